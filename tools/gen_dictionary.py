@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Builds the compiled-in text dictionary block from data/dictionary/*.tsv.
+
+Each table row is: id, then the texts fr, en, de, it, es, ca (UTF-8, tab
+separated; missing trailing columns are empty). The block is laid out so that
+an entry starts at byte offset id - 1: one counted text (length byte 0..254,
+Windows-1252 bytes) per column up to the last non-empty one, then the end
+byte 255 unless all six columns are present. Bytes outside entries are 255,
+so an unknown id reads as an empty text.
+
+Fails (exit status 1) when an entry would run into the next id or past the
+block, when one id has two different texts (in one table or across tables),
+when a text cannot be written in Windows-1252 or passes 254 bytes, or when an
+entry has no French text (French is the fall-back and the property name).
+
+Writes a C++ source defining DictionaryBlock() and, with --ids-out, a source
+defining DictionaryEntryIds() (the sorted ids placed) for the tests.
+"""
+
+import argparse
+import os
+import sys
+
+BLOCK_SIZE = 427640
+COLUMNS = ("fr", "en", "de", "it", "es", "ca")
+END = 255
+
+
+class Row:
+    def __init__(self, ident, texts, origin):
+        self.id = ident
+        self.texts = texts
+        self.origin = origin
+
+
+def fail(errors):
+    for e in errors:
+        print("gen_dictionary: " + e, file=sys.stderr)
+    sys.exit(1)
+
+
+def read_table(path, errors):
+    rows = []
+    with open(path, encoding="utf-8", newline="") as f:
+        lines = f.read().split("\n")
+    header_seen = False
+    for number, line in enumerate(lines, 1):
+        line = line.rstrip("\r")
+        if not line or line.startswith("#"):
+            continue
+        cells = line.split("\t")
+        if not header_seen:
+            header_seen = True
+            if cells[0] == "id":
+                if tuple(cells[1:]) != COLUMNS:
+                    errors.append("%s:%d: header must be id, %s" % (path, number, ", ".join(COLUMNS)))
+                continue
+        origin = "%s:%d" % (os.path.basename(path), number)
+        if len(cells) > 1 + len(COLUMNS):
+            errors.append("%s: more than %d columns" % (origin, 1 + len(COLUMNS)))
+            continue
+        try:
+            ident = int(cells[0])
+        except ValueError:
+            errors.append("%s: bad id %r" % (origin, cells[0]))
+            continue
+        if not 1 <= ident < BLOCK_SIZE:
+            errors.append("%s: id %d outside 1..%d" % (origin, ident, BLOCK_SIZE - 1))
+            continue
+        texts = cells[1:] + [""] * (1 + len(COLUMNS) - len(cells))
+        rows.append(Row(ident, texts, origin))
+    return rows
+
+
+def encode_entry(row, errors):
+    encoded = []
+    for column, text in zip(COLUMNS, row.texts):
+        try:
+            data = text.encode("cp1252")
+        except UnicodeEncodeError as e:
+            errors.append("%s: id %d %s: %r is not Windows-1252" % (row.origin, row.id, column, text[e.start:e.end]))
+            return None
+        if len(data) > 254:
+            errors.append("%s: id %d %s: text of %d bytes (254 at most)" % (row.origin, row.id, column, len(data)))
+            return None
+        encoded.append(data)
+    if not encoded[0]:
+        errors.append("%s: id %d has no French text" % (row.origin, row.id))
+        return None
+    while encoded and not encoded[-1]:
+        encoded.pop()
+    out = bytearray()
+    for data in encoded:
+        out.append(len(data))
+        out += data
+    if len(encoded) < len(COLUMNS):
+        out.append(END)
+    return bytes(out)
+
+
+def merge(tables, errors):
+    by_id = {}
+    for rows in tables:
+        for row in rows:
+            other = by_id.get(row.id)
+            if other is None:
+                by_id[row.id] = row
+            elif other.texts != row.texts:
+                errors.append("id %d has two different texts: %s %r and %s %r"
+                              % (row.id, other.origin, other.texts, row.origin, row.texts))
+    return by_id
+
+
+def layout(by_id, errors):
+    block = bytearray([END]) * BLOCK_SIZE
+    ids = sorted(by_id)
+    for i, ident in enumerate(ids):
+        row = by_id[ident]
+        entry = encode_entry(row, errors)
+        if entry is None:
+            continue
+        start = ident - 1
+        limit = ids[i + 1] - 1 if i + 1 < len(ids) else BLOCK_SIZE
+        if start + len(entry) > limit:
+            what = "id %d" % ids[i + 1] if i + 1 < len(ids) else "the end of the block"
+            errors.append("%s: entry %d (%d bytes) runs into %s" % (row.origin, ident, len(entry), what))
+            continue
+        block[start:start + len(entry)] = entry
+    return block, ids
+
+
+def c_literal_lines(data, width=76):
+    """The bytes as adjacent string literals; 3-digit octal escapes so that no
+    escape can swallow a following digit, and no '?' pairs (trigraphs)."""
+    lines = []
+    line = []
+    size = 0
+    for b in data:
+        if 0x20 <= b < 0x7F and b not in (0x22, 0x5C, 0x3F):
+            piece = chr(b)
+        else:
+            piece = "\\%03o" % b
+        line.append(piece)
+        size += len(piece)
+        if size >= width:
+            lines.append('"' + "".join(line) + '"')
+            line = []
+            size = 0
+    if line:
+        lines.append('"' + "".join(line) + '"')
+    return lines
+
+
+def write_file(path, text):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="ascii", newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def block_source(block):
+    out = ["// Generated by tools/gen_dictionary.py from data/dictionary/*.tsv. Do not edit.",
+           '#include "kernel/lib/dictionary.h"',
+           "",
+           "namespace {",
+           "// One string literal compiles fast; the terminating NUL is not part of the block.",
+           "const unsigned char kBlock[%d] =" % (len(block) + 1)]
+    out += c_literal_lines(block)
+    out[-1] += ";"
+    out += ["}  // namespace",
+            "",
+            "std::span<const uint8_t> DictionaryBlock() { return {kBlock, %d}; }" % len(block),
+            ""]
+    return "\n".join(out)
+
+
+def ids_source(ids):
+    out = ["// Generated by tools/gen_dictionary.py: ids of the dictionary entries. Do not edit.",
+           "#include <cstdint>",
+           "#include <span>",
+           "",
+           "namespace {",
+           "const uint32_t kIds[] = {"]
+    for i in range(0, len(ids), 10):
+        out.append("    " + ", ".join(str(x) for x in ids[i:i + 10]) + ",")
+    out += ["};",
+            "}  // namespace",
+            "",
+            "std::span<const uint32_t> DictionaryEntryIds() { return kIds; }",
+            ""]
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", required=True, help="generated C++ source of the block")
+    parser.add_argument("--ids-out", help="generated C++ source of the entry ids")
+    parser.add_argument("tables", nargs="+")
+    args = parser.parse_args()
+
+    errors = []
+    tables = [read_table(path, errors) for path in sorted(args.tables)]
+    by_id = merge(tables, errors)
+    block, ids = layout(by_id, errors)
+    if errors:
+        fail(errors)
+    write_file(args.out, block_source(block))
+    if args.ids_out:
+        write_file(args.ids_out, ids_source(ids))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

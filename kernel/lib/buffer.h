@@ -1,0 +1,212 @@
+// TBuffer: the system's one container for bytes (texts, files, frames,
+// records, pages, lists).
+//
+// A growable block with a used length (Count) and a read position (Position).
+// Rules every caller relies on:
+// - Every append and every length change puts Position back to 0; an insert
+//   in the middle keeps it (it then points at the first inserted byte).
+// - Growth reserves whole growth steps (Granule); an exact resize sizes the
+//   block to the request (never below MinCapacity) and gives memory back.
+// - Bytes that become visible through growth are zero, never stale content.
+// - A failed operation answers false (or nil) and leaves the buffer as it was.
+// - Texts are short texts: what is read out passes 255 characters only where
+//   a row says so; longer reads are cut to 255.
+// Positions and indexes are 0-based byte offsets.
+//
+// Every live buffer is chained into one registry (most recent first), so the
+// system can count them, sum their memory and give memory back. The registry
+// lock is taken only around linking and unlinking, before the chain lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kernel/lib/obj_queue.h"
+
+class TBuffer : public TObjQueue {
+ public:
+  // Create: MinCapacity and Granule are the rounded values; the block is
+  // MinCapacity bytes (capacity 0 when that first allocation fails).
+  explicit TBuffer(uint32_t min_capacity = 0, uint32_t granule = 0);
+  ~TBuffer() override;
+  TBuffer(const TBuffer&) = delete;
+  TBuffer& operator=(const TBuffer&) = delete;
+
+  // --- virtual operations ---
+  // Class-level factory, called through the buffer at hand by every operation
+  // that makes a buffer from another (extract, clone, read until, ...).
+  virtual std::unique_ptr<TBuffer> NewBuffer(uint32_t min_capacity, uint32_t granule) const;
+  // Sets the used length; see buffer.cpp for the capacity rules.
+  virtual bool SetLength(uint32_t n, bool exact);
+  // Count and Position to 0; the block is kept.
+  virtual void Clear();
+
+  // --- fields ---
+  uint32_t Count() const { return FCount; }
+  uint8_t* Data() { return FData; }
+  const uint8_t* Data() const { return FData; }
+  uint32_t Position() const { return FPosition; }
+  uint32_t MinCapacity() const { return FMinCapacity; }
+  uint32_t Granule() const { return FGranule; }
+  uint32_t Capacity() const { return FCapacity; }
+  std::string_view View() const { return {reinterpret_cast<const char*>(FData), FCount}; }
+
+  // --- life and memory ---
+  // A buffer of the class of of_class (plain TBuffer for nil), minimum
+  // capacity and step n, holding a copy of the n bytes; nil on failure.
+  static std::unique_ptr<TBuffer> NewFromBytes(const TBuffer* of_class, const void* bytes,
+                                               uint32_t n);
+  std::unique_ptr<TBuffer> Clone() const;
+  // Count := n, Position := 0 within the capacity; else SetLength(n, false).
+  bool SetSize(uint32_t n);
+  // Capacity at least the rounding of n; Count and Position untouched.
+  bool Reserve(int32_t n);
+  // Sizes the block exactly to the content, keeping the read position. With
+  // empty_only set, only an empty buffer is shrunk.
+  bool Shrink(bool empty_only);
+  // Empty, block back to MinCapacity.
+  bool Reset();
+  void SetGranule(uint32_t step);
+  uint32_t FreeSpace() const { return FCapacity - FCount; }
+  void ZeroData();
+  // Exchanges Data, Count, Position and Capacity; nil clears this buffer.
+  void SwapData(TBuffer* other);
+  // Same bytes; nil equals an empty buffer.
+  bool SameData(const TBuffer* other) const;
+
+  // --- appending (all set Position to 0) ---
+  // The source may lie inside this buffer's own block.
+  bool AppendBytes(const void* bytes, uint32_t n) {
+    if (n == 0) return true;
+    if (n <= FCapacity - FCount) {
+      std::memmove(FData + FCount, bytes, n);
+      FCount += n;
+      FPosition = 0;
+      return true;
+    }
+    return AppendBytesSlow(bytes, n);
+  }
+  bool AppendStr(std::string_view text) {
+    return AppendBytes(text.data(), static_cast<uint32_t>(text.size()));
+  }
+  // Length byte, then the characters (a text is cut to 255).
+  bool AppendShortStrRaw(std::string_view text);
+  bool AppendByte(uint8_t b) {
+    if (FCount < FCapacity) {
+      FData[FCount++] = b;
+      FPosition = 0;
+      return true;
+    }
+    return AppendBytesSlow(&b, 1);
+  }
+  bool AppendFill(uint8_t b, int32_t n);
+  bool AppendBuffer(const TBuffer* other);
+  bool AppendCrLf();
+  bool AppendCr();
+  bool AppendTabStr(std::string_view text);
+  bool AppendTabChar(char c);
+  bool AppendBarStr(std::string_view text);
+  bool AppendBarInt(int32_t value);
+  bool AppendBarBool(bool value);
+
+  // --- inserting at the read position ---
+  // At the end an insert is an append (Position 0); inside, Position is kept.
+  bool InsertBytes(const void* bytes, uint32_t n);
+  bool InsertStr(std::string_view text);
+  bool InsertFill(uint8_t b, int32_t n);
+
+  // --- overwriting ---
+  bool PutByteAt(uint8_t b, uint32_t index);
+  bool PutBytesAt(const void* bytes, uint32_t n, uint32_t index);
+  // Extends the length to index + n when that passes Count (Position 0; the
+  // gap is zero), then writes.
+  bool WriteBytesAt(const void* bytes, uint32_t n, uint32_t index);
+
+  // --- reading at the read position (each advances Position) ---
+  bool ReadByte(uint8_t& out);
+  bool ReadBytes(void* out, uint32_t n);
+  bool ReadHexByte(uint8_t& out);
+  // Bytes up to the stop byte (consumed, not stored; 0 = read to the end);
+  // bytes beyond the 255th are consumed and dropped.
+  bool ReadStrUntil(std::string& out, uint8_t stop);
+  bool ReadShortStrRaw(std::string& out);
+  // The bytes up to the stop byte in a new buffer of this class; Position
+  // moves past the stop byte. Nil (Position kept) when it does not occur.
+  std::unique_ptr<TBuffer> ReadBufferUntil(uint8_t stop);
+  // Appends n bytes from Position to other (0 or more than remain: all).
+  bool ReadToBuffer(TBuffer* other, uint32_t n);
+  bool CopyAllTo(TBuffer* other);
+  // The first 255 bytes; Position ends at Count.
+  bool ToStr(std::string& out);
+  // Sets the length exactly to the text and puts it in.
+  bool SetStr(std::string_view text);
+  void Seek(uint32_t index) { FPosition = index < FCount ? index : FCount; }
+
+  // --- reading without moving the position ---
+  bool GetByteAt(uint8_t& out, uint32_t index) const;
+  bool PeekBytesAt(void* out, uint32_t n, uint32_t index) const;
+  // Bytes from..to-1 (to clamped to Count); false when from >= to or the
+  // range passes 255 bytes.
+  bool CopyRangeToStr(std::string& out, uint32_t from, uint32_t to) const;
+
+  // --- finding ---
+  bool FindByte(uint8_t b, uint32_t start, uint32_t& index) const;
+  // ASCII letters compare without case unless exact is set.
+  bool FindStr(std::string_view text, uint32_t start, bool exact, uint32_t& index) const;
+
+  // --- deleting and extracting (Position 0; exact gives memory back) ---
+  bool DeleteRange(uint32_t from, uint32_t to, bool exact);
+  std::unique_ptr<TBuffer> ExtractRange(uint32_t from, uint32_t to, bool exact);
+  bool MoveRangeTo(uint32_t from, uint32_t to, TBuffer* other, bool exact);
+  std::unique_ptr<TBuffer> ExtractThroughChar(uint32_t start, uint8_t b, bool exact);
+  bool MoveThroughCharTo(uint32_t start, uint8_t b, TBuffer* other, bool exact);
+  bool CutStrThroughChar(uint32_t start, uint8_t b, std::string& out, bool exact);
+  bool CutStr(uint32_t start, uint32_t n, std::string& out, bool exact);
+  // Moves other's content to the end of this one; other is emptied when that
+  // worked or always_clear is set.
+  bool TakeFrom(TBuffer* other, bool always_clear);
+
+  // --- check values and framing (buffer_check.cpp) ---
+
+  // --- text lines and fields (buffer_lines.cpp) ---
+
+  // --- text codings (buffer_codings.cpp) ---
+
+  // --- encryption (buffer_crypt.cpp) ---
+
+  // --- built-in files (embedded_files.cpp) ---
+  // The built-in file stored at that 1-based position of the file block.
+  bool AppendEmbeddedFile(uint32_t position);
+
+ protected:
+  uint32_t FCount = 0;
+  uint8_t* FData = nullptr;
+  uint32_t FPosition = 0;
+  uint32_t FMinCapacity = 0;
+  uint32_t FGranule = 0;
+  uint32_t FCapacity = 0;
+
+ private:
+  bool AppendBytesSlow(const void* bytes, uint32_t n);
+  // Grows Count by n for a caller that writes every new byte at once.
+  bool GrowUncleared(uint32_t n);
+  // Capacity SetLength would choose for n bytes.
+  uint32_t PlanCapacity(uint32_t n, bool exact) const;
+  // Moves the content into a new block of c bytes (keeping keep bytes).
+  bool Reallocate(uint32_t c, uint32_t keep);
+  bool AppendTwo(std::string_view a, std::string_view b);
+  bool InsertAt(uint32_t n, const uint8_t* bytes, uint8_t fill);
+};
+
+// --- the registry of live buffers ---
+TKernelLock& BufferRegistryLock();
+// The most recently created buffer; the rest follow through Next().
+TBuffer* TBufferRegistryHead();
+// Shrinks every buffer (two passes); stops at the first failure.
+bool ShrinkAllBuffers();
+// Live buffers, sum of their Count, sum of their Capacity.
+void TBufferStats(uint32_t& count, uint64_t& net, uint64_t& gross);

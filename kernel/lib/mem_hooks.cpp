@@ -1,0 +1,88 @@
+// Memory hooks of the PC host: calloc/free with live block and byte counts.
+#include "kernel/lib/mem_hooks.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Each block is preceded by a header that records its requested size, so
+// the byte count goes down by exactly what went up. The header keeps the
+// block aligned for any type.
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+};
+
+struct MemCounters {
+  uint64_t blocks = 0;
+  uint64_t bytes = 0;
+  HostMemGate gate = nullptr;
+  LoopHookProc loop_hook = nullptr;
+};
+
+MemCounters& Counters() {
+  static MemCounters counters;
+  return counters;
+}
+
+BlockHeader* HeaderOf(const void* block) {
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
+                                        sizeof(BlockHeader));
+}
+
+}  // namespace
+
+void* HostMemAlloc(size_t size) {
+  MemCounters& c = Counters();
+  if (c.gate != nullptr && !c.gate(size)) return nullptr;
+  if (size > kHostMemMax) return nullptr;
+  // One extra zero byte past the block, as the station's blocks always had.
+  void* raw = std::calloc(1, sizeof(BlockHeader) + size + 1);
+  if (raw == nullptr) return nullptr;
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->size = size;
+  ++c.blocks;
+  c.bytes += size;
+  return header + 1;
+}
+
+bool HostMemFree(void* block) {
+  if (block == nullptr) return false;
+  MemCounters& c = Counters();
+  BlockHeader* header = HeaderOf(block);
+  const size_t size = header->size;
+  std::free(header);
+  if (c.blocks > 0) --c.blocks;
+  c.bytes = c.bytes >= size ? c.bytes - size : 0;
+  return true;
+}
+
+size_t HostMemSize(const void* block) { return block == nullptr ? 0 : HeaderOf(block)->size; }
+
+uint32_t HostMemRound(uint64_t size) {
+  if (size >= kHostMemMax) return kHostMemMax;
+  const uint64_t rounded = size % 16 == 0 ? size : size + 16;
+  return rounded > kHostMemMax ? kHostMemMax : static_cast<uint32_t>(rounded);
+}
+
+void HostMemStats(THostMemStats& stats) {
+  stats = THostMemStats{};
+  stats.Marker = 2000000000u;
+  stats.BlockCount = Counters().blocks;
+  stats.ByteCount = Counters().bytes;
+}
+
+HostMemGate SetHostMemGate(HostMemGate gate) {
+  HostMemGate previous = Counters().gate;
+  Counters().gate = gate;
+  return previous;
+}
+
+void LoopHook() {
+  if (LoopHookProc proc = Counters().loop_hook) proc();
+}
+
+LoopHookProc SetLoopHook(LoopHookProc proc) {
+  LoopHookProc previous = Counters().loop_hook;
+  Counters().loop_hook = proc;
+  return previous;
+}

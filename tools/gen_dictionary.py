@@ -8,6 +8,10 @@ Windows-1252 bytes) per column up to the last non-empty one, then the end
 byte 255 unless all six columns are present. Bytes outside entries are 255,
 so an unknown id reads as an empty text.
 
+A table line "#open-end<TAB>id" lets the entry of that id leave out its end
+byte when it exactly fills the space before the next id (a first text only,
+read as a name; a lookup in another language then reads past it).
+
 Fails (exit status 1) when an entry would run into the next id or past the
 block, when one id has two different texts (in one table or across tables),
 when a text cannot be written in Windows-1252 or passes 254 bytes, or when an
@@ -39,13 +43,19 @@ def fail(errors):
     sys.exit(1)
 
 
-def read_table(path, errors):
+def read_table(path, errors, open_end):
     rows = []
     with open(path, encoding="utf-8", newline="") as f:
         lines = f.read().split("\n")
     header_seen = False
     for number, line in enumerate(lines, 1):
         line = line.rstrip("\r")
+        if line.startswith("#open-end\t"):
+            try:
+                open_end.add(int(line.split("\t")[1]))
+            except ValueError:
+                errors.append("%s:%d: bad #open-end line" % (path, number))
+            continue
         if not line or line.startswith("#"):
             continue
         cells = line.split("\t")
@@ -93,9 +103,10 @@ def encode_entry(row, errors):
     for data in encoded:
         out.append(len(data))
         out += data
-    if len(encoded) < len(COLUMNS):
+    ended = len(encoded) < len(COLUMNS)
+    if ended:
         out.append(END)
-    return bytes(out)
+    return bytes(out), ended
 
 
 def merge(tables, errors):
@@ -111,16 +122,19 @@ def merge(tables, errors):
     return by_id
 
 
-def layout(by_id, errors):
+def layout(by_id, errors, open_end):
     block = bytearray([END]) * BLOCK_SIZE
     ids = sorted(by_id)
     for i, ident in enumerate(ids):
         row = by_id[ident]
-        entry = encode_entry(row, errors)
-        if entry is None:
+        encoded = encode_entry(row, errors)
+        if encoded is None:
             continue
+        entry, ended = encoded
         start = ident - 1
         limit = ids[i + 1] - 1 if i + 1 < len(ids) else BLOCK_SIZE
+        if ident in open_end and ended and start + len(entry) - 1 == limit:
+            entry = entry[:-1]
         if start + len(entry) > limit:
             what = "id %d" % ids[i + 1] if i + 1 < len(ids) else "the end of the block"
             errors.append("%s: entry %d (%d bytes) runs into %s" % (row.origin, ident, len(entry), what))
@@ -199,9 +213,10 @@ def main():
     args = parser.parse_args()
 
     errors = []
-    tables = [read_table(path, errors) for path in sorted(args.tables)]
+    open_end = set()
+    tables = [read_table(path, errors, open_end) for path in sorted(args.tables)]
     by_id = merge(tables, errors)
-    block, ids = layout(by_id, errors)
+    block, ids = layout(by_id, errors, open_end)
     if errors:
         fail(errors)
     write_file(args.out, block_source(block))

@@ -1,0 +1,515 @@
+#include "kernel/lib/date_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "kernel/lib/dictionary.h"
+
+namespace {
+
+constexpr size_t kMaxDateText = 63;
+constexpr char kQuote = '"';
+
+// Display-name lists of the formats, one dictionary entry per language.
+constexpr uint32_t kTextFormatNamesFrench = 31777;
+constexpr uint32_t kTextFormatNamesEnglish = 32023;
+constexpr uint32_t kTextFormatNamesGerman = 32269;
+constexpr uint32_t kTextFormatNamesItalian = 32515;
+constexpr uint32_t kTextFormatNamesSpanish = 32761;
+constexpr uint32_t kTextFormatNamesPolish = 33007;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Characters pos..pos+width-1 (positions from 1); shorter near the end.
+std::string_view Mid(std::string_view s, size_t pos, size_t width) {
+  if (pos < 1 || pos > s.size()) return {};
+  return s.substr(pos - 1, width);
+}
+
+// The station's loose integer reading: Boolean words, blanks skipped, ","
+// or "." as decimal point, trailing garbage ignored, truncated and saturated.
+int32_t TextToIntLoose(std::string_view s) {
+  if (s.empty()) return 0;
+  if (s.size() >= 4) {
+    const std::string head{UpperAscii(s[0]), UpperAscii(s[1]), UpperAscii(s[2]), UpperAscii(s[3])};
+    if (head == "TRUE" || head == "ACTI") return 1;
+    if (head == "FALS" || head == "INAC") return 0;
+  }
+  std::string kept;
+  for (char c : s) {
+    if (c == ' ') continue;
+    if (IsDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E') {
+      kept += c;
+    } else if (c == ',' || c == '.') {
+      kept += '.';
+    } else {
+      break;
+    }
+  }
+  if (kept.empty() || kept[0] == '.') return 0;
+  std::string_view num = kept;
+  if (num[0] == '+') num.remove_prefix(1);
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    return (!num.empty() && num[0] == '-') ? INT32_MIN : INT32_MAX;
+  }
+  if (ec != std::errc() || end != num.data() + num.size() || std::isnan(v)) return 0;
+  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+int TextToClamp(std::string_view s, int lo, int hi) { return std::clamp<int>(TextToIntLoose(s), lo, hi); }
+
+// The lowest `width` digits of |v|, left-filled with "0"; a negative value
+// has "-" in the first position.
+std::string IntToTextPadded(int64_t v, size_t width) {
+  std::string out(width, '0');
+  uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  for (size_t i = width; i > 0 && a != 0; --i) {
+    out[i - 1] = static_cast<char>('0' + a % 10);
+    a /= 10;
+  }
+  if (v < 0 && width > 0) out[0] = '-';
+  return out;
+}
+
+// Digits in groups of three separated by a blank.
+std::string IntToTextGrouped(int64_t v) {
+  const std::string digits = std::to_string(v < 0 ? -v : v);
+  std::string out = v < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+// One number of a free-form date text: blanks skipped, then digits up to a
+// terminator, which is consumed. A non-digit met first is consumed and gives
+// nothing.
+class TNumberReader {
+ public:
+  explicit TNumberReader(std::string_view text) : text_(text) {}
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+
+  bool Next(int64_t& value) {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+    if (pos_ >= text_.size()) return false;
+    if (!IsDigit(text_[pos_])) {
+      ++pos_;
+      return false;
+    }
+    int64_t v = 0;
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+      v = std::min<int64_t>(v * 10 + (text_[pos_] - '0'), INT32_MAX);
+      ++pos_;
+    }
+    if (pos_ < text_.size()) ++pos_;
+    value = v;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+enum TField { kYear, kMonth, kDay, kHour, kMinute, kSecond, kFieldCount };
+
+TDateRec MakeFromFields(const int64_t (&f)[kFieldCount]) {
+  auto i = [&](TField k) { return static_cast<int>(std::clamp<int64_t>(f[k], INT_MIN, INT_MAX)); };
+  return MakeDateRec(i(kYear), i(kMonth), i(kDay), i(kHour), i(kMinute), i(kSecond), 0);
+}
+
+TDateRec DurationToDateRec(int64_t secs) {
+  return SecsToDateRec(static_cast<int32_t>(std::clamp<int64_t>(secs, 0, INT32_MAX)));
+}
+
+struct TFixedLayout {
+  int format;
+  uint8_t pos[kFieldCount];    // year, month, day, hour, minute, second
+  uint8_t width[kFieldCount];
+};
+
+constexpr TFixedLayout kFixedLayouts[] = {
+    {7, {1, 3, 5, 7, 9, 11}, {2, 2, 2, 2, 2, 2}},
+    {8, {1, 5, 7, 9, 11, 13}, {4, 2, 2, 2, 2, 2}},
+    {14, {5, 3, 1, 7, 9, 11}, {2, 2, 2, 2, 2, 2}},
+    {18, {1, 9, 6, 12, 15, 18}, {4, 2, 2, 2, 2, 2}},
+    {19, {1, 6, 9, 12, 15, 18}, {4, 2, 2, 2, 2, 2}},
+    {20, {1, 6, 9, 12, 15, 18}, {4, 2, 2, 2, 2, 2}},
+};
+
+const TFixedLayout* FixedLayout(int format) {
+  for (const TFixedLayout& l : kFixedLayouts) {
+    if (l.format == format) return &l;
+  }
+  return nullptr;
+}
+
+TDateRec ParseFixed(std::string_view text, const TFixedLayout& l) {
+  int64_t f[kFieldCount] = {};
+  for (int k = 0; k < kFieldCount; ++k) f[k] = TextToIntLoose(Mid(text, l.pos[k], l.width[k]));
+  return MakeFromFields(f);
+}
+
+// "Www, DD Mmm YYYY hh:mm:ss[ GMT]": the weekday and the zone are not read.
+TDateRec ParseMailDate(std::string_view text) {
+  std::string_view s;
+  if (const size_t comma = text.find(','); comma != std::string_view::npos) {
+    s = text.substr(comma + 1);
+    s = s.substr(0, s.find(','));
+  }
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  int64_t f[kFieldCount] = {};
+  f[kDay] = TextToIntLoose(Mid(s, 1, 2));
+  f[kMonth] = MonthFromName(Mid(s, 4, 3));
+  f[kYear] = TextToIntLoose(Mid(s, 8, 4));
+  f[kHour] = TextToIntLoose(Mid(s, 13, 2));
+  f[kMinute] = TextToIntLoose(Mid(s, 16, 2));
+  f[kSecond] = TextToIntLoose(Mid(s, 19, 2));
+  return MakeFromFields(f);
+}
+
+// "hhhhhh[:mm'[ss"]]": a duration in hours, minutes and seconds.
+TDateRec ParseHours(std::string_view text, int format) {
+  const size_t colon = text.find(':');
+  int64_t secs = int64_t{TextToIntLoose(text.substr(0, colon))} * 3600;
+  if (format != 15 && colon != std::string_view::npos) {
+    const std::string_view rest = text.substr(colon + 1);
+    const size_t tick = rest.find('\'');
+    secs += int64_t{TextToIntLoose(rest.substr(0, tick))} * 60;
+    if (format == 17 && tick != std::string_view::npos) secs += TextToIntLoose(rest.substr(tick + 1));
+  }
+  return DurationToDateRec(secs);
+}
+
+// "dddd.hh:mm'ss"": days, hours, minutes and seconds of a duration.
+TDateRec ParseDays(std::string_view text) {
+  static constexpr int64_t kUnit[4] = {kSecsPerDay, 3600, 60, 1};
+  TNumberReader reader(text);
+  int64_t secs = 0;
+  for (int64_t unit : kUnit) {
+    int64_t v = 0;
+    if (reader.Next(v)) secs += v * unit;
+  }
+  return DurationToDateRec(secs);
+}
+
+// "1 234 567"": a count of seconds in groups of three.
+TDateRec ParseGroupedSecs(std::string_view text) {
+  int64_t secs = 0;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if (!IsDigit(c)) break;
+    secs = std::min<int64_t>(secs * 10 + (c - '0'), INT32_MAX);
+  }
+  return DurationToDateRec(secs);
+}
+
+// "Mmm DD hh:mm": the text holds no year, which reads as 2000.
+TDateRec ParseMonthDay(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  int64_t f[kFieldCount] = {};
+  f[kMonth] = MonthFromName(Mid(text, 1, 3));
+  TNumberReader reader(text.substr(std::min<size_t>(3, text.size())));
+  for (TField k : {kDay, kHour, kMinute}) {
+    int64_t v = 0;
+    if (reader.Next(v)) f[k] = v;
+  }
+  return MakeFromFields(f);
+}
+
+// Free-form texts: up to six numbers in turn, each filling its field.
+TDateRec ParseNumbers(std::string_view text, int format) {
+  static constexpr TField kDateOrder[6] = {kDay, kMonth, kYear, kHour, kMinute, kSecond};
+  static constexpr TField kTimeOrder[6] = {kHour, kMinute, kSecond, kHour, kMinute, kSecond};
+  static constexpr TField kHourMinuteOrder[6] = {kHour, kMinute, kYear, kHour, kMinute, kSecond};
+  const TField* order = format == 5 ? kHourMinuteOrder : format == 6 ? kTimeOrder : kDateOrder;
+  int64_t f[kFieldCount] = {};
+  TNumberReader reader(text);
+  for (int k = 0; k < 6; ++k) {
+    int64_t v = 0;
+    if (reader.Next(v)) f[order[k]] = v;
+  }
+  return MakeFromFields(f);
+}
+
+// Days from 1970-01-01 of a Gregorian date (any year).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+// OLE day 0 is 1899-12-30.
+constexpr int64_t kOleEpochFromUnix = -25569;
+constexpr int64_t kMsPerDay = 86400000;
+// 2000-01-01 and 2060-01-01 as OLE days.
+constexpr double kOleCalendarStart = 36526.0;
+constexpr double kOleCalendarEnd = 58441.0;
+
+int GregorianDaysInMonth(int64_t year, unsigned month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+double OleFromFields(int64_t year, unsigned month, unsigned day, int64_t msOfDay) {
+  const int64_t days = DaysFromCivil(year, month, day) - kOleEpochFromUnix;
+  return static_cast<double>(days) + static_cast<double>(msOfDay) / kMsPerDay;
+}
+
+bool ValidDateTime(int64_t year, int month, int day, int hour, int minute, int second, int ms) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= GregorianDaysInMonth(year, month) &&
+         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+         ms >= 0 && ms <= 999;
+}
+
+// False (and the cleared record) for 0.0 and dates outside the calendar.
+bool OleToDateRec(double dt, TDateRec& rec) {
+  rec = ClearDateRec();
+  if (!(dt >= kOleCalendarStart && dt < kOleCalendarEnd)) return false;
+  int64_t days = static_cast<int64_t>(std::floor(dt));
+  int64_t ms = std::llround((dt - static_cast<double>(days)) * kMsPerDay);
+  if (ms >= kMsPerDay) {
+    ++days;
+    ms -= kMsPerDay;
+  }
+  int64_t y = 0;
+  unsigned m = 0, d = 0;
+  CivilFromDays(days + kOleEpochFromUnix, y, m, d);
+  if (y < kCalendarFirstYear || y > kCalendarLastYear) return false;
+  rec.year = static_cast<uint8_t>(y - 2000);
+  rec.month = static_cast<uint8_t>(m);
+  rec.day = static_cast<uint8_t>(d);
+  rec.hour = static_cast<uint8_t>(ms / 3600000);
+  rec.minute = static_cast<uint8_t>(ms / 60000 % 60);
+  rec.second = static_cast<uint8_t>(ms / 1000 % 60);
+  rec.ms = static_cast<uint16_t>(ms % 1000);
+  return true;
+}
+
+std::string FormatOleWithMs(double dt, int format) {
+  TDateRec rec;
+  if (!OleToDateRec(dt, rec)) return {};
+  return FormatDateRec(rec, format) + "." + IntToTextPadded(rec.ms, 3);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+std::string TwoDigits(int n) {
+  const std::string s = "0" + std::to_string(n);
+  return s.substr(s.size() - 2);
+}
+
+std::string FormatDateRec(const TDateRec& rec, int format) {
+  if (format == 0) format = DefaultDateFormat();
+  const std::string dd = TwoDigits(rec.day);
+  const std::string mo = TwoDigits(rec.month);
+  const std::string yy = TwoDigits(rec.year);
+  const std::string yyyy = std::to_string(2000 + rec.year);
+  const std::string hh = TwoDigits(rec.hour);
+  const std::string mi = TwoDigits(rec.minute);
+  const std::string ss = TwoDigits(rec.second);
+  const std::string hm = hh + ":" + mi;
+  const std::string hms = hm + ":" + ss;
+  const int64_t secs = DateRecToSecs(rec);
+  std::string out;
+  switch (format) {
+    case 1: out = dd + "/" + mo + "/" + yy + " " + hm; break;
+    case 2: out = dd + "/" + mo + "/" + yyyy + " " + hms; break;
+    case 3: out = dd + "/" + mo + "/" + yy; break;
+    case 4: out = dd + "/" + mo + "/" + yyyy; break;
+    case 5: out = hm; break;
+    case 6: out = hms; break;
+    case 7: out = yy + mo + dd + hh + mi + ss; break;
+    case 8: out = yyyy + mo + dd + hh + mi + ss; break;
+    case 9:
+    case 10:
+      out = std::string(WeekdayShortName(DayOfWeek(static_cast<int32_t>(secs)))) + ", " + dd + " " +
+            std::string(MonthShortName(rec.month)) + " " + yyyy + " " + hms;
+      if (format == 10) out += " GMT";
+      break;
+    case 11: out = std::string(MonthShortName(rec.month)) + " " + dd + " " + hm; break;
+    case 12: {
+      // Four digits of days, more when the duration needs them: never drop
+      // the leading digits of a long count.
+      const int64_t days = secs / kSecsPerDay;
+      out = (days < 10000 ? IntToTextPadded(days, 4) : std::to_string(days)) + "." + hm + "'" + ss + kQuote;
+      break;
+    }
+    case 13: out = IntToTextGrouped(secs) + kQuote; break;
+    case 15: out = IntToTextPadded(secs / 3600, 6); break;
+    case 16: out = IntToTextPadded(secs / 3600, 6) + ":" + mi + "'"; break;
+    case 17: out = IntToTextPadded(secs / 3600, 6) + ":" + mi + "'" + ss + kQuote; break;
+    case 14: out = dd + mo + yy + hh + mi + ss; break;
+    case 18: out = yyyy + "-" + dd + "-" + mo + " " + hms; break;
+    case 19: out = yyyy + "-" + mo + "-" + dd + " " + hms; break;
+    case 20: out = yyyy + "-" + mo + "-" + dd + "T" + hms + "Z"; break;
+    default: break;
+  }
+  if (out.size() > kMaxDateText) out.resize(kMaxDateText);
+  return out;
+}
+
+std::string FormatSecs(int32_t t, int format) { return FormatDateRec(SecsToDateRec(t), format); }
+
+std::string FormatSecsOrEmpty(int32_t t, int format) {
+  return t == 0 ? std::string() : FormatSecs(t, format);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TDateRec ParseDateRec(std::string_view text, int format) {
+  if (text.empty()) return ClearDateRec();
+  if (const TFixedLayout* layout = FixedLayout(format)) return ParseFixed(text, *layout);
+  switch (format) {
+    case 9:
+    case 10: return ParseMailDate(text);
+    case 11: return ParseMonthDay(text);
+    case 12: return ParseDays(text);
+    case 13: return ParseGroupedSecs(text);
+    case 15:
+    case 16:
+    case 17: return ParseHours(text, format);
+    default: return ParseNumbers(text, format);
+  }
+}
+
+int32_t ParseSecs(std::string_view text, int format) {
+  return DateRecToSecs(ParseDateRec(text, format));
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+std::string_view DateFormatName(int format) {
+  if (format < 0 || format > 17) return {};
+  uint32_t id = kTextFormatNamesFrench;
+  switch (CurrentLanguage()) {
+    case kLangEnglish: id = kTextFormatNamesEnglish; break;
+    case kLangGerman: id = kTextFormatNamesGerman; break;
+    case kLangItalian: id = kTextFormatNamesItalian; break;
+    case kLangSpanish: id = kTextFormatNamesSpanish; break;
+    case kLangPolish: id = kTextFormatNamesPolish; break;
+    default: break;
+  }
+  return GetDictTextField(id, format + 1);
+}
+
+std::string_view WeekdayShortName(int day) {
+  if (day < 1 || day > 7) return {};
+  return GetDictTextField(kTextWeekdayShortNames, day);
+}
+
+std::string_view MonthShortName(int month) {
+  if (month < 1 || month > 12) return {};
+  return GetDictTextField(kTextMonthShortNames, month);
+}
+
+int MonthFromName(std::string_view text) {
+  for (int m = 1; m <= 12; ++m) {
+    if (SameTextAscii(text, MonthShortName(m))) return m;
+  }
+  return 1;
+}
+
+std::string SecsToHoursText(int32_t secs) {
+  const int64_t a = secs < 0 ? -int64_t{secs} : secs;
+  return (secs < 0 ? "-" : "") + std::to_string(a / 3600) + ":" + IntToTextPadded(a % 3600 / 60, 2);
+}
+
+// ---------------------------------------------------------------------------
+// OLE Automation dates
+
+TDateRec DateTimeToDateRec(double dt) {
+  TDateRec rec;
+  OleToDateRec(dt, rec);
+  return rec;
+}
+
+double DateRecToDateTime(const TDateRec& rec) {
+  const int64_t year = 2000 + rec.year;
+  if (!ValidDateTime(year, rec.month, rec.day, rec.hour, rec.minute, rec.second, rec.ms)) return 0.0;
+  const int64_t ms = ((rec.hour * 60 + rec.minute) * 60 + rec.second) * int64_t{1000} + rec.ms;
+  return OleFromFields(year, rec.month, rec.day, ms);
+}
+
+int32_t DateTimeToSecs(double dt) { return DateRecToSecs(DateTimeToDateRec(dt)); }
+
+double LocalDateTimeNow() {
+  TDateRec rec = SecsToDateRec(LocalNow());
+  rec.ms = NowMs();
+  return DateRecToDateTime(rec);
+}
+
+std::string FormatDateTimeMs(double dt) { return FormatOleWithMs(dt, 2); }
+
+std::string FormatDateTimeMsCompact(double dt) { return FormatOleWithMs(dt, 8); }
+
+double ParseCompactDateTime(std::string_view text) {
+  if (!(text.size() == 14 || (text.size() > 14 && text[14] == '.'))) return 0.0;
+  const int year = TextToClamp(Mid(text, 1, 4), 0, 65535);
+  if (year < 2000 || year > 2099) return 0.0;
+  const int month = TextToClamp(Mid(text, 5, 2), 0, 255);
+  const int day = TextToClamp(Mid(text, 7, 2), 0, 255);
+  const int hour = TextToClamp(Mid(text, 9, 2), 0, 255);
+  const int minute = TextToClamp(Mid(text, 11, 2), 0, 255);
+  const int second = TextToClamp(Mid(text, 13, 2), 0, 255);
+  const int ms = TextToClamp(Mid(text, 16, 3), 0, 65535);
+  if (!ValidDateTime(year, month, day, hour, minute, second, ms)) return 0.0;
+  const int64_t msOfDay = ((hour * 60 + minute) * 60 + second) * int64_t{1000} + ms;
+  return OleFromFields(year, static_cast<unsigned>(month), static_cast<unsigned>(day), msOfDay);
+}
+
+// ---------------------------------------------------------------------------
+// Zone list
+
+std::string ZoneChoiceList() {
+  const std::string_view hour = GetLangText(kTextHour);
+  const std::string letter = hour.empty() ? std::string() : std::string(1, hour.front());
+  const int current = KernelClock().ZoneHours();
+  std::string out;
+  for (int z = -13; z <= 12; ++z) {
+    if (z != -13) out += '|';
+    if (z == current) out += '#';
+    out += std::to_string(z) + "=" + (z < 0 ? IntToTextPadded(z, 3) : "+" + IntToTextPadded(z, 2)) + letter;
+  }
+  if (out.size() > 255) out.resize(255);
+  return out;
+}

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "kernel/lib/text_ids.h"
+
 namespace {
 
 // Column of each language number (0 = none: Polish reads the French texts).
 constexpr std::array<uint8_t, kLangCount> kColumnOf = {1, 2, 3, 4, 5, 0, 6};
-
-constexpr std::array<uint32_t, 7> kDayIds = {70, 111, 157, 214, 262, 312, 359};
-constexpr std::array<uint32_t, 12> kMonthIds = {409, 452, 500, 533, 570, 596,
-                                                629, 667, 706, 766, 814, 861};
 
 constexpr std::array<std::string_view, kLangCount> kLangCodes = {
     "fr", "en", "de", "it", "es", "pl", "ca"};
@@ -166,12 +164,12 @@ std::string_view GetLangTextOfTable(int32_t value, int32_t low, int32_t high,
 
 std::string_view DayName(int day) {
   day = std::clamp(day, 1, 7);
-  return Cut(GetLangText(kDayIds[static_cast<size_t>(day - 1)]), kShortNameMax);
+  return Cut(GetLangText(kTextDayNames[static_cast<size_t>(day - 1)]), kShortNameMax);
 }
 
 std::string_view MonthName(int month) {
   month = std::clamp(month, 1, 12);
-  return Cut(GetLangText(kMonthIds[static_cast<size_t>(month - 1)]), kShortNameMax);
+  return Cut(GetLangText(kTextMonthNames[static_cast<size_t>(month - 1)]), kShortNameMax);
 }
 
 uint8_t CurrentLanguage() { return g_current_language; }
@@ -191,7 +189,7 @@ bool SetLanguage(int lang) {
   return lang != previous;
 }
 
-std::string_view LanguageName(uint8_t lang) { return GetLangTextIn(1, lang, true); }
+std::string_view LanguageName(uint8_t lang) { return GetLangTextIn(kTextLanguageNames, lang, true); }
 
 std::string LanguageChoiceList() {
   std::string list;

@@ -1,0 +1,104 @@
+// Dictionary text ids that the code names. Every id listed here must have an
+// entry in data/dictionary/ (text_ids_test checks it): name an id here before
+// using it, so that a missing text fails a test instead of showing an empty
+// label. The list is one macro so that the check cannot miss a constant.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// X(name, id) for every single text id.
+#define BRIXY_TEXT_IDS(X)                                                       \
+  /* Language service. */                                                       \
+  X(kTextLanguageNames, 1)                                                      \
+  /* Common labels of the kernel pages. */                                      \
+  X(kTextDate, 985)                                                             \
+  X(kTextComment, 2545)                                                         \
+  X(kTextSize, 2798)                                                            \
+  X(kTextName, 4824)                                                            \
+  X(kTextLegend, 6981)                                                          \
+  X(kTextNetwork, 9338)                                                         \
+  X(kTextKind, 9458)                                                            \
+  X(kTextApplication, 10479)                                                    \
+  X(kTextAll, 11241)                                                            \
+  X(kTextBytes, 12120) /* "octets" / "byte" */                                  \
+  X(kTextFile, 19501)                                                           \
+  X(kTextFiles, 19541)                                                          \
+  X(kTextParametering, 21291)                                                   \
+  X(kTextExport, 22012)                                                         \
+  X(kTextProfile, 26235)                                                        \
+  X(kTextKilobytes, 33253) /* "Ko" / "Kb" */                                    \
+  /* Date format display names: one "|"-separated list per language, each */   \
+  /* the first text of its entry. */                                            \
+  X(kTextDateFormatNamesFr, 31777)                                              \
+  X(kTextDateFormatNamesEn, 32023)                                              \
+  X(kTextDateFormatNamesDe, 32269)                                              \
+  X(kTextDateFormatNamesIt, 32515)                                              \
+  X(kTextDateFormatNamesEs, 32761)                                              \
+  X(kTextDateFormatNamesPl, 33007)                                              \
+  /* Technical "|"-separated value names, the same in every language. */       \
+  X(kTextRunStateNames, 33414)    /* Stop|Start|Run */                          \
+  X(kTextComStatusNames, 33430)   /* Ok|No|Wait|... */                          \
+  X(kTextMediaKindNames, 33666)   /* Undef|COM|RTC|... */                       \
+  X(kTextStationTypeNames, 37817) /* remote station types 0..14 */              \
+  X(kTextParityNames, 37903)      /* None|Odd (Impair)|... */                   \
+  /* Names of the root's children (first texts, persisted node names). */      \
+  X(kTextNameNet, 44132)                                                        \
+  X(kTextNameSystem, 44316)                                                     \
+  X(kTextNameWeb, 45037)                                                        \
+  /* Main window questions. */                                                  \
+  X(kTextFatalError, 149197)                                                    \
+  X(kTextQuitQuestion, 149251)                                                  \
+  X(kTextSystemOnLine, 149328)                                                  \
+  X(kTextReallyQuit, 149456)                                                    \
+  X(kTextSaveChangesQuestion, 149559)                                           \
+  X(kTextContinueQuestion, 149684)                                              \
+  /* Flash store pages. */                                                      \
+  X(kTextBootApplication, 150256)                                               \
+  X(kTextDeleteFileQuestion, 150608)                                            \
+  X(kTextMemoryAccess, 150961)                                                  \
+  X(kTextBytesAvailable, 151205)                                                \
+  X(kTextNoConfigFile, 151275)                                                  \
+  X(kTextDownloadingConfig, 151441)                                             \
+  X(kTextInvalidConfigFile, 151773)                                             \
+  X(kTextConfigNextStart, 151988)                                               \
+  X(kTextCurrentParamSetting, 152171)                                           \
+  X(kTextConfigDataFile, 152298)                                                \
+  X(kTextDataError, 152427)                                                     \
+  X(kTextBadFileName, 152506)                                                   \
+  X(kTextLoadingFile, 152656)                                                   \
+  X(kTextIoModulesUpdate, 153018)                                               \
+  X(kTextTerminalUpdate, 153109)                                                \
+  X(kTextAdvancedParamSetting, 153188)                                          \
+  X(kTextSavingInformation, 153262)                                             \
+  X(kTextRestartWithSetting, 153347)                                            \
+  X(kTextSystemRestarting, 153452)                                              \
+  X(kTextFileInformation, 153609)                                               \
+  X(kTextFlashDiskLabel, 153737)                                                \
+  X(kTextFlashFileLabel, 153794)                                                \
+  X(kTextConfigIni, 164753)                                                     \
+  X(kTextDiskManagement, 317079)                                                \
+  X(kTextBridgeUpdate, 317157)                                                  \
+  X(kTextSensorUpdate, 317225)                                                  \
+  X(kTextFileTypes, 317297)                                                     \
+  X(kTextDeleteAllFiles, 317346)                                                \
+  X(kTextDeleteAllFilesQuestion, 317463)                                        \
+  X(kTextNoFilePresent, 317596)                                                 \
+  X(kTextInsufficientMemory, 317666)
+
+#define BRIXY_TEXT_ID_CONSTANT(name, id) inline constexpr uint32_t name = id;
+BRIXY_TEXT_IDS(BRIXY_TEXT_ID_CONSTANT)
+#undef BRIXY_TEXT_ID_CONSTANT
+
+// X(table) for every table of text ids below.
+#define BRIXY_TEXT_ID_TABLES(X) X(kTextDayNames) X(kTextMonthNames) X(kTextConfigKeys)
+
+// Weekday names Monday..Sunday and month names January..December.
+inline constexpr std::array<uint32_t, 7> kTextDayNames = {70, 111, 157, 214, 262, 312, 359};
+inline constexpr std::array<uint32_t, 12> kTextMonthNames = {409, 452, 500, 533, 570, 596,
+                                                             629, 667, 706, 766, 814, 861};
+// Key names of section "SYSTEM" of the configuration store, by position 0..10:
+// IDENTITY, LABEL, APP_START, FILE_VZ4, IP_ADD, IP_MASK, IP_BRIDGE, IP_DNS1,
+// IP_DNS2, HTTP_PORT, IP_DHCP.
+inline constexpr std::array<uint32_t, 11> kTextConfigKeys = {
+    163589, 163603, 163616, 163629, 163643, 163657, 163670, 163683, 163697, 163711, 163724};

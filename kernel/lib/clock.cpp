@@ -198,12 +198,12 @@ uint16_t TKernelClock::MsTimerLeft(uint16_t& timer) const {
   return static_cast<uint16_t>(left);
 }
 
-int16_t TKernelClock::MsTimerLap(uint16_t& stamp) const {
+int32_t TKernelClock::MsTimerLap(uint16_t& stamp) const {
   const int old = std::min<int>(stamp, 60000);
   const int now = msOfMinute_;
   stamp = msOfMinute_;
   const int elapsed = now >= old ? now - old : now - old + 60000;
-  return elapsed >= kMsTimerMaxDelay ? int16_t{-1} : static_cast<int16_t>(elapsed);
+  return elapsed >= kMsTimerMaxDelay ? -1 : elapsed;
 }
 
 void TKernelClock::SecTimerStart(int32_t& timer, int32_t delaySecs) const {

@@ -114,7 +114,7 @@ class TKernelClock {
   // Millisecond timers: see the free functions below.
   void MsTimerStart(uint16_t& timer, uint16_t delayMs) const;
   uint16_t MsTimerLeft(uint16_t& timer) const;
-  int16_t MsTimerLap(uint16_t& stamp) const;
+  int32_t MsTimerLap(uint16_t& stamp) const;
   // Second timers count on the uptime.
   void SecTimerStart(int32_t& timer, int32_t delaySecs) const;
   bool SecTimerDone(int32_t due) const { return uptime_ >= due; }
@@ -199,8 +199,8 @@ inline uint16_t MsTimerLeft(uint16_t& timer) { return KernelClock().MsTimerLeft(
 inline bool MsTimerDone(uint16_t& timer) { return MsTimerLeft(timer) == 0; }
 inline void MsTimerStop(uint16_t& timer) { timer = kMsTimerStopped; }
 // Milliseconds since the stamp, which is then set to now; -1 for 40,000 ms
-// or more.
-inline int16_t MsTimerLap(uint16_t& stamp) { return KernelClock().MsTimerLap(stamp); }
+// or more. The answer is 32-bit: 16 bits cannot hold 32768..39999.
+inline int32_t MsTimerLap(uint16_t& stamp) { return KernelClock().MsTimerLap(stamp); }
 
 // Second timers: the uptime at which they fall due. A zeroed timer is due.
 inline void SecTimerStart(int32_t& timer, int32_t delaySecs) {

@@ -1,11 +1,12 @@
 #include "kernel/lib/date_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
@@ -22,80 +23,10 @@ constexpr uint32_t kTextFormatNamesPolish = 33007;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Characters pos..pos+width-1 (positions from 1); shorter near the end.
 std::string_view Mid(std::string_view s, size_t pos, size_t width) {
   if (pos < 1 || pos > s.size()) return {};
   return s.substr(pos - 1, width);
-}
-
-// The station's loose integer reading: Boolean words, blanks skipped, ","
-// or "." as decimal point, trailing garbage ignored, truncated and saturated.
-int32_t TextToIntLoose(std::string_view s) {
-  if (s.empty()) return 0;
-  if (s.size() >= 4) {
-    const std::string head{UpperAscii(s[0]), UpperAscii(s[1]), UpperAscii(s[2]), UpperAscii(s[3])};
-    if (head == "TRUE" || head == "ACTI") return 1;
-    if (head == "FALS" || head == "INAC") return 0;
-  }
-  std::string kept;
-  for (char c : s) {
-    if (c == ' ') continue;
-    if (IsDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E') {
-      kept += c;
-    } else if (c == ',' || c == '.') {
-      kept += '.';
-    } else {
-      break;
-    }
-  }
-  if (kept.empty() || kept[0] == '.') return 0;
-  std::string_view num = kept;
-  if (num[0] == '+') num.remove_prefix(1);
-  double v = 0.0;
-  const auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
-  if (ec == std::errc::result_out_of_range) {
-    return (!num.empty() && num[0] == '-') ? INT32_MIN : INT32_MAX;
-  }
-  if (ec != std::errc() || end != num.data() + num.size() || std::isnan(v)) return 0;
-  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
-
-int TextToClamp(std::string_view s, int lo, int hi) { return std::clamp<int>(TextToIntLoose(s), lo, hi); }
-
-// The lowest `width` digits of |v|, left-filled with "0"; a negative value
-// has "-" in the first position.
-std::string IntToTextPadded(int64_t v, size_t width) {
-  std::string out(width, '0');
-  uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  for (size_t i = width; i > 0 && a != 0; --i) {
-    out[i - 1] = static_cast<char>('0' + a % 10);
-    a /= 10;
-  }
-  if (v < 0 && width > 0) out[0] = '-';
-  return out;
-}
-
-// Digits in groups of three separated by a blank.
-std::string IntToTextGrouped(int64_t v) {
-  const std::string digits = std::to_string(v < 0 ? -v : v);
-  std::string out = v < 0 ? "-" : "";
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
 }
 
 // One number of a free-form date text: blanks skipped, then digits up to a
@@ -170,11 +101,8 @@ TDateRec ParseFixed(std::string_view text, const TFixedLayout& l) {
 
 // "Www, DD Mmm YYYY hh:mm:ss[ GMT]": the weekday and the zone are not read.
 TDateRec ParseMailDate(std::string_view text) {
-  std::string_view s;
-  if (const size_t comma = text.find(','); comma != std::string_view::npos) {
-    s = text.substr(comma + 1);
-    s = s.substr(0, s.find(','));
-  }
+  const std::string field = StrField(text, 2, ',');
+  std::string_view s = field;
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   int64_t f[kFieldCount] = {};
   f[kDay] = TextToIntLoose(Mid(s, 1, 2));
@@ -369,13 +297,13 @@ std::string FormatDateRec(const TDateRec& rec, int format) {
       // Four digits of days, more when the duration needs them: never drop
       // the leading digits of a long count.
       const int64_t days = secs / kSecsPerDay;
-      out = (days < 10000 ? IntToTextPadded(days, 4) : std::to_string(days)) + "." + hm + "'" + ss + kQuote;
+      out = (days < 10000 ? IntToTextPadded(static_cast<int32_t>(days), 4) : std::to_string(days)) + "." + hm + "'" + ss + kQuote;
       break;
     }
-    case 13: out = IntToTextGrouped(secs) + kQuote; break;
-    case 15: out = IntToTextPadded(secs / 3600, 6); break;
-    case 16: out = IntToTextPadded(secs / 3600, 6) + ":" + mi + "'"; break;
-    case 17: out = IntToTextPadded(secs / 3600, 6) + ":" + mi + "'" + ss + kQuote; break;
+    case 13: out = IntToTextGrouped(static_cast<int32_t>(secs)) + kQuote; break;
+    case 15: out = IntToTextPadded(static_cast<int32_t>(secs / 3600), 6); break;
+    case 16: out = IntToTextPadded(static_cast<int32_t>(secs / 3600), 6) + ":" + mi + "'"; break;
+    case 17: out = IntToTextPadded(static_cast<int32_t>(secs / 3600), 6) + ":" + mi + "'" + ss + kQuote; break;
     case 14: out = dd + mo + yy + hh + mi + ss; break;
     case 18: out = yyyy + "-" + dd + "-" + mo + " " + hms; break;
     case 19: out = yyyy + "-" + mo + "-" + dd + " " + hms; break;
@@ -444,14 +372,14 @@ std::string_view MonthShortName(int month) {
 
 int MonthFromName(std::string_view text) {
   for (int m = 1; m <= 12; ++m) {
-    if (SameTextAscii(text, MonthShortName(m))) return m;
+    if (StrSameText(text, MonthShortName(m))) return m;
   }
   return 1;
 }
 
 std::string SecsToHoursText(int32_t secs) {
   const int64_t a = secs < 0 ? -int64_t{secs} : secs;
-  return (secs < 0 ? "-" : "") + std::to_string(a / 3600) + ":" + IntToTextPadded(a % 3600 / 60, 2);
+  return (secs < 0 ? "-" : "") + std::to_string(a / 3600) + ":" + IntToTextPadded(static_cast<int32_t>(a % 3600 / 60), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,14 +412,14 @@ std::string FormatDateTimeMsCompact(double dt) { return FormatOleWithMs(dt, 8); 
 
 double ParseCompactDateTime(std::string_view text) {
   if (!(text.size() == 14 || (text.size() > 14 && text[14] == '.'))) return 0.0;
-  const int year = TextToClamp(Mid(text, 1, 4), 0, 65535);
+  const int year = TextToWordClamp(Mid(text, 1, 4));
   if (year < 2000 || year > 2099) return 0.0;
-  const int month = TextToClamp(Mid(text, 5, 2), 0, 255);
-  const int day = TextToClamp(Mid(text, 7, 2), 0, 255);
-  const int hour = TextToClamp(Mid(text, 9, 2), 0, 255);
-  const int minute = TextToClamp(Mid(text, 11, 2), 0, 255);
-  const int second = TextToClamp(Mid(text, 13, 2), 0, 255);
-  const int ms = TextToClamp(Mid(text, 16, 3), 0, 65535);
+  const int month = TextToByteClamp(Mid(text, 5, 2));
+  const int day = TextToByteClamp(Mid(text, 7, 2));
+  const int hour = TextToByteClamp(Mid(text, 9, 2));
+  const int minute = TextToByteClamp(Mid(text, 11, 2));
+  const int second = TextToByteClamp(Mid(text, 13, 2));
+  const int ms = TextToWordClamp(Mid(text, 16, 3));
   if (!ValidDateTime(year, month, day, hour, minute, second, ms)) return 0.0;
   const int64_t msOfDay = ((hour * 60 + minute) * 60 + second) * int64_t{1000} + ms;
   return OleFromFields(year, static_cast<unsigned>(month), static_cast<unsigned>(day), msOfDay);

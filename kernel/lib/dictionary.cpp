@@ -10,8 +10,8 @@ namespace {
 // Column of each language number (0 = none: Polish reads the French texts).
 constexpr std::array<uint8_t, kLangCount> kColumnOf = {1, 2, 3, 4, 5, 0, 6};
 
-constexpr std::array<std::string_view, kLangCount> kLangCodes = {
-    "fr", "en", "de", "it", "es", "pl", "ca"};
+constexpr std::array<std::string_view, kLangCount> kLangCodes = {"fr", "en", "de", "it",
+                                                                 "es", "pl", "ca"};
 
 constexpr uint8_t kEndOfEntry = 255;
 constexpr size_t kShortNameMax = 31;
@@ -47,10 +47,9 @@ std::string_view Cut(std::string_view text, size_t max_len) {
 
 // Windows-1252 0x80..0x9F; 0 marks the five unassigned codes, kept as U+FFFD.
 constexpr std::array<uint16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, unsigned char c) {
   uint32_t cp = c;
@@ -76,24 +75,20 @@ uint8_t LanguageColumn(uint8_t lang) {
 std::string_view GetLangTextIn(uint32_t id, uint8_t lang, bool fallback) {
   const std::span<const uint8_t> block = DictionaryBlock();
   if (!ValidId(id, block)) return {};
-  std::string_view result;
+  // The French text is the default; columns are in language order, so the
+  // wanted one is reached by skipping column - 1 counted texts.
+  std::string_view french;
   size_t pos = id - 1;
-  for (uint8_t l = 0; l < kLangCount; ++l) {
-    if (kColumnOf[l] == 0) continue;
-    std::string_view text;
-    if (!ReadCounted(block, pos, text)) break;
-    if (l == kLangFrench) result = text;
-    if (l == lang) {
-      if (!text.empty()) {
-        result = text;
-      } else if (!fallback) {
-        result = {};
-      }
-      break;
-    }
+  if (!ReadCounted(block, pos, french)) return {};
+  const uint8_t column = LanguageColumn(lang);
+  if (column <= 1) return french;
+  std::string_view text = french;
+  for (uint8_t c = 2; c <= column; ++c) {
     pos += 1 + text.size();
+    if (!ReadCounted(block, pos, text)) return french;  // the entry ends early
   }
-  return result;
+  if (!text.empty()) return text;
+  return fallback ? french : std::string_view{};
 }
 
 std::string_view GetLangText(uint32_t id) {
@@ -172,7 +167,9 @@ std::string_view MonthName(int month) {
   return Cut(GetLangText(kTextMonthNames[static_cast<size_t>(month - 1)]), kShortNameMax);
 }
 
-uint8_t CurrentLanguage() { return g_current_language; }
+uint8_t CurrentLanguage() {
+  return g_current_language;
+}
 
 bool SetLanguage(int lang) {
   if (lang < 0 || lang >= kLangCount) lang = kLangFrench;
@@ -189,7 +186,9 @@ bool SetLanguage(int lang) {
   return lang != previous;
 }
 
-std::string_view LanguageName(uint8_t lang) { return GetLangTextIn(kTextLanguageNames, lang, true); }
+std::string_view LanguageName(uint8_t lang) {
+  return GetLangTextIn(kTextLanguageNames, lang, true);
+}
 
 std::string LanguageChoiceList() {
   std::string list;
@@ -212,13 +211,16 @@ uint8_t LanguageFromAccept(std::string_view text) {
     std::string_view field = text.substr(0, comma);
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     if (field.empty()) break;
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
+      field.remove_prefix(1);
     field = field.substr(0, field.find(';'));
     field = field.substr(0, field.find('-'));
     if (field.size() != 2) continue;
     for (uint8_t l = 0; l < kLangCount; ++l) {
       const std::string_view code = kLangCodes[l];
-      const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+      const auto lower = [](char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      };
       if (lower(field[0]) == code[0] && lower(field[1]) == code[1]) return l;
     }
   }

@@ -23,8 +23,12 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -35,9 +39,9 @@ class Dictionary : public ::testing::Test {
   void TearDown() override { SetLanguage(kLangFrench); }
 };
 
-constexpr uint32_t kMay = 570;           // German text empty (same as French)
-constexpr uint32_t kNovember = 814;      // Italian text empty, Spanish and Catalan after it
-constexpr uint32_t kVersionName = 43389; // property name: French text only
+constexpr uint32_t kMay = 570;            // German text empty (same as French)
+constexpr uint32_t kNovember = 814;       // Italian text empty, Spanish and Catalan after it
+constexpr uint32_t kVersionName = 43389;  // property name: French text only
 
 TEST_F(Dictionary, BlockHasTheFormatSize) {
   EXPECT_EQ(DictionaryBlock().size(), kDictionarySize);
@@ -54,8 +58,8 @@ TEST_F(Dictionary, FatalErrorInEachLanguage) {
 }
 
 TEST_F(Dictionary, LanguageNames) {
-  const char* names[] = {"Francais", "English", "Deutsch", "Italiano", "Espagnol", "Francais",
-                         "Catalan"};
+  const char* names[] = {"Francais", "English",  "Deutsch", "Italiano",
+                         "Espagnol", "Francais", "Catalan"};
   for (uint8_t lang = 0; lang < kLangCount; ++lang) {
     EXPECT_EQ(LanguageName(lang), names[lang]) << int{lang};
   }
@@ -150,11 +154,11 @@ TEST_F(Dictionary, PickLangField) {
       {kLangItalian, "Oui|Yes|Ja|Si|Si|Si", "Si"},
       {kLangFrench, "Oui|Yes|Ja|Si|Si|Si", "Oui"},
       {kLangCatalan, "Oui|Yes|Ja|Si|Si|Sic", "Sic"},
-      {kLangEnglish, "Oui|?x|Ja", "Oui"},     // "?" and one letter: untranslated
+      {kLangEnglish, "Oui|?x|Ja", "Oui"},  // "?" and one letter: untranslated
       {kLangEnglish, "Oui|?xy|Ja", "?xy"},
-      {kLangEnglish, "Oui|Y|Ja", "Oui"},      // shorter than 2
+      {kLangEnglish, "Oui|Y|Ja", "Oui"},  // shorter than 2
       {kLangEnglish, "Oui||Ja", "Oui"},
-      {kLangGerman, "Oui|Yes", "Oui"},        // no third field
+      {kLangGerman, "Oui|Yes", "Oui"},  // no third field
       {kLangEnglish, "Oui", "Oui"},
       {kLangEnglish, "", ""},
       {kLangEnglish, "|Yes", "Yes"},
@@ -197,9 +201,11 @@ TEST_F(Dictionary, SetLanguage) {
 
 TEST_F(Dictionary, LanguageChoiceList) {
   SetLanguage(kLangEnglish);
-  EXPECT_EQ(LanguageChoiceList(), "0=Francais|#1=English|2=Deutsch|3=Italiano|4=Espagnol|6=Catalan");
+  EXPECT_EQ(LanguageChoiceList(),
+            "0=Francais|#1=English|2=Deutsch|3=Italiano|4=Espagnol|6=Catalan");
   SetLanguage(kLangFrench);
-  EXPECT_EQ(LanguageChoiceList(), "#0=Francais|1=English|2=Deutsch|3=Italiano|4=Espagnol|6=Catalan");
+  EXPECT_EQ(LanguageChoiceList(),
+            "#0=Francais|1=English|2=Deutsch|3=Italiano|4=Espagnol|6=Catalan");
 }
 
 TEST_F(Dictionary, LanguageFromAccept) {
@@ -214,11 +220,11 @@ TEST_F(Dictionary, LanguageFromAccept) {
       {kLangFrench, "en-US,en;q=0.5", kLangEnglish},
       {kLangFrench, "  IT;q=0.7", kLangItalian},
       {kLangFrench, "xx, nl-BE, es", kLangSpanish},  // unknown codes passed over
-      {kLangGerman, "xx,,ca", kLangGerman},           // an empty field ends the search
+      {kLangGerman, "xx,,ca", kLangGerman},          // an empty field ends the search
       {kLangFrench, "*", kLangFrench},
       {kLangCatalan, "zh-Hant-TW", kLangCatalan},
       {kLangFrench, "ca-ES-valencia", kLangCatalan},
-      {kLangFrench, "eng,en", kLangEnglish},          // the whole code must match
+      {kLangFrench, "eng,en", kLangEnglish},  // the whole code must match
       {kLangEnglish, "fr;en", kLangFrench},
       {kLangEnglish, ";q=1,de", kLangGerman},
   };

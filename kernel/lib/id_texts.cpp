@@ -15,10 +15,9 @@ constexpr size_t kEnumNameMax = 15;
 constexpr int kVersionDateFormat = 4;  // DD/MM/YYYY
 
 constexpr std::array<std::string_view, kFileKindLast + 1> kFileKindExts = {
-    "*",       "VZ4",     "VZ6",   "PZ6",   "BZ6",   "Z7PAR", "Z4APP", "Z6APP",
-    "Z7APP",   "Z7HEX",   "ZR31APP", "ZR31HEX", "Z6PCK", "OSPCK", "APPCK", "Z7PCK",
-    "VPF",     "BIN",     "BI_",   "SH",    "SO",    "EXE",   "ELF",   "Z6ELF",
-    "INI",     "BAK",     "Z8APP", "Z9APP", "Z8PCK"};
+    "*",       "VZ4",     "VZ6",   "PZ6",   "BZ6",   "Z7PAR", "Z4APP", "Z6APP", "Z7APP", "Z7HEX",
+    "ZR31APP", "ZR31HEX", "Z6PCK", "OSPCK", "APPCK", "Z7PCK", "VPF",   "BIN",   "BI_",   "SH",
+    "SO",      "EXE",     "ELF",   "Z6ELF", "INI",   "BAK",   "Z8APP", "Z9APP", "Z8PCK"};
 
 // Page split names with their own translations, in dictionary column order.
 constexpr std::array<std::string_view, 4> kSplitModes = {
@@ -36,7 +35,11 @@ uint32_t Bits(uint32_t code, int first, int count) {
 
 }  // namespace
 
-std::string VilIdentifier(int16_t number) { return "/VIL" + IntToTextPadded(number, 4); }
+std::string VilIdentifier(int16_t number) {
+  std::string text = "/VIL";
+  text.append(IntToTextPadded(number, 4));
+  return text;
+}
 
 bool PictureFilterMatch(uint32_t code, const TPictureFilter& filter) {
   const uint8_t size = filter.VIFSize;
@@ -50,7 +53,9 @@ bool PictureFilterMatch(uint32_t code, const TPictureFilter& filter) {
   return true;
 }
 
-void ClearVersion(TVersionRec& rec) { rec = TVersionRec{}; }
+void ClearVersion(TVersionRec& rec) {
+  rec = TVersionRec{};
+}
 
 void VersionFromTexts(std::string_view date, std::string_view version, uint8_t kind,
                       TVersionRec& rec) {
@@ -62,11 +67,17 @@ void VersionFromTexts(std::string_view date, std::string_view version, uint8_t k
 }
 
 std::string VersionText(const TVersionRec& rec, bool omit_empty_date) {
-  std::string text = "v" + IntToText(rec.Major) + "." + IntToText(rec.Minor) + "." +
-                     IntToText(rec.Patch);
+  // Appends, not operator+ chains: GCC 12 warns falsely (-Wrestrict) on those.
+  std::string text = "v";
+  text.append(IntToText(rec.Major)).append(".");
+  text.append(IntToText(rec.Minor)).append(".");
+  text.append(IntToText(rec.Patch));
   if (rec.Kind == kReleaseAlpha) text += 'A';
   if (rec.Kind == kReleaseBeta) text += 'B';
-  if (!(omit_empty_date && rec.Date == 0)) text += " " + FormatSecs(rec.Date, kVersionDateFormat);
+  if (!(omit_empty_date && rec.Date == 0)) {
+    text += ' ';
+    text.append(FormatSecs(rec.Date, kVersionDateFormat));
+  }
   return text;
 }
 
@@ -85,9 +96,15 @@ std::string MacText(std::span<const uint8_t, 6> mac) {
   return text;
 }
 
-std::string_view RunStateText(int value) { return EnumName(kTextRunStateNames, value); }
-std::string_view ComStatusText(int code) { return EnumName(kTextComStatusNames, code); }
-std::string_view MediaKindText(int value) { return EnumName(kTextMediaKindNames, value); }
+std::string_view RunStateText(int value) {
+  return EnumName(kTextRunStateNames, value);
+}
+std::string_view ComStatusText(int code) {
+  return EnumName(kTextComStatusNames, code);
+}
+std::string_view MediaKindText(int value) {
+  return EnumName(kTextMediaKindNames, value);
+}
 
 std::string_view SplitModeText(int value) {
   if (value < 0 || value >= static_cast<int>(kSplitModes.size())) return {};
@@ -106,4 +123,6 @@ int FileKindFromExt(std::string_view ext) {
   return 0;
 }
 
-bool NotifyHook(uint8_t, int32_t, std::string_view) { return false; }
+bool NotifyHook(uint8_t, int32_t, std::string_view) {
+  return false;
+}

@@ -57,9 +57,9 @@ TVersionRec ProgramVersion();
 std::string MacText(std::span<const uint8_t, 6> mac);
 
 // Names of the enumerations; empty for a value without a name.
-std::string_view RunStateText(int value);    // Stop, Start, Run
-std::string_view ComStatusText(int code);    // Ok .. No Certificate (0..25)
-std::string_view MediaKindText(int value);   // Undef, COM, RTC, GSM, SMS, LAN, GPRS, 3G, 4G
+std::string_view RunStateText(int value);   // Stop, Start, Run
+std::string_view ComStatusText(int code);   // Ok .. No Certificate (0..25)
+std::string_view MediaKindText(int value);  // Undef, COM, RTC, GSM, SMS, LAN, GPRS, 3G, 4G
 // Page split 0..3 in the current language: 50%/50%, 70%/30%, Minimum, Maximum.
 std::string_view SplitModeText(int value);
 

@@ -25,14 +25,10 @@ TEST(IdTexts, PictureFilter) {
     TPictureFilter filter;
     bool match;
   } cases[] = {
-      {{2, 1, 2, 6, 0x0001}, true},
-      {{0, 0, 0, 0, 0}, true},
-      {{3, 0, 0, 0, 0}, false},
-      {{0, 2, 0, 0, 0}, false},
-      {{0, 0, 1, 0, 0}, false},
-      {{0, 0, 0, 0, 0x0002}, false},
-      {{0, 0, 0, 7, 0}, false},
-      {{0, 0, 0, 0, 0x0008}, true},
+      {{2, 1, 2, 6, 0x0001}, true}, {{0, 0, 0, 0, 0}, true},
+      {{3, 0, 0, 0, 0}, false},     {{0, 2, 0, 0, 0}, false},
+      {{0, 0, 1, 0, 0}, false},     {{0, 0, 0, 0, 0x0002}, false},
+      {{0, 0, 0, 7, 0}, false},     {{0, 0, 0, 0, 0x0008}, true},
       {{5, 3, 4, 0, 0}, true},  // values past a field's range pass
   };
   for (const auto& c : cases) {
@@ -135,6 +131,8 @@ TEST(IdTexts, FileKinds) {
   EXPECT_EQ(FileKindFromExt("VZ4 "), 0);
 }
 
-TEST(IdTexts, NotifyHookDoesNothing) { EXPECT_FALSE(NotifyHook(1, 2, "x")); }
+TEST(IdTexts, NotifyHookDoesNothing) {
+  EXPECT_FALSE(NotifyHook(1, 2, "x"));
+}
 
 }  // namespace

@@ -8,82 +8,82 @@
 #include <cstdint>
 
 // X(name, id) for every single text id.
-#define BRIXY_TEXT_IDS(X)                                                       \
-  /* Language service. */                                                       \
-  X(kTextLanguageNames, 1)                                                      \
-  /* Common labels of the kernel pages. */                                      \
-  X(kTextDate, 985)                                                             \
-  X(kTextComment, 2545)                                                         \
-  X(kTextSize, 2798)                                                            \
-  X(kTextName, 4824)                                                            \
-  X(kTextLegend, 6981)                                                          \
-  X(kTextNetwork, 9338)                                                         \
-  X(kTextKind, 9458)                                                            \
-  X(kTextApplication, 10479)                                                    \
-  X(kTextAll, 11241)                                                            \
-  X(kTextBytes, 12120) /* "octets" / "byte" */                                  \
-  X(kTextFile, 19501)                                                           \
-  X(kTextFiles, 19541)                                                          \
-  X(kTextParametering, 21291)                                                   \
-  X(kTextExport, 22012)                                                         \
-  X(kTextProfile, 26235)                                                        \
-  X(kTextKilobytes, 33253) /* "Ko" / "Kb" */                                    \
-  /* Date format display names: one "|"-separated list per language, each */   \
-  /* the first text of its entry. */                                            \
-  X(kTextDateFormatNamesFr, 31777)                                              \
-  X(kTextDateFormatNamesEn, 32023)                                              \
-  X(kTextDateFormatNamesDe, 32269)                                              \
-  X(kTextDateFormatNamesIt, 32515)                                              \
-  X(kTextDateFormatNamesEs, 32761)                                              \
-  X(kTextDateFormatNamesPl, 33007)                                              \
-  /* Technical "|"-separated value names, the same in every language. */       \
-  X(kTextRunStateNames, 33414)    /* Stop|Start|Run */                          \
-  X(kTextComStatusNames, 33430)   /* Ok|No|Wait|... */                          \
-  X(kTextMediaKindNames, 33666)   /* Undef|COM|RTC|... */                       \
-  X(kTextStationTypeNames, 37817) /* remote station types 0..14 */              \
-  X(kTextParityNames, 37903)      /* None|Odd (Impair)|... */                   \
-  /* Names of the root's children (first texts, persisted node names). */      \
-  X(kTextNameNet, 44132)                                                        \
-  X(kTextNameSystem, 44316)                                                     \
-  X(kTextNameWeb, 45037)                                                        \
-  /* Main window questions. */                                                  \
-  X(kTextFatalError, 149197)                                                    \
-  X(kTextQuitQuestion, 149251)                                                  \
-  X(kTextSystemOnLine, 149328)                                                  \
-  X(kTextReallyQuit, 149456)                                                    \
-  X(kTextSaveChangesQuestion, 149559)                                           \
-  X(kTextContinueQuestion, 149684)                                              \
-  /* Flash store pages. */                                                      \
-  X(kTextBootApplication, 150256)                                               \
-  X(kTextDeleteFileQuestion, 150608)                                            \
-  X(kTextMemoryAccess, 150961)                                                  \
-  X(kTextBytesAvailable, 151205)                                                \
-  X(kTextNoConfigFile, 151275)                                                  \
-  X(kTextDownloadingConfig, 151441)                                             \
-  X(kTextInvalidConfigFile, 151773)                                             \
-  X(kTextConfigNextStart, 151988)                                               \
-  X(kTextCurrentParamSetting, 152171)                                           \
-  X(kTextConfigDataFile, 152298)                                                \
-  X(kTextDataError, 152427)                                                     \
-  X(kTextBadFileName, 152506)                                                   \
-  X(kTextLoadingFile, 152656)                                                   \
-  X(kTextIoModulesUpdate, 153018)                                               \
-  X(kTextTerminalUpdate, 153109)                                                \
-  X(kTextAdvancedParamSetting, 153188)                                          \
-  X(kTextSavingInformation, 153262)                                             \
-  X(kTextRestartWithSetting, 153347)                                            \
-  X(kTextSystemRestarting, 153452)                                              \
-  X(kTextFileInformation, 153609)                                               \
-  X(kTextFlashDiskLabel, 153737)                                                \
-  X(kTextFlashFileLabel, 153794)                                                \
-  X(kTextConfigIni, 164753)                                                     \
-  X(kTextDiskManagement, 317079)                                                \
-  X(kTextBridgeUpdate, 317157)                                                  \
-  X(kTextSensorUpdate, 317225)                                                  \
-  X(kTextFileTypes, 317297)                                                     \
-  X(kTextDeleteAllFiles, 317346)                                                \
-  X(kTextDeleteAllFilesQuestion, 317463)                                        \
-  X(kTextNoFilePresent, 317596)                                                 \
+#define BRIXY_TEXT_IDS(X)                                                    \
+  /* Language service. */                                                    \
+  X(kTextLanguageNames, 1)                                                   \
+  /* Common labels of the kernel pages. */                                   \
+  X(kTextDate, 985)                                                          \
+  X(kTextComment, 2545)                                                      \
+  X(kTextSize, 2798)                                                         \
+  X(kTextName, 4824)                                                         \
+  X(kTextLegend, 6981)                                                       \
+  X(kTextNetwork, 9338)                                                      \
+  X(kTextKind, 9458)                                                         \
+  X(kTextApplication, 10479)                                                 \
+  X(kTextAll, 11241)                                                         \
+  X(kTextBytes, 12120) /* "octets" / "byte" */                               \
+  X(kTextFile, 19501)                                                        \
+  X(kTextFiles, 19541)                                                       \
+  X(kTextParametering, 21291)                                                \
+  X(kTextExport, 22012)                                                      \
+  X(kTextProfile, 26235)                                                     \
+  X(kTextKilobytes, 33253) /* "Ko" / "Kb" */                                 \
+  /* Date format display names: one "|"-separated list per language, each */ \
+  /* the first text of its entry. */                                         \
+  X(kTextDateFormatNamesFr, 31777)                                           \
+  X(kTextDateFormatNamesEn, 32023)                                           \
+  X(kTextDateFormatNamesDe, 32269)                                           \
+  X(kTextDateFormatNamesIt, 32515)                                           \
+  X(kTextDateFormatNamesEs, 32761)                                           \
+  X(kTextDateFormatNamesPl, 33007)                                           \
+  /* Technical "|"-separated value names, the same in every language. */     \
+  X(kTextRunStateNames, 33414)    /* Stop|Start|Run */                       \
+  X(kTextComStatusNames, 33430)   /* Ok|No|Wait|... */                       \
+  X(kTextMediaKindNames, 33666)   /* Undef|COM|RTC|... */                    \
+  X(kTextStationTypeNames, 37817) /* remote station types 0..14 */           \
+  X(kTextParityNames, 37903)      /* None|Odd (Impair)|... */                \
+  /* Names of the root's children (first texts, persisted node names). */    \
+  X(kTextNameNet, 44132)                                                     \
+  X(kTextNameSystem, 44316)                                                  \
+  X(kTextNameWeb, 45037)                                                     \
+  /* Main window questions. */                                               \
+  X(kTextFatalError, 149197)                                                 \
+  X(kTextQuitQuestion, 149251)                                               \
+  X(kTextSystemOnLine, 149328)                                               \
+  X(kTextReallyQuit, 149456)                                                 \
+  X(kTextSaveChangesQuestion, 149559)                                        \
+  X(kTextContinueQuestion, 149684)                                           \
+  /* Flash store pages. */                                                   \
+  X(kTextBootApplication, 150256)                                            \
+  X(kTextDeleteFileQuestion, 150608)                                         \
+  X(kTextMemoryAccess, 150961)                                               \
+  X(kTextBytesAvailable, 151205)                                             \
+  X(kTextNoConfigFile, 151275)                                               \
+  X(kTextDownloadingConfig, 151441)                                          \
+  X(kTextInvalidConfigFile, 151773)                                          \
+  X(kTextConfigNextStart, 151988)                                            \
+  X(kTextCurrentParamSetting, 152171)                                        \
+  X(kTextConfigDataFile, 152298)                                             \
+  X(kTextDataError, 152427)                                                  \
+  X(kTextBadFileName, 152506)                                                \
+  X(kTextLoadingFile, 152656)                                                \
+  X(kTextIoModulesUpdate, 153018)                                            \
+  X(kTextTerminalUpdate, 153109)                                             \
+  X(kTextAdvancedParamSetting, 153188)                                       \
+  X(kTextSavingInformation, 153262)                                          \
+  X(kTextRestartWithSetting, 153347)                                         \
+  X(kTextSystemRestarting, 153452)                                           \
+  X(kTextFileInformation, 153609)                                            \
+  X(kTextFlashDiskLabel, 153737)                                             \
+  X(kTextFlashFileLabel, 153794)                                             \
+  X(kTextConfigIni, 164753)                                                  \
+  X(kTextDiskManagement, 317079)                                             \
+  X(kTextBridgeUpdate, 317157)                                               \
+  X(kTextSensorUpdate, 317225)                                               \
+  X(kTextFileTypes, 317297)                                                  \
+  X(kTextDeleteAllFiles, 317346)                                             \
+  X(kTextDeleteAllFilesQuestion, 317463)                                     \
+  X(kTextNoFilePresent, 317596)                                              \
   X(kTextInsufficientMemory, 317666)
 
 #define BRIXY_TEXT_ID_CONSTANT(name, id) inline constexpr uint32_t name = id;

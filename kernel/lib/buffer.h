@@ -210,3 +210,43 @@ TBuffer* TBufferRegistryHead();
 bool ShrinkAllBuffers();
 // Live buffers, sum of their Count, sum of their Capacity.
 void TBufferStats(uint32_t& count, uint64_t& net, uint64_t& gross);
+  // In-place codings of the whole content. Each goes through a work buffer
+  // and leaves the content unchanged (false) when that cannot be made; each
+  // leaves Position at 0.
+  // Every byte as two upper-case hex digits; true for an empty content.
+  bool HexEncode();
+  // Each pair of characters (either case; any other character counts as 0)
+  // becomes one byte, a last odd character is dropped; false when empty.
+  bool HexDecode();
+  // The same, the new length set with the given exact flag.
+  bool HexDecodeStr(bool exact);
+  // Standard Base64 with "=" padding and no line breaks.
+  bool Base64Encode();
+  // Groups of four characters (a short last group completed with characters
+  // outside the alphabet), each giving 3 bytes less one per character
+  // outside the alphabet ("=" included).
+  bool Base64Decode();
+  // Every byte except A-Z, a-z, 0-9, "-", "." and "_" as "%" and two
+  // upper-case hex digits; false when empty.
+  bool UrlEncode();
+  // "%" and two characters give a byte, "+" a blank; a "%" with fewer than
+  // two characters after it ends the content; false when empty.
+  bool UrlDecode();
+  // Parameter n (from 1) of a query string "a=1&b=2": its URL-decoded value
+  // in a new buffer of this class, and its decoded name (blanks trimmed, cut
+  // to name_max). A field without "=" gives an empty name and the whole
+  // field as value. Nil for n = 0 or a missing or empty field.
+  std::unique_ptr<TBuffer> ExtractQueryParam(int32_t n, std::string& name,
+                                             size_t name_max = 255) const;
+  // VEP record text (vep_record.h, vep_record.cpp).
+  enum class TVepParse : uint8_t {
+    kDone,        // record read, Position after its data
+    kIncomplete,  // tag or data not all there yet; Position unchanged
+    kFailed,      // no record or a bad one; Position at the end
+  };
+  // Appends CR and the record's tag (and its coded data); false, content
+  // unchanged, for an empty identity or data it cannot code.
+  bool AppendVepTag(const struct VepRecord& record);
+  // Reads the next record from Position into record (whose Data buffer
+  // receives the decoded data).
+  TVepParse ParseVepTag(struct VepRecord& record);

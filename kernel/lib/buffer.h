@@ -175,41 +175,6 @@ class TBuffer : public TObjQueue {
   // --- text lines and fields (buffer_lines.cpp) ---
 
   // --- text codings (buffer_codings.cpp) ---
-
-  // --- encryption (buffer_crypt.cpp) ---
-
-  // --- built-in files (embedded_files.cpp) ---
-  // The built-in file stored at that 1-based position of the file block.
-  bool AppendEmbeddedFile(uint32_t position);
-
- protected:
-  uint32_t FCount = 0;
-  uint8_t* FData = nullptr;
-  uint32_t FPosition = 0;
-  uint32_t FMinCapacity = 0;
-  uint32_t FGranule = 0;
-  uint32_t FCapacity = 0;
-
- private:
-  bool AppendBytesSlow(const void* bytes, uint32_t n);
-  // Grows Count by n for a caller that writes every new byte at once.
-  bool GrowUncleared(uint32_t n);
-  // Capacity SetLength would choose for n bytes.
-  uint32_t PlanCapacity(uint32_t n, bool exact) const;
-  // Moves the content into a new block of c bytes (keeping keep bytes).
-  bool Reallocate(uint32_t c, uint32_t keep);
-  bool AppendTwo(std::string_view a, std::string_view b);
-  bool InsertAt(uint32_t n, const uint8_t* bytes, uint8_t fill);
-};
-
-// --- the registry of live buffers ---
-TKernelLock& BufferRegistryLock();
-// The most recently created buffer; the rest follow through Next().
-TBuffer* TBufferRegistryHead();
-// Shrinks every buffer (two passes); stops at the first failure.
-bool ShrinkAllBuffers();
-// Live buffers, sum of their Count, sum of their Capacity.
-void TBufferStats(uint32_t& count, uint64_t& net, uint64_t& gross);
   // In-place codings of the whole content. Each goes through a work buffer
   // and leaves the content unchanged (false) when that cannot be made; each
   // leaves Position at 0.
@@ -250,3 +215,38 @@ void TBufferStats(uint32_t& count, uint64_t& net, uint64_t& gross);
   // Reads the next record from Position into record (whose Data buffer
   // receives the decoded data).
   TVepParse ParseVepTag(struct VepRecord& record);
+
+  // --- encryption (buffer_crypt.cpp) ---
+
+  // --- built-in files (embedded_files.cpp) ---
+  // The built-in file stored at that 1-based position of the file block.
+  bool AppendEmbeddedFile(uint32_t position);
+
+ protected:
+  uint32_t FCount = 0;
+  uint8_t* FData = nullptr;
+  uint32_t FPosition = 0;
+  uint32_t FMinCapacity = 0;
+  uint32_t FGranule = 0;
+  uint32_t FCapacity = 0;
+
+ private:
+  bool AppendBytesSlow(const void* bytes, uint32_t n);
+  // Grows Count by n for a caller that writes every new byte at once.
+  bool GrowUncleared(uint32_t n);
+  // Capacity SetLength would choose for n bytes.
+  uint32_t PlanCapacity(uint32_t n, bool exact) const;
+  // Moves the content into a new block of c bytes (keeping keep bytes).
+  bool Reallocate(uint32_t c, uint32_t keep);
+  bool AppendTwo(std::string_view a, std::string_view b);
+  bool InsertAt(uint32_t n, const uint8_t* bytes, uint8_t fill);
+};
+
+// --- the registry of live buffers ---
+TKernelLock& BufferRegistryLock();
+// The most recently created buffer; the rest follow through Next().
+TBuffer* TBufferRegistryHead();
+// Shrinks every buffer (two passes); stops at the first failure.
+bool ShrinkAllBuffers();
+// Live buffers, sum of their Count, sum of their Capacity.
+void TBufferStats(uint32_t& count, uint64_t& net, uint64_t& gross);

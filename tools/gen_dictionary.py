@@ -205,7 +205,67 @@ def ids_source(ids):
     return "\n".join(out)
 
 
+def self_test():
+    """Runs the generator's checks on small tables; exit status 0 when all hold."""
+    import tempfile
+
+    header = "id\t" + "\t".join(COLUMNS) + "\n"
+
+    def run(*tables):
+        with tempfile.TemporaryDirectory() as tmp:
+            paths = []
+            for n, body in enumerate(tables):
+                path = os.path.join(tmp, "t%d.tsv" % n)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(header + body)
+                paths.append(path)
+            errors = []
+            open_end = set()
+            by_id = merge([read_table(p, errors, open_end) for p in paths], errors)
+            block, _ = layout(by_id, errors, open_end)
+            return block, errors
+
+    failures = []
+
+    def expect(name, ok):
+        if not ok:
+            failures.append(name)
+
+    block, errors = run("1\tFrancais\tEnglish\n19\tMai\t\t\tMaggio\n")
+    expect("layout", not errors and block[0:18] == b"\x08Francais\x07English\xff" and
+           block[18:32] == b"\x03Mai\x00\x00\x06Maggio\xff" and block[32] == END)
+    block, errors = run("1\t" + "\t".join("abcdef") + "\n")
+    expect("six columns have no end byte", not errors and block[12] == END and block[11] == ord("f"))
+    _, errors = run("1\tabcdef\n8\tx\n")
+    expect("entry running into the next id", any("runs into id 8" in e for e in errors))
+    _, errors = run("1\tabcdef\n9\tx\n")
+    expect("entry ending right before the next id", not errors)
+    _, errors = run("427630\tabcdefghijk\n")
+    expect("entry running past the block", any("end of the block" in e for e in errors))
+    _, errors = run("5\tOui\tYes\n", "5\tOui\tYeah\n")
+    expect("two texts for one id across tables", any("two different texts" in e for e in errors))
+    _, errors = run("5\tOui\tYes\n", "5\tOui\tYes\n")
+    expect("the same text twice is allowed", not errors)
+    _, errors = run("5\t\u20ac\u0153\n20\tx\u2603\n")
+    expect("only Windows-1252", len(errors) == 1 and "id 20" in errors[0])
+    _, errors = run("5\t\tYes\n")
+    expect("French required", any("no French text" in e for e in errors))
+    _, errors = run("5\t" + "x" * 255 + "\n")
+    expect("254 bytes at most", any("254 at most" in e for e in errors))
+    _, errors = run("0\tx\n427640\ty\nabc\tz\n")
+    expect("bad ids", len(errors) == 3)
+    block, errors = run("#open-end\t5\n5\tName\n10\tNext\n")
+    expect("open-ended name", not errors and block[4:11] == b"\x04Name\x04N")
+    _, errors = run("5\tName\n10\tNext\n")
+    expect("no end byte only when allowed", any("runs into id 10" in e for e in errors))
+    for name in failures:
+        print("gen_dictionary self-test failed: " + name, file=sys.stderr)
+    return 1 if failures else 0
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True, help="generated C++ source of the block")
     parser.add_argument("--ids-out", help="generated C++ source of the entry ids")

@@ -25,3 +25,9 @@ if(TARGET kernel_lib_text_ids_test)
   target_sources(kernel_lib_text_ids_test PRIVATE ${brixy_dictionary_ids})
   add_dependencies(kernel_lib_text_ids_test kernel_lib_dictionary_data)
 endif()
+
+# The generator's own checks (layout, overlaps, conflicting texts, encoding).
+if(BRIXY_TESTS)
+  add_test(NAME gen_dictionary_self_test
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_dictionary.py --self-test)
+endif()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kernel/lib/encodings.h"
 #include "kernel/lib/text_ids.h"
 
 namespace {
@@ -45,27 +46,6 @@ std::string_view Cut(std::string_view text, size_t max_len) {
   return text.substr(0, std::min(text.size(), max_len));
 }
 
-// Windows-1252 0x80..0x9F; 0 marks the five unassigned codes, kept as U+FFFD.
-constexpr std::array<uint16_t, 32> kCp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, unsigned char c) {
-  uint32_t cp = c;
-  if (c >= 0x80 && c < 0xA0) cp = kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 uint8_t LanguageColumn(uint8_t lang) {
@@ -96,11 +76,7 @@ std::string_view GetLangText(uint32_t id) {
 }
 
 std::string GetLangTextUtf8(uint32_t id) {
-  const std::string_view text = GetLangText(id);
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (const char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
-  return out;
+  return StrAnsiToUtf8(GetLangText(id));
 }
 
 std::string_view GetDictText(uint32_t id) {

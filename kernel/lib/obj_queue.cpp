@@ -7,7 +7,7 @@ namespace {
 // Held count per rank, across all locks, to check the order in debug builds.
 int held_by_rank[TKernelLock::kMaxRank + 1] = {};
 
-bool HeldAbove(int rank) {
+[[maybe_unused]] bool HeldAbove(int rank) {
   for (int r = rank + 1; r <= TKernelLock::kMaxRank; ++r) {
     if (held_by_rank[r] > 0) return true;
   }

@@ -12,7 +12,7 @@ WATER, HEATING, ELECTRICITY, BUILDING_D = 0x1, 0x2, 0x4, 0x8
 
 # (entry, file id, name, glyph, colours, badge, kind, domains)
 LIBRARY = (
-    (1, 7901, "lamp-on", "bulb", None, None, INDICATOR, ELECTRICITY | BUILDING_D),
+    (1, 7901, "lamp-on", "bulb", None, None, INDICATOR, 0),
     (2, 2900001, "lamp-off", "bulb_off", None, None, INDICATOR, ELECTRICITY | BUILDING_D),
     (3, 2901025, "bell", "bell", None, None, INDICATOR, BUILDING_D),
     (4, 2902049, "alarm", "bell", None, "b_dot_red", INDICATOR, BUILDING_D),

@@ -22,7 +22,8 @@
 // ---- Windows-1252 and UTF-8 ----------------------------------------------
 
 // Unicode code point of a Windows-1252 byte; the five undefined positions
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D) give U+FFFF.
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their value (U+0081 ...), so every
+// byte comes back from UTF-8 unchanged.
 uint32_t Cp1252ToUnicode(uint8_t c);
 // The Windows-1252 byte of a code point; false when it has none.
 bool UnicodeToCp1252(uint32_t code_point, uint8_t& out);

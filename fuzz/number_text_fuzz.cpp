@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double tolerance = std::max(1e-8, std::fabs(loose) * 1e-13);
   if (std::fabs(loose) < 1e14 && std::fabs(again - loose) > tolerance) std::abort();
 
+  // The whole-number fast path agrees with the float way it stands for.
   const int32_t i = TextToIntLoose(text);
+  if (!text.empty() && i != FloatToIntSat(loose)) std::abort();
   if (TextToIntLoose(IntToText(i)) != i) std::abort();
   (void)TextToInt64Loose(text);
   bool b = false;

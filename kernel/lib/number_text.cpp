@@ -57,32 +57,46 @@ std::string GroupedText(bool negative, uint64_t magnitude) {
   return out;
 }
 
-// floor(log10(a)) for a > 0, exact where it decides the rounding position.
+// a = m x 2^e2 with a whole m, read from the bits of a finite a >= 0.
+struct TBinary {
+  uint64_t m;
+  int e2;
+  int biased;
+};
+
+TBinary Decompose(double a) {
+  const uint64_t bits = std::bit_cast<uint64_t>(a);
+  const int biased = int((bits >> 52) & 0x7FF);
+  const uint64_t frac = bits & ((uint64_t(1) << 52) - 1);
+  if (biased == 0) return {frac, -1074, 0};
+  return {frac | (uint64_t(1) << 52), biased - 1075, biased};
+}
+
+// floor(log10(a)) for a finite a > 0, exact where it decides the rounding
+// position (whole powers of ten up to 1e22 are exact doubles).
 int DecimalExponent(double a) {
-  int e = int(std::floor(std::log10(a)));
-  if (e >= 0 && e < int(kPow10.size())) {
-    if (a < kPow10[size_t(e)]) {
-      --e;
-    } else if (e + 1 < int(kPow10.size()) && a >= kPow10[size_t(e) + 1]) {
-      ++e;
-    }
+  const TBinary b = Decompose(a);
+  if (b.biased == 0) return int(std::floor(std::log10(a)));
+  // floor(log2 a) x log10(2), by 1233 / 4096; the answer is est or est + 1.
+  const int est = ((b.biased - 1023) * 1233) >> 12;
+  const int next = est + 1;
+  if (next >= 0 && next < int(kPow10.size())) return a >= kPow10[size_t(next)] ? next : est;
+  if (next < 0 && next >= -int(kPow10.size())) {
+    return a >= 1.0 / kPow10[size_t(-next)] ? next : est;
   }
-  return e;
+  return int(std::floor(std::log10(a)));
 }
 
 // True when a x 10^p lies exactly halfway between two whole numbers, where
 // to_chars would round to even and the station rounds away from zero.
 bool IsTieAt(double a, int p) {
   if (!(a > 0) || !std::isfinite(a)) return false;
-  int exp2 = 0;
-  const double frac = std::frexp(a, &exp2);
-  const uint64_t m = uint64_t(std::ldexp(frac, 53));
-  const int e2 = exp2 - 53;
-  const int tz = std::countr_zero(m);
+  const TBinary b = Decompose(a);
+  const int tz = std::countr_zero(b.m);
   if (p >= 0) {
     // 2 a 10^p = m 5^p 2^(e2+1+p): odd whole number when m has exactly
     // -(e2+1+p) trailing zero bits.
-    const int s = -(e2 + 1 + p);
+    const int s = -(b.e2 + 1 + p);
     return s >= 0 && tz == s;
   }
   // 2 a / 10^q = (m / 5^q) 2^(e2+1-q): 5^q must divide m.
@@ -90,8 +104,8 @@ bool IsTieAt(double a, int p) {
   if (q > 22) return false;
   uint64_t five_q = 1;
   for (int i = 0; i < q; ++i) five_q *= 5;
-  if (m % five_q != 0) return false;
-  return e2 + 1 - q + tz == 0;
+  if (b.m % five_q != 0) return false;
+  return b.e2 + 1 - q + tz == 0;
 }
 
 // a rounded half away from zero to p decimals, in fixed notation with ".".
@@ -129,65 +143,84 @@ std::string ExponentText(bool negative, double a, char separator) {
   return out;
 }
 
-// Strict decimal reader: blanks, optional sign, digits with at most one
-// separator (either of sep1/sep2), optional exponent, blanks. False when the
-// text is not such a number.
-bool ParseDecimal(std::string_view text, char sep1, char sep2, double& out) {
+// Reads a number in the form [sign] digits [. digits] [e [sign] digits],
+// with at least one mantissa digit and nothing around it. False when the
+// text has another form. The text holds only digits, signs, "e", "E" and
+// ".", so from_chars (which stops where its own form ends) checks the form.
+bool ParseNumber(const char* s, size_t n, double& out) {
   out = 0.0;
-  text = text.substr(0, kShortTextMax);
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  size_t end = n;
-  while (end > i && text[end - 1] == ' ') --end;
-  if (i >= end) return false;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
+  size_t start = 0;
+  if (n > 1 && s[0] == '+') {
+    if (s[1] == '-') return false;
+    start = 1;
   }
-  char buf[kShortTextMax + 8];
-  size_t len = 0;
-  size_t mantissa_digits = 0;
-  bool seen_separator = false;
-  bool exponent_down = false;
-  for (; i < end; ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      ++mantissa_digits;
-      buf[len++] = c;
-    } else if ((c == sep1 || c == sep2) && !seen_separator) {
-      seen_separator = true;
-      buf[len++] = '.';
-    } else {
-      break;
-    }
-  }
-  if (mantissa_digits == 0) return false;
-  if (i < end && (text[i] == 'e' || text[i] == 'E')) {
-    buf[len++] = 'e';
-    ++i;
-    if (i < end && (text[i] == '+' || text[i] == '-')) {
-      exponent_down = text[i] == '-';
-      if (exponent_down) buf[len++] = '-';
-      ++i;
-    }
-    size_t exponent_digits = 0;
-    for (; i < end && IsDigit(text[i]); ++i) {
-      buf[len++] = text[i];
-      ++exponent_digits;
-    }
-    if (exponent_digits == 0) return false;
-  }
-  if (i != end) return false;
   double value = 0.0;
-  const auto res = std::from_chars(buf, buf + len, value);
+  const auto res = std::from_chars(s + start, s + n, value);
+  if (res.ptr != s + n) return false;
   if (res.ec == std::errc::result_out_of_range) {
     // Only a large exponent gets here (texts are at most 255 characters).
+    const std::string_view text(s, n);
+    const size_t e = text.find_first_of("eE");
+    const bool exponent_down = e + 1 < n && s[e + 1] == '-';
     value = exponent_down ? 0.0 : DBL_MAX;
-  } else if (res.ec != std::errc() || res.ptr != buf + len) {
+    if (s[start] == '-') value = -value;
+  } else if (res.ec != std::errc()) {
     return false;
   }
+  out = value;
+  return true;
+}
+
+// What the loose reader does with each byte: stop, skip, or keep as the
+// character given ("." for both separators).
+constexpr char kLooseStop = 0;
+constexpr char kLooseSkip = 1;
+constexpr std::array<char, 256> kLooseKeep = [] {
+  std::array<char, 256> t{};
+  for (char c = '0'; c <= '9'; ++c) t[size_t(c)] = c;
+  for (char c : {'+', '-', 'e', 'E'}) t[size_t(c)] = c;
+  t[size_t(',')] = '.';
+  t[size_t('.')] = '.';
+  t[size_t(' ')] = kLooseSkip;
+  return t;
+}();
+
+// The common loose text, read in one pass: blanks, an optional sign, at
+// most 15 digits with at most one separator, then the end or a character
+// that ends the scan. The value is then exact or correctly rounded (a whole
+// number below 2^53 divided by an exact power of ten), as the full reader
+// would give. False for every other text, which takes the full reader.
+bool ReadPlainDecimal(std::string_view text, double& out) {
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool negative = false;
+  bool any_kept = false;
+  bool separator = false;
+  for (char c : text) {
+    const char k = kLooseKeep[static_cast<unsigned char>(c)];
+    if (k == kLooseStop) break;
+    if (k == kLooseSkip) continue;
+    if (IsDigit(k)) {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + uint64_t(k - '0');
+      decimals += separator ? 1 : 0;
+    } else if (k == '.') {
+      if (!any_kept) {
+        out = 0.0;  // a text that begins with its separator reads as 0
+        return true;
+      }
+      if (separator) return false;
+      separator = true;
+    } else if (k == '-' && !any_kept) {
+      negative = true;
+    } else if (k != '+' || any_kept) {
+      return false;  // exponents and inner signs: the full reader decides
+    }
+    any_kept = true;
+  }
+  if (digits == 0) return false;
+  const double value = double(mantissa) / kPow10[size_t(decimals)];
   out = negative ? -value : value;
   return true;
 }
@@ -195,6 +228,12 @@ bool ParseDecimal(std::string_view text, char sep1, char sep2, double& out) {
 // True when the first four characters spell one of the Boolean words.
 bool ReadBoolWord(std::string_view text, bool& value) {
   if (text.size() < 4) return false;
+  switch (text[0]) {
+    case 'T': case 't': case 'A': case 'a': case 'F': case 'f': case 'I': case 'i':
+      break;
+    default:
+      return false;
+  }
   char w[4];
   for (int i = 0; i < 4; ++i) w[i] = AsciiUpper(text[size_t(i)]);
   const std::string_view word(w, 4);
@@ -314,7 +353,11 @@ std::string IntToHexText(uint32_t value, int digits) {
 
 std::string IntToHex8(uint32_t value) { return Int64ToHexText(value, 8); }
 
-std::string IntToHexDollar(uint32_t value) { return "$" + Int64ToHexText(value, 8); }
+std::string IntToHexDollar(uint32_t value) {
+  std::string out = "$";
+  out.append(Int64ToHexText(value, 8));
+  return out;
+}
 
 std::string Int64ToHexText(uint64_t value, int digits) {
   digits = std::clamp(digits, 0, 16);
@@ -448,33 +491,63 @@ int DecimalCount(double value) {
 double TextToFloatLoose(std::string_view text) {
   bool b = false;
   if (TextToBoolStrict(text, b)) return b ? 1.0 : 0.0;
+  text = text.substr(0, kShortTextMax);
+  double value = 0.0;
+  if (ReadPlainDecimal(text, value)) return value;
+  // Kept characters, with "." for either separator.
   char kept[kShortTextMax];
   size_t len = 0;
-  for (char c : text.substr(0, kShortTextMax)) {
-    if (c == ' ') continue;
-    if (IsDigit(c) || c == '+' || c == '-' || c == 'e' || c == 'E') {
-      kept[len++] = c;
-    } else if (c == ',' || c == '.') {
-      kept[len++] = kDecimalSeparator;
-    } else {
-      break;
-    }
+  for (char c : text) {
+    const char k = kLooseKeep[static_cast<unsigned char>(c)];
+    if (k == kLooseStop) break;
+    if (k != kLooseSkip) kept[len++] = k;
   }
-  if (len == 0 || kept[0] == kDecimalSeparator) return 0.0;
-  double value = 0.0;
-  ParseDecimal(std::string_view(kept, len), kDecimalSeparator, kDecimalSeparator, value);
+  if (len == 0 || kept[0] == '.') return 0.0;
+  ParseNumber(kept, len, value);
   return value;
 }
 
 double TextToFloatRaw(std::string_view text) {
+  text = text.substr(0, kShortTextMax);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0.0;
+  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  // Only "," separates decimals here.
+  if (text.find('.') != std::string_view::npos) return 0.0;
+  char buf[kShortTextMax];
+  size_t len = 0;
+  for (char c : text) buf[len++] = c == kDecimalSeparator ? '.' : c;
   double value = 0.0;
-  ParseDecimal(text, kDecimalSeparator, kDecimalSeparator, value);
+  ParseNumber(buf, len, value);
   return value;
 }
 
 int32_t TextToIntLoose(std::string_view text) {
   if (text.empty()) return 0;
-  return FloatToIntSat(TextToFloatLoose(text));
+  bool b = false;
+  if (ReadBoolWord(text, b)) return b ? 1 : 0;
+  // Plain whole numbers are read directly; anything with a separator or an
+  // exponent goes the float way.
+  text = text.substr(0, kShortTextMax);
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c == ' ') continue;
+    if (!IsDigit(c)) break;
+    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t(1) << 40);
+  }
+  if (i < n) {
+    const char c = text[i];
+    if (c == ',' || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
+      return FloatToIntSat(TextToFloatLoose(text));
+    }
+  }
+  return int32_t(std::clamp<int64_t>(negative ? -value : value, INT32_MIN, INT32_MAX));
 }
 
 bool TextToBoolLoose(std::string_view text) {

@@ -209,6 +209,10 @@ TEST(TextToNumbers, RawFloatIsStrict) {
   EXPECT_EQ(TextToFloatRaw("1,2,3"), 0);
   EXPECT_EQ(TextToFloatRaw(""), 0);
   EXPECT_EQ(TextToFloatRaw("-"), 0);
+  EXPECT_EQ(TextToFloatRaw(",5"), 0.5);
+  EXPECT_EQ(TextToFloatRaw("1,"), 1);
+  EXPECT_EQ(TextToFloatRaw("+1,5E+1"), 15);
+  EXPECT_EQ(TextToFloatRaw("1e400"), DBL_MAX);
 }
 
 TEST(TextToNumbers, LooseIntegersSaturate) {
@@ -219,6 +223,10 @@ TEST(TextToNumbers, LooseIntegersSaturate) {
       {"12,7", 12},  {"-12,7", -12},      {"3e9", INT32_MAX}, {"-3e9", INT32_MIN},
       {"", 0},       {"ACTIVE", 1},       {"x", 0},           {"2147483647", INT32_MAX},
       {"1e999", INT32_MAX},
+      // Whole numbers read directly agree with the float way.
+      {" - 1 234 kW", -1234}, {"+7", 7}, {"--5", 0}, {"5-", 0},
+      {"99999999999999999999", INT32_MAX}, {"-99999999999999999999", INT32_MIN},
+      {"-2147483648", INT32_MIN}, {"12e1", 120}, {"false", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToIntLoose(c.text), c.value) << c.text;
 

@@ -600,12 +600,13 @@ std::string UrlToNodPath(std::string_view url) {
     url.remove_prefix(scheme + 2);
     url = url.substr(0, kNodPathMax);
   }
-  std::string path;
+  // A leading "/" becomes ":"; otherwise the host before the first "/" goes.
+  std::string path = ":";
   if (!url.empty() && url[0] == '/') {
-    path = ":" + std::string(url.substr(1));
+    path.append(url.substr(1));
   } else {
     const size_t slash = url.find('/');
-    path = ":" + (slash == std::string_view::npos ? std::string() : std::string(url.substr(slash + 1)));
+    if (slash != std::string_view::npos) path.append(url.substr(slash + 1));
   }
   const size_t query = path.find('?');
   if (query != std::string::npos) path.resize(query);

@@ -292,7 +292,10 @@ void ReverseBytes(const void* source, void* target, int count) {
 // ---- Node references ---------------------------------------------------
 
 std::string NodeRefText(int32_t nod_id) {
-  return "[" + IntToHexText(static_cast<uint32_t>(nod_id), 8) + "]";
+  std::string text(1, '[');
+  text += IntToHexText(static_cast<uint32_t>(nod_id), 8);
+  text += ']';
+  return text;
 }
 
 int32_t NodeRefFromText(std::string_view text) {

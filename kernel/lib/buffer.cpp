@@ -91,12 +91,19 @@ uint32_t TBuffer::PlanCapacity(uint32_t n, bool exact) const {
   return c;
 }
 
-bool TBuffer::Reallocate(uint32_t c, uint32_t keep) {
-  auto* block = static_cast<uint8_t*>(HostMemAlloc(c));
-  if (block == nullptr) return false;
-  if (keep > 0) std::memcpy(block, FData, keep);
-  FreeBlock(FData);
-  FData = block;
+bool TBuffer::Reallocate(uint32_t c) {
+  if (FData == empty_block) {
+    auto* block = static_cast<uint8_t*>(HostMemAlloc(c));
+    if (block == nullptr) return false;
+    FData = block;
+  } else {
+    // Resizing keeps the bytes in place when the heap allows: a buffer grown
+    // step by step is not copied at every step. Bytes past Count are left for
+    // SetLength to clear when they come into view.
+    auto* block = static_cast<uint8_t*>(HostMemRealloc(FData, c));
+    if (block == nullptr) return false;
+    FData = block;
+  }
   FCapacity = c;
   return true;
 }
@@ -112,12 +119,8 @@ bool TBuffer::SetLength(uint32_t n, bool exact) {
   }
   if (n > kHostMemMax) return false;
   const uint32_t c = PlanCapacity(n, exact);
-  if (c != FCapacity) {
-    // The new block comes zero-filled past the bytes kept.
-    if (!Reallocate(c, std::min(n, FCount))) return false;
-  } else if (n > FCount) {
-    std::memset(FData + FCount, 0, n - FCount);
-  }
+  if (c != FCapacity && !Reallocate(c)) return false;
+  if (n > FCount) std::memset(FData + FCount, 0, n - FCount);
   FCount = n;
   FPosition = 0;
   return true;
@@ -148,7 +151,7 @@ bool TBuffer::Reserve(int32_t n) {
   if (n <= 0) return false;
   const uint32_t c = HostMemRound(static_cast<uint32_t>(n));
   if (FCapacity >= c) return true;
-  return Reallocate(c, FCount);
+  return Reallocate(c);
 }
 
 bool TBuffer::Shrink(bool empty_only) {
@@ -209,6 +212,13 @@ bool TBuffer::AppendBytesSlow(const void* bytes, uint32_t n) {
   if (!GrowUncleared(n)) return false;
   if (inside) src = FData + offset;
   std::memmove(FData + old_count, src, n);
+  return true;
+}
+
+bool TBuffer::AppendByteSlow(uint8_t b) {
+  const uint32_t at = FCount;
+  if (!GrowUncleared(1)) return false;
+  FData[at] = b;
   return true;
 }
 

@@ -96,12 +96,14 @@ class TBuffer : public TObjQueue {
   // Length byte, then the characters (a text is cut to 255).
   bool AppendShortStrRaw(std::string_view text);
   bool AppendByte(uint8_t b) {
-    if (FCount < FCapacity) {
-      FData[FCount++] = b;
+    const uint32_t n = FCount;
+    if (n < FCapacity) {
+      FData[n] = b;
+      FCount = n + 1;
       FPosition = 0;
       return true;
     }
-    return AppendBytesSlow(&b, 1);
+    return AppendByteSlow(b);
   }
   bool AppendFill(uint8_t b, int32_t n);
   bool AppendBuffer(const TBuffer* other);
@@ -400,12 +402,13 @@ class TBuffer : public TObjQueue {
 
  private:
   bool AppendBytesSlow(const void* bytes, uint32_t n);
+  bool AppendByteSlow(uint8_t b);
   // Grows Count by n for a caller that writes every new byte at once.
   bool GrowUncleared(uint32_t n);
   // Capacity SetLength would choose for n bytes.
   uint32_t PlanCapacity(uint32_t n, bool exact) const;
-  // Moves the content into a new block of c bytes (keeping keep bytes).
-  bool Reallocate(uint32_t c, uint32_t keep);
+  // Gives the block c bytes, keeping the content.
+  bool Reallocate(uint32_t c);
   bool AppendTwo(std::string_view a, std::string_view b);
   bool InsertAt(uint32_t n, const uint8_t* bytes, uint8_t fill);
 };

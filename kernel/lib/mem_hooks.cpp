@@ -2,6 +2,7 @@
 #include "kernel/lib/mem_hooks.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,24 @@ void* HostMemAlloc(size_t size) {
   ++c.blocks;
   c.bytes += size;
   return header + 1;
+}
+
+void* HostMemRealloc(void* block, size_t size) {
+  if (block == nullptr) return HostMemAlloc(size);
+  MemCounters& c = Counters();
+  if (c.gate != nullptr && !c.gate(size)) return nullptr;
+  if (size > kHostMemMax) return nullptr;
+  const size_t old_size = HeaderOf(block)->size;
+  void* raw = std::realloc(HeaderOf(block), sizeof(BlockHeader) + size + 1);
+  if (raw == nullptr) return nullptr;
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->size = size;
+  auto* bytes = reinterpret_cast<char*>(header + 1);
+  // Zero from the old end (its extra byte included) through the new extra byte.
+  if (size > old_size) std::memset(bytes + old_size, 0, size - old_size + 1);
+  bytes[size] = 0;
+  c.bytes = c.bytes - old_size + size;
+  return bytes;
 }
 
 bool HostMemFree(void* block) {

@@ -13,6 +13,10 @@ inline constexpr uint32_t kHostMemMax = 2147483647u;
 
 // A zero-filled block of size bytes; nil when memory is refused.
 void* HostMemAlloc(size_t size);
+// Resizes a block made by HostMemAlloc (nil: a new block), keeping its
+// bytes up to the smaller size; added bytes are zero. Nil, with the block
+// untouched, when memory is refused. Growing in place spares a copy.
+void* HostMemRealloc(void* block, size_t size);
 // Returns a block; false for nil.
 bool HostMemFree(void* block);
 // Requested size of a block made by HostMemAlloc; 0 for nil.

@@ -39,6 +39,32 @@ TEST(HostMem, AllocGivesZeroedBlocksAndCountsComeBack) {
   EXPECT_FALSE(HostMemFree(nullptr));
 }
 
+TEST(HostMem, ReallocKeepsBytesZeroesTheAddedOnesAndCounts) {
+  THostMemStats before;
+  HostMemStats(before);
+  auto* block = static_cast<uint8_t*>(HostMemAlloc(10));
+  std::memset(block, 'a', 10);
+  block = static_cast<uint8_t*>(HostMemRealloc(block, 5000));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[9], 'a');
+  for (int i = 10; i <= 5000; ++i) ASSERT_EQ(block[i], 0) << "byte " << i;
+  block = static_cast<uint8_t*>(HostMemRealloc(block, 4));
+  EXPECT_EQ(block[3], 'a');
+  EXPECT_EQ(block[4], 0) << "the extra byte";
+  THostMemStats during;
+  HostMemStats(during);
+  EXPECT_EQ(during.BlockCount, before.BlockCount + 1);
+  EXPECT_EQ(during.ByteCount, before.ByteCount + 4);
+  HostMemGate previous = SetHostMemGate([](size_t) { return false; });
+  EXPECT_EQ(HostMemRealloc(block, 100), nullptr);
+  SetHostMemGate(previous);
+  EXPECT_EQ(block[0], 'a') << "a refused resize leaves the block";
+  HostMemFree(block);
+  THostMemStats after;
+  HostMemStats(after);
+  EXPECT_EQ(after.ByteCount, before.ByteCount);
+}
+
 TEST(HostMem, GateRefusesBlocks) {
   HostMemGate previous = SetHostMemGate([](size_t size) { return size < 50; });
   void* small = HostMemAlloc(10);

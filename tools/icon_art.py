@@ -1987,6 +1987,16 @@ ddddddd
 ...d...
 """, BADGES, 7)
 
+_glyph("b_set", """
+.ddddd.
+d.....d
+d.GG..d
+d.GGBBd
+d.RRBBd
+d.RR..d
+.ddddd.
+""", BADGES, 7)
+
 _glyph("b_up", """
 ...n...
 ..nbn..

@@ -88,26 +88,24 @@ def kernel_entries(E):
     yield 2618783, "variable-array", icon("grid"), None
     yield 3694932, "station", panel(64, 64, glyph("home_station"), 3), None
 
-    # Pictures without an id of their own.
-    states = (  # standby, active, acknowledged, not acknowledged, out of service, fault
-        {"blue": "green"}, {"blue": "red"}, {"blue": "orange"}, {"blue": "yellow"}, None, {"blue": "purple"})
-    for family, base in (("Group", "tag"), ("Equipment", "machine"), ("Zone", "zone")):
-        for n, colours in enumerate(states):
-            g = icon(base, colours=colours) if colours else icon(base, disabled=True)
-            if base == "tag" and colours:
-                g = E["recolour"](icon(base), {"w": {"green": "e", "red": "r", "orange": "a",
-                                                     "yellow": "y", "purple": "p"}[list(colours.values())[0]]})
-            if base == "zone" and colours:
-                g = E["recolour"](icon(base), {"W": {"green": "e", "red": "r", "orange": "a",
-                                                     "yellow": "y", "purple": "p"}[list(colours.values())[0]]})
-            if base == "machine" and colours:
-                g = E["badged"](icon(base), {"green": "b_check", "red": "b_dot_red", "orange": "b_check",
-                                             "yellow": "b_warning", "purple": "b_cross"}[list(colours.values())[0]])
-            if n == 5 and base != "machine":
-                g = E["badged"](g if colours else icon(base, disabled=True), "b_warning")
-            if n == 4:
-                g = E["badged"](icon(base, disabled=True), "b_cross")
+    # Pictures without an id of their own. Member states 0..5: standby,
+    # active, active acknowledged, inactive not acknowledged, out of
+    # service, fault; one colour per state, the same for groups and zones.
+    state_colour = ("e", "r", "a", "y", None, "p")
+    for n, colour in enumerate(state_colour):
+        for family, base, fill in (("Group", "tag", "w"), ("Zone", "zone", "W")):
+            g = E["recolour"](icon(base), {fill: colour}) if colour else E["badged"](icon(base, disabled=True), "b_cross")
+            if n == 5:
+                g = E["badged"](g, "b_warning")
             yield ids["kIcon%sState%d" % (family, n)], "%s-state-%d" % (family.lower(), n), g, None
+    machine_badge = (None, "b_dot_red", "b_check", "b_warning", "b_cross", "b_cross")
+    for n, badge in enumerate(machine_badge):
+        g = icon("machine", badge, disabled=(n == 4))
+        if n == 2:
+            g = icon("machine", badge, colours={"green": "orange"})
+        if n == 5:
+            g = icon("machine", "b_warning", colours={"blue": "red"})
+        yield ids["kIconEquipmentState%d" % n], "equipment-state-%d" % n, g, None
     yield ids["kIconClassMember"], "class-member", icon("cube"), None
     yield ids["kIconAttribFolder"], "attribute-folder", icon("folder", "b_gear"), None
     yield ids["kIconGroupFolder"], "group-folder", icon("folder", "b_lock"), None
@@ -115,7 +113,7 @@ def kernel_entries(E):
     yield ids["kIconClassFolder"], "class-folder", icon("folder", "b_star"), None
     yield ids["kIconZone"], "zone", icon("zone"), None
     yield ids["kIconSet"], "set", icon("set"), None
-    yield ids["kIconSetFolder"], "set-folder", E["overlay"](icon("folder"), [["."] * 7] * 0, 0, 0), None
+    yield ids["kIconSetFolder"], "set-folder", icon("folder", "b_set"), None
     yield ids["kIconFlashDisk"], "flash-store", icon("flash"), None
     yield ids["kIconFlashFile"], "flash-file", icon("document"), None
     yield ids["kIconFlashStructure"], "flash-structure", icon("document", "b_check"), None
@@ -148,7 +146,9 @@ def entries(env):
     sys.path.insert(0, here)
     import picture_terminal
     import picture_library
+    import picture_pages
     yield from kernel_entries(env)
+    yield from picture_pages.entries(env)
     yield from picture_terminal.entries(env)
     yield from picture_library.entries(env)
 

@@ -81,7 +81,7 @@ int DecimalExponent(double a) {
   const int est = ((b.biased - 1023) * 1233) >> 12;
   const int next = est + 1;
   if (next >= 0 && next < int(kPow10.size())) return a >= kPow10[size_t(next)] ? next : est;
-  if (next < 0 && next >= -int(kPow10.size())) {
+  if (next < 0 && next > -int(kPow10.size())) {
     return a >= 1.0 / kPow10[size_t(-next)] ? next : est;
   }
   return int(std::floor(std::log10(a)));

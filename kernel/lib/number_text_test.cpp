@@ -148,6 +148,10 @@ TEST(FloatTexts, FixedDecimalsRoundHalfAwayOnTheExactValue) {
   EXPECT_EQ(FloatToTextDec(3, 1.0), "1,000");
   EXPECT_EQ(FloatToTextDec(0, 12.3), "12");
   EXPECT_EQ(FloatToTextDec(2, -0.001), "0,00");
+  // Tiny magnitudes past the table of powers of ten.
+  EXPECT_EQ(FloatToTextDec(15, 1e-23), "0,000000000000000");
+  EXPECT_EQ(FloatToTextDec(15, 5e-324), "0,000000000000000");
+  EXPECT_EQ(FloatToTextDec(15, 0.1), "0,100000000000000");
   EXPECT_EQ(FloatToTextDec(-3, 1.5), "2");
   // The 14th significant digit comes before the 8th decimal.
   EXPECT_EQ(FloatToTextDec(8, 123456789.123456789), "123456789,12346000");

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/vod_record.h"
 
 namespace {
 
 constexpr size_t kNodPathMax = 127;
-constexpr size_t kNodNameMax = 19;
 constexpr size_t kQuotedMax = 251;
 constexpr size_t kInsertResultMax = 254;
 
@@ -75,25 +75,6 @@ int PrimaryWeight(char c) {
   if (base != 0) return 0x300 + (base - 'a');
   if (IsDigit(c)) return 0x200 + (c - '0');
   return U(c);
-}
-
-// Node-name cleaning: letters, "_" and "~" kept, digits not in first place,
-// a blank becomes "_" except in first place, "." and ":" only in paths.
-std::string CleanName(std::string_view text, size_t max_len, bool path) {
-  std::string out;
-  for (char c : text) {
-    if (out.size() >= max_len) break;
-    if (IsAsciiLetter(c) || c == '_' || c == '~') {
-      out.push_back(c);
-    } else if (IsDigit(c)) {
-      if (!out.empty()) out.push_back(c);
-    } else if (c == ' ') {
-      if (!out.empty()) out.push_back('_');
-    } else if (path && (c == '.' || c == ':')) {
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 constexpr std::array<uint16_t, 256> MakeCrc16Table() {
@@ -618,7 +599,7 @@ std::string UrlToNodPath(std::string_view url) {
     }
   }
   if (!path.empty() && path.back() == '.') path.pop_back();
-  return CleanName(path, kNodPathMax, true);
+  return CleanNodPath(path);
 }
 
 std::string NodPathToUrl(std::string_view path) {
@@ -636,7 +617,7 @@ std::string NodPathToUrl(std::string_view path) {
 std::string NodNameFromFileName(std::string_view file_name) {
   std::string name(file_name);
   std::replace(name.begin(), name.end(), '.', '~');
-  return CleanName(name, kNodNameMax, false);
+  return CleanNodName(name);
 }
 
 // ---- Sorting -----------------------------------------------------------

@@ -126,6 +126,14 @@ TEST(BufferCrc, SlicedCrc32MatchesBitwiseDefinition) {
       ASSERT_EQ(Crc32Update(part, data.data() + offset + half, n - half), want);
     }
   }
+  // Large blocks take the three-stream path; odd lengths leave a tail.
+  std::vector<uint8_t> big(200000);
+  for (auto& x : big) x = static_cast<uint8_t>(rng());
+  for (size_t n : {16383u, 16384u, 16391u, 50001u, 199999u}) {
+    const uint32_t want = Crc32Bitwise(kCrc32Start, big.data() + 1, n);
+    EXPECT_EQ(Crc32Update(kCrc32Start, big.data() + 1, n), want) << n;
+    EXPECT_EQ(Crc32Update(Crc32Update(kCrc32Start, big.data() + 1, 5), big.data() + 6, n - 5), want);
+  }
 }
 
 TEST(BufferSums, ValuesAndAppends) {

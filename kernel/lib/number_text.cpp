@@ -466,6 +466,7 @@ std::string FloatToTextDec(int decimals, double value) {
 std::string FloatToTextWidth(int int_digits, int decimals, double value) {
   std::string t = FloatToTextDec(decimals, value);
   if (int_digits <= 0) return t;
+  int_digits = std::min(int_digits, int(kFloatTextMax));  // the text is cut there anyway
   decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
   const bool negative = !t.empty() && t[0] == '-';
   const size_t width =

@@ -176,6 +176,7 @@ TEST(FloatTexts, Width) {
   EXPECT_EQ(FloatToTextWidth(4, 0, 42), "0042");
   EXPECT_EQ(FloatToTextWidth(0, 2, 1.5), "1,50");
   EXPECT_EQ(FloatToTextWidth(2, 2, 12.345), "12,35");
+  EXPECT_EQ(FloatToTextWidth(INT32_MAX, 0, 1), std::string(30, '0') + "1");
 }
 
 TEST(FloatTexts, DecimalCount) {

@@ -37,7 +37,15 @@ void TPtrList::SwapEntries(uint32_t a, uint32_t b) {
 
 bool TPtrList::Add(void* p) {
   if (p == nullptr) return true;
-  const uint32_t at = TBuffer::Count();
+  const uint32_t at = FCount;
+  if (FEntrySize <= FCapacity - at) {
+    // Room in the block: write the entry in place (the common case).
+    if (FEntrySize > kPointerSize) std::memset(FData + at + kPointerSize, 0, FEntrySize - kPointerSize);
+    SetPointerAt(at, p);
+    FCount = at + FEntrySize;
+    FPosition = 0;
+    return true;
+  }
   if (!AppendFill(0, static_cast<int32_t>(FEntrySize))) return false;
   SetPointerAt(at, p);
   return true;
@@ -91,10 +99,18 @@ bool TPtrList::RemoveAt(int32_t n, bool exact) {
 void TPtrList::Pack() {
   const uint32_t n = static_cast<uint32_t>(Count());
   uint32_t kept = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (PointerAt(i * FEntrySize) == nullptr) continue;
-    if (kept != i) std::memmove(FData + kept * FEntrySize, FData + i * FEntrySize, FEntrySize);
-    ++kept;
+  if (FEntrySize == kPointerSize) {
+    // Lists without payload (nearly all): move pointers, not byte runs.
+    for (uint32_t i = 0; i < n; ++i) {
+      void* p = PointerAt(i * kPointerSize);
+      if (p != nullptr) SetPointerAt(kept++ * kPointerSize, p);
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (PointerAt(i * FEntrySize) == nullptr) continue;
+      if (kept != i) std::memmove(FData + kept * FEntrySize, FData + i * FEntrySize, FEntrySize);
+      ++kept;
+    }
   }
   // The holes are gone either way; the smaller block is only a bonus.
   if (!SetLength(kept * FEntrySize, true)) SetLength(kept * FEntrySize, false);

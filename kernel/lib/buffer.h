@@ -314,7 +314,8 @@ class TBuffer : public TObjQueue {
   int32_t GetValueInt(std::string_view name, int32_t def) const;
   bool GetValueBool(std::string_view name, bool def) const;
   // Sets the value on every matching line (which takes the name as given),
-  // or appends a line. False, content unchanged, when memory runs out.
+  // or appends a line. False, content unchanged, for an empty name or when
+  // memory runs out.
   bool SetValue(std::string_view name, std::string_view value);
   bool SetValueInt(std::string_view name, int32_t value);
   bool SetValueBool(std::string_view name, bool value);

@@ -259,7 +259,9 @@ bool TVZ4::SetTagText(uint8_t tag, std::string_view text, bool encrypt) {
 
 bool TVZ4::GetTag(uint8_t tag, void* dest, uint32_t& length, uint32_t max) {
   length = 0;
-  if ((FSideFields == nullptr || FSideFields->Count() == 0) && Validate()) ReadHeader(true);
+  // Only a container that never had side fields looks into its header: an
+  // unpacked one holds its file's tags (maybe none) and no header any more.
+  if (FSideFields == nullptr && Validate()) ReadHeader(true);
   if (FSideFields == nullptr) return false;
   const TBuffer& side = *FSideFields;
   uint32_t pos = 0;

@@ -129,8 +129,8 @@ class TVZ4 : public TVOD {
   // bit 7 still set).
   bool PutTag(uint8_t tag, const void* data, uint32_t length, bool encrypt);
   bool SetTagText(uint8_t tag, std::string_view text, bool encrypt);
-  // Reads the side fields from the header first when there are none yet and
-  // the container validates. With dest nil: whether the tag exists (length
+  // Reads the side fields from the header first when the container never had
+  // any (nil) and validates. With dest nil: whether the tag exists (length
   // gets its stored length). Encrypted data is decrypted by the container's
   // mode (false in mode 0). False when the data is longer than max.
   bool GetTag(uint8_t tag, void* dest, uint32_t& length, uint32_t max);

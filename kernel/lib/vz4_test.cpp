@@ -130,6 +130,9 @@ TEST_F(VZ4Test, UnpacksTheFixtures) {
     ASSERT_TRUE(c.GetTagText(kVZ4TagLabel, label, 63));
     EXPECT_EQ(label, k.label);
     EXPECT_EQ(c.FileVersionNumber(), 0x0A020302u);
+    // Reading a tag of the unpacked body does not look for a header in it.
+    EXPECT_FALSE(c.GetTagText(kVZ4TagComment, label, 255));
+    EXPECT_EQ(c.Status(), kVZ4StatusOk);
     EXPECT_EQ(c.FileVersion().Date, 747964800);
     EXPECT_EQ(c.Header()[25], k.mode);
     TVODRecord rec;

@@ -9,8 +9,8 @@
 //   block to the request (never below MinCapacity) and gives memory back.
 // - Bytes that become visible through growth are zero, never stale content.
 // - A failed operation answers false (or nil) and leaves the buffer as it was.
-// - Texts are short texts: what is read out passes 255 characters only where
-//   a row says so; longer reads are cut to 255.
+// - Texts read out of a buffer are short texts of at most 255 characters;
+//   what passes them is dropped without error.
 // Positions and indexes are 0-based byte offsets.
 //
 // Every live buffer is chained into one registry (most recent first), so the

@@ -1,0 +1,222 @@
+#include "kernel/host/linux/posix_files.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "kernel/lib/buffer.h"
+
+namespace {
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brixy-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { HostDeleteDirTree(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Read(const std::string& name) const {
+    std::string text;
+    HostReadFileText(Path(name), text, 1 << 24);
+    return text;
+  }
+  void Put(const std::string& name, const std::string& text) const {
+    ASSERT_TRUE(HostWriteFileAtomic(Path(name), text.data(), text.size()));
+  }
+  std::vector<std::string> Names() const {
+    std::vector<THostDirEntry> entries;
+    HostListDir(dir_, entries);
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.Name + (e.IsDir ? "/" : ""));
+    return names;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(PosixFilesTest, AtomicWriteCreatesReplacesAndKeepsPermissions) {
+  Put("a.ini", "first");
+  EXPECT_EQ(Read("a.ini"), "first");
+  chmod(Path("a.ini").c_str(), 0640);
+  Put("a.ini", "second, longer");
+  EXPECT_EQ(Read("a.ini"), "second, longer");
+  struct stat st {};
+  ASSERT_EQ(stat(Path("a.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  Put("a.ini", "");
+  EXPECT_EQ(Read("a.ini"), "");
+  EXPECT_TRUE(HostFileExists(Path("a.ini")));
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.ini"}) << "no temporary file is left";
+}
+
+TEST_F(PosixFilesTest, WriteFailingMidwayLeavesTheOldFileWhole) {
+  const std::string old_text(10000, 'o');
+  Put("image.bin", old_text);
+  THostError error;
+  // The writer gives half of the new content, then fails as a full disk would.
+  const bool ok = HostWriteFileAtomic(
+      Path("image.bin"),
+      [](THostFileWriter& w) {
+        const std::string half(5000, 'n');
+        if (!w.Write(half.data(), half.size())) return false;
+        errno = ENOSPC;
+        return false;
+      },
+      &error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error.Text(), "write: no space left on device");
+  EXPECT_EQ(Read("image.bin"), old_text);
+  EXPECT_EQ(Names(), std::vector<std::string>{"image.bin"});
+}
+
+// A real refusal by the system part-way through: the file-size limit cuts the
+// write after 4 KB, as a full file system would.
+TEST_F(PosixFilesTest, WriteRefusedByTheSystemLeavesTheOldFileWhole) {
+  const std::string old_text(3000, 'o');
+  Put("Structure.VZ4", old_text);
+  const std::string new_text(64 * 1024, 'n');
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  THostError error;
+  const bool ok = HostWriteFileAtomic(Path("Structure.VZ4"), new_text.data(), new_text.size(),
+                                      &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error.Text(), "write: file too large");
+  EXPECT_EQ(Read("Structure.VZ4"), old_text);
+  EXPECT_EQ(Names(), std::vector<std::string>{"Structure.VZ4"});
+}
+
+TEST_F(PosixFilesTest, AtomicWriteIntoAMissingDirectoryFailsWithItsCall) {
+  THostError error;
+  EXPECT_FALSE(HostWriteFileAtomic(Path("no/such.txt"), "x", 1, &error));
+  EXPECT_EQ(error.Text(), "open: no such file or directory");
+}
+
+TEST_F(PosixFilesTest, ReadFileReplacesTheBufferAndEmptiesItOnFailure) {
+  Put("f.txt", "hello");
+  TBuffer buf;
+  buf.AppendStr("old content");
+  ASSERT_TRUE(HostReadFile(Path("f.txt"), buf));
+  EXPECT_EQ(buf.View(), "hello");
+  EXPECT_EQ(buf.Position(), 0u);
+  THostError error;
+  EXPECT_FALSE(HostReadFile(Path("missing.txt"), buf, &error));
+  EXPECT_EQ(buf.Count(), 0u);
+  EXPECT_EQ(error.Text(), "open: no such file or directory");
+  EXPECT_FALSE(HostReadFile(dir_, buf, &error));
+  EXPECT_EQ(error.Text(), "read: is a directory");
+}
+
+TEST_F(PosixFilesTest, ReadFileBlockReadsAtMostTheBlock) {
+  Put("img", "0123456789");
+  char block[4];
+  size_t n = sizeof block;
+  ASSERT_TRUE(HostReadFileBlock(Path("img"), block, n));
+  EXPECT_EQ(std::string(block, n), "0123");
+  char big[32];
+  n = sizeof big;
+  ASSERT_TRUE(HostReadFileBlock(Path("img"), big, n));
+  EXPECT_EQ(n, 10u);
+  n = sizeof big;
+  EXPECT_FALSE(HostReadFileBlock(Path("none"), big, n));
+  EXPECT_EQ(n, 0u);
+}
+
+TEST_F(PosixFilesTest, AppendCreateTruncateRenameDelete) {
+  ASSERT_TRUE(HostAppendFile(Path("log.txt"), "ab", 2));
+  ASSERT_TRUE(HostAppendFile(Path("log.txt"), "cd", 2));
+  EXPECT_EQ(Read("log.txt"), "abcd");
+  ASSERT_TRUE(HostCreateFile(Path("log.txt")));
+  EXPECT_EQ(Read("log.txt"), "abcd") << "an existing file is kept";
+  ASSERT_TRUE(HostCreateFile(Path("empty.txt")));
+  EXPECT_TRUE(HostFileExists(Path("empty.txt")));
+  ASSERT_TRUE(HostTruncateFile(Path("log.txt")));
+  EXPECT_EQ(Read("log.txt"), "");
+  EXPECT_FALSE(HostTruncateFile(Path("none.txt")));
+  ASSERT_TRUE(HostRenameFile(Path("log.txt"), Path("log.bak")));
+  EXPECT_FALSE(HostFileExists(Path("log.txt")));
+  ASSERT_TRUE(HostDeleteFile(Path("log.bak")));
+  THostError error;
+  EXPECT_FALSE(HostDeleteFile(Path("log.bak"), &error));
+  EXPECT_EQ(error.Text(), "unlink: no such file or directory");
+  EXPECT_TRUE(HostCanRead(Path("empty.txt")));
+  EXPECT_FALSE(HostCanRead(dir_));
+}
+
+TEST_F(PosixFilesTest, DirectoriesAreMadeListedAndRemoved) {
+  ASSERT_TRUE(HostForceDirs(Path("param/profil")));
+  EXPECT_TRUE(HostDirExists(Path("param/profil")));
+  EXPECT_TRUE(HostForceDirs(Path("param")));
+  Put("param/b.txt", "b");
+  Put("param/A.txt", "a");
+  Put("param/profil/x", "x");
+  std::vector<THostDirEntry> entries;
+  ASSERT_TRUE(HostListDir(Path("param"), entries));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].Name, "A.txt");
+  EXPECT_EQ(entries[1].Name, "b.txt");
+  EXPECT_EQ(entries[2].Name, "profil");
+  EXPECT_TRUE(entries[2].IsDir);
+
+  // A link to a directory outside is removed, never followed.
+  ASSERT_TRUE(HostForceDirs(Path("outside")));
+  Put("outside/keep", "k");
+  ASSERT_EQ(symlink(Path("outside").c_str(), Path("param/link").c_str()), 0);
+  ASSERT_TRUE(HostDeleteDirTree(Path("param")));
+  EXPECT_FALSE(HostDirExists(Path("param")));
+  EXPECT_EQ(Read("outside/keep"), "k");
+  EXPECT_FALSE(HostDeleteDirTree(Path("param")));
+
+  Put("plain", "p");
+  THostError error;
+  EXPECT_FALSE(HostForceDirs(Path("plain/sub"), &error));
+  EXPECT_FALSE(error.Text().empty());
+}
+
+TEST_F(PosixFilesTest, ProcessFigures) {
+  EXPECT_NE(HostExePath().find("kernel_host_linux_posix_files_test"), std::string::npos);
+  EXPECT_GT(HostDiskFree(dir_), 0);
+  EXPECT_EQ(HostDiskFree(Path("none")), -1);
+  const std::string here = HostCurrentDir();
+  ASSERT_TRUE(HostChangeDir(dir_));
+  char real[4096];
+  ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+  EXPECT_EQ(HostCurrentDir(), real);
+  ASSERT_TRUE(HostChangeDir(here));
+}
+
+TEST(PosixFileTimes, UnixTimeBecomesLocalKernelSeconds) {
+  const char* saved = getenv("TZ");
+  const std::string saved_tz = saved ? saved : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(HostUnixToLocalKernelSecs(1672531200), 725846400);  // 2023-01-01
+  EXPECT_EQ(HostUnixToLocalKernelSecs(946684800), 0);           // 2000-01-01 00:00:00
+  EXPECT_EQ(HostUnixToLocalKernelSecs(631152000), 0);           // 1990: outside the calendar
+  setenv("TZ", "CET-1", 1);
+  tzset();
+  EXPECT_EQ(HostUnixToLocalKernelSecs(1672531200), 725846400 + 3600);
+  if (saved) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace

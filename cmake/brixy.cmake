@@ -5,6 +5,11 @@
 # program for each *_test.cpp, registered with ctest.
 
 set(BRIXY_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports std::string concatenation at -O3 as overlapping memcpy
+  # (GCC bug 105329): a false positive, so it must not fail the build.
+  list(APPEND BRIXY_WARNINGS -Wno-restrict)
+endif()
 
 function(brixy_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "kernel/lib/dictionary.h"
 
@@ -23,6 +24,13 @@ constexpr uint32_t kTextIdBytes = 12120;
 constexpr std::array<double, 23> kPow10 = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Nearest doubles to 10^-k.
+constexpr std::array<double, 23> kNegPow10 = [] {
+  std::array<double, 23> t{};
+  for (size_t k = 0; k < t.size(); ++k) t[k] = 1.0 / kPow10[k];
+  return t;
+}();
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -82,7 +90,7 @@ int DecimalExponent(double a) {
   const int next = est + 1;
   if (next >= 0 && next < int(kPow10.size())) return a >= kPow10[size_t(next)] ? next : est;
   if (next < 0 && next > -int(kPow10.size())) {
-    return a >= 1.0 / kPow10[size_t(-next)] ? next : est;
+    return a >= kNegPow10[size_t(-next)] ? next : est;
   }
   return int(std::floor(std::log10(a)));
 }
@@ -427,30 +435,37 @@ std::string FloatToTextCore(double value, int decimals, char separator, bool tri
     if (e >= kSignificantDigits) return Cut(ExponentText(negative, a, separator), kFloatTextMax);
     p = std::min(decimals, kSignificantDigits - 1 - e);
   }
-  char buf[64];
-  const size_t len = FixedDigits(buf, sizeof buf, a, p);
-  const std::string_view digits(buf, len);
-  const size_t point = digits.find('.');
-  const size_t int_len = point == std::string_view::npos ? len : point;
+  // Written after a sign slot, so the text is made in place: "-", the
+  // integer digits, then the decimals with the separator and padding zeros.
+  char buf[80];
+  char* const digits = buf + 1;
+  const size_t len = FixedDigits(digits, 64, a, p);
+  // to_chars writes exactly p decimals after "." (none and no "." for p = 0).
+  const size_t int_len = p > 0 ? len - size_t(p) - 1 : len;
   if (int_len > size_t(kSignificantDigits)) {
     // Rounding carried into a 15th integer digit.
     return Cut(ExponentText(negative, a, separator), kFloatTextMax);
   }
-  const bool all_zero = digits.find_first_not_of("0.") == std::string_view::npos;
-  std::string out;
-  out.reserve(32);
-  if (negative && !all_zero) out.push_back('-');
-  out.append(digits.substr(0, int_len));
+  // A value rounded to zero shows no sign.
+  bool all_zero = true;
+  for (size_t i = 0; i < len && all_zero; ++i) all_zero = digits[i] == '0' || digits[i] == '.';
+  size_t end = len;
   if (decimals > 0) {
-    out.push_back(separator);
-    if (point != std::string_view::npos) out.append(digits.substr(point + 1));
-    out.append(size_t(decimals - p), '0');
+    if (p > 0) {
+      digits[int_len] = separator;
+    } else {
+      digits[end++] = separator;
+    }
+    std::memset(digits + end, '0', size_t(decimals - p));
+    end += size_t(decimals - p);
     if (trim) {
-      while (out.back() == '0') out.pop_back();
-      if (out.back() == separator) out.pop_back();
+      while (digits[end - 1] == '0') --end;
+      if (digits[end - 1] == separator) --end;
     }
   }
-  return Cut(std::move(out), kFloatTextMax);
+  char* begin = digits;
+  if (negative && !all_zero) *--begin = '-';
+  return std::string(begin, std::min(size_t(digits + end - begin), kFloatTextMax));
 }
 
 std::string FloatToTextTrim(double value) {

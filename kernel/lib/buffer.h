@@ -372,7 +372,8 @@ class TBuffer : public TObjQueue {
   // unchanged, for an empty identity or data it cannot code.
   bool AppendVepTag(const struct VepRecord& record);
   // Reads the next record from Position into record (whose Data buffer
-  // receives the decoded data).
+  // receives the decoded data). A record without a Data buffer of its own
+  // (nil, or this buffer) is refused before anything is read.
   TVepParse ParseVepTag(struct VepRecord& record);
 
   // --- encryption (buffer_crypt.cpp) ---

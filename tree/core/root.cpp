@@ -1,0 +1,289 @@
+// The root node: scheduler, task list, clock, ids and hooks.
+#include "tree/core/root.h"
+
+#include <cstring>
+
+#include "kernel/lib/vod.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRoot, TNodFolder)
+
+namespace {
+
+constexpr uint16_t kStatsPeriodMs = 10000;
+constexpr uint32_t kTaskListGranule = 4096;
+
+TNod* NodOfEntry(void* p) { return static_cast<TNod*>(static_cast<TObject*>(p)); }
+
+// Clears a flag on every way out of a scope, exceptions included.
+class TFlagScope {
+ public:
+  explicit TFlagScope(uint8_t& flag) : flag_(flag) { flag_ = 1; }
+  ~TFlagScope() { flag_ = 0; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  uint8_t& flag_;
+};
+
+}  // namespace
+
+void TNodRoot::Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 1); }
+
+TNodRootPtr TNodRoot::CreateRoot(TNodLoadHook load_hook, TNodEventCallback event_callback) {
+  auto* root = static_cast<TNodRoot*>(TNod::Create(TNodRoot::StaticClass(), ":", nullptr));
+  root->live_nodes_ = 1;
+  root->tasks_ = std::make_unique<TObjList>();
+  root->tasks_->SetGranule(kTaskListGranule);
+  root->load_hook_ = std::move(load_hook);
+  root->event_callback_ = std::move(event_callback);
+  return TNodRootPtr(root);
+}
+
+void TNodRoot::Action(int action) {
+  TNodFolder::Action(action);
+  if (action == kActCreate) RefreshClock();
+  if (action == kActRelease) tasks_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Task list
+
+int32_t TNodRoot::TaskCount() const { return tasks_ ? tasks_->Count() : 0; }
+
+void TNodRoot::EnterTask(TNod* node) {
+  if (!tasks_ || node->task_slot_ != 0) return;
+  if (!tasks_->Add(static_cast<TObject*>(node))) return;
+  node->task_slot_ = tasks_->Count();
+}
+
+void TNodRoot::LeaveTask(TNod* node) {
+  const int32_t slot = node->task_slot_;
+  node->task_slot_ = 0;
+  if (!tasks_ || slot <= 0 || slot > tasks_->Count()) return;
+  // The slot is emptied in place: a pass in progress keeps its positions.
+  void* none = nullptr;
+  std::memcpy(tasks_->EntryAt(slot), &none, sizeof none);
+  ++task_holes_;
+}
+
+void TNodRoot::PackTasks() {
+  if (!tasks_) return;
+  tasks_->Pack();
+  const int32_t n = tasks_->Count();
+  for (int32_t i = 1; i <= n; ++i) {
+    if (TNod* node = NodOfEntry(tasks_->Item(i))) node->task_slot_ = i;
+  }
+  task_holes_ = 0;
+}
+
+void TNodRoot::DeferFree(TNod* node) {
+  node->delete_pending_ = 1;
+  EnterTask(node);
+}
+
+int64_t TNodRoot::MonotonicMs() const { return KernelClock().Source().Read().monotonicMs; }
+
+void TNod::SetScheduled(bool on) {
+  TNodRoot* root = root_;
+  if (!root->tasks_) return;
+  if (on && state_ != kNodStopped && state_ != kNodReleased && !(internal_ & kInFreeing)) {
+    longest_run_ = 0;
+    cycle_count_ = 0;
+    root->EnterTask(this);
+    task_timer_ = kMsTimerStopped;
+  } else if (task_slot_ != 0) {
+    root->LeaveTask(this);
+  }
+}
+
+void TNod::ScheduleIn(uint16_t ms) {
+  if (ms == 0) {
+    task_timer_ = kMsTimerStopped;
+  } else {
+    MsTimerStart(task_timer_, ms);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The pass
+
+void TNodRoot::RunTasks() {
+  if (running_) return;
+  TFlagScope running(running_);
+  if (!started_) {
+    started_ = 1;
+    ApplyAction(kActStart);
+    stats_reset_pending_ = 1;
+    return;
+  }
+  ResetScratchBuffer();
+  if (tasks_) {
+    RefreshClock();
+    MsTimerLap(pass_stopwatch_);
+    const int32_t n = tasks_->Count();
+    // One clock reading closes a run and opens the next; a free in between
+    // calls for a fresh one.
+    bool have_stamp = false;
+    int64_t stamp = 0;
+    for (int32_t i = 1; i <= n && tasks_; ++i) {
+      void* entry = nullptr;
+      std::memcpy(&entry, tasks_->EntryAt(i), sizeof entry);
+      if (entry == nullptr) continue;
+      TNod* node = NodOfEntry(entry);
+      current_ = node;
+      if (node->delete_pending_) {
+        if (node == this) {
+          node->delete_pending_ = 0;
+        } else {
+          TNod::Free(node);
+          have_stamp = false;
+          current_ = nullptr;
+          continue;
+        }
+      } else if (MsTimerDone(node->task_timer_) && node->state_ == kNodRunning) {
+        const int64_t start = have_stamp ? stamp : MonotonicMs();
+        {
+          TNodBusyScope busy(node);
+          node->Action(kActCycle);
+        }
+        if (node->cycle_count_ < kCycleCountMax) ++node->cycle_count_;
+        stamp = MonotonicMs();
+        have_stamp = true;
+        const int64_t d = stamp - start;
+        const uint16_t run = d >= 40000 ? 0xFFFF : uint16_t(d < 0 ? 0 : d);
+        if (node->longest_run_ < run) node->longest_run_ = run;
+      }
+      if (stats_reset_pending_) {
+        node->longest_run_ = 0;
+        node->cycle_count_ = 0;
+      }
+      current_ = nullptr;
+    }
+    ClockTick();
+    if (!stats_reset_pending_) {
+      const int32_t lap = MsTimerLap(pass_stopwatch_);
+      const uint16_t d = lap < 0 ? 0xFFFF : uint16_t(lap);
+      last_pass_ = d;
+      if (d < shortest_pass_) shortest_pass_ = d;
+      if (d > longest_pass_) longest_pass_ = d;
+      ++pass_count_;
+      if (MsTimerDone(stats_timer_)) {
+        if (task_holes_ > 0) PackTasks();
+        average_period_ = uint16_t(kStatsPeriodMs / pass_count_);
+        pass_count_ = 0;
+        MsTimerStart(stats_timer_, kStatsPeriodMs);
+      }
+    }
+  }
+  if (stats_reset_pending_) {
+    stats_reset_pending_ = 0;
+    shortest_pass_ = kStatsPeriodMs;
+    longest_pass_ = 0;
+    pass_count_ = 0;
+    average_period_ = 0;
+    MsTimerLap(pass_stopwatch_);
+    MsTimerStart(stats_timer_, kStatsPeriodMs);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Clock, ids and hooks
+
+void TNodRoot::RefreshClock() {
+  const int32_t now = UTCNow();
+  if (now == current_second_) return;
+  current_second_ = now;
+  local_time_ = UTCToLocal(now);
+  local_date_ = SecsToDateRec(local_time_);
+}
+
+int32_t TNodRoot::AssignMissingIDs() {
+  int32_t count = 0;
+  for (TNod* n = FirstChild(); n != nullptr; n = n->NextInTree(this, false)) {
+    if (n->nod_id_ != 0 || next_id_ > kVODNodIdMax) continue;
+    n->nod_id_ = next_id_++;
+    ++count;
+  }
+  return count;
+}
+
+bool TNodRoot::AccessByPath(std::string_view path, TVODRecord& rec, bool write) {
+  TNod* node = FindByPath(path);
+  if (node == nullptr) return false;
+  return write ? node->SetValueIfSettable(rec) : node->GetValueIfReadable(rec);
+}
+
+int32_t TNodRoot::TakePendingCreationMark() {
+  const int32_t mark = pending_mark_;
+  pending_mark_ = 0;
+  return mark;
+}
+
+void TNodRoot::SetStationText4(std::string_view text) {
+  station_text4_.assign(text.substr(0, 63));
+}
+
+void TNodRoot::SetStationText1(std::string_view text) {
+  station_text1_.assign(text.substr(0, kValueTextMax));
+}
+
+void TNodRoot::CallLoadHook(TNod* node, TVODRecord& rec, int code) {
+  if (loading_ && load_hook_) load_hook_(node, rec, code);
+}
+
+void TNodRoot::RaiseEvent(uint8_t code, TNod* node, int32_t value, std::string_view text) {
+  if (!event_callback_) return;
+  TNodEvent event;
+  event.Code = code;
+  event.Node = node;
+  event.Value = value;
+  event.Text.assign(text);
+  event_callback_(event);
+}
+
+void TNodRoot::ReportChange(TNod* node, int code) {
+  if (change_log_) change_log_(node, code);
+}
+
+bool TNodRoot::IsBusyWithin(const TNod* node) const {
+  for (const TNod* busy : busy_) {
+    if (busy->IsWithin(node)) return true;
+  }
+  return false;
+}
+
+TNod* TNod::FindByID(int32_t id) const {
+  if (id == 0) return nullptr;
+  for (const TNod* n = this; n != nullptr; n = n->NextInTree(this, false)) {
+    if (n->nod_id_ == id) return const_cast<TNod*>(n);
+  }
+  return nullptr;
+}
+
+bool TNod::AdoptClock(int32_t utc, uint16_t tolerance_secs) {
+  if (!ClockAdopt(utc, tolerance_secs)) return false;
+  root_->ApplyAction(kActClockChanged);
+  return true;
+}
+
+std::string CurrentNodeText(const TNodRoot* root) {
+  if (root == nullptr || root->CurrentNode() == nullptr) return "Object:?";
+  std::string text = "Object:" + root->CurrentNode()->FullPath();
+  if (text.size() > kVODPathMax) text.resize(kVODPathMax);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Structure file
+
+bool TNodRoot::LoadStructure() {
+  // The container arrives with the kernel's structure container.
+  AssignMissingIDs();
+  return false;
+}
+
+bool TNodRoot::SaveStructure() {
+  if (store_ != nullptr) store_->SetConfigState(7);
+  return false;
+}

@@ -25,7 +25,8 @@ double Finite(Ext r) {
 Ext ArcTan2(Ext y, Ext x) { return std::atan2(y, x); }
 
 Ext LnXP1(Ext x) {
-  if (!(x > 0)) return 0;
+  // ln(1 + x) is defined down to x > -1; only the pole and below answer 0.
+  if (!(x > -1)) return 0;
   // Small arguments take the log(1 + x) step that keeps their precision.
   if (std::fabs(x) < 0.25L) return std::log1p(x);
   return std::log(x + 1);

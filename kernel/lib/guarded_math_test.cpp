@@ -38,7 +38,7 @@ TEST(GuardedMath, DomainGuards) {
       {"Log10(0)", FloatLog10(0), 0},
       {"Log2(-1)", FloatLog2(-1), 0},
       {"LnXP1(0)", FloatLnXP1(0), 0},
-      {"LnXP1(-0.5)", FloatLnXP1(-0.5), 0},
+      {"LnXP1(-1)", FloatLnXP1(-1), 0},
       {"LogN(1, 8)", FloatLogN(1, 8), 0},
       {"LogN(-2, 8)", FloatLogN(-2, 8), 0},
       {"LogN(2, 0)", FloatLogN(2, 0), 0},
@@ -139,10 +139,13 @@ TEST(GuardedMath, ExtendedIntermediates) {
   EXPECT_EQ(FloatIntPower(10, -400), 0.0);  // underflow is quietly 0
 }
 
-// Arguments in the domain but outside the ones the guards name keep their
-// documented values: LnXP1 answers 0 for the whole of x <= 0.
-TEST(GuardedMath, LnXP1KeepsItsGuardBelowZero) {
-  EXPECT_EQ(FloatLnXP1(-0.25), 0);
+// ln(1 + x) between -1 and 0 is a real value, not the guard's 0; at and
+// below the pole the guard answers 0.
+TEST(GuardedMath, LnXP1BetweenMinusOneAndZero) {
+  EXPECT_DOUBLE_EQ(FloatLnXP1(-0.25), std::log1p(-0.25));
+  EXPECT_DOUBLE_EQ(FloatLnXP1(-0.5), std::log(0.5));
+  EXPECT_NEAR(FloatLnXP1(-1e-12), -1e-12, 1e-24);
+  EXPECT_EQ(FloatLnXP1(-1), 0);
   EXPECT_EQ(FloatLnXP1(-2), 0);
 }
 

@@ -16,7 +16,7 @@
 
 TNodName::TNodName(std::string_view text) {
   len_ = uint8_t(std::min(text.size(), kVODNameMax));
-  std::memcpy(chars_, text.data(), len_);
+  if (len_ > 0) std::memcpy(chars_, text.data(), len_);
 }
 
 namespace {

@@ -41,8 +41,12 @@ void BM_Vector_PushBack_Reused(benchmark::State& state) {
 BENCHMARK(BM_Vector_PushBack_Reused);
 
 // The same vector once its address has escaped, as every TBuffer's has (the
-// registry links it): each byte store may then alias its fields, which must be
-// read again after it. This is most of the gap between the two above.
+// registry links it). It stays fast: the compiler still sees that the block
+// came from operator new here, so a byte store cannot reach the vector's own
+// fields and the end pointer stays in a register. A TBuffer's block comes from
+// the memory hooks in another unit, so after each byte store Count is read
+// back from memory and a run of single-byte appends goes at the speed of that
+// store-and-reload.
 void BM_Vector_PushBack_Reused_Escaped(benchmark::State& state) {
   std::vector<uint8_t> v;
   benchmark::DoNotOptimize(&v);

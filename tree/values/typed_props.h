@@ -1,0 +1,308 @@
+// Typed properties: the numbered property children that hold a node's
+// settings and exposed values.
+//
+// For each value type there is a virtual class, whose value the parent serves
+// from its own fields (TNod::GetProperty / SetProperty with the property's
+// index), and below it a stored class that keeps the value itself. A stored
+// property converts a written record to its type, stores it only when it
+// differs and then announces the change (TNod::NotifyChange), so the parent
+// hears of it in its TNod::Changed. A write reports success whether or not
+// the value changed.
+//
+// Each class describes itself with its persistent class id; a class below a
+// stored class that has no descriptor of its own (TNodPropVIL) reports the
+// stored class's id. Owners declare these classes in their create action
+// with TNod::DeclareProperty.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tree/core/node.h"
+
+class TBuffer;
+
+// ---- Virtual classes: one per value type -------------------------------
+
+#define BRIXY_PROP_VIRTUAL_CLASS(Name, Base) \
+  class Name : public Base {                 \
+    BRIXY_NOD_CLASS(Name)                    \
+                                             \
+   public:                                   \
+    static void Describe(TNodDescriptor& d); \
+                                             \
+   protected:                                \
+    Name() = default;                        \
+  };
+
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualBoolean, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualSmall, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualShort, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualLong, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualSingle, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualDouble, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualString, TNodPropVirtual)
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualBLOB, TNodPropVirtual)
+// A node path served by the parent (for example a set's "Add").
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualPath, TNodPropVirtualString)
+// A grid text served by the parent (a network's "Report").
+BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualDataGrid, TNodPropVirtualBLOB)
+
+#undef BRIXY_PROP_VIRTUAL_CLASS
+
+// ---- Stored classes ------------------------------------------------------
+
+class TNodPropBoolean : public TNodPropVirtualBoolean {
+  BRIXY_NOD_CLASS(TNodPropBoolean)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  bool Value() const { return value_; }
+
+ protected:
+  TNodPropBoolean() = default;
+  bool value_ = false;
+};
+
+class TNodPropSmall : public TNodPropVirtualSmall {
+  BRIXY_NOD_CLASS(TNodPropSmall)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  int8_t Value() const { return value_; }
+
+ protected:
+  TNodPropSmall() = default;
+  // Stores when different and announces; true when it changed.
+  bool Store(int8_t value);
+  int8_t value_ = 0;
+};
+
+class TNodPropShort : public TNodPropVirtualShort {
+  BRIXY_NOD_CLASS(TNodPropShort)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  int16_t Value() const { return value_; }
+
+ protected:
+  TNodPropShort() = default;
+  int16_t value_ = 0;
+};
+
+class TNodPropLong : public TNodPropVirtualLong {
+  BRIXY_NOD_CLASS(TNodPropLong)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  int32_t Value() const { return value_; }
+
+ protected:
+  TNodPropLong() = default;
+  int32_t value_ = 0;
+};
+
+class TNodPropSingle : public TNodPropVirtualSingle {
+  BRIXY_NOD_CLASS(TNodPropSingle)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  float Value() const { return value_; }
+
+ protected:
+  TNodPropSingle() = default;
+  float value_ = 0.0f;
+};
+
+class TNodPropDouble : public TNodPropVirtualDouble {
+  BRIXY_NOD_CLASS(TNodPropDouble)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  double Value() const { return value_; }
+
+ protected:
+  TNodPropDouble() = default;
+  double value_ = 0.0;
+};
+
+// The five stored text classes differ only in their length: 255, 15, 31, 63
+// and 127 characters. A written text is cut to it before the comparison.
+// TNodPropStoredText only shares their code: in the class tree the five
+// stand directly below TNodPropVirtualString.
+class TNodPropStoredText : public TNodPropVirtualString {
+ public:
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  const std::string& Value() const { return value_; }
+  virtual size_t MaxLength() const = 0;
+
+ protected:
+  TNodPropStoredText() = default;
+  std::string value_;
+};
+
+#define BRIXY_PROP_TEXT_CLASS(Name, Length)                      \
+  class Name : public TNodPropStoredText {                       \
+    BRIXY_NOD_CLASS(Name)                                        \
+                                                                 \
+   public:                                                       \
+    static void Describe(TNodDescriptor& d);                     \
+    size_t MaxLength() const override { return Length; }         \
+                                                                 \
+   protected:                                                    \
+    Name() = default;                                            \
+  };
+
+BRIXY_PROP_TEXT_CLASS(TNodPropString, 255)
+BRIXY_PROP_TEXT_CLASS(TNodPropStr15, 15)
+BRIXY_PROP_TEXT_CLASS(TNodPropStr31, 31)
+BRIXY_PROP_TEXT_CLASS(TNodPropStr63, 63)
+BRIXY_PROP_TEXT_CLASS(TNodPropStr127, 127)
+
+#undef BRIXY_PROP_TEXT_CLASS
+
+// A stored block of bytes. The buffer exists from the create action to the
+// release action; a read gives a record that refers to it (no copy).
+class TNodPropBLOB : public TNodPropVirtualBLOB {
+  BRIXY_NOD_CLASS(TNodPropBLOB)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetValue(TVODRecord& rec) override;
+  // The BLOB rule of stored values (value_store.h).
+  bool SetValue(const TVODRecord& rec) override;
+  uint32_t ValueSize() override;
+  TBuffer* Buffer() const { return value_.get(); }
+
+ protected:
+  TNodPropBLOB() = default;
+  std::unique_ptr<TBuffer> value_;
+};
+
+// ---- Special kinds -------------------------------------------------------
+
+// A set member: the value clamped to 0..upper bound (0 until the using class
+// sets the bound).
+class TNodPropSet : public TNodPropLong {
+  BRIXY_NOD_CLASS(TNodPropSet)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool SetValue(const TVODRecord& rec) override;
+  int32_t UpperBound() const { return upper_bound_; }
+  void SetUpperBound(int32_t bound) { upper_bound_ = bound; }
+
+ protected:
+  TNodPropSet() = default;
+
+ private:
+  int32_t upper_bound_ = 0;
+};
+
+// Identifier and delay: stored 32-bit values under their own class ids.
+class TNodPropID : public TNodPropLong {
+  BRIXY_NOD_CLASS(TNodPropID)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+
+ protected:
+  TNodPropID() = default;
+};
+
+class TNodPropDelay : public TNodPropLong {
+  BRIXY_NOD_CLASS(TNodPropDelay)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+
+ protected:
+  TNodPropDelay() = default;
+};
+
+// A push button: a write of true while running announces the value true once
+// and leaves it false again; every other write does nothing.
+class TNodPropProcedure : public TNodPropBoolean {
+  BRIXY_NOD_CLASS(TNodPropProcedure)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool SetValue(const TVODRecord& rec) override;
+
+ protected:
+  TNodPropProcedure() = default;
+};
+
+// A picture number 0..9999, read and written as "/VIL" and four digits
+// (empty for 0). Reports the class id of TNodPropShort.
+class TNodPropVIL : public TNodPropShort {
+  BRIXY_NOD_CLASS(TNodPropVIL)
+
+ public:
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+
+ protected:
+  TNodPropVIL() = default;
+};
+
+// Number of integers shown: 0..14 (0 is shown as "---"). Described as Long,
+// read as Small.
+class TNodPropIntegerCount : public TNodPropSmall {
+  BRIXY_NOD_CLASS(TNodPropIntegerCount)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  bool SetValue(const TVODRecord& rec) override;
+
+ protected:
+  TNodPropIntegerCount() = default;
+};
+
+// Number of decimals shown: 0..8, or 9 for "not set" (shown "---").
+// Described as Long, read as Small.
+inline constexpr int8_t kDecimalCountUnset = 9;
+// Files older than this version stored "not set" as 0.
+inline constexpr int32_t kDecimalCountZeroIsUnsetBefore = 0x03060000;
+
+class TNodPropDecimalCount : public TNodPropSmall {
+  BRIXY_NOD_CLASS(TNodPropDecimalCount)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool SetValue(const TVODRecord& rec) override;
+  // When set, the editor offers no "not set" choice.
+  bool NoUnset() const { return no_unset_ != 0; }
+  void SetNoUnset(bool on) { no_unset_ = on ? 1 : 0; }
+  // The highest count offered (8 by default).
+  uint8_t Maximum() const { return maximum_; }
+  void SetMaximum(uint8_t max) { maximum_ = max; }
+
+ protected:
+  TNodPropDecimalCount() = default;
+
+ private:
+  uint8_t no_unset_ = 0;
+  uint8_t maximum_ = 8;
+};
+
+// ---- Registration --------------------------------------------------------
+
+// Enters the typed property classes under their class ids.
+void RegisterTypedPropertyClasses();

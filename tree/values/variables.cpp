@@ -1,0 +1,201 @@
+#include "tree/values/variables.h"
+
+#include "kernel/lib/buffer.h"
+#include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
+#include "tree/values/value_ids.h"
+#include "tree/values/value_store.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodVar, TNodMajor)
+BRIXY_NOD_CLASS_DEFINE(TNodVarBoolean, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarSmall, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarShort, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarLong, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarSingle, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarDouble, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarString, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarStr31, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarStr63, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarStr127, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarBLOB, TNodVar)
+BRIXY_NOD_CLASS_DEFINE(TNodVarBLOBText, TNodVarBLOB)
+BRIXY_NOD_CLASS_DEFINE(TNodVarBlobJson, TNodVarBLOBText)
+BRIXY_NOD_CLASS_DEFINE(TNodVarDate, TNodVarLong)
+
+// ---------------------------------------------------------------------------
+// Caption
+
+std::string TNodVar::GetCaption() const {
+  const TNodName name = GetName();
+  if (Parent() == nullptr) return std::string(name.View().substr(0, kNodCaptionMax));
+  std::string text = Parent()->GetCaption();
+  text += '.';
+  if (text.size() > 64) text.resize(64);
+  text += name.View();
+  if (text.size() > 83) text.resize(83);
+  if (text.size() > kNodCaptionMax) text.resize(kNodCaptionMax);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptors
+
+void TNodVarBoolean::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 33, kIconValueBoolean, 0);
+}
+void TNodVarSmall::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtSmall, 34, kIconValueNumber, 0);
+}
+void TNodVarShort::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtShort, 35, kIconValueNumber, 0);
+}
+void TNodVarLong::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtLong, 36, kIconValueNumber, 0);
+}
+void TNodVarSingle::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtSingle, 37, kIconValueNumber, 0);
+}
+void TNodVarDouble::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtDouble, 38, kIconValueNumber, 0);
+}
+void TNodVarString::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtString, 39, kIconValueText, 0);
+}
+void TNodVarStr31::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtString, 45, kIconValueText, 0);
+}
+void TNodVarStr63::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtString, 46, kIconValueText, 0);
+}
+void TNodVarStr127::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtString, 47, kIconValueText, 0);
+}
+void TNodVarBLOB::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBLOB, 40, kIconValueBlock, 0);
+}
+void TNodVarBLOBText::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBLOB, 72, kIconValueBlock, 0);
+}
+void TNodVarBlobJson::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBLOB, 902, kIconBlobJson, 0);
+}
+void TNodVarDate::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtLong, 548, kIconVarDate, kTextVarDate);
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+bool TNodVarBoolean::GetValue(TVODRecord& rec) {
+  MakeValueBoolean(rec, value_);
+  return true;
+}
+bool TNodVarBoolean::SetValue(const TVODRecord& rec) {
+  AssignBoolean(nullptr, rec, value_);
+  return true;
+}
+
+bool TNodVarSmall::GetValue(TVODRecord& rec) {
+  MakeValueSmall(rec, value_);
+  return true;
+}
+bool TNodVarSmall::SetValue(const TVODRecord& rec) {
+  AssignSmall(nullptr, rec, value_);
+  return true;
+}
+
+bool TNodVarShort::GetValue(TVODRecord& rec) {
+  MakeValueShort(rec, value_);
+  return true;
+}
+bool TNodVarShort::SetValue(const TVODRecord& rec) {
+  AssignShort(nullptr, rec, value_);
+  return true;
+}
+
+bool TNodVarLong::GetValue(TVODRecord& rec) {
+  MakeValueLong(rec, value_);
+  return true;
+}
+bool TNodVarLong::SetValue(const TVODRecord& rec) {
+  AssignLong(nullptr, rec, value_);
+  return true;
+}
+
+bool TNodVarSingle::GetValue(TVODRecord& rec) {
+  MakeValueSingle(rec, value_);
+  return true;
+}
+bool TNodVarSingle::SetValue(const TVODRecord& rec) {
+  AssignSingle(nullptr, rec, value_);
+  return true;
+}
+
+bool TNodVarDouble::GetValue(TVODRecord& rec) {
+  MakeValueDouble(rec, value_);
+  return true;
+}
+bool TNodVarDouble::SetValue(const TVODRecord& rec) {
+  AssignDouble(nullptr, rec, value_);
+  return true;
+}
+
+bool TNodVarText::GetValue(TVODRecord& rec) {
+  MakeValueString(rec, value_);
+  return true;
+}
+bool TNodVarText::SetValue(const TVODRecord& rec) {
+  AssignStringTrunc(nullptr, rec, value_, MaxLength());
+  return true;
+}
+
+void TNodVarBLOB::Action(int action) {
+  TNodVar::Action(action);
+  if (action == kActCreate) value_ = std::make_unique<TBuffer>();
+  if (action == kActRelease) value_.reset();
+}
+
+bool TNodVarBLOB::GetValue(TVODRecord& rec) {
+  MakeValueBLOB(rec, value_.get());
+  return true;
+}
+
+bool TNodVarBLOB::SetValue(const TVODRecord& rec) {
+  StoreBlobValue(this, value_, rec);
+  return true;
+}
+
+uint32_t TNodVarBLOB::ValueSize() { return value_ ? value_->Count() : 0; }
+
+bool TNodVarBLOB::AppendBuffer(const TBuffer* buffer) {
+  if (!value_ || buffer == nullptr || buffer->Count() == 0) return false;
+  if (!value_->AppendBuffer(buffer)) return false;
+  NotifyChange();
+  return true;
+}
+
+void TNodVarBlobJson::Action(int action) {
+  TNodVarBLOBText::Action(action);
+  if (action == kActCreate) {
+    if (TNod* gzipped =
+            DeclareProperty(1, TNodVarBoolean::StaticClass(), kPropFlagsStored, kTextGzipped)) {
+      gzipped->SetBoolean(false);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterVariableClasses() {
+  const TNodClass* classes[] = {
+      &TNodVarBoolean::StaticClass(), &TNodVarSmall::StaticClass(),
+      &TNodVarShort::StaticClass(),   &TNodVarLong::StaticClass(),
+      &TNodVarSingle::StaticClass(),  &TNodVarDouble::StaticClass(),
+      &TNodVarString::StaticClass(),  &TNodVarStr31::StaticClass(),
+      &TNodVarStr63::StaticClass(),   &TNodVarStr127::StaticClass(),
+      &TNodVarBLOB::StaticClass(),    &TNodVarBLOBText::StaticClass(),
+      &TNodVarBlobJson::StaticClass(), &TNodVarDate::StaticClass(),
+  };
+  for (const TNodClass* cls : classes) RegisterNodClass(*cls);
+}

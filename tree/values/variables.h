@@ -1,0 +1,152 @@
+// Variables: named nodes that hold a value of their own.
+//
+// A variable stores its own name (TNodMajor), so it is made, moved and
+// deleted by name like any named node; a class may also declare one as a
+// numbered property. A written record is converted to the variable's type,
+// stored only when it differs, and announced (TNod::NotifyChange); the write
+// reports success either way. Texts are cut to the class's length before the
+// comparison. A BLOB variable owns its buffer from its create action to its
+// release action; a read refers to it (no copy).
+//
+// The typed variables stand under the value-type fall-back ids 33..40 of the
+// class-id factory: a record whose class the factory does not know is made
+// as the variable of its value type and keeps its class id, so it survives a
+// load and a save unchanged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tree/core/node.h"
+
+class TBuffer;
+
+class TNodVar : public TNodMajor {
+  BRIXY_NOD_CLASS(TNodVar)
+
+ public:
+  // The parent's caption, ".", the own name (the name alone without parent);
+  // 63 characters.
+  std::string GetCaption() const override;
+
+ protected:
+  TNodVar() = default;
+};
+
+#define BRIXY_VAR_CLASS(Name, Base, Type, Field)  \
+  class Name : public Base {                      \
+    BRIXY_NOD_CLASS(Name)                         \
+                                                  \
+   public:                                        \
+    static void Describe(TNodDescriptor& d);      \
+    bool GetValue(TVODRecord& rec) override;      \
+    bool SetValue(const TVODRecord& rec) override; \
+    Type Value() const { return value_; }         \
+                                                  \
+   protected:                                     \
+    Name() = default;                             \
+    Field value_{};                               \
+  };
+
+BRIXY_VAR_CLASS(TNodVarBoolean, TNodVar, bool, bool)
+BRIXY_VAR_CLASS(TNodVarSmall, TNodVar, int8_t, int8_t)
+BRIXY_VAR_CLASS(TNodVarShort, TNodVar, int16_t, int16_t)
+BRIXY_VAR_CLASS(TNodVarLong, TNodVar, int32_t, int32_t)
+BRIXY_VAR_CLASS(TNodVarSingle, TNodVar, float, float)
+BRIXY_VAR_CLASS(TNodVarDouble, TNodVar, double, double)
+
+#undef BRIXY_VAR_CLASS
+
+// Text variables of 255, 31, 63 and 127 characters (there is none of 15).
+// TNodVarText only shares their code: in the class tree each stands directly
+// below TNodVar.
+class TNodVarText : public TNodVar {
+ public:
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  const std::string& Value() const { return value_; }
+  virtual size_t MaxLength() const = 0;
+
+ protected:
+  std::string value_;
+};
+
+#define BRIXY_VAR_TEXT_CLASS(Name, Length)               \
+  class Name : public TNodVarText {                      \
+    BRIXY_NOD_CLASS(Name)                                \
+                                                         \
+   public:                                               \
+    static void Describe(TNodDescriptor& d);             \
+    size_t MaxLength() const override { return Length; } \
+                                                         \
+   protected:                                            \
+    Name() = default;                                    \
+  };
+
+BRIXY_VAR_TEXT_CLASS(TNodVarString, 255)
+BRIXY_VAR_TEXT_CLASS(TNodVarStr31, 31)
+BRIXY_VAR_TEXT_CLASS(TNodVarStr63, 63)
+BRIXY_VAR_TEXT_CLASS(TNodVarStr127, 127)
+
+#undef BRIXY_VAR_TEXT_CLASS
+
+class TNodVarBLOB : public TNodVar {
+  BRIXY_NOD_CLASS(TNodVarBLOB)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetValue(TVODRecord& rec) override;
+  // The BLOB rule of stored values (value_store.h).
+  bool SetValue(const TVODRecord& rec) override;
+  uint32_t ValueSize() override;
+  // Appends the whole content of a non-empty buffer and announces the
+  // change; false (nothing changed) for an absent or empty one.
+  bool AppendBuffer(const TBuffer* buffer);
+  TBuffer* Buffer() const { return value_.get(); }
+
+ protected:
+  TNodVarBLOB() = default;
+  std::unique_ptr<TBuffer> value_;
+};
+
+// A block of text served as it is (its page belongs to the web layer).
+class TNodVarBLOBText : public TNodVarBLOB {
+  BRIXY_NOD_CLASS(TNodVarBLOBText)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+
+ protected:
+  TNodVarBLOBText() = default;
+};
+
+// A JSON document; property 1 "Gzipped" tells that the content is
+// gzip-compressed JSON.
+class TNodVarBlobJson : public TNodVarBLOBText {
+  BRIXY_NOD_CLASS(TNodVarBlobJson)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool IsGzipped() { return ChildBoolean(1); }
+
+ protected:
+  TNodVarBlobJson() = default;
+};
+
+// A time in kernel seconds (signed, since 2000-01-01).
+class TNodVarDate : public TNodVarLong {
+  BRIXY_NOD_CLASS(TNodVarDate)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+
+ protected:
+  TNodVarDate() = default;
+};
+
+// Enters the variable classes under their class ids (replacing the minimal
+// carriers of the node base under 33..40).
+void RegisterVariableClasses();

@@ -99,6 +99,8 @@ inline BRIXY_NOD_CLASS_DEFINE(TTestPropLong, TTestPropVirtualLong)
 inline constexpr uint32_t kTextValue = 9578;     // "Valeur"
 inline constexpr uint32_t kTextLabel = 15623;    // "Label"
 inline constexpr uint32_t kTextAddress = 15659;  // "Adresse"
+inline constexpr uint32_t kTextState = 8132;     // "Etat"
+inline constexpr uint32_t kTextUser = 7974;      // "Utilisateur"
 
 // Declares 1 "Valeur" (virtual, served from a field, clamped to 0..120),
 // 2 "Label" (virtual text of 15 characters) and 3 "Adresse" (stored).

@@ -8,6 +8,7 @@
 // refresh on read, 0xB7 readable and settable (saved and restored).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint8_t kPropFlagsHidden = 0x87;

@@ -334,13 +334,13 @@ int64_t HostDiskFree(const std::string& path) {
   return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 
-std::string HostCurrentDir() {
+std::string HostGetCwd() {
   char buf[PATH_MAX];
   if (getcwd(buf, sizeof buf) == nullptr) return {};
   return buf;
 }
 
-bool HostChangeDir(const std::string& path, THostError* error) {
+bool HostChdir(const std::string& path, THostError* error) {
   if (chdir(path.c_str()) != 0) return HostFail("chdir", error);
   return true;
 }

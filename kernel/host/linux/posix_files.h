@@ -97,8 +97,8 @@ bool HostListDir(const std::string& path, std::vector<THostDirEntry>& out,
 std::string HostExePath();
 // Bytes free for this user on the file system of path; -1 on failure.
 int64_t HostDiskFree(const std::string& path);
-std::string HostCurrentDir();
-bool HostChangeDir(const std::string& path, THostError* error = nullptr);
+std::string HostGetCwd();
+bool HostChdir(const std::string& path, THostError* error = nullptr);
 
 // A file time as the host's local wall-clock time in kernel seconds (since
 // 2000-01-01); 0 for times the station's calendar does not hold.

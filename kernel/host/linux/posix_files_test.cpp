@@ -192,12 +192,12 @@ TEST_F(PosixFilesTest, ProcessFigures) {
   EXPECT_NE(HostExePath().find("kernel_host_linux_posix_files_test"), std::string::npos);
   EXPECT_GT(HostDiskFree(dir_), 0);
   EXPECT_EQ(HostDiskFree(Path("none")), -1);
-  const std::string here = HostCurrentDir();
-  ASSERT_TRUE(HostChangeDir(dir_));
+  const std::string here = HostGetCwd();
+  ASSERT_TRUE(HostChdir(dir_));
   char real[4096];
   ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
-  EXPECT_EQ(HostCurrentDir(), real);
-  ASSERT_TRUE(HostChangeDir(here));
+  EXPECT_EQ(HostGetCwd(), real);
+  ASSERT_TRUE(HostChdir(here));
 }
 
 TEST(PosixFileTimes, UnixTimeBecomesLocalKernelSeconds) {

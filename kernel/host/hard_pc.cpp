@@ -57,7 +57,7 @@ void THard_Win::Done() {
 void THard_Win::Restart() { ClearKernelRunning(); }
 
 std::string THard_Win::HostPath(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return std::string(name);
+  if (!name.empty() && name.front() == '/') return std::string(name);
   return GetParamDir() + std::string(name);
 }
 
@@ -325,6 +325,7 @@ std::string HostCurrentDir() { return HostGetCwd().substr(0, kShortText); }
 
 bool HostChangeDir(std::string_view dir, std::string& previous) {
   if (dir.size() >= kShortText) return false;
+  const std::string target(dir);  // dir may view previous itself
   previous = HostCurrentDir();
-  return HostChdir(std::string(dir));
+  return HostChdir(target);
 }

@@ -15,9 +15,9 @@
 // GetExeDir gives the station directory; GetExeName and GetExePath the
 // program file itself. Host paths are not cut.
 //
-// File names given to the file operations are host paths; a name without
-// "/" is taken in the parameter directory, so nothing depends on the
-// process's present directory. Whole-file writes are atomic (a temporary
+// File names given to the file operations are host paths; a relative name
+// is taken in the parameter directory, so nothing depends on the process's
+// present directory. Whole-file writes are atomic (a temporary
 // file renamed into place): a failed write leaves the old file whole.
 //
 // The INI-key operations reach the INI file and write at once; IniClear,
@@ -119,8 +119,8 @@ class THard_Win : public THard {
   // The host INI file itself (the board host still keeps its window
   // positions and serial map here while its INI keys go elsewhere).
   THostIniFile& HostIni() { return ini_; }
-  // A name as the file operations take it: host paths as they are, a bare
-  // name in the parameter directory.
+  // A name as the file operations take it: absolute paths as they are,
+  // relative names in the parameter directory.
   std::string HostPath(std::string_view name);
   const std::string& DebugLogFile() const { return debug_log_file_; }
 

@@ -248,7 +248,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool TNodPropVIL::GetValue(TVODRecord& rec) {
   if (value_ == 0) {
-    MakeValueString(rec, {});
+    MakeValueString(rec, "");
     return true;
   }
   std::string text(kVILPrefix);

@@ -6,6 +6,7 @@
 #include "kernel/host/linux/host_spawn.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/host/result_codes.h"
+#include "kernel/host/serial.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -274,11 +275,7 @@ void THard_Win::DebugLogSave(bool save) {
 std::string THard_Win::SerialDeviceName(std::string_view port) {
   std::string device;
   if (ini_.IsOpen() && ini_.Read(kSerialSection, port, device) && !device.empty()) return device;
-  if (port.size() > 3 && StrSameText(port.substr(0, 3), "COM")) {
-    const int32_t n = TextToIntLoose(port.substr(3));
-    if (n >= 1 && n <= 99 && IsDigitText(port.substr(3))) return "/dev/ttyS" + IntToText(n - 1);
-  }
-  return {};
+  return DefaultSerialDevice(port);
 }
 
 // ---- window positions --------------------------------------------------------------------------

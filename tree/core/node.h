@@ -44,6 +44,7 @@
 
 class TBuffer;
 class TVOD;
+class TVZ4;
 class TNod;
 class TNodRoot;
 struct TNodPropertyEntry;
@@ -582,6 +583,11 @@ class TNod : public TObjQueue {
   void RecordOf(bool full, bool saved_siblings_only, TVODRecord& rec);
   // Writes the subtree in pre-order; false when the stream refuses a record.
   bool WriteRecords(TVOD& stream, bool saved_only);
+  // WriteRecords into the container, then TVZ4::Pack.
+  bool SaveToVZ4(TVZ4& container, bool saved_only);
+  // Unpacks the container and reads it (LoadFromStream); the root's load
+  // hook sees codes 0 and 4 around it while the root loads.
+  bool LoadFromVZ4(TVZ4* container);
   // Reads a stream into this node's subtree: pass 1, pass 2, then start.
   bool LoadFromStream(TVOD& stream);
   // Pass 1 on this node (structure, flags, names, values).

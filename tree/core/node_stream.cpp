@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/lib/vod.h"
+#include "kernel/lib/vz4.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 
@@ -195,6 +196,27 @@ bool TNod::WriteRecords(TVOD& stream, bool saved_only) {
 // ---------------------------------------------------------------------------
 // Reading
 
+bool TNod::SaveToVZ4(TVZ4& container, bool saved_only) {
+  return WriteRecords(container, saved_only) && container.Pack();
+}
+
+bool TNod::LoadFromVZ4(TVZ4* container) {
+  if (container == nullptr || !container->Unpack()) return false;
+  TNodRoot* root = root_;
+  root->SetCurrentContainer(container);
+  TVODRecord none;
+  ClearVODRecord(none);
+  if (root->Loading()) {
+    root->SetFileVersion(container->FileVersion().Date, int32_t(container->FileVersionNumber()));
+    root->CallLoadHook(this, none, kLoadBeforeContainer);
+  }
+  const bool ok = LoadFromStream(*container);
+  ClearVODRecord(none);
+  root->CallLoadHook(this, none, kLoadAfterContainer);
+  root->SetCurrentContainer(nullptr);
+  return ok;
+}
+
 bool TNod::LoadFromStream(TVOD& stream) {
   stream.Seek(0);
   TVODRecord rec;
@@ -262,6 +284,7 @@ bool TNod::ReadRecordsAt(TVOD& stream, TVODRecord& rec, bool by_value_type, int 
   const bool by_name = !by_value_type && child_rec.NameLength > 0 && child_rec.ClassId != 0;
   TNodChildIndex index(this);
   TNod* cursor = nullptr;  // by position: the last child taken
+  bool cursor_at_end = false;
   int32_t position = 0;
   bool ok = true;
   for (;;) {
@@ -276,7 +299,10 @@ bool TNod::ReadRecordsAt(TVOD& stream, TVODRecord& rec, bool by_value_type, int 
     if (by_name || child_rec.NameLength > 0) {
       child = index.FindByNameAndID(child_rec.Name(), child_rec.ClassId);
     } else {
-      cursor = cursor != nullptr ? cursor->NextSibling() : first_child_;
+      if (!cursor_at_end) {
+        cursor = cursor != nullptr ? cursor->NextSibling() : first_child_;
+        cursor_at_end = cursor == nullptr;
+      }
       child = cursor;
       if (child == nullptr) child_rec.SetName("OBJ" + std::to_string(position));
     }
@@ -284,8 +310,11 @@ bool TNod::ReadRecordsAt(TVOD& stream, TVODRecord& rec, bool by_value_type, int 
     bool made_by_type = false;
     if (child == nullptr) {
       const TNodClass& cls = ClassForRecord(child_rec, by_value_type, made_by_type);
-      if (index.FindByName(child_rec.Name()) == nullptr) {
-        child = AddChild(cls, child_rec.Name(), false);
+      const std::string name = CleanNodName(child_rec.Name());
+      // The index has just said that no child bears the name: made at once,
+      // as AddChild would after its own search.
+      if (!name.empty() && index.FindByName(name) == nullptr) {
+        child = TNod::Create(cls, name, this);
         if (child != nullptr) {
           index.Added(child);
           made = true;

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/vod.h"
+#include "kernel/lib/vz4.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRoot, TNodFolder)
 
@@ -11,6 +13,9 @@ namespace {
 
 constexpr uint16_t kStatsPeriodMs = 10000;
 constexpr uint32_t kTaskListGranule = 4096;
+// Configuration state while a save runs ("Error Unknown" until the store
+// reports).
+constexpr uint8_t kSaveInProgress = 7;
 
 TNod* NodOfEntry(void* p) { return static_cast<TNod*>(static_cast<TObject*>(p)); }
 
@@ -37,6 +42,8 @@ TNodRootPtr TNodRoot::CreateRoot(TNodLoadHook load_hook, TNodEventCallback event
   root->tasks_->SetGranule(kTaskListGranule);
   root->load_hook_ = std::move(load_hook);
   root->event_callback_ = std::move(event_callback);
+  // Each tree starts with a fresh structure container.
+  CreateScratchVZ4();
   return TNodRootPtr(root);
 }
 
@@ -278,12 +285,51 @@ std::string CurrentNodeText(const TNodRoot* root) {
 // Structure file
 
 bool TNodRoot::LoadStructure() {
-  // The container arrives with the kernel's structure container.
-  AssignMissingIDs();
-  return false;
+  structure_size_ = 0;
+  ShrinkAllBuffers();
+  bool read = false;
+  TVZ4* container = AcquireScratchVZ4(nullptr, false, true);
+  if (container != nullptr && store_ != nullptr && store_->LoadConfig(*container)) {
+    container->Seek(0);
+    const uint32_t file_size = container->Count();
+    // The side fields as the header holds them, before the body is opened.
+    std::string text;
+    container->ReadHeader(true);
+    container->GetTagText(kVZ4TagLabel, text, 63);
+    SetStationText4(text);
+    container->GetTagText(kVZ4TagComment, text, 255);
+    SetStationText1(text);
+    {
+      TFlagScope loading(loading_);
+      read = LoadFromVZ4(container);
+    }
+    AssignMissingIDs();
+    if (read) structure_size_ = file_size;
+  } else {
+    AssignMissingIDs();
+  }
+  ShrinkAllBuffers();
+  return read;
 }
 
 bool TNodRoot::SaveStructure() {
-  if (store_ != nullptr) store_->SetConfigState(7);
-  return false;
+  if (store_ != nullptr) store_->SetConfigState(kSaveInProgress);
+  structure_size_ = 0;
+  TVZ4* container = AcquireScratchVZ4(nullptr, true, true);
+  if (container == nullptr) return false;
+  if (!station_text4_.empty()) container->SetTagText(kVZ4TagLabel, station_text4_, true);
+  if (!station_text1_.empty()) container->SetTagText(kVZ4TagComment, station_text1_, true);
+  bool written;
+  {
+    TFlagScope saving(saving_);
+    written = SaveToVZ4(*container, true);
+  }
+  bool stored = false;
+  if (written && store_ != nullptr) {
+    stored = store_->SaveConfig(*container);
+    if (stored) structure_size_ = container->Count();
+  }
+  // Released on failure too: a failed save must not hold the container.
+  ReleaseScratchVZ4();
+  return stored;
 }

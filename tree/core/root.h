@@ -60,6 +60,9 @@ using TNodChangeLog = std::function<void(TNod* node, int code)>;
 // Where the structure file lives: the host layer's storage. Both operations
 // answer whether they worked; SetConfigState records the shared result code
 // of the structure file (7 while a save runs, 0 saved, 10 failed).
+// The buffer given to SaveConfig is the shared scratch container, released
+// as soon as SaveConfig returns: a store that writes later takes its own copy
+// first.
 class TStructureStore {
  public:
   virtual ~TStructureStore() = default;

@@ -158,6 +158,8 @@ class TreeFixture : public ::testing::Test {
     root.reset();
     KernelClock().SetSource(nullptr);
   }
+
+ public:
   // Advances the clock, then one pass.
   void Pass(int64_t ms = 10) {
     clock.Advance(ms);

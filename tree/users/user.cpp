@@ -1,0 +1,683 @@
+#include "tree/users/user.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
+#include "kernel/lib/vod_record.h"
+#include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
+#include "tree/core/root.h"
+#include "tree/users/user_folder.h"
+#include "tree/users/user_hooks.h"
+#include "tree/users/user_ids.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodUser, TNodVarBoolean)
+BRIXY_NOD_CLASS_DEFINE(TNodPropUserKind, TNodPropVirtualSmall)
+BRIXY_NOD_CLASS_DEFINE(TNodPropUserDiffArg, TNodPropStr31)
+
+namespace {
+
+constexpr uint32_t kActionLogStep = 65536;
+constexpr size_t kDiffResultTextMax = 127;
+constexpr uint8_t kDiffResultErrorParam = 8;
+constexpr uint8_t kFlagsUserData = 0xBF;
+constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
+
+std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+std::string DiffName(int32_t number) {
+  char name[8];
+  std::snprintf(name, sizeof name, "DIFF%02d", int(number));
+  return name;
+}
+
+// Names of the properties declared without a dictionary text.
+std::string_view UserPropertyName(int32_t index) {
+  switch (index) {
+    case kUserPropUserData: return "UserData";
+    case kUserPropIdentity: return "Identity";
+    case kUserPropPSW: return "PSW";
+    case kUserPropKind: return "Kind";
+    case kUserPropMail: return "Mail";
+    case kUserPropExpert: return "Expert";
+    case kUserPropAckNoDiff: return "AckNoDiff";
+    case kUserPropLogRecord: return "LogRecord";
+    case kUserPropSessionCount: return "SessionCount";
+    case kUserPropSessionTL: return "SessionTL";
+    case kUserPropCode: return "Code";
+    case kUserPropURLPref: return "URLPref";
+    case kUserPropGroupView: return "GroupView";
+    case kUserPropGroupCmd: return "GroupCmd";
+    case kUserPropGroupJrnl: return "GroupJrnl";
+    case kUserPropGroupDiff: return "GroupDiff";
+    case kUserPropLastEventId: return "LastEventId";
+    case kUserPropLastEventIdTx: return "LastEventIdTx";
+    case kUserPropDiffPlanning: return "DiffPlanning";
+    case kUserPropDiffCount: return "DiffCount";
+    case kUserPropDiffType: return "DiffType";
+    case kUserPropPath: return "Path";
+    case kUserPropDiffID: return "DiffID";
+    case kUserPropVarava2Ena: return "Varava2Ena";
+    case kUserPropTerminal: return "VARAVA2";
+    case kUserPropTruncJrnl: return "TruncJrnl";
+    default: return {};
+  }
+}
+
+void GroupsOf(TNodUser* user, int32_t index, TAttribSet& out) {
+  AttribSetClear(out);
+  if (auto* p = NodCast<TNodPropAttribSet>(user->PropertyNode(index))) p->GetSet(out);
+}
+
+}  // namespace
+
+uint32_t UserLevelTextId(int32_t level) {
+  static constexpr uint32_t kTexts[] = {kTextLevelAnonymous, kTextLevelGuest, kTextLevelUser,
+                                        kTextLevelInstaller, kTextLevelAdministrator};
+  if (level < 0) level = 0;
+  if (level > 4) level = 4;
+  return kTexts[level];
+}
+
+// ---------------------------------------------------------------------------
+// TNodUser: life
+
+void TNodUser::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdUser, kIconUser, kTextUserClass);
+}
+
+TNodFolderUser* TNodUser::Folder() const { return NodCast<TNodFolderUser>(Parent()); }
+
+std::string TNodUser::DefaultPassword() const {
+  const TNodFolderUser* folder = Folder();
+  return folder != nullptr ? folder->DefaultPassword() : std::string(kUserBuiltInPassword);
+}
+
+int32_t TNodUser::JournalLastId(bool& have) const {
+  const TUserHooks& hooks = UserHooks();
+  have = static_cast<bool>(hooks.journal_last_id);
+  return have ? hooks.journal_last_id() : 0;
+}
+
+void TNodUser::DeclareProperties() {
+  const TNodClass& vstring = TNodPropVirtualString::StaticClass();
+  const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
+  const TNodClass& vsmall = TNodPropVirtualSmall::StaticClass();
+  const TNodClass& vlong = TNodPropVirtualLong::StaticClass();
+  const TNodClass& groups = TNodPropAttribSetGroupe::StaticClass();
+  DeclareProperty(kUserPropUserData, TNodPropVirtualBLOB::StaticClass(), kFlagsUserData, 0);
+  DeclareProperty(kUserPropIdentity, vstring, 0xB7, kTextIdentity);
+  DeclareProperty(kUserPropPSW, vstring, 0xB7, kTextPSW);
+  DeclareProperty(kUserPropKind, TNodPropUserKind::StaticClass(), 0xB7, 0);
+  DeclareProperty(kUserPropMail, vstring, 0xB7, 0);
+  DeclareProperty(kUserPropExpert, vbool, 0xB7, 0);
+  DeclareProperty(kUserPropAckNoDiff, vbool, 0xB7, 0);
+  DeclareProperty(kUserPropLogRecord, vbool, 0xB7, 0);
+  DeclareProperty(kUserPropSessionCount, vlong, kFlagsReadOnlyPublished, 0);
+  DeclareProperty(kUserPropSessionTL, TNodPropVirtualShort::StaticClass(), 0xB7, 0);
+  DeclareProperty(kUserPropCode, vstring, 0xB7, 0);
+  DeclareProperty(kUserPropURLPref, TNodPropString::StaticClass(), 0xB7, 0);
+  DeclareProperty(kUserPropGroupView, groups, 0xB7, kTextGroupView);
+  DeclareProperty(kUserPropGroupCmd, groups, 0xB7, kTextGroupCmd);
+  DeclareProperty(kUserPropGroupJrnl, groups, 0xB7, kTextGroupJrnl);
+  DeclareProperty(kUserPropGroupDiff, groups, 0xB7, kTextGroupDiff);
+  DeclareProperty(kUserPropLastEventId, vlong, 0xB7, 0);
+  DeclareProperty(kUserPropLastEventIdTx, vlong, 0xB7, 0);
+  // The planning and the alias belong to higher layers: declared once their
+  // classes are registered.
+  if (NodClassKnown(kClassIdPlanningWeek)) {
+    DeclareProperty(kUserPropDiffPlanning, NodClassByID(kClassIdPlanningWeek), 0xB7, 0);
+  }
+  DeclareProperty(kUserPropDiffCount, vsmall, 0xB7, 0);
+  DeclareProperty(kUserPropDiffType, vsmall, 0xB7, 0);
+  if (NodClassKnown(kClassIdAlias)) {
+    DeclareProperty(kUserPropPath, NodClassByID(kClassIdAlias), 0xB7, 0);
+  }
+  DeclareProperty(kUserPropDiffID, vsmall, kPropFlagsShown, 0);
+  DeclareProperty(kUserPropVarava2Ena, vbool, 0xB7, 0);
+  DeclareProperty(kUserPropTruncJrnl, vbool, 0xB7, 0);
+}
+
+void TNodUser::Action(int action) {
+  TNodVarBoolean::Action(action);
+  switch (action) {
+    case kActCreate: {
+      value_ = true;
+      enabled_seen_ = true;
+      session_tl_ = 30;
+      kind_ = kUserLevelGuest;
+      identity_ = Cut(GetName().View(), kUserIdentityMax);
+      diff_id_ = 1;
+      diff_count_ = 1;
+      diff_type_ = 1;
+      bool have = false;
+      const int32_t last = JournalLastId(have);
+      if (have) last_event_id_ = last;
+      DeclareProperties();
+      break;
+    }
+    case kActStart:
+      SetPublic(true);
+      SyncDiffArgs();
+      // Events sent but not confirmed before a restart are sent again.
+      last_event_id_tx_ = last_event_id_;
+      enabled_seen_ = Value();
+      SetScheduled(true);
+      break;
+    case kActCycle:
+      if (code_ != 0) {
+        StoreBoolean(kUserPropVarava2Ena, true, varava2_ena_);
+        FollowTerminal();
+        const TUserHooks& hooks = UserHooks();
+        TNod* terminal = PropertyNode(kUserPropTerminal);
+        if (terminal != nullptr && hooks.terminal_code) hooks.terminal_code(terminal, code_);
+        code_ = 0;
+      }
+      DeleteProperty(kUserPropCode, TNodPropVirtualString::StaticClass());
+      FollowTerminal();
+      SetScheduled(false);
+      break;
+    case kActRelease: {
+      action_log_.reset();
+      if (TNodFolderUser* folder = Folder()) folder->ForgetUser(this);
+      const TUserHooks& hooks = UserHooks();
+      if (hooks.kill_sessions) hooks.kill_sessions(this);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TNodUser::FollowTerminal() {
+  const TNodClass* cls = UserHooks().terminal_class;
+  if (cls == nullptr) return;
+  if (!varava2_ena_) {
+    DeleteProperty(kUserPropTerminal, *cls);
+    return;
+  }
+  if (PropertyNodeOfClass(kUserPropTerminal, *cls) != nullptr) return;
+  TNod* terminal = DeclareNamedChild(kUserPropTerminal, *cls, 0xB7, "VARAVA2");
+  if (terminal != nullptr && State() == kNodRunning) terminal->ApplyAction(kActStart);
+}
+
+// ---------------------------------------------------------------------------
+// TNodUser: slots
+
+uint32_t TNodUser::IconID() const {
+  const bool on = Value();
+  switch (account_kind_) {
+    case kAccountPrincipal: return kIconUserPrincipal;
+    case kAccountAnonymous: return on ? kIconUserAnonymous : kIconUserAnonymousOff;
+    case kAccountSystem: return on ? kIconUserSystem : kIconUserSystemOff;
+    default: return on ? kIconUser : kIconUserOff;
+  }
+}
+
+uint32_t TNodUser::LabelID() const {
+  switch (account_kind_) {
+    case kAccountPrincipal: return kTextAccountPrincipal;
+    case kAccountAnonymous: return kTextAccountAnonymous;
+    case kAccountSystem: return kTextAccountSystem;
+    default: return kTextAccountOrdinary;
+  }
+}
+
+std::string TNodUser::GetCaption() const {
+  if (!identity_.empty()) return Cut(identity_, kNodCaptionMax);
+  return Cut(FullPath(), kNodCaptionMax);
+}
+
+TNod* TNodUser::CaptionNode() const { return PropertyNode(kUserPropIdentity); }
+
+TNodName TNodUser::PropertyName(int32_t index) const {
+  if (index >= kUserPropDiffFirst && index < kUserPropDiffFirst + kUserDiffMax) {
+    return TNodName(DiffName(index - (kUserPropDiffFirst - 1)));
+  }
+  return TNodName(UserPropertyName(index));
+}
+
+bool TNodUser::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kUserPropIdentity: MakeValueString(rec, identity_); return true;
+    case kUserPropPSW:
+      // Write-only: only the structure file gets the stored form.
+      MakeValueString(rec, Root()->Saving() ? StoredPasswordText() : std::string());
+      return true;
+    case kUserPropKind: MakeValueSmall(rec, kind_); return true;
+    case kUserPropMail: MakeValueString(rec, mail_); return true;
+    case kUserPropExpert: MakeValueBoolean(rec, expert_); return true;
+    case kUserPropAckNoDiff: MakeValueBoolean(rec, ack_no_diff_); return true;
+    case kUserPropLogRecord: MakeValueBoolean(rec, log_record_); return true;
+    case kUserPropSessionCount: MakeValueLong(rec, session_count_); return true;
+    case kUserPropSessionTL: MakeValueShort(rec, session_tl_); return true;
+    case kUserPropCode: MakeValueString(rec, std::to_string(code_)); return true;
+    case kUserPropLastEventId: MakeValueLong(rec, last_event_id_); return true;
+    case kUserPropLastEventIdTx: MakeValueLong(rec, last_event_id_tx_); return true;
+    case kUserPropDiffCount: MakeValueSmall(rec, diff_count_); return true;
+    case kUserPropDiffType: MakeValueSmall(rec, diff_type_); return true;
+    case kUserPropDiffID: MakeValueSmall(rec, int8_t(diff_id_)); return true;
+    case kUserPropVarava2Ena: MakeValueBoolean(rec, varava2_ena_); return true;
+    case kUserPropTruncJrnl: MakeValueBoolean(rec, trunc_jrnl_); return true;
+    default: return TNodVarBoolean::GetProperty(index, rec);
+  }
+}
+
+bool TNodUser::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kUserPropUserData: {
+      // A first 16-bit word of 1 (least significant byte first) carries a
+      // key record for the key database.
+      const TBuffer* data = rec.ValueType == kVtBLOB ? rec.Blob : nullptr;
+      if (data == nullptr || data->Count() < 2 + 84) return true;
+      const uint8_t* p = data->Data();
+      const TUserHooks& hooks = UserHooks();
+      if ((p[0] | p[1] << 8) == 1 && hooks.key_record) hooks.key_record(this, p + 2, 84);
+      return true;
+    }
+    case kUserPropIdentity: {
+      const std::string text = Cut(ValueAsText(rec), kUserIdentityMax);
+      TNodUser* holder = FindUserByIdentity(Parent(), text);
+      if (holder != nullptr && holder != this) return false;
+      StoreStringLeft(kUserPropIdentity, text, identity_, kUserIdentityMax);
+      return true;
+    }
+    case kUserPropPSW: return WritePassword(rec);
+    case kUserPropKind: PutSmallClamped(index, rec, kind_, 4, 0); return true;
+    case kUserPropMail: PutStringTrunc(index, rec, mail_, kUserMailMax); return true;
+    case kUserPropExpert: PutBoolean(index, rec, expert_); return true;
+    case kUserPropAckNoDiff: PutBoolean(index, rec, ack_no_diff_); return true;
+    case kUserPropLogRecord: PutBoolean(index, rec, log_record_); return true;
+    case kUserPropSessionTL:
+      PutShortClamped(index, rec, session_tl_, kUserSessionTLMax, 0);
+      return true;
+    case kUserPropCode: StoreLong(index, ValueAsLong(rec), code_); return true;
+    case kUserPropLastEventId: PutLong(index, rec, last_event_id_); return true;
+    case kUserPropLastEventIdTx: PutLong(index, rec, last_event_id_tx_); return true;
+    case kUserPropDiffCount:
+      if (PutSmallClamped(index, rec, diff_count_, kUserDiffMax, 1)) SyncDiffArgs();
+      return true;
+    case kUserPropDiffType: PutSmallClamped(index, rec, diff_type_, 2, 0); return true;
+    case kUserPropVarava2Ena:
+      if (PutBoolean(index, rec, varava2_ena_) && State() == kNodRunning) FollowTerminal();
+      return true;
+    case kUserPropTruncJrnl: PutBoolean(index, rec, trunc_jrnl_); return true;
+    default: return TNodVarBoolean::SetProperty(index, rec);
+  }
+}
+
+void TNodUser::AfterCopy(TNod* from) {
+  TNodVarBoolean::AfterCopy(from);
+  auto* source = NodCast<TNodUser>(from);
+  if (source == nullptr) return;
+  // The copy's stream held no password (write-only): it takes the source's.
+  hash_ = source->hash_;
+  credential_.clear();
+  std::string identity = GetName().Str() + " (" + source->GetCaption() + ")";
+  SetChildText(kUserPropIdentity, Cut(identity, kUserIdentityMax));
+}
+
+void TNodUser::Changed(TNod* node) {
+  TNodVarBoolean::Changed(node);
+  if (node == this) {
+    // Re-enabled: the events of the time it was off are not sent.
+    if (Value() && !enabled_seen_) SyncEventCursors();
+    enabled_seen_ = Value();
+    return;
+  }
+  if (node == nullptr || node->Parent() != this) return;
+  switch (node->PropertyIndex()) {
+    case kUserPropDiffCount:
+      if (diff_type_ == 2 && diff_count_ < int8_t(diff_id_)) NextDiffArg(true);
+      break;
+    case kUserPropDiffType:
+      if (diff_type_ == 2) NextDiffArg(true);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TNodUser::StartURL() {
+  std::string url = ChildText(kUserPropURLPref);
+  return url.empty() ? std::string("/") : url;
+}
+
+TNodUser* TNodUser::FindUserByIdentity(const TNod* folder, std::string_view identity) {
+  if (folder == nullptr) return nullptr;
+  TNod* cursor = nullptr;
+  while (folder->NextChildOfClass(cursor, TNodUser::StaticClass())) {
+    auto* user = static_cast<TNodUser*>(cursor);
+    if (StrSameTextPadded(user->identity_, identity)) return user;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TNodUser: password
+
+bool TNodUser::SetPassword(std::string_view clear) {
+  if (clear.empty() || clear.size() > kUserPasswordMax || PasswordHashLooksStored(clear)) {
+    return false;
+  }
+  TPasswordHash hash;
+  if (!PasswordHashMake(clear, hash)) return false;
+  hash_ = hash;
+  credential_ = account_kind_ == kAccountSystem ? std::string(clear) : std::string();
+  NotifyChildChange(kUserPropPSW);
+  return true;
+}
+
+bool TNodUser::WritePassword(const TVODRecord& rec) {
+  const std::string text = ValueAsText(rec);
+  if (text.empty()) return true;  // a write-only editor left empty
+  if (!PasswordHashLooksStored(text)) {
+    // A clear password: from a page, the console, or an older file.
+    if (!hash_.Valid() || !PasswordHashCheck(hash_, text) ||
+        (account_kind_ == kAccountSystem && credential_ != text)) {
+      return SetPassword(text);
+    }
+    return true;
+  }
+  TPasswordHash hash;
+  if (!PasswordHashFromText(text, hash)) return false;
+  if (hash == hash_) return true;
+  hash_ = hash;
+  credential_.clear();
+  NotifyChildChange(kUserPropPSW);
+  return true;
+}
+
+std::string TNodUser::StoredPasswordText() const {
+  if (!hash_.Valid()) return {};
+  if (account_kind_ == kAccountSystem && !credential_.empty()) return credential_;
+  return PasswordHashToText(hash_);
+}
+
+bool TNodUser::CheckPassword(std::string_view clear) const {
+  if (hash_.Valid()) return PasswordHashCheck(hash_, clear);
+  const std::string def = DefaultPassword();
+  return clear.size() == def.size() && CRYPTO_memcmp(clear.data(), def.data(), def.size()) == 0;
+}
+
+std::string TNodUser::OutgoingPassword() const {
+  if (account_kind_ != kAccountSystem) return {};
+  return hash_.Valid() ? credential_ : DefaultPassword();
+}
+
+// ---------------------------------------------------------------------------
+// TNodUser: rights and events
+
+void TNodUser::GetViewGroups(TAttribSet& out) { GroupsOf(this, kUserPropGroupView, out); }
+void TNodUser::GetCmdGroups(TAttribSet& out) { GroupsOf(this, kUserPropGroupCmd, out); }
+void TNodUser::GetJrnlGroups(TAttribSet& out) { GroupsOf(this, kUserPropGroupJrnl, out); }
+void TNodUser::GetDiffGroups(TAttribSet& out) { GroupsOf(this, kUserPropGroupDiff, out); }
+
+void TNodUser::GetJrnlGroupsOf(TNod* node, TAttribSet& out) {
+  AttribSetClear(out);
+  if (auto* user = NodCast<TNodUser>(node)) user->GetJrnlGroups(out);
+}
+
+void TNodUser::RaiseEventCursors(int32_t id) {
+  if (id > last_event_id_) StoreLong(kUserPropLastEventId, id, last_event_id_);
+  if (id > last_event_id_tx_) StoreLong(kUserPropLastEventIdTx, id, last_event_id_tx_);
+}
+
+void TNodUser::SyncEventCursors() {
+  bool have = false;
+  const int32_t last = JournalLastId(have);
+  if (!have) return;
+  StoreLong(kUserPropLastEventId, last, last_event_id_);
+  StoreLong(kUserPropLastEventIdTx, last, last_event_id_tx_);
+}
+
+bool TNodUser::NextEventToSend(JrnlEvent& out, int32_t age) {
+  const TUserHooks& hooks = UserHooks();
+  if (!hooks.next_event_for_groups) return false;
+  TAttribSet groups;
+  GetDiffGroups(groups);
+  return hooks.next_event_for_groups(groups, last_event_id_tx_, age, out);
+}
+
+// ---------------------------------------------------------------------------
+// TNodUser: diffusion
+
+TNodPropUserDiffArg* TNodUser::DiffArg(int32_t i) const {
+  if (i < 1 || i > kUserDiffMax) return nullptr;
+  return NodCast<TNodPropUserDiffArg>(PropertyNode(kUserPropDiffFirst - 1 + i));
+}
+
+TNodPropUserDiffArg* TNodUser::ActiveDiffArg() const {
+  for (int32_t i = 1; i <= kUserDiffMax; ++i) {
+    TNodPropUserDiffArg* arg = DiffArg(i);
+    if (arg != nullptr && arg->Active()) return arg;
+  }
+  return nullptr;
+}
+
+void TNodUser::SelectDiffArg() {
+  int32_t n = 0;
+  if (diff_type_ == 1) {
+    if (TNod* planning = PropertyNode(kUserPropDiffPlanning)) n = planning->AsSmall();
+  } else if (diff_type_ == 2) {
+    n = diff_id_;
+  } else if (TNod* path = PropertyNode(kUserPropPath)) {
+    n = path->AsSmall();
+    if (n < 0 || n > kUserDiffMax) n = 0;
+  }
+  for (int32_t i = 1; i <= kUserDiffMax; ++i) {
+    if (TNodPropUserDiffArg* arg = DiffArg(i)) arg->SetActive(i == n);
+  }
+  // Nobody to send to: the user's pending events count as handled.
+  if (n == 0 && ack_no_diff_) SyncEventCursors();
+}
+
+void TNodUser::NextDiffArg(bool restart) {
+  const TUserHooks& hooks = UserHooks();
+  auto usable = [&](int32_t i) {
+    TNodPropUserDiffArg* arg = DiffArg(i);
+    if (arg == nullptr || !hooks.agent_enabled) return false;
+    TNod* agent = arg->PropertyNode(1);
+    return agent != nullptr && hooks.agent_enabled(agent);
+  };
+  int32_t taken = 0;
+  if (restart) {
+    for (int32_t i = 1; i <= kUserDiffMax && DiffArg(i) != nullptr; ++i) {
+      if (usable(i)) {
+        taken = i;
+        break;
+      }
+    }
+  } else {
+    // After DiffID in rising order, wrapping to 1 after 10 and at the first
+    // absent argument, DiffID itself last.
+    int32_t i = diff_id_;
+    for (int32_t step = 0; step <= kUserDiffMax; ++step) {
+      ++i;
+      if (i > kUserDiffMax || DiffArg(i) == nullptr) i = 1;
+      if (usable(i)) {
+        taken = i;
+        break;
+      }
+      if (i == diff_id_) break;
+    }
+  }
+  if (taken == 0 || taken > diff_count_) taken = 1;
+  StoreByte(kUserPropDiffID, uint8_t(taken), diff_id_);
+  if (State() == kNodRunning) SelectDiffArg();
+}
+
+void TNodUser::SyncDiffArgs() {
+  for (int32_t i = 1; i <= kUserDiffMax; ++i) {
+    const int32_t index = kUserPropDiffFirst - 1 + i;
+    if (i > diff_count_) {
+      DeleteProperty(index, TNodPropUserDiffArg::StaticClass());
+      continue;
+    }
+    auto* arg = NodCast<TNodPropUserDiffArg>(
+        DeclareProperty(index, TNodPropUserDiffArg::StaticClass(), 0xB7, 0));
+    if (arg == nullptr) continue;
+    // The agent's class may have been registered since the argument was made.
+    arg->DeclareProperties();
+    if (arg->Value().empty()) arg->SetText("Diff." + std::to_string(i) + " ?");
+  }
+  if (State() == kNodRunning) SelectDiffArg();
+}
+
+TNodPropUserDiffArg* TNodUser::PlannedDiffArg() {
+  TNod* planning = PropertyNode(kUserPropDiffPlanning);
+  return planning != nullptr ? DiffArg(planning->AsSmall()) : nullptr;
+}
+
+std::string TNodUser::PlannedDiffText() {
+  TNodPropUserDiffArg* arg = PlannedDiffArg();
+  return arg != nullptr ? arg->Value() : std::string("...");
+}
+
+// ---------------------------------------------------------------------------
+// TNodUser: sessions
+
+namespace {
+
+std::string LogTime(const TNod* node) { return FormatSecs(node->Root()->LocalTime(), 8); }
+
+void AppendLogLine(TBuffer& log, std::initializer_list<std::string_view> fields) {
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) log.AppendByte('\t');
+    log.AppendStr(field);
+    first = false;
+  }
+  log.AppendCr();
+}
+
+}  // namespace
+
+void TNodUser::SessionStarted() {
+  StoreLong(kUserPropSessionCount, session_count_ + 1, session_count_);
+  if (!log_record_ || action_log_) return;
+  action_log_ = std::make_unique<TBuffer>(kActionLogStep, kActionLogStep);
+  AppendLogLine(*action_log_, {LogTime(this), GetLangText(kTextLogConnection), GetCaption(), "",
+                               FullPath()});
+}
+
+void TNodUser::LogAction(TNod* node, int kind) {
+  if (!action_log_ || node == nullptr) return;
+  const std::string time = LogTime(this);
+  const std::string caption = node->GetCaption();
+  const std::string path = node->FullPath();
+  switch (kind) {
+    case kUserLogCreate:
+    case kUserLogDelete:
+      AppendLogLine(*action_log_,
+                    {time, GetLangText(kind == kUserLogCreate ? kTextLogCreate : kTextLogDelete),
+                     caption, NodClassLabel(node->Class()), path});
+      break;
+    case kUserLogModify:
+      // Secrets read as the empty text, so none reaches the log.
+      AppendLogLine(*action_log_, {time, GetLangText(kTextLogModify), caption,
+                                   StrReplaceCtrlChars(node->AsText(), '_'), path});
+      break;
+    default:
+      AppendLogLine(*action_log_, {time, "", caption, "", path});
+      break;
+  }
+}
+
+void TNodUser::SessionEnded() {
+  if (session_count_ > 0) StoreLong(kUserPropSessionCount, session_count_ - 1, session_count_);
+  if (!action_log_) return;
+  AppendLogLine(*action_log_, {LogTime(this), GetLangText(kTextLogDisconnect)});
+  const TUserHooks& hooks = UserHooks();
+  if (hooks.session_log_ended) hooks.session_log_ended(this, *action_log_);
+  action_log_.reset();
+}
+
+TNod* TNodUser::OpenSession() {
+  const TUserHooks& hooks = UserHooks();
+  return hooks.open_session ? hooks.open_session(this) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TNodPropUserDiffArg
+
+void TNodPropUserDiffArg::Action(int action) {
+  TNodPropStr31::Action(action);
+  if (action == kActCreate) {
+    result_state_ = 1;
+    DeclareProperties();
+  }
+}
+
+void TNodPropUserDiffArg::DeclareProperties() {
+  if (const TNodClass* agent = UserHooks().agent_alias_class) DeclareProperty(1, *agent, 0xB7, 0);
+  DeclareProperty(2, TNodPropStr63::StaticClass(), 0xB7, 0);
+  DeclareProperty(3, TNodPropVirtualSmall::StaticClass(), kPropFlagsShown, 0);
+}
+
+TNodName TNodPropUserDiffArg::PropertyName(int32_t index) const {
+  switch (index) {
+    case 1: return TNodName("Agent");
+    case 2: return TNodName("Param");
+    case 3: return TNodName("Error");
+    default: return TNodPropStr31::PropertyName(index);
+  }
+}
+
+bool TNodPropUserDiffArg::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index == 3) {
+    MakeValueSmall(rec, int8_t(result_state_));
+    return true;
+  }
+  return TNodPropStr31::GetProperty(index, rec);
+}
+
+bool TNodPropUserDiffArg::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index == 3) return false;  // read only
+  return TNodPropStr31::SetProperty(index, rec);
+}
+
+void TNodPropUserDiffArg::Changed(TNod* node) {
+  TNodPropStr31::Changed(node);
+  if (node == nullptr || node->Parent() != this || node->PropertyIndex() != 1) return;
+  // Another agent: the last result no longer says anything.
+  StoreByte(3, 1, result_state_);
+  result_text_.clear();
+  TNodUser* user = User();
+  if (user != nullptr && user->DiffType() == 2) user->NextDiffArg(true);
+}
+
+TNodUser* TNodPropUserDiffArg::User() const { return NodCast<TNodUser>(Parent()); }
+
+void TNodPropUserDiffArg::SetResult(uint8_t state, std::string_view text) {
+  StoreByte(3, state, result_state_);
+  result_text_ = Cut(text, kDiffResultTextMax);
+  result_time_ = LocalNow();
+  TNodUser* user = User();
+  if (user == nullptr || user->DiffType() != 2) return;
+  if (state == 0) {
+    user->NextDiffArg(true);
+  } else if (state != 1 && state != 2 && active_) {
+    user->NextDiffArg(false);
+  }
+}
+
+bool TNodPropUserDiffArg::IsUsable(bool check) const {
+  const TNodUser* user = User();
+  return active_ && user != nullptr && user->Enabled() &&
+         (!check || result_state_ != kDiffResultErrorParam);
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterUserClasses() {
+  RegisterNodClass(TNodUser::StaticClass());
+  RegisterNodClass(TNodFolderUser::StaticClass());
+  RegisterRightsSetClasses();
+}

@@ -1,6 +1,7 @@
 #include "tree/values/values_registry.h"
 
 #include "tree/core/class_registry.h"
+#include "tree/values/array_var.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
@@ -10,4 +11,5 @@ void RegisterTreeValuesClasses() {
   RegisterTypedPropertyClasses();
   RegisterVariableClasses();
   RegisterLinkClasses();
+  RegisterArrayClasses();
 }

@@ -1,0 +1,605 @@
+#include "links/core/connexion.h"
+
+#include <algorithm>
+
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/clock.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_text_ids.h"
+#include "links/core/net_monitor.h"
+#include "links/core/net_node.h"
+#include "links/core/protocol_registry.h"
+#include "tree/core/root.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetStatus, TNodPropVirtualSmall)
+BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetError, TNodPropVirtualSmall)
+BRIXY_NOD_CLASS_DEFINE(TNodPropNetCnxMode, TNodPropVirtualSmall)
+BRIXY_NOD_CLASS_DEFINE(TNodPropNetProtocol, TNodPropVirtualSmall)
+BRIXY_NOD_CLASS_DEFINE(TNodConnexion, TNodVarBoolean)
+BRIXY_NOD_CLASS_DEFINE(TNodConnexionAbstract, TNodConnexion)
+BRIXY_NOD_CLASS_DEFINE(TNodAliasConnexion, TNodAlias)
+
+void TNodPropVirtualNetStatus::Describe(TNodDescriptor& d) { NodDescribe(d, kVtSmall, 102); }
+void TNodPropVirtualNetError::Describe(TNodDescriptor& d) { NodDescribe(d, kVtSmall, 103); }
+void TNodPropNetCnxMode::Describe(TNodDescriptor& d) { NodDescribe(d, kVtSmall, 110); }
+void TNodPropNetProtocol::Describe(TNodDescriptor& d) { NodDescribe(d, kVtSmall, 111); }
+
+namespace {
+
+constexpr int32_t kTentaTempoMax = 86400;
+constexpr int32_t kWaitDelayMax = 3600;
+constexpr int32_t kWDServerMax = 31536000;
+constexpr uint8_t kFlagsStored = 0xB7;         // saved, readable, settable
+constexpr uint8_t kFlagsStoredRefresh = 0xBF;  // the same, read anew
+constexpr uint8_t kFlagsShownRefresh = 0x9F;   // saved, readable, read anew
+
+std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TNodConnexion
+
+TNodConnexion::~TNodConnexion() {
+  // The release action closed the bound sessions; a connection freed without
+  // one leaves them without a node rather than with a dangling one.
+  for (TNetSocket* s : bound_) s->DetachConnexion();
+  if (session_ != nullptr) session_->DetachConnexion();
+}
+
+void TNodConnexion::Action(int action) {
+  TNodVarBoolean::Action(action);
+  switch (action) {
+    case kActCreate:
+      status_ = 0;
+      error_ = 0;
+      autostart_ = false;
+      tenta_tempo_ = 2;
+      retry_time_ = 0;
+      ClearCnxRequest(record_);
+      record_.ProtocolNumber = kProtocolVidUZ;
+      record_.ConnectionMode = kCnxModeCustomer;
+      record_.NetClassId = NodClassID(NetClass());
+      return;
+    case kActStart:
+      Started();
+      ArmRetry();
+      UpdateTraceRing();
+      return;
+    case kActCycle:
+      if (connect_pending_) {
+        if (error_ == kComWait) {
+          Connect();
+        } else {
+          connect_pending_ = false;
+        }
+      }
+      Supervise();
+      return;
+    case kActStop:
+      CloseLink(kComOk);
+      CloseBoundSessions(kComEnd);
+      ring_.reset();
+      return;
+    case kActRelease:
+      CloseBoundSessions(kComEnd);
+      handler_ = THandler{};
+      return;
+    default:
+      return;
+  }
+}
+
+bool TNodConnexion::SetValue(const TVODRecord& rec) {
+  const bool before = Value();
+  TNodVarBoolean::SetValue(rec);
+  if (Value() == before) return true;
+  if (Value()) {
+    Started();
+    SetError(kComOk);
+  } else {
+    CloseLink(error_);
+  }
+  SetScheduled(true);
+  return true;
+}
+
+std::string TNodConnexion::GetCaption() const {
+  std::string caption;
+  if (title_.empty()) {
+    caption = FullPath();
+  } else if (const TNod* net = AncestorOfClass(TNodNet::StaticClass())) {
+    caption = net->GetCaption() + "." + title_;
+  } else {
+    caption = title_;
+  }
+  if (caption.size() > kNodCaptionMax) caption.resize(kNodCaptionMax);
+  return caption;
+}
+
+void TNodConnexion::FillRecord(TCnxRequest& record) { record = record_; }
+
+const TNodClass& TNodConnexion::NetClass() const { return TNodNet::StaticClass(); }
+
+uint8_t TNodConnexion::NetMediaKind() const {
+  const auto* net = static_cast<const TNodNet*>(AncestorOfClass(TNodNet::StaticClass()));
+  return net != nullptr ? net->MediaKind() : uint8_t{kMediaUndef};
+}
+
+TNodNet* TNodConnexion::TargetNet() const {
+  if (TNodNet* net = NetAliasTarget()) return net;
+  return static_cast<TNodNet*>(AncestorOfClass(NetClass()));
+}
+
+void TNodConnexion::Connect() {
+  if (connecting_) return;
+  connecting_ = true;
+  connect_pending_ = false;
+  if (session_ == nullptr) {
+    uint8_t result = kComDisabled;
+    if (Value()) {
+      result = kComErrorParam;
+      TNodNet* net = TargetNet();
+      if (net != nullptr && net->IsA(NetClass())) {
+        TCnxRequest record;
+        FillRecord(record);
+        result = net->Connect(this, record);
+      }
+    }
+    SetError(result);
+    if (result == kComOk) {
+      SetStatus(kNetStart);
+      SetStatus(kNetRun);
+    } else if (result == kComWait) {
+      SetStatus(kNetStart);
+    } else {
+      SetStatus(kNetStop);
+    }
+  }
+  if (connect_pending_) SetScheduled(true);
+  connecting_ = false;
+}
+
+void TNodConnexion::SocketEvent(TNetSocket* session, int kind, TSocketEventRecord& record) {
+  switch (kind) {
+    case kCnxEventAttached:
+      if (session_ == nullptr) {
+        session_ = session;
+        if (status_ != kNetRun) SetStatus(kNetStart);
+      }
+      break;
+    case kCnxEventConnected:
+      if (session == session_) {
+        SetStatus(kNetRun);
+        // The "Wait" of a connect in progress is no error once connected.
+        if (error_ == kComWait) SetError(kComOk);
+      }
+      break;
+    case kCnxEventClosed:
+      if (session == session_) {
+        session_ = nullptr;
+        AutoStartHook();
+        SetStatus(kNetStop);
+        SetError(record.ResultCode);
+      }
+      break;
+    default:
+      break;
+  }
+  if (!handler_.IsNil()) {
+    handler_.Code(handler_.Data, this, session, record, kind);
+  } else {
+    record.Text.clear();
+  }
+}
+
+void TNodConnexion::AutoStartHook() {
+  if (autostart_ && State() == kNodRunning) ArmRetry();
+}
+
+void TNodConnexion::Started() { retry_time_ = 0; }
+
+void TNodConnexion::Supervise() {
+  if (!Value() || !autostart_) {
+    if (!connect_pending_) SetScheduled(false);
+    retry_time_ = 0;
+    return;
+  }
+  const int32_t now = UptimeSecs();
+  if (status_ == kNetStart) {
+    if (record_.ConnectionMode == kCnxModeCustomer &&
+        now - last_change_ >= kCnxConnectTimeOutSecs) {
+      SetError(kComTimeOut);
+      SetStatus(kNetStop);
+      ArmRetry();
+    }
+    return;
+  }
+  if (status_ == kNetRun) return;
+  if (retry_time_ > now) return;
+  SetError(kComOk);
+  SetStatus(kNetStart);
+  if (status_ == kNetStop) {
+    ArmRetry();
+  } else {
+    retry_time_ = 0;
+  }
+}
+
+void TNodConnexion::SetStatus(uint8_t status) {
+  if (status == status_ || Root()->Loading()) return;
+  last_change_ = UptimeSecs();
+  status_ = status;
+  if (status == kNetStop) {
+    CloseLink(error_);
+  } else {
+    Connect();
+  }
+  if (PropertyNode(kCnxPropStatus) != nullptr) {
+    NotifyChildChange(kCnxPropStatus);
+  } else {
+    NotifyChange();
+  }
+}
+
+void TNodConnexion::SetError(uint8_t code) {
+  if (code == error_ || Root()->Loading()) return;
+  error_ = code;
+  NotifyChildChange(kCnxPropError);
+}
+
+void TNodConnexion::SetAutoStart(bool on) {
+  if (on == autostart_) return;
+  autostart_ = on;
+  NotifyChildChange(kCnxPropAutoStart);
+  SetScheduled(true);
+}
+
+void TNodConnexion::ArmRetry() {
+  retry_time_ = UptimeSecs() + tenta_tempo_;
+  SetScheduled(true);
+}
+
+int32_t TNodConnexion::RetryLeft() const {
+  const int32_t now = UptimeSecs();
+  return retry_time_ == 0 || retry_time_ <= now ? 0 : retry_time_ - now;
+}
+
+void TNodConnexion::CloseLink(uint8_t reason) {
+  if (TNetSocket* s = session_) {
+    // Forgotten first: its own "closed" event must not find it held.
+    session_ = nullptr;
+    s->Close(reason);
+  }
+  SetStatus(kNetStop);
+  SetError(reason);
+}
+
+void TNodConnexion::StartWithRecord(int32_t delay, const TCnxRequest& record) {
+  if (!Value()) return;
+  SetBoolean(false);
+  SetAutoStart(false);
+  tenta_tempo_ = std::clamp(delay, 1, kTentaTempoMax);
+  record_ = record;
+  SetBoolean(true);
+  SetStatus(kNetStart);
+}
+
+void TNodConnexion::Setup(bool autostart, int32_t tenta_tempo, std::string_view domain_path,
+                          std::string_view net_path, std::string_view logon, uint8_t protocol,
+                          uint8_t kind) {
+  SetAutoStart(autostart);
+  tenta_tempo_ = std::clamp(tenta_tempo, 1, kTentaTempoMax);
+  record_.ConnectionMode = std::min<uint8_t>(kind, kCnxModeServerAgent);
+  SetProtocol(protocol);
+  LinkParamSetText(logon);
+  if (auto* abstract = dynamic_cast<TNodConnexionAbstract*>(this)) {
+    if (TNodAlias* net = abstract->NetAlias()) net->SetTargetPath(net_path);
+    if (TNodAlias* domain = abstract->DomainAlias()) domain->SetTargetPath(domain_path);
+  }
+}
+
+void TNodConnexion::SetProtocol(uint8_t number) {
+  record_.ProtocolNumber = number <= kProtocolNumberMax ? number : 0;
+}
+
+void TNodConnexion::SetIdentityText(std::string_view text) {
+  record_.Identity = Cut(text, kCnxIdentityMax);
+}
+
+void TNodConnexion::SetPasswordText(std::string_view text) {
+  record_.Password = Cut(text, kCnxPasswordMax);
+}
+
+void TNodConnexion::LinkParamSetText(std::string_view text) {
+  record_.LogonText = Cut(text, kCnxLogonTextMax);
+}
+
+bool TNodConnexion::ReleaseHandler(const THandler& handler) {
+  if (handler_.IsNil() || !(handler_ == handler)) return false;
+  handler_ = THandler{};
+  return true;
+}
+
+void TNodConnexion::UpdateTraceRing() {
+  if (monitor_ && NetTraceOn()) {
+    if (!ring_) ring_ = std::make_unique<TNetMonitor>(this);
+  } else {
+    ring_.reset();
+  }
+}
+
+void TNodConnexion::BindSession(TNetSocket* session) {
+  if (session != nullptr) bound_.push_back(session);
+}
+
+void TNodConnexion::UnbindSession(TNetSocket* session) {
+  const auto it = std::find(bound_.begin(), bound_.end(), session);
+  if (it != bound_.end()) bound_.erase(it);
+}
+
+void TNodConnexion::CloseBoundSessions(uint8_t reason) {
+  while (!bound_.empty()) {
+    TNetSocket* s = bound_.back();
+    if (s->Closed()) {
+      // Closing further up the stack; it lets go of this node itself.
+      bound_.pop_back();
+      continue;
+    }
+    s->Close(reason);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TNodConnexionAbstract
+
+namespace {
+
+struct TCnxProperty {
+  int32_t index;
+  const TNodClass& (*cls)();
+  uint8_t flags;
+  uint32_t text;
+};
+
+const TCnxProperty kCnxProperties[] = {
+    {kCnxPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored, kTextPropStatus},
+    {kCnxPropError, &TNodPropVirtualNetError::StaticClass, kFlagsStored, kTextPropError},
+    {kCnxPropTitle, &TNodPropVirtualString::StaticClass, kFlagsStored, kTextPropTitle},
+    {kCnxPropMonitor, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, kTextPropMonitor},
+    {kCnxPropAutoStart, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, kTextPropAutoStart},
+    {kCnxPropTentaTempo, &TNodPropVirtualLong::StaticClass, kFlagsStoredRefresh,
+     kTextPropTentaTempo},
+    {kCnxPropTentaTimer, &TNodPropVirtualLong::StaticClass, kFlagsShownRefresh,
+     kTextPropTentaTimer},
+    {kCnxPropWaitDelay, &TNodPropVirtualLong::StaticClass, kFlagsStored, kTextPropWaitDelay},
+    {kCnxPropSysAcces, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, kTextPropSysAcces},
+    {kCnxPropParityEven, &TNodPropVirtualBoolean::StaticClass, kFlagsStored,
+     kTextPropParityEven},
+    {kCnxPropKind, &TNodPropNetCnxMode::StaticClass, kFlagsStoredRefresh, kTextPropKind},
+    {kCnxPropWDServer, &TNodPropVirtualLong::StaticClass, kFlagsStored, kTextPropWDServer},
+    {kCnxPropProtocol, &TNodPropNetProtocol::StaticClass, kFlagsStored, kTextPropProtocol},
+    {kCnxPropProtocolMode, &TNodPropVirtualSmall::StaticClass, kFlagsStored,
+     kTextPropProtocolMode},
+    {kCnxPropIdentity, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh,
+     kTextPropIdentity},
+    {kCnxPropLogin, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh, kTextPropLogin},
+    {kCnxPropPSW, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh, kTextPropPSW},
+    {kCnxPropLogOn, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh, kTextPropLogOn},
+    {kCnxPropDomain, &TNodAlias::StaticClass, kFlagsStored, kTextPropDomain},
+};
+
+}  // namespace
+
+void TNodConnexionAbstract::Action(int action) {
+  TNodConnexion::Action(action);
+  if (action != kActCreate) return;
+  for (const TCnxProperty& p : kCnxProperties) {
+    DeclareProperty(p.index, p.cls(), p.flags, p.text);
+  }
+  ProtocolClass(record_.ProtocolNumber).InitConnexionProps(this);
+  title_ = Cut(GetName().View(), 31);
+  if (AncestorOfClass(TNodNet::StaticClass()) == nullptr) {
+    if (auto* net = NodCast<TNodAlias>(
+            DeclareProperty(kCnxPropNet, TNodAlias::StaticClass(), kFlagsStored, kTextPropNet))) {
+      net->SetTargetClass(TNodNet::StaticClass());
+    }
+  }
+}
+
+bool TNodConnexionAbstract::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kCnxPropStatus:
+      MakeValueSmall(rec, static_cast<int8_t>(status_));
+      return true;
+    case kCnxPropError:
+      MakeValueSmall(rec, static_cast<int8_t>(error_));
+      return true;
+    case kCnxPropTitle:
+      MakeValueString(rec, title_);
+      return true;
+    case kCnxPropMonitor:
+      MakeValueBoolean(rec, monitor_);
+      return true;
+    case kCnxPropAutoStart:
+      MakeValueBoolean(rec, autostart_);
+      return true;
+    case kCnxPropTentaTempo:
+      MakeValueLong(rec, tenta_tempo_);
+      return true;
+    case kCnxPropTentaTimer:
+      MakeValueLong(rec, RetryLeft());
+      return true;
+    case kCnxPropWaitDelay:
+      MakeValueLong(rec, wait_delay_);
+      return true;
+    case kCnxPropSysAcces:
+      MakeValueBoolean(rec, sys_acces_);
+      return true;
+    case kCnxPropParityEven:
+      MakeValueBoolean(rec, parity_even_);
+      return true;
+    case kCnxPropKind:
+      MakeValueSmall(rec, static_cast<int8_t>(record_.ConnectionMode));
+      return true;
+    case kCnxPropWDServer:
+      MakeValueLong(rec, record_.ServerIdleLimit);
+      return true;
+    case kCnxPropProtocol:
+      MakeValueSmall(rec, static_cast<int8_t>(record_.ProtocolNumber));
+      return true;
+    case kCnxPropProtocolMode:
+      MakeValueSmall(rec, static_cast<int8_t>(record_.ProtocolMode));
+      return true;
+    case kCnxPropIdentity:
+      MakeValueString(rec, record_.Identity);
+      return true;
+    case kCnxPropLogin:
+      MakeValueString(rec, record_.Login);
+      return true;
+    case kCnxPropPSW:
+      // Write-only: the password leaves the node only into the structure
+      // file, never to a page, an export or a script.
+      MakeValueString(rec, Root()->Saving() ? std::string_view(record_.Password) : "");
+      return true;
+    case kCnxPropLogOn:
+      MakeValueString(rec, record_.LogonText);
+      return true;
+    default:
+      return TNodConnexion::GetProperty(index, rec);
+  }
+}
+
+bool TNodConnexionAbstract::SetProperty(int32_t index, const TVODRecord& rec) {
+  const bool running = State() == kNodRunning;
+  switch (index) {
+    case kCnxPropStatus:
+      if (running) SetStatus(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2)));
+      return true;
+    case kCnxPropError:
+      if (running) SetError(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 25)));
+      return true;
+    case kCnxPropTitle:
+      PutString(index, rec, title_, 31);
+      return true;
+    case kCnxPropMonitor:
+      PutBoolean(index, rec, monitor_);
+      return true;
+    case kCnxPropAutoStart:
+      SetAutoStart(ValueAsBoolean(rec));
+      return true;
+    case kCnxPropTentaTempo:
+      PutLongClamped(index, rec, tenta_tempo_, kTentaTempoMax, 1);
+      return true;
+    case kCnxPropWaitDelay:
+      PutLongClamped(index, rec, wait_delay_, kWaitDelayMax, 0);
+      return true;
+    case kCnxPropSysAcces:
+      PutBoolean(index, rec, sys_acces_);
+      return true;
+    case kCnxPropParityEven:
+      PutBoolean(index, rec, parity_even_);
+      return true;
+    case kCnxPropKind: {
+      const auto kind = static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 4));
+      StoreByte(index, kind, record_.ConnectionMode);
+      return true;
+    }
+    case kCnxPropWDServer:
+      PutLongClamped(index, rec, record_.ServerIdleLimit, kWDServerMax, 0);
+      return true;
+    case kCnxPropProtocol: {
+      const int32_t number = ValueAsLong(rec);
+      SetProtocol(static_cast<uint8_t>(number >= 0 && number <= kProtocolNumberMax ? number : 0));
+      return true;
+    }
+    case kCnxPropProtocolMode: {
+      const auto mode = static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2));
+      StoreByte(index, mode, record_.ProtocolMode);
+      return true;
+    }
+    case kCnxPropIdentity:
+      PutString(index, rec, record_.Identity, kCnxIdentityMax);
+      return true;
+    case kCnxPropLogin:
+      PutString(index, rec, record_.Login, kCnxLoginMax);
+      return true;
+    case kCnxPropPSW:
+      PutString(index, rec, record_.Password, kCnxPasswordMax);
+      return true;
+    case kCnxPropLogOn:
+      PutString(index, rec, record_.LogonText, kCnxLogonTextMax);
+      return true;
+    default:
+      return TNodConnexion::SetProperty(index, rec);
+  }
+}
+
+void TNodConnexionAbstract::Changed(TNod* node) {
+  if (node != nullptr && node != this && node->PropertyIndex() == kCnxPropMonitor) {
+    UpdateTraceRing();
+    return;
+  }
+  TNodConnexion::Changed(node);
+}
+
+TNod* TNodConnexionAbstract::CaptionNode() const { return PropertyNode(kCnxPropTitle); }
+
+void TNodConnexionAbstract::SetProtocol(uint8_t number) {
+  const uint8_t before = record_.ProtocolNumber;
+  TNodConnexion::SetProtocol(number);
+  if (record_.ProtocolNumber == before && !Root()->Loading()) return;
+  NotifyChildChange(kCnxPropProtocol);
+  RedeclareProtocolProps();
+}
+
+void TNodConnexionAbstract::RedeclareProtocolProps() {
+  for (int32_t index = kCnxPropProtocolFirst; index <= kCnxPropProtocolLast; ++index) {
+    while (DeleteProperty(index, TNod::StaticClass())) {
+    }
+  }
+  ProtocolClass(record_.ProtocolNumber).InitConnexionProps(this);
+}
+
+TNodAlias* TNodConnexionAbstract::DomainAlias() const {
+  return NodCast<TNodAlias>(PropertyNodeOfClass(kCnxPropDomain, TNodAlias::StaticClass()));
+}
+
+TNodAlias* TNodConnexionAbstract::NetAlias() const {
+  return NodCast<TNodAlias>(PropertyNodeOfClass(kCnxPropNet, TNodAlias::StaticClass()));
+}
+
+TNod* TNodConnexionAbstract::Domain() const {
+  TNodAlias* alias = DomainAlias();
+  return alias != nullptr ? alias->Target() : nullptr;
+}
+
+TNodNet* TNodConnexionAbstract::NetAliasTarget() const {
+  TNodAlias* alias = NetAlias();
+  return alias != nullptr ? NodCast<TNodNet>(alias->Target()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TNodAliasConnexion
+
+void TNodAliasConnexion::Action(int action) {
+  TNodAlias::Action(action);
+  if (action == kActCreate) SetTargetClass(TNodConnexion::StaticClass());
+}
+
+void TNodAliasConnexion::TargetEvent(TNod* node, int notice) {
+  TNodAlias::TargetEvent(node, notice);
+  auto* connection = NodCast<TNodConnexion>(node);
+  if (connection == nullptr || handler_.IsNil()) return;
+  if (notice == kNoticeSubscribed) connection->SetHandler(handler_);
+  if (notice == kNoticeUnsubscribed) connection->ReleaseHandler(handler_);
+}
+
+void TNodAliasConnexion::SetEventHandler(const TNodConnexion::THandler& handler) {
+  handler_ = handler;
+  if (TNodConnexion* connection = Connexion()) {
+    if (!handler.IsNil()) connection->SetHandler(handler);
+  }
+}
+
+TNodConnexion* TNodAliasConnexion::Connexion() const { return NodCast<TNodConnexion>(HeldTarget()); }

@@ -1,0 +1,3 @@
+#include "links/core/protocol_registry.h"
+
+void RegisterLinksCoreProtocols() {}

@@ -1,0 +1,569 @@
+#include "links/core/link_objects.h"
+
+#include <algorithm>
+
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_text_ids.h"
+#include "links/core/net_monitor.h"
+#include "links/core/net_node.h"
+#include "links/core/net_trace.h"
+#include "links/core/protocol_registry.h"
+#include "tree/core/root.h"
+
+namespace {
+
+constexpr size_t kCaptionMax = 63;
+constexpr size_t kReasonTextMax = 15;
+
+std::string ReasonText(uint8_t reason) {
+  return std::string(ComStatusText(reason).substr(0, kReasonTextMax));
+}
+
+std::string NodeCaption(const TNod* node) {
+  if (node == nullptr) return {};
+  std::string caption = node->GetCaption();
+  if (caption.size() > kCaptionMax) caption.resize(kCaptionMax);
+  return caption;
+}
+
+// The first element of a chain that is not closed (a closing element stays
+// linked until its own close has run to its end).
+template <class T>
+T* FirstOpen(T* head) {
+  for (T* e = head; e != nullptr; e = static_cast<T*>(e->Next())) {
+    if (!e->Closed()) return e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TObjTele
+
+void TObjTele::SetState(uint8_t new_state) {
+  if (state_ == new_state) return;
+  // A running object gets a last tick before it stops.
+  if (state_ == kTeleRunning && new_state == kTeleStopped) Event(kTeleTick);
+  state_ = new_state;
+  StateChanged();
+}
+
+void TObjTele::Close(uint8_t reason) {
+  (void)reason;
+  if (!BeginClose()) return;
+  FreeLater();
+}
+
+bool TObjTele::BeginClose() {
+  if (closed_) return false;
+  closed_ = 1;
+  return true;
+}
+
+void TObjTele::FreeLater() { LinkFreeLater(this); }
+
+void SetMessagerieDescriptor(std::string_view name, uint8_t number, const TSocketClass& session,
+                             TProtocolDescriptor& descriptor) {
+  descriptor.Name.assign(name.substr(0, 31));
+  descriptor.Number = number;
+  descriptor.SessionClass = &session;
+}
+
+// ---------------------------------------------------------------------------
+// TNetSocket
+
+namespace {
+const TSocketClass& BaseSocketClass();
+}  // namespace
+
+const TSocketClass& TNetSocket::SocketClass() const { return BaseSocketClass(); }
+
+namespace {
+class TPlainSocket final : public TNetSocket {
+ public:
+  static TNetSocket* Make() { return new TPlainSocket(); }
+};
+const TSocketClass& BaseSocketClass() {
+  static const TSocketClass cls{"TNetSocket", &TPlainSocket::Make};
+  return cls;
+}
+}  // namespace
+
+TNetSocket* TNetSocket::Create(const TSocketClass& cls, const TCnxRequest& record,
+                               TNod* connection, TMessagerie* instance) {
+  if (instance == nullptr || instance->Closed()) return nullptr;
+  TNetSocket* s = cls.Make != nullptr ? cls.Make() : nullptr;
+  if (s == nullptr) return nullptr;
+  s->params_ = record;
+  s->id_ = LocalNow();
+  s->connection_ = connection;
+  s->instance_ = instance;
+  TNodNet* net = instance->Net();
+  if (net != nullptr && net->requester_ != nullptr) {
+    s->requester_ = net->requester_;
+    s->requester_->is_requester_ = 1;
+  }
+  instance->first_socket_ =
+      static_cast<TNetSocket*>(s->Link(instance->first_socket_, true));
+  if (auto* cnx = NodCast<TNodConnexion>(connection)) cnx->BindSession(s);
+  if (NetTraceOn()) {
+    TNod* trace_node = s->requester_ != nullptr ? s->requester_->connection_ : connection;
+    instance->Trace(kTraceEvent, "=> Open  Socket (" + s->CaptionAndProtocol() + ")", trace_node);
+  }
+  s->event_.ResultCode = 0;
+  s->event_.ProtocolNumber = record.ProtocolNumber;
+  s->NotifyConnexion(kCnxEventAttached);
+  // A handler may have closed the session while it attached.
+  if (s->Closed()) return s;
+  s->Event(kTeleOpened);
+  if (!s->Closed() && net != nullptr) net->last_session_ = s;
+  return s;
+}
+
+TNetSocket::~TNetSocket() = default;
+
+std::string TNetSocket::CaptionAndProtocol() const {
+  std::string text;
+  if (connection_ != nullptr) {
+    text = NodeCaption(connection_);
+    text += ':';
+  }
+  if (instance_ != nullptr) text += instance_->ProtocolName();
+  return text;
+}
+
+void TNetSocket::Close(uint8_t reason) {
+  if (!BeginClose()) return;
+  if (NetTraceOn() && instance_ != nullptr) {
+    TNod* trace_node = requester_ != nullptr ? requester_->connection_ : connection_;
+    instance_->Trace(kTraceEvent,
+                     "=> Close Socket " + ReasonText(reason) + " (" + CaptionAndProtocol() + ")",
+                     trace_node);
+  }
+  if (TNodNet* net = Net()) {
+    if (net->last_session_ == this) net->last_session_ = nullptr;
+    if (net->requester_ == this) net->requester_ = nullptr;
+  }
+  if (is_requester_) ForgetAsRequester();
+  event_.ResultCode = reason;
+  NotifyConnexion(kCnxEventClosed);
+  if (auto* cnx = NodCast<TNodConnexion>(connection_)) cnx->UnbindSession(this);
+  connection_ = nullptr;
+  Event(kTeleClosing);
+  if (instance_ != nullptr) {
+    instance_->first_socket_ = static_cast<TNetSocket*>(Unlink(instance_->first_socket_));
+    instance_ = nullptr;
+  }
+  FreeLater();
+}
+
+void TNetSocket::ForgetAsRequester() {
+  // Sessions opened on this one's behalf (an FTP data link) must not keep a
+  // reference to it once it is freed.
+  TNodNet* net = Net();
+  if (net == nullptr) return;
+  for (TCv* cv = net->FirstCv(); cv != nullptr; cv = cv->NextCv()) {
+    for (TMessagerie* m = cv->FirstInstance(); m != nullptr; m = m->NextInstance()) {
+      for (TNetSocket* s = m->FirstSocket(); s != nullptr; s = s->NextSocket()) {
+        if (s->requester_ == this) s->requester_ = nullptr;
+      }
+    }
+  }
+}
+
+void TNetSocket::NotifyConnexion(int kind) {
+  if (auto* cnx = NodCast<TNodConnexion>(connection_)) cnx->SocketEvent(this, kind, event_);
+}
+
+void TNetSocket::Trace(uint8_t kind, std::string_view text) {
+  if (!NetTraceOn() || instance_ == nullptr) return;
+  std::string line;
+  if (const TNod* served = ServedRoot()) {
+    line = NodeCaption(served);
+    if (!line.empty()) line += ':';
+  }
+  line += text;
+  if (line.size() > 127) line.resize(127);
+  TNod* node = requester_ != nullptr ? requester_->connection_ : connection_;
+  instance_->Trace(kind, line, node);
+}
+
+TNod* TNetSocket::ServedRoot() const {
+  if (auto* cnx = NodCast<TNodConnexion>(connection_)) {
+    // A connection with a Domain property serves below its target only.
+    if (TNod* domain = cnx->Domain()) return domain;
+    if (NodCast<TNodConnexionAbstract>(connection_) != nullptr) return nullptr;
+  }
+  if (connection_ != nullptr) return connection_->Root();
+  TNodNet* net = Net();
+  return net != nullptr ? net->Root() : nullptr;
+}
+
+TNod* TNetSocket::FindByPath(std::string_view path) const {
+  TNod* root = ServedRoot();
+  return root != nullptr ? root->FindByPath(path) : nullptr;
+}
+
+TCv* TNetSocket::Cv() const { return instance_ != nullptr ? instance_->Channel() : nullptr; }
+
+TNodNet* TNetSocket::Net() const {
+  TCv* cv = Cv();
+  return cv != nullptr ? cv->Net() : nullptr;
+}
+
+uint8_t TNetSocket::OpenDataLink(const TCnxRequest& record) {
+  TNodNet* net = Net();
+  if (net == nullptr) return kComNo;
+  if (net->requester_ != nullptr) return kComErrorUnknown;
+  net->requester_ = this;
+  const uint8_t result = net->Connect(nullptr, record);
+  if (net->requester_ == this) net->requester_ = nullptr;
+  return result;
+}
+
+uint8_t TNetSocket::SwitchProtocol(uint8_t protocol) {
+  TCv* cv = Cv();
+  TNod* connection = connection_;
+  if (auto* cnx = NodCast<TNodConnexion>(connection)) cnx->SetProtocol(protocol);
+  TCnxRequest copy = params_;
+  copy.ProtocolNumber = protocol;
+  if (TMessagerie* instance = instance_) instance->Close(kComEnd);
+  if (cv == nullptr || cv->Closed()) return kComErrorMedia;
+  // The channel now runs the new protocol: an accepted channel makes its
+  // protocol instance from its own record.
+  cv->SetRecordProtocol(protocol);
+  const uint8_t result = cv->OpenSocket(connection, copy);
+  if (TMessagerie* fresh = cv->FirstInstance()) fresh->SetState(cv->State());
+  return result;
+}
+
+uint8_t TSocketMono::Receive(TBuffer& buffer) {
+  buffer.Clear();
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// TMessagerie
+
+const TMessagerieClass& TMessagerie::StaticClass() {
+  static const TMessagerieClassOf<TMessagerie> cls;
+  return cls;
+}
+
+TMessagerie* TMessagerie::Create(const TMessagerieClass& cls, const TCnxRequest& record,
+                                 TCv* channel) {
+  if (channel == nullptr || channel->Closed()) return nullptr;
+  TMessagerie* m = cls.Make();
+  if (m == nullptr) return nullptr;
+  m->params_ = record;
+  m->channel_ = channel;
+  channel->first_instance_ = static_cast<TMessagerie*>(m->Link(channel->first_instance_, true));
+  m->Event(kTeleOpened);
+  if (NetTraceOn() && !m->Closed()) {
+    m->Trace(kTraceEvent, "=> Open  Messagerie (" + m->ProtocolName() + ")", nullptr);
+  }
+  return m;
+}
+
+TMessagerie::~TMessagerie() {
+  // Only a close frees an instance; this is the guard for one that was not.
+  while (TNetSocket* s = FirstOpen(first_socket_)) s->Close(kComEnd);
+}
+
+int32_t TMessagerie::SocketCount() const {
+  int32_t n = 0;
+  for (TNetSocket* s = first_socket_; s != nullptr; s = s->NextSocket()) ++n;
+  return n;
+}
+
+std::string TMessagerie::ProtocolName() const {
+  TProtocolDescriptor d;
+  Class().GetDescriptor(d);
+  return d.Name;
+}
+
+void TMessagerie::StateChanged() {
+  if (State() != kTeleRunning) return;
+  for (TNetSocket* s = first_socket_; s != nullptr;) {
+    TNetSocket* next = s->NextSocket();
+    if (!s->Closed()) {
+      s->event_.ResultCode = 0;
+      s->NotifyConnexion(kCnxEventConnected);
+    }
+    if (next != nullptr && next->Closed()) break;
+    s = next;
+  }
+}
+
+void TMessagerie::Close(uint8_t reason) {
+  if (!BeginClose()) return;
+  while (TNetSocket* s = FirstOpen(first_socket_)) s->Close(reason);
+  Event(kTeleClosing);
+  if (NetTraceOn()) {
+    Trace(kTraceEvent, "=> Close Messagerie " + ReasonText(reason) + " (" + ProtocolName() + ")",
+          nullptr);
+  }
+  if (channel_ != nullptr) {
+    channel_->first_instance_ = static_cast<TMessagerie*>(Unlink(channel_->first_instance_));
+    channel_ = nullptr;
+  }
+  FreeLater();
+}
+
+bool TMessagerie::Accepts(const TCnxRequest& record) const {
+  return record.ProtocolNumber == ProtocolNumber();
+}
+
+uint8_t TMessagerie::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  (void)connection, (void)record;
+  return 1;
+}
+
+uint8_t TMessagerie::Receive(TBuffer& buffer) {
+  buffer.Clear();
+  return 1;
+}
+
+uint8_t TMessagerie::Send(TBuffer& buffer) {
+  if (channel_ == nullptr) return kComErrorMemory;
+  if (buffer.Count() != 0) channel_->StampSend();
+  return channel_->Send(buffer, this);
+}
+
+void TMessagerie::Kick() {
+  if (channel_ != nullptr) channel_->Kick();
+}
+
+uint8_t TMessagerie::CreateSocket(const TSocketClass& cls, const TCnxRequest& record,
+                                  TNod* connection) {
+  return TNetSocket::Create(cls, record, connection, this) != nullptr ? kComOk : kComErrorMemory;
+}
+
+void TMessagerie::Trace(uint8_t kind, std::string_view text, TNod* node) {
+  if (!NetTraceOn()) return;
+  const std::string line = RedactTraceText(text, params_.Password);
+  if (auto* cnx = NodCast<TNodConnexion>(node)) {
+    if (TNetMonitor* ring = cnx->TraceRing()) ring->Add(kind, line);
+  }
+  if (channel_ != nullptr) channel_->Trace(kind, line, node);
+}
+
+TNodNet* TMessagerie::Net() const { return channel_ != nullptr ? channel_->Net() : nullptr; }
+
+TNod* TMessagerie::FirstConnexion() const {
+  return first_socket_ != nullptr ? first_socket_->connection_ : nullptr;
+}
+
+bool TMessagerie::FlushOutput() { return channel_ != nullptr && channel_->FlushOutput(); }
+
+void TMessagerie::TickSockets() {
+  if (State() != kTeleRunning) return;
+  for (TNetSocket* s = first_socket_; s != nullptr;) {
+    TNetSocket* next = s->NextSocket();
+    if (!s->Closed()) s->Event(kTeleTick);
+    // A successor closed during the tick has left the chain: the rest wait
+    // for the next pass.
+    if (next != nullptr && next->Closed()) break;
+    s = next;
+  }
+}
+
+void TMessagerieMono::Event(int kind) {
+  if (kind == kTeleTick) TickSockets();
+}
+
+uint8_t TMessagerieMono::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  if (connection == nullptr) return kComErrorParam;
+  if (FirstOpen(FirstSocket()) != nullptr) return kComBusy;
+  TProtocolDescriptor d;
+  Class().GetDescriptor(d);
+  return CreateSocket(d.SessionClass != nullptr ? *d.SessionClass : BaseSocketClass(), record,
+                      connection);
+}
+
+uint8_t TMessagerieMono::Receive(TBuffer& buffer) {
+  auto* s = dynamic_cast<TSocketMono*>(FirstOpen(FirstSocket()));
+  if (s == nullptr || buffer.Count() == 0) return 0;
+  return s->Receive(buffer);
+}
+
+// ---------------------------------------------------------------------------
+// TCv
+
+void TCv::InitCv(const TCnxRequest& record, TNodNet* net) {
+  params_ = record;
+  net_ = net;
+  if (net != nullptr) net->first_cv_ = static_cast<TCv*>(Link(net->first_cv_, true));
+  if (NetTraceOn() && net != nullptr && net->Monitor()) {
+    Trace(kTraceEvent, "=> Open  Cv (" + std::string(ClassName()) + ")", nullptr);
+  }
+  Event(kTeleOpened);
+}
+
+TCv::~TCv() {
+  // Only a close frees a channel; this is the guard for one that was not.
+  CloseInstances(kComEnd);
+}
+
+int32_t TCv::InstanceCount() const {
+  int32_t n = 0;
+  for (TMessagerie* m = first_instance_; m != nullptr; m = m->NextInstance()) ++n;
+  return n;
+}
+
+void TCv::StampSend() { last_send_ = UptimeSecs(); }
+
+void TCv::StampReceive() { last_receive_ = UptimeSecs(); }
+
+void TCv::StateChanged() {
+  for (TMessagerie* m = first_instance_; m != nullptr;) {
+    TMessagerie* next = m->NextInstance();
+    if (!m->Closed()) m->SetState(State());
+    if (next != nullptr && next->Closed()) break;
+    m = next;
+  }
+  if (State() == kTeleRunning && params_.ConnectionMode == kCnxModeMonoServer) {
+    StampSend();
+    StampReceive();
+  }
+}
+
+void TCv::CloseInstances(uint8_t reason) {
+  while (TMessagerie* m = FirstOpen(first_instance_)) m->Close(reason);
+}
+
+void TCv::Close(uint8_t reason) {
+  if (!BeginClose()) return;
+  // Agents close themselves out of this list; walk a copy.
+  const std::vector<TCv*> agents = agents_;
+  for (TCv* agent : agents) {
+    if (!agent->Closed()) agent->Close(kComAbort);
+  }
+  for (TCv* agent : agents_) agent->parent_ = nullptr;
+  agents_.clear();
+  if (parent_ != nullptr) {
+    parent_->RemoveAgent(this);
+    parent_ = nullptr;
+  }
+  CloseInstances(reason);
+  Event(kTeleClosing);
+  if (NetTraceOn() && net_ != nullptr && net_->Monitor()) {
+    Trace(kTraceEvent,
+          "=> Close Cv " + ReasonText(reason) + " (" + std::string(ClassName()) + ")", nullptr);
+  }
+  if (net_ != nullptr) {
+    net_->first_cv_ = static_cast<TCv*>(Unlink(net_->first_cv_));
+    net_ = nullptr;
+  }
+  FreeLater();
+}
+
+void TCv::Event(int kind) {
+  if (kind == kTeleOpened) {
+    StampSend();
+    StampReceive();
+    return;
+  }
+  if (kind != kTeleTick) return;
+  // Idle rule 1: protocol instances without a session go.
+  for (TMessagerie* m = first_instance_; m != nullptr;) {
+    TMessagerie* next = m->NextInstance();
+    if (!m->Closed() && m->FirstSocket() == nullptr) m->Close(kComOk);
+    if (next != nullptr && next->Closed()) break;
+    m = next;
+  }
+  // Idle rule 2: server-side channels without traffic.
+  const int32_t limit = params_.ServerIdleLimit;
+  if (limit < 1 || Closed()) return;
+  const uint8_t kind_mode = params_.ConnectionMode;
+  const bool mono_running = kind_mode == kCnxModeMonoServer && first_instance_ != nullptr &&
+                            first_instance_->State() == kTeleRunning;
+  if (!mono_running && kind_mode != kCnxModeServerAgent) return;
+  const int32_t now = UptimeSecs();
+  if (last_send_ + limit >= now) return;
+  if (last_receive_ + limit < now) CloseInstances(kComTimeOut);
+}
+
+bool TCv::Match(const TCnxRequest& record) const {
+  if (record.ConnectionMode != params_.ConnectionMode || record.CallMedium != params_.CallMedium ||
+      record.NetClassId != params_.NetClassId) {
+    return false;
+  }
+  for (TMessagerie* m = first_instance_; m != nullptr; m = m->NextInstance()) {
+    if (!m->Closed() && m->Accepts(record)) return true;
+  }
+  return false;
+}
+
+uint8_t TCv::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  (void)connection, (void)record;
+  return 1;
+}
+
+uint8_t TCv::Receive(TBuffer& buffer) {
+  TMessagerie* first = FirstOpen(first_instance_);
+  if (first == nullptr) return kComErrorMemory;
+  if (buffer.Count() != 0) StampReceive();
+  return first->Receive(buffer);
+}
+
+uint8_t TCv::Send(TBuffer& buffer, TMessagerie* instance) {
+  (void)instance;
+  buffer.Clear();
+  return kComErrorMedia;
+}
+
+std::string TCv::StatusLine() const {
+  std::string line(GetDictTextField(kTextCvStateNames, State() + 1));
+  switch (params_.ConnectionMode) {
+    case kCnxModeCustomer:
+      line += GetLangText(Incoming ? kTextCvCustomerIn : kTextCvCustomerOut);
+      break;
+    case kCnxModeMultiServer:
+    case kCnxModeMonoServer:
+      line += GetLangText(kTextCvServer);
+      line += std::to_string(agents_.size());
+      break;
+    case kCnxModeServerAgent:
+      line += GetLangText(kTextCvOfServer);
+      line += StrPadLeft(std::to_string(parent_ != nullptr ? parent_->Number() : 0), 3, '0');
+      break;
+    default:
+      break;
+  }
+  line += GetLangText(kTextCvInstances);
+  line += StrPadRight(std::to_string(InstanceCount()), 3);
+  line += '\t';
+  line += first_instance_ != nullptr ? ::ProtocolName(first_instance_->ProtocolNumber()) : "---";
+  return line;
+}
+
+void TCv::Trace(uint8_t kind, std::string_view text, TNod* node) {
+  if (!NetTraceOn() || net_ == nullptr) return;
+  net_->Trace(kind, RedactTraceText(text, params_.Password), node, Number());
+}
+
+void TCv::AddAgent(TCv* agent) {
+  if (agent != nullptr && std::find(agents_.begin(), agents_.end(), agent) == agents_.end()) {
+    agents_.push_back(agent);
+  }
+}
+
+void TCv::RemoveAgent(TCv* agent) {
+  agents_.erase(std::remove(agents_.begin(), agents_.end(), agent), agents_.end());
+  if (agents_.empty()) agents_.shrink_to_fit();
+}
+
+TNod* TCv::FirstConnexion() const {
+  return first_instance_ != nullptr ? first_instance_->FirstConnexion() : nullptr;
+}
+
+int32_t TCv::Number() const { return CountBefore() + 1; }

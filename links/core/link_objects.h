@@ -1,0 +1,446 @@
+// The live objects of a link: channels (TCv), protocol instances
+// (TMessagerie) and sessions (TNetSocket), on their common base TObjTele.
+//
+// A network (TNodNet) owns its channels, a channel its protocol instances, a
+// protocol instance its sessions; each owner chains its children (TObjQueue),
+// new ones at the end. Received bytes go up (channel, protocol instance,
+// session) by reference to one TBuffer; sends go down (session, protocol
+// instance, channel). Everything runs on the station's one thread: the
+// network's sweep ticks the channels, a channel ticks its first protocol
+// instance, a protocol instance its sessions.
+//
+// The contract every driver pair (a TMessagerie and a TNetSocket
+// descendant) keeps:
+// - Making. Objects are made only through their static Create; a Create
+//   copies the link-parameter record, links the object at the end of its
+//   owner's chain and then sends it Event(kTeleOpened). Each object keeps its
+//   own copy of the record; later edits of the connection reach new links
+//   only.
+// - States. 0 stopped, 1 starting, 2 running. A channel passes its state to
+//   its protocol instances; a protocol instance reaching 2 tells each session's
+//   connection "connected".
+// - Buffers. A buffer handed to Receive or Send belongs to the caller; the
+//   callee takes what it understands out of it (a send may move the whole
+//   content, the IP channel does). What stays is the caller's.
+// - Closing. Close(reason) closes what the object holds first (innermost
+//   first), sends Event(kTeleClosing), unlinks the object and hands it to the
+//   deferred-free queue (link_runtime.h): its memory lives until the current
+//   event ends, so a session may close itself, its protocol instance or its
+//   channel from inside a tick, a receive or a notification, and the caller
+//   up the stack still holds a valid (closed) object. A closed object does
+//   nothing any more: Closed() tells, and every walk over a chain takes the
+//   successor before calling into an element and skips or restarts on closed
+//   ones. Closing twice does nothing.
+// - Notifications. A session's connection node hears "attached" (1) while the
+//   session is made and "closed" (0) while it closes; "closed" is the last
+//   notification a session ever sends.
+// - Results are result codes (kernel/host/result_codes.h), never exceptions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/lib/link_params.h"
+#include "kernel/lib/obj_queue.h"
+
+class TBuffer;
+class TNod;
+class TNodNet;
+class TNodConnexion;
+class THTMLBuffer;
+class TCv;
+class TMessagerie;
+class TNetSocket;
+struct TVODRecord;
+
+// Link object states.
+enum : uint8_t {
+  kTeleStopped = 0,
+  kTeleStarting = 1,
+  kTeleRunning = 2,
+};
+
+// Lifecycle events (TObjTele::Event).
+enum : int {
+  kTeleClosing = 0,  // sent just before the object is unlinked
+  kTeleOpened = 1,   // sent at the end of Create
+  kTeleTick = 3,     // the periodic tick
+};
+
+// Session events given to the connection node (TNodConnexion::SocketEvent).
+enum : int {
+  kCnxEventClosed = 0,
+  kCnxEventAttached = 1,
+  kCnxEventConnected = 2,
+  kCnxEventTerminal = 3,  // the terminal driver's periodic text exchange
+};
+
+// ---------------------------------------------------------------------------
+// TObjTele
+
+class TObjTele : public TObjQueue {
+ public:
+  ~TObjTele() override = default;
+
+  uint8_t State() const { return state_; }
+  // Nothing when the state is already new_state. From running to stopped the
+  // object first gets a last tick. Then the state is stored and
+  // StateChanged called.
+  void SetState(uint8_t new_state);
+  // The object's own copy of the link-parameter record.
+  const TCnxRequest& Params() const { return params_; }
+  uint8_t ProtocolNumber() const { return params_.ProtocolNumber; }
+  // Closed and waiting for the deferred free.
+  bool Closed() const { return closed_ != 0; }
+
+  virtual void StateChanged() {}
+  // Ends the object with a result code and frees it (later, see above).
+  virtual void Close(uint8_t reason);
+  virtual void Event(int kind) { (void)kind; }
+
+ protected:
+  TObjTele() = default;
+  // Marks the object closed; false when it already was (a second close).
+  bool BeginClose();
+  // Hands the (unlinked) object to the deferred-free queue.
+  void FreeLater();
+
+  TCnxRequest params_;
+
+ private:
+  uint8_t state_ = kTeleStopped;
+  uint8_t closed_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Classes of sessions and protocol instances
+
+// The class of a session: its name and how to make one.
+struct TSocketClass {
+  std::string_view Name;
+  TNetSocket* (*Make)();
+};
+
+#define BRIXY_SOCKET_CLASS(Self)                                         \
+ public:                                                                 \
+  static const TSocketClass& StaticClass() {                             \
+    static const TSocketClass cls{#Self, []() -> TNetSocket* { return new Self(); }}; \
+    return cls;                                                          \
+  }                                                                      \
+  const TSocketClass& SocketClass() const override { return StaticClass(); } \
+                                                                         \
+ private:
+
+// What a protocol says of itself.
+struct TProtocolDescriptor {
+  std::string Name = "...";  // at most 31 characters
+  uint8_t Number = 0;
+  const TSocketClass* SessionClass = nullptr;  // nil: TNetSocket
+};
+
+// Fills a descriptor; a name longer than 31 characters is cut.
+void SetMessagerieDescriptor(std::string_view name, uint8_t number, const TSocketClass& session,
+                             TProtocolDescriptor& descriptor);
+
+// Bits of TMessagerieClass::ConnectionKinds.
+enum : uint16_t {
+  kCnxKindsNoAutoStart = 1u << 0,
+  kCnxKindsFixCustomer = 1u << 1,
+  kCnxKindsFixMultiServer = 1u << 2,
+  kCnxKindsFixMonoServer = 1u << 3,
+  kCnxKindsHideHotePort = 1u << 4,
+  kCnxKindsHideDestPort = 1u << 5,
+  kCnxKindsHideDestIP = 1u << 6,
+  kCnxKindsDatagram = 1u << 7,   // without kCnxKindsChooseUdp: UDP fixed on
+  kCnxKindsChooseUdp = 1u << 8,  // the user chooses UDP or stream
+};
+
+// The class operations of a protocol instance class, reachable by protocol
+// number without making an instance (protocol_registry.h).
+class TMessagerieClass {
+ public:
+  virtual ~TMessagerieClass() = default;
+  virtual void GetDescriptor(TProtocolDescriptor& descriptor) const = 0;
+  virtual uint16_t ConnectionKinds() const = 0;
+  // Declares the protocol's properties 40..49 on a connection node.
+  virtual void InitConnexionProps(TNodConnexion* connection) const = 0;
+  // Writes the protocol's parameters into the connection's page.
+  virtual void OptionText(TNodConnexion* connection, THTMLBuffer& page) const = 0;
+  // A value posted with field code 7 on the connection's page.
+  virtual bool ParseOption(TNodConnexion* connection, const TVODRecord& value) const = 0;
+  // A new, unlinked instance; nil for the base class (no driver).
+  virtual TMessagerie* Make() const = 0;
+};
+
+template <class T>
+class TMessagerieClassOf final : public TMessagerieClass {
+ public:
+  void GetDescriptor(TProtocolDescriptor& d) const override { T::Descriptor(d); }
+  uint16_t ConnectionKinds() const override { return T::Kinds(); }
+  void InitConnexionProps(TNodConnexion* c) const override { T::InitProps(c); }
+  void OptionText(TNodConnexion* c, THTMLBuffer& page) const override { T::Options(c, page); }
+  bool ParseOption(TNodConnexion* c, const TVODRecord& v) const override {
+    return T::ParseOptionValue(c, v);
+  }
+  TMessagerie* Make() const override { return T::MakeInstance(); }
+};
+
+// In the body of each protocol instance class: its class object. The class
+// provides (or inherits) the static Descriptor, Kinds, InitProps, Options,
+// ParseOptionValue; MakeInstance comes from the macro.
+#define BRIXY_MESSAGERIE_CLASS(Self)                                         \
+ public:                                                                     \
+  static const TMessagerieClass& StaticClass() {                             \
+    static const TMessagerieClassOf<Self> cls;                               \
+    return cls;                                                              \
+  }                                                                          \
+  const TMessagerieClass& Class() const override { return StaticClass(); }   \
+  static TMessagerie* MakeInstance() { return new Self(); }                  \
+                                                                             \
+ private:
+
+// ---------------------------------------------------------------------------
+// TNetSocket: a session
+
+// The record handed to the connection node with every session event. The
+// terminal driver uses the fields after the first two.
+struct TSocketEventRecord {
+  uint8_t ResultCode = 0;  // 0 while open, the close reason afterwards
+  uint8_t ProtocolNumber = 0;
+  std::string Text;  // the terminal's text (255 characters)
+  bool Raw = false;  // the handler works on the two buffers directly
+  TBuffer* Received = nullptr;
+  TBuffer* Transmit = nullptr;
+};
+
+class TNetSocket : public TObjTele {
+ public:
+  // Makes a session of the class in the protocol instance, bound to the
+  // connection node (nil: none); nil when no object was made.
+  static TNetSocket* Create(const TSocketClass& cls, const TCnxRequest& record, TNod* connection,
+                            TMessagerie* instance);
+  ~TNetSocket() override;
+
+  virtual const TSocketClass& SocketClass() const;
+
+  int32_t Id() const { return id_; }
+  TMessagerie* Instance() const { return instance_; }
+  TNod* Connexion() const { return connection_; }
+  TNetSocket* Requester() const { return requester_; }
+  TSocketEventRecord& EventRecord() { return event_; }
+  TNetSocket* NextSocket() const { return static_cast<TNetSocket*>(Next()); }
+
+  void Close(uint8_t reason) override;
+
+  // Tells the connection node (when it is a TNodConnexion) of an event.
+  void NotifyConnexion(int kind);
+  // A trace line under the session's served root caption, to the
+  // requester's connection when there is a requester, else its own.
+  void Trace(uint8_t kind, std::string_view text);
+  // The node below which the session resolves paths.
+  TNod* ServedRoot() const;
+  TNod* FindByPath(std::string_view path) const;
+  TCv* Cv() const;
+  TNodNet* Net() const;
+  // Asks the network for a second link on behalf of this session.
+  uint8_t OpenDataLink(const TCnxRequest& record);
+  // Replaces the protocol on the session's channel (this session closes).
+  uint8_t SwitchProtocol(uint8_t protocol);
+  // The connection node forgets the session; called by the node itself.
+  void DetachConnexion() { connection_ = nullptr; }
+
+ protected:
+  TNetSocket() = default;
+
+ private:
+  friend class TMessagerie;
+  std::string CaptionAndProtocol() const;
+  void ForgetAsRequester();
+
+  int32_t id_ = 0;
+  TMessagerie* instance_ = nullptr;
+  TNod* connection_ = nullptr;
+  TNetSocket* requester_ = nullptr;
+  uint8_t is_requester_ = 0;
+  TSocketEventRecord event_;
+};
+
+// A session of a single-session protocol instance.
+class TSocketMono : public TNetSocket {
+  BRIXY_SOCKET_CLASS(TSocketMono)
+
+ public:
+  // Consumes received bytes; the base empties the buffer and answers 1.
+  virtual uint8_t Receive(TBuffer& buffer);
+
+ protected:
+  TSocketMono() = default;
+};
+
+// ---------------------------------------------------------------------------
+// TMessagerie: a protocol instance
+
+class TMessagerie : public TObjTele {
+ public:
+  // Makes an instance of the class on the channel; nil for the base class or
+  // a nil channel.
+  static TMessagerie* Create(const TMessagerieClass& cls, const TCnxRequest& record, TCv* channel);
+  ~TMessagerie() override;
+
+  static const TMessagerieClass& StaticClass();
+  virtual const TMessagerieClass& Class() const { return StaticClass(); }
+  // The base class operations (no driver).
+  static void Descriptor(TProtocolDescriptor& d) { d = TProtocolDescriptor{}; }
+  static uint16_t Kinds() { return 0; }
+  static void InitProps(TNodConnexion*) {}
+  static void Options(TNodConnexion*, THTMLBuffer&) {}
+  static bool ParseOptionValue(TNodConnexion*, const TVODRecord&) { return false; }
+  static TMessagerie* MakeInstance() { return nullptr; }
+
+  TCv* Channel() const { return channel_; }
+  TNetSocket* FirstSocket() const { return first_socket_; }
+  TMessagerie* NextInstance() const { return static_cast<TMessagerie*>(Next()); }
+  int32_t SocketCount() const;
+  std::string ProtocolName() const;
+  uint8_t DriverFlags[2] = {0, 0};
+
+  void StateChanged() override;
+  void Close(uint8_t reason) override;
+  void Event(int kind) override { (void)kind; }
+
+  virtual bool Accepts(const TCnxRequest& record) const;
+  // 0 opened, 2 wait, else a failure; 1 in the base.
+  virtual uint8_t OpenSocket(TNod* connection, const TCnxRequest& record);
+  // Consumes received bytes; the base empties the buffer and answers 1.
+  virtual uint8_t Receive(TBuffer& buffer);
+  // Hands a buffer to the channel: 11 without channel, else the channel's
+  // answer (0 taken, 2 not now, or a failure).
+  virtual uint8_t Send(TBuffer& buffer);
+  void Kick();
+
+  // 0 on success, 11 when no session was made.
+  uint8_t CreateSocket(const TSocketClass& cls, const TCnxRequest& record, TNod* connection);
+  void Trace(uint8_t kind, std::string_view text, TNod* node);
+  TNodNet* Net() const;
+  TNod* FirstConnexion() const;
+  bool FlushOutput();
+  // Event(kTeleTick) to each session while running.
+  void TickSockets();
+
+ protected:
+  TMessagerie() = default;
+
+ private:
+  friend class TNetSocket;
+  friend class TCv;
+  TCv* channel_ = nullptr;
+  TNetSocket* first_socket_ = nullptr;
+};
+
+// A protocol instance with at most one session.
+class TMessagerieMono : public TMessagerie {
+  BRIXY_MESSAGERIE_CLASS(TMessagerieMono)
+
+ public:
+  void Event(int kind) override;
+  // 8 without connection node, 5 when a session exists, else a session of
+  // the descriptor's class.
+  uint8_t OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  uint8_t Receive(TBuffer& buffer) override;
+
+ protected:
+  TMessagerieMono() = default;
+};
+
+// ---------------------------------------------------------------------------
+// TCv: a channel
+
+class TCv : public TObjTele {
+ public:
+  ~TCv() override;
+
+  // The channel kind's name, shown in its trace lines.
+  virtual std::string_view ClassName() const { return "TCv"; }
+
+  TNodNet* Net() const { return net_; }
+  TCv* Parent() const { return parent_; }
+  TMessagerie* FirstInstance() const { return first_instance_; }
+  TCv* NextCv() const { return static_cast<TCv*>(Next()); }
+  int32_t InstanceCount() const;
+  const std::vector<TCv*>& Agents() const { return agents_; }
+  bool IsAgent() const { return parent_ != nullptr; }
+  uint8_t KindFlags = 0;
+  bool Incoming = false;
+  int32_t LastSend() const { return last_send_; }
+  int32_t LastReceive() const { return last_receive_; }
+  void StampSend();
+  void StampReceive();
+
+  void StateChanged() override;
+  void Close(uint8_t reason) override;
+  void Event(int kind) override;
+
+  virtual void OpenedHook() {}
+  virtual bool Match(const TCnxRequest& record) const;
+  // 1 in the base; every channel kind overrides it.
+  virtual uint8_t OpenSocket(TNod* connection, const TCnxRequest& record);
+  // 11 without protocol instance; else the first instance's answer.
+  virtual uint8_t Receive(TBuffer& buffer);
+  // The base empties the buffer and answers 10.
+  virtual uint8_t Send(TBuffer& buffer, TMessagerie* instance);
+  virtual bool FlushOutput() { return false; }
+  // The channel's status line (see the network's report).
+  virtual std::string StatusLine() const;
+  virtual bool IsIdle() { return first_instance_ == nullptr; }
+  virtual void Kick() {}
+  virtual int32_t SendBufferSize() const { return 1024; }
+
+  void Trace(uint8_t kind, std::string_view text, TNod* node);
+  void AddAgent(TCv* agent);
+  void RemoveAgent(TCv* agent);
+  TNod* FirstConnexion() const;
+  // 1-based position in the network's chain.
+  int32_t Number() const;
+  // While set, received data shows as the mask in trace lines (a session
+  // reading a secret, such as a console at its password prompt).
+  void SetSecretInput(bool on) { secret_input_ = on ? 1 : 0; }
+  // The channel's own record takes another protocol (a session switching
+  // protocols on it).
+  void SetRecordProtocol(uint8_t protocol) { params_.ProtocolNumber = protocol; }
+  bool SecretInput() const { return secret_input_ != 0; }
+
+  // The constructor steps of every channel kind, run once by MakeCv: copy of
+  // the record, fields cleared, linked at the end of the network's chain,
+  // trace, Event(1).
+  void InitCv(const TCnxRequest& record, TNodNet* net);
+
+ protected:
+  TCv() = default;
+  void SetParent(TCv* parent) { parent_ = parent; }
+  // Closes every protocol instance with the reason, always the current
+  // first one.
+  void CloseInstances(uint8_t reason);
+
+ private:
+  friend class TMessagerie;
+  friend class TNodNet;
+  TNodNet* net_ = nullptr;
+  TCv* parent_ = nullptr;
+  TMessagerie* first_instance_ = nullptr;
+  std::vector<TCv*> agents_;
+  int32_t last_send_ = 0;
+  int32_t last_receive_ = 0;
+  uint32_t tick_generation_ = 0;  // the network sweep that ticked it last
+  uint8_t secret_input_ = 0;
+};
+
+// Makes a channel of kind T on the network (InitCv done).
+template <class T>
+T* MakeCv(const TCnxRequest& record, TNodNet* net) {
+  T* cv = new T();
+  cv->InitCv(record, net);
+  return cv;
+}

@@ -1,0 +1,334 @@
+#include "links/core/net_node.h"
+
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "links/core/link_objects.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_text_ids.h"
+#include "links/core/net_monitor.h"
+#include "links/core/net_trace.h"
+#include "links/core/protocol_registry.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodNet, TNodVarBoolean)
+
+namespace {
+
+constexpr int32_t kResetStepSecs = 5;
+// Not saved, read anew at every use, read-only.
+constexpr uint8_t kFlagsComputed = 0x9E;
+constexpr uint8_t kFlagsStored = 0xB7;
+
+TCv* FirstOpenCv(TCv* head) {
+  for (TCv* cv = head; cv != nullptr; cv = cv->NextCv()) {
+    if (!cv->Closed()) return cv;
+  }
+  return nullptr;
+}
+
+// Each sweep has its own number, so that a sweep restarting after a nested
+// one skips the channels already ticked.
+uint32_t& SweepCounter() {
+  static uint32_t counter = 0;
+  return counter;
+}
+
+}  // namespace
+
+TNodNet::~TNodNet() {
+  // The release action closed the channels; this guards a network freed
+  // without one.
+  while (TCv* cv = FirstOpenCv(first_cv_)) cv->Close(kComAbort);
+}
+
+void TNodNet::Action(int action) {
+  TNodVarBoolean::Action(action);
+  switch (action) {
+    case kActCreate:
+      net_status_ = kNetStop;
+      net_error_ = 0;
+      connection_class_ = &TNod::StaticClass();
+      DeclareProperty(kNetPropStatus, TNodPropVirtualNetStatus::StaticClass(), kFlagsStored,
+                      kTextPropStatus);
+      DeclareProperty(kNetPropError, TNodPropVirtualNetError::StaticClass(), kFlagsStored,
+                      kTextPropError);
+      DeclareProperty(kNetPropTitle, TNodPropVirtualString::StaticClass(), kFlagsStored,
+                      kTextPropTitle);
+      DeclareProperty(kNetPropInfo, TNodPropVirtualString::StaticClass(), kFlagsComputed,
+                      kTextPropInfo);
+      DeclareProperty(kNetPropReport, TNodPropVirtualDataGrid::StaticClass(), kFlagsComputed,
+                      kTextPropReport);
+      DeclareProperty(kNetPropMonitor, TNodPropVirtualBoolean::StaticClass(), kFlagsStored,
+                      kTextPropMonitor);
+      DeclareProperty(kNetPropMonitorExport, TNodPropVirtualBLOB::StaticClass(), kFlagsComputed,
+                      kTextPropMonitorExport);
+      return;
+    case kActStart:
+      Configure(Value());
+      return;
+    case kActCycle:
+      // Objects closed while no loop was installed; no link code runs now.
+      LinkDrainDeferred();
+      TickHook();
+      Sweep();
+      if (reconfigure_) {
+        reconfigure_ = 0;
+        Configure(Value());
+      }
+      ServeReset();
+      if (!reset_pending_ && !Value()) SetScheduled(false);
+      return;
+    case kActStop:
+      ring_.reset();
+      Configure(false);
+      return;
+    case kActRelease:
+      CloseAll(kComEnd);
+      return;
+    default:
+      return;
+  }
+}
+
+bool TNodNet::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kNetPropStatus:
+      MakeValueSmall(rec, static_cast<int8_t>(net_status_));
+      return true;
+    case kNetPropError:
+      MakeValueSmall(rec, static_cast<int8_t>(net_error_));
+      return true;
+    case kNetPropTitle:
+      MakeValueString(rec, title_);
+      return true;
+    case kNetPropInfo:
+      MakeValueString(rec, StatusText());
+      return true;
+    case kNetPropReport: {
+      ResetScratchBuffer();
+      TBuffer* scratch = ScratchBuffer();
+      if (scratch == nullptr) return false;
+      scratch->AppendStr(ChannelReport());
+      MakeValueBLOB(rec, scratch);
+      return true;
+    }
+    case kNetPropMonitor:
+      MakeValueBoolean(rec, monitor_);
+      return true;
+    case kNetPropMonitorExport: {
+      ResetScratchBuffer();
+      TBuffer* scratch = ScratchBuffer();
+      if (scratch == nullptr) return false;
+      if (ring_) ring_->Export(*scratch);
+      MakeValueBLOB(rec, scratch);
+      return true;
+    }
+    default:
+      return TNodVarBoolean::GetProperty(index, rec);
+  }
+}
+
+bool TNodNet::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kNetPropStatus: {
+      int8_t v = static_cast<int8_t>(net_status_);
+      PutSmallClamped(index, rec, v, kNetRun, kNetStop);
+      net_status_ = static_cast<uint8_t>(v);
+      return true;
+    }
+    case kNetPropError: {
+      int8_t v = static_cast<int8_t>(net_error_);
+      PutSmallClamped(index, rec, v, kComNoCertificate, kComOk);
+      net_error_ = static_cast<uint8_t>(v);
+      return true;
+    }
+    case kNetPropTitle:
+      PutString(index, rec, title_, 31);
+      return true;
+    case kNetPropMonitor:
+      PutBoolean(index, rec, monitor_);
+      return true;
+    default:
+      return TNodVarBoolean::SetProperty(index, rec);
+  }
+}
+
+void TNodNet::Changed(TNod* node) {
+  if (node == this) {
+    reconfigure_ = 1;
+    SetScheduled(true);
+    return;
+  }
+  switch (node != nullptr ? node->PropertyIndex() : -1) {
+    case kNetPropStatus:
+    case kNetPropError:
+      return;
+    case kNetPropMonitor:
+      UpdateMonitor();
+      return;
+    default:
+      TNodVarBoolean::Changed(node);
+  }
+}
+
+std::string TNodNet::GetCaption() const {
+  std::string caption = title_.empty() ? GetName().Str() : title_;
+  if (caption.size() > kNodCaptionMax) caption.resize(kNodCaptionMax);
+  return caption;
+}
+
+TNod* TNodNet::CaptionNode() const { return PropertyNode(kNetPropTitle); }
+
+void TNodNet::SetMonitor(bool on) {
+  TVODRecord rec;
+  MakeValueBoolean(rec, on);
+  PutBoolean(kNetPropMonitor, rec, monitor_);
+  // A network that does not run hears no change notice.
+  if (State() != kNodRunning) UpdateMonitor();
+}
+
+void TNodNet::UpdateMonitor() {
+  ring_.reset();
+  if (monitor_) ring_ = std::make_unique<TNetMonitor>(this);
+}
+
+void TNodNet::ConfigureLink(bool on, uint8_t& status, uint8_t& error) {
+  (void)on, (void)status, (void)error;
+}
+
+TCv* TNodNet::CreateCv(const TCnxRequest& record) {
+  (void)record;
+  return nullptr;
+}
+
+uint8_t TNodNet::Connect(TNod* connection, const TCnxRequest& record) {
+  if (!Value() || net_status_ == kNetStop) return kComDisabled;
+  if (net_error_ != 0) return net_error_;
+  Sweep();
+  TCv* channel = nullptr;
+  for (TCv* cv = first_cv_; cv != nullptr; cv = cv->NextCv()) {
+    if (!cv->Closed() && cv->Match(record)) {
+      channel = cv;
+      break;
+    }
+  }
+  if (channel == nullptr) channel = CreateCv(record);
+  if (channel == nullptr || channel->Closed()) return kComErrorMedia;
+  return channel->OpenSocket(connection, record);
+}
+
+void TNodNet::CloseAll(uint8_t reason) {
+  if (reason == kComOk || reason == kComEnd) reason = kComAbort;
+  while (TCv* cv = FirstOpenCv(first_cv_)) cv->Close(reason);
+}
+
+TNodConnexion* TNodNet::FindConnexion(std::string_view name) {
+  if (connection_class_ == &TNod::StaticClass()) return nullptr;
+  std::string clean = CleanNodName(name);
+  if (clean.empty()) clean = UniqueChildName("Cnx_");
+  TNod* child = AddChild(*connection_class_, clean, State() == kNodRunning);
+  return NodCast<TNodConnexion>(child);
+}
+
+std::string TNodNet::StatusErrorText() const {
+  std::string text(RunStateText(net_status_).substr(0, 15));
+  text += ", ";
+  text += ComStatusText(net_error_).substr(0, 15);
+  return text;
+}
+
+void TNodNet::Configure(bool on) {
+  SetScheduled(true);
+  if (!on) CloseAll(kComDisabled);
+  UpdateMonitor();
+  uint8_t status = 0;
+  uint8_t error = 0;
+  ConfigureLink(on, status, error);
+  SetStatusValue(status);
+  SetErrorValue(error);
+}
+
+void TNodNet::Sweep() {
+  const uint32_t generation = ++SweepCounter();
+  TCv* cv = first_cv_;
+  while (cv != nullptr) {
+    TCv* next = cv->NextCv();
+    walk_ = 1;
+    if (cv->Closed() || cv->tick_generation_ >= generation) {
+      cv = next;
+      continue;
+    }
+    if (cv->IsIdle()) {
+      cv->Close(kComOk);
+      // A channel kind may keep itself until later; a close that took other
+      // channels along sends the walk back to the head.
+      cv = next != nullptr && next->Closed() ? first_cv_ : next;
+      continue;
+    }
+    cv->tick_generation_ = generation;
+    cv->Event(kTeleTick);
+    cv = walk_ == 0 || (next != nullptr && next->Closed()) ? first_cv_ : next;
+  }
+  walk_ = 0;
+}
+
+void TNodNet::Trace(uint8_t kind, std::string_view text, TNod* connection, int32_t channel) {
+  if (!NetTraceOn() || !monitor_) return;
+  auto* cnx = NodCast<TNodConnexion>(connection);
+  const std::string line =
+      RedactTraceText(text, cnx != nullptr ? std::string_view(cnx->Record().Password) : "");
+  if (ring_) {
+    std::string prefix;
+    if (channel >= 2) {
+      prefix = "CV:" + StrPadLeft(std::to_string(channel), 3, '0') + " ";
+      if (cnx != nullptr) prefix += ProtocolName(cnx->Record().ProtocolNumber) + " ";
+      if (prefix.size() > 63) prefix.resize(63);
+    }
+    ring_->Add(kind, prefix + line);
+  }
+  if (trace_handler_ != nullptr) trace_handler_(trace_data_, this, kind, connection, channel, line);
+  if (HasNetTraceHook()) CallNetTraceHook(this, kind, connection, channel, line);
+}
+
+void TNodNet::RequestReset() {
+  reset_pending_ = Value();
+  reset_time_ = UptimeSecs() + kResetStepSecs;
+  if (reset_pending_) SetScheduled(true);
+}
+
+void TNodNet::ServeReset() {
+  if (!reset_pending_ || UptimeSecs() < reset_time_) return;
+  if (Value()) {
+    SetBoolean(false);
+    reset_time_ = UptimeSecs() + kResetStepSecs;
+  } else {
+    reset_pending_ = false;
+    SetBoolean(true);
+  }
+}
+
+void TNodNet::SetStatusValue(uint8_t status) { StoreByte(kNetPropStatus, status, net_status_); }
+
+void TNodNet::SetErrorValue(uint8_t code) { StoreByte(kNetPropError, code, net_error_); }
+
+int32_t TNodNet::CvCount() const {
+  int32_t n = 0;
+  for (TCv* cv = first_cv_; cv != nullptr; cv = cv->NextCv()) ++n;
+  return n;
+}
+
+std::string TNodNet::ChannelReport() const {
+  std::string text = "ID\tCV\tPROTOCOL\tSOCKET\r\n";
+  int32_t n = 0;
+  for (TCv* cv = first_cv_; cv != nullptr; cv = cv->NextCv()) {
+    text += std::to_string(++n);
+    text += '\t';
+    text += cv->StatusLine();
+    text += "\r\n";
+  }
+  return text;
+}

@@ -2,6 +2,7 @@
 
 #include "tree/core/class_registry.h"
 #include "tree/values/array_var.h"
+#include "tree/values/conversions.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
@@ -12,4 +13,5 @@ void RegisterTreeValuesClasses() {
   RegisterVariableClasses();
   RegisterLinkClasses();
   RegisterArrayClasses();
+  RegisterConversionClasses();
 }

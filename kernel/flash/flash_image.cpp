@@ -84,6 +84,7 @@ bool TFlashImage::ValidGeometry(uint32_t sector_count, uint32_t sector_size) {
   return sector_count >= header_sector + 3;
 }
 
+TFlashImage::TFlashImage() = default;
 TFlashImage::~TFlashImage() = default;
 
 bool TFlashImage::Create(uint16_t sector_count, uint32_t sector_size) {
@@ -103,6 +104,7 @@ bool TFlashImage::Create(uint16_t sector_count, uint32_t sector_size) {
   file_sector_count_ = 0;
   highest_file_sector_ = 0;
   changed_ = false;
+  programmed_ = 0;
   return true;
 }
 
@@ -126,6 +128,7 @@ bool TFlashImage::Program(const void* source, uint32_t offset, uint32_t length) 
   if (length == 0) return true;
   if (observer_) observer_(offset, length);
   std::memmove(data_ + offset, source, length);
+  programmed_ += length;
   changed_ = true;
   return true;
 }

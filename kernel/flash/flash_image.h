@@ -138,7 +138,7 @@ class TFlashImage {
 
   static bool ValidGeometry(uint32_t sector_count, uint32_t sector_size);
 
-  TFlashImage() = default;
+  TFlashImage();
   ~TFlashImage();
   TFlashImage(const TFlashImage&) = delete;
   TFlashImage& operator=(const TFlashImage&) = delete;
@@ -165,6 +165,8 @@ class TFlashImage {
   void SetModifyObserver(TModifyObserver observer) { observer_ = std::move(observer); }
   bool Changed() const { return changed_; }
   void SetChanged(bool on) { changed_ = on; }
+  // Bytes Program has copied since the image was made.
+  uint64_t ProgrammedBytes() const { return programmed_; }
   // Copies the bytes into the image; false when the range leaves it.
   bool Program(const void* source, uint32_t offset, uint32_t length);
   // The sector-sized block from offset to 0xFF; false when it leaves the
@@ -229,6 +231,7 @@ class TFlashImage {
   uint32_t sector_size_ = 0;
   uint16_t header_sector_ = 0;
   bool changed_ = false;
+  uint64_t programmed_ = 0;
   TModifyObserver observer_;
   std::vector<uint64_t> file_sectors_;  // one bit per sector number
   uint16_t file_sector_count_ = 0;

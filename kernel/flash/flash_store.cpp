@@ -376,6 +376,11 @@ bool TNodFlashDisk::AnyFileBusy() const {
 
 bool TNodFlashDisk::SaveRunning() const { return image_file_ && image_file_->Saving(); }
 
+bool TNodFlashDisk::SaveDue() const {
+  return image_file_ && save_allowed_ && image_.Exists() && image_.Changed() &&
+         UptimeSecs() >= next_save_;
+}
+
 // The image holds no half-made change: no agent queued, or, once a save has
 // waited a minute behind a busy queue, no agent begun.
 bool TNodFlashDisk::ImageWhole(int32_t uptime) {

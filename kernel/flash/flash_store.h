@@ -185,6 +185,9 @@ class TNodFlashDisk : public TNodFolder {
   // image changed since its last save; false when the save failed.
   bool FlushImage();
   bool SaveRunning() const;
+  // The image changed and its next save has fallen due (it starts once the
+  // image is whole).
+  bool SaveDue() const;
   // The error of the last failed save; empty after a good one.
   const std::string& LastSaveError() const { return last_save_error_; }
   uint32_t SaveFailures() const { return save_failures_; }

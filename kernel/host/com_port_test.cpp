@@ -1,7 +1,5 @@
 // TCom against a real peer: one end of a socat pty pair is mapped to a COM
 // port through the PC host's INI file, the test holds the other end.
-#include <poll.h>
-
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -58,8 +56,7 @@ class ComPortTest : public ::testing::Test {
     while (received_.Count() < n && std::chrono::steady_clock::now() < deadline) {
       port.Poll();
       if (received_.Count() >= n) break;
-      pollfd p{static_cast<TCom&>(port).HostFd(), POLLIN, 0};
-      poll(&p, 1, 20);
+      WaitForFd(static_cast<TCom&>(port).HostFd(), false, 20);
     }
     std::string s(received_.View());
     received_.Clear();
@@ -70,8 +67,7 @@ class ComPortTest : public ::testing::Test {
     std::string got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{peer.Fd(), POLLIN, 0};
-      poll(&p, 1, 20);
+      WaitForFd(peer.Fd(), false, 20);
       char buf[512];
       const int32_t r = peer.Read(buf, sizeof buf);
       if (r < 0) break;
@@ -87,8 +83,7 @@ class ComPortTest : public ::testing::Test {
       ASSERT_GE(w, 0);
       done += static_cast<size_t>(w);
       if (w == 0) {
-        pollfd p{peer.Fd(), POLLOUT, 0};
-        poll(&p, 1, 20);
+        WaitForFd(peer.Fd(), true, 20);
       }
     }
     ASSERT_EQ(done, data.size());
@@ -169,8 +164,7 @@ TEST_F(ComPortTest, ARingFullOfUnreadBytesLosesNothing) {
   std::string got;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (got.size() < block.size() && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{port->HostFd(), POLLIN, 0};
-    poll(&p, 1, 20);
+    WaitForFd(port->HostFd(), false, 20);
     port->Poll();
     EXPECT_LE(port->RxCount(), 63u);
     // Read a little each pass, slower than the line brings it.
@@ -188,8 +182,7 @@ TEST_F(ComPortTest, SixHundredQueuedBytesTakeThreeReads) {
   PeerWrite(peer, std::string(600, 'q'));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (port->HostPort().InputQueued() < 600 && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{port->HostFd(), POLLIN, 0};
-    poll(&p, 1, 20);
+    WaitForFd(port->HostFd(), false, 20);
   }
   ASSERT_EQ(port->HostPort().InputQueued(), 600);
   EXPECT_EQ(port->Receive(), kComOk);
@@ -204,14 +197,12 @@ TEST_F(ComPortTest, ClearRxPurgesTheDriverAndTheRing) {
   PeerWrite(peer, "stale bytes");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (port->HostPort().InputQueued() < 11 && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{port->HostFd(), POLLIN, 0};
-    poll(&p, 1, 20);
+    WaitForFd(port->HostFd(), false, 20);
   }
   port->Receive();
   PeerWrite(peer, "more");
   while (port->HostPort().InputQueued() < 4 && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{port->HostFd(), POLLIN, 0};
-    poll(&p, 1, 20);
+    WaitForFd(port->HostFd(), false, 20);
   }
   port->ClearRx();
   EXPECT_EQ(port->RxCount(), 0u);

@@ -31,7 +31,8 @@
 //
 // Life: made by THard::Create<Host>(...), which runs the creation sequence;
 // the new object becomes the kernel's hardware object (Hard()) and stops
-// being it when freed. Done runs before the object is destroyed.
+// being it when freed. Done runs before the object is destroyed. Host
+// classes keep their constructors protected and befriend THard.
 //
 // Main thread only; nothing here locks.
 #pragma once

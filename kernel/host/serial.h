@@ -26,6 +26,9 @@
 // and RTS on and no flow control. Baud code 12 (96000) runs a COM port at
 // 9600; a field-bus port derived from TCom may run it at 96000 (LineRate).
 //
+// Port classes keep their constructors protected and befriend TSerial, so
+// every port is made (and opened) by TSerial::Create.
+//
 // Main thread only; nothing here waits.
 #pragma once
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,6 +23,13 @@
 #include <thread>
 
 extern char** environ;
+
+// Waits at most ms for fd to become readable (or writable); a bounded step of
+// the tests' polling loops.
+inline bool WaitForFd(int fd, bool for_write, int ms) {
+  pollfd p{fd, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+  return poll(&p, 1, ms) > 0;
+}
 
 class TPtyPair {
  public:

@@ -1,0 +1,110 @@
+#include "kernel/flash/flash_image_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/buffer.h"
+
+namespace {
+
+constexpr uint32_t kSector = 65536;
+constexpr uint32_t kSectors = 8;
+
+class ImageFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/flash_file_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    path = dir + "/image.Flash";
+    image.assign(kSectors * kSector, 0);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i / kSector + 1);
+  }
+  void TearDown() override { HostDeleteDirTree(dir); }
+  std::string FileBytes() {
+    std::string s;
+    HostReadFileText(path, s, 1 << 30);
+    return s;
+  }
+  // A change of the image as the store makes it: old bytes out first.
+  void Change(TFlashImageFile& file, uint32_t offset, uint8_t value, uint32_t n) {
+    file.BeforeModify(offset, n);
+    std::memset(image.data() + offset, value, n);
+  }
+
+  std::string dir, path;
+  std::vector<uint8_t> image;
+};
+
+TEST_F(ImageFile, SavesInSlicesAndKeepsTheSnapshot) {
+  TFlashImageFile file(path);
+  file.SetSliceBytes(2 * kSector);
+  const std::string snapshot(image.begin(), image.end());
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  int steps = 0;
+  bool changed = false;
+  while (file.Saving()) {
+    ASSERT_TRUE(file.Step(nullptr));
+    EXPECT_LE(file.LastStepBytes(), 2 * kSector);
+    if (file.Saving()) EXPECT_FALSE(HostFileExists(path)) << "the target appears only whole";
+    if (!changed) {
+      // Sectors not yet saved change under the save; written ones too.
+      Change(file, 0, 0xAA, 10);
+      Change(file, 6 * kSector - 5, 0xBB, 10);
+      changed = true;
+    }
+    ++steps;
+  }
+  EXPECT_GE(steps, int(kSectors / 2));
+  EXPECT_EQ(file.SavesDone(), 1u);
+  EXPECT_EQ(FileBytes(), snapshot);
+  EXPECT_FALSE(HostFileExists(path + ".tmp"));
+}
+
+TEST_F(ImageFile, AbortAndFailuresLeaveTheOldFileWhole) {
+  ASSERT_TRUE(HostWriteFileAtomic(path, "old", 3));
+  TFlashImageFile file(path);
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  ASSERT_TRUE(file.Step(nullptr));
+  file.Abort();
+  EXPECT_FALSE(file.Saving());
+  EXPECT_EQ(FileBytes(), "old");
+  EXPECT_FALSE(HostFileExists(path + ".tmp"));
+
+  TFlashImageFile nowhere(dir + "/missing/image.Flash");
+  THostError error;
+  EXPECT_FALSE(nowhere.Begin(image.data(), uint32_t(image.size()), kSector, &error));
+  EXPECT_EQ(error.Text().substr(0, 5), "open:");
+}
+
+TEST_F(ImageFile, FinishWritesTheRestAtOnce) {
+  TFlashImageFile file(path);
+  file.SetSliceBytes(kSector);
+  const std::string snapshot(image.begin(), image.end());
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  ASSERT_TRUE(file.Step(nullptr));
+  Change(file, 7 * kSector, 0xCC, kSector);
+  ASSERT_TRUE(file.Finish(nullptr));
+  EXPECT_FALSE(file.Saving());
+  EXPECT_EQ(FileBytes(), snapshot);
+}
+
+TEST_F(ImageFile, LoadTellsMissingFromUnreadable) {
+  TFlashImageFile file(path);
+  std::vector<uint8_t> block(16, 0xFF);
+  uint32_t got = 0;
+  EXPECT_EQ(file.Load(block.data(), 16, got, nullptr), TFlashImageFile::TLoad::kMissing);
+  ASSERT_TRUE(HostWriteFileAtomic(path, "abc", 3));
+  EXPECT_EQ(file.Load(block.data(), 16, got, nullptr), TFlashImageFile::TLoad::kRead);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(block[3], 0xFF);
+  TFlashImageFile folder(dir);
+  EXPECT_EQ(folder.Load(block.data(), 16, got, nullptr), TFlashImageFile::TLoad::kFailed);
+}
+
+}  // namespace

@@ -51,7 +51,9 @@ TEST_F(ImageFile, SavesInSlicesAndKeepsTheSnapshot) {
   while (file.Saving()) {
     ASSERT_TRUE(file.Step(nullptr));
     EXPECT_LE(file.LastStepBytes(), 2 * kSector);
-    if (file.Saving()) EXPECT_FALSE(HostFileExists(path)) << "the target appears only whole";
+    if (file.Saving()) {
+      EXPECT_FALSE(HostFileExists(path)) << "the target appears only whole";
+    }
     if (!changed) {
       // Sectors not yet saved change under the save; written ones too.
       Change(file, 0, 0xAA, 10);

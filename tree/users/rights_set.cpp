@@ -138,6 +138,18 @@ uint8_t AttribSetByte(const TAttribSet& set, size_t k) {
   return uint8_t(set.Words[k / 4] >> (8 * (k % 4)));
 }
 
+void AttribSetToBytes(const TAttribSet& set, uint8_t* out) {
+  for (size_t k = 0; k < kAttribSetBytes; ++k) out[k] = AttribSetByte(set, k);
+}
+
+TAttribSet AttribSetFromBytes(const uint8_t* bytes) {
+  TAttribSet set;
+  for (size_t k = 0; k < kAttribSetBytes; ++k) {
+    set.Words[k / 4] |= uint32_t(bytes[k]) << (8 * (k % 4));
+  }
+  return set;
+}
+
 std::string AttribSetText(const TAttribSet& set, int32_t n, bool alternate) {
   if (n < 1 || n > kAttribMemberCount) n = kAttribMemberCount;
   const char sep = alternate ? '|' : ';';

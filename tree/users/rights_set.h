@@ -66,6 +66,11 @@ int16_t AttribMemberOrNone(int32_t n);
 // word k div 4 (the order of the older raw form).
 uint8_t AttribSetByte(const TAttribSet& set, size_t k);
 
+// The set as its 128 bytes in that order, and back (other parts of the
+// station keep sets as byte arrays).
+void AttribSetToBytes(const TAttribSet& set, uint8_t* out);
+TAttribSet AttribSetFromBytes(const uint8_t* bytes);
+
 // The text of ranges (see the file comment).
 std::string AttribSetText(const TAttribSet& set, int32_t n, bool alternate);
 TAttribSet AttribSetFromString(std::string_view text, bool semicolon);

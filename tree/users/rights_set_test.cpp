@@ -131,6 +131,17 @@ TEST(RightsSet, ReadsTheOlderRawAndHexForms) {
   EXPECT_EQ(AttribSetFromLegacy(hex), SetOf({0, 31, 32, 33, 34, 35}));
 }
 
+TEST(RightsSet, BytesKeepTheMemberOrder) {
+  const TAttribSet set = SetOf({0, 9, 39, 999});
+  uint8_t bytes[kAttribSetBytes];
+  AttribSetToBytes(set, bytes);
+  EXPECT_EQ(bytes[0], 0x01);
+  EXPECT_EQ(bytes[1], 0x02);    // member 9
+  EXPECT_EQ(bytes[4], 0x80);    // member 39
+  EXPECT_EQ(bytes[124], 0x80);  // member 999
+  EXPECT_EQ(AttribSetFromBytes(bytes), set);
+}
+
 // ---- The property --------------------------------------------------------
 
 class RightsSetProperty : public ::testing::Test {

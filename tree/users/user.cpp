@@ -432,9 +432,12 @@ void TNodUser::RaiseEventCursors(int32_t id) {
 void TNodUser::SyncEventCursors() {
   bool have = false;
   const int32_t last = JournalLastId(have);
-  if (!have) return;
-  StoreLong(kUserPropLastEventId, last, last_event_id_);
-  StoreLong(kUserPropLastEventIdTx, last, last_event_id_tx_);
+  if (have) SetEventCursors(last);
+}
+
+void TNodUser::SetEventCursors(int32_t id) {
+  StoreLong(kUserPropLastEventId, id, last_event_id_);
+  StoreLong(kUserPropLastEventIdTx, id, last_event_id_tx_);
 }
 
 bool TNodUser::NextEventToSend(JrnlEvent& out, int32_t age) {

@@ -174,6 +174,8 @@ class TNodUser : public TNodVarBoolean {
   void RaiseEventCursors(int32_t id);
   // Both cursors become the journal's last id (when there is a journal).
   void SyncEventCursors();
+  // Both cursors become the id (announced).
+  void SetEventCursors(int32_t id);
   // The next event to send to the user (GroupDiff, after LastEventIdTx,
   // events to broadcast, no older than age seconds, 0 any); false without a
   // journal or when none.

@@ -225,6 +225,13 @@ void TNodFolderUser::SyncEventCursors() {
   }
 }
 
+void TNodFolderUser::SyncEventCursors(int32_t last_id) {
+  TNod* cursor = nullptr;
+  while (NextChildOfClass(cursor, TNodUser::StaticClass())) {
+    static_cast<TNodUser*>(cursor)->SetEventCursors(last_id);
+  }
+}
+
 bool TNodFolderUser::SetDefaultPassword(std::string_view password) {
   if (!AcceptablePasswordSetting(password)) return false;
   default_password_ = std::string(password);

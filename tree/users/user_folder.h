@@ -69,8 +69,10 @@ class TNodFolderUser : public TNodFolder {
   // four-digit number, of the given level and identity (its name when
   // empty), with the default password; fixed when asked.
   TNodUser* GetOrCreateUser(std::string_view identity, uint8_t level, bool fixed);
-  // Every user's event cursors become the journal's last id.
+  // Every user's event cursors become the journal's last id; the second
+  // form is for a journal that names the id itself (when it is cleared).
   void SyncEventCursors();
+  void SyncEventCursors(int32_t last_id);
 
   // The default password of every account that never got one. False
   // (nothing changed) for an empty text, one longer than 63 characters,

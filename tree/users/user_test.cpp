@@ -222,6 +222,9 @@ TEST_F(Users, EventCursorsFollowTheJournal) {
   Folder()->SyncEventCursors();
   EXPECT_EQ(u->LastEventId(), 5);
   EXPECT_EQ(Admin()->LastEventIdTx(), 5);
+  Folder()->SyncEventCursors(7);
+  EXPECT_EQ(u->LastEventIdTx(), 7);
+  EXPECT_EQ(Admin()->LastEventId(), 7);
 }
 
 TEST_F(Users, TheNextEventToSendIsAskedWithGroupDiffAndTheSendCursor) {

@@ -94,7 +94,7 @@ bool TNodSystemExec::GetProperty(int32_t index, TVODRecord& rec) {
     case kExecPropLoopMax: MakeValueLong(rec, root->LongestPass()); return true;
     case kExecPropDebug:
       MakeValueString(rec, Hard() != nullptr ? std::string_view(Hard()->Text())
-                                             : std::string_view());
+                                             : std::string_view(""));
       return true;
     default:
       return TNodProperty::GetProperty(index, rec);
@@ -238,7 +238,7 @@ bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {
     case kStructPropVersion: {
       const uint32_t number = uint32_t(root->FileVersion());
       if (number == 0) {
-        MakeValueString(rec, {});
+        MakeValueString(rec, "");
         return true;
       }
       TVersionRec version;

@@ -40,7 +40,10 @@ constexpr int32_t kLevelOneProperties[] = {
     kSysPropSoftwareVersion, kSysChildClock,
 };
 
-void MakeText(TVODRecord& rec, std::string_view text) { MakeValueString(rec, text); }
+// Never a null pointer, even for an empty text.
+void MakeText(TVODRecord& rec, std::string_view text) {
+  MakeValueString(rec, text.empty() ? std::string_view("") : text);
+}
 
 }  // namespace
 
@@ -109,7 +112,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodPropSecretString, TNodPropVirtualString)
 bool TNodPropSecretString::GetValue(TVODRecord& rec) {
   // Only the structure file may carry the secret (so it survives a restart).
   if (Root() != nullptr && Root()->Saving()) return TNodPropVirtualString::GetValue(rec);
-  MakeValueString(rec, {});
+  MakeValueString(rec, "");
   return true;
 }
 
@@ -241,7 +244,7 @@ bool TNodSystem::GetProperty(int32_t index, TVODRecord& rec) {
     case kSysPropMailPassword:
       // Write-only: only the structure file gets it.
       MakeText(rec, Root()->Saving() ? std::string_view(texts.MailPassword())
-                                     : std::string_view());
+                                     : std::string_view(""));
       return true;
     case kSysPropLanguage: MakeValueSmall(rec, int8_t(CurrentLanguage())); return true;
     case kSysPropAutoLanguage: MakeValueBoolean(rec, texts.AutoLanguage()); return true;

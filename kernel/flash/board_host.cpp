@@ -1,0 +1,312 @@
+#include "kernel/flash/board_host.h"
+
+#include "kernel/flash/flash_store.h"
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/buffer.h"
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The part of a line before its first ".".
+std::string_view SectionOf(std::string_view line) {
+  const size_t dot = line.find('.');
+  return dot == std::string_view::npos ? line : line.substr(0, dot);
+}
+
+std::string KeyName(std::string_view section, std::string_view key) {
+  return std::string(section) + "." + std::string(key);
+}
+
+// A structure-file name as the store knows it: without any directory.
+std::string BareName(std::string_view name) {
+  const size_t sep = name.find_last_of("/\\");
+  return std::string(sep == std::string_view::npos ? name : name.substr(sep + 1));
+}
+
+}  // namespace
+
+// Hears the store's notices: when it goes away, the host forgets it.
+class TFlashStoreWatch : public TObject {
+ public:
+  explicit TFlashStoreWatch(THard_RB417& host) : host_(host) {}
+  void Notice(TNod* /*node*/, int notice) {
+    if (notice == kNoticeUnsubscribed) host_.StoreGone();
+  }
+
+ private:
+  THard_RB417& host_;
+};
+
+THard_RB417::THard_RB417(std::string_view station_dir)
+    : THard_Win(station_dir), watch_(std::make_unique<TFlashStoreWatch>(*this)) {}
+
+THard_RB417::~THard_RB417() { SetFlashStore(nullptr); }
+
+void THard_RB417::SetFlashStore(TNodFlashDisk* store) {
+  if (store_ == store) return;
+  TNodFlashDisk* old = store_;
+  store_ = nullptr;
+  if (old != nullptr) old->Unsubscribe(NodNoticeMethod<&TFlashStoreWatch::Notice>(watch_.get()));
+  ini_.reset();
+  if (store != nullptr &&
+      store->Subscribe(NodNoticeMethod<&TFlashStoreWatch::Notice>(watch_.get()))) {
+    store_ = store;
+  }
+}
+
+void THard_RB417::StoreGone() {
+  store_ = nullptr;
+  ini_.reset();
+}
+
+TNodFlashDisk* THard_RB417::Store() const {
+  return store_ != nullptr && store_->Image().Exists() ? store_ : nullptr;
+}
+
+void THard_RB417::SettleStore() {
+  if (Store() != nullptr && store_->AgentCount() > 0) store_->DrainAgents();
+}
+
+// ---- the structure file ------------------------------------------------------------
+
+bool THard_RB417::LoadConfig(TBuffer* buffer) {
+  TNodFlashDisk* store = Store();
+  if (buffer == nullptr || store == nullptr) return false;
+  // A bare name: the store has no directories.
+  std::string name = BareName(IniReadString("SYSTEM", "FILE_VZ4", StructureFileName()));
+  if (name.size() > 127) name.resize(127);
+  SetStructureFileName(name);
+  // The file the last save left must be whole before it is read.
+  SettleStore();
+  TNodFlashFile* file = store->FindFile(name, false);
+  // A save stopped between keeping the old file and writing the new one
+  // leaves only the kept one.
+  if (file == nullptr) file = store->FindFile(ChangeFileExt(name, kBackupExt), false);
+  buffer->Clear();
+  if (file != nullptr) file->Load(TNodFlashFile::kLoadContents, buffer);
+  buffer->Seek(0);
+  const bool loaded = buffer->Count() > 0;
+  SetConfigStatus(loaded ? kComOk : kComErrorMedia);
+  SetConfigSize(loaded ? buffer->Count() : 0);
+  return loaded;
+}
+
+bool THard_RB417::SaveConfig(TBuffer* buffer) {
+  TNodFlashDisk* store = Store();
+  if (buffer == nullptr || store == nullptr) return false;
+  const std::string name = StructureFileName();
+  const std::string backup = ChangeFileExt(name, kBackupExt);
+  // Nothing is touched unless the new file's write will be queued.
+  if (uint64_t(buffer->Count()) + store->SpaceReserve() >= store->FreeBytes()) {
+    SetConfigStatus(kComFull);
+    return false;
+  }
+  TNodFlashFile* current = store->FindFile(name, false);
+  if (current != nullptr && current->FileState() == kFileBusy) {
+    store->DrainAgents();  // the previous save first
+  }
+  if (store->FindFile(backup, false) != nullptr) store->DeleteFile(backup);
+  if (current != nullptr) store->RenameFile(name, backup);
+  TNodFlashFile* file = store->FindFile(name, true);
+  const bool queued = file != nullptr && file->Write(buffer);
+  SetConfigStatus(queued ? kComOk : kComErrorMedia);
+  SetConfigSize(queued ? buffer->Count() : 0);
+  return queued;
+}
+
+uint8_t THard_RB417::ConfigState() {
+  TNodFlashDisk* store = Store();
+  TNodFlashFile* file = store != nullptr ? store->FindFile(StructureFileName(), false) : nullptr;
+  return file != nullptr ? file->ResultCode() : uint8_t(kComEnd);
+}
+
+bool THard_RB417::StorageBusy() {
+  TNodFlashDisk* store = Store();
+  return store != nullptr && store->AnyFileBusy();
+}
+
+int64_t THard_RB417::DiskFree() {
+  TNodFlashDisk* store = Store();
+  return store != nullptr ? int64_t(store->FreeBytes()) : 0;
+}
+
+// ---- files ----------------------------------------------------------------------------
+
+bool THard_RB417::FileExist(std::string_view name, bool create) {
+  TNodFlashDisk* store = Store();
+  return store != nullptr && store->FindFile(name, create) != nullptr;
+}
+
+uint32_t THard_RB417::FileSize(std::string_view name) {
+  TNodFlashDisk* store = Store();
+  const int64_t size = store != nullptr ? store->FileSize(name) : -1;
+  return size < 0 ? 0 : uint32_t(size);
+}
+
+bool THard_RB417::FileWrite(std::string_view name, const TBuffer* buffer) {
+  TNodFlashDisk* store = Store();
+  if (store == nullptr || buffer == nullptr) return false;
+  if (int64_t(store->FreeBytes()) <= int64_t(buffer->Count()) + kStorageMargin) return false;
+  return store->WriteFile(name, buffer);
+}
+
+bool THard_RB417::FileAppend(std::string_view name, const TBuffer* buffer) {
+  TNodFlashDisk* store = Store();
+  if (store == nullptr || buffer == nullptr) return false;
+  if (int64_t(store->FreeBytes()) <= int64_t(buffer->Count()) + kStorageMargin) return false;
+  SettleStore();
+  TBuffer whole;
+  TNodFlashFile* file = store->FindFile(name, false);
+  // A file whose contents cannot be read is not replaced by the new bytes
+  // alone; one never written is empty.
+  if (file != nullptr && !file->Load(TNodFlashFile::kLoadContents, &whole) &&
+      file->FileState() != kFileInit) {
+    return false;
+  }
+  if (!whole.AppendBuffer(buffer)) return false;
+  return store->WriteFile(name, &whole);
+}
+
+bool THard_RB417::FileRead(std::string_view name, TBuffer* buffer) {
+  TNodFlashDisk* store = Store();
+  return store != nullptr && store->ReadFile(name, buffer);
+}
+
+bool THard_RB417::FileRename(std::string_view old_name, std::string_view new_name) {
+  TNodFlashDisk* store = Store();
+  return store != nullptr && store->RenameFile(old_name, new_name);
+}
+
+bool THard_RB417::FileClear(std::string_view name) {
+  TNodFlashDisk* store = Store();
+  if (store == nullptr || store->FindFile(name, false) == nullptr) return false;
+  TBuffer empty;
+  return store->WriteFile(name, &empty);
+}
+
+bool THard_RB417::FileDelete(std::string_view name) {
+  TNodFlashDisk* store = Store();
+  return store != nullptr && store->DeleteFile(name);
+}
+
+uint32_t THard_RB417::FileDate(std::string_view name) {
+  TNodFlashDisk* store = Store();
+  TNodFlashFile* file = store != nullptr ? store->FindFile(name, false) : nullptr;
+  return file != nullptr ? file->Date() : 0;
+}
+
+// ---- the configuration store ------------------------------------------------------------
+
+bool THard_RB417::OpenIni() {
+  if (ini_) return true;
+  TNodFlashDisk* store = Store();
+  if (store == nullptr) return false;
+  // Read what the last flush wrote, not a refusal of a busy store.
+  SettleStore();
+  auto text = std::make_unique<TBuffer>(256, 256);
+  TNodFlashFile* file = store->FindFile(kConfigFileName, true);
+  if (file != nullptr && !file->Load(TNodFlashFile::kLoadContents, text.get())) text->Clear();
+  text->Seek(0);
+  ini_ = std::move(text);
+  return true;
+}
+
+void THard_RB417::IniClear(std::string_view section) {
+  if (!OpenIni()) return;
+  TBuffer out(256, 256);
+  std::string_view rest = ini_->View();
+  while (!rest.empty()) {
+    const size_t cr = rest.find('\r');
+    const std::string_view line = rest.substr(0, cr);
+    rest = cr == std::string_view::npos ? std::string_view() : rest.substr(cr + 1);
+    if (line.empty() || SameTextNoCase(SectionOf(line), section)) continue;
+    out.AppendStr(line);
+    out.AppendCr();
+  }
+  ini_->SetLength(0, false);
+  ini_->AppendBuffer(&out);
+}
+
+bool THard_RB417::IniReload() {
+  ini_.reset();
+  return OpenIni();
+}
+
+bool THard_RB417::IniFlush() {
+  if (!OpenIni()) return false;
+  TNodFlashDisk* store = store_;
+  TNodFlashFile* file = store->FindFile(kConfigFileName, true);
+  if (file != nullptr && file->FileState() == kFileBusy) store->DrainAgents();
+  return store->WriteFile(kConfigFileName, ini_.get());
+}
+
+bool THard_RB417::IniReadBool(std::string_view section, std::string_view key, bool def) {
+  return OpenIni() ? ini_->GetValueBool(KeyName(section, key), def) : def;
+}
+
+void THard_RB417::IniWriteBool(std::string_view section, std::string_view key, bool value) {
+  if (OpenIni()) ini_->SetValueBool(KeyName(section, key), value);
+}
+
+int32_t THard_RB417::IniReadInt(std::string_view section, std::string_view key, int32_t def) {
+  return OpenIni() ? ini_->GetValueInt(KeyName(section, key), def) : def;
+}
+
+void THard_RB417::IniWriteInt(std::string_view section, std::string_view key, int32_t value) {
+  if (OpenIni()) ini_->SetValueInt(KeyName(section, key), value);
+}
+
+std::string THard_RB417::IniReadString(std::string_view section, std::string_view key,
+                                       std::string_view def) {
+  if (!OpenIni()) return std::string(def);
+  std::string out;
+  ini_->GetValue(KeyName(section, key), def, out);
+  return out;
+}
+
+void THard_RB417::IniWriteString(std::string_view section, std::string_view key,
+                                 std::string_view value) {
+  if (OpenIni()) ini_->SetValue(KeyName(section, key), value);
+}
+
+void THard_RB417::IniSectionReset() {
+  if (ini_) ini_->Seek(0);
+}
+
+bool THard_RB417::IniNextEntry(std::string_view section, std::string& out, size_t max_len) {
+  if (!OpenIni()) return false;
+  const std::string_view text = ini_->View();
+  size_t pos = ini_->Position();
+  while (pos < text.size()) {
+    const size_t cr = text.find('\r', pos);
+    const size_t end = cr == std::string_view::npos ? text.size() : cr;
+    std::string line;
+    for (char c : text.substr(pos, end - pos)) {
+      if (uint8_t(c) >= 32) line += c;
+    }
+    if (line.size() > max_len) line.resize(max_len);
+    pos = cr == std::string_view::npos ? text.size() : cr + 1;
+    const size_t dot = line.find('.');
+    if (line.empty() || dot == std::string::npos || !SameTextNoCase(line.substr(0, dot), section)) {
+      continue;
+    }
+    ini_->Seek(uint32_t(pos));
+    out = line.substr(dot + 1, max_len);
+    return true;
+  }
+  ini_->Seek(uint32_t(text.size()));
+  return false;
+}
+
+bool THard_RB417::IniDeleteKey(std::string_view section, std::string_view key) {
+  return OpenIni() && ini_->DeleteValue(KeyName(section, key));
+}

@@ -1,0 +1,203 @@
+#include "kernel/flash/board_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/flash/flash_test_support.h"
+#include "kernel/host/result_codes.h"
+
+namespace {
+
+using flash_test::FlashFixture;
+
+class BoardHost : public FlashFixture {
+ protected:
+  void SetUp() override {
+    FlashFixture::SetUp();
+    ASSERT_NE(Open(), nullptr);
+    RunUntilIdle();
+    hard = THard::Create<THard_RB417>(dir);
+    hard->SetFlashStore(store);
+  }
+  void TearDown() override {
+    hard.reset();
+    FlashFixture::TearDown();
+  }
+  static std::unique_ptr<TBuffer> Buf(std::string_view bytes) {
+    auto b = std::make_unique<TBuffer>();
+    b->AppendStr(bytes);
+    return b;
+  }
+  std::string IniText() const {
+    return hard->IniText() ? std::string(hard->IniText()->View()) : "<closed>";
+  }
+
+  THardPtr<THard_RB417> hard;
+};
+
+TEST_F(BoardHost, TheConfigurationStoreLivesInConfigIni) {
+  EXPECT_EQ(IniText(), "<closed>");
+  EXPECT_EQ(hard->IniReadInt("COM", "HTTPDefPort", 0), 0);
+  EXPECT_EQ(IniText(), "");
+  EXPECT_NE(store->FindFile("Config.ini", false), nullptr);  // made empty when absent
+  hard->IniWriteString("COM", "HTTPDefPort", "8080");
+  EXPECT_EQ(hard->IniReadInt("COM", "HTTPDefPort", 0), 8080);
+  hard->IniWriteString("SYSTEM", "LABEL", "a=b");
+  hard->IniWriteBool("USER", ":brix.X", true);
+  EXPECT_EQ(IniText(), "COM.HTTPDefPort=8080\rSYSTEM.LABEL=a_b\rUSER.:brix.X=True\r");
+  RunUntilIdle();
+  EXPECT_EQ(Read("Config.ini"), "<none>");  // nothing reaches the file before a flush
+  ASSERT_TRUE(hard->IniFlush());
+  EXPECT_TRUE(hard->StorageBusy());
+  RunUntilIdle();
+  EXPECT_FALSE(hard->StorageBusy());
+  EXPECT_EQ(Read("Config.ini"), "COM.HTTPDefPort=8080\rSYSTEM.LABEL=a_b\rUSER.:brix.X=True\r");
+  // Reload reads the file again; unflushed changes go.
+  hard->IniWriteInt("COM", "HTTPDefPort", 1);
+  ASSERT_TRUE(hard->IniReload());
+  EXPECT_EQ(hard->IniReadInt("COM", "httpdefport", 0), 8080);
+}
+
+TEST_F(BoardHost, SectionsClearAndWalk) {
+  hard->IniWriteString("SYSTEM", "IDENTITY", "one");
+  hard->IniWriteString("USER", ":a", "1");
+  hard->IniWriteString("COM", "HTTPDefPort", "80");
+  hard->IniWriteString("SYSTEM", "LABEL", "two");
+  hard->IniWriteString("USER", ":b", "2");
+  hard->IniClear("user");
+  EXPECT_EQ(IniText(), "SYSTEM.IDENTITY=one\rCOM.HTTPDefPort=80\rSYSTEM.LABEL=two\r");
+  hard->IniSectionReset();
+  std::string entry;
+  ASSERT_TRUE(hard->IniNextEntry("SYSTEM", entry, 255));
+  EXPECT_EQ(entry, "IDENTITY=one");
+  ASSERT_TRUE(hard->IniNextEntry("SYSTEM", entry, 14));  // the line is cut
+  EXPECT_EQ(entry, "LABEL=t");
+  EXPECT_FALSE(hard->IniNextEntry("SYSTEM", entry, 255));
+  EXPECT_FALSE(hard->IniNextEntry("SYSTEM", entry, 255));
+  EXPECT_TRUE(hard->IniDeleteKey("SYSTEM", "LABEL"));
+  EXPECT_EQ(hard->IniReadString("SYSTEM", "LABEL", "none"), "none");
+}
+
+TEST_F(BoardHost, SaveConfigKeepsThePreviousStructureFile) {
+  auto v1 = Buf("first structure");
+  auto v2 = Buf("second structure");
+  EXPECT_EQ(hard->ConfigState(), kComEnd);
+  ASSERT_TRUE(hard->SaveConfig(v1.get()));
+  EXPECT_EQ(hard->ConfigState(), kComBusy);
+  RunUntilIdle();
+  EXPECT_EQ(hard->ConfigState(), kComOk);
+  ASSERT_TRUE(hard->SaveConfig(v2.get()));
+  RunUntilIdle();
+  EXPECT_EQ(Read("Structure.VZ4"), "second structure");
+  EXPECT_EQ(Read("Structure.BAK"), "first structure");
+  auto v3 = Buf("third structure");
+  ASSERT_TRUE(hard->SaveConfig(v3.get()));
+  RunUntilIdle();
+  EXPECT_EQ(Read("Structure.BAK"), "second structure");
+  TBuffer loaded;
+  ASSERT_TRUE(hard->LoadConfig(&loaded));
+  EXPECT_EQ(std::string(loaded.View()), "third structure");
+  EXPECT_EQ(hard->ConfigSize(), loaded.Count());
+}
+
+TEST_F(BoardHost, SaveConfigThatCannotBeQueuedTouchesNothing) {
+  auto v1 = Buf("first structure");
+  ASSERT_TRUE(hard->SaveConfig(v1.get()));
+  RunUntilIdle();
+  TBuffer huge;
+  huge.SetLength(uint32_t(store->FreeBytes()), false);
+  EXPECT_FALSE(hard->SaveConfig(&huge));
+  RunUntilIdle();
+  EXPECT_EQ(Read("Structure.VZ4"), "first structure");
+  EXPECT_EQ(store->FindFile("Structure.BAK", false), nullptr);
+}
+
+TEST_F(BoardHost, LoadConfigSeesTheLastSaveAndBareNames) {
+  auto v1 = Buf("structure");
+  ASSERT_TRUE(hard->SaveConfig(v1.get()));
+  // No pass yet: the load lets the store finish first.
+  TBuffer loaded;
+  ASSERT_TRUE(hard->LoadConfig(&loaded));
+  EXPECT_EQ(std::string(loaded.View()), "structure");
+  // A name stored with a directory is taken bare.
+  hard->IniWriteString("SYSTEM", "FILE_VZ4", "C:\\station\\param\\Other.VZ4");
+  ASSERT_TRUE(Write("Other.VZ4", "other"));
+  ASSERT_TRUE(hard->LoadConfig(&loaded));
+  EXPECT_EQ(hard->StructureFileName(), "Other.VZ4");
+  EXPECT_EQ(std::string(loaded.View()), "other");
+  // Only the kept file left: the station loads it.
+  hard->IniWriteString("SYSTEM", "FILE_VZ4", "Gone.VZ4");
+  ASSERT_TRUE(Write("Gone.BAK", "kept"));
+  ASSERT_TRUE(hard->LoadConfig(&loaded));
+  EXPECT_EQ(std::string(loaded.View()), "kept");
+  hard->IniWriteString("SYSTEM", "FILE_VZ4", "None.VZ4");
+  EXPECT_FALSE(hard->LoadConfig(&loaded));
+  EXPECT_EQ(hard->ConfigStatus(), kComErrorMedia);
+}
+
+TEST_F(BoardHost, FileOperations) {
+  EXPECT_EQ(hard->FileSize("missing.txt"), 0u);
+  EXPECT_EQ(hard->FileDate("missing.txt"), 0u);
+  EXPECT_FALSE(hard->FileExist("missing.txt", false));
+  TBuffer out;
+  out.AppendStr("kept");
+  EXPECT_FALSE(hard->FileRead("missing.txt", &out));
+  EXPECT_EQ(std::string(out.View()), "kept");  // untouched for a missing file
+
+  auto one = Buf("one ");
+  auto two = Buf("two");
+  ASSERT_TRUE(hard->FileAppend("log.txt", one.get()));  // made when absent
+  ASSERT_TRUE(hard->FileAppend("log.txt", two.get()));  // sees the first append
+  RunUntilIdle();
+  ASSERT_TRUE(hard->FileRead("log.txt", &out));
+  EXPECT_EQ(std::string(out.View()), "one two");
+  EXPECT_EQ(hard->FileSize("log.txt"), 7u);
+  EXPECT_EQ(hard->FileDate("log.txt"), uint32_t(LocalNow()));
+
+  ASSERT_TRUE(hard->FileRename("log.txt", "old.txt"));
+  EXPECT_FALSE(hard->FileRename("missing.txt", "x.txt"));
+  RunUntilIdle();
+  ASSERT_TRUE(hard->FileClear("old.txt"));
+  EXPECT_FALSE(hard->FileClear("missing.txt"));
+  RunUntilIdle();
+  EXPECT_EQ(hard->FileSize("old.txt"), 0u);
+  EXPECT_TRUE(hard->FileExist("old.txt", false));
+  EXPECT_TRUE(hard->FileDelete("old.txt"));
+  EXPECT_FALSE(hard->FileDelete("old.txt"));
+  EXPECT_TRUE(hard->FileExist("new.txt", true));
+  EXPECT_EQ(hard->GetExeName(), "brixy-Data-PC.Z4APP");
+  EXPECT_EQ(hard->GetExePath(), "");
+  EXPECT_FALSE(hard->ForceDirs("x"));
+  EXPECT_EQ(hard->DiskFree(), int64_t(store->FreeBytes()));
+}
+
+TEST_F(BoardHost, WritesKeepAMegabyteFree) {
+  const int64_t free = int64_t(store->FreeBytes());
+  TBuffer b;
+  b.SetLength(uint32_t(free - THard_RB417::kStorageMargin), false);
+  EXPECT_FALSE(hard->FileWrite("big.bin", &b));
+  EXPECT_FALSE(hard->FileAppend("big.bin", &b));
+  b.SetLength(uint32_t(free - THard_RB417::kStorageMargin - 1), false);
+  EXPECT_TRUE(hard->FileWrite("big.bin", &b));
+  RunUntilIdle();
+  EXPECT_EQ(hard->FileSize("big.bin"), b.Count());
+}
+
+TEST_F(BoardHost, WithoutItsStoreEveryOperationAnswersNo) {
+  ASSERT_TRUE(Write("a.txt", "a"));
+  RunUntilIdle();
+  root.reset();  // the store goes with its tree
+  store = nullptr;
+  EXPECT_EQ(hard->FlashStore(), nullptr);
+  TBuffer b;
+  EXPECT_FALSE(hard->FileRead("a.txt", &b));
+  EXPECT_FALSE(hard->FileExist("a.txt", true));
+  EXPECT_FALSE(hard->LoadConfig(&b));
+  EXPECT_EQ(hard->ConfigState(), kComEnd);
+  EXPECT_EQ(hard->DiskFree(), 0);
+  EXPECT_EQ(hard->IniReadString("SYSTEM", "LABEL", "def"), "def");
+  EXPECT_FALSE(hard->IniFlush());
+}
+
+}  // namespace

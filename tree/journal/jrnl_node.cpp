@@ -288,6 +288,7 @@ void TNodJrnl::FlushQueue() {
     TQueued q = std::move(queue_.front());
     queue_.pop_front();
     TNod* node = FindByPath(q.Path);
+    if (node == nullptr) node = NodeOfId(q.Rec.SourceNod);
     if (node != nullptr) {
       TNod* site = JrnlLinks().RemoteSiteOf(node);
       q.Rec.SiteNod = site != nullptr ? site->NodId() : 0;

@@ -4,6 +4,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/vod.h"
 #include "tree/journal/jrnl_test_fixture.h"
 
 namespace jrnl_test {
@@ -292,6 +293,39 @@ TEST_F(JournalDelete, ReadOnlyPropertiesRefuseWrites) {
   jrnl->SetChildText(kJrnlPropDateRecLast, "20300101000000");
   EXPECT_EQ(jrnl->ChildLong(kJrnlPropEventCount), 1);
   EXPECT_EQ(jrnl->ChildText(kJrnlPropDateRecLast), FormatSecs(LocalNow(), 8));
+}
+
+TEST_F(JournalDelete, SettingsTravelWithTheStructureFile) {
+  jrnl->SetChildLong(kJrnlPropEventMax, 2500);
+  jrnl->SetChildBoolean(kJrnlPropDateRecGMT, true);
+  jrnl->SetChildBoolean(kJrnlPropEventOld, false);
+  Add(r1, "a");
+  TVOD stream(0, 1 << 20);
+  root->SetSaving(true);
+  ASSERT_TRUE(root->WriteRecords(stream, true));
+  root->SetSaving(false);
+  const std::string saved(stream.View());
+  EXPECT_EQ(saved.find("Export"), std::string::npos);  // never saved
+  root.reset();
+
+  root = TNodRoot::CreateRoot();
+  TVOD in(0, 1 << 20);
+  in.AppendStr(saved);
+  root->SetLoading(true);
+  ASSERT_TRUE(root->LoadFromStream(in));
+  root->SetLoading(false);
+  auto* loaded = NodCast<TNodJrnlRAM>(root->FindByPath(":brix.JRNL"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(TNodJrnl::Instance(), loaded);
+  Pass();
+  Pass();
+  EXPECT_EQ(loaded->Capacity(), 2500);
+  EXPECT_EQ(loaded->Ring().Capacity(), 2500);
+  EXPECT_TRUE(loaded->DateRecGMT());
+  EXPECT_FALSE(loaded->EventOld());
+  EXPECT_TRUE(loaded->AsBoolean());
+  EXPECT_FALSE(loaded->BackUpRequested());
+  EXPECT_TRUE(loaded->Loaded());
 }
 
 // ---- Attached files ------------------------------------------------------------------

@@ -38,10 +38,11 @@ void PutU32(uint8_t* p, uint32_t v) {
   p[2] = uint8_t(v >> 16);
   p[3] = uint8_t(v >> 24);
 }
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-         (uint32_t(p[3]) << 24);
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 template <size_t N>
@@ -110,7 +111,9 @@ bool JrnlSetHasAll(const TJrnlMemberSet& set, int32_t n) {
   return true;
 }
 
-uint32_t JrnlSetFirstWord(const TJrnlMemberSet& set) { return GetU32(set.data()); }
+uint32_t JrnlSetFirstWord(const TJrnlMemberSet& set) {
+  return GetU32(set.data());
+}
 
 TJrnlMemberSet JrnlSetFull() {
   TJrnlMemberSet s;
@@ -120,7 +123,9 @@ TJrnlMemberSet JrnlSetFull() {
 
 // ---- Record -----------------------------------------------------------------
 
-void JrnlEventClear(JrnlEvent& ev) { ev = JrnlEvent{}; }
+void JrnlEventClear(JrnlEvent& ev) {
+  ev = JrnlEvent{};
+}
 
 void JrnlEventWrite(const JrnlEvent& ev, uint8_t* out) {
   PutU32(out + kOffEventID, uint32_t(ev.EventID));

@@ -124,7 +124,9 @@ inline constexpr size_t kJrnlEventBytes = 1698;
 
 // Every field to zero.
 void JrnlEventClear(JrnlEvent& ev);
-inline bool JrnlEventIsSet(const JrnlEvent& ev) { return ev.EventID != 0; }
+inline bool JrnlEventIsSet(const JrnlEvent& ev) {
+  return ev.EventID != 0;
+}
 
 // Writes the 1698-byte layout into out.
 void JrnlEventWrite(const JrnlEvent& ev, uint8_t* out);

@@ -54,8 +54,13 @@ TEST(JrnlEventLayout, FieldsLandAtTheirOffsets) {
   const struct {
     size_t at;
     const char* text;
-  } texts[] = {{12, "http://st/brix/RESS/R1"}, {140, "Station"}, {204, "Pump"},  {268, "ON"},
-               {655, ":Zones.Z1"},             {786, "A"},       {1178, "Admin:20230101000000|"},
+  } texts[] = {{12, "http://st/brix/RESS/R1"},
+               {140, "Station"},
+               {204, "Pump"},
+               {268, "ON"},
+               {655, ":Zones.Z1"},
+               {786, "A"},
+               {1178, "Admin:20230101000000|"},
                {1434, "URLOrg=x|"}};
   for (const auto& t : texts) EXPECT_EQ(TextAt(b, t.at), t.text) << "at " << t.at;
   EXPECT_EQ(b[524], kJrnlAppear);
@@ -120,8 +125,8 @@ TEST(JrnlEventTypes, LettersTextsAndRemoteCodes) {
     const char* code;
     uint8_t first;
     uint8_t second;
-  } cases[] = {{"", 0, 0}, {"#", 4, 4}, {"A1", 2, 2}, {"D", 3, 3}, {"!", 1, 1}, {"C", 1, 1},
-               {"+", 1, 2}, {"-", 1, 2}, {".", 1, 3}, {"=", 1, 3}, {"c", 1, 1}, {"x", 1, 4}};
+  } cases[] = {{"", 0, 0},  {"#", 4, 4}, {"A1", 2, 2}, {"D", 3, 3}, {"!", 1, 1}, {"C", 1, 1},
+               {"+", 1, 2}, {"-", 1, 2}, {".", 1, 3},  {"=", 1, 3}, {"c", 1, 1}, {"x", 1, 4}};
   for (const auto& c : cases) {
     EXPECT_EQ(JrnlEventTypeFromCode(c.code), c.first) << c.code;
     EXPECT_EQ(JrnlEventTypeFromLetter(c.code, true), c.second) << c.code;

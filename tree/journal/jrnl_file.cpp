@@ -68,8 +68,7 @@ std::unique_ptr<TBuffer> TNodJrnlRAM::BuildFileImage(int32_t most, bool pad) {
     TNod* site = NodeOfId(current_.SiteNod);
     TNod* source = NodeOfId(current_.SourceNod);
     PutPath(record + kJrnlFileSitePathAt, site != nullptr ? site->FullPath() : std::string());
-    PutPath(record + kJrnlFileSourcePathAt,
-            source != nullptr ? source->FullPath() : std::string());
+    PutPath(record + kJrnlFileSourcePathAt, source != nullptr ? source->FullPath() : std::string());
     if (!image->AppendBytes(record, sizeof record)) {
       EndScan();
       return nullptr;
@@ -78,8 +77,8 @@ std::unique_ptr<TBuffer> TNodJrnlRAM::BuildFileImage(int32_t most, bool pad) {
     ++written;
     found = NextEvent();
   }
-  if (pad && !image->SetLength(kJrnlFileHeaderBytes + uint32_t(count) * kJrnlFileRecordBytes,
-                               false)) {
+  if (pad &&
+      !image->SetLength(kJrnlFileHeaderBytes + uint32_t(count) * kJrnlFileRecordBytes, false)) {
     EndScan();
     return nullptr;
   }
@@ -102,8 +101,8 @@ bool TNodJrnlRAM::LoadFileImage(TBuffer& image) {
   if (!ring_.Allocated() || image.Count() < kJrnlFileHeaderBytes) return false;
   uint8_t* data = image.Data();
   const uint32_t length = image.Count();
-  const uint32_t stored =
-      uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+  const uint32_t stored = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                          uint32_t(data[3]) << 24;
   std::memset(data, 0, 4);
   if (Crc32Update(kCrc32Start, data, length) != stored) return false;
   if (length < kJrnlFileHeaderBytes + kJrnlFileRecordBytes) return true;
@@ -111,7 +110,7 @@ bool TNodJrnlRAM::LoadFileImage(TBuffer& image) {
 
   TJrnlLinks& links = JrnlLinks();
   int32_t placed = 0;
-  int32_t greatest = 0;       // of the records placed
+  int32_t greatest = 0;  // of the records placed
   uint32_t greatest_date = 0;
   int32_t greatest_seen = 0;  // of every record with an id, placed or not
   JrnlEvent ev;
@@ -168,7 +167,9 @@ bool TNodJrnlRAM::SaveFile() {
   return true;
 }
 
-bool TNodJrnlRAM::DeleteFile() { return JrnlLinks().FileDelete(kJrnlFileName); }
+bool TNodJrnlRAM::DeleteFile() {
+  return JrnlLinks().FileDelete(kJrnlFileName);
+}
 
 void TNodJrnlRAM::LoadJournal() {
   TBuffer image;

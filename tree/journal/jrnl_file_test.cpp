@@ -26,7 +26,8 @@ class JournalFile : public JournalFixture {
   const std::string& File() { return links.files[std::string(kJrnlFileName)]; }
   // Adds n events to R1 with distinct texts.
   void AddMany(int n, TNod* node = nullptr) {
-    for (int i = 0; i < n; ++i) Add(node != nullptr ? node : r1, "e" + std::to_string(jrnl->LastId() + 1));
+    for (int i = 0; i < n; ++i)
+      Add(node != nullptr ? node : r1, "e" + std::to_string(jrnl->LastId() + 1));
   }
   std::vector<int32_t> HeldIds() {
     std::vector<int32_t> ids = Scan(false);

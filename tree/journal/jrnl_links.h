@@ -101,7 +101,8 @@ class TJrnlLinks {
   }
 };
 
-// The installed links (a default object with no store until one is set).
+// The installed links; until some are set, a default object whose files are
+// the hardware object's and whose other operations do nothing.
 TJrnlLinks& JrnlLinks();
 // Installs links (not owned); nil goes back to the default.
 void SetJrnlLinks(TJrnlLinks* links);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -10,7 +11,6 @@
 #include "tree/core/root.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/values/typed_props.h"
-#include "kernel/host/hard.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ TJrnlLinks*& InstalledLinks() {
 
 // Property names (declared with text id 0: the journal names them).
 constexpr std::string_view kPropNames[] = {
-    "",         "BackUp",     "EventClear", "DateRecGMT", "DateRecLast",
-    "EventOld", "EventMax",   "EventCount", "Export",
+    "",         "BackUp",   "EventClear", "DateRecGMT", "DateRecLast",
+    "EventOld", "EventMax", "EventCount", "Export",
 };
 
 struct TPropDecl {
@@ -83,7 +83,9 @@ TJrnlLinks& JrnlLinks() {
   return links != nullptr ? *links : DefaultLinks();
 }
 
-void SetJrnlLinks(TJrnlLinks* links) { InstalledLinks() = links; }
+void SetJrnlLinks(TJrnlLinks* links) {
+  InstalledLinks() = links;
+}
 
 // ---- Class ------------------------------------------------------------------
 
@@ -94,7 +96,9 @@ void TNodJrnl::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kJrnlClassId, kIconJrnl, kTextJrnlLog);
 }
 
-TNodJrnl* TNodJrnl::Instance() { return Singleton(); }
+TNodJrnl* TNodJrnl::Instance() {
+  return Singleton();
+}
 
 void RegisterTreeJournalClasses() {
   RegisterNodClassAs(kJrnlClassId, TNodJrnlRAM::StaticClass());

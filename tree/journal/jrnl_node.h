@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "tree/core/node.h"
-#include "tree/values/variables.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/journal/jrnl_ring.h"
+#include "tree/values/variables.h"
 
 class TBuffer;
 
@@ -80,7 +80,10 @@ class TNodJrnl : public TNodVarBoolean {
   // ---- Storage operations (TNodJrnlRAM implements them) ------------------
 
   // Gives the record the next id and stores it; the id, 0 when not stored.
-  virtual int32_t StoreEvent(JrnlEvent& rec) { (void)rec; return 0; }
+  virtual int32_t StoreEvent(JrnlEvent& rec) {
+    (void)rec;
+    return 0;
+  }
   // Sets the scan filter and finds the first match, which becomes the
   // current event.
   virtual bool FirstEvent(bool ongoing_only, TNod* node, uint32_t from, uint32_t to,
@@ -91,17 +94,29 @@ class TNodJrnl : public TNodVarBoolean {
   virtual bool EndScan();
   // The filters on a record; a match becomes the current event.
   virtual bool MatchEvent(const JrnlEvent& rec);
-  virtual bool GetEvent(JrnlEvent& out, int32_t id) { (void)out, (void)id; return false; }
-  virtual bool PutEvent(const JrnlEvent& rec, int32_t id) { (void)rec, (void)id; return false; }
+  virtual bool GetEvent(JrnlEvent& out, int32_t id) {
+    (void)out, (void)id;
+    return false;
+  }
+  virtual bool PutEvent(const JrnlEvent& rec, int32_t id) {
+    (void)rec, (void)id;
+    return false;
+  }
   // An equal event (origin time, node when given, site, URL, status) is held.
-  virtual bool IsDuplicate(uint32_t origin, TNod* node, std::string_view site,
-                           std::string_view url, std::string_view status) {
+  virtual bool IsDuplicate(uint32_t origin, TNod* node, std::string_view site, std::string_view url,
+                           std::string_view status) {
     (void)origin, (void)node, (void)site, (void)url, (void)status;
     return false;
   }
-  virtual bool EventExists(int32_t id) { (void)id; return false; }
+  virtual bool EventExists(int32_t id) {
+    (void)id;
+    return false;
+  }
   // Deletes a held event with its attached files.
-  virtual bool KillEvent(int32_t id) { (void)id; return false; }
+  virtual bool KillEvent(int32_t id) {
+    (void)id;
+    return false;
+  }
   // Deletes every event; the last id stays.
   virtual void ClearEvents() {}
   virtual void KillNodeEvents(TNod* node) { (void)node; }
@@ -128,8 +143,14 @@ class TNodJrnl : public TNodVarBoolean {
     return false;
   }
   // Frees the event's attached files (id 0: all); true when any was freed.
-  virtual bool DeleteAttachedFiles(int32_t id) { (void)id; return false; }
-  virtual int32_t AttachedFileCount(int32_t id) { (void)id; return 0; }
+  virtual bool DeleteAttachedFiles(int32_t id) {
+    (void)id;
+    return false;
+  }
+  virtual int32_t AttachedFileCount(int32_t id) {
+    (void)id;
+    return 0;
+  }
   // The last id given (ids only grow).
   virtual int32_t LastId() const { return 0; }
 
@@ -251,7 +272,10 @@ class TNodJrnl : public TNodVarBoolean {
   // The filter tests of MatchEvent, without copying.
   bool PassesFilters(const JrnlEvent& ev);
   // Capacity change; the RAM journal rebuilds its ring.
-  virtual bool Resize(int32_t n) { capacity_ = n; return true; }
+  virtual bool Resize(int32_t n) {
+    capacity_ = n;
+    return true;
+  }
   // First cyclic run: read the file.
   virtual void LoadJournal() {}
   // Changes since the last save.

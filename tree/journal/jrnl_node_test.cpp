@@ -125,9 +125,9 @@ TEST_F(JournalScan, DateRangeEnds) {
     ev.OriginDate = t;
     jrnl->AddEvent(r1, ev);
   }
-  EXPECT_EQ(Scan(true, nullptr, 200, 0), (std::vector<int32_t>{3, 2}));     // open end
-  EXPECT_EQ(Scan(true, nullptr, 100, 200), (std::vector<int32_t>{2, 1}));   // both ends in
-  EXPECT_EQ(Scan(true, nullptr, 500, 300), (std::vector<int32_t>{3}));      // from becomes to
+  EXPECT_EQ(Scan(true, nullptr, 200, 0), (std::vector<int32_t>{3, 2}));    // open end
+  EXPECT_EQ(Scan(true, nullptr, 100, 200), (std::vector<int32_t>{2, 1}));  // both ends in
+  EXPECT_EQ(Scan(true, nullptr, 500, 300), (std::vector<int32_t>{3}));     // from becomes to
   EXPECT_EQ(Scan(false, r2), (std::vector<int32_t>{}));
 }
 
@@ -167,10 +167,12 @@ TEST_F(JournalScan, FiltersAdmitTheirEvents) {
       {"remote site", [&] { jrnl->SetSitePathFilter(":BRIX.ress.site1"); }, {3}},
       {"zone", [&] { jrnl->SetZoneFilter(":zones.hall"); }, {1}},
       {"legend", [&] { jrnl->SetLegendFilter("VAL"); }, {3}},
-      {"legend or status", [&] {
+      {"legend or status",
+       [&] {
          jrnl->SetLegendFilter("fan");
          jrnl->SetStatusFilter("high");
-       }, {2, 1}},
+       },
+       {2, 1}},
       {"broadcast", [&] { jrnl->SetBroadcastFilter(1); }, {1}},
       {"not broadcast", [&] { jrnl->SetBroadcastFilter(2); }, {3, 2}},
       {"with files", [&] { jrnl->SetAttachedFilter(1); }, {3}},
@@ -197,8 +199,8 @@ TEST_F(JournalScan, GroupFilterHoldingEveryGroupRestrictsNothing) {
 }
 
 TEST_F(JournalScan, OngoingEventsAreTheLastAppearanceOfTheirResource) {
-  Add(r1, "on");             // 1
-  Add(r2, "on");             // 2
+  Add(r1, "on");                   // 1
+  Add(r2, "on");                   // 2
   Add(r1, "off", kJrnlDisappear);  // 3: r1 no longer ongoing
   Add(other, "sys", kJrnlSystem);  // 4: no resource
   std::vector<int32_t> ids;
@@ -210,7 +212,8 @@ TEST_F(JournalScan, OngoingEventsAreTheLastAppearanceOfTheirResource) {
 }
 
 TEST_F(JournalScan, StepsBeforeAndAfterAnEvent) {
-  for (int i = 0; i < 4; ++i) Add(i % 2 ? r2 : r1, "e" + std::to_string(i));  // 1 r1, 2 r2, 3 r1, 4 r2
+  for (int i = 0; i < 4; ++i)
+    Add(i % 2 ? r2 : r1, "e" + std::to_string(i));  // 1 r1, 2 r2, 3 r1, 4 r2
   ASSERT_TRUE(jrnl->PrevEventOf(r1, 3, 0, 0));
   EXPECT_EQ(jrnl->CurrentEvent().EventID, 1);
   EXPECT_FALSE(jrnl->NextEvent());
@@ -514,8 +517,12 @@ TEST_F(JournalGrid, CollectsTypesAcknowledgementAndSorts) {
     uint8_t type;
     const char* legend;
     bool acked;
-  } events[] = {{0, "z", false},        {kJrnlPulse, "b", false}, {kJrnlAppear, "c", true},
-                {kJrnlDisappear, "a", false}, {kJrnlSystem, "d", false}, {5, "y", false},
+  } events[] = {{0, "z", false},
+                {kJrnlPulse, "b", false},
+                {kJrnlAppear, "c", true},
+                {kJrnlDisappear, "a", false},
+                {kJrnlSystem, "d", false},
+                {5, "y", false},
                 {6, "x", false}};
   for (const auto& e : events) {
     JrnlEvent ev = Ev(e.legend, e.type);
@@ -600,8 +607,8 @@ TEST_F(JournalText, ExportListsEventsNewestFirst) {
   TBuffer* blob = jrnl->ChildBLOB(kJrnlPropExport);
   ASSERT_NE(blob, nullptr);
   const std::string head = std::string(GetLangText(57829)) + "\t" +
-                           std::string(GetLangText(16161)) + "\t" +
-                           std::string(GetLangText(6981)) + "\t" + std::string(GetLangText(8132));
+                           std::string(GetLangText(16161)) + "\t" + std::string(GetLangText(6981)) +
+                           "\t" + std::string(GetLangText(8132));
   EXPECT_EQ(blob->View(), head + "\r\n02/01/2023 03:04:06\tSite SITE1\t\tOFF\r\n" +
                               "02/01/2023 03:04:05\tStation\tPump\tON\r\n");
   TBuffer none;
@@ -618,7 +625,9 @@ TEST_F(JournalText, ExportLineShortensLongTexts) {
   // n = (128 - (13 + 36)) / 2 = 39: 36 characters and "..." each.
   EXPECT_EQ(line, ":brix.RESS.R1|" + std::string(36, 'l') + "...|20230101000000|" +
                       std::string(36, 's') + "...|A|2147483649");
-  ev.OriginSite = "St\x01" "ation";
+  ev.OriginSite =
+      "St\x01"
+      "ation";
   EXPECT_EQ(JrnlSiteLabel15(ev), "Station        ");
   EXPECT_EQ(JrnlClampColumn(-4), 0);
   EXPECT_EQ(JrnlClampColumn(33), 20);

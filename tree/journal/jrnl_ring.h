@@ -80,8 +80,8 @@ class TJrnlRing {
 
   // An event is held with that origin time, node (0: any node) and equal
   // site, URL and status texts (every byte compared).
-  bool IsDuplicate(uint32_t origin, int32_t node_id, std::string_view site,
-                   std::string_view url, std::string_view status) const;
+  bool IsDuplicate(uint32_t origin, int32_t node_id, std::string_view site, std::string_view url,
+                   std::string_view status) const;
 
  private:
   static uint64_t KeyOf(uint32_t origin, std::string_view site, std::string_view url,

@@ -22,7 +22,9 @@ int CompareUnsigned(uint32_t a, uint32_t b) {
 
 // ---- Filters ------------------------------------------------------------------
 
-void TNodJrnl::ResetFilters() { filters_ = TFilters{}; }
+void TNodJrnl::ResetFilters() {
+  filters_ = TFilters{};
+}
 
 void TNodJrnl::SetScanFilter(TNod* node, uint32_t from, uint32_t to, bool newest_first) {
   filters_.HasNode = node != nullptr;
@@ -140,8 +142,8 @@ bool TNodJrnl::MatchEventById(TNod* node, int32_t id) {
   return false;
 }
 
-bool TNodJrnl::NextEventForGroups(const TJrnlMemberSet& groups, int32_t& cursor,
-                                  JrnlEvent& out, bool broadcast_only, int32_t age) {
+bool TNodJrnl::NextEventForGroups(const TJrnlMemberSet& groups, int32_t& cursor, JrnlEvent& out,
+                                  bool broadcast_only, int32_t age) {
   JrnlEventClear(out);
   if (!loaded_) return false;
   int64_t start = 0;
@@ -167,8 +169,7 @@ bool TNodJrnl::NextEventForGroups(const TJrnlMemberSet& groups, int32_t& cursor,
       return false;
     }
     // The cursor's event is gone: resume at the oldest held event after it.
-    const int64_t first =
-        std::max<int64_t>(int64_t(cursor) + 1, int64_t(last) - capacity_ + 1);
+    const int64_t first = std::max<int64_t>(int64_t(cursor) + 1, int64_t(last) - capacity_ + 1);
     for (int64_t i = first; i <= last; ++i) {
       const int32_t id = int32_t(i);
       if (!EventExists(id)) continue;
@@ -206,10 +207,10 @@ bool TNodJrnl::NextEventForGroups(const TJrnlMemberSet& groups, int32_t& cursor,
 
 // ---- Grid ids ---------------------------------------------------------------------
 
-void TNodJrnl::CollectEventIds(std::vector<int32_t>& ids, uint32_t from, uint32_t to,
-                               TNod* node, int8_t sort_column, bool descending, int32_t id_floor,
-                               bool pulses, bool appearances, bool disappearances, bool system,
-                               int ack_view, bool ongoing_only) {
+void TNodJrnl::CollectEventIds(std::vector<int32_t>& ids, uint32_t from, uint32_t to, TNod* node,
+                               int8_t sort_column, bool descending, int32_t id_floor, bool pulses,
+                               bool appearances, bool disappearances, bool system, int ack_view,
+                               bool ongoing_only) {
   if (event_count_ < 1) return;
   ids.reserve(size_t(std::min(event_count_, capacity_)));
   TJrnlLinks& links = JrnlLinks();
@@ -297,8 +298,7 @@ bool TNodJrnl::IsUnacknowledged() const {
          JrnlSetIntersect(current_.AckGroups, filters_.Groups);
 }
 
-bool TNodJrnl::AcknowledgeEvent(int32_t id, const TJrnlMemberSet& groups,
-                                std::string_view entry) {
+bool TNodJrnl::AcknowledgeEvent(int32_t id, const TJrnlMemberSet& groups, std::string_view entry) {
   JrnlEvent ev;
   if (!GetEvent(ev, id)) return false;
   const TJrnlMemberSet concerned = JrnlSetIntersect(groups, ev.Groups);

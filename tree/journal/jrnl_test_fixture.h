@@ -31,8 +31,8 @@ class TTestSite : public TNodFolder {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TTestSite, TNodFolder)
 
-// A user with a login and journal groups.
-class TTestUser : public TNodFolder {
+    // A user with a login and journal groups.
+    class TTestUser : public TNodFolder {
   BRIXY_NOD_CLASS(TTestUser)
 
  public:
@@ -45,8 +45,8 @@ class TTestUser : public TNodFolder {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TTestUser, TNodFolder)
 
-// A node set holding the nodes of its member list.
-class TTestSet : public TNodFolder {
+    // A node set holding the nodes of its member list.
+    class TTestSet : public TNodFolder {
   BRIXY_NOD_CLASS(TTestSet)
 
  public:
@@ -58,7 +58,7 @@ class TTestSet : public TNodFolder {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TTestSet, TNodFolder)
 
-inline TJrnlMemberSet Members(std::initializer_list<int> members) {
+    inline TJrnlMemberSet Members(std::initializer_list<int> members) {
   TJrnlMemberSet set = {};
   for (int m : members) JrnlSetInclude(set, m, true);
   return set;

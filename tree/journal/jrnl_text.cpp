@@ -79,7 +79,9 @@ std::string JrnlSampleEventText(std::string_view tmpl) {
   return ExpandEventText(ev, tmpl);
 }
 
-int JrnlClampColumn(int n) { return std::clamp(n, 0, 20); }
+int JrnlClampColumn(int n) {
+  return std::clamp(n, 0, 20);
+}
 
 std::string JrnlSiteLabel15(const JrnlEvent& ev) {
   return StrPadRight(StrRemoveCtrlChars(ev.OriginSite.View()), 15);
@@ -89,9 +91,8 @@ std::string JrnlExportLine(TNod* node, const JrnlEvent& ev) {
   const std::string path = node->FullPath();
   const std::string legend = ev.SourceLegend.Empty() ? node->GetCaption() : ev.SourceLegend.Str();
   const std::string date = FormatSecs(int32_t(ev.OriginDate), 8);
-  const std::string tail =
-      std::string(1, JrnlEventTypeLetter(ev.EventType)) + "|" +
-      CardinalToText(JrnlSetFirstWord(ev.Groups));
+  const std::string tail = std::string(1, JrnlEventTypeLetter(ev.EventType)) + "|" +
+                           CardinalToText(JrnlSetFirstWord(ev.Groups));
   auto build = [&](std::string_view l, std::string_view s) {
     std::string line = path;
     line += '|';

@@ -255,12 +255,18 @@ TConfigReport TNodConfig::ApplyConfig() {
       report_.Unknown.push_back(path);
       continue;
     }
+    // A line may change only what the structure file may change: a
+    // read-only value stays as its class keeps it.
+    if (!node->IsSettable()) {
+      report_.Refused.push_back(path);
+      continue;
+    }
     TVODRecord rec;
     MakeValueString(rec, value);
     if (node->SetValueIfSettable(rec)) {
       ++report_.UserApplied;
     } else {
-      report_.Refused.push_back(path);
+      report_.Rejected.push_back(path);
     }
   }
   return report_;

@@ -81,6 +81,7 @@ struct TConfigReport {
   int SystemKeys = 0;                // SYSTEM keys present and applied
   int UserApplied = 0;               // USER lines whose node took the value
   std::vector<std::string> Refused;  // USER paths naming a node that is not settable
+  std::vector<std::string> Rejected; // USER paths whose settable node refused the value
   std::vector<std::string> Unknown;  // USER paths naming no node (or malformed lines)
   bool Flushed = false;              // a key was rewritten and the store flushed
 };

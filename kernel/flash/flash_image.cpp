@@ -91,8 +91,10 @@ bool TFlashImage::Create(uint16_t sector_count, uint32_t sector_size) {
   Free();
   if (!ValidGeometry(sector_count, sector_size)) return false;
   const uint32_t size = uint32_t(sector_count) * sector_size;
+  // The block only: its bytes are all set just below, so the buffer's own
+  // length stays unused.
   auto block = std::make_unique<TBuffer>(size, 0);
-  if (block->Capacity() < size || !block->SetLength(size, true)) return false;
+  if (block->Capacity() < size) return false;
   block_ = std::move(block);
   data_ = block_->Data();
   size_ = size;

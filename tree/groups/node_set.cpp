@@ -1,0 +1,581 @@
+#include "tree/groups/node_set.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/mem_hooks.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/core/class_registry.h"
+#include "tree/core/root.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/attribute_set.h"
+#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_ids.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSet, TNodMajor)
+BRIXY_NOD_CLASS_DEFINE(TNodFolderSet, TNodMajor)
+
+namespace {
+
+TNodFolderSet* g_set_folder = nullptr;
+
+constexpr uint8_t kFlagsStored = 0xB7;
+constexpr uint8_t kFlagsWriteOnly = 0xA7;
+
+TNod* AsNod(void* p) { return p != nullptr ? static_cast<TNod*>(static_cast<TObject*>(p)) : nullptr; }
+void* AsEntry(TNod* node) { return static_cast<void*>(static_cast<TObject*>(node)); }
+
+// The host's monotonic milliseconds, read now: a slice is measured inside
+// one scheduler pass, while the tick's shared clock stands still.
+int64_t SliceNowMs() { return KernelClock().Source().Read().monotonicMs; }
+
+std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+std::string Upper1252(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = CharUpper1252(c);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life and properties
+
+void TNodSet::Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtLong, kClassIdSet, kIconSet, kTextSet); }
+
+void TNodSet::Action(int action) {
+  TNodMajor::Action(action);
+  switch (action) {
+    case kActCreate: {
+      members_ = CreateMemberList();
+      pending_.reset();
+      expand_sets_ = true;
+      enabled_filter_ = -1;
+      const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
+      const TNodClass& vpath = TNodPropVirtualPath::StaticClass();
+      DeclareProperty(kSetPropTitle, TNodPropVirtualString::StaticClass(), kFlagsStored, kTextTitle);
+      DeclareProperty(kSetPropUseIE, vbool, kFlagsStored, kTextUseIE);
+      DeclareProperty(kSetPropUsePPC, vbool, kFlagsStored, kTextUsePPC);
+      DeclareProperty(kSetPropUseProcess, vbool, kFlagsStored, kTextUseProcess);
+      DeclareProperty(kSetPropList, TNodPropVirtualBLOB::StaticClass(), kFlagsStored, kTextList);
+      DeclareProperty(kSetPropAdd, vpath, kFlagsWriteOnly, kTextAdd);
+      DeclareProperty(kSetPropSub, vpath, kFlagsWriteOnly, kTextSub);
+      DeclareProperty(kSetPropClear, TNodPropProcedure::StaticClass(), kFlagsWriteOnly, kTextClear);
+      DeclareProperty(kSetPropAction, TNodPropVirtualSmall::StaticClass(), kFlagsStored, kTextAction);
+      DeclareProperty(kSetPropFilterRoot, vpath, kFlagsStored, kTextFilterRoot);
+      DeclareProperty(kSetPropFilterVODClass, TNodPropVirtualLong::StaticClass(), kFlagsStored,
+                      kTextFilterVODClass);
+      DeclareProperty(kSetPropFilterLibelle, TNodPropVirtualString::StaticClass(), kFlagsStored,
+                      kTextFilterLibelle);
+      DeclareProperty(kSetPropFilterRessOnly, vbool, kFlagsStored, kTextFilterRessOnly);
+      DeclareProperty(kSetPropFilterRessEnabled, TNodPropVirtualSmall::StaticClass(), kFlagsStored,
+                      kTextFilterRessEnabled);
+      DeclareProperty(kSetPropFilterGroup, TNodPropAttribSetGroupe::StaticClass(), kFlagsStored,
+                      kTextFilterGroup);
+      DeclareProperty(kSetPropFilterClass, TNodPropAttribSetClass::StaticClass(), kFlagsStored,
+                      kTextFilterClass);
+      DeclareProperty(kSetPropFilterEquipment, TNodPropAttribSetEquipment::StaticClass(),
+                      kFlagsStored, kTextFilterEquipment);
+      for (int32_t index : {kSetPropFilterClass, kSetPropFilterEquipment}) {
+        if (auto* set = NodCast<TNodPropAttribSet>(PropertyNode(index))) set->ClearAll();
+      }
+      break;
+    }
+    case kActStart:
+      // Runs on every pass: pending lists and filter slices.
+      SetScheduled(true);
+      break;
+    case kActCycle:
+      LoadList();
+      break;
+    case kActStop:
+      Clear();
+      break;
+    case kActRelease:
+      // A set that never ran holds subscriptions all the same.
+      Clear();
+      members_.reset();
+      pending_.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TNodSet::GetCaption() const {
+  return Cut(title_.empty() ? GetName().View() : std::string_view(title_), kNodCaptionMax);
+}
+
+TNod* TNodSet::CaptionNode() const { return PropertyNode(kSetPropTitle); }
+
+bool TNodSet::GetValue(TVODRecord& rec) {
+  MakeValueLong(rec, MemberCount());
+  return true;
+}
+
+bool TNodSet::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kSetPropTitle:
+      MakeValueString(rec, title_);
+      return true;
+    case kSetPropUseIE:
+      MakeValueBoolean(rec, use_ie_);
+      return true;
+    case kSetPropUsePPC:
+      MakeValueBoolean(rec, use_ppc_);
+      return true;
+    case kSetPropUseProcess:
+      MakeValueBoolean(rec, use_process_);
+      return true;
+    case kSetPropList: {
+      TBuffer* text = ScratchBuffer();
+      if (text == nullptr || !ResetScratchBuffer()) return false;
+      for (int32_t n = 1; n <= MemberCount(); ++n) {
+        TNod* node = Member(n);
+        if (node == nullptr) continue;
+        text->AppendStr(node->FullPath());
+        WriteMemberData(node, *text);
+        text->AppendByte('\r');
+        LoopHook();
+      }
+      MakeValueBLOB(rec, text);
+      return true;
+    }
+    case kSetPropAdd:
+    case kSetPropSub:
+      MakeValueString(rec, "");
+      return true;
+    case kSetPropAction:
+      MakeValueSmall(rec, int8_t(action_));
+      return true;
+    case kSetPropFilterRoot:
+      MakeValueString(rec, filter_root_);
+      return true;
+    case kSetPropFilterVODClass:
+      MakeValueLong(rec, filter_class_);
+      return true;
+    case kSetPropFilterLibelle:
+      MakeValueString(rec, filter_label_);
+      return true;
+    case kSetPropFilterRessOnly:
+      MakeValueBoolean(rec, ress_only_);
+      return true;
+    case kSetPropFilterRessEnabled:
+      MakeValueSmall(rec, enabled_filter_);
+      return true;
+    default:
+      return TNodMajor::GetProperty(index, rec);
+  }
+}
+
+bool TNodSet::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kSetPropTitle:
+      PutStringTrunc(index, rec, title_, kSetTitleMax);
+      return true;
+    case kSetPropUseIE:
+      PutBoolean(index, rec, use_ie_);
+      return true;
+    case kSetPropUsePPC:
+      PutBoolean(index, rec, use_ppc_);
+      return true;
+    case kSetPropUseProcess:
+      PutBoolean(index, rec, use_process_);
+      return true;
+    case kSetPropList: {
+      Clear();
+      // Kept until the next cyclic run, when the rest of the tree is there.
+      if (rec.ValueType == kVtBLOB) {
+        pending_ = rec.Blob != nullptr ? rec.Blob->Clone() : nullptr;
+      } else {
+        pending_ = std::make_unique<TBuffer>();
+        pending_->AppendStr(ValueAsText(rec));
+      }
+      return true;
+    }
+    case kSetPropAdd:
+    case kSetPropSub: {
+      TNod* from = PropertyNode(kSetPropAdd);
+      TNod* node = (from != nullptr ? from : this)->FindByPath(ValueAsText(rec));
+      if (node != nullptr) {
+        if (index == kSetPropAdd) {
+          AddMember(node);
+        } else {
+          RemoveMember(node);
+        }
+      }
+      return true;
+    }
+    case kSetPropAction: {
+      const int32_t v = ValueAsSmall(rec);
+      if (std::abs(v) < 5) StartAction(std::abs(v), v < 0, ress_only_);
+      return true;
+    }
+    case kSetPropFilterRoot:
+      PutStringTrunc(index, rec, filter_root_, kVODPathMax);
+      return true;
+    case kSetPropFilterVODClass:
+      PutLong(index, rec, filter_class_);
+      return true;
+    case kSetPropFilterLibelle:
+      PutStringTrunc(index, rec, filter_label_, kSetFilterLabelMax);
+      return true;
+    case kSetPropFilterRessOnly:
+      PutBoolean(index, rec, ress_only_);
+      return true;
+    case kSetPropFilterRessEnabled:
+      PutSmallClamped(index, rec, enabled_filter_, 1, -1);
+      return true;
+    default:
+      return TNodMajor::SetProperty(index, rec);
+  }
+}
+
+void TNodSet::Changed(TNod* node) {
+  // The Clear procedure announces only when it ran.
+  if (node != nullptr && node == PropertyNode(kSetPropClear)) {
+    Clear();
+    return;
+  }
+  TNodMajor::Changed(node);
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+void TNodSet::MemberChanged(TNod* node) { (void)node; }
+
+std::unique_ptr<TObjList> TNodSet::CreateMemberList() { return std::make_unique<TObjList>(); }
+
+void TNodSet::WriteMemberData(TNod* node, TBuffer& buffer) { (void)node, (void)buffer; }
+
+void TNodSet::ReadMemberData(TNod* node, std::string_view line) { (void)node, (void)line; }
+
+int32_t TNodSet::MemberCount() const { return members_ != nullptr ? members_->Count() : 0; }
+
+TNod* TNodSet::Member(int32_t n) const {
+  return members_ != nullptr ? AsNod(members_->Item(n)) : nullptr;
+}
+
+bool TNodSet::HasMember(const TNod* node) const { return node != nullptr && index_.count(node) != 0; }
+
+void TNodSet::MemberEvent(TNod* node, int notice) {
+  switch (notice) {
+    case kNoticeSubscribed:
+      if (members_ == nullptr || index_.count(node) != 0) return;
+      if (members_->Add(AsEntry(node))) index_.insert(node);
+      break;
+    case kNoticeUnsubscribed:
+      ForgetEntry(node);
+      break;
+    case kNoticeChanged:
+      MemberChanged(node);
+      break;
+    default:
+      break;
+  }
+}
+
+void TNodSet::ForgetEntry(TNod* node) {
+  if (index_.erase(node) == 0 || members_ == nullptr) return;
+  // From the end: Clear takes members from there, so this stays short.
+  void* entry = AsEntry(node);
+  for (int32_t n = members_->Count(); n >= 1; --n) {
+    if (members_->Item(n) == entry) {
+      members_->RemoveAt(n, true);
+      return;
+    }
+  }
+}
+
+bool TNodSet::AddMember(TNod* node) {
+  if (node == nullptr) return false;
+  if (expand_sets_ && node->IsA(TNodSet::StaticClass())) {
+    auto* nested = static_cast<TNodSet*>(node);
+    for (int32_t n = 1; n <= nested->MemberCount(); ++n) {
+      if (TNod* m = nested->Member(n)) m->Subscribe(Listener());
+      LoopHook();
+    }
+    return true;
+  }
+  node->Subscribe(Listener());
+  return true;
+}
+
+bool TNodSet::RemoveMember(TNod* node) {
+  if (node == nullptr) return false;
+  if (expand_sets_ && node->IsA(TNodSet::StaticClass())) {
+    // A copy: the nested set may be this one, whose list shrinks meanwhile.
+    auto* nested = static_cast<TNodSet*>(node);
+    std::vector<TNod*> nodes;
+    for (int32_t n = 1; n <= nested->MemberCount(); ++n) {
+      if (TNod* m = nested->Member(n)) nodes.push_back(m);
+    }
+    for (TNod* m : nodes) {
+      m->Unsubscribe(Listener());
+      LoopHook();
+    }
+    return true;
+  }
+  node->Unsubscribe(Listener());
+  return true;
+}
+
+void TNodSet::Clear() {
+  if (members_ == nullptr) return;
+  while (members_->Count() > 0) {
+    const int32_t last = members_->Count();
+    TNod* node = AsNod(members_->Item(last));
+    if (node == nullptr) {
+      members_->RemoveAt(last, true);  // a hole at the end is packed away
+      continue;
+    }
+    // The member itself, even when it is a set: expanding here would leave
+    // it in the list for ever.
+    node->Unsubscribe(Listener());
+    if (members_->Count() == last && AsNod(members_->Item(last)) == node) {
+      index_.erase(node);
+      members_->RemoveAt(last, true);
+    }
+    LoopHook();
+  }
+  index_.clear();
+}
+
+void TNodSet::AddList(TPtrList* list) {
+  if (list == nullptr) return;
+  for (int32_t n = 1; n <= list->Count(); ++n) {
+    if (TNod* node = AsNod(list->Item(n))) node->Subscribe(Listener());
+    LoopHook();
+  }
+}
+
+void TNodSet::ReadPendingList() {
+  const std::unique_ptr<TBuffer> text = std::move(pending_);
+  const std::string_view all = text->View();
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\r', start);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = all.substr(start, end - start);
+    start = end + 1;
+    const std::string path = StrRemoveCtrlChars(line.substr(0, line.find('\t')));
+    if (TNod* node = path.empty() ? nullptr : FindByPath(path)) {
+      AddMember(node);
+      ReadMemberData(node, line);
+    }
+    LoopHook();
+  }
+}
+
+void TNodSet::LoadList() {
+  if (pending_ != nullptr) ReadPendingList();
+  if (action_ > kSetActionRefused) RunAction(false);
+}
+
+// ---------------------------------------------------------------------------
+// Filter actions
+
+void TNodSet::StopAction() {
+  if (action_ == kSetActionIdle) return;
+  action_ = kSetActionIdle;
+  NotifyChildChange(kSetPropAction);
+}
+
+void TNodSet::StartAction(int action, bool at_once, bool resources_only) {
+  if (action < kSetActionClear) {
+    StopAction();
+    return;
+  }
+  // A running action is never replaced.
+  if (action_ > kSetActionRefused) return;
+  action_ = uint8_t(action);
+  NotifyChildChange(kSetPropAction);
+  StoreBoolean(kSetPropFilterRessOnly, resources_only, ress_only_);
+  resume_id_ = 0;
+  resume_path_.clear();
+  // While the tree loads (or the set is being made) the filter properties
+  // that follow Action are not in place yet: the first cyclic run starts it.
+  if (State() != kNodRunning || Root()->Loading()) return;
+  RunAction(at_once);
+}
+
+void TNodSet::RunAction(bool at_once) {
+  switch (action_) {
+    case kSetActionClear:
+      Clear();
+      StopAction();
+      break;
+    case kSetActionAdd:
+      FilterPass(at_once, false);
+      break;
+    case kSetActionRemove:
+      FilterPass(at_once, true);
+      break;
+    default:
+      StopAction();
+      break;
+  }
+}
+
+struct TNodSet::TResourceTests {
+  bool enabled_test = false;
+  bool want_enabled = false;
+  bool group_test = false;
+  TAttribSet groups;
+  bool class_test = false;
+  TAttribSet classes;
+  bool equipment_test = false;
+  TAttribSet equipment;
+};
+
+bool TNodSet::Passes(TNod* node, const TResourceTests* tests, const std::string& label) {
+  if (tests != nullptr) {
+    if (tests->enabled_test && node->AsBoolean() != tests->want_enabled) return false;
+    if (tests->group_test) {
+      TAttribSet groups;
+      ResourceGroups(node, groups);
+      if (!AttribSetOverlaps(groups, tests->groups)) return false;
+    }
+    if (tests->class_test && !AttribSetHas(tests->classes, ResourceClassNumber(node))) {
+      return false;
+    }
+    if (tests->equipment_test && !AttribSetHas(tests->equipment, ResourceEquipment(node))) {
+      return false;
+    }
+  }
+  return label.empty() || Upper1252(node->GetCaption()).find(label) != std::string::npos;
+}
+
+void TNodSet::FilterPass(bool at_once, bool removing) {
+  const int64_t slice_end = SliceNowMs() + kSetSliceMs;
+  // The class to walk.
+  const TNodClass* ress = ResourceClass();
+  const TNodClass* cls = &TNod::StaticClass();
+  if (filter_class_ != 0) {
+    cls = &NodClassByID(filter_class_);
+    if (ress_only_ && (ress == nullptr || !cls->InheritsFrom(*ress))) {
+      StoreLong(kSetPropFilterVODClass, 0, filter_class_);
+      action_ = kSetActionRefused;
+      return;
+    }
+  } else if (ress_only_) {
+    cls = ress;
+  }
+  if (cls == nullptr) {
+    StopAction();
+    return;
+  }
+  // The walk root.
+  TNod* ress_folder = GroupsResourcesFolder();
+  TNod* root = filter_root_.empty() ? nullptr : FindByPath(filter_root_);
+  if (ress_only_ && root != nullptr && (ress_folder == nullptr || !root->IsWithin(ress_folder))) {
+    StoreString(kSetPropFilterRoot, "", filter_root_, kVODPathMax);
+    action_ = kSetActionRefused;
+    return;
+  }
+  if (root == nullptr) root = ress_only_ ? ress_folder : static_cast<TNod*>(Root());
+  if (root == nullptr) {
+    StopAction();
+    return;
+  }
+  const std::string label = Upper1252(filter_label_);
+  // The first node: where the last slice stopped, else the first of the walk.
+  TNod* node = nullptr;
+  if (resume_id_ != 0) {
+    node = root->FindByID(resume_id_);
+  } else if (!resume_path_.empty()) {
+    node = FindByPath(resume_path_);
+    if (node != nullptr && !node->IsWithin(root)) node = nullptr;
+  }
+  if (node == root || (node != nullptr && !node->IsA(*cls))) node = nullptr;
+  if (node == nullptr) node = root->NextInTreeOfClass(root, *cls);
+  if (node == nullptr) {
+    StopAction();
+    return;
+  }
+  TResourceTests tests;
+  if (ress_only_) {
+    tests.enabled_test = uint8_t(enabled_filter_) < 2;
+    tests.want_enabled = enabled_filter_ == 1;
+    AttribPropertySet(NodCast<TNodPropAttribSet>(PropertyNode(kSetPropFilterGroup)), tests.groups);
+    tests.group_test = !AttribSetIsEmpty(tests.groups);
+    AttribPropertySet(NodCast<TNodPropAttribSet>(PropertyNode(kSetPropFilterClass)), tests.classes);
+    tests.class_test = !AttribSetIsEmpty(tests.classes);
+    AttribPropertySet(NodCast<TNodPropAttribSet>(PropertyNode(kSetPropFilterEquipment)),
+                      tests.equipment);
+    const TNodAttribFolderEquipment* equipment = TNodAttribFolderEquipment::Instance();
+    tests.equipment_test = equipment != nullptr && equipment->MemberCount() > 0 &&
+                           !AttribSetIsEmpty(tests.equipment);
+  }
+  for (;;) {
+    if (Passes(node, ress_only_ ? &tests : nullptr, label)) {
+      if (removing) {
+        RemoveMember(node);
+      } else {
+        AddMember(node);
+      }
+    }
+    LoopHook();
+    TNod* next = node->NextInTreeOfClass(root, *cls);
+    if (next == nullptr) {
+      resume_id_ = 0;
+      resume_path_.clear();
+      StopAction();
+      return;
+    }
+    if (!at_once && SliceNowMs() >= slice_end) {
+      resume_id_ = next->NodId();
+      resume_path_ = resume_id_ != 0 ? std::string() : next->FullPath();
+      return;
+    }
+    node = next;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The set folder
+
+void TNodFolderSet::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtNone, 0, kIconSetFolder, kTextSetFolder);
+}
+
+TNodFolderSet* TNodFolderSet::Instance() { return g_set_folder; }
+
+void TNodFolderSet::Action(int action) {
+  TNodMajor::Action(action);
+  if (action == kActCreate) {
+    if (g_set_folder == nullptr) g_set_folder = this;
+  } else if ((action == kActStop || action == kActRelease) && g_set_folder == this) {
+    g_set_folder = nullptr;
+  }
+}
+
+TNodSet* TNodFolderSet::CreateSet(std::string_view title, TPtrList* nodes, bool use_ie) {
+  const std::string name = UniqueChildName("SET");
+  auto* set = NodCast<TNodSet>(AddChild(TNodSet::StaticClass(), name, State() == kNodRunning));
+  if (set == nullptr) return nullptr;
+  set->SetPublic(true);
+  set->SetChildText(kSetPropTitle, Cut(title, kSetTitleMax));
+  set->SetChildBoolean(kSetPropUseIE, use_ie);
+  set->AddList(nodes);
+  return set;
+}
+
+TNodSet* TNodFolderSet::DuplicateSet(TNodSet* set) {
+  if (set == nullptr || set->Parent() != this) return nullptr;
+  const std::string caption = set->GetCaption() + "+";
+  auto* copy = NodCast<TNodSet>(set->Duplicate(UniqueChildName("SET")));
+  if (copy == nullptr) return nullptr;
+  copy->SetChildText(kSetPropTitle, caption);
+  copy->MoveAfter(set);
+  copy->LoadList();
+  return copy;
+}
+
+void RegisterNodeSetClasses() { RegisterNodClass(TNodSet::StaticClass()); }

@@ -32,7 +32,7 @@
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 
-class TNetMonitor;
+#include "links/core/net_monitor.h"
 class TNodNet;
 
 // Property numbers of a connection.

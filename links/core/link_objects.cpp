@@ -86,6 +86,8 @@ const TSocketClass& BaseSocketClass();
 
 const TSocketClass& TNetSocket::SocketClass() const { return BaseSocketClass(); }
 
+const TSocketClass& TNetSocket::BaseClass() { return BaseSocketClass(); }
+
 namespace {
 class TPlainSocket final : public TNetSocket {
  public:

@@ -225,6 +225,8 @@ class TNetSocket : public TObjTele {
   ~TNetSocket() override;
 
   virtual const TSocketClass& SocketClass() const;
+  // The class of plain sessions (a listening port's binding).
+  static const TSocketClass& BaseClass();
 
   int32_t Id() const { return id_; }
   TMessagerie* Instance() const { return instance_; }

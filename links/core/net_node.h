@@ -25,7 +25,7 @@
 
 class TCv;
 class TNetSocket;
-class TNetMonitor;
+#include "links/core/net_monitor.h"
 class TNodConnexion;
 
 // Network status (NetStatus).

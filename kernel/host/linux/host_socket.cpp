@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -110,6 +111,15 @@ THostSocketErrorInfo HostSocketErrorOf(int err) {
   }
 }
 
+uint8_t HostSocketResultOfCode(int code) {
+  if (code == 0) return 0;
+#define HOST_SOCKET_RESULT_CASE(e, c, result) \
+  if (code == (c)) return result;
+  HOST_SOCKET_ERRORS(HOST_SOCKET_RESULT_CASE)
+#undef HOST_SOCKET_RESULT_CASE
+  return kResultErrorMedia;
+}
+
 int HostSocketOpen(bool udp, THostError* error) {
   const int type = (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_NONBLOCK | SOCK_CLOEXEC;
   const int fd = socket(AF_INET, type, 0);
@@ -125,6 +135,11 @@ void HostSocketClose(int fd) {
 
 bool HostSocketShutdownRead(int fd, THostError* error) {
   if (shutdown(fd, SHUT_RD) != 0) return HostFail("shutdown", error);
+  return true;
+}
+
+bool HostSocketShutdownWrite(int fd, THostError* error) {
+  if (shutdown(fd, SHUT_WR) != 0) return HostFail("shutdown", error);
   return true;
 }
 
@@ -254,4 +269,31 @@ int64_t HostSocketDropUrgent(int fd) {
 
 bool HostSocketWouldBlock(const THostError& error) {
   return error.Errno == EAGAIN;  // EWOULDBLOCK is the same number here
+}
+
+bool HostDefaultGateway(uint32_t& gateway, const char* route_file) {
+  gateway = 0;
+  FILE* f = std::fopen(route_file, "re");
+  if (f == nullptr) return false;
+  char line[256];
+  bool found = false;
+  // Lines: interface, destination, gateway, flags, ... in hexadecimal, the
+  // addresses in network byte order as the host stores them.
+  if (std::fgets(line, sizeof line, f) != nullptr) {
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+      char name[64];
+      unsigned destination = 0;
+      unsigned gw = 0;
+      unsigned flags = 0;
+      if (std::sscanf(line, "%63s %x %x %x", name, &destination, &gw, &flags) != 4) continue;
+      constexpr unsigned kRouteUp = 0x1;
+      constexpr unsigned kRouteGateway = 0x2;
+      if (destination == 0 && (flags & kRouteUp) && (flags & kRouteGateway)) {
+        gateway = ntohl(gw);
+        found = true;
+      }
+    }
+  }
+  std::fclose(f);
+  return found;
 }

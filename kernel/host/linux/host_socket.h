@@ -34,6 +34,9 @@ struct THostSocketErrorInfo {
   uint8_t ResultCode = 0; // result code of a failed connect
 };
 THostSocketErrorInfo HostSocketErrorOf(int err);
+// The result code of a socket error number (the same table, read by
+// number); 0 for 0, 10 ("Error Media") for a number it does not hold.
+uint8_t HostSocketResultOfCode(int code);
 
 // Socket error numbers the link code tests by name.
 enum : int {
@@ -54,6 +57,8 @@ int HostSocketOpen(bool udp, THostError* error = nullptr);
 void HostSocketClose(int fd);
 // Shuts the receiving direction down (the peer has ended its side).
 bool HostSocketShutdownRead(int fd, THostError* error = nullptr);
+// Shuts the sending direction down: the peer reads an end (a half-close).
+bool HostSocketShutdownWrite(int fd, THostError* error = nullptr);
 
 // ---- Options -------------------------------------------------------------------
 
@@ -108,3 +113,9 @@ int64_t HostSocketDropUrgent(int fd);
 
 // True when the error only says "not now" (EAGAIN / EWOULDBLOCK).
 bool HostSocketWouldBlock(const THostError& error);
+
+// ---- Routes --------------------------------------------------------------------
+
+// The gateway of the host's default IPv4 route (from the kernel's routing
+// table, /proc/net/route); false when there is none.
+bool HostDefaultGateway(uint32_t& gateway, const char* route_file = "/proc/net/route");

@@ -1,0 +1,710 @@
+#include "links/core/net_lan.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/linux/host_net_params.h"
+#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_text_ids.h"
+#include "links/core/net_trace.h"
+#include "links/core/protocol_registry.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodNetIPWindows, TNodNetIP)
+BRIXY_NOD_CLASS_DEFINE(TNodNetTCPEthernet, TNodNetIPWindows)
+
+namespace {
+
+constexpr int kListenBacklog = 200;
+constexpr int32_t kProgressSecs = 60;
+constexpr uint32_t kReceiveMinimum = 4096;
+constexpr uint32_t kReceiveStep = 4096;
+constexpr uint32_t kMulticastGroup = 0xEA050607;  // 234.5.6.7
+constexpr int kMulticastTtl = 64;
+// Connections one readiness of a listening socket accepts at most, so that
+// a flood of clients does not hold the loop.
+constexpr int kAcceptsPerEvent = 64;
+constexpr uint8_t kFlagsStored = 0xB7;
+
+struct TWinsockText {
+  int Code;
+  std::string_view Text;
+};
+
+// Texts in the station's single-byte character set.
+constexpr TWinsockText kWinsockTexts[] = {
+    {0, "Ok"},
+    {10004, "Blocking Call Canceled"},
+    {10009, "Bad File"},
+    {10013, "Requested Broadcast Address"},
+    {10014, "Param Size Fault"},
+    {10022, "Invalide"},
+    {10024, "No File Descriptors Available"},
+    {10035, "Would Block"},
+    {10036, "In Progress"},
+    {10037, "Already"},
+    {10038, "Not Socked"},
+    {10039, "Destination Address Required"},
+    {10040, "Message Size"},
+    {10041, "Prototype"},
+    {10042, "Option Not Supported"},
+    {10043, "Protocol Not Supported"},
+    {10044, "Socket Not Supported"},
+    {10045, "Not Supported"},
+    {10046, "Address Protocol Not Supported"},
+    {10047, "Address Family Not Supported"},
+    {10048, "Address In Use"},
+    {10049, "Address Not Avail"},
+    {10050, "Net Down"},
+    {10051, "Net Unreach"},
+    {10052, "Net Reset"},
+    {10053, "Connexion Aborted"},
+    {10054, "Connexion Reset"},
+    {10055, "No Buffer Space"},
+    {10056, "Already Connected"},
+    {10057, "Not Connected"},
+    {10058, "ShutDown"},
+    {10059, "Too Many R\xE9" "ference"},
+    {10060, "Time-Out"},
+    {10061, "Connexion Refused"},
+    {10062, "Loop"},
+    {10063, "Name Too Long"},
+    {10064, "Host Down"},
+    {10065, "Host Unreach"},
+    {10066, "Not Empty"},
+    {10067, "Proclim"},
+    {10068, "Users"},
+    {10069, "DQuot"},
+    {10070, "Stale"},
+    {10071, "Remote"},
+    {10091, "Not Ready"},
+    {10092, "Not Supported"},
+    {10093, "Not Initialised"},
+    {10101, "Deconnexion"},
+    {11001, "Host Not Found"},
+    {11002, "Try Again"},
+    {11003, "No Recovery"},
+    {11004, "No Data"},
+};
+
+// One read's scratch block, shared by every channel (one thread).
+std::vector<char>& ReadBlock() {
+  static std::vector<char> block;
+  return block;
+}
+
+std::string ResultText(uint8_t code) { return std::string(ComStatusText(code).substr(0, 15)); }
+
+}  // namespace
+
+std::string WinsockErrorText(int code) {
+  for (const TWinsockText& t : kWinsockTexts) {
+    if (t.Code == code) return std::string(t.Text);
+  }
+  return "Socket (" + std::to_string(code) + ")";
+}
+
+// ---------------------------------------------------------------------------
+// TNodNetIPWindows
+
+void TNodNetIPWindows::ConfigureLink(bool on, uint8_t& status, uint8_t& error) {
+  TNodNetIP::ConfigureLink(on, status, error);
+  if (on) {
+    if (loop_ != nullptr) {
+      status = kNetStart;
+      return;
+    }
+    loop_ = LinkHostLoop();
+    if (loop_ == nullptr) {
+      error = kComErrorMemory;
+      if (NetTraceOn()) Trace(kTraceError, "## Error When Open R\xE9seau TCP/IP", nullptr, 0);
+      return;
+    }
+    status = kNetStart;
+    LinkUp();
+    if (NetTraceOn()) Trace(kTraceEvent, "=> Open  R\xE9seau TCP/IP", nullptr, 0);
+    return;
+  }
+  if (loop_ != nullptr) {
+    loop_ = nullptr;
+    if (NetTraceOn()) {
+      Trace(kTraceEvent, "=> Close R\xE9seau TCP/IP " + ResultText(kComDisabled), nullptr, 0);
+    }
+  }
+}
+
+TCv* TNodNetIPWindows::CreateCv(const TCnxRequest& record) { return MakeCv<TCvTCPWin>(record, this); }
+
+// ---------------------------------------------------------------------------
+// TCvTCPWin
+
+TCvTCPWin::~TCvTCPWin() { CloseSocket(); }
+
+THostLoop* TCvTCPWin::NetLoop() const {
+  auto* net = dynamic_cast<TNodNetIPWindows*>(Net());
+  return net != nullptr ? net->Loop() : nullptr;
+}
+
+void TCvTCPWin::CloseSocket() {
+  if (fd_ < 0) return;
+  // The watch goes first: readiness already collected for this socket in
+  // the current pass is then skipped by the loop.
+  if (THostLoop* loop = LinkHostLoop()) loop->Unwatch(fd_);
+  HostSocketClose(fd_);
+  fd_ = -1;
+  listening_ = false;
+  connecting_ = false;
+  watch_write_ = false;
+}
+
+void TCvTCPWin::Event(int kind) {
+  TCvIP::Event(kind);
+  switch (kind) {
+    case kTeleClosing:
+      CloseSocket();
+      rx_.reset();
+      return;
+    case kTeleOpened:
+      rx_ = std::make_unique<TBuffer>(kReceiveMinimum, kReceiveStep);
+      fd_ = -1;
+      ClearAddresses();
+      writable_ = false;
+      progress_deadline_ = UptimeSecs() + kProgressSecs;
+      return;
+    case kTeleTick:
+      if (Closed()) return;
+      Flush();
+      // The peer has ended its side: this channel ends once its last bytes
+      // went out (or stalled for 60 s, see IsIdle).
+      if (peer_closed_ && OutputDrained() && !Closed()) Abort(kComEnd);
+      return;
+    default:
+      return;
+  }
+}
+
+bool TCvTCPWin::IsIdle() {
+  if (!output_) return true;
+  const uint32_t unread = output_->Count();
+  const int32_t now = UptimeSecs();
+  if (unread < pending_) progress_deadline_ = now + kProgressSecs;
+  pending_ = unread;
+  if (FirstInstance() != nullptr) {
+    // A peer that ended its side and stopped taking output for 60 s.
+    if (peer_closed_ && unread != 0 && now > progress_deadline_) Abort(kComEnd);
+    return false;
+  }
+  return unread == 0 || now > progress_deadline_;
+}
+
+int32_t TCvTCPWin::SendBufferSize() const { return fd_ >= 0 ? HostSocketSendBufferSize(fd_) : 0; }
+
+void TCvTCPWin::SendProgress() {
+  progress_deadline_ = UptimeSecs() + kProgressSecs;
+  // Output waits now: a client that is connected flushes at its next tick
+  // or when the host has room; ask for room when none was asked for.
+  UpdateWatch();
+}
+
+void TCvTCPWin::GetAddresses(TIPEndpointPair& pair) const {
+  ClearEndpointPair(pair);
+  if (fd_ < 0) return;
+  THostSockAddr local;
+  if (!HostSocketLocalAddress(fd_, local)) return;
+  pair.Local = {local.Address, local.Port};
+  THostSockAddr peer;
+  if (HostSocketPeerAddress(fd_, peer)) {
+    pair.Remote = {peer.Address, peer.Port};
+  } else if (connecting_) {
+    // Until the connect completes the target stands for the peer, so a
+    // fresh client passes the check of its own record.
+    pair.Remote = target_;
+  }
+}
+
+uint8_t TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
+                                 uint16_t local_port, uint16_t remote_port) {
+  udp_ = udp;
+  ClearAddresses();
+  uint8_t result = kComOk;
+  THostError error;
+  if (fd_ < 0) {
+    result = kComErrorMedia;
+    THostLoop* loop = NetLoop();
+    const int fd = loop != nullptr ? HostSocketOpen(udp, &error) : -1;
+    if (fd >= 0) {
+      fd_ = fd;
+      HostSocketSetKeepAlive(fd, true);
+      auto ready = [this](int, uint32_t events) { OnReady(events); };
+      if (kind == kCnxModeCustomer) {
+        if (local_port != 0) HostSocketBind(fd, 0, local_port);
+        if (loop->Watch(fd, kFdRead | kFdPriority | kFdWrite, ready, &error)) {
+          watch_write_ = true;
+          if (ProtocolNumber() == kProtocolMulticast) {
+            HostSocketSetMulticastLoop(fd, false);
+            HostSocketSetMulticastTtl(fd, kMulticastTtl);
+          }
+          target_ = {remote_address, remote_port};
+          switch (HostSocketConnect(fd, remote_address, remote_port, &error)) {
+            case THostConnect::kDone:
+            case THostConnect::kInProgress:
+              connecting_ = true;
+              result = kComOk;
+              break;
+            case THostConnect::kFailed:
+              result = HostSocketErrorOf(error.Errno).ResultCode;
+              break;
+          }
+        }
+      } else if (kind == kCnxModeMultiServer || kind == kCnxModeMonoServer) {
+        if (!udp) HostSocketSetReuseAddress(fd, true);
+        if (HostSocketBind(fd, remote_address, local_port, &error)) {
+          RecordAddresses();
+          if (udp) {
+            if (loop->Watch(fd, kFdRead, ready, &error)) {
+              result = kComOk;
+              if (ProtocolNumber() == kProtocolMulticast) {
+                const std::string field = StrBeforeNthChar(Params().LogonText, 1, '|');
+                const uint32_t iface =
+                    field.empty() ? addresses_.Local.Address : TextToIP(field);
+                result = HostSocketJoinMulticast(fd, kMulticastGroup, iface, &error)
+                             ? kComOk
+                             : kComErrorMedia;
+              }
+            }
+          } else if (loop->Watch(fd, kFdRead | kFdPriority, ready, &error)) {
+            if (HostSocketListen(fd, kListenBacklog, &error)) {
+              listening_ = true;
+              result = kComOk;
+            }
+          }
+        }
+      }
+    } else if (loop != nullptr) {
+      result = kComErrorMedia;
+    }
+  }
+  if (result == kComOk || result == kComWait) {
+    RecordAddresses();
+  } else if (NetTraceOn()) {
+    std::string text = "## Error OpenConnexion, " + ResultText(result);
+    if (error.Failed()) text += " (" + error.Text() + ")";
+    Trace(kTraceError, text, nullptr);
+  }
+  return result;
+}
+
+void TCvTCPWin::Abort(uint8_t reason) {
+  // The last tick of the state change must not end the channel again.
+  if (aborting_) return;
+  aborting_ = true;
+  peer_closed_ = false;
+  TCvIP::Abort(reason);
+  CloseSocket();
+  aborting_ = false;
+}
+
+bool TCvTCPWin::AdoptSocket(int fd) {
+  THostLoop* loop = NetLoop();
+  if (loop == nullptr) {
+    HostSocketClose(fd);
+    return false;
+  }
+  fd_ = fd;
+  writable_ = true;
+  if (!loop->Watch(fd, kFdRead | kFdPriority, [this](int, uint32_t events) { OnReady(events); })) {
+    HostSocketClose(fd);
+    fd_ = -1;
+    return false;
+  }
+  RecordAddresses();
+  return true;
+}
+
+void TCvTCPWin::OnReady(uint32_t events) {
+  if (Closed() || fd_ < 0) return;
+  if (connecting_) {
+    if ((events & (kFdWrite | kFdError | kFdHangup)) == 0) return;
+    const int err = HostSocketPendingError(fd_);
+    HandleEvent(kSockEventConnect, HostSocketErrorOf(err).Code);
+    if (!Closed() && err == 0) HandleEvent(kSockEventWrite, 0);
+    return;
+  }
+  if (listening_) {
+    for (int i = 0; i < kAcceptsPerEvent && listening_ && !Closed(); ++i) {
+      HandleEvent(kSockEventAccept, 0);
+      if (!accepted_more_) break;
+    }
+    return;
+  }
+  if ((events & kFdPriority) && !Closed()) HandleEvent(kSockEventOob, 0);
+  if ((events & kFdError) && !Closed()) {
+    HandleEvent(kSockEventClose, HostSocketErrorOf(HostSocketPendingError(fd_)).Code);
+    return;
+  }
+  if ((events & (kFdRead | kFdHangup)) && !Closed() && !peer_closed_) {
+    HandleEvent(kSockEventRead, 0);
+  }
+  if ((events & kFdWrite) && !Closed()) HandleEvent(kSockEventWrite, 0);
+}
+
+void TCvTCPWin::HandleEvent(int event, int error) {
+  if (Closed()) return;
+  switch (event) {
+    case kSockEventRead:
+      if (error != 0) {
+        Abort(kComErrorMedia);
+        return;
+      }
+      switch (ReceiveOnce(error)) {
+        case TReceive::kEnded:
+          HandleEvent(kSockEventClose, error);
+          return;
+        default:
+          return;
+      }
+    case kSockEventWrite:
+      if (error != 0) {
+        Abort(kComErrorMedia);
+        return;
+      }
+      SetState(kTeleRunning);
+      if (Closed()) return;
+      writable_ = true;
+      Flush();
+      return;
+    case kSockEventOob:
+      if (NetTraceOn()) Trace(kTraceEvent, "FD_OOB", nullptr);
+      if (error != 0) {
+        Abort(kComErrorMedia);
+        return;
+      }
+      // Urgent data is not used; it is dropped so that its readiness does
+      // not fire again.
+      HostSocketDropUrgent(fd_);
+      return;
+    case kSockEventAccept:
+      if (error != 0) {
+        Abort(kComErrorMedia);
+        return;
+      }
+      Accept();
+      return;
+    case kSockEventConnect:
+      if (NetTraceOn()) Trace(kTraceEvent, "FD_CONNECT (" + WinsockErrorText(error) + ")", nullptr);
+      connecting_ = false;
+      if (error == 0) {
+        SetState(kTeleRunning);
+        if (Closed()) return;
+        writable_ = true;
+        RecordAddresses();
+        UpdateWatch();
+      } else {
+        Abort(HostSocketResultOfCode(error));
+      }
+      return;
+    case kSockEventClose: {
+      // What the peer sent before it ended is read and delivered first.
+      int ignored = 0;
+      while (!Closed() && ReceiveOnce(ignored) == TReceive::kGot) {
+      }
+      if (Closed()) return;
+      if (NetTraceOn()) Trace(kTraceEvent, "FD_CLOSE (" + WinsockErrorText(error) + ")", nullptr);
+      if (error == 0) {
+        PeerEnded();
+      } else if (error == kSockErrReset) {
+        Abort(kComEnd);
+      } else if (error == kSockErrAborted || error == kSockErrTimedOut) {
+        Abort(kComTimeOut);
+      } else {
+        Abort(kComErrorMedia);
+      }
+      return;
+    }
+    default:
+      if (NetTraceOn()) {
+        Trace(kTraceEvent, "FD_" + std::to_string(event) + " (" + WinsockErrorText(error) + ")",
+              nullptr);
+      }
+      return;
+  }
+}
+
+TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
+  error_code = kSockErrNone;
+  if (fd_ < 0 || Closed()) return TReceive::kNothing;
+  const int size = HostSocketReceiveBufferSize(fd_);
+  if (size <= 0) return TReceive::kNothing;
+  std::vector<char>& block = ReadBlock();
+  if (block.size() < static_cast<size_t>(size)) block.resize(static_cast<size_t>(size));
+  THostError error;
+  const int64_t got = HostSocketReceive(fd_, block.data(), static_cast<size_t>(size), &error);
+  if (got == 0) return TReceive::kEnded;
+  if (got < 0) {
+    if (HostSocketWouldBlock(error)) return TReceive::kNothing;
+    error_code = HostSocketErrorOf(error.Errno).Code;
+    return TReceive::kEnded;
+  }
+  // Bytes that come while the channel is not running are dropped.
+  if (State() != kTeleRunning || !rx_) return TReceive::kGot;
+  if (!rx_->AppendBytes(block.data(), static_cast<uint32_t>(got))) {
+    Abort(kComErrorMemory);
+    return TReceive::kGot;
+  }
+  if (NetTraceOn()) {
+    const std::string_view data(block.data(), static_cast<size_t>(got));
+    Trace(kTraceRx,
+          TraceDataText(RedactTraceText(data, Params().Password), static_cast<uint32_t>(got),
+                        false, SecretInput()),
+          nullptr);
+  }
+  if (!Closed()) Receive(*rx_);
+  return TReceive::kGot;
+}
+
+bool TCvTCPWin::Flush() {
+  if (!writable_ || !output_ || fd_ < 0 || Closed()) return false;
+  const int room = HostSocketSendBufferSize(fd_);
+  if (room <= 0) return false;
+  uint32_t taken = 0;
+  bool failed = false;
+  while (taken < output_->Count()) {
+    const uint32_t n = std::min<uint32_t>(output_->Count() - taken, static_cast<uint32_t>(room));
+    THostError error;
+    const int64_t sent = HostSocketSend(fd_, output_->Data() + taken, n, &error);
+    if (sent <= 0) {
+      failed = sent < 0;
+      break;
+    }
+    if (NetTraceOn()) {
+      const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
+                                  static_cast<size_t>(sent));
+      Trace(kTraceTx,
+            TraceDataText(RedactTraceText(data, Params().Password), static_cast<uint32_t>(sent),
+                          true, false),
+            nullptr);
+    }
+    taken += static_cast<uint32_t>(sent);
+  }
+  if (taken == output_->Count()) {
+    output_->Reset();
+  } else if (taken != 0) {
+    // What the host took leaves the buffer, so a later send appends behind
+    // the bytes still unsent.
+    output_->DeleteRange(0, taken, false);
+  }
+  if (taken != 0) progress_deadline_ = UptimeSecs() + kProgressSecs;
+  if (failed) {
+    Abort(kComErrorMedia);
+    return taken != 0;
+  }
+  UpdateWatch();
+  return taken != 0;
+}
+
+void TCvTCPWin::UpdateWatch() {
+  if (fd_ < 0 || listening_ || Closed()) return;
+  const bool want_write = connecting_ || (output_ && output_->Count() != 0);
+  if (want_write == watch_write_) return;
+  THostLoop* loop = NetLoop();
+  if (loop == nullptr) return;
+  uint32_t events = kFdPriority | (peer_closed_ ? 0u : kFdRead) | (want_write ? kFdWrite : 0u);
+  if (loop->Modify(fd_, events)) watch_write_ = want_write;
+}
+
+void TCvTCPWin::PeerEnded() {
+  peer_closed_ = true;
+  HostSocketShutdownRead(fd_);
+  // Reading stops (its readiness would fire on and on); write readiness
+  // stays asked for while output waits.
+  if (THostLoop* loop = NetLoop()) {
+    const bool want_write = output_ && output_->Count() != 0;
+    loop->Modify(fd_, kFdPriority | (want_write ? kFdWrite : 0u));
+    watch_write_ = want_write;
+  }
+}
+
+void TCvTCPWin::Accept() {
+  accepted_more_ = false;
+  if (NetTraceOn()) Trace(kTraceEvent, "FD_ACCEPT", nullptr);
+  SetState(kTeleRunning);
+  if (Closed()) return;
+  THostError error;
+  THostSockAddr peer;
+  const int client = HostSocketAccept(fd_, &peer, &error);
+  if (client < 0) return;
+  accepted_more_ = true;
+  RecordAddresses();
+  if (Params().ConnectionMode == kCnxModeMonoServer) {
+    // One client only: the listening socket goes, the client's takes its place.
+    CloseSocket();
+    accepted_more_ = false;
+    if (!AdoptSocket(client)) Abort(kComErrorMedia);
+    return;
+  }
+  TNod* connection = IsAgent() ? nullptr : FirstConnexion();
+  if (connection == nullptr) {
+    HostSocketClose(client);
+    return;
+  }
+  TCvTCPWinAgent* agent = TCvTCPWinAgent::Accepted(this, client);
+  if (agent != nullptr && !agent->Closed()) agent->OpenAgentSocket(connection);
+}
+
+// ---------------------------------------------------------------------------
+// TCvTCPWinAgent
+
+TCvTCPWinAgent* TCvTCPWinAgent::Accepted(TCvTCPWin* listener, int fd) {
+  auto* agent = new TCvTCPWinAgent();
+  agent->InitAgent(listener->Params(), listener);
+  if (!agent->AdoptSocket(fd)) {
+    agent->Abort(kComErrorMedia);
+    agent->Close(kComErrorMedia);
+    return nullptr;
+  }
+  return agent;
+}
+
+uint8_t TCvTCPWinAgent::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  (void)record;
+  return OpenAgentSocket(connection);
+}
+
+// ---------------------------------------------------------------------------
+// TNodNetTCPEthernet
+
+void TNodNetTCPEthernet::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 513, kIconLanNetwork, kTextLanNetwork);
+}
+
+void TNodNetTCPEthernet::Action(int action) {
+  TNodNetIPWindows::Action(action);
+  switch (action) {
+    case kActCreate:
+      SetPicture(kPictureLanNetwork);
+      DeclareProperty(kLanPropHoteIP, TNodPropVirtualString::StaticClass(), kFlagsStored,
+                      kTextPropHoteIP);
+      DeclareProperty(kLanPropMaskIP, TNodPropVirtualString::StaticClass(), kFlagsStored,
+                      kTextPropMaskIP);
+      DeclareProperty(kLanPropBridgeIP, TNodPropVirtualString::StaticClass(), kFlagsStored,
+                      kTextPropBridgeIP);
+      return;
+    case kActStart:
+      ReadHostAddress();
+      return;
+    default:
+      return;
+  }
+}
+
+void TNodNetTCPEthernet::ReadHostAddress() {
+  // The address of the host's first interface that is up and not the
+  // loop-back (the host name alone often names a loop-back address), with
+  // its mask; the gateway of the default route.
+  THostNetParams params;
+  address_ = 0;
+  mask_ = 0;
+  if (HostNetworkParams(params)) {
+    for (const THostInterface& iface : params.Interfaces) {
+      if (!iface.Up || iface.Loopback || iface.Address == 0) continue;
+      address_ = iface.Address;
+      mask_ = iface.Mask;
+      break;
+    }
+  }
+  uint32_t gateway = 0;
+  gateway_ = HostDefaultGateway(gateway) ? gateway : 0;
+}
+
+bool TNodNetTCPEthernet::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kLanPropHoteIP:
+      ReadHostAddress();
+      MakeValueString(rec, IPToText(address_));
+      return true;
+    case kLanPropMaskIP:
+      MakeValueString(rec, IPToText(mask_));
+      return true;
+    case kLanPropBridgeIP:
+      MakeValueString(rec, IPToText(gateway_));
+      return true;
+    default:
+      return TNodNetIPWindows::GetProperty(index, rec);
+  }
+}
+
+bool TNodNetTCPEthernet::SetProperty(int32_t index, const TVODRecord& rec) {
+  // The three addresses are the host's: written values are not taken.
+  if (index == kLanPropHoteIP || index == kLanPropMaskIP || index == kLanPropBridgeIP) return true;
+  return TNodNetIPWindows::SetProperty(index, rec);
+}
+
+bool TNodNetTCPEthernet::SetHttpPort(uint16_t port) { return ::SetHttpPort(this, port); }
+
+namespace {
+
+struct TLanConnexion {
+  std::string_view Name;
+  uint8_t Protocol;
+  uint8_t Kind;
+  uint16_t HotePort;
+  uint16_t DestPort;
+};
+
+constexpr TLanConnexion kLanConnexions[] = {
+    {"FTP", kProtocolFTP, kCnxModeMultiServer, 21, 0},
+    {"TELNET", kProtocolTelnet, kCnxModeMultiServer, 23, 0},
+    {"HTTP", kProtocolHTTP, kCnxModeMultiServer, 80, 0},
+    {"VOP", kProtocolVOP, kCnxModeMultiServer, 81, 0},
+    {"SMTP", kProtocolSMTP, kCnxModeCustomer, 25, 25},
+    {"DNS", kProtocolDNS, kCnxModeCustomer, 53, 53},
+};
+
+constexpr int32_t kLanTentaTempo = 4;
+
+}  // namespace
+
+void CreateDefaultLanConnexions(TNodNet* network, TProtocolSet present, TProtocolSet enabled) {
+  if (network == nullptr) return;
+  const bool start = network->State() == kNodRunning;
+  for (const TLanConnexion& c : kLanConnexions) {
+    if ((present & (1ull << c.Protocol)) == 0) continue;
+    if (network->ChildByName(c.Name) != nullptr) continue;
+    auto* cnx = NodCast<TNodConnexionTCP>(
+        network->AddChild(TNodConnexionTCP::StaticClass(), c.Name, start));
+    if (cnx == nullptr) continue;
+    cnx->Setup(c.Kind == kCnxModeMultiServer, kLanTentaTempo, ":", network->FullPath(), "",
+               c.Protocol, c.Kind);
+    cnx->SetHotePort(c.HotePort);
+    cnx->SetDestPort(c.DestPort);
+    cnx->SetBoolean((enabled & (1ull << c.Protocol)) != 0);
+  }
+}
+
+bool SetHttpPort(TNodNet* network, uint16_t port) {
+  if (port == 0 || network == nullptr) return false;
+  TNodConnexionTCP* http = nullptr;
+  for (TNod* n = network->NextInTreeOfClass(network, TNodConnexionTCP::StaticClass()); n != nullptr;
+       n = n->NextInTreeOfClass(network, TNodConnexionTCP::StaticClass())) {
+    auto* cnx = static_cast<TNodConnexionTCP*>(n);
+    if (cnx->Record().ProtocolNumber == kProtocolHTTP &&
+        cnx->Record().ConnectionMode == kCnxModeMultiServer) {
+      http = cnx;
+      break;
+    }
+  }
+  if (http == nullptr) return false;
+  http->SetBoolean(false);
+  http->SetHotePort(port);
+  http->SetAutoStart(true);
+  http->SetBoolean(true);
+  http->SetStatus(kNetStart);
+  return true;
+}

@@ -168,7 +168,8 @@ TEST_F(ConfigTest, StructureFileLeftAloneWhenItsKindFitsOrTheRenameFails) {
 TEST_F(ConfigTest, UserLinesSetSettableNodesOnly) {
   hard->SetIniText(Lines({"USER.:System.Pref.Ping=True", "USER.:System.Mail=ops@site=extra=more",
                           "USER.:System.Id=12345", "USER.:System.Nowhere=1",
-                          "USER.no value here", "USER.:System.Pref.DOTest\x01" "Delay=45"}));
+                          "USER.no value here", "USER.:System.Pref.DOTest\x01" "Delay=45",
+                          "USER.:System.Structure.File=not a structure file"}));
   Pass();
   const TConfigReport& report = Config()->LastReport();
   EXPECT_TRUE(Sys(kSysChildPref)->ChildBoolean(kPrefPropPing));
@@ -179,6 +180,9 @@ TEST_F(ConfigTest, UserLinesSetSettableNodesOnly) {
   EXPECT_EQ(report.Refused, (std::vector<std::string>{":System.Id"}));
   EXPECT_EQ(Sys(kSysPropId)->AsText(), "#####-#####");
   EXPECT_EQ(report.Unknown, (std::vector<std::string>{":System.Nowhere", "no value here"}));
+  // Settable, but the node refuses a value that is not a structure file.
+  EXPECT_EQ(report.Rejected, (std::vector<std::string>{":System.Structure.File"}));
+  EXPECT_EQ(hard->config_saves, 0);
 }
 
 TEST_F(ConfigTest, StoreValuesWinOverTheStructureFile) {

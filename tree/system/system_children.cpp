@@ -257,8 +257,9 @@ bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {
 
 bool TNodSystemStructure::SetProperty(int32_t index, const TVODRecord& rec) {
   if (index != kStructPropFile) return TNodProperty::SetProperty(index, rec);
-  // Loading a structure file must not write one.
-  if (State() != kNodRunning) return true;
+  // Loading a structure file must not write one: the file itself holds an
+  // empty block for this property.
+  if (State() != kNodRunning || Root()->Loading()) return true;
   TBuffer* buffer = rec.ValueType == kVtBLOB ? rec.Blob : ValueAsBLOB(rec);
   if (buffer == nullptr || Hard() == nullptr) return false;
   // Only a container this program can read replaces the structure file: a

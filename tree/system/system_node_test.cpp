@@ -305,6 +305,15 @@ TEST_F(SystemNodeTest, FileTakesOnlyAReadableStructureContainer) {
   EXPECT_EQ(file->ValueSize(), 0u);
 }
 
+TEST_F(SystemNodeTest, LoadingTheStructureFileWritesNoStructureFile) {
+  ASSERT_TRUE(root->SaveStructure());
+  root.reset();
+  BuildTree();
+  ASSERT_TRUE(root->LoadStructure());
+  EXPECT_EQ(hard->config_saves, 0);
+  EXPECT_EQ(store.saves, 1);
+}
+
 // ---- Clock ------------------------------------------------------------------------
 
 class ClockTest : public SystemFixture {

@@ -260,7 +260,7 @@ class TNodAttribGrpEquip : public TNodAttrib {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   void Changed(TNod* node) override;
 
-  uint8_t State() const { return state_; }
+  uint8_t MemberState() const { return state_; }
   // Stores the state; reports StatusID when it changed and Activity when the
   // test for state 1 changed.
   virtual void SetState(uint8_t state);

@@ -73,7 +73,7 @@ std::string ProductVersionText();
 
 // What the hardware header says of the station: serial number, platform
 // code and version word. The layer that keeps the header installs the
-// source; without one all three are 0 (shown as "00000-00000", "?" and an
+// source; without one all three are 0 (shown as "#####-#####", "?" and an
 // empty version).
 struct TStationHardware {
   uint32_t Serial = 0;

@@ -1,0 +1,108 @@
+#include "tree/groups/attribute_set.h"
+
+#include <gtest/gtest.h>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/dictionary.h"
+#include "tree/groups/groups_test_fixture.h"
+
+namespace groups_test {
+namespace {
+
+using AttributeSets = GroupsFixture;
+
+// A node carrying one set property of each family.
+TNod* Carrier(TNod* parent) {
+  TNod* node = parent->AddChild(TNodFolder::StaticClass(), "Carrier", true);
+  node->DeclareNamedChild(1, TNodPropAttribSetGroupe::StaticClass(), 0xB7, "Groups");
+  node->DeclareNamedChild(2, TNodPropAttribSetClass::StaticClass(), 0xB7, "Classes");
+  node->DeclareNamedChild(3, TNodPropAttribSetEquipment::StaticClass(), 0xB7, "Equipment");
+  return node;
+}
+
+TNodPropAttribSet* Prop(TNod* carrier, int32_t index) {
+  return NodCast<TNodPropAttribSet>(carrier->PropertyNode(index));
+}
+
+TEST_F(AttributeSets, ClassAndEquipmentSetsAreRestrictedToTheirFamily) {
+  TNod* carrier = Carrier(root.get());
+  SetCount(Equipment(), 3);
+  EXPECT_EQ(Prop(carrier, 2)->ClassID(), kClassIdAttribSetClass);
+  EXPECT_EQ(Prop(carrier, 3)->ClassID(), kClassIdAttribSetEquipment);
+  EXPECT_EQ(&NodClassByID(83), &TNodPropAttribSetClass::StaticClass());
+  EXPECT_EQ(&NodClassByID(84), &TNodPropAttribSetEquipment::StaticClass());
+  // A new property holds member 0 alone.
+  EXPECT_EQ(Prop(carrier, 2)->AsText(), "0;");
+  for (int32_t index : {2, 3}) Prop(carrier, index)->SetText("0-999;");
+  EXPECT_EQ(Prop(carrier, 2)->AsText(), "0-9;");
+  EXPECT_EQ(Prop(carrier, 3)->AsText(), "0-2;");
+  TAttribSet got;
+  Prop(carrier, 3)->GetSet(got);
+  EXPECT_EQ(got, SetOf({0, 1, 2}));
+  // The stored bits stay: a larger folder shows them again.
+  SetCount(Equipment(), 5);
+  EXPECT_EQ(Prop(carrier, 3)->AsText(), "0-4;");
+  EXPECT_EQ(AttribSetFamily(Prop(carrier, 1)), kAttribFamilyGroup);
+  EXPECT_EQ(AttribSetFamily(Prop(carrier, 2)), kAttribFamilyClass);
+  EXPECT_EQ(AttribSetFamily(Prop(carrier, 3)), kAttribFamilyEquipment);
+}
+
+TEST_F(AttributeSets, GroupSetsReadThroughTheFamilyShowTheDefinedGroupsOnly) {
+  TNod* carrier = Carrier(root.get());
+  Prop(carrier, 1)->SetText("0-999;");
+  TAttribSet got;
+  AttribPropertySet(Prop(carrier, 1), got);
+  EXPECT_TRUE(AttribSetHasAll(got, 20));
+  EXPECT_FALSE(AttribSetHas(got, 20));
+  EXPECT_EQ(AttribSetCaptionText(Groups(), got, 100), GetLangText(kTextAll));
+  AttribPropertySet(nullptr, got);
+  EXPECT_TRUE(AttribSetIsEmpty(got));
+}
+
+TEST_F(AttributeSets, FamiliesWithoutFolderKeepEveryMember) {
+  TNod* carrier = Carrier(root.get());
+  Prop(carrier, 3)->SetText("5;700-701;");
+  TNod::Free(attrib);
+  EXPECT_EQ(AttribFamilyFolder(kAttribFamilyEquipment), nullptr);
+  EXPECT_EQ(AttribFamilyMemberCount(kAttribFamilyEquipment), 1000);
+  // Saved as it was stored: nothing is lost for want of a folder.
+  EXPECT_EQ(Prop(carrier, 3)->AsText(), "5;700-701;");
+}
+
+TEST_F(AttributeSets, CaptionTextNamesTheMembersOrSaysNoneOrAll) {
+  AttribMemberNode(Groups(), 2)->SetCaption("Heating");
+  AttribMemberNode(Groups(), 5)->SetCaption("Lights");
+  EXPECT_EQ(AttribSetCaptionText(Groups(), TAttribSet{}, 0), GetLangText(kTextNone));
+  EXPECT_EQ(AttribSetCaptionText(Groups(), SetOf({5, 2}), 0), "Heating, Lights");
+  TAttribSet all;
+  AttribSetFill(all);
+  EXPECT_EQ(AttribSetCaptionText(Groups(), all, 0), GetLangText(kTextAll));
+  // No equipment defined: never "all".
+  EXPECT_EQ(AttribSetCaptionText(Equipment(), all, 0), "");
+  // Long captions: cut after the member that reaches the limit.
+  for (int32_t m = 0; m < 8; ++m) {
+    AttribMemberNode(Groups(), m)->SetCaption(std::string(30, char('a' + m)));
+  }
+  const std::string text = AttribSetCaptionText(Groups(), SetOf({0, 1, 2, 3, 4, 5, 6, 7}), 100);
+  EXPECT_EQ(text, std::string(30, 'a') + ", " + std::string(30, 'b') + ", " +
+                      std::string(30, 'c') + ", " + std::string(30, 'd') + ",...");
+}
+
+TEST_F(AttributeSets, SelectAllAndClearAllOfGroupsKeepTheClassGroups) {
+  TNod* carrier = Carrier(root.get());
+  TNodPropAttribSet* groups = Prop(carrier, 1);
+  groups->StoreSet(SetOf({12}));
+  groups->ClearAll();
+  EXPECT_EQ(groups->AsText(), "12;");
+  groups->StoreSet(SetOf({1}));
+  groups->SelectAll();
+  EXPECT_EQ(groups->RawSet().Words[0] & 0xFFC00u, 0u);  // 10..19 left as they were
+  TNodPropAttribSet* classes = Prop(carrier, 2);
+  classes->ClearAll();
+  EXPECT_EQ(classes->AsText(), "");
+  classes->SelectAll();
+  EXPECT_EQ(classes->AsText(), "0-9;");
+}
+
+}  // namespace
+}  // namespace groups_test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "links/core/links_test_support.h"
+#include "links/core/links_text_ids.h"
+#include "links/core/protocol_registry.h"
 
 namespace links_test {
 namespace {
@@ -159,7 +161,7 @@ TEST_F(ConnexionTest, FreeingAConnectionClosesItsBoundSessions) {
 }
 
 TEST_F(ConnexionTest, ProtocolChangeRedeclaresTheProtocolProperties) {
-  cnx->DeclareProperty(40, TNodPropLong::StaticClass(), 0xB7, 0);
+  cnx->DeclareProperty(40, TNodPropLong::StaticClass(), 0xB7, kTextPropDestPort);
   ASSERT_NE(cnx->PropertyNode(40), nullptr);
   cnx->SetProtocol(2);  // the same protocol: left alone
   EXPECT_NE(cnx->PropertyNode(40), nullptr);

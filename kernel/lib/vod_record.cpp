@@ -47,14 +47,15 @@ std::string CleanName(std::string_view text, size_t max_len, bool path) {
 
 void TVODRecord::SetName(std::string_view name) {
   NameLength = static_cast<uint8_t>(std::min(name.size(), kVODNameMax));
-  std::memcpy(NameChars, name.data(), NameLength);
+  if (NameLength != 0) std::memcpy(NameChars, name.data(), NameLength);
   std::memset(NameChars + NameLength, 0, kVODNameMax - NameLength);
 }
 
 void TVODRecord::SetText(std::string_view text) {
   const size_t n = std::min(text.size(), kValueTextMax);
   Value[0] = static_cast<uint8_t>(n);
-  std::memcpy(Value + 1, text.data(), n);
+  // An empty view may carry a null pointer, which memcpy must never see.
+  if (n != 0) std::memcpy(Value + 1, text.data(), n);
 }
 
 // ---- Makers ------------------------------------------------------------

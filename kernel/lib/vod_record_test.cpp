@@ -35,6 +35,11 @@ TEST(VODRecord, NameAndTextAreCut) {
   MakeValueString(rec, std::string(400, 'q'));
   EXPECT_EQ(rec.Text().size(), 255u);
   EXPECT_EQ(ValueByteSize(rec), 255u);
+  // Empty views with no storage behind them (UBSan checks the copy).
+  MakeValueString(rec, std::string_view());
+  EXPECT_EQ(rec.Text(), "");
+  rec.SetName(std::string_view());
+  EXPECT_EQ(rec.Name(), "");
 }
 
 // One row per source value: what each converter gives.

@@ -145,9 +145,8 @@ void BM_StdFunctionChain(benchmark::State& state) {
   for (int i = 0; i <= kChain; ++i) cells.push_back(std::make_unique<TCell>());
   for (int i = 1; i <= kChain; ++i) {
     TCell* next = cells[size_t(i)].get();
-    cells[size_t(i) - 1]->observers.push_back([next](const TCell& from) {
-      next->Set(std::get<int32_t>(from.value));
-    });
+    cells[size_t(i) - 1]->observers.push_back(
+        [next](const TCell& from) { next->Set(std::get<int32_t>(from.value)); });
   }
   int32_t v = 0;
   for (auto _ : state) cells.front()->Set(++v);

@@ -18,8 +18,8 @@ TNodVarTableau* Array() {
     RegisterTreeValuesClasses();
     return TNodRoot::CreateRoot();
   }();
-  static auto* array = static_cast<TNodVarTableau*>(
-      root->AddChild(TNodVarTableau::StaticClass(), "Tab", false));
+  static auto* array =
+      static_cast<TNodVarTableau*>(root->AddChild(TNodVarTableau::StaticClass(), "Tab", false));
   return array;
 }
 

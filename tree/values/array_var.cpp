@@ -33,7 +33,9 @@ TFormulaHook& FormulaHook() {
   return hook;
 }
 
-uint16_t GetLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t GetLE16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 void PutLE16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
@@ -168,7 +170,9 @@ bool TNodVarTableau::Dimension(int32_t x, int32_t y) {
   return true;
 }
 
-bool TNodVarTableau::Reset() { return Dimension(x_count_, y_count_); }
+bool TNodVarTableau::Reset() {
+  return Dimension(x_count_, y_count_);
+}
 
 void TNodVarTableau::Clear() {
   format_ = 0;
@@ -331,4 +335,6 @@ bool TNodVarTableau::ClearRange(int32_t x1, int32_t y1, int32_t y2, int32_t x2) 
   return FillRange(x1, y1, TEvalValue::Empty(), y2, x2);
 }
 
-void RegisterArrayClasses() { RegisterNodClass(TNodVarTableau::StaticClass()); }
+void RegisterArrayClasses() {
+  RegisterNodClass(TNodVarTableau::StaticClass());
+}

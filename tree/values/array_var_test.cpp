@@ -51,7 +51,11 @@ TEST_F(Arrays, DescriptorAndProperties) {
 
 TEST_F(Arrays, DimensionGivesEmptyCellsAndTheValueLayout) {
   ASSERT_TRUE(array->Dimension(3, 2));
-  EXPECT_EQ(ValueHex(), "00000001" "03000000" "02000000" + std::string(48, '0'));
+  EXPECT_EQ(ValueHex(),
+            "00000001"
+            "03000000"
+            "02000000" +
+                std::string(48, '0'));
   EXPECT_EQ(array->ChildLong(1), 24);
   EXPECT_EQ(array->ChildLong(2), 3);
   EXPECT_EQ(array->ChildLong(3), 2);
@@ -68,7 +72,13 @@ TEST_F(Arrays, CellsResizeInPlaceAndLaterCellsMove) {
   ASSERT_TRUE(array->SetCell(2, 1, TEvalValue::Number_(1.5)));
   EXPECT_EQ(array->ChildLong(1), 32);
   EXPECT_EQ(Hex(array->Cells()->View()),
-            "00000000" "08000200" "000000000000F83F" "00000000" "00000000" "00000000" "00000000");
+            "00000000"
+            "08000200"
+            "000000000000F83F"
+            "00000000"
+            "00000000"
+            "00000000"
+            "00000000");
   ASSERT_TRUE(array->SetCell(3, 2, TEvalValue::Text_("ab")));
   ASSERT_TRUE(array->SetCell(1, 2, TEvalValue::Boolean(true)));
   EXPECT_EQ(array->CellOffset(5), 4 + 12 + 4 + 4 + 5);
@@ -206,7 +216,10 @@ TEST_F(Arrays, CellsRunningPastTheEndAreAbsent) {
   // Counts 2 x 1; the first cell is whole, the second claims 200 bytes.
   std::string value("\x00\x00\x00\x01\x02\x00\x00\x00\x01\x00\x00\x00", 12);
   value += std::string("\x01\x00\x01\x00\x01", 5);
-  value += std::string("\xC8\x00\x03\x00\x05" "abc", 8);
+  value += std::string(
+      "\xC8\x00\x03\x00\x05"
+      "abc",
+      8);
   TBuffer blob;
   blob.AppendStr(value);
   array->SetBLOB(&blob);
@@ -217,7 +230,10 @@ TEST_F(Arrays, CellsRunningPastTheEndAreAbsent) {
   EXPECT_FALSE(array->SetCell(2, 1, TEvalValue::Number_(1)));
   // A text whose count passes its cell reads as empty.
   std::string bad("\x00\x00\x00\x01\x01\x00\x00\x00\x01\x00\x00\x00", 12);
-  bad += std::string("\x02\x00\x03\x00\x09" "a", 6);
+  bad += std::string(
+      "\x02\x00\x03\x00\x09"
+      "a",
+      6);
   blob.Clear();
   blob.AppendStr(bad);
   array->SetBLOB(&blob);

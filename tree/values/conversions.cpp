@@ -51,18 +51,17 @@ namespace {
 
 // Temperatures in degrees C at 10 x k ohms, k = 2..20 (Pt1000: resistances
 // x 10).
-constexpr double kPtPoints[] = {-196.509, -173.118, -149.304, -125.122, -100.617,
-                                -75.827,  -50.781,  -25.501,  0.0,      25.686,
-                                51.571,   77.66,    103.958,  130.469,  157.198,
-                                184.152,  211.336,  238.756,  266.419};
+constexpr double kPtPoints[] = {-196.509, -173.118, -149.304, -125.122, -100.617, -75.827, -50.781,
+                                -25.501,  0.0,      25.686,   51.571,   77.66,    103.958, 130.469,
+                                157.198,  184.152,  211.336,  238.756,  266.419};
 constexpr int kPtFirstK = 2;
 
 // Temperatures at 100 x k ohms, k = 7..21.
 constexpr double kNi6180Points[] = {-58.9729, -38.2476, -18.654, 0.0,     17.8449,
                                     34.9726,  51.4495,  67.3256, 82.6394, 97.4217,
                                     111.698,  125.491,  138.82,  151.704, 164.161};
-constexpr double kNi5000Points[] = {-72.9109, -47.7008, -23.208, 0.0,      21.9843,
-                                    42.9227,  62.8348,  81.8348, 99.9982,  117.3778,
+constexpr double kNi5000Points[] = {-72.9109, -47.7008, -23.208,  0.0,      21.9843,
+                                    42.9227,  62.8348,  81.8348,  99.9982,  117.3778,
                                     134.059,  150.099,  165.5453, 180.4291, 194.8076};
 constexpr int kNiFirstK = 7;
 
@@ -78,14 +77,18 @@ double Interpolate(const double* points, int first_k, int k, double x) {
   return at + t * ((after - before) / 2 + t * ((after + before) / 2 - at));
 }
 
-double CountToOhms(int32_t raw) { return raw / kCountsPerOhm - kOhmsOffset; }
+double CountToOhms(int32_t raw) {
+  return raw / kCountsPerOhm - kOhmsOffset;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // The property
 
-void TNodPropConvert::Describe(TNodDescriptor& d) { NodDescribe(d, kVtSingle, 29); }
+void TNodPropConvert::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtSingle, 29);
+}
 
 void TNodPropConvert::Action(int action) {
   TNodPropVirtualSmall::Action(action);
@@ -170,16 +173,26 @@ double ConvertRaw(const TNodPropConvert* property, int32_t raw) {
 std::string ConvertKindName(const TNodPropConvert* property, int kind) {
   (void)property;
   switch (kind) {
-    case 1: return "CTN";
-    case 2: return std::string(GetLangText(kTextNi1000_5000));
-    case 3: return std::string(GetLangText(kTextPt100));
-    case 4: return "Volt";
-    case 5: return "Ampere";
-    case 6: return std::string(GetLangText(kTextPt1000));
-    case 7: return "0-2250 Ohms";
-    case 8: return std::string(GetLangText(kTextNi1000_6180));
-    case 9: return "Silicium";
-    default: return std::string(GetLangText(kTextNo));
+    case 1:
+      return "CTN";
+    case 2:
+      return std::string(GetLangText(kTextNi1000_5000));
+    case 3:
+      return std::string(GetLangText(kTextPt100));
+    case 4:
+      return "Volt";
+    case 5:
+      return "Ampere";
+    case 6:
+      return std::string(GetLangText(kTextPt1000));
+    case 7:
+      return "0-2250 Ohms";
+    case 8:
+      return std::string(GetLangText(kTextNi1000_6180));
+    case 9:
+      return "Silicium";
+    default:
+      return std::string(GetLangText(kTextNo));
   }
 }
 
@@ -198,11 +211,18 @@ void ConvertChoiceText(const TNodPropConvert* property, std::string& text) {
 
 bool ConvertIsProbe(const TNodPropConvert* property) {
   switch (property != nullptr ? property->Kind() : 0) {
-    case 1: case 2: case 3: case 6: case 7: case 8:
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
       return true;
     default:
       return false;
   }
 }
 
-void RegisterConversionClasses() { RegisterNodClass(TNodPropConvert::StaticClass()); }
+void RegisterConversionClasses() {
+  RegisterNodClass(TNodPropConvert::StaticClass());
+}

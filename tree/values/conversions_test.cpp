@@ -115,8 +115,8 @@ TEST_F(Conversions, ProbeInterpolation) {
       {false, 0, -5, kConvertProbeBelow},
   };
   for (const Case& c : cases) {
-    const double got = c.nickel ? ConvertNiTemperature(c.choice, c.ohms)
-                                : ConvertPtTemperature(c.choice, c.ohms);
+    const double got =
+        c.nickel ? ConvertNiTemperature(c.choice, c.ohms) : ConvertPtTemperature(c.choice, c.ohms);
     EXPECT_NEAR(got, c.celsius, 0.05) << (c.nickel ? "Ni " : "Pt ") << c.choice << " " << c.ohms;
   }
   // Between points the curve passes through the middle point's neighbours.

@@ -243,7 +243,9 @@ void TNodLinkRCpl::Changed(TNod* node) {
   DeliverComplement();
 }
 
-void TNodLinkRCplDyn::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 61); }
+void TNodLinkRCplDyn::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtString, 61);
+}
 
 void TNodLinkRCplDyn::Action(int action) {
   TNodLinkRCpl::Action(action);
@@ -266,8 +268,8 @@ bool TNodLinkRCplDyn::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 void TNodLinkRCplDyn::Changed(TNod* node) {
-  const bool own = node == this || (node != nullptr && node->Parent() == this &&
-                                    node->PropertyIndex() == 1);
+  const bool own =
+      node == this || (node != nullptr && node->Parent() == this && node->PropertyIndex() == 1);
   if (!own) {
     TNodAlias::Changed(node);
     return;
@@ -359,13 +361,15 @@ TNod* NodDeclareAliasLink(TNod* alias, const TNodClass& link_class) {
 // ---------------------------------------------------------------------------
 // Typed aliases
 
-#define BRIXY_ALIAS_DEFINE(Name, Base, Type, Id, LinkClass)                            \
-  void Name::Describe(TNodDescriptor& d) { NodDescribe(d, Type, Id); }                 \
-  void Name::Action(int action) {                                                      \
-    Base::Action(action);                                                              \
-    if (action == kActCreate) NodDeclareAliasLink(this, LinkClass::StaticClass());     \
-  }                                                                                    \
-  TNodAlias* Name::Link() const {                                                      \
+#define BRIXY_ALIAS_DEFINE(Name, Base, Type, Id, LinkClass)                           \
+  void Name::Describe(TNodDescriptor& d) {                                            \
+    NodDescribe(d, Type, Id);                                                         \
+  }                                                                                   \
+  void Name::Action(int action) {                                                     \
+    Base::Action(action);                                                             \
+    if (action == kActCreate) NodDeclareAliasLink(this, LinkClass::StaticClass());    \
+  }                                                                                   \
+  TNodAlias* Name::Link() const {                                                     \
     return static_cast<TNodAlias*>(PropertyNodeOfClass(1, TNodAlias::StaticClass())); \
   }
 
@@ -386,12 +390,12 @@ BRIXY_ALIAS_DEFINE(TNodAliasBooleanCPL, TNodVarBoolean, kVtBoolean, 550, TNodLin
 
 void RegisterLinkClasses() {
   const TNodClass* classes[] = {
-      &TNodAlias::StaticClass(),        &TNodLinkR::StaticClass(),
-      &TNodLinkRCpl::StaticClass(),     &TNodLinkRCplDyn::StaticClass(),
-      &TNodAliasBoolean::StaticClass(), &TNodAliasSmall::StaticClass(),
-      &TNodAliasShort::StaticClass(),   &TNodAliasLong::StaticClass(),
-      &TNodAliasSingle::StaticClass(),  &TNodAliasDouble::StaticClass(),
-      &TNodAliasString::StaticClass(),  &TNodAliasBLOB::StaticClass(),
+      &TNodAlias::StaticClass(),           &TNodLinkR::StaticClass(),
+      &TNodLinkRCpl::StaticClass(),        &TNodLinkRCplDyn::StaticClass(),
+      &TNodAliasBoolean::StaticClass(),    &TNodAliasSmall::StaticClass(),
+      &TNodAliasShort::StaticClass(),      &TNodAliasLong::StaticClass(),
+      &TNodAliasSingle::StaticClass(),     &TNodAliasDouble::StaticClass(),
+      &TNodAliasString::StaticClass(),     &TNodAliasBLOB::StaticClass(),
       &TNodAliasBooleanCPL::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);

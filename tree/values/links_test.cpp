@@ -112,15 +112,23 @@ TEST_F(Links, ComplementTable) {
     return r;
   };
   const Case cases[] = {
-      {text("12,5"), kVtString, "-12,5"},  {text("-3"), kVtString, "3"},
-      {text("inactive"), kVtString, "True"}, {text("TRUE"), kVtString, "False"},
-      {text("hello"), kVtString, "hello"}, {text(""), kVtString, "True"},
-      {text("0"), kVtString, "0"},          {boolean(true), kVtBoolean, "False"},
-      {number(0.4), kVtBoolean, "False"},   {number(0), kVtBoolean, "True"},
+      {text("12,5"), kVtString, "-12,5"},
+      {text("-3"), kVtString, "3"},
+      {text("inactive"), kVtString, "True"},
+      {text("TRUE"), kVtString, "False"},
+      {text("hello"), kVtString, "hello"},
+      {text(""), kVtString, "True"},
+      {text("0"), kVtString, "0"},
+      {boolean(true), kVtBoolean, "False"},
+      {number(0.4), kVtBoolean, "False"},
+      {number(0), kVtBoolean, "True"},
       {number(2.7), kVtLong, "-2"},
-      {number(-200), kVtSmall, "127"},      {number(-128), kVtSmall, "127"},
-      {number(-32768), kVtShort, "32767"},  {number(-2147483648.0), kVtLong, "2147483647"},
-      {number(1.5), kVtSingle, "-1,5"},     {text("2,25"), kVtDouble, "-2,25"},
+      {number(-200), kVtSmall, "127"},
+      {number(-128), kVtSmall, "127"},
+      {number(-32768), kVtShort, "32767"},
+      {number(-2147483648.0), kVtLong, "2147483647"},
+      {number(1.5), kVtSingle, "-1,5"},
+      {text("2,25"), kVtDouble, "-2,25"},
   };
   for (const Case& c : cases) {
     TVODRecord out;

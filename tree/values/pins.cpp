@@ -35,7 +35,9 @@ void SetPublicMark(TNod* node, bool on) {
   node->SetFlags(on ? uint8_t(flags | kNodPublished) : uint8_t(flags & ~kNodPublished));
 }
 
-std::string_view LabelName() { return GetDictText(kTextPinTitle); }
+std::string_view LabelName() {
+  return GetDictText(kTextPinTitle);
+}
 
 TNod* LabelOf(const TNod* pin) {
   return pin->ChildByNameOfClass(LabelName(), TNodVarStr63::StaticClass());
@@ -59,7 +61,9 @@ std::string TNodPropIO::PinPath() const {
   return path;
 }
 
-TNod* TNodPropIO::CaptionNode() const { return LabelOf(this); }
+TNod* TNodPropIO::CaptionNode() const {
+  return LabelOf(this);
+}
 
 std::string TNodPropIO::GetCaption() const {
   std::string text;
@@ -197,10 +201,16 @@ bool TNodPropIOOut::SetServed(const TVODRecord& rec) {
   return Parent() != nullptr && Parent()->SetProperty(PropertyIndex(), rec);
 }
 
-#define BRIXY_PIN_OUT_VIRTUAL_DEFINE(Name, Type, Id, Icon)                           \
-  void Name::Describe(TNodDescriptor& d) { NodDescribeEx(d, Type, Id, Icon, 0); }    \
-  bool Name::GetValue(TVODRecord& rec) { return GetServed(rec); }                    \
-  bool Name::SetValue(const TVODRecord& rec) { return SetServed(rec); }
+#define BRIXY_PIN_OUT_VIRTUAL_DEFINE(Name, Type, Id, Icon) \
+  void Name::Describe(TNodDescriptor& d) {                 \
+    NodDescribeEx(d, Type, Id, Icon, 0);                   \
+  }                                                        \
+  bool Name::GetValue(TVODRecord& rec) {                   \
+    return GetServed(rec);                                 \
+  }                                                        \
+  bool Name::SetValue(const TVODRecord& rec) {             \
+    return SetServed(rec);                                 \
+  }
 
 BRIXY_PIN_OUT_VIRTUAL_DEFINE(TNodPropIOOutVirtualDigital, kVtBoolean, 17, kIconPinOutDigital)
 BRIXY_PIN_OUT_VIRTUAL_DEFINE(TNodPropIOOutVirtualInteger, kVtLong, 20, kIconPinOutNumber)
@@ -260,8 +270,8 @@ TNodPropIO* NodDeclarePinNamed(TNod* owner, int32_t index, const TNodClass& pin_
 
 TNodPropIO* NodDeclarePin(TNod* owner, int32_t index, const TNodClass& pin_class,
                           uint32_t name_text_id, bool is_public, bool enabled, int16_t position) {
-  return NodDeclarePinNamed(owner, index, pin_class, GetDictText(name_text_id), is_public,
-                            enabled, position);
+  return NodDeclarePinNamed(owner, index, pin_class, GetDictText(name_text_id), is_public, enabled,
+                            position);
 }
 
 TNodPropIO* NodDeclareAnalogPin(TNod* owner, int32_t index, const TNodClass& pin_class,
@@ -380,7 +390,9 @@ void NodToggleLinkForm(TNod* node) {
   }
 }
 
-bool NodIsPublic(const TNod* node) { return node != nullptr && node->IsPublished(); }
+bool NodIsPublic(const TNod* node) {
+  return node != nullptr && node->IsPublished();
+}
 
 int32_t NodPinDrawKind(TNodPropIO* pin) {
   if (pin == nullptr || !pin->Enabled()) return 0;

@@ -51,8 +51,8 @@ class Pins : public ValuesFixture {
     RegisterNodClassAs(kClassIdFunctionBlock, TFakeFnct::StaticClass());
     ress = Add<TFakeRess>(root.get(), "R");
     out = NodDeclarePinNamed(ress, 1, TNodPropIOOutAnalog::StaticClass(), "Out", true, true, 3);
-    state = NodDeclarePinNamed(ress, 2, TNodPropIOOutVirtualDigital::StaticClass(), "State",
-                               true, true, 4);
+    state = NodDeclarePinNamed(ress, 2, TNodPropIOOutVirtualDigital::StaticClass(), "State", true,
+                               true, 4);
     block = Add<TFakeFnct>(root.get(), "B");
     in = static_cast<TNodPropIOInAnalog*>(
         NodDeclarePinNamed(block, 1, TNodPropIOInAnalog::StaticClass(), "In", true, true, 1));
@@ -209,8 +209,8 @@ TEST_F(Pins, DeclaringOverAChildOfAnotherClassGivesNil) {
   EXPECT_FALSE(in->Enabled());
   EXPECT_EQ(in->Position(), 7);
   // A pin declared while the owner runs is started at once.
-  TNodPropIO* late = NodDeclarePin(block, 0, TNodPropIOInInteger::StaticClass(), kTextSize,
-                                   false, true, 0);
+  TNodPropIO* late =
+      NodDeclarePin(block, 0, TNodPropIOInInteger::StaticClass(), kTextSize, false, true, 0);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->State(), kNodRunning);
   EXPECT_EQ(static_cast<TNodPropIOIn*>(late)->Link()->State(), kNodRunning);

@@ -66,8 +66,12 @@ void TNodPropVirtualString::Describe(TNodDescriptor& d) {
 void TNodPropVirtualBLOB::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBLOB, 191, kIconValueBlock, 0);
 }
-void TNodPropVirtualPath::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 26); }
-void TNodPropVirtualDataGrid::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBLOB, 30); }
+void TNodPropVirtualPath::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtString, 26);
+}
+void TNodPropVirtualDataGrid::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtBLOB, 30);
+}
 
 void TNodPropBoolean::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 17, kIconValueBoolean, 0);
@@ -105,9 +109,15 @@ void TNodPropStr127::Describe(TNodDescriptor& d) {
 void TNodPropBLOB::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBLOB, 24, kIconValueBlock, 0);
 }
-void TNodPropSet::Describe(TNodDescriptor& d) { NodDescribe(d, kVtLong, 176); }
-void TNodPropID::Describe(TNodDescriptor& d) { NodDescribe(d, kVtLong, 4); }
-void TNodPropDelay::Describe(TNodDescriptor& d) { NodDescribe(d, kVtLong, 28); }
+void TNodPropSet::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtLong, 176);
+}
+void TNodPropID::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtLong, 4);
+}
+void TNodPropDelay::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtLong, 28);
+}
 void TNodPropProcedure::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 25, kIconProcedure, 0);
 }
@@ -206,7 +216,9 @@ bool TNodPropBLOB::SetValue(const TVODRecord& rec) {
   return true;
 }
 
-uint32_t TNodPropBLOB::ValueSize() { return value_ ? value_->Count() : 0; }
+uint32_t TNodPropBLOB::ValueSize() {
+  return value_ ? value_->Count() : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Special kinds
@@ -305,20 +317,34 @@ bool TNodPropDecimalCount::SetValue(const TVODRecord& rec) {
 
 void RegisterTypedPropertyClasses() {
   const TNodClass* classes[] = {
-      &TNodPropVirtualBoolean::StaticClass(), &TNodPropVirtualSmall::StaticClass(),
-      &TNodPropVirtualShort::StaticClass(),   &TNodPropVirtualLong::StaticClass(),
-      &TNodPropVirtualSingle::StaticClass(),  &TNodPropVirtualDouble::StaticClass(),
-      &TNodPropVirtualString::StaticClass(),  &TNodPropVirtualBLOB::StaticClass(),
-      &TNodPropVirtualPath::StaticClass(),    &TNodPropVirtualDataGrid::StaticClass(),
-      &TNodPropBoolean::StaticClass(),        &TNodPropSmall::StaticClass(),
-      &TNodPropShort::StaticClass(),          &TNodPropLong::StaticClass(),
-      &TNodPropSingle::StaticClass(),         &TNodPropDouble::StaticClass(),
-      &TNodPropString::StaticClass(),         &TNodPropStr15::StaticClass(),
-      &TNodPropStr31::StaticClass(),          &TNodPropStr63::StaticClass(),
-      &TNodPropStr127::StaticClass(),         &TNodPropBLOB::StaticClass(),
-      &TNodPropSet::StaticClass(),            &TNodPropID::StaticClass(),
-      &TNodPropDelay::StaticClass(),          &TNodPropProcedure::StaticClass(),
-      &TNodPropIntegerCount::StaticClass(),   &TNodPropDecimalCount::StaticClass(),
+      &TNodPropVirtualBoolean::StaticClass(),
+      &TNodPropVirtualSmall::StaticClass(),
+      &TNodPropVirtualShort::StaticClass(),
+      &TNodPropVirtualLong::StaticClass(),
+      &TNodPropVirtualSingle::StaticClass(),
+      &TNodPropVirtualDouble::StaticClass(),
+      &TNodPropVirtualString::StaticClass(),
+      &TNodPropVirtualBLOB::StaticClass(),
+      &TNodPropVirtualPath::StaticClass(),
+      &TNodPropVirtualDataGrid::StaticClass(),
+      &TNodPropBoolean::StaticClass(),
+      &TNodPropSmall::StaticClass(),
+      &TNodPropShort::StaticClass(),
+      &TNodPropLong::StaticClass(),
+      &TNodPropSingle::StaticClass(),
+      &TNodPropDouble::StaticClass(),
+      &TNodPropString::StaticClass(),
+      &TNodPropStr15::StaticClass(),
+      &TNodPropStr31::StaticClass(),
+      &TNodPropStr63::StaticClass(),
+      &TNodPropStr127::StaticClass(),
+      &TNodPropBLOB::StaticClass(),
+      &TNodPropSet::StaticClass(),
+      &TNodPropID::StaticClass(),
+      &TNodPropDelay::StaticClass(),
+      &TNodPropProcedure::StaticClass(),
+      &TNodPropIntegerCount::StaticClass(),
+      &TNodPropDecimalCount::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
 }

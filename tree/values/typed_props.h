@@ -155,16 +155,16 @@ class TNodPropStoredText : public TNodPropVirtualString {
   std::string value_;
 };
 
-#define BRIXY_PROP_TEXT_CLASS(Name, Length)                      \
-  class Name : public TNodPropStoredText {                       \
-    BRIXY_NOD_CLASS(Name)                                        \
-                                                                 \
-   public:                                                       \
-    static void Describe(TNodDescriptor& d);                     \
-    size_t MaxLength() const override { return Length; }         \
-                                                                 \
-   protected:                                                    \
-    Name() = default;                                            \
+#define BRIXY_PROP_TEXT_CLASS(Name, Length)              \
+  class Name : public TNodPropStoredText {               \
+    BRIXY_NOD_CLASS(Name)                                \
+                                                         \
+   public:                                               \
+    static void Describe(TNodDescriptor& d);             \
+    size_t MaxLength() const override { return Length; } \
+                                                         \
+   protected:                                            \
+    Name() = default;                                    \
   };
 
 BRIXY_PROP_TEXT_CLASS(TNodPropString, 255)

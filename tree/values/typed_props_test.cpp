@@ -264,8 +264,12 @@ TEST_F(TypedProps, PictureNumberReadsAndWritesVilTexts) {
     const char* read;
   };
   const Case cases[] = {
-      {"/vil0034", 34, "/VIL0034"}, {"/VIL12345", 1234, "/VIL1234"}, {"77", 77, "/VIL0077"},
-      {"12000", 9999, "/VIL9999"},  {"-5", 0, ""},                   {"12", 12, "/VIL0012"},
+      {"/vil0034", 34, "/VIL0034"},
+      {"/VIL12345", 1234, "/VIL1234"},
+      {"77", 77, "/VIL0077"},
+      {"12000", 9999, "/VIL9999"},
+      {"-5", 0, ""},
+      {"12", 12, "/VIL0012"},
       {"", 0, ""},
   };
   for (const Case& c : cases) {

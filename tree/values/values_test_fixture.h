@@ -46,7 +46,7 @@ class TChangeWatch : public TNodFolder {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TChangeWatch, TNodFolder)
 
-class ValuesFixture : public ::testing::Test {
+    class ValuesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterTreeValuesClasses();
@@ -69,7 +69,8 @@ class ValuesFixture : public ::testing::Test {
   // A child of the class, started when its parent runs.
   template <class T>
   T* Add(TNod* parent, std::string_view name) {
-    return static_cast<T*>(parent->AddChild(T::StaticClass(), name, parent->State() == kNodRunning));
+    return static_cast<T*>(
+        parent->AddChild(T::StaticClass(), name, parent->State() == kNodRunning));
   }
 
   TManualClockSource clock;

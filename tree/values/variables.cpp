@@ -165,7 +165,9 @@ bool TNodVarBLOB::SetValue(const TVODRecord& rec) {
   return true;
 }
 
-uint32_t TNodVarBLOB::ValueSize() { return value_ ? value_->Count() : 0; }
+uint32_t TNodVarBLOB::ValueSize() {
+  return value_ ? value_->Count() : 0;
+}
 
 bool TNodVarBLOB::AppendBuffer(const TBuffer* buffer) {
   if (!value_ || buffer == nullptr || buffer->Count() == 0) return false;
@@ -189,12 +191,12 @@ void TNodVarBlobJson::Action(int action) {
 
 void RegisterVariableClasses() {
   const TNodClass* classes[] = {
-      &TNodVarBoolean::StaticClass(), &TNodVarSmall::StaticClass(),
-      &TNodVarShort::StaticClass(),   &TNodVarLong::StaticClass(),
-      &TNodVarSingle::StaticClass(),  &TNodVarDouble::StaticClass(),
-      &TNodVarString::StaticClass(),  &TNodVarStr31::StaticClass(),
-      &TNodVarStr63::StaticClass(),   &TNodVarStr127::StaticClass(),
-      &TNodVarBLOB::StaticClass(),    &TNodVarBLOBText::StaticClass(),
+      &TNodVarBoolean::StaticClass(),  &TNodVarSmall::StaticClass(),
+      &TNodVarShort::StaticClass(),    &TNodVarLong::StaticClass(),
+      &TNodVarSingle::StaticClass(),   &TNodVarDouble::StaticClass(),
+      &TNodVarString::StaticClass(),   &TNodVarStr31::StaticClass(),
+      &TNodVarStr63::StaticClass(),    &TNodVarStr127::StaticClass(),
+      &TNodVarBLOB::StaticClass(),     &TNodVarBLOBText::StaticClass(),
       &TNodVarBlobJson::StaticClass(), &TNodVarDate::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);

@@ -34,19 +34,19 @@ class TNodVar : public TNodMajor {
   TNodVar() = default;
 };
 
-#define BRIXY_VAR_CLASS(Name, Base, Type, Field)  \
-  class Name : public Base {                      \
-    BRIXY_NOD_CLASS(Name)                         \
-                                                  \
-   public:                                        \
-    static void Describe(TNodDescriptor& d);      \
-    bool GetValue(TVODRecord& rec) override;      \
+#define BRIXY_VAR_CLASS(Name, Base, Type, Field)   \
+  class Name : public Base {                       \
+    BRIXY_NOD_CLASS(Name)                          \
+                                                   \
+   public:                                         \
+    static void Describe(TNodDescriptor& d);       \
+    bool GetValue(TVODRecord& rec) override;       \
     bool SetValue(const TVODRecord& rec) override; \
-    Type Value() const { return value_; }         \
-                                                  \
-   protected:                                     \
-    Name() = default;                             \
-    Field value_{};                               \
+    Type Value() const { return value_; }          \
+                                                   \
+   protected:                                      \
+    Name() = default;                              \
+    Field value_{};                                \
   };
 
 BRIXY_VAR_CLASS(TNodVarBoolean, TNodVar, bool, bool)

@@ -114,8 +114,9 @@ class GroupsFixture : public ::testing::Test {
     Build();
   }
   void TearDown() override {
-    root.reset();
+    // Hooks may hold a test's locals: none is called while the tree goes.
     GroupsHooks() = {};
+    root.reset();
     KernelClock().SetSource(nullptr);
   }
 
@@ -127,6 +128,7 @@ class GroupsFixture : public ::testing::Test {
     ress = root->AddChild(TNodFolder::StaticClass(), "RESS", false);
     ress->SetEditLevel(2);  // as the resources folder answers
     root->ApplyAction(kActStart);
+    root->RunTasks();  // the first pass only starts the tree
     InstallHooks();
   }
 

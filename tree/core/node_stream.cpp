@@ -58,36 +58,63 @@ bool TNodChildIndex::Usable() {
 }
 
 void TNodChildIndex::Build() {
-  map_.clear();
   int32_t count = 0;
+  for (TNod* c = parent_->FirstChild(); c != nullptr; c = c->NextSibling()) ++count;
+  slots_.clear();
+  used_ = full_ = 0;
+  Grow(size_t(count));
   for (TNod* c = parent_->FirstChild(); c != nullptr; c = c->NextSibling()) {
-    map_.emplace(NodNameHash(c->GetName().View()), c);
-    ++count;
+    Insert(NodNameHash(c->GetName().View()), c);
   }
   size_hint_ = count;
   epoch_ = parent_->child_epoch_;
   built_ = true;
 }
 
+void TNodChildIndex::Grow(size_t entries) {
+  size_t capacity = 16;
+  while (capacity < entries * 4) capacity *= 2;
+  std::vector<TSlot> old = std::move(slots_);
+  slots_.assign(capacity, TSlot{});
+  used_ = full_ = 0;
+  for (const TSlot& slot : old) {
+    if (slot.state == 1) Insert(slot.hash, slot.node);
+  }
+}
+
+void TNodChildIndex::Insert(uint64_t hash, TNod* node) {
+  // At most half full, tombstones counted, so that probes stay short.
+  if ((used_ + 1) * 2 > slots_.size()) Grow(full_ + 1);
+  const size_t mask = slots_.size() - 1;
+  size_t i = size_t(hash) & mask;
+  while (slots_[i].state != 0) i = (i + 1) & mask;
+  slots_[i] = TSlot{hash, node, 1};
+  ++used_;
+  ++full_;
+}
+
+template <class Match>
+TNod* TNodChildIndex::Find(uint64_t hash, Match match) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = size_t(hash) & mask; slots_[i].state != 0; i = (i + 1) & mask) {
+    const TSlot& slot = slots_[i];
+    if (slot.state == 1 && slot.hash == hash && match(slot.node)) return slot.node;
+  }
+  return nullptr;
+}
+
 TNod* TNodChildIndex::FindByNameAndID(std::string_view name, int32_t class_id) {
   if (SameNodName(name, {})) return nullptr;
   if (!Usable()) return parent_->ChildByNameAndID(name, class_id);
-  auto [first, last] = map_.equal_range(NodNameHash(name));
-  for (auto it = first; it != last; ++it) {
-    TNod* c = it->second;
-    if (c->ClassID() == class_id && SameNodName(c->GetName().View(), name)) return c;
-  }
-  return nullptr;
+  return Find(NodNameHash(name), [&](TNod* c) {
+    return c->ClassID() == class_id && SameNodName(c->GetName().View(), name);
+  });
 }
 
 TNod* TNodChildIndex::FindByName(std::string_view name) {
   if (SameNodName(name, {})) return nullptr;
   if (!Usable()) return parent_->ChildByName(name);
-  auto [first, last] = map_.equal_range(NodNameHash(name));
-  for (auto it = first; it != last; ++it) {
-    if (SameNodName(it->second->GetName().View(), name)) return it->second;
-  }
-  return nullptr;
+  return Find(NodNameHash(name), [&](TNod* c) { return SameNodName(c->GetName().View(), name); });
 }
 
 void TNodChildIndex::Added(TNod* child) {
@@ -97,7 +124,7 @@ void TNodChildIndex::Added(TNod* child) {
     built_ = false;
     return;
   }
-  map_.emplace(NodNameHash(child->GetName().View()), child);
+  Insert(NodNameHash(child->GetName().View()), child);
   ++epoch_;
 }
 
@@ -107,10 +134,12 @@ void TNodChildIndex::Removing(TNod* child) {
     built_ = false;
     return;
   }
-  auto [first, last] = map_.equal_range(NodNameHash(child->GetName().View()));
-  for (auto it = first; it != last; ++it) {
-    if (it->second == child) {
-      map_.erase(it);
+  const uint64_t hash = NodNameHash(child->GetName().View());
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = size_t(hash) & mask; slots_[i].state != 0; i = (i + 1) & mask) {
+    if (slots_[i].state == 1 && slots_[i].node == child) {
+      slots_[i].state = 2;
+      --full_;
       return;
     }
   }

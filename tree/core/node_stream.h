@@ -29,7 +29,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "tree/core/node.h"
 
@@ -54,12 +54,26 @@ class TNodChildIndex {
   void Removed();
 
  private:
+  // Open addressing over the cleaned names' hashes; a freed child leaves a
+  // tombstone until the next growth.
+  struct TSlot {
+    uint64_t hash = 0;
+    TNod* node = nullptr;
+    uint8_t state = 0;  // 0 empty, 1 full, 2 tombstone
+  };
+
   bool Usable();
   void Build();
+  void Insert(uint64_t hash, TNod* node);
+  void Grow(size_t entries);
+  template <class Match>
+  TNod* Find(uint64_t hash, Match match) const;
 
   TNod* parent_;
   uint32_t epoch_ = 0;
   bool built_ = false;
   int32_t size_hint_;
-  std::unordered_multimap<uint64_t, TNod*> map_;
+  std::vector<TSlot> slots_;
+  size_t used_ = 0;  // full slots and tombstones
+  size_t full_ = 0;
 };

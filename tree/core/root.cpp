@@ -1,6 +1,7 @@
 // The root node: scheduler, task list, clock, ids and hooks.
 #include "tree/core/root.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "kernel/lib/buffer.h"
@@ -18,6 +19,8 @@ constexpr uint32_t kTaskListGranule = 4096;
 constexpr uint8_t kSaveInProgress = 7;
 
 TNod* NodOfEntry(void* p) { return static_cast<TNod*>(static_cast<TObject*>(p)); }
+
+
 
 // Clears a flag on every way out of a scope, exceptions included.
 class TFlagScope {
@@ -89,7 +92,17 @@ void TNodRoot::DeferFree(TNod* node) {
   EnterTask(node);
 }
 
-int64_t TNodRoot::MonotonicMs() const { return KernelClock().Source().Read().monotonicMs; }
+int64_t TNodRoot::MonotonicMs(bool host_clock) const {
+  // The host's monotonic clock directly when that is the source: reading the
+  // source would read the real-time clock too, twice per node run.
+  TClockSource& source = KernelClock().Source();
+  if (host_clock) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  return source.Read().monotonicMs;
+}
 
 void TNod::SetScheduled(bool on) {
   TNodRoot* root = root_;
@@ -129,17 +142,21 @@ void TNodRoot::RunTasks() {
     RefreshClock();
     MsTimerLap(pass_stopwatch_);
     const int32_t n = tasks_->Count();
+    const uint16_t now = MsOfMinute();
+    const bool host_clock = dynamic_cast<TSystemClockSource*>(&KernelClock().Source()) != nullptr;
+    const uint32_t entry_size = tasks_->EntrySize();
     // One clock reading closes a run and opens the next; a free in between
     // calls for a fresh one.
     bool have_stamp = false;
     int64_t stamp = 0;
     for (int32_t i = 1; i <= n && tasks_; ++i) {
-      void* entry = nullptr;
-      std::memcpy(&entry, tasks_->EntryAt(i), sizeof entry);
+      // Read in place: the block moves only when node code enters a node.
+      void* entry;
+      std::memcpy(&entry, tasks_->Data() + size_t(i - 1) * entry_size, sizeof entry);
       if (entry == nullptr) continue;
       TNod* node = NodOfEntry(entry);
-      current_ = node;
       if (node->delete_pending_) {
+        current_ = node;
         if (node == this) {
           node->delete_pending_ = 0;
         } else {
@@ -148,14 +165,15 @@ void TNodRoot::RunTasks() {
           current_ = nullptr;
           continue;
         }
-      } else if (MsTimerDone(node->task_timer_) && node->state_ == kNodRunning) {
-        const int64_t start = have_stamp ? stamp : MonotonicMs();
+      } else if (NodTaskTimerDone(node->task_timer_, now) && node->state_ == kNodRunning) {
+        current_ = node;
+        const int64_t start = have_stamp ? stamp : MonotonicMs(host_clock);
         {
           TNodBusyScope busy(node);
           node->Action(kActCycle);
         }
         if (node->cycle_count_ < kCycleCountMax) ++node->cycle_count_;
-        stamp = MonotonicMs();
+        stamp = MonotonicMs(host_clock);
         have_stamp = true;
         const int64_t d = stamp - start;
         const uint16_t run = d >= 40000 ? 0xFFFF : uint16_t(d < 0 ? 0 : d);

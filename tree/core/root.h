@@ -195,7 +195,7 @@ class TNodRoot : public TNodFolder {
   void PackTasks();
   // Marks the node for deletion and enters it whatever its state.
   void DeferFree(TNod* node);
-  int64_t MonotonicMs() const;
+  int64_t MonotonicMs(bool host_clock) const;
 
   uint8_t started_ = 0;
   uint8_t running_ = 0;
@@ -232,6 +232,19 @@ class TNodRoot : public TNodFolder {
   TStructureStore* store_ = nullptr;
   std::vector<TNod*> busy_;
 };
+
+// MsTimerDone with the pass's millisecond of the minute read once: the same
+// rule as TKernelClock::MsTimerLeft (root_test holds them to each other),
+// without two calls per scheduled node. A timer is done when stopped, or when
+// it fell due less than 20 s ago; it is then marked stopped.
+inline bool NodTaskTimerDone(uint16_t& timer, uint16_t now) {
+  if (timer == kMsTimerStopped) return true;
+  const int due = timer;
+  const int left = due > now ? due - now : 60000 - (now - due);
+  if (left <= kMsTimerMaxDelay) return false;
+  timer = kMsTimerStopped;
+  return true;
+}
 
 // "Object:" and the full path of the root's current node (127 characters),
 // "Object:?" when no node runs: the text the fatal-error question shows.

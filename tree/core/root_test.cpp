@@ -216,5 +216,20 @@ TEST_F(Scheduler, ManyPassesWithoutSleeping) {
   }
 }
 
+TEST_F(Scheduler, PassTimerTestMatchesTheKernelTimers) {
+  for (int now = 0; now < 60000; now += 997) {
+    clock.SetMonotonicMs(now);
+    ClockTick();
+    ASSERT_EQ(MsOfMinute(), now);
+    for (int timer = 0; timer <= 60000; timer += 131) {
+      uint16_t a = uint16_t(timer), b = uint16_t(timer);
+      ASSERT_EQ(NodTaskTimerDone(a, uint16_t(now)), MsTimerDone(b)) << now << " " << timer;
+      ASSERT_EQ(a, b);
+    }
+    uint16_t stopped = kMsTimerStopped;
+    ASSERT_TRUE(NodTaskTimerDone(stopped, uint16_t(now)));
+  }
+}
+
 }  // namespace
 }  // namespace core_test

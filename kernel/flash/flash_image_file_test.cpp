@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -51,8 +52,9 @@ TEST_F(ImageFile, SavesInSlicesAndKeepsTheSnapshot) {
   while (file.Saving()) {
     ASSERT_TRUE(file.Step(nullptr));
     EXPECT_LE(file.LastStepBytes(), 2 * kSector);
-    if (file.Saving()) {
-      EXPECT_FALSE(HostFileExists(path)) << "the target appears only whole";
+    // The target appears only whole.
+    if (HostFileExists(path)) {
+      EXPECT_EQ(FileBytes(), snapshot);
     }
     if (!changed) {
       // Sectors not yet saved change under the save; written ones too.
@@ -94,6 +96,41 @@ TEST_F(ImageFile, FinishWritesTheRestAtOnce) {
   ASSERT_TRUE(file.Finish(nullptr));
   EXPECT_FALSE(file.Saving());
   EXPECT_EQ(FileBytes(), snapshot);
+}
+
+TEST_F(ImageFile, TheReplacedFileIsGivenBackInSlices) {
+  const std::string old_image(3 * TFlashImageFile::kReleaseBytes, 'o');
+  ASSERT_TRUE(HostWriteFileAtomic(path, old_image.data(), old_image.size()));
+  TFlashImageFile file(path);
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  int steps_after_rename = 0;
+  while (file.Saving()) {
+    ASSERT_TRUE(file.Step(nullptr));
+    THostFileStat st;
+    if (HostStat(path + ".old", st)) {
+      ++steps_after_rename;
+      EXPECT_EQ(FileBytes().size(), image.size());  // the new image is in place
+    }
+  }
+  EXPECT_GE(steps_after_rename, 3);
+  EXPECT_FALSE(HostFileExists(path + ".old"));
+  EXPECT_EQ(FileBytes(), std::string(image.begin(), image.end()));
+}
+
+TEST_F(ImageFile, LeftoversOfAnInterruptedSaveAreCleared) {
+  const std::string old_image(2 * TFlashImageFile::kReleaseBytes, 'o');
+  ASSERT_TRUE(HostWriteFileAtomic(path + ".old", old_image.data(), old_image.size()));
+  TFlashImageFile file(path);
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  ASSERT_TRUE(file.Finish(nullptr));
+  EXPECT_FALSE(HostFileExists(path + ".old"));
+  // A second name of the image itself only loses that name.
+  ASSERT_EQ(link(path.c_str(), (path + ".old").c_str()), 0);
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  EXPECT_FALSE(HostFileExists(path + ".old"));
+  EXPECT_EQ(FileBytes().size(), image.size());
+  file.Abort();
+  EXPECT_EQ(FileBytes().size(), image.size());
 }
 
 TEST_F(ImageFile, LoadTellsMissingFromUnreadable) {

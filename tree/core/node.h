@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/lib/clock.h"
 #include "kernel/lib/obj_queue.h"
 #include "kernel/lib/ptr_list.h"
 #include "kernel/lib/vod_record.h"
@@ -616,6 +617,7 @@ class TNod : public TObjQueue {
   // Asks the station clock to adopt the time; when it changed, action 7 is
   // applied to the whole tree.
   bool AdoptClock(int32_t utc, uint16_t tolerance_secs);
+  bool AdoptClock(const TDateRec& utc, uint16_t tolerance_secs);
 
  protected:
   TNod() = default;

@@ -18,6 +18,13 @@
 // structure file) and applies the values again, now that every node exists.
 // Then the root is started, which starts every node that was made.
 //
+// The root's load hook (while the root loads) sees code 2 with each node's
+// own record in pass 1, code 1 with each child record before it is matched
+// (a name or class id the hook changes there is the one matched and taken,
+// since the child's pass 1 goes on with that same record), code 3 with each
+// record of pass 2 before it is applied, and codes 0 and 4 around a
+// container (TNod::LoadFromVZ4).
+//
 // Matching costs the same per record whatever the width of a sibling list:
 // the child loop keeps a name index (TNodChildIndex) of a long list, checked
 // against the list's change count before every use.

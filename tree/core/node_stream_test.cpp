@@ -400,6 +400,23 @@ TEST_F(NodStream, LoadHookSeesEachStep) {
   EXPECT_EQ(r->CurrentContainer(), nullptr);
 }
 
+TEST_F(NodStream, NameChangedByTheHookBeforeMatchingIsTaken) {
+  TVOD stream;
+  stream.AppendRecord(Rec(kFirstLast, 0xB5, 1, ":"), true);
+  stream.AppendRecord(Rec(kMarkFirst, 0xB5, 2, "OldName"), true);
+  stream.AppendRecord(Rec(kMarkLast, 0xB5, 2, "Kept"), true);
+  TNodRootPtr r = TNodRoot::CreateRoot([](TNod*, TVODRecord& rec, int code) {
+    if (code == kLoadBeforeChild && rec.Name() == "OldName") rec.SetName("NewName");
+  });
+  TNod* existing = r->AddChild(TNodFolder::StaticClass(), "NewName", false);
+  r->SetLoading(true);
+  ASSERT_TRUE(r->LoadFromStream(stream));
+  r->SetLoading(false);
+  EXPECT_EQ(r->ChildByName("NewName"), existing);
+  EXPECT_EQ(r->ChildByName("OldName"), nullptr);
+  EXPECT_EQ(r->CountChildren(), 2);
+}
+
 TEST_F(NodStream, StructureFileThroughTheStore) {
   EXPECT_FALSE(root->SaveStructure());  // no store
   root->SetStructureStore(&store);

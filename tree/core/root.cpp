@@ -292,6 +292,10 @@ bool TNod::AdoptClock(int32_t utc, uint16_t tolerance_secs) {
   return true;
 }
 
+bool TNod::AdoptClock(const TDateRec& utc, uint16_t tolerance_secs) {
+  return AdoptClock(DateRecToSecs(utc), tolerance_secs);
+}
+
 std::string CurrentNodeText(const TNodRoot* root) {
   if (root == nullptr || root->CurrentNode() == nullptr) return "Object:?";
   std::string text = "Object:" + root->CurrentNode()->FullPath();

@@ -27,6 +27,8 @@
 
 namespace groups_test {
 
+inline constexpr uint32_t kTextWZone = 130613;
+
 // A resource as the groups see one: its own Boolean value is its enabled
 // state; 3 Title, 4 Group, 5 Equipment, 6 Zone, 7 Class, 17 WZone; the zone
 // evaluation reads zone_alarm and takes new_event.
@@ -38,13 +40,14 @@ class TFakeRess : public TNodVarBoolean {
     TNodVarBoolean::Action(action);
     if (action != kActCreate) return;
     value_ = true;
-    DeclareNamedChild(3, TNodPropStr63::StaticClass(), 0xB7, "Title");
-    DeclareNamedChild(kRessPropGroup, TNodPropAttribSetGroupe::StaticClass(), 0xB7, "Group");
-    DeclareNamedChild(kRessPropEquipment, TNodPropShort::StaticClass(), 0xB7, "Equipment")
+    DeclareProperty(3, TNodPropStr63::StaticClass(), 0xB7, kTextTitle);
+    DeclareProperty(kRessPropGroup, TNodPropAttribSetGroupe::StaticClass(), 0xB7, kTextGroupProp);
+    DeclareProperty(kRessPropEquipment, TNodPropShort::StaticClass(), 0xB7, kTextEquipmentProp)
         ->SetShort(-1);
-    DeclareNamedChild(kRessPropZone, TNodAlias::StaticClass(), 0xB7, "Zone");
-    DeclareNamedChild(kRessPropClass, TNodPropShort::StaticClass(), 0xB7, "Class")->SetShort(-1);
-    DeclareNamedChild(kRessPropWZone, TNodPropBoolean::StaticClass(), 0xB7, "WZone")
+    DeclareProperty(kRessPropZone, TNodAlias::StaticClass(), 0xB7, kTextZoneProp);
+    DeclareProperty(kRessPropClass, TNodPropShort::StaticClass(), 0xB7, kTextClassProp)
+        ->SetShort(-1);
+    DeclareProperty(kRessPropWZone, TNodPropBoolean::StaticClass(), 0xB7, kTextWZone)
         ->SetBoolean(true);
   }
   std::string GetCaption() const override {
@@ -129,6 +132,7 @@ class GroupsFixture : public ::testing::Test {
     ress->SetEditLevel(2);  // as the resources folder answers
     root->ApplyAction(kActStart);
     root->RunTasks();  // the first pass only starts the tree
+    root->AssignMissingIDs();  // as after a load: new nodes get ids from now on
     InstallHooks();
   }
 

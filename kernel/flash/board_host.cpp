@@ -69,7 +69,11 @@ void THard_RB417::StoreGone() {
 }
 
 TNodFlashDisk* THard_RB417::Store() const {
-  return store_ != nullptr && store_->Image().Exists() ? store_ : nullptr;
+  // Files exist only once the store has built its file table at its start;
+  // a configuration store read before then would be taken for empty.
+  if (store_ == nullptr || !store_->Image().Exists()) return nullptr;
+  const uint8_t state = store_->StoreState();
+  return state == kFlashIdle || state == kFlashBusy ? store_ : nullptr;
 }
 
 void THard_RB417::SettleStore() {

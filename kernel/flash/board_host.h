@@ -6,7 +6,7 @@
 // Files have bare names (the store has no directories). The store is the one
 // the hardware node declares and hands over with SetFlashStore; the host
 // watches it and forgets it when the node goes, and every operation answers
-// false, 0 or the default while there is none.
+// false, 0 or the default while there is none or it has not yet started.
 //
 // The configuration store is the text of the flash file "Config.ini", kept in
 // memory from its first use: lines section + "." + key + "=" + value, each
@@ -93,7 +93,7 @@ class THard_RB417 : public THard_Win {
   ~THard_RB417() override;
 
  private:
-  // The store with its image, or nil.
+  // The started store with its image, or nil.
   TNodFlashDisk* Store() const;
   // Lets the store finish its queued changes, so a read sees them.
   void SettleStore();

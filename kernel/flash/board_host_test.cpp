@@ -184,6 +184,19 @@ TEST_F(BoardHost, WritesKeepAMegabyteFree) {
   EXPECT_EQ(hard->FileSize("big.bin"), b.Count());
 }
 
+TEST_F(BoardHost, AStoreNotYetStartedHasNoFiles) {
+  ASSERT_TRUE(Write("Config.ini", "COM.HTTPDefPort=81\r"));
+  RunUntilIdle();
+  root.reset();
+  root = TNodRoot::CreateRoot();
+  store = DeclareFlashDisk(root.get(), 5, "FlashDisk", 32, 65536, dir);
+  hard->SetFlashStore(store);
+  EXPECT_EQ(hard->IniReadInt("COM", "HTTPDefPort", 0), 0);  // default, nothing kept
+  EXPECT_FALSE(hard->FileExist("Config.ini", true));
+  root->RunTasks();  // started: the file table is there
+  EXPECT_EQ(hard->IniReadInt("COM", "HTTPDefPort", 0), 81);
+}
+
 TEST_F(BoardHost, WithoutItsStoreEveryOperationAnswersNo) {
   ASSERT_TRUE(Write("a.txt", "a"));
   RunUntilIdle();

@@ -1,0 +1,71 @@
+#include "web/toolkit/html_buffer.h"
+
+#include <array>
+
+#include "kernel/lib/dictionary.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+THTMLBuffer* g_current_page = nullptr;
+std::array<std::unique_ptr<TBuffer>, kScriptSlotCount> g_script_slots;
+
+}  // namespace
+
+THTMLBuffer::THTMLBuffer() : TBuffer(kRequestBufferSize, kRequestBufferSize) {
+  PageLanguage = CurrentLanguage();
+  SavedLanguage = PageLanguage;
+  Head = std::make_unique<TBuffer>(4096, 4096);
+}
+
+THTMLBuffer::~THTMLBuffer() {
+  if (g_current_page == this) g_current_page = nullptr;
+}
+
+std::unique_ptr<TBuffer> THTMLBuffer::NewBuffer(uint32_t min_capacity, uint32_t granule) const {
+  // Pieces cut out of a request (header, pairs) are plain byte buffers.
+  return std::make_unique<TBuffer>(min_capacity, granule);
+}
+
+void THTMLBuffer::WriteText(std::string_view text) {
+  for (char c : text) AppendStr(HtmlEscapeChar(uint8_t(c)));
+}
+
+void THTMLBuffer::WriteMarkup(std::string_view markup) { AppendStr(markup); }
+
+void THTMLBuffer::Clear() {
+  TBuffer::Clear();
+  if (Head) Head->Clear();
+  ClearScriptSlots();
+  PageStarted = false;
+  FormOpen = false;
+  LinkOpen = false;
+  FormTitleBar = false;
+  FieldsetDepth = 0;
+  TableDepth = 0;
+  TabBarDepth = 0;
+  Features = 0;
+  FocusId.clear();
+  ButtonBarOpen = false;
+  SetCustomPaletteColor(0);
+}
+
+THTMLBuffer* CurrentPageBuffer() { return g_current_page; }
+void SetCurrentPageBuffer(THTMLBuffer* page) { g_current_page = page; }
+
+TBuffer* ScriptSlot(int slot) {
+  if (slot < 0 || slot >= kScriptSlotCount) return nullptr;
+  return g_script_slots[size_t(slot)].get();
+}
+
+TBuffer& ScriptSlotForWrite(int slot) {
+  if (slot < 0 || slot >= kScriptSlotCount) slot = 0;
+  auto& b = g_script_slots[size_t(slot)];
+  if (!b) b = std::make_unique<TBuffer>(256, 256);
+  return *b;
+}
+
+void ClearScriptSlots() {
+  for (auto& b : g_script_slots)
+    if (b) b->Clear();
+}

@@ -1,0 +1,499 @@
+// Request side of the page buffer: posted pairs, commands, form fields, the
+// URL query kept for the page's links, node parameters and the return
+// reference.
+//
+// The URL query is kept as the browser sent it (percent-encoded, normalised
+// by NormalizeQueryText so it holds no quote, markup or blank byte); each
+// pair is decoded when it is read. So "%26" inside a value never splits a
+// pair and the query can be written back into a page as it is.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "kernel/lib/vod_record.h"
+#include "tree/core/node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+std::string Cut(std::string text, size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The pairs of a query up to the first empty one.
+std::vector<std::string_view> QueryFields(std::string_view query) {
+  std::vector<std::string_view> fields;
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    if (field.empty()) break;
+    fields.push_back(field);
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return fields;
+}
+
+void SplitPair(std::string_view pair, std::string& name, std::string& value) {
+  const size_t eq = pair.find('=');
+  name = UrlDecode(pair.substr(0, eq));
+  if (eq == std::string_view::npos) {
+    value.clear();
+    return;
+  }
+  // The text after a second '=' is not part of the value.
+  std::string_view rest = pair.substr(eq + 1);
+  value = UrlDecode(rest.substr(0, rest.find('=')));
+}
+
+// A node named by a request text: ':' first is a node path, else a web path.
+TNod* ResolveRequestPath(const TNod* from, const TNod* served_root, std::string_view text) {
+  if (!from || text.empty()) return nullptr;
+  const std::string path = text[0] == ':' ? std::string(text) : UrlToNodPath(text);
+  TNod* node = from->FindByPath(path);
+  // Nothing outside the tree this connection serves is reachable by request.
+  if (node && served_root && !node->IsWithin(served_root)) return nullptr;
+  return node;
+}
+
+}  // namespace
+
+std::string NormalizeQueryText(std::string_view raw) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const uint8_t c = uint8_t(raw[i]);
+    const bool valid_escape = c == '%' && i + 2 < raw.size() &&
+                              IsHex(raw[i + 1]) && IsHex(raw[i + 2]);
+    const bool plain = (c >= '0' && c <= 'z' && c != '<' && c != '>' && c != '\\' && c != '`') ||
+                       c == '&' || c == '+' || c == '-' || c == '.' || c == '/' || c == ',' ||
+                       c == '*' || c == '!' || c == '(' || c == ')' || c == '~';
+    if (plain || valid_escape) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return Cut(out, kShortTextMax);
+}
+
+// ---- posted body ---------------------------------------------------------
+
+bool THTMLBuffer::NextPair(std::string& name, std::string& value, size_t max_name,
+                           size_t max_value) {
+  name.clear();
+  value.clear();
+  max_name = std::min<size_t>(max_name, 255);
+  max_value = std::min<size_t>(max_value, 255);
+  uint32_t pos = Position();
+  if (pos >= Count()) return false;
+  const uint8_t* d = Data();
+  bool in_value = false;
+  while (pos < Count()) {
+    uint8_t c = d[pos++];
+    if (c == '&') break;
+    if (c == '=' && !in_value) {
+      in_value = true;
+      continue;
+    }
+    if (c == '%') {
+      std::string_view two(reinterpret_cast<const char*>(d + pos),
+                           std::min<uint32_t>(2, Count() - pos));
+      c = HexPairToByte(two);
+      pos += uint32_t(two.size());
+      if (c == 0xA0) c = ' ';
+    } else if (c == '+' && in_value) {
+      c = ' ';
+    } else if (c < 32) {
+      continue;
+    }
+    std::string& out = in_value ? value : name;
+    if (out.size() < (in_value ? max_value : max_name)) out += char(c);
+  }
+  Seek(pos);
+  return true;
+}
+
+uint8_t THTMLBuffer::CommandOfKey(std::string_view key) {
+  if (key.substr(0, 3) == "BP_") {
+    const size_t dot = key.find('.');
+    if (dot != std::string_view::npos && key.substr(dot + 1) == "y") return 0;
+    const int32_t n = TextToIntLoose(StrField(key, 2, '_'));
+    return n >= 1 && n <= kMaxButton ? uint8_t(n) : 0;
+  }
+  if (key.substr(0, 2) == "C_") return kCmdFieldKey;
+  return 0;
+}
+
+namespace {
+void ReadWindowSize(std::string_view text, uint16_t& w, uint16_t& h) {
+  w = uint16_t(TextToIntClamp(StrField(text, 1, ','), 0, 65535));
+  h = uint16_t(TextToIntClamp(StrField(text, 2, ','), 0, 65535));
+}
+}  // namespace
+
+void THTMLBuffer::ScanRequest() {
+  PostValid = false;
+  ContextList.clear();
+  WindowWidth = WindowHeight = 0;
+  std::string scd;
+  if (GetQueryParam("SCD", scd)) ReadWindowSize(scd, WindowWidth, WindowHeight);
+  Seek(0);
+  if (Count() == 0) return;
+  bool void_post = false;
+  bool seen_context = false;
+  std::string name, value;
+  while (NextPair(name, value)) {
+    if (name == "WLVID") {
+      ContextList = value;
+      seen_context = true;
+    } else if (CommandOfKey(name) == kCmdCancel) {
+      void_post = true;
+    } else if (name == "WSCD" && WindowWidth == 0) {
+      ReadWindowSize(value, WindowWidth, WindowHeight);
+    }
+    if (seen_context && void_post) break;
+  }
+  PostValid = !void_post;
+  Seek(0);
+}
+
+bool THTMLBuffer::HasPostedValues() {
+  if (PostValid && Count() > 0) {
+    Seek(0);
+    return true;
+  }
+  Clear();
+  return false;
+}
+
+bool THTMLBuffer::NextCommand(std::string& value, size_t max, uint8_t& code) {
+  std::string name;
+  for (;;) {
+    code = 0;
+    if (!NextPair(name, value, 255, max)) return false;
+    code = CommandOfKey(name);
+    if (code == 0) {
+      ApplyFormField(name, value);
+      value.clear();
+      continue;
+    }
+    FieldCodeA = FieldCodeB = 0;
+    if (code == kCmdFieldKey) {
+      if (name.size() == 10) {
+        FieldCodeA = uint16_t(TextToIntLoose(name.substr(2, 4)));
+        FieldCodeB = uint16_t(TextToIntLoose(name.substr(6, 4)));
+      }
+    } else if ((code >= 12 && code <= 15) || code == 18 || code == 19) {
+      SessionActive = true;
+    } else if (code >= 20 && code <= 24) {
+      SessionActive = true;
+      ItemCounter = FirstItem = LastItem = 0;
+      if (code == 20) PageCommand = 1;
+      if (code == 21) PageCommand = 2;
+      if (code == 23) PageCommand = 3;
+      if (code == 24) PageCommand = 4;
+      if (code == kCmdPageChosen) {
+        CurrentPage = uint16_t(TextToIntClamp(value, 0, 65535));
+        SetQueryParam("PAGE", IntToText(CurrentPage));
+        return NextCommand(value, max, code);
+      }
+    }
+    return true;
+  }
+}
+
+uint8_t THTMLBuffer::LastCommand() {
+  if (!HasPostedValues()) return 0;
+  uint8_t last = 0, code = 0;
+  std::string value;
+  while (NextCommand(value, 255, code)) last = code;
+  return last;
+}
+
+uint8_t THTMLBuffer::ProcessFields(TFieldCallback callback, void* context) {
+  uint8_t first = 0;
+  TBuffer value(256, 256);
+  while (Count() > 0) {
+    // Take the front pair and delete it from the body with its '&'.
+    std::string name;
+    value.Clear();
+    bool in_value = false;
+    uint32_t pos = 0;
+    const uint8_t* d = Data();
+    while (pos < Count()) {
+      uint8_t c = d[pos++];
+      if (c == '&') break;
+      if (c < 32) continue;
+      if (c == '=' && !in_value) {
+        in_value = true;
+        continue;
+      }
+      if (c == '%') {
+        std::string_view two(reinterpret_cast<const char*>(d + pos),
+                             std::min<uint32_t>(2, Count() - pos));
+        c = HexPairToByte(two);
+        pos += uint32_t(two.size());
+      } else if (c == '+' && in_value) {
+        c = ' ';
+      }
+      if (in_value)
+        value.AppendByte(c);
+      else if (name.size() < 255)
+        name += char(c);
+      d = Data();
+    }
+    DeleteRange(0, pos, false);
+    const uint8_t code = CommandOfKey(name);
+    if (code == kCmdFieldKey && callback) {
+      if (!callback(context, name, value)) Clear();
+    } else if (code != 0) {
+      if (first == 0) first = code;
+    } else if (CanEdit) {
+      TNod* node = ResolveRequestPath(ServedRoot, ServedRoot, name);
+      if (node && UserLevel >= node->EditLevel()) {
+        TVODRecord rec;
+        MakeValueBLOB(rec, &value);
+        node->SetValueIfSettable(rec);
+      }
+    }
+  }
+  return first;
+}
+
+bool THTMLBuffer::ApplyFormField(std::string_view name, std::string_view value) {
+  if (!CanEdit) return false;
+  TNod* node = ResolveRequestPath(ServedRoot, ServedRoot, name);
+  if (!node || UserLevel < node->EditLevel()) return false;
+  TVODRecord rec;
+  MakeValueString(rec, value);
+  return node->SetValueIfSettable(rec);
+}
+
+TNod* THTMLBuffer::DropNod(const TNod* excluded) {
+  std::string spec;
+  if (!GetContextParam("WDDV", spec) || !PageNode) return nullptr;
+  TNod* source = ResolveRequestPath(PageNode, ServedRoot, StrField(spec, 1, ';'));
+  if (!source || source == excluded) return nullptr;
+  TNod* target = ResolveRequestPath(PageNode, ServedRoot, StrField(spec, 2, ';'));
+  if (!target || !source->Parent()) return nullptr;
+  // A move changes two places of the tree: both need the user's edit level.
+  if (!CanEdit || UserLevel < source->EditLevel() || UserLevel < target->EditLevel())
+    return nullptr;
+  return source->MoveToParent(target, false, {}) ? source : nullptr;
+}
+
+bool THTMLBuffer::GetContextParam(std::string_view name, std::string& value, size_t max) const {
+  value.clear();
+  const std::string key = "|" + std::string(name) + "=";
+  const size_t at = ContextList.find(key);
+  if (at == std::string::npos) return false;
+  const size_t start = at + key.size();
+  const size_t end = ContextList.find('|', start);
+  value = Cut(ContextList.substr(start, end == std::string::npos ? end : end - start), max);
+  return true;
+}
+
+std::unique_ptr<TBuffer> THTMLBuffer::ExtractUpload(std::string& file_name, size_t max) {
+  file_name.clear();
+  const uint32_t saved = Position();
+  Seek(0);
+  std::unique_ptr<TBuffer> result;
+  std::string name, value;
+  while (NextPair(name, value)) {
+    if (name.size() < 2 || name[0] != '-') continue;
+    // Boundary marker: CR LF + the body's first line.
+    uint32_t cr = 0;
+    std::string marker = "\r\n\r\n";
+    if (FindByte('\r', 0, cr) && cr > 0) marker = "\r\n" + std::string(View().substr(0, cr));
+    const std::string upper = StrUpper(value);
+    const size_t f = upper.find("FILENAME");
+    if (f == std::string::npos || f + 9 >= value.size() || value[f + 9] != '"' ||
+        (f + 10 < value.size() && value[f + 10] == '"'))
+      continue;
+    std::string fname = value.substr(f + 10);
+    fname = fname.substr(0, fname.find('"'));
+    const size_t bs = fname.rfind('\\');
+    if (bs != std::string::npos) fname = fname.substr(bs + 1);
+    file_name = Cut(fname, max);
+    if (!result) result = std::make_unique<TBuffer>(1024, 1024);
+    uint32_t blank = 0, end = 0;
+    if (!FindStr("\r\n\r\n", uint32_t(marker.size()), false, blank)) continue;
+    if (!FindStr(marker, blank + 4, false, end)) continue;
+    result->Clear();
+    result->AppendBytes(Data() + blank + 4, end - (blank + 4));
+    break;
+  }
+  Seek(saved);
+  return result;
+}
+
+// ---- URL query ---------------------------------------------------------------
+
+bool THTMLBuffer::GetQueryPair(int n, std::string& name, std::string& value) const {
+  name.clear();
+  value.clear();
+  const auto fields = QueryFields(QueryText);
+  if (n < 1 || size_t(n) > fields.size()) return false;
+  SplitPair(fields[size_t(n) - 1], name, value);
+  return true;
+}
+
+bool THTMLBuffer::GetQueryParam(std::string_view name, std::string& value, size_t max) const {
+  std::string n, v;
+  for (std::string_view field : QueryFields(QueryText)) {
+    SplitPair(field, n, v);
+    if (StrSameText(n, name)) {
+      value = Cut(v, max);
+      return true;
+    }
+  }
+  value.clear();
+  return false;
+}
+
+bool THTMLBuffer::HasQueryParam(std::string_view name) const {
+  std::string v;
+  return GetQueryParam(name, v);
+}
+
+std::string THTMLBuffer::GetQueryParamStr(std::string_view name) const {
+  std::string v;
+  GetQueryParam(name, v);
+  return v;
+}
+
+int32_t THTMLBuffer::GetQueryParamInt(std::string_view name) const {
+  return TextToIntLoose(GetQueryParamStr(name));
+}
+
+int32_t THTMLBuffer::TakeQueryParamInt(std::string_view name) {
+  const int32_t v = GetQueryParamInt(name);
+  DeleteQueryParam(name);
+  return v;
+}
+
+bool THTMLBuffer::SetQueryParam(std::string_view name, std::string_view value) {
+  std::string out, n, v;
+  bool found = false;
+  auto add = [&out](const std::string& pair) {
+    // A pair that does not fit whole is left out rather than cut.
+    if (out.size() + pair.size() <= kShortTextMax) out += pair;
+  };
+  for (std::string_view field : QueryFields(QueryText)) {
+    SplitPair(field, n, v);
+    if (StrSameText(n, name)) {
+      found = true;
+      if (!value.empty()) add(QueryPair(name, value));
+    } else {
+      add(QueryPair(n, v));
+    }
+  }
+  if (!found && !value.empty()) add(QueryPair(name, value));
+  QueryText = out;
+  return found;
+}
+
+void THTMLBuffer::SetQueryParamInt(std::string_view name, int32_t value) {
+  SetQueryParam(name, IntToText(value));
+}
+
+void THTMLBuffer::SetQueryParamNod(std::string_view name, const TNod* node) {
+  SetQueryParam(name, node ? node->WebPath() : std::string());
+}
+
+bool THTMLBuffer::DeleteQueryParam(std::string_view name) { return SetQueryParam(name, {}); }
+
+TNod* THTMLBuffer::QueryParamNod(std::string_view name, const TNodClass& cls) const {
+  TNod* node = nullptr;
+  FindQueryParamNod(name, cls, node);
+  return node;
+}
+
+bool THTMLBuffer::FindQueryParamNod(std::string_view name, const TNodClass& cls,
+                                    TNod*& node) const {
+  node = nullptr;
+  std::string value;
+  if (!GetQueryParam(name, value)) return false;
+  TNod* found = ResolveRequestPath(PageNode, ServedRoot, value);
+  if (found && found->IsA(cls)) node = found;
+  return true;
+}
+
+TNod* THTMLBuffer::ItemNod(const TNodClass& cls) const { return QueryParamNod("ITEM", cls); }
+
+void THTMLBuffer::ApplyQueryParams() {
+  std::string n, v;
+  for (std::string_view field : QueryFields(QueryText)) {
+    SplitPair(field, n, v);
+    if (StrSameText(n, "BACK")) {
+      BackRef = Cut(v, kShortTextMax);
+      continue;
+    }
+    TNod* node = ResolveRequestPath(PageNode, ServedRoot, n);
+    if (!node || UserLevel < node->EditLevel()) continue;
+    TVODRecord rec;
+    MakeValueString(rec, v);
+    node->SetValueIfSettable(rec);
+  }
+}
+
+TNod* THTMLBuffer::BackNod() {
+  StripSessionPrefix(BackRef);
+  if (BackRef.empty()) return nullptr;
+  return ResolveRequestPath(PageNode, ServedRoot, StrField(BackRef, 1, '-'));
+}
+
+uint16_t THTMLBuffer::BackArg() const {
+  return uint16_t(TextToIntClamp(StrField(BackRef, 2, '-'), 0, 65535));
+}
+
+std::string THTMLBuffer::QuerySuffix(std::string_view extra) const {
+  if (BackRef.empty() && extra.empty()) return {};
+  std::string out = "?" + std::string(extra);
+  if (!BackRef.empty() && StrUpper(extra).find("BACK=") == std::string::npos)
+    out += "BACK=" + QueryEncodeValue(BackRef) + "&";
+  return Cut(out, kShortTextMax);
+}
+
+std::string THTMLBuffer::NodURL(const TNod* node, int32_t arg, std::string_view extra) const {
+  if (!node) return {};
+  return Cut(NodPathURL(node, arg) + QuerySuffix(extra), kShortTextMax);
+}
+
+std::string THTMLBuffer::NewElementId() const { return "vID" + CardinalToText(Count()); }
+
+std::string THTMLBuffer::ElementIdOf(const void* object) {
+  char text[32];
+  std::snprintf(text, sizeof text, "vID%llu",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(object)));
+  return Cut(text, 31);
+}
+
+void THTMLBuffer::SetExpires28Days() { Expires = UTCNow() + 2419200; }
+
+void THTMLBuffer::SetDownloadName(uint8_t content_code, std::string_view name, bool with_date,
+                                  std::string_view extension) {
+  ContentCode = content_code;
+  std::string text;
+  if (with_date) {
+    const TDateRec d = SecsToDateRec(LocalNow());
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d_%02d_%02d ", 2000 + d.year, d.month, d.day);
+    text = date;
+  }
+  text += name;
+  if (!extension.empty()) text += "." + std::string(extension);
+  DownloadName = Cut(text, kShortTextMax);
+}

@@ -1,0 +1,812 @@
+#include "web/toolkit/html_text.h"
+
+#include <cstdio>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/embedded_files.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/core/node.h"
+
+namespace {
+
+std::string Cut(std::string text, size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+void Put(std::string_view markup) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
+}
+
+void PutText(std::string_view text) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteText(text);
+}
+
+// "?_=" + version + "_" + the build date in kernel seconds: browsers reload
+// the shared files with each new program version.
+constexpr std::string_view kBuildQuery = "?_=10.2.3_747964800";
+
+constexpr uint32_t kPalette[32] = {
+    0x000000, 0x000000, 0x00FFFF, 0x0000FF, 0x000080, 0xFF8080, 0xFF0000, 0x800000,
+    0x80FF80, 0x00FF00, 0x008000, 0xFFFF80, 0xFFFF00, 0xD5D500, 0x606060, 0x808080,
+    0xC0C0C0, 0xF0F0F0, 0xC8C8E0, 0xA0A0C0, 0x606080, 0xC0C0C0, 0xADADD1, 0xFFFFFF,
+    0xE1E1E1, 0xE9F1F9, 0xFFAC00, 0xFF00FF, 0x804040, 0xCC82FD, 0xFFAEC9, 0xF8E2C7};
+uint32_t g_custom_colour = 0xF8E2C7;
+
+std::string (*g_home_path_source)() = nullptr;
+
+std::string HexColour(uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", unsigned(rgb & 0xFFFFFF));
+  return text;
+}
+
+std::string_view EventNameOfSlot(int n) {
+  static constexpr std::string_view kNames[kScriptSlotCount] = {
+      "", "onLoad", "onUnLoad", "onBlur", "onDragStart", "onMouseOver", "onMouseOut", "OnSubmit"};
+  return n >= 0 && n < kScriptSlotCount ? kNames[n] : std::string_view{};
+}
+
+void AppendHexEscape(std::string& out, uint8_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+// One byte of a script string; false when the byte is written by the caller.
+void JSEscapeByte(std::string& out, uint8_t c, bool nbsp) {
+  switch (c) {
+    case '\t': out += ' '; return;
+    case ' ': out += nbsp ? "\\xa0" : " "; return;
+    case '\\': out += "\\\\"; return;
+    case '"': out += "\\x22"; return;
+    case '\'': out += "\\x27"; return;
+    case '<': out += "\\x3C"; return;
+    case '>': out += "\\x3E"; return;
+    case '&': out += "\\x26"; return;
+    default: break;
+  }
+  if (c < 32 || c == 127) {
+    AppendHexEscape(out, c);
+    return;
+  }
+  out += char(c);
+}
+
+}  // namespace
+
+// ---- escaping, encoding, decoding ----------------------------------------
+
+std::string_view HtmlEscapeChar(uint8_t c) {
+  static const std::string kBytes = [] {
+    std::string s(256, '\0');
+    for (int i = 0; i < 256; ++i) s[size_t(i)] = char(i);
+    return s;
+  }();
+  switch (c) {
+    case '\t': return "\t";
+    case '\r': return "<br>";
+    case ' ': return "&nbsp;";
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '\'': return "&#39;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\\': return "&#92;";
+    default: break;
+  }
+  if (c < 32) return {};
+  return std::string_view(kBytes).substr(c, 1);
+}
+
+std::string HtmlEscapeText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    std::string_view piece = HtmlEscapeChar(uint8_t(c));
+    if (out.size() + piece.size() > kShortTextMax) break;
+    out += piece;
+  }
+  return out;
+}
+
+std::string HtmlAttrEscapeRaw(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&#39;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default:
+        if (uint8_t(c) >= 32) out += c;
+        break;
+    }
+  }
+  return out;
+}
+
+std::string JSEscape(std::string_view text, bool nbsp) {
+  if (nbsp) {
+    size_t blanks = 0;
+    for (char c : text) blanks += c == ' ';
+    if ((blanks + 1) * 3 + text.size() > kShortTextMax) nbsp = false;
+  }
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    if (c == '\n' && i > 0 && text[i - 1] == '\r') continue;  // CR LF gives one "\n"
+    if (c == '\r' || c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    JSEscapeByte(out, c, nbsp);
+  }
+  return out;
+}
+
+std::string JSQuoteEscape(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    std::string piece;
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      piece = "\\n";  // a question's own line break
+      ++i;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      piece = "\\n";
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      piece = "\\n";
+    } else if (c == '/') {
+      piece = "\\/";
+    } else {
+      JSEscapeByte(piece, c, false);
+    }
+    if (out.size() + piece.size() > kShortTextMax) break;
+    out += piece;
+  }
+  return out;
+}
+
+int32_t JSUnescapedLength(std::string_view text) {
+  int32_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i, ++n) {
+    if (text[i] != '\\' || i + 1 >= text.size()) continue;
+    const char next = text[i + 1];
+    if (next == 'x' && i + 3 < text.size() && IsHexText(text.substr(i + 2, 2))) {
+      i += 3;
+    } else if (next == 'u' && i + 5 < text.size() && IsHexText(text.substr(i + 2, 4))) {
+      i += 5;
+    } else if (std::string_view("ntbr\"'\\/").find(next) != std::string_view::npos) {
+      i += 1;
+    }
+  }
+  return n;
+}
+
+std::string UrlDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint8_t c = uint8_t(text[i]);
+    if (c == '%') {
+      if (text.size() - i < 3) break;  // a cut escape ends the text
+      c = HexPairToByte(text.substr(i + 1, 2));
+      i += 2;
+    }
+    out += c == 0xA0 ? ' ' : char(c);
+  }
+  return out;
+}
+
+std::string UrlEncodeSpaces(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ')
+      out += "%20";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string QueryEncodeValue(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : value) {
+    const uint8_t c = uint8_t(ch);
+    const bool plain = c >= '0' && c <= 'z' && c != '<' && c != '>' && c != '\\' && c != '`';
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string QueryPair(std::string_view name, std::string_view value) {
+  std::string n = StrTrimLeft(name);
+  if (n.empty()) return {};
+  return Cut(n + "=" + QueryEncodeValue(value) + "&", kShortTextMax);
+}
+
+std::string QueryPairInt(std::string_view name, int32_t value) {
+  return QueryPair(name, IntToText(value));
+}
+
+std::string QueryPairNod(std::string_view name, const TNod* node) {
+  return QueryPair(name, node ? node->WebPath() : std::string());
+}
+
+std::string BackQueryPair(const TNod* node, int32_t arg) {
+  return Cut("BACK=" + NodPathURL(node, arg) + "&", kShortTextMax);
+}
+
+// ---- attribute writers ---------------------------------------------------
+
+void HtmlAttr(std::string_view name, std::string_view value) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (!page) return;
+  page->WriteMarkup(" ");
+  page->WriteMarkup(name);
+  page->WriteMarkup("=\"");
+  page->WriteText(value);
+  page->WriteMarkup("\"");
+}
+
+void HtmlAttrRaw(std::string_view name, std::string_view value) {
+  Put(std::string(" ") + std::string(name) + "=\"" + HtmlAttrEscapeRaw(value) + "\"");
+}
+
+void HtmlIdAttr(std::string_view text) {
+  if (!text.empty()) HtmlAttr("id", text);
+}
+void HtmlNameAttr(std::string_view text) {
+  if (!text.empty()) HtmlAttr("name", text);
+}
+void HtmlValueAttr(std::string_view text) {
+  if (!text.empty()) HtmlAttr("value", text);
+}
+void HtmlIdNameAttr(std::string_view text) {
+  HtmlIdAttr(text);
+  HtmlNameAttr(text);
+}
+void HtmlSizeAttr(int32_t n) {
+  if (n > 0) HtmlAttr("size", IntToText(n));
+}
+void HtmlChecked(bool flag) {
+  if (flag) Put(" checked");
+}
+void HtmlStyleOpen() { Put(" style=\""); }
+void HtmlQuoteClose() { Put("\""); }
+
+void HtmlStyleAttr(std::string_view css) {
+  if (!css.empty()) HtmlAttrRaw("style", css);
+}
+
+void HtmlStyleAttrBuf(const TBuffer* buffer) {
+  if (buffer && buffer->Count() > 0) HtmlStyleAttr(buffer->View());
+}
+
+void HtmlSrcAttr(std::string_view url) { HtmlAttrRaw("src", AddSessionPrefix(url)); }
+
+void HtmlNodSrcAttr(const TNod* node, int32_t arg) { HtmlSrcAttr(NodPathURL(node, arg)); }
+
+void HtmlInputOpen(int kind) {
+  Put("\r<input");
+  HtmlAttr("type", InputKindWord(kind));
+}
+
+void HtmlTagClose() { Put(">"); }
+
+// ---- attribute texts -------------------------------------------------------
+
+std::string HtmlIdNameText(std::string_view v) {
+  const std::string e = HtmlAttrEscapeRaw(v);
+  return Cut(" id=\"" + e + "\" name=\"" + e + "\"", kShortTextMax);
+}
+
+std::string HtmlFieldIdNameText(uint16_t a, uint16_t b) { return HtmlIdNameText(FieldKey(a, b)); }
+
+std::string_view AlignWord(int code) {
+  // The words are HTML keywords: never translated.
+  static constexpr std::string_view kWords[] = {"", "left", "center", "right", "justify"};
+  return code >= 1 && code <= 4 ? kWords[code] : std::string_view{};
+}
+
+std::string HtmlAlignAttrText(int code) {
+  if (code < 1 || code > 4) return {};
+  return Cut(" align=\"" + std::string(AlignWord(code)) + "\"", 31);
+}
+
+std::string CssTextAlignText(int code) {
+  if (code < 1 || code > 4) return {};
+  return Cut("text-align:" + std::string(AlignWord(code)) + ";", 31);
+}
+
+std::string HtmlColorAttrText(int index) {
+  return index == 0 ? std::string() : " color=" + PaletteColorText(index);
+}
+
+std::string HtmlBgColorAttrText(int index) {
+  return index == 0 ? std::string() : " bgcolor=" + PaletteColorText(index);
+}
+
+std::string HtmlOnMouseOverText(std::string_view script) {
+  return Cut(" onmouseover=\"" + std::string(script) + "\"", kShortTextMax);
+}
+std::string HtmlOnMouseOutText(std::string_view script) {
+  return Cut(" onmouseout=\"" + std::string(script) + "\"", kShortTextMax);
+}
+std::string HtmlOnClickText(std::string_view script) {
+  return Cut(" onclick=\"" + std::string(script) + "\"", kShortTextMax);
+}
+std::string WPrintHideAttrText() { return " WPrint=\"H\""; }
+std::string HtmlDragDropAttrText() {
+  return " class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return WDD3(event);\"";
+}
+
+std::string InputStyleFor(int kind) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (!page) return {};
+  switch (kind) {
+    case 0: case 1: case 4: case 5: case 6: return page->StyleCss;
+    default: return {};
+  }
+}
+
+std::string PositionedElementId(int32_t n) { return Cut("VID_" + IntToText(n), 31); }
+
+std::string_view InputKindWord(int kind) {
+  static constexpr std::string_view kWords[] = {"text",   "password", "radio", "checkbox", "button",
+                                                "submit", "reset",    "image", "hidden",   "file"};
+  return kind >= 0 && kind <= 9 ? kWords[kind] : std::string_view{};
+}
+
+// ---- tags and cells ----------------------------------------------------------
+
+void HtmlBr() { Put("<br>"); }
+void HtmlHr() { Put("<hr>"); }
+void HtmlNbsp() { Put("&nbsp;"); }
+void HtmlBold() { Put("<b>"); }
+void HtmlBoldEnd() { Put("</b>"); }
+void HtmlItalic() { Put("<i>"); }
+void HtmlItalicEnd() { Put("</i>"); }
+
+void HtmlFontOpen(std::string_view face, int32_t size, int colour) {
+  Put("<Font");
+  if (!face.empty()) HtmlAttr("face", face);
+  HtmlSizeAttr(size);
+  if (colour != 0) HtmlAttr("color", PaletteColorText(colour));
+  Put(">");
+}
+void HtmlFontClose() { Put("</Font>"); }
+
+void HtmlTrOpen(std::string_view css) {
+  Put("<tr");
+  HtmlStyleAttr(css);
+  Put(">");
+}
+void HtmlTrClose() { Put("</tr>"); }
+void HtmlTd() { Put("<td>"); }
+void HtmlTdClose() { Put("</td>"); }
+void HtmlTdNext() { Put("</td><td>"); }
+
+void HtmlTdAlignClass(int code, std::string_view cls) {
+  Put("<td");
+  if (code != 0) HtmlStyleAttr(CssTextAlignText(code));
+  if (!cls.empty()) HtmlAttrRaw("class", cls);
+  Put(">");
+}
+
+void HtmlTdCenter() { HtmlTdAlignClass(2, {}); }
+
+void HtmlTdStyleClass(std::string_view css, std::string_view cls) {
+  Put("<td");
+  HtmlStyleAttr(css);
+  if (!cls.empty()) HtmlAttrRaw("class", cls);
+  Put(">");
+}
+
+void HtmlTdClass(std::string_view cls) { HtmlTdStyleClass({}, cls); }
+
+void HtmlTdEmptyStyled(std::string_view css) {
+  HtmlTdStyleClass(css, {});
+  Put("</td>");
+}
+
+void HtmlTdTopColspan(std::string_view span, std::string_view css) {
+  Put("<td valign=\"top\"");
+  HtmlAttrRaw("colspan", span);
+  HtmlStyleAttr(css);
+  Put(">");
+}
+
+void HtmlFramedTd(std::string_view colour, int32_t width) {
+  const int64_t w = width < 0 ? -int64_t(width) : width;
+  Put("<td align=\"center\" style=\"background-color:#FFFFFF;border-width:1px;"
+      "border-style:solid;border-color:#" +
+      HtmlAttrEscapeRaw(colour) + ";width:" + Int64ToText(w) + ";height:72px\">");
+}
+
+void HtmlIFrame(std::string_view id, std::string_view name, std::string_view src, bool scrolling,
+                bool transparent, int32_t border, int32_t height, int32_t width) {
+  Put("\r<IFRAME marginwidth=\"0\" marginheight=\"0\" ");
+  HtmlIdAttr(id);
+  HtmlNameAttr(name);
+  if (!src.empty()) HtmlSrcAttr(src);
+  if (transparent) Put(" allowtransparency=\"true\"");
+  if (!scrolling) Put(" scrolling=\"no\"");
+  Put(" frameborder=\"" + IntToText(border) + "\"");
+  std::string css = "pointer-events: all;" + CssWidthText(width) + CssHeightText(height);
+  if (border != 0) css += "border:" + IntToText(border) + "px solid #CCC;";
+  Put(" style=\"" + css + "\">\r</IFRAME>");
+}
+
+void HtmlPositionCss(int32_t left, int32_t top, int32_t width, int32_t height, bool pointer) {
+  Put("position:absolute;left:" + IntToText(left) + "px;top:" + IntToText(top) + "px;" +
+      CssWidthText(width) + CssHeightText(height) + (pointer ? "cursor:pointer;" : ""));
+}
+
+void HtmlNobrText(std::string_view text) {
+  Put("<nobr>");
+  PutText(text);
+  Put("</nobr>");
+}
+
+void HtmlTextTd(std::string_view text) {
+  Put("<td>");
+  HtmlNobrText(text);
+  Put("</td>");
+}
+
+void HtmlTextIdTd(uint32_t text_id) { HtmlTextTd(GetLangText(text_id)); }
+
+void HtmlAlignedTextTd(std::string_view text, int code) {
+  HtmlTdAlignClass(code, {});
+  HtmlNobrText(text);
+  Put("</td>");
+}
+
+void HtmlTextId(uint32_t text_id) { PutText(GetLangText(text_id)); }
+
+void HtmlInputTd(uint16_t a, uint16_t b, std::string_view value, int kind, int32_t size) {
+  Put("<td>");
+  HtmlInputOpen(kind);
+  HtmlNameAttr(FieldKey(a, b));
+  HtmlValueAttr(value);
+  HtmlSizeAttr(size);
+  HtmlStyleAttr(InputStyleFor(0));
+  Put("></td>");
+}
+
+void HtmlLabelCellRowStr(std::string_view text) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (!page) return;
+  page->WriteMarkup(page->LabelsRight ? "<tr><td align=Right>" : "<tr><td align=left>");
+  page->WriteLabel(text, true, false);
+  page->WriteMarkup("</td>");
+}
+
+void HtmlLabelCellRow(uint32_t text_id) { HtmlLabelCellRowStr(GetLangText(text_id)); }
+void HtmlLabelCellRowEnd() { Put("</tr>"); }
+
+void HtmlInputRow(uint16_t a, uint16_t b, std::string_view label, int32_t size,
+                  std::string_view value) {
+  HtmlLabelCellRowStr(label);
+  HtmlInputTd(a, b, value, 0, size);
+  Put("</tr>");
+}
+
+// ---- THTMLBuffer writers -----------------------------------------------------
+
+void THTMLBuffer::WriteLabel(std::string_view text, bool bold, bool italic) {
+  WriteMarkup("<span style=\"font-size:12px;");
+  if (bold) WriteMarkup("font-weight:Bold;");
+  if (italic) WriteMarkup("font-style:italic;");
+  WriteMarkup("\"><nobr>");
+  WriteText(text);
+  WriteMarkup("</nobr></span>");
+}
+
+void THTMLBuffer::WriteColorLabel(std::string_view text, std::string_view css_colour, bool italic,
+                                  bool bold) {
+  WriteMarkup("<span style=\"font-size:12px;color:");
+  WriteMarkup(HtmlAttrEscapeRaw(css_colour));
+  WriteMarkup(";");
+  if (bold) WriteMarkup("font-weight:Bold;");
+  if (italic) WriteMarkup("font-style:italic;");
+  WriteMarkup("\"><nobr>");
+  WriteText(text);
+  WriteMarkup("</nobr></span>");
+}
+
+void THTMLBuffer::WriteLabelId(uint32_t text_id, bool bold, bool italic) {
+  WriteLabel(GetLangText(text_id), bold, italic);
+}
+
+void THTMLBuffer::WriteSpaces(int n) {
+  for (int i = 0; i < n && i < 255; ++i) WriteMarkup("&nbsp;");
+}
+
+void THTMLBuffer::BeginLabelRow(std::string_view label, int valign) {
+  WriteMarkup("<tr>");
+  WriteMarkup(LabelsRight ? "<td align=Right" : "<td align=left width=\"1%\"");
+  if (valign == 1) WriteMarkup(" valign=\"top\"");
+  if (valign == 2) WriteMarkup(" valign=\"middle\"");
+  if (valign == 3) WriteMarkup(" valign=\"bottom\"");
+  WriteMarkup(">");
+  WriteLabel(label, true, false);
+  WriteMarkup("</td><td style=\"left:0px;\">");
+}
+
+void THTMLBuffer::EndLabelRow() { WriteMarkup("</td></tr>"); }
+
+void THTMLBuffer::BeginLabelImageRow(std::string_view label, uint32_t file_id) {
+  BeginLabelRow(label, 0);
+  WriteMarkup("<table><tr><td>");
+  // The picture itself is the form controls' image writer.
+  (void)file_id;
+  WriteMarkup("</td><td>");
+}
+
+void THTMLBuffer::EndLabelImageRow() {
+  WriteMarkup("</td></tr></table>");
+  EndLabelRow();
+}
+
+std::string THTMLBuffer::ButtonKey(int n) { return Cut("BP_" + IntToText(n), 15); }
+
+std::string THTMLBuffer::NextId() { return IntToText(++IdCounter); }
+
+void THTMLBuffer::AddHead(std::string_view text) {
+  if (Head) Head->AppendStr(text);
+}
+
+void THTMLBuffer::AddHeadLine(std::string_view text) {
+  AddHead(text);
+  AddHead("\r");
+}
+
+void THTMLBuffer::AddHeadScriptFile(uint32_t file_id) {
+  AddHead("<script type=\"text/javascript\" src=\"" + LibFileURLOfKind(file_id, 6) +
+          std::string(kBuildQuery) + "\"></script>\r");
+}
+
+void THTMLBuffer::AddHeadStyleFile(uint32_t file_id) {
+  AddHeadLine("<link href=\"" + LibFileURLOfKind(file_id, 8) + std::string(kBuildQuery) +
+              "\" type=\"text/css\" rel=\"stylesheet\">");
+}
+
+void THTMLBuffer::AddScript(int slot, std::string_view text) {
+  ScriptSlotForWrite(slot).AppendStr(text);
+}
+
+void THTMLBuffer::AddScriptLine(int slot, std::string_view text) {
+  TBuffer& b = ScriptSlotForWrite(slot);
+  b.AppendStr(text);
+  b.AppendStr("\r");
+}
+
+void THTMLBuffer::AddScriptBuffer(int slot, const TBuffer* buffer) {
+  if (buffer && buffer->Count() > 0) ScriptSlotForWrite(slot).AppendBuffer(buffer);
+}
+
+void THTMLBuffer::AddFocusOnLoad() { AddScriptLine(1, "this.focus();"); }
+
+void THTMLBuffer::AddResizeOnLoad(int w, int h) {
+  AddScriptLine(1, "self.resizeTo(" + IntToText(w) + "," + IntToText(h) + ");");
+}
+
+void THTMLBuffer::ReloadChoiceFrame(std::string_view label, std::string_view item, bool refresh,
+                                    std::string_view query) {
+  NeedScripts(64);
+  AddOnLoadLine("var MyFrCh=WAbsMainFrame().WChoice;");
+  std::string line =
+      "if (MyFrCh){ VUMO.H.setUrl(MyFrCh.document,_FieldGet(MyFrCh.document.URL,1,\"?\")+\"?" +
+      JSEscape(query, false) + "\"";
+  if (refresh) line += "+\"Refr&\"";
+  if (!item.empty()) {
+    // Item and label are query values: encoded for the URL, then for the string.
+    line += "+\"ITEM=" + JSEscape(QueryEncodeValue(item), false) +
+            "&LABEL=" + JSEscape(QueryEncodeValue(label), false) + "&\"";
+  }
+  line += "); }";
+  AddOnLoadLine(line);
+}
+
+// ---- sizes, alignment, colours ----------------------------------------------
+
+std::string SizeText(int32_t n, bool width, bool attribute) {
+  if (n == 0) return {};
+  std::string value;
+  if (n <= 1)
+    value = Int64ToText(n < 0 ? -int64_t(n) : n) + "%";
+  else
+    value = IntToText(n) + "px";
+  const std::string_view word = width ? "width" : "height";
+  if (attribute) return Cut(" " + std::string(word) + "=\"" + value + "\"", 31);
+  return Cut(std::string(word) + ":" + value + ";", 31);
+}
+
+std::string HtmlWidthAttrText(int32_t n) { return SizeText(n, true, true); }
+std::string HtmlHeightAttrText(int32_t n) { return SizeText(n, false, true); }
+std::string CssWidthText(int32_t n) { return SizeText(n, true, false); }
+std::string CssHeightText(int32_t n) { return SizeText(n, false, false); }
+
+int AlignCodeOfLetter(char letter) {
+  switch (letter) {
+    case 'L': return 1;
+    case 'C': return 2;
+    case 'R': return 3;
+    case 'J': return 4;
+    default: return 0;
+  }
+}
+
+uint32_t PaletteColor(int index) {
+  if (index < 0 || index > 31) return 0;
+  return index == 31 ? g_custom_colour : kPalette[index];
+}
+
+std::string PaletteColorText(int index) { return HexColour(PaletteColor(index)); }
+
+std::string PaletteHoverColorText(int index) {
+  if (index == 1) return "#AFAFAF";
+  return HexColour(~PaletteColor(index));
+}
+
+void SetCustomPaletteColor(uint32_t rgb) { g_custom_colour = rgb & 0xFFFFFF; }
+
+// ---- URLs -----------------------------------------------------------------
+
+uint8_t LibFileKind(uint32_t file_id) {
+  if (EmbeddedFileByte(file_id, 0) == 'G') return 2;
+  const uint8_t second = EmbeddedFileByte(file_id, 1);
+  if (second == 'P') return 5;
+  if (second == 'I') return 4;
+  return 3;
+}
+
+std::string LibFileURLOfKind(uint32_t file_id, int kind) {
+  if (file_id == 0) return {};
+  if (kind == 1) kind = LibFileKind(file_id);
+  static constexpr std::string_view kExt[] = {"", "", ".gif", ".jpg", ".ico",
+                                              ".png", ".js", ".cab", ".css", ".htm"};
+  const std::string_view ext = kind >= 2 && kind <= 9 ? kExt[kind] : std::string_view{};
+  return "/WEB/LIB" + std::string(ext) + "-" + CardinalToText(file_id);
+}
+
+std::string LibFileURL(uint32_t file_id) { return LibFileURLOfKind(file_id, 1); }
+
+std::string SessionPrefixOf(uint32_t session_id) {
+  if (session_id == 0) return {};
+  return "/VSID" + IntToTextPadded(int32_t(session_id & 0x7FFFFFFF), 10);
+}
+
+std::string CurrentSessionPrefix() {
+  THTMLBuffer* page = CurrentPageBuffer();
+  return page ? SessionPrefixOf(page->SessionId) : std::string();
+}
+
+std::string AddSessionPrefix(std::string_view url) {
+  if (url.empty()) return {};
+  if ((url.size() > 5 && url.substr(0, 5) == "/VSID") ||
+      (url.size() >= 4 && StrSameText(url.substr(0, 4), "http")))
+    return Cut(std::string(url), kShortTextMax);
+  return Cut(CurrentSessionPrefix() + std::string(url), kShortTextMax);
+}
+
+bool StripSessionPrefix(std::string& url, uint32_t* id) {
+  if (id) *id = 0;
+  if (url.size() <= 5 || url.compare(0, 5, "/VSID") != 0) return false;
+  const size_t slash = url.find('/', 1);
+  const std::string digits = url.substr(5, slash == std::string::npos ? std::string::npos
+                                                                       : slash - 5);
+  if (digits.empty() || digits.size() > 10 || !IsDigitText(digits)) return false;
+  const uint64_t n = std::stoull(digits);
+  if (n == 0 || n > 0x7FFFFFFF) return false;
+  url = slash == std::string::npos ? "/" : url.substr(slash);
+  if (id) *id = uint32_t(n);
+  return true;
+}
+
+std::string ResolveLinkURL(std::string_view url) {
+  if (url.empty()) return {};
+  const std::string upper = StrUpper(url);
+  if (upper.find("//") != std::string::npos || upper.find("/WEB/LIB") != std::string::npos)
+    return Cut(std::string(url), kShortTextMax);
+  return AddSessionPrefix(url);
+}
+
+std::string NodPathURL(const TNod* node, int32_t arg) {
+  if (!node) return {};
+  std::string url = CurrentSessionPrefix() + node->WebPath();
+  if (arg > 0) url += "-" + IntToText(arg);
+  return Cut(url, kShortTextMax);
+}
+
+std::string NodPathTextURL(std::string_view path) {
+  if (path.empty()) return {};
+  return Cut(CurrentSessionPrefix() + NodPathToUrl(path), kShortTextMax);
+}
+
+std::string HomePagePath() { return g_home_path_source ? g_home_path_source() : std::string(); }
+
+void SetHomePagePathSource(std::string (*source)()) { g_home_path_source = source; }
+
+// ---- nodes by query -------------------------------------------------------
+
+bool KillQueryNod() {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (!page || page->Method != kHttpPost) return false;
+  TNod* node = page->QueryParamNod("KILL", TNod::StaticClass());
+  if (!node || !node->Parent() || node->IsFixed() || !node->IsIdle()) return false;
+  if (page->ServedRoot && (node == page->ServedRoot || !node->IsWithin(page->ServedRoot)))
+    return false;
+  if (page->UserLevel < node->EditLevel() || page->UserLevel < node->Parent()->EditLevel())
+    return false;
+  TNod::Free(node);
+  return true;
+}
+
+// ---- form keys ---------------------------------------------------------------
+
+std::string FieldKey(uint16_t a, uint16_t b) {
+  return "C_" + IntToTextPadded(a, 4) + IntToTextPadded(b, 4);
+}
+
+bool ParseFieldKey(std::string_view text, uint16_t& a, uint16_t& b) {
+  a = b = 0;
+  if (text.size() != 10 || (text[0] != 'C' && text[0] != 'c') || text[1] != '_') return false;
+  a = uint16_t(TextToIntLoose(text.substr(2, 4)));
+  b = uint16_t(TextToIntLoose(text.substr(6, 4)));
+  return true;
+}
+
+void SetFocusFieldKey(uint16_t a, uint16_t b) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->FocusId = FieldKey(a, b);
+}
+
+bool UserLevelAtLeast(int n) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  return page && page->UserLevel >= n;
+}
+
+// ---- script call texts ----------------------------------------------------------
+
+std::string ScriptSlotCall(int n) { return "WFnctScript" + IntToText(n) + "(event)"; }
+
+std::string ScriptSlotEventAttr(int n) {
+  const TBuffer* slot = ScriptSlot(n);
+  if (!slot || slot->Count() == 0 || EventNameOfSlot(n).empty()) return {};
+  return " " + std::string(EventNameOfSlot(n)) + "=\"" + ScriptSlotCall(n) + ";\"";
+}
+
+std::string WSrcReLoadScript(std::string_view frame, std::string_view url) {
+  return Cut("WSrcReLoad(event,'" + JSEscape(frame, false) + "','" + JSEscape(url, false) +
+                 "');",
+             kShortTextMax);
+}
+
+std::string WSrcLoadScript(std::string_view frame, std::string_view url) {
+  return Cut("WSrcLoad(event,'" + JSEscape(frame, false) + "','" + JSEscape(url, false) + "');",
+             kShortTextMax);
+}
+
+std::string WSrcLoadNodScript(std::string_view frame, const TNod* node, int32_t arg,
+                              std::string_view extra) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  const std::string suffix = page ? page->QuerySuffix(extra) : std::string();
+  return WSrcLoadScript(frame, NodPathURL(node, arg) + suffix);
+}
+
+std::string WFrameSubmitScript(std::string_view frame) {
+  return Cut("WFrameSubmit('" + JSEscape(frame, false) + "');", kShortTextMax);
+}

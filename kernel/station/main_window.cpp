@@ -1,0 +1,261 @@
+#include "kernel/station/main_window.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "kernel/flash/flash_store.h"
+#include "kernel/host/hard.h"
+#include "kernel/host/kernel_state.h"
+#include "kernel/host/linux/host_spawn.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/product_names.h"
+#include "kernel/lib/text_ids.h"
+#include "kernel/station/hard_node.h"
+#include "kernel/station/station_tree.h"
+#include "links/core/link_objects.h"
+#include "links/core/link_runtime.h"
+#include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/system/system_node.h"
+
+namespace {
+
+constexpr size_t kQuestionMax = 255;
+
+// Releases the tick's busy flag however the tick ends.
+class TBusyScope {
+ public:
+  explicit TBusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TBusyScope() { flag_ = false; }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
+
+}  // namespace
+
+TMainFiche::TMainFiche(TMainWindowHost& host) : host_(host) {}
+
+TMainFiche::~TMainFiche() {
+  if (open_ && !closed_) DoStep(4);
+  FreeTree();
+}
+
+// ---- handlers -------------------------------------------------------------------
+
+void TMainFiche::FormCreate() {
+  if (auto* hard = dynamic_cast<THard_Win*>(Hard())) hard->LoadWindowPos(position_, kWindowKey);
+}
+
+void TMainFiche::FormShow() {
+  if (open_) return;
+  open_ = true;
+  DoStep(0);
+  DoStep(1);
+  DoStep(2);
+}
+
+void TMainFiche::DoTimer() {
+  if (busy_) return;
+  TBusyScope busy(busy_);
+  const uint8_t run = KernelTick();
+  if (run != 1) {
+    // No tree yet, or a restart cleared the run flag: rebuilt in this tick,
+    // with no pass and no refresh.
+    rebuild_ = true;
+    Refresh();
+    return;
+  }
+  if (paused_) return;
+  if (root_) root_->RunTasks();
+  if (open_ && !closed_) DoStep(2);
+}
+
+bool TMainFiche::FormCloseQuery() {
+  if (close_pending_) {
+    // The save asked for earlier has ended.
+    close_pending_ = false;
+    return true;
+  }
+  if (IsOnline() &&
+      !Ask(TQuestionKind::kContinueOnline,
+           Text(kTextSystemOnLine) + "\r" + Text(kTextContinueQuestion), false)) {
+    return false;
+  }
+  const bool quit = Ask(TQuestionKind::kQuit,
+                        Text(kTextReallyQuit) + " " + std::string(kProductName) + " ?", false);
+  if (!quit) return false;
+  if (Ask(TQuestionKind::kSaveChanges, Text(kTextSaveChangesQuestion), true)) {
+    close_pending_ = true;
+    if (!BeforeClose()) host_.Report("the structure file could not be saved");
+    // The window closes on a later tick, once storage is idle.
+    return false;
+  }
+  return true;
+}
+
+void TMainFiche::Close() {
+  if (closed_ || asking_close_) return;
+  asking_close_ = true;
+  const bool may_close = FormCloseQuery();
+  asking_close_ = false;
+  if (may_close) Terminate();
+}
+
+void TMainFiche::Terminate() {
+  if (closed_) return;
+  if (open_) DoStep(4);
+  closed_ = true;
+  host_.EndApplication();
+}
+
+void TMainFiche::AppException(std::exception_ptr error) {
+  std::string message = "Unknown exception";
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  AppException(message);
+}
+
+void TMainFiche::AppException(std::string_view message) {
+  paused_ = true;
+  std::string text = Text(kTextFatalError) + "\r\n" + CurrentNodeText(root_.get()) + "\r\n" +
+                     std::string(message) + "\r\n" + Text(kTextQuitQuestion) + " " +
+                     std::string(kProductName) + " ?";
+  if (text.size() > kQuestionMax) text.resize(kQuestionMax);
+  last_fatal_ = text;
+  TQuestion question;
+  question.Kind = TQuestionKind::kFatalQuit;
+  question.Caption = std::string(kProductName);
+  question.Text = text;
+  question.DefaultYes = false;
+  const bool quit = host_.Ask(question);
+  paused_ = false;
+  if (quit) {
+    host_.ShowError(kProductName, message);
+    Terminate();
+  }
+}
+
+bool TMainFiche::LanceIE() { return host_.OpenBrowser(WebAddress()); }
+
+// ---- window steps ---------------------------------------------------------------
+
+void TMainFiche::DoStep(int step) {
+  switch (step) {
+    case 0:
+      FreeTree();
+      rebuild_ = true;
+      close_pending_ = false;
+      return;
+    case 1:
+      caption_ = std::string(kProductName);
+      version1_ = std::string(kProductVersion);
+      version2_ = std::string(kProductBuildDate);
+      http_port_ = ReadHttpPort();
+      return;
+    case 2:
+      Refresh();
+      return;
+    case 4:
+      // Written while the tree (and with it the store that keeps the
+      // configuration) still exists, and flushed so that it reaches it.
+      if (THard* hard = Hard(); hard != nullptr && root_) {
+        hard->IniWriteInt(kComSection, kHttpPortKey, http_port_);
+        hard->IniFlush();
+      }
+      FreeTree();
+      return;
+    default:
+      return;
+  }
+}
+
+void TMainFiche::Refresh() {
+  if (rebuild_) BuildTree();
+  if (close_pending_ && !closed_ && Hard() != nullptr && !Hard()->StorageBusy()) Close();
+}
+
+void TMainFiche::BuildTree() {
+  FreeTree();
+  KernelReset();
+  TNodRootPtr root = BuildStationTree();
+  if (!root) return;  // tried again on the next refresh
+  root_ = std::move(root);
+  logo_shown_ = true;
+  ++build_count_;
+  // The store that holds the configuration exists only now, so the port
+  // is read here rather than before the first build.
+  http_port_ = ReadHttpPort();
+  if (TNodHard* hard = HardNode(); hard != nullptr && http_port_ != 0) hard->SetHttpPort(http_port_);
+  SetKernelRunning();
+  rebuild_ = false;
+  // A restart asked for through the tree is done with.
+  CancelStationRestart();
+}
+
+void TMainFiche::FreeTree() {
+  if (!root_) return;
+  // The journal's last events first: the flash store stops before the
+  // journal would, when the tree is freed.
+  if (TNodJrnl* journal = TNodJrnl::Instance()) journal->SaveAtStop();
+  if (TNodHard* hard = HardNode(); hard != nullptr && hard->FlashStore() != nullptr) {
+    TNodFlashDisk* store = hard->FlashStore();
+    if (!store->FlushImage()) {
+      host_.Report("the flash image could not be saved: " + store->LastSaveError());
+    }
+  }
+  root_.reset();
+  LinkDrainDeferred();
+}
+
+bool TMainFiche::Ask(TQuestionKind kind, std::string text, bool default_yes) {
+  TQuestion question;
+  question.Kind = kind;
+  question.Caption = std::string(kProductName);
+  question.Text = std::move(text);
+  question.DefaultYes = default_yes;
+  return host_.Ask(question);
+}
+
+// ---- the window's own operations ------------------------------------------------------
+
+bool TMainFiche::IsOnline() const {
+  const TNodHard* hard = HardNode();
+  if (hard == nullptr) return false;
+  for (TNod* net = hard->FirstChild(); net != nullptr; net = net->NextSibling()) {
+    if (NodCast<TNodNetIP>(net) == nullptr) continue;
+    for (TNod* node = net->FirstChild(); node != nullptr; node = node->NextSibling()) {
+      auto* cnx = NodCast<TNodConnexion>(node);
+      if (cnx == nullptr || cnx->Session() == nullptr) continue;
+      for (TCv* cv = cnx->Session()->Cv(); cv != nullptr; cv = cv->NextCv()) {
+        if (!cv->IsIdle()) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool TMainFiche::BeforeClose() {
+  if (auto* hard = dynamic_cast<THard_Win*>(Hard())) hard->SaveWindowPos(position_, kWindowKey);
+  return root_ && root_->SaveStructure();
+}
+
+std::string TMainFiche::WebAddress() const {
+  const TNodHard* hard = HardNode();
+  return LocalWebAddress(hard != nullptr ? hard->HttpServerPort() : 0);
+}
+
+uint16_t TMainFiche::ReadHttpPort() {
+  THard* hard = Hard();
+  if (hard == nullptr) return 0;
+  return uint16_t(std::clamp<int32_t>(hard->IniReadInt(kComSection, kHttpPortKey, 0), 0, 65535));
+}

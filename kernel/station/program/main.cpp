@@ -1,0 +1,148 @@
+// brixy-data-pc: the station program.
+//
+//   brixy-data-pc [--dir DIR] [--yes | --no | --save-on-exit]
+//
+// The station keeps its files under DIR (default: the program's directory):
+// "param/" with the flash image "brixy-Data-PC.Flash" and the window INI
+// file "brixy-Data-PC.INI". It runs until it is closed: SIGINT or SIGTERM
+// start the close questions, asked on the terminal when there is one, else
+// answered by the policy flag; with neither a terminal nor a flag a stop
+// signal quits and saves.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kernel/flash/board_host.h"
+#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/linux/host_questions.h"
+#include "kernel/host/linux/host_signals.h"
+#include "kernel/host/linux/host_spawn.h"
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/encodings.h"
+#include "kernel/station/kernel_start.h"
+#include "kernel/station/main_window.h"
+#include "kernel/station/station_tree.h"
+#include "links/core/link_runtime.h"
+
+namespace {
+
+struct TOptions {
+  std::string Dir;
+  TQuestionPolicy Policy = TQuestionPolicy::kNone;
+};
+
+void Usage(FILE* out) {
+  std::fputs(
+      "usage: brixy-data-pc [--dir DIR] [--yes | --no | --save-on-exit]\n"
+      "  --dir DIR        the station directory (default: the program's directory)\n"
+      "  --yes            answer every question yes (a stop quits and saves)\n"
+      "  --no             answer every question no\n"
+      "  --save-on-exit   a stop quits and saves the structure file\n",
+      out);
+}
+
+// 0: go on; otherwise the exit status.
+int ParseOptions(int argc, char** argv, TOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return -1;
+    }
+    if (arg == "--dir" && i + 1 < argc) {
+      options.Dir = argv[++i];
+    } else if (arg.substr(0, 6) == "--dir=") {
+      options.Dir = std::string(arg.substr(6));
+    } else if (!QuestionPolicyFromFlag(arg, options.Policy)) {
+      std::fprintf(stderr, "brixy-data-pc: unknown argument %s\n", argv[i]);
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (!options.Dir.empty() && options.Dir.front() != '/') {
+    options.Dir = HostGetCwd() + "/" + options.Dir;
+  }
+  return 0;
+}
+
+class TProgramHost final : public TMainWindowHost {
+ public:
+  TProgramHost(THostLoop& loop, THostQuestions& questions) : loop_(loop), questions_(questions) {}
+
+  bool Ask(const TQuestion& question) override { return questions_.Ask(question); }
+  void ShowError(std::string_view caption, std::string_view text) override {
+    std::fprintf(stderr, "%s: %s\n", StrAnsiToUtf8(caption).c_str(), StrAnsiToUtf8(text).c_str());
+  }
+  void EndApplication() override { loop_.Stop(); }
+  bool OpenBrowser(const std::string& address) override { return HostOpenBrowser(address); }
+  void Report(std::string_view line) override {
+    std::fprintf(stderr, "brixy-data-pc: %s\n", StrAnsiToUtf8(line).c_str());
+  }
+
+ private:
+  THostLoop& loop_;
+  THostQuestions& questions_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (const int status = ParseOptions(argc, argv, options); status != 0) {
+    return status < 0 ? 0 : status;
+  }
+  std::printf("%s\n", GetProductVersionText().c_str());
+
+  THostError error;
+  std::unique_ptr<THostLoop> loop = THostLoop::Create(&error);
+  if (!loop) {
+    std::fprintf(stderr, "brixy-data-pc: no event loop: %s\n", error.Text().c_str());
+    return 1;
+  }
+  SetLinkHostLoop(loop.get());
+  RegisterStationClasses();
+  THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(options.Dir);
+  std::printf("station directory: %s\n", hard->GetExeDir().c_str());
+  std::printf("flash image:       %sbrixy-Data-PC.Flash\n", hard->GetParamDir().c_str());
+  std::fflush(stdout);
+
+  // Without a terminal and without a flag, a stop signal is the only way to
+  // close: it quits and keeps the work.
+  std::unique_ptr<THostQuestions> questions = THostQuestions::Create(*loop, options.Policy);
+  if (options.Policy == TQuestionPolicy::kNone && !questions->HasTerminal()) {
+    questions.reset();
+    questions = THostQuestions::Create(*loop, TQuestionPolicy::kSaveOnExit);
+  }
+
+  int status = 0;
+  {
+    TProgramHost host(*loop, *questions);
+    TMainFiche window(host);
+    loop->SetFaultHandler([&window](std::exception_ptr e) { window.AppException(e); });
+    std::unique_ptr<THostSignals> signals =
+        THostSignals::Create(*loop, [&window](int) { window.Close(); }, &error);
+    if (!signals) {
+      std::fprintf(stderr, "brixy-data-pc: no stop signals: %s\n", error.Text().c_str());
+      status = 1;
+    } else {
+      window.FormCreate();
+      window.FormShow();
+      std::printf("web interface:     %s\n", window.WebAddress().c_str());
+      std::fflush(stdout);
+      loop->SetTickHandler([&window] { window.DoTimer(); });
+      loop->Run();
+      loop->SetTickHandler(nullptr);
+      window.Terminate();
+    }
+    loop->SetFaultHandler(nullptr);
+  }
+  questions.reset();
+  loop->DrainDeferred();
+  LinkDrainDeferred();
+  SetLinkHostLoop(nullptr);
+  hard.reset();
+  std::printf("stopped\n");
+  return status;
+}

@@ -108,10 +108,12 @@ bool THTMLBuffer::NextPair(std::string& name, std::string& value, size_t max_nam
       continue;
     }
     if (c == '%') {
-      std::string_view two(reinterpret_cast<const char*>(d + pos),
-                           std::min<uint32_t>(2, Count() - pos));
-      c = HexPairToByte(two);
-      pos += uint32_t(two.size());
+      if (Count() - pos < 2) {  // a cut escape ends the body
+        pos = Count();
+        break;
+      }
+      c = HexPairToByte(std::string_view(reinterpret_cast<const char*>(d + pos), 2));
+      pos += 2;
       if (c == 0xA0) c = ' ';
     } else if (c == '+' && in_value) {
       c = ' ';
@@ -306,34 +308,43 @@ bool THTMLBuffer::GetContextParam(std::string_view name, std::string& value, siz
 }
 
 std::unique_ptr<TBuffer> THTMLBuffer::ExtractUpload(std::string& file_name, size_t max) {
+  // A multipart body: the first line is the boundary; each part is a header
+  // block up to a blank line, then data up to CR LF + boundary. The first
+  // part naming a non-empty file gives the upload.
   file_name.clear();
   const uint32_t saved = Position();
-  Seek(0);
   std::unique_ptr<TBuffer> result;
-  std::string name, value;
-  while (NextPair(name, value)) {
-    if (name.size() < 2 || name[0] != '-') continue;
-    // Boundary marker: CR LF + the body's first line.
-    uint32_t cr = 0;
-    std::string marker = "\r\n\r\n";
-    if (FindByte('\r', 0, cr) && cr > 0) marker = "\r\n" + std::string(View().substr(0, cr));
-    const std::string upper = StrUpper(value);
-    const size_t f = upper.find("FILENAME");
-    if (f == std::string::npos || f + 9 >= value.size() || value[f + 9] != '"' ||
-        (f + 10 < value.size() && value[f + 10] == '"'))
-      continue;
-    std::string fname = value.substr(f + 10);
-    fname = fname.substr(0, fname.find('"'));
-    const size_t bs = fname.rfind('\\');
-    if (bs != std::string::npos) fname = fname.substr(bs + 1);
-    file_name = Cut(fname, max);
-    if (!result) result = std::make_unique<TBuffer>(1024, 1024);
-    uint32_t blank = 0, end = 0;
-    if (!FindStr("\r\n\r\n", uint32_t(marker.size()), false, blank)) continue;
-    if (!FindStr(marker, blank + 4, false, end)) continue;
-    result->Clear();
-    result->AppendBytes(Data() + blank + 4, end - (blank + 4));
-    break;
+  uint32_t cr = 0;
+  if (Count() < 2 || Data()[0] != '-' || !FindByte('\r', 0, cr) || cr < 2) {
+    Seek(saved);
+    return result;
+  }
+  const std::string marker = "\r\n" + std::string(View().substr(0, cr));
+  uint32_t part = cr;  // at the CR LF that ends a boundary line
+  for (;;) {
+    uint32_t blank = 0;
+    if (!FindStr("\r\n\r\n", part, false, blank)) break;
+    const std::string_view header = View().substr(part, blank - part);
+    std::string upper = StrUpper(header);
+    const size_t f = upper.find("FILENAME=\"");
+    uint32_t next = 0;
+    const bool has_end = FindStr(marker, blank + 4, false, next);
+    if (f != std::string::npos) {
+      std::string fname(header.substr(f + 10));
+      fname = fname.substr(0, fname.find('"'));
+      if (!fname.empty()) {
+        const size_t bs = fname.rfind('\\');
+        if (bs != std::string::npos) fname = fname.substr(bs + 1);
+        file_name = Cut(fname, max);
+        result = std::make_unique<TBuffer>(1024, 1024);
+        if (has_end) {
+          result->AppendBytes(Data() + blank + 4, next - (blank + 4));
+          break;
+        }
+      }
+    }
+    if (!has_end) break;
+    part = next + uint32_t(marker.size());
   }
   Seek(saved);
   return result;

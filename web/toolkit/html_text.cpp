@@ -218,7 +218,8 @@ std::string QueryEncodeValue(std::string_view value) {
   std::string out;
   for (char ch : value) {
     const uint8_t c = uint8_t(ch);
-    const bool plain = c >= '0' && c <= 'z' && c != '<' && c != '>' && c != '\\' && c != '`';
+    const bool plain =
+        c >= '0' && c <= 'z' && c != '<' && c != '>' && c != '\\' && c != '`' && c != '=';
     if (plain) {
       out += ch;
     } else {

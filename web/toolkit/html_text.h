@@ -58,8 +58,8 @@ int32_t JSUnescapedLength(std::string_view text);
 // characters after it ends the text, '+' kept, byte 0xA0 becomes a blank.
 std::string UrlDecode(std::string_view text);
 std::string UrlEncodeSpaces(std::string_view text);
-// The value of a query pair: bytes '0'..'z' copied except '<', '>', '\'
-// and '`', every other byte "%XX" (upper-case).
+// The value of a query pair: bytes '0'..'z' copied except '<', '>', '\',
+// '`' and '=', every other byte "%XX" (upper-case).
 std::string QueryEncodeValue(std::string_view value);
 // name + "=" + encoded value + "&"; empty when the name is blank.
 std::string QueryPair(std::string_view name, std::string_view value);

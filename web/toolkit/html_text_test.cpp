@@ -104,7 +104,7 @@ TEST(UrlCoding, QueryPairs) {
   EXPECT_EQ(QueryPair(" ITEM", "/a b"), "ITEM=%2Fa%20b&");
   EXPECT_EQ(QueryPair("  ", "x"), "");
   EXPECT_EQ(QueryPair("A", "a.b"), "A=a%2Eb&");
-  EXPECT_EQ(QueryPair("A", "x:y=z_"), "A=x:y=z_&");
+  EXPECT_EQ(QueryPair("A", "x:y=z_"), "A=x:y%3Dz_&");
   // Markup and script characters never pass through a query value.
   EXPECT_EQ(QueryPair("A", "<\"'\\`>"), "A=%3C%22%27%5C%60%3E&");
   EXPECT_EQ(QueryPairInt("ID", -5), "ID=%2D5&");

@@ -208,9 +208,13 @@ int32_t TCvTCPWin::SendBufferSize() const { return fd_ >= 0 ? HostSocketSendBuff
 
 void TCvTCPWin::SendProgress() {
   progress_deadline_ = UptimeSecs() + kProgressSecs;
-  // Output waits now: a client that is connected flushes at its next tick
-  // or when the host has room; ask for room when none was asked for.
-  UpdateWatch();
+  // New output goes out at once while the socket takes it; what it does not
+  // take waits for write readiness.
+  if (writable_ && !connecting_ && !aborting_) {
+    Flush();
+  } else {
+    UpdateWatch();
+  }
 }
 
 void TCvTCPWin::GetAddresses(TIPEndpointPair& pair) const {

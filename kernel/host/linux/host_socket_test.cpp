@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "kernel/host/linux/host_loop.h"
@@ -172,6 +173,26 @@ TEST(HostSocket, DatagramSocketsAndMulticastOptions) {
   EXPECT_NE(local.Port, 0);
   EXPECT_EQ(HostSocketDropUrgent(fd), 0);
   HostSocketClose(fd);
+}
+
+TEST(HostSocket, DefaultGatewayFromTheRoutingTable) {
+  const std::string path = ::testing::TempDir() + "host_socket_route";
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+        "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
+        f);
+    std::fclose(f);
+  }
+  uint32_t gateway = 0;
+  ASSERT_TRUE(HostDefaultGateway(gateway, path.c_str()));
+  EXPECT_EQ(gateway, 0xC0A80001u);  // 192.168.0.1
+  EXPECT_FALSE(HostDefaultGateway(gateway, "/nonexistent/route"));
+  EXPECT_EQ(gateway, 0u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

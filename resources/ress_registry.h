@@ -1,0 +1,28 @@
+// Registration of the resource core with the class-id factory, the tree's
+// standard classes, the attribute groups and the journal.
+#pragma once
+
+#include <cstdint>
+
+#include "tree/journal/jrnl_links.h"
+
+// Enters TNodRess (62) and TNodRessFolder (651) under their class ids, makes
+// TNodFolderRessource the class of the process node's "RESS" folder, and
+// fills the attribute groups' resource hooks (InstallResourceGroupsHooks).
+// The station assembly and the tests call it before the tree is built;
+// calling it again changes nothing.
+void RegisterResourcesCoreClasses();
+
+// The groups' hooks: the resource folder, its per-state sets, and each
+// resource's zone alarm and new-appearance latch.
+void InstallResourceGroupsHooks();
+
+// What the journal asks of the resources: a resource's last appearance id
+// and whether the folder holds remote sites. The station assembly installs
+// these links (or derives its own from them) with SetJrnlLinks.
+class TRessJrnlLinks : public TJrnlLinks {
+ public:
+  bool LastAppearanceId(TNod* node, int32_t& id) override;
+  void SetLastAppearanceId(TNod* node, int32_t id) override;
+  bool HasRemoteSites() override;
+};

@@ -204,7 +204,13 @@ bool TCvTCPWin::IsIdle() {
   return unread == 0 || now > progress_deadline_;
 }
 
-int32_t TCvTCPWin::SendBufferSize() const { return fd_ >= 0 ? HostSocketSendBufferSize(fd_) : 0; }
+int32_t TCvTCPWin::SendBufferSize() const { return fd_ >= 0 ? send_size_ : 0; }
+
+void TCvTCPWin::ReadBufferSizes() {
+  // Read once per socket: every receive and flush is sized by them.
+  receive_size_ = HostSocketReceiveBufferSize(fd_);
+  send_size_ = HostSocketSendBufferSize(fd_);
+}
 
 void TCvTCPWin::SendProgress() {
   progress_deadline_ = UptimeSecs() + kProgressSecs;
@@ -246,6 +252,7 @@ uint8_t TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp
     if (fd >= 0) {
       fd_ = fd;
       HostSocketSetKeepAlive(fd, true);
+      ReadBufferSizes();
       auto ready = [this](int, uint32_t events) { OnReady(events); };
       if (kind == kCnxModeCustomer) {
         if (local_port != 0) HostSocketBind(fd, 0, local_port);
@@ -323,6 +330,7 @@ bool TCvTCPWin::AdoptSocket(int fd) {
   }
   fd_ = fd;
   writable_ = true;
+  ReadBufferSizes();
   if (!loop->Watch(fd, kFdRead | kFdPriority, [this](int, uint32_t events) { OnReady(events); })) {
     HostSocketClose(fd);
     fd_ = -1;
@@ -444,7 +452,7 @@ void TCvTCPWin::HandleEvent(int event, int error) {
 TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
   error_code = kSockErrNone;
   if (fd_ < 0 || Closed()) return TReceive::kNothing;
-  const int size = HostSocketReceiveBufferSize(fd_);
+  const int size = receive_size_;
   if (size <= 0) return TReceive::kNothing;
   std::vector<char>& block = ReadBlock();
   if (block.size() < static_cast<size_t>(size)) block.resize(static_cast<size_t>(size));
@@ -475,7 +483,7 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
 
 bool TCvTCPWin::Flush() {
   if (!writable_ || !output_ || fd_ < 0 || Closed()) return false;
-  const int room = HostSocketSendBufferSize(fd_);
+  const int room = send_size_;
   if (room <= 0) return false;
   uint32_t taken = 0;
   bool failed = false;

@@ -119,6 +119,7 @@ class TCvTCPWin : public TCvIP {
   // Asks for write readiness only while output waits (or a connect runs).
   void UpdateWatch();
   void CloseSocket();
+  void ReadBufferSizes();
 
   int fd_ = -1;
   std::unique_ptr<TBuffer> rx_;
@@ -129,6 +130,8 @@ class TCvTCPWin : public TCvIP {
   bool watch_write_ = false;
   bool accepted_more_ = false;
   bool aborting_ = false;
+  int receive_size_ = 0;  // SO_RCVBUF of the socket
+  int send_size_ = 0;     // SO_SNDBUF of the socket
   uint32_t pending_ = 0;
   int32_t progress_deadline_ = 0;
   TIPEndpoint target_;  // where a client connects to

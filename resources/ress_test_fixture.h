@@ -144,15 +144,25 @@ class RessFixture : public ::testing::Test {
     for (int i = 0; i < n * 10; ++i) Pass(100);
   }
 
+  // Writes property N as a page does: through its child (a virtual one
+  // reaches the owner's SetProperty).
+  static void Put(TNod* node, int32_t index, const TVODRecord& rec) {
+    TNod* property = node->PropertyNode(index);
+    if (property != nullptr && property != node) {
+      property->SetValue(rec);
+    } else {
+      node->SetProperty(index, rec);
+    }
+  }
   static void Set(TNod* node, int32_t index, int32_t value) {
     TVODRecord rec;
     MakeValueLong(rec, value);
-    node->SetProperty(index, rec);
+    Put(node, index, rec);
   }
   static void SetText(TNod* node, int32_t index, std::string_view text) {
     TVODRecord rec;
     MakeValueString(rec, text);
-    node->SetProperty(index, rec);
+    Put(node, index, rec);
   }
   static std::string Text(TNod* node, int32_t index) {
     TVODRecord rec;

@@ -1,0 +1,252 @@
+#include "resources/points/digital_point.h"
+
+#include "kernel/lib/number_text.h"
+#include "resources/points/point_ids.h"
+#include "resources/ress_hooks.h"
+#include "tree/core/node_props.h"
+#include "tree/values/pins.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessBasicDigital_, TNodRessBasic)
+BRIXY_NOD_CLASS_DEFINE(TNodRessDI_, TNodRessBasicDigital_)
+BRIXY_NOD_CLASS_DEFINE(TNodRessDO_, TNodRessBasicDigital_)
+BRIXY_NOD_CLASS_DEFINE(TNodRessDigital, TNodRessBasicDigital_)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TNodRessBasicDigital_
+
+void TNodRessBasicDigital_::Action(int action) {
+  TNodRessBasic::Action(action);
+  if (action != kActCreate) return;
+  true_str_ = kPointDefaultTrue;
+  false_str_ = kPointDefaultFalse;
+  const TNodClass& pin = TNodPropIOOutVirtualDigital::StaticClass();
+  NodDeclarePin(this, kDigPropInput, pin, kTextPtInput, false, true, 13);
+  NodDeclarePin(this, kDigPropValue, pin, kTextPtValue, false, true, 10);
+  NodDeclarePin(this, kDigPropOutput, pin, kTextPtOutput, true, true, 6);
+  DeclareProperty(kDigPropManual, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPtManual);
+  const TNodClass& text = TNodPropVirtualString::StaticClass();
+  DeclareProperty(kDigPropTrueStr, text, kFlags, kTextPtTrueStr);
+  DeclareProperty(kDigPropFalseStr, text, kFlags, kTextPtFalseStr);
+  const TNodClass& delay = TNodPropVirtualLong::StaticClass();
+  DeclareProperty(kDigPropOutUpDelay, delay, kFlags, kTextPtOutUpDelay);
+  DeclareProperty(kDigPropOutDownDelay, delay, kFlags, kTextPtOutDownDelay);
+  DeclareProperty(kDigPropOutMinDelay, delay, kFlags, kTextPtOutMinDelay);
+  DeclareProperty(kDigPropOutMaxDelay, delay, kFlags, kTextPtOutMaxDelay);
+  FinishCreate(kTextPtActivationDigital);
+}
+
+void TNodRessBasicDigital_::DeclareInLink(int16_t position) {
+  in_link_ = NodCast<TNodPropIOInBoolean>(NodDeclarePin(
+      this, kDigPropInLink, TNodPropIOInBoolean::StaticClass(), kTextPtInLink, true, true,
+      position));
+}
+
+void TNodRessBasicDigital_::ChildRemoved(TNod* child) {
+  TNodRessBasic::ChildRemoved(child);
+  if (child == in_link_) in_link_ = nullptr;
+}
+
+void TNodRessBasicDigital_::ReadInLink() {
+  if (in_link_ != nullptr) StoreInput(in_link_->Value());
+}
+
+bool TNodRessBasicDigital_::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kDigPropInput:
+      MakeValueBoolean(rec, input_);
+      return true;
+    case kDigPropValue:
+      MakeValueBoolean(rec, val_);
+      return true;
+    case kDigPropOutput:
+      MakeValueBoolean(rec, output_);
+      return true;
+    case kDigPropManual:
+      MakeValueSmall(rec, manual_);
+      return true;
+    case kDigPropTrueStr:
+      MakeValueString(rec, true_str_);
+      return true;
+    case kDigPropFalseStr:
+      MakeValueString(rec, false_str_);
+      return true;
+    case kDigPropOutUpDelay:
+      MakeValueLong(rec, delays_.UpDelay);
+      return true;
+    case kDigPropOutDownDelay:
+      MakeValueLong(rec, delays_.DownDelay);
+      return true;
+    case kDigPropOutMinDelay:
+      MakeValueLong(rec, delays_.MinTrue);
+      return true;
+    case kDigPropOutMaxDelay:
+      MakeValueLong(rec, delays_.MaxTrue);
+      return true;
+    default:
+      return TNodRessBasic::GetProperty(index, rec);
+  }
+}
+
+bool TNodRessBasicDigital_::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kDigPropInput:
+      PutBoolean(index, rec, input_);
+      return true;
+    case kDigPropValue:
+      PutBoolean(index, rec, val_);
+      return true;
+    case kDigPropOutput:
+      PutBoolean(index, rec, output_);
+      return true;
+    case kDigPropManual:
+      PutSmallClamped(index, rec, manual_, 2, 0);
+      return true;
+    case kDigPropTrueStr:
+      PutStringTrunc(index, rec, true_str_, kPointStateTextMax);
+      return true;
+    case kDigPropFalseStr:
+      PutStringTrunc(index, rec, false_str_, kPointStateTextMax);
+      return true;
+    case kDigPropOutUpDelay:
+      PutLongClamped(index, rec, delays_.UpDelay, kRessDelayMax, 0);
+      return true;
+    case kDigPropOutDownDelay:
+      PutLongClamped(index, rec, delays_.DownDelay, kRessDelayMax, 0);
+      return true;
+    case kDigPropOutMinDelay:
+      PutLongClamped(index, rec, delays_.MinTrue, kRessDelayMax, 0);
+      return true;
+    case kDigPropOutMaxDelay:
+      PutLongClamped(index, rec, delays_.MaxTrue, kRessDelayMax, 0);
+      return true;
+    default:
+      return TNodRessBasic::SetProperty(index, rec);
+  }
+}
+
+void TNodRessBasicDigital_::Changed(TNod* node) {
+  if (node != this && node->Parent() == this &&
+      (node->PropertyIndex() == kDigPropTrueStr || node->PropertyIndex() == kDigPropFalseStr)) {
+    RefreshPTC();
+    return;
+  }
+  TNodRessBasic::Changed(node);
+}
+
+void TNodRessBasicDigital_::Cycle() {
+  ReadInput();
+  StoreBoolean(kDigPropValue, manual_ != 0 ? manual_ == 1 : input_, val_);
+  StoreBoolean(kDigPropOutput, OutputDelay(val_, output_, delays_), output_);
+  SetWitnessInput(val_);
+  ComputeOutput();
+}
+
+std::string TNodRessBasicDigital_::ValueText() {
+  std::string text = val_ ? true_str_ : false_str_;
+  AppendManualMark(text, Forced());
+  return text;
+}
+
+const TNodClass* TNodRessBasicDigital_::SpriteClass() const { return RessHooks().sprite_bool; }
+
+void TNodRessBasicDigital_::UpdateSprite() {
+  const TRessHooks& hooks = RessHooks();
+  if (SpriteChild() != nullptr && hooks.show_bool) {
+    hooks.show_bool(SpriteChild(), val_, false_str_, true_str_, Forced());
+  }
+}
+
+void TNodRessBasicDigital_::CreatePTC() {
+  const TRessHooks& hooks = RessHooks();
+  if (PTChild() != nullptr && hooks.ptc_configure_digital) {
+    hooks.ptc_configure_digital(PTChild(), true_str_, false_str_);
+  }
+}
+
+int32_t TNodRessBasicDigital_::PTCKind() {
+  const TRessHooks& hooks = RessHooks();
+  if (PTChild() != nullptr && hooks.ptc_push_digital) {
+    hooks.ptc_push_digital(PTChild(), CommandKind(), val_);
+  }
+  return kRessPTCRefreshSecs;
+}
+
+bool TNodRessBasicDigital_::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCDigital) {
+    commandable = false;
+    return true;
+  }
+  return TNodRessBasic::AcceptsPTClass(class_id, commandable);
+}
+
+int TNodRessBasicDigital_::EditValueText(std::string& out, size_t length) {
+  const std::string_view texts[] = {kPointAutomatic, true_str_, false_str_};
+  out.clear();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) out += '|';
+    if (i == manual_) out += '#';
+    out += IntToText(i);
+    out += '=';
+    out.append(texts[i]);
+  }
+  if (out.size() > length) out.resize(length);
+  return 1;
+}
+
+void TNodRessBasicDigital_::ApplyEditValueText(std::string_view text) {
+  TVODRecord rec;
+  MakeValueLong(rec, TextToIntLoose(text));
+  SetProperty(kDigPropManual, rec);
+  RunCycle();
+}
+
+bool TNodRessBasicDigital_::TraceSettings(TRessTraceSettings& out) {
+  out = TRessTraceSettings{};
+  out.Kind = 1;
+  out.Sampling = 1;
+  out.PeriodMs = 1000;
+  out.Mode = 0;
+  TNod* output = PropertyNode(kDigPropOutput);
+  out.Path = output != nullptr ? output->FullPath() : std::string();
+  out.Label = GetCaption();
+  return true;
+}
+
+void TNodRessBasicDigital_::WriteOutputText(bool raw, std::string_view text) {
+  if (in_link_ == nullptr || in_link_->IsLinked()) return;
+  const bool value = raw ? !text.empty() && (text[0] == '1' || text[0] == 'A' || text[0] == 'a')
+                         : TextToBoolLoose(text);
+  in_link_->SetBoolean(value);
+}
+
+// ---------------------------------------------------------------------------
+// Output base and local variable
+
+void TNodRessDO_::Action(int action) {
+  TNodRessBasicDigital_::Action(action);
+  if (action != kActCreate) return;
+  // Created out of service.
+  SetEnabledQuietly(false);
+  NodSetPinState(this, kDigPropOutput, true, true, 11);
+  NodSetPinState(this, kDigPropValue, false, true, 14);
+  NodSetPinState(this, kDigPropInput, false, true, 17);
+  DeclareInLink(8);
+}
+
+void TNodRessDigital::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessDigital, kIconRessDigital, kTextPtLabelDigital);
+}
+
+void TNodRessDigital::Action(int action) {
+  TNodRessBasicDigital_::Action(action);
+  if (action == kActCreate) DeclareInLink(6);
+}
+
+uint32_t TNodRessDigital::RecordPicture() const { return kPictureRessDigital; }

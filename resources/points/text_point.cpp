@@ -1,0 +1,156 @@
+#include "resources/points/text_point.h"
+
+#include "resources/points/point_ids.h"
+#include "resources/ress_hooks.h"
+#include "tree/core/node_props.h"
+#include "tree/journal/jrnl_event.h"
+#include "tree/values/pins.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessBasicString_, TNodRessBasic)
+BRIXY_NOD_CLASS_DEFINE(TNodRessString, TNodRessBasicString_)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+
+}  // namespace
+
+void TNodRessBasicString_::Action(int action) {
+  if (action == kActCreate) {
+    SetOptions(uint16_t(Options() | kRessOptWitnessNoJrnl | kRessOptJrnlPulses |
+                        kRessOptNoWitnessDelays));
+  }
+  TNodRessBasic::Action(action);
+  if (action != kActCreate) return;
+  forced_ = kPointDefaultForcedText;
+  NodDeclarePin(this, kStrPropOutput, TNodPropIOOutVirtualString::StaticClass(), kTextPtOutput,
+                true, true, 6);
+  DeclareProperty(kStrPropManual, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPtManual);
+  DeclareProperty(kStrPropTrueStr, TNodPropVirtualString::StaticClass(), kFlags, kTextPtTrueStr);
+  FinishCreate(kTextPtActivationText);
+}
+
+void TNodRessBasicString_::DeclareInLink(int16_t position) {
+  in_link_ = NodCast<TNodPropIOInString>(NodDeclarePin(
+      this, kStrPropInLink, TNodPropIOInString::StaticClass(), kTextPtInLink, true, true,
+      position));
+}
+
+void TNodRessBasicString_::ChildRemoved(TNod* child) {
+  TNodRessBasic::ChildRemoved(child);
+  if (child == in_link_) in_link_ = nullptr;
+}
+
+void TNodRessBasicString_::StoreInputText(std::string_view text) {
+  if (text != input_) input_.assign(text.substr(0, kPointTextMax));
+}
+
+void TNodRessBasicString_::ReadInLink() {
+  if (in_link_ == nullptr) return;
+  // Read through a value record: an unchanged text costs no copy.
+  TVODRecord rec;
+  if (in_link_->GetValue(rec) && rec.ValueType == kVtString) StoreInputText(rec.Text());
+}
+
+bool TNodRessBasicString_::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kStrPropOutput:
+      MakeValueString(rec, output_);
+      return true;
+    case kStrPropManual:
+      MakeValueSmall(rec, manual_);
+      return true;
+    case kStrPropTrueStr:
+      MakeValueString(rec, forced_);
+      return true;
+    default:
+      return TNodRessBasic::GetProperty(index, rec);
+  }
+}
+
+bool TNodRessBasicString_::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kStrPropOutput:
+      PutStringTrunc(index, rec, output_, kPointTextMax);
+      return true;
+    case kStrPropManual:
+      PutSmallClamped(index, rec, manual_, 2, 0);
+      return true;
+    case kStrPropTrueStr:
+      PutStringTrunc(index, rec, forced_, kPointTextMax);
+      return true;
+    default:
+      return TNodRessBasic::SetProperty(index, rec);
+  }
+}
+
+void TNodRessBasicString_::Cycle() {
+  ReadInput();
+  const std::string& text = manual_ != 0 ? forced_ : input_;
+  if (text != output_) {
+    StoreString(kStrPropOutput, text, output_, kPointTextMax);
+    if (!WHZone() || ZoneInService()) {
+      JournalEvent(kJrnlPulse, JrnlMode(), StatusValueText(), 0, false);
+    }
+  }
+  SetWitnessInput(!output_.empty());
+  ComputeOutput();
+}
+
+std::string TNodRessBasicString_::ValueText() {
+  std::string text = output_;
+  AppendManualMark(text, Forced());
+  return text;
+}
+
+const TNodClass* TNodRessBasicString_::SpriteClass() const { return RessHooks().sprite_text; }
+
+void TNodRessBasicString_::UpdateSprite() {
+  const TRessHooks& hooks = RessHooks();
+  if (SpriteChild() != nullptr && hooks.show_string) {
+    hooks.show_string(SpriteChild(), output_, Forced());
+  }
+}
+
+void TNodRessBasicString_::WriteOutputText(bool raw, std::string_view text) {
+  if (raw || in_link_ == nullptr || in_link_->IsLinked()) return;
+  in_link_->SetText(text);
+}
+
+// ---------------------------------------------------------------------------
+// TNodRessString
+
+void TNodRessString::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessString, kIconRessString, kTextPtLabelString);
+}
+
+void TNodRessString::Action(int action) {
+  TNodRessBasicString_::Action(action);
+  if (action == kActCreate) DeclareInLink(6);
+}
+
+void TNodRessString::CreatePTC() {
+  const TRessHooks& hooks = RessHooks();
+  if (PTChild() != nullptr && hooks.ptc_configure_text) {
+    hooks.ptc_configure_text(PTChild(), int32_t(kPointTextMax));
+  }
+}
+
+int32_t TNodRessString::PTCKind() {
+  const TRessHooks& hooks = RessHooks();
+  if (PTChild() != nullptr && hooks.ptc_push_text) {
+    hooks.ptc_push_text(PTChild(), CommandKind(), OutputText());
+  }
+  return kRessPTCRefreshSecs;
+}
+
+bool TNodRessString::AcceptsPTClass(int32_t class_id, bool& commandable) const {
+  if (class_id == kClassIdPTCText) {
+    commandable = false;
+    return true;
+  }
+  return TNodRessBasicString_::AcceptsPTClass(class_id, commandable);
+}
+
+uint32_t TNodRessString::RecordPicture() const { return kPictureRessString; }

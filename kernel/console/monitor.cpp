@@ -516,7 +516,10 @@ void TMonitor::Nod() {
     return;
   }
   Print("\r\nRead OK! =\r\n");
-  const std::string text = ValueAsText(rec);
+  // A BLOB is shown whole, piece by piece; other values as their text.
+  const std::string text = rec.ValueType == kVtBLOB && rec.Blob != nullptr
+                               ? std::string(rec.Blob->View())
+                               : ValueAsText(rec);
   if (text.size() <= kLineMax) {
     Print(text);
     Prompt();

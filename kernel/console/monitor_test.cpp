@@ -1,0 +1,445 @@
+#include "kernel/console/monitor.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kernel/console/monitor_procs.h"
+#include "kernel/flash/flash_commands.h"
+#include "kernel/flash/flash_store.h"
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/vod_record.h"
+#include "tree/core/root.h"
+#include "tree/users/user_folder.h"
+#include "tree/users/user_hooks.h"
+#include "tree/users/users_test_tree.h"
+#include "tree/values/variables.h"
+
+namespace {
+
+const std::string kPrompt = "\r\n\n>>";
+const std::string kOk = std::string("\r\n\x06 OK") + kPrompt;
+std::string Error(std::string_view text) {
+  return "\r\n\x15### ERROR " + std::string(text) + kPrompt;
+}
+
+// A station tree with a users folder, a flash store and a text variable, and
+// one console on it whose output is collected.
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/console_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = std::string(tmpl) + "/";
+    RegisterFlashClasses();
+    users_test::RegisterAll();
+    UserHooks() = {};
+    KernelClock().SetSource(&clock);
+    ClockInit();
+    ClockTick();
+    ClearMonitorProcs();
+    InstallFlashConsoleProcs();
+    root = TNodRoot::CreateRoot();
+    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", false));
+    store = DeclareFlashDisk(root.get(), 5, "FlashDisk", 32, 65536, dir);
+    ASSERT_NE(store, nullptr);
+    store->SetSpaceReserve(0);
+    root->AddChild(TNodVarString::StaticClass(), "Txt", false);
+    root->AddChild(TNodVarBLOBText::StaticClass(), "Long", false);
+    root->ApplyAction(kActStart);
+    root->RunTasks();
+    console = std::make_unique<TMonitor>([this](std::string_view t) { out += t; }, root.get());
+  }
+  void TearDown() override {
+    console.reset();
+    root.reset();
+    SetFlashConsoleRegistry(nullptr);
+    ClearMonitorProcs();
+    UserHooks() = {};
+    KernelClock().SetSource(nullptr);
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+
+  void Advance(int64_t ms) {
+    clock.Advance(ms);
+    ClockTick();
+  }
+  void Type(std::string_view text) {
+    for (char c : text) console->KeyIn(uint8_t(c));
+  }
+  // Sends a line and answers what the console printed for it.
+  std::string Line(std::string_view text) {
+    out.clear();
+    Type(text);
+    console->KeyIn('\r');
+    return Take();
+  }
+  std::string Take() {
+    std::string s;
+    s.swap(out);
+    return s;
+  }
+  // Banner, then the log-in; answers what the password's Enter printed.
+  std::string LogIn(std::string_view name, std::string_view password) {
+    Advance(2000);
+    console->Poll();
+    Line(name);
+    return Line(password);
+  }
+  void LogInAdmin() {
+    ASSERT_EQ(LogIn("Admin", "."), "*" + kPrompt);
+    ASSERT_EQ(console->UserLevel(), 4);
+  }
+  // Polls until the running view ends; what it printed.
+  std::string RunView(int max = 1000) {
+    std::string all;
+    for (int i = 0; i < max && console->View() != TMonitor::kViewNone; ++i) {
+      Advance(40);
+      console->Poll();
+      all += Take();
+    }
+    return all;
+  }
+
+  TManualClockSource clock;
+  TNodRootPtr root;
+  TNodFolderUser* users = nullptr;
+  TNodFlashDisk* store = nullptr;
+  std::unique_ptr<TMonitor> console;
+  std::string out;
+  std::string dir;
+};
+
+TEST_F(MonitorTest, BannerAndLogInAskNameThenPasswordWithoutEchoingIt) {
+  console->Poll();
+  EXPECT_EQ(Take(), "") << "nothing before the station has run a second";
+  Advance(2000);
+  EXPECT_TRUE(console->Poll());
+  const std::string banner = Take();
+  EXPECT_EQ(banner.rfind("\fMONITOR v3.1.1\r\nAPPLIC ", 0), 0u) << banner;
+  EXPECT_NE(banner.find("\r\nLogin: "), std::string::npos);
+  EXPECT_EQ(Line("Admin"), "Admin\r\nPassword: ");
+  EXPECT_TRUE(console->ReadingSecret());
+  out.clear();
+  Type("secret");
+  EXPECT_EQ(Take(), "******");
+  console->KeyIn('\r');
+  EXPECT_FALSE(console->ReadingSecret());
+  EXPECT_EQ(console->UserLevel(), 0);
+  EXPECT_EQ(console->HistoryCount(), 0);
+  console->Poll();
+  EXPECT_EQ(Take(), "\r\nLogin: ");
+}
+
+TEST_F(MonitorTest, OnlyLevelFourOrAboveGetsCommands) {
+  TNodUser* installer = users->GetOrCreateUser("Inst", 3, false);
+  ASSERT_NE(installer, nullptr);
+  EXPECT_EQ(LogIn("Inst", "."), "*");
+  EXPECT_LT(console->UserLevel(), 4);
+  EXPECT_EQ(Line("HEXA"), "HEXA") << "a line before log-in only feeds the log-in";
+  console->Poll();
+  EXPECT_EQ(Take(), "\r\nLogin: ");
+  EXPECT_EQ(Line("Admin"), "Admin\r\nPassword: ");
+  EXPECT_EQ(Line("."), std::string("*") + kPrompt);
+  EXPECT_EQ(console->UserLevel(), 4);
+}
+
+TEST_F(MonitorTest, CommandReplies) {
+  LogInAdmin();
+  struct Case {
+    const char* line;
+    std::string reply;  // after the echo of the line
+  } cases[] = {
+      {"hexa", "\r\nMode HEXA !" + kPrompt},
+      {"Decimal", "\r\nMode DECIMAL !" + kPrompt},
+      {"HEXA extra", "\r\nMode HEXA !" + kPrompt},
+      {"FF", "\f>>"},
+      {"XYZ 1 2", "\r\n??? XYZ 1 2" + kPrompt},
+      {"DATE 01/01/2020 00:00:00", Error("Date")},
+      {"MF W", "\r\nMemory Format:Word ($0..$FFFF)" + kOk},
+      {"MF Q", "\r\nMemory Format:Byte ($0..$FF)" + kOk},
+      {"MW", "\r\n!!! Syntaxe= MW Address Val1 [Val2...ValX]" + kPrompt},
+      {"MC 10", "\r\n!!! Syntaxe= MC Address Len [Val]" + kPrompt},
+      {"DownLoad K=0", "\r\nDownLoad ???" + kPrompt},
+      {"EndLoad K=0", "\r\nDownLoad ???" + kPrompt},
+      {"NOD :Nothing", "\r\nRead ??" + kPrompt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Line(c.line), std::string(c.line) + c.reply) << c.line;
+  }
+  EXPECT_TRUE(console->HexMode());
+}
+
+TEST_F(MonitorTest, HelpListsCommandsPadded) {
+  LogInAdmin();
+  const std::string help = Line("?");
+  EXPECT_EQ(help.rfind("? MONITOR v3.1.1\r\n==> ACTION <==                ==> COMMAND <==", 0), 0u);
+  EXPECT_NE(help.find("\r\nNod                           NOD [Path [Value]]"), std::string::npos);
+  EXPECT_EQ(help.substr(help.size() - kPrompt.size()), kPrompt);
+}
+
+TEST_F(MonitorTest, NodWritesAndReadsANodeValue) {
+  LogInAdmin();
+  const std::string path = root->ChildByName("Txt")->FullPath();
+  EXPECT_EQ(Line("NOD " + path + " Hello world"),
+            "NOD " + path + " Hello world\r\nWrite OK!\r\nRead OK! =\r\nHello world" + kPrompt);
+  EXPECT_EQ(Line("nod " + path), "nod " + path + "\r\nRead OK! =\r\nHello world" + kPrompt);
+}
+
+TEST_F(MonitorTest, LongNodeValueGoesOutOnePiecePerRefresh) {
+  LogInAdmin();
+  TBuffer blob;
+  blob.AppendStr(std::string(300, 'x'));
+  TVODRecord rec;
+  ClearVODRecord(rec);
+  MakeValueBLOB(rec, &blob);
+  const std::string path = root->ChildByName("Long")->FullPath();
+  ASSERT_TRUE(root->AccessByPath(path, rec, true));
+  const std::string first = Line("NOD " + path);
+  EXPECT_EQ(first, "NOD " + path + "\r\nRead OK! =\r\n" + std::string(255, 'x'));
+  EXPECT_EQ(console->View(), TMonitor::kViewNodeValue);
+  EXPECT_EQ(RunView(), std::string(45, 'x') + kPrompt);
+}
+
+TEST_F(MonitorTest, QuitEndsTheSessionOnce) {
+  LogInAdmin();
+  Line("QUIT");
+  EXPECT_FALSE(console->Poll());
+  EXPECT_TRUE(console->Poll());
+}
+
+TEST_F(MonitorTest, HistoryKeepsDistinctLinesNewestFirst) {
+  LogInAdmin();
+  Line("HEXA");
+  Line("HEXA");
+  Line("DECIMAL");
+  EXPECT_EQ(console->HistoryCount(), 2);
+  EXPECT_EQ(console->History(1), "DECIMAL");
+  EXPECT_EQ(console->History(2), "HEXA");
+  out.clear();
+  console->KeyIn(11);  // older: entry 1
+  console->KeyIn(11);  // entry 2
+  EXPECT_EQ(Take().substr(0, 1), "\r");
+  out.clear();
+  console->KeyIn('\r');
+  EXPECT_NE(Take().find("Mode HEXA !"), std::string::npos);
+  EXPECT_TRUE(console->HexMode());
+}
+
+TEST_F(MonitorTest, IdleConsoleAsksForTheLogInAgain) {
+  LogInAdmin();
+  Advance(121000);
+  console->Poll();
+  EXPECT_EQ(console->UserLevel(), 0);
+  console->Poll();
+  EXPECT_EQ(Take(), "\r\nLogin: ");
+  EXPECT_EQ(Line("HEXA"), "HEXA\r\nPassword: ");
+}
+
+TEST_F(MonitorTest, TelnetNegotiationIsDropped) {
+  LogInAdmin();
+  out.clear();
+  const uint8_t bytes[] = {255, 251, 1, 255, 250, 24, 1, 255, 240, 'F', 'F', '\r'};
+  for (uint8_t b : bytes) console->KeyIn(b);
+  EXPECT_EQ(Take(), "FF\f>>");
+}
+
+// ---- devices: the flash store's commands ------------------------------------
+
+TEST_F(MonitorTest, FlashStoreIsADeviceWithItsCommands) {
+  LogInAdmin();
+  EXPECT_EQ(console->Device(), 1) << "the first procedure is selected at start";
+  EXPECT_EQ(Line("DEVICE FLASHDISK"), "DEVICE FLASHDISK\r\nDEVICE 1/FlashDisk" + kPrompt);
+  const std::string info = Line("D INFO");
+  EXPECT_EQ(info.rfind("D INFO\r\n FlashDisk > INFO ", 0), 0u) << info;
+  EXPECT_NE(info.find("Sector Count :32"), std::string::npos);
+  EXPECT_EQ(Line("D XYZ"),
+            "D XYZ\r\n FlashDisk > XYZ " + Error(" ? -> INFO,DIR,MAP,REN,DEL,CHK,SC,AC,WF"));
+  EXPECT_EQ(Line("DEVICE"),
+            "DEVICE\r\n Devices\r\n " + std::string(78, '-') + "\r\n 1/FlashDisk" + kPrompt);
+  ClearMonitorProcs();
+  TMonitor second([](std::string_view) {}, root.get());
+  EXPECT_EQ(second.Device(), 0);
+}
+
+TEST_F(MonitorTest, ReleasedStoreLeavesTheTable) {
+  EXPECT_NE(MonitorFlashStore(), nullptr);
+  console.reset();
+  root.reset();
+  EXPECT_EQ(MonitorProc(1), nullptr);
+  EXPECT_EQ(MonitorFlashStore(), nullptr);
+}
+
+// ---- memory commands: the flash image only ----------------------------------
+
+TEST_F(MonitorTest, MemoryWriteReadAndClearWorkOnTheImage) {
+  LogInAdmin();
+  const uint32_t base = store->Image().Size() - 32;
+  const std::string a = "$" + std::string(IntToHex8(base));
+  EXPECT_EQ(Line("MW " + a + " 41 42 43"), "MW " + a + " 41 42 43\r\n Memory Write" + kOk);
+  EXPECT_EQ(store->Image().Data()[base], 0x41);
+  EXPECT_EQ(store->Image().Data()[base + 2], 0x43);
+  const std::string head = Line("MR " + a + " 3");
+  EXPECT_EQ(head, "MR " + a + " 3\r\n Memory Read\r\n " + std::string(78, '-') + "\r\n$" +
+                      IntToHex8(base) +
+                      "= 41 42 43 -- -- -- -- -- -- -- -- -- -- -- -- -- \"ABC-------------\"\r\n" +
+                      kPrompt);
+  EXPECT_EQ(Line("MC " + a + " 2 7"), "MC " + a + " 2 7\r\n Memory Clear with 07" + kOk);
+  EXPECT_EQ(store->Image().Data()[base + 1], 7);
+  EXPECT_EQ(store->Image().Data()[base + 2], 0x43);
+}
+
+TEST_F(MonitorTest, MemoryReadRunsAsAViewOneLinePerRefresh) {
+  LogInAdmin();
+  Line("MR 0 40");
+  EXPECT_EQ(console->View(), TMonitor::kViewMemory);
+  const std::string rest = RunView();
+  EXPECT_NE(rest.find("\r\n$00000010="), std::string::npos);
+  EXPECT_NE(rest.find("\r\n$00000030="), std::string::npos);
+  EXPECT_EQ(rest.substr(rest.size() - kPrompt.size()), kPrompt);
+  EXPECT_EQ(console->View(), TMonitor::kViewNone);
+}
+
+TEST_F(MonitorTest, AKeyEndsAViewAndABlankPausesIt) {
+  LogInAdmin();
+  Line("MR 0 100");
+  console->KeyIn(' ');
+  EXPECT_TRUE(console->Paused());
+  Advance(40);
+  console->Poll();
+  EXPECT_EQ(Take(), "");
+  console->KeyIn('x');
+  EXPECT_EQ(Take(), "\r\nAborte..." + kPrompt);
+  EXPECT_FALSE(console->Paused());
+  EXPECT_EQ(console->View(), TMonitor::kViewNone);
+}
+
+TEST_F(MonitorTest, MemoryOutsideTheImageIsRefused) {
+  LogInAdmin();
+  const uint32_t size = store->Image().Size();
+  const std::string end = "$" + IntToHex8(size);
+  const std::string last = "$" + IntToHex8(size - 1);
+  struct Case {
+    std::string line;
+    std::string reply;
+  } cases[] = {
+      {"MR " + end + " 1", Error("Address")},
+      {"MR $FFFFFFFF 2", Error("Address")},
+      {"MW " + end + " 1", Error("Address")},
+      {"MW " + last + " 1 2", Error("Address")},
+      {"MC " + last + " 2", Error("Address")},
+      {"MC 0 $FFFFFFFF", Error("Address")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Line(c.line), c.line + c.reply) << c.line;
+  EXPECT_EQ(store->Image().Data()[size - 1], 1) << "the first value fits, the second stops";
+}
+
+TEST_F(MonitorTest, MemoryWithoutAStoreIsRefused) {
+  LogInAdmin();
+  ClearMonitorProcs();
+  EXPECT_EQ(Line("MR 0 1"), "MR 0 1" + Error("Address"));
+  EXPECT_EQ(Line("MW 0 1"), "MW 0 1" + Error("Address"));
+  EXPECT_EQ(Line("MC 0 1"), "MC 0 1" + Error("Address"));
+}
+
+TEST_F(MonitorTest, WordValueAboveItsRangeStopsTheWrite) {
+  LogInAdmin();
+  Line("MF W");
+  Line("DECIMAL");
+  const uint8_t before = store->Image().Data()[102];
+  EXPECT_EQ(Line("MW 100 1 70000 2"), "MW 100 1 70000 2" + Error("Value <> [0..65535]"));
+  EXPECT_EQ(store->Image().Data()[100], 1);
+  EXPECT_EQ(store->Image().Data()[101], 0);
+  EXPECT_EQ(store->Image().Data()[102], before);
+}
+
+// ---- downloads ---------------------------------------------------------------
+
+TEST_F(MonitorTest, TextDownloadChecksSizeAndSum) {
+  LogInAdmin();
+  EXPECT_EQ(Line("DownLoad F=3"), "DownLoad F=3\r\n\x06");
+  EXPECT_FALSE(console->Echo());
+  EXPECT_EQ(Line(":0102"), "\r\x06" "DownLoad:00000003/00000002");
+  EXPECT_EQ(Line(":03"), "\r\x06" "DownLoad:00000003/00000003");
+  EXPECT_EQ(Line("EndLoad S=7"), "\r\n\x15" "DownLoad #### Erreur CheckSum (7<>6)" + kPrompt);
+  EXPECT_TRUE(console->Echo());
+  Line("DownLoad F=3");
+  Line(":010203");
+  EXPECT_EQ(Line("EndLoad S=6"), "\r\n\x06" "DownLoad Ok !" + kPrompt);
+  ASSERT_NE(console->Downloaded(), nullptr);
+  EXPECT_EQ(console->Downloaded()->View(), std::string_view("\x01\x02\x03", 3));
+  Line("DownLoad F=2");
+  Line(":010203");
+  EXPECT_EQ(Line("EndLoad S=6"), "\r\n\x15" "DownLoad #### Erreur Size (3<>2)" + kPrompt);
+}
+
+std::string LE32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[size_t(i)] = char(v >> (8 * i));
+  return s;
+}
+
+// A binary frame: STX, the header, the payload and the sum, each byte that
+// is STX, ETX or DLE escaped, then ETX.
+std::string Frame(uint32_t flags, std::string_view payload, uint32_t sum) {
+  const std::string body = LE32(flags) + LE32(uint32_t(payload.size())) + std::string(payload) +
+                           LE32(sum);
+  std::string f = "\x02";
+  for (char c : body) {
+    const uint8_t b = uint8_t(c);
+    if (b == 2 || b == 3 || b == 16) {
+      f += '\x10';
+      f += char(b + 128);
+    } else {
+      f += c;
+    }
+  }
+  return f + "\x03";
+}
+
+TEST_F(MonitorTest, BinaryDownloadComparesTheSumWithTheBytesReceived) {
+  LogInAdmin();
+  const std::string payload("\x02\x03\x10\xFF\x41", 5);
+  const uint32_t sum = 2 + 3 + 16 + 255 + 0x41;
+  struct Case {
+    uint32_t flags;
+    uint32_t sum;
+    std::string reply;
+  } cases[] = {
+      {0, sum, std::string("\r\n\x06" "DownLoad\r\n\x06" "DownLoad Ok !") + kPrompt},
+      {0, sum + 1,
+       "\r\n\x06" "DownLoad\r\n\x15" "DownLoad #### Erreur CheckSum (" + std::to_string(sum + 1) +
+           "<>" + std::to_string(sum) + ")" + kPrompt},
+      {1, sum,
+       "\r\n\x06" "DownLoad" + Error("Version non Z4 !") + "\r\n\x06" "DownLoad Ok !" + kPrompt},
+  };
+  for (const Case& c : cases) {
+    out.clear();
+    Type(Frame(c.flags, payload, c.sum));
+    EXPECT_EQ(Take(), c.reply) << c.flags << " " << c.sum;
+    EXPECT_TRUE(console->Echo());
+  }
+  ASSERT_NE(console->Downloaded(), nullptr);
+  EXPECT_EQ(console->Downloaded()->View(), payload);
+}
+
+TEST_F(MonitorTest, BinaryDownloadRefusesAnEmptyOrOverlongFrame) {
+  LogInAdmin();
+  out.clear();
+  Type(Frame(0, "", 0));
+  EXPECT_EQ(Take().rfind("\r\nDownLoad ???" + kPrompt, 0), 0u);
+  // Two bytes announced, four sent before the sum.
+  std::string f = Frame(0, "ab", 'a' + 'b');
+  f.insert(f.size() - 5, "cd");
+  out.clear();
+  Type(f);
+  EXPECT_EQ(Take(), "\r\n\x06" "DownLoad\r\n\x15" "DownLoad #### Erreur Size (4<>2)" + kPrompt);
+}
+
+}  // namespace

@@ -215,5 +215,25 @@ TEST_F(Zones, ImportThatAppliesNothingFreesNothing) {
   EXPECT_FALSE(ZonesToText(Folder(), nullptr, nullptr));
 }
 
+TEST_F(Zones, ZonesSurviveTheStructureFile) {
+  TNodAttribZone* site = ZoneByPath(Folder(), "Site");
+  TNodAttribZone* floor = ZoneByPath(Folder(), "Site.Floor");
+  floor->SetCaption("First floor");
+  TNodAttribZone::SetServiceLinks(site, false);
+  site->SetBoolean(false);
+  std::unique_ptr<TVOD> stream = Save(attrib);
+  root.reset();
+  Build();
+  EXPECT_EQ(Folder()->ZoneCount(), 0);
+  Load(attrib, *stream);
+  for (int i = 0; i < 3; ++i) Pass();
+  auto* loaded = NodCast<TNodAttribZone>(Folder()->FindByPath(".Site.Floor"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Title(), "First floor");
+  EXPECT_EQ(Folder()->ZoneCount(), 2);
+  EXPECT_EQ(loaded->Link()->Target(), loaded->Parent());
+  EXPECT_FALSE(loaded->InService());  // follows its parent again
+}
+
 }  // namespace
 }  // namespace groups_test

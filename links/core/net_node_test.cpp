@@ -4,6 +4,8 @@
 
 #include "links/core/links_test_support.h"
 #include "links/core/console_drivers.h"
+#include "links/core/net_lan.h"
+#include "tree/core/class_registry.h"
 #include "links/core/protocol_registry.h"
 
 namespace links_test {
@@ -159,6 +161,18 @@ TEST(ProtocolRegistry, NamesClassesAndInstances) {
   EXPECT_TRUE(RegisterProtocolClass(TMessagerieTerminal::StaticClass()));
   TCnxRequest record;
   EXPECT_EQ(CreateMessagerie(record, nullptr), nullptr);
+}
+
+TEST(LinksRegistry, NodeClassesUnderTheirIds) {
+  RegisterLinksCoreClasses();
+  EXPECT_EQ(&NodClassByID(513), &TNodNetTCPEthernet::StaticClass());
+  EXPECT_EQ(&NodClassByID(107), &TNodConnexionTCP::StaticClass());
+  EXPECT_EQ(&NodClassByID(15), &TNodPropAddIPDNS::StaticClass());
+  EXPECT_EQ(&NodClassByID(27), &TNodPropAddIP::StaticClass());
+  EXPECT_EQ(&NodClassByID(102), &TNodPropVirtualNetStatus::StaticClass());
+  EXPECT_EQ(&NodClassByID(103), &TNodPropVirtualNetError::StaticClass());
+  EXPECT_EQ(&NodClassByID(110), &TNodPropNetCnxMode::StaticClass());
+  EXPECT_EQ(&NodClassByID(111), &TNodPropNetProtocol::StaticClass());
 }
 
 TEST_F(NetNodeTest, CreateMessagerieWithoutDriverGivesNothing) {

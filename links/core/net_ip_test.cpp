@@ -61,6 +61,18 @@ TEST_F(NetIpTest, AnUnresolvedNameWaitsAndConnectsOnceKnown) {
   EXPECT_FALSE(cnx->ConnectPending());
 }
 
+TEST_F(NetIpTest, AddingConnectionsNamesThemInTurn) {
+  TNodConnexion* first = lan->FindConnexion("");
+  TNodConnexion* second = lan->FindConnexion("");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->GetName().Str(), "Cnx_1");
+  EXPECT_EQ(second->GetName().Str(), "Cnx_2");
+  EXPECT_TRUE(first->IsA(TNodConnexionTCP::StaticClass()));
+  EXPECT_EQ(lan->FindConnexion("Cnx_1"), first);
+  EXPECT_EQ(lan->MediaKind(), kMediaLan);
+}
+
 TEST_F(NetIpTest, PortsOutsideTheirRangeAreRefused) {
   TNodConnexionTCP* cnx = AddTcp("C", kProtocolTerminal, kCnxModeCustomer, 1);
   cnx->SetDestPort(70000);

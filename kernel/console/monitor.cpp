@@ -465,6 +465,14 @@ void TMonitor::Execute() {
     MemWrite();
   } else if (word == "MC") {
     MemClear();
+  } else if (word == "MON") {
+    Print(file_monitor_ == 1 ? "\r\nFile Monitor Run." : "\r\nFile Monitor Stop.");
+    file_monitor_ = file_monitor_ == 1 ? 0 : 1;
+    Prompt();
+  } else if (word == "NODSTC") {
+    if (root_ != nullptr) root_->ResetStatistics();
+    Print("\r\n Nod Statistics Clear");
+    Prompt();
   } else if (word == "QUIT") {
     quit_ = true;
   } else if (!DoExtraCommand(word)) {

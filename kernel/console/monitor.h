@@ -156,6 +156,8 @@ class TMonitor : public TConsoleSession {
   // TELNET command bytes are dropped outside binary downloads.
   uint8_t iac_state_ = 0;
   int device_ = 0;
+  // The file-monitor switch MON toggles.
+  uint8_t file_monitor_ = 0;
 };
 
 // Makes every new TELNET session carry a TMonitor on the root and lets the

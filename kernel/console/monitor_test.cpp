@@ -13,6 +13,7 @@
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
@@ -169,11 +170,15 @@ TEST_F(MonitorTest, CommandReplies) {
       {"DownLoad K=0", "\r\nDownLoad ???" + kPrompt},
       {"EndLoad K=0", "\r\nDownLoad ???" + kPrompt},
       {"NOD :Nothing", "\r\nRead ??" + kPrompt},
+      {"MON", "\r\nFile Monitor Stop." + kPrompt},
+      {"mon", "\r\nFile Monitor Run." + kPrompt},
+      {"NODSTC", "\r\n Nod Statistics Clear" + kPrompt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Line(c.line), std::string(c.line) + c.reply) << c.line;
   }
   EXPECT_TRUE(console->HexMode());
+  EXPECT_TRUE(root->StatisticsResetPending());
 }
 
 TEST_F(MonitorTest, HelpListsCommandsPadded) {
@@ -205,6 +210,14 @@ TEST_F(MonitorTest, LongNodeValueGoesOutOnePiecePerRefresh) {
   EXPECT_EQ(first, "NOD " + path + "\r\nRead OK! =\r\n" + std::string(255, 'x'));
   EXPECT_EQ(console->View(), TMonitor::kViewNodeValue);
   EXPECT_EQ(RunView(), std::string(45, 'x') + kPrompt);
+}
+
+TEST_F(MonitorTest, DateShowsLocalTimeWithMilliseconds) {
+  LogInAdmin();
+  const std::string expected = "DATE\r\nDate: " + FormatSecs(LocalNow(), 2) + ".";
+  const std::string reply = Line("DATE");
+  EXPECT_EQ(reply.substr(0, expected.size()), expected);
+  EXPECT_EQ(reply.size(), expected.size() + 3 + kPrompt.size());
 }
 
 TEST_F(MonitorTest, QuitEndsTheSessionOnce) {
@@ -263,6 +276,9 @@ TEST_F(MonitorTest, FlashStoreIsADeviceWithItsCommands) {
             "D XYZ\r\n FlashDisk > XYZ " + Error(" ? -> INFO,DIR,MAP,REN,DEL,CHK,SC,AC,WF"));
   EXPECT_EQ(Line("DEVICE"),
             "DEVICE\r\n Devices\r\n " + std::string(78, '-') + "\r\n 1/FlashDisk" + kPrompt);
+  EXPECT_EQ(Line("DEVICE ?"), "DEVICE ?\r\nDEVICE 1/FlashDisk" + kPrompt);
+  EXPECT_EQ(Line("DEVICE 1"), "DEVICE 1\r\nDEVICE 1/FlashDisk" + kPrompt);
+  EXPECT_NE(Line("DEVICE 5").find("\r\n Devices"), std::string::npos) << "a free entry lists";
   ClearMonitorProcs();
   TMonitor second([](std::string_view) {}, root.get());
   EXPECT_EQ(second.Device(), 0);

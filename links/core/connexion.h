@@ -28,11 +28,11 @@
 
 #include "kernel/lib/link_params.h"
 #include "links/core/link_objects.h"
+#include "links/core/net_monitor.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 
-#include "links/core/net_monitor.h"
 class TNodNet;
 
 // Property numbers of a connection.

@@ -21,11 +21,11 @@
 #include <string_view>
 
 #include "kernel/lib/link_params.h"
+#include "links/core/net_monitor.h"
 #include "tree/values/variables.h"
 
 class TCv;
 class TNetSocket;
-#include "links/core/net_monitor.h"
 class TNodConnexion;
 
 // Network status (NetStatus).

@@ -404,6 +404,9 @@ void TMonitor::RunView() {
     case kViewMemory:
       MemoryLine();
       break;
+    case kViewNodeStats:
+      NodeStatsLine();
+      break;
     case kViewNone:
       view_cursor_ = 0;
       break;
@@ -469,6 +472,10 @@ void TMonitor::Execute() {
     Print(file_monitor_ == 1 ? "\r\nFile Monitor Run." : "\r\nFile Monitor Stop.");
     file_monitor_ = file_monitor_ == 1 ? 0 : 1;
     Prompt();
+  } else if (word == "NODST") {
+    Print("\r\n Nod Statistics");
+    view_ = kViewNodeStats;
+    view_cursor_ = uint32_t(UptimeSecs()) + 1;
   } else if (word == "NODSTC") {
     if (root_ != nullptr) root_->ResetStatistics();
     Print("\r\n Nod Statistics Clear");
@@ -555,6 +562,17 @@ void TMonitor::NodeValueStep() {
     EndView();
     Prompt();
   }
+}
+
+// One line per second of uptime until a key ends the view.
+void TMonitor::NodeStatsLine() {
+  const uint32_t mark = uint32_t(UptimeSecs()) + 1;
+  if (mark == view_cursor_ || root_ == nullptr) return;
+  view_cursor_ = mark;
+  Print("\r\nNod.Count:" + Dec(root_->LiveNodes(), 6) + " Tsk.Count:" +
+        Dec(uint32_t(root_->TaskCount()), 6) + " Tsk.Ms.Min/Moy/Max:" +
+        Dec(root_->ShortestPass(), 5) + "/" + Dec(root_->AveragePeriod(), 5) + "/" +
+        Dec(root_->LongestPass(), 5));
 }
 
 void TMonitor::ShowDevice() {

@@ -34,6 +34,7 @@ class TMonitor : public TConsoleSession {
     kViewNone = 1,
     kViewMemory = 2,
     kViewNodeValue = 9,
+    kViewNodeStats = 10,
     kViewLogin = 13,
   };
 
@@ -118,6 +119,7 @@ class TMonitor : public TConsoleSession {
   TFlashImage* Memory() const;
   void NodeValueStep();
   void MemoryLine();
+  void NodeStatsLine();
 
   TOutput output_;
   TNodRoot* root_;

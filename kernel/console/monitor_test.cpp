@@ -220,6 +220,23 @@ TEST_F(MonitorTest, DateShowsLocalTimeWithMilliseconds) {
   EXPECT_EQ(reply.size(), expected.size() + 3 + kPrompt.size());
 }
 
+TEST_F(MonitorTest, NodeStatisticsRunOneLinePerSecondUntilAKey) {
+  LogInAdmin();
+  EXPECT_EQ(Line("NODST"), "NODST\r\n Nod Statistics");
+  Advance(40);
+  console->Poll();
+  EXPECT_EQ(Take(), "") << "the same second";
+  Advance(1000);
+  console->Poll();
+  const std::string line = Take();
+  EXPECT_EQ(line.rfind("\r\nNod.Count:", 0), 0u) << line;
+  EXPECT_NE(line.find(" Tsk.Count:"), std::string::npos);
+  EXPECT_NE(line.find(" Tsk.Ms.Min/Moy/Max:"), std::string::npos);
+  console->KeyIn('q');
+  EXPECT_EQ(Take(), "\r\nAborte..." + kPrompt);
+  EXPECT_EQ(console->View(), TMonitor::kViewNone);
+}
+
 TEST_F(MonitorTest, QuitEndsTheSessionOnce) {
   LogInAdmin();
   Line("QUIT");

@@ -61,7 +61,7 @@ void TMainFiche::FormShow() {
 }
 
 void TMainFiche::DoTimer() {
-  if (busy_) return;
+  if (busy_ || closed_) return;
   TBusyScope busy(busy_);
   const uint8_t run = KernelTick();
   if (run != 1) {
@@ -173,6 +173,7 @@ void TMainFiche::DoStep(int step) {
         hard->IniFlush();
       }
       FreeTree();
+      ClearKernelRunning();
       return;
     default:
       return;

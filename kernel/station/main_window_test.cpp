@@ -1,0 +1,313 @@
+#include "kernel/station/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/station/station_test_fixture.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/system/config_node.h"
+#include "tree/system/process_node.h"
+#include "tree/system/station_texts.h"
+
+namespace {
+
+using station_test::StationFixture;
+
+// A node whose cyclic action throws once armed.
+class TThrowingNode : public TNodMajor {
+  BRIXY_NOD_CLASS(TThrowingNode)
+
+ public:
+  static void Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 0); }
+  void Action(int action) override {
+    TNodMajor::Action(action);
+    if (action == kActStart) SetScheduled(true);
+    if (action == kActCycle) {
+      ++cycles;
+      if (armed) {
+        armed = false;
+        throw std::runtime_error("range check error");
+      }
+    }
+  }
+  bool armed = false;
+  int cycles = 0;
+
+ protected:
+  TThrowingNode() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TThrowingNode, TNodMajor)
+
+// Live buffers of the registry.
+uint32_t LiveBufferCount() {
+  uint32_t count = 0;
+  uint64_t net = 0;
+  uint64_t gross = 0;
+  TBufferStats(count, net, gross);
+  return count;
+}
+
+// What the loop does with an exception that leaves the tick.
+void GuardedTick(TMainFiche& window) {
+  try {
+    window.DoTimer();
+  } catch (...) {
+    window.AppException(std::current_exception());
+  }
+}
+
+// Every settable saved value by path, with its node id: what a structure
+// file restores.
+std::map<std::string, std::string> SavedValues(TNod* root) {
+  std::map<std::string, std::string> values;
+  for (TNod* n = root->NextInTree(root, false); n != nullptr; n = n->NextInTree(root, false)) {
+    bool saved = true;
+    for (TNod* a = n; a != nullptr && a != root; a = a->Parent()) saved = saved && a->IsSaved();
+    if (!saved) continue;
+    std::string value = n->IsSettable() && n->IsReadable() ? n->AsText() : "";
+    values[n->FullPath()] = std::to_string(n->NodId()) + " " + value;
+  }
+  return values;
+}
+
+TEST_F(StationFixture, FormShowBuildsTheTreeOnceAndTicksRunThePasses) {
+  TMainFiche& w = Show();
+  ASSERT_NE(w.Root(), nullptr);
+  EXPECT_EQ(w.BuildCount(), 1u);
+  EXPECT_FALSE(w.RebuildRequested());
+  EXPECT_TRUE(w.LogoShown());
+  EXPECT_EQ(KernelRunFlag(), 1);
+  EXPECT_EQ(w.Caption(), "brixy-Data-PC");
+  EXPECT_EQ(w.VersionText1(), "v10.2.3");
+  EXPECT_EQ(w.VersionText2(), "14/09/2023");
+  TNodRoot* first = w.Root();
+  w.DoStep(2);  // a refresh without the rebuild flag leaves the tree
+  Tick(20);
+  EXPECT_EQ(w.Root(), first);
+  EXPECT_EQ(w.BuildCount(), 1u);
+  EXPECT_TRUE(first->Started());
+  // The configuration node applied Config.ini on its first pass.
+  TNodConfig* config = ConfigNode();
+  ASSERT_NE(config, nullptr);
+  EXPECT_TRUE(config->Applied());
+}
+
+TEST_F(StationFixture, ARestartRebuildsTheTreeInTheSameProcessAndReleasesEveryBuffer) {
+  TMainFiche& w = Show();
+  Tick(200);
+  // Process-wide scratch buffers exist once the first tree has run; a
+  // rebuild then leaves the registry as it found it.
+  ClearKernelRunning();
+  Tick();
+  Tick(200);
+  const uint32_t buffers = LiveBufferCount();
+  TNod* old_process = ProcessNode();
+
+  ClearKernelRunning();
+  Tick();
+  EXPECT_EQ(w.BuildCount(), 3u);
+  EXPECT_EQ(KernelRunFlag(), 1);
+  EXPECT_FALSE(w.Closed());
+  EXPECT_EQ(host.ended, 0);
+  EXPECT_NE(ProcessNode(), nullptr);
+  (void)old_process;
+  Tick(200);
+  EXPECT_EQ(LiveBufferCount(), buffers);
+}
+
+TEST_F(StationFixture, ARestartAskedThroughTheSystemNodeRebuildsOnceStorageIsIdle) {
+  TMainFiche& w = Show();
+  Tick(5);
+  StationTexts().SetIdentity("Before");
+  RequestStationRestart(false);
+  for (int i = 0; i < 300 && w.BuildCount() == 1; ++i) Tick();
+  EXPECT_EQ(w.BuildCount(), 2u);
+  EXPECT_FALSE(StationRestartRequested());
+  // The kernel reset emptied the identity before the build.
+  EXPECT_EQ(StationTexts().Identity(), "");
+}
+
+TEST_F(StationFixture, QueuedFlashWritesAndTheJournalSurviveARestart) {
+  TMainFiche& w = Show();
+  // The journal reads its (absent) file on one of its first runs.
+  TNodJrnl* journal = TNodJrnl::Instance();
+  ASSERT_NE(journal, nullptr);
+  for (int i = 0; i < 2000 && !journal->Loaded(); ++i) Tick();
+  ASSERT_TRUE(journal->Loaded());
+  // An event recorded after the journal's last save.
+  JrnlEvent ev;
+  JrnlEventClear(ev);
+  ev.EventType = 4;
+  ev.StatusText.Set("restart test");
+  ASSERT_GT(journal->AddEvent(w.Root()->FindByPath(":brix.LIB"), ev), 0);
+  const int32_t events = journal->EventCount();
+  // A write the store takes many passes over, still queued at the restart.
+  std::string bytes(1500000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  TBuffer big;
+  big.AppendStr(bytes);
+  ASSERT_TRUE(hard->FileWrite("Big.bin", &big));
+  Tick(2);
+
+  ClearKernelRunning();
+  Tick();
+  ASSERT_EQ(w.BuildCount(), 2u);
+  TBuffer back;
+  ASSERT_TRUE(hard->FileRead("Big.bin", &back));
+  EXPECT_EQ(back.Count(), big.Count());
+  EXPECT_TRUE(back.View() == big.View());
+  EXPECT_GT(hard->FileSize("Jrnl.BIN"), 0u);
+  journal = TNodJrnl::Instance();
+  ASSERT_NE(journal, nullptr);
+  for (int i = 0; i < 2000 && !journal->Loaded(); ++i) Tick();
+  EXPECT_TRUE(journal->Loaded());
+  EXPECT_EQ(journal->EventCount(), events);
+}
+
+TEST_F(StationFixture, AStructureSavedAtCloseIsLoadedWithItsIdsAndValues) {
+  TMainFiche& w = Show();
+  Tick(5);
+  ASSERT_TRUE(w.Root()->FindByPath(":Net.COM1Std")->SetBoolean(true));
+  ASSERT_TRUE(w.Root()->FindByPath(":brix.LIB")->AddChild(TNodFolder::StaticClass(), "Mine", true));
+  host.answers = {true, true};  // quit, save
+  w.Close();
+  EXPECT_TRUE(w.ClosePending());
+  EXPECT_FALSE(w.Closed());
+  const auto before = SavedValues(w.Root());
+  for (int i = 0; i < 20000 && !w.Closed(); ++i) Tick();
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(host.asked.size(), 2u);  // nothing asked again
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(w.Root(), nullptr);
+
+  // A new window (a second start in the same directory).
+  window.reset();
+  hard.reset();
+  hard = KernelStart<THard_RB417>(dir);
+  StationHardwareHeader().SectorCount = station_test::kTestSectorCount;
+  TMainFiche& again = Show();
+  ASSERT_NE(again.Root()->FindByPath(":brix.LIB.Mine"), nullptr);
+  EXPECT_TRUE(again.Root()->FindByPath(":Net.COM1Std")->AsBoolean());
+  EXPECT_NE(again.Root()->FindByPath(":Net.COM1"), nullptr);
+  const auto after = SavedValues(again.Root());
+  for (const auto& [path, value] : before) {
+    // The next id and the pass statistics move on by themselves.
+    if (path == ":Net.NextID" || path.rfind(":System.Exec.", 0) == 0) continue;
+    auto it = after.find(path);
+    EXPECT_TRUE(it != after.end() && it->second == value)
+        << path << ": " << value << " -> " << (it == after.end() ? "(none)" : it->second);
+  }
+}
+
+TEST_F(StationFixture, CloseQuestionsInTheirOrder) {
+  TMainFiche& w = Show();
+  Tick(5);
+  SetLanguage(kLangEnglish);
+  // No to "quit": the window stays, nothing else is asked.
+  host.answers = {false};
+  w.Close();
+  ASSERT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(host.asked[0].Kind, TQuestionKind::kQuit);
+  EXPECT_EQ(host.asked[0].Text, "Do you really want to quit brixy-Data-PC ?");
+  EXPECT_FALSE(host.asked[0].DefaultYes);
+  EXPECT_FALSE(w.Closed());
+  EXPECT_NE(w.Root(), nullptr);
+
+  // Quit without saving: closed at once, the tree freed.
+  host.asked.clear();
+  host.answers = {true, false};
+  w.Close();
+  ASSERT_EQ(host.asked.size(), 2u);
+  EXPECT_EQ(host.asked[1].Kind, TQuestionKind::kSaveChanges);
+  EXPECT_EQ(host.asked[1].Text, "Would you like to save changes ?");
+  EXPECT_TRUE(host.asked[1].DefaultYes);
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(w.Root(), nullptr);
+  EXPECT_EQ(HardNode(), nullptr);
+  // The port was written back to the configuration store, which outlives
+  // the tree in the image: a second start reads it there.
+  Tick(3);
+  EXPECT_EQ(host.asked.size(), 2u);
+}
+
+TEST_F(StationFixture, TheFatalErrorQuestionNamesTheNodeAndTheTicksGoOn) {
+  TMainFiche& w = Show();
+  auto* node = NodCast<TThrowingNode>(
+      w.Root()->FindByPath(":brix.LIB")->AddChild(TThrowingNode::StaticClass(), "Boom", true));
+  ASSERT_NE(node, nullptr);
+  Tick(3);
+  const int before = node->cycles;
+  node->armed = true;
+  SetLanguage(kLangEnglish);
+  // While the question is open the clock still ticks but no pass runs.
+  int passes_during_question = -1;
+  host.during_ask = [&](const TQuestion&) {
+    const int cycles = node->cycles;
+    for (int i = 0; i < 5; ++i) Tick();
+    passes_during_question = node->cycles - cycles;
+    EXPECT_TRUE(w.Paused());
+  };
+  host.answers = {false};
+  clock.Advance(10);
+  GuardedTick(w);
+  ASSERT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(host.asked[0].Kind, TQuestionKind::kFatalQuit);
+  EXPECT_EQ(host.asked[0].Caption, "brixy-Data-PC");
+  EXPECT_EQ(host.asked[0].Text,
+            "Fatal Error\r\nObject::brix.LIB.Boom\r\nrange check error\r\n"
+            "Would you like to quit ? brixy-Data-PC ?");
+  EXPECT_FALSE(host.asked[0].DefaultYes);
+  EXPECT_EQ(passes_during_question, 0);
+  EXPECT_FALSE(w.Paused());
+  EXPECT_FALSE(w.Busy());
+  EXPECT_FALSE(w.Closed());
+  host.during_ask = nullptr;
+  Tick(3);
+  EXPECT_GT(node->cycles, before + 1);
+
+  // Yes ends the program, after the error box.
+  node->armed = true;
+  host.answers = {true};
+  clock.Advance(10);
+  GuardedTick(w);
+  EXPECT_EQ(host.errors, (std::vector<std::string>{"range check error"}));
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(host.ended, 1);
+  EXPECT_EQ(w.Root(), nullptr);
+}
+
+TEST_F(StationFixture, TheHttpPortComesFromTheConfigurationStoreAfterTheBuild) {
+  struct TCase {
+    int32_t stored;
+    uint16_t port;
+  };
+  for (const TCase& c : {TCase{8080, 8080}, TCase{70000, 65535}, TCase{-5, 0}, TCase{0, 0}}) {
+    TMainFiche& w = Show();
+    hard->IniWriteInt("COM", "HTTPDefPort", c.stored);
+    hard->IniFlush();
+    ClearKernelRunning();
+    Tick();
+    EXPECT_EQ(w.HttpPort(), c.port) << c.stored;
+    EXPECT_EQ(HardNode()->HttpServerPort(), c.port == 0 ? 80 : c.port) << c.stored;
+    window.reset();
+  }
+}
+
+TEST_F(StationFixture, TheWebAddressNamesTheHttpServerPort) {
+  TMainFiche& w = Show();
+  EXPECT_EQ(w.WebAddress(), "http://127.0.0.1:80/");
+  HardNode()->SetHttpPort(8080);
+  EXPECT_EQ(w.WebAddress(), "http://127.0.0.1:8080/");
+  EXPECT_TRUE(w.LanceIE());
+  EXPECT_EQ(host.opened, (std::vector<std::string>{"http://127.0.0.1:8080/"}));
+  w.Root()->FindByPath(":Net.LAN")->DeleteChild(w.Root()->FindByPath(":Net.LAN.HTTP"));
+  EXPECT_EQ(w.WebAddress(), "http://127.0.0.1/");
+}
+
+}  // namespace

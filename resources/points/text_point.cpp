@@ -4,6 +4,7 @@
 #include "resources/ress_hooks.h"
 #include "tree/core/node_props.h"
 #include "tree/journal/jrnl_event.h"
+#include "tree/values/links.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -22,6 +23,8 @@ void TNodRessBasicString_::Action(int action) {
                         kRessOptNoWitnessDelays));
   }
   TNodRessBasic::Action(action);
+  // Values written while loading were not announced.
+  if (action == kActStart) in_link_changed_ = true;
   if (action != kActCreate) return;
   forced_ = kPointDefaultForcedText;
   NodDeclarePin(this, kStrPropOutput, TNodPropIOOutVirtualString::StaticClass(), kTextPtOutput,
@@ -48,9 +51,19 @@ void TNodRessBasicString_::StoreInputText(std::string_view text) {
 
 void TNodRessBasicString_::ReadInLink() {
   if (in_link_ == nullptr) return;
-  // Read through a value record: an unchanged text costs no copy.
+  // The pin announces each new text; reading it copies the text, so it is
+  // read only then (or always when its source refreshes on read).
+  TNodLinkRCplDyn* link = in_link_->Link();
+  const bool refreshes = link != nullptr && link->HeldTarget() != nullptr && link->TargetRefreshes();
+  if (!in_link_changed_ && !refreshes) return;
+  in_link_changed_ = false;
   TVODRecord rec;
   if (in_link_->GetValue(rec) && rec.ValueType == kVtString) StoreInputText(rec.Text());
+}
+
+void TNodRessBasicString_::Changed(TNod* node) {
+  if (node != nullptr && node == in_link_) in_link_changed_ = true;
+  TNodRessBasic::Changed(node);
 }
 
 bool TNodRessBasicString_::GetProperty(int32_t index, TVODRecord& rec) {

@@ -22,6 +22,7 @@ class TNodRessBasicString_ : public TNodRessBasic {
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Changed(TNod* node) override;
   void ChildRemoved(TNod* child) override;
 
   void Cycle() override;
@@ -42,7 +43,7 @@ class TNodRessBasicString_ : public TNodRessBasic {
  protected:
   TNodRessBasicString_() = default;
   void DeclareInLink(int16_t position);
-  // Input text := InLink (no copy while it is unchanged).
+  // Input text := InLink, read when the pin announced a new text.
   void ReadInLink();
   void StoreInputText(std::string_view text);
 
@@ -52,6 +53,7 @@ class TNodRessBasicString_ : public TNodRessBasic {
   std::string forced_;
   int8_t manual_ = 0;
   TNodPropIOInString* in_link_ = nullptr;
+  bool in_link_changed_ = true;
 };
 
 class TNodRessString : public TNodRessBasicString_ {

@@ -7,6 +7,8 @@
 #include "kernel/console/monitor_procs.h"
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/flash_store.h"
+#include "kernel/flash/hardware_header.h"
+#include "kernel/lib/number_text.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -472,6 +474,8 @@ void TMonitor::Execute() {
     Print(file_monitor_ == 1 ? "\r\nFile Monitor Run." : "\r\nFile Monitor Stop.");
     file_monitor_ = file_monitor_ == 1 ? 0 : 1;
     Prompt();
+  } else if (word == "INFO") {
+    Info();
   } else if (word == "NODST") {
     Print("\r\n Nod Statistics");
     view_ = kViewNodeStats;
@@ -562,6 +566,33 @@ void TMonitor::NodeValueStep() {
     EndView();
     Prompt();
   }
+}
+
+void TMonitor::Info() {
+  const THardwareHeader& h = StationHardwareHeader();
+  auto line = [this](std::string_view label, const std::string& value) {
+    Print("\r\n  " + PadRight(label, 8) + " = " + value);
+  };
+  std::string mac;
+  for (size_t i = 0; i < h.Mac.size(); ++i) {
+    if (i == 3) mac += '-';
+    mac += Hex(h.Mac[i], 2);
+  }
+  Print("\r\n System Information");
+  PrintRule();
+  Print("\r\n HARD:");
+  line("ID", SerialToText(h.Serial));
+  line("HKIND", Dec(h.HardKind));
+  line("HINDICE", Dec(h.HardIndex));
+  line("MAC", mac);
+  Print("\r\n SOFT:");
+  line("SVERSION", ProductVersionText());
+  line("SKIND", Dec(h.ProductKind));
+  line("SOPTION", Dec(h.ProductOptions));
+  Print("\r\n DATES:");
+  line("RESET", FormatSecs(LocalNow() - UptimeSecs(), 2));
+  line("NOW!", FormatSecs(LocalNow(), 2) + " (" + Dec(NowMs() % 1000u, 4) + ")");
+  Prompt();
 }
 
 // One line per second of uptime until a key ends the view.

@@ -98,6 +98,7 @@ class TMonitor : public TConsoleSession {
 
   // commands
   void Help();
+  void Info();
   void Date();
   void Nod();
   void DeviceCmd();

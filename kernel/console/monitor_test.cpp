@@ -10,6 +10,7 @@
 #include "kernel/console/monitor_procs.h"
 #include "kernel/flash/flash_commands.h"
 #include "kernel/flash/flash_store.h"
+#include "kernel/flash/hardware_header.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -235,6 +236,23 @@ TEST_F(MonitorTest, NodeStatisticsRunOneLinePerSecondUntilAKey) {
   console->KeyIn('q');
   EXPECT_EQ(Take(), "\r\nAborte..." + kPrompt);
   EXPECT_EQ(console->View(), TMonitor::kViewNone);
+}
+
+TEST_F(MonitorTest, InfoShowsTheHardwareHeader) {
+  LogInAdmin();
+  StationHardwareHeader().Serial = 1234;
+  StationHardwareHeader().HardKind = 7;
+  StationHardwareHeader().Mac = {0x02, 0x42, 0x58, 0x0A, 0xBC, 0xDE};
+  const std::string info = Line("INFO");
+  EXPECT_EQ(info.rfind("INFO\r\n System Information\r\n ---", 0), 0u) << info;
+  for (const std::string& part :
+       {"\r\n HARD:\r\n  ID       = " + SerialToText(1234), std::string("\r\n  HKIND    = 7"),
+        std::string("\r\n  MAC      = 024258-0ABCDE"), std::string("\r\n SOFT:\r\n  SVERSION = "),
+        std::string("\r\n DATES:\r\n  RESET    = "), std::string("\r\n  NOW!     = ")}) {
+    EXPECT_NE(info.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(info.substr(info.size() - kPrompt.size()), kPrompt);
+  StationHardwareHeader() = DefaultHardwareHeader();
 }
 
 TEST_F(MonitorTest, QuitEndsTheSessionOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/vod.h"
 #include "resources/ress_info.h"
 #include "resources/ress_test_fixture.h"
@@ -337,6 +338,11 @@ TEST_F(RessBase, StoredAndReadBackThroughAStream) {
   EXPECT_EQ(back->Equipment(), 3);
   EXPECT_TRUE(back->WAck());
   EXPECT_TRUE(back->Registered());
+}
+
+TEST(RessTexts, EveryTextIdIsInTheDictionary) {
+  for (uint32_t id : kRessTextIds) EXPECT_FALSE(GetDictText(id).empty()) << id;
+  EXPECT_EQ(GetDictText(kTextRessWitness), "Witness");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
 #include "resources/points/points_test_fixture.h"
 
 namespace {
@@ -129,6 +130,10 @@ TEST_F(PointsFixture, DigitalOutputIsMadeOutOfService) {
   out->InLink()->SetBoolean(true);
   Cycle();
   EXPECT_TRUE(out->Output());
+}
+
+TEST(PointTexts, EveryTextIdIsInTheDictionary) {
+  for (uint32_t id : kPointTextIds) EXPECT_FALSE(GetDictText(id).empty()) << id;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/console/monitor_procs.h"
+#include "kernel/console/monitor_timing.h"
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
@@ -240,7 +241,7 @@ int TMonitor::FindProc(std::string_view word) const {
 }
 
 std::string TMonitor::ProcName(int n) const {
-  const TMonitorProc* proc = MonitorProc(n);
+  const TMonitorProcMethod* proc = MonitorProc(n);
   if (proc == nullptr) return "?";
   std::string name;
   (*proc)(const_cast<TMonitor&>(*this), kMonitorProcName, 63, name);
@@ -476,6 +477,8 @@ void TMonitor::Execute() {
     Prompt();
   } else if (word == "INFO") {
     Info();
+  } else if (word == "MONP") {
+    MonitorProcedures();
   } else if (word == "NODST") {
     Print("\r\n Nod Statistics");
     view_ = kViewNodeStats;
@@ -595,6 +598,32 @@ void TMonitor::Info() {
   Prompt();
 }
 
+void TMonitor::MonitorProcedures() {
+  std::string arg;
+  ParamText(2, arg);
+  TMonitorProc* table = MonitorTimingTable(arg == "ON");
+  if (table != nullptr && arg == "ON") {
+    table->Clear();
+    table->StartDate = UTCNow();
+    table->Running = true;
+  } else if (table != nullptr && arg == "OFF") {
+    table->EndDate = UTCNow();
+    table->Running = false;
+  }
+  if (table == nullptr) {
+    Print("\r\n   No Monitored Procedure...");
+    Prompt();
+    return;
+  }
+  Print(std::string("\r\n==> Monitor Procedure ") + (table->Running ? "ON" : "Off"));
+  // The records hold still while they are reported.
+  const bool running = table->Running;
+  table->Running = false;
+  Print(table->Report());
+  table->Running = running;
+  Prompt();
+}
+
 // One line per second of uptime until a key ends the view.
 void TMonitor::NodeStatsLine() {
   const uint32_t mark = uint32_t(UptimeSecs()) + 1;
@@ -646,7 +675,7 @@ void TMonitor::DeviceCmd() {
 
 void TMonitor::DCmd() {
   std::string word;
-  const TMonitorProc* proc = MonitorProc(device_);
+  const TMonitorProcMethod* proc = MonitorProc(device_);
   if (!ParamText(2, word) || proc == nullptr) {
     if (proc == nullptr) {
       ListDevices();

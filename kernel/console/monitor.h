@@ -99,6 +99,7 @@ class TMonitor : public TConsoleSession {
   // commands
   void Help();
   void Info();
+  void MonitorProcedures();
   void Date();
   void Nod();
   void DeviceCmd();

@@ -9,7 +9,7 @@
 namespace {
 
 struct TEntry {
-  TMonitorProc Proc;
+  TMonitorProcMethod Proc;
   const void* Owner = nullptr;
   TNodFlashDisk* Store = nullptr;
 };
@@ -54,7 +54,7 @@ class TFlashRegistry : public TFlashConsoleRegistry {
 
 }  // namespace
 
-int RegisterMonitorProc(TMonitorProc proc, const void* owner) {
+int RegisterMonitorProc(TMonitorProcMethod proc, const void* owner) {
   if (!proc) return 0;
   auto& table = Table();
   for (int i = 0; i < kMonitorProcCount; ++i) {
@@ -73,7 +73,7 @@ void UnregisterMonitorProc(const void* owner) {
   }
 }
 
-const TMonitorProc* MonitorProc(int n) {
+const TMonitorProcMethod* MonitorProc(int n) {
   if (n < 1 || n > kMonitorProcCount) return nullptr;
   const TEntry& e = Table()[n - 1];
   return e.Proc ? &e.Proc : nullptr;

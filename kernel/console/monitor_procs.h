@@ -18,16 +18,16 @@ inline constexpr int kMonitorProcName = 0;
 inline constexpr int kMonitorProcRun = 1;
 inline constexpr int kMonitorProcCount = 10;
 
-using TMonitorProc =
+using TMonitorProcMethod =
     std::function<bool(TMonitor& console, int mode, size_t max_length, std::string& text)>;
 
 // Enters the procedure in the first free entry; 0 when the table is full,
 // else its number (1..10). owner identifies it for UnregisterMonitorProc.
-int RegisterMonitorProc(TMonitorProc proc, const void* owner);
+int RegisterMonitorProc(TMonitorProcMethod proc, const void* owner);
 // Frees every entry of the owner (a store being released).
 void UnregisterMonitorProc(const void* owner);
 // The procedure of entry n (1..10); nil for a free or wrong number.
-const TMonitorProc* MonitorProc(int n);
+const TMonitorProcMethod* MonitorProc(int n);
 const void* MonitorProcOwner(int n);
 // Frees every entry (tests).
 void ClearMonitorProcs();

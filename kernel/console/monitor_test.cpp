@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kernel/console/monitor_procs.h"
+#include "kernel/console/monitor_timing.h"
 #include "kernel/flash/flash_commands.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
@@ -253,6 +254,24 @@ TEST_F(MonitorTest, InfoShowsTheHardwareHeader) {
   }
   EXPECT_EQ(info.substr(info.size() - kPrompt.size()), kPrompt);
   StationHardwareHeader() = DefaultHardwareHeader();
+}
+
+TEST_F(MonitorTest, MonitorProcedureTableIsMadeByTheFirstOn) {
+  LogInAdmin();
+  if (MonitorTimingTable() == nullptr) {
+    EXPECT_EQ(Line("MONP"), "MONP\r\n   No Monitored Procedure..." + kPrompt);
+  }
+  const std::string on = Line("MONP ON");
+  EXPECT_EQ(on.rfind("MONP ON\r\n==> Monitor Procedure ON\r\nVersion:;", 0), 0u) << on;
+  EXPECT_NE(on.find("\r\nProc_ID;Count;Min_Us;Total_Us;Max_Us;\r\n0;;;;;"), std::string::npos);
+  EXPECT_NE(on.find("\r\n30;;;;;" + kPrompt), std::string::npos);
+  ASSERT_NE(MonitorTimingTable(), nullptr);
+  EXPECT_TRUE(MonitorTimingTable()->Running);
+  MonitorTimingTable()->Records[3] = {2, 5, 12, 7, 0};
+  const std::string off = Line("MONP OFF");
+  EXPECT_EQ(off.rfind("MONP OFF\r\n==> Monitor Procedure Off", 0), 0u);
+  EXPECT_NE(off.find("\r\n3;2;5;12;7;"), std::string::npos);
+  EXPECT_FALSE(MonitorTimingTable()->Running);
 }
 
 TEST_F(MonitorTest, QuitEndsTheSessionOnce) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "resources/points/points_test_fixture.h"
 
 namespace {
@@ -196,6 +198,45 @@ TEST_F(PointsFixture, InputFaultHoldsTheWitnessAndFault) {
   Cycle();
   EXPECT_FALSE(ai->Fault());
   EXPECT_FALSE(ai->Witness());
+}
+
+// A point-exchange layer whose analog class stands under id 721.
+class TFakePTCAnalog : public TNodVarBoolean {
+  BRIXY_NOD_CLASS(TFakePTCAnalog)
+
+ public:
+  static void Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, kClassIdPTCAnalog); }
+
+ protected:
+  TFakePTCAnalog() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TFakePTCAnalog, TNodVarBoolean)
+
+TEST_F(AnalogPoint, PointExchangeIsConfiguredAndPushed) {
+  RegisterNodClassAs(kClassIdPTCAnalog, TFakePTCAnalog::StaticClass(), true);
+  std::string unit;
+  int configured = 0;
+  std::vector<double> pushed;
+  RessHooks().ptc_base = &TNodVarBoolean::StaticClass();
+  RessHooks().ptc_configure_analog = [&](TNod*, int32_t, std::string_view u, int, double, double) {
+    ++configured;
+    unit = u;
+  };
+  RessHooks().ptc_push_analog = [&](TNod*, uint8_t kind, double v) {
+    EXPECT_EQ(kind, 1);
+    pushed.push_back(v);
+  };
+  Quiet(a);
+  Set(a, kRessPropPTClass, kClassIdPTCAnalog);
+  ASSERT_NE(a->PTChild(), nullptr);
+  EXPECT_EQ(configured, 1);
+  SetText(a, kAnaPropUnit, "bar");  // the unit configures it again
+  EXPECT_EQ(configured, 2);
+  EXPECT_EQ(unit, "bar");
+  In(4);
+  Seconds(21);
+  ASSERT_EQ(pushed.size(), 2u);  // every 10 s past the first 10 s of uptime
+  EXPECT_EQ(pushed.back(), 4);
 }
 
 TEST_F(PointsFixture, AnalogOutputHasItsRange) {

@@ -1,0 +1,309 @@
+// Helpers of the station's black-box tests: a station directory of its own
+// with its own ports (given through the station's Config.ini, section COM
+// and the connection properties), the real program started in it and
+// stopped by signals, and readers of the flash image it leaves.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "kernel/flash/flash_store.h"
+#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/vod.h"
+#include "kernel/lib/vz4.h"
+#include "tree/core/root.h"
+
+#ifndef BRIXY_STATION_PROGRAM
+#error "BRIXY_STATION_PROGRAM names the program under test"
+#endif
+
+namespace station_system {
+
+using namespace std::chrono_literals;
+
+inline constexpr uint64_t kImageBytes = 67108864;
+inline constexpr uint16_t kSectorCount = 512;
+inline constexpr uint32_t kSectorSize = 131072;
+
+// A port nobody listens on now (the host picks it).
+inline uint16_t FreePort() {
+  const int fd = HostSocketOpen(false);
+  if (fd < 0) return 0;
+  THostSockAddr addr;
+  uint16_t port = 0;
+  if (HostSocketBind(fd, 0, 0) && HostSocketLocalAddress(fd, addr)) port = addr.Port;
+  HostSocketClose(fd);
+  return port;
+}
+
+// The TCP ports the process listens on (its socket fds matched with the
+// host's table of listening sockets).
+inline std::set<uint16_t> ListeningPorts(pid_t pid) {
+  std::set<std::string> inodes;
+  std::vector<THostDirEntry> fds;
+  HostListDir("/proc/" + std::to_string(pid) + "/fd", fds);
+  for (const THostDirEntry& e : fds) {
+    char target[256];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + e.Name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string text(target, size_t(n));
+    if (text.rfind("socket:[", 0) == 0) inodes.insert(text.substr(8, text.size() - 9));
+  }
+  std::set<uint16_t> ports;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string sl, local, remote, state, queues, timer, retr, uid, timeout, inode;
+      fields >> sl >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+      if (state != "0A" || inodes.count(inode) == 0) continue;
+      ports.insert(uint16_t(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+    }
+  }
+  return ports;
+}
+
+// One record of a structure file: its path in the tree, class id, node id
+// and value text.
+struct TStructureEntry {
+  int32_t ClassId = 0;
+  int32_t NodId = 0;
+  std::string Value;
+  bool operator==(const TStructureEntry&) const = default;
+};
+using TStructureMap = std::map<std::string, TStructureEntry>;
+
+inline bool ReadStructureNode(TVOD& stream, TVODRecord& rec, const std::string& parent,
+                              TStructureMap& out, int depth) {
+  const std::string path =
+      parent.empty() ? std::string(":") : (parent == ":" ? ":" : parent + ".") + std::string(rec.Name());
+  TStructureEntry entry;
+  entry.ClassId = rec.ClassId;
+  entry.NodId = rec.NodId;
+  entry.Value = ValueAsText(rec);
+  out[path] = entry;
+  TVODRecord peek;
+  if (depth > 64 || !stream.PeekRecord(peek) || !(peek.Marks & kMarkFirst)) return true;
+  for (;;) {
+    TVODRecord child;
+    if (!stream.ReadRecord(child)) return false;
+    const bool last = child.Marks & kMarkLast;
+    if (!ReadStructureNode(stream, child, path, out, depth + 1)) return false;
+    if (last) return true;
+  }
+}
+
+// A station directory with its own ports.
+class TStationDir {
+ public:
+  TStationDir() {
+    char tmpl[] = "/tmp/station_system_XXXXXX";
+    if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
+    http_ = FreePort();
+    ftp_ = FreePort();
+    telnet_ = FreePort();
+    vop_ = FreePort();
+  }
+  ~TStationDir() {
+    if (!dir_.empty() && getenv("BRIXY_KEEP_STATION") == nullptr) HostDeleteDirTree(dir_);
+  }
+  const std::string& Dir() const { return dir_; }
+  std::string ParamDir() const { return dir_ + "/param/"; }
+  std::string ImagePath() const { return ParamDir() + "brixy-Data-PC.Flash"; }
+  uint16_t HttpPort() const { return http_; }
+  std::set<uint16_t> Ports() const { return {http_, ftp_, telnet_, vop_}; }
+
+  // The station's settings: its ports, and the identity it shows.
+  std::string ConfigText(std::string_view identity) const {
+    std::string text;
+    auto line = [&text](std::string_view l) {
+      text += l;
+      text += '\r';
+    };
+    line("SYSTEM.IDENTITY=" + std::string(identity));
+    line("SYSTEM.HTTP_PORT=" + std::to_string(http_));
+    line("COM.HTTPDefPort=" + std::to_string(http_));
+    line("USER.:Net.LAN.FTP.HotePort=" + std::to_string(ftp_));
+    line("USER.:Net.LAN.TELNET.HotePort=" + std::to_string(telnet_));
+    line("USER.:Net.LAN.VOP.HotePort=" + std::to_string(vop_));
+    return text;
+  }
+
+  // Opens the station's flash image in this process (a store of its own,
+  // never saved unless changed) and runs f on it.
+  template <class F>
+  bool WithStore(F&& f) const {
+    HostForceDirs(ParamDir());
+    KernelClock().SetSource(nullptr);
+    ClockInit();
+    ClockTick();
+    RegisterFlashClasses();
+    TNodRootPtr root = TNodRoot::CreateRoot();
+    TNodFlashDisk* store =
+        DeclareFlashDisk(root.get(), 5, "FlashDisk", kSectorCount, kSectorSize, ParamDir());
+    if (store == nullptr) return false;
+    root->RunTasks();
+    f(*store);
+    // Writes, if any, reach the image when the store stops.
+    root.reset();
+    return true;
+  }
+
+  // Writes Config.ini into the station's flash image (made when missing).
+  bool WriteConfig(std::string_view identity) const {
+    bool written = false;
+    const std::string text = ConfigText(identity);
+    WithStore([&](TNodFlashDisk& store) {
+      TBuffer buffer;
+      buffer.AppendStr(text);
+      written = store.WriteFile("Config.ini", &buffer) && store.DrainAgents();
+    });
+    return written;
+  }
+
+  // The names of the files in the image.
+  std::set<std::string> StoredFiles() const {
+    std::set<std::string> names;
+    WithStore([&](TNodFlashDisk& store) {
+      for (TNod* c = store.FirstChild(); c != nullptr; c = c->NextSibling()) {
+        if (auto* file = NodCast<TNodFlashFile>(c)) names.insert(file->FileName());
+      }
+    });
+    return names;
+  }
+
+  // The structure file the station would load (Structure.VZ4, else the one
+  // a save kept as Structure.BAK) read into a map; false when there is none
+  // or it does not read whole.
+  bool ReadStructure(TStructureMap& out, std::string* which = nullptr) const {
+    bool ok = false;
+    WithStore([&](TNodFlashDisk& store) {
+      TBuffer file;
+      std::string name = "Structure.VZ4";
+      if (store.FindFile(name, false) == nullptr) name = "Structure.BAK";
+      if (!store.ReadFile(name, &file) || file.Count() == 0) return;
+      if (which != nullptr) *which = name;
+      std::unique_ptr<TVZ4> container = CreateVZ4From(&file);
+      if (!container || !container->Unpack()) return;
+      container->Seek(0);
+      TVODRecord rec;
+      if (!container->ReadRecord(rec)) return;
+      out.clear();
+      ok = ReadStructureNode(*container, rec, "", out, 0) && container->Position() == container->Count();
+    });
+    return ok;
+  }
+
+ private:
+  std::string dir_;
+  uint16_t http_ = 0;
+  uint16_t ftp_ = 0;
+  uint16_t telnet_ = 0;
+  uint16_t vop_ = 0;
+};
+
+// The program running in a station directory, without a terminal (its own
+// session), its output in files of the directory.
+class TStationProcess {
+ public:
+  explicit TStationProcess(const TStationDir& dir, std::vector<std::string> extra = {})
+      : dir_(dir) {
+    out_ = dir.Dir() + "/stdout.txt";
+    err_ = dir.Dir() + "/stderr.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const std::string program = BRIXY_STATION_PROGRAM;
+      std::vector<std::string> args = {program, "--dir", dir.Dir()};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      if (!freopen("/dev/null", "r", stdin) || !freopen(out_.c_str(), "w", stdout) ||
+          !freopen(err_.c_str(), "w", stderr)) {
+        _exit(126);
+      }
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~TStationProcess() {
+    if (Running()) Kill();
+  }
+
+  pid_t Pid() const { return pid_; }
+  bool Running() const { return pid_ > 0 && !exited_; }
+
+  // Up: the tree is built and the station listens on its own ports.
+  bool WaitReady(std::chrono::seconds limit = 120s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Reap()) return false;
+      if (ListeningPorts(pid_) == dir_.Ports()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  void Signal(int signo) {
+    if (Running()) kill(pid_, signo);
+  }
+  void Kill() {
+    Signal(SIGKILL);
+    Wait(60s);
+  }
+  // The exit status (or 128 + signal); -1 when it did not end in time.
+  int Wait(std::chrono::seconds limit = 180s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!Reap()) {
+      if (std::chrono::steady_clock::now() >= end) return -1;
+      std::this_thread::sleep_for(20ms);
+    }
+    return status_;
+  }
+  std::string Output() const { return ReadText(out_); }
+  std::string Errors() const { return ReadText(err_); }
+
+ private:
+  bool Reap() {
+    if (exited_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    exited_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::string text;
+    HostReadFileText(path, text, 1 << 20);
+    return text;
+  }
+
+  const TStationDir& dir_;
+  std::string out_;
+  std::string err_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+};
+
+}  // namespace station_system

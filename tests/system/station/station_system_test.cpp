@@ -1,0 +1,119 @@
+// The station program from the outside: started in a directory of its own,
+// stopped by signals, its flash image read afterwards.
+#include <gtest/gtest.h>
+
+#include "kernel/host/linux/posix_files.h"
+#include "tests/system/station/station_process.h"
+
+namespace {
+
+using namespace station_system;
+using namespace std::chrono_literals;
+
+std::string Describe(const TStationProcess& p) {
+  return "stdout:\n" + p.Output() + "\nstderr:\n" + p.Errors();
+}
+
+TEST(StationProgram, StartsListensOnItsOwnPortsAndStopsWithASaveOnSigterm) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("Station_A"));
+  {
+    TStationProcess station(dir);
+    ASSERT_TRUE(station.WaitReady()) << Describe(station);
+    const std::string out = station.Output();
+    EXPECT_NE(out.find("brixy-Data-PC v10.2.3 14/09/2023"), std::string::npos) << out;
+    EXPECT_NE(out.find("station directory: " + dir.Dir() + "/"), std::string::npos) << out;
+    // Only the ports its settings give: none of the standard ones.
+    EXPECT_EQ(ListeningPorts(station.Pid()), dir.Ports());
+    station.Signal(SIGTERM);
+    EXPECT_EQ(station.Wait(), 0) << Describe(station);
+  }
+  THostFileStat stat;
+  ASSERT_TRUE(HostStat(dir.ImagePath(), stat));
+  EXPECT_EQ(stat.Size, kImageBytes);
+  EXPECT_TRUE(HostFileExists(dir.ParamDir() + "brixy-Data-PC.INI"));
+  EXPECT_TRUE(HostDirExists(dir.ParamDir() + "profil"));
+  const std::set<std::string> files = dir.StoredFiles();
+  EXPECT_EQ(files.count("Config.ini"), 1u);
+  EXPECT_EQ(files.count("Structure.VZ4"), 1u);
+  TStructureMap tree;
+  ASSERT_TRUE(dir.ReadStructure(tree));
+  for (const char* path : {":Net", ":System", ":WEB", ":brix", ":Net.LAN.HTTP", ":brix.JRNL"}) {
+    EXPECT_EQ(tree.count(path), 1u) << path;
+  }
+  EXPECT_EQ(tree[":Net.LAN.HTTP.HotePort"].Value, std::to_string(dir.HttpPort()));
+}
+
+TEST(StationProgram, ASecondStartLoadsTheSameTree) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("Station_B"));
+  TStructureMap first;
+  TStructureMap second;
+  for (TStructureMap* saved : {&first, &second}) {
+    TStationProcess station(dir);
+    ASSERT_TRUE(station.WaitReady()) << Describe(station);
+    station.Signal(SIGTERM);
+    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+    ASSERT_TRUE(dir.ReadStructure(*saved));
+  }
+  ASSERT_GT(first.size(), 100u);
+  // Every node of the first file is in the second under the same id and
+  // with the same value; the clock, the pass statistics and the next id to
+  // give move on by themselves.
+  auto moves_on = [](const std::string& path) {
+    return path == ":Net.NextID" || path == ":System.Clock" || path == ":System.Clock.UTC" ||
+           path.rfind(":System.Exec.", 0) == 0;
+  };
+  for (const auto& [path, entry] : first) {
+    auto it = second.find(path);
+    ASSERT_NE(it, second.end()) << path;
+    EXPECT_EQ(it->second.NodId, entry.NodId) << path;
+    EXPECT_EQ(it->second.ClassId, entry.ClassId) << path;
+    if (!moves_on(path)) {
+      EXPECT_EQ(it->second.Value, entry.Value) << path;
+    }
+  }
+  EXPECT_EQ(second[":System.Identity"].Value, "Station_B");
+}
+
+TEST(StationProgram, AKillDuringASaveLeavesAStructureFileThatLoads) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("Station_C"));
+  {
+    TStationProcess station(dir);
+    ASSERT_TRUE(station.WaitReady()) << Describe(station);
+    station.Signal(SIGTERM);
+    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+  }
+  TStructureMap good;
+  ASSERT_TRUE(dir.ReadStructure(good));
+  // Killed at several points of a save: before the structure file is
+  // queued, while the store writes it, while the image is written.
+  for (int delay_ms : {0, 5, 20, 60, 150, 400, 1000}) {
+    TStationProcess station(dir);
+    ASSERT_TRUE(station.WaitReady()) << "after a kill at " << delay_ms << " ms\n" << Describe(station);
+    station.Signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    station.Signal(SIGKILL);
+    station.Wait();
+    TStructureMap tree;
+    std::string which;
+    ASSERT_TRUE(dir.ReadStructure(tree, &which)) << "killed " << delay_ms << " ms into a save";
+    EXPECT_EQ(tree.size(), good.size()) << which;
+    EXPECT_EQ(tree[":System.Identity"].Value, "Station_C");
+  }
+  // And the station starts on it.
+  TStationProcess station(dir);
+  ASSERT_TRUE(station.WaitReady()) << Describe(station);
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << Describe(station);
+}
+
+TEST(StationProgram, UnknownArgumentsAreRefused) {
+  TStationDir dir;
+  TStationProcess station(dir, {"--bogus"});
+  EXPECT_EQ(station.Wait(), 2);
+  EXPECT_NE(station.Errors().find("unknown argument --bogus"), std::string::npos);
+}
+
+}  // namespace

@@ -60,6 +60,7 @@ class FlashStore : public FlashFixture {
 };
 
 TEST_F(FlashStore, FirstSectorIsLaidOutByteForByte) {
+  const uint32_t written_from = uint32_t(LocalNow());
   ASSERT_TRUE(Write("Config.ini", "SYSTEM.HTTP_PORT=80\r"));
   TNodFlashFile* file = store->FindFile("Config.ini", false);
   ASSERT_NE(file, nullptr);
@@ -76,7 +77,9 @@ TEST_F(FlashStore, FirstSectorIsLaidOutByteForByte) {
   EXPECT_EQ(Hex(s + 10, 12), "0A 43 6F 6E 66 69 67 7E 69 6E 69 FF");
   for (uint32_t i = 22; i < 138; ++i) ASSERT_EQ(s[i], 0xFF) << i;
   EXPECT_EQ(Get32(s + 138), file->Date());
-  EXPECT_EQ(uint32_t(LocalNow()), file->Date());
+  // The date is taken while the write runs: between its start and now.
+  EXPECT_GE(file->Date(), written_from);
+  EXPECT_LE(file->Date(), uint32_t(LocalNow()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s + 142), 20), "SYSTEM.HTTP_PORT=80\r");
   for (uint32_t i = 162; i < Image().SectorSize(); ++i) ASSERT_EQ(s[i], 0xFF) << i;
 }

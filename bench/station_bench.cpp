@@ -1,0 +1,242 @@
+// The station runtime as the program runs it (board host, flash image of
+// 64 MB, the whole tree, THostLoop's 10 ms tick), measured in-process:
+//
+//  - start to first tick: kernel start, tree build (the flash image read),
+//    first tick; with no image (a blank one is made) and with a full one;
+//  - tick intervals over an idle period (BRIXY_BENCH_IDLE_SECS, default 60):
+//    p50, p99 and max, side by side with the loop one would otherwise
+//    write (sleep 10 ms after each tick's work);
+//  - the work of each tick (kernel tick, scheduler pass) while the flash
+//    image is written: p99 and max, and the root's longest pass.
+//
+// The LAN is left without an event loop, so nothing listens: the figures
+// are those of the tree and the storage. Run through bench/station_tick.sh.
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "kernel/flash/board_host.h"
+#include "kernel/flash/flash_store.h"
+#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/station/hard_node.h"
+#include "kernel/station/kernel_start.h"
+#include "kernel/station/main_window.h"
+#include "kernel/station/station_tree.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int IdleSecs() {
+  const char* text = getenv("BRIXY_BENCH_IDLE_SECS");
+  const int secs = text != nullptr ? atoi(text) : 60;
+  return secs > 0 ? secs : 60;
+}
+
+class TBenchHost final : public TMainWindowHost {
+ public:
+  bool Ask(const TQuestion& question) override { return question.DefaultYes; }
+  void ShowError(std::string_view, std::string_view) override {}
+  void EndApplication() override {}
+  bool OpenBrowser(const std::string&) override { return false; }
+};
+
+std::string NewDir() {
+  char tmpl[] = "/tmp/station_bench_XXXXXX";
+  return mkdtemp(tmpl) != nullptr ? std::string(tmpl) + "/" : std::string();
+}
+
+// One station: hardware object, loop and window, as the program makes them.
+struct TStation {
+  explicit TStation(const std::string& dir) {
+    RegisterStationClasses();
+    loop = THostLoop::Create();
+    hard = KernelStart<THard_RB417>(dir);
+    window = std::make_unique<TMainFiche>(host);
+  }
+  ~TStation() {
+    if (window) window->Terminate();
+    window.reset();
+    hard.reset();
+  }
+  void Show() {
+    window->FormCreate();
+    window->FormShow();
+  }
+  // Runs the loop for ms, calling on_tick around each tick.
+  template <class F>
+  void Run(int64_t ms, F&& on_tick) {
+    loop->ClearStop();
+    loop->SetTickHandler([&] { on_tick(*window); });
+    loop->RunUntil([] { return false; }, ms);
+    loop->SetTickHandler(nullptr);
+  }
+
+  TBenchHost host;
+  std::unique_ptr<THostLoop> loop;
+  THardPtr<THard_RB417> hard;
+  std::unique_ptr<TMainFiche> window;
+};
+
+void Percentiles(benchmark::State& state, std::vector<double> values, const std::string& prefix) {
+  if (values.empty()) return;
+  std::sort(values.begin(), values.end());
+  auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size())))]; };
+  state.counters[prefix + "p50_ms"] = at(0.50);
+  state.counters[prefix + "p99_ms"] = at(0.99);
+  state.counters[prefix + "max_ms"] = values.back();
+  state.counters[prefix + "count"] = double(values.size());
+}
+
+// A 64 MB image whose file space is full, made once.
+const std::string& FullImageDir() {
+  static const std::string dir = [] {
+    const std::string d = NewDir();
+    TStation station(d);
+    station.Show();
+    std::string chunk(1 << 20, '\0');
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = char(i * 31 + 7);
+    TBuffer buffer;
+    buffer.AppendStr(chunk);
+    // Files until the store refuses one (it keeps its reserve free).
+    for (int n = 0; n < 200; ++n) {
+      if (!station.hard->FileWrite("Fill" + std::to_string(n) + ".bin", &buffer)) break;
+      HardNode()->FlashStore()->DrainAgents();
+    }
+    return d;
+  }();
+  return dir;
+}
+
+void BM_StartToFirstTick(benchmark::State& state) {
+  const bool full = state.range(0) != 0;
+  const std::string source = full ? FullImageDir() : std::string();
+  for (auto _ : state) {
+    const std::string dir = NewDir();
+    if (full) {
+      HostForceDirs(dir + "param");
+      TBuffer image;
+      HostReadFile(source + "param/brixy-Data-PC.Flash", image);
+      HostWriteFileAtomic(dir + "param/brixy-Data-PC.Flash", image.Data(), image.Count());
+    }
+    const auto start = TClock::now();
+    TClock::time_point first{};
+    {
+      TStation station(dir);
+      station.Show();
+      station.Run(2000, [&](TMainFiche& w) {
+        if (first == TClock::time_point{}) {
+          first = TClock::now();
+          station.loop->Stop();
+        }
+        w.DoTimer();
+      });
+      state.SetIterationTime(std::chrono::duration<double>(first - start).count());
+      state.counters["start_to_first_tick_ms"] = Ms(first - start);
+    }
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+}
+BENCHMARK(BM_StartToFirstTick)->Arg(0)->Arg(1)->ArgNames({"full"})->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IdleTickIntervals(benchmark::State& state) {
+  const std::string dir = NewDir();
+  {
+    // First start: the blank image is made and saved, so the run below is idle.
+    TStation station(dir);
+    station.Show();
+    station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
+  }
+  for (auto _ : state) {
+    TStation station(dir);
+    station.Show();
+    station.Run(1000, [](TMainFiche& w) { w.DoTimer(); });
+    std::vector<double> intervals;
+    TClock::time_point last{};
+    station.Run(int64_t(IdleSecs()) * 1000, [&](TMainFiche& w) {
+      const auto now = TClock::now();
+      if (last != TClock::time_point{}) intervals.push_back(Ms(now - last));
+      last = now;
+      w.DoTimer();
+    });
+    Percentiles(state, intervals, "interval_");
+    if (TNodRoot* root = station.window->Root()) state.counters["longest_pass_ms"] = root->LongestPass();
+  }
+  HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+}
+BENCHMARK(BM_IdleTickIntervals)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The loop one would otherwise write: the same tick work, then a 10 ms sleep.
+void BM_IdleTickIntervalsSleepLoop(benchmark::State& state) {
+  const std::string dir = NewDir();
+  {
+    TStation station(dir);
+    station.Show();
+    station.Run(300, [](TMainFiche& w) { w.DoTimer(); });
+  }
+  for (auto _ : state) {
+    TStation station(dir);
+    station.Show();
+    std::vector<double> intervals;
+    TClock::time_point last{};
+    const auto end = TClock::now() + std::chrono::seconds(IdleSecs());
+    while (TClock::now() < end) {
+      const auto now = TClock::now();
+      if (last != TClock::time_point{}) intervals.push_back(Ms(now - last));
+      last = now;
+      station.window->DoTimer();
+      const timespec period{0, 10000000};
+      nanosleep(&period, nullptr);
+    }
+    Percentiles(state, intervals, "interval_");
+  }
+  HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+}
+BENCHMARK(BM_IdleTickIntervalsSleepLoop)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_TickWorkWhileTheImageIsWritten(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string dir = NewDir();
+    TStation station(dir);
+    station.Show();
+    // A blank image to save, and 8 MB of files to write into it.
+    std::string chunk(1 << 20, '\0');
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = char(i * 13 + 1);
+    TBuffer buffer;
+    buffer.AppendStr(chunk);
+    for (int n = 0; n < 8; ++n) station.hard->FileWrite("Data" + std::to_string(n) + ".bin", &buffer);
+    std::vector<double> work;
+    int saving_ticks = 0;
+    station.Run(25000, [&](TMainFiche& w) {
+      TNodHard* node = HardNode();
+      TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
+      const bool saving = store != nullptr && (store->SaveRunning() || store->AgentCount() > 0);
+      const auto start = TClock::now();
+      w.DoTimer();
+      if (saving) {
+        work.push_back(Ms(TClock::now() - start));
+        ++saving_ticks;
+      }
+    });
+    Percentiles(state, work, "tick_work_");
+    state.counters["ticks_while_writing"] = saving_ticks;
+    if (TNodRoot* root = station.window->Root()) state.counters["longest_pass_ms"] = root->LongestPass();
+    station.window->Terminate();
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+}
+BENCHMARK(BM_TickWorkWhileTheImageIsWritten)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -237,7 +237,13 @@ bool TMainFiche::IsOnline() const {
     for (TNod* node = net->FirstChild(); node != nullptr; node = node->NextSibling()) {
       auto* cnx = NodCast<TNodConnexion>(node);
       if (cnx == nullptr || cnx->Session() == nullptr) continue;
+      // A server's listening channel holds its protocol instance for as
+      // long as it listens, which its own test takes for busy: only the
+      // connections it accepted (its agents) and client channels count.
+      const uint8_t mode = cnx->Record().ConnectionMode;
+      const bool server = mode >= kCnxModeMultiServer && mode <= kCnxModeServerAgent;
       for (TCv* cv = cnx->Session()->Cv(); cv != nullptr; cv = cv->NextCv()) {
+        if (server && !cv->IsAgent()) continue;
         if (!cv->IsIdle()) return true;
       }
     }

@@ -8,6 +8,9 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/linux/host_socket.h"
+#include "links/core/link_runtime.h"
 #include "kernel/station/station_test_fixture.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/config_node.h"
@@ -308,6 +311,66 @@ TEST_F(StationFixture, TheWebAddressNamesTheHttpServerPort) {
   EXPECT_EQ(host.opened, (std::vector<std::string>{"http://127.0.0.1:8080/"}));
   w.Root()->FindByPath(":Net.LAN")->DeleteChild(w.Root()->FindByPath(":Net.LAN.HTTP"));
   EXPECT_EQ(w.WebAddress(), "http://127.0.0.1/");
+}
+
+// True when a listener holds the port (a bind of it is refused).
+bool PortTaken(uint16_t port) {
+  const int fd = HostSocketOpen(false);
+  const bool taken = fd >= 0 && !HostSocketBind(fd, 0, port);
+  HostSocketClose(fd);
+  return taken;
+}
+
+uint16_t FreePort() {
+  const int fd = HostSocketOpen(false);
+  THostSockAddr addr;
+  const bool ok = fd >= 0 && HostSocketBind(fd, 0, 0) && HostSocketLocalAddress(fd, addr);
+  HostSocketClose(fd);
+  return ok ? addr.Port : 0;
+}
+
+TEST_F(StationFixture, AConnectedLinkIsOnLineAndNoToContinueKeepsTheWindowOpen) {
+  // Real sockets on the event loop, on the host's clock.
+  KernelClock().SetSource(nullptr);
+  ClockInit();
+  ClockTick();
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  SetLinkHostLoop(loop.get());
+  TMainFiche& w = Show();
+  const uint16_t port = FreePort();
+  for (const char* name : {"FTP", "HTTP", "VOP"}) {
+    w.Root()->FindByPath(std::string(":Net.LAN.") + name)->SetBoolean(false);
+  }
+  ASSERT_TRUE(w.Root()->FindByPath(":Net.LAN.TELNET.HotePort")->SetLong(port));
+  loop->SetTickHandler([&w] { w.DoTimer(); });
+  loop->RunUntil([&] { return PortTaken(port); }, 30000);
+  ASSERT_TRUE(PortTaken(port));
+  loop->RunUntil([] { return false; }, 100);
+  EXPECT_FALSE(w.IsOnline()) << "a listening server alone is not on line";
+
+  const int client = HostSocketOpen(false);
+  ASSERT_GE(client, 0);
+  HostSocketConnect(client, 0x7F000001, port);
+  loop->RunUntil([&] { return w.IsOnline(); }, 10000);
+  EXPECT_TRUE(w.IsOnline());
+
+  SetLanguage(kLangEnglish);
+  host.answers = {false};
+  w.Close();
+  ASSERT_EQ(host.asked.size(), 1u);
+  EXPECT_EQ(host.asked[0].Kind, TQuestionKind::kContinueOnline);
+  EXPECT_EQ(host.asked[0].Text, "The system is on line.\rWould you like to continue ?");
+  EXPECT_FALSE(host.asked[0].DefaultYes);
+  EXPECT_FALSE(w.Closed());
+  EXPECT_NE(w.Root(), nullptr);
+
+  HostSocketClose(client);
+  loop->SetTickHandler(nullptr);
+  window.reset();
+  LinkDrainDeferred();
+  loop->DrainDeferred();
+  SetLinkHostLoop(nullptr);
 }
 
 }  // namespace

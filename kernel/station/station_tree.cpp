@@ -11,6 +11,8 @@
 #include "kernel/station/hard_node.h"
 #include "links/core/links_registry.h"
 #include "links/core/protocol_registry.h"
+#include "resources/points/points_registry.h"
+#include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/groups_registry.h"
@@ -19,6 +21,7 @@
 #include "tree/system/config_node.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/system_node.h"
+#include "tree/system/station_texts.h"
 #include "tree/system/system_registry.h"
 #include "tree/users/rights_set.h"
 #include "tree/users/user.h"
@@ -213,6 +216,46 @@ TStationStructureStore& StationStructureStore() {
   return store;
 }
 
+// What the journal asks of the layers above it: the resources' own links,
+// and the station texts, users, attribute groups and node sets.
+class TStationJrnlLinks final : public TRessJrnlLinks {
+ public:
+  std::string StationIdentity() override { return StationTexts().Identity(); }
+  void ResetUserCursors(int32_t last_id) override {
+    if (TNodFolderUser* users = TNodFolderUser::Instance()) users->SyncEventCursors(last_id);
+  }
+  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
+    auto* user = NodCast<TNodUser>(node);
+    if (user == nullptr) return false;
+    login = user->Identity();
+    TAttribSet set;
+    user->GetJrnlGroups(set);
+    AttribSetToBytes(set, groups.data());
+    return true;
+  }
+  int32_t GroupCount() override {
+    TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance();
+    return groups != nullptr ? groups->MemberCount() : 0;
+  }
+  bool MemberCaption(int kind, int32_t member, std::string& caption) override {
+    const TNod* folder = kind == 0 ? static_cast<const TNod*>(TNodAttribFolderEquipment::Instance())
+                                   : static_cast<const TNod*>(TNodAttribFolderClass::Instance());
+    if (folder == nullptr) return false;
+    caption = AttribMemberCaption(folder, member);
+    return true;
+  }
+  bool IsNodeSet(TNod* node) override { return NodCast<TNodSet>(node) != nullptr; }
+  bool SetHolds(TNod* set, TNod* node) override {
+    auto* node_set = NodCast<TNodSet>(set);
+    return node_set != nullptr && node_set->HasMember(node);
+  }
+};
+
+TStationJrnlLinks& StationJrnlLinks() {
+  static TStationJrnlLinks links;
+  return links;
+}
+
 }  // namespace
 
 bool NodIsOfClassNamed(const TNod* node, std::string_view class_name) {
@@ -302,7 +345,10 @@ void RegisterStationClasses() {
   RegisterFlashClasses();
   RegisterLinksCoreClasses();
   RegisterLinksCoreProtocols();
+  RegisterResourcesCoreClasses();
+  RegisterResourcesPointsClasses();
   RegisterHardNodeClasses();
+  SetJrnlLinks(&StationJrnlLinks());
 
   // The standard children that the System and process nodes declare.
   RegisterStandardNodeClass(TNodFolderUser::StaticClass());

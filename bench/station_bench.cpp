@@ -99,11 +99,19 @@ void Percentiles(benchmark::State& state, std::vector<double> values, const std:
   state.counters[prefix + "count"] = double(values.size());
 }
 
-// A 64 MB image whose file space is full, made once.
+// A 64 MB image whose file space is full, made once and removed at exit.
+struct TFullImage {
+  std::string dir;
+  ~TFullImage() {
+    if (!dir.empty()) HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+  }
+};
+
 const std::string& FullImageDir() {
-  static const std::string dir = [] {
-    const std::string d = NewDir();
-    TStation station(d);
+  static TFullImage image;
+  if (image.dir.empty()) {
+    image.dir = NewDir();
+    TStation station(image.dir);
     station.Show();
     std::string chunk(1 << 20, '\0');
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = char(i * 31 + 7);
@@ -114,9 +122,8 @@ const std::string& FullImageDir() {
       if (!station.hard->FileWrite("Fill" + std::to_string(n) + ".bin", &buffer)) break;
       HardNode()->FlashStore()->DrainAgents();
     }
-    return d;
-  }();
-  return dir;
+  }
+  return image.dir;
 }
 
 void BM_StartToFirstTick(benchmark::State& state) {

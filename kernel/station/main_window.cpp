@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "kernel/console/monitor.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
 #include "kernel/host/kernel_state.h"
@@ -12,6 +13,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/station/hard_node.h"
 #include "kernel/station/station_tree.h"
+#include "links/core/console_drivers.h"
 #include "links/core/link_objects.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_ip.h"
@@ -191,6 +193,8 @@ void TMainFiche::BuildTree() {
   TNodRootPtr root = BuildStationTree();
   if (!root) return;  // tried again on the next refresh
   root_ = std::move(root);
+  // TELNET sessions get the text console on this tree.
+  InstallMonitorConsole(root_.get());
   logo_shown_ = true;
   ++build_count_;
   // The store that holds the configuration exists only now, so the port
@@ -216,6 +220,8 @@ void TMainFiche::FreeTree() {
   }
   root_.reset();
   LinkDrainDeferred();
+  // No console may reach the freed tree.
+  SetConsoleFactory(nullptr);
 }
 
 bool TMainFiche::Ask(TQuestionKind kind, std::string text, bool default_yes) {

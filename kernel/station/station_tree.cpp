@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "kernel/console/monitor_procs.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
@@ -349,6 +350,8 @@ void RegisterStationClasses() {
   RegisterResourcesPointsClasses();
   RegisterHardNodeClasses();
   SetJrnlLinks(&StationJrnlLinks());
+  // Flash stores made from now on enter their commands in the console.
+  InstallFlashConsoleProcs();
 
   // The standard children that the System and process nodes declare.
   RegisterStandardNodeClass(TNodFolderUser::StaticClass());

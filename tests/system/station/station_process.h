@@ -83,6 +83,28 @@ inline std::set<uint16_t> ListeningPorts(pid_t pid) {
   return ports;
 }
 
+// Connects to a local port and collects what arrives until it holds the
+// text or the time is up.
+inline std::string ReadFromPort(uint16_t port, std::string_view until,
+                                std::chrono::seconds limit = 30s) {
+  const int fd = HostSocketOpen(false);
+  if (fd < 0) return {};
+  HostSocketConnect(fd, 0x7F000001, port);
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end && got.find(until) == std::string::npos) {
+    char buffer[512];
+    const int64_t n = HostSocketReceive(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      got.append(buffer, size_t(n));
+    } else {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  HostSocketClose(fd);
+  return got;
+}
+
 // One record of a structure file: its path in the tree, class id, node id
 // and value text.
 struct TStructureEntry {
@@ -131,6 +153,7 @@ class TStationDir {
   std::string ParamDir() const { return dir_ + "/param/"; }
   std::string ImagePath() const { return ParamDir() + "brixy-Data-PC.Flash"; }
   uint16_t HttpPort() const { return http_; }
+  uint16_t TelnetPort() const { return telnet_; }
   std::set<uint16_t> Ports() const { return {http_, ftp_, telnet_, vop_}; }
 
   // The station's settings: its ports, and the identity it shows.

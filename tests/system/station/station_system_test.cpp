@@ -25,6 +25,10 @@ TEST(StationProgram, StartsListensOnItsOwnPortsAndStopsWithASaveOnSigterm) {
     EXPECT_NE(out.find("station directory: " + dir.Dir() + "/"), std::string::npos) << out;
     // Only the ports its settings give: none of the standard ones.
     EXPECT_EQ(ListeningPorts(station.Pid()), dir.Ports());
+    // The text console answers on the TELNET port.
+    const std::string console = ReadFromPort(dir.TelnetPort(), "Login: ");
+    EXPECT_NE(console.find("MONITOR v3.1.1"), std::string::npos) << console;
+    EXPECT_NE(console.find("Login: "), std::string::npos) << console;
     station.Signal(SIGTERM);
     EXPECT_EQ(station.Wait(), 0) << Describe(station);
   }

@@ -105,6 +105,45 @@ inline std::string ReadFromPort(uint16_t port, std::string_view until,
   return got;
 }
 
+// A TCP client of a local port, reading what arrives without blocking.
+class TPortClient {
+ public:
+  explicit TPortClient(uint16_t port) : fd_(HostSocketOpen(false)) {
+    if (fd_ >= 0) HostSocketConnect(fd_, 0x7F000001, port);
+  }
+  ~TPortClient() { HostSocketClose(fd_); }
+  // Collects until the text arrived (true), the peer ended or the time is up.
+  bool ReadUntil(std::string_view text, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (got_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end || ended_) return false;
+      char buffer[512];
+      THostError error;
+      const int64_t n = HostSocketReceive(fd_, buffer, sizeof buffer, &error);
+      if (n > 0) {
+        got_.append(buffer, size_t(n));
+      } else if (n == 0 || !HostSocketWouldBlock(error)) {
+        ended_ = true;
+      } else {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    return true;
+  }
+  // Waits for the peer to end the connection.
+  bool WaitEnd(std::chrono::seconds limit) {
+    ReadUntil(std::string(1, '\0') + "never", limit);
+    return ended_;
+  }
+  void Send(std::string_view text) { HostSocketSend(fd_, text.data(), text.size()); }
+  const std::string& Got() const { return got_; }
+
+ private:
+  int fd_;
+  std::string got_;
+  bool ended_ = false;
+};
+
 // One record of a structure file: its path in the tree, class id, node id
 // and value text.
 struct TStructureEntry {

@@ -113,6 +113,32 @@ TEST(StationProgram, AKillDuringASaveLeavesAStructureFileThatLoads) {
   EXPECT_EQ(station.Wait(), 0) << Describe(station);
 }
 
+TEST(StationProgram, ARestartFromTheConsoleRebuildsTheTreeInTheSameProcess) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("Station_D"));
+  TStationProcess station(dir);
+  ASSERT_TRUE(station.WaitReady()) << Describe(station);
+  {
+    TPortClient console(dir.TelnetPort());
+    ASSERT_TRUE(console.ReadUntil("Login: ")) << console.Got();
+    console.Send("Admin\r");
+    ASSERT_TRUE(console.ReadUntil("Password: ")) << console.Got();
+    console.Send(".\r");
+    ASSERT_TRUE(console.ReadUntil(">>")) << console.Got();
+    console.Send("NOD :System.Exec.Reset 1\r");
+    ASSERT_TRUE(console.ReadUntil("Write OK!")) << console.Got();
+    // The tree, the LAN and this session with it are freed...
+    EXPECT_TRUE(console.WaitEnd(60s)) << console.Got();
+  }
+  // ...and built again by the same process, which listens again.
+  ASSERT_TRUE(station.WaitReady()) << Describe(station);
+  EXPECT_TRUE(station.Running());
+  TPortClient again(dir.TelnetPort());
+  EXPECT_TRUE(again.ReadUntil("Login: ")) << again.Got();
+  station.Signal(SIGTERM);
+  EXPECT_EQ(station.Wait(), 0) << Describe(station);
+}
+
 TEST(StationProgram, UnknownArgumentsAreRefused) {
   TStationDir dir;
   TStationProcess station(dir, {"--bogus"});

@@ -181,6 +181,11 @@ void TNod::Free(TNod* node) {
     root->DeferFree(node);
     return;
   }
+  // A cyclic action that threw leaves its node as the current one for the
+  // fatal-error text; it must not outlive the node.
+  if (root != node && root->current_ != nullptr && root->current_->IsWithin(node)) {
+    root->current_ = nullptr;
+  }
   node->Destroy();
   delete node;
 }

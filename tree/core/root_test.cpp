@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tree/core/core_test_nodes.h"
 
 namespace core_test {
@@ -151,6 +153,26 @@ TEST_F(Scheduler, CurrentNodeNamesTheRunningNode) {
   EXPECT_EQ(seen, "Object::Folder.A");
   EXPECT_EQ(CurrentNodeText(root.get()), "Object:?");
   EXPECT_EQ(CurrentNodeText(nullptr), "Object:?");
+}
+
+// A cyclic action that throws leaves its node named for the fatal-error
+// text; freeing that node afterwards must drop the name, not leave it dangling.
+TEST_F(Scheduler, CurrentNodeOfAThrowingActionDiesWithTheNode) {
+  TNod* folder = Add(root.get(), "Folder");
+  TTestNode* a = Scheduled(*this, folder, "A");
+  a->on_cycle = [](TTestNode*) { throw std::runtime_error("boom"); };
+  root->RunTasks();
+  bool thrown = false;
+  try {
+    Pass();
+    Pass();
+  } catch (const std::runtime_error&) {
+    thrown = true;
+  }
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(CurrentNodeText(root.get()), "Object::Folder.A");
+  root->DeleteChild(folder);
+  EXPECT_EQ(CurrentNodeText(root.get()), "Object:?");
 }
 
 TEST_F(Scheduler, DeleteLaterFreesAtTheNextPass) {

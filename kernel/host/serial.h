@@ -39,7 +39,7 @@
 #include <string_view>
 
 #include "kernel/host/linux/serial_port.h"
-#include "kernel/lib/serial_spec.h"
+#include "kernel/lib/serial_settings.h"
 
 class TBuffer;
 

@@ -1,4 +1,4 @@
-#include "kernel/lib/serial_spec.h"
+#include "kernel/lib/serial_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/lib/serial_spec.h"
+#include "kernel/lib/serial_settings.h"
 
 #include <array>
 #include <vector>
@@ -81,7 +81,7 @@ uint8_t ParityCode(std::string_view field, bool mark_and_space) {
   }
 }
 
-void ReadPort(std::string_view field, TSerialSpec& spec) {
+void ReadPort(std::string_view field, TSerialSpec& line) {
   if (field.empty() || field[0] == '-') return;
   std::string_view digits = field;
   std::string_view prefix = "COM";
@@ -90,26 +90,26 @@ void ReadPort(std::string_view field, TSerialSpec& spec) {
   } else if (StartsWithLetters(field, "PI")) {
     digits = Part(field, 4, 2);
     prefix = "PIPE";
-    spec.Pipe = 1;
+    line.Pipe = 1;
   }
-  spec.PortNumber = static_cast<uint16_t>(ClampInt(TextToIntLoose(digits), 1, 99));
-  spec.PortName = std::string(prefix) + IntToText(spec.PortNumber);
+  line.PortNumber = static_cast<uint16_t>(ClampInt(TextToIntLoose(digits), 1, 99));
+  line.PortName = std::string(prefix) + IntToText(line.PortNumber);
 }
 
-void ReadOption(std::string_view field, TSerialSpec& spec) {
+void ReadOption(std::string_view field, TSerialSpec& line) {
   int32_t number = -1;
   if (StartsWithLetters(field, "RS")) {
     number = ClampInt(TextToIntLoose(Part(field, 2)), 0, 999);
   } else if (StartsWithLetters(field, "RTS")) {
-    spec.Options |= kSerialRtsCts;
+    line.Options |= kSerialRtsCts;
   } else if (StartsWithLetters(field, "DTR")) {
-    spec.Options |= kSerialDtr;
+    line.Options |= kSerialDtr;
   } else if (StartsWithLetters(field, "DCD")) {
-    spec.Options |= kSerialDcd;
+    line.Options |= kSerialDcd;
   } else {
     number = ClampInt(TextToIntLoose(field), 0, 999);
   }
-  if (number == 485) spec.Options |= kSerialRs485;
+  if (number == 485) line.Options |= kSerialRs485;
 }
 
 std::string Joined(std::initializer_list<std::string> parts) {
@@ -127,95 +127,95 @@ uint32_t SerialBaudRate(uint8_t code) { return code <= kBaudCodeMax ? kBaudRates
 
 TSerialSpec TextToSerialSpec(std::string_view text) {
   const std::vector<std::string_view> f = Fields(text);
-  TSerialSpec spec;
-  ReadPort(FieldOf(f, 1), spec);
-  spec.BaudCode = BaudCodeOf(TextToIntLoose(FieldOf(f, 2)), kFullBounds);
-  spec.Parity = ParityCode(FieldOf(f, 3), true);
-  spec.EightBits = TextToIntLoose(FieldOf(f, 4)) == 8;
-  spec.TwoStopBits = TextToIntLoose(FieldOf(f, 5)) == 2;
-  for (size_t n = 6; n <= f.size() && !f[n - 1].empty(); ++n) ReadOption(f[n - 1], spec);
-  return spec;
+  TSerialSpec line;
+  ReadPort(FieldOf(f, 1), line);
+  line.BaudCode = BaudCodeOf(TextToIntLoose(FieldOf(f, 2)), kFullBounds);
+  line.Parity = ParityCode(FieldOf(f, 3), true);
+  line.EightBits = TextToIntLoose(FieldOf(f, 4)) == 8;
+  line.TwoStopBits = TextToIntLoose(FieldOf(f, 5)) == 2;
+  for (size_t n = 6; n <= f.size() && !f[n - 1].empty(); ++n) ReadOption(f[n - 1], line);
+  return line;
 }
 
 TSerialSpec TextToSerialSpecBus(std::string_view text) {
-  TSerialSpec spec = TextToSerialSpec(text);
-  spec.EightBits = 1;
-  spec.Parity = kParityNone;
-  spec.TwoStopBits = 0;
-  if (spec.BaudCode != kBaud9600 && spec.BaudCode != kBaud19200 && spec.BaudCode != kBaud96000) {
-    spec.BaudCode = kBaud96000;
+  TSerialSpec line = TextToSerialSpec(text);
+  line.EightBits = 1;
+  line.Parity = kParityNone;
+  line.TwoStopBits = 0;
+  if (line.BaudCode != kBaud9600 && line.BaudCode != kBaud19200 && line.BaudCode != kBaud96000) {
+    line.BaudCode = kBaud96000;
   }
-  return spec;
+  return line;
 }
 
 TSerialSpec TextToSerialLine(std::string_view text) {
   const std::vector<std::string_view> f = Fields(text);
-  TSerialSpec spec;
-  spec.BaudCode = LineBaudCode(TextToIntLoose(FieldOf(f, 1)));
-  spec.Parity = ParityCode(FieldOf(f, 2), true);
-  spec.EightBits = TextToIntLoose(FieldOf(f, 3)) == 8;
-  spec.TwoStopBits = TextToIntLoose(FieldOf(f, 4)) == 2;
-  spec.Options = kSerialRs485 | kSerialLineBit1;
-  return spec;
+  TSerialSpec line;
+  line.BaudCode = LineBaudCode(TextToIntLoose(FieldOf(f, 1)));
+  line.Parity = ParityCode(FieldOf(f, 2), true);
+  line.EightBits = TextToIntLoose(FieldOf(f, 3)) == 8;
+  line.TwoStopBits = TextToIntLoose(FieldOf(f, 4)) == 2;
+  line.Options = kSerialRs485 | kSerialLineBit1;
+  return line;
 }
 
 TSerialSpec TextToSerialLineModem(std::string_view text) {
   const std::vector<std::string_view> f = Fields(text);
-  TSerialSpec spec;
-  spec.BaudCode = BaudCodeOf(TextToIntLoose(FieldOf(f, 1)), kModemBounds);
-  spec.Parity = ParityCode(FieldOf(f, 2), false);
-  spec.EightBits = TextToIntLoose(FieldOf(f, 3)) == 8;
-  return spec;
+  TSerialSpec line;
+  line.BaudCode = BaudCodeOf(TextToIntLoose(FieldOf(f, 1)), kModemBounds);
+  line.Parity = ParityCode(FieldOf(f, 2), false);
+  line.EightBits = TextToIntLoose(FieldOf(f, 3)) == 8;
+  return line;
 }
 
-std::string SerialSpecToText(const TSerialSpec& spec) {
-  if (spec.Pipe != 0) return SerialPortText(spec);
-  std::string text = Joined({SerialPortText(spec), BaudText(spec), ParityText(spec),
-                             DataBitsText(spec), StopBitsText(spec)}) +
-                     SerialOptionsText(spec);
+std::string SerialSpecToText(const TSerialSpec& line) {
+  if (line.Pipe != 0) return SerialPortText(line);
+  std::string text = Joined({SerialPortText(line), BaudText(line), ParityText(line),
+                             DataBitsText(line), StopBitsText(line)}) +
+                     SerialOptionsText(line);
   return text.substr(0, kShortTextMax);
 }
 
-std::string SerialSpecToBusText(const TSerialSpec& spec) {
-  return Joined({SerialPortText(spec), BaudText(spec)});
+std::string SerialSpecToBusText(const TSerialSpec& line) {
+  return Joined({SerialPortText(line), BaudText(line)});
 }
 
-std::string SerialLineToText(const TSerialSpec& spec) {
-  return Joined({BaudText(spec), ParityText(spec), DataBitsText(spec), StopBitsText(spec)});
+std::string SerialLineToText(const TSerialSpec& line) {
+  return Joined({BaudText(line), ParityText(line), DataBitsText(line), StopBitsText(line)});
 }
 
-std::string SerialPortText(const TSerialSpec& spec) {
-  return spec.PortName.empty() ? "-" : spec.PortName.substr(0, kSerialPortNameMax);
+std::string SerialPortText(const TSerialSpec& line) {
+  return line.PortName.empty() ? "-" : line.PortName.substr(0, kSerialPortNameMax);
 }
 
-std::string BaudText(const TSerialSpec& spec) {
-  return CardinalToText(SerialBaudRate(spec.BaudCode)) + " Bauds";
+std::string BaudText(const TSerialSpec& line) {
+  return CardinalToText(SerialBaudRate(line.BaudCode)) + " Bauds";
 }
 
-std::string ParityText(const TSerialSpec& spec, bool short_form) {
+std::string ParityText(const TSerialSpec& line, bool short_form) {
   static constexpr std::array<std::string_view, 5> kShortNames = {"None", "Odd", "Even", "Mark",
                                                                   "Space"};
-  if (spec.Parity > kParitySpace) return {};
-  if (short_form) return std::string(kShortNames[spec.Parity]);
-  return std::string(GetDictTextField(kTextParityNames, spec.Parity + 1));
+  if (line.Parity > kParitySpace) return {};
+  if (short_form) return std::string(kShortNames[line.Parity]);
+  return std::string(GetDictTextField(kTextParityNames, line.Parity + 1));
 }
 
-std::string DataBitsText(const TSerialSpec& spec, bool short_form) {
-  const char* digit = spec.EightBits != 0 ? "8" : "7";
+std::string DataBitsText(const TSerialSpec& line, bool short_form) {
+  const char* digit = line.EightBits != 0 ? "8" : "7";
   return std::string(digit) + (short_form ? " Bits" : " Data Bits");
 }
 
-std::string StopBitsText(const TSerialSpec& spec, bool short_form) {
-  if (spec.TwoStopBits != 0) return short_form ? "2 Bits" : "2 Stop Bits";
+std::string StopBitsText(const TSerialSpec& line, bool short_form) {
+  if (line.TwoStopBits != 0) return short_form ? "2 Bits" : "2 Stop Bits";
   return short_form ? "1 Bit" : "1 Stop Bit";
 }
 
-std::string SerialOptionsText(const TSerialSpec& spec) {
+std::string SerialOptionsText(const TSerialSpec& line) {
   std::string text;
-  if (spec.Options & kSerialRs485) text += "|RS485";
-  if (spec.Options & kSerialRtsCts) text += "|RTS-CTS";
-  if (spec.Options & kSerialDtr) text += "|DTR";
-  if (spec.Options & kSerialDcd) text += "|DCD";
+  if (line.Options & kSerialRs485) text += "|RS485";
+  if (line.Options & kSerialRtsCts) text += "|RTS-CTS";
+  if (line.Options & kSerialDtr) text += "|DTR";
+  if (line.Options & kSerialDcd) text += "|DCD";
   return text;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "kernel/lib/link_params.h"
-#include "kernel/lib/serial_spec.h"
+#include "kernel/lib/serial_settings.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ bool Same(const TSerialSpec& a, const TSerialSpec& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  const TSerialSpec spec = TextToSerialSpec(text);
-  CheckRanges(spec);
-  const std::string written = SerialSpecToText(spec);
+  const TSerialSpec line = TextToSerialSpec(text);
+  CheckRanges(line);
+  const std::string written = SerialSpecToText(line);
   if (written.size() > 255) std::abort();
   const TSerialSpec back = TextToSerialSpec(written);
-  if (spec.Pipe != 0) {
-    if (back.PortName != spec.PortName || back.Pipe != 1) std::abort();
-  } else if (!Same(back, spec)) {
+  if (line.Pipe != 0) {
+    if (back.PortName != line.PortName || back.Pipe != 1) std::abort();
+  } else if (!Same(back, line)) {
     std::abort();
   }
   CheckRanges(TextToSerialSpecBus(text));

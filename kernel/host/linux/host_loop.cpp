@@ -73,7 +73,7 @@ std::unique_ptr<THostLoop> THostLoop::Create(THostError* error) {
 THostLoop::THostLoop(int epoll_fd, int timer_fd) : epoll_fd_(epoll_fd), timer_fd_(timer_fd) {}
 
 THostLoop::~THostLoop() {
-  DrainDeferred();
+  FreeDeferred();
   close(timer_fd_);
   close(epoll_fd_);
 }
@@ -129,6 +129,16 @@ bool THostLoop::IsWatched(int fd) const {
 // ---- deferred frees ----------------------------------------------------------
 
 void THostLoop::DrainDeferred() {
+  if (pass_depth_ == 0) FreeDeferred();
+}
+
+void THostLoop::DrainAfterEvent() {
+  // Below a nested run an event is still on the stack; its objects wait for
+  // the outermost pass.
+  if (pass_depth_ == 1) FreeDeferred();
+}
+
+void THostLoop::FreeDeferred() {
   // Destructors may defer more; a bounded number of rounds keeps a chain of
   // them from holding the loop.
   for (int round = 0; round < 16 && !deferred_.empty(); ++round) {
@@ -172,11 +182,16 @@ THostLoop::TRunEnd THostLoop::RunUntil(const std::function<bool()>& done, int64_
 // what it deferred. Readiness goes first so that bytes that arrived are in the
 // rings when the tick's scheduler pass looks at them.
 bool THostLoop::RunOnce(int timeout_ms) {
+  struct TPassMark {
+    explicit TPassMark(int& depth) : depth_(depth) { ++depth_; }
+    ~TPassMark() { --depth_; }
+    int& depth_;
+  } mark(pass_depth_);
   TReady ready[kMaxReadyPerPass];
   const int count = WaitForEvents(timeout_ms, ready);
   if (count < 0) return false;
   if (DispatchReadiness(ready, count)) FireCoalescedTick();
-  DrainDeferred();
+  DrainAfterEvent();
   return true;
 }
 
@@ -199,7 +214,7 @@ bool THostLoop::DispatchReadiness(const TReady* ready, int count) {
     const int fd = static_cast<int>(ready[i].data & 0xFFFFFFFFu);
     const auto generation = static_cast<uint32_t>(ready[i].data >> 32);
     Deliver(fd, generation, ready[i].events);
-    DrainDeferred();
+    DrainAfterEvent();
   }
   return tick_due;
 }

@@ -11,8 +11,10 @@
 //   closed and opened again in between. A callback may unwatch its own fd:
 //   the callback object itself lives until its call returns.
 // - DeleteLater hands an object to the loop; it is freed after the current
-//   event (or at once by DrainDeferred when no event runs), never while a
-//   callback up the stack may still use it.
+//   event of the outermost pass (or at once by DrainDeferred when no pass
+//   runs), never while a callback up the stack may still use it. A nested
+//   run frees nothing: the event below it may still hold what its passes
+//   deferred, or what was deferred before it began.
 // - A nested run (RunUntil from inside a callback, as a question waiting for
 //   its answer does) keeps ticks and readiness flowing. The loop does not
 //   guard the tick handler against re-entry: the station's tick has its own
@@ -90,6 +92,7 @@ class THostLoop {
   }
   size_t DeferredCount() const { return deferred_.size(); }
   // Frees what was deferred (also what those destructors defer in turn).
+  // Does nothing while a pass runs: the outermost pass frees after its event.
   void DrainDeferred();
 
   // --- running ---
@@ -150,6 +153,9 @@ class THostLoop {
   void FireCoalescedTick();
 
   void Deliver(int fd, uint32_t generation, uint32_t host_events);
+  // Frees the deferred objects when the running pass is the outermost one.
+  void DrainAfterEvent();
+  void FreeDeferred();
   template <class F>
   void Guarded(F&& call);
 
@@ -165,6 +171,8 @@ class THostLoop {
   std::vector<std::unique_ptr<TDeferred>> deferred_;
   bool stopped_ = false;
   int depth_ = 0;
+  // Passes (RunOnce) on the stack: more than 1 inside a nested run.
+  int pass_depth_ = 0;
   uint64_t tick_count_ = 0;
   uint64_t coalesced_ = 0;
   uint64_t last_expirations_ = 0;

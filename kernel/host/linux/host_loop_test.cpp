@@ -232,6 +232,51 @@ TEST_F(HostLoopTest, NestedRunKeepsTicksFlowing) {
   EXPECT_EQ(loop_->Depth(), 0);
 }
 
+// A modal question runs the loop inside an event. What that event deferred
+// before asking, and what the nested passes defer (a tick closing the
+// event's object), may still be used by the event's code once the question
+// is answered: nothing is freed until the outermost event has returned.
+TEST_F(HostLoopTest, NestedRunFreesNothingTheEventBelowMayStillUse) {
+  TPipe p;
+  int alive = 0;
+  int ticks = 0;
+  auto before = std::make_unique<TTracked>(alive);
+  auto during = std::make_unique<TTracked>(alive);
+  TTracked* before_raw = before.get();
+  TTracked* during_raw = during.get();
+  int alive_after_question = -1;
+  int used_after_question = 0;
+  size_t deferred_after_question = 0;
+  loop_->SetTickHandler([&] {
+    ++ticks;
+    if (during) loop_->DeleteLater(std::move(during));
+  });
+  ASSERT_TRUE(loop_->Watch(p.r, kFdRead, [&](int, uint32_t) {
+    p.Drain();
+    loop_->DeleteLater(std::move(before));
+    const int start = ticks;
+    // Several nested passes, each with an event of its own.
+    ASSERT_EQ(loop_->RunUntil([&] { return ticks >= start + 3; }, kWaitMs),
+              THostLoop::TRunEnd::kDone);
+    // A drain asked for from inside the event waits as well.
+    loop_->DrainDeferred();
+    alive_after_question = alive;
+    deferred_after_question = loop_->DeferredCount();
+    // The event's code goes on with both objects (ASan would catch a use
+    // after free).
+    used_after_question = before_raw->alive_ + during_raw->alive_;
+    loop_->Unwatch(p.r);
+  }));
+  p.Put();
+  ASSERT_EQ(loop_->RunUntil([&] { return !loop_->IsWatched(p.r); }, kWaitMs),
+            THostLoop::TRunEnd::kDone);
+  EXPECT_EQ(alive_after_question, 2);
+  EXPECT_EQ(deferred_after_question, 2u);
+  EXPECT_EQ(used_after_question, 4);
+  EXPECT_EQ(alive, 0) << "freed once the outermost event returned";
+  EXPECT_EQ(loop_->DeferredCount(), 0u);
+}
+
 TEST_F(HostLoopTest, StopEndsNestedAndOuterRuns) {
   int ticks = 0;
   THostLoop::TRunEnd inner = THostLoop::TRunEnd::kDone;

@@ -1,41 +1,40 @@
 // TFlashImageFile: the host file that mirrors a flash image, read once and
-// saved atomically in slices.
+// saved atomically in small steps.
 //
 // A save never stalls a tick and never leaves a torn file:
 // - Begin opens a temporary file beside the target and takes the image as it
 //   is at that moment (the snapshot);
-// - each Step writes the next slice of sectors (the slice size bounds the
-//   work of one tick);
+// - each Step writes the next bytes of the image in chunks of 64 KB, and
+//   stops at its byte limit or as soon as its time budget is spent, so the
+//   work of one tick stays small whatever the disk and the machine's load;
 // - then the file's flush to the disk is started and later Steps only look
 //   whether it has ended; the file is renamed over the target and the
 //   directory's flush is started and awaited the same way. Until the rename
 //   the old file stays whole.
 // - The old file is kept under a second name for the rename (freeing a
 //   large file's blocks inside the rename would hold up the tick) and given
-//   back a few megabytes per Step afterwards.
-// The flushes run in the kernel (an asynchronous fsync request), not in a
-// thread of ours; a host that refuses such requests gets plain flushes,
-// which then hold up the tick that makes them.
+//   back a slice per Step afterwards.
 // The image may change while a save runs: BeforeModify, called before every
 // change, first writes the old bytes of each sector the save has not yet
-// written, so the file always holds the snapshot. A failure at any point
-// abandons the temporary file; the caller keeps its changed flag and tries
-// again later.
+// written whole, so the file always holds the snapshot. A failure at any
+// point abandons the temporary file; the caller keeps its changed flag and
+// tries again later.
 //
 // Finish does what remains of a save at once (for a stop); Abort drops it.
 //
-// The host's file calls stay here and in kernel/host/linux; the store above
-// sees only this class.
+// The host's file calls are THostStagedFile's (kernel/host/linux); this
+// class decides what goes to the file and when.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/host/linux/host_error.h"
 
-class TAsyncFlush;
+class THostStagedFile;
 
 class TFlashImageFile {
  public:
@@ -45,10 +44,16 @@ class TFlashImageFile {
     kFailed,   // it exists but cannot be read
   };
 
-  // Bytes written per Step unless told otherwise.
-  static constexpr uint32_t kDefaultSliceBytes = 512 * 1024;
+  // Bytes of one host write; the time budget is looked at between them.
+  static constexpr uint32_t kChunkBytes = 64 * 1024;
+  // Bytes written per Step at most unless told otherwise.
+  static constexpr uint32_t kDefaultSliceBytes = 1024 * 1024;
+  // Time after which a Step writes no further chunk (0: no time bound).
+  static constexpr int64_t kDefaultStepBudgetUs = 1500;
   // Bytes of the replaced file given back per Step.
-  static constexpr uint64_t kReleaseBytes = 2 * 1024 * 1024;
+  static constexpr uint64_t kReleaseBytes = 512 * 1024;
+  // Monotonic microseconds; the host's steady clock unless a test sets one.
+  using TNowUs = std::function<int64_t()>;
 
   explicit TFlashImageFile(std::string path);
   ~TFlashImageFile();
@@ -78,6 +83,10 @@ class TFlashImageFile {
 
   void SetSliceBytes(uint32_t bytes) { slice_bytes_ = bytes < 1 ? 1 : bytes; }
   uint32_t SliceBytes() const { return slice_bytes_; }
+  // A Step writes at least one chunk, then none once budget_us have passed.
+  void SetStepBudgetUs(int64_t budget_us) { step_budget_us_ = budget_us < 0 ? 0 : budget_us; }
+  int64_t StepBudgetUs() const { return step_budget_us_; }
+  void SetClock(TNowUs now_us);
   // Bytes the last Step wrote (the copies BeforeModify made not counted).
   uint32_t LastStepBytes() const { return last_step_bytes_; }
   uint32_t SavesDone() const { return saves_done_; }
@@ -93,39 +102,30 @@ class TFlashImageFile {
     kReleaseOld, // the replaced file's blocks go back, a slice per Step
   };
 
-  bool WriteSector(uint32_t n);
-  bool Fail(const char* call, int err, THostError* error);
+  bool WriteSector(uint32_t n, THostError* error);
+  // The next chunk at the cursor; false when the write failed.
+  bool WriteChunk(THostError* error);
+  bool Fail(THostError* error, const THostError& cause);
   // The next phase once every sector is written, or once a flush ended.
   bool StartDataSync(bool wait, THostError* error);
   bool RenameAndSyncDir(bool wait, THostError* error);
   void Done();
-  // Waits for a flush still running (so no request outlives its file).
-  void RetireFlush();
-  // Takes over the file at old_path_ to give its blocks back in slices and
-  // then remove it; a second name of the target only loses that name.
-  void AdoptOldFile();
-  // Gives back one slice (all with all) of the adopted file.
-  void ReleaseOld(bool all);
 
   std::string path_;
-  std::string temp_;
-  int fd_ = -1;
-  int dir_fd_ = -1;
-  std::string old_path_;
-  int old_fd_ = -1;
-  uint64_t old_left_ = 0;
+  std::unique_ptr<THostStagedFile> host_;
   TPhase phase_ = TPhase::kIdle;
-  std::unique_ptr<TAsyncFlush> flush_;
+  TNowUs now_us_;
   const uint8_t* data_ = nullptr;
   uint32_t size_ = 0;
   uint32_t sector_size_ = 0;
   uint32_t sector_count_ = 0;
+  // Sectors whose snapshot bytes are all in the file.
   std::vector<bool> written_;
-  uint32_t cursor_ = 0;  // next sector to write
+  uint32_t cursor_ = 0;  // next byte to write
   // A failure while copying old bytes, reported by the next Step.
-  const char* pending_call_ = nullptr;
-  int pending_errno_ = 0;
+  THostError pending_;
   uint32_t slice_bytes_ = kDefaultSliceBytes;
+  int64_t step_budget_us_ = kDefaultStepBudgetUs;
   uint32_t last_step_bytes_ = 0;
   uint32_t saves_done_ = 0;
 };

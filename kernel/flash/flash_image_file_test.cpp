@@ -70,6 +70,52 @@ TEST_F(ImageFile, SavesInSlicesAndKeepsTheSnapshot) {
   EXPECT_FALSE(HostFileExists(path + ".tmp"));
 }
 
+// Steps smaller than a sector: a change lands in the sector the save is in
+// the middle of, before and after the cursor, and in sectors not reached.
+TEST_F(ImageFile, StepsSmallerThanASectorKeepTheSnapshot) {
+  TFlashImageFile file(path);
+  file.SetStepBudgetUs(0);
+  file.SetSliceBytes(kSector / 4);
+  const std::string snapshot(image.begin(), image.end());
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  int steps = 0;
+  while (file.Saving()) {
+    ASSERT_TRUE(file.Step(nullptr));
+    EXPECT_LE(file.LastStepBytes(), kSector / 4);
+    ++steps;
+    if (steps == 6) {
+      // The cursor is half-way through sector 1.
+      Change(file, kSector + 10, 0xAA, 100);              // already written part
+      Change(file, kSector + kSector * 3 / 4, 0xBB, 100);  // part still to write
+      Change(file, 3 * kSector - 50, 0xCC, 100);          // across sectors 2 and 3
+    }
+    if (steps == 7) Change(file, kSector + 20, 0xDD, 10);  // the sector again
+  }
+  EXPECT_GE(steps, int(kSectors * 4) - 4);
+  EXPECT_EQ(FileBytes(), snapshot);
+}
+
+// The time budget ends a Step between two chunks, whatever its byte limit;
+// the clock is the test's, so nothing here depends on the machine's speed.
+TEST_F(ImageFile, AStepStopsWhenItsTimeBudgetIsSpent) {
+  TFlashImageFile file(path);
+  int64_t now = 0;
+  file.SetClock([&] { return now += 1000; });  // each reading: 1 ms later
+  file.SetStepBudgetUs(1500);
+  file.SetSliceBytes(1u << 30);
+  const std::string snapshot(image.begin(), image.end());
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  ASSERT_TRUE(file.Step(nullptr));
+  // Started, one chunk at +1 ms (within budget), a second at +2 ms: stop.
+  EXPECT_EQ(file.LastStepBytes(), 2 * TFlashImageFile::kChunkBytes);
+  // A budget of 0 means no time bound: the rest goes in one Step.
+  file.SetStepBudgetUs(0);
+  ASSERT_TRUE(file.Step(nullptr));
+  EXPECT_EQ(file.LastStepBytes(), image.size() - 2 * TFlashImageFile::kChunkBytes);
+  ASSERT_TRUE(file.Finish(nullptr));
+  EXPECT_EQ(FileBytes(), snapshot);
+}
+
 TEST_F(ImageFile, AbortAndFailuresLeaveTheOldFileWhole) {
   ASSERT_TRUE(HostWriteFileAtomic(path, "old", 3));
   TFlashImageFile file(path);

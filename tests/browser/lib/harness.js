@@ -1,0 +1,143 @@
+// Shared pieces of the browser tests: the headless Chromium, the watch for
+// console errors on every page, and a small sequential test runner.
+//
+// Exit status: 0 all passed, 1 a test failed, 77 skipped (no browser, no
+// Playwright, or a station that does not serve what the test needs yet).
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+
+const SKIP = 77;
+
+class Skip extends Error {}
+
+// Ends the run as skipped with a reason ctest shows.
+function skip(reason) {
+  throw new Skip(reason);
+}
+
+function loadPlaywright() {
+  try {
+    return require("playwright-core");
+  } catch (e) {
+    skip("playwright-core is not installed (run scripts/setup, or npm ci in tests/browser)");
+  }
+  return null;
+}
+
+function chromiumPath() {
+  const p = process.env.BRIXY_CHROMIUM || "/usr/bin/chromium";
+  if (!fs.existsSync(p)) skip(`no Chromium at ${p} (apt package chromium, or set BRIXY_CHROMIUM)`);
+  return p;
+}
+
+async function launch() {
+  const { chromium } = loadPlaywright();
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run"],
+  });
+}
+
+// Collects every console error, uncaught page error and failed request of
+// every page (and frame) of a browser context.
+class ErrorWatch {
+  constructor(context) {
+    this.errors = [];
+    this.ignored = [];
+    const watchPage = (page) => {
+      page.on("console", (msg) => {
+        if (msg.type() !== "error") return;
+        const loc = msg.location();
+        this.add(`console error: ${msg.text()}${loc && loc.url ? ` (${loc.url}:${loc.lineNumber})` : ""}`);
+      });
+      page.on("pageerror", (err) => this.add(`page error: ${err.message} on ${page.url()}`));
+      page.on("requestfailed", (req) => {
+        const why = req.failure() ? req.failure().errorText : "";
+        // Navigating away aborts what the old page still loads.
+        if (why === "net::ERR_ABORTED") return;
+        this.add(`request failed: ${req.method()} ${req.url()} ${why}`);
+      });
+    };
+    context.pages().forEach(watchPage);
+    context.on("page", watchPage);
+  }
+  add(text) {
+    if (this.ignored.some((re) => re.test(text))) return;
+    this.errors.push(text);
+  }
+  // Errors seen since the last call.
+  take() {
+    const e = this.errors;
+    this.errors = [];
+    return e;
+  }
+}
+
+function assert(cond, message) {
+  if (!cond) throw new Error(message);
+}
+
+function assertEqual(actual, expected, what) {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${what}: got ${a}, want ${e}`);
+}
+
+// Runs the tests one after the other; each gets the shared state and fails
+// on its own errors and on any console error it left.
+async function run(title, setup, tests, teardown) {
+  let state;
+  let failed = 0;
+  const started = Date.now();
+  try {
+    state = await setup();
+  } catch (e) {
+    if (e instanceof Skip) {
+      console.log(`SKIP ${title}: ${e.message}`);
+      process.exit(SKIP);
+    }
+    console.log(`FAIL ${title} (setup): ${e.stack || e}`);
+    process.exit(1);
+  }
+  let skipped = null;
+  for (const [name, fn] of tests) {
+    const t0 = Date.now();
+    try {
+      await fn(state);
+      const left = state.watch ? state.watch.take() : [];
+      if (left.length) throw new Error(`console errors:\n  ${left.join("\n  ")}`);
+      console.log(`ok   ${name} (${Date.now() - t0} ms)`);
+    } catch (e) {
+      if (e instanceof Skip) {
+        skipped = `${name}: ${e.message}`;
+        console.log(`SKIP ${skipped}`);
+        break;
+      }
+      failed++;
+      console.log(`FAIL ${name}: ${e.stack || e}`);
+      if (state.watch) state.watch.take();
+    }
+  }
+  try {
+    if (teardown) await teardown(state);
+  } catch (e) {
+    console.log(`teardown: ${e}`);
+  }
+  console.log(`${title}: ${tests.length} tests, ${failed} failed, ${Date.now() - started} ms`);
+  if (failed) process.exit(1);
+  if (skipped) process.exit(SKIP);
+  process.exit(0);
+}
+
+// The folder for files a test leaves (screenshots): BRIXY_ARTIFACTS, made
+// when missing.
+function artifactsDir() {
+  const dir = process.env.BRIXY_ARTIFACTS || path.join(process.cwd(), "artifacts");
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+module.exports = { SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir };

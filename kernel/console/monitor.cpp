@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/console/monitor_procs.h"
+#include "kernel/console/monitor_text.h"
 #include "kernel/console/monitor_timing.h"
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/flash_store.h"
@@ -18,6 +19,10 @@
 #include "tree/system/system_node.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
+
+using monitor_text::Dec;
+using monitor_text::Hex;
+using monitor_text::PadRight;
 
 namespace {
 
@@ -36,24 +41,6 @@ std::string Upper(std::string_view s) {
   for (char& c : r) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
-  return r;
-}
-
-std::string Hex(uint32_t v, int digits) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%0*X", digits, v);
-  return b;
-}
-
-std::string Dec(uint32_t v, int digits = 0) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%0*u", digits, v);
-  return b;
-}
-
-std::string PadRight(std::string_view s, size_t width) {
-  std::string r(s);
-  if (r.size() < width) r.append(width - r.size(), ' ');
   return r;
 }
 
@@ -410,6 +397,12 @@ void TMonitor::RunView() {
     case kViewNodeStats:
       NodeStatsLine();
       break;
+    case kViewTaskList:
+      TaskListStep();
+      break;
+    case kViewLastNodes:
+      LastNodesStep();
+      break;
     case kViewNone:
       view_cursor_ = 0;
       break;
@@ -453,10 +446,18 @@ void TMonitor::Execute() {
     hex_ = false;
     Print("\r\nMode DECIMAL !");
     Prompt();
+  } else if (word == "DEBUG") {
+    Debug();
   } else if (word == "HEXA") {
     hex_ = true;
     Print("\r\nMode HEXA !");
     Prompt();
+  } else if (word == "Z4HH") {
+    HardHeader();
+  } else if (word == "MST") {
+    MemoryStatistics();
+  } else if (word == "DHIF") {
+    HeapInfoFile();
   } else if (word == "NOD") {
     Nod();
   } else if (word == "DEVICE") {
@@ -483,6 +484,10 @@ void TMonitor::Execute() {
     Print("\r\n Nod Statistics");
     view_ = kViewNodeStats;
     view_cursor_ = uint32_t(UptimeSecs()) + 1;
+  } else if (word == "NODTSK") {
+    TaskList();
+  } else if (word == "NODLAST") {
+    LastNodes();
   } else if (word == "NODSTC") {
     if (root_ != nullptr) root_->ResetStatistics();
     Print("\r\n Nod Statistics Clear");

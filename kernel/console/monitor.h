@@ -35,6 +35,8 @@ class TMonitor : public TConsoleSession {
     kViewMemory = 2,
     kViewNodeValue = 9,
     kViewNodeStats = 10,
+    kViewTaskList = 11,
+    kViewLastNodes = 12,
     kViewLogin = 13,
   };
 
@@ -86,6 +88,8 @@ class TMonitor : public TConsoleSession {
   const std::string& History(int n) const { return history_[size_t(n - 1)]; }
   // The bytes of the last finished download (nil when none).
   const TBuffer* Downloaded() const { return download_.get(); }
+  // The task-list delay filter of the last NODTSK, in ms.
+  uint32_t TaskFilter() const { return task_filter_; }
 
  private:
   void LoginStep();
@@ -99,6 +103,16 @@ class TMonitor : public TConsoleSession {
   // commands
   void Help();
   void Info();
+  // monitor_reports.cpp: DEBUG, Z4HH, MST and DHIF.
+  void Debug();
+  void HardHeader();
+  void MemoryStatistics();
+  void HeapInfoFile();
+  // monitor_task_views.cpp: NODTSK and NODLAST.
+  void TaskList();
+  void TaskListStep();
+  void LastNodes();
+  void LastNodesStep();
   void MonitorProcedures();
   void Date();
   void Nod();
@@ -162,7 +176,13 @@ class TMonitor : public TConsoleSession {
   int device_ = 0;
   // The file-monitor switch MON toggles.
   uint8_t file_monitor_ = 0;
+  // DEBUG shows it and sets it back to 0; nothing in the station raises it.
+  uint32_t delta_counter_ = 0;
+  uint32_t task_filter_ = 0;
 };
+
+// The file DHIF writes its report into (through the hardware object).
+inline constexpr std::string_view kHeapReportFile = "HeapInfo.Txt";
 
 // Makes every new TELNET session carry a TMonitor on the root and lets the
 // flash stores register their commands.

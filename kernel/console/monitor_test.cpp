@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,12 @@
 #include "kernel/flash/flash_commands.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
+#include "kernel/host/hard.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
@@ -510,6 +513,241 @@ TEST_F(MonitorTest, BinaryDownloadRefusesAnEmptyOrOverlongFrame) {
   out.clear();
   Type(f);
   EXPECT_EQ(Take(), "\r\n\x06" "DownLoad\r\n\x15" "DownLoad #### Erreur Size (4<>2)" + kPrompt);
+}
+
+// ---- system reports: DEBUG, Z4HH, MST, DHIF ------------------------------------
+
+// A hardware object that keeps what it is asked to write.
+class TRecordingHard : public THard {
+ public:
+  TRecordingHard() = default;
+  bool FileWrite(std::string_view name, const TBuffer* buffer) override {
+    if (refuse) return false;
+    written_name.assign(name);
+    written.assign(buffer != nullptr ? buffer->View() : std::string_view());
+    return true;
+  }
+  bool refuse = false;
+  std::string written_name;
+  std::string written;
+};
+
+TEST_F(MonitorTest, DebugShowsTheHardwareTextAndTheCounter) {
+  LogInAdmin();
+  EXPECT_EQ(Line("DEBUG"), "DEBUG\r\nDebug = \r\nDelta.Counter = 0" + kPrompt)
+      << "no hardware object: an empty text";
+  THardPtr<TRecordingHard> hard = THard::Create<TRecordingHard>();
+  hard->SetText("probe 7");
+  EXPECT_EQ(Line("debug"), "debug\r\nDebug = probe 7\r\nDelta.Counter = 0" + kPrompt);
+}
+
+TEST_F(MonitorTest, HardHeaderShowsEveryFieldInHex) {
+  LogInAdmin();
+  THardwareHeader& h = StationHardwareHeader();
+  h.RamSize = 0x10000000;
+  h.SectorCount = 512;
+  h.SectorSize = 0x20000;
+  h.Serial = 0x00020003;
+  h.HardKind = 0x1F;
+  h.HardIndex = 2;
+  h.ProductKind = 19;
+  h.ProductOptions = 0xABCDEF01;
+  h.Mac = {0x02, 0x42, 0x58, 0x0A, 0xBC, 0xDE};
+  const std::string rule = "\r\n " + std::string(78, '-');
+  EXPECT_EQ(Line("Z4HH"), "Z4HH\r\n Hard Header Z4 (V6-Avuro)" + rule +
+                              "\r\n RAM Start     = $00000000"
+                              "\r\n RAM Size      = $10000000"
+                              "\r\n FLASH Start   = $00000000"
+                              "\r\n FLASH S.Count = $00000200"
+                              "\r\n FLASH S.Size  = $00020000" +
+                              rule + "\r\n ID      = " + SerialToText(0x00020003) +
+                              "\r\n HKIND   = $0000001F"
+                              "\r\n HINDICE = $00000002"
+                              "\r\n SKIND   = $00000013"
+                              "\r\n SOPTION = $ABCDEF01" +
+                              rule + "\r\n MAC.Add = 024258-0ABCDE" + kPrompt);
+  StationHardwareHeader() = DefaultHardwareHeader();
+}
+
+TEST_F(MonitorTest, MemoryStatisticsGiveEveryFigureInHexAndDecimal) {
+  LogInAdmin();
+  const std::string report = Line("MST");
+  EXPECT_EQ(report.rfind("MST\r\n==> Info Memory Windows\r\n Length             = $00000020 = "
+                         "        32",
+                         0),
+            0u)
+      << report;
+  // Each figure: its name padded to 19, "= $", 8 hex digits, " = ", the same
+  // value in decimal right-aligned in 10.
+  const std::regex figure(" ([A-Za-z]+) *= \\$([0-9A-F]{8}) = ([ 0-9]{10})");
+  int figures = 0;
+  for (std::sregex_iterator it(report.begin(), report.end(), figure), end; it != end; ++it) {
+    ++figures;
+    EXPECT_EQ(std::stoull((*it)[2].str(), nullptr, 16), std::stoull((*it)[3].str()))
+        << (*it)[1].str();
+  }
+  EXPECT_EQ(figures, 20) << report;
+  for (const char* name : {"MemoryLoad", "TotalPhys", "AvailVirtual", "TotalAddrSpace",
+                           "HeapErrorCode", "AllocMemCount", "AllocMemSize"}) {
+    EXPECT_NE(report.find(std::string("\r\n ") + name + " "), std::string::npos) << name;
+  }
+  uint32_t count = 0;
+  uint64_t net = 0;
+  uint64_t gross = 0;
+  TBufferStats(count, net, gross);
+  EXPECT_NE(report.find("\r\n==> Info TBuffer Statistics\r\n TBuf Count         = "),
+            std::string::npos);
+  const std::regex buffers(
+      "\r\n TBuf Count         = ([ 0-9]{10})\r\n Size Net           = ([ 0-9]{10,})"
+      "\r\n Size Brut          = ([ 0-9]{10,})\r\n\n>>$");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(report, m, buffers)) << report;
+  EXPECT_LE(std::stoull(m[2].str()), std::stoull(m[3].str())) << "net within gross";
+  EXPECT_GT(std::stoull(m[1].str()), 0u);
+}
+
+TEST_F(MonitorTest, HeapInfoGoesToAFileThroughTheHardwareObject) {
+  LogInAdmin();
+  EXPECT_EQ(Line("DHIF"), "DHIF\r\nERROR !" + kPrompt) << "no hardware object";
+  THardPtr<TRecordingHard> hard = THard::Create<TRecordingHard>();
+  EXPECT_EQ(Line("DHIF"), "DHIF\r\nOK !" + kPrompt);
+  EXPECT_EQ(hard->written_name, kHeapReportFile);
+  const std::string& text = hard->written;
+  EXPECT_EQ(text.rfind("\r\n" + FormatSecs(LocalNow(), 2).substr(0, 10), 0), 0u) << text;
+  for (const std::string& part :
+       {std::string("\r\n==> Info Memory Windows\r\nLength\t32\r\nMemoryLoad\t"),
+        std::string("\r\nTotalPhys\t"), std::string("\r\nAllocMemSize\t"),
+        std::string("\r\n==> Info TBuffer\r\nCount\t")}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  const std::string columns = "\r\nType\tAddress\tSize\tClass\tName";
+  EXPECT_EQ(text.substr(text.size() - columns.size()), columns) << "the last line, no rows";
+  hard->refuse = true;
+  EXPECT_EQ(Line("DHIF"), "DHIF\r\nERROR !" + kPrompt) << "a refused write is no success";
+}
+
+// ---- scheduler views: NODTSK, NODLAST ----------------------------------------
+
+// A scheduled node whose cycle takes work_ms on the test clock.
+class TBusyNode : public TNodMajor {
+  BRIXY_NOD_CLASS(TBusyNode)
+
+ public:
+  static void Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 990); }
+  void Action(int action) override {
+    TNodMajor::Action(action);
+    if (action == kActStart) SetScheduled(true);
+    if (action == kActCycle && clock != nullptr) clock->Advance(work_ms);
+  }
+  TManualClockSource* clock = nullptr;
+  int64_t work_ms = 0;
+
+ protected:
+  TBusyNode() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TBusyNode, TNodMajor)
+
+class MonitorTaskTest : public MonitorTest {
+ protected:
+  TBusyNode* AddBusy(TNod* parent, std::string_view name, int64_t work_ms) {
+    auto* node = NodCast<TBusyNode>(parent->AddChild(TBusyNode::StaticClass(), name, true));
+    node->clock = &clock;
+    node->work_ms = work_ms;
+    return node;
+  }
+  void Passes(int n) {
+    for (int i = 0; i < n; ++i) {
+      Advance(10);
+      root->RunTasks();
+    }
+  }
+};
+
+TEST_F(MonitorTaskTest, TaskListShowsEachSlotAndFiltersByLongestRun) {
+  // A deep node whose path passes 50 characters.
+  TNod* a = root->AddChild(TNodFolder::StaticClass(), std::string(19, 'A'), true);
+  TNod* b = a->AddChild(TNodFolder::StaticClass(), std::string(19, 'B'), true);
+  TBusyNode* slow = AddBusy(b, "Slow", 60);
+  TBusyNode* quick = AddBusy(root.get(), "Quick", 3);
+  for (int i = 0; i < 12; ++i) AddBusy(root.get(), "Idle" + std::to_string(i), 0);
+  Passes(3);
+  ASSERT_EQ(slow->LongestRun(), 60);
+  const int32_t slots = root->TaskCount();
+  ASSERT_GT(slots, 11) << "more slots than one refresh shows";
+  LogInAdmin();
+  const std::string head = Line("NODTSK");
+  EXPECT_EQ(head, "NODTSK\r\n Nod Task List (" + std::to_string(slots) +
+                      ")\r\n  ID   Ms.Max       Cycle  PATH\r\n " + std::string(78, '-'));
+  EXPECT_EQ(console->View(), TMonitor::kViewTaskList);
+  // The first refresh shows 11 slots, the second the rest and the prompt.
+  Advance(40);
+  console->Poll();
+  const std::string first = Take();
+  EXPECT_LE(std::count(first.begin(), first.end(), '\n'), 11) << first;
+  EXPECT_EQ(first.find(kPrompt), std::string::npos);
+  const std::string all = first + RunView();
+  EXPECT_EQ(all.substr(all.size() - kPrompt.size()), kPrompt);
+  auto line = [](const TNod* n, int32_t slot) {
+    char b[64];
+    std::snprintf(b, sizeof b, "\r\n %05d  %5u%12u  ", slot, unsigned(n->LongestRun()),
+                  unsigned(n->CycleCount()));
+    return b + n->FullPath().substr(0, 50);
+  };
+  int32_t slow_slot = 0;
+  int32_t quick_slot = 0;
+  for (int32_t s = 1; s <= slots; ++s) {
+    if (root->TaskAt(s) == slow) slow_slot = s;
+    if (root->TaskAt(s) == quick) quick_slot = s;
+  }
+  EXPECT_NE(all.find(line(slow, slow_slot)), std::string::npos) << all;
+  EXPECT_NE(all.find(line(quick, quick_slot)), std::string::npos) << all;
+  int32_t filled = 0;
+  for (int32_t s = 1; s <= slots; ++s) filled += root->TaskAt(s) != nullptr ? 1 : 0;
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), filled + 2) << "every node, then the prompt";
+  // -50: only the nodes whose longest run took 50 ms or more.
+  std::string filtered = Line("NODTSK -50");
+  filtered += RunView();
+  EXPECT_EQ(console->TaskFilter(), 50u);
+  EXPECT_NE(filtered.find(" Ms.Max>=50\r\n"), std::string::npos) << filtered;
+  EXPECT_NE(filtered.find(line(slow, slow_slot)), std::string::npos) << filtered;
+  EXPECT_EQ(filtered.find(line(quick, quick_slot)), std::string::npos) << filtered;
+  EXPECT_EQ(filtered.substr(filtered.size() - kPrompt.size()), kPrompt);
+}
+
+TEST_F(MonitorTaskTest, LastNodesListsTheNewestIdsOnePerRefresh) {
+  TNod* first = root->AddChild(TNodFolder::StaticClass(), "First", false);
+  TNod* deep = first->AddChild(TNodFolder::StaticClass(), std::string(19, 'C'), false);
+  for (int i = 0; i < 3; ++i) {
+    deep = deep->AddChild(TNodFolder::StaticClass(), std::string(19, 'D'), false);
+  }
+  root->AssignMissingIDs();
+  TNod* gone = root->AddChild(TNodFolder::StaticClass(), "Gone", false);
+  root->AssignMissingIDs();
+  const int32_t gone_id = gone->NodId();
+  ASSERT_GT(gone_id, 0);
+  TNod::Free(gone);
+  LogInAdmin();
+  EXPECT_EQ(Line("NODLAST"), "NODLAST\r\nNod Last Create");
+  EXPECT_EQ(console->View(), TMonitor::kViewLastNodes);
+  int refreshes = 0;
+  std::string all;
+  while (console->View() == TMonitor::kViewLastNodes && refreshes < 200) {
+    Advance(40);
+    console->Poll();
+    all += Take();
+    ++refreshes;
+  }
+  EXPECT_EQ(refreshes, 100);
+  EXPECT_EQ(all.substr(all.size() - kPrompt.size()), kPrompt);
+  char id[16];
+  std::snprintf(id, sizeof id, "%06d", deep->NodId());
+  const std::string deep_line = "\r\nID:" + std::string(id) + " " + deep->FullPath().substr(0, 70);
+  ASSERT_GT(deep->FullPath().size(), 70u);
+  EXPECT_EQ(all.find("\r\nID:"), all.find(deep_line)) << "newest first:\n" << all;
+  std::snprintf(id, sizeof id, "ID:%06d", gone_id);
+  EXPECT_EQ(all.find(id), std::string::npos) << "an id without a node is passed over";
+  std::snprintf(id, sizeof id, "ID:%06d ", first->NodId());
+  EXPECT_NE(all.find(id), std::string::npos);
 }
 
 }  // namespace

@@ -61,6 +61,11 @@ void TNodRoot::Action(int action) {
 
 int32_t TNodRoot::TaskCount() const { return tasks_ ? tasks_->Count() : 0; }
 
+TNod* TNodRoot::TaskAt(int32_t slot) const {
+  if (!tasks_ || slot < 1 || slot > tasks_->Count()) return nullptr;
+  return NodOfEntry(tasks_->Item(slot));
+}
+
 void TNodRoot::EnterTask(TNod* node) {
   if (!tasks_ || node->task_slot_ != 0) return;
   if (!tasks_->Add(static_cast<TObject*>(node))) return;

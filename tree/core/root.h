@@ -97,6 +97,9 @@ class TNodRoot : public TNodFolder {
   void RunTasks();
   // Slots of the task list, holes included.
   int32_t TaskCount() const;
+  // The node in a slot (1-based) of the task list; nil for a hole or a
+  // slot out of range (the console's task list reads it).
+  TNod* TaskAt(int32_t slot) const;
   // The node whose cyclic action runs now; nil between nodes.
   TNod* CurrentNode() const { return current_; }
   bool Started() const { return started_ != 0; }

@@ -579,6 +579,16 @@ TMethode TNod::SubscriberAt(int32_t position) const {
 
 bool TNod::IsFixed() const { return creation_mark_ != 0 || Class().Descriptor().Fixed != 0; }
 
+namespace {
+TNodPageProc g_default_page = nullptr;
+}  // namespace
+
+void SetDefaultNodePage(TNodPageProc proc) { g_default_page = proc; }
+
+void TNod::HtmlPage(THTMLBuffer& page) {
+  if (g_default_page != nullptr) g_default_page(*this, page);
+}
+
 std::string TNod::GetCaption() const {
   std::string text;
   if (TNod* caption = CaptionNode()) {

@@ -377,8 +377,9 @@ class TNod : public TObjQueue {
   virtual bool SetValue(const TVODRecord& rec) { (void)rec; return false; }
   virtual int8_t ViewLevel() const;
   virtual int8_t EditLevel() const;
-  // Page operations: the web layer's classes fill them in.
-  virtual void HtmlPage(THTMLBuffer& page) { (void)page; }
+  // Page operations: the web layer's classes fill them in. The default page
+  // is the one installed by SetDefaultNodePage (nothing until then).
+  virtual void HtmlPage(THTMLBuffer& page);
   virtual bool HtmlEditValue(THTMLBuffer& page, bool editable) {
     (void)page, (void)editable;
     return false;
@@ -681,6 +682,11 @@ class TNod : public TObjQueue {
   int32_t subscriber_cursor_ = 0;
   std::unique_ptr<TMethodeList> listeners_;
 };
+
+// The page every node shows unless its class writes its own (TNod::HtmlPage).
+// The web layer installs it at start; nil writes nothing.
+using TNodPageProc = void (*)(TNod& node, THTMLBuffer& page);
+void SetDefaultNodePage(TNodPageProc proc);
 
 // Frees a node held by a smart pointer (the root).
 struct TNodFree {

@@ -147,10 +147,159 @@ class THTMLBuffer : public TBuffer {
   // --- form controls (html_forms.cpp) ---
 
   // --- property rows (html_props.cpp) ---
+  // Property N is the child PropertyNode(N) of PageNode. Label rows open
+  // with BeginLabelRow and end with EndLabelRow; "needs N" rows write
+  // nothing without property N.
+  void WriteNodValue(TNod* node, bool edit, int32_t width);
+  void WriteNodValueCell(TNod* node, bool edit, int32_t width);
+  void WriteTextRow(std::string_view label, std::string_view text);
+  void WriteTextRowId(uint32_t label_id, std::string_view text);
+  void WritePropTextRow(std::string_view label, int32_t n);
+  void WritePropTextRowId(uint32_t label_id, int32_t n);
+  void WritePropInputRow(std::string_view label, int32_t n, int32_t width);
+  void WritePropInputRowId(uint32_t label_id, int32_t n, int32_t width);
+  void WritePropChoiceRow(std::string_view label, int32_t n, std::string_view choices,
+                          int32_t width);
+  void WritePropToggleRowId(uint32_t label_id, int32_t n, uint32_t picture, bool enabled);
+  // Label id 0: no label cell, the row opens with "<tr><td>".
+  void WritePropLinkedRowId(uint32_t label_id, int32_t n, int32_t width);
+  void WriteImageRow(std::string_view label, uint32_t picture);
+  void WriteNodLinkRow(std::string_view label, const TNod* node, int32_t arg, uint32_t picture,
+                       std::string_view extra);
+  void WriteImageButtonRow(std::string_view label, int n, uint32_t picture, uint32_t title_id);
+  void WriteButtonRow(std::string_view label, std::string_view caption, int32_t width, int n);
+  void WriteTwoButtonRow(std::string_view label, int32_t width, int n1, std::string_view caption1,
+                         int n2, std::string_view caption2);
+  void WriteThreeButtonRow(std::string_view label, int32_t width, int n1,
+                           std::string_view caption1, int n2, std::string_view caption2, int n3,
+                           std::string_view caption3);
+  void WriteFieldInputRowId(uint32_t label_id, uint16_t a, uint16_t b, std::string_view text,
+                            bool edit, int32_t width);
+  void WriteFieldCheckBoxRowId(uint32_t label_id, uint16_t a, uint16_t b, bool ticked,
+                               bool enabled);
+  void WriteRuleRow();
+  void WriteSectionRow(std::string_view title);
+  void WriteSectionRowId(uint32_t title_id);
+  void WriteCaptionRow(std::string_view title);
+  void WriteNodFrame(const TNod* node, int32_t arg, int32_t width, std::string_view title,
+                     uint32_t picture);
+  void WriteUploadForm(uint32_t label_id, const TNod* node, int32_t arg, std::string_view style,
+                       int32_t max_width, bool standalone, int button1, uint32_t caption1_id,
+                       int button2, uint32_t caption2_id);
+  // Fields rows: several small fields behind one label; the last field ends
+  // the row (EndFieldsRow).
+  void BeginFieldsRow(std::string_view label, int valign);
+  void BeginFieldsRowId(uint32_t label_id, int valign);
+  void WritePropField(std::string_view label, int32_t n, bool edit, bool last);
+  void WritePropFieldId(uint32_t label_id, int32_t n, bool edit, bool last);
+  void WriteInfoField(uint32_t label_id, std::string_view text, bool last);
+  void WriteImageField(uint32_t label_id, uint32_t picture, uint32_t title_id, uint32_t text_id,
+                       bool last);
+  void WriteScriptButtonField(std::string_view script, std::string_view caption,
+                              std::string_view question, uint32_t picture, int32_t width,
+                              bool last);
+  void WriteSubmitButtonField(int n, std::string_view caption, std::string_view question,
+                              uint32_t picture, int32_t width, int mode, bool last);
+  void EndFieldsRow();
+  // Whether the key was posted (button keys of image buttons match their
+  // plain key; case ignored); the read position is kept.
+  bool IsPosted(std::string_view key, std::string& value, size_t max = 255);
+  bool IsFieldKeyPosted(uint16_t a, uint16_t b, std::string& value);
 
   // --- tables and rows (html_tables.cpp) ---
+  // Current style: StyleCss (declarations) and StyleAttr (` style="..."`).
+  void SetStyle(int size_px, int colour, bool bold, bool italic, bool alt_family);
+  // Counted tables; EndTable writes nothing while none is open.
+  void BeginTable(int colour, int32_t border, int32_t width, std::string_view extra_css);
+  void BeginPlainTable(int colour, std::string_view style);
+  void BeginFullHeightTable(int colour, int32_t border, bool fixed_layout,
+                            std::string_view extra_css);
+  void EndFullHeightTable();
+  void EndTable();
+  void BeginFormTable(int32_t first_width, int colour);
+  void BeginFullHeightFormTable(int32_t first_width, int colour);
+  void BeginWideFormTable();
+  struct TGridColumn {
+    int16_t Width = 0;
+    uint8_t Align = 0;
+    uint32_t HeaderId = 0;
+  };
+  void BeginGridTable(const TGridColumn* columns, int count, bool full_height, int table_colour,
+                      int header_colour, int header_text_colour);
+  void BeginTextGridTable(int count, std::string_view widths, std::string_view headers);
+  void BeginRow(int32_t height, int colour);
+  void WriteEmptyCell();
+  void WriteTextCell(std::string_view text, bool plain);
+  void WriteAlignedTextCell(std::string_view text, int align, bool wrap);
+  void WriteLabelCell(std::string_view label, bool bold, bool italic);
+  void WriteHeaderCell(std::string_view text);
+  void WriteHeaderCellId(uint32_t text_id);
+  void WriteImageCell(uint32_t picture, uint32_t title_id, int align);
+  void WriteImageTextCell(uint32_t picture, uint32_t title_id, std::string_view text);
+  // Open <img> tags, left open for attributes; CloseTag writes ">".
+  void BeginImageTag(uint32_t picture);
+  void BeginImageTagURL(std::string_view url);
+  void CloseTag();
+  // Grey tool cells at the start of list lines.
+  void WriteToolLinkCell(const TNod* node, int32_t arg, std::string_view extra_css,
+                         uint32_t picture, uint32_t title_id, std::string_view extra);
+  void WriteToolImageLinkCell(const TNod* node, int32_t arg, std::string_view title,
+                              uint32_t picture, std::string_view extra);
+  void WriteToolBlankLinkCell(const TNod* node, int32_t arg, std::string_view text,
+                              std::string_view extra);
+  void WritePopupLinkCell(const TNod* node, int32_t arg, int align, std::string_view extra,
+                          std::string_view text, std::string_view window, uint32_t picture,
+                          uint32_t title_id, int32_t width, int32_t height, bool scrollbars,
+                          bool resizable);
+  void WriteToolScriptCell(uint32_t picture, std::string_view title, std::string_view script,
+                           std::string_view question);
+  void WriteToolActionCell(std::string_view script, int n, bool enabled, std::string_view title,
+                           std::string_view picture_url);
+  void WriteToolActionCellId(std::string_view script, int n, bool enabled, uint32_t title_id,
+                             uint32_t picture);
+  void WriteDeleteCell(const TNod* node);
+  // Posts KILL=<full path> with the session token to the list page.
+  void WriteKillCell(const TNod* node, const TNod* list_node, int32_t arg);
+  void BeginIconPanel(uint32_t picture);
+  void EndIconPanel();
+  void BeginTitledFrame(uint32_t title_id, uint32_t picture);
+  void EndTitledFrame();
+  void BeginTitleBand(std::string_view text, std::string_view picture_url);
+  void EndTitleBand();
 
   // --- links, pop-ups, paging (html_links.cpp) ---
+  // One link at a time: BeginLink while LinkOpen writes nothing.
+  void BeginLink(std::string_view url, std::string_view target, std::string_view title,
+                 bool underline, std::string_view extra_css);
+  void EndLink();
+  void WriteLink(std::string_view url, std::string_view text, std::string_view target,
+                 uint32_t picture, uint32_t title_id, bool underline, int colour);
+  void WriteImageLink(std::string_view url, std::string_view title, std::string_view target,
+                      uint32_t picture);
+  void WriteNodLink(const TNod* node, int32_t arg, std::string_view extra, std::string_view text,
+                    std::string_view target, uint32_t picture, uint32_t title_id);
+  void WritePopupLink(std::string_view url, std::string_view text, std::string_view window,
+                      uint32_t picture, uint32_t title_id, int hover_colour, int32_t width,
+                      int32_t height, bool scrollbars, bool resizable);
+  void WriteNodPopupLink(const TNod* node, int32_t arg, std::string_view extra,
+                         std::string_view text, std::string_view window, uint32_t picture,
+                         uint32_t title_id, int32_t width, int32_t height, bool scrollbars,
+                         bool resizable);
+  void WriteWindowLink(std::string_view url, std::string_view text, uint32_t picture,
+                       int hover_colour, int32_t width, int32_t height, bool scroll,
+                       bool resizable);
+  void WriteNodWindowLink(const TNod* node, int32_t arg, std::string_view extra,
+                          std::string_view text, uint32_t picture, int32_t width, int32_t height,
+                          bool scroll, bool resizable);
+  // Paging: the query parameter "PAGE" carries the page shown (0..65535).
+  void SetupPaging(int32_t count, int32_t size);
+  bool ItemOnPage();
+  bool WritePager();
+  bool WritePagerRow();
+  static int32_t RowsForHeight(int32_t height, int32_t row_height);
+  void WriteAutoRefreshToggle(std::string_view variable, uint16_t period, int n);
+  std::string StyleToCSS(const struct TWebStyleRec& style, bool alternate) const;
+  void WriteStyleAttr(const struct TWebStyleRec& style, bool alternate);
 
   // --- fields (data model; all reset per request by the driver) ---
   int32_t IdCounter = 0;
@@ -241,6 +390,39 @@ class THTMLBuffer : public TBuffer {
   bool CorsAnswer = false;
   uint8_t Method = kHttpNone;
 };
+
+// --- colours, web styles, skin pictures (html_links.cpp, html_tables.cpp) ---
+
+// A web style: text and box attributes turned into CSS by StyleToCSS.
+// Colours are 0xRRGGBB, -1 when not set.
+struct TWebStyleRec {
+  int32_t TextColor = -1;
+  int32_t BackColor = -1;
+  int32_t FrameColor = -1;
+  int32_t ShadowColor = -1;
+  std::string FontName;  // 31
+  int16_t FontSize = 0;  // points
+  uint8_t FontStyle = 0;  // 1 bold, 2 italic, 3 both
+  uint8_t AlignV = 0;     // 1 top .. 8 text-bottom
+  uint8_t AlignH = 0;     // 1 left .. 4 justify
+  uint8_t Opacity = 0;    // transparency in percent
+  uint8_t FKindAlarm = 0;
+  uint8_t FKindFault = 0;
+  uint8_t FKindSyncro = 0;
+};
+
+// The default for an empty text or "."; -1 for "---"; else six hex digits
+// after an optional "#" (anything else gives the default).
+int32_t ColorFromText(std::string_view text, int32_t fallback);
+// "---" for a negative colour, else "#RRGGBB".
+std::string ColorToText(int32_t colour);
+// "color:#RRGGBB;" or "background-color:#RRGGBB;"; empty for -1.
+std::string ColorToCSS(int32_t colour, bool background);
+
+// The URL of skin property n of the active skin (a picture); empty until
+// the skins install their source.
+std::string SkinPictureURL(int n);
+void SetSkinPictureSource(std::string (*source)(int n));
 
 // The raw URL query as the page buffer keeps it: escapes kept, every byte
 // that is not a query character, a valid escape, '&', '=' or '+' written

@@ -19,6 +19,7 @@ THTMLBuffer::THTMLBuffer() : TBuffer(kRequestBufferSize, kRequestBufferSize) {
 }
 
 THTMLBuffer::~THTMLBuffer() {
+  FreeControls();
   if (g_current_page == this) g_current_page = nullptr;
 }
 
@@ -32,23 +33,6 @@ void THTMLBuffer::WriteText(std::string_view text) {
 }
 
 void THTMLBuffer::WriteMarkup(std::string_view markup) { AppendStr(markup); }
-
-void THTMLBuffer::Clear() {
-  TBuffer::Clear();
-  if (Head) Head->Clear();
-  ClearScriptSlots();
-  PageStarted = false;
-  FormOpen = false;
-  LinkOpen = false;
-  FormTitleBar = false;
-  FieldsetDepth = 0;
-  TableDepth = 0;
-  TabBarDepth = 0;
-  Features = 0;
-  FocusId.clear();
-  ButtonBarOpen = false;
-  SetCustomPaletteColor(0);
-}
 
 THTMLBuffer* CurrentPageBuffer() { return g_current_page; }
 void SetCurrentPageBuffer(THTMLBuffer* page) { g_current_page = page; }

@@ -113,6 +113,51 @@ class THTMLBuffer : public TBuffer {
   // --- page frame (html_frame.cpp) ---
   // Empties the body and resets the page-writing state (the full page reset).
   void Clear() override;
+  // The page reset; full also resets the answer kind (content code 4,
+  // status, CORS) and empties Head. The request method is kept.
+  void ResetPage(bool full);
+  // Frees the controls made during this page (THTMLControl, html_frame.h).
+  void FreeControls();
+  // The first owned control of class T, or nil.
+  template <class T>
+  T* FindControl() const;
+  void SetCompact() { Compact = true; }
+  // Clear, Arg, PageNode and FormNode, then the node's page. Nil: nothing.
+  void RenderNodPage(TNod* node, int32_t arg);
+  // A raw answer (file or picture): bytes appended as they are, no frame.
+  void BeginRaw();
+  void EndRaw();
+  // "<!DOCTYPE HTML..." line of a doctype kind (1, 2, 4, 6, other).
+  static std::string DoctypeText(int kind);
+  // The charset meta line (kind 4: HTML5 form).
+  static std::string CharsetMetaText(int kind, uint8_t charset_code);
+  void WriteHead(TBuffer* target, std::string_view title, bool no_extras, int kind);
+  void WriteHeadInline(std::string_view title, int kind);
+  void WriteHeadEnd();
+  // Starts the page once (a second call does nothing); the title is escaped.
+  void BeginPage(std::string_view title, uint8_t body_colour, bool no_extras, int kind);
+  // Closes what is open and assembles head, scripts, body tag and body.
+  void EndPage();
+  void FlushRefreshMeta();
+  void WriteRedirect(const TNod* node, int32_t arg, std::string_view extra);
+  void WriteRedirectBack(const TNod* node, int32_t arg, std::string_view extra);
+  void WriteCloseWindowPage();
+  // The form page with its title bar (actions: bit n = title action n).
+  void BeginFormPage(std::string_view title, uint32_t icon, bool scroll_x, bool scroll,
+                     uint32_t icon_hint_id, uint8_t body_colour, uint64_t actions, int32_t arg,
+                     TNod* node);
+  bool SetPopupOnSubmit(bool close_on_submit, std::string_view url);
+  void SetPopupCloseURL(std::string_view url);
+  void SetKillConfNode(TNod* node) { KillConfNode = node; }
+  // Queued title-bar buttons (written by BeginFormPage in queue order). The
+  // script is trusted markup made of escaped pieces; the hint is text.
+  void AddTitleButton(uint32_t picture, std::string_view hint, std::string_view script);
+  void AddTitleSubmitButton(uint32_t picture, std::string_view hint, int n);
+  void AddTitleConfirmButton(uint32_t picture, std::string_view hint, std::string_view confirm,
+                             std::string_view extra_query, int32_t arg, const TNod* node);
+  void AddTitlePromptButton(uint32_t picture, std::string_view hint, std::string_view current,
+                            std::string_view prompt, std::string_view key, int32_t arg,
+                            const TNod* node);
 
   // --- HTML text and tag primitives (html_text.cpp) ---
   void WriteLabel(std::string_view text, bool bold, bool italic);
@@ -389,7 +434,16 @@ class THTMLBuffer : public TBuffer {
   int16_t StatusOverride = 0;
   bool CorsAnswer = false;
   uint8_t Method = kHttpNone;
+  // First of the controls made during the page (THTMLControl); owned.
+  TObjQueue* Controls = nullptr;
 };
+
+template <class T>
+T* THTMLBuffer::FindControl() const {
+  for (TObjQueue* e = Controls; e != nullptr; e = e->Next())
+    if (T* c = dynamic_cast<T*>(e)) return c;
+  return nullptr;
+}
 
 // --- colours, web styles, skin pictures (html_links.cpp, html_tables.cpp) ---
 

@@ -30,6 +30,7 @@
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/values_registry.h"
+#include "web/server/http_driver.h"
 
 namespace {
 
@@ -346,6 +347,7 @@ void RegisterStationClasses() {
   RegisterFlashClasses();
   RegisterLinksCoreClasses();
   RegisterLinksCoreProtocols();
+  RegisterHttpDriver();
   RegisterResourcesCoreClasses();
   RegisterResourcesPointsClasses();
   RegisterHardNodeClasses();

@@ -247,10 +247,10 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
     line("Access-Control-Allow-Headers:Content-Type, authorization, access-control-allow-origin");
     line("Access-Control-Allow-Methods:GET, POST, PUT, DELETE, PATCH, OPTIONS");
     line("Access-Control-Allow-Origin:" + answer.AllowOrigin);
-    if (answer.AllowOrigin != "*") {
+    if (answer.Credentials && answer.AllowOrigin != "*")
       line("Access-Control-Allow-Credentials: true");
-      line("Vary: Origin");
-    }
+    // The answer depends on the request's Origin: caches must keep them apart.
+    line("Vary: Origin");
   }
   out.AppendCrLf();
   return body;

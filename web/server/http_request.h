@@ -70,6 +70,8 @@ class THttpRequestReader {
   void TakeRequest(THTMLBuffer& page);
   // Bytes received and not yet taken.
   uint32_t Pending() const { return in_.Count(); }
+  // The header of the request being read is complete (its body may not be).
+  bool HeaderDone() const { return header_len_ != 0; }
 
  private:
   bool ParseRequestLine(std::string_view line);
@@ -95,6 +97,8 @@ struct THttpAnswer {
   int32_t Now = 0;  // UTC kernel seconds
   // Value of Access-Control-Allow-Origin; empty: no cross-origin lines.
   std::string AllowOrigin;
+  // The origin may send credentials (an exact entry of the allow-list).
+  bool Credentials = false;
 };
 
 // Writes the response header for the page into out and answers the body

@@ -135,6 +135,13 @@ TEST(HttpAnswer, CorsNeverReflectsWithWildcards) {
   WriteResponseHeader(a, page, out);
   EXPECT_NE(out.View().find("Access-Control-Allow-Origin:*\r\n"), std::string::npos);
   EXPECT_EQ(out.View().find("Allow-Credentials"), std::string::npos);
+  // An exact entry: credentials, and caches told the answer varies by origin.
+  a.AllowOrigin = AllowedOrigin("http://a|http://b", "http://b", a.Credentials);
+  out.Clear();
+  WriteResponseHeader(a, page, out);
+  EXPECT_NE(out.View().find("Access-Control-Allow-Origin:http://b\r\n"), std::string::npos);
+  EXPECT_NE(out.View().find("Access-Control-Allow-Credentials: true\r\nVary: Origin\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

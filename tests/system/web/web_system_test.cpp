@@ -1,0 +1,257 @@
+// The station's HTTP server from outside: one station program with its own
+// HTTP port, spoken to with curl, nc and a raw socket client (status lines
+// and headers, HEAD, keep-alive, pipelining, refusals of malformed requests).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "station_process.h"
+
+namespace {
+
+using namespace station_system;
+
+// One station for the whole suite: starting it is the slow part.
+class WebSystem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TStationDir();
+    ASSERT_TRUE(dir_->WriteConfig("WEBTEST"));
+    station_ = new TStationProcess(*dir_);
+    ready_ = station_->WaitReady();
+  }
+  static void TearDownTestSuite() {
+    if (station_ != nullptr) {
+      station_->Signal(SIGKILL);
+      station_->Wait(30s);
+    }
+    delete station_;
+    delete dir_;
+    station_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
+    ASSERT_TRUE(station_->Running());
+  }
+  static uint16_t Port() { return dir_->HttpPort(); }
+  static std::string Url(std::string_view path) {
+    return "http://127.0.0.1:" + std::to_string(Port()) + std::string(path);
+  }
+
+  static TStationDir* dir_;
+  static TStationProcess* station_;
+  static bool ready_;
+};
+
+TStationDir* WebSystem::dir_ = nullptr;
+TStationProcess* WebSystem::station_ = nullptr;
+bool WebSystem::ready_ = false;
+
+// Runs a command line and gives what it wrote (stdout and stderr).
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// A raw TCP client: sends bytes, collects whole responses.
+class TRawClient {
+ public:
+  explicit TRawClient(uint16_t port) : fd_(HostSocketOpen(false)) {
+    HostSocketConnect(fd_, 0x7F000001, port);
+    pollfd p{fd_, POLLOUT, 0};
+    poll(&p, 1, 5000);
+  }
+  ~TRawClient() { HostSocketClose(fd_); }
+  void Send(std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const int64_t n = HostSocketSend(fd_, text.data() + done, text.size() - done);
+      if (n < 0) return;
+      if (n == 0) {
+        pollfd p{fd_, POLLOUT, 0};
+        poll(&p, 1, 1000);
+      }
+      done += size_t(std::max<int64_t>(n, 0));
+    }
+  }
+  // Reads until count whole responses are in (or the peer ends, or 10 s).
+  std::vector<std::string> Responses(size_t count, bool head = false) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      std::vector<std::string> whole = Split(head);
+      if (whole.size() >= count || ended_ || std::chrono::steady_clock::now() >= end) return whole;
+      Pump(100);
+    }
+  }
+  // Waits for the peer to end the connection; true when it did within 10 s.
+  bool Ended() {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!ended_ && std::chrono::steady_clock::now() < end) Pump(100);
+    return ended_;
+  }
+  // Nothing more arrives and the connection stays for a short while.
+  bool StaysOpen() {
+    Pump(300);
+    return !ended_;
+  }
+  const std::string& Got() const { return got_; }
+
+ private:
+  void Pump(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return;
+    char buffer[65536];
+    THostError error;
+    const int64_t n = HostSocketReceive(fd_, buffer, sizeof buffer, &error);
+    if (n > 0) {
+      got_.append(buffer, size_t(n));
+    } else if (n == 0 || !HostSocketWouldBlock(error)) {
+      ended_ = true;
+    }
+  }
+  std::vector<std::string> Split(bool head) const {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (;;) {
+      const size_t end = got_.find("\r\n\r\n", at);
+      if (end == std::string::npos) return out;
+      const std::string header = got_.substr(at, end + 4 - at);
+      size_t length = 0;
+      const size_t cl = header.find("Content-Length:");
+      if (cl != std::string::npos && !head) length = std::stoul(header.substr(cl + 15));
+      if (got_.size() < end + 4 + length) return out;
+      out.push_back(got_.substr(at, end + 4 + length - at));
+      at = end + 4 + length;
+    }
+  }
+
+  int fd_;
+  std::string got_;
+  bool ended_ = false;
+};
+
+std::string StatusLine(const std::string& response) {
+  return response.substr(0, response.find("\r\n"));
+}
+
+TEST_F(WebSystem, AnswersWithTheStationsHeaderLines) {
+  const std::string out = Shell("curl -s -i --max-time 10 " + Url("/"));
+  EXPECT_EQ(out.rfind("HTTP/1.1 ", 0), 0u) << out;
+  for (const char* line : {"Server:brixy-Data-PC v10.2.3 14/09/2023\r\n",
+                           "X-Content-Type-Options: nosniff\r\n",
+                           "Referrer-Policy: same-origin\r\n", "Content-Type: text/html"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
+  EXPECT_NE(out.find("Date:"), std::string::npos);
+  EXPECT_NE(out.find("Expires:"), std::string::npos);
+}
+
+TEST_F(WebSystem, AnUnknownPathAnswersTheNotFoundPageWithItsPathEscaped) {
+  const std::string out = Shell("curl -s -i --max-time 10 '" + Url("/No/Such/Node%3Cb%3E") + "'");
+  EXPECT_EQ(StatusLine(out), "HTTP/1.1 404 Not Found") << out;
+  EXPECT_NE(out.find("Not&nbsp;Found&nbsp;(404)&nbsp;&quot;/No/Such/Node&lt;b&gt;&quot;"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("<b>"), std::string::npos);
+}
+
+TEST_F(WebSystem, HeadGetsTheHeaderAlone) {
+  TRawClient c(Port());
+  c.Send("HEAD / HTTP/1.1\r\nHost: x\r\n\r\nGET /No/Such HTTP/1.1\r\nHost: x\r\n\r\n");
+  const auto r = c.Responses(2);
+  ASSERT_EQ(r.size(), 2u) << c.Got();
+  EXPECT_NE(r[0].find("Content-Length:0\r\n"), std::string::npos) << r[0];
+  // The next response begins right after the blank line of the HEAD answer.
+  EXPECT_EQ(StatusLine(r[1]), "HTTP/1.1 404 Not Found");
+  const std::string curl = Shell("curl -s -I --max-time 10 " + Url("/"));
+  EXPECT_EQ(curl.rfind("HTTP/1.1 ", 0), 0u) << curl;
+}
+
+TEST_F(WebSystem, KeepAliveServesRequestsInTurnOnOneConnection) {
+  // curl reuses its connection for the second URL.
+  const std::string out =
+      Shell("curl -s -v -o /dev/null -o /dev/null --max-time 10 " + Url("/a") + " " + Url("/b"));
+  EXPECT_NE(out.find("Re-using existing connection"), std::string::npos) << out;
+
+  TRawClient c(Port());
+  c.Send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_EQ(c.Responses(1).size(), 1u);
+  EXPECT_TRUE(c.StaysOpen());
+  c.Send("GET /two HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n");
+  auto r = c.Responses(2);
+  ASSERT_EQ(r.size(), 2u) << c.Got();
+  EXPECT_NE(r[1].find("Connection: Keep-Alive\r\n"), std::string::npos);
+  EXPECT_NE(r[1].find("&quot;/two&quot;"), std::string::npos);
+  EXPECT_TRUE(c.StaysOpen());
+  // HTTP/1.0 without keep-alive, and HTTP/1.1 with "close", end it.
+  c.Send("GET /three HTTP/1.1\r\nConnection: close\r\n\r\n");
+  r = c.Responses(3);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_TRUE(c.Ended());
+  const std::string nc =
+      Shell("printf 'GET /four HTTP/1.0\\r\\n\\r\\n' | nc -w 10 127.0.0.1 " + std::to_string(Port()));
+  EXPECT_EQ(nc.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << nc;
+  EXPECT_NE(nc.find("&quot;/four&quot;"), std::string::npos) << nc;
+}
+
+TEST_F(WebSystem, PipelinedRequestsAreAnsweredInOrderAndABodyIsNotTheNextRequest) {
+  TRawClient c(Port());
+  const std::string body = "GET /hidden HTTP/1.1\r\n\r\n";
+  c.Send("POST /p1 HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body + "GET /p2 HTTP/1.1\r\n\r\nGET /p3 HTTP/1.1\r\n\r\n");
+  const auto r = c.Responses(3);
+  ASSERT_EQ(r.size(), 3u) << c.Got();
+  EXPECT_NE(r[0].find("&quot;/p1&quot;"), std::string::npos) << r[0];
+  EXPECT_NE(r[1].find("&quot;/p2&quot;"), std::string::npos) << r[1];
+  EXPECT_NE(r[2].find("&quot;/p3&quot;"), std::string::npos) << r[2];
+  EXPECT_EQ(c.Got().find("hidden"), std::string::npos);
+  EXPECT_TRUE(c.StaysOpen());
+}
+
+TEST_F(WebSystem, MalformedRequestsAreRefusedAndTheConnectionCloses) {
+  struct Case {
+    const char* request;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"get / HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
+      {"GET / HTTP/2.0\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
+      {"BREW / HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
+      {"POST / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 411 Length Required"},
+      {"GET / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"GET / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"POST / HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+  };
+  for (const Case& k : cases) {
+    TRawClient c(Port());
+    c.Send(k.request);
+    const auto r = c.Responses(1);
+    ASSERT_EQ(r.size(), 1u) << k.request << c.Got();
+    EXPECT_EQ(StatusLine(r[0]), k.status) << k.request;
+    EXPECT_NE(r[0].find("Content-Length:0\r\n"), std::string::npos);
+    EXPECT_TRUE(c.Ended()) << k.request;
+  }
+  const std::string nc = Shell("printf 'get / HTTP/1.1\\r\\n\\r\\n' | nc -w 10 127.0.0.1 " +
+                             std::to_string(Port()));
+  EXPECT_EQ(nc.rfind("HTTP/1.1 501 Not Implemented\r\n", 0), 0u) << nc;
+}
+
+TEST_F(WebSystem, TheStationStillServesAfterItAll) {
+  const std::string out = Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 " + Url("/x"));
+  EXPECT_EQ(out, "404");
+}
+
+}  // namespace

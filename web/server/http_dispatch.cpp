@@ -1,0 +1,233 @@
+#include "web/server/http_dispatch.h"
+
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/core/node.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "web/server/http_driver.h"
+#include "web/server/http_request.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+constexpr size_t kShortText = 255;
+
+std::string Cut(std::string text, size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+bool HasNoCase(std::string_view where, std::string_view what) {
+  return StrUpper(where).find(StrUpper(what)) != std::string::npos;
+}
+
+// The request's user, when it is a user node.
+TNodUser* RequestUser(const THTMLBuffer& page) { return NodCast<TNodUser>(page.User); }
+
+void SetFolderRequestUser(TNodUser* user) {
+  if (TNodFolderUser* users = TNodFolderUser::Instance()) users->SetRequestUser(user);
+}
+
+// The session fields of the request, cleared.
+void ClearSessionFields(THTMLBuffer& page) {
+  page.SessionId = 0;
+  page.User = nullptr;
+  page.SessionActive = false;
+  page.UserLevel = 0;
+  page.UserExpert = false;
+  page.TScreen = false;
+  page.SScreen = false;
+  page.NoMenu = false;
+}
+
+// ---- session binding -------------------------------------------------------
+// MINIMAL CALL SITE: the session store and log-in live in
+// web/server/web_session.h and login.h. Until they are in, a request carries
+// no session: every request is anonymous (level 0) and a refused page
+// answers 403 instead of the log-in page.
+
+bool AttachRequestSession(THTMLBuffer& page, uint32_t session_id) {
+  (void)session_id;
+  ClearSessionFields(page);
+  return false;
+}
+
+// The session folder's page for a refused request; false when there is no
+// session folder to answer.
+bool WriteLoginPage(THTMLBuffer& page) {
+  (void)page;
+  return false;
+}
+
+// True when a POST carries the form token of the request's session.
+bool HasSessionToken(THTMLBuffer& page) {
+  (void)page;
+  return false;
+}
+
+// ---- pages the dispatcher writes itself -----------------------------------
+
+void WriteMinimalPage(THTMLBuffer& page, std::string_view title, std::string_view text) {
+  page.Clear();
+  page.ContentCode = 4;
+  page.WriteMarkup("<!DOCTYPE html><HTML><HEAD><TITLE>");
+  page.WriteText(title);
+  page.WriteMarkup("</TITLE></HEAD><BODY><FIELDSET>");
+  page.WriteText(text);
+  page.WriteMarkup("</FIELDSET></BODY></HTML>");
+}
+
+void WriteNotFoundPage(THTMLBuffer& page) {
+  WriteMinimalPage(page, "Not Found", "Not Found (404) \"" + page.RequestPath + "\"");
+}
+
+// The display flags from the query (no session keeps them).
+void DisplayFlagsFromQuery(THTMLBuffer& page) {
+  page.TScreen = TextToBoolLoose(page.GetQueryParamStr("TScreen"));
+  page.SScreen = TextToBoolLoose(page.GetQueryParamStr("SScreen"));
+  page.NoMenu = TextToBoolLoose(page.GetQueryParamStr("NoMenu"));
+}
+
+// Query parameters of a request that may not change anything: only the
+// return reference is taken.
+void TakeBackRef(THTMLBuffer& page) {
+  std::string back;
+  if (page.GetQueryParam("BACK", back)) page.BackRef = Cut(back, kShortText);
+}
+
+}  // namespace
+
+bool IsApiPath(std::string_view path) {
+  const std::string head = StrLower(path.substr(0, 10));
+  return head.find("/brix/ria/") != std::string::npos || head.find("/web/api/") != std::string::npos;
+}
+
+void SplitPathArg(std::string_view request_path, std::string& path, int32_t& arg) {
+  path = StrField(request_path, 1, '-');
+  arg = 0;
+  if (path.size() > 1) arg = TextToIntLoose(StrField(request_path, 2, '-'));
+}
+
+TNod* ResolveWebPath(TNod* served_root, std::string_view web_path) {
+  if (served_root == nullptr) return nullptr;
+  std::string path = UrlToNodPath(web_path);
+  if (path.empty() || path == ":") return served_root;
+  // Node paths from a URL are absolute; what they name must lie within the
+  // served root.
+  TNod* node = served_root->FindByPath(path);
+  if (node != nullptr && node->IsWithin(served_root)) return node;
+  // Else the elements as file names, child by child from the served root.
+  std::string_view rest = web_path;
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (rest.empty()) return nullptr;
+  node = served_root;
+  for (int n = 1; n <= StrFieldCount(rest, '/') && node != nullptr; ++n) {
+    const std::string element = StrField(rest, n, '/');
+    if (element.empty() || element == "." || element == "..") return nullptr;
+    node = node->ChildByName(NodNameFromFileName(element));
+  }
+  return node;
+}
+
+THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& context) {
+  THttpDispatchResult result;
+  int16_t status = 200;
+  page.ServedRoot = context.ServedRoot;
+  page.Expires = 1;
+  page.LastModified = 0;
+  TNod* node = nullptr;
+  const bool api = IsApiPath(page.RequestPath);
+  const bool post = page.Method == kHttpPost;
+
+  if (page.RequestPath.empty() || context.ServedRoot == nullptr) {
+    status = 404;
+  } else {
+    ClearSessionFields(page);
+    page.SmallScreen = page.ScreenKind == 5 || page.HasQueryParam("PPCScreen");
+    const bool explore = page.HasQueryParam("Explore");
+    std::string path;
+    SplitPathArg(page.RequestPath, path, page.Arg);
+    if (path.size() <= 1) {
+      if (explore) {
+        path = "/";
+      } else {
+        page.Arg = 0;
+        path = HomePagePath();
+      }
+    }
+    node = ResolveWebPath(context.ServedRoot, path);
+    if (node == nullptr) status = 404;
+  }
+
+  if (node != nullptr) {
+    SetCurrentPageBuffer(&page);
+    page.ScanRequest();
+    const bool attached = AttachRequestSession(page, context.SessionId);
+    if (attached && HasNoCase(page.QueryText, "DoLogOff")) ClearSessionFields(page);
+    if (page.SessionId == 0) ClearSessionFields(page);
+    DisplayFlagsFromQuery(page);
+    SetFolderRequestUser(RequestUser(page));
+
+    const int level = page.UserLevel;
+    if (page.Arg == kArgDelete && post && level >= node->EditLevel() && HasSessionToken(page)) {
+      // Deletion: a POST with the session's token, by a user who may edit
+      // the node and its parent; never the served root or a fixed node.
+      TNod* parent = node->Parent();
+      if (parent != nullptr && node != context.ServedRoot && !node->IsFixed() &&
+          level >= parent->EditLevel()) {
+        page.Clear();
+        page.WriteText("Deleted object");
+        // Freed by the scheduler's next pass, not under the page code.
+        node->DeleteLater(true);
+      }
+    } else if (level >= node->ViewLevel()) {
+      page.CanEdit = level >= node->EditLevel();
+      page.PageNode = node;
+      if (post) {
+        page.ApplyQueryParams();
+      } else {
+        TakeBackRef(page);
+      }
+      node->HtmlPage(page);
+      if (page.LastModified > 0 && context.IfModifiedSince >= page.LastModified) {
+        // The body goes; content code, status and cross-origin flag stay.
+        page.TBuffer::Clear();
+        status = 304;
+      }
+    } else {
+      page.CanEdit = false;
+      if (api) {
+        if (page.Method != kHttpOptions) status = 410;
+        page.TBuffer::Clear();
+      } else {
+        page.Arg = 0;
+        page.SetQueryParam("LINK", page.RequestPath);
+        if (!WriteLoginPage(page)) {
+          status = 403;
+          WriteMinimalPage(page, "Forbidden", "Forbidden (403)");
+        }
+      }
+    }
+  }
+
+  if (page.StatusOverride != 0) {
+    status = page.StatusOverride;
+    page.StatusOverride = 0;
+  } else if (status == 404) {
+    SetCurrentPageBuffer(&page);
+    WriteNotFoundPage(page);
+  }
+  SetCurrentPageBuffer(nullptr);
+  SetFolderRequestUser(nullptr);
+
+  result.Status = status;
+  if (page.CorsAnswer || status == 410 || page.Method == kHttpOptions) {
+    bool credentials = false;
+    result.AllowOrigin = AllowedOrigin(HttpCorsOriginsOf(context.Connexion), context.Origin,
+                                       credentials);
+    result.Credentials = credentials;
+  }
+  return result;
+}

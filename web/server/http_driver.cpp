@@ -1,0 +1,268 @@
+#include "web/server/http_driver.h"
+
+#include <algorithm>
+
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/product_names.h"
+#include "links/core/connexion.h"
+#include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
+#include "tree/values/typed_props.h"
+#include "web/server/http_dispatch.h"
+
+namespace {
+
+constexpr uint32_t kResponseMinimum = 512;
+constexpr uint32_t kResponseStep = 512;
+constexpr uint8_t kPropFlags = 0xB7;  // saved, readable, settable
+// Answers per tick on one connection (pipelined requests beyond wait).
+constexpr int kAnswersPerTick = 16;
+// What a connection may hold unanswered: one whole request and a margin.
+constexpr uint32_t kPendingMargin = 65536;
+
+}  // namespace
+
+int32_t HttpIdleSecsOf(TNod* connection) {
+  if (connection == nullptr) return kHttpIdleDefaultSecs;
+  TNod* property = connection->PropertyNode(kHttpPropKeepAliveTimeOut);
+  if (property == nullptr) return kHttpIdleDefaultSecs;
+  return std::clamp<int32_t>(property->AsLong(), kHttpIdleMinSecs, kHttpIdleMaxSecs);
+}
+
+std::string HttpCorsOriginsOf(TNod* connection) {
+  if (connection == nullptr) return {};
+  TNod* property = connection->PropertyNode(kHttpPropAllowedCORsOrigins);
+  return property != nullptr ? property->AsText() : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// TMessagerieHTTP
+
+void TMessagerieHTTP::Descriptor(TProtocolDescriptor& d) {
+  SetMessagerieDescriptor("HTTP", kProtocolHTTP, TSocketHTTP::StaticClass(), d);
+}
+
+void TMessagerieHTTP::InitProps(TNodConnexion* connection) {
+  if (connection == nullptr) return;
+  if (TNod* timeout = connection->DeclareNamedChild(
+          kHttpPropKeepAliveTimeOut, TNodPropLong::StaticClass(), kPropFlags, "KeepAliveTimeOut")) {
+    timeout->SetLong(kHttpIdleDefaultSecs);
+  }
+  if (TNod* origins =
+          connection->DeclareNamedChild(kHttpPropAllowedCORsOrigins,
+                                        TNodPropStoredText::StaticClass(), kPropFlags,
+                                        "AllowedCORsOrigins")) {
+    origins->SetText(kHttpDefaultCorsOrigins);
+  }
+}
+
+uint8_t TMessagerieHTTP::Receive(TBuffer& buffer) {
+  for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
+    if (s->Closed()) continue;
+    if (auto* session = dynamic_cast<TSocketHTTP*>(s)) return session->Receive(buffer);
+  }
+  return kComErrorParam;
+}
+
+// ---------------------------------------------------------------------------
+// TSocketHTTP
+
+void TSocketHTTP::Event(int kind) {
+  switch (kind) {
+    case kTeleOpened:
+      idle_secs_ = HttpIdleSecsOf(Connexion());
+      reader_ = std::make_unique<THttpRequestReader>();
+      NewRequest();
+      return;
+    case kTeleTick:
+      Poll();
+      return;
+    case kTeleClosing:
+      // The buffers live until the session is freed: the close may come
+      // from inside a send of this session.
+      state_ = kHttpStateHeader;
+      return;
+    default:
+      return;
+  }
+}
+
+void TSocketHTTP::Close(uint8_t reason) {
+  state_ = kHttpStateHeader;
+  TSocketMono::Close(reason);
+}
+
+uint8_t TSocketHTTP::Receive(TBuffer& buffer) {
+  if (Closed()) return kComErrorParam;
+  if (!reader_) return kComErrorParam;
+  if (buffer.Count() == 0) return kComWait;
+  if (!reader_->Feed(buffer.Data(), buffer.Count())) return kComErrorParam;
+  buffer.Clear();
+  // A peer that sends far more than one request while its answers wait.
+  if (reader_->Pending() > kHttpMaxHeader + kHttpDefaultMaxBody + kPendingMargin) {
+    Close(kComTooBig);
+    return kComOk;
+  }
+  Poll();
+  return kComOk;
+}
+
+void TSocketHTTP::NewRequest() {
+  request_.reset();
+  if (!response_) {
+    response_ = std::make_unique<TBuffer>(kResponseMinimum, kResponseStep);
+  } else {
+    response_->Reset();
+  }
+  state_ = kHttpStateHeader;
+  busy_ = false;
+  received_mark_ = 0;
+  status_ = 0;
+  keep_alive_ = false;
+  close_after_ = false;
+  SecTimerStart(idle_timer_, idle_secs_);
+}
+
+bool TSocketHTTP::IdleExpired() {
+  const uint32_t pending = reader_ ? reader_->Pending() : 0;
+  if (pending > received_mark_) {
+    received_mark_ = pending;
+    SecTimerStart(idle_timer_, idle_secs_);
+    return false;
+  }
+  if (!SecTimerDone(idle_timer_)) return false;
+  Close(kComTimeOut);
+  return true;
+}
+
+void TSocketHTTP::Poll() {
+  if (Closed()) return;
+  if (!reader_ || !response_) {
+    Close(kComErrorMemory);
+    return;
+  }
+  if (busy_) return;
+  for (int n = 0; n < kAnswersPerTick && !Closed(); ++n) {
+    if (state_ == kHttpStateSending) {
+      if (!SendStep()) return;
+      continue;
+    }
+    switch (reader_->Step()) {
+      case THttpStep::kAgain:
+        state_ = reader_->Pending() != 0 && reader_->HeaderDone() ? kHttpStateBody
+                                                                  : kHttpStateHeader;
+        IdleExpired();
+        return;
+      case THttpStep::kRefused:
+        Refuse(reader_->Status());
+        break;
+      case THttpStep::kReady:
+        Answer();
+        break;
+    }
+  }
+}
+
+void TSocketHTTP::FillEndpoints(THTMLBuffer& page) {
+  page.Endpoints = TEndpoints{};
+  if (auto* cv = dynamic_cast<TCvIP*>(Cv())) {
+    const TIPEndpointPair& pair = cv->Addresses();
+    page.Endpoints.LocalAddress = pair.Local.Address;
+    page.Endpoints.LocalPort = pair.Local.Port;
+    page.Endpoints.RemoteAddress = pair.Remote.Address;
+    page.Endpoints.RemotePort = pair.Remote.Port;
+  }
+}
+
+void TSocketHTTP::Answer() {
+  busy_ = true;
+  received_mark_ = 0;
+  const THttpRequestHead head = reader_->Head();
+  request_ = std::make_unique<THTMLBuffer>();
+  reader_->TakeRequest(*request_);
+  FillEndpoints(*request_);
+  request_->Net = Net();
+  keep_alive_ = head.KeepAlive;
+
+  THttpDispatchContext context;
+  context.ServedRoot = ServedRoot();
+  context.Connexion = Connexion();
+  context.SessionId = 0;
+  context.IfModifiedSince = head.IfModifiedSince;
+  context.Origin = head.Origin;
+  context.AuthScheme = head.AuthScheme;
+  context.AuthText = head.AuthText;
+  const THttpDispatchResult result = HttpDispatch(*request_, context);
+  busy_ = false;
+  if (Closed()) return;
+  status_ = result.Status;
+
+  response_->Reset();
+  if (request_->NoHeader) {
+    // A page that answers in a protocol of its own: its bytes alone, then
+    // the connection ends.
+    close_after_ = true;
+    response_->AppendBytes(request_->Data(), request_->Count());
+  } else {
+    THttpAnswer answer;
+    answer.Status = status_;
+    answer.Method = request_->Method;
+    answer.KeepAlive = keep_alive_;
+    answer.Now = UTCNow();
+    answer.AllowOrigin = result.AllowOrigin;
+    answer.Credentials = result.Credentials;
+    // 304 and HEAD answers carry no body.
+    const uint32_t body = WriteResponseHeader(answer, *request_, *response_);
+    if (body != 0 && status_ != 304) response_->AppendBytes(request_->Data(), body);
+  }
+  request_.reset();
+  state_ = kHttpStateSending;
+}
+
+void TSocketHTTP::Refuse(int16_t status) {
+  status_ = status;
+  close_after_ = true;
+  keep_alive_ = false;
+  response_->Reset();
+  response_->AppendStr(HttpStatusText(status));
+  response_->AppendCrLf();
+  response_->AppendStr("Server:" + std::string(kProductName) + " " +
+                       std::string(kProductVersion) + " " + std::string(kProductBuildDate));
+  response_->AppendCrLf();
+  response_->AppendStr("Content-Length:0");
+  response_->AppendCrLf();
+  response_->AppendStr("Connection: close");
+  response_->AppendCrLf();
+  response_->AppendCrLf();
+  state_ = kHttpStateSending;
+}
+
+bool TSocketHTTP::SendStep() {
+  if (response_->Count() != 0) {
+    TMessagerie* instance = Instance();
+    uint8_t result = kComErrorMemory;
+    if (instance != nullptr) result = instance->Send(*response_);
+    if (Closed()) return false;
+    if (result == kComWait) result = kComOk;
+    if (result != kComOk) {
+      Close(result);
+      return false;
+    }
+    // The channel takes what it can; the rest goes on a later tick.
+    if (response_->Count() != 0) return false;
+  }
+  ++served_;
+  state_ = kHttpStateHeader;
+  if (close_after_ || !keep_alive_) {
+    Close(kComEnd);
+    return false;
+  }
+  NewRequest();
+  return true;
+}
+
+void RegisterHttpDriver() { RegisterProtocolClass(TMessagerieHTTP::StaticClass()); }

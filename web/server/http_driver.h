@@ -1,0 +1,126 @@
+// The HTTP server driver: protocol 8 "HTTP" on the link framework.
+//
+// A listening connection (normally the LAN's "HTTP" server) accepts a
+// browser; the framework makes a channel, a TMessagerieHTTP and one
+// TSocketHTTP. The session cuts the received bytes into requests
+// (THttpRequestReader), hands each whole request to the dispatcher
+// (http_dispatch.h), writes the response header and sends header and page
+// through its protocol instance; then it closes the connection or, when
+// the request kept it alive, serves the next request on it.
+//
+// One request at a time per connection. Bytes that arrive while an answer is
+// made or sent stay in the reader: pipelined requests are served in turn,
+// never mixed into the answer or the posted body of the one before.
+//
+// Idle time-out. A request that does not grow for KeepAliveTimeOut seconds
+// (connection property 40, clamped to 5..900, 30 without connection node)
+// closes the connection with 13 ("Time-Out"); the same limit holds for the
+// wait for the next request on a kept-alive connection.
+//
+// Sending. Header and page go to the instance in one buffer (one write on
+// the wire for small answers). A "Wait" answer keeps the rest for the next
+// tick; any other failure closes the session with that code.
+//
+// Memory. An idle connection holds only the reader's small buffer and the
+// header buffer; the 64 KB page buffer is made when a request is complete
+// and freed when its answer has gone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "links/core/link_objects.h"
+#include "web/server/http_request.h"
+#include "web/toolkit/html_buffer.h"
+
+class TNodConnexion;
+
+// Connection properties of the protocol.
+enum : int32_t {
+  kHttpPropKeepAliveTimeOut = 40,
+  kHttpPropAllowedCORsOrigins = 41,
+};
+
+inline constexpr int32_t kHttpIdleDefaultSecs = 30;
+inline constexpr int32_t kHttpIdleMinSecs = 5;
+inline constexpr int32_t kHttpIdleMaxSecs = 900;
+// The connection-kind mask of the protocol.
+inline constexpr uint16_t kHttpConnectionKinds = 4;
+// The default cross-origin allow-list: none. A station names the origins of
+// its own rich-client host explicitly.
+inline constexpr std::string_view kHttpDefaultCorsOrigins = "";
+
+// States of a session.
+enum : uint8_t {
+  kHttpStateHeader = 0,
+  kHttpStateBody = 1,
+  kHttpStateSending = 2,
+};
+
+class TSocketHTTP : public TSocketMono {
+  BRIXY_SOCKET_CLASS(TSocketHTTP)
+
+ public:
+  void Event(int kind) override;
+  // Appends the bytes to the request being read and runs a tick at once.
+  uint8_t Receive(TBuffer& buffer) override;
+  void Close(uint8_t reason) override;
+
+  uint8_t State() const { return state_; }
+  int32_t IdleSecs() const { return idle_secs_; }
+  int16_t Status() const { return status_; }
+  // Requests answered on this connection.
+  uint32_t Served() const { return served_; }
+
+ protected:
+  TSocketHTTP() = default;
+
+ private:
+  void NewRequest();
+  void Poll();
+  // True when the request has not grown for the idle time (then closed).
+  bool IdleExpired();
+  void Answer();
+  void Refuse(int16_t status);
+  // False when the session closed.
+  bool SendStep();
+  void FillEndpoints(THTMLBuffer& page);
+
+  bool busy_ = false;
+  std::unique_ptr<TBuffer> response_;
+  std::unique_ptr<THTMLBuffer> request_;
+  std::unique_ptr<THttpRequestReader> reader_;
+  int32_t idle_timer_ = 0;
+  uint32_t received_mark_ = 0;
+  uint8_t state_ = kHttpStateHeader;
+  int16_t status_ = 0;
+  int32_t idle_secs_ = kHttpIdleDefaultSecs;
+  bool keep_alive_ = false;
+  bool close_after_ = false;
+  uint32_t served_ = 0;
+};
+
+class TMessagerieHTTP : public TMessagerieMono {
+  BRIXY_MESSAGERIE_CLASS(TMessagerieHTTP)
+
+ public:
+  static void Descriptor(TProtocolDescriptor& d);
+  static uint16_t Kinds() { return kHttpConnectionKinds; }
+  // Declares KeepAliveTimeOut (30) and AllowedCORsOrigins on the connection.
+  static void InitProps(TNodConnexion* connection);
+  uint8_t Receive(TBuffer& buffer) override;
+
+ protected:
+  TMessagerieHTTP() = default;
+};
+
+// The idle limit of a connection: property 40 clamped to 5..900, 30 without
+// connection node or property.
+int32_t HttpIdleSecsOf(TNod* connection);
+// The allow-list of a connection (property 41); empty without one.
+std::string HttpCorsOriginsOf(TNod* connection);
+
+// Enters the driver in the protocol registry (the station calls it at start,
+// before the tree is built, so the HTTP connections get their properties).
+void RegisterHttpDriver();

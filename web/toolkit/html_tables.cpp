@@ -340,7 +340,7 @@ void THTMLBuffer::WriteDeleteCell(const TNod* node) {
   if (!SmallScreen)
     WriteMarkup(" title=\"" +
                 HtmlEscapeText(std::string(GetLangText(kTextDelete)) + ": " + node->GetCaption()) +
-                "\"");
+                "\" ");
   WriteMarkup("style=\"cursor:pointer;\" onclick=\"" +
               SubWindowScript(NodURL(node, Arg, "KillConf&Refr"), "WMain", 400, 140, false,
                               false) +

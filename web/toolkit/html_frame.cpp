@@ -291,7 +291,8 @@ void THTMLBuffer::WriteHeadEnd() {
 
 void THTMLBuffer::BeginPage(std::string_view title, uint8_t body_colour, bool no_extras,
                             int kind) {
-  if (PageStarted) return;
+  // A raw answer goes out as written: no frame around it.
+  if (PageStarted || RawAnswer) return;
   PageStarted = true;
   SavedLanguage = CurrentLanguage();
   if (StationTexts().AutoLanguage()) SetLanguage(PageLanguage);

@@ -1,0 +1,76 @@
+// Runs one browser test against the real station program:
+//
+//   browser_station_runner NODE SCRIPT [ARGS...]
+//
+// Makes a station directory of its own (ports given through Config.ini),
+// starts the station in it, waits until it listens on its ports, then runs
+// NODE SCRIPT ARGS with the environment BRIXY_HTTP_PORT and
+// BRIXY_STATION_DIR, and stops the station. The exit status is the
+// script's (77 tells ctest the test was skipped), or 1 when the station did
+// not come up; the station's own output is shown when the script failed.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/system/station/station_process.h"
+
+namespace {
+
+int RunScript(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    std::perror("browser_station_runner: exec");
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: browser_station_runner NODE SCRIPT [ARGS...]\n");
+    return 2;
+  }
+  using station_system::TStationDir;
+  using station_system::TStationProcess;
+  TStationDir dir;
+  if (dir.Dir().empty() || !dir.WriteConfig("Browser test station")) {
+    std::fprintf(stderr, "browser_station_runner: cannot prepare the station directory\n");
+    return 1;
+  }
+  TStationProcess station(dir);
+  if (!station.WaitReady(std::chrono::seconds(60))) {
+    std::fprintf(stderr, "browser_station_runner: the station did not listen on its ports\n%s\n%s\n",
+                 station.Output().c_str(), station.Errors().c_str());
+    return 1;
+  }
+  setenv("BRIXY_HTTP_PORT", std::to_string(dir.HttpPort()).c_str(), 1);
+  setenv("BRIXY_STATION_DIR", dir.Dir().c_str(), 1);
+  const int status = RunScript(std::vector<std::string>(argv + 1, argv + argc));
+  const bool still_running = station.Running();
+  station.Kill();
+  if (status != 0 && status != 77) {
+    std::fprintf(stderr, "--- station output ---\n%s\n--- station errors ---\n%s\n",
+                 station.Output().c_str(), station.Errors().c_str());
+  }
+  if (!still_running && status == 0) {
+    std::fprintf(stderr, "browser_station_runner: the station ended during the test\n");
+    return 1;
+  }
+  return status;
+}

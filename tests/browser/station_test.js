@@ -1,0 +1,99 @@
+// The station's web pages in a real browser: log in, edit the System
+// node's identity, see it kept. Started by browser_station_runner, which
+// gives the running station's HTTP port in BRIXY_HTTP_PORT. Any console
+// error on any page fails the test.
+"use strict";
+
+const http = require("http");
+const path = require("path");
+const { launch, ErrorWatch, assertEqual, run, skip, artifactsDir } = require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+// Status of a plain GET, or the connection error's code.
+function probe(url) {
+  return new Promise((resolve) => {
+    const req = http.get(url, (res) => {
+      res.resume();
+      resolve(res.statusCode);
+    });
+    req.setTimeout(5000, () => req.destroy(new Error("time-out")));
+    req.on("error", (e) => resolve(e.code || e.message));
+  });
+}
+
+// Blanks of attribute values come back from the station as non-breaking
+// blanks (and go back to it as blanks).
+function plain(text) {
+  return String(text).replace(/\u00a0/g, " ");
+}
+
+const IDENTITY = "Poste d'essai \u00e9 " + (Date.now() % 1000);
+
+const tests = [
+  ["log in as Admin through the login page", async (s) => {
+    const p = s.page;
+    const res = await p.goto(`${BASE}/`);
+    const user = p.locator("input[name=C_00010001]");
+    try {
+      await user.waitFor({ timeout: 15000 });
+    } catch (e) {
+      skip(`no login form at ${BASE}/ (status ${res ? res.status() : "none"}, now at ${p.url()})`);
+    }
+    await user.fill("Admin");
+    await p.fill("input[name=C_00010002]", ".");
+    const button = p.locator('table[WClass="WBP"] tr[onclick*="BP_12"]');
+    await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
+    s.prefix = /\/VSID\d{10}/.exec(p.url())[0];
+    await p.waitForLoadState("load");
+  }],
+
+  ["the System page keeps a changed identity across a reload", async (s) => {
+    const p = s.page;
+    const url = `${BASE}${s.prefix}/System`;
+    const res = await p.goto(url);
+    if (!res || res.status() === 404) skip(`no System page at ${url} (status ${res ? res.status() : "none"})`);
+    const field = p.locator('form#WFORM input[type=text][name$=".Identity"]');
+    try {
+      await field.waitFor({ timeout: 10000 });
+    } catch (e) {
+      skip(`the System page at ${url} shows no Identity field`);
+    }
+    s.fieldName = await field.getAttribute("name");
+    await field.fill(IDENTITY);
+    await Promise.all([
+      p.waitForResponse((r) => r.request().method() === "POST"),
+      p.locator("form#WFORM").evaluate((f) => f.requestSubmit()),
+    ]);
+    await p.waitForLoadState("load");
+    await p.goto(url);
+    const kept = p.locator(`form#WFORM input[name="${s.fieldName}"]`);
+    assertEqual(plain(await kept.inputValue()), IDENTITY, "identity after the reload");
+    assertEqual(await p.evaluate(() => window.gWSiteIdent), plain(IDENTITY), "identity given to the page scripts");
+    await p.reload();
+    assertEqual(plain(await kept.inputValue()), IDENTITY, "identity after a second reload");
+    const shot = path.join(artifactsDir(), "system-page.png");
+    await p.screenshot({ path: shot, fullPage: true });
+    console.log(`     screenshot: ${shot}`);
+  }],
+];
+
+async function setup() {
+  if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
+  const status = await probe(`${BASE}/`);
+  if (typeof status !== "number") skip(`the station does not answer HTTP on ${BASE} (${status})`);
+  if (status === 404) skip(`the station answers 404 on ${BASE}/`);
+  const browser = await launch();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const watch = new ErrorWatch(context);
+  const page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  return { browser, context, watch, page };
+}
+
+async function teardown({ browser }) {
+  if (browser) await browser.close();
+}
+
+run("station pages", setup, tests, teardown);

@@ -44,6 +44,8 @@ inline constexpr uint8_t kCmdFieldKey = 7;
 inline constexpr uint8_t kCmdCancel = 8;
 inline constexpr uint8_t kCmdPageChosen = 22;
 inline constexpr uint8_t kMaxButton = 40;
+// Posted field that carries the session's request token.
+inline constexpr std::string_view kSessionTokenKey = "VTOK";
 
 // Sizes of the request buffer (64 KB minimum and growth).
 inline constexpr uint32_t kRequestBufferSize = 65536;
@@ -109,6 +111,51 @@ class THTMLBuffer : public TBuffer {
   void SetExpires28Days();
   void SetDownloadName(uint8_t content_code, std::string_view name, bool with_date,
                        std::string_view extension);
+  // Session binding (the store: html_session_store.h). A log-in makes a new
+  // session (SetSessionUser); a request naming an id is bound to it
+  // (AttachSession). Binding alone is no user activity: MarkActivity (posted
+  // commands, pages answering a user's action), a log-in, or a user's page
+  // request as TouchRequestSession (web/server/web_session.h) judges it.
+  // MarkAutomatic tells that the request was made by a page on its own
+  // (refresh, keep-alive ping) and so never counts as activity.
+  bool SetSessionUser(TNod* user);
+  bool AttachSession(uint32_t id);
+  int32_t SessionCreatedAt() const;
+  void MarkActivity() { SessionActive = true; }
+  void MarkAutomatic() { AutoRequest = true; }
+  // Session variables of the request's session: names cut to 19 characters,
+  // values to 255; writes fail and reads give the default without session.
+  bool HasSessVar(std::string_view name) const;
+  bool SetSessVar(std::string_view name, std::string_view value);
+  bool GetSessVar(std::string_view name, std::string_view def, size_t max,
+                  std::string& value) const;
+  // An empty name deletes every variable (and answers false).
+  bool DeleteSessVar(std::string_view name);
+  bool SetSessVarBool(std::string_view name, bool value);
+  bool GetSessVarBool(std::string_view name, bool def) const;
+  bool SetSessVarInt(std::string_view name, int32_t value);
+  int32_t GetSessVarInt(std::string_view name, int32_t def) const;
+  bool SetSessVarStr(std::string_view name, std::string_view value);
+  std::string GetSessVarStr(std::string_view name, std::string_view def) const;
+  // The node's web path; nil deletes the variable.
+  bool SetSessVarNod(std::string_view name, const TNod* node);
+  // The variable's node (default: the folder's web path) resolved from
+  // PageNode inside ServedRoot, of the class; nil otherwise.
+  TNod* GetSessVarNod(std::string_view name, const TNod* def_folder,
+                      const TNodClass& cls) const;
+  // Request token of the session. Every form that posts to the station
+  // carries it as the hidden field kSessionTokenKey (WriteSessionTokenInput,
+  // written by the form starts); a posted body of a request bound to a
+  // session without the right token is dropped (GuardPostedValues, run by
+  // the dispatcher after AttachSession). Empty / nothing without session.
+  std::string SessionToken() const;
+  void WriteSessionTokenInput();
+  // The body holds the session's token (constant-time compare); false
+  // without session. The read position is kept.
+  bool CheckSessionToken();
+  // A bound request whose body lacks the token loses its body and its
+  // posted values (PostValid false); answers whether the body was kept.
+  bool GuardPostedValues();
 
   // --- page frame (html_frame.cpp) ---
   // Empties the body and resets the page-writing state (the full page reset).
@@ -134,8 +181,7 @@ class THTMLBuffer : public TBuffer {
   void WriteHead(TBuffer* target, std::string_view title, bool no_extras, int kind);
   void WriteHeadInline(std::string_view title, int kind);
   void WriteHeadEnd();
-  // Starts the page once (a second call, or one during a raw answer, does
-  // nothing); the title is escaped.
+  // Starts the page once (a second call does nothing); the title is escaped.
   void BeginPage(std::string_view title, uint8_t body_colour, bool no_extras, int kind);
   // Closes what is open and assembles head, scripts, body tag and body.
   void EndPage();
@@ -437,6 +483,8 @@ class THTMLBuffer : public TBuffer {
   uint8_t Method = kHttpNone;
   // First of the controls made during the page (THTMLControl); owned.
   TObjQueue* Controls = nullptr;
+  // Made by a page on its own (refresh, keep-alive ping): no user activity.
+  bool AutoRequest = false;
 };
 
 template <class T>

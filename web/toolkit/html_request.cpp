@@ -15,7 +15,9 @@
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/node.h"
+#include "tree/users/user.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_session_store.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -262,7 +264,7 @@ uint8_t THTMLBuffer::ProcessFields(TFieldCallback callback, void* context) {
       if (!callback(context, name, value)) Clear();
     } else if (code != 0) {
       if (first == 0) first = code;
-    } else if (CanEdit) {
+    } else if (CanEdit && name != kSessionTokenKey) {
       TNod* node = ResolveRequestPath(ServedRoot, ServedRoot, name);
       if (node && UserLevel >= node->EditLevel()) {
         TVODRecord rec;
@@ -275,7 +277,7 @@ uint8_t THTMLBuffer::ProcessFields(TFieldCallback callback, void* context) {
 }
 
 bool THTMLBuffer::ApplyFormField(std::string_view name, std::string_view value) {
-  if (!CanEdit) return false;
+  if (!CanEdit || name == kSessionTokenKey) return false;
   TNod* node = ResolveRequestPath(ServedRoot, ServedRoot, name);
   if (!node || UserLevel < node->EditLevel()) return false;
   TVODRecord rec;
@@ -507,4 +509,184 @@ void THTMLBuffer::SetDownloadName(uint8_t content_code, std::string_view name, b
   text += name;
   if (!extension.empty()) text += "." + std::string(extension);
   DownloadName = Cut(text, kShortTextMax);
+}
+
+// ---- session binding and session variables ----------------------------------
+
+namespace {
+TWebSessionStore* g_session_store = nullptr;
+}  // namespace
+
+TWebSessionStore* WebSessionStore() { return g_session_store; }
+void SetWebSessionStore(TWebSessionStore* store) { g_session_store = store; }
+
+bool THTMLBuffer::SetSessionUser(TNod* user) {
+  TWebSessionStore* store = WebSessionStore();
+  auto* u = NodCast<TNodUser>(user);
+  const uint32_t id = u && store ? store->OpenSession(u) : 0;
+  if (id != 0) {
+    SessionId = id;
+    User = u;
+    SessionActive = true;  // a log-in is the user's own action
+    UserLevel = u->Kind();
+    UserExpert = u->Expert();
+    return true;
+  }
+  if (store && SessionId != 0) store->EndSession(SessionId);
+  SessionId = 0;
+  User = nullptr;
+  SessionActive = false;
+  UserLevel = 0;
+  UserExpert = false;
+  TScreen = SScreen = NoMenu = false;
+  return false;
+}
+
+bool THTMLBuffer::AttachSession(uint32_t id) {
+  TWebSessionStore* store = WebSessionStore();
+  TNod* owner = store && id ? store->SessionOwner(id) : nullptr;
+  auto* u = NodCast<TNodUser>(owner);
+  if (u && u->AccountKind() != kAccountSystem) {
+    User = u;
+    SessionId = id;
+    // Binding is no user activity: pages mark it (MarkActivity), and the
+    // dispatcher judges the request when it touches the session.
+    UserLevel = u->Kind();
+    UserExpert = u->Expert();
+    return true;
+  }
+  if (owner) store->EndSession(id);
+  SetSessionUser(nullptr);
+  return false;
+}
+
+int32_t THTMLBuffer::SessionCreatedAt() const {
+  TWebSessionStore* store = WebSessionStore();
+  return store && SessionId ? store->SessionCreatedAt(SessionId) : 0;
+}
+
+bool THTMLBuffer::HasSessVar(std::string_view name) const {
+  TWebSessionStore* store = WebSessionStore();
+  return store && SessionId && store->HasSessionVar(SessionId, name);
+}
+
+bool THTMLBuffer::SetSessVar(std::string_view name, std::string_view value) {
+  TWebSessionStore* store = WebSessionStore();
+  return store && SessionId && store->SetSessionVar(SessionId, name, value);
+}
+
+bool THTMLBuffer::GetSessVar(std::string_view name, std::string_view def, size_t max,
+                             std::string& value) const {
+  TWebSessionStore* store = WebSessionStore();
+  if (store && SessionId && store->GetSessionVar(SessionId, name, value)) {
+    value = Cut(value, max);
+    return true;
+  }
+  value = Cut(std::string(def), max);
+  return false;
+}
+
+bool THTMLBuffer::DeleteSessVar(std::string_view name) {
+  TWebSessionStore* store = WebSessionStore();
+  return store && SessionId && store->DeleteSessionVar(SessionId, name);
+}
+
+bool THTMLBuffer::SetSessVarBool(std::string_view name, bool value) {
+  return SetSessVar(name, value ? "True" : "False");
+}
+
+bool THTMLBuffer::GetSessVarBool(std::string_view name, bool def) const {
+  std::string v;
+  return GetSessVar(name, {}, 255, v) ? TextToBoolLoose(v) : def;
+}
+
+bool THTMLBuffer::SetSessVarInt(std::string_view name, int32_t value) {
+  return SetSessVar(name, IntToText(value));
+}
+
+int32_t THTMLBuffer::GetSessVarInt(std::string_view name, int32_t def) const {
+  std::string v;
+  return GetSessVar(name, {}, 255, v) ? TextToIntLoose(v) : def;
+}
+
+bool THTMLBuffer::SetSessVarStr(std::string_view name, std::string_view value) {
+  return SetSessVar(name, value);
+}
+
+std::string THTMLBuffer::GetSessVarStr(std::string_view name, std::string_view def) const {
+  std::string v;
+  GetSessVar(name, def, 255, v);
+  return v;
+}
+
+bool THTMLBuffer::SetSessVarNod(std::string_view name, const TNod* node) {
+  if (!node) {
+    DeleteSessVar(name);
+    return false;
+  }
+  return SetSessVar(name, node->WebPath());
+}
+
+TNod* THTMLBuffer::GetSessVarNod(std::string_view name, const TNod* def_folder,
+                                 const TNodClass& cls) const {
+  std::string v;
+  GetSessVar(name, def_folder ? def_folder->WebPath() : std::string(), 255, v);
+  if (v.empty()) return nullptr;
+  TNod* node = ResolveRequestPath(PageNode, ServedRoot, v);
+  return node && node->IsA(cls) ? node : nullptr;
+}
+
+// ---- request token ------------------------------------------------------------
+
+std::string THTMLBuffer::SessionToken() const {
+  TWebSessionStore* store = WebSessionStore();
+  return store && SessionId ? store->SessionToken(SessionId) : std::string();
+}
+
+void THTMLBuffer::WriteSessionTokenInput() {
+  const std::string token = SessionToken();
+  if (token.empty()) return;
+  WriteMarkup("<input type=\"hidden\" name=\"" + std::string(kSessionTokenKey) + "\" value=\"" +
+              token + "\">");
+}
+
+bool THTMLBuffer::CheckSessionToken() {
+  const std::string token = SessionToken();
+  if (token.empty()) return false;
+  std::string value;
+  if (Count() >= 2 && Data()[0] == '-' && Data()[1] == '-') {
+    // A multipart body (an upload form): the token is the part named so.
+    const std::string head = "name=\"" + std::string(kSessionTokenKey) + "\"";
+    uint32_t at = 0, blank = 0, end = 0;
+    if (!FindStr(head, 0, false, at) || !FindStr("\r\n\r\n", at, false, blank) ||
+        !FindStr("\r\n", blank + 4, false, end))
+      return false;
+    value.assign(View().substr(blank + 4, end - (blank + 4)));
+  } else {
+    const uint32_t saved = Position();
+    Seek(0);
+    std::string name;
+    bool found = false;
+    while (NextPair(name, value)) {
+      if (name == kSessionTokenKey) {
+        found = true;
+        break;
+      }
+    }
+    Seek(saved);
+    if (!found) return false;
+  }
+  // Constant time over the token's length: nothing to learn from timing.
+  uint8_t diff = value.size() == token.size() ? 0 : 1;
+  for (size_t i = 0; i < token.size(); ++i)
+    diff |= uint8_t(token[i] ^ (i < value.size() ? value[i] : 0));
+  return diff == 0;
+}
+
+bool THTMLBuffer::GuardPostedValues() {
+  if (SessionId == 0 || Count() == 0 || CheckSessionToken()) return true;
+  // The body goes, not the page state: only the bytes are dropped.
+  TBuffer::Clear();
+  PostValid = false;
+  return false;
 }

@@ -1,0 +1,277 @@
+#include "web/server/login.h"
+
+#include <algorithm>
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/link_params.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/system/station_texts.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "web/server/web_session.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+// Texts of the login page.
+constexpr std::string_view kTextRequest = "Identification Request";
+constexpr std::string_view kTextIdentity = "Identity";
+constexpr std::string_view kTextPassword = "Password";
+constexpr std::string_view kTextEnable = "Enable";
+constexpr std::string_view kTextRefused = "Wrong identity or password.";
+constexpr std::string_view kTextBackoff =
+    "Too many failed log-ins from this address: try again in ";
+
+std::string StationTitle() { return StationTexts().Identity(); }
+
+// The user an authenticated log-in gives; nil when refused. Never waits.
+TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t address,
+                     TLoginResult& result) {
+  if (user.empty()) {
+    result = TLoginResult::kNoCredentials;
+    return nullptr;
+  }
+  TLoginThrottle& throttle = LoginThrottle();
+  if (throttle.WaitFor(address) > 0) {
+    result = TLoginResult::kBackoff;
+    return nullptr;
+  }
+  TNodFolderUser* users = TNodFolderUser::Instance();
+  TNodUser* found = users ? users->Authenticate(user, password) : nullptr;
+  if (found == nullptr) {
+    throttle.NoteFailure(address);
+    result = TLoginResult::kRefused;
+    return nullptr;
+  }
+  throttle.NoteSuccess(address);
+  result = TLoginResult::kOk;
+  return found;
+}
+
+// The URL the browser goes to after a log-in: the user's start page with
+// the new session prefix.
+std::string StartPageURL(THTMLBuffer& page, TNodUser* user) {
+  std::string url = user->StartURL();
+  if (url == "/" && !HomePagePath().empty()) url = HomePagePath();
+  if (url.empty() || url[0] != '/') url = "/" + url;
+  return SessionPrefixOf(page.SessionId) + url;
+}
+
+// A whole small page written as it is (no page frame is started, so the
+// page end adds nothing).
+void WriteScriptPage(THTMLBuffer& page, std::string_view onload) {
+  page.Clear();
+  page.WriteMarkup("<!DOCTYPE html><HTML><HEAD><TITLE></TITLE></HEAD><BODY onLoad=\"");
+  page.WriteMarkup(onload);
+  page.WriteMarkup("\"></BODY></HTML>");
+}
+
+void WriteInputRow(THTMLBuffer& page, std::string_view label, uint16_t b, std::string_view kind,
+                   int size, bool focus) {
+  const std::string key = HtmlFieldIdNameText(kLoginFieldA, b);
+  page.WriteMarkup("<TR><TD>");
+  page.WriteText(label);
+  page.WriteMarkup("</TD><TD><INPUT type=\"" + std::string(kind) + "\"" + key + " size=\"" +
+                   IntToText(size) + "\"" + (focus ? " autofocus" : "") + "></TD></TR>");
+}
+
+void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
+  page.Clear();
+  page.WriteMarkup("<!DOCTYPE html><HTML><HEAD><META charset=\"windows-1252\"><TITLE>");
+  page.WriteText(StationTitle());
+  page.WriteMarkup("</TITLE></HEAD><BODY>");
+  const std::string action = page.NodURL(folder, page.Arg, {});
+  std::string query = page.QueryText;
+  page.WriteMarkup("<FORM height=100% METHOD=\"post\" action=\"" +
+                   HtmlAttrEscapeRaw(query.empty() ? action : action + "?" + query) +
+                   "\" style=\"overflow:hidden;\">");
+  page.WriteMarkup(
+      "<TABLE style=\"font-family:Arial;font-size:12px;font-weight:bold;color:#000000; margin: 0 "
+      "auto;\"><TR><TD colspan=2 align=\"center\">");
+  page.WriteText(kTextRequest);
+  page.WriteMarkup("</TD></TR>");
+  if (!message.empty()) {
+    page.WriteMarkup("<TR><TD colspan=2 align=\"center\" style=\"color:#C00000;\">");
+    page.WriteText(message);
+    page.WriteMarkup("</TD></TR>");
+  }
+  WriteInputRow(page, kTextIdentity, kLoginFieldName, "text", page.SmallScreen ? 20 : 64, true);
+  WriteInputRow(page, kTextPassword, kLoginFieldPassword, "password", 16, false);
+  page.WriteMarkup("<TR><TD colspan=2 align=\"center\"><INPUT type=\"submit\"" +
+                   HtmlIdNameText(THTMLBuffer::ButtonKey(kLoginButton)) + " value=\"");
+  page.WriteText(kTextEnable);
+  page.WriteMarkup("\" style=\"width:" + std::string(page.SmallScreen ? "100" : "410") +
+                   "px;\"></TD></TR></TABLE></FORM>");
+  page.WriteMarkup("<div title=\"v10.2.3\" style=\"position:absolute;right:0px;bottom:0px;\">"
+                   "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
+                   "font-weight:bold;\">v10.2.3</span></div></BODY></HTML>");
+}
+
+std::string BackoffMessage(int32_t secs) {
+  return std::string(kTextBackoff) + IntToText(secs) + " s.";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Throttle
+
+TLoginThrottle& LoginThrottle() {
+  static TLoginThrottle throttle;
+  return throttle;
+}
+
+int32_t TLoginThrottle::WaitFor(uint32_t address) const {
+  auto it = entries_.find(address);
+  if (it == entries_.end()) return 0;
+  const int32_t left = it->second.until - UptimeSecs();
+  return left > 0 ? left : 0;
+}
+
+void TLoginThrottle::Forget(int32_t now) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (now >= it->second.until && now - it->second.last >= kLoginBackoffForgetSecs)
+      it = entries_.erase(it);
+    else
+      ++it;
+  }
+}
+
+void TLoginThrottle::NoteFailure(uint32_t address) {
+  const int32_t now = UptimeSecs();
+  if (entries_.find(address) == entries_.end() && entries_.size() >= kLoginBackoffTracked) {
+    Forget(now);
+    if (entries_.size() >= kLoginBackoffTracked) {
+      // Still full: the address that failed longest ago gives way.
+      auto oldest = std::min_element(entries_.begin(), entries_.end(), [](auto& a, auto& b) {
+        return a.second.last < b.second.last;
+      });
+      entries_.erase(oldest);
+    }
+  }
+  TEntry& e = entries_[address];
+  if (now - e.last >= kLoginBackoffForgetSecs) e.failures = 0;
+  ++e.failures;
+  e.last = now;
+  const int32_t shift = std::min(e.failures - 1, 6);
+  e.until = now + std::min(kLoginBackoffMaxSecs, int32_t(1) << shift);
+}
+
+void TLoginThrottle::NoteSuccess(uint32_t address) { entries_.erase(address); }
+
+// ---------------------------------------------------------------------------
+// Log-in
+
+bool SplitCredentials(std::string_view text, std::string& user, std::string& password) {
+  user.clear();
+  password.clear();
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  user.assign(text.substr(0, colon));
+  const std::string_view rest = text.substr(colon + 1);
+  password.assign(rest.substr(0, rest.find(':')));
+  return true;
+}
+
+TSessionItem* LoginSession(std::string_view user, std::string_view password, uint32_t address,
+                           bool reuse, TLoginResult* result) {
+  TLoginResult r = TLoginResult::kOk;
+  TSessionItem* session = nullptr;
+  if (TNodUser* found = CheckLogin(user, password, address, r)) {
+    TNodSessionFolder* folder = SessionFolder();
+    const std::string where = address ? IPToText(address) : std::string();
+    if (folder && reuse) {
+      for (TSessionItem* s : folder->Sessions()) {
+        if (s->Owner() == found && s->RemoteAddress == where) {
+          session = s;
+          break;
+        }
+      }
+    }
+    if (!session && folder) {
+      session = folder->CreateSession(found);
+      if (session) session->RemoteAddress = where;
+    }
+    if (!session) r = TLoginResult::kNoSession;
+  }
+  if (result) *result = r;
+  return session;
+}
+
+TSessionItem* LoginFromText(std::string_view text, uint32_t address, TLoginResult* result) {
+  std::string user, password;
+  if (!SplitCredentials(text, user, password)) {
+    if (result) *result = TLoginResult::kNoCredentials;
+    return nullptr;
+  }
+  return LoginSession(user, password, address, false, result);
+}
+
+uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme,
+                                std::string_view text) {
+  if (text.empty()) return 0;
+  if (text[0] == '#') {
+    uint64_t n = 0;
+    size_t i = 1;
+    for (; i < text.size() && i <= 10 && text[i] >= '0' && text[i] <= '9'; ++i)
+      n = n * 10 + uint64_t(text[i] - '0');
+    return i > 1 && i <= 11 && n <= 0x7FFFFFFF ? uint32_t(n) : 0;
+  }
+  if (!StrSameText(scheme, "Basic")) return 0;
+  std::string user, password;
+  if (!SplitCredentials(text, user, password)) return 0;
+  TSessionItem* s = LoginSession(user, password, page.Endpoints.RemoteAddress, true);
+  return s ? s->Id() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void LoginPage(THTMLBuffer& page, TNod* folder) {
+  page.SetSessionUser(nullptr);
+  std::string name, password, message;
+  bool pressed = false;
+  if (page.HasPostedValues()) {
+    std::string value;
+    uint8_t code = 0;
+    while (page.NextCommand(value, 255, code)) {
+      if (code == kCmdFieldKey && page.FieldCodeA == kLoginFieldA) {
+        if (page.FieldCodeB == kLoginFieldName) name = value;
+        if (page.FieldCodeB == kLoginFieldPassword) password = value;
+      } else if (code == kLoginButton) {
+        pressed = true;
+      }
+    }
+  }
+  const uint32_t address = page.Endpoints.RemoteAddress;
+  if (pressed) {
+    TLoginResult result = TLoginResult::kOk;
+    TNodUser* user = CheckLogin(name, password, address, result);
+    password.assign(password.size(), '\0');
+    if (user && page.SetSessionUser(user)) {
+      WriteScriptPage(page, "window.location.href=&quot;" +
+                                JSEscape(StartPageURL(page, user), false) + "&quot;;");
+      return;
+    }
+    if (result == TLoginResult::kBackoff)
+      message = BackoffMessage(LoginThrottle().WaitFor(address));
+    else
+      message = std::string(kTextRefused);
+  } else if (const int32_t wait = LoginThrottle().WaitFor(address)) {
+    message = BackoffMessage(wait);
+  }
+  WriteLoginForm(page, folder, message);
+}
+
+void LogOffPage(THTMLBuffer& page, TNod* folder) {
+  page.SetSessionUser(nullptr);
+  if (page.SmallScreen) {
+    page.Arg = 1;
+    LoginPage(page, folder);
+    return;
+  }
+  const std::string url = page.NodURL(folder, 1, {});
+  const std::string full = page.QueryText.empty() ? url : url + "?" + page.QueryText;
+  WriteScriptPage(page, "open(&quot;" + JSEscape(full, false) + "&quot;,&quot;_top&quot;);");
+}

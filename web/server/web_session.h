@@ -1,0 +1,215 @@
+// Web sessions: TSessionItem (one logged-in browser) and TNodSessionFolder
+// (the System child "Session" that owns them, class id 557).
+//
+// HOW THE HTTP DISPATCHER CALLS THIS, per request, in this order:
+//
+//  1. Request line read: RequestPath, QueryText, Method and Endpoints of the
+//     page buffer are set. Then
+//         uint32_t id = SessionOfRequest(page);
+//     It strips a "/VSID" + 10 digits prefix from page.RequestPath (giving
+//     its id), or takes the id of an API path's query, or logs in with the
+//     query parameter "VLOG" (user:password; the parameter is always
+//     deleted from QueryText). 0: no session named.
+//  2. Authorization header (login.h): scheme = its first word, text = its
+//     second word decoded from Base64:
+//         if (uint32_t a = SessionOfAuthorization(page, scheme, text)) id = a;
+//     ("#" + id names a session; "Basic" logs in, reusing the live session
+//     of the same user and remote address).
+//  3. Dispatch, before the page:
+//         page.SetSessionUser(nullptr);        // clears the session fields
+//         page.ScanRequest();
+//         bool bound = page.AttachSession(id); // sets SessionId, User,
+//                                              // UserLevel, UserExpert
+//         if (bound && <query holds "DoLogOff">) page.SetSessionUser(nullptr);
+//         page.GuardPostedValues();            // drops a body without token
+//         SyncSessionDisplayFlags(page);       // SmallScreen, TScreen,
+//                                              // SScreen, NoMenu
+//     then the users folder's request user = NodCast<TNodUser>(page.User).
+//     AttachSession does NOT set SessionActive: binding is not activity.
+//  4. The page runs (pages call page.MarkActivity() for user actions and
+//     page.MarkAutomatic() for self-made requests such as the keep-alive
+//     ping; posted buttons mark activity by themselves).
+//  5. After the page (refused requests too):
+//         TouchRequestSession(page, method);   // the request's method
+//     LastRequest and RemoteAddress always; LastActivity when the request
+//     was a user's (see TouchRequestSession).
+//
+// The log-in and the login page are in login.h. Sessions are found by id in
+// a hash index; nothing outside this file keeps a TSessionItem pointer past
+// one call (pages and the page buffer keep ids).
+//
+// Ids come from the cryptographic random source (RAND_bytes): 31 bits, not
+// 0, unique among live sessions, written as 10 digits in "/VSID" prefixes.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "tree/core/node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_session_store.h"
+
+class TNodUser;
+class TNodSessionFolder;
+
+inline constexpr int32_t kClassIdSessionFolder = 557;
+inline constexpr uint32_t kIconSession = 25172;
+inline constexpr uint32_t kTextSessionLabel = 65557;  // "Session"
+// A session whose browser sends nothing for this long is ended by the sweep.
+inline constexpr int32_t kSessionSilenceSecs = 930;
+// Variable record: counted name of 19 and counted value of 255 characters.
+inline constexpr size_t kSessVarNameMax = 19;
+inline constexpr size_t kSessVarValueMax = 255;
+inline constexpr uint32_t kSessVarRecordSize = 1 + kSessVarNameMax + 1 + kSessVarValueMax;
+
+class TSessionItem : public TBuffer {
+ public:
+  // Use TNodSessionFolder::CreateSession.
+  TSessionItem(uint32_t id, TNod* owner);
+  ~TSessionItem() override;
+
+  uint32_t Id() const { return id_; }
+  TNod* Owner() const { return owner_; }
+  TNodUser* OwnerUser() const;
+  int32_t Created() const { return created_; }
+  int32_t LastRequest() const { return last_request_; }
+  int32_t LastActivity() const { return last_activity_; }
+  int32_t TimeOut() const { return timeout_; }
+  const std::string& Token() const { return token_; }
+  // Random key that names the session on the session list (never its id,
+  // which would let a viewer take the session over).
+  uint32_t ListKey() const { return list_key_; }
+
+  // TimeOut from the owner's SessionTL; LastRequest = now; with activity
+  // also LastActivity = now (local kernel seconds).
+  void Touch(bool activity);
+
+  bool SmallScreen = false;
+  bool TScreen = false;
+  bool SScreen = false;
+  std::string RemoteAddress;  // dotted IPv4 of the last request, 255
+
+  // ---- variables: fixed records in the buffer; an empty name is free ----
+  // Record n (1-based) as name and value; false beyond the store.
+  bool VarAt(uint32_t n, std::string& name, std::string& value) const;
+  uint32_t VarRecordCount() const { return Count() / kSessVarRecordSize; }
+  bool HasVar(std::string_view name) const;
+  bool SetVar(std::string_view name, std::string_view value);
+  bool GetVar(std::string_view name, std::string_view def, size_t max, std::string& value) const;
+  bool DeleteVar(std::string_view name);
+  // name "=" value (control bytes as '_') CR, per named record in order.
+  void WriteVarsText(TBuffer& target) const;
+  // One table row per variable into the current page: "var session" in
+  // bold, the name, " = " + value (escaped).
+  void WriteVarRows() const;
+
+ private:
+  friend class TNodSessionFolder;
+  // Record index (0-based) of the name; -1 when none.
+  int32_t FindVar(std::string_view name) const;
+  // Index of a free record, the store growing by one when none; -1 when it
+  // cannot grow.
+  int32_t FreeVarSlot();
+  void WriteRecord(int32_t index, std::string_view name, std::string_view value);
+
+  uint32_t id_;
+  TNod* owner_;
+  int32_t created_ = 0;
+  int32_t last_request_ = 0;
+  int32_t last_activity_ = 0;
+  int32_t timeout_ = 0;
+  std::string token_;
+  uint32_t list_key_ = 0;
+};
+
+class TNodSessionFolder : public TNodFolder, public TWebSessionStore {
+  BRIXY_NOD_CLASS(TNodSessionFolder)
+
+ public:
+  // Value type long (the number of live sessions), class id 557, icon
+  // 25172, label "Session".
+  static void Describe(TNodDescriptor& d);
+  // The station's session folder; nil when none.
+  static TNodSessionFolder* Instance();
+
+  void Action(int action) override;
+  bool GetValue(TVODRecord& rec) override;
+  void HtmlPage(THTMLBuffer& page) override;
+
+  // A new session for the owner (nil when no id could be drawn).
+  TSessionItem* CreateSession(TNod* owner);
+  // By id (0: any) and owner (nil: any); nil when none.
+  TSessionItem* FindSession(uint32_t id, const TNod* owner) const;
+  // By list key (TSessionItem::ListKey); nil when none.
+  TSessionItem* FindByListKey(uint32_t key) const;
+  bool KillSession(uint32_t id);
+  void KillAllBut(uint32_t id);
+  void KillUserSessions(const TNod* user);
+  // Live sessions in creation order.
+  std::vector<TSessionItem*> Sessions() const;
+  uint32_t SessionCount() const { return uint32_t(sessions_.size()); }
+  // Session recordings ("SR" + yyyymmdd + "~txt" children).
+  void DeleteRecordings();
+  void StoreSessionLog(const TNod* user, TBuffer& log);
+  // Runs the idle sweep now (the cyclic run does it once per clock minute).
+  void Sweep();
+
+  TNod* SmallScreenHome() const { return small_screen_home_; }
+  void SetSmallScreenHome(TNod* node) { small_screen_home_ = node; }
+
+  // ---- TWebSessionStore ----
+  uint32_t OpenSession(TNodUser* user) override;
+  bool EndSession(uint32_t id) override { return KillSession(id); }
+  TNod* SessionOwner(uint32_t id) const override;
+  int32_t SessionCreatedAt(uint32_t id) const override;
+  bool HasSessionVar(uint32_t id, std::string_view name) const override;
+  bool SetSessionVar(uint32_t id, std::string_view name, std::string_view value) override;
+  bool GetSessionVar(uint32_t id, std::string_view name, std::string& value) const override;
+  bool DeleteSessionVar(uint32_t id, std::string_view name) override;
+  std::string SessionToken(uint32_t id) const override;
+
+ protected:
+  TNodSessionFolder() = default;
+
+ private:
+  uint32_t DrawId() const;
+  void Changed();
+  void FreeSession(uint32_t id);
+  void SessionListPage(THTMLBuffer& page);
+  void SessionVarsPage(THTMLBuffer& page);
+
+  std::unordered_map<uint32_t, std::unique_ptr<TSessionItem>> sessions_;
+  std::vector<uint32_t> order_;
+  uint8_t last_minute_ = 0xFF;
+  TNod* small_screen_home_ = nullptr;
+};
+
+// The station's session folder (TNodSessionFolder::Instance).
+TNodSessionFolder* SessionFolder();
+// The live session of the id; nil without folder or for 0.
+TSessionItem* FindSessionEntry(uint32_t id);
+
+// Step 1 above; 0 when the request names no session.
+uint32_t SessionOfRequest(THTMLBuffer& page);
+// Step 3: with a session, SmallScreen is kept in the session when on and
+// taken from it when off; "TScreen" and "SScreen" of the query set the
+// session's flags and the request takes them; NoMenu from the query. Without
+// a session the flags come from the query alone.
+void SyncSessionDisplayFlags(THTMLBuffer& page);
+// Step 5: marks the request's session used. Activity (LastActivity) when the
+// page marked it (MarkActivity, posted commands, a log-in) or when it was a
+// user's own page request: method GET or POST (the request's, as the page
+// may have reset the buffer's), not marked automatic, and not a
+// self-refreshing page (RefreshSecs 0).
+void TouchRequestSession(THTMLBuffer& page, uint8_t method);
+
+// Registers the folder's class under its class id (the System node then
+// makes its "Session" child of this class).
+void RegisterSessionClasses();

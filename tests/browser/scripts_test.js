@@ -208,6 +208,14 @@ const tests = [
     await p.waitForFunction(() => document.querySelectorAll("iframe").length === 0);
     assertEqual(await p.evaluate(() => window.Opener), null, "Opener cleared");
 
+    // The delete cell's call: on the frame "WMain" of the top window, here
+    // the page itself, in percent and pixel text sizes.
+    await p.evaluate(() => WGUIOpenSubWindowOn("/fixture/confirm", WAbsMainFrame(), "WMain", "100%", "300", false, false));
+    const wide = await p.locator("iframe").boundingBox();
+    assertEqual([Math.round(wide.width), Math.round(wide.height)], [1280, 302], "sub-window of 100% by 300 px");
+    await sub.locator("#no tr").click();
+    await p.waitForFunction(() => document.querySelectorAll("iframe").length === 0);
+
     await open("/fixture/confirm-refr");
     await Promise.all([
       p.waitForURL((u) => u.pathname === "/fixture/form" && !u.search.includes("ITEM")),

@@ -237,6 +237,140 @@ class THTMLBuffer : public TBuffer {
                          std::string_view query);
 
   // --- form controls (html_forms.cpp) ---
+  // Editors are written only with CanEdit and for a settable node (flag
+  // 0x20); otherwise the same writers show the value. Inputs of node editors
+  // are named by the node's full path. Scripts given to these writers are
+  // trusted markup made of escaped pieces; texts (labels, captions, titles,
+  // values) are escaped here.
+  // Form pages (through BeginFormPage).
+  void BeginForm(std::string_view title, uint32_t picture, bool scroll_x, bool scroll,
+                 uint64_t actions, int32_t arg, TNod* node);
+  void BeginFormVScroll(std::string_view title, uint32_t picture, uint32_t picture_title_id,
+                        uint64_t actions, int32_t arg, TNod* node);
+  void BeginPlainForm(std::string_view title, TNod* node, bool scroll_x, bool scroll,
+                      uint8_t body_colour, int32_t arg);
+  // Fieldsets, caption boxes, divisions, focus.
+  void BeginFieldset(std::string_view caption, uint32_t picture);
+  void EndFieldset();
+  void CloseTablesAndFieldset();
+  void BeginCaptionBox(std::string_view caption, uint32_t picture);
+  void NextCaptionBoxRow();
+  void EndCaptionBox();
+  void WriteDivOpen(std::string_view id, std::string_view onclick, std::string_view style,
+                    std::string_view cls, std::string_view onmouseout,
+                    std::string_view onmouseover);
+  void SetFocusField(std::string_view name) { FocusId = std::string(name); }
+  // Value rows (label row, value, end of row).
+  void WriteItalicTextRow(std::string_view label, std::string_view text);
+  void WriteNodValueRow(std::string_view label, int32_t size, std::string_view placeholder,
+                        bool disabled, std::string_view autocomplete, std::string_view extra_css,
+                        std::string_view unit, TNod* node, bool as_input, bool secret);
+  void WriteNodValueRowId(uint32_t label_id, int32_t size, std::string_view autocomplete,
+                          uint32_t placeholder_id, bool disabled, TNod* node, bool as_input,
+                          bool secret);
+  void WriteInputRow(std::string_view label, std::string_view name, bool password, int32_t size,
+                     std::string_view value);
+  void WriteNodCheckBoxRow(std::string_view label, bool enabled, TNod* node);
+  void WriteChoiceRow(std::string_view label, std::string_view choice, TNod* node, int32_t width);
+  void WriteNodRow(std::string_view label, TNod* node, bool explore_link);
+  void WriteNodRowId(uint32_t label_id, TNod* node, bool explore_link);
+  void WritePropRow(std::string_view label, int32_t n);
+  void WritePropRowId(uint32_t label_id, int32_t n);
+  void WriteNodValueAndLink(TNod* node, int32_t width);
+  void WriteImageNote(uint32_t picture, std::string_view text);
+  // Selects. A choice text is "value=caption|..." with "#" before the
+  // selected value; entries with an empty value are skipped, the first empty
+  // entry ends the list.
+  void BeginSelect(int32_t size, int32_t width, bool disabled, std::string_view extra_css,
+                   bool submit_on_change, std::string_view name);
+  void WriteOptionColor(std::string_view value, std::string_view caption, std::string_view css,
+                        bool colour_as_background, int colour, bool selected);
+  void WriteOption(std::string_view value, std::string_view caption, std::string_view css,
+                   bool selected);
+  void EndSelect();
+  void WriteChoiceSelect(std::string_view choice, int32_t width, std::string_view name);
+  void WriteNodChoiceSelect(std::string_view choice, int32_t width, TNod* node);
+  // The caller adds the options and EndSelect.
+  void WriteNodComboInput(TNod* node, int32_t size);
+  // Text areas.
+  void WriteReadOnlyTextArea(int32_t cols, int32_t rows, std::string_view text);
+  void WriteFieldTextArea(int32_t cols, int32_t rows, std::string_view overflow, bool editable,
+                          std::string_view text, uint16_t b, uint16_t a, int32_t maximum);
+  void WriteNodTextArea(int32_t cols, int32_t rows, std::string_view overflow, bool editable,
+                        TNod* node, int32_t maximum);
+  void WriteNodBlobTextArea(int32_t cols, int32_t rows, std::string_view overflow, bool editable,
+                            TNod* node, int32_t maximum);
+  // Inputs.
+  void WriteNodInput(int32_t size, bool password, std::string_view placeholder, bool disabled,
+                     std::string_view autocomplete, std::string_view extra_css, TNod* node);
+  void WriteLabelledInput(int32_t size, bool password, std::string_view value,
+                          std::string_view name, std::string_view text, bool read_only);
+  void WriteBoolRadios(std::string_view name, std::string_view true_caption, bool value,
+                       std::string_view false_caption);
+  // An enabled box always posts its name: "1" ticked, "0" through its hidden
+  // twin otherwise.
+  void WriteCheckBox(std::string_view name, std::string_view caption, bool enabled, bool ticked);
+  void WriteNodCheckBox(bool enabled, TNod* node);
+  void WriteNodImageToggle(bool enabled, TNod* node, uint32_t picture);
+  // kind_index 0 button, 1 submit, 2 reset, 3 submit.
+  void WriteShadedSubmitInput(std::string_view name, std::string_view value, int32_t width,
+                              int kind_index);
+  // Pictures (built-in file ids).
+  void WriteImgTag(std::string_view url, int32_t width, int32_t border, int32_t height);
+  void WriteLibImage(uint32_t picture, std::string_view style = {});
+  void WriteLibImageHintId(uint32_t picture, uint32_t title_id);
+  void WriteLibImageHint(uint32_t picture, std::string_view title);
+  void WriteImageUrl(std::string_view url);
+  void WriteActionImage(std::string_view script, int n, std::string_view extra_css, bool size20,
+                        bool enabled, std::string_view title, std::string_view url);
+  void WriteActionLibImage(std::string_view script, int n, bool enabled, uint32_t title_id,
+                           uint32_t picture);
+  void WriteScriptImageInput(std::string_view script, int n, bool size20, bool enabled,
+                             std::string_view title, std::string_view url);
+  void WritePositionedActionImage(std::string_view script, int n, int32_t height, int32_t width,
+                                  int32_t top, int32_t left, std::string_view title,
+                                  std::string_view url);
+  void WritePositionedActionLibImage(std::string_view script, int n, int32_t height,
+                                     int32_t width, int32_t top, int32_t left, uint32_t title_id,
+                                     uint32_t picture);
+  void WriteDragNodLink(std::string_view id, uint32_t picture, std::string_view value,
+                        std::string_view target, std::string_view extra, int32_t arg,
+                        const TNod* node, uint32_t title_id);
+  void WriteDragImage(uint32_t picture, std::string_view value);
+  void WriteClickImage(uint32_t picture, std::string_view script, std::string_view title,
+                       std::string_view question);
+  void WriteConfirmSubmitImage(int n, uint32_t picture, std::string_view title,
+                               std::string_view question);
+  void WriteConfirmSubmitImageId(int n, uint32_t picture, uint32_t title_id,
+                                 uint32_t question_id);
+  // Buttons. Modes of submit buttons: 0 and 1 submit, 2 reset, 3 submit and
+  // close the window, others only add the key.
+  void WriteScriptButton(std::string_view script, std::string_view caption,
+                         std::string_view question, int32_t width);
+  void WriteScriptImageButton(std::string_view script, std::string_view caption,
+                              std::string_view question, uint32_t picture, int32_t width);
+  void WriteSubmitButtonStr(int n, std::string_view caption, std::string_view question,
+                            int32_t width, int mode);
+  void WriteSubmitImageButtonStr(int n, std::string_view caption, std::string_view question,
+                                 uint32_t picture, int32_t width, int mode);
+  void WriteSubmitButtonId(int n, uint32_t caption_id, int32_t width, int mode);
+  void WriteSubmitButton(int n, uint32_t caption_id);
+  void WriteFormButton(int n, std::string_view caption);
+  void WriteFieldButton(uint16_t a, uint16_t b, int32_t width, int mode,
+                        std::string_view caption);
+  std::string WindowOpenScript(const TNod* node, int32_t arg, bool resizable, int32_t height,
+                               int32_t width, std::string_view name,
+                               std::string_view extra) const;
+  void WriteWindowButton(const TNod* node, int32_t arg, int32_t button_width, int32_t height,
+                         int32_t width, std::string_view caption, std::string_view name,
+                         std::string_view extra);
+  void WriteImageButton(int n, uint32_t picture, bool enabled, uint32_t title_id);
+  void BeginButtonBar();
+  void NewButtonBarRow();
+  void EndButtonBar();
+
+  // --- list-row cells (html_cells.cpp) ---
+  // Free routines on the current page buffer: declared after this class.
 
   // --- property rows (html_props.cpp) ---
   // Property N is the child PropertyNode(N) of PageNode. Label rows open
@@ -493,6 +627,61 @@ T* THTMLBuffer::FindControl() const {
     if (T* c = dynamic_cast<T*>(e)) return c;
   return nullptr;
 }
+
+// --- form controls (html_forms.cpp): the link editor ---
+// The editor of an alias or link belongs to the explorer (a higher layer),
+// which installs it at start; without it nothing is written.
+using THtmlLinkEditorWriter = void (*)(THTMLBuffer& page, TNod* node, bool link_mode);
+void SetHtmlLinkEditorWriter(THtmlLinkEditorWriter writer);
+void HtmlLinkEditor(TNod* node, bool link_mode);
+
+// --- list-row cells (html_cells.cpp) ---
+// Free routines on the current page buffer; nil nodes and missing
+// properties write nothing.
+// Leading cells of a node's row in a list.
+void HtmlNodRowCells(uint16_t a, uint16_t b, TNod* row, bool link_to_list,
+                     std::string_view target, int32_t link_arg, int32_t tool_arg,
+                     int32_t down_arg, int32_t up_arg, TNod* list, std::string_view name);
+void HtmlMoveUpDownCell(TNod* row, TNod* list, int32_t up_arg, int32_t down_arg);
+void HtmlDragNodCells(uint16_t a, uint16_t b, const TNod* node, uint32_t text_id);
+void HtmlDropTargetRow(const TNod* node, int32_t arg, std::string_view param_name);
+void HtmlItemButton(const TNod* item, const TNod* target, int32_t arg, uint32_t title_id,
+                    uint32_t picture);
+void AddMoveUpDownScript();
+// Absolutely positioned elements (px); N is a property number of PageNode,
+// its element id "VID_" + N.
+void HtmlPositionedLibImage(int32_t left, int32_t top, int32_t width, std::string_view title,
+                            uint32_t picture, int32_t height);
+void HtmlPositionedLibImageId(int32_t left, int32_t top, int32_t width, uint32_t title_id,
+                              uint32_t picture, int32_t height);
+// The extra attributes are trusted markup.
+void HtmlPositionedLibImageAttrs(int32_t left, int32_t top, uint32_t picture,
+                                 std::string_view extra_attrs, uint32_t title_id);
+void HtmlPositionedLabel(int32_t left, int32_t top, std::string_view text, int32_t font_size,
+                         bool italic);
+void HtmlPositionedLabelId(int32_t left, int32_t top, uint32_t text_id, int32_t font_size,
+                           bool italic);
+void HtmlPositionedPropInput(int32_t left, int32_t top, int32_t n, int32_t size);
+// The property's value as an 8-bit number; 255 without property N.
+uint8_t HtmlPositionedPropSelect(int32_t left, int32_t top, int32_t n, bool submit_on_change);
+// position: 0 top, 1 middle, 2 bottom.
+void HtmlPositionedFunctionPicker(int32_t left, int32_t top, int32_t n, int position, bool flag,
+                                  int32_t p, int32_t q);
+// Pages that replace the buffer's contents.
+void WriteDeleteConfirmPage(TNod* node);
+void WriteLowResourcesPage();
+// Pictures that ask before they act.
+void HtmlConfirmImageButton(int n, uint32_t picture, std::string_view question,
+                            uint32_t title_id);
+void WriteValConfImage(int32_t value, const TNod* node, int32_t arg, uint32_t title_id,
+                       uint32_t question_id, uint32_t picture);
+void WriteParamImage(std::string_view name, std::string_view value, const TNod* node,
+                     uint32_t title_id, uint32_t question_id, uint32_t picture, int32_t arg);
+void HtmlFieldSubmitInput(uint16_t a, uint16_t b, uint32_t caption_id, int32_t width);
+// Value lists.
+void WriteSplitModeSelect(TNod* node, int current, bool editable);
+// Choice text of the formats whose bit is set in the mask (bit n = format n).
+std::string DateFormatChoiceList(int current, uint32_t mask);
 
 // --- colours, web styles, skin pictures (html_links.cpp, html_tables.cpp) ---
 

@@ -148,6 +148,41 @@ std::string JSEscape(std::string_view text, bool nbsp) {
   return out;
 }
 
+std::string JSEscapeUrl(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '&')
+      out += c;
+    else if (c == '\r' || c == '\n')
+      out += "\\n";
+    else if (c == '#' || c == ';')
+      AppendHexEscape(out, uint8_t(c));  // no character reference can form
+    else
+      JSEscapeByte(out, uint8_t(c), false);
+  }
+  return out;
+}
+
+std::string HtmlTextAreaEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\r': case '\n': case '\t': out += c; break;
+      default:
+        if (uint8_t(c) >= 32) out += c;
+        break;
+    }
+  }
+  return out;
+}
+
 std::string JSQuoteEscape(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -505,6 +540,36 @@ void HtmlInputRow(uint16_t a, uint16_t b, std::string_view label, int32_t size,
   Put("</tr>");
 }
 
+void HtmlLibImage(uint32_t file_id) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page && file_id != 0) page->WriteLibImage(file_id, {});
+}
+
+void HtmlLibImageHintId(uint32_t file_id, uint32_t text_id) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page && file_id != 0) page->WriteLibImageHintId(file_id, text_id);
+}
+
+void HtmlLibImageTd(uint32_t file_id) {
+  HtmlTdCenter();
+  HtmlLibImage(file_id);
+  Put("</td>");
+}
+
+void HtmlLibImageHintTd(uint32_t file_id, uint32_t title_text_id, std::string_view css) {
+  HtmlTdStyleClass("text-align:center;" + std::string(css), {});
+  HtmlLibImageHintId(file_id, title_text_id);
+  Put("</td>");
+}
+
+void HtmlCheckBoxTd(uint16_t a, uint16_t b, bool ticked) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (!page) return;
+  page->WriteMarkup("<td>");
+  page->WriteCheckBox(FieldKey(a, b), {}, true, ticked);
+  page->WriteMarkup("</td>");
+}
+
 // ---- THTMLBuffer writers -----------------------------------------------------
 
 void THTMLBuffer::WriteLabel(std::string_view text, bool bold, bool italic) {
@@ -552,8 +617,7 @@ void THTMLBuffer::EndLabelRow() { WriteMarkup("</td></tr>"); }
 void THTMLBuffer::BeginLabelImageRow(std::string_view label, uint32_t file_id) {
   BeginLabelRow(label, 0);
   WriteMarkup("<table><tr><td>");
-  // The picture itself is the form controls' image writer.
-  (void)file_id;
+  HtmlLibImage(file_id);
   WriteMarkup("</td><td>");
 }
 

@@ -48,6 +48,14 @@ std::string HtmlAttrEscapeRaw(std::string_view text);
 // a blank, other control bytes as \xNN; with nbsp, blanks are written "\xa0"
 // unless that would pass 255 characters. Never cut inside an escape.
 std::string JSEscape(std::string_view text, bool nbsp);
+// A URL inside a script string: as JSEscape without non-breaking blanks,
+// except that '&' is kept (it joins query pairs) while '#' and ';' are
+// written \x23 and \x3B, so that no character reference can form inside an
+// event attribute.
+std::string JSEscapeUrl(std::string_view text);
+// The content of a <textarea>: '&', '<', '>', '"' and '\'' as entities, CR,
+// LF and TAB kept, other control bytes dropped; never cut (BLOB texts).
+std::string HtmlTextAreaEscape(std::string_view text);
 // A confirm question inside a quoted event attribute: as JSEscape, except
 // that the pair backslash + "n" stays a line break; cut at 255 characters.
 std::string JSQuoteEscape(std::string_view text);
@@ -141,6 +149,13 @@ void HtmlLabelCellRowStr(std::string_view text);
 void HtmlLabelCellRowEnd();
 void HtmlInputRow(uint16_t a, uint16_t b, std::string_view label, int32_t size,
                   std::string_view value);
+// Built-in pictures (nothing for file id 0) and the check box cell; the
+// picture and box writers are the form controls' (html_forms.cpp).
+void HtmlLibImage(uint32_t file_id);
+void HtmlLibImageHintId(uint32_t file_id, uint32_t text_id);
+void HtmlLibImageTd(uint32_t file_id);
+void HtmlLibImageHintTd(uint32_t file_id, uint32_t title_text_id, std::string_view css);
+void HtmlCheckBoxTd(uint16_t a, uint16_t b, bool ticked);
 
 // ---- sizes, alignment, colours --------------------------------------------
 

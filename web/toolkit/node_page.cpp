@@ -74,8 +74,12 @@ bool WritePropertyRow(THTMLBuffer& page, TNod& prop) {
 }  // namespace
 
 void WriteGenericNodePage(TNod& node, THTMLBuffer& page) {
-  if (page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) return;
-  if (page.UserLevel < node.ViewLevel()) return;
+  if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
+      page.UserLevel < node.ViewLevel()) {
+    // Nothing to show; the request's bytes never go back as the answer.
+    page.Clear();
+    return;
+  }
   if (MayPost(page, node)) ApplyPostedValues(node, page);
 
   const bool saved_can_edit = page.CanEdit;

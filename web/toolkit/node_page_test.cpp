@@ -1,0 +1,248 @@
+// The generic node page: what it shows, and which posts change values.
+
+#include "web/toolkit/node_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tree/system/system_test_fixture.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_session_store.h"
+#include "web/toolkit/page_test_support.h"
+
+namespace {
+
+using page_test::PageFixture;
+
+constexpr uint32_t kSession = 7;
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+// Sessions by id: session 7 has the token above.
+struct TTokenStore : TWebSessionStore {
+  uint32_t OpenSession(TNodUser*) override { return 0; }
+  bool EndSession(uint32_t) override { return false; }
+  TNod* SessionOwner(uint32_t) const override { return nullptr; }
+  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
+  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
+  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
+  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
+  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
+  std::string SessionToken(uint32_t id) const override { return id == kSession ? kToken : ""; }
+};
+
+enum : int32_t { kLong = 1, kText = 2, kGuarded = 3, kReadOnly = 4, kFlag = 5 };
+
+class TPageOwner : public TNodMajor {
+  BRIXY_NOD_CLASS(TPageOwner)
+
+ public:
+  void Action(int action) override {
+    TNodMajor::Action(action);
+    if (action != kActCreate) return;
+    DeclareProperty(kLong, TNodPropLong::StaticClass(), 0xB5, 0);
+    DeclareProperty(kText, TNodPropString::StaticClass(), 0xB5, 0);
+    DeclareProperty(kGuarded, TNodPropLong::StaticClass(), 0xB5, 0)->SetEditLevel(4);
+    DeclareProperty(kReadOnly, TNodPropLong::StaticClass(), 0x95, 0);
+    DeclareProperty(kFlag, TNodPropBoolean::StaticClass(), 0xB5, 0);
+  }
+  TNodName PropertyName(int32_t index) const override {
+    static const char* const names[] = {"", "Long", "Text", "Guarded", "ReadOnly", "Flag"};
+    return index >= 1 && index <= 5 ? names[index] : "";
+  }
+
+ protected:
+  TPageOwner() = default;
+};
+inline BRIXY_NOD_CLASS_DEFINE(TPageOwner, TNodMajor)
+
+class NodePageTest : public PageFixture {
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    SetWebSessionStore(&store);
+    owner = folder->AddChild(TPageOwner::StaticClass(), "Owner", true);
+    owner->SetViewLevel(1);
+    owner->SetEditLevel(2);
+    owner->PropertyNode(kLong)->SetLong(5);
+    owner->PropertyNode(kText)->SetText("old");
+    owner->PropertyNode(kGuarded)->SetLong(1);
+    page->SessionId = kSession;
+    page->UserLevel = 4;
+  }
+  void TearDown() override {
+    SetWebSessionStore(nullptr);
+    SetDefaultNodePage(nullptr);
+    PageFixture::TearDown();
+  }
+  // Sends the body as a request of the method and gives the page.
+  std::string Request(uint8_t method, const std::string& body) {
+    page->TBuffer::Clear();
+    page->WriteMarkup(body);
+    page->Method = method;
+    page->ScanRequest();
+    WriteGenericNodePage(*owner, *page);
+    return Out();
+  }
+  std::string Path(int32_t n) const { return owner->PropertyNode(n)->FullPath(); }
+  std::string Post(int32_t n, const std::string& value) const { return Path(n) + "=" + value + "&"; }
+  std::string Token(const char* token = kToken) const { return "VTOK=" + std::string(token) + "&"; }
+  int32_t Long(int32_t n) const { return owner->PropertyNode(n)->AsLong(); }
+
+  TTokenStore store;
+  TNod* owner = nullptr;
+};
+
+TEST_F(NodePageTest, GetShowsNameClassValuesAndEditors) {
+  const std::string out = Request(kHttpGet, "");
+  EXPECT_NE(out.find("Owner"), std::string::npos);
+  EXPECT_NE(out.find("TPageOwner"), std::string::npos);  // a class without label shows its name
+  EXPECT_NE(out.find("<form method=\"post\" action=\"/VSID0000000007/brix/Folder1/Owner\">"
+                     "<input type=\"hidden\" name=\"VTOK\" value=\"" + std::string(kToken) + "\">"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("name=\"" + Path(kLong) + "\" value=\"5\""), std::string::npos);
+  EXPECT_NE(out.find("name=\"" + Path(kText) + "\" value=\"old\""), std::string::npos);
+  EXPECT_NE(out.find("name=\"" + Path(kGuarded) + "\""), std::string::npos);
+  // A property that is not settable shows its value as text.
+  EXPECT_EQ(out.find("name=\"" + Path(kReadOnly) + "\""), std::string::npos);
+  EXPECT_NE(out.find("Ip.name='BP_1'"), std::string::npos);  // the record button
+  EXPECT_NE(out.find("</form>"), std::string::npos);
+  EXPECT_NE(out.find("</body></html>"), std::string::npos);
+}
+
+TEST_F(NodePageTest, ALowerUserSeesValuesWithoutEditors) {
+  page->UserLevel = 3;  // reaches the owner (2) but not Guarded (4)
+  std::string out = Request(kHttpGet, "");
+  EXPECT_NE(out.find("name=\"" + Path(kLong) + "\""), std::string::npos);
+  EXPECT_EQ(out.find("name=\"" + Path(kGuarded) + "\""), std::string::npos);
+
+  page->UserLevel = 1;  // below the edit level: text only, no button
+  out = Request(kHttpGet, "");
+  EXPECT_EQ(out.find("name=\"" + Path(kLong) + "\""), std::string::npos);
+  EXPECT_NE(out.find("<nobr>5</nobr>"), std::string::npos);
+  EXPECT_EQ(out.find("BP_1"), std::string::npos);
+}
+
+TEST_F(NodePageTest, PostsChangeValuesOnlyWithTokenAndLevel) {
+  struct Case {
+    const char* what;
+    uint8_t method;
+    uint8_t level;
+    bool token;
+    const char* token_text;
+    bool changes;
+  } cases[] = {
+      {"GET with the pairs", kHttpGet, 4, true, kToken, false},
+      {"POST without token", kHttpPost, 4, false, kToken, false},
+      {"POST with a wrong token", kHttpPost, 4, true, "0123456789abcdef0123456789abcdee", false},
+      {"POST with a cut token", kHttpPost, 4, true, "0123456789abcdef", false},
+      {"POST by a user below the edit level", kHttpPost, 1, true, kToken, false},
+      {"POST with token and level", kHttpPost, 4, true, kToken, true},
+  };
+  for (const Case& c : cases) {
+    owner->PropertyNode(kLong)->SetLong(5);
+    owner->PropertyNode(kText)->SetText("old");
+    page->UserLevel = c.level;
+    std::string body = Post(kLong, "9") + Post(kText, "new%20t") + "BP_1=&";
+    if (c.token) body = Token(c.token_text) + body;
+    Request(c.method, body);
+    EXPECT_EQ(Long(kLong), c.changes ? 9 : 5) << c.what;
+    EXPECT_EQ(owner->PropertyNode(kText)->AsText(), c.changes ? "new t" : "old") << c.what;
+  }
+}
+
+TEST_F(NodePageTest, APostSetsOnlyWhatTheUserMayEditBelowThePage) {
+  page->UserLevel = 3;
+  Request(kHttpPost, Token() + Post(kLong, "9") + Post(kGuarded, "9") + Post(kReadOnly, "9") +
+                         number->FullPath() + "=77&");
+  EXPECT_EQ(Long(kLong), 9);
+  EXPECT_EQ(Long(kGuarded), 1);   // its own edit level is 4
+  EXPECT_EQ(Long(kReadOnly), 0);  // not settable
+  EXPECT_EQ(number->AsLong(), 42);  // outside the page node
+
+  // Without a session there is no token to match.
+  page->SessionId = 0;
+  page->UserLevel = 4;
+  Request(kHttpPost, Token() + Post(kLong, "11"));
+  EXPECT_EQ(Long(kLong), 9);
+}
+
+TEST_F(NodePageTest, CheckBoxesPostTheirTwinValue) {
+  Request(kHttpPost, Token() + Post(kFlag, "1"));
+  EXPECT_TRUE(owner->PropertyNode(kFlag)->AsBoolean());
+  Request(kHttpPost, Token() + Post(kFlag, "0"));
+  EXPECT_FALSE(owner->PropertyNode(kFlag)->AsBoolean());
+}
+
+TEST_F(NodePageTest, NothingForAUserBelowTheViewLevelOrOutsideTheServedRoot) {
+  owner->SetViewLevel(3);
+  page->UserLevel = 2;
+  EXPECT_EQ(Request(kHttpGet, "a=1"), "");
+  page->UserLevel = 4;
+  page->ServedRoot = folder2;
+  EXPECT_EQ(Request(kHttpPost, Token() + Post(kLong, "9")), "");
+  EXPECT_EQ(Long(kLong), 5);
+}
+
+TEST_F(NodePageTest, TextsAreEscaped) {
+  owner->PropertyNode(kText)->SetText("\"><script>x</script>");
+  page->UserLevel = 1;
+  const std::string out = Request(kHttpGet, "");
+  EXPECT_EQ(out.find("<script>x"), std::string::npos);
+  EXPECT_NE(out.find("&quot;&gt;&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+}
+
+TEST_F(NodePageTest, EveryNodeReachesTheGenericPageOnceInstalled) {
+  page->TBuffer::Clear();
+  owner->HtmlPage(*page);
+  EXPECT_EQ(Out(), "");  // no default page yet
+  InstallGenericNodePage();
+  owner->HtmlPage(*page);
+  EXPECT_NE(Out().find("name=\"" + Path(kLong) + "\""), std::string::npos);
+}
+
+// The System node's "Identity" through its page: shown, posted, kept.
+class SystemPageTest : public system_test::SystemFixture {
+ protected:
+  void SetUp() override {
+    SystemFixture::SetUp();
+    SetLanguage(kLangEnglish);
+    SetWebSessionStore(&store);
+    page.ServedRoot = root.get();
+    page.SessionId = kSession;
+    page.UserLevel = 4;
+    SetCurrentPageBuffer(&page);
+  }
+  void TearDown() override {
+    SetCurrentPageBuffer(nullptr);
+    SetWebSessionStore(nullptr);
+    ClearScriptSlots();
+    SystemFixture::TearDown();
+  }
+  std::string Request(uint8_t method, const std::string& body) {
+    page.Clear();
+    page.WriteMarkup(body);
+    page.Method = method;
+    page.ScanRequest();
+    WriteGenericNodePage(*system, page);
+    return std::string(page.View());
+  }
+
+  TTokenStore store;
+  THTMLBuffer page;
+};
+
+TEST_F(SystemPageTest, IdentityIsShownChangedAndKept) {
+  const std::string path = Sys(kSysPropIdentity)->FullPath();
+  std::string out = Request(kHttpGet, "");
+  EXPECT_NE(out.find(">Identity</nobr>"), std::string::npos) << out;
+  EXPECT_NE(out.find("name=\"" + path + "\""), std::string::npos) << out;
+
+  Request(kHttpPost, "VTOK=" + std::string(kToken) + "&" + path + "=Pump%20North&BP_1=");
+  EXPECT_EQ(StationTexts().Identity(), "Pump North");
+  out = Request(kHttpGet, "");
+  EXPECT_NE(out.find("name=\"" + path + "\" value=\"Pump&nbsp;North\""), std::string::npos) << out;
+}
+
+}  // namespace

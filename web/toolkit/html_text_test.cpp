@@ -294,6 +294,50 @@ TEST_F(PageTest, NextIdAndFocus) {
   EXPECT_FALSE(UserLevelAtLeast(4));
 }
 
+TEST(JSEscape, UrlsKeepTheirPairsButFormNoReference) {
+  EXPECT_EQ(JSEscapeUrl("/a?b=1&c='x'#y;"), "/a?b=1&c=\\x27x\\x27\\x23y\\x3B");
+  EXPECT_EQ(JSEscapeUrl("a\"b<\\"), "a\\x22b\\x3C\\\\");
+  // "&#39;" in an event attribute would turn into a quote before the script runs.
+  EXPECT_EQ(JSEscapeUrl("&#39;").find("&#"), std::string::npos);
+}
+
+TEST(HtmlEscape, TextAreaContentKeepsLinesAndEndsNothing) {
+  EXPECT_EQ(HtmlTextAreaEscape("</textarea>\r\n\"'&\x01 x\ty"),
+            "&lt;/textarea&gt;\r\n&quot;&#39;&amp; x\ty");
+  const std::string long_text(1000, 'a');
+  EXPECT_EQ(HtmlTextAreaEscape(long_text), long_text);  // never cut
+}
+
+TEST_F(PageTest, PictureAndCheckBoxCells) {
+  const std::string img = "<img align=\"middle\" src=\"/WEB/LIB.gif-14080\" Border=\"0\" >";
+  struct Case {
+    const char* what;
+    void (*write)();
+    std::string out;
+  } cases[] = {
+      {"picture 0", [] { HtmlLibImage(0); }, ""},
+      {"hint picture 0", [] { HtmlLibImageHintId(0, 7472); }, ""},
+      {"picture", [] { HtmlLibImage(14080); }, img},
+      {"picture cell", [] { HtmlLibImageTd(14080); },
+       "<td style=\"text-align:center;\">" + img + "</td>"},
+      {"hint cell", [] { HtmlLibImageHintTd(14080, 0, "width:5px;"); },
+       "<td style=\"text-align:center;width:5px;\">" + img + "</td>"},
+      {"label image row", [] { CurrentPageBuffer()->BeginLabelImageRow("L", 14080); },
+       "<tr><td align=left width=\"1%\"><span style=\"font-size:12px;font-weight:Bold;\"><nobr>L"
+       "</nobr></span></td><td style=\"left:0px;\"><table><tr><td>" + img + "</td><td>"},
+      {"check box cell", [] { HtmlCheckBoxTd(1, 2, true); },
+       "<td>\r<input type=\"checkbox\" checked id=\"vID35\" name=\"C_00010002\" value=\"1\" "
+       "onclick=\"var el=document.getElementById('vID35_'); if(el){el.checked=!el.checked;}\">"
+       "\r<input type=\"checkbox\" id=\"vID35_\" name=\"C_00010002\" value=\"0\" "
+       "style=\"display:none;\"></td>"},
+  };
+  for (const auto& c : cases) {
+    page_.TBuffer::Clear();
+    c.write();
+    EXPECT_EQ(Out(), c.out) << c.what;
+  }
+}
+
 TEST(FreeWriters, NothingWithoutPage) {
   SetCurrentPageBuffer(nullptr);
   HtmlBr();

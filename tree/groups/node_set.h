@@ -17,10 +17,12 @@
 // filters: class (FilterVODClass), caption (FilterLibelle) and, with
 // FilterRessOnly, the resource filters (enabled state, groups, classes,
 // equipment). Unless started at once (a negative Action), the walk runs in
-// slices: a slice ends after the first node at which 50 ms have passed,
-// measured on the host's monotonic clock (the tick's shared clock stands
-// still during a scheduler pass), and the set's next cyclic run goes on
-// where it stopped. The place is held as the next node's id, never as an
+// slices: a slice ends after the first node at which kSetSliceMs have
+// passed, measured on the host's monotonic clock (the tick's shared clock
+// stands still during a scheduler pass), and the set's next cyclic run goes
+// on where it stopped. The slice is short (3 ms) so that a walk over a large
+// tree delays no 10 ms tick by more than a few milliseconds; the walk then
+// takes more passes, with the same result. The place is held as the next node's id, never as an
 // address, and looked up again at the next slice inside the walk root: when
 // that node was deleted meanwhile the walk starts again from the first node.
 // An Action written while the tree loads, or before the set runs, starts
@@ -73,7 +75,7 @@ enum : uint8_t {
   kSetActionRemove = 4,
 };
 
-inline constexpr int64_t kSetSliceMs = 50;
+inline constexpr int64_t kSetSliceMs = 3;
 inline constexpr size_t kSetTitleMax = 63;
 inline constexpr size_t kSetFilterLabelMax = 255;
 

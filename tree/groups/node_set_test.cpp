@@ -164,16 +164,15 @@ class SlicedWalks : public NodeSets {
   TTickingClock ticking;
 };
 
-TEST_F(SlicedWalks, SlicesEndAfterFiftyMillisecondsAndGoOnNextPass) {
+TEST_F(SlicedWalks, SlicesEndAfterTheirFewMillisecondsAndGoOnNextPass) {
   TNodSet* set = NewSet();
-  Data(400);
+  Data(100);
   set->SetChildText(kSetPropFilterRoot, ":Data");
   ticking.step_ms = 1;  // one millisecond per node
   Write(set, kSetPropAction, 3);
-  // The first slice runs at once and stops after about fifty nodes.
-  const int32_t first = set->MemberCount();
-  EXPECT_GE(first, 40);
-  EXPECT_LE(first, 60);
+  // The first slice runs at once and stops after the node at which its
+  // time is over.
+  EXPECT_EQ(set->MemberCount(), int32_t(kSetSliceMs));
   EXPECT_EQ(set->CurrentAction(), kSetActionAdd);
   // Writing another action while it runs changes nothing.
   Write(set, kSetPropAction, 4);
@@ -181,14 +180,49 @@ TEST_F(SlicedWalks, SlicesEndAfterFiftyMillisecondsAndGoOnNextPass) {
   EXPECT_EQ(set->CurrentAction(), kSetActionAdd);
   int passes = 0;
   int32_t before = set->MemberCount();
-  while (set->CurrentAction() != kSetActionIdle && passes < 100) {
+  while (set->CurrentAction() != kSetActionIdle && passes < 1000) {
     Tick();
-    EXPECT_LE(set->MemberCount() - before, 60);
+    EXPECT_LE(set->MemberCount() - before, int32_t(kSetSliceMs));
     before = set->MemberCount();
     ++passes;
   }
-  EXPECT_EQ(set->MemberCount(), 400);
-  EXPECT_GE(passes, 6);
+  EXPECT_EQ(set->MemberCount(), 100);
+  EXPECT_GE(passes, int(100 / kSetSliceMs) - 1);
+}
+
+// A large walk with filters, over many short slices, ends with the members a
+// walk at once finds, in the same order; a node added ahead of the walk's
+// place between two slices is met as the walk goes on.
+TEST_F(SlicedWalks, ManySlicesGiveTheSameMembersAsAWalkAtOnce) {
+  TNod* data = Data(1000);
+  TNodSet* sliced = NewSet("S1");
+  TNodSet* whole = NewSet("S2");
+  for (TNodSet* set : {sliced, whole}) {
+    set->SetChildText(kSetPropFilterRoot, ":Data");
+    set->SetChildLong(kSetPropFilterVODClass, 36);  // Long variables
+    set->SetChildText(kSetPropFilterLibelle, "data.v2");
+  }
+  ticking.step_ms = 0;
+  Write(whole, kSetPropAction, -3);
+  ticking.step_ms = 1;
+  Write(sliced, kSetPropAction, 3);
+  int passes = 1;
+  bool added = false;
+  while (sliced->CurrentAction() != kSetActionIdle && passes < 5000) {
+    if (!added && passes == 10) {
+      data->AddChild(TNodVarLong::StaticClass(), "V2999", true);
+      added = true;
+    }
+    Tick();
+    ++passes;
+  }
+  EXPECT_EQ(sliced->CurrentAction(), kSetActionIdle);
+  EXPECT_GT(passes, 100) << "a walk of 1,000 nodes needs many short slices";
+  ticking.step_ms = 0;
+  whole->Clear();
+  Write(whole, kSetPropAction, -3);
+  ASSERT_EQ(whole->MemberCount(), 1 + 10 + 100 + 1);  // V2, V20.., V200.., V2999
+  EXPECT_EQ(Names(sliced), Names(whole));
 }
 
 TEST_F(SlicedWalks, WalkSurvivesNodesDeletedBetweenSlices) {

@@ -1,0 +1,144 @@
+#include "web/server/login.h"
+
+#include <gtest/gtest.h>
+
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
+
+using session_test::kAddrA;
+using session_test::kAddrB;
+using session_test::SessionFixture;
+
+namespace {
+
+class Login : public SessionFixture {
+ protected:
+  // A posted login form from the address; the page as answered.
+  std::unique_ptr<THTMLBuffer> PostForm(std::string_view name, std::string_view password,
+                                        uint32_t address = kAddrA) {
+    auto page = Request("/Session-1", {}, kHttpPost, address);
+    page->Arg = 1;
+    page->AppendStr("C_00010001=" + QueryEncodeValue(name) +
+                    "&C_00010002=" + QueryEncodeValue(password) + "&BP_12=Enable");
+    page->ScanRequest();
+    SetCurrentPageBuffer(page.get());
+    LoginPage(*page, folder);
+    SetCurrentPageBuffer(nullptr);
+    return page;
+  }
+};
+
+TEST_F(Login, CredentialsSplitAtTheFirstTwoColons) {
+  struct Case {
+    std::string_view text;
+    bool ok;
+    std::string_view user, password;
+  };
+  const Case cases[] = {
+      {"u:a:b", true, "u", "a"},  {"u:pw", true, "u", "pw"}, {"u:", true, "u", ""},
+      {":pw", true, "", "pw"},    {"nocolon", false, "", ""}, {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string user, password;
+    EXPECT_EQ(SplitCredentials(c.text, user, password), c.ok) << c.text;
+    EXPECT_EQ(user, c.user) << c.text;
+    EXPECT_EQ(password, c.password) << c.text;
+  }
+  // VLOG "u:a:b" checks the password a.
+  NewUser("u", kUserLevelUser, "a");
+  TLoginResult r;
+  EXPECT_NE(LoginFromText("u:a:b", kAddrA, &r), nullptr);
+  EXPECT_EQ(r, TLoginResult::kOk);
+}
+
+TEST_F(Login, AWrongPasswordPutsTheAddressInBackoff) {
+  TLoginResult r;
+  EXPECT_EQ(LoginSession("Admin", "wrong", kAddrA, false, &r), nullptr);
+  EXPECT_EQ(r, TLoginResult::kRefused);
+  // Even the right password is not tried while the back-off runs...
+  EXPECT_EQ(LoginSession("Admin", ".", kAddrA, false, &r), nullptr);
+  EXPECT_EQ(r, TLoginResult::kBackoff);
+  // ...from that address only.
+  EXPECT_NE(LoginSession("Admin", ".", kAddrB, false, &r), nullptr);
+  Advance(1000);
+  EXPECT_NE(LoginSession("Admin", ".", kAddrA, false, &r), nullptr);
+  EXPECT_EQ(r, TLoginResult::kOk);
+  EXPECT_EQ(LoginThrottle().WaitFor(kAddrA), 0);
+}
+
+TEST_F(Login, BackoffDoublesUpToItsLimit) {
+  const int32_t expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
+  for (int32_t wait : expected) {
+    TLoginResult r;
+    EXPECT_EQ(LoginSession("nobody", "x", kAddrA, false, &r), nullptr);
+    EXPECT_EQ(r, TLoginResult::kRefused);
+    EXPECT_EQ(LoginThrottle().WaitFor(kAddrA), wait);
+    Advance(int64_t(wait) * 1000);
+  }
+  // A success forgets the address.
+  EXPECT_NE(LoginSession("Admin", ".", kAddrA, false), nullptr);
+  EXPECT_EQ(LoginThrottle().Tracked(), 0u);
+}
+
+TEST_F(Login, BasicReusesTheSessionOfTheSameUserAndAddress) {
+  auto page = Request("/a");
+  const uint32_t first = SessionOfAuthorization(*page, "Basic", "Admin:.");
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(SessionOfAuthorization(*page, "BASIC", "Admin:."), first);
+  EXPECT_EQ(folder->SessionCount(), 1u);
+  auto other = Request("/a", {}, kHttpGet, kAddrB);
+  const uint32_t second = SessionOfAuthorization(*other, "basic", "Admin:.");
+  EXPECT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  // Wrong password: no session, and no reuse of the live one.
+  EXPECT_EQ(SessionOfAuthorization(*other, "Basic", "Admin:bad"), 0u);
+  // Another scheme with credentials logs nobody in; "#" + id names a session.
+  EXPECT_EQ(SessionOfAuthorization(*page, "Bearer", "Admin:."), 0u);
+  EXPECT_EQ(SessionOfAuthorization(*page, "Bearer", "#" + std::to_string(first)), first);
+  EXPECT_EQ(SessionOfAuthorization(*page, "x", "#"), 0u);
+  EXPECT_EQ(SessionOfAuthorization(*page, "x", "#99999999999"), 0u);
+  EXPECT_EQ(folder->SessionCount(), 2u);
+}
+
+TEST_F(Login, TheFormLogsInAndRedirectsWithTheSessionPrefix) {
+  auto page = PostForm("admin", ".");
+  ASSERT_NE(page->SessionId, 0u);
+  EXPECT_EQ(page->User, Admin());
+  EXPECT_TRUE(page->SessionActive);
+  const std::string body(page->View());
+  EXPECT_NE(body.find("window.location.href=&quot;" + SessionPrefixOf(page->SessionId) + "/"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("C_00010002"), std::string::npos);
+}
+
+TEST_F(Login, AFailedFormSaysWhyAndNeverShowsThePassword) {
+  auto page = PostForm("admin", "S3cr3t<x>");
+  EXPECT_EQ(page->SessionId, 0u);
+  EXPECT_EQ(folder->SessionCount(), 0u);
+  std::string body(page->View());
+  EXPECT_NE(body.find(HtmlEscapeText("Wrong identity or password.")), std::string::npos) << body;
+  EXPECT_NE(body.find("C_00010001"), std::string::npos);
+  EXPECT_EQ(body.find("S3cr3t"), std::string::npos);
+  // At once again: refused without a check, and the page tells how long.
+  auto again = PostForm("admin", ".");
+  EXPECT_EQ(again->SessionId, 0u);
+  body = std::string(again->View());
+  EXPECT_NE(body.find(HtmlEscapeText("try again in 1 s.")), std::string::npos) << body;
+}
+
+TEST_F(Login, LogOffEndsTheSessionAndOpensTheLoginPageOnTop) {
+  auto page = Request("/Session");
+  ASSERT_TRUE(page->SetSessionUser(Admin()));
+  const uint32_t id = page->SessionId;
+  SetCurrentPageBuffer(page.get());
+  LogOffPage(*page, folder);
+  SetCurrentPageBuffer(nullptr);
+  EXPECT_EQ(FindSessionEntry(id), nullptr);
+  EXPECT_EQ(page->SessionId, 0u);
+  const std::string body(page->View());
+  EXPECT_NE(body.find("open(&quot;/Session-1&quot;,&quot;_top&quot;);"), std::string::npos)
+      << body;
+}
+
+}  // namespace

@@ -102,6 +102,15 @@ std::string AttribSetCaptionText(const TNodAttribFolder* folder, const TAttribSe
 
 void RegisterAttributeSetClasses() {
   RegisterRightsSetClasses();
+  // Every set property, the users' group sets included, answers through
+  // its family's folder.
+  TAttribSetModel& model = AttribSetModel();
+  model.restrict_set = [](const TNodPropAttribSet& property, TAttribSet& set) {
+    AttribFamilyRestrict(AttribSetFamily(&property), set);
+  };
+  model.member_count = [](const TNodPropAttribSet& property) {
+    return AttribFamilyMemberCount(AttribSetFamily(&property));
+  };
   RegisterNodClass(TNodPropAttribSetClass::StaticClass());
   RegisterNodClass(TNodPropAttribSetEquipment::StaticClass());
 }

@@ -12,7 +12,9 @@
 // (TNodPropAttribSetClass) to the classes, equipment sets
 // (TNodPropAttribSetEquipment) to the equipment, every other set property to
 // the groups. A family's folder defines its members 0..count-1: a set read
-// through AttribPropertySet is restricted to them, so members beyond the
+// through AttribPropertySet or the property's GetSet (the users' group sets
+// included, through the TAttribSetModel installed by
+// RegisterAttributeSetClasses) is restricted to them, so members beyond the
 // current count never appear, while the stored bits stay (growing the
 // folder again shows them again). A family without a folder restricts
 // nothing, and its texts are written for all 1000 members, so that no stored

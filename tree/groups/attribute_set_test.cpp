@@ -5,6 +5,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "tree/groups/groups_test_fixture.h"
+#include "tree/users/user_folder.h"
 
 namespace groups_test {
 namespace {
@@ -57,6 +58,43 @@ TEST_F(AttributeSets, GroupSetsReadThroughTheFamilyShowTheDefinedGroupsOnly) {
   EXPECT_EQ(AttribSetCaptionText(Groups(), got, 100), GetLangText(kTextAll));
   AttribPropertySet(nullptr, got);
   EXPECT_TRUE(AttribSetIsEmpty(got));
+}
+
+// A user's rights are group sets declared below the attribute model: they
+// answer through the group folder all the same, in their text, in their set
+// operation and in the user's rights, and keep the bits beyond the count.
+TEST_F(AttributeSets, UsersGroupSetsAnswerForTheDefinedGroupsOnly) {
+  auto* users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
+  ASSERT_NE(users, nullptr);
+  TNodUser* user = users->GetOrCreateUser("op", kUserLevelUser, false);
+  ASSERT_NE(user, nullptr);
+  auto* view = NodCast<TNodPropAttribSet>(user->PropertyNode(kUserPropGroupView));
+  auto* cmd = NodCast<TNodPropAttribSet>(user->PropertyNode(kUserPropGroupCmd));
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(cmd, nullptr);
+  view->SetText("0-999;");
+  cmd->SetText("3;25;700;");
+  EXPECT_EQ(view->MemberCount(), 20);
+  EXPECT_EQ(view->AsText(), "0-19;");
+  EXPECT_EQ(cmd->AsText(), "3;");
+  TAttribSet got;
+  view->GetSet(got);
+  EXPECT_TRUE(AttribSetHasAll(got, 20));
+  EXPECT_FALSE(AttribSetHas(got, 20));
+  user->GetViewGroups(got);
+  EXPECT_FALSE(AttribSetHas(got, 20));
+  user->GetCmdGroups(got);
+  EXPECT_EQ(got, SetOf({3}));
+  // The stored bits stay: more groups show them again.
+  SetCount(Groups(), 30);
+  EXPECT_EQ(cmd->AsText(), "3;25;");
+  EXPECT_EQ(view->AsText(), "0-29;");
+  // The admin's select-all reads as every defined group, class groups aside.
+  TNodUser* admin = users->PrincipalUser();
+  ASSERT_NE(admin, nullptr);
+  admin->GetViewGroups(got);
+  EXPECT_FALSE(AttribSetHas(got, 30));
+  EXPECT_TRUE(AttribSetHas(got, 29));
 }
 
 TEST_F(AttributeSets, FamiliesWithoutFolderKeepEveryMember) {

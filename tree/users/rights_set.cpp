@@ -254,7 +254,15 @@ bool TNodPropAttribSet::SetValue(const TVODRecord& rec) {
   return true;
 }
 
-void TNodPropAttribSet::GetSet(TAttribSet& out) const { out = set_; }
+TAttribSetModel& AttribSetModel() {
+  static TAttribSetModel model;
+  return model;
+}
+
+void TNodPropAttribSet::GetSet(TAttribSet& out) const {
+  out = set_;
+  if (AttribSetModel().restrict_set != nullptr) AttribSetModel().restrict_set(*this, out);
+}
 
 bool TNodPropAttribSet::StoreSet(const TAttribSet& set) {
   if (set == set_) return false;
@@ -263,7 +271,10 @@ bool TNodPropAttribSet::StoreSet(const TAttribSet& set) {
   return true;
 }
 
-int32_t TNodPropAttribSet::MemberCount() const { return kAttribMemberCount; }
+int32_t TNodPropAttribSet::MemberCount() const {
+  if (AttribSetModel().member_count != nullptr) return AttribSetModel().member_count(*this);
+  return kAttribMemberCount;
+}
 
 void TNodPropAttribSet::ClearAll() { StoreSet(TAttribSet{}); }
 

@@ -17,10 +17,13 @@
 // from the empty set and never fails on malformed fields, which are lost
 // alone.
 //
-// This is the minimal form that the users need; the attribute folders
-// (groups, classes, equipment) restrict the sets to their defined members
-// and count. Until they exist, every member 0..999 counts: a stored set is
-// written and read back whole.
+// The set properties live here because the users, built below the attribute
+// model (tree/groups, which reads users), declare them. The attribute model
+// restricts every property's set to the members its family folder defines
+// and writes its text for their count, through TAttribSetModel, which it
+// installs when its classes are registered. Without it, or without the
+// family's folder, every member 0..999 counts: a stored set is written and
+// read back whole.
 #pragma once
 
 #include <array>
@@ -100,7 +103,8 @@ class TNodPropAttribSet : public TNodProperty {
   bool GetValue(TVODRecord& rec) override;
   bool SetValue(const TVODRecord& rec) override;
 
-  // The stored set restricted to the defined members of its family.
+  // The stored set restricted to the defined members of its family
+  // (AttribSetModel).
   virtual void GetSet(TAttribSet& out) const;
   // Stores a different set and announces the change; true when it changed.
   virtual bool StoreSet(const TAttribSet& set);
@@ -130,6 +134,16 @@ class TNodPropAttribSetGroupe : public TNodPropAttribSet {
  protected:
   TNodPropAttribSetGroupe() = default;
 };
+
+// What the attribute model adds to every set property (see the file
+// comment); an empty operation leaves the property's own answer.
+struct TAttribSetModel {
+  // Restricts the set read from the property to its family's members.
+  void (*restrict_set)(const TNodPropAttribSet& property, TAttribSet& set) = nullptr;
+  // The members the property's text is written for.
+  int32_t (*member_count)(const TNodPropAttribSet& property) = nullptr;
+};
+TAttribSetModel& AttribSetModel();
 
 // Enters TNodPropAttribSetGroupe under its class id.
 void RegisterRightsSetClasses();

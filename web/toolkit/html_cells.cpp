@@ -125,14 +125,14 @@ void HtmlMoveUpDownCell(TNod* row, TNod* list, int32_t up_arg, int32_t down_arg)
 }
 
 void AddMoveUpDownScript() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (!page) return;
+  // The script slots are the page's wherever the page end calls this from.
   // Button 0 is the main button (the left one) in the browsers' mouse events.
-  page->AddScriptBlockLine(
+  TBuffer& block = ScriptSlotForWrite(0);
+  block.AppendStr(
       "\r\rfunction MoveUpDown(e,el)\r{\rif(e.button==0)\r{\r"
       "if(e.shiftKey){el.href=el.href+\"UpDown=10&\";el.click();}\r"
       "else if(e.ctrlKey){el.href=el.href+\"UpDown=5&\";el.click();}\r"
-      "}\rreturn true;\r}");
+      "}\rreturn true;\r}\r");
 }
 
 void HtmlDragNodCells(uint16_t a, uint16_t b, const TNod* node, uint32_t text_id) {

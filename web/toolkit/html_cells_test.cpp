@@ -116,12 +116,15 @@ TEST_F(Cells, MoveCell) {
   EXPECT_EQ(out.substr(out.size() - 12), "</NoBR></td>");
   EXPECT_EQ(Written([&] { HtmlMoveUpDownCell(text, nullptr, 1, 2); }), "");
 
+  // The page end adds the function, with or without a current page.
+  SetCurrentPageBuffer(nullptr);
+  ClearScriptSlots();
   AddMoveUpDownScript();
-  const std::string block(ScriptSlot(0)->View());
-  EXPECT_NE(block.find("if(e.shiftKey){el.href=el.href+\"UpDown=10&\";el.click();}"),
-            std::string::npos);
-  EXPECT_NE(block.find("else if(e.ctrlKey){el.href=el.href+\"UpDown=5&\";el.click();}"),
-            std::string::npos);
+  SetCurrentPageBuffer(page.get());
+  EXPECT_EQ(ScriptSlot(0)->View(),
+            "\r\rfunction MoveUpDown(e,el)\r{\rif(e.button==0)\r{\r"
+            "if(e.shiftKey){el.href=el.href+\"UpDown=10&\";el.click();}\r"
+            "else if(e.ctrlKey){el.href=el.href+\"UpDown=5&\";el.click();}\r}\rreturn true;\r}\r");
 }
 
 TEST_F(Cells, DragCellsDropZoneAndItemButton) {

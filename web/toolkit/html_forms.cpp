@@ -50,6 +50,21 @@ std::string InQuotes(std::string_view script) {
   return out;
 }
 
+// The attribute writers of html_text.h append to the current page buffer;
+// while one of these writers runs, that is the buffer it is called on.
+class TCurrentPage {
+ public:
+  explicit TCurrentPage(THTMLBuffer* page) : previous_(CurrentPageBuffer()) {
+    SetCurrentPageBuffer(page);
+  }
+  ~TCurrentPage() { SetCurrentPageBuffer(previous_); }
+  TCurrentPage(const TCurrentPage&) = delete;
+  TCurrentPage& operator=(const TCurrentPage&) = delete;
+
+ private:
+  THTMLBuffer* previous_;
+};
+
 bool NodeEditable(const THTMLBuffer& page, const TNod* node) {
   return node && page.CanEdit && node->IsSettable();
 }
@@ -195,6 +210,7 @@ void THTMLBuffer::WriteNodValueRowId(uint32_t label_id, int32_t size,
 
 void THTMLBuffer::WriteInputRow(std::string_view label, std::string_view name, bool password,
                                 int32_t size, std::string_view value) {
+  const TCurrentPage current(this);
   const int kind = password ? 1 : 0;
   BeginLabelRow(label, 0);
   HtmlInputOpen(kind);
@@ -290,6 +306,7 @@ void THTMLBuffer::WriteImageNote(uint32_t picture, std::string_view text) {
 void THTMLBuffer::BeginSelect(int32_t size, int32_t width, bool disabled,
                               std::string_view extra_css, bool submit_on_change,
                               std::string_view name) {
+  const TCurrentPage current(this);
   WriteMarkup("<select");
   HtmlNameAttr(name);
   HtmlSizeAttr(size);
@@ -303,6 +320,7 @@ void THTMLBuffer::BeginSelect(int32_t size, int32_t width, bool disabled,
 void THTMLBuffer::WriteOptionColor(std::string_view value, std::string_view caption,
                                    std::string_view css, bool colour_as_background, int colour,
                                    bool selected) {
+  const TCurrentPage current(this);
   WriteMarkup("<option");
   if (!css.empty() || colour != 0) {
     std::string style(css);
@@ -376,6 +394,7 @@ void THTMLBuffer::WriteNodChoiceSelect(std::string_view choice, int32_t width, T
 }
 
 void THTMLBuffer::WriteNodComboInput(TNod* node, int32_t size) {
+  const TCurrentPage current(this);
   if (!node) return;
   const bool editable = NodeEditable(*this, node);
   const std::string x = NewElementId();
@@ -434,6 +453,7 @@ void THTMLBuffer::WriteFieldTextArea(int32_t cols, int32_t rows, std::string_vie
 
 void THTMLBuffer::WriteNodTextArea(int32_t cols, int32_t rows, std::string_view overflow,
                                    bool editable, TNod* node, int32_t maximum) {
+  const TCurrentPage current(this);
   if (!node) return;
   WriteMarkup("<textarea");
   HtmlNameAttr(node->FullPath());
@@ -446,6 +466,7 @@ void THTMLBuffer::WriteNodTextArea(int32_t cols, int32_t rows, std::string_view 
 
 void THTMLBuffer::WriteNodBlobTextArea(int32_t cols, int32_t rows, std::string_view overflow,
                                        bool editable, TNod* node, int32_t maximum) {
+  const TCurrentPage current(this);
   if (!node) return;
   WriteMarkup("<textarea");
   HtmlNameAttr(node->FullPath());
@@ -461,6 +482,7 @@ void THTMLBuffer::WriteNodBlobTextArea(int32_t cols, int32_t rows, std::string_v
 void THTMLBuffer::WriteNodInput(int32_t size, bool password, std::string_view placeholder,
                                 bool disabled, std::string_view autocomplete,
                                 std::string_view extra_css, TNod* node) {
+  const TCurrentPage current(this);
   if (!node) return;
   const std::string value = node->AsText();
   if (!NodeEditable(*this, node)) {
@@ -496,6 +518,7 @@ void THTMLBuffer::WriteNodInput(int32_t size, bool password, std::string_view pl
 void THTMLBuffer::WriteLabelledInput(int32_t size, bool password, std::string_view value,
                                      std::string_view name, std::string_view text,
                                      bool read_only) {
+  const TCurrentPage current(this);
   const int kind = password ? 1 : 0;
   WriteText(text);
   HtmlInputOpen(kind);
@@ -509,6 +532,7 @@ void THTMLBuffer::WriteLabelledInput(int32_t size, bool password, std::string_vi
 
 void THTMLBuffer::WriteBoolRadios(std::string_view name, std::string_view true_caption,
                                   bool value, std::string_view false_caption) {
+  const TCurrentPage current(this);
   const struct {
     std::string_view value;
     bool ticked;
@@ -526,6 +550,7 @@ void THTMLBuffer::WriteBoolRadios(std::string_view name, std::string_view true_c
 
 void THTMLBuffer::WriteCheckBox(std::string_view name, std::string_view caption, bool enabled,
                                 bool ticked) {
+  const TCurrentPage current(this);
   HtmlInputOpen(3);
   HtmlChecked(ticked);
   std::string x;
@@ -557,6 +582,7 @@ void THTMLBuffer::WriteNodCheckBox(bool enabled, TNod* node) {
 }
 
 void THTMLBuffer::WriteNodImageToggle(bool enabled, TNod* node, uint32_t picture) {
+  const TCurrentPage current(this);
   if (!node) return;
   const std::string x = NewElementId();
   WriteMarkup("\r<input type=\"image\"");
@@ -576,6 +602,7 @@ void THTMLBuffer::WriteNodImageToggle(bool enabled, TNod* node, uint32_t picture
 
 void THTMLBuffer::WriteShadedSubmitInput(std::string_view name, std::string_view value,
                                          int32_t width, int kind_index) {
+  const TCurrentPage current(this);
   static constexpr int kKinds[] = {4, 5, 6, 5};
   const int kind = kind_index >= 0 && kind_index <= 3 ? kKinds[kind_index] : 5;
   HtmlInputOpen(kind);
@@ -591,6 +618,7 @@ void THTMLBuffer::WriteShadedSubmitInput(std::string_view name, std::string_view
 
 void THTMLBuffer::WriteImgTag(std::string_view url, int32_t width, int32_t border,
                               int32_t height) {
+  const TCurrentPage current(this);
   if (url.empty()) return;
   WriteMarkup("\r<img align=\"middle\"");
   HtmlAttr("Border", Num(border));
@@ -605,6 +633,7 @@ void THTMLBuffer::WriteLibImage(uint32_t picture, std::string_view style) {
 }
 
 void THTMLBuffer::WriteLibImageHint(uint32_t picture, std::string_view title) {
+  const TCurrentPage current(this);
   BeginImageTag(picture);
   if (!title.empty() && !SmallScreen) HtmlAttr("title", title);
   CloseTag();
@@ -622,6 +651,7 @@ void THTMLBuffer::WriteImageUrl(std::string_view url) {
 void THTMLBuffer::WriteActionImage(std::string_view script, int n, std::string_view extra_css,
                                    bool size20, bool enabled, std::string_view title,
                                    std::string_view url) {
+  const TCurrentPage current(this);
   std::string style;
   if (!enabled) {
     WriteMarkup("\r<img");
@@ -653,6 +683,7 @@ void THTMLBuffer::WriteActionLibImage(std::string_view script, int n, bool enabl
 void THTMLBuffer::WriteScriptImageInput(std::string_view script, int n, bool size20,
                                         bool enabled, std::string_view title,
                                         std::string_view url) {
+  const TCurrentPage current(this);
   if (enabled) {
     HtmlInputOpen(7);
     WriteMarkup("onclick=\"" + InQuotes(script) + "\"");
@@ -674,6 +705,7 @@ void THTMLBuffer::WriteScriptImageInput(std::string_view script, int n, bool siz
 void THTMLBuffer::WritePositionedActionImage(std::string_view script, int n, int32_t height,
                                              int32_t width, int32_t top, int32_t left,
                                              std::string_view title, std::string_view url) {
+  const TCurrentPage current(this);
   if (!script.empty())
     WriteMarkup("\r<img onclick=\"" + InQuotes(script) + "\"");
   else
@@ -697,6 +729,7 @@ void THTMLBuffer::WritePositionedActionLibImage(std::string_view script, int n, 
 void THTMLBuffer::WriteDragNodLink(std::string_view id, uint32_t picture, std::string_view value,
                                    std::string_view target, std::string_view extra, int32_t arg,
                                    const TNod* node, uint32_t title_id) {
+  const TCurrentPage current(this);
   if (LinkOpen || !node) return;
   LinkOpen = true;
   WriteMarkup("<a draggable=\"false\"");
@@ -715,6 +748,7 @@ void THTMLBuffer::WriteDragNodLink(std::string_view id, uint32_t picture, std::s
 }
 
 void THTMLBuffer::WriteDragImage(uint32_t picture, std::string_view value) {
+  const TCurrentPage current(this);
   BeginImageTag(picture);
   HtmlAttr("value", value);
   WriteMarkup(HtmlDragDropAttrText());
@@ -723,6 +757,7 @@ void THTMLBuffer::WriteDragImage(uint32_t picture, std::string_view value) {
 
 void THTMLBuffer::WriteClickImage(uint32_t picture, std::string_view script,
                                   std::string_view title, std::string_view question) {
+  const TCurrentPage current(this);
   if (picture == 0) return;
   BeginImageTag(picture);
   WriteMarkup("style=\"cursor:pointer;\"");
@@ -736,6 +771,7 @@ void THTMLBuffer::WriteClickImage(uint32_t picture, std::string_view script,
 
 void THTMLBuffer::WriteConfirmSubmitImage(int n, uint32_t picture, std::string_view title,
                                           std::string_view question) {
+  const TCurrentPage current(this);
   if (picture == 0 || question.empty()) return;
   BeginImageTag(picture);
   WriteMarkup("style=\"cursor:pointer;\"");
@@ -911,6 +947,7 @@ void THTMLBuffer::WriteWindowButton(const TNod* node, int32_t arg, int32_t butto
 }
 
 void THTMLBuffer::WriteImageButton(int n, uint32_t picture, bool enabled, uint32_t title_id) {
+  const TCurrentPage current(this);
   if (enabled) {
     WriteMarkup("\r<input type=\"image\"");
     HtmlAttr("src", LibFileURLOfKind(picture, kKindGif));

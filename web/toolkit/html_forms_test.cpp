@@ -465,6 +465,16 @@ TEST_F(Forms, NodeAndPropertyRows) {
   EXPECT_EQ(Written([&] { page->WritePropRow("L", 77); }), "");
 }
 
+TEST_F(Forms, WritersFillTheBufferTheyAreCalledOn) {
+  THTMLBuffer other;
+  ClearOut();
+  other.WriteCheckBox(":a.b", {}, true, false);
+  other.WriteNodInput(10, false, {}, false, {}, {}, nullptr);
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(CurrentPageBuffer(), page.get());
+  EXPECT_NE(std::string(other.View()).find("name=\":a.b\" value=\"1\""), std::string::npos);
+}
+
 // ---- escaping ----------------------------------------------------------------------------------
 
 TEST_F(Forms, OutsideTextsCannotBreakOut) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "tree/values/links.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_test_support.h"
@@ -473,6 +474,28 @@ TEST_F(Forms, WritersFillTheBufferTheyAreCalledOn) {
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(CurrentPageBuffer(), page.get());
   EXPECT_NE(std::string(other.View()).find("name=\":a.b\" value=\"1\""), std::string::npos);
+}
+
+TEST_F(Forms, ValueAndLinkGoThroughTheInstalledLinkEditor) {
+  static std::string calls;
+  calls.clear();
+  SetHtmlLinkEditorWriter([](THTMLBuffer& p, TNod* node, bool link_mode) {
+    calls += node->GetName().Str() + (link_mode ? "+" : "-");
+    p.WriteMarkup("[editor]");
+  });
+  TNod* alias = folder->AddChild(TNodAlias::StaticClass(), "Alias", false);
+  EXPECT_EQ(Written([&] { page->WriteNodValueAndLink(alias, 0); }), "[editor]");
+  TNod* link = number->AddChild(TNodLinkR::StaticClass(), "Link", false);
+  const std::string linked = Written([&] { page->WriteNodValueAndLink(number, 5); });
+  EXPECT_EQ(calls, "Alias-Link+");
+  EXPECT_NE(linked.find("<tr><td>[editor]</td><td>"), std::string::npos);
+  EXPECT_NE(linked.find("name=\":brix.Folder1.Number\""), std::string::npos);
+  EXPECT_EQ(linked.substr(linked.size() - 18), "</td></tr></table>");
+  EXPECT_EQ(page->TableDepth, 0);
+  (void)link;
+  SetHtmlLinkEditorWriter(nullptr);
+  EXPECT_EQ(Written([&] { page->WriteNodValueAndLink(alias, 0); }), "");
+  EXPECT_EQ(Written([&] { page->WriteNodValueAndLink(nullptr, 0); }), "");
 }
 
 // ---- escaping ----------------------------------------------------------------------------------

@@ -181,7 +181,8 @@ class THTMLBuffer : public TBuffer {
   void WriteHead(TBuffer* target, std::string_view title, bool no_extras, int kind);
   void WriteHeadInline(std::string_view title, int kind);
   void WriteHeadEnd();
-  // Starts the page once (a second call does nothing); the title is escaped.
+  // Starts the page once (a second call, or one during a raw answer, does
+  // nothing); the title is escaped.
   void BeginPage(std::string_view title, uint8_t body_colour, bool no_extras, int kind);
   // Closes what is open and assembles head, scripts, body tag and body.
   void EndPage();

@@ -103,8 +103,6 @@ std::string TextOfSkin(int n) {
   return DefaultSkinValue(n);
 }
 
-void (*g_move_up_down_writer)(THTMLBuffer&) = nullptr;
-
 bool HasScript(int slot) {
   const TBuffer* b = ScriptSlot(slot);
   return b && b->Count() > 0;
@@ -124,7 +122,6 @@ std::string FrameBuildQuery() { return "?_=10.2.3_747964800"; }
 
 void SetSkinValueSource(std::string (*source)(int n)) { g_skin_source = source; }
 std::string FrameSkinValue(int n) { return TextOfSkin(n); }
-void SetMoveUpDownWriter(void (*writer)(THTMLBuffer& page)) { g_move_up_down_writer = writer; }
 
 // ---- THTMLControl -----------------------------------------------------------
 
@@ -296,11 +293,7 @@ void THTMLBuffer::BeginPage(std::string_view title, uint8_t body_colour, bool no
   PageStarted = true;
   SavedLanguage = CurrentLanguage();
   if (StationTexts().AutoLanguage()) SetLanguage(PageLanguage);
-  if (Compact) {
-    // 10 px text: the current style of the tables and rows.
-    StyleCss = "font-size:10px;";
-    StyleAttr = " style=\"" + StyleCss + "\"";
-  }
+  if (Compact) SetStyle(10, 0, false, false, false);
   if (!Head) Head = std::make_unique<TBuffer>(4096, 4096);
   Head->Clear();
   WriteHead(Head.get(), title, no_extras, kind);
@@ -432,7 +425,7 @@ std::string InlineScript(THTMLBuffer& page) {
   out += "\rgWSiteTime=\"" + FormatSecs(LocalNow(), 2) + "\";";
   if (page.NeedMoveUpDown) {
     page.NeedMoveUpDown = false;
-    if (g_move_up_down_writer) g_move_up_down_writer(page);
+    AddMoveUpDownScript();
   }
   for (int slot = 0; slot < kScriptSlotCount; ++slot) {
     const TBuffer* text = ScriptSlot(slot);
@@ -768,6 +761,7 @@ void THTMLBuffer::BeginFormPage(std::string_view title, uint32_t icon, bool scro
   if (SmallScreen) {
     WriteMarkup("<FORM height=100% METHOD=\"post\" action=\"" +
                 HtmlAttrEscapeRaw(PageURLWithQuery(*this, node, arg)) + "\">");
+    WriteSessionTokenInput();
     if (!FormTitleBar) return;
     WriteMarkup(
         "<TABLE id=\"VUMOFormBegin\" "
@@ -816,6 +810,8 @@ void THTMLBuffer::BeginFormPage(std::string_view title, uint32_t icon, bool scro
   WriteMarkup(" OnSubmit=\"WFnctScript7(event);\">");
   WriteMarkup("<input id=\"WLVID\" name=\"WLVID\" type=\"hidden\" value=\"" +
               HtmlAttrEscapeRaw(ContextList) + "\">\r");
+  // Posts to the station carry the session's request token.
+  WriteSessionTokenInput();
   if (!FormTitleBar) return;
 
   AddScript(0, "\r\rfunction WThisWinDoClose(event) {");

@@ -91,9 +91,6 @@ class THTMLControl : public TObjQueue {
 // set; until then (or for an empty answer) the skin defaults are used.
 void SetSkinValueSource(std::string (*source)(int n));
 std::string FrameSkinValue(int n);
-// The writer of the move-up/down script that the page end adds once when a
-// move cell was written (NeedMoveUpDown); the list cells set it.
-void SetMoveUpDownWriter(void (*writer)(THTMLBuffer& page));
 // The auto-refresh meta line of the page node with Arg and the query.
 std::string RefreshMetaText(const THTMLBuffer& page);
 

@@ -439,3 +439,15 @@ TEST_F(FramePage, RenderNodPageStartsFresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramePage, MoveScriptOnceWhenAMoveCellWasWritten) {
+  page->BeginPage("T", 0, false, 4);
+  page->NeedMoveUpDown = true;
+  const std::string out = Finish();
+  EXPECT_EQ(CountOf(out, "function MoveUpDown(e,el)"), 1u);
+  EXPECT_FALSE(page->NeedMoveUpDown);
+}
+
+}  // namespace

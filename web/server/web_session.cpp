@@ -283,7 +283,7 @@ uint32_t TNodSessionFolder::DrawId() const {
   return 0;
 }
 
-void TNodSessionFolder::Changed() { NotifyChange(); }
+void TNodSessionFolder::CountChanged() { NotifyChange(); }
 
 TSessionItem* TNodSessionFolder::CreateSession(TNod* owner) {
   const uint32_t id = DrawId();
@@ -293,7 +293,7 @@ TSessionItem* TNodSessionFolder::CreateSession(TNod* owner) {
   TSessionItem* raw = item.get();
   sessions_.emplace(id, std::move(item));
   order_.push_back(id);
-  Changed();
+  CountChanged();
   return raw;
 }
 
@@ -332,7 +332,7 @@ void TNodSessionFolder::FreeSession(uint32_t id) {
 bool TNodSessionFolder::KillSession(uint32_t id) {
   if (id == 0 || sessions_.find(id) == sessions_.end()) return false;
   FreeSession(id);
-  Changed();
+  CountChanged();
   return true;
 }
 
@@ -344,7 +344,7 @@ void TNodSessionFolder::KillAllBut(uint32_t id) {
     FreeSession(each);
     any = true;
   }
-  if (any) Changed();
+  if (any) CountChanged();
 }
 
 void TNodSessionFolder::KillUserSessions(const TNod* user) {
@@ -356,7 +356,7 @@ void TNodSessionFolder::KillUserSessions(const TNod* user) {
     FreeSession(each);
     any = true;
   }
-  if (any) Changed();
+  if (any) CountChanged();
 }
 
 std::vector<TSessionItem*> TNodSessionFolder::Sessions() const {
@@ -376,7 +376,7 @@ void TNodSessionFolder::Sweep() {
       ended.push_back(id);
   }
   for (uint32_t id : ended) FreeSession(id);
-  if (!ended.empty()) Changed();
+  if (!ended.empty()) CountChanged();
 }
 
 void TNodSessionFolder::DeleteRecordings() {

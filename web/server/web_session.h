@@ -180,7 +180,7 @@ class TNodSessionFolder : public TNodFolder, public TWebSessionStore {
 
  private:
   uint32_t DrawId() const;
-  void Changed();
+  void CountChanged();
   void FreeSession(uint32_t id);
   void SessionListPage(THTMLBuffer& page);
   void SessionVarsPage(THTMLBuffer& page);

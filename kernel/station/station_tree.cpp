@@ -30,7 +30,9 @@
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/values_registry.h"
+#include "web/server/firewall.h"
 #include "web/server/http_driver.h"
+#include "web/server/web_session.h"
 
 namespace {
 
@@ -348,6 +350,8 @@ void RegisterStationClasses() {
   RegisterLinksCoreClasses();
   RegisterLinksCoreProtocols();
   RegisterHttpDriver();
+  RegisterFireWallClasses();
+  RegisterSessionClasses();
   RegisterResourcesCoreClasses();
   RegisterResourcesPointsClasses();
   RegisterHardNodeClasses();

@@ -7,6 +7,7 @@
 #include "tree/users/user_folder.h"
 #include "web/server/http_driver.h"
 #include "web/server/http_request.h"
+#include "web/server/web_session.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -41,52 +42,33 @@ void ClearSessionFields(THTMLBuffer& page) {
   page.NoMenu = false;
 }
 
-// ---- session binding -------------------------------------------------------
-// MINIMAL CALL SITE: the session store and log-in live in
-// web/server/web_session.h and login.h. Until they are in, a request carries
-// no session: every request is anonymous (level 0) and a refused page
-// answers 403 instead of the log-in page.
-
-bool AttachRequestSession(THTMLBuffer& page, uint32_t session_id) {
-  (void)session_id;
-  ClearSessionFields(page);
-  return false;
-}
-
-// The session folder's page for a refused request; false when there is no
-// session folder to answer.
+// The session folder's page for a refused request (the log-in page, or the
+// log-off page that sends the whole window there); false without folder.
 bool WriteLoginPage(THTMLBuffer& page) {
-  (void)page;
-  return false;
-}
-
-// True when a POST carries the form token of the request's session.
-bool HasSessionToken(THTMLBuffer& page) {
-  (void)page;
-  return false;
+  TNodSessionFolder* folder = SessionFolder();
+  if (folder == nullptr) return false;
+  page.PageNode = folder;
+  page.FormNode = folder;
+  folder->HtmlPage(page);
+  page.EndPage();
+  return true;
 }
 
 // ---- pages the dispatcher writes itself -----------------------------------
 
+// A short page of the dispatcher's own: the title and one escaped line in a
+// fieldset.
 void WriteMinimalPage(THTMLBuffer& page, std::string_view title, std::string_view text) {
-  page.Clear();
-  page.ContentCode = 4;
-  page.WriteMarkup("<!DOCTYPE html><HTML><HEAD><TITLE>");
-  page.WriteText(title);
-  page.WriteMarkup("</TITLE></HEAD><BODY><FIELDSET>");
+  page.ResetPage(true);
+  page.BeginPage(title, 16, false, 3);
+  page.WriteMarkup("<FIELDSET>");
   page.WriteText(text);
-  page.WriteMarkup("</FIELDSET></BODY></HTML>");
+  page.WriteMarkup("</FIELDSET>");
+  page.EndPage();
 }
 
 void WriteNotFoundPage(THTMLBuffer& page) {
   WriteMinimalPage(page, "Not Found", "Not Found (404) \"" + page.RequestPath + "\"");
-}
-
-// The display flags from the query (no session keeps them).
-void DisplayFlagsFromQuery(THTMLBuffer& page) {
-  page.TScreen = TextToBoolLoose(page.GetQueryParamStr("TScreen"));
-  page.SScreen = TextToBoolLoose(page.GetQueryParamStr("SScreen"));
-  page.NoMenu = TextToBoolLoose(page.GetQueryParamStr("NoMenu"));
 }
 
 // Query parameters of a request that may not change anything: only the
@@ -163,15 +145,19 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
 
   if (node != nullptr) {
     SetCurrentPageBuffer(&page);
+    page.SetSessionUser(nullptr);
     page.ScanRequest();
-    const bool attached = AttachRequestSession(page, context.SessionId);
-    if (attached && HasNoCase(page.QueryText, "DoLogOff")) ClearSessionFields(page);
+    const bool attached = page.AttachSession(context.SessionId);
+    if (attached && HasNoCase(page.QueryText, "DoLogOff")) page.SetSessionUser(nullptr);
     if (page.SessionId == 0) ClearSessionFields(page);
-    DisplayFlagsFromQuery(page);
+    // A posted body of a session's request counts only with its token.
+    page.GuardPostedValues();
+    SyncSessionDisplayFlags(page);
     SetFolderRequestUser(RequestUser(page));
 
     const int level = page.UserLevel;
-    if (page.Arg == kArgDelete && post && level >= node->EditLevel() && HasSessionToken(page)) {
+    if (page.Arg == kArgDelete && post && level >= node->EditLevel() &&
+        page.CheckSessionToken()) {
       // Deletion: a POST with the session's token, by a user who may edit
       // the node and its parent; never the served root or a fixed node.
       TNod* parent = node->Parent();
@@ -191,9 +177,10 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
         TakeBackRef(page);
       }
       node->HtmlPage(page);
+      page.EndPage();
       if (page.LastModified > 0 && context.IfModifiedSince >= page.LastModified) {
         // The body goes; content code, status and cross-origin flag stay.
-        page.TBuffer::Clear();
+        page.ResetPage(false);
         status = 304;
       }
     } else {
@@ -202,14 +189,18 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
         if (page.Method != kHttpOptions) status = 410;
         page.TBuffer::Clear();
       } else {
-        page.Arg = 0;
-        page.SetQueryParam("LINK", page.RequestPath);
-        if (!WriteLoginPage(page)) {
+        // The log-in page itself keeps its argument.
+        if (node != SessionFolder() || page.Arg != 1) {
+          page.Arg = 0;
+          page.SetQueryParam("LINK", page.RequestPath);
+        }
+        if (page.Method != kHttpOptions && !WriteLoginPage(page)) {
           status = 403;
           WriteMinimalPage(page, "Forbidden", "Forbidden (403)");
         }
       }
     }
+    TouchRequestSession(page, page.Method);
   }
 
   if (page.StatusOverride != 0) {

@@ -13,6 +13,8 @@
 #include "links/core/protocol_registry.h"
 #include "tree/values/typed_props.h"
 #include "web/server/http_dispatch.h"
+#include "web/server/login.h"
+#include "web/server/web_session.h"
 
 namespace {
 
@@ -21,6 +23,11 @@ constexpr uint32_t kResponseStep = 512;
 constexpr uint8_t kPropFlags = 0xB7;  // saved, readable, settable
 // Answers per tick on one connection (pipelined requests beyond wait).
 constexpr int kAnswersPerTick = 16;
+// Dictionary texts: the two property names and their page labels.
+constexpr uint32_t kTextKeepAliveTimeOut = 380001;  // "KeepAliveTimeOut"
+constexpr uint32_t kTextAllowedCORsOrigins = 380065;  // "AllowedCORsOrigins"
+constexpr uint32_t kTextKeepAliveLabel = 380129;  // "Time-Out du Keep-Alive (s)"
+constexpr uint32_t kTextCorsLabel = 380193;  // "URIs Cross-Domain autorisées"
 // What a connection may hold unanswered: one whole request and a margin.
 constexpr uint32_t kPendingMargin = 65536;
 
@@ -48,16 +55,22 @@ void TMessagerieHTTP::Descriptor(TProtocolDescriptor& d) {
 
 void TMessagerieHTTP::InitProps(TNodConnexion* connection) {
   if (connection == nullptr) return;
-  if (TNod* timeout = connection->DeclareNamedChild(
-          kHttpPropKeepAliveTimeOut, TNodPropLong::StaticClass(), kPropFlags, "KeepAliveTimeOut")) {
+  if (TNod* timeout = connection->DeclareProperty(kHttpPropKeepAliveTimeOut,
+                                                  TNodPropLong::StaticClass(), kPropFlags,
+                                                  kTextKeepAliveTimeOut)) {
     timeout->SetLong(kHttpIdleDefaultSecs);
   }
-  if (TNod* origins =
-          connection->DeclareNamedChild(kHttpPropAllowedCORsOrigins,
-                                        TNodPropStoredText::StaticClass(), kPropFlags,
-                                        "AllowedCORsOrigins")) {
+  if (TNod* origins = connection->DeclareProperty(kHttpPropAllowedCORsOrigins,
+                                                  TNodPropString::StaticClass(), kPropFlags,
+                                                  kTextAllowedCORsOrigins)) {
     origins->SetText(kHttpDefaultCorsOrigins);
   }
+}
+
+void TMessagerieHTTP::Options(TNodConnexion* connection, THTMLBuffer& page) {
+  if (connection == nullptr) return;
+  page.WritePropRowId(kTextKeepAliveLabel, kHttpPropKeepAliveTimeOut);
+  page.WritePropRowId(kTextCorsLabel, kHttpPropAllowedCORsOrigins);
 }
 
 uint8_t TMessagerieHTTP::Receive(TBuffer& buffer) {
@@ -188,10 +201,16 @@ void TSocketHTTP::Answer() {
   request_->Net = Net();
   keep_alive_ = head.KeepAlive;
 
+  // The session the request names: its path prefix, an API query, a log-in
+  // by "VLOG", or the Authorization header.
+  uint32_t session = SessionOfRequest(*request_);
+  if (const uint32_t a = SessionOfAuthorization(*request_, head.AuthScheme, head.AuthText))
+    session = a;
+
   THttpDispatchContext context;
   context.ServedRoot = ServedRoot();
   context.Connexion = Connexion();
-  context.SessionId = 0;
+  context.SessionId = session;
   context.IfModifiedSince = head.IfModifiedSince;
   context.Origin = head.Origin;
   context.AuthScheme = head.AuthScheme;

@@ -109,6 +109,8 @@ class TMessagerieHTTP : public TMessagerieMono {
   static uint16_t Kinds() { return kHttpConnectionKinds; }
   // Declares KeepAliveTimeOut (30) and AllowedCORsOrigins on the connection.
   static void InitProps(TNodConnexion* connection);
+  // The rows of the two properties on the connection's page.
+  static void Options(TNodConnexion* connection, THTMLBuffer& page);
   uint8_t Receive(TBuffer& buffer) override;
 
  protected:

@@ -207,7 +207,7 @@ TEST_F(WebSystem, KeepAliveServesRequestsInTurnOnOneConnection) {
 
 TEST_F(WebSystem, PipelinedRequestsAreAnsweredInOrderAndABodyIsNotTheNextRequest) {
   TRawClient c(Port());
-  const std::string body = "GET /hidden HTTP/1.1\r\n\r\n";
+  const std::string body = "GET /zzsmuggled HTTP/1.1\r\n\r\n";
   c.Send("POST /p1 HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
          body + "GET /p2 HTTP/1.1\r\n\r\nGET /p3 HTTP/1.1\r\n\r\n");
   const auto r = c.Responses(3);
@@ -215,7 +215,7 @@ TEST_F(WebSystem, PipelinedRequestsAreAnsweredInOrderAndABodyIsNotTheNextRequest
   EXPECT_NE(r[0].find("&quot;/p1&quot;"), std::string::npos) << r[0];
   EXPECT_NE(r[1].find("&quot;/p2&quot;"), std::string::npos) << r[1];
   EXPECT_NE(r[2].find("&quot;/p3&quot;"), std::string::npos) << r[2];
-  EXPECT_EQ(c.Got().find("hidden"), std::string::npos);
+  EXPECT_EQ(c.Got().find("zzsmuggled"), std::string::npos) << c.Got();
   EXPECT_TRUE(c.StaysOpen());
 }
 

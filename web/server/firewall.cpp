@@ -1,0 +1,108 @@
+#include "web/server/firewall.h"
+
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/vod_record.h"
+#include "tree/core/class_registry.h"
+#include "tree/users/user.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+constexpr uint8_t kPropFlags = 0xB7;  // saved, readable, settable
+constexpr uint32_t kTextAuthorization = 6131;
+constexpr int kButtonBack = 19;
+
+// The choice text of the levels 0 up to the user's own: "n=name" items
+// separated by '|', '#' before the current one.
+std::string LevelChoiceText(int user_level, int current) {
+  std::string text;
+  for (int level = 0; level <= user_level && level <= kLevelTop; ++level) {
+    if (!text.empty()) text += '|';
+    if (level == current) text += '#';
+    text += std::to_string(level) + "=" + std::string(GetLangText(UserLevelTextId(level)));
+  }
+  return text;
+}
+
+}  // namespace
+
+BRIXY_NOD_CLASS_DEFINE(TNodFolderFireWall, TNodFolder)
+
+void TNodFolderFireWall::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtNone, kClassIdFolderFireWall);
+}
+
+void TNodFolderFireWall::Action(int action) {
+  TNodFolder::Action(action);
+  if (action != kActCreate) return;
+  read_level_ = kLevelTop;
+  write_level_ = kLevelTop;
+  DeclareProperty(kFireWallPropRead, TNodPropUserKind::StaticClass(), kPropFlags, 0);
+  DeclareProperty(kFireWallPropWrite, TNodPropUserKind::StaticClass(), kPropFlags, 0);
+}
+
+TNodName TNodFolderFireWall::PropertyName(int32_t index) const {
+  switch (index) {
+    case kFireWallPropRead: return TNodName("ReadAcces");
+    case kFireWallPropWrite: return TNodName("WriteAcces");
+    default: return TNodFolder::PropertyName(index);
+  }
+}
+
+bool TNodFolderFireWall::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kFireWallPropRead: MakeValueSmall(rec, read_level_); return true;
+    case kFireWallPropWrite: MakeValueSmall(rec, write_level_); return true;
+    default: return TNodFolder::GetProperty(index, rec);
+  }
+}
+
+bool TNodFolderFireWall::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kFireWallPropRead: PutSmallClamped(index, rec, read_level_, kLevelTop, 0); return true;
+    case kFireWallPropWrite: PutSmallClamped(index, rec, write_level_, kLevelTop, 0); return true;
+    default: return TNodFolder::SetProperty(index, rec);
+  }
+}
+
+void TNodFolderFireWall::HtmlPage(THTMLBuffer& page) {
+  if (page.LastCommand() == kButtonBack && Parent() != nullptr) {
+    Parent()->HtmlPage(page);
+    return;
+  }
+  page.Clear();
+  const std::string name(GetName().View());
+  if (page.UserLevel >= kLevelTop) {
+    page.BeginFormPage(GetLangText(kTextAuthorization), 0, false, true, 0, 0,
+                       ActionBit(kActionRefresh) | ActionBit(kActionCancel) |
+                           ActionBit(kActionEnable) | ActionBit(kActionBack),
+                       0, this);
+    page.BeginFormTable(0, 0);
+    page.WriteChoiceRow(PropertyName(kFireWallPropRead).View(),
+                        LevelChoiceText(page.UserLevel, read_level_),
+                        PropertyNode(kFireWallPropRead), 0);
+    page.WriteChoiceRow(PropertyName(kFireWallPropWrite).View(),
+                        LevelChoiceText(page.UserLevel, write_level_),
+                        PropertyNode(kFireWallPropWrite), 0);
+    page.EndTable();
+    page.EndFieldset();
+    page.BeginFieldset(name, 0);
+  } else {
+    page.BeginFormPage(name, 0, false, false, 0, 0,
+                       ActionBit(kActionRefresh) | ActionBit(kActionBack), 0, this);
+  }
+  page.BeginTable(0, 0, 0, "");
+  for (TNod* child = FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (child == PropertyNode(kFireWallPropRead) || child == PropertyNode(kFireWallPropWrite))
+      continue;
+    page.WriteNodLink(child, 0, "", child->GetName().View(), "", child->IconID(), 0);
+    HtmlBr();
+  }
+  page.EndTable();
+}
+
+void RegisterFireWallClasses() { RegisterNodClass(TNodFolderFireWall::StaticClass()); }

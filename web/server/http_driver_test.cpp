@@ -1,0 +1,167 @@
+// The HTTP driver on the LAN over loopback: a server connection of protocol
+// 8, the test's own socket as the browser. Answers split over ticks by a
+// full channel, pipelined requests, the idle time-out on the tick clock,
+// and the connection's properties.
+#include "web/server/http_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "links/core/lan_test_support.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
+
+namespace {
+
+using links_test::LanFixture;
+using links_test::TPeer;
+
+// A public page whose body is size bytes of its argument's letter.
+class TBigPage : public TNodFolder {
+  BRIXY_NOD_CLASS(TBigPage)
+
+ public:
+  void HtmlPage(THTMLBuffer& page) override {
+    page.BeginRaw();
+    page.WriteMarkup(std::string(size, char('a' + page.Arg % 26)));
+    page.EndRaw();
+  }
+  uint32_t size = 10;
+
+ protected:
+  TBigPage() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TBigPage, TNodFolder)
+
+class HttpDriver : public LanFixture {
+ protected:
+  void SetUp() override {
+    LanFixture::SetUp();
+    RegisterHttpDriver();
+    page = static_cast<TBigPage*>(root->AddChild(TBigPage::StaticClass(), "Big", true));
+    page->SetViewLevel(0);
+    server = AddTcp("HTTP", kProtocolHTTP, kCnxModeMultiServer);
+    server->SetBoolean(true);
+    ASSERT_TRUE(RunUntil([&] { return ListenPort(server) != 0; }));
+    ASSERT_TRUE(peer.Connect(ListenPort(server)));
+  }
+  void TearDown() override {
+    server->SetBoolean(false);
+    Pass();
+    UnregisterProtocolClass(kProtocolHTTP);
+    LanFixture::TearDown();
+  }
+  // Runs the loop until the peer holds count whole answers (or ended).
+  std::vector<std::string> Answers(size_t count) {
+    std::vector<std::string> out;
+    RunUntil([&] {
+      peer.Pump();
+      out = Split();
+      return out.size() >= count || peer.eof;
+    });
+    return out;
+  }
+  std::vector<std::string> Split() const {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (;;) {
+      const size_t end = peer.got.find("\r\n\r\n", at);
+      if (end == std::string::npos) return out;
+      const size_t cl = peer.got.find("Content-Length:", at);
+      const size_t length = cl < end ? std::stoul(peer.got.substr(cl + 15)) : 0;
+      if (peer.got.size() < end + 4 + length) return out;
+      out.push_back(peer.got.substr(at, end + 4 + length - at));
+      at = end + 4 + length;
+    }
+  }
+
+  TBigPage* page = nullptr;
+  TNodConnexionTCP* server = nullptr;
+  TPeer peer;
+};
+
+TEST_F(HttpDriver, TheConnectionCarriesItsTwoProperties) {
+  EXPECT_EQ(server->PropertyNode(kHttpPropKeepAliveTimeOut)->GetName().Str(),
+            "KeepAliveTimeOut");
+  EXPECT_EQ(server->PropertyNode(kHttpPropAllowedCORsOrigins)->GetName().Str(),
+            "AllowedCORsOrigins");
+  EXPECT_EQ(HttpIdleSecsOf(server), 30);
+  EXPECT_EQ(HttpCorsOriginsOf(server), "");
+  struct Case {
+    int32_t set;
+    int32_t used;
+  };
+  for (const Case& c : {Case{0, 5}, Case{4, 5}, Case{60, 60}, Case{901, 900}, Case{-7, 5}}) {
+    server->PropertyNode(kHttpPropKeepAliveTimeOut)->SetLong(c.set);
+    EXPECT_EQ(HttpIdleSecsOf(server), c.used) << c.set;
+  }
+  EXPECT_EQ(HttpIdleSecsOf(nullptr), 30);
+}
+
+TEST_F(HttpDriver, LargeAnswersToPipelinedRequestsArriveWholeAndInOrder) {
+  // Three answers of 300 KB: the channel's output fills up, the rest of
+  // each answer waits for later ticks, the next request waits its turn.
+  page->size = 300000;
+  ASSERT_TRUE(peer.Send("GET /Big-0 HTTP/1.1\r\n\r\nGET /Big-1 HTTP/1.1\r\n\r\n"
+                        "HEAD /Big-2 HTTP/1.1\r\n\r\nGET /Big-3 HTTP/1.1\r\n\r\n"));
+  std::vector<std::string> got;
+  ASSERT_TRUE(RunUntil([&] {
+    peer.Pump();
+    got = Split();
+    // The HEAD answer says 0 and carries nothing.
+    return got.size() >= 4 || peer.eof;
+  }, 20000));
+  ASSERT_EQ(got.size(), 4u);
+  const char letters[] = {'a', 'b', 0, 'd'};
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(got[size_t(i)].rfind("HTTP/1.1 200 Ok\r\n", 0), 0u);
+    const std::string body = got[size_t(i)].substr(got[size_t(i)].find("\r\n\r\n") + 4);
+    EXPECT_EQ(body, std::string(300000, letters[i])) << i;
+  }
+  EXPECT_NE(got[2].find("Content-Length:0\r\n"), std::string::npos);
+  EXPECT_EQ(got[2].substr(got[2].size() - 4), "\r\n\r\n");
+  EXPECT_FALSE(peer.eof);
+}
+
+TEST_F(HttpDriver, AnIdleRequestIsClosedAfterTheKeepAliveTimeOut) {
+  server->PropertyNode(kHttpPropKeepAliveTimeOut)->SetLong(5);
+  TPeer second;
+  ASSERT_TRUE(second.Connect(ListenPort(server)));
+  // Each loop tick is a second of the station's clock.
+  tick_ms = 1000;
+  // The first peer (made before the change) keeps 30 s; the second sends
+  // half a header and stalls: it is let go after 5 s without new bytes.
+  ASSERT_TRUE(second.Send("GET /Big HTTP/1.1\r\nHo"));
+  int ticks = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    ++ticks;
+    second.Pump();
+    return second.eof;
+  }, 20000));
+  EXPECT_GE(ticks, 5);
+  EXPECT_EQ(second.got, "");
+  // A kept-alive connection waiting for its next request is let go too.
+  TPeer third;
+  ASSERT_TRUE(third.Connect(ListenPort(server)));
+  ASSERT_TRUE(third.Send("GET /Big HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(RunUntil([&] {
+    third.Pump();
+    return third.eof;
+  }, 20000));
+  EXPECT_EQ(third.got.rfind("HTTP/1.1 200 Ok\r\n", 0), 0u);
+}
+
+TEST_F(HttpDriver, AnAnswerGoesOnlyAfterTheWholeBody) {
+  ASSERT_TRUE(peer.Send("POST /Big HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345"));
+  for (int i = 0; i < 5; ++i) {
+    Pass();
+    loop->RunUntil([] { return false; }, 20);
+    peer.Pump();
+  }
+  EXPECT_EQ(peer.got, "");
+  ASSERT_TRUE(peer.Send("67890GET /Big HTTP/1.1\r\n\r\n"));
+  EXPECT_EQ(Answers(2).size(), 2u);
+}
+
+}  // namespace

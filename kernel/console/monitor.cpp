@@ -10,6 +10,7 @@
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
+#include "kernel/host/hard.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -598,7 +599,9 @@ void TMonitor::Info() {
   line("SKIND", Dec(h.ProductKind));
   line("SOPTION", Dec(h.ProductOptions));
   Print("\r\n DATES:");
-  line("RESET", FormatSecs(LocalNow() - UptimeSecs(), 2));
+  const THard* hard = Hard();
+  line(hard != nullptr && hard->WatchdogRestart() ? "W.DOG" : "RESET",
+       FormatSecs(LocalNow() - UptimeSecs(), 2));
   line("NOW!", FormatSecs(LocalNow(), 2) + " (" + Dec(NowMs() % 1000u, 4) + ")");
   Prompt();
 }

@@ -249,6 +249,55 @@ TEST_F(WebSystem, MalformedRequestsAreRefusedAndTheConnectionCloses) {
   EXPECT_EQ(nc.rfind("HTTP/1.1 501 Not Implemented\r\n", 0), 0u) << nc;
 }
 
+// The anonymous answer of a refused page: the whole window goes to the
+// log-in page.
+bool SentToLogin(const std::string& page) {
+  return page.find("/System/Session-1") != std::string::npos;
+}
+
+std::string SessionPrefixIn(const std::string& page) {
+  const size_t at = page.find("/VSID");
+  return at == std::string::npos ? std::string() : page.substr(at, 15);
+}
+
+TEST_F(WebSystem, AnonymousRequestsAreSentToTheLoginPage) {
+  const std::string out = Shell("curl -s --max-time 10 " + Url("/System"));
+  EXPECT_TRUE(SentToLogin(out)) << out;
+  EXPECT_NE(out.find("LINK=%2FSystem"), std::string::npos) << out;
+  const std::string login = Shell("curl -s --max-time 10 " + Url("/System/Session-1"));
+  EXPECT_NE(login.find("C_00010001"), std::string::npos) << login;
+  EXPECT_NE(login.find("C_00010002"), std::string::npos);
+}
+
+TEST_F(WebSystem, LogInByTheFormThenUseAndEndTheSession) {
+  const std::string in = Shell(
+      "curl -s --max-time 10 -d 'C_00010001=Admin&C_00010002=.&BP_12=1' " +
+      Url("/System/Session-1"));
+  const std::string prefix = SessionPrefixIn(in);
+  ASSERT_EQ(prefix.size(), 15u) << in;
+  const std::string page = Shell("curl -s -i --max-time 10 " + Url(prefix + "/System"));
+  EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 Ok") << page;
+  EXPECT_FALSE(SentToLogin(page)) << page;
+  // Log-off ends the session: the same prefix is anonymous afterwards.
+  Shell("curl -s --max-time 10 '" + Url(prefix + "/System?DoLogOff") + "'");
+  EXPECT_TRUE(SentToLogin(Shell("curl -s --max-time 10 " + Url(prefix + "/System"))));
+}
+
+TEST_F(WebSystem, LogInByBasicAuthorizationAndByVlog) {
+  EXPECT_FALSE(SentToLogin(Shell("curl -s --max-time 10 -u Admin:. " + Url("/System"))));
+  EXPECT_FALSE(SentToLogin(Shell("curl -s --max-time 10 '" + Url("/System?VLOG=Admin:.") + "'")));
+}
+
+// Last of the log-in tests: a failure puts the address in back-off.
+TEST_F(WebSystem, WrongPasswordsLogNobodyIn) {
+  const std::string wrong = Shell(
+      "curl -s --max-time 10 -d 'C_00010001=Admin&C_00010002=no&BP_12=1' " +
+      Url("/System/Session-1"));
+  EXPECT_EQ(SessionPrefixIn(wrong), "") << wrong;
+  EXPECT_TRUE(SentToLogin(Shell("curl -s --max-time 10 -u Admin:wrong " + Url("/System"))));
+  EXPECT_TRUE(SentToLogin(Shell("curl -s --max-time 10 '" + Url("/System?VLOG=Admin:x") + "'")));
+}
+
 TEST_F(WebSystem, TheStationStillServesAfterItAll) {
   const std::string out = Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 " + Url("/x"));
   EXPECT_EQ(out, "404");

@@ -30,6 +30,7 @@
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/values_registry.h"
+#include "web/gui/library_files.h"
 #include "web/server/firewall.h"
 #include "web/server/http_driver.h"
 #include "web/server/web_session.h"
@@ -350,6 +351,7 @@ void RegisterStationClasses() {
   RegisterLinksCoreClasses();
   RegisterLinksCoreProtocols();
   RegisterHttpDriver();
+  RegisterWebGuiClasses();
   RegisterFireWallClasses();
   RegisterSessionClasses();
   RegisterResourcesCoreClasses();

@@ -60,7 +60,10 @@ TEST_F(StationFixture, AFirstStartGivesTheSkeletonInItsOrderAllRunning) {
   EXPECT_EQ(root->FirstChild()->RawFlags(), 0x87);
   // Declared 0xB7; its start clears "settable" (its value is never written).
   EXPECT_EQ(root->ChildAt(2)->RawFlags() & 0x7F, 0x17);
-  EXPECT_EQ(ChildNames(root->ChildAt(3)), (std::vector<std::string>{"WebService", "ActiveX"}));
+  EXPECT_EQ(ChildNames(root->ChildAt(3)),
+            (std::vector<std::string>{"ReadAcces", "WriteAcces", "LIB~GIF", "LIB~JPG", "LIB~PNG",
+                                      "LIB~ICO", "LIB~JS", "LIB~CAB", "LIB~CSS", "LIB~HTM", "IMG",
+                                      "VIL", "VIL~GIF", "WebService", "ActiveX"}));
   EXPECT_NE(root->FindByPath(":WEB.ActiveX.Param"), nullptr);
   EXPECT_EQ(root->ChildAt(3)->ClassID(), 8);
 

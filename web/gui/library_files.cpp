@@ -12,6 +12,7 @@
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/standard_classes.h"
 #include "web/gui/web_folder.h"
@@ -102,7 +103,7 @@ void (*g_explorer_page)(THTMLBuffer& page, int32_t arg) = nullptr;
 
 }  // namespace
 
-BRIXY_NOD_CLASS_DEFINE(TNodFolderWEB, TNodFolder)
+BRIXY_NOD_CLASS_DEFINE(TNodFolderWEB, TNodFolderFireWall)
 BRIXY_NOD_CLASS_DEFINE(TNodVarLIB, TNodMajor)
 BRIXY_NOD_CLASS_DEFINE(TNodVIL, TNodVarLIB)
 
@@ -120,7 +121,7 @@ void TNodFolderWEB::Describe(TNodDescriptor& d) {
 }
 
 void TNodFolderWEB::Action(int action) {
-  TNodFolder::Action(action);
+  TNodFolderFireWall::Action(action);
   if (action == kActCreate) {
     for (const TLibChild& c : kChildren) {
       const TNodClass& cls = c.index == 11  ? TNodVIL::StaticClass()
@@ -133,7 +134,9 @@ void TNodFolderWEB::Action(int action) {
   } else if (action == kActStart) {
     // Library files and pictures need no log-in; the rest of the folder
     // needs at least level 1.
-    SetViewLevel(1);
+    TVODRecord level;
+    MakeValueLong(level, 1);
+    SetProperty(kFireWallPropRead, level);
   } else if (action == kActRelease) {
     // The children are gone by now: compared, never read.
     if (g_vil_folder == vil_folder_) g_vil_folder = nullptr;

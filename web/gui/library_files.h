@@ -20,11 +20,13 @@
 #include <string_view>
 
 #include "tree/core/node.h"
+#include "web/server/firewall.h"
 
 class THTMLBuffer;
 
-// The WEB folder.
-class TNodFolderWEB : public TNodFolder {
+// The WEB folder: a firewall folder (its two levels guard what lies below)
+// whose read level is 1 at each start.
+class TNodFolderWEB : public TNodFolderFireWall {
   BRIXY_NOD_CLASS(TNodFolderWEB)
 
  public:

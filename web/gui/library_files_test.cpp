@@ -37,12 +37,16 @@ class LibraryFiles : public page_test::PageFixture {
 TEST_F(LibraryFiles, FolderChildrenAndLevels) {
   const char* names[] = {"LIB~GIF", "LIB~JPG", "LIB~PNG", "LIB~ICO", "LIB~JS", "LIB~CAB",
                          "LIB~CSS", "LIB~HTM", "IMG",     "VIL",     "VIL~GIF"};
-  for (int i = 0; i < 11; ++i) {
-    TNod* child = web->PropertyNode(i + 1);
-    ASSERT_NE(child, nullptr) << names[i];
-    EXPECT_EQ(child->GetName().Str(), names[i]);
+  // After the two level properties, in this order.
+  TNod* child = web->ChildByName("WriteAcces");
+  ASSERT_NE(child, nullptr);
+  for (const char* name : names) {
+    child = child->NextSibling();
+    ASSERT_NE(child, nullptr) << name;
+    EXPECT_EQ(child->GetName().Str(), name);
   }
   EXPECT_EQ(web->ViewLevel(), 1);
+  EXPECT_EQ(web->EditLevel(), 4);
   EXPECT_EQ(web->ChildByName("LIB~JS")->ViewLevel(), 0);
   EXPECT_EQ(VILNode(), web->ChildByName("VIL~GIF"));
   EXPECT_EQ(VILFolder(), web->ChildByName("VIL"));

@@ -11,6 +11,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
+#include "kernel/flash/flash_store.h"
 #include "tree/core/node.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -50,11 +51,6 @@ std::string Replace(std::string_view text, char from, char to) {
   for (char& c : out)
     if (c == from) c = to;
   return out;
-}
-
-std::string LastField(std::string_view text, char sep) {
-  const size_t p = text.find_last_of(sep);
-  return std::string(p == std::string_view::npos ? text : text.substr(p + 1));
 }
 
 bool StartsWith(const TBuffer* b, std::string_view bytes, size_t at = 0) {
@@ -295,23 +291,6 @@ void TNodWebResFile::HtmlPage(THTMLBuffer& page) {
 
 // ---- name helpers ------------------------------------------------------------------------
 
-bool FileNameToNodName(std::string_view file_name, std::string& node_name,
-                       std::string& extension) {
-  node_name.clear();
-  bool maps = false;
-  if (file_name.size() < 20 && file_name != "." && file_name != "..") {
-    const std::string tilded = Replace(file_name, '.', '~');
-    const std::string clean = Cut(CleanNodName(tilded), 19);
-    maps = !clean.empty() && clean == tilded;
-    if (maps) node_name = clean;
-  }
-  extension = maps ? LastField(node_name, '~') : LastField(file_name, '.');
-  if (!maps && file_name.find('.') == std::string_view::npos) extension.clear();
-  if (maps && node_name.find('~') == std::string::npos) extension.clear();
-  extension = Cut(extension, 7);
-  return maps;
-}
-
 std::string FreeFolderName(const TNod* node) {
   if (!node) return {};
   for (int n = 1; n <= 99; ++n) {
@@ -381,7 +360,11 @@ TNod* CreateWebFileNod(std::string_view path, TNod* folder) {
   if (node_name.empty()) return nullptr;
   const uint8_t code = ContentCodeOfExt(extension);
   const bool picture = code == 3 || (code >= 5 && code <= 8);
-  const TNodClass& cls = picture ? TNodWEBFileImg::StaticClass() : TNodWEBFile::StaticClass();
+  const bool in_store = folder->IsA(TNodFlashDisk::StaticClass()) ||
+                        folder->AncestorOfClass(TNodFlashDisk::StaticClass()) != nullptr;
+  const TNodClass& cls = in_store ? TNodFlashFile::StaticClass()
+                         : picture ? TNodWEBFileImg::StaticClass()
+                                   : TNodWEBFile::StaticClass();
   TNod* node = folder->ChildByName(node_name);
   if (node) {
     if (&node->Class() != &cls) return nullptr;

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/flash/flash_store.h"
 #include "tree/values/variables.h"
 
 class TBuffer;
@@ -171,13 +172,11 @@ class TNodWebResFile : public TNodForWEB {
 
 // ---- name helpers -----------------------------------------------------------
 
-// Whether the file name maps to a node name (see the file comment); the
-// extension is the last "~" field of the node name when it maps, else the
-// last "." field of the file name; 7 characters at most.
-bool FileNameToNodName(std::string_view file_name, std::string& node_name,
-                       std::string& extension);
+// File names map to node names with FileNameToNodName of the flash store
+// (kernel/flash/flash_store.h), which the store's own files share.
 // The file node for the last "/" element of the path in the folder, made
-// started when missing; nil without folder, without a usable name, or when a
+// started when missing (inside a flash store, a stored file of the store);
+// nil without folder, without a usable name, or when a
 // child of that name is of another class.
 TNod* CreateWebFileNod(std::string_view path, TNod* folder);
 // The folder node of that name in parent, made started when missing.

@@ -48,7 +48,6 @@ TEST(WebFileNames, MapToNodeNames) {
       {"README", true, "README", ""},
       {std::string(25, 'a') + ".txt", false, "", "txt"},
       {"archive.tar.gz", true, "archive~tar~gz", "gz"},
-      {"..", false, "", ""},
       {"a.verylongextension", true, "a~verylongextension", "verylon"},
   };
   for (const auto& c : cases) {

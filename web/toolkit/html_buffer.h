@@ -390,6 +390,8 @@ class THTMLBuffer : public TBuffer {
   void WritePropToggleRowId(uint32_t label_id, int32_t n, uint32_t picture, bool enabled);
   // Label id 0: no label cell, the row opens with "<tr><td>".
   void WritePropLinkedRowId(uint32_t label_id, int32_t n, int32_t width);
+  // The path editor of the explorer (SetHtmlNodPathEditorWriter).
+  void WritePathPropRowId(uint32_t label_id, int32_t n, int32_t width);
   void WriteImageRow(std::string_view label, uint32_t picture);
   void WriteNodLinkRow(std::string_view label, const TNod* node, int32_t arg, uint32_t picture,
                        std::string_view extra);
@@ -711,6 +713,11 @@ int32_t ColorFromText(std::string_view text, int32_t fallback);
 std::string ColorToText(int32_t colour);
 // "color:#RRGGBB;" or "background-color:#RRGGBB;"; empty for -1.
 std::string ColorToCSS(int32_t colour, bool background);
+
+// The editor of a path property, written by the explorer folder's layer
+// (text input and explorer icon); nothing until it is installed.
+using THtmlNodPathEditorWriter = void (*)(THTMLBuffer& page, TNod* node, int32_t width);
+void SetHtmlNodPathEditorWriter(THtmlNodPathEditorWriter writer);
 
 // The URL of skin property n of the active skin (a picture); empty until
 // the skins install their source.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "web/toolkit/html_session_store.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
@@ -289,6 +290,42 @@ TEST_F(LinksTest, StyleToCSS) {
   ClearOut();
   page->WriteStyleAttr(cases[0].style, false);
   EXPECT_EQ(Out(), " style=\"font-size:12px;\"");
+}
+
+// A session whose variable "AR" is as set.
+struct TVarStore : TWebSessionStore {
+  uint32_t OpenSession(TNodUser*) override { return 0; }
+  bool EndSession(uint32_t) override { return false; }
+  TNod* SessionOwner(uint32_t) const override { return nullptr; }
+  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
+  bool HasSessionVar(uint32_t, std::string_view name) const override { return name == "AR" && on; }
+  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
+  bool GetSessionVar(uint32_t, std::string_view name, std::string& value) const override {
+    if (name != "AR" || !on) return false;
+    value = "1";
+    return true;
+  }
+  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
+  std::string SessionToken(uint32_t) const override { return {}; }
+  bool on = false;
+};
+
+TEST_F(LinksTest, AutoRefreshToggleFollowsTheSessionVariable) {
+  TVarStore store;
+  SetWebSessionStore(&store);
+  page->SessionId = 3;
+  page->WriteAutoRefreshToggle("AR", 15, 8);
+  EXPECT_EQ(page->RefreshSecs, 0);
+  ASSERT_TRUE(page->TitleButtons);
+  EXPECT_NE(std::string(page->TitleButtons->View()).find(LibFileURL(16653)), std::string::npos);
+  EXPECT_NE(std::string(page->TitleButtons->View()).find("BP_8"), std::string::npos);
+
+  store.on = true;
+  page->TitleButtons->Clear();
+  page->WriteAutoRefreshToggle("AR", 15, 8);
+  EXPECT_EQ(page->RefreshSecs, 15);
+  EXPECT_NE(std::string(page->TitleButtons->View()).find(LibFileURL(16153)), std::string::npos);
+  SetWebSessionStore(nullptr);
 }
 
 TEST_F(LinksTest, SkinPicturesComeFromTheInstalledSource) {

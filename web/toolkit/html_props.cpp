@@ -25,7 +25,11 @@ std::string_view TextOfId(uint32_t id) { return id == 0 ? std::string_view() : G
 
 const std::string kFieldSpacer = "&nbsp;&nbsp;&nbsp;&nbsp;";
 
+THtmlNodPathEditorWriter g_path_editor = nullptr;
+
 }  // namespace
+
+void SetHtmlNodPathEditorWriter(THtmlNodPathEditorWriter writer) { g_path_editor = writer; }
 
 // ---- value writer ---------------------------------------------------------------
 
@@ -127,6 +131,14 @@ void THTMLBuffer::WritePropLinkedRowId(uint32_t label_id, int32_t n, int32_t wid
   else
     BeginLabelRow(GetLangText(label_id), 0);
   WriteNodValueAndLink(prop, width);
+  EndLabelRow();
+}
+
+void THTMLBuffer::WritePathPropRowId(uint32_t label_id, int32_t n, int32_t width) {
+  TNod* prop = PageNode ? PageNode->PropertyNode(n) : nullptr;
+  if (prop == nullptr) return;
+  BeginLabelRow(TextOfId(label_id), 0);
+  if (g_path_editor != nullptr) g_path_editor(*this, prop, width);
   EndLabelRow();
 }
 

@@ -196,6 +196,23 @@ TEST_F(PropsTest, LabelRows) {
   EXPECT_EQ(Out(), "");
 }
 
+TEST_F(PropsTest, LinkedAndPathRows) {
+  page->WritePropLinkedRowId(0, kLong, 10);
+  EXPECT_EQ(Out(), "<tr><td>\r<input type=\"text\" name=\"" + Path(kLong) +
+                       "\" value=\"5\" size=\"10\"></td></tr>");
+  ClearOut();
+  page->WritePathPropRowId(4824, kText, 10);  // no explorer: an empty value cell
+  EXPECT_EQ(Out(), Row("Name", ""));
+  SetHtmlNodPathEditorWriter([](THTMLBuffer& p, TNod* node, int32_t width) {
+    p.WriteMarkup("[" + node->FullPath() + " " + std::to_string(width) + "]");
+  });
+  ClearOut();
+  page->WritePathPropRowId(4824, kText, 10);
+  page->WritePathPropRowId(4824, 77, 10);
+  SetHtmlNodPathEditorWriter(nullptr);
+  EXPECT_EQ(Out(), Row("Name", "[" + Path(kText) + " 10]"));
+}
+
 TEST_F(PropsTest, ChoiceRowSelectsTheMarkedOption) {
   page->WritePropChoiceRow("C", kSmall, "1=One|#2=Two|3=Three", 80);
   const std::string out = Out();

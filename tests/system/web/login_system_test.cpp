@@ -1,0 +1,124 @@
+// Log-in to the station's web interface from outside, with curl: the login
+// form, HTTP Basic (one session per user and address, reused), the "VLOG"
+// query parameter, the session prefix on the pages, log-off, and posted
+// values refused without the session's request token.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <regex>
+#include <string>
+
+#include "station_process.h"
+
+namespace {
+
+using namespace station_system;
+
+class LoginSystem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TStationDir();
+    ASSERT_TRUE(dir_->WriteConfig("LOGINTEST"));
+    station_ = new TStationProcess(*dir_);
+    ready_ = station_->WaitReady();
+  }
+  static void TearDownTestSuite() {
+    if (station_ != nullptr) {
+      station_->Signal(SIGKILL);
+      station_->Wait(30s);
+    }
+    delete station_;
+    delete dir_;
+    station_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
+    ASSERT_TRUE(station_->Running());
+  }
+  static std::string Url(std::string_view path) {
+    return "http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path);
+  }
+
+  static TStationDir* dir_;
+  static TStationProcess* station_;
+  static bool ready_;
+};
+
+TStationDir* LoginSystem::dir_ = nullptr;
+TStationProcess* LoginSystem::station_ = nullptr;
+bool LoginSystem::ready_ = false;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+std::string Curl(const std::string& args) { return Shell("curl -s --max-time 10 " + args); }
+
+// The first session prefix a page names; empty when none.
+std::string PrefixIn(const std::string& page) {
+  std::smatch m;
+  static const std::regex prefix("/VSID[0-9]{10}");
+  return std::regex_search(page, m, prefix) ? m.str() : std::string();
+}
+
+bool IsLoginRedirect(const std::string& page) {
+  return page.find("Session-1") != std::string::npos &&
+         page.find("_top") != std::string::npos;
+}
+
+TEST_F(LoginSystem, AnonymousRequestsGoToTheLoginPage) {
+  const std::string page = Curl("'" + Url("/System") + "'");
+  EXPECT_TRUE(IsLoginRedirect(page)) << page;
+  EXPECT_EQ(PrefixIn(page), "");
+  const std::string form = Curl("'" + Url("/System/Session-1") + "'");
+  EXPECT_NE(form.find("C_00010001"), std::string::npos) << form;
+  EXPECT_NE(form.find("type=\"password\""), std::string::npos) << form;
+}
+
+TEST_F(LoginSystem, TheFormLogsInAndThePrefixOpensThePages) {
+  const std::string answer =
+      Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' '" + Url("/System/Session-1") + "'");
+  const std::string prefix = PrefixIn(answer);
+  ASSERT_FALSE(prefix.empty()) << answer;
+  EXPECT_NE(answer.find("window.location.href"), std::string::npos);
+  const std::string page = Curl("'" + Url(prefix + "/System") + "'");
+  EXPECT_FALSE(IsLoginRedirect(page)) << page;
+  // Log-off ends it: the same prefix no longer opens the page.
+  Curl("'" + Url(prefix + "/System/Session") + "'");
+  EXPECT_TRUE(IsLoginRedirect(Curl("'" + Url(prefix + "/System") + "'")));
+}
+
+TEST_F(LoginSystem, BasicReusesOneSessionPerUserAndAddress) {
+  // The session list names the viewer's session prefix in its links.
+  const std::string first = Curl("-u Admin:. '" + Url("/System/Session-2") + "'");
+  const std::string second = Curl("-u Admin:. '" + Url("/System/Session-2") + "'");
+  ASSERT_FALSE(PrefixIn(first).empty()) << first;
+  EXPECT_EQ(PrefixIn(first), PrefixIn(second));
+}
+
+TEST_F(LoginSystem, VlogLogsInAndLeavesNoPasswordInThePage) {
+  const std::string page = Curl("'" + Url("/System/Session-2?VLOG=Admin:.") + "'");
+  EXPECT_FALSE(PrefixIn(page).empty()) << page;
+  EXPECT_EQ(page.find("VLOG"), std::string::npos);
+  EXPECT_EQ(page.find("Admin:."), std::string::npos);
+}
+
+TEST_F(LoginSystem, AWrongPasswordIsRefusedWithAMessage) {
+  // Last of the suite: the failure puts this address in back-off.
+  const std::string answer =
+      Curl("-d 'C_00010001=Admin&C_00010002=nope&BP_12=Enable' '" + Url("/System/Session-1") + "'");
+  EXPECT_EQ(PrefixIn(answer), "");
+  EXPECT_NE(answer.find("Wrong&nbsp;identity&nbsp;or&nbsp;password."), std::string::npos)
+      << answer;
+  EXPECT_EQ(answer.find("nope"), std::string::npos);
+}
+
+}  // namespace

@@ -43,7 +43,8 @@ const tests = [
     }
     await user.fill("Admin");
     await p.fill("input[name=C_00010002]", ".");
-    const button = p.locator('table[WClass="WBP"] tr[onclick*="BP_12"]');
+    // The log-in button posts BP_12: a submit input or a script button.
+    const button = p.locator('input[name="BP_12"], table[WClass="WBP"] tr[onclick*="BP_12"]').first();
     await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
     s.prefix = /\/VSID\d{10}/.exec(p.url())[0];
     await p.waitForLoadState("load");

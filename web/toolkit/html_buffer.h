@@ -201,6 +201,9 @@ class THTMLBuffer : public TBuffer {
   // script is trusted markup made of escaped pieces; the hint is text.
   void AddTitleButton(uint32_t picture, std::string_view hint, std::string_view script);
   void AddTitleSubmitButton(uint32_t picture, std::string_view hint, int n);
+  // Opens the node's page (with arg) in a window of that name and size.
+  void AddTitleWindowButton(uint32_t picture, uint32_t hint_id, int32_t height, int32_t width,
+                            std::string_view window_name, const TNod* node, int32_t arg);
   void AddTitleConfirmButton(uint32_t picture, std::string_view hint, std::string_view confirm,
                              std::string_view extra_query, int32_t arg, const TNod* node);
   void AddTitlePromptButton(uint32_t picture, std::string_view hint, std::string_view current,

@@ -597,6 +597,13 @@ void THTMLBuffer::AddTitleSubmitButton(uint32_t picture, std::string_view hint, 
                      "document.forms[0].removeChild(I);");
 }
 
+void THTMLBuffer::AddTitleWindowButton(uint32_t picture, uint32_t hint_id, int32_t height,
+                                       int32_t width, std::string_view window_name,
+                                       const TNod* node, int32_t arg) {
+  AddTitleButton(picture, hint_id ? TextOf(hint_id) : std::string(),
+                 WindowOpenScript(node, arg, false, height, width, window_name, {}));
+}
+
 void THTMLBuffer::AddTitleConfirmButton(uint32_t picture, std::string_view hint,
                                         std::string_view confirm, std::string_view extra_query,
                                         int32_t arg, const TNod* node) {

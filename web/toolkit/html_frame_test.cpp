@@ -290,6 +290,17 @@ TEST_F(FramePage, QueuedTitleButtonsComeFirstAndAreGivenBack) {
                        "self.location.href=&#39;/brix/Folder1?DO=1\\x26&#39;", "name=\"BP_12\""});
 }
 
+TEST_F(FramePage, WindowButtonOpensTheNodePage) {
+  page->FormTitleBar = true;
+  page->AddTitleWindowButton(155643, 17280, 400, 800, "WFExp", folder2, 2);
+  page->BeginFormPage("T", 0, false, true, 0, 18, 0, 0, folder);
+  const std::string body = Body(Finish());
+  EXPECT_NE(body.find("<img onclick=\"window.open(&#39;/brix/Folder2-2&#39;,&#39;WFExp&#39;,"
+                      "&#39;width=800,height=400,resizable=no,top=300,left=400&#39;).focus();\""),
+            std::string::npos);
+  EXPECT_NE(body.find("title=\"Refresh\""), std::string::npos);
+}
+
 TEST_F(FramePage, PromptButtonDefinesItsFunction) {
   page->AddTitlePromptButton(1, "Rename", "old\"", "New name?", "NAME", 0, folder);
   page->BeginPage("T", 0, false, 4);

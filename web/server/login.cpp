@@ -78,11 +78,12 @@ void WriteInputRow(THTMLBuffer& page, std::string_view label, uint16_t b, std::s
 
 void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
   page.Clear();
-  page.WriteMarkup("<!DOCTYPE html><HTML><HEAD><META charset=\"windows-1252\"><TITLE>");
-  page.WriteText(StationTitle());
-  page.WriteMarkup("</TITLE></HEAD><BODY>");
+  page.SetCompact();
+  page.BeginPage(StationTitle(), 0, false, 0);
+  // The query goes back as the browser sent it (kept encoded), escaped for
+  // the attribute.
   const std::string action = page.NodURL(folder, page.Arg, {});
-  std::string query = page.QueryText;
+  const std::string query = page.QueryText;
   page.WriteMarkup("<FORM height=100% METHOD=\"post\" action=\"" +
                    HtmlAttrEscapeRaw(query.empty() ? action : action + "?" + query) +
                    "\" style=\"overflow:hidden;\">");
@@ -103,9 +104,11 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
   page.WriteText(kTextEnable);
   page.WriteMarkup("\" style=\"width:" + std::string(page.SmallScreen ? "100" : "410") +
                    "px;\"></TD></TR></TABLE></FORM>");
-  page.WriteMarkup("<div title=\"v10.2.3\" style=\"position:absolute;right:0px;bottom:0px;\">"
-                   "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
-                   "font-weight:bold;\">v10.2.3</span></div></BODY></HTML>");
+  if (!page.SmallScreen) {
+    page.WriteMarkup("<div title=\"v10.2.3\" style=\"position:absolute;right:0px;bottom:0px;\">"
+                     "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
+                     "font-weight:bold;\">v10.2.3</span></div>");
+  }
 }
 
 std::string BackoffMessage(int32_t secs) {

@@ -27,14 +27,9 @@ constexpr uint8_t kButtonExport = 25;
 
 void BeginSimplePage(THTMLBuffer& page, std::string_view title, uint16_t refresh) {
   page.Clear();
-  page.RefreshSecs = refresh;
-  page.WriteMarkup("<!DOCTYPE html><HTML><HEAD><META charset=\"windows-1252\">");
-  if (refresh > 0) {
-    page.WriteMarkup("<META HTTP-EQUIV=\"Refresh\" CONTENT=\"" + IntToText(refresh) + "\">");
-  }
-  page.WriteMarkup("<TITLE>");
-  page.WriteText(title);
-  page.WriteMarkup("</TITLE></HEAD><BODY>");
+  page.SetCompact();
+  page.RefreshSecs = refresh;  // the page end writes the refresh line
+  page.BeginPage(title, 0, false, 0);
 }
 
 void Cell(THTMLBuffer& page, std::string_view text) {
@@ -159,7 +154,7 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
                        " value=\"Cancel the Sessions\" style=\"width:200px;\">");
     }
   }
-  page.WriteMarkup("</FORM></BODY></HTML>");
+  page.WriteMarkup("</FORM>");
 }
 
 void TNodSessionFolder::SessionVarsPage(THTMLBuffer& page) {
@@ -177,10 +172,7 @@ void TNodSessionFolder::SessionVarsPage(THTMLBuffer& page) {
     return;
   }
   BeginSimplePage(page, "Session \"" + identity + "\"", 0);
-  if (!s) {
-    page.WriteMarkup("</BODY></HTML>");
-    return;
-  }
+  if (!s) return;
   page.WriteMarkup("<FORM METHOD=\"post\" action=\"" +
                    HtmlAttrEscapeRaw(page.NodURL(this, 5, QueryPairInt("ID", key))) + "\">");
   page.WriteSessionTokenInput();
@@ -199,5 +191,5 @@ void TNodSessionFolder::SessionVarsPage(THTMLBuffer& page) {
     if (cr == std::string_view::npos) break;
     rest.remove_prefix(cr + 1);
   }
-  page.WriteMarkup("</textarea></FORM></BODY></HTML>");
+  page.WriteMarkup("</textarea></FORM>");
 }

@@ -70,12 +70,12 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
     while (page.NextPair(name, value)) {
       const uint8_t code = THTMLBuffer::CommandOfKey(name);
       if (name == "SessKill" && manager) {
-        uint32_t key = 0;
+        uint64_t key = 0;
         for (char c : value) {
-          if (c < '0' || c > '9' || key > 0x7FFFFFF) break;
-          key = key * 10 + uint32_t(c - '0');
+          if (c < '0' || c > '9' || key > 0x7FFFFFFF) break;
+          key = key * 10 + uint64_t(c - '0');
         }
-        TSessionItem* s = FindByListKey(key);
+        TSessionItem* s = key <= 0x7FFFFFFF ? FindByListKey(uint32_t(key)) : nullptr;
         if (s && s->Id() != page.SessionId) KillSession(s->Id());
       } else if (code == kButtonKillOthers && manager) {
         KillAllBut(page.SessionId);

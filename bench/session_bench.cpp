@@ -35,7 +35,8 @@ TSessionTree& Tree(int sessions) {
     tree.root->ApplyAction(kActStart);
     for (int i = 0; i < 2000; ++i) tree.others.push_back(std::make_unique<TBuffer>(64, 64));
   }
-  while (int(tree.ids.size()) < sessions) tree.ids.push_back(tree.folder->CreateSession(nullptr)->Id());
+  while (int(tree.ids.size()) < sessions)
+    tree.ids.push_back(tree.folder->CreateSession(nullptr)->Id());
   while (int(tree.ids.size()) > sessions) {
     tree.folder->KillSession(tree.ids.back());
     tree.ids.pop_back();

@@ -23,7 +23,9 @@ constexpr std::string_view kTextRefused = "Wrong identity or password.";
 constexpr std::string_view kTextBackoff =
     "Too many failed log-ins from this address: try again in ";
 
-std::string StationTitle() { return StationTexts().Identity(); }
+std::string StationTitle() {
+  return StationTexts().Identity();
+}
 
 // The user an authenticated log-in gives; nil when refused. Never waits.
 TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t address,
@@ -105,9 +107,10 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
   page.WriteMarkup("\" style=\"width:" + std::string(page.SmallScreen ? "100" : "410") +
                    "px;\"></TD></TR></TABLE></FORM>");
   if (!page.SmallScreen) {
-    page.WriteMarkup("<div title=\"v10.2.3\" style=\"position:absolute;right:0px;bottom:0px;\">"
-                     "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
-                     "font-weight:bold;\">v10.2.3</span></div>");
+    page.WriteMarkup(
+        "<div title=\"v10.2.3\" style=\"position:absolute;right:0px;bottom:0px;\">"
+        "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
+        "font-weight:bold;\">v10.2.3</span></div>");
   }
 }
 
@@ -161,7 +164,9 @@ void TLoginThrottle::NoteFailure(uint32_t address) {
   e.until = now + std::min(kLoginBackoffMaxSecs, int32_t(1) << shift);
 }
 
-void TLoginThrottle::NoteSuccess(uint32_t address) { entries_.erase(address); }
+void TLoginThrottle::NoteSuccess(uint32_t address) {
+  entries_.erase(address);
+}
 
 // ---------------------------------------------------------------------------
 // Log-in
@@ -211,8 +216,7 @@ TSessionItem* LoginFromText(std::string_view text, uint32_t address, TLoginResul
   return LoginSession(user, password, address, false, result);
 }
 
-uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme,
-                                std::string_view text) {
+uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text) {
   if (text.empty()) return 0;
   if (text[0] == '#') {
     uint64_t n = 0;

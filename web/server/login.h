@@ -84,8 +84,7 @@ TSessionItem* LoginFromText(std::string_view text, uint32_t address,
 // The session id an Authorization header names: scheme is its first word,
 // text its second word decoded from Base64. "#" + digits names that id
 // (any scheme); scheme "Basic" (any case) logs in with reuse. 0 otherwise.
-uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme,
-                                std::string_view text);
+uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text);
 
 // The login page of the session folder (argument 1): reads the posted form
 // (C_00010001, C_00010002, button 12), logs in and redirects to the user's

@@ -35,8 +35,8 @@ TEST_F(Login, CredentialsSplitAtTheFirstTwoColons) {
     std::string_view user, password;
   };
   const Case cases[] = {
-      {"u:a:b", true, "u", "a"},  {"u:pw", true, "u", "pw"}, {"u:", true, "u", ""},
-      {":pw", true, "", "pw"},    {"nocolon", false, "", ""}, {"", false, "", ""},
+      {"u:a:b", true, "u", "a"}, {"u:pw", true, "u", "pw"},  {"u:", true, "u", ""},
+      {":pw", true, "", "pw"},   {"nocolon", false, "", ""}, {"", false, "", ""},
   };
   for (const Case& c : cases) {
     std::string user, password;
@@ -137,8 +137,7 @@ TEST_F(Login, LogOffEndsTheSessionAndOpensTheLoginPageOnTop) {
   EXPECT_EQ(FindSessionEntry(id), nullptr);
   EXPECT_EQ(page->SessionId, 0u);
   const std::string body(page->View());
-  EXPECT_NE(body.find("open(&quot;/Session-1&quot;,&quot;_top&quot;);"), std::string::npos)
-      << body;
+  EXPECT_NE(body.find("open(&quot;/Session-1&quot;,&quot;_top&quot;);"), std::string::npos) << body;
 }
 
 }  // namespace

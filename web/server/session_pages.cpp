@@ -53,12 +53,21 @@ std::string FormAction(THTMLBuffer& page, TNod* folder) {
 
 void TNodSessionFolder::HtmlPage(THTMLBuffer& page) {
   switch (page.Arg) {
-    case 0: LogOffPage(page, this); break;
-    case 1: LoginPage(page, this); break;
+    case 0:
+      LogOffPage(page, this);
+      break;
+    case 1:
+      LoginPage(page, this);
+      break;
     case 2:
-    case 3: SessionListPage(page); break;
-    case 5: SessionVarsPage(page); break;
-    default: break;
+    case 3:
+      SessionListPage(page);
+      break;
+    case 5:
+      SessionVarsPage(page);
+      break;
+    default:
+      break;
   }
 }
 
@@ -128,9 +137,10 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
     for (TSessionItem* s : Sessions()) {
       page.WriteMarkup("<TR>");
       Cell(page, IntToText(++n));
-      page.WriteMarkup("<TD><A target=\"TGridSession\" href=\"" +
-                       HtmlAttrEscapeRaw(page.NodURL(this, 5, QueryPairInt("ID", int32_t(s->ListKey())))) +
-                       "\">vars</A></TD>");
+      page.WriteMarkup(
+          "<TD><A target=\"TGridSession\" href=\"" +
+          HtmlAttrEscapeRaw(page.NodURL(this, 5, QueryPairInt("ID", int32_t(s->ListKey())))) +
+          "\">vars</A></TD>");
       Cell(page, UserCaption(*s));
       Cell(page, FormatSecs(s->Created(), 2));
       Cell(page, FormatSecs(s->LastRequest(), 2));
@@ -176,7 +186,8 @@ void TNodSessionFolder::SessionVarsPage(THTMLBuffer& page) {
   page.WriteMarkup("<FORM METHOD=\"post\" action=\"" +
                    HtmlAttrEscapeRaw(page.NodURL(this, 5, QueryPairInt("ID", key))) + "\">");
   page.WriteSessionTokenInput();
-  page.WriteMarkup("<INPUT type=\"submit\"" + HtmlIdNameText(THTMLBuffer::ButtonKey(kButtonExport)) +
+  page.WriteMarkup("<INPUT type=\"submit\"" +
+                   HtmlIdNameText(THTMLBuffer::ButtonKey(kButtonExport)) +
                    " value=\"Export\"><BR>");
   page.WriteMarkup(
       "<textarea cols=\"50\" rows=\"40\" style=\"background-color:transparent\" readonly>");

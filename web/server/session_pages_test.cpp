@@ -36,11 +36,9 @@ TEST_F(SessionPages, TheListNamesSessionsByKeyNeverById) {
   const std::string html = Page(2, mine->Id());
   EXPECT_EQ(html.find(IntToTextPadded(int32_t(other->Id()), 10)), std::string::npos);
   EXPECT_EQ(html.find(IntToText(int32_t(other->Id()))), std::string::npos);
-  EXPECT_NE(html.find("value=\"" + IntToText(int32_t(other->ListKey())) + "\""),
-            std::string::npos);
+  EXPECT_NE(html.find("value=\"" + IntToText(int32_t(other->ListKey())) + "\""), std::string::npos);
   // No kill button for the viewer's own session.
-  EXPECT_EQ(html.find("value=\"" + IntToText(int32_t(mine->ListKey())) + "\""),
-            std::string::npos);
+  EXPECT_EQ(html.find("value=\"" + IntToText(int32_t(mine->ListKey())) + "\""), std::string::npos);
 }
 
 TEST_F(SessionPages, EndingSessionsIsPostedWithTheTokenByAManager) {

@@ -54,7 +54,8 @@ uint32_t DigitsToId(std::string_view text) {
 
 bool IsApiPath(std::string_view path) {
   const std::string head = StrLower(path.substr(0, std::min<size_t>(10, path.size())));
-  return head.find("/brix/ria/") != std::string::npos || head.find("/web/api/") != std::string::npos;
+  return head.find("/brix/ria/") != std::string::npos ||
+         head.find("/web/api/") != std::string::npos;
 }
 
 std::string RecordingName(int32_t local) {
@@ -102,7 +103,9 @@ TSessionItem::~TSessionItem() {
   if (TNodUser* user = OwnerUser()) user->SessionEnded();
 }
 
-TNodUser* TSessionItem::OwnerUser() const { return NodCast<TNodUser>(owner_); }
+TNodUser* TSessionItem::OwnerUser() const {
+  return NodCast<TNodUser>(owner_);
+}
 
 void TSessionItem::Touch(bool activity) {
   const TNodUser* user = OwnerUser();
@@ -155,7 +158,9 @@ void TSessionItem::WriteRecord(int32_t index, std::string_view name, std::string
   std::memcpy(v + 1, value.data(), value.size());
 }
 
-bool TSessionItem::HasVar(std::string_view name) const { return FindVar(name) >= 0; }
+bool TSessionItem::HasVar(std::string_view name) const {
+  return FindVar(name) >= 0;
+}
 
 bool TSessionItem::SetVar(std::string_view name, std::string_view value) {
   name = name.substr(0, kSessVarNameMax);
@@ -225,8 +230,12 @@ void TNodSessionFolder::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtLong, kClassIdSessionFolder, kIconSession, kTextSessionLabel);
 }
 
-TNodSessionFolder* TNodSessionFolder::Instance() { return g_session_folder; }
-TNodSessionFolder* SessionFolder() { return g_session_folder; }
+TNodSessionFolder* TNodSessionFolder::Instance() {
+  return g_session_folder;
+}
+TNodSessionFolder* SessionFolder() {
+  return g_session_folder;
+}
 
 void TNodSessionFolder::Action(int action) {
   TNodFolder::Action(action);
@@ -283,7 +292,9 @@ uint32_t TNodSessionFolder::DrawId() const {
   return 0;
 }
 
-void TNodSessionFolder::CountChanged() { NotifyChange(); }
+void TNodSessionFolder::CountChanged() {
+  NotifyChange();
+}
 
 TSessionItem* TNodSessionFolder::CreateSession(TNod* owner) {
   const uint32_t id = DrawId();
@@ -419,8 +430,7 @@ bool TNodSessionFolder::HasSessionVar(uint32_t id, std::string_view name) const 
   return s && s->HasVar(name);
 }
 
-bool TNodSessionFolder::SetSessionVar(uint32_t id, std::string_view name,
-                                      std::string_view value) {
+bool TNodSessionFolder::SetSessionVar(uint32_t id, std::string_view name, std::string_view value) {
   TSessionItem* s = id ? FindSession(id, nullptr) : nullptr;
   return s && s->SetVar(name, value);
 }
@@ -493,10 +503,12 @@ void SyncSessionDisplayFlags(THTMLBuffer& page) {
 void TouchRequestSession(THTMLBuffer& page, uint8_t method) {
   TSessionItem* s = FindSessionEntry(page.SessionId);
   if (!s) return;
-  const bool user_request = (method == kHttpGet || method == kHttpPost) &&
-                            !page.AutoRequest && page.RefreshSecs == 0;
+  const bool user_request =
+      (method == kHttpGet || method == kHttpPost) && !page.AutoRequest && page.RefreshSecs == 0;
   s->Touch(page.SessionActive || user_request);
   if (page.Endpoints.RemoteAddress != 0) s->RemoteAddress = IPToText(page.Endpoints.RemoteAddress);
 }
 
-void RegisterSessionClasses() { RegisterNodClass(TNodSessionFolder::StaticClass()); }
+void RegisterSessionClasses() {
+  RegisterNodClass(TNodSessionFolder::StaticClass());
+}

@@ -299,12 +299,9 @@ TEST_F(Sessions, PostedBodiesNeedTheSessionsToken) {
   };
   const std::string part = "--xyz\r\nContent-Disposition: form-data; name=\"VTOK\"\r\n\r\n";
   const Case cases[] = {
-      {"A=1&VTOK=" + token + "&BP_12=", true},
-      {"A=1&BP_12=", false},
-      {"VTOK=" + token.substr(0, 31) + "&A=1", false},
-      {"VTOK=" + token + "0&A=1", false},
-      {part + token + "\r\n--xyz--\r\n", true},
-      {part + "bad\r\n--xyz--\r\n", false},
+      {"A=1&VTOK=" + token + "&BP_12=", true},         {"A=1&BP_12=", false},
+      {"VTOK=" + token.substr(0, 31) + "&A=1", false}, {"VTOK=" + token + "0&A=1", false},
+      {part + token + "\r\n--xyz--\r\n", true},        {part + "bad\r\n--xyz--\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

@@ -60,7 +60,9 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::string Curl(const std::string& args) { return Shell("curl -s --max-time 10 " + args); }
+std::string Curl(const std::string& args) {
+  return Shell("curl -s --max-time 10 " + args);
+}
 
 // The first session prefix a page names; empty when none.
 std::string PrefixIn(const std::string& page) {
@@ -70,8 +72,7 @@ std::string PrefixIn(const std::string& page) {
 }
 
 bool IsLoginRedirect(const std::string& page) {
-  return page.find("Session-1") != std::string::npos &&
-         page.find("_top") != std::string::npos;
+  return page.find("Session-1") != std::string::npos && page.find("_top") != std::string::npos;
 }
 
 TEST_F(LoginSystem, AnonymousRequestsGoToTheLoginPage) {
@@ -116,8 +117,7 @@ TEST_F(LoginSystem, AWrongPasswordIsRefusedWithAMessage) {
   const std::string answer =
       Curl("-d 'C_00010001=Admin&C_00010002=nope&BP_12=Enable' '" + Url("/System/Session-1") + "'");
   EXPECT_EQ(PrefixIn(answer), "");
-  EXPECT_NE(answer.find("Wrong&nbsp;identity&nbsp;or&nbsp;password."), std::string::npos)
-      << answer;
+  EXPECT_NE(answer.find("Wrong&nbsp;identity&nbsp;or&nbsp;password."), std::string::npos) << answer;
   EXPECT_EQ(answer.find("nope"), std::string::npos);
 }
 

@@ -543,10 +543,9 @@ void THTMLBuffer::WriteRedirectBack(const TNod* node, int32_t arg, std::string_v
       BackRef.clear();
     }
   }
-  const std::string query = QueryText;
   Clear();
   DeleteQueryParam("BACK");
-  std::string all = query;
+  std::string all = QueryText;
   if (!all.empty() && all.back() != '&') all += "&";
   all += extra;
   WriteRedirect(node, arg, all);

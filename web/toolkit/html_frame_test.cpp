@@ -365,6 +365,15 @@ TEST_F(FramePage, RedirectsAndCloseWindow) {
   EXPECT_NE(out.find("VUMO.H.setUrl(window,\"/VSID0000000007/brix/Folder2-4?A=1\\x26\");"),
             std::string::npos);
 
+  // Back to the page the query names, keeping the rest of the query.
+  page->QueryText = "BACK=%2Fbrix%2FFolder1-3&PAGE=2&";
+  page->BackRef = "/brix/Folder1-3";
+  page->WriteRedirectBack(folder2, 0, "X=1&");
+  out = Finish();
+  EXPECT_NE(out.find("VUMO.H.setUrl(window,\"/VSID0000000007/brix/Folder1-3?PAGE=2\\x26X=1\\x26\");"),
+            std::string::npos);
+  EXPECT_EQ(page->BackRef, "");
+
   page->WriteCloseWindowPage();
   EXPECT_EQ(Out(), "<html><body onLoad='window.close();'></body></html>");
 }

@@ -150,13 +150,12 @@ THTMLGrid::THTMLGrid(TNod* node, TGridActorContext* context, int32_t page_size, 
   std::string value;
   if (page && page->GetQueryParam(PageKey, value)) {
     page->DeleteQueryParam(PageKey);
-    CurPage = TextToIntLoose(value);
+    // A negative page (a forged link) is the first page.
+    CurPage = std::max(TextToIntLoose(value), int32_t(0));
     page->SetSessVarInt(PageKey, CurPage);
   } else if (page) {
-    CurPage = page->GetSessVarInt(PageKey, 0);
+    CurPage = std::max(page->GetSessVarInt(PageKey, 0), int32_t(0));
   }
-  // A negative page (a forged link, a stale variable) is the first page.
-  CurPage = std::max(CurPage, int32_t(0));
 
   FilterKey = Cut("GF_" + id, 18);
   if (page) page->GetQueryParam(FilterKey, FilterValue, kShort);

@@ -38,9 +38,12 @@ std::vector<uint8_t>& Image() {
 // Each iteration is one whole save, its Steps a millisecond apart as ticks
 // would be; the time reported is what the Steps themselves took (what ticks
 // are held up by, in all), with the longest single Step beside it.
+// Arguments: the byte limit of a Step and its time budget in microseconds
+// (0: none); the store's own are 1 MB and 1,500 us.
 void BM_SlicedSave(benchmark::State& state) {
   TFlashImageFile file(TempDir() + "/sliced.Flash");
   file.SetSliceBytes(uint32_t(state.range(0)));
+  file.SetStepBudgetUs(state.range(1));
   double longest_ms = 0;
   int64_t steps = 0;
   for (auto _ : state) {
@@ -63,8 +66,10 @@ void BM_SlicedSave(benchmark::State& state) {
   state.counters["async_flush"] = file.AsyncFlushes() ? 1 : 0;
 }
 BENCHMARK(BM_SlicedSave)
-    ->Arg(512 << 10)
-    ->Arg(2 << 20)
+    ->Args({TFlashImageFile::kDefaultSliceBytes, TFlashImageFile::kDefaultStepBudgetUs})
+    ->Args({512 << 10, 0})
+    ->Args({2 << 20, 0})
+    ->ArgNames({"bytes", "budget_us"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -1,6 +1,6 @@
 // Node sets: filling a set from a filter walk over 100,000 nodes.
 //
-// The walk runs in 50 ms slices, one per scheduler pass, on the host clock
+// The walk runs in 3 ms slices (kSetSliceMs), one per scheduler pass, on the host clock
 // as in the station; each pass is timed and the longest one reported
 // (longest_pass_ms), with the number of passes the walk took and its total
 // time. Side by side: the same walk done at once (Action -3), and what one

@@ -7,11 +7,15 @@
 //    p50, p99 and max, side by side with the loop one would otherwise
 //    write (sleep 10 ms after each tick's work);
 //  - the work of each tick (kernel tick, scheduler pass) while the flash
-//    image is written: p99 and max, and the root's longest pass.
+//    image is written: p99 and max, and the root's longest pass; beside it
+//    the same over the ticks the host's scheduler did not preempt (no
+//    involuntary context switch inside the tick), which is the tick's own
+//    work and waits on a machine shared with other jobs.
 //
 // The LAN is left without an event loop, so nothing listens: the figures
 // are those of the tree and the storage. Run through bench/station_tick.sh.
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -88,6 +92,14 @@ struct TStation {
   THardPtr<THard_RB417> hard;
   std::unique_ptr<TMainFiche> window;
 };
+
+// Involuntary context switches of this thread so far (the scheduler took the
+// processor away).
+long Preemptions() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
 
 void Percentiles(benchmark::State& state, std::vector<double> values, const std::string& prefix) {
   if (values.empty()) return;
@@ -225,19 +237,24 @@ void BM_TickWorkWhileTheImageIsWritten(benchmark::State& state) {
     buffer.AppendStr(chunk);
     for (int n = 0; n < 8; ++n) station.hard->FileWrite("Data" + std::to_string(n) + ".bin", &buffer);
     std::vector<double> work;
+    std::vector<double> work_unpreempted;
     int saving_ticks = 0;
     station.Run(25000, [&](TMainFiche& w) {
       TNodHard* node = HardNode();
       TNodFlashDisk* store = node != nullptr ? node->FlashStore() : nullptr;
       const bool saving = store != nullptr && (store->SaveRunning() || store->AgentCount() > 0);
+      const long preempted = Preemptions();
       const auto start = TClock::now();
       w.DoTimer();
       if (saving) {
-        work.push_back(Ms(TClock::now() - start));
+        const double ms = Ms(TClock::now() - start);
+        work.push_back(ms);
+        if (Preemptions() == preempted) work_unpreempted.push_back(ms);
         ++saving_ticks;
       }
     });
     Percentiles(state, work, "tick_work_");
+    Percentiles(state, work_unpreempted, "unpreempted_");
     state.counters["ticks_while_writing"] = saving_ticks;
     if (TNodRoot* root = station.window->Root()) state.counters["longest_pass_ms"] = root->LongestPass();
     station.window->Terminate();

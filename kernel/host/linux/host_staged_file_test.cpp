@@ -1,0 +1,83 @@
+#include "kernel/host/linux/host_staged_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "kernel/host/linux/posix_files.h"
+
+namespace {
+
+class StagedFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/staged_file_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    path = dir + "/image.bin";
+  }
+  void TearDown() override { HostDeleteDirTree(dir); }
+  std::string Bytes(const std::string& p) {
+    std::string s;
+    HostReadFileText(p, s, 1 << 24);
+    return s;
+  }
+  static const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+  std::string dir, path;
+};
+
+// The whole road, with the flushes run by the kernel and polled: the target
+// changes only at Replace, and the replaced file goes slice by slice.
+TEST_F(StagedFile, ReplacesTheTargetOnlyWhenWhole) {
+  const std::string old_bytes(3000, 'o');
+  ASSERT_TRUE(HostWriteFileAtomic(path, old_bytes.data(), old_bytes.size()));
+  THostStagedFile file(path);
+  file.SetReleaseBytes(1000);
+  ASSERT_TRUE(file.Begin(nullptr));
+  ASSERT_TRUE(file.WriteAt(U("world"), 5, 6, nullptr));  // out of order
+  ASSERT_TRUE(file.WriteAt(U("hello "), 6, 0, nullptr));
+  file.StartWriteBack(0, 11);
+  EXPECT_EQ(Bytes(path), old_bytes);
+  THostStagedFile::TFlush flush = file.StartDataFlush(false, nullptr);
+  ASSERT_NE(flush, THostStagedFile::TFlush::kFailed);
+  while (flush == THostStagedFile::TFlush::kRunning) flush = file.PollFlush(false, nullptr);
+  ASSERT_EQ(flush, THostStagedFile::TFlush::kDone);
+  EXPECT_EQ(Bytes(path), old_bytes);
+  ASSERT_TRUE(file.Replace(nullptr));
+  EXPECT_EQ(Bytes(path), "hello world");
+  EXPECT_FALSE(HostFileExists(path + ".tmp"));
+  if (file.StartDirFlush(false) == THostStagedFile::TFlush::kRunning) {
+    while (file.PollFlush(false, nullptr) == THostStagedFile::TFlush::kRunning) {
+    }
+  }
+  file.EndDirFlush();
+  // The old file keeps a second name while it shrinks, 1000 bytes a call.
+  ASSERT_TRUE(file.HoldsOld());
+  int calls = 0;
+  while (file.ReleaseOld(false)) ++calls;
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(HostFileExists(path + ".old"));
+  EXPECT_EQ(Bytes(path), "hello world");
+}
+
+TEST_F(StagedFile, AbortBeforeReplaceLeavesTheTargetAndNoTemporaryFile) {
+  ASSERT_TRUE(HostWriteFileAtomic(path, "old", 3));
+  THostStagedFile file(path);
+  ASSERT_TRUE(file.Begin(nullptr));
+  ASSERT_TRUE(file.WriteAt(U("new"), 3, 0, nullptr));
+  ASSERT_EQ(file.StartDataFlush(true, nullptr), THostStagedFile::TFlush::kDone);
+  file.Abort();
+  EXPECT_EQ(Bytes(path), "old");
+  EXPECT_FALSE(HostFileExists(path + ".tmp"));
+  // Writing with no file open fails with the call's name.
+  THostError error;
+  EXPECT_FALSE(file.WriteAt(U("x"), 1, 0, &error));
+  EXPECT_EQ(error.Text(), "write: bad file descriptor");
+  THostStagedFile nowhere(dir + "/missing/image.bin");
+  EXPECT_FALSE(nowhere.Begin(&error));
+  EXPECT_EQ(error.Text(), "open: no such file or directory");
+}
+
+}  // namespace

@@ -70,7 +70,9 @@ std::string TNodPropGridPref::ValueText() const {
   text += "|";
   for (int place = 1; place <= pref_slots_; ++place) {
     const int n = pref_columns_[place - 1];
-    if (n != 0) text += PrefColumnKey(n) + "|";
+    // A number without a key (posted by hand) names nothing in the text.
+    const std::string key = n != 0 ? PrefColumnKey(n) : std::string();
+    if (!key.empty()) text += key + "|";
   }
   return text;
 }

@@ -1,10 +1,12 @@
 // Arbitrary bytes as an HTTP request stream: the reader cuts them into
 // requests (in two slices, to reach the partial paths), each request is moved
-// into a page buffer and read as a posted form, a query and an upload.
+// into a page buffer, its path cut into node path and argument, and read as
+// a posted form, a query and an upload.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "web/server/http_dispatch.h"
 #include "web/server/http_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int n = 0; n < 16 && reader.Step() == THttpStep::kReady; ++n) {
       THTMLBuffer page;
       reader.TakeRequest(page);
+      std::string path;
+      int32_t arg = 0;
+      SplitPathArg(page.RequestPath, path, arg);
+      IsApiPath(page.RequestPath);
       page.ScanRequest();
       std::string name, value, file;
       uint8_t code = 0;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kShortText = 255;
 
+TVILPathResolver g_vil_resolver = nullptr;
+
 std::string Cut(std::string text, size_t max) {
   if (text.size() > max) text.resize(max);
   return text;
@@ -80,6 +82,8 @@ void TakeBackRef(THTMLBuffer& page) {
 
 }  // namespace
 
+void SetVILPathResolver(TVILPathResolver resolver) { g_vil_resolver = resolver; }
+
 bool IsApiPath(std::string_view path) {
   const std::string head = StrLower(path.substr(0, 10));
   return head.find("/brix/ria/") != std::string::npos || head.find("/web/api/") != std::string::npos;
@@ -137,9 +141,22 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
       } else {
         page.Arg = 0;
         path = HomePagePath();
+        // Small-screen browsers start on the session folder's start node.
+        TNodSessionFolder* folder = SessionFolder();
+        if (page.SmallScreen && folder != nullptr && folder->SmallScreenHome() != nullptr)
+          path = folder->SmallScreenHome()->WebPath();
       }
     }
-    node = ResolveWebPath(context.ServedRoot, path);
+    int32_t vil_arg = 0;
+    TNod* picture = path.size() == 8 && path.compare(0, 4, "/VIL") == 0 && g_vil_resolver
+                        ? g_vil_resolver(path, vil_arg)
+                        : nullptr;
+    if (picture != nullptr && picture->IsWithin(context.ServedRoot)) {
+      node = picture;
+      page.Arg = vil_arg;
+    } else {
+      node = ResolveWebPath(context.ServedRoot, path);
+    }
     if (node == nullptr) status = 404;
   }
 

@@ -71,6 +71,12 @@ bool IsApiPath(std::string_view path);
 // what it names lies outside the root.
 TNod* ResolveWebPath(TNod* served_root, std::string_view web_path);
 
+// The picture library's paths ("/VIL" + four digits): the node that answers
+// them and its argument; nil when the path names no picture. The web
+// folder's layer installs it; without one such paths resolve as any other.
+using TVILPathResolver = TNod* (*)(std::string_view path, int32_t& arg);
+void SetVILPathResolver(TVILPathResolver resolver);
+
 // Splits a request path at its first '-' into path and numeric argument:
 // "/a/b-3" gives "/a/b" and 3; a path of one character keeps argument 0.
 void SplitPathArg(std::string_view request_path, std::string& path, int32_t& arg);

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/host/linux/host_loop.h"
 #include "kernel/station/station_test_fixture.h"
+#include "links/core/link_runtime.h"
+#include "resources/points/text_point.h"
 #include "tests/system/station/station_process.h"
 #include "tree/journal/jrnl_node.h"
 
@@ -24,21 +27,47 @@ const std::string kPrompt = "\r\n\n>>";
 
 // A console client in Python: connects to the port and runs the steps in
 // order, each ("expect", text) waiting for the text to arrive after what
-// the previous expect matched, ("send", text) sending it, or ("closed", "")
-// waiting for the station to end the connection. Prints what it received;
-// the last line says "DONE" or what it waited for in vain.
+// the previous expect matched, ("send", text) sending it, ("poll", line,
+// want) sending the line again every 200 ms until its reply holds want, or
+// ("closed", "") waiting for the station to end the connection. Prints what
+// it received; the last line says "DONE" or what it waited for in vain.
 constexpr std::string_view kClientScript = R"PY(
 import json, socket, sys, time
 port, steps = int(sys.argv[1]), json.loads(sys.argv[2])
 s = socket.create_connection(("127.0.0.1", port), timeout=20)
-got, seen, end = b"", 0, time.time() + 25
+got, seen, end = b"", 0, time.time() + 40
 def fail(what):
     sys.stdout.buffer.write(got + b"\nFAILED: " + what.encode("latin-1"))
     sys.exit(1)
-for kind, text in steps:
+def receive(kind, text):
+    global got
+    if time.time() > end:
+        fail(kind + " " + repr(text))
+    s.settimeout(max(0.05, end - time.time()))
+    try:
+        chunk = s.recv(4096)
+    except socket.timeout:
+        return True
+    if not chunk:
+        return False
+    got += chunk
+    return True
+for kind, text, want in steps:
     data = text.encode("latin-1")
     if kind == "send":
         s.sendall(data)
+        continue
+    if kind == "poll":
+        while True:
+            start = len(got)
+            s.sendall(data)
+            while got.find(b"\r\n\n>>", start) < 0:
+                if not receive(kind, text):
+                    fail("connection ended at " + repr(text))
+            if want.encode("latin-1") in got[start:]:
+                seen = len(got)
+                break
+            time.sleep(0.2)
         continue
     while True:
         if kind == "expect":
@@ -46,22 +75,21 @@ for kind, text in steps:
             if at >= 0:
                 seen = at + len(data)
                 break
-        if time.time() > end:
-            fail(kind + " " + repr(text))
-        s.settimeout(max(0.05, end - time.time()))
-        try:
-            chunk = s.recv(4096)
-        except socket.timeout:
-            continue
-        if not chunk:
+        if not receive(kind, text):
             if kind == "closed":
                 break
             fail("connection ended before " + repr(text))
-        got += chunk
 sys.stdout.buffer.write(got + b"\nDONE")
 )PY";
 
-using TSteps = std::vector<std::pair<std::string, std::string>>;
+struct TStep {
+  TStep(std::string kind, std::string text, std::string want = {})
+      : Kind(std::move(kind)), Text(std::move(text)), Want(std::move(want)) {}
+  std::string Kind;
+  std::string Text;
+  std::string Want;
+};
+using TSteps = std::vector<TStep>;
 
 std::string JsonText(std::string_view text) {
   std::string out = "\"";
@@ -102,9 +130,9 @@ std::string RunClient(const std::string& dir, uint16_t port, const TSteps& steps
     fclose(f);
   }
   std::string json = "[";
-  for (const auto& [kind, text] : steps) {
+  for (const TStep& step : steps) {
     if (json.size() > 1) json += ",";
-    json += "[" + JsonText(kind) + "," + JsonText(text) + "]";
+    json += "[" + JsonText(step.Kind) + "," + JsonText(step.Text) + "," + JsonText(step.Want) + "]";
   }
   json += "]";
   const std::string command =
@@ -128,16 +156,53 @@ TSteps LogInSteps(std::string_view password) {
           {"expect", "Password: "},     {"send", std::string(password) + "\r"}};
 }
 
+// Builds the station tree in this process on the station's directory (its
+// settings already stored), adds a text point "Note" to the resources and
+// saves the tree, so that the program starts with a point whose texts
+// become journal events.
+bool AddTextPoint(const TStationDir& dir) {
+  RegisterStationClasses();
+  TManualClockSource clock;
+  KernelClock().SetSource(&clock);
+  ClockInit();
+  ClockTick();
+  bool ok = false;
+  // The LAN opens its connections on a loop of its own here (they close
+  // with the tree), so that the saved tree holds sound links.
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  SetLinkHostLoop(loop.get());
+  {
+    THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(dir.Dir() + "/");
+    station_test::TFakeHost host;
+    TMainFiche window(host);
+    window.FormCreate();
+    window.FormShow();
+    auto tick = [&]() {
+      clock.Advance(10);
+      window.DoTimer();
+    };
+    for (int i = 0; i < 5; ++i) tick();
+    TNod* folder = window.Root() != nullptr ? window.Root()->FindByPath(":brix.RESS") : nullptr;
+    ok = folder != nullptr &&
+         folder->AddChild(TNodRessString::StaticClass(), "Note", true) != nullptr;
+    host.answers = {true, true};  // quit, save
+    window.Close();
+    for (int i = 0; i < 20000 && !window.Closed(); ++i) tick();
+    ok = ok && window.Closed();
+  }
+  SetLinkHostLoop(nullptr);
+  CancelStationRestart();
+  ClearKernelRunning();
+  KernelClock().SetSource(nullptr);
+  return ok;
+}
+
 // One station for every console case.
 class ConsoleSystem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TStationDir;
-    ready_ = dir_->WriteConfig("Console_A");
-    if (ready_) {
-      station_ = new TStationProcess(*dir_);
-      ready_ = station_->WaitReady();
-    }
+    prepared_ = dir_->WriteConfig("Console_A") && AddTextPoint(*dir_);
   }
   static void TearDownTestSuite() {
     if (station_ != nullptr) {
@@ -149,19 +214,24 @@ class ConsoleSystem : public ::testing::Test {
     station_ = nullptr;
     dir_ = nullptr;
   }
+  // The shared station, started again when a case stopped it.
   void SetUp() override {
-    ASSERT_TRUE(ready_) << (station_ != nullptr ? station_->Errors() : std::string());
+    ASSERT_TRUE(prepared_) << "no station directory";
+    if (station_ != nullptr && station_->Running()) return;
+    delete station_;
+    station_ = new TStationProcess(*dir_);
+    ASSERT_TRUE(station_->WaitReady()) << station_->Output() << station_->Errors();
   }
   std::string Run(TSteps steps) { return RunClient(dir_->Dir(), dir_->TelnetPort(), steps); }
 
   static TStationDir* dir_;
   static TStationProcess* station_;
-  static bool ready_;
+  static bool prepared_;
 };
 
 TStationDir* ConsoleSystem::dir_ = nullptr;
 TStationProcess* ConsoleSystem::station_ = nullptr;
-bool ConsoleSystem::ready_ = false;
+bool ConsoleSystem::prepared_ = false;
 
 TEST_F(ConsoleSystem, AdminLogsInReadsANodeAndGetsAckAndNakReplies) {
   TSteps steps = LogInSteps(".");
@@ -246,6 +316,60 @@ TEST_F(ConsoleSystem, SystemReportsAndSchedulerViews) {
   steps.insert(steps.end(), commands.begin(), commands.end());
   const std::string got = Run(steps);
   EXPECT_TRUE(Done(got)) << got;
+}
+
+// The text point's new texts are journal events. Two are backed up, two
+// more follow; a SIGTERM stop writes all four into the journal file.
+TEST_F(ConsoleSystem, ASigtermStopSavesEventsRecordedAfterTheLastBackUp) {
+  const std::string count = "NOD :brix.JRNL.EventCount\r";
+  auto count_is = [](int n) { return "Read OK! =\r\n" + std::to_string(n) + kPrompt; };
+  TSteps steps = LogInSteps(".");
+  const TSteps commands = {
+      {"expect", "*" + kPrompt},
+      {"poll", count, count_is(0)},
+      {"send", "NOD :brix.RESS.Note.Jrnl 1\r"},
+      {"expect", "Write OK!"},
+      {"send", "NOD :brix.RESS.Note.TrueStr First\r"},
+      {"expect", "Write OK!"},
+      {"send", "NOD :brix.RESS.Note.Manual 1\r"},
+      {"expect", "Write OK!"},
+      {"poll", count, count_is(1)},
+      {"send", "NOD :brix.RESS.Note.TrueStr Second\r"},
+      {"expect", "Write OK!"},
+      {"poll", count, count_is(2)},
+      {"send", "NOD :brix.JRNL.BackUp 1\r"},
+      {"expect", "Write OK!"},
+      // Written whole: 256 + 1000 x 1954 bytes.
+      {"poll", "D DIR\r", " 1954256  Ok"},
+      {"send", "NOD :brix.RESS.Note.TrueStr Third\r"},
+      {"expect", "Write OK!"},
+      {"poll", count, count_is(3)},
+      {"send", "NOD :brix.RESS.Note.TrueStr Fourth\r"},
+      {"expect", "Write OK!"},
+      {"poll", count, count_is(4)},
+  };
+  steps.insert(steps.end(), commands.begin(), commands.end());
+  const std::string got = Run(steps);
+  ASSERT_TRUE(Done(got)) << got;
+
+  station_->Signal(SIGTERM);
+  ASSERT_EQ(station_->Wait(), 0) << station_->Errors();
+  TBuffer file;
+  dir_->WithStore([&](TNodFlashDisk& store) { store.ReadFile("Jrnl.BIN", &file); });
+  ASSERT_EQ(file.Count(), 256u + 1000u * 1954u);
+  // Newest first: ids 4 to 1, each with its status text (a counted text at
+  // offset 268 of the record), then empty records.
+  const char* texts[] = {"Fourth", "Third", "Second", "First"};
+  for (int i = 0; i < 5; ++i) {
+    const uint8_t* rec = file.Data() + 256 + size_t(i) * 1954;
+    const int32_t id = int32_t(uint32_t(rec[0]) | uint32_t(rec[1]) << 8 |
+                               uint32_t(rec[2]) << 16 | uint32_t(rec[3]) << 24);
+    EXPECT_EQ(id, i < 4 ? 4 - i : 0) << "record " << i;
+    if (i < 4) {
+      const std::string status(reinterpret_cast<const char*>(rec + 269), rec[268]);
+      EXPECT_EQ(status.rfind(texts[i], 0), 0u) << status;
+    }
+  }
 }
 
 // ---- the journal across a backup and a restart (in process) --------------------

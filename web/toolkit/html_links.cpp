@@ -60,9 +60,10 @@ std::string Attr(std::string_view name, std::string_view value) {
   return " " + std::string(name) + "=\"" + HtmlEscapeText(value) + "\"";
 }
 
-std::string HoverAttrs(int colour, int hover) {
-  return " OnMouseOut=\"this.color='" + PaletteColorText(colour) + "'\" OnMouseOver=\"this.color='" +
-         PaletteHoverColorText(hover) + "'\"";
+// Colour texts come from the palette: nothing to escape.
+std::string HoverAttrs(const std::string& out_colour, const std::string& over_colour) {
+  return " OnMouseOut=\"this.color='" + out_colour + "'\" OnMouseOver=\"this.color='" +
+         over_colour + "'\"";
 }
 
 std::string YesNo(bool flag) { return flag ? "yes" : "no"; }
@@ -116,7 +117,8 @@ void THTMLBuffer::WriteLink(std::string_view url, std::string_view text, std::st
   }
   if (!text.empty()) {
     if (picture != 0) WriteMarkup("&nbsp;");
-    if (colour != 0) WriteMarkup("<font" + HtmlColorAttrText(colour) + HoverAttrs(colour, colour) + ">");
+    if (colour != 0) WriteMarkup("<font" + HtmlColorAttrText(colour) +
+                            HoverAttrs(PaletteColorText(colour), PaletteHoverColorText(colour)) + ">");
     WriteText(text.substr(0, kShortMax));
     if (colour != 0) WriteMarkup("</Font>");
   }
@@ -147,7 +149,7 @@ void THTMLBuffer::WritePopupLink(std::string_view url, std::string_view text,
               JSEscape(window, false) + "','height=" + NonNegative(height) +
               ",width=" + NonNegative(width) + ",dependent=yes,scrollbars=" + YesNo(scrollbars) +
               ",resizable=" + YesNo(resizable) + "').focus()\"");
-  WriteMarkup(HoverAttrs(1, hover_colour) + ">");
+  WriteMarkup(HoverAttrs(PaletteColorText(1), PaletteColorText(hover_colour)) + ">");
   if (picture != 0) WriteLibImageHintId(picture, title_id);
   if (!text.empty()) {
     if (picture != 0) WriteMarkup("&nbsp;");
@@ -171,7 +173,7 @@ void THTMLBuffer::WriteWindowLink(std::string_view url, std::string_view text, u
               "','TEST','Height=" + NonNegative(height) + ",Width=" + NonNegative(width) +
               ",directories=no,location=no,menubar=no,resizable=" + YesNo(resizable) +
               ",scroll=" + YesNo(scroll) + ",status=no,titlebar=no,toolbar=no');\"");
-  WriteMarkup(HoverAttrs(1, hover_colour) + ">");
+  WriteMarkup(HoverAttrs(PaletteColorText(1), PaletteColorText(hover_colour)) + ">");
   if (picture != 0) WriteLibImage(picture, {});
   if (!text.empty()) {
     if (picture != 0) WriteMarkup("&nbsp;");

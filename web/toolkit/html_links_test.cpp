@@ -87,7 +87,7 @@ TEST_F(LinksTest, PopupAndWindowLinksKeepUrlsInsideTheirScriptStrings) {
   page->WritePopupLink("/p?a=1", "T", "W", 0, 0, 6, 300, 200, true, false);
   EXPECT_EQ(Out(), "<A href=\"#\" OnClick=\"window.open('/p?a=1','W','height=200,width=300,"
                    "dependent=yes,scrollbars=yes,resizable=no').focus()\" OnMouseOut=\"this.color='"
-                   "#000000'\" OnMouseOver=\"this.color='#00FFFF'\">T</A>");
+                   "#000000'\" OnMouseOver=\"this.color='#FF0000'\">T</A>");
 
   ClearOut();
   page->WritePopupLink("/p'\"<x>", "", "W'", 0, 0, 1, -5, 10, false, true);
@@ -99,7 +99,7 @@ TEST_F(LinksTest, PopupAndWindowLinksKeepUrlsInsideTheirScriptStrings) {
   EXPECT_EQ(Out(), "\r<A href=\"#\" OnClick=\"window.open('/w','TEST','Height=480,Width=640,"
                    "directories=no,location=no,menubar=no,resizable=no,scroll=yes,status=no,"
                    "titlebar=no,toolbar=no');\" OnMouseOut=\"this.color='#000000'\" "
-                   "OnMouseOver=\"this.color='#AFAFAF'\">Win</A>");
+                   "OnMouseOver=\"this.color='#000000'\">Win</A>");
 }
 
 // ---- paging --------------------------------------------------------------------

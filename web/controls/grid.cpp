@@ -261,7 +261,16 @@ int THTMLGrid::CompareRows(void* a, void* b, int32_t field_id) {
 }
 
 int THTMLGrid::CompareRowText(void* a, void* b, int32_t field_id) {
-  return CompareTextLocale(GetCellText(a, field_id), GetCellText(b, field_id));
+  return CompareTextLocale(CellText(a, field_id), CellText(b, field_id));
+}
+
+const std::string& THTMLGrid::CellText(void* row, int32_t field_id) {
+  if (field_id == FilterField) {
+    auto it = filter_texts_.find(row);
+    if (it != filter_texts_.end()) return it->second;
+  }
+  scratch_text_ = GetCellText(row, field_id);
+  return scratch_text_;
 }
 
 std::string THTMLGrid::GetCellText(void* row, int32_t field_id) {
@@ -275,7 +284,14 @@ void THTMLGrid::ApplyFilter() {
   if (!FilterList) FilterList = std::make_unique<TObjList>();
   FilterList->Clear();
   FilterList->Reserve(rows_->Count());
-  for (int32_t i = 1; i <= rows_->Count(); ++i) FilterList->Add(rows_->Item(i));
+  // Each row's filter text is read once for the sort, the test and the bar.
+  filter_texts_.clear();
+  filter_texts_.reserve(size_t(rows_->Count()));
+  for (int32_t i = 1; i <= rows_->Count(); ++i) {
+    void* row = rows_->Item(i);
+    FilterList->Add(row);
+    if (row) filter_texts_.emplace(row, GetCellText(row, FilterField));
+  }
   const int32_t field = FilterField;
   FilterList->Sort(0, FilterList->Count(), false, 0,
                    [this, field](void* a, void* b, intptr_t) { return CompareRowText(a, b, field); });
@@ -286,7 +302,7 @@ void THTMLGrid::ApplyFilter() {
   for (int32_t i = 1; i <= FilterList->Count(); ++i) {
     void* row = FilterList->Item(i);
     if (!row || length == 0) continue;
-    const std::string t = GetCellText(row, FilterField);
+    const std::string& t = CellText(row, FilterField);
     const bool keep = t.size() >= length && SameAscii(std::string_view(t).substr(0, length), v) &&
                       (t.size() == length || length == kShort || t[length] == FilterSep);
     if (!keep) rejected.insert(row);
@@ -635,7 +651,7 @@ void THTMLGrid::WriteFilterBar() {
     for (int32_t r = first; r <= stop; ++r) {
       void* row = FilterList->Item(r);
       if (!row) continue;
-      const std::string p = PartOf(GetCellText(row, FilterField), j, FilterSep);
+      const std::string p = PartOf(CellText(row, FilterField), j, FilterSep);
       if (p.empty() || SameAscii(p, previous)) continue;
       previous = p;
       if (in_selected) {

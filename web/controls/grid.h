@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kernel/lib/ptr_list.h"
 #include "web/toolkit/html_buffer.h"
@@ -221,4 +222,10 @@ class THTMLGrid : public THTMLGridAbstract {
   // The URL of the grid's links with the query as it stands.
   std::string LinkURL() const;
   bool InViewMode() const;
+  // GetCellText, read once per row for the filter field while the rows of
+  // one render are kept.
+  const std::string& CellText(void* row, int32_t field_id);
+
+  std::unordered_map<void*, std::string> filter_texts_;
+  std::string scratch_text_;
 };

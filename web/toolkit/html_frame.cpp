@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr std::string_view kCR = "\r";
 
 // Dictionary texts of the title bar.
 constexpr uint32_t kTextEnable = 17104;

@@ -168,6 +168,17 @@ TEST_F(NodePageTest, APostSetsOnlyWhatTheUserMayEditBelowThePage) {
   EXPECT_EQ(Long(kLong), 9);
 }
 
+TEST_F(NodePageTest, AVariableEditsItsOwnValue) {
+  number->SetViewLevel(0);
+  page->TBuffer::Clear();
+  page->WriteMarkup(Token() + number->FullPath() + "=7&");
+  page->Method = kHttpPost;
+  page->ScanRequest();
+  WriteGenericNodePage(*number, *page);
+  EXPECT_EQ(number->AsLong(), 7);
+  EXPECT_NE(Out().find("name=\"" + number->FullPath() + "\" value=\"7\""), std::string::npos);
+}
+
 TEST_F(NodePageTest, CheckBoxesPostTheirTwinValue) {
   Request(kHttpPost, Token() + Post(kFlag, "1"));
   EXPECT_TRUE(owner->PropertyNode(kFlag)->AsBoolean());

@@ -1,0 +1,88 @@
+// Arbitrary bytes as the posted body of the generic node page, after the
+// session's token: pairs naming any path (inside, above or beside the page
+// node) with any value, then the page written from what was applied. Also
+// the posted-key test over the same body.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tree/core/root.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_session_store.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+struct TTokenStore : TWebSessionStore {
+  uint32_t OpenSession(TNodUser*) override { return 0; }
+  bool EndSession(uint32_t) override { return false; }
+  TNod* SessionOwner(uint32_t) const override { return nullptr; }
+  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
+  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
+  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
+  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
+  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
+  std::string SessionToken(uint32_t id) const override { return id == 1 ? kToken : ""; }
+};
+
+class TFuzzOwner : public TNodMajor {
+  BRIXY_NOD_CLASS(TFuzzOwner)
+
+ public:
+  void Action(int action) override {
+    TNodMajor::Action(action);
+    if (action != kActCreate) return;
+    DeclareProperty(1, TNodPropLong::StaticClass(), 0xB5, 0);
+    DeclareProperty(2, TNodPropString::StaticClass(), 0xB5, 0);
+    DeclareProperty(3, TNodPropBoolean::StaticClass(), 0xB5, 0);
+    DeclareProperty(4, TNodPropDouble::StaticClass(), 0xB5, 0);
+    DeclareProperty(5, TNodPropSmall::StaticClass(), 0xB5, 0);
+    DeclareProperty(6, TNodPropBLOB::StaticClass(), 0xB5, 0);
+  }
+  TNodName PropertyName(int32_t index) const override {
+    static const char* const names[] = {"", "A", "B", "C", "D", "E", "F"};
+    return index >= 1 && index <= 6 ? names[index] : "";
+  }
+
+ protected:
+  TFuzzOwner() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TFuzzOwner, TNodMajor)
+
+struct TTree {
+  TTree() {
+    root = TNodRoot::CreateRoot();
+    TNod* folder = root->AddChild(TNodFolder::StaticClass(), "F", false);
+    owner = folder->AddChild(TFuzzOwner::StaticClass(), "Owner", false);
+    root->AddChild(TFuzzOwner::StaticClass(), "Beside", false);
+    root->ApplyAction(kActStart);
+    SetWebSessionStore(&store);
+  }
+  TTokenStore store;
+  TNodRootPtr root;
+  TNod* owner = nullptr;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TTree tree;
+  THTMLBuffer page;
+  SetCurrentPageBuffer(&page);
+  page.ServedRoot = tree.root.get();
+  page.SessionId = 1;
+  page.UserLevel = 4;
+  page.Method = kHttpPost;
+  page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
+  page.AppendBytes(data, uint32_t(size));
+  page.ScanRequest();
+  std::string value;
+  page.IsPosted(std::string(reinterpret_cast<const char*>(data), size < 20 ? size : 20), value);
+  WriteGenericNodePage(*tree.owner, page);
+  SetCurrentPageBuffer(nullptr);
+  ClearScriptSlots();
+  return 0;
+}

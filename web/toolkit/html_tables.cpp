@@ -283,9 +283,7 @@ void THTMLBuffer::WriteToolImageLinkCell(const TNod* node, int32_t arg, std::str
                                          uint32_t picture, std::string_view extra) {
   WriteMarkup(ToolCellOpen());
   BeginLink(NodURL(node, arg, extra), {}, {}, false, {});
-  BeginImageTag(picture);
-  if (!title.empty() && !SmallScreen) WriteMarkup(" title=\"" + HtmlEscapeText(title) + "\"");
-  CloseTag();
+  WriteLibImageHint(picture, title);
   EndLink();
   WriteMarkup("</td>");
 }

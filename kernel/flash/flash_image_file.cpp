@@ -18,9 +18,7 @@ int64_t SteadyNowUs() {
 }  // namespace
 
 TFlashImageFile::TFlashImageFile(std::string path)
-    : path_(std::move(path)), host_(std::make_unique<THostStagedFile>(path_)), now_us_(SteadyNowUs) {
-  host_->SetReleaseBytes(kReleaseBytes);
-}
+    : path_(std::move(path)), host_(std::make_unique<THostStagedFile>(path_)), now_us_(SteadyNowUs) {}
 
 TFlashImageFile::~TFlashImageFile() { Abort(); }
 
@@ -53,7 +51,7 @@ bool TFlashImageFile::Begin(const uint8_t* data, uint32_t size, uint32_t sector_
   if (data == nullptr || sector_size == 0 || size % sector_size != 0) {
     return HostFailWith("open", EINVAL, error);
   }
-  if (!host_->Begin(error)) return false;
+  if (!host_->Begin(size, error)) return false;
   phase_ = TPhase::kWrite;
   data_ = data;
   size_ = size;
@@ -130,27 +128,21 @@ bool TFlashImageFile::RenameAndSyncDir(bool wait, THostError* error) {
   phase_ = TPhase::kSyncDir;
   // Makes the rename itself durable.
   if (host_->StartDirFlush(wait) == THostStagedFile::TFlush::kRunning) return true;
-  if (wait) host_->ReleaseOld(true);
   Done();
   return true;
 }
 
 void TFlashImageFile::Done() {
   host_->EndDirFlush();
-  phase_ = host_->HoldsOld() ? TPhase::kReleaseOld : TPhase::kIdle;
-  if (phase_ == TPhase::kIdle) ++saves_done_;
+  phase_ = TPhase::kIdle;
+  ++saves_done_;
 }
 
 bool TFlashImageFile::Step(THostError* error) {
   last_step_bytes_ = 0;
   if (pending_.Failed()) return Fail(error, pending_);
-  // A replaced file left from an earlier save goes on shrinking meanwhile.
-  if (phase_ != TPhase::kReleaseOld) host_->ReleaseOld(false);
   switch (phase_) {
     case TPhase::kIdle:
-      return true;
-    case TPhase::kReleaseOld:
-      if (!host_->ReleaseOld(false)) Done();
       return true;
     case TPhase::kWrite: {
       const uint32_t start = cursor_;
@@ -203,11 +195,6 @@ bool TFlashImageFile::Finish(THostError* error) {
     }
     case TPhase::kSyncDir:
       host_->PollFlush(true, nullptr);
-      host_->ReleaseOld(true);
-      Done();
-      return true;
-    case TPhase::kReleaseOld:
-      host_->ReleaseOld(true);
       Done();
       return true;
   }

@@ -11,9 +11,10 @@
 //   whether it has ended; the file is renamed over the target and the
 //   directory's flush is started and awaited the same way. Until the rename
 //   the old file stays whole.
-// - The old file is kept under a second name for the rename (freeing a
-//   large file's blocks inside the rename would hold up the tick) and given
-//   back a slice per Step afterwards.
+// - The replaced file is kept under a second name and becomes the next
+//   save's temporary file, so a save overwrites blocks the disk holds
+//   already: neither allocating a new file nor freeing the old one holds up
+//   a tick.
 // The image may change while a save runs: BeforeModify, called before every
 // change, first writes the old bytes of each sector the save has not yet
 // written whole, so the file always holds the snapshot. A failure at any
@@ -50,8 +51,6 @@ class TFlashImageFile {
   static constexpr uint32_t kDefaultSliceBytes = 1024 * 1024;
   // Time after which a Step writes no further chunk (0: no time bound).
   static constexpr int64_t kDefaultStepBudgetUs = 1500;
-  // Bytes of the replaced file given back per Step.
-  static constexpr uint64_t kReleaseBytes = 512 * 1024;
   // Monotonic microseconds; the host's steady clock unless a test sets one.
   using TNowUs = std::function<int64_t()>;
 
@@ -99,7 +98,6 @@ class TFlashImageFile {
     kWrite,      // slices of sectors into the temporary file
     kSyncData,   // the temporary file's flush runs
     kSyncDir,    // renamed; the directory's flush runs
-    kReleaseOld, // the replaced file's blocks go back, a slice per Step
   };
 
   bool WriteSector(uint32_t n, THostError* error);

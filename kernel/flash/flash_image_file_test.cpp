@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -144,39 +145,56 @@ TEST_F(ImageFile, FinishWritesTheRestAtOnce) {
   EXPECT_EQ(FileBytes(), snapshot);
 }
 
-TEST_F(ImageFile, TheReplacedFileIsGivenBackInSlices) {
-  const std::string old_image(3 * TFlashImageFile::kReleaseBytes, 'o');
+// The replaced image stays beside the target and the next save writes into
+// it: no save makes a new file or frees an old one.
+TEST_F(ImageFile, TheReplacedFileServesTheNextSave) {
+  const std::string old_image(3 * kSector, 'o');
   ASSERT_TRUE(HostWriteFileAtomic(path, old_image.data(), old_image.size()));
   TFlashImageFile file(path);
   ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
-  int steps_after_rename = 0;
-  while (file.Saving()) {
-    ASSERT_TRUE(file.Step(nullptr));
-    THostFileStat st;
-    if (HostStat(path + ".old", st)) {
-      ++steps_after_rename;
-      EXPECT_EQ(FileBytes().size(), image.size());  // the new image is in place
-    }
-  }
-  EXPECT_GE(steps_after_rename, 3);
-  EXPECT_FALSE(HostFileExists(path + ".old"));
+  ASSERT_TRUE(file.Finish(nullptr));
   EXPECT_EQ(FileBytes(), std::string(image.begin(), image.end()));
+  THostFileStat old;
+  ASSERT_TRUE(HostStat(path + ".old", old));
+  EXPECT_EQ(old.Size, int64_t(old_image.size()));
+  struct stat replaced {};
+  ASSERT_EQ(stat((path + ".old").c_str(), &replaced), 0);
+  // The next save: the old file, sized to the image, is its temporary file.
+  image[5] = 0x55;
+  ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
+  struct stat temp {};
+  ASSERT_EQ(stat((path + ".tmp").c_str(), &temp), 0);
+  EXPECT_EQ(temp.st_ino, replaced.st_ino);
+  EXPECT_EQ(temp.st_size, off_t(image.size()));
+  while (file.Saving()) ASSERT_TRUE(file.Step(nullptr));
+  EXPECT_EQ(FileBytes(), std::string(image.begin(), image.end()));
+  EXPECT_EQ(file.SavesDone(), 2u);
+  struct stat target {};
+  ASSERT_EQ(stat(path.c_str(), &target), 0);
+  EXPECT_EQ(target.st_ino, replaced.st_ino);
+  EXPECT_FALSE(HostFileExists(path + ".tmp"));
 }
 
-TEST_F(ImageFile, LeftoversOfAnInterruptedSaveAreCleared) {
-  const std::string old_image(2 * TFlashImageFile::kReleaseBytes, 'o');
-  ASSERT_TRUE(HostWriteFileAtomic(path + ".old", old_image.data(), old_image.size()));
+TEST_F(ImageFile, LeftoversOfAnInterruptedSaveAreTakenOver) {
+  // A replaced file and a temporary file both left: the temporary one is
+  // used, the other goes.
+  ASSERT_TRUE(HostWriteFileAtomic(path + ".old", "old", 3));
+  ASSERT_TRUE(HostWriteFileAtomic(path + ".tmp", "temporary, longer than the image? no", 36));
   TFlashImageFile file(path);
   ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
-  ASSERT_TRUE(file.Finish(nullptr));
   EXPECT_FALSE(HostFileExists(path + ".old"));
-  // A second name of the image itself only loses that name.
+  ASSERT_TRUE(file.Finish(nullptr));
+  EXPECT_EQ(FileBytes(), std::string(image.begin(), image.end()));
+  // A save cut short between its two renames leaves a second name of the
+  // image itself: it only loses that name, the image stays.
+  EXPECT_FALSE(HostFileExists(path + ".old"));  // the first save replaced no file
   ASSERT_EQ(link(path.c_str(), (path + ".old").c_str()), 0);
   ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
   EXPECT_FALSE(HostFileExists(path + ".old"));
-  EXPECT_EQ(FileBytes().size(), image.size());
+  EXPECT_EQ(FileBytes(), std::string(image.begin(), image.end()));
   file.Abort();
-  EXPECT_EQ(FileBytes().size(), image.size());
+  EXPECT_EQ(FileBytes(), std::string(image.begin(), image.end()));
+  EXPECT_FALSE(HostFileExists(path + ".tmp"));
 }
 
 TEST_F(ImageFile, LoadTellsMissingFromUnreadable) {

@@ -91,11 +91,17 @@ THostStagedFile::~THostStagedFile() { Abort(); }
 
 bool THostStagedFile::AsyncFlushes() const { return flush_->Available(); }
 
-bool THostStagedFile::Begin(THostError* error) {
+bool THostStagedFile::Begin(uint64_t size, THostError* error) {
   Abort();
-  AdoptOldFile();
-  const int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ReuseOldFile();
+  const int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return HostFail("open", error);
+  struct stat own {};
+  if (fstat(fd, &own) != 0 || (uint64_t(own.st_size) != size && ftruncate(fd, off_t(size)) != 0)) {
+    const int err = errno;
+    close(fd);
+    return HostFailWith("ftruncate", err, error);
+  }
   // A replaced file keeps its permissions.
   struct stat st {};
   if (stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
@@ -157,16 +163,16 @@ bool THostStagedFile::Replace(THostError* error) {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) return HostFail("close", error);
-  // The old image keeps a second name through the rename, so the rename does
-  // not free its blocks; they go back in slices afterwards.
-  const bool kept = old_fd_ < 0 && link(path_.c_str(), old_path_.c_str()) == 0;
+  // The old file keeps a second name through the rename, so the rename does
+  // not free its blocks; the next save writes into them.
+  unlink(old_path_.c_str());
+  const bool kept = link(path_.c_str(), old_path_.c_str()) == 0;
   if (rename(temp_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
     if (kept) unlink(old_path_.c_str());
     return HostFailWith("rename", err, error);
   }
   replaced_ = true;
-  if (kept) AdoptOldFile();
   return true;
 }
 
@@ -185,40 +191,30 @@ void THostStagedFile::EndDirFlush() {
   CloseFd(dir_fd_);
 }
 
-void THostStagedFile::AdoptOldFile() {
+void THostStagedFile::ReuseOldFile() {
   struct stat old {};
-  if (old_fd_ >= 0 || lstat(old_path_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  if (lstat(old_path_.c_str(), &old) != 0) return;
   struct stat target {};
-  if (stat(path_.c_str(), &target) == 0 && target.st_ino == old.st_ino &&
-      target.st_dev == old.st_dev) {
-    unlink(old_path_.c_str());  // only a second name of the image
+  const bool second_name = stat(path_.c_str(), &target) == 0 && target.st_ino == old.st_ino &&
+                           target.st_dev == old.st_dev;
+  struct stat temp {};
+  if (!S_ISREG(old.st_mode) || second_name || lstat(temp_.c_str(), &temp) == 0) {
+    unlink(old_path_.c_str());
     return;
   }
-  old_fd_ = open(old_path_.c_str(), O_WRONLY | O_CLOEXEC);
-  old_left_ = uint64_t(old.st_size);
-}
-
-bool THostStagedFile::ReleaseOld(bool all) {
-  if (old_fd_ < 0) return false;
-  // The file keeps its name until it is empty: removing a file that is
-  // still open, or still large, costs a long wait at its last close.
-  if (old_left_ > 0 || all) {
-    old_left_ = all || old_left_ < release_bytes_ ? 0 : old_left_ - release_bytes_;
-    if (ftruncate(old_fd_, off_t(old_left_)) != 0) old_left_ = 0;
-    if (!all) return true;
-  }
-  CloseFd(old_fd_);
-  unlink(old_path_.c_str());
-  return false;
+  rename(old_path_.c_str(), temp_.c_str());
 }
 
 void THostStagedFile::Abort() {
   if (flush_->Running()) flush_->Collect(true);
-  ReleaseOld(true);
   const bool had_temp = fd_ >= 0;
   CloseFd(fd_);
   CloseFd(dir_fd_);
-  // Before the rename the temporary file is ours to remove; after it the
-  // new image is in place already.
-  if (had_temp && !replaced_) unlink(temp_.c_str());
+  // Before the rename the temporary file is ours; after it the new file is
+  // in place already. Its blocks serve the next save.
+  if (!had_temp || replaced_) return;
+  struct stat old {};
+  if (lstat(old_path_.c_str(), &old) == 0 || rename(temp_.c_str(), old_path_.c_str()) != 0) {
+    unlink(temp_.c_str());
+  }
 }

@@ -11,10 +11,13 @@
 //   (Linux AIO fdatasync, served by the kernel's own workers, not by a
 //   thread of ours) whose end PollFlush collects on later calls; a host
 //   that refuses such requests gets the plain call, which then waits;
-// - Replace renames the temporary file over the target. The old image
-//   keeps a second name (target + ".old") through the rename, so the
-//   rename does not free its blocks; ReleaseOld gives them back a slice at
-//   a time and then removes that name;
+// - Replace renames the temporary file over the target. The old file keeps
+//   a second name (target + ".old") through the rename and becomes the next
+//   save's temporary file: a save overwrites blocks the disk holds already
+//   (and pages the host has cached) instead of making a new file and freeing
+//   the old one, which on a file system that discards freed blocks held a
+//   caller for tens of milliseconds. The price is a second copy of the file
+//   on the disk;
 // - StartDirFlush makes the rename durable the same way (its failure
 //   leaves a whole file under one of its two names and is not reported).
 // Until Replace the old file stays whole; Abort drops the temporary file.
@@ -43,9 +46,9 @@ class THostStagedFile {
   // The flushes run without holding up the caller.
   bool AsyncFlushes() const;
 
-  // Drops a save under way, then opens a fresh temporary file. A replaced
-  // file that a crash left behind is taken over for release.
-  bool Begin(THostError* error);
+  // Drops a save under way, then opens the temporary file, sized to size
+  // bytes: the replaced file of the last save when there is one.
+  bool Begin(uint64_t size, THostError* error);
   // All n bytes at offset of the temporary file.
   bool WriteAt(const uint8_t* data, size_t n, uint64_t offset, THostError* error);
   // Starts writing the range to the disk; only a hint, errors show at the
@@ -64,30 +67,22 @@ class THostStagedFile {
   // Closes the directory once its flush ended.
   void EndDirFlush();
 
-  // Gives back one slice of the replaced file (all with all); true while
-  // some of it is left.
-  bool ReleaseOld(bool all);
-  bool HoldsOld() const { return old_fd_ >= 0; }
-  // Bytes given back per ReleaseOld.
-  void SetReleaseBytes(uint64_t bytes) { release_bytes_ = bytes < 1 ? 1 : bytes; }
-
-  // Waits for a running flush, closes the files; removes the temporary file
-  // unless it has replaced the target. The replaced file is given back.
+  // Waits for a running flush and closes the files. A temporary file that
+  // has not replaced the target is kept as the next save's (under the name
+  // of the replaced file), or removed when there is one already.
   void Abort();
 
  private:
-  // Takes over the file at old_path_ to give its blocks back in slices and
-  // then remove it; a second name of the target only loses that name.
-  void AdoptOldFile();
+  // The next save's temporary file: the replaced file of the last save,
+  // unless the temporary file is there already. A second name of the target
+  // (a save cut short between its two renames) only loses that name.
+  void ReuseOldFile();
 
   std::string path_;
   std::string temp_;
   std::string old_path_;
   int fd_ = -1;
   int dir_fd_ = -1;
-  int old_fd_ = -1;
-  uint64_t old_left_ = 0;
-  uint64_t release_bytes_ = 512 * 1024;
   bool replaced_ = false;
   std::unique_ptr<THostAsyncFlush> flush_;
 };

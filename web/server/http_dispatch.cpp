@@ -163,6 +163,10 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
   if (node != nullptr) {
     SetCurrentPageBuffer(&page);
     page.SetSessionUser(nullptr);
+    // Only a POST (and the services' PUT and DELETE) carries values to apply:
+    // a body sent with GET, HEAD or OPTIONS is dropped before the page reads it.
+    if (page.Method == kHttpGet || page.Method == kHttpHead || page.Method == kHttpOptions)
+      page.TBuffer::Clear();
     page.ScanRequest();
     const bool attached = page.AttachSession(context.SessionId);
     if (attached && HasNoCase(page.QueryText, "DoLogOff")) page.SetSessionUser(nullptr);

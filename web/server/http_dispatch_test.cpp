@@ -26,6 +26,8 @@ class TTestPage : public TNodFolder {
 
  public:
   void HtmlPage(THTMLBuffer& page) override {
+    // Reads the posted commands (which applies posted node values).
+    page.LastCommand();
     page.BeginRaw();
     page.WriteText("page:" + std::string(GetName().View()) + ":" + std::to_string(page.Arg) +
                    ":" + (page.CanEdit ? "edit" : "view"));
@@ -73,9 +75,11 @@ class Dispatch : public ::testing::Test {
 
   // Dispatches "METHOD path?query" and keeps the answer page.
   THttpDispatchResult Request(uint8_t method, std::string_view target,
-                              std::string_view origin = "", int32_t if_modified_since = 0) {
+                              std::string_view origin = "", int32_t if_modified_since = 0,
+                              std::string_view body = "") {
     page = std::make_unique<THTMLBuffer>();
     page->Method = method;
+    page->AppendStr(body);
     const size_t q = target.find('?');
     page->RequestPath = std::string(target.substr(0, q));
     if (q != std::string_view::npos) page->QueryText = NormalizeQueryText(target.substr(q + 1));
@@ -215,6 +219,9 @@ TEST_F(Dispatch, AGetChangesNothing) {
     Request(method, "/Site/Pub?:Site.Pub.P=5&BACK=/Site-2");
     EXPECT_EQ(prop->AsLong(), 1);
     EXPECT_EQ(page->BackRef, "/Site-2");
+    // Nor does a body sent with it.
+    Request(method, "/Site/Pub", "", 0, ":Site.Pub.P=6&BP_12=1");
+    EXPECT_EQ(prop->AsLong(), 1);
     // The deletion argument is an ordinary page request.
     Request(method, "/Site/Pub-32767");
     EXPECT_EQ(ResolveWebPath(served, "/Site/Pub"), pub);
@@ -222,6 +229,8 @@ TEST_F(Dispatch, AGetChangesNothing) {
   }
   Request(kHttpPost, "/Site/Pub?:Site.Pub.P=5");
   EXPECT_EQ(prop->AsLong(), 5);
+  Request(kHttpPost, "/Site/Pub", "", 0, ":Site.Pub.P=6&BP_12=1");
+  EXPECT_EQ(prop->AsLong(), 6);
 }
 
 }  // namespace

@@ -97,6 +97,16 @@ TEST_F(HttpDriver, TheConnectionCarriesItsTwoProperties) {
     EXPECT_EQ(HttpIdleSecsOf(server), c.used) << c.set;
   }
   EXPECT_EQ(HttpIdleSecsOf(nullptr), 30);
+  // The connection's page shows both, with their labels.
+  THTMLBuffer rows;
+  rows.PageNode = server;
+  rows.FormNode = server;
+  SetCurrentPageBuffer(&rows);
+  TMessagerieHTTP::StaticClass().OptionText(server, rows);
+  SetCurrentPageBuffer(nullptr);
+  const std::string text(rows.View());
+  EXPECT_NE(text.find("Time-Out&nbsp;du&nbsp;Keep-Alive&nbsp;(s)"), std::string::npos) << text;
+  EXPECT_NE(text.find("URIs&nbsp;Cross-Domain"), std::string::npos) << text;
 }
 
 TEST_F(HttpDriver, LargeAnswersToPipelinedRequestsArriveWholeAndInOrder) {

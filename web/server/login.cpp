@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
@@ -16,9 +17,10 @@ namespace {
 
 // Texts of the login page.
 constexpr std::string_view kTextRequest = "Identification Request";
-constexpr std::string_view kTextIdentity = "Identity";
-constexpr std::string_view kTextPassword = "Password";
-constexpr std::string_view kTextEnable = "Enable";
+// Dictionary texts "Identity", "Password" and "Enable" (page language).
+constexpr uint32_t kTextIdentity = 6690;
+constexpr uint32_t kTextPassword = 7385;
+constexpr uint32_t kTextEnable = 17104;
 constexpr std::string_view kTextRefused = "Wrong identity or password.";
 constexpr std::string_view kTextBackoff =
     "Too many failed log-ins from this address: try again in ";
@@ -99,11 +101,12 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
     page.WriteText(message);
     page.WriteMarkup("</TD></TR>");
   }
-  WriteInputRow(page, kTextIdentity, kLoginFieldName, "text", page.SmallScreen ? 20 : 64, true);
-  WriteInputRow(page, kTextPassword, kLoginFieldPassword, "password", 16, false);
+  WriteInputRow(page, GetLangText(kTextIdentity), kLoginFieldName, "text",
+                page.SmallScreen ? 20 : 64, true);
+  WriteInputRow(page, GetLangText(kTextPassword), kLoginFieldPassword, "password", 16, false);
   page.WriteMarkup("<TR><TD colspan=2 align=\"center\"><INPUT type=\"submit\"" +
                    HtmlIdNameText(THTMLBuffer::ButtonKey(kLoginButton)) + " value=\"");
-  page.WriteText(kTextEnable);
+  page.WriteText(GetLangText(kTextEnable));
   page.WriteMarkup("\" style=\"width:" + std::string(page.SmallScreen ? "100" : "410") +
                    "px;\"></TD></TR></TABLE></FORM>");
   if (!page.SmallScreen) {

@@ -12,7 +12,9 @@
 //   construct -> [EnableSearch] -> [ApplyPrefs] -> Prepare -> [RowCount]
 //   -> Render -> destroy.
 // EnableSearch reads the posted body, so it runs before the page empties
-// the buffer. A grid left alive is freed with the page's controls.
+// the buffer. A grid left alive is freed with the page's controls when the
+// page ends: a page that ends itself (EndPage) makes its grids with new; a
+// grid on the stack must be gone before the page ends.
 //
 // State between requests. In the user's session: the current page
 // (PageKey), the fitted page size ("GC_" + ControlId) and the search text

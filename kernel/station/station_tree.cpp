@@ -34,6 +34,7 @@
 #include "web/server/firewall.h"
 #include "web/server/http_driver.h"
 #include "web/server/web_session.h"
+#include "web/toolkit/node_page.h"
 
 namespace {
 
@@ -351,6 +352,7 @@ void RegisterStationClasses() {
   RegisterLinksCoreClasses();
   RegisterLinksCoreProtocols();
   RegisterHttpDriver();
+  InstallGenericNodePage();
   RegisterWebGuiClasses();
   RegisterFireWallClasses();
   RegisterSessionClasses();

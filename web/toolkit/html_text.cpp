@@ -810,9 +810,13 @@ void SetHomePagePathSource(std::string (*source)()) { g_home_path_source = sourc
 
 bool KillQueryNod() {
   THTMLBuffer* page = CurrentPageBuffer();
-  if (!page || page->Method != kHttpPost) return false;
+  // A deletion is a POST carrying the session's token: a cross-site form
+  // post has no token, and KILL travels in the query.
+  if (!page || page->Method != kHttpPost || !page->CheckSessionToken()) return false;
   TNod* node = page->QueryParamNod("KILL", TNod::StaticClass());
   if (!node || !node->Parent() || node->IsFixed() || !node->IsIdle()) return false;
+  // The page being written must outlive the deletion.
+  if (page->PageNode && (page->PageNode == node || page->PageNode->IsWithin(node))) return false;
   if (page->ServedRoot && (node == page->ServedRoot || !node->IsWithin(page->ServedRoot)))
     return false;
   if (page->UserLevel < node->EditLevel() || page->UserLevel < node->Parent()->EditLevel())

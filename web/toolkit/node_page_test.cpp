@@ -9,6 +9,7 @@
 #include "tree/system/system_test_fixture.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_session_store.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
@@ -254,6 +255,46 @@ TEST_F(SystemPageTest, IdentityIsShownChangedAndKept) {
   EXPECT_EQ(StationTexts().Identity(), "Pump North");
   out = Request(kHttpGet, "");
   EXPECT_NE(out.find("name=\"" + path + "\" value=\"Pump&nbsp;North\""), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// KILL in the query deletes only on a POST carrying the session's token, by a
+// user who may edit the node and its parent, and never the page's own branch.
+TEST_F(NodePageTest, KillQueryDeletesOnlyByTokenedPost) {
+  struct Case {
+    const char* what;
+    uint8_t method;
+    bool token;
+    int level;
+    bool ancestor;  // kill the page node's own folder
+    bool deleted;
+  } const cases[] = {
+      {"GET with the token", kHttpGet, true, 4, false, false},
+      {"POST without token", kHttpPost, false, 4, false, false},
+      {"POST by a user below the edit level", kHttpPost, true, 1, false, false},
+      {"POST of the page's own folder", kHttpPost, true, 4, true, false},
+      {"POST with token and level", kHttpPost, true, 4, false, true},
+  };
+  for (const Case& c : cases) {
+    TNod* victim = folder2->AddChild(TNodVarLong::StaticClass(), "Victim", false);
+    ASSERT_NE(victim, nullptr);
+    victim->SetEditLevel(2);
+    page->PageNode = c.ancestor ? owner : folder;
+    const TNod* target = c.ancestor ? folder : victim;
+    page->TBuffer::Clear();
+    if (c.token) page->WriteMarkup(Token());
+    page->Method = c.method;
+    page->UserLevel = uint8_t(c.level);
+    page->QueryText = "KILL=" + target->WebPath();
+    EXPECT_EQ(KillQueryNod(), c.deleted) << c.what;
+    const bool gone = c.ancestor ? folder->ChildByName("Owner") == nullptr
+                                 : folder2->ChildByName("Victim") == nullptr;
+    EXPECT_EQ(gone, c.deleted) << c.what;
+    if (TNod* left = folder2->ChildByName("Victim")) TNod::Free(left);
+  }
 }
 
 }  // namespace

@@ -487,11 +487,15 @@ void TNodSet::FilterPass(bool at_once, bool removing) {
   const std::string label = Upper1252(filter_label_);
   // The first node: where the last slice stopped, else the first of the walk.
   TNod* node = nullptr;
-  if (resume_id_ != 0) {
-    node = root->FindByID(resume_id_);
-  } else if (!resume_path_.empty()) {
+  if (!resume_path_.empty()) {
+    // The path finds the node by names, a few steps; only when it names
+    // another node or none (the node was renamed, moved or freed) is the
+    // id looked for in the whole walk root.
     node = FindByPath(resume_path_);
-    if (node != nullptr && !node->IsWithin(root)) node = nullptr;
+    if (node != nullptr && (!node->IsWithin(root) || (resume_id_ != 0 && node->NodId() != resume_id_))) {
+      node = nullptr;
+    }
+    if (node == nullptr && resume_id_ != 0) node = root->FindByID(resume_id_);
   }
   if (node == root || (node != nullptr && !node->IsA(*cls))) node = nullptr;
   if (node == nullptr) node = root->NextInTreeOfClass(root, *cls);
@@ -531,7 +535,7 @@ void TNodSet::FilterPass(bool at_once, bool removing) {
     }
     if (!at_once && SliceNowMs() >= slice_end) {
       resume_id_ = next->NodId();
-      resume_path_ = resume_id_ != 0 ? std::string() : next->FullPath();
+      resume_path_ = next->FullPath();
       return;
     }
     node = next;

@@ -22,9 +22,11 @@
 // stands still during a scheduler pass), and the set's next cyclic run goes
 // on where it stopped. The slice is short (3 ms) so that a walk over a large
 // tree delays no 10 ms tick by more than a few milliseconds; the walk then
-// takes more passes, with the same result. The place is held as the next node's id, never as an
-// address, and looked up again at the next slice inside the walk root: when
-// that node was deleted meanwhile the walk starts again from the first node.
+// takes more passes, with the same result. The place is held as the next
+// node's path and id, never as an address, and looked up again at the next
+// slice inside the walk root, by its path (a few steps) and, when that names
+// another node or none, by its id: when that node was deleted meanwhile the
+// walk starts again from the first node.
 // An Action written while the tree loads, or before the set runs, starts
 // at the set's first cyclic run, once every filter property is in place.
 //

@@ -193,7 +193,10 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
       page.CanEdit = level >= node->EditLevel();
       page.PageNode = node;
       if (post) {
-        page.ApplyQueryParams();
+        // Query parameters that name properties follow the posted body's
+        // rule: a request bound to a session sets them only with the
+        // session's token (a cross-site form has none).
+        if (page.SessionId == 0 || page.CheckSessionToken()) page.ApplyQueryParams();
       } else {
         TakeBackRef(page);
       }

@@ -228,9 +228,19 @@ BENCHMARK(BM_IdleTickIntervalsSleepLoop)->Iterations(1)->Unit(benchmark::kSecond
 void BM_TickWorkWhileTheImageIsWritten(benchmark::State& state) {
   for (auto _ : state) {
     const std::string dir = NewDir();
+    {
+      // As a station that has run a while: its image saved more than once.
+      TStation first(dir);
+      first.Show();
+      first.Run(300, [](TMainFiche& w) { w.DoTimer(); });
+      TBuffer small;
+      small.AppendStr("x");
+      first.hard->FileWrite("First.bin", &small);
+      first.Run(100, [](TMainFiche& w) { w.DoTimer(); });
+    }
     TStation station(dir);
     station.Show();
-    // A blank image to save, and 8 MB of files to write into it.
+    // 8 MB of files to write into the image, and the image to save.
     std::string chunk(1 << 20, '\0');
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = char(i * 13 + 1);
     TBuffer buffer;

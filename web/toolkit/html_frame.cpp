@@ -517,6 +517,10 @@ void THTMLBuffer::EndPage() {
   AppendBuffer(Head.get());
   AppendStr("</body></html>");
   Head->Clear();
+  // The slots are process-wide: emptied once written, so that the next page
+  // (maybe of another session, in a buffer that was never reset) starts
+  // without them.
+  ClearScriptSlots();
   FreeControls();
   SetLanguage(SavedLanguage);
 }

@@ -167,10 +167,15 @@ TEST_F(FramePage, ScriptSlotsBecomeFunctionsAndBodyEvents) {
   EXPECT_NE(out.find(" onMouseOver=\"WFnctScript5(event);\""), std::string::npos);
   // The submit function is for the form tag, never the body.
   EXPECT_EQ(out.find(" OnSubmit=\"WFnctScript7"), std::string::npos);
-  // Slots are empty for the next page.
-  page->Clear();
-  page->BeginPage("T", 0, false, 4);
-  EXPECT_EQ(Finish().find("over();"), std::string::npos);
+  // Slots are empty for the next page, even in a new buffer never reset.
+  THTMLBuffer next;
+  SetCurrentPageBuffer(&next);
+  next.BeginPage("T", 0, false, 4);
+  next.EndPage();
+  EXPECT_EQ(next.View().find("over();"), std::string::npos);
+  EXPECT_EQ(next.View().find("var A=1;"), std::string::npos);
+  EXPECT_EQ(CountOf(std::string(next.View()), "MyElem0.name"), 1u);
+  SetCurrentPageBuffer(page.get());
 }
 
 TEST_F(FramePage, OutsideTextsAreEscapedForTheirPlace) {

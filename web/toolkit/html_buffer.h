@@ -533,6 +533,52 @@ class THTMLBuffer : public TBuffer {
   std::string StyleToCSS(const struct TWebStyleRec& style, bool alternate) const;
   void WriteStyleAttr(const struct TWebStyleRec& style, bool alternate);
 
+  // --- pop-up field editors (html_editors.cpp) ---
+  // An input and an icon (or the input's focus) that opens a pop-up of a
+  // page script which writes the value into the input. position: 0 top,
+  // 1 middle, 2 bottom (where the pop-up opens beside its icon).
+  void WriteSecondsInput(std::string_view name, std::string_view value);
+  // The seconds rows (label rows and a fields-row field); property N of
+  // PageNode, named by its path. The row shows the editor whatever CanEdit
+  // says (posted values are checked where they are applied); the field
+  // shows the text without CanEdit.
+  void WritePropSecondsRowId(uint32_t label_id, int32_t n);
+  void WriteSecondsRow(uint32_t label_id, std::string_view name, std::string_view value);
+  void WritePropSecondsField(uint32_t label_id, int32_t n, bool last);
+  // A colour field of a fields row (begin_row: it opens the row); as_text:
+  // the property holds "#RRGGBB" text, else a 32-bit colour.
+  void WriteColorPicker(int32_t n, std::string_view label, bool begin_row, bool last,
+                        int position, bool as_text);
+  void WriteColorPickerId(int32_t n, uint32_t label_id, bool begin_row, bool last, int position,
+                          bool as_text);
+  // Input and icon cells for the node of that id below PageNode.
+  void WriteColorPickerCells(int32_t node_id, int position);
+  // F(x) = A.x + B: inputs of A and B, hidden X ("x|x|x|x"), calculator icon.
+  void WriteCoefficientsRow(int32_t a, int32_t b, int32_t x, int mode, int position);
+  // A date input (kernel seconds) with the calendar on focus.
+  void WriteDateInput(std::string_view name, int32_t time, bool empty_when_0, bool with_time);
+
+  // --- tab bars and slide panels (html_tabs.cpp) ---
+  // A tab bar counts as a table (TableDepth) and a tab bar (TabBarDepth);
+  // the page end closes one still open. Tabs link to node-arg; the tab of
+  // the page's own Arg is drawn active.
+  void BeginTabBar();
+  void WriteTab(std::string_view caption, const TNod* node, int32_t arg, uint32_t picture,
+                std::string_view extra);
+  void WriteTabId(uint32_t caption_id, const TNod* node, int32_t arg, uint32_t picture,
+                  std::string_view extra);
+  void WriteTabLink(std::string_view caption, std::string_view url, bool active,
+                    uint32_t picture, std::string_view extra);
+  void EndTabBar();
+  void EndTabBarToForm(int32_t first_width);
+  // Slide panels: sections whose headers open and close in the browser (GUI
+  // script). Not counted: the caller ends what it began.
+  void BeginSlidePanel(int32_t width, int32_t height, int32_t border);
+  void BeginSlide(uint32_t title_id, uint32_t picture, bool scrolling, int colour, bool open);
+  void EndSlide();
+  void WriteFrameSlide(uint32_t title_id, uint32_t picture, std::string_view url, bool open);
+  void EndSlidePanel();
+
   // --- fields (data model; all reset per request by the driver) ---
   int32_t IdCounter = 0;
   TNod* PageNode = nullptr;

@@ -260,6 +260,21 @@ void LoginPage(THTMLBuffer& page, TNod* folder) {
     TNodUser* user = CheckLogin(name, password, address, result);
     password.assign(password.size(), '\0');
     if (user && page.SetSessionUser(user)) {
+      if (page.SmallScreen) {
+        // Small screens have no frames to redirect: their start page is
+        // answered at once.
+        auto* sessions = NodCast<TNodSessionFolder>(folder);
+        if (TNod* home = sessions ? sessions->SmallScreenHome() : nullptr) {
+          page.RenderNodPage(home, 0);
+          return;
+        }
+        page.Clear();
+        page.BeginPage(StationTitle(), 0, false, 0);
+        page.WriteMarkup("<TABLE><TR><TD>Status</TD><TD>");
+        page.WriteText("No service!");
+        page.WriteMarkup("</TD></TR></TABLE>");
+        return;
+      }
       WriteScriptPage(page, "window.location.href=&quot;" +
                                 JSEscape(StartPageURL(page, user), false) + "&quot;;");
       return;

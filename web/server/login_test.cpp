@@ -112,6 +112,22 @@ TEST_F(Login, TheFormLogsInAndRedirectsWithTheSessionPrefix) {
   EXPECT_EQ(body.find("C_00010002"), std::string::npos);
 }
 
+TEST_F(Login, ASmallScreenGetsItsStartPageAtOnce) {
+  TNod* home = root->AddChild(TNodFolder::StaticClass(), "PPC", true);
+  folder->SetSmallScreenHome(home);
+  auto page = Request("/Session-1", {}, kHttpPost);
+  page->Arg = 1;
+  page->SmallScreen = true;
+  page->AppendStr("C_00010001=Admin&C_00010002=.&BP_12=Enable");
+  page->ScanRequest();
+  SetCurrentPageBuffer(page.get());
+  LoginPage(*page, folder);
+  SetCurrentPageBuffer(nullptr);
+  EXPECT_NE(page->SessionId, 0u);
+  EXPECT_EQ(page->PageNode, home);
+  EXPECT_EQ(std::string(page->View()).find("window.location"), std::string::npos);
+}
+
 TEST_F(Login, AFailedFormSaysWhyAndNeverShowsThePassword) {
   auto page = PostForm("admin", "S3cr3t<x>");
   EXPECT_EQ(page->SessionId, 0u);

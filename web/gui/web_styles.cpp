@@ -1,0 +1,237 @@
+#include "web/gui/web_styles.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "tree/core/class_registry.h"
+#include "web/gui/gui_texts.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+constexpr int32_t kClassIdWebStyle = 527;
+constexpr uint32_t kIconWebStyle = 158603;
+constexpr uint8_t kFlagsStyleProperty = kNodDefaultFlags;
+
+TNod* g_styles_folder = nullptr;
+
+constexpr std::array<std::string_view, 13> kStylePropNames = {
+    "TextColor", "BackColor", "FrameColor", "ShadowColor", "FontName",    "FontSize",   "FontStyle",
+    "AlignV",    "AlignH",    "Opacity",    "FKindAlarm",  "FKindFault", "FKindSyncro"};
+
+constexpr std::array<std::string_view, 4> kFontStyles = {"---", "Bold", "Italic",
+                                                         "Bold and Italic"};
+constexpr std::array<std::string_view, 9> kAlignV = {
+    "---",  "Top", "Middle", "Bottom", "Baseline", "Sub", "Super", "Text-Top", "Text-Bottom"};
+constexpr std::array<std::string_view, 5> kAlignH = {"---", "Left", "Center", "Right", "Justify"};
+constexpr std::array<std::string_view, 9> kEffects = {
+    "---",     "Flashing",          "Short Flashing", "Swift Flashing",
+    "Erasing", "Colour Complement", "Dotted Board",   "3D Board",
+    "Red Flashing Board"};
+constexpr std::array<std::string_view, 6> kPositions = {
+    "---", "On the Left", "At the Top", "On the Right", "At the Bottom", "In the Center"};
+
+template <size_t N>
+void WriteNumberSelect(TNod* node, const std::array<std::string_view, N>& captions, size_t count) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || node == nullptr) return;
+  const int32_t current = std::clamp<int32_t>(node->AsLong(), 0, int32_t(count) - 1);
+  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\">");
+  for (size_t i = 0; i < count; ++i) {
+    page->WriteMarkup("<option value=\"" + IntToText(int32_t(i)) + "\"" +
+                      (int32_t(i) == current ? " selected" : "") + ">");
+    page->WriteText(captions[i]);
+    page->WriteMarkup("</option>");
+  }
+  page->WriteMarkup("</select>");
+}
+
+uint8_t ClampByte(const TVODRecord& rec, int32_t high) {
+  return uint8_t(std::clamp<int32_t>(ValueAsLong(rec), 0, high));
+}
+
+}  // namespace
+
+BRIXY_NOD_CLASS_DEFINE(TNodWebStyle, TNodVarStr63)
+BRIXY_NOD_CLASS_DEFINE(TNodFolderWebStyle, TNodMajor)
+BRIXY_NOD_CLASS_DEFINE(TNodPropWSColor, TNodPropVirtualString)
+
+void InitWebStyle(TWebStyleRec& rec) { rec = TWebStyleRec{}; }
+
+void MergeWebStyle(const TNod* style, const TWebStyleRec& base, TWebStyleRec& out) {
+  out = base;
+  const auto* s = dynamic_cast<const TNodWebStyle*>(style);
+  if (s == nullptr) return;
+  const TWebStyleRec& r = s->Style();
+  if (r.TextColor >= 0) out.TextColor = r.TextColor;
+  if (r.BackColor >= 0) out.BackColor = r.BackColor;
+  if (r.FrameColor >= 0) out.FrameColor = r.FrameColor;
+  if (r.ShadowColor >= 0) out.ShadowColor = r.ShadowColor;
+  if (!r.FontName.empty()) out.FontName = r.FontName;
+  if (r.FontSize != 0) out.FontSize = r.FontSize;
+  if (r.FontStyle != 0) out.FontStyle = r.FontStyle;
+  if (r.AlignV != 0) out.AlignV = r.AlignV;
+  if (r.AlignH != 0) out.AlignH = r.AlignH;
+  if (r.FKindAlarm != 0) out.FKindAlarm = r.FKindAlarm;
+  if (r.FKindFault != 0) out.FKindFault = r.FKindFault;
+  if (r.FKindSyncro != 0) out.FKindSyncro = r.FKindSyncro;
+  if (r.Opacity > 0) out.Opacity = r.Opacity;
+}
+
+bool PutColorValue(TNod* node, int32_t index, const TVODRecord& rec, int32_t& field) {
+  if (node == nullptr) return false;
+  int32_t colour = rec.ValueType == kVtString ? ColorFromText(rec.Text(), field) : ValueAsLong(rec);
+  colour = std::clamp<int32_t>(colour, -1, 0xFFFFFF);
+  TVODRecord number;
+  MakeValueLong(number, colour);
+  return node->PutLong(index, number, field);
+}
+
+void MakeColorValue(int32_t colour, TVODRecord& rec) { MakeValueString(rec, ColorToText(colour)); }
+
+// ---- TNodWebStyle ---------------------------------------------------------------
+
+void TNodWebStyle::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtString, kClassIdWebStyle, kIconWebStyle, kTextStyle);
+}
+
+void TNodWebStyle::Action(int action) {
+  TNodVarStr63::Action(action);
+  if (action != kActCreate) return;
+  for (int32_t n = 1; n <= 13; ++n) {
+    const TNodClass& cls = n <= 5   ? TNodPropVirtualString::StaticClass()
+                           : n == 6 ? TNodPropVirtualShort::StaticClass()
+                                    : TNodPropVirtualSmall::StaticClass();
+    DeclareProperty(n, cls, kFlagsStyleProperty, 0);
+  }
+  InitWebStyle(style_);
+}
+
+TNodName TNodWebStyle::PropertyName(int32_t index) const {
+  if (index >= 1 && index <= 13) return TNodName(kStylePropNames[size_t(index - 1)]);
+  return TNodVarStr63::PropertyName(index);
+}
+
+bool TNodWebStyle::GetProperty(int32_t index, TVODRecord& rec) {
+  TWebStyleRec& s = style_;
+  switch (index) {
+    case 1: MakeColorValue(s.TextColor, rec); return true;
+    case 2: MakeColorValue(s.BackColor, rec); return true;
+    case 3: MakeColorValue(s.FrameColor, rec); return true;
+    case 4: MakeColorValue(s.ShadowColor, rec); return true;
+    case 5: MakeValueString(rec, s.FontName); return true;
+    case 6: MakeValueShort(rec, s.FontSize); return true;
+    case 7: MakeValueSmall(rec, int8_t(s.FontStyle)); return true;
+    case 8: MakeValueSmall(rec, int8_t(s.AlignV)); return true;
+    case 9: MakeValueSmall(rec, int8_t(s.AlignH)); return true;
+    case 10: MakeValueSmall(rec, int8_t(s.Opacity)); return true;
+    case 11: MakeValueSmall(rec, int8_t(s.FKindAlarm)); return true;
+    case 12: MakeValueSmall(rec, int8_t(s.FKindFault)); return true;
+    case 13: MakeValueSmall(rec, int8_t(s.FKindSyncro)); return true;
+    default: return TNodVarStr63::GetProperty(index, rec);
+  }
+}
+
+bool TNodWebStyle::SetProperty(int32_t index, const TVODRecord& rec) {
+  TWebStyleRec& s = style_;
+  TVODRecord n;
+  auto put_byte = [&](int32_t high, uint8_t& field) {
+    MakeValueLong(n, ClampByte(rec, high));
+    int32_t v = field;
+    const bool ok = PutLong(index, n, v);
+    field = uint8_t(v);
+    return ok;
+  };
+  switch (index) {
+    case 1: return PutColorValue(this, index, rec, s.TextColor);
+    case 2: return PutColorValue(this, index, rec, s.BackColor);
+    case 3: return PutColorValue(this, index, rec, s.FrameColor);
+    case 4: return PutColorValue(this, index, rec, s.ShadowColor);
+    case 5: return PutStringTrunc(index, rec, s.FontName, 31);
+    case 6: return PutShort(index, rec, s.FontSize);
+    case 7: return put_byte(3, s.FontStyle);
+    case 8: return put_byte(8, s.AlignV);
+    case 9: return put_byte(4, s.AlignH);
+    case 10: return put_byte(100, s.Opacity);
+    case 11: return put_byte(8, s.FKindAlarm);
+    case 12: return put_byte(8, s.FKindFault);
+    case 13: return put_byte(8, s.FKindSyncro);
+    default: return TNodVarStr63::SetProperty(index, rec);
+  }
+}
+
+std::string TNodWebStyle::GetCaption() const {
+  if (!Value().empty()) return Value();
+  return DisplayName().substr(0, 63);
+}
+
+// ---- TNodFolderWebStyle -------------------------------------------------------------
+
+void TNodFolderWebStyle::Action(int action) {
+  TNodMajor::Action(action);
+  if (action == kActCreate) g_styles_folder = this;
+  // The reference is given up with its folder, so that it never names a
+  // freed node.
+  if (action == kActRelease && g_styles_folder == this) g_styles_folder = nullptr;
+}
+
+TNod* StylesFolder() { return g_styles_folder; }
+
+// ---- TNodPropWSColor ----------------------------------------------------------------
+
+bool TNodPropWSColor::GetValue(TVODRecord& rec) {
+  MakeColorValue(colour_, rec);
+  return true;
+}
+
+bool TNodPropWSColor::SetValue(const TVODRecord& rec) { return PutColorValue(this, 0, rec, colour_); }
+
+// ---- selects ------------------------------------------------------------------------
+
+std::string_view TargetName(int choice) {
+  static constexpr std::string_view kNames[] = {"", "_self", "_blank", "_parent", "_top"};
+  return choice >= 0 && choice <= 4 ? kNames[choice] : std::string_view();
+}
+
+void WriteFontStyleSelect(TNod* node) { WriteNumberSelect(node, kFontStyles, 4); }
+void WriteAlignVSelect(TNod* node) { WriteNumberSelect(node, kAlignV, 9); }
+void WriteAlignHSelect(TNod* node) { WriteNumberSelect(node, kAlignH, 5); }
+void WriteEffectSelect(TNod* node) { WriteNumberSelect(node, kEffects, 9); }
+void WritePositionSelect(TNod* node, bool with_center) {
+  WriteNumberSelect(node, kPositions, with_center ? 6 : 5);
+}
+
+void WriteStyleSelect(TNod* node) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  TNod* folder = g_styles_folder;
+  if (page == nullptr || node == nullptr || folder == nullptr) return;
+  const std::string current = node->AsText();
+  const TNodWebStyle* chosen = nullptr;
+  TNod* c = nullptr;
+  while (folder->NextChildOfClass(c, TNodWebStyle::StaticClass()))
+    if (c->FullPath() == current) chosen = static_cast<TNodWebStyle*>(c);
+  std::string css = chosen != nullptr ? page->StyleToCSS(chosen->Style(), false) : std::string();
+  css += "width: 150px;";
+  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) +
+                    "\" style=\"" + HtmlAttrEscapeRaw(css) + "\">");
+  page->WriteMarkup(std::string("<option value=\"\"") + (current.empty() ? " selected" : "") +
+                    ">");
+  page->WriteText("-" + std::string(GetLangText(kTextNo)) + "-");
+  page->WriteMarkup("</option>");
+  c = nullptr;
+  while (folder->NextChildOfClass(c, TNodWebStyle::StaticClass())) {
+    auto* s = static_cast<TNodWebStyle*>(c);
+    page->WriteMarkup("<option ");
+    const std::string scss = page->StyleToCSS(s->Style(), false);
+    if (!scss.empty()) page->WriteMarkup("style=\"" + HtmlAttrEscapeRaw(scss) + "\" ");
+    page->WriteMarkup("value=\"" + HtmlAttrEscapeRaw(s->FullPath()) + "\"" +
+                      (s->FullPath() == current ? " selected" : "") + ">");
+    page->WriteText(s->GetCaption());
+    page->WriteMarkup("</option>");
+  }
+  page->WriteMarkup("</select>");
+}
+
+void RegisterWebStyleClasses() { RegisterNodClass(TNodWebStyle::StaticClass()); }

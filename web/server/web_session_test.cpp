@@ -337,8 +337,16 @@ TEST_F(Sessions, DisplayFlagsKeptInTheSession) {
 }
 
 TEST_F(Sessions, StoppingTheFolderEndsEverySession) {
+  // Connection logs are stored while the tree goes away.
+  Admin()->SetChildLong(kUserPropLogRecord, 1);
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "b0b");
+  bob->SetChildLong(kUserPropLogRecord, 1);
   folder->CreateSession(Admin());
-  folder->CreateSession(Admin());
+  folder->CreateSession(bob);
+  root->ApplyAction(kActStop);
+  EXPECT_EQ(folder->SessionCount(), 0u);
+  EXPECT_EQ(bob->SessionCount(), 0);
+  folder->CreateSession(bob);
   root.reset();
   EXPECT_EQ(SessionFolder(), nullptr);
   EXPECT_EQ(WebSessionStore(), nullptr);

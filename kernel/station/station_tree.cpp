@@ -13,6 +13,7 @@
 #include "links/core/links_registry.h"
 #include "links/core/protocol_registry.h"
 #include "resources/points/points_registry.h"
+#include "resources/ress_folder.h"
 #include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
@@ -20,6 +21,7 @@
 #include "tree/groups/node_set.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/config_node.h"
+#include "tree/system/system_children.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/system_node.h"
 #include "tree/system/station_texts.h"
@@ -30,6 +32,9 @@
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/values_registry.h"
+#include "web/controls/grid_pref.h"
+#include "web/gui/gui_menu.h"
+#include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
 #include "web/server/firewall.h"
 #include "web/server/http_driver.h"
@@ -262,6 +267,27 @@ TStationJrnlLinks& StationJrnlLinks() {
   return links;
 }
 
+// The web menu entries of the station's nodes whose layers lie below the
+// web; the menu folder calls this once when it starts.
+void RegisterStationMenuEntries(TNod* root) {
+  constexpr uint32_t kTextSystem = 3054, kTextPreferences = 10549, kTextUser = 7974,
+                     kTextNetwork = 9338, kTextMaintenance = 109552, kTextExplorer = 3685,
+                     kTextConfigIni = 164753, kTextStatus = 43707, kTextResources = 8689;
+  if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
+    RegisterGUIMenuItem(0x0100, 1, 1, kTextStatus, ress, 65, false, nullptr);
+    RegisterGUIMenuItem(0x0200, 3, 0, kTextResources, ress, 0, false, nullptr);
+  }
+  TNod* system = SystemNode();
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextSystem, system, 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 0, kTextPreferences, PreferencesNode(), 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 0, kTextUser, system ? system->PropertyNode(18) : nullptr, 0,
+                      false, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextNetwork, HardNode(), 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextMaintenance, system, 4, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 2, kTextExplorer, root, -1, true, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 2, kTextConfigIni, ConfigNode(), 0, true, nullptr);
+}
+
 }  // namespace
 
 bool NodIsOfClassNamed(const TNod* node, std::string_view class_name) {
@@ -353,7 +379,10 @@ void RegisterStationClasses() {
   RegisterLinksCoreProtocols();
   RegisterHttpDriver();
   InstallGenericNodePage();
+  RegisterWebControlsClasses();
   RegisterWebGuiClasses();
+  RegisterGUIClasses();
+  SetGUIMenuRegistrar(&RegisterStationMenuEntries);
   RegisterFireWallClasses();
   RegisterSessionClasses();
   RegisterResourcesCoreClasses();

@@ -73,22 +73,6 @@
     bar.style.zIndex = "10";
   };
 
-  /* The window of the frameset (named "WAName" by its own script): frames
-     reach the other frames and the frameset's shared data through it. The
-     nearest such ancestor, else the top window of this origin. */
-  w.WAbsMainFrame = function () {
-    var x = w, last = w;
-    try {
-      while (x) {
-        if (x.name === "WAName") return x;
-        last = x;
-        if (x.parent === x) break;
-        x = x.parent;
-      }
-    } catch (e) { /* another origin above */ }
-    return last;
-  };
-
   /* Page start: Escape closes the page's sub-window, or the sub-window
      this page is shown in. */
   w.WGUIInit = function () {

@@ -46,13 +46,10 @@ async function submit(field) {
 const tests = [
   ["log in as Admin through the login page", async (s) => {
     const p = s.page;
-    const res = await p.goto(`${BASE}/`);
+    await p.goto(`${BASE}/`);
+    // The anonymous request is sent on to the login page.
     const user = p.locator("input[name=C_00010001]");
-    try {
-      await user.waitFor({ timeout: 15000 });
-    } catch (e) {
-      skip(`no login form at ${BASE}/ (status ${res ? res.status() : "none"}, now at ${p.url()})`);
-    }
+    await user.waitFor();
     await user.fill("Admin");
     await p.fill("input[name=C_00010002]", ".");
     // The log-in button posts BP_12: a submit input or a script button.
@@ -70,20 +67,16 @@ const tests = [
       await p.waitForLoadState("load");
       if (res && res.status() === 200) shown++;
     }
-    if (!shown) skip("none of the web folder and session pages is served yet");
+    assertEqual(shown, 4, "pages served");
   }],
 
   ["the System page keeps a changed identity across a reload", async (s) => {
     const p = s.page;
     const url = `${BASE}${s.prefix}/System`;
     const res = await p.goto(url);
-    if (!res || res.status() === 404) skip(`no System page at ${url} (status ${res ? res.status() : "none"})`);
+    assertEqual(res && res.status(), 200, `status of ${url}`);
     const field = p.locator('form input[type=text][name$=".Identity"]');
-    try {
-      await field.waitFor({ timeout: 10000 });
-    } catch (e) {
-      skip(`the System page at ${url} shows no Identity field`);
-    }
+    await field.waitFor();
     s.fieldName = await field.getAttribute("name");
     await field.fill(IDENTITY);
     await Promise.all([
@@ -106,8 +99,7 @@ const tests = [
 async function setup() {
   if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
   const status = await probe(`${BASE}/`);
-  if (typeof status !== "number") skip(`the station does not answer HTTP on ${BASE} (${status})`);
-  if (status === 404) skip(`the station answers 404 on ${BASE}/`);
+  if (status !== 200) throw new Error(`the station answers ${status} on ${BASE}/`);
   const browser = await launch();
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const watch = new ErrorWatch(context);

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   }
   TStationProcess station(dir);
   if (!station.WaitReady(std::chrono::seconds(60))) {
-    std::fprintf(stderr, "browser_station_runner: the station did not listen on its ports\n%s\n%s\n",
+    std::fprintf(stderr,
+                 "browser_station_runner: the station did not listen on its ports\n%s\n%s\n",
                  station.Output().c_str(), station.Errors().c_str());
     return 1;
   }

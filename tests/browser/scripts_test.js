@@ -131,6 +131,12 @@ const tests = [
       gui: ["function", "function", "function", "function"],
       tools: ["function", "function", "function"], sticky: "sticky", closeNone: false,
     }, "page helpers");
+    // The style sheet: rows marked WPrint="H" are left out of prints.
+    const row = p.locator("tr[WPrint=H]");
+    await p.emulateMedia({ media: "print" });
+    assertEqual(await row.evaluate((r) => getComputedStyle(r).display), "none", "title bar when printed");
+    await p.emulateMedia({ media: "screen" });
+    assertEqual(await row.evaluate((r) => getComputedStyle(r).display), "table-row", "title bar on screen");
     await p.evaluate(() => HideAllBp());
     assertEqual(await p.evaluate(() => document.getElementById("bp12").style.display), "none",
       "HideAllBp hides the script buttons");

@@ -30,9 +30,9 @@ std::string Cut(std::string text, size_t max) {
   return text;
 }
 
-// A script-escaped text cut to at most max characters of the string as
-// the script sees it, never inside an escape.
-std::string CutEscaped(const std::string& text, size_t max) {
+// Cuts a script-escaped text to at most max characters of the string as
+// the script sees it, never inside an escape; gives that count.
+uint32_t CutEscaped(std::string& text, size_t max) {
   size_t i = 0, seen = 0;
   while (i < text.size() && seen < max) {
     size_t step = 1;
@@ -40,7 +40,8 @@ std::string CutEscaped(const std::string& text, size_t max) {
     i = std::min(text.size(), i + step);
     ++seen;
   }
-  return text.substr(0, i);
+  text.resize(i);
+  return uint32_t(seen);
 }
 
 // Script identifiers made from the tree's name keep only letters, digits
@@ -304,22 +305,24 @@ struct TItemTextWriter {
 
   void WriteRecord(const TTreeItem& item) {
     std::string caption = JSEscape(HtmlEscapeText(StrCollapseBlanks(item.Caption)), false);
-    caption = CutEscaped(caption, kShortTextMax - (kRecordHead - 10) - 1);
-    const std::string link = JSEscapeUrl(item.Link);
+    const uint32_t caption_len = CutEscaped(caption, kShortTextMax - (kRecordHead - 10) - 1);
+    std::string link = JSEscapeUrl(item.Link);
+    const uint32_t link_len = CutEscaped(link, std::string::npos);
     std::string key = JSEscape(item.Key, false);
     if (!prefix.empty()) key = JSEscape(prefix, false) + "^" + key;
-    key = CutEscaped(key, kShortTextMax);
-    const uint32_t length = uint32_t(kRecordHead) + uint32_t(JSUnescapedLength(caption)) + 1 +
-                            uint32_t(JSUnescapedLength(link)) + 1 +
-                            uint32_t(JSUnescapedLength(key));
-    std::string head = "000000" + IntToHexText(length, 4);
-    head += item.Open ? '1' : '0';
-    head += item.FirstChild ? '1' : '0';
-    head += item.Selected ? '1' : '0';
-    head += IntToHexText(item.Icon, 8);
-    head += IntToHexText(item.Style & 0x0F, 1);
-    head += '\t';
-    out.AppendStr(head);
+    const uint32_t key_len = CutEscaped(key, kShortTextMax);
+    const uint32_t length = uint32_t(kRecordHead) + caption_len + 1 + link_len + 1 + key_len;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char head[kRecordHead];
+    std::fill(head, head + 6, '0');
+    for (int d = 0; d < 4; ++d) head[6 + d] = kHex[(length >> (12 - 4 * d)) & 15];
+    head[10] = item.Open ? '1' : '0';
+    head[11] = item.FirstChild ? '1' : '0';
+    head[12] = item.Selected ? '1' : '0';
+    for (int d = 0; d < 8; ++d) head[13 + d] = kHex[(item.Icon >> (28 - 4 * d)) & 15];
+    head[21] = kHex[item.Style & 15];
+    head[22] = '\t';
+    out.AppendStr(std::string_view(head, kRecordHead));
     out.AppendStr(caption);
     out.AppendStr("\t");
     out.AppendStr(link);

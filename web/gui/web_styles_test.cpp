@@ -1,0 +1,111 @@
+#include "web/gui/web_styles.h"
+
+#include <gtest/gtest.h>
+
+#include "web/toolkit/page_test_support.h"
+
+namespace {
+
+class WebStylesTest : public page_test::PageFixture {
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    styles = brix->AddChild(TNodFolderWebStyle::StaticClass(), "Styles", true);
+    style = static_cast<TNodWebStyle*>(styles->AddChild(TNodWebStyle::StaticClass(), "S1", true));
+    ASSERT_EQ(StylesFolder(), styles);
+  }
+  void Set(int32_t n, std::string_view text) {
+    TVODRecord rec;
+    MakeValueString(rec, text);
+    style->SetProperty(n, rec);
+  }
+  void SetNumber(int32_t n, int32_t v) {
+    TVODRecord rec;
+    MakeValueLong(rec, v);
+    style->SetProperty(n, rec);
+  }
+  std::string Get(int32_t n) {
+    TVODRecord rec;
+    style->GetProperty(n, rec);
+    return ValueAsText(rec);
+  }
+  TNod* styles = nullptr;
+  TNodWebStyle* style = nullptr;
+};
+
+TEST_F(WebStylesTest, SettersClampAndKeep) {
+  Set(1, "#00ff00");
+  EXPECT_EQ(style->Style().TextColor, 0x00FF00);
+  EXPECT_EQ(Get(1), "#00FF00");
+  Set(1, ".");
+  EXPECT_EQ(style->Style().TextColor, 0x00FF00);
+  Set(1, "");
+  EXPECT_EQ(style->Style().TextColor, 0x00FF00);
+  Set(1, "---");
+  EXPECT_EQ(style->Style().TextColor, -1);
+  EXPECT_EQ(Get(1), "---");
+  SetNumber(2, 33554431);
+  EXPECT_EQ(style->Style().BackColor, 0xFFFFFF);
+  SetNumber(2, -5);
+  EXPECT_EQ(style->Style().BackColor, -1);
+  struct Case {
+    int32_t n, in, stored;
+  };
+  for (const Case& c : {Case{7, 7, 3}, Case{8, 9, 8}, Case{9, 5, 4}, Case{10, 250, 100},
+                        Case{11, -1, 0}, Case{13, 4, 4}}) {
+    SetNumber(c.n, c.in);
+    EXPECT_EQ(Get(c.n), std::to_string(c.stored)) << c.n;
+  }
+  Set(5, std::string(40, 'a'));
+  EXPECT_EQ(style->Style().FontName.size(), 31u);
+  EXPECT_EQ(style->GetCaption(), "S1");
+  style->SetText("Legend");
+  EXPECT_EQ(style->GetCaption(), "Legend");
+  EXPECT_EQ(style->PropertyNode(13)->GetName().Str(), "FKindSyncro");
+}
+
+TEST_F(WebStylesTest, MergePutsSetValuesOverTheBase) {
+  TWebStyleRec base;
+  base.TextColor = 0x123456;
+  base.FontName = "Arial";
+  base.FontSize = 10;
+  base.Opacity = 20;
+  Set(2, "#000001");
+  Set(5, "Verdana");
+  SetNumber(7, 1);
+  TWebStyleRec out;
+  MergeWebStyle(style, base, out);
+  EXPECT_EQ(out.TextColor, 0x123456);
+  EXPECT_EQ(out.BackColor, 1);
+  EXPECT_EQ(out.FontName, "Verdana");
+  EXPECT_EQ(out.FontSize, 10);
+  EXPECT_EQ(out.FontStyle, 1);
+  EXPECT_EQ(out.Opacity, 20);
+  MergeWebStyle(nullptr, base, out);
+  EXPECT_EQ(out.FontName, "Arial");
+}
+
+TEST_F(WebStylesTest, StyleSelectKeepsOutsideTextOutOfTheMarkup) {
+  Set(5, "x\"><script>");
+  style->SetText("<b>legend</b>");
+  text->SetText(style->FullPath());
+  WriteStyleSelect(text);
+  const std::string out = Out();
+  EXPECT_EQ(out.find("<script>"), std::string::npos);
+  EXPECT_EQ(out.find("<b>"), std::string::npos);
+  EXPECT_NE(out.find(" selected>"), std::string::npos);
+  EXPECT_NE(out.find("width: 150px;"), std::string::npos);
+  EXPECT_NE(out.find("-No-"), std::string::npos);
+}
+
+TEST_F(WebStylesTest, NumberSelectsClampTheCurrentValue) {
+  number->SetLong(42);
+  WriteFontStyleSelect(number);
+  const std::string out = Out();
+  EXPECT_NE(out.find("<option value=\"3\" selected>"), std::string::npos);
+  EXPECT_EQ(out.find("value=\"4\""), std::string::npos);
+  EXPECT_EQ(TargetName(2), "_blank");
+  EXPECT_EQ(TargetName(5), "");
+}
+
+}  // namespace

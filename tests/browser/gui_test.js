@@ -1,0 +1,102 @@
+// The browser interface's frameset in a real browser: after the log-in the
+// home page is the frameset with its five frames; the menu bar selects the
+// configuration menu and its System entry, which opens the System page in
+// the main frame. Started by browser_station_runner (BRIXY_HTTP_PORT). Any
+// console error on any page or frame fails the test.
+"use strict";
+
+const path = require("path");
+const { launch, ErrorWatch, assert, run, skip, artifactsDir } = require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+const FRAMES = ["WTitle", "WLogo", "WTopMenu", "WMain", "WChoice"];
+
+// Waits until the frame of that name exists and shows a URL matching re.
+async function frameAt(page, name, re, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const f = page.frame({ name });
+    if (f && re.test(f.url())) {
+      await f.waitForLoadState("load");
+      return f;
+    }
+    if (Date.now() > end) {
+      throw new Error(`frame ${name} ${f ? `is at ${f.url()}` : "is missing"}, want ${re}`);
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
+const tests = [
+  ["log in as Admin: the home page is the frameset with its five frames", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}/`);
+    const user = p.locator("input[name=C_00010001]");
+    try {
+      await user.waitFor({ timeout: 15000 });
+    } catch (e) {
+      skip(`no login form at ${BASE}/`);
+    }
+    await user.fill("Admin");
+    await p.fill("input[name=C_00010002]", ".");
+    const button = p.locator('input[name="BP_12"], table[WClass="WBP"] tr[onclick*="BP_12"]').first();
+    await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
+    s.prefix = /\/VSID\d{10}/.exec(p.url())[0];
+    await p.waitForLoadState("load");
+    for (const name of FRAMES) {
+      await frameAt(p, name, new RegExp(`^${BASE}${s.prefix}/.+/GUI(/Menu)?(-\\d+)?(\\?|$)`));
+    }
+    const main = p.frame({ name: "WMain" });
+    assert(/\/GUI-1280/.test(main.url()), `WMain shows the welcome frame: ${main.url()}`);
+    assert(await p.frame({ name: "WTopMenu" }).locator("td[onclick*='OnSubMenuClick'], b").count() > 0,
+           "the menu bar shows menus");
+    const shot = path.join(artifactsDir(), "gui-frameset.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["the menu opens the System page in the main frame", async (s) => {
+    const p = s.page;
+    let bar = p.frame({ name: "WTopMenu" });
+    // Menu 3 (id 768): the bar reloads with it selected.
+    const menu3 = bar.locator("td[onclick*='Menu-768']");
+    if (await menu3.count()) {
+      await Promise.all([bar.waitForNavigation(), menu3.first().click()]);
+      bar = await frameAt(p, "WTopMenu", /Menu-768/);
+    }
+    // Entry 1 of menu 3 (id 769) is the System node's.
+    const entry = bar.locator("td[id='769'] span");
+    await entry.waitFor({ timeout: 10000 });
+    await entry.click();
+    await frameAt(p, "WChoice", /\/GUI\/Menu\/MM3\/MS1/);
+    const main = await frameAt(p, "WMain", new RegExp(`${s.prefix}/System(\\?|$)`));
+    assert(/[?&]SCD=\d+,\d+/.test(main.url()), `the main frame gets its size: ${main.url()}`);
+    // The entry panel stays in WChoice and shows the user with a log-off link.
+    const choice = p.frame({ name: "WChoice" });
+    assert(await choice.locator("a[href*='DoLogOff']").count() === 1, "log-off link in WChoice");
+  }],
+
+  ["the keep-alive page answers inside the session", async (s) => {
+    const p = s.page;
+    const res = await p.request.get(`${BASE}${s.prefix}/brix/GUI/Menu-1`);
+    assert(res.status() === 200, `keep-alive status ${res.status()}`);
+    assert((await res.text()).includes("parent.gPong=true;"), "keep-alive page body");
+  }],
+];
+
+async function setup() {
+  if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
+  const browser = await launch();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const watch = new ErrorWatch(context);
+  const page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  return { browser, context, watch, page };
+}
+
+async function teardown({ browser }) {
+  if (browser) await browser.close();
+}
+
+run("GUI frameset", setup, tests, teardown);

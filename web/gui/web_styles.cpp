@@ -7,6 +7,7 @@
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
 #include "web/gui/gui_texts.h"
+#include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -46,6 +47,42 @@ void WriteNumberSelect(TNod* node, const std::array<std::string_view, N>& captio
     page->WriteMarkup("</option>");
   }
   page->WriteMarkup("</select>");
+}
+
+constexpr uint32_t kFileMoveUp = 11574;
+constexpr uint32_t kFileMoveDown = 11650;
+constexpr uint32_t kFileDuplicate = 15827;
+constexpr uint32_t kFileDelete = 13896;
+constexpr uint32_t kFileFontChoice = 42630;
+constexpr int32_t kStylesPerPage = 15;
+
+constexpr std::array<std::string_view, 9> kFontNames = {
+    "Arial",       "Arial Black", "Times New Roman", "Verdana",      "Courier New",
+    "Georgia",     "Trebuchet MS", "Comic Sans MS",  ""};
+
+// The request may change values: a POST with valid posted values, the
+// session's token and a user who reaches the node's edit level.
+bool MayPost(THTMLBuffer& page, const TNod& node) {
+  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 &&
+         page.UserLevel >= node.EditLevel() && page.CheckSessionToken();
+}
+
+// Posted fields named by the full path of a settable property of the node.
+void ApplyPostedProperties(TNod& node, THTMLBuffer& page) {
+  if (!MayPost(page, node)) return;
+  std::string name, value;
+  page.Seek(0);
+  while (page.NextPair(name, value)) {
+    if (name.empty() || name.front() != ':') continue;
+    TNod* target = node.FindByPath(name);
+    if (target == nullptr || (target != &node && target->Parent() != &node) ||
+        !target->IsSettable())
+      continue;
+    TVODRecord rec;
+    MakeValueString(rec, value);
+    target->SetValueIfSettable(rec);
+  }
+  page.Seek(0);
 }
 
 uint8_t ClampByte(const TVODRecord& rec, int32_t high) {
@@ -234,4 +271,141 @@ void WriteStyleSelect(TNod* node) {
   page->WriteMarkup("</select>");
 }
 
+
+
+// ---- pages --------------------------------------------------------------------------
+
+void WriteStylesWindowButton(const TNod* style) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || g_styles_folder == nullptr) return;
+  const std::string extra = style != nullptr ? QueryPair("STYLE", style->FullPath()) : "";
+  page->WriteWindowButton(g_styles_folder, 0, 65, 800, 530, GetLangText(kTextStyles),
+                          "WFrameStyle", extra);
+}
+
+void TNodFolderWebStyle::HtmlPage(THTMLBuffer& page) {
+  int32_t arg = page.Arg;
+  TNod* selected = nullptr;
+  if (arg >= 2 && arg <= 5) {
+    TNod* item = page.QueryParamNod("ITEM", TNodWebStyle::StaticClass());
+    if (item != nullptr && item->Parent() == this && page.UserLevel >= EditLevel()) {
+      switch (arg) {
+        case 2: TNod::Free(item); break;
+        case 3: item->MoveAmongSiblings(1); break;
+        case 4: item->MoveAmongSiblings(2); break;
+        case 5: item->Duplicate(UniqueTreeName("Style_", 0, false, TNodWebStyle::StaticClass())); break;
+        default: break;
+      }
+    }
+    arg = 1;
+  } else {
+    selected = page.QueryParamNod("STYLE", TNodWebStyle::StaticClass());
+  }
+  if (page.LastCommand() == 13 && MayPost(page, *this)) {
+    if (TNod* added = AddChild(TNodWebStyle::StaticClass(), UniqueChildName("Style_"), true))
+      selected = added;
+  }
+  if (selected == nullptr || selected->Parent() != this)
+    selected = FirstChildOfClass(TNodWebStyle::StaticClass());
+  page.Clear();
+  if (arg != 1) {
+    page.WriteMarkup("<html><title>");
+    page.WriteText(GetLangText(kTextStyles));
+    page.WriteMarkup("</title><frameset frameSpacing=\"1\" cols=\"*,380px\"><frame name=\"WStyleList\" src=\"" +
+                     HtmlAttrEscapeRaw(NodPathURL(this, 1)) +
+                     "\" scrolling=\"no\" marginwidth=\"0\" marginheight=\"0\"><frame name=\"WStyleEdite\" src=\"" +
+                     HtmlAttrEscapeRaw(NodPathURL(selected, 0)) +
+                     "\" scrolling=\"no\" marginwidth=\"0\" marginheight=\"0\"></frameset></html>");
+    return;
+  }
+  page.SetCompact();
+  page.SetupPaging(CountChildrenOfClass(TNodWebStyle::StaticClass()), kStylesPerPage);
+  page.BeginForm(GetLangText(kTextStyles), kIconWebStyle, false, true, ActionBit(kActionAdd), 1,
+                 this);
+  page.BeginFullHeightTable(24, 0, false, {});
+  page.WriteMarkup("<TR><TD Valign=top>");
+  static const THTMLBuffer::TGridColumn kColumns[] = {{1, 2, 0}, {1, 2, 0}, {10, 1, 0},
+                                                      {10, 1, 0}, {10, 1, 0}, {1, 2, 0},
+                                                      {1, 2, 0}};
+  page.BeginGridTable(kColumns, 7, false, 21, 20, 24);
+  TNod* c = nullptr;
+  while (NextChildOfClass(c, TNodWebStyle::StaticClass())) {
+    if (!page.ItemOnPage()) continue;
+    auto* s = static_cast<TNodWebStyle*>(c);
+    const std::string item = QueryPair("ITEM", s->WebPath());
+    page.BeginRow(0, 0);
+    page.WriteMarkup("<td>");
+    page.WriteNodLink(this, 3, item, "", "", kFileMoveUp, 0);
+    page.WriteNodLink(this, 4, item, "", "", kFileMoveDown, 0);
+    page.WriteMarkup("</td><td>");
+    page.WriteNodLink(s, 0, "", "", "WStyleEdite", s->IconID(), 0);
+    page.WriteMarkup("</td>");
+    page.WriteTextCell(s->GetCaption(), false);
+    page.WriteTextCell(s->DisplayName(), false);
+    page.WriteMarkup("<td");
+    page.WriteStyleAttr(s->Style(), false);
+    page.WriteMarkup(">Example</td>");
+    page.WriteToolImageLinkCell(this, 5, "Duplicate", kFileDuplicate, item);
+    page.WriteToolImageLinkCell(this, 2, "Delete: " + s->GetCaption(), kFileDelete, item);
+    page.WriteMarkup("</tr>");
+  }
+  page.WritePagerRow();
+  page.EndTable();
+  page.WriteMarkup("</TD></TR>");
+  page.EndFullHeightTable();
+}
+
+void TNodWebStyle::HtmlPage(THTMLBuffer& page) {
+  ApplyPostedProperties(*this, page);
+  page.Clear();
+  const bool saved_can_edit = page.CanEdit;
+  page.CanEdit = page.UserLevel >= EditLevel();
+  page.SetCompact();
+  page.LabelsRight = true;
+  page.BeginForm(std::string(GetLangText(kTextStyle)) + " \"" + DisplayName() + "\"", IconID(),
+                 false, true, ActionBit(kActionEnable), 0, this);
+  page.BeginFullHeightTable(24, 0, false, {});
+  page.WriteMarkup("<TR><TD Valign=top><table width=\"100%\"><col align=\"right\">");
+  page.WriteNodValueRow("Legend", 40, "", false, "", "", "", this, true, false);
+  page.WriteSectionRow("Colour");
+  static constexpr std::string_view kColourLabels[] = {"Text", "Background", "Board", "Shadow"};
+  for (int32_t n = 1; n <= 4; ++n) page.WritePropInputRow(kColourLabels[n - 1], n, 8);
+  page.WriteSectionRow("Font");
+  if (TNod* font = PropertyNode(5)) {
+    const std::string id = page.NewElementId();
+    page.WriteMarkup("<tr><TD>");
+    page.WriteText("Name");
+    page.WriteMarkup("</TD><TD><input type=\"text\" id=\"" + id + "\" name=\"" +
+                     HtmlAttrEscapeRaw(font->FullPath()) + "\" value=\"" +
+                     HtmlAttrEscapeRaw(style_.FontName) + "\" size=20 " + InputStyleFor(1) + "> ");
+    HtmlLibImage(kFileFontChoice);
+    page.WriteMarkup(" <select id=\"" + id + "_\" size=1 style=\"background-color:#C0C0C0;\" "
+                     "onchange=\"if(" + id + "_.value!=''){" + id + ".value=" + id +
+                     "_.value;}\" ><option value=\"\" selected>---</option>");
+    for (std::string_view f : kFontNames) {
+      if (f.empty()) break;
+      page.WriteMarkup("<option value=\"" + std::string(f) + "\">" + std::string(f) + "</option>");
+    }
+    page.WriteMarkup("</select></TD></tr>");
+  }
+  page.WritePropInputRow("Size (px)", 6, 5);
+  auto select_row = [&](std::string_view label, int32_t n, void (*writer)(TNod*)) {
+    page.BeginLabelRow(label, 0);
+    writer(PropertyNode(n));
+    page.EndLabelRow();
+  };
+  select_row("Style", 7, &WriteFontStyleSelect);
+  page.WriteSectionRow("Adjust");
+  select_row("Vertical", 8, &WriteAlignVSelect);
+  select_row("Horizontal", 9, &WriteAlignHSelect);
+  page.WriteSectionRow("Filter");
+  page.WritePropInputRow("Transparency (%)", 10, 5);
+  page.WriteSectionRow("Effects");
+  select_row("Alarm", 11, &WriteEffectSelect);
+  select_row("Fault", 12, &WriteEffectSelect);
+  select_row("Syncro.", 13, &WriteEffectSelect);
+  page.WriteMarkup("</table></TD></TR>");
+  page.EndFullHeightTable();
+  page.CanEdit = saved_can_edit;
+}
 void RegisterWebStyleClasses() { RegisterNodClass(TNodWebStyle::StaticClass()); }

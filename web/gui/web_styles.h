@@ -39,6 +39,8 @@ class TNodWebStyle : public TNodVarStr63 {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string GetCaption() const override;
   TNod* CaptionNode() const override { return const_cast<TNodWebStyle*>(this); }
+  // The style editor.
+  void HtmlPage(THTMLBuffer& page) override;
 
   const TWebStyleRec& Style() const { return style_; }
 
@@ -56,6 +58,8 @@ class TNodFolderWebStyle : public TNodMajor {
   void Action(int action) override;
   int8_t ViewLevel() const override { return 3; }
   int8_t EditLevel() const override { return 3; }
+  // The list of styles (argument 1..5) or the two-frame document.
+  void HtmlPage(THTMLBuffer& page) override;
 
  protected:
   TNodFolderWebStyle() = default;
@@ -92,5 +96,8 @@ void WriteEffectSelect(TNod* node);
 void WritePositionSelect(TNod* node, bool with_center);
 // The style choice of a property whose text names a style's full path.
 void WriteStyleSelect(TNod* node);
+
+// A 65-pixel window button "Styles" opening the styles folder's page.
+void WriteStylesWindowButton(const TNod* style);
 
 void RegisterWebStyleClasses();

@@ -10,6 +10,7 @@ class WebStylesTest : public page_test::PageFixture {
  protected:
   void SetUp() override {
     PageFixture::SetUp();
+    RegisterWebStyleClasses();  // copies are made from the class id
     styles = brix->AddChild(TNodFolderWebStyle::StaticClass(), "Styles", true);
     style = static_cast<TNodWebStyle*>(styles->AddChild(TNodWebStyle::StaticClass(), "S1", true));
     ASSERT_EQ(StylesFolder(), styles);
@@ -106,6 +107,49 @@ TEST_F(WebStylesTest, NumberSelectsClampTheCurrentValue) {
   EXPECT_EQ(out.find("value=\"4\""), std::string::npos);
   EXPECT_EQ(TargetName(2), "_blank");
   EXPECT_EQ(TargetName(5), "");
+}
+
+}  // namespace
+
+namespace {
+
+class WebStylePagesTest : public WebStylesTest {
+ protected:
+  std::string Render(TNod* node, int32_t arg, std::string_view query) {
+    page->QueryText = std::string(query);
+    page->RenderNodPage(node, arg);
+    page->EndPage();
+    return Out();
+  }
+};
+
+TEST_F(WebStylePagesTest, FolderPageListsAndEditsStyles) {
+  // Without STYLE and outside 1..5: the two frames, the first style edited.
+  std::string out = Render(styles, 0, "");
+  EXPECT_NE(out.find("<frame name=\"WStyleList\" src=\"/brix/Styles-1\""), std::string::npos);
+  EXPECT_NE(out.find("<frame name=\"WStyleEdite\" src=\"/brix/Styles/S1\""), std::string::npos);
+  // Duplicating twice gives two names; each answer is the list.
+  out = Render(styles, 5, "ITEM=/brix/Styles/S1&");
+  EXPECT_NE(out.find(">Example</td>"), std::string::npos);
+  Render(styles, 5, "ITEM=/brix/Styles/S1&");
+  EXPECT_EQ(styles->CountChildrenOfClass(TNodWebStyle::StaticClass()), 3);
+  TNod* second = styles->ChildAt(2);
+  TNod* third = styles->ChildAt(3);
+  EXPECT_NE(second->DisplayName(), third->DisplayName());
+  EXPECT_EQ(second->DisplayName().rfind("Style_", 0), 0u);
+  // Moving down, then deleting.
+  Render(styles, 4, "ITEM=/brix/Styles/S1&");
+  EXPECT_EQ(styles->ChildAt(2), style);
+  Render(styles, 2, "ITEM=/brix/Styles/S1&");
+  EXPECT_EQ(styles->CountChildrenOfClass(TNodWebStyle::StaticClass()), 2);
+}
+
+TEST_F(WebStylePagesTest, EditorShowsTheFields) {
+  Set(5, "Georgia");
+  const std::string out = Render(style, 0, "");
+  EXPECT_NE(out.find("value=\"Georgia\""), std::string::npos);
+  EXPECT_NE(out.find("<option value=\"Trebuchet MS\">Trebuchet MS</option>"), std::string::npos);
+  EXPECT_NE(out.find(":brix.Styles.S1.FKindSyncro"), std::string::npos);
 }
 
 }  // namespace

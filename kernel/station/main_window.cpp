@@ -76,6 +76,7 @@ void TMainFiche::DoTimer() {
   if (paused_) return;
   if (root_) root_->RunTasks();
   if (open_ && !closed_) DoStep(2);
+  if (open_ && !closed_) host_.RefreshForms();
 }
 
 bool TMainFiche::FormCloseQuery() {
@@ -176,6 +177,7 @@ void TMainFiche::DoStep(int step) {
       }
       FreeTree();
       ClearKernelRunning();
+      host_.FormsClosing();
       return;
     default:
       return;

@@ -45,6 +45,10 @@ class TMainWindowHost {
   virtual bool OpenBrowser(const std::string& address) = 0;
   // A line for whoever watches the program (start, builds, failed saves).
   virtual void Report(std::string_view line) { (void)line; }
+  // After the main window's refresh in a tick: the other open windows'.
+  virtual void RefreshForms() {}
+  // The main window closes (step 4): the other windows go with it.
+  virtual void FormsClosing() {}
 };
 
 class TMainFiche {

@@ -7,8 +7,11 @@
 // file "brixy-Data-PC.INI". It runs until it is closed: SIGINT or SIGTERM
 // start the close questions, asked on the terminal when there is one, else
 // answered by the policy flag; with neither a terminal nor a flag a stop
-// signal quits and saves.
+// signal quits and saves. With a desktop (DISPLAY set and the program built
+// with its desktop windows) the station shows its main window and asks its
+// questions in boxes, unless a policy flag answers them.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,10 +24,14 @@
 #include "kernel/host/linux/host_spawn.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/encodings.h"
+#include "kernel/station/desktop_station.h"
 #include "kernel/station/kernel_start.h"
 #include "kernel/station/main_window.h"
 #include "kernel/station/station_tree.h"
 #include "links/core/link_runtime.h"
+#ifdef BRIXY_DESKTOP
+#include "kernel/host/linux/desktop_fltk.h"
+#endif
 
 namespace {
 
@@ -116,9 +123,17 @@ int main(int argc, char** argv) {
     questions = THostQuestions::Create(*loop, TQuestionPolicy::kSaveOnExit);
   }
 
+  std::unique_ptr<TDesktop> desktop;
+#ifdef BRIXY_DESKTOP
+  desktop = CreateFltkDesktop(*loop);
+#endif
   int status = 0;
   {
-    TProgramHost host(*loop, *questions);
+    std::unique_ptr<TDesktopStation> desktop_host;
+    if (desktop) desktop_host = std::make_unique<TDesktopStation>(*desktop, *loop, options.Policy);
+    TProgramHost terminal_host(*loop, *questions);
+    TMainWindowHost& host = desktop_host ? static_cast<TMainWindowHost&>(*desktop_host)
+                                         : static_cast<TMainWindowHost&>(terminal_host);
     TMainFiche window(host);
     loop->SetFaultHandler([&window](std::exception_ptr e) { window.AppException(e); });
     std::unique_ptr<THostSignals> signals =
@@ -129,15 +144,21 @@ int main(int argc, char** argv) {
     } else {
       window.FormCreate();
       window.FormShow();
+      if (desktop_host) desktop_host->Attach(window);
       std::printf("web interface:     %s\n", window.WebAddress().c_str());
+      if (desktop_host) std::printf("desktop:           %s\n", std::getenv("DISPLAY"));
       std::fflush(stdout);
-      loop->SetTickHandler([&window] { window.DoTimer(); });
+      loop->SetTickHandler([&window, &desktop] {
+        window.DoTimer();
+        if (desktop) desktop->Pump();
+      });
       loop->Run();
       loop->SetTickHandler(nullptr);
       window.Terminate();
     }
     loop->SetFaultHandler(nullptr);
   }
+  desktop.reset();
   questions.reset();
   loop->DrainDeferred();
   LinkDrainDeferred();

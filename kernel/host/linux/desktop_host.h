@@ -1,0 +1,81 @@
+// TDesktop: the station's desktop windows as the platform gives them (a main
+// window with its labels, the traffic-monitor window, question and error
+// boxes), behind an interface that names no window library. The library's
+// own code lives in desktop_fltk.*; what the windows show is decided above,
+// in kernel/station.
+//
+// Texts cross this interface as Windows-1252; the library side converts them.
+// Handlers are called from inside Pump (or from the display's readiness on
+// the event loop), on the main thread. A question box runs the event loop
+// nested until it is answered, so ticks keep coming meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of a coloured list: its background (0xRRGGBB) and its text.
+struct TDesktopLine {
+  uint32_t Background = 0xFFFFFF;
+  std::string Text;
+};
+
+// The traffic-monitor window: a tool panel (a filter field and four buttons)
+// over a list of coloured lines.
+class TDesktopMonitorView {
+ public:
+  struct THandlers {
+    std::function<void()> Save;   // toggle
+    std::function<void()> Clear;
+    std::function<void()> Pause;  // toggle
+    std::function<void()> Tcp;    // toggle
+    // The filter field's text after each change (Windows-1252).
+    std::function<void(const std::string&)> Filter;
+  };
+  virtual ~TDesktopMonitorView() = default;
+  // Shows the window (again) and raises it.
+  virtual void Show() = 0;
+  virtual bool Shown() const = 0;
+  // The list's inner height in pixels.
+  virtual int ListHeight() const = 0;
+  // Replaces the list's lines and shows the last one.
+  virtual void SetLines(const std::vector<TDesktopLine>& lines) = 0;
+  // The toggle buttons' states.
+  virtual void SetToggles(bool save, bool pause, bool tcp) = 0;
+};
+
+class TDesktop {
+ public:
+  struct TMainHandlers {
+    std::function<void()> OpenWeb;      // the logo's double-click
+    std::function<void()> OpenMonitor;  // a label's double-click
+    std::function<void()> Close;        // the window's close button
+  };
+  struct TMainTexts {
+    std::string Caption;
+    std::string Product;
+    std::string Version1;
+    std::string Version2;
+    bool LogoShown = false;
+    bool operator==(const TMainTexts&) const = default;
+  };
+
+  virtual ~TDesktop() = default;
+  // Makes and shows the main window.
+  virtual void ShowMain(const TMainHandlers& handlers) = 0;
+  virtual void SetMainTexts(const TMainTexts& texts) = 0;
+  // A new, hidden traffic-monitor window.
+  virtual std::unique_ptr<TDesktopMonitorView> CreateMonitor(
+      const TDesktopMonitorView::THandlers& handlers) = 0;
+  // A modal Yes/No box; Enter chooses the default button, Y and N their
+  // buttons, closing the box answers No. False also when the loop stopped.
+  virtual bool Ask(std::string_view caption, std::string_view text, bool default_yes) = 0;
+  // A modal error box with an OK button.
+  virtual void ShowError(std::string_view caption, std::string_view text) = 0;
+  // Handles what the display has queued (events, redraws, the library's
+  // timers). Called on every tick.
+  virtual void Pump() = 0;
+};

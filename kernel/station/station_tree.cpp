@@ -36,6 +36,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
+#include "web/pages/page_registry.h"
 #include "web/server/firewall.h"
 #include "web/server/http_driver.h"
 #include "web/server/web_session.h"
@@ -379,6 +380,8 @@ void RegisterStationClasses() {
   RegisterLinksCoreProtocols();
   RegisterHttpDriver();
   InstallGenericNodePage();
+  // Classes with pages of their own are looked up before the generic page.
+  InstallNodePageRegistry();
   RegisterWebControlsClasses();
   RegisterWebGuiClasses();
   RegisterGUIClasses();

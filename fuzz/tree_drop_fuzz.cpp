@@ -1,0 +1,77 @@
+// Arbitrary bytes as the posted value of a tree's hidden input: a drop
+// "<dragged>^<target>" applied by a tokened POST (any paths, inside, above
+// or beside the served root), and the same bytes as captions, links and
+// keys of a tree whose item text and script call are then written.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kernel/lib/buffer.h"
+#include "tree/core/root.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_session_store.h"
+#include "web/toolkit/html_tree.h"
+
+namespace {
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+struct TTokenStore : TWebSessionStore {
+  uint32_t OpenSession(TNodUser*) override { return 0; }
+  bool EndSession(uint32_t) override { return false; }
+  TNod* SessionOwner(uint32_t) const override { return nullptr; }
+  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
+  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
+  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
+  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
+  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
+  std::string SessionToken(uint32_t id) const override { return id == 1 ? kToken : ""; }
+};
+
+struct TTree {
+  TTree() {
+    root = TNodRoot::CreateRoot();
+    served = root->AddChild(TNodFolder::StaticClass(), "F", false);
+    TNod* a = served->AddChild(TNodFolder::StaticClass(), "A", false);
+    a->AddChild(TNodFolder::StaticClass(), "B", false);
+    served->AddChild(TNodFolder::StaticClass(), "C", false);
+    root->AddChild(TNodFolder::StaticClass(), "Beside", false);
+    root->ApplyAction(kActStart);
+    SetWebSessionStore(&store);
+  }
+  TTokenStore store;
+  TNodRootPtr root;
+  TNod* served = nullptr;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TTree tree;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  THTMLBuffer page;
+  SetCurrentPageBuffer(&page);
+  page.ServedRoot = tree.served;
+  page.PageNode = tree.served;
+  page.SessionId = 1;
+  page.UserLevel = 4;
+  page.CanEdit = true;
+  page.Method = kHttpPost;
+  page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
+  TreeDropMoveNod(text);
+  (void)TreeDropNewPath(text);
+  page.TBuffer::Clear();
+  {
+    THTMLTree* t = new THTMLTree(tree.served, nullptr, text.substr(0, 40), text, true, true);
+    t->KeyPrefix = text.substr(0, 15);
+    t->ContextMenuScript = "'x'";
+    TTreeItem* top = t->AddNodTree(nullptr, tree.served, false, 0, TNod::StaticClass());
+    TTreeItem* item = t->AddItem(top, text, text, uint32_t(size), true, false, text, uint8_t(size));
+    t->AddItem(item, text.substr(size / 2), {}, 0, false, true, text.substr(0, size / 3), 0);
+    t->SortItems(nullptr, true);
+    t->Render();
+  }
+  page.FreeControls();
+  SetCurrentPageBuffer(nullptr);
+  return 0;
+}

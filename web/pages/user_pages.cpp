@@ -1,0 +1,499 @@
+#include "web/pages/user_pages.h"
+
+#include <string>
+#include <string_view>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/link_params.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "web/pages/page_registry.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+// Text ids.
+constexpr uint32_t kTextLegend = 6981;
+constexpr uint32_t kTextAuthorization = 6131;
+constexpr uint32_t kTextPlanning = 7632;
+constexpr uint32_t kTextUsers = 8024;
+constexpr uint32_t kTextExportTxt = 303776;
+constexpr uint32_t kTextExportCsv = 303893;
+constexpr uint32_t kTextDuplicate = 16692;
+constexpr uint32_t kTextAccount = 2938;
+constexpr uint32_t kTextIdentityUsed = 70133;
+constexpr uint32_t kTextEnabled = 17061;
+constexpr uint32_t kTextIdentity = 6690;
+constexpr uint32_t kTextPassword = 7385;
+constexpr uint32_t kTextMail = 69423;
+constexpr uint32_t kTextOperationGroups = 50052;
+constexpr uint32_t kTextLogGroups = 50168;
+constexpr uint32_t kTextConsultation = 3313;
+constexpr uint32_t kTextCommand = 11579;
+constexpr uint32_t kTextVisualization = 11826;
+constexpr uint32_t kTextBroadcast = 8076;
+constexpr uint32_t kTextPreferences = 10549;
+constexpr uint32_t kTextSessionTimeout = 68932;
+// Pictures.
+constexpr uint32_t kPicUsers = 2222830;
+constexpr uint32_t kPicDuplicate = 15827;
+constexpr uint32_t kPicWarning = 22008;
+constexpr uint32_t kPicPanel = 2223047;
+constexpr uint32_t kPicAccount = 148157;
+// Title-bar pictures of the new and delete buttons.
+constexpr uint32_t kPicNew = 2222830;
+constexpr uint32_t kPicDelete = 13896;
+
+// Commands of the pages.
+constexpr uint8_t kCmdExportTxt = 1;
+constexpr uint8_t kCmdExportCsv = 2;
+constexpr uint8_t kCmdNewUser = 13;
+constexpr uint8_t kCmdDeleteUser = 15;
+constexpr uint8_t kCmdBack = 19;
+// Page arguments of the user page.
+constexpr int32_t kArgPreferences = 0;
+constexpr int32_t kArgGroupsOperation = 5;
+constexpr int32_t kArgGroupsLog = 6;
+constexpr int32_t kArgDuplicate = 9;
+
+enum : int32_t { kFieldName = 1, kFieldLevel = 2, kFieldPlanning = 3 };
+
+std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
+
+// A state change is taken only from a POST that carries the session's
+// token, by a viewer of at least that level.
+bool ChangeAllowed(THTMLBuffer& page, int level) {
+  return page.Method == kHttpPost && page.UserLevel >= level && page.CheckSessionToken();
+}
+
+TNodUser* AsUser(TNod* node) { return NodCast<TNodUser>(node); }
+
+std::string LevelText(const TNodUser* user) {
+  return std::string(GetLangText(UserLevelTextId(user->Kind())));
+}
+
+std::string PlannedText(TNodUser* user) {
+  std::string text = user->PlannedDiffText();
+  return text.empty() ? "..." : text;
+}
+
+// A click script that posts to the URL with the session's token (no form
+// of the page is needed, so it may sit inside one).
+std::string PostingClick(THTMLBuffer& page, std::string_view url) {
+  return "var f=document.createElement('form');f.method='post';f.action='" +
+         JSEscape(url, false) +
+         "';var i=document.createElement('input');i.type='hidden';i.name='" +
+         JSEscape(kSessionTokenKey, false) + "';i.value='" + JSEscape(page.SessionToken(), false) +
+         "';f.appendChild(i);document.body.appendChild(f);f.submit();";
+}
+
+// The user of the folder whose node id is the number; ordinary accounts
+// only (the page copies nothing else).
+TNodUser* OrdinaryUserById(TNodFolderUser* folder, int32_t id) {
+  if (folder == nullptr || id == 0) return nullptr;
+  TNod* cursor = nullptr;
+  while (folder->NextChildOfClass(cursor, TNodUser::StaticClass())) {
+    TNodUser* user = AsUser(cursor);
+    if (user != nullptr && user->NodId() == id && user->AccountKind() == kAccountOrdinary)
+      return user;
+  }
+  return nullptr;
+}
+
+TNodFolderUser* FolderOf(TNod* user) {
+  return user ? NodCast<TNodFolderUser>(user->Parent()) : nullptr;
+}
+
+void SetPropText(TNod* owner, int32_t index, std::string_view text) {
+  if (TNod* prop = owner->PropertyNode(index)) prop->SetText(text);
+}
+
+std::string PropPath(TNod* owner, int32_t index) {
+  TNod* prop = owner->PropertyNode(index);
+  return prop ? prop->FullPath() : std::string();
+}
+
+std::string PropText(TNod* owner, int32_t index) {
+  TNod* prop = owner->PropertyNode(index);
+  return prop ? prop->AsText() : std::string();
+}
+
+}  // namespace
+
+std::string UserDisplayName(TNod* node, bool bracketed) {
+  TNodUser* user = AsUser(node);
+  if (user == nullptr) return {};
+  if (user->AccountKind() == kAccountAnonymous) {
+    const std::string level(GetLangText(UserLevelTextId(0)));
+    return bracketed ? "<" + level + ">" : level;
+  }
+  return user->Identity();
+}
+
+// ---- the user grid -----------------------------------------------------------
+
+THTMLGridUser::THTMLGridUser(TNodFolderUser* folder, bool csv)
+    : THTMLGrid(folder, nullptr, kUserGridRows, false, 0, 0), folder_(folder), csv_(csv) {
+  const bool admin = UserLevelAtLeast(kUserLevelAdministrator);
+  AddColumn(-1, 2, "", false, false, 0 + 100);
+  AddColumn(-10, 1, Lang(kTextLegend), true, false, kFieldName);
+  AddColumn(-10, 1, Lang(kTextAuthorization), true, false, kFieldLevel);
+  AddColumn(-20, 1, Lang(kTextPlanning), true, false, kFieldPlanning);
+  if (admin) {
+    AddColumn(-1, 2, "", false, false, 101);
+    AddColumn(-1, 2, "", false, false, 102);
+  }
+  SearchCols = Lang(kTextLegend) + ", " + Lang(kTextAuthorization) + ", " + Lang(kTextPlanning);
+}
+
+void THTMLGridUser::Fill() {
+  if (folder_ == nullptr) return;
+  const std::string search = ShowSearch ? SearchText() : std::string();
+  NeedRowList(folder_->CountChildrenOfClass(TNodUser::StaticClass()));
+  TNod* cursor = nullptr;
+  while (folder_->NextChildOfClass(cursor, TNodUser::StaticClass())) {
+    TNodUser* user = AsUser(cursor);
+    if (user == nullptr) continue;
+    if (!search.empty() && !StrContainsText(search, user->GetCaption()) &&
+        !StrContainsText(search, LevelText(user)) && !StrContainsText(search, PlannedText(user)))
+      continue;
+    AddRow(user);
+  }
+}
+
+std::string THTMLGridUser::GetCellText(void* row, int32_t field_id) {
+  TNodUser* user = static_cast<TNodUser*>(row);
+  switch (field_id) {
+    case kFieldName: return UserDisplayName(user, false);
+    case kFieldLevel: return LevelText(user);
+    case kFieldPlanning: return PlannedText(user);
+    default: return {};
+  }
+}
+
+void THTMLGridUser::WriteRow(void* row, int32_t pos, int flag) {
+  (void)pos, (void)flag;
+  TNodUser* user = static_cast<TNodUser*>(row);
+  THTMLBuffer* page = Buffer();
+  if (user == nullptr || page == nullptr) return;
+  const bool built_in_page =
+      user->AccountKind() == kAccountAnonymous || user->AccountKind() == kAccountSystem;
+  WriteRowStart();
+  page->WriteToolLinkCell(user, built_in_page ? kArgGroupsOperation : 1, {}, user->IconID(),
+                          user->LabelID(), {});
+  page->WriteMarkup("<td>");
+  page->WriteText(UserDisplayName(user, true));
+  page->WriteMarkup("</td><td>");
+  page->WriteText(LevelText(user));
+  page->WriteMarkup("</td><td>");
+  page->WriteText(PlannedText(user));
+  page->WriteMarkup("</td>");
+  if (page->UserLevel >= kUserLevelAdministrator) {
+    if (user->AccountKind() == kAccountOrdinary) {
+      // Duplicating changes the tree: a tokened POST, never a link.
+      const std::string url =
+          page->NodURL(user, kArgDuplicate, "ID=" + IntToText(user->NodId()));
+      page->WriteMarkup("<td align=\"center\">");
+      page->BeginImageTag(kPicDuplicate);
+      page->WriteMarkup(" title=\"" + HtmlEscapeText(Lang(kTextDuplicate)) +
+                        "\" style=\"cursor:pointer;\" onclick=\"" +
+                        HtmlEscapeText(PostingClick(*page, url)) + "\">");
+      page->WriteMarkup("</td>");
+      page->WriteKillCell(user, folder_, 0);
+    } else {
+      page->WriteEmptyCell();
+      page->WriteEmptyCell();
+    }
+  }
+  page->WriteMarkup("</tr>");
+}
+
+void THTMLGridUser::ExportText(TBuffer& buffer) {
+  const std::string sep = csv_ ? ";" : "\t";
+  buffer.AppendStr(Lang(kTextLegend) + sep + Lang(kTextAuthorization) + sep +
+                   Lang(kTextPlanning) + "\r");
+  TObjList* rows = Rows();
+  for (int32_t i = 1; rows != nullptr && i <= rows->Count(); ++i) {
+    TNodUser* user = static_cast<TNodUser*>(rows->Item(i));
+    if (user == nullptr) continue;
+    buffer.AppendStr(UserDisplayName(user, false) + sep + LevelText(user) + sep +
+                     PlannedText(user) + "\r");
+  }
+}
+
+// ---- the list page -------------------------------------------------------------
+
+namespace {
+
+// A user named by the posted "KILL" path, when the viewer may delete it.
+void HandleKill(THTMLBuffer& page, TNodFolderUser* folder) {
+  std::string path;
+  if (!page.GetQueryParam("KILL", path)) return;
+  page.DeleteQueryParam("KILL");
+  if (!ChangeAllowed(page, kUserLevelAdministrator)) return;
+  TNodUser* user = AsUser(folder->FindByPath(path));
+  if (user == nullptr || user->Parent() != folder || user->AccountKind() != kAccountOrdinary ||
+      page.UserLevel < user->Kind())
+    return;
+  user->DeleteLater(true);
+}
+
+void WriteExport(THTMLBuffer& page, TNodFolderUser* folder, bool csv) {
+  auto* grid = new THTMLGridUser(folder, csv);  // freed with the page's controls
+  grid->Prepare();
+  TBuffer text;
+  grid->ExportText(text);
+  const std::string stamp = FormatDateRec(SecsToDateRec(LocalNow()), 7).substr(0, 10);
+  page.Clear();
+  page.BeginRaw();
+  page.SetDownloadName(kContentTextPlain, Lang(kTextUsers) + "-" + stamp, false,
+                       csv ? "csv" : "txt");
+  page.AppendStr(text.View());
+  page.EndRaw();
+}
+
+}  // namespace
+
+void WriteUserFolderPage(TNod& node, THTMLBuffer& page) {
+  TNodFolderUser* folder = NodCast<TNodFolderUser>(&node);
+  if (folder == nullptr) return;
+  HandleKill(page, folder);
+  const bool admin = page.UserLevel >= kUserLevelAdministrator;
+  const uint8_t cmd = page.PostValid ? page.LastCommand() : 0;
+  if ((cmd == kCmdExportTxt || cmd == kCmdExportCsv) && ChangeAllowed(page, kUserLevelAdministrator)) {
+    WriteExport(page, folder, cmd == kCmdExportCsv);
+    return;
+  }
+  if (cmd == kCmdNewUser && ChangeAllowed(page, kUserLevelAdministrator)) {
+    if (TNodUser* user = folder->GetOrCreateUser({}, kUserLevelGuest, false)) {
+      page.WriteRedirect(user, kArgPreferences, {});
+      return;
+    }
+  }
+  auto* grid = new THTMLGridUser(folder, false);
+  grid->EnableSearch();
+  grid->Prepare();
+  page.Clear();
+  if (admin) {
+    page.AddTitleSubmitButton(kPicNew, {}, kCmdNewUser);
+    page.AddTitleSubmitButton(0, Lang(kTextExportTxt), kCmdExportTxt);
+    page.AddTitleSubmitButton(0, Lang(kTextExportCsv), kCmdExportCsv);
+  }
+  page.BeginForm(Lang(kTextUsers), kPicUsers, false, true, 0, page.Arg, folder);
+  grid->Render();
+}
+
+// ---- the user page ---------------------------------------------------------------
+
+namespace {
+
+struct TUserPageState {
+  bool refused = false;
+  std::string refused_identity;
+};
+
+bool MayEdit(const THTMLBuffer& page, const TNodUser* user) {
+  return page.CanEdit && page.UserLevel >= user->Kind();
+}
+
+// Rights (level, group sets) of one's own account change only at level 4.
+bool MayChangeRights(const THTMLBuffer& page, const TNodUser* user) {
+  return MayEdit(page, user) &&
+         (page.User != user || page.UserLevel >= kUserLevelAdministrator);
+}
+
+void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state) {
+  const bool principal = user->AccountKind() == kAccountPrincipal;
+  const std::string enabled_name = user->FullPath();
+  const std::string kind_name = PropPath(user, kUserPropKind);
+  const std::string psw_name = PropPath(user, kUserPropPSW);
+  const std::string mail_name = PropPath(user, kUserPropMail);
+  const std::string tl_name = PropPath(user, kUserPropSessionTL);
+  const int32_t group_props[4] = {kUserPropGroupView, kUserPropGroupCmd, kUserPropGroupJrnl,
+                                  kUserPropGroupDiff};
+  const std::string identity_key = FieldKey(1, 1);
+  const bool rights = MayChangeRights(page, user);
+  std::string name, value;
+  page.Seek(0);
+  while (page.NextPair(name, value, 255, 255)) {
+    if (name == identity_key) {
+      if (user->AccountKind() == kAccountAnonymous || value == user->Identity()) continue;
+      TNodUser* other = TNodUser::FindUserByIdentity(user->Parent(), value);
+      if (other != nullptr && other != user) {
+        state.refused = true;
+        state.refused_identity = value;
+      } else {
+        SetPropText(user, kUserPropIdentity, value.substr(0, kUserIdentityMax));
+      }
+    } else if (name == psw_name && !value.empty()) {
+      if (user->AccountKind() != kAccountAnonymous) user->SetPassword(value);
+    } else if (name == mail_name) {
+      if (user->AccountKind() != kAccountAnonymous && user->AccountKind() != kAccountSystem)
+        SetPropText(user, kUserPropMail, value);
+    } else if (name == enabled_name) {
+      if (!principal) user->SetBoolean(value == "1");
+    } else if (name == kind_name) {
+      const int32_t level = TextToIntLoose(value);
+      if (!principal && rights && level >= kUserLevelGuest && level <= page.UserLevel)
+        if (TNod* prop = user->PropertyNode(kUserPropKind)) prop->SetSmall(int8_t(level));
+    } else if (name == tl_name) {
+      SetPropText(user, kUserPropSessionTL, value);
+    } else {
+      for (int32_t n : group_props)
+        if (rights && name == PropPath(user, n)) SetPropText(user, n, value);
+    }
+  }
+  page.Seek(0);
+}
+
+void WriteTextInputRow(THTMLBuffer& page, uint32_t label, std::string_view name,
+                       std::string_view value, int size, bool editable, bool password,
+                       std::string_view autocomplete) {
+  page.WriteMarkup("<tr><td><b>");
+  page.WriteText(Lang(label));
+  page.WriteMarkup("</b></td><td>");
+  if (editable) {
+    page.WriteMarkup(std::string("<input type=\"") + (password ? "password" : "text") +
+                     "\" name=\"" + HtmlEscapeText(name) + "\" size=\"" + IntToText(size) +
+                     "\" maxlength=\"63\" value=\"" + HtmlEscapeText(value) + "\"");
+    if (!autocomplete.empty())
+      page.WriteMarkup(" autocomplete=\"" + HtmlEscapeText(autocomplete) + "\"");
+    page.WriteMarkup(">");
+  } else {
+    page.WriteText(value);
+  }
+  page.WriteMarkup("</td></tr>");
+}
+
+void WriteGroupRows(THTMLBuffer& page, TNodUser* user, uint32_t first_label, int32_t first,
+                    uint32_t second_label, int32_t second) {
+  const bool rights = MayChangeRights(page, user);
+  page.WriteMarkup("<table>");
+  WriteTextInputRow(page, first_label, PropPath(user, first), PropText(user, first), 60, rights,
+                    false, "off");
+  WriteTextInputRow(page, second_label, PropPath(user, second), PropText(user, second), 60,
+                    rights, false, "off");
+  page.WriteMarkup("</table>");
+}
+
+}  // namespace
+
+void WriteUserPage(TNod& node, THTMLBuffer& page) {
+  TNodUser* user = AsUser(&node);
+  if (user == nullptr) return;
+  TNodFolderUser* folder = FolderOf(user);
+  const uint8_t account = user->AccountKind();
+  const bool built_in_page = account == kAccountAnonymous || account == kAccountSystem;
+  int32_t arg = page.Arg;
+  if (built_in_page && arg < 4) arg = kArgGroupsOperation;
+
+  // Duplicate: a tokened POST by an administrator, of an ordinary account.
+  if (page.Arg == kArgDuplicate) {
+    if (ChangeAllowed(page, kUserLevelAdministrator)) {
+      const int32_t id = page.GetQueryParamInt("ID");
+      if (TNodUser* source = OrdinaryUserById(folder, id)) {
+        if (TNod* copy = source->Duplicate(folder->UniqueChildName("U"))) {
+          page.WriteRedirect(copy, kArgPreferences, {});
+          return;
+        }
+      }
+    }
+    arg = built_in_page ? kArgGroupsOperation : kArgPreferences;
+  }
+
+  TUserPageState state;
+  const bool tokened = page.PostValid && ChangeAllowed(page, 0);
+  const uint8_t cmd = tokened ? page.LastCommand() : 0;
+  if (cmd == kCmdDeleteUser) {
+    if (account == kAccountOrdinary && page.UserLevel >= user->Kind() && page.CanEdit)
+      user->DeleteLater(true);
+    page.WriteRedirect(folder, 0, {});
+    return;
+  }
+  if (cmd == kCmdBack) {
+    page.WriteRedirectBack(folder, 0, {});
+    return;
+  }
+  if (tokened && MayEdit(page, user)) ApplyPostedValues(page, user, state);
+
+  const bool editable = MayEdit(page, user);
+  std::string title(GetLangText(user->LabelID()));
+  if (account != kAccountAnonymous) title += " \"" + user->Identity() + "\"";
+  page.Clear();
+  page.Arg = arg;
+  if (account == kAccountOrdinary && editable) page.AddTitleSubmitButton(kPicDelete, {}, kCmdDeleteUser);
+  page.BeginForm(title, user->IconID(), false, true, 0, arg, user);
+  page.BeginIconPanel(kPicPanel);
+  page.BeginTitledFrame(kTextAccount, kPicAccount);
+  page.WriteMarkup("<table>");
+  if (state.refused) {
+    page.WriteMarkup("<tr><td colspan=\"2\" style=\"color:#FF0000;\">");
+    page.WriteLibImage(kPicWarning);
+    page.WriteText(Lang(kTextIdentityUsed) + ": \"" + state.refused_identity + "\"");
+    page.WriteMarkup("</td></tr>");
+  }
+  // Enabled.
+  page.WriteMarkup("<tr><td><b>");
+  page.WriteText(Lang(kTextEnabled));
+  page.WriteMarkup("</b></td><td>");
+  page.WriteCheckBox(user->FullPath(), {}, editable && account != kAccountPrincipal,
+                     user->Enabled());
+  page.WriteMarkup("</td></tr>");
+  // Level.
+  page.WriteMarkup("<tr><td><b>");
+  page.WriteText(Lang(kTextAuthorization));
+  page.WriteMarkup("</b></td><td>");
+  if (editable && account != kAccountPrincipal && MayChangeRights(page, user)) {
+    page.WriteMarkup("<select name=\"" + HtmlEscapeText(PropPath(user, kUserPropKind)) + "\">");
+    for (int level = kUserLevelGuest; level <= page.UserLevel && level <= 4; ++level)
+      page.WriteOption(IntToText(level), GetLangText(UserLevelTextId(level)), {},
+                       level == user->Kind());
+    page.WriteMarkup("</select>");
+  } else {
+    page.WriteText(LevelText(user));
+  }
+  page.WriteMarkup("</td></tr>");
+  if (account != kAccountAnonymous) {
+    WriteTextInputRow(page, kTextIdentity, FieldKey(1, 1), user->Identity(), 40, editable, false,
+                      "off");
+    // Write-only: the input never carries the password.
+    if (editable)
+      WriteTextInputRow(page, kTextPassword, PropPath(user, kUserPropPSW), {}, 15, true, true,
+                        "new-password");
+    if (account != kAccountSystem)
+      WriteTextInputRow(page, kTextMail, PropPath(user, kUserPropMail), user->Mail(), 65,
+                        editable, false, "email");
+  }
+  page.WriteMarkup("</table>");
+  page.EndTitledFrame();
+  page.EndIconPanel();
+
+  page.BeginTabBar();
+  if (!built_in_page) page.WriteTabId(kTextPreferences, user, kArgPreferences, 0, {});
+  page.WriteTabId(kTextOperationGroups, user, kArgGroupsOperation, 0, {});
+  page.WriteTabId(kTextLogGroups, user, kArgGroupsLog, 0, {});
+  page.EndTabBar();
+  if (arg == kArgGroupsOperation) {
+    WriteGroupRows(page, user, kTextConsultation, kUserPropGroupView, kTextCommand,
+                   kUserPropGroupCmd);
+  } else if (arg == kArgGroupsLog) {
+    WriteGroupRows(page, user, kTextVisualization, kUserPropGroupJrnl, kTextBroadcast,
+                   kUserPropGroupDiff);
+  } else {
+    page.WriteMarkup("<table>");
+    WriteTextInputRow(page, kTextSessionTimeout, PropPath(user, kUserPropSessionTL),
+                      IntToText(user->SessionTL()), 6, editable, false, "off");
+    page.WriteMarkup("</table>");
+  }
+}
+
+void RegisterUserPages() {
+  RegisterNodePage(TNodFolderUser::StaticClass(), WriteUserFolderPage);
+  RegisterNodePage(TNodUser::StaticClass(), WriteUserPage);
+}

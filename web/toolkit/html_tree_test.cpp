@@ -8,6 +8,8 @@
 #include <string>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/number_text.h"
+#include "tree/core/class_registry.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/page_test_support.h"
 
@@ -217,6 +219,34 @@ TEST_F(TreeTest, AddNodBranchFiltersAndCallsBack) {
   EXPECT_EQ(f1->FirstChild->Selected, 1);
   EXPECT_EQ(f1->FirstChild->NextSibling, nullptr);
   EXPECT_EQ(seen.added, 2);
+}
+
+TEST_F(TreeTest, FolderAndClassItems) {
+  THTMLTree* tree = NewTree();
+  tree->AddFolderItems(nullptr, brix, TNodFolder::StaticClass(), TNodVarLong::StaticClass(),
+                       folder2);
+  TTreeItem* f1 = tree->FirstRoot();
+  ASSERT_NE(f1, nullptr);
+  EXPECT_EQ(f1->Key, folder->FullPath());
+  EXPECT_EQ(f1->Link, NodPathURL(folder, 0));
+  EXPECT_EQ(f1->Selected, 0);
+  ASSERT_NE(f1->FirstChild, nullptr);  // Number only: Text and Flag are not longs
+  EXPECT_EQ(f1->FirstChild->Key, number->FullPath());
+  EXPECT_EQ(f1->FirstChild->NextSibling, nullptr);
+  ASSERT_NE(f1->NextSibling, nullptr);
+  EXPECT_EQ(f1->NextSibling->Key, folder2->FullPath());
+  EXPECT_EQ(f1->NextSibling->Selected, 1);
+  EXPECT_EQ(f1->NextSibling->NextSibling, nullptr);
+
+  THTMLTree* classes = NewTree("C_00010003");
+  classes->AddClassItems(nullptr, TNod::StaticClass());
+  for (TTreeItem* i = classes->FirstRoot(); i; i = i->NextSibling) {
+    const TNodClass& cls = NodClassByID(TextToIntLoose(i->Key));
+    EXPECT_FALSE(NodClassIsFixed(cls)) << i->Key;
+    EXPECT_EQ(i->Caption, NodClassLabel(cls).substr(0, 63)) << i->Key;
+    EXPECT_EQ(i->Icon, cls.Descriptor().Icon) << i->Key;
+    EXPECT_EQ(i->Link, "");
+  }
 }
 
 // A drop moves a node only for a tokened POST by a user who may edit the

@@ -1,0 +1,198 @@
+// The users' pages served through the HTTP dispatcher with real sessions:
+// an administrator makes a user and sets its level and password, the new
+// user logs in with them and sees what its level lets it see; changes
+// without the session's token, or beyond the viewer's level, are refused;
+// copies are of users only; no password or hash ever reaches a page.
+#include "web/pages/user_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "tree/core/class_registry.h"
+#include "web/pages/page_registry.h"
+#include "web/server/http_dispatch.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+class UserPagesTest : public session_test::SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    InstallNodePageRegistry();
+    RegisterUserPages();
+    secret = root->AddChild(TNodFolder::StaticClass(), "Secret", true);
+    open = root->AddChild(TNodFolder::StaticClass(), "Open", true);
+    secret->SetViewLevel(3);
+    open->SetViewLevel(2);
+    admin = folder->CreateSession(Admin())->Id();
+  }
+  void TearDown() override {
+    SetDefaultNodePage(nullptr);
+    SessionFixture::TearDown();
+  }
+  int16_t Send(uint32_t id, std::string_view path, uint8_t method, std::string_view query,
+               std::string_view body) {
+    auto page = Request(path, query, method);
+    page->WriteMarkup(body);
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = id;
+    const THttpDispatchResult r = HttpDispatch(*page, context);
+    answer = std::string(page->View());
+    download = page->DownloadName;
+    return r.Status;
+  }
+  int16_t Get(uint32_t id, std::string_view path, std::string_view query = {}) {
+    return Send(id, path, kHttpGet, query, {});
+  }
+  int16_t Post(uint32_t id, std::string_view path, std::string body, bool token = true,
+               std::string_view query = {}) {
+    if (token) body += "&VTOK=" + folder->SessionToken(id);
+    return Send(id, path, kHttpPost, query, body);
+  }
+  static std::string Field(TNod* user, int32_t prop) {
+    return QueryEncodeValue(user->PropertyNode(prop)->FullPath());
+  }
+  int32_t UserCount() const { return users->CountChildrenOfClass(TNodUser::StaticClass()); }
+  bool Served(std::string_view marker) const { return answer.find(marker) != std::string::npos; }
+
+  TNod* secret = nullptr;
+  TNod* open = nullptr;
+  uint32_t admin = 0;
+  std::string answer, download;
+};
+
+TEST_F(UserPagesTest, AdministratorMakesAUserWhoseLevelGovernsWhatItSees) {
+  const int32_t before = UserCount();
+  ASSERT_EQ(Post(admin, "/User", "BP_13=1"), 200);
+  ASSERT_EQ(UserCount(), before + 1);
+  TNodUser* made = NodCast<TNodUser>(users->LastChildOfClass(TNodUser::StaticClass()));
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(answer.find(made->WebPath()), std::string::npos);  // sent to its page
+
+  const std::string body = FieldKey(1, 1) + "=Bob&" + Field(made, kUserPropPSW) + "=s3cret&" +
+                           Field(made, kUserPropKind) + "=2&" +
+                           QueryEncodeValue(made->FullPath()) + "=1";
+  ASSERT_EQ(Post(admin, made->WebPath(), body), 200);
+  EXPECT_EQ(made->Identity(), "Bob");
+  EXPECT_EQ(made->Kind(), kUserLevelUser);
+  EXPECT_TRUE(made->CheckPassword("s3cret"));
+  EXPECT_TRUE(made->Enabled());
+  EXPECT_EQ(users->Authenticate("Bob", "s3cret"), made);
+
+  // Bob's own session: the level-2 node is served, the level-3 one asks
+  // for a log-in.
+  const uint32_t bob = folder->CreateSession(made)->Id();
+  ASSERT_EQ(Get(bob, "/Open"), 200);
+  const std::string open_page = answer;
+  ASSERT_EQ(Get(bob, "/Secret"), 200);
+  EXPECT_NE(answer.find("LINK=%2FSecret"), std::string::npos) << answer;  // the log-in
+  EXPECT_EQ(open_page.find("LINK="), std::string::npos);
+  ASSERT_EQ(Get(admin, "/Secret"), 200);
+  EXPECT_EQ(answer.find("LINK="), std::string::npos);
+}
+
+TEST_F(UserPagesTest, ChangesNeedTheTokenAndStayWithinTheViewersLevel) {
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
+  TNodUser* carl = NewUser("Carl", kUserLevelUser, "pw2");
+  bob->SetViewLevel(0);  // his own page is visible to him
+  const int32_t before = UserCount();
+  // No token: neither a new user nor a changed level.
+  ASSERT_EQ(Post(admin, "/User", "BP_13=1", false), 200);
+  EXPECT_EQ(UserCount(), before);
+  ASSERT_EQ(Post(admin, carl->WebPath(), Field(carl, kUserPropKind) + "=4", false), 200);
+  EXPECT_EQ(carl->Kind(), kUserLevelUser);
+  // Deletion by a GET naming the user: nothing.
+  ASSERT_EQ(Get(admin, "/User", "KILL=" + QueryEncodeValue(carl->FullPath())), 200);
+  root->RunTasks();
+  EXPECT_EQ(carl->Parent(), users);
+
+  // A level-2 viewer on his own page: levels 1 and 2 offered, his level
+  // and groups untouched, and the principal account never deleted.
+  const uint32_t s = folder->CreateSession(bob)->Id();
+  TAttribSet initial;
+  bob->GetViewGroups(initial);
+  const std::string view_before = AttribSetText(initial, 1000, false);
+  ASSERT_EQ(Get(s, bob->WebPath()), 200);
+  ASSERT_TRUE(Served("&quot;Bob&quot;")) << answer;
+  {
+    EXPECT_EQ(answer.find("value=\"3\""), std::string::npos);
+    ASSERT_EQ(Post(s, bob->WebPath(), Field(bob, kUserPropKind) + "=4&" +
+                                          Field(bob, kUserPropGroupView) + "=0-999;"),
+              200);
+    EXPECT_EQ(bob->Kind(), kUserLevelUser);
+    TAttribSet view;
+    bob->GetViewGroups(view);
+    EXPECT_EQ(AttribSetText(view, 1000, false), view_before);
+  }
+  ASSERT_EQ(Post(s, Admin()->WebPath(), "BP_15=1"), 200);
+  root->RunTasks();
+  EXPECT_EQ(users->PrincipalUser(), Admin());
+
+  // The administrator, with the token, deletes Carl from the list.
+  ASSERT_EQ(Post(admin, "/User", "", true, "KILL=" + QueryEncodeValue(carl->FullPath())), 200);
+  root->RunTasks();
+  EXPECT_EQ(users->ChildByName("Carl"), nullptr);
+  EXPECT_EQ(UserCount(), before - 1);
+}
+
+TEST_F(UserPagesTest, DuplicateCopiesOnlyOrdinaryUsersAndOnlyByTokenedPost) {
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
+  root->AssignMissingIDs();
+  ASSERT_NE(bob->NodId(), 0);
+  const int32_t before = UserCount();
+  const std::string bob_id = "ID=" + std::to_string(bob->NodId());
+  // By a plain link: nothing.
+  ASSERT_EQ(Get(admin, bob->WebPath() + "-9", bob_id), 200);
+  EXPECT_EQ(UserCount(), before);
+  // Another node's id (the principal account, the open folder): nothing.
+  for (TNod* other : {static_cast<TNod*>(Admin()), open}) {
+    ASSERT_EQ(Post(admin, bob->WebPath() + "-9", "", true,
+                   "ID=" + std::to_string(other->NodId())),
+              200);
+    EXPECT_EQ(UserCount(), before);
+  }
+  ASSERT_EQ(Post(admin, bob->WebPath() + "-9", "", true, bob_id), 200);
+  EXPECT_EQ(UserCount(), before + 1) << answer;
+}
+
+TEST_F(UserPagesTest, NoPasswordOrHashReachesAPageOrAnExport) {
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "Pa55word");
+  ASSERT_EQ(Get(admin, bob->WebPath()), 200);
+  EXPECT_EQ(answer.find("Pa55word"), std::string::npos);
+  EXPECT_NE(answer.find("type=\"password\""), std::string::npos);
+  EXPECT_NE(answer.find("new-password"), std::string::npos);
+  EXPECT_EQ(answer.find("PBKDF2"), std::string::npos);
+  EXPECT_EQ(answer.find("pbkdf2"), std::string::npos);
+  // An empty password field keeps the password.
+  ASSERT_EQ(Post(admin, bob->WebPath(), Field(bob, kUserPropPSW) + "="), 200);
+  EXPECT_TRUE(bob->CheckPassword("Pa55word"));
+
+  // The CSV export: header, one line per account; the anonymous account
+  // under the text of level 0.
+  ASSERT_EQ(Post(admin, "/User", "BP_2=1"), 200);
+  EXPECT_NE(download.find(".csv"), std::string::npos);
+  EXPECT_EQ(answer.find("Pa55word"), std::string::npos);
+  int lines = 0;
+  for (char c : answer) lines += c == '\r';
+  EXPECT_EQ(lines, 1 + UserCount());
+  EXPECT_NE(answer.find("\r" + std::string(GetLangText(UserLevelTextId(0))) + ";"),
+            std::string::npos)
+      << answer;
+}
+
+TEST_F(UserPagesTest, ARefusedIdentityKeepsTheOldOneAndIsShown) {
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
+  NewUser("Carl", kUserLevelUser, "pw2");
+  ASSERT_EQ(Post(admin, bob->WebPath(), FieldKey(1, 1) + "=carl"), 200);
+  EXPECT_EQ(bob->Identity(), "Bob");
+  EXPECT_NE(answer.find("&quot;carl&quot;"), std::string::npos);
+}
+
+}  // namespace

@@ -36,6 +36,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
+#include "web/pages/flash_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/server/firewall.h"
 #include "web/server/http_driver.h"
@@ -382,6 +383,7 @@ void RegisterStationClasses() {
   InstallGenericNodePage();
   // Classes with pages of their own are looked up before the generic page.
   InstallNodePageRegistry();
+  RegisterFlashPages();
   RegisterWebControlsClasses();
   RegisterWebGuiClasses();
   RegisterGUIClasses();

@@ -1,0 +1,202 @@
+// The flash store's file manager through the HTTP dispatcher with real
+// sessions: uploads are stored under safe names, deletions need a POST with
+// the session's token by a user who may change the store, the structure
+// file in use and the start application are kept, and export answers the
+// file's bytes.
+#include "web/pages/flash_pages.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "kernel/flash/flash_store.h"
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/buffer.h"
+#include "tree/system/memory_hard_for_tests.h"
+#include "web/pages/page_registry.h"
+#include "web/server/http_dispatch.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+constexpr const char* kBoundary = "----brixyform";
+
+class FlashPagesTest : public session_test::SessionFixture {
+ protected:
+  void SetUp() override {
+    hard = THard::Create<TMemoryHard>();
+    SessionFixture::SetUp();
+    char tmpl[] = "/tmp/flash_pages_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = std::string(tmpl) + "/";
+    RegisterFlashClasses();
+    InstallNodePageRegistry();
+    RegisterFlashPages();
+    store = DeclareFlashDisk(root.get(), 5, "FlashDisk", 32, 65536, dir);
+    ASSERT_NE(store, nullptr);
+    store->SetSpaceReserve(0);
+    store->SetViewLevel(1);
+    store->SetEditLevel(3);
+    root->RunTasks();
+    admin = folder->CreateSession(Admin())->Id();
+    NewUser("Low", 1, "pw");
+    low = folder->CreateSession(users->GetOrCreateUser("Low", 1, false))->Id();
+  }
+  void TearDown() override {
+    root.reset();
+    hard.reset();
+    RegisterNodePage(TNodFlashDisk::StaticClass(), nullptr);
+    SetDefaultNodePage(nullptr);
+    HostDeleteDirTree(dir.substr(0, dir.size() - 1));
+    SessionFixture::TearDown();
+  }
+  int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body) {
+    auto page = Request("/FlashDisk", query, method);
+    page->WriteMarkup(body);
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = id;
+    const int16_t status = HttpDispatch(*page, context).Status;
+    answer = std::string(page->View());
+    return status;
+  }
+  std::string Token(uint32_t id) { return folder->SessionToken(id); }
+  std::string Post(uint32_t id, std::string_view fields, bool token = true) {
+    std::string body(fields);
+    if (token) body += "&VTOK=" + Token(id);
+    Send(id, kHttpPost, "", body);
+    return answer;
+  }
+  std::string Multipart(uint32_t id, std::string_view file_name, std::string_view data) {
+    std::string b = std::string("--") + kBoundary + "\r\n";
+    std::string body = b + "Content-Disposition: form-data; name=\"VTOK\"\r\n\r\n" + Token(id) +
+                       "\r\n" + b + "Content-Disposition: form-data; name=\"UpLoad\"; filename=\"" +
+                       std::string(file_name) +
+                       "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + std::string(data) +
+                       "\r\n--" + kBoundary + "--\r\n";
+    return body;
+  }
+  void Drain() {
+    for (int i = 0; i < 100000 && (store->AgentCount() > 0 || store->SaveRunning() || store->SaveDue() ||
+                                  store->StoreState() == kFlashBusy);
+       ++i) {
+      Advance(10);
+      root->RunTasks();
+    }
+  }
+  bool Stored(std::string_view name) { return store->FindFile(name, false) != nullptr; }
+  void Put(std::string_view name, std::string_view bytes) {
+    TBuffer b;
+    b.AppendStr(bytes);
+    ASSERT_TRUE(store->WriteFile(name, &b));
+    Drain();
+  }
+
+  THardPtr<TMemoryHard> hard;
+  std::string dir;
+  TNodFlashDisk* store = nullptr;
+  uint32_t admin = 0, low = 0;
+  std::string answer;
+};
+
+TEST(FlashSafeFileName, NamesAreConfinedToTheStore) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"my config:1.VZ4", "my_config_1.VZ4"},
+      {"  Report.BIN  ", "Report.BIN"},
+      {"../../etc/passwd", "___.._etc_passwd"},
+      {"a<b>|c?*\"d+.INI", "a_b__c___d_.INI"},
+      {".hidden", "_hidden"},
+      {"tab\there\x01.txt", "tab_here_.txt"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FlashSafeFileName(c.in), c.out) << c.in;
+}
+
+TEST_F(FlashPagesTest, UploadIsStoredUnderASafeNameAndExportedBack) {
+  ASSERT_EQ(Send(admin, kHttpPost, "", Multipart(admin, "my config:1.VZ4", "ABC\r\nDEF")), 200);
+  Drain();
+  EXPECT_TRUE(Stored("my_config_1.VZ4"));
+  EXPECT_FALSE(Stored("my config:1.VZ4"));
+  ASSERT_EQ(Send(admin, kHttpPost, "", Multipart(admin, "..\\../up/../x.BIN", "Z")), 200);
+  Drain();
+  EXPECT_TRUE(Stored("___up_.._x.BIN"));
+
+  ASSERT_EQ(Send(admin, kHttpGet, "", ""), 200);
+  EXPECT_NE(answer.find("my_config_1.VZ4"), std::string::npos);
+
+  ASSERT_EQ(Send(admin, kHttpGet, "EXP=my_config_1.VZ4", ""), 200);
+  EXPECT_EQ(answer, "ABC\r\nDEF");
+  // A user who may only look can export but not upload.
+  ASSERT_EQ(Send(low, kHttpPost, "", Multipart(low, "low.BIN", "L")), 200);
+  Drain();
+  EXPECT_FALSE(Stored("low.BIN"));
+  EXPECT_EQ(answer.find("name=\"UpLoad\""), std::string::npos);
+}
+
+TEST_F(FlashPagesTest, DeletionNeedsATokenedPostByAUserWhoMayChangeTheStore) {
+  Put("Old.BIN", "old");
+  // A link followed by GET deletes nothing.
+  Send(admin, kHttpGet, "KillFile=Old.BIN", "");
+  EXPECT_TRUE(Stored("Old.BIN"));
+  // No token: the body is dropped.
+  Post(admin, "KillFile=Old.BIN", false);
+  EXPECT_TRUE(Stored("Old.BIN"));
+  // Token, but the user's level is below the store's edit level.
+  Post(low, "KillFile=Old.BIN");
+  EXPECT_TRUE(Stored("Old.BIN"));
+  EXPECT_EQ(answer.find("KillFile"), std::string::npos);  // no delete buttons for them
+  // Both: gone.
+  Post(admin, "KillFile=Old.BIN");
+  EXPECT_FALSE(Stored("Old.BIN"));
+}
+
+TEST_F(FlashPagesTest, DeleteAllKeepsTheStructureFileAndTheStartApplication) {
+  hard->SetStructureFileName("Structure.VZ4");
+  hard->IniWriteString("SYSTEM", "APP_START", "Start.Z4APP");
+  Put("Structure.VZ4", "s");
+  Put("Start.Z4APP", "a");
+  Put("A.BIN", "1");
+  Put("B.INI", "2");
+  Put("C.VZ4", "3");
+  // The file in use is not deleted one by one either.
+  Post(admin, "KillFile=Structure.VZ4");
+  EXPECT_TRUE(Stored("Structure.VZ4"));
+
+  Post(low, "FileKillAll=1");  // refused: nothing starts
+  Send(low, kHttpGet, "", "");
+  EXPECT_TRUE(Stored("A.BIN"));
+
+  Post(admin, "FileKillAll=1");
+  for (int i = 0; i < 10; ++i) {
+    Drain();
+    Send(admin, kHttpGet, "", "");
+  }
+  EXPECT_FALSE(Stored("A.BIN"));
+  EXPECT_FALSE(Stored("B.INI"));
+  EXPECT_FALSE(Stored("C.VZ4"));
+  EXPECT_TRUE(Stored("Structure.VZ4"));
+  EXPECT_TRUE(Stored("Start.Z4APP"));
+  // The run is over: the page no longer refreshes each second.
+  EXPECT_EQ(answer.find("content=\"1"), std::string::npos);
+}
+
+TEST_F(FlashPagesTest, KindFilterListsOnlyThatKind) {
+  Put("A.INI", "1");
+  Put("B.BIN", "2");
+  Put("C.INI", "3");
+  Post(admin, "FD_Kind=9");  // INI
+  Send(admin, kHttpGet, "", "");
+  EXPECT_NE(answer.find("A.INI"), std::string::npos);
+  EXPECT_NE(answer.find("C.INI"), std::string::npos);
+  EXPECT_EQ(answer.find("B.BIN"), std::string::npos);
+  // The filter belongs to the session.
+  Send(low, kHttpGet, "", "");
+  EXPECT_NE(answer.find("B.BIN"), std::string::npos);
+}
+
+}  // namespace

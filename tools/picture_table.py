@@ -51,6 +51,7 @@ def kernel_entries(E):
     yield 2825, "network", icon("network"), None
     yield 4048, "tree-collapsed", icon("tree_plus"), None
     yield 4119, "tree-expanded", icon("tree_minus"), None
+    yield 1855650, "branch-leaf", icon("tree_leaf"), None
     yield 4201, "node", icon("node"), 67
     yield 4272, "folder", icon("folder"), None
     yield 4436, "alias", icon("alias"), None

@@ -16,6 +16,7 @@
 #include "tree/core/class_registry.h"
 #include "tree/system/standard_classes.h"
 #include "web/gui/web_folder.h"
+#include "web/server/http_dispatch.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -353,7 +354,18 @@ void TNodVIL::WriteBrowserPage(THTMLBuffer& page) {
 
 // ---- registration -------------------------------------------------------------------
 
+namespace {
+
+// "/VIL" + four digits: the picture library's node with its argument.
+TNod* ResolveVILPath(std::string_view path, int32_t& arg) {
+  TNodVIL* vil = VILNode();
+  return vil != nullptr && VILPathArg(path, arg) ? vil : nullptr;
+}
+
+}  // namespace
+
 void RegisterWebGuiClasses() {
+  SetVILPathResolver(&ResolveVILPath);
   RegisterNodClass(TNodFolderWEB::StaticClass());
   RegisterNodClass(TNodWEBFile::StaticClass());
   RegisterNodClass(TNodWEBFolder::StaticClass());

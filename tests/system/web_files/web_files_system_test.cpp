@@ -132,4 +132,15 @@ TEST_F(WebFilesSystem, UnknownIdsAnswerEmptyAndTheFolderNeedsALogIn) {
   EXPECT_EQ(folder.find("LIB.JS"), std::string::npos);
 }
 
+TEST_F(WebFilesSystem, LibraryPicturesAnswerByTheirTableNumber) {
+  // "/VIL" + four digits: the picture of that entry of the picture table.
+  const std::string out = Shell("curl -s -i --max-time 10 " + Url("/VIL0001"));
+  EXPECT_EQ(out.rfind("HTTP/1.1 200 ", 0), 0u) << out.substr(0, 200);
+  EXPECT_EQ(Header(out, "Content-Type"), "image/gif");
+  EXPECT_EQ(Body(out).rfind("GIF8", 0), 0u);
+  const std::string none = Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 " +
+                                 Url("/VIL9999"));
+  EXPECT_EQ(none, "404");
+}
+
 }  // namespace

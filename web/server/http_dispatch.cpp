@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kShortText = 255;
 
 TVILPathResolver g_vil_resolver = nullptr;
+THttpExplorePage g_explore_page = nullptr;
 
 std::string Cut(std::string text, size_t max) {
   if (text.size() > max) text.resize(max);
@@ -83,6 +84,7 @@ void TakeBackRef(THTMLBuffer& page) {
 }  // namespace
 
 void SetVILPathResolver(TVILPathResolver resolver) { g_vil_resolver = resolver; }
+void SetHttpExplorePage(THttpExplorePage page) { g_explore_page = page; }
 
 bool IsApiPath(std::string_view path) {
   const std::string head = StrLower(path.substr(0, 10));
@@ -126,13 +128,14 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
   TNod* node = nullptr;
   const bool api = IsApiPath(page.RequestPath);
   const bool post = page.Method == kHttpPost;
+  bool explore = false;
 
   if (page.RequestPath.empty() || context.ServedRoot == nullptr) {
     status = 404;
   } else {
     ClearSessionFields(page);
     page.SmallScreen = page.ScreenKind == 5 || page.HasQueryParam("PPCScreen");
-    const bool explore = page.HasQueryParam("Explore");
+    explore = page.HasQueryParam("Explore");
     std::string path;
     SplitPathArg(page.RequestPath, path, page.Arg);
     if (path.size() <= 1) {
@@ -200,7 +203,10 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
       } else {
         TakeBackRef(page);
       }
-      node->HtmlPage(page);
+      if (explore && g_explore_page != nullptr)
+        g_explore_page(*node, page);
+      else
+        node->HtmlPage(page);
       page.EndPage();
       if (page.LastModified > 0 && context.IfModifiedSince >= page.LastModified) {
         // The body goes; content code, status and cross-origin flag stay.

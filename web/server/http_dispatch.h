@@ -77,6 +77,12 @@ TNod* ResolveWebPath(TNod* served_root, std::string_view web_path);
 using TVILPathResolver = TNod* (*)(std::string_view path, int32_t& arg);
 void SetVILPathResolver(TVILPathResolver resolver);
 
+// The page written instead of the node's own for a query holding "Explore"
+// (the node explorer, installed by the controls' layer); without one the
+// node's own page is written.
+using THttpExplorePage = void (*)(TNod& node, THTMLBuffer& page);
+void SetHttpExplorePage(THttpExplorePage page);
+
 // Splits a request path at its first '-' into path and numeric argument:
 // "/a/b-3" gives "/a/b" and 3; a path of one character keeps argument 0.
 void SplitPathArg(std::string_view request_path, std::string& path, int32_t& arg);

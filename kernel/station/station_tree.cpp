@@ -38,6 +38,7 @@
 #include "web/gui/library_files.h"
 #include "web/pages/flash_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/value_pages.h"
 #include "web/server/firewall.h"
 #include "web/server/http_driver.h"
 #include "web/server/web_session.h"
@@ -384,6 +385,7 @@ void RegisterStationClasses() {
   // Classes with pages of their own are looked up before the generic page.
   InstallNodePageRegistry();
   RegisterFlashPages();
+  RegisterValuePages();
   RegisterWebControlsClasses();
   RegisterWebGuiClasses();
   RegisterGUIClasses();

@@ -1,0 +1,14 @@
+// Pages of value nodes: a text block variable answers its content as plain
+// text, a JSON variable as JSON (announced as gzip-encoded when its
+// "Gzipped" property says so). Both are service answers: the bytes go out
+// unchanged, with the cross-origin lines.
+#pragma once
+
+class TNod;
+class THTMLBuffer;
+
+void WriteBlobTextPage(TNod& node, THTMLBuffer& page);
+void WriteBlobJsonPage(TNod& node, THTMLBuffer& page);
+
+// Gives the value classes their pages (page registry).
+void RegisterValuePages();

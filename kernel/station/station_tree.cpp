@@ -33,6 +33,7 @@
 #include "tree/values/typed_props.h"
 #include "tree/values/values_registry.h"
 #include "web/controls/grid_pref.h"
+#include "web/controls/node_explorer.h"
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
@@ -40,6 +41,7 @@
 #include "web/pages/page_registry.h"
 #include "web/pages/value_pages.h"
 #include "web/server/firewall.h"
+#include "web/server/http_dispatch.h"
 #include "web/server/http_driver.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/node_page.h"
@@ -387,6 +389,8 @@ void RegisterStationClasses() {
   RegisterFlashPages();
   RegisterValuePages();
   RegisterWebControlsClasses();
+  // "?Explore" requests show the node explorer.
+  SetHttpExplorePage(&ExploreNod);
   RegisterWebGuiClasses();
   RegisterGUIClasses();
   SetGUIMenuRegistrar(&RegisterStationMenuEntries);

@@ -98,7 +98,6 @@ TEST_F(NodeExplorerTest, RowsAreNumberedToTheWidthOfTheCount) {
   EXPECT_NE(answer.find("<td>12</td>"), std::string::npos);
   EXPECT_EQ(answer.find("<td>13</td>"), std::string::npos);
   EXPECT_NE(answer.find("&nbsp;(12)</Font>"), std::string::npos);
-  if (getenv("DUMP")) printf("%s\n", answer.c_str());
   // The upload form posts with the session's token.
   EXPECT_NE(answer.find("name=\"upform\""), std::string::npos);
   EXPECT_NE(answer.find(Token()), std::string::npos);

@@ -408,4 +408,100 @@ void TNodWebStyle::HtmlPage(THTMLBuffer& page) {
   page.EndFullHeightTable();
   page.CanEdit = saved_can_edit;
 }
+namespace {
+
+void SelectRow(uint32_t label_id, TNod* node, void (*writer)(TNod*)) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  page->BeginLabelRow(GetLangText(label_id), 0);
+  writer(node);
+  page->EndLabelRow();
+}
+
+// The first node of a class named cls_name (or derived) above node: the
+// synoptic folder and its frame actors belong to a higher layer.
+bool IsOfClassNamed(const TNod* node, std::string_view cls_name) {
+  for (const TNodClass* k = node != nullptr ? &node->Class() : nullptr; k != nullptr;
+       k = k->Parent())
+    if (k->Name() == cls_name) return true;
+  return false;
+}
+
+}  // namespace
+
+void WriteStyleSelectRow(uint32_t label_id, TNod* node) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  page->BeginLabelRow(GetLangText(label_id), 0);
+  page->WriteMarkup("<table cellSpacing=0 cellPadding=0><tr><td>");
+  WriteStyleSelect(node);
+  page->WriteMarkup("</td><td>");
+  TNod* style = node != nullptr && g_styles_folder != nullptr
+                    ? g_styles_folder->FindByPathOfClass(node->AsText(), TNodWebStyle::StaticClass())
+                    : nullptr;
+  WriteStylesWindowButton(style);
+  page->WriteMarkup("</td></tr></table>");
+  page->EndLabelRow();
+}
+
+void WriteFontStyleSelectRow(uint32_t label_id, TNod* node) {
+  SelectRow(label_id, node, &WriteFontStyleSelect);
+}
+void WriteAlignVSelectRow(uint32_t label_id, TNod* node) {
+  SelectRow(label_id, node, &WriteAlignVSelect);
+}
+void WriteAlignHSelectRow(uint32_t label_id, TNod* node) {
+  SelectRow(label_id, node, &WriteAlignHSelect);
+}
+void WriteEffectSelectRow(uint32_t label_id, TNod* node) {
+  SelectRow(label_id, node, &WriteEffectSelect);
+}
+void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  page->BeginLabelRow(GetLangText(label_id), 0);
+  WritePositionSelect(node, with_center);
+  page->EndLabelRow();
+}
+
+void WriteTargetSelect(TNod* node) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || node == nullptr) return;
+  page->WriteNodComboInput(node, 20);
+  static constexpr std::string_view kCaptions[] = {"---", "Current Frame", "New frame",
+                                                   "Parent frame", "Main frame"};
+  for (int i = 0; i <= 4; ++i) page->WriteOption(TargetName(i), kCaptions[i], "", false);
+  TNod* syn = nullptr;
+  for (TNod* a = node->Parent(); a != nullptr && syn == nullptr; a = a->Parent())
+    if (IsOfClassNamed(a, "TNodFolderSynoptique")) syn = a;
+  if (syn != nullptr) {
+    for (TNod* n = syn->NextInTree(syn, false); n != nullptr; n = n->NextInTree(syn, false)) {
+      if (!IsOfClassNamed(n, "TNodWebActFrame")) continue;
+      TNod* name_prop = n->PropertyNode(15);  // the actor's "Frame"
+      const std::string frame = name_prop != nullptr ? name_prop->AsText() : std::string();
+      if (frame.empty() || frame == "_self" || frame == "_blank" || frame == "_parent" ||
+          frame == "_top")
+        continue;
+      page->WriteOption(frame, frame, "", false);
+    }
+  }
+  page->EndSelect();
+}
+
+void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node) {
+  TNod* prop = node != nullptr ? node->PropertyNode(n) : nullptr;
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || prop == nullptr) return;
+  page->BeginLabelRow(GetLangText(label_id), 0);
+  WriteTargetSelect(prop);
+  page->EndLabelRow();
+}
+
+bool PutTargetName(int32_t index, const TVODRecord& rec, std::string& field, TNod* node) {
+  if (node == nullptr) return false;
+  TVODRecord text;
+  MakeValueString(text, TargetName(ValueAsLong(rec)));
+  return node->PutStringTrunc(index, text, field, 31);
+}
+
 void RegisterWebStyleClasses() { RegisterNodClass(TNodWebStyle::StaticClass()); }

@@ -96,6 +96,20 @@ void WriteEffectSelect(TNod* node);
 void WritePositionSelect(TNod* node, bool with_center);
 // The style choice of a property whose text names a style's full path.
 void WriteStyleSelect(TNod* node);
+// Label rows of the selects (label: a dictionary text id).
+void WriteStyleSelectRow(uint32_t label_id, TNod* node);
+void WriteFontStyleSelectRow(uint32_t label_id, TNod* node);
+void WriteAlignVSelectRow(uint32_t label_id, TNod* node);
+void WriteAlignHSelectRow(uint32_t label_id, TNod* node);
+void WriteEffectSelectRow(uint32_t label_id, TNod* node);
+void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center);
+// A link-target text input with a choice of targets (and, inside a synoptic
+// folder, of its frame actors' names).
+void WriteTargetSelect(TNod* node);
+void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node);
+// Stores TargetName(choice of the record) cut to 31 characters through the
+// node's setter; nothing without node.
+bool PutTargetName(int32_t index, const TVODRecord& rec, std::string& field, TNod* node);
 
 // A 65-pixel window button "Styles" opening the styles folder's page.
 void WriteStylesWindowButton(const TNod* style);

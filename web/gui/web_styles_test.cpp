@@ -153,3 +153,25 @@ TEST_F(WebStylePagesTest, EditorShowsTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebStylesTest, TargetChoiceAndStyleRow) {
+  WriteTargetSelect(text);
+  std::string out = Out();
+  EXPECT_NE(out.find("value=\"_parent\""), std::string::npos);
+  EXPECT_NE(out.find("Main&nbsp;frame"), std::string::npos);
+  ClearOut();
+  TVODRecord rec;
+  MakeValueLong(rec, 2);
+  std::string field;
+  EXPECT_TRUE(PutTargetName(0, rec, field, text));
+  EXPECT_EQ(field, "_blank");
+  EXPECT_FALSE(PutTargetName(0, rec, field, nullptr));
+  text->SetText(style->FullPath());
+  WriteStyleSelectRow(7451, text);
+  out = Out();
+  EXPECT_NE(out.find("/brix/Styles?STYLE=:brix%2EStyles%2ES1&','WFrameStyle"), std::string::npos);
+}
+
+}  // namespace

@@ -39,6 +39,8 @@
 #include "web/gui/library_files.h"
 #include "web/pages/flash_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/small_screen_pages.h"
+#include "web/pages/user_pages.h"
 #include "web/pages/value_pages.h"
 #include "web/server/firewall.h"
 #include "web/server/http_dispatch.h"
@@ -388,6 +390,8 @@ void RegisterStationClasses() {
   InstallNodePageRegistry();
   RegisterFlashPages();
   RegisterValuePages();
+  RegisterUserPages();
+  RegisterSmallScreenPages();
   RegisterWebControlsClasses();
   // "?Explore" requests show the node explorer.
   SetHttpExplorePage(&ExploreNod);

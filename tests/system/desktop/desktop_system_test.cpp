@@ -182,6 +182,8 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   for (const char* program : {"Xvfb", "xdotool", "nc"}) {
     if (!HaveProgram(program)) GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
   }
+  // Only this run's screenshots are left.
+  Shell(std::string("rm -f ") + BRIXY_DESKTOP_ARTIFACTS + "/*.png");
   TXvfb xvfb;
   ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.Display().c_str(), 1);
@@ -234,26 +236,31 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   const std::string monitor_shot = Screenshot(monitor, "monitor_window");
   EXPECT_GT(ColourCount(monitor_shot), 2) << monitor_shot;
 
-  // A stop signal asks "really quit?" in a box: N keeps the station running.
+  // A stop signal asks in a box ("on line: continue?" while the TELNET
+  // session lingers, else "really quit?"); Enter takes the default, No, and
+  // the station keeps running.
   station.Signal(SIGTERM);
-  std::string box = AnotherBox({main_window});
+  const std::string box = AnotherBox({main_window});
   ASSERT_FALSE(box.empty()) << "no question box";
   Screenshot(box, "quit_question");
-  ASSERT_TRUE(Answer(box, "n"));
+  ASSERT_TRUE(Answer(box, "Return"));
   EXPECT_TRUE(AnotherBox({main_window, box}, 1s).empty()) << "a box stayed";
   EXPECT_TRUE(station.Running());
   // The ticks went on while the box was open, and still do.
   EXPECT_NE(ReadFromPort(dir.TelnetPort(), "Login:", 10s).find("Login:"), std::string::npos);
 
-  // Again: Y quits, Enter takes the default (Yes) of "save changes?".
+  // Again: Y to every box (continue, quit, save changes) ends the station
+  // once the flash store has written.
   station.Signal(SIGTERM);
-  box = AnotherBox({main_window});
-  ASSERT_FALSE(box.empty()) << "no question box";
-  ASSERT_TRUE(Answer(box, "y"));
-  const std::string save_box = AnotherBox({main_window, box});
-  ASSERT_FALSE(save_box.empty()) << "no save question";
-  Screenshot(save_box, "save_question");
-  ASSERT_TRUE(Answer(save_box, "Return"));
+  std::vector<std::string> answered = {main_window};
+  for (int i = 0; i < 4 && station.Running(); ++i) {
+    const std::string next = AnotherBox(answered, 5s);
+    if (next.empty()) break;
+    Screenshot(next, "close_question_" + std::to_string(i + 1));
+    ASSERT_TRUE(Answer(next, "y"));
+    answered.push_back(next);
+  }
+  EXPECT_GE(answered.size(), 3u) << "the quit and save questions were not both asked";
   EXPECT_EQ(station.Wait(60s), 0) << station.Errors();
 
   // The traffic log in the flash store holds the LAN's lines.

@@ -1,0 +1,185 @@
+// The journal page through the dispatcher with real sessions: the list
+// shows the events of the viewer's journal groups under the filters kept
+// for the session; acknowledging and deleting need a tokened POST, and
+// deleting needs the level.
+#include "web/pages/journal_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tree/journal/jrnl_links.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/users/rights_set.h"
+#include "web/pages/page_registry.h"
+#include "web/server/http_dispatch.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+// Journal rights from the users' GroupJrnl; ten groups; no file store.
+class TPageLinks : public TJrnlLinks {
+ public:
+  bool FileRead(std::string_view, TBuffer&) override { return false; }
+  bool FileWrite(std::string_view, const TBuffer&) override { return true; }
+  bool FileDelete(std::string_view) override { return true; }
+  bool StorageBusy() override { return false; }
+  int32_t GroupCount() override { return 10; }
+  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
+    TNodUser* user = NodCast<TNodUser>(node);
+    if (user == nullptr) return false;
+    login = user->Identity();
+    TAttribSet set;
+    user->GetJrnlGroups(set);
+    groups = {};
+    for (int32_t m = 0; m < 1000; ++m)
+      if (AttribSetHas(set, m)) JrnlSetInclude(groups, m, true);
+    return true;
+  }
+};
+
+class JournalPagesTest : public session_test::SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    SetJrnlLinks(&links);
+    InstallNodePageRegistry();
+    RegisterJournalPages();
+    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
+    ASSERT_NE(jrnl, nullptr);
+    jrnl->SetViewLevel(kUserLevelUser);
+    jrnl->SetEditLevel(kUserLevelUser);  // deleting still asks for level 3
+    source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
+    root->AssignMissingIDs();
+    RunFor(10);
+    Admin()->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+    bob = NewUser("Bob", kUserLevelUser, "pw");
+    bob->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+    cleo = NewUser("Cleo", kUserLevelInstaller, "pw");
+    cleo->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+    a = Add("seen-one", 1);
+    b = Add("seen-two", 1);
+    hidden = Add("other-group", 2);
+    admin = folder->CreateSession(Admin())->Id();
+    bob_s = folder->CreateSession(bob)->Id();
+    cleo_s = folder->CreateSession(cleo)->Id();
+  }
+  void TearDown() override {
+    SetDefaultNodePage(nullptr);
+    SessionFixture::TearDown();
+    SetJrnlLinks(nullptr);
+  }
+  int32_t Add(std::string_view status, int32_t group) {
+    JrnlEvent ev;
+    ev.StatusText = status;
+    ev.EventType = kJrnlAppear;
+    ev.Equipment = -1;
+    JrnlSetInclude(ev.Groups, group, true);
+    const int32_t id = jrnl->AddEvent(source, ev);
+    RunFor(10);
+    if (id != 0) return id;
+    return jrnl->LastId();
+  }
+  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view query,
+               std::string body, bool token) {
+    if (token) body += "&VTOK=" + folder->SessionToken(id);
+    auto page = Request(path, query, method);
+    page->WriteMarkup(body);
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = id;
+    const int16_t status = HttpDispatch(*page, context).Status;
+    answer = std::string(page->View());
+    return status;
+  }
+  int16_t Get(uint32_t id, std::string_view query = {}, std::string_view path = "/JRNL") {
+    return Send(id, kHttpGet, path, query, {}, false);
+  }
+  int16_t Post(uint32_t id, std::string_view query, std::string body = {}, bool token = true,
+               std::string_view path = "/JRNL") {
+    return Send(id, kHttpPost, path, query, body, token);
+  }
+  bool Shows(std::string_view text) const { return answer.find(text) != std::string::npos; }
+
+  TPageLinks links;
+  TNodJrnl* jrnl = nullptr;
+  TNod* source = nullptr;
+  TNodUser* bob = nullptr;
+  TNodUser* cleo = nullptr;
+  int32_t a = 0, b = 0, hidden = 0;
+  uint32_t admin = 0, bob_s = 0, cleo_s = 0;
+  std::string answer;
+};
+
+TEST_F(JournalPagesTest, ListShowsTheViewersGroupsOnly) {
+  ASSERT_NE(a, 0);
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_TRUE(Shows("seen-one")) << answer;
+  EXPECT_TRUE(Shows("seen-two"));
+  EXPECT_FALSE(Shows("other-group"));
+  // Bob may not delete: no delete action offered.
+  EXPECT_FALSE(Shows("EvKill"));
+}
+
+TEST_F(JournalPagesTest, DeletionsNeedTokenedPostAndLevel) {
+  const std::string kill = "EvKill=" + std::to_string(a);
+  ASSERT_EQ(Get(admin, kill), 200);
+  EXPECT_TRUE(jrnl->EventExists(a));
+  ASSERT_EQ(Post(admin, kill, {}, false), 200);
+  EXPECT_TRUE(jrnl->EventExists(a));
+  ASSERT_EQ(Post(bob_s, kill), 200);
+  EXPECT_TRUE(jrnl->EventExists(a));
+  ASSERT_EQ(Post(cleo_s, kill), 200);
+  EXPECT_FALSE(jrnl->EventExists(a));
+
+  // Kill-all deletes what the viewer lists, never another group's events.
+  ASSERT_EQ(Get(admin, "EvKillAll=1"), 200);
+  EXPECT_TRUE(jrnl->EventExists(b));
+  ASSERT_EQ(Post(cleo_s, "EvKillAll=1"), 200);
+  EXPECT_FALSE(jrnl->EventExists(b));
+  EXPECT_TRUE(jrnl->EventExists(hidden));
+
+  // Clearing the whole journal: level 4 with the token only.
+  ASSERT_EQ(Post(cleo_s, {}, "BP_15=1"), 200);
+  EXPECT_TRUE(jrnl->EventExists(hidden));
+  ASSERT_EQ(Post(admin, {}, "BP_15=1", false), 200);
+  EXPECT_TRUE(jrnl->EventExists(hidden));
+  ASSERT_EQ(Post(admin, {}, "BP_15=1"), 200);
+  EXPECT_FALSE(jrnl->EventExists(hidden));
+}
+
+TEST_F(JournalPagesTest, AcknowledgeByTokenedPostAndFilterOnIt) {
+  const std::string ack = "EvAcq=" + std::to_string(a);
+  ASSERT_EQ(Get(bob_s, ack), 200);
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  ASSERT_EQ(Post(bob_s, ack), 200);
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+
+  // The filter page keeps "unacknowledged only" for Bob's session.
+  ASSERT_EQ(Get(bob_s, "JrnlAckN=1", "/JRNL-4"), 200);
+  EXPECT_FALSE(Shows("seen-one"));
+  EXPECT_TRUE(Shows("seen-two"));
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_FALSE(Shows("seen-one"));
+  // Another session is not filtered.
+  ASSERT_EQ(Get(admin), 200);
+  EXPECT_TRUE(Shows("seen-one"));
+  // "JrnlClear" forgets the choice.
+  ASSERT_EQ(Get(bob_s, "JrnlClear=1", "/JRNL-4"), 200);
+  EXPECT_TRUE(Shows("seen-one"));
+}
+
+TEST(JournalRows, ItemParameterIsClamped) {
+  const struct {
+    const char* text;
+    int32_t rows;
+  } cases[] = {{"", 0}, {"1", 2}, {"2", 2}, {"35", 35}, {"50000", 10000}, {"x", 2}};
+  for (const auto& c : cases) EXPECT_EQ(JournalRowsParam(c.text), c.rows) << c.text;
+}
+
+}  // namespace

@@ -38,6 +38,7 @@
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
 #include "web/pages/flash_pages.h"
+#include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/small_screen_pages.h"
 #include "web/pages/user_pages.h"
@@ -391,6 +392,7 @@ void RegisterStationClasses() {
   RegisterFlashPages();
   RegisterValuePages();
   RegisterUserPages();
+  RegisterJournalPages();
   RegisterSmallScreenPages();
   RegisterWebControlsClasses();
   // "?Explore" requests show the node explorer.

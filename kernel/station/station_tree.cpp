@@ -40,6 +40,7 @@
 #include "web/pages/flash_pages.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/system_pages.h"
 #include "web/pages/small_screen_pages.h"
 #include "web/pages/user_pages.h"
 #include "web/pages/value_pages.h"
@@ -391,6 +392,7 @@ void RegisterStationClasses() {
   InstallNodePageRegistry();
   RegisterFlashPages();
   RegisterValuePages();
+  RegisterSystemPages();
   RegisterUserPages();
   RegisterJournalPages();
   RegisterSmallScreenPages();

@@ -1,0 +1,21 @@
+// The pages of node sets: the page of one set (members, adding a dropped
+// node, removing a member, emptying, text import and export) and the page
+// of the set folder (the list of sets, new, duplicate, free, move).
+//
+// Every change is made only by a POST that carries the session's request
+// token, by a viewer who may edit the set (the folder for the folder's
+// commands): removing or adding a member, emptying, importing, and on the
+// folder creating, duplicating, freeing and moving sets. A node added by
+// "NOD" must be one the viewer may see. An import sets only settable nodes
+// whose edit level the viewer's level reaches. Export and import are for
+// viewers of level 4.
+#pragma once
+
+class TNod;
+class THTMLBuffer;
+
+void WriteSetPage(TNod& node, THTMLBuffer& page);
+void WriteSetFolderPage(TNod& node, THTMLBuffer& page);
+
+// Enters the set pages in the page registry.
+void RegisterSetPages();

@@ -286,10 +286,13 @@ uint8_t ImportNodVZ4(TNod& node, const TBuffer* file, bool replace) {
     bool done = false;
     if (replace && existing != nullptr) {
       done = existing->LoadFromStream(*container);
-    } else if (existing != nullptr) {
-      done = node.InsertFromStream(*container, node.UniqueChildName("Nod_"), 0, false) != nullptr;
     } else {
-      done = node.InsertFromStream(*container, name, 0, false) != nullptr;
+      TNod* child = node.InsertFromStream(
+          *container, existing != nullptr ? node.UniqueChildName("Nod_") : name, 0, false);
+      // The subtree may come from a declared property; here it is a plain
+      // child that the explorer can move and delete.
+      if (child != nullptr) child->SetFlags(uint8_t(child->RawFlags() & ~kNodDeclared));
+      done = child != nullptr;
     }
     // A refused insertion is not reported as success.
     if (!done && status == kVZ4StatusOk) status = kVZ4StatusUnreadable;

@@ -113,6 +113,8 @@ TEST_F(NodeExplorerTest, BelowLevelFourNothingIsWritten) {
 }
 
 TEST_F(NodeExplorerTest, ExportIsAContainerNamedAfterTheStationThatImportsAsACopy) {
+  // Exported from a declared property, the copy is still a plain child.
+  pump->SetFlags(uint8_t(pump->RawFlags() | kNodDeclared));
   const std::string before = Snapshot();
   const std::string file = ExportPump();
   EXPECT_TRUE(std::regex_match(download, std::regex(R"(\d{4}_\d{2}_\d{2} STATION-Plant\.Pump\.VZ4)")))
@@ -130,6 +132,8 @@ TEST_F(NodeExplorerTest, ExportIsAContainerNamedAfterTheStationThatImportsAsACop
   EXPECT_EQ(pump->ChildByName("Note")->AsText(), "north wing");
   EXPECT_EQ(answer.find(">Error<"), std::string::npos);
   EXPECT_EQ(answer.find("Error</div>"), std::string::npos);
+  EXPECT_FALSE(copy->IsDeclared());
+  EXPECT_EQ(answer.find("ITEM=%2FPlant%2FNod_1&amp;\" enctype"), std::string::npos);
 
   // Into another folder without such a child it keeps its name.
   TNod* other = root->AddChild(TNodFolder::StaticClass(), "Other", true);

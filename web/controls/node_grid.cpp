@@ -184,6 +184,8 @@ void THTMLGridNod::WriteFooterRow() {
   THTMLBuffer* page = Buffer();
   TNod* explored = Node();
   if (page == nullptr || explored == nullptr) return;
+  // The rows' item is no part of the forms below.
+  page->DeleteQueryParam("ITEM");
   HtmlTrOpen({});
   page->WriteMarkup("<TD Colspan=100>");
   TNod* parent = explored->Parent();

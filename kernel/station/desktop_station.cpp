@@ -21,7 +21,10 @@ void TDesktopStation::Attach(TMainFiche& window) {
   handlers.Close = [this] {
     if (window_ != nullptr) window_->Close();
   };
-  desktop_.ShowMain(handlers);
+  // A place saved by an earlier run (it has a size) is taken again.
+  const TWindowPos& saved = window.WindowPosition();
+  TDesktop::TPlace place{saved.Left, saved.Top, saved.Width, saved.Height};
+  desktop_.ShowMain(handlers, saved.Width > 0 && saved.Height > 0 ? &place : nullptr);
   RefreshForms();
 }
 
@@ -52,6 +55,16 @@ void TDesktopStation::RefreshForms() {
     texts.Version2 = window_->VersionText2();
     texts.LogoShown = window_->LogoShown();
     desktop_.SetMainTexts(texts);
+    // The window's moves go to the place that BeforeClose saves.
+    TDesktop::TPlace place;
+    if (desktop_.MainPlace(place)) {
+      TWindowPos& pos = window_->WindowPosition();
+      pos.Left = place.Left;
+      pos.Top = place.Top;
+      pos.Width = place.Width;
+      pos.Height = place.Height;
+      pos.Visible = true;
+    }
   }
   RefreshAllForms(2);
 }

@@ -105,6 +105,9 @@ class TMainFiche {
   bool Closed() const { return closed_; }
   bool LogoShown() const { return logo_shown_; }
   uint16_t HttpPort() const { return http_port_; }
+  // The window's place, restored by FormCreate and saved by BeforeClose;
+  // the desktop keeps it up to date.
+  TWindowPos& WindowPosition() { return position_; }
   // Trees built so far.
   uint32_t BuildCount() const { return build_count_; }
   const std::string& Caption() const { return caption_; }

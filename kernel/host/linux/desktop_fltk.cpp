@@ -228,9 +228,10 @@ class TFltkDesktop final : public TDesktop {
     if (fd_ >= 0) loop_.Unwatch(fd_);
   }
 
-  void ShowMain(const TMainHandlers& handlers) override {
+  void ShowMain(const TMainHandlers& handlers, const TPlace* place) override {
     handlers_ = handlers;
-    main_ = std::make_unique<Fl_Double_Window>(380, 110);
+    main_ = place != nullptr ? std::make_unique<Fl_Double_Window>(place->Left, place->Top, 380, 110)
+                             : std::make_unique<Fl_Double_Window>(380, 110);
     main_->color(FL_WHITE);
     main_->callback(
         [](Fl_Widget*, void* data) {
@@ -257,6 +258,12 @@ class TFltkDesktop final : public TDesktop {
     main_->end();
     main_->show();
     ApplyTexts();
+  }
+
+  bool MainPlace(TPlace& place) const override {
+    if (!main_ || !main_->shown()) return false;
+    place = {main_->x(), main_->y(), main_->w(), main_->h()};
+    return true;
   }
 
   void SetMainTexts(const TMainTexts& texts) override {

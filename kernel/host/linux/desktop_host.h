@@ -64,8 +64,20 @@ class TDesktop {
   };
 
   virtual ~TDesktop() = default;
-  // Makes and shows the main window.
-  virtual void ShowMain(const TMainHandlers& handlers) = 0;
+  // A window's place on the screen.
+  struct TPlace {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TPlace&) const = default;
+  };
+
+  // Makes and shows the main window, at the place given (its width and
+  // height stay the window's own), else where the display puts it.
+  virtual void ShowMain(const TMainHandlers& handlers, const TPlace* place) = 0;
+  // Where the main window is now; false before it is shown.
+  virtual bool MainPlace(TPlace& place) const = 0;
   virtual void SetMainTexts(const TMainTexts& texts) = 0;
   // A new, hidden traffic-monitor window.
   virtual std::unique_ptr<TDesktopMonitorView> CreateMonitor(

@@ -263,6 +263,11 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   EXPECT_GE(answered.size(), 3u) << "the quit and save questions were not both asked";
   EXPECT_EQ(station.Wait(60s), 0) << station.Errors();
 
+  // The main window's place went to the window INI file.
+  std::string ini;
+  HostReadFileText(dir.ParamDir() + "brixy-Data-PC.INI", ini, 1 << 16);
+  EXPECT_NE(ini.find("|380|110|1"), std::string::npos) << ini;
+
   // The traffic log in the flash store holds the LAN's lines.
   std::string log;
   dir.WithStore([&](TNodFlashDisk& store) {

@@ -40,6 +40,7 @@
 #include "web/pages/flash_pages.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/set_pages.h"
 #include "web/pages/system_pages.h"
 #include "web/pages/small_screen_pages.h"
 #include "web/pages/user_pages.h"
@@ -395,6 +396,7 @@ void RegisterStationClasses() {
   RegisterSystemPages();
   RegisterUserPages();
   RegisterJournalPages();
+  RegisterSetPages();
   RegisterSmallScreenPages();
   RegisterWebControlsClasses();
   // "?Explore" requests show the node explorer.

@@ -8,6 +8,7 @@
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "tree/groups/attribute_model.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/user.h"
 #include "web/pages/page_registry.h"
@@ -258,7 +259,113 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
   page.WriteMarkup("</table>");
 }
 
+namespace {
+
+constexpr uint32_t kTextParameters = 10179;
+constexpr uint32_t kTextGroupsUsers = 50611;
+constexpr uint32_t kTextAddGroupUsers = 50833;
+constexpr uint32_t kTextRemoveGroupUsers = 51103;
+constexpr uint32_t kTextGroupsRess = 50724;
+constexpr uint32_t kTextAddGroupRess = 51376;
+constexpr uint32_t kTextRemoveGroupRess = 51613;
+constexpr uint32_t kTextClassRess = 52350;
+constexpr uint32_t kTextAddClassRess = 51858;
+constexpr uint32_t kTextRemoveClassRess = 52101;
+constexpr uint32_t kTextRightKinds[4] = {3313, 11579, 15850, 8076};
+constexpr uint8_t kCmdSiteName = 25;
+
+// A bulk-command button: the field code 7 key with first number 1.
+void WriteCommandButton(THTMLBuffer& page, int command, std::string_view caption) {
+  page.WriteMarkup("<input type=\"submit\" name=\"" + FieldKey(1, uint16_t(command)) +
+                   "\" value=\"" + HtmlEscapeText(caption) + "\">");
+}
+
+// The neighbour member of the same folder for the navigation commands.
+TNod* NavigateMember(TNodAttrib& member, uint8_t cmd) {
+  TNod* parent = member.Parent();
+  if (parent == nullptr) return nullptr;
+  const TNodClass& cls = TNodAttrib::StaticClass();
+  switch (cmd) {
+    case 1: return parent->FirstChildOfClass(cls);
+    case 2: return member.PrevSiblingOfClass(cls);
+    case 3: return member.NextSiblingOfClass(cls);
+    case 4: return parent->LastChildOfClass(cls);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
+  TNodAttrib* member = NodCast<TNodAttrib>(&node);
+  if (member == nullptr) return;
+  const bool may_change = MayChange(page, node);
+  if (page.PostValid && Tokened(page)) {
+    std::string value;
+    uint8_t code = 0;
+    page.Seek(0);
+    while (page.NextCommand(value, 255, code)) {
+      if (code >= 1 && code <= 4) {
+        if (TNod* other = NavigateMember(*member, code)) {
+          page.WriteRedirect(other, 0, {});
+          return;
+        }
+      } else if (code == kCmdBack && member->Parent() != nullptr) {
+        page.WriteRedirect(member->Parent(), 2, {});
+        return;
+      } else if (code == kCmdSiteName) {
+        page.SetSessVarStr("AttribSite", value);
+      }
+    }
+    std::string name;
+    page.Seek(0);
+    while (page.NextPair(name, value)) {
+      uint16_t a = 0, b = 0;
+      if (!may_change || !ParseFieldKey(name, a, b) || a != 1) continue;
+      member->RunCommand(b, page.GetSessVarStr("AttribSite", {}), int8_t(page.UserLevel));
+    }
+    page.Seek(0);
+  }
+
+  page.Clear();
+  std::string title = std::string(GetLangText(member->LabelID())) + " \"" +
+                      member->GetCaption() + "\"";
+  page.BeginForm(title, member->IconID(), false, true, 0, page.Arg, member);
+  page.BeginFieldset(Lang(kTextParameters), 0);
+  page.WriteMarkup("<table><tr><td><b>ID</b></td><td>");
+  page.WriteText(IntToText(member->Number()));
+  page.WriteMarkup("</td></tr><tr><td><b>");
+  page.WriteText(Lang(kTextLegend));
+  page.WriteMarkup("</b></td><td>");
+  page.WriteText(member->GetCaption());
+  page.WriteMarkup("</td></tr></table>");
+  page.EndFieldset();
+  if (!page.CanEdit) return;
+  const bool is_class = NodCast<TNodAttribClass>(member) != nullptr;
+  const bool is_group = !is_class && member->Folder() != nullptr &&
+                        NodCast<TNodAttribFolderGroup>(member->Folder()) != nullptr;
+  if (is_class) {
+    page.BeginFieldset(Lang(kTextClassRess), 0);
+    WriteCommandButton(page, 11, Lang(kTextAddClassRess));
+    WriteCommandButton(page, 12, Lang(kTextRemoveClassRess));
+    page.EndFieldset();
+  } else if (is_group) {
+    page.BeginFieldset(Lang(kTextGroupsUsers), 0);
+    page.WriteText(Lang(kTextAddGroupUsers));
+    for (int k = 0; k < 4; ++k) WriteCommandButton(page, 1 + 2 * k, Lang(kTextRightKinds[k]));
+    page.WriteMarkup("<br>");
+    page.WriteText(Lang(kTextRemoveGroupUsers));
+    for (int k = 0; k < 4; ++k) WriteCommandButton(page, 2 + 2 * k, Lang(kTextRightKinds[k]));
+    page.EndFieldset();
+    page.BeginFieldset(Lang(kTextGroupsRess), 0);
+    WriteCommandButton(page, 9, Lang(kTextAddGroupRess));
+    WriteCommandButton(page, 10, Lang(kTextRemoveGroupRess));
+    page.EndFieldset();
+  }
+}
+
 void RegisterSetPages() {
+  RegisterNodePage(TNodAttrib::StaticClass(), WriteAttribMemberPage);
   RegisterNodePage(TNodSet::StaticClass(), WriteSetPage);
   RegisterNodePage(TNodFolderSet::StaticClass(), WriteSetFolderPage);
 }

@@ -15,6 +15,15 @@ class TNod;
 class THTMLBuffer;
 
 void WriteSetPage(TNod& node, THTMLBuffer& page);
+
+// The page of one attribute member (group, equipment, class): navigation
+// among the members, its title, and the bulk commands (field code 7 with
+// first number 1) that add or remove the member in every user's rights or
+// every resource. A bulk command runs only for a tokened POST of a viewer
+// who may edit the member; the member's own rules then limit which users
+// and resources it changes (nothing below level 3, never a user above the
+// viewer's level).
+void WriteAttribMemberPage(TNod& node, THTMLBuffer& page);
 void WriteSetFolderPage(TNod& node, THTMLBuffer& page);
 
 // Enters the set pages in the page registry.

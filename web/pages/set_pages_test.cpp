@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
+#include "tree/users/rights_set.h"
 #include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
@@ -147,6 +150,39 @@ TEST_F(SetPagesTest, SetsAreFreedAndDuplicatedOnlyByTokenedPost) {
             200);
   root->RunTasks();
   EXPECT_EQ(sets->CountChildrenOfClass(TNodSet::StaticClass()), before);
+}
+
+// The bulk commands of a group's page rewrite every user's rights: only a
+// tokened POST of a viewer who may edit the group runs them.
+TEST_F(SetPagesTest, GroupCommandsRewriteRightsOnlyByTokenedPostOfAnEditor) {
+  RegisterTreeGroupsClasses();
+  TNod* attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+  ASSERT_NE(attrib, nullptr);
+  root->RunTasks();
+  TNod* group = attrib->FindByPath(".Group.G005");
+  ASSERT_NE(group, nullptr);
+  group->SetViewLevel(kUserLevelUser);
+  group->SetEditLevel(kUserLevelInstaller);
+  TNodUser* bob = users->GetOrCreateUser("Low", kUserLevelUser, false);
+  TNodUser* carl = users->GetOrCreateUser("Inst", kUserLevelInstaller, false);
+  auto has5 = [&](TNodUser* u) {
+    TAttribSet view;
+    u->GetViewGroups(view);
+    return AttribSetHas(view, 5);
+  };
+  const std::string add_view = FieldKey(1, 1) + "=x";
+  ASSERT_EQ(Send(admin, kHttpPost, group->WebPath(), {}, add_view, false), 200);
+  EXPECT_FALSE(has5(bob));
+  ASSERT_EQ(Send(low, kHttpPost, group->WebPath(), {}, add_view, true), 200);
+  EXPECT_FALSE(has5(bob));
+  EXPECT_FALSE(has5(carl));
+  ASSERT_EQ(Send(admin, kHttpPost, group->WebPath(), {}, add_view, true), 200);
+  EXPECT_TRUE(has5(bob));
+  EXPECT_TRUE(has5(carl));
+  // The buttons are offered to editors only.
+  EXPECT_NE(answer.find(FieldKey(1, 2)), std::string::npos);
+  ASSERT_EQ(Send(low, kHttpGet, group->WebPath(), {}, {}, false), 200);
+  EXPECT_EQ(answer.find(FieldKey(1, 2)), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/node_set.h"
+#include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
@@ -364,7 +365,132 @@ void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
   }
 }
 
+namespace {
+
+constexpr uint32_t kTextZones = 14954;
+constexpr uint32_t kTextPath = 54630;
+constexpr uint32_t kTextStatus = 8132;
+constexpr uint32_t kTextLinks = 17643;
+constexpr uint32_t kTextRemoveLinks = 56696;
+constexpr uint32_t kTextAddLink = 56864;
+constexpr uint32_t kTextDelete = 16749;
+constexpr uint32_t kTextAdd = 16846;
+constexpr uint8_t kCmdRemoveLinks = 5;
+constexpr uint8_t kCmdAddLinks = 6;
+
+}  // namespace
+
+void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
+  TNodFolderAttribZone* folder = NodCast<TNodFolderAttribZone>(&node);
+  if (folder == nullptr) return;
+  const bool may_change = MayChange(page, node);
+  std::string item;
+  if (page.GetQueryParam("KILL", item)) {
+    page.DeleteQueryParam("KILL");
+    page.Arg = 3;
+  } else {
+    page.GetQueryParam("ITEM", item);
+  }
+  if (page.Arg >= 1 && page.Arg <= 3) {
+    TNodAttribZone* zone = NodCast<TNodAttribZone>(
+        page.ServedRoot && !item.empty() ? page.ServedRoot->FindByPath(item) : nullptr);
+    if (may_change && zone != nullptr && zone->IsWithin(folder) &&
+        page.UserLevel >= zone->EditLevel()) {
+      if (page.Arg == 1) zone->MoveAmongSiblings(1);
+      if (page.Arg == 2) zone->MoveAmongSiblings(2);
+      if (page.Arg == 3) zone->DeleteLater(true);
+    }
+    page.Arg = 0;
+  }
+  const uint8_t cmd = page.PostValid && may_change ? page.LastCommand() : 0;
+  if (cmd == kCmdNewSet)
+    folder->AddChild(TNodAttribZone::StaticClass(),
+                     folder->UniqueTreeName("Z_", 0, false, TNodAttribZone::StaticClass()), true);
+
+  page.Clear();
+  page.SetCompact();
+  const bool editor = page.CanEdit && page.UserLevel >= kUserLevelInstaller;
+  if (editor) page.AddTitleSubmitButton(kPicNew, {}, kCmdNewSet);
+  page.BeginForm(Lang(kTextZones), folder->IconID(), false, true, 0, page.Arg, folder);
+  page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th></th><th>");
+  page.WriteText(Lang(kTextLegend));
+  page.WriteMarkup("</th><th>");
+  page.WriteText(Lang(kTextPath));
+  page.WriteMarkup("</th><th>");
+  page.WriteText(Lang(kTextStatus));
+  page.WriteMarkup("</th>");
+  if (editor) page.WriteMarkup("<th></th>");
+  page.WriteMarkup("</tr>\r");
+  for (TNod* n = folder->NextInTreeOfClass(folder, TNodAttribZone::StaticClass()); n != nullptr;
+       n = n->NextInTreeOfClass(folder, TNodAttribZone::StaticClass())) {
+    TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
+    if (zone == nullptr || page.UserLevel < zone->ViewLevel()) continue;
+    page.WriteMarkup("<tr>");
+    page.WriteToolLinkCell(zone, 0, {}, zone->IconID(), zone->LabelID(), {});
+    page.WriteMarkup("<td>");
+    page.WriteText(zone->Title());
+    page.WriteMarkup("</td><td>");
+    page.WriteText(zone->GetCaption());
+    page.WriteMarkup("</td><td>");
+    page.WriteLibImageHint(zone->IconID(), GetLangText(zone->LabelID()));
+    page.WriteMarkup("</td>");
+    if (editor) page.WriteKillCell(zone, folder, 3);
+    page.WriteMarkup("</tr>\r");
+  }
+  page.WriteMarkup("</table>");
+}
+
+void WriteZonePage(TNod& node, THTMLBuffer& page) {
+  TNodAttribZone* zone = NodCast<TNodAttribZone>(&node);
+  if (zone == nullptr) return;
+  const bool may_change = MayChange(page, node);
+  if (page.PostValid && Tokened(page)) {
+    std::string value;
+    uint8_t code = 0;
+    page.Seek(0);
+    while (page.NextCommand(value, 255, code)) {
+      TNod* parent = zone->Parent();
+      const TNodClass& cls = TNodAttribZone::StaticClass();
+      TNod* other = nullptr;
+      if (parent != nullptr) {
+        if (code == 1) other = parent->FirstChildOfClass(cls);
+        if (code == 2) other = zone->PrevSiblingOfClass(cls);
+        if (code == 3) other = zone->NextSiblingOfClass(cls);
+        if (code == 4) other = parent->LastChildOfClass(cls);
+        if (code == kCmdBack) other = TNodFolderAttribZone::Instance();
+      }
+      if (other != nullptr) {
+        page.WriteRedirect(other, 0, {});
+        return;
+      }
+      if ((code == kCmdRemoveLinks || code == kCmdAddLinks) && may_change &&
+          page.UserLevel >= kUserLevelInstaller)
+        TNodAttribZone::SetServiceLinks(zone, code == kCmdRemoveLinks);
+    }
+    page.Seek(0);
+  }
+  page.Clear();
+  page.BeginForm(std::string(GetLangText(zone->LabelID())) + " \"" + zone->GetCaption() + "\"",
+                 zone->IconID(), false, true, 0, page.Arg, zone);
+  page.WriteMarkup("<table><tr><td><b>");
+  page.WriteText(Lang(kTextLegend));
+  page.WriteMarkup("</b></td><td>");
+  page.WriteText(zone->Title());
+  page.WriteMarkup("</td></tr></table>");
+  if (page.CanEdit && page.UserLevel >= kUserLevelInstaller) {
+    page.BeginFieldset(Lang(kTextLinks), 0);
+    page.WriteText(Lang(kTextRemoveLinks));
+    page.WriteSubmitButtonStr(kCmdRemoveLinks, Lang(kTextDelete), {}, 0, 1);
+    page.WriteMarkup("<br>");
+    page.WriteText(Lang(kTextAddLink));
+    page.WriteSubmitButtonStr(kCmdAddLinks, Lang(kTextAdd), {}, 0, 1);
+    page.EndFieldset();
+  }
+}
+
 void RegisterSetPages() {
+  RegisterNodePage(TNodFolderAttribZone::StaticClass(), WriteZoneFolderPage);
+  RegisterNodePage(TNodAttribZone::StaticClass(), WriteZonePage);
   RegisterNodePage(TNodAttrib::StaticClass(), WriteAttribMemberPage);
   RegisterNodePage(TNodSet::StaticClass(), WriteSetPage);
   RegisterNodePage(TNodFolderSet::StaticClass(), WriteSetFolderPage);

@@ -26,5 +26,11 @@ void WriteSetPage(TNod& node, THTMLBuffer& page);
 void WriteAttribMemberPage(TNod& node, THTMLBuffer& page);
 void WriteSetFolderPage(TNod& node, THTMLBuffer& page);
 
+// The zone folder's list (move, free and add zones) and a zone's page
+// (navigation, removing and adding the in-service links): changes only by
+// a tokened POST of a viewer who may edit the folder or the zone.
+void WriteZoneFolderPage(TNod& node, THTMLBuffer& page);
+void WriteZonePage(TNod& node, THTMLBuffer& page);
+
 // Enters the set pages in the page registry.
 void RegisterSetPages();

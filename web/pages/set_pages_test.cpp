@@ -12,6 +12,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
+#include "tree/groups/zone.h"
 #include "tree/users/rights_set.h"
 #include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
@@ -183,6 +184,33 @@ TEST_F(SetPagesTest, GroupCommandsRewriteRightsOnlyByTokenedPostOfAnEditor) {
   EXPECT_NE(answer.find(FieldKey(1, 2)), std::string::npos);
   ASSERT_EQ(Send(low, kHttpGet, group->WebPath(), {}, {}, false), 200);
   EXPECT_EQ(answer.find(FieldKey(1, 2)), std::string::npos);
+}
+
+TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
+  RegisterTreeGroupsClasses();
+  TNod* attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+  root->RunTasks();
+  TNod* zones = attrib ? attrib->PropertyNode(kAttribChildZone) : nullptr;
+  ASSERT_NE(zones, nullptr);
+  zones->SetViewLevel(kUserLevelUser);
+  zones->SetEditLevel(kUserLevelInstaller);
+  auto count = [&] { return zones->CountInTreeOfClass(TNodAttribZone::StaticClass()); };
+  const int32_t before = count();
+  ASSERT_EQ(Send(admin, kHttpPost, zones->WebPath(), {}, "BP_13=1", false), 200);
+  ASSERT_EQ(Send(low, kHttpPost, zones->WebPath(), {}, "BP_13=1", true), 200);
+  EXPECT_EQ(count(), before);
+  ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath(), {}, "BP_13=1", true), 200);
+  ASSERT_EQ(count(), before + 1);
+  TNod* zone = zones->LastChildOfClass(TNodAttribZone::StaticClass());
+  ASSERT_NE(zone, nullptr);
+  const std::string item = "ITEM=" + QueryEncodeValue(zone->FullPath());
+  ASSERT_EQ(Send(inst, kHttpGet, zones->WebPath() + "-3", item, {}, false), 200);
+  ASSERT_EQ(Send(low, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
+  root->RunTasks();
+  EXPECT_EQ(count(), before + 1);
+  ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
+  root->RunTasks();
+  EXPECT_EQ(count(), before);
 }
 
 }  // namespace

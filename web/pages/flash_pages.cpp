@@ -285,10 +285,12 @@ void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, uint32_t error, boo
   page.WriteMarkup("</table>");
   if (!killing) WriteKindFilter(page, store, filter);
   if (editable) {
-    page.BeginTitledFrame(busy ? kTextMemoryAccess : kTextFiles, 0);
+    // A fieldset, not a table: a form opened inside a table row is closed
+    // at once by the browser, leaving its fields outside.
+    page.BeginFieldset(GetLangText(busy ? kTextMemoryAccess : kTextFiles), 0);
     page.WriteUploadForm(kTextLoadingFile, &store, kFaceFiles, {}, 400, false, kUploadButton, 0,
                          0, 0);
-    page.EndTitledFrame();
+    page.EndFieldset();
   }
   if (error != 0) {
     page.WriteMarkup("<p class=\"FDError\">");

@@ -189,3 +189,101 @@ TEST_F(LanTest, TelnetCarriesTheConsole) {
 
 }  // namespace
 }  // namespace links_test
+
+namespace links_test {
+namespace {
+
+// ---------------------------------------------------------------------------
+// A tree saved by a station whose LAN could not open (no event loop: LAN
+// Error 11, HTTP connection Error 4), loaded by a station that has one.
+
+class TMemoryStructure : public TStructureStore {
+ public:
+  bool LoadConfig(TBuffer& buffer) override { return !file.empty() && buffer.SetStr(file); }
+  bool SaveConfig(TBuffer& buffer) override {
+    file.assign(buffer.View());
+    return true;
+  }
+  void SetConfigState(uint8_t) override {}
+  std::string file;
+};
+
+class LanReloadTest : public LanFixture {
+ protected:
+  void SetUp() override {
+    // The structure file's container is a process-wide buffer made on first
+    // use: made here, before the fixture counts the live buffers.
+    TNodRootPtr warm = TNodRoot::CreateRoot();
+    TMemoryStructure store;
+    warm->SetStructureStore(&store);
+    warm->SaveStructure();
+    warm->LoadStructure();
+    warm.reset();
+    LanFixture::SetUp();
+  }
+  TNodConnexionTCP* Http(TNodNet* net) {
+    return NodCast<TNodConnexionTCP>(net->ChildByName("HTTP"));
+  }
+  // The file a station without event loop writes: the LAN and its HTTP
+  // connection as the station makes them, switched on, stored with the
+  // states of their failed start.
+  std::string SaveWithoutLoop(uint16_t http_port) {
+    SetLinkHostLoop(nullptr);
+    TNodRootPtr other = TNodRoot::CreateRoot();
+    other->RunTasks();
+    auto* net = static_cast<TNodNetTCPEthernet*>(
+        other->AddChild(TNodNetTCPEthernet::StaticClass(), "LAN", true));
+    CreateDefaultLanConnexions(net, 1ull << kProtocolHTTP, 1ull << kProtocolHTTP);
+    net->SetBoolean(true);
+    TNodConnexionTCP* http = Http(net);
+    EXPECT_NE(http, nullptr);
+    if (http != nullptr) http->SetHotePort(http_port);
+    for (int i = 0; i < 600; ++i) {
+      clock.Advance(10);
+      ClockTick();
+      other->RunTasks();
+    }
+    EXPECT_EQ(net->NetError(), kComErrorMemory);
+    if (http != nullptr) {
+      EXPECT_EQ(http->Error(), kComDisabled);
+    }
+    TMemoryStructure store;
+    other->SetStructureStore(&store);
+    EXPECT_TRUE(other->SaveStructure());
+    other.reset();
+    LinkDrainDeferred();
+    SetLinkHostLoop(loop.get());
+    return store.file;
+  }
+};
+
+TEST_F(LanReloadTest, StoredFailureStatesDoNotStopTheLanFromListening) {
+  const uint16_t stored_port = ClosedPort();
+  TMemoryStructure store;
+  store.file = SaveWithoutLoop(stored_port);
+  ASSERT_FALSE(store.file.empty());
+
+  // As the station does: the LAN and its connections exist and run before
+  // the structure file is read into them.
+  CreateDefaultLanConnexions(lan, 1ull << kProtocolHTTP, 1ull << kProtocolHTTP);
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  root->SetStructureStore(nullptr);
+
+  EXPECT_EQ(lan->NetError(), kComOk);
+  EXPECT_EQ(lan->NetStatus(), kNetStart);
+  TNodConnexionTCP* http = Http(lan);
+  ASSERT_NE(http, nullptr);
+  EXPECT_EQ(http->HotePort(), stored_port);
+  ASSERT_TRUE(RunUntil([&] { return ListenPort(http) == stored_port; }));
+  EXPECT_NE(http->Error(), kComDisabled);
+
+  // Config.ini's port moves the listener.
+  const uint16_t ini_port = ClosedPort();
+  ASSERT_TRUE(SetHttpPort(lan, ini_port));
+  ASSERT_TRUE(RunUntil([&] { return ListenPort(http) == ini_port; }));
+  EXPECT_NE(http->Status(), kNetStop);
+}
+
+}  // namespace
+}  // namespace links_test

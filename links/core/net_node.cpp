@@ -12,6 +12,7 @@
 #include "links/core/net_monitor.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/root.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodNet, TNodVarBoolean)
@@ -133,6 +134,16 @@ bool TNodNet::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodNet::SetProperty(int32_t index, const TVODRecord& rec) {
+  // Status and Error are the medium's runtime state. The structure file
+  // keeps them, but what it holds is the state of the station that saved
+  // it: the tree is started before it is read, so taking those values would
+  // overwrite what this station's ConfigureLink found (a LAN saved with
+  // "Error Memory" would refuse every connection until switched off and
+  // on).
+  if ((index == kNetPropStatus || index == kNetPropError) && Root() != nullptr &&
+      Root()->Loading()) {
+    return true;
+  }
   switch (index) {
     case kNetPropStatus: {
       int8_t v = static_cast<int8_t>(net_status_);

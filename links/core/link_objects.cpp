@@ -15,7 +15,12 @@
 #include "links/core/net_node.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "links/core/tele_action.h"
+#include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "tree/groups/groups_ids.h"
+#include "tree/users/user.h"
+#include "tree/values/links.h"
 
 namespace {
 
@@ -229,6 +234,84 @@ uint8_t TNetSocket::OpenDataLink(const TCnxRequest& record) {
   const uint8_t result = net->Connect(nullptr, record);
   if (net->requester_ == this) net->requester_ = nullptr;
   return result;
+}
+
+TATAction* TNetSocket::TeleAction() const {
+  return FindTeleAction(static_cast<uint32_t>(params_.ActionId));
+}
+
+TNod* TNetSocket::ActionUser() const {
+  TATAction* action = TeleAction();
+  return action != nullptr ? NodCast<TNodUser>(action->Addressee) : nullptr;
+}
+
+namespace {
+
+// The nodes that subscribe to a node, in subscription order.
+std::vector<TNod*> SubscriberNodes(const TNod* node) {
+  std::vector<TNod*> nodes;
+  const int32_t count = node->SubscriberCount();
+  for (int32_t i = 1; i <= count; ++i) {
+    const TMethode m = node->SubscriberAt(i);
+    if (m.IsNil() || m.data == nullptr) continue;
+    if (auto* n = dynamic_cast<TNod*>(static_cast<TObject*>(m.data))) nodes.push_back(n);
+  }
+  return nodes;
+}
+
+// Aliases may point at each other in a ring: a walk never enters a node
+// twice and stops this deep.
+constexpr size_t kSubscriberWalkDepth = 32;
+
+// Depth first among the subscribers of node: a subscriber of the class is
+// the answer, any other is searched in turn.
+TNod* FindAmongSubscribers(const TNod* node, const TNodClass& cls, std::vector<const TNod*>& seen) {
+  if (seen.size() >= kSubscriberWalkDepth) return nullptr;
+  seen.push_back(node);
+  for (TNod* s : SubscriberNodes(node)) {
+    if (std::find(seen.begin(), seen.end(), s) != seen.end()) continue;
+    if (s->IsA(cls)) return s;
+    if (TNod* found = FindAmongSubscribers(s, cls, seen)) return found;
+  }
+  return nullptr;
+}
+
+// The connection's users: an alias stands for its nearest ancestor of the
+// class; an alias without one hands the search on to its own subscribers.
+TNod* FindThroughAliases(const TNod* node, const TNodClass& cls, std::vector<const TNod*>& seen) {
+  if (seen.size() >= kSubscriberWalkDepth) return nullptr;
+  seen.push_back(node);
+  for (TNod* s : SubscriberNodes(node)) {
+    if (std::find(seen.begin(), seen.end(), s) != seen.end()) continue;
+    if (NodCast<TNodAlias>(s) == nullptr) {
+      if (s->IsA(cls)) return s;
+      continue;
+    }
+    if (TNod* owner = s->AncestorOfClass(cls)) return owner;
+    if (TNod* found = FindThroughAliases(s, cls, seen)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TNod* TNetSocket::FindNode(const TNodClass& cls) const {
+  std::vector<const TNod*> seen;
+  if (TATAction* action = TeleAction()) {
+    TNod* target = action->Target;
+    if (target == nullptr) return nullptr;
+    if (dynamic_cast<TATActionTeleSecours*>(action) != nullptr) {
+      return FindAmongSubscribers(target, cls, seen);
+    }
+    return target->IsA(cls) ? target : nullptr;
+  }
+  if (NodCast<TNodConnexion>(connection_) == nullptr) return nullptr;
+  return FindThroughAliases(connection_, cls, seen);
+}
+
+TNod* TNetSocket::IESite() const {
+  if (!NodClassKnown(kClassIdRessIESite)) return nullptr;
+  return FindNode(NodClassByID(kClassIdRessIESite));
 }
 
 uint8_t TNetSocket::SwitchProtocol(uint8_t protocol) {

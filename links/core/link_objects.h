@@ -50,6 +50,8 @@ class TBuffer;
 class TNod;
 class TNodNet;
 class TNodConnexion;
+class TNodClass;
+class TATAction;
 class THTMLBuffer;
 class TCv;
 class TMessagerie;
@@ -251,6 +253,21 @@ class TNetSocket : public TObjTele {
   uint8_t OpenDataLink(const TCnxRequest& record);
   // Replaces the protocol on the session's channel (this session closes).
   uint8_t SwitchProtocol(uint8_t protocol);
+  // The queued remote-management action whose id is the record's ActionId
+  // (tele_action.h); nil for id 0 or when the telegestion folder has none.
+  TATAction* TeleAction() const;
+  // That action's addressee when it is a user; else nil.
+  TNod* ActionUser() const;
+  // The nearest node of the class that the session serves: with an action,
+  // its target (for a tele-assistance action, the first node of the class
+  // among the subscribers of the target, depth first); else, for a session
+  // of a connection node, the first node of the class found through the
+  // connection's subscribers (an alias stands for its nearest ancestor of
+  // the class, or else for what subscribes to it). Nil when none.
+  TNod* FindNode(const TNodClass& cls) const;
+  // FindNode with the import/export site class; nil while no such class is
+  // registered.
+  TNod* IESite() const;
   // The connection node forgets the session; called by the node itself.
   void DetachConnexion() { connection_ = nullptr; }
 

@@ -4,6 +4,11 @@
 
 #include "links/core/links_test_support.h"
 #include "links/core/net_monitor.h"
+#include "links/core/tele_action.h"
+#include "tree/core/class_registry.h"
+#include "tree/groups/groups_ids.h"
+#include "tree/users/user.h"
+#include "tree/values/links.h"
 
 namespace links_test {
 namespace {
@@ -218,6 +223,142 @@ TEST_F(LinkObjectsTest, IdleRuleLeavesClientsAndMultiServersAlone) {
 
 TEST_F(LinkObjectsTest, StatusLines) {
   EXPECT_EQ(cv->StatusLine(), "<Run>   Customer Out Nb.Mess:1  \tVIDUZ");
+}
+
+
+// ---------------------------------------------------------------------------
+// What a session serves: its remote-management action, the action's user,
+// the nearest node of a class (the import/export site).
+
+class TServedSite : public TNodFolder {
+  BRIXY_NOD_CLASS(TServedSite)
+
+ public:
+  void Heard(TNod*, int) {}
+
+ protected:
+  TServedSite() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TServedSite, TNodFolder)
+
+class SessionServesTest : public LinkObjectsTest {
+ protected:
+  void SetUp() override {
+    RegisterUserClasses();
+    RegisterNodClassAs(kClassIdRessIESite, TServedSite::StaticClass());
+    LinkObjectsTest::SetUp();
+  }
+  void TearDown() override {
+    SetFindActionHook(nullptr);
+    LinkObjectsTest::TearDown();
+  }
+  // An alias below parent pointing at target.
+  TNodAlias* AliasTo(TNod* parent, std::string_view name, TNod* target) {
+    auto* alias = NodCast<TNodAlias>(parent->AddChild(TNodAlias::StaticClass(), name, true));
+    alias->SetTargetPath(target->FullPath());
+    EXPECT_EQ(alias->Target(), target);
+    return alias;
+  }
+  TNod* Add(TNod* parent, const TNodClass& cls, std::string_view name) {
+    return parent->AddChild(cls, name, true);
+  }
+  // A session of a second connection whose record carries the action id.
+  TNetSocket* SessionOfAction(int32_t action_id) {
+    TTestConnexion* other = AddCnx(net, "ByAction");
+    other->SetBoolean(true);
+    TCnxRequest record = other->Record();
+    record.ActionId = action_id;
+    other->StartWithRecord(1, record);
+    EXPECT_NE(other->Session(), nullptr);
+    return other->Session();
+  }
+  // The telegestion folder's actions.
+  void InstallActions() {
+    SetFindActionHook([this](uint32_t id) -> TATAction* {
+      for (TATAction* a : actions)
+        if (a->Id == id) return a;
+      return nullptr;
+    });
+  }
+  std::vector<TATAction*> actions;
+};
+
+TEST_F(SessionServesTest, ConnectionUsersAreFoundThroughTheirAliases) {
+  EXPECT_EQ(session->IESite(), nullptr);  // nobody uses the connection yet
+  // A plain folder's alias has no site above it: the search goes on to what
+  // subscribes to that alias; the first site found that way is the answer,
+  // ahead of a site whose alias subscribed later.
+  TNod* plain = Add(root.get(), TNodFolder::StaticClass(), "Plain");
+  TNodAlias* relay = AliasTo(plain, "Relay", cnx);
+  TNod* far_site = Add(root.get(), TServedSite::StaticClass(), "FarSite");
+  AliasTo(Add(far_site, TNodFolder::StaticClass(), "Deep"), "Cnx", relay);
+  TNod* near_site = Add(root.get(), TServedSite::StaticClass(), "NearSite");
+  AliasTo(near_site, "Cnx", cnx);
+  EXPECT_EQ(session->FindNode(TServedSite::StaticClass()), far_site);
+  EXPECT_EQ(session->IESite(), far_site);
+  // The relay pointed elsewhere: the site behind it no longer uses the
+  // connection.
+  relay->SetTargetPath(plain->FullPath());
+  EXPECT_EQ(session->FindNode(TServedSite::StaticClass()), near_site);
+  EXPECT_EQ(session->FindNode(TNodUser::StaticClass()), nullptr);
+  // Without the action layer no action is found.
+  EXPECT_EQ(session->TeleAction(), nullptr);
+  EXPECT_EQ(session->ActionUser(), nullptr);
+}
+
+TEST_F(SessionServesTest, AnActionDecidesWhatTheSessionServes) {
+  TNod* site = Add(root.get(), TServedSite::StaticClass(), "Site");
+  AliasTo(site, "Cnx", cnx);  // ignored while the session has an action
+  TNod* station = Add(root.get(), TServedSite::StaticClass(), "Station");
+  TNod* user = Add(root.get(), TNodUser::StaticClass(), "Operator");
+  ASSERT_NE(NodCast<TNodUser>(user), nullptr);
+
+  TATAction call;
+  call.Id = 7;
+  call.Addressee = user;
+  call.Target = station;
+  TATAction to_folder;
+  to_folder.Id = 8;
+  to_folder.Addressee = site;  // not a user
+  to_folder.Target = Add(root.get(), TNodFolder::StaticClass(), "Folder");
+  TATActionTeleSecours assist;
+  assist.Id = 9;
+  TNod* called = Add(root.get(), TNodFolder::StaticClass(), "Called");
+  assist.Target = called;
+  actions = {&call, &to_folder, &assist};
+  InstallActions();
+
+  TNetSocket* s7 = SessionOfAction(7);
+  ASSERT_NE(s7, nullptr);
+  EXPECT_EQ(s7->TeleAction(), &call);
+  EXPECT_EQ(s7->ActionUser(), user);
+  EXPECT_EQ(s7->IESite(), station);
+  s7->Close(kComEnd);
+
+  TNetSocket* s8 = SessionOfAction(8);
+  ASSERT_NE(s8, nullptr);
+  EXPECT_EQ(s8->ActionUser(), nullptr);
+  EXPECT_EQ(s8->IESite(), nullptr);  // the target is no site
+  s8->Close(kComEnd);
+
+  // Tele-assistance: among the called station's subscribers, depth first.
+  TNodAlias* first = AliasTo(root.get(), "First", called);
+  TNod* behind = Add(root.get(), TServedSite::StaticClass(), "Behind");
+  // A site that subscribes to the first subscriber.
+  ASSERT_TRUE(first->Subscribe(NodNoticeMethod<&TServedSite::Heard>(
+      static_cast<TServedSite*>(behind))));
+  TNetSocket* s9 = SessionOfAction(9);
+  ASSERT_NE(s9, nullptr);
+  EXPECT_EQ(s9->IESite(), behind);
+  s9->Close(kComEnd);
+  first->Unsubscribe(NodNoticeMethod<&TServedSite::Heard>(static_cast<TServedSite*>(behind)));
+
+  // Id 0 or an unknown id: no action, the connection's users count again.
+  EXPECT_EQ(session->TeleAction(), nullptr);
+  EXPECT_EQ(session->IESite(), site);
+  TNetSocket* unknown = SessionOfAction(99);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->TeleAction(), nullptr);
 }
 
 }  // namespace

@@ -30,9 +30,16 @@ TNameResolver& Resolver() {
   return resolver;
 }
 
+TNameLookupAbort& LookupAbort() {
+  static TNameLookupAbort abort;
+  return abort;
+}
+
 }  // namespace
 
 void SetLinkNameResolver(TNameResolver resolver) { Resolver() = std::move(resolver); }
+
+void SetLinkNameLookupAbort(TNameLookupAbort abort) { LookupAbort() = std::move(abort); }
 
 // ---------------------------------------------------------------------------
 // TNodNetIP
@@ -339,6 +346,11 @@ bool TNodPropAddIPDNS::GetAddress(uint32_t& address) const {
   address = 0;
   const TNameResolver& resolver = Resolver();
   return resolver && resolver(text_, address, true);
+}
+
+void TNodPropAddIPDNS::AbortLookup() const {
+  if (address_ != 0 || !ContainsLetter(text_)) return;
+  if (const TNameLookupAbort& abort = LookupAbort()) abort(text_);
 }
 
 bool TNodPropAddIPDNS::PeekAddress(uint32_t& address) const {

@@ -51,6 +51,9 @@ enum : int32_t {
 // resolver host names stay unresolved.
 using TNameResolver = std::function<bool(std::string_view name, uint32_t& address, bool start)>;
 void SetLinkNameResolver(TNameResolver resolver);
+// Abandons a pending lookup of a host name (the name cache's abort).
+using TNameLookupAbort = std::function<void(std::string_view name)>;
+void SetLinkNameLookupAbort(TNameLookupAbort abort);
 
 // ---------------------------------------------------------------------------
 // TNodNetIP
@@ -220,6 +223,8 @@ class TNodPropAddIPDNS : public TNodPropAddIP {
   bool GetAddress(uint32_t& address) const override;
   // The resolver's answer without starting a lookup.
   bool PeekAddress(uint32_t& address) const;
+  // Abandons a pending lookup of the host name; nothing for an address.
+  void AbortLookup() const;
   const std::string& Text() const { return text_; }
 
  protected:

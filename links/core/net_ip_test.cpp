@@ -11,6 +11,7 @@ class NetIpTest : public LanFixture {
  protected:
   void TearDown() override {
     SetLinkNameResolver(nullptr);
+    SetLinkNameLookupAbort(nullptr);
     LanFixture::TearDown();
   }
   TNodPropAddIPDNS* DestIP(TNodConnexionTCP* cnx) {
@@ -32,6 +33,20 @@ TEST_F(NetIpTest, DestIPTakesAddressesAndHostNames) {
   EXPECT_TRUE(cnx->DestUnresolved());
   uint32_t address = 1;
   EXPECT_FALSE(dest->PeekAddress(address));
+}
+
+TEST_F(NetIpTest, AbortLookupReachesTheNameCacheForHostNamesOnly) {
+  TNodConnexionTCP* cnx = AddTcp("C", kProtocolTerminal, kCnxModeCustomer, 1);
+  TNodPropAddIPDNS* dest = DestIP(cnx);
+  ASSERT_NE(dest, nullptr);
+  dest->AbortLookup();  // no name cache: nothing
+  std::vector<std::string> aborted;
+  SetLinkNameLookupAbort([&](std::string_view name) { aborted.emplace_back(name); });
+  cnx->SetDestIPText("10.0.0.5");
+  dest->AbortLookup();
+  cnx->SetDestIPText("peer.local");
+  dest->AbortLookup();
+  EXPECT_EQ(aborted, std::vector<std::string>{"peer.local"});
 }
 
 TEST_F(NetIpTest, AnUnresolvedNameWaitsAndConnectsOnceKnown) {

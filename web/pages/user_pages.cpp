@@ -40,6 +40,8 @@ constexpr uint32_t kTextVisualization = 11826;
 constexpr uint32_t kTextBroadcast = 8076;
 constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kTextSessionTimeout = 68932;
+constexpr uint32_t kTextDiffCount = 68674;
+constexpr uint32_t kTextClear = 6411;
 // Pictures.
 constexpr uint32_t kPicUsers = 2222830;
 constexpr uint32_t kPicDuplicate = 15827;
@@ -58,6 +60,7 @@ constexpr uint8_t kCmdDeleteUser = 15;
 constexpr uint8_t kCmdBack = 19;
 // Page arguments of the user page.
 constexpr int32_t kArgPreferences = 0;
+constexpr int32_t kArgBroadcast = 1;
 constexpr int32_t kArgGroupsOperation = 5;
 constexpr int32_t kArgGroupsLog = 6;
 constexpr int32_t kArgDuplicate = 9;
@@ -308,6 +311,15 @@ bool MayChangeRights(const THTMLBuffer& page, const TNodUser* user) {
          (page.User != user || page.UserLevel >= kUserLevelAdministrator);
 }
 
+// A posted diffusion argument's text (the field named by its path).
+bool SetDiffArgText(TNodUser* user, std::string_view name, std::string_view value) {
+  for (int32_t n = 1; n <= kUserDiffMax; ++n) {
+    TNodPropUserDiffArg* diff = user->DiffArg(n);
+    if (diff != nullptr && name == diff->FullPath()) return diff->SetText(value), true;
+  }
+  return false;
+}
+
 void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state) {
   const bool principal = user->AccountKind() == kAccountPrincipal;
   const std::string enabled_name = user->FullPath();
@@ -322,6 +334,12 @@ void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state)
   std::string name, value;
   page.Seek(0);
   while (page.NextPair(name, value, 255, 255)) {
+    uint16_t fa = 0, fb = 0;
+    if (ParseFieldKey(name, fa, fb) && fb == 2 && fa >= 1 && fa <= kUserDiffMax) {
+      // Clear: the argument's result goes back to its first state.
+      if (TNodPropUserDiffArg* diff = user->DiffArg(fa)) diff->SetResult(1, {});
+      continue;
+    }
     if (name == identity_key) {
       if (user->AccountKind() == kAccountAnonymous || value == user->Identity()) continue;
       TNodUser* other = TNodUser::FindUserByIdentity(user->Parent(), value);
@@ -342,6 +360,9 @@ void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state)
       const int32_t level = TextToIntLoose(value);
       if (!principal && rights && level >= kUserLevelGuest && level <= page.UserLevel)
         if (TNod* prop = user->PropertyNode(kUserPropKind)) prop->SetSmall(int8_t(level));
+    } else if (name == PropPath(user, kUserPropDiffCount)) {
+      SetPropText(user, kUserPropDiffCount, value);
+    } else if (SetDiffArgText(user, name, value)) {
     } else if (name == tl_name) {
       SetPropText(user, kUserPropSessionTL, value);
     } else {
@@ -475,7 +496,10 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   page.EndIconPanel();
 
   page.BeginTabBar();
-  if (!built_in_page) page.WriteTabId(kTextPreferences, user, kArgPreferences, 0, {});
+  if (!built_in_page) {
+    page.WriteTabId(kTextPreferences, user, kArgPreferences, 0, {});
+    page.WriteTabId(kTextBroadcast, user, kArgBroadcast, 0, {});
+  }
   page.WriteTabId(kTextOperationGroups, user, kArgGroupsOperation, 0, {});
   page.WriteTabId(kTextLogGroups, user, kArgGroupsLog, 0, {});
   page.EndTabBar();
@@ -485,6 +509,30 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   } else if (arg == kArgGroupsLog) {
     WriteGroupRows(page, user, kTextVisualization, kUserPropGroupJrnl, kTextBroadcast,
                    kUserPropGroupDiff);
+  } else if (arg == kArgBroadcast) {
+    page.WriteMarkup("<table>");
+    WriteTextInputRow(page, kTextDiffCount, PropPath(user, kUserPropDiffCount),
+                      IntToText(user->DiffCount()), 3, editable, false, "off");
+    for (int32_t n = 1; n <= user->DiffCount() && n <= kUserDiffMax; ++n) {
+      TNodPropUserDiffArg* diff = user->DiffArg(n);
+      if (diff == nullptr) continue;
+      page.WriteMarkup(std::string("<tr style=\"background-color:") +
+                       (diff->Active() ? "#80FF80" : "#E1E1E1") + ";\"><td>" + IntToText(n) +
+                       "</td><td>");
+      if (editable)
+        page.WriteMarkup("<input type=\"text\" size=\"25\" maxlength=\"31\" name=\"" +
+                         HtmlEscapeText(diff->FullPath()) + "\" value=\"" +
+                         HtmlEscapeText(diff->AsText()) + "\">");
+      else
+        page.WriteText(diff->AsText());
+      page.WriteMarkup("</td><td>");
+      if (diff->ResultState() > 1 && editable)
+        page.WriteMarkup("<input type=\"submit\" name=\"" + FieldKey(uint16_t(n), 2) +
+                         "\" value=\"" + HtmlEscapeText(Lang(kTextClear)) + "\"> ");
+      if (diff->ResultState() != 1 && !diff->ResultText().empty()) page.WriteText(diff->ResultText());
+      page.WriteMarkup("</td></tr>");
+    }
+    page.WriteMarkup("</table>");
   } else {
     page.WriteMarkup("<table>");
     WriteTextInputRow(page, kTextSessionTimeout, PropPath(user, kUserPropSessionTL),

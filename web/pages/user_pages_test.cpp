@@ -195,4 +195,20 @@ TEST_F(UserPagesTest, ARefusedIdentityKeepsTheOldOneAndIsShown) {
   EXPECT_NE(answer.find("&quot;carl&quot;"), std::string::npos);
 }
 
+TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
+  TNodPropUserDiffArg* diff = bob->DiffArg(1);
+  ASSERT_NE(diff, nullptr);
+  diff->SetResult(3, "busy");
+  ASSERT_EQ(Get(admin, bob->WebPath() + "-1"), 200);
+  EXPECT_TRUE(Served("name=\"" + FieldKey(1, 2) + "\""));
+  ASSERT_EQ(Post(admin, bob->WebPath() + "-1", FieldKey(1, 2) + "=x", false), 200);
+  EXPECT_EQ(diff->ResultState(), 3);
+  ASSERT_EQ(Post(admin, bob->WebPath() + "-1", FieldKey(1, 2) + "=x&" +
+                                                   QueryEncodeValue(diff->FullPath()) + "=0612"),
+            200);
+  EXPECT_EQ(diff->ResultState(), 1);
+  EXPECT_EQ(diff->AsText(), "0612");
+}
+
 }  // namespace

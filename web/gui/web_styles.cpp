@@ -85,6 +85,25 @@ void ApplyPostedProperties(TNod& node, THTMLBuffer& page) {
   page.Seek(0);
 }
 
+// The list's links change the folder: they carry the session's token, so
+// that a link from another site cannot delete or copy styles.
+bool MayActOnList(const THTMLBuffer& page, const TNod& folder) {
+  if (page.UserLevel < folder.EditLevel()) return false;
+  if (page.SessionId == 0) return true;
+  const std::string want = page.SessionToken();
+  const std::string got = page.GetQueryParamStr(kSessionTokenKey);
+  if (want.empty() || got.size() != want.size()) return false;
+  uint8_t diff = 0;
+  for (size_t i = 0; i < want.size(); ++i) diff |= uint8_t(want[i] ^ got[i]);
+  return diff == 0;
+}
+
+std::string ListActionQuery(const THTMLBuffer& page, const TNod* style) {
+  std::string q = QueryPair("ITEM", style->WebPath());
+  if (page.SessionId != 0) q += QueryPair(kSessionTokenKey, page.SessionToken());
+  return q;
+}
+
 uint8_t ClampByte(const TVODRecord& rec, int32_t high) {
   return uint8_t(std::clamp<int32_t>(ValueAsLong(rec), 0, high));
 }
@@ -288,7 +307,7 @@ void TNodFolderWebStyle::HtmlPage(THTMLBuffer& page) {
   TNod* selected = nullptr;
   if (arg >= 2 && arg <= 5) {
     TNod* item = page.QueryParamNod("ITEM", TNodWebStyle::StaticClass());
-    if (item != nullptr && item->Parent() == this && page.UserLevel >= EditLevel()) {
+    if (item != nullptr && item->Parent() == this && MayActOnList(page, *this)) {
       switch (arg) {
         case 2: TNod::Free(item); break;
         case 3: item->MoveAmongSiblings(1); break;
@@ -332,7 +351,7 @@ void TNodFolderWebStyle::HtmlPage(THTMLBuffer& page) {
   while (NextChildOfClass(c, TNodWebStyle::StaticClass())) {
     if (!page.ItemOnPage()) continue;
     auto* s = static_cast<TNodWebStyle*>(c);
-    const std::string item = QueryPair("ITEM", s->WebPath());
+    const std::string item = ListActionQuery(page, s);
     page.BeginRow(0, 0);
     page.WriteMarkup("<td>");
     page.WriteNodLink(this, 3, item, "", "", kFileMoveUp, 0);

@@ -175,3 +175,17 @@ TEST_F(WebStylesTest, TargetChoiceAndStyleRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebStylePagesTest, ListActionsOfASessionNeedItsToken) {
+  page->SessionId = 5;  // no store here: the session has no token to match
+  Render(styles, 2, "ITEM=/brix/Styles/S1&VTOK=forged&");
+  EXPECT_EQ(styles->CountChildrenOfClass(TNodWebStyle::StaticClass()), 1);
+  page->UserLevel = 2;
+  page->SessionId = 0;
+  Render(styles, 2, "ITEM=/brix/Styles/S1&");
+  EXPECT_EQ(styles->CountChildrenOfClass(TNodWebStyle::StaticClass()), 1);
+}
+
+}  // namespace

@@ -603,3 +603,14 @@ void TNodAliasConnexion::SetEventHandler(const TNodConnexion::THandler& handler)
 }
 
 TNodConnexion* TNodAliasConnexion::Connexion() const { return NodCast<TNodConnexion>(HeldTarget()); }
+
+void HtmlCnxModeChoices(uint8_t current, std::string& text) {
+  text.clear();
+  for (uint8_t mode = kCnxModeCustomer; mode <= kCnxModeMonoServer; ++mode) {
+    if (mode == current) text += '#';
+    text += std::to_string(mode);
+    text += '=';
+    text += ConnectionModeText(mode);
+    text += '|';
+  }
+}

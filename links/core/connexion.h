@@ -269,3 +269,8 @@ class TNodAliasConnexion : public TNodAlias {
  private:
   TNodConnexion::THandler handler_;
 };
+
+// The choice text of a connection page's mode list: "n=" and the mode's
+// text and "|" for the modes 1 to 3, "#" before the current one; the page
+// toolkit makes the drop-down list of it. The text is replaced.
+void HtmlCnxModeChoices(uint8_t current, std::string& text);

@@ -1,8 +1,11 @@
 #include "links/core/protocol_registry.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
 #include "links/core/links_text_ids.h"
 
 namespace {
@@ -77,6 +80,45 @@ const TMessagerieClass& ProtocolClass(int32_t number) {
 
 bool ProtocolHasDriver(int32_t number) {
   return &ProtocolClass(number) != &TMessagerie::StaticClass();
+}
+
+namespace {
+
+constexpr int32_t kProtocolChoiceMax = 56;
+
+void AddChoice(std::string& text, int32_t value, std::string_view name, bool current) {
+  if (current) text += '#';
+  text += std::to_string(value);
+  text += '=';
+  text += name;
+  text += '|';
+}
+
+}  // namespace
+
+std::string ProtocolChoices(TProtocolSet allowed, int32_t current) {
+  constexpr TProtocolSet kNever = (TProtocolSet{1} << kProtocolFTPData) | (TProtocolSet{1} << 48) |
+                                  (TProtocolSet{1} << 49) | (TProtocolSet{1} << 50) |
+                                  (TProtocolSet{1} << 51) | (TProtocolSet{1} << 52) |
+                                  (TProtocolSet{1} << 54) | (TProtocolSet{1} << 56);
+  if (allowed == 0) allowed = ~TProtocolSet{0};
+  allowed &= ~kNever;
+  current = std::clamp(current, 0, kProtocolChoiceMax);
+  std::string text;
+  for (int32_t n = 0; n <= kProtocolChoiceMax; ++n) {
+    if ((allowed >> n & 1) == 0 || !ProtocolHasDriver(n)) continue;
+    const std::string name = ProtocolName(n);
+    if (StrSameText(name, "...")) continue;
+    AddChoice(text, n, name, n == current);
+  }
+  return text;
+}
+
+std::string MasterSlaveChoices(int32_t current) {
+  current = std::clamp(current, 0, 2);
+  std::string text;
+  for (int32_t mode = 0; mode <= 2; ++mode) AddChoice(text, mode, ProtocolModeText(mode), mode == current);
+  return text;
 }
 
 std::string ProtocolName(int32_t number) {

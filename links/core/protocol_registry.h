@@ -62,5 +62,14 @@ void UnregisterProtocolClass(int32_t number);
 // nil for a nil channel or a number without driver.
 TMessagerie* CreateMessagerie(const TCnxRequest& record, TCv* channel);
 
+// The choices of a page's protocol drop-down list, as a choice text of
+// "n=name|" entries with "#" before the entry of current (clamped to 0..56):
+// the numbers 0..56 of the allowed set (empty: all) that have a driver and a
+// name, never 11 (FTPData, opened by FTP only), 48 to 52, 54 or 56.
+std::string ProtocolChoices(TProtocolSet allowed, int32_t current);
+// The three protocol modes ("Automatic", "Master", "Slave") the same way,
+// current clamped to 0..2.
+std::string MasterSlaveChoices(int32_t current);
+
 // The link layer's own drivers (console, terminal, script driver).
 void RegisterLinksCoreProtocols();

@@ -11,7 +11,9 @@ TFindActionHook& FindActionHook() {
 
 }  // namespace
 
-void SetFindActionHook(TFindActionHook hook) { FindActionHook() = std::move(hook); }
+void SetFindActionHook(TFindActionHook hook) {
+  FindActionHook() = std::move(hook);
+}
 
 TATAction* FindTeleAction(uint32_t id) {
   if (id == 0 || !FindActionHook()) return nullptr;

@@ -1,0 +1,50 @@
+#include "links/core/protocol_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "links/core/connexion.h"
+#include "links/core/links_registry.h"
+
+namespace {
+
+TEST(ProtocolChoices, OnlyNumbersWithADriverAndNeverTheHiddenOnes) {
+  RegisterLinksCoreClasses();
+  RegisterLinksCoreProtocols();  // 1 TELNET, 5 Script Driver, 7 Terminal
+  const std::string telnet = "1=" + ProtocolName(1) + "|";
+  const std::string script = "5=" + ProtocolName(5) + "|";
+  const std::string terminal = "7=" + ProtocolName(7) + "|";
+  struct Case {
+    TProtocolSet allowed;
+    int32_t current;
+    std::string want;
+  };
+  const Case cases[] = {
+      {0, 5, telnet + "#" + script + terminal},
+      {0, -3, telnet + script + terminal},       // clamped to 0: no driver, not listed
+      {(1ull << 5) | (1ull << 11), 80, script},  // 80 clamps to 56, never listed
+      {1ull << 7, 7, "#" + terminal},
+      {(1ull << 2) | (1ull << 50), 2, ""},  // 2 without driver, 50 hidden
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProtocolChoices(c.allowed, c.current), c.want) << c.allowed << " " << c.current;
+  }
+}
+
+TEST(ProtocolChoices, ModesAreClamped) {
+  const std::string all =
+      "0=" + ProtocolModeText(0) + "|1=" + ProtocolModeText(1) + "|2=" + ProtocolModeText(2) + "|";
+  EXPECT_EQ(MasterSlaveChoices(1), "0=" + ProtocolModeText(0) + "|#1=" + ProtocolModeText(1) +
+                                       "|2=" + ProtocolModeText(2) + "|");
+  EXPECT_EQ(MasterSlaveChoices(9).find("#2="), all.rfind("2="));
+  EXPECT_EQ(MasterSlaveChoices(-1).rfind('#'), 0u);
+}
+
+TEST(CnxModeChoices, TheThreeEditableModesWithTheCurrentMarked) {
+  std::string text;
+  HtmlCnxModeChoices(kCnxModeMultiServer, text);
+  EXPECT_EQ(text, "1=Customer|#2=Multi-Server|3=Mono-Server|");
+  HtmlCnxModeChoices(kCnxModeServerAgent, text);
+  EXPECT_EQ(text, "1=Customer|2=Multi-Server|3=Mono-Server|");
+}
+
+}  // namespace

@@ -59,8 +59,7 @@ constexpr uint8_t kCheckStored = 0;
 constexpr uint8_t kCheckIncomplete = 1;
 constexpr uint8_t kCheckIncompatible = 2;
 constexpr uint8_t kCheckLater = 3;
-// No upload since start.
-constexpr uint8_t kCheckNone = 0xFF;
+constexpr std::string_view kUploadedVar = "SYS_Upload";
 constexpr uint8_t kStoreBusy = 5;
 constexpr uint8_t kStoreSaving = 2;
 
@@ -111,6 +110,9 @@ int ApplyPost(TNodSystem& system, THTMLBuffer& page, int tab) {
   std::unique_ptr<TBuffer> upload = page.ExtractUpload(upload_name);
   if (upload != nullptr) {
     system.SetStructureCheckState(TakeStructureUpload(system, std::string(upload->View())));
+    // The result line belongs to the session that uploaded: the node's
+    // state alone (0 after start) would announce a restart nobody asked for.
+    page.SetSessVarBool(kUploadedVar, true);
     return kSystemTabMaintenance;
   }
   bool reboot_box = false, reboot_form = false;
@@ -232,7 +234,9 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
                      HtmlAttrEscapeRaw(JSQuoteEscape(ftp)) + "');\">");
     page.EndLabelRow();
   }
-  const std::string check = CheckStateText(system.StructureCheckState());
+  const std::string check = page.GetSessVarBool(kUploadedVar, false)
+                                ? CheckStateText(system.StructureCheckState())
+                                : std::string();
   if (!check.empty()) page.WriteTextRow({}, check);
   page.EndTable();
   page.EndFieldset();

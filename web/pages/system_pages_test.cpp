@@ -74,6 +74,13 @@ class SystemPagesTest : public system_test::SystemFixture {
     answer = std::string(page->View());
     return status;
   }
+  // The text's first two words as a page writes them (blanks as &nbsp;).
+  static std::string FirstWords(uint32_t id) {
+    const std::string text(GetLangText(id));
+    const size_t a = text.find(' ');
+    const size_t b = text.find(' ', a + 1);
+    return text.substr(0, a) + "&nbsp;" + text.substr(a + 1, b - a - 1);
+  }
   std::string Token(uint32_t id) { return sessions->SessionToken(id); }
   std::string Multipart(uint32_t id, std::string_view data) {
     const std::string b = "------brixyform\r\n";
@@ -119,6 +126,8 @@ TEST_F(SystemPagesTest, StructureUploadIsCheckedBeforeItIsStored) {
   ASSERT_EQ(Send(admin, kHttpPost, "", Multipart(admin, damaged)), 200);
   EXPECT_EQ(StoredStructure(), "");
   EXPECT_EQ(system->StructureCheckState(), 1);
+  // The answer is the maintenance tab with the result line.
+  EXPECT_NE(answer.find(FirstWords(425501)), std::string::npos);
   // Not a container at all.
   Send(admin, kHttpPost, "", Multipart(admin, "plain text, no container"));
   EXPECT_EQ(StoredStructure(), "");
@@ -132,6 +141,10 @@ TEST_F(SystemPagesTest, StructureUploadIsCheckedBeforeItIsStored) {
   Send(admin, kHttpPost, "", Multipart(admin, valid));
   EXPECT_TRUE(StoredStructure() == valid);
   EXPECT_EQ(system->StructureCheckState(), 0);
+  EXPECT_NE(answer.find(FirstWords(425351)), std::string::npos);
+  // Another session never uploaded: no result line.
+  Send(viewer_session, kHttpGet, "", "");
+  EXPECT_EQ(answer.find(FirstWords(425351)), std::string::npos);
 }
 
 TEST_F(SystemPagesTest, TheUploadFormAsksFirstAndOnlyEditorsGetIt) {

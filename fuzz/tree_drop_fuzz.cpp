@@ -11,21 +11,14 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/html_tree.h"
+#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
-struct TTokenStore : TWebSessionStore {
-  uint32_t OpenSession(TNodUser*) override { return 0; }
-  bool EndSession(uint32_t) override { return false; }
-  TNod* SessionOwner(uint32_t) const override { return nullptr; }
-  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
-  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
-  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
-  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
-  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
-  std::string SessionToken(uint32_t id) const override { return id == 1 ? kToken : ""; }
+struct TTokenStore : page_test::TTokenStore {
+  TTokenStore() : page_test::TTokenStore(1, kToken) {}
 };
 
 struct TTree {

@@ -6,6 +6,7 @@
 
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/page_test_support.h"
+#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
@@ -189,19 +190,7 @@ TEST_F(TablesTest, DeleteCellOpensTheConfirmationPage) {
 // node's caption can leave the confirm string.
 class KillCellTest : public TablesTest {
  protected:
-  struct Store : TWebSessionStore {
-    uint32_t OpenSession(TNodUser*) override { return 0; }
-    bool EndSession(uint32_t) override { return false; }
-    TNod* SessionOwner(uint32_t) const override { return nullptr; }
-    int32_t SessionCreatedAt(uint32_t) const override { return 0; }
-    bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
-    bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
-    bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
-    bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
-    std::string SessionToken(uint32_t id) const override {
-      return id == 7 ? "0123456789abcdef0123456789abcdef" : "";
-    }
-  } store;
+  page_test::TTokenStore store;
   void SetUp() override {
     TablesTest::SetUp();
     SetWebSessionStore(&store);

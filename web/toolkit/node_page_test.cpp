@@ -9,10 +9,13 @@
 #include "tree/system/system_test_fixture.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_session_store.h"
+#include "web/toolkit/token_store_test_support.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
+
+using TTokenStore = page_test::TTokenStore;
 
 using page_test::PageFixture;
 
@@ -20,17 +23,6 @@ constexpr uint32_t kSession = 7;
 constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 
 // Sessions by id: session 7 has the token above.
-struct TTokenStore : TWebSessionStore {
-  uint32_t OpenSession(TNodUser*) override { return 0; }
-  bool EndSession(uint32_t) override { return false; }
-  TNod* SessionOwner(uint32_t) const override { return nullptr; }
-  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
-  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
-  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
-  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
-  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
-  std::string SessionToken(uint32_t id) const override { return id == kSession ? kToken : ""; }
-};
 
 enum : int32_t { kLong = 1, kText = 2, kGuarded = 3, kReadOnly = 4, kFlag = 5 };
 

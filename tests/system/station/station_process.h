@@ -295,6 +295,9 @@ class TStationProcess {
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
+      // The terminal form of the station: on a desktop its questions would
+      // be boxes that nobody here answers.
+      unsetenv("DISPLAY");
       const std::string program = BRIXY_STATION_PROGRAM;
       std::vector<std::string> args = {program, "--dir", dir.Dir()};
       args.insert(args.end(), extra.begin(), extra.end());

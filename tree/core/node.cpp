@@ -581,9 +581,15 @@ bool TNod::IsFixed() const { return creation_mark_ != 0 || Class().Descriptor().
 
 namespace {
 TNodPageProc g_default_page = nullptr;
+TNodActorControlProc g_default_actor_control = nullptr;
 }  // namespace
 
 void SetDefaultNodePage(TNodPageProc proc) { g_default_page = proc; }
+void SetDefaultActorControl(TNodActorControlProc proc) { g_default_actor_control = proc; }
+
+void TNod::ActorControl(TActCallCtx& ctx) {
+  if (g_default_actor_control != nullptr) g_default_actor_control(*this, ctx);
+}
 
 void TNod::HtmlPage(THTMLBuffer& page) {
   if (g_default_page != nullptr) g_default_page(*this, page);

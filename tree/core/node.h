@@ -53,6 +53,8 @@ struct TNodPropertyEntry;
 // page operations in.
 class THTMLBuffer;
 struct THTMLGridCell;
+// The call context of a node-bound actor (web layer).
+struct TActCallCtx;
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -385,6 +387,9 @@ class TNod : public TObjQueue {
     return false;
   }
   virtual std::string HtmlTreePage(THTMLBuffer& page) { (void)page; return {}; }
+  // Answers a node-bound actor; the default is the one installed by
+  // SetDefaultActorControl (nothing until then).
+  virtual void ActorControl(TActCallCtx& ctx);
   virtual void HtmlPropertyCell(THTMLBuffer& page, THTMLGridCell* cell) { (void)page, (void)cell; }
   virtual bool InfoLink(std::string& label, std::string& link);
   // Bytes of the readable value (0 for Boolean and when unreadable).
@@ -687,6 +692,11 @@ class TNod : public TObjQueue {
 // The web layer installs it at start; nil writes nothing.
 using TNodPageProc = void (*)(TNod& node, THTMLBuffer& page);
 void SetDefaultNodePage(TNodPageProc proc);
+
+// The answer every node gives a node-bound actor unless its class answers
+// itself (TNod::ActorControl). The web layer installs it; nil does nothing.
+using TNodActorControlProc = void (*)(TNod& node, TActCallCtx& ctx);
+void SetDefaultActorControl(TNodActorControlProc proc);
 
 // Frees a node held by a smart pointer (the root).
 struct TNodFree {

@@ -1,0 +1,205 @@
+// Node-bound actor controls: the gauges' cells and marks, the legend table,
+// check box, push-button pulse, resource-graph kind, the default answer
+// reached through TNod::ActorControl, and the positioned writers.
+#include "web/controls/actor_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tree/values/typed_props.h"
+#include "web/toolkit/page_test_support.h"
+
+namespace {
+
+// A test actor: legend, alignment and sizes as set.
+class TTestActor : public TActorControlHost {
+ public:
+  TNod* ActorNode() const override { return nullptr; }
+  int32_t Index() const override { return 7; }
+  std::string Identity() const override { return identity; }
+  uint8_t LibAlign() const override { return align; }
+  bool ReturnAutoLine() const override { return false; }
+  int32_t Width() const override { return width; }
+  int32_t Height() const override { return height; }
+  std::string Hint() const override { return {}; }
+  std::string IdNameAttr(int kind) const override {
+    return " id=\"" + ElementId(kind) + "\" name=\"" + ElementId(kind) + "\"";
+  }
+  std::string ElementId(int kind) const override { return FieldKey(uint16_t(kind), 7); }
+  std::string PageURLPath(int32_t arg) const override { return "/SYN/P-" + std::to_string(arg); }
+  void WriteItemButton(int, bool enabled, const TWebStyleRec&, std::string_view,
+                       std::string_view text) override {
+    CurrentPageBuffer()->WriteMarkup(std::string("[button ") + (enabled ? "on " : "off ") +
+                                     std::string(text) + "]");
+  }
+  void EmitCopyToParent() override { CurrentPageBuffer()->WriteMarkup("[copy]"); }
+  void HtmlItemLink(int) override {}
+  void SetControlWritesModifiable(bool on) override { writes_modifiable = on; }
+  void ChangeHiddenFeatures(uint32_t set, uint32_t clear) override {
+    features = (features | set) & ~clear;
+  }
+
+  std::string identity;
+  uint8_t align = 0;
+  int32_t width = 100, height = 20;
+  bool writes_modifiable = false;
+  uint32_t features = 0;
+};
+
+class ActorControlsTest : public page_test::PageFixture {
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    InstallDefaultActorControl();
+    param = folder2->AddChild(TNodVarSmall::StaticClass(), "Param", true);
+  }
+  void TearDown() override {
+    SetDefaultActorControl(nullptr);
+    PageFixture::TearDown();
+  }
+  TActCallCtx Context(TNod* bound, uint8_t kind, uint8_t phase) {
+    TActCallCtx ctx;
+    ctx.Actor = &actor;
+    ctx.Bound = bound;
+    ctx.Param = param;
+    ctx.Kind = kind;
+    ctx.Phase = phase;
+    ctx.Key = 3;
+    ctx.Editable = true;
+    ctx.Interactive = true;
+    return ctx;
+  }
+  TTestActor actor;
+  TNod* param = nullptr;
+};
+
+TEST_F(ActorControlsTest, HorizontalBarWithBorderAndThresholds) {
+  // 100 x 20, border 2: L = 96; 25 % fills 24, the rest 72; marks at 9 and 86
+  // plus the border.
+  WriteGauge(100, 20, true, false, 0xFF0000, 0xFFFFFF, 0x00FF00, 90, 10, 25, false, 0, 2);
+  const std::string out = Out();
+  EXPECT_NE(out.find("border:2px solid #000000;"), std::string::npos) << out;
+  EXPECT_NE(out.find("<td style=\"background:#00FF00;width:24;\"></td>"), std::string::npos);
+  EXPECT_NE(out.find("<td style=\"background:#FFFFFF;width:72;\"></td>"), std::string::npos);
+  EXPECT_NE(out.find("top:-20px;left:11px;"), std::string::npos);
+  EXPECT_NE(out.find("top:-40px;left:88px;"), std::string::npos);
+}
+
+TEST_F(ActorControlsTest, VerticalTankOutOfRangeUsesTheAlarmColour) {
+  // 30 x 100 tank, border 1: left, bottom, right only; L = 99.
+  WriteGauge(30, 100, false, true, 0xFF0000, -1, 0x00FF00, 90, 10, 95, true, 0x000000, 1);
+  const std::string out = Out();
+  EXPECT_NE(out.find("border-left:1px solid #000000;; border-bottom:1px solid #000000;;"
+                     "border-right:1px solid #000000;"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("border-top"), std::string::npos);
+  EXPECT_NE(out.find("background:#FF0000;height:94;"), std::string::npos);
+  EXPECT_NE(out.find("<tr><td></td></tr><tr><td style"), std::string::npos);
+}
+
+TEST_F(ActorControlsTest, GaugeThroughTheNodeDeclaresItsParametersAndClamps) {
+  TActCallCtx create = Context(number, kCtlBar, kActPhaseCreate);
+  number->ActorControl(create);
+  ASSERT_NE(param->ChildAt(6), nullptr);
+  EXPECT_EQ(param->ChildAt(3)->AsDouble(), 100);
+  EXPECT_EQ(param->ChildAt(4)->AsDouble(), 90);
+  EXPECT_TRUE(actor.writes_modifiable);
+  // Minimum above maximum: half fill.
+  param->ChildAt(6)->SetDouble(200);
+  TActCallCtx render = Context(number, kCtlBar, kActPhaseRender);
+  number->ActorControl(render);
+  EXPECT_NE(Out().find("height:10;"), std::string::npos) << Out();  // half of 20
+  TActCallCtx colour = Context(number, kCtlBar, kActPhaseBackColor);
+  actor.align = 1;
+  colour.Style.BackColor = 0x123456;
+  number->ActorControl(colour);
+  EXPECT_EQ(colour.AnswerColor, -1);  // gauges never answer a colour
+}
+
+TEST_F(ActorControlsTest, LegendLeftOfTheValue) {
+  actor.identity = "Level ^1 %";
+  actor.align = 1;
+  TActCallCtx ctx = Context(number, kCtlBar, kActPhaseRender);
+  number->ActorControl(ctx);
+  const std::string out = Out();
+  EXPECT_NE(out.find("><tr><td>Level&nbsp;42&nbsp;%</td><td><table width=\"100\""),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.substr(out.size() - 18), "</td></tr></table>");
+}
+
+TEST_F(ActorControlsTest, CheckBoxPostsAndTheTwin) {
+  TActCallCtx render = Context(flag, kCtlCheckBox, kActPhaseRender);
+  flag->ActorControl(render);
+  EXPECT_NE(Out().find("value=\"0\" style=\"display:none;\""), std::string::npos) << Out();
+  TActCallCtx twin = Context(flag, kCtlCheckBox, kActPhasePosted);
+  twin.Key = 4;
+  flag->ActorControl(twin);
+  EXPECT_FALSE(flag->AsBoolean());
+  TActCallCtx box = Context(flag, kCtlCheckBox, kActPhasePosted);
+  flag->ActorControl(box);
+  EXPECT_TRUE(flag->AsBoolean());
+  // Not editable: no change.
+  TActCallCtx off = Context(flag, kCtlCheckBox, kActPhasePosted);
+  off.Key = 4;
+  off.Editable = false;
+  flag->ActorControl(off);
+  EXPECT_TRUE(flag->AsBoolean());
+}
+
+TEST_F(ActorControlsTest, ResourceGraphWithoutResourceModeAndNoBoundNodeWriteNothing) {
+  TActCallCtx graph = Context(number, kCtlResourceGraph, kActPhaseRender);
+  number->ActorControl(graph);
+  TActCallCtx none = Context(nullptr, kCtlTextDisplay, kActPhaseRender);
+  number->ActorControl(none);
+  EXPECT_EQ(Out(), "");
+}
+
+TEST_F(ActorControlsTest, RefreshAddsTheCopyScriptAndSizeModeIsOne) {
+  TActCallCtx ctx = Context(number, kCtlTextDisplay, kActPhaseRefresh);
+  number->ActorControl(ctx);
+  EXPECT_NE(Out().find("[copy]"), std::string::npos);
+  TActCallCtx size = Context(number, 99, kActPhaseSizeMode);
+  number->ActorControl(size);
+  EXPECT_EQ(size.AnswerSizeMode, 1);
+}
+
+TEST_F(ActorControlsTest, TextInputAppliesOnlyWhenEditable) {
+  TActCallCtx posted = Context(text, kCtlTextInput, kActPhasePosted);
+  posted.Posted = "new";
+  text->ActorControl(posted);
+  EXPECT_EQ(text->AsText(), "new");
+  posted.Editable = false;
+  posted.Posted = "other";
+  text->ActorControl(posted);
+  EXPECT_EQ(text->AsText(), "new");
+  TActCallCtx res = Context(text, kCtlTextInput, kActPhasePosted);
+  res.ResMode = true;
+  res.Posted = "third";
+  text->ActorControl(res);
+  EXPECT_EQ(text->AsText(), "new");
+}
+
+TEST_F(ActorControlsTest, PositionedWritersEscapeWhatTheyAreGiven) {
+  WriteDottedBox("<b>caption</b>");
+  EXPECT_EQ(Out().find("<b>"), std::string::npos);
+  ClearOut();
+  WritePositionedFrame({}, 1, 2, 3, 4, 5);
+  WritePositionedPicture({}, 1, true, 2, 3, true);
+  EXPECT_EQ(Out(), "");
+  WritePositionedFrame("/x", 3, 10, 200, 100, 20);
+  EXPECT_EQ(Out().rfind("<span style=\"z-index:3;position:absolute;top:10px;left:20px;\">", 0),
+            0u)
+      << Out();
+  ClearOut();
+  WriteZoneImage(12, 30, 40, "_top", "/a\"b");
+  EXPECT_NE(Out().find("coords=\"0,0,30,40\" href=\"/a&quot;b\" target=\"_top\""),
+            std::string::npos)
+      << Out();
+  EXPECT_NE(Out().find("usemap=\"#map_12\""), std::string::npos);
+  EXPECT_EQ(CaretToCR("a^b^"), "a\rb\r");
+}
+
+}  // namespace

@@ -32,6 +32,7 @@
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/values_registry.h"
+#include "web/controls/actor_controls.h"
 #include "web/controls/grid_pref.h"
 #include "web/controls/node_explorer.h"
 #include "web/gui/gui_menu.h"
@@ -401,6 +402,8 @@ void RegisterStationClasses() {
   RegisterWebControlsClasses();
   // "?Explore" requests show the node explorer.
   SetHttpExplorePage(&ExploreNod);
+  // Node-bound actors get the standard controls from every node.
+  InstallDefaultActorControl();
   RegisterWebGuiClasses();
   RegisterGUIClasses();
   SetGUIMenuRegistrar(&RegisterStationMenuEntries);

@@ -10,6 +10,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/station/hard_node.h"
+#include "kernel/station/hard_node_page.h"
 #include "links/core/links_registry.h"
 #include "links/core/protocol_registry.h"
 #include "resources/points/points_registry.h"
@@ -412,6 +413,7 @@ void RegisterStationClasses() {
   RegisterResourcesCoreClasses();
   RegisterResourcesPointsClasses();
   RegisterHardNodeClasses();
+  RegisterHardNodePages();
   SetJrnlLinks(&StationJrnlLinks());
   // Flash stores made from now on enter their commands in the console.
   InstallFlashConsoleProcs();

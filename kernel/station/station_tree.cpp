@@ -40,6 +40,7 @@
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
 #include "web/pages/flash_pages.h"
+#include "web/pages/process_pages.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages.h"
@@ -394,6 +395,7 @@ void RegisterStationClasses() {
   // Classes with pages of their own are looked up before the generic page.
   InstallNodePageRegistry();
   RegisterFlashPages();
+  RegisterProcessPages();
   RegisterValuePages();
   RegisterSystemPages();
   RegisterUserPages();

@@ -40,6 +40,7 @@
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
 #include "web/pages/flash_pages.h"
+#include "web/pages/config_pages.h"
 #include "web/pages/process_pages.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
@@ -396,6 +397,7 @@ void RegisterStationClasses() {
   InstallNodePageRegistry();
   RegisterFlashPages();
   RegisterProcessPages();
+  RegisterConfigPages();
   RegisterValuePages();
   RegisterSystemPages();
   RegisterUserPages();

@@ -172,7 +172,9 @@ class LinkFixture : public ::testing::Test {
     SetNetTraceOn(false);
     SetNetTraceHook(nullptr);
     KernelClock().SetSource(nullptr);
-    EXPECT_EQ(LiveBuffers(), buffers_at_start) << "buffers left alive";
+    if (check_buffers) {
+      EXPECT_EQ(LiveBuffers(), buffers_at_start) << "buffers left alive";
+    }
   }
   // Builds and frees a small link tree once, so that what the process makes
   // on first use does not count as left alive.
@@ -220,6 +222,8 @@ class LinkFixture : public ::testing::Test {
   std::unique_ptr<THostLoop> loop;
   TNodRootPtr root;
   uint32_t buffers_at_start = 0;
+  // Off only for a warm-up run whose first-use objects stay for the process.
+  bool check_buffers = true;
 };
 
 }  // namespace links_test

@@ -219,8 +219,18 @@ class LanReloadTest : public LanFixture {
     warm->SaveStructure();
     warm->LoadStructure();
     warm.reset();
+    // The scenario once in a fixture of its own: what a first listening LAN
+    // and a first load of its file make for the whole process is then made
+    // before the counted run (as when other LAN tests ran before it).
+    LanFixture::SetUp();
+    Scenario();
+    check_buffers = false;
+    LanFixture::TearDown();
+    check_buffers = true;
     LanFixture::SetUp();
   }
+  // Save without loop, load into a running LAN, listen, move the port.
+  void Scenario();
   TNodConnexionTCP* Http(TNodNet* net) {
     return NodCast<TNodConnexionTCP>(net->ChildByName("HTTP"));
   }
@@ -257,7 +267,7 @@ class LanReloadTest : public LanFixture {
   }
 };
 
-TEST_F(LanReloadTest, StoredFailureStatesDoNotStopTheLanFromListening) {
+void LanReloadTest::Scenario() {
   const uint16_t stored_port = ClosedPort();
   TMemoryStructure store;
   store.file = SaveWithoutLoop(stored_port);
@@ -284,6 +294,8 @@ TEST_F(LanReloadTest, StoredFailureStatesDoNotStopTheLanFromListening) {
   ASSERT_TRUE(RunUntil([&] { return ListenPort(http) == ini_port; }));
   EXPECT_NE(http->Status(), kNetStop);
 }
+
+TEST_F(LanReloadTest, StoredFailureStatesDoNotStopTheLanFromListening) { Scenario(); }
 
 }  // namespace
 }  // namespace links_test

@@ -199,7 +199,7 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   });
   ASSERT_TRUE(written);
 
-  TStationProcess station(dir);
+  TStationProcess station(dir, {}, true);
   ASSERT_TRUE(station.WaitReady()) << station.Output() << station.Errors();
   EXPECT_NE(station.Output().find("desktop:           " + xvfb.Display()), std::string::npos)
       << station.Output();

@@ -288,7 +288,10 @@ class TStationDir {
 // session), its output in files of the directory.
 class TStationProcess {
  public:
-  explicit TStationProcess(const TStationDir& dir, std::vector<std::string> extra = {})
+  // desktop: the station keeps the display it is given (the desktop test);
+  // otherwise it runs in its terminal form.
+  explicit TStationProcess(const TStationDir& dir, std::vector<std::string> extra = {},
+                           bool desktop = false)
       : dir_(dir) {
     out_ = dir.Dir() + "/stdout.txt";
     err_ = dir.Dir() + "/stderr.txt";
@@ -297,7 +300,7 @@ class TStationProcess {
       setsid();
       // The terminal form of the station: on a desktop its questions would
       // be boxes that nobody here answers.
-      unsetenv("DISPLAY");
+      if (!desktop) unsetenv("DISPLAY");
       const std::string program = BRIXY_STATION_PROGRAM;
       std::vector<std::string> args = {program, "--dir", dir.Dir()};
       args.insert(args.end(), extra.begin(), extra.end());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +373,50 @@ class TStationProcess {
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = -1;
+};
+
+// Runs a command line and gives what it wrote (stdout and stderr).
+inline std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// One station for a whole suite (starting it is the slow part), with the
+// station identity Self::kIdentity in its Config.ini; each test first checks
+// that it still runs.
+template <class Self>
+class TSharedStationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TStationDir();
+    ASSERT_TRUE(dir_->WriteConfig(Self::kIdentity));
+    station_ = new TStationProcess(*dir_);
+    ready_ = station_->WaitReady();
+  }
+  static void TearDownTestSuite() {
+    if (station_ != nullptr) {
+      station_->Signal(SIGKILL);
+      station_->Wait(30s);
+    }
+    delete station_;
+    delete dir_;
+    station_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
+    ASSERT_TRUE(station_->Running());
+  }
+
+  static inline TStationDir* dir_ = nullptr;
+  static inline TStationProcess* station_ = nullptr;
+  static inline bool ready_ = false;
 };
 
 }  // namespace station_system

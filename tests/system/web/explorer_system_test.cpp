@@ -16,54 +16,18 @@ namespace {
 
 using namespace station_system;
 
-class ExplorerSystem : public ::testing::Test {
+class ExplorerSystem : public TSharedStationTest<ExplorerSystem> {
+ public:
+  static constexpr const char* kIdentity = "EXPLTEST";
+
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TStationDir();
-    ASSERT_TRUE(dir_->WriteConfig("EXPLTEST"));
-    station_ = new TStationProcess(*dir_);
-    ready_ = station_->WaitReady();
-  }
-  static void TearDownTestSuite() {
-    if (station_ != nullptr) {
-      station_->Signal(SIGKILL);
-      station_->Wait(30s);
-    }
-    delete station_;
-    delete dir_;
-    station_ = nullptr;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
-    ASSERT_TRUE(station_->Running());
-  }
   static std::string Url(std::string_view path) {
     return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
   }
   static std::string Scratch(std::string_view name) {
     return dir_->ParamDir() + std::string(name);
   }
-
-  static TStationDir* dir_;
-  static TStationProcess* station_;
-  static bool ready_;
 };
-
-TStationDir* ExplorerSystem::dir_ = nullptr;
-TStationProcess* ExplorerSystem::station_ = nullptr;
-bool ExplorerSystem::ready_ = false;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
 
 std::string Curl(const std::string& args) { return Shell("curl -s --max-time 10 " + args); }
 

@@ -17,53 +17,16 @@ namespace {
 using namespace station_system;
 
 // One station for the whole suite: starting it is the slow part.
-class WebSystem : public ::testing::Test {
+class WebSystem : public TSharedStationTest<WebSystem> {
+ public:
+  static constexpr const char* kIdentity = "WEBTEST";
+
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TStationDir();
-    ASSERT_TRUE(dir_->WriteConfig("WEBTEST"));
-    station_ = new TStationProcess(*dir_);
-    ready_ = station_->WaitReady();
-  }
-  static void TearDownTestSuite() {
-    if (station_ != nullptr) {
-      station_->Signal(SIGKILL);
-      station_->Wait(30s);
-    }
-    delete station_;
-    delete dir_;
-    station_ = nullptr;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
-    ASSERT_TRUE(station_->Running());
-  }
   static uint16_t Port() { return dir_->HttpPort(); }
   static std::string Url(std::string_view path) {
     return "http://127.0.0.1:" + std::to_string(Port()) + std::string(path);
   }
-
-  static TStationDir* dir_;
-  static TStationProcess* station_;
-  static bool ready_;
 };
-
-TStationDir* WebSystem::dir_ = nullptr;
-TStationProcess* WebSystem::station_ = nullptr;
-bool WebSystem::ready_ = false;
-
-// Runs a command line and gives what it wrote (stdout and stderr).
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
 
 // A raw TCP client: sends bytes, collects whole responses.
 class TRawClient {

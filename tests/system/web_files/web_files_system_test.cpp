@@ -15,51 +15,15 @@ namespace {
 
 using namespace station_system;
 
-class WebFilesSystem : public ::testing::Test {
+class WebFilesSystem : public TSharedStationTest<WebFilesSystem> {
+ public:
+  static constexpr const char* kIdentity = "FILESTEST";
+
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TStationDir();
-    ASSERT_TRUE(dir_->WriteConfig("FILESTEST"));
-    station_ = new TStationProcess(*dir_);
-    ready_ = station_->WaitReady();
-  }
-  static void TearDownTestSuite() {
-    if (station_ != nullptr) {
-      station_->Signal(SIGKILL);
-      station_->Wait(30s);
-    }
-    delete station_;
-    delete dir_;
-    station_ = nullptr;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
-    ASSERT_TRUE(station_->Running());
-  }
   static std::string Url(std::string_view path) {
     return "http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path);
   }
-
-  static TStationDir* dir_;
-  static TStationProcess* station_;
-  static bool ready_;
 };
-
-TStationDir* WebFilesSystem::dir_ = nullptr;
-TStationProcess* WebFilesSystem::station_ = nullptr;
-bool WebFilesSystem::ready_ = false;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -6,7 +6,7 @@
 "use strict";
 
 const path = require("path");
-const { launch, ErrorWatch, assert, run, skip, artifactsDir } = require("./lib/harness");
+const { launch, ErrorWatch, assert, run, skip, artifactsDir, logIn } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -26,18 +26,7 @@ async function rowOf(p) {
 const tests = [
   ["log in as Admin", async (s) => {
     const p = s.page;
-    await p.goto(`${BASE}/`);
-    const user = p.locator("input[name=C_00010001]");
-    try {
-      await user.waitFor({ timeout: 15000 });
-    } catch (e) {
-      skip(`no login form at ${BASE}/`);
-    }
-    await user.fill("Admin");
-    await p.fill("input[name=C_00010002]", ".");
-    const button = p.locator('input[name="BP_12"], table[WClass="WBP"] tr[onclick*="BP_12"]').first();
-    await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
-    s.prefix = /\/VSID\d{10}/.exec(p.url())[0];
+    s.prefix = await logIn(p, BASE, "Admin", ".");
   }],
 
   ["a file uploaded in the form is stored under a safe name and listed", async (s) => {

@@ -6,7 +6,7 @@
 
 const http = require("http");
 const path = require("path");
-const { launch, ErrorWatch, assertEqual, run, skip, artifactsDir } = require("./lib/harness");
+const { launch, ErrorWatch, assertEqual, run, skip, artifactsDir, logIn } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -46,16 +46,7 @@ async function submit(field) {
 const tests = [
   ["log in as Admin through the login page", async (s) => {
     const p = s.page;
-    await p.goto(`${BASE}/`);
-    // The anonymous request is sent on to the login page.
-    const user = p.locator("input[name=C_00010001]");
-    await user.waitFor();
-    await user.fill("Admin");
-    await p.fill("input[name=C_00010002]", ".");
-    // The log-in button posts BP_12: a submit input or a script button.
-    const button = p.locator('input[name="BP_12"], table[WClass="WBP"] tr[onclick*="BP_12"]').first();
-    await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
-    s.prefix = /\/VSID\d{10}/.exec(p.url())[0];
+    s.prefix = await logIn(p, BASE, "Admin", ".");
     await p.waitForLoadState("load");
   }],
 

@@ -6,25 +6,14 @@
 // browser_station_runner (BRIXY_HTTP_PORT). Any console error fails the test.
 "use strict";
 
-const { launch, ErrorWatch, assert, run, skip } = require("./lib/harness");
+const { launch, ErrorWatch, assert, run, skip, logIn } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const USERS = "/System/User";
 
-async function logIn(p, login, password) {
-  await p.goto(`${BASE}/`);
-  const user = p.locator("input[name=C_00010001]");
-  try {
-    await user.waitFor({ timeout: 15000 });
-  } catch (e) {
-    skip(`no login form at ${BASE}/`);
-  }
-  await user.fill(login);
-  await p.fill("input[name=C_00010002]", password);
-  const button = p.locator('input[name="BP_12"], table[WClass="WBP"] tr[onclick*="BP_12"]').first();
-  await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
-  return /\/VSID\d{10}/.exec(p.url())[0];
+function logInAs(p, login, password) {
+  return logIn(p, BASE, login, password);
 }
 
 // Posts the page's first form with one more field (a command button).
@@ -50,7 +39,7 @@ async function userLinks(p) {
 
 const tests = [
   ["log in as Admin", async (s) => {
-    s.admin.prefix = await logIn(s.admin.page, "Admin", ".");
+    s.admin.prefix = await logInAs(s.admin.page, "Admin", ".");
   }],
 
   ["the new-user command of the users list makes a user", async (s) => {
@@ -86,7 +75,7 @@ const tests = [
 
   ["Bob logs in; his level governs what he may change", async (s) => {
     const p = s.bob.page;
-    s.bob.prefix = await logIn(p, "Bob", "bob-secret");
+    s.bob.prefix = await logInAs(p, "Bob", "bob-secret");
     // His own page, when he may see it: levels 1 and 2 only.
     await p.goto(`${BASE}${s.bob.prefix}${s.userPath}`);
     if ((await p.locator("input[name=C_00010001]").count()) > 0) {

@@ -142,4 +142,23 @@ function artifactsDir() {
   return dir;
 }
 
-module.exports = { SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir };
+// Logs in through the station's log-in page at base ("http://host:port"):
+// the anonymous request is sent on to it; its button posts BP_12 (a submit
+// input or a script button). Gives the session prefix "/VSID" + 10 digits;
+// skips the suite when the station shows no log-in form.
+async function logIn(p, base, login, password) {
+  await p.goto(`${base}/`);
+  const user = p.locator("input[name=C_00010001]");
+  try {
+    await user.waitFor({ timeout: 15000 });
+  } catch (e) {
+    skip(`no login form at ${base}/`);
+  }
+  await user.fill(login);
+  await p.fill("input[name=C_00010002]", password);
+  const button = p.locator('input[name="BP_12"], table[WClass="WBP"] tr[onclick*="BP_12"]').first();
+  await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), button.click()]);
+  return /\/VSID\d{10}/.exec(p.url())[0];
+}
+
+module.exports = { SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, logIn };

@@ -67,14 +67,18 @@ TEST_F(FlashCommands, DirListsEveryFile) {
   ASSERT_TRUE(Write("Config.ini", std::string(20, 'c')));
   ASSERT_TRUE(Write("a rather long file name for the listing.txt", "x"));
   RunUntilIdle();
-  TNodFlashFile* config = store->FindFile("Config.ini", false);
-  const std::string date = FormatSecs(int32_t(config->Date()), 2);
+  // Each file carries the time its write finished; a loaded machine may need more passes.
+  const auto dateOf = [&](const char* name) {
+    return FormatSecs(int32_t(store->FindFile(name, false)->Date()), 2);
+  };
   EXPECT_EQ(Run("DIR").Printed,
             Head("DIR") + "(File List)" + kRule +
                 "\r\n ID   Name                               Date                  Size     Statut"
                 "\r\n 001  Config.ini                         " +
-                date + "        20  Ok     " + "\r\n 002  a rather long file name for th...  " +
-                date + "         1  Ok     " + kPrompt);
+                dateOf("Config.ini") + "        20  Ok     " +
+                "\r\n 002  a rather long file name for th...  " +
+                dateOf("a rather long file name for the listing.txt") + "         1  Ok     " +
+                kPrompt);
 }
 
 TEST_F(FlashCommands, MapMarksEverySector) {

@@ -375,15 +375,17 @@ class TStationProcess {
   int status_ = -1;
 };
 
-// Runs a command line and gives what it wrote (stdout and stderr).
-inline std::string Shell(const std::string& command) {
+// Runs a command line and gives what it wrote (stdout and stderr; a
+// redirection inside the command still wins), its exit status in *status.
+inline std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  FILE* p = popen(("{ " + command + "\n} 2>&1").c_str(), "r");
   if (p == nullptr) return out;
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
+  const int rc = pclose(p);
+  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
 }
 

@@ -83,6 +83,19 @@ void TNodVarDate::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtLong, 548, kIconVarDate, kTextVarDate);
 }
 
+namespace {
+TNodActorControlProc g_date_actor_control = nullptr;
+}  // namespace
+
+void SetDateActorControl(TNodActorControlProc proc) { g_date_actor_control = proc; }
+
+void TNodVarDate::ActorControl(TActCallCtx& ctx) {
+  if (g_date_actor_control != nullptr)
+    g_date_actor_control(*this, ctx);
+  else
+    TNodVarLong::ActorControl(ctx);
+}
+
 // ---------------------------------------------------------------------------
 // Values
 

@@ -142,10 +142,17 @@ class TNodVarDate : public TNodVarLong {
 
  public:
   static void Describe(TNodDescriptor& d);
+  // A node-bound actor gets the date control that the web layer installs
+  // with SetDateActorControl; until then the answer every node gives.
+  void ActorControl(TActCallCtx& ctx) override;
 
  protected:
   TNodVarDate() = default;
 };
+
+// The date variables' answer to node-bound actors (the web layer's date
+// control); nil restores the default answer.
+void SetDateActorControl(TNodActorControlProc proc);
 
 // Enters the variable classes under their class ids (replacing the minimal
 // carriers of the node base under 33..40).

@@ -582,7 +582,11 @@ void DefaultActorControl(TNod& node, TActCallCtx& ctx) {
   }
 }
 
-void InstallDefaultActorControl() { SetDefaultActorControl(&DefaultActorControl); }
+void InstallDefaultActorControl() {
+  SetDefaultActorControl(&DefaultActorControl);
+  // Date variables answer with the calendar control.
+  SetDateActorControl(&DateActorControl);
+}
 
 void DateActorControl(TNod& node, TActCallCtx& ctx) {
   (void)node;

@@ -122,11 +122,11 @@ struct TActorResourceHooks {
 };
 void SetActorResourceHooks(const TActorResourceHooks& hooks);
 
-// The default answer of every node (TNod::ActorControl); installs itself
-// with InstallDefaultActorControl.
+// The default answer of every node (TNod::ActorControl) and the date
+// variables' control (TNodVarDate::ActorControl); InstallDefaultActorControl
+// installs both.
 void DefaultActorControl(TNod& node, TActCallCtx& ctx);
 void InstallDefaultActorControl();
-// The date variable's control.
 void DateActorControl(TNod& node, TActCallCtx& ctx);
 
 // The "Representation" drop-down: allowed and recommended are bit sets of

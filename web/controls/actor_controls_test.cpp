@@ -56,6 +56,7 @@ class ActorControlsTest : public page_test::PageFixture {
   }
   void TearDown() override {
     SetDefaultActorControl(nullptr);
+    SetDateActorControl(nullptr);
     PageFixture::TearDown();
   }
   TActCallCtx Context(TNod* bound, uint8_t kind, uint8_t phase) {
@@ -200,6 +201,51 @@ TEST_F(ActorControlsTest, PositionedWritersEscapeWhatTheyAreGiven) {
       << Out();
   EXPECT_NE(Out().find("usemap=\"#map_12\""), std::string::npos);
   EXPECT_EQ(CaretToCR("a^b^"), "a\rb\r");
+}
+
+TEST_F(ActorControlsTest, DateVariableAnswersWithTheCalendarControl) {
+  TNod* date = folder->AddChild(TNodVarDate::StaticClass(), "Due", false);
+  ASSERT_NE(date, nullptr);
+  // Whatever kind the actor asks for, a date variable draws the calendar
+  // input and link, named from the element key and the actor index.
+  TActCallCtx render = Context(date, kCtlBar, kActPhaseRender);
+  date->ActorControl(render);
+  const std::string out = Out();
+  EXPECT_NE(out.find("<INPUT TYPE=\"text\" id=\"C_00040007\" name=\"C_00040007\" VALUE=\"\" "
+                     "SIZE=\"25\">"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("var POP_7 = new CalendarPopup('DIV_7');POP_7.showNavigationDropdowns();"
+                     "POP_7.select(document.getElementById('C_00040007'),'C_00050007',"
+                     "'MM/dd/yyyy'); return false;\">Calendrier</A>"),
+            std::string::npos);
+  EXPECT_NE(out.find("<DIV ID=\"DIV_7\""), std::string::npos);
+  EXPECT_EQ(out.find("<table width="), std::string::npos);  // no gauge
+  EXPECT_NE(page->Features & 8, 0u);                        // the calendar script
+  // No parameters, no edit rows, nothing in the refresh page.
+  ClearOut();
+  for (uint8_t phase : {kActPhaseRefresh, kActPhaseCreate, kActPhaseEditRows}) {
+    TActCallCtx ctx = Context(date, kCtlBar, phase);
+    date->ActorControl(ctx);
+  }
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(param->FirstChild(), nullptr);
+  // A posted text is the new value, only when editable.
+  TActCallCtx posted = Context(date, kCtlTextInput, kActPhasePosted);
+  posted.Posted = "86400";
+  date->ActorControl(posted);
+  EXPECT_EQ(date->AsLong(), 86400);
+  posted.Editable = false;
+  posted.Posted = "5";
+  date->ActorControl(posted);
+  EXPECT_EQ(date->AsLong(), 86400);
+  // Without the web layer's control the date variable answers as any node.
+  SetDateActorControl(nullptr);
+  ClearOut();
+  TActCallCtx plain = Context(date, kCtlTextDisplay, kActPhaseRender);
+  date->ActorControl(plain);
+  EXPECT_EQ(Out().find("Calendrier"), std::string::npos);
+  EXPECT_NE(Out().find("86400"), std::string::npos);
 }
 
 }  // namespace

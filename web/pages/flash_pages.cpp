@@ -1,90 +1,57 @@
 #include "web/pages/flash_pages.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
-#include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
-#include "kernel/lib/id_texts.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "kernel/lib/vz4.h"
+#include "tree/core/root.h"
+#include "tree/system/config_node.h"
+#include "web/pages/flash_grid.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
 
-// Posted field names of the page's forms.
-constexpr std::string_view kKillField = "KillFile";
-constexpr std::string_view kKillAllField = "FileKillAll";
-constexpr std::string_view kKindField = "FD_Kind";
-// Session variables: the kind filter and a delete-all run in progress.
 constexpr std::string_view kKindVar = "FD_Kind";
 constexpr std::string_view kKillAllVar = "FD_KillAll";
+// Set by the accepted "restart with this file" POST; the restart notice
+// restarts the station only while it is set.
+constexpr std::string_view kRestartVar = "FD_Restart";
+constexpr std::string_view kSelectionVar = "FD_FileVZ4InfoParam";
+constexpr std::string_view kLabelVar = "FD_StrInfoLibelle";
+constexpr std::string_view kCommentVar = "FD_StrInfoComment";
 
-constexpr int kFaceFiles = 1;
-constexpr int kFaceUpload = 9;
-constexpr int kRowsPerPage = 15;
 constexpr int kUploadButton = 1;
-// The start application when the configuration store names none.
-constexpr std::string_view kDefaultStartApp = "Brixy.Z4APP";
-constexpr uint8_t kFileOk = 1;
+constexpr int kRestartButton = 5;
+constexpr int kCancelButton = 19;
+constexpr size_t kLabelMax = 63;
+constexpr size_t kCommentMax = 255;
+constexpr uint32_t kPicFlashStore = 2832769;
+constexpr uint32_t kPicStructureInUse = 2714337;
+constexpr uint32_t kPicConfigNext = 2715361;
+constexpr uint32_t kPicConfigFile = 2714849;
+constexpr uint32_t kPicFileError = 2716897;
 
-struct TKindFilter {
-  int kind;  // file kind of FileKindExt (0: all)
-  uint32_t label_id;
-};
-// Filter index 0-10 of the page.
-constexpr TKindFilter kFilters[] = {
-    {0, kTextAll},           {1, kTextParametering},   {3, kTextApplication},
-    {4, kTextTerminalUpdate}, {5, kTextIoModulesUpdate}, {6, kTextBridgeUpdate},
-    {7, kTextSensorUpdate},  {8, kTextProfile},        {9, 0},
-    {10, 0},                 {11, 0}};
-constexpr int kFilterCount = int(std::size(kFilters));
+// Errors of the upload and of the panel.
+enum : int { kErrNone = 0, kErrNotConfig = 2, kErrData = 4, kErrName = 5, kErrMemory = 6 };
 
-// The extension of filter i; the file kinds' table is the reference.
-std::string FilterExt(int i) {
-  static const char* const exts[] = {"*",     "VZ4",   "Z4APP", "Z7APP", "ZR31APP", "Z7HEX",
-                                     "ZR31HEX", "VPF", "BAK",   "INI",   "BIN"};
-  return exts[i];
-}
-
-std::string FilterLabel(int i) {
-  if (kFilters[i].label_id != 0) return std::string(GetLangText(kFilters[i].label_id));
-  return std::string(GetLangText(kTextFile)) + " " + FilterExt(i);
-}
-
-std::string FileExt(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
-}
-
-bool ExtIs(std::string_view name, std::string_view ext) {
-  return StrSameText(FileExt(name), ext);
-}
-
-std::string StructureFileInUse() {
-  THard* hard = Hard();
-  return hard != nullptr ? hard->StructureFileName() : std::string();
-}
-
-std::string StartApplication() {
-  THard* hard = Hard();
-  return hard != nullptr ? hard->IniReadString("SYSTEM", "APP_START", kDefaultStartApp)
-                         : std::string(kDefaultStartApp);
-}
-
-// Neither the structure file in use nor the start application.
-bool MayDeleteFile(const TNodFlashFile& file) {
-  const std::string& name = file.FileName();
-  return !StrSameText(name, StructureFileInUse()) && !StrSameText(name, StartApplication());
+std::string ErrorText(int error) {
+  switch (error) {
+    case kErrNotConfig: return std::string(GetLangText(kTextInvalidConfigFile));
+    case kErrData:
+      return std::string(GetLangText(kTextDataError)) + " (Checksum Error)...ABORT";
+    case kErrName: return std::string(GetLangText(kTextBadFileName));
+    case kErrMemory: return std::string(GetLangText(kTextInsufficientMemory));
+    default: return {};
+  }
 }
 
 bool MayChange(const THTMLBuffer& page, const TNod& store) {
@@ -98,32 +65,18 @@ bool ChangeAllowed(THTMLBuffer& page, const TNod& store) {
          MayChange(page, store) && page.CheckSessionToken();
 }
 
-std::string DateText(uint32_t secs) {
-  const TDateRec d = SecsToDateRec(int32_t(secs));
-  char text[24];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", d.day, d.month, d.year % 100,
-                d.hour, d.minute);
-  return text;
+// A POST of the session that only changes what this session sees.
+bool ViewPostAllowed(THTMLBuffer& page) {
+  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 &&
+         page.CheckSessionToken();
 }
 
-std::vector<TNodFlashFile*> ListedFiles(TNodFlashDisk& store, int filter) {
-  std::vector<TNodFlashFile*> files;
-  for (TNod* c = store.FirstChild(); c != nullptr; c = c->NextSibling()) {
-    auto* file = NodCast<TNodFlashFile>(c);
-    if (file == nullptr) continue;
-    if (filter > 0 && !ExtIs(file->FileName(), FilterExt(filter))) continue;
-    files.push_back(file);
-  }
-  std::sort(files.begin(), files.end(), [](const TNodFlashFile* a, const TNodFlashFile* b) {
-    return CompareTextLocale(a->FileName(), b->FileName()) == 2;
-  });
-  return files;
+bool StoreBusy(TNodFlashDisk& store) {
+  return store.AgentCount() > 0 || store.AnyFileBusy() || store.StoreState() == kFlashBusy;
 }
 
-std::string KindLabel(std::string_view name) {
-  for (int i = 1; i < kFilterCount; ++i)
-    if (ExtIs(name, FilterExt(i))) return FilterLabel(i);
-  return {};
+bool IsConfigFile(std::string_view name, bool advanced) {
+  return FlashFileExtIs(name, "VZ4") || (advanced && FlashFileExtIs(name, "BAK"));
 }
 
 // The file's contents as the answer, named after the file.
@@ -144,48 +97,134 @@ bool WriteExport(TNodFlashDisk& store, THTMLBuffer& page) {
   const std::string& fname = file->FileName();
   const size_t dot = fname.rfind('.');
   page.BeginRaw();
-  page.SetDownloadName(kContentOctetStream, fname.substr(0, dot),
-                       false, dot == std::string::npos ? "" : fname.substr(dot + 1));
+  page.SetDownloadName(kContentOctetStream, fname.substr(0, dot), false,
+                       dot == std::string::npos ? "" : fname.substr(dot + 1));
   page.AppendStr(bytes.View());
   page.EndRaw();
   return true;
 }
 
-// Applies the posted commands of the files face; the error text id to show
-// (0 none).
-uint32_t ApplyFilesPost(TNodFlashDisk& store, THTMLBuffer& page, bool& stored) {
-  stored = false;
+// The state of one request of the page.
+struct TFlashRequest {
+  int32_t face = kFlashFaceFiles;
+  int error = kErrNone;
+  bool stored = false;
+  bool selection_changed = false;
+  bool cancel = false;
+  std::string selection;
+};
+
+// Stores an upload (face 1, or face 3 for a valid configuration file).
+void TakeUpload(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
   std::string upload_name;
   std::unique_ptr<TBuffer> upload = page.ExtractUpload(upload_name);
-  if (!upload_name.empty() || upload) {
-    const std::string name = FlashSafeFileName(upload_name);
-    if (upload == nullptr) return kTextInsufficientMemory;
-    TNodFlashFile* file = name.empty() ? nullptr : store.FindFile(name, true);
-    if (file == nullptr) return kTextBadFileName;
-    if (!file->Write(upload.get())) return kTextInsufficientMemory;
-    stored = true;
-    return 0;
+  if (upload_name.empty() && !upload) return;
+  const std::string name = FlashSafeFileName(upload_name);
+  if (upload == nullptr) {
+    r.error = kErrMemory;
+    return;
   }
+  if (r.face == kFlashFaceAdvanced) {
+    if (!FlashFileExtIs(name, "VZ4")) {
+      r.error = kErrNotConfig;
+      return;
+    }
+    std::unique_ptr<TVZ4> container = CreateVZ4From(upload.get());
+    if (container == nullptr) {
+      r.error = kErrMemory;
+      return;
+    }
+    if (!container->Validate()) {
+      r.error = kErrData;
+      return;
+    }
+  }
+  TNodFlashFile* file = name.empty() ? nullptr : store.FindFile(name, true);
+  if (file == nullptr) {
+    r.error = kErrName;
+    return;
+  }
+  if (!file->Write(upload.get())) {
+    r.error = kErrMemory;
+    return;
+  }
+  r.stored = true;
+}
+
+// The label and comment of a configuration file; false when it cannot be
+// read as a container.
+bool ReadConfigTags(TNodFlashDisk& store, std::string_view name, std::string& label,
+                    std::string& comment) {
+  label.clear();
+  comment.clear();
+  TNodFlashFile* file = store.FindFile(name, false);
+  if (file == nullptr) return false;
+  TBuffer bytes;
+  if (!file->Load(TNodFlashFile::kLoadContents, &bytes)) return false;
+  std::unique_ptr<TVZ4> container = CreateVZ4From(&bytes);
+  if (container == nullptr || !container->ReadHeader(true)) return false;
+  container->GetTagText(kVZ4TagLabel, label, kLabelMax);
+  container->GetTagText(kVZ4TagComment, comment, kCommentMax);
+  return true;
+}
+
+void ApplyChanges(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
   std::string value;
-  if (page.IsPosted(kKindField, value)) {
-    const int32_t n = TextToIntClamp(value, 0, kFilterCount - 1);
-    page.SetSessVarInt(kKindVar, n);
+  if (page.IsPosted(THTMLBuffer::ButtonKey(kCancelButton), value)) {
+    r.cancel = true;
+    return;
   }
-  if (page.IsPosted(kKillField, value)) {
+  TakeUpload(store, page, r);
+  if (page.IsPosted(THTMLBuffer::ButtonKey(kRestartButton), value) &&
+      (r.face == kFlashFaceConfig || r.face == kFlashFaceAdvanced) && !r.selection.empty() &&
+      store.FindFile(r.selection, false) != nullptr) {
+    if (THard* hard = Hard()) {
+      hard->IniWriteString(kConfigSectionSystem, "FILE_VZ4", r.selection);
+      hard->IniFlush();
+      page.SetSessVarBool(kRestartVar, true);
+      r.face = kFlashFaceRestart;
+    }
+  }
+  if (page.IsFieldKeyPosted(1, 1, value)) page.SetSessVarStr(kLabelVar, value.substr(0, kLabelMax));
+  if (page.IsPosted(FieldKey(1, 2), value, kCommentMax)) {
+    std::string label, comment;
+    if (!r.selection.empty() && ReadConfigTags(store, r.selection, label, comment)) {
+      page.SetSessVarStr(kCommentVar, value);
+      // The file in use: its label and comment go with the next save of
+      // the structure.
+      if (StrSameText(r.selection, FlashStructureFileInUse()) && page.ServedRoot != nullptr) {
+        if (TNodRoot* root = page.ServedRoot->Root()) {
+          root->SetStationText4(page.GetSessVarStr(kLabelVar, {}));
+          root->SetStationText1(value);
+        }
+      }
+    } else {
+      page.DeleteSessVar(kLabelVar);
+      page.DeleteSessVar(kCommentVar);
+    }
+  }
+  if (page.IsPosted(kFlashKillField, value)) {
     TNodFlashFile* file = store.FindFile(value, false);
-    if (file != nullptr && MayDeleteFile(*file)) store.DeleteFile(file->FileName());
+    if (file != nullptr && FlashFileDeletable(*file)) {
+      if (StrSameText(file->FileName(), r.selection)) {
+        page.DeleteSessVar(kSelectionVar);
+        r.selection.clear();
+      }
+      store.DeleteFile(file->FileName());
+    }
   }
-  if (page.IsPosted(kKillAllField, value)) page.SetSessVarBool(kKillAllVar, true);
-  return 0;
+  if (page.IsPosted(kFlashKillAllField, value)) page.SetSessVarBool(kKillAllVar, true);
 }
 
 // One step of a delete-all run: the first listed deletable file goes while
 // the store is idle; the run ends when none is left.
-bool KillAllStep(TNodFlashDisk& store, THTMLBuffer& page, int filter) {
+bool KillAllStep(TNodFlashDisk& store, THTMLBuffer& page, THTMLGridFlashFile& grid) {
   if (!page.GetSessVarBool(kKillAllVar, false)) return false;
   if (store.AgentCount() > 0 || store.AnyFileBusy()) return true;
-  for (TNodFlashFile* file : ListedFiles(store, filter)) {
-    if (!MayDeleteFile(*file)) continue;
+  TObjList* rows = grid.Rows();
+  for (int32_t i = 1; rows != nullptr && i <= rows->Count(); ++i) {
+    auto* file = static_cast<TNodFlashFile*>(rows->Item(i));
+    if (file == nullptr || !FlashFileDeletable(*file)) continue;
     store.DeleteFile(file->FileName());
     return true;
   }
@@ -193,109 +232,114 @@ bool KillAllStep(TNodFlashDisk& store, THTMLBuffer& page, int filter) {
   return false;
 }
 
-// A one-button form posting name=value with the token after a question.
-void WriteConfirmForm(THTMLBuffer& page, TNodFlashDisk& store, std::string_view name,
-                      std::string_view value, uint32_t question_id, std::string_view caption) {
-  page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" +
-                   HtmlAttrEscapeRaw(page.NodURL(&store, kFaceFiles, {})) +
-                   "\" onsubmit=\"return confirm('" +
-                   HtmlAttrEscapeRaw(JSQuoteEscape(GetLangText(question_id))) + "');\">");
-  page.WriteSessionTokenInput();
-  page.WriteMarkup("<input type=\"hidden\" name=\"" + HtmlAttrEscapeRaw(name) + "\" value=\"" +
-                   HtmlAttrEscapeRaw(value) + "\"><input type=\"submit\" value=\"" +
-                   HtmlAttrEscapeRaw(caption) + "\"></form>");
-}
-
-void WriteFileRow(THTMLBuffer& page, TNodFlashDisk& store, TNodFlashFile& file, bool editable) {
-  const std::string& name = file.FileName();
-  const bool deletable = MayDeleteFile(file);
-  page.BeginRow(0, 0);
-  std::string state;
-  if (file.FileState() != kFileOk)
-    state = "!";
-  else if (!deletable)
-    state = "*";
-  page.WriteAlignedTextCell(state, 2, false);
-  page.WriteMarkup("<td class=\"FDName\"" +
-                   std::string(deletable ? "" : " style=\"color:" + PaletteColorText(11) + "\"") +
-                   ">");
-  page.WriteText(name);
-  page.WriteMarkup("</td>");
-  page.WriteAlignedTextCell(SizeToKoText(file.Size()), 3, false);
-  page.WriteAlignedTextCell(KindLabel(name), 2, false);
-  page.WriteAlignedTextCell(DateText(file.Date()), 2, false);
-  page.WriteMarkup("<td align=\"center\">");
-  page.WriteLink(page.NodURL(&store, kFaceFiles, QueryPair("EXP", name)),
-                 GetLangText(kTextExport), {}, 0, 0, true, 0);
-  page.WriteMarkup("</td><td align=\"center\">");
-  if (deletable && editable)
-    WriteConfirmForm(page, store, kKillField, name, kTextDeleteFileQuestion, "X");
-  page.WriteMarkup("</td></tr>");
-}
-
 void WriteKindFilter(THTMLBuffer& page, TNodFlashDisk& store, int filter) {
   page.WriteMarkup("<form method=\"post\" action=\"" +
-                   HtmlAttrEscapeRaw(page.NodURL(&store, kFaceFiles, {})) + "\">");
+                   HtmlAttrEscapeRaw(page.NodURL(&store, kFlashFaceFiles, {})) + "\">");
   page.WriteSessionTokenInput();
   page.WriteMarkup("<table><tr><td>");
   page.WriteText(GetLangText(kTextFileTypes));
-  page.WriteMarkup("</td><td><select name=\"" + std::string(kKindField) +
-                   "\" onchange=\"this.form.submit();\">");
-  for (int i = 0; i < kFilterCount; ++i) {
-    page.WriteMarkup("<option value=\"" + IntToText(i) + "\"" +
-                     (i == filter ? " selected" : "") + ">");
-    page.WriteText(FilterLabel(i) + " (*." + FilterExt(i) + ")");
-    page.WriteMarkup("</option>");
-  }
-  page.WriteMarkup("</select></td></tr></table></form>");
+  page.WriteMarkup("</td><td>");
+  page.BeginSelect(0, 0, false, {}, true, FieldKey(2, 1));
+  for (int i = 0; i < kFlashFilterCount; ++i)
+    page.WriteOption(IntToText(i), FlashFilterLabel(i) + " (*." + FlashFilterExt(i) + ")", {},
+                     i == filter);
+  page.EndSelect();
+  page.WriteMarkup("</td></tr></table></form>");
 }
 
-void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, uint32_t error, bool refresh) {
+void WriteErrorLine(THTMLBuffer& page, int error) {
+  if (error == kErrNone) return;
+  page.WriteMarkup("<p class=\"FDError\">");
+  page.WriteText(ErrorText(error));
+  page.WriteMarkup("</p>");
+}
+
+void BeginDiskPage(THTMLBuffer& page, TNodFlashDisk& store, int32_t face) {
+  page.BeginPage(GetLangText(kTextDiskManagement), 18, false, 3);
+  page.WriteMarkup("<h3>");
+  page.WriteLibImage(store.IconID());
+  page.WriteMarkup(" ");
+  page.WriteText(GetLangText(kTextDiskManagement));
+  page.WriteMarkup("</h3>");
+  WriteDiskManagementTabs(page, &store, ConfigNode(), face);
+}
+
+void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, const TFlashRequest& r) {
   const bool editable = MayChange(page, store);
   int filter = page.GetSessVarInt(kKindVar, 0);
-  if (filter < 0 || filter >= kFilterCount) filter = 0;
-  const bool killing = editable && KillAllStep(store, page, filter);
-  const bool busy =
-      store.AgentCount() > 0 || store.AnyFileBusy() || store.StoreState() == kFlashBusy;
-  if (killing) page.RefreshSecs = 1;
-  else if (busy || refresh) page.RefreshSecs = 3;
-
-  page.BeginPage(GetLangText(kTextDiskManagement), 18, false, 3);
-  const std::vector<TNodFlashFile*> files = ListedFiles(store, filter);
-  page.WriteMarkup("<table class=\"FDFiles\" width=\"100%\"><tr>");
-  page.WriteHeaderCell("");
-  page.WriteHeaderCellId(kTextName);
-  page.WriteHeaderCellId(kTextSize);
-  page.WriteHeaderCellId(kTextKind);
-  page.WriteHeaderCellId(kTextDate);
-  page.WriteHeaderCellId(kTextExport);
-  page.WriteMarkup("<th>");
-  if (editable && !files.empty())
-    WriteConfirmForm(page, store, kKillAllField, "1", kTextDeleteAllFilesQuestion,
-                     GetLangText(kTextDeleteAllFiles));
-  page.WriteMarkup("</th></tr>");
-  page.SetupPaging(int32_t(files.size()), kRowsPerPage);
-  for (TNodFlashFile* file : files)
-    if (page.ItemOnPage()) WriteFileRow(page, store, *file, editable);
-  if (files.empty()) {
-    page.SetSessVarBool(kKillAllVar, false);
-    page.WriteSectionRowId(kTextNoFilePresent);
+  if (filter < 0 || filter >= kFlashFilterCount) filter = 0;
+  // Freed with the page's controls when the page ends.
+  auto* grid = new THTMLGridFlashFile(&store, filter, editable);
+  grid->Prepare();
+  bool killing = editable && KillAllStep(store, page, *grid);
+  if (killing) {
+    // The list without the file just deleted.
+    grid->Rows()->Clear();
+    grid->Prepare();
   }
-  page.WritePagerRow();
-  page.WriteMarkup("</table>");
+  const bool busy = StoreBusy(store);
+  if (killing)
+    page.RefreshSecs = 1;
+  else if (busy || r.stored)
+    page.RefreshSecs = 3;
+
+  BeginDiskPage(page, store, kFlashFaceFiles);
+  page.WriteMarkup("<div class=\"FDFiles\">");
+  grid->Render();
+  page.WriteMarkup("</div>");
+  if (grid->RowCount() == 0) {
+    page.SetSessVarBool(kKillAllVar, false);
+    killing = false;
+    page.BeginTable(0, 0, -100, {});
+    page.WriteSectionRowId(kTextNoFilePresent);
+    page.EndTable();
+  }
   if (!killing) WriteKindFilter(page, store, filter);
   if (editable) {
     // A fieldset, not a table: a form opened inside a table row is closed
     // at once by the browser, leaving its fields outside.
     page.BeginFieldset(GetLangText(busy ? kTextMemoryAccess : kTextFiles), 0);
-    page.WriteUploadForm(kTextLoadingFile, &store, kFaceFiles, {}, 400, false, kUploadButton, 0,
-                         0, 0);
+    page.WriteUploadForm(kTextLoadingFile, &store, kFlashFaceFiles, {}, 400, false,
+                         kUploadButton, 0, 0, 0);
+    page.WriteMarkup("</form>");
     page.EndFieldset();
   }
-  if (error != 0) {
-    page.WriteMarkup("<p class=\"FDError\">");
-    page.WriteText(GetLangText(error));
-    page.WriteMarkup("</p>");
+  WriteErrorLine(page, r.error);
+  page.EndPage();
+}
+
+void WriteConfigFace(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
+  const bool advanced = r.face == kFlashFaceAdvanced;
+  const bool editable = advanced && MayChange(page, store);
+  const bool busy = StoreBusy(store);
+  if (busy || r.stored) page.RefreshSecs = 3;
+  BeginDiskPage(page, store, r.face);
+  HtmlConfigList(store, r.selection, advanced, MayChange(page, store));
+  if (r.selection_changed) {
+    std::string label, comment;
+    if (!r.selection.empty() &&
+        (advanced || !FlashFileExtIs(r.selection, "BAK")))
+      ReadConfigTags(store, r.selection, label, comment);
+    page.SetSessVarStr(kLabelVar, label);
+    page.SetSessVarStr(kCommentVar, comment);
+  }
+  std::string label = page.GetSessVarStr(kLabelVar, {});
+  std::string comment = page.GetSessVarStr(kCommentVar, {});
+  if (!advanced && FlashFileExtIs(r.selection, "BAK")) label.clear(), comment.clear();
+  HtmlConfigPanel(store, busy, r.error, editable, comment, label, r.selection, advanced);
+  page.EndPage();
+}
+
+void WriteRestartFace(TNodFlashDisk& store, THTMLBuffer& page) {
+  page.BeginPage(GetLangText(kTextDiskManagement), 18, false, 3);
+  if (StoreBusy(store) || (Hard() != nullptr && Hard()->StorageBusy())) {
+    page.RefreshSecs = 3;
+    page.WriteText(std::string(GetLangText(kTextSavingInformation)) + "...");
+  } else {
+    page.DeleteSessVar(kRestartVar);
+    if (THard* hard = Hard()) hard->RestartIn(2);
+    page.RefreshSecs = 20;
+    page.WriteText(GetLangText(kTextSystemRestarting));
   }
   page.EndPage();
 }
@@ -317,6 +361,142 @@ std::string FlashSafeFileName(std::string_view name) {
   return out;
 }
 
+void WriteDiskManagementTabs(THTMLBuffer& page, const TNod* store, const TNod* config,
+                             int32_t active) {
+  page.BeginTabBar();
+  auto tab = [&page, active](uint32_t caption_id, const TNod* node, int32_t arg, int32_t face) {
+    if (node == nullptr) return;
+    page.WriteTabLink(GetLangText(caption_id), NodPathURL(node, arg), face == active, 0, {});
+  };
+  tab(kTextParametering, store, kFlashFaceConfig, kFlashFaceConfig);
+  tab(kTextAdvancedParamSetting, store, kFlashFaceAdvanced, kFlashFaceAdvanced);
+  tab(kTextConfigIni, config, 0, 0);
+  tab(kTextFiles, store, kFlashFaceFiles, kFlashFaceFiles);
+  page.EndTabBar();
+}
+
+void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanced,
+                    bool editable) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  const int32_t face = advanced ? kFlashFaceAdvanced : kFlashFaceConfig;
+  const std::string in_use = FlashStructureFileInUse();
+  page->WriteMarkup("<table class=\"FDConfig\" border=\"1\" cellspacing=\"0\"><tr>");
+  page->WriteMarkup("<th width=\"20\"></th><th width=\"300\">");
+  page->WriteText(GetLangText(kTextConfigDataFile));
+  page->WriteMarkup("</th><th width=\"60\">");
+  page->WriteText(GetLangText(kTextSize));
+  page->WriteMarkup("</th><th width=\"40\">");
+  page->WriteText(GetLangText(kTextDate));
+  page->WriteMarkup("</th>");
+  if (advanced) {
+    page->WriteMarkup("<th width=\"20\">");
+    page->WriteText(GetLangText(kTextExport));
+    page->WriteMarkup("</th><th width=\"20\"></th>");
+  }
+  page->WriteMarkup("</tr>");
+  int rows = 0;
+  for (TNod* c = store.FirstChild(); c != nullptr; c = c->NextSibling()) {
+    auto* file = NodCast<TNodFlashFile>(c);
+    if (file == nullptr || !IsConfigFile(file->FileName(), advanced)) continue;
+    ++rows;
+    const std::string& name = file->FileName();
+    const bool is_in_use = StrSameText(name, in_use);
+    const bool is_selected = StrSameText(name, selected);
+    page->WriteMarkup("<tr><td align=\"center\">");
+    if (file->FileState() == kFileOk) {
+      uint32_t picture = kPicConfigFile;
+      uint32_t title = 0;
+      if (is_in_use) {
+        picture = kPicStructureInUse;
+        title = kTextCurrentParamSetting;
+      } else if (is_selected) {
+        picture = kPicConfigNext;
+        title = kTextConfigNextStart;
+      }
+      // Choosing the file for the panel changes only this session's view.
+      page->WriteLink(page->NodURL(&store, face, QueryPair("SET", name)), {}, {}, picture, title,
+                      false, 0);
+    } else {
+      page->WriteLibImage(kPicFileError);
+    }
+    page->WriteMarkup("</td><td class=\"FDName\"" +
+                      std::string(is_selected ? " style=\"background-color:" +
+                                                    PaletteColorText(11) + "\""
+                                              : "") +
+                      ">");
+    page->WriteText(name);
+    page->WriteMarkup("</td>");
+    page->WriteAlignedTextCell(SizeToKoText(file->Size()), 3, false);
+    page->WriteAlignedTextCell(FlashDateText(file->Date()), 2, false);
+    if (advanced) {
+      page->WriteMarkup("<td align=\"center\">");
+      page->WriteLink(page->NodURL(&store, face, QueryPair("EXP", name)),
+                      GetLangText(kTextExport), {}, 0, 0, true, 0);
+      page->WriteMarkup("</td><td align=\"center\">");
+      if (editable && !is_in_use && FlashFileDeletable(*file))
+        WriteFlashPostButton(*page, store, face, kFlashKillField, name, kTextDeleteFileQuestion,
+                             "X");
+      page->WriteMarkup("</td>");
+    }
+    page->WriteMarkup("</tr>");
+  }
+  if (rows == 0) page->WriteSectionRowId(kTextNoConfigFile);
+  page->WriteMarkup("</table><p>");
+  page->WriteText(std::string(GetLangText(kTextBytesAvailable)) + ": " +
+                  SizeToKoText(int64_t(store.FreeBytes())));
+  page->WriteMarkup("</p>");
+}
+
+void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
+                     std::string_view comment, std::string_view label,
+                     std::string_view selected, bool advanced) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  const int32_t face = advanced ? kFlashFaceAdvanced : kFlashFaceConfig;
+  const bool may_restart = page->UserLevel >= store.EditLevel() && !selected.empty();
+  page->WriteMarkup("<form method=\"post\" name=\"FDPanel\" action=\"" +
+                    HtmlAttrEscapeRaw(page->NodURL(&store, face, {})) + "\">");
+  page->WriteSessionTokenInput();
+  page->BeginCaptionBox(std::string(GetLangText(kTextFileInformation)) + " " +
+                            std::string(selected),
+                        0);
+  page->WriteMarkup("<table><tr><td valign=\"top\">");
+  page->WriteLibImage(kPicFlashStore);
+  page->WriteMarkup("</td><td><table>");
+  page->BeginLabelRow(GetLangText(kTextLegend), 0);
+  if (editable)
+    page->WriteMarkup("<input type=\"text\" size=\"93\" maxlength=\"63\" name=\"" +
+                      FieldKey(1, 1) + "\" value=\"" + HtmlAttrEscapeRaw(label) + "\">");
+  else
+    page->WriteText(label);
+  page->EndLabelRow();
+  page->BeginLabelRow(GetLangText(kTextComment), 0);
+  page->WriteMarkup("<textarea cols=\"70\" rows=\"4\" name=\"" + FieldKey(1, 2) + "\"" +
+                    (editable ? "" : " readonly") + ">");
+  page->WriteText(comment);
+  page->WriteMarkup("</textarea>");
+  page->EndLabelRow();
+  page->WriteMarkup("<tr><td></td><td>");
+  if (editable)
+    page->WriteMarkup("<input type=\"submit\" value=\"OK\"> ");
+  if (may_restart)
+    page->WriteMarkup("<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kRestartButton) +
+                      "\" value=\"" + HtmlAttrEscapeRaw(GetLangText(kTextRestartWithSetting)) +
+                      "\" onclick=\"return confirm(this.value+' ?');\">");
+  page->WriteMarkup("</td></tr></table></td></tr></table>");
+  page->EndCaptionBox();
+  page->WriteMarkup("</form>");
+  if (advanced && editable) {
+    page->BeginFieldset(GetLangText(busy ? kTextMemoryAccess : kTextParametering), 0);
+    page->WriteUploadForm(kTextDownloadingConfig, &store, kFlashFaceAdvanced, {}, 400, false,
+                          kUploadButton, 0, 0, 0);
+    page->WriteMarkup("</form>");
+    page->EndFieldset();
+  }
+  WriteErrorLine(*page, error);
+}
+
 void WriteFlashDiskPage(TNod& node, THTMLBuffer& page) {
   auto* store = NodCast<TNodFlashDisk>(&node);
   if (store == nullptr || page.UserLevel < node.ViewLevel() ||
@@ -325,21 +505,76 @@ void WriteFlashDiskPage(TNod& node, THTMLBuffer& page) {
     return;
   }
   if (WriteExport(*store, page)) return;
-  uint32_t error = 0;
-  bool stored = false;
-  // Only a tokened POST of a user who may change the store changes it.
-  if (ChangeAllowed(page, *store)) error = ApplyFilesPost(*store, page, stored);
+  TFlashRequest r;
+  r.face = page.Arg == 0 ? kFlashFaceFiles : page.Arg;
+  const bool config_face = r.face == kFlashFaceConfig || r.face == kFlashFaceAdvanced;
+  if (config_face || r.face == kFlashFaceRestart) {
+    r.selection = page.GetSessVarStr(kSelectionVar, {});
+    if (r.selection.empty()) {
+      r.selection = FlashStructureFileInUse();
+      page.SetSessVarStr(kSelectionVar, r.selection);
+      r.selection_changed = true;
+    }
+  }
+  if (config_face) {
+    std::string set;
+    if (page.GetQueryParam("SET", set) && !StrSameText(set, r.selection)) {
+      TNodFlashFile* file = store->FindFile(set, false);
+      if (file != nullptr &&
+          IsConfigFile(file->FileName(), r.face == kFlashFaceAdvanced)) {
+        r.selection = file->FileName();
+        page.SetSessVarStr(kSelectionVar, r.selection);
+        r.selection_changed = true;
+      }
+    }
+  }
+  // Only a tokened POST of a user who may change the store changes it; the
+  // kind filter belongs to the session and needs only the token.
+  const bool change = ChangeAllowed(page, *store);
+  if (change) ApplyChanges(*store, page, r);
+  std::string filter;
+  if ((change || ViewPostAllowed(page)) && page.IsFieldKeyPosted(2, 1, filter))
+    page.SetSessVarInt(kKindVar, TextToIntClamp(filter, 0, kFlashFilterCount - 1));
+  if (r.cancel && store->Parent() != nullptr) {
+    page.WriteRedirect(store->Parent(), 0, {});
+    return;
+  }
+  // The accepted restart request: the notice is a page of its own, which
+  // refreshes itself while the store still writes.
+  if (r.face == kFlashFaceRestart && page.Arg != kFlashFaceRestart) {
+    page.WriteRedirect(store, kFlashFaceRestart, {});
+    return;
+  }
+  // The restart notice restarts only after the accepted POST.
+  if (r.face == kFlashFaceRestart && !page.GetSessVarBool(kRestartVar, false))
+    r.face = kFlashFaceConfig;
   const int32_t arg = page.Arg;
   page.Clear();
   page.Arg = arg;
   page.PageNode = store;
-  if (arg == kFaceUpload) {
-    page.WriteUploadForm(kTextLoadingFile, store, kFaceFiles, {}, 400, true, kUploadButton, 0,
-                         0, 0);
-    page.EndPage();
-    return;
+  switch (r.face) {
+    case kFlashFaceUpload:
+      page.WriteUploadForm(kTextLoadingFile, store, kFlashFaceFiles, {}, 400, true,
+                           kUploadButton, 0, 0, 0);
+      page.EndPage();
+      return;
+    case kFlashFaceConfigUpload:
+      page.WriteUploadForm(kTextDownloadingConfig, store, kFlashFaceAdvanced, {}, 400, true,
+                           kUploadButton, 0, 0, 0);
+      page.EndPage();
+      return;
+    case kFlashFaceRestart:
+      WriteRestartFace(*store, page);
+      return;
+    case kFlashFaceConfig:
+    case kFlashFaceAdvanced:
+      WriteConfigFace(*store, page, r);
+      return;
+    default:
+      r.face = kFlashFaceFiles;
+      WriteFilesFace(*store, page, r);
+      return;
   }
-  WriteFilesFace(*store, page, error, stored);
 }
 
 void RegisterFlashPages() { RegisterNodePage(TNodFlashDisk::StaticClass(), &WriteFlashDiskPage); }

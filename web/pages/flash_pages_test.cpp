@@ -189,7 +189,7 @@ TEST_F(FlashPagesTest, KindFilterListsOnlyThatKind) {
   Put("A.INI", "1");
   Put("B.BIN", "2");
   Put("C.INI", "3");
-  Post(admin, "FD_Kind=9");  // INI
+  Post(admin, "C_00020001=9");  // field 2/1: INI
   Send(admin, kHttpGet, "", "");
   EXPECT_NE(answer.find("A.INI"), std::string::npos);
   EXPECT_NE(answer.find("C.INI"), std::string::npos);

@@ -1,14 +1,18 @@
-/* Function-picker script: a small panel beside an icon that sets a linear
-   law y = A.x + B from two points. The points live in a hidden field as
-   "x1|y1|x2|y2" (decimal comma); A and B go into their own inputs. With
-   the inverse flag the law is computed from y to x. */
+/* Function-picker script: a small panel beside an icon that sets the two
+   coefficients of a linear scale F(x) = A.x + B from two points. The
+   hidden field holds four x values "x1|x2|x1'|x2'": the two of mode 1 in
+   fields 1 and 2, the two of mode 0 in fields 3 and 4. The panel shows the
+   x values of its mode with F(x) of the current A and B beside them; on
+   OK it writes A (the slope) and B (F(0)) with a decimal comma into their
+   inputs, and the two x values back into their fields of the hidden one,
+   keeping the other two. */
 (function (w) {
   "use strict";
   var D = w.document, panel = null;
 
   function num(t) {
     var v = parseFloat(String(t === undefined ? "" : t).replace(/\s/g, "").replace(",", "."));
-    return isFinite(v) ? v : 0;
+    return isFinite(v) ? v : NaN;
   }
   /* A number as the page writes it: decimal comma, at most 6 decimals. */
   function txt(v) {
@@ -21,18 +25,21 @@
   }
   w.WFnctAffClose = close;
 
-  /* icon: the clicked picture; idX, idA, idB: ids of the points field and
-     of the A and B inputs; graph, closePic: picture URLs; inverse: 0/1;
-     title: panel title; pos: "top", "bottom" or a pixel offset. */
-  w.WFnctAff = function (icon, idX, idA, idB, graph, closePic, inverse, title, pos) {
+  /* icon: the clicked picture; idX, idA, idB: ids of the hidden x field
+     and of the A and B inputs; graph, closePic: picture URLs; mode: 0/1;
+     title: panel title; pos: "top", "middle" or "bottom" (where the panel
+     opens beside the icon). */
+  w.WFnctAff = function (icon, idX, idA, idB, graph, closePic, mode, title, pos) {
     close();
     var X = input(idX), A = input(idA), B = input(idB);
-    var pts = String(X ? X.value : "").split("|");
-    while (pts.length < 4) pts.push(pts.length < 2 ? "0" : "100");
+    var xs = String(X ? X.value : "").split("|");
+    while (xs.length < 4) xs.push("");
+    var first = Number(mode) === 1 ? 0 : 2;
+    var a = num(A ? A.value : ""), b = num(B ? B.value : "");
     panel = D.createElement("div");
     panel.className = "WFnctAff";
     var r = icon && icon.getBoundingClientRect ? icon.getBoundingClientRect() : { left: 0, top: 0, right: 0 };
-    var dy = pos === "top" ? -150 : pos === "bottom" ? 0 : num(pos);
+    var dy = pos === "top" ? -150 : pos === "middle" ? -75 : 0;
     panel.setAttribute("style", "position:absolute;z-index:900;background:#F0F0F0;" +
       "border:1px solid #8D8DB1;padding:4px;font:12px Arial;left:" +
       Math.round(r.right + w.pageXOffset + 4) + "px;top:" + Math.max(0, Math.round(r.top + w.pageYOffset + dy)) + "px;");
@@ -46,16 +53,20 @@
       g.setAttribute("style", "float:left;margin-right:6px;");
       panel.appendChild(g);
     }
+    /* rows: x1, F(x1), x2, F(x2) */
     var tab = D.createElement("table"), fields = [];
-    ["x1", "y1", "x2", "y2"].forEach(function (n, i) {
-      var tr = tab.insertRow(-1), c = tr.insertCell(-1);
-      c.textContent = n;
-      var f = D.createElement("input");
-      f.type = "text";
-      f.size = 10;
-      f.value = pts[i];
-      tr.insertCell(-1).appendChild(f);
-      fields.push(f);
+    [0, 1].forEach(function (k) {
+      var x = xs[first + k], fx = num(x) * a + b;
+      [["x" + (k + 1), x], ["F(x" + (k + 1) + ")", isFinite(fx) ? txt(fx) : ""]].forEach(function (p) {
+        var tr = tab.insertRow(-1);
+        tr.insertCell(-1).textContent = p[0];
+        var f = D.createElement("input");
+        f.type = "text";
+        f.size = 10;
+        f.value = p[1];
+        tr.insertCell(-1).appendChild(f);
+        fields.push(f);
+      });
     });
     panel.appendChild(tab);
     var ok = D.createElement("img");
@@ -64,13 +75,15 @@
     ok.setAttribute("style", "cursor:pointer;");
     ok.onclick = function () {
       var v = fields.map(function (f) { return num(f.value); });
-      var x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
-      if (Number(inverse) === 1) { x1 = v[1]; y1 = v[0]; x2 = v[3]; y2 = v[2]; }
-      if (x1 === x2) { fields[2].focus(); return; }
-      var a = (y2 - y1) / (x2 - x1), b = y1 - a * x1;
-      if (X) X.value = v.map(txt).join("|");
-      if (A) A.value = txt(a);
-      if (B) B.value = txt(b);
+      var bad = v.findIndex(function (n) { return !isFinite(n); });
+      if (bad < 0 && v[0] === v[2]) bad = 2;
+      if (bad >= 0) { fields[bad].focus(); return; }
+      var slope = (v[3] - v[1]) / (v[2] - v[0]);
+      xs[first] = txt(v[0]);
+      xs[first + 1] = txt(v[2]);
+      if (X) X.value = xs.join("|");
+      if (A) A.value = txt(slope);
+      if (B) B.value = txt(v[1] - slope * v[0]);
       [X, A, B].forEach(function (e) { if (e) e.dispatchEvent(new Event("change", { bubbles: true })); });
       close();
     };

@@ -249,21 +249,38 @@ const tests = [
     await p.setViewportSize({ width: 1280, height: 800 });
   }],
 
-  ["the function picker writes A and B of the law through two points", async ({ page: p, base, server }) => {
+  ["the function picker writes A and B through two points and the x values of its mode", async ({ page: p, base, server }) => {
+    const icon = (id, mode) =>
+      `<img id="${id}" src="/WEB/LIB.gif-17599" style="position:absolute;left:${10 + 30 * mode}px;top:40px;cursor:pointer;" onclick="WFnctAff(this,'VID_1','VID_2','VID_3','/WEB/LIB.gif-26569','/WEB/LIB.gif-13444',${mode},'Law','top');">`;
     server.add("picker", page({
       features: 1 | (1 << 9),
-      body: '<form id="WFORM"><input type=hidden id=VID_1 name=":R.Pts" value="0|4|100|20">' +
+      body: '<form id="WFORM"><input type=hidden id=VID_1 name=":R.X" value="0|100|10|20">' +
         '<input id="VID_2" name=":R.A" value="1"><input id="VID_3" name=":R.B" value="0">' +
-        `<img id="pick" src="/WEB/LIB.gif-17599" style="position:absolute;left:10px;top:40px;cursor:pointer;" onclick="WFnctAff(this,'VID_1','VID_2','VID_3','/WEB/LIB.gif-26569','/WEB/LIB.gif-13444',0,'Law','top');"></form>`,
+        icon("pick0", 0) + icon("pick1", 1) + "</form>",
     }));
     await p.goto(`${base}/fixture/picker`);
-    await p.click("#pick");
     const fields = p.locator(".WFnctAff input");
-    assertEqual(await fields.evaluateAll((l) => l.map((e) => e.value)), ["0", "4", "100", "20"], "points shown");
-    await fields.nth(2).fill("50");
+    const values = () => fields.evaluateAll((l) => l.map((e) => e.value));
+    const state = () => p.evaluate(() => [VID_1.value, VID_2.value, VID_3.value, !!document.querySelector(".WFnctAff")]);
+    // Mode 0: fields 3 and 4 of X, F(x) of the current law beside them.
+    await p.click("#pick0");
+    assertEqual(await values(), ["10", "10", "20", "20"], "mode 0: x1, F(x1), x2, F(x2)");
+    await fields.nth(3).fill("50");
     await p.click(".WFnctAff img[alt=OK]");
-    const got = await p.evaluate(() => [VID_1.value, VID_2.value, VID_3.value, !!document.querySelector(".WFnctAff")]);
-    assertEqual(got, ["0|4|50|20", "0,32", "4", false], "law written");
+    assertEqual(await state(), ["0|100|10|20", "4", "-30", false], "law through (10,10) and (20,50)");
+    // Mode 1: fields 1 and 2; a new x is written back, the others kept.
+    await p.click("#pick1");
+    assertEqual(await values(), ["0", "-30", "100", "370"], "mode 1 shows the law just set");
+    await fields.nth(2).fill("50,5");
+    await fields.nth(3).fill("0");
+    await p.click(".WFnctAff img[alt=OK]");
+    assertEqual(await state(), ["0|50,5|10|20", "0,594059", "-30", false], "decimal comma, mode 0 fields kept");
+    // Two equal x values make no law: the panel stays open.
+    await p.click("#pick0");
+    await fields.nth(2).fill("10");
+    await p.click(".WFnctAff img[alt=OK]");
+    assert(await p.locator(".WFnctAff").count() === 1, "panel kept open on equal x values");
+    await p.evaluate(() => WFnctAffClose());
   }],
 
   ["the virtual keyboard types into the focused field and OK posts the form's button", async ({ page: p, base, server }) => {

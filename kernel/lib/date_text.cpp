@@ -6,6 +6,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 
 namespace {

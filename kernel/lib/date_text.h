@@ -30,11 +30,7 @@
 #include "kernel/lib/clock.h"
 
 inline constexpr int kDateFormatLast = 20;
-// Dictionary texts: weekday and month short names ("Mon|Tue|..."), the
-// first of the lists of format display names, and "Hour".
-inline constexpr uint32_t kTextWeekdayShortNames = 31699;
-inline constexpr uint32_t kTextMonthShortNames = 31728;
-inline constexpr uint32_t kTextHour = 1130;
+// The dictionary texts of these formatters are named in kernel/lib/text_ids.h.
 
 // At most 63 characters; empty for a format above 20.
 std::string FormatDateRec(const TDateRec& rec, int format);

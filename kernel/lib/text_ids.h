@@ -84,7 +84,36 @@
   X(kTextDeleteAllFiles, 317346)                                             \
   X(kTextDeleteAllFilesQuestion, 317463)                                     \
   X(kTextNoFilePresent, 317596)                                              \
-  X(kTextInsufficientMemory, 317666)
+  X(kTextInsufficientMemory, 317666) \
+  /* Date texts: weekday and month short names ("Mon|Tue|..."), "Hour". */ \
+  X(kTextWeekdayShortNames, 31699) \
+  X(kTextMonthShortNames, 31728) \
+  X(kTextHour, 1130) \
+  /* Protocol modes: Automatic, Master, Slave. */ \
+  X(kTextProtocolModeAuto, 24196) \
+  X(kTextProtocolModeMaster, 3837) \
+  X(kTextProtocolModeSlave, 3880) \
+  /* Network and connection pages. */ \
+  X(kTextNetConnexion, 17819) \
+  X(kTextNetParameters, 10179) \
+  X(kTextNetEnabled, 17061) \
+  X(kTextNetStatus, 8132) \
+  X(kTextNetMonitor, 13961) \
+  X(kTextNetReset, 47609) \
+  X(kTextNetMonitorOfNetwork, 236933) \
+  X(kTextNetMonitorOfConnexion, 237035) \
+  X(kTextNetConnectionsList, 47707) \
+  X(kTextCnxMode, 181832) \
+  X(kTextCnxServerWait, 182163) \
+  X(kTextCnxProtocol, 19187) \
+  X(kTextCnxLink, 17608) \
+  X(kTextCnxHostPort, 47119) \
+  X(kTextCnxDestPort, 47186) \
+  X(kTextCnxDestAddress, 47275) \
+  X(kTextCnxUDP, 47388) \
+  X(kTextLanIPAddress, 182334) \
+  X(kTextLanSubnetMask, 24760) \
+  X(kTextLanDefaultGateway, 182394)
 
 #define BRIXY_TEXT_ID_CONSTANT(name, id) inline constexpr uint32_t name = id;
 BRIXY_TEXT_IDS(BRIXY_TEXT_ID_CONSTANT)

@@ -832,49 +832,60 @@ std::string FormInputScript(std::string_view key) {
 
 }  // namespace
 
-void THTMLBuffer::WriteScriptButton(std::string_view script, std::string_view caption,
-                                    std::string_view question, int32_t width) {
-  if (ButtonBarOpen) WriteMarkup("<TD align=\"center\">");
+namespace {
+
+// The pictures of a button's three cells.
+struct TButtonPictures {
+  uint32_t left, back, right;
+};
+constexpr TButtonPictures kTextButton = {kPicButtonLeft, kPicButtonBack, kPicButtonRight};
+constexpr TButtonPictures kImageButton = {kPicImageButtonLeft, kPicImageButtonBack,
+                                          kPicImageButtonRight};
+
+// A script button: a one-row table whose click runs the script (after the
+// question, when one is given), the middle cell filled by write_middle; in
+// a button bar, inside a cell of its own (cell_open).
+template <class F>
+void WriteButtonTable(THTMLBuffer& page, std::string_view cell_open, std::string_view script,
+                      std::string_view question, int32_t width, const TButtonPictures& pictures,
+                      F&& write_middle) {
+  if (page.ButtonBarOpen) page.WriteMarkup(cell_open);
   const int32_t w = width == 0 ? 110 : width < 20 ? 20 : width;
-  WriteMarkup(
+  page.WriteMarkup(
       "<TABLE WClass=\"WBP\" cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" width=\"" + Num(w) +
       "\"><TR OnClick=\"");
-  if (!question.empty()) WriteMarkup(ConfirmOpen(question));
-  WriteMarkup(InQuotes(script));
-  if (!question.empty()) WriteMarkup("};");
-  WriteMarkup("\" style=\"font-size:10px;cursor:pointer;\"><TD width=\"4\">");
-  WriteLibImage(kPicButtonLeft);
-  WriteMarkup("</td><TH style=\"white-space:nowrap;background-image:url(" +
-              LibFileURLOfKind(kPicButtonBack, kKindGif) + ");\">");
-  WriteText(caption.empty() ? std::string_view(" ") : caption);
-  WriteMarkup("</TH><TD width=\"4\">");
-  WriteLibImage(kPicButtonRight);
-  WriteMarkup("</TD></TR></TABLE>");
-  if (ButtonBarOpen) WriteMarkup("</TD>");
+  if (!question.empty()) page.WriteMarkup(ConfirmOpen(question));
+  page.WriteMarkup(InQuotes(script));
+  if (!question.empty()) page.WriteMarkup("};");
+  page.WriteMarkup("\" style=\"font-size:10px;cursor:pointer;\"><TD width=\"4\">");
+  page.WriteLibImage(pictures.left);
+  page.WriteMarkup("</td><TH style=\"white-space:nowrap;background-image:url(" +
+                   LibFileURLOfKind(pictures.back, kKindGif) + ");\">");
+  write_middle();
+  page.WriteMarkup("</TH><TD width=\"4\">");
+  page.WriteLibImage(pictures.right);
+  page.WriteMarkup("</TD></TR></TABLE>");
+  if (page.ButtonBarOpen) page.WriteMarkup("</TD>");
+}
+
+}  // namespace
+
+void THTMLBuffer::WriteScriptButton(std::string_view script, std::string_view caption,
+                                    std::string_view question, int32_t width) {
+  WriteButtonTable(*this, "<TD align=\"center\">", script, question, width, kTextButton, [&] {
+    WriteText(caption.empty() ? std::string_view(" ") : caption);
+  });
 }
 
 void THTMLBuffer::WriteScriptImageButton(std::string_view script, std::string_view caption,
                                          std::string_view question, uint32_t picture,
                                          int32_t width) {
-  if (ButtonBarOpen) WriteMarkup("<TD align=center>");
-  const int32_t w = width == 0 ? 110 : width < 20 ? 20 : width;
-  WriteMarkup(
-      "<TABLE WClass=\"WBP\" cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" width=\"" + Num(w) +
-      "\"><TR OnClick=\"");
-  if (!question.empty()) WriteMarkup(ConfirmOpen(question));
-  WriteMarkup(InQuotes(script));
-  if (!question.empty()) WriteMarkup("};");
-  WriteMarkup("\" style=\"font-size:10px;cursor:pointer;\"><TD width=\"4\">");
-  WriteLibImage(kPicImageButtonLeft);
-  WriteMarkup("</td><TH style=\"white-space:nowrap;background-image:url(" +
-              LibFileURLOfKind(kPicImageButtonBack, kKindGif) + ");\">");
-  WriteLibImage(picture);
-  WriteMarkup("<span style=\"margin-left:3px; vertical-align:middle;\">");
-  WriteText(caption.empty() ? std::string_view(" ") : caption);
-  WriteMarkup("</span></TH><TD width=\"4\">");
-  WriteLibImage(kPicImageButtonRight);
-  WriteMarkup("</TD></TR></TABLE>");
-  if (ButtonBarOpen) WriteMarkup("</TD>");
+  WriteButtonTable(*this, "<TD align=center>", script, question, width, kImageButton, [&] {
+    WriteLibImage(picture);
+    WriteMarkup("<span style=\"margin-left:3px; vertical-align:middle;\">");
+    WriteText(caption.empty() ? std::string_view(" ") : caption);
+    WriteMarkup("</span>");
+  });
 }
 
 void THTMLBuffer::WriteSubmitButtonStr(int n, std::string_view caption, std::string_view question,

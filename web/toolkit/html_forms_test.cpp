@@ -388,6 +388,30 @@ TEST_F(Forms, ScriptButtonWidths) {
   page->EndButtonBar();
 }
 
+TEST_F(Forms, ScriptImageButtonAndQuestion) {
+  const auto img = [](int id) {
+    return "<img align=\"middle\" src=\"/WEB/LIB.gif-" + std::to_string(id) +
+           "\" Border=\"0\" >";
+  };
+  const std::string image_button =
+      "<TABLE WClass=\"WBP\" cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" width=\"90\">"
+      "<TR OnClick=\"if (confirm('Sure?')==true){go();};\" "
+      "style=\"font-size:10px;cursor:pointer;\"><TD width=\"4\">" +
+      img(43154) +
+      "</td><TH style=\"white-space:nowrap;background-image:url(/WEB/LIB.gif-43291);\">" +
+      img(12700) + "<span style=\"margin-left:3px; vertical-align:middle;\">Go</span></TH>"
+      "<TD width=\"4\">" + img(43394) + "</TD></TR></TABLE>";
+  EXPECT_EQ(Written([&] { page->WriteScriptImageButton("go();", "Go", "Sure?", 12700, 90); }),
+            image_button);
+  page->BeginButtonBar();
+  EXPECT_EQ(Written([&] { page->WriteScriptImageButton("go();", "Go", "Sure?", 12700, 90); }),
+            "<TD align=center>" + image_button + "</TD>");
+  page->EndButtonBar();
+  // The text button asks the same way.
+  EXPECT_EQ(Written([&] { page->WriteScriptButton("go();", "OK", "Sure?", 0); }),
+            ScriptButton("110", "if (confirm('Sure?')==true){go();};", "OK"));
+}
+
 TEST_F(Forms, ButtonBar) {
   EXPECT_EQ(Written([&] {
               page->BeginButtonBar();

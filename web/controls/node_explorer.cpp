@@ -8,7 +8,9 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vod.h"
 #include "kernel/lib/vz4.h"
+#include "tree/core/class_registry.h"
 #include "tree/core/node.h"
+#include "tree/core/root.h"
 #include "tree/system/station_texts.h"
 #include "tree/values/links.h"
 #include "web/controls/node_grid.h"
@@ -36,6 +38,8 @@ constexpr int kButtonBack = 19;
 
 constexpr std::string_view kLinkAddName = "LinkAdd";
 constexpr std::string_view kDefaultFileName = "brixy-Data-PC";
+// Class ids a node made by value type can keep for writing back.
+constexpr int32_t kKeptClassIdMax = 65535;
 
 bool InsideServedRoot(const THTMLBuffer& page, const TNod* node) {
   return node != nullptr && page.ServedRoot != nullptr && node->IsWithin(page.ServedRoot);
@@ -262,6 +266,62 @@ bool StreamReadsWhole(TVOD& stream) {
   return true;
 }
 
+// Builds the stream's subtree as a new child of parent named name, not yet
+// started. Nil, with nothing left behind, unless the whole subtree reads: a
+// child list that ends early (a damaged container that still decodes record
+// by record) leaves no half-built subtree in the tree.
+TNod* StageFromStream(TNod& parent, TVOD& stream, const std::string& name) {
+  stream.Seek(0);
+  TVODRecord rec;
+  if (!stream.PeekRecord(rec)) return nullptr;
+  // An unknown class id (or a root's) is read by value type, as the tree's
+  // own loader does, and keeps the record's class id.
+  const TNodClass* cls = &NodClassByID(rec.ClassId);
+  const bool by_type = cls == &TNod::StaticClass() || cls->InheritsFrom(TNodRoot::StaticClass());
+  if (by_type) cls = &NodClassForValueType(rec.ValueType);
+  TNod* stage = parent.AddChild(*cls, name, false);
+  if (stage == nullptr) return nullptr;
+  if (auto* major = NodCast<TNodMajor>(stage);
+      by_type && major != nullptr && rec.ClassId > 0 && rec.ClassId <= kKeptClassIdMax)
+    major->SetCachedClassId(rec.ClassId);
+  bool whole = stage->ReadRecords(stream, rec, by_type);
+  if (whole) {
+    // Again, now that every node exists: values naming other nodes resolve.
+    stream.Seek(0);
+    whole = stage->ReadIDs(stream);
+  }
+  // Pass 1 named it after its record.
+  stage->SetName(name);
+  if (!whole || stage->GetName().Empty() || !stage->IsSaved()) {
+    parent.DeleteChild(stage);
+    return nullptr;
+  }
+  // The subtree may come from a declared property; here it is a plain
+  // child that the explorer can move and delete.
+  stage->SetFlags(uint8_t(stage->RawFlags() & ~kNodDeclared));
+  return stage;
+}
+
+// Replaces existing (a child of parent) by the stream's subtree, all or
+// nothing: the subtree is built whole beside it first and takes its name
+// and place only then. A child that cannot be swapped (declared, fixed or
+// busy) is rebuilt in place, once a stage has shown that the stream reads
+// whole.
+bool ReplaceFromStream(TNod& parent, TNod& existing, TVOD& stream) {
+  const std::string name = existing.GetName().Str();
+  TNod* stage = StageFromStream(parent, stream, parent.UniqueChildName("Nod_"));
+  if (stage == nullptr) return false;
+  if (!ExplorerChildMovable(&existing) || !existing.IsIdle()) {
+    parent.DeleteChild(stage);
+    return existing.LoadFromStream(stream);
+  }
+  stage->MoveToPositionOf(&existing);
+  parent.DeleteChild(&existing);
+  stage->SetName(name);
+  stage->ApplyAction(kActStart);
+  return true;
+}
+
 }  // namespace
 
 uint8_t ImportNodVZ4(TNod& node, const TBuffer* file, bool replace) {
@@ -285,13 +345,11 @@ uint8_t ImportNodVZ4(TNod& node, const TBuffer* file, bool replace) {
     TNod* existing = node.ChildByName(name);
     bool done = false;
     if (replace && existing != nullptr) {
-      done = existing->LoadFromStream(*container);
+      done = ReplaceFromStream(node, *existing, *container);
     } else {
-      TNod* child = node.InsertFromStream(
-          *container, existing != nullptr ? node.UniqueChildName("Nod_") : name, 0, false);
-      // The subtree may come from a declared property; here it is a plain
-      // child that the explorer can move and delete.
-      if (child != nullptr) child->SetFlags(uint8_t(child->RawFlags() & ~kNodDeclared));
+      TNod* child = StageFromStream(
+          node, *container, existing != nullptr ? node.UniqueChildName("Nod_") : name);
+      if (child != nullptr) child->ApplyAction(kActStart);
       done = child != nullptr;
     }
     // A refused insertion is not reported as success.

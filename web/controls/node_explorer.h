@@ -29,7 +29,10 @@ bool ExportNodVZ4(TNod* node, std::string_view suffix, THTMLBuffer& page);
 // Inserts (or with replace, rebuilds) a subtree from an uploaded container
 // below node. The container is checked whole before the tree is touched: a
 // file that is not a readable container of this product and key, or whose
-// record stream does not read to its end, changes nothing. Answers the
+// record stream does not read to its end, changes nothing. The subtree is
+// then built beside the tree and enters it only when it reads whole, so a
+// container whose child lists end early changes nothing either; a replaced
+// child gives its name and place to the new one. Answers the
 // container status (0 success, 1 unreadable, 2 other product, 3 newer
 // version, 4 not a container, 5 other key kind); 0 for an empty file.
 uint8_t ImportNodVZ4(TNod& node, const TBuffer* file, bool replace);

@@ -145,9 +145,67 @@ TEST_F(NodeExplorerTest, ExportIsAContainerNamedAfterTheStationThatImportsAsACop
 TEST_F(NodeExplorerTest, ReplaceRebuildsTheExistingChild) {
   const std::string file = ExportPump();
   pump->ChildByName("Speed")->SetLong(3);
+  pump->AddChild(TNodVarLong::StaticClass(), "Extra", true);
   ASSERT_EQ(Send("/Plant", kHttpPost, "Explore", Upload(file, 2)), 200);
   EXPECT_EQ(plant->ChildByName("Nod_1"), nullptr);
-  EXPECT_EQ(plant->ChildByName("Pump")->ChildByName("Speed")->AsLong(), 1450);
+  EXPECT_EQ(answer.find("Error</div>"), std::string::npos);
+  TNod* rebuilt = plant->ChildByName("Pump");
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->ChildByName("Speed")->AsLong(), 1450);
+  // The container's subtree, in the old child's place.
+  EXPECT_EQ(rebuilt->ChildByName("Extra"), nullptr);
+  EXPECT_EQ(plant->FirstChild(), rebuilt);
+  EXPECT_EQ(plant->CountChildren(), 2);
+}
+
+// A container that decodes record by record but whose child list ends
+// before its last child: the load fails midway through the subtree.
+std::string ContainerEndingMidway(TNod* node) {
+  TVOD records(1024, 1024);
+  EXPECT_TRUE(node->WriteRecords(records, true));
+  std::unique_ptr<TVZ4> container = CreateVZ4From(nullptr);
+  TVODRecord rec;
+  records.Seek(0);
+  while (records.Position() < records.Count()) {
+    EXPECT_TRUE(records.ReadRecord(rec));
+    if (records.Position() == records.Count()) rec.Marks &= uint8_t(~kMarkLast);
+    EXPECT_TRUE(container->AppendRecord(rec, true));
+  }
+  EXPECT_TRUE(container->Pack());
+  return std::string(container->View());
+}
+
+TEST_F(NodeExplorerTest, AContainerFailingMidwayChangesNothing) {
+  // The file holds Speed 1450 and Note "north wing"; the tree holds others.
+  const std::string file = ContainerEndingMidway(pump);
+  pump->ChildByName("Speed")->SetLong(3);
+  pump->ChildByName("Note")->SetText("south wing");
+  const std::string before = Snapshot();
+  for (int button : {2, 1}) {
+    ASSERT_EQ(Send("/Plant", kHttpPost, "Explore", Upload(file, button)), 200);
+    EXPECT_NE(answer.find("Error</div>"), std::string::npos) << button;
+    EXPECT_EQ(Snapshot(), before) << button;
+    EXPECT_EQ(plant->ChildByName("Pump"), pump);
+  }
+  // Into a folder without such a child: no half-built "Pump" either.
+  TNod* other = root->AddChild(TNodFolder::StaticClass(), "Other", true);
+  TBuffer bytes(64, 64);
+  bytes.AppendStr(file);
+  EXPECT_NE(ImportNodVZ4(*other, &bytes, false), 0);
+  EXPECT_EQ(other->FirstChild(), nullptr);
+  // A declared child is rebuilt in place, and only from a whole container.
+  pump->SetFlags(uint8_t(pump->RawFlags() | kNodDeclared));
+  EXPECT_NE(ImportNodVZ4(*plant, &bytes, true), 0);
+  EXPECT_EQ(pump->ChildByName("Speed")->AsLong(), 3);
+  EXPECT_EQ(plant->CountChildren(), 2);
+  pump->ChildByName("Speed")->SetLong(1450);
+  const std::string good = ExportPump();
+  pump->ChildByName("Speed")->SetLong(4);
+  TBuffer whole(64, 64);
+  whole.AppendStr(good);
+  EXPECT_EQ(ImportNodVZ4(*plant, &whole, true), 0);
+  EXPECT_EQ(plant->ChildByName("Pump"), pump);
+  EXPECT_EQ(pump->ChildByName("Speed")->AsLong(), 1450);
 }
 
 TEST_F(NodeExplorerTest, DamagedOrForeignFilesAreRefusedAndChangeNothing) {

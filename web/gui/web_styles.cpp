@@ -55,6 +55,8 @@ constexpr uint32_t kFileDuplicate = 15827;
 constexpr uint32_t kFileDelete = 13896;
 constexpr uint32_t kFileFontChoice = 42630;
 constexpr int32_t kStylesPerPage = 15;
+// The colour picker opens level with its icon.
+constexpr int kPickerMiddle = 1;
 
 constexpr std::array<std::string_view, 9> kFontNames = {
     "Arial",       "Arial Black", "Times New Roman", "Verdana",      "Courier New",
@@ -388,7 +390,10 @@ void TNodWebStyle::HtmlPage(THTMLBuffer& page) {
   page.WriteNodValueRow("Legend", 40, "", false, "", "", "", this, true, false);
   page.WriteSectionRow("Colour");
   static constexpr std::string_view kColourLabels[] = {"Text", "Background", "Board", "Shadow"};
-  for (int32_t n = 1; n <= 4; ++n) page.WritePropInputRow(kColourLabels[n - 1], n, 8);
+  // Each colour with the picker; the property reads and takes "#RRGGBB"
+  // text, and what is posted is read back as a number (PutColorValue).
+  for (int32_t n = 1; n <= 4; ++n)
+    page.WriteColorPicker(n, kColourLabels[n - 1], true, true, kPickerMiddle, true);
   page.WriteSectionRow("Font");
   if (TNod* font = PropertyNode(5)) {
     const std::string id = page.NewElementId();

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <regex>
+#include <string>
+
+#include "web/server/http_dispatch.h"
+#include "web/server/session_test_tree.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
@@ -186,6 +192,98 @@ TEST_F(WebStylePagesTest, ListActionsOfASessionNeedItsToken) {
   page->SessionId = 0;
   Render(styles, 2, "ITEM=/brix/Styles/S1&");
   EXPECT_EQ(styles->CountChildrenOfClass(TNodWebStyle::StaticClass()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The style editor served by the dispatcher to a real session.
+class WebStyleEditorSessionTest : public session_test::SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    RegisterWebStyleClasses();
+    styles = root->AddChild(TNodFolderWebStyle::StaticClass(), "Styles", true);
+    style = static_cast<TNodWebStyle*>(styles->AddChild(TNodWebStyle::StaticClass(), "S1", true));
+    session = folder->CreateSession(Admin())->Id();
+  }
+  int16_t Send(uint8_t method, std::string_view body) {
+    auto page = Request("/Styles/S1", {}, method);
+    page->AppendBytes(body.data(), uint32_t(body.size()));
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = session;
+    const int16_t status = HttpDispatch(*page, context).Status;
+    answer = std::string(page->View());
+    return status;
+  }
+  static std::string Encode(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+      if (std::isalnum(c) || c == '.' || c == '_') {
+        out += char(c);
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+    return out;
+  }
+  std::string Field(int n, std::string_view value) {
+    return Encode(style->PropertyNode(n)->FullPath()) + "=" + Encode(value) + "&";
+  }
+  // The value of the colour input of property n.
+  std::string PickerValue(int n) {
+    const std::regex re("<input[^>]*id=\"VID_" + std::to_string(n) +
+                        "_\"[^>]*value=\"([^\"]*)\"[^>]*>");
+    std::smatch m;
+    return std::regex_search(answer, m, re) ? m[1].str() : "(none)";
+  }
+
+  TNod* styles = nullptr;
+  TNodWebStyle* style = nullptr;
+  uint32_t session = 0;
+  std::string answer;
+};
+
+TEST_F(WebStyleEditorSessionTest, ColoursUseThePickerAndPostedTextsStayColours) {
+  ASSERT_EQ(Send(kHttpGet, {}), 200);
+  for (int n = 1; n <= 4; ++n) {
+    const std::string id = "VID_" + std::to_string(n) + "_";
+    EXPECT_NE(answer.find("WColorPicker(this," + id + ","), std::string::npos) << n;
+    EXPECT_EQ(PickerValue(n), "---") << n;
+  }
+  EXPECT_NE(answer.find("name=\":Styles.S1.ShadowColor\""), std::string::npos);
+
+  // A hostile text is read as the hexadecimal digits found, clamped.
+  const std::string hostile = "#12';}</style><script>alert(1)</script>";
+  const std::string body = Field(1, "#00ff00") + Field(2, "---") + Field(3, "#606060") +
+                           Field(4, hostile) + "VTOK=" + folder->SessionToken(session);
+  ASSERT_EQ(Send(kHttpPost, body), 200);
+  const TWebStyleRec& s = style->Style();
+  EXPECT_EQ(s.TextColor, 0x00FF00);
+  EXPECT_EQ(s.BackColor, -1);
+  EXPECT_EQ(s.FrameColor, 0x606060);
+  EXPECT_GE(s.ShadowColor, -1);
+  EXPECT_LE(s.ShadowColor, 0xFFFFFF);
+  EXPECT_EQ(answer.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(answer.find("';}"), std::string::npos);
+  const std::regex colour("#[0-9A-F]{6}|---");
+  for (int n : {1, 3, 4}) EXPECT_TRUE(std::regex_match(PickerValue(n), colour)) << PickerValue(n);
+  EXPECT_EQ(PickerValue(1), "#00FF00");
+  EXPECT_EQ(PickerValue(2), "---");
+  // The field shows its colour; a dark one gets the contrast text colour.
+  const std::regex dark("id=\"VID_3_\"[^>]*style=\"[^\"]*background-color:#606060;[^\"]*color:");
+  EXPECT_TRUE(std::regex_search(answer, dark));
+  const std::regex none("id=\"VID_2_\"[^>]*style=\"[^\"]*background");
+  EXPECT_FALSE(std::regex_search(answer, none));
+
+  // Without the session's token nothing is taken.
+  ASSERT_EQ(Send(kHttpPost, Field(1, "#0000FF") + "VTOK=forged"), 200);
+  EXPECT_EQ(style->Style().TextColor, 0x00FF00);
 }
 
 }  // namespace

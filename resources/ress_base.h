@@ -96,6 +96,10 @@ class TNodRess : public TNodVarBoolean {
   bool InfoLink(std::string& label, std::string& link) override;
   bool IsCatalogued() const override { return true; }
   void ChildRemoved(TNod* child) override;
+  // A node-bound actor (ress_actor.cpp): drawn only for a user who may view
+  // the resource, changing it only for one who may command it; then the
+  // answer every node gives.
+  void ActorControl(TActCallCtx& ctx) override;
 
   // ---- Class operations (descendants override what they need) -----------
 
@@ -108,6 +112,10 @@ class TNodRess : public TNodVarBoolean {
   virtual void RunStateChanged() {}
   virtual bool IsAvailable() { return true; }
   virtual void UpdateSprite() {}
+  // The resource as a synoptic element of kind "Resource graph"
+  // (ress_actor.cpp): the picture saying that it has none in phase 0, size
+  // mode 1 in phase 5, nothing otherwise.
+  virtual void HtmlStateIcon(TActCallCtx& ctx);
   // The class of the sprite child; nil for none (the plain sprite).
   virtual const TNodClass* SpriteClass() const { return nullptr; }
   // Creates or frees the record-table child.

@@ -1,5 +1,6 @@
 #include "resources/ress_registry.h"
 
+#include "resources/ress_actor.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_hooks.h"
@@ -40,6 +41,8 @@ void RegisterResourcesCoreClasses() {
   RegisterNodClass(TNodRessFolder::StaticClass());
   RegisterStandardNodeClass(TNodFolderRessource::StaticClass());
   InstallResourceGroupsHooks();
+  // Synoptic actors bound to a node in a resource reach it through these.
+  InstallResourceActorHooks();
 }
 
 bool TRessJrnlLinks::LastAppearanceId(TNod* node, int32_t& id) {

@@ -8,7 +8,8 @@
 
 // Enters TNodRess (62) and TNodRessFolder (651) under their class ids, makes
 // TNodFolderRessource the class of the process node's "RESS" folder, and
-// fills the attribute groups' resource hooks (InstallResourceGroupsHooks).
+// fills the attribute groups' resource hooks (InstallResourceGroupsHooks)
+// and those of the synoptic actor controls (InstallResourceActorHooks).
 // The station assembly and the tests call it before the tree is built;
 // calling it again changes nothing.
 void RegisterResourcesCoreClasses();

@@ -1,0 +1,7 @@
+// What the node-bound actor controls of the web layer use of the resources:
+// the resource a node lies in, its status text and its state icon.
+#pragma once
+
+// Installs them (SetActorResourceHooks); RegisterResourcesCoreClasses calls
+// it.
+void InstallResourceActorHooks();

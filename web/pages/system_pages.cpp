@@ -12,7 +12,12 @@
 #include "tree/core/root.h"
 #include "tree/system/system_children.h"
 #include "tree/system/system_ids.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/system/system_node.h"
+#include "tree/users/user.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "web/controls/node_explorer.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -47,9 +52,36 @@ constexpr uint32_t kTextLaterVersion = 425801;
 constexpr uint32_t kTextPossibleIncompat = 425951;
 constexpr uint32_t kTextMailPassword = 426101;
 constexpr uint32_t kTextHostReboot = 426251;
+constexpr uint32_t kTextLocalization = 393201;
+constexpr uint32_t kTextUTCTime = 393301;
+constexpr uint32_t kTextClock = 393401;
+constexpr uint32_t kTextWinterSummer = 393501;
+constexpr uint32_t kTextTimeZone = 393601;
+constexpr uint32_t kTextLanguage = 393701;
+constexpr uint32_t kTextDynamic = 393801;
+constexpr uint32_t kTextRiaServer = 393901;
+constexpr uint32_t kTextRiaAddress = 394001;
+constexpr uint32_t kTextRiaExample = 394101;
+constexpr uint32_t kTextInformation = 4472;
+constexpr uint32_t kTextStartDate = 394301;
+constexpr uint32_t kTextSyncWithPC = 394401;
+constexpr uint32_t kTextSaveAndExport = 394501;
+constexpr uint32_t kTextParametersSave = 394601;
+constexpr uint32_t kTextPing = 394701;
+constexpr uint32_t kTextOperatingData = 394801;
+constexpr uint32_t kTextEraseJournal = 394901;
+constexpr uint32_t kTextEmpty = 395001;
+constexpr uint32_t kTextEraseQuestion = 395101;
+constexpr uint32_t kTextSaveToFile = 395201;
+constexpr uint32_t kTextExport = 22012;
+constexpr uint32_t kTextDate = 985;
+constexpr uint32_t kTextHour = 1130;
+constexpr uint32_t kTextClockSetting = 395501;
 
 // Commands of the page's buttons.
 constexpr int kCmdHostReboot = 7;
+constexpr int kCmdEraseJournal = 15;
+constexpr int kCmdExport = 29;
 constexpr int kCmdSave = 25;
 constexpr int kCmdRestart = 26;
 constexpr int kCmdWink = 32;
@@ -63,9 +95,13 @@ constexpr std::string_view kUploadedVar = "SYS_Upload";
 constexpr uint8_t kStoreBusy = 5;
 constexpr uint8_t kStoreSaving = 2;
 
-// The properties the general tab edits.
-constexpr int32_t kEditedProps[] = {kSysPropIdentity, kSysPropLabel, kSysPropURL, kSysPropMail,
-                                    kSysPropMailPassword};
+// The System node's properties the general tab edits.
+constexpr int32_t kEditedProps[] = {kSysPropIdentity,     kSysPropLabel,    kSysPropURL,
+                                    kSysPropMail,         kSysPropMailPassword,
+                                    kSysPropLanguage,     kSysPropAutoLanguage,
+                                    kSysPropRootPath,     kSysPropOnPremises};
+// The clock's properties of the localisation section.
+constexpr int32_t kEditedClockProps[] = {kClockPropGMT, kClockPropWinSum};
 
 std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
@@ -78,19 +114,46 @@ bool MayChange(const THTMLBuffer& page, const TNod& system) {
   return page.UserLevel >= system.EditLevel();
 }
 
-// A posted property of the general tab: only the listed properties, and an
-// empty mail password (the field is always shown empty) keeps the stored one.
-void ApplyField(TNod& system, THTMLBuffer& page, const std::string& name, const std::string& value) {
+TNod* ClockNode(TNodSystem& system) { return system.PropertyNode(kSysChildClock); }
+
+TNod* PingNode() {
+  TNod* pref = PreferencesNode();
+  return pref != nullptr ? pref->PropertyNode(kPrefPropPing) : nullptr;
+}
+
+// The node a posted field of the page names, among those the page edits;
+// nil for any other name. The clock itself is set only from the clock tab.
+TNod* EditedNode(TNodSystem& system, const std::string& name, int tab) {
   for (int32_t index : kEditedProps) {
     TNod* prop = system.PropertyNode(index);
-    if (prop == nullptr || prop->FullPath() != name) continue;
-    if (index == kSysPropMailPassword && value.empty()) return;
-    if (page.UserLevel < prop->EditLevel()) return;
-    TVODRecord rec;
-    MakeValueString(rec, value);
-    prop->SetValueIfSettable(rec);
-    return;
+    if (prop != nullptr && prop->FullPath() == name) return prop;
   }
+  TNod* clock = ClockNode(system);
+  if (clock == nullptr) return nullptr;
+  if (tab == kSystemTabClock && clock->FullPath() == name) return clock;
+  for (int32_t index : kEditedClockProps) {
+    TNod* prop = clock->PropertyNode(index);
+    if (prop != nullptr && prop->FullPath() == name) return prop;
+  }
+  TNod* ping = PingNode();
+  if (ping != nullptr && ping->FullPath() == name) return ping;
+  return nullptr;
+}
+
+// A posted field: only the nodes the page edits, each at its own edit
+// level; an empty mail password (the field is always shown empty) keeps the
+// stored one, and an empty clock field (not touched in the browser) leaves
+// the clock alone.
+void ApplyField(TNodSystem& system, THTMLBuffer& page, const std::string& name,
+                const std::string& value, int tab) {
+  TNod* node = EditedNode(system, name, tab);
+  if (node == nullptr || page.UserLevel < node->EditLevel()) return;
+  if (value.empty() && (node == system.PropertyNode(kSysPropMailPassword) ||
+                        node == ClockNode(system)))
+    return;
+  TVODRecord rec;
+  MakeValueString(rec, value);
+  node->SetValueIfSettable(rec);
 }
 
 void Restart(TNodSystem& system) {
@@ -102,6 +165,18 @@ void Restart(TNodSystem& system) {
   } else {
     hard->Restart();
   }
+}
+
+// Emptying the journal and exporting the whole tree (which holds every
+// setting) are for administrators only, whatever the node's edit level.
+bool IsAdministrator(const THTMLBuffer& page) {
+  return page.UserLevel >= kUserLevelAdministrator;
+}
+
+void EraseJournal(THTMLBuffer& page) {
+  TNodJrnl* jrnl = TNodJrnl::Instance();
+  if (jrnl == nullptr || !IsAdministrator(page) || page.UserLevel < jrnl->EditLevel()) return;
+  jrnl->ClearEvents();
 }
 
 // Applies a tokened POST of a user who may change the node; the tab to show.
@@ -123,18 +198,24 @@ int ApplyPost(TNodSystem& system, THTMLBuffer& page, int tab) {
     const uint8_t code = THTMLBuffer::CommandOfKey(name);
     if (code == 0) {
       if (name == "HostReboot") reboot_box = value == "1";
-      ApplyField(system, page, name, value);
+      ApplyField(system, page, name, value, tab);
       continue;
     }
     switch (code) {
       case kCmdHostReboot:
         reboot_form = true;
         break;
+      case kCmdEraseJournal:
+        EraseJournal(page);
+        break;
       case kCmdSave:
         if (!StoreBusy() && system.Root() != nullptr) system.Root()->SaveStructure();
         break;
       case kCmdRestart:
         Restart(system);
+        break;
+      case kCmdExport:
+        if (IsAdministrator(page)) tab = kSystemTabExport;
         break;
       case kCmdWink:
         if (TNod* wink = system.PropertyNode(kSysPropWink)) wink->SetBoolean(!wink->AsBoolean());
@@ -152,6 +233,46 @@ void BeginForm(THTMLBuffer& page, TNod& node, int tab) {
   page.WriteMarkup("<form method=\"post\" action=\"" +
                    HtmlAttrEscapeRaw(page.NodURL(&node, tab, {})) + "\">");
   page.WriteSessionTokenInput();
+}
+
+void WriteCheckRow(THTMLBuffer& page, uint32_t label, TNod* node, bool editable) {
+  if (node == nullptr) return;
+  page.BeginLabelRow(Text(label), 0);
+  page.WriteCheckBox(node->FullPath(), {}, editable && page.UserLevel >= node->EditLevel(),
+                     node->AsBoolean());
+  page.EndLabelRow();
+}
+
+// The localisation section: UTC time, local clock, summer time, zone and
+// language (of the general tab and of the clock tab).
+void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable) {
+  page.BeginFieldset(Text(kTextLocalization), 0);
+  page.BeginFormTable(200, 0);
+  page.WriteTextRow(Text(kTextUTCTime), FormatSecs(UTCNow(), 2));
+  TNod* clock = ClockNode(system);
+  if (clock != nullptr) {
+    page.WriteTextRow(Text(kTextClock), clock->AsText());
+    WriteCheckRow(page, kTextWinterSummer, clock->PropertyNode(kClockPropWinSum), editable);
+    if (TNod* zone = clock->PropertyNode(kClockPropGMT)) {
+      page.BeginLabelRow(Text(kTextTimeZone), 0);
+      if (editable && page.UserLevel >= zone->EditLevel())
+        page.WriteChoiceSelect(ZoneChoiceList(), 0, zone->FullPath());
+      else
+        page.WriteLabel(zone->AsText(), false, true);
+      page.EndLabelRow();
+    }
+  }
+  if (TNod* lang = system.PropertyNode(kSysPropLanguage)) {
+    page.BeginLabelRow(Text(kTextLanguage), 0);
+    if (editable && page.UserLevel >= lang->EditLevel())
+      page.WriteChoiceSelect(LanguageChoiceList(), 0, lang->FullPath());
+    else
+      page.WriteLabel(LanguageName(CurrentLanguage()), false, true);
+    page.EndLabelRow();
+  }
+  WriteCheckRow(page, kTextDynamic, system.PropertyNode(kSysPropAutoLanguage), editable);
+  page.EndTable();
+  page.EndFieldset();
 }
 
 void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
@@ -182,9 +303,85 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     page.WriteNodValue(id, false, 20);
     page.EndLabelRow();
   }
-  if (editable) page.WriteButtonRow({}, Text(kTextSave), 0, 1);
   page.EndTable();
   page.EndFieldset();
+
+  WriteLocalization(system, page, editable);
+
+  page.BeginFieldset(Text(kTextRiaServer), 0);
+  page.BeginFormTable(200, 0);
+  WriteCheckRow(page, kTextSysOnPremises, system.PropertyNode(kSysPropOnPremises), editable);
+  if (TNod* path = system.PropertyNode(kSysPropRootPath)) {
+    page.BeginLabelRow(Text(kTextRiaAddress), 0);
+    if (editable && page.UserLevel >= path->EditLevel())
+      page.WriteNodInput(50, false, Text(kTextRiaExample), false, "off", {}, path);
+    else
+      page.WriteLabel(path->AsText(), false, true);
+    page.EndLabelRow();
+  }
+  page.EndTable();
+  page.EndFieldset();
+
+  page.BeginFieldset(Text(kTextInformation), 0);
+  page.BeginFormTable(200, 0);
+  page.WriteTextRow(Text(kTextStartDate), FormatSecs(UTCToLocal(ClockBootTime()), 2));
+  page.EndTable();
+  page.EndFieldset();
+
+  if (editable) {
+    page.BeginFormTable(200, 0);
+    page.WriteButtonRow({}, Text(kTextSave), 0, 1);
+    page.EndTable();
+  }
+  page.WriteMarkup("</form>");
+}
+
+// The clock tab: a pop-up form that sets the station clock. The hidden
+// field named by the clock's path gets "date time" (date-time format 2) as
+// soon as a field is changed or the browser's clock is taken; left empty,
+// the clock is not touched.
+void WriteClockTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
+  TNod* clock = ClockNode(system);
+  const bool may_set = editable && clock != nullptr && page.UserLevel >= clock->EditLevel();
+  if (may_set) {
+    page.AddScriptBlockLine(
+        "function SysClockFill(sync){var f=document.getElementById('SysClockDD').form;"
+        "if(sync){var d=new Date();var p=function(n){return (n<10?'0':'')+n;};"
+        "f.DD.value=p(d.getDate())+'/'+p(d.getMonth()+1)+'/'+d.getFullYear();"
+        "f.HH.value=p(d.getHours())+':'+p(d.getMinutes())+':'+p(d.getSeconds());}"
+        "document.getElementById('SysClockSet').value=f.DD.value+' '+f.HH.value;}");
+  }
+  BeginForm(page, system, kSystemTabClock);
+  if (may_set) {
+    page.BeginFieldset(Text(kTextClockSetting), 0);
+    page.WriteMarkup("<input type=\"hidden\" id=\"SysClockSet\" name=\"" +
+                     HtmlAttrEscapeRaw(clock->FullPath()) + "\" value=\"\">");
+    page.BeginFormTable(200, 0);
+    const int32_t now = LocalNow();
+    const std::string date = FormatSecs(now, 2).substr(0, 10);
+    page.BeginLabelRow(Text(kTextDate), 0);
+    page.WriteMarkup("<input type=\"text\" id=\"SysClockDD\" name=\"DD\" size=\"10\" value=\"" +
+                     HtmlAttrEscapeRaw(date) + "\" onchange=\"SysClockFill(false);\">");
+    page.EndLabelRow();
+    page.BeginLabelRow(Text(kTextHour), 0);
+    page.WriteMarkup("<input type=\"text\" name=\"HH\" size=\"8\" value=\"" +
+                     HtmlAttrEscapeRaw(FormatSecs(now, 6)) + "\" onchange=\"SysClockFill(false);\">");
+    page.EndLabelRow();
+    page.BeginLabelRow({}, 0);
+    page.WriteScriptButton("SysClockFill(true);", Text(kTextSyncWithPC), {}, 0);
+    page.EndLabelRow();
+    page.EndTable();
+    page.EndFieldset();
+  }
+  WriteLocalization(system, page, editable);
+  if (editable) {
+    page.BeginFormTable(200, 0);
+    page.BeginLabelRow({}, 0);
+    // Submit and close the pop-up.
+    page.WriteSubmitButtonStr(1, Text(kTextSave), {}, 0, 3);
+    page.EndLabelRow();
+    page.EndTable();
+  }
   page.WriteMarkup("</form>");
 }
 
@@ -205,20 +402,42 @@ std::string CheckStateText(uint8_t state) {
   }
 }
 
+// The state of the structure file (the structure node's "Error" text).
+std::string StructureStateText(TNodSystem& system) {
+  TNod* structure = system.PropertyNode(kSysChildStructure);
+  return structure != nullptr ? structure->ChildText(kStructPropError) : std::string();
+}
+
+// Height of the upload frame: the label above, the file field and the
+// button below it, all inside 600 pixels.
+constexpr int32_t kUploadFrameWidth = 600;
+constexpr int32_t kUploadFrameHeight = 64;
+
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
-  if (StoreBusy()) page.RefreshSecs = 3;
+  if (StoreBusy()) {
+    page.RefreshSecs = 3;
+    page.BeginFieldset(Text(kTextSaveAndExport), 0);
+    page.BeginFormTable(250, 0);
+    page.WriteTextRow(Text(kTextParametersSave) + " :", StructureStateText(system));
+    page.EndTable();
+    page.EndFieldset();
+    return;
+  }
   BeginForm(page, system, kSystemTabMaintenance);
   page.BeginFieldset(Text(kTextSystemLabel), 0);
   page.BeginFormTable(250, 0);
   if (editable) {
     page.BeginLabelRow(Text(kTextSaveSetting), 0);
     page.WriteSubmitButtonStr(kCmdSave, Text(kTextSave), {}, 0, 0);
+    const std::string state = StructureStateText(system);
+    if (!state.empty()) page.WriteLabel(" (" + state + ")", false, true);
     page.EndLabelRow();
     page.BeginLabelRow(Text(kTextRestartSystem), 0);
     page.WriteSubmitButtonStr(kCmdRestart, Text(kTextRestart), Text(kTextRestartQuestion), 0, 0);
     page.WriteMarkup("<input type=\"hidden\" name=\"" + THTMLBuffer::ButtonKey(kCmdHostReboot) +
                      "\" value=\"1\">");
     page.WriteCheckBox("HostReboot", Text(kTextHostReboot), true, system.HostRebootChoice());
+    page.WriteLabel(FormatSecs(UTCToLocal(ClockBootTime()), 2), false, true);
     page.EndLabelRow();
     TNod* wink = system.PropertyNode(kSysPropWink);
     page.BeginLabelRow(Text(kTextWinkRow), 0);
@@ -234,28 +453,52 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
                      HtmlAttrEscapeRaw(JSQuoteEscape(ftp)) + "');\">");
     page.EndLabelRow();
   }
+  WriteCheckRow(page, kTextPing, PingNode(), editable);
+  page.EndTable();
+  page.EndFieldset();
+
+  if (IsAdministrator(page) && editable) {
+    page.BeginFieldset(Text(kTextOperatingData), 0);
+    page.BeginFormTable(250, 0);
+    page.BeginLabelRow(Text(kTextEraseJournal), 0);
+    page.WriteSubmitButtonStr(kCmdEraseJournal, Text(kTextEmpty), Text(kTextEraseQuestion), 0, 0);
+    page.EndLabelRow();
+    page.BeginLabelRow(Text(kTextSaveToFile), 0);
+    page.WriteSubmitButtonStr(kCmdExport, Text(kTextExport), {}, 0, 0);
+    page.EndLabelRow();
+    page.EndTable();
+    page.EndFieldset();
+  }
   const std::string check = page.GetSessVarBool(kUploadedVar, false)
                                 ? CheckStateText(system.StructureCheckState())
                                 : std::string();
-  if (!check.empty()) page.WriteTextRow({}, check);
-  page.EndTable();
-  page.EndFieldset();
+  if (!check.empty()) {
+    page.BeginFormTable(250, 0);
+    page.WriteTextRow({}, check);
+    page.EndTable();
+  }
   page.WriteMarkup("</form>");
-  if (editable) page.WriteNodFrame(&system, kSystemTabUpload, 600, {}, 0);
+  if (editable) {
+    const std::string name = system.GetName().Str();
+    HtmlIFrame(name, name, NodPathURL(&system, kSystemTabUpload), false, true, 0,
+               kUploadFrameHeight, kUploadFrameWidth);
+  }
 }
 
-// The structure upload form; the browser asks before it is sent.
+// The structure upload form. The browser asks before it is sent: the
+// question sits on the button, whose script submits the form itself (a
+// scripted submit passes the form's onsubmit by).
 void WriteUploadTab(TNodSystem& system, THTMLBuffer& page) {
   page.BeginPage({}, 0, false, 3);
+  const std::string question = HtmlAttrEscapeRaw(JSQuoteEscape(Text(kTextReplaceQuestion)));
   page.WriteMarkup("<form method=\"post\" target=\"_parent\" enctype=\"multipart/form-data\" action=\"" +
                    HtmlAttrEscapeRaw(page.NodURL(&system, kSystemTabMaintenance, {})) +
-                   "\" onsubmit=\"return confirm('" +
-                   HtmlAttrEscapeRaw(JSQuoteEscape(Text(kTextReplaceQuestion))) + "');\">");
+                   "\" onsubmit=\"return confirm('" + question + "');\" style=\"margin:0;\">");
   page.WriteSessionTokenInput();
-  page.WriteMarkup("<table><tr><td>");
+  page.WriteMarkup("<table cellpadding=\"1\" cellspacing=\"0\"><tr><td colspan=\"2\">");
   page.WriteText(Text(kTextLoadStructure));
-  page.WriteMarkup("</td><td><input type=\"file\" name=\"UpLoad\"></td><td>");
-  page.WriteSubmitButtonStr(kCmdImport, Text(kTextImport), {}, 0, 0);
+  page.WriteMarkup("</td></tr><tr><td><input type=\"file\" name=\"UpLoad\" style=\"max-width:440px;\"></td><td>");
+  page.WriteSubmitButtonStr(kCmdImport, Text(kTextImport), Text(kTextReplaceQuestion), 0, 0);
   page.WriteMarkup("</td></tr></table></form>");
 }
 
@@ -310,9 +553,20 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   }
   const bool editable = MayChange(page, node);
   int tab = page.Arg;
+  // The export is only the answer of the tokened POST that asks for it.
+  if (tab == kSystemTabExport) tab = kSystemTabGeneral;
   if (page.Method == kHttpPost && page.PostValid && page.Count() > 0 && editable &&
       page.CheckSessionToken())
     tab = ApplyPost(*system, page, tab);
+  if (tab == kSystemTabExport) {
+    ExportNodVZ4(system->Root(), {}, page);
+    return;
+  }
+  if (page.DeleteQueryParam("Refr")) {
+    page.Clear();
+    page.WriteRedirect(system, tab, {});
+    return;
+  }
   if (tab > 6 && tab != kSystemTabUpload) tab = 3;
   page.Clear();
   page.Arg = tab;
@@ -323,11 +577,14 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
     page.EndPage();
     return;
   }
-  std::string title = Text(kTextSystemLabel);
-  if (tab == kSystemTabMaintenance) title += " - " + Text(kTextMaintenance);
+  std::string title = Text(kTextSystemLabel) + " " + system->AsText();
+  if (tab == kSystemTabMaintenance) title = Text(kTextSystemLabel) + " - " + Text(kTextMaintenance);
+  if (tab == kSystemTabClock) title = Text(kTextClockSetting);
   page.BeginPage(title, 18, false, 3);
   if (tab == kSystemTabMaintenance)
     WriteMaintenanceTab(*system, page, editable);
+  else if (tab == kSystemTabClock)
+    WriteClockTab(*system, page, editable);
   else
     WriteGeneralTab(*system, page, editable);
   page.EndPage();

@@ -1,12 +1,18 @@
 // The System node's page: the general tab (the site's identity and
-// contacts; the mail password is never written back to the browser), the
-// maintenance tab (save, restart, wink, FTP access, result of the last
-// structure upload) and the structure upload form.
+// contacts, the mail password never written back to the browser; the
+// localisation section; the RIA server; the start date), the clock tab (a
+// pop-up that sets the station clock), the maintenance tab (save, restart,
+// wink, FTP access, server presence check, emptying the journal, export of
+// the tree, result of the last structure upload), the export answer and the
+// structure upload form.
 //
 // Changes are taken only from a POST carrying the session's request token,
-// by a user who reaches the System node's edit level. An uploaded structure
-// file is checked as a container this program can read before it replaces
-// the structure file; the upload form asks for a confirmation first.
+// by a user who reaches the System node's edit level, and each field only
+// at the edit level of the node it names. Emptying the journal and the
+// export need an administrator; both come only from that POST (the journal
+// after the browser's confirmation). An uploaded structure file is checked
+// as a container this program can read before it replaces the structure
+// file; the upload form asks for a confirmation first.
 #pragma once
 
 #include <string>
@@ -17,7 +23,9 @@ class THTMLBuffer;
 
 // Tabs of the page (the request's numeric argument).
 inline constexpr int kSystemTabGeneral = 0;
+inline constexpr int kSystemTabClock = 1;
 inline constexpr int kSystemTabMaintenance = 4;
+inline constexpr int kSystemTabExport = 8;
 inline constexpr int kSystemTabUpload = 10;
 
 // The "ftp://" address of the station as the browser named it in the Host

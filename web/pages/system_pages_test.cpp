@@ -1,15 +1,21 @@
 // The System page through the HTTP dispatcher with real sessions: a
 // structure upload is checked before it replaces the structure file, the
 // page's changes need the token and the System node's edit level, the mail
-// password never goes back to the browser, and the FTP button takes only a
-// plain host name from the request.
+// password never goes back to the browser, the FTP button takes only a
+// plain host name from the request, emptying the journal and the export are
+// an administrator's tokened posts, and the maintenance frame holds the
+// whole upload form.
 #include "web/pages/system_pages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tree/system/system_test_fixture.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/vz4.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/user_hooks.h"
 #include "web/pages/page_registry.h"
@@ -27,6 +33,7 @@ class SystemPagesTest : public system_test::SystemFixture {
     RegisterVariableClasses();
     RegisterUserClasses();
     RegisterSessionClasses();
+    RegisterTreeJournalClasses();
     UserHooks() = {};
     LoginThrottle().Reset();
     SystemFixture::SetUp();
@@ -56,11 +63,29 @@ class SystemPagesTest : public system_test::SystemFixture {
   void BuildBeforeStart() override {
     if (TNodFolderUser::Instance() == nullptr)
       root->AddChild(TNodFolderUser::StaticClass(), "Users", false);
+    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", false));
+  }
+  // A tokened POST of the session to a tab.
+  int16_t Post(uint32_t id, std::string body, int32_t arg = 0) {
+    return Send(id, kHttpPost, "", body + "&VTOK=" + Token(id), arg);
+  }
+  // The src of the page's first frame.
+  static std::string FrameSource(const std::string& page) {
+    const size_t frame = page.find("<IFRAME");
+    if (frame == std::string::npos) return {};
+    const size_t src = page.find("src=\"", frame);
+    if (src == std::string::npos) return {};
+    return page.substr(src + 5, page.find('"', src + 5) - src - 5);
+  }
+  TNod* Clock(int32_t index = 0) {
+    TNod* clock = system->PropertyNode(kSysChildClock);
+    return index == 0 || clock == nullptr ? clock : clock->PropertyNode(index);
   }
   int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body,
                int32_t arg = 0) {
     auto page = std::make_unique<THTMLBuffer>();
     page->RequestPath = "/" + system->GetName().Str();
+    if (arg > 0) page->RequestPath += "-" + std::to_string(arg);
     page->QueryText = NormalizeQueryText(query);
     page->Method = method;
     page->ServedRoot = root.get();
@@ -69,7 +94,6 @@ class SystemPagesTest : public system_test::SystemFixture {
     THttpDispatchContext context;
     context.ServedRoot = root.get();
     context.SessionId = id;
-    (void)arg;
     const int16_t status = HttpDispatch(*page, context).Status;
     answer = std::string(page->View());
     return status;
@@ -96,6 +120,7 @@ class SystemPagesTest : public system_test::SystemFixture {
     return it == hard->files.end() ? std::string() : it->second;
   }
 
+  TNodJrnl* jrnl = nullptr;
   TNodFolderUser* users = nullptr;
   TNodSessionFolder* sessions = nullptr;
   uint32_t admin = 0, viewer_session = 0;
@@ -209,6 +234,131 @@ TEST_F(SystemPagesTest, MaintenanceTabShowsTheFtpButtonOnlyForAPlainHost) {
   const std::string out(page->View());
   EXPECT_EQ(out.find("ftp://"), std::string::npos);
   EXPECT_EQ(out.find("alert(1)"), std::string::npos);
+}
+
+TEST_F(SystemPagesTest, LocalisationAndRiaFieldsNeedTheTokenAndTheEditLevel) {
+  TNod* zone = Clock(kClockPropGMT);
+  TNod* summer = Clock(kClockPropWinSum);
+  TNod* lang = Sys(kSysPropLanguage);
+  TNod* ria = Sys(kSysPropRootPath);
+  TNod* premises = Sys(kSysPropOnPremises);
+  ASSERT_TRUE(zone && summer && lang && ria && premises);
+  summer->SetBoolean(true);
+  zone->SetLong(1);
+  ASSERT_EQ(Send(admin, kHttpGet, "", ""), 200);
+  // The general tab shows every field of the sections, named by its path.
+  for (TNod* node : {zone, summer, lang, ria, premises})
+    EXPECT_NE(answer.find("name=\"" + node->FullPath() + "\""), std::string::npos)
+        << node->FullPath();
+  const std::string body = zone->FullPath() + "=3&" + summer->FullPath() + "=0&" +
+                           lang->FullPath() + "=1&" + ria->FullPath() +
+                           "=https%3A%2F%2Fria.example%2Fweb&" + premises->FullPath() + "=1&BP_1=";
+  // No token, or a user below the node's edit level: nothing changes.
+  Send(admin, kHttpPost, "", body);
+  Post(viewer_session, body);
+  EXPECT_EQ(zone->AsLong(), 1);
+  EXPECT_TRUE(summer->AsBoolean());
+  EXPECT_FALSE(premises->AsBoolean());
+  // The administrator's tokened post: all of them, and the zone kept
+  // although summer time was switched in the same post.
+  Post(admin, body);
+  EXPECT_EQ(zone->AsLong(), 3);
+  EXPECT_FALSE(summer->AsBoolean());
+  EXPECT_EQ(CurrentLanguage(), kLangEnglish);
+  EXPECT_EQ(ria->AsText(), "https://ria.example/web");
+  EXPECT_TRUE(premises->AsBoolean());
+  SetLanguage(kLangFrench);
+}
+
+// The kernel clock of this host never moves the host's own clock (it only
+// re-reads it), so what the tab's post does to the time is not observable
+// here: the form is checked.
+TEST_F(SystemPagesTest, TheClockTabIsAFormOnlyForThoseWhoMaySetTheClock) {
+  TNod* clock = Clock();
+  ASSERT_NE(clock, nullptr);
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabClock), 200);
+  // Posted empty unless a field is changed or the browser's clock taken.
+  EXPECT_NE(answer.find("name=\"" + clock->FullPath() + "\" value=\"\""), std::string::npos);
+  EXPECT_NE(answer.find("name=\"DD\" size=\"10\" value=\"" + FormatSecs(LocalNow(), 2).substr(0, 10)),
+            std::string::npos);
+  EXPECT_NE(answer.find("name=\"HH\" size=\"8\" value=\"" + FormatSecs(LocalNow(), 6)),
+            std::string::npos);
+  EXPECT_NE(answer.find("SysClockFill(true)"), std::string::npos);
+  // The localisation section is part of it.
+  EXPECT_NE(answer.find("name=\"" + Clock(kClockPropGMT)->FullPath() + "\""), std::string::npos);
+  // Posting closes the pop-up.
+  EXPECT_NE(answer.find("WThisWinDoClose"), std::string::npos);
+  // Below the clock's edit level: no setting form, values only.
+  system->SetEditLevel(3);
+  clock->SetEditLevel(4);
+  Send(viewer_session, kHttpGet, "", "", kSystemTabClock);
+  EXPECT_EQ(answer.find("name=\"" + clock->FullPath() + "\""), std::string::npos);
+  EXPECT_EQ(answer.find("SysClockFill"), std::string::npos);
+}
+
+TEST_F(SystemPagesTest, EmptyingTheJournalIsAnAdministratorsConfirmedPost) {
+  ASSERT_NE(jrnl, nullptr);
+  JrnlEvent ev;
+  ev.StatusText = "kept";
+  ev.EventType = kJrnlAppear;
+  int32_t id = jrnl->AddEvent(system, ev);
+  Pass(3);
+  if (id == 0) id = jrnl->LastId();
+  ASSERT_TRUE(jrnl->EventExists(id));
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabMaintenance), 200);
+  // The button asks first.
+  const size_t button = answer.find("'BP_15'");
+  ASSERT_NE(button, std::string::npos);
+  EXPECT_NE(answer.rfind("confirm(", button), std::string::npos);
+  // An installer who may change the node, a post without token and a GET
+  // carrying the key: nothing erased.
+  system->SetEditLevel(3);
+  Post(viewer_session, "BP_15=", kSystemTabMaintenance);
+  system->SetEditLevel(4);
+  Send(admin, kHttpPost, "", "BP_15=", kSystemTabMaintenance);
+  Send(admin, kHttpGet, "BP_15=", "", kSystemTabMaintenance);
+  EXPECT_TRUE(jrnl->EventExists(id));
+  Post(admin, "BP_15=", kSystemTabMaintenance);
+  EXPECT_FALSE(jrnl->EventExists(id));
+}
+
+TEST_F(SystemPagesTest, TheExportIsTheAnswerOfTheAdministratorsPostOnly) {
+  // Asked by URL: the general tab, no file.
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabExport), 200);
+  EXPECT_NE(answer.find("<form"), std::string::npos);
+  // An installer may change the node but not take the whole tree away.
+  system->SetEditLevel(3);
+  Post(viewer_session, "BP_29=", kSystemTabMaintenance);
+  EXPECT_NE(answer.find("<form"), std::string::npos);
+  system->SetEditLevel(4);
+  Post(admin, "BP_29=", kSystemTabMaintenance);
+  auto container = std::make_unique<TBuffer>();
+  container->AppendStr(answer);
+  std::unique_ptr<TVZ4> vz4 = CreateVZ4From(container.get());
+  ASSERT_NE(vz4, nullptr) << answer.substr(0, 200);
+  vz4->Validate();
+  EXPECT_EQ(vz4->Status(), kVZ4StatusOk);
+}
+
+TEST_F(SystemPagesTest, TheMaintenanceFrameShowsTheWholeUploadForm) {
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabMaintenance), 200);
+  const std::string src = FrameSource(answer);
+  ASSERT_NE(src.find("/System-10"), std::string::npos) << src;
+  // Tall enough for the label, the file field and the button.
+  const size_t frame = answer.find("<IFRAME");
+  EXPECT_NE(answer.find("height:64px", frame), std::string::npos);
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabUpload), 200);
+  EXPECT_NE(answer.find("name=\"UpLoad\""), std::string::npos);
+  // The button submits by script, which passes onsubmit by: it asks itself.
+  const size_t button = answer.find("'BP_33'");
+  ASSERT_NE(button, std::string::npos);
+  const size_t row = answer.rfind("<TR", button);
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(answer.substr(row, button - row).find("confirm("), std::string::npos)
+      << answer.substr(row, button - row + 40);
+  // A viewer gets no frame and no form.
+  Send(viewer_session, kHttpGet, "", "", kSystemTabMaintenance);
+  EXPECT_EQ(answer.find("<IFRAME"), std::string::npos);
 }
 
 }  // namespace

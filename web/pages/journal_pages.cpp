@@ -9,43 +9,65 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/node_set.h"
+#include "tree/groups/zone.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
+#include "web/controls/grid_pref.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/html_tree.h"
 
 namespace {
 
 constexpr uint32_t kTextEventsLog = 61705;
 constexpr uint32_t kTextInRun = 58906;
 constexpr uint32_t kTextExport = 22012;
+constexpr uint32_t kTextEvent = 15751;
+constexpr uint32_t kTextOriginDate = 57829;
+constexpr uint32_t kTextLegend = 6981;
+constexpr uint32_t kTextStatus = 8132;
+constexpr uint32_t kTextAttachedFiles = 57907;
+constexpr uint32_t kTextSelection = 62525;
+constexpr uint32_t kTextWholeLog = 62584;
+constexpr uint32_t kTextSets = 22310;
+constexpr uint32_t kTextGroups = 8458;
+constexpr uint32_t kTextZone = 14954;
+constexpr uint32_t kTextEquipment = 15117;
+constexpr uint32_t kTextKind = 9458;
+constexpr uint32_t kTextAll = 11241;
+constexpr uint32_t kTextNotAcknowledged = 59711;
+constexpr uint32_t kTextAcknowledged = 59796;
+constexpr uint32_t kTextWith = 312601;
+constexpr uint32_t kTextWithout = 312620;
+constexpr uint32_t kTextBroadcast = 8076;
+constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kPicInRun = 72721;
 constexpr uint32_t kPicExport = 22012;
+constexpr uint32_t kPicPreferences = 162420;
 constexpr uint8_t kCmdClearAll = 15;
 constexpr uint8_t kCmdExport = 25;
 constexpr uint8_t kCmdRefresh = 26;
+constexpr int32_t kArgList = 0;
+constexpr int32_t kArgOngoing = 1;
+constexpr int32_t kArgFiles = 2;
+constexpr int32_t kArgFile = 3;
+constexpr int32_t kArgApplyList = 4;
+constexpr int32_t kArgApplyOngoing = 5;
 constexpr int32_t kDefaultRows = 20;
+constexpr uint16_t kRefreshSecs = 30;
+constexpr uint32_t kDateEnd = 1893455999u;
+// The journal's list preferences: property 9.
+constexpr int32_t kJrnlPropPrefJrnl = 9;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
 bool Tokened(THTMLBuffer& page) {
   return page.Method == kHttpPost && page.SessionId != 0 && page.CheckSessionToken();
-}
-
-// Deleting events: the journal's edit level, and never below level 3.
-bool MayDelete(const THTMLBuffer& page, const TNod& jrnl) {
-  return page.UserLevel >= std::max<int>(jrnl.EditLevel(), kUserLevelInstaller);
-}
-
-// The viewer's journal groups.
-TJrnlMemberSet ViewerGroups(THTMLBuffer& page) {
-  TJrnlMemberSet groups{};
-  std::string login;
-  if (page.User == nullptr || !JrnlLinks().UserJournalRights(page.User, login, groups))
-    groups = {};
-  return groups;
 }
 
 // The session-variable names of a filter in the list (false) or ongoing
@@ -54,72 +76,126 @@ std::string FilterVar(bool ongoing, std::string_view name, bool chosen) {
   return std::string(ongoing ? "JrnlEC" : "Jrnl") + std::string(name) + (chosen ? "N" : "");
 }
 
-constexpr std::string_view kFilters[] = {"ItemSet", "Group", "Ack"};
+enum class TFilterKind { kNodePath, kZonePath, kMember, kChoice };
+struct TFilterDef {
+  std::string_view Name;
+  TFilterKind Kind;
+  int32_t Max;  // choices: 0..Max
+};
+constexpr TFilterDef kFilters[] = {
+    {"ItemSet", TFilterKind::kNodePath, 0},   {"Group", TFilterKind::kMember, 0},
+    {"Equipment", TFilterKind::kMember, 0},   {"Zone", TFilterKind::kZonePath, 0},
+    {"Ack", TFilterKind::kChoice, 2},         {"PJ", TFilterKind::kChoice, 2},
+    {"Diffusion", TFilterKind::kChoice, 2},   {"Date", TFilterKind::kChoice, 9},
+};
+
+TNod* FindServed(THTMLBuffer& page, std::string_view path) {
+  if (path.empty() || page.ServedRoot == nullptr) return nullptr;
+  return page.ServedRoot->FindByPath(path);
+}
+
+// The chosen value as it is kept; false when the value is to be forgotten.
+bool CheckedChoice(THTMLBuffer& page, const TFilterDef& f, std::string& value) {
+  switch (f.Kind) {
+    case TFilterKind::kNodePath: {
+      TNod* node = FindServed(page, value);
+      if (node == nullptr) return false;
+      value = node->FullPath();
+      return true;
+    }
+    case TFilterKind::kZonePath: {
+      TNod* node = FindServed(page, value);
+      if (NodCast<TNodAttribZone>(node) == nullptr) return false;
+      value = node->FullPath();
+      return true;
+    }
+    case TFilterKind::kMember: {
+      if (value.empty()) return false;
+      const int32_t m = TextToIntLoose(value);
+      if (m < 0 || m > 999) return false;
+      value = IntToText(m);
+      return true;
+    }
+    case TFilterKind::kChoice: {
+      const int32_t n = TextToIntLoose(value);
+      if (n < 0 || n > f.Max) return false;
+      value = IntToText(n);
+      return true;
+    }
+  }
+  return false;
+}
 
 // Arguments 4 and 5: chosen values from the query, then applied.
 void ApplyFilterChoices(THTMLBuffer& page, bool ongoing) {
   page.DeleteSessVar("VODClass");
   const bool clear = page.HasQueryParam("JrnlClear");
-  if (!clear && !page.HasQueryParam("JrnlApply")) {
-    for (std::string_view f : kFilters) {
+  if (clear) {
+    for (const TFilterDef& f : kFilters) page.DeleteSessVar(FilterVar(ongoing, f.Name, true));
+    page.DeleteSessVar(FilterVar(ongoing, "FreeDateBeg", true));
+    page.DeleteSessVar(FilterVar(ongoing, "FreeDateEnd", true));
+    page.SetSessVar(FilterVar(ongoing, "Date", true), "0");
+  } else if (!page.HasQueryParam("JrnlApply")) {
+    for (const TFilterDef& f : kFilters) {
       std::string value;
-      if (!page.GetQueryParam(FilterVar(ongoing, f, true), value)) continue;
-      if (f == "Group") {
-        const int32_t m = TextToIntLoose(value);
-        if (m < 0 || m > 999) {
-          page.DeleteSessVar(FilterVar(ongoing, f, true));
-          continue;
-        }
-        value = IntToText(m);
-      } else if (f == "ItemSet") {
-        TNod* node = page.ServedRoot ? page.ServedRoot->FindByPath(value) : nullptr;
-        if (node == nullptr) {
-          page.DeleteSessVar(FilterVar(ongoing, f, true));
-          continue;
-        }
-        value = node->FullPath();
-      }
-      page.SetSessVar(FilterVar(ongoing, f, true), value);
+      const std::string chosen = FilterVar(ongoing, f.Name, true);
+      if (!page.GetQueryParam(chosen, value)) continue;
+      if (CheckedChoice(page, f, value))
+        page.SetSessVar(chosen, value);
+      else
+        page.DeleteSessVar(chosen);
     }
   }
-  for (std::string_view f : kFilters) {
-    if (clear) page.DeleteSessVar(FilterVar(ongoing, f, true));
+  for (const TFilterDef& f : kFilters) {
     std::string value;
-    if (page.GetSessVar(FilterVar(ongoing, f, true), {}, 255, value) && !value.empty())
-      page.SetSessVar(FilterVar(ongoing, f, false), value);
+    if (page.GetSessVar(FilterVar(ongoing, f.Name, true), {}, 255, value) && !value.empty())
+      page.SetSessVar(FilterVar(ongoing, f.Name, false), value);
     else
-      page.DeleteSessVar(FilterVar(ongoing, f, false));
+      page.DeleteSessVar(FilterVar(ongoing, f.Name, false));
   }
 }
 
 // The events the viewer may see under the applied filters, newest first.
 std::vector<int32_t> ListedEvents(THTMLBuffer& page, TNodJrnl& jrnl, bool ongoing) {
-  TJrnlMemberSet groups = ViewerGroups(page);
+  TJrnlMemberSet groups = JournalViewerGroups(page);
   const int32_t group = page.GetSessVarInt(FilterVar(ongoing, "Group", false), -1);
   if (group >= 0 && group <= 999) {
-    const bool had = JrnlSetHas(groups, group);
+    // A group filter narrows, never widens, the viewer's groups.
+    const bool had = JrnlSetHas(groups, group) || JrnlSetHasAll(groups, JrnlLinks().GroupCount());
     groups = {};
     if (had) JrnlSetInclude(groups, group, true);
   }
   jrnl.SetGroupFilter(groups);
-  TNod* item = nullptr;
-  std::string path;
-  if (page.GetSessVar(FilterVar(ongoing, "ItemSet", false), {}, 255, path) && !path.empty() &&
-      page.ServedRoot != nullptr)
-    item = page.ServedRoot->FindByPath(path);
+  const int32_t equipment = page.GetSessVarInt(FilterVar(ongoing, "Equipment", false), -1);
+  if (equipment >= 0 && equipment <= 999) jrnl.SetEquipmentFilter(int16_t(equipment));
+  const std::string zone = page.GetSessVarStr(FilterVar(ongoing, "Zone", false), {});
+  if (!zone.empty()) jrnl.SetZoneFilter(zone);
+  jrnl.SetAttachedFilter(
+      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "PJ", false), 0), 0, 2)));
+  jrnl.SetBroadcastFilter(
+      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "Diffusion", false), 0), 0, 2)));
+  TNod* item = FindServed(page, page.GetSessVarStr(FilterVar(ongoing, "ItemSet", false), {}));
+  if (item != nullptr && JrnlLinks().IsNodeSet(item)) {
+    jrnl.SetSetFilter(item->FullPath());
+    item = nullptr;
+  }
   const int ack = page.GetSessVarInt(FilterVar(ongoing, "Ack", false), 0);
   std::vector<int32_t> ids;
-  jrnl.CollectEventIds(ids, 0, 1893455999u, item, 3, true, 0, true, true, true, true,
+  jrnl.CollectEventIds(ids, 0, kDateEnd, item, 3, true, 0, true, true, true, true,
                        ack >= 0 && ack <= 2 ? ack : 0, ongoing);
+  // A scan that found nothing leaves its filters behind.
+  jrnl.ResetFilters();
   return ids;
 }
+
+std::string DateText(uint32_t secs) { return FormatDateRec(SecsToDateRec(int32_t(secs)), 2); }
 
 void WriteExport(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids) {
   TBuffer text;
   for (int32_t id : ids) {
     JrnlEvent ev;
     if (!jrnl.GetEvent(ev, id)) continue;
-    text.AppendStr(FormatDateRec(SecsToDateRec(int32_t(ev.OriginDate)), 2) + "\t" +
+    text.AppendStr(DateText(ev.OriginDate) + "\t" +
                    std::string(1, TNodJrnl::TypeLetter(ev.EventType)) + "\t" +
                    std::string(ev.SourceLegend.View()) + "\t" +
                    std::string(ev.StatusText.View()) + "\r");
@@ -140,32 +216,152 @@ std::string PostingClick(THTMLBuffer& page, std::string_view url) {
          "';f.appendChild(i);document.body.appendChild(f);f.submit();";
 }
 
-void WriteActionCell(THTMLBuffer& page, TNod& jrnl, std::string_view key, int32_t id,
-                     std::string_view caption) {
-  const std::string url = page.NodURL(&jrnl, page.Arg, QueryPairInt(key, id));
-  page.WriteMarkup("<td><a href=\"#\" onclick=\"" +
+void WriteActionCell(THTMLBuffer& page, const TJrnlTableOptions& options, std::string_view key,
+                     int32_t id, std::string_view caption) {
+  const std::string url =
+      page.NodURL(options.ActionNode, options.ActionArg, QueryPairInt(key, id));
+  page.WriteMarkup("<td><a href=\"#\" class=\"" + std::string(key) + "\" onclick=\"" +
                    HtmlEscapeText(PostingClick(page, url) + "return false;") + "\">");
   page.WriteText(caption);
   page.WriteMarkup("</a></td>");
 }
 
+// The event of the query's "EvID" when the viewer may see it.
+bool VisibleEvent(THTMLBuffer& page, TNodJrnl& jrnl, JrnlEvent& ev) {
+  const int32_t id = page.GetQueryParamInt("EvID");
+  if (id <= 0 || !jrnl.GetEvent(ev, id)) return false;
+  const TJrnlMemberSet groups = JournalViewerGroups(page);
+  return JrnlSetHasAll(groups, JrnlLinks().GroupCount()) || JrnlSetOverlaps(ev.Groups, groups);
+}
+
+// Argument 2: the attached files of an event.
+void WriteAttachedFilesPage(THTMLBuffer& page, TNod& node, TNodJrnl& jrnl) {
+  JrnlEvent ev;
+  if (!VisibleEvent(page, jrnl, ev) || jrnl.AttachedFileCount(ev.EventID) < 1) {
+    page.WriteCloseWindowPage();
+    return;
+  }
+  page.Clear();
+  page.SetCompact();
+  page.BeginForm(Lang(kTextEvent) + " #" + IntToText(ev.EventID), node.IconID(), false, true, 0,
+                 kArgFiles, &node);
+  page.WriteMarkup("<table>");
+  page.WriteTextRowId(kTextOriginDate, DateText(ev.OriginDate));
+  page.WriteTextRowId(kTextLegend, ev.SourceLegend.View());
+  page.WriteTextRowId(kTextStatus, ev.StatusText.View());
+  page.WriteSectionRowId(kTextAttachedFiles);
+  for (int32_t n = 1;; ++n) {
+    uint8_t kind = 0;
+    std::string name;
+    const TBuffer* content = nullptr;
+    if (!jrnl.GetAttachedFile(ev.EventID, n, kind, name, content)) {
+      // A file without content is passed over; the count tells when to stop.
+      if (n > jrnl.AttachedFileCount(ev.EventID)) break;
+      continue;
+    }
+    page.WriteMarkup("<tr><td colspan=\"2\">");
+    page.WriteNodLink(&node, kArgFile,
+                      QueryPairInt("EvID", ev.EventID) + "&" + QueryPairInt("EvJFileID", n), name,
+                      "FrJFile", 0, 0);
+    page.WriteMarkup("</td></tr>");
+  }
+  page.WriteMarkup("</table>");
+}
+
+// Argument 3: one attached file, always as a download.
+void ServeAttachedFile(THTMLBuffer& page, TNodJrnl& jrnl) {
+  JrnlEvent ev;
+  uint8_t kind = 0;
+  std::string name;
+  const TBuffer* content = nullptr;
+  if (!VisibleEvent(page, jrnl, ev) ||
+      !jrnl.GetAttachedFile(ev.EventID, page.GetQueryParamInt("EvJFileID"), kind, name,
+                            content) ||
+      content == nullptr) {
+    page.WriteCloseWindowPage();
+    return;
+  }
+  page.Clear();
+  page.BeginRaw();
+  page.SetDownloadName(kind, name, false, {});
+  page.AppendStr(content->View());
+  page.EndRaw();
+}
+
+TNodPropGridPref* JournalPrefs(TNod& jrnl) {
+  return NodCast<TNodPropGridPref>(jrnl.PropertyNode(kJrnlPropPrefJrnl));
+}
+
 }  // namespace
+
+TJrnlMemberSet JournalViewerGroups(THTMLBuffer& page) {
+  TJrnlMemberSet groups{};
+  std::string login;
+  if (page.User == nullptr || !JrnlLinks().UserJournalRights(page.User, login, groups))
+    groups = {};
+  return groups;
+}
+
+bool JournalMayDelete(const THTMLBuffer& page, const TNod& jrnl) {
+  return page.UserLevel >= std::max<int>(jrnl.EditLevel(), kUserLevelInstaller);
+}
 
 int32_t JournalRowsParam(std::string_view text) {
   if (text.empty()) return 0;
   return std::clamp(TextToIntLoose(text), 2, 10000);
 }
 
+void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids,
+                            const TJrnlTableOptions& options) {
+  page.SetupPaging(int32_t(ids.size()), options.Rows);
+  page.WriteMarkup("<table class=\"grid\" width=\"100%\">");
+  for (int32_t id : ids) {
+    if (!page.ItemOnPage()) continue;
+    JrnlEvent ev;
+    if (!jrnl.GetEvent(ev, id)) continue;
+    const bool acknowledged = !JrnlSetIsEmpty(ev.AckGroups);
+    page.WriteMarkup("<tr class=\"JrnlEv\" data-id=\"" + IntToText(id) + "\" data-ack=\"" +
+                     (acknowledged ? "1" : "0") + "\"><td>");
+    page.WriteText(DateText(ev.OriginDate));
+    page.WriteMarkup("</td><td>");
+    page.WriteText(std::string(1, TNodJrnl::TypeLetter(ev.EventType)));
+    page.WriteMarkup("</td><td>");
+    page.WriteText(ev.SourceLegend.View());
+    page.WriteMarkup("</td><td>");
+    page.WriteText(ev.StatusText.View());
+    page.WriteMarkup("</td><td>");
+    if (acknowledged) page.WriteText(ev.AckLog.View());
+    page.WriteMarkup("</td><td>");
+    if (options.SentMark > 0 && id <= options.SentMark) page.WriteText(">");
+    if (jrnl.AttachedFileCount(id) > 0 && options.ActionNode != nullptr)
+      page.WriteNodPopupLink(&jrnl, kArgFiles, QueryPairInt("EvID", id), "PJ", "FrJFile", 0,
+                             kTextAttachedFiles, 500, 300, true, true);
+    page.WriteMarkup("</td>");
+    if (options.Acknowledge) WriteActionCell(page, options, "EvAcq", id, "OK");
+    if (options.Delete) WriteActionCell(page, options, "EvKill", id, "X");
+    page.WriteMarkup("</tr>");
+  }
+  page.WriteMarkup("</table>");
+  page.WritePager();
+}
+
 void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   TNodJrnl* jrnl = NodCast<TNodJrnl>(&node);
   if (jrnl == nullptr) return;
-  bool ongoing = page.Arg == 1 || page.Arg == 5;
-  if (page.Arg == 4 || page.Arg == 5) {
-    ApplyFilterChoices(page, ongoing);
-    page.SetSessVarInt("JrnlService", page.Arg);
+  if (page.Arg == kArgFiles) return WriteAttachedFilesPage(page, node, *jrnl);
+  if (page.Arg == kArgFile) return ServeAttachedFile(page, *jrnl);
+  int32_t mode = page.Arg;
+  if (page.Arg == kArgApplyList || page.Arg == kArgApplyOngoing) {
+    ApplyFilterChoices(page, page.Arg == kArgApplyOngoing);
+    mode = page.GetSessVarInt("JrnlService", kArgList);
+  } else {
+    page.SetSessVarInt("JrnlService", mode);
   }
+  const bool ongoing = mode == kArgOngoing;
+  // Actions and the pager come back to the list itself.
+  page.Arg = ongoing ? kArgOngoing : kArgList;
   const bool tokened = Tokened(page);
-  const bool may_delete = MayDelete(page, node);
+  const bool may_delete = JournalMayDelete(page, node);
 
   // Single-event actions: taken off the query whatever happens to them.
   const int32_t ack_id = page.TakeQueryParamInt("EvAcq");
@@ -200,34 +396,98 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   if (cmd == kCmdRefresh && tokened)
     page.SetSessVarBool("JrnlRefresh", !page.GetSessVarBool("JrnlRefresh", false));
 
-  page.SetupPaging(int32_t(ids.size()), rows);
   const int32_t shown = std::min<int32_t>(int32_t(ids.size()), rows);
   std::string title = Lang(ongoing ? kTextInRun : kTextEventsLog) + " (" + IntToText(shown) +
                       "/" + IntToText(jrnl->EventCount()) + ")";
   page.Clear();
   page.SetCompact();
+  if (TNodPropGridPref* prefs = JournalPrefs(node);
+      prefs != nullptr && page.UserLevel >= kUserLevelInstaller)
+    page.AddTitleWindowButton(kPicPreferences, kTextPreferences, 300, 500, "PrefJrnl", prefs, 0);
   page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
+  page.WriteAutoRefreshToggle("JrnlRefresh", kRefreshSecs, kCmdRefresh);
+  // The rows per page stay in the form's address.
+  if (!rows_text.empty()) page.SetQueryParamInt("ITEM", rows);
   page.BeginForm(title, ongoing ? kPicInRun : node.IconID(), false, true, 0, page.Arg, &node);
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\">");
-  for (int32_t id : ids) {
-    if (!page.ItemOnPage()) continue;
-    JrnlEvent ev;
-    if (!jrnl->GetEvent(ev, id)) continue;
-    page.WriteMarkup("<tr><td>");
-    page.WriteText(FormatDateRec(SecsToDateRec(int32_t(ev.OriginDate)), 2));
-    page.WriteMarkup("</td><td>");
-    page.WriteText(std::string(1, TNodJrnl::TypeLetter(ev.EventType)));
-    page.WriteMarkup("</td><td>");
-    page.WriteText(ev.SourceLegend.View());
-    page.WriteMarkup("</td><td>");
-    page.WriteText(ev.StatusText.View());
-    page.WriteMarkup("</td>");
-    if (page.User != nullptr) WriteActionCell(page, node, "EvAcq", id, "OK");
-    if (may_delete) WriteActionCell(page, node, "EvKill", id, "X");
-    page.WriteMarkup("</tr>");
-  }
-  page.WriteMarkup("</table>");
-  page.WritePager();
+  TJrnlTableOptions options;
+  options.ActionNode = &node;
+  options.ActionArg = page.Arg;
+  options.Acknowledge = page.User != nullptr;
+  options.Delete = may_delete;
+  options.Rows = rows;
+  WriteJournalEventTable(page, *jrnl, ids, options);
 }
 
-void RegisterJournalPages() { RegisterNodePage(TNodJrnl::StaticClass(), WriteJournalPage); }
+// ---- the filter tree -----------------------------------------------------------
+
+std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
+  TNodJrnl* jrnl = NodCast<TNodJrnl>(&node);
+  if (jrnl == nullptr) return {};
+  const bool ongoing = page.Arg == kArgOngoing;
+  const int32_t mode = ongoing ? kArgApplyOngoing : kArgApplyList;
+  auto link = [&](std::string_view filter, std::string_view value) {
+    return page.NodURL(&node, mode, QueryPair(FilterVar(ongoing, filter, true), value));
+  };
+  auto chosen = [&](std::string_view filter) {
+    return page.GetSessVarStr(FilterVar(ongoing, filter, false), {});
+  };
+  page.BeginSlidePanel(0, 0, 0);
+  page.BeginSlide(kTextSelection, node.IconID(), true, 0, true);
+  auto* tree = new THTMLTree(&node, nullptr, "Jrnl1", "WMain", false, false);
+  TTreeItem* root = tree->AddItem(nullptr, Lang(kTextWholeLog), link("ItemSet", {}),
+                                  node.IconID(), chosen("ItemSet").empty(), true, "ALL", 0);
+  // The station's node sets.
+  if (TNodFolderSet* sets = TNodFolderSet::Instance()) {
+    TTreeItem* branch = tree->AddItem(root, Lang(kTextSets), {}, THTMLTree::IconOf(sets), false,
+                                      false, "SETS", 0);
+    for (TNod* n = sets->NextInTreeOfClass(sets, TNodSet::StaticClass()); n != nullptr;
+         n = n->NextInTreeOfClass(sets, TNodSet::StaticClass()))
+      tree->AddItem(branch, n->GetCaption(), link("ItemSet", n->FullPath()), THTMLTree::IconOf(n),
+                    chosen("ItemSet") == n->FullPath(), false, n->FullPath(), 0);
+  }
+  // Groups and equipment: the members defined.
+  auto members = [&](TNodAttribFolder* folder, uint32_t title, std::string_view filter) {
+    if (folder == nullptr || folder->MemberCount() < 1) return;
+    TTreeItem* branch = tree->AddItem(root, Lang(title), {}, THTMLTree::IconOf(folder), false,
+                                      false, std::string(filter), 0);
+    const std::string current = chosen(filter);
+    for (int32_t m = 0; m < folder->MemberCount(); ++m) {
+      TNod* member = AttribMemberNode(folder, m);
+      tree->AddItem(branch, AttribMemberCaption(folder, m), link(filter, IntToText(m)),
+                    member ? THTMLTree::IconOf(member) : 0, current == IntToText(m), false,
+                    std::string(filter) + IntToText(m), 0);
+    }
+  };
+  members(TNodAttribFolderGroup::Instance(), kTextGroups, "Group");
+  if (TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
+      zones != nullptr && zones->FirstChild() != nullptr) {
+    TTreeItem* branch = tree->AddItem(root, Lang(kTextZone), {}, THTMLTree::IconOf(zones), false,
+                                      false, "ZONES", 0);
+    for (TNod* z = zones->NextInTreeOfClass(zones, TNodAttribZone::StaticClass()); z != nullptr;
+         z = z->NextInTreeOfClass(zones, TNodAttribZone::StaticClass()))
+      tree->AddItem(branch, z->GetCaption(), link("Zone", z->FullPath()), THTMLTree::IconOf(z),
+                    chosen("Zone") == z->FullPath(), false, z->FullPath(), 0);
+  }
+  members(TNodAttribFolderEquipment::Instance(), kTextEquipment, "Equipment");
+  // The three-way choices: acknowledgement, attached files, broadcast.
+  auto choices = [&](uint32_t title, std::string_view filter, const uint32_t (&texts)[3]) {
+    TTreeItem* branch = tree->AddItem(root, Lang(title), {}, 0, false, false,
+                                      std::string(filter), 0);
+    const std::string current = chosen(filter).empty() ? "0" : chosen(filter);
+    for (int n = 0; n < 3; ++n)
+      tree->AddItem(branch, texts[n] != 0 ? Lang(texts[n]) : "---", link(filter, IntToText(n)), 0,
+                    current == IntToText(n), false, std::string(filter) + IntToText(n), 0);
+  };
+  choices(kTextKind, "Ack", {kTextAll, kTextNotAcknowledged, kTextAcknowledged});
+  choices(kTextAttachedFiles, "PJ", {0, kTextWith, kTextWithout});
+  choices(kTextBroadcast, "Diffusion", {0, kTextWith, kTextWithout});
+  tree->Render();
+  page.EndSlide();
+  page.EndSlidePanel();
+  return {};
+}
+
+void RegisterJournalPages() {
+  RegisterNodePage(TNodJrnl::StaticClass(), WriteJournalPage);
+  RegisterNodeTreePage(TNodJrnl::StaticClass(), WriteJournalTreePage);
+}

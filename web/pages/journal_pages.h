@@ -1,29 +1,61 @@
-// The journal's page: the event list (argument 0) and the list of ongoing
-// events (1), the filter choices kept per session (arguments 4 and 5), the
-// text export and the acknowledging and deleting of events.
+// The journal's pages: the event list (argument 0) and the list of ongoing
+// events (1), the attached files of an event (2) and one attached file (3),
+// the filter choices kept per session (arguments 4 and 5, offered by the
+// filter tree), the text export, the automatic refresh and the
+// acknowledging and deleting of events.
 //
-// Reading is for every viewer of the journal; the events listed are those
-// of the viewer's journal groups. Every change is made only by a POST that
-// carries the session's request token:
+// Reading is for every viewer of the journal; the events listed, and the
+// events whose attached files are shown, are those of the viewer's journal
+// groups. Every change is made only by a POST that carries the session's
+// request token:
 // - "EvAcq" / "EvAcqAll": acknowledging, in the viewer's name;
 // - "EvKill" / "EvKillAll" (the events listed): a viewer reaching the
 //   journal's edit level and at least level 3;
-// - button 15 (every event of the journal): a viewer of level 4.
+// - button 15 (every event of the journal): a viewer of level 4;
+// - button 26 (the refresh switch): the session's own setting.
 // Requests that ask for a change without meeting these show the list
 // unchanged.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "tree/journal/jrnl_event.h"
 
 class TNod;
+class TNodJrnl;
 class THTMLBuffer;
 
 // The journal page of a TNodJrnl.
 void WriteJournalPage(TNod& node, THTMLBuffer& page);
+// The filter tree of a TNodJrnl (argument 1: the ongoing list's set of
+// filters); the result is empty (the main frame keeps its default).
+std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page);
 
 // "ITEM" (rows per page) clamped to 2..10000; 0 when absent.
 int32_t JournalRowsParam(std::string_view text);
 
-// Enters the journal page in the page registry.
+// The viewer's journal groups (empty without a user).
+TJrnlMemberSet JournalViewerGroups(THTMLBuffer& page);
+// The viewer may delete events of the journal: its edit level, and never
+// below level 3.
+bool JournalMayDelete(const THTMLBuffer& page, const TNod& jrnl);
+
+// Options of a table of events (the journal page, the user page's tab).
+struct TJrnlTableOptions {
+  TNod* ActionNode = nullptr;  // the page the row actions post to
+  int32_t ActionArg = 0;
+  bool Acknowledge = false;  // offer "EvAcq"
+  bool Delete = false;       // offer "EvKill"
+  int32_t SentMark = 0;      // ids up to this one are marked as sent (0: none)
+  int32_t Rows = 20;         // rows per page
+};
+// Writes the events (ids newest first) as a paged table with the attached
+// files' link of each event that has some.
+void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids,
+                            const TJrnlTableOptions& options);
+
+// Enters the journal's page and filter tree in the page registries.
 void RegisterJournalPages();

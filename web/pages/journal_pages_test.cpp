@@ -13,6 +13,7 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -92,6 +93,7 @@ class JournalPagesTest : public session_test::SessionFixture {
     context.SessionId = id;
     const int16_t status = HttpDispatch(*page, context).Status;
     answer = std::string(page->View());
+    download = page->DownloadName;
     return status;
   }
   int16_t Get(uint32_t id, std::string_view query = {}, std::string_view path = "/JRNL") {
@@ -110,7 +112,25 @@ class JournalPagesTest : public session_test::SessionFixture {
   TNodUser* cleo = nullptr;
   int32_t a = 0, b = 0, hidden = 0;
   uint32_t admin = 0, bob_s = 0, cleo_s = 0;
-  std::string answer;
+  // The filter tree as the session's choice frame gets it.
+  std::string TreePage(uint32_t id, int32_t arg) {
+    auto page = Request("/JRNL");
+    EXPECT_TRUE(page->AttachSession(id));
+    page->Arg = arg;
+    SetCurrentPageBuffer(page.get());
+    const std::string address = WriteNodeTreePage(*jrnl, *page);
+    SetCurrentPageBuffer(nullptr);
+    EXPECT_EQ(address, "");
+    std::string text(page->View());
+    for (TBuffer* slot = ScriptSlot(1); slot != nullptr; slot = nullptr) text += slot->View();
+    page->FreeControls();
+    return text;
+  }
+  static bool Has(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+  }
+
+  std::string answer, download;
 };
 
 TEST_F(JournalPagesTest, ListShowsTheViewersGroupsOnly) {
@@ -172,6 +192,99 @@ TEST_F(JournalPagesTest, AcknowledgeByTokenedPostAndFilterOnIt) {
   // "JrnlClear" forgets the choice.
   ASSERT_EQ(Get(bob_s, "JrnlClear=1", "/JRNL-4"), 200);
   EXPECT_TRUE(Shows("seen-one"));
+}
+
+TEST_F(JournalPagesTest, AttachedFilesOnlyOfEventsTheViewerMaySee) {
+  TBuffer report;
+  report.AppendStr("balance: 42");
+  ASSERT_TRUE(jrnl->AttachFile(a, "report.txt", report));
+  ASSERT_TRUE(jrnl->AttachFile(hidden, "secret.txt", report));
+  const std::string ev_a = "EvID=" + std::to_string(a);
+
+  ASSERT_EQ(Get(bob_s, ev_a, "/JRNL-2"), 200);
+  EXPECT_TRUE(Shows("report.txt")) << answer;
+  EXPECT_TRUE(Shows("EvJFileID=1"));
+  EXPECT_TRUE(Shows("FrJFile"));
+  // The list links the event to its files.
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_TRUE(Shows("JRNL-2?EvID=" + std::to_string(a))) << answer;
+
+  ASSERT_EQ(Get(bob_s, ev_a + "&EvJFileID=1", "/JRNL-3"), 200);
+  EXPECT_EQ(answer, "balance: 42");
+  EXPECT_EQ(download, "report.txt");
+
+  // Another group's event, a file that is not there, an event without
+  // files: the close-window page.
+  const struct {
+    const char* path;
+    std::string query;
+  } refused[] = {
+      {"/JRNL-2", "EvID=" + std::to_string(hidden)},
+      {"/JRNL-3", "EvID=" + std::to_string(hidden) + "&EvJFileID=1"},
+      {"/JRNL-3", ev_a + "&EvJFileID=2"},
+      {"/JRNL-2", "EvID=" + std::to_string(b)},
+      {"/JRNL-2", "EvID=999999"},
+  };
+  for (const auto& r : refused) {
+    ASSERT_EQ(Get(bob_s, r.query, r.path), 200);
+    EXPECT_TRUE(Shows("window.close()")) << r.path << "?" << r.query;
+    EXPECT_FALSE(Shows("balance")) << r.query;
+  }
+}
+
+TEST_F(JournalPagesTest, FilterTreeOffersTheChoicesOfTheListOrTheOngoingList) {
+  const std::string list = TreePage(bob_s, 0);
+  EXPECT_TRUE(Has(list, "Jrnl1")) << list;
+  EXPECT_TRUE(Has(list, "JRNL-4")) << list;
+  for (const char* key : {"JrnlItemSetN", "JrnlAckN=1", "JrnlPJN=2", "JrnlDiffusionN=1"})
+    EXPECT_TRUE(Has(list, key)) << key;
+  EXPECT_FALSE(Has(list, "JrnlEC"));
+  const std::string ongoing = TreePage(bob_s, 1);
+  EXPECT_TRUE(Has(ongoing, "JRNL-5"));
+  EXPECT_TRUE(Has(ongoing, "JrnlECAckN=2"));
+}
+
+TEST_F(JournalPagesTest, ChosenFiltersAreCheckedAndNeverWidenTheViewersGroups) {
+  TBuffer report;
+  report.AppendStr("r");
+  ASSERT_TRUE(jrnl->AttachFile(a, "r.txt", report));
+  const struct {
+    const char* query;
+    bool one, two, other;
+  } cases[] = {
+      {"JrnlPJN=1", true, false, false},
+      {"JrnlPJN=2", false, true, false},
+      {"JrnlPJN=7", true, true, false},        // out of range: forgotten
+      {"JrnlGroupN=2", false, false, false},   // not Bob's group: nothing
+      {"JrnlGroupN=1000", true, true, false},  // no group: forgotten
+      {"JrnlItemSetN=:Nowhere", true, true, false},
+      {"JrnlItemSetN=:Pump", true, true, false},
+      {"JrnlItemSetN=:JRNL", false, false, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Get(bob_s, "JrnlClear=1", "/JRNL-4"), 200);
+    ASSERT_EQ(Get(bob_s, c.query, "/JRNL-4"), 200);
+    EXPECT_EQ(Shows("seen-one"), c.one) << c.query;
+    EXPECT_EQ(Shows("seen-two"), c.two) << c.query;
+    EXPECT_EQ(Shows("other-group"), c.other) << c.query;
+    // The choice stays with the list of the session.
+    ASSERT_EQ(Get(bob_s), 200);
+    EXPECT_EQ(Shows("seen-one"), c.one) << c.query;
+  }
+}
+
+TEST_F(JournalPagesTest, RefreshSwitchNeedsTheTokenAndStaysWithTheSession) {
+  const std::string meta = "HTTP-EQUIV=\"Refresh\" CONTENT=\"30;";
+  ASSERT_EQ(Post(bob_s, {}, "BP_26=1", false), 200);
+  EXPECT_FALSE(Shows(meta));
+  ASSERT_EQ(Post(bob_s, {}, "BP_26=1"), 200);
+  EXPECT_TRUE(Shows(meta)) << answer;
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_TRUE(Shows(meta));
+  ASSERT_EQ(Get(admin), 200);
+  EXPECT_FALSE(Shows(meta));
+  ASSERT_EQ(Post(bob_s, {}, "BP_26=1"), 200);
+  EXPECT_FALSE(Shows(meta));
 }
 
 TEST(JournalRows, ItemParameterIsClamped) {

@@ -11,10 +11,16 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/users/user.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/users/user_folder.h"
+#include "web/pages/group_rights_matrix.h"
+#include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/html_tree.h"
 
 namespace {
 
@@ -42,12 +48,20 @@ constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kTextSessionTimeout = 68932;
 constexpr uint32_t kTextDiffCount = 68674;
 constexpr uint32_t kTextClear = 6411;
+constexpr uint32_t kTextMailTab = 16109;
+constexpr uint32_t kTextLog = 15850;
+constexpr uint32_t kTextTerminal = 2259;
+constexpr uint32_t kTextSession = 65557;
 // Pictures.
 constexpr uint32_t kPicUsers = 2222830;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicWarning = 22008;
 constexpr uint32_t kPicPanel = 2223047;
 constexpr uint32_t kPicAccount = 148157;
+constexpr uint32_t kPicConsultation = 352987;
+constexpr uint32_t kPicCommand = 148328;
+constexpr uint32_t kPicVisualization = 71709;
+constexpr uint32_t kPicBroadcast = 19455;
 // Title-bar pictures of the new and delete buttons.
 constexpr uint32_t kPicNew = 2222830;
 constexpr uint32_t kPicDelete = 13896;
@@ -61,6 +75,12 @@ constexpr uint8_t kCmdBack = 19;
 // Page arguments of the user page.
 constexpr int32_t kArgPreferences = 0;
 constexpr int32_t kArgBroadcast = 1;
+constexpr int32_t kArgPlanning = 2;
+constexpr int32_t kArgActions = 3;
+constexpr int32_t kArgJournal = 4;
+constexpr int32_t kArgTerminal = 8;
+// Rows of the actions and journal tabs.
+constexpr int32_t kTabRows = 10;
 constexpr int32_t kArgGroupsOperation = 5;
 constexpr int32_t kArgGroupsLog = 6;
 constexpr int32_t kArgDuplicate = 9;
@@ -122,11 +142,6 @@ std::string PropPath(TNod* owner, int32_t index) {
   return prop ? prop->FullPath() : std::string();
 }
 
-std::string PropText(TNod* owner, int32_t index) {
-  TNod* prop = owner->PropertyNode(index);
-  return prop ? prop->AsText() : std::string();
-}
-
 }  // namespace
 
 std::string UserDisplayName(TNod* node, bool bracketed) {
@@ -178,6 +193,12 @@ std::string THTMLGridUser::GetCellText(void* row, int32_t field_id) {
     case kFieldPlanning: return PlannedText(user);
     default: return {};
   }
+}
+
+int THTMLGridUser::CompareRows(void* a, void* b, int32_t field_id) {
+  if (field_id == kFieldLevel)
+    return CompareInt(static_cast<TNodUser*>(a)->Kind(), static_cast<TNodUser*>(b)->Kind());
+  return CompareRowText(a, b, field_id);
 }
 
 void THTMLGridUser::WriteRow(void* row, int32_t pos, int flag) {
@@ -392,16 +413,65 @@ void WriteTextInputRow(THTMLBuffer& page, uint32_t label, std::string_view name,
   page.WriteMarkup("</td></tr>");
 }
 
-void WriteGroupRows(THTMLBuffer& page, TNodUser* user, uint32_t first_label, int32_t first,
-                    uint32_t second_label, int32_t second) {
-  const bool rights = MayChangeRights(page, user);
-  page.WriteMarkup("<table>");
-  WriteTextInputRow(page, first_label, PropPath(user, first), PropText(user, first), 60, rights,
-                    false, "off");
-  WriteTextInputRow(page, second_label, PropPath(user, second), PropText(user, second), 60,
-                    rights, false, "off");
-  page.WriteMarkup("</table>");
+// The journal tab: the events of the user's GroupDiff, with the sent mark.
+void WriteUserJournalTab(THTMLBuffer& page, TNodUser* user, bool kill_all) {
+  TNodJrnl* jrnl = TNodJrnl::Instance();
+  if (jrnl == nullptr) return;
+  TAttribSet diff;
+  user->GetDiffGroups(diff);
+  TJrnlMemberSet groups{};
+  AttribSetToBytes(diff, groups.data());
+  // Deleting: the journal's rights, and kill-all only by a tokened POST.
+  const bool may_delete = JournalMayDelete(page, *jrnl);
+  auto collect = [&]() {
+    std::vector<int32_t> ids;
+    jrnl->SetGroupFilter(groups);
+    jrnl->CollectEventIds(ids, 0, 1893455999u, nullptr, 3, true, 0, true, true, true, true, 0,
+                          false);
+    jrnl->ResetFilters();
+    return ids;
+  };
+  std::vector<int32_t> ids = collect();
+  if (kill_all && may_delete) {
+    for (int32_t id : ids) jrnl->KillEvent(id);
+    ids = collect();
+  }
+  TJrnlTableOptions options;
+  options.ActionNode = user;
+  options.ActionArg = kArgJournal;
+  options.Delete = may_delete;
+  options.SentMark = user->LastEventIdTx();
+  options.Rows = kTabRows;
+  WriteJournalEventTable(page, *jrnl, ids, options);
 }
+
+// The planning tab: the choices the weekly planning offers (no argument,
+// then the texts of the arguments), then the planning's own editor.
+void WriteUserPlanningTab(THTMLBuffer& page, TNodUser* user, bool editable) {
+  TNod* planning = user->PropertyNode(kUserPropDiffPlanning);
+  page.WriteMarkup("<table><tr><td>0</td><td>...</td></tr>");
+  for (int32_t n = 1; n <= user->DiffCount() && n <= kUserDiffMax; ++n) {
+    TNodPropUserDiffArg* diff = user->DiffArg(n);
+    if (diff == nullptr) continue;
+    page.WriteMarkup("<tr><td>" + IntToText(n) + "</td><td>");
+    page.WriteText(diff->AsText());
+    page.WriteMarkup("</td></tr>");
+  }
+  page.WriteMarkup("</table>");
+  if (planning != nullptr && !planning->HtmlEditValue(page, editable))
+    page.WriteNodLink(planning, 0, {}, planning->GetCaption(), {}, planning->IconID(), 0);
+}
+
+TUserTabWriter& ActionsTabWriter() {
+  static TUserTabWriter writer = nullptr;
+  return writer;
+}
+TUserTabWriter& TerminalTabWriter() {
+  static TUserTabWriter writer = nullptr;
+  return writer;
+}
+
+TNod* TerminalOf(TNodUser* user) { return user->PropertyNode(kUserPropTerminal); }
 
 }  // namespace
 
@@ -413,6 +483,10 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   const bool built_in_page = account == kAccountAnonymous || account == kAccountSystem;
   int32_t arg = page.Arg;
   if (built_in_page && arg < 4) arg = kArgGroupsOperation;
+  if ((arg == kArgPlanning && user->DiffType() != 1) ||
+      (arg == kArgTerminal && TerminalOf(user) == nullptr) || arg == 7 || arg > kArgDuplicate ||
+      arg < 0)
+    arg = built_in_page ? kArgGroupsOperation : kArgPreferences;
 
   // Duplicate: a tokened POST by an administrator, of an ordinary account.
   if (page.Arg == kArgDuplicate) {
@@ -442,6 +516,24 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
     return;
   }
   if (tokened && MayEdit(page, user)) ApplyPostedValues(page, user, state);
+  // Journal tab: deletions only by a tokened POST (and the journal's
+  // rights, checked where they are made).
+  const bool posted_token = page.Method == kHttpPost && page.CheckSessionToken();
+  const int32_t kill_id = page.TakeQueryParamInt("EvKill");
+  const bool kill_all = page.HasQueryParam("EvKillAll") && posted_token && arg == kArgJournal;
+  page.DeleteQueryParam("EvKillAll");
+  if (arg == kArgJournal && posted_token && kill_id > 0)
+    if (TNodJrnl* jrnl = TNodJrnl::Instance(); jrnl != nullptr && JournalMayDelete(page, *jrnl))
+      jrnl->KillEvent(kill_id);
+  if (tokened && MayChangeRights(page, user)) {
+    TNod* groups = TNodAttribFolderGroup::Instance();
+    if (arg == kArgGroupsOperation)
+      HtmlGroupRightsPost(page, groups, user->PropertyNode(kUserPropGroupView),
+                          user->PropertyNode(kUserPropGroupCmd));
+    else if (arg == kArgGroupsLog)
+      HtmlGroupRightsPost(page, groups, user->PropertyNode(kUserPropGroupJrnl),
+                          user->PropertyNode(kUserPropGroupDiff));
+  }
 
   const bool editable = MayEdit(page, user);
   std::string title(GetLangText(user->LabelID()));
@@ -499,16 +591,37 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   if (!built_in_page) {
     page.WriteTabId(kTextPreferences, user, kArgPreferences, 0, {});
     page.WriteTabId(kTextBroadcast, user, kArgBroadcast, 0, {});
+    if (user->DiffType() == 1) page.WriteTabId(kTextPlanning, user, kArgPlanning, 0, {});
+    page.WriteTabId(kTextMailTab, user, kArgActions, 0, {});
   }
   page.WriteTabId(kTextOperationGroups, user, kArgGroupsOperation, 0, {});
   page.WriteTabId(kTextLogGroups, user, kArgGroupsLog, 0, {});
+  page.WriteTabId(kTextLog, user, kArgJournal, 0, {});
+  if (TerminalOf(user) != nullptr) page.WriteTabId(kTextTerminal, user, kArgTerminal, 0, {});
   page.EndTabBar();
+  TNod* groups = TNodAttribFolderGroup::Instance();
+  const bool rights = MayChangeRights(page, user);
   if (arg == kArgGroupsOperation) {
-    WriteGroupRows(page, user, kTextConsultation, kUserPropGroupView, kTextCommand,
-                   kUserPropGroupCmd);
+    HtmlGroupRightsMatrix(page, groups, user->PropertyNode(kUserPropGroupView),
+                          user->PropertyNode(kUserPropGroupCmd),
+                          {kPicConsultation, kPicCommand, kTextConsultation, kTextCommand},
+                          rights);
   } else if (arg == kArgGroupsLog) {
-    WriteGroupRows(page, user, kTextVisualization, kUserPropGroupJrnl, kTextBroadcast,
-                   kUserPropGroupDiff);
+    HtmlGroupRightsMatrix(page, groups, user->PropertyNode(kUserPropGroupJrnl),
+                          user->PropertyNode(kUserPropGroupDiff),
+                          {kPicVisualization, kPicBroadcast, kTextVisualization, kTextBroadcast},
+                          rights);
+  } else if (arg == kArgJournal) {
+    WriteUserJournalTab(page, user, kill_all);
+  } else if (arg == kArgPlanning) {
+    WriteUserPlanningTab(page, user, editable);
+  } else if (arg == kArgActions) {
+    if (ActionsTabWriter() != nullptr) ActionsTabWriter()(page, *user, editable);
+  } else if (arg == kArgTerminal) {
+    if (TerminalTabWriter() != nullptr)
+      TerminalTabWriter()(page, *user, editable);
+    else if (TNod* terminal = TerminalOf(user))
+      page.WriteNodLink(terminal, 0, {}, terminal->GetCaption(), {}, terminal->IconID(), 0);
   } else if (arg == kArgBroadcast) {
     page.WriteMarkup("<table>");
     WriteTextInputRow(page, kTextDiffCount, PropPath(user, kUserPropDiffCount),
@@ -541,7 +654,52 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   }
 }
 
+void SetUserActionsTabWriter(TUserTabWriter writer) { ActionsTabWriter() = writer; }
+void SetUserTerminalTabWriter(TUserTabWriter writer) { TerminalTabWriter() = writer; }
+
+// ---- the users' navigation tree ------------------------------------------------
+
+std::string WriteUserTreePage(TNod& node, THTMLBuffer& page) {
+  TNodFolderUser* folder = NodCast<TNodFolderUser>(&node);
+  if (folder == nullptr) return {};
+  // "ITEM" is read from the folder when the request names no page node.
+  TNod* const page_node = page.PageNode;
+  if (page.PageNode == nullptr) page.PageNode = folder;
+  TNodUser* selected = AsUser(page.ItemNod(TNodUser::StaticClass()));
+  page.PageNode = page_node;
+  if (selected != nullptr && selected->Parent() != folder) selected = nullptr;
+  page.BeginSlidePanel(0, 0, 0);
+  page.BeginSlide(kTextUsers, kPicUsers, true, 0, true);
+  if (page.UserLevel >= kUserLevelAdministrator) {
+    TNod* sessions = page.ServedRoot ? page.ServedRoot->FindByPath(":System.Session") : nullptr;
+    if (sessions != nullptr) {
+      auto* tree = new THTMLTree(&node, nullptr, "Sess1", "WMain", false, false);
+      tree->AddItem(nullptr, Lang(kTextSession), NodPathURL(sessions, 2),
+                    THTMLTree::IconOf(sessions), false, false, sessions->FullPath(), 0);
+      tree->Render();
+    }
+  }
+  auto* tree = new THTMLTree(&node, nullptr, "Usr1", "WMain", false, false);
+  TTreeItem* top = tree->AddItem(nullptr, Lang(kTextUsers), NodPathURL(folder, 0), kPicUsers,
+                                 selected == nullptr, true, folder->FullPath(), 0);
+  TNod* cursor = nullptr;
+  while (folder->NextChildOfClass(cursor, TNodUser::StaticClass())) {
+    TNodUser* user = AsUser(cursor);
+    if (user == nullptr) continue;
+    const bool built_in =
+        user->AccountKind() == kAccountAnonymous || user->AccountKind() == kAccountSystem;
+    tree->AddItem(top, UserDisplayName(user, true),
+                  NodPathURL(user, built_in ? kArgGroupsOperation : kArgBroadcast),
+                  user->IconID(), user == selected, false, user->FullPath(), 0);
+  }
+  tree->Render();
+  page.EndSlide();
+  page.EndSlidePanel();
+  return selected != nullptr ? "#" : std::string();
+}
+
 void RegisterUserPages() {
   RegisterNodePage(TNodFolderUser::StaticClass(), WriteUserFolderPage);
   RegisterNodePage(TNodUser::StaticClass(), WriteUserPage);
+  RegisterNodeTreePage(TNodFolderUser::StaticClass(), WriteUserTreePage);
 }

@@ -22,6 +22,7 @@
 
 class TNod;
 class TNodFolderUser;
+class TNodUser;
 class THTMLBuffer;
 
 // Rows per page of the user grid.
@@ -36,6 +37,8 @@ class THTMLGridUser : public THTMLGrid {
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;
   std::string GetCellText(void* row, int32_t field_id) override;
+  // Names and plannings by their text, levels by their number.
+  int CompareRows(void* a, void* b, int32_t field_id) override;
   void ExportText(TBuffer& buffer) override;
 
  private:
@@ -45,8 +48,22 @@ class THTMLGridUser : public THTMLGrid {
 
 // The list page of the users folder.
 void WriteUserFolderPage(TNod& node, THTMLBuffer& page);
-// The page of one user.
+// The page of one user. Tabs (the page argument): 0 preferences,
+// 1 broadcast, 2 weekly planning (DiffType 1), 3 queued alarm actions,
+// 5 and 6 the group-rights matrices, 4 the journal of the user's GroupDiff
+// (EvKill / EvKillAll by a tokened POST, with the journal's rights), 8 the
+// operator terminal (users that have one); 9 duplicates the user "ID".
 void WriteUserPage(TNod& node, THTMLBuffer& page);
+// The users' navigation tree (the users folder's tree page); "#" when the
+// query's "ITEM" names a user of the folder, else empty.
+std::string WriteUserTreePage(TNod& node, THTMLBuffer& page);
+
+// Writers of the tabs that other layers own: the queued alarm actions of
+// the user (tab 3, 10 rows) and the operator-terminal page (tab 8). Without
+// a writer, tab 3 stays empty and tab 8 links to the terminal node.
+using TUserTabWriter = void (*)(THTMLBuffer& page, TNodUser& user, bool editable);
+void SetUserActionsTabWriter(TUserTabWriter writer);
+void SetUserTerminalTabWriter(TUserTabWriter writer);
 
 // The name shown for a user: its Identity, or for the anonymous account
 // the text of level 0 (between "<" and ">" when bracketed).

@@ -12,7 +12,14 @@
 
 #include "kernel/lib/dictionary.h"
 #include "tree/core/class_registry.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/groups_registry.h"
+#include "tree/journal/jrnl_links.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/users/rights_set.h"
+#include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -61,6 +68,9 @@ class UserPagesTest : public session_test::SessionFixture {
   }
   int32_t UserCount() const { return users->CountChildrenOfClass(TNodUser::StaticClass()); }
   bool Served(std::string_view marker) const { return answer.find(marker) != std::string::npos; }
+  static bool Has(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+  }
 
   TNod* secret = nullptr;
   TNod* open = nullptr;
@@ -209,6 +219,161 @@ TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
             200);
   EXPECT_EQ(diff->ResultState(), 1);
   EXPECT_EQ(diff->AsText(), "0612");
+}
+
+// Journal rights from the users' GroupJrnl; no file store.
+class TUserPageJrnlLinks : public TJrnlLinks {
+ public:
+  bool FileRead(std::string_view, TBuffer&) override { return false; }
+  bool FileWrite(std::string_view, const TBuffer&) override { return true; }
+  bool FileDelete(std::string_view) override { return true; }
+  bool StorageBusy() override { return false; }
+  int32_t GroupCount() override { return 20; }
+};
+
+// The user page's tabs over a tree with the attribute groups and a journal.
+class UserTabsTest : public UserPagesTest {
+ protected:
+  void SetUp() override {
+    UserPagesTest::SetUp();
+    RegisterTreeGroupsClasses();
+    SetJrnlLinks(&links);
+    RegisterJournalPages();
+    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
+    source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
+    root->AssignMissingIDs();
+    RunFor(10);
+    bob = NewUser("Bob", kUserLevelUser, "pw1");
+    bob->SetViewLevel(0);
+    bob_s = folder->CreateSession(bob)->Id();
+  }
+  void TearDown() override {
+    UserPagesTest::TearDown();
+    SetJrnlLinks(nullptr);
+  }
+  std::string SetText(TNod* user, int32_t prop) {
+    TAttribSet set;
+    NodCast<TNodPropAttribSet>(user->PropertyNode(prop))->GetSet(set);
+    return AttribSetText(set, 1000, false);
+  }
+  int32_t AddEvent(std::string_view status, int32_t group) {
+    JrnlEvent ev;
+    ev.StatusText = status;
+    ev.EventType = kJrnlAppear;
+    ev.Equipment = -1;
+    JrnlSetInclude(ev.Groups, group, true);
+    jrnl->AddEvent(source, ev);
+    RunFor(10);  // events wait for the journal's first run
+    return jrnl->LastId();
+  }
+  std::string TreePage(uint32_t id, std::string_view query, std::string& address) {
+    auto page = Request("/User", query);
+    EXPECT_TRUE(page->AttachSession(id));
+    SetCurrentPageBuffer(page.get());
+    address = WriteNodeTreePage(*users, *page);
+    SetCurrentPageBuffer(nullptr);
+    std::string text(page->View());
+    if (TBuffer* slot = ScriptSlot(1)) text += slot->View();
+    page->FreeControls();
+    return text;
+  }
+
+  TUserPageJrnlLinks links;
+  TNodJrnl* jrnl = nullptr;
+  TNod* source = nullptr;
+  TNodUser* bob = nullptr;
+  uint32_t bob_s = 0;
+};
+
+TEST_F(UserTabsTest, GroupMatrixKeepsCommandGroupsAPartOfViewGroups) {
+  const std::string page5 = bob->WebPath() + "-5";
+  ASSERT_EQ(Get(admin, page5), 200);
+  EXPECT_TRUE(Served("name=\"" + FieldKey(3, 0) + "\"")) << answer;
+  const std::string view_before = SetText(bob, kUserPropGroupView);
+  // Group 3: A's box off, B's box on; confirmed with button 12.
+  const std::string pair = FieldKey(3, 0) + "=0&" + FieldKey(3, 0) + "=1";
+  // Unconfirmed, untokened, or from Bob himself: nothing.
+  ASSERT_EQ(Post(admin, page5, pair), 200);
+  ASSERT_EQ(Post(admin, page5, pair + "&BP_12=1", false), 200);
+  ASSERT_EQ(Post(bob_s, page5, pair + "&BP_12=1"), 200);
+  EXPECT_EQ(SetText(bob, kUserPropGroupView), view_before);
+  EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "0;");
+
+  ASSERT_EQ(Post(admin, page5, pair + "&BP_12=1"), 200);
+  EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "0;3;");
+  EXPECT_EQ(SetText(bob, kUserPropGroupView), "0;3;");
+  // Unselect all of A keeps B's groups; unselect all of B empties it.
+  ASSERT_EQ(Post(admin, page5, "BP_2=1"), 200);
+  EXPECT_EQ(SetText(bob, kUserPropGroupView), "0;3;");
+  ASSERT_EQ(Post(admin, page5, "BP_4=1"), 200);
+  EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "");
+  // The log groups (tab 6) are GroupJrnl and GroupDiff.
+  ASSERT_EQ(Post(admin, bob->WebPath() + "-6", FieldKey(7, 0) + "=1&" + FieldKey(7, 0) +
+                                                   "=1&BP_12=1"),
+            200);
+  EXPECT_EQ(SetText(bob, kUserPropGroupJrnl), "0;7;");
+  EXPECT_EQ(SetText(bob, kUserPropGroupDiff), "0;7;");
+}
+
+TEST_F(UserTabsTest, TabsFollowTheAccountKind) {
+  ASSERT_EQ(Get(admin, bob->WebPath()), 200);
+  for (int arg : {1, 2, 3, 4, 5, 6})
+    EXPECT_TRUE(Served(bob->WebPath() + "-" + std::to_string(arg))) << arg;
+  EXPECT_FALSE(Served(bob->WebPath() + "-8"));
+  // No planning tab but for DiffType 1.
+  bob->PropertyNode(kUserPropDiffType)->SetText("2");
+  ASSERT_EQ(Get(admin, bob->WebPath() + "-2"), 200);
+  EXPECT_FALSE(Served(bob->WebPath() + "-2"));
+
+  // The anonymous account: tab 5 for any argument below 4, no identity,
+  // password or mail rows.
+  TNodUser* anonymous = users->AnonymousUser();
+  ASSERT_NE(anonymous, nullptr);
+  ASSERT_EQ(Get(admin, anonymous->WebPath() + "-1"), 200);
+  EXPECT_TRUE(Served("name=\"" + FieldKey(0, 0) + "\"")) << answer;  // the matrix
+  EXPECT_FALSE(Served("name=\"" + FieldKey(1, 1) + "\""));
+  EXPECT_FALSE(Served("type=\"password\""));
+  EXPECT_FALSE(Served(anonymous->WebPath() + "-1\""));
+}
+
+TEST_F(UserTabsTest, JournalTabListsTheBroadcastGroupsAndDeletesOnlyByTokenedPost) {
+  bob->PropertyNode(kUserPropGroupDiff)->SetText("1;");
+  const int32_t mine = AddEvent("for-bob", 1);
+  AddEvent("not-for-bob", 2);
+  ASSERT_NE(mine, 0);
+  const std::string tab = bob->WebPath() + "-4";
+  ASSERT_EQ(Get(admin, tab), 200);
+  EXPECT_TRUE(Served("for-bob")) << answer;
+  EXPECT_FALSE(Served("not-for-bob"));
+  const std::string kill = "EvKill=" + std::to_string(mine);
+  ASSERT_EQ(Get(admin, tab, kill), 200);
+  ASSERT_EQ(Post(admin, tab, "", false, kill), 200);
+  ASSERT_EQ(Post(bob_s, tab, "", true, kill), 200);  // level 2: never
+  EXPECT_TRUE(jrnl->EventExists(mine));
+  ASSERT_EQ(Post(admin, tab, "", true, kill), 200);
+  EXPECT_FALSE(jrnl->EventExists(mine));
+  // Kill-all deletes only what the tab lists.
+  const int32_t again = AddEvent("for-bob-2", 1);
+  const int32_t other = AddEvent("not-for-bob-2", 2);
+  ASSERT_EQ(Post(admin, tab, "", true, "EvKillAll=1"), 200);
+  EXPECT_FALSE(jrnl->EventExists(again));
+  EXPECT_TRUE(jrnl->EventExists(other));
+}
+
+TEST_F(UserTabsTest, NavigationTreeMarksTheUserNamedByItem) {
+  std::string address;
+  std::string text = TreePage(admin, {}, address);
+  EXPECT_EQ(address, "");
+  EXPECT_TRUE(Has(text, "Usr1")) << text;
+  EXPECT_TRUE(Has(text, "Bob"));
+  for (const std::string& item : {bob->FullPath(), bob->WebPath()}) {
+    TreePage(admin, "ITEM=" + QueryEncodeValue(item), address);
+    EXPECT_EQ(address, "#") << item;
+  }
+  // A node that is no user selects nothing.
+  TreePage(admin, "ITEM=" + QueryEncodeValue(open->FullPath()), address);
+  EXPECT_EQ(address, "");
 }
 
 }  // namespace

@@ -261,7 +261,9 @@ int THTMLGrid::CompareRows(void* a, void* b, int32_t field_id) {
 }
 
 int THTMLGrid::CompareRowText(void* a, void* b, int32_t field_id) {
-  return CompareTextLocale(CellText(a, field_id), CellText(b, field_id));
+  // CellText may answer in one scratch text: the first is copied first.
+  const std::string first = CellText(a, field_id);
+  return CompareTextLocale(first, CellText(b, field_id));
 }
 
 const std::string& THTMLGrid::CellText(void* row, int32_t field_id) {

@@ -94,6 +94,7 @@
   X(kTextProtocolModeMaster, 3837) \
   X(kTextProtocolModeSlave, 3880) \
   /* Network and connection pages. */ \
+  X(kTextNetDelete, 16749) \
   X(kTextNetConnexion, 17819) \
   X(kTextNetParameters, 10179) \
   X(kTextNetEnabled, 17061) \

@@ -1,0 +1,74 @@
+// The connection tab of a network page: a connection's status part, its
+// parameter part and the commands posted on it, per connection class.
+//
+// As for networks (net_pages.h), a connection class gives its parts here and
+// the page looks each one up along the class chain. The link layer's
+// classes: TNodConnexion (the "Connection" heading), TNodConnexionAbstract
+// (switch, status, legend, monitor, auto-start, connection mode, server
+// wait; the "Application" part with the protocol and its own rows; command
+// code 7 to the protocol), TNodConnexionTCP (ports, address, UDP).
+//
+// Page views change nothing. What the protocol's connection kinds impose
+// (auto-start off, a fixed connection mode, a fixed datagram choice) and
+// the port reset that follows a change of the connection mode are written
+// only while a permitted change (a tokened POST at the edit level) is
+// served: ApplyConnexionRules.
+//
+// The password. A connection's password is never written into a page: its
+// editor (WriteConnexionPasswordRow) is an empty password input named
+// kCnxPasswordKey, and the page takes a non-empty posted value as the new
+// password; an empty one keeps the stored password.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class THTMLBuffer;
+class TNodClass;
+class TNodConnexion;
+
+// The bits of the protocol's connection kinds: kCnxKinds* (link_objects.h).
+
+// Posted key of the write-only password editor.
+inline constexpr std::string_view kCnxPasswordKey = "CnxPSW";
+
+struct TCnxPageOps {
+  // The status part; flags are the protocol's connection kinds.
+  void (*HtmlStatusPage)(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) = nullptr;
+  // The parameter part.
+  void (*HtmlParamPage)(TNodConnexion& cnx, THTMLBuffer& page) = nullptr;
+  // A command posted on the connection's tab; true ends the command loop.
+  bool (*HtmlActionPage)(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
+                         uint8_t code) = nullptr;
+};
+
+void RegisterCnxPageOps(const TNodClass& cls, const TCnxPageOps& ops);
+// Each member from the nearest class of the chain (from cls) that sets it.
+TCnxPageOps CnxPageOpsFrom(const TNodClass* cls);
+
+// The parts of the connection's class; never nil.
+void CnxHtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags);
+void CnxHtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page);
+bool CnxHtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
+                       uint8_t code);
+
+// The connection kinds of the connection's protocol.
+uint16_t CnxConnectionKinds(const TNodConnexion& cnx);
+
+// The mode the protocol imposes (1..3), or 0 when the mode is free.
+uint8_t ImposedCnxMode(uint16_t flags);
+
+// Writes what the protocol's kinds impose (see the file comment); kind_before
+// is the mode before the posted values were applied, so that a change of
+// mode clears the ports of the other side. Called only for a permitted
+// change.
+void ApplyConnexionRules(TNodConnexion& cnx, uint8_t kind_before);
+
+// The write-only password row (label text id) of the connection.
+void WriteConnexionPasswordRow(THTMLBuffer& page, uint32_t label_id);
+// Takes a posted non-empty password for the connection; true when one was
+// taken. Called only for a permitted change.
+bool TakePostedConnexionPassword(TNodConnexion& cnx, THTMLBuffer& page);
+
+// The sections of the link layer's connection classes.
+void RegisterConnexionPageOps();

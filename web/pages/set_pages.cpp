@@ -13,8 +13,11 @@
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+
+using namespace set_pages;
 
 namespace {
 
@@ -40,27 +43,6 @@ constexpr int32_t kArgImport = 9;
 constexpr uint8_t kCmdBack = 19;
 constexpr uint8_t kCmdExport = 25;
 constexpr uint8_t kCmdNewSet = 13;
-
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.SessionId != 0 && page.CheckSessionToken();
-}
-
-// A change of the node by this request: tokened POST and edit level.
-bool MayChange(THTMLBuffer& page, const TNod& node) {
-  return page.CanEdit && page.UserLevel >= node.EditLevel() && Tokened(page);
-}
-
-// The node a path of the query names, within the served root and visible
-// to the viewer; nil otherwise.
-TNod* VisibleNode(THTMLBuffer& page, std::string_view path) {
-  if (page.ServedRoot == nullptr || path.empty()) return nullptr;
-  TNod* node = page.ServedRoot->FindByPath(path);
-  if (node == nullptr || !node->IsWithin(page.ServedRoot) || page.UserLevel < node->ViewLevel())
-    return nullptr;
-  return node;
-}
 
 void WriteExport(THTMLBuffer& page, TNodSet& set) {
   TBuffer text;
@@ -148,7 +130,7 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
     page.AddOnLoadLine("VUMO.H.reload(parent);");
     return;
   }
-  const uint8_t cmd = page.PostValid && Tokened(page) ? page.LastCommand() : 0;
+  const uint8_t cmd = PostedCommand(page);
   if (cmd == kCmdBack && set->Parent() != nullptr) {
     page.WriteRedirect(set->Parent(), 0, {});
     return;
@@ -184,19 +166,11 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
 void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
   TNodFolderSet* folder = NodCast<TNodFolderSet>(&node);
   if (folder == nullptr) return;
-  const bool may_change = MayChange(page, node);
   // The delete cells post "KILL" with the set's path: freeing, as arg 3.
-  std::string item;
-  if (page.GetQueryParam("KILL", item)) {
-    page.DeleteQueryParam("KILL");
-    page.Arg = 3;
-  } else {
-    page.GetQueryParam("ITEM", item);
-  }
+  const std::string item = TakeListItem(page, 3);
   if (page.Arg >= 1 && page.Arg <= 4) {
-    TNodSet* set = NodCast<TNodSet>(page.ServedRoot ? page.ServedRoot->FindByPath(item) : nullptr);
-    if (may_change && set != nullptr && set->Parent() == folder &&
-        page.UserLevel >= set->EditLevel()) {
+    if (TNodSet* set = NodCast<TNodSet>(
+            ChangeableItem(page, *folder, item, TNodSet::StaticClass(), false))) {
       int32_t steps = page.GetQueryParamInt("UpDown");
       if (steps < 1) steps = 1;
       switch (page.Arg) {
@@ -218,7 +192,7 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
     }
     page.Arg = 0;
   }
-  const uint8_t cmd = page.PostValid && may_change ? page.LastCommand() : 0;
+  const uint8_t cmd = MayChange(page, *folder) ? PostedCommand(page) : 0;
   if (cmd == kCmdNewSet) folder->CreateSet({}, nullptr, false);
 
   page.Clear();
@@ -241,18 +215,8 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
     if (page.UserLevel >= kUserLevelInstaller && page.CanEdit) {
       const std::string url = page.NodURL(folder, 4, QueryPair("ITEM", set->FullPath()));
       page.WriteMarkup("<td align=\"center\">");
-      page.BeginImageTag(kPicDuplicate);
-      page.WriteMarkup(
-          " title=\"" + HtmlEscapeText(Lang(kTextDuplicate)) +
-          "\" style=\"cursor:pointer;\" onclick=\"" +
-          HtmlEscapeText(
-              "var f=document.createElement('form');f.method='post';f.action='" +
-              JSEscape(url, false) +
-              "';var i=document.createElement('input');i.type='hidden';i.name='" +
-              JSEscape(kSessionTokenKey, false) + "';i.value='" +
-              JSEscape(page.SessionToken(), false) +
-              "';f.appendChild(i);document.body.appendChild(f);f.submit();") +
-          "\"></td>");
+      WritePostImage(page, kPicDuplicate, Lang(kTextDuplicate), url, {});
+      page.WriteMarkup("</td>");
       page.WriteKillCell(set, folder, 3);
     }
     page.WriteMarkup("</tr>");
@@ -281,57 +245,41 @@ void WriteCommandButton(THTMLBuffer& page, int command, std::string_view caption
                    "\" value=\"" + HtmlEscapeText(caption) + "\">");
 }
 
-// The neighbour member of the same folder for the navigation commands.
-TNod* NavigateMember(TNodAttrib& member, uint8_t cmd) {
-  TNod* parent = member.Parent();
-  if (parent == nullptr) return nullptr;
-  const TNodClass& cls = TNodAttrib::StaticClass();
-  switch (cmd) {
-    case 1: return parent->FirstChildOfClass(cls);
-    case 2: return member.PrevSiblingOfClass(cls);
-    case 3: return member.NextSiblingOfClass(cls);
-    case 4: return parent->LastChildOfClass(cls);
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
   TNodAttrib* member = NodCast<TNodAttrib>(&node);
   if (member == nullptr) return;
   const bool may_change = MayChange(page, node);
-  if (page.PostValid && Tokened(page)) {
-    std::string value;
-    uint8_t code = 0;
-    page.Seek(0);
-    while (page.NextCommand(value, 255, code)) {
-      if (code >= 1 && code <= 4) {
-        if (TNod* other = NavigateMember(*member, code)) {
-          page.WriteRedirect(other, 0, {});
-          return;
-        }
-      } else if (code == kCmdBack && member->Parent() != nullptr) {
-        page.WriteRedirect(member->Parent(), 2, {});
-        return;
-      } else if (code == kCmdSiteName) {
-        page.SetSessVarStr("AttribSite", value);
-      }
+  TNod* shown = nullptr;
+  int32_t shown_arg = 0;
+  ForEachPostedCommand(page, [&](uint8_t code, const std::string& value) {
+    if (code == kCmdBack) {
+      shown = member->Parent();
+      shown_arg = 2;
+    } else {
+      shown = NeighbourOfClass(*member, TNodAttrib::StaticClass(), code);
     }
-    std::string name;
+    if (code == kCmdSiteName) page.SetSessVarStr("AttribSite", value);
+    return shown == nullptr;
+  });
+  if (shown != nullptr) {
+    page.WriteRedirect(shown, shown_arg, {});
+    return;
+  }
+  if (may_change) {
+    std::string name, value;
     page.Seek(0);
     while (page.NextPair(name, value)) {
       uint16_t a = 0, b = 0;
-      if (!may_change || !ParseFieldKey(name, a, b) || a != 1) continue;
+      if (!ParseFieldKey(name, a, b) || a != 1) continue;
       member->RunCommand(b, page.GetSessVarStr("AttribSite", {}), int8_t(page.UserLevel));
     }
     page.Seek(0);
   }
 
   page.Clear();
-  std::string title = std::string(GetLangText(member->LabelID())) + " \"" +
-                      member->GetCaption() + "\"";
-  page.BeginForm(title, member->IconID(), false, true, 0, page.Arg, member);
+  page.BeginForm(ObjectTitle(*member), member->IconID(), false, true, 0, page.Arg, member);
   page.BeginFieldset(Lang(kTextParameters), 0);
   page.WriteMarkup("<table><tr><td><b>ID</b></td><td>");
   page.WriteText(IntToText(member->Number()));
@@ -383,26 +331,16 @@ constexpr uint8_t kCmdAddLinks = 6;
 void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   TNodFolderAttribZone* folder = NodCast<TNodFolderAttribZone>(&node);
   if (folder == nullptr) return;
-  const bool may_change = MayChange(page, node);
-  std::string item;
-  if (page.GetQueryParam("KILL", item)) {
-    page.DeleteQueryParam("KILL");
-    page.Arg = 3;
-  } else {
-    page.GetQueryParam("ITEM", item);
-  }
+  const std::string item = TakeListItem(page, 3);
   if (page.Arg >= 1 && page.Arg <= 3) {
-    TNodAttribZone* zone = NodCast<TNodAttribZone>(
-        page.ServedRoot && !item.empty() ? page.ServedRoot->FindByPath(item) : nullptr);
-    if (may_change && zone != nullptr && zone->IsWithin(folder) &&
-        page.UserLevel >= zone->EditLevel()) {
+    if (TNod* zone = ChangeableItem(page, *folder, item, TNodAttribZone::StaticClass(), true)) {
       if (page.Arg == 1) zone->MoveAmongSiblings(1);
       if (page.Arg == 2) zone->MoveAmongSiblings(2);
       if (page.Arg == 3) zone->DeleteLater(true);
     }
     page.Arg = 0;
   }
-  const uint8_t cmd = page.PostValid && may_change ? page.LastCommand() : 0;
+  const uint8_t cmd = MayChange(page, *folder) ? PostedCommand(page) : 0;
   if (cmd == kCmdNewSet)
     folder->AddChild(TNodAttribZone::StaticClass(),
                      folder->UniqueTreeName("Z_", 0, false, TNodAttribZone::StaticClass()), true);
@@ -443,35 +381,21 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
 void WriteZonePage(TNod& node, THTMLBuffer& page) {
   TNodAttribZone* zone = NodCast<TNodAttribZone>(&node);
   if (zone == nullptr) return;
-  const bool may_change = MayChange(page, node);
-  if (page.PostValid && Tokened(page)) {
-    std::string value;
-    uint8_t code = 0;
-    page.Seek(0);
-    while (page.NextCommand(value, 255, code)) {
-      TNod* parent = zone->Parent();
-      const TNodClass& cls = TNodAttribZone::StaticClass();
-      TNod* other = nullptr;
-      if (parent != nullptr) {
-        if (code == 1) other = parent->FirstChildOfClass(cls);
-        if (code == 2) other = zone->PrevSiblingOfClass(cls);
-        if (code == 3) other = zone->NextSiblingOfClass(cls);
-        if (code == 4) other = parent->LastChildOfClass(cls);
-        if (code == kCmdBack) other = TNodFolderAttribZone::Instance();
-      }
-      if (other != nullptr) {
-        page.WriteRedirect(other, 0, {});
-        return;
-      }
-      if ((code == kCmdRemoveLinks || code == kCmdAddLinks) && may_change &&
-          page.UserLevel >= kUserLevelInstaller)
-        TNodAttribZone::SetServiceLinks(zone, code == kCmdRemoveLinks);
-    }
-    page.Seek(0);
+  const bool may_change = MayChange(page, node) && page.UserLevel >= kUserLevelInstaller;
+  TNod* shown = nullptr;
+  ForEachPostedCommand(page, [&](uint8_t code, const std::string&) {
+    shown = code == kCmdBack ? TNodFolderAttribZone::Instance()
+                             : NeighbourOfClass(*zone, TNodAttribZone::StaticClass(), code);
+    if ((code == kCmdRemoveLinks || code == kCmdAddLinks) && may_change)
+      TNodAttribZone::SetServiceLinks(zone, code == kCmdRemoveLinks);
+    return shown == nullptr;
+  });
+  if (shown != nullptr) {
+    page.WriteRedirect(shown, 0, {});
+    return;
   }
   page.Clear();
-  page.BeginForm(std::string(GetLangText(zone->LabelID())) + " \"" + zone->GetCaption() + "\"",
-                 zone->IconID(), false, true, 0, page.Arg, zone);
+  page.BeginForm(ObjectTitle(*zone), zone->IconID(), false, true, 0, page.Arg, zone);
   page.WriteMarkup("<table><tr><td><b>");
   page.WriteText(Lang(kTextLegend));
   page.WriteMarkup("</b></td><td>");

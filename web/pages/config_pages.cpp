@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "kernel/host/hard.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/system/config_node.h"
+#include "tree/system/process_node.h"
 #include "tree/system/system_node.h"
+#include "web/pages/flash_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -18,8 +22,26 @@ constexpr std::string_view kEditField = "CfgEdit";
 constexpr std::string_view kKillField = "KILL";
 constexpr std::string_view kCommandField = "ValConf";
 constexpr int kApply = 26;
+constexpr int kClearUser = 27;
 constexpr int kWriteBack = 28;
 constexpr size_t kMaxUserEntries = 1000;
+constexpr int32_t kUserRowsPerPage = 5;
+constexpr int32_t kTabPreferences = 4;
+constexpr int32_t kTabUpload = 20;
+constexpr uint32_t kPicWarning = 22008;
+
+// Dictionary texts of the page.
+constexpr uint32_t kTextSystem = 3054;
+constexpr uint32_t kTextUser = 7974;
+constexpr uint32_t kTextStatus = 8132;
+constexpr uint32_t kTextValue = 9578;
+constexpr uint32_t kTextPreferences = 10549;
+constexpr uint32_t kTextLabel = 15623;
+constexpr uint32_t kTextEnabled = 17061;
+constexpr uint32_t kTextVariableExplorer = 88684;
+constexpr uint32_t kTextNumber = 163745;
+
+std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
 bool MayChange(const THTMLBuffer& page, const TNod& node) {
   return page.UserLevel >= 3 && page.UserLevel >= node.EditLevel();
@@ -110,44 +132,35 @@ void ApplyPost(TNodConfig& config, THTMLBuffer& page, THard& hard) {
   if (page.IsPosted(kCommandField, value)) {
     const int32_t command = TextToIntClamp(value, 0, 100);
     if (command == kApply) config.ApplyConfig();
+    if (command == kClearUser) {
+      hard.IniClear(kConfigSectionUser);
+      changed = true;
+    }
     if (command == kWriteBack) config.StoreConfig();
   }
   if (changed) hard.IniFlush();
 }
 
-void WriteHiddenToken(THTMLBuffer& page) { page.WriteSessionTokenInput(); }
-
-std::string Input(std::string_view name, std::string_view value, std::string_view type) {
+std::string Input(std::string_view name, std::string_view value, std::string_view type,
+                  int32_t size = 0) {
   return "<input type=\"" + std::string(type) + "\" name=\"" + std::string(name) + "\" value=\"" +
-         HtmlAttrEscapeRaw(value) + "\">";
+         HtmlAttrEscapeRaw(value) + "\"" + (size > 0 ? " size=\"" + std::to_string(size) + "\"" : "") +
+         ">";
 }
 
-}  // namespace
+TNod* FlashStoreNode(const THTMLBuffer& page) {
+  return page.ServedRoot != nullptr ? page.ServedRoot->FindByPath(":Net.FlashDisk") : nullptr;
+}
 
-void WriteConfigPage(TNod& node, THTMLBuffer& page) {
-  auto* config = NodCast<TNodConfig>(&node);
-  THard* hard = Hard();
-  if (config == nullptr || hard == nullptr) return;
-  if (page.Arg != 0 && page.Arg != 4 && page.Arg != 20) {
-    TNod* store =
-        page.ServedRoot != nullptr ? page.ServedRoot->FindByPath(":Net.FlashDisk") : nullptr;
-    if (store != nullptr) {
-      page.WriteRedirect(store, page.Arg, {});
-      return;
-    }
-  }
-  if (ChangeAllowed(page, *config)) ApplyPost(*config, page, *hard);
-  const bool edit = MayChange(page, *config);
-  page.BeginPage("Disk Management", 0, false, 3);
-  const std::string action = HtmlAttrEscapeRaw(page.NodURL(config, 0, {}));
-  page.WriteMarkup("<form method=\"post\" action=\"" + action + "\">");
-  WriteHiddenToken(page);
-  page.WriteMarkup(Input(kEditField, "1", "hidden"));
-  page.WriteMarkup("<h3>System</h3><table><tr><th>Number</th><th>Enabled</th><th>Label</th>"
-                   "<th>Value</th></tr>");
+// The box "System": one row per key of section SYSTEM.
+void WriteSystemBox(THTMLBuffer& page, THard& hard) {
+  page.BeginFieldset(Lang(kTextSystem), 0);
+  const THTMLBuffer::TGridColumn columns[] = {
+      {20, 2, kTextNumber}, {20, 2, kTextEnabled}, {150, 1, kTextLabel}, {150, 1, kTextValue}};
+  page.BeginGridTable(columns, 4, false, 0, 16, 0);
   for (int pos = 0; pos < kConfigKeyCount; ++pos) {
     const std::string key(ConfigKeyName(pos));
-    const std::string value = hard->IniReadString(kConfigSectionSystem, key, kConfigAbsent);
+    const std::string value = hard.IniReadString(kConfigSectionSystem, key, kConfigAbsent);
     const bool present = value != kConfigAbsent;
     const std::string n = std::to_string(pos);
     page.WriteMarkup("<tr>");
@@ -159,46 +172,134 @@ void WriteConfigPage(TNod& node, THTMLBuffer& page) {
       page.WriteMarkup("<td><input type=\"checkbox\" name=\"S_Val" + n + "\" value=\"1\"" +
                        (present && TextToBoolLoose(value) ? " checked" : "") + "></td>");
     } else {
-      page.WriteMarkup("<td>" + Input("S_Val" + n, present ? value : "", "text") + "</td>");
+      page.WriteMarkup("<td>" + Input("S_Val" + n, present ? value : "", "text", 40) + "</td>");
     }
     page.WriteMarkup("</tr>");
   }
-  page.WriteMarkup("</table><h3>User</h3><table><tr><th>Number</th><th>Access Path</th>"
-                   "<th>Value</th><th>Status</th><th></th></tr>");
-  const std::vector<TUserEntry> entries = UserEntries(*hard);
+  page.EndTable();
+  page.EndFieldset();
+}
+
+// The box "User": the entries of section USER, five a page, then a row for
+// a new entry.
+void WriteUserBox(THTMLBuffer& page, THard& hard) {
+  page.BeginFieldset(Lang(kTextUser), 0);
+  const THTMLBuffer::TGridColumn columns[] = {{20, 2, 0}, {170, 1, 0}, {130, 1, 0}, {10, 2, 0}, {20, 2, 0}};
+  page.BeginGridTable(columns, 5, false, 0, 16, 0);
+  // The path column's header has no dictionary text.
+  page.WriteMarkup("<tr>");
+  page.WriteHeaderCellId(kTextNumber);
+  page.WriteHeaderCell("Access Path");
+  page.WriteHeaderCellId(kTextValue);
+  page.WriteHeaderCellId(kTextStatus);
+  page.WriteHeaderCell({});
+  page.WriteMarkup("</tr>");
+  const std::vector<TUserEntry> entries = UserEntries(hard);
+  TNod* explorer = nullptr;
+  if (TNodProcess* process = ProcessNode()) explorer = process->PropertyNode(kProcFolderExplore);
+  page.SetupPaging(int32_t(entries.size()) + 1, kUserRowsPerPage);
   size_t i = 0;
   for (; i < entries.size(); ++i) {
+    if (!page.ItemOnPage()) continue;
     const TUserEntry& e = entries[i];
     TNod* target = page.ServedRoot != nullptr ? page.ServedRoot->FindByPath(e.path) : nullptr;
     const bool secret = PathLooksSecret(e.path) || IsSecret(target);
     const std::string n = std::to_string(i);
     page.WriteMarkup("<tr>");
     page.WriteTextCell(std::to_string(i + 1), true);
-    page.WriteMarkup("<td>" + Input("U_Path" + n, e.path, "text") + "</td>");
-    page.WriteMarkup("<td>" + Input("U_Val" + n, secret ? "" : e.value, "text") + "</td>");
-    page.WriteTextCell(target == nullptr ? "!" : "", true);
-    page.WriteMarkup("<td><button type=\"submit\" name=\"" + std::string(kKillField) +
+    page.WriteMarkup("<td>" + Input("U_Path" + n, e.path, "text", 61));
+    if (explorer != nullptr) {
+      // The explorer fills the path field it was opened for.
+      page.WriteMarkup("<input type=\"button\" value=\"...\" title=\"" +
+                       HtmlAttrEscapeRaw(Lang(kTextVariableExplorer)) + "\" onclick=\"" +
+                       HtmlAttrEscapeRaw(page.WindowOpenScript(
+                           explorer, 1, true, 400, 300, "WFExplorateur",
+                           QueryPair("LABEL", "U_Path" + n))) +
+                       "\">");
+    }
+    page.WriteMarkup("</td><td>" + Input("U_Val" + n, secret ? "" : e.value, "text") + "</td>");
+    page.WriteMarkup("<td align=\"center\">");
+    if (target == nullptr) page.WriteLibImageHintId(kPicWarning, 0);
+    page.WriteMarkup("</td><td><button type=\"submit\" name=\"" + std::string(kKillField) +
                      "\" value=\"" + HtmlAttrEscapeRaw(e.path) + "\">X</button></td></tr>");
   }
-  if (i < kMaxUserEntries) {
+  if (i < kMaxUserEntries && page.ItemOnPage()) {
     const std::string n = std::to_string(i);
-    page.WriteMarkup("<tr><td></td><td>" + Input("U_Path" + n, "", "text") + "</td><td>" +
+    page.WriteMarkup("<tr><td></td><td>" + Input("U_Path" + n, "", "text", 61) + "</td><td>" +
                      Input("U_Val" + n, "", "text") + "</td><td></td><td></td></tr>");
   }
-  page.WriteMarkup("</table>");
-  if (edit) page.WriteMarkup("<input type=\"submit\" value=\"OK\">");
-  page.WriteMarkup("</form>");
-  if (edit) {
-    page.WriteMarkup("<h3>Preferences</h3>");
-    for (int command : {kApply, kWriteBack}) {
-      const char* caption = command == kApply ? "Apply the preferences" : "Write Config.ini";
-      page.WriteMarkup("<form method=\"post\" style=\"display:inline\" action=\"" + action +
-                       "\" onsubmit=\"return confirm('" + caption + " ?')\">");
-      WriteHiddenToken(page);
-      page.WriteMarkup(Input(kCommandField, std::to_string(command), "hidden") +
-                       "<input type=\"submit\" value=\"" + caption + "\"></form>");
+  page.WritePagerRow();
+  page.EndTable();
+  page.EndFieldset();
+}
+
+// The box "Preferences": apply, clear the USER entries, write the store
+// back; each a tokened POST after a question.
+void WritePreferencesBox(THTMLBuffer& page, const TNodConfig& config) {
+  page.BeginFieldset(Lang(kTextPreferences), 0);
+  const std::string action = HtmlAttrEscapeRaw(page.NodURL(&config, 0, {}));
+  for (int command : {kApply, kClearUser, kWriteBack}) {
+    const char* caption = command == kApply       ? "Apply the preferences"
+                          : command == kClearUser ? "Delete the preferences"
+                                                  : "G\xE9n\xE9rer le Config.ini";
+    page.WriteMarkup("<form method=\"post\" style=\"display:inline\" action=\"" + action +
+                     "\" onsubmit=\"return confirm('" +
+                     HtmlAttrEscapeRaw(JSQuoteEscape(std::string(caption) + " ?")) + "')\">");
+    page.WriteSessionTokenInput();
+    page.WriteMarkup(Input(kCommandField, std::to_string(command), "hidden") +
+                     "<input type=\"submit\" value=\"" + HtmlAttrEscapeRaw(caption) +
+                     "\"></form> ");
+  }
+  page.EndFieldset();
+}
+
+}  // namespace
+
+void WriteConfigPage(TNod& node, THTMLBuffer& page) {
+  auto* config = NodCast<TNodConfig>(&node);
+  THard* hard = Hard();
+  if (config == nullptr || hard == nullptr || page.UserLevel < node.ViewLevel()) {
+    page.Clear();
+    return;
+  }
+  const int32_t tab = page.Arg;
+  if (tab != 0 && tab != kTabPreferences && tab != kTabUpload) {
+    if (TNod* store = FlashStoreNode(page)) {
+      page.WriteRedirect(store, tab, {});
+      return;
     }
   }
+  if (ChangeAllowed(page, *config)) ApplyPost(*config, page, *hard);
+  // Pager buttons of the posted form.
+  if (page.Method == kHttpPost && page.PostValid) page.LastCommand();
+  const bool edit = MayChange(page, *config);
+  page.Clear();
+  page.Arg = tab;
+  page.PageNode = config;
+  TNod* store = FlashStoreNode(page);
+  if (tab == kTabUpload) {
+    // Files reach the store through its file manager, which checks them.
+    if (store != nullptr && edit)
+      page.WriteUploadForm(kTextFile, store, kFlashFaceFiles, {}, 220, true, 1, 0, 0, 0);
+    page.EndPage();
+    return;
+  }
+  page.BeginPage(Lang(kTextDiskManagement), 0, false, 3);
+  page.WriteMarkup("<h3>");
+  page.WriteText(Lang(kTextDiskManagement));
+  page.WriteMarkup("</h3>");
+  WriteDiskManagementTabs(page, store, config, 0);
+  if (tab == 0) {
+    const std::string action = HtmlAttrEscapeRaw(page.NodURL(config, 0, page.QueryText));
+    page.WriteMarkup("<form method=\"post\" action=\"" + action + "\">");
+    page.WriteSessionTokenInput();
+    page.WriteMarkup(Input(kEditField, "1", "hidden"));
+    WriteSystemBox(page, *hard);
+    WriteUserBox(page, *hard);
+    if (edit) page.WriteMarkup("<input type=\"submit\" value=\"OK\">");
+    page.WriteMarkup("</form>");
+  }
+  if (edit) WritePreferencesBox(page, *config);
   page.EndPage();
 }
 

@@ -52,9 +52,12 @@ class ConfigPagesTest : public system_test::SystemFixture {
     if (TNodFolderUser::Instance() == nullptr)
       root->AddChild(TNodFolderUser::StaticClass(), "Users", false);
   }
-  int16_t Send(uint32_t id, uint8_t method, std::string_view body) {
+  int16_t Send(uint32_t id, uint8_t method, std::string_view body, int32_t tab = 0,
+               std::string_view query = {}) {
     auto page = std::make_unique<THTMLBuffer>();
-    page->RequestPath = "/" + system->GetName().Str() + "/" + config->GetName().Str();
+    page->RequestPath = "/" + system->GetName().Str() + "/" + config->GetName().Str() +
+                        (tab != 0 ? "-" + std::to_string(tab) : std::string());
+    page->QueryText = NormalizeQueryText(query);
     page->Method = method;
     page->ServedRoot = root.get();
     page->WriteMarkup(body);
@@ -104,6 +107,49 @@ TEST_F(ConfigPagesTest, ChangesNeedPostTokenAndLevel) {
   EXPECT_NE(hard->IniText().find(":Gone.Value"), std::string::npos);
   Send(admin, kHttpPost, WithToken(admin, "KILL=:Gone.Value"));
   EXPECT_EQ(hard->IniText().find(":Gone.Value"), std::string::npos);
+}
+
+TEST_F(ConfigPagesTest, UserEntriesArePagedFiveAtATimeWithARowForANewOne) {
+  std::string ini;
+  for (int i = 1; i <= 7; ++i) ini += "USER.:Entry" + std::to_string(i) + ".Value=" + std::to_string(i) + "\r";
+  hard->SetIniText(ini);
+  Send(admin, kHttpGet, {});
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_NE(answer.find(":Entry" + std::to_string(i) + ".Value"), std::string::npos) << i;
+  EXPECT_EQ(answer.find(":Entry6.Value"), std::string::npos);
+  EXPECT_EQ(answer.find("name=\"U_Path7\""), std::string::npos);
+  // The second page: the last two and the empty row for a new entry.
+  Send(admin, kHttpGet, {}, 0, "PAGE=1");
+  EXPECT_EQ(answer.find(":Entry5.Value"), std::string::npos);
+  EXPECT_NE(answer.find(":Entry7.Value"), std::string::npos);
+  EXPECT_NE(answer.find("name=\"U_Path7\" value=\"\""), std::string::npos);
+  // Posting the second page's form writes the new entry.
+  Send(admin, kHttpPost, WithToken(admin, "CfgEdit=1&U_Path7=:Entry8.Value&U_Val7=8"), 0, "PAGE=1");
+  EXPECT_NE(hard->IniText().find(":Entry8.Value=8"), std::string::npos);
+  EXPECT_NE(hard->IniText().find(":Entry1.Value=1"), std::string::npos);
+}
+
+TEST_F(ConfigPagesTest, DeletingThePreferencesNeedsTheTokenAndTheLevel) {
+  Send(admin, kHttpPost, "ValConf=27");
+  Send(viewer, kHttpPost, WithToken(viewer, "ValConf=27"));
+  Send(admin, kHttpGet, {}, 0, "ValConf=27");
+  EXPECT_NE(hard->IniText().find(":Gone.Value"), std::string::npos);
+  Send(admin, kHttpPost, WithToken(admin, "ValConf=27"));
+  EXPECT_EQ(hard->IniText().find("USER."), std::string::npos) << hard->IniText();
+  EXPECT_NE(hard->IniText().find("SYSTEM.LABEL"), std::string::npos);
+}
+
+TEST_F(ConfigPagesTest, TabsShowTheirOwnPartOnly) {
+  Send(admin, kHttpGet, {}, 4);
+  EXPECT_NE(answer.find("ValConf"), std::string::npos);
+  EXPECT_EQ(answer.find("IDENTITY"), std::string::npos);
+  Send(admin, kHttpGet, {}, 20);
+  EXPECT_EQ(answer.find("IDENTITY"), std::string::npos);
+  EXPECT_EQ(answer.find("ValConf"), std::string::npos);
+  // The viewer gets neither the preference buttons nor the upload form.
+  Send(viewer, kHttpGet, {}, 0);
+  EXPECT_EQ(answer.find("ValConf"), std::string::npos);
+  EXPECT_NE(answer.find("IDENTITY"), std::string::npos);
 }
 
 }  // namespace

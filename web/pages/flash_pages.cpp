@@ -474,7 +474,8 @@ void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
   page->BeginLabelRow(GetLangText(kTextComment), 0);
   page->WriteMarkup("<textarea cols=\"70\" rows=\"4\" name=\"" + FieldKey(1, 2) + "\"" +
                     (editable ? "" : " readonly") + ">");
-  page->WriteText(comment);
+  // Blanks stay blanks: the text goes back as it is when the form posts.
+  page->WriteMarkup(HtmlAttrEscapeRaw(comment));
   page->WriteMarkup("</textarea>");
   page->EndLabelRow();
   page->WriteMarkup("<tr><td></td><td>");

@@ -13,6 +13,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/vz4.h"
 #include "tree/system/memory_hard_for_tests.h"
 #include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
@@ -52,8 +53,10 @@ class FlashPagesTest : public session_test::SessionFixture {
     HostDeleteDirTree(dir.substr(0, dir.size() - 1));
     SessionFixture::TearDown();
   }
-  int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body) {
-    auto page = Request("/FlashDisk", query, method);
+  int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body,
+               int32_t face = 0) {
+    auto page = Request(face == 0 ? std::string("/FlashDisk") : "/FlashDisk-" + std::to_string(face),
+                        query, method);
     page->WriteMarkup(body);
     THttpDispatchContext context;
     context.ServedRoot = root.get();
@@ -85,6 +88,20 @@ class FlashPagesTest : public session_test::SessionFixture {
       Advance(10);
       root->RunTasks();
     }
+  }
+  std::string PostFace(uint32_t id, int32_t face, std::string_view fields) {
+    Send(id, kHttpPost, "", std::string(fields) + "&VTOK=" + Token(id), face);
+    return answer;
+  }
+  // A configuration file (a packed container) with its label and comment.
+  static std::string Container(std::string_view label, std::string_view comment) {
+    TBuffer body;
+    body.AppendStr("structure body");
+    std::unique_ptr<TVZ4> c = CreateVZ4From(&body);
+    c->SetTagText(kVZ4TagLabel, label, true);
+    c->SetTagText(kVZ4TagComment, comment, true);
+    EXPECT_TRUE(c->Pack());
+    return std::string(c->View());
   }
   bool Stored(std::string_view name) { return store->FindFile(name, false) != nullptr; }
   void Put(std::string_view name, std::string_view bytes) {
@@ -197,6 +214,99 @@ TEST_F(FlashPagesTest, KindFilterListsOnlyThatKind) {
   // The filter belongs to the session.
   Send(low, kHttpGet, "", "");
   EXPECT_NE(answer.find("B.BIN"), std::string::npos);
+}
+
+TEST_F(FlashPagesTest, TheGridPagesTheFilesFifteenAtATime) {
+  for (int i = 0; i < 20; ++i) Put("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BIN", "x");
+  Send(admin, kHttpGet, "", "");
+  EXPECT_NE(answer.find(">F00.BIN<"), std::string::npos);
+  EXPECT_NE(answer.find(">F14.BIN<"), std::string::npos);
+  EXPECT_EQ(answer.find(">F15.BIN<"), std::string::npos);
+  // Sorted by name, descending: the last ones come first.
+  Send(admin, kHttpGet, "FieldOrder=-2", "");
+  EXPECT_NE(answer.find(">F19.BIN<"), std::string::npos);
+  EXPECT_EQ(answer.find(">F00.BIN<"), std::string::npos);
+}
+
+TEST_F(FlashPagesTest, ConfigurationFacesShowTheSelectedFilesLabelAndComment) {
+  hard->SetStructureFileName("Structure.VZ4");
+  Put("Structure.VZ4", Container("Main", "In use"));
+  Put("Other.VZ4", Container("Second", "Spare"));
+  Put("Structure.BAK", Container("Old", "Kept"));
+  Put("Notes.BIN", "n");
+  // The file in use is selected at first.
+  Send(admin, kHttpGet, "", "", 2);
+  EXPECT_NE(answer.find(">Main"), std::string::npos);
+  EXPECT_NE(answer.find(">In use<"), std::string::npos);
+  EXPECT_NE(answer.find("Other.VZ4"), std::string::npos);
+  EXPECT_EQ(answer.find("Notes.BIN"), std::string::npos);
+  EXPECT_EQ(answer.find("Structure.BAK"), std::string::npos);  // face 3 only
+  // Choosing another file is a view change of the session.
+  Send(admin, kHttpGet, "SET=Other.VZ4", "", 2);
+  EXPECT_NE(answer.find(">Spare<"), std::string::npos);
+  EXPECT_EQ(answer.find(">In use<"), std::string::npos);
+  // Face 3 lists the kept copy; face 2 shows no label for it.
+  Send(admin, kHttpGet, "SET=Structure.BAK", "", 3);
+  EXPECT_NE(answer.find(">Kept<"), std::string::npos);
+  EXPECT_NE(answer.find("value=\"Old\""), std::string::npos);  // editable in face 3
+  Send(admin, kHttpGet, "", "", 2);
+  EXPECT_EQ(answer.find(">Kept<"), std::string::npos);
+  EXPECT_EQ(answer.find(">Old"), std::string::npos);
+  // Deleting the selected file clears the selection: the file in use again.
+  PostFace(admin, 3, "KillFile=Structure.BAK");
+  Drain();
+  EXPECT_FALSE(Stored("Structure.BAK"));
+  Send(admin, kHttpGet, "", "", 3);
+  EXPECT_NE(answer.find(">In use<"), std::string::npos);
+}
+
+TEST_F(FlashPagesTest, RestartWithAnotherFileOnlyAfterATokenedPostOfAnEditor) {
+  hard->SetStructureFileName("Structure.VZ4");
+  Put("Structure.VZ4", Container("Main", "In use"));
+  Put("Other.VZ4", Container("Second", "Spare"));
+  Send(admin, kHttpGet, "SET=Other.VZ4", "", 2);
+  // A link to the notice restarts nothing.
+  Send(admin, kHttpGet, "", "", 4);
+  EXPECT_FALSE(hard->RestartPending());
+  // Without token, or by a user below the store's edit level: nothing.
+  Send(admin, kHttpPost, "", "BP_5=1", 2);
+  Send(low, kHttpGet, "SET=Other.VZ4", "", 2);
+  PostFace(low, 2, "BP_5=1");
+  Send(low, kHttpGet, "", "", 4);
+  Drain();
+  EXPECT_FALSE(hard->RestartPending());
+  EXPECT_EQ(hard->IniText().find("Other.VZ4"), std::string::npos);
+  // Accepted: the key names the file, the notice waits for the store, then
+  // restarts.
+  PostFace(admin, 2, "BP_5=1");
+  EXPECT_NE(hard->IniText().find("FILE_VZ4=Other.VZ4"), std::string::npos) << hard->IniText();
+  EXPECT_NE(answer.find("FlashDisk-4"), std::string::npos);
+  Drain();
+  Send(admin, kHttpGet, "", "", 4);
+  EXPECT_TRUE(hard->RestartPending());
+}
+
+TEST_F(FlashPagesTest, AdvancedFaceTakesOnlyValidConfigurationFiles) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool stored;
+    const char* error;
+  } cases[] = {
+      {"Plain.BIN", "abc", false, "FDError"},
+      {"Broken.VZ4", "Z4 not a container at all", false, "Checksum&nbsp;Error"},
+      {"Good.VZ4", Container("G", "good"), true, nullptr},
+  };
+  for (const auto& c : cases) {
+    Send(admin, kHttpPost, "", Multipart(admin, c.name, c.bytes), 3);
+    Drain();
+    EXPECT_EQ(Stored(FlashSafeFileName(c.name)), c.stored) << c.name;
+    if (c.error != nullptr) {
+      EXPECT_NE(answer.find(c.error), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(answer.find("FDError"), std::string::npos) << c.name;
+    }
+  }
 }
 
 }  // namespace

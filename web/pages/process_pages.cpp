@@ -2,6 +2,7 @@
 
 #include "tree/system/process_node.h"
 #include "web/gui/gui_node.h"
+#include "web/pages/folder_link_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -10,4 +11,8 @@ void WriteProcessPage(TNod& node, THTMLBuffer& page) {
   if (TNodGUI* gui = GUINode()) gui->HtmlPage(page);
 }
 
-void RegisterProcessPages() { RegisterNodePage(TNodProcess::StaticClass(), &WriteProcessPage); }
+void RegisterProcessPages() {
+  RegisterNodePage(TNodProcess::StaticClass(), &WriteProcessPage);
+  // The process node's link chooser ("LINK").
+  RegisterFolderLinkPages();
+}

@@ -7,5 +7,6 @@ class THTMLBuffer;
 
 void WriteProcessPage(TNod& node, THTMLBuffer& page);
 
-// Gives the process node class its page (page registry).
+// Gives the process node class its page and the link chooser its page
+// (page registry).
 void RegisterProcessPages();

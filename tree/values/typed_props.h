@@ -23,17 +23,32 @@
 
 class TBuffer;
 
+// ---- Page editors ----------------------------------------------------------
+
+// The editors of typed properties on web pages belong to the web layer: it
+// installs one writer (its editors by class) that TNod::HtmlEditValue of
+// every typed property calls. Without a writer, or when it has no editor
+// for the class (false), the page toolkit's generic editor is used.
+using TNodValueEditorHook = bool (*)(TNod& node, THTMLBuffer& page, bool editable);
+inline TNodValueEditorHook& ValueEditorHook() {
+  static TNodValueEditorHook hook = nullptr;
+  return hook;
+}
+
 // ---- Virtual classes: one per value type -------------------------------
 
-#define BRIXY_PROP_VIRTUAL_CLASS(Name, Base) \
-  class Name : public Base {                 \
-    BRIXY_NOD_CLASS(Name)                    \
-                                             \
-   public:                                   \
-    static void Describe(TNodDescriptor& d); \
-                                             \
-   protected:                                \
-    Name() = default;                        \
+#define BRIXY_PROP_VIRTUAL_CLASS(Name, Base)                          \
+  class Name : public Base {                                          \
+    BRIXY_NOD_CLASS(Name)                                             \
+                                                                      \
+   public:                                                            \
+    static void Describe(TNodDescriptor& d);                          \
+    bool HtmlEditValue(THTMLBuffer& page, bool editable) override {   \
+      return ValueEditorHook() != nullptr && ValueEditorHook()(*this, page, editable); \
+    }                                                                 \
+                                                                      \
+   protected:                                                         \
+    Name() = default;                                                 \
   };
 
 BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualBoolean, TNodPropVirtual)

@@ -4,6 +4,7 @@
 #include "kernel/lib/link_params.h"
 #include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/value_editors.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -42,4 +43,5 @@ void WriteBlobJsonPage(TNod& node, THTMLBuffer& page) {
 void RegisterValuePages() {
   RegisterNodePage(TNodVarBLOBText::StaticClass(), &WriteBlobTextPage);
   RegisterNodePage(TNodVarBlobJson::StaticClass(), &WriteBlobJsonPage);
+  RegisterValueEditors();
 }

@@ -10,5 +10,6 @@ class THTMLBuffer;
 void WriteBlobTextPage(TNod& node, THTMLBuffer& page);
 void WriteBlobJsonPage(TNod& node, THTMLBuffer& page);
 
-// Gives the value classes their pages (page registry).
+// Gives the value classes their pages (page registry) and the typed
+// properties their editors (value_editors.h).
 void RegisterValuePages();

@@ -1,0 +1,185 @@
+// Editors of typed properties through the generic node page and the real
+// dispatcher: the counts of integers and decimals as selects (with their
+// "---" choices), applied only from a tokened post at the edit level, and
+// secrets never written to the page, their field named only once typed in.
+#include "web/pages/value_editors.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "tree/users/user.h"
+#include "tree/values/typed_props.h"
+#include "web/pages/page_registry.h"
+#include "web/pages/value_pages.h"
+#include "web/server/http_dispatch.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+// Names without blanks: a path with a blank does not resolve (FindByPath),
+// so the generic page could not take the posted field back.
+constexpr uint32_t kTextIntegerCount = 43867;
+constexpr uint32_t kTextDecimalCount = 43873;
+
+class ValueEditorsTest : public session_test::SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    InstallNodePageRegistry();
+    RegisterValuePages();
+    display = root->AddChild(TNodFolder::StaticClass(), "Disp", false);
+    integers = display->DeclareProperty(1, TNodPropIntegerCount::StaticClass(), 0xB7,
+                                        kTextIntegerCount);
+    decimals = NodCast<TNodPropDecimalCount>(
+        display->DeclareProperty(2, TNodPropDecimalCount::StaticClass(), 0xB7, kTextDecimalCount));
+    ASSERT_TRUE(integers != nullptr && decimals != nullptr);
+    display->ApplyAction(kActStart);
+    display->SetViewLevel(1);
+    display->SetEditLevel(4);
+    bob = NewUser("Bob", 4, "old-secret");
+    viewer = NewUser("Vera", 2, "pw");
+    admin = folder->CreateSession(Admin())->Id();
+    viewer_s = folder->CreateSession(viewer)->Id();
+  }
+  void TearDown() override {
+    ValueEditorHook() = nullptr;
+    SetDefaultNodePage(nullptr);
+    SessionFixture::TearDown();
+  }
+  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string body) {
+    if (method == kHttpPost) body += "&VTOK=" + folder->SessionToken(id);
+    auto page = Request(path, {}, method);
+    page->WriteMarkup(body);
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = id;
+    const int16_t status = HttpDispatch(*page, context).Status;
+    answer = std::string(page->View());
+    return status;
+  }
+  // The options of the select named by the node's path, as "value:caption"
+  // joined by ",", the selected one marked "*".
+  std::string Options(const TNod* node) const {
+    THTMLBuffer escaped;
+    escaped.WriteText(node->FullPath());
+    const size_t select = answer.find("name=\"" + std::string(escaped.View()) + "\"");
+    if (select == std::string::npos) return "none";
+    const size_t end = answer.find("</select>", select);
+    std::string out;
+    for (size_t at = answer.find("<option", select); at < end; at = answer.find("<option", at + 1)) {
+      const size_t v = answer.find("value=\"", at) + 7;
+      const std::string value = answer.substr(v, answer.find('"', v) - v);
+      const size_t close = answer.find('>', at);
+      const bool selected = answer.substr(at, close - at).find("selected") != std::string::npos;
+      const std::string caption = answer.substr(close + 1, answer.find('<', close) - close - 1);
+      if (!out.empty()) out += ",";
+      out += (selected ? "*" : "") + value + ":" + caption;
+    }
+    return out;
+  }
+
+  TNod* display = nullptr;
+  TNod* integers = nullptr;
+  TNodPropDecimalCount* decimals = nullptr;
+  TNodUser* bob = nullptr;
+  TNodUser* viewer = nullptr;
+  uint32_t admin = 0, viewer_s = 0;
+  std::string answer;
+};
+
+// A posted key as a browser encodes it (blanks of names reach the page as
+// non-breaking blanks and come back as such).
+std::string Key(const TNod* node) {
+  std::string out;
+  for (unsigned char c : node->FullPath()) {
+    if (c == ' ') {
+      out += "%A0";
+    } else if (std::isalnum(c) || c == '.' || c == ':' || c == '_') {
+      out += char(c);
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+TEST_F(ValueEditorsTest, CountsAreSelectsWithTheirUnsetChoice) {
+  const struct {
+    int integers, decimals, max;
+    bool no_unset;
+    const char* integer_options;  // first three
+    const char* decimal_options;  // whole list
+  } cases[] = {
+      {0, 9, 8, false, "*0:---,1:1,2:2", "*9:---,0:0,1:1,2:2,3:3,4:4,5:5,6:6,7:7,8:8"},
+      {14, 3, 4, false, "0:---,1:1,2:2", "5:---,0:0,1:1,2:2,*3:3,4:4"},
+      {5, 2, 2, true, "0:---,1:1,2:2", "0:0,1:1,*2:2"},
+  };
+  for (const auto& c : cases) {
+    decimals->SetMaximum(uint8_t(c.max));
+    decimals->SetNoUnset(c.no_unset);
+    integers->SetLong(c.integers);
+    decimals->SetLong(c.decimals);
+    ASSERT_EQ(Send(admin, kHttpGet, "/Disp", {}), 200);
+    const std::string ints = Options(integers);
+    EXPECT_EQ(ints.substr(0, std::string(c.integer_options).size()), c.integer_options);
+    EXPECT_NE(ints.find((c.integers == 0 ? "*0:" : "*" + std::to_string(c.integers) + ":")),
+              std::string::npos)
+        << ints;
+    EXPECT_NE(ints.find("14:14"), std::string::npos);
+    EXPECT_EQ(Options(decimals), c.decimal_options) << c.decimals;
+  }
+}
+
+TEST_F(ValueEditorsTest, CountsShowTextBelowTheEditLevelAndChangeOnlyByTokenedPost) {
+  integers->SetLong(0);
+  decimals->SetLong(9);
+  Send(viewer_s, kHttpGet, "/Disp", {});
+  EXPECT_EQ(Options(integers), "none");
+  EXPECT_NE(answer.find("---"), std::string::npos);
+  const std::string body = Key(integers) + "=7&" + Key(decimals) + "=3&BP_1=";
+  Send(viewer_s, kHttpPost, "/Disp", body);
+  EXPECT_EQ(integers->AsLong(), 0);
+  Send(admin, kHttpPost, "/Disp", body);
+  EXPECT_EQ(integers->AsLong(), 7);
+  EXPECT_EQ(decimals->AsLong(), 3);
+  // The "---" choice stores "not set".
+  Send(admin, kHttpPost, "/Disp", Key(decimals) + "=9&BP_1=");
+  EXPECT_EQ(decimals->AsLong(), kDecimalCountUnset);
+  ASSERT_EQ(Send(admin, kHttpGet, "/Disp", {}), 200);
+  EXPECT_EQ(Options(decimals).substr(0, 6), "*9:---");
+}
+
+TEST_F(ValueEditorsTest, SecretsAreWriteOnlyAndAnUntouchedFieldPostsNothing) {
+  TNod* psw = bob->PropertyNode(kUserPropPSW);
+  ASSERT_NE(psw, nullptr);
+  EXPECT_TRUE(IsSecretValueNode(*psw));
+  EXPECT_FALSE(IsSecretValueNode(*integers));
+  ASSERT_EQ(Send(admin, kHttpGet, bob->WebPath(), {}), 200);
+  const size_t field = answer.find("type=\"password\"");
+  ASSERT_NE(field, std::string::npos) << answer;
+  const std::string input = answer.substr(field, answer.find('>', field) - field);
+  // No name until something is typed; never a value.
+  EXPECT_EQ(input.find(" name="), std::string::npos) << input;
+  EXPECT_NE(input.find("this.name='" + psw->FullPath() + "'"), std::string::npos) << input;
+  EXPECT_NE(input.find("value=\"\""), std::string::npos);
+  EXPECT_EQ(answer.find("old-secret"), std::string::npos);
+  // The form as a browser posts it with the field untouched: kept.
+  Send(admin, kHttpPost, bob->WebPath(), "BP_1=");
+  EXPECT_TRUE(bob->CheckPassword("old-secret"));
+  // Typed in: set.
+  Send(admin, kHttpPost, bob->WebPath(), Key(psw) + "=new-secret&BP_1=");
+  EXPECT_TRUE(bob->CheckPassword("new-secret"));
+  // Below the edit level the field is not even shown.
+  Send(viewer_s, kHttpGet, bob->WebPath(), {});
+  EXPECT_EQ(answer.find("type=\"password\""), std::string::npos);
+}
+
+}  // namespace

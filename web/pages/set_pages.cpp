@@ -1,18 +1,24 @@
 #include "web/pages/set_pages.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
+#include "tree/groups/attribute_set.h"
+#include "tree/groups/groups_hooks.h"
 #include "tree/groups/node_set.h"
-#include "tree/groups/zone.h"
 #include "tree/users/user.h"
+#include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/zone_pages.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -36,8 +42,53 @@ constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicNew = 2222830;
 
+constexpr uint32_t kTextImportButton = 20661;
+constexpr uint32_t kTextExplorer = 88684;
+constexpr uint32_t kTextItems = 6506;
+constexpr uint32_t kTextParameters = 10179;
+constexpr uint32_t kTextObjectSearch = 105785;
+constexpr uint32_t kTextResourceSearch = 106100;
+constexpr uint32_t kTextSetUse = 106512;
+constexpr uint32_t kTextUseIE = 106601;
+constexpr uint32_t kTextUsePPC = 106746;
+constexpr uint32_t kTextUseProcess = 106885;
+constexpr uint32_t kTextObjectFilter = 105706;
+constexpr uint32_t kTextRootObject = 105945;
+constexpr uint32_t kTextObjectType = 105872;
+constexpr uint32_t kTextResourceFilter = 106012;
+constexpr uint32_t kTextRootResource = 106278;
+constexpr uint32_t kTextResourceType = 106197;
+constexpr uint32_t kTextDisabled = 17157;
+constexpr uint32_t kTextEnabled = 17061;
+constexpr uint32_t kTextGroups = 8458;
+constexpr uint32_t kTextClasses = 14682;
+constexpr uint32_t kTextEquipments = 15179;
+constexpr uint32_t kTextRunningAction = 106434;
+constexpr uint32_t kTextAdd = 16846;
+constexpr uint32_t kTextDelete = 16749;
+constexpr uint32_t kPicImport = 2258091;
+constexpr uint32_t kPicExplorer = 158810;
+constexpr uint32_t kPicStop = 162197;
+constexpr uint32_t kPicUp = 11574;
+constexpr uint32_t kPicDown = 11650;
+
+// The resource title, property 3 of every resource.
+constexpr int32_t kRessPropTitle = 3;
+// Class ids offered by the class choice of the searches.
+constexpr int32_t kClassIdsListed = 1024;
+constexpr int32_t kMembersPerPage = 20;
+
 constexpr int32_t kArgMembers = 0;
+constexpr int32_t kArgParameters = 1;
+constexpr int32_t kArgObjectSearch = 2;
+constexpr int32_t kArgResourceSearch = 3;
+constexpr int32_t kArgRunning = 4;
 constexpr int32_t kArgEmpty = 5;
+constexpr int32_t kArgMoveUp = 6;
+constexpr int32_t kArgMoveDown = 7;
+constexpr uint8_t kCmdStopAction = 1;
+constexpr uint8_t kCmdFilterAdd = 2;
+constexpr uint8_t kCmdFilterRemove = 3;
 constexpr int32_t kArgImportForm = 8;
 constexpr int32_t kArgImport = 9;
 constexpr uint8_t kCmdBack = 19;
@@ -58,46 +109,195 @@ bool EndsWithCsv(std::string_view name) {
   return name.size() >= 4 && StrSameText(name.substr(name.size() - 4), ".csv");
 }
 
+// The member grid: position, move arrows (editing), icon, kind, caption (a
+// resource's title as an input), path, value and the delete cell (editing).
 void WriteMembers(THTMLBuffer& page, TNodSet& set) {
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th>ID</th><th></th><th>");
+  const bool editing = page.CanEdit && page.UserLevel >= kUserLevelInstaller;
+  page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th>ID</th>");
+  if (editing) page.WriteMarkup("<th></th>");
+  page.WriteMarkup("<th></th><th width=\"25%\">");
   page.WriteText(Lang(kTextKind));
-  page.WriteMarkup("</th><th>");
+  page.WriteMarkup("</th><th width=\"25%\">");
   page.WriteText(Lang(kTextLegend));
-  page.WriteMarkup("</th><th>");
+  page.WriteMarkup("</th><th width=\"20%\">");
   page.WriteText(Lang(kTextAddress));
-  page.WriteMarkup("</th><th>");
+  page.WriteMarkup("</th><th width=\"10%\">");
   page.WriteText(Lang(kTextValue));
   page.WriteMarkup("</th>");
-  if (page.CanEdit) page.WriteMarkup("<th></th>");
+  if (editing) page.WriteMarkup("<th></th>");
   page.WriteMarkup("</tr>");
   const int32_t count = set.MemberCount();
   const int digits = int(IntToText(count).size());
+  page.SetupPaging(count, kMembersPerPage);
   int32_t row = 0;
   for (int32_t n = 1; n <= count; ++n) {
     TNod* member = set.Member(n);
     if (member == nullptr) continue;
     ++row;
+    if (!page.ItemOnPage()) continue;
     page.WriteMarkup("<tr><td align=\"center\" nowrap>");
     page.WriteText(IntToTextPadded(row, digits));
-    page.WriteMarkup("</td><td>");
-    page.WriteLibImage(member->IconID());
-    page.WriteMarkup("</td><td>");
+    page.WriteMarkup("</td>");
+    if (editing) {
+      const std::string item = QueryPair("ITEM", member->FullPath());
+      page.WriteMarkup("<td style=\"width:1%;padding:0 5px;\"><NoBR>");
+      WritePostImage(page, kPicUp, {}, page.NodURL(&set, kArgMoveUp, item), {});
+      WritePostImage(page, kPicDown, {}, page.NodURL(&set, kArgMoveDown, item), {});
+      page.WriteMarkup("</NoBR></td>");
+    }
+    const bool resource = IsResource(member);
+    if (resource && editing)
+      page.WriteToolLinkCell(member, 0, {}, member->IconID(), member->LabelID(), {});
+    else {
+      page.WriteMarkup("<td>");
+      page.WriteLibImageHint(member->IconID(), GetLangText(member->LabelID()));
+      page.WriteMarkup("</td>");
+    }
+    page.WriteMarkup("<td>");
     page.WriteText(GetLangText(member->LabelID()));
     page.WriteMarkup("</td><td>");
-    page.WriteText(member->GetCaption());
+    if (resource && editing && member->NodId() > 0) {
+      page.WriteMarkup("<input type=\"text\" size=\"63\" maxlength=\"63\"");
+      HtmlNameAttr("C_" + IntToTextPadded(member->NodId(), 8));
+      HtmlAttr("value", member->GetCaption());
+      page.WriteMarkup(">");
+    } else {
+      page.WriteText(member->GetCaption());
+    }
     page.WriteMarkup("</td><td>");
     page.WriteText(member->FullPath());
     page.WriteMarkup("</td><td>");
     std::string value = page.UserLevel >= member->ViewLevel() ? member->AsText() : std::string();
     page.WriteText(StrRemoveCtrlChars(value));
     page.WriteMarkup("</td>");
-    if (page.CanEdit) page.WriteKillCell(member, &set, kArgMembers);
+    if (editing) page.WriteKillCell(member, &set, kArgMembers);
     page.WriteMarkup("</tr>");
   }
+  if (editing) HtmlDropTargetRow(&set, kArgMembers, "NOD");
+  page.WritePagerRow();
   page.WriteMarkup("</table>");
 }
 
+// A posted member title (field code 7, the member's node id in eight
+// digits): only for a resource that is a member of the set, with the
+// member's edit level.
+void ApplyMemberTitle(THTMLBuffer& page, TNodSet& set, const std::string& value) {
+  const int32_t id = int32_t(page.FieldCodeA) * 10000 + int32_t(page.FieldCodeB);
+  if (id < 1 || page.ServedRoot == nullptr) return;
+  TNod* member = page.ServedRoot->FindByID(id);
+  if (member == nullptr || !IsResource(member) || !set.HasMember(member) ||
+      page.UserLevel < member->EditLevel())
+    return;
+  if (TNod* title = member->PropertyNode(kRessPropTitle))
+    title->SetText(StrLeft(value, kSetTitleMax));
+}
+
+// Moves a member one place in the member list (arguments 6 and 7).
+void MoveMember(TNodSet& set, TNod* member, bool up) {
+  TObjList* list = set.MemberList();
+  if (list == nullptr || member == nullptr || !set.HasMember(member)) return;
+  if (up)
+    list->MoveUp(member);
+  else
+    list->MoveDown(member);
+}
+
+// A class choice of FilterVODClass: every registered class, or the
+// resource classes only.
+void WriteClassPickerRow(THTMLBuffer& page, TNodSet& set, uint32_t label_id, bool resources) {
+  TNod* prop = set.PropertyNode(kSetPropFilterVODClass);
+  if (prop == nullptr) return;
+  page.BeginLabelRow(Lang(label_id), 0);
+  const bool edit = page.CanEdit && page.UserLevel >= prop->EditLevel();
+  page.BeginSelect(1, 0, !edit, {}, false, prop->FullPath());
+  page.WriteOption("0", "---", {}, set.FilterVODClass() == 0);
+  const TNodClass* ress = ResourceClass();
+  std::vector<const TNodClass*> seen;
+  for (int32_t id = 1; id < kClassIdsListed; ++id) {
+    const TNodClass& cls = NodClassByID(id);
+    if (&cls == &TNod::StaticClass() || cls.Descriptor().Label == 0) continue;
+    if (resources && (ress == nullptr || !cls.InheritsFrom(*ress))) continue;
+    if (std::find(seen.begin(), seen.end(), &cls) != seen.end()) continue;
+    seen.push_back(&cls);
+    page.WriteOption(IntToText(id), GetLangText(cls.Descriptor().Label), {},
+                     set.FilterVODClass() == id);
+  }
+  page.EndSelect();
+  page.EndLabelRow();
+}
+
+void WriteFilterButtons(THTMLBuffer& page) {
+  page.WriteRuleRow();
+  page.WriteTwoButtonRow({}, 120, kCmdFilterAdd, Lang(kTextAdd), kCmdFilterRemove,
+                         Lang(kTextDelete));
+}
+
+void WriteParameters(THTMLBuffer& page, TNodSet& set) {
+  page.BeginTitledFrame(kTextSet, 0);
+  page.WritePropInputRowId(kTextLegend, kSetPropTitle, 63);
+  page.EndTitledFrame();
+  page.BeginTitledFrame(kTextSetUse, 0);
+  const bool edit = page.CanEdit;
+  page.WriteNodCheckBoxRow(Lang(kTextUseIE), edit, set.PropertyNode(kSetPropUseIE));
+  page.WriteNodCheckBoxRow(Lang(kTextUsePPC), edit, set.PropertyNode(kSetPropUsePPC));
+  page.WriteNodCheckBoxRow(Lang(kTextUseProcess), edit, set.PropertyNode(kSetPropUseProcess));
+  page.EndTitledFrame();
+}
+
+void WriteObjectSearch(THTMLBuffer& page, TNodSet& set) {
+  page.BeginTitledFrame(kTextObjectFilter, 0);
+  page.WritePathPropRowId(kTextRootObject, kSetPropFilterRoot, 50);
+  WriteClassPickerRow(page, set, kTextObjectType, false);
+  page.WritePropInputRowId(kTextLegend, kSetPropFilterLibelle, 50);
+  WriteFilterButtons(page);
+  page.EndTitledFrame();
+}
+
+void WriteResourceSearch(THTMLBuffer& page, TNodSet& set) {
+  page.BeginTitledFrame(kTextResourceFilter, 0);
+  page.WritePathPropRowId(kTextRootResource, kSetPropFilterRoot, 50);
+  WriteClassPickerRow(page, set, kTextResourceType, true);
+  page.WritePropInputRowId(kTextLegend, kSetPropFilterLibelle, 50);
+  HtmlEnabledFilterRow(page, kTextEnabled, set.PropertyNode(kSetPropFilterRessEnabled));
+  const bool edit = page.CanEdit;
+  auto row = [&](uint8_t family, int32_t n, uint32_t label) {
+    HtmlAttribSetRow(page, AttribFamilyFolder(family),
+                     NodCast<TNodPropAttribSet>(set.PropertyNode(n)), edit, label, label, &set);
+  };
+  row(kAttribFamilyGroup, kSetPropFilterGroup, kTextGroups);
+  row(kAttribFamilyClass, kSetPropFilterClass, kTextClasses);
+  if (AttribFamilyMemberCount(kAttribFamilyEquipment) > 0 &&
+      AttribFamilyFolder(kAttribFamilyEquipment) != nullptr)
+    row(kAttribFamilyEquipment, kSetPropFilterEquipment, kTextEquipments);
+  WriteFilterButtons(page);
+  page.EndTitledFrame();
+}
+
+void WriteRunningAction(THTMLBuffer& page) {
+  page.BeginFormTable(0, 0);
+  page.WriteMarkup("<tr><td>");
+  page.WriteText(Lang(kTextRunningAction) + "...");
+  page.WriteMarkup("</td><td>");
+  page.WriteImageButton(kCmdStopAction, kPicStop, page.CanEdit, 0);
+  page.WriteMarkup("</td></tr>");
+  page.EndTable();
+}
+
 }  // namespace
+
+void HtmlEnabledFilterRow(THTMLBuffer& page, uint32_t text_id, TNod* node) {
+  if (node == nullptr) return;
+  int32_t value = TextToIntLoose(node->AsText());
+  value = value < -1 ? -1 : value > 1 ? 1 : value;
+  page.BeginLabelRow(Lang(text_id), 0);
+  const bool edit = page.CanEdit && page.UserLevel >= node->EditLevel();
+  page.BeginSelect(1, 0, !edit, {}, false, node->FullPath());
+  page.WriteOption("-1", "---", {}, value == -1);
+  page.WriteOption("0", Lang(kTextDisabled), {}, value == 0);
+  page.WriteOption("1", Lang(kTextEnabled), {}, value == 1);
+  page.EndSelect();
+  page.EndLabelRow();
+}
 
 void WriteSetPage(TNod& node, THTMLBuffer& page) {
   TNodSet* set = NodCast<TNodSet>(&node);
@@ -119,6 +319,12 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
     if (may_change) set->Clear();
     page.Arg = kArgMembers;
   }
+  if (page.Arg == kArgMoveUp || page.Arg == kArgMoveDown) {
+    if (may_change && page.GetQueryParam("ITEM", path) && page.ServedRoot != nullptr)
+      MoveMember(*set, page.ServedRoot->FindByPath(path), page.Arg == kArgMoveUp);
+    page.DeleteQueryParam("ITEM");
+    page.Arg = kArgMembers;
+  }
   if (page.Arg == kArgImport) {
     if (may_change && page.UserLevel >= kUserLevelAdministrator) {
       std::string name;
@@ -130,7 +336,16 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
     page.AddOnLoadLine("VUMO.H.reload(parent);");
     return;
   }
-  const uint8_t cmd = PostedCommand(page);
+  // Posted commands; the posted property values are applied on the way.
+  uint8_t cmd = 0;
+  ForEachPostedCommand(page, [&](uint8_t code, const std::string& value) {
+    if (code == kCmdFieldKey) {
+      if (may_change) ApplyMemberTitle(page, *set, value);
+    } else {
+      cmd = code;
+    }
+    return true;
+  });
   if (cmd == kCmdBack && set->Parent() != nullptr) {
     page.WriteRedirect(set->Parent(), 0, {});
     return;
@@ -139,6 +354,17 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
     WriteExport(page, *set);
     return;
   }
+  if (may_change && page.UserLevel >= kUserLevelInstaller) {
+    if (cmd == kCmdStopAction) set->StopAction();
+    const bool search = page.Arg == kArgObjectSearch || page.Arg == kArgResourceSearch;
+    if (search && (cmd == kCmdFilterAdd || cmd == kCmdFilterRemove))
+      set->StartAction(cmd == kCmdFilterAdd ? kSetActionAdd : kSetActionRemove, false,
+                       page.Arg == kArgResourceSearch);
+  }
+  if (set->CurrentAction() > kSetActionRefused)
+    page.Arg = kArgRunning;
+  else if (page.Arg == kArgRunning)
+    page.Arg = kArgMembers;
 
   page.Clear();
   if (page.Arg == kArgImportForm) {
@@ -148,9 +374,17 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
                            false, 0, 0, 0, 0);
     return;
   }
-  if (page.UserLevel >= kUserLevelAdministrator) {
-    page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
-    page.AddTitleWindowButton(kPicExport, kTextImport, 150, 750, "WMain", set, kArgImportForm);
+  if (page.Arg == kArgMembers) {
+    if (page.ServedRoot != nullptr)
+      page.AddTitleButton(kPicExplorer, Lang(kTextExplorer),
+                          HtmlAttrEscapeRaw(page.WindowOpenScript(page.ServedRoot, 0, true, 400,
+                                                                  800, "WFExplorateur",
+                                                                  "Explore=1&")));
+    if (page.UserLevel >= kUserLevelAdministrator) {
+      page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
+      page.AddTitleWindowButton(kPicImport, kTextImportButton, 150, 750, "WMain", set,
+                                kArgImportForm);
+    }
   }
   if (page.CanEdit) {
     page.AddTitleConfirmButton(0, Lang(kTextEmptySet), Lang(kTextEmptySet) + " ?", {}, kArgEmpty,
@@ -160,7 +394,28 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
   if (set->MemberCount() > 0)
     title += StrLeft("  (" + IntToText(set->MemberCount()) + ")", 15);
   page.BeginForm(title, set->IconID(), false, true, 0, page.Arg, set);
-  WriteMembers(page, *set);
+  const bool installer = page.UserLevel >= kUserLevelInstaller;
+  page.BeginTabBar();
+  page.WriteTabId(kTextItems, set, kArgMembers, 0, {});
+  if (installer) {
+    page.WriteTabId(kTextParameters, set, kArgParameters, 0, {});
+    page.WriteTabId(kTextObjectSearch, set, kArgObjectSearch, 0, {});
+    page.WriteTabId(kTextResourceSearch, set, kArgResourceSearch, 0, {});
+  }
+  page.EndTabBar();
+  switch (page.Arg) {
+    case kArgParameters:
+      if (installer) WriteParameters(page, *set);
+      break;
+    case kArgObjectSearch:
+      if (installer) WriteObjectSearch(page, *set);
+      break;
+    case kArgResourceSearch:
+      if (installer) WriteResourceSearch(page, *set);
+      break;
+    case kArgRunning: WriteRunningAction(page); break;
+    default: WriteMembers(page, *set); break;
+  }
 }
 
 void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
@@ -224,198 +479,9 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
   page.WriteMarkup("</table>");
 }
 
-namespace {
-
-constexpr uint32_t kTextParameters = 10179;
-constexpr uint32_t kTextGroupsUsers = 50611;
-constexpr uint32_t kTextAddGroupUsers = 50833;
-constexpr uint32_t kTextRemoveGroupUsers = 51103;
-constexpr uint32_t kTextGroupsRess = 50724;
-constexpr uint32_t kTextAddGroupRess = 51376;
-constexpr uint32_t kTextRemoveGroupRess = 51613;
-constexpr uint32_t kTextClassRess = 52350;
-constexpr uint32_t kTextAddClassRess = 51858;
-constexpr uint32_t kTextRemoveClassRess = 52101;
-constexpr uint32_t kTextRightKinds[4] = {3313, 11579, 15850, 8076};
-constexpr uint8_t kCmdSiteName = 25;
-
-// A bulk-command button: the field code 7 key with first number 1.
-void WriteCommandButton(THTMLBuffer& page, int command, std::string_view caption) {
-  page.WriteMarkup("<input type=\"submit\" name=\"" + FieldKey(1, uint16_t(command)) +
-                   "\" value=\"" + HtmlEscapeText(caption) + "\">");
-}
-
-}  // namespace
-
-void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
-  TNodAttrib* member = NodCast<TNodAttrib>(&node);
-  if (member == nullptr) return;
-  const bool may_change = MayChange(page, node);
-  TNod* shown = nullptr;
-  int32_t shown_arg = 0;
-  ForEachPostedCommand(page, [&](uint8_t code, const std::string& value) {
-    if (code == kCmdBack) {
-      shown = member->Parent();
-      shown_arg = 2;
-    } else {
-      shown = NeighbourOfClass(*member, TNodAttrib::StaticClass(), code);
-    }
-    if (code == kCmdSiteName) page.SetSessVarStr("AttribSite", value);
-    return shown == nullptr;
-  });
-  if (shown != nullptr) {
-    page.WriteRedirect(shown, shown_arg, {});
-    return;
-  }
-  if (may_change) {
-    std::string name, value;
-    page.Seek(0);
-    while (page.NextPair(name, value)) {
-      uint16_t a = 0, b = 0;
-      if (!ParseFieldKey(name, a, b) || a != 1) continue;
-      member->RunCommand(b, page.GetSessVarStr("AttribSite", {}), int8_t(page.UserLevel));
-    }
-    page.Seek(0);
-  }
-
-  page.Clear();
-  page.BeginForm(ObjectTitle(*member), member->IconID(), false, true, 0, page.Arg, member);
-  page.BeginFieldset(Lang(kTextParameters), 0);
-  page.WriteMarkup("<table><tr><td><b>ID</b></td><td>");
-  page.WriteText(IntToText(member->Number()));
-  page.WriteMarkup("</td></tr><tr><td><b>");
-  page.WriteText(Lang(kTextLegend));
-  page.WriteMarkup("</b></td><td>");
-  page.WriteText(member->GetCaption());
-  page.WriteMarkup("</td></tr></table>");
-  page.EndFieldset();
-  if (!page.CanEdit) return;
-  const bool is_class = NodCast<TNodAttribClass>(member) != nullptr;
-  const bool is_group = !is_class && member->Folder() != nullptr &&
-                        NodCast<TNodAttribFolderGroup>(member->Folder()) != nullptr;
-  if (is_class) {
-    page.BeginFieldset(Lang(kTextClassRess), 0);
-    WriteCommandButton(page, 11, Lang(kTextAddClassRess));
-    WriteCommandButton(page, 12, Lang(kTextRemoveClassRess));
-    page.EndFieldset();
-  } else if (is_group) {
-    page.BeginFieldset(Lang(kTextGroupsUsers), 0);
-    page.WriteText(Lang(kTextAddGroupUsers));
-    for (int k = 0; k < 4; ++k) WriteCommandButton(page, 1 + 2 * k, Lang(kTextRightKinds[k]));
-    page.WriteMarkup("<br>");
-    page.WriteText(Lang(kTextRemoveGroupUsers));
-    for (int k = 0; k < 4; ++k) WriteCommandButton(page, 2 + 2 * k, Lang(kTextRightKinds[k]));
-    page.EndFieldset();
-    page.BeginFieldset(Lang(kTextGroupsRess), 0);
-    WriteCommandButton(page, 9, Lang(kTextAddGroupRess));
-    WriteCommandButton(page, 10, Lang(kTextRemoveGroupRess));
-    page.EndFieldset();
-  }
-}
-
-namespace {
-
-constexpr uint32_t kTextZones = 14954;
-constexpr uint32_t kTextPath = 54630;
-constexpr uint32_t kTextStatus = 8132;
-constexpr uint32_t kTextLinks = 17643;
-constexpr uint32_t kTextRemoveLinks = 56696;
-constexpr uint32_t kTextAddLink = 56864;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextAdd = 16846;
-constexpr uint8_t kCmdRemoveLinks = 5;
-constexpr uint8_t kCmdAddLinks = 6;
-
-}  // namespace
-
-void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
-  TNodFolderAttribZone* folder = NodCast<TNodFolderAttribZone>(&node);
-  if (folder == nullptr) return;
-  const std::string item = TakeListItem(page, 3);
-  if (page.Arg >= 1 && page.Arg <= 3) {
-    if (TNod* zone = ChangeableItem(page, *folder, item, TNodAttribZone::StaticClass(), true)) {
-      if (page.Arg == 1) zone->MoveAmongSiblings(1);
-      if (page.Arg == 2) zone->MoveAmongSiblings(2);
-      if (page.Arg == 3) zone->DeleteLater(true);
-    }
-    page.Arg = 0;
-  }
-  const uint8_t cmd = MayChange(page, *folder) ? PostedCommand(page) : 0;
-  if (cmd == kCmdNewSet)
-    folder->AddChild(TNodAttribZone::StaticClass(),
-                     folder->UniqueTreeName("Z_", 0, false, TNodAttribZone::StaticClass()), true);
-
-  page.Clear();
-  page.SetCompact();
-  const bool editor = page.CanEdit && page.UserLevel >= kUserLevelInstaller;
-  if (editor) page.AddTitleSubmitButton(kPicNew, {}, kCmdNewSet);
-  page.BeginForm(Lang(kTextZones), folder->IconID(), false, true, 0, page.Arg, folder);
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th></th><th>");
-  page.WriteText(Lang(kTextLegend));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextPath));
-  page.WriteMarkup("</th><th>");
-  page.WriteText(Lang(kTextStatus));
-  page.WriteMarkup("</th>");
-  if (editor) page.WriteMarkup("<th></th>");
-  page.WriteMarkup("</tr>\r");
-  for (TNod* n = folder->NextInTreeOfClass(folder, TNodAttribZone::StaticClass()); n != nullptr;
-       n = n->NextInTreeOfClass(folder, TNodAttribZone::StaticClass())) {
-    TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
-    if (zone == nullptr || page.UserLevel < zone->ViewLevel()) continue;
-    page.WriteMarkup("<tr>");
-    page.WriteToolLinkCell(zone, 0, {}, zone->IconID(), zone->LabelID(), {});
-    page.WriteMarkup("<td>");
-    page.WriteText(zone->Title());
-    page.WriteMarkup("</td><td>");
-    page.WriteText(zone->GetCaption());
-    page.WriteMarkup("</td><td>");
-    page.WriteLibImageHint(zone->IconID(), GetLangText(zone->LabelID()));
-    page.WriteMarkup("</td>");
-    if (editor) page.WriteKillCell(zone, folder, 3);
-    page.WriteMarkup("</tr>\r");
-  }
-  page.WriteMarkup("</table>");
-}
-
-void WriteZonePage(TNod& node, THTMLBuffer& page) {
-  TNodAttribZone* zone = NodCast<TNodAttribZone>(&node);
-  if (zone == nullptr) return;
-  const bool may_change = MayChange(page, node) && page.UserLevel >= kUserLevelInstaller;
-  TNod* shown = nullptr;
-  ForEachPostedCommand(page, [&](uint8_t code, const std::string&) {
-    shown = code == kCmdBack ? TNodFolderAttribZone::Instance()
-                             : NeighbourOfClass(*zone, TNodAttribZone::StaticClass(), code);
-    if ((code == kCmdRemoveLinks || code == kCmdAddLinks) && may_change)
-      TNodAttribZone::SetServiceLinks(zone, code == kCmdRemoveLinks);
-    return shown == nullptr;
-  });
-  if (shown != nullptr) {
-    page.WriteRedirect(shown, 0, {});
-    return;
-  }
-  page.Clear();
-  page.BeginForm(ObjectTitle(*zone), zone->IconID(), false, true, 0, page.Arg, zone);
-  page.WriteMarkup("<table><tr><td><b>");
-  page.WriteText(Lang(kTextLegend));
-  page.WriteMarkup("</b></td><td>");
-  page.WriteText(zone->Title());
-  page.WriteMarkup("</td></tr></table>");
-  if (page.CanEdit && page.UserLevel >= kUserLevelInstaller) {
-    page.BeginFieldset(Lang(kTextLinks), 0);
-    page.WriteText(Lang(kTextRemoveLinks));
-    page.WriteSubmitButtonStr(kCmdRemoveLinks, Lang(kTextDelete), {}, 0, 1);
-    page.WriteMarkup("<br>");
-    page.WriteText(Lang(kTextAddLink));
-    page.WriteSubmitButtonStr(kCmdAddLinks, Lang(kTextAdd), {}, 0, 1);
-    page.EndFieldset();
-  }
-}
-
 void RegisterSetPages() {
-  RegisterNodePage(TNodFolderAttribZone::StaticClass(), WriteZoneFolderPage);
-  RegisterNodePage(TNodAttribZone::StaticClass(), WriteZonePage);
-  RegisterNodePage(TNodAttrib::StaticClass(), WriteAttribMemberPage);
+  RegisterZonePages();
+  RegisterAttribPages();
   RegisterNodePage(TNodSet::StaticClass(), WriteSetPage);
   RegisterNodePage(TNodFolderSet::StaticClass(), WriteSetFolderPage);
 }

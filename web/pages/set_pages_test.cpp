@@ -1,19 +1,24 @@
-// The set pages through the dispatcher with real sessions: members are
-// removed, added, emptied and imported, and sets are freed, only by a
-// tokened POST of a viewer who may edit; an added node must be visible to
-// the viewer; an import sets only settable nodes.
+// The set, attribute and zone pages through the dispatcher with real
+// sessions: members are removed, added, moved, emptied and imported, sets
+// are searched, freed and duplicated, attribute sets, titles and counts are
+// edited, only by a tokened POST of a viewer who may edit; an added node
+// must be visible to the viewer; an import sets only settable nodes.
 #include "web/pages/set_pages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "tree/groups/attribute_model.h"
+#include "tree/groups/groups_test_fixture.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
 #include "tree/groups/zone.h"
 #include "tree/users/rights_set.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
 #include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
@@ -211,6 +216,201 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
   ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
   root->RunTasks();
   EXPECT_EQ(count(), before);
+}
+
+TEST_F(SetPagesTest, MembersMoveOnlyByTokenedPostOfAnEditor) {
+  set->AddMember(val);
+  ASSERT_EQ(set->Member(1), box);
+  const std::string item = "ITEM=" + QueryEncodeValue(val->FullPath());
+  ASSERT_EQ(Send(inst, kHttpGet, SetPath() + "-6", item, {}, false), 200);
+  ASSERT_EQ(Send(low, kHttpPost, SetPath() + "-6", item, {}, true), 200);
+  EXPECT_EQ(set->Member(1), box);
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-6", item, {}, true), 200);
+  EXPECT_EQ(set->Member(1), val);
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-7", item, {}, true), 200);
+  EXPECT_EQ(set->Member(1), box);
+  EXPECT_EQ(set->Member(2), val);
+  // A node that is no member moves nothing.
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-6",
+                 "ITEM=" + QueryEncodeValue(fixed_val->FullPath()), {}, true),
+            200);
+  EXPECT_EQ(set->MemberCount(), 2);
+  // The page offers the arrows as posting pictures, never as links.
+  ASSERT_EQ(Send(inst, kHttpGet, SetPath(), {}, {}, false), 200);
+  EXPECT_EQ(answer.find("href=\"" + set->WebPath() + "-6"), std::string::npos);
+  EXPECT_NE(answer.find("f.method=&#39;post&#39;"), std::string::npos);
+}
+
+// The object search adds (button 2) and removes (button 3) the nodes that
+// pass the filter, on its own tab only, for a tokened POST of an editor of
+// level 3; the filter fields posted with the button apply first.
+TEST_F(SetPagesTest, TheObjectSearchRunsOnlyFromItsTabByTokenedPost) {
+  set->Clear();
+  TNod* label = set->PropertyNode(kSetPropFilterLibelle);
+  TNod* root_prop = set->PropertyNode(kSetPropFilterRoot);
+  ASSERT_NE(label, nullptr);
+  const std::string fields = QueryEncodeValue(label->FullPath()) + "=FIX&" +
+                             QueryEncodeValue(root_prop->FullPath()) + "=" +
+                             QueryEncodeValue(box->FullPath()) + "&BP_2=1";
+  struct Case {
+    const char* what;
+    uint32_t session;
+    std::string arg;
+    bool token;
+    int32_t members;
+  };
+  const Case cases[] = {
+      {"no token", inst, "-2", false, 0},
+      {"below level 3", low, "-2", true, 0},
+      {"members tab", inst, "", true, 0},
+      {"search tab", inst, "-2", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(c.session, kHttpPost, SetPath() + c.arg, {}, fields, c.token), 200);
+    for (int i = 0; i < 5 && set->CurrentAction() > kSetActionRefused; ++i) root->RunTasks();
+    EXPECT_EQ(set->MemberCount(), c.members);
+  }
+  EXPECT_TRUE(set->HasMember(fixed_val));
+  // Removing by the same filter.
+  const std::string remove = fields.substr(0, fields.size() - 6) + "&BP_3=1";
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-2", {}, remove, true), 200);
+  for (int i = 0; i < 5 && set->CurrentAction() > kSetActionRefused; ++i) root->RunTasks();
+  EXPECT_EQ(set->MemberCount(), 0);
+}
+
+TEST_F(SetPagesTest, SearchTabsAreOfferedFromLevelThree) {
+  ASSERT_EQ(Send(low, kHttpGet, SetPath() + "-3", {}, {}, false), 200);
+  EXPECT_EQ(answer.find(HtmlEscapeText(std::string(GetLangText(106100)))), std::string::npos);
+  EXPECT_EQ(answer.find(HtmlEscapeText(std::string(GetLangText(106012)))), std::string::npos);
+  ASSERT_EQ(Send(inst, kHttpGet, SetPath() + "-3", {}, {}, false), 200);
+  EXPECT_NE(answer.find(HtmlEscapeText(std::string(GetLangText(106100)))), std::string::npos);
+  EXPECT_NE(answer.find(HtmlEscapeText(std::string(GetLangText(106012)))), std::string::npos);
+  // The enabled filter's choice, named by the property's path.
+  EXPECT_NE(answer.find(HtmlAttrEscapeRaw(set->PropertyNode(kSetPropFilterRessEnabled)->FullPath())),
+            std::string::npos);
+}
+
+// A member resource's title is posted as "C_" and its node id in eight
+// digits; only a member of the set whose edit level the viewer reaches.
+TEST_F(SetPagesTest, MemberTitlesChangeOnlyForMemberResources) {
+  groups_test::RegisterAll();
+  TNod* pump = box->AddChild(groups_test::TFakeRess::StaticClass(), "Pump", true);
+  TNod* other = box->AddChild(groups_test::TFakeRess::StaticClass(), "Other", true);
+  root->AssignMissingIDs();
+  box->SetEditLevel(kUserLevelInstaller);
+  set->AddMember(pump);
+  auto key = [](TNod* n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "C_%08d", int(n->NodId()));
+    return std::string(digits);
+  };
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), {}, key(pump) + "=Main+pump", false), 200);
+  EXPECT_EQ(pump->GetCaption(), "Pump");
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), {}, key(pump) + "=Main+pump&" + key(other) + "=X",
+                 true),
+            200);
+  EXPECT_EQ(pump->GetCaption(), "Main pump");
+  EXPECT_EQ(other->GetCaption(), "Other");
+  // The grid offers the title input to editors.
+  EXPECT_NE(answer.find("name=\"" + key(pump) + "\""), std::string::npos);
+}
+
+// The set editor pop-up of a family folder (argument 1) edits the set
+// property named by LINK: check boxes posted with button 12 are stored,
+// button 1 clears all but the class groups; only by a tokened POST of a
+// viewer who may edit the property, never a user's rights above his level.
+TEST_F(SetPagesTest, TheSetEditorStoresOnlyForAViewerWhoMayEditTheProperty) {
+  groups_test::RegisterAll();
+  TNod* attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+  ASSERT_NE(attrib, nullptr);
+  root->RunTasks();
+  TNod* groups = attrib->PropertyNode(kAttribChildGroup);
+  ASSERT_NE(groups, nullptr);
+  groups->SetViewLevel(kUserLevelUser);
+  groups->SetEditLevel(kUserLevelUser);
+  TNodUser* bob = users->GetOrCreateUser("Low", kUserLevelUser, false);
+  TNod* view = bob->PropertyNode(14);
+  ASSERT_NE(view, nullptr);
+  view->SetViewLevel(kUserLevelUser);
+  view->SetEditLevel(kUserLevelInstaller);
+  const std::string link = "LINK=" + QueryEncodeValue(view->FullPath());
+  const std::string url = groups->WebPath() + "-1";
+  const std::string body = FieldKey(5, 0) + "=1&" + FieldKey(12, 0) + "=1&BP_12=1";
+  auto view_text = [&] { return view->AsText(); };
+  const std::string before = view_text();
+  ASSERT_EQ(Send(inst, kHttpPost, url, link, body, false), 200);
+  EXPECT_EQ(view_text(), before);
+  ASSERT_EQ(Send(low, kHttpPost, url, link, body, true), 200);
+  EXPECT_EQ(view_text(), before);
+  ASSERT_EQ(Send(inst, kHttpPost, url, link, body, true), 200);
+  EXPECT_EQ(view_text(), "0;5;12;");
+  // The matrix shows the stored members checked.
+  EXPECT_NE(answer.find("name=\"" + FieldKey(5, 0) + "\" value=\"1\""), std::string::npos);
+  // Button 1 empties the set at once, class group 12 kept; what follows it
+  // is not read.
+  ASSERT_EQ(Send(inst, kHttpPost, url, link, "BP_1=1&" + body, true), 200);
+  EXPECT_EQ(view_text(), "12;");
+  // The administrator's rights stay out of an installer's reach.
+  TNod* admin_view = Admin()->PropertyNode(14);
+  admin_view->SetViewLevel(kUserLevelUser);
+  admin_view->SetEditLevel(kUserLevelInstaller);
+  const std::string admin_before = admin_view->AsText();
+  ASSERT_EQ(Send(inst, kHttpPost, url, "LINK=" + QueryEncodeValue(admin_view->FullPath()), body,
+                 true),
+            200);
+  EXPECT_EQ(admin_view->AsText(), admin_before);
+}
+
+// A member's title and the folder's count are posted values: applied only
+// with the token and the edit level; the member table offers the inputs.
+TEST_F(SetPagesTest, MemberTitlesAndCountsChangeOnlyByTokenedPost) {
+  groups_test::RegisterAll();
+  TNod* attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+  root->RunTasks();
+  TNod* groups = attrib->PropertyNode(kAttribChildGroup);
+  TNod* member = attrib->FindByPath(".Group.G005");
+  ASSERT_NE(member, nullptr);
+  for (TNod* n : {groups, member}) {
+    n->SetViewLevel(kUserLevelUser);
+    n->SetEditLevel(kUserLevelInstaller);
+  }
+  TNod* title = member->PropertyNode(kAttribPropTitle);
+  const std::string field = QueryEncodeValue(title->FullPath()) + "=Pumps";
+  ASSERT_EQ(Send(inst, kHttpPost, member->WebPath(), {}, field, false), 200);
+  ASSERT_EQ(Send(low, kHttpPost, member->WebPath(), {}, field, true), 200);
+  EXPECT_NE(member->GetCaption(), "Pumps");
+  ASSERT_EQ(Send(inst, kHttpPost, member->WebPath(), {}, field, true), 200);
+  EXPECT_EQ(member->GetCaption(), "Pumps");
+  // The group folder's page (argument 2): button 1 adds a member.
+  const int32_t count = TextToIntLoose(groups->AsText());
+  ASSERT_EQ(Send(low, kHttpPost, groups->WebPath() + "-2", {}, "BP_1=1", true), 200);
+  EXPECT_EQ(TextToIntLoose(groups->AsText()), count);
+  ASSERT_EQ(Send(inst, kHttpPost, groups->WebPath() + "-2", {}, "BP_1=1", true), 200);
+  EXPECT_EQ(TextToIntLoose(groups->AsText()), count + 1);
+  EXPECT_NE(answer.find(HtmlAttrEscapeRaw(title->FullPath())), std::string::npos);
+}
+
+// The zone state page lists every zone with its state, linking to the
+// resource status grid of that zone, and clears the grid's filters.
+TEST_F(SetPagesTest, TheZoneStatePageLinksEachZoneToTheStatusGrid) {
+  groups_test::RegisterAll();
+  TNod* attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+  root->RunTasks();
+  TNod* zones = attrib->PropertyNode(kAttribChildZone);
+  ASSERT_NE(zones, nullptr);
+  zones->SetViewLevel(kUserLevelUser);
+  TNod* hall = ZoneByPath(zones, "Hall.Floor");
+  ASSERT_NE(hall, nullptr);
+  TNod* ress = root->AddChild(TNodFolder::StaticClass(), "RESS", true);
+  GroupsHooks().resources_folder = [ress] { return ress; };
+  ASSERT_EQ(Send(low, kHttpGet, zones->WebPath() + "-4", {}, {}, false), 200);
+  GroupsHooks() = {};
+  EXPECT_NE(answer.find(HtmlAttrEscapeRaw(ress->WebPath() + "-65?ItemZone=" +
+                                          QueryEncodeValue(hall->FullPath()))),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find(HtmlEscapeText(hall->GetCaption())), std::string::npos);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ function filesUrl(s) {
 }
 
 async function rowOf(p) {
-  return p.locator("table.FDFiles tr", { has: p.locator(`td.FDName:text-is("${STORED}")`) });
+  return p.locator("div.FDFiles tr", { has: p.locator(`td.FDName:text-is("${STORED}")`) });
 }
 
 const tests = [

@@ -13,11 +13,15 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vz4.h"
 #include "tree/system/memory_hard_for_tests.h"
+#include "web/pages/flash_grid.h"
 #include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
 
 namespace {
@@ -307,6 +311,43 @@ TEST_F(FlashPagesTest, AdvancedFaceTakesOnlyValidConfigurationFiles) {
       EXPECT_EQ(answer.find("FDError"), std::string::npos) << c.name;
     }
   }
+}
+
+TEST_F(FlashPagesTest, FileSelectOffersTheAllowedKindsUnderThePropertysPath) {
+  Put("A.INI", "1");
+  Put("B.BIN", "2");
+  Put("c.ini", "3");
+  TNod* user = NewUser("Someone", 2, {});
+  int32_t index = 1;
+  while (index < 100 && user->PropertyNode(index) == nullptr) ++index;
+  ASSERT_NE(user->PropertyNode(index), nullptr);
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.PageNode = user;
+  page.CanEdit = true;
+  SetCurrentPageBuffer(&page);
+  TFlashFileSelectOptions options;
+  options.Kinds = uint32_t(1) << FileKindFromExt("INI");
+  options.WithButton = true;
+  options.Button = 7;
+  options.CaptionId = kTextExport;
+  options.Current = "c.ini";
+  HTMLFlashFileSelect(store, kTextFile, index, options);
+  std::string out(page.View());
+  EXPECT_NE(out.find(HtmlAttrEscapeRaw(user->PropertyNode(index)->FullPath())), std::string::npos);
+  EXPECT_NE(out.find("A.INI"), std::string::npos);
+  EXPECT_EQ(out.find("B.BIN"), std::string::npos);
+  EXPECT_NE(out.find("selected"), std::string::npos);
+  EXPECT_NE(out.find("BP_7"), std::string::npos);
+  // A current file the store lacks: no button; no kinds: every file.
+  page.TBuffer::Clear();
+  options.Current = "Gone.INI";
+  options.Kinds = 0;
+  HTMLFlashFileSelect(store, kTextFile, index, options);
+  out = std::string(page.View());
+  EXPECT_NE(out.find("B.BIN"), std::string::npos);
+  EXPECT_EQ(out.find("BP_7"), std::string::npos);
+  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kernel/lib/date_text.h"
 #include "web/controls/node_explorer.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/preferences_page.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -590,4 +591,7 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   page.EndPage();
 }
 
-void RegisterSystemPages() { RegisterNodePage(TNodSystem::StaticClass(), &WriteSystemPage); }
+void RegisterSystemPages() {
+  RegisterNodePage(TNodSystem::StaticClass(), &WriteSystemPage);
+  RegisterPreferencesPage();
+}

@@ -41,5 +41,6 @@ uint8_t TakeStructureUpload(TNod& system, const std::string& bytes);
 
 void WriteSystemPage(TNod& node, THTMLBuffer& page);
 
-// Gives the System class its page (page registry).
+// Gives the System class and the preferences class their pages (page
+// registry).
 void RegisterSystemPages();

@@ -19,6 +19,7 @@
 #include "tree/users/user_folder.h"
 #include "tree/users/user_hooks.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/preferences_page.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/web_session.h"
@@ -55,6 +56,7 @@ class SystemPagesTest : public system_test::SystemFixture {
   }
   void TearDown() override {
     RegisterNodePage(TNodSystem::StaticClass(), nullptr);
+    RegisterNodePage(TNodSystemPreferences::StaticClass(), nullptr);
     SetDefaultNodePage(nullptr);
     SystemFixture::TearDown();
     UserHooks() = {};
@@ -84,7 +86,7 @@ class SystemPagesTest : public system_test::SystemFixture {
   int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body,
                int32_t arg = 0) {
     auto page = std::make_unique<THTMLBuffer>();
-    page->RequestPath = "/" + system->GetName().Str();
+    page->RequestPath = path.empty() ? "/" + system->GetName().Str() : path;
     if (arg > 0) page->RequestPath += "-" + std::to_string(arg);
     page->QueryText = NormalizeQueryText(query);
     page->Method = method;
@@ -125,6 +127,8 @@ class SystemPagesTest : public system_test::SystemFixture {
   TNodSessionFolder* sessions = nullptr;
   uint32_t admin = 0, viewer_session = 0;
   std::string valid, answer, host = "station.local:8080";
+  // The page requested by Send; empty: the System node's.
+  std::string path;
 };
 
 TEST(FtpAddressOfHost, OnlyPlainHostNamesAndAddresses) {
@@ -359,6 +363,55 @@ TEST_F(SystemPagesTest, TheMaintenanceFrameShowsTheWholeUploadForm) {
   // A viewer gets no frame and no form.
   Send(viewer_session, kHttpGet, "", "", kSystemTabMaintenance);
   EXPECT_EQ(answer.find("<IFRAME"), std::string::npos);
+}
+
+TEST(LooksLikePicture, OnlyGifPngAndJpegHeads) {
+  const struct {
+    std::string bytes;
+    bool picture;
+  } cases[] = {{"GIF89a\x01\x00", true},
+               {"GIF87a", true},
+               {std::string("\x89PNG\r\n\x1a\n\0\0", 10), true},
+               {"\xFF\xD8\xFF\xE0", true},
+               {"<svg onload=alert(1)>", false},
+               {"<html><script>", false},
+               {"GIF8", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(LooksLikePicture(c.bytes), c.picture) << c.bytes;
+}
+
+TEST_F(SystemPagesTest, PreferencesChangeOnlyTheirOwnFieldsByTokenedPost) {
+  TNod* pref = system->PropertyNode(kSysChildPref);
+  ASSERT_NE(pref, nullptr);
+  TNod* graph = pref->PropertyNode(kPrefPropGraph);
+  TNod* area = pref->PropertyNode(kPrefPropScSize);
+  TNod* emulation = process->PropertyNode(kProcOptVumoNet);
+  TNod* ident = Sys(kSysPropIdentity);
+  ASSERT_TRUE(graph && area && emulation && ident);
+  path = pref->WebPath();
+  ASSERT_EQ(Send(admin, kHttpGet, "", ""), 200);
+  for (TNod* node : {graph, area, emulation})
+    EXPECT_NE(answer.find("name=\"" + node->FullPath() + "\""), std::string::npos)
+        << node->FullPath();
+  const std::string body = graph->FullPath() + "=3&" + area->FullPath() + "=2&" +
+                           emulation->FullPath() + "=1&" + ident->FullPath() + "=Elsewhere&BP_1=";
+  // Without token, or below the node's edit level: nothing.
+  Send(admin, kHttpPost, "", body);
+  Post(viewer_session, body);
+  EXPECT_EQ(graph->AsLong(), 0);
+  EXPECT_EQ(area->AsLong(), 0);
+  EXPECT_FALSE(emulation->AsBoolean());
+  Post(admin, body);
+  EXPECT_EQ(graph->AsLong(), 3);
+  EXPECT_EQ(area->AsLong(), 2);
+  EXPECT_TRUE(emulation->AsBoolean());
+  // A field the page does not show is not taken, whatever it names.
+  EXPECT_NE(ident->AsText(), "Elsewhere");
+  // The title frame follows the change.
+  EXPECT_NE(answer.find("VUMO.H.reload(parent.WTitle);"), std::string::npos);
+  // Viewers see the values, not the editors.
+  Send(viewer_session, kHttpGet, "", "");
+  EXPECT_EQ(answer.find("name=\"" + graph->FullPath() + "\""), std::string::npos);
 }
 
 }  // namespace

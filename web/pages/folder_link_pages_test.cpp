@@ -69,9 +69,11 @@ class LinkChooserTest : public session_test::SessionFixture {
     v->SetFlags(uint8_t(v->Flags() | kNodPublished | kNodReadable));
     return v;
   }
-  int16_t Get(uint32_t id, int32_t tab, std::string_view query) {
+  int16_t Get(uint32_t id, int32_t tab, std::string_view query, uint8_t method = kHttpGet,
+              std::string_view body = {}) {
     auto page = Request("/brix/LINK" + (tab != 0 ? "-" + std::to_string(tab) : std::string()),
-                        query, kHttpGet);
+                        query, method);
+    page->WriteMarkup(body);
     THttpDispatchContext context;
     context.ServedRoot = root.get();
     context.SessionId = id;
@@ -132,6 +134,18 @@ TEST_F(LinkChooserTest, ALinkChoiceIsATokenedPostNeverAPlainLink) {
   EXPECT_TRUE(Has("f.method=&#39;post&#39;") || Has("f.method='post'")) << answer;
   EXPECT_TRUE(Has(folder->SessionToken(admin)));
   EXPECT_FALSE(Has("?:brix.Target=") || Has("&:brix.Target=") || Has("%3Abrix.Target=%3A"));
+}
+
+TEST_F(LinkChooserTest, ThePostedChoiceSetsTheLinkOnlyWithTheTokenAndTheLevel) {
+  const std::string query = "LinkKind=4&SET=0&LINK=:brix.Target";
+  const std::string choice = ":brix.Target=:brix.Pumps.Run2";
+  link->SetText(":brix.Pumps.Run1");
+  Get(admin, 4, query, kHttpGet, {});
+  Get(admin, 4, query, kHttpPost, choice);  // no token
+  Get(low, 4, query, kHttpPost, choice + "&VTOK=" + folder->SessionToken(low));
+  EXPECT_EQ(link->AsText(), ":brix.Pumps.Run1");
+  Get(admin, 4, query, kHttpPost, choice + "&VTOK=" + folder->SessionToken(admin));
+  EXPECT_EQ(link->AsText(), ":brix.Pumps.Run2");
 }
 
 }  // namespace

@@ -414,18 +414,20 @@ void WriteLinkChooserPage(TNod& node, THTMLBuffer& page) {
   page.WriteText(title);
   page.WriteMarkup("</h3>");
   if (c.tab != kTabOutputs) WriteTabs(page, c);
-  page.WriteMarkup("<table class=\"LinkChooser\" border=\"1\" cellspacing=\"0\" width=\"100%\"><tr>");
+  page.WriteMarkup("<table class=\"LinkChooser\" border=\"1\" cellspacing=\"0\"><tr>");
   if (c.tab == kTabOutputs) {
-    page.WriteHeaderCellId(kTextLegend);
-    page.WriteHeaderCellId(kTextStatus);
-    page.WriteHeaderCell("Commanded by...");
+    page.WriteMarkup("<th width=\"200\">");
+    page.WriteText(Lang(kTextLegend));
+    page.WriteMarkup("</th><th width=\"100\">");
+    page.WriteText(Lang(kTextStatus));
+    page.WriteMarkup("</th><th width=\"200\">");
+    page.WriteText("Commanded by...");
+    page.WriteMarkup("</th>");
     page.WriteMarkup("</tr>");
     for (const TCandidate& cand : candidates)
       if (page.ItemOnPage()) WriteOutputRow(page, c, cand);
   } else {
-    page.WriteHeaderCell({});
-    page.WriteHeaderCell({});
-    page.WriteMarkup("<th width=\"300\">");
+    page.WriteMarkup("<th width=\"20\"></th><th width=\"20\"></th><th width=\"300\">");
     page.WriteText(Lang(kTextLegend));
     page.WriteMarkup("</th>");
     if (c.tab >= kTabAttribute) {

@@ -59,19 +59,24 @@ bool WriteLoginPage(THTMLBuffer& page) {
 
 // ---- pages the dispatcher writes itself -----------------------------------
 
+// Picture of the Not Found page's fieldset.
+constexpr uint32_t kPicNotFound = 8464;
+
 // A short page of the dispatcher's own: the title and one escaped line in a
-// fieldset.
-void WriteMinimalPage(THTMLBuffer& page, std::string_view title, std::string_view text) {
+// fieldset without caption (with the picture, 0 for none).
+void WriteMinimalPage(THTMLBuffer& page, std::string_view title, std::string_view text,
+                      uint32_t picture) {
   page.ResetPage(true);
   page.BeginPage(title, 16, false, 3);
-  page.WriteMarkup("<FIELDSET>");
+  page.BeginFieldset({}, picture);
   page.WriteText(text);
-  page.WriteMarkup("</FIELDSET>");
+  page.EndFieldset();
   page.EndPage();
 }
 
 void WriteNotFoundPage(THTMLBuffer& page) {
-  WriteMinimalPage(page, "Not Found", "Not Found (404) \"" + page.RequestPath + "\"");
+  WriteMinimalPage(page, "Not Found", "Not Found (404) \"" + page.RequestPath + "\"",
+                   kPicNotFound);
 }
 
 // Query parameters of a request that may not change anything: only the
@@ -226,7 +231,7 @@ THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& contex
         }
         if (page.Method != kHttpOptions && !WriteLoginPage(page)) {
           status = 403;
-          WriteMinimalPage(page, "Forbidden", "Forbidden (403)");
+          WriteMinimalPage(page, "Forbidden", "Forbidden (403)", 0);
         }
       }
     }

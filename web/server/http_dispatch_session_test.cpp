@@ -1,13 +1,16 @@
 // Requests bound to a session through the dispatcher: property values named
 // in the query of a POST are set only when the post carries the session's
-// token, like the values of its body.
+// token, like the values of its body; unknown session ids slow the address
+// down; a Basic header reuses the session that verified it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tree/values/variables.h"
 #include "web/server/http_dispatch.h"
+#include "web/server/login.h"
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -32,10 +35,29 @@ class DispatchSessionTest : public session_test::SessionFixture {
     HttpDispatch(*page, context);
   }
 
+  // A GET as the driver runs it: the session the request names (path
+  // prefix, then the Authorization header), then the dispatcher. Gives the
+  // session the request was served with.
+  uint32_t Get(const std::string& path, uint32_t address, std::string_view scheme = {},
+               std::string_view credentials = {}) {
+    page = Request(path, {}, kHttpGet, address);
+    uint32_t id = SessionOfRequest(*page);
+    if (const uint32_t a = SessionOfAuthorization(*page, scheme, credentials)) id = a;
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = id;
+    HttpDispatch(*page, context);
+    return page->SessionId;
+  }
+
   TNod* site = nullptr;
   TNod* value = nullptr;
   uint32_t session = 0;
+  std::unique_ptr<THTMLBuffer> page;
 };
+
+int g_password_checks = 0;
+void CountPasswordCheck(std::string_view) { ++g_password_checks; }
 
 TEST_F(DispatchSessionTest, QueryValuesOfAPostNeedTheSessionToken) {
   const std::string query = value->FullPath() + "=5";
@@ -45,6 +67,73 @@ TEST_F(DispatchSessionTest, QueryValuesOfAPostNeedTheSessionToken) {
   EXPECT_EQ(value->AsLong(), 1) << "wrong token";
   Post(query, "VTOK=" + folder->SessionToken(session) + "&");
   EXPECT_EQ(value->AsLong(), 5) << "the session's token";
+}
+
+TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
+  using session_test::kAddrA;
+  using session_test::kAddrB;
+  const std::string live = SessionPrefixOf(session) + "/Site";
+  const std::string guess = "/VSID0123456789/Site";
+  EXPECT_EQ(Get(live, kAddrA), session);
+  // A guess is served without session, and while the back-off runs no id
+  // from that address is looked up, not even a live one (path prefix or
+  // "#" + id), so a guess cannot hit.
+  EXPECT_EQ(Get(guess, kAddrA), 0u);
+  EXPECT_EQ(page->PageNode, folder) << "the way to the log-in page";
+  EXPECT_EQ(Get(live, kAddrA), 0u);
+  EXPECT_EQ(Get("/Site", kAddrA, "x", "#" + std::to_string(session)), 0u);
+  EXPECT_EQ(Get(live, kAddrB), session) << "other addresses go on";
+  Advance(1000);
+  EXPECT_EQ(Get(live, kAddrA), session);
+  // Further guesses double the wait up to its limit; refused requests during
+  // a wait do not lengthen it.
+  for (int32_t wait : {2, 4, 8, 16, 32, 60, 60}) {
+    EXPECT_EQ(Get(guess, kAddrA), 0u);
+    EXPECT_EQ(Get(guess, kAddrA), 0u);
+    EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), wait);
+    Advance(int64_t(wait) * 1000);
+  }
+  EXPECT_EQ(Get(guess, kAddrA), 0u);
+  EXPECT_EQ(Get(live, kAddrA), 0u);
+  // A log-in with a password from the address ends the back-off: the
+  // browser goes on with its sessions at once.
+  EXPECT_NE(Get("/Site", kAddrA, "Basic", "Admin:."), 0u);
+  EXPECT_EQ(Get(live, kAddrA), session);
+}
+
+TEST_F(DispatchSessionTest, BasicReusesTheSessionThatVerifiedTheSameHeader) {
+  using session_test::kAddrA;
+  using session_test::kAddrB;
+  g_password_checks = 0;
+  SetLoginCheckHook(&CountPasswordCheck);
+  const uint32_t first = Get("/Site", kAddrA, "Basic", "Admin:.");
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(g_password_checks, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Get("/Site", kAddrA, "BASIC", "Admin:."), first);
+  EXPECT_EQ(g_password_checks, 1) << "the same header needs no second check";
+  // The digest binds the address: another address is checked and gets its
+  // own session.
+  const uint32_t second = Get("/Site", kAddrB, "Basic", "Admin:.");
+  EXPECT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(g_password_checks, 2);
+  // A different header is checked in full and refused when wrong: the
+  // verified session is not handed out.
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:bad"), 0u);
+  EXPECT_EQ(g_password_checks, 3);
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:.:x"), 0u) << "other bytes, other digest";
+  EXPECT_EQ(g_password_checks, 3) << "refused by the back-off before any check";
+  // The password changed on the station: once the recheck time is over the
+  // old header is checked again and refused; the new one is accepted.
+  ASSERT_TRUE(Admin()->SetPassword("n3w"));
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:."), first) << "within the recheck time";
+  Advance(int64_t(kBasicRecheckSecs) * 1000);
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:."), 0u);
+  EXPECT_EQ(g_password_checks, 4);
+  Advance(2000);  // the address's back-off after its second failure
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:n3w"), first) << "its live session again";
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:n3w"), first);
+  EXPECT_EQ(g_password_checks, 5);
 }
 
 }  // namespace

@@ -154,7 +154,14 @@ TEST_F(Dispatch, AnUnknownPathAnswers404WithThePathEscaped) {
   EXPECT_NE(Body().find("Not&nbsp;Found&nbsp;(404)&nbsp;&quot;/Site/No&lt;b&gt;&quot;"),
             std::string::npos)
       << Body();
-  EXPECT_EQ(Body().find("<b>"), std::string::npos);
+  EXPECT_EQ(Body().find("No<b>"), std::string::npos);
+  // The line stands in a fieldset whose legend is picture 8464, and the
+  // page ends closed.
+  const size_t fieldset = Body().find("<fieldset");
+  ASSERT_NE(fieldset, std::string::npos) << Body();
+  const size_t legend = Body().find("<legend>", fieldset);
+  EXPECT_NE(Body().find(LibFileURL(8464), legend), std::string::npos) << Body();
+  EXPECT_LT(Body().find("</fieldset>"), Body().find("</body></html>"));
 }
 
 TEST_F(Dispatch, ARefusedPageIsNotWritten) {

@@ -1,16 +1,22 @@
 #include "web/server/login.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/product_names.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "web/server/web_session.h"
+#include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -21,9 +27,37 @@ constexpr std::string_view kTextRequest = "Identification Request";
 constexpr uint32_t kTextIdentity = 6690;
 constexpr uint32_t kTextPassword = 7385;
 constexpr uint32_t kTextEnable = 17104;
+// No dictionary entry holds these two messages.
 constexpr std::string_view kTextRefused = "Wrong identity or password.";
 constexpr std::string_view kTextBackoff =
     "Too many failed log-ins from this address: try again in ";
+
+// Built-in pictures: the session icon, the picture under the form, the
+// title background of the banner and the version corner.
+constexpr uint32_t kPicSession = 25172;
+constexpr uint32_t kPicLoginFoot = 73473;
+constexpr uint32_t kFileTitleBack = 2057251;
+constexpr uint32_t kFileVersionBack = 124451;
+// Skin values: page background colour, banner's right width.
+constexpr int kSkinPageBackground = 4;
+constexpr int kSkinRightPanelWidth = 31;
+constexpr int32_t kDefaultBannerRightWidth = 250;
+
+TLoginBannerSource g_banner_source;
+
+void (*g_login_check_hook)(std::string_view) = nullptr;
+
+// The key of the Basic digests: drawn once per process, never shown.
+struct TBasicDigestKey {
+  TBasicDigestKey() { ok = RAND_bytes(bytes.data(), int(bytes.size())) == 1; }
+  std::array<uint8_t, 32> bytes{};
+  bool ok = false;
+};
+
+const TBasicDigestKey& BasicDigestKey() {
+  static const TBasicDigestKey key;
+  return key;
+}
 
 std::string StationTitle() {
   return StationTexts().Identity();
@@ -42,6 +76,7 @@ TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t 
     return nullptr;
   }
   TNodFolderUser* users = TNodFolderUser::Instance();
+  if (users && g_login_check_hook) g_login_check_hook(user);
   TNodUser* found = users ? users->Authenticate(user, password) : nullptr;
   if (found == nullptr) {
     throttle.NoteFailure(address);
@@ -49,6 +84,8 @@ TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t 
     return nullptr;
   }
   throttle.NoteSuccess(address);
+  // A browser whose session ended goes on with its new one at once.
+  SessionGuessThrottle().NoteSuccess(address);
   result = TLoginResult::kOk;
   return found;
 }
@@ -71,6 +108,36 @@ void WriteScriptPage(THTMLBuffer& page, std::string_view onload) {
   page.WriteMarkup("\"></BODY></HTML>");
 }
 
+// The skin's width of the banner's right part (skin property 31), 250
+// without a skin or for a value that is no width.
+int32_t BannerRightWidth() {
+  const std::string text = FrameSkinValue(kSkinRightPanelWidth);
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return kDefaultBannerRightWidth;
+  return TextToIntLoose(text);
+}
+
+// The banner over the form: the skin's title background and picture on the
+// left, the GUI's logo panel on the right (both from the GUI layer when it
+// installed them; the background alone otherwise).
+void WriteLoginBanner(THTMLBuffer& page) {
+  page.WriteMarkup(
+      "<div style=\"position:relative;width:100%;height:70px;\">"
+      "<div style=\"position:absolute;left:0;top:0;bottom:0;right:" +
+      IntToText(BannerRightWidth()) + "px;");
+  const TLoginBannerSource& source = g_banner_source;
+  if (source.WriteSkinTitle != nullptr) {
+    source.WriteSkinTitle();
+  } else {
+    page.WriteMarkup("background-image:url('" + HtmlAttrEscapeRaw(LibFileURL(kFileTitleBack)) +
+                     "'); background-repeat: repeat;\">");
+  }
+  page.WriteMarkup("</div>");
+  if (source.WriteLogoPanel != nullptr) source.WriteLogoPanel();
+  page.WriteMarkup("</div>");
+}
+
 void WriteInputRow(THTMLBuffer& page, std::string_view label, uint16_t b, std::string_view kind,
                    int size, bool focus) {
   const std::string key = HtmlFieldIdNameText(kLoginFieldA, b);
@@ -84,6 +151,7 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
   page.Clear();
   page.SetCompact();
   page.BeginPage(StationTitle(), 0, false, 0);
+  const bool small = page.SmallScreen;
   // The query goes back as the browser sent it (kept encoded), escaped for
   // the attribute.
   const std::string action = page.NodURL(folder, page.Arg, {});
@@ -91,9 +159,18 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
   page.WriteMarkup("<FORM height=100% METHOD=\"post\" action=\"" +
                    HtmlAttrEscapeRaw(query.empty() ? action : action + "?" + query) +
                    "\" style=\"overflow:hidden;\">");
+  if (!small) {
+    WriteLoginBanner(page);
+    page.WriteMarkup(
+        "<table border=0 cellspacing=0 cellpadding=0 width=\"100%\"><TR>"
+        "<TD colspan=2 valign=\"middle\" style=\"background:" +
+        HtmlAttrEscapeRaw(FrameSkinValue(kSkinPageBackground)) + ";\">");
+  }
   page.WriteMarkup(
       "<TABLE style=\"font-family:Arial;font-size:12px;font-weight:bold;color:#000000; margin: 0 "
       "auto;\"><TR><TD colspan=2 align=\"center\">");
+  if (!small) page.WriteLibImage(kPicSession);
+  // No dictionary entry holds this text.
   page.WriteText(kTextRequest);
   page.WriteMarkup("</TD></TR>");
   if (!message.empty()) {
@@ -101,20 +178,28 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
     page.WriteText(message);
     page.WriteMarkup("</TD></TR>");
   }
-  WriteInputRow(page, GetLangText(kTextIdentity), kLoginFieldName, "text",
-                page.SmallScreen ? 20 : 64, true);
+  WriteInputRow(page, GetLangText(kTextIdentity), kLoginFieldName, "text", small ? 20 : 64, true);
   WriteInputRow(page, GetLangText(kTextPassword), kLoginFieldPassword, "password", 16, false);
   page.WriteMarkup("<TR><TD colspan=2 align=\"center\"><INPUT type=\"submit\"" +
                    HtmlIdNameText(THTMLBuffer::ButtonKey(kLoginButton)) + " value=\"");
   page.WriteText(GetLangText(kTextEnable));
-  page.WriteMarkup("\" style=\"width:" + std::string(page.SmallScreen ? "100" : "410") +
-                   "px;\"></TD></TR></TABLE></FORM>");
-  if (!page.SmallScreen) {
-    page.WriteMarkup(
-        "<div title=\"v10.2.3\" style=\"position:absolute;right:0px;bottom:0px;\">"
-        "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
-        "font-weight:bold;\">v10.2.3</span></div>");
+  page.WriteMarkup("\" style=\"width:" + std::string(small ? "100" : "410") + "px;\"></TD></TR>");
+  if (small) {
+    page.WriteMarkup("</TABLE></FORM>");
+    return;
   }
+  page.WriteMarkup("<TR><TD colspan=2 align=\"right\">");
+  page.WriteLibImage(kPicLoginFoot);
+  page.WriteMarkup("</TD></TR></TABLE></BR></TD></TR></TABLE></FORM>");
+  const std::string version(kProductVersion);
+  page.WriteMarkup("<div title=\"" + version +
+                   "\" style=\"position:absolute;right:0px;bottom:0px;width:315px;height:280px;"
+                   "background:url(" +
+                   HtmlAttrEscapeRaw(LibFileURL(kFileVersionBack)) +
+                   ") no-repeat right bottom;\">"
+                   "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
+                   "font-weight:bold;top:220px;left:45px;position:relative;\">" +
+                   version + "</span></div>");
 }
 
 std::string BackoffMessage(int32_t secs) {
@@ -171,6 +256,40 @@ void TLoginThrottle::NoteSuccess(uint32_t address) {
   entries_.erase(address);
 }
 
+TLoginThrottle& SessionGuessThrottle() {
+  static TLoginThrottle throttle;
+  return throttle;
+}
+
+uint32_t AdmitSessionId(uint32_t id, uint32_t address) {
+  if (id == 0) return 0;
+  TLoginThrottle& throttle = SessionGuessThrottle();
+  if (throttle.WaitFor(address) > 0) return 0;
+  if (FindSessionEntry(id) == nullptr) {
+    throttle.NoteFailure(address);
+    return 0;
+  }
+  return id;
+}
+
+bool BasicCredentialsDigest(std::string_view text, TBasicDigest& out) {
+  const TBasicDigestKey& key = BasicDigestKey();
+  unsigned int length = 0;
+  if (!key.ok ||
+      HMAC(EVP_sha256(), key.bytes.data(), int(key.bytes.size()),
+           reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(),
+           &length) == nullptr ||
+      length != out.size()) {
+    out.fill(0);
+    return false;
+  }
+  return true;
+}
+
+void SetLoginCheckHook(void (*hook)(std::string_view user)) { g_login_check_hook = hook; }
+
+void SetLoginBannerSource(const TLoginBannerSource& source) { g_banner_source = source; }
+
 // ---------------------------------------------------------------------------
 // Log-in
 
@@ -226,12 +345,34 @@ uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std:
     size_t i = 1;
     for (; i < text.size() && i <= 10 && text[i] >= '0' && text[i] <= '9'; ++i)
       n = n * 10 + uint64_t(text[i] - '0');
-    return i > 1 && i <= 11 && n <= 0x7FFFFFFF ? uint32_t(n) : 0;
+    const uint32_t id = i > 1 && i <= 11 && n <= 0x7FFFFFFF ? uint32_t(n) : 0;
+    return AdmitSessionId(id, page.Endpoints.RemoteAddress);
   }
   if (!StrSameText(scheme, "Basic")) return 0;
+  const uint32_t address = page.Endpoints.RemoteAddress;
+  TBasicDigest digest;
+  const bool digested = BasicCredentialsDigest(text, digest);
+  TNodSessionFolder* folder = SessionFolder();
+  if (digested && folder) {
+    // The same header from the same address as a verified one: its session,
+    // without the password check.
+    const std::string where = address ? IPToText(address) : std::string();
+    const int32_t now = UptimeSecs();
+    for (TSessionItem* s : folder->Sessions()) {
+      TNodUser* owner = s->OwnerUser();
+      if (owner && owner->Enabled() && s->RemoteAddress == where &&
+          s->BasicDigestMatches(digest, now, kBasicRecheckSecs)) {
+        // No throttle is cleared here: only a full check proves anything
+        // new about the address.
+        return s->Id();
+      }
+    }
+  }
   std::string user, password;
   if (!SplitCredentials(text, user, password)) return 0;
-  TSessionItem* s = LoginSession(user, password, page.Endpoints.RemoteAddress, true);
+  TSessionItem* s = LoginSession(user, password, address, true);
+  password.assign(password.size(), '\0');
+  if (s && digested) s->SetBasicDigest(digest, UptimeSecs());
   return s ? s->Id() : 0;
 }
 

@@ -11,9 +11,28 @@
 // password. The login page then says so and for how long. A success clears
 // the address. No password or hash is ever logged or shown.
 //
+// Unknown session ids are slowed the same way, on a throttle of their own
+// (SessionGuessThrottle): a request that names a session id (path prefix,
+// API query, "#" + id) that no live session has puts its address in
+// back-off, and while that runs every session id from the address is
+// treated as none, without being looked up (the request is served as
+// anonymous, so a guess can never hit). A successful log-in from the address
+// clears both throttles, so a browser whose session ended can log in again
+// and go on at once.
+//
+// HTTP Basic. Browsers send the same Authorization header with every
+// request; checking the password hash each time would cost a PBKDF2 run per
+// request. Once a header's credentials are verified, the session keeps a
+// keyed digest of them (HMAC-SHA-256 with a random key drawn once per
+// process; never the password). A later request from the same address with
+// the same header reuses that session after a constant-time comparison of
+// the digests, for kBasicRecheckSecs after the full check; a different
+// header, or the same one after that time, is checked in full again.
+//
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +47,9 @@ inline constexpr int32_t kLoginBackoffMaxSecs = 60;
 // An address without failure for this long is forgotten.
 inline constexpr int32_t kLoginBackoffForgetSecs = 900;
 inline constexpr size_t kLoginBackoffTracked = 1024;
+// A Basic header verified in full is trusted without the password check for
+// this long (a changed password takes effect for Basic clients within it).
+inline constexpr int32_t kBasicRecheckSecs = 60;
 
 // Login form field keys (C_00010001 the name, C_00010002 the password) and
 // the log-in button.
@@ -65,8 +87,25 @@ class TLoginThrottle {
   std::unordered_map<uint32_t, TEntry> entries_;
 };
 
-// The station's throttle.
+// The station's throttle of failed log-ins.
 TLoginThrottle& LoginThrottle();
+// The station's throttle of unknown session ids.
+TLoginThrottle& SessionGuessThrottle();
+
+// The session id a request may use: 0 for 0; 0 while the address is in
+// session-guess back-off (the id is not looked up); 0, and a failure noted
+// for the address, when no live session has the id; else the id.
+uint32_t AdmitSessionId(uint32_t id, uint32_t address);
+
+// Keyed digest of verified Basic credentials (see above).
+using TBasicDigest = std::array<uint8_t, 32>;
+// HMAC-SHA-256 of the decoded credentials under the process's key; false
+// when the digest cannot be made (the full check then runs every time).
+bool BasicCredentialsDigest(std::string_view text, TBasicDigest& out);
+
+// Test hook: called before every full password check that a log-in of this
+// file makes (form, VLOG, Basic); nil: none.
+void SetLoginCheckHook(void (*hook)(std::string_view user));
 
 // Splits "user:password" (the password ends at a second ':'); false without
 // ':'. The parser of outside bytes behind VLOG and Basic.
@@ -83,8 +122,21 @@ TSessionItem* LoginFromText(std::string_view text, uint32_t address,
 
 // The session id an Authorization header names: scheme is its first word,
 // text its second word decoded from Base64. "#" + digits names that id
-// (any scheme); scheme "Basic" (any case) logs in with reuse. 0 otherwise.
+// (any scheme); scheme "Basic" (any case) logs in with reuse, or reuses
+// the session that verified the same header (see above). 0 otherwise.
 uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text);
+
+// The login page's banner is drawn with the GUI's pieces, which this layer
+// cannot call (the GUI is built on it): the active skin's title background
+// and picture (written as the rest of a style attribute, closing the tag,
+// as WriteTitleFrameBody does) and the logo panel (WriteLogoFrame). The
+// station installs them; without them the banner has the built-in title
+// background alone. Both write into the current page buffer.
+struct TLoginBannerSource {
+  void (*WriteSkinTitle)() = nullptr;
+  void (*WriteLogoPanel)() = nullptr;
+};
+void SetLoginBannerSource(const TLoginBannerSource& source);
 
 // The login page of the session folder (argument 1): reads the posted form
 // (C_00010001, C_00010002, button 12), logs in and redirects to the user's

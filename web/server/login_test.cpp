@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 
 using session_test::kAddrA;
@@ -141,6 +142,65 @@ TEST_F(Login, AFailedFormSaysWhyAndNeverShowsThePassword) {
   EXPECT_EQ(again->SessionId, 0u);
   body = std::string(again->View());
   EXPECT_NE(body.find(HtmlEscapeText("try again in 1 s.")), std::string::npos) << body;
+}
+
+// Stand-ins of the GUI's banner pieces (the GUI is built on this layer).
+void TestSkinTitle() {
+  CurrentPageBuffer()->WriteMarkup("background:skin;\"><img src=\"/title\" />");
+}
+void TestLogoPanel() { CurrentPageBuffer()->WriteMarkup("<div id=\"logo\"></div>"); }
+
+std::string TestSkinValue(int n) {
+  switch (n) {
+    case 4: return "#ABCDEF";
+    case 31: return "300";
+    default: return {};
+  }
+}
+
+TEST_F(Login, TheFormHasTheSkinsBanner) {
+  const auto form = [&] {
+    auto page = Request("/Session-1");
+    page->Arg = 1;
+    SetCurrentPageBuffer(page.get());
+    LoginPage(*page, folder);
+    page->EndPage();
+    SetCurrentPageBuffer(nullptr);
+    return std::string(page->View());
+  };
+  // Without the GUI's pieces: the title background alone, 250 px kept free
+  // on the right; the skin's page colour behind the form.
+  std::string body = form();
+  const std::string left =
+      "<div style=\"position:relative;width:100%;height:70px;\"><div style=\"position:absolute;"
+      "left:0;top:0;bottom:0;right:250px;background-image:url('" + LibFileURL(2057251) +
+      "'); background-repeat: repeat;\"></div></div>";
+  EXPECT_NE(body.find(left), std::string::npos) << body;
+  EXPECT_NE(body.find("style=\"background:#FFFFFF;\""), std::string::npos);
+  EXPECT_LT(body.find(left), body.find("C_00010001"));
+  EXPECT_NE(body.find(LibFileURL(124451)), std::string::npos) << "the version corner";
+  // With the GUI's pieces and a skin: the skin's width and colour, its title
+  // picture and the logo panel, in that order.
+  SetSkinValueSource(&TestSkinValue);
+  SetLoginBannerSource({&TestSkinTitle, &TestLogoPanel});
+  body = form();
+  SetLoginBannerSource({});
+  SetSkinValueSource(nullptr);
+  const std::string banner =
+      "<div style=\"position:relative;width:100%;height:70px;\"><div style=\"position:absolute;"
+      "left:0;top:0;bottom:0;right:300px;background:skin;\"><img src=\"/title\" /></div>"
+      "<div id=\"logo\"></div></div>";
+  EXPECT_NE(body.find(banner), std::string::npos) << body;
+  EXPECT_LT(body.find(banner), body.find("C_00010001"));
+  EXPECT_NE(body.find("style=\"background:#ABCDEF;\""), std::string::npos);
+  // A small screen gets the plain form.
+  auto small = Request("/Session-1");
+  small->Arg = 1;
+  small->SmallScreen = true;
+  SetCurrentPageBuffer(small.get());
+  LoginPage(*small, folder);
+  SetCurrentPageBuffer(nullptr);
+  EXPECT_EQ(std::string(small->View()).find("height:70px"), std::string::npos);
 }
 
 TEST_F(Login, LogOffEndsTheSessionAndOpensTheLoginPageOnTop) {

@@ -2,20 +2,20 @@
 // live sessions and of the session recordings (2, 3) and the variables of
 // one session (5).
 //
-// Sessions are named on these pages by their list key, never by their id:
-// an id in a page would let any viewer of the list take that session over.
-// Ending sessions and deleting recordings are posted (with the session's
-// request token, checked by the dispatcher) and checked for the viewer's
-// level here, not only when the buttons were drawn.
+// The lists are grids (session_grids.h). Sessions are named on these pages
+// by their list key, never by their id: an id in a page would let any
+// viewer of the list take that session over. Ending sessions and deleting
+// recordings are posted (with the session's request token, checked by the
+// dispatcher) and checked for the viewer's level here, not only when the
+// buttons were drawn.
 #include <algorithm>
 
 #include "kernel/lib/clock.h"
-#include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/users/user.h"
-#include "tree/values/variables.h"
 #include "web/server/login.h"
+#include "web/server/session_grids.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_text.h"
 
@@ -24,29 +24,15 @@ namespace {
 constexpr uint8_t kButtonDeleteRecordings = 2;
 constexpr uint8_t kButtonKillOthers = 15;
 constexpr uint8_t kButtonExport = 25;
+constexpr uint32_t kPicRemoveRecordings = 13896;
+// Title actions of the list page: 8 and 12.
+constexpr uint64_t kTitleActions = (uint64_t(1) << 8) | (uint64_t(1) << 12);
 
 void BeginSimplePage(THTMLBuffer& page, std::string_view title, uint16_t refresh) {
   page.Clear();
   page.SetCompact();
   page.RefreshSecs = refresh;  // the page end writes the refresh line
   page.BeginPage(title, 0, false, 0);
-}
-
-void Cell(THTMLBuffer& page, std::string_view text) {
-  page.WriteMarkup("<TD>");
-  page.WriteText(text);
-  page.WriteMarkup("</TD>");
-}
-
-std::string UserCaption(const TSessionItem& s) {
-  std::string text;
-  if (TNodUser* user = s.OwnerUser()) text = user->GetCaption();
-  if (!s.RemoteAddress.empty()) text += " (" + s.RemoteAddress + ")";
-  return text;
-}
-
-std::string FormAction(THTMLBuffer& page, TNod* folder) {
-  return HtmlAttrEscapeRaw(page.NodURL(folder, page.Arg, {}));
 }
 
 }  // namespace
@@ -78,7 +64,7 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
     page.Seek(0);
     while (page.NextPair(name, value)) {
       const uint8_t code = THTMLBuffer::CommandOfKey(name);
-      if (name == "SessKill" && manager) {
+      if (name == kSessionKillKey && manager) {
         uint64_t key = 0;
         for (char c : value) {
           if (c < '0' || c > '9' || key > 0x7FFFFFFF) break;
@@ -94,77 +80,33 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
     }
   }
   const bool recordings = page.Arg == 3;
-  BeginSimplePage(page, "Session", recordings ? 0 : 10);
-  page.WriteMarkup("<FORM METHOD=\"post\" action=\"" + FormAction(page, this) + "\">");
-  page.WriteSessionTokenInput();
-  page.WriteMarkup("<A href=\"" + HtmlAttrEscapeRaw(page.NodURL(this, 2, {})) + "\">List</A> ");
-  page.WriteMarkup("<A href=\"" + HtmlAttrEscapeRaw(page.NodURL(this, 3, {})) +
-                   "\">Recording</A><TABLE class=\"grid\">");
+  // Both grids are freed with the page's controls when the page ends.
+  auto* list = new THMLGridSessionList(this);
+  list->Prepare();
+  page.Clear();
+  page.SetCompact();
+  if (recordings && page.UserLevel >= kUserLevelAdministrator)
+    page.AddTitleSubmitButton(kPicRemoveRecordings, "Remove all the recordings",
+                              kButtonDeleteRecordings);
+  page.BeginForm("Session (" + IntToText(list->RowCount()) + ")", kIconSession, false, true,
+                 kTitleActions, page.Arg, this);
+  page.BeginTabBar();
+  page.WriteTab("List", this, 2, 0, {});
+  page.WriteTab("Recording", this, 3, 0, {});
+  page.EndTabBar();
   if (recordings) {
-    page.WriteMarkup("<TR><TH>Date</TH><TH>File</TH><TH>Size</TH></TR>");
-    std::vector<TNod*> rows;
-    for (TNod* child = FirstChild(); child; child = child->NextSibling()) {
-      if (child->IsA(TNodVarBLOBText::StaticClass())) rows.push_back(child);
-    }
-    std::reverse(rows.begin(), rows.end());
-    for (TNod* child : rows) {
-      const std::string name = child->GetName().Str();
-      const int32_t t = ParseSecs(name.substr(std::min<size_t>(2, name.size())), 8);
-      page.WriteMarkup("<TR>");
-      Cell(page, FormatSecs(t, 4));
-      page.WriteMarkup("<TD><A target=\"_blank\" href=\"" +
-                       HtmlAttrEscapeRaw(page.NodURL(child, 0, {})) + "\">");
-      page.WriteText(child->GetCaption());
-      page.WriteMarkup("</A></TD>");
-      const auto* blob = NodCast<TNodVarBLOB>(child);
-      Cell(page, SizeToKoText(blob && blob->Buffer() ? blob->Buffer()->Count() : 0));
-      page.WriteMarkup("</TR>");
-    }
-    page.WriteMarkup("</TABLE>");
-    if (page.UserLevel >= kUserLevelAdministrator) {
-      page.WriteMarkup("<INPUT type=\"submit\"" +
-                       HtmlIdNameText(THTMLBuffer::ButtonKey(kButtonDeleteRecordings)) +
-                       " value=\"Remove all the recordings\">");
-    }
-  } else {
-    page.WriteMarkup(
-        "<TR><TH></TH><TH></TH><TH>User</TH><TH>Begin</TH><TH>Refresh</TH><TH>User "
-        "action</TH><TH>Duration</TH><TH>Temporizing</TH>");
-    if (manager) page.WriteMarkup("<TH></TH>");
-    page.WriteMarkup("</TR>");
-    const int32_t now = LocalNow();
-    int n = 0;
-    for (TSessionItem* s : Sessions()) {
-      page.WriteMarkup("<TR>");
-      Cell(page, IntToText(++n));
-      page.WriteMarkup(
-          "<TD><A target=\"TGridSession\" href=\"" +
-          HtmlAttrEscapeRaw(page.NodURL(this, 5, QueryPairInt("ID", int32_t(s->ListKey())))) +
-          "\">vars</A></TD>");
-      Cell(page, UserCaption(*s));
-      Cell(page, FormatSecs(s->Created(), 2));
-      Cell(page, FormatSecs(s->LastRequest(), 2));
-      Cell(page, FormatSecs(s->LastActivity(), 2));
-      Cell(page, SecsToHoursText(now - s->Created()));
-      Cell(page, s->TimeOut() > 0 ? IntToText(s->TimeOut() / 60) + "min." : "---");
-      if (manager) {
-        page.WriteMarkup("<TD>");
-        if (s->Id() != page.SessionId) {
-          page.WriteMarkup("<BUTTON type=\"submit\" name=\"SessKill\" value=\"" +
-                           IntToText(int32_t(s->ListKey())) + "\">X</BUTTON>");
-        }
-        page.WriteMarkup("</TD>");
-      }
-      page.WriteMarkup("</TR>");
-    }
-    page.WriteMarkup("</TABLE>");
-    if (manager) {
-      page.WriteMarkup("<INPUT type=\"submit\"" +
-                       HtmlIdNameText(THTMLBuffer::ButtonKey(kButtonKillOthers)) +
-                       " value=\"Cancel the Sessions\" style=\"width:200px;\">");
-    }
+    auto* grid = new THMLGridSessionRecord(this);
+    grid->Prepare();
+    grid->Render();
+    return;
   }
-  page.WriteMarkup("</FORM>");
+  page.RefreshSecs = 10;  // the page end writes the refresh line
+  list->Render();
+  page.CloseTablesAndFieldset();
+  if (manager) {
+    page.WriteShadedSubmitInput(THTMLBuffer::ButtonKey(kButtonKillOthers), "Cancel the Sessions",
+                                200, 1);
+  }
 }
 
 void TNodSessionFolder::SessionVarsPage(THTMLBuffer& page) {

@@ -34,6 +34,8 @@ class SessionFixture : public ::testing::Test {
     RegisterSessionClasses();
     UserHooks() = {};
     LoginThrottle().Reset();
+    SessionGuessThrottle().Reset();
+    SetLoginCheckHook(nullptr);
     KernelClock().SetSource(&clock);
     ClockTick();
     root = TNodRoot::CreateRoot();
@@ -49,6 +51,8 @@ class SessionFixture : public ::testing::Test {
     root.reset();
     UserHooks() = {};
     LoginThrottle().Reset();
+    SessionGuessThrottle().Reset();
+    SetLoginCheckHook(nullptr);
     KernelClock().SetSource(nullptr);
   }
 

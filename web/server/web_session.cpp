@@ -114,6 +114,19 @@ void TSessionItem::Touch(bool activity) {
   if (activity) last_activity_ = last_request_;
 }
 
+void TSessionItem::SetBasicDigest(const std::array<uint8_t, 32>& digest, int32_t verified_at) {
+  basic_digest_ = digest;
+  basic_verified_at_ = verified_at;
+  has_basic_digest_ = true;
+}
+
+bool TSessionItem::BasicDigestMatches(const std::array<uint8_t, 32>& digest, int32_t now,
+                                      int32_t max_age) const {
+  if (!has_basic_digest_) return false;
+  const bool same = CRYPTO_memcmp(basic_digest_.data(), digest.data(), digest.size()) == 0;
+  return same && now >= basic_verified_at_ && now - basic_verified_at_ < max_age;
+}
+
 bool TSessionItem::VarAt(uint32_t n, std::string& name, std::string& value) const {
   name.clear();
   value.clear();
@@ -471,7 +484,8 @@ uint32_t SessionOfRequest(THTMLBuffer& page) {
   }
   if (id != 0) {
     page.DeleteQueryParam("VLOG");
-    return id;
+    // A named id that no live session has counts as a guess (login.h).
+    return AdmitSessionId(id, page.Endpoints.RemoteAddress);
   }
   std::string vlog;
   const bool has_vlog = page.GetQueryParam("VLOG", vlog);

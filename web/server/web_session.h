@@ -44,6 +44,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,6 +92,14 @@ class TSessionItem : public TBuffer {
   // also LastActivity = now (local kernel seconds).
   void Touch(bool activity);
 
+  // Keyed digest of the Basic credentials last verified in full for this
+  // session, and when (uptime seconds); see login.h. Never the password.
+  void SetBasicDigest(const std::array<uint8_t, 32>& digest, int32_t verified_at);
+  // The digest equals the kept one (constant time) and was verified no
+  // longer than max_age seconds before now.
+  bool BasicDigestMatches(const std::array<uint8_t, 32>& digest, int32_t now,
+                          int32_t max_age) const;
+
   bool SmallScreen = false;
   bool TScreen = false;
   bool SScreen = false;
@@ -127,6 +136,9 @@ class TSessionItem : public TBuffer {
   int32_t timeout_ = 0;
   std::string token_;
   uint32_t list_key_ = 0;
+  bool has_basic_digest_ = false;
+  std::array<uint8_t, 32> basic_digest_{};
+  int32_t basic_verified_at_ = 0;
 };
 
 class TNodSessionFolder : public TNodFolder, public TWebSessionStore {

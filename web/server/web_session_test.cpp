@@ -67,8 +67,8 @@ TEST_F(Sessions, SessionOfRequestForms) {
     EXPECT_EQ(page->RequestPath, "/VSID0000000000/a/b");
   }
   {
-    auto page = Request("/VSID0123456789/a/b");
-    EXPECT_EQ(SessionOfRequest(*page), 123456789u);
+    auto page = Request(SessionPrefixOf(s->Id()) + "/a/b");
+    EXPECT_EQ(SessionOfRequest(*page), s->Id());
     EXPECT_EQ(page->RequestPath, "/a/b");
   }
   {
@@ -87,6 +87,13 @@ TEST_F(Sessions, SessionOfRequestForms) {
     auto page = Request("/system", "VLOG=Admin:wrong");
     EXPECT_EQ(SessionOfRequest(*page), 0u);
     EXPECT_EQ(page->QueryText, "");
+  }
+  {
+    // A well-formed id that no live session has: the prefix still goes, and
+    // the request names no session.
+    auto page = Request("/VSID0123456789/a/b", {}, kHttpGet, session_test::kAddrB);
+    EXPECT_EQ(SessionOfRequest(*page), 0u);
+    EXPECT_EQ(page->RequestPath, "/a/b");
   }
 }
 

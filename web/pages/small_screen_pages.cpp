@@ -7,7 +7,13 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/vod_record.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/attribute_set.h"
+#include "tree/groups/groups_hooks.h"
 #include "tree/groups/node_set.h"
+#include "tree/values/links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/station_texts.h"
@@ -22,20 +28,50 @@ constexpr uint32_t kTextLog = 15850;
 constexpr uint32_t kTextStatus = 8132;
 constexpr uint32_t kTextResource = 8654;
 constexpr uint32_t kTextNoSet = 225114;
+constexpr uint32_t kTextParameters = 10179;
+constexpr uint32_t kTextAttribute = 14855;
+constexpr uint32_t kTextEquipment = 15117;
+constexpr uint32_t kTextClass = 14648;
+constexpr uint32_t kTextZone = 14954;
+constexpr uint32_t kTextGroups = 8458;
+constexpr uint32_t kTextEnable = 17104;
+constexpr uint32_t kTextRefresh = 17280;
+constexpr uint32_t kTextAutomatic = 104483;
+constexpr uint32_t kTextForcedManual = 104547;
+constexpr uint32_t kTextFalse = 24014;
+constexpr uint32_t kTextTrue = 23979;
+constexpr uint32_t kTextValue = 9578;
 constexpr uint32_t kViewTexts[kPPCJrnlViews] = {224708, 224808, 224870, 224953, 225029, 15892};
+constexpr uint32_t kPicEnable = 2904097;
+constexpr uint32_t kPicRefresh = 16153;
+constexpr uint8_t kCmdEnable = 12;
 constexpr uint8_t kCmdSetPath = 25;
 constexpr uint8_t kCmdJrnlKind = 26;
+constexpr int32_t kArgJournal = 0;
+constexpr int32_t kArgState = 1;
+constexpr int32_t kArgResource = 2;
+constexpr int32_t kResourceEvents = 20;
+constexpr int32_t kMostEvents = 300;
 // Row colours of the event types 1..4.
 constexpr const char* kTypeColours[5] = {"#FFFFFF", "#FFFF00", "#FF8080", "#80FF80", "#C0C0C0"};
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
-// The journal groups of the request's user as the journal's member set.
-TJrnlMemberSet UserJrnlGroups(THTMLBuffer& page) {
+std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+bool InService(TNod* resource) {
+  const TPPCResourceHooks& hooks = PPCResourceHooks();
+  return hooks.in_service ? hooks.in_service(resource) : true;
+}
+
+std::string StatusText(TNod* resource) {
+  const TPPCResourceHooks& hooks = PPCResourceHooks();
+  return hooks.status_text ? hooks.status_text(resource) : resource->AsText();
+}
+
+// The journal groups of a user as the journal's member set.
+TJrnlMemberSet JrnlGroups(const TAttribSet& groups) {
   TJrnlMemberSet out{};
-  TAttribSet groups;
-  AttribSetClear(groups);
-  TNodUser::GetJrnlGroupsOf(page.User, groups);
   for (int32_t m = 0; m < 1000; ++m)
     if (AttribSetHas(groups, m)) JrnlSetInclude(out, m, true);
   return out;
@@ -44,6 +80,9 @@ TJrnlMemberSet UserJrnlGroups(THTMLBuffer& page) {
 void TakeChoices(THTMLBuffer& page) {
   // The session keeps the choices: a tokened POST only.
   if (page.Method != kHttpPost || !page.PostValid || !page.CheckSessionToken()) return;
+  // Only the resource tab applies posted values (ApplyResourceValues).
+  const bool can_edit = page.CanEdit;
+  page.CanEdit = false;
   std::string value;
   uint8_t code = 0;
   page.Seek(0);
@@ -52,22 +91,56 @@ void TakeChoices(THTMLBuffer& page) {
     if (code == kCmdJrnlKind) page.SetSessVarInt("PPCKindJrnl", TextToIntLoose(value));
   }
   page.Seek(0);
+  page.CanEdit = can_edit;
+}
+
+// The resource a small-screen page names by "ITEM", when the user may see it.
+TNod* ItemResource(THTMLBuffer& page) {
+  std::string path;
+  if (!page.GetQueryParam("ITEM", path) || page.ServedRoot == nullptr) return nullptr;
+  TNod* node = page.ServedRoot->FindByPath(path);
+  if (node == nullptr || !node->IsWithin(page.ServedRoot) || !IsResource(node) ||
+      page.UserLevel < node->ViewLevel())
+    return nullptr;
+  return node;
+}
+
+// The command right of the small-screen resource tab.
+bool MayCommandHere(THTMLBuffer& page, TNod* resource) {
+  const TPPCResourceHooks& hooks = PPCResourceHooks();
+  TNodUser* user = NodCast<TNodUser>(page.User);
+  if (user == nullptr || !hooks.ppc_commands || !hooks.ppc_commands(resource)) return false;
+  TAttribSet cmd, groups;
+  user->GetCmdGroups(cmd);
+  ResourceGroups(resource, groups);
+  if (!AttribSetOverlaps(cmd, groups)) return false;
+  return hooks.may_command && hooks.may_command(resource, page);
+}
+
+// Posted values of the resource tab: nodes inside the resource only, each
+// at its own edit level (ApplyFormField).
+void ApplyResourceValues(THTMLBuffer& page, TNod* resource) {
+  if (page.Method != kHttpPost || !page.PostValid || !page.CheckSessionToken()) return;
+  std::string name, value;
+  page.Seek(0);
+  while (page.NextPair(name, value)) {
+    if (THTMLBuffer::CommandOfKey(name) != 0 || name == kSessionTokenKey) continue;
+    TNod* target = page.ServedRoot ? page.ServedRoot->FindByPath(name) : nullptr;
+    if (target != nullptr && target->IsWithin(resource)) page.ApplyFormField(name, value);
+  }
+  page.Seek(0);
 }
 
 void WriteJournalTab(THTMLBuffer& page) {
   int32_t kind = page.GetSessVarInt("PPCKindJrnl", 0);
   if (kind < 0 || kind >= kPPCJrnlViews) kind = 0;
-  std::vector<int32_t> ids;
-  TNodJrnl* jrnl = TNodJrnl::Instance();
-  if (jrnl != nullptr && page.User != nullptr) {
-    jrnl->SetGroupFilter(UserJrnlGroups(page));
-    const int32_t span = PPCViewSpan(kind);
-    const uint32_t from = span > 0 ? uint32_t(LocalNow() - span) : 0;
-    jrnl->CollectEventIds(ids, from, 0, nullptr, 3, true, 0, true, true, true, true, 0,
-                          kind == 5);
-  }
-  const int32_t limit = PPCViewLimit(kind);
-  const bool more = int32_t(ids.size()) > limit;
+  const int32_t span = PPCViewSpan(kind);
+  const uint32_t from = span > 0 ? uint32_t(LocalNow() - span) : 0;
+  TAttribSet all;
+  AttribSetFill(all);
+  THTMLGridPPCJrnl grid(page.PageNode, nullptr, nullptr, TNodJrnl::Instance(), from, 0,
+                        PPCViewLimit(kind), kind == 5, all);
+  grid.Prepare();
   page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\" width=\"100%\"><tr><th class=\"lastcell\" align=\"center\">");
   page.BeginSelect(1, 0, false, "width:100%;", true, THTMLBuffer::ButtonKey(kCmdJrnlKind));
   for (int32_t k = 0; k < kPPCJrnlViews; ++k) {
@@ -76,31 +149,10 @@ void WriteJournalTab(THTMLBuffer& page) {
   }
   page.EndSelect();
   page.WriteMarkup("</th><th class=\"lastcell\" align=\"center\"><b>(");
-  page.WriteText(more ? ">300" : IntToText(int32_t(ids.size())));
+  page.WriteText(grid.Matched() > kMostEvents ? ">" + IntToText(kMostEvents)
+                                              : IntToText(grid.Matched()));
   page.WriteMarkup(")</b></th></tr></table>");
-  page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\">");
-  int32_t written = 0;
-  for (int32_t id : ids) {
-    if (written >= limit) break;
-    JrnlEvent ev;
-    if (jrnl == nullptr || !jrnl->GetEvent(ev, id)) continue;
-    const uint8_t type = ev.EventType <= 4 ? ev.EventType : 0;
-    page.WriteMarkup(std::string("<tr class=\"Grid\" style=\"background-color:") +
-                     kTypeColours[type] + ";\"><td class=\"date\">");
-    const TDateRec date = SecsToDateRec(int32_t(ev.OriginDate));
-    page.WriteText(FormatDateRec(date, 3));
-    page.WriteMarkup("<br>");
-    page.WriteText(FormatDateRec(date, 6));
-    page.WriteMarkup("</td><td class=\"lastcell\" width=\"100%\">");
-    HtmlCutTextAlert(ev.SourceLegend.View(), {}, 30, page);
-    page.WriteMarkup("<br><b>");
-    page.WriteText(Lang(kTextStatus));
-    page.WriteMarkup(" :</b>");
-    page.WriteText(ev.StatusText.View());
-    page.WriteMarkup("</td></tr>");
-    ++written;
-  }
-  page.WriteMarkup("</table>");
+  grid.Render();
 }
 
 void WriteStateTab(THTMLBuffer& page) {
@@ -108,10 +160,11 @@ void WriteStateTab(THTMLBuffer& page) {
   TNod* first = sets ? sets->FirstChildOfClass(TNodSet::StaticClass()) : nullptr;
   page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\" width=\"100%\"><tr><th class=\"lastcell\" align=\"center\">");
   page.BeginSelect(1, 0, false, "width:100%;", true, THTMLBuffer::ButtonKey(kCmdSetPath));
+  std::string chosen;
   if (first == nullptr) {
     page.WriteOption("1", Lang(kTextNoSet), {}, true);
   } else {
-    const std::string chosen = page.GetSessVarStr("PPCSetPath", first->FullPath());
+    chosen = page.GetSessVarStr("PPCSetPath", first->FullPath());
     TNod* cursor = nullptr;
     while (sets->NextChildOfClass(cursor, TNodSet::StaticClass())) {
       TNodSet* set = NodCast<TNodSet>(cursor);
@@ -122,9 +175,328 @@ void WriteStateTab(THTMLBuffer& page) {
   }
   page.EndSelect();
   page.WriteMarkup("</th></tr></table>");
+  if (first == nullptr || page.ServedRoot == nullptr) return;
+  TNodSet* set = NodCast<TNodSet>(page.ServedRoot->FindByPath(chosen));
+  if (set != nullptr && !set->IsWithin(page.ServedRoot)) set = nullptr;
+  THTMLGridPPCEtat grid(page.PageNode, nullptr, set);
+  grid.Prepare();
+  grid.Render();
+}
+
+// One attribute row of the resource tab.
+void WriteAttributeRow(THTMLBuffer& page, uint32_t icon, uint32_t label, std::string_view text) {
+  page.WriteMarkup("<tr class=\"Grid\"><td class=\"img\">");
+  page.WriteLibImage(icon);
+  page.WriteMarkup("</td><td colspan=\"2\" class=\"lastcell\"><b>");
+  page.WriteText(Lang(label));
+  page.WriteMarkup(" : </b>");
+  page.WriteText(text);
+  page.WriteMarkup("</td></tr>");
+}
+
+void WriteHeaderRow(THTMLBuffer& page, std::string_view text) {
+  page.WriteMarkup("<tr class=\"Grid\"><th colspan=\"3\" class=\"lastcell\"><b>");
+  page.WriteText(Cut(text, 25));
+  page.WriteMarkup("</b></th></tr>");
+}
+
+void WriteStateRow(THTMLBuffer& page, TNod* resource) {
+  page.WriteMarkup("<tr class=\"Grid\"><td colspan=\"3\" class=\"lastcell\"><b>");
+  page.WriteText(Lang(kTextStatus));
+  page.WriteMarkup(" :</b>");
+  page.WriteText(StatusText(resource));
+  page.WriteMarkup("</td></tr>");
+}
+
+void WriteResourceTab(THTMLBuffer& page, TNod* resource, bool editable) {
+  // Fresh values first.
+  resource->Action(kActCycle);
+  page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\" width=\"100%\"><tr class=\"Grid\"><th class=\"img\">");
+  page.WriteLibImage(resource->IconID());
+  page.WriteMarkup("</th>");
+  if (editable) {
+    page.WriteMarkup("<th class=\"lastcell\"><b>");
+    page.WriteText(Cut(resource->GetCaption(), 20));
+    page.WriteMarkup("</b></th><th align=\"right\">");
+    page.WriteImageButton(kCmdEnable, kPicEnable, true, kTextEnable);
+    page.WriteImageButton(kCmdCancel, kPicRefresh, true, kTextRefresh);
+    page.WriteMarkup("</th></tr>");
+    WriteStateRow(page, resource);
+    WriteHeaderRow(page, Lang(kTextParameters));
+    page.WriteMarkup("<tr class=\"Grid\"><td colspan=\"3\" class=\"lastcell\">");
+    // The resource is the page node while its panel is written.
+    TNod* page_node = page.PageNode;
+    page.PageNode = resource;
+    if (const auto& panel = PPCResourceHooks().command_panel) panel(resource, page);
+    page.PageNode = page_node;
+    page.WriteMarkup("</td></tr>");
+  } else {
+    page.WriteMarkup("<th colspan=\"2\" class=\"lastcell\"><b>");
+    page.WriteText(Cut(resource->GetCaption(), 25));
+    page.WriteMarkup("</b></th></tr>");
+    WriteStateRow(page, resource);
+  }
+  WriteHeaderRow(page, Lang(kTextAttribute));
+  TNodAttribFolderEquipment* equipment = TNodAttribFolderEquipment::Instance();
+  const int16_t eq = ResourceEquipment(resource);
+  if (equipment != nullptr && equipment->MemberCount() > 0 && eq >= 0)
+    if (TNod* member = AttribMemberNode(equipment, eq))
+      WriteAttributeRow(page, member->IconID(), kTextEquipment, member->GetCaption());
+  TNodAttribFolderClass* classes = TNodAttribFolderClass::Instance();
+  const int16_t cls = ResourceClassNumber(resource);
+  if (classes != nullptr && classes->MemberCount() > 0 && cls >= 0)
+    if (TNod* member = AttribMemberNode(classes, cls))
+      WriteAttributeRow(page, member->IconID(), kTextClass, member->GetCaption());
+  if (TNodAlias* alias = NodCast<TNodAlias>(resource->PropertyNode(kRessPropZone)))
+    if (TNod* zone = alias->Target())
+      WriteAttributeRow(page, zone->IconID(), kTextZone, zone->GetCaption());
+  if (TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance()) {
+    TAttribSet set;
+    ResourceGroups(resource, set);
+    WriteAttributeRow(page, kIconGroupFolder, kTextGroups,
+                      AttribSetCaptionText(groups, set, 255));
+  }
+  TAttribSet all;
+  AttribSetFill(all);
+  THTMLGridPPCJrnl grid(page.PageNode, resource, nullptr, TNodJrnl::Instance(), 0, 0,
+                        kResourceEvents, false, all);
+  grid.Prepare();
+  const std::string count = grid.Matched() > kResourceEvents ? ">" + IntToText(kResourceEvents)
+                                                             : IntToText(grid.Matched());
+  WriteHeaderRow(page, Lang(kTextLog) + " (" + count + ")");
+  page.WriteMarkup("</table>");
+  grid.Render();
 }
 
 }  // namespace
+
+TPPCResourceHooks& PPCResourceHooks() {
+  static TPPCResourceHooks hooks;
+  return hooks;
+}
+
+THTMLGridPPC::THTMLGridPPC(TNod* page_node, TGridActorContext* context, int32_t row_limit)
+    : THTMLGridAbstract(page_node, context), RowLimit(row_limit) {}
+
+void THTMLGridPPC::WriteHeader() {
+  if (THTMLBuffer* page = Buffer()) page->WriteMarkup("<table class=\"Grid\" cellspacing=\"0\">");
+}
+
+void THTMLGridPPC::WriteRows(int flag) {
+  (void)flag;
+  for (int32_t n = 1; n <= RowCount(); ++n) {
+    if (RowLimit > 0 && n > RowLimit) break;
+    void* row = Rows()->Item(n);
+    if (row == nullptr) break;
+    WriteRow(row);
+  }
+}
+
+void THTMLGridPPC::WriteFooter() {
+  if (THTMLBuffer* page = Buffer()) page->WriteMarkup("</table>");
+}
+
+THTMLGridPPCEtat::THTMLGridPPCEtat(TNod* page_node, TGridActorContext* context, TNodSet* set)
+    : THTMLGridPPC(page_node, context, 0), set_(set) {}
+
+void THTMLGridPPCEtat::Prepare() {
+  THTMLBuffer* page = Buffer();
+  TNodUser* user = page ? NodCast<TNodUser>(page->User) : nullptr;
+  if (set_ == nullptr || set_->MemberList() == nullptr || user == nullptr) return;
+  TAttribSet view;
+  user->GetViewGroups(view);
+  NeedRowList(set_->MemberCount());
+  for (int32_t n = 1; n <= set_->MemberCount(); ++n) {
+    TNod* member = set_->Member(n);
+    if (member == nullptr || !IsResource(member) || !InService(member)) continue;
+    TAttribSet groups;
+    ResourceGroups(member, groups);
+    if (AttribSetOverlaps(groups, view)) AddRow(member);
+  }
+}
+
+void THTMLGridPPCEtat::WriteRow(void* row) {
+  THTMLBuffer* page = Buffer();
+  TNod* resource = static_cast<TNod*>(row);
+  if (page == nullptr) return;
+  page->WriteMarkup("<tr class=\"Grid\"><td class=\"img\">");
+  page->BeginLink(page->NodURL(Node(), kArgResource, QueryPair("ITEM", resource->FullPath())), {},
+                  {}, false, {});
+  page->WriteLibImage(resource->IconID());
+  page->EndLink();
+  page->WriteMarkup("</td><td class=\"lastcell\">");
+  HtmlCutTextAlert(resource->GetCaption(), {}, 40, *page);
+  page->WriteMarkup("<br><b>");
+  page->WriteText(Lang(kTextStatus));
+  page->WriteMarkup(" :</b>");
+  page->WriteText(StatusText(resource));
+  page->WriteMarkup("</td></tr>");
+}
+
+THTMLGridPPCJrnl::THTMLGridPPCJrnl(TNod* page_node, TNod* resource, TGridActorContext* context,
+                                   TNodJrnl* jrnl, uint32_t start, uint32_t end,
+                                   int32_t row_limit, bool ongoing_only, const TAttribSet& groups)
+    : THTMLGridPPC(page_node, context, row_limit),
+      jrnl_(jrnl),
+      start_(start),
+      end_(end),
+      ongoing_(ongoing_only),
+      resource_(resource) {
+  AttribSetClear(groups_);
+  THTMLBuffer* page = Buffer();
+  TAttribSet jrnl_groups;
+  AttribSetClear(jrnl_groups);
+  TNodUser::GetJrnlGroupsOf(page ? page->User : nullptr, jrnl_groups);
+  AttribSetIntersect(jrnl_groups, groups, groups_);
+}
+
+void THTMLGridPPCJrnl::Prepare() {
+  ids_.clear();
+  THTMLBuffer* page = Buffer();
+  if (jrnl_ == nullptr || page == nullptr || page->User == nullptr) return;
+  jrnl_->SetGroupFilter(JrnlGroups(groups_));
+  jrnl_->CollectEventIds(ids_, start_, end_, resource_, 3, true, 0, true, true, true, true, 0,
+                         ongoing_);
+}
+
+void THTMLGridPPCJrnl::WriteRows(int flag) {
+  (void)flag;
+  int32_t written = 0;
+  for (int32_t id : ids_) {
+    if (RowLimit > 0 && written >= RowLimit) break;
+    WriteEvent(id);
+    ++written;
+  }
+}
+
+void THTMLGridPPCJrnl::WriteEvent(int32_t id) {
+  THTMLBuffer* page = Buffer();
+  JrnlEvent ev;
+  if (page == nullptr || jrnl_ == nullptr || !jrnl_->GetEvent(ev, id)) return;
+  const uint8_t type = ev.EventType <= 4 ? ev.EventType : 0;
+  page->WriteMarkup(std::string("<tr class=\"Grid\" style=\"background-color:") +
+                    kTypeColours[type] + ";\">");
+  if (resource_ == nullptr) {
+    page->WriteMarkup("<td class=\"img\">");
+    TNod* source = ev.SourceNod > 0 && page->ServedRoot ? page->ServedRoot->FindByID(ev.SourceNod)
+                                                        : nullptr;
+    if (source != nullptr && IsResource(source)) {
+      page->BeginLink(page->NodURL(Node(), kArgResource, QueryPair("ITEM", source->FullPath())),
+                      {}, {}, false, {});
+      page->WriteLibImage(source->IconID());
+      page->EndLink();
+    }
+    page->WriteMarkup("</td>");
+  }
+  page->WriteMarkup("<td class=\"date\">");
+  const TDateRec date = SecsToDateRec(int32_t(ev.OriginDate));
+  page->WriteText(FormatDateRec(date, 3));
+  page->WriteMarkup("<br>");
+  page->WriteText(FormatDateRec(date, 6));
+  page->WriteMarkup("</td><td class=\"lastcell\" width=\"100%\">");
+  if (resource_ == nullptr) {
+    HtmlCutTextAlert(ev.SourceLegend.View(), {}, 30, *page);
+    page->WriteMarkup("<br>");
+  }
+  page->WriteMarkup("<b>");
+  page->WriteText(Lang(kTextStatus));
+  page->WriteMarkup(" :</b>");
+  page->WriteText(ev.StatusText.View());
+  page->WriteMarkup("</td></tr>");
+}
+
+void HtmlForcedModeRow(THTMLBuffer& page, TNod* mode, std::string_view on_text,
+                       std::string_view off_text, uint32_t label_id) {
+  if (mode == nullptr) return;
+  page.WriteMarkup("<b>");
+  page.WriteText(Lang(label_id) + ": ");
+  page.WriteMarkup("</b>");
+  int32_t m = TextToIntLoose(mode->AsText());
+  m = m < 0 ? 0 : m > 2 ? 2 : m;
+  const std::string captions[3] = {Lang(kTextAutomatic),
+                                   Lang(kTextForcedManual) + ": " + std::string(off_text),
+                                   Lang(kTextForcedManual) + ": " + std::string(on_text)};
+  if (page.CanEdit && mode->IsSettable() && page.UserLevel >= mode->EditLevel()) {
+    page.BeginSelect(1, 0, false, {}, false, mode->FullPath());
+    for (int32_t k = 0; k < 3; ++k) page.WriteOption(IntToText(k), captions[k], {}, k == m);
+    page.EndSelect();
+  } else {
+    page.WriteText(captions[m]);
+  }
+}
+
+void HtmlAutoManualRow(THTMLBuffer& page, TNod* mode, TNod* value, uint32_t label_id) {
+  if (mode == nullptr) return;
+  page.WriteMarkup("<b>");
+  page.WriteText(Lang(label_id) + ": ");
+  page.WriteMarkup("</b>");
+  int32_t m = TextToIntLoose(mode->AsText());
+  m = m < 0 ? 0 : m > 2 ? 2 : m;
+  if (page.CanEdit && mode->IsSettable() && page.UserLevel >= mode->EditLevel()) {
+    page.BeginSelect(1, 0, false, {}, false, mode->FullPath());
+    page.WriteOption("0", Lang(kTextAutomatic), {}, m == 0);
+    page.WriteOption("1", Lang(kTextForcedManual), {}, m == 1);
+    page.EndSelect();
+    if (value != nullptr) {
+      page.WriteMarkup("<br>");
+      HtmlNodValueRowById(page, value, kTextValue, true, 10);
+    }
+  } else if (m == 1) {
+    page.WriteText(Lang(kTextForcedManual) +
+                   (value != nullptr ? " (" + value->AsText() + ")" : std::string()));
+  } else {
+    page.WriteText(Lang(kTextAutomatic));
+  }
+}
+
+void HtmlNodValueRowById(THTMLBuffer& page, TNod* node, uint32_t label_id, bool editable,
+                         int32_t width) {
+  HtmlNodValueRow(page, node, Lang(label_id), editable, width);
+}
+
+void HtmlNodValueRow(THTMLBuffer& page, TNod* node, std::string_view label, bool editable,
+                     int32_t width) {
+  page.WriteMarkup("<b>");
+  page.WriteText(std::string(label) + ": ");
+  page.WriteMarkup("</b>");
+  HtmlNodValueEditor(page, node, editable, width);
+}
+
+void HtmlNodValueEditor(THTMLBuffer& page, TNod* node, bool editable, int32_t width) {
+  if (node == nullptr) return;
+  const uint8_t type = node->Class().Descriptor().ValueType;
+  if (type == kVtBLOB) {
+    page.WriteText("BLOB");
+    return;
+  }
+  if (editable && page.CanEdit && node->IsSettable() && page.UserLevel >= node->EditLevel()) {
+    switch (type) {
+      case kVtBoolean: {
+        const bool on = TextToBoolLoose(node->AsText());
+        page.BeginSelect(1, 0, false, {}, false, node->FullPath());
+        page.WriteOption("0", Lang(kTextFalse), {}, !on);
+        page.WriteOption("1", Lang(kTextTrue), {}, on);
+        page.EndSelect();
+        return;
+      }
+      case kVtSmall: page.WriteNodInput(3, false, {}, false, {}, {}, node); return;
+      case kVtShort: page.WriteNodInput(5, false, {}, false, {}, {}, node); return;
+      case kVtLong:
+      case kVtSingle:
+      case kVtDouble: page.WriteNodInput(10, false, {}, false, {}, {}, node); return;
+      case kVtString: page.WriteNodInput(width, false, {}, false, {}, {}, node); return;
+      default: return;
+    }
+  }
+  if (type == kVtSingle || type == kVtDouble)
+    page.WriteText(FloatToTextDec(2, node->AsDouble()));
+  else
+    page.WriteText(node->AsText());
+}
+
+void HtmlGridLastCell(THTMLBuffer& page) {
+  page.WriteMarkup("</td></tr><tr class=\"Grid\"><td colspan=\"3\" class=\"lastcell\">");
+}
 
 int32_t PPCViewLimit(int32_t kind) { return kind == 0 ? 10 : 300; }
 
@@ -166,17 +538,25 @@ void HtmlPpcTab(std::string_view caption, const TNod* page_node, const TNod* ite
 void TNodPPC::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 0); }
 
 void TNodPPC::HtmlPage(THTMLBuffer& page) {
+  TNod* item = page.Arg == kArgResource ? ItemResource(page) : nullptr;
+  const bool commands = item != nullptr && MayCommandHere(page, item);
   TakeChoices(page);
+  if (commands) ApplyResourceValues(page, item);
   page.Clear();
-  page.BeginForm(" " + StationTexts().Identity(), IconID(), false, true, 0, page.Arg, this);
+  // Only the resource tab edits, with the resource's command right.
+  page.CanEdit = commands;
+  page.BeginForm(" " + StationTexts().Identity(), kPictureSmallScreen, false, true, 0, page.Arg,
+                 this);
   page.WriteMarkup("<table class=\"Onglet\" cellspacing=\"0\"><tr>");
-  HtmlPpcTab(Lang(kTextLog), this, nullptr, 0, page);
-  HtmlPpcTab(Lang(kTextStatus), this, nullptr, 1, page);
-  if (page.Arg == 2) HtmlPpcTab(Lang(kTextResource), this, nullptr, 2, page);
+  HtmlPpcTab(Lang(kTextLog), this, nullptr, kArgJournal, page);
+  HtmlPpcTab(Lang(kTextStatus), this, nullptr, kArgState, page);
+  if (page.Arg == kArgResource) HtmlPpcTab(Lang(kTextResource), this, item, kArgResource, page);
   page.WriteMarkup("</tr></table>");
-  if (page.Arg == 1)
+  if (page.Arg == kArgState)
     WriteStateTab(page);
-  else if (page.Arg != 2)
+  else if (page.Arg == kArgResource)
+    (item != nullptr ? WriteResourceTab(page, item, commands) : void());
+  else
     WriteJournalTab(page);
 }
 

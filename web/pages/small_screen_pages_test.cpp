@@ -10,6 +10,8 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "tree/groups/groups_test_fixture.h"
+#include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/http_request.h"
 #include "web/server/session_test_tree.h"
@@ -42,6 +44,15 @@ class SmallScreenTest : public session_test::SessionFixture {
     return status;
   }
   bool IsPPCPage() const { return answer.find("class=\"Onglet\"") != std::string::npos; }
+  std::string Get(const std::string& target) {
+    EXPECT_EQ(Raw("GET " + target + " HTTP/1.1\r\nUser-Agent: Windows CE\r\n\r\n"), 200);
+    return answer;
+  }
+  int16_t Post(const std::string& target, std::string body, bool token) {
+    if (token) body += "&VTOK=" + folder->SessionToken(session);
+    return Raw("POST " + target + " HTTP/1.1\r\nUser-Agent: Windows CE\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
 
   TNod* ppc = nullptr;
   uint32_t session = 0;
@@ -95,6 +106,129 @@ TEST(SmallScreenText, CutTextAlert) {
   THTMLBuffer short_page;
   HtmlCutTextAlert("a<b", {}, 40, short_page);
   EXPECT_EQ(short_page.View(), "a&lt;b");
+}
+
+// The state and resource tabs over fake resources (the resources register
+// their classes above this layer; the hooks stand for their parts).
+class SmallScreenStateTest : public SmallScreenTest {
+ protected:
+  void SetUp() override {
+    SmallScreenTest::SetUp();
+    groups_test::RegisterAll();
+    RegisterNodeSetClasses();
+    PPCResourceHooks() = {};
+    sets = NodCast<TNodFolderSet>(root->AddChild(TNodFolderSet::StaticClass(), "Set", true));
+    ASSERT_NE(sets, nullptr);
+    first = sets->CreateSet("Hidden set", nullptr, false);
+    second = sets->CreateSet("Pumps", nullptr, false);
+    second->PropertyNode(kSetPropUsePPC)->SetText("1");
+    plant = root->AddChild(TNodFolder::StaticClass(), "Plant", true);
+    pump = plant->AddChild(groups_test::TFakeRess::StaticClass(), "Pump", true);
+    valve = plant->AddChild(groups_test::TFakeRess::StaticClass(), "Valve", true);
+    for (TNod* n : {plant, pump, valve}) {
+      n->SetViewLevel(kUserLevelGuest);
+      n->SetEditLevel(kUserLevelUser);
+    }
+    pump->PropertyNode(kRessPropGroup)->SetText("3;");
+    root->AssignMissingIDs();
+    first->AddMember(valve);
+    second->AddMember(pump);
+    second->AddMember(valve);
+  }
+  void TearDown() override {
+    PPCResourceHooks() = {};
+    SmallScreenTest::TearDown();
+  }
+  void SetViewGroups(std::string_view text) { Admin()->PropertyNode(14)->SetText(text); }
+  std::string ItemQuery(TNod* n) { return "?ITEM=" + QueryEncodeValue(n->FullPath()); }
+
+  TNodFolderSet* sets = nullptr;
+  TNodSet* first = nullptr;
+  TNodSet* second = nullptr;
+  TNod* plant = nullptr;
+  TNod* pump = nullptr;
+  TNod* valve = nullptr;
+};
+
+TEST_F(SmallScreenStateTest, TheStateGridShowsTheSetsResourcesTheUserMayView) {
+  SetViewGroups("0;");
+  // Before any choice the first set is shown, although only the second is
+  // offered.
+  std::string page = Get("/PPC-1");
+  EXPECT_EQ(page.find(">Hidden set<"), std::string::npos);
+  EXPECT_NE(page.find(">Pumps<"), std::string::npos);
+  EXPECT_NE(page.find(">Valve<"), std::string::npos);
+  EXPECT_EQ(page.find(">Pump<"), std::string::npos);
+  // The chosen set, kept from a tokened POST: resources sharing a viewing
+  // group only; each links to the resource tab.
+  ASSERT_EQ(Post("/PPC-1", "BP_25=" + QueryEncodeValue(second->FullPath()), true), 200);
+  page = Get("/PPC-1");
+  EXPECT_NE(page.find(">Valve<"), std::string::npos);
+  EXPECT_EQ(page.find(">Pump<"), std::string::npos);
+  EXPECT_NE(page.find(HtmlAttrEscapeRaw("/PPC-2?ITEM=" + QueryEncodeValue(valve->FullPath()))),
+            std::string::npos)
+      << page;
+  SetViewGroups("0;3;");
+  EXPECT_NE(Get("/PPC-1").find(">Pump<"), std::string::npos);
+  // No viewing group: no resource, whatever the level.
+  SetViewGroups("");
+  page = Get("/PPC-1");
+  EXPECT_EQ(page.find(">Pump<"), std::string::npos);
+  EXPECT_EQ(page.find(">Valve<"), std::string::npos);
+}
+
+TEST_F(SmallScreenStateTest, WithoutSetsTheChoiceSaysSo) {
+  TNod::Free(first);
+  TNod::Free(second);
+  const std::string page = Get("/PPC-1");
+  EXPECT_NE(page.find("<option value=\"1\" selected>" +
+                      HtmlEscapeText(std::string(GetLangText(225114)))),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find(">Valve<"), std::string::npos);
+}
+
+// The resource tab commands only a resource that allows small-screen
+// commands, for a user whose command groups share one of its groups and
+// who may command it; posted values then reach nodes inside it only.
+TEST_F(SmallScreenStateTest, TheResourceTabCommandsOnlyWhatTheUserMayCommand) {
+  SetViewGroups("0;");
+  Admin()->PropertyNode(15)->SetText("0;");
+  int panels = 0;
+  bool allows = false;
+  PPCResourceHooks().ppc_commands = [&](TNod*) { return allows; };
+  PPCResourceHooks().may_command = [](TNod*, THTMLBuffer& page) { return page.UserLevel >= 2; };
+  PPCResourceHooks().command_panel = [&](TNod* r, THTMLBuffer& page) {
+    ++panels;
+    page.WriteMarkup("<i>panel of " + r->GetName().Str() + "</i>");
+  };
+  PPCResourceHooks().status_text = [](TNod*) { return std::string("##Open##"); };
+  const std::string url = "/PPC-2" + ItemQuery(valve);
+  TNod* title = valve->PropertyNode(3);
+  const std::string field = QueryEncodeValue(title->FullPath()) + "=Main+valve&BP_12=1";
+
+  std::string page = Get(url);
+  EXPECT_EQ(page.find("BP_12"), std::string::npos);
+  EXPECT_EQ(panels, 0);
+  EXPECT_NE(page.find("##Open##"), std::string::npos);
+  ASSERT_EQ(Post(url, field, true), 200);
+  EXPECT_EQ(valve->GetCaption(), "Valve");
+
+  allows = true;
+  page = Get(url);
+  EXPECT_NE(page.find("BP_12"), std::string::npos);
+  EXPECT_EQ(panels, 1);
+  EXPECT_NE(page.find("panel of Valve"), std::string::npos);
+  // Without the token nothing; with it the resource's own values only.
+  ASSERT_EQ(Post(url, field, false), 200);
+  EXPECT_EQ(valve->GetCaption(), "Valve");
+  const std::string outside = QueryEncodeValue(pump->PropertyNode(3)->FullPath()) + "=X&";
+  ASSERT_EQ(Post(url, outside + field, true), 200);
+  EXPECT_EQ(valve->GetCaption(), "Main valve");
+  EXPECT_EQ(pump->GetCaption(), "Pump");
+  // No shared command group: no command.
+  Admin()->PropertyNode(15)->SetText("7;");
+  EXPECT_EQ(Get(url).find("BP_12"), std::string::npos);
 }
 
 }  // namespace

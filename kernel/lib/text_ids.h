@@ -95,6 +95,8 @@
   X(kTextProtocolModeSlave, 3880) \
   /* Network and connection pages. */ \
   X(kTextNetDelete, 16749) \
+  X(kTextNetDuplicate, 16692) \
+  X(kTextNetLabel, 15623) \
   X(kTextNetConnexion, 17819) \
   X(kTextNetParameters, 10179) \
   X(kTextNetEnabled, 17061) \

@@ -63,6 +63,8 @@ class TNodHard : public TNodFolder {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // The "Add a Network" form and the tree of links (hard_node_page.cpp).
+  std::string HtmlTreePage(THTMLBuffer& page) override;
 
   // ---- virtual operations ----------------------------------------------
   virtual void BuildSerialLink() {}

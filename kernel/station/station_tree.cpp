@@ -16,6 +16,7 @@
 #include "resources/points/points_registry.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_registry.h"
+#include "resources/small_screen/ppc_resource_parts.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/groups_registry.h"
@@ -416,6 +417,7 @@ void RegisterStationClasses() {
   RegisterSessionClasses();
   RegisterResourcesCoreClasses();
   RegisterResourcesPointsClasses();
+  RegisterSmallScreenResourceParts();
   RegisterHardNodeClasses();
   RegisterHardNodePages();
   SetJrnlLinks(&StationJrnlLinks());

@@ -102,9 +102,9 @@ bool MayWriteEntry(const THTMLBuffer& page, std::string_view path) {
 
 void ApplyPost(TNodConfig& config, THTMLBuffer& page, THard& hard) {
   bool changed = false;
-  std::string value;
-  if (page.IsPosted(kKillField, value) && !value.empty()) {
-    changed |= hard.IniDeleteKey(kConfigSectionUser, value);
+  std::string value, killed;
+  if (page.IsPosted(kKillField, killed) && !killed.empty()) {
+    changed |= hard.IniDeleteKey(kConfigSectionUser, killed);
   }
   if (page.IsPosted(kEditField, value)) {
     for (int pos = 0; pos < kConfigKeyCount; ++pos) {
@@ -123,6 +123,8 @@ void ApplyPost(TNodConfig& config, THTMLBuffer& page, THard& hard) {
       std::string path, text;
       if (!page.IsPosted("U_Path" + std::to_string(i), path)) continue;
       page.IsPosted("U_Val" + std::to_string(i), text);
+      // The delete button posts the whole form: its row is not written back.
+      if (!killed.empty() && StrSameText(path, killed)) continue;
       if (!MayWriteEntry(page, path) || ConfigKeyPosition(path) >= 0) continue;
       if (text.find('=') != std::string::npos) continue;
       hard.IniWriteString(kConfigSectionUser, path, text);

@@ -105,8 +105,10 @@ TEST_F(ConfigPagesTest, ChangesNeedPostTokenAndLevel) {
 
   Send(viewer, kHttpPost, WithToken(viewer, "KILL=:Gone.Value"));
   EXPECT_NE(hard->IniText().find(":Gone.Value"), std::string::npos);
-  Send(admin, kHttpPost, WithToken(admin, "KILL=:Gone.Value"));
-  EXPECT_EQ(hard->IniText().find(":Gone.Value"), std::string::npos);
+  // The delete button posts the whole form, the entry's own row included.
+  Send(admin, kHttpPost,
+       WithToken(admin, "CfgEdit=1&S_On1=1&S_Val1=South&U_Path0=:Gone.Value&U_Val0=7&KILL=:Gone.Value"));
+  EXPECT_EQ(hard->IniText().find(":Gone.Value"), std::string::npos) << hard->IniText();
 }
 
 TEST_F(ConfigPagesTest, UserEntriesArePagedFiveAtATimeWithARowForANewOne) {

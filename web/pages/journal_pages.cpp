@@ -221,7 +221,7 @@ void WriteActionCell(THTMLBuffer& page, const TJrnlTableOptions& options, std::s
   const std::string url =
       page.NodURL(options.ActionNode, options.ActionArg, QueryPairInt(key, id));
   page.WriteMarkup("<td><a href=\"#\" class=\"" + std::string(key) + "\" onclick=\"" +
-                   HtmlEscapeText(PostingClick(page, url) + "return false;") + "\">");
+                   HtmlAttrEscapeRaw(PostingClick(page, url) + "return false;") + "\">");
   page.WriteText(caption);
   page.WriteMarkup("</a></td>");
 }
@@ -314,7 +314,11 @@ int32_t JournalRowsParam(std::string_view text) {
 void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids,
                             const TJrnlTableOptions& options) {
   page.SetupPaging(int32_t(ids.size()), options.Rows);
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\">");
+  std::string style;
+  if (options.SmallText) style += "font-size:smaller;";
+  if (options.BoldText) style += "font-weight:bold;";
+  page.WriteMarkup("<table class=\"grid\" width=\"100%\"" +
+                   (style.empty() ? std::string() : " style=\"" + style + "\"") + ">");
   for (int32_t id : ids) {
     if (!page.ItemOnPage()) continue;
     JrnlEvent ev;
@@ -401,8 +405,8 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
                       "/" + IntToText(jrnl->EventCount()) + ")";
   page.Clear();
   page.SetCompact();
-  if (TNodPropGridPref* prefs = JournalPrefs(node);
-      prefs != nullptr && page.UserLevel >= kUserLevelInstaller)
+  TNodPropGridPref* prefs = JournalPrefs(node);
+  if (prefs != nullptr && page.UserLevel >= kUserLevelInstaller)
     page.AddTitleWindowButton(kPicPreferences, kTextPreferences, 300, 500, "PrefJrnl", prefs, 0);
   page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
   page.WriteAutoRefreshToggle("JrnlRefresh", kRefreshSecs, kCmdRefresh);
@@ -415,6 +419,10 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   options.Acknowledge = page.User != nullptr;
   options.Delete = may_delete;
   options.Rows = rows;
+  if (prefs != nullptr) {
+    options.SmallText = prefs->SmallText();
+    options.BoldText = prefs->BoldText();
+  }
   WriteJournalEventTable(page, *jrnl, ids, options);
 }
 

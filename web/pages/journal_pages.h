@@ -51,6 +51,8 @@ struct TJrnlTableOptions {
   bool Delete = false;       // offer "EvKill"
   int32_t SentMark = 0;      // ids up to this one are marked as sent (0: none)
   int32_t Rows = 20;         // rows per page
+  bool SmallText = false;    // the list preferences' text style
+  bool BoldText = false;
 };
 // Writes the events (ids newest first) as a paged table with the attached
 // files' link of each event that has some.

@@ -141,6 +141,9 @@ TEST_F(JournalPagesTest, ListShowsTheViewersGroupsOnly) {
   EXPECT_FALSE(Shows("other-group"));
   // Bob may not delete: no delete action offered.
   EXPECT_FALSE(Shows("EvKill"));
+  // The acknowledge link's script reaches the browser whole.
+  EXPECT_TRUE(Shows("EvAcq=" + std::to_string(a)));
+  EXPECT_TRUE(Shows("f.submit();return false;\"")) << answer;
 }
 
 TEST_F(JournalPagesTest, DeletionsNeedTokenedPostAndLevel) {

@@ -227,7 +227,7 @@ void THTMLGridUser::WriteRow(void* row, int32_t pos, int flag) {
       page->BeginImageTag(kPicDuplicate);
       page->WriteMarkup(" title=\"" + HtmlEscapeText(Lang(kTextDuplicate)) +
                         "\" style=\"cursor:pointer;\" onclick=\"" +
-                        HtmlEscapeText(PostingClick(*page, url)) + "\">");
+                        HtmlAttrEscapeRaw(PostingClick(*page, url)) + "\">");
       page->WriteMarkup("</td>");
       page->WriteKillCell(user, folder_, 0);
     } else {

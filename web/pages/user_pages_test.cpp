@@ -158,6 +158,9 @@ TEST_F(UserPagesTest, DuplicateCopiesOnlyOrdinaryUsersAndOnlyByTokenedPost) {
   ASSERT_NE(bob->NodId(), 0);
   const int32_t before = UserCount();
   const std::string bob_id = "ID=" + std::to_string(bob->NodId());
+  // The list's duplicate button posts its script whole.
+  ASSERT_EQ(Get(admin, "/User"), 200);
+  EXPECT_TRUE(Served("f.submit();\"")) << answer;
   // By a plain link: nothing.
   ASSERT_EQ(Get(admin, bob->WebPath() + "-9", bob_id), 200);
   EXPECT_EQ(UserCount(), before);

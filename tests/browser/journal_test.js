@@ -1,0 +1,146 @@
+// The journal page in a real browser: the administrator brings a digital
+// point into the resources (the explorer's import of journal_door.VZ4, a
+// point "Door"), sets on its page the journal mode that records its
+// changes and forces it on and off, and the journal lists the two events; the filter of
+// unacknowledged events keeps both until one is acknowledged from the list,
+// which then shows under the filter of acknowledged events only, in the
+// administrator's name. Started by browser_station_runner
+// (BRIXY_HTTP_PORT). Any console error fails the test.
+"use strict";
+
+const path = require("path");
+const { launch, ErrorWatch, assert, run, skip, logIn } = require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+const RESS = "/brix/RESS";
+const JRNL = "/brix/JRNL";
+const DOOR = path.join(__dirname, "journal_door.VZ4");
+
+// Posts the page's first form with the fields set.
+async function submitFields(p, fields) {
+  await Promise.all([
+    p.waitForNavigation(),
+    p.evaluate((pairs) => {
+      const f = document.forms[0];
+      for (const [n, v] of pairs) {
+        const i = f.querySelector(`input[type=text][name="${n}"]`);
+        if (i) i.value = v;
+      }
+      f.submit();
+    }, Object.entries(fields)),
+  ]);
+}
+
+// The rows of the journal list: id, acknowledged, text.
+async function journalRows(p) {
+  return p.locator("tr.JrnlEv").evaluateAll((rows) =>
+    rows.map((r) => ({ id: r.dataset.id, ack: r.dataset.ack === "1", text: r.innerText })));
+}
+
+// Reloads the list until it shows n events (the point journals on its next
+// cycle); each step is one page load.
+async function waitForEvents(p, url, n) {
+  for (let i = 0; i < 200; i++) {
+    await p.goto(url);
+    const rows = await journalRows(p);
+    if (rows.length >= n) return rows;
+  }
+  throw new Error(`the journal never listed ${n} events`);
+}
+
+const tests = [
+  ["log in as Admin", async (s) => {
+    s.prefix = await logIn(s.page, BASE, "Admin", ".");
+  }],
+
+  ["the explorer brings the point Door into the resources", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${RESS}?Explore`);
+    await p.setInputFiles("input[name=Import]", DOOR);
+    await Promise.all([
+      p.waitForNavigation(),
+      p.locator('form[name=upform] tr[onclick*="BP_1"]').click(),
+    ]);
+    const door = await p.request.get(`${BASE}${s.prefix}${RESS}/Door`);
+    assert(door.status() === 200, `Door page status ${door.status()}`);
+    assert((await door.text()).includes(":brix.RESS.Door.Manual"), "the point has its page");
+  }],
+
+  ["forcing the point on and off journals two events", async (s) => {
+    const p = s.page;
+    const list = `${BASE}${s.prefix}${JRNL}`;
+    await p.goto(list);
+    const before = (await journalRows(p)).length;
+    for (const [manual, count] of [["1", before + 1], ["2", before + 2]]) {
+      await p.goto(`${BASE}${s.prefix}${RESS}/Door`);
+      // Journal mode 3: appearances and disappearances.
+      await submitFields(p, { ":brix.RESS.Door.Jrnl": "3", ":brix.RESS.Door.Manual": manual });
+      await waitForEvents(p, list, count);
+    }
+    const rows = await journalRows(p);
+    assert(rows.every((r) => /Door/.test(r.text)), `rows: ${JSON.stringify(rows)}`);
+    assert(rows.every((r) => !r.ack), "nothing acknowledged yet");
+    const title = await p.title();
+    assert(title.length > 0, "the page has a title");
+  }],
+
+  ["the unacknowledged filter keeps both until one is acknowledged", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlAckN=1`);
+    const open = await journalRows(p);
+    assert(open.length === 2, `unacknowledged: ${open.length}`);
+    const first = open[0].id;
+    // The link posts the request with the session's token.
+    const [answer] = await Promise.all([
+      p.waitForResponse((r) => r.request().method() === "POST" && /EvAcq=/.test(r.url())),
+      p.locator(`tr.JrnlEv[data-id="${first}"] a.EvAcq`).click(),
+    ]);
+    assert(answer.status() === 200, `acknowledge status ${answer.status()}`);
+    await p.waitForLoadState();
+    // The list keeps the session's filter: the acknowledged event is gone.
+    const left = await journalRows(p);
+    assert(left.length === 1 && left[0].id !== first, `left: ${JSON.stringify(left)}`);
+    // A plain reload of the list keeps it too.
+    await p.goto(`${BASE}${s.prefix}${JRNL}`);
+    assert((await journalRows(p)).length === 1, "the filter stays with the session");
+    s.acknowledged = first;
+  }],
+
+  ["the acknowledged filter shows it in the administrator's name", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlAckN=2`);
+    const done = await journalRows(p);
+    assert(done.length === 1 && done[0].id === s.acknowledged, `acknowledged: ${JSON.stringify(done)}`);
+    assert(done[0].ack && /Admin/.test(done[0].text), `by Admin: ${done[0].text}`);
+    // Clearing the filters lists both again.
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlClear=1`);
+    assert((await journalRows(p)).length === 2, "both events after clearing the filter");
+  }],
+
+  ["an acknowledge asked by a plain link changes nothing", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlAckN=1`);
+    const [open] = await journalRows(p);
+    await p.goto(`${BASE}${s.prefix}${JRNL}?EvAcq=${open.id}`);
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlAckN=1`);
+    const still = await journalRows(p);
+    assert(still.length === 1 && still[0].id === open.id, "still unacknowledged");
+  }],
+];
+
+async function setup() {
+  if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
+  const browser = await launch();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const watch = new ErrorWatch(context);
+  const page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  return { browser, context, watch, page };
+}
+
+async function teardown({ browser }) {
+  if (browser) await browser.close();
+}
+
+run("journal", setup, tests, teardown);

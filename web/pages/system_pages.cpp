@@ -416,7 +416,6 @@ constexpr int32_t kUploadFrameHeight = 64;
 
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   if (StoreBusy()) {
-    page.RefreshSecs = 3;
     page.BeginFieldset(Text(kTextSaveAndExport), 0);
     page.BeginFormTable(250, 0);
     page.WriteTextRow(Text(kTextParametersSave) + " :", StructureStateText(system));
@@ -438,6 +437,7 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     page.WriteMarkup("<input type=\"hidden\" name=\"" + THTMLBuffer::ButtonKey(kCmdHostReboot) +
                      "\" value=\"1\">");
     page.WriteCheckBox("HostReboot", Text(kTextHostReboot), true, system.HostRebootChoice());
+    page.WriteMarkup("&nbsp;&nbsp;");
     page.WriteLabel(FormatSecs(UTCToLocal(ClockBootTime()), 2), false, true);
     page.EndLabelRow();
     TNod* wink = system.PropertyNode(kSysPropWink);
@@ -581,6 +581,8 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   std::string title = Text(kTextSystemLabel) + " " + system->AsText();
   if (tab == kSystemTabMaintenance) title = Text(kTextSystemLabel) + " - " + Text(kTextMaintenance);
   if (tab == kSystemTabClock) title = Text(kTextClockSetting);
+  // While the store is busy the general and maintenance tabs follow it.
+  if (StoreBusy() && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);
   if (tab == kSystemTabMaintenance)
     WriteMaintenanceTab(*system, page, editable);

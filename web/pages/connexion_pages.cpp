@@ -12,6 +12,9 @@
 #include "links/core/link_runtime.h"
 #include "links/core/links_text_ids.h"
 #include "links/core/net_ip.h"
+#include "links/core/net_node.h"
+#include "tree/core/root.h"
+#include "tree/values/links.h"
 #include "links/core/protocol_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr int32_t kClassIdEnOceanResource = 701;
 constexpr uint8_t kProtocolEnOcean = 36;
 constexpr uint8_t kCmdProtocolOption = 7;
+// The resources folder, a child of the process node.
+constexpr std::string_view kResourcesFolderName = "RESS";
 
 std::unordered_map<const TNodClass*, TCnxPageOps>& OpsTable() {
   static std::unordered_map<const TNodClass*, TCnxPageOps> table;
@@ -147,6 +152,75 @@ void TcpStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
   CnxHtmlParamPage(cnx, page);
 }
 
+// The nodes of the class under the hardware node, then under the resources
+// folder, depth first.
+template <class F>
+void ForEachListed(const TNod& from, const TNodClass& cls, F&& take) {
+  const TNod* root = from.Root();
+  if (root == nullptr) return;
+  // The resources folder is a child of the process node, a child of the root.
+  const TNod* resources = nullptr;
+  for (TNod* c = root->FirstChild(); c != nullptr && resources == nullptr; c = c->NextSibling())
+    resources = c->ChildByName(kResourcesFolderName);
+  for (const TNod* top : {static_cast<const TNod*>(root->PropertyNode(1)), resources}) {
+    if (top == nullptr) continue;
+    for (TNod* n = top->NextInTreeOfClass(top, cls); n != nullptr;
+         n = n->NextInTreeOfClass(top, cls))
+      take(n);
+  }
+}
+
+using TAcceptProc = bool (*)(void* context, TNod* node);
+
+void WriteAliasSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
+                      const TNodClass& cls, TAcceptProc accept, void* context) {
+  if (alias == nullptr) return;
+  TNod* target = alias->Target();
+  page.BeginLabelRow(Lang(label_id), 0);
+  if (page.CanEdit && alias->IsSettable() && page.UserLevel >= alias->EditLevel()) {
+    page.BeginSelect(1, 200, false, {}, false, alias->FullPath());
+    page.WriteOption({}, "---", {}, target == nullptr);
+    bool listed = false;
+    ForEachListed(*alias, cls, [&](TNod* n) {
+      if (n != target && !accept(context, n)) return;
+      listed = listed || n == target;
+      page.WriteOption(n->FullPath(), n->GetCaption(), {}, n == target);
+    });
+    if (target != nullptr && !listed)
+      page.WriteOption(target->FullPath(), target->GetCaption(), {}, true);
+    page.EndSelect();
+  } else {
+    page.WriteText(target != nullptr ? target->GetCaption() : std::string("---"));
+  }
+  if (target != nullptr) {
+    page.WriteMarkup(" ");
+    page.WriteNodLink(target, 0, {}, GetLangText(target->LabelID()), {}, target->IconID(), 0);
+  }
+  page.EndLabelRow();
+}
+
+struct TCnxFilter {
+  const TNodAlias* alias;
+  TProtocolSet allowed;
+  uint8_t kinds;
+  bool free_only;
+};
+
+bool AcceptNet(void*, TNod*) { return true; }
+
+bool AcceptConnexion(void* context, TNod* node) {
+  const auto& f = *static_cast<const TCnxFilter*>(context);
+  auto* cnx = NodCast<TNodConnexion>(node);
+  if (cnx == nullptr || NodCast<TNodNet>(cnx->Parent()) == nullptr) return false;
+  const uint8_t protocol = cnx->Record().ProtocolNumber;
+  if (f.allowed != 0 && (protocol > 63 || !(f.allowed & (TProtocolSet{1} << protocol))))
+    return false;
+  const uint8_t kind = cnx->Record().ConnectionMode;
+  if (f.kinds != 0 && (kind > 7 || !(f.kinds & (1u << kind)))) return false;
+  if (f.free_only && cnx->SubscriberCount() > 0) return false;
+  return true;
+}
+
 void SetBool(TNod* node, bool on) {
   if (node != nullptr && node->AsBoolean() != on) node->SetBoolean(on);
 }
@@ -229,6 +303,18 @@ bool TakePostedConnexionPassword(TNodConnexion& cnx, THTMLBuffer& page) {
   if (!page.IsPosted(kCnxPasswordKey, value) || value.empty()) return false;
   cnx.SetPasswordText(value);
   return true;
+}
+
+void HtmlNetSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
+                   const TNodClass& cls) {
+  WriteAliasSelect(page, label_id, alias, cls, &AcceptNet, nullptr);
+}
+
+void HtmlConnexionSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
+                         TProtocolSet allowed, const TNodClass& cls, uint8_t allowed_kinds,
+                         bool free_only) {
+  TCnxFilter filter{alias, allowed, allowed_kinds, free_only};
+  WriteAliasSelect(page, label_id, alias, cls, &AcceptConnexion, &filter);
 }
 
 void RegisterConnexionPageOps() {

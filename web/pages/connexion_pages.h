@@ -23,7 +23,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/lib/link_params.h"
+
 class THTMLBuffer;
+class TNodAlias;
 class TNodClass;
 class TNodConnexion;
 
@@ -69,6 +72,22 @@ void WriteConnexionPasswordRow(THTMLBuffer& page, uint32_t label_id);
 // Takes a posted non-empty password for the connection; true when one was
 // taken. Called only for a permitted change.
 bool TakePostedConnexionPassword(TNodConnexion& cnx, THTMLBuffer& page);
+
+// Drop-down lists of an alias property whose value is the path of a
+// network or a connection: "---" (no target), then the nodes of the class
+// found depth first under the hardware node (the root's child 1) and then
+// under the resources folder ("RESS" of the process node), each with its
+// path as value and its caption as text; the alias's current target is
+// selected (and always listed). A link to the target follows the list. Without
+// the page's edit right or a settable alias the target's caption is shown.
+void HtmlNetSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
+                   const TNodClass& cls);
+// Connections: only those whose parent is a network, whose protocol is in
+// the allowed set (empty: all), whose Kind is in allowed_kinds (bit by Kind;
+// 0: all) and, with free_only, to which no other node subscribes.
+void HtmlConnexionSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
+                         TProtocolSet allowed, const TNodClass& cls, uint8_t allowed_kinds,
+                         bool free_only);
 
 // The sections of the link layer's connection classes.
 void RegisterConnexionPageOps();

@@ -13,6 +13,7 @@
 
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "links/core/links_test_support.h"
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
@@ -21,6 +22,8 @@
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
+#include "tree/values/links.h"
+#include "tree/values/values_registry.h"
 
 namespace {
 
@@ -317,6 +320,90 @@ TEST_F(NetPagesTest, ChangingTheModeClearsThePortsOfTheOtherSide) {
   EXPECT_EQ(web->Record().ConnectionMode, kCnxModeCustomer);
   EXPECT_EQ(web->HotePort(), 0);
   EXPECT_EQ(web->DestPort(), 23);
+}
+
+}  // namespace
+
+namespace {
+
+class CnxSelectTest : public NetPagesTest {
+ protected:
+  void SetUp() override {
+    NetPagesTest::SetUp();
+    RegisterTreeValuesClasses();
+    TNod* brix = root->AddChild(TNodFolder::StaticClass(), "brix", true);
+    TNod* ress = brix->AddChild(TNodFolder::StaticClass(), "RESS", true);
+    TNod* rnet = ress->AddChild(TNodNetIP::StaticClass(), "RNet", true);
+    a = NodCast<TNodConnexionTCP>(rnet->AddChild(TNodConnexionTCP::StaticClass(), "A", true));
+    b = NodCast<TNodConnexionTCP>(rnet->AddChild(TNodConnexionTCP::StaticClass(), "B", true));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->Setup(false, 2, {}, {}, {}, kProtocolTelnet, kCnxModeCustomer);
+    b->Setup(false, 2, {}, {}, {}, kProtocolTerminal, kCnxModeMultiServer);
+    // A connection outside any network is never offered.
+    loose = ress->AddChild(TNodConnexionTCP::StaticClass(), "Loose", true);
+    alias = NodCast<TNodAlias>(root->AddChild(TNodAlias::StaticClass(), "Link", true));
+    ASSERT_NE(alias, nullptr);
+    alias->SetTargetClass(TNodConnexion::StaticClass());
+    page = std::make_unique<THTMLBuffer>();
+    page->ServedRoot = root.get();
+    page->UserLevel = 4;
+    page->CanEdit = true;
+    SetCurrentPageBuffer(page.get());
+  }
+  void TearDown() override {
+    SetCurrentPageBuffer(nullptr);
+    page.reset();
+    NetPagesTest::TearDown();
+  }
+  std::string Select(TProtocolSet allowed, uint8_t kinds, bool free_only) {
+    page->TBuffer::Clear();
+    HtmlConnexionSelect(*page, kTextCnxLink, alias, allowed, TNodConnexion::StaticClass(), kinds,
+                        free_only);
+    return std::string(page->View());
+  }
+  static bool Offers(const std::string& out, const TNod* n) {
+    return out.find("value=\"" + n->FullPath() + "\"") != std::string::npos;
+  }
+
+  TNodConnexionTCP* a = nullptr;
+  TNodConnexionTCP* b = nullptr;
+  TNod* loose = nullptr;
+  TNodAlias* alias = nullptr;
+  std::unique_ptr<THTMLBuffer> page;
+};
+
+TEST_F(CnxSelectTest, OffersConnexionsByProtocolKindAndFreedom) {
+  struct Case {
+    const char* name;
+    TProtocolSet allowed;
+    uint8_t kinds;
+    bool a, b;
+  };
+  const Case cases[] = {
+      {"all", 0, 0, true, true},
+      {"telnet only", TProtocolSet{1} << kProtocolTelnet, 0, true, false},
+      {"servers only", 0, uint8_t(1u << kCnxModeMultiServer), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = Select(c.allowed, c.kinds, false);
+    EXPECT_NE(out.find(">---<"), std::string::npos);
+    EXPECT_EQ(Offers(out, a), c.a);
+    EXPECT_EQ(Offers(out, b), c.b);
+    EXPECT_FALSE(Offers(out, loose));
+  }
+  // The current target is always offered, selected; a taken one is not free.
+  alias->SetTargetPath(b->FullPath());
+  auto* other = NodCast<TNodAlias>(root->AddChild(TNodAlias::StaticClass(), "Other", true));
+  other->SetTargetPath(a->FullPath());
+  ASSERT_EQ(other->Target(), a);
+  const std::string out = Select(TProtocolSet{1} << kProtocolTelnet, 0, true);
+  EXPECT_FALSE(Offers(out, a));
+  EXPECT_NE(out.find("value=\"" + b->FullPath() + "\" selected"), std::string::npos);
+  // Without the edit right: the target's caption, no list.
+  page->CanEdit = false;
+  EXPECT_EQ(Select(0, 0, false).find("<select"), std::string::npos);
 }
 
 }  // namespace

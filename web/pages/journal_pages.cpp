@@ -49,6 +49,8 @@ constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kPicInRun = 72721;
 constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicPreferences = 162420;
+constexpr uint32_t kTextAcknowledgeAll = 61496;
+constexpr uint32_t kPicAcknowledgeAll = 13444;
 constexpr uint8_t kCmdClearAll = 15;
 constexpr uint8_t kCmdExport = 25;
 constexpr uint8_t kCmdRefresh = 26;
@@ -408,6 +410,10 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   TNodPropGridPref* prefs = JournalPrefs(node);
   if (prefs != nullptr && page.UserLevel >= kUserLevelInstaller)
     page.AddTitleWindowButton(kPicPreferences, kTextPreferences, 300, 500, "PrefJrnl", prefs, 0);
+  if (page.User != nullptr && page.UserLevel >= kUserLevelInstaller)
+    page.AddTitleButton(kPicAcknowledgeAll, Lang(kTextAcknowledgeAll),
+                        PostingClick(page, page.NodURL(&node, page.Arg,
+                                                       QueryPairInt("EvAcqAll", 1))));
   page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
   page.WriteAutoRefreshToggle("JrnlRefresh", kRefreshSecs, kCmdRefresh);
   // The rows per page stay in the form's address.

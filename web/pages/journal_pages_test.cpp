@@ -197,6 +197,24 @@ TEST_F(JournalPagesTest, AcknowledgeByTokenedPostAndFilterOnIt) {
   EXPECT_TRUE(Shows("seen-one"));
 }
 
+TEST_F(JournalPagesTest, AcknowledgeAllTakesTheListedEventsOfTheViewersGroups) {
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_FALSE(Shows("EvAcqAll"));  // the button is for level 3 and above
+  ASSERT_EQ(Get(cleo_s), 200);
+  EXPECT_TRUE(Shows("EvAcqAll=1")) << answer;
+  ASSERT_EQ(Get(cleo_s, "EvAcqAll=1"), 200);
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  ASSERT_EQ(Post(cleo_s, "EvAcqAll=1"), 200);
+  for (int32_t id : {a, b}) {
+    ASSERT_TRUE(jrnl->GetEvent(ev, id));
+    EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1)) << id;
+  }
+  ASSERT_TRUE(jrnl->GetEvent(ev, hidden));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+}
+
 TEST_F(JournalPagesTest, AttachedFilesOnlyOfEventsTheViewerMaySee) {
   TBuffer report;
   report.AppendStr("balance: 42");

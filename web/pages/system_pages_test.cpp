@@ -20,6 +20,7 @@
 #include "tree/users/user_hooks.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/preferences_page.h"
+#include "web/pages/value_pages.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/web_session.h"
@@ -40,6 +41,7 @@ class SystemPagesTest : public system_test::SystemFixture {
     SystemFixture::SetUp();
     InstallNodePageRegistry();
     RegisterSystemPages();
+    RegisterValuePages();
     system->SetEditLevel(4);
     sessions = SessionFolder();
     users = TNodFolderUser::Instance();
@@ -57,6 +59,8 @@ class SystemPagesTest : public system_test::SystemFixture {
   void TearDown() override {
     RegisterNodePage(TNodSystem::StaticClass(), nullptr);
     RegisterNodePage(TNodSystemPreferences::StaticClass(), nullptr);
+    RegisterNodePage(TNodPropSecretString::StaticClass(), nullptr);
+    ValueEditorHook() = nullptr;
     SetDefaultNodePage(nullptr);
     SystemFixture::TearDown();
     UserHooks() = {};
@@ -412,6 +416,27 @@ TEST_F(SystemPagesTest, PreferencesChangeOnlyTheirOwnFieldsByTokenedPost) {
   // Viewers see the values, not the editors.
   Send(viewer_session, kHttpGet, "", "");
   EXPECT_EQ(answer.find("name=\"" + graph->FullPath() + "\""), std::string::npos);
+}
+
+TEST_F(SystemPagesTest, TheMailPasswordsOwnPageIsWriteOnlyToo) {
+  TNod* pass = Sys(kSysPropMailPassword);
+  ASSERT_NE(pass, nullptr);
+  pass->SetText("hunter2");
+  path = pass->WebPath();
+  ASSERT_EQ(Send(admin, kHttpGet, "", ""), 200);
+  EXPECT_EQ(answer.find("hunter2"), std::string::npos);
+  const size_t field = answer.find("type=\"password\"");
+  ASSERT_NE(field, std::string::npos) << answer;
+  EXPECT_EQ(answer.substr(field, answer.find('>', field) - field).find(" name="), std::string::npos);
+  // Posted empty (by hand: the browser leaves the untouched field out): kept.
+  Post(admin, pass->FullPath() + "=&BP_1=");
+  EXPECT_EQ(StoredPassword(), "hunter2");
+  // Typed in, but without the token or below the edit level: kept.
+  Send(admin, kHttpPost, "", pass->FullPath() + "=stolen&BP_1=");
+  Post(viewer_session, pass->FullPath() + "=stolen&BP_1=");
+  EXPECT_EQ(StoredPassword(), "hunter2");
+  Post(admin, pass->FullPath() + "=s3cret&BP_1=");
+  EXPECT_EQ(StoredPassword(), "s3cret");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "web/pages/value_pages.h"
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/vod_record.h"
+#include "tree/system/system_node.h"
 #include "kernel/lib/link_params.h"
 #include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/value_editors.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/node_page.h"
 
 namespace {
 
@@ -29,6 +32,30 @@ bool WriteContent(TNod& node, THTMLBuffer& page, uint8_t content_code) {
 
 }  // namespace
 
+void WriteSecretPropertyPage(TNod& node, THTMLBuffer& page) {
+  if (page.Method == kHttpPost && page.PostValid && page.Count() > 0) {
+    // Only a typed-in secret is written; the generic page then sees no post,
+    // so an empty field never clears the stored one.
+    if ((page.ServedRoot == nullptr || node.IsWithin(page.ServedRoot)) &&
+        page.UserLevel >= node.EditLevel() && node.IsSettable() && page.CheckSessionToken()) {
+      std::string name, value;
+      page.Seek(0);
+      while (page.NextPair(name, value))
+        if (name == node.FullPath() && !value.empty()) {
+          TVODRecord rec;
+          MakeValueString(rec, value);
+          node.SetValueIfSettable(rec);
+        }
+      page.Seek(0);
+    }
+    page.Method = kHttpGet;
+    WriteGenericNodePage(node, page);
+    page.Method = kHttpPost;
+    return;
+  }
+  WriteGenericNodePage(node, page);
+}
+
 void WriteBlobTextPage(TNod& node, THTMLBuffer& page) {
   WriteContent(node, page, kContentTextPlain);
 }
@@ -43,5 +70,6 @@ void WriteBlobJsonPage(TNod& node, THTMLBuffer& page) {
 void RegisterValuePages() {
   RegisterNodePage(TNodVarBLOBText::StaticClass(), &WriteBlobTextPage);
   RegisterNodePage(TNodVarBlobJson::StaticClass(), &WriteBlobJsonPage);
+  RegisterNodePage(TNodPropSecretString::StaticClass(), &WriteSecretPropertyPage);
   RegisterValueEditors();
 }

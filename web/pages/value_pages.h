@@ -7,6 +7,10 @@
 class TNod;
 class THTMLBuffer;
 
+// The page of a secret text property (the mail password): the generic page,
+// but a post writes the secret only when something was typed in.
+void WriteSecretPropertyPage(TNod& node, THTMLBuffer& page);
+
 void WriteBlobTextPage(TNod& node, THTMLBuffer& page);
 void WriteBlobJsonPage(TNod& node, THTMLBuffer& page);
 

@@ -249,6 +249,16 @@ TEST_F(NetPagesTest, CommandsOnlyByTokenedPostAtTheEditLevel) {
   }
 }
 
+TEST_F(NetPagesTest, AConnexionDeletedThroughItsOwnPage) {
+  ASSERT_EQ(Send(admin, kHttpPost, Path(ip), "BP_13=1", true), 200);
+  TNod* added = ip->ChildByName("Cnx_1");
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(Send(admin, kHttpPost, Path(added), "BP_15=1", true), 200);
+  EXPECT_EQ(ip->ChildByName("Cnx_1"), nullptr);
+  // The answer is the network's main tab.
+  EXPECT_TRUE(Has(">Legend<"));
+}
+
 TEST_F(NetPagesTest, TheRequestsOwnNetworkIsNeitherResetNorSwitchedOff) {
   ip->SetBoolean(true);
   ASSERT_EQ(Send(admin, kHttpGet, Path(ip), {}, false, {}, ip), 200);

@@ -383,6 +383,28 @@ TEST_F(GridTest, SortOrderFromTheQueryOrTheDefault) {
   }
 }
 
+// A grid that sorts its names by their cell texts.
+class TCellTextGrid : public TRowGrid {
+ public:
+  using TRowGrid::TRowGrid;
+  int CompareRows(void* a, void* b, int32_t field) override {
+    return field == kFieldName ? CompareRowText(a, b, field) : TRowGrid::CompareRows(a, b, field);
+  }
+};
+
+TEST_F(GridTest, SortByCellTextComparesTwoRows) {
+  // Both cell texts pass through the grid's one scratch text.
+  std::vector<TRow> rows = {{"b", 2, "G"}, {"c", 1, "G"}, {"a", 3, "G"}};
+  for (const auto& [query, order] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"FieldOrder=1&", {"a", "b", "c"}}, {"FieldOrder=-1&", {"c", "b", "a"}}}) {
+    SCOPED_TRACE(query);
+    page->QueryText = query;
+    TCellTextGrid grid(folder, &rows, 20);
+    grid.Prepare();
+    EXPECT_EQ(grid.RowNames(), order);
+  }
+}
+
 TEST_F(GridTest, HeaderLinksAskForTheOppositeDirection) {
   std::vector<TRow> rows = Numbered(3);
   for (const std::string query : {"FieldOrder=2&", "FieldOrder=-2&"}) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "kernel/lib/number_text.h"
+#include "tree/values/variables.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
 
@@ -59,6 +62,52 @@ TEST_F(SessionPages, EndingSessionsIsPostedWithTheTokenByAManager) {
   Page(2, admin->Id(), "BP_15=x");
   EXPECT_EQ(folder->SessionCount(), 1u);
   EXPECT_NE(FindSessionEntry(admin->Id()), nullptr);
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(SessionPages, TheListsAreGridsOfTwentyRowsAPage) {
+  TSessionItem* mine = folder->CreateSession(Admin());
+  for (int i = 0; i < 24; ++i) folder->CreateSession(Admin());
+  std::string html = Page(2, mine->Id());
+  // 25 sessions: the title counts them, the first page shows 20 rows, each
+  // with its variables tool, and a pager leads on.
+  EXPECT_NE(html.find(HtmlEscapeText("Session (25)")), std::string::npos);
+  EXPECT_EQ(Occurrences(html, HtmlEscapeText("See the session variables")), 20u);
+  EXPECT_NE(html.find("GP_"), std::string::npos) << "pager link";
+  for (const char* caption : {"User", "Begin", "Refresh", "User action", "Duration",
+                              "Temporizing"})
+    EXPECT_NE(html.find(HtmlEscapeText(caption)), std::string::npos) << caption;
+  for (const char* tab : {">List</Font>", ">Recording</Font>"})
+    EXPECT_NE(html.find(tab), std::string::npos) << tab;
+  // The list reloads every 10 s; a manager may end the other sessions.
+  EXPECT_NE(html.find("CONTENT=\"10; URL="), std::string::npos);
+  EXPECT_NE(html.find("BP_15"), std::string::npos);
+  EXPECT_EQ(Occurrences(html, "name=\"SessKill\""), 19u) << "none for the viewer's own";
+
+  // A user (level 1) sees the list without any end tool or button.
+  TNodUser* guest = NewUser("Guest", kUserLevelUser, "pw");
+  html = Page(2, folder->CreateSession(guest)->Id());
+  EXPECT_EQ(html.find("SessKill"), std::string::npos);
+  EXPECT_EQ(html.find("BP_15"), std::string::npos);
+
+  // Recordings from the last to the first; the delete tool for level 4.
+  for (const char* name : {"SR20261201~txt", "SR20261213~txt"})
+    ASSERT_NE(folder->AddChild(TNodVarBLOBText::StaticClass(), name, true), nullptr);
+  html = Page(3, mine->Id());
+  const size_t last = html.find("SR20261213");
+  ASSERT_NE(last, std::string::npos) << html;
+  EXPECT_LT(last, html.find("SR20261201"));
+  EXPECT_EQ(Occurrences(html, "KillConf"), 2u);
+  EXPECT_TRUE(std::regex_search(html, std::regex("BP_2[^0-9]"))) << "remove all the recordings";
+  TNodUser* installer = NewUser("Inst", kUserLevelInstaller, "pw");
+  html = Page(3, folder->CreateSession(installer)->Id());
+  EXPECT_NE(html.find("SR20261213"), std::string::npos);
+  EXPECT_EQ(html.find("KillConf"), std::string::npos);
 }
 
 TEST_F(SessionPages, VariablesPageShowsAndExports) {

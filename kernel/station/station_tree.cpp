@@ -40,6 +40,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
+#include "web/gui/skins.h"
 #include "web/pages/flash_pages.h"
 #include "web/pages/config_pages.h"
 #include "web/pages/process_pages.h"
@@ -53,6 +54,7 @@
 #include "web/server/firewall.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/http_driver.h"
+#include "web/server/login.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/node_page.h"
 
@@ -413,6 +415,8 @@ void RegisterStationClasses() {
   RegisterWebGuiClasses();
   RegisterGUIClasses();
   SetGUIMenuRegistrar(&RegisterStationMenuEntries);
+  // The login page draws its banner with the skin and the logo panel.
+  SetLoginBannerSource({&WriteTitleFrameBody, &WriteLogoFrame});
   RegisterFireWallClasses();
   RegisterSessionClasses();
   RegisterResourcesCoreClasses();

@@ -216,8 +216,9 @@ void THTMLGridFlashFile::WriteRow(void* row, int32_t pos, int flag) {
   page->WriteAlignedTextCell(FlashKindLabel(name), 2, false);
   page->WriteAlignedTextCell(FlashDateText(file->Date()), 2, false);
   page->WriteMarkup("<td align=\"center\">");
-  page->WriteLink(page->NodURL(store_, kFaceFiles, QueryPair("EXP", name)),
-                  GetLangText(kTextExport), {}, 0, 0, true, 0);
+  if (page->UserLevel >= kFlashInstallerLevel)
+    page->WriteLink(page->NodURL(store_, kFaceFiles, QueryPair("EXP", name)),
+                    GetLangText(kTextExport), {}, 0, 0, true, 0);
   page->WriteMarkup("</td><td align=\"center\">");
   if (deletable && editable_)
     WriteFlashPostButton(*page, *store_, kFaceFiles, kFlashKillField, name,

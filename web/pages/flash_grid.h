@@ -39,6 +39,11 @@ bool FlashFileDeletable(const TNodFlashFile& file);
 // "dd/mm/yy hh:mm" of a stored date (the store keeps local time).
 std::string FlashDateText(uint32_t secs);
 
+// The least user level that changes the store or reads a stored file back
+// (files hold the station's settings and credentials); the store's own
+// levels apply on top.
+inline constexpr uint8_t kFlashInstallerLevel = 3;
+
 // Posted names of the file manager's forms.
 inline constexpr std::string_view kFlashKillField = "KillFile";
 inline constexpr std::string_view kFlashKillAllField = "FileKillAll";

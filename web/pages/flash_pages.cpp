@@ -55,7 +55,7 @@ std::string ErrorText(int error) {
 }
 
 bool MayChange(const THTMLBuffer& page, const TNod& store) {
-  return page.UserLevel >= store.EditLevel();
+  return page.UserLevel >= kFlashInstallerLevel && page.UserLevel >= store.EditLevel();
 }
 
 // A POST that may change the store: valid body, the session's token and a
@@ -85,6 +85,10 @@ bool WriteExport(TNodFlashDisk& store, THTMLBuffer& page) {
   if (!page.GetQueryParam("EXP", name)) return false;
   TNodFlashFile* file = store.FindFile(name, false);
   page.Clear();
+  if (page.UserLevel < kFlashInstallerLevel) {
+    page.StatusOverride = 403;
+    return true;
+  }
   if (file == nullptr) {
     page.StatusOverride = 404;
     return true;
@@ -431,8 +435,9 @@ void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanc
     page->WriteAlignedTextCell(FlashDateText(file->Date()), 2, false);
     if (advanced) {
       page->WriteMarkup("<td align=\"center\">");
-      page->WriteLink(page->NodURL(&store, face, QueryPair("EXP", name)),
-                      GetLangText(kTextExport), {}, 0, 0, true, 0);
+      if (page->UserLevel >= kFlashInstallerLevel)
+        page->WriteLink(page->NodURL(&store, face, QueryPair("EXP", name)),
+                        GetLangText(kTextExport), {}, 0, 0, true, 0);
       page->WriteMarkup("</td><td align=\"center\">");
       if (editable && !is_in_use && FlashFileDeletable(*file))
         WriteFlashPostButton(*page, store, face, kFlashKillField, name, kTextDeleteFileQuestion,

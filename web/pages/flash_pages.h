@@ -8,8 +8,9 @@
 //
 // Every change (upload, delete, delete all, label, comment, restart with
 // another file) is taken only from a POST that carries the session's
-// request token, by a user whose level reaches the store's edit level; a
-// GET only lists, selects a file for the panel and exports. The restart
+// request token, by an installer (level 3) whose level reaches the store's
+// edit level; a GET only lists, selects a file for the panel and exports.
+// Export answers only installers: the files hold the station's settings. The restart
 // notice restarts the station only after such a POST. Uploaded names are
 // made safe for the store (FlashSafeFileName). The structure file in use and
 // the start application are never deleted from the page.

@@ -152,7 +152,11 @@ TEST_F(FlashPagesTest, UploadIsStoredUnderASafeNameAndExportedBack) {
 
   ASSERT_EQ(Send(admin, kHttpGet, "EXP=my_config_1.VZ4", ""), 200);
   EXPECT_EQ(answer, "ABC\r\nDEF");
-  // A user who may only look can export but not upload.
+  // A user who may only look can neither read a file back nor upload.
+  Send(low, kHttpGet, "EXP=my_config_1.VZ4", "");
+  EXPECT_EQ(answer.find("ABC"), std::string::npos);
+  Send(low, kHttpGet, "", "");
+  EXPECT_EQ(answer.find("EXP="), std::string::npos);
   ASSERT_EQ(Send(low, kHttpPost, "", Multipart(low, "low.BIN", "L")), 200);
   Drain();
   EXPECT_FALSE(Stored("low.BIN"));

@@ -46,6 +46,13 @@ TEST_F(LoginSystem, AnonymousRequestsGoToTheLoginPage) {
   const std::string form = Curl("'" + Url("/System/Session-1") + "'");
   EXPECT_NE(form.find("C_00010001"), std::string::npos) << form;
   EXPECT_NE(form.find("type=\"password\""), std::string::npos) << form;
+  // The skin's banner over the form: the title picture and the logo panel.
+  const size_t banner = form.find("<div style=\"position:relative;width:100%;height:70px;\">");
+  ASSERT_NE(banner, std::string::npos) << form;
+  EXPECT_NE(form.find("background-repeat: repeat;\"><img src=", banner), std::string::npos);
+  EXPECT_NE(form.find("position:absolute;height:auto;bottom:0;top:0;width:", banner),
+            std::string::npos);
+  EXPECT_LT(banner, form.find("C_00010001"));
 }
 
 TEST_F(LoginSystem, TheFormLogsInAndThePrefixOpensThePages) {

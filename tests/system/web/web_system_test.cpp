@@ -126,7 +126,11 @@ TEST_F(WebSystem, AnUnknownPathAnswersTheNotFoundPageWithItsPathEscaped) {
   EXPECT_EQ(StatusLine(out), "HTTP/1.1 404 Not Found") << out;
   EXPECT_NE(out.find("Not&nbsp;Found&nbsp;(404)&nbsp;&quot;/No/Such/Node&lt;b&gt;&quot;"), std::string::npos)
       << out;
-  EXPECT_EQ(out.find("<b>"), std::string::npos);
+  EXPECT_EQ(out.find("Node<b>"), std::string::npos);
+  // In a fieldset whose legend is picture 8464.
+  EXPECT_NE(out.find("<legend><b><i><img align=\"middle\" src=\"/WEB/LIB.gif-8464\""),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(WebSystem, HeadGetsTheHeaderAlone) {

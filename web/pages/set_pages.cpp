@@ -66,6 +66,7 @@ constexpr uint32_t kTextEquipments = 15179;
 constexpr uint32_t kTextRunningAction = 106434;
 constexpr uint32_t kTextAdd = 16846;
 constexpr uint32_t kTextDelete = 16749;
+constexpr uint32_t kTextDropHere = 41219;
 constexpr uint32_t kPicImport = 2258091;
 constexpr uint32_t kPicExplorer = 158810;
 constexpr uint32_t kPicStop = 162197;
@@ -107,6 +108,28 @@ void WriteExport(THTMLBuffer& page, TNodSet& set) {
 
 bool EndsWithCsv(std::string_view name) {
   return name.size() >= 4 && StrSameText(name.substr(name.size() - 4), ".csv");
+}
+
+// The row a node is dropped on: the dropped path goes as "NOD" in a POST
+// that carries the session's token (a plain link would change nothing).
+void WriteDropRow(THTMLBuffer& page, TNodSet& set) {
+  const std::string url = page.NodURL(&set, kArgMembers, "NOD=");
+  const std::string script =
+      "event.preventDefault();var t='';try{t=event.dataTransfer.getData('text');}catch(e){}"
+      "if(!t)return false;var f=document.createElement('form');f.method='post';f.action='" +
+      JSEscapeUrl(url) +
+      "'+encodeURIComponent(t);var i=document.createElement('input');i.type='hidden';i.name='" +
+      JSEscape(kSessionTokenKey, false) + "';i.value='" + JSEscape(page.SessionToken(), false) +
+      "';f.appendChild(i);document.body.appendChild(f);f.submit();return false;";
+  page.WriteMarkup(
+      "<tr height=\"20px\" style=\"background-color:white;font-size:25px\"><td colspan=\"9\" "
+      "align=\"center\"><div class=\"WDDDropSubmit\" ondragover=\"return WDD2(event)\" ondrop=\"" +
+      HtmlAttrEscapeRaw(script) + "\" ondragenter=\"this.style.backgroundColor='" +
+      PaletteColorText(16) +
+      "';this.style.borderStyle='dashed';\" ondragleave=\"this.style.backgroundColor='white';"
+      "this.style.borderStyle='solid' \" style=\"height: 100%; border: 1px solid black;\">");
+  page.WriteText(Lang(kTextDropHere));
+  page.WriteMarkup("</div></td></tr>");
 }
 
 // The member grid: position, move arrows (editing), icon, kind, caption (a
@@ -173,7 +196,7 @@ void WriteMembers(THTMLBuffer& page, TNodSet& set) {
     if (editing) page.WriteKillCell(member, &set, kArgMembers);
     page.WriteMarkup("</tr>");
   }
-  if (editing) HtmlDropTargetRow(&set, kArgMembers, "NOD");
+  if (editing) WriteDropRow(page, set);
   page.WritePagerRow();
   page.WriteMarkup("</table>");
 }

@@ -239,6 +239,9 @@ TEST_F(SetPagesTest, MembersMoveOnlyByTokenedPostOfAnEditor) {
   ASSERT_EQ(Send(inst, kHttpGet, SetPath(), {}, {}, false), 200);
   EXPECT_EQ(answer.find("href=\"" + set->WebPath() + "-6"), std::string::npos);
   EXPECT_NE(answer.find("f.method=&#39;post&#39;"), std::string::npos);
+  // The drop row posts the dropped path with the token too.
+  EXPECT_EQ(answer.find("WDD3(event,"), std::string::npos);
+  EXPECT_NE(answer.find("NOD=&#39;+encodeURIComponent(t)"), std::string::npos) << answer;
 }
 
 // The object search adds (button 2) and removes (button 3) the nodes that

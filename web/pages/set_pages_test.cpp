@@ -213,6 +213,14 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
   ASSERT_EQ(Send(low, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
   root->RunTasks();
   EXPECT_EQ(count(), before + 1);
+  // Its title, a posted value of its page: with the token only.
+  TNod* title = zone->PropertyNode(kZonePropTitle);
+  const std::string field = QueryEncodeValue(title->FullPath()) + "=Hall";
+  ASSERT_EQ(Send(inst, kHttpPost, zone->WebPath(), {}, field, false), 200);
+  EXPECT_NE(NodCast<TNodAttribZone>(zone)->Title(), "Hall");
+  ASSERT_EQ(Send(inst, kHttpPost, zone->WebPath(), {}, field, true), 200);
+  EXPECT_EQ(NodCast<TNodAttribZone>(zone)->Title(), "Hall");
+  EXPECT_NE(answer.find(HtmlAttrEscapeRaw(title->FullPath())), std::string::npos);
   ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
   root->RunTasks();
   EXPECT_EQ(count(), before);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/file_ids.h"
 #include "tree/groups/groups_hooks.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
@@ -28,6 +29,8 @@ constexpr uint8_t kCmdAddLinks = 6;
 constexpr uint8_t kCmdNewZone = 13;
 constexpr uint8_t kCmdBack = 19;
 constexpr uint32_t kTextLegend = 6981;
+constexpr uint32_t kTextParameters = 10179;
+constexpr uint32_t kTextStartup = 56465;
 constexpr uint32_t kPicNew = 2222830;
 constexpr int32_t kArgZoneStates = 4;
 constexpr int32_t kZonesPerPage = 20;
@@ -151,20 +154,24 @@ void WriteZonePage(TNod& node, THTMLBuffer& page) {
   }
   page.Clear();
   page.BeginForm(ObjectTitle(*zone), zone->IconID(), false, true, 0, page.Arg, zone);
-  page.WriteMarkup("<table><tr><td><b>");
-  page.WriteText(Lang(kTextLegend));
-  page.WriteMarkup("</b></td><td>");
-  page.WriteText(zone->Title());
-  page.WriteMarkup("</td></tr></table>");
-  if (page.CanEdit && page.UserLevel >= kUserLevelInstaller) {
-    page.BeginFieldset(Lang(kTextLinks), 0);
-    page.WriteText(Lang(kTextRemoveLinks));
-    page.WriteSubmitButtonStr(kCmdRemoveLinks, Lang(kTextDelete), {}, 0, 1);
-    page.WriteMarkup("<br>");
-    page.WriteText(Lang(kTextAddLink));
-    page.WriteSubmitButtonStr(kCmdAddLinks, Lang(kTextAdd), {}, 0, 1);
-    page.EndFieldset();
+  page.BeginIconPanel(kPictureZone);
+  if (page.UserLevel >= kUserLevelInstaller) {
+    page.BeginTitledFrame(kTextParameters, 0);
+    page.WritePropInputRowId(kTextLegend, kZonePropTitle, int32_t(kZoneTitleMax));
+    page.EndTitledFrame();
+    page.BeginTitledFrame(kTextLinks, 0);
+    if (page.CanEdit) {
+      page.WriteButtonRow(Lang(kTextRemoveLinks), Lang(kTextDelete), 0, kCmdRemoveLinks);
+      page.WriteButtonRow(Lang(kTextAddLink), Lang(kTextAdd), 0, kCmdAddLinks);
+    }
+    page.WriteNodCheckBoxRow(Lang(kTextStartup), page.CanEdit, zone);
+    page.EndTitledFrame();
+  } else {
+    page.BeginFormTable(200, 0);
+    page.WriteTextRowId(kTextLegend, zone->Title());
+    page.EndTable();
   }
+  page.EndIconPanel();
 }
 
 void RegisterZonePages() {

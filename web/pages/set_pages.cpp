@@ -400,9 +400,8 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
   if (page.Arg == kArgMembers) {
     if (page.ServedRoot != nullptr)
       page.AddTitleButton(kPicExplorer, Lang(kTextExplorer),
-                          HtmlAttrEscapeRaw(page.WindowOpenScript(page.ServedRoot, 0, true, 400,
-                                                                  800, "WFExplorateur",
-                                                                  "Explore=1&")));
+                          page.WindowOpenScript(page.ServedRoot, 0, true, 400, 800,
+                                                "WFExplorateur", "Explore=1&"));
     if (page.UserLevel >= kUserLevelAdministrator) {
       page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
       page.AddTitleWindowButton(kPicImport, kTextImportButton, 150, 750, "WMain", set,

@@ -350,6 +350,13 @@ TEST_F(SetPagesTest, TheSetEditorStoresOnlyForAViewerWhoMayEditTheProperty) {
   const std::string body = FieldKey(5, 0) + "=1&" + FieldKey(12, 0) + "=1&BP_12=1";
   auto view_text = [&] { return view->AsText(); };
   const std::string before = view_text();
+  // The resource search row of a set opens this editor on its own filter.
+  ASSERT_EQ(Send(inst, kHttpGet, SetPath() + "-3", {}, {}, false), 200);
+  EXPECT_NE(answer.find(JSEscapeUrl(groups->WebPath() + "-1?LINK=" +
+                                    QueryEncodeValue(set->PropertyNode(kSetPropFilterGroup)
+                                                         ->FullPath()))),
+            std::string::npos)
+      << answer;
   ASSERT_EQ(Send(inst, kHttpPost, url, link, body, false), 200);
   EXPECT_EQ(view_text(), before);
   ASSERT_EQ(Send(low, kHttpPost, url, link, body, true), 200);

@@ -98,10 +98,14 @@ bool HtmlGroupRightsPost(THTMLBuffer& page, TNod* groups, TNod* set_a, TNod* set
   prop_a->GetSet(a);
   prop_b->GetSet(b);
   bool store = false, changed = false, in_b = false;
-  std::string value;
-  uint8_t code = 0;
+  std::string name, value;
   page.Seek(0);
-  while (page.NextCommand(value, 255, code)) {
+  // Pairs are read without the toolkit's applying of fields named by
+  // nodes: only the matrix's own keys and buttons count here.
+  while (page.NextPair(name, value, 255, 255)) {
+    const uint8_t code = THTMLBuffer::CommandOfKey(name);
+    uint16_t key_a = 0, key_b = 0;
+    if (code == kCmdFieldKey && !ParseFieldKey(name, key_a, key_b)) continue;
     if (code == kCmdSelectA) {
       prop_a->SelectAll();
       changed = true;
@@ -122,8 +126,8 @@ bool HtmlGroupRightsPost(THTMLBuffer& page, TNod* groups, TNod* set_a, TNod* set
       break;
     }
     if (code == kCmdConfirm) store = true;
-    if (code != kCmdFieldKey || page.FieldCodeB != 0) continue;
-    const int32_t m = page.FieldCodeA;
+    if (code != kCmdFieldKey || key_b != 0) continue;
+    const int32_t m = key_a;
     const bool on = TextToIntLoose(value) != 0;
     // Only groups the folder defines; the pair alternates A, B.
     if (m < count) {

@@ -97,6 +97,21 @@ bool ChangeAllowed(THTMLBuffer& page, int level) {
 
 TNodUser* AsUser(TNod* node) { return NodCast<TNodUser>(node); }
 
+// The last posted command, read without applying the posted fields that
+// name nodes (the toolkit's reading would set them at the node's edit
+// level alone): these pages apply their fields themselves, under their
+// own rules on levels and rights.
+uint8_t LastPostedCommand(THTMLBuffer& page) {
+  if (!page.HasPostedValues()) return 0;
+  std::string name, value;
+  uint8_t last = 0;
+  page.Seek(0);
+  while (page.NextPair(name, value, 255, 255))
+    if (const uint8_t code = THTMLBuffer::CommandOfKey(name); code != 0) last = code;
+  page.Seek(0);
+  return last;
+}
+
 std::string LevelText(const TNodUser* user) {
   return std::string(GetLangText(UserLevelTextId(user->Kind())));
 }
@@ -289,7 +304,7 @@ void WriteUserFolderPage(TNod& node, THTMLBuffer& page) {
   if (folder == nullptr) return;
   HandleKill(page, folder);
   const bool admin = page.UserLevel >= kUserLevelAdministrator;
-  const uint8_t cmd = page.PostValid ? page.LastCommand() : 0;
+  const uint8_t cmd = page.PostValid ? LastPostedCommand(page) : 0;
   if ((cmd == kCmdExportTxt || cmd == kCmdExportCsv) && ChangeAllowed(page, kUserLevelAdministrator)) {
     WriteExport(page, folder, cmd == kCmdExportCsv);
     return;
@@ -504,7 +519,7 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
 
   TUserPageState state;
   const bool tokened = page.PostValid && ChangeAllowed(page, 0);
-  const uint8_t cmd = tokened ? page.LastCommand() : 0;
+  const uint8_t cmd = tokened ? LastPostedCommand(page) : 0;
   if (cmd == kCmdDeleteUser) {
     if (account == kAccountOrdinary && page.UserLevel >= user->Kind() && page.CanEdit)
       user->DeleteLater(true);

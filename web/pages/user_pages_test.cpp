@@ -319,6 +319,30 @@ TEST_F(UserTabsTest, GroupMatrixKeepsCommandGroupsAPartOfViewGroups) {
   EXPECT_EQ(SetText(bob, kUserPropGroupDiff), "0;7;");
 }
 
+TEST_F(UserTabsTest, AnInstallerChangesNeitherHisOwnLevelNorHisOwnGroups) {
+  TNodUser* cleo = NewUser("Cleo", kUserLevelInstaller, "pw");
+  cleo->SetViewLevel(0);
+  cleo->SetEditLevel(kUserLevelInstaller);  // he may edit his own account
+  for (int32_t prop : {kUserPropKind, kUserPropGroupView, kUserPropGroupCmd})
+    cleo->PropertyNode(prop)->SetEditLevel(kUserLevelInstaller);
+  const uint32_t s = folder->CreateSession(cleo)->Id();
+  const std::string view = SetText(cleo, kUserPropGroupView);
+  // By the fields named by path, and by the matrix.
+  ASSERT_EQ(Post(s, cleo->WebPath(), Field(cleo, kUserPropKind) + "=4&" +
+                                         Field(cleo, kUserPropGroupView) + "=0-19;"),
+            200);
+  ASSERT_EQ(Post(s, cleo->WebPath() + "-5",
+                 FieldKey(5, 0) + "=1&" + FieldKey(5, 0) + "=1&BP_12=1"),
+            200);
+  ASSERT_EQ(Post(s, cleo->WebPath() + "-5", "BP_3=1"), 200);
+  EXPECT_EQ(cleo->Kind(), kUserLevelInstaller);
+  EXPECT_EQ(SetText(cleo, kUserPropGroupView), view);
+  EXPECT_EQ(SetText(cleo, kUserPropGroupCmd), "0;");
+  // His mail he may change.
+  ASSERT_EQ(Post(s, cleo->WebPath(), Field(cleo, kUserPropMail) + "=c@x.org"), 200);
+  EXPECT_EQ(cleo->Mail(), "c@x.org");
+}
+
 TEST_F(UserTabsTest, TabsFollowTheAccountKind) {
   ASSERT_EQ(Get(admin, bob->WebPath()), 200);
   for (int arg : {1, 2, 3, 4, 5, 6})

@@ -220,6 +220,9 @@ class TStationDir {
     KernelClock().SetSource(nullptr);
     ClockInit();
     ClockTick();
+    // Files are stamped in local time: the zone the station's clock starts with.
+    KernelClock().SetSummerTime(true);
+    KernelClock().SetZoneHours(1);
     RegisterFlashClasses();
     TNodRootPtr root = TNodRoot::CreateRoot();
     TNodFlashDisk* store =

@@ -121,7 +121,8 @@ void WriteAddForm(TNodHard& hard, THTMLBuffer& page) {
                "</option>";
   }
   if (!any) return;
-  std::string action = page.RequestPath;
+  // Back to the page being answered (the navigation frame), in the session.
+  std::string action = CurrentSessionPrefix() + page.RequestPath;
   if (!page.QueryText.empty()) action += "?" + page.QueryText;
   (void)hard;
   page.WriteMarkup("<form method=\"post\" style=\"margin:2px\" action=\"" +

@@ -203,6 +203,8 @@ TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
   EXPECT_EQ(address, "");
   EXPECT_NE(out.find("Add&nbsp;a&nbsp;Network"), std::string::npos);
   EXPECT_NE(out.find("value=\"514\""), std::string::npos);
+  // The form posts back within the session.
+  EXPECT_NE(out.find("action=\"/VSID"), std::string::npos);
   EXPECT_NE(out.find("HTTP"), std::string::npos);  // a connection of the LAN
   EXPECT_EQ(tree_page(viewer, {}, false, address).find("Add&nbsp;a&nbsp;Network"), std::string::npos);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lan_bench_support.h"
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/host/linux/host_socket.h"
 #include "kernel/host/result_codes.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
+using lan_bench::kLoopback;
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
@@ -115,57 +116,17 @@ class TMinimalServer {
 };
 
 // The link layer: a LAN with a script-driver server and its echo resource.
-class TStation {
+class TStation : public lan_bench::TLanStation {
  public:
-  TStation() {
-    RegisterLinksCoreClasses();
-    loop_ = THostLoop::Create();
-    SetLinkHostLoop(loop_.get());
-    ClockTick();
-    root_ = TNodRoot::CreateRoot();
-    root_->RunTasks();
-    lan_ = static_cast<TNodNetTCPEthernet*>(
-        root_->AddChild(TNodNetTCPEthernet::StaticClass(), "LAN", true));
-    lan_->SetBoolean(true);
-    root_->RunTasks();
-    server_ = static_cast<TNodConnexionTCP*>(
-        lan_->AddChild(TNodConnexionTCP::StaticClass(), "Echo", true));
-    server_->Setup(true, 2, ":", lan_->FullPath(), "", kProtocolScriptDriver, kCnxModeMultiServer);
-    server_->SetHotePort(0);
-    auto* resource =
-        static_cast<TEchoResource*>(root_->AddChild(TEchoResource::StaticClass(), "R", true));
-    auto* alias = static_cast<TNodAliasConnexion*>(
-        resource->AddChild(TNodAliasConnexion::StaticClass(), "Link", true));
-    alias->SetTargetPath(server_->FullPath());
-    server_->SetBoolean(true);
-    loop_->SetTickHandler([this] {
-      ClockTick();
-      root_->RunTasks();
-    });
-    loop_->RunUntil([this] { return Port() != 0; }, 5000);
-  }
-  ~TStation() {
-    loop_->SetTickHandler(nullptr);
-    root_.reset();
-    loop_->DrainDeferred();
-    SetLinkHostLoop(nullptr);
-  }
-  THostLoop& Loop() { return *loop_; }
-  uint16_t Port() const {
-    TNetSocket* s = server_->Session();
-    auto* cv = s != nullptr ? dynamic_cast<TCvTCPWin*>(s->Cv()) : nullptr;
-    return cv != nullptr ? cv->Addresses().Local.Port : 0;
-  }
-  size_t Agents() const {
-    TNetSocket* s = server_->Session();
-    return s != nullptr && s->Cv() != nullptr ? s->Cv()->Agents().size() : 0;
-  }
-
- private:
-  std::unique_ptr<THostLoop> loop_;
-  TNodRootPtr root_;
-  TNodNetTCPEthernet* lan_ = nullptr;
-  TNodConnexionTCP* server_ = nullptr;
+  TStation()
+      : TLanStation("Echo", kProtocolScriptDriver, nullptr,
+                    [](TNod& root, TNodConnexionTCP& server) {
+          auto* resource =
+              static_cast<TEchoResource*>(root.AddChild(TEchoResource::StaticClass(), "R", true));
+          auto* alias = static_cast<TNodAliasConnexion*>(
+              resource->AddChild(TNodAliasConnexion::StaticClass(), "Link", true));
+          alias->SetTargetPath(server.FullPath());
+        }) {}
 };
 
 int Connect(uint16_t port) {

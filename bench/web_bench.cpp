@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/lan_bench_support.h"
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/host/linux/host_socket.h"
 #include "kernel/lib/buffer.h"
@@ -46,7 +47,7 @@ extern char** environ;
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
+using lan_bench::kLoopback;
 constexpr size_t kLargeSize = 100 * 1024;
 
 // A public page: argument 1 a small page through the page frame, argument 2
@@ -74,55 +75,14 @@ class TBenchPage : public TNodFolder {
 };
 BRIXY_NOD_CLASS_DEFINE(TBenchPage, TNodFolder)
 
-class TWebStation {
+// The station: the bench page and the LAN's HTTP server.
+class TWebStation : public lan_bench::TLanStation {
  public:
-  TWebStation() {
-    RegisterLinksCoreClasses();
-    RegisterHttpDriver();
-    loop_ = THostLoop::Create();
-    SetLinkHostLoop(loop_.get());
-    ClockTick();
-    root_ = TNodRoot::CreateRoot();
-    root_->RunTasks();
-    auto* page = root_->AddChild(TBenchPage::StaticClass(), "Bench", true);
-    page->SetViewLevel(0);
-    lan_ = static_cast<TNodNetTCPEthernet*>(
-        root_->AddChild(TNodNetTCPEthernet::StaticClass(), "LAN", true));
-    lan_->SetBoolean(true);
-    root_->RunTasks();
-    server_ = static_cast<TNodConnexionTCP*>(
-        lan_->AddChild(TNodConnexionTCP::StaticClass(), "HTTP", true));
-    server_->Setup(true, 2, ":", lan_->FullPath(), "", kProtocolHTTP, kCnxModeMultiServer);
-    server_->SetHotePort(0);
-    server_->SetBoolean(true);
-    loop_->SetTickHandler([this] {
-      ClockTick();
-      root_->RunTasks();
-    });
-    loop_->RunUntil([this] { return Port() != 0; }, 5000);
-  }
-  ~TWebStation() {
-    loop_->SetTickHandler(nullptr);
-    root_.reset();
-    loop_->DrainDeferred();
-    SetLinkHostLoop(nullptr);
-  }
-  THostLoop& Loop() { return *loop_; }
-  uint16_t Port() const {
-    TNetSocket* s = server_->Session();
-    auto* cv = s != nullptr ? dynamic_cast<TCvTCPWin*>(s->Cv()) : nullptr;
-    return cv != nullptr ? cv->Addresses().Local.Port : 0;
-  }
-  size_t Agents() const {
-    TNetSocket* s = server_->Session();
-    return s != nullptr && s->Cv() != nullptr ? s->Cv()->Agents().size() : 0;
-  }
-
- private:
-  std::unique_ptr<THostLoop> loop_;
-  TNodRootPtr root_;
-  TNodNetTCPEthernet* lan_ = nullptr;
-  TNodConnexionTCP* server_ = nullptr;
+  TWebStation()
+      : TLanStation("HTTP", kProtocolHTTP, &RegisterHttpDriver,
+                    [](TNod& root, TNodConnexionTCP&) {
+                      root.AddChild(TBenchPage::StaticClass(), "Bench", true)->SetViewLevel(0);
+                    }) {}
 };
 
 TWebStation& Station() {

@@ -1,4 +1,9 @@
 // Memory hooks of the PC host: calloc/free with live block and byte counts.
+//
+// No allocator tuning here: the web server's 64 KB+ page buffers are not
+// mapped afresh per request, as glibc's dynamic mmap threshold keeps them on
+// the heap after the first ones (measured: bench/README.md, "Web server
+// memory"), and a process-wide setting would reach every other allocation.
 #include "kernel/lib/mem_hooks.h"
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "web/pages/user_pages.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,17 @@ constexpr uint32_t kTextVisualization = 11826;
 constexpr uint32_t kTextBroadcast = 8076;
 constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kTextSessionTimeout = 68932;
+constexpr uint32_t kTextHomepage = 69516;
+constexpr uint32_t kTextExpert = 69134;
+constexpr uint32_t kTextAckNoDiff = 67822;
+constexpr uint32_t kTextRecordSessions = 69276;
+constexpr uint32_t kTextTerminalAccount = 70362;
+constexpr uint32_t kTextTruncJrnl = 70480;
+constexpr uint32_t kTextBroadcastMode = 69759;
+constexpr uint32_t kTextByVariable = 69994;
+constexpr uint32_t kTextWeeklyPlanning = 145971;
+constexpr uint32_t kTextByPriority = 69938;
+constexpr uint32_t kTextBroadcastId = 69636;
 constexpr uint32_t kTextDiffCount = 68674;
 constexpr uint32_t kTextClear = 6411;
 constexpr uint32_t kTextMailTab = 16109;
@@ -155,6 +167,11 @@ void SetPropText(TNod* owner, int32_t index, std::string_view text) {
 std::string PropPath(TNod* owner, int32_t index) {
   TNod* prop = owner->PropertyNode(index);
   return prop ? prop->FullPath() : std::string();
+}
+
+std::string PropText(TNod* owner, int32_t index) {
+  TNod* prop = owner->PropertyNode(index);
+  return prop ? prop->AsText() : std::string();
 }
 
 }  // namespace
@@ -356,6 +373,15 @@ bool SetDiffArgText(TNodUser* user, std::string_view name, std::string_view valu
   return false;
 }
 
+// The preferences of the first tab that the page takes by their path: the
+// property number, 0 for any other name.
+int32_t PreferenceField(TNodUser* user, std::string_view name) {
+  for (int32_t n : {kUserPropURLPref, kUserPropExpert, kUserPropAckNoDiff, kUserPropLogRecord,
+                    kUserPropVarava2Ena, kUserPropTruncJrnl, kUserPropDiffType, kUserPropPath})
+    if (TNod* prop = user->PropertyNode(n); prop != nullptr && name == prop->FullPath()) return n;
+  return 0;
+}
+
 void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state) {
   const bool principal = user->AccountKind() == kAccountPrincipal;
   const std::string enabled_name = user->FullPath();
@@ -401,6 +427,8 @@ void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state)
     } else if (SetDiffArgText(user, name, value)) {
     } else if (name == tl_name) {
       SetPropText(user, kUserPropSessionTL, value);
+    } else if (PreferenceField(user, name) != 0) {
+      SetPropText(user, PreferenceField(user, name), value);
     } else {
       for (int32_t n : group_props)
         if (rights && name == PropPath(user, n)) SetPropText(user, n, value);
@@ -475,6 +503,61 @@ void WriteUserPlanningTab(THTMLBuffer& page, TNodUser* user, bool editable) {
   page.WriteMarkup("</table>");
   if (planning != nullptr && !planning->HtmlEditValue(page, editable))
     page.WriteNodLink(planning, 0, {}, planning->GetCaption(), {}, planning->IconID(), 0);
+}
+
+void WriteCheckRow(THTMLBuffer& page, uint32_t label, TNodUser* user, int32_t n, bool editable) {
+  TNod* prop = user->PropertyNode(n);
+  if (prop == nullptr) return;
+  page.WriteMarkup("<tr><td><b>");
+  page.WriteText(Lang(label));
+  page.WriteMarkup("</b></td><td>");
+  page.WriteCheckBox(prop->FullPath(), {}, editable, prop->AsBoolean());
+  page.WriteMarkup("</td></tr>");
+}
+
+// The first tab: the web preferences and the broadcast mode.
+void WriteUserPreferencesTab(THTMLBuffer& page, TNodUser* user, bool editable) {
+  page.WriteMarkup("<table>");
+  WriteTextInputRow(page, kTextHomepage, PropPath(user, kUserPropURLPref),
+                    PropText(user, kUserPropURLPref), 80, editable, false, "off");
+  WriteTextInputRow(page, kTextSessionTimeout, PropPath(user, kUserPropSessionTL),
+                    IntToText(user->SessionTL()), 6, editable, false, "off");
+  if (user->Kind() >= kUserLevelAdministrator)
+    WriteCheckRow(page, kTextExpert, user, kUserPropExpert, editable);
+  if (user->DiffType() != 2)
+    WriteCheckRow(page, kTextAckNoDiff, user, kUserPropAckNoDiff, editable);
+  WriteCheckRow(page, kTextRecordSessions, user, kUserPropLogRecord, editable);
+  WriteCheckRow(page, kTextTerminalAccount, user, kUserPropVarava2Ena, editable);
+  WriteCheckRow(page, kTextTruncJrnl, user, kUserPropTruncJrnl, editable);
+  page.WriteMarkup("<tr><td colspan=\"2\"><b>");
+  page.WriteText(Lang(kTextBroadcast));
+  page.WriteMarkup("</b></td></tr><tr><td><b>");
+  page.WriteText(Lang(kTextBroadcastMode));
+  page.WriteMarkup("</b></td><td>");
+  const uint32_t modes[] = {kTextByVariable, kTextWeeklyPlanning, kTextByPriority};
+  if (editable) {
+    page.WriteMarkup("<select name=\"" + HtmlEscapeText(PropPath(user, kUserPropDiffType)) +
+                     "\">");
+    for (int m = 0; m < 3; ++m)
+      page.WriteOption(IntToText(m), Lang(modes[m]), {}, m == user->DiffType());
+    page.WriteMarkup("</select>");
+  } else {
+    page.WriteText(Lang(modes[std::clamp<int>(user->DiffType(), 0, 2)]));
+  }
+  page.WriteMarkup("</td></tr>");
+  if (user->DiffType() == 0) {
+    WriteTextInputRow(page, kTextByVariable, PropPath(user, kUserPropPath),
+                      PropText(user, kUserPropPath), 60, editable, false, "off");
+    std::string active = "0";
+    if (TNodPropUserDiffArg* diff = user->ActiveDiffArg())
+      active = IntToText(diff->Number()) + " : " + diff->AsText();
+    page.WriteMarkup("<tr><td><b>");
+    page.WriteText(Lang(kTextBroadcastId));
+    page.WriteMarkup("</b></td><td>");
+    page.WriteText(active);
+    page.WriteMarkup("</td></tr>");
+  }
+  page.WriteMarkup("</table>");
 }
 
 TUserTabWriter& ActionsTabWriter() {
@@ -662,10 +745,7 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
     }
     page.WriteMarkup("</table>");
   } else {
-    page.WriteMarkup("<table>");
-    WriteTextInputRow(page, kTextSessionTimeout, PropPath(user, kUserPropSessionTL),
-                      IntToText(user->SessionTL()), 6, editable, false, "off");
-    page.WriteMarkup("</table>");
+    WriteUserPreferencesTab(page, user, editable);
   }
 }
 

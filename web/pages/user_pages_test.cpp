@@ -343,6 +343,25 @@ TEST_F(UserTabsTest, AnInstallerChangesNeitherHisOwnLevelNorHisOwnGroups) {
   EXPECT_EQ(cleo->Mail(), "c@x.org");
 }
 
+TEST_F(UserTabsTest, PreferencesTabTakesTheWebSettingsAndTheBroadcastMode) {
+  ASSERT_EQ(Get(admin, bob->WebPath()), 200);
+  EXPECT_TRUE(Served("name=\"" + HtmlEscapeText(bob->PropertyNode(kUserPropURLPref)->FullPath())))
+      << answer;
+  EXPECT_FALSE(Served(bob->PropertyNode(kUserPropExpert)->FullPath()));  // level 4 users only
+  const std::string body = Field(bob, kUserPropURLPref) + "=%2FSYN&" +
+                           Field(bob, kUserPropTruncJrnl) + "=1&" +
+                           Field(bob, kUserPropDiffType) + "=2";
+  // Bob on his own page may not edit it: nothing.
+  ASSERT_EQ(Post(bob_s, bob->WebPath(), body), 200);
+  EXPECT_EQ(bob->StartURL(), "/");
+  ASSERT_EQ(Post(admin, bob->WebPath(), body), 200);
+  EXPECT_EQ(bob->StartURL(), "/SYN");
+  EXPECT_TRUE(bob->TruncJrnl());
+  EXPECT_EQ(bob->DiffType(), 2);
+  // DiffType 2 hides the events-handled-without-broadcast switch.
+  EXPECT_FALSE(Served(bob->PropertyNode(kUserPropAckNoDiff)->FullPath()));
+}
+
 TEST_F(UserTabsTest, TabsFollowTheAccountKind) {
   ASSERT_EQ(Get(admin, bob->WebPath()), 200);
   for (int arg : {1, 2, 3, 4, 5, 6})

@@ -614,6 +614,19 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
     return;
   }
   if (tokened && MayEdit(page, user)) ApplyPostedValues(page, user, state);
+  // The planning tab: the posted fields of the planning's own editor, and
+  // no other node's.
+  if (tokened && MayEdit(page, user) && arg == kArgPlanning && page.ServedRoot != nullptr)
+    if (TNod* planning = user->PropertyNode(kUserPropDiffPlanning)) {
+      std::string name, value;
+      page.Seek(0);
+      while (page.NextPair(name, value, 255, 255)) {
+        if (THTMLBuffer::CommandOfKey(name) != 0 || name.empty() || name[0] != ':') continue;
+        TNod* field = page.ServedRoot->FindByPath(name);
+        if (field != nullptr && field->IsWithin(planning)) page.ApplyFormField(name, value);
+      }
+      page.Seek(0);
+    }
   // Journal tab: deletions only by a tokened POST (and the journal's
   // rights, checked where they are made).
   const bool posted_token = page.Method == kHttpPost && page.CheckSessionToken();

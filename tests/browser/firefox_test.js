@@ -110,6 +110,28 @@ const tests = [
     const kept = await main.waitForSelector(`form input[name="${name}"]`);
     assertEqual(plain(await kept.evaluate((el) => el.value)), IDENTITY, "identity after the reload");
   }],
+
+  ["with the Ping preference the menu bar's hidden frame loads the keep-alive page", async (s) => {
+    const p = s.page;
+    let main = await frameAt(p, "WMain", /./);
+    // The Ping preference sits on the System page's maintenance tab.
+    await main.goto(`${BASE}${s.prefix}/System-4`);
+    main = await frameAt(p, "WMain", /\/System-4(\?|$)/);
+    const ping = await main.waitForSelector('form input[type=checkbox][name$="Ping"]');
+    if (!(await ping.evaluate((el) => el.checked))) await ping.click();
+    // The tab posts its fields with any of its buttons: "Sauvegarder" (25).
+    const button = await main.$('table[WClass="WBP"] tr[onclick*="\'BP_25\'"]');
+    assert(button, "the maintenance tab has its save button");
+    await Promise.all([
+      p.waitForResponse((r) => r.request().method() === "POST"),
+      main.waitForNavigation(),
+      button.click(),
+    ]);
+    const bar = await frameAt(p, "WTopMenu", /./);
+    await Promise.all([bar.waitForNavigation(), bar.evaluate(() => location.reload())]);
+    await frameAt(p, "EdPingServ", /\/GUI\/Menu-1(\?|$)/);
+    await (await frameAt(p, "WTopMenu", /./)).waitForFunction(() => window.gPong === true);
+  }],
 ];
 
 async function setup() {

@@ -32,9 +32,11 @@ async function submitWith(p, name, value) {
   ]);
 }
 
-async function userLinks(p) {
-  const hrefs = await p.locator("a").evaluateAll((as) => as.map((a) => a.getAttribute("href") || ""));
-  return hrefs.filter((h) => /\/System\/User\/U\d+/.test(h));
+// The users the list links to, read from the list's HTML (a request, so no
+// navigation of the page can cut it short).
+async function userLinks(p, prefix) {
+  const html = await (await p.request.get(`${BASE}${prefix}${USERS}`)).text();
+  return [...new Set([...html.matchAll(/href="[^"]*?(\/System\/User\/U\d+)/g)].map((m) => m[1]))];
 }
 
 const tests = [
@@ -46,13 +48,16 @@ const tests = [
     const p = s.admin.page;
     await p.goto(`${BASE}${s.admin.prefix}${USERS}`);
     if (process.env.DEBUG_PAGE) console.log((await p.content()).slice(0, 6000));
-    const before = await userLinks(p);
+    const before = await userLinks(p, s.admin.prefix);
+    // The command's answer sends the browser on to the new user's page.
     await submitWith(p, "BP_13", "1");
-    await p.goto(`${BASE}${s.admin.prefix}${USERS}`);
-    const after = await userLinks(p);
+    await p.waitForURL(/\/System\/User\/U\d+/);
+    await p.waitForLoadState();
+    const after = await userLinks(p, s.admin.prefix);
     const made = after.filter((h) => !before.includes(h));
     assert(made.length >= 1, `a new user is listed (${before.length} -> ${after.length})`);
-    s.userPath = /\/System\/User\/U\d+/.exec(made[0])[0];
+    s.userPath = /\/System\/User\/U\d+/.exec(p.url())[0];
+    assert(made.includes(s.userPath), `the page shown is the new user's (${s.userPath}, ${made})`);
   }],
 
   ["its page takes identity, password and level 2", async (s) => {
@@ -88,13 +93,11 @@ const tests = [
     const html = await list.text();
     assert(!html.includes("BP_13") && !html.includes("KILL="), "no list actions for level 2");
     // A forged post of the new-user command from his session changes nothing.
-    const adminList = s.admin.page;
-    await adminList.goto(`${BASE}${s.admin.prefix}${USERS}`);
-    const before = (await userLinks(adminList)).length;
+    const admin = s.admin.page;
+    const before = (await userLinks(admin, s.admin.prefix)).length;
     const res = await p.request.post(`${BASE}${s.bob.prefix}${USERS}`, { form: { BP_13: "1" } });
     assert(res.status() === 200, `post status ${res.status()}`);
-    await adminList.goto(`${BASE}${s.admin.prefix}${USERS}`);
-    assert((await userLinks(adminList)).length === before, "no user made by Bob's post");
+    assert((await userLinks(admin, s.admin.prefix)).length === before, "no user made by Bob's post");
   }],
 ];
 

@@ -75,6 +75,13 @@ TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
   const std::string live = SessionPrefixOf(session) + "/Site";
   const std::string guess = "/VSID0123456789/Site";
   EXPECT_EQ(Get(live, kAddrA), session);
+  // A page that outlived its session (log-off, time-out) is no guess: the
+  // address goes on with its other sessions.
+  const uint32_t ended = folder->CreateSession(Admin())->Id();
+  ASSERT_TRUE(folder->KillSession(ended));
+  EXPECT_EQ(Get(SessionPrefixOf(ended) + "/Site", kAddrA), 0u);
+  EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), 0);
+  EXPECT_EQ(Get(live, kAddrA), session);
   // A guess is served without session, and while the back-off runs no id
   // from that address is looked up, not even a live one (path prefix or
   // "#" + id), so a guess cannot hit.

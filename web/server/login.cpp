@@ -266,7 +266,9 @@ uint32_t AdmitSessionId(uint32_t id, uint32_t address) {
   TLoginThrottle& throttle = SessionGuessThrottle();
   if (throttle.WaitFor(address) > 0) return 0;
   if (FindSessionEntry(id) == nullptr) {
-    throttle.NoteFailure(address);
+    // A page that outlived its session (log-off, time-out) is no guess.
+    TNodSessionFolder* folder = SessionFolder();
+    if (folder == nullptr || !folder->RecentlyEnded(id)) throttle.NoteFailure(address);
     return 0;
   }
   return id;

@@ -13,10 +13,11 @@
 //
 // Unknown session ids are slowed the same way, on a throttle of their own
 // (SessionGuessThrottle): a request that names a session id (path prefix,
-// API query, "#" + id) that no live session has puts its address in
-// back-off, and while that runs every session id from the address is
-// treated as none, without being looked up (the request is served as
-// anonymous, so a guess can never hit). A successful log-in from the address
+// API query, "#" + id) that no live session has, nor had lately (a page
+// that outlived its session is no guess), puts its address in back-off,
+// and while that runs every session id from the address is treated as
+// none, without being looked up (the request is served as anonymous, so a
+// guess can never hit). A successful log-in from the address
 // clears both throttles, so a browser whose session ended can log in again
 // and go on at once.
 //
@@ -94,7 +95,8 @@ TLoginThrottle& SessionGuessThrottle();
 
 // The session id a request may use: 0 for 0; 0 while the address is in
 // session-guess back-off (the id is not looked up); 0, and a failure noted
-// for the address, when no live session has the id; else the id.
+// for the address, when no live session has the id and none that ended
+// lately had it; else the id.
 uint32_t AdmitSessionId(uint32_t id, uint32_t address);
 
 // Keyed digest of verified Basic credentials (see above).

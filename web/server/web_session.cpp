@@ -350,7 +350,22 @@ void TNodSessionFolder::FreeSession(uint32_t id) {
   std::unique_ptr<TSessionItem> item = std::move(it->second);
   sessions_.erase(it);
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+  const int32_t now = UptimeSecs();
+  while (!ended_.empty() && (ended_.size() >= kEndedSessionMemory ||
+                             now - ended_.front().second > kEndedSessionMemorySecs)) {
+    auto at = ended_at_.find(ended_.front().first);
+    if (at != ended_at_.end() && at->second == ended_.front().second) ended_at_.erase(at);
+    ended_.pop_front();
+  }
+  ended_.emplace_back(id, now);
+  ended_at_[id] = now;
   item.reset();
+}
+
+bool TNodSessionFolder::RecentlyEnded(uint32_t id) const {
+  auto it = ended_at_.find(id);
+  return it != ended_at_.end() &&
+         UptimeSecs() - it->second <= kEndedSessionMemorySecs;
 }
 
 bool TNodSessionFolder::KillSession(uint32_t id) {

@@ -46,10 +46,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/lib/buffer.h"
@@ -65,6 +67,9 @@ inline constexpr uint32_t kIconSession = 25172;
 inline constexpr uint32_t kTextSessionLabel = 65557;  // "Session"
 // A session whose browser sends nothing for this long is ended by the sweep.
 inline constexpr int32_t kSessionSilenceSecs = 930;
+// Ended session ids remembered (RecentlyEnded): how many and how long.
+inline constexpr size_t kEndedSessionMemory = 4096;
+inline constexpr int32_t kEndedSessionMemorySecs = 3600;
 // Variable record: counted name of 19 and counted value of 255 characters.
 inline constexpr size_t kSessVarNameMax = 19;
 inline constexpr size_t kSessVarValueMax = 255;
@@ -172,6 +177,10 @@ class TNodSessionFolder : public TNodFolder, public TWebSessionStore {
   void StoreSessionLog(const TNod* user, TBuffer& log);
   // Runs the idle sweep now (the cyclic run does it once per clock minute).
   void Sweep();
+  // The id named a session that ended within kEndedSessionMemorySecs (the
+  // last kEndedSessionMemory ones): a request naming it comes from a page
+  // that outlived its session, not from a guess (login.h).
+  bool RecentlyEnded(uint32_t id) const;
 
   TNod* SmallScreenHome() const { return small_screen_home_; }
   void SetSmallScreenHome(TNod* node) { small_screen_home_ = node; }
@@ -199,6 +208,9 @@ class TNodSessionFolder : public TNodFolder, public TWebSessionStore {
 
   std::unordered_map<uint32_t, std::unique_ptr<TSessionItem>> sessions_;
   std::vector<uint32_t> order_;
+  // Ended ids and when (uptime seconds), oldest first.
+  std::deque<std::pair<uint32_t, int32_t>> ended_;
+  std::unordered_map<uint32_t, int32_t> ended_at_;
   uint8_t last_minute_ = 0xFF;
   TNod* small_screen_home_ = nullptr;
 };

@@ -1,9 +1,11 @@
 // The browser interface in Firefox (Debian's firefox-esr, headless, driven
 // by puppeteer-core over WebDriver BiDi): the log-in form leads to the
 // frameset with its five frames, the menu opens the System page in the main
-// frame, the keep-alive page answers inside the session, and a changed
-// identity on the System page is kept. Started by browser_station_runner
-// (BRIXY_HTTP_PORT). Any console error on any page or frame fails the test.
+// frame, a sub-window opened from the menu frame lies over the main frame,
+// a changed identity on the System page is kept, and with the Ping
+// preference the menu bar's hidden frame loads the keep-alive page. Started
+// by browser_station_runner (BRIXY_HTTP_PORT). Any console error, uncaught
+// error, failed request or answer in error on any page or frame fails it.
 "use strict";
 
 const path = require("path");
@@ -55,16 +57,6 @@ const tests = [
     const choice = await frameAt(p, "WChoice", /./);
     assertEqual((await choice.$$("a[href*='DoLogOff']")).length, 1, "log-off links in WChoice");
     s.systemUrl = main.url();
-  }],
-
-  ["the keep-alive page answers inside the session", async (s) => {
-    const main = await frameAt(s.page, "WMain", /./);
-    const answer = await main.evaluate(async (url) => {
-      const res = await fetch(url);
-      return { status: res.status, text: await res.text() };
-    }, `${s.prefix}/brix/GUI/Menu-1`);
-    assertEqual(answer.status, 200, "keep-alive status");
-    assert(answer.text.includes("parent.gPong=true;"), "keep-alive page body");
   }],
 
   ["a sub-window opens over the main frame from the menu frame and closes again", async (s) => {

@@ -7,6 +7,7 @@
 #include "kernel/host/kernel_state.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
 #include "kernel/lib/vz4.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
@@ -244,6 +245,18 @@ void WriteCheckRow(THTMLBuffer& page, uint32_t label, TNod* node, bool editable)
   page.EndLabelRow();
 }
 
+// The zones of the choice list (-13..+12) and, when the station's zone lies
+// above them (up to +14), that zone too: a select without its value would
+// post its first entry and move the station to -13 at the next save.
+std::string ZoneChoice(int32_t zone) {
+  std::string list = ZoneChoiceList();
+  if (zone > 12) {
+    const std::string_view hour = GetLangText(kTextHour);
+    list += "|#" + IntToText(zone) + "=+" + IntToText(zone) + std::string(hour.substr(0, 1));
+  }
+  return list;
+}
+
 // The localisation section: UTC time, local clock, summer time, zone and
 // language (of the general tab and of the clock tab).
 void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable) {
@@ -257,7 +270,7 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable) {
     if (TNod* zone = clock->PropertyNode(kClockPropGMT)) {
       page.BeginLabelRow(Text(kTextTimeZone), 0);
       if (editable && page.UserLevel >= zone->EditLevel())
-        page.WriteChoiceSelect(ZoneChoiceList(), 0, zone->FullPath());
+        page.WriteChoiceSelect(ZoneChoice(zone->AsLong()), 0, zone->FullPath());
       else
         page.WriteLabel(zone->AsText(), false, true);
       page.EndLabelRow();

@@ -276,6 +276,15 @@ TEST_F(SystemPagesTest, LocalisationAndRiaFieldsNeedTheTokenAndTheEditLevel) {
   EXPECT_EQ(ria->AsText(), "https://ria.example/web");
   EXPECT_TRUE(premises->AsBoolean());
   SetLanguage(kLangFrench);
+  // A zone above the list's (+13, +14) is offered too, so that saving the
+  // page keeps it.
+  zone->SetLong(14);
+  ASSERT_EQ(Send(admin, kHttpGet, "", ""), 200);
+  const size_t select = answer.find("name=\"" + zone->FullPath() + "\"");
+  ASSERT_NE(select, std::string::npos);
+  const std::string options = answer.substr(select, answer.find("</select>", select) - select);
+  EXPECT_NE(options.find("value=\"14\" selected"), std::string::npos) << options;
+  EXPECT_EQ(options.find("value=\"-13\" selected"), std::string::npos);
 }
 
 // The kernel clock of this host never moves the host's own clock (it only

@@ -581,10 +581,12 @@ bool TNod::IsFixed() const { return creation_mark_ != 0 || Class().Descriptor().
 
 namespace {
 TNodPageProc g_default_page = nullptr;
+TNodTreePageProc g_default_tree_page = nullptr;
 TNodActorControlProc g_default_actor_control = nullptr;
 }  // namespace
 
 void SetDefaultNodePage(TNodPageProc proc) { g_default_page = proc; }
+void SetDefaultNodeTreePage(TNodTreePageProc proc) { g_default_tree_page = proc; }
 void SetDefaultActorControl(TNodActorControlProc proc) { g_default_actor_control = proc; }
 
 void TNod::ActorControl(TActCallCtx& ctx) {
@@ -593,6 +595,10 @@ void TNod::ActorControl(TActCallCtx& ctx) {
 
 void TNod::HtmlPage(THTMLBuffer& page) {
   if (g_default_page != nullptr) g_default_page(*this, page);
+}
+
+std::string TNod::HtmlTreePage(THTMLBuffer& page) {
+  return g_default_tree_page != nullptr ? g_default_tree_page(*this, page) : std::string();
 }
 
 std::string TNod::GetCaption() const {

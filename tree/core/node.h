@@ -386,7 +386,9 @@ class TNod : public TObjQueue {
     (void)page, (void)editable;
     return false;
   }
-  virtual std::string HtmlTreePage(THTMLBuffer& page) { (void)page; return {}; }
+  // The navigation-tree page beside the main page; the default is the one
+  // installed by SetDefaultNodeTreePage (nothing until then).
+  virtual std::string HtmlTreePage(THTMLBuffer& page);
   // Answers a node-bound actor; the default is the one installed by
   // SetDefaultActorControl (nothing until then).
   virtual void ActorControl(TActCallCtx& ctx);
@@ -692,6 +694,10 @@ class TNod : public TObjQueue {
 // The web layer installs it at start; nil writes nothing.
 using TNodPageProc = void (*)(TNod& node, THTMLBuffer& page);
 void SetDefaultNodePage(TNodPageProc proc);
+// A tree page writer: the address the main frame should show ("#": keep it;
+// empty: the default).
+using TNodTreePageProc = std::string (*)(TNod& node, THTMLBuffer& page);
+void SetDefaultNodeTreePage(TNodTreePageProc proc);
 
 // The answer every node gives a node-bound actor unless its class answers
 // itself (TNod::ActorControl). The web layer installs it; nil does nothing.

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "web/pages/tree_page_registry.h"
 #include "web/toolkit/node_page.h"
 
 namespace {
@@ -37,4 +38,7 @@ void WriteRegisteredNodePage(TNod& node, THTMLBuffer& page) {
     WriteGenericNodePage(node, page);
 }
 
-void InstallNodePageRegistry() { SetDefaultNodePage(&WriteRegisteredNodePage); }
+void InstallNodePageRegistry() {
+  SetDefaultNodePage(&WriteRegisteredNodePage);
+  InstallNodeTreePageRegistry();
+}

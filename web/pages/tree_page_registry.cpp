@@ -9,6 +9,12 @@ std::unordered_map<const TNodClass*, TNodTreePageProc>& TreePageTable() {
   return table;
 }
 
+// The default tree page of a node: its registered one, else none.
+std::string WriteRegisteredTreePage(TNod& node, THTMLBuffer& page) {
+  TNodTreePageProc proc = FindNodeTreePage(node.Class());
+  return proc != nullptr ? proc(node, page) : std::string();
+}
+
 }  // namespace
 
 void RegisterNodeTreePage(const TNodClass& cls, TNodTreePageProc proc) {
@@ -32,3 +38,5 @@ std::string WriteNodeTreePage(TNod& node, THTMLBuffer& page) {
     return proc(node, page);
   return node.HtmlTreePage(page);
 }
+
+void InstallNodeTreePageRegistry() { SetDefaultNodeTreePage(&WriteRegisteredTreePage); }

@@ -1,8 +1,8 @@
 // Navigation-tree pages by node class: the page a class writes into the
 // choice frame beside its main page (the users' tree, the journal's filter
-// tree). The node base's own HtmlTreePage answers nothing for these
-// classes, which live below the web layer; their tree pages are entered
-// here and written through WriteNodeTreePage.
+// tree). These classes live below the web layer; their tree pages are
+// entered here, and the node base's HtmlTreePage (what the GUI menu calls)
+// looks them up once InstallNodeTreePageRegistry has run.
 #pragma once
 
 #include <string>
@@ -10,10 +10,6 @@
 #include "tree/core/node.h"
 
 class THTMLBuffer;
-
-// Writes the tree page into the current page buffer; the result is the
-// address the main frame should show ("#": keep it; empty: the default).
-using TNodTreePageProc = std::string (*)(TNod& node, THTMLBuffer& page);
 
 // Gives every node of the class (and of its derived classes without one of
 // their own) the tree page proc; nil removes it.
@@ -25,3 +21,7 @@ TNodTreePageProc FindNodeTreePage(const TNodClass& cls);
 // The node's tree page: its registered proc, else the node's own
 // HtmlTreePage.
 std::string WriteNodeTreePage(TNod& node, THTMLBuffer& page);
+
+// Makes the registered tree pages the default of TNod::HtmlTreePage (called
+// by InstallNodePageRegistry).
+void InstallNodeTreePageRegistry();

@@ -448,4 +448,12 @@ TEST_F(SystemPagesTest, TheMailPasswordsOwnPageIsWriteOnlyToo) {
   EXPECT_EQ(StoredPassword(), "s3cret");
 }
 
+TEST_F(SystemPagesTest, RefrRedirectsToThePageWithoutTheKey) {
+  ASSERT_EQ(Send(admin, kHttpGet, "Refr=1&X=2", "", kSystemTabMaintenance), 200);
+  EXPECT_NE(answer.find("VUMO.H.setUrl(window,"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("System-4"), std::string::npos);
+  EXPECT_EQ(answer.find("Refr"), std::string::npos);
+  EXPECT_EQ(answer.find("<form"), std::string::npos);
+}
+
 }  // namespace

@@ -37,18 +37,19 @@ inline TNodValueEditorHook& ValueEditorHook() {
 
 // ---- Virtual classes: one per value type -------------------------------
 
-#define BRIXY_PROP_VIRTUAL_CLASS(Name, Base)                          \
-  class Name : public Base {                                          \
-    BRIXY_NOD_CLASS(Name)                                             \
-                                                                      \
-   public:                                                            \
-    static void Describe(TNodDescriptor& d);                          \
-    bool HtmlEditValue(THTMLBuffer& page, bool editable) override {   \
-      return ValueEditorHook() != nullptr && ValueEditorHook()(*this, page, editable); \
-    }                                                                 \
-                                                                      \
-   protected:                                                         \
-    Name() = default;                                                 \
+#define BRIXY_PROP_VIRTUAL_CLASS(Name, Base)                        \
+  class Name : public Base {                                        \
+    BRIXY_NOD_CLASS(Name)                                           \
+                                                                    \
+   public:                                                          \
+    static void Describe(TNodDescriptor& d);                        \
+    bool HtmlEditValue(THTMLBuffer& page, bool editable) override { \
+      TNodValueEditorHook hook = ValueEditorHook();                 \
+      return hook != nullptr && hook(*this, page, editable);        \
+    }                                                               \
+                                                                    \
+   protected:                                                       \
+    Name() = default;                                               \
   };
 
 BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualBoolean, TNodPropVirtual)

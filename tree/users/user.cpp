@@ -684,3 +684,22 @@ void RegisterUserClasses() {
   RegisterNodClass(TNodFolderUser::StaticClass());
   RegisterRightsSetClasses();
 }
+
+bool RequestMaySetUserNode(const TNod& node, int level) {
+  const TNod* child = nullptr;
+  for (const TNod* p = &node; p != nullptr; child = p, p = p->Parent()) {
+    const auto* user = NodCast<TNodUser>(const_cast<TNod*>(p));
+    if (user == nullptr) continue;
+    if (level < user->Kind()) return false;
+    if (level >= kUserLevelAdministrator || child == nullptr) return true;
+    switch (child->PropertyIndex()) {
+      case kUserPropKind:
+      case kUserPropGroupView:
+      case kUserPropGroupCmd:
+      case kUserPropGroupJrnl:
+      case kUserPropGroupDiff: return false;
+      default: return true;
+    }
+  }
+  return true;
+}

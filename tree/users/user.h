@@ -292,5 +292,11 @@ class TNodPropUserDiffArg : public TNodPropStr31 {
   int32_t result_time_ = 0;
 };
 
+// Whether a request of a user at the level may set the node by the generic
+// paths (query parameters, fields named by path): not inside an account of
+// a higher level, and an account's level and group sets only at the
+// administrator's level. The users' own pages apply finer rules.
+bool RequestMaySetUserNode(const TNod& node, int level);
+
 // Enters the user classes under their class ids.
 void RegisterUserClasses();

@@ -65,6 +65,31 @@ TEST_F(Users, IdentitiesAreUniqueWithoutCaseAndTrailingBlanks) {
   EXPECT_EQ(TNodUser::FindUserByIdentity(Folder(), "nobody"), nullptr);
 }
 
+TEST_F(Users, RequestsSetAnAccountOnlyFromItsLevelAndItsRightsOnlyAsAdministrator) {
+  TNodUser* u = NewUser("Bob");
+  u->SetChildLong(kUserPropKind, kUserLevelInstaller);
+  struct Case {
+    const TNod* node;
+    int level;
+    bool may;
+  };
+  const Case cases[] = {
+      {u, kUserLevelUser, false},  // the account's switch, below its level
+      {u, kUserLevelInstaller, true},
+      {u->PropertyNode(kUserPropMail), kUserLevelUser, false},
+      {u->PropertyNode(kUserPropMail), kUserLevelInstaller, true},
+      {u->PropertyNode(kUserPropKind), kUserLevelInstaller, false},
+      {u->PropertyNode(kUserPropGroupView), kUserLevelInstaller, false},
+      {u->PropertyNode(kUserPropGroupDiff), kUserLevelInstaller, false},
+      {u->PropertyNode(kUserPropKind), kUserLevelAdministrator, true},
+      {u->PropertyNode(kUserPropGroupCmd), kUserLevelAdministrator, true},
+      {Folder(), kUserLevelGuest, true},  // not inside an account
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RequestMaySetUserNode(*c.node, c.level), c.may)
+        << c.node->GetName().Str() << " " << c.level;
+}
+
 TEST_F(Users, ValuesOutOfRangeAreClamped) {
   TNodUser* u = NewUser("Bob");
   struct Case {
@@ -73,10 +98,9 @@ TEST_F(Users, ValuesOutOfRangeAreClamped) {
     int32_t stored;
   };
   const Case cases[] = {
-      {kUserPropKind, 9, 4},          {kUserPropKind, -3, 0},
-      {kUserPropSessionTL, 40000, 30000}, {kUserPropSessionTL, -5, 0},
-      {kUserPropDiffType, 5, 2},      {kUserPropDiffType, -1, 0},
-      {kUserPropDiffCount, 12, 10},   {kUserPropDiffCount, 0, 1},
+      {kUserPropKind, 9, 4},        {kUserPropKind, -3, 0},     {kUserPropSessionTL, 40000, 30000},
+      {kUserPropSessionTL, -5, 0},  {kUserPropDiffType, 5, 2},  {kUserPropDiffType, -1, 0},
+      {kUserPropDiffCount, 12, 10}, {kUserPropDiffCount, 0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(u->SetChildLong(c.index, c.written));
@@ -301,9 +325,9 @@ TEST_F(Users, CaptionsNamesAndPictures) {
   EXPECT_TRUE(bob->IsPublished());
   EXPECT_EQ(bob->StartURL(), "/");
   const std::pair<int32_t, const char*> names[] = {
-      {1, "UserData"},   {2, "Identity"},   {3, "PSW"},         {4, "Kind"},
+      {1, "UserData"},      {2, "Identity"},   {3, "PSW"},        {4, "Kind"},
       {10, "SessionCount"}, {14, "GroupView"}, {17, "GroupDiff"}, {21, "DiffCount"},
-      {33, "DiffType"},  {35, "DiffID"},    {39, "TruncJrnl"},
+      {33, "DiffType"},     {35, "DiffID"},    {39, "TruncJrnl"},
   };
   for (const auto& [index, name] : names) {
     ASSERT_NE(bob->PropertyNode(index), nullptr) << index;

@@ -87,8 +87,8 @@ TEST_F(UserPagesTest, AdministratorMakesAUserWhoseLevelGovernsWhatItSees) {
   EXPECT_NE(answer.find(made->WebPath()), std::string::npos);  // sent to its page
 
   const std::string body = FieldKey(1, 1) + "=Bob&" + Field(made, kUserPropPSW) + "=s3cret&" +
-                           Field(made, kUserPropKind) + "=2&" +
-                           QueryEncodeValue(made->FullPath()) + "=1";
+                           Field(made, kUserPropKind) + "=2&" + QueryEncodeValue(made->FullPath()) +
+                           "=1";
   ASSERT_EQ(Post(admin, made->WebPath(), body), 200);
   EXPECT_EQ(made->Identity(), "Bob");
   EXPECT_EQ(made->Kind(), kUserLevelUser);
@@ -133,8 +133,8 @@ TEST_F(UserPagesTest, ChangesNeedTheTokenAndStayWithinTheViewersLevel) {
   ASSERT_TRUE(Served("&quot;Bob&quot;")) << answer;
   {
     EXPECT_EQ(answer.find("value=\"3\""), std::string::npos);
-    ASSERT_EQ(Post(s, bob->WebPath(), Field(bob, kUserPropKind) + "=4&" +
-                                          Field(bob, kUserPropGroupView) + "=0-999;"),
+    ASSERT_EQ(Post(s, bob->WebPath(),
+                   Field(bob, kUserPropKind) + "=4&" + Field(bob, kUserPropGroupView) + "=0-999;"),
               200);
     EXPECT_EQ(bob->Kind(), kUserLevelUser);
     TAttribSet view;
@@ -166,8 +166,7 @@ TEST_F(UserPagesTest, DuplicateCopiesOnlyOrdinaryUsersAndOnlyByTokenedPost) {
   EXPECT_EQ(UserCount(), before);
   // Another node's id (the principal account, the open folder): nothing.
   for (TNod* other : {static_cast<TNod*>(Admin()), open}) {
-    ASSERT_EQ(Post(admin, bob->WebPath() + "-9", "", true,
-                   "ID=" + std::to_string(other->NodId())),
+    ASSERT_EQ(Post(admin, bob->WebPath() + "-9", "", true, "ID=" + std::to_string(other->NodId())),
               200);
     EXPECT_EQ(UserCount(), before);
   }
@@ -217,8 +216,8 @@ TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
   EXPECT_TRUE(Served("name=\"" + FieldKey(1, 2) + "\""));
   ASSERT_EQ(Post(admin, bob->WebPath() + "-1", FieldKey(1, 2) + "=x", false), 200);
   EXPECT_EQ(diff->ResultState(), 3);
-  ASSERT_EQ(Post(admin, bob->WebPath() + "-1", FieldKey(1, 2) + "=x&" +
-                                                   QueryEncodeValue(diff->FullPath()) + "=0612"),
+  ASSERT_EQ(Post(admin, bob->WebPath() + "-1",
+                 FieldKey(1, 2) + "=x&" + QueryEncodeValue(diff->FullPath()) + "=0612"),
             200);
   EXPECT_EQ(diff->ResultState(), 1);
   EXPECT_EQ(diff->AsText(), "0612");
@@ -312,9 +311,9 @@ TEST_F(UserTabsTest, GroupMatrixKeepsCommandGroupsAPartOfViewGroups) {
   ASSERT_EQ(Post(admin, page5, "BP_4=1"), 200);
   EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "");
   // The log groups (tab 6) are GroupJrnl and GroupDiff.
-  ASSERT_EQ(Post(admin, bob->WebPath() + "-6", FieldKey(7, 0) + "=1&" + FieldKey(7, 0) +
-                                                   "=1&BP_12=1"),
-            200);
+  ASSERT_EQ(
+      Post(admin, bob->WebPath() + "-6", FieldKey(7, 0) + "=1&" + FieldKey(7, 0) + "=1&BP_12=1"),
+      200);
   EXPECT_EQ(SetText(bob, kUserPropGroupJrnl), "0;7;");
   EXPECT_EQ(SetText(bob, kUserPropGroupDiff), "0;7;");
 }
@@ -328,19 +327,26 @@ TEST_F(UserTabsTest, AnInstallerChangesNeitherHisOwnLevelNorHisOwnGroups) {
   const uint32_t s = folder->CreateSession(cleo)->Id();
   const std::string view = SetText(cleo, kUserPropGroupView);
   // By the fields named by path, and by the matrix.
-  ASSERT_EQ(Post(s, cleo->WebPath(), Field(cleo, kUserPropKind) + "=4&" +
-                                         Field(cleo, kUserPropGroupView) + "=0-19;"),
+  ASSERT_EQ(Post(s, cleo->WebPath(),
+                 Field(cleo, kUserPropKind) + "=4&" + Field(cleo, kUserPropGroupView) + "=0-19;"),
             200);
-  ASSERT_EQ(Post(s, cleo->WebPath() + "-5",
-                 FieldKey(5, 0) + "=1&" + FieldKey(5, 0) + "=1&BP_12=1"),
+  ASSERT_EQ(Post(s, cleo->WebPath() + "-5", FieldKey(5, 0) + "=1&" + FieldKey(5, 0) + "=1&BP_12=1"),
             200);
   ASSERT_EQ(Post(s, cleo->WebPath() + "-5", "BP_3=1"), 200);
-  EXPECT_EQ(cleo->Kind(), kUserLevelInstaller);
-  EXPECT_EQ(SetText(cleo, kUserPropGroupView), view);
-  EXPECT_EQ(SetText(cleo, kUserPropGroupCmd), "0;");
   // His mail he may change.
   ASSERT_EQ(Post(s, cleo->WebPath(), Field(cleo, kUserPropMail) + "=c@x.org"), 200);
   EXPECT_EQ(cleo->Mail(), "c@x.org");
+  // Query parameters of a tokened post, to his page or to the list, change
+  // neither his rights nor the administrator's account.
+  ASSERT_EQ(Post(s, cleo->WebPath(), "Q=1", true, "Kind=4&GroupView=0-19;"), 200);
+  users->SetEditLevel(kUserLevelInstaller);
+  ASSERT_EQ(Post(s, "/User", "Q=1", true,
+                 Field(cleo, kUserPropKind) + "=4&" + Field(Admin(), kUserPropMail) + "=c@x.org"),
+            200);
+  EXPECT_EQ(cleo->Kind(), kUserLevelInstaller);
+  EXPECT_EQ(SetText(cleo, kUserPropGroupView), view);
+  EXPECT_EQ(SetText(cleo, kUserPropGroupCmd), "0;");
+  EXPECT_NE(Admin()->Mail(), "c@x.org");
 }
 
 TEST_F(UserTabsTest, PreferencesTabTakesTheWebSettingsAndTheBroadcastMode) {
@@ -349,8 +355,8 @@ TEST_F(UserTabsTest, PreferencesTabTakesTheWebSettingsAndTheBroadcastMode) {
       << answer;
   EXPECT_FALSE(Served(bob->PropertyNode(kUserPropExpert)->FullPath()));  // level 4 users only
   const std::string body = Field(bob, kUserPropURLPref) + "=%2FSYN&" +
-                           Field(bob, kUserPropTruncJrnl) + "=1&" +
-                           Field(bob, kUserPropDiffType) + "=2";
+                           Field(bob, kUserPropTruncJrnl) + "=1&" + Field(bob, kUserPropDiffType) +
+                           "=2";
   // Bob on his own page may not edit it: nothing.
   ASSERT_EQ(Post(bob_s, bob->WebPath(), body), 200);
   EXPECT_EQ(bob->StartURL(), "/");

@@ -455,7 +455,8 @@ void THTMLBuffer::ApplyQueryParams() {
       continue;
     }
     TNod* node = ResolveRequestPath(PageNode, ServedRoot, n);
-    if (!node || UserLevel < node->EditLevel()) continue;
+    if (!node || UserLevel < node->EditLevel() || !RequestMaySetUserNode(*node, UserLevel))
+      continue;
     TVODRecord rec;
     MakeValueString(rec, v);
     node->SetValueIfSettable(rec);

@@ -5,6 +5,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/node.h"
+#include "tree/users/user.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -39,7 +40,7 @@ int ApplyPostedValues(TNod& node, THTMLBuffer& page) {
     if (name.empty() || name.front() != ':') continue;
     TNod* target = node.FindByPath(name);
     if (target == nullptr || !target->IsWithin(&node) || !target->IsSettable() ||
-        !MayEdit(page, *target))
+        !MayEdit(page, *target) || !RequestMaySetUserNode(*target, page.UserLevel))
       continue;
     TVODRecord rec;
     MakeValueString(rec, value);

@@ -13,6 +13,7 @@
 #include "links/core/net_lan.h"
 #include "links/core/net_node.h"
 #include "web/pages/connexion_pages.h"
+#include "web/pages/net_monitor_page.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -380,6 +381,7 @@ void RegisterNetPages() {
   lan.HtmlConfigSection = &LanConfig;
   RegisterNetPageOps(TNodNetTCPEthernet::StaticClass(), lan);
   RegisterConnexionPageOps();
+  RegisterNetMonitorPage();
   RegisterNodePage(TNodNet::StaticClass(), &WriteNetPage);
   RegisterNodePage(TNodConnexion::StaticClass(), &WriteConnexionNodePage);
 }

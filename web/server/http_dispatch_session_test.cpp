@@ -82,25 +82,41 @@ TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
   EXPECT_EQ(Get(SessionPrefixOf(ended) + "/Site", kAddrA), 0u);
   EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), 0);
   EXPECT_EQ(Get(live, kAddrA), session);
-  // A guess is served without session, and while the back-off runs no id
-  // from that address is looked up, not even a live one (path prefix or
-  // "#" + id), so a guess cannot hit.
-  EXPECT_EQ(Get(guess, kAddrA), 0u);
+  // Pages left open across a restart keep asking with their old ids: a
+  // few unknown ids a minute cost the address nothing, for ever.
+  for (int minute = 0; minute < 30; ++minute) {
+    for (int ping = 0; ping < 6; ++ping) {
+      EXPECT_EQ(Get(guess, kAddrA), 0u);
+      Advance(10000);
+    }
+    EXPECT_EQ(Get(live, kAddrA), session) << "minute " << minute;
+  }
+  // Beyond the allowance, a guess is served without session, and while the
+  // back-off runs no id from that address is looked up, not even a live one
+  // (path prefix or "#" + id), so a guess cannot hit.
+  int32_t guesses = 0;  // the last one starts the back-off
+  while (SessionGuessThrottle().WaitFor(kAddrA) == 0 && guesses <= kSessionGuessAllowance + 1) {
+    EXPECT_EQ(Get(guess, kAddrA), 0u);
+    ++guesses;
+  }
+  EXPECT_GT(guesses, kSessionGuessAllowance / 2);
+  EXPECT_LE(guesses, kSessionGuessAllowance + 1);
+  EXPECT_GT(SessionGuessThrottle().WaitFor(kAddrA), 0);
   EXPECT_EQ(page->PageNode, folder) << "the way to the log-in page";
   EXPECT_EQ(Get(live, kAddrA), 0u);
   EXPECT_EQ(Get("/Site", kAddrA, "x", "#" + std::to_string(session)), 0u);
   EXPECT_EQ(Get(live, kAddrB), session) << "other addresses go on";
   Advance(1000);
   EXPECT_EQ(Get(live, kAddrA), session);
-  // Further guesses double the wait up to its limit; refused requests during
-  // a wait do not lengthen it.
+  // Further guesses in a burst double the wait up to its limit; refused
+  // requests during a wait do not lengthen it.
   for (int32_t wait : {2, 4, 8, 16, 32, 60, 60}) {
-    EXPECT_EQ(Get(guess, kAddrA), 0u);
+    while (SessionGuessThrottle().WaitFor(kAddrA) == 0) EXPECT_EQ(Get(guess, kAddrA), 0u);
     EXPECT_EQ(Get(guess, kAddrA), 0u);
     EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), wait);
     Advance(int64_t(wait) * 1000);
   }
-  EXPECT_EQ(Get(guess, kAddrA), 0u);
+  while (SessionGuessThrottle().WaitFor(kAddrA) == 0) EXPECT_EQ(Get(guess, kAddrA), 0u);
   EXPECT_EQ(Get(live, kAddrA), 0u);
   // A log-in with a password from the address ends the back-off: the
   // browser goes on with its sessions at once.

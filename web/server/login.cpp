@@ -245,6 +245,14 @@ void TLoginThrottle::NoteFailure(uint32_t address) {
     }
   }
   TEntry& e = entries_[address];
+  if (allowance_ > 0) {
+    const double drained = e.level - double(now - e.last) * allowance_ / 60.0;
+    e.level = std::max(0.0, drained) + 1;
+    if (e.level <= allowance_) {
+      e.last = now;
+      return;
+    }
+  }
   if (now - e.last >= kLoginBackoffForgetSecs) e.failures = 0;
   ++e.failures;
   e.last = now;
@@ -257,7 +265,7 @@ void TLoginThrottle::NoteSuccess(uint32_t address) {
 }
 
 TLoginThrottle& SessionGuessThrottle() {
-  static TLoginThrottle throttle;
+  static TLoginThrottle throttle(kSessionGuessAllowance);
   return throttle;
 }
 

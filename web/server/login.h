@@ -17,7 +17,10 @@
 // that outlived its session is no guess), puts its address in back-off,
 // and while that runs every session id from the address is treated as
 // none, without being looked up (the request is served as anonymous, so a
-// guess can never hit). A successful log-in from the address
+// guess can never hit). Up to kSessionGuessAllowance unknown ids a minute
+// cost nothing (a leaky bucket): pages left open across a restart of the
+// station keep asking with their old ids, and must not shut the address's
+// live sessions out. A successful log-in from the address
 // clears both throttles, so a browser whose session ended can log in again
 // and go on at once.
 //
@@ -48,6 +51,8 @@ inline constexpr int32_t kLoginBackoffMaxSecs = 60;
 // An address without failure for this long is forgotten.
 inline constexpr int32_t kLoginBackoffForgetSecs = 900;
 inline constexpr size_t kLoginBackoffTracked = 1024;
+// Unknown session ids a minute that an address may send without back-off.
+inline constexpr int32_t kSessionGuessAllowance = 30;
 // A Basic header verified in full is trusted without the password check for
 // this long (a changed password takes effect for Basic clients within it).
 inline constexpr int32_t kBasicRecheckSecs = 60;
@@ -71,6 +76,9 @@ enum class TLoginResult : uint8_t {
 // Per-address back-off on the uptime clock.
 class TLoginThrottle {
  public:
+  // allowance: failures a minute that start no back-off (drained
+  // continuously); 0: every failure counts.
+  explicit TLoginThrottle(int32_t allowance = 0) : allowance_(allowance) {}
   // Seconds the address stays in back-off; 0 when it may try.
   int32_t WaitFor(uint32_t address) const;
   void NoteFailure(uint32_t address);
@@ -83,8 +91,10 @@ class TLoginThrottle {
     int32_t failures = 0;
     int32_t until = 0;  // uptime seconds
     int32_t last = 0;
+    double level = 0;  // failures in the allowance's bucket
   };
   void Forget(int32_t now);
+  int32_t allowance_ = 0;
   std::unordered_map<uint32_t, TEntry> entries_;
 };
 

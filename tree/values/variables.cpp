@@ -1,9 +1,13 @@
 #include "tree/values/variables.h"
 
+#include <cstdint>
+
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/values/value_ids.h"
+#include "tree/values/typed_props.h"
 #include "tree/values/value_store.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodVar, TNodMajor)
@@ -94,6 +98,110 @@ void TNodVarDate::ActorControl(TActCallCtx& ctx) {
     g_date_actor_control(*this, ctx);
   else
     TNodVarLong::ActorControl(ctx);
+}
+
+// ---------------------------------------------------------------------------
+// Date texts
+
+namespace {
+
+// A reader of the date text: digits, one expected character, blanks.
+class TDateTextReader {
+ public:
+  explicit TDateTextReader(std::string_view text) : text_(text) {}
+
+  void SkipBlanks() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+  }
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  bool Take(char c) {
+    if (AtEnd() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+  // A number of min..max digits.
+  bool Number(size_t min, size_t max, int& out) {
+    size_t n = 0;
+    int v = 0;
+    while (pos_ < text_.size() && n < max && text_[pos_] >= '0' && text_[pos_] <= '9') {
+      v = v * 10 + (text_[pos_] - '0');
+      ++pos_;
+      ++n;
+    }
+    if (n < min) return false;
+    out = v;
+    return true;
+  }
+  // True when a digit follows (a field longer than its form).
+  bool DigitNext() const { return !AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool DateVarTextToSecs(std::string_view text, int32_t& secs) {
+  TDateTextReader r(text);
+  r.SkipBlanks();
+  if (r.AtEnd()) {
+    secs = 0;  // the empty date input: no time
+    return true;
+  }
+  // The variable's own text (TNod::AsText): whole kernel seconds.
+  {
+    TDateTextReader n(text);
+    n.SkipBlanks();
+    const bool minus = n.Take('-');
+    if (!minus) n.Take('+');
+    int64_t v = 0;
+    size_t digits = 0;
+    int d = 0;
+    while (digits <= 10 && n.Number(1, 1, d)) {
+      v = v * 10 + d;
+      ++digits;
+    }
+    n.SkipBlanks();
+    if (digits > 0 && n.AtEnd()) {
+      if (minus) v = -v;
+      if (digits > 10 || v < INT32_MIN || v > INT32_MAX) return false;
+      secs = static_cast<int32_t>(v);
+      return true;
+    }
+  }
+  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (!r.Number(1, 2, day) || !r.Take('/') || !r.Number(1, 2, month) || !r.Take('/') ||
+      !r.Number(4, 4, year) || r.DigitNext())
+    return false;
+  r.SkipBlanks();
+  if (!r.AtEnd()) {
+    if (!r.Number(1, 2, hour) || !r.Take(':') || !r.Number(1, 2, minute)) return false;
+    if (r.Take(':') && !r.Number(1, 2, second)) return false;
+    if (r.DigitNext()) return false;
+    r.SkipBlanks();
+    if (!r.AtEnd()) return false;
+  }
+  if (year < kCalendarFirstYear || year > kCalendarLastYear) return false;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  secs = EncodeSecs(year, month, day, hour, minute, second);
+  return true;
+}
+
+bool TNodVarDate::SetValue(const TVODRecord& rec) {
+  if (rec.ValueType != kVtString) return TNodVarLong::SetValue(rec);
+  int32_t secs = 0;
+  if (!DateVarTextToSecs(rec.Text(), secs)) return false;
+  TVODRecord time;
+  MakeValueLong(time, secs);
+  AssignLong(nullptr, time, value_);
+  return true;
+}
+
+bool TNodVarDate::HtmlEditValue(THTMLBuffer& page, bool editable) {
+  TNodValueEditorHook hook = ValueEditorHook();
+  return hook != nullptr && hook(*this, page, editable);
 }
 
 // ---------------------------------------------------------------------------

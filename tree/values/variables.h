@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "tree/core/node.h"
 
@@ -142,6 +143,14 @@ class TNodVarDate : public TNodVarLong {
 
  public:
   static void Describe(TNodDescriptor& d);
+  // A text record is read as a date (DateVarTextToSecs): a text that names
+  // no date is refused (false) and the value stays; a number would otherwise
+  // be read loosely from its first field ("15/12/2026" as 15). Records of
+  // the other types convert as for a long variable.
+  bool SetValue(const TVODRecord& rec) override;
+  // The web layer's editor by class (ValueEditorHook): the date input with
+  // its calendar in place of the generic number field.
+  bool HtmlEditValue(THTMLBuffer& page, bool editable) override;
   // A node-bound actor gets the date control that the web layer installs
   // with SetDateActorControl; until then the answer every node gives.
   void ActorControl(TActCallCtx& ctx) override;
@@ -149,6 +158,15 @@ class TNodVarDate : public TNodVarLong {
  protected:
   TNodVarDate() = default;
 };
+
+// The texts a date variable takes: "dd/mm/yyyy" optionally followed by
+// blanks and "hh:mm" or "hh:mm:ss" (day, month, hour, minute and second of
+// one or two digits), blanks around the whole allowed; the empty text is 0
+// (no time); a whole signed number is kernel seconds, the variable's own
+// text, so values moved as text come back. False, secs untouched, for any
+// other text, for a day, month, time or year (2000..2059) out of range and
+// for a number past 32 bits.
+bool DateVarTextToSecs(std::string_view text, int32_t& secs);
 
 // The date variables' answer to node-bound actors (the web layer's date
 // control); nil restores the default answer.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
 #include "kernel/lib/vod.h"
 #include "tree/core/class_registry.h"
 #include "tree/values/value_ids.h"
@@ -78,6 +79,72 @@ TEST_F(Variables, WritesConvertCutAndAnnounceOnlyChanges) {
   EXPECT_EQ(d->AsLong(), 725846400);
   EXPECT_EQ(TNodVarString::StaticClass().Descriptor().ValueType, kVtString);
   EXPECT_EQ(s->ValueSize(), 31u);
+}
+
+// A date variable reads a written text as a date (or its own seconds text),
+// never as a loose number ("15/12/2026" is not 15), and refuses (value kept, nothing announced) a text that names no date.
+TEST_F(Variables, DateVariableTakesDateTextsAndRefusesOthers) {
+  const int32_t kKept = 1234;
+  const int32_t kDec15 = EncodeSecs(2026, 12, 15, 0, 0, 0);
+  struct Row {
+    const char* text;
+    bool taken;
+    int32_t secs;
+  };
+  const Row rows[] = {
+      {"15/12/2026 10:20:30", true, kDec15 + 10 * 3600 + 20 * 60 + 30},
+      {"15/12/2026", true, kDec15},
+      {"  15/12/2026  ", true, kDec15},
+      {"15/12/2026 10:20", true, kDec15 + 10 * 3600 + 20 * 60},
+      {"5/1/2026 7:05:09", true, EncodeSecs(2026, 1, 5, 7, 5, 9)},
+      {"01/01/2000 00:00:00", true, 0},
+      {"29/02/2028", true, EncodeSecs(2028, 2, 29, 0, 0, 0)},
+      {"31/12/2059 23:59:59", true, EncodeSecs(2059, 12, 31, 23, 59, 59)},
+      {"", true, 0},
+      {"   ", true, 0},
+      {"725846400", true, 725846400},
+      {" -86400 ", true, -86400},
+      {"2147483648", false, kKept},
+      {"12345678901", false, kKept},
+      {"15,5", false, kKept},
+      {"15 16", false, kKept},
+      {"abc", false, kKept},
+      {"15/12/26", false, kKept},
+      {"15/12/20266", false, kKept},
+      {"15/13/2026", false, kKept},
+      {"0/12/2026", false, kKept},
+      {"29/02/2026", false, kKept},
+      {"31/04/2026", false, kKept},
+      {"15/12/1999", false, kKept},
+      {"15/12/2060", false, kKept},
+      {"15/12/2026 24:00:00", false, kKept},
+      {"15/12/2026 10:60", false, kKept},
+      {"15/12/2026 10:20:61", false, kKept},
+      {"15/12/2026 10", false, kKept},
+      {"15/12/2026 10:20:30 x", false, kKept},
+      {"15-12-2026", false, kKept},
+      {"2026-12-15 10:20:30", false, kKept},
+  };
+  auto* d = Add<TNodVarDate>(root.get(), "D");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    d->SetLong(kKept);
+    TNoticeLog notes;
+    d->Subscribe(notes.Method());
+    TVODRecord rec;
+    MakeValueString(rec, r.text);
+    EXPECT_EQ(d->SetValueIfSettable(rec), r.taken);
+    EXPECT_EQ(d->Value(), r.secs);
+    EXPECT_EQ(notes.Count(kNoticeChanged), r.secs != kKept ? 1 : 0);
+    d->Unsubscribe(notes.Method());
+  }
+  // Records of the other types convert as for a long variable.
+  d->SetDouble(725846400.7);
+  EXPECT_EQ(d->Value(), 725846400);
+  // A plain long variable keeps the loose reading of texts.
+  auto* l = Add<TNodVarLong>(root.get(), "L");
+  l->SetText("15/12/2026");
+  EXPECT_EQ(l->Value(), 15);
 }
 
 TEST_F(Variables, CaptionIsTheParentsCaptionAndTheName) {

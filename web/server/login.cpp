@@ -43,6 +43,16 @@ constexpr int kSkinPageBackground = 4;
 constexpr int kSkinRightPanelWidth = 31;
 constexpr int32_t kDefaultBannerRightWidth = 250;
 
+// The on-screen keyboard's place on the page (filled by VKbInit()).
+constexpr std::string_view kKeyboardDiv = "keyboard";
+// Only old Internet Explorer runs this (a plain comment elsewhere): it tells
+// its users that their browser cannot show the interface. No dictionary
+// entry holds the two sentences, so they stand in French, their fallback.
+constexpr std::string_view kOldBrowserWarning =
+    "<!--[if lt IE 10]> <script type=\"text/javascript\">alert(\"Votre version "
+    "d'Internet Explorer n'est pas support\xE9" "e.\\nVeuillez d\xE9" "sactiver le mode "
+    "compatibilit\xE9" " ou utiliser un navigateur r\xE9" "cent.\"); </script> <![endif]-->";
+
 TLoginBannerSource g_banner_source;
 
 void (*g_login_check_hook)(std::string_view) = nullptr;
@@ -147,7 +157,9 @@ void WriteInputRow(THTMLBuffer& page, std::string_view label, uint16_t b, std::s
                    IntToText(size) + "\"" + (focus ? " autofocus" : "") + "></TD></TR>");
 }
 
-void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
+// touch: the request came from a touch screen (its TScreen flag): the
+// on-screen keyboard is offered under the form.
+void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message, bool touch) {
   page.Clear();
   page.SetCompact();
   page.BeginPage(StationTitle(), 0, false, 0);
@@ -160,6 +172,12 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message) {
                    HtmlAttrEscapeRaw(query.empty() ? action : action + "?" + query) +
                    "\" style=\"overflow:hidden;\">");
   if (!small) {
+    if (touch) {
+      page.NeedScripts(kFeatureKeyboard);
+      page.WriteDivOpen(kKeyboardDiv, {}, {}, {}, {}, {});
+      page.WriteMarkup("</div>");
+    }
+    page.WriteMarkup(kOldBrowserWarning);
     WriteLoginBanner(page);
     page.WriteMarkup(
         "<table border=0 cellspacing=0 cellpadding=0 width=\"100%\"><TR>"
@@ -390,6 +408,9 @@ uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std:
 // Pages
 
 void LoginPage(THTMLBuffer& page, TNod* folder) {
+  // Ending the request's session clears its display flags; the form still
+  // answers the screen the request came from.
+  const bool touch = page.TScreen;
   page.SetSessionUser(nullptr);
   std::string name, password, message;
   bool pressed = false;
@@ -437,7 +458,7 @@ void LoginPage(THTMLBuffer& page, TNod* folder) {
   } else if (const int32_t wait = LoginThrottle().WaitFor(address)) {
     message = BackoffMessage(wait);
   }
-  WriteLoginForm(page, folder, message);
+  WriteLoginForm(page, folder, message, touch);
 }
 
 void LogOffPage(THTMLBuffer& page, TNod* folder) {

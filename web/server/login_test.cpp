@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -26,6 +27,16 @@ class Login : public SessionFixture {
     LoginPage(*page, folder);
     SetCurrentPageBuffer(nullptr);
     return page;
+  }
+  // The login page as the dispatcher answers a GET of the session folder's
+  // argument 1 with the query (PPCScreen makes it a small screen).
+  std::string DispatchedLoginPage(std::string_view query, uint32_t session = 0) {
+    auto page = Request((session ? SessionPrefixOf(session) : std::string()) + "/Session-1", query);
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = SessionOfRequest(*page);
+    HttpDispatch(*page, context);
+    return std::string(page->View());
   }
 };
 
@@ -201,6 +212,56 @@ TEST_F(Login, TheFormHasTheSkinsBanner) {
   LoginPage(*small, folder);
   SetCurrentPageBuffer(nullptr);
   EXPECT_EQ(std::string(small->View()).find("height:70px"), std::string::npos);
+}
+
+TEST_F(Login, ATouchScreenGetsTheOnScreenKeyboard) {
+  const std::string form_tag = "style=\"overflow:hidden;\">";
+  const std::string keyboard = "<div id=\"keyboard\"></div>";
+  const std::string warning =
+      "<!--[if lt IE 10]> <script type=\"text/javascript\">alert(\"Votre version d'Internet "
+      "Explorer n'est pas support\xE9" "e.\\nVeuillez d\xE9" "sactiver le mode compatibilit\xE9"
+      " ou utiliser un navigateur r\xE9" "cent.\"); </script> <![endif]-->";
+  const std::string banner = "<div style=\"position:relative;width:100%;height:70px;\">";
+  const std::string script = "src=\"" + LibFileURLOfKind(547318, 6) + "\"";
+  struct TCase {
+    const char* query;
+    bool keyboard;
+  };
+  for (const TCase& c : {TCase{"", false}, TCase{"TScreen=0", false}, TCase{"TScreen=1", true},
+                         TCase{"TScreen=1&PPCScreen=1", false}}) {
+    SCOPED_TRACE(c.query);
+    const std::string body = DispatchedLoginPage(c.query);
+    ASSERT_NE(body.find("C_00010001"), std::string::npos) << body;
+    const bool small = std::string_view(c.query).find("PPC") != std::string_view::npos;
+    if (c.keyboard) {
+      // Right after the form's tag: the keyboard's place, the old-browser
+      // warning, then the banner; the keyboard script starts it on load.
+      EXPECT_NE(body.find(form_tag + keyboard + warning + banner), std::string::npos) << body;
+      EXPECT_NE(body.find(script), std::string::npos) << body;
+      EXPECT_NE(body.find("VKbInit();"), std::string::npos);
+      EXPECT_NE(body.find("onLoad=\"WFnctScript1(event);\""), std::string::npos);
+      // The form posts back with the query, so a failed log-in keeps it.
+      EXPECT_NE(body.find("action=\"/Session-1?TScreen=1"), std::string::npos) << body;
+    } else {
+      EXPECT_EQ(body.find(keyboard), std::string::npos) << body;
+      EXPECT_EQ(body.find(script), std::string::npos);
+      EXPECT_EQ(body.find("VKbInit"), std::string::npos);
+      if (!small) {
+        EXPECT_NE(body.find(form_tag + warning + banner), std::string::npos) << body;
+      }
+    }
+    if (small) {
+      EXPECT_EQ(body.find("[if lt IE 10]"), std::string::npos);
+    }
+  }
+  // A session that came from a touch screen keeps the flag; the login page
+  // ends the session and still offers the keyboard.
+  const uint32_t id = folder->CreateSession(Admin())->Id();
+  FindSessionEntry(id)->TScreen = true;
+  const std::string body = DispatchedLoginPage("", id);
+  EXPECT_EQ(folder->FindSession(id, nullptr), nullptr) << "the login page ends the session";
+  EXPECT_NE(body.find(keyboard), std::string::npos) << body;
+  EXPECT_NE(body.find(script), std::string::npos);
 }
 
 TEST_F(Login, LogOffEndsTheSessionAndOpensTheLoginPageOnTop) {

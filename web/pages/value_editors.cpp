@@ -3,9 +3,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "tree/system/system_node.h"
 #include "tree/values/typed_props.h"
+#include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -102,9 +104,22 @@ bool WriteSecretTextEditor(TNod& node, THTMLBuffer& page, bool editable) {
   return true;
 }
 
+bool WriteDateEditor(TNod& node, THTMLBuffer& page, bool editable) {
+  // Date and time: the form the calendar writes back and the variable reads.
+  constexpr int kDateTimeFormat = 2;
+  const int32_t time = node.AsLong();
+  if (!editable) {
+    page.WriteLabel(FormatSecsOrEmpty(time, kDateTimeFormat), false, true);
+    return true;
+  }
+  page.WriteDateInput(node.FullPath(), time, true, true);
+  return true;
+}
+
 void RegisterValueEditors() {
   RegisterValueEditor(TNodPropIntegerCount::StaticClass(), &WriteIntegerCountEditor);
   RegisterValueEditor(TNodPropDecimalCount::StaticClass(), &WriteDecimalCountEditor);
   RegisterValueEditor(TNodPropVirtualString::StaticClass(), &WriteSecretTextEditor);
+  RegisterValueEditor(TNodVarDate::StaticClass(), &WriteDateEditor);
   ValueEditorHook() = &WriteRegisteredValueEditor;
 }

@@ -13,7 +13,10 @@
 // - secrets (the mail password and every text property named like a
 //   password): never shown; editable, an empty password field that takes
 //   the property's path as its name only once something is typed, so a form
-//   posted with the field left empty keeps the stored secret.
+//   posted with the field left empty keeps the stored secret;
+// - date variables: the date and time ("dd/mm/yyyy hh:mm:ss", empty for no
+//   time); editable, the date input with its calendar, named by the
+//   variable's path, whose posted text the variable reads back as a date.
 #pragma once
 
 #include "tree/core/node.h"
@@ -36,6 +39,7 @@ bool IsSecretValueNode(const TNod& node);
 bool WriteIntegerCountEditor(TNod& node, THTMLBuffer& page, bool editable);
 bool WriteDecimalCountEditor(TNod& node, THTMLBuffer& page, bool editable);
 bool WriteSecretTextEditor(TNod& node, THTMLBuffer& page, bool editable);
+bool WriteDateEditor(TNod& node, THTMLBuffer& page, bool editable);
 
 // Registers the editors above and installs the writer (ValueEditorHook).
 void RegisterValueEditors();

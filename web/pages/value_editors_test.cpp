@@ -9,8 +9,10 @@
 #include <cctype>
 #include <string>
 
+#include "kernel/lib/clock.h"
 #include "tree/users/user.h"
 #include "tree/values/typed_props.h"
+#include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/value_pages.h"
 #include "web/server/http_dispatch.h"
@@ -25,6 +27,7 @@ namespace {
 // so the generic page could not take the posted field back.
 constexpr uint32_t kTextIntegerCount = 43867;
 constexpr uint32_t kTextDecimalCount = 43873;
+constexpr uint32_t kTextHour = 1130;  // "Heure"
 
 class ValueEditorsTest : public session_test::SessionFixture {
  protected:
@@ -180,6 +183,68 @@ TEST_F(ValueEditorsTest, SecretsAreWriteOnlyAndAnUntouchedFieldPostsNothing) {
   // Below the edit level the field is not even shown.
   Send(viewer_s, kHttpGet, bob->WebPath(), {});
   EXPECT_EQ(answer.find("type=\"password\""), std::string::npos);
+}
+
+// A date variable's value row is the date input with its calendar, on its
+// own page and as a property row; a posted date comes back as the same
+// seconds, and a text that is no date leaves the value.
+TEST_F(ValueEditorsTest, DateVariablesEditThroughTheCalendarInputAndRoundTrip) {
+  TNod* due = display->AddChild(TNodVarDate::StaticClass(), "Due", true);
+  TNod* prop = display->DeclareProperty(3, TNodVarDate::StaticClass(), 0xB7, kTextHour);
+  ASSERT_TRUE(due != nullptr && prop != nullptr);
+  const int32_t t = EncodeSecs(2026, 12, 15, 10, 20, 30);
+  due->SetLong(t);
+  auto input_of = [&](const TNod* node) {
+    const size_t at = answer.find("name=\"" + node->FullPath() + "\"");
+    if (at == std::string::npos) return std::string("none");
+    const size_t open = answer.rfind("<input", at);
+    return answer.substr(open, answer.find("></Div>", at) - open);
+  };
+  ASSERT_EQ(Send(admin, kHttpGet, due->WebPath(), {}), 200);
+  EXPECT_EQ(input_of(due),
+            "<input type=\"text\" size=\"17\" name=\":Disp.Due\" value=\"15/12/2026 10:20:30\" "
+            "onfocus=\"WCalendar(this,13444);\" onchange=\"WCalendarDoClose();\"")
+      << answer;
+  // As a property row of its owner; no time shows an empty input.
+  ASSERT_EQ(Send(admin, kHttpGet, "/Disp", {}), 200);
+  EXPECT_NE(input_of(prop).find("value=\"\" onfocus=\"WCalendar("), std::string::npos) << answer;
+
+  const struct {
+    const char* posted;  // URL-encoded, as the calendar leaves it in the input
+    int32_t stored;
+  } cases[] = {
+      {"16%2F12%2F2026+08%3A05%3A00", EncodeSecs(2026, 12, 16, 8, 5, 0)},
+      {"17%2F01%2F2027", EncodeSecs(2027, 1, 17, 0, 0, 0)},
+      {"not+a+date", EncodeSecs(2027, 1, 17, 0, 0, 0)},
+      {"31%2F02%2F2027", EncodeSecs(2027, 1, 17, 0, 0, 0)},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.posted);
+    Send(admin, kHttpPost, due->WebPath(), Key(due) + "=" + c.posted + "&BP_1=");
+    EXPECT_EQ(due->AsLong(), c.stored);
+    Send(admin, kHttpPost, "/Disp", Key(prop) + "=" + c.posted + "&BP_1=");
+    EXPECT_EQ(prop->AsLong(), c.stored);
+  }
+  // What the page shows is what a post of it stores.
+  due->SetLong(t);
+  Send(admin, kHttpGet, due->WebPath(), {});
+  const std::string shown = input_of(due);
+  const size_t v = shown.find("value=\"") + 7;
+  const std::string text = shown.substr(v, shown.find('"', v) - v);
+  due->SetLong(0);
+  Send(admin, kHttpPost, due->WebPath(), Key(due) + "=" + text + "&BP_1=");
+  EXPECT_EQ(due->AsLong(), t) << text;
+  // Below the edit level: the date as text, no input, and a post changes nothing.
+  Send(viewer_s, kHttpGet, due->WebPath(), {});
+  EXPECT_EQ(input_of(due), "none");
+  THTMLBuffer shown_text;
+  shown_text.WriteText("15/12/2026 10:20:30");
+  EXPECT_NE(answer.find("font-style:italic;\"><nobr>" + std::string(shown_text.View())),
+            std::string::npos)
+      << answer;
+  Send(viewer_s, kHttpPost, due->WebPath(), Key(due) + "=01%2F01%2F2030&BP_1=");
+  EXPECT_EQ(due->AsLong(), t);
 }
 
 }  // namespace

@@ -29,10 +29,15 @@ TJrnlLinks*& InstalledLinks() {
   return links;
 }
 
+const TNodClass*& InstalledPrefClass() {
+  static const TNodClass* cls = nullptr;
+  return cls;
+}
+
 // Property names (declared with text id 0: the journal names them).
 constexpr std::string_view kPropNames[] = {
     "",         "BackUp",   "EventClear", "DateRecGMT", "DateRecLast",
-    "EventOld", "EventMax", "EventCount", "Export",
+    "EventOld", "EventMax", "EventCount", "Export",   "PrefJrnl",
 };
 
 struct TPropDecl {
@@ -87,6 +92,9 @@ void SetJrnlLinks(TJrnlLinks* links) {
   InstalledLinks() = links;
 }
 
+void SetJrnlPrefClass(const TNodClass* cls) { InstalledPrefClass() = cls; }
+const TNodClass* JrnlPrefClass() { return InstalledPrefClass(); }
+
 // ---- Class ------------------------------------------------------------------
 
 BRIXY_NOD_CLASS_DEFINE(TNodJrnl, TNodVarBoolean)
@@ -125,6 +133,8 @@ void TNodJrnl::Action(int action) {
         TNod* prop = DeclareProperty(p.Index, p.Class(), p.Flags, 0);
         if (prop != nullptr && p.Index == kJrnlPropExport) prop->MarkNotSaved();
       }
+      if (const TNodClass* pref = JrnlPrefClass())
+        DeclareProperty(kJrnlPropPrefJrnl, *pref, 0xBF, 0);
       break;
     case kActStart:
       if (JrnlLinks().HasRemoteSites()) site_column_ = 1;

@@ -52,6 +52,7 @@ enum : int32_t {
   kJrnlPropEventMax = 6,
   kJrnlPropEventCount = 7,
   kJrnlPropExport = 8,
+  kJrnlPropPrefJrnl = 9,
 };
 
 inline constexpr int32_t kJrnlClassId = 304;
@@ -380,6 +381,13 @@ class TNodJrnlRAM : public TNodJrnl {
 
 // Registers TNodJrnlRAM under its class id.
 void RegisterTreeJournalClasses();
+
+// The class of property 9 "PrefJrnl", the event list's grid preferences.
+// The class belongs to the web layer, which names it here when it registers
+// its pages; a journal created without it has no property 9. Nil goes back
+// to none.
+void SetJrnlPrefClass(const TNodClass* cls);
+const TNodClass* JrnlPrefClass();
 
 // A template expanded with a sample event (id 54728, now, "Site",
 // "Ress0001", "ON", an appearance).

@@ -6,6 +6,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/vod.h"
 #include "tree/journal/jrnl_test_fixture.h"
+#include "tree/values/typed_props.h"
 
 namespace jrnl_test {
 namespace {
@@ -329,6 +330,19 @@ TEST_F(JournalDelete, SettingsTravelWithTheStructureFile) {
   EXPECT_TRUE(loaded->AsBoolean());
   EXPECT_FALSE(loaded->BackUpRequested());
   EXPECT_TRUE(loaded->Loaded());
+}
+
+TEST_F(JournalDelete, PrefJrnlIsDeclaredOnlyOnceItsClassIsNamed) {
+  EXPECT_EQ(jrnl->PropertyNode(kJrnlPropPrefJrnl), nullptr);
+  SetJrnlPrefClass(&TNodPropStr63::StaticClass());
+  Restart();
+  TNod* pref = jrnl->PropertyNode(kJrnlPropPrefJrnl);
+  SetJrnlPrefClass(nullptr);
+  ASSERT_NE(pref, nullptr);
+  EXPECT_EQ(pref->GetName().Str(), "PrefJrnl");
+  EXPECT_TRUE(pref->IsA(TNodPropStr63::StaticClass()));
+  Restart();
+  EXPECT_EQ(jrnl->PropertyNode(kJrnlPropPrefJrnl), nullptr);
 }
 
 // ---- Attached files ------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "web/controls/grid_pref.h"
+#include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
 #include "web/toolkit/html_buffer.h"
@@ -63,8 +64,9 @@ constexpr int32_t kArgApplyOngoing = 5;
 constexpr int32_t kDefaultRows = 20;
 constexpr uint16_t kRefreshSecs = 30;
 constexpr uint32_t kDateEnd = 1893455999u;
-// The journal's list preferences: property 9.
-constexpr int32_t kJrnlPropPrefJrnl = 9;
+constexpr uint32_t kTextDate = 985;
+constexpr uint32_t kTextDatesFilter = 312728;
+constexpr uint32_t kPicBroadcast = 19455;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
@@ -182,9 +184,12 @@ std::vector<int32_t> ListedEvents(THTMLBuffer& page, TNodJrnl& jrnl, bool ongoin
     item = nullptr;
   }
   const int ack = page.GetSessVarInt(FilterVar(ongoing, "Ack", false), 0);
+  // The date choice: no limit until one is applied.
+  uint32_t from = 0, to = 0;
+  JrnlDateRange(page.GetSessVarInt(FilterVar(ongoing, "Date", false), 0), from, to);
   std::vector<int32_t> ids;
-  jrnl.CollectEventIds(ids, 0, kDateEnd, item, 3, true, 0, true, true, true, true,
-                       ack >= 0 && ack <= 2 ? ack : 0, ongoing);
+  jrnl.CollectEventIds(ids, from, to != 0 ? to : kDateEnd, item, 3, true, 0, true, true, true,
+                       true, ack >= 0 && ack <= 2 ? ack : 0, ongoing);
   // A scan that found nothing leaves its filters behind.
   jrnl.ResetFilters();
   return ids;
@@ -290,11 +295,159 @@ void ServeAttachedFile(THTMLBuffer& page, TNodJrnl& jrnl) {
   page.EndRaw();
 }
 
+// Header captions of the journal grid's columns; the icon columns have none.
+uint32_t ColumnHeading(int column) {
+  switch (column) {
+    case kJrnlColIconDiff:
+    case kJrnlColIconAcq:
+    case kJrnlColIconPJ:
+    case kJrnlColIconNote:
+    case kJrnlColIconSyn:
+    case kJrnlColIconURL:
+    case kJrnlColIconDel:
+    case kJrnlColRessNum:
+      return 0;
+    default:
+      return JrnlColumnCaption(column);
+  }
+}
+
+std::string MemberCaptionText(int kind, int32_t member) {
+  std::string caption;
+  if (member < 0 || !JrnlLinks().MemberCaption(kind, member, caption)) caption.clear();
+  return caption;
+}
+
+// One cell of a chosen column.
+void WriteEventCell(THTMLBuffer& page, TNodJrnl& jrnl, const JrnlEvent& ev, int column,
+                    const TJrnlTableOptions& options) {
+  const int32_t id = ev.EventID;
+  switch (column) {
+    case kJrnlColIconAcq:
+      if (options.Acknowledge) return WriteActionCell(page, options, "EvAcq", id, "OK");
+      break;
+    case kJrnlColIconDel:
+      if (options.Delete) return WriteActionCell(page, options, "EvKill", id, "X");
+      break;
+    default:
+      break;
+  }
+  page.WriteMarkup("<td>");
+  switch (column) {
+    case kJrnlColID: page.WriteText(IntToText(id)); break;
+    case kJrnlColDateRec: page.WriteText(DateText(ev.DateRec)); break;
+    case kJrnlColDateOrg: page.WriteText(DateText(ev.OriginDate)); break;
+    case kJrnlColURL: page.WriteText(ev.SourceURL.View()); break;
+    case kJrnlColSite: page.WriteText(ev.OriginSite.View()); break;
+    case kJrnlColCaption: page.WriteText(ev.SourceLegend.View()); break;
+    case kJrnlColState: page.WriteText(ev.StatusText.View()); break;
+    case kJrnlColKind: page.WriteText(std::string(1, TNodJrnl::TypeLetter(ev.EventType))); break;
+    case kJrnlColFamily: page.WriteText(MemberCaptionText(0, ev.Equipment)); break;
+    case kJrnlColClass: page.WriteText(MemberCaptionText(1, ev.ClassMember)); break;
+    case kJrnlColZone:
+      if (TNod* zone = FindServed(page, ev.ZonePath.View());
+          zone != nullptr && NodCast<TNodAttribZone>(zone) != nullptr)
+        page.WriteText(zone->GetCaption());
+      break;
+    case kJrnlColIconDiff:
+      if (ev.Diffuse != 0) page.WriteLibImageHintId(kPicBroadcast, kTextBroadcast);
+      break;
+    case kJrnlColAckInfo:
+      if (!JrnlSetIsEmpty(ev.AckGroups)) page.WriteText(ev.AckLog.View());
+      break;
+    case kJrnlColIconPJ:
+      if (jrnl.AttachedFileCount(id) > 0 && options.ActionNode != nullptr)
+        page.WriteNodPopupLink(&jrnl, kArgFiles, QueryPairInt("EvID", id), "PJ", "FrJFile", 0,
+                               kTextAttachedFiles, 500, 300, true, true);
+      break;
+    default:
+      // Setpoint, action, notes and links: nothing the journal holds.
+      break;
+  }
+  page.WriteMarkup("</td>");
+}
+
+// The columns of the preference in place order; the journal grid's
+// defaults without one.
+std::vector<int> ChosenColumns(const TNodPropGridPref* prefs) {
+  std::vector<int> columns;
+  if (prefs == nullptr) {
+    for (int c : {kJrnlColIconAcq, kJrnlColIconDiff, kJrnlColDateOrg, kJrnlColCaption,
+                  kJrnlColState, kJrnlColIconPJ, kJrnlColIconNote, kJrnlColIconSyn,
+                  kJrnlColIconURL, kJrnlColIconDel, kJrnlColRessNum})
+      columns.push_back(c);
+    return columns;
+  }
+  for (int place = 1; place <= prefs->PrefSlots(); ++place) {
+    const int n = prefs->PrefColumn(place);
+    // A number without a catalogue entry shows no column.
+    if (n > 0 && n < kJrnlColumnKinds && !JrnlColumnKey(n).empty()) columns.push_back(n);
+  }
+  return columns;
+}
+
+}  // namespace
+
 TNodPropGridPref* JournalPrefs(TNod& jrnl) {
   return NodCast<TNodPropGridPref>(jrnl.PropertyNode(kJrnlPropPrefJrnl));
 }
 
-}  // namespace
+void ApplyJournalPrefs(TNod& jrnl, TJrnlTableOptions& options) {
+  const TNodPropGridPref* prefs = JournalPrefs(jrnl);
+  options.Columns = ChosenColumns(prefs);
+  options.SmallText = prefs != nullptr && prefs->SmallText();
+  options.BoldText = prefs != nullptr && prefs->BoldText();
+}
+
+void JrnlDateRange(int32_t choice, uint32_t& from, uint32_t& to) {
+  const int32_t now = LocalNow();
+  const int32_t today = now - now % kSecsPerDay;
+  const TDateRec d = SecsToDateRec(now);
+  const int year = d.year, month = d.month;
+  // The first day of the month n months back (0: this month).
+  auto month_start = [&](int back) {
+    int y = year, m = month - back;
+    while (m < 1) m += 12, --y;
+    return uint32_t(std::max<int32_t>(0, EncodeSecs(y < 0 ? 0 : y, m, 1, 0, 0, 0)));
+  };
+  to = 0;
+  switch (choice) {
+    case 0: from = 0; break;
+    case 1: from = uint32_t(std::max<int32_t>(0, now - kSecsPerDay)); break;
+    case 2: from = uint32_t(today); break;
+    case 3:
+      from = uint32_t(std::max<int32_t>(0, today - kSecsPerDay));
+      to = today > 0 ? uint32_t(today - 1) : 0;
+      break;
+    case 4: from = uint32_t(std::max<int32_t>(0, today - (DayOfWeek(now) - 1) * kSecsPerDay)); break;
+    case 5: {
+      const int32_t monday = today - (DayOfWeek(now) - 1) * kSecsPerDay;
+      from = uint32_t(std::max<int32_t>(0, monday - 7 * kSecsPerDay));
+      to = from + 7 * kSecsPerDay - 1;
+      break;
+    }
+    case 6: from = month_start(0); break;
+    case 7:
+    case 8:
+    case 9:
+      from = month_start(choice == 7 ? 1 : choice == 8 ? 3 : 6);
+      to = month_start(0) > 0 ? month_start(0) - 1 : 0;
+      break;
+    default: break;
+  }
+}
+
+uint32_t JrnlDateChoiceText(int32_t choice) {
+  static constexpr uint32_t kTexts[] = {985,  224870, 274341, 24645,  1261,
+                                        312792, 1354, 312858, 312907, 312970};
+  return choice >= 0 && choice <= kJrnlDateChoiceLast ? kTexts[choice] : 0;
+}
+
+uint32_t JrnlDateChoiceIcon(int32_t choice) {
+  static constexpr uint32_t kIcons[] = {43598,   2601657, 2601657, 2601657, 2601803,
+                                        2601803, 2601951, 2601951, 2601951, 2601951};
+  return choice >= 0 && choice <= kJrnlDateChoiceLast ? kIcons[choice] : 0;
+}
 
 TJrnlMemberSet JournalViewerGroups(THTMLBuffer& page) {
   TJrnlMemberSet groups{};
@@ -317,34 +470,27 @@ void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector
                             const TJrnlTableOptions& options) {
   page.SetupPaging(int32_t(ids.size()), options.Rows);
   std::string style;
-  if (options.SmallText) style += "font-size:smaller;";
+  if (options.SmallText) style += "font-size:10px;";
   if (options.BoldText) style += "font-weight:bold;";
   page.WriteMarkup("<table class=\"grid\" width=\"100%\"" +
-                   (style.empty() ? std::string() : " style=\"" + style + "\"") + ">");
+                   (style.empty() ? std::string() : " style=\"" + style + "\"") + "><tr>");
+  if (options.SentMark > 0) page.WriteMarkup("<th></th>");
+  for (int column : options.Columns) {
+    page.WriteMarkup("<th data-col=\"" + JrnlColumnKey(column) + "\">");
+    if (const uint32_t caption = ColumnHeading(column)) page.WriteText(Lang(caption));
+    page.WriteMarkup("</th>");
+  }
+  page.WriteMarkup("</tr>");
   for (int32_t id : ids) {
     if (!page.ItemOnPage()) continue;
     JrnlEvent ev;
     if (!jrnl.GetEvent(ev, id)) continue;
     const bool acknowledged = !JrnlSetIsEmpty(ev.AckGroups);
     page.WriteMarkup("<tr class=\"JrnlEv\" data-id=\"" + IntToText(id) + "\" data-ack=\"" +
-                     (acknowledged ? "1" : "0") + "\"><td>");
-    page.WriteText(DateText(ev.OriginDate));
-    page.WriteMarkup("</td><td>");
-    page.WriteText(std::string(1, TNodJrnl::TypeLetter(ev.EventType)));
-    page.WriteMarkup("</td><td>");
-    page.WriteText(ev.SourceLegend.View());
-    page.WriteMarkup("</td><td>");
-    page.WriteText(ev.StatusText.View());
-    page.WriteMarkup("</td><td>");
-    if (acknowledged) page.WriteText(ev.AckLog.View());
-    page.WriteMarkup("</td><td>");
-    if (options.SentMark > 0 && id <= options.SentMark) page.WriteText(">");
-    if (jrnl.AttachedFileCount(id) > 0 && options.ActionNode != nullptr)
-      page.WriteNodPopupLink(&jrnl, kArgFiles, QueryPairInt("EvID", id), "PJ", "FrJFile", 0,
-                             kTextAttachedFiles, 500, 300, true, true);
-    page.WriteMarkup("</td>");
-    if (options.Acknowledge) WriteActionCell(page, options, "EvAcq", id, "OK");
-    if (options.Delete) WriteActionCell(page, options, "EvKill", id, "X");
+                     (acknowledged ? "1" : "0") + "\">");
+    if (options.SentMark > 0)
+      page.WriteMarkup(id <= options.SentMark ? "<td>&gt;</td>" : "<td></td>");
+    for (int column : options.Columns) WriteEventCell(page, jrnl, ev, column, options);
     page.WriteMarkup("</tr>");
   }
   page.WriteMarkup("</table>");
@@ -425,10 +571,7 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   options.Acknowledge = page.User != nullptr;
   options.Delete = may_delete;
   options.Rows = rows;
-  if (prefs != nullptr) {
-    options.SmallText = prefs->SmallText();
-    options.BoldText = prefs->BoldText();
-  }
+  ApplyJournalPrefs(node, options);
   WriteJournalEventTable(page, *jrnl, ids, options);
 }
 
@@ -495,6 +638,16 @@ std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
   choices(kTextKind, "Ack", {kTextAll, kTextNotAcknowledged, kTextAcknowledged});
   choices(kTextAttachedFiles, "PJ", {0, kTextWith, kTextWithout});
   choices(kTextBroadcast, "Diffusion", {0, kTextWith, kTextWithout});
+  // The date windows: the root item lifts the limit.
+  {
+    const std::string current = chosen("Date").empty() ? "0" : chosen("Date");
+    TTreeItem* branch = tree->AddItem(root, Lang(kTextDatesFilter), {}, 0, false, false,
+                                      "Date", 0);
+    for (int32_t n = 0; n <= kJrnlDateChoiceLast; ++n)
+      tree->AddItem(branch, Lang(n == 0 ? kTextDate : JrnlDateChoiceText(n)),
+                    link("Date", IntToText(n)), JrnlDateChoiceIcon(n), current == IntToText(n),
+                    false, "Date" + IntToText(n), 0);
+  }
   tree->Render();
   page.EndSlide();
   page.EndSlidePanel();
@@ -502,6 +655,7 @@ std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
 }
 
 void RegisterJournalPages() {
+  SetJrnlPrefClass(&TNodPropGridPrefJrnl::StaticClass());
   RegisterNodePage(TNodJrnl::StaticClass(), WriteJournalPage);
   RegisterNodeTreePage(TNodJrnl::StaticClass(), WriteJournalTreePage);
 }

@@ -26,6 +26,7 @@
 
 class TNod;
 class TNodJrnl;
+class TNodPropGridPref;
 class THTMLBuffer;
 
 // The journal page of a TNodJrnl.
@@ -53,7 +54,24 @@ struct TJrnlTableOptions {
   int32_t Rows = 20;         // rows per page
   bool SmallText = false;    // the list preferences' text style
   bool BoldText = false;
+  std::vector<int> Columns;  // journal grid columns in place order
 };
+// The journal's list preferences (property 9); nil when it has none.
+TNodPropGridPref* JournalPrefs(TNod& jrnl);
+// Columns and text style of the journal's preferences (the grid's default
+// columns without them).
+void ApplyJournalPrefs(TNod& jrnl, TJrnlTableOptions& options);
+
+// Date windows of the list (local kernel seconds; to 0: open): 0 no limit,
+// 1 the past 24 hours, 2 today, 3 yesterday, 4 this week (from Monday),
+// 5 last week, 6 this month, 7 last month, 8 the last three months,
+// 9 the last six months (8 and 9 end with last month). Another choice
+// leaves from and sets to 0.
+inline constexpr int32_t kJrnlDateChoiceLast = 9;
+void JrnlDateRange(int32_t choice, uint32_t& from, uint32_t& to);
+// Caption text and tree icon of a date choice; 0 outside 0..9.
+uint32_t JrnlDateChoiceText(int32_t choice);
+uint32_t JrnlDateChoiceIcon(int32_t choice);
 // Writes the events (ids newest first) as a paged table with the attached
 // files' link of each event that has some.
 void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids,

@@ -83,6 +83,23 @@ TEST_F(LoginSystem, VlogLogsInAndLeavesNoPasswordInThePage) {
   EXPECT_EQ(page.find("Admin:."), std::string::npos);
 }
 
+TEST_F(LoginSystem, ATouchScreenGetsTheOnScreenKeyboard) {
+  const std::string keyboard = "<div id=\"keyboard\"></div>";
+  const std::string script = "/WEB/LIB.js-547318";
+  const std::string plain = Curl("'" + Url("/System/Session-1") + "'");
+  EXPECT_EQ(plain.find(keyboard), std::string::npos) << plain;
+  EXPECT_EQ(plain.find(script), std::string::npos);
+  // Old Internet Explorer alone reads the warning: elsewhere a comment.
+  EXPECT_NE(plain.find("<!--[if lt IE 10]> <script"), std::string::npos) << plain;
+  const std::string touch = Curl("'" + Url("/System/Session-1?TScreen=1") + "'");
+  EXPECT_NE(touch.find(keyboard), std::string::npos) << touch;
+  EXPECT_NE(touch.find("src=\"" + script), std::string::npos) << touch;
+  EXPECT_NE(touch.find("VKbInit();"), std::string::npos);
+  // The script the page loads is served and defines what the page calls.
+  const std::string file = Curl("'" + Url(script) + "'");
+  EXPECT_NE(file.find("VKbInit"), std::string::npos) << file.substr(0, 200);
+}
+
 TEST_F(LoginSystem, AWrongPasswordIsRefusedWithAMessage) {
   // Last of the suite: the failure puts this address in back-off.
   const std::string answer =

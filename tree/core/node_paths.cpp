@@ -128,12 +128,29 @@ TNod* TNod::FindByPath(std::string_view path) const {
 
 TNod* TNod::FindByPathOfClass(std::string_view path, const TNodClass& cls) const {
   std::string upath;
+  bool cut = false;
   for (char c : path) {
-    if (c == ' ' || upath.size() >= kPathMax) break;
+    if (upath.size() >= kPathMax) break;
+    if (c == ' ') {
+      cut = true;
+      break;
+    }
     upath.push_back(AsciiUpper(c));
   }
   if (upath.empty()) return nullptr;
   TNod* node = ResolvePathAt(upath, 0);
+  // A path is cut before its first blank, but a property is named by its
+  // dictionary text, which may hold blanks, and pages name their fields by
+  // the property's full path: when the cut path names nothing, the whole
+  // path is tried, so such a field can be posted back.
+  if (node == nullptr && cut) {
+    upath.clear();
+    for (char c : path) {
+      if (upath.size() >= kPathMax) break;
+      upath.push_back(AsciiUpper(c));
+    }
+    node = ResolvePathAt(upath, 0);
+  }
   return node != nullptr && node->IsA(cls) ? node : nullptr;
 }
 

@@ -249,6 +249,39 @@ TEST_F(NodPaths, MoveToParent) {
   EXPECT_FALSE(xb->MoveToParent(x, true, ""));
 }
 
+// A name that holds blanks (a property's dictionary text) is found by its
+// full path, blanks and all; a path whose part before the blank names a node
+// still finds that node.
+TEST_F(NodPaths, NamesWithBlanksResolveByTheirFullPath) {
+  TNod* counts = Add(x, "Count");
+  counts->SetName("Nombre d'entiers");
+  TNod* inner = Add(counts, "In");
+  TNod* two = Add(system, "Two");
+  two->SetName("Two  blanks");
+  ASSERT_EQ(counts->FullPath(), ":System.X.Nombre d'entiers");
+  struct Case {
+    const char* path;
+    TNod* expect;
+  };
+  const Case cases[] = {
+      {":System.X.Nombre d'entiers", counts},
+      {":system.x.NOMBRE D'ENTIERS", counts},
+      {":System.X.Nombre_dentiers", counts},
+      {".Nombre d'entiers", counts},
+      {":System.X.Nombre d'entiers.In", inner},
+      {":System.Two  blanks", two},
+      {":System.X.A trailing words", xa},
+      {":System.X.A ", xa},
+      {":System.X.Nombre d'autres", nullptr},
+      {":System.X.Nombre", nullptr},
+      {":System.X.Nombre d'entiers.", nullptr},
+      {" :System.X", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(x->FindByPath(c.path), c.expect) << c.path;
+  EXPECT_EQ(x->FindByPathOfClass(":System.X.Nombre d'entiers", TNodFolder::StaticClass()),
+            nullptr);
+}
+
 TEST_F(NodPaths, PropertyNamesWithBlanksAreFoundByTheirCleanedName) {
   // A name as the dictionary gives it may hold a blank.
   EXPECT_TRUE(SameNodName("Text Printer", "text_printer"));

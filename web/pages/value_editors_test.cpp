@@ -23,11 +23,11 @@
 
 namespace {
 
-// Names without blanks: a path with a blank does not resolve (FindByPath),
-// so the generic page could not take the posted field back.
+// Names without blanks; the names with blanks have their own test.
 constexpr uint32_t kTextIntegerCount = 43867;
 constexpr uint32_t kTextDecimalCount = 43873;
-constexpr uint32_t kTextHour = 1130;  // "Heure"
+constexpr uint32_t kTextHour = 1130;                  // "Heure"
+constexpr uint32_t kTextIntegerCountBlank = 29322;    // "Nombre d'entiers"
 
 class ValueEditorsTest : public session_test::SessionFixture {
  protected:
@@ -245,6 +245,27 @@ TEST_F(ValueEditorsTest, DateVariablesEditThroughTheCalendarInputAndRoundTrip) {
       << answer;
   Send(viewer_s, kHttpPost, due->WebPath(), Key(due) + "=01%2F01%2F2030&BP_1=");
   EXPECT_EQ(due->AsLong(), t);
+}
+
+// A property named by a dictionary text with a blank is posted back by its
+// path like any other.
+TEST_F(ValueEditorsTest, PropertiesNamedWithBlanksArePostedBackByTheirPath) {
+  TNod* counts = display->DeclareProperty(4, TNodPropIntegerCount::StaticClass(), 0xB7,
+                                          kTextIntegerCountBlank);
+  ASSERT_NE(counts, nullptr);
+  ASSERT_NE(counts->FullPath().find(' '), std::string::npos) << counts->FullPath();
+  counts->SetLong(0);
+  ASSERT_EQ(Send(admin, kHttpGet, "/Disp", {}), 200);
+  EXPECT_EQ(Options(counts).substr(0, 8), "*0:---,1") << answer;
+  Send(admin, kHttpPost, "/Disp", Key(counts) + "=6&BP_1=");
+  EXPECT_EQ(counts->AsLong(), 6);
+  // A plain blank, as a form may post it, too.
+  std::string plain = counts->FullPath();
+  plain.replace(plain.find('\''), 1, "%27");
+  Send(admin, kHttpPost, "/Disp", plain + "=4&BP_1=");
+  EXPECT_EQ(counts->AsLong(), 4);
+  ASSERT_EQ(Send(admin, kHttpGet, "/Disp", {}), 200);
+  EXPECT_NE(Options(counts).find("*4:4"), std::string::npos);
 }
 
 }  // namespace

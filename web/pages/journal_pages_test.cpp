@@ -9,9 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/vod.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
+#include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
 #include "web/server/http_dispatch.h"
@@ -306,6 +310,146 @@ TEST_F(JournalPagesTest, RefreshSwitchNeedsTheTokenAndStaysWithTheSession) {
   EXPECT_FALSE(Shows(meta));
   ASSERT_EQ(Post(bob_s, {}, "BP_26=1"), 200);
   EXPECT_FALSE(Shows(meta));
+}
+
+TEST_F(JournalPagesTest, PreferencesChooseTheColumnsAndTheTextStyle) {
+  auto* pref = NodCast<TNodPropGridPrefJrnl>(jrnl->PropertyNode(kJrnlPropPrefJrnl));
+  ASSERT_NE(pref, nullptr);
+  EXPECT_EQ(pref->GetName().Str(), "PrefJrnl");
+  EXPECT_EQ(pref->AsText(),
+            "S;|cIconAcq|cIconDiff|cDateOrg|cCaption|cState|cIconPJ|cIconNote|cIconSyn|cIconURL|"
+            "cIconDel|cRessNum|");
+  ASSERT_EQ(Get(cleo_s), 200);
+  EXPECT_TRUE(Shows("font-size:10px")) << answer;
+  EXPECT_TRUE(Shows(pref->WebPath()));  // the preferences button, for level 3
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_FALSE(Shows(pref->WebPath()));
+
+  // The editor page: status first, then the id; bold, not small. Only a
+  // tokened POST by a user who may edit the property changes it.
+  const std::string post = FieldKey(1, 1) + "=0&" + FieldKey(1, 2) + "=1&" + FieldKey(2, 1) + "=7&" + FieldKey(2, 2) +
+                           "=1&" + FieldKey(2, 3) + "=0";
+  ASSERT_EQ(Post(admin, {}, post, false, pref->WebPath()), 200);
+  EXPECT_TRUE(pref->SmallText());
+  ASSERT_EQ(Post(admin, {}, post, true, pref->WebPath()), 200);
+  EXPECT_EQ(pref->AsText(), "B;|cState|cID|cCaption|cState|cIconPJ|cIconNote|cIconSyn|cIconURL|"
+                            "cIconDel|cRessNum|");
+  pref->SetText("B;|cState|cID|");
+  ASSERT_EQ(Get(cleo_s), 200);
+  EXPECT_TRUE(Shows("font-weight:bold")) << answer;
+  EXPECT_FALSE(Shows("font-size:10px"));
+  const size_t state = answer.find("data-col=\"cState\"");
+  const size_t id = answer.find("data-col=\"cID\"");
+  ASSERT_NE(state, std::string::npos);
+  ASSERT_NE(id, std::string::npos);
+  EXPECT_LT(state, id);
+  EXPECT_TRUE(Shows("<td>seen-one</td><td>" + std::to_string(a) + "</td>")) << answer;
+  // Without the acknowledge and delete columns neither action is offered.
+  EXPECT_FALSE(Shows("EvAcq="));
+  EXPECT_FALSE(Shows("EvKill="));
+  EXPECT_FALSE(Shows("data-col=\"cDateOrg\""));
+}
+
+TEST_F(JournalPagesTest, PreferencesTravelWithTheStructureFile) {
+  auto* pref = NodCast<TNodPropGridPrefJrnl>(jrnl->PropertyNode(kJrnlPropPrefJrnl));
+  ASSERT_NE(pref, nullptr);
+  pref->SetText("S;B;|cDateRec|cNoSuchColumn|cZone|");
+  EXPECT_EQ(pref->AsText(), "S;B;|cDateRec|cZone|");  // an unknown key is dropped
+  TVOD stream(0, 1 << 20);
+  root->SetSaving(true);
+  ASSERT_TRUE(jrnl->WriteRecords(stream, true));
+  root->SetSaving(false);
+  pref->SetText("|cID|");
+  TVOD in(0, 1 << 20);
+  in.AppendStr(stream.View());
+  ASSERT_TRUE(jrnl->LoadFromStream(in));
+  EXPECT_EQ(jrnl->PropertyNode(kJrnlPropPrefJrnl), pref);
+  EXPECT_EQ(pref->AsText(), "S;B;|cDateRec|cZone|");
+}
+
+TEST(JournalDates, ChoicesGiveTheirWindowsInLocalTime) {
+  TManualClockSource manual;
+  KernelClock().SetSource(&manual);
+  struct Case {
+    int year, month, day;  // today (a Wednesday in each case but January)
+    int32_t choice;
+    int32_t from, to;      // expected; to 0: open
+  };
+  auto at = [](int y, int m, int d) { return EncodeSecs(y, m, d, 0, 0, 0); };
+  const Case cases[] = {
+      {2024, 1, 10, 7, at(2023, 12, 1), at(2024, 1, 1) - 1},
+      {2024, 3, 13, 8, at(2023, 12, 1), at(2024, 3, 1) - 1},
+      {2024, 6, 12, 9, at(2023, 12, 1), at(2024, 6, 1) - 1},
+      {2024, 6, 12, 6, at(2024, 6, 1), 0},
+      {2024, 6, 12, 4, at(2024, 6, 10), 0},
+      {2024, 6, 12, 5, at(2024, 6, 3), at(2024, 6, 10) - 1},
+      {2024, 6, 12, 2, at(2024, 6, 12), 0},
+      {2024, 6, 12, 3, at(2024, 6, 11), at(2024, 6, 12) - 1},
+      {2024, 6, 12, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    // Noon, so that the local date is the same whatever the zone.
+    manual.SetUTC(EncodeSecs(c.year, c.month, c.day, 12, 0, 0));
+    ClockTick();
+    uint32_t from = 77, to = 77;
+    JrnlDateRange(c.choice, from, to);
+    EXPECT_EQ(from, uint32_t(c.from)) << c.month << " choice " << c.choice;
+    EXPECT_EQ(to, uint32_t(c.to)) << c.month << " choice " << c.choice;
+  }
+  uint32_t from = 0, to = 0;
+  JrnlDateRange(1, from, to);
+  EXPECT_EQ(from, uint32_t(LocalNow() - 86400));
+  EXPECT_EQ(to, 0u);
+  from = 5, to = 5;
+  JrnlDateRange(10, from, to);  // not a choice: from kept, open end
+  EXPECT_EQ(from, 5u);
+  EXPECT_EQ(to, 0u);
+  KernelClock().SetSource(nullptr);
+}
+
+TEST_F(JournalPagesTest, DateChoicesFilterTheListOnTheOriginDate) {
+  const int32_t now = LocalNow();
+  const int32_t today = now - now % 86400;
+  auto add_at = [&](std::string_view status, int32_t origin) {
+    JrnlEvent ev;
+    ev.StatusText = status;
+    ev.EventType = kJrnlAppear;
+    ev.Equipment = -1;
+    ev.OriginDate = uint32_t(origin);
+    JrnlSetInclude(ev.Groups, 1, true);
+    jrnl->AddEvent(source, ev);
+  };
+  add_at("from-yesterday", today - 3600);
+  add_at("three-days-old", today - 3 * 86400 + 60);
+  const struct {
+    const char* query;
+    bool recent, yesterday, old;
+  } cases[] = {
+      {"JrnlDateN=0", true, true, true},   {"JrnlDateN=1", true, true, false},
+      {"JrnlDateN=2", true, false, false}, {"JrnlDateN=3", false, true, false},
+      {"JrnlDateN=12", true, true, true},  // not a choice: forgotten
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Get(bob_s, c.query, "/JRNL-4"), 200);
+    EXPECT_EQ(Shows("seen-one"), c.recent) << c.query;
+    EXPECT_EQ(Shows("from-yesterday"), c.yesterday) << c.query;
+    EXPECT_EQ(Shows("three-days-old"), c.old) << c.query;
+    // The export lists the same events.
+    ASSERT_EQ(Post(bob_s, {}, "BP_25=1"), 200);
+    EXPECT_EQ(Shows("from-yesterday"), c.yesterday) << c.query;
+    EXPECT_EQ(Shows("three-days-old"), c.old) << c.query;
+  }
+  // Clearing lifts the limit.
+  ASSERT_EQ(Get(bob_s, "JrnlDateN=3", "/JRNL-4"), 200);
+  EXPECT_FALSE(Shows("three-days-old"));
+  ASSERT_EQ(Get(bob_s, "JrnlClear=1", "/JRNL-4"), 200);
+  EXPECT_TRUE(Shows("three-days-old"));
+  EXPECT_TRUE(Shows("seen-one"));
+  // The filter tree offers the ten windows.
+  const std::string tree = TreePage(bob_s, 0);
+  for (const char* key : {"JrnlDateN=0", "JrnlDateN=1", "JrnlDateN=9"})
+    EXPECT_TRUE(Has(tree, key)) << key;
+  EXPECT_TRUE(Has(tree, std::string(GetLangText(24645)))) << tree;  // "yesterday"
 }
 
 TEST(JournalRows, ItemParameterIsClamped) {

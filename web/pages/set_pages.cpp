@@ -41,6 +41,10 @@ constexpr uint32_t kTextDuplicate = 16692;
 constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicNew = 2222830;
+constexpr uint32_t kTextLabel = 15623;
+constexpr int32_t kFieldCaption = 1;
+constexpr int32_t kFieldName = 2;
+constexpr uint16_t kFolderRowHeight = 30;
 
 constexpr uint32_t kTextImportButton = 20661;
 constexpr uint32_t kTextExplorer = 88684;
@@ -130,75 +134,6 @@ void WriteDropRow(THTMLBuffer& page, TNodSet& set) {
       "this.style.borderStyle='solid' \" style=\"height: 100%; border: 1px solid black;\">");
   page.WriteText(Lang(kTextDropHere));
   page.WriteMarkup("</div></td></tr>");
-}
-
-// The member grid: position, move arrows (editing), icon, kind, caption (a
-// resource's title as an input), path, value and the delete cell (editing).
-void WriteMembers(THTMLBuffer& page, TNodSet& set) {
-  const bool editing = page.CanEdit && page.UserLevel >= kUserLevelInstaller;
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th>ID</th>");
-  if (editing) page.WriteMarkup("<th></th>");
-  page.WriteMarkup("<th></th><th width=\"25%\">");
-  page.WriteText(Lang(kTextKind));
-  page.WriteMarkup("</th><th width=\"25%\">");
-  page.WriteText(Lang(kTextLegend));
-  page.WriteMarkup("</th><th width=\"20%\">");
-  page.WriteText(Lang(kTextAddress));
-  page.WriteMarkup("</th><th width=\"10%\">");
-  page.WriteText(Lang(kTextValue));
-  page.WriteMarkup("</th>");
-  if (editing) page.WriteMarkup("<th></th>");
-  page.WriteMarkup("</tr>");
-  const int32_t count = set.MemberCount();
-  const int digits = int(IntToText(count).size());
-  page.SetupPaging(count, kMembersPerPage);
-  int32_t row = 0;
-  for (int32_t n = 1; n <= count; ++n) {
-    TNod* member = set.Member(n);
-    if (member == nullptr) continue;
-    ++row;
-    if (!page.ItemOnPage()) continue;
-    page.WriteMarkup("<tr><td align=\"center\" nowrap>");
-    page.WriteText(IntToTextPadded(row, digits));
-    page.WriteMarkup("</td>");
-    if (editing) {
-      const std::string item = QueryPair("ITEM", member->FullPath());
-      page.WriteMarkup("<td style=\"width:1%;padding:0 5px;\"><NoBR>");
-      WritePostImage(page, kPicUp, {}, page.NodURL(&set, kArgMoveUp, item), {});
-      WritePostImage(page, kPicDown, {}, page.NodURL(&set, kArgMoveDown, item), {});
-      page.WriteMarkup("</NoBR></td>");
-    }
-    const bool resource = IsResource(member);
-    if (resource && editing)
-      page.WriteToolLinkCell(member, 0, {}, member->IconID(), member->LabelID(), {});
-    else {
-      page.WriteMarkup("<td>");
-      page.WriteLibImageHint(member->IconID(), GetLangText(member->LabelID()));
-      page.WriteMarkup("</td>");
-    }
-    page.WriteMarkup("<td>");
-    page.WriteText(GetLangText(member->LabelID()));
-    page.WriteMarkup("</td><td>");
-    if (resource && editing && member->NodId() > 0) {
-      page.WriteMarkup("<input type=\"text\" size=\"63\" maxlength=\"63\"");
-      HtmlNameAttr("C_" + IntToTextPadded(member->NodId(), 8));
-      HtmlAttr("value", member->GetCaption());
-      page.WriteMarkup(">");
-    } else {
-      page.WriteText(member->GetCaption());
-    }
-    page.WriteMarkup("</td><td>");
-    page.WriteText(member->FullPath());
-    page.WriteMarkup("</td><td>");
-    std::string value = page.UserLevel >= member->ViewLevel() ? member->AsText() : std::string();
-    page.WriteText(StrRemoveCtrlChars(value));
-    page.WriteMarkup("</td>");
-    if (editing) page.WriteKillCell(member, &set, kArgMembers);
-    page.WriteMarkup("</tr>");
-  }
-  if (editing) WriteDropRow(page, set);
-  page.WritePagerRow();
-  page.WriteMarkup("</table>");
 }
 
 // A posted member title (field code 7, the member's node id in eight
@@ -307,6 +242,184 @@ void WriteRunningAction(THTMLBuffer& page) {
 }
 
 }  // namespace
+
+// ---- the member grid ----------------------------------------------------------
+
+THTMLGridSet::THTMLGridSet(TNod* list_node, int32_t page_size)
+    : THTMLGrid(list_node, nullptr, page_size, false, 0, kFieldKind), ListNode(list_node) {
+  const THTMLBuffer* page = Buffer();
+  Editing = page != nullptr && page->CanEdit && page->UserLevel >= kUserLevelInstaller;
+  AddColumn(-1, 2, "ID", false, false, kFieldId);
+  if (Editing) AddColumn(-1, 2, "", false, false, 100);
+  AddColumn(-1, 2, "", false, false, 101);
+  AddColumn(-25, 1, Lang(kTextKind), true, true, kFieldKind);
+  AddColumn(-25, 1, Lang(kTextLegend), true, true, kFieldLegend);
+  AddColumn(-20, 1, Lang(kTextAddress), false, false, kFieldAddress);
+  AddColumn(-10, 1, Lang(kTextValue), false, false, kFieldValue);
+  if (Editing) AddColumn(-1, 2, "", false, false, 102);
+}
+
+void THTMLGridSet::Fill() {
+  TNodSet* set = NodCast<TNodSet>(ListNode);
+  if (set == nullptr) return;
+  const int32_t count = set->MemberCount();
+  Digits = int(IntToText(count).size());
+  NeedRowList(count);
+  for (int32_t n = 1; n <= count; ++n) AddRow(set->Member(n));
+}
+
+std::string THTMLGridSet::GetCellText(void* row, int32_t field_id) {
+  const TNod* member = static_cast<const TNod*>(row);
+  switch (field_id) {
+    case kFieldKind: return std::string(GetLangText(member->LabelID()));
+    case kFieldLegend: return member->GetCaption();
+    case kFieldAddress: return member->FullPath();
+    default: return {};
+  }
+}
+
+int THTMLGridSet::CompareRows(void* a, void* b, int32_t field_id) {
+  return CompareRowText(a, b, field_id);
+}
+
+void THTMLGridSet::WriteRows(int flag) {
+  // The drop row comes first, as on every list that takes dropped nodes.
+  if (THTMLBuffer* page = Buffer(); page != nullptr && Editing)
+    if (TNodSet* set = NodCast<TNodSet>(ListNode)) WriteDropRow(*page, *set);
+  THTMLGrid::WriteRows(flag);
+}
+
+void THTMLGridSet::WriteRow(void* row, int32_t pos, int flag) {
+  (void)flag;
+  THTMLBuffer* page = Buffer();
+  TNod* member = static_cast<TNod*>(row);
+  if (page == nullptr || member == nullptr) return;
+  TNodSet* set = NodCast<TNodSet>(ListNode);
+  WriteRowStart();
+  page->WriteMarkup("<td align=\"center\" nowrap>");
+  page->WriteText(IntToTextPadded(pos, Digits));
+  page->WriteMarkup("</td>");
+  if (Editing) {
+    if (set != nullptr) {
+      const std::string item = QueryPair("ITEM", member->FullPath());
+      page->WriteMarkup("<td style=\"width:1%;padding:0 5px;\"><NoBR>");
+      WritePostImage(*page, kPicUp, {}, page->NodURL(set, kArgMoveUp, item), {});
+      WritePostImage(*page, kPicDown, {}, page->NodURL(set, kArgMoveDown, item), {});
+      page->WriteMarkup("</NoBR></td>");
+    } else {
+      page->WriteMarkup("<td></td>");
+    }
+  }
+  const bool resource = IsResource(member);
+  if (resource && Editing) {
+    page->WriteToolLinkCell(member, 0, {}, member->IconID(), member->LabelID(), {});
+  } else {
+    page->WriteMarkup("<td>");
+    page->WriteLibImageHint(member->IconID(), GetLangText(member->LabelID()));
+    page->WriteMarkup("</td>");
+  }
+  page->WriteMarkup("<td>");
+  page->WriteText(GetLangText(member->LabelID()));
+  page->WriteMarkup("</td><td>");
+  if (resource && Editing && member->NodId() > 0) {
+    page->WriteMarkup("<input type=\"text\" size=\"63\" maxlength=\"63\"");
+    HtmlNameAttr("C_" + IntToTextPadded(member->NodId(), 8));
+    HtmlAttr("value", member->GetCaption());
+    page->WriteMarkup(">");
+  } else {
+    page->WriteText(member->GetCaption());
+  }
+  page->WriteMarkup("</td><td>");
+  page->WriteText(member->FullPath());
+  page->WriteMarkup("</td><td>");
+  const std::string value =
+      page->UserLevel >= member->ViewLevel() ? member->AsText() : std::string();
+  page->WriteText(StrRemoveCtrlChars(value));
+  page->WriteMarkup("</td>");
+  if (Editing) {
+    if (set != nullptr)
+      page->WriteKillCell(member, set, kArgMembers);
+    else
+      page->WriteMarkup("<td></td>");
+  }
+  page->WriteMarkup("</tr>");
+}
+
+// ---- the set folder grid ------------------------------------------------------
+
+THTMLGridFolderSet::THTMLGridFolderSet(TNodFolderSet* folder)
+    : THTMLGrid(folder, nullptr, 0, true, 0, 0), folder_(folder) {
+  const THTMLBuffer* page = Buffer();
+  editor_ = page != nullptr && page->UserLevel >= kUserLevelInstaller;
+  RowHeight = kFolderRowHeight;
+  if (editor_) {
+    AddColumn(-1, 2, "", false, false, 100);
+    AddColumn(-1, 2, "", false, false, 101);
+    AddColumn(0, 1, Lang(kTextLegend), false, false, kFieldCaption);
+    AddColumn(-10, 1, Lang(kTextLabel), false, false, kFieldName);
+    AddColumn(-1, 2, Lang(kTextItems), false, false, 102);
+    AddColumn(-1, 2, "", false, false, 103);
+    AddColumn(-1, 2, "", false, false, 104);
+  } else {
+    AddColumn(-1, 2, "", false, false, 100);
+    AddColumn(0, 1, Lang(kTextLegend), false, false, kFieldCaption);
+  }
+  SearchCols = Lang(kTextLegend) + ", " + Lang(kTextLabel);
+}
+
+void THTMLGridFolderSet::Fill() {
+  if (folder_ == nullptr) return;
+  const THTMLBuffer* page = Buffer();
+  const std::string search = ShowSearch ? SearchText() : std::string();
+  NeedRowList(folder_->CountChildrenOfClass(TNodSet::StaticClass()));
+  TNod* cursor = nullptr;
+  while (folder_->NextChildOfClass(cursor, TNodSet::StaticClass())) {
+    TNodSet* set = NodCast<TNodSet>(cursor);
+    if (set == nullptr || (page != nullptr && page->UserLevel < set->ViewLevel())) continue;
+    if (!search.empty() && !StrContainsText(search, set->GetCaption()) &&
+        !StrContainsText(search, set->DisplayName()))
+      continue;
+    AddRow(set);
+  }
+}
+
+std::string THTMLGridFolderSet::GetCellText(void* row, int32_t field_id) {
+  const TNodSet* set = static_cast<const TNodSet*>(row);
+  if (field_id == kFieldCaption) return set->GetCaption();
+  if (field_id == kFieldName) return set->DisplayName();
+  return {};
+}
+
+void THTMLGridFolderSet::WriteRow(void* row, int32_t pos, int flag) {
+  (void)pos, (void)flag;
+  THTMLBuffer* page = Buffer();
+  TNodSet* set = static_cast<TNodSet*>(row);
+  if (page == nullptr || set == nullptr) return;
+  WriteRowStart();
+  // The standard leading cells: the set's icon linking to its page, the
+  // tool link (level 3 and more) and the caption.
+  HtmlNodRowCells(uint16_t(pos), 1, set, false, {}, 0, kArgParameters, 0, 0, nullptr,
+                  set->GetCaption());
+  if (!editor_) {
+    page->WriteMarkup("</tr>");
+    return;
+  }
+  page->WriteMarkup("<td>");
+  page->WriteText(set->DisplayName());
+  page->WriteMarkup("</td><td align=\"center\">");
+  page->WriteText(IntToText(set->MemberCount()));
+  page->WriteMarkup("</td>");
+  if (page->CanEdit) {
+    const std::string url = page->NodURL(folder_, 4, QueryPair("ITEM", set->FullPath()));
+    page->WriteMarkup("<td align=\"center\">");
+    WritePostImage(*page, kPicDuplicate, Lang(kTextDuplicate), url, {});
+    page->WriteMarkup("</td>");
+    page->WriteKillCell(set, folder_, 3);
+  } else {
+    page->WriteMarkup("<td></td><td></td>");
+  }
+  page->WriteMarkup("</tr>");
+}
 
 void HtmlEnabledFilterRow(THTMLBuffer& page, uint32_t text_id, TNod* node) {
   if (node == nullptr) return;
@@ -436,7 +549,13 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
       if (installer) WriteResourceSearch(page, *set);
       break;
     case kArgRunning: WriteRunningAction(page); break;
-    default: WriteMembers(page, *set); break;
+    default: {
+      // Freed with the page's controls.
+      auto* grid = new THTMLGridSet(set, kMembersPerPage);
+      grid->Prepare();
+      grid->Render();
+      break;
+    }
   }
 }
 
@@ -471,34 +590,15 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
   }
   const uint8_t cmd = MayChange(page, *folder) ? PostedCommand(page) : 0;
   if (cmd == kCmdNewSet) folder->CreateSet({}, nullptr, false);
+  // The search text is read from the posted body before the page empties it.
+  auto* grid = new THTMLGridFolderSet(folder);  // freed with the page's controls
+  grid->EnableSearch();
 
   page.Clear();
   if (page.CanEdit) page.AddTitleSubmitButton(kPicNew, {}, kCmdNewSet);
   page.BeginForm(Lang(kTextSets), folder->IconID(), false, true, 0, page.Arg, folder);
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\">");
-  TNod* cursor = nullptr;
-  while (folder->NextChildOfClass(cursor, TNodSet::StaticClass())) {
-    TNodSet* set = NodCast<TNodSet>(cursor);
-    if (set == nullptr || page.UserLevel < set->ViewLevel()) continue;
-    page.WriteMarkup("<tr>");
-    page.WriteToolLinkCell(set, 0, {}, set->IconID(), set->LabelID(), {});
-    page.WriteMarkup("<td>");
-    page.WriteText(set->GetCaption());
-    page.WriteMarkup("</td><td>");
-    page.WriteText(set->DisplayName());
-    page.WriteMarkup("</td><td align=\"center\">");
-    page.WriteText(IntToText(set->MemberCount()));
-    page.WriteMarkup("</td>");
-    if (page.UserLevel >= kUserLevelInstaller && page.CanEdit) {
-      const std::string url = page.NodURL(folder, 4, QueryPair("ITEM", set->FullPath()));
-      page.WriteMarkup("<td align=\"center\">");
-      WritePostImage(page, kPicDuplicate, Lang(kTextDuplicate), url, {});
-      page.WriteMarkup("</td>");
-      page.WriteKillCell(set, folder, 3);
-    }
-    page.WriteMarkup("</tr>");
-  }
-  page.WriteMarkup("</table>");
+  grid->Prepare();
+  grid->Render();
 }
 
 void RegisterSetPages() {

@@ -15,9 +15,53 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "web/controls/grid.h"
 
 class TNod;
+class TNodFolderSet;
 class THTMLBuffer;
+
+// The members of a set: position, move arrows (editing), icon, kind and
+// caption (both sortable; the filter bar runs on the kind), path, value and
+// the delete cell (editing). Editing: the viewer may edit the page at level
+// 3 or more. Rows come from the list node's members when it is a set.
+class THTMLGridSet : public THTMLGrid {
+ public:
+  static constexpr int32_t kFieldId = 1;
+  static constexpr int32_t kFieldKind = 2;
+  static constexpr int32_t kFieldLegend = 3;
+  static constexpr int32_t kFieldAddress = 4;
+  static constexpr int32_t kFieldValue = 5;
+
+  THTMLGridSet(TNod* list_node, int32_t page_size);
+
+  void Fill() override;
+  std::string GetCellText(void* row, int32_t field_id) override;
+  int CompareRows(void* a, void* b, int32_t field_id) override;
+  void WriteRows(int flag) override;
+  void WriteRow(void* row, int32_t pos, int flag) override;
+
+  bool Editing = false;
+  TNod* ListNode = nullptr;
+  int Digits = 1;
+};
+
+// The sets of the set folder, fitted to the window (rows of 30 pixels),
+// with the search box over caption and name.
+class THTMLGridFolderSet : public THTMLGrid {
+ public:
+  explicit THTMLGridFolderSet(TNodFolderSet* folder);
+
+  void Fill() override;
+  std::string GetCellText(void* row, int32_t field_id) override;
+  void WriteRow(void* row, int32_t pos, int flag) override;
+
+ private:
+  TNodFolderSet* folder_ = nullptr;
+  bool editor_ = false;
+};
 
 void WriteSetPage(TNod& node, THTMLBuffer& page);
 

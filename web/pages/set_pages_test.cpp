@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -429,6 +432,121 @@ TEST_F(SetPagesTest, TheZoneStatePageLinksEachZoneToTheStatusGrid) {
             std::string::npos)
       << answer;
   EXPECT_NE(answer.find(HtmlEscapeText(hall->GetCaption())), std::string::npos);
+}
+
+
+// The key a grid names its filter or search by, read from the page it wrote
+// ("GF_..." in the filter bar's links, "GS_..." as the search box's name).
+std::string GridKey(const std::string& page, const std::string& prefix) {
+  const size_t at = page.find(prefix);
+  if (at == std::string::npos) return {};
+  const size_t end = page.find_first_of("=\"&", at);
+  return page.substr(at, end - at);
+}
+
+// The member grid sorts by kind and by caption (ascending, descending) and
+// its filter bar keeps the members of one kind.
+TEST_F(SetPagesTest, TheMemberGridSortsAndFiltersByKind) {
+  set->AddMember(val);
+  set->AddMember(fixed_val);
+  TNod* crate = root->AddChild(TNodFolder::StaticClass(), "Crate", true);
+  crate->SetViewLevel(kUserLevelGuest);
+  set->AddMember(crate);
+  auto order = [&](std::string_view query) {
+    EXPECT_EQ(Send(inst, kHttpGet, SetPath(), query, {}, false), 200);
+    // The captions in the order of the page.
+    std::vector<std::pair<size_t, std::string>> rows;
+    for (TNod* n : {box, val, fixed_val, crate}) {
+      const size_t at = answer.find("<td>" + n->GetCaption() + "</td>");
+      if (at != std::string::npos) rows.emplace_back(at, n->DisplayName());
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string names;
+    for (auto& r : rows) names += r.second + ",";
+    return names;
+  };
+  struct Case {
+    const char* query;
+    const char* rows;
+  };
+  const std::string legend = std::to_string(THTMLGridSet::kFieldLegend);
+  const std::string kind = std::to_string(THTMLGridSet::kFieldKind);
+  const std::string by_legend = "FieldOrder=" + legend, by_legend_desc = "FieldOrder=-" + legend;
+  const Case cases[] = {
+      {"", "Box,Val,Fixed,Crate,"},
+      {by_legend.c_str(), "Box,Fixed,Val,Crate,"},
+      {by_legend_desc.c_str(), "Crate,Val,Fixed,Box,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(order(c.query), c.rows);
+  }
+  // The header links ask for the sort of each sortable column.
+  ASSERT_EQ(Send(inst, kHttpGet, SetPath(), {}, {}, false), 200);
+  EXPECT_NE(answer.find("FieldOrder=%2D" + kind), std::string::npos);
+  EXPECT_NE(answer.find("FieldOrder=%2D" + legend), std::string::npos);
+  // The filter bar offers the kinds; choosing the folders' kind keeps them.
+  const std::string key = GridKey(answer, "GF_");
+  ASSERT_FALSE(key.empty()) << answer;
+  const std::string folder_kind(GetLangText(box->LabelID()));
+  ASSERT_FALSE(folder_kind.empty());
+  ASSERT_NE(folder_kind, std::string(GetLangText(val->LabelID())));
+  EXPECT_NE(answer.find("<option value=\"" + HtmlAttrEscapeRaw(folder_kind) + "\""),
+            std::string::npos);
+  EXPECT_EQ(order(key + "=" + QueryEncodeValue(folder_kind)), "Box,Crate,");
+  EXPECT_EQ(order(key + "=" + QueryEncodeValue(folder_kind) + "&" + by_legend_desc),
+            "Crate,Box,");
+}
+
+// The set folder's grid fits the window (rows of 30 pixels, one less for
+// the search row) and its search box keeps the sets whose caption or name
+// holds the text.
+TEST_F(SetPagesTest, TheSetFolderGridFitsTheWindowAndSearches) {
+  for (int i = 1; i <= 9; ++i) sets->CreateSet("Alpha" + std::to_string(i), nullptr, false);
+  TNodSet* beta = sets->CreateSet("Beta", nullptr, false);
+  ASSERT_NE(beta, nullptr);
+  for (TNod* n = sets->FirstChildOfClass(TNodSet::StaticClass()); n != nullptr;
+       n = n->NextSiblingOfClass(TNodSet::StaticClass()))
+    n->SetViewLevel(kUserLevelUser);
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = answer.find(what); at != std::string::npos; at = answer.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  // 255 pixels: (255 - 75) / 30 = 6 rows, one given to the search row.
+  ASSERT_EQ(Send(inst, kHttpGet, sets->WebPath(), "SCD=800,255", {}, false), 200);
+  EXPECT_EQ(count("<td class=\"nobr\">"), 5);
+  // A tall window shows them all.
+  ASSERT_EQ(Send(inst, kHttpGet, sets->WebPath(), "SCD=800,1000", {}, false), 200);
+  EXPECT_EQ(count(">Alpha"), 9);
+  EXPECT_EQ(count(">Beta<"), 1);
+  const std::string key = GridKey(answer, "GS_");
+  ASSERT_FALSE(key.empty()) << answer;
+  struct Case {
+    const char* text;
+    int alphas, betas, pumps;
+  };
+  const std::string beta_name = beta->DisplayName();
+  const Case cases[] = {
+      {"alpha", 9, 0, 0},
+      {"ETA", 0, 1, 0},
+      {beta_name.c_str(), 0, 1, 0},  // by node name
+      {"zzz", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(Send(inst, kHttpPost, sets->WebPath(), "SCD=800,1000",
+                   key + "=" + QueryEncodeValue(c.text), true),
+              200);
+    EXPECT_EQ(count(">Alpha"), c.alphas);
+    EXPECT_EQ(count(">Beta<"), c.betas);
+    EXPECT_EQ(count(">Pumps<"), c.pumps);
+  }
+  // Viewers below level 3 see the link and the caption only.
+  ASSERT_EQ(Send(low, kHttpGet, sets->WebPath(), "SCD=800,1000", {}, false), 200);
+  EXPECT_EQ(count(">Alpha"), 9);
+  EXPECT_EQ(answer.find(GetLangText(16692)), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
@@ -15,6 +16,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user_folder.h"
+#include "tree/values/links.h"
 #include "web/pages/group_rights_matrix.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
@@ -91,6 +93,9 @@ constexpr int32_t kArgPlanning = 2;
 constexpr int32_t kArgActions = 3;
 constexpr int32_t kArgJournal = 4;
 constexpr int32_t kArgTerminal = 8;
+// Palette colours of the active argument and of the others.
+constexpr int kPaletteActiveArg = 8;
+constexpr int kPaletteArg = 24;
 // Rows of the actions and journal tabs.
 constexpr int32_t kTabRows = 10;
 constexpr int32_t kArgGroupsOperation = 5;
@@ -373,6 +378,28 @@ bool SetDiffArgText(TNodUser* user, std::string_view name, std::string_view valu
   return false;
 }
 
+// A diffusion argument's Agent (1) or Param (2) named by its path.
+TNod* DiffArgField(TNodUser* user, std::string_view name) {
+  for (int32_t n = 1; n <= kUserDiffMax; ++n) {
+    TNodPropUserDiffArg* diff = user->DiffArg(n);
+    if (diff == nullptr) continue;
+    for (int32_t index : {1, 2})
+      if (TNod* field = diff->PropertyNode(index); field != nullptr && name == field->FullPath())
+        return field;
+  }
+  return nullptr;
+}
+
+// An agent of "---" (empty) unbinds the argument.
+void SetDiffArgField(TNod* field, std::string_view value) {
+  auto* alias = NodCast<TNodAlias>(field);
+  if (alias == nullptr) return (void)field->SetText(value);
+  if (!value.empty()) return alias->SetTargetPath(value);
+  if (alias->HeldTarget() == nullptr && alias->PendingPath().empty()) return;
+  alias->DropTarget();
+  alias->NotifyChange();
+}
+
 // The preferences of the first tab that the page takes by their path: the
 // property number, 0 for any other name.
 int32_t PreferenceField(TNodUser* user, std::string_view name) {
@@ -425,6 +452,8 @@ void ApplyPostedValues(THTMLBuffer& page, TNodUser* user, TUserPageState& state)
     } else if (name == PropPath(user, kUserPropDiffCount)) {
       SetPropText(user, kUserPropDiffCount, value);
     } else if (SetDiffArgText(user, name, value)) {
+    } else if (TNod* field = DiffArgField(user, name)) {
+      SetDiffArgField(field, value);
     } else if (name == tl_name) {
       SetPropText(user, kUserPropSessionTL, value);
     } else if (PreferenceField(user, name) != 0) {
@@ -485,6 +514,7 @@ void WriteUserJournalTab(THTMLBuffer& page, TNodUser* user, bool kill_all) {
   options.Delete = may_delete;
   options.SentMark = user->LastEventIdTx();
   options.Rows = kTabRows;
+  ApplyJournalPrefs(*jrnl, options);
   WriteJournalEventTable(page, *jrnl, ids, options);
 }
 
@@ -503,6 +533,83 @@ void WriteUserPlanningTab(THTMLBuffer& page, TNodUser* user, bool editable) {
   page.WriteMarkup("</table>");
   if (planning != nullptr && !planning->HtmlEditValue(page, editable))
     page.WriteNodLink(planning, 0, {}, planning->GetCaption(), {}, planning->IconID(), 0);
+}
+
+TUserAgentSelectWriter& AgentSelectWriter() {
+  static TUserAgentSelectWriter writer = nullptr;
+  return writer;
+}
+
+// An Agent property that names an agent: an alias with a target, or a text.
+bool AgentBound(TNod* agent) {
+  if (agent == nullptr) return false;
+  if (auto* alias = NodCast<TNodAlias>(agent)) return alias->Target() != nullptr;
+  return !agent->AsText().empty();
+}
+
+// The agent drop-down of an argument; whether the chosen agent takes a
+// parameter. Without the agents' own writer: "---" and the bound agent.
+bool WriteAgentSelect(THTMLBuffer& page, TNod& agent, bool editable) {
+  if (AgentSelectWriter() != nullptr) return AgentSelectWriter()(page, agent, editable);
+  auto* alias = NodCast<TNodAlias>(&agent);
+  TNod* target = alias != nullptr ? alias->Target() : nullptr;
+  const std::string value = alias != nullptr ? alias->TargetPathText() : agent.AsText();
+  const std::string caption = target != nullptr ? target->GetCaption() : value;
+  page.WriteMarkup("<select name=\"" + HtmlEscapeText(agent.FullPath()) + "\"" +
+                   (editable ? "" : " disabled") + ">");
+  page.WriteOption({}, "---", {}, !AgentBound(&agent));
+  if (AgentBound(&agent)) page.WriteOption(value, caption, {}, true);
+  page.WriteMarkup("</select>");
+  return false;
+}
+
+// Tab 1: the number of arguments, then each argument with its agent, its
+// parameter and the outcome of its last sending.
+void WriteUserBroadcastTab(THTMLBuffer& page, TNodUser* user, bool editable) {
+  page.WriteMarkup("<table>");
+  WriteTextInputRow(page, kTextDiffCount, PropPath(user, kUserPropDiffCount),
+                    IntToText(user->DiffCount()), 3, editable, false, "off");
+  for (int32_t n = 1; n <= user->DiffCount() && n <= kUserDiffMax; ++n) {
+    TNodPropUserDiffArg* diff = user->DiffArg(n);
+    if (diff == nullptr) continue;
+    page.WriteMarkup("<tr style=\"background-color:" +
+                     PaletteColorText(diff->Active() ? kPaletteActiveArg : kPaletteArg) +
+                     ";\"><td>" + IntToText(n) + "</td><td>");
+    if (editable)
+      page.WriteMarkup("<input type=\"text\" size=\"25\" maxlength=\"31\" name=\"" +
+                       HtmlEscapeText(diff->FullPath()) + "\" value=\"" +
+                       HtmlEscapeText(diff->AsText()) + "\">");
+    else
+      page.WriteText(diff->AsText());
+    page.WriteMarkup("</td><td>");
+    TNod* agent = diff->PropertyNode(1);
+    if (agent != nullptr && WriteAgentSelect(page, *agent, editable)) {
+      if (TNod* param = diff->PropertyNode(2)) {
+        page.WriteMarkup(" ");
+        if (editable)
+          page.WriteMarkup("<input type=\"text\" size=\"25\" maxlength=\"63\" name=\"" +
+                           HtmlEscapeText(param->FullPath()) + "\" value=\"" +
+                           HtmlEscapeText(param->AsText()) + "\">");
+        else
+          page.WriteText(param->AsText());
+      }
+    }
+    page.WriteMarkup("</td><td>");
+    if (AgentBound(agent)) {
+      const uint8_t state = diff->ResultState();
+      if (state > 1 && editable)
+        page.WriteMarkup("<input type=\"submit\" name=\"" + FieldKey(uint16_t(n), 2) +
+                         "\" value=\"" + HtmlEscapeText(Lang(kTextClear)) + "\"> ");
+      std::string outcome(ComStatusText(state));
+      if (state != 1) {
+        if (!diff->ResultText().empty()) outcome += ", " + diff->ResultText();
+        outcome += " (" + FormatSecs(diff->ResultTime(), 2) + ")";
+      }
+      page.WriteText(outcome);
+    }
+    page.WriteMarkup("</td></tr>");
+  }
+  page.WriteMarkup("</table>");
 }
 
 void WriteCheckRow(THTMLBuffer& page, uint32_t label, TNodUser* user, int32_t n, bool editable) {
@@ -734,35 +841,14 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
     else if (TNod* terminal = TerminalOf(user))
       page.WriteNodLink(terminal, 0, {}, terminal->GetCaption(), {}, terminal->IconID(), 0);
   } else if (arg == kArgBroadcast) {
-    page.WriteMarkup("<table>");
-    WriteTextInputRow(page, kTextDiffCount, PropPath(user, kUserPropDiffCount),
-                      IntToText(user->DiffCount()), 3, editable, false, "off");
-    for (int32_t n = 1; n <= user->DiffCount() && n <= kUserDiffMax; ++n) {
-      TNodPropUserDiffArg* diff = user->DiffArg(n);
-      if (diff == nullptr) continue;
-      page.WriteMarkup(std::string("<tr style=\"background-color:") +
-                       (diff->Active() ? "#80FF80" : "#E1E1E1") + ";\"><td>" + IntToText(n) +
-                       "</td><td>");
-      if (editable)
-        page.WriteMarkup("<input type=\"text\" size=\"25\" maxlength=\"31\" name=\"" +
-                         HtmlEscapeText(diff->FullPath()) + "\" value=\"" +
-                         HtmlEscapeText(diff->AsText()) + "\">");
-      else
-        page.WriteText(diff->AsText());
-      page.WriteMarkup("</td><td>");
-      if (diff->ResultState() > 1 && editable)
-        page.WriteMarkup("<input type=\"submit\" name=\"" + FieldKey(uint16_t(n), 2) +
-                         "\" value=\"" + HtmlEscapeText(Lang(kTextClear)) + "\"> ");
-      if (diff->ResultState() != 1 && !diff->ResultText().empty()) page.WriteText(diff->ResultText());
-      page.WriteMarkup("</td></tr>");
-    }
-    page.WriteMarkup("</table>");
+    WriteUserBroadcastTab(page, user, editable);
   } else {
     WriteUserPreferencesTab(page, user, editable);
   }
 }
 
 void SetUserActionsTabWriter(TUserTabWriter writer) { ActionsTabWriter() = writer; }
+void SetUserAgentSelectWriter(TUserAgentSelectWriter writer) { AgentSelectWriter() = writer; }
 void SetUserTerminalTabWriter(TUserTabWriter writer) { TerminalTabWriter() = writer; }
 
 // ---- the users' navigation tree ------------------------------------------------

@@ -64,6 +64,12 @@ std::string WriteUserTreePage(TNod& node, THTMLBuffer& page);
 using TUserTabWriter = void (*)(THTMLBuffer& page, TNodUser& user, bool editable);
 void SetUserActionsTabWriter(TUserTabWriter writer);
 void SetUserTerminalTabWriter(TUserTabWriter writer);
+// Writer of a diffusion argument's agent drop-down (the alarm agents of the
+// telegestion folder, field named by the Agent property's path); answers
+// whether the chosen agent takes a parameter (the Param field follows).
+// Without one the drop-down offers "---" and the agent bound.
+using TUserAgentSelectWriter = bool (*)(THTMLBuffer& page, TNod& agent, bool editable);
+void SetUserAgentSelectWriter(TUserAgentSelectWriter writer);
 
 // The name shown for a user: its Identity, or for the anonymous account
 // the text of level 0 (between "<" and ">" when bracketed).

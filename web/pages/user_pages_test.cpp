@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
@@ -17,6 +18,8 @@
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
+#include "tree/users/user_hooks.h"
+#include "tree/values/typed_props.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
@@ -208,9 +211,16 @@ TEST_F(UserPagesTest, ARefusedIdentityKeepsTheOldOneAndIsShown) {
 }
 
 TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
+  // Arguments bound to an agent (here a text standing for one).
+  UserHooks().agent_alias_class = &TNodPropStr63::StaticClass();
   TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
   TNodPropUserDiffArg* diff = bob->DiffArg(1);
   ASSERT_NE(diff, nullptr);
+  diff->SetResult(3, "busy");
+  // No agent: no outcome and nothing to clear.
+  ASSERT_EQ(Get(admin, bob->WebPath() + "-1"), 200);
+  EXPECT_FALSE(Served("name=\"" + FieldKey(1, 2) + "\""));
+  diff->PropertyNode(1)->SetText("Mailer");
   diff->SetResult(3, "busy");
   ASSERT_EQ(Get(admin, bob->WebPath() + "-1"), 200);
   EXPECT_TRUE(Served("name=\"" + FieldKey(1, 2) + "\""));
@@ -221,6 +231,51 @@ TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
             200);
   EXPECT_EQ(diff->ResultState(), 1);
   EXPECT_EQ(diff->AsText(), "0612");
+}
+
+TEST_F(UserPagesTest, BroadcastTabShowsTheAgentsAndTheLastOutcome) {
+  UserHooks().agent_alias_class = &TNodPropStr63::StaticClass();
+  TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
+  bob->PropertyNode(kUserPropDiffCount)->SetText("2");
+  TNodPropUserDiffArg* one = bob->DiffArg(1);
+  TNodPropUserDiffArg* two = bob->DiffArg(2);
+  ASSERT_NE(two, nullptr);
+  TNod* agent = one->PropertyNode(1);
+  TNod* param = one->PropertyNode(2);
+  agent->SetText("Mailer");
+  Advance(5000);
+  one->SetResult(13, "no answer");
+  const std::string when = FormatSecs(one->ResultTime(), 2);
+  two->SetResult(5, "engaged");  // no agent: not shown
+  const std::string tab = bob->WebPath() + "-1";
+  ASSERT_EQ(Get(admin, tab), 200);
+  // Page texts keep their blanks as non-breaking spaces.
+  std::string outcome = "Time-Out, no answer (" + when + ")";
+  for (size_t at; (at = outcome.find(' ')) != std::string::npos;) outcome.replace(at, 1, "&nbsp;");
+  EXPECT_TRUE(Served(outcome)) << answer;
+  EXPECT_TRUE(Served("name=\"" + FieldKey(1, 2) + "\""));
+  EXPECT_FALSE(Served("name=\"" + FieldKey(2, 2) + "\""));
+  EXPECT_FALSE(Served("engaged"));
+  EXPECT_TRUE(Served("<select name=\"" + HtmlEscapeText(agent->FullPath()) + "\""));
+  EXPECT_TRUE(Served("background-color:" + PaletteColorText(24)));
+  // The agents' writer tells that the agent takes a parameter.
+  SetUserAgentSelectWriter([](THTMLBuffer& page, TNod& a, bool) {
+    page.WriteMarkup("<select name=\"" + HtmlEscapeText(a.FullPath()) + "\"></select>");
+    return true;
+  });
+  ASSERT_EQ(Get(admin, tab), 200);
+  SetUserAgentSelectWriter(nullptr);
+  EXPECT_TRUE(Served("name=\"" + HtmlEscapeText(param->FullPath()) + "\"")) << answer;
+  // Param and agent are taken from a tokened post; "---" unbinds the
+  // agent, which forgets the outcome.
+  ASSERT_EQ(Post(admin, tab, QueryEncodeValue(param->FullPath()) + "=7"), 200);
+  EXPECT_EQ(param->AsText(), "7");
+  ASSERT_EQ(Post(admin, tab, QueryEncodeValue(agent->FullPath()) + "=", false), 200);
+  EXPECT_EQ(agent->AsText(), "Mailer");
+  ASSERT_EQ(Post(admin, tab, QueryEncodeValue(agent->FullPath()) + "="), 200);
+  EXPECT_EQ(agent->AsText(), "");
+  EXPECT_EQ(one->ResultState(), 1);
+  EXPECT_FALSE(Served("Time-Out"));
 }
 
 // Journal rights from the users' GroupJrnl; no file store.

@@ -11,6 +11,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
 #include "tree/users/user.h"
+#include "web/gui/gui_menu.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
@@ -183,6 +184,69 @@ void WriteSummary(THTMLBuffer& page, TNodAttribFolder& folder) {
 }
 
 }  // namespace
+
+void BeginChoiceRow(THTMLBuffer& page, std::string_view label, bool as_label_row) {
+  if (as_label_row) {
+    page.BeginLabelRow(label, 0);
+  } else {
+    page.WriteMarkup("<td><b>");
+    page.WriteText(label);
+    page.WriteMarkup("</b>&nbsp;</td><td>");
+  }
+  page.WriteMarkup("<table><tr><td>");
+}
+
+void EndChoiceRow(THTMLBuffer& page, bool as_label_row, bool close_row) {
+  page.WriteMarkup("</td></tr></table>");
+  if (as_label_row && close_row)
+    page.EndLabelRow();
+  else
+    page.WriteMarkup("&nbsp;&nbsp;&nbsp;&nbsp;");
+}
+
+void WriteMenuNodeLink(THTMLBuffer& page, const TNod* menu_folder, const TNod* node) {
+  if (node == nullptr) return;
+  const std::string url = MenuChoiceURL(menu_folder, node);
+  if (!url.empty())
+    page.WriteLink(url, {}, "WChoice", node->IconID(), node->LabelID(), false, 0);
+  else
+    page.WriteNodLink(node, 0, {}, {}, {}, node->IconID(), node->LabelID());
+}
+
+void HtmlAttribMemberSelectRow(THTMLBuffer& page, TNodAttribFolder* folder, TNod* value_node,
+                               TNodPropAttribSet* filter, bool editable, bool offer_none,
+                               uint32_t label_id, bool as_label_row, bool close_row) {
+  if (value_node == nullptr) return;
+  const std::string label =
+      label_id != 0 ? Lang(label_id) : folder != nullptr ? folder->GetCaption() : std::string();
+  const int32_t value = TextToIntLoose(value_node->AsText());
+  TNod* chosen = value >= 0 && folder != nullptr ? AttribMemberNode(folder, value) : nullptr;
+  if (chosen != nullptr && NodCast<TNodAttrib>(chosen) == nullptr) chosen = nullptr;
+  // The choice is offered only where the value may be written.
+  const bool edit = editable && page.CanEdit && page.UserLevel >= value_node->EditLevel();
+  BeginChoiceRow(page, label, as_label_row);
+  if (edit) {
+    TAttribSet allowed;
+    if (filter != nullptr) filter->GetSet(allowed);
+    page.BeginSelect(1, 0, false, {}, false, value_node->FullPath());
+    if (offer_none) page.WriteOption("-1", "---", {}, value < 0);
+    for (TNodAttrib* member : FolderMembers(folder, true)) {
+      if (filter != nullptr && !AttribSetHas(allowed, member->Number())) continue;
+      page.WriteOption(IntToText(member->Number()), member->GetCaption(), {},
+                       member->Number() == value);
+    }
+    page.EndSelect();
+  } else if (chosen != nullptr) {
+    page.WriteText(chosen->GetCaption());
+  }
+  page.WriteMarkup("</td><td>");
+  if (chosen != nullptr)
+    WriteMenuNodeLink(page, TNodAttribFolderSet::Instance(), chosen);
+  else
+    page.WriteLibImage(folder != nullptr ? folder->IconID() : kIconGroupFolder);
+  EndChoiceRow(page, as_label_row, close_row);
+}
+
 
 void HtmlAttribSetRow(THTMLBuffer& page, TNodAttribFolder* folder, TNodPropAttribSet* property,
                       bool editable, uint32_t label_id, uint32_t prompt_id, const TNod* owner) {

@@ -51,5 +51,26 @@ void HtmlMemberMatrix(THTMLBuffer& page, TNodAttribFolder* folder, TNodPropAttri
 // to change the property.
 void HtmlAttribSetPost(THTMLBuffer& page, TNod* node);
 
+// A choice of one member for a Long value node holding a member number (a
+// resource's Equipment or Class). Label: the text of label_id, or the
+// folder caption for 0; as a label row it opens a label row, else a cell
+// with the label in bold and a space, then the next cell. Editable: a
+// drop-down named by the value node's path ("---" = -1 first when
+// offer_none; then the members in child order that the filter's set holds,
+// every member without filter); else the chosen member's caption. Next
+// cell: a link to the chosen member's menu page, or the folder icon. The
+// row is closed when as_label_row and close_row, else four spaces follow.
+void HtmlAttribMemberSelectRow(THTMLBuffer& page, TNodAttribFolder* folder, TNod* value_node,
+                               TNodPropAttribSet* filter, bool editable, bool offer_none,
+                               uint32_t label_id, bool as_label_row, bool close_row);
+
+// The opening and closing of the select rows (member and zone choices).
+void BeginChoiceRow(THTMLBuffer& page, std::string_view label, bool as_label_row);
+void EndChoiceRow(THTMLBuffer& page, bool as_label_row, bool close_row);
+// A link to the node's entry in the menu of the web GUI (the choice frame
+// of the menu folder), the node's icon with its class label as hint; the
+// node's own page when the menu has no such entry.
+void WriteMenuNodeLink(THTMLBuffer& page, const TNod* menu_folder, const TNod* node);
+
 // Enters the attribute pages in the page registry.
 void RegisterAttribPages();

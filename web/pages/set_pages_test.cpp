@@ -22,8 +22,13 @@
 #include "tree/users/rights_set.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "tree/values/links.h"
 #include "tree/values/variables.h"
+#include "tree/groups/groups_hooks.h"
+#include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/set_pages_common.h"
+#include "web/pages/zone_pages.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -61,6 +66,7 @@ class SetPagesTest : public session_test::SessionFixture {
     inst = folder->CreateSession(NewUser("Inst", kUserLevelInstaller, "pw"))->Id();
   }
   void TearDown() override {
+    GroupsHooks() = {};
     SetDefaultNodePage(nullptr);
     SessionFixture::TearDown();
   }
@@ -547,6 +553,199 @@ TEST_F(SetPagesTest, TheSetFolderGridFitsTheWindowAndSearches) {
   ASSERT_EQ(Send(low, kHttpGet, sets->WebPath(), "SCD=800,1000", {}, false), 200);
   EXPECT_EQ(count(">Alpha"), 9);
   EXPECT_EQ(answer.find(GetLangText(16692)), std::string::npos);
+}
+
+
+// A resource page as the resource layer writes one: the class and equipment
+// choices (the class one filtered by a class set), the zone choice and the
+// zone grid with the representation filter of the query "ZF".
+TNodPropAttribSet* g_class_filter = nullptr;
+
+void WriteChoicePage(TNod& node, THTMLBuffer& page) {
+  // The posted fields apply as the commands are read, through the guard.
+  set_pages::ForEachPostedCommand(page, [](uint8_t, const std::string&) { return true; });
+  page.Clear();
+  page.BeginForm("R", 0, false, true, 0, page.Arg, &node);
+  page.BeginFormTable(0, 0);
+  HtmlAttribMemberSelectRow(page, TNodAttribFolderClass::Instance(),
+                            node.PropertyNode(kRessPropClass), g_class_filter, true, true, 0,
+                            true, true);
+  HtmlAttribMemberSelectRow(page, TNodAttribFolderEquipment::Instance(),
+                            node.PropertyNode(kRessPropEquipment), nullptr, true, false, 0, true,
+                            true);
+  HtmlZoneSelectRow(page, TNodFolderAttribZone::Instance(), node.PropertyNode(kRessPropZone),
+                    true, 0, true, true);
+  page.EndTable();
+  auto* grid = new THTMLGridZone(TNodFolderAttribZone::Instance(), nullptr, 20,
+                                 page.GetQueryParamInt("ZF"));
+  grid->Prepare();
+  grid->Render();
+}
+
+class ChoiceRowsTest : public SetPagesTest {
+ protected:
+  void SetUp() override {
+    SetPagesTest::SetUp();
+    groups_test::RegisterAll();
+    attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+    ASSERT_NE(attrib, nullptr);
+    root->RunTasks();
+    TNodAttribFolderEquipment::Instance()->SetText("2");
+    zones = TNodFolderAttribZone::Instance();
+    ASSERT_NE(zones, nullptr);
+    hall = ZoneByPath(zones, "Hall");
+    floor = ZoneByPath(zones, "Hall.Floor");
+    yard = ZoneByPath(zones, "Yard");
+    ASSERT_NE(floor, nullptr);
+    pump = static_cast<groups_test::TFakeRess*>(
+        box->AddChild(groups_test::TFakeRess::StaticClass(), "Pump", true));
+    root->AssignMissingIDs();
+    for (TNod* n : {static_cast<TNod*>(pump), pump->PropertyNode(kRessPropClass),
+                    pump->PropertyNode(kRessPropEquipment), pump->PropertyNode(kRessPropZone)}) {
+      n->SetViewLevel(kUserLevelUser);
+      n->SetEditLevel(kUserLevelInstaller);
+    }
+    g_class_filter = NodCast<TNodPropAttribSet>(set->PropertyNode(kSetPropFilterClass));
+    ASSERT_NE(g_class_filter, nullptr);
+    g_class_filter->SetText("1;3;");
+    RegisterNodePage(groups_test::TFakeRess::StaticClass(), WriteChoicePage);
+  }
+  void TearDown() override {
+    g_class_filter = nullptr;
+    SetPagesTest::TearDown();
+  }
+  std::string Option(std::string_view value, bool selected) const {
+    return "<option value=\"" + HtmlAttrEscapeRaw(value) + "\"" + (selected ? " selected" : "") +
+           ">";
+  }
+  bool Has(const std::string& what) const { return answer.find(what) != std::string::npos; }
+
+  TNod* attrib = nullptr;
+  TNodFolderAttribZone* zones = nullptr;
+  TNodAttribZone *hall = nullptr, *floor = nullptr, *yard = nullptr;
+  groups_test::TFakeRess* pump = nullptr;
+};
+
+// The choices offer the members the filter allows and the zones in tree
+// order, the current one selected; posting one sets the value only by a
+// tokened POST of a viewer who may edit it.
+TEST_F(ChoiceRowsTest, MemberAndZoneChoicesSelectAndPostThroughTheGuard) {
+  TNod* cls = pump->PropertyNode(kRessPropClass);
+  TNod* zone = pump->PropertyNode(kRessPropZone);
+  ASSERT_EQ(Send(inst, kHttpGet, pump->WebPath(), {}, {}, false), 200);
+  EXPECT_TRUE(Has("name=\"" + HtmlAttrEscapeRaw(cls->FullPath()) + "\"")) << answer;
+  EXPECT_TRUE(Has(Option("-1", true)));
+  EXPECT_TRUE(Has(Option("1", false)));
+  EXPECT_TRUE(Has(Option("3", false)));
+  // Class 2 is outside the filter; equipment 1 is offered (no filter).
+  const size_t equipment_at = answer.find(
+      "name=\"" + HtmlAttrEscapeRaw(pump->PropertyNode(kRessPropEquipment)->FullPath()) + "\"");
+  ASSERT_NE(equipment_at, std::string::npos);
+  EXPECT_EQ(answer.substr(0, equipment_at).find(Option("2", false)), std::string::npos);
+  EXPECT_NE(answer.find(Option("1", false), equipment_at), std::string::npos);
+  // Zones: "---" selected, then Hall, Hall > Floor, Yard in tree order.
+  EXPECT_TRUE(Has(Option("", true) + "---"));
+  const size_t at_hall = answer.find(Option(hall->FullPath(), false));
+  const size_t at_floor = answer.find(Option(floor->FullPath(), false));
+  const size_t at_yard = answer.find(Option(yard->FullPath(), false));
+  ASSERT_NE(at_floor, std::string::npos);
+  EXPECT_LT(at_hall, at_floor);
+  EXPECT_LT(at_floor, at_yard);
+
+  const std::string body = QueryEncodeValue(cls->FullPath()) + "=3&" +
+                           QueryEncodeValue(zone->FullPath()) + "=" +
+                           QueryEncodeValue(floor->FullPath());
+  struct Case {
+    const char* what;
+    uint32_t session;
+    bool token;
+    int32_t cls;
+    TNod* zone;
+  };
+  const Case cases[] = {
+      {"no token", inst, false, -1, nullptr},
+      {"below the edit level", low, true, -1, nullptr},
+      {"editor", inst, true, 3, floor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(c.session, kHttpPost, pump->WebPath(), {}, body, c.token), 200);
+    EXPECT_EQ(TextToIntLoose(cls->AsText()), c.cls);
+    EXPECT_EQ(NodResolveAlias(zone), c.zone);
+  }
+  ASSERT_EQ(Send(inst, kHttpGet, pump->WebPath(), {}, {}, false), 200);
+  EXPECT_TRUE(Has(Option("3", true)));
+  EXPECT_TRUE(Has(Option(floor->FullPath(), true)));
+  EXPECT_TRUE(Has(Option("", false) + "---"));
+  // A viewer who may not edit reads the captions, without a choice.
+  ASSERT_EQ(Send(low, kHttpGet, pump->WebPath(), {}, {}, false), 200);
+  EXPECT_FALSE(Has("name=\"" + HtmlAttrEscapeRaw(cls->FullPath()) + "\""));
+  EXPECT_TRUE(Has(HtmlEscapeText(floor->GetCaption())));
+  EXPECT_TRUE(Has(HtmlEscapeText(AttribMemberNode(TNodAttribFolderClass::Instance(), 3)
+                                     ->GetCaption())));
+}
+
+// The zone grid keeps the zones of its representation filter: all, alarm
+// in service, alarm held in service, alarm out of service.
+TEST_F(ChoiceRowsTest, TheZoneGridFiltersByAlarmFlags) {
+  GroupsHooks().zone_alarm_active = [](TNod* r) {
+    auto* fake = NodCast<groups_test::TFakeRess>(r);
+    return fake != nullptr && fake->zone_alarm;
+  };
+  TNodAttribZone* gate = ZoneByPath(zones, "Gate");
+  ASSERT_NE(gate, nullptr);
+  auto add = [&](const char* name, TNodAttribZone* zone) {
+    auto* r = static_cast<groups_test::TFakeRess*>(
+        box->AddChild(groups_test::TFakeRess::StaticClass(), name, true));
+    r->SetZone(zone);
+    r->zone_alarm = true;
+    return r;
+  };
+  pump->SetZone(hall);
+  pump->zone_alarm = true;
+  add("Other", yard);
+  add("Siren", gate);
+  yard->SetBoolean(false);
+  bool alarm = false, appeared = false;
+  for (TNodAttribZone* z : {hall, yard, gate}) ZoneRefresh(z, alarm, appeared);
+  // Hall's alarm ends: it holds Alarm without AlarmIS.
+  pump->zone_alarm = false;
+  ZoneRefresh(hall, alarm, appeared);
+  ASSERT_TRUE(hall->Alarm() && !hall->AlarmIS());
+  ASSERT_TRUE(gate->AlarmIS() && yard->AlarmOS());
+  struct Case {
+    int filter;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {0, "Hall,Floor,Yard,Gate,"}, {1, "Gate,"}, {2, "Hall,Gate,"}, {3, "Yard,"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    ASSERT_EQ(Send(inst, kHttpGet, pump->WebPath(), "ZF=" + std::to_string(c.filter), {}, false),
+              200);
+    std::string rows;
+    for (TNodAttribZone* z : {hall, floor, yard, gate})
+      if (Has("<td>" + HtmlEscapeText(z->GetCaption()) + "</td>")) rows += z->Title() + ",";
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// The zone page offers the key cancelling only where the key access runs.
+TEST_F(ChoiceRowsTest, TheZonePageOffersKeyCancellingWithTheKeyAccess) {
+  TNod* cancel_key = hall->PropertyNode(kZonePropCancelKey);
+  ASSERT_NE(cancel_key, nullptr);
+  for (TNod* n : {static_cast<TNod*>(hall), cancel_key}) {
+    n->SetViewLevel(kUserLevelUser);
+    n->SetEditLevel(kUserLevelInstaller);
+  }
+  const std::string cancel = HtmlEscapeText(std::string(GetLangText(56564)));
+  ASSERT_EQ(Send(inst, kHttpGet, hall->WebPath(), {}, {}, false), 200);
+  EXPECT_FALSE(Has(cancel));
+  GroupsHooks().cancel_zone_keys = [](TNod*) {};
+  ASSERT_EQ(Send(inst, kHttpGet, hall->WebPath(), {}, {}, false), 200);
+  EXPECT_TRUE(Has(cancel));
+  EXPECT_TRUE(Has("name=\"" + HtmlAttrEscapeRaw(cancel_key->FullPath()) + "\""))
+      << answer.substr(answer.find(cancel), 1500);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "tree/groups/groups_hooks.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
+#include "tree/values/links.h"
+#include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
@@ -31,6 +33,9 @@ constexpr uint8_t kCmdBack = 19;
 constexpr uint32_t kTextLegend = 6981;
 constexpr uint32_t kTextParameters = 10179;
 constexpr uint32_t kTextStartup = 56465;
+constexpr uint32_t kTextCancelKeys = 56564;
+constexpr int32_t kFieldState = 1;
+constexpr int32_t kFieldCaption = 2;
 constexpr uint32_t kPicNew = 2222830;
 constexpr int32_t kArgZoneStates = 4;
 constexpr int32_t kZonesPerPage = 20;
@@ -80,6 +85,80 @@ void WriteZoneStates(THTMLBuffer& page, TNodFolderAttribZone& folder) {
 }
 
 }  // namespace
+
+// ---- the zone grid --------------------------------------------------------------
+
+THTMLGridZone::THTMLGridZone(TNodFolderAttribZone* folder, TGridActorContext* context,
+                             int32_t rows_per_page, int32_t filter)
+    : THTMLGrid(folder, context, rows_per_page, true, 0, 0), Filter(filter), folder_(folder) {
+  AddColumn(1, 2, "", false, false, kFieldState);
+  AddColumn(-100, 1, Lang(kTextLegend), false, false, kFieldCaption);
+}
+
+void THTMLGridZone::Fill() {
+  if (folder_ == nullptr) return;
+  const THTMLBuffer* page = Buffer();
+  const TNodClass& cls = TNodAttribZone::StaticClass();
+  NeedRowList(folder_->CountInTreeOfClass(cls));
+  for (TNod* n = folder_->NextInTreeOfClass(folder_, cls); n != nullptr;
+       n = n->NextInTreeOfClass(folder_, cls)) {
+    TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
+    if (zone == nullptr || (page != nullptr && page->UserLevel < zone->ViewLevel())) continue;
+    const bool pass = Filter == 1   ? zone->AlarmIS()
+                      : Filter == 2 ? zone->Alarm()
+                      : Filter == 3 ? zone->AlarmOS()
+                                    : true;
+    if (pass) AddRow(zone);
+  }
+}
+
+std::string THTMLGridZone::GetCellText(void* row, int32_t field_id) {
+  const TNodAttribZone* zone = static_cast<const TNodAttribZone*>(row);
+  return field_id == kFieldCaption ? zone->GetCaption() : std::string();
+}
+
+void THTMLGridZone::WriteRow(void* row, int32_t pos, int flag) {
+  (void)pos, (void)flag;
+  THTMLBuffer* page = Buffer();
+  TNodAttribZone* zone = static_cast<TNodAttribZone*>(row);
+  if (page == nullptr || zone == nullptr) return;
+  WriteRowStart();
+  page->WriteMarkup("<td align=\"center\">");
+  page->WriteLibImageHint(zone->IconID(), GetLangText(zone->LabelID()));
+  page->WriteMarkup("</td><td>");
+  page->WriteText(zone->GetCaption());
+  page->WriteMarkup("</td></tr>");
+}
+
+// ---- the zone choice ------------------------------------------------------------
+
+void HtmlZoneSelectRow(THTMLBuffer& page, TNodFolderAttribZone* folder, TNod* alias,
+                       bool editable, uint32_t label_id, bool as_label_row, bool close_row) {
+  if (alias == nullptr) return;
+  const std::string label =
+      label_id != 0 ? Lang(label_id) : folder != nullptr ? folder->GetCaption() : std::string();
+  TNodAttribZone* target = NodCast<TNodAttribZone>(NodResolveAlias(alias));
+  // The choice is offered only where the alias may be written.
+  const bool edit = editable && page.CanEdit && page.UserLevel >= alias->EditLevel();
+  BeginChoiceRow(page, label, as_label_row);
+  if (edit) {
+    page.BeginSelect(1, 0, false, {}, false, alias->FullPath());
+    page.WriteOption({}, "---", {}, target == nullptr);
+    const TNodClass& cls = TNodAttribZone::StaticClass();
+    for (TNod* n = folder != nullptr ? folder->NextInTreeOfClass(folder, cls) : nullptr;
+         n != nullptr; n = n->NextInTreeOfClass(folder, cls))
+      page.WriteOption(n->FullPath(), n->GetCaption(), {}, n == target);
+    page.EndSelect();
+  } else if (target != nullptr) {
+    page.WriteText(target->GetCaption());
+  }
+  page.WriteMarkup("</td><td>");
+  if (target != nullptr)
+    WriteMenuNodeLink(page, folder, target);
+  else
+    page.WriteLibImage(TNodAttribZone::StaticClass().Descriptor().Icon);
+  EndChoiceRow(page, as_label_row, close_row);
+}
 
 void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   TNodFolderAttribZone* folder = NodCast<TNodFolderAttribZone>(&node);
@@ -165,6 +244,8 @@ void WriteZonePage(TNod& node, THTMLBuffer& page) {
       page.WriteButtonRow(Lang(kTextAddLink), Lang(kTextAdd), 0, kCmdAddLinks);
     }
     page.WriteNodCheckBoxRow(Lang(kTextStartup), page.CanEdit, zone);
+    // Cancelling keys means something only where the key access runs.
+    if (GroupsHooks().cancel_zone_keys) page.WritePropLinkedRowId(kTextCancelKeys, kZonePropCancelKey, 0);
     page.EndTitledFrame();
   } else {
     page.BeginFormTable(200, 0);

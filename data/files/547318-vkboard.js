@@ -48,9 +48,12 @@
     last.appendChild(key(" ", function () { type(" "); }, 160));
     last.appendChild(key("\u2190", function () { type("\b"); }, 48));
     last.appendChild(key("OK", function () {
-      /* the form's own button (a WClass="WBP" table) posts its key */
+      /* the form's own button (a WClass="WBP" table or a submit input)
+         posts its key */
       var f = field && field.form, b = f && f.querySelector("table[WClass=WBP] tr");
+      var s = f && f.querySelector("input[type=submit],input[type=image]");
       if (b) b.click();
+      else if (s) s.click();
       else if (f) { if (f.requestSubmit) f.requestSubmit(); else f.submit(); }
     }, 48));
     box.appendChild(last);

@@ -48,10 +48,8 @@ const tests = [
     await password.focus();
     await press(p, ".");
     assert((await password.inputValue()) === ".", "the password typed");
-    await Promise.all([
-      p.waitForURL(/\/VSID\d{10}(\/|$)/),
-      p.locator('input[name="BP_12"]').click(),
-    ]);
+    // The keyboard's own OK key posts the form with its log-in button.
+    await Promise.all([p.waitForURL(/\/VSID\d{10}(\/|$)/), press(p, "OK")]);
   }],
 ];
 

@@ -318,13 +318,23 @@ std::string MemberCaptionText(int kind, int32_t member) {
   return caption;
 }
 
+// The event's groups and its acknowledged groups differ within the
+// viewer's journal groups.
+bool AwaitsAcknowledgement(THTMLBuffer& page, const JrnlEvent& ev) {
+  TJrnlMemberSet groups = JournalViewerGroups(page);
+  if (JrnlSetHasAll(groups, JrnlLinks().GroupCount())) groups = JrnlSetFull();
+  return JrnlSetIntersect(ev.Groups, groups) != JrnlSetIntersect(ev.AckGroups, groups);
+}
+
 // One cell of a chosen column.
 void WriteEventCell(THTMLBuffer& page, TNodJrnl& jrnl, const JrnlEvent& ev, int column,
                     const TJrnlTableOptions& options) {
   const int32_t id = ev.EventID;
   switch (column) {
     case kJrnlColIconAcq:
-      if (options.Acknowledge) return WriteActionCell(page, options, "EvAcq", id, "OK");
+      // Only an event still awaiting acknowledgement by the viewer's groups.
+      if (options.Acknowledge && AwaitsAcknowledgement(page, ev))
+        return WriteActionCell(page, options, "EvAcq", id, "OK");
       break;
     case kJrnlColIconDel:
       if (options.Delete) return WriteActionCell(page, options, "EvKill", id, "X");

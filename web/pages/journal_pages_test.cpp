@@ -186,6 +186,10 @@ TEST_F(JournalPagesTest, AcknowledgeByTokenedPostAndFilterOnIt) {
   ASSERT_EQ(Post(bob_s, ack), 200);
   ASSERT_TRUE(jrnl->GetEvent(ev, a));
   EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+  // Only events still awaiting acknowledgement offer it.
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_FALSE(Shows("EvAcq=" + std::to_string(a)));
+  EXPECT_TRUE(Shows("EvAcq=" + std::to_string(b)));
 
   // The filter page keeps "unacknowledged only" for Bob's session.
   ASSERT_EQ(Get(bob_s, "JrnlAckN=1", "/JRNL-4"), 200);

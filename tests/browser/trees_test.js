@@ -43,6 +43,10 @@ function treePage() {
         "onclick=\"WFctTimeToSec(event, this,vID900_,'/WEB/LIB.gif-13444','Conversion en secondes','j','h','min','s');\"></td></tr></table>",
       '<input type="text" id="VID_1_" name=":a.Colour" size="7" value="---"><img id="pick" align="middle" src="/WEB/LIB.gif-17599" Border="0"  ' +
         "onclick=\"WColorPicker(this,VID_1_,'Choose your color','/WEB/LIB.gif-43532','middle');\">",
+      // A date actor's calendar, as the actor control writes it (day first).
+      '<INPUT TYPE="text" id="ACT" VALUE="05/03/2024" SIZE="25"><A HREF="#" id="ACTL" onClick="var POP_1 = new CalendarPopup(\'DIV_1\');' +
+        "POP_1.showNavigationDropdowns();POP_1.select(document.getElementById('ACT'),'ACTL','dd/MM/yyyy'); return false;\">Calendrier</A>" +
+        '<DIV ID="DIV_1" STYLE="position:absolute;top:10px;left:10px;visibility:hidden;"></DIV>',
       "</FORM>",
     ].join("\r\n"),
   });
@@ -86,6 +90,11 @@ const tests = [
     await p.locator('input[name="D"]').focus();
     await p.locator("td", { hasText: /^17$/ }).first().click();
     assertEqual(await p.locator('input[name="D"]').inputValue(), "17/03/2024 10:20:30", "date");
+  }],
+  ["a date actor's calendar opens on its day-first date and writes day first", async ({ page: p }) => {
+    await p.click("#ACTL");
+    await p.locator("#DIV_1 td", { hasText: /^17$/ }).first().click();
+    assertEqual(await p.locator("#ACT").inputValue(), "17/03/2024", "date");
   }],
   ["seconds converter writes the total", async ({ page: p }) => {
     await p.click("#secs");

@@ -613,7 +613,7 @@ void DateActorControl(TNod& node, TActCallCtx& ctx) {
   Put("POP" + s + ".select(document.getElementById('" +
       JSEscape(FieldKey(uint16_t(k + 1), uint16_t(ctx.Actor->Index())), false) + "'),'" +
       JSEscape(FieldKey(uint16_t(k + 2), uint16_t(ctx.Actor->Index())), false) +
-      "','MM/dd/yyyy'); return false;\">Calendrier</A>\r");
+      "','dd/MM/yyyy'); return false;\">Calendrier</A>\r");
   Put("<DIV ID=\"DIV" + s +
       "\" STYLE=\"position:absolute;top:10px;left:10px;visibility:hidden;background-color:red;"
       "layer-background-color:blue;\"></DIV>\r");

@@ -217,7 +217,7 @@ TEST_F(ActorControlsTest, DateVariableAnswersWithTheCalendarControl) {
       << out;
   EXPECT_NE(out.find("var POP_7 = new CalendarPopup('DIV_7');POP_7.showNavigationDropdowns();"
                      "POP_7.select(document.getElementById('C_00040007'),'C_00050007',"
-                     "'MM/dd/yyyy'); return false;\">Calendrier</A>"),
+                     "'dd/MM/yyyy'); return false;\">Calendrier</A>"),
             std::string::npos);
   EXPECT_NE(out.find("<DIV ID=\"DIV_7\""), std::string::npos);
   EXPECT_EQ(out.find("<table width="), std::string::npos);  // no gauge

@@ -10,12 +10,15 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
+#include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/html_tree.h"
 
 using namespace set_pages;
 
@@ -489,7 +492,117 @@ void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
 }
 
 
+// ---- the attribute tree page ------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kTextGroups = 8458;
+constexpr uint32_t kTextEquipments = 15179;
+constexpr uint32_t kTextClasses = 14682;
+constexpr int32_t kArgGroupList = 2;
+constexpr int32_t kArgEquipmentList = 3;
+constexpr int32_t kArgClassList = 4;
+// The field key a tree drop posts: field code 7 with the numbers 2 and 1.
+constexpr uint16_t kDropFieldA = 2;
+constexpr uint16_t kDropFieldB = 1;
+
+// A zone dropped on the zone folder or on another zone moves under it;
+// anything else (a node outside the zones, a zone dropped into its own
+// subtree) is refused. The toolkit's move checks the token and the levels.
+TNodAttribZone* MoveDroppedZone(THTMLBuffer& page, TNodFolderAttribZone& zones,
+                                std::string_view text) {
+  const std::string from = StrField(text, 1, '^');
+  const std::string to = StrField(text, 2, '^');
+  if (page.ServedRoot == nullptr || from.empty() || to.empty()) return nullptr;
+  TNodAttribZone* zone = NodCast<TNodAttribZone>(page.ServedRoot->FindByPath(from));
+  TNod* target = page.ServedRoot->FindByPath(to);
+  if (zone == nullptr || target == nullptr || !zone->IsWithin(&zones)) return nullptr;
+  if (target != &zones && NodCast<TNodAttribZone>(target) == nullptr) return nullptr;
+  if (!target->IsWithin(&zones) || target == zone || target->IsWithin(zone)) return nullptr;
+  if (!MayChange(page, *zone) || target == zone->Parent()) return nullptr;
+  TreeDropMoveNod(text);
+  return zone->Parent() == target ? zone : nullptr;
+}
+
+void AddZoneItems(THTMLTree& tree, TTreeItem* parent, TNod* under, const TNod* selected,
+                  int8_t level) {
+  TNod* cursor = nullptr;
+  while (under->NextChildOfClass(cursor, TNodAttribZone::StaticClass())) {
+    TNodAttribZone* zone = NodCast<TNodAttribZone>(cursor);
+    if (zone == nullptr || level < zone->ViewLevel()) continue;
+    const std::string caption = zone->Title().empty() ? zone->DisplayName() : zone->Title();
+    TTreeItem* item =
+        tree.AddItem(parent, caption, NodPathURL(zone, 0), THTMLTree::IconOf(zone),
+                     zone == selected, selected != nullptr && selected->IsWithin(zone),
+                     zone->FullPath(), 0);
+    AddZoneItems(tree, item, zone, selected, level);
+  }
+}
+
+}  // namespace
+
+std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
+  if (NodCast<TNodAttribFolderSet>(&node) == nullptr) return {};
+  TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
+  TNod* selected = nullptr;
+  if (zones != nullptr) {
+    const std::string drop_key = FieldKey(kDropFieldA, kDropFieldB);
+    ForEachPostedCommand(page, [&](uint8_t code, const std::string& value) {
+      if (code == kCmdFieldKey && page.FieldCodeA == kDropFieldA &&
+          page.FieldCodeB == kDropFieldB)
+        if (TNod* moved = MoveDroppedZone(page, *zones, value)) selected = moved;
+      return true;
+    });
+  }
+  // "ITEM" is read from the attribute folder when the request names no
+  // page node.
+  if (selected == nullptr) {
+    TNod* const page_node = page.PageNode;
+    if (page.PageNode == nullptr) page.PageNode = &node;
+    selected = page.ItemNod(TNodAttrib::StaticClass());
+    if (selected == nullptr) selected = page.ItemNod(TNodAttribZone::StaticClass());
+    page.PageNode = page_node;
+    if (selected != nullptr && (!selected->IsWithin(&node) || page.UserLevel < selected->ViewLevel()))
+      selected = nullptr;
+  }
+  const int8_t level = int8_t(page.UserLevel);
+  page.BeginSlidePanel(0, 0, 0);
+  page.BeginSlide(kTextAttributes, node.IconID(), true, 0, true);
+  auto* tree = new THTMLTree(&node, nullptr, "Att", "WMain", false, false);
+  auto family = [&](TNodAttribFolder* folder, uint32_t title, int32_t arg) {
+    if (folder == nullptr || page.UserLevel < folder->ViewLevel()) return;
+    const bool open = selected != nullptr && selected->Parent() == folder;
+    TTreeItem* top = tree->AddItem(nullptr, Lang(title), NodPathURL(folder, arg),
+                                   THTMLTree::IconOf(folder), false, open, folder->FullPath(), 0);
+    for (TNodAttrib* member : FolderMembers(folder, true)) {
+      if (level < member->ViewLevel()) continue;
+      tree->AddItem(top, member->GetCaption(), NodPathURL(member, 0), THTMLTree::IconOf(member),
+                    member == selected, false, member->FullPath(), 0);
+    }
+  };
+  family(TNodAttribFolderGroup::Instance(), kTextGroups, kArgGroupList);
+  if (TNodAttribFolderEquipment* equipment = TNodAttribFolderEquipment::Instance();
+      equipment != nullptr && equipment->MemberCount() > 0)
+    family(equipment, kTextEquipments, kArgEquipmentList);
+  family(TNodAttribFolderClass::Instance(), kTextClasses, kArgClassList);
+  tree->Render();
+  if (zones != nullptr && page.UserLevel >= zones->ViewLevel()) {
+    // Zones are dragged onto one another (or the folder) in this tree.
+    auto* zone_tree = new THTMLTree(&node, nullptr, FieldKey(kDropFieldA, kDropFieldB), "WMain",
+                                    false, page.CanEdit);
+    TTreeItem* top = zone_tree->AddItem(nullptr, zones->GetCaption(), NodPathURL(zones, 0),
+                                        THTMLTree::IconOf(zones), false, true, zones->FullPath(),
+                                        0);
+    AddZoneItems(*zone_tree, top, zones, selected, level);
+    zone_tree->Render();
+  }
+  page.EndSlide();
+  page.EndSlidePanel();
+  return selected != nullptr ? "#" : std::string();
+}
+
 void RegisterAttribPages() {
   RegisterNodePage(TNodAttrib::StaticClass(), WriteAttribMemberPage);
   RegisterNodePage(TNodAttribFolder::StaticClass(), WriteAttribFolderPage);
+  RegisterNodeTreePage(TNodAttribFolderSet::StaticClass(), WriteAttribTreePage);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class TNod;
@@ -71,6 +72,14 @@ void EndChoiceRow(THTMLBuffer& page, bool as_label_row, bool close_row);
 // of the menu folder), the node's icon with its class label as hint; the
 // node's own page when the menu has no such entry.
 void WriteMenuNodeLink(THTMLBuffer& page, const TNod* menu_folder, const TNod* node);
+
+// The attribute tree page (the tree frame of the attribute folder): a tree
+// "Att" of the groups, the equipment (when there is any) and the classes
+// with their members, and a tree of the zones. "ITEM" selects a member or a
+// zone; a zone dropped on another zone or on the zone folder (field code 7,
+// numbers 2 and 1: dragged path '^' target path) moves there, only by a
+// tokened POST of a viewer who may edit both, and is selected.
+std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page);
 
 // Enters the attribute pages in the page registry.
 void RegisterAttribPages();

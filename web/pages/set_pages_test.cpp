@@ -748,4 +748,83 @@ TEST_F(ChoiceRowsTest, TheZonePageOffersKeyCancellingWithTheKeyAccess) {
       << answer.substr(answer.find(cancel), 1500);
 }
 
+
+// The attribute tree page served as the attribute folder's page, so that
+// requests reach it through the dispatcher with their sessions.
+void ServeAttribTree(TNod& node, THTMLBuffer& page) {
+  const std::string address = WriteAttribTreePage(node, page);
+  page.BeginPage("", 0, false, 0);
+  page.WriteText("[address " + address + "]");
+}
+
+// The tree's item flags of the item keyed by a node's path: open, has
+// children, selected ("" when the tree holds no such item).
+std::string ItemFlags(const std::string& page, const TNod* node) {
+  const std::string key = "\t" + node->FullPath();
+  for (size_t at = page.find(key); at != std::string::npos; at = page.find(key, at + 1)) {
+    // A path below the node goes on with '.'.
+    if (at + key.size() < page.size() && page[at + key.size()] == '.') continue;
+    // The record: 22 header characters, TAB, caption, TAB, link, TAB, key.
+    const size_t link_tab = page.rfind('\t', at - 1);
+    const size_t caption_tab = page.rfind('\t', link_tab - 1);
+    if (caption_tab == std::string::npos || caption_tab < 22) return {};
+    return page.substr(caption_tab - 22 + 10, 3);
+  }
+  return {};
+}
+
+TEST_F(ChoiceRowsTest, TheAttributeTreeListsFamiliesAndMovesDroppedZones) {
+  RegisterNodePage(TNodAttribFolderSet::StaticClass(), ServeAttribTree);
+  for (TNod* n : {attrib, static_cast<TNod*>(zones), static_cast<TNod*>(hall),
+                  static_cast<TNod*>(floor), static_cast<TNod*>(yard)}) {
+    n->SetViewLevel(kUserLevelUser);
+    n->SetEditLevel(kUserLevelInstaller);
+  }
+  TNodAttribFolderEquipment::Instance()->SetText("0");
+  TNod* g5 = AttribMemberNode(TNodAttribFolderGroup::Instance(), 5);
+  ASSERT_NE(g5, nullptr);
+  const std::string equipment_title = HtmlEscapeText(std::string(GetLangText(15179)));
+  ASSERT_EQ(Send(inst, kHttpGet, attrib->WebPath(), "ITEM=" + QueryEncodeValue(g5->WebPath()),
+                 {}, false),
+            200);
+  EXPECT_EQ(ItemFlags(answer, g5), "001");
+  EXPECT_EQ(ItemFlags(answer, TNodAttribFolderGroup::Instance()), "110");
+  EXPECT_EQ(ItemFlags(answer, AttribMemberNode(TNodAttribFolderClass::Instance(), 2)), "000");
+  EXPECT_EQ(ItemFlags(answer, floor), "000");
+  EXPECT_EQ(answer.find(equipment_title), std::string::npos);
+  TNodAttribFolderEquipment::Instance()->SetText("2");
+  ASSERT_EQ(Send(inst, kHttpGet, attrib->WebPath(), {}, {}, false), 200);
+  EXPECT_NE(answer.find(equipment_title), std::string::npos);
+  EXPECT_EQ(ItemFlags(answer, g5), "000");
+
+  // Drops: only a zone, onto a zone or the folder outside its own subtree,
+  // by a tokened POST of a viewer who may edit both.
+  auto drop = [&](TNod* from, TNod* to) {
+    return FieldKey(2, 1) + "=" + QueryEncodeValue(from->FullPath() + "^" + to->FullPath());
+  };
+  struct Case {
+    const char* what;
+    uint32_t session;
+    bool token;
+    TNod* from;
+    TNod* to;
+    TNod* parent_after;
+  };
+  const Case cases[] = {
+      {"no token", inst, false, yard, hall, zones},
+      {"below the edit level", low, true, yard, hall, zones},
+      {"into its own subtree", inst, true, hall, floor, zones},
+      {"not a zone", inst, true, g5, hall, TNodAttribFolderGroup::Instance()},
+      {"onto a zone", inst, true, yard, hall, hall},
+      {"onto the folder", inst, true, floor, zones, zones},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(c.session, kHttpPost, attrib->WebPath(), {}, drop(c.from, c.to), c.token), 200);
+    EXPECT_EQ(c.from->Parent(), c.parent_after);
+  }
+  // The zone moved last is selected in the zone tree.
+  EXPECT_EQ(ItemFlags(answer, floor), "001");
+}
+
 }  // namespace

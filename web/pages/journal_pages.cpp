@@ -319,10 +319,10 @@ std::string MemberCaptionText(int kind, int32_t member) {
 }
 
 // The event's groups and its acknowledged groups differ within the
-// viewer's journal groups.
+// viewer's journal groups (the groups an acknowledgement by the viewer
+// would take).
 bool AwaitsAcknowledgement(THTMLBuffer& page, const JrnlEvent& ev) {
-  TJrnlMemberSet groups = JournalViewerGroups(page);
-  if (JrnlSetHasAll(groups, JrnlLinks().GroupCount())) groups = JrnlSetFull();
+  const TJrnlMemberSet groups = JournalViewerGroups(page);
   return JrnlSetIntersect(ev.Groups, groups) != JrnlSetIntersect(ev.AckGroups, groups);
 }
 

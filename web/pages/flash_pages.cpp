@@ -11,6 +11,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vz4.h"
+#include "kernel/lib/vz4_retag.h"
 #include "tree/core/root.h"
 #include "tree/system/config_node.h"
 #include "web/pages/flash_grid.h"
@@ -172,6 +173,27 @@ bool ReadConfigTags(TNodFlashDisk& store, std::string_view name, std::string& la
   return true;
 }
 
+// Writes the label and comment into the stored configuration file: the
+// file must open whole, the new bytes must read back whole with the new
+// texts, and only then does the store replace the file. Returns the page's
+// error; on any error the stored file is as it was.
+int StoreConfigTexts(TNodFlashDisk& store, std::string_view name, std::string_view label,
+                     std::string_view comment) {
+  TNodFlashFile* file = store.FindFile(name, false);
+  if (file == nullptr) return kErrName;
+  TBuffer bytes;
+  if (!file->Load(TNodFlashFile::kLoadContents, &bytes)) return kErrData;
+  TBuffer next;
+  switch (VZ4RewriteTextTags(bytes, label.substr(0, kVZ4LabelMax),
+                             comment.substr(0, kVZ4CommentMax), next)) {
+    case TVZ4RetagResult::kOk: break;
+    case TVZ4RetagResult::kNotContainer: return kErrNotConfig;
+    case TVZ4RetagResult::kFailed: return kErrMemory;
+    default: return kErrData;
+  }
+  return store.WriteFile(file->FileName(), &next) ? kErrNone : kErrMemory;
+}
+
 void ApplyChanges(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
   std::string value;
   if (page.IsPosted(THTMLBuffer::ButtonKey(kCancelButton), value)) {
@@ -192,19 +214,33 @@ void ApplyChanges(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
   if (page.IsFieldKeyPosted(1, 1, value)) page.SetSessVarStr(kLabelVar, value.substr(0, kLabelMax));
   if (page.IsPosted(FieldKey(1, 2), value, kCommentMax)) {
     std::string label, comment;
-    if (!r.selection.empty() && ReadConfigTags(store, r.selection, label, comment)) {
+    const bool readable =
+        !r.selection.empty() && ReadConfigTags(store, r.selection, label, comment);
+    // Face 3 edits the file itself: its tags are rewritten and the file
+    // stored again. A failure keeps the stored file and shows its texts.
+    const std::string new_label = page.GetSessVarStr(kLabelVar, {});
+    int error = kErrNone;
+    if (readable && r.face == kFlashFaceAdvanced && (new_label != label || value != comment)) {
+      error = StoreConfigTexts(store, r.selection, new_label, value);
+      if (error == kErrNone) r.stored = true;
+    }
+    if (!readable) {
+      page.DeleteSessVar(kLabelVar);
+      page.DeleteSessVar(kCommentVar);
+    } else if (error != kErrNone) {
+      r.error = error;
+      page.SetSessVarStr(kLabelVar, label);
+      page.SetSessVarStr(kCommentVar, comment);
+    } else {
       page.SetSessVarStr(kCommentVar, value);
-      // The file in use: its label and comment go with the next save of
-      // the structure.
+      // The file in use: its label and comment also go with the next save
+      // of the structure.
       if (StrSameText(r.selection, FlashStructureFileInUse()) && page.ServedRoot != nullptr) {
         if (TNodRoot* root = page.ServedRoot->Root()) {
-          root->SetStationText4(page.GetSessVarStr(kLabelVar, {}));
+          root->SetStationText4(new_label);
           root->SetStationText1(value);
         }
       }
-    } else {
-      page.DeleteSessVar(kLabelVar);
-      page.DeleteSessVar(kCommentVar);
     }
   }
   if (page.IsPosted(kFlashKillField, value)) {

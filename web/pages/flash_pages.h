@@ -10,6 +10,10 @@
 // another file) is taken only from a POST that carries the session's
 // request token, by an installer (level 3) whose level reaches the store's
 // edit level; a GET only lists, selects a file for the panel and exports.
+// Face 3's label and comment are written into the stored configuration file
+// (its tags rewritten, the rest kept byte for byte, the result read back
+// before the store replaces the file); a damaged or foreign file is refused
+// and kept as it was, with an error on the page.
 // Export answers only installers: the files hold the station's settings. The restart
 // notice restarts the station only after such a POST. Uploaded names are
 // made safe for the store (FlashSafeFileName). The structure file in use and

@@ -355,3 +355,76 @@ TEST_F(FlashPagesTest, FileSelectOffersTheAllowedKindsUnderThePropertysPath) {
 }
 
 }  // namespace
+
+// Face 3's label and comment go into the stored file: read back from the
+// store they show the new texts, the rest of the container unchanged.
+TEST_F(FlashPagesTest, AdvancedFaceWritesTheLabelAndCommentIntoTheStoredFile) {
+  hard->SetStructureFileName("Structure.VZ4");
+  Put("Structure.VZ4", Container("Main", "In use"));
+  Put("Other.VZ4", Container("Second", "Spare"));
+  const std::string before = [&] {
+    TBuffer b;
+    EXPECT_TRUE(store->ReadFile("Other.VZ4", &b));
+    return std::string(b.View());
+  }();
+  auto stored = [&](std::string& label, std::string& comment, std::string& body) {
+    TBuffer b;
+    ASSERT_TRUE(store->ReadFile("Other.VZ4", &b));
+    std::unique_ptr<TVZ4> c = CreateVZ4From(&b);
+    c->GetTagText(kVZ4TagLabel, label, 63);
+    c->GetTagText(kVZ4TagComment, comment, 255);
+    ASSERT_TRUE(c->Unpack());
+    body.assign(c->View());
+  };
+  TBuffer in_use_before;
+  ASSERT_TRUE(store->ReadFile("Structure.VZ4", &in_use_before));
+  const std::string edit = FieldKey(1, 1) + "=New+label&" + FieldKey(1, 2) + "=New+comment";
+  Send(admin, kHttpGet, "SET=Other.VZ4", "", 3);
+  // Without the token, or below the store's edit level: the file stays.
+  Send(admin, kHttpPost, "", edit, 3);
+  Send(low, kHttpGet, "SET=Other.VZ4", "", 3);
+  PostFace(low, 3, edit);
+  // Face 2 shows the texts but does not edit the file.
+  PostFace(admin, 2, edit);
+  Drain();
+  TBuffer now;
+  ASSERT_TRUE(store->ReadFile("Other.VZ4", &now));
+  EXPECT_EQ(now.View(), before);
+  // Accepted: the store holds the new texts, the same body and stamps.
+  PostFace(admin, 3, edit);
+  EXPECT_EQ(answer.find("FDError"), std::string::npos);
+  Drain();
+  std::string label, comment, body;
+  stored(label, comment, body);
+  EXPECT_EQ(label, "New label");
+  EXPECT_EQ(comment, "New comment");
+  EXPECT_EQ(body, "structure body");
+  ASSERT_TRUE(store->ReadFile("Other.VZ4", &now));
+  EXPECT_EQ(now.View().substr(0, 14), std::string_view(before).substr(0, 14));
+  // A fresh session reads the texts from the file.
+  const uint32_t other = folder->CreateSession(Admin())->Id();
+  Send(other, kHttpGet, "SET=Other.VZ4", "", 3);
+  EXPECT_NE(answer.find("value=\"New label\""), std::string::npos);
+  EXPECT_NE(answer.find(">New comment<"), std::string::npos);
+  // The file in use is untouched by edits of another file.
+  TBuffer in_use;
+  ASSERT_TRUE(store->ReadFile("Structure.VZ4", &in_use));
+  EXPECT_EQ(in_use.View(), in_use_before.View());
+}
+
+// A stored file whose tags still read but whose body is damaged is refused
+// and left as it was, with an error on the page.
+TEST_F(FlashPagesTest, ADamagedConfigurationFileKeepsItsBytes) {
+  hard->SetStructureFileName("Structure.VZ4");
+  Put("Structure.VZ4", Container("Main", "In use"));
+  std::string damaged = Container("Old", "Kept");
+  damaged[damaged.size() - 6] = char(damaged[damaged.size() - 6] ^ 0x20);
+  Put("Damaged.VZ4", damaged);
+  Send(admin, kHttpGet, "SET=Damaged.VZ4", "", 3);
+  PostFace(admin, 3, FieldKey(1, 1) + "=X&" + FieldKey(1, 2) + "=Y");
+  EXPECT_NE(answer.find("Checksum&nbsp;Error"), std::string::npos);
+  Drain();
+  TBuffer now;
+  ASSERT_TRUE(store->ReadFile("Damaged.VZ4", &now));
+  EXPECT_EQ(now.View(), damaged);
+}

@@ -225,6 +225,8 @@ void ApplyChanges(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
       if (error == kErrNone) r.stored = true;
     }
     if (!readable) {
+      // Face 3 says so when the edit could not reach the file.
+      if (r.face == kFlashFaceAdvanced && !r.selection.empty()) r.error = kErrData;
       page.DeleteSessVar(kLabelVar);
       page.DeleteSessVar(kCommentVar);
     } else if (error != kErrNone) {

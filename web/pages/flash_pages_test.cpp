@@ -412,19 +412,26 @@ TEST_F(FlashPagesTest, AdvancedFaceWritesTheLabelAndCommentIntoTheStoredFile) {
   EXPECT_EQ(in_use.View(), in_use_before.View());
 }
 
-// A stored file whose tags still read but whose body is damaged is refused
-// and left as it was, with an error on the page.
+// A stored file that is damaged (its tags still read, its CRC fails) or is
+// no container at all is refused and left as it was, with an error.
 TEST_F(FlashPagesTest, ADamagedConfigurationFileKeepsItsBytes) {
   hard->SetStructureFileName("Structure.VZ4");
   Put("Structure.VZ4", Container("Main", "In use"));
   std::string damaged = Container("Old", "Kept");
   damaged[damaged.size() - 6] = char(damaged[damaged.size() - 6] ^ 0x20);
-  Put("Damaged.VZ4", damaged);
-  Send(admin, kHttpGet, "SET=Damaged.VZ4", "", 3);
-  PostFace(admin, 3, FieldKey(1, 1) + "=X&" + FieldKey(1, 2) + "=Y");
-  EXPECT_NE(answer.find("Checksum&nbsp;Error"), std::string::npos);
-  Drain();
-  TBuffer now;
-  ASSERT_TRUE(store->ReadFile("Damaged.VZ4", &now));
-  EXPECT_EQ(now.View(), damaged);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"Damaged.VZ4", damaged}, {"Text.VZ4", "INI=text, no container"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, c.bytes);
+    Send(admin, kHttpGet, std::string("SET=") + c.name, "", 3);
+    PostFace(admin, 3, FieldKey(1, 1) + "=X&" + FieldKey(1, 2) + "=Y");
+    EXPECT_NE(answer.find("Checksum&nbsp;Error"), std::string::npos);
+    Drain();
+    TBuffer now;
+    ASSERT_TRUE(store->ReadFile(c.name, &now));
+    EXPECT_EQ(now.View(), c.bytes);
+  }
 }

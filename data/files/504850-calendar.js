@@ -92,9 +92,8 @@
   CalendarPopup.prototype.select = function (input, anchorName, format) {
     var div = this.div;
     if (!div || !input) return;
-    var dayFirst = /^dd/.test(format || "");
-    var m = /^(\d{1,2})\/(\d{1,2})\/(\d{4})/.exec(input.value);
-    var sel = m ? new Date(+m[3], +(dayFirst ? m[2] : m[1]) - 1, +(dayFirst ? m[1] : m[2])) : null;
+    var f = /^dd/.test(format) ? 1 : 0, m = /^(\d{1,2})\/(\d{1,2})\/(\d{4})/.exec(input.value);
+    var sel = m ? new Date(+m[3], m[1 + f] - 1, +m[2 - f]) : null;
     var base = sel || new Date();
     div.style.cssText += "visibility:visible;background:none;";
     draw(div, base.getFullYear(), base.getMonth(), sel, function (d) {

@@ -533,7 +533,8 @@ void AddZoneItems(THTMLTree& tree, TTreeItem* parent, TNod* under, const TNod* s
     const std::string caption = zone->Title().empty() ? zone->DisplayName() : zone->Title();
     TTreeItem* item =
         tree.AddItem(parent, caption, NodPathURL(zone, 0), THTMLTree::IconOf(zone),
-                     zone == selected, selected != nullptr && selected->IsWithin(zone),
+                     zone == selected,
+                     selected != nullptr && selected != zone && selected->IsWithin(zone),
                      zone->FullPath(), 0);
     AddZoneItems(tree, item, zone, selected, level);
   }

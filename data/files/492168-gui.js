@@ -231,7 +231,7 @@
     return true;
   };
 
-  /* ---- context menu at page position x, y; spec: "|a>URL>caption>n"
+  /* ---- context menu at page position x, y; entries: "|a>URL>caption>n"
      entries, n 0 opens URL in a window, 1 deletes its node (asked first;
      a POST with the form token). ref is not needed. */
   var menu = null;

@@ -7,7 +7,7 @@
 "use strict";
 
 const path = require("path");
-const { launch, ErrorWatch, assert, run, skip, artifactsDir, logIn } = require("./lib/harness");
+const { assert, run, artifactsDir, logIn, stationPage, closeBrowser } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -57,18 +57,7 @@ const tests = [
   }],
 ];
 
-async function setup() {
-  if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  const watch = new ErrorWatch(context);
-  const page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  return { browser, context, watch, page };
-}
-
-async function teardown({ browser }) {
-  if (browser) await browser.close();
-}
+const setup = () => stationPage(PORT);
+const teardown = closeBrowser;
 
 run("disk management", setup, tests, teardown);

@@ -8,28 +8,13 @@
 "use strict";
 
 const path = require("path");
-const { launch, ErrorWatch, assert, assertEqual, run, skip, artifactsDir, logIn } = require("./lib/harness");
+const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, submitWith } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const USERS = "/System/User";
 const NAMES = ["Mia", "Zoe", "Bob"];
 
-// Posts the page's first form with one more field (a command button).
-async function submitWith(p, name, value) {
-  await Promise.all([
-    p.waitForNavigation(),
-    p.evaluate(([n, v]) => {
-      const f = document.forms[0];
-      const i = document.createElement("input");
-      i.type = "hidden";
-      i.name = n;
-      i.value = v;
-      f.appendChild(i);
-      f.submit();
-    }, [name, value]),
-  ]);
-}
 
 // The grid's data rows: the text of their name cell (the second cell).
 async function names(p) {
@@ -110,18 +95,7 @@ const tests = [
   }],
 ];
 
-async function setup() {
-  if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  const watch = new ErrorWatch(context);
-  const page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  return { browser, context, watch, page };
-}
-
-async function teardown({ browser }) {
-  if (browser) await browser.close();
-}
+const setup = () => stationPage(PORT);
+const teardown = closeBrowser;
 
 run("grid", setup, tests, teardown);

@@ -6,7 +6,7 @@
 // browser_station_runner (BRIXY_HTTP_PORT). Any console error fails the test.
 "use strict";
 
-const { launch, ErrorWatch, assert, run, skip, logIn } = require("./lib/harness");
+const { launch, ErrorWatch, assert, run, skip, logIn, submitWith } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -16,21 +16,6 @@ function logInAs(p, login, password) {
   return logIn(p, BASE, login, password);
 }
 
-// Posts the page's first form with one more field (a command button).
-async function submitWith(p, name, value) {
-  await Promise.all([
-    p.waitForNavigation(),
-    p.evaluate(([n, v]) => {
-      const f = document.forms[0];
-      const i = document.createElement("input");
-      i.type = "hidden";
-      i.name = n;
-      i.value = v;
-      f.appendChild(i);
-      f.submit();
-    }, [name, value]),
-  ]);
-}
 
 // The users the list links to, read from the list's HTML (a request, so no
 // navigation of the page can cut it short).

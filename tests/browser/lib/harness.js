@@ -161,4 +161,39 @@ async function logIn(p, base, login, password) {
   return /\/VSID\d{10}/.exec(p.url())[0];
 }
 
-module.exports = { SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, logIn };
+// A browser with one page (errors watched) for a suite against the station
+// that browser_station_runner started on the port (BRIXY_HTTP_PORT).
+async function stationPage(port) {
+  if (!port) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
+  const browser = await launch();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const watch = new ErrorWatch(context);
+  const page = await context.newPage();
+  page.setDefaultTimeout(15000);
+  return { browser, context, watch, page };
+}
+
+async function closeBrowser({ browser }) {
+  if (browser) await browser.close();
+}
+
+// Posts the page's first form with one more field (a command button).
+async function submitWith(p, name, value) {
+  await Promise.all([
+    p.waitForNavigation(),
+    p.evaluate(([n, v]) => {
+      const f = document.forms[0];
+      const i = document.createElement("input");
+      i.type = "hidden";
+      i.name = n;
+      i.value = v;
+      f.appendChild(i);
+      f.submit();
+    }, [name, value]),
+  ]);
+}
+
+module.exports = {
+  SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, logIn,
+  stationPage, closeBrowser, submitWith,
+};

@@ -1,6 +1,7 @@
 #include "web/gui/gui_menu.h"
 
 #include <algorithm>
+#include <string>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
@@ -262,8 +263,20 @@ std::string TNodGUISubMenu::WriteTreeSide(THTMLBuffer& page) {
   std::string address;
   if (MenuTarget != nullptr) {
     const bool refr = page.DeleteQueryParam("Refr");
-    page.TBuffer::Clear();
+    // A post from the tree page itself (a drop, its own form) is the tree
+    // page's to read: the body stays in the buffer for it, and what of it
+    // the page leaves in front of its answer is taken out after.
+    std::string body;
+    if (page.Method == kHttpPost && page.PostValid && page.Count() > 0)
+      body.assign(page.View());
+    else
+      page.TBuffer::Clear();
     address = MenuTarget->HtmlTreePage(page);
+    if (!body.empty() && page.View().substr(0, body.size()) == body) {
+      const std::string answer(page.View().substr(body.size()));
+      page.TBuffer::Clear();
+      page.AppendStr(answer);
+    }
     if (refr) address = "#";
     page.AddOnLoadLine(std::string("WAbsMainFrame().WChoiceShowHide(") +
                        (page.Count() > 0 ? "1);" : "2);"));

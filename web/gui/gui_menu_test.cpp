@@ -125,6 +125,41 @@ TEST_F(GUIMenuTest, EntryPanelLoadsTheTargetIntoTheMainFrame) {
 
 namespace {
 
+// A tree page that shows what was posted to it.
+std::string g_tree_posted;
+std::string PostedTree(TNod&, THTMLBuffer& page) {
+  g_tree_posted.clear();
+  std::string name, value;
+  if (page.HasPostedValues())
+    while (page.NextPair(name, value)) g_tree_posted += name + "=" + value + ";";
+  page.WriteMarkup("<div>tree</div>");
+  return {};
+}
+
+TEST_F(GUIMenuTest, TheEntryPanelHandsAPostToTheTreePage) {
+  SetDefaultNodeTreePage(&PostedTree);
+  RegisterGUIMenuItem(0x0300, 1, 0, 3054, folder, 0, false, nullptr);
+  TNodGUIMenuAbstract* entry = GUIMenuItemById(0x0301);
+  page->Method = kHttpPost;
+  page->PostValid = true;
+  page->WriteMarkup("Drop=1&");
+  page->PageNode = entry;
+  entry->HtmlPage(*page);  // as the dispatcher calls it, the body in the buffer
+  page->EndPage();
+  std::string out = Out();
+  EXPECT_EQ(g_tree_posted, "Drop=1;");
+  EXPECT_EQ(out.find("Drop=1"), std::string::npos) << "the body is no part of the answer";
+  EXPECT_NE(out.find("<div>tree</div>"), std::string::npos);
+  EXPECT_NE(out.find("WChoiceShowHide(1);"), std::string::npos);
+  // A GET brings nothing.
+  page->Clear();
+  page->Method = kHttpGet;
+  page->PostValid = false;
+  Render(entry, 0);
+  EXPECT_EQ(g_tree_posted, "");
+  SetDefaultNodeTreePage(nullptr);
+}
+
 TEST_F(GUIMenuTest, HomeEntrySelectListsEntriesAfterTheStart) {
   RegisterGUIMenuItem(0x0100, 1, 0, 3054, folder, 0, false, nullptr);
   RegisterGUIMenuItem(0x0300, 4, 0, 7974, folder2, 0, false, nullptr);

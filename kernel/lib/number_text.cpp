@@ -162,6 +162,9 @@ bool ParseNumber(const char* s, size_t n, double& out) {
     if (s[1] == '-') return false;
     start = 1;
   }
+  // Decimal numbers only: from_chars also takes "nan", "inf" and "infinity".
+  const size_t lead = start < n && s[start] == '-' ? start + 1 : start;
+  if (lead >= n || !((s[lead] >= '0' && s[lead] <= '9') || s[lead] == '.')) return false;
   double value = 0.0;
   const auto res = std::from_chars(s + start, s + n, value);
   if (res.ptr != s + n) return false;

@@ -218,6 +218,9 @@ TEST(TextToNumbers, RawFloatIsStrict) {
   EXPECT_EQ(TextToFloatRaw("1,"), 1);
   EXPECT_EQ(TextToFloatRaw("+1,5E+1"), 15);
   EXPECT_EQ(TextToFloatRaw("1e400"), DBL_MAX);
+  // The library's reader also takes these words; they are no numbers here.
+  for (const char* word : {"NAN", "nan", "-nan", "inf", "-Infinity", "+inf"})
+    EXPECT_EQ(TextToFloatRaw(word), 0) << word;
 }
 
 TEST(TextToNumbers, LooseIntegersSaturate) {

@@ -6,7 +6,7 @@
 // deletes a node by a tokened POST; Enter posts a property page.
 "use strict";
 
-const { launch, ErrorWatch, assert, assertEqual, run } = require("./lib/harness");
+const { assert, assertEqual, run, fixturePage, closeFixture } = require("./lib/harness");
 const { FixtureServer, page } = require("./lib/fixture_server");
 
 const GUI = 1 | 32;  // wjslib + gui.js (tools.js comes with it)
@@ -196,17 +196,9 @@ async function setup() {
     body: PROP_FORM,
   }));
   server.add("prop-default", page({ features: GUI, slots: { 0: "window.onkeydown=checkKeycode;" }, body: PROP_FORM }));
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const watch = new ErrorWatch(context);
-  const p = await context.newPage();
-  p.setDefaultTimeout(10000);
-  return { server, base, browser, context, watch, page: p };
+  return fixturePage(server, base, 1000, 700);
 }
 
-async function teardown({ browser, server }) {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-}
+const teardown = closeFixture;
 
 run("GUI script", setup, tests, teardown);

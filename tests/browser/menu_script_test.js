@@ -6,7 +6,7 @@
 // view script makes on a popup menu.
 "use strict";
 
-const { launch, ErrorWatch, assert, assertEqual, run } = require("./lib/harness");
+const { assert, assertEqual, run, fixturePage, closeFixture } = require("./lib/harness");
 const { FixtureServer, page } = require("./lib/fixture_server");
 
 const GIF = (id) => `/WEB/LIB.gif-${id}`;
@@ -140,17 +140,9 @@ async function setup() {
     .replace("</head>", `<script type="text/javascript" src="/WEB/LIB.js-439473"></script>\r\n` +
       `<script type="text/javascript">${HELP}</script>\r\n</head>`);
   server.add("menu", html);
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const watch = new ErrorWatch(context);
-  const p = await context.newPage();
-  p.setDefaultTimeout(10000);
-  return { server, base, browser, context, watch, page: p };
+  return fixturePage(server, base, 1000, 700);
 }
 
-async function teardown({ browser, server }) {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-}
+const teardown = closeFixture;
 
 run("drop-down menu script", setup, tests, teardown);

@@ -4,7 +4,7 @@
 
 const fs = require("fs");
 const path = require("path");
-const { launch, ErrorWatch, assert, assertEqual, run } = require("./lib/harness");
+const { assert, assertEqual, run, fixturePage, closeFixture } = require("./lib/harness");
 const { FixtureServer, page, FILES } = require("./lib/fixture_server");
 
 // The files of this suite and the ids the pages link: a file must end
@@ -336,17 +336,9 @@ async function setup() {
   server.add("confirm", confirmPage(false));
   server.add("confirm-refr", confirmPage(true));
   server.add("landing", page({ body: "<p id=landed>landed</p>" }));
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const watch = new ErrorWatch(context);
-  const p = await context.newPage();
-  p.setDefaultTimeout(10000);
-  return { server, base, browser, context, watch, page: p };
+  return fixturePage(server, base, 1280, 800);
 }
 
-async function teardown({ browser, server }) {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-}
+const teardown = closeFixture;
 
 run("page scripts", setup, tests, teardown);

@@ -3,7 +3,7 @@
 // item text and script call below are the ones its unit tests pin).
 "use strict";
 
-const { launch, ErrorWatch, assert, assertEqual, run } = require("./lib/harness");
+const { assert, assertEqual, run, fixturePage, closeFixture } = require("./lib/harness");
 const { FixtureServer, page } = require("./lib/fixture_server");
 
 const T = "\t";
@@ -117,17 +117,9 @@ async function setup() {
   const server = new FixtureServer();
   const base = await server.start();
   server.add("tree", treePage());
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1024, height: 700 } });
-  const watch = new ErrorWatch(context);
-  const p = await context.newPage();
-  p.setDefaultTimeout(10000);
-  return { server, base, browser, context, watch, page: p };
+  return fixturePage(server, base, 1024, 700);
 }
 
-async function teardown({ browser, server }) {
-  if (browser) await browser.close();
-  if (server) await server.stop();
-}
+const teardown = closeFixture;
 
 run("tree and field editors", setup, tests, teardown);

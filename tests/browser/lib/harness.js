@@ -177,6 +177,21 @@ async function closeBrowser({ browser }) {
   if (browser) await browser.close();
 }
 
+// A browser with one page (errors watched) over a fixture server's pages.
+async function fixturePage(server, base, width, height) {
+  const browser = await launch();
+  const context = await browser.newContext({ viewport: { width, height } });
+  const watch = new ErrorWatch(context);
+  const page = await context.newPage();
+  page.setDefaultTimeout(10000);
+  return { server, base, browser, context, watch, page };
+}
+
+async function closeFixture({ browser, server }) {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+}
+
 // Posts the page's first form with one more field (a command button).
 async function submitWith(p, name, value) {
   await Promise.all([
@@ -195,5 +210,5 @@ async function submitWith(p, name, value) {
 
 module.exports = {
   SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, logIn,
-  stationPage, closeBrowser, submitWith,
+  stationPage, closeBrowser, submitWith, fixturePage, closeFixture,
 };

@@ -16,6 +16,7 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "web/controls/grid_pref.h"
+#include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
@@ -50,8 +51,6 @@ constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kPicInRun = 72721;
 constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicPreferences = 162420;
-constexpr uint32_t kTextAcknowledgeAll = 61496;
-constexpr uint32_t kPicAcknowledgeAll = 13444;
 constexpr uint8_t kCmdClearAll = 15;
 constexpr uint8_t kCmdExport = 25;
 constexpr uint8_t kCmdRefresh = 26;
@@ -61,12 +60,10 @@ constexpr int32_t kArgFiles = 2;
 constexpr int32_t kArgFile = 3;
 constexpr int32_t kArgApplyList = 4;
 constexpr int32_t kArgApplyOngoing = 5;
-constexpr int32_t kDefaultRows = 20;
 constexpr uint16_t kRefreshSecs = 30;
 constexpr uint32_t kDateEnd = 1893455999u;
 constexpr uint32_t kTextDate = 985;
 constexpr uint32_t kTextDatesFilter = 312728;
-constexpr uint32_t kPicBroadcast = 19455;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
@@ -159,78 +156,58 @@ void ApplyFilterChoices(THTMLBuffer& page, bool ongoing) {
   }
 }
 
-// The events the viewer may see under the applied filters, newest first.
-std::vector<int32_t> ListedEvents(THTMLBuffer& page, TNodJrnl& jrnl, bool ongoing) {
-  TJrnlMemberSet groups = JournalViewerGroups(page);
+// The grid of the list (ongoing: the list of ongoing events) under the
+// filters applied for the session; the viewer's groups are the grid's.
+THTMLGridJrnl* NewListGrid(THTMLBuffer& page, TNod& node, TNodJrnl& jrnl, bool ongoing,
+                           int32_t rows) {
+  TJrnlGridSetup setup;
+  setup.Journal = &jrnl;
+  setup.PageSize = rows;
+  setup.DefaultOrder = -kJrnlColDateOrg;
+  setup.LatestOnly = ongoing;
+  setup.AcknowledgeAll = page.UserLevel >= kUserLevelInstaller;
+  // A group filter narrows, never widens, the viewer's groups.
   const int32_t group = page.GetSessVarInt(FilterVar(ongoing, "Group", false), -1);
   if (group >= 0 && group <= 999) {
-    // A group filter narrows, never widens, the viewer's groups.
-    const bool had = JrnlSetHas(groups, group) || JrnlSetHasAll(groups, JrnlLinks().GroupCount());
-    groups = {};
-    if (had) JrnlSetInclude(groups, group, true);
+    setup.Groups = {};
+    JrnlSetInclude(setup.Groups, group, true);
   }
-  jrnl.SetGroupFilter(groups);
-  const int32_t equipment = page.GetSessVarInt(FilterVar(ongoing, "Equipment", false), -1);
-  if (equipment >= 0 && equipment <= 999) jrnl.SetEquipmentFilter(int16_t(equipment));
-  const std::string zone = page.GetSessVarStr(FilterVar(ongoing, "Zone", false), {});
-  if (!zone.empty()) jrnl.SetZoneFilter(zone);
-  jrnl.SetAttachedFilter(
-      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "PJ", false), 0), 0, 2)));
-  jrnl.SetBroadcastFilter(
-      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "Diffusion", false), 0), 0, 2)));
-  TNod* item = FindServed(page, page.GetSessVarStr(FilterVar(ongoing, "ItemSet", false), {}));
-  if (item != nullptr && JrnlLinks().IsNodeSet(item)) {
-    jrnl.SetSetFilter(item->FullPath());
-    item = nullptr;
-  }
-  const int ack = page.GetSessVarInt(FilterVar(ongoing, "Ack", false), 0);
   // The date choice: no limit until one is applied.
   uint32_t from = 0, to = 0;
   JrnlDateRange(page.GetSessVarInt(FilterVar(ongoing, "Date", false), 0), from, to);
-  std::vector<int32_t> ids;
-  jrnl.CollectEventIds(ids, from, to != 0 ? to : kDateEnd, item, 3, true, 0, true, true, true,
-                       true, ack >= 0 && ack <= 2 ? ack : 0, ongoing);
-  // A scan that found nothing leaves its filters behind.
-  jrnl.ResetFilters();
-  return ids;
+  setup.DateFrom = from;
+  setup.DateTo = to != 0 ? to : kDateEnd;
+  auto* grid = new THTMLGridJrnl(&node, nullptr, setup);  // freed with the page's controls
+  const int32_t equipment = page.GetSessVarInt(FilterVar(ongoing, "Equipment", false), -1);
+  if (equipment >= 0 && equipment <= 999) grid->EquipmentIndex = int16_t(equipment);
+  grid->ZonePath = page.GetSessVarStr(FilterVar(ongoing, "Zone", false), {});
+  grid->FilesFilter =
+      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "PJ", false), 0), 0, 2));
+  grid->BroadcastFilter =
+      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "Diffusion", false), 0), 0, 2));
+  // The item: a node set, or a node whose own events are listed.
+  TNod* item = FindServed(page, page.GetSessVarStr(FilterVar(ongoing, "ItemSet", false), {}));
+  if (item != nullptr && JrnlLinks().IsNodeSet(item))
+    grid->SetPath = item->FullPath();
+  else
+    grid->ResourceFilter = item;
+  const int ack = page.GetSessVarInt(FilterVar(ongoing, "Ack", false), 0);
+  grid->AckFilter = ack >= 0 && ack <= 2 ? ack : 0;
+  ApplyJournalGridPrefs(*grid, node);
+  return grid;
 }
 
 std::string DateText(uint32_t secs) { return FormatDateRec(SecsToDateRec(int32_t(secs)), 2); }
 
-void WriteExport(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids) {
+// Button 25: the listed events as a text download.
+void WriteExport(THTMLBuffer& page, THTMLGridJrnl& grid) {
   TBuffer text;
-  for (int32_t id : ids) {
-    JrnlEvent ev;
-    if (!jrnl.GetEvent(ev, id)) continue;
-    text.AppendStr(DateText(ev.OriginDate) + "\t" +
-                   std::string(1, TNodJrnl::TypeLetter(ev.EventType)) + "\t" +
-                   std::string(ev.SourceLegend.View()) + "\t" +
-                   std::string(ev.StatusText.View()) + "\r");
-  }
+  grid.ExportText(text);
   page.Clear();
   page.BeginRaw();
   page.SetDownloadName(kContentTextPlain, "JRNL", true, "Txt");
   page.AppendStr(text.View());
   page.EndRaw();
-}
-
-// A click script that posts the query to the page with the token.
-std::string PostingClick(THTMLBuffer& page, std::string_view url) {
-  return "var f=document.createElement('form');f.method='post';f.action='" +
-         JSEscape(url, false) +
-         "';var i=document.createElement('input');i.type='hidden';i.name='" +
-         JSEscape(kSessionTokenKey, false) + "';i.value='" + JSEscape(page.SessionToken(), false) +
-         "';f.appendChild(i);document.body.appendChild(f);f.submit();";
-}
-
-void WriteActionCell(THTMLBuffer& page, const TJrnlTableOptions& options, std::string_view key,
-                     int32_t id, std::string_view caption) {
-  const std::string url =
-      page.NodURL(options.ActionNode, options.ActionArg, QueryPairInt(key, id));
-  page.WriteMarkup("<td><a href=\"#\" class=\"" + std::string(key) + "\" onclick=\"" +
-                   HtmlAttrEscapeRaw(PostingClick(page, url) + "return false;") + "\">");
-  page.WriteText(caption);
-  page.WriteMarkup("</a></td>");
 }
 
 // The event of the query's "EvID" when the viewer may see it.
@@ -295,118 +272,10 @@ void ServeAttachedFile(THTMLBuffer& page, TNodJrnl& jrnl) {
   page.EndRaw();
 }
 
-// Header captions of the journal grid's columns; the icon columns have none.
-uint32_t ColumnHeading(int column) {
-  switch (column) {
-    case kJrnlColIconDiff:
-    case kJrnlColIconAcq:
-    case kJrnlColIconPJ:
-    case kJrnlColIconNote:
-    case kJrnlColIconSyn:
-    case kJrnlColIconURL:
-    case kJrnlColIconDel:
-    case kJrnlColRessNum:
-      return 0;
-    default:
-      return JrnlColumnCaption(column);
-  }
-}
-
-std::string MemberCaptionText(int kind, int32_t member) {
-  std::string caption;
-  if (member < 0 || !JrnlLinks().MemberCaption(kind, member, caption)) caption.clear();
-  return caption;
-}
-
-// The event's groups and its acknowledged groups differ within the
-// viewer's journal groups (the groups an acknowledgement by the viewer
-// would take).
-bool AwaitsAcknowledgement(THTMLBuffer& page, const JrnlEvent& ev) {
-  const TJrnlMemberSet groups = JournalViewerGroups(page);
-  return JrnlSetIntersect(ev.Groups, groups) != JrnlSetIntersect(ev.AckGroups, groups);
-}
-
-// One cell of a chosen column.
-void WriteEventCell(THTMLBuffer& page, TNodJrnl& jrnl, const JrnlEvent& ev, int column,
-                    const TJrnlTableOptions& options) {
-  const int32_t id = ev.EventID;
-  switch (column) {
-    case kJrnlColIconAcq:
-      // Only an event still awaiting acknowledgement by the viewer's groups.
-      if (options.Acknowledge && AwaitsAcknowledgement(page, ev))
-        return WriteActionCell(page, options, "EvAcq", id, "OK");
-      break;
-    case kJrnlColIconDel:
-      if (options.Delete) return WriteActionCell(page, options, "EvKill", id, "X");
-      break;
-    default:
-      break;
-  }
-  page.WriteMarkup("<td>");
-  switch (column) {
-    case kJrnlColID: page.WriteText(IntToText(id)); break;
-    case kJrnlColDateRec: page.WriteText(DateText(ev.DateRec)); break;
-    case kJrnlColDateOrg: page.WriteText(DateText(ev.OriginDate)); break;
-    case kJrnlColURL: page.WriteText(ev.SourceURL.View()); break;
-    case kJrnlColSite: page.WriteText(ev.OriginSite.View()); break;
-    case kJrnlColCaption: page.WriteText(ev.SourceLegend.View()); break;
-    case kJrnlColState: page.WriteText(ev.StatusText.View()); break;
-    case kJrnlColKind: page.WriteText(std::string(1, TNodJrnl::TypeLetter(ev.EventType))); break;
-    case kJrnlColFamily: page.WriteText(MemberCaptionText(0, ev.Equipment)); break;
-    case kJrnlColClass: page.WriteText(MemberCaptionText(1, ev.ClassMember)); break;
-    case kJrnlColZone:
-      if (TNod* zone = FindServed(page, ev.ZonePath.View());
-          zone != nullptr && NodCast<TNodAttribZone>(zone) != nullptr)
-        page.WriteText(zone->GetCaption());
-      break;
-    case kJrnlColIconDiff:
-      if (ev.Diffuse != 0) page.WriteLibImageHintId(kPicBroadcast, kTextBroadcast);
-      break;
-    case kJrnlColAckInfo:
-      if (!JrnlSetIsEmpty(ev.AckGroups)) page.WriteText(ev.AckLog.View());
-      break;
-    case kJrnlColIconPJ:
-      if (jrnl.AttachedFileCount(id) > 0 && options.ActionNode != nullptr)
-        page.WriteNodPopupLink(&jrnl, kArgFiles, QueryPairInt("EvID", id), "PJ", "FrJFile", 0,
-                               kTextAttachedFiles, 500, 300, true, true);
-      break;
-    default:
-      // Setpoint, action, notes and links: nothing the journal holds.
-      break;
-  }
-  page.WriteMarkup("</td>");
-}
-
-// The columns of the preference in place order; the journal grid's
-// defaults without one.
-std::vector<int> ChosenColumns(const TNodPropGridPref* prefs) {
-  std::vector<int> columns;
-  if (prefs == nullptr) {
-    for (int c : {kJrnlColIconAcq, kJrnlColIconDiff, kJrnlColDateOrg, kJrnlColCaption,
-                  kJrnlColState, kJrnlColIconPJ, kJrnlColIconNote, kJrnlColIconSyn,
-                  kJrnlColIconURL, kJrnlColIconDel, kJrnlColRessNum})
-      columns.push_back(c);
-    return columns;
-  }
-  for (int place = 1; place <= prefs->PrefSlots(); ++place) {
-    const int n = prefs->PrefColumn(place);
-    // A number without a catalogue entry shows no column.
-    if (n > 0 && n < kJrnlColumnKinds && !JrnlColumnKey(n).empty()) columns.push_back(n);
-  }
-  return columns;
-}
-
 }  // namespace
 
 TNodPropGridPref* JournalPrefs(TNod& jrnl) {
   return NodCast<TNodPropGridPref>(jrnl.PropertyNode(kJrnlPropPrefJrnl));
-}
-
-void ApplyJournalPrefs(TNod& jrnl, TJrnlTableOptions& options) {
-  const TNodPropGridPref* prefs = JournalPrefs(jrnl);
-  options.Columns = ChosenColumns(prefs);
-  options.SmallText = prefs != nullptr && prefs->SmallText();
-  options.BoldText = prefs != nullptr && prefs->BoldText();
 }
 
 void JrnlDateRange(int32_t choice, uint32_t& from, uint32_t& to) {
@@ -476,37 +345,6 @@ int32_t JournalRowsParam(std::string_view text) {
   return std::clamp(TextToIntLoose(text), 2, 10000);
 }
 
-void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids,
-                            const TJrnlTableOptions& options) {
-  page.SetupPaging(int32_t(ids.size()), options.Rows);
-  std::string style;
-  if (options.SmallText) style += "font-size:10px;";
-  if (options.BoldText) style += "font-weight:bold;";
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\"" +
-                   (style.empty() ? std::string() : " style=\"" + style + "\"") + "><tr>");
-  if (options.SentMark > 0) page.WriteMarkup("<th></th>");
-  for (int column : options.Columns) {
-    page.WriteMarkup("<th data-col=\"" + JrnlColumnKey(column) + "\">");
-    if (const uint32_t caption = ColumnHeading(column)) page.WriteText(Lang(caption));
-    page.WriteMarkup("</th>");
-  }
-  page.WriteMarkup("</tr>");
-  for (int32_t id : ids) {
-    if (!page.ItemOnPage()) continue;
-    JrnlEvent ev;
-    if (!jrnl.GetEvent(ev, id)) continue;
-    const bool acknowledged = !JrnlSetIsEmpty(ev.AckGroups);
-    page.WriteMarkup("<tr class=\"JrnlEv\" data-id=\"" + IntToText(id) + "\" data-ack=\"" +
-                     (acknowledged ? "1" : "0") + "\">");
-    if (options.SentMark > 0)
-      page.WriteMarkup(id <= options.SentMark ? "<td>&gt;</td>" : "<td></td>");
-    for (int column : options.Columns) WriteEventCell(page, jrnl, ev, column, options);
-    page.WriteMarkup("</tr>");
-  }
-  page.WriteMarkup("</table>");
-  page.WritePager();
-}
-
 void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   TNodJrnl* jrnl = NodCast<TNodJrnl>(&node);
   if (jrnl == nullptr) return;
@@ -532,7 +370,10 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   page.DeleteQueryParam("EvKillAll");
   const bool ack_all = page.GetQueryParamInt("EvAcqAll") == 1;
   page.DeleteQueryParam("EvAcqAll");
-  if (tokened && ack_id > 0 && page.User != nullptr) jrnl->AcknowledgeByUser(ack_id, page.User);
+  // Acknowledging: level 2 (the grid offers it from there), in the viewer's
+  // name and for his groups only.
+  if (tokened && ack_id > 0 && page.UserLevel >= kUserLevelUser)
+    jrnl->AcknowledgeByUser(ack_id, page.User);
   if (tokened && kill_id > 0 && may_delete) jrnl->KillEvent(kill_id);
   const uint8_t cmd = page.PostValid ? page.LastCommand() : 0;
   if (cmd == kCmdClearAll && tokened && page.UserLevel >= kUserLevelAdministrator)
@@ -540,49 +381,37 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
 
   std::string rows_text;
   page.GetQueryParam("ITEM", rows_text);
-  int32_t rows = JournalRowsParam(rows_text);
-  if (rows == 0) rows = kDefaultRows;
+  const int32_t rows = JournalRowsParam(rows_text);
 
-  std::vector<int32_t> ids = ListedEvents(page, *jrnl, ongoing);
-  if (kill_all && tokened && may_delete) {
-    for (int32_t id : ids) jrnl->KillEvent(id);
-    ids = ListedEvents(page, *jrnl, ongoing);
-  }
-  if (ack_all && tokened && page.User != nullptr) {
-    for (int32_t id : ids) jrnl->AcknowledgeByUser(id, page.User);
-  }
+  THTMLGridJrnl* grid = NewListGrid(page, node, *jrnl, ongoing, rows);
+  // Kill-all: the grid deletes what it lists while it renders.
+  grid->RawRows = kill_all && tokened && may_delete;
+  grid->Prepare();
+  // Acknowledge-all is offered from level 3 on.
+  if (ack_all && tokened && page.UserLevel >= kUserLevelInstaller)
+    grid->AcknowledgeAll(page.User);
   if (cmd == kCmdExport && (page.Method != kHttpPost || tokened)) {
-    WriteExport(page, *jrnl, ids);
+    WriteExport(page, *grid);
     return;
   }
   if (cmd == kCmdRefresh && tokened)
     page.SetSessVarBool("JrnlRefresh", !page.GetSessVarBool("JrnlRefresh", false));
 
-  const int32_t shown = std::min<int32_t>(int32_t(ids.size()), rows);
-  std::string title = Lang(ongoing ? kTextInRun : kTextEventsLog) + " (" + IntToText(shown) +
+  // In kill-all mode every listed event goes.
+  const int32_t listed = grid->RawRows ? 0 : grid->RowCount();
+  std::string title = Lang(ongoing ? kTextInRun : kTextEventsLog) + " (" + IntToText(listed) +
                       "/" + IntToText(jrnl->EventCount()) + ")";
   page.Clear();
   page.SetCompact();
   TNodPropGridPref* prefs = JournalPrefs(node);
   if (prefs != nullptr && page.UserLevel >= kUserLevelInstaller)
     page.AddTitleWindowButton(kPicPreferences, kTextPreferences, 300, 500, "PrefJrnl", prefs, 0);
-  if (page.User != nullptr && page.UserLevel >= kUserLevelInstaller)
-    page.AddTitleButton(kPicAcknowledgeAll, Lang(kTextAcknowledgeAll),
-                        PostingClick(page, page.NodURL(&node, page.Arg,
-                                                       QueryPairInt("EvAcqAll", 1))));
   page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
   page.WriteAutoRefreshToggle("JrnlRefresh", kRefreshSecs, kCmdRefresh);
   // The rows per page stay in the form's address.
   if (!rows_text.empty()) page.SetQueryParamInt("ITEM", rows);
   page.BeginForm(title, ongoing ? kPicInRun : node.IconID(), false, true, 0, page.Arg, &node);
-  TJrnlTableOptions options;
-  options.ActionNode = &node;
-  options.ActionArg = page.Arg;
-  options.Acknowledge = page.User != nullptr;
-  options.Delete = may_delete;
-  options.Rows = rows;
-  ApplyJournalPrefs(node, options);
-  WriteJournalEventTable(page, *jrnl, ids, options);
+  grid->Render();
 }
 
 // ---- the filter tree -----------------------------------------------------------

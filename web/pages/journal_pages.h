@@ -8,7 +8,8 @@
 // events whose attached files are shown, are those of the viewer's journal
 // groups. Every change is made only by a POST that carries the session's
 // request token:
-// - "EvAcq" / "EvAcqAll": acknowledging, in the viewer's name;
+// - "EvAcq": acknowledging, in the viewer's name, from level 2;
+// - "EvAcqAll" (the events listed): the same, from level 3;
 // - "EvKill" / "EvKillAll" (the events listed): a viewer reaching the
 //   journal's edit level and at least level 3;
 // - button 15 (every event of the journal): a viewer of level 4;
@@ -44,23 +45,8 @@ TJrnlMemberSet JournalViewerGroups(THTMLBuffer& page);
 // below level 3.
 bool JournalMayDelete(const THTMLBuffer& page, const TNod& jrnl);
 
-// Options of a table of events (the journal page, the user page's tab).
-struct TJrnlTableOptions {
-  TNod* ActionNode = nullptr;  // the page the row actions post to
-  int32_t ActionArg = 0;
-  bool Acknowledge = false;  // offer "EvAcq"
-  bool Delete = false;       // offer "EvKill"
-  int32_t SentMark = 0;      // ids up to this one are marked as sent (0: none)
-  int32_t Rows = 20;         // rows per page
-  bool SmallText = false;    // the list preferences' text style
-  bool BoldText = false;
-  std::vector<int> Columns;  // journal grid columns in place order
-};
 // The journal's list preferences (property 9); nil when it has none.
 TNodPropGridPref* JournalPrefs(TNod& jrnl);
-// Columns and text style of the journal's preferences (the grid's default
-// columns without them).
-void ApplyJournalPrefs(TNod& jrnl, TJrnlTableOptions& options);
 
 // Date windows of the list (local kernel seconds; to 0: open): 0 no limit,
 // 1 the past 24 hours, 2 today, 3 yesterday, 4 this week (from Monday),
@@ -72,10 +58,5 @@ void JrnlDateRange(int32_t choice, uint32_t& from, uint32_t& to);
 // Caption text and tree icon of a date choice; 0 outside 0..9.
 uint32_t JrnlDateChoiceText(int32_t choice);
 uint32_t JrnlDateChoiceIcon(int32_t choice);
-// Writes the events (ids newest first) as a paged table with the attached
-// files' link of each event that has some.
-void WriteJournalEventTable(THTMLBuffer& page, TNodJrnl& jrnl, const std::vector<int32_t>& ids,
-                            const TJrnlTableOptions& options);
-
 // Enters the journal's page and filter tree in the page registries.
 void RegisterJournalPages();

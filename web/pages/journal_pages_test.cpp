@@ -324,7 +324,8 @@ TEST_F(JournalPagesTest, PreferencesChooseTheColumnsAndTheTextStyle) {
             "S;|cIconAcq|cIconDiff|cDateOrg|cCaption|cState|cIconPJ|cIconNote|cIconSyn|cIconURL|"
             "cIconDel|cRessNum|");
   ASSERT_EQ(Get(cleo_s), 200);
-  EXPECT_TRUE(Shows("font-size:10px")) << answer;
+  // Rows of small text.
+  EXPECT_TRUE(Shows("height=\"15\" style=\"font-size:12px;\">")) << answer;
   EXPECT_TRUE(Shows(pref->WebPath()));  // the preferences button, for level 3
   ASSERT_EQ(Get(bob_s), 200);
   EXPECT_FALSE(Shows(pref->WebPath()));
@@ -340,10 +341,11 @@ TEST_F(JournalPagesTest, PreferencesChooseTheColumnsAndTheTextStyle) {
                             "cIconDel|cRessNum|");
   pref->SetText("B;|cState|cID|");
   ASSERT_EQ(Get(cleo_s), 200);
-  EXPECT_TRUE(Shows("font-weight:bold")) << answer;
-  EXPECT_FALSE(Shows("font-size:10px"));
-  const size_t state = answer.find("data-col=\"cState\"");
-  const size_t id = answer.find("data-col=\"cID\"");
+  EXPECT_TRUE(Shows("height=\"15\" style=\"font-size:14px;font-weight:bolder;\">")) << answer;
+  EXPECT_FALSE(Shows("font-size:12px;"));
+  // The header's sort links, in the chosen order.
+  const size_t state = answer.find(">" + std::string(GetLangText(8132)) + "<");
+  const size_t id = answer.find(">" + std::string(GetLangText(18637)) + "<");
   ASSERT_NE(state, std::string::npos);
   ASSERT_NE(id, std::string::npos);
   EXPECT_LT(state, id);
@@ -351,7 +353,7 @@ TEST_F(JournalPagesTest, PreferencesChooseTheColumnsAndTheTextStyle) {
   // Without the acknowledge and delete columns neither action is offered.
   EXPECT_FALSE(Shows("EvAcq="));
   EXPECT_FALSE(Shows("EvKill="));
-  EXPECT_FALSE(Shows("data-col=\"cDateOrg\""));
+  EXPECT_FALSE(Shows(std::string(GetLangText(57829))));  // no origin date column
 }
 
 TEST_F(JournalPagesTest, PreferencesTravelWithTheStructureFile) {

@@ -18,7 +18,9 @@
 #include "tree/users/user_folder.h"
 #include "tree/values/links.h"
 #include "web/pages/group_rights_matrix.h"
+#include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages.h"
+#include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
 #include "web/toolkit/html_buffer.h"
@@ -485,37 +487,27 @@ void WriteTextInputRow(THTMLBuffer& page, uint32_t label, std::string_view name,
   page.WriteMarkup("</td></tr>");
 }
 
-// The journal tab: the events of the user's GroupDiff, with the sent mark.
+// The journal tab: the events of the user's GroupDiff (those the viewer's
+// journal groups also hold) still to be sent after his LastEventIdTx.
 void WriteUserJournalTab(THTMLBuffer& page, TNodUser* user, bool kill_all) {
   TNodJrnl* jrnl = TNodJrnl::Instance();
   if (jrnl == nullptr) return;
   TAttribSet diff;
   user->GetDiffGroups(diff);
-  TJrnlMemberSet groups{};
-  AttribSetToBytes(diff, groups.data());
-  // Deleting: the journal's rights, and kill-all only by a tokened POST.
-  const bool may_delete = JournalMayDelete(page, *jrnl);
-  auto collect = [&]() {
-    std::vector<int32_t> ids;
-    jrnl->SetGroupFilter(groups);
-    jrnl->CollectEventIds(ids, 0, 1893455999u, nullptr, 3, true, 0, true, true, true, true, 0,
-                          false);
-    jrnl->ResetFilters();
-    return ids;
-  };
-  std::vector<int32_t> ids = collect();
-  if (kill_all && may_delete) {
-    for (int32_t id : ids) jrnl->KillEvent(id);
-    ids = collect();
-  }
-  TJrnlTableOptions options;
-  options.ActionNode = user;
-  options.ActionArg = kArgJournal;
-  options.Delete = may_delete;
-  options.SentMark = user->LastEventIdTx();
-  options.Rows = kTabRows;
-  ApplyJournalPrefs(*jrnl, options);
-  WriteJournalEventTable(page, *jrnl, ids, options);
+  TJrnlGridSetup setup;
+  setup.Journal = jrnl;
+  setup.PageSize = kTabRows;
+  setup.DefaultOrder = -kJrnlColDateOrg;
+  setup.Groups = {};
+  AttribSetToBytes(diff, setup.Groups.data());
+  auto* grid = new THTMLGridJrnl(user, nullptr, setup);  // freed with the page's controls
+  grid->MinEventId = user->LastEventIdTx();
+  grid->ShowPager = false;
+  ApplyJournalGridPrefs(*grid, *jrnl);
+  // Kill-all (a tokened POST): the journal's rights.
+  grid->RawRows = kill_all && JournalMayDelete(page, *jrnl);
+  grid->Prepare();
+  grid->Render();
 }
 
 // The planning tab: the choices the weekly planning offers (no argument,
@@ -738,8 +730,12 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   // rights, checked where they are made).
   const bool posted_token = page.Method == kHttpPost && page.CheckSessionToken();
   const int32_t kill_id = page.TakeQueryParamInt("EvKill");
+  const int32_t ack_id = page.TakeQueryParamInt("EvAcq");
   const bool kill_all = page.HasQueryParam("EvKillAll") && posted_token && arg == kArgJournal;
   page.DeleteQueryParam("EvKillAll");
+  // The tab's grid offers acknowledging too: in the viewer's name.
+  if (arg == kArgJournal && posted_token && ack_id > 0 && page.UserLevel >= kUserLevelUser)
+    if (TNodJrnl* jrnl = TNodJrnl::Instance()) jrnl->AcknowledgeByUser(ack_id, page.User);
   if (arg == kArgJournal && posted_token && kill_id > 0)
     if (TNodJrnl* jrnl = TNodJrnl::Instance(); jrnl != nullptr && JournalMayDelete(page, *jrnl))
       jrnl->KillEvent(kill_id);

@@ -51,7 +51,8 @@ void WriteUserFolderPage(TNod& node, THTMLBuffer& page);
 // The page of one user. Tabs (the page argument): 0 preferences,
 // 1 broadcast, 2 weekly planning (DiffType 1), 3 queued alarm actions,
 // 5 and 6 the group-rights matrices, 4 the journal of the user's GroupDiff
-// (EvKill / EvKillAll by a tokened POST, with the journal's rights), 8 the
+// still to be sent (EvKill / EvKillAll by a tokened POST, with the
+// journal's rights; EvAcq in the viewer's name), 8 the
 // operator terminal (users that have one); 9 duplicates the user "ID".
 void WriteUserPage(TNod& node, THTMLBuffer& page);
 // The users' navigation tree (the users folder's tree page); "#" when the

@@ -286,6 +286,16 @@ class TUserPageJrnlLinks : public TJrnlLinks {
   bool FileDelete(std::string_view) override { return true; }
   bool StorageBusy() override { return false; }
   int32_t GroupCount() override { return 20; }
+  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
+    TNodUser* user = NodCast<TNodUser>(node);
+    if (user == nullptr) return false;
+    login = user->Identity();
+    TAttribSet set;
+    user->GetJrnlGroups(set);
+    groups = {};
+    AttribSetToBytes(set, groups.data());
+    return true;
+  }
 };
 
 // The user page's tabs over a tree with the attribute groups and a journal.
@@ -446,6 +456,8 @@ TEST_F(UserTabsTest, TabsFollowTheAccountKind) {
 
 TEST_F(UserTabsTest, JournalTabListsTheBroadcastGroupsAndDeletesOnlyByTokenedPost) {
   bob->PropertyNode(kUserPropGroupDiff)->SetText("1;");
+  // The viewer sees his own journal groups only.
+  Admin()->PropertyNode(kUserPropGroupJrnl)->SetText("1;2;");
   const int32_t mine = AddEvent("for-bob", 1);
   AddEvent("not-for-bob", 2);
   ASSERT_NE(mine, 0);
@@ -466,6 +478,49 @@ TEST_F(UserTabsTest, JournalTabListsTheBroadcastGroupsAndDeletesOnlyByTokenedPos
   ASSERT_EQ(Post(admin, tab, "", true, "EvKillAll=1"), 200);
   EXPECT_FALSE(jrnl->EventExists(again));
   EXPECT_TRUE(jrnl->EventExists(other));
+}
+
+TEST_F(UserTabsTest, JournalTabKeepsToTheViewersGroupsAndTheEventsStillToSend) {
+  bob->PropertyNode(kUserPropGroupDiff)->SetText("1;3;");
+  Admin()->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+  const auto broadcast = [&](std::string_view status, int32_t group) {
+    JrnlEvent ev;
+    ev.StatusText = status;
+    ev.EventType = kJrnlAppear;
+    ev.Equipment = -1;
+    ev.Diffuse = 1;
+    JrnlSetInclude(ev.Groups, group, true);
+    jrnl->AddEvent(source, ev);
+    RunFor(10);
+    return jrnl->LastId();
+  };
+  const int32_t sent = broadcast("already-sent", 1);
+  const int32_t waiting = broadcast("still-to-send", 1);
+  const int32_t other = broadcast("viewer-blind", 3);
+  const std::string tab = bob->WebPath() + "-4";
+  ASSERT_EQ(Get(admin, tab), 200);
+  EXPECT_TRUE(Served("already-sent")) << answer;
+  EXPECT_FALSE(Served("viewer-blind"));  // Bob's group, not the viewer's
+  bob->PropertyNode(kUserPropLastEventIdTx)->SetText(std::to_string(sent));
+  ASSERT_EQ(Get(admin, tab), 200);
+  EXPECT_FALSE(Served("already-sent"));
+  EXPECT_TRUE(Served("still-to-send"));
+  // Kill-all never reaches the events the viewer does not see.
+  ASSERT_EQ(Post(admin, tab, "", true, "EvKillAll=1"), 200);
+  EXPECT_TRUE(jrnl->EventExists(sent));
+  EXPECT_FALSE(jrnl->EventExists(waiting));
+  EXPECT_TRUE(jrnl->EventExists(other));
+  // Acknowledging from the tab: a tokened POST, in the viewer's name.
+  const std::string ack = "EvAcq=" + std::to_string(sent);
+  JrnlEvent ev;
+  ASSERT_EQ(Post(admin, tab, "", false, ack), 200);
+  ASSERT_EQ(Get(admin, tab, ack), 200);
+  ASSERT_TRUE(jrnl->GetEvent(ev, sent));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  ASSERT_EQ(Post(admin, tab, "", true, ack), 200);
+  ASSERT_TRUE(jrnl->GetEvent(ev, sent));
+  EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+  EXPECT_EQ(ev.AckLog.Str().substr(0, Admin()->Identity().size() + 1), Admin()->Identity() + ":");
 }
 
 TEST_F(UserTabsTest, NavigationTreeMarksTheUserNamedByItem) {

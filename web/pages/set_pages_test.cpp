@@ -217,6 +217,10 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
   ASSERT_EQ(count(), before + 1);
   TNod* zone = zones->LastChildOfClass(TNodAttribZone::StaticClass());
   ASSERT_NE(zone, nullptr);
+  // The choice frame shows the new zone.
+  EXPECT_NE(answer.find("\"ITEM=" + JSEscape(QueryEncodeValue(zone->FullPath()), false) +
+                        "&LABEL="),
+            std::string::npos);
   const std::string item = "ITEM=" + QueryEncodeValue(zone->FullPath());
   ASSERT_EQ(Send(inst, kHttpGet, zones->WebPath() + "-3", item, {}, false), 200);
   ASSERT_EQ(Send(low, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
@@ -233,6 +237,8 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
   ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
   root->RunTasks();
   EXPECT_EQ(count(), before);
+  // The choice frame is reloaded without the freed zone.
+  EXPECT_NE(answer.find("MyFrCh.document.URL,1,\"?\")+\"?\"); }"), std::string::npos);
 }
 
 TEST_F(SetPagesTest, MembersMoveOnlyByTokenedPostOfAnEditor) {
@@ -746,6 +752,128 @@ TEST_F(ChoiceRowsTest, TheZonePageOffersKeyCancellingWithTheKeyAccess) {
   EXPECT_TRUE(Has(cancel));
   EXPECT_TRUE(Has("name=\"" + HtmlAttrEscapeRaw(cancel_key->FullPath()) + "\""))
       << answer.substr(answer.find(cancel), 1500);
+}
+
+
+// The zone list: rows of 21 pixels fill the window less 75 pixels, the
+// editor's first row (the drop target of the folder) counting as one; a
+// filler row and the pager row close the table. Editors get the drag cells
+// and the delete cells, other viewers the link, title, caption and state.
+TEST_F(ChoiceRowsTest, TheZoneListFitsTheWindowWithTheDropRowForEditors) {
+  for (int i = 1; i <= 9; ++i) ASSERT_NE(ZoneByPath(zones, "More" + std::to_string(i)), nullptr);
+  for (TNod* n = zones; n != nullptr; n = n->NextInTreeOfClass(zones, TNodAttribZone::StaticClass()))
+    n->SetViewLevel(kUserLevelUser);
+  zones->SetEditLevel(kUserLevelInstaller);
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = answer.find(what); at != std::string::npos; at = answer.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  const std::string row = "<tr height=\"21px\">";
+  const std::string drop_row =
+      "value=\"" + HtmlAttrEscapeRaw(zones->FullPath()) + "\">";
+  const std::string folder_text = HtmlEscapeText(std::string(GetLangText(54528)));
+  struct Case {
+    const char* what;
+    uint32_t session;
+    std::string query;
+    int rows;        // rows of 21 pixels written
+    bool drop_row;   // the folder's drop row among them
+    bool several;    // the pager offers pages
+  };
+  // 12 zones; 180 pixels hold (180 - 75) / 21 = 5 rows.
+  const Case cases[] = {
+      {"editor, first page", inst, "SCD=800,180", 5, true, true},
+      {"editor, second page", inst, "SCD=800,180&PAGE=1", 5, false, true},
+      {"editor, last page", inst, "SCD=800,180&PAGE=2", 3, false, true},
+      {"viewer, first page", low, "SCD=800,180", 5, false, true},
+      {"viewer, last page", low, "SCD=800,180&PAGE=2", 2, false, true},
+      // A small window still holds 50 pixels of rows: two.
+      {"small window", low, "SCD=800,90", 2, false, true},
+      {"tall window", inst, "SCD=800,1000", 13, true, false},
+      // Without a window height a page holds 20.
+      {"no window height", low, "", 12, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(c.session, kHttpGet, zones->WebPath(), c.query, {}, false), 200);
+    EXPECT_EQ(count(row), c.rows);
+    EXPECT_EQ(Has(drop_row), c.drop_row);
+    EXPECT_EQ(Has(folder_text), c.drop_row);
+    EXPECT_EQ(Has("name=\"BP_22\""), c.several);
+    // The filler row comes after the last zone row, then the pager row.
+    const size_t filler = answer.find("<tr style=\"height:100%;\"><td colspan=\"");
+    ASSERT_NE(filler, std::string::npos);
+    EXPECT_GT(filler, answer.rfind(row));
+    EXPECT_GT(answer.find("height=\"30px\"", filler), filler);
+  }
+  // Editors: six columns, the zone's title indented by its depth, the
+  // delete cell; others: four, without drag or delete cells.
+  ASSERT_EQ(Send(inst, kHttpGet, zones->WebPath(), "SCD=800,1000", {}, false), 200);
+  EXPECT_TRUE(Has("<td colspan=\"6\"></td>"));
+  EXPECT_TRUE(Has("<td class=\"nobr\">&nbsp;&nbsp;&nbsp;" + HtmlEscapeText(hall->Title()) +
+                  "</td>"))
+      << answer;
+  EXPECT_TRUE(Has("<td class=\"nobr\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;" +
+                  HtmlEscapeText(floor->Title()) + "</td>"));
+  EXPECT_TRUE(Has("KILL=" + QueryEncodeValue(floor->FullPath())));
+  EXPECT_TRUE(Has("value=\"" + HtmlAttrEscapeRaw(floor->FullPath()) + "\""));
+  ASSERT_EQ(Send(low, kHttpGet, zones->WebPath(), "SCD=800,1000", {}, false), 200);
+  EXPECT_TRUE(Has("<td colspan=\"4\"></td>"));
+  EXPECT_FALSE(Has("KILL="));
+  EXPECT_FALSE(Has("class=\"WDD\""));
+  EXPECT_TRUE(Has("<td>" + HtmlEscapeText(floor->Title()) + "</td><td>" +
+                  HtmlEscapeText(floor->GetCaption()) + "</td>"));
+}
+
+// A zone dropped on the list (the page script posts "|WDDV=dragged;target"
+// in the context list) moves onto a zone or the folder, never into its own
+// subtree and nothing but a zone, only by a tokened POST of a viewer who may
+// edit both; the choice frame then shows the moved zone, and the drop is
+// not posted again with the form.
+TEST_F(ChoiceRowsTest, ZonesDroppedOnTheZoneListMoveOnlyByTokenedPost) {
+  for (TNod* n : {static_cast<TNod*>(zones), static_cast<TNod*>(hall),
+                  static_cast<TNod*>(floor), static_cast<TNod*>(yard)}) {
+    n->SetViewLevel(kUserLevelUser);
+    n->SetEditLevel(kUserLevelInstaller);
+  }
+  TNod* g5 = AttribMemberNode(TNodAttribFolderGroup::Instance(), 5);
+  ASSERT_NE(g5, nullptr);
+  auto drop = [&](TNod* from, std::string_view to) {
+    return "WLVID=" + QueryEncodeValue("|WDDV=" + from->FullPath() + ";" + std::string(to) +
+                                       "|CTX=1");
+  };
+  struct Case {
+    const char* what;
+    uint32_t session;
+    bool token;
+    TNod* from;
+    std::string to;
+    TNod* parent_after;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"no token", inst, false, yard, hall->FullPath(), zones, false},
+      {"below the edit level", low, true, yard, hall->FullPath(), zones, false},
+      {"into its own subtree", inst, true, hall, floor->FullPath(), zones, false},
+      {"onto itself", inst, true, hall, hall->FullPath(), zones, false},
+      {"not a zone", inst, true, g5, hall->FullPath(), TNodAttribFolderGroup::Instance(), false},
+      {"onto a node outside the zones", inst, true, yard, box->FullPath(), zones, false},
+      {"a relative path", inst, true, yard, "Hall", zones, false},
+      {"onto a zone", inst, true, yard, hall->FullPath(), hall, true},
+      {"onto the folder", inst, true, floor, zones->FullPath(), zones, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(c.session, kHttpPost, zones->WebPath(), {}, drop(c.from, c.to), c.token), 200);
+    EXPECT_EQ(c.from->Parent(), c.parent_after);
+    // The choice frame is reloaded on the moved zone.
+    EXPECT_EQ(Has("&LABEL="), c.moved);
+    EXPECT_EQ(Has("\"ITEM=" + JSEscape(QueryEncodeValue(c.from->FullPath()), false) + "&LABEL="),
+              c.moved);
+    EXPECT_FALSE(Has("WDDV"));
+  }
 }
 
 

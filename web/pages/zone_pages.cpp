@@ -1,9 +1,12 @@
 #include "web/pages/zone_pages.h"
 
 #include <string>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/file_ids.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "tree/groups/groups_hooks.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr uint32_t kTextZones = 14954;
 constexpr uint32_t kTextPath = 54630;
+constexpr uint32_t kTextZoneFolder = 54528;
 constexpr uint32_t kTextStatus = 8132;
 constexpr uint32_t kTextLinks = 17643;
 constexpr uint32_t kTextRemoveLinks = 56696;
@@ -39,6 +43,9 @@ constexpr int32_t kFieldCaption = 2;
 constexpr uint32_t kPicNew = 2222830;
 constexpr int32_t kArgZoneStates = 4;
 constexpr int32_t kZonesPerPage = 20;
+// The field numbers of the list's drag cells: the folder's row is (0, 1),
+// the zone rows (0, 2) on.
+constexpr uint16_t kDropFieldA = 0;
 // The resource status grid of the resources folder.
 constexpr int32_t kArgResourceStatus = 65;
 
@@ -82,6 +89,38 @@ void WriteZoneStates(THTMLBuffer& page, TNodFolderAttribZone& folder) {
   }
   page.WritePagerRow();
   page.WriteMarkup("</table>");
+}
+
+// The list's rows are 21 pixels high and fill the window less 75 pixels
+// (title and pager); without a reported window height a page holds 20.
+constexpr int32_t kZoneRowHeight = 21;
+constexpr int32_t kZoneListMargin = 75;
+
+int32_t ZoneListRowsPerPage(const THTMLBuffer& page) {
+  if (page.WindowHeight == 0) return kZonesPerPage;
+  return THTMLBuffer::RowsForHeight(int32_t(page.WindowHeight) - kZoneListMargin, kZoneRowHeight);
+}
+
+// A zone dropped on the folder's row or on another zone's icon (the page
+// script posts "|WDDV=dragged;target" in the context list) moves under it:
+// only a zone of this folder, onto the folder or a zone outside its own
+// subtree, by a tokened POST of a viewer who may edit both. The zone is
+// given back when it lies under the target afterwards.
+TNodAttribZone* TakeDroppedZone(THTMLBuffer& page, TNodFolderAttribZone& folder) {
+  std::string drop;
+  if (!page.GetContextParam("WDDV", drop)) return nullptr;
+  const std::string from = StrField(drop, 1, ';');
+  const std::string to = StrField(drop, 2, ';');
+  // The rows carry full paths; nothing else is taken for a zone.
+  if (from.empty() || to.empty() || from[0] != ':' || to[0] != ':') return nullptr;
+  TNodAttribZone* zone = NodCast<TNodAttribZone>(VisibleNode(page, from));
+  TNod* target = VisibleNode(page, to);
+  if (zone == nullptr || target == nullptr || !zone->IsWithin(&folder)) return nullptr;
+  if (target != &folder && NodCast<TNodAttribZone>(target) == nullptr) return nullptr;
+  if (!target->IsWithin(&folder) || target == zone || target->IsWithin(zone)) return nullptr;
+  if (!MayChange(page, *zone) || !MayChange(page, *target)) return nullptr;
+  if (target != zone->Parent()) zone->MoveToParent(target, false, {});
+  return zone->Parent() == target ? zone : nullptr;
 }
 
 }  // namespace
@@ -168,50 +207,95 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
     WriteZoneStates(page, *folder);
     return;
   }
+  const TNodClass& cls = TNodAttribZone::StaticClass();
+  // The zone the choice frame is to show after a change; changed tells
+  // that one was made (a freed zone leaves none to show).
+  TNod* current = nullptr;
+  bool changed = false;
   const std::string item = TakeListItem(page, 3);
   if (page.Arg >= 1 && page.Arg <= 3) {
-    if (TNod* zone = ChangeableItem(page, *folder, item, TNodAttribZone::StaticClass(), true)) {
+    if (TNod* zone = ChangeableItem(page, *folder, item, cls, true)) {
       if (page.Arg == 1) zone->MoveAmongSiblings(1);
       if (page.Arg == 2) zone->MoveAmongSiblings(2);
       if (page.Arg == 3) zone->DeleteLater(true);
+      current = page.Arg == 3 ? nullptr : zone;
+      changed = true;
     }
     page.Arg = 0;
   }
+  if (TNodAttribZone* dropped = TakeDroppedZone(page, *folder)) {
+    current = dropped;
+    changed = true;
+  }
   const uint8_t cmd = MayChange(page, *folder) ? PostedCommand(page) : 0;
-  if (cmd == kCmdNewZone)
-    folder->AddChild(TNodAttribZone::StaticClass(),
-                     folder->UniqueTreeName("Z_", 0, false, TNodAttribZone::StaticClass()), true);
+  if (cmd == kCmdNewZone) {
+    current = folder->AddChild(cls, folder->UniqueTreeName("Z_", 0, false, cls), true);
+    changed = changed || current != nullptr;
+  }
+
+  // The zones the viewer sees, in depth-first order.
+  std::vector<TNodAttribZone*> zones;
+  for (TNod* n = folder->NextInTreeOfClass(folder, cls); n != nullptr;
+       n = n->NextInTreeOfClass(folder, cls)) {
+    TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
+    if (zone != nullptr && page.UserLevel >= zone->ViewLevel()) zones.push_back(zone);
+  }
 
   page.Clear();
+  if (changed)
+    page.ReloadChoiceFrame(current != nullptr ? current->GetCaption() : std::string(),
+                           current != nullptr ? current->FullPath() : std::string(), false, {});
   page.SetCompact();
   const bool editor = page.CanEdit && page.UserLevel >= kUserLevelInstaller;
   if (editor) page.AddTitleSubmitButton(kPicNew, {}, kCmdNewZone);
   page.BeginForm(Lang(kTextZones), folder->IconID(), false, true, 0, page.Arg, folder);
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th></th><th>");
+  // Rows of 21 pixels fill the window; the drop row counts as one of them.
+  page.SetupPaging(int32_t(zones.size()) + (editor ? 1 : 0), ZoneListRowsPerPage(page));
+  const int columns = editor ? 6 : 4;
+  page.WriteMarkup("<table class=\"grid\" width=\"100%\" style=\"height:100%;\"><tr>");
+  page.WriteMarkup(editor ? "<th width=\"1%\"></th><th width=\"1%\"></th><th>"
+                          : "<th width=\"1%\"></th><th>");
   page.WriteText(Lang(kTextLegend));
   page.WriteMarkup("</th><th>");
   page.WriteText(Lang(kTextPath));
-  page.WriteMarkup("</th><th>");
+  page.WriteMarkup(editor ? "</th><th width=\"1%\">" : "</th><th width=\"20%\">");
   page.WriteText(Lang(kTextStatus));
   page.WriteMarkup("</th>");
-  if (editor) page.WriteMarkup("<th></th>");
+  if (editor) page.WriteMarkup("<th width=\"1%\"></th>");
   page.WriteMarkup("</tr>\r");
-  for (TNod* n = folder->NextInTreeOfClass(folder, TNodAttribZone::StaticClass()); n != nullptr;
-       n = n->NextInTreeOfClass(folder, TNodAttribZone::StaticClass())) {
-    TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
-    if (zone == nullptr || page.UserLevel < zone->ViewLevel()) continue;
-    page.WriteMarkup("<tr>");
-    page.WriteToolLinkCell(zone, 0, {}, zone->IconID(), zone->LabelID(), {});
+  // Editors drop zones on the folder's row (back to the top level) or on
+  // another zone's icon.
+  if (editor && page.ItemOnPage()) {
+    page.WriteMarkup("<tr height=\"" + IntToText(kZoneRowHeight) + "px\">");
+    HtmlDragNodCells(kDropFieldA, 1, folder, kTextZoneFolder);
+    page.WriteMarkup("</tr>\r");
+  }
+  int32_t row = 0;
+  for (TNodAttribZone* zone : zones) {
+    ++row;
+    if (!page.ItemOnPage()) continue;
+    page.WriteMarkup("<tr height=\"" + IntToText(kZoneRowHeight) + "px\">");
+    if (editor) {
+      HtmlNodRowCells(kDropFieldA, uint16_t(row + 1), zone, false, {}, 0, 0, 0, 0, folder,
+                      zone->Title());
+    } else {
+      page.WriteToolLinkCell(zone, 0, {}, zone->IconID(), zone->LabelID(), {});
+      page.WriteMarkup("<td>");
+      page.WriteText(zone->Title());
+      page.WriteMarkup("</td>");
+    }
     page.WriteMarkup("<td>");
-    page.WriteText(zone->Title());
-    page.WriteMarkup("</td><td>");
     page.WriteText(zone->GetCaption());
-    page.WriteMarkup("</td><td>");
+    page.WriteMarkup("</td><td align=\"center\">");
     page.WriteLibImageHint(zone->IconID(), GetLangText(zone->LabelID()));
     page.WriteMarkup("</td>");
     if (editor) page.WriteKillCell(zone, folder, 3);
     page.WriteMarkup("</tr>\r");
   }
+  // The filler takes the height the rows leave; the pager closes the table.
+  HtmlTrOpen("height:100%;");
+  page.WriteMarkup("<td colspan=\"" + IntToText(columns) + "\"></td></tr>\r");
+  page.WritePagerRow();
   page.WriteMarkup("</table>");
 }
 

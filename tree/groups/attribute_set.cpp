@@ -81,7 +81,7 @@ std::string AttribSetCaptionText(const TNodAttribFolder* folder, const TAttribSe
                                  int32_t limit) {
   if (AttribSetIsEmpty(set)) return std::string(GetLangText(kTextNone));
   const int32_t count = folder != nullptr ? folder->MemberCount() : 0;
-  if (count > 0 && AttribSetHasAll(set, count)) return std::string(GetLangText(kTextAll));
+  if (count > 0 && AttribSetHasAll(set, count)) return std::string(GetLangText(kTextAllInParens));
   std::string text;
   if (folder == nullptr) return text;
   const TNodClass& member_class = folder->MemberClass();

@@ -55,7 +55,7 @@ TEST_F(AttributeSets, GroupSetsReadThroughTheFamilyShowTheDefinedGroupsOnly) {
   AttribPropertySet(Prop(carrier, 1), got);
   EXPECT_TRUE(AttribSetHasAll(got, 20));
   EXPECT_FALSE(AttribSetHas(got, 20));
-  EXPECT_EQ(AttribSetCaptionText(Groups(), got, 100), GetLangText(kTextAll));
+  EXPECT_EQ(AttribSetCaptionText(Groups(), got, 100), GetLangText(kTextAllInParens));
   AttribPropertySet(nullptr, got);
   EXPECT_TRUE(AttribSetIsEmpty(got));
 }
@@ -114,7 +114,7 @@ TEST_F(AttributeSets, CaptionTextNamesTheMembersOrSaysNoneOrAll) {
   EXPECT_EQ(AttribSetCaptionText(Groups(), SetOf({5, 2}), 0), "Heating, Lights");
   TAttribSet all;
   AttribSetFill(all);
-  EXPECT_EQ(AttribSetCaptionText(Groups(), all, 0), GetLangText(kTextAll));
+  EXPECT_EQ(AttribSetCaptionText(Groups(), all, 0), GetLangText(kTextAllInParens));
   // No equipment defined: never "all".
   EXPECT_EQ(AttribSetCaptionText(Equipment(), all, 0), "");
   // Long captions: cut after the member that reaches the limit.

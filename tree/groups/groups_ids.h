@@ -44,7 +44,7 @@ inline constexpr uint32_t kTextColorEnd = 57474;       // "ColorEnd"
 inline constexpr uint32_t kTextColorOneShot = 57448;   // "ColorOneShot"
 inline constexpr uint32_t kTextInService = 17435;      // "En service" / "In service"
 inline constexpr uint32_t kTextNone = 54392;           // "(Aucun)" / "(None)"
-inline constexpr uint32_t kTextAll = 54439;            // "(Tous)" / "(All)"
+inline constexpr uint32_t kTextAllInParens = 54439;    // "(Tous)" / "(All)"
 // Member states 0..5.
 inline constexpr uint32_t kTextGroupStates[6] = {52457, 52557, 52638, 52778, 52953, 53078};
 inline constexpr uint32_t kTextEquipmentStates[6] = {53176, 53300, 53403, 53567, 53766, 53915};
@@ -90,7 +90,7 @@ inline constexpr uint32_t kGroupsTextIds[] = {
     kTextGroup,          kTextEquipment,     kTextClass,         kTextAttributes,
     kTextTitle,          kTextLinkProp,      kTextStatusID,      kTextActivity,
     kTextBdgPulse,       kTextColorBegin,    kTextColorEnd,      kTextColorOneShot,
-    kTextInService,      kTextNone,          kTextAll,           52457,
+    kTextInService,      kTextNone,          kTextAllInParens,   52457,
     52557,               52638,              52778,              52953,
     53078,               53176,              53300,              53403,
     53567,               53766,              53915,              kTextZone,

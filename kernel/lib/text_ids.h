@@ -116,7 +116,51 @@
   X(kTextCnxUDP, 47388) \
   X(kTextLanIPAddress, 182334) \
   X(kTextLanSubnetMask, 24760) \
-  X(kTextLanDefaultGateway, 182394)
+  X(kTextLanDefaultGateway, 182394) \
+  /* Link layer: property names (their French text is the persisted */ \
+  /* node name; kTextPropNet is the same entry as kTextNameNet). */ \
+  X(kTextPropStatus, 43707) \
+  X(kTextPropError, 43725) \
+  X(kTextPropTitle, 43616) \
+  X(kTextPropInfo, 43693) \
+  X(kTextPropReport, 43699) \
+  X(kTextPropMonitor, 45323) \
+  X(kTextPropMonitorExport, 43150) \
+  X(kTextPropAutoStart, 44079) \
+  X(kTextPropTentaTempo, 44137) \
+  X(kTextPropTentaTimer, 44149) \
+  X(kTextPropWaitDelay, 44161) \
+  X(kTextPropSysAcces, 181510) \
+  X(kTextPropParityEven, 181498) \
+  X(kTextPropKind, 44090) \
+  X(kTextPropWDServer, 181520) \
+  X(kTextPropProtocol, 44102) \
+  X(kTextPropProtocolMode, 181484) \
+  X(kTextPropIdentity, 43404) \
+  X(kTextPropLogin, 43068) \
+  X(kTextPropPSW, 43443) \
+  X(kTextPropLogOn, 44125) \
+  X(kTextPropDomain, 44192) \
+  X(kTextPropNet, 44132) \
+  X(kTextPropHotePort, 43998) \
+  X(kTextPropDestPort, 44054) \
+  X(kTextPropDestIP, 44064) \
+  X(kTextPropUDP, 47114) \
+  X(kTextPropHoteIP, 44008) \
+  X(kTextPropMaskIP, 44016) \
+  X(kTextPropBridgeIP, 44024) \
+  /* Link layer: channel status lines. */ \
+  X(kTextCvStateNames, 47508) /* "<Stop> |<Start>|<Run>  " */ \
+  X(kTextCvCustomerIn, 47533) \
+  X(kTextCvCustomerOut, 47547) \
+  X(kTextCvServer, 47562) \
+  X(kTextCvOfServer, 47579) \
+  X(kTextCvInstances, 47598) \
+  /* Link layer: class labels and names. */ \
+  X(kTextConnectToNetwork, 47397) /* TNodConnexionTCP */ \
+  X(kTextLanNetwork, 182229)      /* TNodNetTCPEthernet */ \
+  X(kTextTextPrinter, 273466)     /* protocol 24 */ \
+  X(kTextEnOcean, 306426)         /* protocol 36 */
 
 #define BRIXY_TEXT_ID_CONSTANT(name, id) inline constexpr uint32_t name = id;
 BRIXY_TEXT_IDS(BRIXY_TEXT_ID_CONSTANT)

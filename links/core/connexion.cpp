@@ -4,8 +4,8 @@
 
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/text_ids.h"
 #include "links/core/link_runtime.h"
-#include "links/core/links_text_ids.h"
 #include "links/core/net_monitor.h"
 #include "links/core/net_node.h"
 #include "links/core/protocol_registry.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/text_ids.h"
 #include "links/core/links_test_support.h"
-#include "links/core/links_text_ids.h"
 #include "links/core/protocol_registry.h"
 
 namespace links_test {

@@ -5,9 +5,9 @@
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/link_runtime.h"
-#include "links/core/links_text_ids.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "tree/values/typed_props.h"
@@ -24,6 +24,7 @@ constexpr uint32_t kOutputStep = 4096;
 constexpr uint32_t kShrinkBelow = 256;
 constexpr uint8_t kFlagsStored = 0xB7;
 constexpr int32_t kPortMax = 65535;
+constexpr uint32_t kIconConnexionTCP = 2275514;
 
 TNameResolver& Resolver() {
   static TNameResolver resolver;

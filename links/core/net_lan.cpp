@@ -10,9 +10,9 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/id_texts.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/link_runtime.h"
-#include "links/core/links_text_ids.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "tree/values/typed_props.h"
@@ -32,6 +32,9 @@ constexpr int kMulticastTtl = 64;
 // a flood of clients does not hold the loop.
 constexpr int kAcceptsPerEvent = 64;
 constexpr uint8_t kFlagsStored = 0xB7;
+// Built-in pictures of the LAN network class.
+constexpr uint32_t kIconLanNetwork = 2275687;
+constexpr uint32_t kPictureLanNetwork = 2275930;
 
 struct TWinsockText {
   int Code;

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
-#include "links/core/links_text_ids.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "kernel/lib/vod_record.h"
 #include "links/core/connexion.h"
 #include "links/core/link_runtime.h"
-#include "links/core/links_text_ids.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_node.h"
 #include "tree/core/root.h"

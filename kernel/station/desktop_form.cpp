@@ -3,7 +3,21 @@
 #include <algorithm>
 #include <memory>
 
+#include "kernel/host/linux/posix_files.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/encodings.h"
+#include "kernel/lib/product_names.h"
+
 namespace {
+
+// The print job's name, one field per language column.
+constexpr std::string_view kPrintJobText = "Copie Ecran|||Copia Schermo|Impresion pantalla";
+
+std::string TitleOrApplication(std::string_view title) {
+  return std::string(title.empty() ? kProductName : title);
+}
 
 // Made when the first window opens, freed when the last one is destroyed.
 std::unique_ptr<std::vector<TWForm*>>& OpenList() {
@@ -80,6 +94,12 @@ void TWForm::Step(int step) {
   }
 }
 
+void TWForm::PrintForm(std::string_view title) {
+  if (desktop_ != nullptr && desktop_window_ != nullptr) {
+    PrintDesktopWindow(*desktop_, *desktop_window_, title, PrintScale);
+  }
+}
+
 const std::vector<TWForm*>* OpenForms() { return OpenList().get(); }
 
 void RefreshAllForms(int step) {
@@ -92,4 +112,30 @@ void RefreshAllForms(int step) {
     if (now == nullptr) return;
     if (std::find(now->begin(), now->end(), form) != now->end()) form->Step(step);
   }
+}
+
+// ---- printing -------------------------------------------------------------------
+
+std::string PrintJobTitle(std::string_view title) {
+  return std::string(PickLangField(kPrintJobText)) + " " + TitleOrApplication(title);
+}
+
+std::string PrintHeaderLine(int32_t local_time, std::string_view title) {
+  return FormatSecs(local_time, 2) + "   " + std::string(kProductName) + "   \"" +
+         TitleOrApplication(title) + "\"";
+}
+
+bool PrintDesktopWindow(TDesktop& desktop, TDesktopWindow& window, std::string_view title,
+                        TDesktopPrintScale scale) {
+  TDesktopPrintJob job;
+  job.Title = PrintJobTitle(title);
+  job.Header = PrintHeaderLine(LocalNow(), title);
+  job.Scale = scale;
+  const std::string suggested = HostGetCwd() + "/" + StrAnsiToUtf8(TitleOrApplication(title)) + ".ps";
+  const std::string path = desktop.AskFileName(job.Title, "PostScript file:", suggested);
+  if (path.empty()) return false;
+  std::string error;
+  if (desktop.PrintWindowImage(window, path, job, &error)) return true;
+  desktop.ShowError(kProductName, "The file " + StrUtf8ToAnsi(path) + " could not be written: " + error);
+  return false;
 }

@@ -10,11 +10,21 @@
 // A window that is destroyed runs steps 4 and 5 from its own destructor
 // (the derived class calls Destroy), so its DoStep still reaches it.
 //
+// Printing a window: there is no printer on this host, so the window's
+// image goes to a PostScript file that the user names in a box titled with
+// the job's title (it suggests the title's name in the present directory).
+// A file that cannot be written is told in an error box.
+//
 // Main thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "kernel/host/linux/desktop_host.h"
 
 class TWForm {
  public:
@@ -34,11 +44,22 @@ class TWForm {
   virtual void Show() {}
   // The window moved; nothing by default.
   virtual void Moved() {}
-  // A key for the window: true when it used it; false by default.
+  // A key for the window (kDesktopKeyCtrl and a letter): true when it used
+  // it; false by default.
   virtual bool HandleKey(int key) {
     (void)key;
     return false;
   }
+  // The window on the desktop that shows this one; nil (the default)
+  // without a display, when PrintForm does nothing.
+  void AttachDesktop(TDesktop* desktop, TDesktopWindow* window) {
+    desktop_ = desktop;
+    desktop_window_ = window;
+  }
+  // Prints the window's image, the job titled with the title (the
+  // application's title when empty).
+  virtual void PrintForm(std::string_view title);
+  TDesktopPrintScale PrintScale = TDesktopPrintScale::kFitToPage;
 
  protected:
   // Steps 4 and 5: call it from the most derived destructor.
@@ -50,7 +71,22 @@ class TWForm {
   bool open_ = false;
   bool busy_ = false;
   bool destroyed_ = false;
+  TDesktop* desktop_ = nullptr;
+  TDesktopWindow* desktop_window_ = nullptr;
 };
+
+// The print job's title: the current language's field of "Copie Ecran|||
+// Copia Schermo|Impresion pantalla", a blank and the title (the
+// application's title when empty).
+std::string PrintJobTitle(std::string_view title);
+// The header line over the printed image: the date and time (format 2),
+// three blanks, the application's title, three blanks and the title (the
+// application's title when empty) in double quotes.
+std::string PrintHeaderLine(int32_t local_time, std::string_view title);
+// Prints a desktop window's image to the file named in a box; an error
+// box tells why a file could not be written. True when a file was written.
+bool PrintDesktopWindow(TDesktop& desktop, TDesktopWindow& window, std::string_view title,
+                        TDesktopPrintScale scale = TDesktopPrintScale::kFitToPage);
 
 // The open windows, in the order they opened; nil while none is open.
 const std::vector<TWForm*>* OpenForms();

@@ -131,6 +131,12 @@ void TWMonitor::Show() {
   if (view_ != nullptr) view_->Show();
 }
 
+bool TWMonitor::HandleKey(int key) {
+  if (key != kDesktopKeyCtrl + 'P') return false;
+  PrintForm(kCaption);
+  return true;
+}
+
 void TWMonitor::TraceLine(TNodNet* net, uint8_t kind, TNod* object, int channel,
                           std::string_view text) {
   (void)object;

@@ -80,6 +80,7 @@ class TWinScroll {
 class TWMonitor : public TWForm {
  public:
   static constexpr std::string_view kLogFileName = "MONITOR.Txt";
+  static constexpr std::string_view kCaption = "Monitor";
 
   // The view may be nil (no display).
   explicit TWMonitor(TDesktopMonitorView* view = nullptr);
@@ -87,6 +88,8 @@ class TWMonitor : public TWForm {
 
   void DoStep(int step) override;
   void Show() override;
+  // Ctrl+P prints the window.
+  bool HandleKey(int key) override;
 
   // The global trace hook's work for one line (see the file comment of the
   // implementation for the filters).

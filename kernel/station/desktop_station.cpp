@@ -21,6 +21,7 @@ void TDesktopStation::Attach(TMainFiche& window) {
   handlers.Close = [this] {
     if (window_ != nullptr) window_->Close();
   };
+  handlers.Key = [this](int key) { return window_ != nullptr && window_->HandleKey(key); };
   // A place saved by an earlier run (it has a size) is taken again.
   const TWindowPos& saved = window.WindowPosition();
   TDesktop::TPlace place{saved.Left, saved.Top, saved.Width, saved.Height};
@@ -40,6 +41,10 @@ void TDesktopStation::ShowError(std::string_view caption, std::string_view text)
 
 bool TDesktopStation::OpenBrowser(const std::string& address) {
   return HostOpenBrowser(address);
+}
+
+void TDesktopStation::PrintForm(std::string_view title) {
+  if (TDesktopWindow* main = desktop_.MainWindow()) PrintDesktopWindow(desktop_, *main, title);
 }
 
 void TDesktopStation::Report(std::string_view line) {
@@ -93,8 +98,10 @@ void TDesktopStation::Monitor() {
     handlers.Filter = [this](const std::string& text) {
       if (monitor_) monitor_->SetFilterText(text);
     };
+    handlers.Key = [this](int key) { return monitor_ && monitor_->HandleKey(key); };
     monitor_view_ = desktop_.CreateMonitor(handlers);
     monitor_ = std::make_unique<TWMonitor>(monitor_view_.get());
+    monitor_->AttachDesktop(&desktop_, monitor_view_.get());
   }
   monitor_->ShowForm();
 }

@@ -31,6 +31,7 @@ class TDesktopStation final : public TMainWindowHost {
   void EndApplication() override { loop_.Stop(); }
   bool OpenBrowser(const std::string& address) override;
   void Report(std::string_view line) override;
+  void PrintForm(std::string_view title) override;
   void RefreshForms() override;
   void FormsClosing() override;
 

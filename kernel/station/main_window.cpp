@@ -7,6 +7,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
 #include "kernel/host/kernel_state.h"
+#include "kernel/host/linux/desktop_host.h"
 #include "kernel/host/linux/host_spawn.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/product_names.h"
@@ -149,6 +150,12 @@ void TMainFiche::AppException(std::string_view message) {
 }
 
 bool TMainFiche::LanceIE() { return host_.OpenBrowser(WebAddress()); }
+
+bool TMainFiche::HandleKey(int key) {
+  if (key != kDesktopKeyCtrl + 'P') return false;
+  host_.PrintForm(caption_);
+  return true;
+}
 
 // ---- window steps ---------------------------------------------------------------
 

@@ -45,6 +45,9 @@ class TMainWindowHost {
   virtual bool OpenBrowser(const std::string& address) = 0;
   // A line for whoever watches the program (start, builds, failed saves).
   virtual void Report(std::string_view line) { (void)line; }
+  // Prints the main window's image, the job titled with the title; nothing
+  // without a desktop.
+  virtual void PrintForm(std::string_view title) { (void)title; }
   // After the main window's refresh in a tick: the other open windows'.
   virtual void RefreshForms() {}
   // The main window closes (step 4): the other windows go with it.
@@ -85,6 +88,9 @@ class TMainFiche {
   void AppException(std::string_view message);
   // Opens the web interface in the browser.
   bool LanceIE();
+  // A key of the window (kDesktopKeyCtrl and a letter): Ctrl+P prints the
+  // window. True when the key was used.
+  bool HandleKey(int key);
 
   // ---- the window's own operations -------------------------------------------
   void DoStep(int step);

@@ -7,15 +7,20 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_PostScript.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Toggle_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -37,6 +42,49 @@ std::string Lines(std::string_view text) {
     }
   }
   return out;
+}
+
+// The windows whose keys go to a key handler first (see DispatchEvent).
+struct TKeyWindow {
+  Fl_Window* Window;
+  const TDesktopKeyHandler* Handler;
+};
+std::vector<TKeyWindow>& KeyWindows() {
+  static std::vector<TKeyWindow> windows;
+  return windows;
+}
+void AddKeyWindow(Fl_Window* window, const TDesktopKeyHandler* handler) {
+  KeyWindows().push_back({window, handler});
+}
+void RemoveKeyWindow(Fl_Window* window) {
+  auto& list = KeyWindows();
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [window](const TKeyWindow& k) { return k.Window == window; }),
+             list.end());
+}
+
+// Every event passes here first: a key pressed with Control (without Alt)
+// in one of the key windows goes to its handler before any widget of the
+// window (the focused field included) sees it.
+int DispatchEvent(int event, Fl_Window* window) {
+  if (event == FL_KEYBOARD && window != nullptr && Fl::event_state(FL_CTRL) &&
+      !Fl::event_state(FL_ALT)) {
+    Fl_Window* top = window->top_window() != nullptr ? window->top_window() : window;
+    const int key = Fl::event_key();
+    int code = 0;
+    if (key >= 'a' && key <= 'z') code = key - 'a' + 'A';
+    if (key >= '0' && key <= '9') code = key;
+    if (code != 0 && (Fl::modal() == nullptr || Fl::modal() == top)) {
+      for (const TKeyWindow& k : KeyWindows()) {
+        if (k.Window != top || k.Handler == nullptr || !*k.Handler) continue;
+        // A copy: the handler may run a nested loop that closes the window.
+        const TDesktopKeyHandler handler = *k.Handler;
+        if (handler(kDesktopKeyCtrl + code)) return 1;
+        break;
+      }
+    }
+  }
+  return Fl::handle_(event, window);
 }
 
 Fl_Color Rgb(uint32_t rgb) {
@@ -156,8 +204,10 @@ class TFltkMonitorView final : public TDesktopMonitorView {
     list_ = new TLineList(0, 30, 640, 390);
     window_->resizable(list_);
     window_->end();
+    AddKeyWindow(window_.get(), &handlers_.Key);
   }
   ~TFltkMonitorView() override {
+    RemoveKeyWindow(window_.get());
     window_->hide();
     window_.reset();
   }
@@ -174,6 +224,7 @@ class TFltkMonitorView final : public TDesktopMonitorView {
     pause_->value(pause ? 1 : 0);
     tcp_->value(tcp ? 1 : 0);
   }
+  Fl_Window* Window() const { return window_.get(); }
 
  private:
   template <class Button>
@@ -221,8 +272,11 @@ class TFltkDesktop final : public TDesktop {
  public:
   TFltkDesktop(THostLoop& loop, int fd) : loop_(loop), fd_(fd) {
     Fl::scheme("gtk+");
+    Fl::event_dispatch(DispatchEvent);
   }
   ~TFltkDesktop() override {
+    Fl::event_dispatch(nullptr);
+    if (main_) RemoveKeyWindow(main_.get());
     main_.reset();
     Fl::flush();
     if (fd_ >= 0) loop_.Unwatch(fd_);
@@ -230,6 +284,7 @@ class TFltkDesktop final : public TDesktop {
 
   void ShowMain(const TMainHandlers& handlers, const TPlace* place) override {
     handlers_ = handlers;
+    if (main_) RemoveKeyWindow(main_.get());
     main_ = place != nullptr ? std::make_unique<Fl_Double_Window>(place->Left, place->Top, 380, 110)
                              : std::make_unique<Fl_Double_Window>(380, 110);
     main_->color(FL_WHITE);
@@ -256,9 +311,12 @@ class TFltkDesktop final : public TDesktop {
     version1_ = Label(45, 44, 14, FL_HELVETICA);
     version2_ = Label(68, 44, 14, FL_HELVETICA);
     main_->end();
+    AddKeyWindow(main_.get(), &handlers_.Key);
     main_->show();
     ApplyTexts();
   }
+
+  TDesktopWindow* MainWindow() override { return main_ ? &main_ref_ : nullptr; }
 
   bool MainPlace(TPlace& place) const override {
     if (!main_ || !main_->shown()) return false;
@@ -283,6 +341,63 @@ class TFltkDesktop final : public TDesktop {
 
   void ShowError(std::string_view caption, std::string_view text) override {
     RunBox(caption, text, false, true);
+  }
+
+  std::string AskFileName(std::string_view caption, std::string_view prompt,
+                          const std::string& suggested) override {
+    const std::string title = Utf8(caption);
+    const std::string label = Utf8(prompt);
+    TBoxWindow box(460, 110, title.c_str(), false);
+    auto* text = new Fl_Box(15, 10, 430, 20, label.c_str());
+    text->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    text->labelsize(14);
+    box.add(text);
+    auto* name = new Fl_Input(15, 34, 430, 26);
+    name->value(suggested.c_str());
+    box.add(name);
+    Button(230, 72, "OK", true, box, 1);
+    Button(340, 72, "Cancel", false, box, 0);
+    box.end();
+    box.set_modal();
+    box.show();
+    name->take_focus();
+    name->position(name->size(), 0);
+    loop_.RunUntil([&] { return box.answer >= 0 || !box.shown(); });
+    const std::string chosen = box.answer == 1 ? std::string(name->value()) : std::string();
+    box.hide();
+    Fl::flush();
+    return chosen;
+  }
+
+  bool PrintWindowImage(TDesktopWindow& window, const std::string& path,
+                        const TDesktopPrintJob& job, std::string* error) override {
+    auto fail = [error](std::string text) {
+      if (error != nullptr) *error = std::move(text);
+      return false;
+    };
+    Fl_Window* shown = WindowOf(window);
+    if (shown == nullptr || !shown->shown()) return fail("the window is not shown");
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr) return fail(strerror(errno));
+    const std::string page = PostScriptPage(*shown, job);
+    if (page.empty()) {
+      fclose(out);
+      unlink(path.c_str());
+      return fail(strerror(ENOMEM));
+    }
+    // The job's title goes with the header comments, after the first line.
+    const size_t first = std::min(page.find('\n'), page.size());
+    std::string title = Utf8(job.Title);
+    std::replace(title.begin(), title.end(), '\n', ' ');
+    std::replace(title.begin(), title.end(), '\r', ' ');
+    const std::string text = page.substr(0, first) + "\n%%Title: " + title + page.substr(first);
+    const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int write_errno = written ? 0 : (errno != 0 ? errno : EIO);
+    const bool closed = fclose(out) == 0;
+    if (written && closed) return true;
+    const int reason = !written ? write_errno : errno;
+    unlink(path.c_str());
+    return fail(strerror(reason));
   }
 
   void Pump() override { Fl::check(); }
@@ -388,9 +503,78 @@ class TFltkDesktop final : public TDesktop {
     return button;
   }
 
+  Fl_Window* WindowOf(TDesktopWindow& window) const {
+    if (&window == &main_ref_) return main_.get();
+    if (auto* monitor = dynamic_cast<TFltkMonitorView*>(&window)) return monitor->Window();
+    return nullptr;
+  }
+
+  // One PostScript page: the header, then the window's image. The job is
+  // ended (the page and the file closed, the display drawn on again)
+  // however the drawing ends.
+  static std::string PostScriptPage(Fl_Window& window, const TDesktopPrintJob& job) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&data, &size);
+    if (stream == nullptr) return {};
+    {
+      Fl_PostScript_File_Device device;
+      // The device closes the stream when the job ends.
+      device.start_job(stream, 1, Fl_Paged_Device::A4, Fl_Paged_Device::PORTRAIT);
+      struct TEndJob {
+        Fl_PostScript_File_Device& device;
+        ~TEndJob() {
+          device.end_page();
+          device.end_job();
+          Fl_Display_Device::display_device()->set_current();
+        }
+      } end_job{device};
+      device.start_page();
+      int page_w = 0;
+      int page_h = 0;
+      device.printable_rect(&page_w, &page_h);
+      const std::string header = Utf8(job.Header);
+      fl_color(FL_BLACK);
+      fl_font(FL_HELVETICA, 12);
+      fl_draw(header.c_str(), 5, 10 + fl_height() - fl_descent());
+      const int left = 10;
+      const int top = page_h / 40;
+      const double scale = Scale(window, job.Scale, page_w - left, page_h - top);
+      device.scale(float(scale));
+      device.print_widget(&window, int(std::lround(left / scale)), int(std::lround(top / scale)));
+    }
+    std::string page = data != nullptr ? std::string(data, size) : std::string();
+    free(data);
+    return page;
+  }
+
+  // The image's scale on the page; fit to page keeps the whole image within
+  // the room below and right of where it is drawn.
+  static double Scale(const Fl_Window& window, TDesktopPrintScale mode, int room_w, int room_h) {
+    switch (mode) {
+      case TDesktopPrintScale::kProportional: {
+        float h = 0;
+        float v = 0;
+        Fl::screen_dpi(h, v);
+        // Page units are points, 72 to the inch.
+        return h > 0 ? 72.0 / h : 1.0;
+      }
+      case TDesktopPrintScale::kFitToPage: {
+        if (window.w() <= 0 || window.h() <= 0 || room_w <= 0 || room_h <= 0) return 1.0;
+        const double to_height = double(room_h) / window.h();
+        if (window.w() * to_height <= room_w) return to_height;
+        return double(room_w) / window.w();
+      }
+      case TDesktopPrintScale::kNone:
+      default:
+        return 1.0;
+    }
+  }
+
   THostLoop& loop_;
   int fd_;
   TMainHandlers handlers_;
+  TDesktopWindow main_ref_;
   TMainTexts texts_;
   std::unique_ptr<Fl_Double_Window> main_;
   TClickBox* logo_ = nullptr;

@@ -7,7 +7,8 @@
 // Texts cross this interface as Windows-1252; the library side converts them.
 // Handlers are called from inside Pump (or from the display's readiness on
 // the event loop), on the main thread. A question box runs the event loop
-// nested until it is answered, so ticks keep coming meanwhile.
+// nested until it is answered, so ticks keep coming meanwhile; so does the
+// box asking for a file name.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,32 @@
 #include <string_view>
 #include <vector>
 
+// Key codes of the windows' key handlers: only keys pressed with Control
+// (and without Alt) are handed over, as kDesktopKeyCtrl plus the key's
+// upper-case letter or digit. A handler answers true when it used the key.
+inline constexpr int kDesktopKeyCtrl = 0x10000;
+using TDesktopKeyHandler = std::function<bool(int key)>;
+
+// A window of the desktop, as its owner names it to the desktop's
+// operations (printing its image).
+class TDesktopWindow {
+ public:
+  virtual ~TDesktopWindow() = default;
+};
+
+// How a window's image is sized on the page: pixels scaled from the
+// screen's pixels per inch to the page's, scaled to fit the page, or pixel
+// for pixel.
+enum class TDesktopPrintScale : uint8_t { kProportional, kFitToPage, kNone };
+
+// A window's image printed to a PostScript file: the job's title (the
+// file's title comment) and the header line above the image.
+struct TDesktopPrintJob {
+  std::string Title;
+  std::string Header;
+  TDesktopPrintScale Scale = TDesktopPrintScale::kFitToPage;
+};
+
 // One line of a coloured list: its background (0xRRGGBB) and its text.
 struct TDesktopLine {
   uint32_t Background = 0xFFFFFF;
@@ -25,7 +52,7 @@ struct TDesktopLine {
 
 // The traffic-monitor window: a tool panel (a filter field and four buttons)
 // over a list of coloured lines.
-class TDesktopMonitorView {
+class TDesktopMonitorView : public TDesktopWindow {
  public:
   struct THandlers {
     std::function<void()> Save;   // toggle
@@ -34,6 +61,7 @@ class TDesktopMonitorView {
     std::function<void()> Tcp;    // toggle
     // The filter field's text after each change (Windows-1252).
     std::function<void(const std::string&)> Filter;
+    TDesktopKeyHandler Key;
   };
   virtual ~TDesktopMonitorView() = default;
   // Shows the window (again) and raises it.
@@ -53,6 +81,7 @@ class TDesktop {
     std::function<void()> OpenWeb;      // the logo's double-click
     std::function<void()> OpenMonitor;  // a label's double-click
     std::function<void()> Close;        // the window's close button
+    TDesktopKeyHandler Key;
   };
   struct TMainTexts {
     std::string Caption;
@@ -76,6 +105,8 @@ class TDesktop {
   // Makes and shows the main window, at the place given (its width and
   // height stay the window's own), else where the display puts it.
   virtual void ShowMain(const TMainHandlers& handlers, const TPlace* place) = 0;
+  // The main window, nil before it is shown.
+  virtual TDesktopWindow* MainWindow() = 0;
   // Where the main window is now; false before it is shown.
   virtual bool MainPlace(TPlace& place) const = 0;
   virtual void SetMainTexts(const TMainTexts& texts) = 0;
@@ -87,6 +118,21 @@ class TDesktop {
   virtual bool Ask(std::string_view caption, std::string_view text, bool default_yes) = 0;
   // A modal error box with an OK button.
   virtual void ShowError(std::string_view caption, std::string_view text) = 0;
+  // A modal box asking for the name of a file to write: the caption, the
+  // prompt above the name field, and the name the field starts with (all
+  // of it selected, so typing replaces it). Enter or OK answers the name
+  // in the field; Escape, Cancel or closing the box (or the loop stopping)
+  // answers empty. File names cross as the file system spells them.
+  virtual std::string AskFileName(std::string_view caption, std::string_view prompt,
+                                  const std::string& suggested) = 0;
+  // Prints the window's image to a PostScript file (made or emptied), on
+  // one page: the header line in a 12-point font at 5, 10 and the image at
+  // 10, page height / 40. The page is ended and the file closed whatever
+  // happens while drawing. False, with the reason in *error, when the file
+  // cannot be opened or written (a file that could not be written whole is
+  // removed).
+  virtual bool PrintWindowImage(TDesktopWindow& window, const std::string& path,
+                                const TDesktopPrintJob& job, std::string* error) = 0;
   // Handles what the display has queued (events, redraws, the library's
   // timers). Called on every tick.
   virtual void Pump() = 0;

@@ -3,8 +3,11 @@
 // the traffic monitor; with "TCP only" and "Save" pressed, a TCP connection
 // to the TELNET port shows as LAN trace lines and reaches "MONITOR.Txt" in
 // the flash store; a stop signal asks the close questions in boxes, which
-// are answered with the keyboard. Screenshots go to the build directory's
-// artifacts/desktop.
+// are answered with the keyboard. Ctrl+P prints the main window to the
+// PostScript file typed in the name box; the logo's double-click opens the
+// web interface through xdg-open (a stub first on PATH); the window
+// manager's close request asks the close questions. Screenshots go to the
+// build directory's artifacts/desktop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/system/desktop/window_close_request.h"
 #include "tests/system/station/station_process.h"
 
 #ifndef BRIXY_DESKTOP_ARTIFACTS
@@ -113,6 +119,61 @@ std::string Screenshot(const std::string& window, const std::string& name) {
 int ColourCount(const std::string& path) {
   if (!HaveProgram("identify")) return -1;
   return atoi(Shell("identify -format %k " + path + " 2>/dev/null").c_str());
+}
+
+// Waits for a file whose whole content is written (it ends with the text).
+std::string WaitFileEndingWith(const std::string& path, const std::string& end,
+                               std::chrono::seconds limit = 10s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::string text;
+  for (;;) {
+    text.clear();
+    HostReadFileText(path, text, 1 << 24);
+    if ((text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) ||
+        std::chrono::steady_clock::now() >= until) {
+      return text;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+// The texts a PostScript file shows: the toolkit writes each one as
+// ASCII85 of UTF-16BE between "<~" and "~>" (ASCII only kept here).
+std::vector<std::string> PostScriptTexts(const std::string& ps) {
+  std::vector<std::string> texts;
+  size_t at = 0;
+  while ((at = ps.find("<~", at)) != std::string::npos) {
+    const size_t end = ps.find("~>", at);
+    if (end == std::string::npos) break;
+    std::string bytes;
+    uint32_t group = 0;
+    int count = 0;
+    for (size_t i = at + 2; i < end; ++i) {
+      const char c = ps[i];
+      if (c == 'z' && count == 0) {
+        bytes.append(4, '\0');
+        continue;
+      }
+      if (c < '!' || c > 'u') continue;
+      group = group * 85 + uint32_t(c - '!');
+      if (++count == 5) {
+        for (int k = 3; k >= 0; --k) bytes += char((group >> (8 * k)) & 0xFF);
+        group = 0;
+        count = 0;
+      }
+    }
+    if (count > 1) {
+      for (int k = count; k < 5; ++k) group = group * 85 + 84;
+      for (int k = 3; k > 3 - (count - 1); --k) bytes += char((group >> (8 * k)) & 0xFF);
+    }
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      if (bytes[i] == 0 && static_cast<unsigned char>(bytes[i + 1]) < 0x80) text += bytes[i + 1];
+    }
+    texts.push_back(text);
+    at = end + 2;
+  }
+  return texts;
 }
 
 // Xvfb on a display it picks itself.
@@ -266,6 +327,120 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   // The structure file was saved on the way out.
   TStructureMap tree;
   EXPECT_TRUE(dir.ReadStructure(tree));
+}
+
+// Printing with Ctrl+P (to a file, then to a folder that does not exist),
+// the logo's double-click, and the close request of the window manager.
+TEST(DesktopSystem, PrintOpenWebAndCloseRequest) {
+  if (!BRIXY_DESKTOP_BUILT) GTEST_SKIP() << "the station was built without FLTK: no desktop windows";
+  for (const char* program : {"Xvfb", "xdotool"}) {
+    if (!HaveProgram(program)) GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+  }
+  TXvfb xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.Display().c_str(), 1);
+
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("Desktop"));
+  // The browser is a stub first on the station's PATH that notes its
+  // arguments.
+  const std::string stub_dir = dir.Dir() + "/bin";
+  const std::string opened = dir.Dir() + "/opened.txt";
+  {
+    Shell("mkdir -p '" + stub_dir + "'");
+    std::ofstream stub(stub_dir + "/xdg-open");
+    stub << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << opened << ".part' && mv '" << opened
+         << ".part' '" << opened << "'\n";
+  }
+  Shell("chmod +x '" + stub_dir + "/xdg-open'");
+  const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (stub_dir + ":" + path).c_str(), 1);
+  TStationProcess station(dir, {}, true);
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(station.WaitReady()) << station.Output() << station.Errors();
+
+  const std::vector<std::string> mains = FindWindows("^brixy-Data-PC$");
+  ASSERT_EQ(mains.size(), 1u) << "no main window on " << xvfb.Display();
+  const std::string main_window = mains[0];
+
+  // The logo's double-click opens the web interface on the station's port.
+  std::string address;
+  for (int i = 0; i < 5 && address.empty(); ++i) {
+    Shell("xdotool mousemove --window " + main_window + " 60 55 click --repeat 2 --delay 60 1");
+    address = WaitFileEndingWith(opened, "\n", 3s);
+  }
+  EXPECT_EQ(address, "http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/\n");
+
+  // Ctrl+P asks for a file name in a box titled with the job's title (the
+  // station speaks French), the present directory's file suggested; the
+  // path typed replaces it.
+  const std::string print_box_name = "^Copie Ecran brixy-Data-PC$";
+  std::vector<std::string> boxes;
+  for (int i = 0; i < 5 && boxes.empty(); ++i) {
+    Shell("xdotool windowfocus --sync " + main_window + " key ctrl+p 2>/dev/null");
+    boxes = FindWindows(print_box_name, 1, 3s);
+  }
+  ASSERT_EQ(boxes.size(), 1u) << "Ctrl+P showed no name box";
+  Screenshot(boxes[0], "print_name_box");
+  const std::string printed = dir.Dir() + "/main window.ps";
+  Shell("xdotool windowfocus --sync " + boxes[0] + " type --delay 5 '" + printed + "'");
+  ASSERT_TRUE(Answer(boxes[0], "Return"));
+  const std::string ps = WaitFileEndingWith(printed, "%%EOF");
+  ASSERT_EQ(ps.substr(0, 4), "%!PS") << ps.substr(0, 200);
+  EXPECT_NE(ps.find("\n%%Title: Copie Ecran brixy-Data-PC\n"), std::string::npos) << ps.substr(0, 400);
+  const std::vector<std::string> texts = PostScriptTexts(ps);
+  ASSERT_FALSE(texts.empty());
+  // The header first: date and time, the application's title, the title.
+  EXPECT_TRUE(std::regex_match(
+      texts[0], std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d   brixy-Data-PC   "brixy-Data-PC")")))
+      << texts[0];
+  // Then the window's own labels.
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "v10.2.3"), texts.end());
+  EXPECT_TRUE(station.Running());
+
+  // A folder that does not exist: an error box says why, and the station
+  // goes on.
+  boxes.clear();
+  for (int i = 0; i < 5 && boxes.empty(); ++i) {
+    Shell("xdotool windowfocus --sync " + main_window + " key ctrl+p 2>/dev/null");
+    boxes = FindWindows(print_box_name, 1, 3s);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  std::this_thread::sleep_for(300ms);
+  const std::string missing = dir.Dir() + "/no such folder/x.ps";
+  Shell("xdotool windowfocus --sync " + boxes[0] + " type --delay 5 '" + missing + "'");
+  ASSERT_TRUE(Answer(boxes[0], "Return"));
+  const std::string error_box = AnotherBox({main_window});
+  ASSERT_FALSE(error_box.empty()) << "no error box";
+  Screenshot(error_box, "print_error_box");
+  ASSERT_TRUE(Answer(error_box, "Return"));
+  EXPECT_FALSE(HostFileExists(missing));
+  EXPECT_TRUE(station.Running());
+
+  // The window manager's close request asks "really quit?"; Enter takes
+  // its default, No, and the station goes on with nothing else asked.
+  ASSERT_TRUE(SendWindowCloseRequest(xvfb.Display(), main_window));
+  const std::string quit = AnotherBox({main_window});
+  ASSERT_FALSE(quit.empty()) << "the close request asked nothing";
+  Screenshot(quit, "close_request_question");
+  ASSERT_TRUE(Answer(quit, "Return"));
+  EXPECT_TRUE(AnotherBox({main_window, quit}, 1s).empty()) << "a box stayed";
+  EXPECT_TRUE(station.Running());
+
+  // Again: Yes to quit, No to saving: the station ends at once without
+  // saving (the window's place is saved only with the structure file).
+  ASSERT_TRUE(SendWindowCloseRequest(xvfb.Display(), main_window));
+  const std::string quit_again = AnotherBox({main_window});
+  ASSERT_FALSE(quit_again.empty());
+  ASSERT_TRUE(Answer(quit_again, "y"));
+  const std::string save = AnotherBox({main_window, quit_again});
+  ASSERT_FALSE(save.empty()) << "no save question";
+  Screenshot(save, "close_request_save_question");
+  ASSERT_TRUE(Answer(save, "n"));
+  EXPECT_EQ(station.Wait(60s), 0) << station.Errors();
+  std::string ini;
+  HostReadFileText(dir.ParamDir() + "brixy-Data-PC.INI", ini, 1 << 16);
+  EXPECT_EQ(ini.find("|380|110|"), std::string::npos) << ini;
 }
 
 }  // namespace

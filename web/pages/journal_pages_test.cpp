@@ -223,6 +223,89 @@ TEST_F(JournalPagesTest, AcknowledgeAllTakesTheListedEventsOfTheViewersGroups) {
   EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
 }
 
+TEST_F(JournalPagesTest, HeaderButtonsActOnExactlyTheListedEventsOfTheViewersGroups) {
+  // The header offers acknowledge-all from level 3, delete-all at level 4.
+  const struct {
+    uint32_t* session;
+    bool ack_all, kill_all;
+  } offers[] = {{&bob_s, false, false}, {&cleo_s, true, false}, {&admin, true, true}};
+  for (const auto& o : offers) {
+    ASSERT_EQ(Get(*o.session), 200);
+    EXPECT_EQ(Shows("EvAcqAll=1"), o.ack_all) << answer;
+    EXPECT_EQ(Shows("EvKillAll=1"), o.kill_all);
+    // Posted with the session's token after a question, never a plain link.
+    EXPECT_FALSE(Shows("href=\"/JRNL?EvAcqAll"));
+    EXPECT_FALSE(Shows("location.href"));
+  }
+  ASSERT_EQ(Get(admin), 200);
+  EXPECT_TRUE(Shows(JSEscape(folder->SessionToken(admin), false)));
+
+  // Acknowledged a, the list of events awaiting acknowledgement holds b.
+  ASSERT_TRUE(jrnl->AcknowledgeByUser(a, Admin()));
+  ASSERT_EQ(Get(admin, "JrnlAckN=1", "/JRNL-4"), 200);
+  const int32_t c = Add("seen-three", 1);
+  // Neither a GET nor a POST without the token changes anything.
+  for (const char* query : {"EvKillAll=1", "EvAcqAll=1"}) {
+    ASSERT_EQ(Get(admin, query), 200);
+    ASSERT_EQ(Post(admin, query, {}, false), 200);
+  }
+  JrnlEvent ev;
+  for (int32_t id : {a, b, c, hidden}) EXPECT_TRUE(jrnl->EventExists(id)) << id;
+  ASSERT_TRUE(jrnl->GetEvent(ev, b));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  // Acknowledge-all, then delete-all: the listed events (b, c) only.
+  ASSERT_EQ(Post(admin, "EvAcqAll=1"), 200);
+  for (int32_t id : {b, c}) {
+    ASSERT_TRUE(jrnl->GetEvent(ev, id));
+    EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1)) << id;
+  }
+  ASSERT_TRUE(jrnl->GetEvent(ev, hidden));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  // The filter now lists nothing: delete-all deletes nothing.
+  ASSERT_EQ(Post(admin, "EvKillAll=1"), 200);
+  for (int32_t id : {a, b, c, hidden}) EXPECT_TRUE(jrnl->EventExists(id)) << id;
+  ASSERT_EQ(Get(admin, "JrnlAckN=2", "/JRNL-4"), 200);
+  ASSERT_EQ(Post(admin, "EvKillAll=1"), 200);
+  for (int32_t id : {a, b, c}) EXPECT_FALSE(jrnl->EventExists(id)) << id;
+  EXPECT_TRUE(jrnl->EventExists(hidden));
+}
+
+TEST_F(JournalPagesTest, GuestsNeitherAcknowledgeNorAreOffered) {
+  jrnl->SetViewLevel(kUserLevelGuest);
+  TNodUser* guest = NewUser("Gus", kUserLevelGuest, "pw");
+  guest->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+  const uint32_t s = folder->CreateSession(guest)->Id();
+  ASSERT_EQ(Get(s), 200);
+  EXPECT_TRUE(Shows("seen-one"));
+  EXPECT_FALSE(Shows("EvAcq="));  // the picture alone
+  ASSERT_EQ(Post(s, "EvAcq=" + std::to_string(a)), 200);
+  ASSERT_EQ(Post(s, "EvAcqAll=1"), 200);
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  // Cleo (level 3) is offered acknowledge-all but not delete-all; her
+  // delete by a tokened POST stands (the journal's edit level).
+  ASSERT_EQ(Post(cleo_s, "EvAcqAll=1"), 200);
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+}
+
+TEST_F(JournalPagesTest, ExportIsTheGridsTextOfTheListedEvents) {
+  ASSERT_EQ(Post(bob_s, {}, "BP_25=1"), 200);
+  EXPECT_EQ(download.substr(download.size() - 8), "JRNL.Txt") << download;
+  // The default columns: acknowledgement, broadcast, origin date, legend,
+  // status; each field after a tab, each line ended by CR LF.
+  const std::string header = "\t" + std::string(GetLangText(5789)) + "\t" +
+                             std::string(GetLangText(8076)) + "\t" +
+                             std::string(GetLangText(57829)) + "\t" +
+                             std::string(GetLangText(6981)) + "\t" +
+                             std::string(GetLangText(8132)) + "\r\n";
+  EXPECT_EQ(answer.substr(0, header.size()), header) << answer;
+  EXPECT_TRUE(Shows("\tseen-one\r\n"));
+  EXPECT_TRUE(Shows("\tseen-two\r\n"));
+  EXPECT_FALSE(Shows("other-group"));
+}
+
 TEST_F(JournalPagesTest, AttachedFilesOnlyOfEventsTheViewerMaySee) {
   TBuffer report;
   report.AppendStr("balance: 42");

@@ -131,11 +131,13 @@ bool PrintDesktopWindow(TDesktop& desktop, TDesktopWindow& window, std::string_v
   job.Title = PrintJobTitle(title);
   job.Header = PrintHeaderLine(LocalNow(), title);
   job.Scale = scale;
-  const std::string suggested = HostGetCwd() + "/" + StrAnsiToUtf8(TitleOrApplication(title)) + ".ps";
+  const std::string suggested =
+      HostGetCwd() + "/" + StrAnsiToUtf8(TitleOrApplication(title)) + ".ps";
   const std::string path = desktop.AskFileName(job.Title, "PostScript file:", suggested);
   if (path.empty()) return false;
   std::string error;
   if (desktop.PrintWindowImage(window, path, job, &error)) return true;
-  desktop.ShowError(kProductName, "The file " + StrUtf8ToAnsi(path) + " could not be written: " + error);
+  desktop.ShowError(kProductName,
+                    "The file " + StrUtf8ToAnsi(path) + " could not be written: " + error);
   return false;
 }

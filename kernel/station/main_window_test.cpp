@@ -10,6 +10,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/host/linux/host_socket.h"
+#include "kernel/station/desktop_station.h"
 #include "links/core/link_runtime.h"
 #include "kernel/station/station_test_fixture.h"
 #include "tree/journal/jrnl_node.h"
@@ -371,6 +372,134 @@ TEST_F(StationFixture, AConnectedLinkIsOnLineAndNoToContinueKeepsTheWindowOpen) 
   LinkDrainDeferred();
   loop->DrainDeferred();
   SetLinkHostLoop(nullptr);
+}
+
+// A desktop without a display (no window library runs in unit tests): a
+// question box runs the event loop nested for a few ticks, as a real box
+// does while it waits, then gives its answer.
+class TFakeDesktop : public TDesktop {
+ public:
+  explicit TFakeDesktop(THostLoop& loop) : loop_(loop) {}
+
+  void ShowMain(const TMainHandlers& handlers, const TPlace*) override { main_handlers = handlers; }
+  TDesktopWindow* MainWindow() override { return &main_window_; }
+  bool MainPlace(TPlace&) const override { return false; }
+  void SetMainTexts(const TMainTexts&) override {}
+  std::unique_ptr<TDesktopMonitorView> CreateMonitor(
+      const TDesktopMonitorView::THandlers&) override {
+    return nullptr;
+  }
+  bool Ask(std::string_view caption, std::string_view text, bool default_yes) override {
+    asked.push_back({std::string(caption), std::string(text), default_yes});
+    if (while_open) while_open();
+    const uint64_t until = ticks + 5;
+    loop_.RunUntil([&] { return ticks >= until; });
+    if (answers.empty()) return default_yes;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowError(std::string_view caption, std::string_view text) override {
+    errors.push_back(std::string(caption) + ": " + std::string(text));
+  }
+  std::string AskFileName(std::string_view, std::string_view, const std::string&) override {
+    return {};
+  }
+  bool PrintWindowImage(TDesktopWindow&, const std::string&, const TDesktopPrintJob&,
+                        std::string*) override {
+    return false;
+  }
+  void Pump() override {}
+
+  struct TAsked {
+    std::string Caption;
+    std::string Text;
+    bool DefaultYes;
+  };
+  TMainHandlers main_handlers;
+  std::vector<TAsked> asked;
+  std::deque<bool> answers;
+  std::function<void()> while_open;
+  std::vector<std::string> errors;
+  uint64_t ticks = 0;
+
+ private:
+  THostLoop& loop_;
+  TDesktopWindow main_window_;
+};
+
+// The program's wiring: the tick on the event loop, an exception that leaves
+// it reaching the fatal-error question through the loop's fault handler,
+// and the question asked in a desktop box.
+TEST_F(StationFixture, AnErrorLeavingATickAsksInABoxWhileTicksGoOnWithoutPasses) {
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  TFakeDesktop desktop(*loop);
+  TDesktopStation station(desktop, *loop, TQuestionPolicy::kNone);
+  window = std::make_unique<TMainFiche>(station);
+  window->FormCreate();
+  window->FormShow();
+  station.Attach(*window);
+  // The window goes before the station it asks through, however the test ends.
+  struct TFreeWindow {
+    std::unique_ptr<TMainFiche>& window;
+    ~TFreeWindow() { window.reset(); }
+  } free_window{window};
+  TMainFiche& w = *window;
+  auto* node = NodCast<TThrowingNode>(
+      w.Root()->FindByPath(":brix.LIB")->AddChild(TThrowingNode::StaticClass(), "Boom", true));
+  ASSERT_NE(node, nullptr);
+  loop->SetTickHandler([&] {
+    ++desktop.ticks;
+    clock.Advance(10);
+    w.DoTimer();
+  });
+  loop->SetFaultHandler([&](std::exception_ptr e) { w.AppException(e); });
+  loop->RunUntil([&] { return node->cycles >= 3; });
+  SetLanguage(kLangEnglish);
+
+  // No: the ticks went on while the box was open, with no pass.
+  int cycles_when_asked = -1;
+  uint64_t ticks_when_asked = 0;
+  bool paused_when_asked = false;
+  desktop.while_open = [&] {
+    cycles_when_asked = node->cycles;
+    ticks_when_asked = desktop.ticks;
+    paused_when_asked = w.Paused();
+  };
+  desktop.answers = {false};
+  node->armed = true;
+  loop->RunUntil([&] { return !desktop.asked.empty() && !w.Paused(); });
+  ASSERT_EQ(desktop.asked.size(), 1u);
+  EXPECT_EQ(desktop.asked[0].Caption, "brixy-Data-PC");
+  EXPECT_EQ(desktop.asked[0].Text,
+            "Fatal Error\r\nObject::brix.LIB.Boom\r\nrange check error\r\n"
+            "Would you like to quit ? brixy-Data-PC ?");
+  EXPECT_FALSE(desktop.asked[0].DefaultYes);
+  EXPECT_TRUE(paused_when_asked);
+  EXPECT_GE(desktop.ticks, ticks_when_asked + 5);
+  EXPECT_EQ(node->cycles, cycles_when_asked) << "a pass ran while the box was open";
+  EXPECT_FALSE(w.Paused());
+  EXPECT_FALSE(w.Busy());
+  EXPECT_FALSE(w.Closed());
+  EXPECT_FALSE(loop->Stopped());
+  const int after = node->cycles;
+  loop->RunUntil([&] { return node->cycles >= after + 3; });
+  EXPECT_TRUE(desktop.errors.empty());
+
+  // Yes: the message in an error box titled with the application's title,
+  // then the program ends.
+  desktop.while_open = nullptr;
+  desktop.answers = {true};
+  node->armed = true;
+  loop->Run();
+  EXPECT_EQ(desktop.asked.size(), 2u);
+  EXPECT_EQ(desktop.errors, (std::vector<std::string>{"brixy-Data-PC: range check error"}));
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(w.Root(), nullptr);
+
+  loop->SetTickHandler(nullptr);
+  loop->SetFaultHandler(nullptr);
 }
 
 }  // namespace

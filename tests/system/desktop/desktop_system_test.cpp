@@ -129,7 +129,8 @@ std::string WaitFileEndingWith(const std::string& path, const std::string& end,
   for (;;) {
     text.clear();
     HostReadFileText(path, text, 1 << 24);
-    if ((text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0) ||
+    if ((text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0) ||
         std::chrono::steady_clock::now() >= until) {
       return text;
     }
@@ -387,7 +388,8 @@ TEST(DesktopSystem, PrintOpenWebAndCloseRequest) {
   ASSERT_TRUE(Answer(boxes[0], "Return"));
   const std::string ps = WaitFileEndingWith(printed, "%%EOF");
   ASSERT_EQ(ps.substr(0, 4), "%!PS") << ps.substr(0, 200);
-  EXPECT_NE(ps.find("\n%%Title: Copie Ecran brixy-Data-PC\n"), std::string::npos) << ps.substr(0, 400);
+  EXPECT_NE(ps.find("\n%%Title: Copie Ecran brixy-Data-PC\n"), std::string::npos)
+      << ps.substr(0, 400);
   const std::vector<std::string> texts = PostScriptTexts(ps);
   ASSERT_FALSE(texts.empty());
   // The header first: date and time, the application's title, the title.

@@ -177,6 +177,25 @@ std::vector<std::string> PostScriptTexts(const std::string& ps) {
   return texts;
 }
 
+// Ctrl+P in the window: the box asking for the file name (titled with the
+// print job's title), found by its title; empty when none came.
+std::string OpenPrintBox(const std::string& window, const std::string& title_pattern) {
+  for (int i = 0; i < 5; ++i) {
+    Shell("xdotool windowfocus --sync " + window + " key ctrl+p 2>/dev/null");
+    const std::vector<std::string> boxes = FindWindows(title_pattern, 1, 3s);
+    if (!boxes.empty()) return boxes[0];
+  }
+  return {};
+}
+
+// Types a path over the name the box suggests, then Enter.
+bool AnswerPrintBox(const std::string& box, const std::string& path) {
+  // A key sent before the toolkit took the new window in would be lost.
+  std::this_thread::sleep_for(300ms);
+  Shell("xdotool windowfocus --sync " + box + " type --delay 5 '" + path + "'");
+  return Answer(box, "Return");
+}
+
 // Xvfb on a display it picks itself.
 class TXvfb {
  public:
@@ -284,6 +303,17 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   const std::string monitor_shot = Screenshot(monitor, "monitor_window");
   EXPECT_GT(ColourCount(monitor_shot), 2) << monitor_shot;
 
+  // Ctrl+P prints the monitor too (the filter field has the focus), its
+  // caption as the title.
+  const std::string print_box = OpenPrintBox(monitor, "^Copie Ecran Monitor$");
+  ASSERT_FALSE(print_box.empty()) << "Ctrl+P showed no name box";
+  ASSERT_TRUE(AnswerPrintBox(print_box, dir.Dir() + "/monitor.ps"));
+  const std::vector<std::string> monitor_texts =
+      PostScriptTexts(WaitFileEndingWith(dir.Dir() + "/monitor.ps", "%%EOF"));
+  ASSERT_FALSE(monitor_texts.empty());
+  EXPECT_NE(monitor_texts[0].find("   brixy-Data-PC   \"Monitor\""), std::string::npos)
+      << monitor_texts[0];
+
   // A stop signal asks in a box ("on line: continue?" while the TELNET
   // session lingers, else "really quit?"); Enter takes the default, No, and
   // the station keeps running.
@@ -376,16 +406,11 @@ TEST(DesktopSystem, PrintOpenWebAndCloseRequest) {
   // station speaks French), the present directory's file suggested; the
   // path typed replaces it.
   const std::string print_box_name = "^Copie Ecran brixy-Data-PC$";
-  std::vector<std::string> boxes;
-  for (int i = 0; i < 5 && boxes.empty(); ++i) {
-    Shell("xdotool windowfocus --sync " + main_window + " key ctrl+p 2>/dev/null");
-    boxes = FindWindows(print_box_name, 1, 3s);
-  }
-  ASSERT_EQ(boxes.size(), 1u) << "Ctrl+P showed no name box";
-  Screenshot(boxes[0], "print_name_box");
+  std::string box = OpenPrintBox(main_window, print_box_name);
+  ASSERT_FALSE(box.empty()) << "Ctrl+P showed no name box";
+  Screenshot(box, "print_name_box");
   const std::string printed = dir.Dir() + "/main window.ps";
-  Shell("xdotool windowfocus --sync " + boxes[0] + " type --delay 5 '" + printed + "'");
-  ASSERT_TRUE(Answer(boxes[0], "Return"));
+  ASSERT_TRUE(AnswerPrintBox(box, printed));
   const std::string ps = WaitFileEndingWith(printed, "%%EOF");
   ASSERT_EQ(ps.substr(0, 4), "%!PS") << ps.substr(0, 200);
   EXPECT_NE(ps.find("\n%%Title: Copie Ecran brixy-Data-PC\n"), std::string::npos)
@@ -402,16 +427,10 @@ TEST(DesktopSystem, PrintOpenWebAndCloseRequest) {
 
   // A folder that does not exist: an error box says why, and the station
   // goes on.
-  boxes.clear();
-  for (int i = 0; i < 5 && boxes.empty(); ++i) {
-    Shell("xdotool windowfocus --sync " + main_window + " key ctrl+p 2>/dev/null");
-    boxes = FindWindows(print_box_name, 1, 3s);
-  }
-  ASSERT_EQ(boxes.size(), 1u);
-  std::this_thread::sleep_for(300ms);
+  box = OpenPrintBox(main_window, print_box_name);
+  ASSERT_FALSE(box.empty());
   const std::string missing = dir.Dir() + "/no such folder/x.ps";
-  Shell("xdotool windowfocus --sync " + boxes[0] + " type --delay 5 '" + missing + "'");
-  ASSERT_TRUE(Answer(boxes[0], "Return"));
+  ASSERT_TRUE(AnswerPrintBox(box, missing));
   const std::string error_box = AnotherBox({main_window});
   ASSERT_FALSE(error_box.empty()) << "no error box";
   Screenshot(error_box, "print_error_box");

@@ -43,6 +43,8 @@ constexpr int32_t kFieldCaption = 2;
 constexpr uint32_t kPicNew = 2222830;
 constexpr int32_t kArgZoneStates = 4;
 constexpr int32_t kZonesPerPage = 20;
+// The list's background (palette colour).
+constexpr int kListColour = 24;
 // The field numbers of the list's drag cells: the folder's row is (0, 1),
 // the zone rows (0, 2) on.
 constexpr uint16_t kDropFieldA = 0;
@@ -252,7 +254,10 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   // Rows of 21 pixels fill the window; the drop row counts as one of them.
   page.SetupPaging(int32_t(zones.size()) + (editor ? 1 : 0), ZoneListRowsPerPage(page));
   const int columns = editor ? 6 : 4;
-  page.WriteMarkup("<table class=\"grid\" width=\"100%\" style=\"height:100%;\"><tr>");
+  // The table takes the window's height below the title, which its filler
+  // row fills under the rows.
+  page.BeginFullHeightTable(kListColour, 0, false, {});
+  page.WriteMarkup("<tr>");
   page.WriteMarkup(editor ? "<th width=\"1%\"></th><th width=\"1%\"></th><th>"
                           : "<th width=\"1%\"></th><th>");
   page.WriteText(Lang(kTextLegend));
@@ -296,7 +301,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   HtmlTrOpen("height:100%;");
   page.WriteMarkup("<td colspan=\"" + IntToText(columns) + "\"></td></tr>\r");
   page.WritePagerRow();
-  page.WriteMarkup("</table>");
+  page.EndTable();
 }
 
 void WriteZonePage(TNod& node, THTMLBuffer& page) {

@@ -1,10 +1,12 @@
-// The pages of zones: the zone folder's list (move, free and add zones),
-// its state page (argument 4: every zone with its state, linking to the
-// resource status grid of that zone) and a zone's page (navigation,
-// removing and adding the in-service links).
+// The pages of zones: the zone folder's list (move, free and add zones;
+// rows of 21 pixels fitted to the window height, paged; for editors the
+// folder's drop row first, a zone dropped on another zone or on that row
+// moving there), its state page (argument 4: every zone with its state,
+// linking to the resource status grid of that zone) and a zone's page
+// (navigation, removing and adding the in-service links).
 //
 // Changes only by a tokened POST of a viewer who may edit the folder or
-// the zone.
+// the zone (for a drop: the zone and where it goes).
 #pragma once
 
 #include <cstdint>

@@ -538,7 +538,10 @@ class TFltkDesktop final : public TDesktop {
       fl_font(FL_HELVETICA, 12);
       fl_draw(header.c_str(), 5, 10 + fl_height() - fl_descent());
       const int left = 10;
-      const int top = page_h / 40;
+      // Page units are points here, not a printer's dots: a fortieth of
+      // the page is less than the header line's height, so the image
+      // starts below the header when that is lower.
+      const int top = std::max(page_h / 40, 10 + fl_height());
       const double scale = Scale(window, job.Scale, page_w - left, page_h - top);
       device.scale(float(scale));
       device.print_widget(&window, int(std::lround(left / scale)), int(std::lround(top / scale)));

@@ -26,14 +26,8 @@ constexpr uint32_t kFileSlideClosed = 12520;
 constexpr uint32_t kFileWelcomeDefault = 8758;
 constexpr std::string_view kMakerSite = "https://www.example.com/";
 constexpr std::string_view kMakerSiteHint = "Web site";
-constexpr size_t kScriptMax = 255;
 
 TNodGUI* g_gui = nullptr;
-
-std::string CutScript(std::string text) {
-  if (text.size() > kScriptMax) text.resize(kScriptMax);
-  return text;
-}
 
 void Line(THTMLBuffer& page, std::string_view text) {
   page.WriteMarkup(text);
@@ -301,7 +295,7 @@ std::string OpenSubWindowScript(std::string_view url, std::string_view frame, in
         "'";
   s += ",'" + SizeScriptText(width) + "','" + SizeScriptText(height) + "'," +
        (flag1 ? "true" : "false") + "," + (flag2 ? "true" : "false") + ");";
-  return CutScript(std::move(s));
+  return s;
 }
 
 std::string CloseSubWindowScript() { return "WGUICloseSubWindow();"; }
@@ -312,14 +306,14 @@ std::string SlideAddGroupScript(std::string_view frame, std::string_view caption
   std::string s = frame.empty() ? "" : "WAbsMainFrame()." + std::string(frame) + ".";
   s += "WMSlideAddGroup('" + std::string(caption) + "','" + std::string(text) + "','" +
        std::string(url) + "'," + std::string(flag) + ");";
-  return CutScript(std::move(s));
+  return s;
 }
 
 std::string SlideOpenScript(std::string_view frame, std::string_view caption,
                             std::string_view text) {
   std::string s = frame.empty() ? "" : "WAbsMainFrame()." + std::string(frame) + ".";
   s += "WGUISlideOpen('" + std::string(caption) + "','" + std::string(text) + "');";
-  return CutScript(std::move(s));
+  return s;
 }
 
 std::string FrameDataRef(int kind, int index) {

@@ -71,9 +71,10 @@ void WriteLogoFrame();
 // request's query, into the current page buffer.
 void WriteGUIFrame(std::string_view name, int32_t arg);
 
-// Script texts (at most 255 characters). Texts given here are trusted
-// markup: callers pass URLs and names they made and escaped for a script
-// string.
+// Script texts, whole whatever their length (a cut script is broken
+// JavaScript: a deep node's sub-window would not open). Texts given here are
+// trusted markup: callers pass URLs and names they made and escaped for a
+// script string.
 std::string OpenSubWindowScript(std::string_view url, std::string_view frame, int16_t width,
                                 int16_t height, bool flag1, bool flag2);
 std::string CloseSubWindowScript();

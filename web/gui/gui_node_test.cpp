@@ -100,7 +100,10 @@ TEST(GUIScripts, ScriptTexts) {
             "WGUIOpenSubWindow('/a', null,'100%','300',true,false);");
   EXPECT_EQ(OpenSubWindowScript("/a", "WMain", 20, -50, false, true),
             "WGUIOpenSubWindowOn('/a', WAbsMainFrame(),'WMain','20','50%',false,true);");
-  EXPECT_EQ(OpenSubWindowScript(std::string(400, 'x'), "", 1, 1, false, false).size(), 255u);
+  // A deep node's URL is kept whole: a cut script would not run.
+  const std::string long_url(400, 'x');
+  EXPECT_EQ(OpenSubWindowScript(long_url, "", 1, 1, false, false),
+            "WGUIOpenSubWindow('" + long_url + "', null,'1','1',false,false);");
   EXPECT_EQ(CloseSubWindowScript(), "WGUICloseSubWindow();");
   EXPECT_EQ(SlideAddGroupScript("WChoice", "c", "t", "/u", "true"),
             "WAbsMainFrame().WChoice.WMSlideAddGroup('c','t','/u',true);");

@@ -2,8 +2,10 @@
 // window's caption, the product name, the version and the build date, and
 // the logo once the first tree is built; the logo's double-click opens the
 // web interface, a label's double-click the traffic monitor, the window's
-// close button asks the close questions. The questions are question boxes,
-// unless a policy flag (--yes, --no, --save-on-exit) answers them.
+// close button asks the close questions, and Ctrl+P in the main window or
+// the monitor prints the window's image to a file. The questions are
+// question boxes, unless a policy flag (--yes, --no, --save-on-exit)
+// answers them.
 //
 // Main thread only.
 #pragma once

@@ -12,7 +12,7 @@
 // handler (through the loop's fault handler) and the next tick runs.
 //
 // What needs the desktop (questions, error box, ending the program, the
-// browser) goes through a TMainWindowHost: the program gives the terminal
+// browser, printing the window) goes through a TMainWindowHost: the program gives the terminal
 // and the event loop; tests give answers.
 //
 // Freeing the tree (restart, close) is done in one place: the journal is

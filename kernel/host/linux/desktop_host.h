@@ -127,10 +127,10 @@ class TDesktop {
                                   const std::string& suggested) = 0;
   // Prints the window's image to a PostScript file (made or emptied), on
   // one page: the header line in a 12-point font at 5, 10 and the image at
-  // 10, page height / 40 (lower when the header line reaches further). The page is ended and the file closed whatever
-  // happens while drawing. False, with the reason in *error, when the file
-  // cannot be opened or written (a file that could not be written whole is
-  // removed).
+  // 10, page height / 40 (lower when the header line reaches further). The
+  // page is ended and the file closed whatever happens while drawing.
+  // False, with the reason in *error, when the file cannot be opened or
+  // written (a file that could not be written whole is removed).
   virtual bool PrintWindowImage(TDesktopWindow& window, const std::string& path,
                                 const TDesktopPrintJob& job, std::string* error) = 0;
   // Handles what the display has queued (events, redraws, the library's

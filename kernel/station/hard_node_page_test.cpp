@@ -9,16 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/station/station_test_fixture.h"
 #include "links/core/net_node.h"
 #include "resources/ress_folder.h"
-#include "kernel/lib/dictionary.h"
-#include "kernel/lib/text_ids.h"
 #include "tree/core/class_registry.h"
-#include "tree/users/user_folder.h"
 #include "web/pages/page_registry.h"
-#include "web/server/http_dispatch.h"
-#include "web/server/web_session.h"
+#include "web/server/session_test_tree.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -37,10 +35,10 @@ class TAddableNet : public TNodNet {
 };
 BRIXY_NOD_CLASS_DEFINE(TAddableNet, TNodNet)
 
-class HardNodePageTest : public station_test::StationFixture {
+class HardNodePageTest : public session_test::DispatchFixture<station_test::StationFixture> {
  protected:
   void SetUp() override {
-    StationFixture::SetUp();
+    DispatchFixture::SetUp();
     root = BuildStationTree();
     ASSERT_NE(root, nullptr);
     InstallNodePageRegistry();
@@ -48,46 +46,26 @@ class HardNodePageTest : public station_test::StationFixture {
     ASSERT_NE(net, nullptr);
     // Level 3 sees the list but does not reach the node's edit level.
     net->SetEditLevel(4);
-    ASSERT_NE(SessionFolder(), nullptr);
-    ASSERT_NE(TNodFolderUser::Instance(), nullptr);
-    TNodFolderUser* users = TNodFolderUser::Instance();
-    admin = SessionFolder()->CreateSession(users->PrincipalUser())->Id();
-    viewer = SessionFolder()->CreateSession(users->GetOrCreateUser("Viewer", 3, false))->Id();
+    OpenSessions("Viewer", 3);
   }
   void TearDown() override {
     SetDefaultNodePage(nullptr);
-    StationFixture::TearDown();
+    DispatchFixture::TearDown();
   }
+  std::string Path() const { return "/" + net->GetName().Str(); }
   int16_t Send(uint32_t id, uint8_t method, std::string_view body) {
-    auto page = std::make_unique<THTMLBuffer>();
-    page->RequestPath = "/" + net->GetName().Str();
-    page->Method = method;
-    page->ServedRoot = root.get();
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+    return Dispatch(id, method, Path(), {}, body);
   }
-  std::string Token(uint32_t id) {
-    THTMLBuffer page;
-    page.ServedRoot = root.get();
-    page.AttachSession(id);
-    return page.SessionToken();
+  static std::string Fields(std::string_view action, std::string_view item) {
+    return "NetAction=" + std::string(action) + "&NetItem=" + std::string(item);
   }
   std::string Post(uint32_t id, std::string_view action, std::string_view item, bool token) {
-    std::string body = "NetAction=" + std::string(action) + "&NetItem=" + std::string(item);
-    if (token) body += "&" + std::string(kSessionTokenKey) + "=" + Token(id);
-    Send(id, kHttpPost, body);
+    const std::string fields = Fields(action, item);
+    Send(id, kHttpPost, token ? WithToken(id, fields) : fields);
     return answer;
   }
 
   TNodHard* net = nullptr;
-  uint32_t admin = 0;
-  uint32_t viewer = 0;
-  std::string answer;
 };
 
 TEST_F(HardNodePageTest, ListShowsStackAndNetworksWithButtonsOnlyForEditors) {
@@ -104,16 +82,10 @@ TEST_F(HardNodePageTest, ListShowsStackAndNetworksWithButtonsOnlyForEditors) {
 }
 
 TEST_F(HardNodePageTest, DuplicateAndDeleteNeedTokenAndLevel) {
-  Post(admin, "1", "LAN", false);
-  EXPECT_EQ(net->ChildByName("Net_1"), nullptr);
-  Post(viewer, "1", "LAN", true);
-  EXPECT_EQ(net->ChildByName("Net_1"), nullptr);
-  // A GET never changes anything.
-  Send(admin, kHttpGet, "NetAction=1&NetItem=LAN&" + std::string(kSessionTokenKey) + "=" +
-                            Token(admin));
-  EXPECT_EQ(net->ChildByName("Net_1"), nullptr);
-
-  Post(admin, "1", "LAN", true);
+  // A GET never changes anything, nor a post without the token or below
+  // the node's edit level.
+  ExpectOnlyTokenedPostApplies(Path(), Fields("1", "LAN"),
+                               [&] { return net->ChildByName("Net_1") != nullptr; });
   TNod* copy = net->ChildByName("Net_1");
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(answer.find(">Net_1<"), std::string::npos);
@@ -122,12 +94,8 @@ TEST_F(HardNodePageTest, DuplicateAndDeleteNeedTokenAndLevel) {
   Post(admin, "2", "Net_1", true);
   EXPECT_NE(net->ChildByName("Net_1"), nullptr);
   ASSERT_TRUE(copy->SetBoolean(false));
-  Post(viewer, "2", "Net_1", true);
-  EXPECT_NE(net->ChildByName("Net_1"), nullptr);
-  Post(admin, "2", "Net_1", false);
-  EXPECT_NE(net->ChildByName("Net_1"), nullptr);
-  Post(admin, "2", "Net_1", true);
-  EXPECT_EQ(net->ChildByName("Net_1"), nullptr);
+  ExpectOnlyTokenedPostApplies(Path(), Fields("2", "Net_1"),
+                               [&] { return net->ChildByName("Net_1") == nullptr; });
   // The stack is never duplicated nor deleted.
   Post(admin, "2", "TCPIP", true);
   EXPECT_NE(net->ChildByName("TCPIP"), nullptr);
@@ -163,29 +131,31 @@ TEST_F(HardNodePageTest, GridListsResourceNetworksAndActsOnThemByPath) {
   const int hard_nets = Nets(net);
   Post(admin, "1", lan->FullPath(), true);
   EXPECT_EQ(Nets(net), hard_nets);
-  // Duplicate and delete by path, each only with the token.
-  Post(admin, "1", path, false);
-  EXPECT_EQ(Nets(ress), 1);
-  Post(admin, "1", path, true);
-  EXPECT_EQ(Nets(ress), 2);
-  EXPECT_EQ(Nets(net), hard_nets);
-  Post(admin, "2", path, false);
-  EXPECT_NE(ress->ChildByName("RNet"), nullptr);
-  Post(admin, "2", path, true);
-  EXPECT_EQ(ress->ChildByName("RNet"), nullptr);
+  // Duplicate and delete by path, each only by the editor's tokened post.
+  ExpectOnlyTokenedPostApplies(Path(), Fields("1", path), [&] {
+    EXPECT_EQ(Nets(net), hard_nets);
+    const bool copied = Nets(ress) != 1;
+    EXPECT_EQ(Nets(ress), copied ? 2 : 1);
+    return copied;
+  });
+  ExpectOnlyTokenedPostApplies(Path(), Fields("2", path),
+                               [&] { return ress->ChildByName("RNet") == nullptr; });
 }
 
 TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
   RegisterNodClassAs(514, TAddableNet::StaticClass(), true);
   ASSERT_EQ(&NodClassByID(514), &TAddableNet::StaticClass());
-  auto tree_page = [&](uint32_t id, std::string_view body, bool token, std::string& address) {
+  // A GET carries the fields in its query and in a body.
+  auto tree_page = [&](uint32_t id, uint8_t method, std::string_view body, bool token,
+                       std::string& address) {
     THTMLBuffer page;
     page.ServedRoot = root.get();
     page.AttachSession(id);
-    page.Method = body.empty() ? kHttpGet : kHttpPost;
+    page.Method = method;
     page.RequestPath = "/GUI-2";
     std::string b(body);
     if (token) b += "&" + std::string(kSessionTokenKey) + "=" + page.SessionToken();
+    if (method == kHttpGet) page.QueryText = NormalizeQueryText(b);
     page.WriteMarkup(b);
     page.ScanRequest();
     SetCurrentPageBuffer(&page);
@@ -199,37 +169,35 @@ TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
     return out;
   };
   std::string address;
-  std::string out = tree_page(admin, {}, false, address);
+  std::string out = tree_page(admin, kHttpGet, {}, false, address);
   EXPECT_EQ(address, "");
   EXPECT_NE(out.find("Add&nbsp;a&nbsp;Network"), std::string::npos);
   EXPECT_NE(out.find("value=\"514\""), std::string::npos);
   // The form posts back within the session.
   EXPECT_NE(out.find("action=\"/VSID"), std::string::npos);
   EXPECT_NE(out.find("HTTP"), std::string::npos);  // a connection of the LAN
-  EXPECT_EQ(tree_page(viewer, {}, false, address).find("Add&nbsp;a&nbsp;Network"), std::string::npos);
+  EXPECT_EQ(tree_page(viewer, kHttpGet, {}, false, address).find("Add&nbsp;a&nbsp;Network"),
+            std::string::npos);
 
-  struct Case {
-    uint32_t* session;
-    const char* body;
-    bool token;
-    bool added;
-  };
-  const Case cases[] = {
-      {&admin, "NetAdd=514", false, false},
-      {&viewer, "NetAdd=514", true, false},
-      {&admin, "NetAdd=7", true, false},  // not a network class of the form
-      {&admin, "NetAdd=514", true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    const int before = Nets(net);
-    tree_page(*c.session, c.body, c.token, address);
-    EXPECT_EQ(Nets(net), before + (c.added ? 1 : 0));
-    EXPECT_EQ(address, c.added ? "#" : "");
-    if (c.added) {
-      EXPECT_TRUE(net->LastChild()->IsA(TAddableNet::StaticClass()));
-    }
-  }
+  // Not a network class of the form.
+  const int before = Nets(net);
+  tree_page(admin, kHttpPost, "NetAdd=7", true, address);
+  EXPECT_EQ(Nets(net), before);
+  EXPECT_EQ(address, "");
+  session_test::ExpectOnlyTokenedPostApplies(
+      admin, viewer,
+      [&](uint32_t id, uint8_t method, bool token) {
+        tree_page(id, method, "NetAdd=514", token, address);
+      },
+      [&] {
+        const bool added = Nets(net) != before;
+        EXPECT_EQ(Nets(net), before + (added ? 1 : 0));
+        EXPECT_EQ(address, added ? "#" : "");
+        if (added) {
+          EXPECT_TRUE(net->LastChild()->IsA(TAddableNet::StaticClass()));
+        }
+        return added;
+      });
 }
 
 }  // namespace

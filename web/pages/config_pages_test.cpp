@@ -10,73 +10,45 @@
 #include "tree/system/config_node.h"
 #include "tree/system/system_test_fixture.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
 #include "web/pages/page_registry.h"
-#include "web/server/http_dispatch.h"
-#include "web/server/login.h"
-#include "web/server/web_session.h"
+#include "web/server/session_test_tree.h"
 
 namespace {
 
-class ConfigPagesTest : public system_test::SystemFixture {
+class ConfigPagesTest : public session_test::DispatchFixture<system_test::SystemFixture> {
  protected:
   void SetUp() override {
-    RegisterTypedPropertyClasses();
-    RegisterVariableClasses();
-    RegisterUserClasses();
-    RegisterSessionClasses();
-    UserHooks() = {};
-    LoginThrottle().Reset();
-    SystemFixture::SetUp();
+    DispatchFixture::SetUp();
     InstallNodePageRegistry();
     RegisterConfigPages();
     config = ConfigNode();
     ASSERT_NE(config, nullptr);
     config->SetEditLevel(4);
-    sessions = SessionFolder();
-    TNodFolderUser* users = TNodFolderUser::Instance();
-    ASSERT_NE(sessions, nullptr);
-    ASSERT_NE(users, nullptr);
-    admin = sessions->CreateSession(users->PrincipalUser())->Id();
-    viewer = sessions->CreateSession(users->GetOrCreateUser("Viewer", 3, false))->Id();
+    OpenSessions("Viewer", 3);
     hard->SetIniText("SYSTEM.LABEL=North<b>\rUSER.:System.MailPSWD=hunter2\rUSER.:Gone.Value=7\r");
   }
   void TearDown() override {
     RegisterNodePage(TNodConfig::StaticClass(), nullptr);
     SetDefaultNodePage(nullptr);
-    SystemFixture::TearDown();
-    UserHooks() = {};
-    LoginThrottle().Reset();
+    DispatchFixture::TearDown();
   }
   void BuildBeforeStart() override {
     if (TNodFolderUser::Instance() == nullptr)
       root->AddChild(TNodFolderUser::StaticClass(), "Users", false);
   }
+  std::string Path(int32_t tab = 0) const {
+    return "/" + system->GetName().Str() + "/" + config->GetName().Str() +
+           (tab != 0 ? "-" + std::to_string(tab) : std::string());
+  }
   int16_t Send(uint32_t id, uint8_t method, std::string_view body, int32_t tab = 0,
                std::string_view query = {}) {
-    auto page = std::make_unique<THTMLBuffer>();
-    page->RequestPath = "/" + system->GetName().Str() + "/" + config->GetName().Str() +
-                        (tab != 0 ? "-" + std::to_string(tab) : std::string());
-    page->QueryText = NormalizeQueryText(query);
-    page->Method = method;
-    page->ServedRoot = root.get();
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+    return Dispatch(id, method, Path(tab), query, body);
   }
-  std::string WithToken(uint32_t id, std::string body) {
-    return body + "&" + std::string(kSessionTokenKey) + "=" + sessions->SessionToken(id);
+  bool IniHas(std::string_view text) const {
+    return hard->IniText().find(text) != std::string::npos;
   }
 
   TNodConfig* config = nullptr;
-  TNodSessionFolder* sessions = nullptr;
-  uint32_t admin = 0;
-  uint32_t viewer = 0;
-  std::string answer;
 };
 
 TEST_F(ConfigPagesTest, ShowsKeysAndEntriesEscapedWithoutSecrets) {
@@ -90,13 +62,11 @@ TEST_F(ConfigPagesTest, ShowsKeysAndEntriesEscapedWithoutSecrets) {
 
 TEST_F(ConfigPagesTest, ChangesNeedPostTokenAndLevel) {
   const std::string body = "CfgEdit=1&S_On1=1&S_Val1=South&U_Path2=:New.Path&U_Val2=5";
-  Send(admin, kHttpPost, body);
-  Send(viewer, kHttpPost, WithToken(viewer, body));
-  Send(admin, kHttpGet, WithToken(admin, body));
-  EXPECT_NE(hard->IniText().find("North"), std::string::npos);
-  EXPECT_EQ(hard->IniText().find(":New.Path"), std::string::npos);
-
-  Send(admin, kHttpPost, WithToken(admin, body));
+  // The new label and the new entry are written together or not at all.
+  ExpectOnlyTokenedPostApplies(Path(), body, [&] {
+    EXPECT_EQ(IniHas("North"), !IniHas(":New.Path")) << hard->IniText();
+    return IniHas(":New.Path");
+  });
   EXPECT_NE(hard->IniText().find("South"), std::string::npos) << hard->IniText();
   EXPECT_NE(hard->IniText().find(":New.Path=5"), std::string::npos);
   // A secret path is not written from the page.
@@ -106,14 +76,15 @@ TEST_F(ConfigPagesTest, ChangesNeedPostTokenAndLevel) {
   Send(viewer, kHttpPost, WithToken(viewer, "KILL=:Gone.Value"));
   EXPECT_NE(hard->IniText().find(":Gone.Value"), std::string::npos);
   // The delete button posts the whole form, the entry's own row included.
-  Send(admin, kHttpPost,
-       WithToken(admin, "CfgEdit=1&S_On1=1&S_Val1=South&U_Path0=:Gone.Value&U_Val0=7&KILL=:Gone.Value"));
-  EXPECT_EQ(hard->IniText().find(":Gone.Value"), std::string::npos) << hard->IniText();
+  ExpectOnlyTokenedPostApplies(
+      Path(), "CfgEdit=1&S_On1=1&S_Val1=South&U_Path0=:Gone.Value&U_Val0=7&KILL=:Gone.Value",
+      [&] { return !IniHas(":Gone.Value"); });
 }
 
 TEST_F(ConfigPagesTest, UserEntriesArePagedFiveAtATimeWithARowForANewOne) {
   std::string ini;
-  for (int i = 1; i <= 7; ++i) ini += "USER.:Entry" + std::to_string(i) + ".Value=" + std::to_string(i) + "\r";
+  for (int i = 1; i <= 7; ++i)
+    ini += "USER.:Entry" + std::to_string(i) + ".Value=" + std::to_string(i) + "\r";
   hard->SetIniText(ini);
   Send(admin, kHttpGet, {});
   for (int i = 1; i <= 5; ++i)
@@ -132,11 +103,7 @@ TEST_F(ConfigPagesTest, UserEntriesArePagedFiveAtATimeWithARowForANewOne) {
 }
 
 TEST_F(ConfigPagesTest, DeletingThePreferencesNeedsTheTokenAndTheLevel) {
-  Send(admin, kHttpPost, "ValConf=27");
-  Send(viewer, kHttpPost, WithToken(viewer, "ValConf=27"));
-  Send(admin, kHttpGet, {}, 0, "ValConf=27");
-  EXPECT_NE(hard->IniText().find(":Gone.Value"), std::string::npos);
-  Send(admin, kHttpPost, WithToken(admin, "ValConf=27"));
+  ExpectOnlyTokenedPostApplies(Path(), "ValConf=27", [&] { return !IniHas(":Gone.Value"); });
   EXPECT_EQ(hard->IniText().find("USER."), std::string::npos) << hard->IniText();
   EXPECT_NE(hard->IniText().find("SYSTEM.LABEL"), std::string::npos);
 }

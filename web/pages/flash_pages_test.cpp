@@ -19,7 +19,6 @@
 #include "tree/system/memory_hard_for_tests.h"
 #include "web/pages/flash_grid.h"
 #include "web/pages/page_registry.h"
-#include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
@@ -28,11 +27,11 @@ namespace {
 
 constexpr const char* kBoundary = "----brixyform";
 
-class FlashPagesTest : public session_test::SessionFixture {
+class FlashPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
     hard = THard::Create<TMemoryHard>();
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     char tmpl[] = "/tmp/flash_pages_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = std::string(tmpl) + "/";
@@ -45,9 +44,8 @@ class FlashPagesTest : public session_test::SessionFixture {
     store->SetViewLevel(1);
     store->SetEditLevel(3);
     root->RunTasks();
-    admin = folder->CreateSession(Admin())->Id();
     NewUser("Low", 1, "pw");
-    low = folder->CreateSession(users->GetOrCreateUser("Low", 1, false))->Id();
+    OpenSessions("Low", 1);
   }
   void TearDown() override {
     root.reset();
@@ -55,21 +53,15 @@ class FlashPagesTest : public session_test::SessionFixture {
     RegisterNodePage(TNodFlashDisk::StaticClass(), nullptr);
     SetDefaultNodePage(nullptr);
     HostDeleteDirTree(dir.substr(0, dir.size() - 1));
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
+  }
+  static std::string FacePath(int32_t face = 0) {
+    return face == 0 ? std::string("/FlashDisk") : "/FlashDisk-" + std::to_string(face);
   }
   int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body,
                int32_t face = 0) {
-    auto page = Request(face == 0 ? std::string("/FlashDisk") : "/FlashDisk-" + std::to_string(face),
-                        query, method);
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+    return Dispatch(id, method, FacePath(face), query, body);
   }
-  std::string Token(uint32_t id) { return folder->SessionToken(id); }
   std::string Post(uint32_t id, std::string_view fields, bool token = true) {
     std::string body(fields);
     if (token) body += "&VTOK=" + Token(id);
@@ -86,9 +78,9 @@ class FlashPagesTest : public session_test::SessionFixture {
     return body;
   }
   void Drain() {
-    for (int i = 0; i < 100000 && (store->AgentCount() > 0 || store->SaveRunning() || store->SaveDue() ||
-                                  store->StoreState() == kFlashBusy);
-       ++i) {
+    for (int i = 0; i < 100000 && (store->AgentCount() > 0 || store->SaveRunning() ||
+                                   store->SaveDue() || store->StoreState() == kFlashBusy);
+         ++i) {
       Advance(10);
       root->RunTasks();
     }
@@ -118,8 +110,6 @@ class FlashPagesTest : public session_test::SessionFixture {
   THardPtr<TMemoryHard> hard;
   std::string dir;
   TNodFlashDisk* store = nullptr;
-  uint32_t admin = 0, low = 0;
-  std::string answer;
 };
 
 TEST(FlashSafeFileName, NamesAreConfinedToTheStore) {
@@ -153,11 +143,11 @@ TEST_F(FlashPagesTest, UploadIsStoredUnderASafeNameAndExportedBack) {
   ASSERT_EQ(Send(admin, kHttpGet, "EXP=my_config_1.VZ4", ""), 200);
   EXPECT_EQ(answer, "ABC\r\nDEF");
   // A user who may only look can neither read a file back nor upload.
-  Send(low, kHttpGet, "EXP=my_config_1.VZ4", "");
+  Send(viewer, kHttpGet, "EXP=my_config_1.VZ4", "");
   EXPECT_EQ(answer.find("ABC"), std::string::npos);
-  Send(low, kHttpGet, "", "");
+  Send(viewer, kHttpGet, "", "");
   EXPECT_EQ(answer.find("EXP="), std::string::npos);
-  ASSERT_EQ(Send(low, kHttpPost, "", Multipart(low, "low.BIN", "L")), 200);
+  ASSERT_EQ(Send(viewer, kHttpPost, "", Multipart(viewer, "low.BIN", "L")), 200);
   Drain();
   EXPECT_FALSE(Stored("low.BIN"));
   EXPECT_EQ(answer.find("name=\"UpLoad\""), std::string::npos);
@@ -165,19 +155,17 @@ TEST_F(FlashPagesTest, UploadIsStoredUnderASafeNameAndExportedBack) {
 
 TEST_F(FlashPagesTest, DeletionNeedsATokenedPostByAUserWhoMayChangeTheStore) {
   Put("Old.BIN", "old");
-  // A link followed by GET deletes nothing.
-  Send(admin, kHttpGet, "KillFile=Old.BIN", "");
-  EXPECT_TRUE(Stored("Old.BIN"));
-  // No token: the body is dropped.
-  Post(admin, "KillFile=Old.BIN", false);
-  EXPECT_TRUE(Stored("Old.BIN"));
-  // Token, but the user's level is below the store's edit level.
-  Post(low, "KillFile=Old.BIN");
-  EXPECT_TRUE(Stored("Old.BIN"));
-  EXPECT_EQ(answer.find("KillFile"), std::string::npos);  // no delete buttons for them
-  // Both: gone.
-  Post(admin, "KillFile=Old.BIN");
-  EXPECT_FALSE(Stored("Old.BIN"));
+  // A link followed by GET, a post without token (the body is dropped) or
+  // below the store's edit level deletes nothing; the editor's tokened
+  // post: gone.
+  ExpectOnlyTokenedPostApplies(FacePath(), "KillFile=Old.BIN",
+                               [&](const session_test::TTokenedPostCase& c) {
+                                 // No delete buttons for a user who may only look.
+                                 if (!c.editor) {
+                                   EXPECT_EQ(answer.find("KillFile"), std::string::npos);
+                                 }
+                                 return !Stored("Old.BIN");
+                               });
 }
 
 TEST_F(FlashPagesTest, DeleteAllKeepsTheStructureFileAndTheStartApplication) {
@@ -192,8 +180,8 @@ TEST_F(FlashPagesTest, DeleteAllKeepsTheStructureFileAndTheStartApplication) {
   Post(admin, "KillFile=Structure.VZ4");
   EXPECT_TRUE(Stored("Structure.VZ4"));
 
-  Post(low, "FileKillAll=1");  // refused: nothing starts
-  Send(low, kHttpGet, "", "");
+  Post(viewer, "FileKillAll=1");  // refused: nothing starts
+  Send(viewer, kHttpGet, "", "");
   EXPECT_TRUE(Stored("A.BIN"));
 
   Post(admin, "FileKillAll=1");
@@ -220,12 +208,13 @@ TEST_F(FlashPagesTest, KindFilterListsOnlyThatKind) {
   EXPECT_NE(answer.find("C.INI"), std::string::npos);
   EXPECT_EQ(answer.find("B.BIN"), std::string::npos);
   // The filter belongs to the session.
-  Send(low, kHttpGet, "", "");
+  Send(viewer, kHttpGet, "", "");
   EXPECT_NE(answer.find("B.BIN"), std::string::npos);
 }
 
 TEST_F(FlashPagesTest, TheGridPagesTheFilesFifteenAtATime) {
-  for (int i = 0; i < 20; ++i) Put("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BIN", "x");
+  for (int i = 0; i < 20; ++i)
+    Put("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".BIN", "x");
   Send(admin, kHttpGet, "", "");
   EXPECT_NE(answer.find(">F00.BIN<"), std::string::npos);
   EXPECT_NE(answer.find(">F14.BIN<"), std::string::npos);
@@ -276,17 +265,19 @@ TEST_F(FlashPagesTest, RestartWithAnotherFileOnlyAfterATokenedPostOfAnEditor) {
   // A link to the notice restarts nothing.
   Send(admin, kHttpGet, "", "", 4);
   EXPECT_FALSE(hard->RestartPending());
-  // Without token, or by a user below the store's edit level: nothing.
-  Send(admin, kHttpPost, "", "BP_5=1", 2);
-  Send(low, kHttpGet, "SET=Other.VZ4", "", 2);
-  PostFace(low, 2, "BP_5=1");
-  Send(low, kHttpGet, "", "", 4);
-  Drain();
-  EXPECT_FALSE(hard->RestartPending());
-  EXPECT_EQ(hard->IniText().find("Other.VZ4"), std::string::npos);
-  // Accepted: the key names the file, the notice waits for the store, then
-  // restarts.
-  PostFace(admin, 2, "BP_5=1");
+  // By a GET, without token, or by a user below the store's edit level:
+  // nothing, not even after the notice. Accepted: the key names the file.
+  Send(viewer, kHttpGet, "SET=Other.VZ4", "", 2);
+  ExpectOnlyTokenedPostApplies(FacePath(2), "BP_5=1", [&](const session_test::TTokenedPostCase& c) {
+    const bool named = hard->IniText().find("Other.VZ4") != std::string::npos;
+    if (!named) {
+      Send(c.editor ? admin : viewer, kHttpGet, "", "", 4);
+      Drain();
+      EXPECT_FALSE(hard->RestartPending());
+    }
+    return named;
+  });
+  // The notice waits for the store, then restarts.
   EXPECT_NE(hard->IniText().find("FILE_VZ4=Other.VZ4"), std::string::npos) << hard->IniText();
   EXPECT_NE(answer.find("FlashDisk-4"), std::string::npos);
   Drain();
@@ -380,18 +371,21 @@ TEST_F(FlashPagesTest, AdvancedFaceWritesTheLabelAndCommentIntoTheStoredFile) {
   ASSERT_TRUE(store->ReadFile("Structure.VZ4", &in_use_before));
   const std::string edit = FieldKey(1, 1) + "=New+label&" + FieldKey(1, 2) + "=New+comment";
   Send(admin, kHttpGet, "SET=Other.VZ4", "", 3);
-  // Without the token, or below the store's edit level: the file stays.
-  Send(admin, kHttpPost, "", edit, 3);
-  Send(low, kHttpGet, "SET=Other.VZ4", "", 3);
-  PostFace(low, 3, edit);
+  Send(viewer, kHttpGet, "SET=Other.VZ4", "", 3);
+  TBuffer now;
   // Face 2 shows the texts but does not edit the file.
   PostFace(admin, 2, edit);
   Drain();
-  TBuffer now;
   ASSERT_TRUE(store->ReadFile("Other.VZ4", &now));
   EXPECT_EQ(now.View(), before);
-  // Accepted: the store holds the new texts, the same body and stamps.
-  PostFace(admin, 3, edit);
+  // By a GET, without the token, or below the store's edit level: the file
+  // stays. Accepted: the store holds the new texts, the same body and stamps.
+  ExpectOnlyTokenedPostApplies(FacePath(3), edit, [&] {
+    Drain();
+    TBuffer file;
+    EXPECT_TRUE(store->ReadFile("Other.VZ4", &file));
+    return file.View() != before;
+  });
   EXPECT_EQ(answer.find("FDError"), std::string::npos);
   Drain();
   std::string label, comment, body;

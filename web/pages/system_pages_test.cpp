@@ -12,44 +12,29 @@
 #include <cstdlib>
 #include <string>
 
-#include "tree/system/system_test_fixture.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/vz4.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/system/system_test_fixture.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/preferences_page.h"
 #include "web/pages/value_pages.h"
-#include "web/server/http_dispatch.h"
-#include "web/server/login.h"
-#include "web/server/web_session.h"
+#include "web/server/session_test_tree.h"
 #include "web/toolkit/node_page.h"
 
 namespace {
 
-class SystemPagesTest : public system_test::SystemFixture {
+class SystemPagesTest : public session_test::DispatchFixture<system_test::SystemFixture> {
  protected:
   void SetUp() override {
-    RegisterTypedPropertyClasses();
-    RegisterVariableClasses();
-    RegisterUserClasses();
-    RegisterSessionClasses();
     RegisterTreeJournalClasses();
-    UserHooks() = {};
-    LoginThrottle().Reset();
-    SystemFixture::SetUp();
+    DispatchFixture::SetUp();
     InstallNodePageRegistry();
     RegisterSystemPages();
     RegisterValuePages();
     system->SetEditLevel(4);
-    sessions = SessionFolder();
-    users = TNodFolderUser::Instance();
-    ASSERT_NE(sessions, nullptr);
-    ASSERT_NE(users, nullptr);
-    admin = sessions->CreateSession(users->PrincipalUser())->Id();
-    TNodUser* viewer = users->GetOrCreateUser("Viewer", 3, false);
-    viewer_session = sessions->CreateSession(viewer)->Id();
+    OpenSessions("Viewer", 3);
     // A structure file this program wrote: a valid container.
     ASSERT_TRUE(root->SaveStructure());
     valid = store.file;
@@ -62,9 +47,7 @@ class SystemPagesTest : public system_test::SystemFixture {
     RegisterNodePage(TNodPropSecretString::StaticClass(), nullptr);
     ValueEditorHook() = nullptr;
     SetDefaultNodePage(nullptr);
-    SystemFixture::TearDown();
-    UserHooks() = {};
-    LoginThrottle().Reset();
+    DispatchFixture::TearDown();
   }
   void BuildBeforeStart() override {
     if (TNodFolderUser::Instance() == nullptr)
@@ -72,8 +55,8 @@ class SystemPagesTest : public system_test::SystemFixture {
     jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", false));
   }
   // A tokened POST of the session to a tab.
-  int16_t Post(uint32_t id, std::string body, int32_t arg = 0) {
-    return Send(id, kHttpPost, "", body + "&VTOK=" + Token(id), arg);
+  int16_t Post(uint32_t id, std::string_view body, int32_t arg = 0) {
+    return Send(id, kHttpPost, "", WithToken(id, body), arg);
   }
   // The src of the page's first frame.
   static std::string FrameSource(const std::string& page) {
@@ -87,22 +70,24 @@ class SystemPagesTest : public system_test::SystemFixture {
     TNod* clock = system->PropertyNode(kSysChildClock);
     return index == 0 || clock == nullptr ? clock : clock->PropertyNode(index);
   }
+  // The page requested by Send: `path`, else the System node's; a tab.
+  std::string PagePath(int32_t arg = 0) const {
+    std::string page = path.empty() ? "/" + system->GetName().Str() : path;
+    if (arg > 0) page += "-" + std::to_string(arg);
+    return page;
+  }
   int16_t Send(uint32_t id, uint8_t method, std::string_view query, std::string_view body,
                int32_t arg = 0) {
-    auto page = std::make_unique<THTMLBuffer>();
-    page->RequestPath = path.empty() ? "/" + system->GetName().Str() : path;
-    if (arg > 0) page->RequestPath += "-" + std::to_string(arg);
-    page->QueryText = NormalizeQueryText(query);
-    page->Method = method;
-    page->ServedRoot = root.get();
-    page->HostHeader = host;
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+    return Dispatch(id, method, PagePath(arg), query, body, host);
+  }
+  // Whether the answer is a container that checks out (the export).
+  bool AnswerIsExport() const {
+    auto container = std::make_unique<TBuffer>();
+    container->AppendStr(answer);
+    std::unique_ptr<TVZ4> vz4 = CreateVZ4From(container.get());
+    if (vz4 == nullptr) return false;
+    vz4->Validate();
+    return vz4->Status() == kVZ4StatusOk;
   }
   // The text's first two words as a page writes them (blanks as &nbsp;).
   static std::string FirstWords(uint32_t id) {
@@ -111,7 +96,6 @@ class SystemPagesTest : public system_test::SystemFixture {
     const size_t b = text.find(' ', a + 1);
     return text.substr(0, a) + "&nbsp;" + text.substr(a + 1, b - a - 1);
   }
-  std::string Token(uint32_t id) { return sessions->SessionToken(id); }
   std::string Multipart(uint32_t id, std::string_view data) {
     const std::string b = "------brixyform\r\n";
     return b + "Content-Disposition: form-data; name=\"VTOK\"\r\n\r\n" + Token(id) + "\r\n" + b +
@@ -127,10 +111,7 @@ class SystemPagesTest : public system_test::SystemFixture {
   }
 
   TNodJrnl* jrnl = nullptr;
-  TNodFolderUser* users = nullptr;
-  TNodSessionFolder* sessions = nullptr;
-  uint32_t admin = 0, viewer_session = 0;
-  std::string valid, answer, host = "station.local:8080";
+  std::string valid, host = "station.local:8080";
   // The page requested by Send; empty: the System node's.
   std::string path;
 };
@@ -167,7 +148,7 @@ TEST_F(SystemPagesTest, StructureUploadIsCheckedBeforeItIsStored) {
   EXPECT_NE(system->StructureCheckState(), 0);
 
   // A user below the System node's edit level: refused.
-  Send(viewer_session, kHttpPost, "", Multipart(viewer_session, valid));
+  Send(viewer, kHttpPost, "", Multipart(viewer, valid));
   EXPECT_EQ(StoredStructure(), "");
 
   // The valid container from the admin: stored, restart asked for.
@@ -176,7 +157,7 @@ TEST_F(SystemPagesTest, StructureUploadIsCheckedBeforeItIsStored) {
   EXPECT_EQ(system->StructureCheckState(), 0);
   EXPECT_NE(answer.find(FirstWords(425351)), std::string::npos);
   // Another session never uploaded: no result line.
-  Send(viewer_session, kHttpGet, "", "");
+  Send(viewer, kHttpGet, "", "");
   EXPECT_EQ(answer.find(FirstWords(425351)), std::string::npos);
 }
 
@@ -261,17 +242,16 @@ TEST_F(SystemPagesTest, LocalisationAndRiaFieldsNeedTheTokenAndTheEditLevel) {
   const std::string body = zone->FullPath() + "=3&" + summer->FullPath() + "=0&" +
                            lang->FullPath() + "=1&" + ria->FullPath() +
                            "=https%3A%2F%2Fria.example%2Fweb&" + premises->FullPath() + "=1&BP_1=";
-  // No token, or a user below the node's edit level: nothing changes.
-  Send(admin, kHttpPost, "", body);
-  Post(viewer_session, body);
-  EXPECT_EQ(zone->AsLong(), 1);
-  EXPECT_TRUE(summer->AsBoolean());
-  EXPECT_FALSE(premises->AsBoolean());
-  // The administrator's tokened post: all of them, and the zone kept
-  // although summer time was switched in the same post.
-  Post(admin, body);
-  EXPECT_EQ(zone->AsLong(), 3);
-  EXPECT_FALSE(summer->AsBoolean());
+  // A GET, no token, or a user below the node's edit level: nothing
+  // changes. The administrator's tokened post: all of them, and the zone
+  // kept although summer time was switched in the same post.
+  ExpectOnlyTokenedPostApplies(PagePath(), body, [&] {
+    const bool applied = zone->AsLong() != 1;
+    EXPECT_EQ(zone->AsLong(), applied ? 3 : 1);
+    EXPECT_EQ(summer->AsBoolean(), !applied);
+    EXPECT_EQ(premises->AsBoolean(), applied);
+    return applied;
+  });
   EXPECT_EQ(CurrentLanguage(), kLangEnglish);
   EXPECT_EQ(ria->AsText(), "https://ria.example/web");
   EXPECT_TRUE(premises->AsBoolean());
@@ -296,8 +276,9 @@ TEST_F(SystemPagesTest, TheClockTabIsAFormOnlyForThoseWhoMaySetTheClock) {
   ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabClock), 200);
   // Posted empty unless a field is changed or the browser's clock taken.
   EXPECT_NE(answer.find("name=\"" + clock->FullPath() + "\" value=\"\""), std::string::npos);
-  EXPECT_NE(answer.find("name=\"DD\" size=\"10\" value=\"" + FormatSecs(LocalNow(), 2).substr(0, 10)),
-            std::string::npos);
+  EXPECT_NE(
+      answer.find("name=\"DD\" size=\"10\" value=\"" + FormatSecs(LocalNow(), 2).substr(0, 10)),
+      std::string::npos);
   EXPECT_NE(answer.find("name=\"HH\" size=\"8\" value=\"" + FormatSecs(LocalNow(), 6)),
             std::string::npos);
   EXPECT_NE(answer.find("SysClockFill(true)"), std::string::npos);
@@ -308,7 +289,7 @@ TEST_F(SystemPagesTest, TheClockTabIsAFormOnlyForThoseWhoMaySetTheClock) {
   // Below the clock's edit level: no setting form, values only.
   system->SetEditLevel(3);
   clock->SetEditLevel(4);
-  Send(viewer_session, kHttpGet, "", "", kSystemTabClock);
+  Send(viewer, kHttpGet, "", "", kSystemTabClock);
   EXPECT_EQ(answer.find("name=\"" + clock->FullPath() + "\""), std::string::npos);
   EXPECT_EQ(answer.find("SysClockFill"), std::string::npos);
 }
@@ -327,16 +308,15 @@ TEST_F(SystemPagesTest, EmptyingTheJournalIsAnAdministratorsConfirmedPost) {
   const size_t button = answer.find("'BP_15'");
   ASSERT_NE(button, std::string::npos);
   EXPECT_NE(answer.rfind("confirm(", button), std::string::npos);
-  // An installer who may change the node, a post without token and a GET
-  // carrying the key: nothing erased.
+  // An installer who may change the node: nothing erased.
   system->SetEditLevel(3);
-  Post(viewer_session, "BP_15=", kSystemTabMaintenance);
+  Post(viewer, "BP_15=", kSystemTabMaintenance);
   system->SetEditLevel(4);
-  Send(admin, kHttpPost, "", "BP_15=", kSystemTabMaintenance);
-  Send(admin, kHttpGet, "BP_15=", "", kSystemTabMaintenance);
   EXPECT_TRUE(jrnl->EventExists(id));
-  Post(admin, "BP_15=", kSystemTabMaintenance);
-  EXPECT_FALSE(jrnl->EventExists(id));
+  // Nor by a GET carrying the key, a post without token, or below the
+  // node's edit level.
+  ExpectOnlyTokenedPostApplies(PagePath(kSystemTabMaintenance),
+                               "BP_15=", [&] { return !jrnl->EventExists(id); });
 }
 
 TEST_F(SystemPagesTest, TheExportIsTheAnswerOfTheAdministratorsPostOnly) {
@@ -345,10 +325,12 @@ TEST_F(SystemPagesTest, TheExportIsTheAnswerOfTheAdministratorsPostOnly) {
   EXPECT_NE(answer.find("<form"), std::string::npos);
   // An installer may change the node but not take the whole tree away.
   system->SetEditLevel(3);
-  Post(viewer_session, "BP_29=", kSystemTabMaintenance);
+  Post(viewer, "BP_29=", kSystemTabMaintenance);
   EXPECT_NE(answer.find("<form"), std::string::npos);
+  EXPECT_FALSE(AnswerIsExport());
   system->SetEditLevel(4);
-  Post(admin, "BP_29=", kSystemTabMaintenance);
+  ExpectOnlyTokenedPostApplies(PagePath(kSystemTabMaintenance),
+                               "BP_29=", [&] { return AnswerIsExport(); });
   auto container = std::make_unique<TBuffer>();
   container->AppendStr(answer);
   std::unique_ptr<TVZ4> vz4 = CreateVZ4From(container.get());
@@ -374,7 +356,7 @@ TEST_F(SystemPagesTest, TheMaintenanceFrameShowsTheWholeUploadForm) {
   EXPECT_NE(answer.substr(row, button - row).find("confirm("), std::string::npos)
       << answer.substr(row, button - row + 40);
   // A viewer gets no frame and no form.
-  Send(viewer_session, kHttpGet, "", "", kSystemTabMaintenance);
+  Send(viewer, kHttpGet, "", "", kSystemTabMaintenance);
   EXPECT_EQ(answer.find("<IFRAME"), std::string::npos);
 }
 
@@ -408,22 +390,20 @@ TEST_F(SystemPagesTest, PreferencesChangeOnlyTheirOwnFieldsByTokenedPost) {
         << node->FullPath();
   const std::string body = graph->FullPath() + "=3&" + area->FullPath() + "=2&" +
                            emulation->FullPath() + "=1&" + ident->FullPath() + "=Elsewhere&BP_1=";
-  // Without token, or below the node's edit level: nothing.
-  Send(admin, kHttpPost, "", body);
-  Post(viewer_session, body);
-  EXPECT_EQ(graph->AsLong(), 0);
-  EXPECT_EQ(area->AsLong(), 0);
-  EXPECT_FALSE(emulation->AsBoolean());
-  Post(admin, body);
-  EXPECT_EQ(graph->AsLong(), 3);
-  EXPECT_EQ(area->AsLong(), 2);
-  EXPECT_TRUE(emulation->AsBoolean());
+  // By a GET, without token, or below the node's edit level: nothing.
+  ExpectOnlyTokenedPostApplies(PagePath(), body, [&] {
+    const bool applied = graph->AsLong() != 0;
+    EXPECT_EQ(graph->AsLong(), applied ? 3 : 0);
+    EXPECT_EQ(area->AsLong(), applied ? 2 : 0);
+    EXPECT_EQ(emulation->AsBoolean(), applied);
+    return applied;
+  });
   // A field the page does not show is not taken, whatever it names.
   EXPECT_NE(ident->AsText(), "Elsewhere");
   // The title frame follows the change.
   EXPECT_NE(answer.find("VUMO.H.reload(parent.WTitle);"), std::string::npos);
   // Viewers see the values, not the editors.
-  Send(viewer_session, kHttpGet, "", "");
+  Send(viewer, kHttpGet, "", "");
   EXPECT_EQ(answer.find("name=\"" + graph->FullPath() + "\""), std::string::npos);
 }
 
@@ -436,16 +416,17 @@ TEST_F(SystemPagesTest, TheMailPasswordsOwnPageIsWriteOnlyToo) {
   EXPECT_EQ(answer.find("hunter2"), std::string::npos);
   const size_t field = answer.find("type=\"password\"");
   ASSERT_NE(field, std::string::npos) << answer;
-  EXPECT_EQ(answer.substr(field, answer.find('>', field) - field).find(" name="), std::string::npos);
+  EXPECT_EQ(answer.substr(field, answer.find('>', field) - field).find(" name="),
+            std::string::npos);
   // Posted empty (by hand: the browser leaves the untouched field out): kept.
   Post(admin, pass->FullPath() + "=&BP_1=");
   EXPECT_EQ(StoredPassword(), "hunter2");
-  // Typed in, but without the token or below the edit level: kept.
-  Send(admin, kHttpPost, "", pass->FullPath() + "=stolen&BP_1=");
-  Post(viewer_session, pass->FullPath() + "=stolen&BP_1=");
-  EXPECT_EQ(StoredPassword(), "hunter2");
-  Post(admin, pass->FullPath() + "=s3cret&BP_1=");
-  EXPECT_EQ(StoredPassword(), "s3cret");
+  // Typed in, but by a GET, without the token or below the edit level: kept.
+  ExpectOnlyTokenedPostApplies(PagePath(), pass->FullPath() + "=s3cret&BP_1=", [&] {
+    const bool applied = StoredPassword() != "hunter2";
+    EXPECT_EQ(StoredPassword(), applied ? "s3cret" : "hunter2");
+    return applied;
+  });
 }
 
 TEST_F(SystemPagesTest, RefrRedirectsToThePageWithoutTheKey) {

@@ -2,12 +2,19 @@
 // with a users folder ("User": Admin level 4, password ".") and the session
 // folder ("Session"), started; and request buffers made as the driver
 // makes them.
+//
+// DispatchFixture<Tree> adds to any fixture that builds a tree with a users
+// and a session folder what the page tests share: two sessions, requests
+// through the dispatcher, the request token, and the table of cases of a
+// command that only an editor's tokened POST carries out.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "kernel/lib/clock.h"
 #include "tree/core/root.h"
@@ -16,6 +23,7 @@
 #include "tree/users/user_hooks.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
+#include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_buffer.h"
@@ -25,17 +33,41 @@ namespace session_test {
 inline constexpr uint32_t kAddrA = 0x0A000001;  // 10.0.0.1
 inline constexpr uint32_t kAddrB = 0x0A000002;
 
+// The classes of a tree with users and sessions.
+inline void RegisterSessionTreeClasses() {
+  RegisterTypedPropertyClasses();
+  RegisterVariableClasses();
+  RegisterUserClasses();
+  RegisterSessionClasses();
+}
+
+// Forgets the process-wide log-in state a test leaves behind.
+inline void ResetLoginState() {
+  UserHooks() = {};
+  LoginThrottle().Reset();
+  SessionGuessThrottle().Reset();
+  SetLoginCheckHook(nullptr);
+}
+
+// A request as the driver hands it over: path, query, method, address.
+inline std::unique_ptr<THTMLBuffer> MakeRequest(TNodRoot* root, std::string_view path,
+                                                std::string_view query = {},
+                                                uint8_t method = kHttpGet,
+                                                uint32_t address = kAddrA) {
+  auto page = std::make_unique<THTMLBuffer>();
+  page->RequestPath = std::string(path);
+  page->QueryText = NormalizeQueryText(query);
+  page->Method = method;
+  page->Endpoints.RemoteAddress = address;
+  page->ServedRoot = root;
+  return page;
+}
+
 class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterTypedPropertyClasses();
-    RegisterVariableClasses();
-    RegisterUserClasses();
-    RegisterSessionClasses();
-    UserHooks() = {};
-    LoginThrottle().Reset();
-    SessionGuessThrottle().Reset();
-    SetLoginCheckHook(nullptr);
+    RegisterSessionTreeClasses();
+    ResetLoginState();
     KernelClock().SetSource(&clock);
     ClockTick();
     root = TNodRoot::CreateRoot();
@@ -49,10 +81,7 @@ class SessionFixture : public ::testing::Test {
   }
   void TearDown() override {
     root.reset();
-    UserHooks() = {};
-    LoginThrottle().Reset();
-    SessionGuessThrottle().Reset();
-    SetLoginCheckHook(nullptr);
+    ResetLoginState();
     KernelClock().SetSource(nullptr);
   }
 
@@ -73,22 +102,120 @@ class SessionFixture : public ::testing::Test {
     if (u && !password.empty()) u->SetPassword(password);
     return u;
   }
-  // A request as the driver hands it over: path, query, method, address.
   std::unique_ptr<THTMLBuffer> Request(std::string_view path, std::string_view query = {},
                                        uint8_t method = kHttpGet, uint32_t address = kAddrA) {
-    auto page = std::make_unique<THTMLBuffer>();
-    page->RequestPath = std::string(path);
-    page->QueryText = NormalizeQueryText(query);
-    page->Method = method;
-    page->Endpoints.RemoteAddress = address;
-    page->ServedRoot = root.get();
-    return page;
+    return MakeRequest(root.get(), path, query, method, address);
   }
 
   TManualClockSource clock;
   TNodRootPtr root;
   TNodFolderUser* users = nullptr;
   TNodSessionFolder* folder = nullptr;
+};
+
+// The cases of a command that only an editor's tokened POST carries out,
+// the refused ones first.
+struct TTokenedPostCase {
+  const char* name;
+  bool editor;  // the editor's session, else the viewer's (below the edit level)
+  uint8_t method;
+  bool token;
+  bool applies;
+};
+inline constexpr TTokenedPostCase kTokenedPostCases[] = {
+    {"GET with the token", true, kHttpGet, true, false},
+    {"POST without the token", true, kHttpPost, false, false},
+    {"tokened POST below the edit level", false, kHttpPost, true, false},
+    {"the editor's tokened POST", true, kHttpPost, true, true},
+};
+
+// Runs the cases in order: send(session, method, token) makes the request,
+// applied() (or applied(the case), for checks of one case's answer) tells
+// whether the command took effect. It must not have after a refused case,
+// and must have after the editor's.
+template <class Send, class Applied>
+void ExpectOnlyTokenedPostApplies(uint32_t editor, uint32_t viewer, Send&& send,
+                                  Applied&& applied) {
+  for (const TTokenedPostCase& c : kTokenedPostCases) {
+    SCOPED_TRACE(c.name);
+    send(c.editor ? editor : viewer, c.method, c.token);
+    if constexpr (std::is_invocable_v<Applied&, const TTokenedPostCase&>) {
+      EXPECT_EQ(applied(c), c.applies);
+    } else {
+      EXPECT_EQ(applied(), c.applies);
+    }
+  }
+}
+
+// Page requests through the dispatcher with real sessions, over a fixture
+// Tree whose tree (its `root`) holds a users folder and the session folder
+// once built: the principal user's session (`admin`) and a viewer's
+// session (`viewer`, below the edit level of the pages tested), and the
+// answer of the last request.
+template <class Tree>
+class DispatchFixture : public Tree {
+ protected:
+  void SetUp() override {
+    RegisterSessionTreeClasses();
+    ResetLoginState();
+    Tree::SetUp();
+  }
+  void TearDown() override {
+    Tree::TearDown();
+    ResetLoginState();
+  }
+
+  // Opens the two sessions, once the tree is built; the viewer is the
+  // user of that name, made with that level when there is none.
+  void OpenSessions(std::string_view viewer_name, uint8_t viewer_level) {
+    sessions = SessionFolder();
+    TNodFolderUser* users = TNodFolderUser::Instance();
+    ASSERT_NE(sessions, nullptr);
+    ASSERT_NE(users, nullptr);
+    admin = sessions->CreateSession(users->PrincipalUser())->Id();
+    viewer =
+        sessions->CreateSession(users->GetOrCreateUser(viewer_name, viewer_level, false))->Id();
+  }
+
+  // One request of the session through the dispatcher; the answer is kept.
+  int16_t Dispatch(uint32_t id, uint8_t method, std::string_view path, std::string_view query,
+                   std::string_view body, std::string_view host = {}) {
+    auto page = MakeRequest(this->root.get(), path, query, method);
+    page->HostHeader = std::string(host);
+    page->WriteMarkup(body);
+    THttpDispatchContext context;
+    context.ServedRoot = this->root.get();
+    context.SessionId = id;
+    const int16_t status = HttpDispatch(*page, context).Status;
+    answer = std::string(page->View());
+    return status;
+  }
+
+  std::string Token(uint32_t id) const { return sessions->SessionToken(id); }
+  // The fields with the session's token added.
+  std::string WithToken(uint32_t id, std::string_view fields) const {
+    return std::string(fields) + "&" + std::string(kSessionTokenKey) + "=" + Token(id);
+  }
+
+  // The cases of kTokenedPostCases for the command posted as fields to
+  // path: a POST carries them in its body; a GET carries them in its query
+  // (a followed link) and in a body (which the dispatcher must drop).
+  template <class Applied>
+  void ExpectOnlyTokenedPostApplies(std::string_view path, std::string_view fields,
+                                    Applied&& applied) {
+    session_test::ExpectOnlyTokenedPostApplies(
+        admin, viewer,
+        [&](uint32_t id, uint8_t method, bool token) {
+          const std::string sent = token ? WithToken(id, fields) : std::string(fields);
+          Dispatch(id, method, path, method == kHttpGet ? sent : std::string(), sent);
+        },
+        applied);
+  }
+
+  TNodSessionFolder* sessions = nullptr;
+  uint32_t admin = 0;
+  uint32_t viewer = 0;
+  std::string answer;
 };
 
 }  // namespace session_test

@@ -3,7 +3,8 @@
 // point "Door"), sets on its page the journal mode that records its
 // changes and forces it on and off, and the journal lists the two events; the filter of
 // unacknowledged events keeps both until one is acknowledged from the list,
-// which then shows under the filter of acknowledged events only. Started by browser_station_runner
+// which then shows under the filter of acknowledged events only; the grid's
+// header then acknowledges the rest. Started by browser_station_runner
 // (BRIXY_HTTP_PORT). Any console error fails the test.
 "use strict";
 
@@ -31,10 +32,23 @@ async function submitFields(p, fields) {
   ]);
 }
 
-// The rows of the journal list: id, acknowledged, text.
+// The rows of the journal grid (the date cell is titled with the event's
+// number): id, acknowledged (no acknowledge picture left), text.
 async function journalRows(p) {
-  return p.locator("tr.JrnlEv").evaluateAll((rows) =>
-    rows.map((r) => ({ id: r.dataset.id, ack: r.dataset.ack === "1", text: r.innerText })));
+  return p.locator('td[title*=" #"]').evaluateAll((cells) =>
+    cells.map((c) => {
+      const r = c.closest("tr");
+      return {
+        id: (/#(\d+)$/.exec(c.title) || [])[1],
+        ack: !r.querySelector('img[src$="-72011"]'),
+        text: r.innerText,
+      };
+    }));
+}
+
+// The acknowledge link of the row of an event.
+function acknowledgeLink(p, id) {
+  return p.locator(`td[title$=" #${id}"]`).locator("xpath=..").locator('a[onclick*="EvAcq="]');
 }
 
 // Reloads the list until it shows n events (the point journals on its next
@@ -93,7 +107,7 @@ const tests = [
     // The link posts the request with the session's token.
     const [answer] = await Promise.all([
       p.waitForResponse((r) => r.request().method() === "POST" && /EvAcq=/.test(r.url())),
-      p.locator(`tr.JrnlEv[data-id="${first}"] a.EvAcq`).click(),
+      acknowledgeLink(p, first).click(),
     ]);
     assert(answer.status() === 200, `acknowledge status ${answer.status()}`);
     await p.waitForLoadState();
@@ -127,6 +141,41 @@ const tests = [
     await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlAckN=1`);
     const still = await journalRows(p);
     assert(still.length === 1 && still[0].id === open.id, "still unacknowledged");
+  }],
+
+  ["the header acknowledges every listed event, after its question", async (s) => {
+    const p = s.page;
+    // A plain link asking for it changes nothing.
+    await p.goto(`${BASE}${s.prefix}${JRNL}?EvAcqAll=1`);
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlAckN=1`);
+    assert((await journalRows(p)).length === 1, "a GET acknowledged");
+    const button = p.locator('img[src$="-72133"]');
+    assert((await button.count()) === 1, "the header's acknowledge-all button");
+    // Declining the question keeps everything.
+    p.once("dialog", (d) => d.dismiss());
+    await button.click();
+    assert((await journalRows(p)).length === 1, "declined, yet acknowledged");
+    let question = "";
+    p.once("dialog", (d) => {
+      question = d.message();
+      d.accept();
+    });
+    const [answer] = await Promise.all([
+      p.waitForResponse((r) => r.request().method() === "POST" && /EvAcqAll=1/.test(r.url())),
+      button.click(),
+    ]);
+    assert(answer.status() === 200, `acknowledge-all status ${answer.status()}`);
+    assert(question.length > 0, "a question before acknowledging");
+    await p.waitForLoadState();
+    // The answer lists what was acknowledged; after it nothing awaits
+    // acknowledgement, and both events show acknowledged.
+    const done = await journalRows(p);
+    assert(done.length === 1 && done[0].ack, `answer: ${JSON.stringify(done)}`);
+    await p.goto(`${BASE}${s.prefix}${JRNL}`);
+    assert((await journalRows(p)).length === 0, "still awaiting acknowledgement");
+    await p.goto(`${BASE}${s.prefix}${JRNL}-4?JrnlClear=1`);
+    const rows = await journalRows(p);
+    assert(rows.length === 2 && rows.every((r) => r.ack), `rows: ${JSON.stringify(rows)}`);
   }],
 ];
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "kernel/lib/dictionary.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/groups_registry.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
@@ -385,6 +387,21 @@ TEST_F(JournalGridTest, RowsTakeTheTypeColourTheTextStyleAndTheCut) {
   EXPECT_NE(html.find("<td nowrap title=\"" + long_status + "\">" + std::string(77, 'S') + "...</td>"),
             std::string::npos)
       << html;
+}
+
+TEST_F(JournalGridTest, RowsWithoutTypeColourTakeTheClassFoldersColour) {
+  RegisterTreeGroupsClasses();
+  root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+  TNodAttribFolderClass* classes = TNodAttribFolderClass::Instance();
+  ASSERT_NE(classes, nullptr);
+  ASSERT_TRUE(classes->SetColor(0, kJrnlAppear, 0x123456));
+  THTMLGridJrnl* grid = Grid(4);
+  grid->AddPrefColumn(kJrnlColState);
+  grid->Prepare();
+  grid->Render();
+  const std::string html(page->View());
+  EXPECT_EQ(Count(html, "bgcolor=#123456 "), 1u) << html;  // the appearance (a)
+  EXPECT_EQ(Count(html, "bgcolor=" + ColorToText(classes->Color(0, kJrnlPulse)) + " "), 1u);
 }
 
 TEST_F(JournalGridTest, ResourceCellsNeedTheEventsResource) {

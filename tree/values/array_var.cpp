@@ -75,7 +75,7 @@ void TNodVarTableau::Describe(TNodDescriptor& d) {
 void TNodVarTableau::Action(int action) {
   TNodVar::Action(action);
   if (action == kActCreate) {
-    DeclareProperty(1, TNodPropVirtualLong::StaticClass(), kFlagsSize, kTextSize);
+    DeclareProperty(1, TNodPropVirtualLong::StaticClass(), kFlagsSize, kTextPropSize);
     DeclareProperty(2, TNodPropVirtualLong::StaticClass(), 0xB7, kTextXCount);
     DeclareProperty(3, TNodPropVirtualLong::StaticClass(), 0xB7, kTextYCount);
   }

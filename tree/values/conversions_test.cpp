@@ -16,7 +16,7 @@ class Conversions : public ValuesFixture {
     ValuesFixture::SetUp();
     owner = Add<TChangeWatch>(root.get(), "AI");
     prop = static_cast<TNodPropConvert*>(
-        owner->DeclareProperty(1, TNodPropConvert::StaticClass(), 0xB7, kTextSize));
+        owner->DeclareProperty(1, TNodPropConvert::StaticClass(), 0xB7, kTextPropSize));
   }
   double Raw(int kind, int32_t raw) {
     prop->SetLong(kind);

@@ -210,7 +210,7 @@ TEST_F(Pins, DeclaringOverAChildOfAnotherClassGivesNil) {
   EXPECT_EQ(in->Position(), 7);
   // A pin declared while the owner runs is started at once.
   TNodPropIO* late =
-      NodDeclarePin(block, 0, TNodPropIOInInteger::StaticClass(), kTextSize, false, true, 0);
+      NodDeclarePin(block, 0, TNodPropIOInInteger::StaticClass(), kTextPropSize, false, true, 0);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->State(), kNodRunning);
   EXPECT_EQ(static_cast<TNodPropIOIn*>(late)->Link()->State(), kNodRunning);

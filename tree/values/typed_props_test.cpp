@@ -45,7 +45,7 @@ class TypedProps : public ValuesFixture {
   // Property 1 of the owner, declared while it runs (started at once).
   template <class T>
   T* Declare(uint8_t flags = 0xB7) {
-    return static_cast<T*>(owner->DeclareProperty(1, T::StaticClass(), flags, kTextSize));
+    return static_cast<T*>(owner->DeclareProperty(1, T::StaticClass(), flags, kTextPropSize));
   }
   // Counts the change notices of a node.
   TNoticeLog* Watch(TNod* node) {

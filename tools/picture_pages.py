@@ -167,6 +167,11 @@ def entries(E):
         (353299, "resource-out-of-service", "sensor+b_cross!"),
         (353425, "resource-fault", "sensor+b_warning"),
         (21829, "resource-in-fault", "warning:yellow=red"),
+        # Alarm states of a resource beside the witness pictures (355556 off,
+        # 355699 on) and 356145 (not running): on and acknowledged, in fault;
+        # off and awaiting acknowledgement follows the table.
+        (355842, "witness-on-acknowledged", "eye+b_check"),
+        (356288, "witness-fault", "eye+b_warning"),
         (350070, "no-graphic", "picture!"),
         (356931, "link-toward-site", "globe+b_arrow"),
         (155643, "link-toward-synoptic", "picture+b_arrow"),
@@ -232,7 +237,12 @@ def entries(E):
         (12520, "slide-opened", "tree_minus"),
         (12700, "slide-closed", "tree_plus"),
         (12880, "image-toggle", "node"),
-        (13444, "close", "cross_small"),
+        # Title-bar actions: enable (also the close button of the pickers
+        # and the calendar), cancel, refresh, print.
+        (13444, "enable", "check"),
+        (13538, "cancel", "cross_small"),
+        (15990, "refresh", "refresh:green=blue"),
+        (19209, "print", "printer"),
         (14080, "question", "question"),
         (15622, "edit", "pencil"),
         (16153, "refresh-on", "refresh"),
@@ -319,6 +329,10 @@ def entries(E):
         (2610670, "period-week", "calendar:red=green"),
         (2610846, "period-month", "calendar:red=blue"),
         (2611021, "period-year", "calendar:red=purple"),
+        # Day, week and month: the summaries and the journal's date ranges.
+        (2601657, "summary-day", "calendar"),
+        (2601803, "summary-week", "calendar:red=green"),
+        (2601951, "summary-month", "calendar:red=blue"),
         (2611196, "unit-stopped", "warning"),
         (2613713, "attempts", "refresh"),
         (2614294, "running-time", "clock"),
@@ -353,6 +367,8 @@ def entries(E):
     )
     for ident, name, recipe in icons:
         yield ident, name, I(recipe), None
+    # The witness off (grey) with the red mark of an event not acknowledged.
+    yield 355995, "witness-off-not-acknowledged", E["badged"](I("eye!"), "b_dot_red"), None
 
     records = (
         (2251042, "modbus-site-record", "chip"), (2255590, "modbus-range-record", "grid"),

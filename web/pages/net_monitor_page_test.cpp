@@ -34,10 +34,10 @@ std::string Img(uint32_t picture) {
   return std::string(page.View());
 }
 
-class NetMonitorPageTest : public session_test::SessionFixture {
+class NetMonitorPageTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     SetLanguage(kLangEnglish);
     RegisterLinksCoreClasses();
     loop = THostLoop::Create();
@@ -63,8 +63,7 @@ class NetMonitorPageTest : public session_test::SessionFixture {
     net->SetMonitor(true);
     ASSERT_NE(net->TraceRing(), nullptr);
     root->AssignMissingIDs();
-    admin = folder->CreateSession(Admin())->Id();
-    low = folder->CreateSession(NewUser("Low", kUserLevelUser, "pw"))->Id();
+    OpenSessions(NewUser("Low", kUserLevelUser, "pw"));
     guest = folder->CreateSession(NewUser("Guest", kUserLevelGuest, "pw"))->Id();
   }
   void TearDown() override {
@@ -77,19 +76,14 @@ class NetMonitorPageTest : public session_test::SessionFixture {
     loop.reset();
     SetNetTraceOn(false);
     SetLanguage(kLangFrench);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
   }
   // A request through the dispatcher; the answer stays in last and answer.
-  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string body, bool token) {
-    if (token) body += "&VTOK=" + folder->SessionToken(id);
+  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view body,
+               bool token) {
     last = Request(path, {}, method);
-    last->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*last, context).Status;
-    answer = std::string(last->View());
-    return status;
+    last->WriteMarkup(token ? WithToken(id, body) : std::string(body));
+    return Dispatch(id, *last);
   }
   std::string Path(const TNod* node, int32_t tab) const {
     return node->WebPath() + "-" + std::to_string(tab);
@@ -111,9 +105,8 @@ class NetMonitorPageTest : public session_test::SessionFixture {
   std::unique_ptr<THostLoop> loop;
   links_test::TTestNet* net = nullptr;
   links_test::TTestConnexion* cnx = nullptr;
-  uint32_t admin = 0, low = 0, guest = 0;
+  uint32_t guest = 0;
   std::unique_ptr<THTMLBuffer> last;
-  std::string answer;
 };
 
 TEST_F(NetMonitorPageTest, DataCellShowsControlCodesAsPicturesOrEscapes) {
@@ -171,7 +164,7 @@ TEST_F(NetMonitorPageTest, RowsTakeTheKindsColourPictureAndTime) {
 TEST_F(NetMonitorPageTest, PageShowsTheNewest50NewestFirst) {
   TNetMonitor* ring = net->TraceRing();
   for (int i = 0; i < 1005; ++i) ring->Add(kTraceTx, "L" + std::to_string(i) + ";");
-  ASSERT_EQ(Send(low, kHttpGet, Path(net, kNetTabMonitor), {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, Path(net, kNetTabMonitor), {}, false), 200);
   EXPECT_EQ(CountOf("<tr bgcolor="), 50u);
   size_t previous = 0;
   for (int i = 1004; i >= 955; --i) {
@@ -192,7 +185,7 @@ TEST_F(NetMonitorPageTest, PageShowsTheNewest50NewestFirst) {
   ring->Clear();
   ring->Add(kTraceEvent, "one");
   ring->Add(kTraceEvent, "two");
-  ASSERT_EQ(Send(low, kHttpGet, Path(net, kNetTabMonitor), {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, Path(net, kNetTabMonitor), {}, false), 200);
   EXPECT_EQ(CountOf("<tr bgcolor="), 2u);
   EXPECT_LT(answer.find(">two<"), answer.find(">one<"));
 }
@@ -202,7 +195,7 @@ TEST_F(NetMonitorPageTest, ExportDownloadsTheWholeRingAtTheViewLevel) {
   for (int i = 0; i < 60; ++i) ring->Add(kTraceRx, "R" + std::to_string(i) + "\r");
   TBuffer expected;
   ASSERT_TRUE(ring->Export(expected));
-  for (uint32_t session : {admin, low}) {
+  for (uint32_t session : {admin, viewer}) {
     SCOPED_TRACE(session);
     ASSERT_EQ(Send(session, kHttpPost, Path(net, kNetTabMonitor), "BP_25=1", true), 200);
     EXPECT_EQ(last->ContentCode, kContentTextPlain);
@@ -226,38 +219,34 @@ TEST_F(NetMonitorPageTest, ExportDownloadsTheWholeRingAtTheViewLevel) {
 }
 
 TEST_F(NetMonitorPageTest, ClearAndRefreshOnlyByTokenedPostAtTheEditLevel) {
-  struct Case {
-    const char* name;
-    uint32_t* session;
-    uint8_t method;
-    bool token;
-    bool applied;
-  };
-  const Case cases[] = {
-      {"get", &admin, kHttpGet, false, false},
-      {"post without token", &admin, kHttpPost, false, false},
-      {"viewer", &low, kHttpPost, true, false},
-      {"editor", &admin, kHttpPost, true, true},
-  };
   TNetMonitor* ring = net->TraceRing();
   const std::string path = Path(net, kNetTabMonitor);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ring->Clear();
-    ring->Add(kTraceEvent, "kept");
-    ring->SetAutoRefresh(true);
-    Send(*c.session, c.method, path, "BP_26=1", c.token);
-    EXPECT_EQ(ring->UsedCount(), c.applied ? 0 : 1);
-    EXPECT_EQ(Has(">kept<"), !c.applied);
-    Send(*c.session, c.method, path, "BP_27=1", c.token);
-    EXPECT_EQ(ring->AutoRefresh(), !c.applied);
-    // The page reloads itself only while automatic refresh is on.
-    EXPECT_EQ(Has("HTTP-EQUIV=\"Refresh\" CONTENT=\"5;"), !c.applied);
-    // Export for every viewer, the changing buttons for editors only.
+  // Export for every viewer, the changing buttons for editors only.
+  const auto buttons = [&](const session_test::TTokenedPostCase& c) {
     EXPECT_TRUE(Has("BP_25"));
-    EXPECT_EQ(Has("BP_26"), c.session == &admin);
-    EXPECT_EQ(Has("BP_27"), c.session == &admin);
-  }
+    EXPECT_EQ(Has("BP_26"), c.editor);
+    EXPECT_EQ(Has("BP_27"), c.editor);
+  };
+  ring->Clear();
+  ring->Add(kTraceEvent, "kept");
+  ring->SetAutoRefresh(true);
+  ExpectOnlyTokenedPostApplies(path, "BP_26=1", [&](const session_test::TTokenedPostCase& c) {
+    const bool cleared = ring->UsedCount() == 0;
+    EXPECT_EQ(ring->UsedCount(), cleared ? 0 : 1);
+    EXPECT_EQ(Has(">kept<"), !cleared);
+    EXPECT_TRUE(ring->AutoRefresh());
+    buttons(c);
+    return cleared;
+  });
+  ring->Add(kTraceEvent, "kept");
+  ExpectOnlyTokenedPostApplies(path, "BP_27=1", [&](const session_test::TTokenedPostCase& c) {
+    const bool stopped = !ring->AutoRefresh();
+    // The page reloads itself only while automatic refresh is on.
+    EXPECT_EQ(Has("HTTP-EQUIV=\"Refresh\" CONTENT=\"5;"), !stopped);
+    EXPECT_EQ(ring->UsedCount(), 1);
+    buttons(c);
+    return stopped;
+  });
   // Toggled back on by the editor.
   Send(admin, kHttpPost, path, "BP_27=1", true);
   EXPECT_TRUE(ring->AutoRefresh());

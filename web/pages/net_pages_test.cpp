@@ -53,10 +53,10 @@ class TKindsMessagerie : public TMessagerieMono {
   TKindsMessagerie() = default;
 };
 
-class NetPagesTest : public session_test::SessionFixture {
+class NetPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     SetLanguage(kLangEnglish);
     RegisterLinksCoreClasses();
     loop = THostLoop::Create();
@@ -77,8 +77,7 @@ class NetPagesTest : public session_test::SessionFixture {
       n->SetEditLevel(kUserLevelInstaller);
     }
     root->AssignMissingIDs();
-    admin = folder->CreateSession(Admin())->Id();
-    low = folder->CreateSession(NewUser("Low", kUserLevelUser, "pw"))->Id();
+    OpenSessions(NewUser("Low", kUserLevelUser, "pw"));
   }
   void TearDown() override {
     SetDefaultNodePage(nullptr);
@@ -89,21 +88,15 @@ class NetPagesTest : public session_test::SessionFixture {
     loop.reset();
     SetNetTraceOn(false);
     SetLanguage(kLangFrench);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
   }
   // A request through the dispatcher; via: the network it came through.
-  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string body, bool token,
-               std::string_view query = {}, TNodNet* via = nullptr) {
-    if (token) body += "&VTOK=" + folder->SessionToken(id);
+  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view body,
+               bool token, std::string_view query = {}, TNodNet* via = nullptr) {
     auto page = Request(path, query, method);
     page->Net = via;
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+    page->WriteMarkup(token ? WithToken(id, body) : std::string(body));
+    return Dispatch(id, *page);
   }
   std::string Path(const TNod* node, int32_t tab = 0) const {
     return node->WebPath() + (tab != 0 ? "-" + std::to_string(tab) : std::string());
@@ -119,8 +112,6 @@ class NetPagesTest : public session_test::SessionFixture {
   std::unique_ptr<THostLoop> loop;
   TNodNetIP* ip = nullptr;
   TNodConnexionTCP* web = nullptr;
-  uint32_t admin = 0, low = 0;
-  std::string answer;
 };
 
 TEST_F(NetPagesTest, MainTabShowsTabsRowsAndEditorsByLevel) {
@@ -139,7 +130,7 @@ TEST_F(NetPagesTest, MainTabShowsTabsRowsAndEditorsByLevel) {
   EXPECT_TRUE(Has("BP_13"));
 
   // A viewer below the edit level gets values, no editors, no commands.
-  ASSERT_EQ(Send(low, kHttpGet, Path(ip), {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, Path(ip), {}, false), 200);
   EXPECT_TRUE(Has(">Parameters<"));
   EXPECT_FALSE(Has("type=\"text\""));
   EXPECT_FALSE(Has("BP_1'"));
@@ -202,51 +193,35 @@ TEST_F(NetPagesTest, ChannelListShowsEachChannel) {
 }
 
 TEST_F(NetPagesTest, CommandsOnlyByTokenedPostAtTheEditLevel) {
-  struct Case {
-    const char* name;
-    uint32_t* session;
-    uint8_t method;
-    bool token;
-    bool applied;
-  };
-  const Case cases[] = {
-      {"get", &admin, kHttpGet, false, false},
-      {"post without token", &admin, kHttpPost, false, false},
-      {"low level", &low, kHttpPost, true, false},
-      {"editor", &admin, kHttpPost, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Add.
-    Send(*c.session, c.method, Path(ip), "BP_13=1", c.token, "BP_13=1");
+  // Add.
+  ExpectOnlyTokenedPostApplies(Path(ip), "BP_13=1", [&] {
     TNod* added = ip->ChildByName("Cnx_1");
-    EXPECT_EQ(added != nullptr, c.applied);
     if (added) {
       EXPECT_TRUE(added->IsA(TNodConnexionTCP::StaticClass()));
       EXPECT_TRUE(Has(Path(ip, 9)));  // its tab is shown
     }
-    // A posted value (the legend).
-    Send(*c.session, c.method, Path(ip),
-         QueryEncodeValue(ip->PropertyNode(kNetPropTitle)->FullPath()) + "=Posted", c.token);
-    EXPECT_EQ(ip->Title() == "Posted", c.applied);
-    // Reset: only a running network has one pending.
-    ip->SetBoolean(true);
-    Send(*c.session, c.method, Path(ip), "BP_1=1", c.token);
-    EXPECT_EQ(ip->ResetPending(), c.applied);
-    ip->SetBoolean(false);
-    root->RunTasks();
-    // Delete the added connection (disabled).
-    if (added) {
-      Send(*c.session, c.method, Path(ip, 9), "BP_15=1", c.token);
-      EXPECT_EQ(ip->ChildByName("Cnx_1"), nullptr);
-    }
-    // The enabled one is never deleted.
-    web->SetBoolean(true);
-    Send(*c.session, c.method, Path(ip, 8), "BP_15=1", c.token);
+    return added != nullptr;
+  });
+  // A posted value (the legend).
+  ExpectOnlyTokenedPostApplies(
+      Path(ip), QueryEncodeValue(ip->PropertyNode(kNetPropTitle)->FullPath()) + "=Posted",
+      [&] { return ip->Title() == "Posted"; });
+  // Reset: only a running network has one pending.
+  ip->SetBoolean(true);
+  ExpectOnlyTokenedPostApplies(Path(ip), "BP_1=1", [&] { return ip->ResetPending(); });
+  ip->SetBoolean(false);
+  root->RunTasks();
+  // Delete the added connection (disabled).
+  ExpectOnlyTokenedPostApplies(Path(ip, 9), "BP_15=1",
+                               [&] { return ip->ChildByName("Cnx_1") == nullptr; });
+  // The enabled one is never deleted, whoever sends it.
+  web->SetBoolean(true);
+  for (const session_test::TTokenedPostCase& c : session_test::kTokenedPostCases) {
+    SCOPED_TRACE(c.name);
+    SendCommand(c.editor ? admin : viewer, c.method, c.token, Path(ip, 8), "BP_15=1");
     EXPECT_EQ(ip->ChildByName("Web"), web);
-    web->SetBoolean(false);
-    ip->PropertyNode(kNetPropTitle)->SetText("");
   }
+  web->SetBoolean(false);
 }
 
 TEST_F(NetPagesTest, AConnexionDeletedThroughItsOwnPage) {
@@ -277,15 +252,16 @@ TEST_F(NetPagesTest, TheRequestsOwnNetworkIsNeitherResetNorSwitchedOff) {
 TEST_F(NetPagesTest, PasswordIsWriteOnly) {
   web->SetPasswordText("Pw0ld7x");
   const std::string tab = Path(ip, 8);
-  // An empty post keeps the password; no token, no change.
+  // An empty post keeps the password; only the editor's tokened post sets it.
   ASSERT_EQ(Send(admin, kHttpPost, tab, std::string(kCnxPasswordKey) + "=", true), 200);
   EXPECT_EQ(web->Record().Password, "Pw0ld7x");
-  ASSERT_EQ(Send(admin, kHttpPost, tab, std::string(kCnxPasswordKey) + "=Nw1Zq9", false), 200);
-  EXPECT_EQ(web->Record().Password, "Pw0ld7x");
-  ASSERT_EQ(Send(low, kHttpPost, tab, std::string(kCnxPasswordKey) + "=Nw1Zq9", true), 200);
-  EXPECT_EQ(web->Record().Password, "Pw0ld7x");
-  ASSERT_EQ(Send(admin, kHttpPost, tab, std::string(kCnxPasswordKey) + "=Nw1Zq9", true), 200);
-  EXPECT_EQ(web->Record().Password, "Nw1Zq9");
+  ExpectOnlyTokenedPostApplies(tab, std::string(kCnxPasswordKey) + "=Nw1Zq9", [&] {
+    const bool set = web->Record().Password == "Nw1Zq9";
+    if (!set) {
+      EXPECT_EQ(web->Record().Password, "Pw0ld7x");
+    }
+    return set;
+  });
   EXPECT_FALSE(Has("Nw1Zq9"));
   EXPECT_FALSE(Has("Pw0ld7x"));
 }
@@ -305,11 +281,14 @@ TEST_F(NetPagesTest, ProtocolKindsAreShownOnViewAndWrittenOnlyByAPermittedPost) 
   EXPECT_EQ(web->Record().ConnectionMode, kCnxModeCustomer);
   // The protocol's option (code 7) and the imposed kinds with a permitted post.
   web->PropertyNode(kCnxPropDestPort)->SetLong(2323);
-  ASSERT_EQ(Send(low, kHttpPost, Path(ip, 8), "C_00020001=opt", true), 200);
-  EXPECT_EQ(TKindsMessagerie::last_option, "");
-  EXPECT_TRUE(web->AutoStart());
-  ASSERT_EQ(Send(admin, kHttpPost, Path(ip, 8), "C_00020001=opt", true), 200);
-  EXPECT_EQ(TKindsMessagerie::last_option, "opt");
+  ExpectOnlyTokenedPostApplies(Path(ip, 8), "C_00020001=opt", [&] {
+    const bool taken = TKindsMessagerie::last_option == "opt";
+    if (!taken) {
+      EXPECT_EQ(TKindsMessagerie::last_option, "");
+      EXPECT_TRUE(web->AutoStart());
+    }
+    return taken;
+  });
   EXPECT_FALSE(web->AutoStart());
   EXPECT_EQ(web->Record().ConnectionMode, kCnxModeMultiServer);
   EXPECT_TRUE(web->PropertyNode(kCnxPropUDP)->AsBoolean());

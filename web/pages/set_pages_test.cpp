@@ -37,10 +37,10 @@ namespace {
 
 constexpr const char* kBoundary = "----setform";
 
-class SetPagesTest : public session_test::SessionFixture {
+class SetPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     RegisterNodeSetClasses();
     InstallNodePageRegistry();
     RegisterSetPages();
@@ -61,26 +61,17 @@ class SetPagesTest : public session_test::SessionFixture {
     }
     root->AssignMissingIDs();
     set->AddMember(box);
-    admin = folder->CreateSession(Admin())->Id();
-    low = folder->CreateSession(NewUser("Low", kUserLevelUser, "pw"))->Id();
+    OpenSessions(NewUser("Low", kUserLevelUser, "pw"));
     inst = folder->CreateSession(NewUser("Inst", kUserLevelInstaller, "pw"))->Id();
   }
   void TearDown() override {
     GroupsHooks() = {};
     SetDefaultNodePage(nullptr);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
   }
   int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view query,
-               std::string body, bool token) {
-    if (token) body += "&VTOK=" + folder->SessionToken(id);
-    auto page = Request(path, query, method);
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+               std::string_view body, bool token) {
+    return Dispatch(id, method, path, query, token ? WithToken(id, body) : std::string(body));
   }
   std::string SetPath() const { return set->WebPath(); }
   std::string Multipart(uint32_t id, std::string_view file_name, std::string_view data) {
@@ -98,35 +89,26 @@ class SetPagesTest : public session_test::SessionFixture {
   TNod* val = nullptr;
   TNod* fixed_val = nullptr;
   TNod* hidden = nullptr;
-  uint32_t admin = 0, low = 0, inst = 0;
-  std::string answer;
+  uint32_t inst = 0;
 };
 
 TEST_F(SetPagesTest, MembersChangeOnlyByTokenedPostOfAnEditor) {
-  const std::string kill = "KILL=" + QueryEncodeValue(box->FullPath());
-  ASSERT_EQ(Send(inst, kHttpGet, SetPath(), kill, {}, false), 200);
-  EXPECT_TRUE(set->HasMember(box));
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), kill, {}, false), 200);
-  EXPECT_TRUE(set->HasMember(box));
-  ASSERT_EQ(Send(low, kHttpPost, SetPath(), kill, {}, true), 200);
-  EXPECT_TRUE(set->HasMember(box));
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), kill, {}, true), 200);
-  EXPECT_FALSE(set->HasMember(box));
+  ExpectOnlyTokenedPostApplies(inst, viewer, SetPath(), "KILL=" + QueryEncodeValue(box->FullPath()),
+                               [&] { return !set->HasMember(box); }, kInQuery);
 
   // Adding: a node the viewer may see; never one above his view level.
   ASSERT_EQ(Send(inst, kHttpPost, SetPath(), "NOD=" + QueryEncodeValue(hidden->FullPath()), {},
                  true),
             200);
   EXPECT_FALSE(set->HasMember(hidden));
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), "NOD=" + QueryEncodeValue(val->FullPath()), {}, true),
-            200);
-  EXPECT_TRUE(set->HasMember(val));
+  ExpectOnlyTokenedPostApplies(inst, viewer, SetPath(), "NOD=" + QueryEncodeValue(val->FullPath()),
+                               [&] { return set->HasMember(val); }, kInQuery);
 
   // Emptying (argument 5): never by a link.
-  ASSERT_EQ(Send(inst, kHttpGet, SetPath() + "-5", {}, {}, false), 200);
-  EXPECT_EQ(set->MemberCount(), 1);
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-5", {}, {}, true), 200);
-  EXPECT_EQ(set->MemberCount(), 0);
+  ExpectOnlyTokenedPostApplies(inst, viewer, SetPath() + "-5", {}, [&] {
+    EXPECT_LE(set->MemberCount(), 1);
+    return set->MemberCount() == 0;
+  });
 }
 
 TEST_F(SetPagesTest, ImportSetsOnlySettableNodesAndNeedsTheToken) {
@@ -151,20 +133,27 @@ TEST_F(SetPagesTest, ImportSetsOnlySettableNodesAndNeedsTheToken) {
 TEST_F(SetPagesTest, SetsAreFreedAndDuplicatedOnlyByTokenedPost) {
   const std::string item = "ITEM=" + QueryEncodeValue(set->FullPath());
   const int32_t before = sets->CountChildrenOfClass(TNodSet::StaticClass());
-  ASSERT_EQ(Send(admin, kHttpGet, sets->WebPath() + "-4", item, {}, false), 200);
-  EXPECT_EQ(sets->CountChildrenOfClass(TNodSet::StaticClass()), before);
-  ASSERT_EQ(Send(admin, kHttpPost, sets->WebPath() + "-4", item, {}, true), 200);
-  EXPECT_EQ(sets->CountChildrenOfClass(TNodSet::StaticClass()), before + 1);
-
-  ASSERT_EQ(Send(admin, kHttpGet, sets->WebPath() + "-3", item, {}, false), 200);
-  ASSERT_EQ(Send(low, kHttpPost, sets->WebPath() + "-3", item, {}, true), 200);
-  root->RunTasks();
-  EXPECT_EQ(sets->CountChildrenOfClass(TNodSet::StaticClass()), before + 1);
-  ASSERT_EQ(Send(inst, kHttpPost, sets->WebPath(), "KILL=" + QueryEncodeValue(set->FullPath()), {},
-                 true),
-            200);
-  root->RunTasks();
-  EXPECT_EQ(sets->CountChildrenOfClass(TNodSet::StaticClass()), before);
+  const auto count = [&] {
+    root->RunTasks();
+    return sets->CountChildrenOfClass(TNodSet::StaticClass());
+  };
+  ExpectOnlyTokenedPostApplies(sets->WebPath() + "-4", item, [&] {
+    EXPECT_LE(count(), before + 1);
+    return count() == before + 1;
+  }, kInQuery);
+  // The copy freed from its list (argument 3), the set by KILL.
+  TNod* copy = sets->LastChildOfClass(TNodSet::StaticClass());
+  ASSERT_NE(copy, set);
+  ExpectOnlyTokenedPostApplies(inst, viewer, sets->WebPath() + "-3",
+                               "ITEM=" + QueryEncodeValue(copy->FullPath()), [&] {
+                                 EXPECT_GE(count(), before);
+                                 return count() == before;
+                               }, kInQuery);
+  ExpectOnlyTokenedPostApplies(inst, viewer, sets->WebPath(),
+                               "KILL=" + QueryEncodeValue(set->FullPath()), [&] {
+                                 EXPECT_GE(count(), before - 1);
+                                 return count() == before - 1;
+                               }, kInQuery);
 }
 
 // The bulk commands of a group's page rewrite every user's rights: only a
@@ -186,17 +175,13 @@ TEST_F(SetPagesTest, GroupCommandsRewriteRightsOnlyByTokenedPostOfAnEditor) {
     return AttribSetHas(view, 5);
   };
   const std::string add_view = FieldKey(1, 1) + "=x";
-  ASSERT_EQ(Send(admin, kHttpPost, group->WebPath(), {}, add_view, false), 200);
-  EXPECT_FALSE(has5(bob));
-  ASSERT_EQ(Send(low, kHttpPost, group->WebPath(), {}, add_view, true), 200);
-  EXPECT_FALSE(has5(bob));
-  EXPECT_FALSE(has5(carl));
-  ASSERT_EQ(Send(admin, kHttpPost, group->WebPath(), {}, add_view, true), 200);
-  EXPECT_TRUE(has5(bob));
-  EXPECT_TRUE(has5(carl));
+  ExpectOnlyTokenedPostApplies(group->WebPath(), add_view, [&] {
+    EXPECT_EQ(has5(bob), has5(carl));
+    return has5(bob);
+  });
   // The buttons are offered to editors only.
   EXPECT_NE(answer.find(FieldKey(1, 2)), std::string::npos);
-  ASSERT_EQ(Send(low, kHttpGet, group->WebPath(), {}, {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, group->WebPath(), {}, {}, false), 200);
   EXPECT_EQ(answer.find(FieldKey(1, 2)), std::string::npos);
 }
 
@@ -210,10 +195,10 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
   zones->SetEditLevel(kUserLevelInstaller);
   auto count = [&] { return zones->CountInTreeOfClass(TNodAttribZone::StaticClass()); };
   const int32_t before = count();
-  ASSERT_EQ(Send(admin, kHttpPost, zones->WebPath(), {}, "BP_13=1", false), 200);
-  ASSERT_EQ(Send(low, kHttpPost, zones->WebPath(), {}, "BP_13=1", true), 200);
-  EXPECT_EQ(count(), before);
-  ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath(), {}, "BP_13=1", true), 200);
+  ExpectOnlyTokenedPostApplies(inst, viewer, zones->WebPath(), "BP_13=1", [&] {
+    EXPECT_LE(count(), before + 1);
+    return count() == before + 1;
+  });
   ASSERT_EQ(count(), before + 1);
   TNod* zone = zones->LastChildOfClass(TNodAttribZone::StaticClass());
   ASSERT_NE(zone, nullptr);
@@ -221,22 +206,18 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
   EXPECT_NE(answer.find("\"ITEM=" + JSEscape(QueryEncodeValue(zone->FullPath()), false) +
                         "&LABEL="),
             std::string::npos);
-  const std::string item = "ITEM=" + QueryEncodeValue(zone->FullPath());
-  ASSERT_EQ(Send(inst, kHttpGet, zones->WebPath() + "-3", item, {}, false), 200);
-  ASSERT_EQ(Send(low, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
-  root->RunTasks();
-  EXPECT_EQ(count(), before + 1);
   // Its title, a posted value of its page: with the token only.
   TNod* title = zone->PropertyNode(kZonePropTitle);
-  const std::string field = QueryEncodeValue(title->FullPath()) + "=Hall";
-  ASSERT_EQ(Send(inst, kHttpPost, zone->WebPath(), {}, field, false), 200);
-  EXPECT_NE(NodCast<TNodAttribZone>(zone)->Title(), "Hall");
-  ASSERT_EQ(Send(inst, kHttpPost, zone->WebPath(), {}, field, true), 200);
-  EXPECT_EQ(NodCast<TNodAttribZone>(zone)->Title(), "Hall");
+  ExpectOnlyTokenedPostApplies(inst, viewer, zone->WebPath(),
+                               QueryEncodeValue(title->FullPath()) + "=Hall",
+                               [&] { return NodCast<TNodAttribZone>(zone)->Title() == "Hall"; });
   EXPECT_NE(answer.find(HtmlAttrEscapeRaw(title->FullPath())), std::string::npos);
-  ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath() + "-3", item, {}, true), 200);
-  root->RunTasks();
-  EXPECT_EQ(count(), before);
+  ExpectOnlyTokenedPostApplies(inst, viewer, zones->WebPath() + "-3",
+                               "ITEM=" + QueryEncodeValue(zone->FullPath()), [&] {
+                                 root->RunTasks();
+                                 EXPECT_GE(count(), before);
+                                 return count() == before;
+                               }, kInQuery);
   // The choice frame is reloaded without the freed zone.
   EXPECT_NE(answer.find("MyFrCh.document.URL,1,\"?\")+\"?\"); }"), std::string::npos);
 }
@@ -245,11 +226,10 @@ TEST_F(SetPagesTest, MembersMoveOnlyByTokenedPostOfAnEditor) {
   set->AddMember(val);
   ASSERT_EQ(set->Member(1), box);
   const std::string item = "ITEM=" + QueryEncodeValue(val->FullPath());
-  ASSERT_EQ(Send(inst, kHttpGet, SetPath() + "-6", item, {}, false), 200);
-  ASSERT_EQ(Send(low, kHttpPost, SetPath() + "-6", item, {}, true), 200);
-  EXPECT_EQ(set->Member(1), box);
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-6", item, {}, true), 200);
-  EXPECT_EQ(set->Member(1), val);
+  ExpectOnlyTokenedPostApplies(inst, viewer, SetPath() + "-6", item, [&] {
+    EXPECT_EQ(set->MemberCount(), 2);
+    return set->Member(1) == val;
+  }, kInQuery);
   ASSERT_EQ(Send(inst, kHttpPost, SetPath() + "-7", item, {}, true), 200);
   EXPECT_EQ(set->Member(1), box);
   EXPECT_EQ(set->Member(2), val);
@@ -287,7 +267,7 @@ TEST_F(SetPagesTest, TheObjectSearchRunsOnlyFromItsTabByTokenedPost) {
   };
   const Case cases[] = {
       {"no token", inst, "-2", false, 0},
-      {"below level 3", low, "-2", true, 0},
+      {"below level 3", viewer, "-2", true, 0},
       {"members tab", inst, "", true, 0},
       {"search tab", inst, "-2", true, 1},
   };
@@ -306,7 +286,7 @@ TEST_F(SetPagesTest, TheObjectSearchRunsOnlyFromItsTabByTokenedPost) {
 }
 
 TEST_F(SetPagesTest, SearchTabsAreOfferedFromLevelThree) {
-  ASSERT_EQ(Send(low, kHttpGet, SetPath() + "-3", {}, {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, SetPath() + "-3", {}, {}, false), 200);
   EXPECT_EQ(answer.find(HtmlEscapeText(std::string(GetLangText(106100)))), std::string::npos);
   EXPECT_EQ(answer.find(HtmlEscapeText(std::string(GetLangText(106012)))), std::string::npos);
   ASSERT_EQ(Send(inst, kHttpGet, SetPath() + "-3", {}, {}, false), 200);
@@ -331,13 +311,15 @@ TEST_F(SetPagesTest, MemberTitlesChangeOnlyForMemberResources) {
     std::snprintf(digits, sizeof digits, "C_%08d", int(n->NodId()));
     return std::string(digits);
   };
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), {}, key(pump) + "=Main+pump", false), 200);
-  EXPECT_EQ(pump->GetCaption(), "Pump");
-  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), {}, key(pump) + "=Main+pump&" + key(other) + "=X",
-                 true),
-            200);
-  EXPECT_EQ(pump->GetCaption(), "Main pump");
-  EXPECT_EQ(other->GetCaption(), "Other");
+  ExpectOnlyTokenedPostApplies(inst, viewer, SetPath(),
+                               key(pump) + "=Main+pump&" + key(other) + "=X", [&] {
+                                 EXPECT_EQ(other->GetCaption(), "Other");
+                                 const bool set_title = pump->GetCaption() == "Main pump";
+                                 if (!set_title) {
+                                   EXPECT_EQ(pump->GetCaption(), "Pump");
+                                 }
+                                 return set_title;
+                               });
   // The grid offers the title input to editors.
   EXPECT_NE(answer.find("name=\"" + key(pump) + "\""), std::string::npos);
 }
@@ -374,7 +356,7 @@ TEST_F(SetPagesTest, TheSetEditorStoresOnlyForAViewerWhoMayEditTheProperty) {
       << answer;
   ASSERT_EQ(Send(inst, kHttpPost, url, link, body, false), 200);
   EXPECT_EQ(view_text(), before);
-  ASSERT_EQ(Send(low, kHttpPost, url, link, body, true), 200);
+  ASSERT_EQ(Send(viewer, kHttpPost, url, link, body, true), 200);
   EXPECT_EQ(view_text(), before);
   ASSERT_EQ(Send(inst, kHttpPost, url, link, body, true), 200);
   EXPECT_EQ(view_text(), "0;5;12;");
@@ -409,18 +391,15 @@ TEST_F(SetPagesTest, MemberTitlesAndCountsChangeOnlyByTokenedPost) {
     n->SetEditLevel(kUserLevelInstaller);
   }
   TNod* title = member->PropertyNode(kAttribPropTitle);
-  const std::string field = QueryEncodeValue(title->FullPath()) + "=Pumps";
-  ASSERT_EQ(Send(inst, kHttpPost, member->WebPath(), {}, field, false), 200);
-  ASSERT_EQ(Send(low, kHttpPost, member->WebPath(), {}, field, true), 200);
-  EXPECT_NE(member->GetCaption(), "Pumps");
-  ASSERT_EQ(Send(inst, kHttpPost, member->WebPath(), {}, field, true), 200);
-  EXPECT_EQ(member->GetCaption(), "Pumps");
+  ExpectOnlyTokenedPostApplies(inst, viewer, member->WebPath(),
+                               QueryEncodeValue(title->FullPath()) + "=Pumps",
+                               [&] { return member->GetCaption() == "Pumps"; });
   // The group folder's page (argument 2): button 1 adds a member.
   const int32_t count = TextToIntLoose(groups->AsText());
-  ASSERT_EQ(Send(low, kHttpPost, groups->WebPath() + "-2", {}, "BP_1=1", true), 200);
-  EXPECT_EQ(TextToIntLoose(groups->AsText()), count);
-  ASSERT_EQ(Send(inst, kHttpPost, groups->WebPath() + "-2", {}, "BP_1=1", true), 200);
-  EXPECT_EQ(TextToIntLoose(groups->AsText()), count + 1);
+  ExpectOnlyTokenedPostApplies(inst, viewer, groups->WebPath() + "-2", "BP_1=1", [&] {
+    EXPECT_LE(TextToIntLoose(groups->AsText()), count + 1);
+    return TextToIntLoose(groups->AsText()) == count + 1;
+  });
   EXPECT_NE(answer.find(HtmlAttrEscapeRaw(title->FullPath())), std::string::npos);
 }
 
@@ -437,7 +416,7 @@ TEST_F(SetPagesTest, TheZoneStatePageLinksEachZoneToTheStatusGrid) {
   ASSERT_NE(hall, nullptr);
   TNod* ress = root->AddChild(TNodFolder::StaticClass(), "RESS", true);
   GroupsHooks().resources_folder = [ress] { return ress; };
-  ASSERT_EQ(Send(low, kHttpGet, zones->WebPath() + "-4", {}, {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, zones->WebPath() + "-4", {}, {}, false), 200);
   GroupsHooks() = {};
   EXPECT_NE(answer.find(HtmlAttrEscapeRaw(ress->WebPath() + "-65?ItemZone=" +
                                           QueryEncodeValue(hall->FullPath()))),
@@ -556,7 +535,7 @@ TEST_F(SetPagesTest, TheSetFolderGridFitsTheWindowAndSearches) {
     EXPECT_EQ(count(">Pumps<"), c.pumps);
   }
   // Viewers below level 3 see the link and the caption only.
-  ASSERT_EQ(Send(low, kHttpGet, sets->WebPath(), "SCD=800,1000", {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, sets->WebPath(), "SCD=800,1000", {}, false), 200);
   EXPECT_EQ(count(">Alpha"), 9);
   EXPECT_EQ(answer.find(GetLangText(16692)), std::string::npos);
 }
@@ -661,30 +640,18 @@ TEST_F(ChoiceRowsTest, MemberAndZoneChoicesSelectAndPostThroughTheGuard) {
   const std::string body = QueryEncodeValue(cls->FullPath()) + "=3&" +
                            QueryEncodeValue(zone->FullPath()) + "=" +
                            QueryEncodeValue(floor->FullPath());
-  struct Case {
-    const char* what;
-    uint32_t session;
-    bool token;
-    int32_t cls;
-    TNod* zone;
-  };
-  const Case cases[] = {
-      {"no token", inst, false, -1, nullptr},
-      {"below the edit level", low, true, -1, nullptr},
-      {"editor", inst, true, 3, floor},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(Send(c.session, kHttpPost, pump->WebPath(), {}, body, c.token), 200);
-    EXPECT_EQ(TextToIntLoose(cls->AsText()), c.cls);
-    EXPECT_EQ(NodResolveAlias(zone), c.zone);
-  }
+  ExpectOnlyTokenedPostApplies(inst, viewer, pump->WebPath(), body, [&] {
+    const bool chosen = TextToIntLoose(cls->AsText()) == 3;
+    EXPECT_EQ(TextToIntLoose(cls->AsText()), chosen ? 3 : -1);
+    EXPECT_EQ(NodResolveAlias(zone), chosen ? floor : nullptr);
+    return chosen;
+  });
   ASSERT_EQ(Send(inst, kHttpGet, pump->WebPath(), {}, {}, false), 200);
   EXPECT_TRUE(Has(Option("3", true)));
   EXPECT_TRUE(Has(Option(floor->FullPath(), true)));
   EXPECT_TRUE(Has(Option("", false) + "---"));
   // A viewer who may not edit reads the captions, without a choice.
-  ASSERT_EQ(Send(low, kHttpGet, pump->WebPath(), {}, {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, pump->WebPath(), {}, {}, false), 200);
   EXPECT_FALSE(Has("name=\"" + HtmlAttrEscapeRaw(cls->FullPath()) + "\""));
   EXPECT_TRUE(Has(HtmlEscapeText(floor->GetCaption())));
   EXPECT_TRUE(Has(HtmlEscapeText(AttribMemberNode(TNodAttribFolderClass::Instance(), 3)
@@ -787,13 +754,13 @@ TEST_F(ChoiceRowsTest, TheZoneListFitsTheWindowWithTheDropRowForEditors) {
       {"editor, first page", inst, "SCD=800,180", 5, true, true},
       {"editor, second page", inst, "SCD=800,180&PAGE=1", 5, false, true},
       {"editor, last page", inst, "SCD=800,180&PAGE=2", 3, false, true},
-      {"viewer, first page", low, "SCD=800,180", 5, false, true},
-      {"viewer, last page", low, "SCD=800,180&PAGE=2", 2, false, true},
+      {"viewer, first page", viewer, "SCD=800,180", 5, false, true},
+      {"viewer, last page", viewer, "SCD=800,180&PAGE=2", 2, false, true},
       // A small window still holds 50 pixels of rows: two.
-      {"small window", low, "SCD=800,90", 2, false, true},
+      {"small window", viewer, "SCD=800,90", 2, false, true},
       {"tall window", inst, "SCD=800,1000", 13, true, false},
       // Without a window height a page holds 20.
-      {"no window height", low, "", 12, false, false},
+      {"no window height", viewer, "", 12, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -819,7 +786,7 @@ TEST_F(ChoiceRowsTest, TheZoneListFitsTheWindowWithTheDropRowForEditors) {
                   HtmlEscapeText(floor->Title()) + "</td>"));
   EXPECT_TRUE(Has("KILL=" + QueryEncodeValue(floor->FullPath())));
   EXPECT_TRUE(Has("value=\"" + HtmlAttrEscapeRaw(floor->FullPath()) + "\""));
-  ASSERT_EQ(Send(low, kHttpGet, zones->WebPath(), "SCD=800,1000", {}, false), 200);
+  ASSERT_EQ(Send(viewer, kHttpGet, zones->WebPath(), "SCD=800,1000", {}, false), 200);
   EXPECT_TRUE(Has("<td colspan=\"4\"></td>"));
   EXPECT_FALSE(Has("KILL="));
   EXPECT_FALSE(Has("class=\"WDD\""));
@@ -855,7 +822,7 @@ TEST_F(ChoiceRowsTest, ZonesDroppedOnTheZoneListMoveOnlyByTokenedPost) {
   };
   const Case cases[] = {
       {"no token", inst, false, yard, hall->FullPath(), zones, false},
-      {"below the edit level", low, true, yard, hall->FullPath(), zones, false},
+      {"below the edit level", viewer, true, yard, hall->FullPath(), zones, false},
       {"into its own subtree", inst, true, hall, floor->FullPath(), zones, false},
       {"onto itself", inst, true, hall, hall->FullPath(), zones, false},
       {"not a zone", inst, true, g5, hall->FullPath(), TNodAttribFolderGroup::Instance(), false},
@@ -940,7 +907,7 @@ TEST_F(ChoiceRowsTest, TheAttributeTreeListsFamiliesAndMovesDroppedZones) {
   };
   const Case cases[] = {
       {"no token", inst, false, yard, hall, zones},
-      {"below the edit level", low, true, yard, hall, zones},
+      {"below the edit level", viewer, true, yard, hall, zones},
       {"into its own subtree", inst, true, hall, floor, zones},
       {"not a zone", inst, true, g5, hall, TNodAttribFolderGroup::Instance()},
       {"onto a zone", inst, true, yard, hall, hall},

@@ -151,7 +151,7 @@ void ExpectOnlyTokenedPostApplies(uint32_t editor, uint32_t viewer, Send&& send,
 // Tree whose tree (its `root`) holds a users folder and the session folder
 // once built: the principal user's session (`admin`) and a viewer's
 // session (`viewer`, below the edit level of the pages tested), and the
-// answer of the last request.
+// answer of the last request (`answer`, `download`).
 template <class Tree>
 class DispatchFixture : public Tree {
  protected:
@@ -168,13 +168,19 @@ class DispatchFixture : public Tree {
   // Opens the two sessions, once the tree is built; the viewer is the
   // user of that name, made with that level when there is none.
   void OpenSessions(std::string_view viewer_name, uint8_t viewer_level) {
+    TNodFolderUser* users = TNodFolderUser::Instance();
+    ASSERT_NE(users, nullptr);
+    OpenSessions(users->GetOrCreateUser(viewer_name, viewer_level, false));
+  }
+  // The same with a viewer made by the test.
+  void OpenSessions(TNodUser* viewer_user) {
     sessions = SessionFolder();
     TNodFolderUser* users = TNodFolderUser::Instance();
     ASSERT_NE(sessions, nullptr);
     ASSERT_NE(users, nullptr);
+    ASSERT_NE(viewer_user, nullptr);
     admin = sessions->CreateSession(users->PrincipalUser())->Id();
-    viewer =
-        sessions->CreateSession(users->GetOrCreateUser(viewer_name, viewer_level, false))->Id();
+    viewer = sessions->CreateSession(viewer_user)->Id();
   }
 
   // One request of the session through the dispatcher; the answer is kept.
@@ -183,11 +189,17 @@ class DispatchFixture : public Tree {
     auto page = MakeRequest(this->root.get(), path, query, method);
     page->HostHeader = std::string(host);
     page->WriteMarkup(body);
+    return Dispatch(id, *page);
+  }
+  // The same for a request the test has made; the answer and its download
+  // name are kept.
+  int16_t Dispatch(uint32_t id, THTMLBuffer& page) {
     THttpDispatchContext context;
     context.ServedRoot = this->root.get();
     context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
+    const int16_t status = HttpDispatch(page, context).Status;
+    answer = std::string(page.View());
+    download = page.DownloadName;
     return status;
   }
 
@@ -197,17 +209,36 @@ class DispatchFixture : public Tree {
     return std::string(fields) + "&" + std::string(kSessionTokenKey) + "=" + Token(id);
   }
 
-  // The cases of kTokenedPostCases for the command posted as fields to
-  // path: a POST carries them in its body; a GET carries them in its query
-  // (a followed link) and in a body (which the dispatcher must drop).
+  // Sends the command's fields to path, with the session's token or
+  // without: a form's fields (kInBody) travel in the body of a POST; a
+  // link's (kInQuery) in the query of a POST, the token alone in its body.
+  // A GET carries fields and token in its query (a followed link) and in a
+  // body (which the dispatcher must drop).
+  enum TFieldsIn { kInBody, kInQuery };
+  int16_t SendCommand(uint32_t id, uint8_t method, bool token, std::string_view path,
+                      std::string_view fields, TFieldsIn in = kInBody) {
+    const std::string sent = token ? WithToken(id, fields) : std::string(fields);
+    if (method == kHttpGet) return Dispatch(id, method, path, sent, sent);
+    if (in == kInBody) return Dispatch(id, method, path, {}, sent);
+    return Dispatch(id, method, path, fields, token ? WithToken(id, {}) : std::string());
+  }
+
+  // The cases of kTokenedPostCases for the command sent as fields to path
+  // (see SendCommand), by the fixture's sessions or by the editor and the
+  // viewer (below the command's level) given.
   template <class Applied>
   void ExpectOnlyTokenedPostApplies(std::string_view path, std::string_view fields,
-                                    Applied&& applied) {
+                                    Applied&& applied, TFieldsIn in = kInBody) {
+    ExpectOnlyTokenedPostApplies(admin, viewer, path, fields, applied, in);
+  }
+  template <class Applied>
+  void ExpectOnlyTokenedPostApplies(uint32_t editor, uint32_t low, std::string_view path,
+                                    std::string_view fields, Applied&& applied,
+                                    TFieldsIn in = kInBody) {
     session_test::ExpectOnlyTokenedPostApplies(
-        admin, viewer,
+        editor, low,
         [&](uint32_t id, uint8_t method, bool token) {
-          const std::string sent = token ? WithToken(id, fields) : std::string(fields);
-          Dispatch(id, method, path, method == kHttpGet ? sent : std::string(), sent);
+          SendCommand(id, method, token, path, fields, in);
         },
         applied);
   }
@@ -216,6 +247,7 @@ class DispatchFixture : public Tree {
   uint32_t admin = 0;
   uint32_t viewer = 0;
   std::string answer;
+  std::string download;
 };
 
 }  // namespace session_test

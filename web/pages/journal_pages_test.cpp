@@ -45,10 +45,10 @@ class TPageLinks : public TJrnlLinks {
   }
 };
 
-class JournalPagesTest : public session_test::SessionFixture {
+class JournalPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     SetJrnlLinks(&links);
     InstallNodePageRegistry();
     RegisterJournalPages();
@@ -67,13 +67,13 @@ class JournalPagesTest : public session_test::SessionFixture {
     a = Add("seen-one", 1);
     b = Add("seen-two", 1);
     hidden = Add("other-group", 2);
-    admin = folder->CreateSession(Admin())->Id();
-    bob_s = folder->CreateSession(bob)->Id();
+    OpenSessions(bob);
+    bob_s = viewer;
     cleo_s = folder->CreateSession(cleo)->Id();
   }
   void TearDown() override {
     SetDefaultNodePage(nullptr);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
     SetJrnlLinks(nullptr);
   }
   int32_t Add(std::string_view status, int32_t group) {
@@ -88,17 +88,8 @@ class JournalPagesTest : public session_test::SessionFixture {
     return jrnl->LastId();
   }
   int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view query,
-               std::string body, bool token) {
-    if (token) body += "&VTOK=" + folder->SessionToken(id);
-    auto page = Request(path, query, method);
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    download = page->DownloadName;
-    return status;
+               std::string_view body, bool token) {
+    return Dispatch(id, method, path, query, token ? WithToken(id, body) : std::string(body));
   }
   int16_t Get(uint32_t id, std::string_view query = {}, std::string_view path = "/JRNL") {
     return Send(id, kHttpGet, path, query, {}, false);
@@ -115,7 +106,7 @@ class JournalPagesTest : public session_test::SessionFixture {
   TNodUser* bob = nullptr;
   TNodUser* cleo = nullptr;
   int32_t a = 0, b = 0, hidden = 0;
-  uint32_t admin = 0, bob_s = 0, cleo_s = 0;
+  uint32_t bob_s = 0, cleo_s = 0;  // bob_s: the viewer
   // The filter tree as the session's choice frame gets it.
   std::string TreePage(uint32_t id, int32_t arg) {
     auto page = Request("/JRNL");
@@ -133,8 +124,6 @@ class JournalPagesTest : public session_test::SessionFixture {
   static bool Has(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
   }
-
-  std::string answer, download;
 };
 
 TEST_F(JournalPagesTest, ListShowsTheViewersGroupsOnly) {
@@ -151,41 +140,34 @@ TEST_F(JournalPagesTest, ListShowsTheViewersGroupsOnly) {
 }
 
 TEST_F(JournalPagesTest, DeletionsNeedTokenedPostAndLevel) {
-  const std::string kill = "EvKill=" + std::to_string(a);
-  ASSERT_EQ(Get(admin, kill), 200);
-  EXPECT_TRUE(jrnl->EventExists(a));
-  ASSERT_EQ(Post(admin, kill, {}, false), 200);
-  EXPECT_TRUE(jrnl->EventExists(a));
-  ASSERT_EQ(Post(bob_s, kill), 200);
-  EXPECT_TRUE(jrnl->EventExists(a));
-  ASSERT_EQ(Post(cleo_s, kill), 200);
-  EXPECT_FALSE(jrnl->EventExists(a));
+  // Cleo (level 3) deletes; Bob (level 2) may not.
+  ExpectOnlyTokenedPostApplies(cleo_s, bob_s, "/JRNL", "EvKill=" + std::to_string(a),
+                               [&] { return !jrnl->EventExists(a); }, kInQuery);
 
   // Kill-all deletes what the viewer lists, never another group's events.
-  ASSERT_EQ(Get(admin, "EvKillAll=1"), 200);
-  EXPECT_TRUE(jrnl->EventExists(b));
-  ASSERT_EQ(Post(cleo_s, "EvKillAll=1"), 200);
-  EXPECT_FALSE(jrnl->EventExists(b));
-  EXPECT_TRUE(jrnl->EventExists(hidden));
+  ExpectOnlyTokenedPostApplies(cleo_s, bob_s, "/JRNL", "EvKillAll=1", [&] {
+    EXPECT_TRUE(jrnl->EventExists(hidden));
+    return !jrnl->EventExists(b);
+  }, kInQuery);
 
   // Clearing the whole journal: level 4 with the token only.
-  ASSERT_EQ(Post(cleo_s, {}, "BP_15=1"), 200);
-  EXPECT_TRUE(jrnl->EventExists(hidden));
-  ASSERT_EQ(Post(admin, {}, "BP_15=1", false), 200);
-  EXPECT_TRUE(jrnl->EventExists(hidden));
-  ASSERT_EQ(Post(admin, {}, "BP_15=1"), 200);
-  EXPECT_FALSE(jrnl->EventExists(hidden));
+  ExpectOnlyTokenedPostApplies(admin, cleo_s, "/JRNL", "BP_15=1",
+                               [&] { return !jrnl->EventExists(hidden); });
 }
 
 TEST_F(JournalPagesTest, AcknowledgeByTokenedPostAndFilterOnIt) {
-  const std::string ack = "EvAcq=" + std::to_string(a);
-  ASSERT_EQ(Get(bob_s, ack), 200);
+  // Bob acknowledges; a guest, who sees the journal, may not.
+  jrnl->SetViewLevel(kUserLevelGuest);
+  TNodUser* guest = NewUser("Gus", kUserLevelGuest, "pw");
+  guest->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
   JrnlEvent ev;
-  ASSERT_TRUE(jrnl->GetEvent(ev, a));
-  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
-  ASSERT_EQ(Post(bob_s, ack), 200);
-  ASSERT_TRUE(jrnl->GetEvent(ev, a));
-  EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+  ExpectOnlyTokenedPostApplies(bob_s, folder->CreateSession(guest)->Id(), "/JRNL",
+                               "EvAcq=" + std::to_string(a), [&] {
+                                 EXPECT_TRUE(jrnl->GetEvent(ev, a));
+                                 EXPECT_FALSE(JrnlSetHas(ev.AckGroups, 2));
+                                 return JrnlSetHas(ev.AckGroups, 1);
+                               }, kInQuery);
+  jrnl->SetViewLevel(kUserLevelUser);
   // Only events still awaiting acknowledgement offer it.
   ASSERT_EQ(Get(bob_s), 200);
   EXPECT_FALSE(Shows("EvAcq=" + std::to_string(a)));
@@ -210,15 +192,14 @@ TEST_F(JournalPagesTest, AcknowledgeAllTakesTheListedEventsOfTheViewersGroups) {
   EXPECT_FALSE(Shows("EvAcqAll"));  // the button is for level 3 and above
   ASSERT_EQ(Get(cleo_s), 200);
   EXPECT_TRUE(Shows("EvAcqAll=1")) << answer;
-  ASSERT_EQ(Get(cleo_s, "EvAcqAll=1"), 200);
   JrnlEvent ev;
-  ASSERT_TRUE(jrnl->GetEvent(ev, a));
-  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
-  ASSERT_EQ(Post(cleo_s, "EvAcqAll=1"), 200);
-  for (int32_t id : {a, b}) {
-    ASSERT_TRUE(jrnl->GetEvent(ev, id));
-    EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1)) << id;
-  }
+  ExpectOnlyTokenedPostApplies(cleo_s, bob_s, "/JRNL", "EvAcqAll=1", [&] {
+    EXPECT_TRUE(jrnl->GetEvent(ev, b));
+    const bool b_acknowledged = JrnlSetHas(ev.AckGroups, 1);
+    EXPECT_TRUE(jrnl->GetEvent(ev, a));
+    EXPECT_EQ(JrnlSetHas(ev.AckGroups, 1), b_acknowledged);
+    return b_acknowledged;
+  }, kInQuery);
   ASSERT_TRUE(jrnl->GetEvent(ev, hidden));
   EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
 }
@@ -417,11 +398,16 @@ TEST_F(JournalPagesTest, PreferencesChooseTheColumnsAndTheTextStyle) {
   // tokened POST by a user who may edit the property changes it.
   const std::string post = FieldKey(1, 1) + "=0&" + FieldKey(1, 2) + "=1&" + FieldKey(2, 1) + "=7&" + FieldKey(2, 2) +
                            "=1&" + FieldKey(2, 3) + "=0";
-  ASSERT_EQ(Post(admin, {}, post, false, pref->WebPath()), 200);
-  EXPECT_TRUE(pref->SmallText());
-  ASSERT_EQ(Post(admin, {}, post, true, pref->WebPath()), 200);
-  EXPECT_EQ(pref->AsText(), "B;|cState|cID|cCaption|cState|cIconPJ|cIconNote|cIconSyn|cIconURL|"
-                            "cIconDel|cRessNum|");
+  // Bob reaches the property's edit level (the journal's); a guest does not.
+  const uint32_t guest = folder->CreateSession(NewUser("Gus", kUserLevelGuest, "pw"))->Id();
+  ExpectOnlyTokenedPostApplies(admin, guest, pref->WebPath(), post, [&] {
+    const bool stored = !pref->SmallText();
+    if (stored) {
+      EXPECT_EQ(pref->AsText(), "B;|cState|cID|cCaption|cState|cIconPJ|cIconNote|cIconSyn|"
+                                "cIconURL|cIconDel|cRessNum|");
+    }
+    return stored;
+  });
   pref->SetText("B;|cState|cID|");
   ASSERT_EQ(Get(cleo_s), 200);
   EXPECT_TRUE(Shows("height=\"15\" style=\"font-size:14px;font-weight:bolder;\">")) << answer;

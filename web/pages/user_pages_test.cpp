@@ -30,41 +30,33 @@
 
 namespace {
 
-class UserPagesTest : public session_test::SessionFixture {
+class UserPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     InstallNodePageRegistry();
     RegisterUserPages();
     secret = root->AddChild(TNodFolder::StaticClass(), "Secret", true);
     open = root->AddChild(TNodFolder::StaticClass(), "Open", true);
     secret->SetViewLevel(3);
     open->SetViewLevel(2);
-    admin = folder->CreateSession(Admin())->Id();
+    // A viewer below the users' edit level.
+    OpenSessions(NewUser("Viewer", kUserLevelUser, "pw0"));
   }
   void TearDown() override {
     SetDefaultNodePage(nullptr);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
   }
   int16_t Send(uint32_t id, std::string_view path, uint8_t method, std::string_view query,
                std::string_view body) {
-    auto page = Request(path, query, method);
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const THttpDispatchResult r = HttpDispatch(*page, context);
-    answer = std::string(page->View());
-    download = page->DownloadName;
-    return r.Status;
+    return Dispatch(id, method, path, query, body);
   }
   int16_t Get(uint32_t id, std::string_view path, std::string_view query = {}) {
     return Send(id, path, kHttpGet, query, {});
   }
-  int16_t Post(uint32_t id, std::string_view path, std::string body, bool token = true,
+  int16_t Post(uint32_t id, std::string_view path, std::string_view body, bool token = true,
                std::string_view query = {}) {
-    if (token) body += "&VTOK=" + folder->SessionToken(id);
-    return Send(id, path, kHttpPost, query, body);
+    return Send(id, path, kHttpPost, query, token ? WithToken(id, body) : std::string(body));
   }
   static std::string Field(TNod* user, int32_t prop) {
     return QueryEncodeValue(user->PropertyNode(prop)->FullPath());
@@ -77,8 +69,6 @@ class UserPagesTest : public session_test::SessionFixture {
 
   TNod* secret = nullptr;
   TNod* open = nullptr;
-  uint32_t admin = 0;
-  std::string answer, download;
 };
 
 TEST_F(UserPagesTest, AdministratorMakesAUserWhoseLevelGovernsWhatItSees) {
@@ -116,15 +106,18 @@ TEST_F(UserPagesTest, ChangesNeedTheTokenAndStayWithinTheViewersLevel) {
   TNodUser* carl = NewUser("Carl", kUserLevelUser, "pw2");
   bob->SetViewLevel(0);  // his own page is visible to him
   const int32_t before = UserCount();
-  // No token: neither a new user nor a changed level.
-  ASSERT_EQ(Post(admin, "/User", "BP_13=1", false), 200);
-  EXPECT_EQ(UserCount(), before);
-  ASSERT_EQ(Post(admin, carl->WebPath(), Field(carl, kUserPropKind) + "=4", false), 200);
-  EXPECT_EQ(carl->Kind(), kUserLevelUser);
-  // Deletion by a GET naming the user: nothing.
-  ASSERT_EQ(Get(admin, "/User", "KILL=" + QueryEncodeValue(carl->FullPath())), 200);
-  root->RunTasks();
-  EXPECT_EQ(carl->Parent(), users);
+  // A new user, a changed level: only the administrator's tokened post.
+  ExpectOnlyTokenedPostApplies("/User", "BP_13=1", [&] {
+    EXPECT_LE(UserCount(), before + 1);
+    return UserCount() == before + 1;
+  });
+  ExpectOnlyTokenedPostApplies(carl->WebPath(), Field(carl, kUserPropKind) + "=4", [&] {
+    const bool changed = carl->Kind() == 4;
+    if (!changed) {
+      EXPECT_EQ(carl->Kind(), kUserLevelUser);
+    }
+    return changed;
+  });
 
   // A level-2 viewer on his own page: levels 1 and 2 offered, his level
   // and groups untouched, and the principal account never deleted.
@@ -148,11 +141,15 @@ TEST_F(UserPagesTest, ChangesNeedTheTokenAndStayWithinTheViewersLevel) {
   root->RunTasks();
   EXPECT_EQ(users->PrincipalUser(), Admin());
 
-  // The administrator, with the token, deletes Carl from the list.
-  ASSERT_EQ(Post(admin, "/User", "", true, "KILL=" + QueryEncodeValue(carl->FullPath())), 200);
-  root->RunTasks();
-  EXPECT_EQ(users->ChildByName("Carl"), nullptr);
-  EXPECT_EQ(UserCount(), before - 1);
+  // The administrator, with the token, deletes Carl from the list; a
+  // GET naming him deletes nothing. (Users are named "U" and a number.)
+  const std::string carl_name = carl->GetName().Str();
+  ASSERT_NE(users->ChildByName(carl_name), nullptr);
+  ExpectOnlyTokenedPostApplies("/User", "KILL=" + QueryEncodeValue(carl->FullPath()), [&] {
+    root->RunTasks();
+    return users->ChildByName(carl_name) == nullptr;
+  }, kInQuery);
+  EXPECT_EQ(UserCount(), before);  // the one made above, Carl gone
 }
 
 TEST_F(UserPagesTest, DuplicateCopiesOnlyOrdinaryUsersAndOnlyByTokenedPost) {
@@ -164,17 +161,18 @@ TEST_F(UserPagesTest, DuplicateCopiesOnlyOrdinaryUsersAndOnlyByTokenedPost) {
   // The list's duplicate button posts its script whole.
   ASSERT_EQ(Get(admin, "/User"), 200);
   EXPECT_TRUE(Served("f.submit();\"")) << answer;
-  // By a plain link: nothing.
-  ASSERT_EQ(Get(admin, bob->WebPath() + "-9", bob_id), 200);
-  EXPECT_EQ(UserCount(), before);
   // Another node's id (the principal account, the open folder): nothing.
   for (TNod* other : {static_cast<TNod*>(Admin()), open}) {
     ASSERT_EQ(Post(admin, bob->WebPath() + "-9", "", true, "ID=" + std::to_string(other->NodId())),
               200);
     EXPECT_EQ(UserCount(), before);
   }
-  ASSERT_EQ(Post(admin, bob->WebPath() + "-9", "", true, bob_id), 200);
-  EXPECT_EQ(UserCount(), before + 1) << answer;
+  // Neither by a plain link nor by a post without the token or below the
+  // level.
+  ExpectOnlyTokenedPostApplies(bob->WebPath() + "-9", bob_id, [&] {
+    EXPECT_LE(UserCount(), before + 1);
+    return UserCount() == before + 1;
+  }, kInQuery);
 }
 
 TEST_F(UserPagesTest, NoPasswordOrHashReachesAPageOrAnExport) {
@@ -224,12 +222,15 @@ TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
   diff->SetResult(3, "busy");
   ASSERT_EQ(Get(admin, bob->WebPath() + "-1"), 200);
   EXPECT_TRUE(Served("name=\"" + FieldKey(1, 2) + "\""));
-  ASSERT_EQ(Post(admin, bob->WebPath() + "-1", FieldKey(1, 2) + "=x", false), 200);
-  EXPECT_EQ(diff->ResultState(), 3);
-  ASSERT_EQ(Post(admin, bob->WebPath() + "-1",
-                 FieldKey(1, 2) + "=x&" + QueryEncodeValue(diff->FullPath()) + "=0612"),
-            200);
-  EXPECT_EQ(diff->ResultState(), 1);
+  ExpectOnlyTokenedPostApplies(
+      bob->WebPath() + "-1", FieldKey(1, 2) + "=x&" + QueryEncodeValue(diff->FullPath()) + "=0612",
+      [&] {
+        const bool cleared = diff->ResultState() == 1;
+        if (!cleared) {
+          EXPECT_EQ(diff->ResultState(), 3);
+        }
+        return cleared;
+      });
   EXPECT_EQ(diff->AsText(), "0612");
 }
 
@@ -270,10 +271,13 @@ TEST_F(UserPagesTest, BroadcastTabShowsTheAgentsAndTheLastOutcome) {
   // agent, which forgets the outcome.
   ASSERT_EQ(Post(admin, tab, QueryEncodeValue(param->FullPath()) + "=7"), 200);
   EXPECT_EQ(param->AsText(), "7");
-  ASSERT_EQ(Post(admin, tab, QueryEncodeValue(agent->FullPath()) + "=", false), 200);
-  EXPECT_EQ(agent->AsText(), "Mailer");
-  ASSERT_EQ(Post(admin, tab, QueryEncodeValue(agent->FullPath()) + "="), 200);
-  EXPECT_EQ(agent->AsText(), "");
+  ExpectOnlyTokenedPostApplies(tab, QueryEncodeValue(agent->FullPath()) + "=", [&] {
+    const bool unbound = agent->AsText().empty();
+    if (!unbound) {
+      EXPECT_EQ(agent->AsText(), "Mailer");
+    }
+    return unbound;
+  });
   EXPECT_EQ(one->ResultState(), 1);
   EXPECT_FALSE(Served("Time-Out"));
 }
@@ -360,15 +364,19 @@ TEST_F(UserTabsTest, GroupMatrixKeepsCommandGroupsAPartOfViewGroups) {
   const std::string view_before = SetText(bob, kUserPropGroupView);
   // Group 3: A's box off, B's box on; confirmed with button 12.
   const std::string pair = FieldKey(3, 0) + "=0&" + FieldKey(3, 0) + "=1";
-  // Unconfirmed, untokened, or from Bob himself: nothing.
+  // Unconfirmed: nothing; confirmed, only by the administrator's tokened
+  // post, not from Bob himself.
   ASSERT_EQ(Post(admin, page5, pair), 200);
-  ASSERT_EQ(Post(admin, page5, pair + "&BP_12=1", false), 200);
-  ASSERT_EQ(Post(bob_s, page5, pair + "&BP_12=1"), 200);
   EXPECT_EQ(SetText(bob, kUserPropGroupView), view_before);
   EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "0;");
-
-  ASSERT_EQ(Post(admin, page5, pair + "&BP_12=1"), 200);
-  EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "0;3;");
+  ExpectOnlyTokenedPostApplies(admin, bob_s, page5, pair + "&BP_12=1", [&] {
+    const bool stored = SetText(bob, kUserPropGroupCmd) == "0;3;";
+    if (!stored) {
+      EXPECT_EQ(SetText(bob, kUserPropGroupView), view_before);
+      EXPECT_EQ(SetText(bob, kUserPropGroupCmd), "0;");
+    }
+    return stored;
+  });
   EXPECT_EQ(SetText(bob, kUserPropGroupView), "0;3;");
   // Unselect all of A keeps B's groups; unselect all of B empties it.
   ASSERT_EQ(Post(admin, page5, "BP_2=1"), 200);
@@ -422,11 +430,14 @@ TEST_F(UserTabsTest, PreferencesTabTakesTheWebSettingsAndTheBroadcastMode) {
   const std::string body = Field(bob, kUserPropURLPref) + "=%2FSYN&" +
                            Field(bob, kUserPropTruncJrnl) + "=1&" + Field(bob, kUserPropDiffType) +
                            "=2";
-  // Bob on his own page may not edit it: nothing.
-  ASSERT_EQ(Post(bob_s, bob->WebPath(), body), 200);
-  EXPECT_EQ(bob->StartURL(), "/");
-  ASSERT_EQ(Post(admin, bob->WebPath(), body), 200);
-  EXPECT_EQ(bob->StartURL(), "/SYN");
+  // Bob on his own page may not edit it.
+  ExpectOnlyTokenedPostApplies(admin, bob_s, bob->WebPath(), body, [&] {
+    const bool stored = bob->StartURL() == "/SYN";
+    if (!stored) {
+      EXPECT_EQ(bob->StartURL(), "/");
+    }
+    return stored;
+  });
   EXPECT_TRUE(bob->TruncJrnl());
   EXPECT_EQ(bob->DiffType(), 2);
   // DiffType 2 hides the events-handled-without-broadcast switch.
@@ -465,13 +476,9 @@ TEST_F(UserTabsTest, JournalTabListsTheBroadcastGroupsAndDeletesOnlyByTokenedPos
   ASSERT_EQ(Get(admin, tab), 200);
   EXPECT_TRUE(Served("for-bob")) << answer;
   EXPECT_FALSE(Served("not-for-bob"));
-  const std::string kill = "EvKill=" + std::to_string(mine);
-  ASSERT_EQ(Get(admin, tab, kill), 200);
-  ASSERT_EQ(Post(admin, tab, "", false, kill), 200);
-  ASSERT_EQ(Post(bob_s, tab, "", true, kill), 200);  // level 2: never
-  EXPECT_TRUE(jrnl->EventExists(mine));
-  ASSERT_EQ(Post(admin, tab, "", true, kill), 200);
-  EXPECT_FALSE(jrnl->EventExists(mine));
+  // Bob, level 2: never.
+  ExpectOnlyTokenedPostApplies(admin, bob_s, tab, "EvKill=" + std::to_string(mine),
+                               [&] { return !jrnl->EventExists(mine); }, kInQuery);
   // Kill-all deletes only what the tab lists.
   const int32_t again = AddEvent("for-bob-2", 1);
   const int32_t other = AddEvent("not-for-bob-2", 2);
@@ -511,15 +518,13 @@ TEST_F(UserTabsTest, JournalTabKeepsToTheViewersGroupsAndTheEventsStillToSend) {
   EXPECT_FALSE(jrnl->EventExists(waiting));
   EXPECT_TRUE(jrnl->EventExists(other));
   // Acknowledging from the tab: a tokened POST, in the viewer's name.
-  const std::string ack = "EvAcq=" + std::to_string(sent);
   JrnlEvent ev;
-  ASSERT_EQ(Post(admin, tab, "", false, ack), 200);
-  ASSERT_EQ(Get(admin, tab, ack), 200);
-  ASSERT_TRUE(jrnl->GetEvent(ev, sent));
-  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
-  ASSERT_EQ(Post(admin, tab, "", true, ack), 200);
-  ASSERT_TRUE(jrnl->GetEvent(ev, sent));
-  EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+  ExpectOnlyTokenedPostApplies(admin, bob_s, tab, "EvAcq=" + std::to_string(sent), [&] {
+    EXPECT_TRUE(jrnl->GetEvent(ev, sent));
+    const bool acknowledged = !JrnlSetIsEmpty(ev.AckGroups);
+    EXPECT_EQ(JrnlSetHas(ev.AckGroups, 1), acknowledged);
+    return acknowledged;
+  }, kInQuery);
   EXPECT_EQ(ev.AckLog.Str().substr(0, Admin()->Identity().size() + 1), Admin()->Identity() + ":");
 }
 

@@ -37,10 +37,10 @@ TEST(LinkChooserTab, FollowsTheArgumentTheKindsAndTheCurrentChoice) {
         << c.arg << " " << c.kinds << " " << c.choice;
 }
 
-class LinkChooserTest : public session_test::SessionFixture {
+class LinkChooserTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
     InstallNodePageRegistry();
     RegisterProcessPages();
     process = root->AddChild(TNodProcess::StaticClass(), "brix", false);
@@ -54,44 +54,35 @@ class LinkChooserTest : public session_test::SessionFixture {
     hidden = process->AddChild(TNodVarBoolean::StaticClass(), "Hidden", false);
     link = process->AddChild(TNodVarString::StaticClass(), "Target", false);
     root->RunTasks();
-    admin = folder->CreateSession(Admin())->Id();
-    low = folder->CreateSession(users->GetOrCreateUser("Low", 2, false))->Id();
+    OpenSessions("Low", 2);
   }
   void TearDown() override {
     root.reset();
     RegisterNodePage(TNodProcess::StaticClass(), nullptr);
     RegisterNodePage(TNodFolderLink::StaticClass(), nullptr);
     SetDefaultNodePage(nullptr);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
   }
   TNod* Var(TNod* parent, const TNodClass& cls, std::string_view name) {
     TNod* v = parent->AddChild(cls, name, false);
     v->SetFlags(uint8_t(v->Flags() | kNodPublished | kNodReadable));
     return v;
   }
-  int16_t Get(uint32_t id, int32_t tab, std::string_view query, uint8_t method = kHttpGet,
-              std::string_view body = {}) {
-    auto page = Request("/brix/LINK" + (tab != 0 ? "-" + std::to_string(tab) : std::string()),
-                        query, method);
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+  static std::string Path(int32_t tab) {
+    return "/brix/LINK" + (tab != 0 ? "-" + std::to_string(tab) : std::string());
+  }
+  int16_t Get(uint32_t id, int32_t tab, std::string_view query) {
+    return Dispatch(id, kHttpGet, Path(tab), query, {});
   }
   bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
 
   TNod* process = nullptr;
   TNod* chooser = nullptr;
   TNod *run1 = nullptr, *run2 = nullptr, *temp = nullptr, *hidden = nullptr, *link = nullptr;
-  uint32_t admin = 0, low = 0;
-  std::string answer;
 };
 
 TEST_F(LinkChooserTest, OnlyInstallersGetThePageAndNoKindsLeadBack) {
-  Get(low, 4, "LinkKind=4");
+  Get(viewer, 4, "LinkKind=4");
   EXPECT_FALSE(Has("LinkChooser"));
   Get(admin, 4, "LinkKind=4");
   EXPECT_TRUE(Has("LinkChooser"));
@@ -137,15 +128,15 @@ TEST_F(LinkChooserTest, ALinkChoiceIsATokenedPostNeverAPlainLink) {
 }
 
 TEST_F(LinkChooserTest, ThePostedChoiceSetsTheLinkOnlyWithTheTokenAndTheLevel) {
-  const std::string query = "LinkKind=4&SET=0&LINK=:brix.Target";
-  const std::string choice = ":brix.Target=:brix.Pumps.Run2";
   link->SetText(":brix.Pumps.Run1");
-  Get(admin, 4, query, kHttpGet, {});
-  Get(admin, 4, query, kHttpPost, choice);  // no token
-  Get(low, 4, query, kHttpPost, choice + "&VTOK=" + folder->SessionToken(low));
-  EXPECT_EQ(link->AsText(), ":brix.Pumps.Run1");
-  Get(admin, 4, query, kHttpPost, choice + "&VTOK=" + folder->SessionToken(admin));
-  EXPECT_EQ(link->AsText(), ":brix.Pumps.Run2");
+  ExpectOnlyTokenedPostApplies(Path(4) + "?LinkKind=4&SET=0&LINK=:brix.Target",
+                               ":brix.Target=:brix.Pumps.Run2", [&] {
+                                 const bool set = link->AsText() == ":brix.Pumps.Run2";
+                                 if (!set) {
+                                   EXPECT_EQ(link->AsText(), ":brix.Pumps.Run1");
+                                 }
+                                 return set;
+                               });
 }
 
 }  // namespace

@@ -258,25 +258,18 @@ TEST_F(SetPagesTest, TheObjectSearchRunsOnlyFromItsTabByTokenedPost) {
   const std::string fields = QueryEncodeValue(label->FullPath()) + "=FIX&" +
                              QueryEncodeValue(root_prop->FullPath()) + "=" +
                              QueryEncodeValue(box->FullPath()) + "&BP_2=1";
-  struct Case {
-    const char* what;
-    uint32_t session;
-    std::string arg;
-    bool token;
-    int32_t members;
-  };
-  const Case cases[] = {
-      {"no token", inst, "-2", false, 0},
-      {"below level 3", viewer, "-2", true, 0},
-      {"members tab", inst, "", true, 0},
-      {"search tab", inst, "-2", true, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(Send(c.session, kHttpPost, SetPath() + c.arg, {}, fields, c.token), 200);
+  const auto members = [&] {
     for (int i = 0; i < 5 && set->CurrentAction() > kSetActionRefused; ++i) root->RunTasks();
-    EXPECT_EQ(set->MemberCount(), c.members);
-  }
+    return set->MemberCount();
+  };
+  // From the members tab: nothing.
+  ASSERT_EQ(Send(inst, kHttpPost, SetPath(), {}, fields, true), 200);
+  EXPECT_EQ(members(), 0);
+  // From its tab: only an editor's (level 3) tokened POST.
+  ExpectOnlyTokenedPostApplies(inst, viewer, SetPath() + "-2", fields, [&] {
+    EXPECT_LE(members(), 1);
+    return members() == 1;
+  });
   EXPECT_TRUE(set->HasMember(fixed_val));
   // Removing by the same filter.
   const std::string remove = fields.substr(0, fields.size() - 6) + "&BP_3=1";
@@ -354,12 +347,13 @@ TEST_F(SetPagesTest, TheSetEditorStoresOnlyForAViewerWhoMayEditTheProperty) {
                                                          ->FullPath()))),
             std::string::npos)
       << answer;
-  ASSERT_EQ(Send(inst, kHttpPost, url, link, body, false), 200);
-  EXPECT_EQ(view_text(), before);
-  ASSERT_EQ(Send(viewer, kHttpPost, url, link, body, true), 200);
-  EXPECT_EQ(view_text(), before);
-  ASSERT_EQ(Send(inst, kHttpPost, url, link, body, true), 200);
-  EXPECT_EQ(view_text(), "0;5;12;");
+  ExpectOnlyTokenedPostApplies(inst, viewer, url + "?" + link, body, [&] {
+    const bool stored = view_text() == "0;5;12;";
+    if (!stored) {
+      EXPECT_EQ(view_text(), before);
+    }
+    return stored;
+  });
   // The matrix shows the stored members checked.
   EXPECT_NE(answer.find("name=\"" + FieldKey(5, 0) + "\" value=\"1\""), std::string::npos);
   // Button 1 empties the set at once, class group 12 kept; what follows it

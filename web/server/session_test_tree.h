@@ -213,14 +213,22 @@ class DispatchFixture : public Tree {
   // without: a form's fields (kInBody) travel in the body of a POST; a
   // link's (kInQuery) in the query of a POST, the token alone in its body.
   // A GET carries fields and token in its query (a followed link) and in a
-  // body (which the dispatcher must drop).
+  // body (which the dispatcher must drop). A query in path ("page?query")
+  // is the page's own and goes with every request.
   enum TFieldsIn { kInBody, kInQuery };
   int16_t SendCommand(uint32_t id, uint8_t method, bool token, std::string_view path,
                       std::string_view fields, TFieldsIn in = kInBody) {
+    const size_t mark = path.find('?');
+    const std::string_view own = mark == std::string_view::npos ? "" : path.substr(mark + 1);
+    path = path.substr(0, mark);
+    const auto join = [](std::string_view a, std::string_view b) {
+      return a.empty() || b.empty() ? std::string(a) + std::string(b)
+                                    : std::string(a) + "&" + std::string(b);
+    };
     const std::string sent = token ? WithToken(id, fields) : std::string(fields);
-    if (method == kHttpGet) return Dispatch(id, method, path, sent, sent);
-    if (in == kInBody) return Dispatch(id, method, path, {}, sent);
-    return Dispatch(id, method, path, fields, token ? WithToken(id, {}) : std::string());
+    if (method == kHttpGet) return Dispatch(id, method, path, join(own, sent), sent);
+    if (in == kInBody) return Dispatch(id, method, path, own, sent);
+    return Dispatch(id, method, path, join(own, fields), token ? WithToken(id, {}) : std::string());
   }
 
   // The cases of kTokenedPostCases for the command sent as fields to path

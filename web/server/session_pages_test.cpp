@@ -50,18 +50,33 @@ TEST_F(SessionPages, EndingSessionsIsPostedWithTheTokenByAManager) {
   TSessionItem* victim = folder->CreateSession(Admin());
   TSessionItem* low = folder->CreateSession(guest);
   const uint32_t victim_id = victim->Id();
-  const std::string kill = "SessKill=" + IntToText(int32_t(victim->ListKey()));
-  // A user below installer level cannot, nor a post without the token.
-  Page(2, low->Id(), kill);
-  Page(2, admin->Id(), kill, {}, false);
-  EXPECT_EQ(folder->SessionCount(), 3u);
-  Page(2, admin->Id(), kill);
-  EXPECT_EQ(folder->SessionCount(), 2u);
-  EXPECT_EQ(FindSessionEntry(victim_id), nullptr);
+  const uint32_t low_id = low->Id();
+  // The command's fields posted, or in a link's query with the token.
+  const auto send = [&](std::string fields) {
+    return [this, fields](uint32_t id, uint8_t method, bool token) {
+      const std::string vtok = token ? "&VTOK=" + folder->SessionToken(id) : std::string();
+      if (method == kHttpGet) {
+        Page(2, id, {}, fields + vtok);
+      } else {
+        Page(2, id, fields, {}, token);
+      }
+    };
+  };
+  // Neither a link, nor a post without the token, nor a user below
+  // installer level.
+  session_test::ExpectOnlyTokenedPostApplies(
+      admin->Id(), low_id, send("SessKill=" + IntToText(int32_t(victim->ListKey()))), [&] {
+        const bool ended = FindSessionEntry(victim_id) == nullptr;
+        EXPECT_EQ(folder->SessionCount(), ended ? 2u : 3u);
+        return ended;
+      });
   // Button 15 ends every other session.
-  Page(2, admin->Id(), "BP_15=x");
-  EXPECT_EQ(folder->SessionCount(), 1u);
-  EXPECT_NE(FindSessionEntry(admin->Id()), nullptr);
+  session_test::ExpectOnlyTokenedPostApplies(admin->Id(), low_id, send("BP_15=x"), [&] {
+    EXPECT_NE(FindSessionEntry(admin->Id()), nullptr);
+    const bool ended = FindSessionEntry(low_id) == nullptr;
+    EXPECT_EQ(folder->SessionCount(), ended ? 1u : 2u);
+    return ended;
+  });
 }
 
 size_t Occurrences(const std::string& text, const std::string& what) {

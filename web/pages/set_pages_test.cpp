@@ -805,36 +805,48 @@ TEST_F(ChoiceRowsTest, ZonesDroppedOnTheZoneListMoveOnlyByTokenedPost) {
     return "WLVID=" + QueryEncodeValue("|WDDV=" + from->FullPath() + ";" + std::string(to) +
                                        "|CTX=1");
   };
+  // Where the dropped node is after a posted drop; the choice frame is
+  // reloaded on it when it moved. (A GET keeps its query in the form's
+  // address.)
+  const auto moved_to = [&](TNod* from, TNod* parent_after, bool moved, bool posted = true) {
+    EXPECT_EQ(from->Parent(), parent_after);
+    EXPECT_EQ(Has("&LABEL="), moved);
+    EXPECT_EQ(Has("\"ITEM=" + JSEscape(QueryEncodeValue(from->FullPath()), false) + "&LABEL="),
+              moved);
+    if (posted) {
+      EXPECT_FALSE(Has("WDDV"));
+    }
+  };
+  // The editor's tokened drops that move nothing.
   struct Case {
     const char* what;
-    uint32_t session;
-    bool token;
     TNod* from;
     std::string to;
     TNod* parent_after;
-    bool moved;
   };
   const Case cases[] = {
-      {"no token", inst, false, yard, hall->FullPath(), zones, false},
-      {"below the edit level", viewer, true, yard, hall->FullPath(), zones, false},
-      {"into its own subtree", inst, true, hall, floor->FullPath(), zones, false},
-      {"onto itself", inst, true, hall, hall->FullPath(), zones, false},
-      {"not a zone", inst, true, g5, hall->FullPath(), TNodAttribFolderGroup::Instance(), false},
-      {"onto a node outside the zones", inst, true, yard, box->FullPath(), zones, false},
-      {"a relative path", inst, true, yard, "Hall", zones, false},
-      {"onto a zone", inst, true, yard, hall->FullPath(), hall, true},
-      {"onto the folder", inst, true, floor, zones->FullPath(), zones, true},
+      {"into its own subtree", hall, floor->FullPath(), zones},
+      {"onto itself", hall, hall->FullPath(), zones},
+      {"not a zone", g5, hall->FullPath(), TNodAttribFolderGroup::Instance()},
+      {"onto a node outside the zones", yard, box->FullPath(), zones},
+      {"a relative path", yard, "Hall", zones},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(Send(c.session, kHttpPost, zones->WebPath(), {}, drop(c.from, c.to), c.token), 200);
-    EXPECT_EQ(c.from->Parent(), c.parent_after);
-    // The choice frame is reloaded on the moved zone.
-    EXPECT_EQ(Has("&LABEL="), c.moved);
-    EXPECT_EQ(Has("\"ITEM=" + JSEscape(QueryEncodeValue(c.from->FullPath()), false) + "&LABEL="),
-              c.moved);
-    EXPECT_FALSE(Has("WDDV"));
+    ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath(), {}, drop(c.from, c.to), true), 200);
+    moved_to(c.from, c.parent_after, false);
   }
+  // Onto a zone: only by the editor's tokened POST.
+  ExpectOnlyTokenedPostApplies(
+      inst, viewer, zones->WebPath(), drop(yard, hall->FullPath()),
+      [&](const session_test::TTokenedPostCase& c) {
+        const bool moved = yard->Parent() == hall;
+        moved_to(yard, moved ? static_cast<TNod*>(hall) : zones, moved, c.method == kHttpPost);
+        return moved;
+      });
+  // Onto the folder.
+  ASSERT_EQ(Send(inst, kHttpPost, zones->WebPath(), {}, drop(floor, zones->FullPath()), true), 200);
+  moved_to(floor, zones, true);
 }
 
 
@@ -891,27 +903,33 @@ TEST_F(ChoiceRowsTest, TheAttributeTreeListsFamiliesAndMovesDroppedZones) {
   auto drop = [&](TNod* from, TNod* to) {
     return FieldKey(2, 1) + "=" + QueryEncodeValue(from->FullPath() + "^" + to->FullPath());
   };
+  // The editor's tokened drops that move nothing.
   struct Case {
     const char* what;
-    uint32_t session;
-    bool token;
     TNod* from;
     TNod* to;
     TNod* parent_after;
   };
   const Case cases[] = {
-      {"no token", inst, false, yard, hall, zones},
-      {"below the edit level", viewer, true, yard, hall, zones},
-      {"into its own subtree", inst, true, hall, floor, zones},
-      {"not a zone", inst, true, g5, hall, TNodAttribFolderGroup::Instance()},
-      {"onto a zone", inst, true, yard, hall, hall},
-      {"onto the folder", inst, true, floor, zones, zones},
+      {"into its own subtree", hall, floor, zones},
+      {"not a zone", g5, hall, TNodAttribFolderGroup::Instance()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(Send(c.session, kHttpPost, attrib->WebPath(), {}, drop(c.from, c.to), c.token), 200);
+    ASSERT_EQ(Send(inst, kHttpPost, attrib->WebPath(), {}, drop(c.from, c.to), true), 200);
     EXPECT_EQ(c.from->Parent(), c.parent_after);
   }
+  // Onto a zone: only by the editor's tokened POST.
+  ExpectOnlyTokenedPostApplies(inst, viewer, attrib->WebPath(), drop(yard, hall), [&] {
+    const bool moved = yard->Parent() == hall;
+    if (!moved) {
+      EXPECT_EQ(yard->Parent(), zones);
+    }
+    return moved;
+  });
+  // Onto the folder.
+  ASSERT_EQ(Send(inst, kHttpPost, attrib->WebPath(), {}, drop(floor, zones), true), 200);
+  EXPECT_EQ(floor->Parent(), zones);
   // The zone moved last is selected in the zone tree.
   EXPECT_EQ((ItemFlags(answer, floor) + "---").substr(1, 2), "01");
 }

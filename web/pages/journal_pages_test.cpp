@@ -225,30 +225,32 @@ TEST_F(JournalPagesTest, HeaderButtonsActOnExactlyTheListedEventsOfTheViewersGro
   ASSERT_TRUE(jrnl->AcknowledgeByUser(a, Admin()));
   ASSERT_EQ(Get(admin, "JrnlAckN=1", "/JRNL-4"), 200);
   const int32_t c = Add("seen-three", 1);
-  // Neither a GET nor a POST without the token changes anything.
-  for (const char* query : {"EvKillAll=1", "EvAcqAll=1"}) {
-    ASSERT_EQ(Get(admin, query), 200);
-    ASSERT_EQ(Post(admin, query, {}, false), 200);
-  }
+  // Acknowledge-all, then delete-all: the listed events (b, c) only, and
+  // only by a tokened POST of a user offered the button.
   JrnlEvent ev;
-  for (int32_t id : {a, b, c, hidden}) EXPECT_TRUE(jrnl->EventExists(id)) << id;
-  ASSERT_TRUE(jrnl->GetEvent(ev, b));
-  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
-  // Acknowledge-all, then delete-all: the listed events (b, c) only.
-  ASSERT_EQ(Post(admin, "EvAcqAll=1"), 200);
-  for (int32_t id : {b, c}) {
-    ASSERT_TRUE(jrnl->GetEvent(ev, id));
-    EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1)) << id;
-  }
-  ASSERT_TRUE(jrnl->GetEvent(ev, hidden));
-  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  ExpectOnlyTokenedPostApplies(admin, bob_s, "/JRNL", "EvAcqAll=1", [&] {
+    for (int32_t id : {a, b, c, hidden}) EXPECT_TRUE(jrnl->EventExists(id)) << id;
+    EXPECT_TRUE(jrnl->GetEvent(ev, hidden));
+    EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+    EXPECT_TRUE(jrnl->GetEvent(ev, c));
+    const bool acknowledged = JrnlSetHas(ev.AckGroups, 1);
+    EXPECT_TRUE(jrnl->GetEvent(ev, b));
+    EXPECT_EQ(JrnlSetHas(ev.AckGroups, 1), acknowledged);
+    if (!acknowledged) {
+      EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+    }
+    return acknowledged;
+  }, kInQuery);
   // The filter now lists nothing: delete-all deletes nothing.
   ASSERT_EQ(Post(admin, "EvKillAll=1"), 200);
   for (int32_t id : {a, b, c, hidden}) EXPECT_TRUE(jrnl->EventExists(id)) << id;
   ASSERT_EQ(Get(admin, "JrnlAckN=2", "/JRNL-4"), 200);
-  ASSERT_EQ(Post(admin, "EvKillAll=1"), 200);
-  for (int32_t id : {a, b, c}) EXPECT_FALSE(jrnl->EventExists(id)) << id;
-  EXPECT_TRUE(jrnl->EventExists(hidden));
+  ExpectOnlyTokenedPostApplies(admin, bob_s, "/JRNL", "EvKillAll=1", [&] {
+    EXPECT_TRUE(jrnl->EventExists(hidden));
+    const bool deleted = !jrnl->EventExists(a);
+    for (int32_t id : {b, c}) EXPECT_EQ(jrnl->EventExists(id), !deleted) << id;
+    return deleted;
+  }, kInQuery);
 }
 
 TEST_F(JournalPagesTest, GuestsNeitherAcknowledgeNorAreOffered) {

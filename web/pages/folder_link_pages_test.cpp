@@ -41,6 +41,7 @@ class LinkChooserTest : public session_test::DispatchFixture<session_test::Sessi
  protected:
   void SetUp() override {
     DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     InstallNodePageRegistry();
     RegisterProcessPages();
     process = root->AddChild(TNodProcess::StaticClass(), "brix", false);

@@ -49,6 +49,7 @@ class JournalPagesTest : public session_test::DispatchFixture<session_test::Sess
  protected:
   void SetUp() override {
     DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     SetJrnlLinks(&links);
     InstallNodePageRegistry();
     RegisterJournalPages();

@@ -38,6 +38,7 @@ class NetMonitorPageTest : public session_test::DispatchFixture<session_test::Se
  protected:
   void SetUp() override {
     DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     SetLanguage(kLangEnglish);
     RegisterLinksCoreClasses();
     loop = THostLoop::Create();

@@ -41,6 +41,7 @@ class SetPagesTest : public session_test::DispatchFixture<session_test::SessionF
  protected:
   void SetUp() override {
     DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     RegisterNodeSetClasses();
     InstallNodePageRegistry();
     RegisterSetPages();

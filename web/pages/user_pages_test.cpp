@@ -34,6 +34,7 @@ class UserPagesTest : public session_test::DispatchFixture<session_test::Session
  protected:
   void SetUp() override {
     DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     InstallNodePageRegistry();
     RegisterUserPages();
     secret = root->AddChild(TNodFolder::StaticClass(), "Secret", true);

@@ -246,7 +246,10 @@ class DispatchFixture : public Tree {
     session_test::ExpectOnlyTokenedPostApplies(
         editor, low,
         [&](uint32_t id, uint8_t method, bool token) {
-          SendCommand(id, method, token, path, fields, in);
+          const int16_t status = SendCommand(id, method, token, path, fields, in);
+          if (command_status != 0) {
+            EXPECT_EQ(status, command_status);
+          }
         },
         applied);
   }
@@ -256,6 +259,9 @@ class DispatchFixture : public Tree {
   uint32_t viewer = 0;
   std::string answer;
   std::string download;
+  // The status every request of ExpectOnlyTokenedPostApplies must get;
+  // 0: not checked.
+  int16_t command_status = 0;
 };
 
 }  // namespace session_test

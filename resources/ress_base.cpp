@@ -108,15 +108,15 @@ void TNodRess::DeclareBaseProperties() {
     view_ = DeclareProperty(kRessPropView, *hooks.view_class, kFlags, kTextRessView);
   }
   fnct_ = DeclareProperty(kRessPropFnct, TNodFolder::StaticClass(), kFlags, kTextRessFnct);
-  DeclareProperty(kRessPropTitle, TNodPropVirtualString::StaticClass(), kFlags, kTextRessTitle);
+  DeclareProperty(kRessPropTitle, TNodPropVirtualString::StaticClass(), kFlags, kTextPropTitle);
   group_ = NodCast<TNodPropAttribSet>(DeclareProperty(
-      kRessPropGroupSet, TNodPropAttribSetGroupe::StaticClass(), kFlags, kTextRessGroup));
+      kRessPropGroupSet, TNodPropAttribSetGroupe::StaticClass(), kFlags, kTextPropGroup));
   DeclareProperty(kRessPropEquipmentNo, TNodPropVirtualShort::StaticClass(), kFlags,
-                  kTextRessEquipment);
+                  kTextPropEquipment);
   zone_ = NodCast<TNodAlias>(
-      DeclareProperty(kRessPropZoneAlias, TNodAlias::StaticClass(), kFlags, kTextRessZone));
-  DeclareProperty(kRessPropClassNo, TNodPropVirtualShort::StaticClass(), kFlags, kTextRessClass);
-  DeclareProperty(kRessPropJrnl, TNodPropVirtualSmall::StaticClass(), kFlags, kTextRessJrnl);
+      DeclareProperty(kRessPropZoneAlias, TNodAlias::StaticClass(), kFlags, kTextPropZone));
+  DeclareProperty(kRessPropClassNo, TNodPropVirtualShort::StaticClass(), kFlags, kTextPropClass);
+  DeclareProperty(kRessPropJrnl, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPropJrnl);
   DeclareProperty(kRessPropJrnlZone, TNodPropVirtualSmall::StaticClass(), kFlags,
                   kTextRessJrnlZone);
   if (!(options_ & kRessOptNoWitness)) {
@@ -142,13 +142,13 @@ void TNodRess::DeclareBaseProperties() {
     }
   }
   NodDeclarePin(this, kRessPropStatusID, TNodPropIOOutVirtualAnalog::StaticClass(),
-                kTextRessStatusID, true, false, 4);
+                kTextPropStatusID, true, false, 4);
   NodDeclarePin(this, kRessPropFault, TNodPropIOOutVirtualDigital::StaticClass(),
                 kTextRessFault, true, false, 17);
   NodDeclarePin(this, kRessPropSynchro, TNodPropIOOutVirtualDigital::StaticClass(),
                 kTextRessSynchro, true, false, 19);
   info_ = NodCast<TNodRessInfo>(
-      DeclareProperty(kRessPropInfo, TNodRessInfo::StaticClass(), kFlags, kTextRessInfo));
+      DeclareProperty(kRessPropInfo, TNodRessInfo::StaticClass(), kFlags, kTextPropInfo));
   DeclareProperty(kRessPropSpriteEnabled, TNodPropVirtualBoolean::StaticClass(), kFlags,
                   kTextRessSpriteEnabled);
   DeclareProperty(kRessPropVCAEnabled, TNodPropVirtualBoolean::StaticClass(), kFlags,

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/lib/text_ids.h"
+
 // ---- Class ids -------------------------------------------------------------
 
 inline constexpr int32_t kClassIdRessBase = 62;  // TNodRess
@@ -97,16 +99,12 @@ inline constexpr int32_t kRessStartUptime = 3;  // s before the first cycle
 inline constexpr int32_t kRessPTCRefreshSecs = 10;
 
 // ---- Texts -----------------------------------------------------------------
+// The property names Title, Group, Equipment, Zone, Class, Jrnl, StatusID and
+// Info are shared with other layers: kTextProp* of text_ids.h.
 
 inline constexpr uint32_t kTextRessResources = 8689;  // "Resources"
 inline constexpr uint32_t kTextRessView = 45458;
 inline constexpr uint32_t kTextRessFnct = 130737;
-inline constexpr uint32_t kTextRessTitle = 43616;
-inline constexpr uint32_t kTextRessGroup = 43467;
-inline constexpr uint32_t kTextRessEquipment = 43474;
-inline constexpr uint32_t kTextRessZone = 43493;
-inline constexpr uint32_t kTextRessClass = 43499;
-inline constexpr uint32_t kTextRessJrnl = 45022;
 inline constexpr uint32_t kTextRessJrnlZone = 130529;
 inline constexpr uint32_t kTextRessWitness = 130539;
 inline constexpr uint32_t kTextRessWUpDelay = 130555;
@@ -119,10 +117,8 @@ inline constexpr uint32_t kTextRessWZone = 130613;
 inline constexpr uint32_t kTextRessWEquipment = 130628;
 inline constexpr uint32_t kTextRessWHZone = 130620;
 inline constexpr uint32_t kTextRessWMode = 130652;
-inline constexpr uint32_t kTextRessStatusID = 43715;
 inline constexpr uint32_t kTextRessFault = 44510;
 inline constexpr uint32_t kTextRessSynchro = 43837;
-inline constexpr uint32_t kTextRessInfo = 43693;
 inline constexpr uint32_t kTextRessSpriteEnabled = 130672;
 inline constexpr uint32_t kTextRessSprite = 130687;
 inline constexpr uint32_t kTextRessVCAEnabled = 130695;
@@ -138,24 +134,28 @@ inline constexpr uint32_t kTextRessStates[kRessStateCount] = {131382, 131463, 13
                                                               131661, 131816, 131932};
 // Icon record kind texts.
 inline constexpr uint32_t kTextRessKindVariable = 18305;
-inline constexpr uint32_t kTextRessKindSystem = 3054;
 inline constexpr uint32_t kTextRessKindPeripheral = 27798;
 // The sub-folder's class label.
 inline constexpr uint32_t kTextRessFolder = 140156;  // "Resource folder"
 
-// Every text id above, for the dictionary check.
+// Every text id above and the shared ones of kernel/lib/text_ids.h named
+// here, for the dictionary check.
 inline constexpr uint32_t kRessTextIds[] = {
-    kTextRessResources,    kTextRessView,         kTextRessFnct,          kTextRessTitle,
-    kTextRessGroup,        kTextRessEquipment,    kTextRessZone,          kTextRessClass,
-    kTextRessJrnl,         kTextRessJrnlZone,     kTextRessWitness,       kTextRessWUpDelay,
-    kTextRessWDownDelay,   kTextRessWInterfDelay, kTextRessWAck,          kTextRessWAlarm,
-    kTextRessWGroup,       kTextRessWZone,        kTextRessWEquipment,    kTextRessWHZone,
-    kTextRessWMode,        kTextRessStatusID,     kTextRessFault,         kTextRessSynchro,
-    kTextRessInfo,         kTextRessSpriteEnabled, kTextRessSprite,       kTextRessVCAEnabled,
-    kTextRessPTClass,      kTextRessVNVarLabel,   kTextRessURLInfo,       kTextRessNote,
-    kTextRessDescriptor,   kTextRessSyn,          131382,                 131463,
-    131534,                131661,                131816,                 131932,
-    kTextRessKindVariable, kTextRessKindSystem,   kTextRessKindPeripheral, kTextRessFolder,
+    kTextRessResources,      kTextRessView,           kTextRessFnct,
+    kTextPropTitle,          kTextPropGroup,          kTextPropEquipment,
+    kTextPropZone,           kTextPropClass,          kTextPropJrnl,
+    kTextRessJrnlZone,       kTextRessWitness,        kTextRessWUpDelay,
+    kTextRessWDownDelay,     kTextRessWInterfDelay,   kTextRessWAck,
+    kTextRessWAlarm,         kTextRessWGroup,         kTextRessWZone,
+    kTextRessWEquipment,     kTextRessWHZone,         kTextRessWMode,
+    kTextPropStatusID,       kTextRessFault,          kTextRessSynchro,
+    kTextPropInfo,           kTextRessSpriteEnabled,  kTextRessSprite,
+    kTextRessVCAEnabled,     kTextRessPTClass,        kTextRessVNVarLabel,
+    kTextRessURLInfo,        kTextRessNote,           kTextRessDescriptor,
+    kTextRessSyn,            131382,                  131463,
+    131534,                  131661,                  131816,
+    131932,                  kTextRessKindVariable,   kTextSystem,
+    kTextRessKindPeripheral, kTextRessFolder,
 };
 
 // Texts given without a dictionary entry.

@@ -14,14 +14,6 @@ namespace {
 constexpr size_t kMaxDateText = 63;
 constexpr char kQuote = '"';
 
-// Display-name lists of the formats, one dictionary entry per language.
-constexpr uint32_t kTextFormatNamesFrench = 31777;
-constexpr uint32_t kTextFormatNamesEnglish = 32023;
-constexpr uint32_t kTextFormatNamesGerman = 32269;
-constexpr uint32_t kTextFormatNamesItalian = 32515;
-constexpr uint32_t kTextFormatNamesSpanish = 32761;
-constexpr uint32_t kTextFormatNamesPolish = 33007;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters pos..pos+width-1 (positions from 1); shorter near the end.
@@ -349,13 +341,13 @@ int32_t ParseSecs(std::string_view text, int format) {
 
 std::string_view DateFormatName(int format) {
   if (format < 0 || format > 17) return {};
-  uint32_t id = kTextFormatNamesFrench;
+  uint32_t id = kTextDateFormatNamesFr;
   switch (CurrentLanguage()) {
-    case kLangEnglish: id = kTextFormatNamesEnglish; break;
-    case kLangGerman: id = kTextFormatNamesGerman; break;
-    case kLangItalian: id = kTextFormatNamesItalian; break;
-    case kLangSpanish: id = kTextFormatNamesSpanish; break;
-    case kLangPolish: id = kTextFormatNamesPolish; break;
+    case kLangEnglish: id = kTextDateFormatNamesEn; break;
+    case kLangGerman: id = kTextDateFormatNamesDe; break;
+    case kLangItalian: id = kTextDateFormatNamesIt; break;
+    case kLangSpanish: id = kTextDateFormatNamesEs; break;
+    case kLangPolish: id = kTextDateFormatNamesPl; break;
     default: break;
   }
   return GetDictTextField(id, format + 1);

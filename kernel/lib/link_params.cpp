@@ -10,7 +10,8 @@
 namespace {
 
 // Dictionary texts of the protocol modes ("Automatic", "Master", "Slave").
-constexpr std::array<uint32_t, 3> kProtocolModeTextIds = {24196, 3837, 3880};
+constexpr std::array<uint32_t, 3> kProtocolModeTextIds = {
+    kTextProtocolModeAuto, kTextProtocolModeMaster, kTextProtocolModeSlave};
 
 // These names have no dictionary entry; they are the same in every language.
 constexpr std::array<std::string_view, 5> kConnectionModeNames = {

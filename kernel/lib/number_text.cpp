@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr size_t kFloatTextMax = 31;
 constexpr int kMaxFixedDecimals = 15;
 // Significant digits the float writer keeps.
 constexpr int kSignificantDigits = 14;
-constexpr uint32_t kTextIdKo = 33253;
-constexpr uint32_t kTextIdBytes = 12120;
 
 constexpr std::array<double, 23> kPow10 = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -408,14 +407,14 @@ std::string SizeToKoText(int64_t bytes) {
   const int64_t ko = BytesToKo(bytes);
   std::string out = GroupedText(ko < 0, ko < 0 ? uint64_t(0) - uint64_t(ko) : uint64_t(ko));
   out.push_back(' ');
-  out.append(GetLangText(kTextIdKo));
+  out.append(GetLangText(kTextKilobytes));
   return Cut(std::move(out), 15);
 }
 
 std::string IntToByteCountText(int32_t count) {
   std::string out = IntToTextGrouped(count);
   out.push_back(' ');
-  out.append(GetLangText(kTextIdBytes));
+  out.append(GetLangText(kTextBytes));
   return Cut(std::move(out), kShortTextMax);
 }
 

@@ -28,6 +28,51 @@
   X(kTextExport, 22012)                                                      \
   X(kTextProfile, 26235)                                                     \
   X(kTextKilobytes, 33253) /* "Ko" / "Kb" */                                 \
+  /* Labels that the pages and nodes of several layers show. */ \
+  X(kTextSystem, 3054) \
+  X(kTextInformation, 4472) \
+  X(kTextAuthorization, 6131) \
+  X(kTextIdentity, 6690) /* "Identité" (the property name is kTextPropIdentity) */ \
+  X(kTextPassword, 7385) \
+  X(kTextNo, 7451) \
+  X(kTextYes, 7472) \
+  X(kTextUser, 7974) \
+  X(kTextBroadcast, 8076) \
+  X(kTextStatus, 8132) /* "Etat" / "Status" */ \
+  X(kTextValue, 9578) \
+  X(kTextPage, 10036) \
+  X(kTextParameters, 10179) \
+  X(kTextPreferences, 10549) \
+  X(kTextLabel, 15623) \
+  X(kTextAddress, 15659) \
+  X(kTextEvent, 15751) \
+  X(kTextLog, 15850) /* "Journal" / "Log" */ \
+  X(kTextSite, 16161) \
+  X(kTextCancel, 16591) \
+  X(kTextDuplicate, 16692) \
+  X(kTextDelete, 16749) \
+  X(kTextAdd, 16846) \
+  X(kTextEnabled, 17061) /* "Valide" / "Enabled" */ \
+  X(kTextEnable, 17104) /* "Valider" / "Enable" */ \
+  X(kTextRefresh, 17280) \
+  X(kTextConnection, 17819) \
+  X(kTextError, 18888) \
+  X(kTextImport, 20661) /* "Importer" / "Import" */ \
+  X(kTextRecord, 21017) \
+  X(kTextDropHere, 41219) /* "Glisser et déposer ici pour ajouter " */ \
+  X(kTextWouldYouDelete, 41707) \
+  X(kTextCoefficientsHint, 42289) /* "Help with the coefficients calcul ..." */ \
+  X(kTextCoefficientsTitle, 42544) /* "Calculation of F(x)" */ \
+  X(kTextSelectAll, 54039) \
+  X(kTextUnselectAll, 54138) \
+  X(kTextOriginDate, 57829) \
+  X(kTextAttachedFiles, 57907) \
+  X(kTextMailAddress, 69423) \
+  X(kTextMedium, 74293) \
+  X(kTextVariableExplorer, 88684) \
+  X(kTextSmall, 91259) \
+  X(kTextMaintenance, 109552) \
+  X(kTextAutoRefresh, 236532) /* "Actualisation automatique" */ \
   /* Date format display names: one "|"-separated list per language, each */ \
   /* the first text of its entry. */                                         \
   X(kTextDateFormatNamesFr, 31777)                                           \
@@ -94,13 +139,6 @@
   X(kTextProtocolModeMaster, 3837) \
   X(kTextProtocolModeSlave, 3880) \
   /* Network and connection pages. */ \
-  X(kTextNetDelete, 16749) \
-  X(kTextNetDuplicate, 16692) \
-  X(kTextNetLabel, 15623) \
-  X(kTextNetConnexion, 17819) \
-  X(kTextNetParameters, 10179) \
-  X(kTextNetEnabled, 17061) \
-  X(kTextNetStatus, 8132) \
   X(kTextNetMonitor, 13961) \
   X(kTextNetReset, 47609) \
   X(kTextNetMonitorOfNetwork, 236933) \
@@ -117,8 +155,19 @@
   X(kTextLanIPAddress, 182334) \
   X(kTextLanSubnetMask, 24760) \
   X(kTextLanDefaultGateway, 182394) \
-  /* Link layer: property names (their French text is the persisted */ \
-  /* node name; kTextPropNet is the same entry as kTextNameNet). */ \
+  /* Property names (their French text is the persisted node name; */ \
+  /* kTextPropNet is the same entry as kTextNameNet). Those of several */ \
+  /* layers first, then those of the link layer. */ \
+  X(kTextPropUser, 43398) \
+  X(kTextPropAttribute, 43456) \
+  X(kTextPropGroup, 43467) \
+  X(kTextPropEquipment, 43474) \
+  X(kTextPropZone, 43493) \
+  X(kTextPropClass, 43499) \
+  X(kTextPropStatusID, 43715) \
+  X(kTextPropLink, 44186) \
+  X(kTextPropSize, 44228) \
+  X(kTextPropJrnl, 45022) \
   X(kTextPropStatus, 43707) \
   X(kTextPropError, 43725) \
   X(kTextPropTitle, 43616) \

@@ -147,9 +147,9 @@ THTMLGridNet::THTMLGridNet(TNodHard* owner, int delete_code, int duplicate_code,
   ShowFilter = false;
   AddColumn(20, 2, {}, false, false, kFieldNode);
   AddColumn(200, 1, Lang(kTextLegend), false, false, kFieldNode);
-  AddColumn(120, 1, Lang(kTextNetLabel), false, false, kFieldLabel);
+  AddColumn(120, 1, Lang(kTextLabel), false, false, kFieldLabel);
   AddColumn(200, 1, Lang(kTextKind), false, false, kFieldKind);
-  AddColumn(200, 1, Lang(kTextNetStatus), false, false, kFieldStatus);
+  AddColumn(200, 1, Lang(kTextStatus), false, false, kFieldStatus);
   if (edit_ && duplicate_code_ != 0) AddColumn(20, 2, {}, false, false, kFieldDuplicate);
   if (edit_ && delete_code_ != 0) AddColumn(20, 2, {}, false, false, kFieldDelete);
 }
@@ -198,13 +198,13 @@ void THTMLGridNet::WriteRow(void* row_ptr, int32_t pos, int flag) {
   if (edit_) {
     const bool may = !NodClassIsFixed(row->Class()) && !IsStack(*owner_, row);
     if (duplicate_code_ != 0) {
-      if (may) WriteActionCell(*row, duplicate_code_, Lang(kTextNetDuplicate), {});
+      if (may) WriteActionCell(*row, duplicate_code_, Lang(kTextDuplicate), {});
       else page->WriteMarkup("<td></td>");
     }
     if (delete_code_ != 0) {
       if (may && row->IsIdle())
-        WriteActionCell(*row, delete_code_, Lang(kTextNetDelete),
-                        Lang(kTextNetDelete) + ": " + row->GetCaption());
+        WriteActionCell(*row, delete_code_, Lang(kTextDelete),
+                        Lang(kTextDelete) + ": " + row->GetCaption());
       else page->WriteMarkup("<td></td>");
     }
   }

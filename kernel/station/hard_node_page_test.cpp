@@ -118,7 +118,7 @@ TEST_F(HardNodePageTest, GridListsResourceNetworksAndActsOnThemByPath) {
   TNod* rnet = ress->AddChild(TAddableNet::StaticClass(), "RNet", true);
   ASSERT_NE(rnet, nullptr);
   EXPECT_EQ(Send(admin, kHttpGet, {}), 200);
-  for (uint32_t header : {kTextLegend, kTextNetLabel, kTextKind, kTextNetStatus})
+  for (uint32_t header : {kTextLegend, kTextLabel, kTextKind, kTextStatus})
     EXPECT_NE(answer.find(">" + HtmlEscapeText(GetLangText(header)) + "<"), std::string::npos)
         << header;
   EXPECT_NE(answer.find(">RNet<"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "links/core/protocol_registry.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_folder.h"
+#include "resources/ress_ids.h"
 #include "resources/ress_registry.h"
 #include "resources/small_screen/ppc_resource_parts.h"
 #include "tree/core/class_registry.h"
@@ -287,12 +288,10 @@ TStationJrnlLinks& StationJrnlLinks() {
 // The web menu entries of the station's nodes whose layers lie below the
 // web; the menu folder calls this once when it starts.
 void RegisterStationMenuEntries(TNod* root) {
-  constexpr uint32_t kTextSystem = 3054, kTextPreferences = 10549, kTextUser = 7974,
-                     kTextNetwork = 9338, kTextMaintenance = 109552, kTextExplorer = 3685,
-                     kTextConfigIni = 164753, kTextStatus = 43707, kTextResources = 8689;
+  constexpr uint32_t kTextExplorer = 3685;
   if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
-    RegisterGUIMenuItem(0x0100, 1, 1, kTextStatus, ress, 65, false, nullptr);
-    RegisterGUIMenuItem(0x0200, 3, 0, kTextResources, ress, 0, false, nullptr);
+    RegisterGUIMenuItem(0x0100, 1, 1, kTextPropStatus, ress, 65, false, nullptr);
+    RegisterGUIMenuItem(0x0200, 3, 0, kTextRessResources, ress, 0, false, nullptr);
   }
   TNod* system = SystemNode();
   RegisterGUIMenuItem(0x0300, 3, 0, kTextSystem, system, 0, false, nullptr);

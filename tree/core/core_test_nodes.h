@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/text_ids.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node.h"
 #include "tree/core/root.h"
@@ -95,12 +96,8 @@ class TTestPropLong : public TTestPropVirtualLong {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TTestPropLong, TTestPropVirtualLong)
 
-// Text ids of property names (French first texts of the dictionary).
-inline constexpr uint32_t kTextValue = 9578;     // "Valeur"
-inline constexpr uint32_t kTextLabel = 15623;    // "Label"
-inline constexpr uint32_t kTextAddress = 15659;  // "Adresse"
-inline constexpr uint32_t kTextState = 8132;     // "Etat"
-inline constexpr uint32_t kTextUser = 7974;      // "Utilisateur"
+// Property names: kTextValue, kTextLabel, kTextAddress, kTextStatus and
+// kTextUser of text_ids.h (French first texts of the dictionary).
 
 // Declares 1 "Valeur" (virtual, served from a field, clamped to 0..120),
 // 2 "Label" (virtual text of 15 characters) and 3 "Adresse" (stored).

@@ -78,14 +78,14 @@ TEST_F(NodProps, LateDeclarationsStartAtOnce) {
   EXPECT_EQ(owner->PropertyNode(1)->State(), kNodRunning);
   TTestOwner* idle = Add<TTestOwner>(root.get(), "Idle");
   EXPECT_EQ(idle->PropertyNode(1)->State(), kNodBuilt);
-  TNod* late = owner->DeclareProperty(5, TTestPropLong::StaticClass(), 0xB7, kTextState);
+  TNod* late = owner->DeclareProperty(5, TTestPropLong::StaticClass(), 0xB7, kTextStatus);
   EXPECT_EQ(late->State(), kNodRunning);
 }
 
 TEST_F(NodProps, TableDeclaresThroughTheFactory) {
   RegisterNodClassAs(20, TTestPropLong::StaticClass());
   const TNodPropertyEntry table[] = {
-      {7, 20, kTextState, kPropFlagsStored},
+      {7, 20, kTextStatus, kPropFlagsStored},
       {8, 999, kTextUser, kPropFlagsStored},  // unknown class: nothing
       {9, 20, kTextUser, kPropFlagsShown},
   };

@@ -256,7 +256,7 @@ void TNodAttrib::Action(int action) {
   derived_caption_ = DerivesCaption();
   value_ = true;
   TNod* title = DeclareProperty(kAttribPropTitle, TNodPropStr31::StaticClass(), kFlagsStored,
-                                kTextTitle);
+                                kTextPropTitle);
   if (title != nullptr && !derived_caption_) title->SetText(DefaultTitle());
 }
 
@@ -294,9 +294,9 @@ void TNodAttribGrpEquip::Action(int action) {
   TNodAttrib::Action(action);
   switch (action) {
     case kActCreate:
-      DeclareProperty(kAttribPropLink, TNodLinkR::StaticClass(), kFlagsStored, kTextLinkProp);
+      DeclareProperty(kAttribPropLink, TNodLinkR::StaticClass(), kFlagsStored, kTextPropLink);
       DeclareProperty(kAttribPropStatusID, TNodPropVirtualSmall::StaticClass(), kFlagsReadOnly,
-                      kTextStatusID);
+                      kTextPropStatusID);
       DeclareProperty(kAttribPropActivity, TNodPropVirtualBoolean::StaticClass(),
                       kFlagsReadOnlyPublished, kTextActivity);
       break;
@@ -577,13 +577,13 @@ void TNodAttribFolderSet::Action(int action) {
     case kActCreate:
       if (g_attrib_folder == nullptr) g_attrib_folder = this;
       DeclareProperty(kAttribChildGroup, TNodAttribFolderGroup::StaticClass(), kFlagsStored,
-                      kTextGroupProp);
+                      kTextPropGroup);
       DeclareProperty(kAttribChildClass, TNodAttribFolderClass::StaticClass(), kFlagsStored,
-                      kTextClassProp);
+                      kTextPropClass);
       DeclareProperty(kAttribChildEquipment, TNodAttribFolderEquipment::StaticClass(),
-                      kFlagsStored, kTextEquipmentProp);
+                      kFlagsStored, kTextPropEquipment);
       DeclareNamedChild(kAttribChildZone, TNodFolderAttribZone::StaticClass(), kFlagsReadOnly,
-                        GetDictText(kTextZoneProp));
+                        GetDictText(kTextPropZone));
       break;
     case kActStart:
       SetScheduled(true);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kernel/lib/text_ids.h"
+
 // ---- Class ids -----------------------------------------------------------
 
 inline constexpr int32_t kClassIdSet = 5;
@@ -21,12 +23,9 @@ inline constexpr int32_t kClassIdRessScript = 306;
 inline constexpr int32_t kClassIdRessIESite = 544;
 
 // ---- Texts: attribute model ---------------------------------------------
+// The property names Attribute, Group, Class, Equipment, Zone, Title, Link
+// and StatusID are shared with other layers: kTextProp* of text_ids.h.
 
-inline constexpr uint32_t kTextAttribute = 43456;      // System node property 22
-inline constexpr uint32_t kTextGroupProp = 43467;      // "Group"
-inline constexpr uint32_t kTextClassProp = 43499;      // "Class"
-inline constexpr uint32_t kTextEquipmentProp = 43474;  // "Equipment"
-inline constexpr uint32_t kTextZoneProp = 43493;       // "Zone"
 inline constexpr uint32_t kTextGroups = 8458;          // "Groupes" / "Groups"
 inline constexpr uint32_t kTextClasses = 14682;        // "Classes"
 inline constexpr uint32_t kTextEquipments = 15179;     // "Equipements" / "Equipment"
@@ -34,9 +33,6 @@ inline constexpr uint32_t kTextGroup = 8420;           // "Groupe" / "Group"
 inline constexpr uint32_t kTextEquipment = 15117;      // "Equipement" / "Equipment"
 inline constexpr uint32_t kTextClass = 14648;          // "Classe" / "Class"
 inline constexpr uint32_t kTextAttributes = 14903;     // "Attributs" / "Attributes"
-inline constexpr uint32_t kTextTitle = 43616;          // "Title"
-inline constexpr uint32_t kTextLinkProp = 44186;       // "Link"
-inline constexpr uint32_t kTextStatusID = 43715;       // "StatusID"
 inline constexpr uint32_t kTextActivity = 43368;       // "Activity"
 inline constexpr uint32_t kTextBdgPulse = 49299;       // "BdgPulse"
 inline constexpr uint32_t kTextColorBegin = 57462;     // "ColorBegin"
@@ -69,10 +65,10 @@ inline constexpr uint32_t kTextSetFolder = 105612;   // "Dossier d'ensembles" / 
 inline constexpr uint32_t kTextUseIE = 105464;
 inline constexpr uint32_t kTextUsePPC = 105471;
 inline constexpr uint32_t kTextUseProcess = 105479;
-inline constexpr uint32_t kTextList = 44727;
-inline constexpr uint32_t kTextAdd = 44733;
-inline constexpr uint32_t kTextSub = 44738;
-inline constexpr uint32_t kTextClear = 44743;
+inline constexpr uint32_t kTextPropList = 44727;
+inline constexpr uint32_t kTextPropAdd = 44733;
+inline constexpr uint32_t kTextPropSub = 44738;
+inline constexpr uint32_t kTextPropClear = 44743;
 inline constexpr uint32_t kTextAction = 73044;
 inline constexpr uint32_t kTextFilterRoot = 105491;
 inline constexpr uint32_t kTextFilterVODClass = 105503;
@@ -83,23 +79,24 @@ inline constexpr uint32_t kTextFilterGroup = 105569;
 inline constexpr uint32_t kTextFilterClass = 105582;
 inline constexpr uint32_t kTextFilterEquipment = 105595;
 
-// Every text id above, for the dictionary check.
+// Every text id above and the shared ones of kernel/lib/text_ids.h named
+// here, for the dictionary check.
 inline constexpr uint32_t kGroupsTextIds[] = {
-    kTextAttribute,      kTextGroupProp,     kTextClassProp,     kTextEquipmentProp,
-    kTextZoneProp,       kTextGroups,        kTextClasses,       kTextEquipments,
-    kTextGroup,          kTextEquipment,     kTextClass,         kTextAttributes,
-    kTextTitle,          kTextLinkProp,      kTextStatusID,      kTextActivity,
-    kTextBdgPulse,       kTextColorBegin,    kTextColorEnd,      kTextColorOneShot,
-    kTextInService,      kTextNone,          kTextAllInParens,   52457,
-    52557,               52638,              52778,              52953,
-    53078,               53176,              53300,              53403,
-    53567,               53766,              53915,              kTextZone,
-    kTextZones,          kTextZoneStartup,   kTextAlarm,         kTextAlarmTop,
-    kTextAlarmIS,        kTextAlarmOS,       kTextCancelKey,     54667,
-    54760,               54849,              55002,              55179,
-    55294,               kTextSet,           kTextSets,          kTextSetFolder,
-    kTextUseIE,          kTextUsePPC,        kTextUseProcess,    kTextList,
-    kTextAdd,            kTextSub,           kTextClear,         kTextAction,
-    kTextFilterRoot,     kTextFilterVODClass, kTextFilterLibelle, kTextFilterRessOnly,
-    kTextFilterRessEnabled, kTextFilterGroup, kTextFilterClass,  kTextFilterEquipment,
+    kTextPropAttribute,     kTextPropGroup,         kTextPropClass,         kTextPropEquipment,
+    kTextPropZone,          kTextGroups,            kTextClasses,           kTextEquipments,
+    kTextGroup,             kTextEquipment,         kTextClass,             kTextAttributes,
+    kTextPropTitle,         kTextPropLink,          kTextPropStatusID,      kTextActivity,
+    kTextBdgPulse,          kTextColorBegin,        kTextColorEnd,          kTextColorOneShot,
+    kTextInService,         kTextNone,              kTextAllInParens,       52457,
+    52557,                  52638,                  52778,                  52953,
+    53078,                  53176,                  53300,                  53403,
+    53567,                  53766,                  53915,                  kTextZone,
+    kTextZones,             kTextZoneStartup,       kTextAlarm,             kTextAlarmTop,
+    kTextAlarmIS,           kTextAlarmOS,           kTextCancelKey,         54667,
+    54760,                  54849,                  55002,                  55179,
+    55294,                  kTextSet,               kTextSets,              kTextSetFolder,
+    kTextUseIE,             kTextUsePPC,            kTextUseProcess,        kTextPropList,
+    kTextPropAdd,           kTextPropSub,           kTextPropClear,         kTextAction,
+    kTextFilterRoot,        kTextFilterVODClass,    kTextFilterLibelle,     kTextFilterRessOnly,
+    kTextFilterRessEnabled, kTextFilterGroup,       kTextFilterClass,       kTextFilterEquipment,
 };

@@ -40,12 +40,12 @@ class TFakeRess : public TNodVarBoolean {
     TNodVarBoolean::Action(action);
     if (action != kActCreate) return;
     value_ = true;
-    DeclareProperty(3, TNodPropStr63::StaticClass(), 0xB7, kTextTitle);
-    DeclareProperty(kRessPropGroup, TNodPropAttribSetGroupe::StaticClass(), 0xB7, kTextGroupProp);
-    DeclareProperty(kRessPropEquipment, TNodPropShort::StaticClass(), 0xB7, kTextEquipmentProp)
+    DeclareProperty(3, TNodPropStr63::StaticClass(), 0xB7, kTextPropTitle);
+    DeclareProperty(kRessPropGroup, TNodPropAttribSetGroupe::StaticClass(), 0xB7, kTextPropGroup);
+    DeclareProperty(kRessPropEquipment, TNodPropShort::StaticClass(), 0xB7, kTextPropEquipment)
         ->SetShort(-1);
-    DeclareProperty(kRessPropZone, TNodAlias::StaticClass(), 0xB7, kTextZoneProp);
-    DeclareProperty(kRessPropClass, TNodPropShort::StaticClass(), 0xB7, kTextClassProp)
+    DeclareProperty(kRessPropZone, TNodAlias::StaticClass(), 0xB7, kTextPropZone);
+    DeclareProperty(kRessPropClass, TNodPropShort::StaticClass(), 0xB7, kTextPropClass)
         ->SetShort(-1);
     DeclareProperty(kRessPropWZone, TNodPropBoolean::StaticClass(), 0xB7, kTextWZone)
         ->SetBoolean(true);

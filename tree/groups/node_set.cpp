@@ -58,14 +58,17 @@ void TNodSet::Action(int action) {
       enabled_filter_ = -1;
       const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
       const TNodClass& vpath = TNodPropVirtualPath::StaticClass();
-      DeclareProperty(kSetPropTitle, TNodPropVirtualString::StaticClass(), kFlagsStored, kTextTitle);
+      DeclareProperty(kSetPropTitle, TNodPropVirtualString::StaticClass(), kFlagsStored,
+                      kTextPropTitle);
       DeclareProperty(kSetPropUseIE, vbool, kFlagsStored, kTextUseIE);
       DeclareProperty(kSetPropUsePPC, vbool, kFlagsStored, kTextUsePPC);
       DeclareProperty(kSetPropUseProcess, vbool, kFlagsStored, kTextUseProcess);
-      DeclareProperty(kSetPropList, TNodPropVirtualBLOB::StaticClass(), kFlagsStored, kTextList);
-      DeclareProperty(kSetPropAdd, vpath, kFlagsWriteOnly, kTextAdd);
-      DeclareProperty(kSetPropSub, vpath, kFlagsWriteOnly, kTextSub);
-      DeclareProperty(kSetPropClear, TNodPropProcedure::StaticClass(), kFlagsWriteOnly, kTextClear);
+      DeclareProperty(kSetPropList, TNodPropVirtualBLOB::StaticClass(), kFlagsStored,
+                      kTextPropList);
+      DeclareProperty(kSetPropAdd, vpath, kFlagsWriteOnly, kTextPropAdd);
+      DeclareProperty(kSetPropSub, vpath, kFlagsWriteOnly, kTextPropSub);
+      DeclareProperty(kSetPropClear, TNodPropProcedure::StaticClass(), kFlagsWriteOnly,
+                      kTextPropClear);
       DeclareProperty(kSetPropAction, TNodPropVirtualSmall::StaticClass(), kFlagsStored, kTextAction);
       DeclareProperty(kSetPropFilterRoot, vpath, kFlagsStored, kTextFilterRoot);
       DeclareProperty(kSetPropFilterVODClass, TNodPropVirtualLong::StaticClass(), kFlagsStored,

@@ -90,7 +90,7 @@ void TNodAttribZone::Action(int action) {
       if (g_zone_folder != nullptr) g_zone_folder->CountZone(true);
       value_ = true;
       TNod* title = DeclareProperty(kZonePropTitle, TNodPropStr31::StaticClass(), kFlagsStored,
-                                    kTextTitle);
+                                    kTextPropTitle);
       for (int32_t index = kZonePropAlarm; index <= kZonePropAlarmOS; ++index) {
         static constexpr uint32_t kNames[] = {kTextAlarm, kTextAlarmTop, kTextAlarmIS,
                                               kTextAlarmOS};
@@ -98,7 +98,7 @@ void TNodAttribZone::Action(int action) {
                         kNames[index - kZonePropAlarm]);
       }
       DeclareProperty(kZonePropStatusID, TNodPropVirtualSmall::StaticClass(), kFlagsReadOnly,
-                      kTextStatusID);
+                      kTextPropStatusID);
       DeclareProperty(kZonePropCancelKey, TNodAliasBoolean::StaticClass(), kFlagsStored,
                       kTextCancelKey);
       if (title != nullptr) title->SetText(GetName().View());

@@ -193,7 +193,7 @@ uint32_t JrnlEventTypeTextId(uint8_t type) {
     case kJrnlDisappear:
       return kTextJrnlDisappear;
     case kJrnlSystem:
-      return kTextJrnlSystem;
+      return kTextSystem;
     default:
       return 0;
   }

@@ -34,6 +34,8 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/lib/text_ids.h"
+
 // A counted text of at most N characters held in place.
 template <size_t N>
 struct TJrnlText {
@@ -90,7 +92,6 @@ enum : uint8_t {
 inline constexpr uint32_t kTextJrnlPulse = 59665;
 inline constexpr uint32_t kTextJrnlAppear = 2875;
 inline constexpr uint32_t kTextJrnlDisappear = 2979;
-inline constexpr uint32_t kTextJrnlSystem = 3054;
 
 // Kernel seconds of 2059-12-31 23:59:59: the open end of a date range.
 inline constexpr uint32_t kJrnlDateMax = 1893455999u;

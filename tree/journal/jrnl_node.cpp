@@ -101,7 +101,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodJrnl, TNodVarBoolean)
 BRIXY_NOD_CLASS_DEFINE(TNodJrnlRAM, TNodJrnl)
 
 void TNodJrnl::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kJrnlClassId, kIconJrnl, kTextJrnlLog);
+  NodDescribeEx(d, kVtBoolean, kJrnlClassId, kIconJrnl, kTextLog);
 }
 
 TNodJrnl* TNodJrnl::Instance() {

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/lib/text_ids.h"
 #include "tree/core/node.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/journal/jrnl_ring.h"
@@ -56,7 +57,6 @@ enum : int32_t {
 };
 
 inline constexpr int32_t kJrnlClassId = 304;
-inline constexpr uint32_t kTextJrnlLog = 15850;  // "Journal" / "Log"
 inline constexpr uint32_t kIconJrnl = 71709;
 
 // Broadcast and attached-file filters: 0 any, 1 with, 2 without.

@@ -6,18 +6,13 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/root.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 
 namespace {
-
-// Column headings of the text export.
-constexpr uint32_t kTextOriginDate = 57829;
-constexpr uint32_t kTextSite = 16161;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextStatus = 8132;
 
 std::string ExpandEventText(const JrnlEvent& ev, std::string_view tmpl) {
   TCaretArgs args;

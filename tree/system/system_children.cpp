@@ -214,13 +214,13 @@ void TNodSystemStructure::Action(int action) {
   DeclareProperty(kStructPropSave, TNodPropProcedure::StaticClass(), kFlagsCommand,
                   kTextStructSave);
   DeclareProperty(kStructPropError, TNodPropVirtualString::StaticClass(), kFlagsShownRefresh,
-                  kTextStructError);
+                  kTextPropError);
   DeclareProperty(kStructPropSize, TNodPropVirtualLong::StaticClass(), kFlagsShownRefresh,
-                  kTextStructSize);
+                  kTextPropSize);
   DeclareProperty(kStructPropFile, vblob, kFlagsStatistic, kTextStructFile);
-  DeclareProperty(kStructPropJrnl, vblob, kFlagsShownRefresh, kTextStructJrnl);
+  DeclareProperty(kStructPropJrnl, vblob, kFlagsShownRefresh, kTextPropJrnl);
   DeclareProperty(kStructPropVersion, TNodPropVirtualString::StaticClass(), kFlagsShownRefresh,
-                  kTextStructVersion);
+                  kTextSysVersion);
 }
 
 bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {

@@ -5,19 +5,18 @@
 
 #include <cstdint>
 
+#include "kernel/lib/text_ids.h"
+
 // ---- Class ids and pictures ----------------------------------------------
 
 inline constexpr int32_t kClassIdProcess = 12;
 inline constexpr int32_t kClassIdSystem = 80;
 inline constexpr uint32_t kIconSystem = 281218;
-inline constexpr uint32_t kTextSystemLabel = 3054;  // "System"
 
 // ---- System node properties ----------------------------------------------
 
 inline constexpr uint32_t kTextSysId = 43385;
-inline constexpr uint32_t kTextSysKind = 44090;
 inline constexpr uint32_t kTextSysVersion = 43389;
-inline constexpr uint32_t kTextSysIdentity = 43404;
 inline constexpr uint32_t kTextSysLabel = 107022;
 inline constexpr uint32_t kTextSysURL = 43031;
 inline constexpr uint32_t kTextSysMail = 43570;
@@ -37,11 +36,9 @@ inline constexpr uint32_t kTextSysExec = 44355;
 inline constexpr uint32_t kTextSysMemory = 44241;
 inline constexpr uint32_t kTextSysStructure = 43654;
 inline constexpr uint32_t kTextSysClock = 44234;
-inline constexpr uint32_t kTextSysUser = 43398;
 inline constexpr uint32_t kTextSysPref = 45203;
 inline constexpr uint32_t kTextSysSession = 65548;
 inline constexpr uint32_t kTextSysConfig = 44335;
-inline constexpr uint32_t kTextSysAttribute = 43456;
 inline constexpr uint32_t kTextSysRModel = 106994;
 
 // Execution node.
@@ -63,13 +60,10 @@ inline constexpr uint32_t kTextMemFreeFileCount = 107136;
 inline constexpr uint32_t kTextMemFree = 44289;
 inline constexpr uint32_t kTextMemPercentFreeDisk = 107151;
 
-// Structure node.
+// Structure node (also kTextPropError, kTextPropSize, kTextPropJrnl and
+// kTextSysVersion).
 inline constexpr uint32_t kTextStructSave = 44206;
-inline constexpr uint32_t kTextStructError = 43725;
-inline constexpr uint32_t kTextStructSize = 44228;
 inline constexpr uint32_t kTextStructFile = 44249;
-inline constexpr uint32_t kTextStructJrnl = 45022;
-inline constexpr uint32_t kTextStructVersion = 43389;
 
 // Clock node.
 inline constexpr uint32_t kTextClockYear = 43867;
@@ -103,25 +97,32 @@ inline constexpr uint32_t kTextOptReverseLedDI = 270578;
 inline constexpr uint32_t kTextFolderRIA = 373472;
 inline constexpr uint32_t kTextFolderSet = 44396;
 
-// Every text id above, for the dictionary check.
+// Every text id above and the shared ones of kernel/lib/text_ids.h named
+// here, for the dictionary check.
 inline constexpr uint32_t kSystemTextIds[] = {
-    kTextSystemLabel,     kTextSysId,           kTextSysKind,         kTextSysVersion,
-    kTextSysIdentity,     kTextSysLabel,        kTextSysURL,          kTextSysMail,
-    kTextSysMailPassword, kTextSysLanguage,     kTextSysAutoLanguage, kTextSysWink,
-    kTextSysHelpLink,     kTextSysRootPath,     kTextSysOnPremises,   kTextSysHostingRootDir,
-    kTextSysSoftwareVersion, kTextSysHard,      kTextSysExec,         kTextSysMemory,
-    kTextSysStructure,    kTextSysClock,        kTextSysUser,         kTextSysPref,
-    kTextSysSession,      kTextSysConfig,       kTextSysAttribute,    kTextSysRModel,
-    kTextExecReset,       kTextExecStart,       kTextExecObject,      kTextExecTask,
-    kTextExecLoopMin,     kTextExecLoopAverage, kTextExecLoopMax,     kTextExecDebug,
-    kTextMemFreeSize,     kTextMemSizeDisk,     kTextMemFreeDisk,     kTextMemFileCount,
-    kTextMemFreeFileCount, kTextMemFree,        kTextMemPercentFreeDisk, kTextStructSave,
-    kTextStructError,     kTextStructSize,      kTextStructFile,      kTextStructJrnl,
-    kTextClockYear,       kTextClockMonth,      kTextClockDay,        kTextClockHour,
-    kTextClockMinute,     kTextClockSecond,     kTextClockTick,       kTextClockDayOfYear,
-    kTextClockDayOfWeek,  kTextClockGMT,        kTextClockWinSum,     kTextClockUTC,
-    kTextPrefDefVOPPort,  kTextPrefDOTestDelay, kTextPrefScSize,      kTextPrefPing,
-    kTextPrefGraph,       kTextOptVumoNet,      kTextOptVNProtocol,   kTextOptVNTrsIILF,
-    kTextOptSIATransInUser, kTextOptLockKeyBox, kTextOptReverseLedDI, kTextFolderRIA,
+    kTextSystem,             kTextSysId,              kTextPropKind,
+    kTextSysVersion,         kTextPropIdentity,       kTextSysLabel,
+    kTextSysURL,             kTextSysMail,            kTextSysMailPassword,
+    kTextSysLanguage,        kTextSysAutoLanguage,    kTextSysWink,
+    kTextSysHelpLink,        kTextSysRootPath,        kTextSysOnPremises,
+    kTextSysHostingRootDir,  kTextSysSoftwareVersion, kTextSysHard,
+    kTextSysExec,            kTextSysMemory,          kTextSysStructure,
+    kTextSysClock,           kTextPropUser,           kTextSysPref,
+    kTextSysSession,         kTextSysConfig,          kTextPropAttribute,
+    kTextSysRModel,          kTextExecReset,          kTextExecStart,
+    kTextExecObject,         kTextExecTask,           kTextExecLoopMin,
+    kTextExecLoopAverage,    kTextExecLoopMax,        kTextExecDebug,
+    kTextMemFreeSize,        kTextMemSizeDisk,        kTextMemFreeDisk,
+    kTextMemFileCount,       kTextMemFreeFileCount,   kTextMemFree,
+    kTextMemPercentFreeDisk, kTextStructSave,         kTextPropError,
+    kTextPropSize,           kTextStructFile,         kTextPropJrnl,
+    kTextClockYear,          kTextClockMonth,         kTextClockDay,
+    kTextClockHour,          kTextClockMinute,        kTextClockSecond,
+    kTextClockTick,          kTextClockDayOfYear,     kTextClockDayOfWeek,
+    kTextClockGMT,           kTextClockWinSum,        kTextClockUTC,
+    kTextPrefDefVOPPort,     kTextPrefDOTestDelay,    kTextPrefScSize,
+    kTextPrefPing,           kTextPrefGraph,          kTextOptVumoNet,
+    kTextOptVNProtocol,      kTextOptVNTrsIILF,       kTextOptSIATransInUser,
+    kTextOptLockKeyBox,      kTextOptReverseLedDI,    kTextFolderRIA,
     kTextFolderSet,
 };

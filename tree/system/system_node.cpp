@@ -122,7 +122,7 @@ bool TNodPropSecretString::GetValue(TVODRecord& rec) {
 BRIXY_NOD_CLASS_DEFINE(TNodSystem, TNodProperty)
 
 void TNodSystem::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtString, kClassIdSystem, kIconSystem, kTextSystemLabel);
+  NodDescribeEx(d, kVtString, kClassIdSystem, kIconSystem, kTextSystem);
 }
 
 TNodSystem* SystemNode() { return g_system; }
@@ -156,9 +156,9 @@ void TNodSystem::Action(int action) {
       const TNodClass& vsmall = TNodPropVirtualSmall::StaticClass();
       const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
       DeclareProperty(kSysPropId, vstring, kFlagsShown, kTextSysId);
-      DeclareProperty(kSysPropKind, vstring, kFlagsShown, kTextSysKind);
+      DeclareProperty(kSysPropKind, vstring, kFlagsShown, kTextPropKind);
       DeclareProperty(kSysPropVersion, vstring, kFlagsShown, kTextSysVersion);
-      DeclareProperty(kSysPropIdentity, vstring, kFlagsStored, kTextSysIdentity);
+      DeclareProperty(kSysPropIdentity, vstring, kFlagsStored, kTextPropIdentity);
       DeclareProperty(kSysPropLabel, vstring, kFlagsStored, kTextSysLabel);
       DeclareProperty(kSysPropURL, vstring, kFlagsStored, kTextSysURL);
       DeclareProperty(kSysPropMail, vstring, kFlagsStored, kTextSysMail);
@@ -183,14 +183,14 @@ void TNodSystem::Action(int action) {
       DeclareProperty(kSysChildClock, TNodSystemClock::StaticClass(), kFlagsStored,
                       kTextSysClock);
       DeclareProperty(kSysChildUser, StandardNodeClass("TNodFolderUser", 9), kFlagsStored,
-                      kTextSysUser);
+                      kTextPropUser);
       DeclareProperty(kSysChildPref, TNodSystemPreferences::StaticClass(), kFlagsStored,
                       kTextSysPref);
       DeclareProperty(kSysChildSession, StandardNodeClass("TNodSessionFolder", 557), kFlagsShown,
                       kTextSysSession);
       DeclareProperty(kSysChildConfig, TNodConfig::StaticClass(), kFlagsHidden, kTextSysConfig);
       DeclareProperty(kSysChildAttribute, StandardNodeClass("TNodAttribFolderSet", 0),
-                      kFlagsStored, kTextSysAttribute);
+                      kFlagsStored, kTextPropAttribute);
       g_resource_models = DeclareProperty(
           kSysChildRModel, StandardNodeClass("TNodFolderRessModel", 0), kFlagsStored,
           kTextSysRModel);

@@ -12,6 +12,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "tree/core/node.h"
 #include "tree/core/root.h"
 #include "tree/system/memory_hard_for_tests.h"
@@ -23,7 +24,6 @@
 
 namespace system_test {
 
-inline constexpr uint32_t kTextNameSystem = 44316;
 
 // Records every notice it gets as the name of the node.
 class TNoticeLog : public TObject {

@@ -89,7 +89,7 @@ uint32_t UserLevelTextId(int32_t level) {
 // TNodUser: life
 
 void TNodUser::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdUser, kIconUser, kTextUserClass);
+  NodDescribeEx(d, kVtBoolean, kClassIdUser, kIconUser, kTextUser);
 }
 
 TNodFolderUser* TNodUser::Folder() const { return NodCast<TNodFolderUser>(Parent()); }
@@ -112,8 +112,8 @@ void TNodUser::DeclareProperties() {
   const TNodClass& vlong = TNodPropVirtualLong::StaticClass();
   const TNodClass& groups = TNodPropAttribSetGroupe::StaticClass();
   DeclareProperty(kUserPropUserData, TNodPropVirtualBLOB::StaticClass(), kFlagsUserData, 0);
-  DeclareProperty(kUserPropIdentity, vstring, 0xB7, kTextIdentity);
-  DeclareProperty(kUserPropPSW, vstring, 0xB7, kTextPSW);
+  DeclareProperty(kUserPropIdentity, vstring, 0xB7, kTextPropIdentity);
+  DeclareProperty(kUserPropPSW, vstring, 0xB7, kTextPropPSW);
   DeclareProperty(kUserPropKind, TNodPropUserKind::StaticClass(), 0xB7, 0);
   DeclareProperty(kUserPropMail, vstring, 0xB7, 0);
   DeclareProperty(kUserPropExpert, vbool, 0xB7, 0);
@@ -566,7 +566,7 @@ void TNodUser::SessionStarted() {
   StoreLong(kUserPropSessionCount, session_count_ + 1, session_count_);
   if (!log_record_ || action_log_) return;
   action_log_ = std::make_unique<TBuffer>(kActionLogStep, kActionLogStep);
-  AppendLogLine(*action_log_, {LogTime(this), GetLangText(kTextLogConnection), GetCaption(), "",
+  AppendLogLine(*action_log_, {LogTime(this), GetLangText(kTextConnection), GetCaption(), "",
                                FullPath()});
 }
 
@@ -579,7 +579,7 @@ void TNodUser::LogAction(TNod* node, int kind) {
     case kUserLogCreate:
     case kUserLogDelete:
       AppendLogLine(*action_log_,
-                    {time, GetLangText(kind == kUserLogCreate ? kTextLogCreate : kTextLogDelete),
+                    {time, GetLangText(kind == kUserLogCreate ? kTextLogCreate : kTextDelete),
                      caption, NodClassLabel(node->Class()), path});
       break;
     case kUserLogModify:

@@ -68,7 +68,7 @@ void TNodFolderUser::Action(int action) {
       g_users_folder = this;
       anonymous_ = MakeBuiltIn(1, "Anonymous", kAccountAnonymous, "Anonymous",
                                kUserLevelGuest, false);
-      system_ = MakeBuiltIn(2, GetDictText(kTextSystemUserName), kAccountSystem, "SYSTEM",
+      system_ = MakeBuiltIn(2, GetDictText(kTextNameSystem), kAccountSystem, "SYSTEM",
                             kUserLevelUser, false);
       principal_ =
           MakeBuiltIn(2, "Admin", kAccountPrincipal, "Admin", kUserLevelAdministrator, true);

@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
+#include "kernel/lib/text_ids.h"
+
 // ---- Texts ---------------------------------------------------------------
 
-inline constexpr uint32_t kTextUserClass = 7974;        // "User" (class label)
 inline constexpr uint32_t kTextUsers = 8024;            // "Users" (folder label, caption)
-inline constexpr uint32_t kTextUserFolderProp = 43398;  // "User" (System node property 18)
-inline constexpr uint32_t kTextIdentity = 43404;        // property 2
-inline constexpr uint32_t kTextPSW = 43443;             // property 3
-inline constexpr uint32_t kTextSystemUserName = 44316;  // "System": node name of the system account
 inline constexpr uint32_t kTextGroupView = 67056;
 inline constexpr uint32_t kTextGroupCmd = 67067;
 inline constexpr uint32_t kTextGroupJrnl = 67077;
@@ -29,19 +26,19 @@ inline constexpr uint32_t kTextLevelUser = 68186;
 inline constexpr uint32_t kTextLevelInstaller = 68248;
 inline constexpr uint32_t kTextLevelAdministrator = 68321;
 // Action log.
-inline constexpr uint32_t kTextLogDelete = 16749;      // "Delete"
 inline constexpr uint32_t kTextLogCreate = 16976;      // "Create"
 inline constexpr uint32_t kTextLogModify = 7330;       // "Modify"
-inline constexpr uint32_t kTextLogConnection = 17819;  // "Connection"
 inline constexpr uint32_t kTextLogDisconnect = 17950;  // "disconnection"
 
 inline constexpr uint32_t kUserTextIds[] = {
-    kTextUserClass,       kTextUsers,            kTextUserFolderProp,   kTextIdentity,
-    kTextPSW,             kTextSystemUserName,   kTextGroupView,        kTextGroupCmd,
-    kTextGroupJrnl,       kTextGroupDiff,        kTextAccountOrdinary,  kTextAccountPrincipal,
-    kTextAccountAnonymous, kTextAccountSystem,   kTextLevelAnonymous,   kTextLevelGuest,
-    kTextLevelUser,       kTextLevelInstaller,   kTextLevelAdministrator, kTextLogDelete,
-    kTextLogCreate,       kTextLogModify,        kTextLogConnection,    kTextLogDisconnect,
+    kTextUser,               kTextUsers,              kTextPropUser,
+    kTextPropIdentity,       kTextPropPSW,            kTextNameSystem,
+    kTextGroupView,          kTextGroupCmd,           kTextGroupJrnl,
+    kTextGroupDiff,          kTextAccountOrdinary,    kTextAccountPrincipal,
+    kTextAccountAnonymous,   kTextAccountSystem,      kTextLevelAnonymous,
+    kTextLevelGuest,         kTextLevelUser,          kTextLevelInstaller,
+    kTextLevelAdministrator, kTextDelete,             kTextLogCreate,
+    kTextLogModify,          kTextConnection,         kTextLogDisconnect,
 };
 
 // ---- Pictures ------------------------------------------------------------

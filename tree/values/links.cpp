@@ -355,7 +355,7 @@ TNod* NodResolveAlias(TNod* node) {
 
 TNod* NodDeclareAliasLink(TNod* alias, const TNodClass& link_class) {
   if (alias == nullptr || alias->State() != kNodBuilt) return alias;
-  return alias->DeclareProperty(1, link_class, kPropFlagsStored, kTextLink);
+  return alias->DeclareProperty(1, link_class, kPropFlagsStored, kTextPropLink);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@ class Links : public ValuesFixture {
   template <class T, class L>
   T* LinkedVar(TNod* parent, std::string_view name, std::string_view path) {
     TNod* var = parent->AddChild(T::StaticClass(), name, false);
-    TNod* link = var->DeclareProperty(1, L::StaticClass(), 0xB7, kTextLink);
+    TNod* link = var->DeclareProperty(1, L::StaticClass(), 0xB7, kTextPropLink);
     var->ApplyAction(kActStart);
     link->SetText(path);
     return static_cast<T*>(var);

@@ -36,7 +36,7 @@ void SetPublicMark(TNod* node, bool on) {
 }
 
 std::string_view LabelName() {
-  return GetDictText(kTextPinTitle);
+  return GetDictText(kTextPropTitle);
 }
 
 TNod* LabelOf(const TNod* pin) {
@@ -88,7 +88,7 @@ std::string TNodPropIO::GetCaption() const {
 void TNodPropIOIn::Action(int action) {
   TNodPropIO::Action(action);
   if (action == kActCreate) {
-    DeclareProperty(1, TNodLinkRCplDyn::StaticClass(), kPropFlagsStored, kTextLink);
+    DeclareProperty(1, TNodLinkRCplDyn::StaticClass(), kPropFlagsStored, kTextPropLink);
   }
 }
 

@@ -146,7 +146,7 @@ TEST_F(TypedProps, EachStoredTypeKeepsItsValue) {
   auto* b = static_cast<TNodPropBoolean*>(
       owner->DeclareProperty(2, TNodPropBoolean::StaticClass(), 0xB7, kTextNot));
   auto* s = static_cast<TNodPropSmall*>(
-      owner->DeclareProperty(3, TNodPropSmall::StaticClass(), 0xB7, kTextLink));
+      owner->DeclareProperty(3, TNodPropSmall::StaticClass(), 0xB7, kTextPropLink));
   auto* h = static_cast<TNodPropShort*>(
       owner->DeclareProperty(4, TNodPropShort::StaticClass(), 0xB7, kTextGzipped));
   auto* f = static_cast<TNodPropSingle*>(
@@ -189,7 +189,7 @@ TEST_F(TypedProps, TextsAreCutToTheClassLengthBeforeComparing) {
   const Row rows[] = {{TNodPropString::StaticClass(), 255, kTextAlias},
                       {TNodPropStr31::StaticClass(), 31, kTextLinkR},
                       {TNodPropStr63::StaticClass(), 63, kTextLinkRCpl},
-                      {TNodPropStr127::StaticClass(), 127, kTextPinTitle}};
+                      {TNodPropStr127::StaticClass(), 127, kTextPropTitle}};
   int32_t index = 10;
   for (const Row& r : rows) {
     TNod* q = owner->DeclareProperty(index++, r.cls, 0xB7, r.name);

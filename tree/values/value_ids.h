@@ -6,17 +6,15 @@
 
 #include <cstdint>
 
+#include "kernel/lib/text_ids.h"
+
 // ---- Texts ---------------------------------------------------------------
 
-inline constexpr uint32_t kTextNo = 7451;             // "No" (conversion kind 0)
 inline constexpr uint32_t kTextIntegerCount = 29322;  // "Number of integers"
 inline constexpr uint32_t kTextDecimalCount = 29419;  // "Number of decimals"
 inline constexpr uint32_t kTextAlias = 40843;         // "Alias"
 inline constexpr uint32_t kTextLinkR = 40859;         // "Bond in reading"
 inline constexpr uint32_t kTextLinkRCpl = 40966;      // "Bond in reading inverse"
-inline constexpr uint32_t kTextPinTitle = 43616;      // "Title" (pin label child)
-inline constexpr uint32_t kTextLink = 44186;          // "Link" (property 1 of aliases, pins)
-inline constexpr uint32_t kTextPropSize = 44228;      // "Size" (array property 1)
 inline constexpr uint32_t kTextNot = 45077;           // "Not" (dynamic complement)
 inline constexpr uint32_t kTextGzipped = 46364;       // "Gzipped"
 inline constexpr uint32_t kTextVarDate = 46544;       // "Variable Date"
@@ -28,12 +26,13 @@ inline constexpr uint32_t kTextXCount = 305795;       // "XCount"
 inline constexpr uint32_t kTextYCount = 305803;       // "YCount"
 inline constexpr uint32_t kTextVarTableau = 305811;   // "Variable Tableau"
 
-// Every text id above, for the dictionary check.
+// Every text id above and the shared ones of kernel/lib/text_ids.h named
+// here, for the dictionary check.
 inline constexpr uint32_t kValueTextIds[] = {
-    kTextNo,          kTextIntegerCount, kTextDecimalCount, kTextAlias,      kTextLinkR,
-    kTextLinkRCpl,    kTextPinTitle,     kTextLink,         kTextPropSize,   kTextNot,
-    kTextGzipped,     kTextVarDate,      kTextPt100,        kTextPt1000,     kTextNi1000_5000,
-    kTextNi1000_6180, kTextXCount,       kTextYCount,       kTextVarTableau,
+    kTextNo,           kTextIntegerCount, kTextDecimalCount, kTextAlias,        kTextLinkR,
+    kTextLinkRCpl,     kTextPropTitle,    kTextPropLink,     kTextPropSize,     kTextNot,
+    kTextGzipped,      kTextVarDate,      kTextPt100,        kTextPt1000,       kTextNi1000_5000,
+    kTextNi1000_6180,  kTextXCount,       kTextYCount,       kTextVarTableau,
 };
 
 // ---- Pictures ------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "web/controls/grid_pref.h"
@@ -28,9 +29,6 @@ constexpr int kKindGif = 2;
 
 // Dictionary texts.
 constexpr uint32_t kTextSearchColumns = 90930;
-constexpr uint32_t kTextCancel = 16591;
-constexpr uint32_t kTextEnable = 17104;
-constexpr uint32_t kTextPage = 10036;
 
 // Skin entries: the header picture and the lead row's colour.
 constexpr int kSkinHeaderPicture = 26;

@@ -4,6 +4,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kIconGridPref = 162420;
 constexpr uint32_t kTextTableSetup = 91092;
 constexpr uint32_t kTextTextStyle = 91186;
-constexpr uint32_t kTextSmall = 91259;
 constexpr uint32_t kTextBold = 91294;
 constexpr uint32_t kTextColumns = 23489;
 constexpr uint32_t kTextColumn = 23449;

@@ -6,6 +6,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod.h"
 #include "kernel/lib/vz4.h"
 #include "tree/core/class_registry.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kTextLabel = 15623;
-constexpr uint32_t kTextValue = 9578;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextKind = 9458;
 constexpr uint32_t kTextPublic = 105045;
 constexpr uint32_t kTextChildren = 3643;
 constexpr uint32_t kTextStructureExport = 105240;

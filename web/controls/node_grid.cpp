@@ -3,6 +3,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "tree/core/node.h"
 #include "tree/values/links.h"
 #include "web/toolkit/html_buffer.h"
@@ -11,17 +12,6 @@
 namespace {
 
 // Dictionary texts.
-constexpr uint32_t kTextLabel = 15623;
-constexpr uint32_t kTextValue = 9578;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextKind = 9458;
-constexpr uint32_t kTextByte = 12120;
-constexpr uint32_t kTextLink = 17608;
-constexpr uint32_t kTextDuplicate = 16692;
-constexpr uint32_t kTextAdd = 16846;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextExport = 22012;
-constexpr uint32_t kTextFile = 19501;
 constexpr uint32_t kTextReplace = 11453;
 
 // Built-in pictures.
@@ -89,12 +79,12 @@ THTMLGridNod::THTMLGridNod(TNod* node, bool import_error, int32_t page_size,
   AddColumn(-33, 1, Text(kTextLegend), false, false, 6);
   AddColumn(-33, 1, Text(kTextKind), false, false, 7);
   AddColumn(-1, 1, "ID", false, false, 8);
-  AddColumn(-2, 3, Text(kTextByte), false, false, 9);
+  AddColumn(-2, 3, Text(kTextBytes), false, false, 9);
   AddColumn(-2, 2, "Rd", false, false, 10);
   AddColumn(-2, 2, "Wr", false, false, 11);
   AddColumn(-2, 2, "P.", false, false, 12);
   AddColumn(-1, 2, {}, false, false, 13);
-  AddColumn(-1, 2, Text(kTextLink), false, false, 14);
+  AddColumn(-1, 2, Text(kTextCnxLink), false, false, 14);
   AddColumn(-1, 2, {}, false, false, 15);
   AddColumn(-1, 2, "Child", false, false, 16);
 }

@@ -338,10 +338,10 @@ void TNodGUISubMenu::HtmlPage(THTMLBuffer& page) {
 uint32_t GUIMenuCaptionId(int m) {
   switch (m) {
     case 1: return kTextMenuViewControl;
-    case 2: return kTextMenuParametering;
+    case 2: return kTextParametering;
     case 3:
     case 4: return kTextMenuConfiguration;
-    case 5: return kTextMenuSystem;
+    case 5: return kTextSystem;
     default: return 0;
   }
 }

@@ -11,6 +11,7 @@
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
@@ -59,13 +60,9 @@ constexpr std::array<TLibChild, 11> kChildren = {{
 constexpr uint32_t kTextPictureLibrary = 48222;
 constexpr uint32_t kTextPictureExplorer = 286925;
 constexpr uint32_t kTextFilter = 4109;
-constexpr uint32_t kTextKind = 9458;
-constexpr uint32_t kTextDomain = 44192;
-constexpr uint32_t kTextSmall = 91259;
 constexpr uint32_t kTextFormat = 74101;
 constexpr uint32_t kTextAnimation = 74165;
-constexpr uint32_t kTextStyle = 74229;
-constexpr uint32_t kTextMedium = 74293;
+constexpr uint32_t kTextPictureStyle = 74229;  // "Style" of a picture (kTextStyle: web styles)
 constexpr uint32_t kTextLarge = 74357;
 constexpr uint32_t kTextStatic = 74421;
 constexpr uint32_t kTextAnimated = 74485;
@@ -291,13 +288,13 @@ void WriteFilterPanel(THTMLBuffer& page, const TBrowserFilter& f) {
                  {{0, "---"}, {2, Text(kTextSmall)}, {3, Text(kTextMedium)}, {4, Text(kTextLarge)}});
   WriteSelectRow(page, kTextAnimation, kCmdMovie, f.movie,
                  {{0, "---"}, {1, Text(kTextStatic)}, {2, Text(kTextAnimated)}});
-  WriteSelectRow(page, kTextStyle, kCmdWIZ, f.wiz,
+  WriteSelectRow(page, kTextPictureStyle, kCmdWIZ, f.wiz,
                  {{0, "---"}, {1, Text(kTextStandards)}, {2, Text(kTextWIZ)}});
   std::vector<std::pair<int, std::string>> kinds = {{0, "---"}};
   for (int k = 1; k <= kPictureKinds; ++k)
     kinds.emplace_back(k, Text(kTextFirstKind + 64u * uint32_t(k - 1)));
   WriteSelectRow(page, kTextKind, kCmdKind, f.kind, kinds);
-  page.WriteSectionRowId(kTextDomain);
+  page.WriteSectionRowId(kTextPropDomain);
   for (int d = 1; d <= kPictureDomains; ++d) {
     page.WriteMarkup("<tr><td colspan=\"2\">");
     page.WriteCheckBox(FieldKey(1, uint16_t(d)),

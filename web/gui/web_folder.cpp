@@ -9,6 +9,7 @@
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "kernel/flash/flash_store.h"
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr size_t kFullNameMax = 127;
-constexpr uint32_t kTextFile = 19501;
-constexpr uint32_t kTextFolderLabel = 18684;
-constexpr uint32_t kTextInformation = 4472;
-constexpr uint32_t kTextSize = 2798;
-constexpr uint32_t kTextDate = 985;
-constexpr uint32_t kTextError = 18888;
 constexpr uint32_t kIconFileProperties = 45874;
 constexpr uint32_t kPicInformation = 15622;
 constexpr uint8_t kCmdBack = 19;
@@ -80,7 +75,7 @@ void TNodWebResFile::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBLOB, 0); }
 // ---- TNodWEBFolder --------------------------------------------------------------
 
 void TNodWEBFolder::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBLOB, 356, kIconFolder, kTextFolderLabel);
+  NodDescribeEx(d, kVtBLOB, 356, kIconFolder, kTextFolder);
 }
 
 void TNodWEBFolder::Action(int action) {

@@ -7,10 +7,13 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/groups/zone.h"
+#include "tree/journal/jrnl_event.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/page_registry.h"
@@ -24,22 +27,10 @@ using namespace set_pages;
 
 namespace {
 
-constexpr uint32_t kTextParameters = 10179;
-constexpr uint32_t kTextLegend = 6981;
 constexpr uint32_t kTextId = 18637;
-constexpr uint32_t kTextInService = 17435;
 constexpr uint32_t kTextEventsColour = 59541;
-constexpr uint32_t kTextAppearance = 2875;
-constexpr uint32_t kTextDisappearance = 2979;
-constexpr uint32_t kTextPulse = 59665;
-constexpr uint32_t kTextUnselectAll = 54138;
-constexpr uint32_t kTextSelectAll = 54039;
 constexpr uint32_t kTextSortByLabel = 54309;
 constexpr uint32_t kTextSortById = 54250;
-constexpr uint32_t kTextAdd = 16846;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextEnabled = 17061;
-constexpr uint32_t kTextAttributes = 14903;
 constexpr uint32_t kTextGroupCount = 50259;
 constexpr uint32_t kTextEquipmentCount = 50358;
 constexpr uint32_t kPicSelectAll = 2904097;
@@ -462,9 +453,9 @@ void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
   page.EndTitledFrame();
   if (is_class) {
     page.BeginTitledFrame(kTextEventsColour, 0);
-    page.WriteColorPickerId(kAttribPropColorBegin, kTextAppearance, true, false, 1, true);
-    page.WriteColorPickerId(kAttribPropColorEnd, kTextDisappearance, false, false, 1, true);
-    page.WriteColorPickerId(kAttribPropColorOneShot, kTextPulse, false, true, 1, true);
+    page.WriteColorPickerId(kAttribPropColorBegin, kTextJrnlAppear, true, false, 1, true);
+    page.WriteColorPickerId(kAttribPropColorEnd, kTextJrnlDisappear, false, false, 1, true);
+    page.WriteColorPickerId(kAttribPropColorOneShot, kTextJrnlPulse, false, true, 1, true);
     page.EndTitledFrame();
   }
   page.EndIconPanel();
@@ -496,9 +487,6 @@ void WriteAttribMemberPage(TNod& node, THTMLBuffer& page) {
 
 namespace {
 
-constexpr uint32_t kTextGroups = 8458;
-constexpr uint32_t kTextEquipments = 15179;
-constexpr uint32_t kTextClasses = 14682;
 constexpr int32_t kArgGroupList = 2;
 constexpr int32_t kArgEquipmentList = 3;
 constexpr int32_t kArgClassList = 4;

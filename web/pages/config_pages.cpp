@@ -31,14 +31,6 @@ constexpr int32_t kTabUpload = 20;
 constexpr uint32_t kPicWarning = 22008;
 
 // Dictionary texts of the page.
-constexpr uint32_t kTextSystem = 3054;
-constexpr uint32_t kTextUser = 7974;
-constexpr uint32_t kTextStatus = 8132;
-constexpr uint32_t kTextValue = 9578;
-constexpr uint32_t kTextPreferences = 10549;
-constexpr uint32_t kTextLabel = 15623;
-constexpr uint32_t kTextEnabled = 17061;
-constexpr uint32_t kTextVariableExplorer = 88684;
 constexpr uint32_t kTextNumber = 163745;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }

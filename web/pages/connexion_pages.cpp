@@ -38,7 +38,7 @@ std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
 void BaseStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
   (void)flags;
-  page.WriteSectionRowId(kTextNetConnexion);
+  page.WriteSectionRowId(kTextConnection);
   page.PageNode = &cnx;
 }
 
@@ -54,11 +54,11 @@ bool KindEditable(uint16_t flags, const THTMLBuffer& page) {
 
 void AbstractStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
   BaseStatusPage(cnx, page, flags);
-  page.WriteNodCheckBoxRow(Lang(kTextNetEnabled), true, &cnx);
+  page.WriteNodCheckBoxRow(Lang(kTextEnabled), true, &cnx);
   std::string status(RunStateText(cnx.Status()));
   status += ", ";
   status += ComStatusText(cnx.Error());
-  page.WriteTextRowId(kTextNetStatus, status);
+  page.WriteTextRowId(kTextStatus, status);
   page.WritePropInputRowId(kTextLegend, kCnxPropTitle, 32);
   if (NetTraceOn())
     page.WriteNodCheckBoxRow(Lang(kTextNetMonitor), true, cnx.PropertyNode(kCnxPropMonitor));

@@ -7,6 +7,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
@@ -42,8 +43,6 @@ constexpr uint32_t kPicChooser = 11425;
 
 // Tab captions 1..6.
 constexpr uint32_t kTabTexts[] = {9668, 6558, 14855, 9897, 9932, 9988};
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextStatus = 8132;
 constexpr uint32_t kTextConfigureOutputs = 270592;
 constexpr uint32_t kTextOutputLink = 270733;
 constexpr uint32_t kTextCurrentLink = 270916;

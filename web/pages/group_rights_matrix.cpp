@@ -4,6 +4,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/users/rights_set.h"
 #include "web/toolkit/html_buffer.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kTextSelectAll = 54039;
-constexpr uint32_t kTextUnselectAll = 54138;
-constexpr uint32_t kTextConfirm = 17104;
 constexpr int32_t kGroupsPerRow = 4;
 constexpr int32_t kGroupsPerPage = 40;
 constexpr uint8_t kCmdSelectA = 1;
@@ -86,7 +84,7 @@ void HtmlGroupRightsMatrix(THTMLBuffer& page, TNod* groups, TNod* set_a, TNod* s
   if (in_row != 0) page.WriteMarkup("</tr>");
   page.WriteMarkup("</table>");
   page.WritePager();
-  if (editable) page.WriteSubmitButtonId(kCmdConfirm, kTextConfirm, 0, 1);
+  if (editable) page.WriteSubmitButtonId(kCmdConfirm, kTextEnable, 0, 1);
 }
 
 bool HtmlGroupRightsPost(THTMLBuffer& page, TNod* groups, TNod* set_a, TNod* set_b) {

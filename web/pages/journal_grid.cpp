@@ -8,6 +8,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/groups/attribute_model.h"
@@ -23,15 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kTextStatus = 8132;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextEvent = 15751;
-constexpr uint32_t kTextDate = 985;
-constexpr uint32_t kTextBroadcast = 8076;
-constexpr uint32_t kTextAttachedFiles = 57907;
-constexpr uint32_t kTextAcknowledged = 5789;
-constexpr uint32_t kTextYes = 7472;
-constexpr uint32_t kTextNo = 7451;
+constexpr uint32_t kTextAcknowledged = 5789;  // "Acquitté"
 constexpr uint32_t kTextLinkToSite = 135868;
 constexpr uint32_t kTextAckHint = 61824;
 constexpr uint32_t kTextKillHint = 62019;

@@ -9,7 +9,9 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "tree/groups/attribute_model.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/groups/node_set.h"
 #include "tree/groups/zone.h"
 #include "tree/journal/jrnl_links.h"
@@ -28,26 +30,12 @@ namespace {
 
 constexpr uint32_t kTextEventsLog = 61705;
 constexpr uint32_t kTextInRun = 58906;
-constexpr uint32_t kTextExport = 22012;
-constexpr uint32_t kTextEvent = 15751;
-constexpr uint32_t kTextOriginDate = 57829;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextStatus = 8132;
-constexpr uint32_t kTextAttachedFiles = 57907;
 constexpr uint32_t kTextSelection = 62525;
 constexpr uint32_t kTextWholeLog = 62584;
-constexpr uint32_t kTextSets = 22310;
-constexpr uint32_t kTextGroups = 8458;
-constexpr uint32_t kTextZone = 14954;
-constexpr uint32_t kTextEquipment = 15117;
-constexpr uint32_t kTextKind = 9458;
-constexpr uint32_t kTextAll = 11241;
-constexpr uint32_t kTextNotAcknowledged = 59711;
-constexpr uint32_t kTextAcknowledged = 59796;
+constexpr uint32_t kTextNotAcknowledged = 59711;     // "Non acquittés"
+constexpr uint32_t kTextAcknowledgedPlural = 59796;  // "Acquittés"
 constexpr uint32_t kTextWith = 312601;
 constexpr uint32_t kTextWithout = 312620;
-constexpr uint32_t kTextBroadcast = 8076;
-constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kPicInRun = 72721;
 constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicPreferences = 162420;
@@ -62,7 +50,6 @@ constexpr int32_t kArgApplyList = 4;
 constexpr int32_t kArgApplyOngoing = 5;
 constexpr uint16_t kRefreshSecs = 30;
 constexpr uint32_t kDateEnd = 1893455999u;
-constexpr uint32_t kTextDate = 985;
 constexpr uint32_t kTextDatesFilter = 312728;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
@@ -474,7 +461,7 @@ std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
       tree->AddItem(branch, texts[n] != 0 ? Lang(texts[n]) : "---", link(filter, IntToText(n)), 0,
                     current == IntToText(n), false, std::string(filter) + IntToText(n), 0);
   };
-  choices(kTextKind, "Ack", {kTextAll, kTextNotAcknowledged, kTextAcknowledged});
+  choices(kTextKind, "Ack", {kTextAll, kTextNotAcknowledged, kTextAcknowledgedPlural});
   choices(kTextAttachedFiles, "PJ", {0, kTextWith, kTextWithout});
   choices(kTextBroadcast, "Diffusion", {0, kTextWith, kTextWithout});
   // The date windows: the root item lifts the limit.

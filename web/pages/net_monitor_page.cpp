@@ -22,7 +22,6 @@ constexpr size_t kOwnerNameMax = 30;
 
 constexpr uint32_t kTextExportMonitor = 236679;
 constexpr uint32_t kTextClearMonitor = 236819;
-constexpr uint32_t kTextAutoRefresh = 236532;
 
 constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicClear = 13896;

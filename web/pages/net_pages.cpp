@@ -52,7 +52,7 @@ bool MayEdit(const THTMLBuffer& page, const TNod& node) {
 void BaseHook(TNodNet&, THTMLBuffer&) {}
 
 void BaseTabs(TNodNet& net, THTMLBuffer& page) {
-  page.WriteTabId(kTextNetConnexion, &net, kNetTabConnections, 0, {});
+  page.WriteTabId(kTextConnection, &net, kNetTabConnections, 0, {});
 }
 
 bool BaseParse(TNodNet&, THTMLBuffer&, std::string_view, uint8_t) { return false; }
@@ -205,9 +205,9 @@ void WriteTitleButtons(TNodNet& net, THTMLBuffer& page, TNodConnexion* cnx) {
                                 kMonitorWidth, "WMonitor", &net, kNetTabMonitor);
   }
   if (cnx != nullptr && page.CanEdit && MayDeleteConnexion(net, *cnx, page)) {
-    const std::string question = std::string(GetLangText(kTextNetDelete)) + ": " + cnx->GetCaption();
+    const std::string question = std::string(GetLangText(kTextDelete)) + ": " + cnx->GetCaption();
     page.AddTitleButton(
-        kPicDeleteConnexion, GetLangText(kTextNetDelete),
+        kPicDeleteConnexion, GetLangText(kTextDelete),
         "if (confirm('" + JSQuoteEscape(question) +
             "')==true){var I=document.createElement('input');I.type='hidden';I.name='" +
             THTMLBuffer::ButtonKey(kNetCmdDeleteConnexion) +
@@ -219,7 +219,7 @@ void WriteTitleButtons(TNodNet& net, THTMLBuffer& page, TNodConnexion* cnx) {
 void WriteTabBar(TNodNet& net, THTMLBuffer& page) {
   page.BeginTabBar();
   // The main tab, so that the other tabs lead back to it.
-  page.WriteTabId(kTextNetParameters, &net, kNetTabMain, 0, {});
+  page.WriteTabId(kTextParameters, &net, kNetTabMain, 0, {});
   NetHtmlTabs(net, page);
   int32_t code = kNetTabFirstConnexion;
   for (TNod* c = net.FirstChild(); c != nullptr; c = c->NextSibling()) {
@@ -238,14 +238,14 @@ void WriteMainTab(TNodNet& net, THTMLBuffer& page) {
     page.WriteLibImage(picture);
     page.WriteMarkup("</td></tr>");
   }
-  page.WriteSectionRowId(kTextNetParameters);
+  page.WriteSectionRowId(kTextParameters);
   // The switch of the network the request came through is not offered:
   // switching it off would cut the page off.
   if (IsPageNet(net, page))
-    page.WriteTextRowId(kTextNetEnabled, BoolToText(net.Value()));
+    page.WriteTextRowId(kTextEnabled, BoolToText(net.Value()));
   else
-    page.WriteNodCheckBoxRow(Lang(kTextNetEnabled), true, &net);
-  page.WriteTextRowId(kTextNetStatus, net.StatusErrorText());
+    page.WriteNodCheckBoxRow(Lang(kTextEnabled), true, &net);
+  page.WriteTextRowId(kTextStatus, net.StatusErrorText());
   page.WritePropInputRowId(kTextLegend, kNetPropTitle, 60);
   page.WriteNodCheckBoxRow(Lang(kTextNetMonitor), true, net.PropertyNode(kNetPropMonitor));
   NetHtmlConfigSection(net, page);

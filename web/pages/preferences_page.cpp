@@ -7,6 +7,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/system/process_node.h"
 #include "tree/system/system_children.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kTextKeysBox = 395701;
 constexpr uint32_t kTextGraphKind = 395801;
 constexpr uint32_t kTextActiveX = 395901;
@@ -28,7 +28,6 @@ constexpr uint32_t kTextHtml5 = 396001;
 constexpr uint32_t kTextVumoNet = 396101;
 constexpr uint32_t kTextEmulation = 396201;
 constexpr uint32_t kTextLegendCount = 396301;
-constexpr uint32_t kTextNetwork = 9338;
 constexpr uint32_t kTextMonitoring = 396701;
 constexpr uint32_t kTextVidUZCrLf = 396801;
 constexpr uint32_t kTextLedSection = 396901;
@@ -40,11 +39,9 @@ constexpr uint32_t kTextDefaultPage = 397701;
 constexpr uint32_t kTextFullScreen = 397801;
 constexpr uint32_t kTextMenuWidth = 397901;
 constexpr uint32_t kTextLittle = 398001;
-constexpr uint32_t kTextMedium = 74293;
 constexpr uint32_t kTextBig = 398201;
 constexpr uint32_t kTextBanner = 398301;
 constexpr uint32_t kTextInitialize = 398401;
-constexpr uint32_t kTextRecord = 21017;
 
 constexpr int kCmdRecord = 1;
 constexpr int kCmdClearBanner = 2;

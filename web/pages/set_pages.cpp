@@ -9,11 +9,13 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
 #include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/user.h"
 #include "web/pages/attrib_pages.h"
@@ -27,35 +29,22 @@ using namespace set_pages;
 
 namespace {
 
-constexpr uint32_t kTextSet = 22271;
-constexpr uint32_t kTextSets = 22310;
 constexpr uint32_t kTextEmptySet = 106351;
-constexpr uint32_t kTextKind = 9458;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextAddress = 15659;
-constexpr uint32_t kTextValue = 9578;
-constexpr uint32_t kTextExport = 22012;
-constexpr uint32_t kTextImport = 3751;
-constexpr uint32_t kTextFile = 19501;
-constexpr uint32_t kTextDuplicate = 16692;
+constexpr uint32_t kTextImportTitle = 3751;  // "Import" (kTextImport is "Importer")
 constexpr uint32_t kPicExport = 22012;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicNew = 2222830;
-constexpr uint32_t kTextLabel = 15623;
 constexpr int32_t kFieldCaption = 1;
 constexpr int32_t kFieldName = 2;
 constexpr uint16_t kFolderRowHeight = 30;
 
-constexpr uint32_t kTextImportButton = 20661;
-constexpr uint32_t kTextExplorer = 88684;
 constexpr uint32_t kTextItems = 6506;
-constexpr uint32_t kTextParameters = 10179;
 constexpr uint32_t kTextObjectSearch = 105785;
 constexpr uint32_t kTextResourceSearch = 106100;
 constexpr uint32_t kTextSetUse = 106512;
-constexpr uint32_t kTextUseIE = 106601;
-constexpr uint32_t kTextUsePPC = 106746;
-constexpr uint32_t kTextUseProcess = 106885;
+constexpr uint32_t kTextDisplayInStatusMenu = 106601;  // labels of UseIE, UsePPC, UseProcess
+constexpr uint32_t kTextDisplayOnPocketPC = 106746;
+constexpr uint32_t kTextUsedByScript = 106885;
 constexpr uint32_t kTextObjectFilter = 105706;
 constexpr uint32_t kTextRootObject = 105945;
 constexpr uint32_t kTextObjectType = 105872;
@@ -63,14 +52,7 @@ constexpr uint32_t kTextResourceFilter = 106012;
 constexpr uint32_t kTextRootResource = 106278;
 constexpr uint32_t kTextResourceType = 106197;
 constexpr uint32_t kTextDisabled = 17157;
-constexpr uint32_t kTextEnabled = 17061;
-constexpr uint32_t kTextGroups = 8458;
-constexpr uint32_t kTextClasses = 14682;
-constexpr uint32_t kTextEquipments = 15179;
 constexpr uint32_t kTextRunningAction = 106434;
-constexpr uint32_t kTextAdd = 16846;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextDropHere = 41219;
 constexpr uint32_t kPicImport = 2258091;
 constexpr uint32_t kPicExplorer = 158810;
 constexpr uint32_t kPicStop = 162197;
@@ -196,9 +178,9 @@ void WriteParameters(THTMLBuffer& page, TNodSet& set) {
   page.EndTitledFrame();
   page.BeginTitledFrame(kTextSetUse, 0);
   const bool edit = page.CanEdit;
-  page.WriteNodCheckBoxRow(Lang(kTextUseIE), edit, set.PropertyNode(kSetPropUseIE));
-  page.WriteNodCheckBoxRow(Lang(kTextUsePPC), edit, set.PropertyNode(kSetPropUsePPC));
-  page.WriteNodCheckBoxRow(Lang(kTextUseProcess), edit, set.PropertyNode(kSetPropUseProcess));
+  page.WriteNodCheckBoxRow(Lang(kTextDisplayInStatusMenu), edit, set.PropertyNode(kSetPropUseIE));
+  page.WriteNodCheckBoxRow(Lang(kTextDisplayOnPocketPC), edit, set.PropertyNode(kSetPropUsePPC));
+  page.WriteNodCheckBoxRow(Lang(kTextUsedByScript), edit, set.PropertyNode(kSetPropUseProcess));
   page.EndTitledFrame();
 }
 
@@ -504,7 +486,7 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
 
   page.Clear();
   if (page.Arg == kArgImportForm) {
-    page.BeginForm(Lang(kTextImport), 0, false, false, 0, page.Arg, set);
+    page.BeginForm(Lang(kTextImportTitle), 0, false, false, 0, page.Arg, set);
     if (page.CanEdit && page.UserLevel >= kUserLevelAdministrator)
       page.WriteUploadForm(kTextFile, set, kArgImport, "position: absolute; top: 45px;", 220,
                            false, 0, 0, 0, 0);
@@ -512,12 +494,12 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
   }
   if (page.Arg == kArgMembers) {
     if (page.ServedRoot != nullptr)
-      page.AddTitleButton(kPicExplorer, Lang(kTextExplorer),
+      page.AddTitleButton(kPicExplorer, Lang(kTextVariableExplorer),
                           page.WindowOpenScript(page.ServedRoot, 0, true, 400, 800,
                                                 "WFExplorateur", "Explore=1&"));
     if (page.UserLevel >= kUserLevelAdministrator) {
       page.AddTitleSubmitButton(kPicExport, Lang(kTextExport), kCmdExport);
-      page.AddTitleWindowButton(kPicImport, kTextImportButton, 150, 750, "WMain", set,
+      page.AddTitleWindowButton(kPicImport, kTextImport, 150, 750, "WMain", set,
                                 kArgImportForm);
     }
   }

@@ -8,10 +8,12 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/file_ids.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
 #include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/groups/node_set.h"
 #include "tree/values/links.h"
 #include "tree/journal/jrnl_node.h"
@@ -24,23 +26,13 @@
 
 namespace {
 
-constexpr uint32_t kTextLog = 15850;
-constexpr uint32_t kTextStatus = 8132;
 constexpr uint32_t kTextResource = 8654;
 constexpr uint32_t kTextNoSet = 225114;
-constexpr uint32_t kTextParameters = 10179;
 constexpr uint32_t kTextAttribute = 14855;
-constexpr uint32_t kTextEquipment = 15117;
-constexpr uint32_t kTextClass = 14648;
-constexpr uint32_t kTextZone = 14954;
-constexpr uint32_t kTextGroups = 8458;
-constexpr uint32_t kTextEnable = 17104;
-constexpr uint32_t kTextRefresh = 17280;
 constexpr uint32_t kTextAutomatic = 104483;
 constexpr uint32_t kTextForcedManual = 104547;
 constexpr uint32_t kTextFalse = 24014;
 constexpr uint32_t kTextTrue = 23979;
-constexpr uint32_t kTextValue = 9578;
 constexpr uint32_t kViewTexts[kPPCJrnlViews] = {224708, 224808, 224870, 224953, 225029, 15892};
 constexpr uint32_t kPicEnable = 2904097;
 constexpr uint32_t kPicRefresh = 16153;

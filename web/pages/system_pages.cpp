@@ -8,6 +8,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vz4.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
@@ -27,17 +28,8 @@
 namespace {
 
 // Dictionary texts of the page.
-constexpr uint32_t kTextSite = 16161;
-constexpr uint32_t kTextIdentity = 6690;
-constexpr uint32_t kTextLabel = 15623;
 constexpr uint32_t kTextURL = 6747;
-constexpr uint32_t kTextMailAddress = 69423;
-constexpr uint32_t kTextId = 43385;
-constexpr uint32_t kTextError = 18888;
-constexpr uint32_t kTextImport = 20661;
-constexpr uint32_t kTextStart = 44407;
 constexpr uint32_t kTextFtpAccess = 110464;
-constexpr uint32_t kTextMaintenance = 109552;
 constexpr uint32_t kTextSaveSetting = 424001;
 constexpr uint32_t kTextSave = 424151;
 constexpr uint32_t kTextRestartSystem = 424301;
@@ -64,7 +56,6 @@ constexpr uint32_t kTextDynamic = 393801;
 constexpr uint32_t kTextRiaServer = 393901;
 constexpr uint32_t kTextRiaAddress = 394001;
 constexpr uint32_t kTextRiaExample = 394101;
-constexpr uint32_t kTextInformation = 4472;
 constexpr uint32_t kTextStartDate = 394301;
 constexpr uint32_t kTextSyncWithPC = 394401;
 constexpr uint32_t kTextSaveAndExport = 394501;
@@ -75,9 +66,6 @@ constexpr uint32_t kTextEraseJournal = 394901;
 constexpr uint32_t kTextEmpty = 395001;
 constexpr uint32_t kTextEraseQuestion = 395101;
 constexpr uint32_t kTextSaveToFile = 395201;
-constexpr uint32_t kTextExport = 22012;
-constexpr uint32_t kTextDate = 985;
-constexpr uint32_t kTextHour = 1130;
 constexpr uint32_t kTextClockSetting = 395501;
 
 // Commands of the page's buttons.
@@ -313,7 +301,7 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     if (TNod* pass = system.PropertyNode(kSysPropMailPassword))
       page.WriteInputRow(Text(kTextMailPassword), pass->FullPath(), true, 50, {});
   if (TNod* id = system.PropertyNode(kSysPropId)) {
-    page.BeginLabelRow(Text(kTextId), 0);
+    page.BeginLabelRow(Text(kTextSysId), 0);
     page.WriteNodValue(id, false, 20);
     page.EndLabelRow();
   }
@@ -437,7 +425,7 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     return;
   }
   BeginForm(page, system, kSystemTabMaintenance);
-  page.BeginFieldset(Text(kTextSystemLabel), 0);
+  page.BeginFieldset(Text(kTextSystem), 0);
   page.BeginFormTable(250, 0);
   if (editable) {
     page.BeginLabelRow(Text(kTextSaveSetting), 0);
@@ -455,9 +443,8 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     page.EndLabelRow();
     TNod* wink = system.PropertyNode(kSysPropWink);
     page.BeginLabelRow(Text(kTextWinkRow), 0);
-    page.WriteSubmitButtonStr(kCmdWink,
-                              Text(wink != nullptr && wink->AsBoolean() ? kTextStop : kTextStart),
-                              {}, 0, 0);
+    const bool winking = wink != nullptr && wink->AsBoolean();
+    page.WriteSubmitButtonStr(kCmdWink, Text(winking ? kTextStop : kTextExecStart), {}, 0, 0);
     page.EndLabelRow();
   }
   const std::string ftp = FtpAddressOfHost(page.HostHeader);
@@ -591,8 +578,8 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
     page.EndPage();
     return;
   }
-  std::string title = Text(kTextSystemLabel) + " " + system->AsText();
-  if (tab == kSystemTabMaintenance) title = Text(kTextSystemLabel) + " - " + Text(kTextMaintenance);
+  std::string title = Text(kTextSystem) + " " + system->AsText();
+  if (tab == kSystemTabMaintenance) title = Text(kTextSystem) + " - " + Text(kTextMaintenance);
   if (tab == kSystemTabClock) title = Text(kTextClockSetting);
   // While the store is busy the general and maintenance tabs follow it.
   if (StoreBusy() && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;

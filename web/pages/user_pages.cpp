@@ -11,11 +11,13 @@
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/users/user.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user_folder.h"
+#include "tree/users/user_ids.h"
 #include "tree/values/links.h"
 #include "web/pages/group_rights_matrix.h"
 #include "web/pages/journal_grid.h"
@@ -23,6 +25,7 @@
 #include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
+#include "web/server/web_session.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
@@ -30,26 +33,16 @@
 namespace {
 
 // Text ids.
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextAuthorization = 6131;
 constexpr uint32_t kTextPlanning = 7632;
-constexpr uint32_t kTextUsers = 8024;
 constexpr uint32_t kTextExportTxt = 303776;
 constexpr uint32_t kTextExportCsv = 303893;
-constexpr uint32_t kTextDuplicate = 16692;
 constexpr uint32_t kTextAccount = 2938;
 constexpr uint32_t kTextIdentityUsed = 70133;
-constexpr uint32_t kTextEnabled = 17061;
-constexpr uint32_t kTextIdentity = 6690;
-constexpr uint32_t kTextPassword = 7385;
-constexpr uint32_t kTextMail = 69423;
 constexpr uint32_t kTextOperationGroups = 50052;
 constexpr uint32_t kTextLogGroups = 50168;
 constexpr uint32_t kTextConsultation = 3313;
 constexpr uint32_t kTextCommand = 11579;
 constexpr uint32_t kTextVisualization = 11826;
-constexpr uint32_t kTextBroadcast = 8076;
-constexpr uint32_t kTextPreferences = 10549;
 constexpr uint32_t kTextSessionTimeout = 68932;
 constexpr uint32_t kTextHomepage = 69516;
 constexpr uint32_t kTextExpert = 69134;
@@ -65,9 +58,7 @@ constexpr uint32_t kTextBroadcastId = 69636;
 constexpr uint32_t kTextDiffCount = 68674;
 constexpr uint32_t kTextClear = 6411;
 constexpr uint32_t kTextMailTab = 16109;
-constexpr uint32_t kTextLog = 15850;
 constexpr uint32_t kTextTerminal = 2259;
-constexpr uint32_t kTextSession = 65557;
 // Pictures.
 constexpr uint32_t kPicUsers = 2222830;
 constexpr uint32_t kPicDuplicate = 15827;
@@ -794,7 +785,7 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
       WriteTextInputRow(page, kTextPassword, PropPath(user, kUserPropPSW), {}, 15, true, true,
                         "new-password");
     if (account != kAccountSystem)
-      WriteTextInputRow(page, kTextMail, PropPath(user, kUserPropMail), user->Mail(), 65,
+      WriteTextInputRow(page, kTextMailAddress, PropPath(user, kUserPropMail), user->Mail(), 65,
                         editable, false, "email");
   }
   page.WriteMarkup("</table>");
@@ -864,7 +855,7 @@ std::string WriteUserTreePage(TNod& node, THTMLBuffer& page) {
     TNod* sessions = page.ServedRoot ? page.ServedRoot->FindByPath(":System.Session") : nullptr;
     if (sessions != nullptr) {
       auto* tree = new THTMLTree(&node, nullptr, "Sess1", "WMain", false, false);
-      tree->AddItem(nullptr, Lang(kTextSession), NodPathURL(sessions, 2),
+      tree->AddItem(nullptr, Lang(kTextSessionLabel), NodPathURL(sessions, 2),
                     THTMLTree::IconOf(sessions), false, false, sessions->FullPath(), 0);
       tree->Render();
     }

@@ -10,8 +10,11 @@
 #include <string>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/text_ids.h"
+#include "tree/system/system_ids.h"
 #include "tree/users/user.h"
 #include "tree/values/typed_props.h"
+#include "tree/values/value_ids.h"
 #include "tree/values/variables.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/value_pages.h"
@@ -23,12 +26,6 @@
 
 namespace {
 
-// Names without blanks; the names with blanks have their own test.
-constexpr uint32_t kTextIntegerCount = 43867;
-constexpr uint32_t kTextDecimalCount = 43873;
-constexpr uint32_t kTextHour = 1130;                  // "Heure"
-constexpr uint32_t kTextIntegerCountBlank = 29322;    // "Nombre d'entiers"
-
 class ValueEditorsTest : public session_test::SessionFixture {
  protected:
   void SetUp() override {
@@ -36,10 +33,12 @@ class ValueEditorsTest : public session_test::SessionFixture {
     InstallNodePageRegistry();
     RegisterValuePages();
     display = root->AddChild(TNodFolder::StaticClass(), "Disp", false);
+    // Named "Year" and "Month", names without blanks; the names with blanks
+    // have their own test.
     integers = display->DeclareProperty(1, TNodPropIntegerCount::StaticClass(), 0xB7,
-                                        kTextIntegerCount);
+                                        kTextClockYear);
     decimals = NodCast<TNodPropDecimalCount>(
-        display->DeclareProperty(2, TNodPropDecimalCount::StaticClass(), 0xB7, kTextDecimalCount));
+        display->DeclareProperty(2, TNodPropDecimalCount::StaticClass(), 0xB7, kTextClockMonth));
     ASSERT_TRUE(integers != nullptr && decimals != nullptr);
     display->ApplyAction(kActStart);
     display->SetViewLevel(1);
@@ -251,7 +250,7 @@ TEST_F(ValueEditorsTest, DateVariablesEditThroughTheCalendarInputAndRoundTrip) {
 // path like any other.
 TEST_F(ValueEditorsTest, PropertiesNamedWithBlanksArePostedBackByTheirPath) {
   TNod* counts = display->DeclareProperty(4, TNodPropIntegerCount::StaticClass(), 0xB7,
-                                          kTextIntegerCountBlank);
+                                          kTextIntegerCount);
   ASSERT_NE(counts, nullptr);
   ASSERT_NE(counts->FullPath().find(' '), std::string::npos) << counts->FullPath();
   counts->SetLong(0);

@@ -6,8 +6,10 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "tree/values/links.h"
@@ -21,22 +23,15 @@ using namespace set_pages;
 
 namespace {
 
-constexpr uint32_t kTextZones = 14954;
 constexpr uint32_t kTextPath = 54630;
 constexpr uint32_t kTextZoneFolder = 54528;
-constexpr uint32_t kTextStatus = 8132;
 constexpr uint32_t kTextLinks = 17643;
 constexpr uint32_t kTextRemoveLinks = 56696;
 constexpr uint32_t kTextAddLink = 56864;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextAdd = 16846;
 constexpr uint8_t kCmdRemoveLinks = 5;
 constexpr uint8_t kCmdAddLinks = 6;
 constexpr uint8_t kCmdNewZone = 13;
 constexpr uint8_t kCmdBack = 19;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextParameters = 10179;
-constexpr uint32_t kTextStartup = 56465;
 constexpr uint32_t kTextCancelKeys = 56564;
 constexpr int32_t kFieldState = 1;
 constexpr int32_t kFieldCaption = 2;
@@ -63,7 +58,7 @@ constexpr const char* kStatusFilters[] = {
 void WriteZoneStates(THTMLBuffer& page, TNodFolderAttribZone& folder) {
   for (const char* name : kStatusFilters) page.DeleteSessVar(name);
   page.SetSessVarBool("ZoneEtat", true);
-  page.BeginForm(Lang(kTextZones), folder.IconID(), false, true, 0, page.Arg, &folder);
+  page.BeginForm(Lang(kTextZone), folder.IconID(), false, true, 0, page.Arg, &folder);
   page.WriteMarkup("<table class=\"grid\" width=\"100%\"><tr><th width=\"1px\"></th><th>");
   page.WriteText(Lang(kTextLegend));
   page.WriteMarkup("</th><th width=\"200px\">");
@@ -250,7 +245,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   page.SetCompact();
   const bool editor = page.CanEdit && page.UserLevel >= kUserLevelInstaller;
   if (editor) page.AddTitleSubmitButton(kPicNew, {}, kCmdNewZone);
-  page.BeginForm(Lang(kTextZones), folder->IconID(), false, true, 0, page.Arg, folder);
+  page.BeginForm(Lang(kTextZone), folder->IconID(), false, true, 0, page.Arg, folder);
   // Rows of 21 pixels fill the window; the drop row counts as one of them.
   page.SetupPaging(int32_t(zones.size()) + (editor ? 1 : 0), ZoneListRowsPerPage(page));
   const int columns = editor ? 6 : 4;
@@ -332,7 +327,7 @@ void WriteZonePage(TNod& node, THTMLBuffer& page) {
       page.WriteButtonRow(Lang(kTextRemoveLinks), Lang(kTextDelete), 0, kCmdRemoveLinks);
       page.WriteButtonRow(Lang(kTextAddLink), Lang(kTextAdd), 0, kCmdAddLinks);
     }
-    page.WriteNodCheckBoxRow(Lang(kTextStartup), page.CanEdit, zone);
+    page.WriteNodCheckBoxRow(Lang(kTextZoneStartup), page.CanEdit, zone);
     // Cancelling keys means something only where the key access runs.
     if (GroupsHooks().cancel_zone_keys) page.WritePropLinkedRowId(kTextCancelKeys, kZonePropCancelKey, 0);
     page.EndTitledFrame();

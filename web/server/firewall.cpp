@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
 #include "tree/users/user.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kPropFlags = 0xB7;  // saved, readable, settable
-constexpr uint32_t kTextAuthorization = 6131;
 constexpr int kButtonBack = 19;
 
 // The choice text of the levels 0 up to the user's own: "n=name" items

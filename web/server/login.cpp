@@ -11,6 +11,7 @@
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/product_names.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
@@ -23,10 +24,6 @@ namespace {
 
 // Texts of the login page.
 constexpr std::string_view kTextRequest = "Identification Request";
-// Dictionary texts "Identity", "Password" and "Enable" (page language).
-constexpr uint32_t kTextIdentity = 6690;
-constexpr uint32_t kTextPassword = 7385;
-constexpr uint32_t kTextEnable = 17104;
 // No dictionary entry holds these two messages.
 constexpr std::string_view kTextRefused = "Wrong identity or password.";
 constexpr std::string_view kTextBackoff =

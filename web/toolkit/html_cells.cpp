@@ -10,6 +10,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
@@ -30,15 +31,8 @@ constexpr uint32_t kPicQuestion = 14080;
 
 // Dictionary texts.
 constexpr uint32_t kTextEdit = 16802;
-constexpr uint32_t kTextDropHere = 41219;
-constexpr uint32_t kTextError = 18888;
 constexpr uint32_t kTextLowResources = 41355;
 constexpr uint32_t kTextDeleteConfirmation = 41549;
-constexpr uint32_t kTextWouldYouDelete = 41707;
-constexpr uint32_t kTextYes = 7472;
-constexpr uint32_t kTextNo = 7451;
-constexpr uint32_t kTextFunctionOfX = 42544;
-constexpr uint32_t kTextCoefficientHelp = 42289;
 
 // Argument of a node page that deletes the node when posted.
 constexpr int32_t kArgDelete = 32767;
@@ -272,8 +266,8 @@ void HtmlPositionedFunctionPicker(int32_t left, int32_t top, int32_t n, int posi
       "onclick=\"WFnctAff(this,'" + id + "','" + PositionedElementId(q) + "','" +
       PositionedElementId(p) + "','" + LibFileURLOfKind(kPicPickerGraph, kKindGif) + "','" +
       LibFileURLOfKind(kPicPickerClose, kKindGif) + "'," + (flag ? "1" : "0") + ",'" +
-      JSEscape(GetLangText(kTextFunctionOfX), false) + "','" + std::string(word) + "');\"";
-  HtmlPositionedLibImageAttrs(left, top, kPicFunctionPicker, click, kTextCoefficientHelp);
+      JSEscape(GetLangText(kTextCoefficientsTitle), false) + "','" + std::string(word) + "');\"";
+  HtmlPositionedLibImageAttrs(left, top, kPicFunctionPicker, click, kTextCoefficientsHint);
 }
 
 // ---- pages ------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -36,8 +37,6 @@ enum : uint32_t {
   kTextSecondLetter = 1510,
   kTextChooseColour = 42642,
   kTextCoefficients = 42205,
-  kTextCoefficientsHint = 42289,
-  kTextCoefficientsTitle = 42544,
 };
 
 // The page is current while its writers run (the attribute writers of

@@ -16,6 +16,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "tree/system/station_texts.h"
@@ -25,15 +26,9 @@ namespace {
 
 
 // Dictionary texts of the title bar.
-constexpr uint32_t kTextEnable = 17104;
-constexpr uint32_t kTextCancel = 16591;
-constexpr uint32_t kTextAdd = 16846;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextRefresh = 17280;
 constexpr uint32_t kTextPrint = 17190;
 constexpr uint32_t kTextBack = 17019;
 constexpr uint32_t kTextClose = 17320;
-constexpr uint32_t kTextParameters = 10179;
 constexpr uint32_t kTextToday = 274341;
 
 // Built-in pictures of the title bar.

@@ -12,6 +12,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kPicLastPage = 12078;
 constexpr uint32_t kPicRefreshOn = 16153;
 constexpr uint32_t kPicRefreshOff = 16653;
 // Dictionary texts.
-constexpr uint32_t kTextPage = 10036;
-constexpr uint32_t kTextAutoRefresh = 236532;
 // Skin picture behind the pager row.
 constexpr int kSkinPagerBack = 26;
 

@@ -9,6 +9,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/node.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr uint32_t kPicToggle = 12880;
 constexpr uint32_t kPicFrame = 22008;
-constexpr uint32_t kTextRecord = 21017;
 
 std::string_view TextOfId(uint32_t id) { return id == 0 ? std::string_view() : GetLangText(id); }
 

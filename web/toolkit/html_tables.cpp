@@ -10,6 +10,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr size_t kStyleMax = 127;
 
 constexpr uint32_t kPicDelete = 13896;
-constexpr uint32_t kTextDelete = 16749;
-constexpr uint32_t kTextAskDelete = 41707;
-constexpr uint32_t kTextLegend = 6981;
-constexpr uint32_t kTextLabel = 15623;
 constexpr int kSkinHeaderBack = 26;
 constexpr int kSkinTitleBand = 28;
 
@@ -356,7 +353,7 @@ void THTMLBuffer::WriteKillCell(const TNod* node, const TNod* list_node, int32_t
     return;
   }
   const std::string question =
-      std::string(GetLangText(kTextAskDelete)) + " " + node->GetCaption();
+      std::string(GetLangText(kTextWouldYouDelete)) + " " + node->GetCaption();
   const std::string url = NodPathURL(list_node, arg) + "?" + QueryPair("KILL", node->FullPath());
   WriteMarkup("<td style=\"background-color:#D0D0D0;\">");
   BeginImageTag(kPicDelete);

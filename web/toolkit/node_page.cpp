@@ -3,18 +3,16 @@
 #include <string>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/node.h"
+#include "tree/groups/groups_ids.h"
 #include "tree/users/user.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
 
-constexpr uint32_t kTextName = 4824;
-constexpr uint32_t kTextClass = 14648;
-constexpr uint32_t kTextValue = 9578;
-constexpr uint32_t kTextRecord = 21017;
 constexpr int kButtonRecord = 1;
 constexpr int32_t kTextWidth = 40;
 

@@ -57,6 +57,7 @@ class NetPagesTest : public session_test::DispatchFixture<session_test::SessionF
  protected:
   void SetUp() override {
     DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     SetLanguage(kLangEnglish);
     RegisterLinksCoreClasses();
     loop = THostLoop::Create();

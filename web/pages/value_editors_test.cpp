@@ -26,10 +26,11 @@
 
 namespace {
 
-class ValueEditorsTest : public session_test::SessionFixture {
+class ValueEditorsTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
   void SetUp() override {
-    SessionFixture::SetUp();
+    DispatchFixture::SetUp();
+    command_status = 200;  // every command is answered with a page
     InstallNodePageRegistry();
     RegisterValuePages();
     display = root->AddChild(TNodFolder::StaticClass(), "Disp", false);
@@ -44,25 +45,17 @@ class ValueEditorsTest : public session_test::SessionFixture {
     display->SetViewLevel(1);
     display->SetEditLevel(4);
     bob = NewUser("Bob", 4, "old-secret");
-    viewer = NewUser("Vera", 2, "pw");
-    admin = folder->CreateSession(Admin())->Id();
-    viewer_s = folder->CreateSession(viewer)->Id();
+    OpenSessions(NewUser("Vera", 2, "pw"));
   }
   void TearDown() override {
     ValueEditorHook() = nullptr;
     SetDefaultNodePage(nullptr);
-    SessionFixture::TearDown();
+    DispatchFixture::TearDown();
   }
-  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string body) {
-    if (method == kHttpPost) body += "&VTOK=" + folder->SessionToken(id);
-    auto page = Request(path, {}, method);
-    page->WriteMarkup(body);
-    THttpDispatchContext context;
-    context.ServedRoot = root.get();
-    context.SessionId = id;
-    const int16_t status = HttpDispatch(*page, context).Status;
-    answer = std::string(page->View());
-    return status;
+  // A request of the session; a POST carries the session's token.
+  int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view body) {
+    return Dispatch(id, method, path, {},
+                    method == kHttpPost ? WithToken(id, body) : std::string(body));
   }
   // The options of the select named by the node's path, as "value:caption"
   // joined by ",", the selected one marked "*".
@@ -89,9 +82,6 @@ class ValueEditorsTest : public session_test::SessionFixture {
   TNod* integers = nullptr;
   TNodPropDecimalCount* decimals = nullptr;
   TNodUser* bob = nullptr;
-  TNodUser* viewer = nullptr;
-  uint32_t admin = 0, viewer_s = 0;
-  std::string answer;
 };
 
 // A posted key as a browser encodes it (blanks of names reach the page as
@@ -143,15 +133,15 @@ TEST_F(ValueEditorsTest, CountsAreSelectsWithTheirUnsetChoice) {
 TEST_F(ValueEditorsTest, CountsShowTextBelowTheEditLevelAndChangeOnlyByTokenedPost) {
   integers->SetLong(0);
   decimals->SetLong(9);
-  Send(viewer_s, kHttpGet, "/Disp", {});
+  Send(viewer, kHttpGet, "/Disp", {});
   EXPECT_EQ(Options(integers), "none");
   EXPECT_NE(answer.find("---"), std::string::npos);
-  const std::string body = Key(integers) + "=7&" + Key(decimals) + "=3&BP_1=";
-  Send(viewer_s, kHttpPost, "/Disp", body);
-  EXPECT_EQ(integers->AsLong(), 0);
-  Send(admin, kHttpPost, "/Disp", body);
-  EXPECT_EQ(integers->AsLong(), 7);
-  EXPECT_EQ(decimals->AsLong(), 3);
+  ExpectOnlyTokenedPostApplies("/Disp", Key(integers) + "=7&" + Key(decimals) + "=3&BP_1=", [&] {
+    const bool stored = integers->AsLong() == 7;
+    EXPECT_EQ(integers->AsLong(), stored ? 7 : 0);
+    EXPECT_EQ(decimals->AsLong(), stored ? 3 : 9);
+    return stored;
+  });
   // The "---" choice stores "not set".
   Send(admin, kHttpPost, "/Disp", Key(decimals) + "=9&BP_1=");
   EXPECT_EQ(decimals->AsLong(), kDecimalCountUnset);
@@ -176,11 +166,14 @@ TEST_F(ValueEditorsTest, SecretsAreWriteOnlyAndAnUntouchedFieldPostsNothing) {
   // The form as a browser posts it with the field untouched: kept.
   Send(admin, kHttpPost, bob->WebPath(), "BP_1=");
   EXPECT_TRUE(bob->CheckPassword("old-secret"));
-  // Typed in: set.
-  Send(admin, kHttpPost, bob->WebPath(), Key(psw) + "=new-secret&BP_1=");
-  EXPECT_TRUE(bob->CheckPassword("new-secret"));
+  // Typed in: set, only by an editor's tokened post.
+  ExpectOnlyTokenedPostApplies(bob->WebPath(), Key(psw) + "=new-secret&BP_1=", [&] {
+    const bool set = bob->CheckPassword("new-secret");
+    EXPECT_NE(bob->CheckPassword("old-secret"), set);
+    return set;
+  });
   // Below the edit level the field is not even shown.
-  Send(viewer_s, kHttpGet, bob->WebPath(), {});
+  Send(viewer, kHttpGet, bob->WebPath(), {});
   EXPECT_EQ(answer.find("type=\"password\""), std::string::npos);
 }
 
@@ -235,15 +228,18 @@ TEST_F(ValueEditorsTest, DateVariablesEditThroughTheCalendarInputAndRoundTrip) {
   Send(admin, kHttpPost, due->WebPath(), Key(due) + "=" + text + "&BP_1=");
   EXPECT_EQ(due->AsLong(), t) << text;
   // Below the edit level: the date as text, no input, and a post changes nothing.
-  Send(viewer_s, kHttpGet, due->WebPath(), {});
+  Send(viewer, kHttpGet, due->WebPath(), {});
   EXPECT_EQ(input_of(due), "none");
   THTMLBuffer shown_text;
   shown_text.WriteText("15/12/2026 10:20:30");
   EXPECT_NE(answer.find("font-style:italic;\"><nobr>" + std::string(shown_text.View())),
             std::string::npos)
       << answer;
-  Send(viewer_s, kHttpPost, due->WebPath(), Key(due) + "=01%2F01%2F2030&BP_1=");
-  EXPECT_EQ(due->AsLong(), t);
+  ExpectOnlyTokenedPostApplies(due->WebPath(), Key(due) + "=01%2F01%2F2030&BP_1=", [&] {
+    const bool stored = due->AsLong() != t;
+    EXPECT_EQ(due->AsLong(), stored ? EncodeSecs(2030, 1, 1, 0, 0, 0) : t);
+    return stored;
+  });
 }
 
 // A property named by a dictionary text with a blank is posted back by its

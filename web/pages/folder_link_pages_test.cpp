@@ -130,14 +130,9 @@ TEST_F(LinkChooserTest, ALinkChoiceIsATokenedPostNeverAPlainLink) {
 
 TEST_F(LinkChooserTest, ThePostedChoiceSetsTheLinkOnlyWithTheTokenAndTheLevel) {
   link->SetText(":brix.Pumps.Run1");
-  ExpectOnlyTokenedPostApplies(Path(4) + "?LinkKind=4&SET=0&LINK=:brix.Target",
-                               ":brix.Target=:brix.Pumps.Run2", [&] {
-                                 const bool set = link->AsText() == ":brix.Pumps.Run2";
-                                 if (!set) {
-                                   EXPECT_EQ(link->AsText(), ":brix.Pumps.Run1");
-                                 }
-                                 return set;
-                               });
+  ExpectOnlyTokenedPostChanges(Path(4) + "?LinkKind=4&SET=0&LINK=:brix.Target",
+                               ":brix.Target=:brix.Pumps.Run2", [&] { return link->AsText(); },
+                               ":brix.Pumps.Run1", ":brix.Pumps.Run2");
 }
 
 }  // namespace

@@ -209,9 +209,10 @@ TEST_F(SetPagesTest, ZonesAreAddedAndFreedOnlyByTokenedPostOfAnEditor) {
             std::string::npos);
   // Its title, a posted value of its page: with the token only.
   TNod* title = zone->PropertyNode(kZonePropTitle);
-  ExpectOnlyTokenedPostApplies(inst, viewer, zone->WebPath(),
+  ExpectOnlyTokenedPostChanges(inst, viewer, zone->WebPath(),
                                QueryEncodeValue(title->FullPath()) + "=Hall",
-                               [&] { return NodCast<TNodAttribZone>(zone)->Title() == "Hall"; });
+                               [&] { return NodCast<TNodAttribZone>(zone)->Title(); },
+                               NodCast<TNodAttribZone>(zone)->Title(), "Hall");
   EXPECT_NE(answer.find(HtmlAttrEscapeRaw(title->FullPath())), std::string::npos);
   ExpectOnlyTokenedPostApplies(inst, viewer, zones->WebPath() + "-3",
                                "ITEM=" + QueryEncodeValue(zone->FullPath()), [&] {
@@ -348,13 +349,8 @@ TEST_F(SetPagesTest, TheSetEditorStoresOnlyForAViewerWhoMayEditTheProperty) {
                                                          ->FullPath()))),
             std::string::npos)
       << answer;
-  ExpectOnlyTokenedPostApplies(inst, viewer, url + "?" + link, body, [&] {
-    const bool stored = view_text() == "0;5;12;";
-    if (!stored) {
-      EXPECT_EQ(view_text(), before);
-    }
-    return stored;
-  });
+  ExpectOnlyTokenedPostChanges(inst, viewer, url + "?" + link, body, view_text, before,
+                               "0;5;12;");
   // The matrix shows the stored members checked.
   EXPECT_NE(answer.find("name=\"" + FieldKey(5, 0) + "\" value=\"1\""), std::string::npos);
   // Button 1 empties the set at once, class group 12 kept; what follows it
@@ -386,9 +382,10 @@ TEST_F(SetPagesTest, MemberTitlesAndCountsChangeOnlyByTokenedPost) {
     n->SetEditLevel(kUserLevelInstaller);
   }
   TNod* title = member->PropertyNode(kAttribPropTitle);
-  ExpectOnlyTokenedPostApplies(inst, viewer, member->WebPath(),
+  ExpectOnlyTokenedPostChanges(inst, viewer, member->WebPath(),
                                QueryEncodeValue(title->FullPath()) + "=Pumps",
-                               [&] { return member->GetCaption() == "Pumps"; });
+                               [&] { return member->GetCaption(); }, member->GetCaption(),
+                               "Pumps");
   // The group folder's page (argument 2): button 1 adds a member.
   const int32_t count = TextToIntLoose(groups->AsText());
   ExpectOnlyTokenedPostApplies(inst, viewer, groups->WebPath() + "-2", "BP_1=1", [&] {
@@ -921,13 +918,8 @@ TEST_F(ChoiceRowsTest, TheAttributeTreeListsFamiliesAndMovesDroppedZones) {
     EXPECT_EQ(c.from->Parent(), c.parent_after);
   }
   // Onto a zone: only by the editor's tokened POST.
-  ExpectOnlyTokenedPostApplies(inst, viewer, attrib->WebPath(), drop(yard, hall), [&] {
-    const bool moved = yard->Parent() == hall;
-    if (!moved) {
-      EXPECT_EQ(yard->Parent(), zones);
-    }
-    return moved;
-  });
+  ExpectOnlyTokenedPostChanges(inst, viewer, attrib->WebPath(), drop(yard, hall),
+                               [&] { return yard->Parent(); }, zones, hall);
   // Onto the folder.
   ASSERT_EQ(Send(inst, kHttpPost, attrib->WebPath(), {}, drop(floor, zones), true), 200);
   EXPECT_EQ(floor->Parent(), zones);

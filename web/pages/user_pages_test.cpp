@@ -112,13 +112,8 @@ TEST_F(UserPagesTest, ChangesNeedTheTokenAndStayWithinTheViewersLevel) {
     EXPECT_LE(UserCount(), before + 1);
     return UserCount() == before + 1;
   });
-  ExpectOnlyTokenedPostApplies(carl->WebPath(), Field(carl, kUserPropKind) + "=4", [&] {
-    const bool changed = carl->Kind() == 4;
-    if (!changed) {
-      EXPECT_EQ(carl->Kind(), kUserLevelUser);
-    }
-    return changed;
-  });
+  ExpectOnlyTokenedPostChanges(carl->WebPath(), Field(carl, kUserPropKind) + "=4",
+                               [&] { return carl->Kind(); }, kUserLevelUser, uint8_t(4));
 
   // A level-2 viewer on his own page: levels 1 and 2 offered, his level
   // and groups untouched, and the principal account never deleted.
@@ -223,15 +218,9 @@ TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
   diff->SetResult(3, "busy");
   ASSERT_EQ(Get(admin, bob->WebPath() + "-1"), 200);
   EXPECT_TRUE(Served("name=\"" + FieldKey(1, 2) + "\""));
-  ExpectOnlyTokenedPostApplies(
+  ExpectOnlyTokenedPostChanges(
       bob->WebPath() + "-1", FieldKey(1, 2) + "=x&" + QueryEncodeValue(diff->FullPath()) + "=0612",
-      [&] {
-        const bool cleared = diff->ResultState() == 1;
-        if (!cleared) {
-          EXPECT_EQ(diff->ResultState(), 3);
-        }
-        return cleared;
-      });
+      [&] { return diff->ResultState(); }, uint8_t(3), uint8_t(1));
   EXPECT_EQ(diff->AsText(), "0612");
 }
 
@@ -272,13 +261,8 @@ TEST_F(UserPagesTest, BroadcastTabShowsTheAgentsAndTheLastOutcome) {
   // agent, which forgets the outcome.
   ASSERT_EQ(Post(admin, tab, QueryEncodeValue(param->FullPath()) + "=7"), 200);
   EXPECT_EQ(param->AsText(), "7");
-  ExpectOnlyTokenedPostApplies(tab, QueryEncodeValue(agent->FullPath()) + "=", [&] {
-    const bool unbound = agent->AsText().empty();
-    if (!unbound) {
-      EXPECT_EQ(agent->AsText(), "Mailer");
-    }
-    return unbound;
-  });
+  ExpectOnlyTokenedPostChanges(tab, QueryEncodeValue(agent->FullPath()) + "=",
+                               [&] { return agent->AsText(); }, "Mailer", "");
   EXPECT_EQ(one->ResultState(), 1);
   EXPECT_FALSE(Served("Time-Out"));
 }
@@ -432,13 +416,8 @@ TEST_F(UserTabsTest, PreferencesTabTakesTheWebSettingsAndTheBroadcastMode) {
                            Field(bob, kUserPropTruncJrnl) + "=1&" + Field(bob, kUserPropDiffType) +
                            "=2";
   // Bob on his own page may not edit it.
-  ExpectOnlyTokenedPostApplies(admin, bob_s, bob->WebPath(), body, [&] {
-    const bool stored = bob->StartURL() == "/SYN";
-    if (!stored) {
-      EXPECT_EQ(bob->StartURL(), "/");
-    }
-    return stored;
-  });
+  ExpectOnlyTokenedPostChanges(admin, bob_s, bob->WebPath(), body,
+                               [&] { return bob->StartURL(); }, "/", "/SYN");
   EXPECT_TRUE(bob->TruncJrnl());
   EXPECT_EQ(bob->DiffType(), 2);
   // DiffType 2 hides the events-handled-without-broadcast switch.

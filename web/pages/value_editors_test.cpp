@@ -235,11 +235,8 @@ TEST_F(ValueEditorsTest, DateVariablesEditThroughTheCalendarInputAndRoundTrip) {
   EXPECT_NE(answer.find("font-style:italic;\"><nobr>" + std::string(shown_text.View())),
             std::string::npos)
       << answer;
-  ExpectOnlyTokenedPostApplies(due->WebPath(), Key(due) + "=01%2F01%2F2030&BP_1=", [&] {
-    const bool stored = due->AsLong() != t;
-    EXPECT_EQ(due->AsLong(), stored ? EncodeSecs(2030, 1, 1, 0, 0, 0) : t);
-    return stored;
-  });
+  ExpectOnlyTokenedPostChanges(due->WebPath(), Key(due) + "=01%2F01%2F2030&BP_1=",
+                               [&] { return due->AsLong(); }, t, EncodeSecs(2030, 1, 1, 0, 0, 0));
 }
 
 // A property named by a dictionary text with a blank is posted back by its

@@ -254,6 +254,35 @@ class DispatchFixture : public Tree {
         applied);
   }
 
+  // The same for a command that changes what value() reads from before to
+  // after: a refused case leaves it at before.
+  template <class Value>
+  using TValueOf = std::decay_t<std::invoke_result_t<Value&>>;
+  template <class Value>
+  void ExpectOnlyTokenedPostChanges(std::string_view path, std::string_view fields,
+                                    Value&& value, const TValueOf<Value>& before,
+                                    const TValueOf<Value>& after, TFieldsIn in = kInBody) {
+    ExpectOnlyTokenedPostChanges(admin, viewer, path, fields, value, before, after, in);
+  }
+  template <class Value>
+  void ExpectOnlyTokenedPostChanges(uint32_t editor, uint32_t low, std::string_view path,
+                                    std::string_view fields, Value&& value,
+                                    const TValueOf<Value>& before, const TValueOf<Value>& after,
+                                    TFieldsIn in = kInBody) {
+    ASSERT_NE(before, after);
+    ASSERT_EQ(value(), before);
+    ExpectOnlyTokenedPostApplies(
+        editor, low, path, fields,
+        [&] {
+          const TValueOf<Value> now = value();
+          if (now != after) {
+            EXPECT_EQ(now, before);
+          }
+          return now == after;
+        },
+        in);
+  }
+
   TNodSessionFolder* sessions = nullptr;
   uint32_t admin = 0;
   uint32_t viewer = 0;

@@ -37,7 +37,7 @@ constexpr uint32_t kTextAcknowledgedPlural = 59796;  // "Acquittés"
 constexpr uint32_t kTextWith = 312601;
 constexpr uint32_t kTextWithout = 312620;
 constexpr uint32_t kPicInRun = 72721;
-constexpr uint32_t kPicExport = 22012;
+constexpr uint32_t kPicExport = 20470;
 constexpr uint32_t kPicPreferences = 162420;
 constexpr uint8_t kCmdClearAll = 15;
 constexpr uint8_t kCmdExport = 25;
@@ -324,7 +324,7 @@ TJrnlMemberSet JournalViewerGroups(THTMLBuffer& page) {
 }
 
 bool JournalMayDelete(const THTMLBuffer& page, const TNod& jrnl) {
-  return page.UserLevel >= std::max<int>(jrnl.EditLevel(), kUserLevelInstaller);
+  return page.UserLevel >= std::max<int>(jrnl.EditLevel(), kUserLevelAdministrator);
 }
 
 int32_t JournalRowsParam(std::string_view text) {

@@ -23,7 +23,7 @@ constexpr size_t kOwnerNameMax = 30;
 constexpr uint32_t kTextExportMonitor = 236679;
 constexpr uint32_t kTextClearMonitor = 236819;
 
-constexpr uint32_t kPicExport = 22012;
+constexpr uint32_t kPicExport = 20470;
 constexpr uint32_t kPicClear = 13896;
 constexpr uint32_t kPicRefreshOn = 16153;
 constexpr uint32_t kPicRefreshOff = 16653;

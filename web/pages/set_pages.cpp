@@ -31,7 +31,7 @@ namespace {
 
 constexpr uint32_t kTextEmptySet = 106351;
 constexpr uint32_t kTextImportTitle = 3751;  // "Import" (kTextImport is "Importer")
-constexpr uint32_t kPicExport = 22012;
+constexpr uint32_t kPicExport = 20470;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicNew = 2222830;
 constexpr int32_t kFieldCaption = 1;

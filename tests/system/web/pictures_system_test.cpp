@@ -41,15 +41,6 @@ bool LooksLikePicture(std::string_view data) {
          data.starts_with("\xFF\xD8\xFF") || data.starts_with(std::string_view("\0\0\1\0", 4));
 }
 
-// A text id (the "Export" caption) that some pages still name as their
-// export picture in place of 20470. It lies inside the bytes of picture 22008,
-// so no file can ever start there. Drop it once no page names it.
-constexpr uint32_t kMisnamedIds[] = {22012};
-
-bool Misnamed(uint32_t id) {
-  return std::find(std::begin(kMisnamedIds), std::end(kMisnamedIds), id) != std::end(kMisnamedIds);
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -205,9 +196,6 @@ TEST_F(PicturesSystem, EveryPictureThePagesNameAnswersWithAPicture) {
       for (auto it = std::sregex_iterator(text.begin(), text.end(), picture);
            it != std::sregex_iterator(); ++it) {
         const std::string url = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
-        std::smatch id;
-        if (std::regex_search(url, id, library) && Misnamed(uint32_t(std::stoul(id[2].str()))))
-          continue;
         if (url.starts_with("/") && !url.starts_with("//")) pictures.emplace(url, batch[i]);
       }
       for (auto it = std::sregex_iterator(text.begin(), text.end(), library);
@@ -215,7 +203,6 @@ TEST_F(PicturesSystem, EveryPictureThePagesNameAnswersWithAPicture) {
         const std::string kind = (*it)[1].str();
         // Scripts, style sheets and pages are no pictures.
         if (kind == ".js" || kind == ".css" || kind == ".htm" || kind == ".cab") continue;
-        if (Misnamed(uint32_t(std::stoul((*it)[2].str())))) continue;
         pictures.emplace(it->str(), batch[i]);
       }
       for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
@@ -285,7 +272,6 @@ TEST(StationPictureIds, EveryNamedPictureConstantIsABuiltInPicture) {
              n != std::sregex_iterator(); ++n) {
           const uint32_t id = uint32_t(std::stoul((*n)[1].str()));
           ++checked;
-          if (Misnamed(id)) continue;
           EXPECT_TRUE(id == 0 || IsBuiltInPicture(id))
               << path.substr(sizeof(BRIXY_SOURCE_DIR)) << ": " << (*it)[1] << " names " << id;
         }

@@ -11,7 +11,7 @@
 // - "EvAcq": acknowledging, in the viewer's name, from level 2;
 // - "EvAcqAll" (the events listed): the same, from level 3;
 // - "EvKill" / "EvKillAll" (the events listed): a viewer reaching the
-//   journal's edit level and at least level 3;
+//   journal's edit level and at least level 4 (where the grid offers them);
 // - button 15 (every event of the journal): a viewer of level 4;
 // - button 26 (the refresh switch): the session's own setting.
 // Requests that ask for a change without meeting these show the list
@@ -42,7 +42,7 @@ int32_t JournalRowsParam(std::string_view text);
 // The viewer's journal groups (empty without a user).
 TJrnlMemberSet JournalViewerGroups(THTMLBuffer& page);
 // The viewer may delete events of the journal: its edit level, and never
-// below level 3.
+// below level 4.
 bool JournalMayDelete(const THTMLBuffer& page, const TNod& jrnl);
 
 // The journal's list preferences (property 9); nil when it has none.

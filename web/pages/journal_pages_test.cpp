@@ -56,7 +56,7 @@ class JournalPagesTest : public session_test::DispatchFixture<session_test::Sess
     jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
     ASSERT_NE(jrnl, nullptr);
     jrnl->SetViewLevel(kUserLevelUser);
-    jrnl->SetEditLevel(kUserLevelUser);  // deleting still asks for level 3
+    jrnl->SetEditLevel(kUserLevelUser);  // deleting still asks for level 4
     source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
     root->AssignMissingIDs();
     RunFor(10);
@@ -141,12 +141,12 @@ TEST_F(JournalPagesTest, ListShowsTheViewersGroupsOnly) {
 }
 
 TEST_F(JournalPagesTest, DeletionsNeedTokenedPostAndLevel) {
-  // Cleo (level 3) deletes; Bob (level 2) may not.
-  ExpectOnlyTokenedPostApplies(cleo_s, bob_s, "/JRNL", "EvKill=" + std::to_string(a),
+  // Deleting is for level 4, where the grid offers it: Cleo (level 3) may not.
+  ExpectOnlyTokenedPostApplies(admin, cleo_s, "/JRNL", "EvKill=" + std::to_string(a),
                                [&] { return !jrnl->EventExists(a); }, kInQuery);
 
   // Kill-all deletes what the viewer lists, never another group's events.
-  ExpectOnlyTokenedPostApplies(cleo_s, bob_s, "/JRNL", "EvKillAll=1", [&] {
+  ExpectOnlyTokenedPostApplies(admin, cleo_s, "/JRNL", "EvKillAll=1", [&] {
     EXPECT_TRUE(jrnl->EventExists(hidden));
     return !jrnl->EventExists(b);
   }, kInQuery);
@@ -267,8 +267,7 @@ TEST_F(JournalPagesTest, GuestsNeitherAcknowledgeNorAreOffered) {
   JrnlEvent ev;
   ASSERT_TRUE(jrnl->GetEvent(ev, a));
   EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
-  // Cleo (level 3) is offered acknowledge-all but not delete-all; her
-  // delete by a tokened POST stands (the journal's edit level).
+  // Cleo (level 3) is offered acknowledge-all but not delete-all.
   ASSERT_EQ(Post(cleo_s, "EvAcqAll=1"), 200);
   ASSERT_TRUE(jrnl->GetEvent(ev, a));
   EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));

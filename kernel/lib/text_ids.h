@@ -147,7 +147,7 @@
   X(kTextCnxMode, 181832) \
   X(kTextCnxServerWait, 182163) \
   X(kTextCnxProtocol, 19187) \
-  X(kTextCnxLink, 17608) \
+  X(kTextLink, 17608) /* "Lien" / "Link" (the property name is kTextPropLink) */ \
   X(kTextCnxHostPort, 47119) \
   X(kTextCnxDestPort, 47186) \
   X(kTextCnxDestAddress, 47275) \

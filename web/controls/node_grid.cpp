@@ -84,7 +84,7 @@ THTMLGridNod::THTMLGridNod(TNod* node, bool import_error, int32_t page_size,
   AddColumn(-2, 2, "Wr", false, false, 11);
   AddColumn(-2, 2, "P.", false, false, 12);
   AddColumn(-1, 2, {}, false, false, 13);
-  AddColumn(-1, 2, Text(kTextCnxLink), false, false, 14);
+  AddColumn(-1, 2, Text(kTextLink), false, false, 14);
   AddColumn(-1, 2, {}, false, false, 15);
   AddColumn(-1, 2, "Child", false, false, 16);
 }

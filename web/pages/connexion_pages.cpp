@@ -91,7 +91,7 @@ void WriteSubscribers(TNodConnexion& cnx, THTMLBuffer& page) {
     const TMethode m = cnx.SubscriberAt(i);
     auto* owner = dynamic_cast<TNod*>(static_cast<TObject*>(m.data));
     if (owner == nullptr || owner == &cnx) continue;
-    if (!any) page.WriteSectionRowId(kTextCnxLink);
+    if (!any) page.WriteSectionRowId(kTextLink);
     any = true;
     page.WriteMarkup("<tr><td>");
     page.WriteLibImage(owner->IconID());

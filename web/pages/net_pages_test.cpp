@@ -348,7 +348,7 @@ class CnxSelectTest : public NetPagesTest {
   }
   std::string Select(TProtocolSet allowed, uint8_t kinds, bool free_only) {
     page->TBuffer::Clear();
-    HtmlConnexionSelect(*page, kTextCnxLink, alias, allowed, TNodConnexion::StaticClass(), kinds,
+    HtmlConnexionSelect(*page, kTextLink, alias, allowed, TNodConnexion::StaticClass(), kinds,
                         free_only);
     return std::string(page->View());
   }

@@ -132,7 +132,7 @@ void TNodRess::DeclareBaseProperties() {
     DeclareProperty(kRessPropWAck, boolean, kPropFlagsShown, kTextRessWAck);
     DeclareProperty(kRessPropWAlarm, boolean, kFlags, kTextRessWAlarm);
     DeclareProperty(kRessPropWGroup, boolean, kFlags, kTextRessWGroup);
-    DeclareProperty(kRessPropWZoneFlag, boolean, kFlags, kTextRessWZone);
+    DeclareProperty(kRessPropWZoneFlag, boolean, kFlags, kTextPropWZone);
     DeclareProperty(kRessPropWEquipment, boolean, kFlags, kTextRessWEquipment);
     DeclareProperty(kRessPropWHZone, boolean, kFlags, kTextRessWHZone);
     if (options_ & kRessOptWMode) {

@@ -99,8 +99,8 @@ inline constexpr int32_t kRessStartUptime = 3;  // s before the first cycle
 inline constexpr int32_t kRessPTCRefreshSecs = 10;
 
 // ---- Texts -----------------------------------------------------------------
-// The property names Title, Group, Equipment, Zone, Class, Jrnl, StatusID and
-// Info are shared with other layers: kTextProp* of text_ids.h.
+// The property names Title, Group, Equipment, Zone, Class, Jrnl, StatusID, Info
+// and WZone are shared with other layers: kTextProp* of text_ids.h.
 
 inline constexpr uint32_t kTextRessResources = 8689;  // "Resources"
 inline constexpr uint32_t kTextRessView = 45458;
@@ -113,7 +113,6 @@ inline constexpr uint32_t kTextRessWInterfDelay = 130577;
 inline constexpr uint32_t kTextRessWAck = 130591;
 inline constexpr uint32_t kTextRessWAlarm = 130597;
 inline constexpr uint32_t kTextRessWGroup = 130605;
-inline constexpr uint32_t kTextRessWZone = 130613;
 inline constexpr uint32_t kTextRessWEquipment = 130628;
 inline constexpr uint32_t kTextRessWHZone = 130620;
 inline constexpr uint32_t kTextRessWMode = 130652;
@@ -146,7 +145,7 @@ inline constexpr uint32_t kRessTextIds[] = {
     kTextPropZone,           kTextPropClass,          kTextPropJrnl,
     kTextRessJrnlZone,       kTextRessWitness,        kTextRessWUpDelay,
     kTextRessWDownDelay,     kTextRessWInterfDelay,   kTextRessWAck,
-    kTextRessWAlarm,         kTextRessWGroup,         kTextRessWZone,
+    kTextRessWAlarm,         kTextRessWGroup,         kTextPropWZone,
     kTextRessWEquipment,     kTextRessWHZone,         kTextRessWMode,
     kTextPropStatusID,       kTextRessFault,          kTextRessSynchro,
     kTextPropInfo,           kTextRessSpriteEnabled,  kTextRessSprite,

@@ -87,7 +87,8 @@
   X(kTextMediaKindNames, 33666)   /* Undef|COM|RTC|... */                    \
   X(kTextStationTypeNames, 37817) /* remote station types 0..14 */           \
   X(kTextParityNames, 37903)      /* None|Odd (Impair)|... */                \
-  /* Names of the root's children (first texts, persisted node names). */    \
+  /* Names of the root's children (first texts, persisted node names); */    \
+  /* kTextNameNet also names a connection's Net property. */                 \
   X(kTextNameNet, 44132)                                                     \
   X(kTextNameSystem, 44316)                                                  \
   X(kTextNameWeb, 45037)                                                     \
@@ -155,9 +156,8 @@
   X(kTextLanIPAddress, 182334) \
   X(kTextLanSubnetMask, 24760) \
   X(kTextLanDefaultGateway, 182394) \
-  /* Property names (their French text is the persisted node name; */ \
-  /* kTextPropNet is the same entry as kTextNameNet). Those of several */ \
-  /* layers first, then those of the link layer. */ \
+  /* Property names (their French text is the persisted node name). */ \
+  /* Those of several layers first, then those of the link layer. */ \
   X(kTextPropUser, 43398) \
   X(kTextPropAttribute, 43456) \
   X(kTextPropGroup, 43467) \
@@ -168,6 +168,7 @@
   X(kTextPropLink, 44186) \
   X(kTextPropSize, 44228) \
   X(kTextPropJrnl, 45022) \
+  X(kTextPropWZone, 130613) /* a resource's, read by the zones */ \
   X(kTextPropStatus, 43707) \
   X(kTextPropError, 43725) \
   X(kTextPropTitle, 43616) \
@@ -190,7 +191,6 @@
   X(kTextPropPSW, 43443) \
   X(kTextPropLogOn, 44125) \
   X(kTextPropDomain, 44192) \
-  X(kTextPropNet, 44132) \
   X(kTextPropHotePort, 43998) \
   X(kTextPropDestPort, 44054) \
   X(kTextPropDestIP, 44064) \

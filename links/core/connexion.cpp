@@ -401,7 +401,7 @@ void TNodConnexionAbstract::Action(int action) {
   title_ = Cut(GetName().View(), 31);
   if (AncestorOfClass(TNodNet::StaticClass()) == nullptr) {
     if (auto* net = NodCast<TNodAlias>(
-            DeclareProperty(kCnxPropNet, TNodAlias::StaticClass(), kFlagsStored, kTextPropNet))) {
+            DeclareProperty(kCnxPropNet, TNodAlias::StaticClass(), kFlagsStored, kTextNameNet))) {
       net->SetTargetClass(TNodNet::StaticClass());
     }
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
@@ -26,8 +27,6 @@
 #include "tree/values/variables.h"
 
 namespace groups_test {
-
-inline constexpr uint32_t kTextWZone = 130613;
 
 // A resource as the groups see one: its own Boolean value is its enabled
 // state; 3 Title, 4 Group, 5 Equipment, 6 Zone, 7 Class, 17 WZone; the zone
@@ -47,7 +46,7 @@ class TFakeRess : public TNodVarBoolean {
     DeclareProperty(kRessPropZone, TNodAlias::StaticClass(), 0xB7, kTextPropZone);
     DeclareProperty(kRessPropClass, TNodPropShort::StaticClass(), 0xB7, kTextPropClass)
         ->SetShort(-1);
-    DeclareProperty(kRessPropWZone, TNodPropBoolean::StaticClass(), 0xB7, kTextWZone)
+    DeclareProperty(kRessPropWZone, TNodPropBoolean::StaticClass(), 0xB7, kTextPropWZone)
         ->SetBoolean(true);
   }
   std::string GetCaption() const override {

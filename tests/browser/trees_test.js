@@ -83,10 +83,11 @@ const tests = [
     await p.locator("#MenuC_00010002 td").first().click();
     const post = await server.nextPost();
     assert(post.body.includes("C_00010002=%3Abrix.P"), `posted ${post.body}`);
-    await p.goBack();
   }],
-  ["calendar writes the chosen day and keeps the time", async ({ page: p }) => {
-    await p.goto(`${(p.url().match(/^http:\/\/[^/]+/) || [""])[0]}/fixture/tree`);
+  ["calendar writes the chosen day and keeps the time", async ({ page: p, base }) => {
+    // The fixture page again, by its address: going back raced the post's
+    // navigation and could land on the blank start page.
+    await p.goto(`${base}/fixture/tree`);
     await p.locator('input[name="D"]').focus();
     await p.locator("td", { hasText: /^17$/ }).first().click();
     assertEqual(await p.locator('input[name="D"]').inputValue(), "17/03/2024 10:20:30", "date");

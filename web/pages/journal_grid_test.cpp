@@ -21,6 +21,7 @@
 #include "web/pages/journal_pages_pref.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
+#include "web/pages/journal_test_links.h"
 
 namespace {
 
@@ -31,35 +32,6 @@ size_t Count(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
-
-// Journal rights from the users' GroupJrnl; ten groups; one node that is a
-// resource; no file store.
-class TGridLinks : public TJrnlLinks {
- public:
-  bool FileRead(std::string_view, TBuffer&) override { return false; }
-  bool FileWrite(std::string_view, const TBuffer&) override { return true; }
-  bool FileDelete(std::string_view) override { return true; }
-  bool StorageBusy() override { return false; }
-  int32_t GroupCount() override { return 10; }
-  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
-    TNodUser* user = NodCast<TNodUser>(node);
-    if (user == nullptr) return false;
-    login = user->Identity();
-    TAttribSet set;
-    user->GetJrnlGroups(set);
-    groups = {};
-    AttribSetToBytes(set, groups.data());
-    return true;
-  }
-  bool LastAppearanceId(TNod* node, int32_t& id) override {
-    id = 0;
-    return node != nullptr && node == resource;
-  }
-  void ResetUserCursors(int32_t last_id) override { cursors_reset_to = last_id; }
-
-  TNod* resource = nullptr;
-  int32_t cursors_reset_to = -1;
-};
 
 class JournalGridTest : public session_test::SessionFixture {
  protected:
@@ -128,7 +100,7 @@ class JournalGridTest : public session_test::SessionFixture {
     return std::string(page->View());
   }
 
-  TGridLinks links;
+  journal_test::TUserGroupJrnlLinks links;
   TNodJrnl* jrnl = nullptr;
   TNod* pump = nullptr;
   TNod* valve = nullptr;

@@ -21,29 +21,9 @@
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
+#include "web/pages/journal_test_links.h"
 
 namespace {
-
-// Journal rights from the users' GroupJrnl; ten groups; no file store.
-class TPageLinks : public TJrnlLinks {
- public:
-  bool FileRead(std::string_view, TBuffer&) override { return false; }
-  bool FileWrite(std::string_view, const TBuffer&) override { return true; }
-  bool FileDelete(std::string_view) override { return true; }
-  bool StorageBusy() override { return false; }
-  int32_t GroupCount() override { return 10; }
-  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
-    TNodUser* user = NodCast<TNodUser>(node);
-    if (user == nullptr) return false;
-    login = user->Identity();
-    TAttribSet set;
-    user->GetJrnlGroups(set);
-    groups = {};
-    for (int32_t m = 0; m < 1000; ++m)
-      if (AttribSetHas(set, m)) JrnlSetInclude(groups, m, true);
-    return true;
-  }
-};
 
 class JournalPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
@@ -101,7 +81,7 @@ class JournalPagesTest : public session_test::DispatchFixture<session_test::Sess
   }
   bool Shows(std::string_view text) const { return answer.find(text) != std::string::npos; }
 
-  TPageLinks links;
+  journal_test::TUserGroupJrnlLinks links;
   TNodJrnl* jrnl = nullptr;
   TNod* source = nullptr;
   TNodUser* bob = nullptr;

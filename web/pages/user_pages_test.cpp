@@ -27,6 +27,7 @@
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
+#include "web/pages/journal_test_links.h"
 
 namespace {
 
@@ -267,26 +268,6 @@ TEST_F(UserPagesTest, BroadcastTabShowsTheAgentsAndTheLastOutcome) {
   EXPECT_FALSE(Served("Time-Out"));
 }
 
-// Journal rights from the users' GroupJrnl; no file store.
-class TUserPageJrnlLinks : public TJrnlLinks {
- public:
-  bool FileRead(std::string_view, TBuffer&) override { return false; }
-  bool FileWrite(std::string_view, const TBuffer&) override { return true; }
-  bool FileDelete(std::string_view) override { return true; }
-  bool StorageBusy() override { return false; }
-  int32_t GroupCount() override { return 20; }
-  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
-    TNodUser* user = NodCast<TNodUser>(node);
-    if (user == nullptr) return false;
-    login = user->Identity();
-    TAttribSet set;
-    user->GetJrnlGroups(set);
-    groups = {};
-    AttribSetToBytes(set, groups.data());
-    return true;
-  }
-};
-
 // The user page's tabs over a tree with the attribute groups and a journal.
 class UserTabsTest : public UserPagesTest {
  protected:
@@ -335,7 +316,7 @@ class UserTabsTest : public UserPagesTest {
     return text;
   }
 
-  TUserPageJrnlLinks links;
+  journal_test::TUserGroupJrnlLinks links{20};  // twenty groups
   TNodJrnl* jrnl = nullptr;
   TNod* source = nullptr;
   TNodUser* bob = nullptr;

@@ -1,0 +1,51 @@
+// Journal links for page tests: journal rights from the users' GroupJrnl,
+// a fixed number of groups, no file store; one node may stand for a
+// resource (its last appearance is event 0) and a reset of the users'
+// event cursors is recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kernel/lib/buffer.h"
+#include "tree/core/node.h"
+#include "tree/journal/jrnl_links.h"
+#include "tree/users/rights_set.h"
+#include "tree/users/user.h"
+
+namespace journal_test {
+
+class TUserGroupJrnlLinks : public TJrnlLinks {
+ public:
+  explicit TUserGroupJrnlLinks(int32_t group_count = 10) : group_count_(group_count) {}
+
+  bool FileRead(std::string_view, TBuffer&) override { return false; }
+  bool FileWrite(std::string_view, const TBuffer&) override { return true; }
+  bool FileDelete(std::string_view) override { return true; }
+  bool StorageBusy() override { return false; }
+  int32_t GroupCount() override { return group_count_; }
+  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
+    TNodUser* user = NodCast<TNodUser>(node);
+    if (user == nullptr) return false;
+    login = user->Identity();
+    TAttribSet set;
+    user->GetJrnlGroups(set);
+    groups = {};
+    AttribSetToBytes(set, groups.data());
+    return true;
+  }
+  bool LastAppearanceId(TNod* node, int32_t& id) override {
+    id = 0;
+    return node != nullptr && node == resource;
+  }
+  void ResetUserCursors(int32_t last_id) override { cursors_reset_to = last_id; }
+
+  TNod* resource = nullptr;
+  int32_t cursors_reset_to = -1;
+
+ private:
+  int32_t group_count_;
+};
+
+}  // namespace journal_test

@@ -20,6 +20,7 @@
 #include "web/pages/net_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
+#include "web/pages/net_page_test_fixture.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
 
@@ -34,18 +35,10 @@ std::string Img(uint32_t picture) {
   return std::string(page.View());
 }
 
-class NetMonitorPageTest : public session_test::DispatchFixture<session_test::SessionFixture> {
+class NetMonitorPageTest : public net_page_test::NetPageFixture {
  protected:
   void SetUp() override {
-    DispatchFixture::SetUp();
-    command_status = 200;  // every command is answered with a page
-    SetLanguage(kLangEnglish);
-    RegisterLinksCoreClasses();
-    loop = THostLoop::Create();
-    ASSERT_NE(loop, nullptr);
-    SetLinkHostLoop(loop.get());
-    InstallNodePageRegistry();
-    RegisterNetPages();
+    NetPageFixture::SetUp();
     TNetPageOps ops;
     ops.MonitorPageHook = &MarkHook;
     RegisterNetPageOps(links_test::TTestNet::StaticClass(), ops);
@@ -57,10 +50,7 @@ class NetMonitorPageTest : public session_test::DispatchFixture<session_test::Se
     cnx = NodCast<links_test::TTestConnexion>(
         net->AddChild(links_test::TTestConnexion::StaticClass(), "Line", true));
     ASSERT_NE(cnx, nullptr);
-    for (TNod* n : {static_cast<TNod*>(net), static_cast<TNod*>(cnx)}) {
-      n->SetViewLevel(kUserLevelUser);
-      n->SetEditLevel(kUserLevelInstaller);
-    }
+    SetLevels(net, cnx);
     net->SetMonitor(true);
     ASSERT_NE(net->TraceRing(), nullptr);
     root->AssignMissingIDs();
@@ -68,16 +58,9 @@ class NetMonitorPageTest : public session_test::DispatchFixture<session_test::Se
     guest = folder->CreateSession(NewUser("Guest", kUserLevelGuest, "pw"))->Id();
   }
   void TearDown() override {
-    SetDefaultNodePage(nullptr);
     RegisterNetPageOps(links_test::TTestNet::StaticClass(), {});
     last.reset();
-    root.reset();
-    loop->DrainDeferred();
-    SetLinkHostLoop(nullptr);
-    loop.reset();
-    SetNetTraceOn(false);
-    SetLanguage(kLangFrench);
-    DispatchFixture::TearDown();
+    NetPageFixture::TearDown();
   }
   // A request through the dispatcher; the answer stays in last and answer.
   int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view body,
@@ -103,7 +86,6 @@ class NetMonitorPageTest : public session_test::DispatchFixture<session_test::Se
     return std::string(page.View());
   }
 
-  std::unique_ptr<THostLoop> loop;
   links_test::TTestNet* net = nullptr;
   links_test::TTestConnexion* cnx = nullptr;
   uint32_t guest = 0;

@@ -20,6 +20,7 @@
 #include "web/pages/connexion_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/server/http_dispatch.h"
+#include "web/pages/net_page_test_fixture.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
 #include "tree/values/links.h"
@@ -53,18 +54,10 @@ class TKindsMessagerie : public TMessagerieMono {
   TKindsMessagerie() = default;
 };
 
-class NetPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
+class NetPagesTest : public net_page_test::NetPageFixture {
  protected:
   void SetUp() override {
-    DispatchFixture::SetUp();
-    command_status = 200;  // every command is answered with a page
-    SetLanguage(kLangEnglish);
-    RegisterLinksCoreClasses();
-    loop = THostLoop::Create();
-    ASSERT_NE(loop, nullptr);
-    SetLinkHostLoop(loop.get());
-    InstallNodePageRegistry();
-    RegisterNetPages();
+    NetPageFixture::SetUp();
     ASSERT_TRUE(RegisterProtocolClass(TKindsMessagerie::StaticClass()));
     TKindsMessagerie::last_option.clear();
 
@@ -73,23 +66,13 @@ class NetPagesTest : public session_test::DispatchFixture<session_test::SessionF
     web = NodCast<TNodConnexionTCP>(ip->AddChild(TNodConnexionTCP::StaticClass(), "Web", true));
     ASSERT_NE(web, nullptr);
     web->Setup(false, 2, {}, {}, {}, kProtocolTelnet, kCnxModeCustomer);
-    for (TNod* n : {static_cast<TNod*>(ip), static_cast<TNod*>(web)}) {
-      n->SetViewLevel(kUserLevelUser);
-      n->SetEditLevel(kUserLevelInstaller);
-    }
+    SetLevels(ip, web);
     root->AssignMissingIDs();
     OpenSessions(NewUser("Low", kUserLevelUser, "pw"));
   }
   void TearDown() override {
-    SetDefaultNodePage(nullptr);
     UnregisterProtocolClass(TKindsMessagerie::kNumber);
-    root.reset();
-    loop->DrainDeferred();
-    SetLinkHostLoop(nullptr);
-    loop.reset();
-    SetNetTraceOn(false);
-    SetLanguage(kLangFrench);
-    DispatchFixture::TearDown();
+    NetPageFixture::TearDown();
   }
   // A request through the dispatcher; via: the network it came through.
   int16_t Send(uint32_t id, uint8_t method, std::string_view path, std::string_view body,
@@ -110,7 +93,6 @@ class NetPagesTest : public session_test::DispatchFixture<session_test::SessionF
   }
   std::string Field(const TNod* node) const { return QueryEncodeValue(node->FullPath()); }
 
-  std::unique_ptr<THostLoop> loop;
   TNodNetIP* ip = nullptr;
   TNodConnexionTCP* web = nullptr;
 };

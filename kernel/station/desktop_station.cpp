@@ -26,7 +26,7 @@ void TDesktopStation::Attach(TMainFiche& window) {
   const TWindowPos& saved = window.WindowPosition();
   TDesktop::TPlace place{saved.Left, saved.Top, saved.Width, saved.Height};
   desktop_.ShowMain(handlers, saved.Width > 0 && saved.Height > 0 ? &place : nullptr);
-  RefreshForms();
+  RefreshMainForm();
 }
 
 bool TDesktopStation::Ask(const TQuestion& question) {
@@ -51,7 +51,7 @@ void TDesktopStation::Report(std::string_view line) {
   std::fprintf(stderr, "brixy-data-pc: %s\n", StrAnsiToUtf8(line).c_str());
 }
 
-void TDesktopStation::RefreshForms() {
+void TDesktopStation::RefreshMainForm() {
   if (window_ != nullptr) {
     TDesktop::TMainTexts texts;
     texts.Caption = window_->Caption();
@@ -71,7 +71,6 @@ void TDesktopStation::RefreshForms() {
       pos.Visible = true;
     }
   }
-  RefreshAllForms(2);
 }
 
 void TDesktopStation::FormsClosing() {

@@ -34,7 +34,7 @@ class TDesktopStation final : public TMainWindowHost {
   bool OpenBrowser(const std::string& address) override;
   void Report(std::string_view line) override;
   void PrintForm(std::string_view title) override;
-  void RefreshForms() override;
+  void RefreshMainForm() override;
   void FormsClosing() override;
 
   // The label's double-click: the traffic monitor, made on first use.

@@ -1,7 +1,6 @@
 #include "kernel/station/main_window.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "kernel/console/monitor.h"
 #include "kernel/flash/flash_store.h"
@@ -9,9 +8,7 @@
 #include "kernel/host/kernel_state.h"
 #include "kernel/host/linux/desktop_host.h"
 #include "kernel/host/linux/host_spawn.h"
-#include "kernel/lib/dictionary.h"
 #include "kernel/lib/product_names.h"
-#include "kernel/lib/text_ids.h"
 #include "kernel/station/hard_node.h"
 #include "kernel/station/station_tree.h"
 #include "links/core/console_drivers.h"
@@ -23,8 +20,6 @@
 #include "tree/system/system_node.h"
 
 namespace {
-
-constexpr size_t kQuestionMax = 255;
 
 // Releases the tick's busy flag however the tick ends.
 class TBusyScope {
@@ -38,14 +33,13 @@ class TBusyScope {
   bool& flag_;
 };
 
-std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
-
 }  // namespace
 
-TMainFiche::TMainFiche(TMainWindowHost& host) : host_(host) {}
+TMainFiche::TMainFiche(TMainWindowHost& host) : TWFormMain(host) {}
 
 TMainFiche::~TMainFiche() {
-  if (open_ && !closed_) DoStep(4);
+  // Steps 4 (when still open) and 5, while DoStep still reaches this class.
+  Destroy();
   FreeTree();
 }
 
@@ -56,15 +50,13 @@ void TMainFiche::FormCreate() {
 }
 
 void TMainFiche::FormShow() {
-  if (open_) return;
-  open_ = true;
-  DoStep(0);
-  DoStep(1);
-  DoStep(2);
+  if (Closed()) return;
+  Step(0);
+  FinishClose();
 }
 
 void TMainFiche::DoTimer() {
-  if (busy_ || closed_) return;
+  if (busy_ || Closed()) return;
   TBusyScope busy(busy_);
   const uint8_t run = KernelTick();
   if (run != 1) {
@@ -74,79 +66,12 @@ void TMainFiche::DoTimer() {
     Refresh();
     return;
   }
-  if (paused_) return;
+  if (Paused()) return;
   if (root_) root_->RunTasks();
-  if (open_ && !closed_) DoStep(2);
-  if (open_ && !closed_) host_.RefreshForms();
-}
-
-bool TMainFiche::FormCloseQuery() {
-  if (close_pending_) {
-    // The save asked for earlier has ended.
-    close_pending_ = false;
-    return true;
-  }
-  if (IsOnline() &&
-      !Ask(TQuestionKind::kContinueOnline,
-           Text(kTextSystemOnLine) + "\r" + Text(kTextContinueQuestion), false)) {
-    return false;
-  }
-  const bool quit = Ask(TQuestionKind::kQuit,
-                        Text(kTextReallyQuit) + " " + std::string(kProductName) + " ?", false);
-  if (!quit) return false;
-  if (Ask(TQuestionKind::kSaveChanges, Text(kTextSaveChangesQuestion), true)) {
-    close_pending_ = true;
-    if (!BeforeClose()) host_.Report("the structure file could not be saved");
-    // The window closes on a later tick, once storage is idle.
-    return false;
-  }
-  return true;
-}
-
-void TMainFiche::Close() {
-  if (closed_ || asking_close_) return;
-  asking_close_ = true;
-  const bool may_close = FormCloseQuery();
-  asking_close_ = false;
-  if (may_close) Terminate();
-}
-
-void TMainFiche::Terminate() {
-  if (closed_) return;
-  if (open_) DoStep(4);
-  closed_ = true;
-  host_.EndApplication();
-}
-
-void TMainFiche::AppException(std::exception_ptr error) {
-  std::string message = "Unknown exception";
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    message = e.what();
-  } catch (...) {
-  }
-  AppException(message);
-}
-
-void TMainFiche::AppException(std::string_view message) {
-  paused_ = true;
-  std::string text = Text(kTextFatalError) + "\r\n" + CurrentNodeText(root_.get()) + "\r\n" +
-                     std::string(message) + "\r\n" + Text(kTextQuitQuestion) + " " +
-                     std::string(kProductName) + " ?";
-  if (text.size() > kQuestionMax) text.resize(kQuestionMax);
-  last_fatal_ = text;
-  TQuestion question;
-  question.Kind = TQuestionKind::kFatalQuit;
-  question.Caption = std::string(kProductName);
-  question.Text = text;
-  question.DefaultYes = false;
-  const bool quit = host_.Ask(question);
-  paused_ = false;
-  if (quit) {
-    host_.ShowError(kProductName, message);
-    Terminate();
-  }
+  // This window's refresh step among the open windows'.
+  if (IsOpen()) RefreshAllForms(2);
+  // The delayed close of the refresh step.
+  FinishClose();
 }
 
 bool TMainFiche::LanceIE() { return host_.OpenBrowser(WebAddress()); }
@@ -164,7 +89,7 @@ void TMainFiche::DoStep(int step) {
     case 0:
       FreeTree();
       rebuild_ = true;
-      close_pending_ = false;
+      SetClosePending(false);
       return;
     case 1:
       caption_ = std::string(kProductName);
@@ -174,6 +99,7 @@ void TMainFiche::DoStep(int step) {
       return;
     case 2:
       Refresh();
+      if (!CloseAfterStep()) host_.RefreshMainForm();
       return;
     case 4:
       // Written while the tree (and with it the store that keeps the
@@ -193,7 +119,7 @@ void TMainFiche::DoStep(int step) {
 
 void TMainFiche::Refresh() {
   if (rebuild_) BuildTree();
-  if (close_pending_ && !closed_ && Hard() != nullptr && !Hard()->StorageBusy()) Close();
+  if (ClosePending() && !Closed() && Hard() != nullptr && !Hard()->StorageBusy()) Close();
 }
 
 void TMainFiche::BuildTree() {
@@ -231,15 +157,6 @@ void TMainFiche::FreeTree() {
   LinkDrainDeferred();
   // No console may reach the freed tree.
   SetConsoleFactory(nullptr);
-}
-
-bool TMainFiche::Ask(TQuestionKind kind, std::string text, bool default_yes) {
-  TQuestion question;
-  question.Kind = kind;
-  question.Caption = std::string(kProductName);
-  question.Text = std::move(text);
-  question.DefaultYes = default_yes;
-  return host_.Ask(question);
 }
 
 // ---- the window's own operations ------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -384,7 +385,7 @@ class TFakeDesktop : public TDesktop {
   void ShowMain(const TMainHandlers& handlers, const TPlace*) override { main_handlers = handlers; }
   TDesktopWindow* MainWindow() override { return &main_window_; }
   bool MainPlace(TPlace&) const override { return false; }
-  void SetMainTexts(const TMainTexts&) override {}
+  void SetMainTexts(const TMainTexts&) override { ++main_texts; }
   std::unique_ptr<TDesktopMonitorView> CreateMonitor(
       const TDesktopMonitorView::THandlers&) override {
     return nullptr;
@@ -422,6 +423,7 @@ class TFakeDesktop : public TDesktop {
   std::function<void()> while_open;
   std::vector<std::string> errors;
   uint64_t ticks = 0;
+  int main_texts = 0;
 
  private:
   THostLoop& loop_;
@@ -500,6 +502,70 @@ TEST_F(StationFixture, AnErrorLeavingATickAsksInABoxWhileTicksGoOnWithoutPasses)
 
   loop->SetTickHandler(nullptr);
   loop->SetFaultHandler(nullptr);
+}
+
+// Another window of the desktop: counts its refresh steps.
+class TCountingForm : public TWForm {
+ public:
+  ~TCountingForm() override { Destroy(); }
+  void DoStep(int step) override {
+    if (step == 2) ++refreshes;
+  }
+  int refreshes = 0;
+};
+
+bool IsOpenForm(const TWForm* form) {
+  const std::vector<TWForm*>* list = OpenForms();
+  return list != nullptr && std::find(list->begin(), list->end(), form) != list->end();
+}
+
+// The main window is one of the open windows from its show (step 0) to its
+// close (step 4), the first one; each tick refreshes it and every other
+// open window once. A close that the refresh step starts (the save has
+// ended) still runs step 4.
+TEST_F(StationFixture, TheMainWindowIsAnOpenWindowRefreshedOncePerTickUntilItCloses) {
+  std::unique_ptr<THostLoop> loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  TFakeDesktop desktop(*loop);
+  TDesktopStation station(desktop, *loop, TQuestionPolicy::kYes);
+  window = std::make_unique<TMainFiche>(station);
+  struct TFreeWindow {
+    std::unique_ptr<TMainFiche>& window;
+    ~TFreeWindow() { window.reset(); }
+  } free_window{window};
+  TMainFiche& w = *window;
+  EXPECT_FALSE(IsOpenForm(&w));
+  w.FormCreate();
+  w.FormShow();
+  station.Attach(w);
+  ASSERT_NE(OpenForms(), nullptr);
+  EXPECT_EQ(OpenForms()->front(), &w);
+  EXPECT_TRUE(w.IsOpen());
+  EXPECT_EQ(w.BuildCount(), 1u);
+
+  TCountingForm other;
+  other.Step(0);
+  const int texts = desktop.main_texts;
+  const int refreshes = other.refreshes;
+  Tick(10);
+  EXPECT_EQ(desktop.main_texts - texts, 10);
+  EXPECT_EQ(other.refreshes - refreshes, 10);
+  // Quit and save: the window closes on a later tick, from its own refresh
+  // step, and leaves the list; the other window stays open.
+  w.Close();
+  EXPECT_TRUE(w.ClosePending());
+  EXPECT_TRUE(w.CloseRequested());
+  for (int i = 0; i < 20000 && !w.Closed(); ++i) Tick();
+  EXPECT_TRUE(w.Closed());
+  EXPECT_FALSE(w.IsOpen());
+  EXPECT_FALSE(IsOpenForm(&w));
+  EXPECT_TRUE(IsOpenForm(&other));
+  EXPECT_EQ(w.Root(), nullptr);
+  EXPECT_TRUE(loop->Stopped());
+  // A closed window does not open again.
+  w.FormShow();
+  EXPECT_FALSE(IsOpenForm(&w));
+  EXPECT_EQ(w.BuildCount(), 1u);
 }
 
 }  // namespace

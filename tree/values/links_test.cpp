@@ -32,14 +32,7 @@ class Links : public ValuesFixture {
 };
 
 TEST_F(Links, DescriptorsAndFactory) {
-  struct Row {
-    const TNodClass& cls;
-    int32_t id;
-    uint8_t type;
-    uint32_t icon;
-    uint32_t label;
-  };
-  const Row rows[] = {
+  const TDescriptorRow rows[] = {
       {TNodAlias::StaticClass(), 48, kVtString, 4436, 40843},
       {TNodLinkR::StaticClass(), 57, kVtString, 4525, 40859},
       {TNodLinkRCpl::StaticClass(), 59, kVtString, 4606, 40966},
@@ -54,14 +47,7 @@ TEST_F(Links, DescriptorsAndFactory) {
       {TNodAliasBLOB::StaticClass(), 56, kVtBLOB, 4201, 0},
       {TNodAliasBooleanCPL::StaticClass(), 550, kVtBoolean, 4201, 0},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.cls.Name()));
-    EXPECT_EQ(r.cls.Descriptor().ClassId, r.id);
-    EXPECT_EQ(r.cls.Descriptor().ValueType, r.type);
-    EXPECT_EQ(r.cls.Descriptor().Icon, r.icon);
-    EXPECT_EQ(r.cls.Descriptor().Label, r.label);
-    EXPECT_EQ(&NodClassByID(r.id), &r.cls);
-  }
+  ExpectDescriptorsAndFactory(rows);
   // Typed aliases declare their link: "Link" of class TNodLinkR, or the
   // dynamic complement for the complementing Boolean alias.
   auto* a = Add<TNodAliasLong>(root.get(), "A");

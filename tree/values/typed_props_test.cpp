@@ -58,14 +58,7 @@ class TypedProps : public ValuesFixture {
 };
 
 TEST_F(TypedProps, DescriptorsGiveClassIdTypeIconAndLabel) {
-  struct Row {
-    const TNodClass& cls;
-    int32_t id;
-    uint8_t type;
-    uint32_t icon;
-    uint32_t label;
-  };
-  const Row rows[] = {
+  const TDescriptorRow rows[] = {
       {TNodPropVirtualBoolean::StaticClass(), 184, kVtBoolean, 98, 0},
       {TNodPropBoolean::StaticClass(), 17, kVtBoolean, 98, 0},
       {TNodPropVirtualSmall::StaticClass(), 185, kVtSmall, 203, 0},
@@ -96,14 +89,10 @@ TEST_F(TypedProps, DescriptorsGiveClassIdTypeIconAndLabel) {
       {TNodPropVirtualPath::StaticClass(), 26, kVtString, 4201, 0},
       {TNodPropVirtualDataGrid::StaticClass(), 30, kVtBLOB, 4201, 0},
   };
-  for (const Row& r : rows) {
+  for (const TDescriptorRow& r : rows) {
     SCOPED_TRACE(std::string(r.cls.Name()));
-    const TNodDescriptor& d = r.cls.Descriptor();
-    EXPECT_EQ(d.ClassId, r.id);
-    EXPECT_EQ(d.ValueType, r.type);
-    EXPECT_EQ(d.Icon, r.icon);
-    EXPECT_EQ(d.Label, r.label);
-    EXPECT_EQ(d.Fixed, 0);
+    ExpectDescriptor(r);
+    EXPECT_EQ(r.cls.Descriptor().Fixed, 0);
     // The factory makes the class back from its id, except the picture
     // number, which stands under the id of its stored base.
     if (&r.cls != &TNodPropVIL::StaticClass()) {

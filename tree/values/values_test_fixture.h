@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "kernel/lib/clock.h"
+#include "tree/core/class_registry.h"
 #include "tree/core/node.h"
 #include "tree/core/root.h"
 #include "tree/values/values_registry.h"
@@ -28,6 +30,34 @@ class TNoticeLog : public TObject {
 
   std::vector<std::string> got;
 };
+
+// A class's descriptor as a test expects it.
+struct TDescriptorRow {
+  const TNodClass& cls;
+  int32_t id;
+  uint8_t type;
+  uint32_t icon;
+  uint32_t label;
+};
+
+// Checks the class id, value type, icon and label of one row's class.
+inline void ExpectDescriptor(const TDescriptorRow& r) {
+  const TNodDescriptor& d = r.cls.Descriptor();
+  EXPECT_EQ(d.ClassId, r.id);
+  EXPECT_EQ(d.ValueType, r.type);
+  EXPECT_EQ(d.Icon, r.icon);
+  EXPECT_EQ(d.Label, r.label);
+}
+
+// Checks every row's descriptor, and that the factory makes the class back
+// from its id.
+inline void ExpectDescriptorsAndFactory(std::span<const TDescriptorRow> rows) {
+  for (const TDescriptorRow& r : rows) {
+    SCOPED_TRACE(std::string(r.cls.Name()));
+    ExpectDescriptor(r);
+    EXPECT_EQ(&NodClassByID(r.id), &r.cls);
+  }
+}
 
 // Remembers the nodes its Changed saw, and their values as text then.
 class TChangeWatch : public TNodFolder {

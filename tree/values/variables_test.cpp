@@ -21,14 +21,7 @@ class Variables : public ValuesFixture {
 };
 
 TEST_F(Variables, DescriptorsAndFactoryIds) {
-  struct Row {
-    const TNodClass& cls;
-    int32_t id;
-    uint8_t type;
-    uint32_t icon;
-    uint32_t label;
-  };
-  const Row rows[] = {
+  const TDescriptorRow rows[] = {
       {TNodVarBoolean::StaticClass(), 33, kVtBoolean, 98, 0},
       {TNodVarSmall::StaticClass(), 34, kVtSmall, 203, 0},
       {TNodVarShort::StaticClass(), 35, kVtShort, 203, 0},
@@ -44,14 +37,7 @@ TEST_F(Variables, DescriptorsAndFactoryIds) {
       {TNodVarBlobJson::StaticClass(), 902, kVtBLOB, 4688, 0},
       {TNodVarDate::StaticClass(), 548, kVtLong, 43598, 46544},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.cls.Name()));
-    EXPECT_EQ(r.cls.Descriptor().ClassId, r.id);
-    EXPECT_EQ(r.cls.Descriptor().ValueType, r.type);
-    EXPECT_EQ(r.cls.Descriptor().Icon, r.icon);
-    EXPECT_EQ(r.cls.Descriptor().Label, r.label);
-    EXPECT_EQ(&NodClassByID(r.id), &r.cls);
-  }
+  ExpectDescriptorsAndFactory(rows);
   // The value-type fall-back gives the variables.
   EXPECT_EQ(&NodClassForValueType(kVtLong), &TNodVarLong::StaticClass());
   EXPECT_EQ(&NodClassForValueType(kVtBLOB), &TNodVarBLOB::StaticClass());

@@ -6,13 +6,15 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/buffer_registry_check.h"
+#include "kernel/lib/buffer_test_support.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/crypto.h"
 #include "kernel/lib/mem_hooks.h"
 
 namespace {
 
-std::string Str(const TBuffer& b) { return std::string(b.View()); }
+using buffer_test::RefuseMemory;
+using buffer_test::Str;
 
 std::string FromHex(std::string_view hex) {
   std::string out;
@@ -37,15 +39,6 @@ std::string Counting(size_t n) {
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + 1);
   return s;
 }
-
-class RefuseMemory {
- public:
-  RefuseMemory() : previous_(SetHostMemGate([](size_t) { return false; })) {}
-  ~RefuseMemory() { SetHostMemGate(previous_); }
-
- private:
-  HostMemGate previous_;
-};
 
 struct Fips197 {
   const char* key;

@@ -6,11 +6,14 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/buffer_lines.h"
 #include "kernel/lib/buffer_registry_check.h"
+#include "kernel/lib/buffer_test_support.h"
 #include "kernel/lib/mem_hooks.h"
 
 namespace {
 
-std::string Str(const TBuffer& b) { return std::string(b.View()); }
+using buffer_test::RefuseMemory;
+using buffer_test::Str;
+using buffer_test::TaggedBuffer;
 
 struct Loaded {
   explicit Loaded(std::string_view text, uint32_t position = 1) {
@@ -18,23 +21,6 @@ struct Loaded {
     b.Seek(position);
   }
   TBuffer b{16, 16};
-};
-
-class RefuseMemory {
- public:
-  RefuseMemory() : previous_(SetHostMemGate([](size_t) { return false; })) {}
-  ~RefuseMemory() { SetHostMemGate(previous_); }
-
- private:
-  HostMemGate previous_;
-};
-
-class TaggedBuffer : public TBuffer {
- public:
-  using TBuffer::TBuffer;
-  std::unique_ptr<TBuffer> NewBuffer(uint32_t min_capacity, uint32_t granule) const override {
-    return std::make_unique<TaggedBuffer>(min_capacity, granule);
-  }
 };
 
 TEST(BufferFields, CountAndGet) {

@@ -7,32 +7,16 @@
 #include <vector>
 
 #include "kernel/lib/buffer_registry_check.h"
+#include "kernel/lib/buffer_test_support.h"
 #include "kernel/lib/mem_hooks.h"
 
 namespace {
 
-std::string Str(const TBuffer& b) { return std::string(b.View()); }
+using buffer_test::RefuseMemory;
+using buffer_test::Str;
+using buffer_test::TaggedBuffer;
 
 void Fill(TBuffer& b, std::string_view text) { ASSERT_TRUE(b.SetStr(text)); }
-
-// Refuses every block while alive, so growing operations fail.
-class RefuseMemory {
- public:
-  RefuseMemory() : previous_(SetHostMemGate([](size_t) { return false; })) {}
-  ~RefuseMemory() { SetHostMemGate(previous_); }
-
- private:
-  HostMemGate previous_;
-};
-
-// A descendant that overrides the class-level factory, as the page writer does.
-class TaggedBuffer : public TBuffer {
- public:
-  using TBuffer::TBuffer;
-  std::unique_ptr<TBuffer> NewBuffer(uint32_t min_capacity, uint32_t granule) const override {
-    return std::make_unique<TaggedBuffer>(min_capacity, granule);
-  }
-};
 
 TEST(Buffer, NewBufferIsEmptyWithRoundedCapacity) {
   struct Case {

@@ -7,8 +7,12 @@
 #include <limits>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/name_cases_test_support.h"
 
 namespace {
+
+using name_cases::ExpectNames;
+using name_cases::ExpectValues;
 
 // Names come from the dictionary: every test runs in English and leaves
 // French current, as the station starts.
@@ -176,13 +180,13 @@ TEST_F(DateTextTest, YearsOutsideTheCalendarReadAsNoTime) {
 }
 
 TEST_F(DateTextTest, Names) {
-  EXPECT_EQ(DateFormatName(0), "Auto..");
-  EXPECT_EQ(DateFormatName(2), "DD/MM/YYYY HH:MM:SS");
-  EXPECT_EQ(DateFormatName(10), "Thu, 21 May 2006 05:33:29 GMT");
-  EXPECT_EQ(DateFormatName(12), "DDDD.HH:MM'SS\"");
-  EXPECT_EQ(DateFormatName(17), "HHHHHH:MM'SS\"");
-  EXPECT_EQ(DateFormatName(18), "");
-  EXPECT_EQ(DateFormatName(-1), "");
+  ExpectNames(DateFormatName, {{0, "Auto.."},
+                               {2, "DD/MM/YYYY HH:MM:SS"},
+                               {10, "Thu, 21 May 2006 05:33:29 GMT"},
+                               {12, "DDDD.HH:MM'SS\""},
+                               {17, "HHHHHH:MM'SS\""},
+                               {18, ""},
+                               {-1, ""}});
   SetLanguage(kLangGerman);
   EXPECT_EQ(DateFormatName(1), "TT/MM/JJ UU:MM");
   SetLanguage(kLangCatalan);
@@ -190,24 +194,13 @@ TEST_F(DateTextTest, Names) {
   SetLanguage(kLangFrench);
   EXPECT_EQ(DateFormatName(1), "JJ/MM/AA HH:MM");
   // The short names are the same in every language.
-  EXPECT_EQ(WeekdayShortName(1), "Mon");
-  EXPECT_EQ(WeekdayShortName(7), "Sun");
-  EXPECT_EQ(WeekdayShortName(0), "");
-  EXPECT_EQ(WeekdayShortName(8), "");
-  EXPECT_EQ(MonthShortName(1), "Jan");
-  EXPECT_EQ(MonthShortName(12), "Dec");
-  EXPECT_EQ(MonthShortName(13), "");
-  EXPECT_EQ(MonthFromName("may"), 5);
-  EXPECT_EQ(MonthFromName("DEC"), 12);
-  EXPECT_EQ(MonthFromName("Mai"), 1);
-  EXPECT_EQ(MonthFromName("Decem"), 1);
-  EXPECT_EQ(MonthFromName(""), 1);
+  ExpectNames(WeekdayShortName, {{1, "Mon"}, {7, "Sun"}, {0, ""}, {8, ""}});
+  ExpectNames(MonthShortName, {{1, "Jan"}, {12, "Dec"}, {13, ""}});
+  ExpectValues(MonthFromName, {{5, "may"}, {12, "DEC"}, {1, "Mai"}, {1, "Decem"}, {1, ""}});
 }
 
 TEST_F(DateTextTest, SmallTexts) {
-  EXPECT_EQ(TwoDigits(5), "05");
-  EXPECT_EQ(TwoDigits(0), "00");
-  EXPECT_EQ(TwoDigits(123), "23");
+  ExpectNames(TwoDigits, {{5, "05"}, {0, "00"}, {123, "23"}});
   struct Case {
     int32_t secs;
     const char* text;

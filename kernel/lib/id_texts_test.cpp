@@ -6,16 +6,20 @@
 
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/name_cases_test_support.h"
 
 namespace {
 
+using name_cases::ExpectNames;
+using name_cases::ExpectValues;
+
 TEST(IdTexts, VilIdentifier) {
-  EXPECT_EQ(VilIdentifier(42), "/VIL0042");
-  EXPECT_EQ(VilIdentifier(0), "/VIL0000");
-  EXPECT_EQ(VilIdentifier(9999), "/VIL9999");
-  EXPECT_EQ(VilIdentifier(12345), "/VIL2345");
-  EXPECT_EQ(VilIdentifier(-5), "/VIL-005");
-  EXPECT_EQ(VilIdentifier(-32768), "/VIL-768");
+  ExpectNames(VilIdentifier, {{42, "/VIL0042"},
+                              {0, "/VIL0000"},
+                              {9999, "/VIL9999"},
+                              {12345, "/VIL2345"},
+                              {-5, "/VIL-005"},
+                              {-32768, "/VIL-768"}});
 }
 
 TEST(IdTexts, PictureFilter) {
@@ -81,18 +85,14 @@ TEST(IdTexts, MacText) {
 }
 
 TEST(IdTexts, EnumerationNames) {
-  EXPECT_EQ(RunStateText(0), "Stop");
-  EXPECT_EQ(RunStateText(2), "Run");
-  EXPECT_EQ(RunStateText(3), "");
-  EXPECT_EQ(ComStatusText(0), "Ok");
-  EXPECT_EQ(ComStatusText(13), "Time-Out");
-  EXPECT_EQ(ComStatusText(15), "End Tenta");
-  EXPECT_EQ(ComStatusText(25), "No Certificate");
-  EXPECT_EQ(ComStatusText(26), "");
-  EXPECT_EQ(ComStatusText(-1), "");
-  EXPECT_EQ(MediaKindText(0), "Undef");
-  EXPECT_EQ(MediaKindText(8), "4G");
-  EXPECT_EQ(MediaKindText(9), "");
+  ExpectNames(RunStateText, {{0, "Stop"}, {2, "Run"}, {3, ""}});
+  ExpectNames(ComStatusText, {{0, "Ok"},
+                              {13, "Time-Out"},
+                              {15, "End Tenta"},
+                              {25, "No Certificate"},
+                              {26, ""},
+                              {-1, ""}});
+  ExpectNames(MediaKindText, {{0, "Undef"}, {8, "4G"}, {9, ""}});
   // Technical names do not follow the language.
   SetLanguage(kLangEnglish);
   EXPECT_EQ(ComStatusText(7), "Error Unknown");
@@ -100,35 +100,23 @@ TEST(IdTexts, EnumerationNames) {
 }
 
 TEST(IdTexts, SplitModeFollowsTheLanguage) {
-  EXPECT_EQ(SplitModeText(0), "50%/50%");
-  EXPECT_EQ(SplitModeText(1), "70%/30%");
-  EXPECT_EQ(SplitModeText(2), "Minimum");
-  EXPECT_EQ(SplitModeText(4), "");
-  EXPECT_EQ(SplitModeText(-1), "");
+  ExpectNames(SplitModeText,
+              {{0, "50%/50%"}, {1, "70%/30%"}, {2, "Minimum"}, {4, ""}, {-1, ""}});
   SetLanguage(kLangItalian);
-  EXPECT_EQ(SplitModeText(3), "Massimo");
-  EXPECT_EQ(SplitModeText(0), "50%/50%");
+  ExpectNames(SplitModeText, {{3, "Massimo"}, {0, "50%/50%"}});
   SetLanguage(kLangSpanish);
   EXPECT_EQ(SplitModeText(2), "M\xEDnimo");
   SetLanguage(kLangFrench);
 }
 
 TEST(IdTexts, FileKinds) {
-  EXPECT_EQ(FileKindExt(0), "*");
-  EXPECT_EQ(FileKindExt(1), "VZ4");
-  EXPECT_EQ(FileKindExt(18), "BI_");
-  EXPECT_EQ(FileKindExt(28), "Z8PCK");
-  EXPECT_EQ(FileKindExt(29), "");
-  EXPECT_EQ(FileKindExt(-1), "");
+  ExpectNames(FileKindExt,
+              {{0, "*"}, {1, "VZ4"}, {18, "BI_"}, {28, "Z8PCK"}, {29, ""}, {-1, ""}});
   for (int kind = 1; kind <= kFileKindLast; ++kind) {
     EXPECT_EQ(FileKindFromExt(FileKindExt(kind)), kind);
   }
-  EXPECT_EQ(FileKindFromExt("vz4"), 1);
-  EXPECT_EQ(FileKindFromExt("zR31hEx"), 11);
-  EXPECT_EQ(FileKindFromExt("*"), 0);
-  EXPECT_EQ(FileKindFromExt("txt"), 0);
-  EXPECT_EQ(FileKindFromExt(""), 0);
-  EXPECT_EQ(FileKindFromExt("VZ4 "), 0);
+  ExpectValues(FileKindFromExt,
+               {{1, "vz4"}, {11, "zR31hEx"}, {0, "*"}, {0, "txt"}, {0, ""}, {0, "VZ4 "}});
 }
 
 TEST(IdTexts, NotifyHookDoesNothing) {

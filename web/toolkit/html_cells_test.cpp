@@ -8,26 +8,12 @@
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_test_support.h"
+#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
 using page_test::PageFixture;
-
-// One session (id 7) with a fixed token.
-class TOneSessionStore : public TWebSessionStore {
- public:
-  uint32_t OpenSession(TNodUser*) override { return 0; }
-  bool EndSession(uint32_t) override { return false; }
-  TNod* SessionOwner(uint32_t) const override { return nullptr; }
-  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
-  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
-  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
-  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
-  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
-  std::string SessionToken(uint32_t id) const override {
-    return id == 7 ? "0123456789abcdef0123456789abcdef" : std::string();
-  }
-};
+using page_test::TTokenStore;  // one session (id 7) with a fixed token
 
 class Cells : public PageFixture {
  protected:
@@ -193,7 +179,7 @@ TEST_F(Cells, PositionedPropertyEditors) {
 // ---- pages ---------------------------------------------------------------------------------
 
 TEST_F(Cells, DeleteConfirmationPostsWithTheToken) {
-  TOneSessionStore store;
+  TTokenStore store;
   SetWebSessionStore(&store);
   page->SessionId = 7;
   page->QueryText = "Refr&";
@@ -225,7 +211,7 @@ TEST_F(Cells, LowResourcesPage) {
 }
 
 TEST_F(Cells, ConfirmingPicturesPostWithTheToken) {
-  TOneSessionStore store;
+  TTokenStore store;
   SetWebSessionStore(&store);
   page->SessionId = 7;
   page->QueryText = "A=1&";

@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kernel/flash/flash_test_support.h"
 #include "kernel/flash/hardware_header.h"
 
 namespace {
 
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    if (i) s += ' ';
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
+using flash_test::Hex;
 
 TEST(HardwareHeader, DefaultBytes) {
   THardwareHeader h = DefaultHardwareHeader();

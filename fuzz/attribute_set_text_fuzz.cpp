@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/lib/buffer.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
@@ -33,23 +34,8 @@ void CheckFamilySet(TNodPropAttribSet* property, std::string_view text, int32_t 
 
 }  // namespace
 
-// One started root for every input (a new root costs a fresh structure
-// container); each input works in subtrees freed at its end.
-TNodRoot* Root() {
-  static TNodRootPtr root = [] {
-    RegisterTreeValuesClasses();
-    RegisterUserClasses();
-    RegisterTreeGroupsClasses();
-    TNodRootPtr r = TNodRoot::CreateRoot();
-    r->ApplyAction(kActStart);
-    r->AssignMissingIDs();
-    return r;
-  }();
-  return root.get();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TNodRoot* root = Root();
+  TNodRoot* root = SharedGroupsRoot();
   if (size == 0) return 0;
   const int32_t equipment_count = data[0] % 40;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);

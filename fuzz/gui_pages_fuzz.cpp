@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_support.h"
 #include "tree/core/root.h"
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
@@ -16,20 +17,6 @@
 #include "web/toolkit/html_session_store.h"
 
 namespace {
-
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-
-struct TTokenStore : TWebSessionStore {
-  uint32_t OpenSession(TNodUser*) override { return 0; }
-  bool EndSession(uint32_t) override { return false; }
-  TNod* SessionOwner(uint32_t) const override { return nullptr; }
-  int32_t SessionCreatedAt(uint32_t) const override { return 0; }
-  bool HasSessionVar(uint32_t, std::string_view) const override { return false; }
-  bool SetSessionVar(uint32_t, std::string_view, std::string_view) override { return false; }
-  bool GetSessionVar(uint32_t, std::string_view, std::string&) const override { return false; }
-  bool DeleteSessionVar(uint32_t, std::string_view) override { return false; }
-  std::string SessionToken(uint32_t id) const override { return id == 1 ? kToken : ""; }
-};
 
 struct TTree {
   TTree() {
@@ -43,7 +30,7 @@ struct TTree {
     RegisterGUIMenuItem(0x0100, 1, 1, 3054, root.get(), -1, true, nullptr);
     SetWebSessionStore(&store);
   }
-  TTokenStore store;
+  TFuzzTokenStore store;
   TNodRootPtr root;
   TNod* gui = nullptr;
   TNod* styles = nullptr;
@@ -67,16 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tree.styles->AddChild(TNodWebStyle::StaticClass(), "S1", true);
 
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
-  page.ServedRoot = tree.root.get();
-  page.SessionId = 1;
-  page.UserLevel = 4;
+  StartTokenedPost(page, tree.root.get());
   page.UserExpert = (data[2] & 0x80) != 0;
   page.NoMenu = (data[2] & 0x40) != 0;
   page.SScreen = (data[2] & 0x20) != 0;
-  page.Method = kHttpPost;
   page.QueryText = NormalizeQueryText(query);
-  page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
   page.AppendBytes(body.data(), uint32_t(body.size()));
   page.ScanRequest();
   TNod* node = nullptr;

@@ -6,20 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "tree/core/root.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/node_page.h"
-#include "web/toolkit/token_store_test_support.h"
 
 namespace {
-
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-
-struct TTokenStore : page_test::TTokenStore {
-  TTokenStore() : page_test::TTokenStore(1, kToken) {}
-};
 
 class TFuzzOwner : public TNodMajor {
   BRIXY_NOD_CLASS(TFuzzOwner)
@@ -54,7 +48,7 @@ struct TTree {
     root->ApplyAction(kActStart);
     SetWebSessionStore(&store);
   }
-  TTokenStore store;
+  TFuzzTokenStore store;
   TNodRootPtr root;
   TNod* owner = nullptr;
 };
@@ -64,12 +58,7 @@ struct TTree {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TTree tree;
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
-  page.ServedRoot = tree.root.get();
-  page.SessionId = 1;
-  page.UserLevel = 4;
-  page.Method = kHttpPost;
-  page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
+  StartTokenedPost(page, tree.root.get());
   page.AppendBytes(data, uint32_t(size));
   page.ScanRequest();
   std::string value;

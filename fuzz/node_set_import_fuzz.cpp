@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/lib/buffer.h"
 #include "tree/core/root.h"
 #include "tree/groups/groups_registry.h"
@@ -14,23 +15,8 @@
 #include "tree/values/values_registry.h"
 #include "tree/values/variables.h"
 
-// One started root for every input (a new root costs a fresh structure
-// container); each input works in subtrees freed at its end.
-TNodRoot* Root() {
-  static TNodRootPtr root = [] {
-    RegisterTreeValuesClasses();
-    RegisterUserClasses();
-    RegisterTreeGroupsClasses();
-    TNodRootPtr r = TNodRoot::CreateRoot();
-    r->ApplyAction(kActStart);
-    r->AssignMissingIDs();
-    return r;
-  }();
-  return root.get();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TNodRoot* root = Root();
+  TNodRoot* root = SharedGroupsRoot();
   if (size < 2) return 0;
   const bool semicolon = data[0] & 1;
   const int8_t level = int8_t(data[1] % 5);

@@ -6,20 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/lib/buffer.h"
 #include "tree/core/root.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/html_tree.h"
-#include "web/toolkit/token_store_test_support.h"
 
 namespace {
-
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-
-struct TTokenStore : page_test::TTokenStore {
-  TTokenStore() : page_test::TTokenStore(1, kToken) {}
-};
 
 struct TTree {
   TTree() {
@@ -32,7 +26,7 @@ struct TTree {
     root->ApplyAction(kActStart);
     SetWebSessionStore(&store);
   }
-  TTokenStore store;
+  TFuzzTokenStore store;
   TNodRootPtr root;
   TNod* served = nullptr;
 };
@@ -43,14 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TTree tree;
   const std::string text(reinterpret_cast<const char*>(data), size);
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
-  page.ServedRoot = tree.served;
+  StartTokenedPost(page, tree.served);
   page.PageNode = tree.served;
-  page.SessionId = 1;
-  page.UserLevel = 4;
   page.CanEdit = true;
-  page.Method = kHttpPost;
-  page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
   TreeDropMoveNod(text);
   (void)TreeDropNewPath(text);
   page.TBuffer::Clear();

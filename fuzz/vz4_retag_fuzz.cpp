@@ -7,20 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/lib/buffer.h"
-#include "kernel/lib/crc.h"
 #include "kernel/lib/vz4.h"
 #include "kernel/lib/vz4_retag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const uint8_t form = data[0];
-  std::vector<uint8_t> bytes(data + 1, data + size);
-  if ((form & 1) != 0 && bytes.size() >= 4) {
-    const uint32_t crc = Crc32Update(kCrc32Start, bytes.data(), bytes.size() - 4);
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = uint8_t(crc >> (8 * i));
-    if (bytes.size() >= kVZ4GuardMinLength) std::swap(bytes[kVZ4GuardOffset], bytes.back());
-  }
+  const std::vector<uint8_t> bytes = ContainerBytes(data, size);
   TBuffer src;
   if (!src.AppendBytes(bytes.data(), uint32_t(bytes.size()))) return 0;
   const std::string label(size_t(form >> 1) % 70, 'L');

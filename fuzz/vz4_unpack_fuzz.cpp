@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lib/crc.h"
+#include "fuzz/fuzz_support.h"
 #include "kernel/lib/vz4.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const uint8_t form = data[0];
-  std::vector<uint8_t> bytes(data + 1, data + size);
-  if ((form & 1) != 0 && bytes.size() >= 4) {
-    const uint32_t crc = Crc32Update(kCrc32Start, bytes.data(), bytes.size() - 4);
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = uint8_t(crc >> (8 * i));
-    if (bytes.size() >= kVZ4GuardMinLength) std::swap(bytes[kVZ4GuardOffset], bytes.back());
-  }
+  const std::vector<uint8_t> bytes = ContainerBytes(data, size);
   TVZ4 c(kVZ4KeyKind, "PlainNodCrypt", uint8_t((form >> 1) & 3), 0, 0);
   if (!c.AppendBytes(bytes.data(), uint32_t(bytes.size()))) return 0;
   const std::vector<uint8_t> before(c.Data(), c.Data() + c.Count());

@@ -450,7 +450,20 @@ TEST_F(JournalAck, UsersAcknowledgeInTheirNameAndForASource) {
 
 // ---- Event feed -------------------------------------------------------------------------
 
-using JournalFeed = JournalFixture;
+class JournalFeed : public JournalFixture {
+ protected:
+  // The ids of group 1's feed from the start to its end.
+  std::vector<int32_t> FeedOfGroup1(bool broadcast_only) {
+    int32_t cursor = 0;
+    JrnlEvent out;
+    std::vector<int32_t> got;
+    while (jrnl->NextEventForGroups(Members({1}), cursor, out, broadcast_only, 0)) {
+      got.push_back(out.EventID);
+      cursor = out.EventID;
+    }
+    return got;
+  }
+};
 
 TEST_F(JournalFeed, DeliversEachEventOfTheGroupsOnce) {
   for (int g : {1, 2, 1}) {
@@ -458,14 +471,7 @@ TEST_F(JournalFeed, DeliversEachEventOfTheGroupsOnce) {
     ev.Groups = Members({g});
     jrnl->AddEvent(r1, ev);
   }
-  int32_t cursor = 0;
-  JrnlEvent out;
-  std::vector<int32_t> got;
-  while (jrnl->NextEventForGroups(Members({1}), cursor, out, false, 0)) {
-    got.push_back(out.EventID);
-    cursor = out.EventID;
-  }
-  EXPECT_EQ(got, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(FeedOfGroup1(false), (std::vector<int32_t>{1, 3}));
 }
 
 TEST_F(JournalFeed, BroadcastOnlySkipsEventsNotBroadcast) {
@@ -479,16 +485,9 @@ TEST_F(JournalFeed, BroadcastOnlySkipsEventsNotBroadcast) {
     ev.Diffuse = e.diffuse;
     jrnl->AddEvent(r1, ev);
   }
-  int32_t cursor = 0;
-  JrnlEvent out;
-  std::vector<int32_t> got;
-  while (jrnl->NextEventForGroups(Members({1}), cursor, out, true, 0)) {
-    got.push_back(out.EventID);
-    cursor = out.EventID;
-  }
   // Event 2 is broadcast but for another group: the oldest-first start does
   // not open the feed to every group.
-  EXPECT_EQ(got, (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(FeedOfGroup1(true), (std::vector<int32_t>{3, 5}));
 }
 
 TEST_F(JournalFeed, CursorsBeyondTheLastOrOverwritten) {

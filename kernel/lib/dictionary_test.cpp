@@ -2,35 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <string>
 
+#include "kernel/lib/alloc_count_test_support.h"  // counts allocations: lookups make none
 #include "kernel/lib/text_ids.h"
 
-// Counts operator new calls, to show that lookups do not allocate.
 namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
 
-// The replacement pairs malloc with free on purpose.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
-
-namespace {
+using alloc_count::AllocationCount;
 
 // Every test starts and ends with French current.
 class Dictionary : public ::testing::Test {
@@ -236,7 +216,7 @@ TEST_F(Dictionary, LanguageFromAccept) {
 
 TEST_F(Dictionary, LookupsDoNotAllocate) {
   SetLanguage(kLangGerman);
-  const long before = g_allocations.load();
+  const uint64_t before = AllocationCount();
   size_t total = 0;
   for (uint32_t id = 0; id < 2000; ++id) {
     total += GetLangText(id).size() + GetDictText(id).size() + DictEntrySize(id);
@@ -244,7 +224,7 @@ TEST_F(Dictionary, LookupsDoNotAllocate) {
   }
   total += DayName(3).size() + MonthName(5).size() + PickLangField("a|bb|cc").size();
   total += LanguageFromAccept("de-CH,de;q=0.9");
-  EXPECT_EQ(g_allocations.load(), before);
+  EXPECT_EQ(AllocationCount(), before);
   EXPECT_GT(total, 0u);
 }
 

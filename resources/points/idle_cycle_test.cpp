@@ -2,45 +2,14 @@
 // while no value changes they only compare fields and second timers.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 
+#include "kernel/lib/alloc_count_test_support.h"
 #include "resources/points/points_test_fixture.h"
 
 namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
 
-// GCC cannot see that these replace the global pair together.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size != 0 ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-
-namespace {
-
+using alloc_count::AllocationCount;
 using points_test::PointsFixture;
 
 TEST_F(PointsFixture, IdleCyclesAndTheFolderPassAllocateNothing) {
@@ -62,13 +31,13 @@ TEST_F(PointsFixture, IdleCyclesAndTheFolderPassAllocateNothing) {
   ASSERT_TRUE(d->Output());
   TNodRess* const points[] = {a, d, t};
   for (TNodRess* p : points) {
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = AllocationCount();
     for (int i = 0; i < 200; ++i) p->RunCycle();
-    EXPECT_EQ(g_allocations.load() - before, 0u) << p->ClassID();
+    EXPECT_EQ(AllocationCount() - before, 0u) << p->ClassID();
   }
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = AllocationCount();
   for (int i = 0; i < 200; ++i) folder->Pass();
-  EXPECT_EQ(g_allocations.load() - before, 0u);
+  EXPECT_EQ(AllocationCount() - before, 0u);
 }
 
 }  // namespace

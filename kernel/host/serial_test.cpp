@@ -6,6 +6,7 @@
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/mem_hooks.h"
+#include "kernel/lib/name_cases_test_support.h"
 
 namespace {
 
@@ -212,13 +213,13 @@ TEST(Serial, RingsAreKernelMemoryGivenBack) {
 }
 
 TEST(Serial, DefaultDevices) {
-  EXPECT_EQ(DefaultSerialDevice("COM1"), "/dev/ttyS0");
-  EXPECT_EQ(DefaultSerialDevice("com12"), "/dev/ttyS11");
-  EXPECT_EQ(DefaultSerialDevice("COM99"), "/dev/ttyS98");
-  EXPECT_EQ(DefaultSerialDevice("COM0"), "");
-  EXPECT_EQ(DefaultSerialDevice("COM100"), "");
-  EXPECT_EQ(DefaultSerialDevice("COM1x"), "");
-  EXPECT_EQ(DefaultSerialDevice("PIPE1"), "");
+  name_cases::ExpectTexts(DefaultSerialDevice, {{"COM1", "/dev/ttyS0"},
+                                                {"com12", "/dev/ttyS11"},
+                                                {"COM99", "/dev/ttyS98"},
+                                                {"COM0", ""},
+                                                {"COM100", ""},
+                                                {"COM1x", ""},
+                                                {"PIPE1", ""}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/lib/alloc_count_test_support.h"  // counts allocations: lookups make none
+#include "kernel/lib/name_cases_test_support.h"
 #include "kernel/lib/text_ids.h"
 
 namespace {
@@ -97,15 +98,14 @@ TEST_F(Dictionary, DaysAndMonthsAreClamped) {
 
 TEST_F(Dictionary, FieldsOfTheFirstText) {
   SetLanguage(kLangEnglish);
-  EXPECT_EQ(GetDictTextField(kTextRunStateNames, 1), "Stop");
-  EXPECT_EQ(GetDictTextField(kTextRunStateNames, 3), "Run");
-  EXPECT_EQ(GetDictTextField(kTextRunStateNames, 4), "");
-  EXPECT_EQ(GetDictTextField(kTextRunStateNames, 0), "");
-  EXPECT_EQ(GetDictTextOfValue(kTextComStatusNames, 0), "Ok");
-  EXPECT_EQ(GetDictTextOfValue(kTextComStatusNames, 13), "Time-Out");
-  EXPECT_EQ(GetDictTextOfValue(kTextComStatusNames, 25), "No Certificate");
-  EXPECT_EQ(GetDictTextOfValue(kTextComStatusNames, 26), "");
-  EXPECT_EQ(GetDictTextOfValue(kTextComStatusNames, -1), "");
+  name_cases::ExpectNames([](int n) { return GetDictTextField(kTextRunStateNames, n); },
+                          {{1, "Stop"}, {3, "Run"}, {4, ""}, {0, ""}});
+  name_cases::ExpectNames([](int value) { return GetDictTextOfValue(kTextComStatusNames, value); },
+                          {{0, "Ok"},
+                           {13, "Time-Out"},
+                           {25, "No Certificate"},
+                           {26, ""},
+                           {-1, ""}});
 }
 
 TEST_F(Dictionary, AppendDictTextKeepsTheMaximum) {

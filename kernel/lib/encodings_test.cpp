@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/name_cases_test_support.h"
+
 namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -207,12 +209,8 @@ TEST(Hex, FixedCounts) {
 // ---- group coders ----
 
 TEST(Groups, Base64Edges) {
-  EXPECT_EQ(Base64Text("A"), "QQ==");
-  EXPECT_EQ(Base64Text("abc"), "YWJj");
-  EXPECT_EQ(Base64Text("ab"), "YWI=");
-  EXPECT_EQ(Base64Text(""), "");
-  EXPECT_EQ(Base64BlankFill("A"), "QS");
-  EXPECT_EQ(Base64BlankFill("ab"), "YWI");
+  name_cases::ExpectTexts(Base64Text, {{"A", "QQ=="}, {"abc", "YWJj"}, {"ab", "YWI="}, {"", ""}});
+  name_cases::ExpectTexts(Base64BlankFill, {{"A", "QS"}, {"ab", "YWI"}});
   uint8_t out[3];
   EXPECT_EQ(Decode4("QQ==", 4, kCodingBase64, out), 1);
   EXPECT_EQ(out[0], 65);

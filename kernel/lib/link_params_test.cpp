@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/name_cases_test_support.h"
 
 namespace {
 
@@ -155,12 +156,12 @@ TEST(ByteOrder, BigEndian) {
 }
 
 TEST(ReplyCodes, FinalAndContinuationLines) {
-  EXPECT_EQ(ReplyCode3("250 OK"), 250);
-  EXPECT_EQ(ReplyCode3("250-first"), 0);
-  EXPECT_EQ(ReplyCode3("220"), 220);
-  EXPECT_EQ(ReplyCode3("22"), 0);
-  EXPECT_EQ(ReplyCode3("2200"), 0);
-  EXPECT_EQ(ReplyCode3(""), 0);
+  name_cases::ExpectValues(ReplyCode3, {{250, "250 OK"},
+                                        {0, "250-first"},
+                                        {220, "220"},
+                                        {0, "22"},
+                                        {0, "2200"},
+                                        {0, ""}});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/lib/name_cases_test_support.h"
+
 namespace {
 
 TEST(Appending, StaysWithinAShortText) {
@@ -84,12 +86,8 @@ TEST(Fields, TypedReads) {
 
 TEST(Words, BlanksTabsAndControls) {
   const std::string text = "  one\t\ttwo   three\r\nfour ";
-  EXPECT_EQ(StrWord(text, 1), "one");
-  EXPECT_EQ(StrWord(text, 2), "two");
-  EXPECT_EQ(StrWord(text, 3), "three");
-  EXPECT_EQ(StrWord(text, 4), "four");
-  EXPECT_EQ(StrWord(text, 5), "");
-  EXPECT_EQ(StrWord(text, 0), "");
+  name_cases::ExpectNames([&](int n) { return StrWord(text, n); },
+                          {{1, "one"}, {2, "two"}, {3, "three"}, {4, "four"}, {5, ""}, {0, ""}});
   EXPECT_EQ(StrWord("caf\xE9 ok", 1), "caf\xE9");  // bytes above 127 are word characters
 }
 

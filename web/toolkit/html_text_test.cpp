@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/embedded_files.h"
+#include "kernel/lib/name_cases_test_support.h"
 
 namespace {
 
@@ -176,13 +177,13 @@ TEST(SessionPrefix, AddAndStrip) {
 
 TEST_F(PageTest, SessionPrefixedUrls) {
   page_.SessionId = 42;
-  EXPECT_EQ(AddSessionPrefix("/WEB/x"), "/VSID0000000042/WEB/x");
-  EXPECT_EQ(AddSessionPrefix("HTTP://h/x"), "HTTP://h/x");
-  EXPECT_EQ(AddSessionPrefix("/VSID0000000001/x"), "/VSID0000000001/x");
-  EXPECT_EQ(ResolveLinkURL("/web/lib.gif-3"), "/web/lib.gif-3");
-  EXPECT_EQ(ResolveLinkURL("//cdn/x"), "//cdn/x");
-  EXPECT_EQ(ResolveLinkURL("/a"), "/VSID0000000042/a");
-  EXPECT_EQ(ResolveLinkURL(""), "");
+  name_cases::ExpectTexts(AddSessionPrefix, {{"/WEB/x", "/VSID0000000042/WEB/x"},
+                                             {"HTTP://h/x", "HTTP://h/x"},
+                                             {"/VSID0000000001/x", "/VSID0000000001/x"}});
+  name_cases::ExpectTexts(ResolveLinkURL, {{"/web/lib.gif-3", "/web/lib.gif-3"},
+                                           {"//cdn/x", "//cdn/x"},
+                                           {"/a", "/VSID0000000042/a"},
+                                           {"", ""}});
   EXPECT_EQ(NodPathURL(nullptr, 3), "");
   EXPECT_EQ(NodPathTextURL(":brix.RESS"), "/VSID0000000042/brix/RESS");
   page_.SessionId = 0;

@@ -51,6 +51,19 @@ struct TFuzzTokenStore : page_test::TTokenStore {
   TFuzzTokenStore() : page_test::TTokenStore(kFuzzSession) {}
 };
 
+// A fresh root for posted pages: a target adds its nodes, then starts the
+// tree, which sets the token store as the session store.
+struct TFuzzPageTree {
+  TFuzzPageTree() : root(TNodRoot::CreateRoot()) {}
+  void Start() {
+    root->ApplyAction(kActStart);
+    SetWebSessionStore(&store);
+  }
+
+  TFuzzTokenStore store;
+  TNodRootPtr root;
+};
+
 // Makes page the current page, posted to served_root in that session by a
 // user of level 4, its body opening with the session's token.
 inline void StartTokenedPost(THTMLBuffer& page, TNod* served_root) {

@@ -39,17 +39,13 @@ class TFuzzOwner : public TNodMajor {
 };
 BRIXY_NOD_CLASS_DEFINE(TFuzzOwner, TNodMajor)
 
-struct TTree {
+struct TTree : TFuzzPageTree {
   TTree() {
-    root = TNodRoot::CreateRoot();
     TNod* folder = root->AddChild(TNodFolder::StaticClass(), "F", false);
     owner = folder->AddChild(TFuzzOwner::StaticClass(), "Owner", false);
     root->AddChild(TFuzzOwner::StaticClass(), "Beside", false);
-    root->ApplyAction(kActStart);
-    SetWebSessionStore(&store);
+    Start();
   }
-  TFuzzTokenStore store;
-  TNodRootPtr root;
   TNod* owner = nullptr;
 };
 

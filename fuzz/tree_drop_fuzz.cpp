@@ -15,19 +15,15 @@
 
 namespace {
 
-struct TTree {
+struct TTree : TFuzzPageTree {
   TTree() {
-    root = TNodRoot::CreateRoot();
     served = root->AddChild(TNodFolder::StaticClass(), "F", false);
     TNod* a = served->AddChild(TNodFolder::StaticClass(), "A", false);
     a->AddChild(TNodFolder::StaticClass(), "B", false);
     served->AddChild(TNodFolder::StaticClass(), "C", false);
     root->AddChild(TNodFolder::StaticClass(), "Beside", false);
-    root->ApplyAction(kActStart);
-    SetWebSessionStore(&store);
+    Start();
   }
-  TFuzzTokenStore store;
-  TNodRootPtr root;
   TNod* served = nullptr;
 };
 

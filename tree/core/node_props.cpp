@@ -1,5 +1,6 @@
 // Property declaration and typed value access.
 #include <algorithm>
+#include <utility>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/date_text.h"
@@ -17,6 +18,35 @@ constexpr int kPropertyDateFormat = 8;
 
 TNodName DeclaredName(const TNod* owner, int32_t index, uint32_t text_id) {
   return text_id != 0 ? TNodName(GetDictText(text_id)) : owner->PropertyName(index);
+}
+
+// The typed accessors. A read that finds no value (or no property) gives the
+// value-initialised result: false, 0, an empty text or nil.
+template <auto Convert>
+auto ReadValue(TNod* node) -> decltype(Convert(std::declval<const TVODRecord&>())) {
+  TVODRecord rec;
+  if (!node->GetValue(rec)) return {};
+  return Convert(rec);
+}
+
+template <auto Make, class T>
+bool WriteValue(TNod* node, T value) {
+  TVODRecord rec;
+  Make(rec, value);
+  return node->SetValue(rec);
+}
+
+template <auto Read>
+auto ReadChild(const TNod* owner, int32_t index) -> decltype((std::declval<TNod&>().*Read)()) {
+  TNod* p = owner->PropertyNode(index);
+  if (p == nullptr) return {};
+  return (p->*Read)();
+}
+
+template <auto Write, class T>
+bool WriteChild(const TNod* owner, int32_t index, T value) {
+  TNod* p = owner->PropertyNode(index);
+  return p != nullptr && (p->*Write)(value);
 }
 
 }  // namespace
@@ -154,143 +184,50 @@ bool TNod::GetValueIfReadable(TVODRecord& rec) {
 
 bool TNod::SetValueIfSettable(const TVODRecord& rec) { return IsSettable() && SetValue(rec); }
 
-bool TNod::AsBoolean() {
-  TVODRecord rec;
-  return GetValue(rec) && ValueAsBoolean(rec);
-}
+bool TNod::AsBoolean() { return ReadValue<ValueAsBoolean>(this); }
+int8_t TNod::AsSmall() { return ReadValue<ValueAsSmall>(this); }
+int16_t TNod::AsShort() { return ReadValue<ValueAsShort>(this); }
+int32_t TNod::AsLong() { return ReadValue<ValueAsLong>(this); }
+float TNod::AsSingle() { return ReadValue<ValueAsSingle>(this); }
+double TNod::AsDouble() { return ReadValue<ValueAsDouble>(this); }
+std::string TNod::AsText() { return ReadValue<ValueAsText>(this); }
+TBuffer* TNod::AsBLOB() { return ReadValue<ValueAsBLOB>(this); }
 
-int8_t TNod::AsSmall() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsSmall(rec) : 0;
-}
+bool TNod::SetBoolean(bool value) { return WriteValue<MakeValueBoolean>(this, value); }
+bool TNod::SetSmall(int8_t value) { return WriteValue<MakeValueSmall>(this, value); }
+bool TNod::SetShort(int16_t value) { return WriteValue<MakeValueShort>(this, value); }
+bool TNod::SetLong(int32_t value) { return WriteValue<MakeValueLong>(this, value); }
+bool TNod::SetDouble(double value) { return WriteValue<MakeValueDouble>(this, value); }
+bool TNod::SetText(std::string_view value) { return WriteValue<MakeValueString>(this, value); }
+bool TNod::SetBLOB(TBuffer* value) { return WriteValue<MakeValueBLOB>(this, value); }
 
-int16_t TNod::AsShort() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsShort(rec) : 0;
-}
-
-int32_t TNod::AsLong() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsLong(rec) : 0;
-}
-
-float TNod::AsSingle() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsSingle(rec) : 0.0f;
-}
-
-double TNod::AsDouble() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsDouble(rec) : 0.0;
-}
-
-std::string TNod::AsText() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsText(rec) : std::string();
-}
-
-TBuffer* TNod::AsBLOB() {
-  TVODRecord rec;
-  return GetValue(rec) ? ValueAsBLOB(rec) : nullptr;
-}
-
-bool TNod::SetBoolean(bool value) {
-  TVODRecord rec;
-  MakeValueBoolean(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::SetSmall(int8_t value) {
-  TVODRecord rec;
-  MakeValueSmall(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::SetShort(int16_t value) {
-  TVODRecord rec;
-  MakeValueShort(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::SetLong(int32_t value) {
-  TVODRecord rec;
-  MakeValueLong(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::SetDouble(double value) {
-  TVODRecord rec;
-  MakeValueDouble(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::SetText(std::string_view value) {
-  TVODRecord rec;
-  MakeValueString(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::SetBLOB(TBuffer* value) {
-  TVODRecord rec;
-  MakeValueBLOB(rec, value);
-  return SetValue(rec);
-}
-
-bool TNod::ChildBoolean(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->AsBoolean();
-}
+bool TNod::ChildBoolean(int32_t index) { return ReadChild<&TNod::AsBoolean>(this, index); }
 bool TNod::SetChildBoolean(int32_t index, bool value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetBoolean(value);
+  return WriteChild<&TNod::SetBoolean>(this, index, value);
 }
-int8_t TNod::ChildSmall(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr ? p->AsSmall() : 0;
-}
+int8_t TNod::ChildSmall(int32_t index) { return ReadChild<&TNod::AsSmall>(this, index); }
 bool TNod::SetChildSmall(int32_t index, int8_t value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetSmall(value);
+  return WriteChild<&TNod::SetSmall>(this, index, value);
 }
-int16_t TNod::ChildShort(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr ? p->AsShort() : 0;
-}
+int16_t TNod::ChildShort(int32_t index) { return ReadChild<&TNod::AsShort>(this, index); }
 bool TNod::SetChildShort(int32_t index, int16_t value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetShort(value);
+  return WriteChild<&TNod::SetShort>(this, index, value);
 }
-int32_t TNod::ChildLong(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr ? p->AsLong() : 0;
-}
+int32_t TNod::ChildLong(int32_t index) { return ReadChild<&TNod::AsLong>(this, index); }
 bool TNod::SetChildLong(int32_t index, int32_t value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetLong(value);
+  return WriteChild<&TNod::SetLong>(this, index, value);
 }
-double TNod::ChildDouble(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr ? p->AsDouble() : 0.0;
-}
+double TNod::ChildDouble(int32_t index) { return ReadChild<&TNod::AsDouble>(this, index); }
 bool TNod::SetChildDouble(int32_t index, double value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetDouble(value);
+  return WriteChild<&TNod::SetDouble>(this, index, value);
 }
-std::string TNod::ChildText(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr ? p->AsText() : std::string();
-}
+std::string TNod::ChildText(int32_t index) { return ReadChild<&TNod::AsText>(this, index); }
 bool TNod::SetChildText(int32_t index, std::string_view value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetText(value);
+  return WriteChild<&TNod::SetText>(this, index, value);
 }
-TBuffer* TNod::ChildBLOB(int32_t index) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr ? p->AsBLOB() : nullptr;
-}
+TBuffer* TNod::ChildBLOB(int32_t index) { return ReadChild<&TNod::AsBLOB>(this, index); }
 bool TNod::SetChildBLOB(int32_t index, TBuffer* value) {
-  TNod* p = PropertyNode(index);
-  return p != nullptr && p->SetBLOB(value);
+  return WriteChild<&TNod::SetBLOB>(this, index, value);
 }
 
 // ---------------------------------------------------------------------------

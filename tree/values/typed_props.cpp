@@ -191,35 +191,6 @@ bool TNodPropDouble::SetValue(const TVODRecord& rec) {
   return true;
 }
 
-bool TNodPropStoredText::GetValue(TVODRecord& rec) {
-  MakeValueString(rec, value_);
-  return true;
-}
-bool TNodPropStoredText::SetValue(const TVODRecord& rec) {
-  AssignStringTrunc(nullptr, rec, value_, MaxLength());
-  return true;
-}
-
-void TNodPropBLOB::Action(int action) {
-  TNodPropVirtualBLOB::Action(action);
-  if (action == kActCreate) value_ = std::make_unique<TBuffer>();
-  if (action == kActRelease) value_.reset();
-}
-
-bool TNodPropBLOB::GetValue(TVODRecord& rec) {
-  MakeValueBLOB(rec, value_.get());
-  return true;
-}
-
-bool TNodPropBLOB::SetValue(const TVODRecord& rec) {
-  StoreBlobValue(this, value_, rec);
-  return true;
-}
-
-uint32_t TNodPropBLOB::ValueSize() {
-  return value_ ? value_->Count() : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Special kinds
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "tree/core/node.h"
+#include "tree/values/value_store.h"
 
 class TBuffer;
 
@@ -159,17 +160,7 @@ class TNodPropDouble : public TNodPropVirtualDouble {
 // and 127 characters. A written text is cut to it before the comparison.
 // TNodPropStoredText only shares their code: in the class tree the five
 // stand directly below TNodPropVirtualString.
-class TNodPropStoredText : public TNodPropVirtualString {
- public:
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  const std::string& Value() const { return value_; }
-  virtual size_t MaxLength() const = 0;
-
- protected:
-  TNodPropStoredText() = default;
-  std::string value_;
-};
+using TNodPropStoredText = TNodStoredText<TNodPropVirtualString>;
 
 #define BRIXY_PROP_TEXT_CLASS(Name, Length)              \
   class Name : public TNodPropStoredText {               \
@@ -191,23 +182,15 @@ BRIXY_PROP_TEXT_CLASS(TNodPropStr127, 127)
 
 #undef BRIXY_PROP_TEXT_CLASS
 
-// A stored block of bytes. The buffer exists from the create action to the
-// release action; a read gives a record that refers to it (no copy).
-class TNodPropBLOB : public TNodPropVirtualBLOB {
+// A stored block of bytes (TNodStoredBLOB).
+class TNodPropBLOB : public TNodStoredBLOB<TNodPropVirtualBLOB> {
   BRIXY_NOD_CLASS(TNodPropBLOB)
 
  public:
   static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetValue(TVODRecord& rec) override;
-  // The BLOB rule of stored values (value_store.h).
-  bool SetValue(const TVODRecord& rec) override;
-  uint32_t ValueSize() override;
-  TBuffer* Buffer() const { return value_.get(); }
 
  protected:
   TNodPropBLOB() = default;
-  std::unique_ptr<TBuffer> value_;
 };
 
 // ---- Special kinds -------------------------------------------------------

@@ -261,35 +261,6 @@ bool TNodVarDouble::SetValue(const TVODRecord& rec) {
   return true;
 }
 
-bool TNodVarText::GetValue(TVODRecord& rec) {
-  MakeValueString(rec, value_);
-  return true;
-}
-bool TNodVarText::SetValue(const TVODRecord& rec) {
-  AssignStringTrunc(nullptr, rec, value_, MaxLength());
-  return true;
-}
-
-void TNodVarBLOB::Action(int action) {
-  TNodVar::Action(action);
-  if (action == kActCreate) value_ = std::make_unique<TBuffer>();
-  if (action == kActRelease) value_.reset();
-}
-
-bool TNodVarBLOB::GetValue(TVODRecord& rec) {
-  MakeValueBLOB(rec, value_.get());
-  return true;
-}
-
-bool TNodVarBLOB::SetValue(const TVODRecord& rec) {
-  StoreBlobValue(this, value_, rec);
-  return true;
-}
-
-uint32_t TNodVarBLOB::ValueSize() {
-  return value_ ? value_->Count() : 0;
-}
-
 bool TNodVarBLOB::AppendBuffer(const TBuffer* buffer) {
   if (!value_ || buffer == nullptr || buffer->Count() == 0) return false;
   if (!value_->AppendBuffer(buffer)) return false;

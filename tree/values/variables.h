@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "tree/core/node.h"
+#include "tree/values/value_store.h"
 
 class TBuffer;
 
@@ -62,16 +63,7 @@ BRIXY_VAR_CLASS(TNodVarDouble, TNodVar, double, double)
 // Text variables of 255, 31, 63 and 127 characters (there is none of 15).
 // TNodVarText only shares their code: in the class tree each stands directly
 // below TNodVar.
-class TNodVarText : public TNodVar {
- public:
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  const std::string& Value() const { return value_; }
-  virtual size_t MaxLength() const = 0;
-
- protected:
-  std::string value_;
-};
+using TNodVarText = TNodStoredText<TNodVar>;
 
 #define BRIXY_VAR_TEXT_CLASS(Name, Length)               \
   class Name : public TNodVarText {                      \
@@ -92,24 +84,18 @@ BRIXY_VAR_TEXT_CLASS(TNodVarStr127, 127)
 
 #undef BRIXY_VAR_TEXT_CLASS
 
-class TNodVarBLOB : public TNodVar {
+// A stored block of bytes (TNodStoredBLOB).
+class TNodVarBLOB : public TNodStoredBLOB<TNodVar> {
   BRIXY_NOD_CLASS(TNodVarBLOB)
 
  public:
   static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetValue(TVODRecord& rec) override;
-  // The BLOB rule of stored values (value_store.h).
-  bool SetValue(const TVODRecord& rec) override;
-  uint32_t ValueSize() override;
   // Appends the whole content of a non-empty buffer and announces the
   // change; false (nothing changed) for an absent or empty one.
   bool AppendBuffer(const TBuffer* buffer);
-  TBuffer* Buffer() const { return value_.get(); }
 
  protected:
   TNodVarBLOB() = default;
-  std::unique_ptr<TBuffer> value_;
 };
 
 // A block of text served as it is (its page belongs to the web layer).

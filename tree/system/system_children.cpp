@@ -25,15 +25,6 @@ constexpr uint8_t kFlagsStatistic = 191;     // readable, settable, refresh on r
 TNodSystemPreferences* g_preferences = nullptr;
 std::function<void()> g_graph_hook;
 
-// Announces property index of node (the node itself when it is missing).
-void Announce(TNod* node, int32_t index) {
-  if (TNod* prop = node->PropertyNode(index)) {
-    prop->NotifyChange();
-  } else {
-    node->NotifyChange();
-  }
-}
-
 // The index of node when it is a property of owner, else 0.
 int32_t OwnIndex(const TNod* owner, const TNod* node) {
   return node != nullptr && node != owner && node->Parent() == owner ? node->PropertyIndex() : 0;
@@ -116,7 +107,7 @@ bool TNodSystemExec::SetProperty(int32_t index, const TVODRecord& rec) {
       const std::string text = ValueAsText(rec);
       if (text != hard->Text()) {
         hard->SetText(text);
-        Announce(this, index);
+        AnnounceProperty(this, index);
       }
       return true;
     }
@@ -160,7 +151,7 @@ void TNodSystemMemory::Action(int action) {
       const uint8_t percent = Hard() != nullptr ? Hard()->MemFreePercent() : 0;
       if (percent != free_percent_) {
         free_percent_ = percent;
-        Announce(this, kMemPropFree);
+        AnnounceProperty(this, kMemPropFree);
       }
       break;
     }
@@ -330,19 +321,19 @@ void TNodSystemClock::ClockPass() {
   const TDateRec old = date_;
   date_ = SecsToDateRec(now);
   // From the smallest unit up, stopping at the first that did not change.
-  Announce(this, kClockPropSecond);
+  AnnounceProperty(this, kClockPropSecond);
   if (date_.minute == old.minute) return;
-  Announce(this, kClockPropMinute);
+  AnnounceProperty(this, kClockPropMinute);
   if (date_.hour == old.hour) return;
-  Announce(this, kClockPropHour);
+  AnnounceProperty(this, kClockPropHour);
   if (date_.day == old.day) return;
-  Announce(this, kClockPropDay);
-  Announce(this, kClockPropDayOfYear);
-  Announce(this, kClockPropDayOfWeek);
+  AnnounceProperty(this, kClockPropDay);
+  AnnounceProperty(this, kClockPropDayOfYear);
+  AnnounceProperty(this, kClockPropDayOfWeek);
   if (date_.month == old.month) return;
-  Announce(this, kClockPropMonth);
+  AnnounceProperty(this, kClockPropMonth);
   if (date_.year == old.year) return;
-  Announce(this, kClockPropYear);
+  AnnounceProperty(this, kClockPropYear);
 }
 
 bool TNodSystemClock::GetProperty(int32_t index, TVODRecord& rec) {
@@ -370,7 +361,7 @@ bool TNodSystemClock::SetProperty(int32_t index, const TVODRecord& rec) {
       const int32_t zone = std::clamp<int32_t>(ValueAsLong(rec), kZoneHoursMin, kZoneHoursMax);
       if (zone != KernelClock().ZoneHours()) {
         KernelClock().SetZoneHours(int8_t(zone));
-        Announce(this, index);
+        AnnounceProperty(this, index);
       }
       return true;
     }
@@ -378,14 +369,14 @@ bool TNodSystemClock::SetProperty(int32_t index, const TVODRecord& rec) {
       const bool on = ValueAsBoolean(rec);
       if (on != KernelClock().SummerTime()) {
         KernelClock().SetSummerTime(on);
-        Announce(this, index);
+        AnnounceProperty(this, index);
       }
       return true;
     }
     case kClockPropUTC:
       // A time saved in the structure file is long past: never adopt it.
       if (!Root()->Loading() && AdoptClock(ValueAsLong(rec), kClockAdoptTolerance)) {
-        Announce(this, index);
+        AnnounceProperty(this, index);
       }
       return true;
     default:
@@ -472,7 +463,7 @@ bool TNodSystemPreferences::SetProperty(int32_t index, const TVODRecord& rec) {
       const int16_t size = int16_t(std::clamp<int32_t>(ValueAsLong(rec), 0, kWorkAreaSizeMax));
       if (size != WebPreferences().WorkAreaSize) {
         WebPreferences().WorkAreaSize = size;
-        Announce(this, index);
+        AnnounceProperty(this, index);
       }
       return true;
     }
@@ -480,7 +471,7 @@ bool TNodSystemPreferences::SetProperty(int32_t index, const TVODRecord& rec) {
       const int16_t kind = int16_t(std::clamp<int32_t>(ValueAsLong(rec), 0, kGraphKindMax));
       if (kind != WebPreferences().GraphKind) {
         WebPreferences().GraphKind = kind;
-        Announce(this, index);
+        AnnounceProperty(this, index);
       }
       return true;
     }

@@ -135,11 +135,11 @@ void TNodSystem::ClearReferences() {
   }
 }
 
-void TNodSystem::Announce(int32_t index) {
-  if (TNod* prop = PropertyNode(index)) {
+void AnnounceProperty(TNod* node, int32_t index) {
+  if (TNod* prop = node->PropertyNode(index)) {
     prop->NotifyChange();
   } else {
-    NotifyChange();
+    node->NotifyChange();
   }
 }
 
@@ -292,6 +292,6 @@ bool TNodSystem::SetProperty(int32_t index, const TVODRecord& rec) {
     default:
       return TNodProperty::SetProperty(index, rec);
   }
-  if (changed) Announce(index);
+  if (changed) AnnounceProperty(this, index);
   return true;
 }

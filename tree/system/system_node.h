@@ -146,13 +146,14 @@ class TNodSystem : public TNodProperty {
   TNodSystem() = default;
 
  private:
-  // Announces property index (the node itself when it is missing).
-  void Announce(int32_t index);
   void ClearReferences();
 
   uint8_t structure_check_ = 0;
   uint8_t host_reboot_ = 0;
 };
+
+// Announces property index of node (the node itself when it is missing).
+void AnnounceProperty(TNod* node, int32_t index);
 
 // The System node of the running tree, nil when there is none.
 TNodSystem* SystemNode();

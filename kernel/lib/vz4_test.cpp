@@ -26,6 +26,14 @@ void Fill(TBuffer& b, const std::vector<uint8_t>& bytes) {
   ASSERT_TRUE(b.AppendBytes(bytes.data(), uint32_t(bytes.size())));
 }
 
+// Fills c with bytes, expects Unpack to refuse them and to leave them as they
+// were.
+void ExpectUnpackRefused(TVZ4& c, const std::vector<uint8_t>& bytes) {
+  Fill(c, bytes);
+  EXPECT_FALSE(c.Unpack());
+  EXPECT_EQ(Bytes(c), bytes);
+}
+
 // Body of the fixtures: the records Long 1 and String "AB".
 const char* kBodyHex = "040000000107024142";
 
@@ -270,10 +278,8 @@ TEST_F(VZ4Test, UnknownModeAndWrongKeyLeaveTheContainer) {
   const std::vector<uint8_t> good = PackBody(kVZ4Aes, Hex(kBodyHex));
   const std::vector<uint8_t> mode3 = Reseal(good, 25, 3);
   TVZ4 c(1, "PlainNodCrypt", kVZ4Aes, 0, 0);
-  Fill(c, mode3);
-  EXPECT_FALSE(c.Unpack());
+  ExpectUnpackRefused(c, mode3);
   EXPECT_EQ(c.Status(), kVZ4StatusOtherProduct);
-  EXPECT_EQ(Bytes(c), mode3);
 
   TVZ4 other(1, "another key", kVZ4Aes, 0, 0);
   Fill(other, good);
@@ -290,15 +296,10 @@ TEST_F(VZ4Test, TagsThatPassTheBodyAreRefused) {
   // Tag length 0x11 runs one byte into the body.
   const std::vector<uint8_t> bad = Reseal(good, 37, 0x11);
   TVZ4 c(1, "PlainNodCrypt", kVZ4Aes, 0, 0);
-  Fill(c, bad);
-  EXPECT_FALSE(c.Unpack());
+  ExpectUnpackRefused(c, bad);
   EXPECT_EQ(c.Status(), kVZ4StatusUnreadable);
-  EXPECT_EQ(Bytes(c), bad);
   // A body offset past the CRC.
-  const std::vector<uint8_t> far = Reseal(good, 14, 0xF0);
-  Fill(c, far);
-  EXPECT_FALSE(c.Unpack());
-  EXPECT_EQ(Bytes(c), far);
+  ExpectUnpackRefused(c, Reseal(good, 14, 0xF0));
 }
 
 TEST_F(VZ4Test, PlainOlderContainers) {
@@ -320,9 +321,7 @@ TEST_F(VZ4Test, PlainOlderContainers) {
   // A body length past the bytes is refused, not padded out.
   std::vector<uint8_t> cut = old;
   cut[10] = 0x19;
-  Fill(c, cut);
-  EXPECT_FALSE(c.Unpack());
-  EXPECT_EQ(Bytes(c), cut);
+  ExpectUnpackRefused(c, cut);
 }
 
 // ---- Side tags from the station --------------------------------------------

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/host/linux/posix_files.h"
+#include "kernel/host/linux/temp_dir_test_support.h"
 #include "kernel/lib/buffer.h"
 
 namespace {
@@ -17,17 +18,15 @@ namespace {
 constexpr uint32_t kSector = 65536;
 constexpr uint32_t kSectors = 8;
 
-class ImageFile : public ::testing::Test {
+class ImageFile : public host_test::TempDirTest {
  protected:
+  ImageFile() : TempDirTest("flash_file_") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/flash_file_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     path = dir + "/image.Flash";
     image.assign(kSectors * kSector, 0);
     for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i / kSector + 1);
   }
-  void TearDown() override { HostDeleteDirTree(dir); }
   std::string FileBytes() {
     std::string s;
     HostReadFileText(path, s, 1 << 30);
@@ -39,7 +38,7 @@ class ImageFile : public ::testing::Test {
     std::memset(image.data() + offset, value, n);
   }
 
-  std::string dir, path;
+  std::string path;
   std::vector<uint8_t> image;
 };
 

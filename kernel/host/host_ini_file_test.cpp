@@ -5,25 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "kernel/host/linux/posix_files.h"
+#include "kernel/host/linux/temp_dir_test_support.h"
 
 namespace {
 
-class HostIniFileTest : public ::testing::Test {
+class HostIniFileTest : public host_test::TempDirTest {
  protected:
+  HostIniFileTest() : TempDirTest("brixy-ini-") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/brixy-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/brixy-Data-PC.INI";
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
+    path_ = dir + "/brixy-Data-PC.INI";
   }
-  void TearDown() override { HostDeleteDirTree(dir_); }
   std::string OnDisk() const {
     std::string text;
     HostReadFileText(path_, text, 1 << 20);
     return text;
   }
 
-  std::string dir_;
   std::string path_;
 };
 
@@ -89,7 +87,7 @@ TEST_F(HostIniFileTest, DeleteKeyAndWriteFailures) {
   EXPECT_EQ(OnDisk(), "[S]\nb=2\n");
 
   THostIniFile lost;
-  ASSERT_TRUE(lost.Open(dir_ + "/no/such/dir.ini"));
+  ASSERT_TRUE(lost.Open(dir + "/no/such/dir.ini"));
   EXPECT_FALSE(lost.Write("S", "a", "1")) << "a write that cannot be saved says so";
   EXPECT_EQ(lost.ReadOr("S", "a", "-"), "1") << "memory keeps it";
   lost.Close();

@@ -10,39 +10,37 @@
 #include <gtest/gtest.h>
 
 #include "kernel/host/linux/posix_files.h"
+#include "kernel/host/linux/temp_dir_test_support.h"
 
 namespace {
 
-class HostSpawnTest : public ::testing::Test {
+class HostSpawnTest : public host_test::TempDirTest {
  protected:
+  HostSpawnTest() : TempDirTest("brixy-spawn-") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/brixy-spawn-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     // A stand-in for the browser opener: records its directory and its
     // arguments one per line, then renames its file into place.
-    script_ = dir_ + "/opener";
+    script_ = dir + "/opener";
     const std::string text =
         "#!/bin/sh\n"
-        "{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" + dir_ + "/out.tmp\"\n"
-        "mv \"" + dir_ + "/out.tmp\" \"" + dir_ + "/out\"\n";
+        "{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"" + dir + "/out.tmp\"\n"
+        "mv \"" + dir + "/out.tmp\" \"" + dir + "/out\"\n";
     ASSERT_TRUE(HostWriteFileAtomic(script_, text.data(), text.size()));
     chmod(script_.c_str(), 0755);
   }
-  void TearDown() override { HostDeleteDirTree(dir_); }
 
   // Bounded wait for the stand-in's record.
   std::string WaitForRecord() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string text;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (HostReadFileText(dir_ + "/out", text, 4096)) return text;
+      if (HostReadFileText(dir + "/out", text, 4096)) return text;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return "(no record within 10 s)";
   }
 
-  std::string dir_;
   std::string script_;
 };
 
@@ -56,13 +54,13 @@ TEST_F(HostSpawnTest, OpensTheLocalAddressWithoutAShell) {
 }
 
 TEST_F(HostSpawnTest, ArgumentsPassUnchangedAndTheDirectoryIsSet) {
-  const std::string nasty = "a b; touch " + dir_ + "/pwned $(id) `id` | x";
-  ASSERT_TRUE(HostSpawnDetached({script_, nasty, ""}, dir_));
+  const std::string nasty = "a b; touch " + dir + "/pwned $(id) `id` | x";
+  ASSERT_TRUE(HostSpawnDetached({script_, nasty, ""}, dir));
   std::string record = WaitForRecord();
   char real[4096];
-  ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
   EXPECT_EQ(record, std::string(real) + "\n" + nasty + "\n\n");
-  EXPECT_FALSE(HostFileExists(dir_ + "/pwned"));
+  EXPECT_FALSE(HostFileExists(dir + "/pwned"));
 }
 
 TEST_F(HostSpawnTest, AMissingProgramFailsWithItsCall) {

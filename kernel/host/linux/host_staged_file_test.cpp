@@ -6,18 +6,17 @@
 #include <string>
 
 #include "kernel/host/linux/posix_files.h"
+#include "kernel/host/linux/temp_dir_test_support.h"
 
 namespace {
 
-class StagedFile : public ::testing::Test {
+class StagedFile : public host_test::TempDirTest {
  protected:
+  StagedFile() : TempDirTest("staged_file_") {}
   void SetUp() override {
-    char tmpl[] = "/tmp/staged_file_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     path = dir + "/image.bin";
   }
-  void TearDown() override { HostDeleteDirTree(dir); }
   std::string Bytes(const std::string& p) {
     std::string s;
     HostReadFileText(p, s, 1 << 24);
@@ -25,7 +24,7 @@ class StagedFile : public ::testing::Test {
   }
   static const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
-  std::string dir, path;
+  std::string path;
 };
 
 // The whole road, with the flushes run by the kernel and polled: the target

@@ -11,19 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/host/linux/temp_dir_test_support.h"
 
 namespace {
 
-class PosixFilesTest : public ::testing::Test {
+class PosixFilesTest : public host_test::TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brixy-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { HostDeleteDirTree(dir_); }
+  PosixFilesTest() : TempDirTest("brixy-files-") {}
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
   std::string Read(const std::string& name) const {
     std::string text;
     HostReadFileText(Path(name), text, 1 << 24);
@@ -34,13 +30,12 @@ class PosixFilesTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<THostDirEntry> entries;
-    HostListDir(dir_, entries);
+    HostListDir(dir, entries);
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.Name + (e.IsDir ? "/" : ""));
     return names;
   }
 
-  std::string dir_;
 };
 
 TEST_F(PosixFilesTest, AtomicWriteCreatesReplacesAndKeepsPermissions) {
@@ -118,7 +113,7 @@ TEST_F(PosixFilesTest, ReadFileReplacesTheBufferAndEmptiesItOnFailure) {
   EXPECT_FALSE(HostReadFile(Path("missing.txt"), buf, &error));
   EXPECT_EQ(buf.Count(), 0u);
   EXPECT_EQ(error.Text(), "open: no such file or directory");
-  EXPECT_FALSE(HostReadFile(dir_, buf, &error));
+  EXPECT_FALSE(HostReadFile(dir, buf, &error));
   EXPECT_EQ(error.Text(), "read: is a directory");
 }
 
@@ -155,7 +150,7 @@ TEST_F(PosixFilesTest, AppendCreateTruncateRenameDelete) {
   EXPECT_FALSE(HostDeleteFile(Path("log.bak"), &error));
   EXPECT_EQ(error.Text(), "unlink: no such file or directory");
   EXPECT_TRUE(HostCanRead(Path("empty.txt")));
-  EXPECT_FALSE(HostCanRead(dir_));
+  EXPECT_FALSE(HostCanRead(dir));
 }
 
 TEST_F(PosixFilesTest, DirectoriesAreMadeListedAndRemoved) {
@@ -190,12 +185,12 @@ TEST_F(PosixFilesTest, DirectoriesAreMadeListedAndRemoved) {
 
 TEST_F(PosixFilesTest, ProcessFigures) {
   EXPECT_NE(HostExePath().find("kernel_host_linux_posix_files_test"), std::string::npos);
-  EXPECT_GT(HostDiskFree(dir_), 0);
+  EXPECT_GT(HostDiskFree(dir), 0);
   EXPECT_EQ(HostDiskFree(Path("none")), -1);
   const std::string here = HostGetCwd();
-  ASSERT_TRUE(HostChdir(dir_));
+  ASSERT_TRUE(HostChdir(dir));
   char real[4096];
-  ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+  ASSERT_NE(realpath(dir.c_str(), real), nullptr);
   EXPECT_EQ(HostGetCwd(), real);
   ASSERT_TRUE(HostChdir(here));
 }

@@ -62,6 +62,17 @@ class Scenario : public ::testing::Test {
     MakeValueDouble(rec, value);
     point->PropertyNode(index)->SetValue(rec);
   }
+  // The point reads its input times 2 plus 1, alarms outside 10..20 with a
+  // hysteresis of 2, and journals the alarm's appearances and disappearances.
+  void SetThresholdAlarm() {
+    Write(kAnaPropInFA, 2);
+    Write(kAnaPropInFB, 1);
+    Write(kAnaPropWMin, 10);
+    Write(kAnaPropWMax, 20);
+    Write(kAnaPropWHysteresis, 2);
+    Write(kRessPropWAlarm, 1);
+    Write(kRessPropJrnl, 3);
+  }
   std::string Letters() {
     std::string letters;
     for (bool f = jrnl->FirstEvent(false, point, 0, 0, false); f; f = jrnl->NextEvent()) {
@@ -86,13 +97,7 @@ TEST_F(Scenario, AnalogPointThresholdAlarmAcknowledgedAndJournalled) {
   EXPECT_EQ(point->GetName().View(), "R00001");
   ASSERT_TRUE(point->Running());
 
-  Write(kAnaPropInFA, 2);
-  Write(kAnaPropInFB, 1);
-  Write(kAnaPropWMin, 10);
-  Write(kAnaPropWMax, 20);
-  Write(kAnaPropWHysteresis, 2);
-  Write(kRessPropWAlarm, 1);
-  Write(kRessPropJrnl, 3);  // appearances and disappearances
+  SetThresholdAlarm();
   point->InLink()->SetDouble(3);
   // Nothing runs before 3 s of uptime; then a cycle every 100 ms.
   Ticks(290);
@@ -133,13 +138,7 @@ TEST_F(Scenario, AlarmAppearsAboveTheHighThreshold) {
   Tick();
   point = NodCast<TNodRessAnalog>(ress->CreateByClassID(kClassIdRessAnalog, nullptr));
   ASSERT_NE(point, nullptr);
-  Write(kAnaPropInFA, 2);
-  Write(kAnaPropInFB, 1);
-  Write(kAnaPropWMin, 10);
-  Write(kAnaPropWMax, 20);
-  Write(kAnaPropWHysteresis, 2);
-  Write(kRessPropWAlarm, 1);
-  Write(kRessPropJrnl, 3);
+  SetThresholdAlarm();
   point->InLink()->SetDouble(7);  // 15
   Ticks(310);
   EXPECT_EQ(point->Value(), 15);

@@ -131,63 +131,10 @@ void TNodPropDecimalCount::Describe(TNodDescriptor& d) {
 // ---------------------------------------------------------------------------
 // Stored values
 
-bool TNodPropBoolean::GetValue(TVODRecord& rec) {
-  MakeValueBoolean(rec, value_);
-  return true;
-}
-bool TNodPropBoolean::SetValue(const TVODRecord& rec) {
-  AssignBoolean(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodPropSmall::GetValue(TVODRecord& rec) {
-  MakeValueSmall(rec, value_);
-  return true;
-}
-bool TNodPropSmall::SetValue(const TVODRecord& rec) {
-  AssignSmall(nullptr, rec, value_);
-  return true;
-}
 bool TNodPropSmall::Store(int8_t value) {
   if (value == value_) return false;
   value_ = value;
   NotifyChange();
-  return true;
-}
-
-bool TNodPropShort::GetValue(TVODRecord& rec) {
-  MakeValueShort(rec, value_);
-  return true;
-}
-bool TNodPropShort::SetValue(const TVODRecord& rec) {
-  AssignShort(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodPropLong::GetValue(TVODRecord& rec) {
-  MakeValueLong(rec, value_);
-  return true;
-}
-bool TNodPropLong::SetValue(const TVODRecord& rec) {
-  AssignLong(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodPropSingle::GetValue(TVODRecord& rec) {
-  MakeValueSingle(rec, value_);
-  return true;
-}
-bool TNodPropSingle::SetValue(const TVODRecord& rec) {
-  AssignSingle(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodPropDouble::GetValue(TVODRecord& rec) {
-  MakeValueDouble(rec, value_);
-  return true;
-}
-bool TNodPropDouble::SetValue(const TVODRecord& rec) {
-  AssignDouble(nullptr, rec, value_);
   return true;
 }
 

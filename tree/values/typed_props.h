@@ -70,91 +70,41 @@ BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualDataGrid, TNodPropVirtualBLOB)
 
 // ---- Stored classes ------------------------------------------------------
 
-class TNodPropBoolean : public TNodPropVirtualBoolean {
-  BRIXY_NOD_CLASS(TNodPropBoolean)
+// Each stored class keeps its value (TNodStoredValue) below the virtual
+// class of its type.
+#define BRIXY_PROP_STORED_CLASS(Name, Kind, Type)                                   \
+  class Name : public TNodStoredValue<TNodPropVirtual##Kind, Type, MakeValue##Kind, \
+                                      &TNod::Assign##Kind> {                        \
+    BRIXY_NOD_CLASS(Name)                                                           \
+                                                                                    \
+   public:                                                                          \
+    static void Describe(TNodDescriptor& d);                                        \
+                                                                                    \
+   protected:                                                                       \
+    Name() = default;                                                               \
+  };
 
- public:
-  static void Describe(TNodDescriptor& d);
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  bool Value() const { return value_; }
+BRIXY_PROP_STORED_CLASS(TNodPropBoolean, Boolean, bool)
 
- protected:
-  TNodPropBoolean() = default;
-  bool value_ = false;
-};
-
-class TNodPropSmall : public TNodPropVirtualSmall {
+class TNodPropSmall
+    : public TNodStoredValue<TNodPropVirtualSmall, int8_t, MakeValueSmall, &TNod::AssignSmall> {
   BRIXY_NOD_CLASS(TNodPropSmall)
 
  public:
   static void Describe(TNodDescriptor& d);
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  int8_t Value() const { return value_; }
 
  protected:
   TNodPropSmall() = default;
   // Stores when different and announces; true when it changed.
   bool Store(int8_t value);
-  int8_t value_ = 0;
 };
 
-class TNodPropShort : public TNodPropVirtualShort {
-  BRIXY_NOD_CLASS(TNodPropShort)
+BRIXY_PROP_STORED_CLASS(TNodPropShort, Short, int16_t)
+BRIXY_PROP_STORED_CLASS(TNodPropLong, Long, int32_t)
+BRIXY_PROP_STORED_CLASS(TNodPropSingle, Single, float)
+BRIXY_PROP_STORED_CLASS(TNodPropDouble, Double, double)
 
- public:
-  static void Describe(TNodDescriptor& d);
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  int16_t Value() const { return value_; }
-
- protected:
-  TNodPropShort() = default;
-  int16_t value_ = 0;
-};
-
-class TNodPropLong : public TNodPropVirtualLong {
-  BRIXY_NOD_CLASS(TNodPropLong)
-
- public:
-  static void Describe(TNodDescriptor& d);
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  int32_t Value() const { return value_; }
-
- protected:
-  TNodPropLong() = default;
-  int32_t value_ = 0;
-};
-
-class TNodPropSingle : public TNodPropVirtualSingle {
-  BRIXY_NOD_CLASS(TNodPropSingle)
-
- public:
-  static void Describe(TNodDescriptor& d);
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  float Value() const { return value_; }
-
- protected:
-  TNodPropSingle() = default;
-  float value_ = 0.0f;
-};
-
-class TNodPropDouble : public TNodPropVirtualDouble {
-  BRIXY_NOD_CLASS(TNodPropDouble)
-
- public:
-  static void Describe(TNodDescriptor& d);
-  bool GetValue(TVODRecord& rec) override;
-  bool SetValue(const TVODRecord& rec) override;
-  double Value() const { return value_; }
-
- protected:
-  TNodPropDouble() = default;
-  double value_ = 0.0;
-};
+#undef BRIXY_PROP_STORED_CLASS
 
 // The five stored text classes differ only in their length: 255, 15, 31, 63
 // and 127 characters. A written text is cut to it before the comparison.

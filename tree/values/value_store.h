@@ -21,6 +21,27 @@ void StoreBlobValue(TNod* self, std::unique_ptr<TBuffer>& field, const TVODRecor
 // templates only share code: each registered class below one names Base as
 // its parent in the class tree.
 
+// A value of type T: Make writes it into a record (MakeValueLong, ...);
+// Assign (&TNod::AssignLong, ...) takes a written one without announcing
+// another node.
+template <class Base, class T, auto Make, auto Assign>
+class TNodStoredValue : public Base {
+ public:
+  bool GetValue(TVODRecord& rec) override {
+    Make(rec, value_);
+    return true;
+  }
+  bool SetValue(const TVODRecord& rec) override {
+    (this->*Assign)(nullptr, rec, value_);
+    return true;
+  }
+  T Value() const { return value_; }
+
+ protected:
+  TNodStoredValue() = default;
+  T value_{};
+};
+
 // A text cut to MaxLength characters before the comparison.
 template <class Base>
 class TNodStoredText : public Base {

@@ -207,60 +207,6 @@ bool TNodVarDate::HtmlEditValue(THTMLBuffer& page, bool editable) {
 // ---------------------------------------------------------------------------
 // Values
 
-bool TNodVarBoolean::GetValue(TVODRecord& rec) {
-  MakeValueBoolean(rec, value_);
-  return true;
-}
-bool TNodVarBoolean::SetValue(const TVODRecord& rec) {
-  AssignBoolean(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodVarSmall::GetValue(TVODRecord& rec) {
-  MakeValueSmall(rec, value_);
-  return true;
-}
-bool TNodVarSmall::SetValue(const TVODRecord& rec) {
-  AssignSmall(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodVarShort::GetValue(TVODRecord& rec) {
-  MakeValueShort(rec, value_);
-  return true;
-}
-bool TNodVarShort::SetValue(const TVODRecord& rec) {
-  AssignShort(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodVarLong::GetValue(TVODRecord& rec) {
-  MakeValueLong(rec, value_);
-  return true;
-}
-bool TNodVarLong::SetValue(const TVODRecord& rec) {
-  AssignLong(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodVarSingle::GetValue(TVODRecord& rec) {
-  MakeValueSingle(rec, value_);
-  return true;
-}
-bool TNodVarSingle::SetValue(const TVODRecord& rec) {
-  AssignSingle(nullptr, rec, value_);
-  return true;
-}
-
-bool TNodVarDouble::GetValue(TVODRecord& rec) {
-  MakeValueDouble(rec, value_);
-  return true;
-}
-bool TNodVarDouble::SetValue(const TVODRecord& rec) {
-  AssignDouble(nullptr, rec, value_);
-  return true;
-}
-
 bool TNodVarBLOB::AppendBuffer(const TBuffer* buffer) {
   if (!value_ || buffer == nullptr || buffer->Count() == 0) return false;
   if (!value_->AppendBuffer(buffer)) return false;

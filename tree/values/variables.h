@@ -36,27 +36,23 @@ class TNodVar : public TNodMajor {
   TNodVar() = default;
 };
 
-#define BRIXY_VAR_CLASS(Name, Base, Type, Field)   \
-  class Name : public Base {                       \
-    BRIXY_NOD_CLASS(Name)                          \
-                                                   \
-   public:                                         \
-    static void Describe(TNodDescriptor& d);       \
-    bool GetValue(TVODRecord& rec) override;       \
-    bool SetValue(const TVODRecord& rec) override; \
-    Type Value() const { return value_; }          \
-                                                   \
-   protected:                                      \
-    Name() = default;                              \
-    Field value_{};                                \
+#define BRIXY_VAR_CLASS(Name, Kind, Type)                                                    \
+  class Name : public TNodStoredValue<TNodVar, Type, MakeValue##Kind, &TNod::Assign##Kind> { \
+    BRIXY_NOD_CLASS(Name)                                                                    \
+                                                                                             \
+   public:                                                                                   \
+    static void Describe(TNodDescriptor& d);                                                 \
+                                                                                             \
+   protected:                                                                                \
+    Name() = default;                                                                        \
   };
 
-BRIXY_VAR_CLASS(TNodVarBoolean, TNodVar, bool, bool)
-BRIXY_VAR_CLASS(TNodVarSmall, TNodVar, int8_t, int8_t)
-BRIXY_VAR_CLASS(TNodVarShort, TNodVar, int16_t, int16_t)
-BRIXY_VAR_CLASS(TNodVarLong, TNodVar, int32_t, int32_t)
-BRIXY_VAR_CLASS(TNodVarSingle, TNodVar, float, float)
-BRIXY_VAR_CLASS(TNodVarDouble, TNodVar, double, double)
+BRIXY_VAR_CLASS(TNodVarBoolean, Boolean, bool)
+BRIXY_VAR_CLASS(TNodVarSmall, Small, int8_t)
+BRIXY_VAR_CLASS(TNodVarShort, Short, int16_t)
+BRIXY_VAR_CLASS(TNodVarLong, Long, int32_t)
+BRIXY_VAR_CLASS(TNodVarSingle, Single, float)
+BRIXY_VAR_CLASS(TNodVarDouble, Double, double)
 
 #undef BRIXY_VAR_CLASS
 

@@ -147,13 +147,17 @@ TEST_F(BoardHost, FileOperations) {
 
   auto one = Buf("one ");
   auto two = Buf("two");
+  const uint32_t before = uint32_t(LocalNow());
   ASSERT_TRUE(hard->FileAppend("log.txt", one.get()));  // made when absent
   ASSERT_TRUE(hard->FileAppend("log.txt", two.get()));  // sees the first append
   RunUntilIdle();
   ASSERT_TRUE(hard->FileRead("log.txt", &out));
   EXPECT_EQ(std::string(out.View()), "one two");
   EXPECT_EQ(hard->FileSize("log.txt"), 7u);
-  EXPECT_EQ(hard->FileDate("log.txt"), uint32_t(LocalNow()));
+  // Stamped when written: a loaded machine takes more passes (the store's
+  // write step stops on a time budget), each a tick of the test clock.
+  EXPECT_GE(hard->FileDate("log.txt"), before);
+  EXPECT_LE(hard->FileDate("log.txt"), uint32_t(LocalNow()));
 
   ASSERT_TRUE(hard->FileRename("log.txt", "old.txt"));
   EXPECT_FALSE(hard->FileRename("missing.txt", "x.txt"));

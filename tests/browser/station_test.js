@@ -6,7 +6,9 @@
 
 const http = require("http");
 const path = require("path");
-const { launch, ErrorWatch, assertEqual, run, skip, artifactsDir, logIn } = require("./lib/harness");
+const {
+  assertEqual, run, skip, artifactsDir, logIn, stationPage, closeBrowser,
+} = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -91,16 +93,7 @@ async function setup() {
   if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
   const status = await probe(`${BASE}/`);
   if (status !== 200) throw new Error(`the station answers ${status} on ${BASE}/`);
-  const browser = await launch();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  const watch = new ErrorWatch(context);
-  const page = await context.newPage();
-  page.setDefaultTimeout(15000);
-  return { browser, context, watch, page };
+  return stationPage(PORT);
 }
 
-async function teardown({ browser }) {
-  if (browser) await browser.close();
-}
-
-run("station pages", setup, tests, teardown);
+run("station pages", setup, tests, closeBrowser);

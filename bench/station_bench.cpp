@@ -31,10 +31,10 @@
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
-#include "kernel/station/hard_node.h"
-#include "kernel/station/kernel_start.h"
-#include "kernel/station/main_window.h"
-#include "kernel/station/station_tree.h"
+#include "station/hard_node.h"
+#include "station/kernel_start.h"
+#include "station/main_window.h"
+#include "station/station_tree.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // window with its labels, the traffic-monitor window, question and error
 // boxes), behind an interface that names no window library. The library's
 // own code lives in desktop_fltk.*; what the windows show is decided above,
-// in kernel/station.
+// in station.
 //
 // Texts cross this interface as Windows-1252; the library side converts them.
 // Handlers are called from inside Pump (or from the display's readiness on

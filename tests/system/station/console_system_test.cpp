@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernel/host/linux/host_loop.h"
-#include "kernel/station/station_test_fixture.h"
+#include "station/station_test_fixture.h"
 #include "links/core/link_runtime.h"
 #include "resources/points/text_point.h"
 #include "tests/system/station/station_process.h"

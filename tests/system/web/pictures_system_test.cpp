@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "kernel/lib/embedded_files.h"
-#include "kernel/station/station_tree.h"
+#include "station/station_tree.h"
 #include "station_process.h"
 #include "tree/core/class_registry.h"
 

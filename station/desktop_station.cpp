@@ -1,4 +1,4 @@
-#include "kernel/station/desktop_station.h"
+#include "station/desktop_station.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "kernel/station/hard_node.h"
+#include "station/hard_node.h"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kernel/host/linux/desktop_host.h"
-#include "kernel/station/desktop_form.h"
+#include "station/desktop_form.h"
 
 class TNod;
 class TNodNet;

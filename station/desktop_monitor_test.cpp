@@ -1,7 +1,7 @@
 // The traffic monitor without a display: the coloured list's lines, room and
 // drawing, the window steps and open list, and the monitor's filters, pause,
 // clear and traffic log, fed through the real trace hook of real networks.
-#include "kernel/station/desktop_monitor.h"
+#include "station/desktop_monitor.h"
 
 #include <gtest/gtest.h>
 

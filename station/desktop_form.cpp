@@ -1,4 +1,4 @@
-#include "kernel/station/desktop_form.h"
+#include "station/desktop_form.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "kernel/station/hard_node_page.h"
+#include "station/hard_node_page.h"
 
 #include <array>
 #include <string>
@@ -6,7 +6,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
-#include "kernel/station/hard_node.h"
+#include "station/hard_node.h"
 #include "links/core/connexion.h"
 #include "links/core/net_node.h"
 #include "resources/ress_folder.h"

@@ -1,4 +1,4 @@
-#include "kernel/station/main_window.h"
+#include "station/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/host/linux/host_socket.h"
-#include "kernel/station/desktop_station.h"
+#include "station/desktop_station.h"
 #include "links/core/link_runtime.h"
-#include "kernel/station/station_test_fixture.h"
+#include "station/station_test_fixture.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/config_node.h"
 #include "tree/system/process_node.h"

@@ -19,10 +19,10 @@
 #include "kernel/host/kernel_state.h"
 #include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/clock.h"
-#include "kernel/station/hard_node.h"
-#include "kernel/station/kernel_start.h"
-#include "kernel/station/main_window.h"
-#include "kernel/station/station_tree.h"
+#include "station/hard_node.h"
+#include "station/kernel_start.h"
+#include "station/main_window.h"
+#include "station/station_tree.h"
 #include "tree/system/system_node.h"
 
 namespace station_test {

@@ -1,7 +1,7 @@
 // Printing a window: the job's title in each language and the header line
 // over the image (the file itself is written by the desktop, tested under
 // Xvfb in tests/system/desktop).
-#include "kernel/station/desktop_form.h"
+#include "station/desktop_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/station/kernel_start.h"
+#include "station/kernel_start.h"
 
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/kernel_state.h"

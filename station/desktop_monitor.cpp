@@ -2,7 +2,7 @@
 // shown; with "TCP only" only the LAN's lines pass, without it only the
 // other networks' lines; nothing while paused; a filter number other than 0
 // lets only its channel pass.
-#include "kernel/station/desktop_monitor.h"
+#include "station/desktop_monitor.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "kernel/station/station_tree.h"
+#include "station/station_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/vod_record.h"
-#include "kernel/station/station_test_fixture.h"
+#include "station/station_test_fixture.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "tree/groups/attribute_model.h"

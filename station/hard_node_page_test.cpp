@@ -2,7 +2,7 @@
 // with real sessions: the list shows the stack and the networks, and a
 // duplicate or delete needs a POST with the token by a user of level 3 or
 // more.
-#include "kernel/station/hard_node_page.h"
+#include "station/hard_node_page.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
-#include "kernel/station/station_test_fixture.h"
+#include "station/station_test_fixture.h"
 #include "links/core/net_node.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"

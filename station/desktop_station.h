@@ -17,8 +17,8 @@
 #include "kernel/host/linux/desktop_host.h"
 #include "kernel/host/linux/host_loop.h"
 #include "kernel/host/linux/host_questions.h"
-#include "kernel/station/desktop_monitor.h"
-#include "kernel/station/main_window.h"
+#include "station/desktop_monitor.h"
+#include "station/main_window.h"
 
 class TDesktopStation final : public TMainWindowHost {
  public:

@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "kernel/host/linux/host_questions.h"
-#include "kernel/station/desktop_form.h"
+#include "station/desktop_form.h"
 
 class TNodRoot;
 

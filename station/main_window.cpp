@@ -1,4 +1,4 @@
-#include "kernel/station/main_window.h"
+#include "station/main_window.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include "kernel/host/linux/desktop_host.h"
 #include "kernel/host/linux/host_spawn.h"
 #include "kernel/lib/product_names.h"
-#include "kernel/station/hard_node.h"
-#include "kernel/station/station_tree.h"
+#include "station/hard_node.h"
+#include "station/station_tree.h"
 #include "links/core/console_drivers.h"
 #include "links/core/link_objects.h"
 #include "links/core/link_runtime.h"

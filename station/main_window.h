@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "kernel/host/hard_pc.h"
-#include "kernel/station/desktop_form_main.h"
+#include "station/desktop_form_main.h"
 #include "tree/core/root.h"
 
 class TMainFiche final : public TWFormMain {

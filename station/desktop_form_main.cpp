@@ -1,4 +1,4 @@
-#include "kernel/station/desktop_form_main.h"
+#include "station/desktop_form_main.h"
 
 #include <cstddef>
 #include <utility>

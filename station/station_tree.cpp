@@ -1,4 +1,4 @@
-#include "kernel/station/station_tree.h"
+#include "station/station_tree.h"
 
 #include <vector>
 
@@ -9,8 +9,8 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
-#include "kernel/station/hard_node.h"
-#include "kernel/station/hard_node_page.h"
+#include "station/hard_node.h"
+#include "station/hard_node_page.h"
 #include "links/core/links_registry.h"
 #include "links/core/protocol_registry.h"
 #include "resources/points/points_registry.h"

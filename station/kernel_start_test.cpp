@@ -1,4 +1,4 @@
-#include "kernel/station/kernel_start.h"
+#include "station/kernel_start.h"
 
 #include <gtest/gtest.h>
 

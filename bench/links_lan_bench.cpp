@@ -40,9 +40,9 @@ class TEchoResource : public TNodFolder, public TScriptDriverPort {
   BRIXY_NOD_CLASS(TEchoResource)
 
  public:
-  uint8_t ReceiveData(TBuffer& buffer) override {
+  TComResult ReceiveData(TBuffer& buffer) override {
     out.TakeFrom(&buffer, false);
-    return 0;
+    return kComOk;
   }
   bool TransmitData(TBuffer*& buffer) override {
     buffer = &out;

@@ -235,7 +235,7 @@ class TStationStructureStore final : public TStructureStore {
   bool SaveConfig(TBuffer& buffer) override {
     return Hard() != nullptr && Hard()->SaveConfig(&buffer);
   }
-  void SetConfigState(uint8_t state) override {
+  void SetConfigState(TComResult state) override {
     if (Hard() != nullptr) Hard()->SetConfigStatus(state);
   }
 };

@@ -127,10 +127,10 @@ bool THard_RB417::SaveConfig(TBuffer* buffer) {
   return queued;
 }
 
-uint8_t THard_RB417::ConfigState() {
+TComResult THard_RB417::ConfigState() {
   TNodFlashDisk* store = Store();
   TNodFlashFile* file = store != nullptr ? store->FindFile(StructureFileName(), false) : nullptr;
-  return file != nullptr ? file->ResultCode() : uint8_t(kComEnd);
+  return file != nullptr ? file->ResultCode() : kComEnd;
 }
 
 bool THard_RB417::StorageBusy() {

@@ -49,7 +49,7 @@ class THard_RB417 : public THard_Win {
   bool LoadConfig(TBuffer* buffer) override;
   bool SaveConfig(TBuffer* buffer) override;
   // The structure file's result code in the store; "End" without it.
-  uint8_t ConfigState() override;
+  TComResult ConfigState() override;
   bool FileReady() override { return true; }
   bool StorageBusy() override;
   int64_t DiskFree() override;

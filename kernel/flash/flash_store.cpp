@@ -49,7 +49,7 @@ std::string_view FlashFileStateName(uint8_t state) {
   return state < std::size(kNames) ? kNames[state] : "???????";
 }
 
-uint8_t FlashFileResultCode(uint8_t state) {
+TComResult FlashFileResultCode(uint8_t state) {
   switch (state) {
     case kFileInit: return kComWait;
     case kFileOk: return kComOk;

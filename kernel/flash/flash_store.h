@@ -41,6 +41,7 @@
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/linux/host_error.h"
+#include "kernel/host/result_codes.h"
 #include "tree/core/node.h"
 
 class TBuffer;
@@ -82,7 +83,7 @@ enum : uint8_t {
 // The name the console prints for a file state (7 characters).
 std::string_view FlashFileStateName(uint8_t state);
 // The shared result code of a file state.
-uint8_t FlashFileResultCode(uint8_t state);
+TComResult FlashFileResultCode(uint8_t state);
 
 // A file name as a node name: names shorter than 20 characters map to the
 // name with '.' as '~' when that is a valid node name (true then); ext gets
@@ -276,7 +277,7 @@ class TNodFlashFile : public TNodMajor {
   uint8_t FileState() const { return file_state_; }
   void SetFileState(uint8_t state) { file_state_ = state; }
   std::string_view StateName() const { return FlashFileStateName(file_state_); }
-  uint8_t ResultCode() const { return FlashFileResultCode(file_state_); }
+  TComResult ResultCode() const { return FlashFileResultCode(file_state_); }
   uint16_t FileId() const { return file_id_; }
   void SetFileId(uint16_t id) { file_id_ = id; }
   uint32_t Date() const { return date_; }

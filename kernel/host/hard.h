@@ -42,6 +42,8 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/host/result_codes.h"
+
 class TBuffer;
 class THard;
 
@@ -105,7 +107,7 @@ class THard {
   virtual bool SaveConfig(TBuffer* /*buffer*/) { return false; }
   // The result code of the last load or save (kComOk, kComBusy while the
   // board host still writes, ...).
-  virtual uint8_t ConfigState() { return config_status_; }
+  virtual TComResult ConfigState() { return config_status_; }
   virtual bool FileReady() { return false; }
   virtual bool StorageBusy() { return false; }
   virtual int64_t DiskFree() { return 0; }
@@ -200,8 +202,8 @@ class THard {
   // The debug text, at most 255 characters.
   void SetText(std::string_view text);
 
-  uint8_t ConfigStatus() const { return config_status_; }
-  void SetConfigStatus(uint8_t status) { config_status_ = status; }
+  TComResult ConfigStatus() const { return config_status_; }
+  void SetConfigStatus(TComResult status) { config_status_ = status; }
   uint32_t ConfigSize() const { return config_size_; }
   void SetConfigSize(uint32_t size) { config_size_ = size; }
   // The structure file's name, which the hardware node keeps here (the PC
@@ -245,7 +247,7 @@ class THard {
   int64_t storage_free_ = kStartStorage;
   uint32_t file_count_ = kStartFileCount;
   uint32_t free_file_count_ = kStartFileCount;
-  uint8_t config_status_ = 0;
+  TComResult config_status_ = kComOk;
   uint32_t config_size_ = 0;
   std::string structure_file_name_ = "Structure.VZ4";
   // A restart time of 0 is a valid time (RestartIn(0) in the first second),

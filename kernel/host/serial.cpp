@@ -81,7 +81,7 @@ bool TSerial::PutRxByte(uint8_t b) {
 uint32_t TSerial::RxCount() const { return rx_.data == nullptr ? 0 : rx_.Count(); }
 uint32_t TSerial::RxFree() const { return rx_.data == nullptr ? 0 : rx_.Free(); }
 
-uint8_t TSerial::ReadByte(uint8_t& out) {
+TComResult TSerial::ReadByte(uint8_t& out) {
   out = 0;
   if (rx_.data == nullptr) return kComErrorMemory;
   if (rx_.Count() == 0) return kComNo;
@@ -91,7 +91,7 @@ uint8_t TSerial::ReadByte(uint8_t& out) {
   return kComOk;
 }
 
-uint8_t TSerial::PeekByte(uint32_t n, uint8_t& out) const {
+TComResult TSerial::PeekByte(uint32_t n, uint8_t& out) const {
   out = 0;
   if (rx_.data == nullptr) return kComErrorMemory;
   if (rx_.Count() < n + 1) return kComNo;
@@ -99,7 +99,7 @@ uint8_t TSerial::PeekByte(uint32_t n, uint8_t& out) const {
   return kComOk;
 }
 
-uint8_t TSerial::ReadAll(TBuffer* out) {
+TComResult TSerial::ReadAll(TBuffer* out) {
   if (rx_.data == nullptr || out == nullptr) return kComErrorMemory;
   const uint32_t n = rx_.Count();
   if (n == 0) return kComNo;
@@ -151,7 +151,7 @@ bool TSerial::GetTxByte(uint8_t& out) {
 uint32_t TSerial::TxPending() const { return tx_.data == nullptr ? 0 : tx_.Count(); }
 uint32_t TSerial::TxFree() const { return tx_.data == nullptr ? 0 : tx_.Free(); }
 
-uint8_t TSerial::WriteByte(uint8_t b) {
+TComResult TSerial::WriteByte(uint8_t b) {
   if (tx_.data == nullptr) return kComErrorMemory;
   if (tx_.Free() == 0) {
     // Written anyway, the byte would make a full ring look empty and lose
@@ -165,7 +165,7 @@ uint8_t TSerial::WriteByte(uint8_t b) {
   return kComOk;
 }
 
-uint8_t TSerial::WriteData(const void* data, uint32_t length) {
+TComResult TSerial::WriteData(const void* data, uint32_t length) {
   if (tx_.data == nullptr || (data == nullptr && length > 0)) return kComErrorMemory;
   if (length == 0) return kComOk;
   if (tx_.Free() < length) return kComWait;
@@ -178,12 +178,12 @@ uint8_t TSerial::WriteData(const void* data, uint32_t length) {
   return kComOk;
 }
 
-uint8_t TSerial::WriteText(std::string_view text) {
+TComResult TSerial::WriteText(std::string_view text) {
   if (tx_.data == nullptr) return kComErrorMemory;
   return WriteData(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-uint8_t TSerial::WriteBuffer(TBuffer* buffer) {
+TComResult TSerial::WriteBuffer(TBuffer* buffer) {
   if (buffer == nullptr || tx_.data == nullptr) return kComErrorMemory;
   if (buffer->Count() == 0) return kComOk;
   const uint32_t free = tx_.Free();
@@ -207,7 +207,7 @@ uint32_t TCom::LineRate() const {
   return SerialBaudRate(BaudCode());
 }
 
-uint8_t TCom::Open() {
+TComResult TCom::Open() {
   state_ = kStateClosed;
   Close();
   device_.clear();
@@ -228,7 +228,7 @@ uint8_t TCom::Open() {
   return kComOk;
 }
 
-uint8_t TCom::Receive() {
+TComResult TCom::Receive() {
   last_reads_ = 0;
   if (!port_.IsOpen()) return kComErrorMemory;
   const int32_t queued = port_.InputQueued();
@@ -246,7 +246,7 @@ uint8_t TCom::Receive() {
   return kComOk;
 }
 
-uint8_t TCom::Transmit() {
+TComResult TCom::Transmit() {
   if (!port_.IsOpen()) return kComErrorMemory;
   while (tx_.Count() > 0) {
     const uint32_t run = tx_.write > tx_.read ? tx_.write - tx_.read : tx_.size - tx_.read;

@@ -39,6 +39,7 @@
 #include <string_view>
 
 #include "kernel/host/linux/serial_port.h"
+#include "kernel/host/result_codes.h"
 #include "kernel/lib/serial_settings.h"
 
 class TBuffer;
@@ -75,9 +76,9 @@ class TSerial {
   TSerial& operator=(const TSerial&) = delete;
 
   // ---- virtual operations ------------------------------------------------------
-  virtual uint8_t Open() { return 1; }
-  virtual uint8_t Receive() { return 1; }
-  virtual uint8_t Transmit() { return 1; }
+  virtual TComResult Open() { return kComNo; }
+  virtual TComResult Receive() { return kComNo; }
+  virtual TComResult Transmit() { return kComNo; }
   virtual void Close() {}
   virtual bool IsOpen() const { return false; }
   // Receive, then the data-arrived method when received bytes wait, then
@@ -94,11 +95,11 @@ class TSerial {
   bool PutRxByte(uint8_t b);
   uint32_t RxCount() const;
   uint32_t RxFree() const;
-  uint8_t ReadByte(uint8_t& out);
+  TComResult ReadByte(uint8_t& out);
   // The byte n places after the read position, not taken.
-  uint8_t PeekByte(uint32_t n, uint8_t& out) const;
+  TComResult PeekByte(uint32_t n, uint8_t& out) const;
   // Appends every waiting byte to out and takes them.
-  uint8_t ReadAll(TBuffer* out);
+  TComResult ReadAll(TBuffer* out);
   // A line up to the end byte into out (emptied first): bytes above 31 are
   // kept, control bytes unless drop_ctrl (tabs unless drop_tab). True when
   // no complete line waits (nothing is taken then); false when a line was
@@ -110,20 +111,20 @@ class TSerial {
   bool GetTxByte(uint8_t& out);
   uint32_t TxPending() const;
   uint32_t TxFree() const;
-  uint8_t WriteByte(uint8_t b);
+  TComResult WriteByte(uint8_t b);
   // All or nothing: kComWait when TxFree is smaller than the text.
-  uint8_t WriteText(std::string_view text);
-  uint8_t WriteData(const void* data, uint32_t length);
+  TComResult WriteText(std::string_view text);
+  TComResult WriteData(const void* data, uint32_t length);
   // Moves as many bytes as fit (at most TxFree - 1) from the front of the
   // buffer, deleting them there; kComWait when none fits.
-  uint8_t WriteBuffer(TBuffer* buffer);
+  TComResult WriteBuffer(TBuffer* buffer);
 
   // ---- errors and figures ------------------------------------------------------------
   void CountError();
   void ResetErrors() { error_count_ = 0; }
 
   uint8_t State() const { return state_; }
-  uint8_t OpenResult() const { return open_result_; }
+  TComResult OpenResult() const { return open_result_; }
   const std::string& PortName() const { return port_name_; }
   uint16_t PortNumber() const { return port_number_; }
   uint8_t BaudCode() const { return baud_code_; }
@@ -140,7 +141,7 @@ class TSerial {
   uint32_t TxOverruns() const { return tx_overruns_; }
 
  protected:
-  static constexpr uint8_t kOpenNotRun = 11;
+  static constexpr TComResult kOpenNotRun = kComErrorMemory;
 
   struct TRing {
     uint8_t* data = nullptr;
@@ -166,7 +167,7 @@ class TSerial {
   static void MakeRing(TRing& ring, uint32_t size);
   static void FreeRing(TRing& ring);
 
-  uint8_t open_result_ = kOpenNotRun;
+  TComResult open_result_ = kOpenNotRun;
   std::string port_name_;
   uint16_t port_number_ = 0;
   uint8_t baud_code_ = 0;
@@ -188,9 +189,9 @@ class TCom : public TSerial {
 
   ~TCom() override;
 
-  uint8_t Open() override;
-  uint8_t Receive() override;
-  uint8_t Transmit() override;
+  TComResult Open() override;
+  TComResult Receive() override;
+  TComResult Transmit() override;
   void Close() override;
   bool IsOpen() const override { return port_.IsOpen(); }
   void ClearRx() override;

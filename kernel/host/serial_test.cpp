@@ -14,17 +14,17 @@ namespace {
 // sends into `line`.
 class TFakePort : public TSerial {
  public:
-  uint8_t Open() override {
+  TComResult Open() override {
     ++opens;
     return kComOk;
   }
-  uint8_t Receive() override {
+  TComResult Receive() override {
     calls += "R";
     for (uint8_t b : incoming) PutRxByte(b);
     incoming.clear();
     return kComOk;
   }
-  uint8_t Transmit() override {
+  TComResult Transmit() override {
     calls += "T";
     uint8_t b;
     while (GetTxByte(b)) line.push_back(static_cast<char>(b));

@@ -14,7 +14,8 @@ inline constexpr uint16_t kCrc16Start = 0xFFFF;
 inline constexpr uint16_t kCrc16StartZero = 0;
 uint16_t Crc16Update(uint16_t crc, const void* data, size_t n);
 
-// CRC-32 with the standard reflected table (0xEDB88320), started at
-// 0xFFFFFFFF and never inverted: the complement of the common zip CRC-32.
+// CRC-32 with the standard reflected polynomial (0xEDB88320), started at
+// 0xFFFFFFFF and never inverted: the complement of the common zip CRC-32,
+// which zlib computes for us (crc.cpp).
 inline constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
 uint32_t Crc32Update(uint32_t crc, const void* data, size_t n);

@@ -68,7 +68,7 @@ void TNodConnexion::Action(int action) {
       return;
     case kActCycle:
       if (connect_pending_) {
-        if (error_ == kComWait) {
+        if (Error() == kComWait) {
           Connect();
         } else {
           connect_pending_ = false;
@@ -98,7 +98,7 @@ bool TNodConnexion::SetValue(const TVODRecord& rec) {
     Started();
     SetError(kComOk);
   } else {
-    CloseLink(error_);
+    CloseLink(Error());
   }
   SetScheduled(true);
   return true;
@@ -136,7 +136,7 @@ void TNodConnexion::Connect() {
   connecting_ = true;
   connect_pending_ = false;
   if (session_ == nullptr) {
-    uint8_t result = kComDisabled;
+    TComResult result = kComDisabled;
     if (Value()) {
       result = kComErrorParam;
       TNodNet* net = TargetNet();
@@ -172,7 +172,7 @@ void TNodConnexion::SocketEvent(TNetSocket* session, int kind, TSocketEventRecor
       if (session == session_) {
         SetStatus(kNetRun);
         // The "Wait" of a connect in progress is no error once connected.
-        if (error_ == kComWait) SetError(kComOk);
+        if (Error() == kComWait) SetError(kComOk);
       }
       break;
     case kCnxEventClosed:
@@ -231,7 +231,7 @@ void TNodConnexion::SetStatus(uint8_t status) {
   last_change_ = UptimeSecs();
   status_ = status;
   if (status == kNetStop) {
-    CloseLink(error_);
+    CloseLink(Error());
   } else {
     Connect();
   }
@@ -242,9 +242,9 @@ void TNodConnexion::SetStatus(uint8_t status) {
   }
 }
 
-void TNodConnexion::SetError(uint8_t code) {
-  if (code == error_ || Root()->Loading()) return;
-  error_ = code;
+void TNodConnexion::SetError(TComResult code) {
+  if (ComCode(code) == error_ || Root()->Loading()) return;
+  error_ = ComCode(code);
   NotifyChildChange(kCnxPropError);
 }
 
@@ -265,7 +265,7 @@ int32_t TNodConnexion::RetryLeft() const {
   return retry_time_ == 0 || retry_time_ <= now ? 0 : retry_time_ - now;
 }
 
-void TNodConnexion::CloseLink(uint8_t reason) {
+void TNodConnexion::CloseLink(TComResult reason) {
   if (TNetSocket* s = session_) {
     // Forgotten first: its own "closed" event must not find it held.
     session_ = nullptr;
@@ -338,7 +338,7 @@ void TNodConnexion::UnbindSession(TNetSocket* session) {
   if (it != bound_.end()) bound_.erase(it);
 }
 
-void TNodConnexion::CloseBoundSessions(uint8_t reason) {
+void TNodConnexion::CloseBoundSessions(TComResult reason) {
   while (!bound_.empty()) {
     TNetSocket* s = bound_.back();
     if (s->Closed()) {
@@ -477,7 +477,7 @@ bool TNodConnexionAbstract::SetProperty(int32_t index, const TVODRecord& rec) {
       if (running) SetStatus(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2)));
       return true;
     case kCnxPropError:
-      if (running) SetError(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 25)));
+      if (running) SetError(ComResultOf(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 25))));
       return true;
     case kCnxPropTitle:
       PutString(index, rec, title_, 31);

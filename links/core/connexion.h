@@ -147,13 +147,13 @@ class TNodConnexion : public TNodVarBoolean {
   // ---- Operations --------------------------------------------------------
 
   void SetStatus(uint8_t status);
-  void SetError(uint8_t code);
+  void SetError(TComResult code);
   void SetAutoStart(bool on);
   void ArmRetry();
   void StopRetry() { retry_time_ = 0; }
   int32_t RetryLeft() const;
   // Forgets and closes the held session, Status 0, Error := reason.
-  void CloseLink(uint8_t reason);
+  void CloseLink(TComResult reason);
   // For a requester with its own record (alarm calls, remote actions).
   void StartWithRecord(int32_t delay, const TCnxRequest& record);
   void Setup(bool autostart, int32_t tenta_tempo, std::string_view domain_path,
@@ -171,7 +171,7 @@ class TNodConnexion : public TNodVarBoolean {
   TNodNet* TargetNet() const;
 
   uint8_t Status() const { return status_; }
-  uint8_t Error() const { return error_; }
+  TComResult Error() const { return ComResultOf(error_); }
   const std::string& Title() const { return title_; }
   bool Monitor() const { return monitor_; }
   bool AutoStart() const { return autostart_; }
@@ -202,10 +202,10 @@ class TNodConnexion : public TNodVarBoolean {
   // Creates or frees the trace ring by Monitor and the trace switch.
   void UpdateTraceRing();
   // Closes every bound session with the reason.
-  void CloseBoundSessions(uint8_t reason);
+  void CloseBoundSessions(TComResult reason);
 
   uint8_t status_ = 0;
-  uint8_t error_ = 0;
+  uint8_t error_ = 0;  // the Error property: a result code's byte
   std::string title_;
   bool monitor_ = false;
   bool autostart_ = false;

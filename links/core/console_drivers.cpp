@@ -85,7 +85,7 @@ void TMessagerieMonitor::Descriptor(TProtocolDescriptor& d) {
   SetMessagerieDescriptor("TELNET", kProtocolTelnet, TSocketMonitor::StaticClass(), d);
 }
 
-void TSocketMonitor::Event(int kind) {
+void TSocketMonitor::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleOpened:
       // The buffer first: the console may greet while it is made.
@@ -127,7 +127,7 @@ void TSocketMonitor::Output(std::string_view text) {
   SendWaiting();
 }
 
-uint8_t TSocketMonitor::Receive(TBuffer& buffer) {
+TComResult TSocketMonitor::Receive(TBuffer& buffer) {
   if (!console_) {
     Close(kComErrorMemory);
     return kComErrorMemory;
@@ -148,7 +148,7 @@ void TMessagerieTerminal::Descriptor(TProtocolDescriptor& d) {
   SetMessagerieDescriptor("Terminal", kProtocolTerminal, TSocketTerminal::StaticClass(), d);
 }
 
-void TSocketTerminal::Event(int kind) {
+void TSocketTerminal::Event(TTeleEvent kind) {
   TSocketEventRecord& record = EventRecord();
   switch (kind) {
     case kTeleOpened:
@@ -204,7 +204,7 @@ void TSocketTerminal::SendStep() {
   instance->Send(*tx_);
 }
 
-uint8_t TSocketTerminal::Receive(TBuffer& buffer) {
+TComResult TSocketTerminal::Receive(TBuffer& buffer) {
   const uint8_t mode = Params().ConnectionMode;
   if (mode == kCnxModeMultiServer || mode == kCnxModeMonoServer || mode == kCnxModeServerAgent) {
     struct TAnnouncement {
@@ -252,7 +252,7 @@ TScriptDriverPort* TSocketScriptDriver::Resource() const {
   return nullptr;
 }
 
-void TSocketScriptDriver::Event(int kind) {
+void TSocketScriptDriver::Event(TTeleEvent kind) {
   if (kind != kTeleTick) return;
   TScriptDriverPort* resource = Resource();
   if (resource == nullptr) {
@@ -262,12 +262,12 @@ void TSocketScriptDriver::Event(int kind) {
   Pump(resource);
 }
 
-uint8_t TSocketScriptDriver::Receive(TBuffer& buffer) {
+TComResult TSocketScriptDriver::Receive(TBuffer& buffer) {
   TScriptDriverPort* resource = Resource();
   if (resource == nullptr) return kComErrorParam;
   const uint32_t before = buffer.Count();
   const std::string head = NetTraceOn() ? HeadText(buffer, 255) : std::string();
-  const uint8_t result = resource->ReceiveData(buffer);
+  const TComResult result = resource->ReceiveData(buffer);
   if (!Closed()) Pump(resource);
   if (NetTraceOn()) {
     const uint32_t taken = before > buffer.Count() ? before - buffer.Count() : 0;

@@ -90,8 +90,8 @@ class TSocketMonitor : public TSocketMono {
   BRIXY_SOCKET_CLASS(TSocketMonitor)
 
  public:
-  void Event(int kind) override;
-  uint8_t Receive(TBuffer& buffer) override;
+  void Event(TTeleEvent kind) override;
+  TComResult Receive(TBuffer& buffer) override;
   // The console's output: appended to the output buffer, which is sent.
   void Output(std::string_view text);
   TConsoleSession* Console() const { return console_.get(); }
@@ -123,8 +123,8 @@ class TSocketTerminal : public TSocketMono {
   BRIXY_SOCKET_CLASS(TSocketTerminal)
 
  public:
-  void Event(int kind) override;
-  uint8_t Receive(TBuffer& buffer) override;
+  void Event(TTeleEvent kind) override;
+  TComResult Receive(TBuffer& buffer) override;
   TBuffer* Received() const { return rx_.get(); }
   TBuffer* Transmit() const { return tx_.get(); }
 
@@ -161,7 +161,7 @@ class TScriptDriverPort {
   virtual ~TScriptDriverPort() = default;
   // Takes received bytes out of the buffer (what it leaves stays for the
   // next receive); a result code.
-  virtual uint8_t ReceiveData(TBuffer& buffer) = 0;
+  virtual TComResult ReceiveData(TBuffer& buffer) = 0;
   // Gives the buffer to send (nil or empty: nothing now) and whether the
   // link goes on; false asks the session to end.
   virtual bool TransmitData(TBuffer*& buffer) = 0;
@@ -174,8 +174,8 @@ class TSocketScriptDriver : public TSocketMono {
   // The resource: for each subscriber of the connection node in order, the
   // nearest node at or above it that is a script-driver port; nil when none.
   TScriptDriverPort* Resource() const;
-  void Event(int kind) override;
-  uint8_t Receive(TBuffer& buffer) override;
+  void Event(TTeleEvent kind) override;
+  TComResult Receive(TBuffer& buffer) override;
 
  protected:
   TSocketScriptDriver() = default;

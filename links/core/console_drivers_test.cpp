@@ -139,7 +139,7 @@ class TEchoResource : public TNodFolder, public TScriptDriverPort {
   BRIXY_NOD_CLASS(TEchoResource)
 
  public:
-  uint8_t ReceiveData(TBuffer& buffer) override {
+  TComResult ReceiveData(TBuffer& buffer) override {
     uint32_t at = 0;
     while (buffer.FindByte('\n', 0, at)) {
       std::string line;
@@ -147,7 +147,7 @@ class TEchoResource : public TNodFolder, public TScriptDriverPort {
       out.AppendStr("echo:" + line);
       ++lines;
     }
-    return 0;
+    return kComOk;
   }
   bool TransmitData(TBuffer*& buffer) override {
     buffer = &out;

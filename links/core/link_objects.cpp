@@ -27,8 +27,8 @@ namespace {
 constexpr size_t kCaptionMax = 63;
 constexpr size_t kReasonTextMax = 15;
 
-std::string ReasonText(uint8_t reason) {
-  return std::string(ComStatusText(reason).substr(0, kReasonTextMax));
+std::string ReasonText(TComResult reason) {
+  return std::string(ComStatusText(ComCode(reason)).substr(0, kReasonTextMax));
 }
 
 std::string NodeCaption(const TNod* node) {
@@ -53,7 +53,7 @@ T* FirstOpen(T* head) {
 // ---------------------------------------------------------------------------
 // TObjTele
 
-void TObjTele::SetState(uint8_t new_state) {
+void TObjTele::SetState(TTeleState new_state) {
   if (state_ == new_state) return;
   // A running object gets a last tick before it stops.
   if (state_ == kTeleRunning && new_state == kTeleStopped) Event(kTeleTick);
@@ -61,7 +61,7 @@ void TObjTele::SetState(uint8_t new_state) {
   StateChanged();
 }
 
-void TObjTele::Close(uint8_t reason) {
+void TObjTele::Close(TComResult reason) {
   (void)reason;
   if (!BeginClose()) return;
   FreeLater();
@@ -125,7 +125,7 @@ TNetSocket* TNetSocket::Create(const TSocketClass& cls, const TCnxRequest& recor
     TNod* trace_node = s->requester_ != nullptr ? s->requester_->connection_ : connection;
     instance->Trace(kTraceEvent, "=> Open  Socket (" + s->CaptionAndProtocol() + ")", trace_node);
   }
-  s->event_.ResultCode = 0;
+  s->event_.ResultCode = kComOk;
   s->event_.ProtocolNumber = record.ProtocolNumber;
   s->NotifyConnexion(kCnxEventAttached);
   // A handler may have closed the session while it attached.
@@ -147,7 +147,7 @@ std::string TNetSocket::CaptionAndProtocol() const {
   return text;
 }
 
-void TNetSocket::Close(uint8_t reason) {
+void TNetSocket::Close(TComResult reason) {
   if (!BeginClose()) return;
   if (NetTraceOn() && instance_ != nullptr) {
     TNod* trace_node = requester_ != nullptr ? requester_->connection_ : connection_;
@@ -226,12 +226,12 @@ TNodNet* TNetSocket::Net() const {
   return cv != nullptr ? cv->Net() : nullptr;
 }
 
-uint8_t TNetSocket::OpenDataLink(const TCnxRequest& record) {
+TComResult TNetSocket::OpenDataLink(const TCnxRequest& record) {
   TNodNet* net = Net();
   if (net == nullptr) return kComNo;
   if (net->requester_ != nullptr) return kComErrorUnknown;
   net->requester_ = this;
-  const uint8_t result = net->Connect(nullptr, record);
+  const TComResult result = net->Connect(nullptr, record);
   if (net->requester_ == this) net->requester_ = nullptr;
   return result;
 }
@@ -314,7 +314,7 @@ TNod* TNetSocket::IESite() const {
   return FindNode(NodClassByID(kClassIdRessIESite));
 }
 
-uint8_t TNetSocket::SwitchProtocol(uint8_t protocol) {
+TComResult TNetSocket::SwitchProtocol(uint8_t protocol) {
   TCv* cv = Cv();
   TNod* connection = connection_;
   if (auto* cnx = NodCast<TNodConnexion>(connection)) cnx->SetProtocol(protocol);
@@ -325,14 +325,14 @@ uint8_t TNetSocket::SwitchProtocol(uint8_t protocol) {
   // The channel now runs the new protocol: an accepted channel makes its
   // protocol instance from its own record.
   cv->SetRecordProtocol(protocol);
-  const uint8_t result = cv->OpenSocket(connection, copy);
+  const TComResult result = cv->OpenSocket(connection, copy);
   if (TMessagerie* fresh = cv->FirstInstance()) fresh->SetState(cv->State());
   return result;
 }
 
-uint8_t TSocketMono::Receive(TBuffer& buffer) {
+TComResult TSocketMono::Receive(TBuffer& buffer) {
   buffer.Clear();
-  return 1;
+  return kComNo;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,7 +380,7 @@ void TMessagerie::StateChanged() {
   for (TNetSocket* s = first_socket_; s != nullptr;) {
     TNetSocket* next = s->NextSocket();
     if (!s->Closed()) {
-      s->event_.ResultCode = 0;
+      s->event_.ResultCode = kComOk;
       s->NotifyConnexion(kCnxEventConnected);
     }
     if (next != nullptr && next->Closed()) break;
@@ -388,7 +388,7 @@ void TMessagerie::StateChanged() {
   }
 }
 
-void TMessagerie::Close(uint8_t reason) {
+void TMessagerie::Close(TComResult reason) {
   if (!BeginClose()) return;
   while (TNetSocket* s = FirstOpen(first_socket_)) s->Close(reason);
   Event(kTeleClosing);
@@ -407,17 +407,17 @@ bool TMessagerie::Accepts(const TCnxRequest& record) const {
   return record.ProtocolNumber == ProtocolNumber();
 }
 
-uint8_t TMessagerie::OpenSocket(TNod* connection, const TCnxRequest& record) {
+TComResult TMessagerie::OpenSocket(TNod* connection, const TCnxRequest& record) {
   (void)connection, (void)record;
-  return 1;
+  return kComNo;
 }
 
-uint8_t TMessagerie::Receive(TBuffer& buffer) {
+TComResult TMessagerie::Receive(TBuffer& buffer) {
   buffer.Clear();
-  return 1;
+  return kComNo;
 }
 
-uint8_t TMessagerie::Send(TBuffer& buffer) {
+TComResult TMessagerie::Send(TBuffer& buffer) {
   if (channel_ == nullptr) return kComErrorMemory;
   if (buffer.Count() != 0) channel_->StampSend();
   return channel_->Send(buffer, this);
@@ -427,7 +427,7 @@ void TMessagerie::Kick() {
   if (channel_ != nullptr) channel_->Kick();
 }
 
-uint8_t TMessagerie::CreateSocket(const TSocketClass& cls, const TCnxRequest& record,
+TComResult TMessagerie::CreateSocket(const TSocketClass& cls, const TCnxRequest& record,
                                   TNod* connection) {
   return TNetSocket::Create(cls, record, connection, this) != nullptr ? kComOk : kComErrorMemory;
 }
@@ -461,11 +461,11 @@ void TMessagerie::TickSockets() {
   }
 }
 
-void TMessagerieMono::Event(int kind) {
+void TMessagerieMono::Event(TTeleEvent kind) {
   if (kind == kTeleTick) TickSockets();
 }
 
-uint8_t TMessagerieMono::OpenSocket(TNod* connection, const TCnxRequest& record) {
+TComResult TMessagerieMono::OpenSocket(TNod* connection, const TCnxRequest& record) {
   if (connection == nullptr) return kComErrorParam;
   if (FirstOpen(FirstSocket()) != nullptr) return kComBusy;
   TProtocolDescriptor d;
@@ -474,9 +474,9 @@ uint8_t TMessagerieMono::OpenSocket(TNod* connection, const TCnxRequest& record)
                       connection);
 }
 
-uint8_t TMessagerieMono::Receive(TBuffer& buffer) {
+TComResult TMessagerieMono::Receive(TBuffer& buffer) {
   auto* s = dynamic_cast<TSocketMono*>(FirstOpen(FirstSocket()));
-  if (s == nullptr || buffer.Count() == 0) return 0;
+  if (s == nullptr || buffer.Count() == 0) return kComOk;
   return s->Receive(buffer);
 }
 
@@ -521,11 +521,11 @@ void TCv::StateChanged() {
   }
 }
 
-void TCv::CloseInstances(uint8_t reason) {
+void TCv::CloseInstances(TComResult reason) {
   while (TMessagerie* m = FirstOpen(first_instance_)) m->Close(reason);
 }
 
-void TCv::Close(uint8_t reason) {
+void TCv::Close(TComResult reason) {
   if (!BeginClose()) return;
   // Agents close themselves out of this list; walk a copy.
   const std::vector<TCv*> agents = agents_;
@@ -551,7 +551,7 @@ void TCv::Close(uint8_t reason) {
   FreeLater();
 }
 
-void TCv::Event(int kind) {
+void TCv::Event(TTeleEvent kind) {
   if (kind == kTeleOpened) {
     StampSend();
     StampReceive();
@@ -588,26 +588,26 @@ bool TCv::Match(const TCnxRequest& record) const {
   return false;
 }
 
-uint8_t TCv::OpenSocket(TNod* connection, const TCnxRequest& record) {
+TComResult TCv::OpenSocket(TNod* connection, const TCnxRequest& record) {
   (void)connection, (void)record;
-  return 1;
+  return kComNo;
 }
 
-uint8_t TCv::Receive(TBuffer& buffer) {
+TComResult TCv::Receive(TBuffer& buffer) {
   TMessagerie* first = FirstOpen(first_instance_);
   if (first == nullptr) return kComErrorMemory;
   if (buffer.Count() != 0) StampReceive();
   return first->Receive(buffer);
 }
 
-uint8_t TCv::Send(TBuffer& buffer, TMessagerie* instance) {
+TComResult TCv::Send(TBuffer& buffer, TMessagerie* instance) {
   (void)instance;
   buffer.Clear();
   return kComErrorMedia;
 }
 
 std::string TCv::StatusLine() const {
-  std::string line(GetDictTextField(kTextCvStateNames, State() + 1));
+  std::string line(GetDictTextField(kTextCvStateNames, static_cast<int>(State()) + 1));
   switch (params_.ConnectionMode) {
     case kCnxModeCustomer:
       line += GetLangText(Incoming ? kTextCvCustomerIn : kTextCvCustomerOut);

@@ -43,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/host/result_codes.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/obj_queue.h"
 
@@ -58,19 +59,23 @@ class TMessagerie;
 class TNetSocket;
 struct TVODRecord;
 
-// Link object states.
-enum : uint8_t {
+// Link object states. Scoped, like the lifecycle events below, so that
+// neither passes for the other nor for a result code; the names are brought
+// into the enclosing scope.
+enum class TTeleState : uint8_t {
   kTeleStopped = 0,
   kTeleStarting = 1,
   kTeleRunning = 2,
 };
+using enum TTeleState;
 
 // Lifecycle events (TObjTele::Event).
-enum : int {
+enum class TTeleEvent : uint8_t {
   kTeleClosing = 0,  // sent just before the object is unlinked
   kTeleOpened = 1,   // sent at the end of Create
   kTeleTick = 3,     // the periodic tick
 };
+using enum TTeleEvent;
 
 // Session events given to the connection node (TNodConnexion::SocketEvent).
 enum : int {
@@ -87,11 +92,11 @@ class TObjTele : public TObjQueue {
  public:
   ~TObjTele() override = default;
 
-  uint8_t State() const { return state_; }
+  TTeleState State() const { return state_; }
   // Nothing when the state is already new_state. From running to stopped the
   // object first gets a last tick. Then the state is stored and
   // StateChanged called.
-  void SetState(uint8_t new_state);
+  void SetState(TTeleState new_state);
   // The object's own copy of the link-parameter record.
   const TCnxRequest& Params() const { return params_; }
   uint8_t ProtocolNumber() const { return params_.ProtocolNumber; }
@@ -100,8 +105,8 @@ class TObjTele : public TObjQueue {
 
   virtual void StateChanged() {}
   // Ends the object with a result code and frees it (later, see above).
-  virtual void Close(uint8_t reason);
-  virtual void Event(int kind) { (void)kind; }
+  virtual void Close(TComResult reason);
+  virtual void Event(TTeleEvent kind) { (void)kind; }
 
  protected:
   TObjTele() = default;
@@ -113,7 +118,7 @@ class TObjTele : public TObjQueue {
   TCnxRequest params_;
 
  private:
-  uint8_t state_ = kTeleStopped;
+  TTeleState state_ = kTeleStopped;
   uint8_t closed_ = 0;
 };
 
@@ -210,7 +215,7 @@ class TMessagerieClassOf final : public TMessagerieClass {
 // The record handed to the connection node with every session event. The
 // terminal driver uses the fields after the first two.
 struct TSocketEventRecord {
-  uint8_t ResultCode = 0;  // 0 while open, the close reason afterwards
+  TComResult ResultCode = kComOk;  // kComOk while open, the close reason afterwards
   uint8_t ProtocolNumber = 0;
   std::string Text;  // the terminal's text (255 characters)
   bool Raw = false;  // the handler works on the two buffers directly
@@ -237,7 +242,7 @@ class TNetSocket : public TObjTele {
   TSocketEventRecord& EventRecord() { return event_; }
   TNetSocket* NextSocket() const { return static_cast<TNetSocket*>(Next()); }
 
-  void Close(uint8_t reason) override;
+  void Close(TComResult reason) override;
 
   // Tells the connection node (when it is a TNodConnexion) of an event.
   void NotifyConnexion(int kind);
@@ -250,9 +255,9 @@ class TNetSocket : public TObjTele {
   TCv* Cv() const;
   TNodNet* Net() const;
   // Asks the network for a second link on behalf of this session.
-  uint8_t OpenDataLink(const TCnxRequest& record);
+  TComResult OpenDataLink(const TCnxRequest& record);
   // Replaces the protocol on the session's channel (this session closes).
-  uint8_t SwitchProtocol(uint8_t protocol);
+  TComResult SwitchProtocol(uint8_t protocol);
   // The queued remote-management action whose id is the record's ActionId
   // (tele_action.h); nil for id 0 or when the telegestion folder has none.
   TATAction* TeleAction() const;
@@ -292,8 +297,8 @@ class TSocketMono : public TNetSocket {
   BRIXY_SOCKET_CLASS(TSocketMono)
 
  public:
-  // Consumes received bytes; the base empties the buffer and answers 1.
-  virtual uint8_t Receive(TBuffer& buffer);
+  // Consumes received bytes; the base empties the buffer and answers kComNo.
+  virtual TComResult Receive(TBuffer& buffer);
 
  protected:
   TSocketMono() = default;
@@ -327,21 +332,21 @@ class TMessagerie : public TObjTele {
   uint8_t DriverFlags[2] = {0, 0};
 
   void StateChanged() override;
-  void Close(uint8_t reason) override;
-  void Event(int kind) override { (void)kind; }
+  void Close(TComResult reason) override;
+  void Event(TTeleEvent kind) override { (void)kind; }
 
   virtual bool Accepts(const TCnxRequest& record) const;
-  // 0 opened, 2 wait, else a failure; 1 in the base.
-  virtual uint8_t OpenSocket(TNod* connection, const TCnxRequest& record);
-  // Consumes received bytes; the base empties the buffer and answers 1.
-  virtual uint8_t Receive(TBuffer& buffer);
-  // Hands a buffer to the channel: 11 without channel, else the channel's
-  // answer (0 taken, 2 not now, or a failure).
-  virtual uint8_t Send(TBuffer& buffer);
+  // kComOk opened, kComWait wait, else a failure; kComNo in the base.
+  virtual TComResult OpenSocket(TNod* connection, const TCnxRequest& record);
+  // Consumes received bytes; the base empties the buffer and answers kComNo.
+  virtual TComResult Receive(TBuffer& buffer);
+  // Hands a buffer to the channel: kComErrorMemory without channel, else the
+  // channel's answer (kComOk taken, kComWait not now, or a failure).
+  virtual TComResult Send(TBuffer& buffer);
   void Kick();
 
-  // 0 on success, 11 when no session was made.
-  uint8_t CreateSocket(const TSocketClass& cls, const TCnxRequest& record, TNod* connection);
+  // kComOk on success, kComErrorMemory when no session was made.
+  TComResult CreateSocket(const TSocketClass& cls, const TCnxRequest& record, TNod* connection);
   void Trace(uint8_t kind, std::string_view text, TNod* node);
   TNodNet* Net() const;
   TNod* FirstConnexion() const;
@@ -364,11 +369,11 @@ class TMessagerieMono : public TMessagerie {
   BRIXY_MESSAGERIE_CLASS(TMessagerieMono)
 
  public:
-  void Event(int kind) override;
-  // 8 without connection node, 5 when a session exists, else a session of
-  // the descriptor's class.
-  uint8_t OpenSocket(TNod* connection, const TCnxRequest& record) override;
-  uint8_t Receive(TBuffer& buffer) override;
+  void Event(TTeleEvent kind) override;
+  // kComErrorParam without connection node, kComBusy when a session exists,
+  // else a session of the descriptor's class.
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  TComResult Receive(TBuffer& buffer) override;
 
  protected:
   TMessagerieMono() = default;
@@ -399,17 +404,18 @@ class TCv : public TObjTele {
   void StampReceive();
 
   void StateChanged() override;
-  void Close(uint8_t reason) override;
-  void Event(int kind) override;
+  void Close(TComResult reason) override;
+  void Event(TTeleEvent kind) override;
 
   virtual void OpenedHook() {}
   virtual bool Match(const TCnxRequest& record) const;
-  // 1 in the base; every channel kind overrides it.
-  virtual uint8_t OpenSocket(TNod* connection, const TCnxRequest& record);
-  // 11 without protocol instance; else the first instance's answer.
-  virtual uint8_t Receive(TBuffer& buffer);
-  // The base empties the buffer and answers 10.
-  virtual uint8_t Send(TBuffer& buffer, TMessagerie* instance);
+  // kComNo in the base; every channel kind overrides it.
+  virtual TComResult OpenSocket(TNod* connection, const TCnxRequest& record);
+  // kComErrorMemory without protocol instance; else the first instance's
+  // answer.
+  virtual TComResult Receive(TBuffer& buffer);
+  // The base empties the buffer and answers kComErrorMedia.
+  virtual TComResult Send(TBuffer& buffer, TMessagerie* instance);
   virtual bool FlushOutput() { return false; }
   // The channel's status line (see the network's report).
   virtual std::string StatusLine() const;
@@ -433,7 +439,7 @@ class TCv : public TObjTele {
 
   // The constructor steps of every channel kind, run once by MakeCv: copy of
   // the record, fields cleared, linked at the end of the network's chain,
-  // trace, Event(1).
+  // trace, Event(kTeleOpened).
   void InitCv(const TCnxRequest& record, TNodNet* net);
 
  protected:
@@ -441,7 +447,7 @@ class TCv : public TObjTele {
   void SetParent(TCv* parent) { parent_ = parent; }
   // Closes every protocol instance with the reason, always the current
   // first one.
-  void CloseInstances(uint8_t reason);
+  void CloseInstances(TComResult reason);
 
  private:
   friend class TMessagerie;

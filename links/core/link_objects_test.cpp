@@ -45,7 +45,7 @@ TEST_F(LinkObjectsTest, OpeningChainsTheObjectsAndReportsToTheConnection) {
   EXPECT_EQ(cnx->Status(), kNetRun);
   EXPECT_EQ(cnx->Error(), kComOk);
   EXPECT_EQ(session->EventRecord().ProtocolNumber, 2);
-  EXPECT_EQ(session->events, std::vector<int>{kTeleOpened});
+  EXPECT_EQ(session->events, std::vector<TTeleEvent>{kTeleOpened});
   // The channel ticks its instance, which ticks its session.
   Pass();
   EXPECT_EQ(session->events.back(), kTeleTick);
@@ -57,7 +57,7 @@ TEST_F(LinkObjectsTest, SetStateGivesALastTickAndIgnoresTheSameState) {
   EXPECT_TRUE(session->events.empty());
   instance->SetState(kTeleStopped);
   // TMessagerieMono ticks its sessions on its last tick.
-  EXPECT_EQ(session->events, std::vector<int>{kTeleTick});
+  EXPECT_EQ(session->events, std::vector<TTeleEvent>{kTeleTick});
   EXPECT_EQ(instance->State(), kTeleStopped);
 }
 
@@ -85,15 +85,15 @@ TEST_F(LinkObjectsTest, InstanceWithoutSessionClosesAtTheNextChannelTick) {
 }
 
 TEST_F(LinkObjectsTest, InstanceCloseReasonReachesEachSessionAndTheConnection) {
-  std::vector<uint8_t> seen;
+  std::vector<TComResult> seen;
   TNodConnexion::THandler handler{
       [](void* data, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int kind) {
-        if (kind == kCnxEventClosed) static_cast<std::vector<uint8_t>*>(data)->push_back(record.ResultCode);
+        if (kind == kCnxEventClosed) static_cast<std::vector<TComResult>*>(data)->push_back(record.ResultCode);
       },
       &seen};
   cnx->SetHandler(handler);
   instance->Close(kComTimeOut);
-  EXPECT_EQ(seen, std::vector<uint8_t>{kComTimeOut});
+  EXPECT_EQ(seen, std::vector<TComResult>{kComTimeOut});
   EXPECT_EQ(cnx->Error(), kComTimeOut);
   EXPECT_EQ(session->events.back(), kTeleClosing);
   EXPECT_EQ(cv->FirstInstance(), nullptr);
@@ -144,7 +144,7 @@ TEST_F(LinkObjectsTest, OpenDataLinkWhileAnotherRequestRunsIsRefused) {
   second->SetBoolean(true);
   second->SetStatus(kNetStart);
   auto* other = static_cast<TTestSocket*>(second->Session());
-  uint8_t nested = 0xFF;
+  TComResult nested = ComResultOf(0xFF);
   net->on_open_socket = [&] {
     net->on_open_socket = nullptr;
     EXPECT_EQ(net->Requester(), session);
@@ -194,9 +194,9 @@ TEST_F(LinkObjectsTest, AgentChannelIdleRule) {
   TNetSocket* s = m->FirstSocket();
   PassSeconds(30);
   EXPECT_EQ(agent->FirstInstance(), m);
-  uint8_t reason = 0;
+  TComResult reason = kComOk;
   cnx->SetHandler({[](void* data, TNodConnexion*, TNetSocket*, TSocketEventRecord& r, int kind) {
-                     if (kind == kCnxEventClosed) *static_cast<uint8_t*>(data) = r.ResultCode;
+                     if (kind == kCnxEventClosed) *static_cast<TComResult*>(data) = r.ResultCode;
                    },
                    &reason});
   (void)s;

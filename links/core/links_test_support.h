@@ -38,17 +38,17 @@ class TTestSocket : public TSocketMono {
   BRIXY_SOCKET_CLASS(TTestSocket)
 
  public:
-  void Event(int kind) override {
+  void Event(TTeleEvent kind) override {
     events.push_back(kind);
     if (kind == kTeleTick && on_tick) on_tick(this);
   }
-  uint8_t Receive(TBuffer& buffer) override {
+  TComResult Receive(TBuffer& buffer) override {
     received += std::string(buffer.View());
     buffer.Clear();
     if (on_receive) on_receive(this);
-    return 0;
+    return kComOk;
   }
-  std::vector<int> events;
+  std::vector<TTeleEvent> events;
   std::string received;
   std::function<void(TTestSocket*)> on_tick;
   std::function<void(TTestSocket*)> on_receive;
@@ -77,14 +77,14 @@ class TTestCv : public TCv {
   std::string_view ClassName() const override { return "TTestCv"; }
   // Each connection gets a channel of its own unless told to share.
   bool Match(const TCnxRequest& record) const override { return shared && TCv::Match(record); }
-  uint8_t OpenSocket(TNod* connection, const TCnxRequest& record) override {
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override {
     if (on_open_socket) on_open_socket();
     if (FirstInstance() == nullptr) {
       TMessagerie::Create(TTestMessagerie::StaticClass(), record, this);
     }
     TMessagerie* m = FirstInstance();
     if (m == nullptr) return kComErrorParam;
-    const uint8_t r = m->OpenSocket(connection, record);
+    const TComResult r = m->OpenSocket(connection, record);
     if (r != kComOk) return r;
     if (connect_at_once) {
       SetState(kTeleRunning);
@@ -93,13 +93,13 @@ class TTestCv : public TCv {
     SetState(kTeleStarting);
     return kComWait;
   }
-  uint8_t Send(TBuffer& buffer, TMessagerie* instance) override {
+  TComResult Send(TBuffer& buffer, TMessagerie* instance) override {
     (void)instance;
     sent += std::string(buffer.View());
     buffer.Clear();
     return kComOk;
   }
-  void Event(int kind) override {
+  void Event(TTeleEvent kind) override {
     TCv::Event(kind);
     if (kind == kTeleTick && !Closed()) {
       if (TMessagerie* m = FirstInstance()) m->Event(kTeleTick);
@@ -115,7 +115,7 @@ class TTestNet : public TNodNet {
   BRIXY_NOD_CLASS(TTestNet)
 
  public:
-  void ConfigureLink(bool on, uint8_t& status, uint8_t& error) override {
+  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override {
     (void)error;
     status = on ? kNetStart : kNetStop;
   }

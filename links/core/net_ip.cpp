@@ -50,12 +50,12 @@ void TNodNetIP::Action(int action) {
   if (action == kActCreate) SetConnexionClass(TNodConnexionTCP::StaticClass());
 }
 
-void TNodNetIP::ConfigureLink(bool on, uint8_t& status, uint8_t& error) {
+void TNodNetIP::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
   TNodNet::ConfigureLink(on, status, error);
   if (!on) LinkDown();
 }
 
-uint8_t TNodNetIP::Connect(TNod* connection, const TCnxRequest& record) {
+TComResult TNodNetIP::Connect(TNod* connection, const TCnxRequest& record) {
   if (auto* tcp = NodCast<TNodConnexionTCP>(connection)) {
     // A truncated port would open a link somewhere else.
     if (!tcp->PortsValid()) return kComErrorParam;
@@ -77,7 +77,7 @@ uint32_t IPNetAddressOf(const TNod* node) {
 // ---------------------------------------------------------------------------
 // TCvIP
 
-void TCvIP::Event(int kind) {
+void TCvIP::Event(TTeleEvent kind) {
   TCv::Event(kind);
   switch (kind) {
     case kTeleClosing:
@@ -104,8 +104,8 @@ bool TCvIP::Match(const TCnxRequest& record) const {
          record.DestAddress == own.DestAddress;
 }
 
-uint8_t TCvIP::OpenSocket(TNod* connection, const TCnxRequest& record) {
-  uint8_t result = OpenConnexion(record.ConnectionMode, record.DestAddress, record.Udp != 0,
+TComResult TCvIP::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  TComResult result = OpenConnexion(record.ConnectionMode, record.DestAddress, record.Udp != 0,
                                  record.HostPort, record.DestPort);
   if ((result == kComOk || result == kComWait) && FirstInstance() == nullptr) {
     if (Params().ConnectionMode == kCnxModeMultiServer) {
@@ -140,7 +140,7 @@ uint8_t TCvIP::OpenSocket(TNod* connection, const TCnxRequest& record) {
   return kComWait;
 }
 
-uint8_t TCvIP::Send(TBuffer& buffer, TMessagerie* instance) {
+TComResult TCvIP::Send(TBuffer& buffer, TMessagerie* instance) {
   (void)instance;
   if (!output_) return kComErrorMemory;
   if (output_->Count() >= kCvIPOutputLimit) return kComWait;
@@ -150,17 +150,17 @@ uint8_t TCvIP::Send(TBuffer& buffer, TMessagerie* instance) {
   return kComOk;
 }
 
-uint8_t TCvIP::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
+TComResult TCvIP::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
                              uint16_t local_port, uint16_t remote_port) {
   (void)kind, (void)remote_address, (void)local_port, (void)remote_port;
   udp_ = udp;
   return kComErrorUnknown;
 }
 
-void TCvIP::Abort(uint8_t reason) {
+void TCvIP::Abort(TComResult reason) {
   ClearAddresses();
   if (NetTraceOn()) {
-    Trace(kTraceError, "## Error SocketClose, " + std::string(ComStatusText(reason).substr(0, 15)),
+    Trace(kTraceError, "## Error SocketClose, " + std::string(ComStatusText(ComCode(reason)).substr(0, 15)),
           nullptr);
   }
   SetState(kTeleStopped);
@@ -189,10 +189,10 @@ void TCvIP::InitAgent(const TCnxRequest& record, TCvIP* parent) {
   parent->AddAgent(this);
 }
 
-uint8_t TCvIP::OpenAgentSocket(TNod* connection) {
+TComResult TCvIP::OpenAgentSocket(TNod* connection) {
   auto* parent = static_cast<TCvIP*>(Parent());
   if (parent == nullptr) return kComErrorMemory;
-  uint8_t result = kComBusy;
+  TComResult result = kComBusy;
   if (parent->Params().ConnectionMode == kCnxModeMonoServer && parent->Agents().size() >= 2) {
     return kComBusy;
   }
@@ -213,7 +213,7 @@ uint8_t TCvIP::OpenAgentSocket(TNod* connection) {
 // ---------------------------------------------------------------------------
 // TMessagerieTCPServeur
 
-uint8_t TMessagerieTCPServeur::OpenSocket(TNod* connection, const TCnxRequest& record) {
+TComResult TMessagerieTCPServeur::OpenSocket(TNod* connection, const TCnxRequest& record) {
   CreateSocket(TNetSocket::BaseClass(), record, connection);
   return FirstSocket() != nullptr ? kComWait : kComNo;
 }

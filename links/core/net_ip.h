@@ -63,11 +63,11 @@ class TNodNetIP : public TNodNet {
 
  public:
   void Action(int action) override;
-  void ConfigureLink(bool on, uint8_t& status, uint8_t& error) override;
+  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override;
   // A TCP connection whose remote name is not resolved yet waits (2, with
   // its connect-pending flag set); one with a port outside 0..65535 is
   // refused (8).
-  uint8_t Connect(TNod* connection, const TCnxRequest& record) override;
+  TComResult Connect(TNod* connection, const TCnxRequest& record) override;
   uint8_t MediaKind() const override { return kMediaLan; }
 
   virtual void LinkUp() { interface_up_ = true; }
@@ -100,21 +100,21 @@ class TCvIP : public TCv {
   TCvIP() = default;
   std::string_view ClassName() const override { return "TCvIP"; }
 
-  void Event(int kind) override;
+  void Event(TTeleEvent kind) override;
   // The base match, not a client without fixed local port, and the same
   // local port, remote port and remote address.
   bool Match(const TCnxRequest& record) const override;
-  uint8_t OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
   // 2 ("Wait") while 64 KB or more wait; else the content is moved to the
   // end of the output buffer.
-  uint8_t Send(TBuffer& buffer, TMessagerie* instance) override;
+  TComResult Send(TBuffer& buffer, TMessagerie* instance) override;
 
   // Opens the endpoint; the base stores the UDP flag and answers 7.
-  virtual uint8_t OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
+  virtual TComResult OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
                                 uint16_t local_port, uint16_t remote_port);
   // The endpoint failed or closed: addresses cleared, state 0, every
   // protocol instance closed with the reason.
-  virtual void Abort(uint8_t reason);
+  virtual void Abort(TComResult reason);
   virtual void SendProgress() {}
   virtual void GetAddresses(TIPEndpointPair& pair) const;
 
@@ -132,7 +132,7 @@ class TCvIP : public TCv {
   // its agents list.
   void InitAgent(const TCnxRequest& record, TCvIP* parent);
   // TCv::OpenSocket of accepted channels.
-  uint8_t OpenAgentSocket(TNod* connection);
+  TComResult OpenAgentSocket(TNod* connection);
 
  protected:
   std::unique_ptr<TBuffer> output_;
@@ -149,7 +149,7 @@ class TMessagerieTCPServeur : public TMessagerie {
  public:
   // A plain session for the connection: 2 when the instance then holds a
   // session, else 1.
-  uint8_t OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
 
  protected:
   TMessagerieTCPServeur() = default;

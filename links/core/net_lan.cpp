@@ -103,7 +103,9 @@ std::vector<char>& ReadBlock() {
   return block;
 }
 
-std::string ResultText(uint8_t code) { return std::string(ComStatusText(code).substr(0, 15)); }
+std::string ResultText(TComResult code) {
+  return std::string(ComStatusText(ComCode(code)).substr(0, 15));
+}
 
 }  // namespace
 
@@ -117,7 +119,7 @@ std::string WinsockErrorText(int code) {
 // ---------------------------------------------------------------------------
 // TNodNetIPWindows
 
-void TNodNetIPWindows::ConfigureLink(bool on, uint8_t& status, uint8_t& error) {
+void TNodNetIPWindows::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
   TNodNetIP::ConfigureLink(on, status, error);
   if (on) {
     if (loop_ != nullptr) {
@@ -167,7 +169,7 @@ void TCvTCPWin::CloseSocket() {
   watch_write_ = false;
 }
 
-void TCvTCPWin::Event(int kind) {
+void TCvTCPWin::Event(TTeleEvent kind) {
   TCvIP::Event(kind);
   switch (kind) {
     case kTeleClosing:
@@ -242,11 +244,11 @@ void TCvTCPWin::GetAddresses(TIPEndpointPair& pair) const {
   }
 }
 
-uint8_t TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
+TComResult TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
                                  uint16_t local_port, uint16_t remote_port) {
   udp_ = udp;
   ClearAddresses();
-  uint8_t result = kComOk;
+  TComResult result = kComOk;
   THostError error;
   if (fd_ < 0) {
     result = kComErrorMedia;
@@ -273,7 +275,7 @@ uint8_t TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp
               result = kComOk;
               break;
             case THostConnect::kFailed:
-              result = HostSocketErrorOf(error.Errno).ResultCode;
+              result = ComResultOf(HostSocketErrorOf(error.Errno).ResultCode);
               break;
           }
         }
@@ -315,7 +317,7 @@ uint8_t TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp
   return result;
 }
 
-void TCvTCPWin::Abort(uint8_t reason) {
+void TCvTCPWin::Abort(TComResult reason) {
   // The last tick of the state change must not end the channel again.
   if (aborting_) return;
   aborting_ = true;
@@ -422,7 +424,7 @@ void TCvTCPWin::HandleEvent(int event, int error) {
         RecordAddresses();
         UpdateWatch();
       } else {
-        Abort(HostSocketResultOfCode(error));
+        Abort(ComResultOf(HostSocketResultOfCode(error)));
       }
       return;
     case kSockEventClose: {
@@ -587,7 +589,7 @@ TCvTCPWinAgent* TCvTCPWinAgent::Accepted(TCvTCPWin* listener, int fd) {
   return agent;
 }
 
-uint8_t TCvTCPWinAgent::OpenSocket(TNod* connection, const TCnxRequest& record) {
+TComResult TCvTCPWinAgent::OpenSocket(TNod* connection, const TCnxRequest& record) {
   (void)record;
   return OpenAgentSocket(connection);
 }

@@ -62,7 +62,7 @@ class TNodNetIPWindows : public TNodNetIP {
  public:
   // On: takes the station's event loop (error 11 when none is installed),
   // status 1. Off: lets it go.
-  void ConfigureLink(bool on, uint8_t& status, uint8_t& error) override;
+  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override;
   TCv* CreateCv(const TCnxRequest& record) override;
   std::string StatusText() override { return "TCP/IP Windows"; }
   // The loop the network's sockets are watched on; nil while off.
@@ -84,13 +84,13 @@ class TCvTCPWin : public TCvIP {
   ~TCvTCPWin() override;
   std::string_view ClassName() const override { return "TCvTCPWin"; }
 
-  void Event(int kind) override;
+  void Event(TTeleEvent kind) override;
   bool FlushOutput() override { return Flush(); }
   bool IsIdle() override;
   int32_t SendBufferSize() const override;
-  uint8_t OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp, uint16_t local_port,
+  TComResult OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp, uint16_t local_port,
                         uint16_t remote_port) override;
-  void Abort(uint8_t reason) override;
+  void Abort(TComResult reason) override;
   void SendProgress() override;
   void GetAddresses(TIPEndpointPair& pair) const override;
 
@@ -141,7 +141,7 @@ class TCvTCPWinAgent : public TCvTCPWin {
  public:
   TCvTCPWinAgent() = default;
   std::string_view ClassName() const override { return "TCvTCPWinAgent"; }
-  uint8_t OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
 
   // Made by an accepting channel: a copy of its record, itself as parent,
   // the accepted socket.

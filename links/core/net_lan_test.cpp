@@ -204,7 +204,7 @@ class TMemoryStructure : public TStructureStore {
     file.assign(buffer.View());
     return true;
   }
-  void SetConfigState(uint8_t) override {}
+  void SetConfigState(TComResult) override {}
   std::string file;
 };
 

@@ -153,7 +153,7 @@ bool TNodNet::SetProperty(int32_t index, const TVODRecord& rec) {
     }
     case kNetPropError: {
       int8_t v = static_cast<int8_t>(net_error_);
-      PutSmallClamped(index, rec, v, kComNoCertificate, kComOk);
+      PutSmallClamped(index, rec, v, ComCode(kComNoCertificate), ComCode(kComOk));
       net_error_ = static_cast<uint8_t>(v);
       return true;
     }
@@ -207,7 +207,7 @@ void TNodNet::UpdateMonitor() {
   if (monitor_) ring_ = std::make_unique<TNetMonitor>(this);
 }
 
-void TNodNet::ConfigureLink(bool on, uint8_t& status, uint8_t& error) {
+void TNodNet::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
   (void)on, (void)status, (void)error;
 }
 
@@ -216,9 +216,9 @@ TCv* TNodNet::CreateCv(const TCnxRequest& record) {
   return nullptr;
 }
 
-uint8_t TNodNet::Connect(TNod* connection, const TCnxRequest& record) {
+TComResult TNodNet::Connect(TNod* connection, const TCnxRequest& record) {
   if (!Value() || net_status_ == kNetStop) return kComDisabled;
-  if (net_error_ != 0) return net_error_;
+  if (net_error_ != ComCode(kComOk)) return NetError();
   Sweep();
   TCv* channel = nullptr;
   for (TCv* cv = first_cv_; cv != nullptr; cv = cv->NextCv()) {
@@ -232,7 +232,7 @@ uint8_t TNodNet::Connect(TNod* connection, const TCnxRequest& record) {
   return channel->OpenSocket(connection, record);
 }
 
-void TNodNet::CloseAll(uint8_t reason) {
+void TNodNet::CloseAll(TComResult reason) {
   if (reason == kComOk || reason == kComEnd) reason = kComAbort;
   while (TCv* cv = FirstOpenCv(first_cv_)) cv->Close(reason);
 }
@@ -257,7 +257,7 @@ void TNodNet::Configure(bool on) {
   if (!on) CloseAll(kComDisabled);
   UpdateMonitor();
   uint8_t status = 0;
-  uint8_t error = 0;
+  TComResult error = kComOk;
   ConfigureLink(on, status, error);
   SetStatusValue(status);
   SetErrorValue(error);
@@ -324,7 +324,9 @@ void TNodNet::ServeReset() {
 
 void TNodNet::SetStatusValue(uint8_t status) { StoreByte(kNetPropStatus, status, net_status_); }
 
-void TNodNet::SetErrorValue(uint8_t code) { StoreByte(kNetPropError, code, net_error_); }
+void TNodNet::SetErrorValue(TComResult code) {
+  StoreByte(kNetPropError, ComCode(code), net_error_);
+}
 
 int32_t TNodNet::CvCount() const {
   int32_t n = 0;

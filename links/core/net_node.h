@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/host/result_codes.h"
 #include "kernel/lib/link_params.h"
 #include "links/core/net_monitor.h"
 #include "tree/values/variables.h"
@@ -80,15 +81,16 @@ class TNodNet : public TNodVarBoolean {
   // Frees the trace ring and, while Monitor is on, makes a new empty one.
   virtual void UpdateMonitor();
   // Opens (on) or closes the medium; status and error start at 0.
-  virtual void ConfigureLink(bool on, uint8_t& status, uint8_t& error);
+  virtual void ConfigureLink(bool on, uint8_t& status, TComResult& error);
   virtual void TickHook() {}
   // A channel for a link-parameter record; nil in the base.
   virtual TCv* CreateCv(const TCnxRequest& record);
-  // Opens a session: 0 opened, 2 wait, 4 switched off or stopped, NetError,
-  // 10 no channel, else the channel's answer.
-  virtual uint8_t Connect(TNod* connection, const TCnxRequest& record);
-  // Closes every channel; 0 and 3 become 17 ("Abort").
-  virtual void CloseAll(uint8_t reason);
+  // Opens a session: kComOk opened, kComWait wait, kComDisabled switched off
+  // or stopped, NetError, kComErrorMedia no channel, else the channel's
+  // answer.
+  virtual TComResult Connect(TNod* connection, const TCnxRequest& record);
+  // Closes every channel; kComOk and kComEnd become kComAbort.
+  virtual void CloseAll(TComResult reason);
   // The connection child of that name, made with the connection class when
   // missing (an empty name gives "Cnx_1", "Cnx_2", ...); nil when the child
   // is not a connection.
@@ -110,10 +112,10 @@ class TNodNet : public TNodVarBoolean {
   // A reset: off for 5 s, then on again.
   void RequestReset();
   void SetStatusValue(uint8_t status);
-  void SetErrorValue(uint8_t code);
+  void SetErrorValue(TComResult code);
 
   uint8_t NetStatus() const { return net_status_; }
-  uint8_t NetError() const { return net_error_; }
+  TComResult NetError() const { return ComResultOf(net_error_); }
   const std::string& Title() const { return title_; }
   bool Monitor() const { return monitor_; }
   void SetMonitor(bool on);

@@ -64,7 +64,7 @@ class TMemoryStore : public TStructureStore {
     ++saves;
     return true;
   }
-  void SetConfigState(uint8_t s) override { states.push_back(s); }
+  void SetConfigState(TComResult s) override { states.push_back(ComCode(s)); }
   std::string file;
   int saves = 0;
   std::vector<uint8_t> states;

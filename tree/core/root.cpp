@@ -16,7 +16,7 @@ constexpr uint16_t kStatsPeriodMs = 10000;
 constexpr uint32_t kTaskListGranule = 4096;
 // Configuration state while a save runs ("Error Unknown" until the store
 // reports).
-constexpr uint8_t kSaveInProgress = 7;
+constexpr TComResult kSaveInProgress = kComErrorUnknown;
 
 TNod* NodOfEntry(void* p) { return static_cast<TNod*>(static_cast<TObject*>(p)); }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/host/result_codes.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/ptr_list.h"
 #include "tree/core/node.h"
@@ -59,7 +60,8 @@ using TNodChangeLog = std::function<void(TNod* node, int code)>;
 
 // Where the structure file lives: the host layer's storage. Both operations
 // answer whether they worked; SetConfigState records the shared result code
-// of the structure file (7 while a save runs, 0 saved, 10 failed).
+// of the structure file (kComErrorUnknown while a save runs, kComOk saved,
+// kComErrorMedia failed).
 // The buffer given to SaveConfig is the shared scratch container, released
 // as soon as SaveConfig returns: a store that writes later takes its own copy
 // first.
@@ -70,7 +72,7 @@ class TStructureStore {
   virtual bool LoadConfig(TBuffer& buffer) = 0;
   // Stores the buffer as the structure file, keeping the previous one.
   virtual bool SaveConfig(TBuffer& buffer) = 0;
-  virtual void SetConfigState(uint8_t state) = 0;
+  virtual void SetConfigState(TComResult state) = 0;
 };
 
 class TNodRoot;

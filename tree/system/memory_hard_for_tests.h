@@ -95,7 +95,7 @@ class TMemoryHard : public THard {
     files[StructureFileName()] = std::string(buffer->View());
     return true;
   }
-  uint8_t ConfigState() override { return config_state; }
+  TComResult ConfigState() override { return config_state; }
   bool StorageBusy() override { return storage_busy; }
 
   // ---- restarts --------------------------------------------------------------
@@ -103,7 +103,7 @@ class TMemoryHard : public THard {
   void RebootHost(uint8_t mode) override { reboot_mode = mode; }
 
   std::map<std::string, std::string> files;
-  uint8_t config_state = 0;
+  TComResult config_state = kComOk;
   bool storage_busy = false;
   int flushes = 0;
   int writes = 0;

@@ -194,7 +194,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodSystemStructure, TNodProperty)
 bool StructureStoreReady() {
   THard* hard = Hard();
   if (hard == nullptr) return true;
-  const uint8_t state = hard->ConfigState();
+  const TComResult state = hard->ConfigState();
   return state != kComBusy && state != kComWait;
 }
 
@@ -218,7 +218,7 @@ bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {
   const TNodRoot* root = Root();
   switch (index) {
     case kStructPropError:
-      MakeValueString(rec, ComStatusText(Hard() != nullptr ? int(Hard()->ConfigState()) : int(kComEnd)));
+      MakeValueString(rec, ComStatusText(ComCode(Hard() != nullptr ? Hard()->ConfigState() : kComEnd)));
       return true;
     case kStructPropSize: MakeValueLong(rec, int32_t(root->StructureSize())); return true;
     case kStructPropFile:

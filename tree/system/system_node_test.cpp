@@ -268,12 +268,12 @@ TEST_F(SystemNodeTest, MemoryFiguresAndFreePercentNotice) {
 
 TEST_F(SystemNodeTest, SaveWritesTheTreeUnlessTheStoreIsBusy) {
   TNod* structure = Sys(kSysChildStructure);
-  hard->config_state = 5;
+  hard->config_state = kComBusy;
   structure->SetChildBoolean(kStructPropSave, true);
-  hard->config_state = 2;
+  hard->config_state = kComWait;
   structure->SetChildBoolean(kStructPropSave, true);
   EXPECT_EQ(store.saves, 0);
-  hard->config_state = 0;
+  hard->config_state = kComOk;
   structure->SetChildBoolean(kStructPropSave, true);
   EXPECT_EQ(store.saves, 1);
   EXPECT_EQ(structure->ChildText(kStructPropError), "Ok");

@@ -48,11 +48,11 @@ class TMemoryStructureStore : public TStructureStore {
     ++saves;
     return true;
   }
-  void SetConfigState(uint8_t state) override { this->state = state; }
+  void SetConfigState(TComResult state) override { this->state = state; }
 
   std::string file;
   int saves = 0;
-  uint8_t state = 0;
+  TComResult state = kComOk;
 };
 
 class SystemFixture : public ::testing::Test {

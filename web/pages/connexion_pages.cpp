@@ -57,7 +57,7 @@ void AbstractStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
   page.WriteNodCheckBoxRow(Lang(kTextEnabled), true, &cnx);
   std::string status(RunStateText(cnx.Status()));
   status += ", ";
-  status += ComStatusText(cnx.Error());
+  status += ComStatusText(ComCode(cnx.Error()));
   page.WriteTextRowId(kTextStatus, status);
   page.WritePropInputRowId(kTextLegend, kCnxPropTitle, 32);
   if (NetTraceOn())

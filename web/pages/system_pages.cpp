@@ -82,8 +82,6 @@ constexpr uint8_t kCheckIncomplete = 1;
 constexpr uint8_t kCheckIncompatible = 2;
 constexpr uint8_t kCheckLater = 3;
 constexpr std::string_view kUploadedVar = "SYS_Upload";
-constexpr uint8_t kStoreBusy = 5;
-constexpr uint8_t kStoreSaving = 2;
 
 // The System node's properties the general tab edits.
 constexpr int32_t kEditedProps[] = {kSysPropIdentity,     kSysPropLabel,    kSysPropURL,
@@ -97,7 +95,7 @@ std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
 bool StoreBusy() {
   THard* hard = Hard();
-  return hard != nullptr && (hard->ConfigState() == kStoreBusy || hard->ConfigState() == kStoreSaving);
+  return hard != nullptr && (hard->ConfigState() == kComBusy || hard->ConfigState() == kComWait);
 }
 
 bool MayChange(const THTMLBuffer& page, const TNod& system) {

@@ -73,7 +73,7 @@ void TMessagerieHTTP::Options(TNodConnexion* connection, THTMLBuffer& page) {
   page.WritePropRowId(kTextCorsLabel, kHttpPropAllowedCORsOrigins);
 }
 
-uint8_t TMessagerieHTTP::Receive(TBuffer& buffer) {
+TComResult TMessagerieHTTP::Receive(TBuffer& buffer) {
   for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
     if (s->Closed()) continue;
     if (auto* session = dynamic_cast<TSocketHTTP*>(s)) return session->Receive(buffer);
@@ -84,7 +84,7 @@ uint8_t TMessagerieHTTP::Receive(TBuffer& buffer) {
 // ---------------------------------------------------------------------------
 // TSocketHTTP
 
-void TSocketHTTP::Event(int kind) {
+void TSocketHTTP::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleOpened:
       idle_secs_ = HttpIdleSecsOf(Connexion());
@@ -104,12 +104,12 @@ void TSocketHTTP::Event(int kind) {
   }
 }
 
-void TSocketHTTP::Close(uint8_t reason) {
+void TSocketHTTP::Close(TComResult reason) {
   state_ = kHttpStateHeader;
   TSocketMono::Close(reason);
 }
 
-uint8_t TSocketHTTP::Receive(TBuffer& buffer) {
+TComResult TSocketHTTP::Receive(TBuffer& buffer) {
   if (Closed()) return kComErrorParam;
   if (!reader_) return kComErrorParam;
   if (buffer.Count() == 0) return kComWait;
@@ -263,7 +263,7 @@ void TSocketHTTP::Refuse(int16_t status) {
 bool TSocketHTTP::SendStep() {
   if (response_->Count() != 0) {
     TMessagerie* instance = Instance();
-    uint8_t result = kComErrorMemory;
+    TComResult result = kComErrorMemory;
     if (instance != nullptr) result = instance->Send(*response_);
     if (Closed()) return false;
     if (result == kComWait) result = kComOk;

@@ -62,10 +62,10 @@ class TSocketHTTP : public TSocketMono {
   BRIXY_SOCKET_CLASS(TSocketHTTP)
 
  public:
-  void Event(int kind) override;
+  void Event(TTeleEvent kind) override;
   // Appends the bytes to the request being read and runs a tick at once.
-  uint8_t Receive(TBuffer& buffer) override;
-  void Close(uint8_t reason) override;
+  TComResult Receive(TBuffer& buffer) override;
+  void Close(TComResult reason) override;
 
   uint8_t State() const { return state_; }
   int32_t IdleSecs() const { return idle_secs_; }
@@ -111,7 +111,7 @@ class TMessagerieHTTP : public TMessagerieMono {
   static void InitProps(TNodConnexion* connection);
   // The rows of the two properties on the connection's page.
   static void Options(TNodConnexion* connection, THTMLBuffer& page);
-  uint8_t Receive(TBuffer& buffer) override;
+  TComResult Receive(TBuffer& buffer) override;
 
  protected:
   TMessagerieHTTP() = default;

@@ -78,14 +78,14 @@ class TEchoResource : public TNodFolder, public TScriptDriverPort {
   BRIXY_NOD_CLASS(TEchoResource)
 
  public:
-  uint8_t ReceiveData(TBuffer& buffer) override {
+  TComResult ReceiveData(TBuffer& buffer) override {
     uint32_t at = 0;
     while (buffer.FindByte('\n', 0, at)) {
       std::string line;
       buffer.CutStr(0, at + 1, line, false);
       out.AppendStr("echo:" + line);
     }
-    return 0;
+    return kComOk;
   }
   bool TransmitData(TBuffer*& buffer) override {
     buffer = &out;

@@ -49,8 +49,8 @@ uint64_t Load64(const uint8_t* p) {
 uint32_t Step8(uint32_t crc, uint64_t w) {
   w ^= crc;
   return kCrc32[7][w & 0xFF] ^ kCrc32[6][(w >> 8) & 0xFF] ^ kCrc32[5][(w >> 16) & 0xFF] ^
-         kCrc32[4][(w >> 24) & 0xFF] ^ kCrc32[3][(w >> 32) & 0xFF] ^
-         kCrc32[2][(w >> 40) & 0xFF] ^ kCrc32[1][(w >> 48) & 0xFF] ^ kCrc32[0][w >> 56];
+         kCrc32[4][(w >> 24) & 0xFF] ^ kCrc32[3][(w >> 32) & 0xFF] ^ kCrc32[2][(w >> 40) & 0xFF] ^
+         kCrc32[1][(w >> 48) & 0xFF] ^ kCrc32[0][w >> 56];
 }
 
 uint32_t Sliced(uint32_t crc, const uint8_t* p, size_t n) {
@@ -61,8 +61,8 @@ uint32_t Sliced(uint32_t crc, const uint8_t* p, size_t n) {
           kCrc32[12][(a >> 24) & 0xFF] ^ kCrc32[11][(a >> 32) & 0xFF] ^
           kCrc32[10][(a >> 40) & 0xFF] ^ kCrc32[9][(a >> 48) & 0xFF] ^ kCrc32[8][a >> 56] ^
           kCrc32[7][b & 0xFF] ^ kCrc32[6][(b >> 8) & 0xFF] ^ kCrc32[5][(b >> 16) & 0xFF] ^
-          kCrc32[4][(b >> 24) & 0xFF] ^ kCrc32[3][(b >> 32) & 0xFF] ^
-          kCrc32[2][(b >> 40) & 0xFF] ^ kCrc32[1][(b >> 48) & 0xFF] ^ kCrc32[0][b >> 56];
+          kCrc32[4][(b >> 24) & 0xFF] ^ kCrc32[3][(b >> 32) & 0xFF] ^ kCrc32[2][(b >> 40) & 0xFF] ^
+          kCrc32[1][(b >> 48) & 0xFF] ^ kCrc32[0][b >> 56];
     p += 16;
     n -= 16;
   }
@@ -154,7 +154,8 @@ BENCHMARK(BM_Crc32_TBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_Crc32_FormerTable(benchmark::State& state) {
   const TBuffer& body = Body();
-  for (auto _ : state) benchmark::DoNotOptimize(TableCrc32Update(0xFFFFFFFFu, body.Data(), kBodySize));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TableCrc32Update(0xFFFFFFFFu, body.Data(), kBodySize));
   state.SetBytesProcessed(int64_t{state.iterations()} * kBodySize);
 }
 BENCHMARK(BM_Crc32_FormerTable)->Unit(benchmark::kMillisecond);

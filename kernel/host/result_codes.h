@@ -12,11 +12,11 @@
 
 enum class TComResult : uint8_t {
   kComOk = 0,
-  kComNo = 1,            // nothing there
-  kComWait = 2,          // not now: no room, or refused for the moment
+  kComNo = 1,    // nothing there
+  kComWait = 2,  // not now: no room, or refused for the moment
   kComEnd = 3,
   kComDisabled = 4,
-  kComBusy = 5,          // not available (port missing or in use)
+  kComBusy = 5,  // not available (port missing or in use)
   kComFull = 6,
   kComErrorUnknown = 7,
   kComErrorParam = 8,
@@ -41,10 +41,14 @@ enum class TComResult : uint8_t {
 using enum TComResult;
 
 // The byte that is stored, sent or shown for a result.
-constexpr uint8_t ComCode(TComResult result) { return static_cast<uint8_t>(result); }
+constexpr uint8_t ComCode(TComResult result) {
+  return static_cast<uint8_t>(result);
+}
 // A result read back from a stored or received byte (any byte: a number
 // outside the table still round-trips, and ComStatusText shows it as such).
-constexpr TComResult ComResultOf(uint8_t code) { return static_cast<TComResult>(code); }
+constexpr TComResult ComResultOf(uint8_t code) {
+  return static_cast<TComResult>(code);
+}
 
 namespace result_codes_detail {
 struct TPinnedCode {
@@ -52,13 +56,32 @@ struct TPinnedCode {
   uint8_t Code;
 };
 inline constexpr TPinnedCode kPinned[] = {
-    {kComOk, 0},           {kComNo, 1},            {kComWait, 2},          {kComEnd, 3},
-    {kComDisabled, 4},     {kComBusy, 5},          {kComFull, 6},          {kComErrorUnknown, 7},
-    {kComErrorParam, 8},   {kComNoConnexion, 9},   {kComErrorMedia, 10},   {kComErrorMemory, 11},
-    {kComRefused, 12},     {kComTimeOut, 13},      {kComNoDialTone, 14},   {kComEndTenta, 15},
-    {kComNoDll, 16},       {kComAbort, 17},        {kComTooBig, 18},       {kComPinError, 19},
-    {kComCrcError, 20},    {kComNoModem, 21},      {kComSimError, 22},     {kComDnsError, 23},
-    {kComPinRequested, 24}, {kComNoCertificate, 25},
+    {kComOk, 0},
+    {kComNo, 1},
+    {kComWait, 2},
+    {kComEnd, 3},
+    {kComDisabled, 4},
+    {kComBusy, 5},
+    {kComFull, 6},
+    {kComErrorUnknown, 7},
+    {kComErrorParam, 8},
+    {kComNoConnexion, 9},
+    {kComErrorMedia, 10},
+    {kComErrorMemory, 11},
+    {kComRefused, 12},
+    {kComTimeOut, 13},
+    {kComNoDialTone, 14},
+    {kComEndTenta, 15},
+    {kComNoDll, 16},
+    {kComAbort, 17},
+    {kComTooBig, 18},
+    {kComPinError, 19},
+    {kComCrcError, 20},
+    {kComNoModem, 21},
+    {kComSimError, 22},
+    {kComDnsError, 23},
+    {kComPinRequested, 24},
+    {kComNoCertificate, 25},
 };
 constexpr bool PinnedCodesHold() {
   uint8_t expected = 0;

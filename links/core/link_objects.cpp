@@ -428,7 +428,7 @@ void TMessagerie::Kick() {
 }
 
 TComResult TMessagerie::CreateSocket(const TSocketClass& cls, const TCnxRequest& record,
-                                  TNod* connection) {
+                                     TNod* connection) {
   return TNetSocket::Create(cls, record, connection, this) != nullptr ? kComOk : kComErrorMemory;
 }
 

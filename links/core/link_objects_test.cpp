@@ -88,7 +88,8 @@ TEST_F(LinkObjectsTest, InstanceCloseReasonReachesEachSessionAndTheConnection) {
   std::vector<TComResult> seen;
   TNodConnexion::THandler handler{
       [](void* data, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int kind) {
-        if (kind == kCnxEventClosed) static_cast<std::vector<TComResult>*>(data)->push_back(record.ResultCode);
+        if (kind == kCnxEventClosed)
+          static_cast<std::vector<TComResult>*>(data)->push_back(record.ResultCode);
       },
       &seen};
   cnx->SetHandler(handler);

@@ -106,7 +106,7 @@ bool TCvIP::Match(const TCnxRequest& record) const {
 
 TComResult TCvIP::OpenSocket(TNod* connection, const TCnxRequest& record) {
   TComResult result = OpenConnexion(record.ConnectionMode, record.DestAddress, record.Udp != 0,
-                                 record.HostPort, record.DestPort);
+                                    record.HostPort, record.DestPort);
   if ((result == kComOk || result == kComWait) && FirstInstance() == nullptr) {
     if (Params().ConnectionMode == kCnxModeMultiServer) {
       TMessagerie::Create(TMessagerieTCPServeur::StaticClass(), record, this);
@@ -151,7 +151,7 @@ TComResult TCvIP::Send(TBuffer& buffer, TMessagerie* instance) {
 }
 
 TComResult TCvIP::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
-                             uint16_t local_port, uint16_t remote_port) {
+                                uint16_t local_port, uint16_t remote_port) {
   (void)kind, (void)remote_address, (void)local_port, (void)remote_port;
   udp_ = udp;
   return kComErrorUnknown;
@@ -160,7 +160,8 @@ TComResult TCvIP::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
 void TCvIP::Abort(TComResult reason) {
   ClearAddresses();
   if (NetTraceOn()) {
-    Trace(kTraceError, "## Error SocketClose, " + std::string(ComStatusText(ComCode(reason)).substr(0, 15)),
+    Trace(kTraceError,
+          "## Error SocketClose, " + std::string(ComStatusText(ComCode(reason)).substr(0, 15)),
           nullptr);
   }
   SetState(kTeleStopped);

@@ -111,7 +111,7 @@ class TCvIP : public TCv {
 
   // Opens the endpoint; the base stores the UDP flag and answers 7.
   virtual TComResult OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
-                                uint16_t local_port, uint16_t remote_port);
+                                   uint16_t local_port, uint16_t remote_port);
   // The endpoint failed or closed: addresses cleared, state 0, every
   // protocol instance closed with the reason.
   virtual void Abort(TComResult reason);

@@ -245,68 +245,12 @@ void TCvTCPWin::GetAddresses(TIPEndpointPair& pair) const {
 }
 
 TComResult TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
-                                 uint16_t local_port, uint16_t remote_port) {
+                                    uint16_t local_port, uint16_t remote_port) {
   udp_ = udp;
   ClearAddresses();
   TComResult result = kComOk;
   THostError error;
-  if (fd_ < 0) {
-    result = kComErrorMedia;
-    THostLoop* loop = NetLoop();
-    const int fd = loop != nullptr ? HostSocketOpen(udp, &error) : -1;
-    if (fd >= 0) {
-      fd_ = fd;
-      HostSocketSetKeepAlive(fd, true);
-      ReadBufferSizes();
-      auto ready = [this](int, uint32_t events) { OnReady(events); };
-      if (kind == kCnxModeCustomer) {
-        if (local_port != 0) HostSocketBind(fd, 0, local_port);
-        if (loop->Watch(fd, kFdRead | kFdPriority | kFdWrite, ready, &error)) {
-          watch_write_ = true;
-          if (ProtocolNumber() == kProtocolMulticast) {
-            HostSocketSetMulticastLoop(fd, false);
-            HostSocketSetMulticastTtl(fd, kMulticastTtl);
-          }
-          target_ = {remote_address, remote_port};
-          switch (HostSocketConnect(fd, remote_address, remote_port, &error)) {
-            case THostConnect::kDone:
-            case THostConnect::kInProgress:
-              connecting_ = true;
-              result = kComOk;
-              break;
-            case THostConnect::kFailed:
-              result = ComResultOf(HostSocketErrorOf(error.Errno).ResultCode);
-              break;
-          }
-        }
-      } else if (kind == kCnxModeMultiServer || kind == kCnxModeMonoServer) {
-        if (!udp) HostSocketSetReuseAddress(fd, true);
-        if (HostSocketBind(fd, remote_address, local_port, &error)) {
-          RecordAddresses();
-          if (udp) {
-            if (loop->Watch(fd, kFdRead, ready, &error)) {
-              result = kComOk;
-              if (ProtocolNumber() == kProtocolMulticast) {
-                const std::string field = StrBeforeNthChar(Params().LogonText, 1, '|');
-                const uint32_t iface =
-                    field.empty() ? addresses_.Local.Address : TextToIP(field);
-                result = HostSocketJoinMulticast(fd, kMulticastGroup, iface, &error)
-                             ? kComOk
-                             : kComErrorMedia;
-              }
-            }
-          } else if (loop->Watch(fd, kFdRead | kFdPriority, ready, &error)) {
-            if (HostSocketListen(fd, kListenBacklog, &error)) {
-              listening_ = true;
-              result = kComOk;
-            }
-          }
-        }
-      }
-    } else if (loop != nullptr) {
-      result = kComErrorMedia;
-    }
-  }
+  if (fd_ < 0) result = OpenNewSocket(kind, remote_address, udp, local_port, remote_port, error);
   if (result == kComOk || result == kComWait) {
     RecordAddresses();
   } else if (NetTraceOn()) {
@@ -315,6 +259,71 @@ TComResult TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool 
     Trace(kTraceError, text, nullptr);
   }
   return result;
+}
+
+TComResult TCvTCPWin::OpenNewSocket(uint8_t kind, uint32_t remote_address, bool udp,
+                                    uint16_t local_port, uint16_t remote_port, THostError& error) {
+  THostLoop* loop = NetLoop();
+  const int fd = loop != nullptr ? HostSocketOpen(udp, &error) : -1;
+  if (fd < 0) return kComErrorMedia;
+  fd_ = fd;
+  HostSocketSetKeepAlive(fd, true);
+  ReadBufferSizes();
+  if (kind == kCnxModeCustomer) {
+    return OpenClient(*loop, remote_address, local_port, remote_port, error);
+  }
+  if (kind == kCnxModeMultiServer || kind == kCnxModeMonoServer) {
+    return OpenServer(*loop, remote_address, udp, local_port, error);
+  }
+  return kComErrorMedia;
+}
+
+TComResult TCvTCPWin::OpenClient(THostLoop& loop, uint32_t remote_address, uint16_t local_port,
+                                 uint16_t remote_port, THostError& error) {
+  if (local_port != 0) HostSocketBind(fd_, 0, local_port);
+  auto ready = [this](int, uint32_t events) { OnReady(events); };
+  if (!loop.Watch(fd_, kFdRead | kFdPriority | kFdWrite, ready, &error)) return kComErrorMedia;
+  watch_write_ = true;
+  if (ProtocolNumber() == kProtocolMulticast) {
+    HostSocketSetMulticastLoop(fd_, false);
+    HostSocketSetMulticastTtl(fd_, kMulticastTtl);
+  }
+  target_ = {remote_address, remote_port};
+  switch (HostSocketConnect(fd_, remote_address, remote_port, &error)) {
+    case THostConnect::kDone:
+    case THostConnect::kInProgress:
+      connecting_ = true;
+      return kComOk;
+    case THostConnect::kFailed:
+      return ComResultOf(HostSocketErrorOf(error.Errno).ResultCode);
+  }
+  return kComErrorMedia;
+}
+
+// A listening stream socket, or a datagram socket that reads (and, on the
+// multicast protocol, joins the group).
+TComResult TCvTCPWin::OpenServer(THostLoop& loop, uint32_t local_address, bool udp,
+                                 uint16_t local_port, THostError& error) {
+  if (!udp) HostSocketSetReuseAddress(fd_, true);
+  if (!HostSocketBind(fd_, local_address, local_port, &error)) return kComErrorMedia;
+  RecordAddresses();
+  auto ready = [this](int, uint32_t events) { OnReady(events); };
+  if (udp) {
+    if (!loop.Watch(fd_, kFdRead, ready, &error)) return kComErrorMedia;
+    return ProtocolNumber() == kProtocolMulticast ? JoinMulticastGroup(error) : kComOk;
+  }
+  if (!loop.Watch(fd_, kFdRead | kFdPriority, ready, &error)) return kComErrorMedia;
+  if (!HostSocketListen(fd_, kListenBacklog, &error)) return kComErrorMedia;
+  listening_ = true;
+  return kComOk;
+}
+
+// On the interface named by the logon text's first field, else on the
+// channel's local address.
+TComResult TCvTCPWin::JoinMulticastGroup(THostError& error) {
+  const std::string field = StrBeforeNthChar(Params().LogonText, 1, '|');
+  const uint32_t iface = field.empty() ? addresses_.Local.Address : TextToIP(field);
+  return HostSocketJoinMulticast(fd_, kMulticastGroup, iface, &error) ? kComOk : kComErrorMedia;
 }
 
 void TCvTCPWin::Abort(TComResult reason) {

@@ -35,6 +35,7 @@
 #include "links/core/net_ip.h"
 
 class THostLoop;
+struct THostError;
 
 // ---------------------------------------------------------------------------
 // Socket events and texts
@@ -89,7 +90,7 @@ class TCvTCPWin : public TCvIP {
   bool IsIdle() override;
   int32_t SendBufferSize() const override;
   TComResult OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp, uint16_t local_port,
-                        uint16_t remote_port) override;
+                           uint16_t remote_port) override;
   void Abort(TComResult reason) override;
   void SendProgress() override;
   void GetAddresses(TIPEndpointPair& pair) const override;
@@ -108,6 +109,15 @@ class TCvTCPWin : public TCvIP {
  private:
   THostLoop* NetLoop() const;
   void OnReady(uint32_t events);
+  // The steps of OpenConnexion: a new socket in fd_, then its opening as a
+  // client, a server or a member of the multicast group.
+  TComResult OpenNewSocket(uint8_t kind, uint32_t remote_address, bool udp, uint16_t local_port,
+                           uint16_t remote_port, THostError& error);
+  TComResult OpenClient(THostLoop& loop, uint32_t remote_address, uint16_t local_port,
+                        uint16_t remote_port, THostError& error);
+  TComResult OpenServer(THostLoop& loop, uint32_t local_address, bool udp, uint16_t local_port,
+                        THostError& error);
+  TComResult JoinMulticastGroup(THostError& error);
   enum class TReceive : uint8_t { kGot, kNothing, kEnded };
   // One read: bytes came (and were delivered), nothing waits, or the peer
   // ended its side (error_code 0) or the socket failed (its error number).

@@ -133,6 +133,8 @@ void TNod::ScheduleIn(uint16_t ms) {
 // ---------------------------------------------------------------------------
 // The pass
 
+// One pass: the due nodes' cyclic actions and the pending frees over the
+// task list, the clock's tick, then the pass figures.
 void TNodRoot::RunTasks() {
   if (running_) return;
   TFlagScope running(running_);
@@ -146,75 +148,98 @@ void TNodRoot::RunTasks() {
   if (tasks_) {
     RefreshClock();
     MsTimerLap(pass_stopwatch_);
-    const int32_t n = tasks_->Count();
-    const uint16_t now = MsOfMinute();
-    const bool host_clock = dynamic_cast<TSystemClockSource*>(&KernelClock().Source()) != nullptr;
-    const uint32_t entry_size = tasks_->EntrySize();
-    // One clock reading closes a run and opens the next; a free in between
-    // calls for a fresh one.
-    bool have_stamp = false;
-    int64_t stamp = 0;
-    for (int32_t i = 1; i <= n && tasks_; ++i) {
-      // Read in place: the block moves only when node code enters a node.
-      void* entry;
-      std::memcpy(&entry, tasks_->Data() + size_t(i - 1) * entry_size, sizeof entry);
-      if (entry == nullptr) continue;
-      TNod* node = NodOfEntry(entry);
-      if (node->delete_pending_) {
-        current_ = node;
-        if (node == this) {
-          node->delete_pending_ = 0;
-        } else {
-          TNod::Free(node);
-          have_stamp = false;
-          current_ = nullptr;
-          continue;
-        }
-      } else if (NodTaskTimerDone(node->task_timer_, now) && node->state_ == kNodRunning) {
-        current_ = node;
-        const int64_t start = have_stamp ? stamp : MonotonicMs(host_clock);
-        {
-          TNodBusyScope busy(node);
-          node->Action(kActCycle);
-        }
-        if (node->cycle_count_ < kCycleCountMax) ++node->cycle_count_;
-        stamp = MonotonicMs(host_clock);
-        have_stamp = true;
-        const int64_t d = stamp - start;
-        const uint16_t run = d >= 40000 ? 0xFFFF : uint16_t(d < 0 ? 0 : d);
-        if (node->longest_run_ < run) node->longest_run_ = run;
-      }
-      if (stats_reset_pending_) {
-        node->longest_run_ = 0;
-        node->cycle_count_ = 0;
-      }
-      current_ = nullptr;
-    }
+    RunTaskSlots();
     ClockTick();
-    if (!stats_reset_pending_) {
-      const int32_t lap = MsTimerLap(pass_stopwatch_);
-      const uint16_t d = lap < 0 ? 0xFFFF : uint16_t(lap);
-      last_pass_ = d;
-      if (d < shortest_pass_) shortest_pass_ = d;
-      if (d > longest_pass_) longest_pass_ = d;
-      ++pass_count_;
-      if (MsTimerDone(stats_timer_)) {
-        if (task_holes_ > 0) PackTasks();
-        average_period_ = uint16_t(kStatsPeriodMs / pass_count_);
-        pass_count_ = 0;
-        MsTimerStart(stats_timer_, kStatsPeriodMs);
-      }
-    }
+    if (!stats_reset_pending_) RecordPassFigures();
   }
-  if (stats_reset_pending_) {
-    stats_reset_pending_ = 0;
-    shortest_pass_ = kStatsPeriodMs;
-    longest_pass_ = 0;
+  if (stats_reset_pending_) RestartPassFigures();
+}
+
+// One clock reading closes a run and opens the next; a free in between
+// calls for a fresh one.
+struct TNodRoot::TPassStamp {
+  bool host_clock = false;
+  bool valid = false;
+  int64_t ms = 0;
+};
+
+void TNodRoot::RunTaskSlots() {
+  const int32_t n = tasks_->Count();
+  const uint16_t now = MsOfMinute();
+  TPassStamp stamp;
+  stamp.host_clock = dynamic_cast<TSystemClockSource*>(&KernelClock().Source()) != nullptr;
+  const uint32_t entry_size = tasks_->EntrySize();
+  for (int32_t i = 1; i <= n && tasks_; ++i) {
+    // Read in place: the block moves only when node code enters a node.
+    void* entry;
+    std::memcpy(&entry, tasks_->Data() + size_t(i - 1) * entry_size, sizeof entry);
+    if (entry == nullptr) continue;
+    TNod* node = NodOfEntry(entry);
+    if (node->delete_pending_) {
+      current_ = node;
+      if (node != this) {
+        FreeScheduledNode(node, stamp);
+        continue;
+      }
+      node->delete_pending_ = 0;
+    } else if (NodTaskTimerDone(node->task_timer_, now) && node->state_ == kNodRunning) {
+      current_ = node;
+      RunNodeCycle(node, stamp);
+    }
+    if (stats_reset_pending_) {
+      node->longest_run_ = 0;
+      node->cycle_count_ = 0;
+    }
+    current_ = nullptr;
+  }
+}
+
+void TNodRoot::FreeScheduledNode(TNod* node, TPassStamp& stamp) {
+  TNod::Free(node);
+  stamp.valid = false;
+  current_ = nullptr;
+}
+
+// The node's cyclic action, counted and timed into its figures.
+void TNodRoot::RunNodeCycle(TNod* node, TPassStamp& stamp) {
+  const int64_t start = stamp.valid ? stamp.ms : MonotonicMs(stamp.host_clock);
+  {
+    TNodBusyScope busy(node);
+    node->Action(kActCycle);
+  }
+  if (node->cycle_count_ < kCycleCountMax) ++node->cycle_count_;
+  stamp.ms = MonotonicMs(stamp.host_clock);
+  stamp.valid = true;
+  const int64_t d = stamp.ms - start;
+  const uint16_t run = d >= 40000 ? 0xFFFF : uint16_t(d < 0 ? 0 : d);
+  if (node->longest_run_ < run) node->longest_run_ = run;
+}
+
+// The pass's length into the figures; every statistics period, the average
+// period and a packing of the task list.
+void TNodRoot::RecordPassFigures() {
+  const int32_t lap = MsTimerLap(pass_stopwatch_);
+  const uint16_t d = lap < 0 ? 0xFFFF : uint16_t(lap);
+  last_pass_ = d;
+  if (d < shortest_pass_) shortest_pass_ = d;
+  if (d > longest_pass_) longest_pass_ = d;
+  ++pass_count_;
+  if (MsTimerDone(stats_timer_)) {
+    if (task_holes_ > 0) PackTasks();
+    average_period_ = uint16_t(kStatsPeriodMs / pass_count_);
     pass_count_ = 0;
-    average_period_ = 0;
-    MsTimerLap(pass_stopwatch_);
     MsTimerStart(stats_timer_, kStatsPeriodMs);
   }
+}
+
+void TNodRoot::RestartPassFigures() {
+  stats_reset_pending_ = 0;
+  shortest_pass_ = kStatsPeriodMs;
+  longest_pass_ = 0;
+  pass_count_ = 0;
+  average_period_ = 0;
+  MsTimerLap(pass_stopwatch_);
+  MsTimerStart(stats_timer_, kStatsPeriodMs);
 }
 
 // ---------------------------------------------------------------------------

@@ -201,6 +201,13 @@ class TNodRoot : public TNodFolder {
   // Marks the node for deletion and enters it whatever its state.
   void DeferFree(TNod* node);
   int64_t MonotonicMs(bool host_clock) const;
+  // The steps of RunTasks (root.cpp).
+  struct TPassStamp;
+  void RunTaskSlots();
+  void FreeScheduledNode(TNod* node, TPassStamp& stamp);
+  void RunNodeCycle(TNod* node, TPassStamp& stamp);
+  void RecordPassFigures();
+  void RestartPassFigures();
 
   uint8_t started_ = 0;
   uint8_t running_ = 0;

@@ -218,7 +218,8 @@ bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {
   const TNodRoot* root = Root();
   switch (index) {
     case kStructPropError:
-      MakeValueString(rec, ComStatusText(ComCode(Hard() != nullptr ? Hard()->ConfigState() : kComEnd)));
+      MakeValueString(rec,
+                      ComStatusText(ComCode(Hard() != nullptr ? Hard()->ConfigState() : kComEnd)));
       return true;
     case kStructPropSize: MakeValueLong(rec, int32_t(root->StructureSize())); return true;
     case kStructPropFile:

@@ -661,64 +661,69 @@ TUserTabWriter& TerminalTabWriter() {
 
 TNod* TerminalOf(TNodUser* user) { return user->PropertyNode(kUserPropTerminal); }
 
-}  // namespace
+// ---- the steps of WriteUserPage ------------------------------------------------
 
-void WriteUserPage(TNod& node, THTMLBuffer& page) {
-  TNodUser* user = AsUser(&node);
-  if (user == nullptr) return;
-  TNodFolderUser* folder = FolderOf(user);
-  const uint8_t account = user->AccountKind();
-  const bool built_in_page = account == kAccountAnonymous || account == kAccountSystem;
+// The tab the request may see: the built-in accounts have no tabs of their
+// own; an unknown tab, or one the account lacks, falls back to the first.
+int32_t UserPageTab(const THTMLBuffer& page, TNodUser* user, bool built_in_page) {
   int32_t arg = page.Arg;
   if (built_in_page && arg < 4) arg = kArgGroupsOperation;
   if ((arg == kArgPlanning && user->DiffType() != 1) ||
       (arg == kArgTerminal && TerminalOf(user) == nullptr) || arg == 7 || arg > kArgDuplicate ||
       arg < 0)
     arg = built_in_page ? kArgGroupsOperation : kArgPreferences;
+  return arg;
+}
 
-  // Duplicate: a tokened POST by an administrator, of an ordinary account.
-  if (page.Arg == kArgDuplicate) {
-    if (ChangeAllowed(page, kUserLevelAdministrator)) {
-      const int32_t id = page.GetQueryParamInt("ID");
-      if (TNodUser* source = OrdinaryUserById(folder, id)) {
-        if (TNod* copy = source->Duplicate(folder->UniqueChildName("U"))) {
-          page.WriteRedirect(copy, kArgPreferences, {});
-          return;
-        }
-      }
-    }
-    arg = built_in_page ? kArgGroupsOperation : kArgPreferences;
-  }
+// Duplicate: a tokened POST by an administrator, of an ordinary account;
+// true when the copy was made (the page then redirects to it).
+bool DuplicateUser(THTMLBuffer& page, TNodFolderUser* folder) {
+  if (!ChangeAllowed(page, kUserLevelAdministrator)) return false;
+  const int32_t id = page.GetQueryParamInt("ID");
+  TNodUser* source = OrdinaryUserById(folder, id);
+  if (source == nullptr) return false;
+  TNod* copy = source->Duplicate(folder->UniqueChildName("U"));
+  if (copy == nullptr) return false;
+  page.WriteRedirect(copy, kArgPreferences, {});
+  return true;
+}
 
-  TUserPageState state;
-  const bool tokened = page.PostValid && ChangeAllowed(page, 0);
-  const uint8_t cmd = tokened ? LastPostedCommand(page) : 0;
+// The delete and back commands; true when the page became their redirect.
+bool ApplyUserCommand(THTMLBuffer& page, TNodUser* user, TNodFolderUser* folder, uint8_t cmd) {
   if (cmd == kCmdDeleteUser) {
-    if (account == kAccountOrdinary && page.UserLevel >= user->Kind() && page.CanEdit)
+    if (user->AccountKind() == kAccountOrdinary && page.UserLevel >= user->Kind() && page.CanEdit)
       user->DeleteLater(true);
     page.WriteRedirect(folder, 0, {});
-    return;
+    return true;
   }
   if (cmd == kCmdBack) {
     page.WriteRedirectBack(folder, 0, {});
-    return;
+    return true;
   }
-  if (tokened && MayEdit(page, user)) ApplyPostedValues(page, user, state);
-  // The planning tab: the posted fields of the planning's own editor, and
-  // no other node's.
-  if (tokened && MayEdit(page, user) && arg == kArgPlanning && page.ServedRoot != nullptr)
-    if (TNod* planning = user->PropertyNode(kUserPropDiffPlanning)) {
-      std::string name, value;
-      page.Seek(0);
-      while (page.NextPair(name, value, 255, 255)) {
-        if (THTMLBuffer::CommandOfKey(name) != 0 || name.empty() || name[0] != ':') continue;
-        TNod* field = page.ServedRoot->FindByPath(name);
-        if (field != nullptr && field->IsWithin(planning)) page.ApplyFormField(name, value);
-      }
-      page.Seek(0);
-    }
-  // Journal tab: deletions only by a tokened POST (and the journal's
-  // rights, checked where they are made).
+  return false;
+}
+
+// A tokened POST's values; on the planning tab, the posted fields of the
+// planning's own editor, and no other node's.
+void ApplyUserPost(THTMLBuffer& page, TNodUser* user, int32_t arg, TUserPageState& state) {
+  if (MayEdit(page, user)) ApplyPostedValues(page, user, state);
+  if (!MayEdit(page, user) || arg != kArgPlanning || page.ServedRoot == nullptr) return;
+  TNod* planning = user->PropertyNode(kUserPropDiffPlanning);
+  if (planning == nullptr) return;
+  std::string name, value;
+  page.Seek(0);
+  while (page.NextPair(name, value, 255, 255)) {
+    if (THTMLBuffer::CommandOfKey(name) != 0 || name.empty() || name[0] != ':') continue;
+    TNod* field = page.ServedRoot->FindByPath(name);
+    if (field != nullptr && field->IsWithin(planning)) page.ApplyFormField(name, value);
+  }
+  page.Seek(0);
+}
+
+// Journal tab: acknowledging and deletions only by a tokened POST (and the
+// journal's rights, checked where they are made). True when the whole
+// journal is to be deleted (the tab does it).
+bool ApplyJournalRequest(THTMLBuffer& page, int32_t arg) {
   const bool posted_token = page.Method == kHttpPost && page.CheckSessionToken();
   const int32_t kill_id = page.TakeQueryParamInt("EvKill");
   const int32_t ack_id = page.TakeQueryParamInt("EvAcq");
@@ -730,17 +735,25 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   if (arg == kArgJournal && posted_token && kill_id > 0)
     if (TNodJrnl* jrnl = TNodJrnl::Instance(); jrnl != nullptr && JournalMayDelete(page, *jrnl))
       jrnl->KillEvent(kill_id);
-  if (tokened && MayChangeRights(page, user)) {
-    TNod* groups = TNodAttribFolderGroup::Instance();
-    if (arg == kArgGroupsOperation)
-      HtmlGroupRightsPost(page, groups, user->PropertyNode(kUserPropGroupView),
-                          user->PropertyNode(kUserPropGroupCmd));
-    else if (arg == kArgGroupsLog)
-      HtmlGroupRightsPost(page, groups, user->PropertyNode(kUserPropGroupJrnl),
-                          user->PropertyNode(kUserPropGroupDiff));
-  }
+  return kill_all;
+}
 
-  const bool editable = MayEdit(page, user);
+// The posted group rights of the two group tabs.
+void ApplyGroupRights(THTMLBuffer& page, TNodUser* user, int32_t arg) {
+  TNod* groups = TNodAttribFolderGroup::Instance();
+  if (arg == kArgGroupsOperation)
+    HtmlGroupRightsPost(page, groups, user->PropertyNode(kUserPropGroupView),
+                        user->PropertyNode(kUserPropGroupCmd));
+  else if (arg == kArgGroupsLog)
+    HtmlGroupRightsPost(page, groups, user->PropertyNode(kUserPropGroupJrnl),
+                        user->PropertyNode(kUserPropGroupDiff));
+}
+
+// The form's head and the account panel: enabled, level, identity,
+// password and mail.
+void WriteUserAccountPanel(THTMLBuffer& page, TNodUser* user, int32_t arg, bool editable,
+                           const TUserPageState& state) {
+  const uint8_t account = user->AccountKind();
   std::string title(GetLangText(user->LabelID()));
   if (account != kAccountAnonymous) title += " \"" + user->Identity() + "\"";
   page.Clear();
@@ -791,7 +804,9 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   page.WriteMarkup("</table>");
   page.EndTitledFrame();
   page.EndIconPanel();
+}
 
+void WriteUserTabBar(THTMLBuffer& page, TNodUser* user, bool built_in_page) {
   page.BeginTabBar();
   if (!built_in_page) {
     page.WriteTabId(kTextPreferences, user, kArgPreferences, 0, {});
@@ -804,6 +819,10 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   page.WriteTabId(kTextLog, user, kArgJournal, 0, {});
   if (TerminalOf(user) != nullptr) page.WriteTabId(kTextTerminal, user, kArgTerminal, 0, {});
   page.EndTabBar();
+}
+
+// The content of the selected tab.
+void WriteUserTab(THTMLBuffer& page, TNodUser* user, int32_t arg, bool editable, bool kill_all) {
   TNod* groups = TNodAttribFolderGroup::Instance();
   const bool rights = MayChangeRights(page, user);
   if (arg == kArgGroupsOperation) {
@@ -832,6 +851,36 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   } else {
     WriteUserPreferencesTab(page, user, editable);
   }
+}
+
+}  // namespace
+
+// The request's commands and posted values first, then the form: the account
+// panel, the tab bar and the selected tab.
+void WriteUserPage(TNod& node, THTMLBuffer& page) {
+  TNodUser* user = AsUser(&node);
+  if (user == nullptr) return;
+  TNodFolderUser* folder = FolderOf(user);
+  const uint8_t account = user->AccountKind();
+  const bool built_in_page = account == kAccountAnonymous || account == kAccountSystem;
+  int32_t arg = UserPageTab(page, user, built_in_page);
+  if (page.Arg == kArgDuplicate) {
+    if (DuplicateUser(page, folder)) return;
+    arg = built_in_page ? kArgGroupsOperation : kArgPreferences;
+  }
+
+  TUserPageState state;
+  const bool tokened = page.PostValid && ChangeAllowed(page, 0);
+  const uint8_t cmd = tokened ? LastPostedCommand(page) : 0;
+  if (ApplyUserCommand(page, user, folder, cmd)) return;
+  if (tokened) ApplyUserPost(page, user, arg, state);
+  const bool kill_all = ApplyJournalRequest(page, arg);
+  if (tokened && MayChangeRights(page, user)) ApplyGroupRights(page, user, arg);
+
+  const bool editable = MayEdit(page, user);
+  WriteUserAccountPanel(page, user, arg, editable, state);
+  WriteUserTabBar(page, user, built_in_page);
+  WriteUserTab(page, user, arg, editable, kill_all);
 }
 
 void SetUserActionsTabWriter(TUserTabWriter writer) { ActionsTabWriter() = writer; }

@@ -86,6 +86,146 @@ void TakeBackRef(THTMLBuffer& page) {
   if (page.GetQueryParam("BACK", back)) page.BackRef = Cut(back, kShortText);
 }
 
+// ---- the steps of HttpDispatch ---------------------------------------------
+
+// The node a request names below the served root (the home page for "/",
+// or for the small screens the session folder's start node; a picture by its
+// VIL name); nil when none. Sets the screen flags and the page's argument.
+TNod* FindRequestNode(THTMLBuffer& page, TNod* served_root, bool& explore) {
+  ClearSessionFields(page);
+  page.SmallScreen = page.ScreenKind == 5 || page.HasQueryParam("PPCScreen");
+  explore = page.HasQueryParam("Explore");
+  std::string path;
+  SplitPathArg(page.RequestPath, path, page.Arg);
+  if (path.size() <= 1) {
+    if (explore) {
+      path = "/";
+    } else {
+      page.Arg = 0;
+      path = HomePagePath();
+      // Small-screen browsers start on the session folder's start node.
+      TNodSessionFolder* folder = SessionFolder();
+      if (page.SmallScreen && folder != nullptr && folder->SmallScreenHome() != nullptr)
+        path = folder->SmallScreenHome()->WebPath();
+    }
+  }
+  int32_t vil_arg = 0;
+  TNod* picture = path.size() == 8 && path.compare(0, 4, "/VIL") == 0 && g_vil_resolver
+                      ? g_vil_resolver(path, vil_arg)
+                      : nullptr;
+  if (picture != nullptr && picture->IsWithin(served_root)) {
+    page.Arg = vil_arg;
+    return picture;
+  }
+  return ResolveWebPath(served_root, path);
+}
+
+// Reads the request's values and binds its session (and user).
+void OpenRequestSession(THTMLBuffer& page, int32_t session_id) {
+  SetCurrentPageBuffer(&page);
+  page.SetSessionUser(nullptr);
+  // Only a POST (and the services' PUT and DELETE) carries values to apply:
+  // a body sent with GET, HEAD or OPTIONS is dropped before the page reads it.
+  if (page.Method == kHttpGet || page.Method == kHttpHead || page.Method == kHttpOptions)
+    page.TBuffer::Clear();
+  page.ScanRequest();
+  const bool attached = page.AttachSession(session_id);
+  if (attached && HasNoCase(page.QueryText, "DoLogOff")) page.SetSessionUser(nullptr);
+  if (page.SessionId == 0) ClearSessionFields(page);
+  // A posted body of a session's request counts only with its token.
+  page.GuardPostedValues();
+  SyncSessionDisplayFlags(page);
+  SetFolderRequestUser(RequestUser(page));
+}
+
+// Deletion: a POST with the session's token, by a user who may edit the node
+// and its parent; never the served root or a fixed node.
+void DeleteRequestNode(THTMLBuffer& page, TNod& node, const TNod* served_root) {
+  TNod* parent = node.Parent();
+  if (parent == nullptr || &node == served_root || node.IsFixed() ||
+      page.UserLevel < parent->EditLevel()) {
+    return;
+  }
+  page.Clear();
+  page.WriteText("Deleted object");
+  // Freed by the scheduler's next pass, not under the page code.
+  node.DeleteLater(true);
+}
+
+// The node's page (or the explorer's); 304 when the browser's copy is as new.
+int16_t WriteRequestPage(THTMLBuffer& page, TNod& node, const THttpDispatchContext& context,
+                         bool post, bool explore) {
+  page.CanEdit = page.UserLevel >= node.EditLevel();
+  page.PageNode = &node;
+  if (post) {
+    // Query parameters that name properties follow the posted body's rule: a
+    // request bound to a session sets them only with the session's token (a
+    // cross-site form has none).
+    if (page.SessionId == 0 || page.CheckSessionToken()) page.ApplyQueryParams();
+  } else {
+    TakeBackRef(page);
+  }
+  if (explore && g_explore_page != nullptr)
+    g_explore_page(node, page);
+  else
+    node.HtmlPage(page);
+  page.EndPage();
+  if (page.LastModified > 0 && context.IfModifiedSince >= page.LastModified) {
+    // The body goes; content code, status and cross-origin flag stay.
+    page.ResetPage(false);
+    return 304;
+  }
+  return 200;
+}
+
+// A user below the node's view level: 410 and no body for the API, else the
+// log-in page (403 without the session folder).
+int16_t WriteRefusal(THTMLBuffer& page, TNod& node, bool api) {
+  page.CanEdit = false;
+  if (api) {
+    page.TBuffer::Clear();
+    return page.Method != kHttpOptions ? 410 : 200;
+  }
+  // The log-in page itself keeps its argument.
+  if (&node != SessionFolder() || page.Arg != 1) {
+    page.Arg = 0;
+    page.SetQueryParam("LINK", page.RequestPath);
+  }
+  if (page.Method != kHttpOptions && !WriteLoginPage(page)) {
+    WriteMinimalPage(page, "Forbidden", "Forbidden (403)", 0);
+    return 403;
+  }
+  return 200;
+}
+
+int16_t ServeRequestNode(THTMLBuffer& page, TNod& node, const THttpDispatchContext& context,
+                         bool api, bool post, bool explore) {
+  OpenRequestSession(page, context.SessionId);
+  int16_t status = 200;
+  const int level = page.UserLevel;
+  if (page.Arg == kArgDelete && post && level >= node.EditLevel() && page.CheckSessionToken()) {
+    DeleteRequestNode(page, node, context.ServedRoot);
+  } else if (level >= node.ViewLevel()) {
+    status = WriteRequestPage(page, node, context, post, explore);
+  } else {
+    status = WriteRefusal(page, node, api);
+  }
+  TouchRequestSession(page, page.Method);
+  return status;
+}
+
+// A page's own status wins; a 404 gets the Not Found page.
+int16_t FinalStatus(THTMLBuffer& page, int16_t status) {
+  if (page.StatusOverride != 0) {
+    status = page.StatusOverride;
+    page.StatusOverride = 0;
+  } else if (status == 404) {
+    SetCurrentPageBuffer(&page);
+    WriteNotFoundPage(page);
+  }
+  return status;
+}
+
 }  // namespace
 
 void SetVILPathResolver(TVILPathResolver resolver) { g_vil_resolver = resolver; }
@@ -124,130 +264,26 @@ TNod* ResolveWebPath(TNod* served_root, std::string_view web_path) {
   return node;
 }
 
+// Finds the node, binds the session, writes the node's page (or deletes it,
+// or refuses), then the final status and the cross-origin answer.
 THttpDispatchResult HttpDispatch(THTMLBuffer& page, THttpDispatchContext& context) {
-  THttpDispatchResult result;
-  int16_t status = 200;
   page.ServedRoot = context.ServedRoot;
   page.Expires = 1;
   page.LastModified = 0;
-  TNod* node = nullptr;
   const bool api = IsApiPath(page.RequestPath);
   const bool post = page.Method == kHttpPost;
   bool explore = false;
-
-  if (page.RequestPath.empty() || context.ServedRoot == nullptr) {
-    status = 404;
-  } else {
-    ClearSessionFields(page);
-    page.SmallScreen = page.ScreenKind == 5 || page.HasQueryParam("PPCScreen");
-    explore = page.HasQueryParam("Explore");
-    std::string path;
-    SplitPathArg(page.RequestPath, path, page.Arg);
-    if (path.size() <= 1) {
-      if (explore) {
-        path = "/";
-      } else {
-        page.Arg = 0;
-        path = HomePagePath();
-        // Small-screen browsers start on the session folder's start node.
-        TNodSessionFolder* folder = SessionFolder();
-        if (page.SmallScreen && folder != nullptr && folder->SmallScreenHome() != nullptr)
-          path = folder->SmallScreenHome()->WebPath();
-      }
-    }
-    int32_t vil_arg = 0;
-    TNod* picture = path.size() == 8 && path.compare(0, 4, "/VIL") == 0 && g_vil_resolver
-                        ? g_vil_resolver(path, vil_arg)
-                        : nullptr;
-    if (picture != nullptr && picture->IsWithin(context.ServedRoot)) {
-      node = picture;
-      page.Arg = vil_arg;
-    } else {
-      node = ResolveWebPath(context.ServedRoot, path);
-    }
-    if (node == nullptr) status = 404;
+  TNod* node = nullptr;
+  if (!page.RequestPath.empty() && context.ServedRoot != nullptr) {
+    node = FindRequestNode(page, context.ServedRoot, explore);
   }
-
-  if (node != nullptr) {
-    SetCurrentPageBuffer(&page);
-    page.SetSessionUser(nullptr);
-    // Only a POST (and the services' PUT and DELETE) carries values to apply:
-    // a body sent with GET, HEAD or OPTIONS is dropped before the page reads it.
-    if (page.Method == kHttpGet || page.Method == kHttpHead || page.Method == kHttpOptions)
-      page.TBuffer::Clear();
-    page.ScanRequest();
-    const bool attached = page.AttachSession(context.SessionId);
-    if (attached && HasNoCase(page.QueryText, "DoLogOff")) page.SetSessionUser(nullptr);
-    if (page.SessionId == 0) ClearSessionFields(page);
-    // A posted body of a session's request counts only with its token.
-    page.GuardPostedValues();
-    SyncSessionDisplayFlags(page);
-    SetFolderRequestUser(RequestUser(page));
-
-    const int level = page.UserLevel;
-    if (page.Arg == kArgDelete && post && level >= node->EditLevel() &&
-        page.CheckSessionToken()) {
-      // Deletion: a POST with the session's token, by a user who may edit
-      // the node and its parent; never the served root or a fixed node.
-      TNod* parent = node->Parent();
-      if (parent != nullptr && node != context.ServedRoot && !node->IsFixed() &&
-          level >= parent->EditLevel()) {
-        page.Clear();
-        page.WriteText("Deleted object");
-        // Freed by the scheduler's next pass, not under the page code.
-        node->DeleteLater(true);
-      }
-    } else if (level >= node->ViewLevel()) {
-      page.CanEdit = level >= node->EditLevel();
-      page.PageNode = node;
-      if (post) {
-        // Query parameters that name properties follow the posted body's
-        // rule: a request bound to a session sets them only with the
-        // session's token (a cross-site form has none).
-        if (page.SessionId == 0 || page.CheckSessionToken()) page.ApplyQueryParams();
-      } else {
-        TakeBackRef(page);
-      }
-      if (explore && g_explore_page != nullptr)
-        g_explore_page(*node, page);
-      else
-        node->HtmlPage(page);
-      page.EndPage();
-      if (page.LastModified > 0 && context.IfModifiedSince >= page.LastModified) {
-        // The body goes; content code, status and cross-origin flag stay.
-        page.ResetPage(false);
-        status = 304;
-      }
-    } else {
-      page.CanEdit = false;
-      if (api) {
-        if (page.Method != kHttpOptions) status = 410;
-        page.TBuffer::Clear();
-      } else {
-        // The log-in page itself keeps its argument.
-        if (node != SessionFolder() || page.Arg != 1) {
-          page.Arg = 0;
-          page.SetQueryParam("LINK", page.RequestPath);
-        }
-        if (page.Method != kHttpOptions && !WriteLoginPage(page)) {
-          status = 403;
-          WriteMinimalPage(page, "Forbidden", "Forbidden (403)", 0);
-        }
-      }
-    }
-    TouchRequestSession(page, page.Method);
-  }
-
-  if (page.StatusOverride != 0) {
-    status = page.StatusOverride;
-    page.StatusOverride = 0;
-  } else if (status == 404) {
-    SetCurrentPageBuffer(&page);
-    WriteNotFoundPage(page);
-  }
+  int16_t status = 404;
+  if (node != nullptr) status = ServeRequestNode(page, *node, context, api, post, explore);
+  status = FinalStatus(page, status);
   SetCurrentPageBuffer(nullptr);
   SetFolderRequestUser(nullptr);
 
+  THttpDispatchResult result;
   result.Status = status;
   if (page.CorsAnswer || status == 410 || page.Method == kHttpOptions) {
     bool credentials = false;

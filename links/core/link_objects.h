@@ -16,9 +16,9 @@
 //   owner's chain and then sends it Event(kTeleOpened). Each object keeps its
 //   own copy of the record; later edits of the connection reach new links
 //   only.
-// - States. 0 stopped, 1 starting, 2 running. A channel passes its state to
-//   its protocol instances; a protocol instance reaching 2 tells each session's
-//   connection "connected".
+// - States. kTeleStopped, kTeleStarting, kTeleRunning (0, 1, 2). A channel
+//   passes its state to its protocol instances; a protocol instance reaching
+//   kTeleRunning tells each session's connection "connected".
 // - Buffers. A buffer handed to Receive or Send belongs to the caller; the
 //   callee takes what it understands out of it (a send may move the whole
 //   content, the IP channel does). What stays is the caller's.
@@ -34,7 +34,8 @@
 // - Notifications. A session's connection node hears "attached" (1) while the
 //   session is made and "closed" (0) while it closes; "closed" is the last
 //   notification a session ever sends.
-// - Results are result codes (kernel/host/result_codes.h), never exceptions.
+// - Results are TComResult codes (kernel/host/result_codes.h), never
+//   exceptions; a tick, event or state number does not pass for one.
 #pragma once
 
 #include <cstdint>

@@ -35,6 +35,7 @@
 #include "station/kernel_start.h"
 #include "station/main_window.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 
 namespace {
 

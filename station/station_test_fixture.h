@@ -23,6 +23,7 @@
 #include "station/kernel_start.h"
 #include "station/main_window.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 #include "tree/system/system_node.h"
 
 namespace station_test {

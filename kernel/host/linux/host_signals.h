@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "kernel/host/linux/host_error.h"
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_error.h"
+#include "kernel/host/host_loop.h"
 
 class THostSignals {
  public:

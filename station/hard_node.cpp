@@ -6,7 +6,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/hard.h"
-#include "kernel/host/linux/host_net_params.h"
+#include "kernel/host/host_net_params.h"
 #include "kernel/lib/text_ids.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_lan.h"

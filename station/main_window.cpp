@@ -4,10 +4,10 @@
 
 #include "kernel/console/monitor.h"
 #include "kernel/flash/flash_store.h"
+#include "kernel/host/desktop_host.h"
 #include "kernel/host/hard.h"
+#include "kernel/host/host_spawn.h"
 #include "kernel/host/kernel_state.h"
-#include "kernel/host/linux/desktop_host.h"
-#include "kernel/host/linux/host_spawn.h"
 #include "kernel/lib/product_names.h"
 #include "station/hard_node.h"
 #include "station/station_tree.h"

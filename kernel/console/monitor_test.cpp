@@ -14,7 +14,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/hard.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"

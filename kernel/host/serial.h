@@ -38,7 +38,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/host/linux/serial_port.h"
+#include "kernel/host/serial_port.h"
 #include "kernel/lib/serial_settings.h"
 
 class TBuffer;

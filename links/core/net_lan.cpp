@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_net_params.h"
-#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_net_params.h"
+#include "kernel/host/host_socket.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"

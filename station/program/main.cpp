@@ -18,11 +18,11 @@
 #include <string_view>
 
 #include "kernel/flash/board_host.h"
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_questions.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_questions.h"
+#include "kernel/host/host_spawn.h"
 #include "kernel/host/linux/host_signals.h"
-#include "kernel/host/linux/host_spawn.h"
-#include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/encodings.h"
 #include "station/desktop_station.h"
 #include "station/kernel_start.h"

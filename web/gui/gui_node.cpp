@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "kernel/lib/number_text.h"
-#include "resources/ress_base.h"
-#include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
+#include "tree/groups/groups_hooks.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/station_texts.h"
 #include "web/gui/gui_menu.h"
@@ -178,10 +177,14 @@ void TNodGUI::WriteFrameset(THTMLBuffer& page) {
 void TNodGUI::WriteNoMenuMain(THTMLBuffer& page) {
   page.Clear();
   page.BeginPage("", 0, false, 3);
-  TNodFolderRessource* folder = TNodFolderRessource::Instance();
-  if (folder == nullptr) return;
-  TNod* ress = page.QueryParamNod("ITEM", TNodRess::StaticClass());
-  if (ress == nullptr) ress = folder->FirstChildOfClass(TNodRess::StaticClass());
+  // The resources live above the GUI: their folder and their class come
+  // through the groups' interface (the folder the resources installed, the
+  // class registered under its persistent id).
+  TNod* folder = GroupsResourcesFolder();
+  const TNodClass* ress_class = ResourceClass();
+  if (folder == nullptr || ress_class == nullptr) return;
+  TNod* ress = page.QueryParamNod("ITEM", *ress_class);
+  if (ress == nullptr) ress = folder->FirstChildOfClass(*ress_class);
   if (ress == nullptr) return;
   const std::string url = MenuChoiceURL(folder, ress);
   page.NeedScripts(kFeatureGui);

@@ -1,8 +1,11 @@
 // A failed host call: the call's name and its errno, so a trace reads
 // "open: no such file or directory".
 //
-// Every operation of this folder that can fail takes an optional
+// Every operation of the host contract that can fail takes an optional
 // THostError* and fills it on failure; nothing here throws.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_error.cpp.
 #pragma once
 
 #include <string>

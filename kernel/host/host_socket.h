@@ -10,12 +10,15 @@
 //
 // Readiness comes from the caller's THostLoop watch; these functions only do
 // the one call they are named for.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_socket.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 struct THostSockAddr {
   uint32_t Address = 0;  // first octet in the high byte

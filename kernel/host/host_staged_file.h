@@ -21,6 +21,9 @@
 // - StartDirFlush makes the rename durable the same way (its failure
 //   leaves a whole file under one of its two names and is not reported).
 // Until Replace the old file stays whole; Abort drops the temporary file.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_staged_file.cpp.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +31,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 class THostAsyncFlush;
 

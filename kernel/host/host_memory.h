@@ -1,11 +1,14 @@
 // Memory figures of the host and of the program's heap, for the console's
 // memory report (/proc/meminfo and the C library's allocator).
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_memory.cpp.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 // Bytes. Commit figures play the part of the page file: what the host can
 // still promise to programs.

@@ -1,4 +1,4 @@
-// Files and directories of the host (POSIX), for the PC host and the flash
+// Files and directories of the host, for the PC host and the flash
 // store's image file.
 //
 // Host paths use "/". Every operation answers false (or -1) on failure,
@@ -8,6 +8,9 @@
 // target, which is synced and then renamed over it, and the directory is
 // synced. A write that fails part-way leaves the old file whole and no
 // temporary file behind.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/posix_files.cpp.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 class TBuffer;
 

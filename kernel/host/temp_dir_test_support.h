@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 
 namespace host_test {
 

@@ -6,13 +6,16 @@
 // rate the classic speed table lacks (96000 for the field bus) is set as it
 // is. Reads and writes never wait: they move what the driver holds or takes
 // at this moment.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/serial_port.cpp (termios2).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 struct THostSerialLine {
   uint32_t Rate = 9600;

@@ -1,12 +1,15 @@
 // Starting host programs: never through a shell, and detached, so the
 // station neither waits for them nor leaves a zombie behind.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_spawn.cpp (posix_spawn).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 // Starts argv[0] (looked up in PATH) with the other entries as its
 // arguments, each passed as it is, in dir (empty: the present directory),

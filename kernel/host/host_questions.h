@@ -18,6 +18,9 @@
 // it is honoured, but nothing is saved unless --save-on-exit (or --yes) asks.
 //
 // Texts are Windows-1252; the terminal gets UTF-8.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_questions.cpp.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 
 enum class TQuestionPolicy : uint8_t { kNone, kYes, kNo, kSaveOnExit };
 

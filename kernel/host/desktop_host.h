@@ -1,14 +1,16 @@
 // TDesktop: the station's desktop windows as the platform gives them (a main
 // window with its labels, the traffic-monitor window, question and error
 // boxes), behind an interface that names no window library. The library's
-// own code lives in desktop_fltk.*; what the windows show is decided above,
-// in station.
+// own code lives in kernel/host/linux/desktop_fltk.*; what the windows show
+// is decided above, in station.
 //
 // Texts cross this interface as Windows-1252; the library side converts them.
 // Handlers are called from inside Pump (or from the display's readiness on
 // the event loop), on the main thread. A question box runs the event loop
 // nested until it is answered, so ticks keep coming meanwhile; so does the
 // box asking for a file name.
+//
+// Host contract: this header names no platform type.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The host's network parameters (host name, domain, DNS servers, its IPv4
 // addresses), for the hardware node and the TCP/IP stack node.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_net_params.cpp.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 struct THostInterface {
   std::string Name;

@@ -1,5 +1,5 @@
-// THostLoop: the station's one event loop (epoll), with its 10 ms tick
-// (timerfd), fd watches, a deferred-free queue and nested runs.
+// THostLoop: the station's one event loop, with its 10 ms tick, fd watches,
+// a deferred-free queue and nested runs.
 //
 // One thread does all the work. The loop waits for readiness, hands each
 // ready fd to its watch's callback, fires the tick when the timer expired,
@@ -27,6 +27,9 @@
 // Failures of the host calls are reported through THostError; callbacks may
 // throw only when a fault handler is set (the station's, which reaches the
 // fatal-error question); without one an exception leaves the loop.
+//
+// Host contract: this header names no platform type, so every layer may
+// include it; the Linux code behind it is kernel/host/linux/host_loop.cpp (epoll and timerfd).
 #pragma once
 
 #include <cstddef>
@@ -36,7 +39,7 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 // Readiness bits of a watch, the loop's own, so callers need no epoll header.
 enum : uint32_t {

@@ -2,12 +2,10 @@
 
 #include "web/controls/actor_controls.h"
 #include "web/controls/grid_pref.h"
-#include "web/controls/node_explorer.h"
-#include "web/server/http_dispatch.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"web_server"};
+constexpr std::string_view kNeeds[] = {"web_toolkit"};
 
 void Register() {
   RegisterWebControlsClasses();
@@ -15,11 +13,6 @@ void Register() {
   InstallDefaultActorControl();
 }
 
-void RegisterPages() {
-  // "?Explore" requests show the node explorer.
-  SetHttpExplorePage(&ExploreNod);
-}
-
 }  // namespace
 
-constinit const TSubsystem kWebControlsSubsystem{"web_controls", kNeeds, &Register, &RegisterPages};
+constinit const TSubsystem kWebControlsSubsystem{"web_controls", kNeeds, &Register};

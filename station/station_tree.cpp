@@ -19,6 +19,7 @@
 #include "resources/ress_registry.h"
 #include "resources/small_screen/ppc_resource_parts.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
@@ -61,8 +62,8 @@
 
 namespace {
 
-constexpr uint8_t kFlagsSkeleton = 0x87;
-constexpr uint8_t kFlagsSystem = 0xB7;
+constexpr uint8_t kFlagsSkeleton = kPropFlagsHidden;
+constexpr uint8_t kFlagsSystem = kPropFlagsStored;
 constexpr int32_t kClassIdFolderWEB = 8;
 
 constexpr uint32_t Version(uint32_t major, uint32_t minor, uint32_t patch, uint32_t kind) {

@@ -18,18 +18,22 @@
 // the hand declarations among the rows stays the stored one. A row with a
 // condition (OnlyIf) is declared only when the condition holds for the node.
 //
-// Reading. Get answers for an index that has a row which reads: MakeValue*
-// of the member (by its type: bool Boolean, int8_t Small, int16_t Short,
-// int32_t Long, float Single, double Double, std::string String) or the
-// row's getter's answer.
+// Reading. Get answers for an index that has a row which reads: the row's
+// getter (Computed, ReadBy) when it has one, else MakeValue* of the member
+// by its type (bool Boolean, int8_t Small, int16_t Short, int32_t Long,
+// float Single, double Double, std::string String).
 //
-// Writing. Set stores through the row: Put* of the member (Plain, Clamped
-// between low and high, String compared uncut and stored cut, Text cut
-// before comparing), then the row's after-write call (Then: after every
-// write; OnChange: only when the member changed), and answers true (or,
-// with AnswersChange, whether the member changed). A row with a setter
-// hands it the write and answers what the setter answers. A row that reads
-// but has no way to write is read-only: the write is refused (false).
+// Writing. Set stores through the row: the row's setter (Computed,
+// WrittenBy) when it has one, answering what the setter answers; else Put*
+// of the member (plain; clamped between low and high; String compared uncut
+// and stored cut; Text cut before comparing), which announces the property
+// node on a change, then the row's after-write call (Then: after every
+// write; OnChange: only when the member changed), answering true (or, with
+// AnswersChange, whether the member changed). A row that reads but has no
+// way to write (ReadOnly, a Computed without setter) is read-only: the
+// write is refused (false) without asking the parent.
+//
+// Rows are looked up by a linear scan: a table holds a few dozen rows.
 //
 // Extending the parent. A class lists only its own properties. Its
 // GetProperty and SetProperty ask its table first and pass every index the

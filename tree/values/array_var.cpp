@@ -20,7 +20,7 @@ constexpr uint16_t kCellTypeMask = 0x0003;
 constexpr uint16_t kCellFormula = 0x0004;
 enum : uint16_t { kCellEmpty = 0, kCellBoolean = 1, kCellNumber = 2, kCellText = 3 };
 
-constexpr uint8_t kFlagsSize = 0x9F;  // shown, refreshed on read, not restored
+constexpr uint8_t kFlagsSize = kPropFlagsShownRefresh;  // shown, refreshed on read, not restored
 
 // The formula evaluator and the depth of nested evaluations.
 struct TFormulaHook {

@@ -6,6 +6,7 @@
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/station_texts.h"
 #include "web/gui/gui_menu.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr uint8_t kFlagsGUIChild = 183;  // stored, declared, readable
+constexpr uint8_t kFlagsGUIChild = kPropFlagsStored;  // stored, declared, readable
 constexpr uint8_t kCharsetWindows1252 = 2;
 constexpr uint32_t kFilePageLibrary = 435733;
 constexpr uint32_t kFileSlideOpened = 12700;

@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "resources/ress_ids.h"
+#include "tree/core/prop_table.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/users/rights_set.h"
 #include "tree/values/variables.h"
@@ -364,6 +365,9 @@ class TNodRess : public TNodVarBoolean {
   TNod* sprite_ = nullptr;
   TNod* vca_ = nullptr;
   TNod* ptc_ = nullptr;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodRess>& Props();
 };
 
 // ---- Node queries -----------------------------------------------------------

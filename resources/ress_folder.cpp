@@ -31,7 +31,7 @@ TNodFolderRessource*& InstanceSlot() {
 
 constexpr uint32_t kIndexGranule = 4096;
 constexpr uint8_t kFlagsPrefGRS = 191;
-constexpr uint8_t kFlagsStoredBool = 183;
+constexpr uint8_t kFlagsStoredBool = kPropFlagsStored;
 constexpr uint8_t kFlagsProcedure = 167;
 
 bool IsOfId(const TNod* node, int32_t class_id) {

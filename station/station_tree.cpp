@@ -8,6 +8,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "station/hard_node.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/system/standard_classes.h"
 #include "tree/values/links.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr uint8_t kFlagsSkeleton = 0x87;
-constexpr uint8_t kFlagsSystem = 0xB7;
+constexpr uint8_t kFlagsSkeleton = kPropFlagsHidden;
+constexpr uint8_t kFlagsSystem = kPropFlagsStored;
 constexpr int32_t kClassIdFolderWEB = 8;
 
 constexpr uint32_t Version(uint32_t major, uint32_t minor, uint32_t patch, uint32_t kind) {

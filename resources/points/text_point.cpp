@@ -29,8 +29,7 @@ void TNodRessBasicString_::Action(int action) {
   forced_ = kPointDefaultForcedText;
   NodDeclarePin(this, kStrPropOutput, TNodPropIOOutVirtualString::StaticClass(), kTextPtOutput,
                 true, true, 6);
-  DeclareProperty(kStrPropManual, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPtManual);
-  DeclareProperty(kStrPropTrueStr, TNodPropVirtualString::StaticClass(), kFlags, kTextPtTrueStr);
+  Props().Declare(*this, kStrPropManual, kStrPropTrueStr);
   FinishCreate(kTextPtActivationText);
 }
 
@@ -66,36 +65,29 @@ void TNodRessBasicString_::Changed(TNod* node) {
   TNodRessBasic::Changed(node);
 }
 
+// The output pin is declared by hand (NodDeclarePin) before the rows.
+const TPropTable<TNodRessBasicString_>& TNodRessBasicString_::Props() {
+  using P = TProps<TNodRessBasicString_>;
+  using T = TNodRessBasicString_;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text(PropByHand(kStrPropOutput), &T::output_, kPointTextMax),
+      P::Small({kStrPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+               &T::manual_, 0, 2),
+      P::Text({kStrPropTrueStr, &TNodPropVirtualString::StaticClass, kFlags, kTextPtTrueStr},
+              &T::forced_, kPointTextMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessBasicString_::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kStrPropOutput:
-      MakeValueString(rec, output_);
-      return true;
-    case kStrPropManual:
-      MakeValueSmall(rec, manual_);
-      return true;
-    case kStrPropTrueStr:
-      MakeValueString(rec, forced_);
-      return true;
-    default:
-      return TNodRessBasic::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessBasic::GetProperty(index, rec);
 }
 
 bool TNodRessBasicString_::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kStrPropOutput:
-      PutStringTrunc(index, rec, output_, kPointTextMax);
-      return true;
-    case kStrPropManual:
-      PutSmallClamped(index, rec, manual_, 2, 0);
-      return true;
-    case kStrPropTrueStr:
-      PutStringTrunc(index, rec, forced_, kPointTextMax);
-      return true;
-    default:
-      return TNodRessBasic::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessBasic::SetProperty(index, rec);
 }
 
 void TNodRessBasicString_::Cycle() {

@@ -18,8 +18,8 @@ namespace {
 
 TNodFolderAttribZone* g_zone_folder = nullptr;
 
-constexpr uint8_t kFlagsStored = 0xB7;
-constexpr uint8_t kFlagsReadOnly = 0x97;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
+constexpr uint8_t kFlagsReadOnly = kPropFlagsShown;
 constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
 constexpr uint32_t kZoneIcons[6] = {kIconZoneState0, kIconZoneState1, kIconZoneState2,
                                     kIconZoneState3, kIconZoneState4, kIconZoneState5};
@@ -89,18 +89,8 @@ void TNodAttribZone::Action(int action) {
     case kActCreate: {
       if (g_zone_folder != nullptr) g_zone_folder->CountZone(true);
       value_ = true;
-      TNod* title = DeclareProperty(kZonePropTitle, TNodPropStr31::StaticClass(), kFlagsStored,
-                                    kTextPropTitle);
-      for (int32_t index = kZonePropAlarm; index <= kZonePropAlarmOS; ++index) {
-        static constexpr uint32_t kNames[] = {kTextAlarm, kTextAlarmTop, kTextAlarmIS,
-                                              kTextAlarmOS};
-        DeclareProperty(index, TNodPropVirtualBoolean::StaticClass(), kFlagsReadOnlyPublished,
-                        kNames[index - kZonePropAlarm]);
-      }
-      DeclareProperty(kZonePropStatusID, TNodPropVirtualSmall::StaticClass(), kFlagsReadOnly,
-                      kTextPropStatusID);
-      DeclareProperty(kZonePropCancelKey, TNodAliasBoolean::StaticClass(), kFlagsStored,
-                      kTextCancelKey);
+      TNod* title = Props().Declare(*this, kZonePropTitle);
+      Props().Declare(*this, kZonePropAlarm, kZonePropCancelKey);
       if (title != nullptr) title->SetText(GetName().View());
       break;
     }
@@ -136,26 +126,33 @@ std::string TNodAttribZone::GetCaption() const {
 
 TNod* TNodAttribZone::CaptionNode() const { return PropertyNode(kZonePropTitle); }
 
+const TPropTable<TNodAttribZone>& TNodAttribZone::Props() {
+  using P = TProps<TNodAttribZone>;
+  using T = TNodAttribZone;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr uint8_t kAlarmFlags = kFlagsReadOnlyPublished;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kZonePropTitle, &TNodPropStr31::StaticClass, kFlagsStored, kTextPropTitle}),
+      P::Bool({kZonePropAlarm, kVBool, kAlarmFlags, kTextAlarm}, &T::alarm_).ReadOnly(),
+      P::Bool({kZonePropAlarmTop, kVBool, kAlarmFlags, kTextAlarmTop}, &T::alarm_top_).ReadOnly(),
+      P::Bool({kZonePropAlarmIS, kVBool, kAlarmFlags, kTextAlarmIS}, &T::alarm_is_).ReadOnly(),
+      P::Bool({kZonePropAlarmOS, kVBool, kAlarmFlags, kTextAlarmOS}, &T::alarm_os_).ReadOnly(),
+      P::Computed({kZonePropStatusID, &TNodPropVirtualSmall::StaticClass, kFlagsReadOnly,
+                   kTextPropStatusID},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.status_));
+                    return true;
+                  }),
+      P::Declared({kZonePropCancelKey, &TNodAliasBoolean::StaticClass, kFlagsStored,
+                   kTextCancelKey}),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodAttribZone::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kZonePropAlarm:
-      MakeValueBoolean(rec, alarm_);
-      return true;
-    case kZonePropAlarmTop:
-      MakeValueBoolean(rec, alarm_top_);
-      return true;
-    case kZonePropAlarmIS:
-      MakeValueBoolean(rec, alarm_is_);
-      return true;
-    case kZonePropAlarmOS:
-      MakeValueBoolean(rec, alarm_os_);
-      return true;
-    case kZonePropStatusID:
-      MakeValueSmall(rec, int8_t(status_));
-      return true;
-    default:
-      return TNodAliasBoolean::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodAliasBoolean::GetProperty(index, rec);
 }
 
 void TNodAttribZone::Changed(TNod* node) {

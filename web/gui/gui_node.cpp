@@ -4,6 +4,7 @@
 
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/groups_hooks.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/station_texts.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kFlagsGUIChild = 183;  // stored, declared, readable
+constexpr uint8_t kFlagsGUIChild = kPropFlagsStored;  // stored, declared, readable
 constexpr uint8_t kCharsetWindows1252 = 2;
 constexpr uint32_t kFilePageLibrary = 435733;
 constexpr uint32_t kFileSlideOpened = 12700;

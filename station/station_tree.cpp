@@ -23,6 +23,7 @@
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/system/config_net.h"
 #include "tree/system/config_node.h"
 #include "tree/system/system_children.h"
 #include "tree/system/standard_classes.h"
@@ -382,6 +383,25 @@ TNodRootPtr BuildStationTree() {
   return root;
 }
 
+namespace {
+
+// Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
+// hardware node, which restarts the connection on the new port; the DNS
+// servers go through the tree.
+class TStationConfigNet : public TConfigNetTree {
+ public:
+  bool SetHttpPort(uint16_t port) override {
+    TNodHard* hard = HardNode();
+    return hard != nullptr && hard->SetHttpPort(port);
+  }
+  uint16_t HttpPort() override {
+    const TNodHard* hard = HardNode();
+    return hard != nullptr ? hard->HttpServerPort() : 0;
+  }
+};
+
+}  // namespace
+
 void RegisterStationClasses() {
   RegisterTreeCoreClasses();
   RegisterTreeValuesClasses();
@@ -433,16 +453,7 @@ void RegisterStationClasses() {
   RegisterStandardNodeClass(TNodAttribFolderSet::StaticClass());
   RegisterStandardNodeClass(TNodFolderSet::StaticClass());
 
-  // Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
-  // hardware node, which restarts the connection on the new port.
-  TConfigNetHooks hooks;
-  hooks.SetHttpPort = [](uint16_t port) {
-    TNodHard* hard = HardNode();
-    return hard != nullptr && hard->SetHttpPort(port);
-  };
-  hooks.HttpPort = []() -> uint16_t {
-    const TNodHard* hard = HardNode();
-    return hard != nullptr ? hard->HttpServerPort() : 0;
-  };
-  SetConfigNetHooks(std::move(hooks));
+  // Station glue: the HTTP port needs the station's hardware node.
+  static TStationConfigNet config_net;
+  SetConfigNet(&config_net);
 }

@@ -8,7 +8,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/ress_folder.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_view.h"
 #include "resources/ress_info.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
@@ -20,7 +21,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
-BRIXY_NOD_CLASS_DEFINE(TNodRess, TNodVarBoolean)
+BRIXY_NOD_CLASS_DEFINE(TNodRess, TZoneResource)
 
 void TNodRess::Describe(TNodDescriptor& d) {
   NodDescribeFixed(d, kVtBoolean, kClassIdRessBase, kIconRess, kTextRessResources);
@@ -56,7 +57,7 @@ void TNodRess::Action(int action) {
       wack_ = true;
       value_ = true;
       vn_number_ = -1;
-      vca_class_ = RessHooks().vca_class;
+      vca_class_ = RessClass(TRessClassSlot::RecordTable);
       DeclareBaseProperties();
       walarm_ = Root() != nullptr && Root()->Loading();
       sprite_enabled_ = SpriteClass() != nullptr;
@@ -103,9 +104,8 @@ void TNodRess::Action(int action) {
 }
 
 void TNodRess::DeclareBaseProperties() {
-  const TRessHooks& hooks = RessHooks();
-  if (hooks.view_class != nullptr) {
-    view_ = DeclareProperty(kRessPropView, *hooks.view_class, kFlags, kTextRessView);
+  if (const TNodClass* view = RessClass(TRessClassSlot::View)) {
+    view_ = DeclareProperty(kRessPropView, *view, kFlags, kTextRessView);
   }
   fnct_ = DeclareProperty(kRessPropFnct, TNodFolder::StaticClass(), kFlags, kTextRessFnct);
   const TPropTable<TNodRess>& props = Props();
@@ -284,9 +284,8 @@ void TNodRess::Changed(TNod* node) {
       UpdateRunState(false);
       break;
     case kRessPropTitle: {
-      const TRessHooks& hooks = RessHooks();
-      if (vca_ != nullptr && hooks.vca_reset_counters) hooks.vca_reset_counters(vca_);
-      if (ptc_ != nullptr && hooks.ptc_mark_changed) hooks.ptc_mark_changed(ptc_);
+      if (vca_ != nullptr) vca_->ResetCounters();
+      if (ptc_ != nullptr) ptc_->MarkChanged();
       break;
     }
     case kRessPropClassNo:
@@ -450,9 +449,8 @@ int TNodRess::DeclareVCAInput(std::string_view name, TVODRecord& rec) {
 }
 
 void TNodRess::RefreshCommands() {
-  const TRessHooks& hooks = RessHooks();
-  if (ptc_ != nullptr && hooks.ptc_forget_sent) hooks.ptc_forget_sent(ptc_);
-  if (vca_ != nullptr && hooks.vca_reset_transfer) hooks.vca_reset_transfer(vca_);
+  if (ptc_ != nullptr) ptc_->ForgetSent();
+  if (vca_ != nullptr) vca_->ResetTransfer();
 }
 
 // ---------------------------------------------------------------------------
@@ -460,10 +458,11 @@ void TNodRess::RefreshCommands() {
 
 void TNodRess::UpdateSpriteChild() {
   const TNodClass* cls = SpriteClass();
-  if (sprite_enabled_ && cls != nullptr) {
+  if (sprite_enabled_ && cls != nullptr && cls->InheritsFrom(TRessSprite::StaticClass())) {
     if (sprite_ != nullptr && !sprite_->IsA(*cls)) DeleteChild(sprite_);
     if (sprite_ == nullptr) {
-      sprite_ = MakeNamedChild(this, *cls, "Sprite", kRessPropSprite, State() == kNodRunning);
+      sprite_ = NodCast<TRessSprite>(
+          MakeNamedChild(this, *cls, "Sprite", kRessPropSprite, State() == kNodRunning));
     }
   } else if (sprite_ != nullptr) {
     DeleteChild(sprite_);
@@ -471,16 +470,16 @@ void TNodRess::UpdateSpriteChild() {
 }
 
 void TNodRess::LinkVCA() {
-  const TRessHooks& hooks = RessHooks();
-  if (vca_enabled_ && (options_ & kRessOptVCA) && vca_class_ != nullptr) {
+  if (vca_enabled_ && (options_ & kRessOptVCA) && vca_class_ != nullptr &&
+      vca_class_->InheritsFrom(TRessRecordTable::StaticClass())) {
     if (vca_ != nullptr && !vca_->IsA(*vca_class_)) DeleteChild(vca_);
     if (vca_ == nullptr) {
       const bool start = State() == kNodRunning && !(Root() != nullptr && Root()->Loading());
-      vca_ = MakeNamedChild(this, *vca_class_, "VCA", kRessPropVCA, false);
+      vca_ = NodCast<TRessRecordTable>(MakeNamedChild(this, *vca_class_, "VCA", kRessPropVCA, false));
       if (vca_ == nullptr) return;
       SetupVCAFields();
       if (start) vca_->ApplyAction(kActStart);
-      if (hooks.vca_link) hooks.vca_link(vca_, this, (options_ & kRessOptVCALinkFlag) != 0);
+      vca_->Link(this, (options_ & kRessOptVCALinkFlag) != 0);
     }
     return;
   }
@@ -511,25 +510,23 @@ void TNodRess::RebuildPTC() {
   }
   if (ptc_ != nullptr && ptc_->ClassID() != ptclass_) DeleteChild(ptc_);
   if (ptc_ != nullptr || ptclass_ == 0) return;
-  const TRessHooks& hooks = RessHooks();
-  const TNodClass& cls = NodClassByID(ptclass_);
-  if (hooks.ptc_base == nullptr || !cls.InheritsFrom(*hooks.ptc_base)) return;
-  ptc_ = MakeNamedChild(this, cls, "PT", kRessPropPT, State() == kNodRunning);
+  const TNodClass* cls = RessClassById(ptclass_, TRessPointExchange::StaticClass());
+  if (cls == nullptr) return;
+  ptc_ = NodCast<TRessPointExchange>(
+      MakeNamedChild(this, *cls, "PT", kRessPropPT, State() == kNodRunning));
 }
 
 void TNodRess::RefreshPTC() {
   if (ptc_ == nullptr) return;
   if (ptc_->ClassID() == kClassIdPTCState) {
-    const TRessHooks& hooks = RessHooks();
-    if (hooks.ptc_mark_changed) hooks.ptc_mark_changed(ptc_);
+    ptc_->MarkChanged();
     return;
   }
   CreatePTC();
 }
 
 void TNodRess::PTCNoteEvent(uint32_t time) {
-  const TRessHooks& hooks = RessHooks();
-  if (ptc_ != nullptr && hooks.ptc_note_event) hooks.ptc_note_event(ptc_, time);
+  if (ptc_ != nullptr) ptc_->NoteEvent(time);
 }
 
 void TNodRess::RefreshPTCIfDue() {
@@ -537,10 +534,7 @@ void TNodRess::RefreshPTCIfDue() {
   const int32_t now = UptimeSecs();
   if (now <= kRessPTCRefreshSecs || next_ptc_refresh_ >= now) return;
   if (ptc_->ClassID() == kClassIdPTCState) {
-    const TRessHooks& hooks = RessHooks();
-    if (hooks.ptc_update_state) {
-      hooks.ptc_update_state(ptc_, CommandKind(), witness_, fault_, StatusValueText());
-    }
+    ptc_->UpdateState(CommandKind(), witness_, fault_, StatusValueText());
     next_ptc_refresh_ = now + kRessPTCRefreshSecs;
     return;
   }

@@ -8,6 +8,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/node_set.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/system/config_net.h"
 #include "tree/system/config_node.h"
 #include "tree/system/station_texts.h"
 #include "tree/system/system_children.h"
@@ -80,22 +81,28 @@ void RegisterStationMenuEntries(TNod* root) {
   RegisterGUIMenuItem(0x0300, 4, 2, kTextConfigIni, ConfigNode(), 0, true, nullptr);
 }
 
+// Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
+// hardware node, which restarts the connection on the new port; the DNS
+// servers go through the tree.
+class TStationConfigNet : public TConfigNetTree {
+ public:
+  bool SetHttpPort(uint16_t port) override {
+    TNodHard* hard = HardNode();
+    return hard != nullptr && hard->SetHttpPort(port);
+  }
+  uint16_t HttpPort() override {
+    const TNodHard* hard = HardNode();
+    return hard != nullptr ? hard->HttpServerPort() : 0;
+  }
+};
+
 void Register() {
   RegisterHardNodeClasses();
   SetJrnlLinks(&StationJrnlLinks());
   SetGUIMenuRegistrar(&RegisterStationMenuEntries);
-  // Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
-  // hardware node, which restarts the connection on the new port.
-  TConfigNetHooks hooks;
-  hooks.SetHttpPort = [](uint16_t port) {
-    TNodHard* hard = HardNode();
-    return hard != nullptr && hard->SetHttpPort(port);
-  };
-  hooks.HttpPort = []() -> uint16_t {
-    const TNodHard* hard = HardNode();
-    return hard != nullptr ? hard->HttpServerPort() : 0;
-  };
-  SetConfigNetHooks(std::move(hooks));
+  // Config.ini's HTTP port needs the station's hardware node.
+  static TStationConfigNet config_net;
+  SetConfigNet(&config_net);
 }
 
 void RegisterPages() { RegisterHardNodePages(); }

@@ -23,7 +23,6 @@
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
 #include "tree/users/users_test_tree.h"
 #include "tree/values/variables.h"
 
@@ -45,7 +44,6 @@ class MonitorTest : public ::testing::Test {
     dir = std::string(tmpl) + "/";
     RegisterFlashClasses();
     users_test::RegisterAll();
-    UserHooks() = {};
     KernelClock().SetSource(&clock);
     ClockInit();
     ClockTick();
@@ -67,7 +65,6 @@ class MonitorTest : public ::testing::Test {
     root.reset();
     SetFlashConsoleRegistry(nullptr);
     ClearMonitorProcs();
-    UserHooks() = {};
     KernelClock().SetSource(nullptr);
     HostDeleteDirTree(dir.substr(0, dir.size() - 1));
   }

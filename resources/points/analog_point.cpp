@@ -5,7 +5,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/points/point_ids.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -210,11 +210,12 @@ std::string TNodRessBasicAnalog_::ValueText16() {
   return text.substr(0, 16);
 }
 
-const TNodClass* TNodRessBasicAnalog_::SpriteClass() const { return RessHooks().sprite_analog; }
+const TNodClass* TNodRessBasicAnalog_::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteAnalog);
+}
 
 void TNodRessBasicAnalog_::UpdateSprite() {
-  const TRessHooks& hooks = RessHooks();
-  if (SpriteChild() == nullptr || !hooks.show_analog) return;
+  if (SpriteChild() == nullptr) return;
   TRessAnalogShow show;
   show.IntegerDigits = IntegerDigits();
   show.Decimals = Decimals();
@@ -227,22 +228,18 @@ void TNodRessBasicAnalog_::UpdateSprite() {
   show.RangeMax = max_limit_;
   show.RangeMin = min_limit_;
   show.Value = val_;
-  hooks.show_analog(SpriteChild(), show);
+  SpriteChild()->ShowAnalog(show);
 }
 
 void TNodRessBasicAnalog_::CreatePTC() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() == nullptr || !hooks.ptc_configure_analog) return;
+  if (PTChild() == nullptr) return;
   TNod* value = PropertyNode(kAnaPropValue);
-  hooks.ptc_configure_analog(PTChild(), value != nullptr ? value->UnitCode() : 0, unit_,
-                             Decimals(), max_limit_, min_limit_);
+  PTChild()->ConfigureAnalog(value != nullptr ? value->UnitCode() : 0, unit_, Decimals(),
+                             max_limit_, min_limit_);
 }
 
 int32_t TNodRessBasicAnalog_::PTCKind() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_push_analog) {
-    hooks.ptc_push_analog(PTChild(), CommandKind(), val_);
-  }
+  if (PTChild() != nullptr) PTChild()->PushAnalog(CommandKind(), val_);
   return kRessPTCRefreshSecs;
 }
 

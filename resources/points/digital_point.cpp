@@ -2,7 +2,7 @@
 
 #include "kernel/lib/number_text.h"
 #include "resources/points/point_ids.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -111,27 +111,20 @@ std::string TNodRessBasicDigital_::ValueText() {
   return text;
 }
 
-const TNodClass* TNodRessBasicDigital_::SpriteClass() const { return RessHooks().sprite_bool; }
+const TNodClass* TNodRessBasicDigital_::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteDigital);
+}
 
 void TNodRessBasicDigital_::UpdateSprite() {
-  const TRessHooks& hooks = RessHooks();
-  if (SpriteChild() != nullptr && hooks.show_bool) {
-    hooks.show_bool(SpriteChild(), val_, false_str_, true_str_, Forced());
-  }
+  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(val_, false_str_, true_str_, Forced());
 }
 
 void TNodRessBasicDigital_::CreatePTC() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_configure_digital) {
-    hooks.ptc_configure_digital(PTChild(), true_str_, false_str_);
-  }
+  if (PTChild() != nullptr) PTChild()->ConfigureDigital(true_str_, false_str_);
 }
 
 int32_t TNodRessBasicDigital_::PTCKind() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_push_digital) {
-    hooks.ptc_push_digital(PTChild(), CommandKind(), val_);
-  }
+  if (PTChild() != nullptr) PTChild()->PushDigital(CommandKind(), val_);
   return kRessPTCRefreshSecs;
 }
 

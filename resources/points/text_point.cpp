@@ -1,7 +1,7 @@
 #include "resources/points/text_point.h"
 
 #include "resources/points/point_ids.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/values/links.h"
@@ -109,13 +109,12 @@ std::string TNodRessBasicString_::ValueText() {
   return text;
 }
 
-const TNodClass* TNodRessBasicString_::SpriteClass() const { return RessHooks().sprite_text; }
+const TNodClass* TNodRessBasicString_::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteText);
+}
 
 void TNodRessBasicString_::UpdateSprite() {
-  const TRessHooks& hooks = RessHooks();
-  if (SpriteChild() != nullptr && hooks.show_string) {
-    hooks.show_string(SpriteChild(), output_, Forced());
-  }
+  if (SpriteChild() != nullptr) SpriteChild()->ShowText(output_, Forced());
 }
 
 void TNodRessBasicString_::WriteOutputText(bool raw, std::string_view text) {
@@ -136,17 +135,11 @@ void TNodRessString::Action(int action) {
 }
 
 void TNodRessString::CreatePTC() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_configure_text) {
-    hooks.ptc_configure_text(PTChild(), int32_t(kPointTextMax));
-  }
+  if (PTChild() != nullptr) PTChild()->ConfigureText(int32_t(kPointTextMax));
 }
 
 int32_t TNodRessString::PTCKind() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_push_text) {
-    hooks.ptc_push_text(PTChild(), CommandKind(), OutputText());
-  }
+  if (PTChild() != nullptr) PTChild()->PushText(CommandKind(), OutputText());
   return kRessPTCRefreshSecs;
 }
 

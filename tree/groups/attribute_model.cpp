@@ -11,7 +11,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
@@ -678,9 +678,8 @@ void TNodAttribFolderSet::RefreshStates() {
   if (GroupsResourcesFolder() == nullptr) return;
   TAttribSet groups[kAlarmStateCount];
   TAttribSet equipment[kAlarmStateCount];
-  const TGroupsHooks& hooks = GroupsHooks();
-  if (hooks.state_sets) {
-    for (int s = 0; s < kAlarmStateCount; ++s) hooks.state_sets(s, groups[s], equipment[s]);
+  if (TGroupsResources* resources = GroupsResources()) {
+    for (int s = 0; s < kAlarmStateCount; ++s) resources->StateSets(s, groups[s], equipment[s]);
   }
   RefreshFolder(TNodAttribFolderGroup::Instance(), groups);
   RefreshFolder(TNodAttribFolderEquipment::Instance(), equipment);

@@ -12,7 +12,7 @@
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/values/typed_props.h"
 

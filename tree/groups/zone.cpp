@@ -7,12 +7,24 @@
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
+#include "tree/groups/zone_keys.h"
+#include "tree/groups/zone_resource.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodFolderAttribZone, TNodFolder)
 BRIXY_NOD_CLASS_DEFINE(TNodAttribZone, TNodAliasBoolean)
+BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TZoneResource, TNodVarBoolean)
+
+namespace {
+
+TZoneKeys* g_zone_keys = nullptr;
+
+}  // namespace
+
+void SetZoneKeys(TZoneKeys* keys) { g_zone_keys = keys; }
+TZoneKeys* ZoneKeys() { return g_zone_keys; }
 
 namespace {
 
@@ -99,8 +111,7 @@ void TNodAttribZone::Action(int action) {
       break;
     case kActRelease: {
       if (g_zone_folder != nullptr) g_zone_folder->CountZone(false);
-      const TGroupsHooks& hooks = GroupsHooks();
-      if (hooks.cancel_zone_keys) hooks.cancel_zone_keys(this);
+      if (TZoneKeys* keys = ZoneKeys()) keys->CancelZoneKeys(this);
       break;
     }
     default:
@@ -158,8 +169,7 @@ bool TNodAttribZone::GetProperty(int32_t index, TVODRecord& rec) {
 void TNodAttribZone::Changed(TNod* node) {
   TNodAliasBoolean::Changed(node);
   if (node != nullptr && node == PropertyNode(kZonePropCancelKey) && node->AsBoolean()) {
-    const TGroupsHooks& hooks = GroupsHooks();
-    if (hooks.cancel_zone_keys) hooks.cancel_zone_keys(this);
+    if (TZoneKeys* keys = ZoneKeys()) keys->CancelZoneKeys(this);
   }
 }
 
@@ -208,7 +218,6 @@ void ZoneRefresh(TNodAttribZone* zone, bool& alarm, bool& appeared) {
   alarm = false;
   appeared = false;
   if (zone == nullptr) return;
-  const TGroupsHooks& hooks = GroupsHooks();
   // The subscribers that count are the Zone aliases of resources.
   zone->RestartSubscriberScan();
   TMethode method;
@@ -216,11 +225,11 @@ void ZoneRefresh(TNodAttribZone* zone, bool& alarm, bool& appeared) {
     auto* owner = dynamic_cast<TNod*>(static_cast<TObject*>(method.data));
     TNod* resource = owner != nullptr ? owner->Parent() : nullptr;
     if (!IsResource(resource) || !ResourceWatchesZone(resource)) continue;
-    if (!alarm && hooks.zone_alarm_active && hooks.zone_alarm_active(resource)) alarm = true;
+    auto* member = NodCast<TZoneResource>(resource);
+    if (member == nullptr) continue;
+    if (!alarm && member->ZoneAlarmActive()) alarm = true;
     // Once appeared, later latches stay set for the next refresh.
-    if (!appeared && hooks.take_zone_new_event && hooks.take_zone_new_event(resource)) {
-      appeared = true;
-    }
+    if (!appeared && member->TakeZoneNewEvent()) appeared = true;
   }
   // Sub-zones in child order; collected first, as their refresh reports
   // changes whose receivers may reshape the tree.

@@ -14,7 +14,11 @@
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
+#include "tree/users/user_agents.h"
+#include "tree/users/user_journal.h"
+#include "tree/users/user_key_records.h"
+#include "tree/users/user_sessions.h"
+#include "tree/users/user_terminals.h"
 #include "tree/users/user_ids.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodUser, TNodVarBoolean)
@@ -100,9 +104,9 @@ std::string TNodUser::DefaultPassword() const {
 }
 
 int32_t TNodUser::JournalLastId(bool& have) const {
-  const TUserHooks& hooks = UserHooks();
-  have = static_cast<bool>(hooks.journal_last_id);
-  return have ? hooks.journal_last_id() : 0;
+  TUserJournal* journal = UserJournal();
+  have = journal != nullptr;
+  return have ? journal->LastId() : 0;
 }
 
 void TNodUser::DeclareProperties() {
@@ -228,9 +232,9 @@ void TNodUser::Action(int action) {
       if (code_ != 0) {
         StoreBoolean(kUserPropVarava2Ena, true, varava2_ena_);
         FollowTerminal();
-        const TUserHooks& hooks = UserHooks();
+        TUserTerminals* terminals = UserTerminals();
         TNod* terminal = PropertyNode(kUserPropTerminal);
-        if (terminal != nullptr && hooks.terminal_code) hooks.terminal_code(terminal, code_);
+        if (terminal != nullptr && terminals != nullptr) terminals->GiveCode(terminal, code_);
         code_ = 0;
       }
       DeleteProperty(kUserPropCode, TNodPropVirtualString::StaticClass());
@@ -240,8 +244,7 @@ void TNodUser::Action(int action) {
     case kActRelease: {
       action_log_.reset();
       if (TNodFolderUser* folder = Folder()) folder->ForgetUser(this);
-      const TUserHooks& hooks = UserHooks();
-      if (hooks.kill_sessions) hooks.kill_sessions(this);
+      if (TUserSessions* sessions = UserSessions()) sessions->KillSessions(this);
       break;
     }
     default:
@@ -250,8 +253,9 @@ void TNodUser::Action(int action) {
 }
 
 void TNodUser::FollowTerminal() {
-  const TNodClass* cls = UserHooks().terminal_class;
-  if (cls == nullptr) return;
+  TUserTerminals* terminals = UserTerminals();
+  if (terminals == nullptr) return;
+  const TNodClass* cls = &terminals->TerminalClass();
   if (!varava2_ena_) {
     DeleteProperty(kUserPropTerminal, *cls);
     return;
@@ -310,8 +314,8 @@ bool TNodUser::SetProperty(int32_t index, const TVODRecord& rec) {
       const TBuffer* data = rec.ValueType == kVtBLOB ? rec.Blob : nullptr;
       if (data == nullptr || data->Count() < 2 + 84) return true;
       const uint8_t* p = data->Data();
-      const TUserHooks& hooks = UserHooks();
-      if ((p[0] | p[1] << 8) == 1 && hooks.key_record) hooks.key_record(this, p + 2, 84);
+      TUserKeyRecords* records = UserKeyRecords();
+      if ((p[0] | p[1] << 8) == 1 && records != nullptr) records->KeyRecord(this, p + 2, 84);
       return true;
     }
     default:
@@ -450,11 +454,11 @@ void TNodUser::SetEventCursors(int32_t id) {
 }
 
 bool TNodUser::NextEventToSend(JrnlEvent& out, int32_t age) {
-  const TUserHooks& hooks = UserHooks();
-  if (!hooks.next_event_for_groups) return false;
+  TUserJournal* journal = UserJournal();
+  if (journal == nullptr) return false;
   TAttribSet groups;
   GetDiffGroups(groups);
-  return hooks.next_event_for_groups(groups, last_event_id_tx_, age, out);
+  return journal->NextEventForGroups(groups, last_event_id_tx_, age, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -491,12 +495,12 @@ void TNodUser::SelectDiffArg() {
 }
 
 void TNodUser::NextDiffArg(bool restart) {
-  const TUserHooks& hooks = UserHooks();
+  TUserAgents* agents = UserAgents();
   auto usable = [&](int32_t i) {
     TNodPropUserDiffArg* arg = DiffArg(i);
-    if (arg == nullptr || !hooks.agent_enabled) return false;
+    if (arg == nullptr || agents == nullptr) return false;
     TNod* agent = arg->PropertyNode(1);
-    return agent != nullptr && hooks.agent_enabled(agent);
+    return agent != nullptr && agents->AgentEnabled(agent);
   };
   int32_t taken = 0;
   if (restart) {
@@ -606,14 +610,13 @@ void TNodUser::SessionEnded() {
   if (session_count_ > 0) StoreLong(kUserPropSessionCount, session_count_ - 1, session_count_);
   if (!action_log_) return;
   AppendLogLine(*action_log_, {LogTime(this), GetLangText(kTextLogDisconnect)});
-  const TUserHooks& hooks = UserHooks();
-  if (hooks.session_log_ended) hooks.session_log_ended(this, *action_log_);
+  if (TUserSessions* sessions = UserSessions()) sessions->SessionLogEnded(this, *action_log_);
   action_log_.reset();
 }
 
 TNod* TNodUser::OpenSession() {
-  const TUserHooks& hooks = UserHooks();
-  return hooks.open_session ? hooks.open_session(this) : nullptr;
+  TUserSessions* sessions = UserSessions();
+  return sessions != nullptr ? sessions->OpenSession(this) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -628,7 +631,9 @@ void TNodPropUserDiffArg::Action(int action) {
 }
 
 void TNodPropUserDiffArg::DeclareProperties() {
-  if (const TNodClass* agent = UserHooks().agent_alias_class) DeclareProperty(1, *agent, 0xB7, 0);
+  if (TUserAgents* agents = UserAgents()) {
+    DeclareProperty(1, agents->AgentPropertyClass(), kPropFlagsStored, 0);
+  }
   Props().Declare(*this);
 }
 

@@ -5,7 +5,7 @@
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/station_texts.h"
 #include "web/gui/gui_menu.h"

@@ -1,5 +1,5 @@
-// What the attribute model, the zones and the node sets need from the
-// resources and from the key access, which are built above this library.
+// What the attribute model, the zones and the node sets see of the
+// resources, which are built above this library.
 //
 // Resources are recognised by their persistent class ids: a resource is a
 // node of the class that the class-id factory knows under id 62 (TNodRess),
@@ -7,16 +7,18 @@
 // that every resource declares keep their numbers (4 Group, 5 Equipment,
 // 7 Class, 17 WZone), so they are read here as plain properties.
 //
-// The operations of the resources and of the key access are hooks that
-// those layers fill in when they start; an empty hook means that the service
-// is not there (no resources folder: the states are not refreshed and
-// resource filters find nothing; no key access: no key is cancelled).
-//
-// One process-wide set, behind GroupsHooks(); tests reset it to {}.
+// TGroupsResources. The resources register one implementation at start
+// (SetGroupsResources); GroupsResources() is nil while none is registered,
+// and the groups then behave as a station without resources: the states are
+// not refreshed and resource filters find nothing.
+// - ResourcesFolder: the resources folder; nil when there is none;
+// - StateSets: for the alarm state (0..kAlarmStateCount-1), the groups and
+//   the equipment that hold at least one running resource in that state
+//   (both empty for a state out of range or without a folder).
+// A resource's own part in its zone is TZoneResource (zone_resource.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "tree/users/rights_set.h"
 
@@ -25,28 +27,17 @@ class TNodClass;
 
 inline constexpr int kAlarmStateCount = 6;
 
-struct TGroupsHooks {
-  // ---- Resources folder
-  // The resources folder; nil when there is none.
-  std::function<TNod*()> resources_folder;
-  // For the alarm state s (0..5): the groups, and the equipment, that hold
-  // at least one running resource in that state.
-  std::function<void(int state, TAttribSet& groups, TAttribSet& equipment)> state_sets;
-
-  // ---- One resource, for its zone
-  // (its own alarm condition or its witness) and the resource is running.
-  std::function<bool(TNod* resource)> zone_alarm_active;
-  // Reads and clears the resource's latch of a new appearance.
-  std::function<bool(TNod* resource)> take_zone_new_event;
-
-  // ---- Key access
-  // Cancels every key record bound to the zone.
-  std::function<void(TNod* zone)> cancel_zone_keys;
+class TGroupsResources {
+ public:
+  virtual ~TGroupsResources() = default;
+  virtual TNod* ResourcesFolder() = 0;
+  virtual void StateSets(int state, TAttribSet& groups, TAttribSet& equipment) = 0;
 };
 
-TGroupsHooks& GroupsHooks();
+void SetGroupsResources(TGroupsResources* resources);
+TGroupsResources* GroupsResources();
 
-// The resources folder through the hook; nil without one.
+// The resources folder; nil without resources.
 TNod* GroupsResourcesFolder();
 
 // ---- Resources by class id -------------------------------------------------

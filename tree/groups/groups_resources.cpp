@@ -1,17 +1,20 @@
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 
 #include "tree/core/class_registry.h"
 #include "tree/core/node.h"
 #include "tree/groups/groups_ids.h"
 
-TGroupsHooks& GroupsHooks() {
-  static TGroupsHooks hooks;
-  return hooks;
-}
+namespace {
+
+TGroupsResources* g_resources = nullptr;
+
+}  // namespace
+
+void SetGroupsResources(TGroupsResources* resources) { g_resources = resources; }
+TGroupsResources* GroupsResources() { return g_resources; }
 
 TNod* GroupsResourcesFolder() {
-  const TGroupsHooks& hooks = GroupsHooks();
-  return hooks.resources_folder ? hooks.resources_folder() : nullptr;
+  return g_resources != nullptr ? g_resources->ResourcesFolder() : nullptr;
 }
 
 const TNodClass* RegisteredClassOf(int32_t class_id) {

@@ -13,7 +13,7 @@
 
 #include "kernel/flash/flash_image_file.h"
 #include "kernel/flash/flash_store.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "tree/core/root.h"

@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/lib/clock.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"

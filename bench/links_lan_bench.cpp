@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "bench/lan_bench_support.h"
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_socket.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"

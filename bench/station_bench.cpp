@@ -28,13 +28,14 @@
 
 #include "kernel/flash/board_host.h"
 #include "kernel/flash/flash_store.h"
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/lib/buffer.h"
 #include "station/hard_node.h"
 #include "station/kernel_start.h"
 #include "station/main_window.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 
 namespace {
 

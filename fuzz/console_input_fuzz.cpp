@@ -11,7 +11,6 @@
 #include "kernel/lib/clock.h"
 #include "tree/core/root.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
 #include "tree/users/user.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/host/linux/host_memory.h"
-#include "kernel/host/linux/host_net_params.h"
+#include "kernel/host/host_memory.h"
+#include "kernel/host/host_net_params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "links/core/connexion.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"

@@ -8,7 +8,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/ress_folder.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_view.h"
 #include "resources/ress_info.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
@@ -20,7 +21,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
-BRIXY_NOD_CLASS_DEFINE(TNodRess, TNodVarBoolean)
+BRIXY_NOD_CLASS_DEFINE(TNodRess, TZoneResource)
 
 void TNodRess::Describe(TNodDescriptor& d) {
   NodDescribeFixed(d, kVtBoolean, kClassIdRessBase, kIconRess, kTextRessResources);
@@ -56,7 +57,7 @@ void TNodRess::Action(int action) {
       wack_ = true;
       value_ = true;
       vn_number_ = -1;
-      vca_class_ = RessHooks().vca_class;
+      vca_class_ = RessClass(TRessClassSlot::RecordTable);
       DeclareBaseProperties();
       walarm_ = Root() != nullptr && Root()->Loading();
       sprite_enabled_ = SpriteClass() != nullptr;
@@ -103,43 +104,21 @@ void TNodRess::Action(int action) {
 }
 
 void TNodRess::DeclareBaseProperties() {
-  const TRessHooks& hooks = RessHooks();
-  if (hooks.view_class != nullptr) {
-    view_ = DeclareProperty(kRessPropView, *hooks.view_class, kFlags, kTextRessView);
+  if (const TNodClass* view = RessClass(TRessClassSlot::View)) {
+    view_ = DeclareProperty(kRessPropView, *view, kFlags, kTextRessView);
   }
   fnct_ = DeclareProperty(kRessPropFnct, TNodFolder::StaticClass(), kFlags, kTextRessFnct);
-  DeclareProperty(kRessPropTitle, TNodPropVirtualString::StaticClass(), kFlags, kTextPropTitle);
-  group_ = NodCast<TNodPropAttribSet>(DeclareProperty(
-      kRessPropGroupSet, TNodPropAttribSetGroupe::StaticClass(), kFlags, kTextPropGroup));
-  DeclareProperty(kRessPropEquipmentNo, TNodPropVirtualShort::StaticClass(), kFlags,
-                  kTextPropEquipment);
-  zone_ = NodCast<TNodAlias>(
-      DeclareProperty(kRessPropZoneAlias, TNodAlias::StaticClass(), kFlags, kTextPropZone));
-  DeclareProperty(kRessPropClassNo, TNodPropVirtualShort::StaticClass(), kFlags, kTextPropClass);
-  DeclareProperty(kRessPropJrnl, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPropJrnl);
-  DeclareProperty(kRessPropJrnlZone, TNodPropVirtualSmall::StaticClass(), kFlags,
-                  kTextRessJrnlZone);
+  const TPropTable<TNodRess>& props = Props();
+  props.Declare(*this, kRessPropTitle);
+  group_ = NodCast<TNodPropAttribSet>(props.Declare(*this, kRessPropGroupSet));
+  props.Declare(*this, kRessPropEquipmentNo);
+  zone_ = NodCast<TNodAlias>(props.Declare(*this, kRessPropZoneAlias));
+  props.Declare(*this, kRessPropClassNo, kRessPropJrnlZone);
   if (!(options_ & kRessOptNoWitness)) {
     NodDeclarePin(this, kRessPropWitness, TNodPropIOOutVirtualDigital::StaticClass(),
                   kTextRessWitness, false, true, 1);
-    if (!(options_ & kRessOptNoWitnessDelays)) {
-      const TNodClass& lng = TNodPropVirtualLong::StaticClass();
-      DeclareProperty(kRessPropWUpDelay, lng, kFlags, kTextRessWUpDelay);
-      DeclareProperty(kRessPropWDownDelay, lng, kFlags, kTextRessWDownDelay);
-      DeclareProperty(kRessPropWInterfDelay, lng, kFlags, kTextRessWInterfDelay);
-    }
-    const TNodClass& boolean = TNodPropVirtualBoolean::StaticClass();
-    DeclareProperty(kRessPropWAck, boolean, kPropFlagsShown, kTextRessWAck);
-    DeclareProperty(kRessPropWAlarm, boolean, kFlags, kTextRessWAlarm);
-    DeclareProperty(kRessPropWGroup, boolean, kFlags, kTextRessWGroup);
-    DeclareProperty(kRessPropWZoneFlag, boolean, kFlags, kTextPropWZone);
-    DeclareProperty(kRessPropWEquipment, boolean, kFlags, kTextRessWEquipment);
-    DeclareProperty(kRessPropWHZone, boolean, kFlags, kTextRessWHZone);
-    if (options_ & kRessOptWMode) {
-      DeclareProperty(kRessPropWMode, TNodPropVirtualSmall::StaticClass(), kFlags,
-                      kTextRessWMode);
-      ClearWitnessModes();
-    }
+    props.Declare(*this, kRessPropWUpDelay, kRessPropWMode);
+    if (options_ & kRessOptWMode) ClearWitnessModes();
   }
   NodDeclarePin(this, kRessPropStatusID, TNodPropIOOutVirtualAnalog::StaticClass(),
                 kTextPropStatusID, true, false, 4);
@@ -147,16 +126,96 @@ void TNodRess::DeclareBaseProperties() {
                 kTextRessFault, true, false, 17);
   NodDeclarePin(this, kRessPropSynchro, TNodPropIOOutVirtualDigital::StaticClass(),
                 kTextRessSynchro, true, false, 19);
-  info_ = NodCast<TNodRessInfo>(
-      DeclareProperty(kRessPropInfo, TNodRessInfo::StaticClass(), kFlags, kTextPropInfo));
-  DeclareProperty(kRessPropSpriteEnabled, TNodPropVirtualBoolean::StaticClass(), kFlags,
-                  kTextRessSpriteEnabled);
-  DeclareProperty(kRessPropVCAEnabled, TNodPropVirtualBoolean::StaticClass(), kFlags,
-                  kTextRessVCAEnabled);
-  DeclareProperty(kRessPropPTClass, TNodPropVirtualLong::StaticClass(), kFlags,
-                  kTextRessPTClass);
-  DeclareProperty(kRessPropVNVarLabel, TNodPropVirtualString::StaticClass(), kFlags,
-                  kTextRessVNVarLabel);
+  info_ = NodCast<TNodRessInfo>(props.Declare(*this, kRessPropInfo));
+  props.Declare(*this, kRessPropSpriteEnabled, kRessPropVNVarLabel);
+}
+
+// The view, the function folder and the pins are declared by hand
+// (DeclareBaseProperties) between the rows.
+const TPropTable<TNodRess>& TNodRess::Props() {
+  using P = TProps<TNodRess>;
+  using T = TNodRess;
+  using W = const TVODRecord&;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+  constexpr auto kVShort = &TNodPropVirtualShort::StaticClass;
+  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto with_delays = [](const T& n) { return !(n.options_ & kRessOptNoWitnessDelays); };
+  static constexpr TPropRow<T> kRows[] = {
+      P::String({kRessPropTitle, kVString, kFlags, kTextPropTitle}, &T::title_, kRessTitleMax)
+          .WrittenBy([](T& n, int32_t index, W rec) {
+            const std::string text = ValueAsText(rec);
+            n.StoreString(index, std::string_view(text).substr(0, kRessTitleMax), n.title_,
+                          kRessTitleMax);
+            return true;
+          }),
+      P::Declared(
+          {kRessPropGroupSet, &TNodPropAttribSetGroupe::StaticClass, kFlags, kTextPropGroup}),
+      P::Short({kRessPropEquipmentNo, kVShort, kFlags, kTextPropEquipment}, &T::equipment_, -1,
+               kRessVNMax),
+      P::Declared({kRessPropZoneAlias, &TNodAlias::StaticClass, kFlags, kTextPropZone}),
+      P::Short({kRessPropClassNo, kVShort, kFlags, kTextPropClass}, &T::class_, -1, 9),
+      P::Small({kRessPropJrnl, kVSmall, kFlags, kTextPropJrnl}, &T::jrnl_, 0, 5),
+      P::Small({kRessPropJrnlZone, kVSmall, kFlags, kTextRessJrnlZone}, &T::jrnl_zone_, 0, 2),
+      P::Bool(PropByHand(kRessPropWitness), &T::witness_).ReadOnly(),
+      P::Long({kRessPropWUpDelay, kVLong, kFlags, kTextRessWUpDelay}, &T::up_delay_, 0,
+              kRessDelayMax)
+          .OnlyIf(with_delays),
+      P::Long({kRessPropWDownDelay, kVLong, kFlags, kTextRessWDownDelay}, &T::down_delay_, 0,
+              kRessDelayMax)
+          .OnlyIf(with_delays),
+      P::Long({kRessPropWInterfDelay, kVLong, kFlags, kTextRessWInterfDelay}, &T::interf_delay_,
+              0, kRessDelayMax)
+          .OnlyIf(with_delays),
+      P::Bool({kRessPropWAck, kVBool, kPropFlagsShown, kTextRessWAck}, &T::wack_).ReadOnly(),
+      P::Bool({kRessPropWAlarm, kVBool, kFlags, kTextRessWAlarm}, &T::walarm_),
+      P::Bool({kRessPropWGroup, kVBool, kFlags, kTextRessWGroup}, &T::wgroup_),
+      P::Bool({kRessPropWZoneFlag, kVBool, kFlags, kTextPropWZone}, &T::wzone_),
+      P::Bool({kRessPropWEquipment, kVBool, kFlags, kTextRessWEquipment}, &T::wequipment_),
+      P::Bool({kRessPropWHZone, kVBool, kFlags, kTextRessWHZone}, &T::whzone_),
+      P::Small({kRessPropWMode, kVSmall, kFlags, kTextRessWMode}, &T::wmode_, 0, 3)
+          .OnlyIf([](const T& n) { return (n.options_ & kRessOptWMode) != 0; }),
+      P::Computed(PropByHand(kRessPropStatusID),
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueDouble(rec, n.status_);
+                    return true;
+                  }),
+      P::Bool(PropByHand(kRessPropFault), &T::fault_).WrittenBy([](T& n, int32_t, W rec) {
+        n.SetFault(ValueAsBoolean(rec));
+        return true;
+      }),
+      P::Bool(PropByHand(kRessPropSynchro), &T::synchro_).WrittenBy([](T& n, int32_t, W rec) {
+        n.SetSynchro(ValueAsBoolean(rec));
+        return true;
+      }),
+      P::Declared({kRessPropInfo, &TNodRessInfo::StaticClass, kFlags, kTextPropInfo}),
+      P::Bool({kRessPropSpriteEnabled, kVBool, kFlags, kTextRessSpriteEnabled},
+              &T::sprite_enabled_)
+          .Then(&T::UpdateSpriteChild),
+      P::Bool({kRessPropVCAEnabled, kVBool, kFlags, kTextRessVCAEnabled}, &T::vca_enabled_)
+          .Then(&T::LinkVCA),
+      P::Long({kRessPropPTClass, kVLong, kFlags, kTextRessPTClass}, &T::ptclass_)
+          .WrittenBy([](T& n, int32_t, W rec) {
+            n.SetPTClass(ValueAsLong(rec));
+            return true;
+          }),
+      P::Computed({kRessPropVNVarLabel, kVString, kFlags, kTextRessVNVarLabel},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, n.vn_number_ < 0
+                                             ? std::string()
+                                             : "R" + IntToTextPadded(n.vn_number_, 3));
+                    return true;
+                  },
+                  [](T& n, int32_t, W rec) {
+                    const std::string digits = StrKeepNumberChars(ValueAsText(rec));
+                    n.SetVNNumber(digits.empty() ? -1
+                                                 : ClampInt(TextToIntLoose(digits), -1, kRessVNMax));
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 void TNodRess::ChildRemoved(TNod* child) {
@@ -193,156 +252,13 @@ std::string TNodRess::ZoneName() const {
 }
 
 bool TNodRess::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kRessPropTitle:
-      MakeValueString(rec, title_);
-      return true;
-    case kRessPropEquipmentNo:
-      MakeValueShort(rec, equipment_);
-      return true;
-    case kRessPropClassNo:
-      MakeValueShort(rec, class_);
-      return true;
-    case kRessPropJrnl:
-      MakeValueSmall(rec, jrnl_);
-      return true;
-    case kRessPropJrnlZone:
-      MakeValueSmall(rec, jrnl_zone_);
-      return true;
-    case kRessPropWitness:
-      MakeValueBoolean(rec, witness_);
-      return true;
-    case kRessPropWUpDelay:
-      MakeValueLong(rec, up_delay_);
-      return true;
-    case kRessPropWDownDelay:
-      MakeValueLong(rec, down_delay_);
-      return true;
-    case kRessPropWInterfDelay:
-      MakeValueLong(rec, interf_delay_);
-      return true;
-    case kRessPropWAck:
-      MakeValueBoolean(rec, wack_);
-      return true;
-    case kRessPropWAlarm:
-      MakeValueBoolean(rec, walarm_);
-      return true;
-    case kRessPropWGroup:
-      MakeValueBoolean(rec, wgroup_);
-      return true;
-    case kRessPropWZoneFlag:
-      MakeValueBoolean(rec, wzone_);
-      return true;
-    case kRessPropWEquipment:
-      MakeValueBoolean(rec, wequipment_);
-      return true;
-    case kRessPropWHZone:
-      MakeValueBoolean(rec, whzone_);
-      return true;
-    case kRessPropWMode:
-      MakeValueSmall(rec, wmode_);
-      return true;
-    case kRessPropStatusID:
-      MakeValueDouble(rec, status_);
-      return true;
-    case kRessPropFault:
-      MakeValueBoolean(rec, fault_);
-      return true;
-    case kRessPropSynchro:
-      MakeValueBoolean(rec, synchro_);
-      return true;
-    case kRessPropSpriteEnabled:
-      MakeValueBoolean(rec, sprite_enabled_);
-      return true;
-    case kRessPropVCAEnabled:
-      MakeValueBoolean(rec, vca_enabled_);
-      return true;
-    case kRessPropPTClass:
-      MakeValueLong(rec, ptclass_);
-      return true;
-    case kRessPropVNVarLabel:
-      MakeValueString(rec, vn_number_ < 0 ? std::string() : "R" + IntToTextPadded(vn_number_, 3));
-      return true;
-    default:
-      return TNodVarBoolean::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarBoolean::GetProperty(index, rec);
 }
 
 bool TNodRess::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kRessPropTitle: {
-      const std::string text = ValueAsText(rec);
-      StoreString(index, std::string_view(text).substr(0, kRessTitleMax), title_, kRessTitleMax);
-      return true;
-    }
-    case kRessPropEquipmentNo:
-      PutShortClamped(index, rec, equipment_, kRessVNMax, -1);
-      return true;
-    case kRessPropClassNo:
-      PutShortClamped(index, rec, class_, 9, -1);
-      return true;
-    case kRessPropJrnl:
-      PutSmallClamped(index, rec, jrnl_, 5, 0);
-      return true;
-    case kRessPropJrnlZone:
-      PutSmallClamped(index, rec, jrnl_zone_, 2, 0);
-      return true;
-    case kRessPropWUpDelay:
-      PutLongClamped(index, rec, up_delay_, kRessDelayMax, 0);
-      return true;
-    case kRessPropWDownDelay:
-      PutLongClamped(index, rec, down_delay_, kRessDelayMax, 0);
-      return true;
-    case kRessPropWInterfDelay:
-      PutLongClamped(index, rec, interf_delay_, kRessDelayMax, 0);
-      return true;
-    case kRessPropWAlarm:
-      PutBoolean(index, rec, walarm_);
-      return true;
-    case kRessPropWGroup:
-      PutBoolean(index, rec, wgroup_);
-      return true;
-    case kRessPropWZoneFlag:
-      PutBoolean(index, rec, wzone_);
-      return true;
-    case kRessPropWEquipment:
-      PutBoolean(index, rec, wequipment_);
-      return true;
-    case kRessPropWHZone:
-      PutBoolean(index, rec, whzone_);
-      return true;
-    case kRessPropWMode:
-      PutSmallClamped(index, rec, wmode_, 3, 0);
-      return true;
-    case kRessPropFault:
-      SetFault(ValueAsBoolean(rec));
-      return true;
-    case kRessPropSynchro:
-      SetSynchro(ValueAsBoolean(rec));
-      return true;
-    case kRessPropSpriteEnabled:
-      PutBoolean(index, rec, sprite_enabled_);
-      UpdateSpriteChild();
-      return true;
-    case kRessPropVCAEnabled:
-      PutBoolean(index, rec, vca_enabled_);
-      LinkVCA();
-      return true;
-    case kRessPropPTClass:
-      SetPTClass(ValueAsLong(rec));
-      return true;
-    case kRessPropVNVarLabel: {
-      const std::string digits = StrKeepNumberChars(ValueAsText(rec));
-      SetVNNumber(digits.empty() ? -1 : ClampInt(TextToIntLoose(digits), -1, kRessVNMax));
-      return true;
-    }
-    case kRessPropWitness:
-    case kRessPropWAck:
-    case kRessPropStatusID:
-      return false;
-    default:
-      return TNodVarBoolean::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarBoolean::SetProperty(index, rec);
 }
 
 void TNodRess::SetVNNumber(int32_t number) {
@@ -368,9 +284,8 @@ void TNodRess::Changed(TNod* node) {
       UpdateRunState(false);
       break;
     case kRessPropTitle: {
-      const TRessHooks& hooks = RessHooks();
-      if (vca_ != nullptr && hooks.vca_reset_counters) hooks.vca_reset_counters(vca_);
-      if (ptc_ != nullptr && hooks.ptc_mark_changed) hooks.ptc_mark_changed(ptc_);
+      if (vca_ != nullptr) vca_->ResetCounters();
+      if (ptc_ != nullptr) ptc_->MarkChanged();
       break;
     }
     case kRessPropClassNo:
@@ -534,9 +449,8 @@ int TNodRess::DeclareVCAInput(std::string_view name, TVODRecord& rec) {
 }
 
 void TNodRess::RefreshCommands() {
-  const TRessHooks& hooks = RessHooks();
-  if (ptc_ != nullptr && hooks.ptc_forget_sent) hooks.ptc_forget_sent(ptc_);
-  if (vca_ != nullptr && hooks.vca_reset_transfer) hooks.vca_reset_transfer(vca_);
+  if (ptc_ != nullptr) ptc_->ForgetSent();
+  if (vca_ != nullptr) vca_->ResetTransfer();
 }
 
 // ---------------------------------------------------------------------------
@@ -544,10 +458,11 @@ void TNodRess::RefreshCommands() {
 
 void TNodRess::UpdateSpriteChild() {
   const TNodClass* cls = SpriteClass();
-  if (sprite_enabled_ && cls != nullptr) {
+  if (sprite_enabled_ && cls != nullptr && cls->InheritsFrom(TRessSprite::StaticClass())) {
     if (sprite_ != nullptr && !sprite_->IsA(*cls)) DeleteChild(sprite_);
     if (sprite_ == nullptr) {
-      sprite_ = MakeNamedChild(this, *cls, "Sprite", kRessPropSprite, State() == kNodRunning);
+      sprite_ = NodCast<TRessSprite>(
+          MakeNamedChild(this, *cls, "Sprite", kRessPropSprite, State() == kNodRunning));
     }
   } else if (sprite_ != nullptr) {
     DeleteChild(sprite_);
@@ -555,16 +470,16 @@ void TNodRess::UpdateSpriteChild() {
 }
 
 void TNodRess::LinkVCA() {
-  const TRessHooks& hooks = RessHooks();
-  if (vca_enabled_ && (options_ & kRessOptVCA) && vca_class_ != nullptr) {
+  if (vca_enabled_ && (options_ & kRessOptVCA) && vca_class_ != nullptr &&
+      vca_class_->InheritsFrom(TRessRecordTable::StaticClass())) {
     if (vca_ != nullptr && !vca_->IsA(*vca_class_)) DeleteChild(vca_);
     if (vca_ == nullptr) {
       const bool start = State() == kNodRunning && !(Root() != nullptr && Root()->Loading());
-      vca_ = MakeNamedChild(this, *vca_class_, "VCA", kRessPropVCA, false);
+      vca_ = NodCast<TRessRecordTable>(MakeNamedChild(this, *vca_class_, "VCA", kRessPropVCA, false));
       if (vca_ == nullptr) return;
       SetupVCAFields();
       if (start) vca_->ApplyAction(kActStart);
-      if (hooks.vca_link) hooks.vca_link(vca_, this, (options_ & kRessOptVCALinkFlag) != 0);
+      vca_->Link(this, (options_ & kRessOptVCALinkFlag) != 0);
     }
     return;
   }
@@ -595,25 +510,23 @@ void TNodRess::RebuildPTC() {
   }
   if (ptc_ != nullptr && ptc_->ClassID() != ptclass_) DeleteChild(ptc_);
   if (ptc_ != nullptr || ptclass_ == 0) return;
-  const TRessHooks& hooks = RessHooks();
-  const TNodClass& cls = NodClassByID(ptclass_);
-  if (hooks.ptc_base == nullptr || !cls.InheritsFrom(*hooks.ptc_base)) return;
-  ptc_ = MakeNamedChild(this, cls, "PT", kRessPropPT, State() == kNodRunning);
+  const TNodClass* cls = RessClassById(ptclass_, TRessPointExchange::StaticClass());
+  if (cls == nullptr) return;
+  ptc_ = NodCast<TRessPointExchange>(
+      MakeNamedChild(this, *cls, "PT", kRessPropPT, State() == kNodRunning));
 }
 
 void TNodRess::RefreshPTC() {
   if (ptc_ == nullptr) return;
   if (ptc_->ClassID() == kClassIdPTCState) {
-    const TRessHooks& hooks = RessHooks();
-    if (hooks.ptc_mark_changed) hooks.ptc_mark_changed(ptc_);
+    ptc_->MarkChanged();
     return;
   }
   CreatePTC();
 }
 
 void TNodRess::PTCNoteEvent(uint32_t time) {
-  const TRessHooks& hooks = RessHooks();
-  if (ptc_ != nullptr && hooks.ptc_note_event) hooks.ptc_note_event(ptc_, time);
+  if (ptc_ != nullptr) ptc_->NoteEvent(time);
 }
 
 void TNodRess::RefreshPTCIfDue() {
@@ -621,10 +534,7 @@ void TNodRess::RefreshPTCIfDue() {
   const int32_t now = UptimeSecs();
   if (now <= kRessPTCRefreshSecs || next_ptc_refresh_ >= now) return;
   if (ptc_->ClassID() == kClassIdPTCState) {
-    const TRessHooks& hooks = RessHooks();
-    if (hooks.ptc_update_state) {
-      hooks.ptc_update_state(ptc_, CommandKind(), witness_, fault_, StatusValueText());
-    }
+    ptc_->UpdateState(CommandKind(), witness_, fault_, StatusValueText());
     next_ptc_refresh_ = now + kRessPTCRefreshSecs;
     return;
   }

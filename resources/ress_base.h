@@ -6,8 +6,9 @@
 // witness with delays, an alarm state (StatusID 0..5), fault and synchro
 // flags, journal events, an information child "Info", and optionally a
 // synoptic sprite, a record table ("VCA") and a point-exchange object
-// ("PT"); those three belong to higher layers and are made only when their
-// layer has filled in its hooks (ress_hooks.h).
+// ("PT"); those three belong to higher layers, reached through the abstract
+// classes TRessSprite, TRessRecordTable and TRessPointExchange, and are made
+// only when their layer has registered a class (ress_plugin_classes.h).
 //
 // Properties 1..34 are the base's (ress_ids.h); a class sets its option
 // bits in its create action before calling TNodRess::Action, then declares
@@ -33,6 +34,11 @@
 #include <string_view>
 
 #include "resources/ress_ids.h"
+#include "resources/ress_point_exchange.h"
+#include "resources/ress_record_table.h"
+#include "resources/ress_sprite.h"
+#include "tree/groups/zone_resource.h"
+#include "tree/core/prop_table.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/users/rights_set.h"
 #include "tree/values/variables.h"
@@ -74,7 +80,7 @@ struct TRessWitnessMode {
 };
 inline constexpr uint8_t kRessWitnessModesNone = 255;
 
-class TNodRess : public TNodVarBoolean {
+class TNodRess : public TZoneResource {
   BRIXY_NOD_CLASS(TNodRess)
 
  public:
@@ -116,7 +122,8 @@ class TNodRess : public TNodVarBoolean {
   // (ress_actor.cpp): the picture saying that it has none in phase 0, size
   // mode 1 in phase 5, nothing otherwise.
   virtual void HtmlStateIcon(TActCallCtx& ctx);
-  // The class of the sprite child; nil for none (the plain sprite).
+  // The class of the sprite child; nil for none (the plain sprite). A class
+  // that does not derive from TRessSprite gives no child.
   virtual const TNodClass* SpriteClass() const { return nullptr; }
   // Creates or frees the record-table child.
   virtual void LinkVCA();
@@ -191,8 +198,8 @@ class TNodRess : public TNodVarBoolean {
   void AddWitnessMode(int32_t value, uint32_t text_id, bool select);
   void ClearWitnessModes();
   void SetZoneAlarm(bool flag);
-  bool TakeZoneNewEvent();
-  bool ZoneAlarmActive() const { return (zone_alarm_ || witness_) && running_; }
+  bool TakeZoneNewEvent() override;
+  bool ZoneAlarmActive() const override { return (zone_alarm_ || witness_) && running_; }
   // Writes an event under the resource's journal rules (kind 1 pulse, 2
   // appearance, 3 disappearance, 4 system); time 0: the root's local time.
   // True when the journal stored it.
@@ -279,9 +286,9 @@ class TNodRess : public TNodVarBoolean {
   TNodPropAttribSet* GroupProperty() const { return group_; }
   TNodAlias* ZoneAlias() const { return zone_; }
   TNodRessInfo* Info() const { return info_; }
-  TNod* SpriteChild() const { return sprite_; }
-  TNod* VCAChild() const { return vca_; }
-  TNod* PTChild() const { return ptc_; }
+  TRessSprite* SpriteChild() const { return sprite_; }
+  TRessRecordTable* VCAChild() const { return vca_; }
+  TRessPointExchange* PTChild() const { return ptc_; }
 
  protected:
   TNodRess() = default;
@@ -361,9 +368,12 @@ class TNodRess : public TNodVarBoolean {
   TNodPropAttribSet* group_ = nullptr;
   TNodAlias* zone_ = nullptr;
   TNodRessInfo* info_ = nullptr;
-  TNod* sprite_ = nullptr;
-  TNod* vca_ = nullptr;
-  TNod* ptc_ = nullptr;
+  TRessSprite* sprite_ = nullptr;
+  TRessRecordTable* vca_ = nullptr;
+  TRessPointExchange* ptc_ = nullptr;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodRess>& Props();
 };
 
 // ---- Node queries -----------------------------------------------------------

@@ -202,8 +202,8 @@ TEST_F(RessBase, PointExchangeClassMustBeAccepted) {
   EXPECT_EQ(r->PTChild(), nullptr);  // no point-exchange layer yet
 }
 
-// A point-exchange layer: its base class stands under the state image's id.
-class TFakePTC : public TNodVarBoolean {
+// A point-exchange layer: its state image stands under the state image's id.
+class TFakePTC : public TRecordingPointExchange {
   BRIXY_NOD_CLASS(TFakePTC)
 
  public:
@@ -212,41 +212,35 @@ class TFakePTC : public TNodVarBoolean {
  protected:
   TFakePTC() = default;
 };
-BRIXY_NOD_CLASS_DEFINE(TFakePTC, TNodVarBoolean)
+BRIXY_NOD_CLASS_DEFINE(TFakePTC, TRecordingPointExchange)
 
 TEST_F(RessBase, StateImageIsRefreshedEveryTenSeconds) {
   RegisterNodClassAs(kClassIdPTCState, TFakePTC::StaticClass(), true);
-  int marks = 0;
-  int updates = 0;
-  std::string status;
-  RessHooks().ptc_base = &TFakePTC::StaticClass();
-  RessHooks().ptc_mark_changed = [&](TNod*) { ++marks; };
-  RessHooks().ptc_update_state = [&](TNod*, uint8_t kind, bool, bool, std::string_view text) {
-    ++updates;
-    EXPECT_EQ(kind, 1);
-    status = text;
-  };
   TTestRess* r = NewRess();
   Set(r, kRessPropPTClass, kClassIdPTCState);
-  ASSERT_NE(r->PTChild(), nullptr);
-  EXPECT_EQ(r->PTChild()->GetName().View(), "PT");
-  EXPECT_EQ(r->PTChild()->State(), kNodRunning);
-  EXPECT_EQ(marks, 1);
+  auto* ptc = NodCast<TFakePTC>(r->PTChild());
+  ASSERT_NE(ptc, nullptr);
+  EXPECT_EQ(ptc->GetName().View(), "PT");
+  EXPECT_EQ(ptc->State(), kNodRunning);
+  EXPECT_EQ(ptc->marks, 1);
   SetText(r, kRessPropTitle, "T");
-  EXPECT_EQ(marks, 2);
+  EXPECT_EQ(ptc->marks, 2);
   Seconds(25);  // uptime 28
-  EXPECT_EQ(updates, 2);
-  EXPECT_EQ(status, "OFF");
+  EXPECT_EQ(ptc->updates, 2);
+  EXPECT_EQ(ptc->kind, 1);
+  EXPECT_EQ(ptc->status, "OFF");
   Set(r, kRessPropPTClass, 0);
   EXPECT_EQ(r->PTChild(), nullptr);
 }
 
-// A class with a sprite of its own (the digital sprite class of the hooks).
+// A class with a sprite of its own (the digital sprite slot's class).
 class TSpriteRess : public TTestRess {
   BRIXY_NOD_CLASS(TSpriteRess)
 
  public:
-  const TNodClass* SpriteClass() const override { return RessHooks().sprite_bool; }
+  const TNodClass* SpriteClass() const override {
+    return RessClass(TRessClassSlot::SpriteDigital);
+  }
 
  protected:
   TSpriteRess() = default;
@@ -257,7 +251,7 @@ TEST_F(RessBase, SpriteChildFollowsSpriteEnabled) {
   TTestRess* plain = NewRess(TSpriteRess::StaticClass());
   EXPECT_EQ(Text(plain, kRessPropSpriteEnabled), "False");  // no sprite layer
   EXPECT_EQ(plain->SpriteChild(), nullptr);
-  RessHooks().sprite_bool = &TNodFolder::StaticClass();
+  TRessClassSlotGuard sprites(TRessClassSlot::SpriteDigital, TRecordingSprite::StaticClass());
   TTestRess* r = NewRess(TSpriteRess::StaticClass());
   EXPECT_EQ(Text(r, kRessPropSpriteEnabled), "True");
   ASSERT_NE(r->SpriteChild(), nullptr);

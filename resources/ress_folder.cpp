@@ -8,11 +8,13 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/ress_base.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_function_block.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_tele_site.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/groups/attribute_model.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/node_set.h"
 #include "tree/groups/zone.h"
 #include "tree/system/station_texts.h"
@@ -31,7 +33,7 @@ TNodFolderRessource*& InstanceSlot() {
 
 constexpr uint32_t kIndexGranule = 4096;
 constexpr uint8_t kFlagsPrefGRS = 191;
-constexpr uint8_t kFlagsStoredBool = 183;
+constexpr uint8_t kFlagsStoredBool = kPropFlagsStored;
 constexpr uint8_t kFlagsProcedure = 167;
 
 bool IsOfId(const TNod* node, int32_t class_id) {
@@ -107,9 +109,8 @@ void TNodFolderRessource::Action(int action) {
         index_ = std::make_unique<TObjList>();
         index_->SetGranule(kIndexGranule);
       }
-      const TRessHooks& hooks = RessHooks();
-      if (hooks.prefgrs_class != nullptr) {
-        DeclareProperty(kRessFolderPropPrefGRS, *hooks.prefgrs_class, kFlagsPrefGRS, 0);
+      if (const TNodClass* prefs = RessClass(TRessClassSlot::StatusGridPrefs)) {
+        DeclareProperty(kRessFolderPropPrefGRS, *prefs, kFlagsPrefGRS, 0);
       }
       DeclareProperty(kRessFolderPropVNLibRess, TNodPropBoolean::StaticClass(), kFlagsStoredBool,
                       0);
@@ -117,11 +118,12 @@ void TNodFolderRessource::Action(int action) {
                       kFlagsProcedure, 0);
       DeclareProperty(kRessFolderPropTraceBackUp, TNodPropProcedure::StaticClass(),
                       kFlagsProcedure, 0);
-      if (hooks.vep_customer_class != nullptr) {
-        vep_customer_ = GetOrCreateChild(*hooks.vep_customer_class, this, "RVEPCust");
+      if (const TNodClass* customer =
+              RessClassById(kClassIdVEPCustomerRess, TNodRess::StaticClass())) {
+        vep_customer_ = GetOrCreateChild(*customer, this, "RVEPCust");
       }
-      if (hooks.bshare_class != nullptr) {
-        bshare_ = GetOrCreateChild(*hooks.bshare_class, this, "bShare");
+      if (const TNodClass* share = RessClass(TRessClassSlot::ShareResource)) {
+        bshare_ = GetOrCreateChild(*share, this, "bShare");
       }
       break;
     }
@@ -342,12 +344,12 @@ TNod* TNodFolderRessource::FindSiteByCaption(std::string_view caption,
                                              const TNodClass& cls) const {
   const std::string wanted = StrTrim(caption);
   if (wanted.empty() || !index_) return nullptr;
-  const TRessHooks& hooks = RessHooks();
   const int32_t count = index_->Count();
   for (int32_t i = 1; i <= count; ++i) {
     auto* node = AsNod(index_->Item(i));
     if (node == nullptr || !node->IsA(cls)) continue;
-    const std::string site = hooks.site_caption ? hooks.site_caption(node) : node->GetCaption();
+    auto* tele = NodCast<TRessTeleSite>(node);
+    const std::string site = tele != nullptr ? tele->SiteCaption() : node->GetCaption();
     if (StrSameText(site, wanted)) return node;
   }
   return nullptr;
@@ -409,9 +411,8 @@ void TNodFolderRessource::TestCandidate(TNod* node, const TRessSelection& sel, b
     r->GetGroupSet(groups);
     if (!AttribSetOverlaps(groups, sel.Groups)) return;
     if (sel.Sites && sel.Root == this) {
-      const TNodClass* tele = RessHooks().site_tele_class;
-      TNod* site = nullptr;
-      if (tele != nullptr) site = node->IsA(*tele) ? node : node->AncestorOfClass(*tele);
+      const TNodClass& tele = TRessTeleSite::StaticClass();
+      TNod* site = node->IsA(tele) ? node : node->AncestorOfClass(tele);
       if (site != nullptr) list.AddUnique(AsEntry(site));
       return;
     }
@@ -466,17 +467,17 @@ std::string TNodFolderRessource::SelectRessources(std::unique_ptr<TObjList>& lis
 
 bool TNodFolderRessource::TraceNumberingReport(TBuffer& buffer) {
   if (!index_) return false;
-  const TRessHooks& hooks = RessHooks();
   const int32_t count = index_->Count();
   for (int32_t i = 1; i <= count; ++i) {
     auto* r = NodCast<TNodRess>(AsNod(index_->Item(i)));
     if (r == nullptr) continue;
-    TNod* trace = nullptr;
+    TRessTraceBlock* trace = nullptr;
     int traces = 0;
-    if (r->FnctFolder() != nullptr && hooks.trace_class != nullptr) {
+    if (r->FnctFolder() != nullptr) {
       for (TNod* c = r->FnctFolder()->FirstChild(); c != nullptr; c = c->NextSibling()) {
-        if (!c->IsA(*hooks.trace_class)) continue;
-        trace = c;
+        auto* block = NodCast<TRessTraceBlock>(c);
+        if (block == nullptr) continue;
+        trace = block;
         ++traces;
       }
     }
@@ -493,7 +494,7 @@ bool TNodFolderRessource::TraceNumberingReport(TBuffer& buffer) {
         line = "La ressource " + caption + " n'a pas de num\xE9ro VumNet";
       } else {
         const int32_t n = ClampInt(TextToIntLoose(StrKeepNumberChars(label)), -32768, 32767);
-        if (hooks.set_trace_number) hooks.set_trace_number(trace, int16_t(n));
+        trace->SetTraceNumber(int16_t(n));
         line = "La trace de la ressource " + caption + " a bien \xE9t\xE9 num\xE9rot\xE9" "e";
       }
     }
@@ -540,13 +541,9 @@ void TNodFolderRessource::Pass() {
 
 void TNodFolderRessource::TraceBackupStepRun() {
   if (trace_step_ == kTraceBackupIdle) return;
-  const TRessHooks& hooks = RessHooks();
-  if (hooks.trace_class == nullptr) {
-    trace_step_ = kTraceBackupIdle;
-    return;
-  }
+  const TNodClass& trace_class = TRessTraceBlock::StaticClass();
   if (trace_step_ == kTraceBackupStart) {
-    TNod* first = NextInTreeOfClass(this, *hooks.trace_class);
+    TNod* first = NextInTreeOfClass(this, trace_class);
     if (first == nullptr) {
       trace_step_ = kTraceBackupIdle;
       return;
@@ -557,13 +554,13 @@ void TNodFolderRessource::TraceBackupStepRun() {
   }
   THard* hard = Hard();
   if (hard != nullptr && hard->StorageBusy()) return;
-  TNod* trace = FindByPathOfClass(trace_path_, *hooks.trace_class);
+  auto* trace = NodCast<TRessTraceBlock>(FindByPathOfClass(trace_path_, trace_class));
   if (trace == nullptr) {
     trace_step_ = kTraceBackupIdle;
     return;
   }
-  if (hooks.save_trace) hooks.save_trace(trace);
-  TNod* next = trace->NextInTreeOfClass(this, *hooks.trace_class);
+  trace->SaveTrace();
+  TNod* next = trace->NextInTreeOfClass(this, trace_class);
   if (next == nullptr) {
     trace_step_ = kTraceBackupIdle;
     return;

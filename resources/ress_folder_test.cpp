@@ -166,7 +166,8 @@ TEST_F(RessFolderEquipment, EquipmentOutOfServiceStopsItsResources) {
   // The groups read the same sets.
   TAttribSet groups;
   TAttribSet equipment;
-  GroupsHooks().state_sets(kRessStateInactive, groups, equipment);
+  ASSERT_NE(GroupsResources(), nullptr);
+  GroupsResources()->StateSets(kRessStateInactive, groups, equipment);
   EXPECT_TRUE(AttribSetHas(equipment, 2));
 }
 
@@ -312,13 +313,7 @@ TEST_F(RessFolder, SelectionOfASetAndOfOneNode) {
 }
 
 // Trace blocks as the trends make them.
-class TFakeTrace : public TNodFolder {
-  BRIXY_NOD_CLASS(TFakeTrace)
-
- protected:
-  TFakeTrace() = default;
-};
-BRIXY_NOD_CLASS_DEFINE(TFakeTrace, TNodFolder)
+using TFakeTrace = TRecordingTrace;
 
 TEST_F(RessFolder, TraceBackupSavesOneTracePerPass) {
   TTestRess* a = NewRess();
@@ -329,22 +324,22 @@ TEST_F(RessFolder, TraceBackupSavesOneTracePerPass) {
   Pass();
   EXPECT_EQ(folder->TraceBackupStep(), kTraceBackupIdle);
 
-  std::vector<std::string> saved;
-  RessHooks().trace_class = &TFakeTrace::StaticClass();
-  RessHooks().save_trace = [&](TNod* trace) { saved.push_back(trace->FullPath()); };
-  TNod* t1 = a->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true);
-  TNod* t2 = b->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true);
+  auto* t1 = NodCast<TFakeTrace>(a->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true));
+  auto* t2 = NodCast<TFakeTrace>(b->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true));
+  ASSERT_NE(t1, nullptr);
+  ASSERT_NE(t2, nullptr);
   Fire(kRessFolderPropTraceBackUp);
   Pass();
   EXPECT_EQ(folder->TraceBackupStep(), kTraceBackupWalk);
   EXPECT_EQ(folder->TraceBackupPath(), t1->FullPath());
-  EXPECT_TRUE(saved.empty());
+  EXPECT_EQ(t1->saves + t2->saves, 0);
   Pass();
-  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(t1->saves, 1);
+  EXPECT_EQ(t2->saves, 0);
   EXPECT_EQ(folder->TraceBackupPath(), t2->FullPath());
   Pass();
-  ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(saved[1], t2->FullPath());
+  EXPECT_EQ(t1->saves, 1);
+  EXPECT_EQ(t2->saves, 1);
   EXPECT_EQ(folder->TraceBackupStep(), kTraceBackupIdle);
   // A trace block that goes meanwhile ends the walk quietly.
   Fire(kRessFolderPropTraceBackUp);
@@ -352,20 +347,19 @@ TEST_F(RessFolder, TraceBackupSavesOneTracePerPass) {
   a->FnctFolder()->DeleteChild(t1);
   Pass();
   EXPECT_EQ(folder->TraceBackupStep(), kTraceBackupIdle);
-  EXPECT_EQ(saved.size(), 2u);
+  EXPECT_EQ(t2->saves, 1);
 }
 
 TEST_F(RessFolder, TraceNumberingReport) {
-  RessHooks().trace_class = &TFakeTrace::StaticClass();
-  std::vector<int16_t> numbers;
-  RessHooks().set_trace_number = [&](TNod*, int16_t n) { numbers.push_back(n); };
   TTestRess* numbered = NewRess();
   TTestRess* plain = NewRess();
   TTestRess* twice = NewRess();
   NewRess();  // no trace: no line
   SetText(numbered, kRessPropTitle, "A very long caption");
   SetText(numbered, kRessPropVNVarLabel, "R012");
-  numbered->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true);
+  auto* trace =
+      NodCast<TFakeTrace>(numbered->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true));
+  ASSERT_NE(trace, nullptr);
   plain->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true);
   twice->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0001", true);
   twice->FnctFolder()->AddChild(TFakeTrace::StaticClass(), "F0002", true);
@@ -375,7 +369,7 @@ TEST_F(RessFolder, TraceNumberingReport) {
             "La trace de la ressource A very long ... a bien \xE9t\xE9 num\xE9rot\xE9" "e\r"
             "La ressource R00002 n'a pas de num\xE9ro VumNet\r"
             "La ressource R00003 a plus d'une trace\r");
-  EXPECT_EQ(numbers, std::vector<int16_t>{12});
+  EXPECT_EQ(trace->numbers, std::vector<int16_t>{12});
 }
 
 TEST_F(RessFolder, SubFolderLabelAndCopy) {

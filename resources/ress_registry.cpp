@@ -3,20 +3,18 @@
 #include "resources/ress_actor.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
-#include "resources/ress_hooks.h"
 #include "tree/core/class_registry.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/system/standard_classes.h"
 
-TRessHooks& RessHooks() {
-  static TRessHooks hooks;
-  return hooks;
-}
+namespace {
 
-void InstallResourceGroupsHooks() {
-  TGroupsHooks& hooks = GroupsHooks();
-  hooks.resources_folder = []() -> TNod* { return TNodFolderRessource::Instance(); };
-  hooks.state_sets = [](int state, TAttribSet& groups, TAttribSet& equipment) {
+// The groups reach the resources through the folder singleton, while there
+// is one.
+class TRessGroupsResources : public TGroupsResources {
+ public:
+  TNod* ResourcesFolder() override { return TNodFolderRessource::Instance(); }
+  void StateSets(int state, TAttribSet& groups, TAttribSet& equipment) override {
     TNodFolderRessource* folder = TNodFolderRessource::Instance();
     if (folder == nullptr || state < 0 || state >= kRessStateCount) {
       AttribSetClear(groups);
@@ -25,22 +23,21 @@ void InstallResourceGroupsHooks() {
     }
     groups = folder->GroupsByState(state);
     equipment = folder->EquipmentsByState(state);
-  };
-  hooks.zone_alarm_active = [](TNod* node) {
-    auto* resource = NodCast<TNodRess>(node);
-    return resource != nullptr && resource->ZoneAlarmActive();
-  };
-  hooks.take_zone_new_event = [](TNod* node) {
-    auto* resource = NodCast<TNodRess>(node);
-    return resource != nullptr && resource->TakeZoneNewEvent();
-  };
+  }
+};
+
+}  // namespace
+
+void RegisterResourceGroupsService() {
+  static TRessGroupsResources resources;
+  SetGroupsResources(&resources);
 }
 
 void RegisterResourcesCoreClasses() {
   RegisterNodClass(TNodRess::StaticClass());
   RegisterNodClass(TNodRessFolder::StaticClass());
   RegisterStandardNodeClass(TNodFolderRessource::StaticClass());
-  InstallResourceGroupsHooks();
+  RegisterResourceGroupsService();
   // Synoptic actors bound to a node in a resource reach it through these.
   InstallResourceActorHooks();
 }

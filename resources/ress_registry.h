@@ -8,15 +8,15 @@
 
 // Enters TNodRess (62) and TNodRessFolder (651) under their class ids, makes
 // TNodFolderRessource the class of the process node's "RESS" folder, and
-// fills the attribute groups' resource hooks (InstallResourceGroupsHooks)
-// and those of the synoptic actor controls (InstallResourceActorHooks).
+// registers the groups' resources service (RegisterResourceGroupsService)
+// and fills the synoptic actor controls' hooks (InstallResourceActorHooks).
 // The station assembly and the tests call it before the tree is built;
 // calling it again changes nothing.
 void RegisterResourcesCoreClasses();
 
-// The groups' hooks: the resource folder, its per-state sets, and each
-// resource's zone alarm and new-appearance latch.
-void InstallResourceGroupsHooks();
+// The groups' resources service (TGroupsResources): the resource folder and
+// its per-state sets. A resource's zone part is TNodRess's TZoneResource.
+void RegisterResourceGroupsService();
 
 // What the journal asks of the resources: a resource's last appearance id
 // and whether the folder holds remote sites. The station assembly installs

@@ -11,12 +11,12 @@
 #include "kernel/lib/clock.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_test_doubles.h"
 #include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/zone.h"
 #include "tree/journal/jrnl_links.h"
@@ -100,7 +100,6 @@ class RessFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterAll();
-    RessHooks() = {};
     TTestRess::next_options = 0;
     KernelClock().SetSource(&clock);
     ClockInit();
@@ -110,8 +109,6 @@ class RessFixture : public ::testing::Test {
   }
   void TearDown() override {
     root.reset();
-    RessHooks() = {};
-    GroupsHooks() = {};
     SetJrnlLinks(nullptr);
     KernelClock().SetSource(nullptr);
   }

@@ -6,7 +6,7 @@
 
 #include "kernel/lib/clock.h"
 #include "resources/ress_base.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_function_block.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/zone.h"
@@ -138,10 +138,9 @@ void TNodRess::RunCycle() {
   // stays scheduled on every pass meanwhile.
   if (UptimeSecs() < kRessStartUptime) return;
   ScheduleIn(kRessCycleMs);
-  const TRessHooks& hooks = RessHooks();
-  if (fnct_ != nullptr && hooks.fnct_class != nullptr && hooks.fnct_compute) {
+  if (fnct_ != nullptr) {
     for (TNod* c = fnct_->FirstChild(); c != nullptr; c = c->NextSibling()) {
-      if (c->IsA(*hooks.fnct_class)) hooks.fnct_compute(c);
+      if (auto* block = NodCast<TRessFunctionBlock>(c)) block->Compute();
     }
   }
   Cycle();

@@ -269,20 +269,21 @@ TEST_F(WitnessZone, FrozenWhileTheZoneIsOutOfService) {
   EXPECT_TRUE(r->Witness());
 }
 
-TEST_F(WitnessZone, ZoneHooks) {
-  const TGroupsHooks& hooks = GroupsHooks();
-  ASSERT_TRUE(hooks.zone_alarm_active);
-  EXPECT_FALSE(hooks.zone_alarm_active(r));
+TEST_F(WitnessZone, ZoneInterface) {
+  // The zones see a resource only through TZoneResource.
+  TZoneResource* member = NodCast<TZoneResource>(r);
+  ASSERT_NE(member, nullptr);
+  EXPECT_FALSE(member->ZoneAlarmActive());
   Hold(true, 1);
-  EXPECT_TRUE(hooks.zone_alarm_active(r));
-  EXPECT_TRUE(hooks.take_zone_new_event(r));
-  EXPECT_FALSE(hooks.take_zone_new_event(r));
+  EXPECT_TRUE(member->ZoneAlarmActive());
+  EXPECT_TRUE(member->TakeZoneNewEvent());
+  EXPECT_FALSE(member->TakeZoneNewEvent());
   Hold(false, 1);
   r->SetZoneAlarm(true);
-  EXPECT_TRUE(hooks.zone_alarm_active(r));
+  EXPECT_TRUE(member->ZoneAlarmActive());
   EXPECT_TRUE(r->TakeZoneNewEvent());
   r->SetBoolean(false);
-  EXPECT_FALSE(hooks.zone_alarm_active(r));
+  EXPECT_FALSE(member->ZoneAlarmActive());
 }
 
 TEST_F(Witness, RemoteTimesKeepTheLaterAppearance) {

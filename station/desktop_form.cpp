@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"

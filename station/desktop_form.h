@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/host/linux/desktop_host.h"
+#include "kernel/host/desktop_host.h"
 
 class TWForm {
  public:

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/host/linux/host_questions.h"
+#include "kernel/host/host_questions.h"
 #include "station/desktop_form.h"
 
 class TNodRoot;

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kernel/host/linux/desktop_host.h"
+#include "kernel/host/desktop_host.h"
 #include "station/desktop_form.h"
 
 class TNod;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "kernel/host/linux/host_spawn.h"
+#include "kernel/host/host_spawn.h"
 #include "kernel/lib/encodings.h"
 #include "kernel/lib/product_names.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/host/linux/desktop_host.h"
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_questions.h"
+#include "kernel/host/desktop_host.h"
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_questions.h"
 #include "station/desktop_monitor.h"
 #include "station/main_window.h"
 

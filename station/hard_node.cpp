@@ -6,7 +6,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/hard.h"
-#include "kernel/host/linux/host_net_params.h"
+#include "kernel/host/host_net_params.h"
 #include "kernel/lib/text_ids.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_lan.h"
@@ -19,8 +19,8 @@ namespace {
 
 TNodHard* g_hard = nullptr;
 
-constexpr uint8_t kFlagsStored = 0xB7;  // readable and settable, saved, declared
-constexpr uint8_t kFlagsProcess = 0x87;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
+constexpr uint8_t kFlagsProcess = kPropFlagsHidden;
 
 constexpr int32_t kClassIdTcpIp = 101;
 constexpr int32_t kClassIdNetCom = 96;
@@ -64,8 +64,7 @@ void TNodHard::Action(int action) {
       SetStructureFileName(kDefaultStructureFileName);
       if (g_hard == nullptr) g_hard = this;
       SetNetTraceOn(true);
-      DeclareProperty(kHardPropNextID, TNodPropVirtualLong::StaticClass(), kFlagsStored, 0);
-      DeclareProperty(kHardPropMonitor, TNodPropVirtualBoolean::StaticClass(), kFlagsStored, 0);
+      Props().Declare(*this);
       return;
     case kActRelease:
       if (g_hard == this) g_hard = nullptr;
@@ -88,34 +87,45 @@ TNodName TNodHard::PropertyName(int32_t index) const {
   }
 }
 
+// Declared with text id 0: PropertyName names them.
+const TPropTable<TNodHard>& TNodHard::Props() {
+  using P = TProps<TNodHard>;
+  using T = TNodHard;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kHardPropNextID, &TNodPropVirtualLong::StaticClass, kFlagsStored, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.Root() != nullptr ? n.Root()->NextNodId() : 0);
+                    return true;
+                  },
+                  [](T& n, int32_t, const TVODRecord& rec) {
+                    if (n.Root() == nullptr) return false;
+                    n.Root()->SetNextNodId(std::max<int32_t>(0, ValueAsLong(rec)));
+                    return true;
+                  }),
+      P::Computed({kHardPropMonitor, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, 0},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueBoolean(rec, NetTraceOn());
+                    return true;
+                  },
+                  [](T&, int32_t, const TVODRecord& rec) {
+                    SetNetTraceOn(ValueAsBoolean(rec));
+                    return true;
+                  }),
+      // Declared by TNodHard_Win, which also takes its writes.
+      P::Bool(PropByHand(kHardPropCom1Std), &T::serial_mode_).ReadOnly(),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodHard::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kHardPropNextID:
-      MakeValueLong(rec, Root() != nullptr ? Root()->NextNodId() : 0);
-      return true;
-    case kHardPropMonitor:
-      MakeValueBoolean(rec, NetTraceOn());
-      return true;
-    case kHardPropCom1Std:
-      MakeValueBoolean(rec, serial_mode_);
-      return true;
-    default:
-      return TNodFolder::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodFolder::GetProperty(index, rec);
 }
 
 bool TNodHard::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kHardPropNextID:
-      if (Root() == nullptr) return false;
-      Root()->SetNextNodId(std::max<int32_t>(0, ValueAsLong(rec)));
-      return true;
-    case kHardPropMonitor:
-      SetNetTraceOn(ValueAsBoolean(rec));
-      return true;
-    default:
-      return TNodFolder::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodFolder::SetProperty(index, rec);
 }
 
 bool TNodHard::SetHttpPort(uint16_t port) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 #include "tree/values/typed_props.h"
 
 class TNodFlashDisk;
@@ -95,6 +96,10 @@ class TNodHard : public TNodFolder {
   bool serial_mode_ = false;
   TNodFlashDisk* flash_ = nullptr;
   TNodNet* lan_ = nullptr;
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodHard>& Props();
 };
 
 class TNodHard_Win : public TNodHard {

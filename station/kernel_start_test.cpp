@@ -7,8 +7,8 @@
 
 #include "kernel/flash/board_host.h"
 #include "kernel/flash/hardware_header.h"
+#include "kernel/host/host_files.h"
 #include "kernel/host/kernel_state.h"
-#include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/buffer.h"
 #include "tree/system/system_node.h"
 

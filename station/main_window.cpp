@@ -4,13 +4,14 @@
 
 #include "kernel/console/monitor.h"
 #include "kernel/flash/flash_store.h"
+#include "kernel/host/desktop_host.h"
 #include "kernel/host/hard.h"
+#include "kernel/host/host_spawn.h"
 #include "kernel/host/kernel_state.h"
-#include "kernel/host/linux/desktop_host.h"
-#include "kernel/host/linux/host_spawn.h"
 #include "kernel/lib/product_names.h"
 #include "station/hard_node.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 #include "links/core/console_drivers.h"
 #include "links/core/link_objects.h"
 #include "links/core/link_runtime.h"
@@ -128,8 +129,7 @@ void TMainFiche::BuildTree() {
   TNodRootPtr root = BuildStationTree();
   if (!root) return;  // tried again on the next refresh
   root_ = std::move(root);
-  // TELNET sessions get the text console on this tree.
-  InstallMonitorConsole(root_.get());
+  StartStationSubsystems(root_.get());
   logo_shown_ = true;
   ++build_count_;
   // The store that holds the configuration exists only now, so the port
@@ -153,10 +153,9 @@ void TMainFiche::FreeTree() {
       host_.Report("the flash image could not be saved: " + store->LastSaveError());
     }
   }
+  StopStationSubsystems();
   root_.reset();
   LinkDrainDeferred();
-  // No console may reach the freed tree.
-  SetConsoleFactory(nullptr);
 }
 
 // ---- the window's own operations ------------------------------------------------------

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_socket.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_socket.h"
 #include "station/desktop_station.h"
 #include "links/core/link_runtime.h"
 #include "station/station_test_fixture.h"

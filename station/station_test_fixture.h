@@ -16,13 +16,14 @@
 #include "kernel/flash/board_host.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
+#include "kernel/host/host_files.h"
 #include "kernel/host/kernel_state.h"
-#include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/clock.h"
 #include "station/hard_node.h"
 #include "station/kernel_start.h"
 #include "station/main_window.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 #include "tree/system/system_node.h"
 
 namespace station_test {

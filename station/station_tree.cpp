@@ -2,67 +2,23 @@
 
 #include <vector>
 
-#include "kernel/console/monitor_procs.h"
-#include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "station/hard_node.h"
-#include "station/hard_node_page.h"
-#include "links/core/links_registry.h"
-#include "links/core/protocol_registry.h"
-#include "resources/points/points_registry.h"
-#include "resources/ress_folder.h"
-#include "resources/ress_ids.h"
-#include "resources/ress_registry.h"
-#include "resources/small_screen/ppc_resource_parts.h"
-#include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/attribute_model.h"
-#include "tree/groups/groups_registry.h"
-#include "tree/groups/node_set.h"
-#include "tree/journal/jrnl_node.h"
-#include "tree/system/config_node.h"
-#include "tree/system/system_children.h"
 #include "tree/system/standard_classes.h"
-#include "tree/system/system_node.h"
-#include "tree/system/station_texts.h"
-#include "tree/system/system_registry.h"
-#include "tree/users/rights_set.h"
-#include "tree/users/user.h"
-#include "tree/users/user_folder.h"
 #include "tree/values/links.h"
+#include "tree/system/system_node.h"
 #include "tree/values/typed_props.h"
-#include "tree/values/values_registry.h"
-#include "web/controls/actor_controls.h"
-#include "web/controls/grid_pref.h"
-#include "web/controls/node_explorer.h"
-#include "web/gui/gui_menu.h"
-#include "web/gui/gui_node.h"
-#include "web/gui/library_files.h"
-#include "web/gui/skins.h"
-#include "web/pages/flash_pages.h"
-#include "web/pages/config_pages.h"
-#include "web/pages/process_pages.h"
-#include "web/pages/journal_pages.h"
-#include "web/pages/page_registry.h"
-#include "web/pages/set_pages.h"
-#include "web/pages/system_pages.h"
-#include "web/pages/small_screen_pages.h"
-#include "web/pages/user_pages.h"
-#include "web/pages/value_pages.h"
-#include "web/server/firewall.h"
-#include "web/server/http_dispatch.h"
-#include "web/server/http_driver.h"
-#include "web/server/login.h"
-#include "web/server/web_session.h"
-#include "web/toolkit/node_page.h"
 
 namespace {
 
-constexpr uint8_t kFlagsSkeleton = 0x87;
-constexpr uint8_t kFlagsSystem = 0xB7;
+constexpr uint8_t kFlagsSkeleton = kPropFlagsHidden;
+constexpr uint8_t kFlagsSystem = kPropFlagsStored;
 constexpr int32_t kClassIdFolderWEB = 8;
 
 constexpr uint32_t Version(uint32_t major, uint32_t minor, uint32_t patch, uint32_t kind) {
@@ -245,65 +201,6 @@ TStationStructureStore& StationStructureStore() {
   return store;
 }
 
-// What the journal asks of the layers above it: the resources' own links,
-// and the station texts, users, attribute groups and node sets.
-class TStationJrnlLinks final : public TRessJrnlLinks {
- public:
-  std::string StationIdentity() override { return StationTexts().Identity(); }
-  void ResetUserCursors(int32_t last_id) override {
-    if (TNodFolderUser* users = TNodFolderUser::Instance()) users->SyncEventCursors(last_id);
-  }
-  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
-    auto* user = NodCast<TNodUser>(node);
-    if (user == nullptr) return false;
-    login = user->Identity();
-    TAttribSet set;
-    user->GetJrnlGroups(set);
-    AttribSetToBytes(set, groups.data());
-    return true;
-  }
-  int32_t GroupCount() override {
-    TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance();
-    return groups != nullptr ? groups->MemberCount() : 0;
-  }
-  bool MemberCaption(int kind, int32_t member, std::string& caption) override {
-    const TNod* folder = kind == 0 ? static_cast<const TNod*>(TNodAttribFolderEquipment::Instance())
-                                   : static_cast<const TNod*>(TNodAttribFolderClass::Instance());
-    if (folder == nullptr) return false;
-    caption = AttribMemberCaption(folder, member);
-    return true;
-  }
-  bool IsNodeSet(TNod* node) override { return NodCast<TNodSet>(node) != nullptr; }
-  bool SetHolds(TNod* set, TNod* node) override {
-    auto* node_set = NodCast<TNodSet>(set);
-    return node_set != nullptr && node_set->HasMember(node);
-  }
-};
-
-TStationJrnlLinks& StationJrnlLinks() {
-  static TStationJrnlLinks links;
-  return links;
-}
-
-// The web menu entries of the station's nodes whose layers lie below the
-// web; the menu folder calls this once when it starts.
-void RegisterStationMenuEntries(TNod* root) {
-  constexpr uint32_t kTextExplorer = 3685;
-  if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
-    RegisterGUIMenuItem(0x0100, 1, 1, kTextPropStatus, ress, 65, false, nullptr);
-    RegisterGUIMenuItem(0x0200, 3, 0, kTextRessResources, ress, 0, false, nullptr);
-  }
-  TNod* system = SystemNode();
-  RegisterGUIMenuItem(0x0300, 3, 0, kTextSystem, system, 0, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 0, kTextPreferences, PreferencesNode(), 0, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 0, kTextUser, system ? system->PropertyNode(18) : nullptr, 0,
-                      false, nullptr);
-  RegisterGUIMenuItem(0x0300, 3, 0, kTextNetwork, HardNode(), 0, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 3, 0, kTextMaintenance, system, 4, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 2, kTextExplorer, root, -1, true, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 2, kTextConfigIni, ConfigNode(), 0, true, nullptr);
-}
-
 }  // namespace
 
 bool NodIsOfClassNamed(const TNod* node, std::string_view class_name) {
@@ -380,69 +277,4 @@ TNodRootPtr BuildStationTree() {
   root->ApplyAction(kActStart);
   root->LoadStructure();
   return root;
-}
-
-void RegisterStationClasses() {
-  RegisterTreeCoreClasses();
-  RegisterTreeValuesClasses();
-  RegisterUserClasses();
-  RegisterRightsSetClasses();
-  RegisterTreeJournalClasses();
-  RegisterTreeSystemClasses();
-  RegisterTreeGroupsClasses();
-  RegisterFlashClasses();
-  RegisterLinksCoreClasses();
-  RegisterLinksCoreProtocols();
-  RegisterHttpDriver();
-  InstallGenericNodePage();
-  // Classes with pages of their own are looked up before the generic page.
-  InstallNodePageRegistry();
-  RegisterFlashPages();
-  RegisterProcessPages();
-  RegisterConfigPages();
-  RegisterValuePages();
-  RegisterSystemPages();
-  RegisterUserPages();
-  RegisterJournalPages();
-  RegisterSetPages();
-  RegisterSmallScreenPages();
-  RegisterWebControlsClasses();
-  // "?Explore" requests show the node explorer.
-  SetHttpExplorePage(&ExploreNod);
-  // Node-bound actors get the standard controls from every node.
-  InstallDefaultActorControl();
-  RegisterWebGuiClasses();
-  RegisterGUIClasses();
-  SetGUIMenuRegistrar(&RegisterStationMenuEntries);
-  // The login page draws its banner with the skin and the logo panel.
-  SetLoginBannerSource({&WriteTitleFrameBody, &WriteLogoFrame});
-  RegisterFireWallClasses();
-  RegisterSessionClasses();
-  RegisterResourcesCoreClasses();
-  RegisterResourcesPointsClasses();
-  RegisterSmallScreenResourceParts();
-  RegisterHardNodeClasses();
-  RegisterHardNodePages();
-  SetJrnlLinks(&StationJrnlLinks());
-  // Flash stores made from now on enter their commands in the console.
-  InstallFlashConsoleProcs();
-
-  // The standard children that the System and process nodes declare.
-  RegisterStandardNodeClass(TNodFolderUser::StaticClass());
-  RegisterStandardNodeClass(TNodJrnlRAM::StaticClass());
-  RegisterStandardNodeClass(TNodAttribFolderSet::StaticClass());
-  RegisterStandardNodeClass(TNodFolderSet::StaticClass());
-
-  // Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
-  // hardware node, which restarts the connection on the new port.
-  TConfigNetHooks hooks;
-  hooks.SetHttpPort = [](uint16_t port) {
-    TNodHard* hard = HardNode();
-    return hard != nullptr && hard->SetHttpPort(port);
-  };
-  hooks.HttpPort = []() -> uint16_t {
-    const TNodHard* hard = HardNode();
-    return hard != nullptr ? hard->HttpServerPort() : 0;
-  };
-  SetConfigNetHooks(std::move(hooks));
 }

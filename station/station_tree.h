@@ -57,9 +57,3 @@ void SetMeterRenaming(TMeterRenaming renaming);
 // True when the node's class, or one of its ancestors, has that name (a
 // class a later subsystem brings, known here by name only).
 bool NodIsOfClassNamed(const TNod* node, std::string_view class_name);
-
-// Makes every class of the assembled libraries known to the class-id
-// factory and the standard-class registry, and installs the hooks between
-// them. Called once at start, before the first tree is built; calling it
-// again changes nothing.
-void RegisterStationClasses();

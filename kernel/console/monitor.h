@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "links/core/console_drivers.h"
+#include "kernel/console/console_session.h"
 
 class TBuffer;
 class TNodRoot;

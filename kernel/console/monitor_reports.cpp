@@ -19,7 +19,7 @@
 #include "kernel/console/monitor_text.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/hard.h"
-#include "kernel/host/linux/host_memory.h"
+#include "kernel/host/host_memory.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"

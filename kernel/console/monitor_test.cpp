@@ -14,7 +14,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/hardware_header.h"
 #include "kernel/host/hard.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -23,7 +23,6 @@
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
 #include "tree/users/users_test_tree.h"
 #include "tree/values/variables.h"
 
@@ -45,7 +44,6 @@ class MonitorTest : public ::testing::Test {
     dir = std::string(tmpl) + "/";
     RegisterFlashClasses();
     users_test::RegisterAll();
-    UserHooks() = {};
     KernelClock().SetSource(&clock);
     ClockInit();
     ClockTick();
@@ -67,7 +65,6 @@ class MonitorTest : public ::testing::Test {
     root.reset();
     SetFlashConsoleRegistry(nullptr);
     ClearMonitorProcs();
-    UserHooks() = {};
     KernelClock().SetSource(nullptr);
     HostDeleteDirTree(dir.substr(0, dir.size() - 1));
   }

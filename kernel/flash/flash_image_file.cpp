@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "kernel/host/linux/host_staged_file.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/host_staged_file.h"
 
 namespace {
 

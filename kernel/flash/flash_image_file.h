@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 class THostStagedFile;
 

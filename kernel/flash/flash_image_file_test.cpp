@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/host/linux/posix_files.h"
-#include "kernel/host/linux/temp_dir_test_support.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/temp_dir_test_support.h"
 #include "kernel/lib/buffer.h"
 
 namespace {

@@ -40,7 +40,7 @@
 
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/hardware_header.h"
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 #include "kernel/host/result_codes.h"
 #include "tree/core/node.h"
 

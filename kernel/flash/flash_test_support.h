@@ -12,7 +12,7 @@
 
 #include "kernel/flash/flash_agents.h"
 #include "kernel/flash/flash_store.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "tree/core/root.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/host/hard_pc.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/host/serial.h"

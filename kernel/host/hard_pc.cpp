@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "kernel/host/host_files.h"
+#include "kernel/host/host_spawn.h"
 #include "kernel/host/kernel_state.h"
-#include "kernel/host/linux/host_spawn.h"
-#include "kernel/host/linux/posix_files.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/host/serial.h"
 #include "kernel/lib/buffer.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/host/host_files.h"
 #include "kernel/host/kernel_state.h"
-#include "kernel/host/linux/posix_files.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"

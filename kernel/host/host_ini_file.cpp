@@ -1,6 +1,6 @@
 #include "kernel/host/host_ini_file.h"
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/text_ops.h"
 
 namespace {

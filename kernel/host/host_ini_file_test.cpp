@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/host/linux/posix_files.h"
-#include "kernel/host/linux/temp_dir_test_support.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/temp_dir_test_support.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/host/linux/serial_port.h"
 #include "kernel/host/result_codes.h"
+#include "kernel/host/serial_port.h"
 #include "kernel/lib/serial_settings.h"
 
 class TBuffer;

@@ -29,9 +29,9 @@ namespace {
 constexpr int32_t kTentaTempoMax = 86400;
 constexpr int32_t kWaitDelayMax = 3600;
 constexpr int32_t kWDServerMax = 31536000;
-constexpr uint8_t kFlagsStored = 0xB7;         // saved, readable, settable
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr uint8_t kFlagsStoredRefresh = 0xBF;  // the same, read anew
-constexpr uint8_t kFlagsShownRefresh = 0x9F;   // saved, readable, read anew
+constexpr uint8_t kFlagsShownRefresh = kPropFlagsShownRefresh;
 
 std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
@@ -353,50 +353,10 @@ void TNodConnexion::CloseBoundSessions(TComResult reason) {
 // ---------------------------------------------------------------------------
 // TNodConnexionAbstract
 
-namespace {
-
-struct TCnxProperty {
-  int32_t index;
-  const TNodClass& (*cls)();
-  uint8_t flags;
-  uint32_t text;
-};
-
-const TCnxProperty kCnxProperties[] = {
-    {kCnxPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored, kTextPropStatus},
-    {kCnxPropError, &TNodPropVirtualNetError::StaticClass, kFlagsStored, kTextPropError},
-    {kCnxPropTitle, &TNodPropVirtualString::StaticClass, kFlagsStored, kTextPropTitle},
-    {kCnxPropMonitor, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, kTextPropMonitor},
-    {kCnxPropAutoStart, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, kTextPropAutoStart},
-    {kCnxPropTentaTempo, &TNodPropVirtualLong::StaticClass, kFlagsStoredRefresh,
-     kTextPropTentaTempo},
-    {kCnxPropTentaTimer, &TNodPropVirtualLong::StaticClass, kFlagsShownRefresh,
-     kTextPropTentaTimer},
-    {kCnxPropWaitDelay, &TNodPropVirtualLong::StaticClass, kFlagsStored, kTextPropWaitDelay},
-    {kCnxPropSysAcces, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, kTextPropSysAcces},
-    {kCnxPropParityEven, &TNodPropVirtualBoolean::StaticClass, kFlagsStored,
-     kTextPropParityEven},
-    {kCnxPropKind, &TNodPropNetCnxMode::StaticClass, kFlagsStoredRefresh, kTextPropKind},
-    {kCnxPropWDServer, &TNodPropVirtualLong::StaticClass, kFlagsStored, kTextPropWDServer},
-    {kCnxPropProtocol, &TNodPropNetProtocol::StaticClass, kFlagsStored, kTextPropProtocol},
-    {kCnxPropProtocolMode, &TNodPropVirtualSmall::StaticClass, kFlagsStored,
-     kTextPropProtocolMode},
-    {kCnxPropIdentity, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh,
-     kTextPropIdentity},
-    {kCnxPropLogin, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh, kTextPropLogin},
-    {kCnxPropPSW, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh, kTextPropPSW},
-    {kCnxPropLogOn, &TNodPropVirtualString::StaticClass, kFlagsStoredRefresh, kTextPropLogOn},
-    {kCnxPropDomain, &TNodAlias::StaticClass, kFlagsStored, kTextPropDomain},
-};
-
-}  // namespace
-
 void TNodConnexionAbstract::Action(int action) {
   TNodConnexion::Action(action);
   if (action != kActCreate) return;
-  for (const TCnxProperty& p : kCnxProperties) {
-    DeclareProperty(p.index, p.cls(), p.flags, p.text);
-  }
+  Props().Declare(*this);
   ProtocolClass(record_.ProtocolNumber).InitConnexionProps(this);
   title_ = Cut(GetName().View(), 31);
   if (AncestorOfClass(TNodNet::StaticClass()) == nullptr) {
@@ -407,132 +367,120 @@ void TNodConnexionAbstract::Action(int action) {
   }
 }
 
+const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
+  using P = TProps<TNodConnexionAbstract>;
+  using T = TNodConnexionAbstract;
+  using W = const TVODRecord&;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr uint8_t kRefresh = kFlagsStoredRefresh;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kCnxPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored,
+                   kTextPropStatus},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.status_));
+                    return true;
+                  },
+                  [](T& n, int32_t, W rec) {
+                    if (n.State() == kNodRunning) {
+                      n.SetStatus(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2)));
+                    }
+                    return true;
+                  }),
+      P::Computed({kCnxPropError, &TNodPropVirtualNetError::StaticClass, kFlagsStored,
+                   kTextPropError},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.error_));
+                    return true;
+                  },
+                  [](T& n, int32_t, W rec) {
+                    if (n.State() == kNodRunning) {
+                      n.SetError(ComResultOf(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 25))));
+                    }
+                    return true;
+                  }),
+      P::String({kCnxPropTitle, kVString, kFlagsStored, kTextPropTitle}, &T::title_, 31),
+      P::Bool({kCnxPropMonitor, kVBool, kFlagsStored, kTextPropMonitor}, &T::monitor_),
+      P::Bool({kCnxPropAutoStart, kVBool, kFlagsStored, kTextPropAutoStart}, &T::autostart_)
+          .WrittenBy([](T& n, int32_t, W rec) {
+            n.SetAutoStart(ValueAsBoolean(rec));
+            return true;
+          }),
+      P::Long({kCnxPropTentaTempo, kVLong, kRefresh, kTextPropTentaTempo}, &T::tenta_tempo_, 1,
+              kTentaTempoMax),
+      P::Computed({kCnxPropTentaTimer, kVLong, kFlagsShownRefresh, kTextPropTentaTimer},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.RetryLeft());
+                    return true;
+                  }),
+      P::Long({kCnxPropWaitDelay, kVLong, kFlagsStored, kTextPropWaitDelay}, &T::wait_delay_, 0,
+              kWaitDelayMax),
+      P::Bool({kCnxPropSysAcces, kVBool, kFlagsStored, kTextPropSysAcces}, &T::sys_acces_),
+      P::Bool({kCnxPropParityEven, kVBool, kFlagsStored, kTextPropParityEven}, &T::parity_even_),
+      P::Computed({kCnxPropKind, &TNodPropNetCnxMode::StaticClass, kRefresh, kTextPropKind},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.record_.ConnectionMode));
+                    return true;
+                  },
+                  [](T& n, int32_t index, W rec) {
+                    const auto kind = static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 4));
+                    n.StoreByte(index, kind, n.record_.ConnectionMode);
+                    return true;
+                  }),
+      P::Long({kCnxPropWDServer, kVLong, kFlagsStored, kTextPropWDServer},
+              [](T& n) -> int32_t& { return n.record_.ServerIdleLimit; }, 0, kWDServerMax),
+      P::Computed({kCnxPropProtocol, &TNodPropNetProtocol::StaticClass, kFlagsStored,
+                   kTextPropProtocol},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.record_.ProtocolNumber));
+                    return true;
+                  },
+                  [](T& n, int32_t, W rec) {
+                    const int32_t number = ValueAsLong(rec);
+                    n.SetProtocol(static_cast<uint8_t>(
+                        number >= 0 && number <= kProtocolNumberMax ? number : 0));
+                    return true;
+                  }),
+      P::Computed({kCnxPropProtocolMode, &TNodPropVirtualSmall::StaticClass, kFlagsStored,
+                   kTextPropProtocolMode},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.record_.ProtocolMode));
+                    return true;
+                  },
+                  [](T& n, int32_t index, W rec) {
+                    const auto mode = static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2));
+                    n.StoreByte(index, mode, n.record_.ProtocolMode);
+                    return true;
+                  }),
+      P::String({kCnxPropIdentity, kVString, kRefresh, kTextPropIdentity},
+                [](T& n) -> std::string& { return n.record_.Identity; }, kCnxIdentityMax),
+      P::String({kCnxPropLogin, kVString, kRefresh, kTextPropLogin},
+                [](T& n) -> std::string& { return n.record_.Login; }, kCnxLoginMax),
+      P::String({kCnxPropPSW, kVString, kRefresh, kTextPropPSW},
+                [](T& n) -> std::string& { return n.record_.Password; }, kCnxPasswordMax)
+          .ReadBy([](T& n, TVODRecord& rec) {
+            // Write-only: the password leaves the node only into the structure
+            // file, never to a page, an export or a script.
+            MakeValueString(rec, n.Root()->Saving() ? std::string_view(n.record_.Password) : "");
+            return true;
+          }),
+      P::String({kCnxPropLogOn, kVString, kRefresh, kTextPropLogOn},
+                [](T& n) -> std::string& { return n.record_.LogonText; }, kCnxLogonTextMax),
+      P::Declared({kCnxPropDomain, &TNodAlias::StaticClass, kFlagsStored, kTextPropDomain}),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodConnexionAbstract::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kCnxPropStatus:
-      MakeValueSmall(rec, static_cast<int8_t>(status_));
-      return true;
-    case kCnxPropError:
-      MakeValueSmall(rec, static_cast<int8_t>(error_));
-      return true;
-    case kCnxPropTitle:
-      MakeValueString(rec, title_);
-      return true;
-    case kCnxPropMonitor:
-      MakeValueBoolean(rec, monitor_);
-      return true;
-    case kCnxPropAutoStart:
-      MakeValueBoolean(rec, autostart_);
-      return true;
-    case kCnxPropTentaTempo:
-      MakeValueLong(rec, tenta_tempo_);
-      return true;
-    case kCnxPropTentaTimer:
-      MakeValueLong(rec, RetryLeft());
-      return true;
-    case kCnxPropWaitDelay:
-      MakeValueLong(rec, wait_delay_);
-      return true;
-    case kCnxPropSysAcces:
-      MakeValueBoolean(rec, sys_acces_);
-      return true;
-    case kCnxPropParityEven:
-      MakeValueBoolean(rec, parity_even_);
-      return true;
-    case kCnxPropKind:
-      MakeValueSmall(rec, static_cast<int8_t>(record_.ConnectionMode));
-      return true;
-    case kCnxPropWDServer:
-      MakeValueLong(rec, record_.ServerIdleLimit);
-      return true;
-    case kCnxPropProtocol:
-      MakeValueSmall(rec, static_cast<int8_t>(record_.ProtocolNumber));
-      return true;
-    case kCnxPropProtocolMode:
-      MakeValueSmall(rec, static_cast<int8_t>(record_.ProtocolMode));
-      return true;
-    case kCnxPropIdentity:
-      MakeValueString(rec, record_.Identity);
-      return true;
-    case kCnxPropLogin:
-      MakeValueString(rec, record_.Login);
-      return true;
-    case kCnxPropPSW:
-      // Write-only: the password leaves the node only into the structure
-      // file, never to a page, an export or a script.
-      MakeValueString(rec, Root()->Saving() ? std::string_view(record_.Password) : "");
-      return true;
-    case kCnxPropLogOn:
-      MakeValueString(rec, record_.LogonText);
-      return true;
-    default:
-      return TNodConnexion::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodConnexion::GetProperty(index, rec);
 }
 
 bool TNodConnexionAbstract::SetProperty(int32_t index, const TVODRecord& rec) {
-  const bool running = State() == kNodRunning;
-  switch (index) {
-    case kCnxPropStatus:
-      if (running) SetStatus(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2)));
-      return true;
-    case kCnxPropError:
-      if (running) SetError(ComResultOf(static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 25))));
-      return true;
-    case kCnxPropTitle:
-      PutString(index, rec, title_, 31);
-      return true;
-    case kCnxPropMonitor:
-      PutBoolean(index, rec, monitor_);
-      return true;
-    case kCnxPropAutoStart:
-      SetAutoStart(ValueAsBoolean(rec));
-      return true;
-    case kCnxPropTentaTempo:
-      PutLongClamped(index, rec, tenta_tempo_, kTentaTempoMax, 1);
-      return true;
-    case kCnxPropWaitDelay:
-      PutLongClamped(index, rec, wait_delay_, kWaitDelayMax, 0);
-      return true;
-    case kCnxPropSysAcces:
-      PutBoolean(index, rec, sys_acces_);
-      return true;
-    case kCnxPropParityEven:
-      PutBoolean(index, rec, parity_even_);
-      return true;
-    case kCnxPropKind: {
-      const auto kind = static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 4));
-      StoreByte(index, kind, record_.ConnectionMode);
-      return true;
-    }
-    case kCnxPropWDServer:
-      PutLongClamped(index, rec, record_.ServerIdleLimit, kWDServerMax, 0);
-      return true;
-    case kCnxPropProtocol: {
-      const int32_t number = ValueAsLong(rec);
-      SetProtocol(static_cast<uint8_t>(number >= 0 && number <= kProtocolNumberMax ? number : 0));
-      return true;
-    }
-    case kCnxPropProtocolMode: {
-      const auto mode = static_cast<uint8_t>(std::clamp(ValueAsLong(rec), 0, 2));
-      StoreByte(index, mode, record_.ProtocolMode);
-      return true;
-    }
-    case kCnxPropIdentity:
-      PutString(index, rec, record_.Identity, kCnxIdentityMax);
-      return true;
-    case kCnxPropLogin:
-      PutString(index, rec, record_.Login, kCnxLoginMax);
-      return true;
-    case kCnxPropPSW:
-      PutString(index, rec, record_.Password, kCnxPasswordMax);
-      return true;
-    case kCnxPropLogOn:
-      PutString(index, rec, record_.LogonText, kCnxLogonTextMax);
-      return true;
-    default:
-      return TNodConnexion::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodConnexion::SetProperty(index, rec);
 }
 
 void TNodConnexionAbstract::Changed(TNod* node) {

@@ -29,6 +29,7 @@
 #include "kernel/lib/link_params.h"
 #include "links/core/link_objects.h"
 #include "links/core/net_monitor.h"
+#include "tree/core/prop_table.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
@@ -248,6 +249,10 @@ class TNodConnexionAbstract : public TNodConnexion {
   TNodConnexionAbstract() = default;
   // Declares the protocol's properties 40..49 after deleting the old ones.
   void RedeclareProtocolProps();
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodConnexionAbstract>& Props();
 };
 
 // ---------------------------------------------------------------------------

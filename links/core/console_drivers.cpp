@@ -50,13 +50,8 @@ class TDefaultConsole final : public TLineConsole {
   }
 };
 
-TConsoleFactory& Factory() {
-  static TConsoleFactory factory;
-  return factory;
-}
-
 std::unique_ptr<TConsoleSession> MakeConsole(TConsoleSession::TOutput output) {
-  if (const TConsoleFactory& factory = Factory()) return factory(std::move(output));
+  if (const TConsoleFactory& factory = ConsoleFactory()) return factory(std::move(output));
   return std::make_unique<TDefaultConsole>(std::move(output));
 }
 
@@ -69,8 +64,6 @@ std::string HeadText(const TBuffer& buffer, size_t n) {
 void TLineConsole::KeyIn(uint8_t byte) {
   if (reader_.Feed(byte)) Line(reader_.Line());
 }
-
-void SetConsoleFactory(TConsoleFactory factory) { Factory() = std::move(factory); }
 
 void RegisterLinksCoreProtocols() {
   RegisterProtocolClass(TMessagerieMonitor::StaticClass());

@@ -29,31 +29,15 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/console/console_session.h"
 #include "links/core/line_reader.h"
 #include "links/core/link_objects.h"
 
 class TBuffer;
 
 // ---------------------------------------------------------------------------
-// The console a TELNET session carries
-
-// What the TELNET session needs of the station's text console. The console
-// gets each received byte, writes through the output it was made with, and
-// does its periodic work on the session's ticks.
-class TConsoleSession {
- public:
-  using TOutput = std::function<void(std::string_view text)>;
-  virtual ~TConsoleSession() = default;
-  // One received byte.
-  virtual void KeyIn(uint8_t byte) = 0;
-  // The periodic work; false once the console has ended (its QUIT command).
-  virtual bool Poll() = 0;
-  // True while a listing is paused by the user: its output waits.
-  virtual bool Paused() const { return false; }
-  // True while the console reads a secret (a password): what the session
-  // receives then shows masked in trace lines.
-  virtual bool ReadingSecret() const { return false; }
-};
+// The console a TELNET session carries (its interface, TConsoleSession, and
+// the factory slot are the console's own: kernel/console/console_session.h)
 
 // A console that works on whole lines: received bytes go through a line
 // reader (CR, LF or CR LF; backspace; TELNET commands dropped) and each line
@@ -76,12 +60,6 @@ class TLineConsole : public TConsoleSession {
   TTextLineReader reader_;
   bool ended_ = false;
 };
-
-// Makes the console of a new TELNET session; the kernel console installs
-// its own. Nil restores the default, a minimal console that greets with the
-// product name and version, answers "HELP" and ends on "QUIT".
-using TConsoleFactory = std::function<std::unique_ptr<TConsoleSession>(TConsoleSession::TOutput)>;
-void SetConsoleFactory(TConsoleFactory factory);
 
 // ---------------------------------------------------------------------------
 // Protocol 1: TELNET

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/host_socket.h"
 #include "links/core/console_drivers.h"
 #include "links/core/links_test_support.h"
 #include "links/core/net_lan.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "links/core/link_objects.h"
 
 namespace {

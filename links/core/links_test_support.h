@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"

@@ -10,6 +10,7 @@
 #include "links/core/link_runtime.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodNetIP, TNodNet)
@@ -22,7 +23,7 @@ namespace {
 constexpr uint32_t kOutputMinimum = 4096;
 constexpr uint32_t kOutputStep = 4096;
 constexpr uint32_t kShrinkBelow = 256;
-constexpr uint8_t kFlagsStored = 0xB7;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr int32_t kPortMax = 65535;
 constexpr uint32_t kIconConnexionTCP = 2275514;
 

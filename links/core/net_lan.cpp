@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_net_params.h"
-#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_net_params.h"
+#include "kernel/host/host_socket.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -31,7 +31,7 @@ constexpr int kMulticastTtl = 64;
 // Connections one readiness of a listening socket accepts at most, so that
 // a flood of clients does not hold the loop.
 constexpr int kAcceptsPerEvent = 64;
-constexpr uint8_t kFlagsStored = 0xB7;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
 // Built-in pictures of the LAN network class.
 constexpr uint32_t kIconLanNetwork = 2275687;
 constexpr uint32_t kPictureLanNetwork = 2275930;
@@ -615,12 +615,7 @@ void TNodNetTCPEthernet::Action(int action) {
   switch (action) {
     case kActCreate:
       SetPicture(kPictureLanNetwork);
-      DeclareProperty(kLanPropHoteIP, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextPropHoteIP);
-      DeclareProperty(kLanPropMaskIP, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextPropMaskIP);
-      DeclareProperty(kLanPropBridgeIP, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextPropBridgeIP);
+      Props().Declare(*this);
       return;
     case kActStart:
       ReadHostAddress();
@@ -649,26 +644,45 @@ void TNodNetTCPEthernet::ReadHostAddress() {
   gateway_ = HostDefaultGateway(gateway) ? gateway : 0;
 }
 
+// The three addresses are the host's: written values are not taken (a
+// write answers true and changes nothing).
+const TPropTable<TNodNetTCPEthernet>& TNodNetTCPEthernet::Props() {
+  using P = TProps<TNodNetTCPEthernet>;
+  using T = TNodNetTCPEthernet;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto ignored = [](T&, int32_t, const TVODRecord&) { return true; };
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kLanPropHoteIP, kVString, kFlagsStored, kTextPropHoteIP},
+                  [](T& n, TVODRecord& rec) {
+                    n.ReadHostAddress();
+                    MakeValueString(rec, IPToText(n.address_));
+                    return true;
+                  },
+                  ignored),
+      P::Computed({kLanPropMaskIP, kVString, kFlagsStored, kTextPropMaskIP},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, IPToText(n.mask_));
+                    return true;
+                  },
+                  ignored),
+      P::Computed({kLanPropBridgeIP, kVString, kFlagsStored, kTextPropBridgeIP},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, IPToText(n.gateway_));
+                    return true;
+                  },
+                  ignored),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodNetTCPEthernet::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kLanPropHoteIP:
-      ReadHostAddress();
-      MakeValueString(rec, IPToText(address_));
-      return true;
-    case kLanPropMaskIP:
-      MakeValueString(rec, IPToText(mask_));
-      return true;
-    case kLanPropBridgeIP:
-      MakeValueString(rec, IPToText(gateway_));
-      return true;
-    default:
-      return TNodNetIPWindows::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodNetIPWindows::GetProperty(index, rec);
 }
 
 bool TNodNetTCPEthernet::SetProperty(int32_t index, const TVODRecord& rec) {
-  // The three addresses are the host's: written values are not taken.
-  if (index == kLanPropHoteIP || index == kLanPropMaskIP || index == kLanPropBridgeIP) return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodNetIPWindows::SetProperty(index, rec);
 }
 

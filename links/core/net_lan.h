@@ -33,6 +33,7 @@
 
 #include "kernel/lib/link_params.h"
 #include "links/core/net_ip.h"
+#include "tree/core/prop_table.h"
 
 class THostLoop;
 struct THostError;
@@ -185,6 +186,10 @@ class TNodNetTCPEthernet : public TNodNetIPWindows {
 
  protected:
   TNodNetTCPEthernet() = default;
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodNetTCPEthernet>& Props();
 };
 
 // The standard connections of the LAN, by protocol number.

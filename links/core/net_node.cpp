@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kResetStepSecs = 5;
 // Not saved, read anew at every use, read-only.
 constexpr uint8_t kFlagsComputed = 0x9E;
-constexpr uint8_t kFlagsStored = 0xB7;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
 
 TCv* FirstOpenCv(TCv* head) {
   for (TCv* cv = head; cv != nullptr; cv = cv->NextCv()) {
@@ -36,6 +36,31 @@ TCv* FirstOpenCv(TCv* head) {
 uint32_t& SweepCounter() {
   static uint32_t counter = 0;
   return counter;
+}
+
+// Status and Error are the medium's runtime state. The structure file keeps
+// them, but what it holds is the state of the station that saved it: the
+// tree is started before it is read, so taking those values would overwrite
+// what this station's ConfigureLink found (a LAN saved with "Error Memory"
+// would refuse every connection until switched off and on).
+bool PutRuntimeState(TNod& node, int32_t index, const TVODRecord& rec, uint8_t& field,
+                     int32_t high, int32_t low) {
+  if (node.Root() != nullptr && node.Root()->Loading()) return true;
+  int8_t v = static_cast<int8_t>(field);
+  node.PutSmallClamped(index, rec, v, high, low);
+  field = static_cast<uint8_t>(v);
+  return true;
+}
+
+// A fresh scratch buffer filled by fill, as a BLOB.
+template <class F>
+bool ScratchValue(TVODRecord& rec, F fill) {
+  ResetScratchBuffer();
+  TBuffer* scratch = ScratchBuffer();
+  if (scratch == nullptr) return false;
+  fill(*scratch);
+  MakeValueBLOB(rec, scratch);
+  return true;
 }
 
 }  // namespace
@@ -53,20 +78,7 @@ void TNodNet::Action(int action) {
       net_status_ = kNetStop;
       net_error_ = 0;
       connection_class_ = &TNod::StaticClass();
-      DeclareProperty(kNetPropStatus, TNodPropVirtualNetStatus::StaticClass(), kFlagsStored,
-                      kTextPropStatus);
-      DeclareProperty(kNetPropError, TNodPropVirtualNetError::StaticClass(), kFlagsStored,
-                      kTextPropError);
-      DeclareProperty(kNetPropTitle, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextPropTitle);
-      DeclareProperty(kNetPropInfo, TNodPropVirtualString::StaticClass(), kFlagsComputed,
-                      kTextPropInfo);
-      DeclareProperty(kNetPropReport, TNodPropVirtualDataGrid::StaticClass(), kFlagsComputed,
-                      kTextPropReport);
-      DeclareProperty(kNetPropMonitor, TNodPropVirtualBoolean::StaticClass(), kFlagsStored,
-                      kTextPropMonitor);
-      DeclareProperty(kNetPropMonitorExport, TNodPropVirtualBLOB::StaticClass(), kFlagsComputed,
-                      kTextPropMonitorExport);
+      Props().Declare(*this);
       return;
     case kActStart:
       Configure(Value());
@@ -95,77 +107,66 @@ void TNodNet::Action(int action) {
   }
 }
 
+const TPropTable<TNodNet>& TNodNet::Props() {
+  using P = TProps<TNodNet>;
+  using T = TNodNet;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kNetPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored,
+                   kTextPropStatus},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.net_status_));
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    return PutRuntimeState(n, index, rec, n.net_status_, kNetRun, kNetStop);
+                  }),
+      P::Computed({kNetPropError, &TNodPropVirtualNetError::StaticClass, kFlagsStored,
+                   kTextPropError},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(n.net_error_));
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    return PutRuntimeState(n, index, rec, n.net_error_, ComCode(kComNoCertificate), ComCode(kComOk));
+                  }),
+      P::String({kNetPropTitle, &TNodPropVirtualString::StaticClass, kFlagsStored,
+                 kTextPropTitle},
+                &T::title_, 31),
+      P::Computed({kNetPropInfo, &TNodPropVirtualString::StaticClass, kFlagsComputed,
+                   kTextPropInfo},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, n.StatusText());
+                    return true;
+                  }),
+      P::Computed({kNetPropReport, &TNodPropVirtualDataGrid::StaticClass, kFlagsComputed,
+                   kTextPropReport},
+                  [](T& n, TVODRecord& rec) {
+                    return ScratchValue(rec,
+                                        [&](TBuffer& out) { out.AppendStr(n.ChannelReport()); });
+                  }),
+      P::Bool({kNetPropMonitor, &TNodPropVirtualBoolean::StaticClass, kFlagsStored,
+               kTextPropMonitor},
+              &T::monitor_),
+      P::Computed({kNetPropMonitorExport, &TNodPropVirtualBLOB::StaticClass, kFlagsComputed,
+                   kTextPropMonitorExport},
+                  [](T& n, TVODRecord& rec) {
+                    return ScratchValue(rec, [&](TBuffer& out) {
+                      if (n.ring_) n.ring_->Export(out);
+                    });
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodNet::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kNetPropStatus:
-      MakeValueSmall(rec, static_cast<int8_t>(net_status_));
-      return true;
-    case kNetPropError:
-      MakeValueSmall(rec, static_cast<int8_t>(net_error_));
-      return true;
-    case kNetPropTitle:
-      MakeValueString(rec, title_);
-      return true;
-    case kNetPropInfo:
-      MakeValueString(rec, StatusText());
-      return true;
-    case kNetPropReport: {
-      ResetScratchBuffer();
-      TBuffer* scratch = ScratchBuffer();
-      if (scratch == nullptr) return false;
-      scratch->AppendStr(ChannelReport());
-      MakeValueBLOB(rec, scratch);
-      return true;
-    }
-    case kNetPropMonitor:
-      MakeValueBoolean(rec, monitor_);
-      return true;
-    case kNetPropMonitorExport: {
-      ResetScratchBuffer();
-      TBuffer* scratch = ScratchBuffer();
-      if (scratch == nullptr) return false;
-      if (ring_) ring_->Export(*scratch);
-      MakeValueBLOB(rec, scratch);
-      return true;
-    }
-    default:
-      return TNodVarBoolean::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarBoolean::GetProperty(index, rec);
 }
 
 bool TNodNet::SetProperty(int32_t index, const TVODRecord& rec) {
-  // Status and Error are the medium's runtime state. The structure file
-  // keeps them, but what it holds is the state of the station that saved
-  // it: the tree is started before it is read, so taking those values would
-  // overwrite what this station's ConfigureLink found (a LAN saved with
-  // "Error Memory" would refuse every connection until switched off and
-  // on).
-  if ((index == kNetPropStatus || index == kNetPropError) && Root() != nullptr &&
-      Root()->Loading()) {
-    return true;
-  }
-  switch (index) {
-    case kNetPropStatus: {
-      int8_t v = static_cast<int8_t>(net_status_);
-      PutSmallClamped(index, rec, v, kNetRun, kNetStop);
-      net_status_ = static_cast<uint8_t>(v);
-      return true;
-    }
-    case kNetPropError: {
-      int8_t v = static_cast<int8_t>(net_error_);
-      PutSmallClamped(index, rec, v, ComCode(kComNoCertificate), ComCode(kComOk));
-      net_error_ = static_cast<uint8_t>(v);
-      return true;
-    }
-    case kNetPropTitle:
-      PutString(index, rec, title_, 31);
-      return true;
-    case kNetPropMonitor:
-      PutBoolean(index, rec, monitor_);
-      return true;
-    default:
-      return TNodVarBoolean::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarBoolean::SetProperty(index, rec);
 }
 
 void TNodNet::Changed(TNod* node) {

@@ -23,6 +23,7 @@
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/link_params.h"
 #include "links/core/net_monitor.h"
+#include "tree/core/prop_table.h"
 #include "tree/values/variables.h"
 
 class TCv;
@@ -161,4 +162,7 @@ class TNodNet : public TNodVarBoolean {
   void* trace_data_ = nullptr;
   bool monitor_ = false;
   std::unique_ptr<TNetMonitor> ring_;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodNet>& Props();
 };

@@ -5,7 +5,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/points/point_ids.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -31,30 +31,18 @@ void TNodRessBasicAnalog_::Action(int action) {
   if (action != kActCreate) return;
   const TNodClass& pin = TNodPropIOOutVirtualAnalog::StaticClass();
   const TNodClass& level = TNodPropIOOutVirtualDigital::StaticClass();
-  const TNodClass& dbl = TNodPropVirtualDouble::StaticClass();
+  const TPropTable<TNodRessBasicAnalog_>& props = Props();
   NodDeclarePin(this, kAnaPropInput, pin, kTextPtInput, false, true, 17);
   NodDeclarePin(this, kAnaPropValue, pin, kTextPtValue, false, true, 11);
   NodDeclarePin(this, kAnaPropOutput, pin, kTextPtOutput, true, true, 6);
-  DeclareProperty(kAnaPropInFA, dbl, kFlags, kTextPtInFA);
-  DeclareProperty(kAnaPropInFB, dbl, kFlags, kTextPtInFB);
-  DeclareProperty(kAnaPropManual, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPtManual);
-  DeclareProperty(kAnaPropManualVal, dbl, kFlags, kTextPtManualVal);
-  DeclareProperty(kAnaPropHysteresis, dbl, kFlagsPublic, kTextPtHysteresis);
-  DeclareProperty(kAnaPropUnit, TNodPropVirtualString::StaticClass(), kFlags, kTextPtUnit);
-  integer_ = NodCast<TNodPropSmall>(
-      DeclareProperty(kAnaPropInteger, TNodPropIntegerCount::StaticClass(), kFlags, kTextPtInteger));
-  decimal_ = NodCast<TNodPropSmall>(
-      DeclareProperty(kAnaPropDecimal, TNodPropDecimalCount::StaticClass(), kFlags, kTextPtDecimal));
-  DeclareProperty(kAnaPropMinLimit, dbl, kFlagsPublic, kTextPtMinLimit);
+  props.Declare(*this, kAnaPropInFA, kAnaPropUnit);
+  integer_ = NodCast<TNodPropSmall>(props.Declare(*this, kAnaPropInteger));
+  decimal_ = NodCast<TNodPropSmall>(props.Declare(*this, kAnaPropDecimal));
+  props.Declare(*this, kAnaPropMinLimit);
   NodDeclarePin(this, kAnaPropMinLevel, level, kTextPtMinLevel, false, true, 15);
-  DeclareProperty(kAnaPropMaxLimit, dbl, kFlagsPublic, kTextPtMaxLimit);
+  props.Declare(*this, kAnaPropMaxLimit);
   NodDeclarePin(this, kAnaPropMaxLevel, level, kTextPtMaxLevel, false, true, 13);
-  DeclareProperty(kAnaPropWMin, dbl, kFlagsPublic, kTextPtWMin);
-  DeclareProperty(kAnaPropWMax, dbl, kFlagsPublic, kTextPtWMax);
-  DeclareProperty(kAnaPropWHysteresis, dbl, kFlagsRefresh, kTextPtWHysteresis);
-  DeclareProperty(kAnaPropOutFA, dbl, kFlags, kTextPtOutFA);
-  DeclareProperty(kAnaPropOutFB, dbl, kFlags, kTextPtOutFB);
-  DeclareProperty(kAnaPropFArgs, TNodPropStr63::StaticClass(), kFlags, kTextPtFArgs);
+  props.Declare(*this, kAnaPropWMin, kAnaPropFArgs);
   FinishCreate(kTextPtActivationAnalog);
 }
 
@@ -83,129 +71,60 @@ int TNodRessBasicAnalog_::Decimals() const {
   return decimal_ != nullptr ? decimal_->Value() : kDecimalCountUnset;
 }
 
+// The pins are declared by hand (NodDeclarePin) between the rows.
+const TPropTable<TNodRessBasicAnalog_>& TNodRessBasicAnalog_::Props() {
+  using P = TProps<TNodRessBasicAnalog_>;
+  using T = TNodRessBasicAnalog_;
+  constexpr auto kDbl = &TNodPropVirtualDouble::StaticClass;
+  constexpr double kLimit = kThresholdLimit;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Double(PropByHand(kAnaPropInput), &T::input_),
+      P::Double(PropByHand(kAnaPropValue), &T::val_),
+      P::Double(PropByHand(kAnaPropOutput), &T::output_),
+      P::Double({kAnaPropInFA, kDbl, kFlags, kTextPtInFA}, &T::in_fa_),
+      P::Double({kAnaPropInFB, kDbl, kFlags, kTextPtInFB}, &T::in_fb_),
+      P::Small({kAnaPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+               &T::manual_, 0, 2),
+      P::Double({kAnaPropManualVal, kDbl, kFlags, kTextPtManualVal}, &T::manual_val_),
+      P::Double({kAnaPropHysteresis, kDbl, kFlagsPublic, kTextPtHysteresis}, &T::hysteresis_),
+      P::Text({kAnaPropUnit, &TNodPropVirtualString::StaticClass, kFlags, kTextPtUnit}, &T::unit_,
+              kPointUnitMax),
+      P::Declared(
+          {kAnaPropInteger, &TNodPropIntegerCount::StaticClass, kFlags, kTextPtInteger}),
+      P::Declared(
+          {kAnaPropDecimal, &TNodPropDecimalCount::StaticClass, kFlags, kTextPtDecimal}),
+      P::Double({kAnaPropMinLimit, kDbl, kFlagsPublic, kTextPtMinLimit}, &T::min_limit_),
+      P::Bool(PropByHand(kAnaPropMinLevel), &T::min_level_),
+      P::Double({kAnaPropMaxLimit, kDbl, kFlagsPublic, kTextPtMaxLimit}, &T::max_limit_),
+      P::Bool(PropByHand(kAnaPropMaxLevel), &T::max_level_),
+      P::Double({kAnaPropWMin, kDbl, kFlagsPublic, kTextPtWMin},
+                [](T& n) -> double& { return n.thresholds_.Low; }, -kLimit, kLimit),
+      P::Double({kAnaPropWMax, kDbl, kFlagsPublic, kTextPtWMax},
+                [](T& n) -> double& { return n.thresholds_.High; }, -kLimit, kLimit),
+      P::Double({kAnaPropWHysteresis, kDbl, kFlagsRefresh, kTextPtWHysteresis},
+                [](T& n) -> double& { return n.thresholds_.Hysteresis; })
+          .WrittenBy([](T& n, int32_t index, const TVODRecord& rec) {
+            TVODRecord abs_rec;
+            MakeValueDouble(abs_rec, std::fabs(SanitizeDouble(ValueAsDouble(rec))));
+            n.PutDouble(index, abs_rec, n.thresholds_.Hysteresis);
+            return true;
+          }),
+      P::Double({kAnaPropOutFA, kDbl, kFlags, kTextPtOutFA}, &T::out_fa_),
+      P::Double({kAnaPropOutFB, kDbl, kFlags, kTextPtOutFB}, &T::out_fb_),
+      P::Declared({kAnaPropFArgs, &TNodPropStr63::StaticClass, kFlags, kTextPtFArgs}),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessBasicAnalog_::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kAnaPropInput:
-      MakeValueDouble(rec, input_);
-      return true;
-    case kAnaPropValue:
-      MakeValueDouble(rec, val_);
-      return true;
-    case kAnaPropOutput:
-      MakeValueDouble(rec, output_);
-      return true;
-    case kAnaPropInFA:
-      MakeValueDouble(rec, in_fa_);
-      return true;
-    case kAnaPropInFB:
-      MakeValueDouble(rec, in_fb_);
-      return true;
-    case kAnaPropManual:
-      MakeValueSmall(rec, manual_);
-      return true;
-    case kAnaPropManualVal:
-      MakeValueDouble(rec, manual_val_);
-      return true;
-    case kAnaPropHysteresis:
-      MakeValueDouble(rec, hysteresis_);
-      return true;
-    case kAnaPropUnit:
-      MakeValueString(rec, unit_);
-      return true;
-    case kAnaPropMinLimit:
-      MakeValueDouble(rec, min_limit_);
-      return true;
-    case kAnaPropMinLevel:
-      MakeValueBoolean(rec, min_level_);
-      return true;
-    case kAnaPropMaxLimit:
-      MakeValueDouble(rec, max_limit_);
-      return true;
-    case kAnaPropMaxLevel:
-      MakeValueBoolean(rec, max_level_);
-      return true;
-    case kAnaPropWMin:
-      MakeValueDouble(rec, thresholds_.Low);
-      return true;
-    case kAnaPropWMax:
-      MakeValueDouble(rec, thresholds_.High);
-      return true;
-    case kAnaPropWHysteresis:
-      MakeValueDouble(rec, thresholds_.Hysteresis);
-      return true;
-    case kAnaPropOutFA:
-      MakeValueDouble(rec, out_fa_);
-      return true;
-    case kAnaPropOutFB:
-      MakeValueDouble(rec, out_fb_);
-      return true;
-    default:
-      return TNodRessBasic::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessBasic::GetProperty(index, rec);
 }
 
 bool TNodRessBasicAnalog_::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kAnaPropInput:
-      PutDouble(index, rec, input_);
-      return true;
-    case kAnaPropValue:
-      PutDouble(index, rec, val_);
-      return true;
-    case kAnaPropOutput:
-      PutDouble(index, rec, output_);
-      return true;
-    case kAnaPropInFA:
-      PutDouble(index, rec, in_fa_);
-      return true;
-    case kAnaPropInFB:
-      PutDouble(index, rec, in_fb_);
-      return true;
-    case kAnaPropManual:
-      PutSmallClamped(index, rec, manual_, 2, 0);
-      return true;
-    case kAnaPropManualVal:
-      PutDouble(index, rec, manual_val_);
-      return true;
-    case kAnaPropHysteresis:
-      PutDouble(index, rec, hysteresis_);
-      return true;
-    case kAnaPropUnit:
-      PutStringTrunc(index, rec, unit_, kPointUnitMax);
-      return true;
-    case kAnaPropMinLimit:
-      PutDouble(index, rec, min_limit_);
-      return true;
-    case kAnaPropMinLevel:
-      PutBoolean(index, rec, min_level_);
-      return true;
-    case kAnaPropMaxLimit:
-      PutDouble(index, rec, max_limit_);
-      return true;
-    case kAnaPropMaxLevel:
-      PutBoolean(index, rec, max_level_);
-      return true;
-    case kAnaPropWMin:
-      PutDoubleClamped(index, rec, thresholds_.Low, kThresholdLimit, -kThresholdLimit);
-      return true;
-    case kAnaPropWMax:
-      PutDoubleClamped(index, rec, thresholds_.High, kThresholdLimit, -kThresholdLimit);
-      return true;
-    case kAnaPropWHysteresis: {
-      TVODRecord abs_rec;
-      MakeValueDouble(abs_rec, std::fabs(SanitizeDouble(ValueAsDouble(rec))));
-      PutDouble(index, abs_rec, thresholds_.Hysteresis);
-      return true;
-    }
-    case kAnaPropOutFA:
-      PutDouble(index, rec, out_fa_);
-      return true;
-    case kAnaPropOutFB:
-      PutDouble(index, rec, out_fb_);
-      return true;
-    default:
-      return TNodRessBasic::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessBasic::SetProperty(index, rec);
 }
 
 void TNodRessBasicAnalog_::Changed(TNod* node) {
@@ -291,11 +210,12 @@ std::string TNodRessBasicAnalog_::ValueText16() {
   return text.substr(0, 16);
 }
 
-const TNodClass* TNodRessBasicAnalog_::SpriteClass() const { return RessHooks().sprite_analog; }
+const TNodClass* TNodRessBasicAnalog_::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteAnalog);
+}
 
 void TNodRessBasicAnalog_::UpdateSprite() {
-  const TRessHooks& hooks = RessHooks();
-  if (SpriteChild() == nullptr || !hooks.show_analog) return;
+  if (SpriteChild() == nullptr) return;
   TRessAnalogShow show;
   show.IntegerDigits = IntegerDigits();
   show.Decimals = Decimals();
@@ -308,22 +228,18 @@ void TNodRessBasicAnalog_::UpdateSprite() {
   show.RangeMax = max_limit_;
   show.RangeMin = min_limit_;
   show.Value = val_;
-  hooks.show_analog(SpriteChild(), show);
+  SpriteChild()->ShowAnalog(show);
 }
 
 void TNodRessBasicAnalog_::CreatePTC() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() == nullptr || !hooks.ptc_configure_analog) return;
+  if (PTChild() == nullptr) return;
   TNod* value = PropertyNode(kAnaPropValue);
-  hooks.ptc_configure_analog(PTChild(), value != nullptr ? value->UnitCode() : 0, unit_,
-                             Decimals(), max_limit_, min_limit_);
+  PTChild()->ConfigureAnalog(value != nullptr ? value->UnitCode() : 0, unit_, Decimals(),
+                             max_limit_, min_limit_);
 }
 
 int32_t TNodRessBasicAnalog_::PTCKind() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_push_analog) {
-    hooks.ptc_push_analog(PTChild(), CommandKind(), val_);
-  }
+  if (PTChild() != nullptr) PTChild()->PushAnalog(CommandKind(), val_);
   return kRessPTCRefreshSecs;
 }
 

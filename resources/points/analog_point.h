@@ -16,6 +16,7 @@
 
 #include "resources/points/basic_point.h"
 #include "resources/ress_toolbox.h"
+#include "tree/core/prop_table.h"
 
 class TNodPropIOInAnalog;
 class TNodPropSmall;
@@ -113,6 +114,9 @@ class TNodRessBasicAnalog_ : public TNodRessBasic {
   TNodPropSmall* integer_ = nullptr;
   TNodPropSmall* decimal_ = nullptr;
   TNodPropIOInAnalog* in_link_ = nullptr;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodRessBasicAnalog_>& Props();
 };
 
 // Analog input point of a field device: it acquires Input in ReadInput.

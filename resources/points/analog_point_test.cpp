@@ -201,7 +201,7 @@ TEST_F(PointsFixture, InputFaultHoldsTheWitnessAndFault) {
 }
 
 // A point-exchange layer whose analog class stands under id 721.
-class TFakePTCAnalog : public TNodVarBoolean {
+class TFakePTCAnalog : public TRecordingPointExchange {
   BRIXY_NOD_CLASS(TFakePTCAnalog)
 
  public:
@@ -210,33 +210,23 @@ class TFakePTCAnalog : public TNodVarBoolean {
  protected:
   TFakePTCAnalog() = default;
 };
-BRIXY_NOD_CLASS_DEFINE(TFakePTCAnalog, TNodVarBoolean)
+BRIXY_NOD_CLASS_DEFINE(TFakePTCAnalog, TRecordingPointExchange)
 
 TEST_F(AnalogPoint, PointExchangeIsConfiguredAndPushed) {
   RegisterNodClassAs(kClassIdPTCAnalog, TFakePTCAnalog::StaticClass(), true);
-  std::string unit;
-  int configured = 0;
-  std::vector<double> pushed;
-  RessHooks().ptc_base = &TNodVarBoolean::StaticClass();
-  RessHooks().ptc_configure_analog = [&](TNod*, int32_t, std::string_view u, int, double, double) {
-    ++configured;
-    unit = u;
-  };
-  RessHooks().ptc_push_analog = [&](TNod*, uint8_t kind, double v) {
-    EXPECT_EQ(kind, 1);
-    pushed.push_back(v);
-  };
   Quiet(a);
   Set(a, kRessPropPTClass, kClassIdPTCAnalog);
-  ASSERT_NE(a->PTChild(), nullptr);
-  EXPECT_EQ(configured, 1);
+  auto* ptc = NodCast<TFakePTCAnalog>(a->PTChild());
+  ASSERT_NE(ptc, nullptr);
+  EXPECT_EQ(ptc->configured, 1);
   SetText(a, kAnaPropUnit, "bar");  // the unit configures it again
-  EXPECT_EQ(configured, 2);
-  EXPECT_EQ(unit, "bar");
+  EXPECT_EQ(ptc->configured, 2);
+  EXPECT_EQ(ptc->unit, "bar");
   In(4);
   Seconds(21);
-  ASSERT_EQ(pushed.size(), 2u);  // every 10 s past the first 10 s of uptime
-  EXPECT_EQ(pushed.back(), 4);
+  ASSERT_EQ(ptc->pushed.size(), 2u);  // every 10 s past the first 10 s of uptime
+  EXPECT_EQ(ptc->pushed.back(), 4);
+  EXPECT_EQ(ptc->kind, 1);
 }
 
 TEST_F(PointsFixture, AnalogOutputHasItsRange) {

@@ -2,7 +2,7 @@
 
 #include "kernel/lib/number_text.h"
 #include "resources/points/point_ids.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -30,15 +30,7 @@ void TNodRessBasicDigital_::Action(int action) {
   NodDeclarePin(this, kDigPropInput, pin, kTextPtInput, false, true, 13);
   NodDeclarePin(this, kDigPropValue, pin, kTextPtValue, false, true, 10);
   NodDeclarePin(this, kDigPropOutput, pin, kTextPtOutput, true, true, 6);
-  DeclareProperty(kDigPropManual, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPtManual);
-  const TNodClass& text = TNodPropVirtualString::StaticClass();
-  DeclareProperty(kDigPropTrueStr, text, kFlags, kTextPtTrueStr);
-  DeclareProperty(kDigPropFalseStr, text, kFlags, kTextPtFalseStr);
-  const TNodClass& delay = TNodPropVirtualLong::StaticClass();
-  DeclareProperty(kDigPropOutUpDelay, delay, kFlags, kTextPtOutUpDelay);
-  DeclareProperty(kDigPropOutDownDelay, delay, kFlags, kTextPtOutDownDelay);
-  DeclareProperty(kDigPropOutMinDelay, delay, kFlags, kTextPtOutMinDelay);
-  DeclareProperty(kDigPropOutMaxDelay, delay, kFlags, kTextPtOutMaxDelay);
+  Props().Declare(*this, kDigPropManual, kDigPropOutMaxDelay);
   FinishCreate(kTextPtActivationDigital);
 }
 
@@ -57,78 +49,43 @@ void TNodRessBasicDigital_::ReadInLink() {
   if (in_link_ != nullptr) StoreInput(in_link_->Value());
 }
 
+// The pins are declared by hand (NodDeclarePin) before the rows.
+const TPropTable<TNodRessBasicDigital_>& TNodRessBasicDigital_::Props() {
+  using P = TProps<TNodRessBasicDigital_>;
+  using T = TNodRessBasicDigital_;
+  constexpr auto kText = &TNodPropVirtualString::StaticClass;
+  constexpr auto kDelay = &TNodPropVirtualLong::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool(PropByHand(kDigPropInput), &T::input_),
+      P::Bool(PropByHand(kDigPropValue), &T::val_),
+      P::Bool(PropByHand(kDigPropOutput), &T::output_),
+      P::Small({kDigPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+               &T::manual_, 0, 2),
+      P::Text({kDigPropTrueStr, kText, kFlags, kTextPtTrueStr}, &T::true_str_,
+              kPointStateTextMax),
+      P::Text({kDigPropFalseStr, kText, kFlags, kTextPtFalseStr}, &T::false_str_,
+              kPointStateTextMax),
+      P::Long({kDigPropOutUpDelay, kDelay, kFlags, kTextPtOutUpDelay},
+              [](T& n) -> int32_t& { return n.delays_.UpDelay; }, 0, kRessDelayMax),
+      P::Long({kDigPropOutDownDelay, kDelay, kFlags, kTextPtOutDownDelay},
+              [](T& n) -> int32_t& { return n.delays_.DownDelay; }, 0, kRessDelayMax),
+      P::Long({kDigPropOutMinDelay, kDelay, kFlags, kTextPtOutMinDelay},
+              [](T& n) -> int32_t& { return n.delays_.MinTrue; }, 0, kRessDelayMax),
+      P::Long({kDigPropOutMaxDelay, kDelay, kFlags, kTextPtOutMaxDelay},
+              [](T& n) -> int32_t& { return n.delays_.MaxTrue; }, 0, kRessDelayMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessBasicDigital_::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kDigPropInput:
-      MakeValueBoolean(rec, input_);
-      return true;
-    case kDigPropValue:
-      MakeValueBoolean(rec, val_);
-      return true;
-    case kDigPropOutput:
-      MakeValueBoolean(rec, output_);
-      return true;
-    case kDigPropManual:
-      MakeValueSmall(rec, manual_);
-      return true;
-    case kDigPropTrueStr:
-      MakeValueString(rec, true_str_);
-      return true;
-    case kDigPropFalseStr:
-      MakeValueString(rec, false_str_);
-      return true;
-    case kDigPropOutUpDelay:
-      MakeValueLong(rec, delays_.UpDelay);
-      return true;
-    case kDigPropOutDownDelay:
-      MakeValueLong(rec, delays_.DownDelay);
-      return true;
-    case kDigPropOutMinDelay:
-      MakeValueLong(rec, delays_.MinTrue);
-      return true;
-    case kDigPropOutMaxDelay:
-      MakeValueLong(rec, delays_.MaxTrue);
-      return true;
-    default:
-      return TNodRessBasic::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessBasic::GetProperty(index, rec);
 }
 
 bool TNodRessBasicDigital_::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kDigPropInput:
-      PutBoolean(index, rec, input_);
-      return true;
-    case kDigPropValue:
-      PutBoolean(index, rec, val_);
-      return true;
-    case kDigPropOutput:
-      PutBoolean(index, rec, output_);
-      return true;
-    case kDigPropManual:
-      PutSmallClamped(index, rec, manual_, 2, 0);
-      return true;
-    case kDigPropTrueStr:
-      PutStringTrunc(index, rec, true_str_, kPointStateTextMax);
-      return true;
-    case kDigPropFalseStr:
-      PutStringTrunc(index, rec, false_str_, kPointStateTextMax);
-      return true;
-    case kDigPropOutUpDelay:
-      PutLongClamped(index, rec, delays_.UpDelay, kRessDelayMax, 0);
-      return true;
-    case kDigPropOutDownDelay:
-      PutLongClamped(index, rec, delays_.DownDelay, kRessDelayMax, 0);
-      return true;
-    case kDigPropOutMinDelay:
-      PutLongClamped(index, rec, delays_.MinTrue, kRessDelayMax, 0);
-      return true;
-    case kDigPropOutMaxDelay:
-      PutLongClamped(index, rec, delays_.MaxTrue, kRessDelayMax, 0);
-      return true;
-    default:
-      return TNodRessBasic::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessBasic::SetProperty(index, rec);
 }
 
 void TNodRessBasicDigital_::Changed(TNod* node) {
@@ -154,27 +111,20 @@ std::string TNodRessBasicDigital_::ValueText() {
   return text;
 }
 
-const TNodClass* TNodRessBasicDigital_::SpriteClass() const { return RessHooks().sprite_bool; }
+const TNodClass* TNodRessBasicDigital_::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteDigital);
+}
 
 void TNodRessBasicDigital_::UpdateSprite() {
-  const TRessHooks& hooks = RessHooks();
-  if (SpriteChild() != nullptr && hooks.show_bool) {
-    hooks.show_bool(SpriteChild(), val_, false_str_, true_str_, Forced());
-  }
+  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(val_, false_str_, true_str_, Forced());
 }
 
 void TNodRessBasicDigital_::CreatePTC() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_configure_digital) {
-    hooks.ptc_configure_digital(PTChild(), true_str_, false_str_);
-  }
+  if (PTChild() != nullptr) PTChild()->ConfigureDigital(true_str_, false_str_);
 }
 
 int32_t TNodRessBasicDigital_::PTCKind() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_push_digital) {
-    hooks.ptc_push_digital(PTChild(), CommandKind(), val_);
-  }
+  if (PTChild() != nullptr) PTChild()->PushDigital(CommandKind(), val_);
   return kRessPTCRefreshSecs;
 }
 

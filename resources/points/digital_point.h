@@ -13,6 +13,7 @@
 
 #include "resources/points/basic_point.h"
 #include "resources/ress_toolbox.h"
+#include "tree/core/prop_table.h"
 
 class TNodPropIOInBoolean;
 
@@ -76,6 +77,9 @@ class TNodRessBasicDigital_ : public TNodRessBasic {
   std::string false_str_;
   OutputDelayRecord delays_;
   TNodPropIOInBoolean* in_link_ = nullptr;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodRessBasicDigital_>& Props();
 };
 
 // Digital input point of a field device: it acquires Input in ReadInput.

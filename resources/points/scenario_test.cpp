@@ -8,11 +8,10 @@
 #include "resources/points/point_ids.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_folder.h"
-#include "resources/ress_hooks.h"
 #include "resources/ress_registry.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
@@ -43,7 +42,6 @@ class Scenario : public ::testing::Test {
   }
   void TearDown() override {
     root.reset();
-    GroupsHooks() = {};
     SetJrnlLinks(nullptr);
     KernelClock().SetSource(nullptr);
   }

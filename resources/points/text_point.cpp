@@ -1,7 +1,7 @@
 #include "resources/points/text_point.h"
 
 #include "resources/points/point_ids.h"
-#include "resources/ress_hooks.h"
+#include "resources/ress_plugin_classes.h"
 #include "tree/core/node_props.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/values/links.h"
@@ -29,8 +29,7 @@ void TNodRessBasicString_::Action(int action) {
   forced_ = kPointDefaultForcedText;
   NodDeclarePin(this, kStrPropOutput, TNodPropIOOutVirtualString::StaticClass(), kTextPtOutput,
                 true, true, 6);
-  DeclareProperty(kStrPropManual, TNodPropVirtualSmall::StaticClass(), kFlags, kTextPtManual);
-  DeclareProperty(kStrPropTrueStr, TNodPropVirtualString::StaticClass(), kFlags, kTextPtTrueStr);
+  Props().Declare(*this, kStrPropManual, kStrPropTrueStr);
   FinishCreate(kTextPtActivationText);
 }
 
@@ -66,36 +65,29 @@ void TNodRessBasicString_::Changed(TNod* node) {
   TNodRessBasic::Changed(node);
 }
 
+// The output pin is declared by hand (NodDeclarePin) before the rows.
+const TPropTable<TNodRessBasicString_>& TNodRessBasicString_::Props() {
+  using P = TProps<TNodRessBasicString_>;
+  using T = TNodRessBasicString_;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text(PropByHand(kStrPropOutput), &T::output_, kPointTextMax),
+      P::Small({kStrPropManual, &TNodPropVirtualSmall::StaticClass, kFlags, kTextPtManual},
+               &T::manual_, 0, 2),
+      P::Text({kStrPropTrueStr, &TNodPropVirtualString::StaticClass, kFlags, kTextPtTrueStr},
+              &T::forced_, kPointTextMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessBasicString_::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kStrPropOutput:
-      MakeValueString(rec, output_);
-      return true;
-    case kStrPropManual:
-      MakeValueSmall(rec, manual_);
-      return true;
-    case kStrPropTrueStr:
-      MakeValueString(rec, forced_);
-      return true;
-    default:
-      return TNodRessBasic::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessBasic::GetProperty(index, rec);
 }
 
 bool TNodRessBasicString_::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kStrPropOutput:
-      PutStringTrunc(index, rec, output_, kPointTextMax);
-      return true;
-    case kStrPropManual:
-      PutSmallClamped(index, rec, manual_, 2, 0);
-      return true;
-    case kStrPropTrueStr:
-      PutStringTrunc(index, rec, forced_, kPointTextMax);
-      return true;
-    default:
-      return TNodRessBasic::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessBasic::SetProperty(index, rec);
 }
 
 void TNodRessBasicString_::Cycle() {
@@ -117,13 +109,12 @@ std::string TNodRessBasicString_::ValueText() {
   return text;
 }
 
-const TNodClass* TNodRessBasicString_::SpriteClass() const { return RessHooks().sprite_text; }
+const TNodClass* TNodRessBasicString_::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteText);
+}
 
 void TNodRessBasicString_::UpdateSprite() {
-  const TRessHooks& hooks = RessHooks();
-  if (SpriteChild() != nullptr && hooks.show_string) {
-    hooks.show_string(SpriteChild(), output_, Forced());
-  }
+  if (SpriteChild() != nullptr) SpriteChild()->ShowText(output_, Forced());
 }
 
 void TNodRessBasicString_::WriteOutputText(bool raw, std::string_view text) {
@@ -144,17 +135,11 @@ void TNodRessString::Action(int action) {
 }
 
 void TNodRessString::CreatePTC() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_configure_text) {
-    hooks.ptc_configure_text(PTChild(), int32_t(kPointTextMax));
-  }
+  if (PTChild() != nullptr) PTChild()->ConfigureText(int32_t(kPointTextMax));
 }
 
 int32_t TNodRessString::PTCKind() {
-  const TRessHooks& hooks = RessHooks();
-  if (PTChild() != nullptr && hooks.ptc_push_text) {
-    hooks.ptc_push_text(PTChild(), CommandKind(), OutputText());
-  }
+  if (PTChild() != nullptr) PTChild()->PushText(CommandKind(), OutputText());
   return kRessPTCRefreshSecs;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "resources/points/basic_point.h"
+#include "tree/core/prop_table.h"
 
 class TNodPropIOInString;
 
@@ -54,6 +55,9 @@ class TNodRessBasicString_ : public TNodRessBasic {
   int8_t manual_ = 0;
   TNodPropIOInString* in_link_ = nullptr;
   bool in_link_changed_ = true;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodRessBasicString_>& Props();
 };
 
 class TNodRessString : public TNodRessBasicString_ {

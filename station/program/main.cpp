@@ -18,16 +18,17 @@
 #include <string_view>
 
 #include "kernel/flash/board_host.h"
-#include "kernel/host/linux/host_loop.h"
-#include "kernel/host/linux/host_questions.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/host_loop.h"
+#include "kernel/host/host_questions.h"
+#include "kernel/host/host_spawn.h"
 #include "kernel/host/linux/host_signals.h"
-#include "kernel/host/linux/host_spawn.h"
-#include "kernel/host/linux/posix_files.h"
 #include "kernel/lib/encodings.h"
 #include "station/desktop_station.h"
 #include "station/kernel_start.h"
 #include "station/main_window.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 #include "links/core/link_runtime.h"
 #ifdef BRIXY_DESKTOP
 #include "kernel/host/linux/desktop_fltk.h"
@@ -108,8 +109,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brixy-data-pc: no event loop: %s\n", error.Text().c_str());
     return 1;
   }
+  if (const std::string fault = RegisterStationClasses(); !fault.empty()) {
+    std::fprintf(stderr, "brixy-data-pc: subsystems out of order: %s\n", fault.c_str());
+    return 1;
+  }
   SetLinkHostLoop(loop.get());
-  RegisterStationClasses();
   THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(options.Dir);
   std::printf("station directory: %s\n", hard->GetExeDir().c_str());
   std::printf("flash image:       %sbrixy-Data-PC.Flash\n", hard->GetParamDir().c_str());

@@ -144,6 +144,8 @@ TNod* TNod::Create(const TNodClass& cls, std::string_view name, TNod* parent) {
   if ((parent != nullptr) == is_root_class) return nullptr;
   if (parent != nullptr && (parent->internal_ & kInFreeing)) return nullptr;
   TNod* node = cls.Make();
+  // An abstract class makes nothing.
+  if (node == nullptr) return nullptr;
   if (parent != nullptr) {
     TNodRoot* root = parent->root_;
     node->root_ = root;

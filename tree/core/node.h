@@ -221,6 +221,16 @@ inline bool NodClassIsFixed(const TNodClass& cls) { return cls.Descriptor().Fixe
     return cls;                                                                         \
   }
 
+// An abstract node class: a lower layer's typed seam that a higher layer's
+// class derives from. It has a class (for IsA and NodCast) but no maker, so
+// TNod::Create never makes one of its own.
+#define BRIXY_NOD_ABSTRACT_CLASS_DEFINE(Self, Base)                                       \
+  const TNodClass& Self::StaticClass() {                                                  \
+    static const TNodClass cls(#Self, &Base::StaticClass(), []() -> TNod* { return nullptr; }, \
+                               &Self::Describe);                                          \
+    return cls;                                                                           \
+  }
+
 // ---------------------------------------------------------------------------
 // Subscribers
 //

@@ -11,7 +11,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
@@ -36,9 +36,9 @@ TNodAttribFolderGroup* g_group_folder = nullptr;
 TNodAttribFolderClass* g_class_folder = nullptr;
 TNodAttribFolderEquipment* g_equipment_folder = nullptr;
 
-constexpr uint8_t kFlagsReadOnly = 0x97;
+constexpr uint8_t kFlagsReadOnly = kPropFlagsShown;
 constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
-constexpr uint8_t kFlagsStored = 0xB7;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr int32_t kColorMax = 16777215;
 
 int32_t Clamp(int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); }
@@ -294,11 +294,7 @@ void TNodAttribGrpEquip::Action(int action) {
   TNodAttrib::Action(action);
   switch (action) {
     case kActCreate:
-      DeclareProperty(kAttribPropLink, TNodLinkR::StaticClass(), kFlagsStored, kTextPropLink);
-      DeclareProperty(kAttribPropStatusID, TNodPropVirtualSmall::StaticClass(), kFlagsReadOnly,
-                      kTextPropStatusID);
-      DeclareProperty(kAttribPropActivity, TNodPropVirtualBoolean::StaticClass(),
-                      kFlagsReadOnlyPublished, kTextActivity);
+      Props().Declare(*this);
       break;
     case kActStart:
       SetPublic(true);
@@ -333,17 +329,31 @@ uint32_t TNodAttribGrpEquip::LabelID() const {
   return IsGroup() ? kTextGroupStates[s] : kTextEquipmentStates[s];
 }
 
+const TPropTable<TNodAttribGrpEquip>& TNodAttribGrpEquip::Props() {
+  using P = TProps<TNodAttribGrpEquip>;
+  using T = TNodAttribGrpEquip;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kAttribPropLink, &TNodLinkR::StaticClass, kFlagsStored, kTextPropLink}),
+      P::Computed({kAttribPropStatusID, &TNodPropVirtualSmall::StaticClass, kFlagsReadOnly,
+                   kTextPropStatusID},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.state_));
+                    return true;
+                  }),
+      P::Computed({kAttribPropActivity, &TNodPropVirtualBoolean::StaticClass,
+                   kFlagsReadOnlyPublished, kTextActivity},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueBoolean(rec, n.state_ == kAttribStateActive);
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodAttribGrpEquip::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kAttribPropStatusID:
-      MakeValueSmall(rec, int8_t(state_));
-      return true;
-    case kAttribPropActivity:
-      MakeValueBoolean(rec, state_ == kAttribStateActive);
-      return true;
-    default:
-      return TNodAttrib::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodAttrib::GetProperty(index, rec);
 }
 
 void TNodAttribGrpEquip::Changed(TNod* node) {
@@ -371,17 +381,24 @@ bool TNodAttribGroup::DerivesCaption() const {
 
 void TNodAttribGroup::Action(int action) {
   TNodAttribGrpEquip::Action(action);
-  if (action == kActCreate) {
-    DeclareProperty(kAttribPropBdgPulse, TNodPropVirtualBoolean::StaticClass(),
-                    kFlagsReadOnlyPublished, kTextBdgPulse);
-  }
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+const TPropTable<TNodAttribGroup>& TNodAttribGroup::Props() {
+  using P = TProps<TNodAttribGroup>;
+  using T = TNodAttribGroup;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kAttribPropBdgPulse, &TNodPropVirtualBoolean::StaticClass,
+               kFlagsReadOnlyPublished, kTextBdgPulse},
+              &T::bdg_pulse_)
+          .ReadOnly(),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 bool TNodAttribGroup::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kAttribPropBdgPulse) {
-    MakeValueBoolean(rec, bdg_pulse_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodAttribGrpEquip::GetProperty(index, rec);
 }
 
@@ -421,10 +438,7 @@ std::string TNodAttribClass::DefaultTitle() const {
 void TNodAttribClass::Action(int action) {
   TNodAttrib::Action(action);
   if (action == kActCreate) {
-    const TNodClass& text = TNodPropVirtualString::StaticClass();
-    DeclareProperty(kAttribPropColorBegin, text, kFlagsStored, kTextColorBegin);
-    DeclareProperty(kAttribPropColorEnd, text, kFlagsStored, kTextColorEnd);
-    DeclareProperty(kAttribPropColorOneShot, text, kFlagsStored, kTextColorOneShot);
+    Props().Declare(*this);
   } else if (action == kActStart) {
     // A class has no value of its own to show or set.
     SetFlags(uint8_t(RawFlags() & ~(kNodReadable | kNodSettable)));
@@ -432,6 +446,13 @@ void TNodAttribClass::Action(int action) {
 }
 
 namespace {
+
+// The color of a class member as text.
+bool ClassColorValue(int16_t number, int color, TVODRecord& rec) {
+  MakeValueString(rec, AttribColorText(AttribClassColor(TNodAttribFolderClass::Instance(),
+                                                        number, color)));
+  return true;
+}
 
 int ColorIndexOf(int32_t property) {
   switch (property) {
@@ -448,25 +469,50 @@ int ColorIndexOf(int32_t property) {
 
 }  // namespace
 
+const TPropTable<TNodAttribClass>& TNodAttribClass::Props() {
+  using P = TProps<TNodAttribClass>;
+  using T = TNodAttribClass;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto write_color = [](T& n, int32_t index, const TVODRecord& rec) {
+    TNodAttribFolderClass* folder = TNodAttribFolderClass::Instance();
+    if (folder == nullptr) return false;
+    const int color = ColorIndexOf(index);
+    const int32_t current = folder->Color(n.number_, color);
+    const int32_t next = rec.ValueType == kVtString || rec.ValueType == kVtBLOB
+                             ? AttribColorFromText(ValueAsText(rec), current)
+                             : ValueAsLong(rec);
+    if (folder->SetColor(n.number_, color, next)) n.NotifyChildChange(index);
+    return true;
+  };
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kAttribPropColorBegin, kVString, kFlagsStored, kTextColorBegin},
+                  [](T& n, TVODRecord& rec) {
+                    return ClassColorValue(n.number_, kClassColorAppearance, rec);
+                  },
+                  write_color),
+      P::Computed({kAttribPropColorEnd, kVString, kFlagsStored, kTextColorEnd},
+                  [](T& n, TVODRecord& rec) {
+                    return ClassColorValue(n.number_, kClassColorDisappearance, rec);
+                  },
+                  write_color),
+      P::Computed({kAttribPropColorOneShot, kVString, kFlagsStored, kTextColorOneShot},
+                  [](T& n, TVODRecord& rec) {
+                    return ClassColorValue(n.number_, kClassColorPulse, rec);
+                  },
+                  write_color),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodAttribClass::GetProperty(int32_t index, TVODRecord& rec) {
-  const int color = ColorIndexOf(index);
-  if (color == 0) return TNodAttrib::GetProperty(index, rec);
-  MakeValueString(rec, AttribColorText(AttribClassColor(TNodAttribFolderClass::Instance(),
-                                                        number_, color)));
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodAttrib::GetProperty(index, rec);
 }
 
 bool TNodAttribClass::SetProperty(int32_t index, const TVODRecord& rec) {
-  const int color = ColorIndexOf(index);
-  if (color == 0) return TNodAttrib::SetProperty(index, rec);
-  TNodAttribFolderClass* folder = TNodAttribFolderClass::Instance();
-  if (folder == nullptr) return false;
-  const int32_t current = folder->Color(number_, color);
-  const int32_t next = rec.ValueType == kVtString || rec.ValueType == kVtBLOB
-                           ? AttribColorFromText(ValueAsText(rec), current)
-                           : ValueAsLong(rec);
-  if (folder->SetColor(number_, color, next)) NotifyChildChange(index);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodAttrib::SetProperty(index, rec);
 }
 
 // ---------------------------------------------------------------------------
@@ -632,9 +678,8 @@ void TNodAttribFolderSet::RefreshStates() {
   if (GroupsResourcesFolder() == nullptr) return;
   TAttribSet groups[kAlarmStateCount];
   TAttribSet equipment[kAlarmStateCount];
-  const TGroupsHooks& hooks = GroupsHooks();
-  if (hooks.state_sets) {
-    for (int s = 0; s < kAlarmStateCount; ++s) hooks.state_sets(s, groups[s], equipment[s]);
+  if (TGroupsResources* resources = GroupsResources()) {
+    for (int s = 0; s < kAlarmStateCount; ++s) resources->StateSets(s, groups[s], equipment[s]);
   }
   RefreshFolder(TNodAttribFolderGroup::Instance(), groups);
   RefreshFolder(TNodAttribFolderEquipment::Instance(), equipment);

@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 #include "tree/groups/attribute_set.h"
 #include "tree/values/typed_props.h"
 
@@ -272,6 +273,9 @@ class TNodAttribGrpEquip : public TNodAttrib {
 
  private:
   uint8_t state_ = 0;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodAttribGrpEquip>& Props();
 };
 
 class TNodAttribGroup : public TNodAttribGrpEquip {
@@ -298,6 +302,9 @@ class TNodAttribGroup : public TNodAttribGrpEquip {
  private:
   bool bdg_pulse_ = false;
   int32_t pulse_end_ = 0;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodAttribGroup>& Props();
 };
 
 class TNodAttribEquipment : public TNodAttribGrpEquip {
@@ -326,6 +333,10 @@ class TNodAttribClass : public TNodAttrib {
  protected:
   TNodAttribClass() = default;
   std::string DefaultTitle() const override;
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodAttribClass>& Props();
 };
 
 // ---------------------------------------------------------------------------

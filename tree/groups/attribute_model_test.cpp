@@ -148,7 +148,7 @@ TEST_F(AttributeModel, StateChangesAreReportedOnlyWhenTheyHappen) {
 }
 
 TEST_F(AttributeModel, NothingIsRefreshedWithoutTheResourcesFolder) {
-  GroupsHooks().resources_folder = nullptr;
+  resources.folder = nullptr;
   group_states[1] = SetOf({0});
   AttribMemberNode(Groups(), 1)->SetBoolean(false);
   Second();

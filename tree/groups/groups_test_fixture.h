@@ -1,25 +1,31 @@
 // A station tree for the tests of tree/groups: a root on a manual clock with
 // the attribute folder, the set folder, a resources folder and a fake
 // resource class standing for the resources (registered under their class
-// ids), and the hooks through which the groups reach them.
+// ids), and the test doubles of the services through which the groups reach
+// them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "tree/core/service_guard.h"
 #include "tree/groups/attribute_model.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
 #include "tree/groups/zone.h"
+#include "tree/groups/zone_keys.h"
+#include "tree/groups/zone_resource.h"
 #include "tree/users/user.h"
 #include "tree/values/links.h"
 #include "tree/values/typed_props.h"
@@ -31,12 +37,12 @@ namespace groups_test {
 // A resource as the groups see one: its own Boolean value is its enabled
 // state; 3 Title, 4 Group, 5 Equipment, 6 Zone, 7 Class, 17 WZone; the zone
 // evaluation reads zone_alarm and takes new_event.
-class TFakeRess : public TNodVarBoolean {
+class TFakeRess : public TZoneResource {
   BRIXY_NOD_CLASS(TFakeRess)
 
  public:
   void Action(int action) override {
-    TNodVarBoolean::Action(action);
+    TZoneResource::Action(action);
     if (action != kActCreate) return;
     value_ = true;
     DeclareProperty(3, TNodPropStr63::StaticClass(), 0xB7, kTextPropTitle);
@@ -59,6 +65,14 @@ class TFakeRess : public TNodVarBoolean {
         ->SetTargetPath(zone != nullptr ? zone->FullPath() : std::string());
   }
 
+  bool ZoneAlarmActive() const override { return zone_alarm && value_; }
+  bool TakeZoneNewEvent() override {
+    ++takes;
+    const bool was = new_event;
+    new_event = false;
+    return was;
+  }
+
   bool zone_alarm = false;
   bool new_event = false;
   int takes = 0;
@@ -66,7 +80,30 @@ class TFakeRess : public TNodVarBoolean {
  protected:
   TFakeRess() = default;
 };
-inline BRIXY_NOD_CLASS_DEFINE(TFakeRess, TNodVarBoolean)
+inline BRIXY_NOD_CLASS_DEFINE(TFakeRess, TZoneResource)
+
+// The resources as the groups reach them: the fixture's folder and per-state
+// sets.
+class TFakeGroupsResources : public TGroupsResources {
+ public:
+  TNod* ResourcesFolder() override { return folder; }
+  void StateSets(int state, TAttribSet& groups, TAttribSet& equipment) override {
+    groups = group_states[state];
+    equipment = equipment_states[state];
+  }
+
+  TNod* folder = nullptr;
+  const TAttribSet* group_states = nullptr;
+  const TAttribSet* equipment_states = nullptr;
+};
+
+// Key access that notes the zones whose keys were cancelled.
+class TFakeZoneKeys : public TZoneKeys {
+ public:
+  void CancelZoneKeys(TNodAttribZone* zone) override { cancelled.push_back(zone); }
+
+  std::vector<TNodAttribZone*> cancelled;
+};
 
 // The script resource, the function block and the site, each a resource
 // class of its own as the export and the bulk commands see them.
@@ -110,14 +147,13 @@ class GroupsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterAll();
-    GroupsHooks() = {};
     KernelClock().SetSource(&clock);
     ClockTick();
     Build();
   }
   void TearDown() override {
-    // Hooks may hold a test's locals: none is called while the tree goes.
-    GroupsHooks() = {};
+    // The fake reads the fixture: it is not asked while the tree goes.
+    resources_guard.reset();
     root.reset();
     KernelClock().SetSource(nullptr);
   }
@@ -132,29 +168,15 @@ class GroupsFixture : public ::testing::Test {
     root->ApplyAction(kActStart);
     root->RunTasks();  // the first pass only starts the tree
     root->AssignMissingIDs();  // as after a load: new nodes get ids from now on
-    InstallHooks();
+    RegisterResources();
   }
 
-  // The hooks read the fixture's per-state sets and the fake resources.
-  void InstallHooks() {
-    TGroupsHooks& hooks = GroupsHooks();
-    hooks.resources_folder = [this] { return ress; };
-    hooks.state_sets = [this](int s, TAttribSet& g, TAttribSet& e) {
-      g = group_states[s];
-      e = equipment_states[s];
-    };
-    hooks.zone_alarm_active = [](TNod* r) {
-      auto* fake = NodCast<TFakeRess>(r);
-      return fake != nullptr && fake->zone_alarm && fake->Value();
-    };
-    hooks.take_zone_new_event = [](TNod* r) {
-      auto* fake = NodCast<TFakeRess>(r);
-      if (fake == nullptr) return false;
-      ++fake->takes;
-      const bool was = fake->new_event;
-      fake->new_event = false;
-      return was;
-    };
+  // The resources the groups reach: the fixture's folder and per-state sets.
+  void RegisterResources() {
+    resources.folder = ress;
+    resources.group_states = group_states;
+    resources.equipment_states = equipment_states;
+    resources_guard.emplace(SetGroupsResources, GroupsResources, &resources);
   }
 
   TFakeRess* NewRess(std::string_view name, TNod* parent = nullptr,
@@ -211,6 +233,8 @@ class GroupsFixture : public ::testing::Test {
   TNod* ress = nullptr;
   TAttribSet group_states[kAlarmStateCount];
   TAttribSet equipment_states[kAlarmStateCount];
+  TFakeGroupsResources resources;
+  std::optional<TServiceGuard<TGroupsResources>> resources_guard;
 };
 
 inline TAttribSet SetOf(std::initializer_list<int32_t> members) {

@@ -12,7 +12,7 @@
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/values/typed_props.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 TNodFolderSet* g_set_folder = nullptr;
 
-constexpr uint8_t kFlagsStored = 0xB7;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr uint8_t kFlagsWriteOnly = 0xA7;
 
 TNod* AsNod(void* p) { return p != nullptr ? static_cast<TNod*>(static_cast<TObject*>(p)) : nullptr; }
@@ -56,34 +56,7 @@ void TNodSet::Action(int action) {
       pending_.reset();
       expand_sets_ = true;
       enabled_filter_ = -1;
-      const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
-      const TNodClass& vpath = TNodPropVirtualPath::StaticClass();
-      DeclareProperty(kSetPropTitle, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextPropTitle);
-      DeclareProperty(kSetPropUseIE, vbool, kFlagsStored, kTextUseIE);
-      DeclareProperty(kSetPropUsePPC, vbool, kFlagsStored, kTextUsePPC);
-      DeclareProperty(kSetPropUseProcess, vbool, kFlagsStored, kTextUseProcess);
-      DeclareProperty(kSetPropList, TNodPropVirtualBLOB::StaticClass(), kFlagsStored,
-                      kTextPropList);
-      DeclareProperty(kSetPropAdd, vpath, kFlagsWriteOnly, kTextPropAdd);
-      DeclareProperty(kSetPropSub, vpath, kFlagsWriteOnly, kTextPropSub);
-      DeclareProperty(kSetPropClear, TNodPropProcedure::StaticClass(), kFlagsWriteOnly,
-                      kTextPropClear);
-      DeclareProperty(kSetPropAction, TNodPropVirtualSmall::StaticClass(), kFlagsStored, kTextAction);
-      DeclareProperty(kSetPropFilterRoot, vpath, kFlagsStored, kTextFilterRoot);
-      DeclareProperty(kSetPropFilterVODClass, TNodPropVirtualLong::StaticClass(), kFlagsStored,
-                      kTextFilterVODClass);
-      DeclareProperty(kSetPropFilterLibelle, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextFilterLibelle);
-      DeclareProperty(kSetPropFilterRessOnly, vbool, kFlagsStored, kTextFilterRessOnly);
-      DeclareProperty(kSetPropFilterRessEnabled, TNodPropVirtualSmall::StaticClass(), kFlagsStored,
-                      kTextFilterRessEnabled);
-      DeclareProperty(kSetPropFilterGroup, TNodPropAttribSetGroupe::StaticClass(), kFlagsStored,
-                      kTextFilterGroup);
-      DeclareProperty(kSetPropFilterClass, TNodPropAttribSetClass::StaticClass(), kFlagsStored,
-                      kTextFilterClass);
-      DeclareProperty(kSetPropFilterEquipment, TNodPropAttribSetEquipment::StaticClass(),
-                      kFlagsStored, kTextFilterEquipment);
+      Props().Declare(*this);
       for (int32_t index : {kSetPropFilterClass, kSetPropFilterEquipment}) {
         if (auto* set = NodCast<TNodPropAttribSet>(PropertyNode(index))) set->ClearAll();
       }
@@ -121,122 +94,107 @@ bool TNodSet::GetValue(TVODRecord& rec) {
   return true;
 }
 
-bool TNodSet::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kSetPropTitle:
-      MakeValueString(rec, title_);
-      return true;
-    case kSetPropUseIE:
-      MakeValueBoolean(rec, use_ie_);
-      return true;
-    case kSetPropUsePPC:
-      MakeValueBoolean(rec, use_ppc_);
-      return true;
-    case kSetPropUseProcess:
-      MakeValueBoolean(rec, use_process_);
-      return true;
-    case kSetPropList: {
-      TBuffer* text = ScratchBuffer();
-      if (text == nullptr || !ResetScratchBuffer()) return false;
-      for (int32_t n = 1; n <= MemberCount(); ++n) {
-        TNod* node = Member(n);
-        if (node == nullptr) continue;
-        text->AppendStr(node->FullPath());
-        WriteMemberData(node, *text);
-        text->AppendByte('\r');
-        LoopHook();
+const TPropTable<TNodSet>& TNodSet::Props() {
+  using P = TProps<TNodSet>;
+  using T = TNodSet;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr auto kVPath = &TNodPropVirtualPath::StaticClass;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+  // Paths added or removed are not kept: reads give an empty text.
+  constexpr auto no_path = [](T&, TVODRecord& rec) {
+    MakeValueString(rec, "");
+    return true;
+  };
+  constexpr auto add_or_remove = [](T& n, int32_t index, const TVODRecord& rec) {
+    TNod* from = n.PropertyNode(kSetPropAdd);
+    TNod* node = (from != nullptr ? from : &n)->FindByPath(ValueAsText(rec));
+    if (node != nullptr) {
+      if (index == kSetPropAdd) {
+        n.AddMember(node);
+      } else {
+        n.RemoveMember(node);
       }
-      MakeValueBLOB(rec, text);
-      return true;
     }
-    case kSetPropAdd:
-    case kSetPropSub:
-      MakeValueString(rec, "");
-      return true;
-    case kSetPropAction:
-      MakeValueSmall(rec, int8_t(action_));
-      return true;
-    case kSetPropFilterRoot:
-      MakeValueString(rec, filter_root_);
-      return true;
-    case kSetPropFilterVODClass:
-      MakeValueLong(rec, filter_class_);
-      return true;
-    case kSetPropFilterLibelle:
-      MakeValueString(rec, filter_label_);
-      return true;
-    case kSetPropFilterRessOnly:
-      MakeValueBoolean(rec, ress_only_);
-      return true;
-    case kSetPropFilterRessEnabled:
-      MakeValueSmall(rec, enabled_filter_);
-      return true;
-    default:
-      return TNodMajor::GetProperty(index, rec);
+    return true;
+  };
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text({kSetPropTitle, kVString, kFlagsStored, kTextPropTitle}, &T::title_, kSetTitleMax),
+      P::Bool({kSetPropUseIE, kVBool, kFlagsStored, kTextUseIE}, &T::use_ie_),
+      P::Bool({kSetPropUsePPC, kVBool, kFlagsStored, kTextUsePPC}, &T::use_ppc_),
+      P::Bool({kSetPropUseProcess, kVBool, kFlagsStored, kTextUseProcess}, &T::use_process_),
+      P::Computed({kSetPropList, &TNodPropVirtualBLOB::StaticClass, kFlagsStored, kTextPropList},
+                  [](T& n, TVODRecord& rec) { return n.ListValue(rec); },
+                  [](T& n, int32_t, const TVODRecord& rec) {
+                    n.Clear();
+                    // Kept until the next cyclic run, when the rest of the tree is there.
+                    if (rec.ValueType == kVtBLOB) {
+                      n.pending_ = rec.Blob != nullptr ? rec.Blob->Clone() : nullptr;
+                    } else {
+                      n.pending_ = std::make_unique<TBuffer>();
+                      n.pending_->AppendStr(ValueAsText(rec));
+                    }
+                    return true;
+                  }),
+      P::Computed({kSetPropAdd, kVPath, kFlagsWriteOnly, kTextPropAdd}, no_path, add_or_remove),
+      P::Computed({kSetPropSub, kVPath, kFlagsWriteOnly, kTextPropSub}, no_path, add_or_remove),
+      P::Declared({kSetPropClear, &TNodPropProcedure::StaticClass, kFlagsWriteOnly,
+                   kTextPropClear}),
+      P::Computed({kSetPropAction, kVSmall, kFlagsStored, kTextAction},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.action_));
+                    return true;
+                  },
+                  [](T& n, int32_t, const TVODRecord& rec) {
+                    const int32_t v = ValueAsSmall(rec);
+                    if (std::abs(v) < 5) n.StartAction(std::abs(v), v < 0, n.ress_only_);
+                    return true;
+                  }),
+      P::Text({kSetPropFilterRoot, kVPath, kFlagsStored, kTextFilterRoot}, &T::filter_root_,
+              kVODPathMax),
+      P::Long({kSetPropFilterVODClass, &TNodPropVirtualLong::StaticClass, kFlagsStored,
+               kTextFilterVODClass},
+              &T::filter_class_),
+      P::Text({kSetPropFilterLibelle, kVString, kFlagsStored, kTextFilterLibelle},
+              &T::filter_label_, kSetFilterLabelMax),
+      P::Bool({kSetPropFilterRessOnly, kVBool, kFlagsStored, kTextFilterRessOnly}, &T::ress_only_),
+      P::Small({kSetPropFilterRessEnabled, kVSmall, kFlagsStored, kTextFilterRessEnabled},
+               &T::enabled_filter_, -1, 1),
+      P::Declared({kSetPropFilterGroup, &TNodPropAttribSetGroupe::StaticClass, kFlagsStored,
+                   kTextFilterGroup}),
+      P::Declared({kSetPropFilterClass, &TNodPropAttribSetClass::StaticClass, kFlagsStored,
+                   kTextFilterClass}),
+      P::Declared({kSetPropFilterEquipment, &TNodPropAttribSetEquipment::StaticClass,
+                   kFlagsStored, kTextFilterEquipment}),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+// The members' paths, each followed by its data, one to a line.
+bool TNodSet::ListValue(TVODRecord& rec) {
+  TBuffer* text = ScratchBuffer();
+  if (text == nullptr || !ResetScratchBuffer()) return false;
+  for (int32_t n = 1; n <= MemberCount(); ++n) {
+    TNod* node = Member(n);
+    if (node == nullptr) continue;
+    text->AppendStr(node->FullPath());
+    WriteMemberData(node, *text);
+    text->AppendByte('\r');
+    LoopHook();
   }
+  MakeValueBLOB(rec, text);
+  return true;
+}
+
+bool TNodSet::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodMajor::GetProperty(index, rec);
 }
 
 bool TNodSet::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kSetPropTitle:
-      PutStringTrunc(index, rec, title_, kSetTitleMax);
-      return true;
-    case kSetPropUseIE:
-      PutBoolean(index, rec, use_ie_);
-      return true;
-    case kSetPropUsePPC:
-      PutBoolean(index, rec, use_ppc_);
-      return true;
-    case kSetPropUseProcess:
-      PutBoolean(index, rec, use_process_);
-      return true;
-    case kSetPropList: {
-      Clear();
-      // Kept until the next cyclic run, when the rest of the tree is there.
-      if (rec.ValueType == kVtBLOB) {
-        pending_ = rec.Blob != nullptr ? rec.Blob->Clone() : nullptr;
-      } else {
-        pending_ = std::make_unique<TBuffer>();
-        pending_->AppendStr(ValueAsText(rec));
-      }
-      return true;
-    }
-    case kSetPropAdd:
-    case kSetPropSub: {
-      TNod* from = PropertyNode(kSetPropAdd);
-      TNod* node = (from != nullptr ? from : this)->FindByPath(ValueAsText(rec));
-      if (node != nullptr) {
-        if (index == kSetPropAdd) {
-          AddMember(node);
-        } else {
-          RemoveMember(node);
-        }
-      }
-      return true;
-    }
-    case kSetPropAction: {
-      const int32_t v = ValueAsSmall(rec);
-      if (std::abs(v) < 5) StartAction(std::abs(v), v < 0, ress_only_);
-      return true;
-    }
-    case kSetPropFilterRoot:
-      PutStringTrunc(index, rec, filter_root_, kVODPathMax);
-      return true;
-    case kSetPropFilterVODClass:
-      PutLong(index, rec, filter_class_);
-      return true;
-    case kSetPropFilterLibelle:
-      PutStringTrunc(index, rec, filter_label_, kSetFilterLabelMax);
-      return true;
-    case kSetPropFilterRessOnly:
-      PutBoolean(index, rec, ress_only_);
-      return true;
-    case kSetPropFilterRessEnabled:
-      PutSmallClamped(index, rec, enabled_filter_, 1, -1);
-      return true;
-    default:
-      return TNodMajor::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodMajor::SetProperty(index, rec);
 }
 
 void TNodSet::Changed(TNod* node) {

@@ -44,6 +44,7 @@
 
 #include "kernel/lib/ptr_list.h"
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 
 class TBuffer;
 
@@ -200,6 +201,11 @@ class TNodSet : public TNodMajor {
   int32_t resume_id_ = 0;
   std::string resume_path_;
   bool expand_sets_ = true;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSet>& Props();
+  // The value of the list property.
+  bool ListValue(TVODRecord& rec);
 };
 
 // The folder of all sets, the process node's property 17 "Set".

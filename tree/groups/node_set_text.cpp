@@ -8,7 +8,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/root.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/rights_set.h"
 #include "tree/values/typed_props.h"

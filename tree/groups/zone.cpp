@@ -7,19 +7,31 @@
 #include "kernel/lib/file_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
+#include "tree/groups/zone_keys.h"
+#include "tree/groups/zone_resource.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodFolderAttribZone, TNodFolder)
 BRIXY_NOD_CLASS_DEFINE(TNodAttribZone, TNodAliasBoolean)
+BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TZoneResource, TNodVarBoolean)
+
+namespace {
+
+TZoneKeys* g_zone_keys = nullptr;
+
+}  // namespace
+
+void SetZoneKeys(TZoneKeys* keys) { g_zone_keys = keys; }
+TZoneKeys* ZoneKeys() { return g_zone_keys; }
 
 namespace {
 
 TNodFolderAttribZone* g_zone_folder = nullptr;
 
-constexpr uint8_t kFlagsStored = 0xB7;
-constexpr uint8_t kFlagsReadOnly = 0x97;
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
+constexpr uint8_t kFlagsReadOnly = kPropFlagsShown;
 constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
 constexpr uint32_t kZoneIcons[6] = {kIconZoneState0, kIconZoneState1, kIconZoneState2,
                                     kIconZoneState3, kIconZoneState4, kIconZoneState5};
@@ -89,18 +101,8 @@ void TNodAttribZone::Action(int action) {
     case kActCreate: {
       if (g_zone_folder != nullptr) g_zone_folder->CountZone(true);
       value_ = true;
-      TNod* title = DeclareProperty(kZonePropTitle, TNodPropStr31::StaticClass(), kFlagsStored,
-                                    kTextPropTitle);
-      for (int32_t index = kZonePropAlarm; index <= kZonePropAlarmOS; ++index) {
-        static constexpr uint32_t kNames[] = {kTextAlarm, kTextAlarmTop, kTextAlarmIS,
-                                              kTextAlarmOS};
-        DeclareProperty(index, TNodPropVirtualBoolean::StaticClass(), kFlagsReadOnlyPublished,
-                        kNames[index - kZonePropAlarm]);
-      }
-      DeclareProperty(kZonePropStatusID, TNodPropVirtualSmall::StaticClass(), kFlagsReadOnly,
-                      kTextPropStatusID);
-      DeclareProperty(kZonePropCancelKey, TNodAliasBoolean::StaticClass(), kFlagsStored,
-                      kTextCancelKey);
+      TNod* title = Props().Declare(*this, kZonePropTitle);
+      Props().Declare(*this, kZonePropAlarm, kZonePropCancelKey);
       if (title != nullptr) title->SetText(GetName().View());
       break;
     }
@@ -109,8 +111,7 @@ void TNodAttribZone::Action(int action) {
       break;
     case kActRelease: {
       if (g_zone_folder != nullptr) g_zone_folder->CountZone(false);
-      const TGroupsHooks& hooks = GroupsHooks();
-      if (hooks.cancel_zone_keys) hooks.cancel_zone_keys(this);
+      if (TZoneKeys* keys = ZoneKeys()) keys->CancelZoneKeys(this);
       break;
     }
     default:
@@ -136,33 +137,39 @@ std::string TNodAttribZone::GetCaption() const {
 
 TNod* TNodAttribZone::CaptionNode() const { return PropertyNode(kZonePropTitle); }
 
+const TPropTable<TNodAttribZone>& TNodAttribZone::Props() {
+  using P = TProps<TNodAttribZone>;
+  using T = TNodAttribZone;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr uint8_t kAlarmFlags = kFlagsReadOnlyPublished;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kZonePropTitle, &TNodPropStr31::StaticClass, kFlagsStored, kTextPropTitle}),
+      P::Bool({kZonePropAlarm, kVBool, kAlarmFlags, kTextAlarm}, &T::alarm_).ReadOnly(),
+      P::Bool({kZonePropAlarmTop, kVBool, kAlarmFlags, kTextAlarmTop}, &T::alarm_top_).ReadOnly(),
+      P::Bool({kZonePropAlarmIS, kVBool, kAlarmFlags, kTextAlarmIS}, &T::alarm_is_).ReadOnly(),
+      P::Bool({kZonePropAlarmOS, kVBool, kAlarmFlags, kTextAlarmOS}, &T::alarm_os_).ReadOnly(),
+      P::Computed({kZonePropStatusID, &TNodPropVirtualSmall::StaticClass, kFlagsReadOnly,
+                   kTextPropStatusID},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.status_));
+                    return true;
+                  }),
+      P::Declared({kZonePropCancelKey, &TNodAliasBoolean::StaticClass, kFlagsStored,
+                   kTextCancelKey}),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodAttribZone::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kZonePropAlarm:
-      MakeValueBoolean(rec, alarm_);
-      return true;
-    case kZonePropAlarmTop:
-      MakeValueBoolean(rec, alarm_top_);
-      return true;
-    case kZonePropAlarmIS:
-      MakeValueBoolean(rec, alarm_is_);
-      return true;
-    case kZonePropAlarmOS:
-      MakeValueBoolean(rec, alarm_os_);
-      return true;
-    case kZonePropStatusID:
-      MakeValueSmall(rec, int8_t(status_));
-      return true;
-    default:
-      return TNodAliasBoolean::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodAliasBoolean::GetProperty(index, rec);
 }
 
 void TNodAttribZone::Changed(TNod* node) {
   TNodAliasBoolean::Changed(node);
   if (node != nullptr && node == PropertyNode(kZonePropCancelKey) && node->AsBoolean()) {
-    const TGroupsHooks& hooks = GroupsHooks();
-    if (hooks.cancel_zone_keys) hooks.cancel_zone_keys(this);
+    if (TZoneKeys* keys = ZoneKeys()) keys->CancelZoneKeys(this);
   }
 }
 
@@ -211,7 +218,6 @@ void ZoneRefresh(TNodAttribZone* zone, bool& alarm, bool& appeared) {
   alarm = false;
   appeared = false;
   if (zone == nullptr) return;
-  const TGroupsHooks& hooks = GroupsHooks();
   // The subscribers that count are the Zone aliases of resources.
   zone->RestartSubscriberScan();
   TMethode method;
@@ -219,11 +225,11 @@ void ZoneRefresh(TNodAttribZone* zone, bool& alarm, bool& appeared) {
     auto* owner = dynamic_cast<TNod*>(static_cast<TObject*>(method.data));
     TNod* resource = owner != nullptr ? owner->Parent() : nullptr;
     if (!IsResource(resource) || !ResourceWatchesZone(resource)) continue;
-    if (!alarm && hooks.zone_alarm_active && hooks.zone_alarm_active(resource)) alarm = true;
+    auto* member = NodCast<TZoneResource>(resource);
+    if (member == nullptr) continue;
+    if (!alarm && member->ZoneAlarmActive()) alarm = true;
     // Once appeared, later latches stay set for the next refresh.
-    if (!appeared && hooks.take_zone_new_event && hooks.take_zone_new_event(resource)) {
-      appeared = true;
-    }
+    if (!appeared && member->TakeZoneNewEvent()) appeared = true;
   }
   // Sub-zones in child order; collected first, as their refresh reports
   // changes whose receivers may reshape the tree.

@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 #include "tree/values/links.h"
 
 class TBuffer;
@@ -130,6 +131,9 @@ class TNodAttribZone : public TNodAliasBoolean {
   bool alarm_os_ = false;
   uint8_t status_ = kZoneStandby;
   bool import_mark_ = false;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodAttribZone>& Props();
 };
 
 // The state of one zone and, first, of its sub-zones; gives the zone's

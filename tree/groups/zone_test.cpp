@@ -131,8 +131,9 @@ TEST_F(Zones, FolderCountsItsZones) {
 }
 
 TEST_F(Zones, KeysOfAZoneAreCancelledOnRequestAndWhenItGoes) {
-  std::vector<TNod*> cancelled;
-  GroupsHooks().cancel_zone_keys = [&](TNod* z) { cancelled.push_back(z); };
+  TFakeZoneKeys keys;
+  TServiceGuard<TZoneKeys> guard(SetZoneKeys, ZoneKeys, &keys);
+  const std::vector<TNodAttribZone*>& cancelled = keys.cancelled;
   TNodAttribZone* zone = NewZone("Z1");
   TNod* trigger = root->AddChild(TNodVarBoolean::StaticClass(), "Trigger", true);
   static_cast<TNodAliasBoolean*>(zone->PropertyNode(kZonePropCancelKey))

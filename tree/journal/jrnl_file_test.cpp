@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "kernel/host/hard_pc.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/crc.h"
 #include "tree/journal/jrnl_test_fixture.h"
 

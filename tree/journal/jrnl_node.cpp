@@ -40,21 +40,8 @@ constexpr std::string_view kPropNames[] = {
     "EventOld", "EventMax", "EventCount", "Export",   "PrefJrnl",
 };
 
-struct TPropDecl {
-  int32_t Index;
-  const TNodClass& (*Class)();
-  uint8_t Flags;
-};
-const TPropDecl kProps[] = {
-    {kJrnlPropBackUp, &TNodPropProcedure::StaticClass, 0xA7},
-    {kJrnlPropEventClear, &TNodPropProcedure::StaticClass, 0xA7},
-    {kJrnlPropDateRecGMT, &TNodPropVirtualBoolean::StaticClass, 0xBF},
-    {kJrnlPropDateRecLast, &TNodPropVirtualString::StaticClass, 0x97},
-    {kJrnlPropEventOld, &TNodPropVirtualBoolean::StaticClass, 0xB7},
-    {kJrnlPropEventMax, &TNodPropVirtualLong::StaticClass, 0xBF},
-    {kJrnlPropEventCount, &TNodPropVirtualLong::StaticClass, 0x97},
-    {kJrnlPropExport, &TNodPropVirtualBLOB::StaticClass, 0x9F},
-};
+constexpr uint8_t kFlagsCommand = 0xA7;  // settable, not readable
+constexpr uint8_t kFlagsRefresh = 0xBF;  // stored, refreshed on read
 
 // Early events are kept up to the largest ring; older ones give way.
 constexpr size_t kQueueMax = size_t(kJrnlCapacityMax);
@@ -129,12 +116,10 @@ void TNodJrnl::Action(int action) {
       event_old_ = true;
       capacity_ = kJrnlCapacityDefault;
       loaded_ = false;
-      for (const TPropDecl& p : kProps) {
-        TNod* prop = DeclareProperty(p.Index, p.Class(), p.Flags, 0);
-        if (prop != nullptr && p.Index == kJrnlPropExport) prop->MarkNotSaved();
-      }
+      Props().Declare(*this, kJrnlPropBackUp, kJrnlPropEventCount);
+      if (TNod* exported = Props().Declare(*this, kJrnlPropExport)) exported->MarkNotSaved();
       if (const TNodClass* pref = JrnlPrefClass())
-        DeclareProperty(kJrnlPropPrefJrnl, *pref, 0xBF, 0);
+        DeclareProperty(kJrnlPropPrefJrnl, *pref, kFlagsRefresh, 0);
       break;
     case kActStart:
       if (JrnlLinks().HasRemoteSites()) site_column_ = 1;
@@ -188,55 +173,49 @@ TNodName TNodJrnl::PropertyName(int32_t index) const {
   return TNodVarBoolean::PropertyName(index);
 }
 
+// Declared with text id 0: PropertyName names them.
+const TPropTable<TNodJrnl>& TNodJrnl::Props() {
+  using P = TProps<TNodJrnl>;
+  using T = TNodJrnl;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kJrnlPropBackUp, &TNodPropProcedure::StaticClass, kFlagsCommand, 0}),
+      P::Declared({kJrnlPropEventClear, &TNodPropProcedure::StaticClass, kFlagsCommand, 0}),
+      P::Bool({kJrnlPropDateRecGMT, kVBool, kFlagsRefresh, 0}, &T::date_rec_gmt_),
+      P::Computed({kJrnlPropDateRecLast, &TNodPropVirtualString::StaticClass, kPropFlagsShown, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, FormatSecs(int32_t(n.date_rec_last_), 8));
+                    return true;
+                  }),
+      P::Bool({kJrnlPropEventOld, kVBool, kPropFlagsStored, 0}, &T::event_old_),
+      P::Long({kJrnlPropEventMax, kVLong, kFlagsRefresh, 0}, &T::capacity_, kJrnlCapacityMin,
+              kJrnlCapacityMax)
+          .OnChange([](T& n) {
+            if (!n.Resize(n.capacity_)) n.capacity_ = n.prev_capacity_;
+          }),
+      P::Long({kJrnlPropEventCount, kVLong, kPropFlagsShown, 0}, &T::event_count_).ReadOnly(),
+      P::Computed({kJrnlPropExport, &TNodPropVirtualBLOB::StaticClass, kPropFlagsShownRefresh, 0},
+                  [](T& n, TVODRecord& rec) {
+                    if (!ResetScratchBuffer()) return false;
+                    TBuffer* scratch = ScratchBuffer();
+                    n.ExportText(*scratch, nullptr, 0, 0);
+                    MakeValueBLOB(rec, scratch);
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodJrnl::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kJrnlPropDateRecGMT:
-      MakeValueBoolean(rec, date_rec_gmt_);
-      return true;
-    case kJrnlPropDateRecLast:
-      MakeValueString(rec, FormatSecs(int32_t(date_rec_last_), 8));
-      return true;
-    case kJrnlPropEventOld:
-      MakeValueBoolean(rec, event_old_);
-      return true;
-    case kJrnlPropEventMax:
-      MakeValueLong(rec, capacity_);
-      return true;
-    case kJrnlPropEventCount:
-      MakeValueLong(rec, event_count_);
-      return true;
-    case kJrnlPropExport: {
-      if (!ResetScratchBuffer()) return false;
-      TBuffer* scratch = ScratchBuffer();
-      ExportText(*scratch, nullptr, 0, 0);
-      MakeValueBLOB(rec, scratch);
-      return true;
-    }
-    default:
-      return TNodVarBoolean::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarBoolean::GetProperty(index, rec);
 }
 
 bool TNodJrnl::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kJrnlPropDateRecGMT:
-      PutBoolean(index, rec, date_rec_gmt_);
-      return true;
-    case kJrnlPropEventOld:
-      PutBoolean(index, rec, event_old_);
-      return true;
-    case kJrnlPropEventMax:
-      if (PutLongClamped(index, rec, capacity_, kJrnlCapacityMax, kJrnlCapacityMin)) {
-        if (!Resize(capacity_)) capacity_ = prev_capacity_;
-      }
-      return true;
-    case kJrnlPropDateRecLast:
-    case kJrnlPropEventCount:
-    case kJrnlPropExport:
-      return false;
-    default:
-      return TNodVarBoolean::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarBoolean::SetProperty(index, rec);
 }
 
 void TNodJrnl::Changed(TNod* node) {

@@ -37,6 +37,7 @@
 
 #include "kernel/lib/text_ids.h"
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/journal/jrnl_ring.h"
 #include "tree/values/variables.h"
@@ -312,6 +313,9 @@ class TNodJrnl : public TNodVarBoolean {
   std::unordered_map<int32_t, TNod*> node_ids_;
   uint64_t node_ids_epoch_ = 0;
   bool node_ids_built_ = false;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodJrnl>& Props();
 };
 
 // Attached file of an event: a named copy of some content, kept in memory

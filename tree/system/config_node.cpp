@@ -11,13 +11,14 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/root.h"
+#include "tree/system/config_net.h"
 #include "tree/system/station_texts.h"
 #include "tree/system/system_node.h"
 
 namespace {
 
 TNodConfig* g_config = nullptr;
-TConfigNetHooks g_hooks;
+TConfigNet* g_net = nullptr;
 
 // Property 21 of the LAN's "HTTP" connection: its port.
 constexpr std::string_view kHttpConnectionPath = ":Net.LAN.HTTP";
@@ -31,24 +32,10 @@ TNod* TreeNode(std::string_view path) {
   return config != nullptr ? config->Root()->FindByPath(path) : nullptr;
 }
 
-bool SetHttpPort(uint16_t port) {
-  if (g_hooks.SetHttpPort) return g_hooks.SetHttpPort(port);
-  TNod* connection = TreeNode(kHttpConnectionPath);
-  TNod* prop = connection != nullptr ? connection->PropertyNode(kConnectionPortProperty) : nullptr;
-  return prop != nullptr && prop->SetLong(port);
-}
-
-uint16_t HttpPort() {
-  if (g_hooks.HttpPort) return g_hooks.HttpPort();
-  TNod* connection = TreeNode(kHttpConnectionPath);
-  if (connection == nullptr) return 0;
-  return uint16_t(std::clamp<int32_t>(connection->ChildLong(kConnectionPortProperty), 0, 65535));
-}
-
+bool SetHttpPort(uint16_t port) { return ConfigNet()->SetHttpPort(port); }
+uint16_t HttpPort() { return ConfigNet()->HttpPort(); }
 bool SetDnsServer(int which, uint32_t address) {
-  if (g_hooks.SetDnsServer) return g_hooks.SetDnsServer(which, address);
-  TNod* stack = TreeNode(kTcpIpPath);
-  return stack != nullptr && stack->SetChildText(kDnsProperty1 + which - 1, IPToText(address));
+  return ConfigNet()->SetDnsServer(which, address);
 }
 
 // Four decimal numbers 0..255 separated by "."; false otherwise.
@@ -155,7 +142,29 @@ std::string ValidateConfigValue(int position, std::string_view text) {
   }
 }
 
-void SetConfigNetHooks(TConfigNetHooks hooks) { g_hooks = std::move(hooks); }
+bool TConfigNetTree::SetHttpPort(uint16_t port) {
+  TNod* connection = TreeNode(kHttpConnectionPath);
+  TNod* prop = connection != nullptr ? connection->PropertyNode(kConnectionPortProperty) : nullptr;
+  return prop != nullptr && prop->SetLong(port);
+}
+
+uint16_t TConfigNetTree::HttpPort() {
+  TNod* connection = TreeNode(kHttpConnectionPath);
+  if (connection == nullptr) return 0;
+  return uint16_t(std::clamp<int32_t>(connection->ChildLong(kConnectionPortProperty), 0, 65535));
+}
+
+bool TConfigNetTree::SetDnsServer(int which, uint32_t address) {
+  TNod* stack = TreeNode(kTcpIpPath);
+  return stack != nullptr && stack->SetChildText(kDnsProperty1 + which - 1, IPToText(address));
+}
+
+void SetConfigNet(TConfigNet* net) { g_net = net; }
+
+TConfigNet* ConfigNet() {
+  static TConfigNetTree tree;
+  return g_net != nullptr ? g_net : &tree;
+}
 
 // ---------------------------------------------------------------------------
 // TNodConfig

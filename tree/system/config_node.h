@@ -19,10 +19,9 @@
 // The structure file's name is a bare file name (the store has no
 // directories; the PC host resolves bare names in its parameter directory).
 //
-// The network settings reach their nodes through TConfigNetHooks, so this
-// layer needs no link classes: by default through the tree (property 21 of
-// ":Net.LAN.HTTP", properties 3 and 4 of ":Net.TCPIP"); the runtime may
-// install others.
+// The network settings reach their nodes through TConfigNet (config_net.h),
+// so this layer needs no link classes: by default through the tree; the
+// assembly may register another.
 //
 // Main thread only.
 #pragma once
@@ -85,18 +84,6 @@ struct TConfigReport {
   std::vector<std::string> Unknown;  // USER paths naming no node (or malformed lines)
   bool Flushed = false;              // a key was rewritten and the store flushed
 };
-
-struct TConfigNetHooks {
-  // Gives the LAN's "HTTP" connection its port; false without one.
-  std::function<bool(uint16_t port)> SetHttpPort;
-  // That connection's port; 0 without one.
-  std::function<uint16_t()> HttpPort;
-  // DNS server 1 or 2 of the TCP/IP stack; false without the stack.
-  std::function<bool(int which, uint32_t address)> SetDnsServer;
-};
-// Installs hooks (a nil member keeps the default, which goes through the
-// tree); nil hooks restore every default.
-void SetConfigNetHooks(TConfigNetHooks hooks);
 
 class TNodConfig : public TNodProperty {
   BRIXY_NOD_CLASS(TNodConfig)

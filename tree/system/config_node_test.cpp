@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tree/core/service_guard.h"
+#include "tree/system/config_net.h"
 #include "tree/system/system_test_fixture.h"
 #include "tree/values/typed_props.h"
 
@@ -59,7 +61,6 @@ class ConfigTest : public SystemFixture {
     http->SetChildLong(21, 80);
   }
   void TearDown() override {
-    SetConfigNetHooks({});
     SystemFixture::TearDown();
   }
   // A store text from lines, each ended by CR.
@@ -116,22 +117,26 @@ TEST_F(ConfigTest, HttpPortZeroOrNotANumberChangesNothing) {
 }
 
 TEST_F(ConfigTest, NetworkHooksTakeThePlaceOfTheTree) {
-  uint16_t port = 0;
-  std::vector<uint32_t> dns;
-  TConfigNetHooks hooks;
-  hooks.SetHttpPort = [&](uint16_t p) {
-    port = p;
-    return true;
-  };
-  hooks.SetDnsServer = [&](int which, uint32_t address) {
-    dns.push_back(uint32_t(which) << 24 | (address & 0xFF));
-    return true;
-  };
-  SetConfigNetHooks(hooks);
+  // Takes the port and the DNS servers; the connection's port as the tree
+  // has it.
+  class TFakeConfigNet : public TConfigNetTree {
+   public:
+    bool SetHttpPort(uint16_t p) override {
+      port = p;
+      return true;
+    }
+    bool SetDnsServer(int which, uint32_t address) override {
+      dns.push_back(uint32_t(which) << 24 | (address & 0xFF));
+      return true;
+    }
+    uint16_t port = 0;
+    std::vector<uint32_t> dns;
+  } net;
+  TServiceGuard<TConfigNet> guard(SetConfigNet, ConfigNet, &net);
   hard->SetIniText(Lines({"SYSTEM.HTTP_PORT=8081", "SYSTEM.IP_DNS2=9.9.9.7"}));
   Pass();
-  EXPECT_EQ(port, 8081);
-  EXPECT_EQ(dns, (std::vector<uint32_t>{0x02000007}));
+  EXPECT_EQ(net.port, 8081);
+  EXPECT_EQ(net.dns, (std::vector<uint32_t>{0x02000007}));
   EXPECT_EQ(http->ChildLong(21), 80);
 }
 

@@ -8,19 +8,8 @@ namespace {
 
 TNodProcess* g_process = nullptr;
 
-constexpr uint8_t kFlagsStored = 183;
-constexpr uint8_t kFlagsHidden = 135;
-
-// Options in their order of declaration, with the slot each takes.
-struct TOptionDecl {
-  int32_t Index;
-  uint32_t Text;
-};
-constexpr TOptionDecl kOptions[] = {
-    {kProcOptVumoNet, kTextOptVumoNet},       {kProcOptVNProtocol, kTextOptVNProtocol},
-    {kProcOptVNTrsIILF, kTextOptVNTrsIILF},   {kProcOptSIATransInUser, kTextOptSIATransInUser},
-    {kProcOptLockKeyBox, kTextOptLockKeyBox}, {kProcOptReverseLedDI, kTextOptReverseLedDI},
-};
+constexpr uint8_t kFlagsStored = kPropFlagsStored;
+constexpr uint8_t kFlagsHidden = kPropFlagsHidden;
 
 // A standard folder: a name (or a text id naming it), its class name and
 // class id for the registry, and its flag byte.
@@ -73,9 +62,34 @@ void TNodProcess::Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, kClassId
 
 TNodProcess* ProcessNode() { return g_process; }
 
+// The options in their order of declaration; row n serves options_[n].
+const TPropTable<TNodProcess>& TNodProcess::Props() {
+  using P = TProps<TNodProcess>;
+  using T = TNodProcess;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kProcOptVumoNet, kVBool, kFlagsStored, kTextOptVumoNet},
+              [](T& n) -> bool& { return n.options_[0]; }),
+      P::Bool({kProcOptVNProtocol, kVBool, kFlagsStored, kTextOptVNProtocol},
+              [](T& n) -> bool& { return n.options_[1]; }),
+      P::Bool({kProcOptVNTrsIILF, kVBool, kFlagsStored, kTextOptVNTrsIILF},
+              [](T& n) -> bool& { return n.options_[2]; }),
+      P::Bool({kProcOptSIATransInUser, kVBool, kFlagsStored, kTextOptSIATransInUser},
+              [](T& n) -> bool& { return n.options_[3]; }),
+      P::Bool({kProcOptLockKeyBox, kVBool, kFlagsStored, kTextOptLockKeyBox},
+              [](T& n) -> bool& { return n.options_[4]; }),
+      P::Bool({kProcOptReverseLedDI, kVBool, kFlagsStored, kTextOptReverseLedDI},
+              [](T& n) -> bool& { return n.options_[5]; }),
+  };
+  static_assert(std::size(kRows) == sizeof(T::options_) / sizeof(bool));
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 int TNodProcess::OptionSlot(int32_t index) {
-  for (int i = 0; i < 6; ++i) {
-    if (kOptions[i].Index == index) return i;
+  const auto rows = Props().Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].Decl.Index == index) return int(i);
   }
   return -1;
 }
@@ -95,10 +109,7 @@ void TNodProcess::Action(int action) {
     case kActCreate: {
       g_process = this;
       for (bool& option : options_) option = false;
-      for (const TOptionDecl& option : kOptions) {
-        DeclareProperty(option.Index, TNodPropVirtualBoolean::StaticClass(), kFlagsStored,
-                        option.Text);
-      }
+      Props().Declare(*this);
       for (const TFolderDecl& decl : kFoldersBeforeHook) DeclareFolder(this, decl);
       CreateHook();
       DeclareFolder(this, kFolderGUI);
@@ -114,15 +125,11 @@ void TNodProcess::Action(int action) {
 }
 
 bool TNodProcess::GetProperty(int32_t index, TVODRecord& rec) {
-  const int slot = OptionSlot(index);
-  if (slot < 0) return TNodFolder::GetProperty(index, rec);
-  MakeValueBoolean(rec, options_[slot]);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodFolder::GetProperty(index, rec);
 }
 
 bool TNodProcess::SetProperty(int32_t index, const TVODRecord& rec) {
-  const int slot = OptionSlot(index);
-  if (slot < 0) return TNodFolder::SetProperty(index, rec);
-  PutBoolean(index, rec, options_[slot]);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodFolder::SetProperty(index, rec);
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 
 // Option property indexes.
 enum : int32_t {
@@ -94,6 +95,9 @@ class TNodProcess : public TNodFolder {
   void ClearReference();
 
   bool options_[6] = {};
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodProcess>& Props();
 };
 
 // The process node of the running tree, nil when there is none.

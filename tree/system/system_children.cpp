@@ -16,11 +16,15 @@
 
 namespace {
 
-constexpr uint8_t kFlagsShown = 151;         // readable
-constexpr uint8_t kFlagsShownRefresh = 159;  // readable, refresh on read
-constexpr uint8_t kFlagsCommand = 167;       // settable, not readable
-constexpr uint8_t kFlagsStored = 183;        // readable, settable, saved
-constexpr uint8_t kFlagsStatistic = 191;     // readable, settable, refresh on read
+constexpr uint8_t kFlagsCommand = 167;    // settable, not readable
+constexpr uint8_t kFlagsStatistic = 191;  // readable, settable, refresh on read
+
+constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+constexpr auto kVShort = &TNodPropVirtualShort::StaticClass;
+constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+constexpr auto kVDouble = &TNodPropVirtualDouble::StaticClass;
+constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+constexpr auto kVBLOB = &TNodPropVirtualBLOB::StaticClass;
 
 TNodSystemPreferences* g_preferences = nullptr;
 std::function<void()> g_graph_hook;
@@ -42,21 +46,9 @@ BRIXY_NOD_CLASS_DEFINE(TNodSystemExec, TNodProperty)
 void TNodSystemExec::Action(int action) {
   TNodProperty::Action(action);
   switch (action) {
-    case kActCreate: {
-      const TNodClass& vlong = TNodPropVirtualLong::StaticClass();
-      DeclareProperty(kExecPropReset, TNodPropProcedure::StaticClass(), kFlagsCommand,
-                      kTextExecReset);
-      DeclareProperty(kExecPropStart, TNodPropVirtualString::StaticClass(), kFlagsShownRefresh,
-                      kTextExecStart);
-      DeclareProperty(kExecPropObject, vlong, kFlagsShownRefresh, kTextExecObject);
-      DeclareProperty(kExecPropTask, vlong, kFlagsShown, kTextExecTask);
-      DeclareProperty(kExecPropLoopMin, vlong, kFlagsStatistic, kTextExecLoopMin);
-      DeclareProperty(kExecPropLoopAverage, vlong, kFlagsStatistic, kTextExecLoopAverage);
-      DeclareProperty(kExecPropLoopMax, vlong, kFlagsStatistic, kTextExecLoopMax);
-      DeclareProperty(kExecPropDebug, TNodPropVirtualString::StaticClass(), kFlagsStored,
-                      kTextExecDebug);
+    case kActCreate:
+      Props().Declare(*this);
       break;
-    }
     case kActStart:
       if (THard* hard = Hard()) hard->SetText({});
       if (TNod* reset = PropertyNode(kExecPropReset)) reset->SetPublic(true);
@@ -72,48 +64,80 @@ void TNodSystemExec::Action(int action) {
   }
 }
 
+const TPropTable<TNodSystemExec>& TNodSystemExec::Props() {
+  using P = TProps<TNodSystemExec>;
+  using T = TNodSystemExec;
+  // The root offers one way to set its pass figures back: the reset of all
+  // of them, taken on its next pass.
+  constexpr auto reset_statistics = [](T& n, int32_t, const TVODRecord&) {
+    n.Root()->ResetStatistics();
+    return true;
+  };
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kExecPropReset, &TNodPropProcedure::StaticClass, kFlagsCommand,
+                   kTextExecReset}),
+      P::Computed({kExecPropStart, kVString, kPropFlagsShownRefresh, kTextExecStart},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueString(rec, FormatSecs(UTCToLocal(ClockBootTime()), 2));
+                    return true;
+                  }),
+      P::Computed({kExecPropObject, kVLong, kPropFlagsShownRefresh, kTextExecObject},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, int32_t(n.Root()->LiveNodes()));
+                    return true;
+                  }),
+      P::Computed({kExecPropTask, kVLong, kPropFlagsShown, kTextExecTask},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.Root()->TaskCount());
+                    return true;
+                  }),
+      P::Computed({kExecPropLoopMin, kVLong, kFlagsStatistic, kTextExecLoopMin},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.Root()->ShortestPass());
+                    return true;
+                  },
+                  reset_statistics),
+      P::Computed({kExecPropLoopAverage, kVLong, kFlagsStatistic, kTextExecLoopAverage},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.Root()->AveragePeriod());
+                    return true;
+                  },
+                  reset_statistics),
+      P::Computed({kExecPropLoopMax, kVLong, kFlagsStatistic, kTextExecLoopMax},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.Root()->LongestPass());
+                    return true;
+                  },
+                  reset_statistics),
+      P::Computed({kExecPropDebug, kVString, kPropFlagsStored, kTextExecDebug},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueString(rec, Hard() != nullptr ? std::string_view(Hard()->Text())
+                                                           : std::string_view(""));
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    THard* hard = Hard();
+                    if (hard == nullptr) return false;
+                    const std::string text = ValueAsText(rec);
+                    if (text != hard->Text()) {
+                      hard->SetText(text);
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodSystemExec::GetProperty(int32_t index, TVODRecord& rec) {
-  const TNodRoot* root = Root();
-  switch (index) {
-    case kExecPropStart:
-      MakeValueString(rec, FormatSecs(UTCToLocal(ClockBootTime()), 2));
-      return true;
-    case kExecPropObject: MakeValueLong(rec, int32_t(root->LiveNodes())); return true;
-    case kExecPropTask: MakeValueLong(rec, root->TaskCount()); return true;
-    case kExecPropLoopMin: MakeValueLong(rec, root->ShortestPass()); return true;
-    case kExecPropLoopAverage: MakeValueLong(rec, root->AveragePeriod()); return true;
-    case kExecPropLoopMax: MakeValueLong(rec, root->LongestPass()); return true;
-    case kExecPropDebug:
-      MakeValueString(rec, Hard() != nullptr ? std::string_view(Hard()->Text())
-                                             : std::string_view(""));
-      return true;
-    default:
-      return TNodProperty::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodProperty::GetProperty(index, rec);
 }
 
 bool TNodSystemExec::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kExecPropLoopMin:
-    case kExecPropLoopAverage:
-    case kExecPropLoopMax:
-      // The root offers one way to set its pass figures back: the reset of
-      // all of them, taken on its next pass.
-      Root()->ResetStatistics();
-      return true;
-    case kExecPropDebug: {
-      THard* hard = Hard();
-      if (hard == nullptr) return false;
-      const std::string text = ValueAsText(rec);
-      if (text != hard->Text()) {
-        hard->SetText(text);
-        AnnounceProperty(this, index);
-      }
-      return true;
-    }
-    default:
-      return TNodProperty::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodProperty::SetProperty(index, rec);
 }
 
 void TNodSystemExec::Changed(TNod* node) {
@@ -130,20 +154,9 @@ void TNodSystemMemory::Describe(TNodDescriptor& d) { NodDescribe(d, kVtLong, 0);
 void TNodSystemMemory::Action(int action) {
   TNodProperty::Action(action);
   switch (action) {
-    case kActCreate: {
-      const TNodClass& vlong = TNodPropVirtualLong::StaticClass();
-      const TNodClass& vdouble = TNodPropVirtualDouble::StaticClass();
-      const TNodClass& vstring = TNodPropVirtualString::StaticClass();
-      DeclareProperty(kMemPropFreeSize, vlong, kFlagsShownRefresh, kTextMemFreeSize);
-      DeclareProperty(kMemPropSizeDisk, vdouble, kFlagsShownRefresh, kTextMemSizeDisk);
-      DeclareProperty(kMemPropFreeDisk, vdouble, kFlagsShownRefresh, kTextMemFreeDisk);
-      DeclareProperty(kMemPropFileCount, vlong, kFlagsShownRefresh, kTextMemFileCount);
-      DeclareProperty(kMemPropFreeFileCount, vlong, kFlagsShownRefresh, kTextMemFreeFileCount);
-      DeclareProperty(kMemPropFree, vstring, kFlagsShownRefresh, kTextMemFree);
-      DeclareProperty(kMemPropPercentFreeDisk, vstring, kFlagsShownRefresh,
-                      kTextMemPercentFreeDisk);
+    case kActCreate:
+      Props().Declare(*this);
       break;
-    }
     case kActStart:
       SetScheduled(true);
       break;
@@ -162,28 +175,68 @@ void TNodSystemMemory::Action(int action) {
 
 bool TNodSystemMemory::GetValue(TVODRecord& rec) { return GetProperty(kMemPropSize, rec); }
 
+const TPropTable<TNodSystemMemory>& TNodSystemMemory::Props() {
+  using P = TProps<TNodSystemMemory>;
+  using T = TNodSystemMemory;
+  constexpr uint8_t kShown = kPropFlagsShownRefresh;
+  static constexpr TPropRow<T> kRows[] = {
+      // Not declared: the node's own value.
+      P::Computed(PropByHand(kMemPropSize),
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueLong(rec, hard ? int32_t(hard->MemSize()) : 0);
+                    return true;
+                  }),
+      P::Computed({kMemPropFreeSize, kVLong, kShown, kTextMemFreeSize},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueLong(rec, hard ? int32_t(hard->MemFree()) : 0);
+                    return true;
+                  }),
+      P::Computed({kMemPropSizeDisk, kVDouble, kShown, kTextMemSizeDisk},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueDouble(rec, hard ? double(hard->StorageSize()) : 0.0);
+                    return true;
+                  }),
+      P::Computed({kMemPropFreeDisk, kVDouble, kShown, kTextMemFreeDisk},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueDouble(rec, hard ? double(hard->StorageFree()) : 0.0);
+                    return true;
+                  }),
+      P::Computed({kMemPropFileCount, kVLong, kShown, kTextMemFileCount},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueLong(rec, hard ? int32_t(hard->FileCount()) : 0);
+                    return true;
+                  }),
+      P::Computed({kMemPropFreeFileCount, kVLong, kShown, kTextMemFreeFileCount},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueLong(rec, hard ? int32_t(hard->FreeFileCount()) : 0);
+                    return true;
+                  }),
+      P::Computed({kMemPropFree, kVString, kShown, kTextMemFree},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueString(rec, PercentText(hard ? hard->MemFreePercent() : 0));
+                    return true;
+                  }),
+      P::Computed({kMemPropPercentFreeDisk, kVString, kShown, kTextMemPercentFreeDisk},
+                  [](T&, TVODRecord& rec) {
+                    const THard* hard = Hard();
+                    MakeValueString(rec, PercentText(hard ? hard->DiskFreePercent() : 0));
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodSystemMemory::GetProperty(int32_t index, TVODRecord& rec) {
-  const THard* hard = Hard();
-  switch (index) {
-    case kMemPropSize: MakeValueLong(rec, hard ? int32_t(hard->MemSize()) : 0); return true;
-    case kMemPropFreeSize: MakeValueLong(rec, hard ? int32_t(hard->MemFree()) : 0); return true;
-    case kMemPropSizeDisk:
-      MakeValueDouble(rec, hard ? double(hard->StorageSize()) : 0.0);
-      return true;
-    case kMemPropFreeDisk:
-      MakeValueDouble(rec, hard ? double(hard->StorageFree()) : 0.0);
-      return true;
-    case kMemPropFileCount: MakeValueLong(rec, hard ? int32_t(hard->FileCount()) : 0); return true;
-    case kMemPropFreeFileCount:
-      MakeValueLong(rec, hard ? int32_t(hard->FreeFileCount()) : 0);
-      return true;
-    case kMemPropFree: MakeValueString(rec, PercentText(hard ? hard->MemFreePercent() : 0)); return true;
-    case kMemPropPercentFreeDisk:
-      MakeValueString(rec, PercentText(hard ? hard->DiskFreePercent() : 0));
-      return true;
-    default:
-      return TNodProperty::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodProperty::GetProperty(index, rec);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,58 +253,32 @@ bool StructureStoreReady() {
 
 void TNodSystemStructure::Action(int action) {
   TNodProperty::Action(action);
-  if (action != kActCreate) return;
-  const TNodClass& vblob = TNodPropVirtualBLOB::StaticClass();
-  DeclareProperty(kStructPropSave, TNodPropProcedure::StaticClass(), kFlagsCommand,
-                  kTextStructSave);
-  DeclareProperty(kStructPropError, TNodPropVirtualString::StaticClass(), kFlagsShownRefresh,
-                  kTextPropError);
-  DeclareProperty(kStructPropSize, TNodPropVirtualLong::StaticClass(), kFlagsShownRefresh,
-                  kTextPropSize);
-  DeclareProperty(kStructPropFile, vblob, kFlagsStatistic, kTextStructFile);
-  DeclareProperty(kStructPropJrnl, vblob, kFlagsShownRefresh, kTextPropJrnl);
-  DeclareProperty(kStructPropVersion, TNodPropVirtualString::StaticClass(), kFlagsShownRefresh,
-                  kTextSysVersion);
+  if (action == kActCreate) Props().Declare(*this);
 }
 
-bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {
-  const TNodRoot* root = Root();
-  switch (index) {
-    case kStructPropError:
-      MakeValueString(rec,
-                      ComStatusText(ComCode(Hard() != nullptr ? Hard()->ConfigState() : kComEnd)));
-      return true;
-    case kStructPropSize: MakeValueLong(rec, int32_t(root->StructureSize())); return true;
-    case kStructPropFile:
-    case kStructPropJrnl:
-      // No buffer: an empty block.
-      MakeValueBLOB(rec, nullptr);
-      return true;
-    case kStructPropVersion: {
-      const uint32_t number = uint32_t(root->FileVersion());
-      if (number == 0) {
-        MakeValueString(rec, "");
-        return true;
-      }
-      TVersionRec version;
-      version.Date = root->FileDate();
-      version.Kind = uint8_t(number);
-      version.Patch = uint8_t(number >> 8);
-      version.Minor = uint8_t(number >> 16);
-      version.Major = uint8_t(number >> 24);
-      MakeValueString(rec, VersionText(version, true));
-      return true;
-    }
-    default:
-      return TNodProperty::GetProperty(index, rec);
+namespace {
+
+// The version of the structure file read last (empty: none).
+bool FileVersionValue(const TNodRoot* root, TVODRecord& rec) {
+  const uint32_t number = uint32_t(root->FileVersion());
+  if (number == 0) {
+    MakeValueString(rec, "");
+    return true;
   }
+  TVersionRec version;
+  version.Date = root->FileDate();
+  version.Kind = uint8_t(number);
+  version.Patch = uint8_t(number >> 8);
+  version.Minor = uint8_t(number >> 16);
+  version.Major = uint8_t(number >> 24);
+  MakeValueString(rec, VersionText(version, true));
+  return true;
 }
 
-bool TNodSystemStructure::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kStructPropFile) return TNodProperty::SetProperty(index, rec);
+bool WriteStructureFile(const TNod& node, const TVODRecord& rec) {
   // Loading a structure file must not write one: the file itself holds an
   // empty block for this property.
-  if (State() != kNodRunning || Root()->Loading()) return true;
+  if (node.State() != kNodRunning || node.Root()->Loading()) return true;
   TBuffer* buffer = rec.ValueType == kVtBLOB ? rec.Blob : ValueAsBLOB(rec);
   if (buffer == nullptr || Hard() == nullptr) return false;
   // Only a container this program can read replaces the structure file: a
@@ -261,6 +288,51 @@ bool TNodSystemStructure::SetProperty(int32_t index, const TVODRecord& rec) {
   const uint8_t status = check->Status();
   if (status != kVZ4StatusOk && status != kVZ4StatusNewer) return false;
   return Hard()->SaveConfig(buffer);
+}
+
+}  // namespace
+
+const TPropTable<TNodSystemStructure>& TNodSystemStructure::Props() {
+  using P = TProps<TNodSystemStructure>;
+  using T = TNodSystemStructure;
+  constexpr uint8_t kShown = kPropFlagsShownRefresh;
+  // No buffer: an empty block.
+  constexpr auto empty_block = [](T&, TVODRecord& rec) {
+    MakeValueBLOB(rec, nullptr);
+    return true;
+  };
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kStructPropSave, &TNodPropProcedure::StaticClass, kFlagsCommand,
+                   kTextStructSave}),
+      P::Computed({kStructPropError, kVString, kShown, kTextPropError},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueString(rec, ComStatusText(Hard() != nullptr ? int(Hard()->ConfigState())
+                                                                         : int(kComEnd)));
+                    return true;
+                  }),
+      P::Computed({kStructPropSize, kVLong, kShown, kTextPropSize},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, int32_t(n.Root()->StructureSize()));
+                    return true;
+                  }),
+      P::Computed({kStructPropFile, kVBLOB, kFlagsStatistic, kTextStructFile}, empty_block,
+                  [](T& n, int32_t, const TVODRecord& rec) { return WriteStructureFile(n, rec); }),
+      P::Computed({kStructPropJrnl, kVBLOB, kShown, kTextPropJrnl}, empty_block),
+      P::Computed({kStructPropVersion, kVString, kShown, kTextSysVersion},
+                  [](T& n, TVODRecord& rec) { return FileVersionValue(n.Root(), rec); }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+bool TNodSystemStructure::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodProperty::GetProperty(index, rec);
+}
+
+bool TNodSystemStructure::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodProperty::SetProperty(index, rec);
 }
 
 void TNodSystemStructure::Changed(TNod* node) {
@@ -280,22 +352,7 @@ void TNodSystemClock::Action(int action) {
   TNodProperty::Action(action);
   switch (action) {
     case kActCreate: {
-      const TNodClass& vsmall = TNodPropVirtualSmall::StaticClass();
-      const TNodClass& vshort = TNodPropVirtualShort::StaticClass();
-      DeclareProperty(kClockPropYear, vsmall, kFlagsShown, kTextClockYear);
-      DeclareProperty(kClockPropMonth, vsmall, kFlagsShown, kTextClockMonth);
-      DeclareProperty(kClockPropDay, vsmall, kFlagsShown, kTextClockDay);
-      DeclareProperty(kClockPropHour, vsmall, kFlagsShown, kTextClockHour);
-      DeclareProperty(kClockPropMinute, vsmall, kFlagsShown, kTextClockMinute);
-      DeclareProperty(kClockPropSecond, vsmall, kFlagsShown, kTextClockSecond);
-      DeclareProperty(kClockPropTick, vshort, kFlagsShown, kTextClockTick);
-      DeclareProperty(kClockPropDayOfYear, vshort, kFlagsShown, kTextClockDayOfYear);
-      DeclareProperty(kClockPropDayOfWeek, vsmall, kFlagsShown, kTextClockDayOfWeek);
-      DeclareProperty(kClockPropGMT, vsmall, kFlagsStored, kTextClockGMT);
-      DeclareProperty(kClockPropWinSum, TNodPropVirtualBoolean::StaticClass(), kFlagsStored,
-                      kTextClockWinSum);
-      DeclareProperty(kClockPropUTC, TNodPropVirtualLong::StaticClass(), kFlagsStored,
-                      kTextClockUTC);
+      Props().Declare(*this);
       KernelClock().SetSummerTime(true);
       KernelClock().SetZoneHours(1);
       break;
@@ -337,52 +394,110 @@ void TNodSystemClock::ClockPass() {
   AnnounceProperty(this, kClockPropYear);
 }
 
+const TPropTable<TNodSystemClock>& TNodSystemClock::Props() {
+  using P = TProps<TNodSystemClock>;
+  using T = TNodSystemClock;
+  constexpr uint8_t kShown = kPropFlagsShown;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kClockPropYear, kVSmall, kShown, kTextClockYear},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.date_.year));
+                    return true;
+                  }),
+      P::Computed({kClockPropMonth, kVSmall, kShown, kTextClockMonth},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.date_.month));
+                    return true;
+                  }),
+      P::Computed({kClockPropDay, kVSmall, kShown, kTextClockDay},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.date_.day));
+                    return true;
+                  }),
+      P::Computed({kClockPropHour, kVSmall, kShown, kTextClockHour},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.date_.hour));
+                    return true;
+                  }),
+      P::Computed({kClockPropMinute, kVSmall, kShown, kTextClockMinute},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.date_.minute));
+                    return true;
+                  }),
+      P::Computed({kClockPropSecond, kVSmall, kShown, kTextClockSecond},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.date_.second));
+                    return true;
+                  }),
+      P::Computed({kClockPropTick, kVShort, kShown, kTextClockTick},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueShort(rec, int16_t(NowMs()));
+                    return true;
+                  }),
+      P::Computed({kClockPropDayOfYear, kVShort, kShown, kTextClockDayOfYear},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueShort(rec, int16_t(DayOfYear(n.date_)));
+                    return true;
+                  }),
+      P::Computed({kClockPropDayOfWeek, kVSmall, kShown, kTextClockDayOfWeek},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(DayOfWeek(n.local_)));
+                    return true;
+                  }),
+      P::Computed({kClockPropGMT, kVSmall, kPropFlagsStored, kTextClockGMT},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueSmall(rec, KernelClock().ZoneHours());
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    const int32_t zone =
+                        std::clamp<int32_t>(ValueAsLong(rec), kZoneHoursMin, kZoneHoursMax);
+                    if (zone != KernelClock().ZoneHours()) {
+                      KernelClock().SetZoneHours(int8_t(zone));
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+      P::Computed({kClockPropWinSum, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored,
+                   kTextClockWinSum},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueBoolean(rec, KernelClock().SummerTime());
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    const bool on = ValueAsBoolean(rec);
+                    if (on != KernelClock().SummerTime()) {
+                      KernelClock().SetSummerTime(on);
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+      P::Computed({kClockPropUTC, kVLong, kPropFlagsStored, kTextClockUTC},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueLong(rec, UTCNow());
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    // A time saved in the structure file is long past: never adopt it.
+                    if (!n.Root()->Loading() &&
+                        n.AdoptClock(ValueAsLong(rec), kClockAdoptTolerance)) {
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodSystemClock::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kClockPropYear: MakeValueSmall(rec, int8_t(date_.year)); return true;
-    case kClockPropMonth: MakeValueSmall(rec, int8_t(date_.month)); return true;
-    case kClockPropDay: MakeValueSmall(rec, int8_t(date_.day)); return true;
-    case kClockPropHour: MakeValueSmall(rec, int8_t(date_.hour)); return true;
-    case kClockPropMinute: MakeValueSmall(rec, int8_t(date_.minute)); return true;
-    case kClockPropSecond: MakeValueSmall(rec, int8_t(date_.second)); return true;
-    case kClockPropTick: MakeValueShort(rec, int16_t(NowMs())); return true;
-    case kClockPropDayOfYear: MakeValueShort(rec, int16_t(DayOfYear(date_))); return true;
-    case kClockPropDayOfWeek: MakeValueSmall(rec, int8_t(DayOfWeek(local_))); return true;
-    case kClockPropGMT: MakeValueSmall(rec, KernelClock().ZoneHours()); return true;
-    case kClockPropWinSum: MakeValueBoolean(rec, KernelClock().SummerTime()); return true;
-    case kClockPropUTC: MakeValueLong(rec, UTCNow()); return true;
-    default:
-      return TNodProperty::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodProperty::GetProperty(index, rec);
 }
 
 bool TNodSystemClock::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kClockPropGMT: {
-      const int32_t zone = std::clamp<int32_t>(ValueAsLong(rec), kZoneHoursMin, kZoneHoursMax);
-      if (zone != KernelClock().ZoneHours()) {
-        KernelClock().SetZoneHours(int8_t(zone));
-        AnnounceProperty(this, index);
-      }
-      return true;
-    }
-    case kClockPropWinSum: {
-      const bool on = ValueAsBoolean(rec);
-      if (on != KernelClock().SummerTime()) {
-        KernelClock().SetSummerTime(on);
-        AnnounceProperty(this, index);
-      }
-      return true;
-    }
-    case kClockPropUTC:
-      // A time saved in the structure file is long past: never adopt it.
-      if (!Root()->Loading() && AdoptClock(ValueAsLong(rec), kClockAdoptTolerance)) {
-        AnnounceProperty(this, index);
-      }
-      return true;
-    default:
-      return TNodProperty::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodProperty::SetProperty(index, rec);
 }
 
 bool TNodSystemClock::GetValue(TVODRecord& rec) {
@@ -424,21 +539,12 @@ void TNodSystemPreferences::Action(int action) {
   switch (action) {
     case kActCreate: {
       g_preferences = this;
-      const TNodClass& vshort = TNodPropVirtualShort::StaticClass();
-      if (TNod* p = DeclareProperty(kPrefPropDefVOPPort, TNodPropLong::StaticClass(), kFlagsStored,
-                                    kTextPrefDefVOPPort)) {
-        p->SetLong(kDefaultVOPPort);
-      }
-      if (TNod* p = DeclareProperty(kPrefPropDOTestDelay, TNodPropLong::StaticClass(),
-                                    kFlagsStored, kTextPrefDOTestDelay)) {
-        p->SetLong(kDefaultDOTestDelay);
-      }
-      DeclareProperty(kPrefPropScSize, vshort, kFlagsStored, kTextPrefScSize);
-      if (TNod* p = DeclareProperty(kPrefPropPing, TNodPropBoolean::StaticClass(), kFlagsStored,
-                                    kTextPrefPing)) {
-        p->SetBoolean(false);
-      }
-      DeclareProperty(kPrefPropGraph, vshort, kFlagsStored, kTextPrefGraph);
+      const TPropTable<TNodSystemPreferences>& props = Props();
+      if (TNod* p = props.Declare(*this, kPrefPropDefVOPPort)) p->SetLong(kDefaultVOPPort);
+      if (TNod* p = props.Declare(*this, kPrefPropDOTestDelay)) p->SetLong(kDefaultDOTestDelay);
+      props.Declare(*this, kPrefPropScSize);
+      if (TNod* p = props.Declare(*this, kPrefPropPing)) p->SetBoolean(false);
+      props.Declare(*this, kPrefPropGraph);
       break;
     }
     case kActStop:
@@ -450,35 +556,57 @@ void TNodSystemPreferences::Action(int action) {
   }
 }
 
+const TPropTable<TNodSystemPreferences>& TNodSystemPreferences::Props() {
+  using P = TProps<TNodSystemPreferences>;
+  using T = TNodSystemPreferences;
+  constexpr uint8_t kStored = kPropFlagsStored;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kPrefPropDefVOPPort, &TNodPropLong::StaticClass, kStored,
+                   kTextPrefDefVOPPort}),
+      P::Declared({kPrefPropDOTestDelay, &TNodPropLong::StaticClass, kStored,
+                   kTextPrefDOTestDelay}),
+      P::Computed({kPrefPropScSize, kVShort, kStored, kTextPrefScSize},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueShort(rec, WebPreferences().WorkAreaSize);
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    const int16_t size =
+                        int16_t(std::clamp<int32_t>(ValueAsLong(rec), 0, kWorkAreaSizeMax));
+                    if (size != WebPreferences().WorkAreaSize) {
+                      WebPreferences().WorkAreaSize = size;
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+      P::Declared({kPrefPropPing, &TNodPropBoolean::StaticClass, kStored, kTextPrefPing}),
+      P::Computed({kPrefPropGraph, kVShort, kStored, kTextPrefGraph},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueShort(rec, WebPreferences().GraphKind);
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    const int16_t kind =
+                        int16_t(std::clamp<int32_t>(ValueAsLong(rec), 0, kGraphKindMax));
+                    if (kind != WebPreferences().GraphKind) {
+                      WebPreferences().GraphKind = kind;
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodSystemPreferences::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPrefPropScSize: MakeValueShort(rec, WebPreferences().WorkAreaSize); return true;
-    case kPrefPropGraph: MakeValueShort(rec, WebPreferences().GraphKind); return true;
-    default: return TNodProperty::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodProperty::GetProperty(index, rec);
 }
 
 bool TNodSystemPreferences::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kPrefPropScSize: {
-      const int16_t size = int16_t(std::clamp<int32_t>(ValueAsLong(rec), 0, kWorkAreaSizeMax));
-      if (size != WebPreferences().WorkAreaSize) {
-        WebPreferences().WorkAreaSize = size;
-        AnnounceProperty(this, index);
-      }
-      return true;
-    }
-    case kPrefPropGraph: {
-      const int16_t kind = int16_t(std::clamp<int32_t>(ValueAsLong(rec), 0, kGraphKindMax));
-      if (kind != WebPreferences().GraphKind) {
-        WebPreferences().GraphKind = kind;
-        AnnounceProperty(this, index);
-      }
-      return true;
-    }
-    default:
-      return TNodProperty::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodProperty::SetProperty(index, rec);
 }
 
 void TNodSystemPreferences::Changed(TNod* node) {

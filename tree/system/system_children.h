@@ -12,6 +12,7 @@
 
 #include "kernel/lib/clock.h"
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 
 // ---- Execution ---------------------------------------------------------------
 
@@ -39,6 +40,10 @@ class TNodSystemExec : public TNodProperty {
 
  protected:
   TNodSystemExec() = default;
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSystemExec>& Props();
 };
 
 // ---- Memory and storage ------------------------------------------------------
@@ -70,6 +75,9 @@ class TNodSystemMemory : public TNodProperty {
 
  private:
   uint8_t free_percent_ = 0;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSystemMemory>& Props();
 };
 
 // ---- Structure file ----------------------------------------------------------
@@ -96,6 +104,10 @@ class TNodSystemStructure : public TNodProperty {
 
  protected:
   TNodSystemStructure() = default;
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSystemStructure>& Props();
 };
 
 // True when the structure file may be written now: THard::ConfigState is
@@ -150,6 +162,9 @@ class TNodSystemClock : public TNodProperty {
 
   int32_t local_ = 0;
   TDateRec date_;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSystemClock>& Props();
 };
 
 // ---- Preferences -----------------------------------------------------------
@@ -189,6 +204,10 @@ class TNodSystemPreferences : public TNodProperty {
 
  protected:
   TNodSystemPreferences() = default;
+
+ private:
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSystemPreferences>& Props();
 };
 
 // The preferences node of the running tree, nil when there is none.

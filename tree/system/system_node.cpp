@@ -28,9 +28,9 @@ struct TRestartRequest {
 };
 TRestartRequest g_restart;
 
-constexpr uint8_t kFlagsShown = 151;   // readable, not settable
-constexpr uint8_t kFlagsStored = 183;  // readable and settable, saved
-constexpr uint8_t kFlagsHidden = 135;  // neither read nor written generically
+constexpr uint8_t kFlagsShown = kPropFlagsShown;    // readable, not settable
+constexpr uint8_t kFlagsStored = kPropFlagsStored;  // readable and settable, saved
+constexpr uint8_t kFlagsHidden = kPropFlagsHidden;  // neither read nor written generically
 
 // Properties given view level 1, so that users of level 1 see them.
 constexpr int32_t kLevelOneProperties[] = {
@@ -43,6 +43,32 @@ constexpr int32_t kLevelOneProperties[] = {
 // Never a null pointer, even for an empty text.
 void MakeText(TVODRecord& rec, std::string_view text) {
   MakeValueString(rec, text.empty() ? std::string_view("") : text);
+}
+
+// The station texts: read from and written to TStationTexts; a write that
+// changed the text announces the property.
+template <const std::string& (TStationTexts::*Read)() const>
+bool ReadStationText(TNodSystem&, TVODRecord& rec) {
+  MakeText(rec, (StationTexts().*Read)());
+  return true;
+}
+
+template <bool (TStationTexts::*Write)(std::string_view)>
+bool WriteStationText(TNodSystem& node, int32_t index, const TVODRecord& rec) {
+  if ((StationTexts().*Write)(ValueAsText(rec))) AnnounceProperty(&node, index);
+  return true;
+}
+
+template <bool (TStationTexts::*Read)() const>
+bool ReadStationSwitch(TNodSystem&, TVODRecord& rec) {
+  MakeValueBoolean(rec, (StationTexts().*Read)());
+  return true;
+}
+
+template <bool (TStationTexts::*Write)(bool)>
+bool WriteStationSwitch(TNodSystem& node, int32_t index, const TVODRecord& rec) {
+  if ((StationTexts().*Write)(ValueAsBoolean(rec))) AnnounceProperty(&node, index);
+  return true;
 }
 
 }  // namespace
@@ -152,27 +178,9 @@ void TNodSystem::Action(int action) {
       InstallStationTextsResetHook();
       Root()->SetStationURL(StationTexts().URL());
 
-      const TNodClass& vstring = TNodPropVirtualString::StaticClass();
-      const TNodClass& vsmall = TNodPropVirtualSmall::StaticClass();
-      const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
-      DeclareProperty(kSysPropId, vstring, kFlagsShown, kTextSysId);
-      DeclareProperty(kSysPropKind, vstring, kFlagsShown, kTextPropKind);
-      DeclareProperty(kSysPropVersion, vstring, kFlagsShown, kTextSysVersion);
-      DeclareProperty(kSysPropIdentity, vstring, kFlagsStored, kTextPropIdentity);
-      DeclareProperty(kSysPropLabel, vstring, kFlagsStored, kTextSysLabel);
-      DeclareProperty(kSysPropURL, vstring, kFlagsStored, kTextSysURL);
-      DeclareProperty(kSysPropMail, vstring, kFlagsStored, kTextSysMail);
-      DeclareProperty(kSysPropMailPassword, TNodPropSecretString::StaticClass(), kFlagsStored,
-                      kTextSysMailPassword);
-      DeclareProperty(kSysPropLanguage, vsmall, kFlagsStored, kTextSysLanguage);
-      DeclareProperty(kSysPropAutoLanguage, vbool, kFlagsStored, kTextSysAutoLanguage);
-      DeclareProperty(kSysPropWink, vbool, kFlagsStored, kTextSysWink);
-      DeclareProperty(kSysPropHelpLink, vstring, kFlagsStored, kTextSysHelpLink);
-      DeclareProperty(kSysPropRootPath, vstring, kFlagsStored, kTextSysRootPath);
-      DeclareProperty(kSysPropOnPremises, vbool, kFlagsStored, kTextSysOnPremises);
-      DeclareProperty(kSysPropHostingRootDir, vstring, kFlagsStored, kTextSysHostingRootDir);
-      DeclareProperty(kSysPropSoftwareVersion, vstring, kFlagsShown, kTextSysSoftwareVersion);
+      Props().Declare(*this);
 
+      // The children: classes found by name are declared by hand.
       DeclareProperty(kSysChildHard, StandardNodeClass("TNodHardSystem", 0), kFlagsShown,
                       kTextSysHard);
       DeclareProperty(kSysChildExec, TNodSystemExec::StaticClass(), kFlagsShown, kTextSysExec);
@@ -223,75 +231,106 @@ bool TNodSystem::GetValue(TVODRecord& rec) {
   return true;
 }
 
+const TPropTable<TNodSystem>& TNodSystem::Props() {
+  using P = TProps<TNodSystem>;
+  using T = TNodSystem;
+  using S = TStationTexts;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kSysPropId, kVString, kFlagsShown, kTextSysId},
+                  [](T&, TVODRecord& rec) {
+                    MakeText(rec, SerialToText(CurrentStationHardware().Serial));
+                    return true;
+                  }),
+      P::Computed({kSysPropKind, kVString, kFlagsShown, kTextPropKind},
+                  [](T&, TVODRecord& rec) {
+                    MakeText(rec, PlatformName(CurrentStationHardware().Platform));
+                    return true;
+                  }),
+      P::Computed({kSysPropVersion, kVString, kFlagsShown, kTextSysVersion},
+                  [](T&, TVODRecord& rec) {
+                    const TStationHardware hw = CurrentStationHardware();
+                    MakeText(rec, VersionWordText(hw.Platform, hw.VersionWord));
+                    return true;
+                  }),
+      P::Computed({kSysPropIdentity, kVString, kFlagsStored, kTextPropIdentity},
+                  ReadStationText<&S::Identity>, WriteStationText<&S::SetIdentity>),
+      P::Computed({kSysPropLabel, kVString, kFlagsStored, kTextSysLabel},
+                  ReadStationText<&S::Label>, WriteStationText<&S::SetLabel>),
+      P::Computed({kSysPropURL, kVString, kFlagsStored, kTextSysURL}, ReadStationText<&S::URL>,
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    TStationTexts& texts = StationTexts();
+                    if (texts.SetURL(ValueAsText(rec))) {
+                      n.Root()->SetStationURL(texts.URL());
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+      P::Computed({kSysPropMail, kVString, kFlagsStored, kTextSysMail},
+                  ReadStationText<&S::Mail>, WriteStationText<&S::SetMail>),
+      P::Computed({kSysPropMailPassword, &TNodPropSecretString::StaticClass, kFlagsStored,
+                   kTextSysMailPassword},
+                  [](T& n, TVODRecord& rec) {
+                    // Write-only: only the structure file gets it.
+                    MakeText(rec, n.Root()->Saving()
+                                      ? std::string_view(StationTexts().MailPassword())
+                                      : std::string_view(""));
+                    return true;
+                  },
+                  WriteStationText<&S::SetMailPassword>),
+      P::Computed({kSysPropLanguage, &TNodPropVirtualSmall::StaticClass, kFlagsStored,
+                   kTextSysLanguage},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(CurrentLanguage()));
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    if (SetLanguage(ValueAsSmall(rec))) AnnounceProperty(&n, index);
+                    return true;
+                  }),
+      P::Computed({kSysPropAutoLanguage, kVBool, kFlagsStored, kTextSysAutoLanguage},
+                  ReadStationSwitch<&S::AutoLanguage>, WriteStationSwitch<&S::SetAutoLanguage>),
+      P::Computed({kSysPropWink, kVBool, kFlagsStored, kTextSysWink},
+                  [](T&, TVODRecord& rec) {
+                    MakeValueBoolean(rec, Hard() != nullptr && Hard()->Mode() == kHardModeWinkOn);
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    THard* hard = Hard();
+                    if (hard == nullptr) return false;
+                    const bool on = ValueAsBoolean(rec);
+                    if (on != (hard->Mode() == kHardModeWinkOn)) {
+                      hard->SetMode(on ? kHardModeWinkOn : kHardModeWinkOff);
+                      AnnounceProperty(&n, index);
+                    }
+                    return true;
+                  }),
+      P::Computed({kSysPropHelpLink, kVString, kFlagsStored, kTextSysHelpLink},
+                  ReadStationText<&S::HelpLink>, WriteStationText<&S::SetHelpLink>),
+      P::Computed({kSysPropRootPath, kVString, kFlagsStored, kTextSysRootPath},
+                  ReadStationText<&S::RootPath>, WriteStationText<&S::SetRootPath>),
+      P::Computed({kSysPropOnPremises, kVBool, kFlagsStored, kTextSysOnPremises},
+                  ReadStationSwitch<&S::OnPremisesEnabled>,
+                  WriteStationSwitch<&S::SetOnPremisesEnabled>),
+      P::Computed({kSysPropHostingRootDir, kVString, kFlagsStored, kTextSysHostingRootDir},
+                  ReadStationText<&S::HostingRootDir>, WriteStationText<&S::SetHostingRootDir>),
+      P::Computed({kSysPropSoftwareVersion, kVString, kFlagsShown, kTextSysSoftwareVersion},
+                  [](T&, TVODRecord& rec) {
+                    MakeText(rec, ProductVersionText());
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodSystem::GetProperty(int32_t index, TVODRecord& rec) {
-  const TStationTexts& texts = StationTexts();
-  switch (index) {
-    case kSysPropId:
-      MakeText(rec, SerialToText(CurrentStationHardware().Serial));
-      return true;
-    case kSysPropKind:
-      MakeText(rec, PlatformName(CurrentStationHardware().Platform));
-      return true;
-    case kSysPropVersion: {
-      const TStationHardware hw = CurrentStationHardware();
-      MakeText(rec, VersionWordText(hw.Platform, hw.VersionWord));
-      return true;
-    }
-    case kSysPropIdentity: MakeText(rec, texts.Identity()); return true;
-    case kSysPropLabel: MakeText(rec, texts.Label()); return true;
-    case kSysPropURL: MakeText(rec, texts.URL()); return true;
-    case kSysPropMail: MakeText(rec, texts.Mail()); return true;
-    case kSysPropMailPassword:
-      // Write-only: only the structure file gets it.
-      MakeText(rec, Root()->Saving() ? std::string_view(texts.MailPassword())
-                                     : std::string_view(""));
-      return true;
-    case kSysPropLanguage: MakeValueSmall(rec, int8_t(CurrentLanguage())); return true;
-    case kSysPropAutoLanguage: MakeValueBoolean(rec, texts.AutoLanguage()); return true;
-    case kSysPropWink:
-      MakeValueBoolean(rec, Hard() != nullptr && Hard()->Mode() == kHardModeWinkOn);
-      return true;
-    case kSysPropHelpLink: MakeText(rec, texts.HelpLink()); return true;
-    case kSysPropRootPath: MakeText(rec, texts.RootPath()); return true;
-    case kSysPropOnPremises: MakeValueBoolean(rec, texts.OnPremisesEnabled()); return true;
-    case kSysPropHostingRootDir: MakeText(rec, texts.HostingRootDir()); return true;
-    case kSysPropSoftwareVersion: MakeText(rec, ProductVersionText()); return true;
-    default:
-      return TNodProperty::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodProperty::GetProperty(index, rec);
 }
 
 bool TNodSystem::SetProperty(int32_t index, const TVODRecord& rec) {
-  TStationTexts& texts = StationTexts();
-  bool changed = false;
-  switch (index) {
-    case kSysPropIdentity: changed = texts.SetIdentity(ValueAsText(rec)); break;
-    case kSysPropLabel: changed = texts.SetLabel(ValueAsText(rec)); break;
-    case kSysPropURL:
-      changed = texts.SetURL(ValueAsText(rec));
-      if (changed) Root()->SetStationURL(texts.URL());
-      break;
-    case kSysPropMail: changed = texts.SetMail(ValueAsText(rec)); break;
-    case kSysPropMailPassword: changed = texts.SetMailPassword(ValueAsText(rec)); break;
-    case kSysPropLanguage: changed = SetLanguage(ValueAsSmall(rec)); break;
-    case kSysPropAutoLanguage: changed = texts.SetAutoLanguage(ValueAsBoolean(rec)); break;
-    case kSysPropWink: {
-      THard* hard = Hard();
-      if (hard == nullptr) return false;
-      const bool on = ValueAsBoolean(rec);
-      if (on != (hard->Mode() == kHardModeWinkOn)) {
-        hard->SetMode(on ? kHardModeWinkOn : kHardModeWinkOff);
-        changed = true;
-      }
-      break;
-    }
-    case kSysPropHelpLink: changed = texts.SetHelpLink(ValueAsText(rec)); break;
-    case kSysPropRootPath: changed = texts.SetRootPath(ValueAsText(rec)); break;
-    case kSysPropOnPremises: changed = texts.SetOnPremisesEnabled(ValueAsBoolean(rec)); break;
-    case kSysPropHostingRootDir: changed = texts.SetHostingRootDir(ValueAsText(rec)); break;
-    default:
-      return TNodProperty::SetProperty(index, rec);
-  }
-  if (changed) AnnounceProperty(this, index);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodProperty::SetProperty(index, rec);
 }

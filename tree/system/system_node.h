@@ -29,6 +29,7 @@
 #include <string>
 
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 #include "tree/values/typed_props.h"
 
 // Property indexes of the System node.
@@ -150,6 +151,9 @@ class TNodSystem : public TNodProperty {
 
   uint8_t structure_check_ = 0;
   uint8_t host_reboot_ = 0;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodSystem>& Props();
 };
 
 // Announces property index of node (the node itself when it is missing).

@@ -14,7 +14,11 @@
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
+#include "tree/users/user_agents.h"
+#include "tree/users/user_journal.h"
+#include "tree/users/user_key_records.h"
+#include "tree/users/user_sessions.h"
+#include "tree/users/user_terminals.h"
 #include "tree/users/user_ids.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodUser, TNodVarBoolean)
@@ -100,48 +104,102 @@ std::string TNodUser::DefaultPassword() const {
 }
 
 int32_t TNodUser::JournalLastId(bool& have) const {
-  const TUserHooks& hooks = UserHooks();
-  have = static_cast<bool>(hooks.journal_last_id);
-  return have ? hooks.journal_last_id() : 0;
+  TUserJournal* journal = UserJournal();
+  have = journal != nullptr;
+  return have ? journal->LastId() : 0;
 }
 
 void TNodUser::DeclareProperties() {
-  const TNodClass& vstring = TNodPropVirtualString::StaticClass();
-  const TNodClass& vbool = TNodPropVirtualBoolean::StaticClass();
-  const TNodClass& vsmall = TNodPropVirtualSmall::StaticClass();
-  const TNodClass& vlong = TNodPropVirtualLong::StaticClass();
-  const TNodClass& groups = TNodPropAttribSetGroupe::StaticClass();
-  DeclareProperty(kUserPropUserData, TNodPropVirtualBLOB::StaticClass(), kFlagsUserData, 0);
-  DeclareProperty(kUserPropIdentity, vstring, 0xB7, kTextPropIdentity);
-  DeclareProperty(kUserPropPSW, vstring, 0xB7, kTextPropPSW);
-  DeclareProperty(kUserPropKind, TNodPropUserKind::StaticClass(), 0xB7, 0);
-  DeclareProperty(kUserPropMail, vstring, 0xB7, 0);
-  DeclareProperty(kUserPropExpert, vbool, 0xB7, 0);
-  DeclareProperty(kUserPropAckNoDiff, vbool, 0xB7, 0);
-  DeclareProperty(kUserPropLogRecord, vbool, 0xB7, 0);
-  DeclareProperty(kUserPropSessionCount, vlong, kFlagsReadOnlyPublished, 0);
-  DeclareProperty(kUserPropSessionTL, TNodPropVirtualShort::StaticClass(), 0xB7, 0);
-  DeclareProperty(kUserPropCode, vstring, 0xB7, 0);
-  DeclareProperty(kUserPropURLPref, TNodPropString::StaticClass(), 0xB7, 0);
-  DeclareProperty(kUserPropGroupView, groups, 0xB7, kTextGroupView);
-  DeclareProperty(kUserPropGroupCmd, groups, 0xB7, kTextGroupCmd);
-  DeclareProperty(kUserPropGroupJrnl, groups, 0xB7, kTextGroupJrnl);
-  DeclareProperty(kUserPropGroupDiff, groups, 0xB7, kTextGroupDiff);
-  DeclareProperty(kUserPropLastEventId, vlong, 0xB7, 0);
-  DeclareProperty(kUserPropLastEventIdTx, vlong, 0xB7, 0);
+  const TPropTable<TNodUser>& props = Props();
+  props.Declare(*this, kUserPropUserData, kUserPropLastEventIdTx);
   // The planning and the alias belong to higher layers: declared once their
   // classes are registered.
   if (NodClassKnown(kClassIdPlanningWeek)) {
-    DeclareProperty(kUserPropDiffPlanning, NodClassByID(kClassIdPlanningWeek), 0xB7, 0);
+    DeclareProperty(kUserPropDiffPlanning, NodClassByID(kClassIdPlanningWeek), kPropFlagsStored,
+                    0);
   }
-  DeclareProperty(kUserPropDiffCount, vsmall, 0xB7, 0);
-  DeclareProperty(kUserPropDiffType, vsmall, 0xB7, 0);
+  props.Declare(*this, kUserPropDiffCount, kUserPropDiffType);
   if (NodClassKnown(kClassIdAlias)) {
-    DeclareProperty(kUserPropPath, NodClassByID(kClassIdAlias), 0xB7, 0);
+    DeclareProperty(kUserPropPath, NodClassByID(kClassIdAlias), kPropFlagsStored, 0);
   }
-  DeclareProperty(kUserPropDiffID, vsmall, kPropFlagsShown, 0);
-  DeclareProperty(kUserPropVarava2Ena, vbool, 0xB7, 0);
-  DeclareProperty(kUserPropTruncJrnl, vbool, 0xB7, 0);
+  props.Declare(*this, kUserPropDiffID, kUserPropTruncJrnl);
+}
+
+// Declared with text id 0 unless named: PropertyName names them. The
+// planning and the alias (classes of higher layers) are declared by hand
+// between the rows; the user data's write is served by SetProperty.
+const TPropTable<TNodUser>& TNodUser::Props() {
+  using P = TProps<TNodUser>;
+  using T = TNodUser;
+  using W = const TVODRecord&;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  constexpr auto kGroups = &TNodPropAttribSetGroupe::StaticClass;
+  constexpr uint8_t kStored = kPropFlagsStored;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kUserPropUserData, &TNodPropVirtualBLOB::StaticClass, kFlagsUserData, 0}),
+      P::String({kUserPropIdentity, kVString, kStored, kTextPropIdentity}, &T::identity_,
+                kUserIdentityMax)
+          .WrittenBy([](T& n, int32_t, W rec) {
+            const std::string text = Cut(ValueAsText(rec), kUserIdentityMax);
+            TNodUser* holder = FindUserByIdentity(n.Parent(), text);
+            if (holder != nullptr && holder != &n) return false;
+            n.StoreStringLeft(kUserPropIdentity, text, n.identity_, kUserIdentityMax);
+            return true;
+          }),
+      P::Computed({kUserPropPSW, kVString, kStored, kTextPropPSW},
+                  [](T& n, TVODRecord& rec) {
+                    // Write-only: only the structure file gets the stored form.
+                    MakeValueString(rec, n.Root()->Saving() ? n.StoredPasswordText()
+                                                            : std::string());
+                    return true;
+                  },
+                  [](T& n, int32_t, W rec) { return n.WritePassword(rec); }),
+      P::Small({kUserPropKind, &TNodPropUserKind::StaticClass, kStored, 0}, &T::kind_, 0, 4),
+      P::Text({kUserPropMail, kVString, kStored, 0}, &T::mail_, kUserMailMax),
+      P::Bool({kUserPropExpert, kVBool, kStored, 0}, &T::expert_),
+      P::Bool({kUserPropAckNoDiff, kVBool, kStored, 0}, &T::ack_no_diff_),
+      P::Bool({kUserPropLogRecord, kVBool, kStored, 0}, &T::log_record_),
+      P::Long({kUserPropSessionCount, kVLong, kFlagsReadOnlyPublished, 0}, &T::session_count_)
+          .ReadOnly(),
+      P::Short({kUserPropSessionTL, &TNodPropVirtualShort::StaticClass, kStored, 0},
+               &T::session_tl_, 0, kUserSessionTLMax),
+      P::Computed({kUserPropCode, kVString, kStored, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, std::to_string(n.code_));
+                    return true;
+                  },
+                  [](T& n, int32_t index, W rec) {
+                    n.StoreLong(index, ValueAsLong(rec), n.code_);
+                    return true;
+                  }),
+      P::Declared({kUserPropURLPref, &TNodPropString::StaticClass, kStored, 0}),
+      P::Declared({kUserPropGroupView, kGroups, kStored, kTextGroupView}),
+      P::Declared({kUserPropGroupCmd, kGroups, kStored, kTextGroupCmd}),
+      P::Declared({kUserPropGroupJrnl, kGroups, kStored, kTextGroupJrnl}),
+      P::Declared({kUserPropGroupDiff, kGroups, kStored, kTextGroupDiff}),
+      P::Long({kUserPropLastEventId, kVLong, kStored, 0}, &T::last_event_id_),
+      P::Long({kUserPropLastEventIdTx, kVLong, kStored, 0}, &T::last_event_id_tx_),
+      P::Declared(PropByHand(kUserPropDiffPlanning)),
+      P::Small({kUserPropDiffCount, kVSmall, kStored, 0}, &T::diff_count_, 1, kUserDiffMax)
+          .OnChange(&T::SyncDiffArgs),
+      P::Small({kUserPropDiffType, kVSmall, kStored, 0}, &T::diff_type_, 0, 2),
+      P::Declared(PropByHand(kUserPropPath)),
+      P::Computed({kUserPropDiffID, kVSmall, kPropFlagsShown, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.diff_id_));
+                    return true;
+                  }),
+      P::Bool({kUserPropVarava2Ena, kVBool, kStored, 0}, &T::varava2_ena_)
+          .OnChange([](T& n) {
+            if (n.State() == kNodRunning) n.FollowTerminal();
+          }),
+      P::Bool({kUserPropTruncJrnl, kVBool, kStored, 0}, &T::trunc_jrnl_),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 void TNodUser::Action(int action) {
@@ -174,9 +232,9 @@ void TNodUser::Action(int action) {
       if (code_ != 0) {
         StoreBoolean(kUserPropVarava2Ena, true, varava2_ena_);
         FollowTerminal();
-        const TUserHooks& hooks = UserHooks();
+        TUserTerminals* terminals = UserTerminals();
         TNod* terminal = PropertyNode(kUserPropTerminal);
-        if (terminal != nullptr && hooks.terminal_code) hooks.terminal_code(terminal, code_);
+        if (terminal != nullptr && terminals != nullptr) terminals->GiveCode(terminal, code_);
         code_ = 0;
       }
       DeleteProperty(kUserPropCode, TNodPropVirtualString::StaticClass());
@@ -186,8 +244,7 @@ void TNodUser::Action(int action) {
     case kActRelease: {
       action_log_.reset();
       if (TNodFolderUser* folder = Folder()) folder->ForgetUser(this);
-      const TUserHooks& hooks = UserHooks();
-      if (hooks.kill_sessions) hooks.kill_sessions(this);
+      if (TUserSessions* sessions = UserSessions()) sessions->KillSessions(this);
       break;
     }
     default:
@@ -196,8 +253,9 @@ void TNodUser::Action(int action) {
 }
 
 void TNodUser::FollowTerminal() {
-  const TNodClass* cls = UserHooks().terminal_class;
-  if (cls == nullptr) return;
+  TUserTerminals* terminals = UserTerminals();
+  if (terminals == nullptr) return;
+  const TNodClass* cls = &terminals->TerminalClass();
   if (!varava2_ena_) {
     DeleteProperty(kUserPropTerminal, *cls);
     return;
@@ -244,29 +302,8 @@ TNodName TNodUser::PropertyName(int32_t index) const {
 }
 
 bool TNodUser::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kUserPropIdentity: MakeValueString(rec, identity_); return true;
-    case kUserPropPSW:
-      // Write-only: only the structure file gets the stored form.
-      MakeValueString(rec, Root()->Saving() ? StoredPasswordText() : std::string());
-      return true;
-    case kUserPropKind: MakeValueSmall(rec, kind_); return true;
-    case kUserPropMail: MakeValueString(rec, mail_); return true;
-    case kUserPropExpert: MakeValueBoolean(rec, expert_); return true;
-    case kUserPropAckNoDiff: MakeValueBoolean(rec, ack_no_diff_); return true;
-    case kUserPropLogRecord: MakeValueBoolean(rec, log_record_); return true;
-    case kUserPropSessionCount: MakeValueLong(rec, session_count_); return true;
-    case kUserPropSessionTL: MakeValueShort(rec, session_tl_); return true;
-    case kUserPropCode: MakeValueString(rec, std::to_string(code_)); return true;
-    case kUserPropLastEventId: MakeValueLong(rec, last_event_id_); return true;
-    case kUserPropLastEventIdTx: MakeValueLong(rec, last_event_id_tx_); return true;
-    case kUserPropDiffCount: MakeValueSmall(rec, diff_count_); return true;
-    case kUserPropDiffType: MakeValueSmall(rec, diff_type_); return true;
-    case kUserPropDiffID: MakeValueSmall(rec, int8_t(diff_id_)); return true;
-    case kUserPropVarava2Ena: MakeValueBoolean(rec, varava2_ena_); return true;
-    case kUserPropTruncJrnl: MakeValueBoolean(rec, trunc_jrnl_); return true;
-    default: return TNodVarBoolean::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarBoolean::GetProperty(index, rec);
 }
 
 bool TNodUser::SetProperty(int32_t index, const TVODRecord& rec) {
@@ -277,39 +314,15 @@ bool TNodUser::SetProperty(int32_t index, const TVODRecord& rec) {
       const TBuffer* data = rec.ValueType == kVtBLOB ? rec.Blob : nullptr;
       if (data == nullptr || data->Count() < 2 + 84) return true;
       const uint8_t* p = data->Data();
-      const TUserHooks& hooks = UserHooks();
-      if ((p[0] | p[1] << 8) == 1 && hooks.key_record) hooks.key_record(this, p + 2, 84);
+      TUserKeyRecords* records = UserKeyRecords();
+      if ((p[0] | p[1] << 8) == 1 && records != nullptr) records->KeyRecord(this, p + 2, 84);
       return true;
     }
-    case kUserPropIdentity: {
-      const std::string text = Cut(ValueAsText(rec), kUserIdentityMax);
-      TNodUser* holder = FindUserByIdentity(Parent(), text);
-      if (holder != nullptr && holder != this) return false;
-      StoreStringLeft(kUserPropIdentity, text, identity_, kUserIdentityMax);
-      return true;
-    }
-    case kUserPropPSW: return WritePassword(rec);
-    case kUserPropKind: PutSmallClamped(index, rec, kind_, 4, 0); return true;
-    case kUserPropMail: PutStringTrunc(index, rec, mail_, kUserMailMax); return true;
-    case kUserPropExpert: PutBoolean(index, rec, expert_); return true;
-    case kUserPropAckNoDiff: PutBoolean(index, rec, ack_no_diff_); return true;
-    case kUserPropLogRecord: PutBoolean(index, rec, log_record_); return true;
-    case kUserPropSessionTL:
-      PutShortClamped(index, rec, session_tl_, kUserSessionTLMax, 0);
-      return true;
-    case kUserPropCode: StoreLong(index, ValueAsLong(rec), code_); return true;
-    case kUserPropLastEventId: PutLong(index, rec, last_event_id_); return true;
-    case kUserPropLastEventIdTx: PutLong(index, rec, last_event_id_tx_); return true;
-    case kUserPropDiffCount:
-      if (PutSmallClamped(index, rec, diff_count_, kUserDiffMax, 1)) SyncDiffArgs();
-      return true;
-    case kUserPropDiffType: PutSmallClamped(index, rec, diff_type_, 2, 0); return true;
-    case kUserPropVarava2Ena:
-      if (PutBoolean(index, rec, varava2_ena_) && State() == kNodRunning) FollowTerminal();
-      return true;
-    case kUserPropTruncJrnl: PutBoolean(index, rec, trunc_jrnl_); return true;
-    default: return TNodVarBoolean::SetProperty(index, rec);
+    default:
+      break;
   }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarBoolean::SetProperty(index, rec);
 }
 
 void TNodUser::AfterCopy(TNod* from) {
@@ -441,11 +454,11 @@ void TNodUser::SetEventCursors(int32_t id) {
 }
 
 bool TNodUser::NextEventToSend(JrnlEvent& out, int32_t age) {
-  const TUserHooks& hooks = UserHooks();
-  if (!hooks.next_event_for_groups) return false;
+  TUserJournal* journal = UserJournal();
+  if (journal == nullptr) return false;
   TAttribSet groups;
   GetDiffGroups(groups);
-  return hooks.next_event_for_groups(groups, last_event_id_tx_, age, out);
+  return journal->NextEventForGroups(groups, last_event_id_tx_, age, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -482,12 +495,12 @@ void TNodUser::SelectDiffArg() {
 }
 
 void TNodUser::NextDiffArg(bool restart) {
-  const TUserHooks& hooks = UserHooks();
+  TUserAgents* agents = UserAgents();
   auto usable = [&](int32_t i) {
     TNodPropUserDiffArg* arg = DiffArg(i);
-    if (arg == nullptr || !hooks.agent_enabled) return false;
+    if (arg == nullptr || agents == nullptr) return false;
     TNod* agent = arg->PropertyNode(1);
-    return agent != nullptr && hooks.agent_enabled(agent);
+    return agent != nullptr && agents->AgentEnabled(agent);
   };
   int32_t taken = 0;
   if (restart) {
@@ -524,7 +537,7 @@ void TNodUser::SyncDiffArgs() {
       continue;
     }
     auto* arg = NodCast<TNodPropUserDiffArg>(
-        DeclareProperty(index, TNodPropUserDiffArg::StaticClass(), 0xB7, 0));
+        DeclareProperty(index, TNodPropUserDiffArg::StaticClass(), kPropFlagsStored, 0));
     if (arg == nullptr) continue;
     // The agent's class may have been registered since the argument was made.
     arg->DeclareProperties();
@@ -597,14 +610,13 @@ void TNodUser::SessionEnded() {
   if (session_count_ > 0) StoreLong(kUserPropSessionCount, session_count_ - 1, session_count_);
   if (!action_log_) return;
   AppendLogLine(*action_log_, {LogTime(this), GetLangText(kTextLogDisconnect)});
-  const TUserHooks& hooks = UserHooks();
-  if (hooks.session_log_ended) hooks.session_log_ended(this, *action_log_);
+  if (TUserSessions* sessions = UserSessions()) sessions->SessionLogEnded(this, *action_log_);
   action_log_.reset();
 }
 
 TNod* TNodUser::OpenSession() {
-  const TUserHooks& hooks = UserHooks();
-  return hooks.open_session ? hooks.open_session(this) : nullptr;
+  TUserSessions* sessions = UserSessions();
+  return sessions != nullptr ? sessions->OpenSession(this) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -619,9 +631,26 @@ void TNodPropUserDiffArg::Action(int action) {
 }
 
 void TNodPropUserDiffArg::DeclareProperties() {
-  if (const TNodClass* agent = UserHooks().agent_alias_class) DeclareProperty(1, *agent, 0xB7, 0);
-  DeclareProperty(2, TNodPropStr63::StaticClass(), 0xB7, 0);
-  DeclareProperty(3, TNodPropVirtualSmall::StaticClass(), kPropFlagsShown, 0);
+  if (TUserAgents* agents = UserAgents()) {
+    DeclareProperty(1, agents->AgentPropertyClass(), kPropFlagsStored, 0);
+  }
+  Props().Declare(*this);
+}
+
+// 1, the agent's alias, is declared by hand before the rows.
+const TPropTable<TNodPropUserDiffArg>& TNodPropUserDiffArg::Props() {
+  using P = TProps<TNodPropUserDiffArg>;
+  using T = TNodPropUserDiffArg;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({2, &TNodPropStr63::StaticClass, kPropFlagsStored, 0}),
+      P::Computed({3, &TNodPropVirtualSmall::StaticClass, kPropFlagsShown, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(n.result_state_));
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 TNodName TNodPropUserDiffArg::PropertyName(int32_t index) const {
@@ -634,15 +663,12 @@ TNodName TNodPropUserDiffArg::PropertyName(int32_t index) const {
 }
 
 bool TNodPropUserDiffArg::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == 3) {
-    MakeValueSmall(rec, int8_t(result_state_));
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodPropStr31::GetProperty(index, rec);
 }
 
 bool TNodPropUserDiffArg::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == 3) return false;  // read only
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodPropStr31::SetProperty(index, rec);
 }
 

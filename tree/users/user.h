@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "tree/core/prop_table.h"
 #include "tree/users/password_hash.h"
 #include "tree/users/rights_set.h"
 #include "tree/values/typed_props.h"
@@ -242,6 +243,9 @@ class TNodUser : public TNodVarBoolean {
   bool varava2_ena_ = false;
   bool trunc_jrnl_ = false;
   bool enabled_seen_ = true;  // the value as last seen, to catch re-enabling
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodUser>& Props();
 };
 
 // The access level property: a virtual Small clamped by its user to 0..4.
@@ -290,6 +294,9 @@ class TNodPropUserDiffArg : public TNodPropStr31 {
   bool active_ = false;
   std::string result_text_;
   int32_t result_time_ = 0;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodPropUserDiffArg>& Props();
 };
 
 // Whether a request of a user at the level may set the node by the generic

@@ -7,7 +7,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
-#include "tree/users/user_hooks.h"
+#include "tree/users/user_agents.h"
 #include "tree/users/user_ids.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodFolderUser, TNodFolder)
@@ -33,11 +33,6 @@ bool AcceptablePasswordSetting(std::string_view password) {
 }
 
 }  // namespace
-
-TUserHooks& UserHooks() {
-  static TUserHooks hooks;
-  return hooks;
-}
 
 void TNodFolderUser::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtNone, kClassIdFolderUser, kIconUser, kTextUsers);
@@ -100,8 +95,7 @@ void TNodFolderUser::Action(int action) {
       request_user_ = nullptr;
       if (g_users_folder == this) {
         g_users_folder = nullptr;
-        const TUserHooks& hooks = UserHooks();
-        if (hooks.users_folder_gone) hooks.users_folder_gone();
+        if (TUserAgents* agents = UserAgents()) agents->UsersFolderGone();
       }
       break;
     default:

@@ -344,11 +344,9 @@ TEST_F(UsersFolder, TheRequestUsersLogRecordsChangesButNoSecret) {
   tree->Start();
   TNodUser* bob = Folder()->GetOrCreateUser("Bob", kUserLevelUser, false);
   bob->SetChildBoolean(kUserPropLogRecord, true);
-  std::string handed;
-  UserHooks().session_log_ended = [&](TNodUser* user, TBuffer& log) {
-    EXPECT_EQ(user, bob);
-    handed = std::string(log.View());
-  };
+  TFakeUserSessions sessions;
+  TServiceGuard<TUserSessions> guard(SetUserSessions, UserSessions, &sessions);
+  const std::string& handed = sessions.log_text;
   bob->SessionStarted();
   EXPECT_EQ(bob->SessionCount(), 1);
   Folder()->SetRequestUser(bob);
@@ -361,6 +359,7 @@ TEST_F(UsersFolder, TheRequestUsersLogRecordsChangesButNoSecret) {
   EXPECT_EQ(bob->SessionCount(), 0);
   EXPECT_FALSE(bob->HasActionLog());
 
+  EXPECT_EQ(sessions.log_user, bob);
   EXPECT_EQ(handed.find("Eve-Secret"), std::string::npos);
   EXPECT_EQ(handed.find("unlogged"), std::string::npos);
   const std::string t = FormatSecs(tree->root->LocalTime(), 8);

@@ -7,10 +7,30 @@
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
 #include "tree/users/user_ids.h"
+#include "tree/users/user_journal.h"
 #include "tree/users/users_test_tree.h"
 
 struct JrnlEvent {
   int32_t id = 0;
+};
+
+// A journal whose next event for any groups follows the cursor.
+class TFakeUserJournal : public TUserJournal {
+ public:
+  int32_t LastId() override { return last_id; }
+  bool NextEventForGroups(const TAttribSet& groups, int32_t after_id, int32_t max_age,
+                          JrnlEvent& out) override {
+    asked_groups = groups;
+    asked_after = after_id;
+    asked_age = max_age;
+    out.id = after_id + 1;
+    return true;
+  }
+
+  int32_t last_id = 0;
+  TAttribSet asked_groups{};
+  int32_t asked_after = -1;
+  int32_t asked_age = -1;
 };
 
 namespace users_test {
@@ -30,18 +50,18 @@ class Users : public UsersFixture {
   void SetUp() override {
     UsersFixture::SetUp();
     RegisterNodClassAs(kClassIdPlanningWeek, TTestPlanning::StaticClass(), true);
-    TUserHooks& hooks = UserHooks();
-    hooks.journal_last_id = [this] { return journal_last; };
-    // An Agent property whose text "on" stands for an enabled alarm agent.
-    hooks.agent_alias_class = &TNodPropStr63::StaticClass();
-    hooks.agent_enabled = [](TNod* agent) { return agent->AsText() == "on"; };
+    journal.last_id = 100;
     tree->Start();
   }
   TNodUser* NewUser(std::string_view identity) {
     return Folder()->GetOrCreateUser(identity, kUserLevelUser, false);
   }
 
-  int32_t journal_last = 100;
+  TFakeUserJournal journal;
+  TServiceGuard<TUserJournal> journal_guard{SetUserJournal, UserJournal, &journal};
+  // An Agent property whose text "on" stands for an enabled alarm agent.
+  TFakeUserAgents agents{TNodPropStr63::StaticClass()};
+  TServiceGuard<TUserAgents> agents_guard{SetUserAgents, UserAgents, &agents};
 };
 
 TEST(UserTexts, EveryTextIdHasAnEntry) {
@@ -226,15 +246,15 @@ TEST_F(Users, EventCursorsFollowTheJournal) {
   EXPECT_EQ(u->LastEventId(), 120);
   EXPECT_EQ(u->LastEventIdTx(), 120);
   // Disabled and enabled again: the events of the time off are skipped.
-  journal_last = 150;
+  journal.last_id = 150;
   u->SetBoolean(false);
   EXPECT_EQ(u->LastEventId(), 120);
-  journal_last = 180;
+  journal.last_id = 180;
   u->SetBoolean(true);
   EXPECT_EQ(u->LastEventId(), 180);
   EXPECT_EQ(u->LastEventIdTx(), 180);
   // Nobody to send to and AckNoDiff: pending events count as handled.
-  journal_last = 200;
+  journal.last_id = 200;
   u->PropertyNode(kUserPropDiffPlanning)->SetSmall(0);
   u->SelectDiffArg();
   EXPECT_EQ(u->LastEventId(), 180);
@@ -242,7 +262,7 @@ TEST_F(Users, EventCursorsFollowTheJournal) {
   u->SelectDiffArg();
   EXPECT_EQ(u->LastEventIdTx(), 200);
   // The folder moves every user (the journal was cleared).
-  journal_last = 5;
+  journal.last_id = 5;
   Folder()->SyncEventCursors();
   EXPECT_EQ(u->LastEventId(), 5);
   EXPECT_EQ(Admin()->LastEventIdTx(), 5);
@@ -254,24 +274,17 @@ TEST_F(Users, EventCursorsFollowTheJournal) {
 TEST_F(Users, TheNextEventToSendIsAskedWithGroupDiffAndTheSendCursor) {
   TNodUser* u = NewUser("Bob");
   JrnlEvent event;
-  EXPECT_FALSE(u->NextEventToSend(event, 0));  // no journal feed
+  {
+    TServiceGuard<TUserJournal> no_journal(SetUserJournal, UserJournal, nullptr);
+    EXPECT_FALSE(u->NextEventToSend(event, 0));  // no journal feed
+  }
   u->SetChildText(kUserPropGroupDiff, "3-4;");
-  TAttribSet asked;
-  int32_t asked_after = -1, asked_age = -1;
-  UserHooks().next_event_for_groups = [&](const TAttribSet& groups, int32_t after, int32_t age,
-                                          JrnlEvent& out) {
-    asked = groups;
-    asked_after = after;
-    asked_age = age;
-    out.id = after + 1;
-    return true;
-  };
   u->RaiseEventCursors(130);
   ASSERT_TRUE(u->NextEventToSend(event, 600));
   EXPECT_EQ(event.id, 131);
-  EXPECT_EQ(AttribSetText(asked, 1000, false), "3-4;");
-  EXPECT_EQ(asked_after, 130);
-  EXPECT_EQ(asked_age, 600);
+  EXPECT_EQ(AttribSetText(journal.asked_groups, 1000, false), "3-4;");
+  EXPECT_EQ(journal.asked_after, 130);
+  EXPECT_EQ(journal.asked_age, 600);
 }
 
 TEST_F(Users, RightsAreTheFourGroupSets) {
@@ -338,31 +351,25 @@ TEST_F(Users, CaptionsNamesAndPictures) {
 
 TEST_F(Users, UserDataHandsKeyRecordsToTheKeyDatabase) {
   TNodUser* bob = NewUser("Bob");
-  std::string got;
-  UserHooks().key_record = [&](TNodUser* user, const uint8_t* record, uint32_t size) {
-    EXPECT_EQ(user, bob);
-    got.assign(reinterpret_cast<const char*>(record), size);
-  };
+  TFakeUserKeyRecords keys;
+  TServiceGuard<TUserKeyRecords> guard(SetUserKeyRecords, UserKeyRecords, &keys);
   std::string data(2 + 84, 'k');
   data[0] = 2;
   data[1] = 0;
   TBuffer buffer;
   buffer.AppendStr(data);
   bob->SetChildBLOB(kUserPropUserData, &buffer);
-  EXPECT_EQ(got, "");
+  EXPECT_EQ(keys.record, "");
   data[0] = 1;
   buffer.SetStr(data);
   bob->SetChildBLOB(kUserPropUserData, &buffer);
-  EXPECT_EQ(got, std::string(84, 'k'));
+  EXPECT_EQ(keys.record, std::string(84, 'k'));
+  EXPECT_EQ(keys.user, bob);
 }
 
 TEST_F(Users, AnOlderTerminalCodeBecomesATerminalNodeOnTheFirstRun) {
-  UserHooks().terminal_class = &TNodVarLong::StaticClass();
-  int32_t given = 0;
-  UserHooks().terminal_code = [&](TNod* terminal, int32_t code) {
-    given = code;
-    terminal->SetLong(code);
-  };
+  TFakeUserTerminals terminals(TNodVarLong::StaticClass());
+  TServiceGuard<TUserTerminals> guard(SetUserTerminals, UserTerminals, &terminals);
   TNodUser* bob = NewUser("Bob");
   EXPECT_TRUE(bob->IsScheduled());
   bob->SetChildText(kUserPropCode, "4711");
@@ -373,7 +380,7 @@ TEST_F(Users, AnOlderTerminalCodeBecomesATerminalNodeOnTheFirstRun) {
   TNod* terminal = bob->PropertyNode(kUserPropTerminal);
   ASSERT_NE(terminal, nullptr);
   EXPECT_EQ(terminal->GetName().Str(), "VARAVA2");
-  EXPECT_EQ(given, 4711);
+  EXPECT_EQ(terminals.given, 4711);
   EXPECT_EQ(terminal->State(), kNodRunning);
   EXPECT_FALSE(bob->IsScheduled());
   bob->SetChildBoolean(kUserPropVarava2Ena, false);
@@ -383,7 +390,8 @@ TEST_F(Users, AnOlderTerminalCodeBecomesATerminalNodeOnTheFirstRun) {
 TEST_F(Users, SessionsCountAndOpenThroughTheSessionsFolder) {
   TNodUser* bob = NewUser("Bob");
   EXPECT_EQ(bob->OpenSession(), nullptr);
-  UserHooks().open_session = [&](TNodUser* user) -> TNod* { return user; };
+  TFakeUserSessions sessions;
+  TServiceGuard<TUserSessions> guard(SetUserSessions, UserSessions, &sessions);
   EXPECT_EQ(bob->OpenSession(), bob);
   bob->SessionStarted();
   bob->SessionStarted();
@@ -392,10 +400,8 @@ TEST_F(Users, SessionsCountAndOpenThroughTheSessionsFolder) {
   bob->SessionEnded();
   bob->SessionEnded();
   EXPECT_EQ(bob->SessionCount(), 0);
-  int killed = 0;
-  UserHooks().kill_sessions = [&](TNodUser* user) { killed += user == bob; };
   Folder()->DeleteChild(bob);
-  EXPECT_EQ(killed, 1);
+  EXPECT_EQ(sessions.killed, std::vector<TNodUser*>{bob});
 }
 
 }  // namespace

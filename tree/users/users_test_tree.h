@@ -13,7 +13,8 @@
 #include "tree/core/root.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
+#include "tree/core/service_guard.h"
+#include "tree/users/user_test_doubles.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 
@@ -45,14 +46,12 @@ class UsersFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterAll();
-    UserHooks() = {};
     KernelClock().SetSource(&clock);
     ClockTick();
     tree = std::make_unique<TUsersTree>();
   }
   void TearDown() override {
     tree.reset();
-    UserHooks() = {};
     KernelClock().SetSource(nullptr);
   }
 

@@ -20,7 +20,7 @@ constexpr uint16_t kCellTypeMask = 0x0003;
 constexpr uint16_t kCellFormula = 0x0004;
 enum : uint16_t { kCellEmpty = 0, kCellBoolean = 1, kCellNumber = 2, kCellText = 3 };
 
-constexpr uint8_t kFlagsSize = 0x9F;  // shown, refreshed on read, not restored
+constexpr uint8_t kFlagsSize = kPropFlagsShownRefresh;  // shown, refreshed on read, not restored
 
 // The formula evaluator and the depth of nested evaluations.
 struct TFormulaHook {
@@ -75,40 +75,36 @@ void TNodVarTableau::Describe(TNodDescriptor& d) {
 void TNodVarTableau::Action(int action) {
   TNodVar::Action(action);
   if (action == kActCreate) {
-    DeclareProperty(1, TNodPropVirtualLong::StaticClass(), kFlagsSize, kTextPropSize);
-    DeclareProperty(2, TNodPropVirtualLong::StaticClass(), 0xB7, kTextXCount);
-    DeclareProperty(3, TNodPropVirtualLong::StaticClass(), 0xB7, kTextYCount);
+    Props().Declare(*this);
   }
   if (action == kActRelease) Clear();
 }
 
+const TPropTable<TNodVarTableau>& TNodVarTableau::Props() {
+  using P = TProps<TNodVarTableau>;
+  using T = TNodVarTableau;
+  constexpr auto kLong = &TNodPropVirtualLong::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({1, kLong, kFlagsSize, kTextPropSize},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, int32_t(n.DataSize()));
+                    return true;
+                  }),
+      P::Long({2, kLong, kPropFlagsStored, kTextXCount}, &T::x_count_, 0, kArrayXMax),
+      P::Long({3, kLong, kPropFlagsStored, kTextYCount}, &T::y_count_, 0, kArrayYMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodVarTableau::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case 1:
-      MakeValueLong(rec, int32_t(DataSize()));
-      return true;
-    case 2:
-      MakeValueLong(rec, x_count_);
-      return true;
-    case 3:
-      MakeValueLong(rec, y_count_);
-      return true;
-    default:
-      return TNodVar::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVar::GetProperty(index, rec);
 }
 
 bool TNodVarTableau::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case 2:
-      PutLongClamped(2, rec, x_count_, kArrayXMax, 0);
-      return true;
-    case 3:
-      PutLongClamped(3, rec, y_count_, kArrayYMax, 0);
-      return true;
-    default:
-      return TNodVar::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVar::SetProperty(index, rec);
 }
 
 void TNodVarTableau::Changed(TNod* node) {

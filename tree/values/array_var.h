@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "tree/core/prop_table.h"
 #include "tree/values/variables.h"
 
 class TBuffer;
@@ -125,6 +126,9 @@ class TNodVarTableau : public TNodVar {
   int32_t x_count_ = 0;
   int32_t y_count_ = 0;
   std::unique_ptr<TBuffer> cells_;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodVarTableau>& Props();
 };
 
 void RegisterArrayClasses();

@@ -251,20 +251,28 @@ void TNodLinkRCplDyn::Action(int action) {
   TNodLinkRCpl::Action(action);
   if (action == kActCreate) {
     not_ = false;
-    DeclareProperty(1, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored, kTextNot);
+    Props().Declare(*this);
   }
 }
 
+const TPropTable<TNodLinkRCplDyn>& TNodLinkRCplDyn::Props() {
+  using P = TProps<TNodLinkRCplDyn>;
+  static constexpr TPropRow<TNodLinkRCplDyn> kRows[] = {
+      P::Bool({1, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored, kTextNot},
+              &TNodLinkRCplDyn::not_),
+  };
+  static constexpr TPropTable<TNodLinkRCplDyn> kTable{kRows};
+  return kTable;
+}
+
 bool TNodLinkRCplDyn::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index != 1) return TNodLinkRCpl::GetProperty(index, rec);
-  MakeValueBoolean(rec, not_);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodLinkRCpl::GetProperty(index, rec);
 }
 
 bool TNodLinkRCplDyn::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != 1) return TNodLinkRCpl::SetProperty(index, rec);
-  PutBoolean(1, rec, not_);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodLinkRCpl::SetProperty(index, rec);
 }
 
 void TNodLinkRCplDyn::Changed(TNod* node) {

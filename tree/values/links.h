@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "tree/core/prop_table.h"
 #include "tree/values/variables.h"
 
 class TNodAlias : public TNodMajor {
@@ -140,6 +141,9 @@ class TNodLinkRCplDyn : public TNodLinkRCpl {
 
  private:
   bool not_ = false;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodLinkRCplDyn>& Props();
 };
 
 // The complement of a value in a value type: Boolean negated, numbers

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "kernel/lib/number_text.h"
-#include "resources/ress_base.h"
-#include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/station_texts.h"
 #include "web/gui/gui_menu.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kFlagsGUIChild = 183;  // stored, declared, readable
+constexpr uint8_t kFlagsGUIChild = kPropFlagsStored;  // stored, declared, readable
 constexpr uint8_t kCharsetWindows1252 = 2;
 constexpr uint32_t kFilePageLibrary = 435733;
 constexpr uint32_t kFileSlideOpened = 12700;
@@ -178,10 +178,14 @@ void TNodGUI::WriteFrameset(THTMLBuffer& page) {
 void TNodGUI::WriteNoMenuMain(THTMLBuffer& page) {
   page.Clear();
   page.BeginPage("", 0, false, 3);
-  TNodFolderRessource* folder = TNodFolderRessource::Instance();
-  if (folder == nullptr) return;
-  TNod* ress = page.QueryParamNod("ITEM", TNodRess::StaticClass());
-  if (ress == nullptr) ress = folder->FirstChildOfClass(TNodRess::StaticClass());
+  // The resources live above the GUI: their folder and their class come
+  // through the groups' interface (the folder the resources installed, the
+  // class registered under its persistent id).
+  TNod* folder = GroupsResourcesFolder();
+  const TNodClass* ress_class = ResourceClass();
+  if (folder == nullptr || ress_class == nullptr) return;
+  TNod* ress = page.QueryParamNod("ITEM", *ress_class);
+  if (ress == nullptr) ress = folder->FirstChildOfClass(*ress_class);
   if (ress == nullptr) return;
   const std::string url = MenuChoiceURL(folder, ress);
   page.NeedScripts(kFeatureGui);

@@ -26,7 +26,7 @@ constexpr uint32_t kIconFileProperties = 45874;
 constexpr uint32_t kPicInformation = 15622;
 constexpr uint8_t kCmdBack = 19;
 // Flags of the read-only "Size" property.
-constexpr uint8_t kFlagsReadOnly = 151;
+constexpr uint8_t kFlagsReadOnly = kPropFlagsShown;
 constexpr uint8_t kFlagsProperty = kNodDefaultFlags;
 
 enum : int32_t { kPropName = 1, kPropSize = 2, kPropDate = 3, kPropExpires = 4 };
@@ -80,8 +80,19 @@ void TNodWEBFolder::Describe(TNodDescriptor& d) {
 
 void TNodWEBFolder::Action(int action) {
   TNodForWEB::Action(action);
-  if (action == kActCreate)
-    DeclareProperty(kPropName, TNodPropVirtualString::StaticClass(), kFlagsProperty, 0);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+// Declared with text id 0: PropertyName names them.
+const TPropTable<TNodWEBFolder>& TNodWEBFolder::Props() {
+  using P = TProps<TNodWEBFolder>;
+  using T = TNodWEBFolder;
+  static constexpr TPropRow<T> kRows[] = {
+      P::String({kPropName, &TNodPropVirtualString::StaticClass, kFlagsProperty, 0},
+                &T::full_name_, kFullNameMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 std::string TNodWEBFolder::GetCaption() const { return Cut(full_name_, kNodCaptionMax); }
@@ -92,15 +103,13 @@ TNodName TNodWEBFolder::PropertyName(int32_t index) const {
 }
 
 bool TNodWEBFolder::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index != kPropName) return TNodForWEB::GetProperty(index, rec);
-  MakeValueString(rec, full_name_);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodForWEB::GetProperty(index, rec);
 }
 
 bool TNodWEBFolder::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kPropName) return TNodForWEB::SetProperty(index, rec);
-  PutString(index, rec, full_name_, kFullNameMax);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodForWEB::SetProperty(index, rec);
 }
 
 std::string TNodWEBFolder::FileName() const {
@@ -123,11 +132,31 @@ void TNodWEBFileImg::Describe(TNodDescriptor& d) {
 
 void TNodWEBFile::Action(int action) {
   TNodForWEB::Action(action);
-  if (action != kActCreate) return;
-  DeclareProperty(kPropName, TNodPropVirtualString::StaticClass(), kFlagsProperty, 0);
-  DeclareProperty(kPropSize, TNodPropVirtualLong::StaticClass(), kFlagsReadOnly, 0);
-  DeclareProperty(kPropDate, TNodPropVirtualLong::StaticClass(), kFlagsProperty, 0);
-  DeclareProperty(kPropExpires, TNodPropVirtualLong::StaticClass(), kFlagsProperty, 0);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+// Declared with text id 0: PropertyName names them.
+const TPropTable<TNodWEBFile>& TNodWEBFile::Props() {
+  using P = TProps<TNodWEBFile>;
+  using T = TNodWEBFile;
+  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::String({kPropName, &TNodPropVirtualString::StaticClass, kFlagsProperty, 0},
+                &T::full_name_, kFullNameMax),
+      P::Computed({kPropSize, kVLong, kFlagsReadOnly, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, int32_t(n.FileSize()));
+                    return true;
+                  }),
+      P::Computed({kPropDate, kVLong, kFlagsProperty, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueLong(rec, n.ChangeStamp());
+                    return true;
+                  }),
+      P::Long({kPropExpires, kVLong, kFlagsProperty, 0}, &T::expiry_),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 std::string TNodWEBFile::GetCaption() const { return Cut(FileName(), kNodCaptionMax); }
@@ -140,23 +169,13 @@ TNodName TNodWEBFile::PropertyName(int32_t index) const {
 }
 
 bool TNodWEBFile::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPropName: MakeValueString(rec, full_name_); return true;
-    case kPropSize: MakeValueLong(rec, int32_t(FileSize())); return true;
-    case kPropDate: MakeValueLong(rec, ChangeStamp()); return true;
-    case kPropExpires: MakeValueLong(rec, expiry_); return true;
-    default: return TNodForWEB::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodForWEB::GetProperty(index, rec);
 }
 
 bool TNodWEBFile::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kPropName: PutString(index, rec, full_name_, kFullNameMax); return true;
-    case kPropExpires: PutLong(index, rec, expiry_); return true;
-    case kPropSize:
-    case kPropDate: return false;
-    default: return TNodForWEB::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodForWEB::SetProperty(index, rec);
 }
 
 bool TNodWEBFile::SetValue(const TVODRecord& rec) {

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "kernel/flash/flash_store.h"
+#include "tree/core/prop_table.h"
 #include "tree/values/variables.h"
 
 class TBuffer;
@@ -94,6 +95,9 @@ class TNodWEBFolder : public TNodForWEB {
 
  private:
   std::string full_name_;  // 127
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodWEBFolder>& Props();
 };
 
 // A stored web file: its contents, full name, change time and expiry.
@@ -129,6 +133,9 @@ class TNodWEBFile : public TNodForWEB {
 
   std::string full_name_;  // 127
   int32_t expiry_ = kWebFileDefaultExpiry;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodWEBFile>& Props();
 };
 
 // A stored picture file.

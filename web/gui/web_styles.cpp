@@ -110,6 +110,28 @@ uint8_t ClampByte(const TVODRecord& rec, int32_t high) {
   return uint8_t(std::clamp<int32_t>(ValueAsLong(rec), 0, high));
 }
 
+// A style byte: read as a Small, written clamped to 0..high through a Long;
+// true when it changed.
+bool ReadStyleByte(uint8_t field, TVODRecord& rec) {
+  MakeValueSmall(rec, int8_t(field));
+  return true;
+}
+
+bool PutStyleByte(TNod& node, int32_t index, const TVODRecord& rec, int32_t high,
+                  uint8_t& field) {
+  TVODRecord n;
+  MakeValueLong(n, ClampByte(rec, high));
+  int32_t v = field;
+  const bool ok = node.PutLong(index, n, v);
+  field = uint8_t(v);
+  return ok;
+}
+
+bool ReadStyleColor(int32_t colour, TVODRecord& rec) {
+  MakeColorValue(colour, rec);
+  return true;
+}
+
 }  // namespace
 
 BRIXY_NOD_CLASS_DEFINE(TNodWebStyle, TNodVarStr63)
@@ -158,13 +180,73 @@ void TNodWebStyle::Describe(TNodDescriptor& d) {
 void TNodWebStyle::Action(int action) {
   TNodVarStr63::Action(action);
   if (action != kActCreate) return;
-  for (int32_t n = 1; n <= 13; ++n) {
-    const TNodClass& cls = n <= 5   ? TNodPropVirtualString::StaticClass()
-                           : n == 6 ? TNodPropVirtualShort::StaticClass()
-                                    : TNodPropVirtualSmall::StaticClass();
-    DeclareProperty(n, cls, kFlagsStyleProperty, 0);
-  }
+  Props().Declare(*this);
   InitWebStyle(style_);
+}
+
+// Declared with text id 0: PropertyName names them. A write answers whether
+// the value changed.
+const TPropTable<TNodWebStyle>& TNodWebStyle::Props() {
+  using P = TProps<TNodWebStyle>;
+  using T = TNodWebStyle;
+  using W = const TVODRecord&;
+  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+  constexpr uint8_t kFlags = kFlagsStyleProperty;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed(
+          {1, kVString, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleColor(n.style_.TextColor, rec); },
+          [](T& n, int32_t i, W rec) { return PutColorValue(&n, i, rec, n.style_.TextColor); }),
+      P::Computed(
+          {2, kVString, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleColor(n.style_.BackColor, rec); },
+          [](T& n, int32_t i, W rec) { return PutColorValue(&n, i, rec, n.style_.BackColor); }),
+      P::Computed(
+          {3, kVString, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleColor(n.style_.FrameColor, rec); },
+          [](T& n, int32_t i, W rec) { return PutColorValue(&n, i, rec, n.style_.FrameColor); }),
+      P::Computed(
+          {4, kVString, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleColor(n.style_.ShadowColor, rec); },
+          [](T& n, int32_t i, W rec) { return PutColorValue(&n, i, rec, n.style_.ShadowColor); }),
+      P::Text({5, kVString, kFlags, 0}, [](T& n) -> std::string& { return n.style_.FontName; },
+              31)
+          .AnswersChange(),
+      P::Short({6, &TNodPropVirtualShort::StaticClass, kFlags, 0},
+               [](T& n) -> int16_t& { return n.style_.FontSize; })
+          .AnswersChange(),
+      P::Computed(
+          {7, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.FontStyle, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 3, n.style_.FontStyle); }),
+      P::Computed(
+          {8, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.AlignV, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 8, n.style_.AlignV); }),
+      P::Computed(
+          {9, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.AlignH, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 4, n.style_.AlignH); }),
+      P::Computed(
+          {10, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.Opacity, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 100, n.style_.Opacity); }),
+      P::Computed(
+          {11, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.FKindAlarm, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 8, n.style_.FKindAlarm); }),
+      P::Computed(
+          {12, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.FKindFault, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 8, n.style_.FKindFault); }),
+      P::Computed(
+          {13, kVSmall, kFlags, 0},
+          [](T& n, TVODRecord& rec) { return ReadStyleByte(n.style_.FKindSyncro, rec); },
+          [](T& n, int32_t i, W rec) { return PutStyleByte(n, i, rec, 8, n.style_.FKindSyncro); }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 TNodName TNodWebStyle::PropertyName(int32_t index) const {
@@ -173,51 +255,13 @@ TNodName TNodWebStyle::PropertyName(int32_t index) const {
 }
 
 bool TNodWebStyle::GetProperty(int32_t index, TVODRecord& rec) {
-  TWebStyleRec& s = style_;
-  switch (index) {
-    case 1: MakeColorValue(s.TextColor, rec); return true;
-    case 2: MakeColorValue(s.BackColor, rec); return true;
-    case 3: MakeColorValue(s.FrameColor, rec); return true;
-    case 4: MakeColorValue(s.ShadowColor, rec); return true;
-    case 5: MakeValueString(rec, s.FontName); return true;
-    case 6: MakeValueShort(rec, s.FontSize); return true;
-    case 7: MakeValueSmall(rec, int8_t(s.FontStyle)); return true;
-    case 8: MakeValueSmall(rec, int8_t(s.AlignV)); return true;
-    case 9: MakeValueSmall(rec, int8_t(s.AlignH)); return true;
-    case 10: MakeValueSmall(rec, int8_t(s.Opacity)); return true;
-    case 11: MakeValueSmall(rec, int8_t(s.FKindAlarm)); return true;
-    case 12: MakeValueSmall(rec, int8_t(s.FKindFault)); return true;
-    case 13: MakeValueSmall(rec, int8_t(s.FKindSyncro)); return true;
-    default: return TNodVarStr63::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarStr63::GetProperty(index, rec);
 }
 
 bool TNodWebStyle::SetProperty(int32_t index, const TVODRecord& rec) {
-  TWebStyleRec& s = style_;
-  TVODRecord n;
-  auto put_byte = [&](int32_t high, uint8_t& field) {
-    MakeValueLong(n, ClampByte(rec, high));
-    int32_t v = field;
-    const bool ok = PutLong(index, n, v);
-    field = uint8_t(v);
-    return ok;
-  };
-  switch (index) {
-    case 1: return PutColorValue(this, index, rec, s.TextColor);
-    case 2: return PutColorValue(this, index, rec, s.BackColor);
-    case 3: return PutColorValue(this, index, rec, s.FrameColor);
-    case 4: return PutColorValue(this, index, rec, s.ShadowColor);
-    case 5: return PutStringTrunc(index, rec, s.FontName, 31);
-    case 6: return PutShort(index, rec, s.FontSize);
-    case 7: return put_byte(3, s.FontStyle);
-    case 8: return put_byte(8, s.AlignV);
-    case 9: return put_byte(4, s.AlignH);
-    case 10: return put_byte(100, s.Opacity);
-    case 11: return put_byte(8, s.FKindAlarm);
-    case 12: return put_byte(8, s.FKindFault);
-    case 13: return put_byte(8, s.FKindSyncro);
-    default: return TNodVarStr63::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarStr63::SetProperty(index, rec);
 }
 
 std::string TNodWebStyle::GetCaption() const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "tree/core/prop_table.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
@@ -49,6 +50,9 @@ class TNodWebStyle : public TNodVarStr63 {
 
  private:
   TWebStyleRec style_;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodWebStyle>& Props();
 };
 
 class TNodFolderWebStyle : public TNodMajor {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "kernel/flash/flash_store.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/text_ids.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"

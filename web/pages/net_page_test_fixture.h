@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/links_test_support.h"
 #include "links/core/net_trace.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
 #include "links/core/links_test_support.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "kernel/lib/vod_record.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
 #include "web/gui/gui_node.h"

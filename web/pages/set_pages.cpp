@@ -14,7 +14,7 @@
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/user.h"

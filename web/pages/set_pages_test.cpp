@@ -24,7 +24,7 @@
 #include "kernel/lib/number_text.h"
 #include "tree/values/links.h"
 #include "tree/values/variables.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
@@ -66,7 +66,6 @@ class SetPagesTest : public session_test::DispatchFixture<session_test::SessionF
     inst = folder->CreateSession(NewUser("Inst", kUserLevelInstaller, "pw"))->Id();
   }
   void TearDown() override {
-    GroupsHooks() = {};
     SetDefaultNodePage(nullptr);
     DispatchFixture::TearDown();
   }
@@ -407,9 +406,12 @@ TEST_F(SetPagesTest, TheZoneStatePageLinksEachZoneToTheStatusGrid) {
   TNod* hall = ZoneByPath(zones, "Hall.Floor");
   ASSERT_NE(hall, nullptr);
   TNod* ress = root->AddChild(TNodFolder::StaticClass(), "RESS", true);
-  GroupsHooks().resources_folder = [ress] { return ress; };
-  ASSERT_EQ(Send(viewer, kHttpGet, zones->WebPath() + "-4", {}, {}, false), 200);
-  GroupsHooks() = {};
+  {
+    groups_test::TFakeGroupsResources resources;
+    resources.folder = ress;
+    TServiceGuard<TGroupsResources> guard(SetGroupsResources, GroupsResources, &resources);
+    ASSERT_EQ(Send(viewer, kHttpGet, zones->WebPath() + "-4", {}, {}, false), 200);
+  }
   EXPECT_NE(answer.find(HtmlAttrEscapeRaw(ress->WebPath() + "-65?ItemZone=" +
                                           QueryEncodeValue(hall->FullPath()))),
             std::string::npos)
@@ -653,10 +655,8 @@ TEST_F(ChoiceRowsTest, MemberAndZoneChoicesSelectAndPostThroughTheGuard) {
 // The zone grid keeps the zones of its representation filter: all, alarm
 // in service, alarm held in service, alarm out of service.
 TEST_F(ChoiceRowsTest, TheZoneGridFiltersByAlarmFlags) {
-  GroupsHooks().zone_alarm_active = [](TNod* r) {
-    auto* fake = NodCast<groups_test::TFakeRess>(r);
-    return fake != nullptr && fake->zone_alarm;
-  };
+  // The fake resources' zone part answers their zone_alarm (they stay
+  // enabled).
   TNodAttribZone* gate = ZoneByPath(zones, "Gate");
   ASSERT_NE(gate, nullptr);
   auto add = [&](const char* name, TNodAttribZone* zone) {
@@ -706,7 +706,8 @@ TEST_F(ChoiceRowsTest, TheZonePageOffersKeyCancellingWithTheKeyAccess) {
   const std::string cancel = HtmlEscapeText(std::string(GetLangText(56564)));
   ASSERT_EQ(Send(inst, kHttpGet, hall->WebPath(), {}, {}, false), 200);
   EXPECT_FALSE(Has(cancel));
-  GroupsHooks().cancel_zone_keys = [](TNod*) {};
+  groups_test::TFakeZoneKeys keys;
+  TServiceGuard<TZoneKeys> guard(SetZoneKeys, ZoneKeys, &keys);
   ASSERT_EQ(Send(inst, kHttpGet, hall->WebPath(), {}, {}, false), 200);
   EXPECT_TRUE(Has(cancel));
   EXPECT_TRUE(Has("name=\"" + HtmlAttrEscapeRaw(cancel_key->FullPath()) + "\""))

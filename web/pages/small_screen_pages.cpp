@@ -12,7 +12,7 @@
 #include "kernel/lib/vod_record.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/node_set.h"
 #include "tree/values/links.h"

@@ -18,7 +18,8 @@
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
-#include "tree/users/user_hooks.h"
+#include "tree/core/service_guard.h"
+#include "tree/users/user_test_doubles.h"
 #include "tree/values/typed_props.h"
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
@@ -207,7 +208,8 @@ TEST_F(UserPagesTest, ARefusedIdentityKeepsTheOldOneAndIsShown) {
 
 TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
   // Arguments bound to an agent (here a text standing for one).
-  UserHooks().agent_alias_class = &TNodPropStr63::StaticClass();
+  TFakeUserAgents agents(TNodPropStr63::StaticClass());
+  TServiceGuard<TUserAgents> guard(SetUserAgents, UserAgents, &agents);
   TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
   TNodPropUserDiffArg* diff = bob->DiffArg(1);
   ASSERT_NE(diff, nullptr);
@@ -226,7 +228,8 @@ TEST_F(UserPagesTest, BroadcastTabClearsAnArgumentOnlyWithTheToken) {
 }
 
 TEST_F(UserPagesTest, BroadcastTabShowsTheAgentsAndTheLastOutcome) {
-  UserHooks().agent_alias_class = &TNodPropStr63::StaticClass();
+  TFakeUserAgents agents(TNodPropStr63::StaticClass());
+  TServiceGuard<TUserAgents> guard(SetUserAgents, UserAgents, &agents);
   TNodUser* bob = NewUser("Bob", kUserLevelUser, "pw1");
   bob->PropertyNode(kUserPropDiffCount)->SetText("2");
   TNodPropUserDiffArg* one = bob->DiffArg(1);

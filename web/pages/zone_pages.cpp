@@ -8,7 +8,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
-#include "tree/groups/groups_hooks.h"
+#include "tree/groups/groups_resources.h"
+#include "tree/groups/zone_keys.h"
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
@@ -329,7 +330,7 @@ void WriteZonePage(TNod& node, THTMLBuffer& page) {
     }
     page.WriteNodCheckBoxRow(Lang(kTextZoneStartup), page.CanEdit, zone);
     // Cancelling keys means something only where the key access runs.
-    if (GroupsHooks().cancel_zone_keys) page.WritePropLinkedRowId(kTextCancelKeys, kZonePropCancelKey, 0);
+    if (ZoneKeys() != nullptr) page.WritePropLinkedRowId(kTextCancelKeys, kZonePropCancelKey, 0);
     page.EndTitledFrame();
   } else {
     page.BeginFormTable(200, 0);

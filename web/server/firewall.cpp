@@ -6,6 +6,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/users/user.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kPropFlags = 0xB7;  // saved, readable, settable
 constexpr int kButtonBack = 19;
 
 // The choice text of the levels 0 up to the user's own: "n=name" items
@@ -41,8 +41,20 @@ void TNodFolderFireWall::Action(int action) {
   if (action != kActCreate) return;
   read_level_ = kLevelTop;
   write_level_ = kLevelTop;
-  DeclareProperty(kFireWallPropRead, TNodPropUserKind::StaticClass(), kPropFlags, 0);
-  DeclareProperty(kFireWallPropWrite, TNodPropUserKind::StaticClass(), kPropFlags, 0);
+  Props().Declare(*this);
+}
+
+// Declared with text id 0: PropertyName names them.
+const TPropTable<TNodFolderFireWall>& TNodFolderFireWall::Props() {
+  using P = TProps<TNodFolderFireWall>;
+  using T = TNodFolderFireWall;
+  constexpr auto kKind = &TNodPropUserKind::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kFireWallPropRead, kKind, kPropFlagsStored, 0}, &T::read_level_, 0, kLevelTop),
+      P::Small({kFireWallPropWrite, kKind, kPropFlagsStored, 0}, &T::write_level_, 0, kLevelTop),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 TNodName TNodFolderFireWall::PropertyName(int32_t index) const {
@@ -54,19 +66,13 @@ TNodName TNodFolderFireWall::PropertyName(int32_t index) const {
 }
 
 bool TNodFolderFireWall::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kFireWallPropRead: MakeValueSmall(rec, read_level_); return true;
-    case kFireWallPropWrite: MakeValueSmall(rec, write_level_); return true;
-    default: return TNodFolder::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodFolder::GetProperty(index, rec);
 }
 
 bool TNodFolderFireWall::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kFireWallPropRead: PutSmallClamped(index, rec, read_level_, kLevelTop, 0); return true;
-    case kFireWallPropWrite: PutSmallClamped(index, rec, write_level_, kLevelTop, 0); return true;
-    default: return TNodFolder::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodFolder::SetProperty(index, rec);
 }
 
 void TNodFolderFireWall::HtmlPage(THTMLBuffer& page) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 
 inline constexpr int32_t kClassIdFolderFireWall = 13;
 
@@ -45,6 +46,9 @@ class TNodFolderFireWall : public TNodFolder {
  private:
   int8_t read_level_ = 4;
   int8_t write_level_ = 4;
+
+  // Its own properties (tree/core/prop_table.h).
+  static const TPropTable<TNodFolderFireWall>& Props();
 };
 
 // Enters the firewall folder under its class id.

@@ -11,6 +11,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr uint32_t kResponseMinimum = 512;
 constexpr uint32_t kResponseStep = 512;
-constexpr uint8_t kPropFlags = 0xB7;  // saved, readable, settable
+constexpr uint8_t kPropFlags = kPropFlagsStored;  // saved, readable, settable
 // Answers per tick on one connection (pipelined requests beyond wait).
 constexpr int kAnswersPerTick = 16;
 // Dictionary texts: the two property names and their page labels.

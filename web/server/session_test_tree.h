@@ -20,7 +20,6 @@
 #include "tree/core/root.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
-#include "tree/users/user_hooks.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 #include "web/server/http_dispatch.h"
@@ -43,7 +42,6 @@ inline void RegisterSessionTreeClasses() {
 
 // Forgets the process-wide log-in state a test leaves behind.
 inline void ResetLoginState() {
-  UserHooks() = {};
   LoginThrottle().Reset();
   SessionGuessThrottle().Reset();
   SetLoginCheckHook(nullptr);

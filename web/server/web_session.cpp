@@ -13,7 +13,7 @@
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "tree/users/user.h"
-#include "tree/users/user_hooks.h"
+#include "tree/users/user_sessions.h"
 #include "tree/values/variables.h"
 #include "web/server/login.h"
 #include "web/toolkit/html_text.h"
@@ -64,26 +64,21 @@ std::string RecordingName(int32_t local) {
          IntToTextPadded(d.day, 2) + "~txt";
 }
 
-void InstallUserHooks() {
-  TUserHooks& hooks = UserHooks();
-  hooks.open_session = [](TNodUser* user) -> TNod* {
+// The users reach the sessions through the session folder, while there is
+// one; without it no session opens.
+class TWebUserSessions : public TUserSessions {
+ public:
+  TNod* OpenSession(TNodUser* user) override {
     TNodSessionFolder* folder = SessionFolder();
     return folder && folder->CreateSession(user) ? user : nullptr;
-  };
-  hooks.kill_sessions = [](TNodUser* user) {
+  }
+  void KillSessions(TNodUser* user) override {
     if (TNodSessionFolder* folder = SessionFolder()) folder->KillUserSessions(user);
-  };
-  hooks.session_log_ended = [](TNodUser* user, TBuffer& log) {
+  }
+  void SessionLogEnded(TNodUser* user, TBuffer& log) override {
     if (TNodSessionFolder* folder = SessionFolder()) folder->StoreSessionLog(user, log);
-  };
-}
-
-void RemoveUserHooks() {
-  TUserHooks& hooks = UserHooks();
-  hooks.open_session = nullptr;
-  hooks.kill_sessions = nullptr;
-  hooks.session_log_ended = nullptr;
-}
+  }
+};
 
 }  // namespace
 
@@ -257,7 +252,6 @@ void TNodSessionFolder::Action(int action) {
       if (g_session_folder == nullptr) {
         g_session_folder = this;
         SetWebSessionStore(this);
-        InstallUserHooks();
       }
       break;
     case kActStart:
@@ -281,7 +275,6 @@ void TNodSessionFolder::Action(int action) {
       if (g_session_folder == this) {
         g_session_folder = nullptr;
         if (WebSessionStore() == this) SetWebSessionStore(nullptr);
-        RemoveUserHooks();
       }
       small_screen_home_ = nullptr;
       break;
@@ -540,4 +533,6 @@ void TouchRequestSession(THTMLBuffer& page, uint8_t method) {
 
 void RegisterSessionClasses() {
   RegisterNodClass(TNodSessionFolder::StaticClass());
+  static TWebUserSessions sessions;
+  SetUserSessions(&sessions);
 }

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "kernel/host/linux/desktop_host.h"
-#include "kernel/host/linux/host_error.h"
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/desktop_host.h"
+#include "kernel/host/host_error.h"
+#include "kernel/host/host_loop.h"
 
 // The desktop on the display named by DISPLAY; nil (with the reason) when
 // DISPLAY is unset or the display cannot be opened. One per process.

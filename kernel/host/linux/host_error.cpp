@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_error.h"
+#include "kernel/host/host_error.h"
 
 #include <cerrno>
 #include <cstring>

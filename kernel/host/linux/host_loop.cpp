@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 
 #include <sys/epoll.h>
 #include <sys/timerfd.h>

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_memory.h"
+#include "kernel/host/host_memory.h"
 
 #include <malloc.h>
 
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 
 namespace {
 

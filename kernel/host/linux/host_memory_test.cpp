@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_memory.h"
+#include "kernel/host/host_memory.h"
 
 #include <gtest/gtest.h>
 

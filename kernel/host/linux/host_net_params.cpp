@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_net_params.h"
+#include "kernel/host/host_net_params.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 
 namespace {
 

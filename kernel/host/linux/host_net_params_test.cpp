@@ -1,10 +1,10 @@
-#include "kernel/host/linux/host_net_params.h"
+#include "kernel/host/host_net_params.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 
 namespace {
 

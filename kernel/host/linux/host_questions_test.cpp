@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_questions.h"
+#include "kernel/host/host_questions.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,14 +4,17 @@
 // read from a signalfd on the loop, so a request to stop arrives as an
 // ordinary event between two ticks (the station then asks its close
 // questions) instead of interrupting a tick half-way.
+//
+// Not part of the platform-free host contract: its state names the POSIX
+// signal set, and only the program's main() (station/program) uses it.
 #pragma once
 
 #include <csignal>
 #include <functional>
 #include <memory>
 
-#include "kernel/host/linux/host_error.h"
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_error.h"
+#include "kernel/host/host_loop.h"
 
 class THostSignals {
  public:

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/host_socket.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_socket.h"
+#include "kernel/host/host_socket.h"
 
 #include <errno.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_spawn.h"
+#include "kernel/host/host_spawn.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_spawn.h"
+#include "kernel/host/host_spawn.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/host/linux/posix_files.h"
-#include "kernel/host/linux/temp_dir_test_support.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/temp_dir_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/host_staged_file.h"
+#include "kernel/host/host_staged_file.h"
 
 #include <fcntl.h>
 #include <linux/aio_abi.h>

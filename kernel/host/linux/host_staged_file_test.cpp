@@ -1,12 +1,12 @@
-#include "kernel/host/linux/host_staged_file.h"
+#include "kernel/host/host_staged_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "kernel/host/linux/posix_files.h"
-#include "kernel/host/linux/temp_dir_test_support.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/temp_dir_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

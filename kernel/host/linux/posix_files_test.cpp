@@ -1,4 +1,4 @@
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/host/temp_dir_test_support.h"
 #include "kernel/lib/buffer.h"
-#include "kernel/host/linux/temp_dir_test_support.h"
 
 namespace {
 

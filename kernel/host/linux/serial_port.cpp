@@ -1,6 +1,6 @@
 // <asm/termbits.h> gives termios2 (any line rate) but cannot share a unit
 // with <termios.h>, so the few termios calls used here are their ioctls.
-#include "kernel/host/linux/serial_port.h"
+#include "kernel/host/serial_port.h"
 
 #include <asm/termbits.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "kernel/host/linux/serial_port.h"
+#include "kernel/host/serial_port.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/host/linux/host_loop.h"
+#include "kernel/host/host_loop.h"
 #include "station/station_test_fixture.h"
 #include "links/core/link_runtime.h"
 #include "resources/points/text_point.h"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "kernel/flash/flash_store.h"
-#include "kernel/host/linux/host_socket.h"
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
+#include "kernel/host/host_socket.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/vod.h"

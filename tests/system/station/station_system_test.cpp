@@ -2,7 +2,7 @@
 // stopped by signals, its flash image read afterwards.
 #include <gtest/gtest.h>
 
-#include "kernel/host/linux/posix_files.h"
+#include "kernel/host/host_files.h"
 #include "tests/system/station/station_process.h"
 
 namespace {

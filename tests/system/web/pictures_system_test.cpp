@@ -24,6 +24,7 @@
 
 #include "kernel/lib/embedded_files.h"
 #include "station/station_tree.h"
+#include "station/subsystems.h"
 #include "station_process.h"
 #include "tree/core/class_registry.h"
 

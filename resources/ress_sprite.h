@@ -1,0 +1,47 @@
+// TRessSprite: what a resource asks of its synoptic sprite.
+//
+// Contract. The synoptic layer's sprite base derives from TRessSprite; a
+// resource's "Sprite" child (property 26) is made only of a class that
+// derives from it. After each change of its values, a resource hands them to
+// its sprite through the show operation of its kind of value: digital
+// (value and both state texts), analog (TRessAnalogShow) or text. A sprite
+// overrides the one it draws; the others do nothing, so one base serves the
+// three families. The class is abstract: no node of it is made as such.
+//
+// Sprites have no persistent class id (a sprite exists only as a resource's
+// child), so the digital, analog and text sprite classes of the basic points
+// are registered by slot (ress_plugin_classes.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tree/core/node.h"
+
+// What an analog sprite shows.
+struct TRessAnalogShow {
+  int IntegerDigits = 0;
+  int Decimals = 0;
+  uint8_t ThresholdState = 0;
+  std::string_view Unit;
+  bool Forced = false;
+  double Low = 0;  // thresholds
+  double High = 0;
+  double Hysteresis = 0;
+  double RangeMax = 0;
+  double RangeMin = 0;
+  double Value = 0;
+};
+
+class TRessSprite : public TNodMajor {
+  BRIXY_NOD_CLASS(TRessSprite)
+
+ public:
+  virtual void ShowDigital(bool /*value*/, std::string_view /*false_text*/,
+                           std::string_view /*true_text*/, bool /*forced*/) {}
+  virtual void ShowAnalog(const TRessAnalogShow& /*show*/) {}
+  virtual void ShowText(std::string_view /*text*/, bool /*forced*/) {}
+
+ protected:
+  TRessSprite() = default;
+};

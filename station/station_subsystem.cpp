@@ -1,0 +1,112 @@
+#include "station/station_subsystem.h"
+
+#include "kernel/lib/text_ids.h"
+#include "resources/ress_folder.h"
+#include "resources/ress_registry.h"
+#include "station/hard_node.h"
+#include "station/hard_node_page.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/node_set.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/system/config_net.h"
+#include "tree/system/config_node.h"
+#include "tree/system/station_texts.h"
+#include "tree/system/system_children.h"
+#include "tree/system/system_node.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "web/gui/gui_menu.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"tree_system", "tree_groups", "kernel_flash", "links_core",
+                                       "web_gui", "web_pages", "resources_core"};
+
+// What the journal asks of the layers above it: the resources' own links,
+// and the station texts, users, attribute groups and node sets.
+class TStationJrnlLinks final : public TRessJrnlLinks {
+ public:
+  std::string StationIdentity() override { return StationTexts().Identity(); }
+  void ResetUserCursors(int32_t last_id) override {
+    if (TNodFolderUser* users = TNodFolderUser::Instance()) users->SyncEventCursors(last_id);
+  }
+  bool UserJournalRights(TNod* node, std::string& login, TJrnlMemberSet& groups) override {
+    auto* user = NodCast<TNodUser>(node);
+    if (user == nullptr) return false;
+    login = user->Identity();
+    TAttribSet set;
+    user->GetJrnlGroups(set);
+    AttribSetToBytes(set, groups.data());
+    return true;
+  }
+  int32_t GroupCount() override {
+    TNodAttribFolderGroup* groups = TNodAttribFolderGroup::Instance();
+    return groups != nullptr ? groups->MemberCount() : 0;
+  }
+  bool MemberCaption(int kind, int32_t member, std::string& caption) override {
+    const TNod* folder = kind == 0 ? static_cast<const TNod*>(TNodAttribFolderEquipment::Instance())
+                                   : static_cast<const TNod*>(TNodAttribFolderClass::Instance());
+    if (folder == nullptr) return false;
+    caption = AttribMemberCaption(folder, member);
+    return true;
+  }
+  bool IsNodeSet(TNod* node) override { return NodCast<TNodSet>(node) != nullptr; }
+  bool SetHolds(TNod* set, TNod* node) override {
+    auto* node_set = NodCast<TNodSet>(set);
+    return node_set != nullptr && node_set->HasMember(node);
+  }
+};
+
+TStationJrnlLinks& StationJrnlLinks() {
+  static TStationJrnlLinks links;
+  return links;
+}
+
+// The web menu entries of the station's nodes whose layers lie below the
+// web; the menu folder calls this once when it starts.
+void RegisterStationMenuEntries(TNod* root) {
+  constexpr uint32_t kTextExplorer = 3685;
+  if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
+    RegisterGUIMenuItem(0x0100, 1, 1, kTextPropStatus, ress, 65, false, nullptr);
+    RegisterGUIMenuItem(0x0200, 3, 0, kTextRessResources, ress, 0, false, nullptr);
+  }
+  TNod* system = SystemNode();
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextSystem, system, 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 0, kTextPreferences, PreferencesNode(), 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 0, kTextUser, system ? system->PropertyNode(18) : nullptr, 0,
+                      false, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextNetwork, HardNode(), 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextMaintenance, system, 4, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 2, kTextExplorer, root, -1, true, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 2, kTextConfigIni, ConfigNode(), 0, true, nullptr);
+}
+
+// Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
+// hardware node, which restarts the connection on the new port; the DNS
+// servers go through the tree.
+class TStationConfigNet : public TConfigNetTree {
+ public:
+  bool SetHttpPort(uint16_t port) override {
+    TNodHard* hard = HardNode();
+    return hard != nullptr && hard->SetHttpPort(port);
+  }
+  uint16_t HttpPort() override {
+    const TNodHard* hard = HardNode();
+    return hard != nullptr ? hard->HttpServerPort() : 0;
+  }
+};
+
+void Register() {
+  RegisterHardNodeClasses();
+  SetJrnlLinks(&StationJrnlLinks());
+  SetGUIMenuRegistrar(&RegisterStationMenuEntries);
+  // Config.ini's HTTP port needs the station's hardware node.
+  static TStationConfigNet config_net;
+  SetConfigNet(&config_net);
+}
+
+void RegisterPages() { RegisterHardNodePages(); }
+
+}  // namespace
+
+constinit const TSubsystem kStationSubsystem{"station", kNeeds, &Register, &RegisterPages};

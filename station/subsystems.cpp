@@ -1,0 +1,71 @@
+#include "station/subsystems.h"
+
+#include "kernel/console/kernel_console_subsystem.h"
+#include "kernel/flash/kernel_flash_subsystem.h"
+#include "links/core/links_core_subsystem.h"
+#include "resources/points/resources_points_subsystem.h"
+#include "resources/resources_core_subsystem.h"
+#include "resources/small_screen/resources_small_screen_subsystem.h"
+#include "station/station_subsystem.h"
+#include "tree/core/tree_core_subsystem.h"
+#include "tree/groups/tree_groups_subsystem.h"
+#include "tree/journal/tree_journal_subsystem.h"
+#include "tree/system/tree_system_subsystem.h"
+#include "tree/users/tree_users_subsystem.h"
+#include "tree/values/tree_values_subsystem.h"
+#include "web/controls/web_controls_subsystem.h"
+#include "web/gui/web_gui_subsystem.h"
+#include "web/pages/web_pages_subsystem.h"
+#include "web/server/web_server_subsystem.h"
+#include "web/toolkit/web_toolkit_subsystem.h"
+
+namespace {
+
+constinit const TSubsystem* const kTable[] = {
+    &kTreeCoreSubsystem,
+    &kTreeValuesSubsystem,
+    &kTreeUsersSubsystem,
+    &kTreeJournalSubsystem,
+    &kTreeSystemSubsystem,
+    &kTreeGroupsSubsystem,
+    &kKernelFlashSubsystem,
+    &kKernelConsoleSubsystem,
+    &kLinksCoreSubsystem,
+    &kWebToolkitSubsystem,
+    &kWebControlsSubsystem,
+    &kWebServerSubsystem,
+    &kWebGuiSubsystem,
+    &kWebPagesSubsystem,
+    &kResourcesCoreSubsystem,
+    &kResourcesPointsSubsystem,
+    &kResourcesSmallScreenSubsystem,
+    &kStationSubsystem,
+};
+
+}  // namespace
+
+std::span<const TSubsystem* const> StationSubsystems() { return kTable; }
+
+std::string RegisterStationClasses() {
+  std::string fault = CheckSubsystemOrder(kTable);
+  if (!fault.empty()) return fault;
+  for (const TSubsystem* row : kTable) {
+    if (row->Register != nullptr) row->Register();
+  }
+  for (const TSubsystem* row : kTable) {
+    if (row->RegisterPages != nullptr) row->RegisterPages();
+  }
+  return fault;
+}
+
+void StartStationSubsystems(TNodRoot* root) {
+  for (const TSubsystem* row : kTable) {
+    if (row->Start != nullptr) row->Start(root);
+  }
+}
+
+void StopStationSubsystems() {
+  for (size_t i = std::size(kTable); i-- > 0;) {
+    if (kTable[i]->Stop != nullptr) kTable[i]->Stop();
+  }
+}

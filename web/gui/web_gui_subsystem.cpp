@@ -1,0 +1,24 @@
+#include "web/gui/web_gui_subsystem.h"
+
+#include "web/gui/gui_node.h"
+#include "web/gui/library_files.h"
+#include "web/gui/skins.h"
+#include "web/server/login.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"web_server", "kernel_flash"};
+
+void Register() {
+  RegisterWebGuiClasses();
+  RegisterGUIClasses();
+}
+
+void RegisterPages() {
+  // The login page draws its banner with the skin and the logo panel.
+  SetLoginBannerSource({&WriteTitleFrameBody, &WriteLogoFrame});
+}
+
+}  // namespace
+
+constinit const TSubsystem kWebGuiSubsystem{"web_gui", kNeeds, &Register, &RegisterPages};

@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kernel/lib/buffer.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/groups_registry.h"
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TNod* attrib = root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
   TNod* carrier = root->AddChild(TNodFolder::StaticClass(), "Carrier", true);
-  carrier->DeclareNamedChild(1, TNodPropAttribSetClass::StaticClass(), 0xB7, "Classes");
-  carrier->DeclareNamedChild(2, TNodPropAttribSetEquipment::StaticClass(), 0xB7, "Equipment");
+  carrier->DeclareNamedChild(1, TNodPropAttribSetClass::StaticClass(), kPropFlagsStored, "Classes");
+  carrier->DeclareNamedChild(2, TNodPropAttribSetEquipment::StaticClass(), kPropFlagsStored, "Equipment");
   TNodAttribFolderEquipment* equipment = TNodAttribFolderEquipment::Instance();
   TVODRecord rec;
   MakeValueLong(rec, equipment_count);

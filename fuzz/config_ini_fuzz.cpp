@@ -11,6 +11,7 @@
 #include "kernel/host/kernel_state.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/system/config_node.h"
 #include "tree/system/memory_hard_for_tests.h"
@@ -37,7 +38,7 @@ TNodRoot& Tree() {
   static TNodRootPtr root = [] {
     Hardware();
     TNodRootPtr r = TNodRoot::CreateRoot();
-    r->DeclareProperty(2, TNodSystem::StaticClass(), 0xB7, 44316);
+    r->DeclareProperty(2, TNodSystem::StaticClass(), kPropFlagsStored, 44316);
     r->DeclareNamedChild(4, TNodProcess::StaticClass(), 0x87, kProcessNodeName);
     r->RunTasks();  // starts the tree
     r->RunTasks();  // the configuration node applies the (empty) store once

@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kernel/lib/buffer.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/groups/groups_registry.h"
 #include "tree/groups/node_set.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 8; ++i) {
     TNod* v = data_folder->AddChild(TNodVarLong::StaticClass(), "V" + std::to_string(i), true);
     v->SetEditLevel(int8_t(i % 5));
-    v->DeclareNamedChild(1, TNodPropStr31::StaticClass(), i % 2 ? 0xB7 : 0x97, "Note");
+    v->DeclareNamedChild(1, TNodPropStr31::StaticClass(), i % 2 ? kPropFlagsStored : kPropFlagsShown, "Note");
   }
   // A value nobody may set: it must keep its value whatever the text says.
   TNod* locked = data_folder->AddChild(TNodVarLong::StaticClass(), "Locked", true);

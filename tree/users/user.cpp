@@ -261,7 +261,7 @@ void TNodUser::FollowTerminal() {
     return;
   }
   if (PropertyNodeOfClass(kUserPropTerminal, *cls) != nullptr) return;
-  TNod* terminal = DeclareNamedChild(kUserPropTerminal, *cls, 0xB7, "VARAVA2");
+  TNod* terminal = DeclareNamedChild(kUserPropTerminal, *cls, kPropFlagsStored, "VARAVA2");
   if (terminal != nullptr && State() == kNodRunning) terminal->ApplyAction(kActStart);
 }
 

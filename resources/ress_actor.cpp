@@ -1,11 +1,12 @@
 // The resources' answers to node-bound actors: the rights of the request's
-// user on the resource, the "Resource graph" picture, and the hooks through
-// which the actor controls reach resources.
+// user on the resource, the "Resource graph" picture, and the service
+// through which the actor controls reach resources.
 #include "resources/ress_actor.h"
 
 #include "resources/ress_base.h"
 #include "tree/users/user.h"
 #include "web/controls/actor_controls.h"
+#include "web/controls/actor_resources.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -13,20 +14,21 @@ namespace {
 constexpr uint32_t kPicNoGraphic = 350070;
 constexpr std::string_view kNoGraphicHint = "No graphic for this resource";
 
-TNod* ResourceOfNode(TNod* node) {
-  if (node == nullptr) return nullptr;
-  if (node->IsA(TNodRess::StaticClass())) return node;
-  return node->AncestorOfClass(TNodRess::StaticClass());
-}
-
-std::string ResourceStatusText(TNod* resource) {
-  auto* r = NodCast<TNodRess>(resource);
-  return r != nullptr ? r->StatusValueText() : std::string();
-}
-
-void ResourceStateIcon(TNod* resource, TActCallCtx& ctx) {
-  if (auto* r = NodCast<TNodRess>(resource)) r->HtmlStateIcon(ctx);
-}
+class TRessActorResources : public TActorResources {
+ public:
+  TNod* ResourceOf(TNod* node) override {
+    if (node == nullptr) return nullptr;
+    if (node->IsA(TNodRess::StaticClass())) return node;
+    return node->AncestorOfClass(TNodRess::StaticClass());
+  }
+  std::string StatusText(TNod* bound) override {
+    auto* r = NodCast<TNodRess>(bound);
+    return r != nullptr ? r->StatusValueText() : std::string();
+  }
+  void HtmlStateIcon(TNod* bound, TActCallCtx& ctx) override {
+    if (auto* r = NodCast<TNodRess>(bound)) r->HtmlStateIcon(ctx);
+  }
+};
 
 }  // namespace
 
@@ -50,10 +52,7 @@ void TNodRess::HtmlStateIcon(TActCallCtx& ctx) {
   if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteLibImageHint(kPicNoGraphic, kNoGraphicHint);
 }
 
-void InstallResourceActorHooks() {
-  TActorResourceHooks hooks;
-  hooks.ResourceOf = &ResourceOfNode;
-  hooks.StatusText = &ResourceStatusText;
-  hooks.HtmlStateIcon = &ResourceStateIcon;
-  SetActorResourceHooks(hooks);
+void RegisterResourceActorService() {
+  static TRessActorResources resources;
+  SetActorResources(&resources);
 }

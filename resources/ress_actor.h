@@ -2,6 +2,5 @@
 // the resource a node lies in, its status text and its state icon.
 #pragma once
 
-// Installs them (SetActorResourceHooks); RegisterResourcesCoreClasses calls
-// it.
-void InstallResourceActorHooks();
+// Registers them (SetActorResources); RegisterResourcesCoreClasses calls it.
+void RegisterResourceActorService();

@@ -39,7 +39,7 @@ void RegisterResourcesCoreClasses() {
   RegisterStandardNodeClass(TNodFolderRessource::StaticClass());
   RegisterResourceGroupsService();
   // Synoptic actors bound to a node in a resource reach it through these.
-  InstallResourceActorHooks();
+  RegisterResourceActorService();
 }
 
 bool TRessJrnlLinks::LastAppearanceId(TNod* node, int32_t& id) {

@@ -9,7 +9,7 @@
 // Enters TNodRess (62) and TNodRessFolder (651) under their class ids, makes
 // TNodFolderRessource the class of the process node's "RESS" folder, and
 // registers the groups' resources service (RegisterResourceGroupsService)
-// and fills the synoptic actor controls' hooks (InstallResourceActorHooks).
+// and the synoptic actor controls' service (RegisterResourceActorService).
 // The station assembly and the tests call it before the tree is built;
 // calling it again changes nothing.
 void RegisterResourcesCoreClasses();

@@ -1,12 +1,13 @@
 #include "resources/small_screen/ppc_resource_parts.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "resources/ress_base.h"
 #include "resources/ress_ids.h"
 #include "tree/users/user.h"
-#include "web/pages/small_screen_pages.h"
+#include "web/pages/small_screen_resources.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -30,6 +31,31 @@ TRessCommandPanelWriter PanelWriterOf(const TNodRess& resource) {
   return writer;
 }
 
+// The pages hand any node they list; only a resource is in service, may be
+// commanded or has a panel.
+class TRessSmallScreenResources : public TSmallScreenResources {
+ public:
+  bool InService(TNod* node) override {
+    TNodRess* r = NodCast<TNodRess>(node);
+    return r != nullptr && r->Running();
+  }
+  std::string StatusText(TNod* node) override {
+    TNodRess* r = NodCast<TNodRess>(node);
+    return r != nullptr ? r->StatusValueText() : node->AsText();
+  }
+  bool AllowsCommands(TNod* node) override {
+    TNodRess* r = NodCast<TNodRess>(node);
+    return r != nullptr && (r->Options() & kRessOptGroupCommands) != 0;
+  }
+  bool MayCommand(TNod* node, THTMLBuffer& page) override {
+    TNodRess* r = NodCast<TNodRess>(node);
+    return r != nullptr && r->MayCommand(page.UserLevel, NodCast<TNodUser>(page.User));
+  }
+  void WriteCommandPanel(TNod* node, THTMLBuffer& page) override {
+    if (TNodRess* r = NodCast<TNodRess>(node)) HtmlRessCommandPanel(*r, page);
+  }
+};
+
 }  // namespace
 
 void RegisterRessCommandPanel(const TNodClass& cls, TRessCommandPanelWriter writer) {
@@ -50,24 +76,6 @@ void HtmlRessCommandPanel(TNodRess& resource, THTMLBuffer& page) {
 }
 
 void RegisterSmallScreenResourceParts() {
-  TPPCResourceHooks& hooks = PPCResourceHooks();
-  hooks.in_service = [](TNod* node) {
-    TNodRess* r = NodCast<TNodRess>(node);
-    return r != nullptr && r->Running();
-  };
-  hooks.status_text = [](TNod* node) {
-    TNodRess* r = NodCast<TNodRess>(node);
-    return r != nullptr ? r->StatusValueText() : node->AsText();
-  };
-  hooks.ppc_commands = [](TNod* node) {
-    TNodRess* r = NodCast<TNodRess>(node);
-    return r != nullptr && (r->Options() & kRessOptGroupCommands) != 0;
-  };
-  hooks.may_command = [](TNod* node, THTMLBuffer& page) {
-    TNodRess* r = NodCast<TNodRess>(node);
-    return r != nullptr && r->MayCommand(page.UserLevel, NodCast<TNodUser>(page.User));
-  };
-  hooks.command_panel = [](TNod* node, THTMLBuffer& page) {
-    if (TNodRess* r = NodCast<TNodRess>(node)) HtmlRessCommandPanel(*r, page);
-  };
+  static TRessSmallScreenResources resources;
+  SetSmallScreenResources(&resources);
 }

@@ -1,7 +1,7 @@
 // The resources' side of the small-screen pages (web/pages/
 // small_screen_pages.h): a resource's in-service state, its list value text,
 // its small-screen command option (option bit 10), its command right and its
-// command panel, filled into the pages' hooks by
+// command panel, the pages' TSmallScreenResources registered by
 // RegisterSmallScreenResourceParts.
 //
 // Command panels. A resource class that offers commands on small screens
@@ -27,5 +27,6 @@ void RegisterRessCommandPanel(const TNodClass& cls, TRessCommandPanelWriter writ
 // has a writer.
 void HtmlRessCommandPanel(TNodRess& resource, THTMLBuffer& page);
 
-// Fills the small-screen pages' resource hooks.
+// Registers the small-screen pages' resources service
+// (SetSmallScreenResources).
 void RegisterSmallScreenResourceParts();

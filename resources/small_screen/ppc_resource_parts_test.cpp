@@ -8,7 +8,8 @@
 #include <string>
 
 #include "resources/ress_test_fixture.h"
-#include "web/pages/small_screen_pages.h"
+#include "tree/core/service_guard.h"
+#include "web/pages/small_screen_resources.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -17,18 +18,20 @@ class PPCResourcePartsTest : public ress_test::RessFixture {
  protected:
   void SetUp() override {
     RessFixture::SetUp();
-    PPCResourceHooks() = {};
     RegisterSmallScreenResourceParts();
   }
   void TearDown() override {
-    PPCResourceHooks() = {};
     RegisterRessCommandPanel(TNodRess::StaticClass(), nullptr);
     RegisterRessCommandPanel(ress_test::TTestRess::StaticClass(), nullptr);
     RessFixture::TearDown();
   }
+
+  // What was registered before comes back after the test.
+  TServiceGuard<TSmallScreenResources> registered_{SetSmallScreenResources,
+                                                   SmallScreenResources, nullptr};
 };
 
-TEST_F(PPCResourcePartsTest, TheHooksAnswerForTheResource) {
+TEST_F(PPCResourcePartsTest, TheServiceAnswersForTheResource) {
   ress_test::TTestRess::next_options = kRessOptGroupCommands;
   ress_test::TTestRess* commanded = NewRess();
   ress_test::TTestRess::next_options = 0;
@@ -36,21 +39,22 @@ TEST_F(PPCResourcePartsTest, TheHooksAnswerForTheResource) {
   ASSERT_NE(commanded, nullptr);
   ASSERT_NE(plain, nullptr);
   Seconds(1);
-  const TPPCResourceHooks& hooks = PPCResourceHooks();
-  EXPECT_TRUE(hooks.ppc_commands(commanded));
-  EXPECT_FALSE(hooks.ppc_commands(plain));
-  EXPECT_EQ(hooks.status_text(commanded), commanded->StatusValueText());
-  EXPECT_EQ(hooks.in_service(commanded), commanded->Running());
+  TSmallScreenResources* service = SmallScreenResources();
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->AllowsCommands(commanded));
+  EXPECT_FALSE(service->AllowsCommands(plain));
+  EXPECT_EQ(service->StatusText(commanded), commanded->StatusValueText());
+  EXPECT_EQ(service->InService(commanded), commanded->Running());
   commanded->SetText("0");  // disabled: out of service
   Seconds(1);
-  EXPECT_FALSE(hooks.in_service(commanded));
+  EXPECT_FALSE(service->InService(commanded));
 
   // The command right: level 3, not a guest.
   THTMLBuffer page;
   page.UserLevel = 3;
-  EXPECT_TRUE(hooks.may_command(plain, page));
+  EXPECT_TRUE(service->MayCommand(plain, page));
   page.UserLevel = 1;
-  EXPECT_FALSE(hooks.may_command(plain, page));
+  EXPECT_FALSE(service->MayCommand(plain, page));
 
   // The panel of the nearest class that has one.
   RegisterRessCommandPanel(TNodRess::StaticClass(), [](TNodRess&, THTMLBuffer& p) {
@@ -59,11 +63,11 @@ TEST_F(PPCResourcePartsTest, TheHooksAnswerForTheResource) {
   RegisterRessCommandPanel(ress_test::TTestRess::StaticClass(), [](TNodRess&, THTMLBuffer& p) {
     p.WriteMarkup("test");
   });
-  hooks.command_panel(plain, page);
+  service->WriteCommandPanel(plain, page);
   EXPECT_EQ(page.View(), "test");
   RegisterRessCommandPanel(ress_test::TTestRess::StaticClass(), nullptr);
   page.Clear();
-  hooks.command_panel(plain, page);
+  service->WriteCommandPanel(plain, page);
   EXPECT_EQ(page.View(), "base");
 }
 

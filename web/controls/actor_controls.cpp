@@ -11,6 +11,7 @@
 #include "tree/core/node.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
+#include "web/controls/actor_resources.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -23,7 +24,11 @@ constexpr uint32_t kTextInactiveIconURL = 73331;
 constexpr uint32_t kPicZone = 5844;
 constexpr int32_t kModifyProperty = 15;
 
-TActorResourceHooks g_resource_hooks;
+TActorResources* g_resources = nullptr;
+
+TNod* ResourceOf(TNod* node) {
+  return g_resources != nullptr ? g_resources->ResourceOf(node) : nullptr;
+}
 
 THTMLBuffer* Page() { return CurrentPageBuffer(); }
 
@@ -370,7 +375,7 @@ bool IsInputKind(uint8_t kind) {
 
 void InfoIcon(TActCallCtx& ctx, bool styled) {
   THTMLBuffer* page = Page();
-  TNod* resource = g_resource_hooks.ResourceOf ? g_resource_hooks.ResourceOf(ctx.Bound) : nullptr;
+  TNod* resource = ResourceOf(ctx.Bound);
   if (page == nullptr || resource == nullptr) return;
   TNod* info = resource->PropertyNode(24);
   std::string picture = ParamText(ctx, 6);
@@ -414,7 +419,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
       }
       Put("<table cellspacing=0 cellpadding=0  style=\"" + HtmlAttrEscapeRaw(css) + "\"><tr>");
       if (kind != kCtlInfoIcon && Param(ctx, 5) != nullptr && Param(ctx, 5)->AsBoolean() &&
-          g_resource_hooks.ResourceOf && g_resource_hooks.ResourceOf(ctx.Bound) != nullptr) {
+          ResourceOf(ctx.Bound) != nullptr) {
         Put("<td width=1 class=\"nobr\" style=\"padding: 1px 0;\">");
         InfoIcon(ctx, true);
         Put("</td>");
@@ -526,7 +531,8 @@ void TextFamilyHandler(TActCallCtx& ctx) {
 
 }  // namespace
 
-void SetActorResourceHooks(const TActorResourceHooks& hooks) { g_resource_hooks = hooks; }
+void SetActorResources(TActorResources* resources) { g_resources = resources; }
+TActorResources* ActorResources() { return g_resources; }
 
 std::string_view ControlKindCaption(uint8_t kind) {
   return kind < kCtlKindCount ? kKindCaptions[kind] : std::string_view();
@@ -574,7 +580,7 @@ void DefaultActorControl(TNod& node, TActCallCtx& ctx) {
       GaugeHandler(ctx, true);
       break;
     case kCtlResourceGraph:
-      if (ctx.ResMode && g_resource_hooks.HtmlStateIcon) g_resource_hooks.HtmlStateIcon(ctx.Bound, ctx);
+      if (ctx.ResMode && g_resources != nullptr) g_resources->HtmlStateIcon(ctx.Bound, ctx);
       break;
     default:
       TextFamilyHandler(ctx);
@@ -683,8 +689,8 @@ void WriteControlLegendClose(TActCallCtx& ctx, std::string_view value) {
 std::string ControlValueText(const TActCallCtx& ctx) {
   if (ctx.Bound == nullptr) return {};
   std::string text;
-  if (ctx.ResMode && g_resource_hooks.StatusText)
-    text = g_resource_hooks.StatusText(ctx.Bound);
+  if (ctx.ResMode && g_resources != nullptr)
+    text = g_resources->StatusText(ctx.Bound);
   else
     text = ctx.Bound->AsText();
   if ((ctx.Kind == kCtlTextDisplay || ctx.Kind == kCtlHyperText || ctx.Kind == kCtlNameText) &&

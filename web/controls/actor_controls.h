@@ -111,17 +111,6 @@ struct TActCallCtx {
   uint8_t AnswerSizeMode = 0;
 };
 
-// What the controls use of the resources, installed by their layer.
-struct TActorResourceHooks {
-  // The resource a node is or lies below; nil when none.
-  TNod* (*ResourceOf)(TNod* node) = nullptr;
-  // The resource's status value text.
-  std::string (*StatusText)(TNod* resource) = nullptr;
-  // The resource's state icon (kind "Resource graph").
-  void (*HtmlStateIcon)(TNod* resource, TActCallCtx& ctx) = nullptr;
-};
-void SetActorResourceHooks(const TActorResourceHooks& hooks);
-
 // The default answer of every node (TNod::ActorControl) and the date
 // variables' control (TNodVarDate::ActorControl); InstallDefaultActorControl
 // installs both.

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tree/core/service_guard.h"
 #include "tree/values/typed_props.h"
+#include "web/controls/actor_resources.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
@@ -45,6 +48,23 @@ class TTestActor : public TActorControlHost {
   int32_t width = 100, height = 20;
   bool writes_modifiable = false;
   uint32_t features = 0;
+};
+
+// Resources as the test sets them: the node's resource is `resource` for
+// every node, the status text and the state picture are markers.
+class TFakeActorResources : public TActorResources {
+ public:
+  TNod* ResourceOf(TNod* node) override {
+    asked.push_back(node);
+    return resource;
+  }
+  std::string StatusText(TNod*) override { return "status"; }
+  void HtmlStateIcon(TNod*, TActCallCtx& ctx) override {
+    if (ctx.Phase == kActPhaseRender) CurrentPageBuffer()->WriteMarkup("[state]");
+  }
+
+  TNod* resource = nullptr;
+  std::vector<TNod*> asked;
 };
 
 class ActorControlsTest : public page_test::PageFixture {
@@ -156,6 +176,54 @@ TEST_F(ActorControlsTest, ResourceGraphWithoutResourceModeAndNoBoundNodeWriteNot
   TActCallCtx none = Context(nullptr, kCtlTextDisplay, kActPhaseRender);
   number->ActorControl(none);
   EXPECT_EQ(Out(), "");
+}
+
+TEST_F(ActorControlsTest, ResourceModeReachesTheResourcesService) {
+  TFakeActorResources resources;
+  const struct {
+    bool registered;  // a resources service is registered
+    bool res_mode;    // the actor asks in resource mode
+    uint8_t kind;
+    const char* expected;  // found in the output
+    const char* absent;    // not in the output ("" for none)
+  } cases[] = {
+      {false, true, kCtlTextDisplay, ">42<", "status"},
+      {true, false, kCtlTextDisplay, ">42<", "status"},
+      {true, true, kCtlTextDisplay, ">status<", ">42<"},
+      {true, true, kCtlResourceGraph, "[state]", ""},
+      {false, true, kCtlResourceGraph, "", "[state]"},
+      {true, false, kCtlResourceGraph, "", "[state]"},
+  };
+  for (const auto& c : cases) {
+    TServiceGuard<TActorResources> guard(SetActorResources, ActorResources,
+                                         c.registered ? &resources : nullptr);
+    ClearOut();
+    TActCallCtx ctx = Context(number, c.kind, kActPhaseRender);
+    ctx.ResMode = c.res_mode;
+    number->ActorControl(ctx);
+    const std::string out = Out();
+    const std::string what = std::string(c.registered ? "registered" : "none") +
+                             (c.res_mode ? " res" : "") + " kind " + std::to_string(c.kind);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << what << ": " << out;
+    if (*c.absent != 0) {
+      EXPECT_EQ(out.find(c.absent), std::string::npos) << what << ": " << out;
+    }
+  }
+  EXPECT_EQ(ActorResources(), nullptr);
+}
+
+TEST_F(ActorControlsTest, InfoIconOnlyForANodeInAResource) {
+  TFakeActorResources resources;
+  TServiceGuard<TActorResources> guard(SetActorResources, ActorResources, &resources);
+  for (TNod* resource : {static_cast<TNod*>(nullptr), folder}) {
+    resources.resource = resource;
+    resources.asked.clear();
+    ClearOut();
+    TActCallCtx ctx = Context(number, kCtlInfoIcon, kActPhaseRender);
+    number->ActorControl(ctx);
+    EXPECT_EQ(resources.asked, std::vector<TNod*>{number});
+    EXPECT_EQ(Out().find("/VIL0040") != std::string::npos, resource != nullptr) << Out();
+  }
 }
 
 TEST_F(ActorControlsTest, RefreshAddsTheCopyScriptAndSizeModeIsOne) {

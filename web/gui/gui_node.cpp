@@ -12,6 +12,7 @@
 #include "web/gui/skins.h"
 #include "web/gui/web_styles.h"
 #include "web/server/web_session.h"
+#include "web/toolkit/gui_look.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -51,7 +52,14 @@ std::string SizeScriptText(int16_t v) {
   return IntToText(a) + (v < 0 ? "%" : "");
 }
 
-std::string HomePathSource() { return GUIHomePath(); }
+// The toolkit asks for pictures and colours by number; the answer is already
+// checked for CSS (colours) or made of a node path (pictures).
+class TGuiNodeLook : public TGuiLook {
+ public:
+  std::string SkinValue(int n) override { return SkinValueText(n); }
+  std::string SkinPicture(int n) override { return SkinValueText(n); }
+  std::string HomePagePath() override { return GUIHomePath(); }
+};
 
 }  // namespace
 
@@ -370,5 +378,6 @@ void RegisterGUIClasses() {
   RegisterStandardNodeClass(TNodGUI::StaticClass());
   RegisterSkinClasses();
   RegisterWebStyleClasses();
-  SetHomePagePathSource(&HomePathSource);
+  static TGuiNodeLook look;
+  SetGuiLook(&look);
 }

@@ -83,10 +83,6 @@ bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The toolkit asks for pictures and colours by number; the answer is already
-// checked for CSS (colours) or made of a node path (pictures).
-std::string SkinSource(int n) { return SkinValueText(n); }
-
 }  // namespace
 
 BRIXY_NOD_CLASS_DEFINE(TNodVarSkinImg, TNodPropVirtualBLOB)
@@ -278,12 +274,6 @@ void WriteTitleFrameBody() {
                     "\" />");
 }
 
-void InstallSkinSources() {
-  SetSkinPictureSource(&SkinSource);
-  SetSkinValueSource(&SkinSource);
-}
-
 void RegisterSkinClasses() {
   RegisterNodClass(TNodGUISkin::StaticClass());
-  InstallSkinSources();
 }

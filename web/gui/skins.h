@@ -120,8 +120,6 @@ void WriteTitleFrameBody();
 // True for "#" + 3 or 6 hex digits, or 1..31 ASCII letters (a colour name).
 bool IsCssColor(std::string_view text);
 
-// Registers the classes and installs the skin sources of the page toolkit.
+// Registers the classes; the toolkit reaches the skins through the GUI's
+// look (RegisterGUIClasses).
 void RegisterSkinClasses();
-// The toolkit's skin hooks (picture URL and frame values); done by
-// RegisterSkinClasses, callable alone (tests).
-void InstallSkinSources();

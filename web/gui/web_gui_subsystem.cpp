@@ -3,11 +3,18 @@
 #include "web/gui/gui_node.h"
 #include "web/gui/library_files.h"
 #include "web/gui/skins.h"
-#include "web/server/login.h"
+#include "web/server/login_banner.h"
 
 namespace {
 
 constexpr std::string_view kNeeds[] = {"web_server", "kernel_flash"};
+
+// The login page draws its banner with the skin and the logo panel.
+class TGuiLoginBanner : public TLoginBanner {
+ public:
+  void WriteSkinTitle() override { WriteTitleFrameBody(); }
+  void WriteLogoPanel() override { WriteLogoFrame(); }
+};
 
 void Register() {
   RegisterWebGuiClasses();
@@ -15,8 +22,8 @@ void Register() {
 }
 
 void RegisterPages() {
-  // The login page draws its banner with the skin and the logo panel.
-  SetLoginBannerSource({&WriteTitleFrameBody, &WriteLogoFrame});
+  static TGuiLoginBanner banner;
+  SetLoginBanner(&banner);
 }
 
 }  // namespace

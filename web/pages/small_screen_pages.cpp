@@ -21,6 +21,7 @@
 #include "tree/system/station_texts.h"
 #include "tree/users/rights_set.h"
 #include "tree/users/user.h"
+#include "web/pages/small_screen_resources.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -51,14 +52,14 @@ std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
 std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
+TSmallScreenResources* g_resources = nullptr;
+
 bool InService(TNod* resource) {
-  const TPPCResourceHooks& hooks = PPCResourceHooks();
-  return hooks.in_service ? hooks.in_service(resource) : true;
+  return g_resources != nullptr ? g_resources->InService(resource) : true;
 }
 
 std::string StatusText(TNod* resource) {
-  const TPPCResourceHooks& hooks = PPCResourceHooks();
-  return hooks.status_text ? hooks.status_text(resource) : resource->AsText();
+  return g_resources != nullptr ? g_resources->StatusText(resource) : resource->AsText();
 }
 
 // The journal groups of a user as the journal's member set.
@@ -99,14 +100,14 @@ TNod* ItemResource(THTMLBuffer& page) {
 
 // The command right of the small-screen resource tab.
 bool MayCommandHere(THTMLBuffer& page, TNod* resource) {
-  const TPPCResourceHooks& hooks = PPCResourceHooks();
   TNodUser* user = NodCast<TNodUser>(page.User);
-  if (user == nullptr || !hooks.ppc_commands || !hooks.ppc_commands(resource)) return false;
+  if (user == nullptr || g_resources == nullptr || !g_resources->AllowsCommands(resource))
+    return false;
   TAttribSet cmd, groups;
   user->GetCmdGroups(cmd);
   ResourceGroups(resource, groups);
   if (!AttribSetOverlaps(cmd, groups)) return false;
-  return hooks.may_command && hooks.may_command(resource, page);
+  return g_resources->MayCommand(resource, page);
 }
 
 // Posted values of the resource tab: nodes inside the resource only, each
@@ -219,7 +220,7 @@ void WriteResourceTab(THTMLBuffer& page, TNod* resource, bool editable) {
     // The resource is the page node while its panel is written.
     TNod* page_node = page.PageNode;
     page.PageNode = resource;
-    if (const auto& panel = PPCResourceHooks().command_panel) panel(resource, page);
+    if (g_resources != nullptr) g_resources->WriteCommandPanel(resource, page);
     page.PageNode = page_node;
     page.WriteMarkup("</td></tr>");
   } else {
@@ -262,10 +263,8 @@ void WriteResourceTab(THTMLBuffer& page, TNod* resource, bool editable) {
 
 }  // namespace
 
-TPPCResourceHooks& PPCResourceHooks() {
-  static TPPCResourceHooks hooks;
-  return hooks;
-}
+void SetSmallScreenResources(TSmallScreenResources* resources) { g_resources = resources; }
+TSmallScreenResources* SmallScreenResources() { return g_resources; }
 
 THTMLGridPPC::THTMLGridPPC(TNod* page_node, TGridActorContext* context, int32_t row_limit)
     : THTMLGridAbstract(page_node, context), RowLimit(row_limit) {}

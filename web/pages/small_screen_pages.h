@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,26 +23,6 @@
 
 class THTMLBuffer;
 class TNodSet;
-
-// What the small-screen pages need from the resources, which are built above
-// the web pages: the resources' small-screen parts fill it in when they are
-// registered. An empty entry: every resource in service, its plain value
-// text, no small-screen commands, no command panel.
-struct TPPCResourceHooks {
-  // The resource is in service (enabled, registered, its equipment in
-  // service).
-  std::function<bool(TNod* resource)> in_service;
-  // The value text of lists (in fault, wrapped in "##").
-  std::function<std::string(TNod* resource)> status_text;
-  // The resource allows commands on small screens (option bit 10).
-  std::function<bool(TNod* resource)> ppc_commands;
-  // The request's user may command the resource (level 3, or level 2 and a
-  // shared command group).
-  std::function<bool(TNod* resource, THTMLBuffer& page)> may_command;
-  // Writes the resource's command panel; the page node is the resource.
-  std::function<void(TNod* resource, THTMLBuffer& page)> command_panel;
-};
-TPPCResourceHooks& PPCResourceHooks();
 
 // A small-screen grid: a table of class "Grid" whose rows WriteRow writes,
 // the rows 1, 2, ... of the row list up to an empty entry or the row limit

@@ -10,8 +10,10 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "tree/core/service_guard.h"
 #include "tree/groups/groups_test_fixture.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/small_screen_resources.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/http_request.h"
 #include "web/server/session_test_tree.h"
@@ -108,15 +110,32 @@ TEST(SmallScreenText, CutTextAlert) {
   EXPECT_EQ(short_page.View(), "a&lt;b");
 }
 
+// Resources as a test sets them: every resource in service; commands,
+// command right, panel and status text from the test's fields.
+class TFakeSmallScreenResources : public TSmallScreenResources {
+ public:
+  bool InService(TNod*) override { return true; }
+  std::string StatusText(TNod*) override { return status; }
+  bool AllowsCommands(TNod*) override { return allows; }
+  bool MayCommand(TNod*, THTMLBuffer& page) override { return page.UserLevel >= 2; }
+  void WriteCommandPanel(TNod* resource, THTMLBuffer& page) override {
+    ++panels;
+    page.WriteMarkup("<i>panel of " + resource->GetName().Str() + "</i>");
+  }
+
+  std::string status;
+  bool allows = false;
+  int panels = 0;
+};
+
 // The state and resource tabs over fake resources (the resources register
-// their classes above this layer; the hooks stand for their parts).
+// their classes above this layer; a test double stands for their parts).
 class SmallScreenStateTest : public SmallScreenTest {
  protected:
   void SetUp() override {
     SmallScreenTest::SetUp();
     groups_test::RegisterAll();
     RegisterNodeSetClasses();
-    PPCResourceHooks() = {};
     sets = NodCast<TNodFolderSet>(root->AddChild(TNodFolderSet::StaticClass(), "Set", true));
     ASSERT_NE(sets, nullptr);
     first = sets->CreateSet("Hidden set", nullptr, false);
@@ -135,12 +154,12 @@ class SmallScreenStateTest : public SmallScreenTest {
     second->AddMember(pump);
     second->AddMember(valve);
   }
-  void TearDown() override {
-    PPCResourceHooks() = {};
-    SmallScreenTest::TearDown();
-  }
   void SetViewGroups(std::string_view text) { Admin()->PropertyNode(14)->SetText(text); }
   std::string ItemQuery(TNod* n) { return "?ITEM=" + QueryEncodeValue(n->FullPath()); }
+
+  // No resources service unless a test registers one.
+  TServiceGuard<TSmallScreenResources> no_resources_{SetSmallScreenResources,
+                                                     SmallScreenResources, nullptr};
 
   TNodFolderSet* sets = nullptr;
   TNodSet* first = nullptr;
@@ -194,30 +213,25 @@ TEST_F(SmallScreenStateTest, WithoutSetsTheChoiceSaysSo) {
 TEST_F(SmallScreenStateTest, TheResourceTabCommandsOnlyWhatTheUserMayCommand) {
   SetViewGroups("0;");
   Admin()->PropertyNode(15)->SetText("0;");
-  int panels = 0;
-  bool allows = false;
-  PPCResourceHooks().ppc_commands = [&](TNod*) { return allows; };
-  PPCResourceHooks().may_command = [](TNod*, THTMLBuffer& page) { return page.UserLevel >= 2; };
-  PPCResourceHooks().command_panel = [&](TNod* r, THTMLBuffer& page) {
-    ++panels;
-    page.WriteMarkup("<i>panel of " + r->GetName().Str() + "</i>");
-  };
-  PPCResourceHooks().status_text = [](TNod*) { return std::string("##Open##"); };
+  TFakeSmallScreenResources resources;
+  resources.status = "##Open##";
+  TServiceGuard<TSmallScreenResources> guard(SetSmallScreenResources, SmallScreenResources,
+                                             &resources);
   const std::string url = "/PPC-2" + ItemQuery(valve);
   TNod* title = valve->PropertyNode(3);
   const std::string field = QueryEncodeValue(title->FullPath()) + "=Main+valve&BP_12=1";
 
   std::string page = Get(url);
   EXPECT_EQ(page.find("BP_12"), std::string::npos);
-  EXPECT_EQ(panels, 0);
+  EXPECT_EQ(resources.panels, 0);
   EXPECT_NE(page.find("##Open##"), std::string::npos);
   ASSERT_EQ(Post(url, field, true), 200);
   EXPECT_EQ(valve->GetCaption(), "Valve");
 
-  allows = true;
+  resources.allows = true;
   page = Get(url);
   EXPECT_NE(page.find("BP_12"), std::string::npos);
-  EXPECT_EQ(panels, 1);
+  EXPECT_EQ(resources.panels, 1);
   EXPECT_NE(page.find("panel of Valve"), std::string::npos);
   // Without the token nothing; with it the resource's own values only.
   ASSERT_EQ(Post(url, field, false), 200);

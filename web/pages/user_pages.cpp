@@ -25,6 +25,8 @@
 #include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
+#include "web/pages/user_alarm_parts.h"
+#include "web/pages/user_terminal_page.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -518,10 +520,8 @@ void WriteUserPlanningTab(THTMLBuffer& page, TNodUser* user, bool editable) {
     page.WriteNodLink(planning, 0, {}, planning->GetCaption(), {}, planning->IconID(), 0);
 }
 
-TUserAgentSelectWriter& AgentSelectWriter() {
-  static TUserAgentSelectWriter writer = nullptr;
-  return writer;
-}
+TUserAlarmParts* g_alarm_parts = nullptr;
+TUserTerminalPage* g_terminal_page = nullptr;
 
 // An Agent property that names an agent: an alias with a target, or a text.
 bool AgentBound(TNod* agent) {
@@ -533,7 +533,7 @@ bool AgentBound(TNod* agent) {
 // The agent drop-down of an argument; whether the chosen agent takes a
 // parameter. Without the agents' own writer: "---" and the bound agent.
 bool WriteAgentSelect(THTMLBuffer& page, TNod& agent, bool editable) {
-  if (AgentSelectWriter() != nullptr) return AgentSelectWriter()(page, agent, editable);
+  if (g_alarm_parts != nullptr) return g_alarm_parts->WriteAgentSelect(page, agent, editable);
   auto* alias = NodCast<TNodAlias>(&agent);
   TNod* target = alias != nullptr ? alias->Target() : nullptr;
   const std::string value = alias != nullptr ? alias->TargetPathText() : agent.AsText();
@@ -648,15 +648,6 @@ void WriteUserPreferencesTab(THTMLBuffer& page, TNodUser* user, bool editable) {
     page.WriteMarkup("</td></tr>");
   }
   page.WriteMarkup("</table>");
-}
-
-TUserTabWriter& ActionsTabWriter() {
-  static TUserTabWriter writer = nullptr;
-  return writer;
-}
-TUserTabWriter& TerminalTabWriter() {
-  static TUserTabWriter writer = nullptr;
-  return writer;
 }
 
 TNod* TerminalOf(TNodUser* user) { return user->PropertyNode(kUserPropTerminal); }
@@ -840,10 +831,10 @@ void WriteUserTab(THTMLBuffer& page, TNodUser* user, int32_t arg, bool editable,
   } else if (arg == kArgPlanning) {
     WriteUserPlanningTab(page, user, editable);
   } else if (arg == kArgActions) {
-    if (ActionsTabWriter() != nullptr) ActionsTabWriter()(page, *user, editable);
+    if (g_alarm_parts != nullptr) g_alarm_parts->WriteActionsTab(page, *user, editable);
   } else if (arg == kArgTerminal) {
-    if (TerminalTabWriter() != nullptr)
-      TerminalTabWriter()(page, *user, editable);
+    if (g_terminal_page != nullptr)
+      g_terminal_page->WriteTerminalTab(page, *user, editable);
     else if (TNod* terminal = TerminalOf(user))
       page.WriteNodLink(terminal, 0, {}, terminal->GetCaption(), {}, terminal->IconID(), 0);
   } else if (arg == kArgBroadcast) {
@@ -883,9 +874,10 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
   WriteUserTab(page, user, arg, editable, kill_all);
 }
 
-void SetUserActionsTabWriter(TUserTabWriter writer) { ActionsTabWriter() = writer; }
-void SetUserAgentSelectWriter(TUserAgentSelectWriter writer) { AgentSelectWriter() = writer; }
-void SetUserTerminalTabWriter(TUserTabWriter writer) { TerminalTabWriter() = writer; }
+void SetUserAlarmParts(TUserAlarmParts* parts) { g_alarm_parts = parts; }
+TUserAlarmParts* UserAlarmParts() { return g_alarm_parts; }
+void SetUserTerminalPage(TUserTerminalPage* page) { g_terminal_page = page; }
+TUserTerminalPage* UserTerminalPage() { return g_terminal_page; }
 
 // ---- the users' navigation tree ------------------------------------------------
 

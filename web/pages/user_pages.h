@@ -59,19 +59,6 @@ void WriteUserPage(TNod& node, THTMLBuffer& page);
 // query's "ITEM" names a user of the folder, else empty.
 std::string WriteUserTreePage(TNod& node, THTMLBuffer& page);
 
-// Writers of the tabs that other layers own: the queued alarm actions of
-// the user (tab 3, 10 rows) and the operator-terminal page (tab 8). Without
-// a writer, tab 3 stays empty and tab 8 links to the terminal node.
-using TUserTabWriter = void (*)(THTMLBuffer& page, TNodUser& user, bool editable);
-void SetUserActionsTabWriter(TUserTabWriter writer);
-void SetUserTerminalTabWriter(TUserTabWriter writer);
-// Writer of a diffusion argument's agent drop-down (the alarm agents of the
-// telegestion folder, field named by the Agent property's path); answers
-// whether the chosen agent takes a parameter (the Param field follows).
-// Without one the drop-down offers "---" and the agent bound.
-using TUserAgentSelectWriter = bool (*)(THTMLBuffer& page, TNod& agent, bool editable);
-void SetUserAgentSelectWriter(TUserAgentSelectWriter writer);
-
 // The name shown for a user: its Identity, or for the anonymous account
 // the text of level 0 (between "<" and ">" when bracketed).
 std::string UserDisplayName(TNod* user, bool bracketed);

@@ -24,6 +24,7 @@
 #include "web/pages/journal_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
+#include "web/pages/user_alarm_parts.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -31,6 +32,19 @@
 #include "web/pages/journal_test_links.h"
 
 namespace {
+
+// The alarm layer's parts: an agent drop-down named by the agent's path,
+// for an agent that takes a parameter; tab 3 marked.
+class TFakeUserAlarmParts : public TUserAlarmParts {
+ public:
+  void WriteActionsTab(THTMLBuffer& page, TNodUser&, bool) override {
+    page.WriteMarkup("[actions]");
+  }
+  bool WriteAgentSelect(THTMLBuffer& page, TNod& agent, bool) override {
+    page.WriteMarkup("<select name=\"" + HtmlEscapeText(agent.FullPath()) + "\"></select>");
+    return true;
+  }
+};
 
 class UserPagesTest : public session_test::DispatchFixture<session_test::SessionFixture> {
  protected:
@@ -254,12 +268,11 @@ TEST_F(UserPagesTest, BroadcastTabShowsTheAgentsAndTheLastOutcome) {
   EXPECT_TRUE(Served("<select name=\"" + HtmlEscapeText(agent->FullPath()) + "\""));
   EXPECT_TRUE(Served("background-color:" + PaletteColorText(24)));
   // The agents' writer tells that the agent takes a parameter.
-  SetUserAgentSelectWriter([](THTMLBuffer& page, TNod& a, bool) {
-    page.WriteMarkup("<select name=\"" + HtmlEscapeText(a.FullPath()) + "\"></select>");
-    return true;
-  });
-  ASSERT_EQ(Get(admin, tab), 200);
-  SetUserAgentSelectWriter(nullptr);
+  {
+    TFakeUserAlarmParts parts;
+    TServiceGuard<TUserAlarmParts> guard(SetUserAlarmParts, UserAlarmParts, &parts);
+    ASSERT_EQ(Get(admin, tab), 200);
+  }
   EXPECT_TRUE(Served("name=\"" + HtmlEscapeText(param->FullPath()) + "\"")) << answer;
   // Param and agent are taken from a tokened post; "---" unbinds the
   // agent, which forgets the outcome.

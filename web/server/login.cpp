@@ -16,6 +16,7 @@
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
+#include "web/server/login_banner.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -50,7 +51,7 @@ constexpr std::string_view kOldBrowserWarning =
     "d'Internet Explorer n'est pas support\xE9" "e.\\nVeuillez d\xE9" "sactiver le mode "
     "compatibilit\xE9" " ou utiliser un navigateur r\xE9" "cent.\"); </script> <![endif]-->";
 
-TLoginBannerSource g_banner_source;
+TLoginBanner* g_banner = nullptr;
 
 void (*g_login_check_hook)(std::string_view) = nullptr;
 
@@ -133,15 +134,14 @@ void WriteLoginBanner(THTMLBuffer& page) {
       "<div style=\"position:relative;width:100%;height:70px;\">"
       "<div style=\"position:absolute;left:0;top:0;bottom:0;right:" +
       IntToText(BannerRightWidth()) + "px;");
-  const TLoginBannerSource& source = g_banner_source;
-  if (source.WriteSkinTitle != nullptr) {
-    source.WriteSkinTitle();
+  if (g_banner != nullptr) {
+    g_banner->WriteSkinTitle();
   } else {
     page.WriteMarkup("background-image:url('" + HtmlAttrEscapeRaw(LibFileURL(kFileTitleBack)) +
                      "'); background-repeat: repeat;\">");
   }
   page.WriteMarkup("</div>");
-  if (source.WriteLogoPanel != nullptr) source.WriteLogoPanel();
+  if (g_banner != nullptr) g_banner->WriteLogoPanel();
   page.WriteMarkup("</div>");
 }
 
@@ -313,7 +313,8 @@ bool BasicCredentialsDigest(std::string_view text, TBasicDigest& out) {
 
 void SetLoginCheckHook(void (*hook)(std::string_view user)) { g_login_check_hook = hook; }
 
-void SetLoginBannerSource(const TLoginBannerSource& source) { g_banner_source = source; }
+void SetLoginBanner(TLoginBanner* banner) { g_banner = banner; }
+TLoginBanner* LoginBanner() { return g_banner; }
 
 // ---------------------------------------------------------------------------
 // Log-in

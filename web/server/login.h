@@ -138,18 +138,6 @@ TSessionItem* LoginFromText(std::string_view text, uint32_t address,
 // the session that verified the same header (see above). 0 otherwise.
 uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text);
 
-// The login page's banner is drawn with the GUI's pieces, which this layer
-// cannot call (the GUI is built on it): the active skin's title background
-// and picture (written as the rest of a style attribute, closing the tag,
-// as WriteTitleFrameBody does) and the logo panel (WriteLogoFrame). The
-// station installs them; without them the banner has the built-in title
-// background alone. Both write into the current page buffer.
-struct TLoginBannerSource {
-  void (*WriteSkinTitle)() = nullptr;
-  void (*WriteLogoPanel)() = nullptr;
-};
-void SetLoginBannerSource(const TLoginBannerSource& source);
-
 // The login page of the session folder (argument 1): reads the posted form
 // (C_00010001, C_00010002, button 12), logs in and redirects to the user's
 // start page, or writes the form again with the reason of the failure.

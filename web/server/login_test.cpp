@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tree/core/service_guard.h"
 #include "web/server/http_dispatch.h"
+#include "web/server/login_banner.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/toolkit_test_doubles.h"
 
 using session_test::kAddrA;
 using session_test::kAddrB;
@@ -156,18 +159,13 @@ TEST_F(Login, AFailedFormSaysWhyAndNeverShowsThePassword) {
 }
 
 // Stand-ins of the GUI's banner pieces (the GUI is built on this layer).
-void TestSkinTitle() {
-  CurrentPageBuffer()->WriteMarkup("background:skin;\"><img src=\"/title\" />");
-}
-void TestLogoPanel() { CurrentPageBuffer()->WriteMarkup("<div id=\"logo\"></div>"); }
-
-std::string TestSkinValue(int n) {
-  switch (n) {
-    case 4: return "#ABCDEF";
-    case 31: return "300";
-    default: return {};
+class TFakeLoginBanner : public TLoginBanner {
+ public:
+  void WriteSkinTitle() override {
+    CurrentPageBuffer()->WriteMarkup("background:skin;\"><img src=\"/title\" />");
   }
-}
+  void WriteLogoPanel() override { CurrentPageBuffer()->WriteMarkup("<div id=\"logo\"></div>"); }
+};
 
 TEST_F(Login, TheFormHasTheSkinsBanner) {
   const auto form = [&] {
@@ -192,11 +190,14 @@ TEST_F(Login, TheFormHasTheSkinsBanner) {
   EXPECT_NE(body.find(LibFileURL(124451)), std::string::npos) << "the version corner";
   // With the GUI's pieces and a skin: the skin's width and colour, its title
   // picture and the logo panel, in that order.
-  SetSkinValueSource(&TestSkinValue);
-  SetLoginBannerSource({&TestSkinTitle, &TestLogoPanel});
-  body = form();
-  SetLoginBannerSource({});
-  SetSkinValueSource(nullptr);
+  TFakeGuiLook look;
+  look.values = {{4, "#ABCDEF"}, {31, "300"}};
+  TFakeLoginBanner gui_banner;
+  {
+    TServiceGuard<TGuiLook> look_guard(SetGuiLook, GuiLook, &look);
+    TServiceGuard<TLoginBanner> banner_guard(SetLoginBanner, LoginBanner, &gui_banner);
+    body = form();
+  }
   const std::string banner =
       "<div style=\"position:relative;width:100%;height:70px;\"><div style=\"position:absolute;"
       "left:0;top:0;bottom:0;right:300px;background:skin;\"><img src=\"/title\" /></div>"

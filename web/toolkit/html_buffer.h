@@ -768,10 +768,9 @@ std::string ColorToCSS(int32_t colour, bool background);
 using THtmlNodPathEditorWriter = void (*)(THTMLBuffer& page, TNod* node, int32_t width);
 void SetHtmlNodPathEditorWriter(THtmlNodPathEditorWriter writer);
 
-// The URL of skin property n of the active skin (a picture); empty until
-// the skins install their source.
+// The URL of skin property n of the active skin (a picture); empty while
+// no GUI look (TGuiLook) is registered.
 std::string SkinPictureURL(int n);
-void SetSkinPictureSource(std::string (*source)(int n));
 
 // The raw URL query as the page buffer keeps it: escapes kept, every byte
 // that is not a query character, a valid escape, '&', '=' or '+' written

@@ -20,6 +20,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "tree/system/station_texts.h"
+#include "web/toolkit/gui_look.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -87,11 +88,9 @@ std::string DefaultSkinValue(int n) {
   }
 }
 
-std::string (*g_skin_source)(int) = nullptr;
-
 std::string TextOfSkin(int n) {
-  if (g_skin_source) {
-    std::string v = g_skin_source(n);
+  if (TGuiLook* look = GuiLook()) {
+    std::string v = look->SkinValue(n);
     if (!v.empty()) return v;
   }
   return DefaultSkinValue(n);
@@ -114,7 +113,6 @@ std::string PageURLWithQuery(const THTMLBuffer& page, const TNod* node, int32_t 
 
 std::string FrameBuildQuery() { return "?_=10.2.3_747964800"; }
 
-void SetSkinValueSource(std::string (*source)(int n)) { g_skin_source = source; }
 std::string FrameSkinValue(int n) { return TextOfSkin(n); }
 
 // ---- THTMLControl -----------------------------------------------------------

@@ -87,9 +87,8 @@ class THTMLControl : public TObjQueue {
 };
 
 // The page frame asks the active skin for its values 4 (page background
-// colour) and 24 (title-bar picture URL) through this source, which the skins
-// set; until then (or for an empty answer) the skin defaults are used.
-void SetSkinValueSource(std::string (*source)(int n));
+// colour) and 24 (title-bar picture URL) through the GUI's look (TGuiLook);
+// without one (or for an empty answer) the skin defaults are used.
 std::string FrameSkinValue(int n);
 // The auto-refresh meta line of the page node with Arg and the query.
 std::string RefreshMetaText(const THTMLBuffer& page);

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "tree/core/service_guard.h"
 #include "web/toolkit/page_test_support.h"
+#include "web/toolkit/toolkit_test_doubles.h"
 
 namespace {
 
@@ -359,11 +361,15 @@ TEST_F(FramePage, SmallScreenPage) {
 
 TEST_F(FramePage, RedirectsAndCloseWindow) {
   page->SessionId = 7;
-  SetHomePagePathSource([] { return std::string("/brix/GUI"); });
-  page->WriteRedirect(nullptr, 0, "");
-  std::string out = Finish();
+  TFakeGuiLook look;
+  look.home = "/brix/GUI";
+  std::string out;
+  {
+    TServiceGuard<TGuiLook> guard(SetGuiLook, GuiLook, &look);
+    page->WriteRedirect(nullptr, 0, "");
+    out = Finish();
+  }
   EXPECT_NE(out.find("VUMO.H.setUrl(window,\"/VSID0000000007/brix/GUI\");"), std::string::npos);
-  SetHomePagePathSource(nullptr);
 
   page->WriteRedirect(folder2, 4, "A=1&");
   out = Finish();

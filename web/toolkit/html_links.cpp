@@ -15,6 +15,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
+#include "web/toolkit/gui_look.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -39,8 +40,6 @@ constexpr int kButtonPrev = 21;
 constexpr int kButtonPage = 22;
 constexpr int kButtonNext = 23;
 constexpr int kButtonLast = 24;
-
-std::string (*g_skin_source)(int) = nullptr;
 
 // A URL whose scheme runs script in the browser is never linked.
 bool IsScriptURL(std::string_view url) {
@@ -345,7 +344,6 @@ void THTMLBuffer::WriteStyleAttr(const TWebStyleRec& style, bool alternate) {
 // ---- skin pictures -----------------------------------------------------------
 
 std::string SkinPictureURL(int n) {
-  return g_skin_source ? ResolveLinkURL(g_skin_source(n)) : std::string();
+  TGuiLook* look = GuiLook();
+  return look != nullptr ? ResolveLinkURL(look->SkinPicture(n)) : std::string();
 }
-
-void SetSkinPictureSource(std::string (*source)(int n)) { g_skin_source = source; }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "web/toolkit/html_session_store.h"
+#include "tree/core/service_guard.h"
 #include "web/toolkit/page_test_support.h"
+#include "web/toolkit/toolkit_test_doubles.h"
 
 namespace {
 
@@ -330,9 +332,10 @@ TEST_F(LinksTest, AutoRefreshToggleFollowsTheSessionVariable) {
 
 TEST_F(LinksTest, SkinPicturesComeFromTheInstalledSource) {
   EXPECT_EQ(SkinPictureURL(26), "");
-  SetSkinPictureSource([](int n) { return "/WEB/LIB.gif-" + std::to_string(n); });
+  TFakeGuiLook look;
+  look.picture_prefix = "/WEB/LIB.gif-";
+  TServiceGuard<TGuiLook> guard(SetGuiLook, GuiLook, &look);
   EXPECT_EQ(SkinPictureURL(26), "/WEB/LIB.gif-26");
-  SetSkinPictureSource(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
+#include "web/toolkit/gui_look.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr uint32_t kPalette[32] = {
     0xE1E1E1, 0xE9F1F9, 0xFFAC00, 0xFF00FF, 0x804040, 0xCC82FD, 0xFFAEC9, 0xF8E2C7};
 uint32_t g_custom_colour = 0xF8E2C7;
 
-std::string (*g_home_path_source)() = nullptr;
+TGuiLook* g_look = nullptr;
 
 std::string HexColour(uint32_t rgb) {
   char text[8];
@@ -802,9 +803,10 @@ std::string NodPathTextURL(std::string_view path) {
   return Cut(CurrentSessionPrefix() + NodPathToUrl(path), kShortTextMax);
 }
 
-std::string HomePagePath() { return g_home_path_source ? g_home_path_source() : std::string(); }
+std::string HomePagePath() { return g_look != nullptr ? g_look->HomePagePath() : std::string(); }
 
-void SetHomePagePathSource(std::string (*source)()) { g_home_path_source = source; }
+void SetGuiLook(TGuiLook* look) { g_look = look; }
+TGuiLook* GuiLook() { return g_look; }
 
 // ---- nodes by query -------------------------------------------------------
 

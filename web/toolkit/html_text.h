@@ -182,9 +182,8 @@ std::string CurrentSessionPrefix();
 std::string ResolveLinkURL(std::string_view url);
 std::string NodPathURL(const TNod* node, int32_t arg);
 std::string NodPathTextURL(std::string_view path);
+// The GUI's home path (TGuiLook); empty while none is registered.
 std::string HomePagePath();
-// Set by the GUI node (its home path); empty until then.
-void SetHomePagePathSource(std::string (*source)());
 
 // Session prefix "/VSID" + 10 digits (empty for 0).
 std::string SessionPrefixOf(uint32_t session_id);

@@ -1,0 +1,22 @@
+// TLoginBanner: the GUI's pieces of the login page's banner, which the
+// server cannot call (the GUI is built on it).
+//
+// Contract. The GUI registers one implementation with its pages
+// (SetLoginBanner); LoginBanner() is nil while none is registered, and the
+// banner then has the built-in title background alone. Both write into the
+// current page buffer.
+// - WriteSkinTitle: the active skin's title background and picture, written
+//   as the rest of a style attribute and closing the tag (as
+//   WriteTitleFrameBody does);
+// - WriteLogoPanel: the logo panel on the right (WriteLogoFrame).
+#pragma once
+
+class TLoginBanner {
+ public:
+  virtual ~TLoginBanner() = default;
+  virtual void WriteSkinTitle() = 0;
+  virtual void WriteLogoPanel() = 0;
+};
+
+void SetLoginBanner(TLoginBanner* banner);
+TLoginBanner* LoginBanner();

@@ -136,11 +136,7 @@ const TPropTable<TNodRess>& TNodRess::Props() {
   using P = TProps<TNodRess>;
   using T = TNodRess;
   using W = const TVODRecord&;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
-  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
-  constexpr auto kVShort = &TNodPropVirtualShort::StaticClass;
-  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr auto with_delays = [](const T& n) { return !(n.options_ & kRessOptNoWitnessDelays); };
   static constexpr TPropRow<T> kRows[] = {
       P::String({kRessPropTitle, kVString, kFlags, kTextPropTitle}, &T::title_, kRessTitleMax)

@@ -10,6 +10,7 @@
 #include "links/core/net_node.h"
 #include "links/core/protocol_registry.h"
 #include "tree/core/root.h"
+#include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetStatus, TNodPropVirtualSmall)
 BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetError, TNodPropVirtualSmall)
@@ -371,9 +372,7 @@ const TPropTable<TNodConnexionAbstract>& TNodConnexionAbstract::Props() {
   using P = TProps<TNodConnexionAbstract>;
   using T = TNodConnexionAbstract;
   using W = const TVODRecord&;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
-  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr uint8_t kRefresh = kFlagsStoredRefresh;
   static constexpr TPropRow<T> kRows[] = {
       P::Computed({kCnxPropStatus, &TNodPropVirtualNetStatus::StaticClass, kFlagsStored,

@@ -649,7 +649,7 @@ void TNodNetTCPEthernet::ReadHostAddress() {
 const TPropTable<TNodNetTCPEthernet>& TNodNetTCPEthernet::Props() {
   using P = TProps<TNodNetTCPEthernet>;
   using T = TNodNetTCPEthernet;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr auto ignored = [](T&, int32_t, const TVODRecord&) { return true; };
   static constexpr TPropRow<T> kRows[] = {
       P::Computed({kLanPropHoteIP, kVString, kFlagsStored, kTextPropHoteIP},

@@ -16,6 +16,7 @@
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "tree/values/links.h"
+#include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodAttribFolder, TNodPropSet)
 BRIXY_NOD_CLASS_DEFINE(TNodAttribFolderGrpEquip, TNodAttribFolder)
@@ -472,7 +473,7 @@ int ColorIndexOf(int32_t property) {
 const TPropTable<TNodAttribClass>& TNodAttribClass::Props() {
   using P = TProps<TNodAttribClass>;
   using T = TNodAttribClass;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr auto write_color = [](T& n, int32_t index, const TVODRecord& rec) {
     TNodAttribFolderClass* folder = TNodAttribFolderClass::Instance();
     if (folder == nullptr) return false;

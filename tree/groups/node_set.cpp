@@ -97,10 +97,7 @@ bool TNodSet::GetValue(TVODRecord& rec) {
 const TPropTable<TNodSet>& TNodSet::Props() {
   using P = TProps<TNodSet>;
   using T = TNodSet;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
-  constexpr auto kVPath = &TNodPropVirtualPath::StaticClass;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
-  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+  using namespace virtual_prop_classes;
   // Paths added or removed are not kept: reads give an empty text.
   constexpr auto no_path = [](T&, TVODRecord& rec) {
     MakeValueString(rec, "");

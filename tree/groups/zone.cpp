@@ -140,7 +140,7 @@ TNod* TNodAttribZone::CaptionNode() const { return PropertyNode(kZonePropTitle);
 const TPropTable<TNodAttribZone>& TNodAttribZone::Props() {
   using P = TProps<TNodAttribZone>;
   using T = TNodAttribZone;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr uint8_t kAlarmFlags = kFlagsReadOnlyPublished;
   static constexpr TPropRow<T> kRows[] = {
       P::Declared({kZonePropTitle, &TNodPropStr31::StaticClass, kFlagsStored, kTextPropTitle}),

@@ -177,8 +177,7 @@ TNodName TNodJrnl::PropertyName(int32_t index) const {
 const TPropTable<TNodJrnl>& TNodJrnl::Props() {
   using P = TProps<TNodJrnl>;
   using T = TNodJrnl;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
-  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
       P::Declared({kJrnlPropBackUp, &TNodPropProcedure::StaticClass, kFlagsCommand, 0}),
       P::Declared({kJrnlPropEventClear, &TNodPropProcedure::StaticClass, kFlagsCommand, 0}),

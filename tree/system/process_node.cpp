@@ -66,7 +66,7 @@ TNodProcess* ProcessNode() { return g_process; }
 const TPropTable<TNodProcess>& TNodProcess::Props() {
   using P = TProps<TNodProcess>;
   using T = TNodProcess;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
       P::Bool({kProcOptVumoNet, kVBool, kFlagsStored, kTextOptVumoNet},
               [](T& n) -> bool& { return n.options_[0]; }),

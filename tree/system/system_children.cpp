@@ -19,12 +19,7 @@ namespace {
 constexpr uint8_t kFlagsCommand = 167;    // settable, not readable
 constexpr uint8_t kFlagsStatistic = 191;  // readable, settable, refresh on read
 
-constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
-constexpr auto kVShort = &TNodPropVirtualShort::StaticClass;
-constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
-constexpr auto kVDouble = &TNodPropVirtualDouble::StaticClass;
-constexpr auto kVString = &TNodPropVirtualString::StaticClass;
-constexpr auto kVBLOB = &TNodPropVirtualBLOB::StaticClass;
+using namespace virtual_prop_classes;
 
 TNodSystemPreferences* g_preferences = nullptr;
 std::function<void()> g_graph_hook;

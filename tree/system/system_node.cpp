@@ -12,6 +12,7 @@
 #include "tree/system/station_texts.h"
 #include "tree/system/system_children.h"
 #include "tree/system/system_ids.h"
+#include "tree/values/typed_props.h"
 
 namespace {
 
@@ -235,8 +236,7 @@ const TPropTable<TNodSystem>& TNodSystem::Props() {
   using P = TProps<TNodSystem>;
   using T = TNodSystem;
   using S = TStationTexts;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+  using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
       P::Computed({kSysPropId, kVString, kFlagsShown, kTextSysId},
                   [](T&, TVODRecord& rec) {

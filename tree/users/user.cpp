@@ -20,6 +20,7 @@
 #include "tree/users/user_sessions.h"
 #include "tree/users/user_terminals.h"
 #include "tree/users/user_ids.h"
+#include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodUser, TNodVarBoolean)
 BRIXY_NOD_CLASS_DEFINE(TNodPropUserKind, TNodPropVirtualSmall)
@@ -132,10 +133,7 @@ const TPropTable<TNodUser>& TNodUser::Props() {
   using P = TProps<TNodUser>;
   using T = TNodUser;
   using W = const TVODRecord&;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
-  constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
-  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
-  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr auto kGroups = &TNodPropAttribSetGroupe::StaticClass;
   constexpr uint8_t kStored = kPropFlagsStored;
   static constexpr TPropRow<T> kRows[] = {

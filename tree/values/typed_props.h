@@ -66,6 +66,20 @@ BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualPath, TNodPropVirtualString)
 // A grid text served by the parent (a network's "Report").
 BRIXY_PROP_VIRTUAL_CLASS(TNodPropVirtualDataGrid, TNodPropVirtualBLOB)
 
+// The virtual property classes as property-table rows name them
+// (tree/core/prop_table.h); a class's table says `using namespace
+// virtual_prop_classes;`.
+namespace virtual_prop_classes {
+inline constexpr auto kVBool = &TNodPropVirtualBoolean::StaticClass;
+inline constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+inline constexpr auto kVShort = &TNodPropVirtualShort::StaticClass;
+inline constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+inline constexpr auto kVDouble = &TNodPropVirtualDouble::StaticClass;
+inline constexpr auto kVString = &TNodPropVirtualString::StaticClass;
+inline constexpr auto kVBLOB = &TNodPropVirtualBLOB::StaticClass;
+inline constexpr auto kVPath = &TNodPropVirtualPath::StaticClass;
+}  // namespace virtual_prop_classes
+
 #undef BRIXY_PROP_VIRTUAL_CLASS
 
 // ---- Stored classes ------------------------------------------------------

@@ -139,7 +139,7 @@ void TNodWEBFile::Action(int action) {
 const TPropTable<TNodWEBFile>& TNodWEBFile::Props() {
   using P = TProps<TNodWEBFile>;
   using T = TNodWEBFile;
-  constexpr auto kVLong = &TNodPropVirtualLong::StaticClass;
+  using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
       P::String({kPropName, &TNodPropVirtualString::StaticClass, kFlagsProperty, 0},
                 &T::full_name_, kFullNameMax),

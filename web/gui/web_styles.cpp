@@ -6,6 +6,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
+#include "tree/values/typed_props.h"
 #include "web/gui/gui_texts.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -190,8 +191,7 @@ const TPropTable<TNodWebStyle>& TNodWebStyle::Props() {
   using P = TProps<TNodWebStyle>;
   using T = TNodWebStyle;
   using W = const TVODRecord&;
-  constexpr auto kVString = &TNodPropVirtualString::StaticClass;
-  constexpr auto kVSmall = &TNodPropVirtualSmall::StaticClass;
+  using namespace virtual_prop_classes;
   constexpr uint8_t kFlags = kFlagsStyleProperty;
   static constexpr TPropRow<T> kRows[] = {
       P::Computed(

@@ -8,6 +8,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/node_set.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/core/root.h"
 #include "tree/system/config_net.h"
 #include "tree/system/config_node.h"
 #include "tree/system/station_texts.h"
@@ -62,23 +63,18 @@ TStationJrnlLinks& StationJrnlLinks() {
   return links;
 }
 
-// The web menu entries of the station's nodes whose layers lie below the
-// web; the menu folder calls this once when it starts.
-void RegisterStationMenuEntries(TNod* root) {
+// The System node's entries (its start registers them in the original
+// order, one of them the hardware node's "Network", which only the station
+// reaches).
+void RegisterSystemMenuEntries(TNod& system) {
   constexpr uint32_t kTextExplorer = 3685;
-  if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
-    RegisterGUIMenuItem(0x0100, 1, 1, kTextPropStatus, ress, 65, false, nullptr);
-    RegisterGUIMenuItem(0x0200, 3, 0, kTextRessResources, ress, 0, false, nullptr);
-  }
-  TNod* system = SystemNode();
-  RegisterGUIMenuItem(0x0300, 3, 0, kTextSystem, system, 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextSystem, &system, 0, false, nullptr);
   RegisterGUIMenuItem(0x0300, 4, 0, kTextPreferences, PreferencesNode(), 0, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 0, kTextUser, system ? system->PropertyNode(18) : nullptr, 0,
-                      false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 0, kTextUser, system.PropertyNode(18), 0, false, nullptr);
   RegisterGUIMenuItem(0x0300, 3, 0, kTextNetwork, HardNode(), 0, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 3, 0, kTextMaintenance, system, 4, false, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 2, kTextExplorer, root, -1, true, nullptr);
-  RegisterGUIMenuItem(0x0300, 4, 2, kTextConfigIni, ConfigNode(), 0, true, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 0, kTextMaintenance, &system, 4, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 4, 2, kTextExplorer, static_cast<TNod*>(system.Root()), -1, true,
+                      nullptr);
 }
 
 // Config.ini's HTTP port reaches the LAN's "HTTP" connection through the
@@ -99,13 +95,15 @@ class TStationConfigNet : public TConfigNetTree {
 void Register() {
   RegisterHardNodeClasses();
   SetJrnlLinks(&StationJrnlLinks());
-  SetGUIMenuRegistrar(&RegisterStationMenuEntries);
   // Config.ini's HTTP port needs the station's hardware node.
   static TStationConfigNet config_net;
   SetConfigNet(&config_net);
 }
 
-void RegisterPages() { RegisterHardNodePages(); }
+void RegisterPages() {
+  RegisterHardNodePages();
+  AddGUIMenuEntries(TNodSystem::StaticClass(), &RegisterSystemMenuEntries);
+}
 
 }  // namespace
 

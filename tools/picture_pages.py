@@ -503,11 +503,15 @@ def entries(E):
     yield 166115, "menu-separator-horizontal", [["l"] * 16, ["W"] * 16], None
     yield 166160, "menu-separator-vertical", [["l", "W"] for _ in range(16)], None
     # Skin pictures: title, menu and panel backgrounds.
-    menu_top, menu_bottom = (0x5C, 0x8E, 0xD6), (0x2A, 0x5E, 0xAE)
+    # The menu bar: the skin writes the captions of the other menus in blue
+    # (#4176B2) on the background, the selected one in white on its tab, so
+    # the background is light and the tab dark.
+    menu_top, menu_bottom = (0xFF, 0xFF, 0xFF), (0xDC, 0xE6, 0xF3)
+    tab_top, tab_bottom, tab_edge = (0x4A, 0x80, 0xCC), (0x24, 0x56, 0xA4), (0x1A, 0x44, 0x88)
     yield 2057251, "frame-body", _bar(E, 4, 16, (0xFA, 0xFB, 0xFC), (0xF0, 0xF2, 0xF5), 2), None
-    yield 2057436, "menu-selected-left", _edge(E, 4, 30, (0xFF, 0xFF, 0xFF), (0xD8, 0xE6, 0xF8), menu_bottom, "left"), None
-    yield 2058369, "menu-selected-middle", _bar(E, 8, 30, (0xFF, 0xFF, 0xFF), (0xD8, 0xE6, 0xF8)), None
-    yield 2059263, "menu-selected-right", _edge(E, 4, 30, (0xFF, 0xFF, 0xFF), (0xD8, 0xE6, 0xF8), menu_bottom, "right"), None
+    yield 2057436, "menu-selected-left", _edge(E, 4, 30, tab_top, tab_bottom, tab_edge, "left"), None
+    yield 2058369, "menu-selected-middle", _bar(E, 8, 30, tab_top, tab_bottom), None
+    yield 2059263, "menu-selected-right", _edge(E, 4, 30, tab_top, tab_bottom, tab_edge, "right"), None
     yield 2060196, "menu-background", _bar(E, 8, 30, menu_top, menu_bottom), None
     yield 2061090, "submenu-background", [[(0x34, 0x6E, 0xC2)]], None
     yield 2061152, "tree-background", _bar(E, 8, 64, (0xFA, 0xFB, 0xFC), (0xE2, 0xE8, 0xF0), 8), None

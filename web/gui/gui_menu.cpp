@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
@@ -27,8 +28,25 @@ constexpr uint32_t kFileSession = 25172;
 constexpr uint32_t kFileLogOff = 25338;
 
 TNodGUIMenuFolder* g_menu_folder = nullptr;
-TGUIMenuRegistrar g_registrar = nullptr;
-bool g_registrar_ran = false;
+struct TMenuEntriesHook {
+  const TNodClass* Class;
+  TGUIMenuEntries Entries;
+};
+std::vector<TMenuEntriesHook>& MenuEntriesHooks() {
+  static std::vector<TMenuEntriesHook> hooks;
+  return hooks;
+}
+bool g_entries_ran = false;
+
+// Every node of the tree, in start order, registers its entries.
+void RunMenuEntriesHooks(TNod* root) {
+  const auto& hooks = MenuEntriesHooks();
+  if (hooks.empty()) return;
+  for (TNod* n = root; n != nullptr; n = n->NextInTree(root, false)) {
+    for (const TMenuEntriesHook& hook : hooks)
+      if (n->IsA(*hook.Class)) hook.Entries(*n);
+  }
+}
 
 std::string Skin(int n) { return SkinValueText(n); }
 // A skin picture for url(...) inside a double-quoted attribute.
@@ -84,16 +102,17 @@ void TNodGUIMenuFolder::Action(int action) {
       if (g_menu_folder == nullptr) g_menu_folder = this;
       break;
     case kActStart:
-      // The nodes of the layers below the web are entered once per tree.
-      if (g_menu_folder == this && g_registrar != nullptr && !g_registrar_ran && Root()) {
-        g_registrar_ran = true;
-        g_registrar(static_cast<TNod*>(Root()));
+      // The tree is whole when its nodes start; the entries are made once
+      // per tree.
+      if (g_menu_folder == this && !g_entries_ran && Root()) {
+        g_entries_ran = true;
+        RunMenuEntriesHooks(static_cast<TNod*>(Root()));
       }
       break;
     case kActRelease:
       if (g_menu_folder == this) {
         g_menu_folder = nullptr;
-        g_registrar_ran = false;
+        g_entries_ran = false;
       }
       break;
     default:
@@ -226,13 +245,28 @@ void TNodGUIMenuFolder::HtmlPage(THTMLBuffer& page) {
       "<TABLE width=100% cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" "
       "style=\"cursor:pointer;\"><TR style=\"font-weight:bold\" height=25 align=center>");
   const int32_t clamped = std::clamp<int32_t>(arg, 0, 65535);
-  int selected_menu = 1;
-  for (int m = 1; m <= kGUIMenuCount; ++m) {
+  const auto drawn = [&](int m) {
+    if (m < 1 || m > kGUIMenuCount) return false;
     auto* menu = static_cast<TNodGUIMenuAbstract*>(Menus[size_t(m)]);
-    if (menu == nullptr || page.UserLevel < menu->ViewLevel() || !menu->Value()) continue;
-    const bool selected = (clamped >> 8) == m;
-    if (selected) selected_menu = m;
-    WriteMenuCell(page, m, Caption(menu->CaptionId), selected);
+    return menu != nullptr && page.UserLevel >= menu->ViewLevel() && menu->Value();
+  };
+  // The menu whose entries the bar shows is the one drawn selected: the one
+  // asked for when the user sees it, else the first (so also when the bar
+  // first loads, with no menu asked for).
+  int selected_menu = 1;
+  if (drawn(clamped >> 8)) {
+    selected_menu = clamped >> 8;
+  } else if (!drawn(1)) {
+    for (int m = 2; m <= kGUIMenuCount; ++m)
+      if (drawn(m)) {
+        selected_menu = m;
+        break;
+      }
+  }
+  for (int m = 1; m <= kGUIMenuCount; ++m) {
+    if (!drawn(m)) continue;
+    auto* menu = static_cast<TNodGUIMenuAbstract*>(Menus[size_t(m)]);
+    WriteMenuCell(page, m, Caption(menu->CaptionId), m == selected_menu);
   }
   page.WriteMarkup("<TD align=right style=\"background-image:url(" + SkinUrl(kSkinMenuBack) +
                    ");\" onclick=\"WAbsMainFrame().WChoiceShowHide(0,this.firstChild,'" +
@@ -482,4 +516,10 @@ void WriteHomeEntrySelect(const TNod* start) {
   page->WriteMarkup("</select>");
 }
 
-void SetGUIMenuRegistrar(TGUIMenuRegistrar registrar) { g_registrar = registrar; }
+void AddGUIMenuEntries(const TNodClass& cls, TGUIMenuEntries entries) {
+  if (entries == nullptr) return;
+  auto& hooks = MenuEntriesHooks();
+  for (const TMenuEntriesHook& hook : hooks)
+    if (hook.Class == &cls && hook.Entries == entries) return;
+  hooks.push_back({&cls, entries});
+}

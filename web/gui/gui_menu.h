@@ -114,8 +114,11 @@ void AddChoiceTitleButton(const TNod* folder, const TNod* node, uint32_t picture
 // The home-entry select of the preferences page.
 void WriteHomeEntrySelect(const TNod* start);
 
-// Registration of the station's own nodes whose layers lie below the web
-// (System, preferences, users, hardware, root, configuration). The station
-// assembly installs it; the menu folder runs it once, at its first start.
-using TGUIMenuRegistrar = void (*)(TNod* root);
-void SetGUIMenuRegistrar(TGUIMenuRegistrar registrar);
+// The entries a node registers in the menu, as it would on its start. Each
+// subsystem adds the hooks of the node classes it owns (or, for classes of
+// the layers below the web, the lowest subsystem that reaches the menu);
+// when the menu folder starts, the hooks run for every node of the tree in
+// start order (tree order), so slots follow the nodes' order as when each
+// node registers itself. The same hook added twice for a class runs once.
+using TGUIMenuEntries = void (*)(TNod& node);
+void AddGUIMenuEntries(const TNodClass& cls, TGUIMenuEntries entries);

@@ -77,6 +77,37 @@ TEST_F(GUIMenuTest, BarShowsWhatTheUserMaySee) {
   EXPECT_NE(out.find("<b>Configuration</b>"), std::string::npos);
 }
 
+// The menu whose entries the bar shows is drawn selected, also when the bar
+// first loads (argument 0) and when the menu asked for is not there.
+TEST_F(GUIMenuTest, TheMenuWhoseEntriesAreShownIsDrawnSelected) {
+  RegisterGUIMenuItem(0x0100, 3, 0, 3054, folder, 0, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 1, 0, 7974, folder2, 0, false, nullptr);
+  const std::string selected = "<TD width=7 style=\"background-image:url(/brix/GUI/Skins/Default/MenuSL);\"";
+  struct Case {
+    int32_t arg;
+    int level;
+    const char* selected_caption;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {0, 4, "View&nbsp;&amp;&nbsp;Control", ">System</span>"},
+      {0x0500, 4, "View&nbsp;&amp;&nbsp;Control", ">System</span>"},
+      {0x0300, 4, "Configuration", ">User</span>"},
+      // Menu 1 is above the user's level: the first menu drawn is shown.
+      {0, 1, "Configuration", ">User</span>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    page->UserLevel = c.level;
+    const std::string out = Render(menu, c.arg);
+    EXPECT_EQ(Count(out, selected), 1);
+    const size_t cell = out.find(selected);
+    ASSERT_NE(cell, std::string::npos);
+    EXPECT_EQ(out.find("<b>", cell), out.find("<b>" + std::string(c.selected_caption) + "</b>"));
+    EXPECT_NE(out.find(c.entry), std::string::npos);
+  }
+}
+
 TEST_F(GUIMenuTest, HomeEntryOpensItsMenuAndKeepAlivePage) {
   RegisterGUIMenuItem(0x0100, 1, 0, 3054, folder, 0, false, nullptr);
   RegisterGUIMenuItem(0x0200, 1, 0, 7974, folder2, 0, false, nullptr);
@@ -178,3 +209,47 @@ TEST_F(GUIMenuTest, HomeEntrySelectListsEntriesAfterTheStart) {
 }
 
 }  // namespace
+
+// A node class that registers entries, and a tree of such nodes.
+class TTestMenuOwner : public TNodFolder {
+  BRIXY_NOD_CLASS(TTestMenuOwner)
+
+ protected:
+  TTestMenuOwner() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TTestMenuOwner, TNodFolder)
+
+int g_owner_calls = 0;
+void RegisterOwnerEntries(TNod& node) {
+  ++g_owner_calls;
+  RegisterGUIMenuItem(0x0200, 1, 0, 3054, &node, 0, false, nullptr);
+}
+
+// Each node of a hooked class enters its entries when the menu folder
+// starts, in the tree's (start) order, once per tree, however often the
+// hook was added.
+TEST(GUIMenuEntries, NodesEnterTheirEntriesInTreeOrderWhenTheMenuStarts) {
+  AddGUIMenuEntries(TTestMenuOwner::StaticClass(), &RegisterOwnerEntries);
+  AddGUIMenuEntries(TTestMenuOwner::StaticClass(), &RegisterOwnerEntries);
+  TNodRootPtr root = TNodRoot::CreateRoot();
+  TNod* brix = root->AddChild(TNodFolder::StaticClass(), "brix", false);
+  TNod* later = brix->AddChild(TNodFolder::StaticClass(), "A", false);
+  TNod* second = later->AddChild(TTestMenuOwner::StaticClass(), "Owner", false);
+  TNod* gui = brix->AddChild(TNodGUI::StaticClass(), "GUI", false);
+  // Made after the others but first in the tree.
+  TNod* first = root->AddChild(TTestMenuOwner::StaticClass(), "First", false);
+  ASSERT_TRUE(first && second && gui);
+  first->MoveToPositionOf(brix);
+  ASSERT_EQ(root->FirstChild(), first);
+  g_owner_calls = 0;
+  root->RunTasks();
+  ASSERT_NE(GUIMenuFolder(), nullptr);
+  EXPECT_EQ(g_owner_calls, 2);
+  ASSERT_NE(GUIMenuItemById(0x0201), nullptr);
+  EXPECT_EQ(GUIMenuItemById(0x0201)->MenuTarget, first);
+  ASSERT_NE(GUIMenuItemById(0x0202), nullptr);
+  EXPECT_EQ(GUIMenuItemById(0x0202)->MenuTarget, second);
+  root->RunTasks();
+  GUIMenuFolder()->ApplyAction(kActStart);
+  EXPECT_EQ(g_owner_calls, 2);
+}

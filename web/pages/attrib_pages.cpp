@@ -590,7 +590,16 @@ std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
   return selected != nullptr ? "#" : std::string();
 }
 
+namespace {
+
+void RegisterAttribFolderMenuEntries(TNod& folder) {
+  RegisterGUIMenuItem(0x0200, 3, 1, kTextAttributes, &folder, 0, false, nullptr);
+}
+
+}  // namespace
+
 void RegisterAttribPages() {
+  AddGUIMenuEntries(TNodAttribFolderSet::StaticClass(), &RegisterAttribFolderMenuEntries);
   RegisterNodePage(TNodAttrib::StaticClass(), WriteAttribMemberPage);
   RegisterNodePage(TNodAttribFolder::StaticClass(), WriteAttribFolderPage);
   RegisterNodeTreePage(TNodAttribFolderSet::StaticClass(), WriteAttribTreePage);

@@ -11,6 +11,7 @@
 #include "tree/system/config_node.h"
 #include "tree/system/process_node.h"
 #include "tree/system/system_node.h"
+#include "web/gui/gui_menu.h"
 #include "web/pages/flash_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
@@ -142,8 +143,21 @@ std::string Input(std::string_view name, std::string_view value, std::string_vie
          ">";
 }
 
-TNod* FlashStoreNode(const THTMLBuffer& page) {
-  return page.ServedRoot != nullptr ? page.ServedRoot->FindByPath(":Net.FlashDisk") : nullptr;
+TNod* FlashStoreOf(const TNod* node) {
+  return node != nullptr ? node->FindByPath(":Net.FlashDisk") : nullptr;
+}
+
+TNod* FlashStoreNode(const THTMLBuffer& page) { return FlashStoreOf(page.ServedRoot); }
+
+// With a flash store the entry opens the store's file manager (argument 2,
+// which this page hands on to the store), else the Config.ini page.
+void RegisterConfigMenuEntries(TNod& config) {
+  constexpr int32_t kTextFlashDisk = 24556;
+  constexpr int32_t kTabFlashFiles = 2;
+  if (FlashStoreOf(&config) != nullptr)
+    RegisterGUIMenuItem(0x0300, 4, 2, kTextFlashDisk, &config, kTabFlashFiles, true, nullptr);
+  else
+    RegisterGUIMenuItem(0x0300, 4, 2, kTextConfigIni, &config, 0, true, nullptr);
 }
 
 // The box "System": one row per key of section SYSTEM.
@@ -297,4 +311,7 @@ void WriteConfigPage(TNod& node, THTMLBuffer& page) {
   page.EndPage();
 }
 
-void RegisterConfigPages() { RegisterNodePage(TNodConfig::StaticClass(), &WriteConfigPage); }
+void RegisterConfigPages() {
+  RegisterNodePage(TNodConfig::StaticClass(), &WriteConfigPage);
+  AddGUIMenuEntries(TNodConfig::StaticClass(), &RegisterConfigMenuEntries);
+}

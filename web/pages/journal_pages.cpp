@@ -18,6 +18,7 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "web/controls/grid_pref.h"
+#include "web/gui/gui_menu.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
@@ -480,7 +481,19 @@ std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
   return {};
 }
 
+namespace {
+
+// The journal's two entries: the event list and the ongoing events.
+void RegisterJournalMenuEntries(TNod& jrnl) {
+  constexpr int32_t kTextOngoingEvents = 15892;
+  RegisterGUIMenuItem(0x0100, 1, 0, kTextLog, &jrnl, 0, false, nullptr);
+  RegisterGUIMenuItem(0x0100, 1, 0, kTextOngoingEvents, &jrnl, 1, false, nullptr);
+}
+
+}  // namespace
+
 void RegisterJournalPages() {
+  AddGUIMenuEntries(TNodJrnl::StaticClass(), &RegisterJournalMenuEntries);
   SetJrnlPrefClass(&TNodPropGridPrefJrnl::StaticClass());
   RegisterNodePage(TNodJrnl::StaticClass(), WriteJournalPage);
   RegisterNodeTreePage(TNodJrnl::StaticClass(), WriteJournalTreePage);

@@ -18,6 +18,7 @@
 #include "tree/groups/groups_ids.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/user.h"
+#include "web/gui/gui_menu.h"
 #include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/zone_pages.h"
@@ -583,7 +584,16 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
   grid->Render();
 }
 
+namespace {
+
+void RegisterSetFolderMenuEntries(TNod& folder) {
+  RegisterGUIMenuItem(0x0200, 3, 0, kTextSets, &folder, 0, false, nullptr);
+}
+
+}  // namespace
+
 void RegisterSetPages() {
+  AddGUIMenuEntries(TNodFolderSet::StaticClass(), &RegisterSetFolderMenuEntries);
   RegisterZonePages();
   RegisterAttribPages();
   RegisterNodePage(TNodSet::StaticClass(), WriteSetPage);

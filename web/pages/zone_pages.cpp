@@ -14,6 +14,7 @@
 #include "tree/groups/zone.h"
 #include "tree/users/user.h"
 #include "tree/values/links.h"
+#include "web/gui/gui_menu.h"
 #include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/set_pages_common.h"
@@ -340,7 +341,17 @@ void WriteZonePage(TNod& node, THTMLBuffer& page) {
   page.EndIconPanel();
 }
 
+namespace {
+
+// The zones' entry opens the zone states.
+void RegisterZoneFolderMenuEntries(TNod& folder) {
+  RegisterGUIMenuItem(0x0100, 1, 2, kTextZones, &folder, kArgZoneStates, false, nullptr);
+}
+
+}  // namespace
+
 void RegisterZonePages() {
+  AddGUIMenuEntries(TNodFolderAttribZone::StaticClass(), &RegisterZoneFolderMenuEntries);
   RegisterNodePage(TNodFolderAttribZone::StaticClass(), WriteZoneFolderPage);
   RegisterNodePage(TNodAttribZone::StaticClass(), WriteZonePage);
 }

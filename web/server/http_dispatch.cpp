@@ -165,7 +165,11 @@ int16_t WriteRequestPage(THTMLBuffer& page, TNod& node, const THttpDispatchConte
   } else {
     TakeBackRef(page);
   }
-  if (explore && g_explore_page != nullptr)
+  // A delete icon opens "...?KillConf": the question, whose Yes posts the
+  // deletion (argument 32767) with the session's token.
+  if (HasNoCase(page.QueryText, "KillConf"))
+    WriteDeleteConfirmPage(&node);
+  else if (explore && g_explore_page != nullptr)
     g_explore_page(node, page);
   else
     node.HtmlPage(page);

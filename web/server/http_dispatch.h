@@ -13,6 +13,9 @@
 // folder's page), or for the JSON service paths ("/brix/ria/", "/web/api/")
 // 410 with an empty body.
 //
+// Deletion. A query holding "KillConf" (any case) answers the node's
+// deletion confirmation in place of its page; its Yes is the POST below.
+//
 // State changes. A GET, HEAD or OPTIONS request never changes the tree: the
 // deletion argument (32767) is honoured only on a POST that carries the
 // session's form token; query parameters that name properties are applied

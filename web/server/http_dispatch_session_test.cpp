@@ -69,6 +69,39 @@ TEST_F(DispatchSessionTest, QueryValuesOfAPostNeedTheSessionToken) {
   EXPECT_EQ(value->AsLong(), 5) << "the session's token";
 }
 
+// A delete icon opens "...?KillConf" (any case): the answer is the
+// question, never the node's own page; its form posts the deletion argument
+// with the session's token, and only that post deletes.
+TEST_F(DispatchSessionTest, KillConfAsksAndOnlyThePostWithTheTokenDeletes) {
+  const auto send = [&](std::string_view path, std::string_view query, uint8_t method,
+                        std::string_view body) {
+    page = Request(path, query, method);
+    page->WriteMarkup(body);
+    THttpDispatchContext context;
+    context.ServedRoot = root.get();
+    context.SessionId = session;
+    HttpDispatch(*page, context);
+    return std::string(page->View());
+  };
+  const std::string token = folder->SessionToken(session);
+  for (std::string_view query : {"KillConf&Refr", "killconf"}) {
+    const std::string html = send("/Site/V", query, kHttpGet, "");
+    SCOPED_TRACE(query);
+    EXPECT_NE(html.find("/Site/V-32767"), std::string::npos) << html;
+    EXPECT_NE(html.find("name=\"VTOK\" value=\"" + token + "\""), std::string::npos);
+    EXPECT_NE(html.find("WGUICloseSubWindow"), std::string::npos) << "the No button";
+    EXPECT_EQ(html.find("Deleted"), std::string::npos);
+    EXPECT_FALSE(value->DeletePending());
+  }
+  send("/Site/V-32767", {}, kHttpPost, "");
+  EXPECT_FALSE(value->DeletePending()) << "no token";
+  send("/Site/V-32767", {}, kHttpGet, "VTOK=" + token + "&");
+  EXPECT_FALSE(value->DeletePending()) << "a GET";
+  EXPECT_NE(send("/Site/V-32767", {}, kHttpPost, "VTOK=" + token + "&").find("Deleted"),
+            std::string::npos);
+  EXPECT_TRUE(value->DeletePending());
+}
+
 TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
   using session_test::kAddrA;
   using session_test::kAddrB;

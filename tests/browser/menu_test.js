@@ -1,0 +1,215 @@
+// The web menu of the frameset in Chromium: the bar holds the entries the
+// station's nodes register (the journal's two in the first menu, the sets
+// and the attributes in the second, the flash store's manager in the
+// third), the first menu is drawn selected when the bar first loads, its
+// captions lie inside the bar, and every entry opens its page in the main
+// frame. A delete icon (the recordings of the session page) opens the
+// deletion question: No keeps the row, Yes deletes it. Started by
+// browser_station_runner (BRIXY_HTTP_PORT). Any console error on any page
+// or frame fails the test.
+"use strict";
+
+const path = require("path");
+const {
+  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser,
+} = require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+// Every entry of the bar (menu id, caption in the station's language,
+// French) with the page its entry opens in WMain: the target's web path and
+// argument.
+const ENTRIES = [
+  [256, "Journal", /\/brix\/JRNL\?/],
+  [256, "En cours", /\/brix\/JRNL-1\?/],
+  [256, "Status", /\/brix\/RESS-65\?/],
+  [256, "Zones", /\/System\/Attribute\/Zone-4\?/],
+  [512, "Ressources", /\/brix\/RESS\?/],
+  [512, "Ensembles", /\/brix\/Set\?/],
+  [512, "Attributs", /\/System\/Attribute\?/],
+  [768, "Syst\u00e8me", /\/System\?/],
+  [768, "Pr\u00e9f\u00e9rences", /\/System\/Pref\?/],
+  [768, "Utilisateur", /\/System\/User\?/],
+  [768, "R\u00e9seau", /\/Net\?/],
+  [768, "Maintenance", /\/System-4\?/],
+  [768, "Explorateur", /\/\?Explore&/],
+  [768, "FlashDisk", /\/Net\/FlashDisk-2(\?|$)/],
+];
+
+// Waits until the frame of that name exists and shows a URL matching re.
+async function frameAt(page, name, re, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const f = page.frame({ name });
+    if (f && re.test(f.url())) {
+      await f.waitForLoadState("load");
+      return f;
+    }
+    if (Date.now() > end) {
+      throw new Error(`frame ${name} ${f ? `is at ${f.url()}` : "is missing"}, want ${re}`);
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
+// The bar with top menu m selected (reloaded through its cell when needed).
+async function barWithMenu(p, m) {
+  let bar = await frameAt(p, "WTopMenu", /./);
+  const cell = bar.locator(`td[onclick*='Menu-${m << 8}']`);
+  if (await cell.count()) {
+    await Promise.all([bar.waitForNavigation(), cell.first().click()]);
+    bar = await frameAt(p, "WTopMenu", new RegExp(`Menu-${m << 8}`));
+  }
+  return bar;
+}
+
+// The session's form token, from a page that writes a form.
+async function sessionToken(s) {
+  const html = await (await s.page.request.get(`${BASE}${s.prefix}/System/User/Admin`)).text();
+  const m = /name="VTOK" value="([0-9A-Fa-f]+)"/.exec(html);
+  assert(m, `the user page carries the session's token: ${html.slice(0, 300)}`);
+  return m[1];
+}
+
+// Sets properties of the user Admin with a posted request.
+async function setAdmin(s, values) {
+  const token = await sessionToken(s);
+  const query = Object.entries(values).map(([k, v]) => `:System.User.Admin.${k}=${v}&`).join("");
+  const res = await s.page.request.post(`${BASE}${s.prefix}/System/User/Admin?${query}`,
+                                        { form: { VTOK: token } });
+  assertEqual(res.status(), 200, "the user page answers the post");
+}
+
+const tests = [
+  ["the bar first loads with the first menu selected, its captions inside the bar", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    const bar = await frameAt(p, "WTopMenu", /\/GUI-768(\?|$)/);
+    const cells = await bar.evaluate(() =>
+      [...document.querySelectorAll("table:first-of-type b")].map((b) => {
+        const text = b.textContent.replace(/\u00a0/g, " ");
+        const td = b.parentElement;
+        const r = b.getBoundingClientRect();
+        return {
+          caption: text, selected: !td.hasAttribute("onclick"), bottom: r.bottom,
+          colour: getComputedStyle(b).color,
+        };
+      }));
+    assertEqual(cells.map((c) => c.caption), ["Contr\u00f4le & Visu", "Param\u00e9trage", "Configuration"],
+                "top menus");
+    assertEqual(cells.map((c) => c.selected), [true, false, false], "selected top menu");
+    const { height, scroll, entriesBottom } = await bar.evaluate(() => {
+      const spans = [...document.querySelectorAll("td[id] span")];
+      return {
+        height: window.innerHeight,
+        scroll: document.documentElement.scrollHeight,
+        entriesBottom: Math.max(...spans.map((e) => e.getBoundingClientRect().bottom)),
+      };
+    });
+    assert(scroll <= height, `the bar's content (${scroll} px) fits its frame (${height} px)`);
+    for (const c of cells) assert(c.bottom <= height, `caption ${c.caption} ends inside the bar`);
+    assert(entriesBottom <= height, `the entries end inside the bar (${entriesBottom} / ${height})`);
+    const shot = path.join(artifactsDir(), "menu-bar-chromium.png");
+    await (await p.$("frame[name=WTopMenu]")).screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["every menu entry opens its page in the main frame", async (s) => {
+    const p = s.page;
+    for (const m of [1, 2, 3]) {
+      let bar = await barWithMenu(p, m);
+      const want = ENTRIES.filter((e) => e[0] === m << 8);
+      const have = await bar.evaluate(() =>
+        [...document.querySelectorAll("td[id] span")].map((e) => [e.parentElement.id,
+                                                                 e.textContent.replace(/\u00a0/g, " ")]));
+      assertEqual(have.map((h) => h[1]).sort(), want.map((e) => e[1]).sort(), `entries of menu ${m}`);
+      for (const [, caption, re] of want) {
+        bar = await frameAt(p, "WTopMenu", /./);
+        const id = have.find((h) => h[1] === caption)[0];
+        await bar.locator(`td[id='${id}'] span`).click();
+        await frameAt(p, "WChoice", new RegExp(`/GUI/Menu/MM${m}/MS${Number(id) & 255}(\\?|$)`));
+        const main = await frameAt(p, "WMain", re);
+        const text = await main.evaluate(() => document.body ? document.body.innerText : "");
+        assert(!/Not Found \(404\)/.test(text), `${caption}: WMain shows Not Found`);
+        assertEqual(await main.locator("input[name=C_00010001]").count(), 0,
+                    `${caption}: WMain shows the log-in form`);
+        assert(text.trim().length > 0, `${caption}: WMain is empty (${main.url()})`);
+      }
+    }
+  }],
+
+  ["the journal is reached from the menu", async (s) => {
+    const p = s.page;
+    const bar = await barWithMenu(p, 1);
+    await bar.locator("td[id] span", { hasText: /^Journal$/ }).click();
+    const main = await frameAt(p, "WMain", /\/JRNL\?/);
+    const title = await main.evaluate(() => document.title.replace(/\u00a0/g, " "));
+    assert(/^Journal des \u00e9v\u00e8nements/.test(title), `the journal's page title: ${title}`);
+    const shot = path.join(artifactsDir(), "menu-journal-chromium.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["a delete icon asks first: No keeps the row, Yes deletes it", async (s) => {
+    const p = s.page;
+    // A recording: Admin's sessions are recorded; one opened and closed in
+    // another browser context leaves its record in the session folder.
+    await setAdmin(s, { LogRecord: "True" });
+    const other = await s.browser.newContext();
+    const q = await other.newPage();
+    const prefix = await logIn(q, BASE, "Admin", ".");
+    await q.goto(`${BASE}${prefix}/System?DoLogOff`);
+    await other.close();
+    await setAdmin(s, { LogRecord: "False" });
+
+    const recordings = `${BASE}${s.prefix}/System/Session-3`;
+    let main = await frameAt(p, "WMain", /./);
+    await main.goto(recordings);
+    main = await frameAt(p, "WMain", /\/Session-3(\?|$)/);
+    const rows = () => main.locator("img[onclick*='KillConf']");
+    assertEqual(await rows().count(), 1, "recording rows with a delete icon");
+    const askAndAnswer = async (answer) => {
+      await rows().first().click();
+      const ask = await (async () => {
+        const end = Date.now() + 10000;
+        for (;;) {
+          const f = p.frames().find((fr) => /[?&]KillConf/.test(fr.url()));
+          if (f) { await f.waitForLoadState("load"); return f; }
+          if (Date.now() > end) throw new Error("no deletion question opened");
+          await p.waitForTimeout(100);
+        }
+      })();
+      // The question's form posts the deletion argument; its buttons are
+      // Yes ("Oui") and No ("Non"), in that order.
+      const action = await ask.evaluate(() => document.forms[0] && document.forms[0].action);
+      assert(/-32767(\?|$)/.test(action || ""), `the question posts the deletion: ${action}`);
+      const shot = path.join(artifactsDir(), `menu-delete-question-${answer}.png`);
+      await p.screenshot({ path: shot });
+      const caption = answer === "Yes" ? "Oui" : "Non";
+      const button = ask.locator("table[WClass='WBP']", { hasText: new RegExp(`^\\s*${caption}\\s*$`) });
+      assertEqual(await button.count(), 1, `the ${answer} button`);
+      await button.click();
+    };
+    await askAndAnswer("No");
+    await main.waitForFunction(() => !document.querySelector(".WSubVeil"));
+    await main.goto(recordings);
+    main = await frameAt(p, "WMain", /\/Session-3(\?|$)/);
+    assertEqual(await rows().count(), 1, "rows after No");
+    await askAndAnswer("Yes");
+    // The page reloads without the row once the deletion is done.
+    const end = Date.now() + 10000;
+    for (;;) {
+      main = await frameAt(p, "WMain", /\/Session-3(\?|$)/);
+      if ((await rows().count()) === 0) break;
+      if (Date.now() > end) throw new Error("the recording is still listed after Yes");
+      await p.waitForTimeout(200);
+      await main.goto(recordings);
+    }
+  }],
+];
+
+const setup = () => stationPage(PORT);
+const teardown = closeBrowser;
+
+run("Web menu", setup, tests, teardown);

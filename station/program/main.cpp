@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     TMainWindowHost& host = desktop_host ? static_cast<TMainWindowHost&>(*desktop_host)
                                          : static_cast<TMainWindowHost&>(terminal_host);
     TMainFiche window(host);
+    // Link events an operator must see (a server that cannot listen).
+    SetLinkReportHook([&host](std::string_view line) { host.Report(line); });
     loop->SetFaultHandler([&window](std::exception_ptr e) { window.AppException(e); });
     std::unique_ptr<THostSignals> signals =
         THostSignals::Create(*loop, [&window](int) { window.Close(); }, &error);
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
       window.Terminate();
     }
     loop->SetFaultHandler(nullptr);
+    SetLinkReportHook(nullptr);
   }
   desktop.reset();
   questions.reset();

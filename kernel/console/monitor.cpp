@@ -343,6 +343,8 @@ bool TMonitor::Poll() {
       level_ = 0;
       EndView();
       view_ = kViewLogin;
+      // The log-in that starts again has its own inactivity time.
+      ArmTimers();
     }
   } else if (UptimeSecs() > 1) {
     // A link that never logs in does not hold its connection: after the

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,8 @@ class TStationDir {
   uint16_t HttpPort() const { return http_; }
   uint16_t TelnetPort() const { return telnet_; }
   std::set<uint16_t> Ports() const { return {http_, ftp_, telnet_, vop_}; }
+  // A further line of Config.ini ("SECTION.KEY=value").
+  void AddConfigLine(std::string line) { extra_config_.push_back(std::move(line)); }
 
   // The station's settings: its ports, and the identity it shows.
   std::string ConfigText(std::string_view identity) const {
@@ -209,6 +212,7 @@ class TStationDir {
     line("USER.:Net.LAN.FTP.HotePort=" + std::to_string(ftp_));
     line("USER.:Net.LAN.TELNET.HotePort=" + std::to_string(telnet_));
     line("USER.:Net.LAN.VOP.HotePort=" + std::to_string(vop_));
+    for (const std::string& extra : extra_config_) line(extra);
     return text;
   }
 
@@ -286,6 +290,7 @@ class TStationDir {
   uint16_t ftp_ = 0;
   uint16_t telnet_ = 0;
   uint16_t vop_ = 0;
+  std::vector<std::string> extra_config_;
 };
 
 // The program running in a station directory, without a terminal (its own
@@ -294,8 +299,9 @@ class TStationProcess {
  public:
   // desktop: the station keeps the display it is given (the desktop test);
   // otherwise it runs in its terminal form.
+  // open_files: the process's limit of open descriptors (0: inherited).
   explicit TStationProcess(const TStationDir& dir, std::vector<std::string> extra = {},
-                           bool desktop = false)
+                           bool desktop = false, rlim_t open_files = 0)
       : dir_(dir) {
     out_ = dir.Dir() + "/stdout.txt";
     err_ = dir.Dir() + "/stderr.txt";
@@ -305,6 +311,10 @@ class TStationProcess {
       // The terminal form of the station: on a desktop its questions would
       // be boxes that nobody here answers.
       if (!desktop) unsetenv("DISPLAY");
+      if (open_files != 0) {
+        const rlimit limit{open_files, open_files};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+      }
       const std::string program = BRIXY_STATION_PROGRAM;
       std::vector<std::string> args = {program, "--dir", dir.Dir()};
       args.insert(args.end(), extra.begin(), extra.end());

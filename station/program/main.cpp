@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
       window.FormCreate();
       window.FormShow();
       if (desktop_host) desktop_host->Attach(window);
-      std::printf("web interface:     %s\n", window.WebAddress().c_str());
+      std::printf("web interface:     %s%s\n", window.WebAddress().c_str(),
+                  window.WebAddressNote().c_str());
       if (desktop_host) std::printf("desktop:           %s\n", std::getenv("DISPLAY"));
       std::fflush(stdout);
       loop->SetTickHandler([&window, &desktop] {

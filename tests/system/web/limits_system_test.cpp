@@ -211,11 +211,11 @@ TEST(LimitsSystem, ABusyPortIsReportedAndTakenOnceFreed) {
                          120s))
       << station.Errors();
   EXPECT_EQ(ListeningPorts(station.Pid()).count(dir.TelnetPort()), 0u);
-  // The connection's page says so too.
+  // The connection's page says so too: stopped, port busy.
   const std::string tab =
       Shell("curl -s --max-time 10 -u Admin:. 'http://127.0.0.1:" + std::to_string(dir.HttpPort()) +
             "/Net/LAN/TELNET'");
-  EXPECT_NE(tab.find("Busy"), std::string::npos) << tab.substr(0, 3000);
+  EXPECT_NE(tab.find("<nobr>Stop,&nbsp;Busy</nobr>"), std::string::npos) << tab.substr(0, 3000);
   // Said once, not at every retry.
   std::this_thread::sleep_for(10s);
   const std::string errors = station.Errors();
@@ -230,6 +230,33 @@ TEST(LimitsSystem, ABusyPortIsReportedAndTakenOnceFreed) {
   }));
   TClient console(dir.TelnetPort());
   EXPECT_TRUE(console.ReadUntil("Login: ", 30s)) << console.Got();
+}
+
+TEST(LimitsSystem, TheWebAddressLineSaysWhenItsPortIsBusy) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("BUSYWEB"));
+  const int holder = HostSocketOpen(false);
+  ASSERT_GE(holder, 0);
+  HostSocketSetReuseAddress(holder, true);
+  ASSERT_TRUE(HostSocketBind(holder, 0, dir.HttpPort()));
+  ASSERT_TRUE(HostSocketListen(holder, 4));
+  TStationProcess station(dir);
+  const std::string address = "http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/";
+  ASSERT_TRUE(Eventually(
+      [&] { return station.Output().find("web interface:") != std::string::npos; }, 120s))
+      << station.Output();
+  EXPECT_NE(station.Output().find(address + " (not listening: Busy; trying again)"),
+            std::string::npos)
+      << station.Output();
+  EXPECT_NE(station.Errors().find("HTTP: cannot listen on port " +
+                                  std::to_string(dir.HttpPort()) + ": Busy"),
+            std::string::npos)
+      << station.Errors();
+  HostSocketClose(holder);
+  EXPECT_TRUE(Eventually([&] {
+    return Shell("curl -s --max-time 5 -o /dev/null -w '%{http_code}' '" + address + "System'") ==
+           "200";
+  }, 30s));
 }
 
 TEST(LimitsSystem, OutOfDescriptorsTheStationPausesAndServesWhatItHas) {

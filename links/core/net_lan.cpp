@@ -624,7 +624,9 @@ void TCvTCPWin::Admit(TCvTCPWinAgent* agent, uint32_t address) {
   auto* net = dynamic_cast<TNodNetIPWindows*>(Net());
   if (net == nullptr) return;
   agent->admission_ = net->Admission();
-  for (const void* key : agent->admission_->Admit(agent, address)) {
+  // Keys are TCvTCPWin pointers, as CloseSocket releases them.
+  const TCvTCPWin* key_of_agent = agent;
+  for (const void* key : agent->admission_->Admit(key_of_agent, address)) {
     // The oldest connections before log-in give way (see lan_admission.h).
     auto* old = static_cast<TCvTCPWin*>(const_cast<void*>(key));
     if (NetTraceOn()) old->Trace(kTraceEvent, "=> Limit of connections before log-in", nullptr);

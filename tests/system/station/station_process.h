@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,15 +45,28 @@ inline constexpr uint64_t kImageBytes = 67108864;
 inline constexpr uint16_t kSectorCount = 512;
 inline constexpr uint32_t kSectorSize = 131072;
 
-// A port nobody listens on now (the host picks it).
+// A port nobody uses now, picked at random below the host's range of
+// ephemeral ports (32768 and up): the client connections of tests running
+// beside this one take their ports from that range, and could otherwise
+// hold a station's port between this pick and the station's bind. A port
+// is handed out once per test process.
 inline uint16_t FreePort() {
-  const int fd = HostSocketOpen(false);
-  if (fd < 0) return 0;
-  THostSockAddr addr;
-  uint16_t port = 0;
-  if (HostSocketBind(fd, 0, 0) && HostSocketLocalAddress(fd, addr)) port = addr.Port;
-  HostSocketClose(fd);
-  return port;
+  static std::mt19937 random{std::random_device{}()};
+  static std::set<uint16_t> given;
+  std::uniform_int_distribution<int> pick(20000, 32000);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const uint16_t port = uint16_t(pick(random));
+    if (given.count(port) != 0) continue;
+    const int fd = HostSocketOpen(false);
+    if (fd < 0) return 0;
+    const bool free = HostSocketBind(fd, 0, port);
+    HostSocketClose(fd);
+    if (free) {
+      given.insert(port);
+      return port;
+    }
+  }
+  return 0;
 }
 
 // The TCP ports the process listens on (its socket fds matched with the

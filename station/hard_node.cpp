@@ -133,8 +133,10 @@ bool TNodHard::SetHttpPort(uint16_t port) {
   return ::SetHttpPort(lan_, port);
 }
 
-uint16_t TNodHard::HttpServerPort() const {
-  for (TNod* net = FirstChild(); net != nullptr; net = net->NextSibling()) {
+namespace {
+
+const TNodConnexionTCP* HttpServerOf(const TNod* hard) {
+  for (TNod* net = hard->FirstChild(); net != nullptr; net = net->NextSibling()) {
     if (NodCast<TNodNetIP>(net) == nullptr) continue;
     for (TNod* node = net->FirstChild(); node != nullptr; node = node->NextSibling()) {
       auto* cnx = NodCast<TNodConnexionTCP>(node);
@@ -142,11 +144,24 @@ uint16_t TNodHard::HttpServerPort() const {
       const TCnxRequest& record = cnx->Record();
       if (record.ProtocolNumber == kProtocolHTTP && record.ConnectionMode >= kCnxModeMultiServer &&
           record.ConnectionMode <= kCnxModeServerAgent) {
-        return uint16_t(std::clamp<int32_t>(cnx->HotePort(), 0, 65535));
+        return cnx;
       }
     }
   }
-  return 0;
+  return nullptr;
+}
+
+}  // namespace
+
+TComResult TNodHard::HttpServerFault() const {
+  const TNodConnexionTCP* http = HttpServerOf(this);
+  if (http == nullptr || !http->Value() || http->Status() == kNetRun) return kComOk;
+  return http->Error();
+}
+
+uint16_t TNodHard::HttpServerPort() const {
+  const TNodConnexionTCP* http = HttpServerOf(this);
+  return http != nullptr ? uint16_t(std::clamp<int32_t>(http->HotePort(), 0, 65535)) : 0;
 }
 
 void TNodHard::SetStructureFileName(std::string_view name) {

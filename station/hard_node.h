@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/host/result_codes.h"
 #include "tree/core/node.h"
 #include "tree/core/prop_table.h"
 #include "tree/values/typed_props.h"
@@ -81,6 +82,9 @@ class TNodHard : public TNodFolder {
   // The port of the first HTTP server connection (modes 2 to 4) of the TCP
   // networks below the node; 0 without one.
   uint16_t HttpServerPort() const;
+  // The HTTP server connection's error while it does not listen (its port
+  // busy, or a right missing); kComOk while it listens or when there is none.
+  TComResult HttpServerFault() const;
 
   // The structure file's name, kept by the hardware object (THard).
   const std::string& StructureFileName() const;

@@ -8,6 +8,7 @@
 #include "kernel/host/hard.h"
 #include "kernel/host/host_spawn.h"
 #include "kernel/host/kernel_state.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/lib/product_names.h"
 #include "station/hard_node.h"
 #include "station/station_tree.h"
@@ -190,6 +191,13 @@ bool TMainFiche::BeforeClose() {
 std::string TMainFiche::WebAddress() const {
   const TNodHard* hard = HardNode();
   return LocalWebAddress(hard != nullptr ? hard->HttpServerPort() : 0);
+}
+
+std::string TMainFiche::WebAddressNote() const {
+  const TNodHard* hard = HardNode();
+  const TComResult fault = hard != nullptr ? hard->HttpServerFault() : kComOk;
+  if (fault == kComOk) return {};
+  return " (not listening: " + std::string(ComStatusText(ComCode(fault))) + "; trying again)";
 }
 
 uint16_t TMainFiche::ReadHttpPort() {

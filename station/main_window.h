@@ -69,6 +69,9 @@ class TMainFiche final : public TWFormMain {
   // "http://127.0.0.1:PORT/" of the first HTTP server connection of the
   // TCP networks ("http://127.0.0.1/" without one).
   std::string WebAddress() const;
+  // What keeps the web server from listening, as a note for the address
+  // line (" (not listening: Busy; trying again)"); empty while it listens.
+  std::string WebAddressNote() const;
 
   // ---- state -------------------------------------------------------------------
   TNodRoot* Root() const override { return root_.get(); }

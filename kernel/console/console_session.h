@@ -30,6 +30,9 @@ class TConsoleSession {
   // True while the console reads a secret (a password): what the session
   // receives then shows masked in trace lines.
   virtual bool ReadingSecret() const { return false; }
+  // True once a user has logged in: the session's link then no longer
+  // counts against the limits on connections before log-in.
+  virtual bool LoggedIn() const { return false; }
 };
 
 // Makes the console of a new TELNET session; the kernel console installs

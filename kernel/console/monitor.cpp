@@ -121,6 +121,8 @@ bool TMonitor::ReadingSecret() const {
   return level_ < kLevelConsole && view_ == kViewLogin && view_cursor_ == 2;
 }
 
+bool TMonitor::LoggedIn() const { return level_ >= kLevelConsole; }
+
 // ---- output -------------------------------------------------------------
 
 void TMonitor::Write(std::string_view text) {
@@ -218,6 +220,13 @@ bool TMonitor::ParamLong(int n, int32_t& value) const {
   uint32_t v = 0;
   if (ParseNumber(w, v)) value = int32_t(v);
   return true;
+}
+
+TMonitor::TParam TMonitor::ParamNumber(int n, uint32_t& value) const {
+  std::string w;
+  value = 0;
+  if (!ParamText(n, w)) return TParam::kAbsent;
+  return ParseNumber(w, value) ? TParam::kNumber : TParam::kBad;
 }
 
 int TMonitor::FindProc(std::string_view word) const {
@@ -334,8 +343,13 @@ bool TMonitor::Poll() {
       level_ = 0;
       EndView();
       view_ = kViewLogin;
+      // The log-in that starts again has its own inactivity time.
+      ArmTimers();
     }
   } else if (UptimeSecs() > 1) {
+    // A link that never logs in does not hold its connection: after the
+    // inactivity time without traffic it is ended.
+    if (banner_ && SecTimerDone(idle_timer_)) quit_ = true;
     if (!banner_) {
       banner_ = true;
       Print("\f" + std::string(kMonitorVersion) + "\r\nAPPLIC " + ProductVersionText() + "\r\n" +
@@ -726,8 +740,19 @@ void TMonitor::MemFormat() {
 void TMonitor::MemRead() {
   uint32_t address = mem_address_;
   uint32_t length = mem_length_;
-  if (ParamAddress(2, address)) {
-    if (ParamAddress(3, length) && length == 0) length = 1;
+  const TParam given_address = ParamNumber(2, address);
+  const TParam given_length = ParamNumber(3, length);
+  if (given_address == TParam::kBad || given_length == TParam::kBad) {
+    ReplySyntax("MR [Address [Len]]");
+    return;
+  }
+  if (given_address == TParam::kAbsent) {
+    address = mem_address_;
+    length = mem_length_;
+  } else if (given_length == TParam::kAbsent) {
+    length = mem_length_;
+  } else if (length == 0) {
+    length = 1;
   }
   if (!InImage(Memory(), address, uint64_t(length) * ItemSize(mem_format_))) {
     ReplyError("Address");
@@ -781,7 +806,8 @@ void TMonitor::MemoryLine() {
 
 void TMonitor::MemWrite() {
   uint32_t address = 0;
-  if (!ParamAddress(2, address)) {
+  std::string first_value;
+  if (ParamNumber(2, address) != TParam::kNumber || !ParamText(3, first_value)) {
     ReplySyntax("MW Address Val1 [Val2...ValX]");
     return;
   }
@@ -815,12 +841,12 @@ void TMonitor::MemWrite() {
 void TMonitor::MemClear() {
   uint32_t address = 0;
   uint32_t length = 0;
-  if (!ParamAddress(2, address) || !ParamAddress(3, length)) {
+  uint32_t value = 0;
+  if (ParamNumber(2, address) != TParam::kNumber || ParamNumber(3, length) != TParam::kNumber ||
+      ParamNumber(4, value) == TParam::kBad) {
     ReplySyntax("MC Address Len [Val]");
     return;
   }
-  uint32_t value = 0;
-  ParamAddress(4, value);
   if (value > 255) value = 255;
   TFlashImage* image = Memory();
   if (!InImage(image, address, length)) {

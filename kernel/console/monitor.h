@@ -50,6 +50,7 @@ class TMonitor : public TConsoleSession {
   bool Poll() override;
   bool Paused() const override { return paused_; }
   bool ReadingSecret() const override;
+  bool LoggedIn() const override;
 
   // ---- extension hooks ----------------------------------------------------
   virtual bool DoExtraCommand(std::string_view word) {
@@ -74,6 +75,10 @@ class TMonitor : public TConsoleSession {
   bool ParamWord(int n, uint16_t& value) const;
   bool ParamAddress(int n, uint32_t& value) const;
   bool ParamLong(int n, int32_t& value) const;
+  // An unsigned 32-bit argument that must be a number when given: a word
+  // such as "-1", "12G" or one of 20 digits is kBad, never read as 0.
+  enum class TParam : uint8_t { kAbsent, kNumber, kBad };
+  TParam ParamNumber(int n, uint32_t& value) const;
 
   int FindProc(std::string_view word) const;
   std::string ProcName(int n) const;

@@ -309,6 +309,31 @@ TEST_F(MonitorTest, IdleConsoleAsksForTheLogInAgain) {
   EXPECT_EQ(Line("HEXA"), "HEXA\r\nPassword: ");
 }
 
+TEST_F(MonitorTest, ALinkThatNeverLogsInEndsAfterTheInactivityTime) {
+  Advance(2000);
+  EXPECT_TRUE(console->Poll());
+  EXPECT_EQ(Take().substr(0, 1), "\f");
+  Advance(119000);
+  EXPECT_TRUE(console->Poll()) << "before the time is up";
+  Type("Adm");
+  Advance(119000);
+  EXPECT_TRUE(console->Poll()) << "every key starts the time again";
+  Advance(2000);
+  EXPECT_FALSE(console->Poll());
+}
+
+TEST_F(MonitorTest, ALogInThatFellBackGetsItsOwnTimeBeforeTheLinkEnds) {
+  LogInAdmin();
+  EXPECT_TRUE(console->LoggedIn());
+  Advance(121000);
+  EXPECT_TRUE(console->Poll());
+  EXPECT_FALSE(console->LoggedIn());
+  EXPECT_TRUE(console->Poll()) << "the log-in starts again on the same link";
+  EXPECT_EQ(Take(), "\r\nLogin: ");
+  Advance(121000);
+  EXPECT_FALSE(console->Poll());
+}
+
 TEST_F(MonitorTest, TelnetNegotiationIsDropped) {
   LogInAdmin();
   out.clear();
@@ -408,6 +433,44 @@ TEST_F(MonitorTest, MemoryOutsideTheImageIsRefused) {
   };
   for (const Case& c : cases) EXPECT_EQ(Line(c.line), c.line + c.reply) << c.line;
   EXPECT_EQ(store->Image().Data()[size - 1], 1) << "the first value fits, the second stops";
+}
+
+// A number that is not one (a sign, a letter outside the mode's digits, a
+// value beyond 32 bits) or a missing value is refused, never read as 0.
+TEST_F(MonitorTest, MalformedMemoryArgumentsAreRefused) {
+  LogInAdmin();
+  Line("DECIMAL");
+  const std::string mr = "\r\n!!! Syntaxe= MR [Address [Len]]" + kPrompt;
+  const std::string mw = "\r\n!!! Syntaxe= MW Address Val1 [Val2...ValX]" + kPrompt;
+  const std::string mc = "\r\n!!! Syntaxe= MC Address Len [Val]" + kPrompt;
+  const uint8_t first = store->Image().Data()[0];
+  struct Case {
+    std::string line;
+    std::string reply;
+  } cases[] = {
+      {"MR -1", mr},
+      {"MR 12345678901234567890", mr},
+      {"MR $123456789", mr},
+      {"MR 12G", mr},
+      {"MR 0 -1", mr},
+      {"MR 0 99999999999999999999", mr},
+      {"MW", mw},
+      {"MW 0", mw},
+      {"MW -1 5", mw},
+      {"MW 12345678901234567890 5", mw},
+      {"MC 0", mc},
+      {"MC -1 1", mc},
+      {"MC 0 1 -1", mc},
+      {"MC 0 12345678901234567890", mc},
+      {"MW 0 -1", Error("Value <> [0..255]")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Line(c.line), c.line + c.reply) << c.line;
+  EXPECT_EQ(store->Image().Data()[0], first) << "nothing was written at address 0";
+  EXPECT_EQ(console->View(), TMonitor::kViewNone);
+  // Well-formed ones still work, the largest 32-bit number included.
+  EXPECT_EQ(Line("MR 4294967295"), "MR 4294967295" + Error("Address"));
+  EXPECT_EQ(Line("MW 0 7"), "MW 0 7\r\n Memory Write" + kOk);
+  EXPECT_EQ(store->Image().Data()[0], 7);
 }
 
 TEST_F(MonitorTest, MemoryWithoutAStoreIsRefused) {

@@ -44,7 +44,11 @@ uint8_t HostSocketResultOfCode(int code);
 // Socket error numbers the link code tests by name.
 enum : int {
   kSockErrNone = 0,
+  kSockErrAccess = 10013,     // EACCES, EPERM: a port that needs a right
+  kSockErrNoFiles = 10024,    // EMFILE, ENFILE: no descriptor left
   kSockErrWouldBlock = 10035,
+  kSockErrAddressInUse = 10048,
+  kSockErrNoBuffers = 10055,  // ENOBUFS, ENOMEM
   kSockErrAborted = 10053,
   kSockErrReset = 10054,
   kSockErrTimedOut = 10060,

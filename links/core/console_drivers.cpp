@@ -130,7 +130,10 @@ TComResult TSocketMonitor::Receive(TBuffer& buffer) {
   buffer.Clear();
   if (Closed()) return kComOk;
   SendWaiting();
-  if (TCv* cv = Cv()) cv->SetSecretInput(console_->ReadingSecret());
+  if (TCv* cv = Cv()) {
+    cv->SetSecretInput(console_->ReadingSecret());
+    if (console_->LoggedIn()) cv->SessionLoggedIn();
+  }
   return kComOk;
 }
 

@@ -423,6 +423,9 @@ class TCv : public TObjTele {
   virtual bool IsIdle() { return first_instance_ == nullptr; }
   virtual void Kick() {}
   virtual int32_t SendBufferSize() const { return 1024; }
+  // The session on this channel has logged a user in; a channel that
+  // limits its connections before log-in stops counting this one.
+  virtual void SessionLoggedIn() {}
 
   void Trace(uint8_t kind, std::string_view text, TNod* node);
   void AddAgent(TCv* agent);

@@ -14,6 +14,7 @@ struct TLinkRuntime {
   std::vector<std::unique_ptr<TObjTele>> deferred;
   bool trace_on = false;
   TNetTraceHook hook;
+  TLinkReportHook report;
 };
 
 TLinkRuntime& Runtime() {
@@ -60,4 +61,10 @@ void CallNetTraceHook(TNodNet* net, uint8_t kind, TNod* object, int channel,
                       std::string_view text) {
   // A copy: the hook may remove itself (the monitor window closing).
   if (TNetTraceHook hook = Runtime().hook) hook(net, kind, object, channel, text);
+}
+
+void SetLinkReportHook(TLinkReportHook hook) { Runtime().report = std::move(hook); }
+
+void LinkReport(std::string_view line) {
+  if (TLinkReportHook hook = Runtime().report) hook(line);
 }

@@ -40,6 +40,13 @@ size_t LinkDeferredCount();
 bool NetTraceOn();
 void SetNetTraceOn(bool on);
 
+// The station's log of link events that an operator must see even with
+// tracing off (a server that cannot listen on its port); the assembly
+// installs it (the program's error output). Nil removes it.
+using TLinkReportHook = std::function<void(std::string_view line)>;
+void SetLinkReportHook(TLinkReportHook hook);
+void LinkReport(std::string_view line);
+
 // The traffic-monitor window's hook: called with every trace line of every
 // network after the network's own ring has it (network, kind, connection or
 // other object, channel number, text). Nil removes it.

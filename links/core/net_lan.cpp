@@ -13,6 +13,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/link_runtime.h"
+#include "links/core/listen_report.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "tree/values/typed_props.h"
@@ -31,6 +32,9 @@ constexpr int kMulticastTtl = 64;
 // Connections one readiness of a listening socket accepts at most, so that
 // a flood of clients does not hold the loop.
 constexpr int kAcceptsPerEvent = 64;
+// How long a listener out of descriptors stops accepting: the clients wait
+// in the host's backlog meanwhile, the connections already open are served.
+constexpr uint16_t kAcceptPauseMs = 500;
 constexpr uint8_t kFlagsStored = kPropFlagsStored;
 // Built-in pictures of the LAN network class.
 constexpr uint32_t kIconLanNetwork = 2275687;
@@ -167,6 +171,17 @@ void TCvTCPWin::CloseSocket() {
   listening_ = false;
   connecting_ = false;
   watch_write_ = false;
+  MsTimerStop(accept_pause_);
+  if (admission_) {
+    admission_->Release(this);
+    admission_.reset();
+  }
+}
+
+void TCvTCPWin::SessionLoggedIn() {
+  if (!admission_) return;
+  admission_->Release(this);
+  admission_.reset();
 }
 
 void TCvTCPWin::Event(TTeleEvent kind) {
@@ -185,6 +200,9 @@ void TCvTCPWin::Event(TTeleEvent kind) {
       return;
     case kTeleTick:
       if (Closed()) return;
+      if (listening_ && accept_pause_ != kMsTimerStopped && MsTimerDone(accept_pause_)) {
+        ResumeAccept();
+      }
       Flush();
       // The peer has ended its side: this channel ends once its last bytes
       // went out (or stalled for 60 s, see IsIdle).
@@ -305,7 +323,17 @@ TComResult TCvTCPWin::OpenClient(THostLoop& loop, uint32_t remote_address, uint1
 TComResult TCvTCPWin::OpenServer(THostLoop& loop, uint32_t local_address, bool udp,
                                  uint16_t local_port, THostError& error) {
   if (!udp) HostSocketSetReuseAddress(fd_, true);
-  if (!HostSocketBind(fd_, local_address, local_port, &error)) return kComErrorMedia;
+  const std::string protocol = ProtocolName(ProtocolNumber());
+  if (!HostSocketBind(fd_, local_address, local_port, &error)) {
+    // A port in use or one that needs a right the program lacks: said
+    // once in the station's log; the connection tries again on its own.
+    const int code = HostSocketErrorOf(error.Errno).Code;
+    const TComResult result = code == kSockErrAddressInUse ? kComBusy
+                              : code == kSockErrAccess     ? kComRefused
+                                                           : kComErrorMedia;
+    ReportListenFailure(protocol, local_port, result, error.Text());
+    return result;
+  }
   RecordAddresses();
   auto ready = [this](int, uint32_t events) { OnReady(events); };
   if (udp) {
@@ -315,6 +343,8 @@ TComResult TCvTCPWin::OpenServer(THostLoop& loop, uint32_t local_address, bool u
   if (!loop.Watch(fd_, kFdRead | kFdPriority, ready, &error)) return kComErrorMedia;
   if (!HostSocketListen(fd_, kListenBacklog, &error)) return kComErrorMedia;
   listening_ = true;
+  if (auto* net = dynamic_cast<TNodNetIPWindows*>(Net())) net->Admission()->SetLimits(ReadLanLimits());
+  ReportListening(protocol, local_port);
   return kComOk;
 }
 
@@ -565,7 +595,11 @@ void TCvTCPWin::Accept() {
   THostError error;
   THostSockAddr peer;
   const int client = HostSocketAccept(fd_, &peer, &error);
-  if (client < 0) return;
+  if (client < 0) {
+    const int code = HostSocketErrorOf(error.Errno).Code;
+    if (code == kSockErrNoFiles || code == kSockErrNoBuffers) PauseAccept();
+    return;
+  }
   accepted_more_ = true;
   RecordAddresses();
   if (Params().ConnectionMode == kCnxModeMonoServer) {
@@ -581,7 +615,35 @@ void TCvTCPWin::Accept() {
     return;
   }
   TCvTCPWinAgent* agent = TCvTCPWinAgent::Accepted(this, client);
-  if (agent != nullptr && !agent->Closed()) agent->OpenAgentSocket(connection);
+  if (agent == nullptr || agent->Closed()) return;
+  Admit(agent, peer.Address);
+  if (!agent->Closed()) agent->OpenAgentSocket(connection);
+}
+
+void TCvTCPWin::Admit(TCvTCPWinAgent* agent, uint32_t address) {
+  auto* net = dynamic_cast<TNodNetIPWindows*>(Net());
+  if (net == nullptr) return;
+  agent->admission_ = net->Admission();
+  // Keys are TCvTCPWin pointers, as CloseSocket releases them.
+  const TCvTCPWin* key_of_agent = agent;
+  for (const void* key : agent->admission_->Admit(key_of_agent, address)) {
+    // The oldest connections before log-in give way (see lan_admission.h).
+    auto* old = static_cast<TCvTCPWin*>(const_cast<void*>(key));
+    if (NetTraceOn()) old->Trace(kTraceEvent, "=> Limit of connections before log-in", nullptr);
+    old->Abort(kComBusy);
+  }
+}
+
+void TCvTCPWin::PauseAccept() {
+  if (accept_pause_ != kMsTimerStopped) return;
+  if (NetTraceOn()) Trace(kTraceError, "## Accept paused: no descriptor left", nullptr);
+  if (THostLoop* loop = NetLoop()) loop->Modify(fd_, kFdPriority);
+  MsTimerStart(accept_pause_, kAcceptPauseMs);
+}
+
+void TCvTCPWin::ResumeAccept() {
+  MsTimerStop(accept_pause_);
+  if (THostLoop* loop = NetLoop()) loop->Modify(fd_, kFdRead | kFdPriority);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,10 +28,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "kernel/lib/link_params.h"
+#include "links/core/lan_admission.h"
 #include "links/core/net_ip.h"
 #include "tree/core/prop_table.h"
 
@@ -69,16 +71,22 @@ class TNodNetIPWindows : public TNodNetIP {
   std::string StatusText() override { return "TCP/IP Windows"; }
   // The loop the network's sockets are watched on; nil while off.
   THostLoop* Loop() const { return loop_; }
+  // The limits on its servers' connections before log-in (lan_admission.h);
+  // shared with the accepted channels, which may outlive the node.
+  const std::shared_ptr<TLanAdmission>& Admission() const { return admission_; }
 
  protected:
   TNodNetIPWindows() = default;
 
  private:
   THostLoop* loop_ = nullptr;
+  std::shared_ptr<TLanAdmission> admission_ = std::make_shared<TLanAdmission>();
 };
 
 // ---------------------------------------------------------------------------
 // TCvTCPWin
+
+class TCvTCPWinAgent;
 
 class TCvTCPWin : public TCvIP {
  public:
@@ -95,6 +103,7 @@ class TCvTCPWin : public TCvIP {
   void Abort(TComResult reason) override;
   void SendProgress() override;
   void GetAddresses(TIPEndpointPair& pair) const override;
+  void SessionLoggedIn() override;
 
   // One socket event with its socket error number (0 for none).
   void HandleEvent(int event, int error);
@@ -126,6 +135,13 @@ class TCvTCPWin : public TCvIP {
   // Sends what waits while the host takes it; true when bytes went.
   bool Flush();
   void Accept();
+  // Out of descriptors: the listening socket is not watched for a moment
+  // (its readiness would fire on and on), then again.
+  void PauseAccept();
+  void ResumeAccept();
+  // Counts an accepted channel against the network's limits; the oldest
+  // connections before log-in beyond them end.
+  void Admit(TCvTCPWinAgent* agent, uint32_t address);
   void PeerEnded();
   // Asks for write readiness only while output waits (or a connect runs).
   void UpdateWatch();
@@ -146,6 +162,9 @@ class TCvTCPWin : public TCvIP {
   uint32_t pending_ = 0;
   int32_t progress_deadline_ = 0;
   TIPEndpoint target_;  // where a client connects to
+  uint16_t accept_pause_ = 0xFFFF;  // ms timer; stopped while accepting
+  // An accepted channel counted before log-in: the limits it counts in.
+  std::shared_ptr<TLanAdmission> admission_;
 };
 
 class TCvTCPWinAgent : public TCvTCPWin {

@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     TMainWindowHost& host = desktop_host ? static_cast<TMainWindowHost&>(*desktop_host)
                                          : static_cast<TMainWindowHost&>(terminal_host);
     TMainFiche window(host);
+    // Link events an operator must see (a server that cannot listen).
+    SetLinkReportHook([&host](std::string_view line) { host.Report(line); });
     loop->SetFaultHandler([&window](std::exception_ptr e) { window.AppException(e); });
     std::unique_ptr<THostSignals> signals =
         THostSignals::Create(*loop, [&window](int) { window.Close(); }, &error);
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
       window.FormCreate();
       window.FormShow();
       if (desktop_host) desktop_host->Attach(window);
-      std::printf("web interface:     %s\n", window.WebAddress().c_str());
+      std::printf("web interface:     %s%s\n", window.WebAddress().c_str(),
+                  window.WebAddressNote().c_str());
       if (desktop_host) std::printf("desktop:           %s\n", std::getenv("DISPLAY"));
       std::fflush(stdout);
       loop->SetTickHandler([&window, &desktop] {
@@ -161,6 +164,7 @@ int main(int argc, char** argv) {
       window.Terminate();
     }
     loop->SetFaultHandler(nullptr);
+    SetLinkReportHook(nullptr);
   }
   desktop.reset();
   questions.reset();

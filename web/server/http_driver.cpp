@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kernel/host/hard.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -39,6 +40,13 @@ int32_t HttpIdleSecsOf(TNod* connection) {
   TNod* property = connection->PropertyNode(kHttpPropKeepAliveTimeOut);
   if (property == nullptr) return kHttpIdleDefaultSecs;
   return std::clamp<int32_t>(property->AsLong(), kHttpIdleMinSecs, kHttpIdleMaxSecs);
+}
+
+int32_t HttpHeaderSecs() {
+  THard* hard = Hard();
+  if (hard == nullptr) return kHttpHeaderDefaultSecs;
+  return std::clamp<int32_t>(hard->IniReadInt("COM", kHttpHeaderTimeOutKey, kHttpHeaderDefaultSecs),
+                             kHttpHeaderMinSecs, kHttpHeaderMaxSecs);
 }
 
 std::string HttpCorsOriginsOf(TNod* connection) {
@@ -89,6 +97,7 @@ void TSocketHTTP::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleOpened:
       idle_secs_ = HttpIdleSecsOf(Connexion());
+      header_secs_ = HttpHeaderSecs();
       reader_ = std::make_unique<THttpRequestReader>();
       NewRequest();
       return;
@@ -138,7 +147,20 @@ void TSocketHTTP::NewRequest() {
   status_ = 0;
   keep_alive_ = false;
   close_after_ = false;
+  header_started_ = false;
   SecTimerStart(idle_timer_, idle_secs_);
+}
+
+bool TSocketHTTP::HeaderLate() {
+  if (!reader_ || reader_->HeaderDone() || reader_->Pending() == 0) return false;
+  if (!header_started_) {
+    header_started_ = true;
+    SecTimerStart(header_timer_, header_secs_);
+    return false;
+  }
+  if (!SecTimerDone(header_timer_)) return false;
+  Close(kComTimeOut);
+  return true;
 }
 
 bool TSocketHTTP::IdleExpired() {
@@ -169,7 +191,7 @@ void TSocketHTTP::Poll() {
       case THttpStep::kAgain:
         state_ = reader_->Pending() != 0 && reader_->HeaderDone() ? kHttpStateBody
                                                                   : kHttpStateHeader;
-        IdleExpired();
+        if (!HeaderLate()) IdleExpired();
         return;
       case THttpStep::kRefused:
         Refuse(reader_->Status());
@@ -220,6 +242,9 @@ void TSocketHTTP::Answer() {
   busy_ = false;
   if (Closed()) return;
   status_ = result.Status;
+  if (request_->User != nullptr) {
+    if (TCv* cv = Cv()) cv->SessionLoggedIn();
+  }
 
   response_->Reset();
   if (request_->NoHeader) {

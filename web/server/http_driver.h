@@ -17,6 +17,16 @@
 // closes the connection with 13 ("Time-Out"); the same limit holds for the
 // wait for the next request on a kept-alive connection.
 //
+// Header deadline. Once the first byte of a request has come, its whole
+// header must be there within HttpHeaderTimeOut seconds (station setting,
+// section "COM" of Config.ini; 20 by default, 1..900), however the bytes
+// trickle in: a client that sends one byte every few seconds is closed
+// with 13 ("Time-Out") and holds no connection for long.
+//
+// Log-in. A request answered for a logged-in user tells the channel
+// (TCv::SessionLoggedIn): its connection no longer counts against the
+// limits on connections before log-in (links/core/lan_admission.h).
+//
 // Sending. Header and page go to the instance in one buffer (one write on
 // the wire for small answers). A "Wait" answer keeps the rest for the next
 // tick; any other failure closes the session with that code.
@@ -45,6 +55,10 @@ enum : int32_t {
 inline constexpr int32_t kHttpIdleDefaultSecs = 30;
 inline constexpr int32_t kHttpIdleMinSecs = 5;
 inline constexpr int32_t kHttpIdleMaxSecs = 900;
+inline constexpr std::string_view kHttpHeaderTimeOutKey = "HttpHeaderTimeOut";
+inline constexpr int32_t kHttpHeaderDefaultSecs = 20;
+inline constexpr int32_t kHttpHeaderMinSecs = 1;
+inline constexpr int32_t kHttpHeaderMaxSecs = 900;
 // The connection-kind mask of the protocol.
 inline constexpr uint16_t kHttpConnectionKinds = 4;
 // The default cross-origin allow-list: none. A station names the origins of
@@ -81,6 +95,8 @@ class TSocketHTTP : public TSocketMono {
   void Poll();
   // True when the request has not grown for the idle time (then closed).
   bool IdleExpired();
+  // True when the header being read has passed its deadline (then closed).
+  bool HeaderLate();
   void Answer();
   void Refuse(int16_t status);
   // False when the session closed.
@@ -96,6 +112,9 @@ class TSocketHTTP : public TSocketMono {
   uint8_t state_ = kHttpStateHeader;
   int16_t status_ = 0;
   int32_t idle_secs_ = kHttpIdleDefaultSecs;
+  int32_t header_secs_ = kHttpHeaderDefaultSecs;
+  int32_t header_timer_ = 0;
+  bool header_started_ = false;
   bool keep_alive_ = false;
   bool close_after_ = false;
   uint32_t served_ = 0;
@@ -120,6 +139,9 @@ class TMessagerieHTTP : public TMessagerieMono {
 // The idle limit of a connection: property 40 clamped to 5..900, 30 without
 // connection node or property.
 int32_t HttpIdleSecsOf(TNod* connection);
+// The header deadline: the station setting HttpHeaderTimeOut clamped to
+// 1..900, 20 without it.
+int32_t HttpHeaderSecs();
 // The allow-list of a connection (property 41); empty without one.
 std::string HttpCorsOriginsOf(TNod* connection);
 

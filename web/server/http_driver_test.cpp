@@ -162,6 +162,42 @@ TEST_F(HttpDriver, AnIdleRequestIsClosedAfterTheKeepAliveTimeOut) {
   EXPECT_EQ(third.got.rfind("HTTP/1.1 200 Ok\r\n", 0), 0u);
 }
 
+TEST_F(HttpDriver, AHeaderThatTricklesInIsCutAtItsDeadline) {
+  // Each loop tick is a second of the station's clock; a byte every 5 s
+  // keeps the idle time-out (30 s) from firing, the header's deadline
+  // (20 s from its first byte) cuts it all the same.
+  tick_ms = 1000;
+  const std::string header = "GET /Big HTTP/1.1\r\nHost: station\r\nX-Slow: 1\r\n\r\n";
+  size_t sent = 0;
+  const int32_t start = UptimeSecs();
+  int32_t next = start;
+  ASSERT_TRUE(RunUntil([&] {
+    if (UptimeSecs() >= next && sent < header.size()) {
+      peer.Send(header.substr(sent++, 1));
+      next += 5;
+    }
+    peer.Pump();
+    return peer.eof;
+  }, 200000));
+  const int32_t elapsed = UptimeSecs() - start;
+  EXPECT_EQ(peer.got, "");
+  EXPECT_LT(sent, header.size());
+  EXPECT_GE(elapsed, kHttpHeaderDefaultSecs);
+  EXPECT_LE(elapsed, kHttpHeaderDefaultSecs + 6);
+  // A whole header sent after a long wait is no late header: the deadline
+  // counts from its first byte.
+  TPeer patient;
+  ASSERT_TRUE(patient.Connect(ListenPort(server)));
+  const int32_t wait_end = UptimeSecs() + 25;
+  RunUntil([&] { return UptimeSecs() >= wait_end; }, 200000);
+  ASSERT_TRUE(patient.Send(header));
+  ASSERT_TRUE(RunUntil([&] {
+    patient.Pump();
+    return patient.got.find("HTTP/1.1 200 Ok") != std::string::npos || patient.eof;
+  }, 20000));
+  EXPECT_EQ(patient.got.rfind("HTTP/1.1 200 Ok\r\n", 0), 0u) << patient.got;
+}
+
 TEST_F(HttpDriver, AnAnswerGoesOnlyAfterTheWholeBody) {
   ASSERT_TRUE(peer.Send("POST /Big HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345"));
   for (int i = 0; i < 5; ++i) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,15 +45,28 @@ inline constexpr uint64_t kImageBytes = 67108864;
 inline constexpr uint16_t kSectorCount = 512;
 inline constexpr uint32_t kSectorSize = 131072;
 
-// A port nobody listens on now (the host picks it).
+// A port nobody uses now, picked at random below the host's range of
+// ephemeral ports (32768 and up): the client connections of tests running
+// beside this one take their ports from that range, and could otherwise
+// hold a station's port between this pick and the station's bind. A port
+// is handed out once per test process.
 inline uint16_t FreePort() {
-  const int fd = HostSocketOpen(false);
-  if (fd < 0) return 0;
-  THostSockAddr addr;
-  uint16_t port = 0;
-  if (HostSocketBind(fd, 0, 0) && HostSocketLocalAddress(fd, addr)) port = addr.Port;
-  HostSocketClose(fd);
-  return port;
+  static std::mt19937 random{std::random_device{}()};
+  static std::set<uint16_t> given;
+  std::uniform_int_distribution<int> pick(20000, 32000);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const uint16_t port = uint16_t(pick(random));
+    if (given.count(port) != 0) continue;
+    const int fd = HostSocketOpen(false);
+    if (fd < 0) return 0;
+    const bool free = HostSocketBind(fd, 0, port);
+    HostSocketClose(fd);
+    if (free) {
+      given.insert(port);
+      return port;
+    }
+  }
+  return 0;
 }
 
 // The TCP ports the process listens on (its socket fds matched with the
@@ -195,6 +210,8 @@ class TStationDir {
   uint16_t HttpPort() const { return http_; }
   uint16_t TelnetPort() const { return telnet_; }
   std::set<uint16_t> Ports() const { return {http_, ftp_, telnet_, vop_}; }
+  // A further line of Config.ini ("SECTION.KEY=value").
+  void AddConfigLine(std::string line) { extra_config_.push_back(std::move(line)); }
 
   // The station's settings: its ports, and the identity it shows.
   std::string ConfigText(std::string_view identity) const {
@@ -209,6 +226,7 @@ class TStationDir {
     line("USER.:Net.LAN.FTP.HotePort=" + std::to_string(ftp_));
     line("USER.:Net.LAN.TELNET.HotePort=" + std::to_string(telnet_));
     line("USER.:Net.LAN.VOP.HotePort=" + std::to_string(vop_));
+    for (const std::string& extra : extra_config_) line(extra);
     return text;
   }
 
@@ -286,6 +304,7 @@ class TStationDir {
   uint16_t ftp_ = 0;
   uint16_t telnet_ = 0;
   uint16_t vop_ = 0;
+  std::vector<std::string> extra_config_;
 };
 
 // The program running in a station directory, without a terminal (its own
@@ -294,8 +313,9 @@ class TStationProcess {
  public:
   // desktop: the station keeps the display it is given (the desktop test);
   // otherwise it runs in its terminal form.
+  // open_files: the process's limit of open descriptors (0: inherited).
   explicit TStationProcess(const TStationDir& dir, std::vector<std::string> extra = {},
-                           bool desktop = false)
+                           bool desktop = false, rlim_t open_files = 0)
       : dir_(dir) {
     out_ = dir.Dir() + "/stdout.txt";
     err_ = dir.Dir() + "/stderr.txt";
@@ -305,6 +325,10 @@ class TStationProcess {
       // The terminal form of the station: on a desktop its questions would
       // be boxes that nobody here answers.
       if (!desktop) unsetenv("DISPLAY");
+      if (open_files != 0) {
+        const rlimit limit{open_files, open_files};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+      }
       const std::string program = BRIXY_STATION_PROGRAM;
       std::vector<std::string> args = {program, "--dir", dir.Dir()};
       args.insert(args.end(), extra.begin(), extra.end());

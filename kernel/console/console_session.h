@@ -30,6 +30,9 @@ class TConsoleSession {
   // True while the console reads a secret (a password): what the session
   // receives then shows masked in trace lines.
   virtual bool ReadingSecret() const { return false; }
+  // The remote IPv4 address of the link (0 when it has none), told once
+  // after the console is made: log-ins count their failures by it.
+  virtual void SetPeerAddress(uint32_t address) { (void)address; }
 };
 
 // Makes the console of a new TELNET session; the kernel console installs

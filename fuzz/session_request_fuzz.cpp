@@ -1,8 +1,8 @@
 // Arbitrary bytes as the session parts of a request: a path (session
 // prefix), a query (API session id, VLOG credentials), an Authorization
-// header ("#" + id, Basic credentials) and a posted body checked for the
-// session's request token (form and multipart). Fields are separated by
-// byte 0.
+// header ("#" + id, Basic credentials), the Cookie header (session keys)
+// and a posted body checked for the session's request token (form and
+// multipart). Fields are separated by byte 0.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "tree/core/root.h"
 #include "tree/values/variables.h"
 #include "web/server/login.h"
+#include "web/server/session_key.h"
 #include "web/server/web_session.h"
 
 namespace {
@@ -48,9 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.QueryText = NormalizeQueryText(Field(rest));
   const std::string_view scheme = Field(rest);
   const std::string_view auth = Field(rest).substr(0, 127);
+  page.CookieHeader = std::string(Field(rest).substr(0, 4096));
   page.Endpoints.RemoteAddress = 0x7F000001;
-  uint32_t id = SessionOfRequest(page);
-  if (uint32_t a = SessionOfAuthorization(page, scheme, auth)) id = a;
+  bool basic = false;
+  uint32_t id = SessionOfAuthorization(page, scheme, auth, &basic);
+  if (id != 0)
+    DropRequestSessionNames(page);
+  else
+    id = SessionOfRequest(page);
+  if (tree.session != nullptr) {
+    // The live session's cookie name with whatever value the bytes give.
+    const std::string value = CookieValue(page.CookieHeader, SessionCookieName(tree.session->Id()));
+    (void)tree.session->KeyMatches(value);
+  }
+  page.SessionId = id;
+  GiveSessionKey(page);
   std::string user, password;
   SplitCredentials(auth, user, password);
   page.SessionId = tree.session ? tree.session->Id() : id;
@@ -59,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.CheckSessionToken();
   page.GuardPostedValues();
   LoginThrottle().Reset();
+  SessionGuessThrottle().Reset();
   return 0;
 }

@@ -33,6 +33,9 @@ class TConsoleSession {
   // True once a user has logged in: the session's link then no longer
   // counts against the limits on connections before log-in.
   virtual bool LoggedIn() const { return false; }
+  // The remote IPv4 address of the link (0 when it has none), told once
+  // after the console is made: log-ins count their failures by it.
+  virtual void SetPeerAddress(uint32_t address) { (void)address; }
 };
 
 // Makes the console of a new TELNET session; the kernel console installs

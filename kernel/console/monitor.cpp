@@ -123,6 +123,11 @@ bool TMonitor::ReadingSecret() const {
 
 bool TMonitor::LoggedIn() const { return level_ >= kLevelConsole; }
 
+bool TMonitor::LoginRetryPending() const {
+  return login_failures_ > 0 && level_ < kLevelConsole && view_ == kViewLogin &&
+         view_cursor_ == 0 && !SecTimerDone(login_retry_timer_);
+}
+
 // ---- output -------------------------------------------------------------
 
 void TMonitor::Write(std::string_view text) {
@@ -271,6 +276,8 @@ void TMonitor::KeyIn(uint8_t byte) {
         }
     }
   }
+  // Typed ahead of the next log-in prompt after a failure: dropped.
+  if (LoginRetryPending()) return;
   if (view_cursor_ != 0 && view_ != kViewLogin) {
     if (byte == ' ') {
       paused_ = !paused_;
@@ -356,7 +363,7 @@ bool TMonitor::Poll() {
             FormatSecs(LocalNow(), 2) + "\r\n");
       view_ = kViewLogin;
     }
-    if (view_ == kViewLogin && view_cursor_ == 0) LoginStep();
+    if (!quit_ && view_ == kViewLogin && view_cursor_ == 0 && !LoginRetryPending()) LoginStep();
   }
   const bool go_on = !quit_;
   quit_ = false;
@@ -376,7 +383,7 @@ void TMonitor::LoginStep() {
       break;
     default: {
       TNodFolderUser* users = TNodFolderUser::Instance();
-      TNodUser* user = users == nullptr ? nullptr : users->Authenticate(login_name_, line_);
+      TNodUser* user = users == nullptr ? nullptr : users->Authenticate(login_name_, line_, peer_);
       // The password leaves memory at once; it never reaches the history.
       std::fill(line_.begin(), line_.end(), '\0');
       line_.clear();
@@ -385,8 +392,14 @@ void TMonitor::LoginStep() {
       view_cursor_ = 0;
       last_line_.clear();
       if (level_ >= kLevelConsole) {
+        login_failures_ = 0;
         view_ = kViewNone;
         Prompt();
+      } else if (++login_failures_ >= kLoginTries) {
+        Print("\r\nLogin refused.\r\n");
+        quit_ = true;
+      } else {
+        SecTimerStart(login_retry_timer_, kLoginRetrySecs << (login_failures_ - 1));
       }
       break;
     }

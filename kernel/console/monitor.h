@@ -6,9 +6,16 @@
 //
 // Replies that programs read begin with CR LF and ACK (6) for success or
 // NAK (21) for errors. Commands run only for users of level 4 or above,
-// checked by the users folder's Authenticate; the password is never echoed
-// (each character shows as '*') and ReadingSecret tells the session to mask
-// it in its traces.
+// checked by the users folder's Authenticate with the link's remote address
+// (SetPeerAddress); the password is never echoed (each character shows as
+// '*') and ReadingSecret tells the session to mask it in its traces.
+//
+// Failed log-ins on one link are slowed: after the n-th the next "Login: "
+// comes only kLoginRetrySecs << (n - 1) seconds later, and what arrives in
+// between is dropped (so a typed-ahead guess is never read); after
+// kLoginTries failures the console answers "Login refused." and asks its
+// creator to close the link. A user below level 4 with the right password
+// counts as a failure too: the link gets no console.
 //
 // MR, MW and MC reach only the image of the flash store in the procedure
 // table (addresses are offsets into it); any other address is refused.
@@ -27,6 +34,10 @@ class TNodRoot;
 class TFlashImage;
 
 inline constexpr std::string_view kMonitorVersion = "MONITOR v3.1.1";
+// Failed log-ins a link may have before it is closed, and the wait after
+// the first (doubling with each further one).
+inline constexpr int kLoginTries = 3;
+inline constexpr int32_t kLoginRetrySecs = 1;
 
 class TMonitor : public TConsoleSession {
  public:
@@ -51,6 +62,7 @@ class TMonitor : public TConsoleSession {
   bool Paused() const override { return paused_; }
   bool ReadingSecret() const override;
   bool LoggedIn() const override;
+  void SetPeerAddress(uint32_t address) override { peer_ = address; }
 
   // ---- extension hooks ----------------------------------------------------
   virtual bool DoExtraCommand(std::string_view word) {
@@ -98,6 +110,8 @@ class TMonitor : public TConsoleSession {
 
  private:
   void LoginStep();
+  // A failed log-in waits before the next "Login: " (see above).
+  bool LoginRetryPending() const;
   void Execute();
   void EnterHistory();
   void ShowHistory();
@@ -162,6 +176,9 @@ class TMonitor : public TConsoleSession {
   uint8_t view_ = kViewNone;
   uint32_t view_cursor_ = 0;
   std::string login_name_;
+  uint32_t peer_ = 0;
+  int login_failures_ = 0;
+  int32_t login_retry_timer_ = 0;
   std::unique_ptr<TBuffer> node_value_;
   std::array<std::string, 10> history_;
   int history_count_ = 0;

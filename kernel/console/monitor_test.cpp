@@ -136,8 +136,42 @@ TEST_F(MonitorTest, BannerAndLogInAskNameThenPasswordWithoutEchoingIt) {
   EXPECT_FALSE(console->ReadingSecret());
   EXPECT_EQ(console->UserLevel(), 0);
   EXPECT_EQ(console->HistoryCount(), 0);
+  // The next log-in is asked a moment after the failure.
+  console->Poll();
+  EXPECT_EQ(Take(), "");
+  Advance(int64_t(kLoginRetrySecs) * 1000);
   console->Poll();
   EXPECT_EQ(Take(), "\r\nLogin: ");
+}
+
+TEST_F(MonitorTest, FailedLogInsAreSlowedThenTheLinkIsClosed) {
+  constexpr uint32_t kPeer = 0xC0A80007;
+  console->SetPeerAddress(kPeer);
+  Advance(2000);
+  console->Poll();
+  Take();
+  int32_t wait = kLoginRetrySecs;
+  for (int n = 1; n < kLoginTries; ++n, wait *= 2) {
+    Line("Admin");
+    EXPECT_EQ(Line("guess"), "*****");
+    // Typed ahead of the prompt: dropped, so it never becomes a name.
+    EXPECT_EQ(Line("Admin"), "");
+    Advance(int64_t(wait) * 1000 - 100);
+    EXPECT_TRUE(console->Poll());
+    EXPECT_EQ(Take(), "") << "failure " << n;
+    Advance(100);
+    EXPECT_TRUE(console->Poll());
+    EXPECT_EQ(Take(), "\r\nLogin: ") << "failure " << n;
+  }
+  Line("Admin");
+  EXPECT_EQ(Line("guess"), "*****\r\nLogin refused.\r\n");
+  EXPECT_FALSE(console->Poll()) << "the creator closes the link";
+  EXPECT_EQ(Take(), "");
+  // The failures count for the name from this address only.
+  EXPECT_EQ(users->Authenticate("Admin", ".", kPeer + 1), users->PrincipalUser());
+  for (int n = kLoginTries; n < kLoginFreeFailures; ++n) users->Authenticate("Admin", "x", kPeer);
+  EXPECT_GT(users->LoginLockedFor("Admin", kPeer), 0);
+  EXPECT_EQ(users->LoginLockedFor("Admin", kPeer + 1), 0);
 }
 
 TEST_F(MonitorTest, OnlyLevelFourOrAboveGetsCommands) {
@@ -145,6 +179,7 @@ TEST_F(MonitorTest, OnlyLevelFourOrAboveGetsCommands) {
   ASSERT_NE(installer, nullptr);
   EXPECT_EQ(LogIn("Inst", "."), "*");
   EXPECT_LT(console->UserLevel(), 4);
+  Advance(int64_t(kLoginRetrySecs) * 1000);
   EXPECT_EQ(Line("HEXA"), "HEXA") << "a line before log-in only feeds the log-in";
   console->Poll();
   EXPECT_EQ(Take(), "\r\nLogin: ");

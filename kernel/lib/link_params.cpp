@@ -78,7 +78,11 @@ std::string SendStateText(int32_t state) { return NameOf(kSendStateNames, state)
 
 // ---- HTTP texts ----
 
-std::string ContentTypeLine(int32_t content, int32_t charset) {
+namespace {
+
+// The type of a content code, with the charset parameter for the text
+// kinds; closed: the parameter ends with ';' (the mail form).
+std::string TypeLine(int32_t content, int32_t charset, bool closed) {
   struct TType {
     std::string_view mime;
     bool text;
@@ -102,8 +106,20 @@ std::string ContentTypeLine(int32_t content, int32_t charset) {
   const TType& t = kTypes[static_cast<size_t>(content - 1)];
   std::string line = "Content-Type: ";
   line += t.mime;
-  if (t.text) line += CharsetSuffix(charset);
-  return line;
+  if (!t.text) return line;
+  std::string suffix = CharsetSuffix(charset);
+  if (!closed && !suffix.empty()) suffix.pop_back();
+  return line + suffix;
+}
+
+}  // namespace
+
+std::string ContentTypeLine(int32_t content, int32_t charset) {
+  return TypeLine(content, charset, true);
+}
+
+std::string HttpContentTypeLine(int32_t content, int32_t charset) {
+  return TypeLine(content, charset, false);
 }
 
 std::string_view CharsetName(int32_t charset) {

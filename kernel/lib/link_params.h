@@ -128,8 +128,13 @@ enum : uint8_t {
 };
 
 // "Content-Type: text/html; charset=utf-8;" and the like; the text types
-// (2, 4, 9, 10, 11) take the charset suffix. Empty for an unknown code.
+// (2, 4, 9, 10, 11) take the charset suffix. Empty for an unknown code. The
+// form of the mail parts, whose readers expect the closing ';'.
 std::string ContentTypeLine(int32_t content, int32_t charset);
+// The same line as an HTTP answer's header: the charset parameter without
+// the closing ';' ("Content-Type: text/css; charset=utf-8"), since a
+// parameter list may not end in an empty parameter.
+std::string HttpContentTypeLine(int32_t content, int32_t charset);
 // "ascii", "windows-1252", "utf-8", "iso-8859-1", "iso-8859-15"; empty else.
 std::string_view CharsetName(int32_t charset);
 // "; charset=", the name and ";"; empty when the code has no name.

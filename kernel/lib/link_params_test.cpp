@@ -89,6 +89,12 @@ TEST(HttpTexts, ContentTypes) {
   EXPECT_EQ(CharsetName(kCharsetIso8859_15), "iso-8859-15");
   EXPECT_EQ(CharsetName(6), "");
   EXPECT_EQ(CharsetSuffix(1), "; charset=ascii;");
+  // HTTP answers: the same parameter without the closing ';'.
+  EXPECT_EQ(HttpContentTypeLine(kContentTextCss, kCharsetUtf8),
+            "Content-Type: text/css; charset=utf-8");
+  EXPECT_EQ(HttpContentTypeLine(kContentTextCss, 0), "Content-Type: text/css");
+  EXPECT_EQ(HttpContentTypeLine(kContentImageGif, kCharsetUtf8), "Content-Type: image/gif");
+  EXPECT_EQ(HttpContentTypeLine(0, 3), "");
   EXPECT_EQ(CharsetSuffix(0), "");
   EXPECT_EQ(ContentEncodingLine(kContentEncodingDeflate), "content-encoding: deflate");
   EXPECT_EQ(ContentEncodingLine(4), "");

@@ -9,6 +9,7 @@
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/link_runtime.h"
+#include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 
@@ -84,6 +85,7 @@ void TSocketMonitor::Event(TTeleEvent kind) {
       // The buffer first: the console may greet while it is made.
       output_ = std::make_unique<TBuffer>(kMonitorOutputMinimum, kMonitorOutputStep);
       console_ = MakeConsole([this](std::string_view text) { Output(text); });
+      if (auto* cv = dynamic_cast<TCvIP*>(Cv())) console_->SetPeerAddress(cv->Addresses().Remote.Address);
       SendWaiting();
       return;
     case kTeleTick:

@@ -27,6 +27,11 @@ std::string LoginKey(std::string_view login) {
   return key;
 }
 
+// The key of a login name's failures from one source.
+std::string FailureKey(std::string_view login, uint32_t source) {
+  return std::to_string(source) + ':' + LoginKey(login);
+}
+
 bool AcceptablePasswordSetting(std::string_view password) {
   return !password.empty() && password.size() <= kUserPasswordMax &&
          PasswordIsAcceptable(password) && !PasswordHashLooksStored(password);
@@ -152,16 +157,17 @@ void TNodFolderUser::NoteFailure(const std::string& key) {
   }
 }
 
-int32_t TNodFolderUser::LoginLockedFor(std::string_view login) const {
-  auto it = failures_.find(LoginKey(login));
+int32_t TNodFolderUser::LoginLockedFor(std::string_view login, uint32_t source) const {
+  auto it = failures_.find(FailureKey(login, source));
   if (it == failures_.end()) return 0;
   const int32_t left = it->second.locked_until - UptimeSecs();
   return left > 0 ? left : 0;
 }
 
-TNodUser* TNodFolderUser::Authenticate(std::string_view login, std::string_view password) {
-  const std::string key = LoginKey(login);
-  if (LoginLockedFor(login) > 0) return nullptr;
+TNodUser* TNodFolderUser::Authenticate(std::string_view login, std::string_view password,
+                                       uint32_t source) {
+  const std::string key = FailureKey(login, source);
+  if (LoginLockedFor(login, source) > 0) return nullptr;
   TNod* cursor = nullptr;
   while (NextChildOfClass(cursor, TNodUser::StaticClass())) {
     auto* user = static_cast<TNodUser*>(cursor);

@@ -11,13 +11,17 @@
 // Every account starts with the default password, a setting of the folder
 // ("." unless the station sets another, SetDefaultPassword).
 //
-// Failed log-ins. Each login name (compared as identities are) has a count
-// of failures in a row. After kLoginFreeFailures of them the name is locked
-// out for kLoginLockBaseSecs, doubling with every further failure up to
-// kLoginLockMaxSecs; while locked, Authenticate refuses the name without
-// checking any password. A success clears the count. The lock is a time
-// stamp on the uptime, so nothing waits and the loop runs on. At most
-// kLoginTrackedNames names are tracked; the stalest gives way.
+// Failed log-ins. Each login name (compared as identities are) has, per
+// source of the log-in (the caller's remote IPv4 address; 0 for a source
+// without one), a count of failures in a row. After kLoginFreeFailures of
+// them the name is locked out for that source for kLoginLockBaseSecs,
+// doubling with every further failure up to kLoginLockMaxSecs; while
+// locked, Authenticate refuses the name from that source without checking
+// any password. Other sources are not touched: a stranger's wrong passwords
+// never lock the real user out from elsewhere. A success clears the count
+// of its name and source. The lock is a time stamp on the uptime, so
+// nothing waits and the loop runs on. At most kLoginTrackedNames pairs of
+// name and source are tracked; the stalest gives way.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +36,7 @@ inline constexpr int32_t kLoginFreeFailures = 5;
 inline constexpr int32_t kLoginLockBaseSecs = 30;
 inline constexpr int32_t kLoginLockMaxSecs = 900;
 inline constexpr int32_t kLoginForgetSecs = 3600;
-inline constexpr size_t kLoginTrackedNames = 256;
+inline constexpr size_t kLoginTrackedNames = 1024;
 
 class TNodFolderUser : public TNodFolder {
   BRIXY_NOD_CLASS(TNodFolderUser)
@@ -49,10 +53,12 @@ class TNodFolderUser : public TNodFolder {
 
   // The enabled user whose identity equals the login (ASCII letters without
   // case, trailing blanks ignored) and whose password is right; nil
-  // otherwise, with no reason given. Counts failures (see the file comment).
-  TNodUser* Authenticate(std::string_view login, std::string_view password);
-  // Seconds the login name stays locked out; 0 when it is not.
-  int32_t LoginLockedFor(std::string_view login) const;
+  // otherwise, with no reason given. Counts failures per source (the
+  // remote IPv4 address of the log-in, 0 for none; see the file comment).
+  TNodUser* Authenticate(std::string_view login, std::string_view password,
+                         uint32_t source = 0);
+  // Seconds the login name stays locked out for the source; 0 when it is not.
+  int32_t LoginLockedFor(std::string_view login, uint32_t source = 0) const;
 
   // The system account when it is enabled, else nil.
   TNodUser* SystemUser() const;

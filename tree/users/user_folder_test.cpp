@@ -129,6 +129,10 @@ TEST_F(UsersFolder, RepeatedFailuresLockTheLoginNameOutForAGrowingTime) {
   EXPECT_EQ(Folder()->Authenticate("Admin", "."), nullptr);
   TNodUser* bob = Folder()->GetOrCreateUser("Bob", kUserLevelUser, false);
   EXPECT_EQ(Folder()->Authenticate("Bob", "."), bob);
+  // Nor is the same name from another source: the failures were not its.
+  constexpr uint32_t kElsewhere = 0x0A000002;
+  EXPECT_EQ(Folder()->LoginLockedFor("Admin", kElsewhere), 0);
+  EXPECT_EQ(Folder()->Authenticate("Admin", ".", kElsewhere), Admin());
   Advance(int64_t(kLoginLockBaseSecs - 1) * 1000);
   EXPECT_EQ(Folder()->Authenticate("Admin", "."), nullptr);
   Advance(1000);
@@ -170,7 +174,7 @@ TEST_F(UsersFolder, TrackedNamesStayBounded) {
   }
   // The name that failed longest ago gave way.
   EXPECT_EQ(Folder()->LoginLockedFor("first"), 0);
-  EXPECT_GT(Folder()->LoginLockedFor("name255"), 0);
+  EXPECT_GT(Folder()->LoginLockedFor("name" + std::to_string(kLoginTrackedNames - 1)), 0);
 }
 
 TEST_F(UsersFolder, FindsClaimsAndCreatesUsers) {

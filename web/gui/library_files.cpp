@@ -16,6 +16,8 @@
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/standard_classes.h"
+#include "tree/system/system_ids.h"
+#include "tree/system/system_node.h"
 #include "web/gui/web_folder.h"
 #include "web/server/http_dispatch.h"
 #include "web/toolkit/html_buffer.h"
@@ -353,10 +355,18 @@ void TNodVIL::WriteBrowserPage(THTMLBuffer& page) {
 
 namespace {
 
-// "/VIL" + four digits: the picture library's node with its argument.
+// "/VIL" + four digits: the picture library's node with its argument. The
+// browser's own icon request gets the station's icon (the System node's),
+// so that no page load ends in a missing file.
 TNod* ResolveVILPath(std::string_view path, int32_t& arg) {
   TNodVIL* vil = VILNode();
-  return vil != nullptr && VILPathArg(path, arg) ? vil : nullptr;
+  if (vil == nullptr) return nullptr;
+  if (StrSameText(path, kFaviconPath)) {
+    const TNodSystem* system = SystemNode();
+    arg = int32_t(system != nullptr ? system->IconID() : kIconSystem) + 2;
+    return vil;
+  }
+  return VILPathArg(path, arg) ? vil : nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tree/users/user_folder.h"
 #include "web/server/http_driver.h"
 #include "web/server/http_request.h"
+#include "web/server/session_key.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_text.h"
 
@@ -110,9 +111,9 @@ TNod* FindRequestNode(THTMLBuffer& page, TNod* served_root, bool& explore) {
     }
   }
   int32_t vil_arg = 0;
-  TNod* picture = path.size() == 8 && path.compare(0, 4, "/VIL") == 0 && g_vil_resolver
-                      ? g_vil_resolver(path, vil_arg)
-                      : nullptr;
+  const bool picture_path =
+      (path.size() == 8 && path.compare(0, 4, "/VIL") == 0) || StrSameText(path, kFaviconPath);
+  TNod* picture = picture_path && g_vil_resolver ? g_vil_resolver(path, vil_arg) : nullptr;
   if (picture != nullptr && picture->IsWithin(served_root)) {
     page.Arg = vil_arg;
     return picture;
@@ -121,7 +122,7 @@ TNod* FindRequestNode(THTMLBuffer& page, TNod* served_root, bool& explore) {
 }
 
 // Reads the request's values and binds its session (and user).
-void OpenRequestSession(THTMLBuffer& page, int32_t session_id) {
+void OpenRequestSession(THTMLBuffer& page, uint32_t session_id, bool by_basic) {
   SetCurrentPageBuffer(&page);
   page.SetSessionUser(nullptr);
   // Only a POST (and the services' PUT and DELETE) carries values to apply:
@@ -130,11 +131,14 @@ void OpenRequestSession(THTMLBuffer& page, int32_t session_id) {
     page.TBuffer::Clear();
   page.ScanRequest();
   const bool attached = page.AttachSession(session_id);
-  if (attached && HasNoCase(page.QueryText, "DoLogOff")) page.SetSessionUser(nullptr);
+  if (attached && HasNoCase(page.QueryText, "DoLogOff")) {
+    ExpireSessionKey(page, page.SessionId);
+    page.SetSessionUser(nullptr);
+  }
   if (page.SessionId == 0) ClearSessionFields(page);
   // A posted body of a session's request counts only with its token.
   page.GuardPostedValues();
-  SyncSessionDisplayFlags(page);
+  SyncSessionDisplayFlags(page, by_basic);
   SetFolderRequestUser(RequestUser(page));
 }
 
@@ -204,7 +208,7 @@ int16_t WriteRefusal(THTMLBuffer& page, TNod& node, bool api) {
 
 int16_t ServeRequestNode(THTMLBuffer& page, TNod& node, const THttpDispatchContext& context,
                          bool api, bool post, bool explore) {
-  OpenRequestSession(page, context.SessionId);
+  OpenRequestSession(page, context.SessionId, context.SessionByBasic);
   int16_t status = 200;
   const int level = page.UserLevel;
   if (page.Arg == kArgDelete && post && level >= node.EditLevel() && page.CheckSessionToken()) {

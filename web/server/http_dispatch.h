@@ -46,6 +46,9 @@ struct THttpDispatchContext {
   TNod* Connexion = nullptr;
   // Session id carried by the request (path prefix, API query, log-in).
   uint32_t SessionId = 0;
+  // The session was named by HTTP Basic credentials: shared by every
+  // request of those credentials, so it keeps no display flags.
+  bool SessionByBasic = false;
   int32_t IfModifiedSince = 0;
   std::string Origin;
   // Scheme and decoded credentials of the Authorization header.
@@ -74,9 +77,11 @@ bool IsApiPath(std::string_view path);
 // what it names lies outside the root.
 TNod* ResolveWebPath(TNod* served_root, std::string_view web_path);
 
-// The picture library's paths ("/VIL" + four digits): the node that answers
-// them and its argument; nil when the path names no picture. The web
-// folder's layer installs it; without one such paths resolve as any other.
+// The picture library's paths ("/VIL" + four digits, and the icon browsers
+// ask for on their own, kFaviconPath): the node that answers them and its
+// argument; nil when the path names no picture. The web folder's layer
+// installs it; without one such paths resolve as any other.
+inline constexpr std::string_view kFaviconPath = "/favicon.ico";
 using TVILPathResolver = TNod* (*)(std::string_view path, int32_t& arg);
 void SetVILPathResolver(TVILPathResolver resolver);
 

@@ -9,6 +9,8 @@
 #include "tree/values/variables.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
+#include "web/server/session_key.h"
+#include "web/server/web_session.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
 
@@ -35,21 +37,37 @@ class DispatchSessionTest : public session_test::SessionFixture {
     HttpDispatch(*page, context);
   }
 
-  // A GET as the driver runs it: the session the request names (path
-  // prefix, then the Authorization header), then the dispatcher. Gives the
-  // session the request was served with.
+  // A GET as the driver runs it: the session the request names (the
+  // Authorization header, else the path prefix), then the dispatcher. Gives
+  // the session the request was served with.
   uint32_t Get(const std::string& path, uint32_t address, std::string_view scheme = {},
-               std::string_view credentials = {}) {
-    page = Request(path, {}, kHttpGet, address);
-    uint32_t id = SessionOfRequest(*page);
-    if (const uint32_t a = SessionOfAuthorization(*page, scheme, credentials)) id = a;
+               std::string_view credentials = {}, std::string_view cookies = {}) {
+    page = Request(path, query, kHttpGet, address);
+    page->CookieHeader = std::string(cookies);
+    page->ScreenKind = screen_kind;
+    bool basic = false;
+    uint32_t id = SessionOfAuthorization(*page, scheme, credentials, &basic);
+    if (id != 0)
+      DropRequestSessionNames(*page);
+    else
+      id = SessionOfRequest(*page);
     THttpDispatchContext context;
     context.ServedRoot = root.get();
     context.SessionId = id;
+    context.SessionByBasic = basic;
     HttpDispatch(*page, context);
     return page->SessionId;
   }
+  // The cookie that carries the key of a live session.
+  std::string KeyCookie(uint32_t id) const {
+    const TSessionItem* s = folder->FindSession(id, nullptr);
+    return s ? SessionCookieName(id) + "=" + s->Key() : std::string();
+  }
 
+  // The screen kind of the next Get (5: a "Windows CE" User-Agent).
+  uint8_t screen_kind = 3;
+  // The query of the next Get.
+  std::string query;
   TNod* site = nullptr;
   TNod* value = nullptr;
   uint32_t session = 0;
@@ -102,19 +120,43 @@ TEST_F(DispatchSessionTest, KillConfAsksAndOnlyThePostWithTheTokenDeletes) {
   EXPECT_TRUE(value->DeletePending());
 }
 
+TEST_F(DispatchSessionTest, ASessionIdOpensNothingWithoutTheSessionsKey) {
+  using session_test::kAddrA;
+  const std::string live = SessionPrefixOf(session) + "/Site";
+  const std::string key = KeyCookie(session);
+  ASSERT_FALSE(key.empty());
+  EXPECT_EQ(Get(live, kAddrA, {}, {}, key), session);
+  EXPECT_EQ(Get(live, kAddrA, {}, {}, "a=1; " + key + "; b=2"), session) << "among others";
+  EXPECT_EQ(Get(live, kAddrA), 0u) << "the id alone";
+  EXPECT_EQ(page->PageNode, folder) << "the way to the log-in page";
+  const std::string other = KeyCookie(folder->CreateSession(Admin())->Id());
+  const std::string name = SessionCookieName(session);
+  for (const std::string& cookies :
+       {name + "=", name + "=" + other.substr(other.find('=') + 1), other,
+        name + "=" + std::string(32, '0'), name.substr(1) + key.substr(key.find('='))}) {
+    EXPECT_EQ(Get(live, kAddrA, {}, {}, cookies), 0u) << cookies;
+  }
+  // "#" + id in the Authorization header needs the key too.
+  const std::string hash = "#" + std::to_string(session);
+  EXPECT_EQ(Get("/Site", kAddrA, "x", hash), 0u);
+  EXPECT_EQ(Get("/Site", kAddrA, "x", hash, key), session);
+}
+
 TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
   using session_test::kAddrA;
   using session_test::kAddrB;
   const std::string live = SessionPrefixOf(session) + "/Site";
+  const std::string key = KeyCookie(session);
   const std::string guess = "/VSID0123456789/Site";
-  EXPECT_EQ(Get(live, kAddrA), session);
+  EXPECT_EQ(Get(live, kAddrA, {}, {}, key), session);
   // A page that outlived its session (log-off, time-out) is no guess: the
   // address goes on with its other sessions.
   const uint32_t ended = folder->CreateSession(Admin())->Id();
+  const std::string ended_key = KeyCookie(ended);
   ASSERT_TRUE(folder->KillSession(ended));
-  EXPECT_EQ(Get(SessionPrefixOf(ended) + "/Site", kAddrA), 0u);
+  EXPECT_EQ(Get(SessionPrefixOf(ended) + "/Site", kAddrA, {}, {}, ended_key), 0u);
   EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), 0);
-  EXPECT_EQ(Get(live, kAddrA), session);
+  EXPECT_EQ(Get(live, kAddrA, {}, {}, key), session);
   // Pages left open across a restart keep asking with their old ids: a
   // few unknown ids a minute cost the address nothing, for ever.
   for (int minute = 0; minute < 30; ++minute) {
@@ -122,14 +164,14 @@ TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
       EXPECT_EQ(Get(guess, kAddrA), 0u);
       Advance(10000);
     }
-    EXPECT_EQ(Get(live, kAddrA), session) << "minute " << minute;
+    EXPECT_EQ(Get(live, kAddrA, {}, {}, key), session) << "minute " << minute;
   }
   // Beyond the allowance, a guess is served without session, and while the
-  // back-off runs no id from that address is looked up, not even a live one
-  // (path prefix or "#" + id), so a guess cannot hit.
+  // back-off runs no id from that address is looked at unless its key comes
+  // with it: a live id without its key counts as a guess like any other.
   int32_t guesses = 0;  // the last one starts the back-off
   while (SessionGuessThrottle().WaitFor(kAddrA) == 0 && guesses <= kSessionGuessAllowance + 1) {
-    EXPECT_EQ(Get(guess, kAddrA), 0u);
+    EXPECT_EQ(Get(guesses % 2 ? guess : live, kAddrA), 0u);
     ++guesses;
   }
   EXPECT_GT(guesses, kSessionGuessAllowance / 2);
@@ -138,9 +180,9 @@ TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
   EXPECT_EQ(page->PageNode, folder) << "the way to the log-in page";
   EXPECT_EQ(Get(live, kAddrA), 0u);
   EXPECT_EQ(Get("/Site", kAddrA, "x", "#" + std::to_string(session)), 0u);
-  EXPECT_EQ(Get(live, kAddrB), session) << "other addresses go on";
+  EXPECT_EQ(Get(live, kAddrA, {}, {}, key), session) << "the browser with the key goes on";
+  EXPECT_EQ(Get(live, kAddrB, {}, {}, key), session) << "other addresses go on";
   Advance(1000);
-  EXPECT_EQ(Get(live, kAddrA), session);
   // Further guesses in a burst double the wait up to its limit; refused
   // requests during a wait do not lengthen it.
   for (int32_t wait : {2, 4, 8, 16, 32, 60, 60}) {
@@ -150,11 +192,13 @@ TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
     Advance(int64_t(wait) * 1000);
   }
   while (SessionGuessThrottle().WaitFor(kAddrA) == 0) EXPECT_EQ(Get(guess, kAddrA), 0u);
-  EXPECT_EQ(Get(live, kAddrA), 0u);
-  // A log-in with a password from the address ends the back-off: the
-  // browser goes on with its sessions at once.
+  // A log-in from the address (a guest interleaving log-ins with guesses)
+  // leaves the back-off as it was.
+  const int32_t wait = SessionGuessThrottle().WaitFor(kAddrA);
   EXPECT_NE(Get("/Site", kAddrA, "Basic", "Admin:."), 0u);
-  EXPECT_EQ(Get(live, kAddrA), session);
+  EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), wait);
+  EXPECT_EQ(Get(guess, kAddrA), 0u);
+  EXPECT_EQ(SessionGuessThrottle().WaitFor(kAddrA), wait);
 }
 
 TEST_F(DispatchSessionTest, BasicReusesTheSessionThatVerifiedTheSameHeader) {
@@ -190,6 +234,33 @@ TEST_F(DispatchSessionTest, BasicReusesTheSessionThatVerifiedTheSameHeader) {
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:n3w"), first) << "its live session again";
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:n3w"), first);
   EXPECT_EQ(g_password_checks, 5);
+}
+
+TEST_F(DispatchSessionTest, AHandHeldBasicRequestLeavesTheOthersOfTheSameCredentialsAlone) {
+  using session_test::kAddrA;
+  // Basic requests of the same credentials share one session, whatever
+  // browser sends them: the small-screen choice stays with each request.
+  screen_kind = 5;
+  const uint32_t shared = Get("/Site", kAddrA, "Basic", "Admin:.");
+  ASSERT_NE(shared, 0u);
+  EXPECT_TRUE(page->SmallScreen);
+  screen_kind = 3;
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:."), shared);
+  EXPECT_FALSE(page->SmallScreen);
+  query = "TScreen=1";
+  EXPECT_EQ(Get(SessionPrefixOf(shared) + "/Site", kAddrA, "Basic", "Admin:."), shared);
+  EXPECT_TRUE(page->TScreen);
+  query.clear();
+  EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:."), shared);
+  EXPECT_FALSE(page->TScreen);
+  // A session of its own (the form's, with its key) keeps its choice.
+  screen_kind = 5;
+  EXPECT_EQ(Get(SessionPrefixOf(session) + "/Site", kAddrA, {}, {}, KeyCookie(session)), session);
+  screen_kind = 3;
+  EXPECT_EQ(Get(SessionPrefixOf(session) + "/Site", kAddrA, {}, {}, KeyCookie(session)), session);
+  EXPECT_TRUE(page->SmallScreen);
+  // Nor does Basic take over the form's session of the same user and address.
+  EXPECT_NE(Get("/Site", kAddrA, "Basic", "Admin:."), session);
 }
 
 }  // namespace

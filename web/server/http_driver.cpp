@@ -224,16 +224,21 @@ void TSocketHTTP::Answer() {
   request_->Net = Net();
   keep_alive_ = head.KeepAlive;
 
-  // The session the request names: its path prefix, an API query, a log-in
-  // by "VLOG", or the Authorization header.
-  uint32_t session = SessionOfRequest(*request_);
-  if (const uint32_t a = SessionOfAuthorization(*request_, head.AuthScheme, head.AuthText))
-    session = a;
+  // The session the request names: the Authorization header (its
+  // credentials, or "#" + id), else its path prefix, an API query or a
+  // log-in by "VLOG".
+  bool basic = false;
+  uint32_t session = SessionOfAuthorization(*request_, head.AuthScheme, head.AuthText, &basic);
+  if (session != 0)
+    DropRequestSessionNames(*request_);
+  else
+    session = SessionOfRequest(*request_);
 
   THttpDispatchContext context;
   context.ServedRoot = ServedRoot();
   context.Connexion = Connexion();
   context.SessionId = session;
+  context.SessionByBasic = basic;
   context.IfModifiedSince = head.IfModifiedSince;
   context.Origin = head.Origin;
   context.AuthScheme = head.AuthScheme;

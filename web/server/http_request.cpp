@@ -156,6 +156,11 @@ bool THttpRequestReader::ParseHeaderLine(std::string_view line) {
     const std::string v = StrTrim(value);
     head_.WindowWidth = uint16_t(TextToIntClamp(StrField(v, 1, 'x'), 0, 2000));
     head_.WindowHeight = uint16_t(TextToIntClamp(StrField(v, 2, 'x'), 0, 2000));
+  } else if (is("Cookie")) {
+    std::string& cookies = head_.Cookie;
+    if (!cookies.empty()) cookies += "; ";
+    cookies += StrTrim(value);
+    if (cookies.size() > kHttpMaxCookies) cookies.resize(kHttpMaxCookies);
   } else if (is("Host")) {
     head_.Host = Cut(TrimLeadingBlanks(value), 255);
     const std::string port = StrField(line, 3, ':');
@@ -174,6 +179,7 @@ void THttpRequestReader::TakeRequest(THTMLBuffer& page) {
   page.QueryText = head_.Query;
   page.FromHeader = head_.From;
   page.HostHeader = head_.Host;
+  page.CookieHeader = head_.Cookie;
   page.HostPort = head_.HostPort;
   page.ScreenKind = head_.ScreenKind;
   if (head_.WindowWidth || head_.WindowHeight) {
@@ -227,10 +233,15 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
        std::string(kProductBuildDate));
   if (answer.KeepAlive) line("Connection: Keep-Alive");
   line("Content-Length:" + CardinalToText(body));
-  const std::string type = ContentTypeLine(page.ContentCode, page.CharsetCode);
+  const std::string type = HttpContentTypeLine(page.ContentCode, page.CharsetCode);
   if (!type.empty()) line(type);
   const std::string encoding(ContentEncodingLine(page.EncodingCode));
   if (!encoding.empty()) line(encoding);
+  for (const std::string& cookie : page.SetCookies) {
+    // A header value: a control byte in it would end the line early.
+    if (std::none_of(cookie.begin(), cookie.end(), [](char c) { return uint8_t(c) < 32; }))
+      line("Set-Cookie: " + cookie);
+  }
   if (!page.DownloadName.empty()) {
     // The name is a header value: no quote or control byte may end it early.
     std::string name;

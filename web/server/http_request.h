@@ -27,6 +27,8 @@
 #include "web/toolkit/html_buffer.h"
 
 inline constexpr uint32_t kHttpMaxHeader = 16384;
+// Cookies kept of a request (all "Cookie" lines together); more is dropped.
+inline constexpr size_t kHttpMaxCookies = 4096;
 inline constexpr uint32_t kHttpDefaultMaxBody = 8u << 20;
 
 struct THttpRequestHead {
@@ -45,6 +47,7 @@ struct THttpRequestHead {
   std::string Host;
   uint16_t HostPort = 80;
   std::string From;  // 127
+  std::string Cookie;  // the "Cookie" lines joined by "; ", kHttpMaxCookies
   bool HasLanguage = false;
   uint8_t Language = 0;
   uint8_t ScreenKind = 3;
@@ -103,7 +106,8 @@ struct THttpAnswer {
 
 // Writes the response header for the page into out and answers the body
 // length (0 for HEAD). The page's content code, charset, encoding, download
-// name, expiry and modification times give their lines.
+// name, cookies (SetCookies), expiry and modification times give their
+// lines.
 uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page, TBuffer& out);
 
 // The allowed origin for a request's Origin: the origin itself when the

@@ -17,6 +17,7 @@
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "web/server/login_banner.h"
+#include "web/server/session_key.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -25,10 +26,13 @@ namespace {
 
 // Texts of the login page.
 constexpr std::string_view kTextRequest = "Identification Request";
-// No dictionary entry holds these two messages.
-constexpr std::string_view kTextRefused = "Wrong identity or password.";
-constexpr std::string_view kTextBackoff =
-    "Too many failed log-ins from this address: try again in ";
+// Why a log-in failed: "Wrong identity or password.", and "Too many failed
+// log-ins: try again in" followed by the seconds left.
+constexpr uint32_t kTextLoginRefused = 417001;
+constexpr uint32_t kTextLoginWait = 417401;
+
+// What the login form tells above its fields.
+enum class TLoginNotice : uint8_t { kNone, kRefused, kWait };
 
 // Built-in pictures: the session icon, the picture under the form, the
 // title background of the banner and the version corner.
@@ -71,6 +75,16 @@ std::string StationTitle() {
   return StationTexts().Identity();
 }
 
+// Seconds before a log-in of the name from the address is tried again: the
+// address's back-off or the name's lock-out for that address (users
+// folder), whichever ends last; 0 when it may be tried now.
+int32_t LoginWait(std::string_view user, uint32_t address) {
+  int32_t wait = LoginThrottle().WaitFor(address);
+  if (TNodFolderUser* users = TNodFolderUser::Instance(); users && !user.empty())
+    wait = std::max(wait, users->LoginLockedFor(user, address));
+  return wait;
+}
+
 // The user an authenticated log-in gives; nil when refused. Never waits.
 TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t address,
                      TLoginResult& result) {
@@ -78,22 +92,23 @@ TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t 
     result = TLoginResult::kNoCredentials;
     return nullptr;
   }
-  TLoginThrottle& throttle = LoginThrottle();
-  if (throttle.WaitFor(address) > 0) {
+  if (LoginWait(user, address) > 0) {
     result = TLoginResult::kBackoff;
     return nullptr;
   }
+  TLoginThrottle& throttle = LoginThrottle();
   TNodFolderUser* users = TNodFolderUser::Instance();
   if (users && g_login_check_hook) g_login_check_hook(user);
-  TNodUser* found = users ? users->Authenticate(user, password) : nullptr;
+  TNodUser* found = users ? users->Authenticate(user, password, address) : nullptr;
   if (found == nullptr) {
     throttle.NoteFailure(address);
     result = TLoginResult::kRefused;
     return nullptr;
   }
   throttle.NoteSuccess(address);
-  // A browser whose session ended goes on with its new one at once.
-  SessionGuessThrottle().NoteSuccess(address);
+  // The session-id throttle stays as it is: a log-in proves nothing about
+  // the ids the address named (a browser with a session's key is never
+  // held up by it, see AdmitSessionId).
   result = TLoginResult::kOk;
   return found;
 }
@@ -154,12 +169,26 @@ void WriteInputRow(THTMLBuffer& page, std::string_view label, uint16_t b, std::s
                    IntToText(size) + "\"" + (focus ? " autofocus" : "") + "></TD></TR>");
 }
 
+// The notice in the page's language (set by BeginPage); wait: seconds.
+std::string NoticeText(TLoginNotice notice, int32_t wait) {
+  switch (notice) {
+    case TLoginNotice::kRefused:
+      return std::string(GetLangText(kTextLoginRefused));
+    case TLoginNotice::kWait:
+      return std::string(GetLangText(kTextLoginWait)) + " " + IntToText(wait) + " s.";
+    default:
+      return {};
+  }
+}
+
 // touch: the request came from a touch screen (its TScreen flag): the
 // on-screen keyboard is offered under the form.
-void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message, bool touch) {
+void WriteLoginForm(THTMLBuffer& page, TNod* folder, TLoginNotice notice, int32_t wait,
+                    bool touch) {
   page.Clear();
   page.SetCompact();
   page.BeginPage(StationTitle(), 0, false, 0);
+  const std::string message = NoticeText(notice, wait);
   const bool small = page.SmallScreen;
   // The query goes back as the browser sent it (kept encoded), escaped for
   // the attribute.
@@ -215,10 +244,6 @@ void WriteLoginForm(THTMLBuffer& page, TNod* folder, std::string_view message, b
                    "<span style=\"font-size:12px;color:#333333;font-family:Arial;"
                    "font-weight:bold;top:220px;left:45px;position:relative;\">" +
                    version + "</span></div>");
-}
-
-std::string BackoffMessage(int32_t secs) {
-  return std::string(kTextBackoff) + IntToText(secs) + " s.";
 }
 
 }  // namespace
@@ -284,17 +309,19 @@ TLoginThrottle& SessionGuessThrottle() {
   return throttle;
 }
 
-uint32_t AdmitSessionId(uint32_t id, uint32_t address) {
+uint32_t AdmitSessionId(uint32_t id, const THTMLBuffer& page) {
   if (id == 0) return 0;
+  // The session's key proves the browser that logged in: no guess, and
+  // never held up by its address's back-off.
+  if (RequestHoldsSessionKey(page, id)) return id;
+  const uint32_t address = page.Endpoints.RemoteAddress;
   TLoginThrottle& throttle = SessionGuessThrottle();
   if (throttle.WaitFor(address) > 0) return 0;
-  if (FindSessionEntry(id) == nullptr) {
-    // A page that outlived its session (log-off, time-out) is no guess.
-    TNodSessionFolder* folder = SessionFolder();
-    if (folder == nullptr || !folder->RecentlyEnded(id)) throttle.NoteFailure(address);
-    return 0;
-  }
-  return id;
+  // A page that outlived its session (log-off, time-out) is no guess; any
+  // other id without its key is, live or not.
+  TNodSessionFolder* folder = SessionFolder();
+  if (folder == nullptr || !folder->RecentlyEnded(id)) throttle.NoteFailure(address);
+  return 0;
 }
 
 bool BasicCredentialsDigest(std::string_view text, TBasicDigest& out) {
@@ -339,7 +366,7 @@ TSessionItem* LoginSession(std::string_view user, std::string_view password, uin
     const std::string where = address ? IPToText(address) : std::string();
     if (folder && reuse) {
       for (TSessionItem* s : folder->Sessions()) {
-        if (s->Owner() == found && s->RemoteAddress == where) {
+        if (s->ByBasic() && s->Owner() == found && s->RemoteAddress == where) {
           session = s;
           break;
         }
@@ -364,7 +391,9 @@ TSessionItem* LoginFromText(std::string_view text, uint32_t address, TLoginResul
   return LoginSession(user, password, address, false, result);
 }
 
-uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text) {
+uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text,
+                                bool* basic) {
+  if (basic) *basic = false;
   if (text.empty()) return 0;
   if (text[0] == '#') {
     uint64_t n = 0;
@@ -372,7 +401,7 @@ uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std:
     for (; i < text.size() && i <= 10 && text[i] >= '0' && text[i] <= '9'; ++i)
       n = n * 10 + uint64_t(text[i] - '0');
     const uint32_t id = i > 1 && i <= 11 && n <= 0x7FFFFFFF ? uint32_t(n) : 0;
-    return AdmitSessionId(id, page.Endpoints.RemoteAddress);
+    return AdmitSessionId(id, page);
   }
   if (!StrSameText(scheme, "Basic")) return 0;
   const uint32_t address = page.Endpoints.RemoteAddress;
@@ -390,6 +419,7 @@ uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std:
           s->BasicDigestMatches(digest, now, kBasicRecheckSecs)) {
         // No throttle is cleared here: only a full check proves anything
         // new about the address.
+        if (basic) *basic = true;
         return s->Id();
       }
     }
@@ -399,6 +429,7 @@ uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std:
   TSessionItem* s = LoginSession(user, password, address, true);
   password.assign(password.size(), '\0');
   if (s && digested) s->SetBasicDigest(digest, UptimeSecs());
+  if (s && basic) *basic = true;
   return s ? s->Id() : 0;
 }
 
@@ -409,8 +440,11 @@ void LoginPage(THTMLBuffer& page, TNod* folder) {
   // Ending the request's session clears its display flags; the form still
   // answers the screen the request came from.
   const bool touch = page.TScreen;
+  ExpireSessionKey(page, page.SessionId);
   page.SetSessionUser(nullptr);
-  std::string name, password, message;
+  std::string name, password;
+  TLoginNotice notice = TLoginNotice::kNone;
+  int32_t wait = 0;
   bool pressed = false;
   if (page.HasPostedValues()) {
     std::string value;
@@ -430,6 +464,7 @@ void LoginPage(THTMLBuffer& page, TNod* folder) {
     TNodUser* user = CheckLogin(name, password, address, result);
     password.assign(password.size(), '\0');
     if (user && page.SetSessionUser(user)) {
+      GiveSessionKey(page);
       if (page.SmallScreen) {
         // Small screens have no frames to redirect: their start page is
         // answered at once.
@@ -449,17 +484,17 @@ void LoginPage(THTMLBuffer& page, TNod* folder) {
                                 JSEscape(StartPageURL(page, user), false) + "&quot;;");
       return;
     }
-    if (result == TLoginResult::kBackoff)
-      message = BackoffMessage(LoginThrottle().WaitFor(address));
-    else
-      message = std::string(kTextRefused);
-  } else if (const int32_t wait = LoginThrottle().WaitFor(address)) {
-    message = BackoffMessage(wait);
+    wait = LoginWait(name, address);
+    notice = result == TLoginResult::kBackoff && wait > 0 ? TLoginNotice::kWait
+                                                           : TLoginNotice::kRefused;
+  } else if ((wait = LoginThrottle().WaitFor(address)) > 0) {
+    notice = TLoginNotice::kWait;
   }
-  WriteLoginForm(page, folder, message, touch);
+  WriteLoginForm(page, folder, notice, wait, touch);
 }
 
 void LogOffPage(THTMLBuffer& page, TNod* folder) {
+  ExpireSessionKey(page, page.SessionId);
   page.SetSessionUser(nullptr);
   if (page.SmallScreen) {
     page.Arg = 1;

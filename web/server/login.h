@@ -1,37 +1,42 @@
 // Log-in to the web interface: by the login page's form, by the query
 // parameter "VLOG" (user:password) and by the Authorization header (Basic
 // user:password, or "#" + a session id). Every check of a password goes
-// through TNodFolderUser::Authenticate (which also locks a login name out
-// after repeated failures).
+// through TNodFolderUser::Authenticate with the request's remote address
+// (which locks a login name out for that address after repeated failures,
+// never for the others).
 //
 // Failed log-ins are slowed down per remote address without ever waiting:
 // after a failure the address is in back-off (1 s, doubling with every
 // further failure up to kLoginBackoffMaxSecs), and while it runs every
 // log-in from that address is refused at once, without looking at the
-// password. The login page then says so and for how long. A success clears
-// the address. No password or hash is ever logged or shown.
+// password; so is a log-in of a name locked out for the address. The login
+// page then says so and for how long, in the page's language. A success
+// clears the address's back-off (the name's lock-out for that address
+// stays with the users folder). No password or hash is ever logged or
+// shown.
 //
-// Unknown session ids are slowed the same way, on a throttle of their own
-// (SessionGuessThrottle): a request that names a session id (path prefix,
-// API query, "#" + id) that no live session has, nor had lately (a page
-// that outlived its session is no guess), puts its address in back-off,
-// and while that runs every session id from the address is treated as
-// none, without being looked up (the request is served as anonymous, so a
-// guess can never hit). Up to kSessionGuessAllowance unknown ids a minute
-// cost nothing (a leaky bucket): pages left open across a restart of the
-// station keep asking with their old ids, and must not shut the address's
-// live sessions out. A successful log-in from the address
-// clears both throttles, so a browser whose session ended can log in again
-// and go on at once.
+// Session ids. An id alone opens nothing: a request naming one (path
+// prefix, API query, "#" + id) is bound to the session only with the
+// session's key (session_key.h). Requests naming ids without the key are
+// slowed on a throttle of their own (SessionGuessThrottle): such an id that
+// no session had lately (a page that outlived its session is no guess)
+// puts the address in back-off, and while that runs no id from the address
+// is checked at all unless its key comes with it. Up to
+// kSessionGuessAllowance such ids a minute cost nothing (a leaky bucket):
+// pages left open across a restart of the station keep asking with their
+// old ids. A log-in never clears this throttle.
 //
 // HTTP Basic. Browsers send the same Authorization header with every
 // request; checking the password hash each time would cost a PBKDF2 run per
-// request. Once a header's credentials are verified, the session keeps a
-// keyed digest of them (HMAC-SHA-256 with a random key drawn once per
-// process; never the password). A later request from the same address with
-// the same header reuses that session after a constant-time comparison of
-// the digests, for kBasicRecheckSecs after the full check; a different
-// header, or the same one after that time, is checked in full again.
+// request. Once a header's credentials are verified, the session they
+// opened keeps a keyed digest of them (HMAC-SHA-256 with a random key drawn
+// once per process; never the password). A later request from the same
+// address with the same header reuses that session after a constant-time
+// comparison of the digests, for kBasicRecheckSecs after the full check; a
+// different header, or the same one after that time, is checked in full
+// again. Only sessions opened by Basic are shared so; being shared by
+// whatever client sends the credentials, they keep no display flags (each
+// request's own User-Agent and query decide, web_session.h).
 //
 // Main thread only.
 #pragma once
@@ -103,11 +108,11 @@ TLoginThrottle& LoginThrottle();
 // The station's throttle of unknown session ids.
 TLoginThrottle& SessionGuessThrottle();
 
-// The session id a request may use: 0 for 0; 0 while the address is in
-// session-guess back-off (the id is not looked up); 0, and a failure noted
-// for the address, when no live session has the id and none that ended
-// lately had it; else the id.
-uint32_t AdmitSessionId(uint32_t id, uint32_t address);
+// The session id a request (its remote address and cookies) may use: the
+// id when the request carries the session's key; else 0, and a failure
+// noted for the address unless it is in session-guess back-off or the id
+// named a session that ended lately.
+uint32_t AdmitSessionId(uint32_t id, const THTMLBuffer& page);
 
 // Keyed digest of verified Basic credentials (see above).
 using TBasicDigest = std::array<uint8_t, 32>;
@@ -124,8 +129,8 @@ void SetLoginCheckHook(void (*hook)(std::string_view user));
 bool SplitCredentials(std::string_view text, std::string& user, std::string& password);
 
 // Logs in from the address: back-off, then Authenticate, then a new session
-// (or, with reuse, the live session of the same user and address). Nil
-// when it fails; result tells why.
+// (or, with reuse, the live Basic session of the same user and address).
+// Nil when it fails; result tells why.
 TSessionItem* LoginSession(std::string_view user, std::string_view password, uint32_t address,
                            bool reuse, TLoginResult* result = nullptr);
 // LoginSession of a "user:password" text (no reuse).
@@ -134,14 +139,17 @@ TSessionItem* LoginFromText(std::string_view text, uint32_t address,
 
 // The session id an Authorization header names: scheme is its first word,
 // text its second word decoded from Base64. "#" + digits names that id
-// (any scheme); scheme "Basic" (any case) logs in with reuse, or reuses
-// the session that verified the same header (see above). 0 otherwise.
-uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text);
+// (any scheme; admitted as AdmitSessionId does); scheme "Basic" (any case)
+// logs in with reuse, or reuses the session that verified the same header
+// (see above), and then sets *basic. 0 otherwise.
+uint32_t SessionOfAuthorization(THTMLBuffer& page, std::string_view scheme, std::string_view text,
+                                bool* basic = nullptr);
 
 // The login page of the session folder (argument 1): reads the posted form
-// (C_00010001, C_00010002, button 12), logs in and redirects to the user's
-// start page, or writes the form again with the reason of the failure.
+// (C_00010001, C_00010002, button 12), logs in, gives the browser the new
+// session's key and redirects to the user's start page, or writes the form
+// again with the reason of the failure.
 void LoginPage(THTMLBuffer& page, TNod* folder);
-// Argument 0: ends the request's session and sends the whole browser window
-// to the login page.
+// Argument 0: ends the request's session (its key expires in the browser)
+// and sends the whole browser window to the login page.
 void LogOffPage(THTMLBuffer& page, TNod* folder);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
 #include "tree/core/service_guard.h"
+#include "tree/users/user_folder.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login_banner.h"
+#include "web/server/session_key.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -35,6 +38,8 @@ class Login : public SessionFixture {
   // argument 1 with the query (PPCScreen makes it a small screen).
   std::string DispatchedLoginPage(std::string_view query, uint32_t session = 0) {
     auto page = Request((session ? SessionPrefixOf(session) : std::string()) + "/Session-1", query);
+    if (const TSessionItem* s = FindSessionEntry(session))
+      page->CookieHeader = SessionCookieName(session) + "=" + s->Key();
     THttpDispatchContext context;
     context.ServedRoot = root.get();
     context.SessionId = SessionOfRequest(*page);
@@ -83,9 +88,11 @@ TEST_F(Login, AWrongPasswordPutsTheAddressInBackoff) {
 
 TEST_F(Login, BackoffDoublesUpToItsLimit) {
   const int32_t expected[] = {1, 2, 4, 8, 16, 32, 60, 60};
+  int n = 0;
   for (int32_t wait : expected) {
     TLoginResult r;
-    EXPECT_EQ(LoginSession("nobody", "x", kAddrA, false, &r), nullptr);
+    // Names of their own: the back-off is the address's, whatever the name.
+    EXPECT_EQ(LoginSession("nobody" + std::to_string(++n), "x", kAddrA, false, &r), nullptr);
     EXPECT_EQ(r, TLoginResult::kRefused);
     EXPECT_EQ(LoginThrottle().WaitFor(kAddrA), wait);
     Advance(int64_t(wait) * 1000);
@@ -107,8 +114,11 @@ TEST_F(Login, BasicReusesTheSessionOfTheSameUserAndAddress) {
   EXPECT_NE(second, first);
   // Wrong password: no session, and no reuse of the live one.
   EXPECT_EQ(SessionOfAuthorization(*other, "Basic", "Admin:bad"), 0u);
-  // Another scheme with credentials logs nobody in; "#" + id names a session.
+  // Another scheme with credentials logs nobody in; "#" + id names a
+  // session, with its key only.
   EXPECT_EQ(SessionOfAuthorization(*page, "Bearer", "Admin:."), 0u);
+  EXPECT_EQ(SessionOfAuthorization(*page, "Bearer", "#" + std::to_string(first)), 0u);
+  page->CookieHeader = SessionCookieName(first) + "=" + FindSessionEntry(first)->Key();
   EXPECT_EQ(SessionOfAuthorization(*page, "Bearer", "#" + std::to_string(first)), first);
   EXPECT_EQ(SessionOfAuthorization(*page, "x", "#"), 0u);
   EXPECT_EQ(SessionOfAuthorization(*page, "x", "#99999999999"), 0u);
@@ -120,6 +130,12 @@ TEST_F(Login, TheFormLogsInAndRedirectsWithTheSessionPrefix) {
   ASSERT_NE(page->SessionId, 0u);
   EXPECT_EQ(page->User, Admin());
   EXPECT_TRUE(page->SessionActive);
+  // The browser gets the session's key, for the whole site, out of reach of
+  // scripts and of other sites' pages.
+  ASSERT_EQ(page->SetCookies.size(), 1u);
+  EXPECT_EQ(page->SetCookies[0], SessionCookieName(page->SessionId) + "=" +
+                                     FindSessionEntry(page->SessionId)->Key() +
+                                     "; Path=/; HttpOnly; SameSite=Strict");
   const std::string body(page->View());
   EXPECT_NE(body.find("window.location.href=&quot;" + SessionPrefixOf(page->SessionId) + "/"),
             std::string::npos)
@@ -143,19 +159,56 @@ TEST_F(Login, ASmallScreenGetsItsStartPageAtOnce) {
   EXPECT_EQ(std::string(page->View()).find("window.location"), std::string::npos);
 }
 
-TEST_F(Login, AFailedFormSaysWhyAndNeverShowsThePassword) {
-  auto page = PostForm("admin", "S3cr3t<x>");
-  EXPECT_EQ(page->SessionId, 0u);
-  EXPECT_EQ(folder->SessionCount(), 0u);
-  std::string body(page->View());
-  EXPECT_NE(body.find(HtmlEscapeText("Wrong identity or password.")), std::string::npos) << body;
-  EXPECT_NE(body.find("C_00010001"), std::string::npos);
-  EXPECT_EQ(body.find("S3cr3t"), std::string::npos);
-  // At once again: refused without a check, and the page tells how long.
-  auto again = PostForm("admin", ".");
-  EXPECT_EQ(again->SessionId, 0u);
-  body = std::string(again->View());
-  EXPECT_NE(body.find(HtmlEscapeText("try again in 1 s.")), std::string::npos) << body;
+TEST_F(Login, AFailedFormSaysWhyInThePagesLanguageAndNeverShowsThePassword) {
+  struct TCase {
+    uint8_t lang;
+    std::string refused, wait;
+  };
+  const TCase cases[] = {
+      {kLangEnglish, "Wrong identity or password.", "Too many failed log-ins: try again in 1 s."},
+      {kLangFrench, "Identit\xE9 ou mot de passe incorrect.",
+       "Trop d'\xE9" "checs d'identification : nouvel essai possible dans 1 s."},
+      {kLangGerman, "Falsche Identit\xE4t oder falsches Passwort.",
+       "Zu viele fehlgeschlagene Anmeldungen: neuer Versuch m\xF6glich in 1 s."},
+  };
+  const uint8_t saved = CurrentLanguage();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.lang));
+    SetLanguage(c.lang);
+    LoginThrottle().Reset();
+    auto page = PostForm("admin", "S3cr3t<x>");
+    EXPECT_EQ(page->SessionId, 0u);
+    EXPECT_EQ(folder->SessionCount(), 0u);
+    std::string body(page->View());
+    EXPECT_NE(body.find(HtmlEscapeText(c.refused)), std::string::npos) << body;
+    EXPECT_NE(body.find("C_00010001"), std::string::npos);
+    EXPECT_EQ(body.find("S3cr3t"), std::string::npos);
+    // At once again: refused without a check, and the page tells how long.
+    auto again = PostForm("admin", ".");
+    EXPECT_EQ(again->SessionId, 0u);
+    body = std::string(again->View());
+    EXPECT_NE(body.find(HtmlEscapeText(c.wait)), std::string::npos) << body;
+  }
+  SetLanguage(saved);
+}
+
+TEST_F(Login, ANameLockedOutForOneAddressLogsInFromAnother) {
+  // A stranger's wrong passwords for Admin, from one address (each after
+  // that address's back-off).
+  for (int i = 0; i < kLoginFreeFailures; ++i) {
+    EXPECT_EQ(PostForm("Admin", "guess" + std::to_string(i), kAddrB)->SessionId, 0u);
+    Advance(int64_t(LoginThrottle().WaitFor(kAddrB)) * 1000);
+  }
+  ASSERT_GT(users->LoginLockedFor("Admin", kAddrB), 0);
+  // The stranger's address is refused even the right password, and told
+  // how long; Admin from elsewhere logs in.
+  const uint8_t saved = CurrentLanguage();
+  SetLanguage(kLangEnglish);
+  auto locked = PostForm("Admin", ".", kAddrB);
+  SetLanguage(saved);
+  EXPECT_EQ(locked->SessionId, 0u);
+  EXPECT_NE(std::string(locked->View()).find(HtmlEscapeText("try again in")), std::string::npos);
+  EXPECT_NE(PostForm("Admin", ".", kAddrA)->SessionId, 0u);
 }
 
 // Stand-ins of the GUI's banner pieces (the GUI is built on this layer).
@@ -276,6 +329,10 @@ TEST_F(Login, LogOffEndsTheSessionAndOpensTheLoginPageOnTop) {
   EXPECT_EQ(page->SessionId, 0u);
   const std::string body(page->View());
   EXPECT_NE(body.find("open(&quot;/Session-1&quot;,&quot;_top&quot;);"), std::string::npos) << body;
+  // The browser forgets the session's key.
+  ASSERT_EQ(page->SetCookies.size(), 1u);
+  EXPECT_EQ(page->SetCookies[0],
+            SessionCookieName(id) + "=; Max-Age=0; Path=/; HttpOnly; SameSite=Strict");
 }
 
 }  // namespace

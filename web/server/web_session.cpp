@@ -16,6 +16,7 @@
 #include "tree/users/user_sessions.h"
 #include "tree/values/variables.h"
 #include "web/server/login.h"
+#include "web/server/session_key.h"
 #include "web/toolkit/html_text.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodSessionFolder, TNodFolder)
@@ -87,6 +88,7 @@ class TWebUserSessions : public TUserSessions {
 
 TSessionItem::TSessionItem(uint32_t id, TNod* owner) : TBuffer(0, 256), id_(id), owner_(owner) {
   token_ = RandomToken();
+  key_ = RandomToken();
   if (!RandomBytes(&list_key_, sizeof list_key_)) token_.clear();
   list_key_ &= 0x7FFFFFFF;
   created_ = LocalNow();
@@ -107,6 +109,11 @@ void TSessionItem::Touch(bool activity) {
   timeout_ = user ? int32_t(user->SessionTL()) * 60 : 0;
   last_request_ = LocalNow();
   if (activity) last_activity_ = last_request_;
+}
+
+bool TSessionItem::KeyMatches(std::string_view key) const {
+  return !key_.empty() && key.size() == key_.size() &&
+         CRYPTO_memcmp(key_.data(), key.data(), key.size()) == 0;
 }
 
 void TSessionItem::SetBasicDigest(const std::array<uint8_t, 32>& digest, int32_t verified_at) {
@@ -492,20 +499,34 @@ uint32_t SessionOfRequest(THTMLBuffer& page) {
   }
   if (id != 0) {
     page.DeleteQueryParam("VLOG");
-    // A named id that no live session has counts as a guess (login.h).
-    return AdmitSessionId(id, page.Endpoints.RemoteAddress);
+    // Only with the session's key; else the id counts as a guess (login.h).
+    return AdmitSessionId(id, page);
   }
   std::string vlog;
   const bool has_vlog = page.GetQueryParam("VLOG", vlog);
   page.DeleteQueryParam("VLOG");
   if (!has_vlog) return 0;
   TSessionItem* s = LoginFromText(vlog, page.Endpoints.RemoteAddress);
-  return s ? s->Id() : 0;
+  if (s == nullptr) return 0;
+  // The browser goes on with the session's key, as after the login form.
+  const uint32_t bound = page.SessionId;
+  page.SessionId = s->Id();
+  GiveSessionKey(page);
+  page.SessionId = bound;
+  return s->Id();
 }
 
-void SyncSessionDisplayFlags(THTMLBuffer& page) {
+void DropRequestSessionNames(THTMLBuffer& page) {
+  if (page.RequestPath.size() > 5 && page.RequestPath.compare(0, 5, "/VSID") == 0) {
+    std::string path = page.RequestPath;
+    if (StripSessionPrefix(path, nullptr)) page.RequestPath = path;
+  }
+  page.DeleteQueryParam("VLOG");
+}
+
+void SyncSessionDisplayFlags(THTMLBuffer& page, bool per_request) {
   std::string v;
-  TSessionItem* s = FindSessionEntry(page.SessionId);
+  TSessionItem* s = per_request ? nullptr : FindSessionEntry(page.SessionId);
   if (s) {
     if (page.SmallScreen)
       s->SmallScreen = true;

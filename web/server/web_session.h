@@ -3,18 +3,20 @@
 //
 // HOW THE HTTP DISPATCHER CALLS THIS, per request, in this order:
 //
-//  1. Request line read: RequestPath, QueryText, Method and Endpoints of the
-//     page buffer are set. Then
-//         uint32_t id = SessionOfRequest(page);
-//     It strips a "/VSID" + 10 digits prefix from page.RequestPath (giving
-//     its id), or takes the id of an API path's query, or logs in with the
-//     query parameter "VLOG" (user:password; the parameter is always
-//     deleted from QueryText). 0: no session named.
-//  2. Authorization header (login.h): scheme = its first word, text = its
-//     second word decoded from Base64:
-//         if (uint32_t a = SessionOfAuthorization(page, scheme, text)) id = a;
-//     ("#" + id names a session; "Basic" logs in, reusing the live session
-//     of the same user and remote address).
+//  1. Request line read: RequestPath, QueryText, Method, Endpoints and
+//     CookieHeader of the page buffer are set.
+//  2. The Authorization header first (login.h): scheme = its first word,
+//     text = its second word decoded from Base64 ("#" + id names a session,
+//     with its key; "Basic" logs in, reusing the live Basic session of the
+//     same credentials and remote address). Then the request's own names:
+//         bool basic = false;
+//         uint32_t id = SessionOfAuthorization(page, scheme, text, &basic);
+//         if (id) DropRequestSessionNames(page); else id = SessionOfRequest(page);
+//     SessionOfRequest strips a "/VSID" + 10 digits prefix from
+//     page.RequestPath (giving its id), or takes the id of an API path's
+//     query, or logs in with the query parameter "VLOG" (user:password; the
+//     parameter is always deleted from QueryText). A named id counts only
+//     with the session's key (session_key.h). 0: no session.
 //  3. Dispatch, before the page:
 //         page.SetSessionUser(nullptr);        // clears the session fields
 //         page.ScanRequest();
@@ -22,7 +24,7 @@
 //                                              // UserLevel, UserExpert
 //         if (bound && <query holds "DoLogOff">) page.SetSessionUser(nullptr);
 //         page.GuardPostedValues();            // drops a body without token
-//         SyncSessionDisplayFlags(page);       // SmallScreen, TScreen,
+//         SyncSessionDisplayFlags(page, basic); // SmallScreen, TScreen,
 //                                              // SScreen, NoMenu
 //     then the users folder's request user = NodCast<TNodUser>(page.User).
 //     AttachSession does NOT set SessionActive: binding is not activity.
@@ -89,6 +91,12 @@ class TSessionItem : public TBuffer {
   int32_t LastActivity() const { return last_activity_; }
   int32_t TimeOut() const { return timeout_; }
   const std::string& Token() const { return token_; }
+  // The session's key (32 hex digits; session_key.h): the second secret
+  // that a request naming the session must carry. Empty when the random
+  // source failed (the session then admits no request by its id).
+  const std::string& Key() const { return key_; }
+  // The key equals the session's (constant time); false for an empty key.
+  bool KeyMatches(std::string_view key) const;
   // Random key that names the session on the session list (never its id,
   // which would let a viewer take the session over).
   uint32_t ListKey() const { return list_key_; }
@@ -104,6 +112,9 @@ class TSessionItem : public TBuffer {
   // longer than max_age seconds before now.
   bool BasicDigestMatches(const std::array<uint8_t, 32>& digest, int32_t now,
                           int32_t max_age) const;
+  // The session was opened by HTTP Basic credentials (it keeps their
+  // digest): only Basic requests of the same credentials share it.
+  bool ByBasic() const { return has_basic_digest_; }
 
   bool SmallScreen = false;
   bool TScreen = false;
@@ -140,6 +151,7 @@ class TSessionItem : public TBuffer {
   int32_t last_activity_ = 0;
   int32_t timeout_ = 0;
   std::string token_;
+  std::string key_;
   uint32_t list_key_ = 0;
   bool has_basic_digest_ = false;
   std::array<uint8_t, 32> basic_digest_{};
@@ -220,13 +232,19 @@ TNodSessionFolder* SessionFolder();
 // The live session of the id; nil without folder or for 0.
 TSessionItem* FindSessionEntry(uint32_t id);
 
-// Step 1 above; 0 when the request names no session.
+// Step 1 above; 0 when the request names no session. A named id counts
+// only with the session's key (session_key.h); a "VLOG" log-in gives the
+// browser the key of its new session.
 uint32_t SessionOfRequest(THTMLBuffer& page);
+// For a request bound by its Authorization header: the session prefix is
+// taken off the path and "VLOG" off the query, without binding or log-in.
+void DropRequestSessionNames(THTMLBuffer& page);
 // Step 3: with a session, SmallScreen is kept in the session when on and
 // taken from it when off; "TScreen" and "SScreen" of the query set the
 // session's flags and the request takes them; NoMenu from the query. Without
-// a session the flags come from the query alone.
-void SyncSessionDisplayFlags(THTMLBuffer& page);
+// a session, or per_request (a session shared by HTTP Basic requests, which
+// may come from different browsers), the flags come from the request alone.
+void SyncSessionDisplayFlags(THTMLBuffer& page, bool per_request = false);
 // Step 5: marks the request's session used. Activity (LastActivity) when the
 // page marked it (MarkActivity, posted commands, a log-in) or when it was a
 // user's own page request: method GET or POST (the request's, as the page

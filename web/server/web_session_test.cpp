@@ -5,6 +5,7 @@
 #include <set>
 
 #include "kernel/lib/number_text.h"
+#include "web/server/session_key.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/html_text.h"
@@ -66,22 +67,35 @@ TEST_F(Sessions, SessionOfRequestForms) {
     EXPECT_EQ(SessionOfRequest(*page), 0u);
     EXPECT_EQ(page->RequestPath, "/VSID0000000000/a/b");
   }
+  const std::string key = SessionCookieName(s->Id()) + "=" + s->Key();
   {
     auto page = Request(SessionPrefixOf(s->Id()) + "/a/b");
+    page->CookieHeader = key;
     EXPECT_EQ(SessionOfRequest(*page), s->Id());
     EXPECT_EQ(page->RequestPath, "/a/b");
   }
   {
+    // The id alone opens nothing; the prefix still goes.
+    auto page = Request(SessionPrefixOf(s->Id()) + "/a/b");
+    EXPECT_EQ(SessionOfRequest(*page), 0u);
+    EXPECT_EQ(page->RequestPath, "/a/b");
+  }
+  {
     auto page = Request("/brix/ria/Grph/x", "vsid=VSID" + IntToTextPadded(int32_t(s->Id()), 10));
+    page->CookieHeader = key;
     EXPECT_EQ(SessionOfRequest(*page), s->Id());
   }
   {
-    // VLOG logs in and never stays in the query (it holds a password).
+    // VLOG logs in and never stays in the query (it holds a password); the
+    // answer gives the browser the new session's key.
     auto page = Request("/system", "A=1&VLOG=Admin:.&B=2");
     const uint32_t id = SessionOfRequest(*page);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(FindSessionEntry(id)->Owner(), Admin());
     EXPECT_EQ(page->QueryText, "A=1&B=2&");
+    ASSERT_EQ(page->SetCookies.size(), 1u);
+    EXPECT_EQ(page->SetCookies[0].rfind(SessionCookieName(id) + "=" + FindSessionEntry(id)->Key() +
+                                            ";", 0), 0u);
   }
   {
     auto page = Request("/system", "VLOG=Admin:wrong");

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/lib/buffer.h"
 
@@ -655,6 +656,12 @@ class THTMLBuffer : public TBuffer {
   int32_t Arg = 0;
   uint16_t HostPort = 80;
   std::string HostHeader;
+  // The request's cookies as the browser sent them (the "Cookie" header
+  // lines, joined by "; "), and the values of the answer's "Set-Cookie"
+  // lines (the session key of a log-in, web/server/session_key.h). A page
+  // reset keeps them: they belong to the exchange, not to the page.
+  std::string CookieHeader;
+  std::vector<std::string> SetCookies;
   uint32_t Features = 0;
   uint8_t NextInputWidth = 0;
   int32_t Expires = 0;

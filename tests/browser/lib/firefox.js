@@ -54,21 +54,19 @@ class FirefoxErrorWatch {
     page.on("console", (msg) => {
       if (msg.type() !== "error") return;
       const loc = msg.location();
-      if (loc && /\/favicon\.ico$/.test(loc.url || "")) return;
       this.errors.push(`console error: ${msg.text()}${loc && loc.url ? ` (${loc.url}:${loc.lineNumber})` : ""}`);
     });
     page.on("pageerror", (err) => this.errors.push(`page error: ${err.message || err}`));
     page.on("requestfailed", (req) => {
       const why = req.failure() ? req.failure().errorText : "";
-      // The browser asks for /favicon.ico on its own; navigating away
-      // aborts what the old page still loads.
-      if (/\/favicon\.ico$/.test(req.url()) || /ABORTED/i.test(why)) return;
+      // Navigating away aborts what the old page still loads.
+      if (/ABORTED/i.test(why)) return;
       this.errors.push(`request failed: ${req.method()} ${req.url()} ${why}`);
     });
     // Firefox, unlike Chromium, logs no console error for an answer in
     // error (a missing script or picture).
     page.on("response", (res) => {
-      if (res.status() < 400 || /\/favicon\.ico$/.test(res.url())) return;
+      if (res.status() < 400) return;
       this.errors.push(`answer ${res.status()}: ${res.request().method()} ${res.url()}`);
     });
   }

@@ -51,8 +51,6 @@ class ErrorWatch {
       page.on("console", (msg) => {
         if (msg.type() !== "error") return;
         const loc = msg.location();
-        // The browser asks for /favicon.ico on its own; no page links one.
-        if (loc && /\/favicon\.ico$/.test(loc.url || "")) return;
         this.add(`console error: ${msg.text()}${loc && loc.url ? ` (${loc.url}:${loc.lineNumber})` : ""}`);
       });
       page.on("pageerror", (err) => this.add(`page error: ${err.message} on ${page.url()}`));

@@ -30,11 +30,13 @@ const std::string kPrompt = "\r\n\n>>";
 // the previous expect matched, ("send", text) sending it, ("poll", line,
 // want) sending the line again every 200 ms until its reply holds want, or
 // ("closed", "") waiting for the station to end the connection. Prints what
-// it received; the last line says "DONE" or what it waited for in vain.
+// it received; the last line says "DONE" or what it waited for in vain. A
+// third argument is the local address to connect from.
 constexpr std::string_view kClientScript = R"PY(
 import json, socket, sys, time
 port, steps = int(sys.argv[1]), json.loads(sys.argv[2])
-s = socket.create_connection(("127.0.0.1", port), timeout=20)
+source = (sys.argv[3], 0) if len(sys.argv) > 3 else None
+s = socket.create_connection(("127.0.0.1", port), timeout=20, source_address=source)
 got, seen, end = b"", 0, time.time() + 40
 def fail(what):
     sys.stdout.buffer.write(got + b"\nFAILED: " + what.encode("latin-1"))
@@ -123,7 +125,8 @@ std::string ShellQuote(std::string_view text) {
 
 // Runs the client; answers its transcript (ending "DONE" when every step
 // was met).
-std::string RunClient(const std::string& dir, uint16_t port, const TSteps& steps) {
+std::string RunClient(const std::string& dir, uint16_t port, const TSteps& steps,
+                      const std::string& source = {}) {
   const std::string script = dir + "/console_client.py";
   if (FILE* f = fopen(script.c_str(), "w")) {
     fwrite(kClientScript.data(), 1, kClientScript.size(), f);
@@ -135,8 +138,9 @@ std::string RunClient(const std::string& dir, uint16_t port, const TSteps& steps
     json += "[" + JsonText(step.Kind) + "," + JsonText(step.Text) + "," + JsonText(step.Want) + "]";
   }
   json += "]";
-  const std::string command =
+  std::string command =
       "python3 " + ShellQuote(script) + " " + std::to_string(port) + " " + ShellQuote(json);
+  if (!source.empty()) command += " " + ShellQuote(source);
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -222,7 +226,9 @@ class ConsoleSystem : public ::testing::Test {
     station_ = new TStationProcess(*dir_);
     ASSERT_TRUE(station_->WaitReady()) << station_->Output() << station_->Errors();
   }
-  std::string Run(TSteps steps) { return RunClient(dir_->Dir(), dir_->TelnetPort(), steps); }
+  std::string Run(TSteps steps, const std::string& source = {}) {
+    return RunClient(dir_->Dir(), dir_->TelnetPort(), steps, source);
+  }
 
   static TStationDir* dir_;
   static TStationProcess* station_;
@@ -274,6 +280,51 @@ TEST_F(ConsoleSystem, AWrongPasswordIsAskedAgainAndGetsNoCommand) {
   EXPECT_TRUE(Done(got)) << got;
   EXPECT_EQ(got.find(">>"), got.rfind(">>")) << "one prompt only, after the right password";
   EXPECT_EQ(got.find("System Information"), std::string::npos) << got;
+}
+
+// A stranger's wrong passwords: each connection is closed after three
+// failures, and five in a row lock Admin out for the stranger's address
+// only, even with the right password; Admin goes on from elsewhere, on the
+// console and on the web.
+TEST_F(ConsoleSystem, AStrangersFailuresLockAdminOutForHisAddressOnly) {
+  const std::string stranger = "127.0.0.2";
+  auto failure = [](std::string_view password) {
+    return TSteps{{"expect", "Login: "}, {"send", "Admin\r"}, {"expect", "Password: "},
+                  {"send", std::string(password) + "\r"}};
+  };
+  TSteps first;
+  for (const char* guess : {"guess1", "guess2", "guess3"}) {
+    const TSteps f = failure(guess);
+    first.insert(first.end(), f.begin(), f.end());
+  }
+  first.push_back({"expect", "\r\nLogin refused.\r\n"});
+  first.push_back({"closed", ""});
+  std::string got = Run(first, stranger);
+  EXPECT_TRUE(Done(got)) << got;
+  EXPECT_EQ(got.find(">>"), std::string::npos) << got;
+  // Two more failures lock the name for this address: the right password
+  // is refused too.
+  TSteps second;
+  for (const char* password : {"guess4", "guess5", "."}) {
+    const TSteps f = failure(password);
+    second.insert(second.end(), f.begin(), f.end());
+  }
+  second.push_back({"expect", "\r\nLogin refused.\r\n"});
+  second.push_back({"closed", ""});
+  got = Run(second, stranger);
+  EXPECT_TRUE(Done(got)) << got;
+  EXPECT_EQ(got.find(">>"), std::string::npos) << got;
+  // Admin from 127.0.0.1: the console, then the web's login form.
+  TSteps admin = LogInSteps(".");
+  admin.push_back({"expect", "*" + kPrompt});
+  admin.push_back({"send", "QUIT\r"});
+  admin.push_back({"closed", ""});
+  got = Run(admin);
+  EXPECT_TRUE(Done(got)) << got;
+  const std::string web = Shell(
+      "curl -s --max-time 10 -d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' "
+      "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + "/System/Session-1'");
+  EXPECT_NE(web.find("/VSID"), std::string::npos) << web;
 }
 
 TEST_F(ConsoleSystem, SystemReportsAndSchedulerViews) {

@@ -253,10 +253,11 @@ class TStationDir {
     return true;
   }
 
-  // Writes Config.ini into the station's flash image (made when missing).
-  bool WriteConfig(std::string_view identity) const {
+  // Writes Config.ini into the station's flash image (made when missing),
+  // with extra lines (each ended by CR) after the standard ones.
+  bool WriteConfig(std::string_view identity, std::string_view extra = {}) const {
     bool written = false;
-    const std::string text = ConfigText(identity);
+    const std::string text = ConfigText(identity) + std::string(extra);
     WithStore([&](TNodFlashDisk& store) {
       TBuffer buffer;
       buffer.AppendStr(text);
@@ -417,14 +418,17 @@ inline std::string Shell(const std::string& command, int* status = nullptr) {
 }
 
 // One station for a whole suite (starting it is the slow part), with the
-// station identity Self::kIdentity in its Config.ini; each test first checks
-// that it still runs.
+// station identity Self::kIdentity in its Config.ini (and the lines of
+// Self::kExtraConfig when the suite has them); each test first checks that
+// it still runs.
 template <class Self>
 class TSharedStationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TStationDir();
-    ASSERT_TRUE(dir_->WriteConfig(Self::kIdentity));
+    std::string_view extra;
+    if constexpr (requires { Self::kExtraConfig; }) extra = Self::kExtraConfig;
+    ASSERT_TRUE(dir_->WriteConfig(Self::kIdentity, extra));
     station_ = new TStationProcess(*dir_);
     ready_ = station_->WaitReady();
   }

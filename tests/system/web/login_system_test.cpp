@@ -1,7 +1,8 @@
 // Log-in to the station's web interface from outside, with curl: the login
 // form, HTTP Basic (one session per user and address, reused), the "VLOG"
-// query parameter, the session prefix on the pages, log-off, and posted
-// values refused without the session's request token.
+// query parameter, the session prefix on the pages (with the session's key
+// in a cookie), log-off, the failures of one address that leave the others
+// alone, and the form's messages in the browser's language.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -17,16 +18,25 @@ using namespace station_system;
 class LoginSystem : public TSharedStationTest<LoginSystem> {
  public:
   static constexpr const char* kIdentity = "LOGINTEST";
+  // Pages in the language the browser asks for.
+  static constexpr std::string_view kExtraConfig = "USER.:System.AutoLanguage=1\r";
 
  protected:
   static std::string Url(std::string_view path) {
     return "http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path);
   }
+  // curl options that keep the cookies of a browser of that name.
+  static std::string Jar(std::string_view name) {
+    const std::string file = dir_->Dir() + "/cookies-" + std::string(name);
+    return "-b '" + file + "' -c '" + file + "' ";
+  }
 };
 
 std::string Curl(const std::string& args) {
-  return Shell("curl -s --max-time 10 " + args);
+  return Shell("curl -s --max-time 10 -H 'Accept-Language: en' " + args);
 }
+
+constexpr std::string_view kLogInForm = "-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' ";
 
 // The first session prefix a page names; empty when none.
 std::string PrefixIn(const std::string& page) {
@@ -56,16 +66,55 @@ TEST_F(LoginSystem, AnonymousRequestsGoToTheLoginPage) {
 }
 
 TEST_F(LoginSystem, TheFormLogsInAndThePrefixOpensThePages) {
+  const std::string jar = Jar("form");
   const std::string answer =
-      Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' '" + Url("/System/Session-1") + "'");
+      Curl(jar + std::string(kLogInForm) + "'" + Url("/System/Session-1") + "'");
   const std::string prefix = PrefixIn(answer);
   ASSERT_FALSE(prefix.empty()) << answer;
   EXPECT_NE(answer.find("window.location.href"), std::string::npos);
-  const std::string page = Curl("'" + Url(prefix + "/System") + "'");
+  const std::string page = Curl(jar + "'" + Url(prefix + "/System") + "'");
   EXPECT_FALSE(IsLoginRedirect(page)) << page;
-  // Log-off ends it: the same prefix no longer opens the page.
-  Curl("'" + Url(prefix + "/System/Session") + "'");
+  // The session id alone, without the cookie of the session's key, opens
+  // nothing: not by the prefix, not by "#" + id.
   EXPECT_TRUE(IsLoginRedirect(Curl("'" + Url(prefix + "/System") + "'")));
+  const std::string hash = "#" + prefix.substr(5);
+  EXPECT_TRUE(IsLoginRedirect(Curl("-H \"Authorization: X $(printf '" + hash +
+                                   "' | base64)\" '" + Url("/System") + "'")));
+  // Log-off ends it: the same prefix no longer opens the page.
+  Curl(jar + "'" + Url(prefix + "/System/Session") + "'");
+  EXPECT_TRUE(IsLoginRedirect(Curl(jar + "'" + Url(prefix + "/System") + "'")));
+}
+
+TEST_F(LoginSystem, AStrangersFailuresFromOneAddressLeaveAdminElsewhereAlone) {
+  // Wrong passwords for Admin from 127.0.0.2; the address is held back,
+  // whatever the password, and says for how long.
+  const std::string stranger = "--interface 127.0.0.2 ";
+  const std::string wrong = Curl(stranger + "-d 'C_00010001=Admin&C_00010002=guess&BP_12=Enable' '" +
+                                 Url("/System/Session-1") + "'");
+  EXPECT_EQ(PrefixIn(wrong), "") << wrong;
+  EXPECT_NE(wrong.find("Wrong&nbsp;identity&nbsp;or&nbsp;password."), std::string::npos) << wrong;
+  const std::string held =
+      Curl(stranger + std::string(kLogInForm) + "'" + Url("/System/Session-1") + "'");
+  EXPECT_EQ(PrefixIn(held), "");
+  EXPECT_NE(held.find("try&nbsp;again&nbsp;in"), std::string::npos) << held;
+  // Admin from 127.0.0.1 logs in.
+  const std::string jar = Jar("admin");
+  const std::string in = Curl(jar + std::string(kLogInForm) + "'" + Url("/System/Session-1") + "'");
+  const std::string prefix = PrefixIn(in);
+  ASSERT_FALSE(prefix.empty()) << in;
+  EXPECT_FALSE(IsLoginRedirect(Curl(jar + "'" + Url(prefix + "/System") + "'")));
+}
+
+TEST_F(LoginSystem, AHandHeldBasicRequestLeavesTheNextOrdinaryOneAlone) {
+  // Small-screen pages have no style sheet in their head.
+  const std::string style = "LIB.css-40698";
+  const std::string hand_held = "-A 'Mozilla/4.0 (compatible; MSIE 6.0; Windows CE; IEMobile 7.11)' ";
+  const std::string small = Curl("-u Admin:. " + hand_held + "'" + Url("/System") + "'");
+  ASSERT_FALSE(PrefixIn(small).empty()) << small;
+  EXPECT_EQ(small.find(style), std::string::npos) << small;
+  const std::string desk = Curl("-u Admin:. '" + Url("/System") + "'");
+  EXPECT_EQ(PrefixIn(desk), PrefixIn(small)) << "the same Basic session";
+  EXPECT_NE(desk.find(style), std::string::npos) << desk;
 }
 
 TEST_F(LoginSystem, BasicReusesOneSessionPerUserAndAddress) {
@@ -100,13 +149,23 @@ TEST_F(LoginSystem, ATouchScreenGetsTheOnScreenKeyboard) {
   EXPECT_NE(file.find("VKbInit"), std::string::npos) << file.substr(0, 200);
 }
 
-TEST_F(LoginSystem, AWrongPasswordIsRefusedWithAMessage) {
+TEST_F(LoginSystem, AWrongPasswordIsRefusedWithAMessageInTheBrowsersLanguage) {
   // Last of the suite: the failure puts this address in back-off.
   const std::string answer =
-      Curl("-d 'C_00010001=Admin&C_00010002=nope&BP_12=Enable' '" + Url("/System/Session-1") + "'");
+      Shell("curl -s --max-time 10 -H 'Accept-Language: de-DE,de;q=0.9' "
+            "-d 'C_00010001=Admin&C_00010002=nope&BP_12=Enable' '" +
+            Url("/System/Session-1") + "'");
   EXPECT_EQ(PrefixIn(answer), "");
-  EXPECT_NE(answer.find("Wrong&nbsp;identity&nbsp;or&nbsp;password."), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Falsche&nbsp;Identit\xE4t&nbsp;oder&nbsp;falsches&nbsp;Passwort."),
+            std::string::npos)
+      << answer;
   EXPECT_EQ(answer.find("nope"), std::string::npos);
+  const std::string held = Shell(
+      "curl -s --max-time 10 -H 'Accept-Language: it' " + std::string(kLogInForm) + "'" +
+      Url("/System/Session-1") + "'");
+  EXPECT_NE(held.find("Troppi&nbsp;accessi&nbsp;non&nbsp;riusciti:&nbsp;riprovare&nbsp;tra"),
+            std::string::npos)
+      << held;
 }
 
 }  // namespace

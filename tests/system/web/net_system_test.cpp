@@ -21,9 +21,14 @@ class NetSystem : public TSharedStationTest<NetSystem> {
   static std::string Url(std::string_view path) {
     return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
   }
+  // curl with the suite's cookie jar: the browser's session key goes along
+  // with the session prefix, as a browser's would.
+  static std::string Curl(const std::string& args) {
+    const std::string jar = dir_->Dir() + "/cookies";
+    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
+  }
 };
 
-std::string Curl(const std::string& args) { return Shell("curl -s --max-time 10 " + args); }
 
 std::string Match(const std::string& text, const std::string& pattern) {
   std::smatch m;

@@ -64,6 +64,9 @@ class PicturesSystem : public TSharedStationTest<PicturesSystem> {
     return "http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path);
   }
 
+  // The cookie jar of the suite's log-in (the session's key).
+  static std::string Jar() { return dir_->Dir() + "/cookies"; }
+
   // Fetches the paths with one curl run (a config file of url/output pairs,
   // several transfers at once; each reports its output file first).
   static std::vector<TFetched> FetchAll(const std::vector<std::string>& paths) {
@@ -78,7 +81,7 @@ class PicturesSystem : public TSharedStationTest<PicturesSystem> {
     }
     std::ofstream(scratch + "/config") << config;
     std::istringstream lines(
-        Shell("curl -s -Z --parallel-max 4 --max-time 20 -w "
+        Shell("curl -s -Z --parallel-max 4 --max-time 20 -b '" + Jar() + "' -w "
               "'%{filename_effective} %{http_code} %{content_type}\\n' -K '" +
               scratch + "/config' 2>/dev/null"));
     std::string line;
@@ -136,7 +139,7 @@ bool Avoided(const std::string& path) {
 
 TEST_F(PicturesSystem, EveryPictureThePagesNameAnswersWithAPicture) {
   const std::string login =
-      Shell("curl -s --max-time 10 -d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' '" +
+      Shell("curl -s --max-time 10 -c '" + Jar() + "' -d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' '" +
             Url("/System/Session-1") + "'");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(login, m, std::regex("/VSID[0-9]{10}"))) << login;

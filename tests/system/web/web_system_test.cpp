@@ -237,17 +237,27 @@ TEST_F(WebSystem, AnonymousRequestsAreSentToTheLoginPage) {
 }
 
 TEST_F(WebSystem, LogInByTheFormThenUseAndEndTheSession) {
-  const std::string in = Shell(
-      "curl -s --max-time 10 -d 'C_00010001=Admin&C_00010002=.&BP_12=1' " +
-      Url("/System/Session-1"));
+  const std::string jar = "-b '" + dir_->Dir() + "/cookies' -c '" + dir_->Dir() + "/cookies' ";
+  const std::string in = Shell("curl -s -i --max-time 10 " + jar +
+                               "-d 'C_00010001=Admin&C_00010002=.&BP_12=1' " +
+                               Url("/System/Session-1"));
   const std::string prefix = SessionPrefixIn(in);
   ASSERT_EQ(prefix.size(), 15u) << in;
-  const std::string page = Shell("curl -s -i --max-time 10 " + Url(prefix + "/System"));
+  // The session's key: a cookie named like the prefix, out of the scripts'
+  // reach and never sent along by another site's pages.
+  const std::string cookie = "\r\nSet-Cookie: " + prefix.substr(1) + "=";
+  const size_t at = in.find(cookie);
+  ASSERT_NE(at, std::string::npos) << in.substr(0, 800);
+  const std::string line = in.substr(at + 2, in.find("\r\n", at + 2) - at - 2);
+  EXPECT_NE(line.find("; Path=/; HttpOnly; SameSite=Strict"), std::string::npos) << line;
+  const std::string page = Shell("curl -s -i --max-time 10 " + jar + Url(prefix + "/System"));
   EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 Ok") << page;
   EXPECT_FALSE(SentToLogin(page)) << page;
-  // Log-off ends the session: the same prefix is anonymous afterwards.
-  Shell("curl -s --max-time 10 '" + Url(prefix + "/System?DoLogOff") + "'");
+  // The id alone (another client that read the URL) opens nothing.
   EXPECT_TRUE(SentToLogin(Shell("curl -s --max-time 10 " + Url(prefix + "/System"))));
+  // Log-off ends the session: the same prefix is anonymous afterwards.
+  Shell("curl -s --max-time 10 " + jar + "'" + Url(prefix + "/System?DoLogOff") + "'");
+  EXPECT_TRUE(SentToLogin(Shell("curl -s --max-time 10 " + jar + Url(prefix + "/System"))));
 }
 
 TEST_F(WebSystem, LogInByBasicAuthorizationAndByVlog) {

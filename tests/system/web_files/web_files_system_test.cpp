@@ -57,7 +57,8 @@ TEST_F(WebFilesSystem, LibraryFilesCarryTheirTypeAndCacheLines) {
   for (const auto& c : cases) {
     const std::string out = Shell("curl -s -i --max-time 10 " + Url(c.path));
     EXPECT_EQ(out.rfind("HTTP/1.1 200 ", 0), 0u) << out.substr(0, 200);
-    EXPECT_EQ(Header(out, "Content-Type").rfind(c.type, 0), 0u) << c.path;
+    // The whole value: no parameter list may end in ';'.
+    EXPECT_EQ(Header(out, "Content-Type"), c.type) << c.path;
     EXPECT_EQ(Body(out), FileBytes(std::string(BRIXY_FILES_DIR) + "/" + c.file)) << c.path;
     EXPECT_FALSE(Header(out, "Last-Modified").empty()) << c.path;
     // Expires 28 days after the answer's date.
@@ -105,6 +106,16 @@ TEST_F(WebFilesSystem, LibraryPicturesAnswerByTheirTableNumber) {
   const std::string none = Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 " +
                                  Url("/VIL9999"));
   EXPECT_EQ(none, "404");
+}
+
+TEST_F(WebFilesSystem, TheBrowsersIconRequestGetsTheStationsIcon) {
+  // Browsers ask for /favicon.ico on their own: the System node's icon
+  // answers, cached like every library picture, and needs no log-in.
+  const std::string out = Shell("curl -s -i --max-time 10 " + Url("/favicon.ico"));
+  EXPECT_EQ(out.rfind("HTTP/1.1 200 ", 0), 0u) << out.substr(0, 200);
+  EXPECT_EQ(Header(out, "Content-Type"), "image/gif");
+  EXPECT_EQ(Body(out), FileBytes(std::string(BRIXY_FILES_DIR) + "/281218-system.gif"));
+  EXPECT_FALSE(Header(out, "Expires").empty());
 }
 
 }  // namespace

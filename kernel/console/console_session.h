@@ -30,6 +30,10 @@ class TConsoleSession {
   // True while the console reads a secret (a password): what the session
   // receives then shows masked in trace lines.
   virtual bool ReadingSecret() const { return false; }
+  // True while the line being read is followed by a secret (a log-in name,
+  // then its password): what the session receives after that line's end in
+  // the same segment shows masked in trace lines.
+  virtual bool SecretFollowsLine() const { return false; }
 };
 
 // Makes the console of a new TELNET session; the kernel console installs

@@ -121,6 +121,12 @@ bool TMonitor::ReadingSecret() const {
   return level_ < kLevelConsole && view_ == kViewLogin && view_cursor_ == 2;
 }
 
+bool TMonitor::SecretFollowsLine() const {
+  // Logged out, any line may be the name that the password follows (typed
+  // ahead of the prompt, or after a failed log-in).
+  return level_ < kLevelConsole && !ReadingSecret();
+}
+
 // ---- output -------------------------------------------------------------
 
 void TMonitor::Write(std::string_view text) {

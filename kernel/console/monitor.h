@@ -8,7 +8,8 @@
 // NAK (21) for errors. Commands run only for users of level 4 or above,
 // checked by the users folder's Authenticate; the password is never echoed
 // (each character shows as '*') and ReadingSecret tells the session to mask
-// it in its traces.
+// it in its traces (SecretFollowsLine: also when a name and its password come
+// in one segment).
 //
 // MR, MW and MC reach only the image of the flash store in the procedure
 // table (addresses are offsets into it); any other address is refused.
@@ -50,6 +51,7 @@ class TMonitor : public TConsoleSession {
   bool Poll() override;
   bool Paused() const override { return paused_; }
   bool ReadingSecret() const override;
+  bool SecretFollowsLine() const override;
 
   // ---- extension hooks ----------------------------------------------------
   virtual bool DoExtraCommand(std::string_view word) {

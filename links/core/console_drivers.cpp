@@ -84,6 +84,8 @@ void TSocketMonitor::Event(TTeleEvent kind) {
       // The buffer first: the console may greet while it is made.
       output_ = std::make_unique<TBuffer>(kMonitorOutputMinimum, kMonitorOutputStep);
       console_ = MakeConsole([this](std::string_view text) { Output(text); });
+      // A log-in name and its password may come in the first segment.
+      if (TCv* cv = Cv()) cv->SetSecretInput(SecretInputMode());
       SendWaiting();
       return;
     case kTeleTick:
@@ -120,6 +122,12 @@ void TSocketMonitor::Output(std::string_view text) {
   SendWaiting();
 }
 
+TCv::TSecretInput TSocketMonitor::SecretInputMode() const {
+  if (!console_) return TCv::TSecretInput::kNone;
+  if (console_->ReadingSecret()) return TCv::TSecretInput::kAll;
+  return console_->SecretFollowsLine() ? TCv::TSecretInput::kAfterLine : TCv::TSecretInput::kNone;
+}
+
 TComResult TSocketMonitor::Receive(TBuffer& buffer) {
   if (!console_) {
     Close(kComErrorMemory);
@@ -130,7 +138,7 @@ TComResult TSocketMonitor::Receive(TBuffer& buffer) {
   buffer.Clear();
   if (Closed()) return kComOk;
   SendWaiting();
-  if (TCv* cv = Cv()) cv->SetSecretInput(console_->ReadingSecret());
+  if (TCv* cv = Cv()) cv->SetSecretInput(SecretInputMode());
   return kComOk;
 }
 

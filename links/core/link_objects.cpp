@@ -636,6 +636,21 @@ void TCv::Trace(uint8_t kind, std::string_view text, TNod* node) {
   net_->Trace(kind, RedactTraceText(text, params_.Password), node, Number());
 }
 
+bool TCv::TraceRecording() const { return NetTraceOn() && net_ != nullptr && net_->Monitor(); }
+
+size_t TCv::SecretInputFrom(std::string_view data) const {
+  switch (secret_input_) {
+    case TSecretInput::kAll:
+      return 0;
+    case TSecretInput::kAfterLine: {
+      const size_t end = data.find_first_of("\r\n");
+      return end == std::string_view::npos ? kTraceNoSecretInput : end + 1;
+    }
+    default:
+      return kTraceNoSecretInput;
+  }
+}
+
 void TCv::AddAgent(TCv* agent) {
   if (agent != nullptr && std::find(agents_.begin(), agents_.end(), agent) == agents_.end()) {
     agents_.push_back(agent);

@@ -20,7 +20,9 @@ BRIXY_NOD_CLASS_DEFINE(TNodPropAddIPDNS, TNodPropAddIP)
 
 namespace {
 
-constexpr uint32_t kOutputMinimum = 4096;
+// No block while nothing waits: an idle connection keeps no output memory
+// (a drained buffer is reset to its minimum).
+constexpr uint32_t kOutputMinimum = 0;
 constexpr uint32_t kOutputStep = 4096;
 constexpr uint32_t kShrinkBelow = 256;
 constexpr uint8_t kFlagsStored = kPropFlagsStored;

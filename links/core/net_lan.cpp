@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kListenBacklog = 200;
 constexpr int32_t kProgressSecs = 60;
-constexpr uint32_t kReceiveMinimum = 4096;
+// No block while nothing waits: the bytes of a read are handed on at once,
+// and an idle connection keeps no receive memory.
+constexpr uint32_t kReceiveMinimum = 0;
 constexpr uint32_t kReceiveStep = 4096;
 constexpr uint32_t kMulticastGroup = 0xEA050607;  // 234.5.6.7
 constexpr int kMulticastTtl = 64;
@@ -226,6 +228,12 @@ void TCvTCPWin::SendProgress() {
   } else {
     UpdateWatch();
   }
+}
+
+void TCvTCPWin::EndWhenSent() {
+  if (Closed()) return;
+  end_when_sent_ = true;
+  if (OutputDrained()) Close(kComEnd);
 }
 
 void TCvTCPWin::GetAddresses(TIPEndpointPair& pair) const {
@@ -484,14 +492,20 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
     Abort(kComErrorMemory);
     return TReceive::kGot;
   }
-  if (NetTraceOn()) {
+  // Only the head of the bytes that a trace line keeps is masked, and only
+  // while a line is recorded.
+  if (TraceRecording()) {
     const std::string_view data(block.data(), static_cast<size_t>(got));
     Trace(kTraceRx,
-          TraceDataText(RedactTraceText(data, Params().Password), static_cast<uint32_t>(got),
-                        false, SecretInput()),
+          TraceChunkText(data, false, Params().Password, SecretInputFrom(data),
+                         TraceCarry(false)),
           nullptr);
+  } else {
+    TraceCarry(false).Clear();
   }
   if (!Closed()) Receive(*rx_);
+  // What the session took leaves no block behind.
+  if (!Closed() && rx_ && rx_->Count() == 0) rx_->Reset();
   return TReceive::kGot;
 }
 
@@ -509,18 +523,23 @@ bool TCvTCPWin::Flush() {
       failed = sent < 0;
       break;
     }
-    if (NetTraceOn()) {
+    if (TraceRecording()) {
       const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
                                   static_cast<size_t>(sent));
       Trace(kTraceTx,
-            TraceDataText(RedactTraceText(data, Params().Password), static_cast<uint32_t>(sent),
-                          true, false),
+            TraceChunkText(data, true, Params().Password, kTraceNoSecretInput, TraceCarry(true)),
             nullptr);
+    } else {
+      TraceCarry(true).Clear();
     }
     taken += static_cast<uint32_t>(sent);
   }
   if (taken == output_->Count()) {
     output_->Reset();
+    if (end_when_sent_) {
+      Close(kComEnd);
+      return true;
+    }
   } else if (taken != 0) {
     // What the host took leaves the buffer, so a later send appends behind
     // the bytes still unsent.

@@ -10,16 +10,19 @@
 #include "kernel/lib/product_names.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
+#include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/web_session.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
-constexpr uint32_t kResponseMinimum = 512;
+// No block between answers: an idle kept-alive connection holds none.
+constexpr uint32_t kResponseMinimum = 0;
 constexpr uint32_t kResponseStep = 512;
 constexpr uint8_t kPropFlags = kPropFlagsStored;  // saved, readable, settable
 // Answers per tick on one connection (pipelined requests beyond wait).
@@ -278,11 +281,17 @@ bool TSocketHTTP::SendStep() {
   ++served_;
   state_ = kHttpStateHeader;
   if (close_after_ || !keep_alive_) {
+    TCv* channel = Cv();
     Close(kComEnd);
+    if (channel != nullptr) channel->EndWhenSent();
     return false;
   }
   NewRequest();
   return true;
 }
 
-void RegisterHttpDriver() { RegisterProtocolClass(TMessagerieHTTP::StaticClass()); }
+void RegisterHttpDriver() {
+  RegisterProtocolClass(TMessagerieHTTP::StaticClass());
+  // The log-in form's password never shows in a trace of the traffic.
+  AddTraceSecretKey(FieldKey(kLoginFieldA, kLoginFieldPassword) + "=");
+}

@@ -350,6 +350,9 @@ class TMessagerie : public TObjTele {
   // kComOk on success, kComErrorMemory when no session was made.
   TComResult CreateSocket(const TSocketClass& cls, const TCnxRequest& record, TNod* connection);
   void Trace(uint8_t kind, std::string_view text, TNod* node);
+  // True while a trace line about the node (a connection, or none) reaches a
+  // ring, a handler or the hook: only then is its text made.
+  bool TraceRecording(TNod* node) const;
   TNodNet* Net() const;
   TNod* FirstConnexion() const;
   bool FlushOutput();

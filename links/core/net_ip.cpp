@@ -162,7 +162,7 @@ TComResult TCvIP::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
 
 void TCvIP::Abort(TComResult reason) {
   ClearAddresses();
-  if (NetTraceOn()) {
+  if (TraceRecording()) {
     Trace(kTraceError,
           "## Error SocketClose, " + std::string(ComStatusText(ComCode(reason)).substr(0, 15)),
           nullptr);

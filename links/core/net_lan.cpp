@@ -261,7 +261,7 @@ TComResult TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool 
   if (fd_ < 0) result = OpenNewSocket(kind, remote_address, udp, local_port, remote_port, error);
   if (result == kComOk || result == kComWait) {
     RecordAddresses();
-  } else if (NetTraceOn()) {
+  } else if (TraceRecording()) {
     std::string text = "## Error OpenConnexion, " + ResultText(result);
     if (error.Failed()) text += " (" + error.Text() + ")";
     Trace(kTraceError, text, nullptr);
@@ -415,7 +415,7 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       Flush();
       return;
     case kSockEventOob:
-      if (NetTraceOn()) Trace(kTraceEvent, "FD_OOB", nullptr);
+      if (TraceRecording()) Trace(kTraceEvent, "FD_OOB", nullptr);
       if (error != 0) {
         Abort(kComErrorMedia);
         return;
@@ -432,7 +432,9 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       Accept();
       return;
     case kSockEventConnect:
-      if (NetTraceOn()) Trace(kTraceEvent, "FD_CONNECT (" + WinsockErrorText(error) + ")", nullptr);
+      if (TraceRecording()) {
+        Trace(kTraceEvent, "FD_CONNECT (" + WinsockErrorText(error) + ")", nullptr);
+      }
       connecting_ = false;
       if (error == 0) {
         SetState(kTeleRunning);
@@ -450,7 +452,9 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       while (!Closed() && ReceiveOnce(ignored) == TReceive::kGot) {
       }
       if (Closed()) return;
-      if (NetTraceOn()) Trace(kTraceEvent, "FD_CLOSE (" + WinsockErrorText(error) + ")", nullptr);
+      if (TraceRecording()) {
+        Trace(kTraceEvent, "FD_CLOSE (" + WinsockErrorText(error) + ")", nullptr);
+      }
       if (error == 0) {
         PeerEnded();
       } else if (error == kSockErrReset) {
@@ -463,7 +467,7 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       return;
     }
     default:
-      if (NetTraceOn()) {
+      if (TraceRecording()) {
         Trace(kTraceEvent, "FD_" + std::to_string(event) + " (" + WinsockErrorText(error) + ")",
               nullptr);
       }
@@ -578,7 +582,7 @@ void TCvTCPWin::PeerEnded() {
 
 void TCvTCPWin::Accept() {
   accepted_more_ = false;
-  if (NetTraceOn()) Trace(kTraceEvent, "FD_ACCEPT", nullptr);
+  if (TraceRecording()) Trace(kTraceEvent, "FD_ACCEPT", nullptr);
   SetState(kTeleRunning);
   if (Closed()) return;
   THostError error;

@@ -34,10 +34,12 @@ class TSecretKeys {
     for (char c : key) upper += Upper(c);
     if (std::find(keys_.begin(), keys_.end(), upper) != keys_.end()) return;
     keys_.push_back(upper);
-    std::stable_sort(keys_.begin(), keys_.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    first_[static_cast<unsigned char>(upper[0])] = true;
-    if (upper[0] >= 'A' && upper[0] <= 'Z') first_[static_cast<unsigned char>(upper[0] + 32)] = true;
+    std::stable_sort(keys_.begin(), keys_.end(), [](const std::string& a, const std::string& b) {
+      return a.size() > b.size();
+    });
+    const auto first = static_cast<unsigned char>(upper[0]);
+    first_[first] = true;
+    if (first >= 'A' && first <= 'Z') first_[first + 32] = true;
   }
   // The length of the keyword at text[pos], 0 for none.
   size_t At(std::string_view text, size_t pos) const {

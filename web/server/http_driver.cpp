@@ -117,8 +117,7 @@ TComResult TSocketHTTP::Receive(TBuffer& buffer) {
   if (Closed()) return kComErrorParam;
   if (!reader_) return kComErrorParam;
   if (buffer.Count() == 0) return kComWait;
-  if (!reader_->Feed(buffer.Data(), buffer.Count())) return kComErrorParam;
-  buffer.Clear();
+  if (!reader_->Feed(buffer)) return kComErrorParam;
   // A peer that sends far more than one request while its answers wait.
   if (reader_->Pending() > kHttpMaxHeader + kHttpDefaultMaxBody + kPendingMargin) {
     Close(kComTooBig);

@@ -58,6 +58,8 @@ THttpRequestReader::THttpRequestReader(uint32_t max_body) : in_(0, 4096), max_bo
 
 bool THttpRequestReader::Feed(const void* bytes, uint32_t n) { return in_.AppendBytes(bytes, n); }
 
+bool THttpRequestReader::Feed(TBuffer& bytes) { return in_.TakeFrom(&bytes, false); }
+
 THttpStep THttpRequestReader::Refuse(int16_t status) {
   status_ = status;
   return THttpStep::kRefused;

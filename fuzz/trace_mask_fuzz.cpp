@@ -20,9 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const bool sent = (data[0] & 1) != 0;
   std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
-  // Bytes of the secret already in the input would show as themselves.
+  // Bytes of the secret already in the input would show as themselves (a
+  // received line drops control characters, which may join them).
+  std::string shown;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 32) shown += c;
+  }
   for (size_t i = 0; i + 3 <= kSecret.size(); ++i) {
-    if (text.find(kSecret.substr(i, 3)) != std::string::npos) return 0;
+    if (shown.find(kSecret.substr(i, 3)) != std::string::npos) return 0;
   }
   text += "PSW=";
   text += kSecret;

@@ -22,12 +22,25 @@ namespace {
 
 constexpr uint32_t kImageSize = 512u * 131072u;
 
-std::string TempDir() {
-  static std::string dir = [] {
+// The run's temporary directory, removed with its files when the run ends.
+class TTempDir {
+ public:
+  TTempDir() {
     char tmpl[] = "/tmp/flash_bench_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return dir;
+    if (mkdtemp(tmpl) != nullptr) path_ = tmpl;
+  }
+  ~TTempDir() {
+    if (!path_.empty()) HostDeleteDirTree(path_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string TempDir() {
+  static TTempDir dir;
+  return dir.Path();
 }
 
 std::vector<uint8_t>& Image() {

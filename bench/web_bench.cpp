@@ -144,6 +144,9 @@ std::string StationBody(const std::string& path) {
   return blank == std::string::npos ? std::string() : got.substr(blank + 4);
 }
 
+// The nginx of the run, for the signal handler.
+volatile pid_t g_nginx_pid = -1;
+
 // nginx with one worker serving a directory on a free port.
 class TNginx {
  public:
@@ -165,6 +168,7 @@ class TNginx {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
+      g_nginx_pid = -1;
     }
     if (!dir_.empty() && system(("rm -rf " + dir_).c_str()) != 0) dir_.clear();
   }
@@ -189,6 +193,7 @@ class TNginx {
     return false;
   }
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   // The resident kilobytes of the worker (nginx's only child).
   long WorkerRssKb() const {
     std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
@@ -212,15 +217,28 @@ class TNginx {
   pid_t pid_ = -1;
 };
 
+// A benchmark stopped by a signal stops its nginx too.
+void StopNginxAndDie(int sig) {
+  if (g_nginx_pid > 0) kill(g_nginx_pid, SIGTERM);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
 TNginx& Nginx() {
-  static TNginx* nginx = [] {
-    auto* n = new TNginx();
-    n->AddFile("small.html", StationBody("/Bench-1"));
-    n->AddFile("large.html", StationBody("/Bench-2"));
-    n->Start();
-    return n;
+  // A static object, not a leaked one: its destructor stops nginx and
+  // removes its directory when the benchmark ends.
+  static TNginx nginx;
+  static const bool started = [] {
+    nginx.AddFile("small.html", StationBody("/Bench-1"));
+    nginx.AddFile("large.html", StationBody("/Bench-2"));
+    const bool ok = nginx.Start();
+    g_nginx_pid = nginx.Pid();
+    signal(SIGINT, StopNginxAndDie);
+    signal(SIGTERM, StopNginxAndDie);
+    return ok;
   }();
-  return *nginx;
+  (void)started;
+  return nginx;
 }
 
 // wrk against a URL for some seconds; the station's loop runs meanwhile.

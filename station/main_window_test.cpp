@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "kernel/host/host_loop.h"
 #include "kernel/host/host_socket.h"
@@ -201,8 +202,15 @@ TEST_F(StationFixture, AStructureSavedAtCloseIsLoadedWithItsIdsAndValues) {
   EXPECT_NE(again.Root()->FindByPath(":Net.COM1"), nullptr);
   const auto after = SavedValues(again.Root());
   for (const auto& [path, value] : before) {
-    // The next id and the pass statistics move on by themselves.
+    // The next id and the pass statistics move on by themselves, and so do
+    // the links' status and error: the servers try to open from the first
+    // pass (here on their default ports, which may be taken).
     if (path == ":Net.NextID" || path.rfind(":System.Exec.", 0) == 0) continue;
+    const auto ends_with = [&path](std::string_view end) {
+      return path.size() >= end.size() &&
+             path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    if (path.rfind(":Net.", 0) == 0 && (ends_with(".Error") || ends_with(".Status"))) continue;
     auto it = after.find(path);
     EXPECT_TRUE(it != after.end() && it->second == value)
         << path << ": " << value << " -> " << (it == after.end() ? "(none)" : it->second);

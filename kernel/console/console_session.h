@@ -36,6 +36,10 @@ class TConsoleSession {
   // The remote IPv4 address of the link (0 when it has none), told once
   // after the console is made: log-ins count their failures by it.
   virtual void SetPeerAddress(uint32_t address) { (void)address; }
+  // True while the line being read is followed by a secret (a log-in name,
+  // then its password): what the session receives after that line's end in
+  // the same segment shows masked in trace lines.
+  virtual bool SecretFollowsLine() const { return false; }
 };
 
 // Makes the console of a new TELNET session; the kernel console installs

@@ -128,6 +128,12 @@ bool TMonitor::LoginRetryPending() const {
          view_cursor_ == 0 && !SecTimerDone(login_retry_timer_);
 }
 
+bool TMonitor::SecretFollowsLine() const {
+  // Logged out, any line may be the name that the password follows (typed
+  // ahead of the prompt, or after a failed log-in).
+  return level_ < kLevelConsole && !ReadingSecret();
+}
+
 // ---- output -------------------------------------------------------------
 
 void TMonitor::Write(std::string_view text) {

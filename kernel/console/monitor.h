@@ -8,7 +8,9 @@
 // NAK (21) for errors. Commands run only for users of level 4 or above,
 // checked by the users folder's Authenticate with the link's remote address
 // (SetPeerAddress); the password is never echoed (each character shows as
-// '*') and ReadingSecret tells the session to mask it in its traces.
+// '*') and ReadingSecret tells the session to mask it in its traces
+// (SecretFollowsLine: also when a name and its password come in one
+// segment).
 //
 // Failed log-ins on one link are slowed: after the n-th the next "Login: "
 // comes only kLoginRetrySecs << (n - 1) seconds later, and what arrives in
@@ -63,6 +65,7 @@ class TMonitor : public TConsoleSession {
   bool ReadingSecret() const override;
   bool LoggedIn() const override;
   void SetPeerAddress(uint32_t address) override { peer_ = address; }
+  bool SecretFollowsLine() const override;
 
   // ---- extension hooks ----------------------------------------------------
   virtual bool DoExtraCommand(std::string_view word) {

@@ -38,3 +38,9 @@ struct THostHeapStatus {
   uint64_t TopReleasable = 0;
 };
 THostHeapStatus HostHeapStatus();
+
+// Asks the host to back a large block with large pages where it can (a hint:
+// filling a block of many megabytes then costs a few page faults instead of
+// one per 4 KB). Blocks under 2 MB, and hosts without the feature, are left
+// as they are.
+void HostMemPreferLargePages(void* block, uint64_t size);

@@ -10,6 +10,7 @@
 #include "links/core/net_node.h"
 #include "links/core/protocol_registry.h"
 #include "tree/core/root.h"
+#include "tree/system/config_node.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetStatus, TNodPropVirtualSmall)
@@ -64,7 +65,14 @@ void TNodConnexion::Action(int action) {
       return;
     case kActStart:
       Started();
-      ArmRetry();
+      if (record_.ConnectionMode == kCnxModeMultiServer ||
+          record_.ConnectionMode == kCnxModeMonoServer) {
+        // A server listens from the first pass after start: its delay is the
+        // one between retries, and a station must answer as soon as it is up.
+        SetScheduled(true);
+      } else {
+        ArmRetry();
+      }
       UpdateTraceRing();
       return;
     case kActCycle:
@@ -218,6 +226,9 @@ void TNodConnexion::Supervise() {
   }
   if (status_ == kNetRun) return;
   if (retry_time_ > now) return;
+  // The station's configuration (ports, addresses) is applied on the first
+  // pass after start; a link opens only with it.
+  if (const TNodConfig* config = ConfigNode(); config != nullptr && !config->Applied()) return;
   SetError(kComOk);
   SetStatus(kNetStart);
   if (status_ == kNetStop) {

@@ -86,6 +86,8 @@ void TSocketMonitor::Event(TTeleEvent kind) {
       output_ = std::make_unique<TBuffer>(kMonitorOutputMinimum, kMonitorOutputStep);
       console_ = MakeConsole([this](std::string_view text) { Output(text); });
       if (auto* cv = dynamic_cast<TCvIP*>(Cv())) console_->SetPeerAddress(cv->Addresses().Remote.Address);
+      // A log-in name and its password may come in the first segment.
+      if (TCv* cv = Cv()) cv->SetSecretInput(SecretInputMode());
       SendWaiting();
       return;
     case kTeleTick:
@@ -122,6 +124,12 @@ void TSocketMonitor::Output(std::string_view text) {
   SendWaiting();
 }
 
+TCv::TSecretInput TSocketMonitor::SecretInputMode() const {
+  if (!console_) return TCv::TSecretInput::kNone;
+  if (console_->ReadingSecret()) return TCv::TSecretInput::kAll;
+  return console_->SecretFollowsLine() ? TCv::TSecretInput::kAfterLine : TCv::TSecretInput::kNone;
+}
+
 TComResult TSocketMonitor::Receive(TBuffer& buffer) {
   if (!console_) {
     Close(kComErrorMemory);
@@ -133,7 +141,7 @@ TComResult TSocketMonitor::Receive(TBuffer& buffer) {
   if (Closed()) return kComOk;
   SendWaiting();
   if (TCv* cv = Cv()) {
-    cv->SetSecretInput(console_->ReadingSecret());
+    cv->SetSecretInput(SecretInputMode());
     if (console_->LoggedIn()) cv->SessionLoggedIn();
   }
   return kComOk;

@@ -79,6 +79,9 @@ class TSocketMonitor : public TSocketMono {
 
  private:
   void SendWaiting();
+  // How the channel masks received data in trace lines, from the console's
+  // state.
+  TCv::TSecretInput SecretInputMode() const;
 
   std::unique_ptr<TBuffer> output_;
   std::unique_ptr<TConsoleSession> console_;

@@ -210,6 +210,8 @@ class TSecretConsole final : public TLineConsole {
  public:
   using TLineConsole::TLineConsole;
   bool ReadingSecret() const override { return asking_; }
+  // Any line may be "LOGIN", which a password follows.
+  bool SecretFollowsLine() const override { return !asking_; }
 
  protected:
   void Line(std::string_view line) override {
@@ -253,6 +255,16 @@ TEST_F(DriversTest, ConsoleSecretsNeverReachTheTrace) {
   }));
   EXPECT_NE(trace.find("LOGIN"), std::string::npos);
   EXPECT_EQ(trace.find("swordfish"), std::string::npos) << trace;
+  // The name and the password in one segment, the first thing sent.
+  TPeer one;
+  ASSERT_TRUE(one.Connect(ListenPort(telnet)));
+  ASSERT_TRUE(one.Send("LOGIN\r\nmarlin\r\n"));
+  ASSERT_TRUE(RunUntil([&] {
+    one.Pump();
+    return one.got == "Password:ok\r\n";
+  }));
+  EXPECT_NE(trace.find("LOGIN****"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("marlin"), std::string::npos) << trace;
   SetConsoleFactory(nullptr);
   SetNetTraceHook(nullptr);
   telnet->SetBoolean(false);

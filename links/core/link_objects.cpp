@@ -121,8 +121,8 @@ TNetSocket* TNetSocket::Create(const TSocketClass& cls, const TCnxRequest& recor
   instance->first_socket_ =
       static_cast<TNetSocket*>(s->Link(instance->first_socket_, true));
   if (auto* cnx = NodCast<TNodConnexion>(connection)) cnx->BindSession(s);
-  if (NetTraceOn()) {
-    TNod* trace_node = s->requester_ != nullptr ? s->requester_->connection_ : connection;
+  if (TNod* trace_node = s->requester_ != nullptr ? s->requester_->connection_ : connection;
+      instance->TraceRecording(trace_node)) {
     instance->Trace(kTraceEvent, "=> Open  Socket (" + s->CaptionAndProtocol() + ")", trace_node);
   }
   s->event_.ResultCode = kComOk;
@@ -149,8 +149,8 @@ std::string TNetSocket::CaptionAndProtocol() const {
 
 void TNetSocket::Close(TComResult reason) {
   if (!BeginClose()) return;
-  if (NetTraceOn() && instance_ != nullptr) {
-    TNod* trace_node = requester_ != nullptr ? requester_->connection_ : connection_;
+  if (TNod* trace_node = requester_ != nullptr ? requester_->connection_ : connection_;
+      instance_ != nullptr && instance_->TraceRecording(trace_node)) {
     instance_->Trace(kTraceEvent,
                      "=> Close Socket " + ReasonText(reason) + " (" + CaptionAndProtocol() + ")",
                      trace_node);
@@ -191,7 +191,10 @@ void TNetSocket::NotifyConnexion(int kind) {
 }
 
 void TNetSocket::Trace(uint8_t kind, std::string_view text) {
-  if (!NetTraceOn() || instance_ == nullptr) return;
+  if (instance_ == nullptr ||
+      !instance_->TraceRecording(requester_ != nullptr ? requester_->connection_ : connection_)) {
+    return;
+  }
   std::string line;
   if (const TNod* served = ServedRoot()) {
     line = NodeCaption(served);
@@ -352,7 +355,7 @@ TMessagerie* TMessagerie::Create(const TMessagerieClass& cls, const TCnxRequest&
   m->channel_ = channel;
   channel->first_instance_ = static_cast<TMessagerie*>(m->Link(channel->first_instance_, true));
   m->Event(kTeleOpened);
-  if (NetTraceOn() && !m->Closed()) {
+  if (!m->Closed() && m->TraceRecording(nullptr)) {
     m->Trace(kTraceEvent, "=> Open  Messagerie (" + m->ProtocolName() + ")", nullptr);
   }
   return m;
@@ -392,7 +395,7 @@ void TMessagerie::Close(TComResult reason) {
   if (!BeginClose()) return;
   while (TNetSocket* s = FirstOpen(first_socket_)) s->Close(reason);
   Event(kTeleClosing);
-  if (NetTraceOn()) {
+  if (TraceRecording(nullptr)) {
     Trace(kTraceEvent, "=> Close Messagerie " + ReasonText(reason) + " (" + ProtocolName() + ")",
           nullptr);
   }
@@ -432,8 +435,16 @@ TComResult TMessagerie::CreateSocket(const TSocketClass& cls, const TCnxRequest&
   return TNetSocket::Create(cls, record, connection, this) != nullptr ? kComOk : kComErrorMemory;
 }
 
+bool TMessagerie::TraceRecording(TNod* node) const {
+  if (!NetTraceOn()) return false;
+  if (auto* cnx = NodCast<TNodConnexion>(node); cnx != nullptr && cnx->TraceRing() != nullptr) {
+    return true;
+  }
+  return channel_ != nullptr && channel_->TraceRecording();
+}
+
 void TMessagerie::Trace(uint8_t kind, std::string_view text, TNod* node) {
-  if (!NetTraceOn()) return;
+  if (!TraceRecording(node)) return;
   const std::string line = RedactTraceText(text, params_.Password);
   if (auto* cnx = NodCast<TNodConnexion>(node)) {
     if (TNetMonitor* ring = cnx->TraceRing()) ring->Add(kind, line);
@@ -632,8 +643,24 @@ std::string TCv::StatusLine() const {
 }
 
 void TCv::Trace(uint8_t kind, std::string_view text, TNod* node) {
-  if (!NetTraceOn() || net_ == nullptr) return;
+  // Nothing is masked, numbered or sent while nothing records.
+  if (!TraceRecording()) return;
   net_->Trace(kind, RedactTraceText(text, params_.Password), node, Number());
+}
+
+bool TCv::TraceRecording() const { return NetTraceOn() && net_ != nullptr && net_->Monitor(); }
+
+size_t TCv::SecretInputFrom(std::string_view data) const {
+  switch (secret_input_) {
+    case TSecretInput::kAll:
+      return 0;
+    case TSecretInput::kAfterLine: {
+      const size_t end = data.find_first_of("\r\n");
+      return end == std::string_view::npos ? kTraceNoSecretInput : end + 1;
+    }
+    default:
+      return kTraceNoSecretInput;
+  }
 }
 
 void TCv::AddAgent(TCv* agent) {

@@ -47,6 +47,7 @@
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/obj_queue.h"
+#include "links/core/net_trace.h"
 
 class TBuffer;
 class TNod;
@@ -349,6 +350,9 @@ class TMessagerie : public TObjTele {
   // kComOk on success, kComErrorMemory when no session was made.
   TComResult CreateSocket(const TSocketClass& cls, const TCnxRequest& record, TNod* connection);
   void Trace(uint8_t kind, std::string_view text, TNod* node);
+  // True while a trace line about the node (a connection, or none) reaches a
+  // ring, a handler or the hook: only then is its text made.
+  bool TraceRecording(TNod* node) const;
   TNodNet* Net() const;
   TNod* FirstConnexion() const;
   bool FlushOutput();
@@ -422,6 +426,9 @@ class TCv : public TObjTele {
   virtual std::string StatusLine() const;
   virtual bool IsIdle() { return first_instance_ == nullptr; }
   virtual void Kick() {}
+  // The last session is done: the channel ends once its output has gone
+  // (at once when nothing waits). The base keeps the idle rules.
+  virtual void EndWhenSent() {}
   virtual int32_t SendBufferSize() const { return 1024; }
   // The session on this channel has logged a user in; a channel that
   // limits its connections before log-in stops counting this one.
@@ -433,13 +440,25 @@ class TCv : public TObjTele {
   TNod* FirstConnexion() const;
   // 1-based position in the network's chain.
   int32_t Number() const;
-  // While set, received data shows as the mask in trace lines (a session
-  // reading a secret, such as a console at its password prompt).
-  void SetSecretInput(bool on) { secret_input_ = on ? 1 : 0; }
+  // How much of the received data shows as the mask in trace lines: none,
+  // all (a session reading a secret, such as a console at its password
+  // prompt), or all after the first line end (a session reading the line
+  // that a secret follows, such as a log-in name).
+  enum class TSecretInput : uint8_t { kNone, kAll, kAfterLine };
+  void SetSecretInput(TSecretInput mode) { secret_input_ = mode; }
+  void SetSecretInput(bool on) { SetSecretInput(on ? TSecretInput::kAll : TSecretInput::kNone); }
+  // Where the secret input begins in newly received data (kTraceNoSecretInput
+  // for none).
+  size_t SecretInputFrom(std::string_view data) const;
+  // True while a trace line of this channel reaches a ring, a handler or the
+  // hook: only then is the text of its traffic made.
+  bool TraceRecording() const;
+  // The masking state of each direction of the channel's traffic.
+  TTraceCarry& TraceCarry(bool sent) { return sent ? tx_carry_ : rx_carry_; }
   // The channel's own record takes another protocol (a session switching
   // protocols on it).
   void SetRecordProtocol(uint8_t protocol) { params_.ProtocolNumber = protocol; }
-  bool SecretInput() const { return secret_input_ != 0; }
+  bool SecretInput() const { return secret_input_ != TSecretInput::kNone; }
 
   // The constructor steps of every channel kind, run once by MakeCv: copy of
   // the record, fields cleared, linked at the end of the network's chain,
@@ -463,7 +482,9 @@ class TCv : public TObjTele {
   int32_t last_send_ = 0;
   int32_t last_receive_ = 0;
   uint32_t tick_generation_ = 0;  // the network sweep that ticked it last
-  uint8_t secret_input_ = 0;
+  TSecretInput secret_input_ = TSecretInput::kNone;
+  TTraceCarry tx_carry_;
+  TTraceCarry rx_carry_;
 };
 
 // Makes a channel of kind T on the network (InitCv done).

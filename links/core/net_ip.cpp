@@ -20,7 +20,9 @@ BRIXY_NOD_CLASS_DEFINE(TNodPropAddIPDNS, TNodPropAddIP)
 
 namespace {
 
-constexpr uint32_t kOutputMinimum = 4096;
+// No block while nothing waits: an idle connection keeps no output memory
+// (a drained buffer is reset to its minimum).
+constexpr uint32_t kOutputMinimum = 0;
 constexpr uint32_t kOutputStep = 4096;
 constexpr uint32_t kShrinkBelow = 256;
 constexpr uint8_t kFlagsStored = kPropFlagsStored;
@@ -160,7 +162,7 @@ TComResult TCvIP::OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp,
 
 void TCvIP::Abort(TComResult reason) {
   ClearAddresses();
-  if (NetTraceOn()) {
+  if (TraceRecording()) {
     Trace(kTraceError,
           "## Error SocketClose, " + std::string(ComStatusText(ComCode(reason)).substr(0, 15)),
           nullptr);

@@ -25,7 +25,9 @@ namespace {
 
 constexpr int kListenBacklog = 200;
 constexpr int32_t kProgressSecs = 60;
-constexpr uint32_t kReceiveMinimum = 4096;
+// No block while nothing waits: the bytes of a read are handed on at once,
+// and an idle connection keeps no receive memory.
+constexpr uint32_t kReceiveMinimum = 0;
 constexpr uint32_t kReceiveStep = 4096;
 constexpr uint32_t kMulticastGroup = 0xEA050607;  // 234.5.6.7
 constexpr int kMulticastTtl = 64;
@@ -246,6 +248,12 @@ void TCvTCPWin::SendProgress() {
   }
 }
 
+void TCvTCPWin::EndWhenSent() {
+  if (Closed()) return;
+  end_when_sent_ = true;
+  if (OutputDrained()) Close(kComEnd);
+}
+
 void TCvTCPWin::GetAddresses(TIPEndpointPair& pair) const {
   ClearEndpointPair(pair);
   if (fd_ < 0) return;
@@ -271,7 +279,7 @@ TComResult TCvTCPWin::OpenConnexion(uint8_t kind, uint32_t remote_address, bool 
   if (fd_ < 0) result = OpenNewSocket(kind, remote_address, udp, local_port, remote_port, error);
   if (result == kComOk || result == kComWait) {
     RecordAddresses();
-  } else if (NetTraceOn()) {
+  } else if (TraceRecording()) {
     std::string text = "## Error OpenConnexion, " + ResultText(result);
     if (error.Failed()) text += " (" + error.Text() + ")";
     Trace(kTraceError, text, nullptr);
@@ -437,7 +445,7 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       Flush();
       return;
     case kSockEventOob:
-      if (NetTraceOn()) Trace(kTraceEvent, "FD_OOB", nullptr);
+      if (TraceRecording()) Trace(kTraceEvent, "FD_OOB", nullptr);
       if (error != 0) {
         Abort(kComErrorMedia);
         return;
@@ -454,7 +462,9 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       Accept();
       return;
     case kSockEventConnect:
-      if (NetTraceOn()) Trace(kTraceEvent, "FD_CONNECT (" + WinsockErrorText(error) + ")", nullptr);
+      if (TraceRecording()) {
+        Trace(kTraceEvent, "FD_CONNECT (" + WinsockErrorText(error) + ")", nullptr);
+      }
       connecting_ = false;
       if (error == 0) {
         SetState(kTeleRunning);
@@ -472,7 +482,9 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       while (!Closed() && ReceiveOnce(ignored) == TReceive::kGot) {
       }
       if (Closed()) return;
-      if (NetTraceOn()) Trace(kTraceEvent, "FD_CLOSE (" + WinsockErrorText(error) + ")", nullptr);
+      if (TraceRecording()) {
+        Trace(kTraceEvent, "FD_CLOSE (" + WinsockErrorText(error) + ")", nullptr);
+      }
       if (error == 0) {
         PeerEnded();
       } else if (error == kSockErrReset) {
@@ -485,7 +497,7 @@ void TCvTCPWin::HandleEvent(int event, int error) {
       return;
     }
     default:
-      if (NetTraceOn()) {
+      if (TraceRecording()) {
         Trace(kTraceEvent, "FD_" + std::to_string(event) + " (" + WinsockErrorText(error) + ")",
               nullptr);
       }
@@ -514,14 +526,20 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
     Abort(kComErrorMemory);
     return TReceive::kGot;
   }
-  if (NetTraceOn()) {
+  // Only the head of the bytes that a trace line keeps is masked, and only
+  // while a line is recorded.
+  if (TraceRecording()) {
     const std::string_view data(block.data(), static_cast<size_t>(got));
     Trace(kTraceRx,
-          TraceDataText(RedactTraceText(data, Params().Password), static_cast<uint32_t>(got),
-                        false, SecretInput()),
+          TraceChunkText(data, false, Params().Password, SecretInputFrom(data),
+                         TraceCarry(false)),
           nullptr);
+  } else {
+    TraceCarry(false).Clear();
   }
   if (!Closed()) Receive(*rx_);
+  // What the session took leaves no block behind.
+  if (!Closed() && rx_ && rx_->Count() == 0) rx_->Reset();
   return TReceive::kGot;
 }
 
@@ -539,18 +557,23 @@ bool TCvTCPWin::Flush() {
       failed = sent < 0;
       break;
     }
-    if (NetTraceOn()) {
+    if (TraceRecording()) {
       const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
                                   static_cast<size_t>(sent));
       Trace(kTraceTx,
-            TraceDataText(RedactTraceText(data, Params().Password), static_cast<uint32_t>(sent),
-                          true, false),
+            TraceChunkText(data, true, Params().Password, kTraceNoSecretInput, TraceCarry(true)),
             nullptr);
+    } else {
+      TraceCarry(true).Clear();
     }
     taken += static_cast<uint32_t>(sent);
   }
   if (taken == output_->Count()) {
     output_->Reset();
+    if (end_when_sent_) {
+      Close(kComEnd);
+      return true;
+    }
   } else if (taken != 0) {
     // What the host took leaves the buffer, so a later send appends behind
     // the bytes still unsent.
@@ -589,7 +612,7 @@ void TCvTCPWin::PeerEnded() {
 
 void TCvTCPWin::Accept() {
   accepted_more_ = false;
-  if (NetTraceOn()) Trace(kTraceEvent, "FD_ACCEPT", nullptr);
+  if (TraceRecording()) Trace(kTraceEvent, "FD_ACCEPT", nullptr);
   SetState(kTeleRunning);
   if (Closed()) return;
   THostError error;

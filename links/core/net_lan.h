@@ -102,6 +102,7 @@ class TCvTCPWin : public TCvIP {
                            uint16_t remote_port) override;
   void Abort(TComResult reason) override;
   void SendProgress() override;
+  void EndWhenSent() override;
   void GetAddresses(TIPEndpointPair& pair) const override;
   void SessionLoggedIn() override;
 
@@ -157,6 +158,7 @@ class TCvTCPWin : public TCvIP {
   bool watch_write_ = false;
   bool accepted_more_ = false;
   bool aborting_ = false;
+  bool end_when_sent_ = false;
   int receive_size_ = 0;  // SO_RCVBUF of the socket
   int send_size_ = 0;     // SO_SNDBUF of the socket
   uint32_t pending_ = 0;

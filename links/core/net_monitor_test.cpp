@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -85,6 +86,64 @@ TEST(NetTrace, SecretsAreMaskedInEveryLine) {
       {"nothing here", "", "nothing here"},
   };
   for (const Case& c : cases) EXPECT_EQ(RedactTraceText(c.text, c.secret), c.masked) << c.text;
+}
+
+// A secret cut by the end of a send or a receive is masked in the next
+// chunk too, and one at the edge of the 255 bytes a line keeps is masked
+// there; what the station sends keeps its control characters as "_".
+TEST(NetTrace, SecretsSplitAcrossChunksAreMasked) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::string secret;  // the link's own password
+    bool sent;
+    std::vector<std::string> lines;  // the data part of each line
+  };
+  const std::string pad(240, 'a');
+  const std::string long_pad(300, 'b');
+  const Case cases[] = {
+      {"value split", {"USER x\r\nPASSWORD=hun", "ter2\r\nSTAT\r\n"}, "", false,
+       {"USER xPASSWORD=****", "****STAT"}},
+      {"keyword split", {"x PASSW", "ORD=hunter2\r\nok"}, "", false, {"x PASSW", "ORD=****ok"}},
+      {"separator after the cut", {"PASS", " hunter2\r\n"}, "", true, {"PASS", " ****__"}},
+      {"value after the keyword's line", {"PSW:", "\r\nhunter2"}, "", false, {"PSW:", "hunter2"}},
+      {"at the edge of the head", {pad + "PASSWORD=swordf", "ish\r\n"}, "", false,
+       {(pad + "PASSWORD=****").substr(0, 255), "****"}},
+      {"beyond the head", {long_pad + "PASS hun", "ter2\r\nok"}, "", false,
+       {long_pad.substr(0, 255), "****ok"}},
+      {"form field", {"C_00010001=Admin&C_00010002=sw", "ordfish&BP_12=1"}, "", false,
+       {"C_00010001=Admin&C_00010002=****", "****&BP_12=1"}},
+      {"known secret split", {"login zorro s3c", "r3t now"}, "s3cr3t", false,
+       {"login zorro s3c", "**** now"}},
+      {"known secret at the edge", {pad + "..........s3cr3t!"}, "s3cr3t", false,
+       {(pad + ".........." + "****!").substr(0, 255)}},
+  };
+  AddTraceSecretKey("C_00010002=");
+  for (const Case& c : cases) {
+    TTraceCarry carry;
+    ASSERT_EQ(c.chunks.size(), c.lines.size()) << c.name;
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+      const std::string line =
+          TraceChunkText(c.chunks[i], c.sent, c.secret, kTraceNoSecretInput, carry);
+      EXPECT_EQ(line, "(L:" + std::to_string(c.chunks[i].size()) + ")\t" + c.lines[i])
+          << c.name << " chunk " << i;
+    }
+  }
+}
+
+TEST(NetTrace, SecretInputOfAChunk) {
+  TTraceCarry carry;
+  EXPECT_EQ(TraceChunkText("Admin\rswordfish\r", false, "", 6, carry), "(L:16)\tAdmin****");
+  EXPECT_EQ(TraceChunkText("swordfish\r", false, "", 0, carry), "(L:10)\t****");
+  EXPECT_EQ(TraceChunkText("HELP\r", false, "", kTraceNoSecretInput, carry), "(L:5)\tHELP");
+  // A long chunk: its head alone is kept, its last line alone carries on.
+  std::string big(100000, 'z');
+  big.replace(50000, 9, "\nPWD=abcd");
+  EXPECT_EQ(TraceChunkText(big, true, "", kTraceNoSecretInput, carry),
+            "(L:100000)\t" + std::string(255, 'z'));
+  EXPECT_EQ(TraceChunkText(big + "PWD=ab", true, "", kTraceNoSecretInput, carry).size(),
+            11u + 255u);
+  EXPECT_EQ(TraceChunkText("cd\r\nz", true, "", kTraceNoSecretInput, carry), "(L:5)\t****__z");
 }
 
 TEST(NetTrace, DataTextsOfSentAndReceivedBytes) {

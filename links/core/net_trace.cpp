@@ -2,59 +2,172 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// True when key (upper case) stands at text[pos], ASCII case ignored.
-bool KeyAt(std::string_view text, size_t pos, std::string_view key) {
-  if (text.size() - pos < key.size()) return false;
-  for (size_t i = 0; i < key.size(); ++i) {
-    if (Upper(text[pos + i]) != key[i]) return false;
-  }
-  return true;
-}
-
 bool EndsValue(char c) { return c == '\r' || c == '\n' || c == '&'; }
 
-// Keywords whose value is a secret, longest first where one begins another.
-// The separators after the keyword (blanks, ":", "=") stay visible.
-constexpr std::array<std::string_view, 9> kSecretKeys = {
-    "AUTHORIZATION:", "PASSWORD", "AT+CPIN=", "VLOG=", "PASS ", "AUTH ", "PSW", "PWD", "PIN=",
+// The separators after a keyword (they stay visible).
+bool IsSeparator(char c) { return c == ' ' || c == ':' || c == '=' || c == '\t'; }
+
+constexpr size_t kKeyMax = 31;
+// The end of a chunk looked at for the carry when its last line is longer.
+constexpr size_t kCarryScan = 512;
+
+// Keywords whose value is a secret, upper case, longest first (so that one
+// that begins another is tried first); the first characters of them all in a
+// table, so that most bytes are passed over with one look-up.
+class TSecretKeys {
+ public:
+  TSecretKeys() {
+    for (std::string_view key : {"AUTHORIZATION:", "PASSWORD", "AT+CPIN=", "VLOG=", "PASS ",
+                                 "AUTH ", "PSW", "PWD", "PIN="}) {
+      Add(key);
+    }
+  }
+  void Add(std::string_view key) {
+    if (key.empty() || key.size() > kKeyMax) return;
+    std::string upper;
+    for (char c : key) upper += Upper(c);
+    if (std::find(keys_.begin(), keys_.end(), upper) != keys_.end()) return;
+    keys_.push_back(upper);
+    std::stable_sort(keys_.begin(), keys_.end(), [](const std::string& a, const std::string& b) {
+      return a.size() > b.size();
+    });
+    const auto first = static_cast<unsigned char>(upper[0]);
+    first_[first] = true;
+    if (first >= 'A' && first <= 'Z') first_[first + 32] = true;
+  }
+  // The length of the keyword at text[pos], 0 for none.
+  size_t At(std::string_view text, size_t pos) const {
+    if (!first_[static_cast<unsigned char>(text[pos])]) return 0;
+    for (const std::string& key : keys_) {
+      if (text.size() - pos < key.size()) continue;
+      size_t i = 0;
+      while (i < key.size() && Upper(text[pos + i]) == key[i]) ++i;
+      if (i == key.size()) return key.size();
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> keys_;
+  std::array<bool, 256> first_{};
 };
 
-// Masks the value after each keyword; returns the text.
-std::string MaskKeywordValues(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t key_len = 0;
-    for (std::string_view key : kSecretKeys) {
-      if (KeyAt(text, pos, key)) {
-        key_len = key.size();
-        break;
+TSecretKeys& SecretKeys() {
+  static TSecretKeys keys;
+  return keys;
+}
+
+using TState = TTraceCarry::TState;
+
+// Walks text[from, to) from state; with mask given, sets the bytes of
+// secret values in it. A keyword is recognised only when it lies whole in
+// text.
+void Scan(std::string_view text, size_t from, size_t to, TState& state, std::string* mask) {
+  const TSecretKeys& keys = SecretKeys();
+  size_t pos = from;
+  while (pos < to) {
+    const char c = text[pos];
+    if (state == TState::kInValue) {
+      if (EndsValue(c)) {
+        state = TState::kText;
+      } else if (mask != nullptr) {
+        (*mask)[pos] = 1;
       }
+      ++pos;
+    } else if (state == TState::kAfterKey) {
+      if (IsSeparator(c)) {
+        ++pos;
+      } else {
+        state = TState::kInValue;
+      }
+    } else if (const size_t key = keys.At(text, pos); key != 0) {
+      pos += key;
+      state = TState::kAfterKey;
+    } else {
+      ++pos;
     }
-    if (key_len == 0) {
-      out += text[pos++];
-      continue;
-    }
-    out.append(text.substr(pos, key_len));
-    pos += key_len;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == ':' || text[pos] == '=' ||
-                                 text[pos] == '\t')) {
-      out += text[pos++];
-    }
-    const size_t start = pos;
-    while (pos < text.size() && !EndsValue(text[pos])) ++pos;
-    if (pos > start) out += kTraceMask;
   }
+}
+
+// Sets every occurrence of secret in text in the mask.
+void MarkKnownSecret(std::string_view text, std::string_view secret, std::string& mask) {
+  if (secret.empty()) return;
+  for (size_t at = text.find(secret); at != std::string_view::npos;
+       at = text.find(secret, at + secret.size())) {
+    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(at),
+              mask.begin() + static_cast<std::ptrdiff_t>(at + secret.size()), 1);
+  }
+}
+
+// text[from, ...) with every run of masked bytes as one mask, at most max
+// characters.
+std::string Masked(std::string_view text, const std::string& mask, size_t from, size_t max) {
+  std::string out;
+  out.reserve(std::min(text.size() - from, max) + kTraceMask.size());
+  for (size_t pos = from; pos < text.size() && out.size() < max; ++pos) {
+    if (mask[pos] == 0) {
+      out += text[pos];
+    } else if (pos == from || mask[pos - 1] == 0) {
+      out += kTraceMask;
+    }
+  }
+  if (out.size() > max) out.resize(max);
   return out;
 }
 
+// The position after the chunk's last line end within its last kCarryScan
+// bytes; npos when there is none there.
+size_t LastLineStart(std::string_view data) {
+  const size_t stop = data.size() > kCarryScan ? data.size() - kCarryScan : 0;
+  for (size_t pos = data.size(); pos > stop; --pos) {
+    if (EndsValue(data[pos - 1])) return pos;
+  }
+  return std::string_view::npos;
+}
+
+// Brings the carry from the chunk's start to its end.
+void CarryOver(std::string_view data, std::string_view known_secret, TTraceCarry& carry) {
+  const size_t line = LastLineStart(data);
+  TState state = carry.State;
+  std::string joined;
+  std::string_view scanned;
+  if (line != std::string_view::npos) {
+    state = TState::kText;
+    scanned = data.substr(line);
+  } else if (state == TState::kInValue) {
+    carry.Tail.clear();
+    return;
+  } else if (data.size() <= kCarryScan) {
+    joined = carry.Tail;
+    joined.append(data);
+    scanned = joined;
+  } else {
+    // A line this long: its end alone is looked at.
+    state = TState::kText;
+    scanned = data.substr(data.size() - kCarryScan);
+  }
+  Scan(scanned, 0, scanned.size(), state, nullptr);
+  carry.State = state;
+  if (state != TState::kText) {
+    carry.Tail.clear();
+    return;
+  }
+  // What a keyword or the known secret cut by the chunk's end may have
+  // begun with.
+  const size_t keep = std::max(kKeyMax, known_secret.size()) - 1;
+  std::string tail(scanned.substr(scanned.size() > keep ? scanned.size() - keep : 0));
+  carry.Tail = std::move(tail);
+}
+
 }  // namespace
+
+void AddTraceSecretKey(std::string_view key) { SecretKeys().Add(key); }
 
 std::string_view TraceKindText(uint8_t kind) {
   switch (kind) {
@@ -70,14 +183,11 @@ std::string_view TraceKindText(uint8_t kind) {
 }
 
 std::string RedactTraceText(std::string_view text, std::string_view known_secret) {
-  std::string out = MaskKeywordValues(text);
-  if (known_secret.empty()) return out;
-  size_t pos = 0;
-  while ((pos = out.find(known_secret, pos)) != std::string::npos) {
-    out.replace(pos, known_secret.size(), kTraceMask);
-    pos += kTraceMask.size();
-  }
-  return out;
+  std::string mask(text.size(), 0);
+  TState state = TState::kText;
+  Scan(text, 0, text.size(), state, &mask);
+  MarkKnownSecret(text, known_secret, mask);
+  return Masked(text, mask, 0, std::string::npos);
 }
 
 std::string TraceDataText(std::string_view data, uint32_t count, bool sent, bool secret) {
@@ -88,7 +198,7 @@ std::string TraceDataText(std::string_view data, uint32_t count, bool sent, bool
     out += kTraceMask;
     return out;
   }
-  const std::string_view head = data.substr(0, std::min<size_t>(data.size(), 255));
+  const std::string_view head = data.substr(0, std::min<size_t>(data.size(), kTraceDataHead));
   for (char c : head) {
     if (static_cast<unsigned char>(c) >= 32) {
       out += c;
@@ -97,4 +207,24 @@ std::string TraceDataText(std::string_view data, uint32_t count, bool sent, bool
     }
   }
   return out;
+}
+
+std::string TraceChunkText(std::string_view data, bool sent, std::string_view known_secret,
+                           size_t secret_from, TTraceCarry& carry) {
+  // The kept head, behind the end of the chunk before; the margin holds a
+  // keyword or the known secret that begins in the head.
+  const size_t margin = std::max(kKeyMax, known_secret.size());
+  std::string window = carry.Tail;
+  const size_t from = window.size();
+  window.append(data.substr(0, std::min(data.size(), kTraceDataHead + margin)));
+  std::string mask(window.size(), 0);
+  TState state = carry.State;
+  Scan(window, 0, window.size(), state, &mask);
+  MarkKnownSecret(window, known_secret, mask);
+  if (secret_from != kTraceNoSecretInput && from + secret_from < window.size()) {
+    std::fill(mask.begin() + static_cast<std::ptrdiff_t>(from + secret_from), mask.end(), 1);
+  }
+  const std::string head = Masked(window, mask, from, kTraceDataHead);
+  CarryOver(data, known_secret, carry);
+  return TraceDataText(head, static_cast<uint32_t>(data.size()), sent, false);
 }

@@ -11,16 +11,19 @@
 #include "kernel/lib/product_names.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
+#include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/web_session.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
-constexpr uint32_t kResponseMinimum = 512;
+// No block between answers: an idle kept-alive connection holds none.
+constexpr uint32_t kResponseMinimum = 0;
 constexpr uint32_t kResponseStep = 512;
 constexpr uint8_t kPropFlags = kPropFlagsStored;  // saved, readable, settable
 // Answers per tick on one connection (pipelined requests beyond wait).
@@ -123,8 +126,7 @@ TComResult TSocketHTTP::Receive(TBuffer& buffer) {
   if (Closed()) return kComErrorParam;
   if (!reader_) return kComErrorParam;
   if (buffer.Count() == 0) return kComWait;
-  if (!reader_->Feed(buffer.Data(), buffer.Count())) return kComErrorParam;
-  buffer.Clear();
+  if (!reader_->Feed(buffer)) return kComErrorParam;
   // A peer that sends far more than one request while its answers wait.
   if (reader_->Pending() > kHttpMaxHeader + kHttpDefaultMaxBody + kPendingMargin) {
     Close(kComTooBig);
@@ -308,11 +310,17 @@ bool TSocketHTTP::SendStep() {
   ++served_;
   state_ = kHttpStateHeader;
   if (close_after_ || !keep_alive_) {
+    TCv* channel = Cv();
     Close(kComEnd);
+    if (channel != nullptr) channel->EndWhenSent();
     return false;
   }
   NewRequest();
   return true;
 }
 
-void RegisterHttpDriver() { RegisterProtocolClass(TMessagerieHTTP::StaticClass()); }
+void RegisterHttpDriver() {
+  RegisterProtocolClass(TMessagerieHTTP::StaticClass());
+  // The log-in form's password never shows in a trace of the traffic.
+  AddTraceSecretKey(FieldKey(kLoginFieldA, kLoginFieldPassword) + "=");
+}

@@ -31,9 +31,13 @@
 // the wire for small answers). A "Wait" answer keeps the rest for the next
 // tick; any other failure closes the session with that code.
 //
-// Memory. An idle connection holds only the reader's small buffer and the
-// header buffer; the 64 KB page buffer is made when a request is complete
-// and freed when its answer has gone.
+// Memory. An idle kept-alive connection holds no buffer memory: the reader's
+// and the response's blocks (and the channel's) are given back when they
+// empty and taken again when bytes arrive; the 64 KB page buffer is made when
+// a request is complete and freed when its answer has gone.
+//
+// Closing. An answer that ends the connection says "Connection: close", and
+// the channel ends as soon as its last byte is sent (TCv::EndWhenSent).
 #pragma once
 
 #include <cstdint>

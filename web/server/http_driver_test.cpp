@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "links/core/lan_test_support.h"
 #include "web/toolkit/html_buffer.h"
@@ -208,6 +211,66 @@ TEST_F(HttpDriver, AnAnswerGoesOnlyAfterTheWholeBody) {
   EXPECT_EQ(peer.got, "");
   ASSERT_TRUE(peer.Send("67890GET /Big HTTP/1.1\r\n\r\n"));
   EXPECT_EQ(Answers(2).size(), 2u);
+}
+
+// A request that asks to close gets "Connection: close", and the channel
+// ends with the answer's last byte, not on a later tick: an HTTP/1.1 client
+// never sends its next request into a closing socket.
+TEST_F(HttpDriver, ConnectionCloseIsAnsweredAndEndsWithTheLastByte) {
+  for (const char* request : {"GET /Big HTTP/1.1\r\nConnection: close\r\n\r\n",
+                              "GET /Big HTTP/1.0\r\n\r\n"}) {
+    TPeer client;
+    ASSERT_TRUE(client.Connect(ListenPort(server)));
+    ASSERT_TRUE(client.Send(request));
+    ASSERT_TRUE(RunUntil([&] {
+      client.Pump();
+      return client.got.find("aaaaaaaaaa") != std::string::npos || client.eof;
+    }));
+    EXPECT_NE(client.got.find("\r\nConnection: close\r\n"), std::string::npos) << client.got;
+    // No loop pass in between: the end came with the answer.
+    for (int i = 0; i < 50 && !client.eof; ++i) {
+      client.Pump();
+      if (!client.eof) usleep(1000);
+    }
+    EXPECT_TRUE(client.eof) << request;
+  }
+  // A kept-alive answer says so and the connection stays.
+  ASSERT_TRUE(peer.Send("GET /Big HTTP/1.1\r\n\r\n"));
+  const std::vector<std::string> got = Answers(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].find("\r\nConnection: Keep-Alive\r\n"), std::string::npos) << got[0];
+  EXPECT_FALSE(peer.eof);
+}
+
+// The log-in form's password never reaches a trace line, whether it comes
+// whole or split over two segments; the rest of the request does.
+TEST_F(HttpDriver, TheLogInFormsPasswordIsMaskedInTraces) {
+  std::string trace;
+  SetNetTraceHook([&](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+    trace += text;
+    trace += '\n';
+  });
+  lan->SetMonitor(true);
+  const std::string body = "C_00010001=Admin&C_00010002=swordfish&BP_12=Enable";
+  const std::string head =
+      "POST /Big HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  ASSERT_TRUE(peer.Send(head + body));
+  ASSERT_EQ(Answers(1).size(), 1u);
+  const size_t cut = body.find("sword") + 3;
+  ASSERT_TRUE(peer.Send(head + body.substr(0, cut)));
+  for (int i = 0; i < 5; ++i) {
+    loop->RunUntil([] { return false; }, 20);
+    peer.Pump();
+  }
+  ASSERT_TRUE(peer.Send(body.substr(cut)));
+  ASSERT_EQ(Answers(2).size(), 2u);
+  EXPECT_NE(trace.find("C_00010001=Admin&C_00010002=****&BP_12=Enable"), std::string::npos)
+      << trace;
+  for (const char* part : {"swordfish", "swo", "rdfish"}) {
+    EXPECT_EQ(trace.find(part), std::string::npos) << part << "\n" << trace;
+  }
+  lan->SetMonitor(false);
+  SetNetTraceHook(nullptr);
 }
 
 }  // namespace

@@ -53,9 +53,12 @@ bool LanguageOfAccept(std::string_view value, uint8_t& lang) {
 
 }  // namespace
 
-THttpRequestReader::THttpRequestReader(uint32_t max_body) : in_(4096, 4096), max_body_(max_body) {}
+// No block between requests: an idle kept-alive connection holds none.
+THttpRequestReader::THttpRequestReader(uint32_t max_body) : in_(0, 4096), max_body_(max_body) {}
 
 bool THttpRequestReader::Feed(const void* bytes, uint32_t n) { return in_.AppendBytes(bytes, n); }
+
+bool THttpRequestReader::Feed(TBuffer& bytes) { return in_.TakeFrom(&bytes, false); }
 
 THttpStep THttpRequestReader::Refuse(int16_t status) {
   status_ = status;
@@ -173,6 +176,7 @@ void THttpRequestReader::TakeRequest(THTMLBuffer& page) {
   page.TBuffer::Clear();
   page.AppendBytes(in_.Data() + header_len_, head_.ContentLength);
   in_.DeleteRange(0, header_len_ + head_.ContentLength, false);
+  if (in_.Count() == 0) in_.Reset();
   header_len_ = 0;
   page.Method = head_.Method;
   page.RequestPath = head_.Path;
@@ -231,7 +235,9 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
   line(HttpStatusText(answer.Status));
   line("Server:" + std::string(kProductName) + " " + std::string(kProductVersion) + " " +
        std::string(kProductBuildDate));
-  if (answer.KeepAlive) line("Connection: Keep-Alive");
+  // A client that is not told the connection ends would send its next
+  // request into the closing socket.
+  line(answer.KeepAlive ? "Connection: Keep-Alive" : "Connection: close");
   line("Content-Length:" + CardinalToText(body));
   const std::string type = HttpContentTypeLine(page.ContentCode, page.CharsetCode);
   if (!type.empty()) line(type);

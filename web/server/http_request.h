@@ -63,6 +63,9 @@ class THttpRequestReader {
 
   // Appends received bytes; false when they cannot be stored.
   bool Feed(const void* bytes, uint32_t n);
+  // Takes the buffer's bytes (and its block, when the reader holds none: no
+  // copy), leaving it empty; false when they cannot be stored.
+  bool Feed(TBuffer& bytes);
   // Parses what is there: kReady when one whole request is in, kRefused with
   // Status() set, kAgain while bytes are missing.
   THttpStep Step();

@@ -1,6 +1,8 @@
 #include "kernel/host/host_memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -86,4 +88,14 @@ THostHeapStatus HostHeapStatus() {
   s.FreeBlocks = m.ordblks;
   s.TopReleasable = m.keepcost;
   return s;
+}
+
+void HostMemPreferLargePages(void* block, uint64_t size) {
+  constexpr uint64_t kLargePage = 2u << 20;
+  if (block == nullptr || size < kLargePage) return;
+  // madvise takes whole pages: the part of the block that they cover.
+  const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  const uint64_t start = (reinterpret_cast<uint64_t>(block) + page - 1) & ~(page - 1);
+  const uint64_t end = (reinterpret_cast<uint64_t>(block) + size) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }

@@ -298,6 +298,25 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   Shell("printf 'HELP\\r' | timeout 5 nc -w 1 127.0.0.1 " + std::to_string(dir.TelnetPort()) +
           " >/dev/null 2>&1",
       &status);
+  // Passwords while the trace records: the web log-in form, and TELNET
+  // log-ins with name and password in one segment and split over two. None
+  // may reach the monitor or its log.
+  Shell("curl -s -o /dev/null --max-time 10 -d 'C_00010001=Admin&C_00010002=Wq8webPw&BP_12=1' "
+        "http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/System/Session-1");
+  {
+    TPortClient one(dir.TelnetPort());
+    ASSERT_TRUE(one.ReadUntil("Login: ", 20s)) << one.Got();
+    one.Send("Admin\rWq8telOne\r");
+    EXPECT_TRUE(one.ReadUntil("Password: ", 20s)) << one.Got();
+    TPortClient split(dir.TelnetPort());
+    ASSERT_TRUE(split.ReadUntil("Login: ", 20s)) << split.Got();
+    split.Send("Admin\r");
+    ASSERT_TRUE(split.ReadUntil("Password: ", 20s)) << split.Got();
+    split.Send("Wq8tel");
+    std::this_thread::sleep_for(200ms);
+    split.Send("Zk5\r");
+    std::this_thread::sleep_for(300ms);
+  }
   // The list is drawn on a later tick; the screenshot shows it.
   std::this_thread::sleep_for(500ms);
   const std::string monitor_shot = Screenshot(monitor, "monitor_window");
@@ -355,6 +374,11 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   EXPECT_NE(log.find("\t(LAN:"), std::string::npos) << log;
   EXPECT_TRUE(log.find("Rx> \t") != std::string::npos || log.find("<Tx \t") != std::string::npos)
       << log;
+  // The log-ins went through the trace; their passwords did not.
+  EXPECT_NE(log.find("C_00010001=Admin&C_00010002=****"), std::string::npos) << log;
+  for (const char* secret : {"Wq8", "webPw", "telOne", "Zk5"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
+  }
   // The structure file was saved on the way out.
   TStructureMap tree;
   EXPECT_TRUE(dir.ReadStructure(tree));

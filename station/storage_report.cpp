@@ -12,6 +12,8 @@ void JournalSystemEvent(TNodFlashDisk& store, std::string_view text) {
   JrnlEventClear(ev);
   ev.EventType = kJrnlSystem;
   ev.Equipment = -1;
+  // Every user's journal shows it, whatever groups the user follows.
+  ev.Groups = JrnlSetFull();
   ev.SourceLegend = store.GetCaption();
   ev.StatusText = text;
   journal->AddEvent(&store, ev);

@@ -26,6 +26,8 @@ std::string TStorageReport::FailedText(std::string_view error) {
 }
 
 void TStorageReport::Watch(TNodFlashDisk* store) {
+  // A new store (a rebuilt tree) starts its own account.
+  failing_ = false;
   if (store == nullptr) return;
   store->SetSaveErrorHook([this, store](const std::string& error) { Failed(*store, error); });
   store->SetSaveRecoveredHook([this, store] { Recovered(*store); });

@@ -41,6 +41,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 std::string Unescape(const std::string& text) { return Replaced(text, "&amp;", "&"); }
 std::string Plain(const std::string& page) { return Replaced(page, "&nbsp;", " "); }
 
+// A page from its body on, for failure messages.
+std::string BodyOf(const std::string& page) {
+  const size_t body = page.find("<BODY");
+  return page.substr(body == std::string::npos ? 0 : body, 4000);
+}
+
 // The file manager's error line.
 std::string ErrorLine(const std::string& page) {
   return Match(page, "<p class=\"FDError\">([^<]*)</p>");
@@ -136,7 +142,7 @@ TEST(StationStorage, AConfigIniUploadedThroughTheFileManagerIsWhatTheNextStartAp
     const std::string local = dir.Dir() + "/Config.ini";
     ASSERT_TRUE(WriteLocal(local, uploaded));
     const std::string answer = web.Upload(local, "Config.ini");
-    EXPECT_EQ(answer.find("FDError"), std::string::npos) << answer.substr(0, 3000);
+    EXPECT_EQ(answer.find("FDError"), std::string::npos) << BodyOf(answer);
     station.Signal(SIGTERM);
     ASSERT_EQ(station.Wait(), 0) << Describe(station);
   }
@@ -172,11 +178,11 @@ TEST(StationStorage, SaveSaysOkOnlyOnceAKillCanNoLongerLoseTheChange) {
     web.Post("/System", ":System.Identity=" + identity);
     // "Save the settings": the answer says it is saving...
     const std::string page = web.Post("/System-4", "BP_25=1");
-    EXPECT_FALSE(SaysSaved(page)) << page.substr(0, 3000);
-    EXPECT_NE(page.find("Busy"), std::string::npos) << page.substr(0, 3000);
+    EXPECT_FALSE(SaysSaved(page)) << BodyOf(page);
+    EXPECT_NE(page.find("Busy"), std::string::npos) << BodyOf(page);
     // ...until it says Ok; killed at once then, the change is there.
     ASSERT_TRUE(WaitFor([&] { return SaysSaved(web.Get("/System-4")); }, 120s))
-        << web.Get("/System-4").substr(0, 3000);
+        << BodyOf(web.Get("/System-4"));
     station.Signal(SIGKILL);
     station.Wait();
     TStructureMap tree;
@@ -242,7 +248,7 @@ TEST(StationStorage, AnImageThatCannotBeSavedIsReportedRetriedAndFailsTheStop) {
   EXPECT_NE(station.Errors().find("no space left on device"), std::string::npos)
       << station.Errors();
   std::string page = web.Get("/System-4");
-  EXPECT_NE(page.find("no space left on device"), std::string::npos) << page.substr(page.find("<BODY"), 6000);
+  EXPECT_NE(page.find("no space left on device"), std::string::npos) << BodyOf(page);
   EXPECT_NE(page.find("(Error Media)"), std::string::npos);
   EXPECT_FALSE(SaysSaved(page));
   {
@@ -258,7 +264,7 @@ TEST(StationStorage, AnImageThatCannotBeSavedIsReportedRetriedAndFailsTheStop) {
   // The journal has it.
   EXPECT_TRUE(WaitFor([&] {
     return web.Get("/brix/JRNL").find("Flash image not saved") != std::string::npos;
-  }, 30s)) << web.Get("/brix/JRNL").substr(web.Get("/brix/JRNL").find("<BODY"), 8000);
+  }, 30s)) << BodyOf(web.Get("/brix/JRNL"));
 
   // Room again: the next try saves, and the page says Ok.
   disk.Free();

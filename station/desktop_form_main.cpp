@@ -64,7 +64,8 @@ bool TWFormMain::CloseQuery() {
   if (Ask(TQuestionKind::kSaveChanges, Text(kTextSaveChangesQuestion), true)) {
     close_pending_ = true;
     close_requested_ = true;
-    if (!BeforeClose()) host_.Report("the structure file could not be saved");
+    close_save_failed_ = !BeforeClose();
+    if (close_save_failed_) host_.Report("the structure file could not be saved");
     // The window closes on a later tick, once storage is idle.
     return false;
   }

@@ -82,6 +82,8 @@ class TWFormMain : public TWForm {
   bool ClosePending() const { return close_pending_; }
   bool CloseRequested() const { return close_requested_; }
   bool Closed() const { return closed_; }
+  // The save of the last close questions failed.
+  bool CloseSaveFailed() const { return close_save_failed_; }
   // The last fatal-error question's text.
   const std::string& LastFatalText() const { return last_fatal_; }
 
@@ -102,5 +104,6 @@ class TWFormMain : public TWForm {
   bool asking_close_ = false;
   bool terminate_after_step_ = false;
   bool closed_ = false;
+  bool close_save_failed_ = false;
   std::string last_fatal_;
 };

@@ -105,10 +105,15 @@ void TMainFiche::DoStep(int step) {
       return;
     case 4:
       // Written while the tree (and with it the store that keeps the
-      // configuration) still exists, and flushed so that it reaches it.
+      // configuration) still exists, and flushed so that it reaches it:
+      // only this key, into Config.ini as it stands. A port that differs
+      // from the one this build read was stored since (the file manager,
+      // the console, FTP) and is the one the next start uses.
       if (THard* hard = Hard(); hard != nullptr && root_) {
-        hard->IniWriteInt(kComSection, kHttpPortKey, http_port_);
-        hard->IniFlush();
+        if (ClampPort(hard->IniReadInt(kComSection, kHttpPortKey, 0)) == http_port_) {
+          hard->IniWriteInt(kComSection, kHttpPortKey, http_port_);
+          hard->IniFlush();
+        }
       }
       FreeTree();
       ClearKernelRunning();
@@ -137,6 +142,7 @@ void TMainFiche::BuildTree() {
   // is read here rather than before the first build.
   http_port_ = ReadHttpPort();
   if (TNodHard* hard = HardNode(); hard != nullptr && http_port_ != 0) hard->SetHttpPort(http_port_);
+  if (TNodHard* hard = HardNode()) storage_report_.Watch(hard->FlashStore());
   SetKernelRunning();
   rebuild_ = false;
   // A restart asked for through the tree is done with.
@@ -150,7 +156,8 @@ void TMainFiche::FreeTree() {
   if (TNodJrnl* journal = TNodJrnl::Instance()) journal->SaveAtStop();
   if (TNodHard* hard = HardNode(); hard != nullptr && hard->FlashStore() != nullptr) {
     TNodFlashDisk* store = hard->FlashStore();
-    if (!store->FlushImage()) {
+    image_save_failed_ = !store->FlushImage();
+    if (image_save_failed_) {
       host_.Report("the flash image could not be saved: " + store->LastSaveError());
     }
   }
@@ -200,8 +207,11 @@ std::string TMainFiche::WebAddressNote() const {
   return " (not listening: " + std::string(ComStatusText(ComCode(fault))) + "; trying again)";
 }
 
+uint16_t TMainFiche::ClampPort(int32_t value) {
+  return uint16_t(std::clamp<int32_t>(value, 0, 65535));
+}
+
 uint16_t TMainFiche::ReadHttpPort() {
   THard* hard = Hard();
-  if (hard == nullptr) return 0;
-  return uint16_t(std::clamp<int32_t>(hard->IniReadInt(kComSection, kHttpPortKey, 0), 0, 65535));
+  return hard != nullptr ? ClampPort(hard->IniReadInt(kComSection, kHttpPortKey, 0)) : 0;
 }

@@ -31,6 +31,7 @@
 
 #include "kernel/host/hard_pc.h"
 #include "station/desktop_form_main.h"
+#include "station/storage_report.h"
 #include "tree/core/root.h"
 
 class TMainFiche final : public TWFormMain {
@@ -87,9 +88,15 @@ class TMainFiche final : public TWFormMain {
   const std::string& Caption() const { return caption_; }
   const std::string& VersionText1() const { return version1_; }
   const std::string& VersionText2() const { return version2_; }
+  // What the station's last save left undone: the structure file of the
+  // close questions, or the flash image when the tree was last freed. The
+  // program's exit status tells it.
+  bool LastSaveFailed() const { return CloseSaveFailed() || image_save_failed_; }
+  const TStorageReport& StorageReport() const { return storage_report_; }
 
   // "HTTPDefPort" of section "COM" clamped to 0..65535 (0 when absent).
   static uint16_t ReadHttpPort();
+  static uint16_t ClampPort(int32_t value);
 
  private:
   // Builds the tree when asked; closes once a save has ended.
@@ -103,6 +110,8 @@ class TMainFiche final : public TWFormMain {
   bool logo_shown_ = false;
   uint16_t http_port_ = 0;
   uint32_t build_count_ = 0;
+  bool image_save_failed_ = false;
+  TStorageReport storage_report_{[this](std::string_view line) { host_.Report(line); }};
   TWindowPos position_;
   std::string caption_;
   std::string version1_;

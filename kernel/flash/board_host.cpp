@@ -1,5 +1,7 @@
 #include "kernel/flash/board_host.h"
 
+#include <algorithm>
+
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
@@ -56,7 +58,7 @@ void THard_RB417::SetFlashStore(TNodFlashDisk* store) {
   TNodFlashDisk* old = store_;
   store_ = nullptr;
   if (old != nullptr) old->Unsubscribe(NodNoticeMethod<&TFlashStoreWatch::Notice>(watch_.get()));
-  ini_.reset();
+  ForgetIni();
   if (store != nullptr &&
       store->Subscribe(NodNoticeMethod<&TFlashStoreWatch::Notice>(watch_.get()))) {
     store_ = store;
@@ -65,7 +67,7 @@ void THard_RB417::SetFlashStore(TNodFlashDisk* store) {
 
 void THard_RB417::StoreGone() {
   store_ = nullptr;
-  ini_.reset();
+  ForgetIni();
 }
 
 TNodFlashDisk* THard_RB417::Store() const {
@@ -109,14 +111,14 @@ bool THard_RB417::SaveConfig(TBuffer* buffer) {
   if (buffer == nullptr || store == nullptr) return false;
   const std::string name = StructureFileName();
   const std::string backup = ChangeFileExt(name, kBackupExt);
-  // Nothing is touched unless the new file's write will be queued.
-  if (uint64_t(buffer->Count()) + store->SpaceReserve() >= store->FreeBytes()) {
-    SetConfigStatus(kComFull);
-    return false;
-  }
   TNodFlashFile* current = store->FindFile(name, false);
   if (current != nullptr && current->FileState() == kFileBusy) {
     store->DrainAgents();  // the previous save first
+  }
+  // Nothing is touched unless the new file's write will be queued.
+  if (!store->Fits(buffer->Count())) {
+    SetConfigStatus(kComFull);
+    return false;
   }
   if (store->FindFile(backup, false) != nullptr) store->DeleteFile(backup);
   if (current != nullptr) store->RenameFile(name, backup);
@@ -124,13 +126,24 @@ bool THard_RB417::SaveConfig(TBuffer* buffer) {
   const bool queued = file != nullptr && file->Write(buffer);
   SetConfigStatus(queued ? kComOk : kComErrorMedia);
   SetConfigSize(queued ? buffer->Count() : 0);
+  // Someone waits for the settings to be safe: the image file is saved as
+  // soon as the file is in the image.
+  if (queued) store->SaveSoon();
   return queued;
 }
 
 TComResult THard_RB417::ConfigState() {
   TNodFlashDisk* store = Store();
   TNodFlashFile* file = store != nullptr ? store->FindFile(StructureFileName(), false) : nullptr;
-  return file != nullptr ? file->ResultCode() : kComEnd;
+  if (file == nullptr) return kComEnd;
+  const TComResult result = file->ResultCode();
+  if (result != kComOk || store->OnDisk(*file)) return result;
+  // In the image but not yet in the image file: a kill now would lose it.
+  return store->LastSaveError().empty() ? kComBusy : kComErrorMedia;
+}
+
+std::string THard_RB417::StorageError() {
+  return store_ != nullptr ? store_->LastSaveError() : std::string();
 }
 
 bool THard_RB417::StorageBusy() {
@@ -159,14 +172,15 @@ uint32_t THard_RB417::FileSize(std::string_view name) {
 bool THard_RB417::FileWrite(std::string_view name, const TBuffer* buffer) {
   TNodFlashDisk* store = Store();
   if (store == nullptr || buffer == nullptr) return false;
-  if (int64_t(store->FreeBytes()) <= int64_t(buffer->Count()) + kStorageMargin) return false;
+  // The writes still queued take their room first.
+  if (store->FreeBytesAfterQueue() <= uint64_t(buffer->Count()) + kStorageMargin) return false;
   return store->WriteFile(name, buffer);
 }
 
 bool THard_RB417::FileAppend(std::string_view name, const TBuffer* buffer) {
   TNodFlashDisk* store = Store();
   if (store == nullptr || buffer == nullptr) return false;
-  if (int64_t(store->FreeBytes()) <= int64_t(buffer->Count()) + kStorageMargin) return false;
+  if (store->FreeBytesAfterQueue() <= uint64_t(buffer->Count()) + kStorageMargin) return false;
   SettleStore();
   TBuffer whole;
   TNodFlashFile* file = store->FindFile(name, false);
@@ -210,38 +224,62 @@ uint32_t THard_RB417::FileDate(std::string_view name) {
 
 // ---- the configuration store ------------------------------------------------------------
 
+bool THard_RB417::IniCurrent(TNodFlashDisk& store) const {
+  const TNodFlashFile* file = store.FindFile(kConfigFileName, false);
+  return (file != nullptr ? file->ChangeSerial() : 0) == ini_serial_;
+}
+
 bool THard_RB417::OpenIni() {
-  if (ini_) return true;
   TNodFlashDisk* store = Store();
+  // Without a running store the copy in memory is all there is.
+  if (ini_ && (store == nullptr || IniCurrent(*store))) return true;
   if (store == nullptr) return false;
-  // Read what the last flush wrote, not a refusal of a busy store.
+  // Read what the last write left, not a refusal of a busy store.
   SettleStore();
   auto text = std::make_unique<TBuffer>(256, 256);
   TNodFlashFile* file = store->FindFile(kConfigFileName, true);
   if (file != nullptr && !file->Load(TNodFlashFile::kLoadContents, text.get())) text->Clear();
-  text->Seek(0);
+  ini_base_.assign(text->View());
+  ini_serial_ = file != nullptr ? file->ChangeSerial() : 0;
+  for (const auto& edit : ini_edits_) edit(*text);
+  // A section walk goes on where it was.
+  text->Seek(ini_ ? std::min(ini_->Position(), text->Count()) : 0);
   ini_ = std::move(text);
   return true;
 }
 
+void THard_RB417::IniEdit(std::function<void(TBuffer&)> edit) {
+  edit(*ini_);
+  ini_edits_.push_back(std::move(edit));
+}
+
+void THard_RB417::ForgetIni() {
+  ini_.reset();
+  ini_base_.clear();
+  ini_serial_ = 0;
+  ini_edits_.clear();
+}
+
 void THard_RB417::IniClear(std::string_view section) {
   if (!OpenIni()) return;
-  TBuffer out(256, 256);
-  std::string_view rest = ini_->View();
-  while (!rest.empty()) {
-    const size_t cr = rest.find('\r');
-    const std::string_view line = rest.substr(0, cr);
-    rest = cr == std::string_view::npos ? std::string_view() : rest.substr(cr + 1);
-    if (line.empty() || SameTextNoCase(SectionOf(line), section)) continue;
-    out.AppendStr(line);
-    out.AppendCr();
-  }
-  ini_->SetLength(0, false);
-  ini_->AppendBuffer(&out);
+  IniEdit([section = std::string(section)](TBuffer& text) {
+    TBuffer out(256, 256);
+    std::string_view rest = text.View();
+    while (!rest.empty()) {
+      const size_t cr = rest.find('\r');
+      const std::string_view line = rest.substr(0, cr);
+      rest = cr == std::string_view::npos ? std::string_view() : rest.substr(cr + 1);
+      if (line.empty() || SameTextNoCase(SectionOf(line), section)) continue;
+      out.AppendStr(line);
+      out.AppendCr();
+    }
+    text.SetLength(0, false);
+    text.AppendBuffer(&out);
+  });
 }
 
 bool THard_RB417::IniReload() {
-  ini_.reset();
+  ForgetIni();
   return OpenIni();
 }
 
@@ -249,8 +287,19 @@ bool THard_RB417::IniFlush() {
   if (!OpenIni()) return false;
   TNodFlashDisk* store = store_;
   TNodFlashFile* file = store->FindFile(kConfigFileName, true);
-  if (file != nullptr && file->FileState() == kFileBusy) store->DrainAgents();
-  return store->WriteFile(kConfigFileName, ini_.get());
+  if (file == nullptr) return false;
+  if (file->FileState() == kFileBusy) store->DrainAgents();
+  // Nothing to change in a file that is whole in the image.
+  if (file->FileState() == kFileOk && ini_->View() == ini_base_) {
+    ini_edits_.clear();
+    return true;
+  }
+  if (!store->WriteFile(kConfigFileName, ini_.get())) return false;
+  ini_base_.assign(ini_->View());
+  ini_serial_ = file->ChangeSerial();
+  ini_edits_.clear();
+  store->SaveSoon();
+  return true;
 }
 
 bool THard_RB417::IniReadBool(std::string_view section, std::string_view key, bool def) {
@@ -258,7 +307,8 @@ bool THard_RB417::IniReadBool(std::string_view section, std::string_view key, bo
 }
 
 void THard_RB417::IniWriteBool(std::string_view section, std::string_view key, bool value) {
-  if (OpenIni()) ini_->SetValueBool(KeyName(section, key), value);
+  if (!OpenIni()) return;
+  IniEdit([name = KeyName(section, key), value](TBuffer& text) { text.SetValueBool(name, value); });
 }
 
 int32_t THard_RB417::IniReadInt(std::string_view section, std::string_view key, int32_t def) {
@@ -266,7 +316,8 @@ int32_t THard_RB417::IniReadInt(std::string_view section, std::string_view key, 
 }
 
 void THard_RB417::IniWriteInt(std::string_view section, std::string_view key, int32_t value) {
-  if (OpenIni()) ini_->SetValueInt(KeyName(section, key), value);
+  if (!OpenIni()) return;
+  IniEdit([name = KeyName(section, key), value](TBuffer& text) { text.SetValueInt(name, value); });
 }
 
 std::string THard_RB417::IniReadString(std::string_view section, std::string_view key,
@@ -279,7 +330,10 @@ std::string THard_RB417::IniReadString(std::string_view section, std::string_vie
 
 void THard_RB417::IniWriteString(std::string_view section, std::string_view key,
                                  std::string_view value) {
-  if (OpenIni()) ini_->SetValue(KeyName(section, key), value);
+  if (!OpenIni()) return;
+  IniEdit([name = KeyName(section, key), value = std::string(value)](TBuffer& text) {
+    text.SetValue(name, value);
+  });
 }
 
 void THard_RB417::IniSectionReset() {
@@ -312,5 +366,9 @@ bool THard_RB417::IniNextEntry(std::string_view section, std::string& out, size_
 }
 
 bool THard_RB417::IniDeleteKey(std::string_view section, std::string_view key) {
-  return OpenIni() && ini_->DeleteValue(KeyName(section, key));
+  if (!OpenIni()) return false;
+  const std::string name = KeyName(section, key);
+  const bool found = ini_->DeleteValue(name);
+  ini_edits_.push_back([name](TBuffer& text) { text.DeleteValue(name); });
+  return found;
 }

@@ -13,10 +13,22 @@
 // ended by CR, looked up without ASCII case. Changes stay in memory until
 // IniFlush queues the writing of the file.
 //
+// The file may be replaced behind the host's back (the file manager, the
+// console, FTP): the text in memory is only a copy of the file as last read.
+// Every INI operation first reads the file again when it changed since, and
+// the changes not yet flushed are kept as a list and made again on the new
+// text; IniFlush writes the file as it stands with only those changes, so a
+// stored Config.ini is never overwritten by an older copy.
+//
 // Writes are asynchronous: the store writes a file in steps on later ticks,
 // and StorageBusy stays true until it is done. Reads that must see the last
 // write (the structure file, the configuration store, appends) first let the
 // store finish its queue.
+//
+// The structure file's state (ConfigState) is "Ok" only once the flash
+// image file on the disk holds it: "Busy" while it is written into the image
+// and until the image file is saved (a save is asked for at once), "Error
+// Media" while the image file's saves fail.
 //
 // The structure file is saved under a new version only when its write can be
 // queued: the previous one is kept under the extension "BAK", and a station
@@ -24,9 +36,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/host/hard_pc.h"
 
@@ -50,6 +64,8 @@ class THard_RB417 : public THard_Win {
   bool SaveConfig(TBuffer* buffer) override;
   // The structure file's result code in the store; "End" without it.
   TComResult ConfigState() override;
+  // The store's last failed save of its image file.
+  std::string StorageError() override;
   bool FileReady() override { return true; }
   bool StorageBusy() override;
   int64_t DiskFree() override;
@@ -97,10 +113,22 @@ class THard_RB417 : public THard_Win {
   TNodFlashDisk* Store() const;
   // Lets the store finish its queued changes, so a read sees them.
   void SettleStore();
+  // The text of Config.ini as the store holds it now, with the changes
+  // not yet flushed made on it.
   bool OpenIni();
+  // The store's Config.ini is still the one the text was read from.
+  bool IniCurrent(TNodFlashDisk& store) const;
+  // Makes a change on the text and keeps it for the next flush.
+  void IniEdit(std::function<void(TBuffer&)> edit);
+  void ForgetIni();
   void StoreGone();
 
   TNodFlashDisk* store_ = nullptr;
   std::unique_ptr<TFlashStoreWatch> watch_;
   std::unique_ptr<TBuffer> ini_;
+  // The file's bytes the text was made from, its change serial (0: none),
+  // and the changes made on it since.
+  std::string ini_base_;
+  uint64_t ini_serial_ = 0;
+  std::vector<std::function<void(TBuffer&)>> ini_edits_;
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <memory>
 #include <string>
 
 #include "kernel/flash/flash_test_support.h"
@@ -215,6 +218,128 @@ TEST_F(BoardHost, WithoutItsStoreEveryOperationAnswersNo) {
   EXPECT_EQ(hard->DiskFree(), 0);
   EXPECT_EQ(hard->IniReadString("SYSTEM", "LABEL", "def"), "def");
   EXPECT_FALSE(hard->IniFlush());
+}
+
+}  // namespace
+
+namespace {
+
+using flash_test::FlashFixture;
+
+class BoardHostConfigIni : public FlashFixture {
+ protected:
+  void SetUp() override {
+    FlashFixture::SetUp();
+    ASSERT_NE(Open(), nullptr);
+    RunUntilIdle();
+    hard = THard::Create<THard_RB417>(dir);
+    hard->SetFlashStore(store);
+  }
+  void TearDown() override {
+    hard.reset();
+    FlashFixture::TearDown();
+  }
+  // Config.ini replaced through the store, as the file manager, the console
+  // or FTP do.
+  void StoreBehindTheHost(std::string_view text) {
+    ASSERT_TRUE(Write("Config.ini", text));
+    RunUntilIdle();
+  }
+  uint64_t Serial() { return store->FindFile("Config.ini", false)->ChangeSerial(); }
+
+  THardPtr<THard_RB417> hard;
+};
+
+TEST_F(BoardHostConfigIni, AFileStoredBehindTheHostIsReadAndAFlushChangesOnlyItsOwnKeys) {
+  hard->IniWriteString("SYSTEM", "IDENTITY", "old");
+  hard->IniWriteString("COM", "HTTPDefPort", "80");
+  ASSERT_TRUE(hard->IniFlush());
+  RunUntilIdle();
+  StoreBehindTheHost("SYSTEM.IDENTITY=new\rCOM.HTTPDefPort=80\rSYSTEM.LABEL=L\r");
+  // Read: the file as it stands.
+  EXPECT_EQ(hard->IniReadString("SYSTEM", "IDENTITY", ""), "new");
+  EXPECT_EQ(hard->IniReadString("SYSTEM", "LABEL", ""), "L");
+  // A change not yet flushed outlives another replacement of the file...
+  hard->IniWriteInt("COM", "HTTPDefPort", 81);
+  hard->IniDeleteKey("SYSTEM", "LABEL");
+  StoreBehindTheHost("SYSTEM.IDENTITY=newer\rCOM.HTTPDefPort=80\rSYSTEM.LABEL=M\rUSER.:a=1\r");
+  EXPECT_EQ(hard->IniReadString("SYSTEM", "IDENTITY", ""), "newer");
+  EXPECT_EQ(hard->IniReadInt("COM", "HTTPDefPort", 0), 81);
+  // ...and the flush writes the file as it stands with only those changes.
+  ASSERT_TRUE(hard->IniFlush());
+  RunUntilIdle();
+  EXPECT_EQ(Read("Config.ini"), "SYSTEM.IDENTITY=newer\rCOM.HTTPDefPort=81\rUSER.:a=1\r");
+  // A reload drops what was not flushed.
+  hard->IniClear("USER");
+  ASSERT_TRUE(hard->IniReload());
+  EXPECT_EQ(hard->IniReadString("USER", ":a", ""), "1");
+}
+
+TEST_F(BoardHostConfigIni, AFlushThatChangesNothingWritesNothing) {
+  StoreBehindTheHost("COM.HTTPDefPort=8080\r");
+  const uint64_t before = Serial();
+  // The close step writes back the port it read: the same text.
+  hard->IniWriteInt("COM", "HTTPDefPort", hard->IniReadInt("COM", "HTTPDefPort", 0));
+  ASSERT_TRUE(hard->IniFlush());
+  EXPECT_FALSE(hard->StorageBusy());
+  EXPECT_EQ(Serial(), before);
+  // A file made empty on first use is written, so that it exists.
+  ASSERT_TRUE(store->DeleteFile("Config.ini"));
+  RunUntilIdle();
+  EXPECT_EQ(hard->IniReadInt("COM", "HTTPDefPort", 0), 0);
+  ASSERT_TRUE(hard->IniFlush());
+  RunUntilIdle();
+  EXPECT_EQ(Read("Config.ini"), "");
+}
+
+TEST_F(BoardHostConfigIni, TheStructureFileIsOkOnlyOnceTheImageFileHoldsIt) {
+  auto v1 = std::make_unique<TBuffer>();
+  v1->AppendStr("structure");
+  ASSERT_TRUE(hard->SaveConfig(v1.get()));
+  TNodFlashFile* file = store->FindFile("Structure.VZ4", false);
+  ASSERT_NE(file, nullptr);
+  while (file->FileState() == kFileBusy) Pass();
+  // In the image, not yet on the disk: a kill now would lose it.
+  EXPECT_EQ(hard->ConfigState(), kComBusy);
+  EXPECT_FALSE(store->OnDisk(*file));
+  // The save is asked for at once, not at the next 10 s mark.
+  Pass();
+  EXPECT_TRUE(store->SaveRunning());
+  // Busy until the file is renamed into place and flushed.
+  while (store->SaveRunning()) {
+    EXPECT_EQ(hard->ConfigState(), kComBusy);
+    Pass();
+  }
+  EXPECT_EQ(hard->ConfigState(), kComOk);
+  EXPECT_EQ(hard->StorageError(), "");
+  // The image file holds it: a store of its own reads it from there.
+  TNodRootPtr other = TNodRoot::CreateRoot();
+  TNodFlashDisk* copy = DeclareFlashDisk(other.get(), 5, "FlashDisk", 32, 65536, dir);
+  other->RunTasks();
+  TBuffer out;
+  ASSERT_TRUE(copy->ReadFile("Structure.VZ4", &out));
+  EXPECT_EQ(std::string(out.View()), "structure");
+}
+
+TEST_F(BoardHostConfigIni, TheStructureFileIsAnErrorWhileTheImageFileCannotBeSaved) {
+  // The station directory becomes unwritable: here a file stands in its way.
+  const std::string path = dir.substr(0, dir.size() - 1);
+  const std::string moved = path + ".moved";
+  ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
+  ASSERT_TRUE(HostWriteFileAtomic(path, "x", 1));
+  auto v1 = std::make_unique<TBuffer>();
+  v1->AppendStr("structure");
+  ASSERT_TRUE(hard->SaveConfig(v1.get()));
+  RunUntilIdle();
+  EXPECT_EQ(hard->ConfigState(), kComErrorMedia);
+  EXPECT_NE(hard->StorageError(), "");
+  // Tried again: once the directory is back, it is Ok.
+  ASSERT_TRUE(HostDeleteFile(path));
+  ASSERT_EQ(rename(moved.c_str(), path.c_str()), 0);
+  Pass(11000);
+  RunUntilIdle();
+  EXPECT_EQ(hard->ConfigState(), kComOk);
+  EXPECT_EQ(hard->StorageError(), "");
 }
 
 }  // namespace

@@ -242,6 +242,14 @@ void TFlashAgentWrite::Copy() {
   SetProgress();
 }
 
+uint64_t TFlashAgentWrite::PendingBytes() const {
+  if (step_state_ >= kFinish || file_ == nullptr) return 0;
+  const uint64_t payload = store_.Image().Payload();
+  if (payload == 0) return 0;
+  const uint64_t needed = (uint64_t(Length()) + kFlashFirstPartExtra + payload - 1) / payload;
+  return needed > part_ ? (needed - part_) * payload : 0;
+}
+
 void TFlashAgentWrite::SetProgress() {
   const uint32_t length = Length();
   if (length <= 100) {

@@ -51,6 +51,8 @@ class TFlashAgent {
   bool Started() const { return steps_ > 0; }
   // The sector an erase agent will erase; -1 for other kinds.
   virtual int32_t ErasesSector() const { return -1; }
+  // Free bytes (whole sectors' payloads) the agent may still take.
+  virtual uint64_t PendingBytes() const { return 0; }
   // The file's parts as found when the agent planned.
   const TFlashPartList& Parts() const { return parts_; }
 
@@ -94,6 +96,9 @@ class TFlashAgentWrite final : public TFlashAgent {
 
   uint32_t Length() const { return uint32_t(source_.size()); }
   uint32_t Position() const { return position_; }
+  // The sectors of the parts not yet placed, counted as if none could be
+  // kept or programmed in place.
+  uint64_t PendingBytes() const override;
 
  protected:
   bool DoStep() override;

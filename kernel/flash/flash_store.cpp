@@ -137,6 +137,7 @@ bool TNodFlashDisk::LoadImage(uint16_t sector_count, uint32_t sector_size,
                               const std::string& image_path) {
   if (!image_.Create(sector_count, sector_size)) return false;
   image_.SetModifyObserver([this](uint32_t offset, uint32_t length) {
+    ++image_generation_;
     if (image_file_) image_file_->BeforeModify(offset, length);
   });
   image_path_ = image_path;
@@ -331,9 +332,15 @@ uint16_t TNodFlashDisk::NewFileId() const {
   return 0;
 }
 
+uint64_t TNodFlashDisk::FreeBytesAfterQueue() const {
+  uint64_t pending = 0;
+  for (const auto& agent : agents_) pending += agent->PendingBytes();
+  const uint64_t free = FreeBytes();
+  return pending < free ? free - pending : 0;
+}
+
 bool TNodFlashDisk::WriteFile(std::string_view name, const TBuffer* buffer) {
-  if (buffer == nullptr) return false;
-  if (uint64_t(buffer->Count()) + space_reserve_ >= FreeBytes()) return false;
+  if (buffer == nullptr || !Fits(buffer->Count())) return false;
   TNodFlashFile* file = FindFile(name, true);
   return file != nullptr && file->Write(buffer);
 }
@@ -378,7 +385,7 @@ bool TNodFlashDisk::SaveRunning() const { return image_file_ && image_file_->Sav
 
 bool TNodFlashDisk::SaveDue() const {
   return image_file_ && save_allowed_ && image_.Exists() && image_.Changed() &&
-         UptimeSecs() >= next_save_;
+         (save_soon_ || UptimeSecs() >= next_save_);
 }
 
 // The image holds no half-made change: no agent queued, or, once a save has
@@ -401,14 +408,18 @@ void TNodFlashDisk::SaveTick() {
     return;
   }
   const int32_t uptime = UptimeSecs();
-  if (uptime < next_save_) return;
+  if (uptime < next_save_ && !save_soon_) return;
   if (!image_.Changed()) {
+    // A save asked for waits for the queued change it is for.
+    if (save_soon_ && !agents_.empty()) return;
+    save_soon_ = false;
     next_save_ = uptime + kFlashSavePeriodSecs;
     return;
   }
   if (!ImageWhole(uptime)) return;
   next_save_ = uptime + kFlashSavePeriodSecs;
   save_due_since_ = -1;
+  save_soon_ = false;
   BeginSave();
 }
 
@@ -416,6 +427,7 @@ bool TNodFlashDisk::BeginSave() {
   THostError error;
   // Changes from here on belong to the next save.
   image_.SetChanged(false);
+  saving_generation_ = image_generation_;
   if (!image_file_->Begin(image_.Data(), image_.Size(), image_.SectorSize(), &error)) {
     SaveFailed(error);
     return false;
@@ -431,7 +443,16 @@ void TNodFlashDisk::SaveFailed(const THostError& error) {
   if (save_error_hook_) save_error_hook_(last_save_error_);
 }
 
-void TNodFlashDisk::SaveSucceeded() { last_save_error_.clear(); }
+void TNodFlashDisk::SaveSucceeded() {
+  saved_generation_ = saving_generation_;
+  const bool recovered = !last_save_error_.empty();
+  last_save_error_.clear();
+  if (recovered && save_recovered_hook_) save_recovered_hook_();
+}
+
+bool TNodFlashDisk::OnDisk(const TNodFlashFile& file) const {
+  return !image_file_ || file.WrittenGeneration() <= saved_generation_;
+}
 
 bool TNodFlashDisk::FlushImage() {
   if (!image_.Exists()) return false;
@@ -494,6 +515,7 @@ void TNodFlashFile::Action(int action) {
   switch (action) {
     case kActCreate:
       store_ = NodCast<TNodFlashDisk>(AncestorOfClass(TNodFlashDisk::StaticClass()));
+      if (store_ != nullptr) change_serial_ = store_->NextChangeSerial();
       break;
     case kActStart:
       // Files live in the image, never in the structure file.
@@ -522,6 +544,13 @@ void TNodFlashFile::SetName(std::string_view name) {
 void TNodFlashFile::SetFileName(std::string_view name) {
   file_name_.assign(name.substr(0, kFlashNameMax));
   std::replace(file_name_.begin(), file_name_.end(), '~', '.');
+}
+
+void TNodFlashFile::SetFileState(uint8_t state) {
+  if (file_state_ == kFileBusy && state != kFileBusy && store_ != nullptr) {
+    written_generation_ = store_->ImageGeneration();
+  }
+  file_state_ = state;
 }
 
 std::string TNodFlashFile::GetCaption() const { return file_name_.substr(0, kNodCaptionMax); }
@@ -587,6 +616,7 @@ bool TNodFlashFile::Write(std::string_view bytes) {
   store_->QueueAgent(std::make_unique<TFlashAgentWrite>(
       *store_, *this, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
   file_state_ = kFileBusy;
+  change_serial_ = store_->NextChangeSerial();
   return true;
 }
 
@@ -600,6 +630,7 @@ bool TNodFlashFile::RenameFile(std::string_view new_name) {
   if (file_state_ != kFileInit && store_ != nullptr) {
     store_->QueueAgent(std::make_unique<TFlashAgentRename>(*store_, *this, file_name_));
     file_state_ = kFileBusy;
+    change_serial_ = store_->NextChangeSerial();
   }
   return true;
 }

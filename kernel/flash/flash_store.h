@@ -28,6 +28,15 @@
 // the store first runs every queued agent to its end (DrainAgents), then
 // saves. The runtime calls FlushImage before a restart.
 //
+// Durability. Every change of the image counts one generation; a save
+// records the generation it began with once the file is renamed and synced.
+// A file whose last write or rename ended after that generation is not yet
+// on disk (OnDisk), so a caller can tell "written into the image" from
+// "survives a kill". SaveSoon brings the next save forward for a write that
+// a user waits on. Free space is counted after the queued writes
+// (FreeBytesAfterQueue), so writes queued back to back cannot promise the
+// same sectors twice.
+//
 // Only the main thread enters the store.
 #pragma once
 
@@ -131,6 +140,12 @@ class TNodFlashDisk : public TNodFolder {
   bool LastEraseError() const { return last_erase_error_ != 0; }
   void SetLastEraseError(bool on) { last_erase_error_ = on ? 1 : 0; }
   uint64_t FreeBytes() const { return image_.FreeBytes(); }
+  // The free bytes once every queued write has placed its bytes (0 at
+  // least): the room a new write may count on.
+  uint64_t FreeBytesAfterQueue() const;
+  // Whether a write of that many bytes keeps the reserve free after the
+  // queued writes.
+  bool Fits(uint64_t length) const { return length + space_reserve_ < FreeBytesAfterQueue(); }
   // Image check of a file (a broken chain only reports; nothing is queued).
   TFlashPartList CheckFile(uint16_t file_id) const { return image_.CheckFile(file_id); }
 
@@ -162,8 +177,8 @@ class TNodFlashDisk : public TNodFolder {
   // are taken.
   uint16_t NewFileId() const;
   // Queues the write of the buffer's bytes (copied at once); false for a
-  // nil buffer, when the free space would fall under the reserve, or when
-  // the file cannot be made or is busy.
+  // nil buffer, when the free space after the queued writes would fall
+  // under the reserve (Fits), or when the file cannot be made or is busy.
   bool WriteFile(std::string_view name, const TBuffer* buffer);
   // True when the buffer holds the file.
   bool ReadFile(std::string_view name, TBuffer* buffer);
@@ -196,6 +211,19 @@ class TNodFlashDisk : public TNodFolder {
   void SetSaveErrorHook(std::function<void(const std::string&)> hook) {
     save_error_hook_ = std::move(hook);
   }
+  // Called once when a save succeeds after failed ones.
+  void SetSaveRecoveredHook(std::function<void()> hook) { save_recovered_hook_ = std::move(hook); }
+  // Starts the next save as soon as the image is whole rather than at the
+  // next 10 s mark.
+  void SaveSoon() { save_soon_ = true; }
+  // Changes of the image so far, and those the image file holds.
+  uint64_t ImageGeneration() const { return image_generation_; }
+  uint64_t SavedGeneration() const { return saved_generation_; }
+  // The file's last write or rename is in the image file (always, for a
+  // store without one).
+  bool OnDisk(const TNodFlashFile& file) const;
+  // A serial that no file of this store has had yet.
+  uint64_t NextChangeSerial() { return ++change_serial_; }
   TFlashImageFile* ImageFile() const { return image_file_.get(); }
 
   // The console procedure's name: the store's node name.
@@ -231,10 +259,16 @@ class TNodFlashDisk : public TNodFolder {
   uint16_t scrub_cursor_ = 0;
   std::deque<std::unique_ptr<TFlashAgent>> agents_;
   int32_t next_save_ = 0;
+  bool save_soon_ = false;
   int32_t save_due_since_ = -1;
   std::string last_save_error_;
   uint32_t save_failures_ = 0;
   std::function<void(const std::string&)> save_error_hook_;
+  std::function<void()> save_recovered_hook_;
+  uint64_t image_generation_ = 0;
+  uint64_t saving_generation_ = 0;
+  uint64_t saved_generation_ = 0;
+  uint64_t change_serial_ = 0;
   uint64_t space_reserve_ = kFlashSpaceReserve;
   bool registered_ = false;
 };
@@ -275,7 +309,14 @@ class TNodFlashFile : public TNodMajor {
 
   TNodFlashDisk* Store() const { return store_; }
   uint8_t FileState() const { return file_state_; }
-  void SetFileState(uint8_t state) { file_state_ = state; }
+  // The end of a write or rename (busy to another state) notes the image
+  // generation its bytes belong to.
+  void SetFileState(uint8_t state);
+  // The image generation of the last write or rename that ended.
+  uint64_t WrittenGeneration() const { return written_generation_; }
+  // Changes with every write or rename queued, and differs between files:
+  // a reader that kept a copy of the contents knows it is stale.
+  uint64_t ChangeSerial() const { return change_serial_; }
   std::string_view StateName() const { return FlashFileStateName(file_state_); }
   TComResult ResultCode() const { return FlashFileResultCode(file_state_); }
   uint16_t FileId() const { return file_id_; }
@@ -321,6 +362,8 @@ class TNodFlashFile : public TNodMajor {
   uint32_t date_ = 0;
   int16_t part_count_ = 0;
   uint32_t size_ = 0;
+  uint64_t written_generation_ = 0;
+  uint64_t change_serial_ = 0;
   std::string file_name_;
 };
 

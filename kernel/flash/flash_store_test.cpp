@@ -243,9 +243,27 @@ TEST_F(FlashStore, ASaveKeptWaitingByAgentsTakesTheImageBetweenTwoAgents) {
   EXPECT_EQ(std::string(out.View()), v2);
 }
 
+TEST_F(FlashStore, QueuedWritesTakeTheirRoomBeforeTheyRun) {
+  const uint64_t free = store->FreeBytes();
+  EXPECT_EQ(store->FreeBytesAfterQueue(), free);
+  const std::string big = Bytes(size_t(free * 6 / 10));
+  ASSERT_TRUE(Write("first.bin", big));
+  EXPECT_LT(store->FreeBytesAfterQueue(), free - big.size());
+  // The first has not run yet: its sectors are promised all the same.
+  EXPECT_FALSE(store->Fits(big.size()));
+  EXPECT_FALSE(Write("second.bin", big));
+  EXPECT_EQ(store->FindFile("second.bin", false), nullptr);
+  RunUntilIdle();
+  EXPECT_EQ(Read("first.bin"), big);
+  EXPECT_EQ(store->FreeBytesAfterQueue(), store->FreeBytes());
+  EXPECT_FALSE(Write("second.bin", big));
+}
+
 TEST_F(FlashStore, AFailedSaveKeepsTheChangedFlagAndIsReported) {
   std::vector<std::string> reports;
+  int recovered = 0;
   store->SetSaveErrorHook([&](const std::string& text) { reports.push_back(text); });
+  store->SetSaveRecoveredHook([&] { ++recovered; });
   // The station directory becomes unwritable: here a file stands in its way.
   const std::string moved = dir.substr(0, dir.size() - 1) + ".moved";
   ASSERT_EQ(rename(dir.substr(0, dir.size() - 1).c_str(), moved.c_str()), 0);
@@ -268,6 +286,7 @@ TEST_F(FlashStore, AFailedSaveKeepsTheChangedFlagAndIsReported) {
   RunUntilIdle();
   EXPECT_FALSE(store->Image().Changed());
   EXPECT_EQ(store->LastSaveError(), "");
+  EXPECT_EQ(recovered, 1);
   root.reset();
   store = nullptr;
   ASSERT_NE(Open(), nullptr);

@@ -108,6 +108,9 @@ class THard {
   // The result code of the last load or save (kComOk, kComBusy while the
   // board host still writes, ...).
   virtual TComResult ConfigState() { return config_status_; }
+  // Why the station's storage last failed to reach the disk; empty while
+  // it keeps up.
+  virtual std::string StorageError() { return {}; }
   virtual bool FileReady() { return false; }
   virtual bool StorageBusy() { return false; }
   virtual int64_t DiskFree() { return 0; }

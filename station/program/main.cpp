@@ -10,6 +10,14 @@
 // signal quits and saves. With a desktop (DISPLAY set and the program built
 // with its desktop windows) the station shows its main window and asks its
 // questions in boxes, unless a policy flag answers them.
+//
+// One program per station directory: a second one started on the same
+// directory refuses to run (the lock "param/brixy-Data-PC.lock").
+//
+// Exit status: 0 a clean stop; 1 the station could not start (the
+// directory is in use, no event loop...); 2 a wrong argument; 3 it stopped
+// but its last save failed (the structure file or the flash image).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +27,7 @@
 
 #include "kernel/flash/board_host.h"
 #include "kernel/host/host_files.h"
+#include "kernel/host/host_lock.h"
 #include "kernel/host/host_loop.h"
 #include "kernel/host/host_questions.h"
 #include "kernel/host/host_spawn.h"
@@ -115,6 +124,25 @@ int main(int argc, char** argv) {
   }
   SetLinkHostLoop(loop.get());
   THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(options.Dir);
+  // Two programs on one directory would overwrite each other's saves.
+  std::string holder;
+  std::unique_ptr<THostDirLock> lock =
+      THostDirLock::Acquire(hard->GetParamDir() + "brixy-Data-PC.lock", &holder, &error);
+  if (!lock) {
+    if (error.Errno == EWOULDBLOCK) {
+      std::fprintf(stderr,
+                   "brixy-data-pc: the station directory %s is in use by another "
+                   "brixy-data-pc%s; stop that one first\n",
+                   hard->GetExeDir().c_str(),
+                   holder.empty() ? "" : (" (process " + holder + ")").c_str());
+    } else {
+      std::fprintf(stderr, "brixy-data-pc: the station directory %s cannot be locked: %s\n",
+                   hard->GetExeDir().c_str(), error.Text().c_str());
+    }
+    hard.reset();
+    SetLinkHostLoop(nullptr);
+    return 1;
+  }
   std::printf("station directory: %s\n", hard->GetExeDir().c_str());
   std::printf("flash image:       %sbrixy-Data-PC.Flash\n", hard->GetParamDir().c_str());
   std::fflush(stdout);
@@ -162,6 +190,11 @@ int main(int argc, char** argv) {
       loop->Run();
       loop->SetTickHandler(nullptr);
       window.Terminate();
+      // A stop that could not keep everything is not a clean stop.
+      if (window.LastSaveFailed()) {
+        std::fprintf(stderr, "brixy-data-pc: stopped, but the last save failed\n");
+        status = 3;
+      }
     }
     loop->SetFaultHandler(nullptr);
     SetLinkReportHook(nullptr);

@@ -113,11 +113,23 @@ bool WriteExport(TNodFlashDisk& store, THTMLBuffer& page) {
 struct TFlashRequest {
   int32_t face = kFlashFaceFiles;
   int error = kErrNone;
+  // The error line in full, when it says more than the error's text.
+  std::string error_text;
   bool stored = false;
   bool selection_changed = false;
   bool cancel = false;
   std::string selection;
 };
+
+// "Insufficient memory: "NAME" 7 168 Ko / Bytes available: 1 024 Ko": the
+// room is what a write may still take, the reserve kept.
+std::string NoRoomText(const TNodFlashDisk& store, std::string_view name, uint64_t length) {
+  const uint64_t free = store.FreeBytesAfterQueue();
+  const uint64_t room = free > store.SpaceReserve() ? free - store.SpaceReserve() : 0;
+  return std::string(GetLangText(kTextInsufficientMemory)) + ": \"" + std::string(name) + "\" " +
+         SizeToKoText(int64_t(length)) + " / " + std::string(GetLangText(kTextBytesAvailable)) +
+         ": " + SizeToKoText(int64_t(room));
+}
 
 // Stores an upload (face 1, or face 3 for a valid configuration file).
 void TakeUpload(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
@@ -144,12 +156,26 @@ void TakeUpload(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
       return;
     }
   }
-  TNodFlashFile* file = name.empty() ? nullptr : store.FindFile(name, true);
+  if (name.empty()) {
+    r.error = kErrName;
+    return;
+  }
+  // Refused before anything is made: a file the store cannot hold (after
+  // the writes still queued) would be listed now and gone after a restart.
+  if (!store.Fits(upload->Count())) {
+    r.error = kErrMemory;
+    r.error_text = NoRoomText(store, name, upload->Count());
+    return;
+  }
+  TNodFlashFile* existing = store.FindFile(name, false);
+  TNodFlashFile* file = existing != nullptr ? existing : store.FindFile(name, true);
   if (file == nullptr) {
     r.error = kErrName;
     return;
   }
   if (!file->Write(upload.get())) {
+    // A file made for this upload only is not left listed.
+    if (existing == nullptr) TNod::Free(file);
     r.error = kErrMemory;
     return;
   }
@@ -289,10 +315,10 @@ void WriteKindFilter(THTMLBuffer& page, TNodFlashDisk& store, int filter) {
   page.WriteMarkup("</td></tr></table></form>");
 }
 
-void WriteErrorLine(THTMLBuffer& page, int error) {
-  if (error == kErrNone) return;
+void WriteErrorLine(THTMLBuffer& page, const TFlashRequest& r) {
+  if (r.error == kErrNone) return;
   page.WriteMarkup("<p class=\"FDError\">");
-  page.WriteText(ErrorText(error));
+  page.WriteText(r.error_text.empty() ? ErrorText(r.error) : r.error_text);
   page.WriteMarkup("</p>");
 }
 
@@ -346,7 +372,7 @@ void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, const TFlashRequest
     page.WriteMarkup("</form>");
     page.EndFieldset();
   }
-  WriteErrorLine(page, r.error);
+  WriteErrorLine(page, r);
   page.EndPage();
 }
 
@@ -538,7 +564,9 @@ void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
     page->WriteMarkup("</form>");
     page->EndFieldset();
   }
-  WriteErrorLine(*page, error);
+  TFlashRequest shown;
+  shown.error = error;
+  WriteErrorLine(*page, shown);
 }
 
 void WriteFlashDiskPage(TNod& node, THTMLBuffer& page) {

@@ -14,6 +14,7 @@
 #include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/id_texts.h"
+#include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/vz4.h"
 #include "tree/system/memory_hard_for_tests.h"
@@ -151,6 +152,25 @@ TEST_F(FlashPagesTest, UploadIsStoredUnderASafeNameAndExportedBack) {
   Drain();
   EXPECT_FALSE(Stored("low.BIN"));
   EXPECT_EQ(answer.find("name=\"UpLoad\""), std::string::npos);
+}
+
+TEST_F(FlashPagesTest, AnUploadPastTheStoresRoomIsRefusedAndNotListed) {
+  // Two uploads back to back, each taking 60% of the room: the second is
+  // refused though the first has not been written yet.
+  const std::string big(size_t(store->FreeBytes() * 6 / 10), 'x');
+  ASSERT_EQ(Send(admin, kHttpPost, "", Multipart(admin, "one.BIN", big)), 200);
+  EXPECT_EQ(answer.find("FDError"), std::string::npos);
+  ASSERT_EQ(Send(admin, kHttpPost, "", Multipart(admin, "two.BIN", big)), 200);
+  EXPECT_NE(answer.find("<p class=\"FDError\">"), std::string::npos);
+  // The line names the file and its size against the room left.
+  EXPECT_NE(answer.find(HtmlEscapeText("\"two.BIN\" " + SizeToKoText(int64_t(big.size())))),
+            std::string::npos)
+      << answer.substr(answer.find("FDError"), 300);
+  EXPECT_FALSE(Stored("two.BIN"));
+  Drain();
+  EXPECT_TRUE(Stored("one.BIN"));
+  ASSERT_EQ(Send(admin, kHttpGet, "", ""), 200);
+  EXPECT_EQ(answer.find("two.BIN"), std::string::npos);
 }
 
 TEST_F(FlashPagesTest, DeletionNeedsATokenedPostByAUserWhoMayChangeTheStore) {

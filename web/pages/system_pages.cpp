@@ -413,11 +413,20 @@ std::string StructureStateText(TNodSystem& system) {
 constexpr int32_t kUploadFrameWidth = 600;
 constexpr int32_t kUploadFrameHeight = 64;
 
+// Saves of the flash image file fail (a full disk, a read-only directory):
+// the settings do not reach the disk, whatever the store holds.
+void WriteStorageErrorRow(THTMLBuffer& page) {
+  THard* hard = Hard();
+  const std::string error = hard != nullptr ? hard->StorageError() : std::string();
+  if (!error.empty()) page.WriteTextRow(Text(kTextError) + " :", error);
+}
+
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   if (StoreBusy()) {
     page.BeginFieldset(Text(kTextSaveAndExport), 0);
     page.BeginFormTable(250, 0);
     page.WriteTextRow(Text(kTextParametersSave) + " :", StructureStateText(system));
+    WriteStorageErrorRow(page);
     page.EndTable();
     page.EndFieldset();
     return;
@@ -431,6 +440,7 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
     const std::string state = StructureStateText(system);
     if (!state.empty()) page.WriteLabel(" (" + state + ")", false, true);
     page.EndLabelRow();
+    WriteStorageErrorRow(page);
     page.BeginLabelRow(Text(kTextRestartSystem), 0);
     page.WriteSubmitButtonStr(kCmdRestart, Text(kTextRestart), Text(kTextRestartQuestion), 0, 0);
     page.WriteMarkup("<input type=\"hidden\" name=\"" + THTMLBuffer::ButtonKey(kCmdHostReboot) +

@@ -17,6 +17,7 @@
 #include "station/station_test_fixture.h"
 #include "tests/system/station/station_process.h"
 #include "tree/users/user.h"
+#include "tree/values/variables.h"
 
 namespace {
 
@@ -24,10 +25,11 @@ using namespace station_system;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kPassword = "Kept-42";
-constexpr std::string_view kKeptNode = ":brix.KeptFolder";
+constexpr std::string_view kKeptNode = ":brix.KeptValue";
+constexpr int32_t kKeptValue = 4242;
 
 // Builds the station tree in this process on the station's directory, adds
-// a folder and gives Admin a password of its own, and saves the tree.
+// a variable and gives Admin a password of its own, and saves the tree.
 bool AddKeptNodeAndPassword(const TStationDir& dir) {
   RegisterStationClasses();
   TManualClockSource clock;
@@ -51,8 +53,9 @@ bool AddKeptNodeAndPassword(const TStationDir& dir) {
     TNodRoot* root = window.Root();
     TNod* brix = root != nullptr ? root->FindByPath(":brix") : nullptr;
     auto* admin = root != nullptr ? NodCast<TNodUser>(root->FindByPath(":System.User.Admin")) : nullptr;
-    ok = brix != nullptr && admin != nullptr &&
-         brix->AddChild(TNodFolder::StaticClass(), "KeptFolder", true) != nullptr &&
+    TNod* kept = brix != nullptr ? brix->AddChild(TNodVarLong::StaticClass(), "KeptValue", true)
+                                 : nullptr;
+    ok = kept != nullptr && kept->SetLong(kKeptValue) && admin != nullptr &&
          admin->SetPassword(kPassword);
     host.answers = {true, true};  // quit, save
     window.Close();
@@ -111,13 +114,18 @@ TSeen Look(const TStationDir& dir, std::string_view password, std::string_view f
   console.Send("NOD " + std::string(kKeptNode) + "\r");
   console.ReadUntil("\r\nRead ", 10s);
   console.ReadUntil(">>", 10s);
-  seen.KeptNode = console.Got().find("\r\nRead OK!") != std::string::npos;
+  seen.KeptNode = console.Got().find("\r\nRead OK! =\r\n" + std::to_string(kKeptValue)) !=
+                  std::string::npos;
   console.Send("INFO\r");
   console.ReadUntil("NOW!", 10s);
   if (!fault.empty()) console.ReadUntil(fault, 10s);
   seen.Info = console.Got();
   seen.SystemPage = Shell("curl -s --max-time 10 -u 'Admin:" + std::string(password) +
                           "' 'http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/System'");
+  // The page keeps its texts on one line with non-breaking blanks.
+  for (size_t at; (at = seen.SystemPage.find("&nbsp;")) != std::string::npos;) {
+    seen.SystemPage.replace(at, 6, " ");
+  }
   return seen;
 }
 

@@ -46,6 +46,10 @@ std::string CandidateFault(TNodFlashFile& file, TBuffer& buffer) {
 }  // namespace
 
 std::string StructureBytesFault(TBuffer& bytes) {
+  const uint8_t* p = bytes.Data();
+  if (bytes.Count() < 2 || p[0] != 'Z' || (p[1] != '4' && p[1] != '6')) {
+    return "not a structure container";
+  }
   TVZ4 probe(kVZ4KeyKind, "", kVZ4Plain, 0, 0);
   probe.SwapData(&bytes);
   probe.Validate();

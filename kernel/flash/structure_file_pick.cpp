@@ -108,7 +108,16 @@ TStructurePick PickStructureFile(TNodFlashDisk& store, std::string_view name,
   for (const std::string& s : said) joined += (joined.empty() ? "" : "; ") + s;
   if (pick.Loaded) {
     if (!said.empty()) {
-      NoteLoadFault("Structure file " + joined + ": " + pick.Name + " was loaded in its place");
+      std::string text = "Structure file " + joined + ": " + pick.Name + " was loaded in its place";
+      // The copy also takes the file's name again, so that the next save,
+      // which replaces the kept copy by the file, leaves two good copies.
+      if (pick.Name != name && store.FindFile(name, false) == nullptr) {
+        if (store.WriteFile(name, &buffer) && store.DrainAgents()) {
+          text += " and copied to " + std::string(name);
+        }
+        buffer.Seek(0);
+      }
+      NoteLoadFault(text);
       pick.Fault = true;
     }
     return pick;

@@ -95,10 +95,14 @@ TEST_P(StructurePick, TheFirstSoundCopyIsLoadedAndADamagedOneKeptAside) {
     EXPECT_TRUE(LoadFaults().empty()) << Said();
   }
   if (c.aside != nullptr) {
-    // Under its own name, as it was; the name the saves use is free.
+    // Under its own name, as it was.
     EXPECT_EQ(Read(c.aside), c.current);
-    EXPECT_EQ(store->FindFile("Structure.VZ4", false), nullptr);
     EXPECT_NE(Said().find(std::string("kept as ") + c.aside), std::string::npos) << Said();
+  }
+  if (c.said != nullptr) {
+    // The copy loaded in place of the file takes its name again, so the
+    // next save keeps two good copies; with none, the name stays free.
+    EXPECT_EQ(Read("Structure.VZ4"), c.loads.empty() ? std::string(kNone) : c.loads);
   }
   // Nothing is left queued: the store reads again at once.
   EXPECT_EQ(store->AgentCount(), 0u);

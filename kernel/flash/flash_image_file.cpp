@@ -15,19 +15,6 @@ int64_t SteadyNowUs() {
       .count();
 }
 
-}  // namespace
-
-TFlashImageFile::TFlashImageFile(std::string path)
-    : path_(std::move(path)), host_(std::make_unique<THostStagedFile>(path_)), now_us_(SteadyNowUs) {}
-
-TFlashImageFile::~TFlashImageFile() { Abort(); }
-
-bool TFlashImageFile::AsyncFlushes() const { return host_->AsyncFlushes(); }
-
-void TFlashImageFile::SetClock(TNowUs now_us) { now_us_ = now_us ? std::move(now_us) : SteadyNowUs; }
-
-namespace {
-
 TFlashImageFile::TLoad LoadFile(const std::string& path, uint8_t* data, uint32_t size,
                                 uint32_t& got, THostError* error) {
   got = 0;
@@ -43,6 +30,15 @@ TFlashImageFile::TLoad LoadFile(const std::string& path, uint8_t* data, uint32_t
 }
 
 }  // namespace
+
+TFlashImageFile::TFlashImageFile(std::string path)
+    : path_(std::move(path)), host_(std::make_unique<THostStagedFile>(path_)), now_us_(SteadyNowUs) {}
+
+TFlashImageFile::~TFlashImageFile() { Abort(); }
+
+bool TFlashImageFile::AsyncFlushes() const { return host_->AsyncFlushes(); }
+
+void TFlashImageFile::SetClock(TNowUs now_us) { now_us_ = now_us ? std::move(now_us) : SteadyNowUs; }
 
 TFlashImageFile::TLoad TFlashImageFile::Load(uint8_t* data, uint32_t size, uint32_t& got,
                                              THostError* error) {

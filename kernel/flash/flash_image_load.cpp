@@ -26,20 +26,14 @@ struct TFileLook {
 
 void Erase(TFlashImage& image) { std::memset(image.Data(), 0xFF, image.Size()); }
 
-TFileLook LookAtMain(TFlashImage& image, TFlashImageFile& file) {
+// Reads the image file (or the previous one) into the erased image and
+// looks at it.
+TFileLook LookAt(TFlashImage& image, TFlashImageFile& file, bool previous) {
   TFileLook look;
   uint32_t got = 0;
   Erase(image);
-  look.Load = file.Load(image.Data(), image.Size(), got, &look.Error);
-  if (look.Load == TLoad::kRead) look.Check = CheckLoadedImage(image, got);
-  return look;
-}
-
-TFileLook LookAtPrevious(TFlashImage& image, TFlashImageFile& file) {
-  TFileLook look;
-  uint32_t got = 0;
-  Erase(image);
-  look.Load = file.LoadPrevious(image.Data(), image.Size(), got, &look.Error);
+  look.Load = previous ? file.LoadPrevious(image.Data(), image.Size(), got, &look.Error)
+                       : file.Load(image.Data(), image.Size(), got, &look.Error);
   if (look.Load == TLoad::kRead) look.Check = CheckLoadedImage(image, got);
   return look;
 }
@@ -71,7 +65,7 @@ TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
   TImageLoad out;
   const std::string& path = file.Path();
   const std::string& previous_path = file.PreviousPath();
-  const TFileLook main = LookAtMain(image, file);
+  const TFileLook main = LookAt(image, file, false);
   if (main.Sound()) return out;
 
   // The image file is missing, damaged or unreadable: what was wrong, said
@@ -98,7 +92,7 @@ TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
     }
   }
 
-  const TFileLook prev = LookAtPrevious(image, file);
+  const TFileLook prev = LookAt(image, file, true);
   if (prev.Sound()) {
     out.Source = TSource::kPrevious;
     out.Damaged = true;

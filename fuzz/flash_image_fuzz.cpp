@@ -1,6 +1,8 @@
-// Loads arbitrary bytes as a flash image and works the store on it: the start
-// scan, every file read, the console's listings and check, the agents the
-// scan and the check queue, and a write and read-back of a new file.
+// Loads arbitrary bytes as a flash image and works the store on it: the look
+// the loader takes at an image before trusting it, the start scan, every
+// file read, the choice of the structure file to load, the console's
+// listings and check, the agents the scan and the check queue, and a write
+// and read-back of a new file.
 //
 // The image is a small one (18 sectors of 64 KB). The input is cut into
 // slices of 32 bytes, one at the start of each sector from sector 1 on,
@@ -10,7 +12,10 @@
 #include <string>
 
 #include "kernel/flash/flash_commands.h"
+#include "kernel/flash/flash_image_check.h"
 #include "kernel/flash/flash_store.h"
+#include "kernel/flash/structure_file_pick.h"
+#include "kernel/lib/load_faults.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "tree/core/root.h"
@@ -56,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = size - at < kSlice ? size - at : kSlice;
     if (!image.Program(data + at, image.SectorOffset(uint16_t(sector)), uint32_t(n))) abort();
   }
+  const TImageCheck check = CheckLoadedImage(image, uint32_t(size));
+  if (check.Verdict != TImageVerdict::kSound && check.Reason.empty()) abort();
   store->ApplyAction(kActStart);  // map the sectors, build the file table
 
   const TNodClass& cls = TNodFlashFile::StaticClass();
@@ -66,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file->Load(TNodFlashFile::kLoadContents, &contents) && contents.Count() != file->Size()) {
       abort();
     }
+  }
+  {
+    TBuffer structure;
+    const TStructurePick pick = PickStructureFile(*store, "Structure.VZ4", "Structure.BAK", structure);
+    if (pick.Loaded != (structure.Count() > 0)) abort();
+    ClearLoadFaults();
   }
   for (const char* command : {"INFO", "DIR", "MAP", "AL", "CHK"}) {
     FlashConsoleCommand(*store, command, "1");

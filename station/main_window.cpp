@@ -11,6 +11,7 @@
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/product_names.h"
 #include "station/hard_node.h"
+#include "station/load_fault_report.h"
 #include "station/station_tree.h"
 #include "station/subsystems.h"
 #include "links/core/console_drivers.h"
@@ -136,6 +137,8 @@ void TMainFiche::BuildTree() {
   if (!root) return;  // tried again on the next refresh
   root_ = std::move(root);
   StartStationSubsystems(root_.get());
+  // A damaged file found while loading is told now that the journal exists.
+  ReportNewLoadFaults([this](std::string_view line) { host_.Report(line); });
   logo_shown_ = true;
   ++build_count_;
   // The store that holds the configuration exists only now, so the port

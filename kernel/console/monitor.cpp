@@ -15,6 +15,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/load_faults.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/root.h"
 #include "tree/system/system_node.h"
@@ -636,6 +637,15 @@ void TMonitor::Info() {
   line(hard != nullptr && hard->WatchdogRestart() ? "W.DOG" : "RESET",
        FormatSecs(LocalNow() - UptimeSecs(), 2));
   line("NOW!", FormatSecs(LocalNow(), 2) + " (" + Dec(NowMs() % 1000u, 4) + ")");
+  // Damaged stored files found at start: said here too, where an operator
+  // on the console looks first.
+  const std::vector<TLoadFault>& faults = LoadFaults();
+  if (!faults.empty()) {
+    Print("\r\n FAULTS:");
+    for (const TLoadFault& fault : faults) {
+      line("LOAD", FormatSecs(UTCToLocal(fault.UtcSecs), 2) + " " + fault.Text);
+    }
+  }
   Prompt();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/flash/flash_store.h"
+#include "kernel/flash/structure_file_pick.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 
@@ -93,13 +94,10 @@ bool THard_RB417::LoadConfig(TBuffer* buffer) {
   SetStructureFileName(name);
   // The file the last save left must be whole before it is read.
   SettleStore();
-  TNodFlashFile* file = store->FindFile(name, false);
-  // A save stopped between keeping the old file and writing the new one
-  // leaves only the kept one.
-  if (file == nullptr) file = store->FindFile(ChangeFileExt(name, kBackupExt), false);
-  buffer->Clear();
-  if (file != nullptr) file->Load(TNodFlashFile::kLoadContents, buffer);
-  buffer->Seek(0);
+  // The file by its name, else the copy a save kept (a save stopped
+  // between keeping the old file and writing the new one leaves only that
+  // one); a damaged one is kept aside and told, never loaded.
+  PickStructureFile(*store, name, ChangeFileExt(name, kBackupExt), *buffer);
   const bool loaded = buffer->Count() > 0;
   SetConfigStatus(loaded ? kComOk : kComErrorMedia);
   SetConfigSize(loaded ? buffer->Count() : 0);

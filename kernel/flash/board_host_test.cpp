@@ -9,6 +9,7 @@
 
 #include "kernel/flash/flash_test_support.h"
 #include "kernel/host/result_codes.h"
+#include "kernel/lib/vz4.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ class BoardHost : public FlashFixture {
     auto b = std::make_unique<TBuffer>();
     b->AppendStr(bytes);
     return b;
+  }
+  // A structure container holding the text (the loader refuses anything
+  // else), as its bytes.
+  static std::string Structure(std::string_view text) {
+    auto body = Buf(text);
+    std::unique_ptr<TVZ4> container = CreateVZ4From(body.get());
+    if (!container || !container->Pack()) return {};
+    return std::string(container->View());
   }
   std::string IniText() const {
     return hard->IniText() ? std::string(hard->IniText()->View()) : "<closed>";
@@ -83,8 +92,11 @@ TEST_F(BoardHost, SectionsClearAndWalk) {
 }
 
 TEST_F(BoardHost, SaveConfigKeepsThePreviousStructureFile) {
-  auto v1 = Buf("first structure");
-  auto v2 = Buf("second structure");
+  const std::string first = Structure("first structure");
+  const std::string second = Structure("second structure");
+  const std::string third = Structure("third structure");
+  auto v1 = Buf(first);
+  auto v2 = Buf(second);
   EXPECT_EQ(hard->ConfigState(), kComEnd);
   ASSERT_TRUE(hard->SaveConfig(v1.get()));
   EXPECT_EQ(hard->ConfigState(), kComBusy);
@@ -92,15 +104,15 @@ TEST_F(BoardHost, SaveConfigKeepsThePreviousStructureFile) {
   EXPECT_EQ(hard->ConfigState(), kComOk);
   ASSERT_TRUE(hard->SaveConfig(v2.get()));
   RunUntilIdle();
-  EXPECT_EQ(Read("Structure.VZ4"), "second structure");
-  EXPECT_EQ(Read("Structure.BAK"), "first structure");
-  auto v3 = Buf("third structure");
+  EXPECT_EQ(Read("Structure.VZ4"), second);
+  EXPECT_EQ(Read("Structure.BAK"), first);
+  auto v3 = Buf(third);
   ASSERT_TRUE(hard->SaveConfig(v3.get()));
   RunUntilIdle();
-  EXPECT_EQ(Read("Structure.BAK"), "second structure");
+  EXPECT_EQ(Read("Structure.BAK"), second);
   TBuffer loaded;
   ASSERT_TRUE(hard->LoadConfig(&loaded));
-  EXPECT_EQ(std::string(loaded.View()), "third structure");
+  EXPECT_EQ(std::string(loaded.View()), third);
   EXPECT_EQ(hard->ConfigSize(), loaded.Count());
 }
 
@@ -117,23 +129,26 @@ TEST_F(BoardHost, SaveConfigThatCannotBeQueuedTouchesNothing) {
 }
 
 TEST_F(BoardHost, LoadConfigSeesTheLastSaveAndBareNames) {
-  auto v1 = Buf("structure");
+  const std::string structure = Structure("structure");
+  const std::string other = Structure("other");
+  const std::string kept = Structure("kept");
+  auto v1 = Buf(structure);
   ASSERT_TRUE(hard->SaveConfig(v1.get()));
   // No pass yet: the load lets the store finish first.
   TBuffer loaded;
   ASSERT_TRUE(hard->LoadConfig(&loaded));
-  EXPECT_EQ(std::string(loaded.View()), "structure");
+  EXPECT_EQ(std::string(loaded.View()), structure);
   // A name stored with a directory is taken bare.
   hard->IniWriteString("SYSTEM", "FILE_VZ4", "C:\\station\\param\\Other.VZ4");
-  ASSERT_TRUE(Write("Other.VZ4", "other"));
+  ASSERT_TRUE(Write("Other.VZ4", other));
   ASSERT_TRUE(hard->LoadConfig(&loaded));
   EXPECT_EQ(hard->StructureFileName(), "Other.VZ4");
-  EXPECT_EQ(std::string(loaded.View()), "other");
+  EXPECT_EQ(std::string(loaded.View()), other);
   // Only the kept file left: the station loads it.
   hard->IniWriteString("SYSTEM", "FILE_VZ4", "Gone.VZ4");
-  ASSERT_TRUE(Write("Gone.BAK", "kept"));
+  ASSERT_TRUE(Write("Gone.BAK", kept));
   ASSERT_TRUE(hard->LoadConfig(&loaded));
-  EXPECT_EQ(std::string(loaded.View()), "kept");
+  EXPECT_EQ(std::string(loaded.View()), kept);
   hard->IniWriteString("SYSTEM", "FILE_VZ4", "None.VZ4");
   EXPECT_FALSE(hard->LoadConfig(&loaded));
   EXPECT_EQ(hard->ConfigStatus(), kComErrorMedia);

@@ -15,6 +15,20 @@ int64_t SteadyNowUs() {
       .count();
 }
 
+TFlashImageFile::TLoad LoadFile(const std::string& path, uint8_t* data, uint32_t size,
+                                uint32_t& got, THostError* error) {
+  got = 0;
+  THostError local;
+  size_t n = size;
+  if (!HostReadFileBlock(path, data, n, &local)) {
+    if (error != nullptr) *error = local;
+    return local.Errno == ENOENT ? TFlashImageFile::TLoad::kMissing
+                                 : TFlashImageFile::TLoad::kFailed;
+  }
+  got = uint32_t(n);
+  return TFlashImageFile::TLoad::kRead;
+}
+
 }  // namespace
 
 TFlashImageFile::TFlashImageFile(std::string path)
@@ -28,15 +42,14 @@ void TFlashImageFile::SetClock(TNowUs now_us) { now_us_ = now_us ? std::move(now
 
 TFlashImageFile::TLoad TFlashImageFile::Load(uint8_t* data, uint32_t size, uint32_t& got,
                                              THostError* error) {
-  got = 0;
-  THostError local;
-  size_t n = size;
-  if (!HostReadFileBlock(path_, data, n, &local)) {
-    if (error != nullptr) *error = local;
-    return local.Errno == ENOENT ? TLoad::kMissing : TLoad::kFailed;
-  }
-  got = uint32_t(n);
-  return TLoad::kRead;
+  return LoadFile(path_, data, size, got, error);
+}
+
+const std::string& TFlashImageFile::PreviousPath() const { return host_->OldPath(); }
+
+TFlashImageFile::TLoad TFlashImageFile::LoadPrevious(uint8_t* data, uint32_t size, uint32_t& got,
+                                                     THostError* error) {
+  return LoadFile(PreviousPath(), data, size, got, error);
 }
 
 bool TFlashImageFile::Fail(THostError* error, const THostError& cause) {

@@ -64,6 +64,10 @@ class TFlashImageFile {
   // At most size bytes from the file's start into data; got becomes the
   // number read.
   TLoad Load(uint8_t* data, uint32_t size, uint32_t& got, THostError* error);
+  // The previous image: the file the last save replaced, which it keeps
+  // beside the target (until the next save begins).
+  const std::string& PreviousPath() const;
+  TLoad LoadPrevious(uint8_t* data, uint32_t size, uint32_t& got, THostError* error);
 
   // ---- saving ----------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "kernel/flash/flash_agents.h"
 #include "kernel/flash/flash_commands.h"
 #include "kernel/flash/flash_image_file.h"
+#include "kernel/flash/flash_image_load.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -145,26 +146,18 @@ bool TNodFlashDisk::LoadImage(uint16_t sector_count, uint32_t sector_size,
   save_allowed_ = true;
   if (image_path.empty()) return true;
   image_file_ = std::make_unique<TFlashImageFile>(image_path);
-  uint32_t got = 0;
-  THostError error;
-  switch (image_file_->Load(image_.Data(), image_.Size(), got, &error)) {
-    case TFlashImageFile::TLoad::kRead:
-      // Taken as it is; what a short file does not cover stays erased.
-      image_.SetChanged(false);
-      break;
-    case TFlashImageFile::TLoad::kMissing:
-      // A blank image, saved by the first passes, with the station's header.
-      image_.SetChanged(true);
-      next_save_ = 0;
-      WriteHardwareHeader(*this, StationHardwareHeader());
-      break;
-    case TFlashImageFile::TLoad::kFailed:
-      // An image file that exists but cannot be read is never overwritten.
-      save_allowed_ = false;
-      image_.SetChanged(true);
-      SaveFailed(error);
-      break;
+  const TImageLoad load = LoadImageFiles(image_, *image_file_);
+  image_damaged_ = load.Damaged;
+  image_.SetChanged(load.Changed);
+  if (load.Unreadable) {
+    // A file that cannot be read, or a damaged one that could not be kept
+    // aside, is never overwritten.
+    save_allowed_ = false;
+    image_.SetChanged(true);
+    SaveFailed(load.Error);
   }
+  if (load.Changed) next_save_ = 0;
+  if (load.NeedsHeader) WriteHardwareHeader(*this, StationHardwareHeader());
   return true;
 }
 

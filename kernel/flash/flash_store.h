@@ -117,11 +117,13 @@ class TNodFlashDisk : public TNodFolder {
 
   // ---- declaration and the image ---------------------------------------
 
-  // Sets the geometry and loads the image from image_path: a missing file
-  // gives a blank image (saved on the first passes, its hardware header
-  // written by an agent); a file that cannot be read gives a blank image
-  // that is never saved over it. False for an unsupported geometry or when
-  // memory is refused.
+  // Sets the geometry and loads the image from image_path
+  // (flash_image_load.h): a sound file as it is; a missing file gives a
+  // blank image (saved on the first passes, its hardware header written by
+  // an agent) unless the previous image is beside it; a damaged one is kept
+  // aside and the previous image loaded in its place when sound; a file
+  // that cannot be read is never saved over. False for an unsupported
+  // geometry or when memory is refused.
   bool LoadImage(uint16_t sector_count, uint32_t sector_size, const std::string& image_path);
   TFlashImage& Image() { return image_; }
   const TFlashImage& Image() const { return image_; }
@@ -197,6 +199,9 @@ class TNodFlashDisk : public TNodFolder {
   // ---- persistence -----------------------------------------------------
 
   const std::string& ImagePath() const { return image_path_; }
+  // The image file was missing, damaged or unreadable when it was loaded
+  // (a first start aside): the store did not start from it as it was.
+  bool ImageDamaged() const { return image_damaged_; }
   // Runs every queued agent, then writes the image file at once when the
   // image changed since its last save; false when the save failed.
   bool FlushImage();
@@ -252,6 +257,7 @@ class TNodFlashDisk : public TNodFolder {
   std::string image_path_;
   std::unique_ptr<TFlashImageFile> image_file_;
   bool save_allowed_ = true;
+  bool image_damaged_ = false;
   uint8_t store_state_ = kFlashDeclared;
   uint8_t last_erase_error_ = 0;
   uint8_t scrub_restart_ = 0;

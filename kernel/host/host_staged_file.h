@@ -46,6 +46,8 @@ class THostStagedFile {
   THostStagedFile& operator=(const THostStagedFile&) = delete;
 
   const std::string& Path() const { return path_; }
+  // The second name the last save left the replaced file under.
+  const std::string& OldPath() const { return old_path_; }
   // The flushes run without holding up the caller.
   bool AsyncFlushes() const;
 

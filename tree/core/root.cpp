@@ -6,6 +6,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/vod.h"
+#include "kernel/lib/load_faults.h"
 #include "kernel/lib/vz4.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRoot, TNodFolder)
@@ -356,7 +357,15 @@ bool TNodRoot::LoadStructure() {
       read = LoadFromVZ4(container);
     }
     AssignMissingIDs();
-    if (read) structure_size_ = file_size;
+    if (read) {
+      structure_size_ = file_size;
+    } else {
+      // The file passed its check but its records did not read: what was
+      // read stays, and the operator is told.
+      NoteLoadFault("The structure file could not be read (container status " +
+                    std::to_string(container->Status()) +
+                    "): the station starts with what was read of it");
+    }
   } else {
     AssignMissingIDs();
   }

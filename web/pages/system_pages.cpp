@@ -7,6 +7,7 @@
 #include "kernel/host/kernel_state.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/load_faults.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/vz4.h"
@@ -275,7 +276,23 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable) {
   page.EndFieldset();
 }
 
+// Damaged stored files found while the station started (the copy loaded
+// in place, the name a damaged file was kept under, a blank start): shown
+// first, for as long as the process runs.
+void WriteLoadFaults(THTMLBuffer& page) {
+  const std::vector<TLoadFault>& faults = LoadFaults();
+  if (faults.empty()) return;
+  page.BeginFieldset("Stored files: faults found at start", 0);
+  page.BeginFormTable(200, 0);
+  for (const TLoadFault& fault : faults) {
+    page.WriteTextRow(FormatSecs(UTCToLocal(fault.UtcSecs), 2), fault.Text);
+  }
+  page.EndTable();
+  page.EndFieldset();
+}
+
 void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
+  WriteLoadFaults(page);
   BeginForm(page, system, kSystemTabGeneral);
   page.BeginFieldset(Text(kTextSite), 0);
   page.BeginFormTable(200, 0);
@@ -422,6 +439,7 @@ void WriteStorageErrorRow(THTMLBuffer& page) {
 }
 
 void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
+  WriteLoadFaults(page);
   if (StoreBusy()) {
     page.BeginFieldset(Text(kTextSaveAndExport), 0);
     page.BeginFormTable(250, 0);

@@ -1,0 +1,145 @@
+#include "kernel/flash/flash_image_load.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "kernel/flash/flash_image.h"
+#include "kernel/flash/flash_image_check.h"
+#include "kernel/flash/flash_image_file.h"
+#include "kernel/host/host_files.h"
+#include "kernel/lib/load_faults.h"
+
+namespace {
+
+using TLoad = TFlashImageFile::TLoad;
+using TSource = TImageLoad::TSource;
+
+// What one of the two files gave.
+struct TFileLook {
+  TLoad Load = TLoad::kMissing;
+  TImageCheck Check;
+  THostError Error;
+
+  bool Sound() const { return Load == TLoad::kRead && Check.Verdict == TImageVerdict::kSound; }
+  bool Damaged() const { return Load == TLoad::kRead && Check.Verdict != TImageVerdict::kSound; }
+};
+
+void Erase(TFlashImage& image) { std::memset(image.Data(), 0xFF, image.Size()); }
+
+// Reads the image file (or the previous one) into the erased image and
+// looks at it.
+TFileLook LookAt(TFlashImage& image, TFlashImageFile& file, bool previous) {
+  TFileLook look;
+  uint32_t got = 0;
+  Erase(image);
+  look.Load = previous ? file.LoadPrevious(image.Data(), image.Size(), got, &look.Error)
+                       : file.Load(image.Data(), image.Size(), got, &look.Error);
+  if (look.Load == TLoad::kRead) look.Check = CheckLoadedImage(image, got);
+  return look;
+}
+
+// Renames a damaged file to a name no save writes; gives the text for the
+// operator and the file's name from now on (path when it stayed).
+std::string KeepAside(const std::string& path, std::string& said, THostError& error) {
+  const std::string aside = FreeAsideName(path);
+  if (aside.empty()) HostFailWith("rename", EEXIST, &error);
+  if (!aside.empty() && HostRenameFile(path, aside, &error)) {
+    said = "kept as " + aside;
+    return aside;
+  }
+  said = "it could not be kept aside (" + error.Text() + ") and is not saved over";
+  return path;
+}
+
+}  // namespace
+
+std::string FreeAsideName(const std::string& path) {
+  for (int n = 1; n <= 999; ++n) {
+    const std::string name = path + ".bad" + (n == 1 ? std::string() : std::to_string(n));
+    if (!HostFileExists(name) && !HostDirExists(name)) return name;
+  }
+  return {};
+}
+
+TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
+  TImageLoad out;
+  const std::string& path = file.Path();
+  const std::string& previous_path = file.PreviousPath();
+  const TFileLook main = LookAt(image, file, false);
+  if (main.Sound()) return out;
+
+  // The image file is missing, damaged or unreadable: what was wrong, said
+  // once with what the store starts from.
+  std::string text;
+  std::string main_now = path;  // where the image file's bytes are now
+  switch (main.Load) {
+    case TLoad::kMissing:
+      text = "Flash image " + path + " is missing";
+      break;
+    case TLoad::kFailed:
+      text = "Flash image " + path + " cannot be read (" + main.Error.Text() +
+             "); it is not saved over";
+      out.Unreadable = true;
+      out.Error = main.Error;
+      break;
+    case TLoad::kRead: {
+      std::string said;
+      main_now = KeepAside(path, said, out.Error);
+      text = "Flash image " + path + " is damaged (" + main.Check.Reason + "); " + said;
+      // Still under its name: no save may write over it.
+      out.Unreadable = main_now == path;
+      break;
+    }
+  }
+
+  const TFileLook prev = LookAt(image, file, true);
+  if (prev.Sound()) {
+    out.Source = TSource::kPrevious;
+    out.Damaged = true;
+    text += "; the previous image " + previous_path + " was loaded in its place";
+    // It takes the image file's name again, so the next save keeps it
+    // whole beside the new one; else that save writes the image soon.
+    if (!out.Unreadable) out.Changed = !HostRenameFile(previous_path, path);
+    NoteLoadFault(text);
+    return out;
+  }
+  if (prev.Load == TLoad::kFailed) {
+    text += "; the previous image " + previous_path + " cannot be read (" + prev.Error.Text() + ")";
+  }
+  if (prev.Damaged()) {
+    std::string said;
+    THostError error;
+    KeepAside(previous_path, said, error);
+    text += "; the previous image " + previous_path + " is damaged too (" + prev.Check.Reason +
+            "), " + said;
+  }
+
+  if (main.Load == TLoad::kMissing && prev.Load == TLoad::kMissing) {
+    // Nothing stored yet: a first start, no fault.
+    Erase(image);
+    out.Source = TSource::kFirstStart;
+    out.Changed = true;
+    out.NeedsHeader = true;
+    return out;
+  }
+  out.Damaged = true;
+  out.Changed = true;
+  out.NeedsHeader = true;
+  Erase(image);
+  out.Source = TSource::kErased;
+  if (main.Load == TLoad::kRead && main.Check.Verdict == TImageVerdict::kShort &&
+      main.Check.BytesRead > 0) {
+    // What the cut file holds may still be whole files: its bytes again.
+    size_t n = image.Size();
+    if (HostReadFileBlock(main_now, image.Data(), n)) {
+      out.Source = TSource::kSalvaged;
+      out.NeedsHeader = !main.Check.HeaderFound;
+      text += "; the station starts from what it still holds";
+    } else {
+      Erase(image);
+    }
+  }
+  if (out.Source == TSource::kErased) text += "; the station starts with an erased flash store";
+  NoteLoadFault(text);
+  return out;
+}

@@ -55,8 +55,11 @@ std::string ErrorLine(const std::string& page) {
 // A browser's session on the station's web pages, spoken with curl.
 class TWebSession {
  public:
+  // The session's key travels in a cookie, kept in a jar as a browser keeps
+  // it.
   explicit TWebSession(const TStationDir& dir)
-      : base_("http://127.0.0.1:" + std::to_string(dir.HttpPort())) {}
+      : base_("http://127.0.0.1:" + std::to_string(dir.HttpPort())),
+        jar_(dir.Dir() + "/cookies") {}
 
   bool LogIn() {
     const std::string page =
@@ -102,11 +105,12 @@ class TWebSession {
   }
 
  private:
-  static std::string Curl(const std::string& args) {
-    return Shell("curl -s --max-time 60 " + args);
+  std::string Curl(const std::string& args) const {
+    return Shell("curl -s --max-time 60 -b '" + jar_ + "' -c '" + jar_ + "' " + args);
   }
 
   std::string base_;
+  std::string jar_;
   std::string prefix_;
 };
 

@@ -30,6 +30,29 @@ class LoginSystem : public TSharedStationTest<LoginSystem> {
     const std::string file = dir_->Dir() + "/cookies-" + std::string(name);
     return "-b '" + file + "' -c '" + file + "' ";
   }
+  // Wrong passwords from the address curl's options give, until three were
+  // refused as wrong: the back-off then lasts 4 s, time enough for the next
+  // request however loaded the machine (after one failure it lasts under a
+  // second). Answers held back in between are waited out. The last refusal.
+  static std::string FailUntilHeldBack(const std::string& options, const std::string& refused_text,
+                                       const std::string& held_text) {
+    std::string answer;
+    for (int refused = 0, tries = 0; refused < 3 && tries < 60; ++tries) {
+      const std::string page = Shell("curl -s --max-time 10 " + options +
+                                     "-d 'C_00010001=Admin&C_00010002=nope&BP_12=Enable' '" +
+                                     Url("/System/Session-1") + "'");
+      if (page.find(refused_text) != std::string::npos) {
+        answer = page;
+        ++refused;
+      } else if (page.find(held_text) != std::string::npos) {
+        std::this_thread::sleep_for(250ms);
+      } else {
+        ADD_FAILURE() << "neither refused nor held back:\n" << page;
+        break;
+      }
+    }
+    return answer;
+  }
 };
 
 std::string Curl(const std::string& args) {
@@ -89,8 +112,8 @@ TEST_F(LoginSystem, AStrangersFailuresFromOneAddressLeaveAdminElsewhereAlone) {
   // Wrong passwords for Admin from 127.0.0.2; the address is held back,
   // whatever the password, and says for how long.
   const std::string stranger = "--interface 127.0.0.2 ";
-  const std::string wrong = Curl(stranger + "-d 'C_00010001=Admin&C_00010002=guess&BP_12=Enable' '" +
-                                 Url("/System/Session-1") + "'");
+  const std::string wrong =
+      FailUntilHeldBack("-H 'Accept-Language: en' " + stranger, "Wrong&nbsp;identity&nbsp;or&nbsp;password.", "try&nbsp;again&nbsp;in");
   EXPECT_EQ(PrefixIn(wrong), "") << wrong;
   EXPECT_NE(wrong.find("Wrong&nbsp;identity&nbsp;or&nbsp;password."), std::string::npos) << wrong;
   const std::string held =
@@ -151,10 +174,9 @@ TEST_F(LoginSystem, ATouchScreenGetsTheOnScreenKeyboard) {
 
 TEST_F(LoginSystem, AWrongPasswordIsRefusedWithAMessageInTheBrowsersLanguage) {
   // Last of the suite: the failure puts this address in back-off.
-  const std::string answer =
-      Shell("curl -s --max-time 10 -H 'Accept-Language: de-DE,de;q=0.9' "
-            "-d 'C_00010001=Admin&C_00010002=nope&BP_12=Enable' '" +
-            Url("/System/Session-1") + "'");
+  const std::string answer = FailUntilHeldBack(
+      "-H 'Accept-Language: de-DE,de;q=0.9' ",
+      "Falsche&nbsp;Identit\xE4t&nbsp;oder&nbsp;falsches&nbsp;Passwort.", "Zu&nbsp;viele");
   EXPECT_EQ(PrefixIn(answer), "");
   EXPECT_NE(answer.find("Falsche&nbsp;Identit\xE4t&nbsp;oder&nbsp;falsches&nbsp;Passwort."),
             std::string::npos)

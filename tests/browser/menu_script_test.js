@@ -121,7 +121,8 @@ const tests = [
     assert(await p.evaluate(() => apy_changeItemText(0, 0, "Pump 3 running") &&
       apy_changeItemLink(0, 0, "/fixture/landing?help")), "calls accepted");
     assert(!(await p.evaluate(() => apy_changeItemText(5, 0, "x"))), "no menu 5");
-    await p.evaluate(() => apy_popup(0, 300, 200, 400));
+    // Long enough to be read on a loaded machine before it hides again.
+    await p.evaluate(() => apy_popup(0, 300, 200, 3000));
     await help.waitFor({ state: "visible" });
     const b = await help.boundingBox();
     assert(Math.abs(b.x - 300) <= 1 && Math.abs(b.y - 200) <= 1, `popup at ${b.x},${b.y}`);

@@ -152,6 +152,14 @@ class TPortClient {
     return ended_;
   }
   void Send(std::string_view text) { HostSocketSend(fd_, text.data(), text.size()); }
+  // Logs in on the station's console as Admin; true once its prompt came.
+  bool LogIn(std::string_view password, std::chrono::seconds prompt_limit = 30s) {
+    if (!ReadUntil("Login: ")) return false;
+    Send("Admin\r");
+    if (!ReadUntil("Password: ")) return false;
+    Send(std::string(password) + "\r");
+    return ReadUntil(">>", prompt_limit);
+  }
   const std::string& Got() const { return got_; }
 
  private:

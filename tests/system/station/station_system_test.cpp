@@ -112,11 +112,7 @@ TEST(StationProgram, ARestartFromTheConsoleRebuildsTheTreeInTheSameProcess) {
   ASSERT_TRUE(station.WaitReady()) << Describe(station);
   {
     TPortClient console(dir.TelnetPort());
-    ASSERT_TRUE(console.ReadUntil("Login: ")) << console.Got();
-    console.Send("Admin\r");
-    ASSERT_TRUE(console.ReadUntil("Password: ")) << console.Got();
-    console.Send(".\r");
-    ASSERT_TRUE(console.ReadUntil(">>")) << console.Got();
+    ASSERT_TRUE(console.LogIn(".")) << console.Got();
     console.Send("NOD :System.Exec.Reset 1\r");
     ASSERT_TRUE(console.ReadUntil("Write OK!")) << console.Got();
     // The tree, the LAN and this session with it are freed...

@@ -251,11 +251,7 @@ TEST(StationStorage, AnImageThatCannotBeSavedIsReportedRetriedAndFailsTheStop) {
   EXPECT_FALSE(SaysSaved(page));
   {
     TPortClient console(dir.TelnetPort());
-    ASSERT_TRUE(console.ReadUntil("Login: ")) << console.Got();
-    console.Send("Admin\r");
-    ASSERT_TRUE(console.ReadUntil("Password: ")) << console.Got();
-    console.Send(".\r");
-    ASSERT_TRUE(console.ReadUntil(">>")) << console.Got();
+    ASSERT_TRUE(console.LogIn(".")) << console.Got();
     console.Send("D INFO\r");
     EXPECT_TRUE(console.ReadUntil("Save Error")) << console.Got();
   }

@@ -75,11 +75,7 @@ struct TSeen {
 TSeen Look(const TStationDir& dir, std::string_view password, std::string_view fault) {
   TSeen seen;
   TPortClient console(dir.TelnetPort());
-  if (!console.ReadUntil("Login: ")) return seen;
-  console.Send("Admin\r");
-  if (!console.ReadUntil("Password: ")) return seen;
-  console.Send(std::string(password) + "\r");
-  seen.LoggedIn = console.ReadUntil(">>", 10s);
+  seen.LoggedIn = console.LogIn(password, 10s);
   if (!seen.LoggedIn) return seen;
   console.Send("NOD " + std::string(kKeptNode) + "\r");
   console.ReadUntil("\r\nRead ", 10s);

@@ -235,25 +235,9 @@ TEST_F(BoardHost, WithoutItsStoreEveryOperationAnswersNo) {
   EXPECT_FALSE(hard->IniFlush());
 }
 
-}  // namespace
-
-namespace {
-
-using flash_test::FlashFixture;
-
-class BoardHostConfigIni : public FlashFixture {
+// The host on the store, with Config.ini changed behind its back.
+class BoardHostConfigIni : public BoardHost {
  protected:
-  void SetUp() override {
-    FlashFixture::SetUp();
-    ASSERT_NE(Open(), nullptr);
-    RunUntilIdle();
-    hard = THard::Create<THard_RB417>(dir);
-    hard->SetFlashStore(store);
-  }
-  void TearDown() override {
-    hard.reset();
-    FlashFixture::TearDown();
-  }
   // Config.ini replaced through the store, as the file manager, the console
   // or FTP do.
   void StoreBehindTheHost(std::string_view text) {
@@ -261,8 +245,6 @@ class BoardHostConfigIni : public FlashFixture {
     RunUntilIdle();
   }
   uint64_t Serial() { return store->FindFile("Config.ini", false)->ChangeSerial(); }
-
-  THardPtr<THard_RB417> hard;
 };
 
 TEST_F(BoardHostConfigIni, AFileStoredBehindTheHostIsReadAndAFlushChangesOnlyItsOwnKeys) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using flash_test::FlashFixture;
+using flash_test::LoadFaultFixture;
 
 enum class TDamage { kNone, kMissing, kEmpty, kCut, kRandom, kOddSector, kErasedWhole };
 enum class TPrevious { kNone, kGood, kRandom };
@@ -31,16 +31,8 @@ struct TLoadCase {
   TImageLoad::TSource source;
 };
 
-class FlashImageLoad : public FlashFixture, public ::testing::WithParamInterface<TLoadCase> {
+class FlashImageLoad : public LoadFaultFixture, public ::testing::WithParamInterface<TLoadCase> {
  protected:
-  void SetUp() override {
-    FlashFixture::SetUp();
-    ClearLoadFaults();
-  }
-  void TearDown() override {
-    ClearLoadFaults();
-    FlashFixture::TearDown();
-  }
   std::string PreviousPath() const { return ImagePath() + ".old"; }
   static std::string ReadAll(const std::string& path) {
     std::string text;
@@ -162,23 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                   true, false, true, S::kErased}),
     [](const ::testing::TestParamInfo<TLoadCase>& info) { return std::string(info.param.name); });
 
-class FlashImageLoadOnce : public FlashFixture {
- protected:
-  void TearDown() override {
-    ClearLoadFaults();
-    FlashFixture::TearDown();
-  }
-};
+class FlashImageLoadOnce : public LoadFaultFixture {};
 
 TEST_F(FlashImageLoadOnce, AnEmptyDirectoryIsAFirstStartAndNoFault) {
-  ClearLoadFaults();
   ASSERT_NE(Open(), nullptr);
   EXPECT_TRUE(LoadFaults().empty());
   EXPECT_FALSE(store->ImageDamaged());
 }
 
 TEST_F(FlashImageLoadOnce, AKeptFileIsNeverOverwrittenByTheNextOne) {
-  ClearLoadFaults();
   ASSERT_TRUE(HostWriteFileAtomic(ImagePath(), "one", 3));
   ASSERT_NE(Open(), nullptr);
   root.reset();

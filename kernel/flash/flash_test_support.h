@@ -15,6 +15,7 @@
 #include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/load_faults.h"
 #include "tree/core/root.h"
 
 namespace flash_test {
@@ -106,6 +107,20 @@ class FlashFixture : public ::testing::Test {
   TNodRootPtr root;
   TNodFlashDisk* store = nullptr;
   std::string dir;
+};
+
+// A flash fixture for the loading cases: the list of load faults starts
+// and ends empty, so that each case sees only the faults it caused.
+class LoadFaultFixture : public FlashFixture {
+ protected:
+  void SetUp() override {
+    FlashFixture::SetUp();
+    ClearLoadFaults();
+  }
+  void TearDown() override {
+    ClearLoadFaults();
+    FlashFixture::TearDown();
+  }
 };
 
 }  // namespace flash_test

@@ -13,7 +13,7 @@
 
 namespace {
 
-using flash_test::FlashFixture;
+using flash_test::LoadFaultFixture;
 
 // A structure container holding the text, as its bytes.
 std::string Packed(std::string_view text) {
@@ -55,16 +55,8 @@ struct TPickCase {
   const char* aside;    // the name the damaged Structure.VZ4 is kept under
 };
 
-class StructurePick : public FlashFixture, public ::testing::WithParamInterface<TPickCase> {
+class StructurePick : public LoadFaultFixture, public ::testing::WithParamInterface<TPickCase> {
  protected:
-  void SetUp() override {
-    FlashFixture::SetUp();
-    ClearLoadFaults();
-  }
-  void TearDown() override {
-    ClearLoadFaults();
-    FlashFixture::TearDown();
-  }
   std::string Said() const {
     std::string all;
     for (const TLoadFault& f : LoadFaults()) all += f.Text + "\n";
@@ -134,17 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPickCase{"NothingStoredYet", kNone, kNone, "", nullptr, nullptr}),
     [](const ::testing::TestParamInfo<TPickCase>& info) { return std::string(info.param.name); });
 
-class StructurePickOnce : public FlashFixture {
- protected:
-  void SetUp() override {
-    FlashFixture::SetUp();
-    ClearLoadFaults();
-  }
-  void TearDown() override {
-    ClearLoadFaults();
-    FlashFixture::TearDown();
-  }
-};
+class StructurePickOnce : public LoadFaultFixture {};
 
 TEST_F(StructurePickOnce, AnEarlierKeptFileIsNeverOverwritten) {
   ASSERT_NE(Open(), nullptr);

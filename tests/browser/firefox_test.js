@@ -9,8 +9,8 @@
 "use strict";
 
 const path = require("path");
-const { assert, assertEqual, run, skip, artifactsDir } = require("./lib/harness");
-const { launchFirefox, FirefoxErrorWatch, frameAt, logIn } = require("./lib/firefox");
+const { assert, assertEqual, run, artifactsDir } = require("./lib/harness");
+const { firefoxStationPage, closeFirefox, frameAt, logIn } = require("./lib/firefox");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -126,16 +126,7 @@ const tests = [
   }],
 ];
 
-async function setup() {
-  if (!PORT) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
-  const { browser, page } = await launchFirefox(1280, 900);
-  page.setDefaultTimeout(15000);
-  const watch = new FirefoxErrorWatch(page);
-  return { browser, watch, page };
-}
-
-async function teardown({ browser }) {
-  if (browser) await browser.close();
-}
+const setup = () => firefoxStationPage(PORT);
+const teardown = closeFirefox;
 
 run("Firefox", setup, tests, teardown);

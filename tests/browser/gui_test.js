@@ -6,27 +6,13 @@
 "use strict";
 
 const path = require("path");
-const { assert, run, artifactsDir, logIn, stationPage, closeBrowser } = require("./lib/harness");
+const {
+  assert, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt,
+} = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const FRAMES = ["WTitle", "WLogo", "WTopMenu", "WMain", "WChoice"];
-
-// Waits until the frame of that name exists and shows a URL matching re.
-async function frameAt(page, name, re, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const f = page.frame({ name });
-    if (f && re.test(f.url())) {
-      await f.waitForLoadState("load");
-      return f;
-    }
-    if (Date.now() > end) {
-      throw new Error(`frame ${name} ${f ? `is at ${f.url()}` : "is missing"}, want ${re}`);
-    }
-    await page.waitForTimeout(100);
-  }
-}
 
 const tests = [
   ["log in as Admin: the home page is the frameset with its five frames", async (s) => {

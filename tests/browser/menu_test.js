@@ -11,7 +11,7 @@
 
 const path = require("path");
 const {
-  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser,
+  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt,
 } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -36,22 +36,6 @@ const ENTRIES = [
   [768, "Explorateur", /\/\?Explore&/],
   [768, "FlashDisk", /\/Net\/FlashDisk-2(\?|$)/],
 ];
-
-// Waits until the frame of that name exists and shows a URL matching re.
-async function frameAt(page, name, re, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const f = page.frame({ name });
-    if (f && re.test(f.url())) {
-      await f.waitForLoadState("load");
-      return f;
-    }
-    if (Date.now() > end) {
-      throw new Error(`frame ${name} ${f ? `is at ${f.url()}` : "is missing"}, want ${re}`);
-    }
-    await page.waitForTimeout(100);
-  }
-}
 
 // The bar with top menu m selected (reloaded through its cell when needed).
 async function barWithMenu(p, m) {

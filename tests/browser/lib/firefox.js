@@ -130,4 +130,22 @@ async function logIn(page, base, login, password) {
   return re.exec(page.url())[0];
 }
 
-module.exports = { launchFirefox, FirefoxErrorWatch, frameAt, frameName, logIn };
+// The setup of a suite against the station on that port (browser_station_
+// runner gives it as BRIXY_HTTP_PORT; skipped without it): a 1280 x 900
+// page with its error watch, as { browser, watch, page }.
+async function firefoxStationPage(port) {
+  if (!port) skip("BRIXY_HTTP_PORT is not set: run through browser_station_runner");
+  const { browser, page } = await launchFirefox(1280, 900);
+  page.setDefaultTimeout(15000);
+  const watch = new FirefoxErrorWatch(page);
+  return { browser, watch, page };
+}
+
+// The teardown that goes with it.
+async function closeFirefox({ browser }) {
+  if (browser) await browser.close();
+}
+
+module.exports = {
+  launchFirefox, FirefoxErrorWatch, frameAt, frameName, logIn, firefoxStationPage, closeFirefox,
+};

@@ -190,6 +190,22 @@ async function closeFixture({ browser, server }) {
   if (server) await server.stop();
 }
 
+// Waits until the frame of that name exists and shows a URL matching re.
+async function frameAt(page, name, re, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const f = page.frame({ name });
+    if (f && re.test(f.url())) {
+      await f.waitForLoadState("load");
+      return f;
+    }
+    if (Date.now() > end) {
+      throw new Error(`frame ${name} ${f ? `is at ${f.url()}` : "is missing"}, want ${re}`);
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
 // Posts the page's first form with one more field (a command button).
 async function submitWith(p, name, value) {
   await Promise.all([
@@ -208,5 +224,5 @@ async function submitWith(p, name, value) {
 
 module.exports = {
   SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, logIn,
-  stationPage, closeBrowser, submitWith, fixturePage, closeFixture,
+  stationPage, closeBrowser, submitWith, fixturePage, closeFixture, frameAt,
 };

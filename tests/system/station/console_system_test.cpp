@@ -9,10 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/host/host_loop.h"
-#include "station/station_test_fixture.h"
-#include "links/core/link_runtime.h"
 #include "resources/points/text_point.h"
+#include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 #include "tree/journal/jrnl_node.h"
 
@@ -160,45 +158,15 @@ TSteps LogInSteps(std::string_view password) {
           {"expect", "Password: "},     {"send", std::string(password) + "\r"}};
 }
 
-// Builds the station tree in this process on the station's directory (its
-// settings already stored), adds a text point "Note" to the resources and
-// saves the tree, so that the program starts with a point whose texts
-// become journal events.
+// Adds a text point "Note" to the resources of the station's saved tree,
+// so that the program starts with a point whose texts become journal
+// events.
 bool AddTextPoint(const TStationDir& dir) {
-  RegisterStationClasses();
-  TManualClockSource clock;
-  KernelClock().SetSource(&clock);
-  ClockInit();
-  ClockTick();
-  bool ok = false;
-  // The LAN opens its connections on a loop of its own here (they close
-  // with the tree), so that the saved tree holds sound links.
-  std::unique_ptr<THostLoop> loop = THostLoop::Create();
-  SetLinkHostLoop(loop.get());
-  {
-    THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(dir.Dir() + "/");
-    station_test::TFakeHost host;
-    TMainFiche window(host);
-    window.FormCreate();
-    window.FormShow();
-    auto tick = [&]() {
-      clock.Advance(10);
-      window.DoTimer();
-    };
-    for (int i = 0; i < 5; ++i) tick();
-    TNod* folder = window.Root() != nullptr ? window.Root()->FindByPath(":brix.RESS") : nullptr;
-    ok = folder != nullptr &&
-         folder->AddChild(TNodRessString::StaticClass(), "Note", true) != nullptr;
-    host.answers = {true, true};  // quit, save
-    window.Close();
-    for (int i = 0; i < 20000 && !window.Closed(); ++i) tick();
-    ok = ok && window.Closed();
-  }
-  SetLinkHostLoop(nullptr);
-  CancelStationRestart();
-  ClearKernelRunning();
-  KernelClock().SetSource(nullptr);
-  return ok;
+  return EditSavedTree(dir, [](TNodRoot& root) {
+    TNod* folder = root.FindByPath(":brix.RESS");
+    return folder != nullptr &&
+           folder->AddChild(TNodRessString::StaticClass(), "Note", true) != nullptr;
+  });
 }
 
 // One station for every console case.

@@ -152,6 +152,14 @@ class TPortClient {
     return ended_;
   }
   void Send(std::string_view text) { HostSocketSend(fd_, text.data(), text.size()); }
+  // Logs in on the station's console as Admin; true once its prompt came.
+  bool LogIn(std::string_view password, std::chrono::seconds prompt_limit = 30s) {
+    if (!ReadUntil("Login: ")) return false;
+    Send("Admin\r");
+    if (!ReadUntil("Password: ")) return false;
+    Send(std::string(password) + "\r");
+    return ReadUntil(">>", prompt_limit);
+  }
   const std::string& Got() const { return got_; }
 
  private:
@@ -368,6 +376,11 @@ class TStationProcess {
     Signal(SIGKILL);
     Wait(60s);
   }
+  // Asks the station to stop (SIGTERM: it saves first) and gives Wait's status.
+  int Stop(std::chrono::seconds limit = 180s) {
+    Signal(SIGTERM);
+    return Wait(limit);
+  }
   // The exit status (or 128 + signal); -1 when it did not end in time.
   int Wait(std::chrono::seconds limit = 180s) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -402,6 +415,11 @@ class TStationProcess {
   bool exited_ = false;
   int status_ = -1;
 };
+
+// What the program wrote, for a failed check's message.
+inline std::string Describe(const TStationProcess& p) {
+  return "stdout:\n" + p.Output() + "\nstderr:\n" + p.Errors();
+}
 
 // Runs a command line and gives what it wrote (stdout and stderr; a
 // redirection inside the command still wins), its exit status in *status.

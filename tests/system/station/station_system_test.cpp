@@ -10,10 +10,6 @@ namespace {
 using namespace station_system;
 using namespace std::chrono_literals;
 
-std::string Describe(const TStationProcess& p) {
-  return "stdout:\n" + p.Output() + "\nstderr:\n" + p.Errors();
-}
-
 TEST(StationProgram, StartsListensOnItsOwnPortsAndStopsWithASaveOnSigterm) {
   TStationDir dir;
   ASSERT_TRUE(dir.WriteConfig("Station_A"));
@@ -29,8 +25,7 @@ TEST(StationProgram, StartsListensOnItsOwnPortsAndStopsWithASaveOnSigterm) {
     const std::string console = ReadFromPort(dir.TelnetPort(), "Login: ");
     EXPECT_NE(console.find("MONITOR v3.1.1"), std::string::npos) << console;
     EXPECT_NE(console.find("Login: "), std::string::npos) << console;
-    station.Signal(SIGTERM);
-    EXPECT_EQ(station.Wait(), 0) << Describe(station);
+    EXPECT_EQ(station.Stop(), 0) << Describe(station);
   }
   THostFileStat stat;
   ASSERT_TRUE(HostStat(dir.ImagePath(), stat));
@@ -56,8 +51,7 @@ TEST(StationProgram, ASecondStartLoadsTheSameTree) {
   for (TStructureMap* saved : {&first, &second}) {
     TStationProcess station(dir);
     ASSERT_TRUE(station.WaitReady()) << Describe(station);
-    station.Signal(SIGTERM);
-    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+    ASSERT_EQ(station.Stop(), 0) << Describe(station);
     ASSERT_TRUE(dir.ReadStructure(*saved));
   }
   ASSERT_GT(first.size(), 100u);
@@ -86,8 +80,7 @@ TEST(StationProgram, AKillDuringASaveLeavesAStructureFileThatLoads) {
   {
     TStationProcess station(dir);
     ASSERT_TRUE(station.WaitReady()) << Describe(station);
-    station.Signal(SIGTERM);
-    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+    ASSERT_EQ(station.Stop(), 0) << Describe(station);
   }
   TStructureMap good;
   ASSERT_TRUE(dir.ReadStructure(good));
@@ -109,8 +102,7 @@ TEST(StationProgram, AKillDuringASaveLeavesAStructureFileThatLoads) {
   // And the station starts on it.
   TStationProcess station(dir);
   ASSERT_TRUE(station.WaitReady()) << Describe(station);
-  station.Signal(SIGTERM);
-  EXPECT_EQ(station.Wait(), 0) << Describe(station);
+  EXPECT_EQ(station.Stop(), 0) << Describe(station);
 }
 
 TEST(StationProgram, ARestartFromTheConsoleRebuildsTheTreeInTheSameProcess) {
@@ -120,11 +112,7 @@ TEST(StationProgram, ARestartFromTheConsoleRebuildsTheTreeInTheSameProcess) {
   ASSERT_TRUE(station.WaitReady()) << Describe(station);
   {
     TPortClient console(dir.TelnetPort());
-    ASSERT_TRUE(console.ReadUntil("Login: ")) << console.Got();
-    console.Send("Admin\r");
-    ASSERT_TRUE(console.ReadUntil("Password: ")) << console.Got();
-    console.Send(".\r");
-    ASSERT_TRUE(console.ReadUntil(">>")) << console.Got();
+    ASSERT_TRUE(console.LogIn(".")) << console.Got();
     console.Send("NOD :System.Exec.Reset 1\r");
     ASSERT_TRUE(console.ReadUntil("Write OK!")) << console.Got();
     // The tree, the LAN and this session with it are freed...
@@ -135,8 +123,7 @@ TEST(StationProgram, ARestartFromTheConsoleRebuildsTheTreeInTheSameProcess) {
   EXPECT_TRUE(station.Running());
   TPortClient again(dir.TelnetPort());
   EXPECT_TRUE(again.ReadUntil("Login: ")) << again.Got();
-  station.Signal(SIGTERM);
-  EXPECT_EQ(station.Wait(), 0) << Describe(station);
+  EXPECT_EQ(station.Stop(), 0) << Describe(station);
 }
 
 TEST(StationProgram, UnknownArgumentsAreRefused) {

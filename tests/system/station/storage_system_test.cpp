@@ -22,10 +22,6 @@ namespace {
 using namespace station_system;
 using namespace std::chrono_literals;
 
-std::string Describe(const TStationProcess& p) {
-  return "stdout:\n" + p.Output() + "\nstderr:\n" + p.Errors();
-}
-
 std::string Match(const std::string& text, const std::string& pattern) {
   std::smatch m;
   return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
@@ -147,8 +143,7 @@ TEST(StationStorage, AConfigIniUploadedThroughTheFileManagerIsWhatTheNextStartAp
     ASSERT_TRUE(WriteLocal(local, uploaded));
     const std::string answer = web.Upload(local, "Config.ini");
     EXPECT_EQ(answer.find("FDError"), std::string::npos) << BodyOf(answer);
-    station.Signal(SIGTERM);
-    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+    ASSERT_EQ(station.Stop(), 0) << Describe(station);
   }
   // The stop kept the upload as it was sent.
   std::string stored;
@@ -161,8 +156,7 @@ TEST(StationStorage, AConfigIniUploadedThroughTheFileManagerIsWhatTheNextStartAp
   {
     TStationProcess station(dir);
     ASSERT_TRUE(station.WaitReady()) << Describe(station);
-    station.Signal(SIGTERM);
-    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+    ASSERT_EQ(station.Stop(), 0) << Describe(station);
   }
   TStructureMap tree;
   ASSERT_TRUE(dir.ReadStructure(tree));
@@ -257,11 +251,7 @@ TEST(StationStorage, AnImageThatCannotBeSavedIsReportedRetriedAndFailsTheStop) {
   EXPECT_FALSE(SaysSaved(page));
   {
     TPortClient console(dir.TelnetPort());
-    ASSERT_TRUE(console.ReadUntil("Login: ")) << console.Got();
-    console.Send("Admin\r");
-    ASSERT_TRUE(console.ReadUntil("Password: ")) << console.Got();
-    console.Send(".\r");
-    ASSERT_TRUE(console.ReadUntil(">>")) << console.Got();
+    ASSERT_TRUE(console.LogIn(".")) << console.Got();
     console.Send("D INFO\r");
     EXPECT_TRUE(console.ReadUntil("Save Error")) << console.Got();
   }
@@ -285,8 +275,7 @@ TEST(StationStorage, AnImageThatCannotBeSavedIsReportedRetriedAndFailsTheStop) {
 
   // Full once more when the station stops: the stop says the save failed.
   ASSERT_TRUE(disk.Fill());
-  station.Signal(SIGTERM);
-  EXPECT_EQ(station.Wait(), 3) << Describe(station);
+  EXPECT_EQ(station.Stop(), 3) << Describe(station);
   EXPECT_NE(station.Errors().find("the last save failed"), std::string::npos) << station.Errors();
   disk.Free();
 }
@@ -323,8 +312,7 @@ TEST(StationStorage, AnUploadPastTheStoresRoomIsRefusedAndTheListingSurvivesARes
     for (const std::string& name : accepted) {
       EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
     }
-    station.Signal(SIGTERM);
-    ASSERT_EQ(station.Wait(), 0) << Describe(station);
+    ASSERT_EQ(station.Stop(), 0) << Describe(station);
   }
   // What the file manager listed is what the store holds after the stop,
   // and what it lists again after a start.
@@ -340,8 +328,7 @@ TEST(StationStorage, AnUploadPastTheStoresRoomIsRefusedAndTheListingSurvivesARes
   TWebSession web(dir);
   ASSERT_TRUE(web.LogIn());
   EXPECT_EQ(web.Listed(), listed);
-  station.Signal(SIGTERM);
-  EXPECT_EQ(station.Wait(), 0) << Describe(station);
+  EXPECT_EQ(station.Stop(), 0) << Describe(station);
 }
 
 TEST(StationStorage, ASecondProgramOnTheSameDirectoryRefusesToStart) {
@@ -362,8 +349,7 @@ TEST(StationStorage, ASecondProgramOnTheSameDirectoryRefusesToStart) {
   first.Kill();
   TStationProcess third(dir);
   ASSERT_TRUE(third.WaitReady()) << Describe(third);
-  third.Signal(SIGTERM);
-  EXPECT_EQ(third.Wait(), 0) << Describe(third);
+  EXPECT_EQ(third.Stop(), 0) << Describe(third);
 }
 
 }  // namespace

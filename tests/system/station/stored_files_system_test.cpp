@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "kernel/flash/flash_image.h"
-#include "kernel/host/host_loop.h"
-#include "links/core/link_runtime.h"
-#include "station/station_test_fixture.h"
+#include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 #include "tree/users/user.h"
 #include "tree/values/variables.h"
@@ -28,45 +26,17 @@ constexpr std::string_view kPassword = "Kept-42";
 constexpr std::string_view kKeptNode = ":brix.KeptValue";
 constexpr int32_t kKeptValue = 4242;
 
-// Builds the station tree in this process on the station's directory, adds
-// a variable and gives Admin a password of its own, and saves the tree.
+// Adds a variable to the station's saved tree and gives Admin a password of
+// its own.
 bool AddKeptNodeAndPassword(const TStationDir& dir) {
-  RegisterStationClasses();
-  TManualClockSource clock;
-  KernelClock().SetSource(&clock);
-  ClockInit();
-  ClockTick();
-  bool ok = false;
-  std::unique_ptr<THostLoop> loop = THostLoop::Create();
-  SetLinkHostLoop(loop.get());
-  {
-    THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(dir.Dir() + "/");
-    station_test::TFakeHost host;
-    TMainFiche window(host);
-    window.FormCreate();
-    window.FormShow();
-    auto tick = [&]() {
-      clock.Advance(10);
-      window.DoTimer();
-    };
-    for (int i = 0; i < 5; ++i) tick();
-    TNodRoot* root = window.Root();
-    TNod* brix = root != nullptr ? root->FindByPath(":brix") : nullptr;
-    auto* admin = root != nullptr ? NodCast<TNodUser>(root->FindByPath(":System.User.Admin")) : nullptr;
+  return EditSavedTree(dir, [](TNodRoot& root) {
+    TNod* brix = root.FindByPath(":brix");
+    auto* admin = NodCast<TNodUser>(root.FindByPath(":System.User.Admin"));
     TNod* kept = brix != nullptr ? brix->AddChild(TNodVarLong::StaticClass(), "KeptValue", true)
                                  : nullptr;
-    ok = kept != nullptr && kept->SetLong(kKeptValue) && admin != nullptr &&
-         admin->SetPassword(kPassword);
-    host.answers = {true, true};  // quit, save
-    window.Close();
-    for (int i = 0; i < 20000 && !window.Closed(); ++i) tick();
-    ok = ok && window.Closed();
-  }
-  SetLinkHostLoop(nullptr);
-  CancelStationRestart();
-  ClearKernelRunning();
-  KernelClock().SetSource(nullptr);
-  return ok;
+    return kept != nullptr && kept->SetLong(kKeptValue) && admin != nullptr &&
+           admin->SetPassword(kPassword);
+  });
 }
 
 std::string ReadAll(const std::string& path) {
@@ -105,11 +75,7 @@ struct TSeen {
 TSeen Look(const TStationDir& dir, std::string_view password, std::string_view fault) {
   TSeen seen;
   TPortClient console(dir.TelnetPort());
-  if (!console.ReadUntil("Login: ")) return seen;
-  console.Send("Admin\r");
-  if (!console.ReadUntil("Password: ")) return seen;
-  console.Send(std::string(password) + "\r");
-  seen.LoggedIn = console.ReadUntil(">>", 10s);
+  seen.LoggedIn = console.LogIn(password, 10s);
   if (!seen.LoggedIn) return seen;
   console.Send("NOD " + std::string(kKeptNode) + "\r");
   console.ReadUntil("\r\nRead ", 10s);

@@ -79,9 +79,13 @@ done
 base="http://127.0.0.1:$port"
 
 # Logged in by the log-in form: the session's path prefix.
-prefix=$(curl -s -d 'C_00010001=Admin&C_00010002=.&BP_12=1' "$base/System/Session-1" |
+# The session's key comes back in a cookie, kept in a jar as a browser keeps
+# it; wrk sends it as a header.
+jar="$work/cookies"
+prefix=$(curl -s -c "$jar" -d 'C_00010001=Admin&C_00010002=.&BP_12=1' "$base/System/Session-1" |
   grep -o '/VSID[0-9A-Za-z]*' | head -1)
 [ -n "$prefix" ] || { echo "station_nginx: the log-in failed"; exit 1; }
+cookie="Cookie: $(awk '$6 ~ /^VSID/ { print $6 "=" $7; exit }' "$jar")"
 
 # The files the pages load: the style sheet (named by the log-in page) and
 # the GUI's script gui.js (built-in file 492168).
@@ -90,14 +94,17 @@ gui="/WEB/LIB.js-492168"
 
 # A 100 KB file in the flash store, uploaded through the store's page (with
 # the session's form token) and read back by its export link.
-head -c 102400 /dev/urandom | base64 -w 100 | head -c 102400 >"$work/bench100k.txt"
+# Through a file: a pipe into "head" would end base64 by SIGPIPE, which
+# pipefail counts as a failure.
+head -c 80000 /dev/urandom | base64 -w 100 >"$work/bench100k.b64"
+head -c 102400 "$work/bench100k.b64" >"$work/bench100k.txt"
 store="$prefix/Net/FlashDisk-1"
-token=$(curl -s "$base$store" | grep -o 'name="VTOK" value="[^"]*"' | head -1 | sed 's/.*value="//; s/"$//')
-curl -s -o /dev/null -F "VTOK=$token" -F "UpLoad=@$work/bench100k.txt;filename=bench100k.txt" \
+token=$(curl -s -b "$jar" "$base$store" | grep -o 'name="VTOK" value="[^"]*"' | head -1 | sed 's/.*value="//; s/"$//')
+curl -s -o /dev/null -b "$jar" -F "VTOK=$token" -F "UpLoad=@$work/bench100k.txt;filename=bench100k.txt" \
   "$base$store"
 flash="$store?EXP=bench100k%2Etxt&"
 for _ in $(seq 1 100); do
-  [ "$(curl -s -o /dev/null -w '%{size_download}' "$base$flash")" = 102400 ] && break
+  [ "$(curl -s -o /dev/null -b "$jar" -w '%{size_download}' "$base$flash")" = 102400 ] && break
   sleep 0.1
 done
 
@@ -124,15 +131,15 @@ EOF
 cases=(
   "style sheet|$css|style.css|"
   "log-in page|/System/Session-1|login.html|"
-  "System page (logged in)|$prefix/System|system.html|"
+  "System page (logged in)|$prefix/System|system.html|$cookie"
   "gui.js|$gui|gui.js|"
-  "100 KB flash file|$flash|flash.txt|"
+  "100 KB flash file|$flash|flash.txt|$cookie"
   "style sheet, Connection: close|$css|style.css|Connection: close"
 )
 declare -A bytes
 for c in "${cases[@]}"; do
   IFS='|' read -r name path file header <<<"$c"
-  curl -s -o "$work/www/$file" "$base$path"
+  curl -s -b "$jar" -o "$work/www/$file" "$base$path"
   chmod 644 "$work/www/$file"
   bytes[$name]=$(stat -c %s "$work/www/$file")
 done
@@ -177,15 +184,16 @@ done
 # resident memory of the process (the station) and of nginx's worker.
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 hold_idle() {
-  local port="$1" path="$2" pid="$3"
-  python3 - "$port" "$path" "$idle" "$pid" <<'EOF'
+  local port="$1" path="$2" pid="$3" header="${4:-}"
+  python3 - "$port" "$path" "$idle" "$pid" "$header" <<'EOF'
 import socket, sys, time
 port, path, count, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
+extra = sys.argv[5] + "\r\n" if sys.argv[5] else ""
 def rss():
     for line in open(f"/proc/{pid}/status"):
         if line.startswith("VmRSS:"):
             return int(line.split()[1])
-req = f"GET {path} HTTP/1.1\r\nHost: x\r\n\r\n".encode()
+req = f"GET {path} HTTP/1.1\r\nHost: x\r\n{extra}\r\n".encode()
 def one():
     s = socket.create_connection(("127.0.0.1", port))
     s.sendall(req)
@@ -214,7 +222,9 @@ for s in held:
 EOF
 }
 nginx_worker=$(cat "/proc/$nginx_pid/task/$nginx_pid/children" | awk '{ print $1 }')
-read -r st_idle st_rss <<<"$(hold_idle "$port" "$css" "$station_pid")"
+# The station's held connections are a logged-in user's (its session's
+# page with its cookie): connections before log-in are capped (LanMaxConnexions).
+read -r st_idle st_rss <<<"$(hold_idle "$port" "$prefix/System" "$station_pid" "$cookie")"
 read -r ng_idle ng_rss <<<"$(hold_idle "$nginx_port" "/style.css" "$nginx_worker")"
 
 # --- the table ---

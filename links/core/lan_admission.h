@@ -2,8 +2,10 @@
 // accept before their sessions have logged a user in.
 //
 // Two limits hold, both station settings (section "COM" of Config.ini):
-//   LanMaxConnexions   connections open before log-in, all addresses (128)
-//   LanMaxPerAddress   connections open before log-in from one address (16)
+//   LanMaxConnexions   connections open before log-in, all addresses (256)
+//   LanMaxPerAddress   connections open before log-in from one address (64)
+// (room for a page's parallel requests from many browsers behind one NAT
+// address, or a load test, yet far below what the host allows)
 // A connection counts from its accept until its session logs a user in
 // (TCv::SessionLoggedIn) or it closes; a logged-in connection never counts
 // and is never ended to make room.
@@ -25,8 +27,8 @@
 #include <vector>
 
 struct TLanLimits {
-  int32_t MaxOpen = 128;
-  int32_t MaxPerAddress = 16;
+  int32_t MaxOpen = 256;
+  int32_t MaxPerAddress = 64;
 };
 
 inline constexpr std::string_view kLanSettingsSection = "COM";

@@ -1,25 +1,7 @@
 #include "station/storage_report.h"
 
 #include "kernel/flash/flash_store.h"
-#include "tree/journal/jrnl_node.h"
-
-namespace {
-
-void JournalSystemEvent(TNodFlashDisk& store, std::string_view text) {
-  TNodJrnl* journal = TNodJrnl::Instance();
-  if (journal == nullptr) return;
-  JrnlEvent ev;
-  JrnlEventClear(ev);
-  ev.EventType = kJrnlSystem;
-  ev.Equipment = -1;
-  // Every user's journal shows it, whatever groups the user follows.
-  ev.Groups = JrnlSetFull();
-  ev.SourceLegend = store.GetCaption();
-  ev.StatusText = text;
-  journal->AddEvent(&store, ev);
-}
-
-}  // namespace
+#include "station/system_event.h"
 
 std::string TStorageReport::FailedText(std::string_view error) {
   return "Flash image not saved: " + std::string(error);
@@ -39,12 +21,12 @@ void TStorageReport::Failed(TNodFlashDisk& store, const std::string& error) {
   if (failing_) return;
   failing_ = true;
   if (line_) line_("the flash image could not be saved: " + error + " (tried again every 10 s)");
-  JournalSystemEvent(store, FailedText(error));
+  JournalSystemEvent(&store, FailedText(error));
 }
 
 void TStorageReport::Recovered(TNodFlashDisk& store) {
   if (!failing_) return;
   failing_ = false;
   if (line_) line_("the flash image is saved again");
-  JournalSystemEvent(store, kRecoveredText);
+  JournalSystemEvent(&store, kRecoveredText);
 }

@@ -67,6 +67,12 @@ void TitleCell(THTMLBuffer& page, uint32_t text_id) {
 
 }  // namespace
 
+void VumSetOwner(THTMLBuffer& page, int32_t owner_id) {
+  if (page.GetSessVarInt(kVumSessOwner, 0) == owner_id) return;
+  page.SetSessVarInt(kVumSessOwner, owner_id);
+  page.DeleteSessVar(kVumSessFamily);
+}
+
 int32_t VumSessionFamily(const THTMLBuffer& page) {
   const int32_t family = page.GetSessVarInt(kVumSessFamily, 0);
   return family >= 0 && family < kVumFamilyCount ? family : 0;
@@ -236,11 +242,7 @@ void VumEditor(THTMLBuffer& page, int32_t owner_id, int32_t code, uint16_t field
   VumFields f = VumDecode(code);
   if (f.none) f = VumFields{};
   page.AddHeadStyleFile(kFileVumStyleSheet);
-  // A family filter chosen for one node does not carry over to another.
-  if (page.GetSessVarInt(kVumSessOwner, 0) != owner_id) {
-    page.SetSessVarInt(kVumSessOwner, owner_id);
-    page.DeleteSessVar(kVumSessFamily);
-  }
+  VumSetOwner(page, owner_id);
 
   page.WriteMarkup("<table id=\"VUM\" cellpadding=\"0\" cellspacing=\"0\"><tr class=\"Header\">");
   if (with_icon) {

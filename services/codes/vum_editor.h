@@ -67,6 +67,10 @@ void VumSelector(THTMLBuffer& page, std::string_view name, std::string_view fiel
 void VumFixedSelector(THTMLBuffer& page, std::string_view name, std::string_view text,
                       std::string_view title);
 
+// Makes owner_id the edited owner of the session; a change of owner forgets
+// the family filter (a filter chosen for one node does not carry over to
+// another). VumEditor calls it; a page applying a post calls it first.
+void VumSetOwner(THTMLBuffer& page, int32_t owner_id);
 // The family filter of the session (0: show all).
 int32_t VumSessionFamily(const THTMLBuffer& page);
 // Applies one posted field with the session's family filter (VumApplyField).

@@ -50,6 +50,7 @@ bool PartAllowed(int field, int32_t flags) {
 
 // Applies the posted selector values in form order; true when the code changed.
 bool ApplyPost(THTMLBuffer& page, TNod& target, int32_t flags) {
+  VumSetOwner(page, target.NodId());
   int32_t code = target.UnitCode();
   const int32_t before = code;
   uint8_t cascade = 0;

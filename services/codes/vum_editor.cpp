@@ -32,7 +32,7 @@ void SortByText(std::vector<VumListEntry>& list, size_t first, size_t last) {
   if (first >= last) return;
   std::stable_sort(list.begin() + static_cast<long>(first), list.begin() + static_cast<long>(last),
                    [](const VumListEntry& a, const VumListEntry& b) {
-                     return CompareTextLocale(a.text, b.text) < 0;
+                     return CompareTextLocale(a.text, b.text) == kCompareSmaller;
                    });
 }
 

@@ -82,6 +82,13 @@ TEST_F(VumTagPage, ShowsTheEditorOfTheCode) {
   EXPECT_TRUE(Has("kWh,&nbsp;Electricit")) << answer;
   EXPECT_TRUE(Has("name=\"C_00070000\" value=\"105\"")) << answer;
   EXPECT_TRUE(Has("/WEB/LIB.css-3530794"));
+  // Lists are sorted by text; "Undefined" and "show all" stay last.
+  const std::string grd = List("Grd");
+  EXPECT_LT(grd.find(">Absolute&nbsp;humidity</a>"), grd.find(">Area</a>"));
+  EXPECT_LT(grd.find(">Volumetric&nbsp;mass&nbsp;density</a>"), grd.find(">Undefined</a>"));
+  const std::string fam = List("Fam");
+  EXPECT_LT(fam.find("Comfort</a>"), fam.find("Various</a>"));
+  EXPECT_LT(fam.find("Various</a>"), fam.find("Tout&nbsp;afficher</a>"));
   // Below level 3 nothing is shown.
   ASSERT_EQ(Send(viewer, kHttpGet, {}), 200);
   EXPECT_FALSE(Has("id=\"VUM\""));

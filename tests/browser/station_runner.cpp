@@ -1,6 +1,6 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner NODE SCRIPT [ARGS...]
+//   browser_station_runner [--analog-point=NAME] NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
 // starts the station in it, waits until it listens on its ports, then runs
@@ -8,6 +8,8 @@
 // BRIXY_STATION_DIR, and stops the station. The exit status is the
 // script's (77 tells ctest the test was skipped), or 1 when the station did
 // not come up; the station's own output is shown when the script failed.
+// With --analog-point=NAME the stored tree holds an analog point of that
+// name in the resource folder (:brix.RESS) when the station starts.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,8 +18,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "resources/points/analog_point.h"
+#include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
 namespace {
@@ -44,8 +49,16 @@ int RunScript(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kAnalogPoint = "--analog-point=";
+  std::string analog_point;
+  if (argc > 1 && std::string_view(argv[1]).starts_with(kAnalogPoint)) {
+    analog_point = std::string(std::string_view(argv[1]).substr(kAnalogPoint.size()));
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: browser_station_runner NODE SCRIPT [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: browser_station_runner [--analog-point=NAME] NODE SCRIPT [ARGS...]\n");
     return 2;
   }
   using station_system::TStationDir;
@@ -53,6 +66,14 @@ int main(int argc, char** argv) {
   TStationDir dir;
   if (dir.Dir().empty() || !dir.WriteConfig("Browser test station")) {
     std::fprintf(stderr, "browser_station_runner: cannot prepare the station directory\n");
+    return 1;
+  }
+  if (!analog_point.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
+        TNod* folder = root.FindByPath(":brix.RESS");
+        return folder != nullptr &&
+               folder->AddChild(TNodRessAnalog::StaticClass(), analog_point, true) != nullptr;
+      })) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the analog point\n");
     return 1;
   }
   TStationProcess station(dir);

@@ -1,0 +1,107 @@
+// The unit-code tag page of a resource from outside, with curl against the
+// station program: the page shows the editor of the resource's code, a POST
+// of the editor's form changes the code only with the session's token, and
+// the page then shows the unit picked.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "resources/points/analog_point.h"
+#include "saved_tree_edit.h"
+#include "services/codes/vum_code.h"
+#include "station_process.h"
+
+namespace {
+
+using namespace station_system;
+
+class TagPageSystem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TStationDir;
+    prepared_ = dir_->WriteConfig("TAGTEST") && EditSavedTree(*dir_, [](TNodRoot& root) {
+                  TNod* folder = root.FindByPath(":brix.RESS");
+                  TNod* meter = folder != nullptr ? folder->AddChild(
+                                                        TNodRessAnalog::StaticClass(), "Meter", true)
+                                                  : nullptr;
+                  if (meter == nullptr) return false;
+                  meter->SetUnitCode(VumEncode(1, 0, 105, 10, false));  // cumulated kWh
+                  return true;
+                });
+    if (prepared_) {
+      station_ = new TStationProcess(*dir_);
+      ready_ = station_->WaitReady();
+    }
+  }
+  static void TearDownTestSuite() {
+    if (station_ != nullptr) {
+      station_->Signal(SIGKILL);
+      station_->Wait(30s);
+    }
+    delete station_;
+    delete dir_;
+    station_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(prepared_);
+    ASSERT_TRUE(ready_) << station_->Errors();
+  }
+  static std::string Url(std::string_view path) {
+    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
+  }
+  static std::string Curl(const std::string& args) {
+    const std::string jar = dir_->Dir() + "/cookies";
+    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
+  }
+  static std::string Match(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
+  }
+
+  static inline TStationDir* dir_ = nullptr;
+  static inline TStationProcess* station_ = nullptr;
+  static inline bool prepared_ = false;
+  static inline bool ready_ = false;
+};
+
+TEST_F(TagPageSystem, TheEditorWritesTheUnitPicked) {
+  const std::string login =
+      Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1"));
+  const std::string prefix = Match(login, "(/VSID[0-9]{10})");
+  ASSERT_FALSE(prefix.empty()) << login;
+  const std::string tag_page = Url(prefix + "/brix/RESS/Meter-1039?VUMEdit=15");
+
+  std::string page = Curl(tag_page);
+  ASSERT_NE(page.find("id=\"VUM\""), std::string::npos) << page.substr(0, 3000);
+  EXPECT_NE(page.find("name=\"C_00070000\" value=\"105\""), std::string::npos);
+  EXPECT_NE(page.find("nobr>kWh,"), std::string::npos);
+  const std::string token = Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
+  ASSERT_FALSE(token.empty());
+  // The form posts to the page itself.
+  const std::string action = Match(page, "<form method=\"post\" action=\"([^\"]+)\"");
+  EXPECT_NE(action.find("/brix/RESS/Meter-1039?"), std::string::npos) << action;
+
+  // The quantity changed to Volume in the form as a browser posts it.
+  const std::string form =
+      "C_00040000=0&C_00050000=22&C_00060000=33&C_00070000=105&C_00030000=1&C_00010000=1"
+      "&C_00020000=0";
+  page = Curl("-d '" + form + "' " + tag_page);
+  EXPECT_NE(page.find("name=\"C_00070000\" value=\"105\""), std::string::npos)
+      << "no token, no change";
+  page = Curl("-d '" + form + "&VTOK=" + token + "' " + tag_page);
+  EXPECT_NE(page.find("name=\"C_00070000\" value=\"43\""), std::string::npos)
+      << page.substr(0, 4000);
+  EXPECT_NE(page.find("nobr>m\xB3,"), std::string::npos) << "cubic metre, water";
+
+  // Then the multiple: litres are another unit name of the quantity.
+  page = Curl("-d 'C_00040000=0&C_00050000=22&C_00060000=10&C_00070000=43&VTOK=" + token + "' " +
+              tag_page);
+  EXPECT_NE(page.find("name=\"C_00070000\" value=\"32\""), std::string::npos);
+  // The code survives a new request.
+  page = Curl(tag_page);
+  EXPECT_NE(page.find("name=\"C_00070000\" value=\"32\""), std::string::npos);
+}
+
+}  // namespace

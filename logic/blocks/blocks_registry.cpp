@@ -2,7 +2,11 @@
 
 #include "logic/blocks/fnct_arith.h"
 #include "logic/blocks/fnct_base.h"
+#include "logic/blocks/fnct_conv.h"
+#include "logic/blocks/fnct_flow.h"
 #include "logic/blocks/fnct_logic.h"
+#include "logic/blocks/fnct_regul.h"
+#include "logic/blocks/fnct_select.h"
 #include "logic/blocks/fnct_timing.h"
 #include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
@@ -49,6 +53,31 @@ void RegisterLogicBlocksClasses() {
       &TNodFnctDelayAnalog::StaticClass(),
       &TNodFnctChrono::StaticClass(),
       &TNodFnctChronoProp::StaticClass(),
+      // Selection, ramps, generators, trend, dimmer.
+      &TNodFnctMultiplexeurLogic::StaticClass(),
+      &TNodFnctMultiplexeurAnalog::StaticClass(),
+      &TNodFnctMultiplexeurStr::StaticClass(),
+      &TNodFnctDemultiLogic::StaticClass(),
+      &TNodFnctDemultiAnalog::StaticClass(),
+      &TNodFnctDemultiStr::StaticClass(),
+      &TNodFnctComBool::StaticClass(),
+      &TNodFnctRampe::StaticClass(),
+      &TNodFnctGRampe::StaticClass(),
+      &TNodFnctGSinus::StaticClass(),
+      &TNodFnctGCarre::StaticClass(),
+      &TNodFnctGTriangle::StaticClass(),
+      &TNodFnctVTendance::StaticClass(),
+      &TNodFnctDimmer::StaticClass(),
+      // Integrator, linearisation, PID, conversions, flow.
+      &TNodFnctIntegrAnalog::StaticClass(),
+      &TNodFnctLinearisation::StaticClass(),
+      &TNodFnctPID::StaticClass(),
+      &TNodFnctConvAnaBin::StaticClass(),
+      &TNodFnctConvBinAna::StaticClass(),
+      &TNodFnctConvAnaGray::StaticClass(),
+      &TNodFnctConvGrayAna::StaticClass(),
+      &TNodFnctConvDebVol::StaticClass(),
+      &TNodFnctFlow::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
 }

@@ -553,3 +553,11 @@ void TNodFnctDimmer::Compute() {
     NotifyChildChange(kPropOut);
   }
 }
+
+void TNodFnctRampe::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
+  if (node->PropertyIndex() == kPropStepTime) {
+    HtmlTimeBaseSelect(page, node, false);
+    return;
+  }
+  TNodFnct::HtmlValueCell(page, node, editable);
+}

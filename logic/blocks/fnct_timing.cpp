@@ -213,7 +213,11 @@ void TNodFnctGPulseSync::Changed(TNod* node) {
   if (IsPinOf(this, node, kPropReset)) {
     if (ChildBoolean(kPropReset)) MsTimerStop(ms_timer_);
   } else if (IsPinOf(this, node, kPropOffset)) {
+    const int32_t before = offset_;
     ApplyOffset();
+    // A moved offset changes the wait without a top having passed: no
+    // pulse may be taken for it.
+    if (offset_ != before) last_wait_ = kNoWait;
   }
   TNodFnct::Changed(node);
 }

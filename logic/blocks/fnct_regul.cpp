@@ -206,6 +206,9 @@ void TNodFnctLinearisation::Interpolate(double x) {
     return;
   }
   SetChildDouble(kPropOut, x * (y2_ - y1_) / (x2_ - x1_) + (y1_ * x2_ - y2_ * x1_) / (x2_ - x1_));
+  // Back inside the segment after leaving the table, the output is good
+  // again: the error it showed outside goes.
+  SetChildBoolean(kPropError, false);
 }
 
 void TNodFnctLinearisation::Compute() {

@@ -1,5 +1,6 @@
 #include "logic/blocks/blocks_registry.h"
 
+#include "logic/blocks/flow_meter.h"
 #include "logic/blocks/fnct_arith.h"
 #include "logic/blocks/fnct_base.h"
 #include "logic/blocks/fnct_conv.h"
@@ -80,4 +81,5 @@ void RegisterLogicBlocksClasses() {
       &TNodFnctFlow::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
+  RegisterNodClass(TNodRessFlow::StaticClass());
 }

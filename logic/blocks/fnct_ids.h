@@ -37,6 +37,12 @@ inline constexpr uint32_t kTextFnctRemovePoint = 415364;  // "Remove a point"
 inline constexpr uint32_t kTextFnctFunction = 415399;  // "Function"
 inline constexpr uint32_t kTextFnctReverse = 415420;  // "Click to Reverse"
 
+// The flow meter resource.
+inline constexpr int32_t kClassIdRessFlow = 692;
+inline constexpr uint32_t kTextRessFlowLabel = 418251;       // "Flow meter"
+inline constexpr uint32_t kTextRessFlowActivation = 418281;  // "When "Flow" gets out of bounds"
+inline constexpr uint32_t kIconRessFlow = 3351666;
+
 // ---- Pictures --------------------------------------------------------------
 
 inline constexpr uint32_t kIconFnct = 387698;

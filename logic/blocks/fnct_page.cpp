@@ -67,8 +67,12 @@ void TNodFnct::HtmlPage(THTMLBuffer& page) {
   KillQueryNod();
 
   if (page.Arg >= 4 && page.Arg <= 8) {
+    // Moving, duplicating and freeing change the tree: only a posted request
+    // of a user of level 3 or more with the session's token does them.
     TNod* item = page.ItemNod(TNodFnct::StaticClass());
-    if (item != nullptr && item->Parent() != nullptr && page.UserLevel >= 3) {
+    if (item != nullptr && item->Parent() != nullptr && page.UserLevel >= 3 &&
+        page.UserLevel >= item->EditLevel() && page.Method == kHttpPost &&
+        page.CheckSessionToken()) {
       switch (page.Arg) {
         case 5: item->MoveAmongSiblings(1); break;
         case 6: item->MoveAmongSiblings(2); break;

@@ -87,6 +87,14 @@ TEST_F(FnctPage, InversionNeedsAPostedRequestWithTheSessionToken) {
   EXPECT_FALSE(in1->Link()->Not());
 }
 
+TEST_F(FnctPage, APlainLinkFreesNoBlock) {
+  TNod* other = folder->AddChild(TNodFnctArithmeticMul::StaticClass(), "F0003", true);
+  page->Arg = 8;
+  page->QueryText = "ITEM=" + other->FullPath();
+  Page(add);
+  EXPECT_EQ(folder->ChildByName("F0003"), other);
+}
+
 TEST_F(FnctPage, SynchronisedGeneratorEditors) {
   auto* sync = NodCast<TNodFnctGPulseSync>(
       folder->AddChild(TNodFnctGPulseSync::StaticClass(), "F0002", true));

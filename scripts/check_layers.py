@@ -42,6 +42,7 @@ LAYERS = [
     ["resources/small_screen"],  # draws on the station pages (web/pages)
     # The subsystems still to come, in the order of the design.
     ["logic"],
+    ["logic/blocks"],
     ["synoptics"],
     ["remote"],
     ["alarms"],

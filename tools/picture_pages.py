@@ -156,6 +156,33 @@ def _module_picture(E):
     return g
 
 
+def _block_box(size, stripe, mark):
+    """A function block's picture: a framed white box, its family's colour
+    as a band at the top and a mark of its kind in the middle."""
+    g = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            if x in (0, size - 1) or y in (0, size - 1):
+                row.append("k")
+            elif y < max(3, size // 5):
+                row.append(stripe)
+            else:
+                row.append("W")
+        g.append(row)
+    c = size // 2
+    for d in range(-(size // 6), size // 6 + 1):
+        if mark in ("+", "-", "="):
+            g[c][c + d] = "k"
+        if mark == "+":
+            g[c + d][c] = "k"
+        if mark == "=":
+            g[c + 2][c + d] = "k"
+        if mark == "/":
+            g[c - d][c + d] = "k"
+    return g
+
+
 def entries(E):
     I = lambda r: _parse(E, r)  # noqa: E731
     R = lambda r, w=32, h=32: _record(E, r, w, h)  # noqa: E731
@@ -227,7 +254,7 @@ def entries(E):
                 (387450, "link-direct", "link"),
         (387531, "link-inverted", "link_inverse"),
         (161131, "link-other", "link+b_arrow"),
-        (387618, "output-row", "pin_out"),
+        (387618, "output-row", "pin_out:W=d"),  # filled: it must end before 387698
         (387897, "block-others", "block"),
         # Links and networks.
         (46383, "com-network-terminal", "plug+b_gear"),
@@ -408,6 +435,120 @@ def entries(E):
     yield 4154335, "agenda-record", R("calendar", 30, 39), None
     yield 4160626, "agenda-anticipation-record", R("calendar+b_clock", 30, 39), None
     yield 4172176, "dali-sector-record", R("bulb", 27, 18), None
+
+    # Function blocks: the class icons by family and the pictures drawn in
+    # their boxes on the block page, plain enough to fit before the next id
+    # (the largest of the sizes that fits).
+    yield 387698, "functions", _block_box(12, "b", "+"), None
+    yield 387799, "block-nil", _block_box(14, "g", "-"), None
+    blocks = (
+        (1859511, "block-595", "b", "+", 16),
+        (1859597, "block-595-box", "b", "+", 30),
+        (1859732, "block-596", "b", "+", 12),
+        (1859809, "block-596-box", "b", "+", 26),
+        (1859924, "block-597", "b", "+", 16),
+        (1860011, "block-597-box", "b", "+", 32),
+        (1860148, "block-598", "b", "+", 16),
+        (1860230, "block-598-box", "b", "+", 28),
+        (2205401, "block-324", "b", "+", 16),
+        (2205492, "block-324-box", "b", "+", 32),
+        (1857793, "block-582", "e", "/", 16),
+        (1857919, "block-582-box", "e", "/", 32),
+        (1858153, "block-583", "e", "/", 16),
+        (1858281, "block-583-box", "e", "/", 32),
+        (1858519, "block-584", "e", "/", 16),
+        (1858649, "block-584-box", "e", "/", 32),
+        (1858888, "block-332", "e", "/", 16),
+        (1859000, "block-332-box", "e", "/", 32),
+        (1859203, "block-333", "e", "/", 16),
+        (1859315, "block-333-box", "e", "/", 32),
+        (2205138, "block-579", "e", "/", 16),
+        (2205238, "block-579-box", "e", "/", 32),
+        (1855718, "block-588", "r", "=", 16),
+        (1855810, "block-588-box", "r", "=", 32),
+        (1855973, "block-589", "r", "=", 16),
+        (1856066, "block-589-box", "r", "=", 32),
+        (1856243, "block-592", "r", "=", 16),
+        (1856336, "block-592-box", "r", "=", 32),
+        (1856511, "block-593", "r", "=", 16),
+        (1856604, "block-593-box", "r", "=", 32),
+        (1856786, "block-594", "r", "=", 16),
+        (1856884, "block-594-box", "r", "=", 32),
+        (1857521, "block-605", "r", "=", 16),
+        (1857621, "block-605-box", "r", "=", 32),
+        (1857068, "block-591", "r", "=", 16),
+        (1857161, "block-591-box", "r", "=", 30),
+        (1857288, "block-590", "r", "=", 16),
+        (1857386, "block-590-box", "r", "=", 32),
+        (1860355, "block-599", "p", "-", 16),
+        (1860438, "block-599-box", "p", "-", 32),
+        (1860571, "block-600", "p", "-", 14),
+        (1860649, "block-600-box", "p", "-", 28),
+        (1860768, "block-601", "p", "-", 16),
+        (1860853, "block-601-box", "p", "-", 32),
+        (1860989, "block-602", "p", "-", 16),
+        (1861072, "block-602-box", "p", "-", 32),
+        (1861207, "block-603", "p", "-", 16),
+        (1861294, "block-603-box", "p", "-", 32),
+        (1861441, "block-604", "p", "-", 16),
+        (1861528, "block-604-box", "p", "-", 32),
+        (2310609, "block-325", "a", "/", 16),
+        (2310714, "block-325-box", "a", "/", 32),
+        (2310892, "block-675", "a", "/", 16),
+        (2311011, "block-675-box", "a", "/", 32),
+        (2205668, "block-581", "y", "-", 16),
+        (2205769, "block-581-box", "y", "-", 32),
+        (2205933, "block-518", "y", "-", 16),
+        (2206039, "block-518-box", "y", "-", 32),
+        (2213853, "block-659", "y", "-", 16),
+        (2213958, "block-659-box", "y", "-", 32),
+        (2311789, "block-642", "y", "-", 16),
+        (2311894, "block-642-box", "y", "-", 32),
+        (2312122, "block-643", "y", "-", 16),
+        (2312228, "block-643-box", "y", "-", 32),
+        (4168150, "block-700", "y", "-", 16),
+        (4168251, "block-700-box", "y", "-", 32),
+        (2309399, "block-669", "m", "+", 16),
+        (2309513, "block-669-box", "m", "+", 32),
+        (2204162, "block-578", "r", "=", 16),
+        (2204265, "block-578-box", "r", "=", 32),
+        (2312684, "block-644", "r", "=", 16),
+        (2312786, "block-644-box", "r", "=", 32),
+        (2312411, "block-646", "r", "=", 16),
+        (2312513, "block-646-box", "r", "=", 32),
+        (2213349, "block-606", "e", "/", 14),
+        (2213428, "block-606-box", "e", "/", 28),
+        (2311226, "block-640", "a", "/", 16),
+        (2311323, "block-640-box", "a", "/", 32),
+        (2309704, "block-631", "a", "/", 16),
+        (2309809, "block-631-box", "a", "/", 32),
+        (2310000, "block-633", "a", "/", 16),
+        (2310106, "block-633-box", "a", "/", 32),
+        (2310303, "block-632", "a", "/", 16),
+        (2310410, "block-632-box", "a", "/", 32),
+        (2311501, "block-641", "e", "/", 16),
+        (2311606, "block-641-box", "e", "/", 32),
+        (2370088, "block-638", "e", "/", 16),
+        (2370197, "block-638-box", "e", "/", 32),
+        (2213554, "block-607", "y", "-", 16),
+        (2213660, "block-607-box", "y", "-", 32),
+        (2299375, "block-623", "e", "/", 16),
+        (2299481, "block-623-box", "e", "/", 32),
+        (2309095, "block-630", "m", "+", 16),
+        (2309196, "block-630-box", "m", "+", 32),
+        (2312962, "block-634", "t", "/", 16),
+        (2313062, "block-634-box", "t", "/", 32),
+        (2313241, "block-635", "t", "/", 16),
+        (2313342, "block-635-box", "t", "/", 32),
+        (2313518, "block-637", "t", "/", 16),
+        (2313618, "block-637-box", "t", "/", 32),
+        (2313797, "block-636", "t", "/", 16),
+        (2313898, "block-636-box", "t", "/", 32),
+        (2314074, "block-658", "t", "/", 16),
+        (2314177, "block-658-box", "t", "/", 32),
+    )
+    for ident, name, stripe, mark, size in blocks:
+        yield ident, name, _block_box(size, stripe, mark), None
 
     panels = (
         (2275930, "ethernet-page", "network"), (46946, "com-page", "plug"), (48061, "modem-page", "phone"),

@@ -1,0 +1,178 @@
+#include "logic/blocks/fnct_conv.h"
+
+#include <cmath>
+
+#include "kernel/lib/clock.h"
+
+using namespace virtual_prop_classes;
+
+BRIXY_NOD_CLASS_DEFINE(TNodFnctConv, TNodFnctDynIO)
+BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctConvAnaBin, TNodFnctConv, 634)
+BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctConvBinAna, TNodFnctConv, 635)
+BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctConvAnaGray, TNodFnctConv, 637)
+BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctConvGrayAna, TNodFnctConv, 636)
+BRIXY_NOD_CLASS_DEFINE(TNodFnctConvDebVol, TNodFnct)
+
+namespace {
+
+int32_t TruncLong(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
+  return int32_t(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Bits
+
+// The code is computed on the spot: cheaper than a shared table to keep.
+uint8_t TNodFnctConv::Gray(uint8_t v) { return uint8_t(v ^ (v >> 1)); }
+
+uint8_t TNodFnctConv::GrayInverse(uint8_t v) {
+  uint8_t n = v;
+  for (uint8_t shift = v >> 1; shift != 0; shift >>= 1) n ^= shift;
+  return n;
+}
+
+std::span<const TFnctName> TNodFnctConv::Names() const {
+  static constexpr TFnctName kToBits[] = {{kPropInput, "Input"}, {kPropFault, "Fault"}};
+  static constexpr TFnctName kFromBits[] = {{kPropOutput, "Output"}};
+  return ToBits() ? std::span<const TFnctName>(kToBits) : std::span<const TFnctName>(kFromBits);
+}
+
+std::string TNodFnctConv::InputName(int i) const {
+  return std::string(IsGray() ? "G" : "B") + std::to_string(i - 1);
+}
+
+void TNodFnctConv::Action(int action) {
+  TNodFnctDynIO::Action(action);
+  if (action == kActCreate) {
+    if (ToBits()) {
+      DeclarePin(kPropInput, TNodPropIOInAnalog::StaticClass(), 1);
+      DeclarePin(kPropFault, TNodPropIOOutVirtualDigital::StaticClass(), 1);
+      SetDynPins(TNodPropIOOutDigital::StaticClass(), 5, 1, 3);
+      SetDynTexts(kTextFnctIn, kTextFnctAddOutput, kTextFnctRemoveOutput);
+    } else {
+      DeclarePin(kPropOutput, TNodPropIOOutVirtualAnalog::StaticClass(), 1);
+      SetDynPins(TNodPropIOInBoolean::StaticClass(), 4, 1, 1);
+    }
+    SetInputCount(DynMin());
+  }
+}
+
+bool TNodFnctConv::GetProperty(int32_t index, TVODRecord& rec) {
+  if (ToBits() && index == kPropFault) {
+    MakeValueBoolean(rec, fault_);
+    return true;
+  }
+  if (!ToBits() && index == kPropOutput) {
+    MakeValueDouble(rec, output_);
+    return true;
+  }
+  return TNodFnctDynIO::GetProperty(index, rec);
+}
+
+bool TNodFnctConv::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (ToBits() && index == kPropFault) return PutBoolean(index, rec, fault_), true;
+  if (!ToBits() && index == kPropOutput) return PutDouble(index, rec, output_), true;
+  return TNodFnctDynIO::SetProperty(index, rec);
+}
+
+void TNodFnctConv::Compute() {
+  const int n = DynCount();
+  const int32_t top = (int32_t(1) << n) - 1;
+  if (ToBits()) {
+    const int32_t a = TruncLong(ChildDouble(kPropInput));
+    const bool fault = a > top || a < 0;
+    if (IsGray() && fault) {
+      StoreBoolean(kPropFault, true, fault_);
+      return;
+    }
+    const int32_t bits = IsGray() ? Gray(uint8_t(a)) : a;
+    for (int i = 0; i < n; ++i) {
+      if (TNodPropIO* out = InputByIndex(i + 1)) out->SetBoolean(((bits >> i) & 1) != 0);
+    }
+    StoreBoolean(kPropFault, fault, fault_);
+    return;
+  }
+  int32_t p = 0;
+  for (int i = 0; i < n; ++i) {
+    TNodPropIO* in = InputByIndex(i + 1);
+    if (in != nullptr && in->AsBoolean()) p |= int32_t(1) << i;
+  }
+  StoreDouble(kPropOutput, IsGray() ? GrayInverse(uint8_t(p)) : p, output_);
+}
+
+// ---------------------------------------------------------------------------
+// Flow rate to volume
+
+void TNodFnctConvDebVol::Describe(TNodDescriptor& d) { FnctDescribe(d, 658); }
+
+std::span<const TFnctName> TNodFnctConvDebVol::Names() const {
+  static constexpr TFnctName kNames[] = {{kPropFlowRate, "FlowRate"},
+                                         {kPropClear, "Clear"},
+                                         {kPropVolume, "Volume"},
+                                         {kPropUnit, "Unit"}};
+  return kNames;
+}
+
+const TPropTable<TNodFnctConvDebVol>& TNodFnctConvDebVol::Props() {
+  using P = TProps<TNodFnctConvDebVol>;
+  using T = TNodFnctConvDebVol;
+  static constexpr P::Row kRows[] = {
+      P::Double(PropByHand(kPropVolume), &T::volume_),
+      P::Small({kPropUnit, kVSmall, kFnctParamFlags, 0}, &T::unit_, 0, 2),
+  };
+  static constexpr TPropTable<TNodFnctConvDebVol> kTable(kRows);
+  return kTable;
+}
+
+bool TNodFnctConvDebVol::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodFnct::GetProperty(index, rec);
+}
+
+bool TNodFnctConvDebVol::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodFnct::SetProperty(index, rec);
+}
+
+void TNodFnctConvDebVol::Action(int action) {
+  TNodFnct::Action(action);
+  if (action == kActCreate) {
+    DeclarePin(kPropFlowRate, TNodPropIOInAnalog::StaticClass(), 1);
+    DeclarePin(kPropClear, TNodPropIOInBoolean::StaticClass(), 3);
+    DeclarePin(kPropVolume, TNodPropIOOutVirtualAnalog::StaticClass(), 1);
+    Props().Declare(*this);
+  }
+}
+
+void TNodFnctConvDebVol::Compute() {
+  if (!started_) {
+    started_ = true;
+    MsTimerLap(stamp_);
+    accumulated_ms_ = 0;
+  }
+  if (ChildBoolean(kPropClear)) {
+    MsTimerLap(stamp_);
+    accumulated_ms_ = 0;
+    StoreDouble(kPropVolume, 0, volume_);
+    return;
+  }
+  const int32_t lap = MsTimerLap(stamp_);
+  accumulated_ms_ += lap < 0 ? 65535 : lap;
+  if (accumulated_ms_ <= 2000) return;
+  const double d = unit_ == 1 ? 60000 : unit_ == 2 ? 3600000 : 1000;
+  StoreDouble(kPropVolume, volume_ + ChildDouble(kPropFlowRate) * accumulated_ms_ / d, volume_);
+  accumulated_ms_ = 0;
+}
+
+void TNodFnctConvDebVol::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
+  if (node->PropertyIndex() == kPropUnit) {
+    HtmlTimeBaseSelect(page, node, true);
+    return;
+  }
+  TNodFnct::HtmlValueCell(page, node, editable);
+}

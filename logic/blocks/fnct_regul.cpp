@@ -1,0 +1,356 @@
+#include "logic/blocks/fnct_regul.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tree/values/variables.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+using namespace virtual_prop_classes;
+
+BRIXY_NOD_CLASS_DEFINE(TNodFnctIntegrAnalog, TNodFnct)
+BRIXY_NOD_CLASS_DEFINE(TNodFnctLinearisation, TNodFnct)
+BRIXY_NOD_CLASS_DEFINE(TNodFnctPID, TNodFnct)
+
+namespace {
+
+constexpr double kLimit = 99999999999999.0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Analog integrator
+
+void TNodFnctIntegrAnalog::Describe(TNodDescriptor& d) { FnctDescribe(d, 607); }
+
+std::span<const TFnctName> TNodFnctIntegrAnalog::Names() const {
+  static constexpr TFnctName kNames[] = {{kPropStepTime, "StepTime"},
+                                         {kPropStepCount, "StepCount"},
+                                         {kPropOut, "Out"},
+                                         {kPropIn, "In"},
+                                         {kPropReset, "Reset"}};
+  return kNames;
+}
+
+const TPropTable<TNodFnctIntegrAnalog>& TNodFnctIntegrAnalog::Props() {
+  using P = TProps<TNodFnctIntegrAnalog>;
+  using T = TNodFnctIntegrAnalog;
+  static constexpr P::Row kRows[] = {
+      P::Small({kPropStepTime, kVSmall, kFnctParamFlags, 0}, &T::step_time_, 0, 2)
+          .OnChange(&T::Restart),
+      P::Long({kPropStepCount, kVLong, kFnctParamFlags, 0}, &T::step_count_, 2, 1000000)
+          .OnChange(&T::Restart),
+      P::Double(PropByHand(kPropOut), &T::out_),
+  };
+  static constexpr TPropTable<TNodFnctIntegrAnalog> kTable(kRows);
+  return kTable;
+}
+
+bool TNodFnctIntegrAnalog::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodFnct::GetProperty(index, rec);
+}
+
+bool TNodFnctIntegrAnalog::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodFnct::SetProperty(index, rec);
+}
+
+void TNodFnctIntegrAnalog::Action(int action) {
+  if (action == kActStart) start_ = true;
+  TNodFnct::Action(action);
+  if (action == kActCreate) {
+    Props().Declare(*this);
+    DeclarePin(kPropOut, TNodPropIOOutVirtualAnalog::StaticClass(), 1);
+    DeclarePin(kPropIn, TNodPropIOInAnalog::StaticClass(), -1);
+    DeclarePin(kPropReset, TNodPropIOInBoolean::StaticClass(), -1);
+  }
+}
+
+void TNodFnctIntegrAnalog::Compute() {
+  int32_t b = FnctClockField(*this, step_time_);
+  if (b < 0) b = 0;
+  const double in = ChildDouble(kPropIn);
+  double out = out_;
+  if (start_ || ChildBoolean(kPropReset)) {
+    start_ = false;
+    last_clock_ = b;
+    out = in;
+  } else if (b != last_clock_) {
+    last_clock_ = b;
+    out += (in - out) / std::max(step_count_, int32_t(1));
+  }
+  StoreDouble(kPropOut, out, out_);
+}
+
+void TNodFnctIntegrAnalog::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
+  if (node->PropertyIndex() == kPropStepTime) {
+    HtmlTimeBaseSelect(page, node, false);
+    return;
+  }
+  TNodFnct::HtmlValueCell(page, node, editable);
+}
+
+// ---------------------------------------------------------------------------
+// Linearization
+
+void TNodFnctLinearisation::Describe(TNodDescriptor& d) { FnctDescribe(d, 623); }
+
+std::span<const TFnctName> TNodFnctLinearisation::Names() const {
+  static constexpr TFnctName kNames[] = {
+      {kPropIn, "In"}, {kPropOut, "Out"}, {kPropError, "Error"}, {kPropCount, "DynVarCount"}};
+  return kNames;
+}
+
+TNodName TNodFnctLinearisation::PropertyName(int32_t index) const {
+  if (index >= kPropFirstPoint && index < kPropFirstPoint + 2 * kPointsMax) {
+    const int k = (index - kPropFirstPoint) / 2 + 1;
+    std::string name((index - kPropFirstPoint) % 2 == 0 ? "X" : "Y");
+    name += std::to_string(k);
+    return TNodName(name);
+  }
+  return TNodFnct::PropertyName(index);
+}
+
+void TNodFnctLinearisation::Action(int action) {
+  if (action == kActStart) points_changed_ = true;
+  TNodFnct::Action(action);
+  if (action == kActCreate) {
+    DeclarePin(kPropIn, TNodPropIOInAnalog::StaticClass(), -1);
+    DeclarePin(kPropOut, TNodPropIOOutAnalog::StaticClass(), 0);
+    DeclarePin(kPropError, TNodPropIOOutDigital::StaticClass(), 2);
+    DeclareProperty(kPropCount, TNodPropVirtualSmall::StaticClass(), kFnctParamFlags, 0);
+    SetPoints(2);
+  }
+}
+
+void TNodFnctLinearisation::SetPoints(int n) {
+  n = std::clamp(n, 2, kPointsMax);
+  for (int slot = 0; slot < 2 * kPointsMax; ++slot) {
+    const int32_t index = kPropFirstPoint + slot;
+    TNod* var = PropertyNode(index);
+    if (slot >= 2 * n) {
+      if (var != nullptr && var != this) TNod::Free(var);
+    } else if (var == nullptr || var == this) {
+      TNod* made = DeclareProperty(index, TNodVarDouble::StaticClass(), kFnctParamFlags, 0);
+      if (made != nullptr && State() != kNodBuilt) made->ApplyAction(kActStart);
+    }
+  }
+  if (points_ != n) {
+    points_ = int8_t(n);
+    NotifyChildChange(kPropCount);
+  }
+  points_changed_ = true;
+}
+
+bool TNodFnctLinearisation::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index == kPropCount) {
+    MakeValueSmall(rec, points_);
+    return true;
+  }
+  return TNodFnct::GetProperty(index, rec);
+}
+
+bool TNodFnctLinearisation::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index == kPropCount) {
+    SetPoints(ValueAsLong(rec));
+    return true;
+  }
+  return TNodFnct::SetProperty(index, rec);
+}
+
+void TNodFnctLinearisation::Changed(TNod* node) {
+  if (node != nullptr && node->Parent() == this && node->PropertyIndex() >= kPropFirstPoint &&
+      node->PropertyIndex() < kPropFirstPoint + 2 * kPointsMax) {
+    points_changed_ = true;
+  }
+  TNodFnct::Changed(node);
+}
+
+void TNodFnctLinearisation::SortPoints() {
+  // A bubble sort by X: a swap moves both X and Y.
+  for (int pass = 0; pass < points_; ++pass) {
+    for (int k = 1; k < points_; ++k) {
+      const double xa = X(k);
+      const double xb = X(k + 1);
+      if (xa > xb) {
+        const double ya = Y(k);
+        const double yb = Y(k + 1);
+        const int32_t a = kPropFirstPoint + 2 * (k - 1);
+        SetChildDouble(a, xb);
+        SetChildDouble(a + 1, yb);
+        SetChildDouble(a + 2, xa);
+        SetChildDouble(a + 3, ya);
+      }
+    }
+  }
+}
+
+void TNodFnctLinearisation::SearchSegment(double x) {
+  bool error = true;
+  for (int k = 1; k < points_; ++k) {
+    const double xa = X(k);
+    const double xb = X(k + 1);
+    if (xa <= x && x <= xb) {
+      x1_ = xa, x2_ = xb, y1_ = Y(k), y2_ = Y(k + 1);
+      error = xa == xb;
+    }
+  }
+  SetChildBoolean(kPropError, error);
+}
+
+void TNodFnctLinearisation::Interpolate(double x) {
+  if (x1_ == x2_) {
+    SetChildBoolean(kPropError, true);
+    return;
+  }
+  SetChildDouble(kPropOut, x * (y2_ - y1_) / (x2_ - x1_) + (y1_ * x2_ - y2_ * x1_) / (x2_ - x1_));
+  // Back inside the segment after leaving the table, the output is good
+  // again: the error it showed outside goes.
+  SetChildBoolean(kPropError, false);
+}
+
+void TNodFnctLinearisation::Compute() {
+  const double x = ChildDouble(kPropIn);
+  if (points_changed_) {
+    SortPoints();
+    points_changed_ = false;
+    SearchSegment(x);
+    if (!ChildBoolean(kPropError)) Interpolate(x);
+    return;
+  }
+  if (x < x1_ || x > x2_) {
+    SearchSegment(x);
+  } else {
+    Interpolate(x);
+  }
+}
+
+void TNodFnctLinearisation::HandleFormAction(THTMLBuffer& page, uint8_t code,
+                                             std::string_view value) {
+  TNodFnct::HandleFormAction(page, code, value);
+  if (page.UserLevel < 3) return;
+  if (code == 25) SetPoints(points_ + 1);
+  if (code == 26) SetPoints(points_ - 1);
+}
+
+void TNodFnctLinearisation::HtmlDiagramHeader(THTMLBuffer& page) {
+  page.WriteMarkup("<tr><td colspan=\"3\" align=\"right\" style=\"height:30px\"><table><tr><td>");
+  page.WriteImageButton(25, kPictureFnctAdd, points_ < kPointsMax, kTextFnctAddPoint);
+  page.WriteMarkup("</td><td>");
+  page.WriteImageButton(26, kPictureFnctRemove, points_ > 2, kTextFnctRemovePoint);
+  page.WriteMarkup("</td><td></td><td></td></tr></table></td></tr>");
+}
+
+// ---------------------------------------------------------------------------
+// PID
+
+void TNodFnctPID::Describe(TNodDescriptor& d) { FnctDescribe(d, 630); }
+
+std::span<const TFnctName> TNodFnctPID::Names() const {
+  static constexpr TFnctName kNames[] = {
+      {kPropSetPoint, "SetPoint"}, {kPropMeasure, "Measure"}, {kPropReverse, "Reverse"},
+      {kPropCommand, "Command"},   {kPropMore, "More"},       {kPropTendency, "Tendency"},
+      {kPropLess, "Less"},         {kPropKind, "Kind"},       {kPropCoefP, "CoefP"},
+      {kPropCoefI, "CoefI"},       {kPropCoefD, "CoefD"},     {kPropLoopTime, "LoopTime"},
+      {kPropMaximum, "Maximum"},   {kPropMinimum, "Minimum"}};
+  return kNames;
+}
+
+void TNodFnctPID::Action(int action) {
+  TNodFnct::Action(action);
+  if (action == kActCreate) {
+    PidStateInit(pid_);
+    DeclarePin(kPropSetPoint, TNodPropIOInAnalog::StaticClass(), 1);
+    DeclarePin(kPropMeasure, TNodPropIOInAnalog::StaticClass(), 3);
+    DeclarePin(kPropReverse, TNodPropIOInBoolean::StaticClass(), 5);
+    DeclarePin(kPropCommand, TNodPropIOOutVirtualAnalog::StaticClass(), 0);
+    DeclarePin(kPropMore, TNodPropIOOutVirtualDigital::StaticClass(), 2);
+    DeclarePin(kPropTendency, TNodPropIOOutVirtualAnalog::StaticClass(), 4);
+    DeclarePin(kPropLess, TNodPropIOOutVirtualDigital::StaticClass(), 6);
+    DeclareProperty(kPropKind, kVSmall(), kFnctParamFlags, 0);
+    DeclareProperty(kPropCoefP, kVDouble(), kFnctParamFlags, 0);
+    DeclareProperty(kPropCoefI, kVDouble(), kFnctParamFlags, 0);
+    DeclareProperty(kPropCoefD, kVDouble(), kFnctParamFlags, 0);
+    DeclareProperty(kPropLoopTime, kVShort(), kFnctParamFlags, 0);
+    DeclareProperty(kPropMaximum, kVSmall(), kFnctParamFlags, 0);
+    DeclareProperty(kPropMinimum, kVSmall(), kFnctParamFlags, 0);
+  }
+}
+
+bool TNodFnctPID::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kPropCommand: MakeValueDouble(rec, command_); return true;
+    case kPropMore: MakeValueBoolean(rec, more_); return true;
+    case kPropTendency: MakeValueDouble(rec, tendency_); return true;
+    case kPropLess: MakeValueBoolean(rec, less_); return true;
+    case kPropKind: MakeValueSmall(rec, int8_t(pid_.Kind)); return true;
+    case kPropCoefP: MakeValueDouble(rec, pid_.CoefP); return true;
+    case kPropCoefI: MakeValueDouble(rec, pid_.CoefI); return true;
+    case kPropCoefD: MakeValueDouble(rec, pid_.CoefD); return true;
+    case kPropLoopTime: MakeValueShort(rec, pid_.LoopTime); return true;
+    case kPropMaximum: MakeValueSmall(rec, pid_.Maximum); return true;
+    case kPropMinimum: MakeValueSmall(rec, pid_.Minimum); return true;
+    default: return TNodFnct::GetProperty(index, rec);
+  }
+}
+
+bool TNodFnctPID::SetProperty(int32_t index, const TVODRecord& rec) {
+  // The coefficients stay above 0: the regulator divides by them.
+  constexpr double kCoefMin = 0.0000000001;
+  switch (index) {
+    case kPropKind: {
+      int8_t kind = int8_t(pid_.Kind);
+      PutSmallClamped(index, rec, kind, 5, 0);
+      pid_.Kind = uint8_t(kind);
+      return true;
+    }
+    case kPropCoefP: PutDoubleClamped(index, rec, pid_.CoefP, kLimit, kCoefMin); return true;
+    case kPropCoefI: PutDoubleClamped(index, rec, pid_.CoefI, kLimit, kCoefMin); return true;
+    case kPropCoefD: PutDoubleClamped(index, rec, pid_.CoefD, kLimit, kCoefMin); return true;
+    case kPropLoopTime: PutShortClamped(index, rec, pid_.LoopTime, 3600, 1); return true;
+    case kPropMaximum: PutSmallClamped(index, rec, pid_.Maximum, 100, pid_.Minimum); return true;
+    case kPropMinimum: PutSmallClamped(index, rec, pid_.Minimum, pid_.Maximum, 0); return true;
+    default: return TNodFnct::SetProperty(index, rec);
+  }
+}
+
+void TNodFnctPID::Compute() {
+  pid_.Reverse = ChildBoolean(kPropReverse) ? 1 : 0;
+  if (!PidStep(pid_, ChildDouble(kPropSetPoint), ChildDouble(kPropMeasure))) return;
+  StoreDouble(kPropCommand, pid_.Output, command_);
+  StoreBoolean(kPropMore, pid_.Delta > 0, more_);
+  StoreDouble(kPropTendency, pid_.Delta, tendency_);
+  StoreBoolean(kPropLess, pid_.Delta < 0, less_);
+}
+
+void TNodFnctPID::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
+  switch (node->PropertyIndex()) {
+    case kPropKind: {
+      std::string markup = "<select name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\">";
+      for (int kind = 0; kind <= 5; ++kind) {
+        markup += "<option value=\"" + std::to_string(kind) + "\"";
+        if (kind == pid_.Kind) markup += " selected";
+        markup += ">" + HtmlEscapeText(PidKindText(kind)) + "</option>";
+      }
+      page.WriteMarkup(markup + "</select>");
+      return;
+    }
+    case kPropCoefI:
+      if (pid_.Kind == 0 || pid_.Kind == 3) {
+        page.WriteText("---");
+        return;
+      }
+      break;
+    case kPropCoefD:
+      if (pid_.Kind != 2 && pid_.Kind != 5) {
+        page.WriteText("---");
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TNodFnct::HtmlValueCell(page, node, editable);
+}

@@ -169,7 +169,7 @@ void TCvTCPWin::CloseSocket() {
   if (fd_ < 0) return;
   // The watch goes first: readiness already collected for this socket in
   // the current pass is then skipped by the loop.
-  if (THostLoop* loop = LinkHostLoop()) loop->Unwatch(fd_);
+  if (THostLoop* loop = LinkHostLoop()) loop->UnwatchForClose(fd_);
   HostSocketClose(fd_);
   fd_ = -1;
   listening_ = false;

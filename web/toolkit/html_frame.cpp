@@ -504,17 +504,19 @@ void THTMLBuffer::EndPage() {
     Head->AppendStr(RefreshMetaText(*this));
     RefreshSecs = 0;
   }
-  // The body moves to Head and the head becomes the content, without copying.
-  SwapData(Head.get());
-  if (SmallScreen)
-    AppendStr(SmallScreenStyle());
-  else {
-    AppendStr(FeatureScriptTags(*this));
-    AppendStr(InlineScript(*this));
+  // The head, the scripts and the body tag go in front of the body inside
+  // the body's own block: the body is neither copied nor given a new block.
+  std::string front(Head->View());
+  if (SmallScreen) {
+    front += SmallScreenStyle();
+  } else {
+    front += FeatureScriptTags(*this);
+    front += InlineScript(*this);
   }
-  AppendStr("\r");
-  AppendStr(BodyTag(*this));
-  AppendBuffer(Head.get());
+  front += "\r";
+  front += BodyTag(*this);
+  Seek(0);
+  InsertBytes(front.data(), uint32_t(front.size()));
   AppendStr("</body></html>");
   Head->Clear();
   // The slots are process-wide: emptied once written, so that the next page

@@ -150,6 +150,60 @@ for _ in $(seq 1 200); do
   sleep 0.02
 done
 
+# --- idle kept-alive connections, measured before any wrk run ---
+# Each connection does what a logged-in browser's does: one request of the
+# session's page with its cookie, the whole answer read, then held open and
+# idle. The resident memory of the station's process (and of nginx's worker,
+# holding the same page) with them, against before them. Measured first: the
+# heap the wrk runs grow would take the connections' memory in unnoticed.
+# (The session's connections: those before log-in are capped,
+# LanMaxConnexions.)
+hold_idle() {
+  local port="$1" path="$2" pid="$3" header="${4:-}"
+  python3 - "$port" "$path" "$idle" "$pid" "$header" <<'EOF'
+import socket, sys, time
+port, path, count, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
+extra = sys.argv[5] + "\r\n" if sys.argv[5] else ""
+def rss():
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+req = (f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: Mozilla/5.0\r\n"
+       f"Accept: text/html\r\n{extra}\r\n").encode()
+def one():
+    s = socket.create_connection(("127.0.0.1", port))
+    s.sendall(req)
+    got = b""
+    while b"\r\n\r\n" not in got:
+        got += s.recv(65536)
+    head, _, body = got.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n"):
+        if line.lower().startswith(b"content-length:"):
+            length = int(line.split(b":")[1])
+    while len(body) < length:
+        body += s.recv(65536)
+    return s
+# A few connections first, so that what the first requests take once (the
+# heap's first growth for a page) is not counted.
+warm = [one() for _ in range(20)]
+for s in warm:
+    s.close()
+time.sleep(0.5)
+before = rss()
+held = [one() for _ in range(count)]
+time.sleep(1.0)
+after = rss()
+print(f"{(after - before) / count:.2f} {after - before} {after}")
+for s in held:
+    s.close()
+EOF
+}
+nginx_worker=$(awk '{ print $1 }' "/proc/$nginx_pid/task/$nginx_pid/children")
+read -r st_idle st_idle_total st_rss <<<"$(hold_idle "$port" "$prefix/System" "$station_pid" "$cookie")"
+read -r ng_idle ng_idle_total ng_rss <<<"$(hold_idle "$nginx_port" "/system.html" "$nginx_worker")"
+sleep 1
+
 # One wrk run: "requests/s p99-ms".
 run_wrk() {
   local url="$1" header="$2" out
@@ -180,53 +234,6 @@ for run in $(seq 1 "$runs"); do
   echo "station_nginx: run $run of $runs done" >&2
 done
 
-# Idle kept-alive connections: each served one request, then held; the
-# resident memory of the process (the station) and of nginx's worker.
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
-hold_idle() {
-  local port="$1" path="$2" pid="$3" header="${4:-}"
-  python3 - "$port" "$path" "$idle" "$pid" "$header" <<'EOF'
-import socket, sys, time
-port, path, count, pid = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
-extra = sys.argv[5] + "\r\n" if sys.argv[5] else ""
-def rss():
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-req = f"GET {path} HTTP/1.1\r\nHost: x\r\n{extra}\r\n".encode()
-def one():
-    s = socket.create_connection(("127.0.0.1", port))
-    s.sendall(req)
-    got = b""
-    while b"\r\n\r\n" not in got:
-        got += s.recv(65536)
-    head, _, body = got.partition(b"\r\n\r\n")
-    length = 0
-    for line in head.split(b"\r\n"):
-        if line.lower().startswith(b"content-length:"):
-            length = int(line.split(b":")[1])
-    while len(body) < length:
-        body += s.recv(65536)
-    return s
-warm = [one() for _ in range(20)]
-for s in warm:
-    s.close()
-time.sleep(0.5)
-before = rss()
-held = [one() for _ in range(count)]
-time.sleep(1.0)
-after = rss()
-print(f"{(after - before) / count:.2f} {after}")
-for s in held:
-    s.close()
-EOF
-}
-nginx_worker=$(cat "/proc/$nginx_pid/task/$nginx_pid/children" | awk '{ print $1 }')
-# The station's held connections are a logged-in user's (its session's
-# page with its cookie): connections before log-in are capped (LanMaxConnexions).
-read -r st_idle st_rss <<<"$(hold_idle "$port" "$prefix/System" "$station_pid" "$cookie")"
-read -r ng_idle ng_rss <<<"$(hold_idle "$nginx_port" "/style.css" "$nginx_worker")"
-
 # --- the table ---
 echo
 echo "| Case | Bytes | Station req/s | nginx req/s | Station / nginx | p99 station | p99 nginx | p99 ratio |"
@@ -241,7 +248,7 @@ for c in "${cases[@]}"; do
     printf "| %s | %d | %.0f | %.0f | %.2fx | %.2f ms | %.2f ms | %.2fx |\n", n, b, sr, nr, sr / nr, sp, np, sp / np }'
 done
 echo
-echo "Idle kept-alive connections ($idle held): station $st_idle KB each (resident $st_rss KB in all),"
-echo "nginx worker $ng_idle KB each (resident $ng_rss KB in all)."
+echo "Idle kept-alive connections ($idle held, before the wrk runs): station $st_idle KB each"
+echo "($st_idle_total KB more resident, $st_rss KB in all), nginx worker $ng_idle KB each ($ng_idle_total KB, $ng_rss KB)."
 echo "First HTTP answer ${first_ms} ms after the station's start on an empty directory."
 echo "wrk -t2 -c50 -d${secs}s --latency, medians of $runs interleaved runs; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)."

@@ -85,6 +85,10 @@ class THostLoop {
   // Removes the watch at once; call it before closing the fd. No-op for an
   // fd that is not watched.
   void Unwatch(int fd);
+  // The same for an fd the caller closes right after (and holds nowhere
+  // else): closing takes it out of the host's set, so the host is not told
+  // (one system call fewer for each connection that ends).
+  void UnwatchForClose(int fd);
   bool IsWatched(int fd) const;
   size_t WatchCount() const { return watch_count_; }
 

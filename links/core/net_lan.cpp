@@ -31,6 +31,8 @@ constexpr uint32_t kReceiveMinimum = 0;
 constexpr uint32_t kReceiveStep = 4096;
 constexpr uint32_t kMulticastGroup = 0xEA050607;  // 234.5.6.7
 constexpr int kMulticastTtl = 64;
+// Output up to this size goes out without asking the socket its send size.
+constexpr uint32_t kSendUnsized = 65536;
 // Connections one readiness of a listening socket accepts at most, so that
 // a flood of clients does not hold the loop.
 constexpr int kAcceptsPerEvent = 64;
@@ -167,7 +169,7 @@ void TCvTCPWin::CloseSocket() {
   if (fd_ < 0) return;
   // The watch goes first: readiness already collected for this socket in
   // the current pass is then skipped by the loop.
-  if (THostLoop* loop = LinkHostLoop()) loop->Unwatch(fd_);
+  if (THostLoop* loop = LinkHostLoop()) loop->UnwatchForClose(fd_);
   HostSocketClose(fd_);
   fd_ = -1;
   listening_ = false;
@@ -229,7 +231,10 @@ bool TCvTCPWin::IsIdle() {
   return unread == 0 || now > progress_deadline_;
 }
 
-int32_t TCvTCPWin::SendBufferSize() const { return fd_ >= 0 ? send_size_ : 0; }
+int32_t TCvTCPWin::SendBufferSize() const {
+  if (fd_ < 0) return 0;
+  return send_size_ > 0 ? send_size_ : HostSocketSendBufferSize(fd_);
+}
 
 void TCvTCPWin::ReadBufferSizes() {
   // Read once per socket: every receive and flush is sized by them.
@@ -374,7 +379,7 @@ void TCvTCPWin::Abort(TComResult reason) {
   aborting_ = false;
 }
 
-bool TCvTCPWin::AdoptSocket(int fd) {
+bool TCvTCPWin::AdoptSocket(int fd, const THostSockAddr& peer, int receive_size) {
   THostLoop* loop = NetLoop();
   if (loop == nullptr) {
     HostSocketClose(fd);
@@ -382,13 +387,24 @@ bool TCvTCPWin::AdoptSocket(int fd) {
   }
   fd_ = fd;
   writable_ = true;
-  ReadBufferSizes();
+  // An accepted socket starts with its listener's receive size; its send
+  // size is read when an output first passes kSendUnsized (the host grows
+  // it as the connection opens, and most answers go in one send anyway).
+  // Connections come and go by the thousand: each system call saved counts.
+  receive_size_ = receive_size > 0 ? receive_size : HostSocketReceiveBufferSize(fd);
+  send_size_ = 0;
   if (!loop->Watch(fd, kFdRead | kFdPriority, [this](int, uint32_t events) { OnReady(events); })) {
     HostSocketClose(fd);
     fd_ = -1;
     return false;
   }
-  RecordAddresses();
+  // The peer is the one accept gave.
+  ClearEndpointPair(addresses_);
+  THostSockAddr local;
+  if (HostSocketLocalAddress(fd_, local)) {
+    addresses_.Local = {local.Address, local.Port};
+    addresses_.Remote = {peer.Address, peer.Port};
+  }
   return true;
 }
 
@@ -545,12 +561,13 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
 
 bool TCvTCPWin::Flush() {
   if (!writable_ || !output_ || fd_ < 0 || Closed()) return false;
-  const int room = send_size_;
-  if (room <= 0) return false;
+  if (send_size_ <= 0 && output_->Count() > kSendUnsized)
+    send_size_ = HostSocketSendBufferSize(fd_);
+  const uint32_t room = send_size_ > 0 ? uint32_t(send_size_) : kSendUnsized;
   uint32_t taken = 0;
   bool failed = false;
   while (taken < output_->Count()) {
-    const uint32_t n = std::min<uint32_t>(output_->Count() - taken, static_cast<uint32_t>(room));
+    const uint32_t n = std::min<uint32_t>(output_->Count() - taken, room);
     THostError error;
     const int64_t sent = HostSocketSend(fd_, output_->Data() + taken, n, &error);
     if (sent <= 0) {
@@ -624,12 +641,12 @@ void TCvTCPWin::Accept() {
     return;
   }
   accepted_more_ = true;
-  RecordAddresses();
   if (Params().ConnectionMode == kCnxModeMonoServer) {
     // One client only: the listening socket goes, the client's takes its place.
+    const int receive_size = receive_size_;
     CloseSocket();
     accepted_more_ = false;
-    if (!AdoptSocket(client)) Abort(kComErrorMedia);
+    if (!AdoptSocket(client, peer, receive_size)) Abort(kComErrorMedia);
     return;
   }
   TNod* connection = IsAgent() ? nullptr : FirstConnexion();
@@ -637,7 +654,7 @@ void TCvTCPWin::Accept() {
     HostSocketClose(client);
     return;
   }
-  TCvTCPWinAgent* agent = TCvTCPWinAgent::Accepted(this, client);
+  TCvTCPWinAgent* agent = TCvTCPWinAgent::Accepted(this, client, peer);
   if (agent == nullptr || agent->Closed()) return;
   Admit(agent, peer.Address);
   if (!agent->Closed()) agent->OpenAgentSocket(connection);
@@ -672,10 +689,11 @@ void TCvTCPWin::ResumeAccept() {
 // ---------------------------------------------------------------------------
 // TCvTCPWinAgent
 
-TCvTCPWinAgent* TCvTCPWinAgent::Accepted(TCvTCPWin* listener, int fd) {
+TCvTCPWinAgent* TCvTCPWinAgent::Accepted(TCvTCPWin* listener, int fd,
+                                         const THostSockAddr& peer) {
   auto* agent = new TCvTCPWinAgent();
   agent->InitAgent(listener->Params(), listener);
-  if (!agent->AdoptSocket(fd)) {
+  if (!agent->AdoptSocket(fd, peer, listener->ReceiveSize())) {
     agent->Abort(kComErrorMedia);
     agent->Close(kComErrorMedia);
     return nullptr;

@@ -39,6 +39,7 @@
 
 class THostLoop;
 struct THostError;
+struct THostSockAddr;
 
 // ---------------------------------------------------------------------------
 // Socket events and texts
@@ -112,10 +113,13 @@ class TCvTCPWin : public TCvIP {
   bool Writable() const { return writable_; }
   bool PeerClosed() const { return peer_closed_; }
   TBuffer* ReceiveBuffer() const { return rx_.get(); }
+  // SO_RCVBUF as the socket gave it when opened (the size of one read).
+  int ReceiveSize() const { return receive_size_; }
 
  protected:
-  // Takes an accepted socket: watched for reading, writable at once.
-  bool AdoptSocket(int fd);
+  // Takes an accepted socket: watched for reading, writable at once; peer
+  // as accept gave it, receive_size the listener's (0: asked).
+  bool AdoptSocket(int fd, const THostSockAddr& peer, int receive_size);
 
  private:
   THostLoop* NetLoop() const;
@@ -177,7 +181,7 @@ class TCvTCPWinAgent : public TCvTCPWin {
 
   // Made by an accepting channel: a copy of its record, itself as parent,
   // the accepted socket.
-  static TCvTCPWinAgent* Accepted(TCvTCPWin* listener, int fd);
+  static TCvTCPWinAgent* Accepted(TCvTCPWin* listener, int fd, const THostSockAddr& peer);
 };
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
+#include "kernel/lib/mem_hooks.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
@@ -94,7 +95,12 @@ bool WriteExport(TNodFlashDisk& store, THTMLBuffer& page) {
     page.StatusOverride = 404;
     return true;
   }
+  // Room behind the file for the HTTP header, so that the answer goes out
+  // of this block without another copy.
+  constexpr uint32_t kHeaderRoom = 1024;
   TBuffer bytes;
+  if (file->FileSize() < kHostMemMax - kHeaderRoom)
+    bytes.Reserve(int32_t(file->FileSize() + kHeaderRoom));
   if (!file->Load(TNodFlashFile::kLoadContents, &bytes)) {
     page.StatusOverride = 503;
     return true;
@@ -104,7 +110,11 @@ bool WriteExport(TNodFlashDisk& store, THTMLBuffer& page) {
   page.BeginRaw();
   page.SetDownloadName(kContentOctetStream, fname.substr(0, dot), false,
                        dot == std::string::npos ? "" : fname.substr(dot + 1));
-  page.AppendStr(bytes.View());
+  // The loaded block becomes the answer's (no copy of a large file).
+  if (page.Count() == 0)
+    page.SwapData(&bytes);
+  else
+    page.AppendStr(bytes.View());
   page.EndRaw();
   return true;
 }

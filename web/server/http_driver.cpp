@@ -33,6 +33,8 @@ constexpr uint32_t kTextKeepAliveTimeOut = 380001;  // "KeepAliveTimeOut"
 constexpr uint32_t kTextAllowedCORsOrigins = 380065;  // "AllowedCORsOrigins"
 constexpr uint32_t kTextKeepAliveLabel = 380129;  // "Time-Out du Keep-Alive (s)"
 constexpr uint32_t kTextCorsLabel = 380193;  // "URIs Cross-Domain autorisées"
+// Answers above this size grow their block as they are copied.
+constexpr uint64_t kHttpAnswerMax = 64u << 20;
 // What a connection may hold unanswered: one whole request and a margin.
 constexpr uint32_t kPendingMargin = 65536;
 
@@ -260,6 +262,7 @@ void TSocketHTTP::Answer() {
     close_after_ = true;
     response_->AppendBytes(request_->Data(), request_->Count());
   } else {
+    bool body_in_place = false;
     THttpAnswer answer;
     answer.Status = status_;
     answer.Method = request_->Method;
@@ -269,7 +272,23 @@ void TSocketHTTP::Answer() {
     answer.Credentials = result.Credentials;
     // 304 and HEAD answers carry no body.
     const uint32_t body = WriteResponseHeader(answer, *request_, *response_);
-    if (body != 0 && status_ != 304) response_->AppendBytes(request_->Data(), body);
+    if (body != 0 && status_ != 304) {
+      if (body == request_->Count() && request_->FreeSpace() >= response_->Count()) {
+        // The header goes in front of the page inside the page's own block,
+        // which then becomes the answer: no new block for each answer.
+        request_->Seek(0);
+        if (request_->InsertBytes(response_->Data(), response_->Count())) {
+          response_->SwapData(request_.get());
+          body_in_place = true;
+        }
+      }
+      if (!body_in_place) {
+        // Room for the body at once, not block after block.
+        response_->Reserve(int32_t(std::min<uint64_t>(uint64_t{response_->Count()} + body,
+                                                      kHttpAnswerMax)));
+        response_->AppendBytes(request_->Data(), body);
+      }
+    }
   }
   request_.reset();
   state_ = kHttpStateSending;

@@ -137,6 +137,26 @@ TEST_F(HttpDriver, LargeAnswersToPipelinedRequestsArriveWholeAndInOrder) {
   EXPECT_FALSE(peer.eof);
 }
 
+TEST_F(HttpDriver, AnswersAreWholeWhetherTheHeaderFitsInThePagesBlockOrNot) {
+  // The header goes in front of the page inside the page's 64 KB block when
+  // the block has room for it, else page and header are copied into a block
+  // of their own: sizes on both sides of that edge, one after the other on
+  // one connection.
+  for (const uint32_t size : {10u, 1000u, 65536u - 400u, 65536u - 100u, 65536u, 65537u,
+                              131072u - 50u}) {
+    SCOPED_TRACE(size);
+    page->size = size;
+    peer.got.clear();
+    ASSERT_TRUE(peer.Send("GET /Big-2 HTTP/1.1\r\n\r\n"));
+    const std::vector<std::string> got = Answers(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].rfind("HTTP/1.1 200 Ok\r\n", 0), 0u);
+    EXPECT_NE(got[0].find("Content-Length:" + std::to_string(size) + "\r\n"), std::string::npos);
+    EXPECT_EQ(got[0].substr(got[0].find("\r\n\r\n") + 4), std::string(size, 'c'));
+  }
+  EXPECT_FALSE(peer.eof);
+}
+
 TEST_F(HttpDriver, AnIdleRequestIsClosedAfterTheKeepAliveTimeOut) {
   server->PropertyNode(kHttpPropKeepAliveTimeOut)->SetLong(5);
   TPeer second;

@@ -226,19 +226,44 @@ std::string HttpStatusText(int16_t status) {
   return "HTTP/1.1 " + IntToText(status);
 }
 
+namespace {
+
+// An HTTP date ("Tue, 15 Dec 2026 03:16:20 GMT") of a second already written:
+// every answer carries the current second and most the same Expires date, so
+// the last few are kept rather than written again for each answer.
+const std::string& HttpDateText(int32_t secs) {
+  struct TKept {
+    int32_t Secs = 0;
+    std::string Text;
+  };
+  static TKept kept[4];
+  static size_t next = 0;
+  for (const TKept& k : kept)
+    if (!k.Text.empty() && k.Secs == secs) return k.Text;
+  TKept& k = kept[next];
+  next = (next + 1) % std::size(kept);
+  k.Secs = secs;
+  k.Text = FormatSecs(secs, 10);
+  return k.Text;
+}
+
+}  // namespace
+
 uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page, TBuffer& out) {
   const uint32_t body = answer.Method == kHttpHead ? 0 : page.Count();
-  auto line = [&out](std::string_view text) {
-    out.AppendStr(text);
-    out.AppendCrLf();
+  // The lines are gathered first and appended once.
+  std::string head;
+  head.reserve(320);
+  auto line = [&head](std::string_view a, std::string_view b = {}) {
+    head.append(a).append(b).append("\r\n");
   };
   line(HttpStatusText(answer.Status));
-  line("Server:" + std::string(kProductName) + " " + std::string(kProductVersion) + " " +
-       std::string(kProductBuildDate));
+  head.append("Server:").append(kProductName).append(" ").append(kProductVersion).append(" ");
+  line(kProductBuildDate);
   // A client that is not told the connection ends would send its next
   // request into the closing socket.
   line(answer.KeepAlive ? "Connection: Keep-Alive" : "Connection: close");
-  line("Content-Length:" + CardinalToText(body));
+  line("Content-Length:", CardinalToText(body));
   const std::string type = HttpContentTypeLine(page.ContentCode, page.CharsetCode);
   if (!type.empty()) line(type);
   const std::string encoding(ContentEncodingLine(page.EncodingCode));
@@ -246,7 +271,7 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
   for (const std::string& cookie : page.SetCookies) {
     // A header value: a control byte in it would end the line early.
     if (std::none_of(cookie.begin(), cookie.end(), [](char c) { return uint8_t(c) < 32; }))
-      line("Set-Cookie: " + cookie);
+      line("Set-Cookie: ", cookie);
   }
   if (!page.DownloadName.empty()) {
     // The name is a header value: no quote or control byte may end it early.
@@ -255,21 +280,22 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
       if (uint8_t(c) >= 32 && c != '"' && c != '\\') name += c;
     line("Content-Disposition:attachment; filename=\"" + name + "\"");
   }
-  line("Date:" + FormatSecs(answer.Now, 10));
-  line("Expires:" + FormatSecs(page.Expires, 10));
-  if (page.LastModified > 0) line("Last-Modified:" + FormatSecs(page.LastModified, 10));
+  line("Date:", HttpDateText(answer.Now));
+  line("Expires:", HttpDateText(page.Expires));
+  if (page.LastModified > 0) line("Last-Modified:", HttpDateText(page.LastModified));
   line("X-Content-Type-Options: nosniff");
   line("Referrer-Policy: same-origin");
   if (!answer.AllowOrigin.empty()) {
     line("Access-Control-Allow-Headers:Content-Type, authorization, access-control-allow-origin");
     line("Access-Control-Allow-Methods:GET, POST, PUT, DELETE, PATCH, OPTIONS");
-    line("Access-Control-Allow-Origin:" + answer.AllowOrigin);
+    line("Access-Control-Allow-Origin:", answer.AllowOrigin);
     if (answer.Credentials && answer.AllowOrigin != "*")
       line("Access-Control-Allow-Credentials: true");
     // The answer depends on the request's Origin: caches must keep them apart.
     line("Vary: Origin");
   }
-  out.AppendCrLf();
+  head.append("\r\n");
+  out.AppendStr(head);
   return body;
 }
 

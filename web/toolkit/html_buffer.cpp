@@ -29,7 +29,15 @@ std::unique_ptr<TBuffer> THTMLBuffer::NewBuffer(uint32_t min_capacity, uint32_t 
 }
 
 void THTMLBuffer::WriteText(std::string_view text) {
-  for (char c : text) AppendStr(HtmlEscapeChar(uint8_t(c)));
+  // Runs of bytes that stay as they are go in at once.
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = HtmlPlainRunEnd(text, at);
+    if (end > at) AppendBytes(text.data() + at, uint32_t(end - at));
+    if (end == text.size()) break;
+    AppendStr(HtmlEscapeChar(uint8_t(text[end])));
+    at = end + 1;
+  }
 }
 
 void THTMLBuffer::WriteMarkup(std::string_view markup) { AppendStr(markup); }

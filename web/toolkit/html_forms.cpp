@@ -353,13 +353,18 @@ struct TChoiceEntry {
 // Calls f for every entry of a choice text with a value, in order.
 template <class F>
 void ForEachChoice(std::string_view choice, F f) {
-  for (int i = 1;; ++i) {
-    const std::string field = StrField(choice, i, '|');
+  // One pass over the text: long lists (time zones) are written per request.
+  std::string_view rest = choice;
+  for (bool more = true; more;) {
+    const size_t bar = rest.find('|');
+    more = bar != std::string_view::npos;
+    const std::string_view field = rest.substr(0, bar);
+    if (more) rest.remove_prefix(bar + 1);
     if (field.empty()) break;
     TChoiceEntry e;
     const size_t eq = field.find('=');
-    e.value = field.substr(0, eq);
-    if (eq != std::string::npos) e.caption = field.substr(eq + 1);
+    e.value = std::string(field.substr(0, eq));
+    if (eq != std::string_view::npos) e.caption = std::string(field.substr(eq + 1));
     if (!e.value.empty() && e.value[0] == '#') {
       e.selected = true;
       e.value.erase(0, 1);

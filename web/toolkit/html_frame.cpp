@@ -331,20 +331,27 @@ void CloseOpenBlocks(THTMLBuffer& page) {
 
 // Slot 7: a form posted from the main frame carries the choice frame's
 // "Form" and "Args" data.
-void AddMainFrameSubmitScript(THTMLBuffer& page) {
-  page.AddScriptLine(7, "if(window.name==\"WMain\"){");
-  page.AddScriptLine(7, "var MyFrCh=WAbsMainFrame().WChoice;");
-  static constexpr std::string_view kNames[] = {"Form", "Args"};
-  for (int i = 0; i < 2; ++i) {
-    const std::string n = IntToText(i);
-    const std::string name(kNames[i]);
-    page.AddScriptLine(7, " var MyElem" + n + "=document.createElement(\"input\");");
-    page.AddScriptLine(7, " MyElem" + n + ".name=\"" + name + "\";");
-    page.AddScriptLine(7, " MyElem" + n + ".value=\"WAbsMainFrame().gWMainData." + name + "\";");
-    page.AddScriptLine(7, " MyElem" + n + ".type=\"hidden\";");
-    page.AddScriptLine(7, " window.getEvent(event).getTarget().appendChild(MyElem" + n + ");");
-  }
-  page.AddScriptLine(7, "}");
+void AddMainFrameSubmitScript() {
+  // The same lines on every page: written once, added at once.
+  static const std::string kLines = [] {
+    std::string lines;
+    auto line = [&lines](std::string_view text) { lines.append(text).append("\r"); };
+    line("if(window.name==\"WMain\"){");
+    line("var MyFrCh=WAbsMainFrame().WChoice;");
+    static constexpr std::string_view kNames[] = {"Form", "Args"};
+    for (int i = 0; i < 2; ++i) {
+      const std::string n = IntToText(i);
+      const std::string name(kNames[i]);
+      line(" var MyElem" + n + "=document.createElement(\"input\");");
+      line(" MyElem" + n + ".name=\"" + name + "\";");
+      line(" MyElem" + n + ".value=\"WAbsMainFrame().gWMainData." + name + "\";");
+      line(" MyElem" + n + ".type=\"hidden\";");
+      line(" window.getEvent(event).getTarget().appendChild(MyElem" + n + ");");
+    }
+    line("}");
+    return lines;
+  }();
+  ScriptSlotForWrite(7).AppendStr(kLines);
 }
 
 std::string SmallScreenStyle() {
@@ -473,7 +480,7 @@ void THTMLBuffer::EndPage() {
   PageStarted = false;
   CloseOpenBlocks(*this);
   if (!SmallScreen) {
-    AddMainFrameSubmitScript(*this);
+    AddMainFrameSubmitScript();
     AddScriptLine(4, "WDD1(event);");
   }
   if (FormOpen) {
@@ -497,17 +504,19 @@ void THTMLBuffer::EndPage() {
     Head->AppendStr(RefreshMetaText(*this));
     RefreshSecs = 0;
   }
-  // The body moves to Head and the head becomes the content, without copying.
-  SwapData(Head.get());
-  if (SmallScreen)
-    AppendStr(SmallScreenStyle());
-  else {
-    AppendStr(FeatureScriptTags(*this));
-    AppendStr(InlineScript(*this));
+  // The head, the scripts and the body tag go in front of the body inside
+  // the body's own block: the body is neither copied nor given a new block.
+  std::string front(Head->View());
+  if (SmallScreen) {
+    front += SmallScreenStyle();
+  } else {
+    front += FeatureScriptTags(*this);
+    front += InlineScript(*this);
   }
-  AppendStr("\r");
-  AppendStr(BodyTag(*this));
-  AppendBuffer(Head.get());
+  front += "\r";
+  front += BodyTag(*this);
+  Seek(0);
+  InsertBytes(front.data(), uint32_t(front.size()));
   AppendStr("</body></html>");
   Head->Clear();
   // The slots are process-wide: emptied once written, so that the next page

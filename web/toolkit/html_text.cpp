@@ -102,6 +102,29 @@ std::string_view HtmlEscapeChar(uint8_t c) {
   return std::string_view(kBytes).substr(c, 1);
 }
 
+namespace {
+
+// Bytes HtmlEscapeChar keeps (plain) and bytes HtmlAttrEscapeRaw keeps.
+struct TEscapeTables {
+  bool Plain[256] = {};
+  bool AttrPlain[256] = {};
+  constexpr TEscapeTables() {
+    for (int c = 0; c < 256; ++c) {
+      const bool special = c == '"' || c == '&' || c == '\'' || c == '<' || c == '>';
+      AttrPlain[c] = c >= 32 && !special;
+      Plain[c] = (c > 32 && !special && c != '\\') || c == '\t';
+    }
+  }
+};
+constexpr TEscapeTables kEscape;
+
+}  // namespace
+
+size_t HtmlPlainRunEnd(std::string_view text, size_t from) {
+  while (from < text.size() && kEscape.Plain[uint8_t(text[from])]) ++from;
+  return from;
+}
+
 std::string HtmlEscapeText(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -113,8 +136,12 @@ std::string HtmlEscapeText(std::string_view text) {
 }
 
 std::string HtmlAttrEscapeRaw(std::string_view text) {
-  std::string out;
-  for (char c : text) {
+  size_t plain = 0;
+  while (plain < text.size() && kEscape.AttrPlain[uint8_t(text[plain])]) ++plain;
+  // Most values (URLs, colours, styles) need no entity at all.
+  if (plain == text.size()) return std::string(text);
+  std::string out(text.substr(0, plain));
+  for (char c : text.substr(plain)) {
     switch (c) {
       case '"': out += "&quot;"; break;
       case '&': out += "&amp;"; break;
@@ -733,11 +760,25 @@ void SetCustomPaletteColor(uint32_t rgb) { g_custom_colour = rgb & 0xFFFFFF; }
 // ---- URLs -----------------------------------------------------------------
 
 uint8_t LibFileKind(uint32_t file_id) {
-  if (EmbeddedFileByte(file_id, 0) == 'G') return 2;
-  const uint8_t second = EmbeddedFileByte(file_id, 1);
-  if (second == 'P') return 5;
-  if (second == 'I') return 4;
-  return 3;
+  // Built-in files never change: the kinds of the files a page names (the
+  // same few on every page) are kept rather than read again from the files.
+  struct TKept {
+    uint32_t Id = 0;
+    uint8_t Kind = 0;
+  };
+  thread_local TKept kept[64];
+  TKept& k = kept[file_id % std::size(kept)];
+  if (k.Id == file_id && k.Kind != 0) return k.Kind;
+  uint8_t kind = 3;
+  if (EmbeddedFileByte(file_id, 0) == 'G') {
+    kind = 2;
+  } else {
+    const uint8_t second = EmbeddedFileByte(file_id, 1);
+    if (second == 'P') kind = 5;
+    if (second == 'I') kind = 4;
+  }
+  k = {file_id, kind};
+  return kind;
 }
 
 std::string LibFileURLOfKind(uint32_t file_id, int kind) {

@@ -36,6 +36,9 @@ class TNod;
 // '&', apostrophe, '<', '>' and backslash as entities, other control bytes
 // dropped, every other byte (0x80..0xFF included) itself.
 std::string_view HtmlEscapeChar(uint8_t c);
+// The end of the run of bytes from `from` on that HtmlEscapeChar keeps as
+// they are (so a writer can copy the run at once).
+size_t HtmlPlainRunEnd(std::string_view text, size_t from);
 // Every byte through HtmlEscapeChar, cut at 255 characters (never inside an
 // entity).
 std::string HtmlEscapeText(std::string_view text);

@@ -111,9 +111,14 @@ bool THostLoop::Modify(int fd, uint32_t events, THostError* error) {
 
 void THostLoop::Unwatch(int fd) {
   if (!IsWatched(fd)) return;
-  TWatch& w = watches_[fd];
   // The fd may be closed already, in which case the kernel dropped it.
   epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
+  UnwatchForClose(fd);
+}
+
+void THostLoop::UnwatchForClose(int fd) {
+  if (!IsWatched(fd)) return;
+  TWatch& w = watches_[fd];
   w.active = false;
   // A new generation makes readiness already collected for the fd stale.
   ++w.generation;

@@ -133,38 +133,50 @@ TEST_F(HostLoopTest, HangupIsReported) {
 // the other and opens a new pipe that takes the freed fd number. The
 // readiness collected for the closed fd must not reach anyone.
 TEST_F(HostLoopTest, StaleReadinessOfAnFdClosedInTheSamePassIsSkipped) {
-  TPipe a;
-  TPipe b;
-  TPipe reused;
-  reused.CloseBoth();
-  int calls = 0;
-  int reused_calls = 0;
-  auto close_other = [&](int fd, uint32_t) {
-    ++calls;
-    TPipe& self = fd == a.r ? a : b;
-    TPipe& other = fd == a.r ? b : a;
-    self.Drain();
-    const int other_fd = other.r;
-    loop_->Unwatch(other_fd);
-    other.CloseRead();
-    // The next pipe gets the lowest free number: the one just closed.
-    TPipe fresh;
-    ASSERT_EQ(fresh.r, other_fd);
-    std::swap(reused.r, fresh.r);
-    std::swap(reused.w, fresh.w);
-    ASSERT_TRUE(loop_->Watch(reused.r, kFdRead, [&](int, uint32_t) { ++reused_calls; }));
-  };
-  ASSERT_TRUE(loop_->Watch(a.r, kFdRead, close_other));
-  ASSERT_TRUE(loop_->Watch(b.r, kFdRead, close_other));
-  a.Put();
-  b.Put();
-  // Both are ready before the wait, so one pass collects both.
-  ASSERT_TRUE(loop_->RunOnce(static_cast<int>(kWaitMs)));
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(reused_calls, 0);
-  loop_->Unwatch(reused.r);
-  loop_->Unwatch(a.r);
-  loop_->Unwatch(b.r);
+  // Both ways of ending a watch: telling the host, and leaving it to the
+  // close (UnwatchForClose).
+  for (const bool tell_host : {true, false}) {
+    SCOPED_TRACE(tell_host ? "Unwatch" : "UnwatchForClose");
+    TPipe a;
+    TPipe b;
+    TPipe reused;
+    reused.CloseBoth();
+    int calls = 0;
+    int reused_calls = 0;
+    auto close_other = [&](int fd, uint32_t) {
+      ++calls;
+      TPipe& self = fd == a.r ? a : b;
+      TPipe& other = fd == a.r ? b : a;
+      self.Drain();
+      const int other_fd = other.r;
+      if (tell_host)
+        loop_->Unwatch(other_fd);
+      else
+        loop_->UnwatchForClose(other_fd);
+      other.CloseRead();
+      // The next pipe gets the lowest free number: the one just closed.
+      TPipe fresh;
+      ASSERT_EQ(fresh.r, other_fd);
+      std::swap(reused.r, fresh.r);
+      std::swap(reused.w, fresh.w);
+      ASSERT_TRUE(loop_->Watch(reused.r, kFdRead, [&](int, uint32_t) { ++reused_calls; }));
+    };
+    ASSERT_TRUE(loop_->Watch(a.r, kFdRead, close_other));
+    ASSERT_TRUE(loop_->Watch(b.r, kFdRead, close_other));
+    a.Put();
+    b.Put();
+    // Both are ready before the wait, so one pass collects both.
+    ASSERT_TRUE(loop_->RunOnce(static_cast<int>(kWaitMs)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(reused_calls, 0);
+    // The fd number taken again is watched afresh and delivers.
+    reused.Put();
+    ASSERT_TRUE(loop_->RunOnce(static_cast<int>(kWaitMs)));
+    EXPECT_EQ(reused_calls, 1);
+    loop_->Unwatch(reused.r);
+    loop_->Unwatch(a.r);
+    loop_->Unwatch(b.r);
+  }
 }
 
 struct TTracked {

@@ -73,9 +73,18 @@ bool PeriodTick(int index, TPeriodState& state) {
   if (p == 0) return false;
   const int32_t utc = UTCNow();
   const int32_t d = state.AlignUTC ? 0 : LocalNow() - utc;
-  const int32_t s = PeriodGridStart(utc, d, state.Offset, p);
-  if (state.Start >= s) return false;
-  state.Start = s;
-  state.NextStart = Sat32(int64_t{s} + p);
+  // Compared on the aligned grid, not in UTC: when summer time ends the
+  // local day's start moves an hour later in UTC, which is no new period.
+  const int64_t grid = FloorDiv(int64_t{utc} - state.Offset + d, p) * p;
+  if (state.Start != 0 && grid <= state.Grid) return false;
+  state.Grid = grid;
+  state.Start = PeriodGridStart(utc, d, state.Offset, p);
+  state.NextStart = Sat32(int64_t{state.Start} + p);
   return true;
+}
+
+void PeriodStartNext(TPeriodState& state, int32_t utc, int32_t local_minus_utc, int32_t p) {
+  state.Grid = FloorDiv(int64_t{utc} - state.Offset + local_minus_utc, p) * p + p;
+  state.Start = Sat32(int64_t{PeriodGridStart(utc, local_minus_utc, state.Offset, p)} + p);
+  state.NextStart = Sat32(int64_t{state.Start} + p);
 }

@@ -15,6 +15,10 @@ struct TPeriodState {
   int32_t Offset = 0;      // TopOffset, seconds
   int32_t Start = 0;       // UTC start of the current period (kernel seconds)
   int32_t NextStart = 0;
+  // The current period's start on the aligned grid (local or UTC time, less
+  // the offset): periods are told apart here, where time never goes back
+  // at the autumn change.
+  int64_t Grid = 0;
 };
 
 // Seconds of a period index; 0 for 0 and any index outside 1..21.
@@ -28,5 +32,7 @@ int PeriodIndexClamp(int32_t value);
 int32_t PeriodGridStart(int64_t utc, int32_t local_minus_utc, int32_t offset, int32_t p);
 // Whether a period began since the last call (see the record table): the
 // state follows the index given, and its start moves to the current grid
-// start when that is later. Reads the kernel clock.
+// start when that is later on the aligned grid. Reads the kernel clock.
 bool PeriodTick(int index, TPeriodState& state);
+// Sets the state's period to the one that follows the period holding utc.
+void PeriodStartNext(TPeriodState& state, int32_t utc, int32_t local_minus_utc, int32_t p);

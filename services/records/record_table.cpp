@@ -443,8 +443,8 @@ bool TNodVCA::StepRecording(bool run, bool no_start_record) {
         const int64_t d = top_gmt_ ? 0 : int64_t(LocalNow()) - UTCNow();
         if (t + d > start_guard_) {
           start_guard_ = Sat32(t + d + p);
-          period_.Start = PeriodGridStart(UTCNow(), int32_t(d), top_offset_, p) + p;
-          period_.NextStart = Sat32(int64_t(period_.Start) + p);
+          period_.Offset = top_offset_;
+          PeriodStartNext(period_, UTCNow(), int32_t(d), p);
           request = kVCARecStart;
         }
       }

@@ -100,7 +100,8 @@ void TNodVCA::Action(int action) {
         // A table loaded from the structure file keeps its own fields.
         if (table_.Count <= kVCAFixedFields) ApplyClass(class_);
       }
-      EnsureHeader();
+      // The owner's pins follow the fields loaded with the table.
+      if (EnsureHeader() && owner_ != nullptr) owner_->UpdateVCAInputs();
       StepRecording(false, true);
       previous_rec_max_ = rec_max_;
       break;
@@ -367,7 +368,9 @@ void TNodVCA::ApplyEditedTable(const TVCAFieldTable& table) {
   } else {
     CheckLayout(!unchanged);
   }
-  if (header_known_ && owner_ != nullptr) owner_->UpdateVCAInputs();
+  // While loading, the owner's pins must exist before their own records
+  // (and links) are read, so they follow the table at once.
+  if ((header_known_ || Loading()) && owner_ != nullptr) owner_->UpdateVCAInputs();
   schema_sent_.clear();
   schema_acked_.clear();
 }

@@ -490,8 +490,11 @@ void TNodVCA::StoreFieldValue(uint8_t* at, int n, int32_t time, uint8_t& quality
     VCAWriteInt(at, UTCToLocal(time));
     return;
   }
+  // The callback fills the record (the owner's pins clear it first); only
+  // the type is set here, so a field it leaves reads as 0.
   TVODRecord rec;
-  ClearVODRecord(rec);
+  rec.ValueType = kVtNone;
+  rec.Blob = nullptr;
   quality = std::max(quality, callback_(field, n, rec));
   switch (field.Kind) {
     case kVCAKindBoolean:

@@ -6,6 +6,7 @@
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
+#include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
 #include "station/station_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
@@ -40,6 +41,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesCoreSubsystem,
     &kResourcesPointsSubsystem,
     &kResourcesSmallScreenSubsystem,
+    &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,
 };

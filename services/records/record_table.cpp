@@ -11,6 +11,7 @@
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "resources/ress_base.h"
+#include "services/codes/id_code.h"
 #include "services/codes/vum_code.h"
 #include "services/records/field_catalogue.h"
 #include "services/records/field_editor.h"
@@ -211,10 +212,10 @@ uint32_t TNodVCA::BlobSize() const { return Buffer() != nullptr ? Buffer()->Coun
 bool TNodVCA::GetProperty(int32_t index, TVODRecord& rec) {
   switch (index) {
     case kVCAPropVCI:
-      MakeValueString(rec, vci_ == 0 ? std::string() : IntToText(vci_));
+      MakeValueString(rec, IntToVciCode(vci_));
       return true;
     case kVCAPropVCIParent:
-      MakeValueString(rec, vci_parent_ == 0 ? std::string() : IntToText(vci_parent_));
+      MakeValueString(rec, IntToVciCode(vci_parent_));
       return true;
     case kVCAPropClass:
       MakeValueLong(rec, class_);
@@ -260,9 +261,10 @@ bool TNodVCA::SetProperty(int32_t index, const TVODRecord& rec) {
     case kVCAPropVCI:
       // Only the structure file gives a table its identity.
       if (!Loading()) return false;
-      return AssignLong(PropertyNode(index), rec, vci_), true;
+      vci_ = VciCodeToInt(ValueAsText(rec));
+      return true;
     case kVCAPropVCIParent: {
-      const int32_t parent = ValueAsLong(rec);
+      const int32_t parent = VciCodeToInt(ValueAsText(rec));
       if (parent == vci_parent_ || (parent != 0 && parent == vci_)) return true;
       return StoreLong(index, parent, vci_parent_), true;
     }
@@ -644,6 +646,50 @@ bool TNodVCA::FieldDelta(int32_t from, int32_t to, int n, double& delta) {
   delta = FieldValue(FieldAddress(ring.RecordAddress(end), n), kind) -
           FieldValue(FieldAddress(ring.RecordAddress(start), n), kind);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Texts for the data centre
+
+bool TNodVCA::WriteHeaderBlock(TBuffer& buffer, bool full, uint32_t station) {
+  TVCAHeader header;
+  header.TableId = vci_;
+  header.Full = full;
+  header.Station = station;
+  header.ParentId = vci_parent_;
+  header.Identity = StrRemoveCtrlChars(owner_ != nullptr ? owner_->GetCaption() : GetCaption());
+  header.PTClass = class_;
+  header.Period = uint8_t(top_period_);
+  header.Fields = table_;
+  if (!VCAHeaderToText(header, &buffer)) return false;
+  if (full) schema_sent_ = header.SchemaKey;
+  return true;
+}
+
+int32_t TNodVCA::AppendDataBlock(TBuffer& buffer, int32_t after) {
+  constexpr uint32_t kUploadMax = 16384;
+  buffer.AppendStr("[VCAD]\t" + schema_sent_ + "\t\r");
+  if (!EnsureHeader()) return 0;
+  TVCARing ring = Ring();
+  const TVCALayout layout = VCAComputeLayout(table_);
+  int32_t last = 0;
+  for (uint32_t slot = after == 0 ? ring.Oldest() : ring.FirstAfter(after); slot != 0;
+       slot = ring.Newer(slot)) {
+    const uint8_t* record = ring.RecordAddress(slot);
+    std::string line;
+    for (int n = 1; n <= table_.Count; ++n) {
+      const uint8_t kind = table_.Field(n).Kind;
+      if (KindBytes(kind) == 0) continue;
+      line += VCADataValue(record + layout.Offsets[size_t(n - 1)], kind);
+      line += '\t';
+    }
+    line += '\r';
+    buffer.AppendStr(line);
+    last = VCAReadInt(record);
+    if (buffer.Count() > kUploadMax) break;
+  }
+  pending_upload_time_ = std::max(pending_upload_time_, last);
+  return last;
 }
 
 // ---------------------------------------------------------------------------

@@ -160,6 +160,18 @@ class TNodVCA : public TRessRecordTable {
   int PeriodIndex() const { return top_period_; }
   const std::string& AutoRecordText() const { return auto_record_text_; }
 
+  // ---- Texts for the data centre ----------------------------------------------
+
+  // The "[VCAH]" header of the table (full: with station number, parent,
+  // the owner's caption, class, period and fields) into the buffer; the
+  // schema key of a full header is kept as the key last sent.
+  bool WriteHeaderBlock(TBuffer& buffer, bool full, uint32_t station);
+  // Appends the "[VCAD]" block: the records newer than after (all when 0),
+  // oldest first, until the buffer passes 16,384 bytes; the time of the
+  // last record written (0 when none).
+  int32_t AppendDataBlock(TBuffer& buffer, int32_t after);
+  const std::string& SchemaSent() const { return schema_sent_; }
+
   // ---- Pages and exports (record_table_pages.cpp) ----------------------------
 
   // The CSV export, newest record first; stops once past 1,000,000 bytes.

@@ -9,6 +9,7 @@
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "resources/ress_base.h"
+#include "services/codes/id_code.h"
 #include "services/records/field_catalogue.h"
 #include "services/records/record_table.h"
 #include "services/records/records_texts.h"
@@ -180,7 +181,7 @@ void TNodVCA::HtmlPage(THTMLBuffer& page) {
 // The owner's page
 
 void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
-  if (send_) page.WriteTextRow(kTxtFlowVci, vci_ == 0 ? std::string() : IntToText(vci_));
+  if (send_) page.WriteTextRow(kTxtFlowVci, IntToVciCode(vci_));
   page.WriteTextRow(kTxtFlowClass, PTClassText(class_));
   if (!auto_record_text_.empty()) page.WriteTextRow(kTxtAutoRecord, auto_record_text_);
   if (show_periods) {

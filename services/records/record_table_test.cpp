@@ -6,6 +6,9 @@
 #include "kernel/lib/load_faults.h"
 #include "services/records/records_test_fixture.h"
 #include "services/records/vca_text.h"
+#include "services/codes/id_code.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -192,6 +195,34 @@ TEST_F(RecordTable, NotPersistKeepsNoRecordsInTheValue) {
   EXPECT_EQ(ValueByteSize(rec), 0u);
 }
 
+TEST_F(RecordTable, DataBlockOfTheRecords) {
+  SetFields(*vca, {{"Temp", kVCAKindDouble, ""},
+                   {"On", kVCAKindBoolean, ""},
+                   {"Name", kVCAKindStr31, ""},
+                   {"Id", kVCAKindVID, ""}});
+  const int32_t t1 = EncodeSecs(2026, 12, 15, 3, 0, 0);
+  SetPinDouble(flow, "_Temp", 21.25);
+  SetPinBool(flow, "_On", true);
+  SetPinText(flow, "_Name", "A");
+  ASSERT_TRUE(vca->StoreRecord(kVCARecPeriodic, t1));
+  SetPinDouble(flow, "_Temp", -3);
+  SetPinBool(flow, "_On", false);
+  ASSERT_TRUE(vca->StoreRecord(kVCARecStart, t1 + 60));
+  TBuffer header;
+  ASSERT_TRUE(vca->WriteHeaderBlock(header, true, 1));
+  EXPECT_EQ(vca->SchemaSent().size(), 14u);
+  TBuffer data;
+  EXPECT_EQ(vca->AppendDataBlock(data, 0), t1 + 60);
+  // Every recorded field and a TAB; the VID field takes no room.
+  EXPECT_EQ(data.View(), "[VCAD]\t" + vca->SchemaSent() +
+                             "\t\r"
+                             "20261215030000\t1\t0\t21,25\t1\tA\t\r"
+                             "20261215030100\t4\t0\t-3\t0\tA\t\r");
+  data.Clear();
+  EXPECT_EQ(vca->AppendDataBlock(data, t1), t1 + 60);
+  EXPECT_EQ(std::count(data.View().begin(), data.View().end(), '\r'), 2);
+}
+
 TEST_F(RecordTable, PropertiesByName) {
   EXPECT_EQ(vca->PropertyNode(kVCAPropRecMax)->GetName().View(), "DBRecMax");
   EXPECT_EQ(vca->PropertyNode(kVCAPropFields)->GetName().View(), "VCAFields");
@@ -200,8 +231,9 @@ TEST_F(RecordTable, PropertiesByName) {
   EXPECT_EQ(flow->PropertyNode(kFlowPropLog)->GetName().View(), "Log");
   // Outside loading the identity cannot be set, and a table of class 0
   // takes its fields as text.
-  SetText(vca, kVCAPropVCI, "12");
+  SetText(vca, kVCAPropVCI, IntToVciCode(12));
   EXPECT_EQ(vca->Identity(), 0);
+  EXPECT_EQ(Text(vca, kVCAPropVCI), IntToVciCode(0));
   SetText(vca, kVCAPropFields, "#Temp\tDouble\tT\t0\t0\t0\t\t\t\t\r");
   EXPECT_EQ(vca->FieldTable().Count, 4);
   EXPECT_EQ(flow->PropertyNode(39)->GetName().View(), "_Temp");

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_core", "web_pages"};
+constexpr std::string_view kNeeds[] = {"resources_core", "web_pages", "services_codes"};
 
 void Register() { RegisterServicesRecordsClasses(); }
 

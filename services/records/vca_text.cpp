@@ -7,7 +7,9 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
+#include "services/codes/id_code.h"
 #include "services/codes/vum_code.h"
+#include "services/records/record_block.h"
 
 namespace {
 
@@ -154,6 +156,51 @@ bool VCAFieldsFromText(const TBuffer* buffer, TVCAFieldTable& table) {
   if (buffer == nullptr) return false;
   VCAFieldsFromString(buffer->View(), table);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Header and data blocks
+
+bool VCAHeaderToText(TVCAHeader& header, TBuffer* buffer) {
+  if (buffer == nullptr) return false;
+  buffer->Clear();
+  header.SchemaKey.clear();
+  std::string out = "[VCAH]\t" + IntToVciCode(header.TableId) + kCR;
+  if (!header.Full) return buffer->AppendStr(out);
+  out += "VID\t" + SerialToText(header.Station) + kCR;
+  out += "VCIP\t" + (header.ParentId != 0 ? IntToVciCode(header.ParentId) : std::string()) + kCR;
+  out += "IDENT\t" + Escaped(header.Identity.substr(0, 255)) + kCR;
+  out += "CLASS\t" + IntToText(header.PTClass) + kCR;
+  out += "PERIOD\t" + IntToText(header.Period) + kCR;
+  if (!buffer->AppendStr(out)) return false;
+  VCAFieldsToText(buffer, header.Fields, false);
+  // Any change of identity, class, period or fields gives a new key.
+  header.SchemaKey = "VSKIS_" + IntToHexText(buffer->Crc32(), 8);
+  return true;
+}
+
+std::string VCADataValue(const uint8_t* at, uint8_t kind) {
+  switch (kind) {
+    case kVCAKindBoolean:
+      return at[0] != 0 ? "1" : "0";
+    case kVCAKindByte:
+      return IntToText(at[0]);
+    case kVCAKindInteger:
+      return IntToText(VCAReadInt(at));
+    case kVCAKindDouble:
+      return FloatToTextTrim(VCAReadDouble(at));
+    case kVCAKindStr31:
+    case kVCAKindStr255:
+      return VCAReadStr31(at);
+    case kVCAKindDate:
+    case kVCAKindVDate:
+      return TimeToCompactText(VCAReadInt(at));
+    case kVCAKindDateTime:
+      // One value per recorded field: the date-time as compact text too.
+      return FormatDateTimeMsCompact(VCAReadDouble(at));
+    default:
+      return {};
+  }
 }
 
 // ---------------------------------------------------------------------------

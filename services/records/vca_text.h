@@ -28,6 +28,28 @@ bool VCAFieldsFromText(const TBuffer* buffer, TVCAFieldTable& table);
 // The same from a plain text.
 void VCAFieldsFromString(std::string_view text, TVCAFieldTable& table);
 
+// ---- Header and data blocks ---------------------------------------------
+
+// What the "[VCAH]" block describes.
+struct TVCAHeader {
+  int32_t TableId = 0;
+  std::string SchemaKey;  // output: "VSKIS_" and eight hex digits (full header)
+  bool Full = false;
+  uint32_t Station = 0;   // VID
+  int32_t ParentId = 0;   // VCIP
+  std::string Identity;   // 255
+  int32_t PTClass = 0;
+  uint8_t Period = 0;
+  TVCAFieldTable Fields;
+};
+// Empties the buffer and writes the "[VCAH]" block; with a full header,
+// computes the schema key (the CRC-32 of the block) into the record. False
+// for a missing buffer.
+bool VCAHeaderToText(TVCAHeader& header, TBuffer* buffer);
+// The value of a recorded field in the "[VCAD]" block; empty for kinds that
+// take no room.
+std::string VCADataValue(const uint8_t* at, uint8_t kind);
+
 // ---- Software description ---------------------------------------------
 
 enum TSoftKey : uint8_t {

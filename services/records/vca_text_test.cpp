@@ -4,6 +4,8 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/number_text.h"
+#include "services/codes/id_code.h"
 
 namespace {
 
@@ -126,6 +128,40 @@ TEST(VCAText, SmallCodecs) {
   const int32_t t = EncodeSecs(2026, 12, 15, 3, 4, 5);
   EXPECT_EQ(TimeToCompactText(t), "20261215030405");
   EXPECT_EQ(CompactTextToTime("20261215030405"), t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VCAText, HeaderBlockAndSchemaKey) {
+  TVCAHeader h;
+  h.TableId = 12;
+  TBuffer b;
+  ASSERT_TRUE(VCAHeaderToText(h, &b));
+  EXPECT_EQ(b.View(), "[VCAH]\t" + IntToVciCode(12) + "\r");
+  EXPECT_TRUE(h.SchemaKey.empty());
+  h.Full = true;
+  h.Station = 2 * 65536 + 1;
+  h.Identity = "Chaudi\xE8re\t1";
+  h.PTClass = 0;
+  h.Period = 7;
+  VCAFieldTableDefault(h.Fields);
+  ASSERT_TRUE(VCAHeaderToText(h, &b));
+  const std::string head = "[VCAH]\t" + IntToVciCode(12) +
+                           "\rVID\t00001-00002\rVCIP\t\rIDENT\tChaudi\xE8re%I1\rCLASS\t0\rPERIOD\t7\r"
+                           "#StepTime\tDate\t";
+  EXPECT_EQ(std::string(b.View()).substr(0, head.size()), head);
+  const std::string key = h.SchemaKey;
+  EXPECT_EQ(key.size(), 14u);
+  EXPECT_EQ(key.substr(0, 6), "VSKIS_");
+  EXPECT_EQ(key.substr(6), IntToHexText(b.Crc32(), 8));
+  ASSERT_TRUE(VCAHeaderToText(h, &b));
+  EXPECT_EQ(h.SchemaKey, key);
+  h.Fields.Field(3).Caption = "Level";
+  ASSERT_TRUE(VCAHeaderToText(h, &b));
+  EXPECT_NE(h.SchemaKey, key);
+  EXPECT_FALSE(VCAHeaderToText(h, nullptr));
 }
 
 }  // namespace

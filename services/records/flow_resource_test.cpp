@@ -121,6 +121,26 @@ TEST_F(FlowResource, TableSurvivesSaveAndRestartByteForByte) {
   EXPECT_EQ(table->RecordAddress(table->Newest())[4], kVCARecFirstPeriodic);
 }
 
+TEST_F(FlowResource, NotPersistSavesTheTableWithoutRecords) {
+  MakeFields();
+  ASSERT_TRUE(vca->StoreRecord(kVCARecPeriodic, 0));
+  Set(vca, kVCAPropNotPersist, 1);
+  ASSERT_TRUE(root->SaveStructure());
+  const std::string name = flow->GetName().Str();
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  TakeNewLoadFaults();
+  ASSERT_TRUE(root->LoadStructure());
+  EXPECT_TRUE(TakeNewLoadFaults().empty());  // an empty block is no fault
+  auto* again = NodCast<TNodRessVCA>(folder->ChildByName(name));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Table()->RecordsInMemory(), 0u);
+  EXPECT_EQ(again->Table()->FieldTable().Count, 7);
+  EXPECT_EQ(again->Table()->BlobSize(), 256u + 51u * 20u);
+  EXPECT_TRUE(again->Table()->StoreRecord(kVCARecPeriodic, 0));
+}
+
 TEST_F(FlowResource, LinkedInputsAreRecordedAndKeepTheirLinks) {
   MakeFields();
   TNod* source = brix->AddChild(TNodVarDouble::StaticClass(), "Meter", true);

@@ -190,9 +190,9 @@ void TNodVCA::CheckLayout(bool rebuild) {
 
 bool TNodVCA::GetValue(TVODRecord& rec) {
   if (not_persist_) {
-    // The structure file keeps no records of this table.
-    ResetScratchBuffer();
-    MakeValueBLOB(rec, ScratchBuffer());
+    // The structure file keeps no records of this table: an empty block
+    // (no buffer, rather than the shared scratch buffer a save may be using).
+    MakeValueBLOB(rec, nullptr);
     return true;
   }
   return TRessRecordTable::GetValue(rec);

@@ -150,6 +150,18 @@ TEST_F(RecordTable, ShrinkingKeepsTheNewestRecords) {
   EXPECT_EQ(vca->RecMax(), 5);
 }
 
+TEST_F(RecordTable, TheBlockStaysWithinItsCap) {
+  std::vector<records_test::TFieldSpec> wide;
+  for (int i = 0; i < 100; ++i) wide.push_back({"S" + std::to_string(i), kVCAKindStr31, ""});
+  SetFields(*vca, wide);
+  Set(vca, kVCAPropRecMax, 100000);
+  const uint32_t record = 6 + 100 * 32;
+  EXPECT_EQ(vca->RecMax(), int32_t((kVCABlockMax - 256) / record));
+  EXPECT_EQ(vca->BlobSize(), 256 + record * uint32_t(vca->RecMax()));
+  EXPECT_LE(vca->BlobSize(), kVCABlockMax);
+  EXPECT_TRUE(vca->StoreRecord(kVCARecPeriodic, 0));
+}
+
 TEST_F(RecordTable, ConfirmingAnEditKeepsRecordsOnlyForTheSameLayout) {
   SetFields(*vca, {{"A", kVCAKindDouble, ""}, {"B", kVCAKindDouble, ""}});
   ASSERT_TRUE(vca->StoreRecord(kVCARecPeriodic, 0));

@@ -8,6 +8,7 @@
 #include "resources/resources_core_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
+#include "services/records/services_records_subsystem.h"
 #include "station/station_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
@@ -43,6 +44,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesSmallScreenSubsystem,
     &kLogicBlocksSubsystem,
     &kServicesCodesSubsystem,
+    &kServicesRecordsSubsystem,
     &kStationSubsystem,
 };
 

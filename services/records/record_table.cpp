@@ -1,0 +1,737 @@
+#include "services/records/record_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/load_faults.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "resources/ress_base.h"
+#include "services/codes/id_code.h"
+#include "services/codes/vum_code.h"
+#include "services/records/field_catalogue.h"
+#include "services/records/field_editor.h"
+#include "services/records/vca_text.h"
+#include "tree/core/root.h"
+#include "tree/values/pins.h"
+#include "tree/values/value_ids.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodVCA, TRessRecordTable)
+
+namespace {
+
+using namespace virtual_prop_classes;
+
+constexpr uint8_t kStored = kPropFlagsStored;
+constexpr std::string_view kLocalTimeField = "LocalTime";
+
+struct TVCAPropRow {
+  int32_t Index;
+  std::string_view Name;
+  const TNodClass& (*Class)();
+  uint8_t Flags;
+};
+
+const TNodClass& NetErrorClass() { return TNodPropVirtualNetError::StaticClass(); }
+
+// In the stored order.
+constexpr TVCAPropRow kProps[] = {
+    {kVCAPropVCI, "VCI", kVString, kStored},
+    {kVCAPropVCIParent, "VCIParent", kVString, kStored},
+    {kVCAPropClass, "VCAClass", kVLong, kStored},
+    {kVCAPropRecMax, "DBRecMax", kVLong, kStored},
+    {kVCAPropFields, "VCAFields", kVBLOB, kStored},
+    {kVCAPropError, "Error", &NetErrorClass, kStored},
+    {kVCAPropSize, "VCASize", kVLong, kPropFlagsShown},
+    {kVCAPropTopCount, "TopCount", kVLong, kStored},
+    {kVCAPropTopPeriod, "TopPeriod", kVSmall, kStored},
+    {kVCAPropTopGMT, "TopGMT", kVBool, kStored},
+    {kVCAPropTopOffset, "TopOffset", kVLong, kStored},
+    {kVCAPropNotPersist, "NotPersist", kVBool, kStored},
+    {kVCAPropSend, "Send", kVBool, kStored},
+};
+
+int32_t Sat32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+}  // namespace
+
+TNodVCA::TNodVCA() = default;
+TNodVCA::~TNodVCA() = default;
+
+void TNodVCA::Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBLOB, 0, kIconValueBlock, 0); }
+
+TNodName TNodVCA::PropertyName(int32_t index) const {
+  for (const TVCAPropRow& row : kProps) {
+    if (row.Index == index) return TNodName(row.Name);
+  }
+  return TRessRecordTable::PropertyName(index);
+}
+
+bool TNodVCA::Loading() const { return Root() != nullptr && Root()->Loading(); }
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void TNodVCA::Action(int action) {
+  TRessRecordTable::Action(action);
+  switch (action) {
+    case kActCreate:
+      fields_text_ = std::make_unique<TBuffer>();
+      first_record_ = true;
+      for (TNod* p = Parent(); p != nullptr && owner_ == nullptr; p = p->Parent()) {
+        owner_ = NodCast<TNodRess>(p);
+      }
+      class_ = owner_ != nullptr ? owner_->PTClassIndex() : 0;
+      apply_catalogue_ = true;
+      VCAFieldTableDefault(table_);
+      WriteFieldsText();
+      for (const TVCAPropRow& row : kProps) DeclareProperty(row.Index, row.Class(), row.Flags, 0);
+      break;
+    case kActStart:
+      TransferChannelChanged();
+      if (apply_catalogue_) {
+        apply_catalogue_ = false;
+        // A table loaded from the structure file keeps its own fields.
+        if (table_.Count <= kVCAFixedFields) ApplyClass(class_);
+      }
+      // The owner's pins follow the fields loaded with the table.
+      if (EnsureHeader() && owner_ != nullptr) owner_->UpdateVCAInputs();
+      StepRecording(false, true);
+      previous_rec_max_ = rec_max_;
+      break;
+    case kActStop:
+      TransferChannelChanged();
+      break;
+    case kActRelease:
+      edit_.reset();
+      fields_text_.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void TNodVCA::TransferChannelChanged() {
+  // The data-centre channel registers here while Send is on and the node
+  // runs; this station carries no channel yet, so Error keeps its status.
+}
+
+void TNodVCA::Link(TNodRess* resource, bool option12) {
+  owner_ = resource;
+  editable_ = option12;
+  callback_ = [resource](const TVCAField& field, int, TVODRecord& rec) -> uint8_t {
+    return uint8_t(std::clamp(resource->DeclareVCAInput(field.Name, rec), 0, 255));
+  };
+}
+
+void TNodVCA::SetValueCallback(bool editable, TVCAValueCallback callback) {
+  editable_ = editable;
+  callback_ = std::move(callback);
+}
+
+void TNodVCA::SetFieldLimits(int least, int most) {
+  most_fields_ = std::clamp(most + kVCAFixedFields, 4, kVCAFieldMax);
+  least_fields_ = std::clamp(least + kVCAFixedFields, kVCAFixedFields, most_fields_);
+}
+
+void TNodVCA::ResetTransfer() {
+  schema_sent_.clear();
+  schema_acked_.clear();
+  pending_upload_time_ = 0;
+}
+
+void TNodVCA::ResetCounters() {
+  // The owner's caption is the identity text of the layout sent.
+  schema_sent_.clear();
+  schema_acked_.clear();
+}
+
+void TNodVCA::ResetIdentity() {
+  if (send_) ClearRecords();
+  vci_ = 0;
+  schema_sent_.clear();
+  schema_acked_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The block
+
+bool TNodVCA::EnsureHeader() {
+  if (!header_known_) CheckLayout(false);
+  return header_known_;
+}
+
+int32_t TNodVCA::RecMaxCap() const {
+  const uint32_t rs = std::max<uint32_t>(VCAComputeLayout(table_).RecordSize, 1);
+  return int32_t(std::min<uint32_t>(kVCARecMaxMost, (kVCABlockMax - kVCAHeaderSize) / rs));
+}
+
+void TNodVCA::CheckLayout(bool rebuild) {
+  TBuffer* block = Buffer();
+  if (block == nullptr) return;
+  // A layout that would pass the block's cap takes fewer slots.
+  const int32_t cap = RecMaxCap();
+  if (rec_max_ > cap) StoreLong(kVCAPropRecMax, std::max(cap, kVCARecMaxLeast), rec_max_);
+  const TVCACheckResult result = VCACheckBlock(*block, table_, rec_max_, rebuild);
+  header_known_ = block->Count() >= kVCAHeaderSize;
+  if (result.Result == TVCACheck::Dropped) {
+    NoteLoadFault("Record table " + FullPath() + ": the stored records do not match its fields (" +
+                  result.Why + "); " + CardinalToText(result.LostRecords) +
+                  " records could not be kept");
+  }
+}
+
+bool TNodVCA::GetValue(TVODRecord& rec) {
+  if (not_persist_) {
+    // The structure file keeps no records of this table: an empty block
+    // (no buffer, rather than the shared scratch buffer a save may be using).
+    MakeValueBLOB(rec, nullptr);
+    return true;
+  }
+  return TRessRecordTable::GetValue(rec);
+}
+
+bool TNodVCA::SetValue(const TVODRecord& rec) {
+  const bool done = TRessRecordTable::SetValue(rec);
+  header_known_ = false;
+  return done;
+}
+
+uint32_t TNodVCA::BlobSize() const { return Buffer() != nullptr ? Buffer()->Count() : 0; }
+
+// ---------------------------------------------------------------------------
+// Properties
+
+bool TNodVCA::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kVCAPropVCI:
+      MakeValueString(rec, IntToVciCode(vci_));
+      return true;
+    case kVCAPropVCIParent:
+      MakeValueString(rec, IntToVciCode(vci_parent_));
+      return true;
+    case kVCAPropClass:
+      MakeValueLong(rec, class_);
+      return true;
+    case kVCAPropRecMax:
+      MakeValueLong(rec, rec_max_);
+      return true;
+    case kVCAPropFields:
+      MakeValueBLOB(rec, fields_text_.get());
+      return true;
+    case kVCAPropError:
+      MakeValueSmall(rec, int8_t(error_));
+      return true;
+    case kVCAPropSize:
+      EnsureHeader();
+      MakeValueLong(rec, int32_t(BlobSize()));
+      return true;
+    case kVCAPropTopCount:
+      MakeValueLong(rec, top_count_);
+      return true;
+    case kVCAPropTopPeriod:
+      MakeValueSmall(rec, top_period_);
+      return true;
+    case kVCAPropTopGMT:
+      MakeValueBoolean(rec, top_gmt_);
+      return true;
+    case kVCAPropTopOffset:
+      MakeValueLong(rec, top_offset_);
+      return true;
+    case kVCAPropNotPersist:
+      MakeValueBoolean(rec, not_persist_);
+      return true;
+    case kVCAPropSend:
+      MakeValueBoolean(rec, send_);
+      return true;
+    default:
+      return TRessRecordTable::GetProperty(index, rec);
+  }
+}
+
+bool TNodVCA::SetProperty(int32_t index, const TVODRecord& rec) {
+  switch (index) {
+    case kVCAPropVCI:
+      // Only the structure file gives a table its identity.
+      if (!Loading()) return false;
+      vci_ = VciCodeToInt(ValueAsText(rec));
+      return true;
+    case kVCAPropVCIParent: {
+      const int32_t parent = VciCodeToInt(ValueAsText(rec));
+      if (parent == vci_parent_ || (parent != 0 && parent == vci_)) return true;
+      return StoreLong(index, parent, vci_parent_), true;
+    }
+    case kVCAPropClass: {
+      const int32_t ptclass = ValueAsLong(rec);
+      if (Loading()) {
+        class_ = ptclass;
+        apply_catalogue_ = false;
+        return true;
+      }
+      if (ptclass == class_ || (ptclass == 0 && !editable_)) return true;
+      ApplyClass(ptclass);
+      StoreLong(index, ptclass, class_);
+      return true;
+    }
+    case kVCAPropRecMax:
+      SetRecMax(ValueAsLong(rec));
+      return true;
+    case kVCAPropFields:
+      return SetFieldsText(rec);
+    case kVCAPropError:
+      return StoreByte(index, TransferStatusClamp(ValueAsLong(rec)), error_), true;
+    case kVCAPropSize:
+      return false;
+    case kVCAPropTopCount:
+      return StoreLong(index, std::clamp(ValueAsLong(rec), 0, kVCATopCountMax), top_count_), true;
+    case kVCAPropTopPeriod:
+      return PutSmallClamped(index, rec, top_period_, kPeriodIndexMax, 0), true;
+    case kVCAPropTopGMT:
+      return PutBoolean(index, rec, top_gmt_), true;
+    case kVCAPropTopOffset:
+      return PutLongClamped(index, rec, top_offset_, 604800, -604800), true;
+    case kVCAPropNotPersist:
+      return PutBoolean(index, rec, not_persist_), true;
+    case kVCAPropSend:
+      if (PutBoolean(index, rec, send_)) TransferChannelChanged();
+      return true;
+    default:
+      return TRessRecordTable::SetProperty(index, rec);
+  }
+}
+
+void TNodVCA::SetRecMax(int32_t value) {
+  value = std::clamp(value, kVCARecMaxLeast, std::max(RecMaxCap(), kVCARecMaxLeast));
+  if (Loading()) {
+    // The block that comes with it was sized for it; the check at start
+    // compares the two.
+    StoreLong(kVCAPropRecMax, value, rec_max_);
+    return;
+  }
+  if (value == rec_max_) return;
+  // The ring keeps its newest records, oldest first from slot 1.
+  if (EnsureHeader()) {
+    TVCARing ring(*Buffer(), rec_max_);
+    ring.Resize(value);
+  }
+  StoreLong(kVCAPropRecMax, value, rec_max_);
+  previous_rec_max_ = rec_max_;
+  header_known_ = false;
+  EnsureHeader();
+}
+
+bool TNodVCA::SetFieldsText(const TVODRecord& rec) {
+  const bool loading = Loading();
+  if (!loading && class_ != 0) return false;
+  const TBuffer* text = ValueAsBLOB(rec);
+  TVCAFieldTable read;
+  VCAFieldsFromString(text != nullptr ? text->View() : std::string_view(), read);
+  if (class_ != 0) {
+    // The text gives every field options 15: the catalogue's own options
+    // come back for the fields it holds.
+    TVCAFieldTable catalogue;
+    FieldCatalogue(class_, catalogue);
+    for (int n = 1; n <= std::min<int>(catalogue.Count, read.Count); ++n) {
+      read.Field(n).Options = catalogue.Field(n).Options;
+    }
+  }
+  if (loading) apply_catalogue_ = false;
+  ApplyEditedTable(read);
+  return true;
+}
+
+void TNodVCA::WriteFieldsText() {
+  if (!fields_text_) return;
+  fields_text_->Clear();
+  VCAFieldsToText(fields_text_.get(), table_, true);
+}
+
+// ---------------------------------------------------------------------------
+// Field tables
+
+void TNodVCA::ApplyEditedTable(const TVCAFieldTable& table) {
+  const bool unchanged = VCASameLayout(table, table_);
+  table_ = table;
+  WriteFieldsText();
+  NotifyChildChange(kVCAPropFields);
+  TBuffer* block = Buffer();
+  const bool holds_records = block != nullptr && block->Count() >= kVCAHeaderSize &&
+                             VCAGet32(*block, vca_block::kOffNewestSlot) != 0;
+  if (Loading() && holds_records) {
+    // The block loaded with the table is checked at start.
+    header_known_ = false;
+  } else {
+    CheckLayout(!unchanged);
+  }
+  // While loading, the owner's pins must exist before their own records
+  // (and links) are read, so they follow the table at once.
+  if ((header_known_ || Loading()) && owner_ != nullptr) owner_->UpdateVCAInputs();
+  schema_sent_.clear();
+  schema_acked_.clear();
+}
+
+bool TNodVCA::ApplyClass(int32_t ptclass) {
+  TVCAFieldTable table;
+  FieldCatalogue(ptclass, table);
+  // Class 0 clears to no field: the default table then stands.
+  if (table.Count < kVCAFixedFields) VCAFieldTableDefault(table);
+  edit_.reset();
+  ApplyEditedTable(table);
+  return true;
+}
+
+bool TNodVCA::SetFieldUnit(int n, uint32_t unit, bool kind, bool function, bool key,
+                           bool material) {
+  if (n < 1 || n > table_.Count || table_.Field(n).Unit == unit) return false;
+  const VumFields given = VumDecode(int32_t(unit));
+  VumFields f = VumDecode(int32_t(table_.Field(n).Unit));
+  if (f.none) f = VumFields{};
+  if (kind) f.kind = given.kind;
+  if (function) f.function = given.function;
+  if (key) f.unit = given.unit;
+  if (material) f.material = given.material;
+  table_.Field(n).Unit = uint32_t(VumPack(f));
+  WriteFieldsText();
+  schema_sent_.clear();
+  schema_acked_.clear();
+  return true;
+}
+
+bool TNodVCA::ImportFieldsText(std::string_view text) {
+  TVCAFieldTable read;
+  VCAFieldsFromString(text, read);
+  edit_.reset();
+  ApplyEditedTable(read);
+  return true;
+}
+
+bool TNodVCA::OpenWorkingCopy() {
+  if (edit_) return true;
+  edit_ = std::make_unique<TVCAFieldsEdite>(class_, most_fields_, least_fields_, 0, kVCAKindByte,
+                                            "F");
+  edit_->Table = table_;
+  return true;
+}
+
+void TNodVCA::DropWorkingCopy() { edit_.reset(); }
+
+bool TNodVCA::ConfirmWorkingCopy() {
+  if (!edit_) return false;
+  const TVCAFieldTable table = edit_->Table;
+  edit_.reset();
+  ApplyEditedTable(table);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+bool TNodVCA::StepRecording(bool run, bool no_start_record) {
+  uint8_t request = 0;
+  if (run != last_run_) {
+    last_run_ = run;
+    if (run && !no_start_record) {
+      if (!send_) {
+        request = kVCARecStart;
+      } else {
+        // A sending table aligns its start records on the period grid, at
+        // most one per period.
+        const int32_t p = std::max(PeriodIndexToSeconds(top_period_), 60);
+        const int64_t t = int64_t(UTCNow()) - top_offset_;
+        const int64_t d = top_gmt_ ? 0 : int64_t(LocalNow()) - UTCNow();
+        if (t + d > start_guard_) {
+          start_guard_ = Sat32(t + d + p);
+          period_.Offset = top_offset_;
+          PeriodStartNext(period_, UTCNow(), int32_t(d), p);
+          request = kVCARecStart;
+        }
+      }
+    }
+  }
+  period_.AlignUTC = top_gmt_;
+  period_.Offset = top_offset_;
+  const bool new_period = PeriodTick(top_period_, period_);
+  if (new_period && !no_periodic_ && request == 0 && !no_start_record) request = kVCARecPeriodic;
+  return request != 0 && StoreRecord(request, 0);
+}
+
+bool TNodVCA::StoreRecord(uint8_t kind, int32_t time) {
+  if (!EnsureHeader() || !callback_) return false;
+  if (time == 0) time = UTCNow();
+  TVCARing ring(*Buffer(), rec_max_);
+  const uint32_t slot = ring.Append(time);
+  if (slot == 0) return false;
+  uint8_t* record = ring.RecordAddress(slot);
+  if (first_record_) {
+    first_record_ = false;
+    if (kind == kVCARecPeriodic) kind = kVCARecFirstPeriodic;
+    if (kind == kVCARecStart) kind = kVCARecFirstStart;
+  }
+  const TVCALayout layout = VCAComputeLayout(table_);
+  VCAWriteByte(record + layout.Offsets[1], kind);
+  uint8_t quality = 0;
+  for (int n = kVCAFixedFields + 1; n <= table_.Count; ++n) {
+    StoreFieldValue(record + layout.Offsets[size_t(n - 1)], n, time, quality);
+  }
+  VCAWriteByte(record + layout.Offsets[2], quality);
+  if (top_count_ < kVCATopCountMax) StoreLong(kVCAPropTopCount, top_count_ + 1, top_count_);
+  return true;
+}
+
+void TNodVCA::StoreFieldValue(uint8_t* at, int n, int32_t time, uint8_t& quality) {
+  const TVCAField& field = table_.Field(n);
+  if (KindBytes(field.Kind) == 0) return;
+  if (field.Kind == kVCAKindDate && StrSameText(field.Name, kLocalTimeField)) {
+    VCAWriteInt(at, UTCToLocal(time));
+    return;
+  }
+  // The callback fills the record (the owner's pins clear it first); only
+  // the type is set here, so a field it leaves reads as 0.
+  TVODRecord rec;
+  rec.ValueType = kVtNone;
+  rec.Blob = nullptr;
+  quality = std::max(quality, callback_(field, n, rec));
+  switch (field.Kind) {
+    case kVCAKindBoolean:
+      VCAWriteBool(at, ValueAsBoolean(rec));
+      break;
+    case kVCAKindByte:
+      VCAWriteByte(at, uint8_t(std::clamp(ValueAsLong(rec), 0, 255)));
+      break;
+    case kVCAKindInteger:
+      VCAWriteInt(at, ValueAsLong(rec));
+      break;
+    case kVCAKindDouble:
+      VCAWriteDouble(at, ValueAsDouble(rec));
+      break;
+    case kVCAKindStr31:
+    case kVCAKindStr255:
+      VCAWriteStr31(at, ValueAsText(rec));
+      break;
+    case kVCAKindDate:
+    case kVCAKindVDate:
+      VCAWriteInt(at, CompactTextToTime(ValueAsText(rec)));
+      break;
+    case kVCAKindDateTime:
+      VCAWriteDouble(at, rec.ValueType == kVtDouble ? rec.DoubleValue()
+                                                     : ParseCompactDateTime(ValueAsText(rec)));
+      break;
+    default:
+      break;
+  }
+}
+
+void TNodVCA::ClearRecords() {
+  if (EnsureHeader()) Ring().Clear();
+  pending_upload_time_ = 0;
+  StoreLong(kVCAPropTopCount, 0, top_count_);
+  period_.Start = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+uint32_t TNodVCA::RecordsInMemory() { return EnsureHeader() ? Ring().Count() : 0; }
+int32_t TNodVCA::LastRecordTime() { return EnsureHeader() ? Ring().NewestTime() : 0; }
+int32_t TNodVCA::AckTime() { return EnsureHeader() ? Ring().AckTime() : 0; }
+uint32_t TNodVCA::Oldest() { return EnsureHeader() ? Ring().Oldest() : 0; }
+uint32_t TNodVCA::Newest() { return EnsureHeader() ? Ring().Newest() : 0; }
+uint32_t TNodVCA::Newer(uint32_t slot) { return EnsureHeader() ? Ring().Newer(slot) : 0; }
+uint32_t TNodVCA::Older(uint32_t slot) { return EnsureHeader() ? Ring().Older(slot) : 0; }
+int32_t TNodVCA::RecordTime(uint32_t slot) { return EnsureHeader() ? Ring().RecordTime(slot) : 0; }
+int32_t TNodVCA::OldestTime() { return RecordTime(Oldest()); }
+uint32_t TNodVCA::LastBefore(int32_t time) { return EnsureHeader() ? Ring().LastBefore(time) : 0; }
+
+uint32_t TNodVCA::FirstAfter(int32_t time) {
+  return EnsureHeader() ? Ring().FirstAfter(time) : 0;
+}
+
+const uint8_t* TNodVCA::RecordAddress(uint32_t slot) {
+  if (!EnsureHeader() || slot == 0 || slot > uint32_t(rec_max_)) return nullptr;
+  return Ring().RecordAddress(slot);
+}
+
+const uint8_t* TNodVCA::FieldAddress(const uint8_t* record, int n) const {
+  if (record == nullptr || n < 1 || n > table_.Count) return nullptr;
+  return record + VCAComputeLayout(table_).Offsets[size_t(n - 1)];
+}
+
+double TNodVCA::FieldValue(const uint8_t* at, uint8_t kind) {
+  if (at == nullptr) return 0;
+  switch (kind) {
+    case kVCAKindBoolean:
+      return at[0] != 0 ? 1.0 : 0.0;
+    case kVCAKindByte:
+      return at[0];
+    case kVCAKindInteger:
+    case kVCAKindDate:
+    case kVCAKindVDate:
+      return VCAReadInt(at);
+    case kVCAKindDouble:
+    case kVCAKindDateTime:
+      return VCAReadDouble(at);
+    case kVCAKindStr31:
+    case kVCAKindStr255:
+      return TextToFloatLoose(VCAReadStr31(at));
+    default:
+      return 0;
+  }
+}
+
+std::string TNodVCA::FieldText(const uint8_t* at, uint8_t kind) {
+  if (at == nullptr) return {};
+  switch (kind) {
+    case kVCAKindBoolean:
+      return at[0] != 0 ? "True" : "False";
+    case kVCAKindByte:
+      return IntToText(at[0]);
+    case kVCAKindInteger:
+      return IntToText(VCAReadInt(at));
+    case kVCAKindDouble:
+      return FloatToTextTrim(VCAReadDouble(at));
+    case kVCAKindStr31:
+    case kVCAKindStr255:
+      return VCAReadStr31(at);
+    case kVCAKindDate:
+    case kVCAKindVDate:
+      return FormatSecs(VCAReadInt(at), 2);
+    case kVCAKindDateTime:
+      return FormatDateTimeMs(VCAReadDouble(at));
+    default:
+      return {};
+  }
+}
+
+TVCASample TNodVCA::SampleNear(int32_t time, bool inclusive, int n, bool forward) {
+  TVCASample s;
+  if (time <= 0 || n < 1 || n > table_.Count || !EnsureHeader()) return s;
+  TVCARing ring = Ring();
+  const uint32_t slot = forward ? ring.FirstAfter(time, inclusive) : ring.LastBefore(time, inclusive);
+  if (slot == 0) return s;
+  s.Slot = slot;
+  s.Time = ring.RecordTime(slot);
+  s.Value = FieldValue(FieldAddress(ring.RecordAddress(slot), n), table_.Field(n).Kind);
+  return s;
+}
+
+TVCASample TNodVCA::SampleNext(uint32_t slot, int n) {
+  TVCASample s;
+  if (n < 1 || n > table_.Count || !EnsureHeader()) return s;
+  TVCARing ring = Ring();
+  const uint32_t next = ring.Newer(slot);
+  if (next == 0) return s;
+  s.Slot = next;
+  s.Time = ring.RecordTime(next);
+  s.Value = FieldValue(FieldAddress(ring.RecordAddress(next), n), table_.Field(n).Kind);
+  return s;
+}
+
+bool TNodVCA::FieldDelta(int32_t from, int32_t to, int n, double& delta) {
+  delta = 0;
+  if (!(0 < from && from < to) || n <= kVCAFixedFields || n > table_.Count || !EnsureHeader())
+    return false;
+  TVCARing ring = Ring();
+  const uint32_t end = ring.LastBefore(to, true);
+  if (end == 0 || ring.RecordTime(end) <= from) return false;
+  uint32_t start = ring.LastBefore(from, true);
+  if (start == 0) start = ring.Oldest();
+  const uint8_t kind = table_.Field(n).Kind;
+  delta = FieldValue(FieldAddress(ring.RecordAddress(end), n), kind) -
+          FieldValue(FieldAddress(ring.RecordAddress(start), n), kind);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Texts for the data centre
+
+bool TNodVCA::WriteHeaderBlock(TBuffer& buffer, bool full, uint32_t station) {
+  TVCAHeader header;
+  header.TableId = vci_;
+  header.Full = full;
+  header.Station = station;
+  header.ParentId = vci_parent_;
+  header.Identity = StrRemoveCtrlChars(owner_ != nullptr ? owner_->GetCaption() : GetCaption());
+  header.PTClass = class_;
+  header.Period = uint8_t(top_period_);
+  header.Fields = table_;
+  if (!VCAHeaderToText(header, &buffer)) return false;
+  if (full) schema_sent_ = header.SchemaKey;
+  return true;
+}
+
+int32_t TNodVCA::AppendDataBlock(TBuffer& buffer, int32_t after) {
+  constexpr uint32_t kUploadMax = 16384;
+  buffer.AppendStr("[VCAD]\t" + schema_sent_ + "\t\r");
+  if (!EnsureHeader()) return 0;
+  TVCARing ring = Ring();
+  const TVCALayout layout = VCAComputeLayout(table_);
+  int32_t last = 0;
+  for (uint32_t slot = after == 0 ? ring.Oldest() : ring.FirstAfter(after); slot != 0;
+       slot = ring.Newer(slot)) {
+    const uint8_t* record = ring.RecordAddress(slot);
+    std::string line;
+    for (int n = 1; n <= table_.Count; ++n) {
+      const uint8_t kind = table_.Field(n).Kind;
+      if (KindBytes(kind) == 0) continue;
+      line += VCADataValue(record + layout.Offsets[size_t(n - 1)], kind);
+      line += '\t';
+    }
+    line += '\r';
+    buffer.AppendStr(line);
+    last = VCAReadInt(record);
+    if (buffer.Count() > kUploadMax) break;
+  }
+  pending_upload_time_ = std::max(pending_upload_time_, last);
+  return last;
+}
+
+// ---------------------------------------------------------------------------
+// Input pins of the owner
+
+void BuildVCAInputs(TNodRess& owner, const TNodVCA& vca, int32_t first_index) {
+  const TVCAFieldTable& table = vca.FieldTable();
+  int32_t index = first_index;
+  for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) {
+    const TVCAField& field = table.Field(n);
+    if (field.Kind == kVCAKindDate && StrSameText(field.Name, kLocalTimeField)) continue;
+    const TNodClass* cls = nullptr;
+    switch (KindValueType(field.Kind)) {
+      case kVtBoolean:
+        cls = &TNodPropIOInBoolean::StaticClass();
+        break;
+      case kVtLong:
+        cls = &TNodPropIOInInteger::StaticClass();
+        break;
+      case kVtDouble:
+        cls = &TNodPropIOInAnalog::StaticClass();
+        break;
+      case kVtString:
+        cls = &TNodPropIOInString::StaticClass();
+        break;
+      default:
+        continue;
+    }
+    const std::string name = ("_" + field.Name).substr(0, kVODNameMax);
+    TNod* pin = owner.PropertyNode(index);
+    if (pin == nullptr || !pin->IsA(*cls) || pin->GetName().View() != name) {
+      NodDeclarePinNamed(&owner, index, *cls, name, true, true, int16_t(index));
+    }
+    ++index;
+  }
+  // Pins past the fields are freed.
+  for (TNod* c = owner.FirstChild(); c != nullptr;) {
+    TNod* next = c->NextSibling();
+    if (c->PropertyIndex() >= index && c->IsA(TNodPropIOIn::StaticClass()) &&
+        !c->GetName().Empty() && c->GetName().View()[0] == '_') {
+      owner.DeleteChild(c);
+    }
+    c = next;
+  }
+}

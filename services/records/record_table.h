@@ -1,0 +1,257 @@
+// TNodVCA: a record table, the "VCA" child (property 28) of a resource. Its
+// value is the stored block of record_block.h: a ring of timed records
+// whose layout is the node's field table. The owner resource gives the
+// value of each field through a callback; the table records on the rising
+// edges of the owner's run command and at the ends of its recording period,
+// counts every record it made (TopCount), and lists and exports them
+// (record_table_pages.cpp).
+//
+// The block is checked against the field table and DBRecMax before it is
+// first used and again after its value was set from outside. A block that
+// held records and does not match is rebuilt empty, and that loss is noted
+// as a load fault (kernel/lib/load_faults.h) with the table's path, so the
+// operator sees it in the journal and on the System page.
+//
+// Sending to a data centre (Send, the identity VCI, the schema keys and the
+// acknowledged time in the block) is kept and stored here; the channel that
+// carries the records plugs in through TransferChannelChanged.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "resources/ress_record_table.h"
+#include "services/records/field_table.h"
+#include "services/records/periods.h"
+#include "services/records/record_block.h"
+
+class TBuffer;
+class THTMLBuffer;
+class TNodRess;
+class TVCAFieldsEdite;
+
+// Properties.
+enum : int32_t {
+  kVCAPropVCI = 1,
+  kVCAPropVCIParent = 2,
+  kVCAPropClass = 3,
+  kVCAPropRecMax = 4,
+  kVCAPropFields = 5,
+  kVCAPropError = 6,
+  kVCAPropSize = 7,
+  kVCAPropTopCount = 8,
+  kVCAPropTopPeriod = 9,
+  kVCAPropTopGMT = 10,
+  kVCAPropTopOffset = 11,
+  kVCAPropNotPersist = 13,
+  kVCAPropSend = 14,
+};
+
+// Record kinds.
+enum : uint8_t {
+  kVCARecFirstPeriodic = 1,
+  kVCARecPeriodic = 2,
+  kVCARecFirstStart = 3,
+  kVCARecStart = 4,
+};
+
+inline constexpr int32_t kVCATopCountMax = 2000000000;
+// The block never grows past this: DBRecMax is lowered to what fits.
+inline constexpr uint32_t kVCABlockMax = 32u << 20;
+
+// Gives the value of field n (4..Count) into rec; answers its quality byte
+// (0 normal, 1 unsure, 2 passing fault, above: bad).
+using TVCAValueCallback = std::function<uint8_t(const TVCAField& field, int n, TVODRecord& rec)>;
+
+// A record found around a time.
+struct TVCASample {
+  int32_t Time = 0;
+  double Value = 0;
+  uint32_t Slot = 0;
+};
+
+class TNodVCA : public TRessRecordTable {
+  BRIXY_NOD_CLASS(TNodVCA)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+  void HtmlPage(THTMLBuffer& page) override;
+
+  // ---- What the resource asks (TRessRecordTable) ---------------------------
+
+  // The owner's "_" input pins give the values; option 12: users may edit
+  // the fields.
+  void Link(TNodRess* resource, bool option12) override;
+  void ResetTransfer() override;
+  void ResetCounters() override;
+
+  // ---- Owners --------------------------------------------------------------
+
+  void SetValueCallback(bool editable, TVCAValueCallback callback);
+  // Stored as least = clamp(least + 3, 3, most), most = clamp(most + 3, 4, 103).
+  void SetFieldLimits(int least, int most);
+  bool Editable() const { return editable_; }
+  TNodRess* Owner() const { return owner_; }
+  void SetNoPeriodicRecord(bool on) { no_periodic_ = on; }
+  void SetAutoRecordText(std::string_view text) { auto_record_text_ = std::string(text); }
+
+  // ---- Recording -----------------------------------------------------------
+
+  // Called by the owner with its run command; true when a record was stored.
+  bool StepRecording(bool run, bool no_start_record);
+  // One record now (time 0) or at a time; false when none was stored.
+  bool StoreRecord(uint8_t kind, int32_t time);
+  void ClearRecords();
+  void ResetIdentity();
+  // Replaces the field table by the class's catalogue.
+  bool ApplyClass(int32_t ptclass);
+  // A new field table: the records stay when the layout is the same (same
+  // count, names and kinds), else the block is rebuilt empty.
+  void ApplyEditedTable(const TVCAFieldTable& table);
+  bool SetFieldUnit(int n, uint32_t unit, bool kind, bool function, bool key, bool material);
+
+  // ---- Reading ---------------------------------------------------------------
+
+  const TVCAFieldTable& FieldTable() const { return table_; }
+  int UserFieldCount() const { return table_.Count - kVCAFixedFields; }
+  int FieldIndex(std::string_view name) const { return VCAFieldFind(table_, name, 0); }
+  uint32_t RecordsInMemory();
+  uint32_t BlobSize() const;
+  int32_t LastRecordTime();
+  int32_t AckTime();
+  uint32_t Oldest();
+  uint32_t Newest();
+  uint32_t Newer(uint32_t slot);
+  uint32_t Older(uint32_t slot);
+  int32_t RecordTime(uint32_t slot);
+  int32_t OldestTime();
+  // Nil for slot 0 or outside the ring.
+  const uint8_t* RecordAddress(uint32_t slot);
+  const uint8_t* FieldAddress(const uint8_t* record, int n) const;
+  // Binary searches on the time-ordered ring.
+  uint32_t LastBefore(int32_t time);
+  uint32_t FirstAfter(int32_t time);
+  uint32_t FirstAfterScan(int32_t time) { return FirstAfter(time); }
+  static double FieldValue(const uint8_t* address, uint8_t kind);
+  static std::string FieldText(const uint8_t* address, uint8_t kind);
+  TVCASample SampleNear(int32_t time, bool inclusive, int n, bool forward);
+  TVCASample SampleNext(uint32_t slot, int n);
+  bool FieldDelta(int32_t from, int32_t to, int n, double& delta);
+
+  // ---- State -----------------------------------------------------------------
+
+  int32_t RecMax() const { return rec_max_; }
+  int32_t TopCount() const { return top_count_; }
+  uint8_t Error() const { return error_; }
+  bool Sending() const { return send_; }
+  int32_t PTClass() const { return class_; }
+  int32_t Identity() const { return vci_; }
+  const TPeriodState& Period() const { return period_; }
+  int PeriodIndex() const { return top_period_; }
+  const std::string& AutoRecordText() const { return auto_record_text_; }
+
+  // ---- Texts for the data centre ----------------------------------------------
+
+  // The "[VCAH]" header of the table (full: with station number, parent,
+  // the owner's caption, class, period and fields) into the buffer; the
+  // schema key of a full header is kept as the key last sent.
+  bool WriteHeaderBlock(TBuffer& buffer, bool full, uint32_t station);
+  // Appends the "[VCAD]" block: the records newer than after (all when 0),
+  // oldest first, until the buffer passes 16,384 bytes; the time of the
+  // last record written (0 when none).
+  int32_t AppendDataBlock(TBuffer& buffer, int32_t after);
+  const std::string& SchemaSent() const { return schema_sent_; }
+
+  // ---- Pages and exports (record_table_pages.cpp) ----------------------------
+
+  // The CSV export, newest record first; stops once past 1,000,000 bytes.
+  void ExportCsv(TBuffer& out);
+  // The record list of the node's page: at most 1000 rows, and no row once
+  // the page is past 1,000,000 bytes.
+  void HtmlRecordTable(THTMLBuffer& page);
+  // The part of the owner's page for a section code (10, 14, 15, 28, 29).
+  void HtmlResourceSection(THTMLBuffer& page, int section);
+  void HtmlSettingsSection(THTMLBuffer& page, bool show_periods);
+  // Posted actions of the owner's page: 2 clear the structure, 3 export it.
+  bool HandleFormPost(THTMLBuffer& page, int action, std::string_view value);
+  // An uploaded field-table text, applied as a new table (any class).
+  bool ImportFieldsText(std::string_view text);
+
+  // ---- The editor's working copy (field_editor.h) ----------------------------
+
+  TVCAFieldsEdite* WorkingCopy() const { return edit_.get(); }
+  bool OpenWorkingCopy();
+  void DropWorkingCopy();
+  bool ConfirmWorkingCopy();
+  int LeastFields() const { return least_fields_; }
+  int MostFields() const { return most_fields_; }
+
+ protected:
+  TNodVCA();
+  ~TNodVCA() override;
+
+ private:
+  // The layout check when the block's header is not known yet; false when
+  // no valid block could be made.
+  bool EnsureHeader();
+  void CheckLayout(bool rebuild);
+  void FieldsChanged();
+  void WriteFieldsText();
+  bool SetFieldsText(const TVODRecord& rec);
+  void SetRecMax(int32_t value);
+  int32_t RecMaxCap() const;
+  void StoreFieldValue(uint8_t* record, int n, int32_t time, uint8_t& quality);
+  void TransferChannelChanged();
+  TVCARing Ring() { return TVCARing(*Buffer(), rec_max_); }
+  bool Loading() const;
+
+  TNodRess* owner_ = nullptr;
+  TVCAValueCallback callback_;
+  bool editable_ = false;
+  bool first_record_ = true;
+  bool apply_catalogue_ = false;
+  bool no_periodic_ = false;
+  bool last_run_ = false;
+  bool header_known_ = false;
+  int32_t start_guard_ = 0;
+  int32_t previous_rec_max_ = 10;
+  int32_t pending_upload_time_ = 0;
+  std::string schema_sent_;
+  std::string schema_acked_;
+  std::string auto_record_text_;
+  int least_fields_ = kVCAFixedFields;
+  int most_fields_ = kVCAFieldMax;
+
+  // Properties.
+  int32_t vci_ = 0;
+  int32_t vci_parent_ = 0;
+  int32_t class_ = 0;
+  int32_t rec_max_ = 10;
+  uint8_t error_ = 2;
+  int32_t top_count_ = 0;
+  int8_t top_period_ = 0;
+  bool top_gmt_ = false;
+  int32_t top_offset_ = 0;
+  bool not_persist_ = false;
+  bool send_ = false;
+
+  TVCAFieldTable table_;
+  TPeriodState period_;
+  std::unique_ptr<TBuffer> fields_text_;
+  std::unique_ptr<TVCAFieldsEdite> edit_;
+};
+
+// The owner's "_" + field-name input pins for fields 4..Count of its table,
+// numbered from first_index (a Date field named LocalTime gets none): pins
+// are made or remade to match, and pins of fields no longer there freed.
+void BuildVCAInputs(TNodRess& owner, const TNodVCA& table, int32_t first_index);

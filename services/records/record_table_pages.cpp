@@ -1,0 +1,242 @@
+// The pages and exports of a record table: its own node page (the record
+// list, clearing, the CSV export) and the parts of its owner's page.
+#include <algorithm>
+#include <string>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/link_params.h"
+#include "kernel/lib/number_text.h"
+#include "resources/ress_base.h"
+#include "services/codes/id_code.h"
+#include "services/records/field_catalogue.h"
+#include "services/records/record_table.h"
+#include "services/records/records_texts.h"
+#include "services/records/vca_text.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr uint8_t kCmdClearRecords = 1;
+constexpr uint8_t kCmdExportCsv = 2;
+constexpr uint8_t kCmdClearStructure = 2;  // the owner's structure section
+constexpr uint8_t kCmdExportStructure = 3;
+constexpr int kRowsMax = 1000;
+constexpr uint32_t kOutputMax = 1000000;
+constexpr int kAlignLeft = 1;
+constexpr int kAlignRight = 3;
+constexpr std::string_view kReceivedColour = "#AAFFAA";
+
+std::string_view QualityText(uint8_t quality) {
+  switch (quality) {
+    case 0:
+      return kTxtQualityNormal;
+    case 1:
+      return kTxtQualityUnsure;
+    case 2:
+      return kTxtQualityPassing;
+    default:
+      return kTxtQualityBad;
+  }
+}
+
+bool RightAligned(uint8_t kind) {
+  switch (kind) {
+    case kVCAKindByte:
+    case kVCAKindInteger:
+    case kVCAKindDouble:
+    case kVCAKindDate:
+    case kVCAKindVDate:
+    case kVCAKindDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Tokened(THTMLBuffer& page) {
+  return page.Method == kHttpPost && page.PostValid && page.SessionId != 0 &&
+         page.CheckSessionToken();
+}
+
+bool MayEdit(const THTMLBuffer& page, const TNod& node) {
+  return page.CanEdit && int(page.UserLevel) >= int(node.EditLevel());
+}
+
+std::string OwnerCaption(const TNodVCA& vca) {
+  return vca.Owner() != nullptr ? vca.Owner()->GetCaption() : vca.GetCaption();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CSV export
+
+void TNodVCA::ExportCsv(TBuffer& out) {
+  const TVCAFieldTable& table = table_;
+  std::string line = std::string(kTxtDate) + std::string(kTxtGmtSuffix) + ";" +
+                     std::string(kTxtType) + ";" + std::string(kTxtQuality) + ";";
+  for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) line += VCAFieldLabel(table, n) + ";";
+  line += '\r';
+  out.AppendStr(line);
+  if (!EnsureHeader()) return;
+  TVCARing ring = Ring();
+  const TVCALayout layout = VCAComputeLayout(table);
+  for (uint32_t slot = ring.Newest(); slot != 0 && out.Count() <= kOutputMax;
+       slot = ring.Older(slot)) {
+    const uint8_t* record = ring.RecordAddress(slot);
+    line = FormatSecs(VCAReadInt(record), 2) + ";" + IntToText(record[layout.Offsets[1]]) + ";" +
+           std::string(QualityText(record[layout.Offsets[2]])) + ";";
+    for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) {
+      line += FieldText(record + layout.Offsets[size_t(n - 1)], table.Field(n).Kind) + ";";
+    }
+    line += '\r';
+    out.AppendStr(line);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The node's page
+
+void TNodVCA::HtmlRecordTable(THTMLBuffer& page) {
+  const TVCAFieldTable& table = table_;
+  page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\" width=\"100%\"><tr>");
+  if (send_) page.WriteMarkup("<th width=\"25\"></th>");
+  page.WriteMarkup("<th width=\"120\">");
+  page.WriteText(std::string(kTxtDate) + std::string(kTxtGmtSuffix));
+  page.WriteMarkup("</th><th width=\"25\">");
+  page.WriteText(kTxtType);
+  page.WriteMarkup("</th><th width=\"25\">");
+  page.WriteText(kTxtQuality);
+  page.WriteMarkup("</th>");
+  for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) {
+    page.WriteMarkup("<th>");
+    page.WriteText(VCAFieldLabel(table, n));
+    page.WriteMarkup("</th>");
+  }
+  page.WriteMarkup("</tr>");
+  if (EnsureHeader()) {
+    TVCARing ring = Ring();
+    const TVCALayout layout = VCAComputeLayout(table);
+    const int32_t acked = ring.AckTime();
+    int rows = 0;
+    for (uint32_t slot = ring.Newest(); slot != 0 && rows < kRowsMax && page.Count() <= kOutputMax;
+         slot = ring.Older(slot), ++rows) {
+      const uint8_t* record = ring.RecordAddress(slot);
+      const int32_t time = VCAReadInt(record);
+      page.WriteMarkup("<tr class=\"VCARow\">");
+      if (send_) {
+        const bool waiting = time > acked;
+        page.WriteMarkup(waiting ? "<td>" : "<td style=\"background:" + std::string(kReceivedColour) + "\">");
+        page.WriteText(waiting ? kTxtWaitingSend : kTxtReceived);
+        page.WriteMarkup("</td>");
+      }
+      page.WriteAlignedTextCell(FormatSecs(time, 2), 0, false);
+      page.WriteAlignedTextCell(IntToText(record[layout.Offsets[1]]), 0, false);
+      page.WriteAlignedTextCell(QualityText(record[layout.Offsets[2]]), 0, false);
+      for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) {
+        const uint8_t kind = table.Field(n).Kind;
+        page.WriteAlignedTextCell(FieldText(record + layout.Offsets[size_t(n - 1)], kind),
+                                  RightAligned(kind) ? kAlignRight : kAlignLeft, false);
+      }
+      page.WriteMarkup("</tr>");
+    }
+  }
+  page.WriteMarkup("<tr style=\"height:100%\"><td colspan=\"999\"></td></tr></table>");
+}
+
+void TNodVCA::HtmlPage(THTMLBuffer& page) {
+  EnsureHeader();
+  const uint8_t cmd = page.Method == kHttpPost && page.PostValid ? page.LastCommand() : uint8_t{0};
+  if (cmd == kCmdExportCsv && int(page.UserLevel) >= int(ViewLevel())) {
+    // The display name without its last four characters names the file.
+    std::string name = GetCaption();
+    name = name.substr(0, name.size() > 4 ? name.size() - 4 : 0);
+    page.Clear();
+    page.BeginRaw();
+    page.SetDownloadName(kContentTextPlain, name, true, "csv");
+    ExportCsv(page);
+    page.EndRaw();
+    return;
+  }
+  const bool may_edit = MayEdit(page, *this);
+  if (cmd == kCmdClearRecords && may_edit && Tokened(page)) ClearRecords();
+
+  page.Clear();
+  page.BeginForm(std::string(kTxtFlowRecords) + ": " + OwnerCaption(*this), IconID(), true, true,
+                 0, page.Arg, this);
+  page.WriteSectionRow(kTxtFlowRecords);
+  page.WriteTextRow(std::string(kTxtRecordsInMemory) + ":", CardinalToText(RecordsInMemory()));
+  page.WriteTextRow(kTxtRecordsTotal, IntToText(top_count_));
+  page.BeginButtonBar();
+  if (may_edit) page.WriteSubmitButtonStr(kCmdClearRecords, kTxtClearRecords, kTxtClearRecordsAsk, 0, 0);
+  page.WriteSubmitButtonStr(kCmdExportCsv, std::string(kTxtExport) + std::string(kTxtCsvSuffix),
+                            kTxtExportAsk, 0, 0);
+  page.EndButtonBar();
+  HtmlRecordTable(page);
+}
+
+// ---------------------------------------------------------------------------
+// The owner's page
+
+void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
+  if (send_) page.WriteTextRow(kTxtFlowVci, IntToVciCode(vci_));
+  page.WriteTextRow(kTxtFlowClass, PTClassText(class_));
+  if (!auto_record_text_.empty()) page.WriteTextRow(kTxtAutoRecord, auto_record_text_);
+  if (show_periods) {
+    page.WritePropTextRow(kTxtPeriodicRecord, kVCAPropTopPeriod);
+    if (top_period_ != 0) page.WritePropTextRow("  " + std::string(kTxtClockGmt), kVCAPropTopGMT);
+    if (top_period_ > 13) {
+      page.WritePropTextRow("  " + std::string(kTxtClockOffset), kVCAPropTopOffset);
+    }
+  }
+  page.WriteTextRow(kTxtRecordsMax,
+                    IntToText(rec_max_) + " (" + CardinalToText((BlobSize() + 1023) / 1024) + " Ko)");
+  page.WriteTextRow(kTxtNotPersist, not_persist_ ? "1" : "0");
+}
+
+void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
+  switch (section) {
+    case 10:
+      page.WriteSectionRow(kTxtFlowRecords);
+      page.WriteTextRow(kTxtRecordsInMemory, CardinalToText(RecordsInMemory()));
+      page.WriteTextRow(kTxtRecordsTotal, IntToText(top_count_));
+      if (period_.Start != 0 || period_.NextStart != 0) {
+        page.WriteSectionRow(std::string(kTxtLocalDates) + " (" + std::string(kTxtClock) + ": " +
+                             FormatSecs(LocalNow(), 2) + ")");
+        page.WriteTextRow(kTxtLastRecord, FormatSecs(UTCToLocal(period_.Start), 2));
+        page.WriteTextRow(kTxtNextRecord, FormatSecs(UTCToLocal(period_.NextStart), 2));
+      }
+      return;
+    case 14:
+      HtmlSettingsSection(page, true);
+      page.WriteSectionRow(std::string(kTxtFlowStructure) + " (" + IntToText(UserFieldCount()) +
+                           " " + std::string(kTxtChannels) + ")");
+      if (editable_ && !send_) page.WriteButtonRow(kTxtClearStructure, kTxtClear, 0, kCmdClearStructure);
+      page.WriteButtonRow(kTxtExportStructure, kTxtExport, 0, kCmdExportStructure);
+      return;
+    case 28:
+      // The structure as a text file, with its header line.
+      page.Clear();
+      page.BeginRaw();
+      page.SetDownloadName(kContentTextPlain, "FLUX_" + OwnerCaption(*this), true, "Txt");
+      VCAFieldsToText(&page, table_, true);
+      page.EndRaw();
+      return;
+    default:
+      return;
+  }
+}
+
+bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view value) {
+  (void)value;
+  if (!MayEdit(page, *this) || !Tokened(page)) return false;
+  switch (action) {
+    case kCmdClearStructure:
+      if (!editable_ || send_) return false;
+      return ApplyClass(class_);
+    default:
+      return false;
+  }
+}

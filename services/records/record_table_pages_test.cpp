@@ -1,0 +1,124 @@
+// The record table's own page: the record list (newest first, at most 1000
+// rows, a status column only while sending) and the CSV export it offers as
+// a download; the owner's summary and structure export.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kernel/lib/link_params.h"
+#include "services/records/record_table.h"
+#include "services/records/records_test_fixture.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+using records_test::RecordsFixture;
+
+size_t CountOf(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class RecordPages : public RecordsFixture {
+ protected:
+  void SetUp() override {
+    RecordsFixture::SetUp();
+    flow = NewFlow();
+    ASSERT_NE(flow, nullptr);
+    vca = flow->Table();
+    ASSERT_NE(vca, nullptr);
+    SetFields(*vca, {{"Temp", kVCAKindDouble, "T<1>"}, {"Name", kVCAKindStr31, ""}});
+    page = std::make_unique<THTMLBuffer>();
+    page->ServedRoot = root.get();
+    page->UserLevel = 4;
+    page->CanEdit = true;
+    SetCurrentPageBuffer(page.get());
+  }
+  void TearDown() override {
+    SetCurrentPageBuffer(nullptr);
+    page.reset();
+    RecordsFixture::TearDown();
+  }
+
+  void Fill(int n) {
+    Set(vca, kVCAPropRecMax, 2000);
+    const int32_t base = UTCNow();
+    for (int i = 1; i <= n; ++i) {
+      SetPinDouble(flow, "_Temp", i);
+      ASSERT_TRUE(vca->StoreRecord(kVCARecPeriodic, base + i));
+    }
+  }
+
+  // The page; body: a posted form.
+  std::string Page(std::string_view body = {}) {
+    page->Clear();
+    page->PageNode = vca;
+    page->FormNode = vca;
+    if (!body.empty()) {
+      page->Method = kHttpPost;
+      page->PostValid = true;
+      page->WriteMarkup(body);
+    }
+    vca->HtmlPage(*page);
+    page->EndPage();
+    return std::string(page->View());
+  }
+
+  TNodRessVCA* flow = nullptr;
+  TNodVCA* vca = nullptr;
+  std::unique_ptr<THTMLBuffer> page;
+};
+
+TEST_F(RecordPages, ListsAtMostAThousandRowsNewestFirst) {
+  Fill(1500);
+  const std::string html = Page();
+  EXPECT_EQ(CountOf(html, "<tr class=\"VCARow\">"), 1000u);
+  const size_t newest = html.find(">1500<");
+  const size_t older = html.find(">1499<");
+  ASSERT_NE(newest, std::string::npos);
+  EXPECT_LT(newest, older);
+  EXPECT_EQ(html.find(">500<"), std::string::npos);
+  // Captions are escaped; without sending there is no status column.
+  EXPECT_NE(html.find("T&lt;1&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("Data-Center"), std::string::npos);
+  EXPECT_NE(html.find("1500"), std::string::npos);  // the count in memory
+}
+
+TEST_F(RecordPages, TheStatusColumnShowsWhileSending) {
+  Fill(2);
+  Set(vca, kVCAPropSend, 1);
+  const std::string html = Page();
+  EXPECT_EQ(CountOf(html, "Data-Center"), 2u);
+  EXPECT_EQ(CountOf(html, "<th width=\"25\"></th>"), 1u);
+}
+
+TEST_F(RecordPages, ExportIsACsvDownload) {
+  Fill(3);
+  const std::string csv = Page("BP_2=1");
+  EXPECT_EQ(page->ContentCode, kContentTextPlain);
+  EXPECT_NE(page->DownloadName.find(".csv"), std::string::npos) << page->DownloadName;
+  EXPECT_EQ(csv.substr(0, csv.find('\r')), "Date (GMT);Type;Qualit\xE9;T<1>;Name;");
+  EXPECT_EQ(CountOf(csv, "\r"), 4u);
+  // Clearing needs the session's token: a bare post changes nothing.
+  Page("BP_1=1");
+  EXPECT_EQ(vca->RecordsInMemory(), 3u);
+}
+
+TEST_F(RecordPages, OwnerSectionsSummaryAndStructureExport) {
+  Fill(3);
+  page->Clear();
+  vca->HtmlResourceSection(*page, 10);
+  const std::string summary(page->View());
+  EXPECT_NE(summary.find("Nombre&nbsp;de&nbsp;relev\xE9s&nbsp;en&nbsp;m\xE9moire"), std::string::npos)
+      << summary;
+  page->Clear();
+  vca->HtmlResourceSection(*page, 28);
+  EXPECT_EQ(page->DownloadName.substr(page->DownloadName.size() - 18), "FLUX_Chaudiere.Txt");
+  const std::string text(page->View());
+  EXPECT_EQ(text.substr(0, 7), "LABEL\tK");
+  EXPECT_NE(text.find("#Temp\tDouble\tT<1>\t"), std::string::npos);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t kShortTextMax = 255;
+static_assert(kFloatTextBufSize > 31);
 constexpr size_t kFloatTextMax = 31;
 constexpr int kMaxFixedDecimals = 15;
 // Significant digits the float writer keeps.
@@ -426,7 +427,17 @@ double SanitizeDouble(double value) {
   return value;
 }
 
-std::string FloatToTextCore(double value, int decimals, char separator, bool trim) {
+namespace {
+// The exponent form, cut to the float text's length.
+size_t CopyOut(const std::string& text, char (&out)[kFloatTextBufSize]) {
+  const size_t n = std::min(text.size(), kFloatTextMax);
+  std::memcpy(out, text.data(), n);
+  return n;
+}
+}  // namespace
+
+size_t FloatToTextCoreInto(double value, int decimals, char separator, bool trim,
+                           char (&out)[kFloatTextBufSize]) {
   const double x = SanitizeDouble(value);
   decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
   const bool negative = x < 0;
@@ -434,7 +445,7 @@ std::string FloatToTextCore(double value, int decimals, char separator, bool tri
   int p = decimals;
   if (a != 0) {
     const int e = DecimalExponent(a);
-    if (e >= kSignificantDigits) return Cut(ExponentText(negative, a, separator), kFloatTextMax);
+    if (e >= kSignificantDigits) return CopyOut(ExponentText(negative, a, separator), out);
     p = std::min(decimals, kSignificantDigits - 1 - e);
   }
   // Written after a sign slot, so the text is made in place: "-", the
@@ -446,7 +457,7 @@ std::string FloatToTextCore(double value, int decimals, char separator, bool tri
   const size_t int_len = p > 0 ? len - size_t(p) - 1 : len;
   if (int_len > size_t(kSignificantDigits)) {
     // Rounding carried into a 15th integer digit.
-    return Cut(ExponentText(negative, a, separator), kFloatTextMax);
+    return CopyOut(ExponentText(negative, a, separator), out);
   }
   // A value rounded to zero shows no sign.
   bool all_zero = true;
@@ -467,7 +478,14 @@ std::string FloatToTextCore(double value, int decimals, char separator, bool tri
   }
   char* begin = digits;
   if (negative && !all_zero) *--begin = '-';
-  return std::string(begin, std::min(size_t(digits + end - begin), kFloatTextMax));
+  const size_t n = std::min(size_t(digits + end - begin), kFloatTextMax);
+  std::memcpy(out, begin, n);
+  return n;
+}
+
+std::string FloatToTextCore(double value, int decimals, char separator, bool trim) {
+  char out[kFloatTextBufSize];
+  return std::string(out, FloatToTextCoreInto(value, decimals, separator, trim, out));
 }
 
 std::string FloatToTextTrim(double value) {

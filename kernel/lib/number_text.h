@@ -88,6 +88,17 @@ double SanitizeDouble(double value);
 // integer digits in exponent notation ("1,2345E+15"). With `trim`, trailing
 // zeros and a bare separator are removed. At most 31 characters.
 std::string FloatToTextCore(double value, int decimals, char separator, bool trim);
+// The same into a buffer, without allocating (formulas convert numbers on
+// every evaluation); answers the length.
+inline constexpr size_t kFloatTextBufSize = 32;
+size_t FloatToTextCoreInto(double value, int decimals, char separator, bool trim,
+                           char (&out)[kFloatTextBufSize]);
+// The same as a view of the buffer.
+inline std::string_view FloatToTextView(double value, int decimals, char separator, bool trim,
+                                        char (&out)[kFloatTextBufSize]) {
+  const size_t n = FloatToTextCoreInto(value, decimals, separator, trim, out);
+  return {out, n < kFloatTextBufSize ? n : kFloatTextBufSize};
+}
 // Up to 8 decimals, ",", trailing zeros removed (12.5 -> "12,5", 12 -> "12").
 std::string FloatToTextTrim(double value);
 // The same with ".".

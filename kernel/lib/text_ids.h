@@ -47,6 +47,26 @@
   X(kTextAddress, 15659) \
   X(kTextEvent, 15751) \
   X(kTextLog, 15850) /* "Journal" / "Log" */ \
+  /* Families of the formula functions (the function tree's folders). */ \
+  X(kTextFamOnEvent, 112001) \
+  X(kTextFamConversion, 112041) \
+  X(kTextFamDigital, 9897) \
+  X(kTextFamAnalogic, 9932) \
+  X(kTextFamString, 9988) \
+  X(kTextFamBlob, 112081) \
+  X(kTextFamTable, 112121) \
+  X(kTextFamTrigonometry, 112161) \
+  X(kTextFamLogarithmic, 112201) \
+  X(kTextFamObject, 44414) \
+  X(kTextFamSet, 44396) \
+  X(kTextFamRessource, 8654) \
+  X(kTextFamVod, 112241) \
+  X(kTextFamFile, 44249) \
+  X(kTextFamFlashDisk, 24556) \
+  X(kTextFamHistorical, 9238) \
+  X(kTextFamSession, 65548) \
+  X(kTextFamCommunication, 112281) \
+  X(kTextFamOthers, 19579) \
   X(kTextSite, 16161) \
   X(kTextCancel, 16591) \
   X(kTextDuplicate, 16692) \

@@ -148,15 +148,34 @@ void WriteResult(THTMLBuffer& page, TNodPropFormula& prop) {
   page.EndPage();
 }
 
+// Every item with children opens: the tree holds only the public variables
+// and the way to them.
+void OpenAll(TTreeItem* item) {
+  for (; item != nullptr; item = item->NextSibling) {
+    if (item->FirstChild == nullptr) continue;
+    item->Open = 1;
+    OpenAll(item->FirstChild);
+  }
+}
+
+// A header row, then a row whose cell scrolls its tree within half the frame
+// (the frame itself does not scroll).
+void BeginTreeRow(THTMLBuffer& page, std::string_view header) {
+  page.BeginRow(0, 0);
+  page.WriteHeaderCell(header);
+  page.WriteMarkup("</tr>");
+  page.BeginRow(0, 0);
+  page.WriteMarkup(
+      "<td valign=top><div style=\"height:calc(50vh - 32px);overflow:auto;\">");
+}
+
+void EndTreeRow(THTMLBuffer& page) { page.WriteMarkup("</div></td></tr>"); }
+
 void WriteSidePanel(THTMLBuffer& page, TNodPropFormula& prop) {
   page.Clear();
   page.BeginPage(PageTitle(prop), kBodyColour, false, 3);
   page.BeginTable(0, 0, -100, "height:100%;");
-  page.BeginRow(0, 0);
-  page.WriteHeaderCell("Function");
-  page.WriteMarkup("</tr>");
-  page.BeginRow(0, 0);
-  page.WriteMarkup("<td valign=top>");
+  BeginTreeRow(page, "Function");
   {
     // Only the functions that compute: the side panel never offers one
     // that acts, although the formula accepts them.
@@ -165,20 +184,17 @@ void WriteSidePanel(THTMLBuffer& page, TNodPropFormula& prop) {
     functions.Render();
   }
   AddTreeInsertScript(page, kFunctionTreeName, kFrameEdit, kFieldId);
-  page.WriteMarkup("</td></tr>");
-  page.BeginRow(0, 0);
-  page.WriteHeaderCell("Variable");
-  page.WriteMarkup("</tr>");
-  page.BeginRow(0, 0);
-  page.WriteMarkup("<td valign=top>");
+  EndTreeRow(page);
+  BeginTreeRow(page, "Variable");
   {
     THTMLTree variables(&prop, nullptr, kVariableTreeName, {}, false, false);
     TNod* top = page.ServedRoot != nullptr ? page.ServedRoot : static_cast<TNod*>(prop.Root());
     variables.AddNodTree(nullptr, top, true, kVariableTypes, TNod::StaticClass());
+    OpenAll(variables.FirstRoot());
     variables.Render();
   }
   AddTreeInsertScript(page, kVariableTreeName, kFrameEdit, kFieldId);
-  page.WriteMarkup("</td></tr>");
+  EndTreeRow(page);
   page.EndTable();
   page.EndPage();
 }

@@ -6,7 +6,9 @@
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropFormula, TNodPropVirtual)
 
-void TNodPropFormula::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 16); }
+void TNodPropFormula::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtString, 16);
+}
 
 void TNodPropFormula::Action(int action) {
   TNodPropVirtual::Action(action);
@@ -42,7 +44,8 @@ void TNodPropFormula::TrialEvaluate() {
 }
 
 bool TNodPropFormula::NamedByHolder() const {
-  return NameTextId() != 0 || (Parent() != nullptr && !Parent()->PropertyName(PropertyIndex()).Empty());
+  return NameTextId() != 0 ||
+         (Parent() != nullptr && !Parent()->PropertyName(PropertyIndex()).Empty());
 }
 
 TNodName TNodPropFormula::GetName() const {
@@ -93,4 +96,6 @@ std::string TNodPropFormula::Formula() const {
   return eval_ ? std::string(eval_->Formula()) : std::string();
 }
 
-void RegisterFormulaPropClass() { RegisterNodClass(TNodPropFormula::StaticClass()); }
+void RegisterFormulaPropClass() {
+  RegisterNodClass(TNodPropFormula::StaticClass());
+}

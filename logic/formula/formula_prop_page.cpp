@@ -165,11 +165,12 @@ void BeginTreeRow(THTMLBuffer& page, std::string_view header) {
   page.WriteHeaderCell(header);
   page.WriteMarkup("</tr>");
   page.BeginRow(0, 0);
-  page.WriteMarkup(
-      "<td valign=top><div style=\"height:calc(50vh - 32px);overflow:auto;\">");
+  page.WriteMarkup("<td valign=top><div style=\"height:calc(50vh - 32px);overflow:auto;\">");
 }
 
-void EndTreeRow(THTMLBuffer& page) { page.WriteMarkup("</div></td></tr>"); }
+void EndTreeRow(THTMLBuffer& page) {
+  page.WriteMarkup("</div></td></tr>");
+}
 
 void WriteSidePanel(THTMLBuffer& page, TNodPropFormula& prop) {
   page.Clear();
@@ -210,9 +211,17 @@ void TNodPropFormula::HtmlPage(THTMLBuffer& page) {
     return;
   }
   switch (page.Arg) {
-    case kFormulaPageEditor: WriteEditor(page, *this); return;
-    case kFormulaPageResult: WriteResult(page, *this); return;
-    case kFormulaPageSidePanel: WriteSidePanel(page, *this); return;
-    default: WriteFrameset(page, *this); return;
+    case kFormulaPageEditor:
+      WriteEditor(page, *this);
+      return;
+    case kFormulaPageResult:
+      WriteResult(page, *this);
+      return;
+    case kFormulaPageSidePanel:
+      WriteSidePanel(page, *this);
+      return;
+    default:
+      WriteFrameset(page, *this);
+      return;
   }
 }

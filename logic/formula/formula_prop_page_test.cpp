@@ -40,9 +40,9 @@ class FormulaPageTest : public PageFixture {
     page->Method = kHttpPost;
     page->PostValid = true;
     page->Clear();
-    std::string body = std::string(token ? "VTOK=" + std::string(page_test::kTestToken) + "&"
-                                         : std::string()) +
-                       "%3Abrix.Folder1.Calc=" + std::string(formula) + "&BP_12=1";
+    std::string body =
+        std::string(token ? "VTOK=" + std::string(page_test::kTestToken) + "&" : std::string()) +
+        "%3Abrix.Folder1.Calc=" + std::string(formula) + "&BP_12=1";
     page->WriteMarkup(body);
     return Render(kFormulaPageEditor);
   }
@@ -56,8 +56,9 @@ TEST_F(FormulaPageTest, FramesetOfEditorResultAndSidePanel) {
   const std::string out = Render(kFormulaPageFrameset);
   EXPECT_NE(out.find("<title>Formula &quot;:brix.Folder1.Calc&quot;</title>"), std::string::npos)
       << out;
-  EXPECT_NE(out.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\" />"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\" />"),
+      std::string::npos);
   const std::string frames =
       "<frameset id=FrFWC cols=\"*,300\" frameborder=\"0\" framespacing=\"0\" border=\"0\">\r"
       "<frameset id=FrFMM rows=\"225,200\" frameborder=\"0\" framespacing=\"0\" border=\"0\">\r"

@@ -54,8 +54,8 @@ class FormulaPropTest : public FormulaFixture {
     FormulaFixture::SetUp();
     RegisterFormulaPropClass();
     RegisterNodClassAs(9001, THolder::StaticClass());
-    const TEvalFnImpl acts[] = {{kFileDelete, &CountAct}, {kVodDelete, &CountAct},
-                                {kWinExecute, &CountAct}};
+    const TEvalFnImpl acts[] = {
+        {kFileDelete, &CountAct}, {kVodDelete, &CountAct}, {kWinExecute, &CountAct}};
     RegisterEvalFunctions(acts);
     g_acts = 0;
     SetEvalRoutineService(&routines);
@@ -64,8 +64,8 @@ class FormulaPropTest : public FormulaFixture {
   }
   void TearDown() override {
     SetEvalRoutineService(nullptr);
-    const TEvalFnImpl none[] = {{kFileDelete, nullptr}, {kVodDelete, nullptr},
-                                {kWinExecute, nullptr}};
+    const TEvalFnImpl none[] = {
+        {kFileDelete, nullptr}, {kVodDelete, nullptr}, {kWinExecute, nullptr}};
     RegisterEvalFunctions(none);
     FormulaFixture::TearDown();
   }
@@ -124,9 +124,8 @@ TEST_F(FormulaPropTest, ChangedTextIsAnnouncedOnce) {
 }
 
 TEST_F(FormulaPropTest, WriteNeverActsTheHolderDoes) {
-  for (std::string_view text :
-       {"FileDelete('Config.ini')", "VODDelete('...A')", "WinExecute('sh';'-c reboot')",
-        "RecJob(1) & FileDelete('x')"}) {
+  for (std::string_view text : {"FileDelete('Config.ini')", "VODDelete('...A')",
+                                "WinExecute('sh';'-c reboot')", "RecJob(1) & FileDelete('x')"}) {
     SCOPED_TRACE(std::string(text));
     g_acts = 0;
     routines.log.clear();

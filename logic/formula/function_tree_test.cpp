@@ -24,11 +24,13 @@ class EditorTreesTest : public PageFixture {
   static std::vector<std::string> Items(const THTMLTree& tree, std::string_view folder = {}) {
     const TTreeItem* first = tree.FirstRoot();
     if (!folder.empty()) {
-      for (; first && first->Caption != folder; first = first->NextSibling) {}
+      for (; first && first->Caption != folder; first = first->NextSibling) {
+      }
       first = first ? first->FirstChild : nullptr;
     }
     std::vector<std::string> out;
-    for (const TTreeItem* i = first; i; i = i->NextSibling) out.push_back(i->Caption + "=" + i->Key);
+    for (const TTreeItem* i = first; i; i = i->NextSibling)
+      out.push_back(i->Caption + "=" + i->Key);
     return out;
   }
   static std::vector<std::string> Folders(const THTMLTree& tree) {
@@ -48,10 +50,9 @@ TEST_F(EditorTreesTest, PureFunctionsByFamilySortedByCaption) {
   FillFunctionTree(tree, EvalContextBit(kFnCtxPure));
   const std::vector<std::string> folders = Folders(tree);
   ASSERT_FALSE(folders.empty());
-  EXPECT_TRUE(std::is_sorted(folders.begin(), folders.end(), [](const std::string& a,
-                                                                 const std::string& b) {
-    return CompareTextLocale(a, b) == 2;
-  }));
+  EXPECT_TRUE(std::is_sorted(
+      folders.begin(), folders.end(),
+      [](const std::string& a, const std::string& b) { return CompareTextLocale(a, b) == 2; }));
   for (const char* family : {"Analogic", "String", "Trigonometry", "Conversion"})
     EXPECT_TRUE(Has(folders, family)) << family;
   // Only computing functions: no BLOB, table, VOD, session or channel folder.
@@ -75,9 +76,9 @@ TEST_F(EditorTreesTest, ContextSetChoosesTheFamilies) {
     bool blob;
   };
   const TRow rows[] = {
-      {kCtxSetFormula, false, true},   // tasks, routines, formula properties
-      {kCtxSetDisplay, true, true},    // display scripts
-      {kCtxSetCell, false, false},     // array cells
+      {kCtxSetFormula, false, true},  // tasks, routines, formula properties
+      {kCtxSetDisplay, true, true},   // display scripts
+      {kCtxSetCell, false, false},    // array cells
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(int(r.set));
@@ -97,11 +98,15 @@ TEST_F(EditorTreesTest, StructuresByKindOfScript) {
     std::vector<std::string> absent;
   };
   const TRow rows[] = {
-      {"task", false, false,
+      {"task",
+       false,
+       false,
        {"wait = x=\rwait = x", "raz=\rraz", "in Analog .$$$$=\rin Analog .Input",
         "out String .$$$$=\rout String .Output"},
        {"exit", "result", "arg "}},
-      {"routine", true, true,
+      {"routine",
+       true,
+       true,
        {"exit=\rexit", "result = x=\rresult = x", "arg Digital The$$$=\rarg Digital TheArg"},
        {"wait", "raz", "in ", "out "}},
       {"display", false, true, {"exit=\rexit"}, {"wait", "result", "arg ", "in "}},

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   if (!container || !calc->SaveToVZ4(*container, true)) return 1;
   FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 1;
-  const bool written = std::fwrite(container->Data(), 1, container->Count(), out) ==
-                       container->Count();
+  const bool written =
+      std::fwrite(container->Data(), 1, container->Count(), out) == container->Count();
   return std::fclose(out) == 0 && written ? 0 : 1;
 }

@@ -59,8 +59,9 @@ TEST(FormulaSystem, LoadingFormulasNeverActsAndTheyEvaluate) {
     SCOPED_TRACE(start == 0 ? "first start" : "after a save");
     TStationProcess station(dir);
     ASSERT_TRUE(station.WaitReady()) << Describe(station);
-    const std::string base = "curl -s --max-time 10 -u 'Admin:.' 'http://127.0.0.1:" +
-                             std::to_string(dir.HttpPort()) + "/brix/Guard/";
+    const std::string base =
+        "curl -s --max-time 10 -u 'Admin:.' 'http://127.0.0.1:" + std::to_string(dir.HttpPort()) +
+        "/brix/Guard/";
     // The computing formula evaluates: its result frame shows 41.
     const std::string result = Shell(base + "Calc-2'");
     EXPECT_NE(result.find(">41</textarea>"), std::string::npos) << result;

@@ -1,6 +1,7 @@
 #include "logic/formula/formula_subsystem.h"
 
 #include "logic/formula/array_cells.h"
+#include "logic/formula/formula_prop.h"
 #include "logic/formula/function_table.h"
 
 namespace {
@@ -13,6 +14,7 @@ void Register() {
   done = true;
   RegisterAllEvalFunctions();
   InstallArrayFormulaEvaluator();
+  RegisterFormulaPropClass();
 }
 
 }  // namespace

@@ -3,6 +3,6 @@
 
 #include "kernel/lib/subsystem.h"
 
-// Register: fills the function table and installs the evaluator of the
-// formula cells of array variables.
+// Register: fills the function table, installs the evaluator of the
+// formula cells of array variables and registers the formula property.
 extern const TSubsystem kLogicFormulaSubsystem;

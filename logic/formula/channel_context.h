@@ -12,10 +12,10 @@ class TBuffer;
 
 struct TChannelContext {
   bool Active = false;
-  uint8_t LineEnd = 0;          // ends a line for RxLine and RxBLOB (CR or 0)
-  TBuffer* Rx = nullptr;        // received bytes, oldest first (the link owner's)
-  TBuffer* Tx = nullptr;        // bytes waiting to be sent (the link owner's)
-  bool Connected = false;       // kept by the link owner
+  uint8_t LineEnd = 0;     // ends a line for RxLine and RxBLOB (CR or 0)
+  TBuffer* Rx = nullptr;   // received bytes, oldest first (the link owner's)
+  TBuffer* Tx = nullptr;   // bytes waiting to be sent (the link owner's)
+  bool Connected = false;  // kept by the link owner
   bool DisconnectRequest = false;
 };
 

@@ -3,9 +3,8 @@
 // the tests never free a selected node).
 #pragma once
 
-#include <string_view>
-
 #include <string>
+#include <string_view>
 
 #include "kernel/lib/buffer.h"
 #include "logic/formula/eval.h"

@@ -187,7 +187,8 @@ void FnBlobRead(TEvalCall& c) {
   if (pos < 1) {
     const int64_t n = std::min<int64_t>(len, 255);
     c.Out.Text.Assign(cur->View().substr(0, size_t(n)));
-  } else if (pos < count && len <= 255 && cur->CopyRangeToStr(out, uint32_t(pos), uint32_t(std::min(pos + len, count)))) {
+  } else if (pos < count && len <= 255 &&
+             cur->CopyRangeToStr(out, uint32_t(pos), uint32_t(std::min(pos + len, count)))) {
     c.Out.Text.Assign(out);
   }
 }
@@ -283,7 +284,9 @@ void FnBlobFill(TEvalCall& c) {
   }
 }
 
-int32_t NextWidth(TEvalCall& c) { return c.NextArg() ? ValLong(c.Arg()) : 32; }
+int32_t NextWidth(TEvalCall& c) {
+  return c.NextArg() ? ValLong(c.Arg()) : 32;
+}
 
 void FnBlobCrc(TEvalCall& c) {
   TBuffer* cur = CallScriptBLOB(c);
@@ -292,10 +295,17 @@ void FnBlobCrc(TEvalCall& c) {
   c.Out.SetNumber(0);
   if (cur->Count() == 0) return;
   switch (width) {
-    case 8: c.Out.SetNumber(cur->NegSum8()); break;
-    case 16: c.Out.SetNumber(cur->Crc16(false)); break;
-    case 32: c.Out.SetNumber(cur->Crc32()); break;
-    default: break;
+    case 8:
+      c.Out.SetNumber(cur->NegSum8());
+      break;
+    case 16:
+      c.Out.SetNumber(cur->Crc16(false));
+      break;
+    case 32:
+      c.Out.SetNumber(cur->Crc32());
+      break;
+    default:
+      break;
   }
 }
 
@@ -303,10 +313,18 @@ void FnBlobAddCrc(TEvalCall& c) {
   TBuffer* cur = CallScriptBLOB(c);
   if (cur == nullptr) return;
   switch (NextWidth(c)) {
-    case 8: c.Out.SetBool(cur->AppendNegSum8()); break;
-    case 16: c.Out.SetBool(cur->AppendCrc16(false)); break;
-    case 32: c.Out.SetBool(cur->AppendCrc32()); break;
-    default: c.Out.SetBool(false); break;
+    case 8:
+      c.Out.SetBool(cur->AppendNegSum8());
+      break;
+    case 16:
+      c.Out.SetBool(cur->AppendCrc16(false));
+      break;
+    case 32:
+      c.Out.SetBool(cur->AppendCrc32());
+      break;
+    default:
+      c.Out.SetBool(false);
+      break;
   }
 }
 
@@ -315,23 +333,30 @@ void FnBlobTestCrc(TEvalCall& c) {
   if (cur == nullptr) return;
   bool ok = false;
   switch (NextWidth(c)) {
-    case 8: ok = cur->Count() >= 1 && cur->CheckNegSum8(); break;
-    case 16: ok = cur->CheckCrc16(false); break;
-    case 32: ok = cur->CheckCrc32(); break;
-    default: break;
+    case 8:
+      ok = cur->Count() >= 1 && cur->CheckNegSum8();
+      break;
+    case 16:
+      ok = cur->CheckCrc16(false);
+      break;
+    case 32:
+      ok = cur->CheckCrc32();
+      break;
+    default:
+      break;
   }
   cur->Seek(0);
   c.Out.SetBool(ok);
 }
 
 constexpr TEvalFnImpl kImpls[] = {
-    {55, FnBlob},           {56, FnBlobLoad},          {57, FnBlobSave},
-    {58, FnBlobClear},      {59, FnBlobCompact},       {60, FnBlobSize},
-    {61, FnBlobSwap},       {62, FnBlobWrite},         {63, FnBlobWriteFromBlob},
+    {55, FnBlob},           {56, FnBlobLoad},           {57, FnBlobSave},
+    {58, FnBlobClear},      {59, FnBlobCompact},        {60, FnBlobSize},
+    {61, FnBlobSwap},       {62, FnBlobWrite},          {63, FnBlobWriteFromBlob},
     {64, FnBlobInsert},     {65, FnBlobInsertFromBlob}, {66, FnBlobRead},
-    {67, FnBlobReadToBlob}, {68, FnBlobReadField},     {69, FnBlobReadFieldToBlob},
-    {70, FnBlobExtract},    {71, FnBlobFind},          {72, FnBlobFill},
-    {73, FnBlobCrc},        {74, FnBlobAddCrc},        {75, FnBlobTestCrc},
+    {67, FnBlobReadToBlob}, {68, FnBlobReadField},      {69, FnBlobReadFieldToBlob},
+    {70, FnBlobExtract},    {71, FnBlobFind},           {72, FnBlobFill},
+    {73, FnBlobCrc},        {74, FnBlobAddCrc},         {75, FnBlobTestCrc},
 };
 
 }  // namespace
@@ -347,4 +372,6 @@ void CallDefault(TEvalCall& c) {
   if (const TEvalFunction* fn = EvalFunction(c.Index)) EvalDefaultResult(*fn, c.Out);
 }
 
-void RegisterBlobFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterBlobFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

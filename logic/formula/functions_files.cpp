@@ -134,7 +134,9 @@ std::string DirectoryText() {
   return (base + FormulaDirectory()).substr(0, 255);
 }
 
-void FnDirectoryGet(TEvalCall& c) { c.Out.SetText(DirectoryText()); }
+void FnDirectoryGet(TEvalCall& c) {
+  c.Out.SetText(DirectoryText());
+}
 
 void FnDirectorySet(TEvalCall& c) {
   TShortText s;
@@ -222,7 +224,9 @@ void FnFlashFileByIndex(TEvalCall& c) {
   c.Out.SetBool(c.NextArg() && CanRead(std::to_string(ValLong(c.Arg()))));
 }
 
-void FnFlashFileRename(TEvalCall& c) { FnFileRename(c); }
+void FnFlashFileRename(TEvalCall& c) {
+  FnFileRename(c);
+}
 
 void FnFlashFileConfig(TEvalCall& c) {
   const int32_t fn = c.NextLong();
@@ -230,25 +234,34 @@ void FnFlashFileConfig(TEvalCall& c) {
   c.Out.SetBool(false);
   if (config == nullptr || Hard() == nullptr) return;
   switch (fn) {
-    case 1: config->ApplyConfig(); break;
-    case 2: Hard()->IniClear("USER"); break;
-    case 3: config->StoreConfig(); break;
-    default: return;
+    case 1:
+      config->ApplyConfig();
+      break;
+    case 2:
+      Hard()->IniClear("USER");
+      break;
+    case 3:
+      config->StoreConfig();
+      break;
+    default:
+      return;
   }
   c.Out.SetBool(true);
 }
 
 constexpr TEvalFnImpl kImpls[] = {
-    {200, FnFileExist},        {201, FnFileDate},          {202, FnFileSize},
-    {203, FnFileCopy<false>},  {204, FnFileCopy<true>},    {205, FnFileClear},
-    {206, FnFileDelete},       {207, FnFileRename},        {208, FnFileWrite},
-    {209, FnFileToObject},     {210, FnFileFromObject},    {211, FnDirectoryGet},
-    {212, FnDirectorySet},     {213, FnWinExecute},        {214, FnFlashReady},
-    {215, FnFlashFree},        {216, FnFlashFileSize},     {217, FnFlashFileToBlob},
+    {200, FnFileExist},         {201, FnFileDate},         {202, FnFileSize},
+    {203, FnFileCopy<false>},   {204, FnFileCopy<true>},   {205, FnFileClear},
+    {206, FnFileDelete},        {207, FnFileRename},       {208, FnFileWrite},
+    {209, FnFileToObject},      {210, FnFileFromObject},   {211, FnDirectoryGet},
+    {212, FnDirectorySet},      {213, FnWinExecute},       {214, FnFlashReady},
+    {215, FnFlashFree},         {216, FnFlashFileSize},    {217, FnFlashFileToBlob},
     {218, FnFlashFileFromBlob}, {219, FnFlashFileKill},    {220, FnFlashFileExist},
-    {221, FnFlashFileRename},  {222, FnFlashFileByIndex},  {223, FnFlashFileConfig},
+    {221, FnFlashFileRename},   {222, FnFlashFileByIndex}, {223, FnFlashFileConfig},
 };
 
 }  // namespace
 
-void RegisterFileFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterFileFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

@@ -29,10 +29,17 @@ void FnEventNew(TEvalCall& c) {
   uint8_t type = kJrnlPulse;
   if (!kind.empty()) {
     switch (kind[0]) {
-      case '#': type = kJrnlSystem; break;
-      case 'A': type = kJrnlAppear; break;
-      case 'D': type = kJrnlDisappear; break;
-      default: break;
+      case '#':
+        type = kJrnlSystem;
+        break;
+      case 'A':
+        type = kJrnlAppear;
+        break;
+      case 'D':
+        type = kJrnlDisappear;
+        break;
+      default:
+        break;
     }
   }
   if (type == kJrnlSystem) broadcast = false;
@@ -45,7 +52,9 @@ void FnEventNew(TEvalCall& c) {
 }
 
 // ["ObjectOwner"] as the scan's node: nil when omitted or not found.
-TNod* NextOwnerFilter(TEvalCall& c) { return c.NextArgNode(); }
+TNod* NextOwnerFilter(TEvalCall& c) {
+  return c.NextArgNode();
+}
 
 template <bool Newest>
 void FnEventEnd(TEvalCall& c) {
@@ -105,14 +114,30 @@ void FnEventField(TEvalCall& c) {
   JrnlEvent ev;
   if (!NextEvent(c, jrnl, ev)) return;
   switch (F) {
-    case TField::kDateRec: c.Out.SetNumber(ev.DateRec); break;
-    case TField::kDateOrg: c.Out.SetNumber(ev.OriginDate); break;
-    case TField::kURL: c.Out.SetText(ev.SourceURL.View()); break;
-    case TField::kSite: c.Out.SetText(ev.OriginSite.View()); break;
-    case TField::kCaption: c.Out.SetText(ev.SourceLegend.View()); break;
-    case TField::kState: c.Out.SetText(ev.StatusText.View()); break;
-    case TField::kKind: c.Out.SetText(std::string(1, JrnlEventTypeLetter(ev.EventType))); break;
-    case TField::kBroadcast: c.Out.SetBool(ev.Diffuse != 0); break;
+    case TField::kDateRec:
+      c.Out.SetNumber(ev.DateRec);
+      break;
+    case TField::kDateOrg:
+      c.Out.SetNumber(ev.OriginDate);
+      break;
+    case TField::kURL:
+      c.Out.SetText(ev.SourceURL.View());
+      break;
+    case TField::kSite:
+      c.Out.SetText(ev.OriginSite.View());
+      break;
+    case TField::kCaption:
+      c.Out.SetText(ev.SourceLegend.View());
+      break;
+    case TField::kState:
+      c.Out.SetText(ev.StatusText.View());
+      break;
+    case TField::kKind:
+      c.Out.SetText(std::string(1, JrnlEventTypeLetter(ev.EventType)));
+      break;
+    case TField::kBroadcast:
+      c.Out.SetBool(ev.Diffuse != 0);
+      break;
   }
 }
 
@@ -172,4 +197,6 @@ constexpr TEvalFnImpl kImpls[] = {
 
 }  // namespace
 
-void RegisterJournalFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterJournalFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

@@ -63,7 +63,9 @@ TNodForWEB* FindWeb(TEvalCall& c) {
   return dir != nullptr && !name.empty() ? FindWebFileNod(name, dir) : nullptr;
 }
 
-void FnWebExists(TEvalCall& c) { c.Out.SetBool(FindWeb(c) != nullptr); }
+void FnWebExists(TEvalCall& c) {
+  c.Out.SetBool(FindWeb(c) != nullptr);
+}
 
 void FnWebFind(TEvalCall& c) {
   TNodForWEB* node = FindWeb(c);
@@ -97,7 +99,9 @@ void FnVodRename(TEvalCall& c) {
   c.Out.SetBool(node != nullptr && !name.empty() && node->Rename(name));
 }
 
-void FnVodExist(TEvalCall& c) { c.Out.SetBool(c.NextArgNode() != nullptr); }
+void FnVodExist(TEvalCall& c) {
+  c.Out.SetBool(c.NextArgNode() != nullptr);
+}
 
 void FnVodDelete(TEvalCall& c) {
   TNod* node = c.NextArgNode();
@@ -225,15 +229,29 @@ void FnVodAppendFromFile(TEvalCall& c) {
 }
 
 constexpr TEvalFnImpl kImpls[] = {
-    {85, FnWebFileCreate},          {86, FnWebFolderCreate},       {87, FnWebExists},
-    {88, FnWebFind},                {89, FnWebDelete},             {90, FnWebRename},
-    {187, FnVodRename},             {188, FnVodExist},             {189, FnVodDelete},
-    {190, FnVodDuplicate},          {191, FnVodPublic},            {192, FnVodCopyToBlob<true>},
-    {193, FnVodCopyToBlob<false>},  {194, FnVodPasteFromBlob},     {195, FnVodAppendFromBlob},
-    {196, FnVodCopyToFile<true>},   {197, FnVodCopyToFile<false>}, {198, FnVodPasteFromFile},
+    {85, FnWebFileCreate},
+    {86, FnWebFolderCreate},
+    {87, FnWebExists},
+    {88, FnWebFind},
+    {89, FnWebDelete},
+    {90, FnWebRename},
+    {187, FnVodRename},
+    {188, FnVodExist},
+    {189, FnVodDelete},
+    {190, FnVodDuplicate},
+    {191, FnVodPublic},
+    {192, FnVodCopyToBlob<true>},
+    {193, FnVodCopyToBlob<false>},
+    {194, FnVodPasteFromBlob},
+    {195, FnVodAppendFromBlob},
+    {196, FnVodCopyToFile<true>},
+    {197, FnVodCopyToFile<false>},
+    {198, FnVodPasteFromFile},
     {199, FnVodAppendFromFile},
 };
 
 }  // namespace
 
-void RegisterNodeCopyFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterNodeCopyFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

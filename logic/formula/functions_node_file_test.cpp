@@ -51,7 +51,8 @@ class NodeFileTest : public FormulaFixture {
   }
   void Steps(std::span<const TCase> cases, uint8_t flags = 0) {
     for (const TCase& c : cases) {
-      EXPECT_EQ(formula_test::EvalOnce(c.formula, owner, kCtxSetFormula, script.Context(flags)), c.expected)
+      EXPECT_EQ(formula_test::EvalOnce(c.formula, owner, kCtxSetFormula, script.Context(flags)),
+                c.expected)
           << "formula: " << c.formula;
     }
   }
@@ -80,30 +81,49 @@ TEST_F(NodeFileTest, Files) {
   text->SetText("abc");
   const TCase cases[] = {
       {"FileExist('a.txt')", "False"},
-      {"FileWrite('a.txt'; 'one')", "True"},   {"FileWrite('a.txt'; 'two')", "True"},
-      {"FileSize('a.txt')", "n:6"},            {"FileDate('a.txt') > 0", "True"},
-      {"FileCopy('a.txt'; 'b.txt')", "True"},  {"FileAppend('a.txt'; 'b.txt')", "True"},
-      {"FileSize('b.txt')", "n:12"},           {"FileRename('b.txt'; 'c.txt')", "True"},
-      {"FileExist('b.txt')", "False"},         {"FileClear('c.txt')", "True"},
-      {"FileSize('c.txt')", "n:0"},            {"FileDelete('c.txt')", "True"},
+      {"FileWrite('a.txt'; 'one')", "True"},
+      {"FileWrite('a.txt'; 'two')", "True"},
+      {"FileSize('a.txt')", "n:6"},
+      {"FileDate('a.txt') > 0", "True"},
+      {"FileCopy('a.txt'; 'b.txt')", "True"},
+      {"FileAppend('a.txt'; 'b.txt')", "True"},
+      {"FileSize('b.txt')", "n:12"},
+      {"FileRename('b.txt'; 'c.txt')", "True"},
+      {"FileExist('b.txt')", "False"},
+      {"FileClear('c.txt')", "True"},
+      {"FileSize('c.txt')", "n:0"},
+      {"FileDelete('c.txt')", "True"},
       {"FileExist('c.txt')", "False"},
-      {"FileFromObject('.NOTE'; 'n.txt')", "True"}, {"FileFromObject('.NOTE'; 'n.txt'; #True)", "True"},
-      {"FileToObject('a.txt'; '.NOTE'; #False; 1; 3)", "True"}, {".NOTE", "t:net"},
-      {"FileToObject('a.txt'; '.NOTE'; #True; 3)", "True"}, {".NOTE", "t:nettwo"},
+      {"FileFromObject('.NOTE'; 'n.txt')", "True"},
+      {"FileFromObject('.NOTE'; 'n.txt'; #True)", "True"},
+      {"FileToObject('a.txt'; '.NOTE'; #False; 1; 3)", "True"},
+      {".NOTE", "t:net"},
+      {"FileToObject('a.txt'; '.NOTE'; #True; 3)", "True"},
+      {".NOTE", "t:nettwo"},
       {"FileToObject('a.txt'; '.Nothing')", "False"},
-      {"FileToObject('missing.txt'; '.NOTE')", "True"}, {".NOTE", "t:"},
+      {"FileToObject('missing.txt'; '.NOTE')", "True"},
+      {".NOTE", "t:"},
       // Outside the station's directories: refused.
-      {"FileWrite('../out.txt'; 'x')", "False"}, {"FileWrite('/tmp/out.txt'; 'x')", "False"},
-      {"FileWrite('sub/../../out.txt'; 'x')", "False"}, {"FileExist('/etc/passwd')", "False"},
-      {"FileCopy('/etc/passwd'; 'p.txt')", "False"}, {"FileWrite('C:\\x.txt'; 'x')", "False"},
+      {"FileWrite('../out.txt'; 'x')", "False"},
+      {"FileWrite('/tmp/out.txt'; 'x')", "False"},
+      {"FileWrite('sub/../../out.txt'; 'x')", "False"},
+      {"FileExist('/etc/passwd')", "False"},
+      {"FileCopy('/etc/passwd'; 'p.txt')", "False"},
+      {"FileWrite('C:\\x.txt'; 'x')", "False"},
       {"FileWrite(''; 'x')", "False"},
-      {"FlashFileExist('a.txt')", "True"},    {"FlashFileExist('../a.txt')", "False"},
-      {"FlashFileSize('a.txt')", "n:6"},      {"FlashFileSize('/etc/passwd')", "n:-1"},
+      {"FlashFileExist('a.txt')", "True"},
+      {"FlashFileExist('../a.txt')", "False"},
+      {"FlashFileSize('a.txt')", "n:6"},
+      {"FlashFileSize('/etc/passwd')", "n:-1"},
       {"FlashFileSize", "n:-1"},
-      {"FlashFileRename('a.txt'; '12')", "True"}, {"FlashFileByIndex(12)", "True"},
-      {"FlashFileByIndex(13)", "False"},      {"FlashFileKill('12')", "True"},
-      {"FlashFileExist('12')", "False"},      {"FlashReady", "True"},
-      {"FlashFree > 0", "True"},              {"FlashFileConfig(4)", "False"},
+      {"FlashFileRename('a.txt'; '12')", "True"},
+      {"FlashFileByIndex(12)", "True"},
+      {"FlashFileByIndex(13)", "False"},
+      {"FlashFileKill('12')", "True"},
+      {"FlashFileExist('12')", "False"},
+      {"FlashReady", "True"},
+      {"FlashFree > 0", "True"},
+      {"FlashFileConfig(4)", "False"},
   };
   Steps(cases);
   EXPECT_EQ(Disk("n.txt"), "abcabc");
@@ -115,9 +135,12 @@ TEST_F(NodeFileTest, FlashFilesAndTheCurrentBlob) {
   script.AddVar(kMathBLOB, "B");
   const TCase cases[] = {
       {"FlashFileFromBLOB('f.bin')", "False"},  // no BLOB
-      {"BLOB('B')", "True"},                     {"BLOBWrite('data')", "True"},
-      {"FlashFileFromBLOB('f.bin')", "True"},   {"BLOBClear", "True"},
-      {"FlashFileToBLOB('f.bin')", "True"},     {"BLOBRead", "t:data"},
+      {"BLOB('B')", "True"},
+      {"BLOBWrite('data')", "True"},
+      {"FlashFileFromBLOB('f.bin')", "True"},
+      {"BLOBClear", "True"},
+      {"FlashFileToBLOB('f.bin')", "True"},
+      {"BLOBRead", "t:data"},
       {"FlashFileToBLOB('nothing.bin')", "False"},
   };
   Steps(cases);
@@ -135,9 +158,11 @@ TEST_F(NodeFileTest, DirectoryIsVirtualAndOffByDefault) {
   Steps(off);
   hard->IniWriteBool(kSettingsSection, kSettingDirectorySet, true);
   const TStrCase on[] = {
-      {"DirectorySet('nothing')", "t:"},  {"DirectorySet('..')", "t:"},
+      {"DirectorySet('nothing')", "t:"},
+      {"DirectorySet('..')", "t:"},
       {"DirectorySet('/tmp')", "t:"},
-      {"DirectorySet('sub')", "t:" + Param("")}, {"DirectoryGet", "t:" + Param("sub/")},
+      {"DirectorySet('sub')", "t:" + Param("")},
+      {"DirectoryGet", "t:" + Param("sub/")},
       {"FileWrite('in.txt'; 'x')", "True"},
       {"DirectorySet('')", "t:" + Param("sub/")},
   };
@@ -158,8 +183,8 @@ TEST_F(NodeFileTest, HostProgramsOnlyFromTheListAndWithoutShell) {
   hard->IniWriteBool(kSettingsSection, kSettingHostExecute, true);
   hard->IniWriteString(kSettingsSection, kSettingHostPrograms, "/usr/bin/touch | /bin/nothing");
   const TCase on[] = {
-      {"WinExecute('touch'; 'made')", "False"},          // not as listed
-      {"WinExecute('/bin/sh'; '-c true')", "False"},     // not listed
+      {"WinExecute('touch'; 'made')", "False"},       // not as listed
+      {"WinExecute('/bin/sh'; '-c true')", "False"},  // not listed
       {"WinExecute('/usr/bin/touch'; '$(touch x')", "True"},
   };
   Steps(on);
@@ -179,10 +204,12 @@ TEST_F(NodeFileTest, TrialEvaluationDeletesAndStartsNothing) {
   hard->IniWriteBool(kSettingsSection, kSettingHostExecute, true);
   hard->IniWriteString(kSettingsSection, kSettingHostPrograms, "/usr/bin/touch");
   const TCase trial[] = {
-      {"FileDelete('keep.txt')", "False"},   {"FlashFileKill('keep.txt')", "False"},
-      {"FileWrite('new.txt'; 'x')", "False"}, {"VODDelete('.KEEP')", "False"},
+      {"FileDelete('keep.txt')", "False"},
+      {"FlashFileKill('keep.txt')", "False"},
+      {"FileWrite('new.txt'; 'x')", "False"},
+      {"VODDelete('.KEEP')", "False"},
       {"WinExecute('/usr/bin/touch'; 'started')", "False"},
-      {"FileExist('keep.txt')", "True"},     // reading still works
+      {"FileExist('keep.txt')", "True"},  // reading still works
   };
   Steps(trial, kEvalTrial);
   EXPECT_TRUE(HostFileExists(Param("keep.txt")));
@@ -201,18 +228,25 @@ TEST_F(NodeFileTest, NodeCopies) {
   TNod* other = Add<TNodFolder>(root.get(), "OTHER");
   script.AddVar(kMathBLOB, "B");
   const TCase cases[] = {
-      {"VODExist('.SRC')", "True"},            {"VODExist('.NONE')", "False"},
-      {"VODDelete('.')", "False"},             // the owner-node guard
+      {"VODExist('.SRC')", "True"},
+      {"VODExist('.NONE')", "False"},
+      {"VODDelete('.')", "False"},  // the owner-node guard
       {"VODDelete(':')", "False"},
-      {"VODCopyToBLOB('.SRC'; 'B')", "True"},  {"BLOB('B')", "True"}, {"BLOBSize > 0", "True"},
-      {"VODAppendFromBLOB('B'; ':OTHER'; 'COPY')", "True"}, {"Value(':OTHER.COPY.V')", "n:7"},
-      {"BLOBSize > 0", "True"},                // the BLOB keeps the stream
+      {"VODCopyToBLOB('.SRC'; 'B')", "True"},
+      {"BLOB('B')", "True"},
+      {"BLOBSize > 0", "True"},
+      {"VODAppendFromBLOB('B'; ':OTHER'; 'COPY')", "True"},
+      {"Value(':OTHER.COPY.V')", "n:7"},
+      {"BLOBSize > 0", "True"},                               // the BLOB keeps the stream
       {"VODAppendFromBLOB('B'; ':OTHER'; 'COPY')", "False"},  // the name is taken
-      {"VODPasteFromBLOB('B'; ':OTHER')", "False"},  // the stream begins with SRC
-      {"VODPasteFromBLOB('B'; '.')", "False"},       // guard
-      {"VODDuplicate('.SRC'; 'TWIN')", "True"},  {"Value('.TWIN.V')", "n:7"},
-      {"VODRename('.TWIN'; 'SRC')", "False"},  {"VODRename('.TWIN'; 'PAIR')", "True"},
-      {"VODDelete('.PAIR')", "True"},          {"VODExist('.PAIR')", "False"},
+      {"VODPasteFromBLOB('B'; ':OTHER')", "False"},           // the stream begins with SRC
+      {"VODPasteFromBLOB('B'; '.')", "False"},                // guard
+      {"VODDuplicate('.SRC'; 'TWIN')", "True"},
+      {"Value('.TWIN.V')", "n:7"},
+      {"VODRename('.TWIN'; 'SRC')", "False"},
+      {"VODRename('.TWIN'; 'PAIR')", "True"},
+      {"VODDelete('.PAIR')", "True"},
+      {"VODExist('.PAIR')", "False"},
       {"VODCopyToFile('.SRC'; 'src.vod')", "True"},
       {"VODCopyToFile('.SRC'; '../src.vod')", "False"},
       {"VODAppendFromFile('src.vod'; ':OTHER'; 'FROMFILE')", "True"},

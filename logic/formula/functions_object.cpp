@@ -14,8 +14,8 @@
 #include "logic/formula/functions_script_objects.h"
 #include "resources/ress_base.h"
 #include "tree/core/class_registry.h"
-#include "tree/core/root.h"
 #include "tree/core/node.h"
+#include "tree/core/root.h"
 #include "tree/users/rights_set.h"
 
 namespace {
@@ -27,16 +27,32 @@ void FnNodeText(TEvalCall& c) {
   const TNod* node = c.NextArgNode();
   c.Out.SetText(node != nullptr ? Text(*node) : std::string());
 }
-std::string NameOf(const TNod& n) { return n.GetName().Str(); }
-std::string PathOf(const TNod& n) { return n.FullPath(); }
-std::string URLOf(const TNod& n) { return n.WebPath(); }
-std::string CaptionOf(const TNod& n) { return n.GetCaption(); }
-std::string ParentNameOf(const TNod& n) { return n.Parent() ? n.Parent()->GetName().Str() : ""; }
-std::string ParentPathOf(const TNod& n) { return n.Parent() ? n.Parent()->FullPath() : ""; }
+std::string NameOf(const TNod& n) {
+  return n.GetName().Str();
+}
+std::string PathOf(const TNod& n) {
+  return n.FullPath();
+}
+std::string URLOf(const TNod& n) {
+  return n.WebPath();
+}
+std::string CaptionOf(const TNod& n) {
+  return n.GetCaption();
+}
+std::string ParentNameOf(const TNod& n) {
+  return n.Parent() ? n.Parent()->GetName().Str() : "";
+}
+std::string ParentPathOf(const TNod& n) {
+  return n.Parent() ? n.Parent()->FullPath() : "";
+}
 
-void FnSelf(TEvalCall& c) { c.Out.SetText(c.Owner->FullPath()); }
+void FnSelf(TEvalCall& c) {
+  c.Out.SetText(c.Owner->FullPath());
+}
 
-void FnObjectExist(TEvalCall& c) { c.Out.SetBool(c.NextArgNodePlain() != nullptr); }
+void FnObjectExist(TEvalCall& c) {
+  c.Out.SetBool(c.NextArgNodePlain() != nullptr);
+}
 
 void FnObjectClass(TEvalCall& c) {
   const TNod* node = c.NextArgNode();
@@ -78,7 +94,9 @@ void FnChildText(TEvalCall& c) {
   const TNod* node = c.NextArgNode();
   const int32_t index = c.NextLong();
   const TNod* child = node != nullptr ? node->ChildAt(index) : nullptr;
-  c.Out.SetText(child == nullptr ? std::string() : Path ? child->FullPath() : child->GetName().Str());
+  c.Out.SetText(child == nullptr ? std::string()
+                : Path           ? child->FullPath()
+                                 : child->GetName().Str());
 }
 
 // 150-152: "Object";Class;"BlobDest".
@@ -163,7 +181,8 @@ void FnObjectIDByPath(TEvalCall& c) {
 
 void FnObjectPathByID(TEvalCall& c) {
   const int32_t id = c.NextLong();
-  const TNod* node = id != 0 && c.Owner->Root() != nullptr ? c.Owner->Root()->FindByID(id) : nullptr;
+  const TNod* node =
+      id != 0 && c.Owner->Root() != nullptr ? c.Owner->Root()->FindByID(id) : nullptr;
   c.Out.SetText(node != nullptr ? node->FullPath() : std::string());
 }
 
@@ -201,4 +220,6 @@ constexpr TEvalFnImpl kImpls[] = {
 
 }  // namespace
 
-void RegisterObjectFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterObjectFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

@@ -40,26 +40,38 @@ TEST_F(ObjectJournalTest, Objects) {
   const std::string id = std::to_string(value->NodId());
   const std::string by_id = "ObjectPathByID(" + id + ")";
   const TCase cases[] = {
-      {"Self", "t::brix.F1.Count"},          {"ParentPath('.')", "t::brix.F1"},
-      {"ParentLabel('.')", "t:F1"},          {"ObjectLabel(' . ')", "t:Count"},
-      {"ObjectPath(':brix')", "t::brix"},    {"ObjectURL('.')", "t:/brix/F1/Count"},
-      {"ChildLabel(':'; 1)", "t:Attribute"}, {"ChildLabel('..'; 0)", "t:F1"},
-      {"ChildPath('..'; 2)", "t::brix.F1.Note"}, {"ChildLabel('..'; 3)", "t:"},
+      {"Self", "t::brix.F1.Count"},
+      {"ParentPath('.')", "t::brix.F1"},
+      {"ParentLabel('.')", "t:F1"},
+      {"ObjectLabel(' . ')", "t:Count"},
+      {"ObjectPath(':brix')", "t::brix"},
+      {"ObjectURL('.')", "t:/brix/F1/Count"},
+      {"ChildLabel(':'; 1)", "t:Attribute"},
+      {"ChildLabel('..'; 0)", "t:F1"},
+      {"ChildPath('..'; 2)", "t::brix.F1.Note"},
+      {"ChildLabel('..'; 3)", "t:"},
       {"ChildCount('..'; 0)", "n:2"},
-      {"ObjectExist('.Nothing')", "False"},  {"ObjectExist('..Note')", "True"},
-      {"Value('.Nothing')", "error 3"},      {"Value('.')", "n:42"},  {"Value", "error 1"},
+      {"ObjectExist('.Nothing')", "False"},
+      {"ObjectExist('..Note')", "True"},
+      {"Value('.Nothing')", "error 3"},
+      {"Value('.')", "n:42"},
+      {"Value", "error 1"},
       {"ObjectClass('.Nothing')", "n:0"},
-      {"ObjectIDByPath('.') > 0", "True"},   {"ObjectIDByPath('B')", "n:0"},
-      {by_id, "t::brix.F1.Count"},           {"ObjectPathByID(0)", "t:"},
+      {"ObjectIDByPath('.') > 0", "True"},
+      {"ObjectIDByPath('B')", "n:0"},
+      {by_id, "t::brix.F1.Count"},
+      {"ObjectPathByID(0)", "t:"},
       {"ChildLabelList('..'; ObjectClass('..Note'); 'B')", "True"},
-      {"BLOB('B')", "True"},                 {"BLOBRead", "t:Note"},
+      {"BLOB('B')", "True"},
+      {"BLOBRead", "t:Note"},
       {"DescendantPathList(':brix.F1'; 0; 'B')", "True"},
       {"BLOBRead", "t::brix.F1.Count\r:brix.F1.Note"},
       {"ChildPathList('..'; 0; 'Nope')", "False"},
       {"ChildCreate('..'; 'New one'; ObjectClass(':brix'))", "True"},
       {"ChildCreate('..'; 'Count'; ObjectClass(':brix'))", "False"},  // another class
       {"ChildCreate('..'; ''; ObjectClass(':brix'))", "False"},
-      {"ChildCount('..'; 0)", "n:3"},        {"ObjectChange('.')", "True"},
+      {"ChildCount('..'; 0)", "n:3"},
+      {"ObjectChange('.')", "True"},
       {"ObjectChange('.Nothing')", "False"},
   };
   Steps(value, cases, script.Context());
@@ -70,7 +82,8 @@ TEST_F(ObjectJournalTest, GroupsAndResources) {
   Seconds(1);
   const std::string path = ress->FullPath();
   const TCase cases[] = {
-      {"RessStatus('.')", "t:OFF"},  {"RessStatus(':brix')", "t:"},
+      {"RessStatus('.')", "t:OFF"},
+      {"RessStatus(':brix')", "t:"},
       {"DescendantSetGroupe('.'; 3; #True)", "False"},  // false even when it changed
   };
   Steps(ress, cases);
@@ -99,11 +112,15 @@ TEST_F(ObjectJournalTest, Events) {
   const std::string id = first.substr(2);
   const std::string second = Eval(ress, "EventNew('')").substr(2);  // the status text
   const std::pair<std::string, std::string> cases[] = {
-      {"EventExists(" + id + ")", "True"},     {"EventState(" + id + ")", "t:Hot"},
-      {"EventKind(" + id + ")", "t:A"},        {"EventBroadcast(" + id + ")", "True"},
-      {"EventState(" + second + ")", "t:OFF"}, {"EventKind(" + second + ")", "t:."},
+      {"EventExists(" + id + ")", "True"},
+      {"EventState(" + id + ")", "t:Hot"},
+      {"EventKind(" + id + ")", "t:A"},
+      {"EventBroadcast(" + id + ")", "True"},
+      {"EventState(" + second + ")", "t:OFF"},
+      {"EventKind(" + second + ")", "t:."},
       {"EventBroadcast(" + second + ")", "False"},
-      {"EventYoung('.') = " + second, "True"}, {"EventOld('.') = " + id, "True"},
+      {"EventYoung('.') = " + second, "True"},
+      {"EventOld('.') = " + id, "True"},
       {"EventNext(" + id + "; '.') = " + second, "True"},
       {"EventPrev(" + second + "; '.') = " + id, "True"},
       {"EventPrev(" + id + "; '.')", "n:0"},
@@ -111,7 +128,8 @@ TEST_F(ObjectJournalTest, Events) {
       {"EventExport(" + id + "; '[^1]')", "t:[" + std::string(10 - id.size(), '0') + id + "]"},
       {"EventAddJointFile(" + id + "; 'a.txt')", "False"},  // no BLOB
       {"EventAddJointFile(0; 'a.txt'; '.')", "False"},
-      {"EventKill(" + id + ")", "True"},       {"EventExists(" + id + ")", "False"},
+      {"EventKill(" + id + ")", "True"},
+      {"EventExists(" + id + ")", "False"},
       {"EventDateRec(" + id + ")", "n:0"},
   };
   for (const auto& [f, expected] : cases) EXPECT_EQ(Eval(ress, f), expected) << f;
@@ -125,9 +143,9 @@ TEST_F(ObjectJournalTest, TrialEvaluationWritesNoEvent) {
   Seconds(1);
   const std::string before = Events(ress);
   EXPECT_EQ(Eval(ress, "EventNew('Hot')", TEvalContext{nullptr, kEvalTrial}), "n:0");
-  EXPECT_EQ(Eval(ress, "ChildCreate('.'; 'X'; ObjectClass(':brix'))",
-                 TEvalContext{nullptr, kEvalTrial}),
-            "False");
+  EXPECT_EQ(
+      Eval(ress, "ChildCreate('.'; 'X'; ObjectClass(':brix'))", TEvalContext{nullptr, kEvalTrial}),
+      "False");
   EXPECT_EQ(Events(ress), before);
   EXPECT_EQ(ress->ChildByName("X"), nullptr);
 }

@@ -14,9 +14,9 @@ TBuffer* CallScriptBLOB(TEvalCall& c);
 // Writes the function's own default result.
 void CallDefault(TEvalCall& c);
 
-void RegisterBlobFunctions();       // 55-75
-void RegisterTableSetFunctions();   // 76-84, 159-165, 224
-void RegisterObjectFunctions();     // 136-158, 166-168
-void RegisterJournalFunctions();    // 169-186
-void RegisterNodeCopyFunctions();   // 85-90, 187-199
-void RegisterFileFunctions();       // 200-223
+void RegisterBlobFunctions();      // 55-75
+void RegisterTableSetFunctions();  // 76-84, 159-165, 224
+void RegisterObjectFunctions();    // 136-158, 166-168
+void RegisterJournalFunctions();   // 169-186
+void RegisterNodeCopyFunctions();  // 85-90, 187-199
+void RegisterFileFunctions();      // 200-223

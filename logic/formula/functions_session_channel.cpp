@@ -172,11 +172,11 @@ void FnTx(TEvalCall& c) {
 
 constexpr TEvalFnImpl kImpls[] = {
     {225, FnSessStop},     {226, FnSessStartDate}, {227, FnSessUserPath}, {228, FnSessVarExiste},
-    {229, FnSessVarWrite}, {230, FnSessVarRead},   {231, FnSessVarClear},
-    {232, FnConnected},    {233, FnDisconnect},    {234, FnRxSize},       {235, FnRxFree},
-    {236, FnRxClear},      {237, FnRxChar},        {238, FnRxString},     {239, FnRxLine},
-    {240, FnRxBLOB},       {241, FnTxSize},        {242, FnTxFree},       {243, FnTxClear},
-    {244, FnTx<false>},    {245, FnTx<true>},
+    {229, FnSessVarWrite}, {230, FnSessVarRead},   {231, FnSessVarClear}, {232, FnConnected},
+    {233, FnDisconnect},   {234, FnRxSize},        {235, FnRxFree},       {236, FnRxClear},
+    {237, FnRxChar},       {238, FnRxString},      {239, FnRxLine},       {240, FnRxBLOB},
+    {241, FnTxSize},       {242, FnTxFree},        {243, FnTxClear},      {244, FnTx<false>},
+    {245, FnTx<true>},
 };
 
 }  // namespace
@@ -190,8 +190,14 @@ void MakeChannelContext(uint8_t line_end, TBuffer* rx, TBuffer* tx, TChannelCont
   out.Tx = tx;
 }
 
-void ClearChannelContext(TChannelContext& out) { out = TChannelContext{}; }
+void ClearChannelContext(TChannelContext& out) {
+  out = TChannelContext{};
+}
 
-TChannelContext& ChannelContext() { return g_channel; }
+TChannelContext& ChannelContext() {
+  return g_channel;
+}
 
-void RegisterSessionChannelFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterSessionChannelFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

@@ -66,7 +66,8 @@ class SessionChannelTest : public FormulaFixture {
   }
   void Steps(std::span<const TCase> cases, uint8_t set, TEvalContext context = {}) {
     for (const TCase& c : cases) {
-      EXPECT_EQ(formula_test::EvalOnce(c.formula, owner, set, context), c.expected) << "formula: " << c.formula;
+      EXPECT_EQ(formula_test::EvalOnce(c.formula, owner, set, context), c.expected)
+          << "formula: " << c.formula;
     }
   }
   static constexpr uint8_t kChannelSet = kCtxSetFormula | kCtxSetChannel;
@@ -83,13 +84,19 @@ TEST_F(SessionChannelTest, Session) {
   page.User = owner;
   SetCurrentPageBuffer(&page);
   const TCase cases[] = {
-      {"SessVarRead('x'; 'none')", "t:none"}, {"SessVarRead('x')", "t:"},
-      {"SessVarExiste('x')", "False"},        {"SessVarWrite('x'; 'on')", "True"},
+      {"SessVarRead('x'; 'none')", "t:none"},
+      {"SessVarRead('x')", "t:"},
+      {"SessVarExiste('x')", "False"},
+      {"SessVarWrite('x'; 'on')", "True"},
       {"SessVarWrite(''; 'on')", "False"},
-      {"SessVarExiste('x')", "True"},         {"SessVarRead('x'; 'none')", "t:on"},
-      {"SessStartDate", "n:1000"},            {"SessUserPath", "t::OWNER"},
-      {"SessVarWrite('y'; 2)", "True"},       {"SessVarClear('x')", "True"},
-      {"SessVarClear('x')", "False"},         {"SessVarClear", "True"},
+      {"SessVarExiste('x')", "True"},
+      {"SessVarRead('x'; 'none')", "t:on"},
+      {"SessStartDate", "n:1000"},
+      {"SessUserPath", "t::OWNER"},
+      {"SessVarWrite('y'; 2)", "True"},
+      {"SessVarClear('x')", "True"},
+      {"SessVarClear('x')", "False"},
+      {"SessVarClear", "True"},
       {"SessVarExiste('y')", "False"},
       {"SessStop", "error 1"},  // no value
   };
@@ -101,7 +108,7 @@ TEST_F(SessionChannelTest, Session) {
 
 TEST_F(SessionChannelTest, Channel) {
   const TCase inactive[] = {
-      {"RxSize", "n:0"},   {"RxLine", "t:"},  {"Connected", "False"},
+      {"RxSize", "n:0"},          {"RxLine", "t:"}, {"Connected", "False"},
       {"TxString('a')", "False"}, {"RxChar", "t:"},
   };
   Steps(inactive, kChannelSet);
@@ -112,12 +119,11 @@ TEST_F(SessionChannelTest, Channel) {
   TTestScript script;
   script.AddVar(kMathBLOB, "B");
   const TCase cases[] = {
-      {"RxSize", "n:4"},      {"RxFree >= 0", "True"},
-      {"RxLine", "t:AB"},     {"RxLine", "t:"},       {"RxSize", "n:1"},
-      {"RxChar", "t:C"},      {"RxChar", "t:"},       {"RxString", "t:"},
-      {"TxString('x')", "True"}, {"TxLine('yz')", "True"}, {"TxString", "False"},
-      {"TxSize", "n:4"},      {"Connected", "False"},
-      {"Disconnect", "False"},  // not connected, yet the request is set
+      {"RxSize", "n:4"},        {"RxFree >= 0", "True"}, {"RxLine", "t:AB"},
+      {"RxLine", "t:"},         {"RxSize", "n:1"},       {"RxChar", "t:C"},
+      {"RxChar", "t:"},         {"RxString", "t:"},      {"TxString('x')", "True"},
+      {"TxLine('yz')", "True"}, {"TxString", "False"},   {"TxSize", "n:4"},
+      {"Connected", "False"},   {"Disconnect", "False"},  // not connected, yet the request is set
   };
   Steps(cases, kChannelSet, script.Context());
   EXPECT_EQ(std::string(tx.View()), "xyz\r");
@@ -127,9 +133,9 @@ TEST_F(SessionChannelTest, Channel) {
   ChannelContext().Connected = true;
   const TCase more[] = {
       {"RxBLOB", "False"},  // no current BLOB
-      {"BLOB('B')", "True"},  {"RxBLOB", "True"},  {"BLOBRead", "t:line\r"},
-      {"RxBLOB", "False"},    {"RxString", "t:rest"},
-      {"Connected", "True"},  {"RxClear", "True"},  {"TxClear", "True"}, {"TxSize", "n:0"},
+      {"BLOB('B')", "True"}, {"RxBLOB", "True"},     {"BLOBRead", "t:line\r"},
+      {"RxBLOB", "False"},   {"RxString", "t:rest"}, {"Connected", "True"},
+      {"RxClear", "True"},   {"TxClear", "True"},    {"TxSize", "n:0"},
   };
   Steps(more, kChannelSet, script.Context());
 

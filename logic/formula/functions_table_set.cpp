@@ -15,22 +15,36 @@ namespace {
 
 TEvalValue CellValueOf(const TEvalArg& a) {
   switch (a.Kind) {
-    case kArgBoolean: return TEvalValue::Boolean(a.BoolValue());
-    case kArgNumber: return TEvalValue::Number_(a.Number);
+    case kArgBoolean:
+      return TEvalValue::Boolean(a.BoolValue());
+    case kArgNumber:
+      return TEvalValue::Number_(a.Number);
     case kArgText:
-    case kArgTextDq: return TEvalValue::Text_(a.Text.View());
-    default: return TEvalValue::Empty();
+    case kArgTextDq:
+      return TEvalValue::Text_(a.Text.View());
+    default:
+      return TEvalValue::Empty();
   }
 }
 
 void SetArgOfCell(const TEvalValue& v, TEvalArg& out) {
   switch (v.Kind) {
-    case kEvalError: out.SetError(v.Byte); break;
-    case kEvalBoolean: out.SetBool(v.Byte != 0); break;
-    case kEvalNumber: out.SetNumber(v.Number); break;
+    case kEvalError:
+      out.SetError(v.Byte);
+      break;
+    case kEvalBoolean:
+      out.SetBool(v.Byte != 0);
+      break;
+    case kEvalNumber:
+      out.SetNumber(v.Number);
+      break;
     case kEvalText:
-    case kEvalTextAlt: out.SetText(v.Text); break;
-    default: out.SetEmpty(); break;
+    case kEvalTextAlt:
+      out.SetText(v.Text);
+      break;
+    default:
+      out.SetEmpty();
+      break;
   }
 }
 
@@ -185,12 +199,14 @@ void FnSetCount(TEvalCall& c) {
 }
 
 constexpr TEvalFnImpl kImpls[] = {
-    {76, FnTable},         {77, FnTableDim},    {78, FnTableClear}, {79, FnTableSize},
-    {80, FnCellValid},     {81, FnCellClear},   {82, FnCellFill},   {83, FnCellRead},
-    {84, FnCellWrite},     {159, FnSetScanInit}, {160, FnSetScanNext}, {161, FnSetClear},
-    {162, FnSetAdd},       {163, FnSetSub},     {164, FnSetExists}, {165, FnSetCount},
+    {76, FnTable},     {77, FnTableDim},     {78, FnTableClear},   {79, FnTableSize},
+    {80, FnCellValid}, {81, FnCellClear},    {82, FnCellFill},     {83, FnCellRead},
+    {84, FnCellWrite}, {159, FnSetScanInit}, {160, FnSetScanNext}, {161, FnSetClear},
+    {162, FnSetAdd},   {163, FnSetSub},      {164, FnSetExists},   {165, FnSetCount},
 };
 
 }  // namespace
 
-void RegisterTableSetFunctions() { RegisterEvalFunctions(kImpls); }
+void RegisterTableSetFunctions() {
+  RegisterEvalFunctions(kImpls);
+}

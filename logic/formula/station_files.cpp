@@ -48,5 +48,9 @@ bool StationDirName(std::string_view name, std::string& out) {
   return true;
 }
 
-const std::string& FormulaDirectory() { return g_directory; }
-void SetFormulaDirectory(std::string_view dir) { g_directory = dir; }
+const std::string& FormulaDirectory() {
+  return g_directory;
+}
+void SetFormulaDirectory(std::string_view dir) {
+  g_directory = dir;
+}

@@ -1,7 +1,9 @@
-// Object (136-158), resource (166-168) and journal event (169-186) functions.
-//
-// Not built yet: the slots of these functions stay empty, so each answers
-// its default result (function_table.h).
+// Object and resource (136-158, 166-168) and event (169-186) functions; the
+// families live in functions_object.cpp and functions_journal.cpp.
 #include "logic/formula/function_table.h"
+#include "logic/formula/functions_script_objects.h"
 
-void RegisterObjectJournalFunctions() {}
+void RegisterObjectJournalFunctions() {
+  RegisterObjectFunctions();
+  RegisterJournalFunctions();
+}

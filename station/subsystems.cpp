@@ -3,6 +3,7 @@
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
+#include "logic/blocks/blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
@@ -41,6 +42,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesPointsSubsystem,
     &kResourcesSmallScreenSubsystem,
     &kLogicFormulaSubsystem,
+    &kLogicBlocksSubsystem,
     &kStationSubsystem,
 };
 

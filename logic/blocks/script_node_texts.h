@@ -47,3 +47,4 @@ inline constexpr uint32_t kPicScriptEdit = 2206359;
 inline constexpr uint32_t kPicRoutines = 2206910;
 inline constexpr uint32_t kPicBackToScript = 2206801;
 inline constexpr uint32_t kPicScriptLineFailed = 22008;
+inline constexpr uint32_t kPicDeleteRoutine = 13896;

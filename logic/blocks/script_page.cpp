@@ -159,7 +159,12 @@ void WriteEditor(TNodScript& s, THTMLBuffer& page) {
   const bool pending = s.PendingScript() != nullptr;
   std::string text;
   if (pending) {
-    text = s.PendingScript()->Source();
+    // Every line end (CR LF, CR or LF alone) shown once.
+    const std::string& source = s.PendingScript()->Source();
+    for (size_t i = 0; i < source.size(); ++i) {
+      if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
+      text += source[i] == '\n' ? '\r' : source[i];
+    }
   } else {
     TBuffer b;
     s.SourceText(b);
@@ -269,7 +274,7 @@ void WriteRoutines(TNodScript& s, THTMLBuffer& page) {
                                "')){var f=document.forms[0];f.action='" + JSEscapeUrl(url) +
                                "';f.submit();}";
       page.WriteMarkup("<span style=\"cursor:pointer;\" onclick=\"" + HtmlAttrEscapeRaw(kill) + "\">");
-      page.WriteText("X");
+      page.WriteLibImageHint(kPicDeleteRoutine, Lang(kTextDelete));
       page.WriteMarkup("</span>");
     }
     page.WriteMarkup("</td></tr>");
@@ -281,7 +286,9 @@ void WriteRoutines(TNodScript& s, THTMLBuffer& page) {
 // ---- side panel -----------------------------------------------------------------
 
 void WriteList(THTMLBuffer& page, const std::vector<std::pair<std::string, std::string>>& items) {
-  page.WriteMarkup("<div style=\"font-family:courier new;font-size:12px;white-space:nowrap;\">");
+  page.WriteMarkup(
+      "<div style=\"font-family:courier new;font-size:12px;white-space:nowrap;background-color:#FFFFFF;"
+      "color:#000000;padding:3px;\">");
   for (const auto& [head, text] : items) {
     if (!head.empty()) {
       page.WriteMarkup("<b>");

@@ -159,6 +159,8 @@ double FloatPower(double base, double exponent) {
   if (exponent == std::trunc(exponent) && std::fabs(exponent) <= 2147483647.0) {
     return Finite(IntPower(base, int32_t(exponent)));
   }
-  if (base > 0) return Finite(std::exp(Ext(exponent) * std::log(Ext(base))));
+  // exp(exponent ln base), through the library's pow: correctly rounded in
+  // all but rare cases, and far quicker than the extended exp and log.
+  if (base > 0) return Finite(std::pow(base, exponent));
   return 0;
 }

@@ -52,6 +52,7 @@ double FloatLogN(double base, double x);
 // x to the integer n by repeated squaring; n = 0 gives 1.
 double FloatIntPower(double x, int32_t n);
 // base to the exponent: 1 for exponent 0, 0 for base 0, whole exponents by
-// FloatIntPower (so (-2)^3 = -8), exp(e ln b) for a positive base, and 0
+// FloatIntPower (so (-2)^3 = -8), exp(e ln b) for a positive base (the
+// library's pow, in double precision), and 0
 // for a negative base with a fractional exponent.
 double FloatPower(double base, double exponent);

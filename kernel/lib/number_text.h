@@ -93,6 +93,12 @@ std::string FloatToTextCore(double value, int decimals, char separator, bool tri
 inline constexpr size_t kFloatTextBufSize = 32;
 size_t FloatToTextCoreInto(double value, int decimals, char separator, bool trim,
                            char (&out)[kFloatTextBufSize]);
+// The same as a view of the buffer.
+inline std::string_view FloatToTextView(double value, int decimals, char separator, bool trim,
+                                        char (&out)[kFloatTextBufSize]) {
+  const size_t n = FloatToTextCoreInto(value, decimals, separator, trim, out);
+  return {out, n < kFloatTextBufSize ? n : kFloatTextBufSize};
+}
 // Up to 8 decimals, ",", trailing zeros removed (12.5 -> "12,5", 12 -> "12").
 std::string FloatToTextTrim(double value);
 // The same with ".".

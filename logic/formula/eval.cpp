@@ -11,8 +11,6 @@
 
 namespace {
 
-bool g_eval_failed = false;
-
 // Runs a call whose records lie on the operand stack: the arguments from
 // index first down to index lowest.
 void CallOnStack(const TEvalArg& call, TPileEvalArg& stack, int32_t first, int32_t lowest,
@@ -39,9 +37,6 @@ void CallOnStack(const TEvalArg& call, TPileEvalArg& stack, int32_t first, int32
 }
 
 }  // namespace
-
-bool EvalFailed() { return g_eval_failed; }
-void SetEvalFailed(bool failed) { g_eval_failed = failed; }
 
 void EvalReadNodeValue(std::string_view path, TNod* from, TEvalArg& out) {
   TNod* node = from != nullptr ? from->FindByPath(path) : nullptr;
@@ -177,7 +172,7 @@ void TEval::EvaluateStack(TMathArg* args, const TEvalContext& context, TEvalArg&
   SetEvalFailed(out.IsError());
 }
 
-void TEval::Evaluate(TMathArg* args, const TEvalContext& context, TEvalArg& out) {
+void TEval::EvaluateTree(TMathArg* args, const TEvalContext& context, TEvalArg& out) {
   if (tree_ == nullptr || busy_) {
     EvaluateStack(args, context, out);
     return;

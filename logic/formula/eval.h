@@ -31,11 +31,20 @@
 
 #include "logic/formula/eval_context.h"
 #include "logic/formula/eval_stack.h"
+#include "logic/formula/eval_tree.h"
 #include "logic/formula/eval_value.h"
 
 class TMathArg;
 class TNod;
 class TEvalTree;
+
+// Set at the end of every evaluation to whether the result is an error
+// record; valid until the next evaluation (nested ones included).
+namespace eval_detail {
+inline bool failed = false;
+}
+inline bool EvalFailed() { return eval_detail::failed; }
+inline void SetEvalFailed(bool failed) { eval_detail::failed = failed; }
 
 class TEval {
  public:
@@ -56,11 +65,19 @@ class TEval {
   const TPileEvalArg& Program() const { return program_; }
   // Whether the program runs as a tree (for tests and benchmarks).
   bool HasTree() const { return tree_ != nullptr; }
+  bool HasNumeric() const { return numeric_ != nullptr; }
 
   // Evaluates the program. args: the first variable of the running script's
   // chain (nil outside scripts); plain names are looked up there. Sets
   // EvalFailed.
-  void Evaluate(TMathArg* args, const TEvalContext& context, TEvalArg& out);
+  void Evaluate(TMathArg* args, const TEvalContext& context, TEvalArg& out) {
+    // The numeric form calls nothing that could come back here.
+    if (numeric_ != nullptr && numeric_->RunNumeric(args, owner_, out)) {
+      eval_detail::failed = false;
+      return;
+    }
+    EvaluateTree(args, context, out);
+  }
   void Evaluate(TMathArg* args, TEvalScript* script, TEvalArg& out) {
     Evaluate(args, TEvalContext{script, 0}, out);
   }
@@ -79,6 +96,7 @@ class TEval {
   friend class TEvalTree;
 
   void Compile();
+  void EvaluateTree(TMathArg* args, const TEvalContext& context, TEvalArg& out);
   void FetchOperand(TPileEvalArg& stack, TMathArg* args, const TEvalContext& context,
                     TEvalArg& out);
   void RunStack(TMathArg* args, const TEvalContext& context, TEvalArg& out);
@@ -90,13 +108,10 @@ class TEval {
   TPileEvalArg work_;
   TPileEvalArg operands_;
   std::unique_ptr<TEvalTree> tree_;
+  TEvalTree* numeric_ = nullptr;  // tree_ when it has a numeric form
   bool busy_ = false;  // evaluating
 };
 
-// Set at the end of every evaluation to whether the result is an error
-// record; valid until the next evaluation (nested ones included).
-bool EvalFailed();
-void SetEvalFailed(bool failed);
 
 // The value of the node at path from `from` (TNod.FindByPath), only when it
 // is readable: Boolean kind 4; Small, Short, Long, Single, Double kind 5;

@@ -243,8 +243,10 @@ void TEval::Compile() {
   program_.Clear();
   work_.Clear();
   operands_.Clear();
+  numeric_ = nullptr;
   tree_.reset();
   if (!text_.Empty()) TEvalCompiler(*this).Run();
   program_.Shrink();
   tree_ = TEvalTree::Build(*this);
+  if (tree_ != nullptr && tree_->HasNumeric()) numeric_ = tree_.get();
 }

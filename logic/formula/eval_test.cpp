@@ -110,6 +110,30 @@ TEST_F(EvalTest, NamesVariablesAndPaths) {
   };
   ExpectCases(with_chain, chain);
   EXPECT_EQ(Eval("MyCount + 1"), "error 1");  // no argument chain
+
+  // Formulas on numbers only run in their numeric form; each case is also
+  // run by the stack machine (Eval compares).
+  CreateMathArg(kMathDigital, nullptr, chain, "MyOn", kMathDeclVar, "True");
+  CreateMathArg(kMathString, nullptr, chain, "MyNum", kMathDeclVar, "2,5");
+  const TCase numeric[] = {
+      {"MyCount / 0", "n:0"},          {"0 / MyCount", "n:0"},
+      {"MyCount / (MyOn - 1)", "n:0"}, {"MyText * 2", "n:0"},
+      {"MyNum * 2", "n:5"},            {"MyOn + MyOn", "n:2"},
+      {"MyCount ^ 2", "n:1681"},       {"2 ^ MyOn", "n:2"},
+      {"(0 - 2) ^ MyNum", "n:0"},      {"10 - MyCount", "n:-31"},
+      {"1 / MyNum", "n:0,4"},          {"SquareRoot(MyCount - 50)", "n:0"},
+      {"Sin(MyCount * 0)", "n:0"},     {"Sin(MyBlob) + 1", "error 1"},
+      {"MyOther * 2 + MyCount", "error 1"}, {"(MyCount + 1) * 2 - MyNum / 5", "n:83,5"},
+      {"1 / (MyCount ^ 400)", "n:0"},  // the power is made finite
+      {"MyCount ^ 0,5 * 2", "n:12,80624847"},
+  };
+  ExpectCases(numeric, chain);
+  for (const char* f : {"MyCount / 0", "Sin(MyBlob) + 1", "1 / (MyCount ^ 400)"}) {
+    EXPECT_TRUE(TEval(f, owner, kCtxSetFormula).HasNumeric()) << f;
+  }
+  for (const char* f : {"MyCount", "MyCount > 1", ".A + 1", "1; 2", "StrLength(MyText) + 1"}) {
+    EXPECT_FALSE(TEval(f, owner, kCtxSetFormula).HasNumeric()) << f;
+  }
   FreeMathArgs(chain);
   EXPECT_EQ(chain, nullptr);
 }

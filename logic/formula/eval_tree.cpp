@@ -1,11 +1,17 @@
 #include "logic/formula/eval_tree.h"
 
+#include <cfloat>
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "kernel/lib/guarded_math.h"
+#include "kernel/lib/text_ops.h"
 #include "logic/formula/eval.h"
 #include "logic/formula/eval_constants.h"
 #include "logic/formula/function_table.h"
 #include "logic/formula/math_arg.h"
+#include "logic/formula/numeric_functions.h"
 
 namespace {
 
@@ -26,6 +32,40 @@ struct TTreeNode {
                     // path: the record holding the name
   int32_t Args;     // call: the argument nodes begin at this index of args_
 };
+
+// Instructions of the numeric form.
+enum : uint8_t {
+  kNumConst,
+  kNumVar,
+  kNumAdd,
+  kNumSub,
+  kNumMul,
+  kNumDiv,
+  kNumPow,
+  kNumAddK,  // x + k
+  kNumSubK,  // x - k
+  kNumMulK,
+  kNumDivK,
+  kNumPowK,
+  kNumKSub,  // k - x
+  kNumKDiv,
+  kNumKPow,
+  kNumUnary,
+  // A variable and a constant in one step.
+  kNumVarAddK,
+  kNumVarSubK,
+  kNumVarMulK,
+  kNumVarDivK,
+  kNumVarPowK,
+  kNumKSubVar,
+  kNumKDivVar,
+  kNumKPowVar,
+  kNumSquare,     // x ^ 2
+  kNumVarSquare,  // a ^ 2
+  kNumEnd,
+};
+
+constexpr size_t kNumDepthMax = 32;
 
 // The stack machine's program, rebuilt as a tree. Evaluation goes right
 // operand first, and a call's arguments last first, as the stack machine
@@ -51,14 +91,16 @@ class TTree : public TEvalTree {
   TMathArg* args_chain_ = nullptr;
   const TEvalContext* context_ = nullptr;
   TNod* owner_ = nullptr;
-  // The variable a name found last, good while the chain and the variables
-  // are unchanged.
-  struct TVarCache {
-    TMathArg* chain = nullptr;
-    uint64_t epoch = ~uint64_t(0);
-    TMathArg* var = nullptr;
-  };
+  // The variable each name found last.
   std::vector<TVarCache> var_cache_;
+
+  void BuildNumeric();
+  // Appends the node's instructions; false when it has no numeric form.
+  bool EmitNumeric(int32_t index, size_t depth);
+  // The node's value as a number when it is a constant known now.
+  bool ConstantNumber(int32_t index, double& value) const;
+  // The variable's number in the numeric form; -1 past kNumVarsMax.
+  int32_t NumericVar(int32_t index);
 
   int32_t AddSlot(const TEvalArg& rec) {
     slots_.push_back(rec);
@@ -153,7 +195,120 @@ bool TTree::Build(const TPileEvalArg& program) {
   }
   if (stack.size() != 1 || stack.back() < 0) return false;
   root_ = stack.back();
+  BuildNumeric();
   return true;
+}
+
+bool TTree::ConstantNumber(int32_t index, double& value) const {
+  const TTreeNode& node = nodes_[size_t(index)];
+  if (node.Kind != kNodeValue) return false;
+  const TEvalArg& rec = slots_[size_t(node.Slot)];
+  if (!rec.IsValue()) return false;  // an unknown constant: an error to report
+  value = ValFloat(rec);
+  return true;
+}
+
+void TTree::BuildNumeric() {
+  const TTreeNode& root = nodes_[size_t(root_)];
+  // A lone operand keeps its own kind: only operators and calls give numbers.
+  if (root.Kind != kNodeOperator && root.Kind != kNodeCall) return;
+  if (!EmitNumeric(root_, 1)) {
+    num_.clear();
+    num_var_names_.clear();
+    num_calls_ = false;
+  } else {
+    num_.push_back({kNumEnd, 0, 0, nullptr});
+  }
+  num_var_count_ = uint8_t(num_var_names_.size());
+}
+
+int32_t TTree::NumericVar(int32_t index) {
+  const std::string_view name = slots_[size_t(nodes_[size_t(index)].Slot)].Text.View();
+  size_t var = 0;
+  while (var < num_var_names_.size() && !StrSameText(num_var_names_[var], name)) ++var;
+  if (var == num_var_names_.size()) {
+    if (var == kNumVarsMax) return -1;
+    num_var_names_.emplace_back(name);
+  }
+  return int32_t(var);
+}
+
+bool TTree::EmitNumeric(int32_t index, size_t depth) {
+  if (depth > kNumDepthMax) return false;
+  const TTreeNode& node = nodes_[size_t(index)];
+  double k = 0;
+  if (ConstantNumber(index, k)) {
+    num_.push_back({kNumConst, 0, k, nullptr});
+    return true;
+  }
+  switch (node.Kind) {
+    case kNodeVariable: {
+      const int32_t var = NumericVar(index);
+      if (var < 0) return false;
+      num_.push_back({kNumVar, var, 0, nullptr});
+      return true;
+    }
+    case kNodeOperator: {
+      if (node.Code > kOpSub) return false;  // comparisons and logic give Booleans
+      double left_k = 0;
+      double right_k = 0;
+      const bool left_const = ConstantNumber(node.Left, left_k);
+      const bool right_const = ConstantNumber(node.Right, right_k);
+      if (left_const && right_const) {
+        TEvalArg l, r;
+        l.SetNumber(left_k);
+        r.SetNumber(right_k);
+        ApplyOperator(node.Code, l, r, l);
+        num_.push_back({kNumConst, 0, l.Number, nullptr});
+        return true;
+      }
+      // By operator code: ^ * / + -. k + x and k * x are x + k and x * k
+      // bit for bit.
+      if (right_const || left_const) {
+        const int32_t other = right_const ? node.Left : node.Right;
+        const double kk = right_const ? right_k : left_k;
+        if (nodes_[size_t(other)].Kind == kNodeVariable) {
+          const int32_t var = NumericVar(other);
+          if (var < 0) return false;
+          constexpr uint8_t kVarK[] = {kNumVarPowK, kNumVarMulK, kNumVarDivK, kNumVarAddK,
+                                       kNumVarSubK};
+          constexpr uint8_t kKVar[] = {kNumKPowVar, kNumVarMulK, kNumKDivVar, kNumVarAddK,
+                                       kNumKSubVar};
+          uint8_t op = right_const ? kVarK[node.Code] : kKVar[node.Code];
+          if (op == kNumVarPowK && kk == 2.0) op = kNumVarSquare;
+          num_.push_back({op, var, kk, nullptr});
+          return true;
+        }
+        if (!EmitNumeric(other, depth)) return false;
+        constexpr uint8_t kXK[] = {kNumPowK, kNumMulK, kNumDivK, kNumAddK, kNumSubK};
+        constexpr uint8_t kKX[] = {kNumKPow, kNumMulK, kNumKDiv, kNumAddK, kNumKSub};
+        uint8_t op = right_const ? kXK[node.Code] : kKX[node.Code];
+        if (op == kNumPowK && kk == 2.0) op = kNumSquare;
+        num_.push_back({op, 0, kk, nullptr});
+        return true;
+      }
+      if (!EmitNumeric(node.Left, depth) || !EmitNumeric(node.Right, depth + 1)) return false;
+      constexpr uint8_t kOps[] = {kNumPow, kNumMul, kNumDiv, kNumAdd, kNumSub};
+      num_.push_back({kOps[node.Code], 0, 0, nullptr});
+      return true;
+    }
+    case kNodeCall: {
+      const TNumUnary fn = NumericUnaryForm(node.Code);
+      // Only while the function is the one registered, with its one argument.
+      if (fn == nullptr || node.Right != 1 || EvalFunctionImpl(node.Code) == nullptr) return false;
+      const int32_t arg = call_args_[size_t(node.Args)];
+      double arg_k = 0;
+      if (ConstantNumber(arg, arg_k)) {
+        num_.push_back({kNumConst, 0, fn(arg_k), nullptr});
+      } else {
+        if (!EmitNumeric(arg, depth)) return false;
+        num_.push_back({kNumUnary, 0, 0, fn});
+      }
+      num_calls_ = true;
+      return true;
+    }
+    default: return false;
+  }
 }
 
 bool TTree::RunVariable(const TTreeNode& node, TEvalArg& out) {
@@ -208,6 +363,163 @@ bool TTree::Run(int32_t index, TEvalArg& out) {
 }
 
 }  // namespace
+
+namespace {
+
+inline double Div(double l, double r) { return r == 0 ? 0.0 : l / r; }
+
+// FloatPower(x, 2) step for step: the square in extended precision, made
+// finite.
+inline double Square(double x) {
+  const long double r = static_cast<long double>(x) * static_cast<long double>(x);
+  if (std::isnan(r)) return 0.0;
+  return r > static_cast<long double>(DBL_MAX) ? DBL_MAX : static_cast<double>(r);
+}
+
+}  // namespace
+
+bool TEvalTree::RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out) {
+  // A call without an owner node is an error: the tree reports it.
+  if (num_calls_ && owner == nullptr) return false;
+  double vars[kNumVarsMax];
+  const size_t var_count = num_var_count_;
+  if (var_count != 0) {
+    if (args == nullptr) return false;
+    const uint64_t epoch = MathArgEpoch();
+    for (size_t i = 0; i < var_count; ++i) {
+      TVarCache& cache = num_var_cache_[i];
+      if (cache.chain != args || cache.epoch != epoch) {
+        cache.chain = args;
+        cache.epoch = epoch;
+        cache.var = FindMathArg(args, num_var_names_[i]);
+      }
+      const TMathArg* var = cache.var;
+      if (var == nullptr) return false;
+      switch (var->Kind()) {
+        case kMathAnalog: vars[i] = static_cast<const TMathArgAnalog*>(var)->Value(); break;
+        case kMathDigital:
+        case kMathString: vars[i] = var->GetFloat(); break;
+        default: return false;  // a BLOB variable is an error: the tree reports it
+      }
+    }
+  }
+  // The commonest formula: one step (x + k, x * k, ...).
+  if (num_.size() == 2 && num_[0].Op >= kNumVarAddK) {
+    const TNumInstr& in = num_[0];
+    const double x = vars[in.Var];
+    switch (in.Op) {
+      case kNumVarAddK: out.SetNumber(x + in.Value); return true;
+      case kNumVarSubK: out.SetNumber(x - in.Value); return true;
+      case kNumVarMulK: out.SetNumber(x * in.Value); return true;
+      default: break;
+    }
+  }
+  out.SetNumber(RunThreaded(vars));
+  return true;
+}
+
+double TEvalTree::RunThreaded(const double* vars) const {
+  // Threaded code (labels as values, a GNU extension that GCC and Clang
+  // share): the top of the stack stays in a register and each step jumps
+  // straight to the next one; the program ends with kNumEnd.
+  static const void* const kSteps[] = {
+      &&Const, &&Var,    &&Add,    &&Sub,    &&Mul,    &&DivS,   &&Pow,    &&AddK,
+      &&SubK,  &&MulK,   &&DivK,   &&PowK,   &&KSub,   &&KDiv,   &&KPow,   &&Unary,
+      &&VarAddK, &&VarSubK, &&VarMulK, &&VarDivK, &&VarPowK, &&KSubVar, &&KDivVar,
+      &&KPowVar, &&Square, &&VarSquare, &&End};
+  static_assert(sizeof kSteps / sizeof kSteps[0] == kNumEnd + 1);
+  double stack[kNumDepthMax + 2];
+  double* sp = stack;  // below the top
+  double tos = 0;
+  const TNumInstr* ip = num_.data();
+#define BRIXY_NUM_NEXT() goto* kSteps[(++ip)->Op]
+#define BRIXY_NUM_PUSH(value) *sp++ = tos, tos = (value)
+  goto* kSteps[ip->Op];
+Const:
+  BRIXY_NUM_PUSH(ip->Value);
+  BRIXY_NUM_NEXT();
+Var:
+  BRIXY_NUM_PUSH(vars[ip->Var]);
+  BRIXY_NUM_NEXT();
+Add:
+  tos = *--sp + tos;
+  BRIXY_NUM_NEXT();
+Sub:
+  tos = *--sp - tos;
+  BRIXY_NUM_NEXT();
+Mul:
+  tos = *--sp * tos;
+  BRIXY_NUM_NEXT();
+DivS:
+  --sp;
+  tos = Div(*sp, tos);
+  BRIXY_NUM_NEXT();
+Pow:
+  --sp;
+  tos = FloatPower(*sp, tos);
+  BRIXY_NUM_NEXT();
+AddK:
+  tos += ip->Value;
+  BRIXY_NUM_NEXT();
+SubK:
+  tos -= ip->Value;
+  BRIXY_NUM_NEXT();
+MulK:
+  tos *= ip->Value;
+  BRIXY_NUM_NEXT();
+DivK:
+  tos = Div(tos, ip->Value);
+  BRIXY_NUM_NEXT();
+PowK:
+  tos = FloatPower(tos, ip->Value);
+  BRIXY_NUM_NEXT();
+KSub:
+  tos = ip->Value - tos;
+  BRIXY_NUM_NEXT();
+KDiv:
+  tos = Div(ip->Value, tos);
+  BRIXY_NUM_NEXT();
+KPow:
+  tos = FloatPower(ip->Value, tos);
+  BRIXY_NUM_NEXT();
+Unary:
+  tos = ip->Fn(tos);
+  BRIXY_NUM_NEXT();
+VarAddK:
+  BRIXY_NUM_PUSH(vars[ip->Var] + ip->Value);
+  BRIXY_NUM_NEXT();
+VarSubK:
+  BRIXY_NUM_PUSH(vars[ip->Var] - ip->Value);
+  BRIXY_NUM_NEXT();
+VarMulK:
+  BRIXY_NUM_PUSH(vars[ip->Var] * ip->Value);
+  BRIXY_NUM_NEXT();
+VarDivK:
+  BRIXY_NUM_PUSH(Div(vars[ip->Var], ip->Value));
+  BRIXY_NUM_NEXT();
+VarPowK:
+  BRIXY_NUM_PUSH(FloatPower(vars[ip->Var], ip->Value));
+  BRIXY_NUM_NEXT();
+KSubVar:
+  BRIXY_NUM_PUSH(ip->Value - vars[ip->Var]);
+  BRIXY_NUM_NEXT();
+KDivVar:
+  BRIXY_NUM_PUSH(Div(ip->Value, vars[ip->Var]));
+  BRIXY_NUM_NEXT();
+KPowVar:
+  BRIXY_NUM_PUSH(FloatPower(ip->Value, vars[ip->Var]));
+  BRIXY_NUM_NEXT();
+Square:
+  tos = Square(tos);
+  BRIXY_NUM_NEXT();
+VarSquare:
+  BRIXY_NUM_PUSH(Square(vars[ip->Var]));
+  BRIXY_NUM_NEXT();
+End:
+#undef BRIXY_NUM_NEXT
+#undef BRIXY_NUM_PUSH
+  return tos;
+}
 
 std::unique_ptr<TEvalTree> TEvalTree::Build(TEval& eval) {
   auto tree = std::make_unique<TTree>();

@@ -1,18 +1,32 @@
-// The direct form of a well-formed program: an expression tree evaluated
-// right to left, giving exactly what the stack machine gives (same results,
-// same order of calls, the same first error), without copying the program.
+// The direct forms of a well-formed program.
+//
+// The tree: the program rebuilt as an expression tree and evaluated right to
+// left, giving exactly what the stack machine gives (same results, same
+// order of calls, the same first error), without copying the program.
+//
+// The numeric form: when a formula only computes numbers from numbers,
+// variables and one-argument numeric functions, none of its steps can fail
+// or act, so their order no longer matters: it runs as a flat program on
+// doubles. It is taken only while every variable it reads exists and is
+// digital, analog or a text (what ValFloat reads), else the tree runs.
+//
 // Build answers nil for any program it cannot take (stray separators,
 // several top-level expressions, routine calls, ...): the stack machine
 // runs those.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "logic/formula/eval_context.h"
 #include "logic/formula/eval_value.h"
+#include "logic/formula/numeric_functions.h"
 
 class TEval;
 class TMathArg;
+class TNod;
 
 class TEvalTree {
  public:
@@ -20,4 +34,35 @@ class TEvalTree {
   virtual ~TEvalTree() = default;
   virtual void Evaluate(TEval& eval, TMathArg* args, const TEvalContext& context,
                         TEvalArg& out) = 0;
+
+  bool HasNumeric() const { return !num_.empty(); }
+  // The numeric form; false when it cannot run this time (the tree then
+  // runs).
+  bool RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out);
+
+ protected:
+  struct TNumInstr {
+    uint8_t Op;
+    int32_t Var;   // the variable's number
+    double Value;  // the constant k
+    TNumUnary Fn;
+  };
+  // A variable found by name, good while the chain and the variables are
+  // unchanged.
+  struct TVarCache {
+    TMathArg* chain = nullptr;
+    uint64_t epoch = ~uint64_t(0);
+    TMathArg* var = nullptr;
+  };
+
+  static constexpr size_t kNumVarsMax = 16;
+
+  // The numeric program on the variables' values.
+  [[gnu::noinline]] double RunThreaded(const double* vars) const;
+
+  std::vector<TNumInstr> num_;
+  std::vector<std::string> num_var_names_;
+  TVarCache num_var_cache_[kNumVarsMax];
+  uint8_t num_var_count_ = 0;
+  bool num_calls_ = false;
 };

@@ -21,8 +21,7 @@ void TShortText::Append(std::string_view text) {
 
 void FloatToTextTrimInto(double value, TShortText& out) {
   char buf[kFloatTextBufSize];
-  const size_t n = FloatToTextCoreInto(value, 8, ',', true, buf);
-  out.Assign({buf, n});
+  out.Assign(FloatToTextView(value, 8, ',', true, buf));
 }
 
 bool ValBool(const TEvalArg& a) {
@@ -76,7 +75,7 @@ void AppendValText(const TEvalArg& a, TShortText& out) {
     case kArgBoolean: out.Append(a.Code != 0 ? "True" : "False"); break;
     case kArgNumber: {
       char buf[kFloatTextBufSize];
-      out.Append({buf, FloatToTextCoreInto(a.Number, 8, ',', true, buf)});
+      out.Append(FloatToTextView(a.Number, 8, ',', true, buf));
       break;
     }
     case kArgText:

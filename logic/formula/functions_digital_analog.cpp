@@ -5,6 +5,7 @@
 #include "kernel/lib/guarded_math.h"
 #include "kernel/lib/number_text.h"
 #include "logic/formula/function_table.h"
+#include "logic/formula/numeric_functions.h"
 
 namespace {
 
@@ -86,14 +87,9 @@ void FnExp(TEvalCall& c) {
   c.Out.SetNumber(FloatPower(x, e));
 }
 
-void FnSquareRoot(TEvalCall& c) {
-  if (!c.NextArg()) return;
-  const double x = ValFloat(c.Arg());
-  c.Out.SetNumber(x > 0 ? std::sqrt(x) : 0.0);
-}
-
-void FnAbsolute(TEvalCall& c) {
-  if (c.NextArg()) c.Out.SetNumber(std::fabs(ValFloat(c.Arg())));
+template <double (*F)(double)>
+void FnUnary(TEvalCall& c) {
+  if (c.NextArg()) c.Out.SetNumber(F(ValFloat(c.Arg())));
 }
 
 // Halves to the even neighbour.
@@ -125,8 +121,8 @@ constexpr TEvalFnImpl kImpls[] = {
     {25, FnMinMax<true>},
     {26, FnOdd},
     {27, FnExp},
-    {28, FnSquareRoot},
-    {29, FnAbsolute},
+    {28, FnUnary<NumSquareRoot>},
+    {29, FnUnary<NumAbsolute>},
     {30, FnRound},
     {31, FnRoundHalfUp},
 };

@@ -110,7 +110,7 @@ void FnStrDecimal(TEvalCall& c) {
   const double x = ValFloat(c.Arg());
   const int decimals = c.NextArg() ? std::clamp(ValLong(c.Arg()), 0, 8) : 0;
   char buf[kFloatTextBufSize];
-  c.Out.SetText({buf, FloatToTextCoreInto(x, decimals, ',', false, buf)});
+  c.Out.SetText(FloatToTextView(x, decimals, ',', false, buf));
 }
 
 // Left-filled with "0" to the width; a number longer than the width keeps

@@ -1,10 +1,9 @@
 // Trigonometric (91-108) and logarithmic (109-111) functions. Every one is
 // defined everywhere: the guarded maths give 0 (or the stated bound) where
 // the function is not.
-#include <cmath>
-
 #include "kernel/lib/guarded_math.h"
 #include "logic/formula/function_table.h"
+#include "logic/formula/numeric_functions.h"
 
 namespace {
 
@@ -12,17 +11,6 @@ template <double (*F)(double)>
 void FnUnary(TEvalCall& c) {
   if (c.NextArg()) c.Out.SetNumber(F(ValFloat(c.Arg())));
 }
-
-// The plain library functions, made finite.
-double Finite(double x) {
-  if (std::isnan(x)) return 0.0;
-  if (std::isinf(x)) return x > 0 ? 1.7976931348623157e308 : -1.7976931348623157e308;
-  return x;
-}
-double Sin(double x) { return Finite(std::sin(x)); }
-double Cos(double x) { return Finite(std::cos(x)); }
-double Atan(double x) { return FloatArcTan(x); }
-double Ln(double x) { return x > 0 ? Finite(std::log(x)) : 0.0; }
 
 void FnHypot(TEvalCall& c) {
   if (!c.NextArg()) return;
@@ -36,7 +24,7 @@ void FnLog(TEvalCall& c) {
   if (!c.NextArg()) return;
   const double x = ValFloat(c.Arg());
   if (!c.NextArg()) {
-    c.Out.SetNumber(Ln(x));
+    c.Out.SetNumber(NumLn(x));
     return;
   }
   const double base = ValFloat(c.Arg());
@@ -45,9 +33,9 @@ void FnLog(TEvalCall& c) {
 
 constexpr TEvalFnImpl kImpls[] = {
     {91, FnUnary<DegToRad>},      {92, FnUnary<RadToDeg>},      {93, FnUnary<GradToRad>},
-    {94, FnUnary<RadToGrad>},     {95, FnUnary<Sin>},           {96, FnUnary<Cos>},
+    {94, FnUnary<RadToGrad>},     {95, FnUnary<NumSin>},           {96, FnUnary<NumCos>},
     {97, FnUnary<FloatTan>},      {98, FnUnary<FloatArcSin>},   {99, FnUnary<FloatArcCos>},
-    {100, FnUnary<Atan>},         {101, FnUnary<FloatSinh>},    {102, FnUnary<FloatCosh>},
+    {100, FnUnary<NumArcTan>},         {101, FnUnary<FloatSinh>},    {102, FnUnary<FloatCosh>},
     {103, FnUnary<FloatTanh>},    {104, FnUnary<FloatArcSinh>}, {105, FnUnary<FloatArcCosh>},
     {106, FnUnary<FloatArcTanh>}, {107, FnUnary<FloatCotan>},   {108, FnHypot},
     {109, FnLog},                 {110, FnUnary<FloatLog2>},    {111, FnUnary<FloatLog10>},

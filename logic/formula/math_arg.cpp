@@ -8,8 +8,6 @@
 
 namespace {
 
-uint64_t g_epoch = 0;
-
 // The first 255 bytes of a buffer, as a text.
 std::string_view BufferHead(const TBuffer* buffer) {
   if (buffer == nullptr) return {};
@@ -19,18 +17,16 @@ std::string_view BufferHead(const TBuffer* buffer) {
 
 }  // namespace
 
-uint64_t MathArgEpoch() { return g_epoch; }
-
 TMathArg::TMathArg(TEvalScript* script, TMathArg*& chain, std::string_view name,
                    uint8_t decl_kind)
     : script_(script), chain_(&chain), name_(name.substr(0, kEvalNameMax)), decl_kind_(decl_kind) {
   chain = static_cast<TMathArg*>(Link(chain, true));
-  ++g_epoch;
+  ++math_arg_detail::epoch;
 }
 
 TMathArg::~TMathArg() {
   *chain_ = static_cast<TMathArg*>(Unlink(*chain_));
-  ++g_epoch;
+  ++math_arg_detail::epoch;
 }
 
 void TMathArg::SetBLOB(const TBuffer* buffer) { SetText(BufferHead(buffer)); }
@@ -104,6 +100,7 @@ TMathArg* CreateMathArg(uint8_t type, TEvalScript* script, TMathArg*& chain, std
     case kMathBLOB: var = new TMathArgBLOB(script, chain, name, decl_kind); break;
     default: var = new TMathArgString(script, chain, name, decl_kind); break;
   }
+  var->kind_ = var->ArgKind();
   var->SetText(initial);
   return var;
 }

@@ -48,6 +48,9 @@ class TMathArg : public TObjQueue {
   TMathArg* NextVar() const { return static_cast<TMathArg*>(Next()); }
 
   virtual uint8_t ArgKind() const { return kMathBase; }
+  // ArgKind without a virtual call (formulas read variables on every
+  // evaluation).
+  uint8_t Kind() const { return kind_; }
   virtual void SetBool(bool b) { (void)b; }
   virtual bool GetBool() const { return false; }
   virtual void SetFloat(double x) { (void)x; }
@@ -73,6 +76,7 @@ class TMathArg : public TObjQueue {
   TMathArg** chain_;
   std::string name_;  // at most 19 characters
   uint8_t decl_kind_;
+  uint8_t kind_ = kMathBase;  // set by CreateMathArg
 
   friend TMathArg* CreateMathArg(uint8_t, TEvalScript*, TMathArg*&, std::string_view, uint8_t,
                                  std::string_view);
@@ -178,4 +182,7 @@ TMathArg* FindMathArg(TMathArg* first, std::string_view name);
 void MathArgValue(const TMathArg& var, TEvalArg& out);
 // Bumped whenever a variable is made or freed: a cached lookup stays good
 // while it is unchanged.
-uint64_t MathArgEpoch();
+namespace math_arg_detail {
+inline uint64_t epoch = 0;
+}
+inline uint64_t MathArgEpoch() { return math_arg_detail::epoch; }

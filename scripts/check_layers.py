@@ -42,7 +42,8 @@ LAYERS = [
     ["resources/small_screen"],  # draws on the station pages (web/pages)
     # The subsystems still to come, in the order of the design.
     ["logic"],
-    ["logic/blocks"],
+    ["logic/formula"],
+    ["logic/blocks"],  # the script nodes and their editor, on the formula language
     ["synoptics"],
     ["remote"],
     ["alarms"],

@@ -238,6 +238,7 @@ def entries(E):
         (2206359, "script-edit", "script+b_pencil"),
         (2206910, "routines", "menu"),
         (2206801, "back-to-script", "arrow_back"),
+        (2207030, "synoptic-script", "script"),
         (3533249, "unit-tag", "tag"),
         (3533445, "edit-tag", "tag+b_pencil"),
         # Families of the unit editor's filter.

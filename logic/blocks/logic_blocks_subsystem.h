@@ -1,4 +1,7 @@
-// The function blocks' descriptor for the station's subsystem table.
+// The function blocks' and script nodes' descriptor for the station's
+// subsystem table.
+// Register: the block classes, the script node classes and the routine calls
+// of formulas; RegisterPages: the script editor.
 #pragma once
 
 #include "kernel/lib/subsystem.h"

@@ -1,0 +1,136 @@
+// The script editor in a real browser. The administrator brings a routine
+// SR1 into "LIB" (the explorer's import of the container that
+// browser_script_fixture writes), opens its page: the frameset shows the
+// listing, the side panel the language's structures and functions, the
+// monitor its variables; the editing area takes a source that does not
+// compile (it turns red and the old script keeps answering) and then one
+// that does; the information page counts the runs; the routine list adds
+// SR2. Started by browser_station_runner (BRIXY_HTTP_PORT); BRIXY_SCRIPT_FIXTURE names
+// the fixture program. Any console error fails the test.
+"use strict";
+
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+const LIB = "/brix/LIB";
+const FIXTURE_MAKER = process.env.BRIXY_SCRIPT_FIXTURE;
+
+const titleButton = (frame, picture) => frame.locator(`img[src*="${picture}"][onclick]`).first();
+
+async function mainFrame(p, s, arg) {
+  return frameAt(p, "FrScriptMain", new RegExp(`/brix/LIB/SR1-${arg}(\\?|$)`));
+}
+
+const tests = [
+  ["log in as Admin and import the routine SR1 into LIB", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "script-")), "SR1.VZ4");
+    execFileSync(FIXTURE_MAKER, [file]);
+    await p.goto(`${BASE}${s.prefix}${LIB}?Explore`);
+    await p.setInputFiles("input[name=Import]", file);
+    await Promise.all([
+      p.waitForNavigation(),
+      p.locator('form[name=upform] tr[onclick*="BP_1"]').click(),
+    ]);
+    const page = await p.request.get(`${BASE}${s.prefix}${LIB}/SR1-5`);
+    assert(page.status() === 200, `SR1 page status ${page.status()}`);
+  }],
+
+  ["the frameset shows the listing and the side panel", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${LIB}/SR1`);
+    const main = await mainFrame(p, s, 5);
+    const listing = await main.locator("body").innerText();
+    assert(/arg Analog TheA/.test(listing), `listing: ${listing}`);
+    assert(/if TheA>TheB then/.test(listing), `listing: ${listing}`);
+    assert(/result = TheA/.test(listing), `listing: ${listing}`);
+    await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
+    const side = await frameAt(p, "FrScriptSlide", /SR1-9(\?|$)/);
+    // Closed slides are hidden: their text counts all the same.
+    const panel = (await side.locator("body").textContent()).replace(/\u00a0/g, " ");
+    assert(/result = value/.test(panel), "the structures of a routine");
+    assert(/StrCopy\(/.test(panel), "the functions");
+    assert(/SR1\(TheA;TheB\)/.test(panel), "the routines");
+  }],
+
+  ["the values monitor lists the routine's variables", async (s) => {
+    const p = s.page;
+    const info = await p.request.get(`${BASE}${s.prefix}${LIB}/SR1-10`);
+    assert((await info.text()).includes("MyN"), "the monitor lists the variables");
+  }],
+
+  ["a source that does not compile turns the editor red; a good one replaces it", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${LIB}/SR1`);
+    let menu = await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
+    await titleButton(menu, "2206359").click();
+    let main = await mainFrame(p, s, 6);
+    const area = main.locator("textarea#ScriptSource");
+    assert(/RESULT = TheA|result = TheA/i.test(await area.inputValue()), "the editor holds the source");
+    await area.fill("ARG Analog A\nIF TheA\nRESULT = 1\n");
+    menu = await frameAt(p, "FrScriptMenu", /SR1-2(\?|$)/);
+    await Promise.all([main.waitForNavigation(), menu.locator('img[name="BP_12"]').click()]);
+    main = await mainFrame(p, s, 6);
+    assertEqual(await main.locator("textarea#ScriptSource").inputValue(),
+                "ARG Analog A\nIF TheA\nRESULT = 1\n", "the pending source");
+    const bg = await main.locator("textarea#ScriptSource").evaluate((e) => getComputedStyle(e).backgroundColor);
+    assert(bg === "rgb(255, 128, 128)", `a pending source is red: ${bg}`);
+    const shot = path.join(artifactsDir(), "script-editor-pending.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+    await main.locator("textarea#ScriptSource").fill(
+      "ARG Analog A\nARG Analog B\nVAR Analog N\nMyN = MyN + 1\nRESULT = TheA * TheB\n");
+    menu = await frameAt(p, "FrScriptMenu", /SR1-2(\?|$)/);
+    await Promise.all([main.waitForNavigation(), menu.locator('img[name="BP_12"]').click()]);
+    // The post answers with the listing, and the menu goes back to its
+    // first form.
+    main = await mainFrame(p, s, 6);
+    await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
+    assert(await main.locator("textarea").count() === 0, "the editing area is closed");
+    const listing = await main.locator("body").innerText();
+    assert(/result = TheA \* TheB/.test(listing), `new listing: ${listing}`);
+    const shot2 = path.join(artifactsDir(), "script-editor.png");
+    await p.screenshot({ path: shot2 });
+    console.log(`     screenshot: ${shot2}`);
+  }],
+
+  ["the information page shows the statistics", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${LIB}/SR1`);
+    const menu = await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
+    await titleButton(menu, "2206666").click();
+    const main = await mainFrame(p, s, 7);
+    const text = await main.locator("body").innerText();
+    assert(/\(ms\)/.test(text), `statistics: ${text}`);
+    await frameAt(p, "FrScriptMenu", /SR1-3(\?|$)/);
+  }],
+
+  ["the routine list adds SR2", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${LIB}/SR1`);
+    let menu = await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
+    await titleButton(menu, "2206910").click();
+    let main = await mainFrame(p, s, 8);
+    const before = await main.locator("#Routines tr").count();
+    menu = await frameAt(p, "FrScriptMenu", /SR1-4(\?|$)/);
+    await Promise.all([menu.waitForNavigation(), menu.locator('input[name="BP_13"]').click()]);
+    main = await mainFrame(p, s, 8);
+    await p.waitForTimeout(500);
+    main = await mainFrame(p, s, 8);
+    const rows = await main.locator("#Routines tr").allInnerTexts();
+    assert(rows.length === before + 1, `rows: ${JSON.stringify(rows)}`);
+    assert(rows.some((r) => /SR2\(\)/.test(r)), `SR2 listed: ${JSON.stringify(rows)}`);
+    const shot = path.join(artifactsDir(), "script-routines.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+];
+
+run("script editor", () => stationPage(PORT), tests, closeBrowser);

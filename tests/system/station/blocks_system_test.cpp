@@ -31,35 +31,10 @@ bool AddBlocks(const TStationDir& dir) {
   });
 }
 
-class BlocksSystem : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TStationDir;
-    prepared_ = dir_->WriteConfig("Blocks_A") && AddBlocks(*dir_);
-    if (prepared_) {
-      station_ = new TStationProcess(*dir_);
-      ready_ = station_->WaitReady();
-    }
-  }
-  static void TearDownTestSuite() {
-    if (station_ != nullptr) {
-      station_->Signal(SIGKILL);
-      station_->Wait(30s);
-    }
-    delete station_;
-    delete dir_;
-    station_ = nullptr;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(prepared_) << "the saved tree could not be prepared";
-    ASSERT_TRUE(ready_) << (station_ != nullptr ? station_->Errors() : "");
-  }
-
-  static inline TStationDir* dir_ = nullptr;
-  static inline TStationProcess* station_ = nullptr;
-  static inline bool prepared_ = false;
-  static inline bool ready_ = false;
+class BlocksSystem : public TSharedStationTest<BlocksSystem> {
+ public:
+  static constexpr std::string_view kIdentity = "Blocks_A";
+  static bool Prepare(TStationDir& dir) { return AddBlocks(dir); }
 };
 
 TEST_F(BlocksSystem, TheResourceCycleComputesTheSavedBlock) {

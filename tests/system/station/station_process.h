@@ -437,8 +437,9 @@ inline std::string Shell(const std::string& command, int* status = nullptr) {
 
 // One station for a whole suite (starting it is the slow part), with the
 // station identity Self::kIdentity in its Config.ini (and the lines of
-// Self::kExtraConfig when the suite has them); each test first checks that
-// it still runs.
+// Self::kExtraConfig when the suite has them), its directory first prepared
+// by Self::Prepare(dir) when the suite has one (false: not started); each
+// test first checks that it still runs.
 template <class Self>
 class TSharedStationTest : public ::testing::Test {
  protected:
@@ -447,6 +448,10 @@ class TSharedStationTest : public ::testing::Test {
     std::string_view extra;
     if constexpr (requires { Self::kExtraConfig; }) extra = Self::kExtraConfig;
     ASSERT_TRUE(dir_->WriteConfig(Self::kIdentity, extra));
+    if constexpr (requires { Self::Prepare(*dir_); }) {
+      prepared_ = Self::Prepare(*dir_);
+      if (!prepared_) return;
+    }
     station_ = new TStationProcess(*dir_);
     ready_ = station_->WaitReady();
   }
@@ -461,12 +466,14 @@ class TSharedStationTest : public ::testing::Test {
     dir_ = nullptr;
   }
   void SetUp() override {
+    ASSERT_TRUE(prepared_) << "the station's directory could not be prepared";
     ASSERT_TRUE(ready_) << (station_ ? station_->Errors() : "");
     ASSERT_TRUE(station_->Running());
   }
 
   static inline TStationDir* dir_ = nullptr;
   static inline TStationProcess* station_ = nullptr;
+  static inline bool prepared_ = true;
   static inline bool ready_ = false;
 };
 

@@ -16,38 +16,22 @@ namespace {
 
 using namespace station_system;
 
-class TagPageSystem : public ::testing::Test {
+class TagPageSystem : public TSharedStationTest<TagPageSystem> {
+ public:
+  static constexpr std::string_view kIdentity = "TAGTEST";
+  static bool Prepare(TStationDir& dir) {
+    return EditSavedTree(dir, [](TNodRoot& root) {
+      TNod* folder = root.FindByPath(":brix.RESS");
+      TNod* meter = folder != nullptr
+                        ? folder->AddChild(TNodRessAnalog::StaticClass(), "Meter", true)
+                        : nullptr;
+      if (meter == nullptr) return false;
+      meter->SetUnitCode(VumEncode(1, 0, 105, 10, false));  // cumulated kWh
+      return true;
+    });
+  }
+
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TStationDir;
-    prepared_ = dir_->WriteConfig("TAGTEST") && EditSavedTree(*dir_, [](TNodRoot& root) {
-                  TNod* folder = root.FindByPath(":brix.RESS");
-                  TNod* meter = folder != nullptr ? folder->AddChild(
-                                                        TNodRessAnalog::StaticClass(), "Meter", true)
-                                                  : nullptr;
-                  if (meter == nullptr) return false;
-                  meter->SetUnitCode(VumEncode(1, 0, 105, 10, false));  // cumulated kWh
-                  return true;
-                });
-    if (prepared_) {
-      station_ = new TStationProcess(*dir_);
-      ready_ = station_->WaitReady();
-    }
-  }
-  static void TearDownTestSuite() {
-    if (station_ != nullptr) {
-      station_->Signal(SIGKILL);
-      station_->Wait(30s);
-    }
-    delete station_;
-    delete dir_;
-    station_ = nullptr;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(prepared_);
-    ASSERT_TRUE(ready_) << station_->Errors();
-  }
   static std::string Url(std::string_view path) {
     return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
   }
@@ -59,11 +43,6 @@ class TagPageSystem : public ::testing::Test {
     std::smatch m;
     return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
   }
-
-  static inline TStationDir* dir_ = nullptr;
-  static inline TStationProcess* station_ = nullptr;
-  static inline bool prepared_ = false;
-  static inline bool ready_ = false;
 };
 
 TEST_F(TagPageSystem, TheEditorWritesTheUnitPicked) {

@@ -12,6 +12,7 @@
 #include "logic/formula/function_table.h"
 #include "logic/formula/function_tree.h"
 #include "logic/formula/structure_tree.h"
+#include "tree/core/root.h"
 #include "tree/system/process_node.h"
 #include "tree/values/pins.h"
 #include "web/pages/page_registry.h"

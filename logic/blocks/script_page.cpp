@@ -10,6 +10,9 @@
 #include "logic/blocks/script_node.h"
 #include "logic/blocks/script_node_texts.h"
 #include "logic/formula/function_table.h"
+#include "logic/formula/function_tree.h"
+#include "logic/formula/structure_tree.h"
+#include "tree/core/root.h"
 #include "tree/system/process_node.h"
 #include "tree/values/pins.h"
 #include "web/pages/page_registry.h"
@@ -285,98 +288,97 @@ void WriteRoutines(TNodScript& s, THTMLBuffer& page) {
 
 // ---- side panel -----------------------------------------------------------------
 
-void WriteList(THTMLBuffer& page, const std::vector<std::pair<std::string, std::string>>& items) {
-  page.WriteMarkup(
-      "<div style=\"font-family:courier new;font-size:12px;white-space:nowrap;background-color:#FFFFFF;"
-      "color:#000000;padding:3px;\">");
-  for (const auto& [head, text] : items) {
-    if (!head.empty()) {
-      page.WriteMarkup("<b>");
-      page.WriteText(head);
-      page.WriteMarkup("</b><br>");
-    }
-    if (!text.empty()) {
-      page.WriteMarkup("&nbsp;&nbsp;");
-      page.WriteText(text);
-      page.WriteMarkup("<br>");
-    }
+// The editing area, where choosing an item of a side-panel tree inserts the
+// item's key at the caret.
+constexpr std::string_view kSourceField = "ScriptSource";
+// Value types a public variable of the side panel may have: Boolean .. BLOB.
+constexpr uint32_t kVariableTypes = 0x1FE;
+
+// A tree inside a slide: it is filled by fill, drawn, and inserts what is
+// chosen into the main frame's editing area.
+template <typename Tree, typename Fill>
+void WriteTreeSlide(TNodScript& s, THTMLBuffer& page, std::string_view name, Fill fill) {
+  {
+    Tree tree(&s, nullptr, name, {}, false, false);
+    fill(tree);
+    tree.Render();
   }
-  page.WriteMarkup("</div>");
+  AddTreeInsertScript(page, name, kMainFrame, kSourceField);
 }
 
-std::vector<std::pair<std::string, std::string>> Structures(const TNodScript& s) {
-  const TScript& script = *s.Script();
-  std::vector<std::pair<std::string, std::string>> out;
-  const char* common[] = {"// comment", "var Type Name = value", "if condition then", "else",
-                          "end", "while condition do", "repeat", "until condition", "break"};
-  for (const char* c : common) out.push_back({"", c});
-  if (script.IsRoutine()) {
-    out.push_back({"", "arg Type Name"});
-    out.push_back({"", "result = value"});
-  }
-  if (!script.NoTask()) {
-    for (const char* c : {"in Type Name", "out Type Name", "wait = seconds", "exit", "raz"}) {
-      out.push_back({"", c});
-    }
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> Functions(uint8_t context_set) {
-  std::vector<std::pair<std::string, std::string>> out;
-  uint32_t family = 0;
-  for (const TEvalFunction& fn : EvalFunctionTable()) {
-    if (!(context_set & EvalContextBit(fn.Context))) continue;
-    if (fn.Family != family) {
-      family = fn.Family;
-      out.push_back({Lang(family), ""});
-    }
-    out.push_back({"", std::string(fn.Name) + "(" + std::string(fn.Signature) + ")"});
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> Routines() {
+// The routines of "LIB" by library name (letters compared without case):
+// one folder per library, one item per routine in its call form.
+void FillRoutineTree(THTMLTree& tree) {
   std::vector<TNodScriptRoutine*> list = LibRoutines();
   std::stable_sort(list.begin(), list.end(), [](TNodScriptRoutine* a, TNodScriptRoutine* b) {
     return NodNameKey(a->Library()) < NodNameKey(b->Library());
   });
-  std::vector<std::pair<std::string, std::string>> out;
-  std::string library = "\x01";
+  TTreeItem* folder = nullptr;
+  std::string library;
   for (TNodScriptRoutine* r : list) {
     const std::string lib = r->Library();
-    if (!StrSameText(lib, library)) {
+    if (folder == nullptr || !StrSameText(lib, library)) {
       library = lib;
-      out.push_back({lib.empty() ? std::string("-") : lib, ""});
+      folder = tree.AddItem(nullptr, lib.empty() ? std::string_view("-") : std::string_view(lib), {},
+                            kIconFolder, false, false, {}, 0);
+      if (folder == nullptr) return;
     }
-    out.push_back({"", r->GetCaption()});
+    const std::string call = r->GetCaption();
+    tree.AddItem(folder, call, {}, kIconScriptRoutine, false, false, call, 0);
   }
-  return out;
 }
 
-std::vector<std::pair<std::string, std::string>> Properties(TNodScript& s) {
-  std::vector<std::pair<std::string, std::string>> out{{s.GetName().Str(), ""}};
-  for (TNod* c = s.FirstChild(); c != nullptr; c = c->NextSibling()) {
-    out.push_back({"", "." + c->GetName().Str()});
+// Every item with children opens: the tree holds only the public variables
+// and the way to them.
+void OpenAll(TTreeItem* item) {
+  for (; item != nullptr; item = item->NextSibling) {
+    if (item->FirstChild == nullptr) continue;
+    item->Open = 1;
+    OpenAll(item->FirstChild);
   }
-  return out;
+}
+
+void FillVariableTree(THTMLTree& tree, TNodScript& s, const THTMLBuffer& page) {
+  TNod* top = page.ServedRoot != nullptr ? page.ServedRoot : static_cast<TNod*>(s.Root());
+  tree.AddNodTree(nullptr, top, true, kVariableTypes, TNod::StaticClass());
+  OpenAll(tree.FirstRoot());
+}
+
+// A synoptic script names its own properties "." + name.
+void FillPropertyTree(THTMLTree& tree, TNodScript& s) {
+  TTreeItem* root = tree.AddItem(nullptr, s.GetName().View(), {}, THTMLTree::IconOf(&s), false, true,
+                                 {}, 0);
+  if (root == nullptr) return;
+  for (TNod* c = s.FirstChild(); c != nullptr; c = c->NextSibling()) {
+    const std::string name = "." + c->GetName().Str();
+    tree.AddItem(root, name, {}, THTMLTree::IconOf(c), false, false, name, 0);
+  }
 }
 
 void WriteSide(TNodScript& s, THTMLBuffer& page) {
   page.BeginPlainForm(Title(s), &s, false, false, 0, kArgSide);
   page.BeginSlidePanel(0, 0, 0);
+  const TScript& script = *s.Script();
   page.BeginSlide(kTextStructure, kPicScriptEdit, true, 0, true);
-  WriteList(page, Structures(s));
+  WriteTreeSlide<THTMLTreeStructure>(s, page, "ScriptStructures", [&](THTMLTree& t) {
+    FillStructureTree(t, script.IsRoutine(), script.NoTask());
+  });
   page.EndSlide();
   page.BeginSlide(kTextFunction, kPicScriptInfo, true, 0, false);
-  WriteList(page, Functions(s.ContextSet()));
+  WriteTreeSlide<THTMLTreeFonction>(s, page, "ScriptFunctions",
+                                    [&](THTMLTree& t) { FillFunctionTree(t, s.ContextSet()); });
   page.EndSlide();
   page.BeginSlide(kTextRoutine, kPicRoutines, true, 0, false);
-  WriteList(page, Routines());
+  WriteTreeSlide<THTMLTree>(s, page, "ScriptRoutines", FillRoutineTree);
+  page.EndSlide();
+  page.BeginSlide(kTextVariable, kIconNode, true, 0, false);
+  WriteTreeSlide<THTMLTree>(s, page, "ScriptVariables",
+                            [&](THTMLTree& t) { FillVariableTree(t, s, page); });
   page.EndSlide();
   if (NodCast<TNodScriptSyn>(&s) != nullptr) {
     page.BeginSlide(kTextProperty, kIconSynopticScript, true, 0, false);
-    WriteList(page, Properties(s));
+    WriteTreeSlide<THTMLTree>(s, page, "ScriptProperties",
+                              [&](THTMLTree& t) { FillPropertyTree(t, s); });
     page.EndSlide();
   }
   page.WriteFrameSlide(kTextMonitorValues, kPicScriptInfo,

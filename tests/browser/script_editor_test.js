@@ -1,8 +1,9 @@
 // The script editor in a real browser. The administrator brings a routine
 // SR1 into "LIB" (the explorer's import of the container that
 // browser_script_fixture writes), opens its page: the frameset shows the
-// listing, the side panel the language's structures and functions, the
-// monitor its variables; the editing area takes a source that does not
+// listing, the side panel's trees the language's structures, functions and
+// routines (a structure picked goes into the editing area), the monitor its
+// variables; the editing area takes a source that does not
 // compile (it turns red and the old script keeps answering) and then one
 // that does; the information page counts the runs; the routine list adds
 // SR2. Started by browser_station_runner (BRIXY_HTTP_PORT); BRIXY_SCRIPT_FIXTURE names
@@ -53,11 +54,35 @@ const tests = [
     assert(/result = TheA/.test(listing), `listing: ${listing}`);
     await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
     const side = await frameAt(p, "FrScriptSlide", /SR1-9(\?|$)/);
-    // Closed slides are hidden: their text counts all the same.
-    const panel = (await side.locator("body").textContent()).replace(/\u00a0/g, " ");
-    assert(/result = value/.test(panel), "the structures of a routine");
-    assert(/StrCopy\(/.test(panel), "the functions");
-    assert(/SR1\(TheA;TheB\)/.test(panel), "the routines");
+    // A routine's slides: structures, functions, routines, variables and the
+    // monitor (no properties).
+    const slides = await side.locator('tr[onclick*="WMSlideOnClickHandler"]').count();
+    assertEqual(slides, 5, "the slides of a routine");
+    // The items of closed slides and folders are drawn when opened: the
+    // page's trees hold them all.
+    const source = await (await p.request.get(`${BASE}${s.prefix}${LIB}/SR1-9`)).text();
+    assert(/result = x/.test(source), "the structures of a routine");
+    assert(!/wait = x/.test(source), "no task structure in a routine");
+    assert(/StrCopy\(/.test(source), "the functions");
+    assert(/SR1\(TheA;TheB\)/.test(source), "the routines");
+  }],
+
+  ["a structure picked from the side panel goes in at the editor's caret", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${LIB}/SR1`);
+    const menu = await frameAt(p, "FrScriptMenu", /SR1-1(\?|$)/);
+    await titleButton(menu, "2206359").click();
+    const main = await mainFrame(p, s, 6);
+    const area = main.locator("textarea#ScriptSource");
+    await area.fill("MyN = 1");
+    await area.evaluate((a) => { a.selectionStart = a.selectionEnd = a.value.length; });
+    const side = await frameAt(p, "FrScriptSlide", /SR1-9(\?|$)/);
+    await side.locator("td", { hasText: "result = x" }).last().click();
+    assert(/^MyN = 1\r?\nresult = x$/.test(await area.inputValue()),
+           `structure inserted: ${JSON.stringify(await area.inputValue())}`);
+    const shot = path.join(artifactsDir(), "script-editor-picked.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
   }],
 
   ["the values monitor lists the routine's variables", async (s) => {

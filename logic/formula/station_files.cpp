@@ -29,7 +29,8 @@ bool CleanRelative(std::string_view name, std::string& out) {
     }
     begin = end + 1;
   }
-  return true;
+  // Dropping "." parts can bring a drive form to the front ("./C:x").
+  return !(out.size() >= 2 && out[1] == ':');
 }
 
 }  // namespace

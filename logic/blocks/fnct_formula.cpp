@@ -56,6 +56,7 @@ TNodPropFormula* TNodFnctFormula::Formula() const {
 }
 
 void TNodFnctFormula::Action(int action) {
+  TNodFnct::Action(action);
   if (action == kActCreate) {
     const TFormulaKind* kind = KindOf(ClassID());
     auto* formula = NodCast<TNodPropFormula>(
@@ -76,7 +77,6 @@ void TNodFnctFormula::Action(int action) {
         break;
     }
   }
-  TNodFnct::Action(action);
 }
 
 void TNodFnctFormula::IconRecord(TFnctIconRecord& rec) const {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "kernel/lib/vod.h"
 #include "logic/blocks/blocks_test_fixture.h"
 #include "logic/formula/formula_prop.h"
 #include "logic/formula/function_table.h"
@@ -89,7 +90,7 @@ TEST_F(FnctFormula, ResultsFromValuesBesideTheBlock) {
       {"text", 587, "...S && '!'", "abc!", false},
       {"Boolean of a missing value", 585, "...Missing", "False", true},
       {"number of a missing value", 586, "...Missing + 1", "0", true},
-      {"text that does not compile", 587, "'abc", "", true},
+      {"text of a missing value", 587, "...Missing", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -107,8 +107,8 @@ TEST_F(FnctFormula, EvaluatesAtMostOncePerLocalSecond) {
   ASSERT_NE(f, nullptr);
   NextSecond();
   EXPECT_EQ(f->ChildDouble(TNodFnctFormula::kPropOut), 2);
-  // A value changing every cycle shows at most one new value per second:
-  // over ten cycles that stay within one second at most one change lands.
+  // A value changing every 100 ms cycle shows one value per second: thirty
+  // cycles cross exactly three second boundaries, whatever the phase.
   int changes = 0;
   double last = f->ChildDouble(TNodFnctFormula::kPropOut);
   for (int i = 0; i < 30; ++i) {
@@ -117,13 +117,7 @@ TEST_F(FnctFormula, EvaluatesAtMostOncePerLocalSecond) {
     const double now = f->ChildDouble(TNodFnctFormula::kPropOut);
     if (now != last) ++changes, last = now;
   }
-  // Three seconds of cycles: three evaluations at most, and at least two.
-  EXPECT_LE(changes, 3);
-  EXPECT_GE(changes, 2);
-  // Within one second nothing more: a write followed by cycles that stay in
-  // the same second does not show until the second changes.
-  const double shown = f->ChildDouble(TNodFnctFormula::kPropOut);
-  EXPECT_NE(shown, 2);
+  EXPECT_EQ(changes, 3);
 }
 
 TEST_F(FnctFormula, ErrorFollowsTheFormula) {

@@ -5,15 +5,19 @@
 #include "logic/blocks/fnct_base.h"
 #include "logic/blocks/fnct_conv.h"
 #include "logic/blocks/fnct_flow.h"
+#include "logic/blocks/fnct_formula.h"
 #include "logic/blocks/fnct_logic.h"
 #include "logic/blocks/fnct_regul.h"
 #include "logic/blocks/fnct_select.h"
 #include "logic/blocks/fnct_timing.h"
+#include "logic/formula/formula_prop.h"
 #include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
 
 void RegisterLogicBlocksClasses() {
   RegisterResourcesCoreClasses();
+  // The formula blocks declare a formula property.
+  RegisterFormulaPropClass();
   const TNodClass* const classes[] = {
       &TNodFnct::StaticClass(),
       &TNodFnctNil::StaticClass(),
@@ -79,6 +83,10 @@ void RegisterLogicBlocksClasses() {
       &TNodFnctConvGrayAna::StaticClass(),
       &TNodFnctConvDebVol::StaticClass(),
       &TNodFnctFlow::StaticClass(),
+      // Formula blocks.
+      &TNodFnctFormulaBool::StaticClass(),
+      &TNodFnctFormulaAnalog::StaticClass(),
+      &TNodFnctFormulaString::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
   RegisterNodClass(TNodRessFlow::StaticClass());

@@ -10,13 +10,12 @@
 //   could cost without the tree.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/alloc_count.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "logic/blocks/blocks_registry.h"
@@ -34,27 +33,6 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "tree/values/values_registry.h"
-
-// ---- Heap allocations, counted for the whole program ---------------------
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -155,25 +133,25 @@ TStation& Station() {
 
 void BM_StationPassWithBlocks(benchmark::State& state) {
   TStation& st = Station();
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = HeapAllocations();
   for (auto _ : state) st.Pass();
   state.counters["resources"] = kResources;
   state.counters["blocks"] = double(st.blocks.size());
   state.counters["allocs_per_pass"] =
-      benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+      benchmark::Counter(double(HeapAllocations() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_StationPassWithBlocks)->Unit(benchmark::kMicrosecond);
 
 // Every block once: the work of a whole 100 ms round (ten passes).
 void BM_AllBlocksComputeOnce(benchmark::State& state) {
   TStation& st = Station();
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = HeapAllocations();
   for (auto _ : state) {
     for (TNodFnct* b : st.blocks) b->Compute();
   }
   state.SetItemsProcessed(state.iterations() * int64_t(st.blocks.size()));
   state.counters["allocs_per_round"] =
-      benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+      benchmark::Counter(double(HeapAllocations() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_AllBlocksComputeOnce)->Unit(benchmark::kMicrosecond);
 

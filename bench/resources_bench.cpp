@@ -13,14 +13,13 @@
 //   of the index for each candidate.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/alloc_count.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "resources/points/analog_point.h"
@@ -34,27 +33,6 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "tree/values/values_registry.h"
-
-// ---- Heap allocations, counted for the whole program ---------------------
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -107,9 +85,9 @@ TStation& Station() {
 
 void BM_IdleStationPass(benchmark::State& state) {
   TStation& st = Station();
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = HeapAllocations();
   for (auto _ : state) st.Pass();
-  const uint64_t allocations = g_allocations.load() - before;
+  const uint64_t allocations = HeapAllocations() - before;
   state.counters["points"] = kPoints;
   state.counters["allocs_per_pass"] =
       benchmark::Counter(double(allocations) / double(state.iterations()));
@@ -119,11 +97,11 @@ BENCHMARK(BM_IdleStationPass)->Unit(benchmark::kMicrosecond);
 
 void BM_FolderPassOnly(benchmark::State& state) {
   TStation& st = Station();
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = HeapAllocations();
   for (auto _ : state) st.folder->Pass();
   state.SetItemsProcessed(state.iterations() * kPoints);
   state.counters["allocs_per_pass"] = benchmark::Counter(
-      double(g_allocations.load() - before) / double(state.iterations()));
+      double(HeapAllocations() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_FolderPassOnly)->Unit(benchmark::kMicrosecond);
 
@@ -136,13 +114,13 @@ void BM_PointCyclesOnly(benchmark::State& state) {
     if (auto* r = NodCast<TNodRess>(c)) points.push_back(r);
   }
   size_t next = 0;
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = HeapAllocations();
   for (auto _ : state) {
     for (int i = 0; i < kPoints / 10; ++i, ++next) points[next % points.size()]->RunCycle();
   }
   state.SetItemsProcessed(state.iterations() * (kPoints / 10));
   state.counters["allocs_per_pass"] = benchmark::Counter(
-      double(g_allocations.load() - before) / double(state.iterations()));
+      double(HeapAllocations() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_PointCyclesOnly)->Unit(benchmark::kMicrosecond);
 

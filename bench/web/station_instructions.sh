@@ -53,26 +53,9 @@ for _ in $(seq 1 600); do
   sleep 0.2
 done
 
-# The same pages as station_nginx.sh: a session logged in by the form, its
-# cookie, the style sheet the log-in page names, a 100 KB flash file.
-jar="$work/cookies"
-prefix=$(curl -s -c "$jar" -d 'C_00010001=Admin&C_00010002=.&BP_12=1' "$base/System/Session-1" |
-  grep -o '/VSID[0-9A-Za-z]*' | head -1)
-[ -n "$prefix" ] || { echo "station_instructions: the log-in failed"; exit 1; }
-cookie="Cookie: $(awk '$6 ~ /^VSID/ { print $6 "=" $7; exit }' "$jar")"
-css=$(curl -s "$base/System/Session-1" | grep -o '/WEB/[^"]*\.css[^"]*' | head -1)
-head -c 80000 /dev/urandom | base64 -w 100 >"$work/bench100k.b64"
-head -c 102400 "$work/bench100k.b64" >"$work/bench100k.txt"
-store="$prefix/Net/FlashDisk-1"
-token=$(curl -s -b "$jar" "$base$store" | grep -o 'name="VTOK" value="[^"]*"' | head -1 |
-  sed 's/.*value="//; s/"$//')
-curl -s -o /dev/null -b "$jar" -F "VTOK=$token" \
-  -F "UpLoad=@$work/bench100k.txt;filename=bench100k.txt" "$base$store"
-flash="$store?EXP=bench100k%2Etxt&"
-for _ in $(seq 1 100); do
-  [ "$(curl -s -o /dev/null -b "$jar" -w '%{size_download}' "$base$flash")" = 102400 ] && break
-  sleep 0.2
-done
+# The same pages as station_nginx.sh.
+bench=station_instructions
+. "$top/bench/web/station_session.sh"
 
 # One case: counters zeroed, the requests, a dump; instructions per request.
 dumps=0

@@ -78,35 +78,11 @@ done
 [ -n "$first_ms" ] || { echo "station_nginx: the station never answered"; cat "$work/station.out"; exit 1; }
 base="http://127.0.0.1:$port"
 
-# Logged in by the log-in form: the session's path prefix.
-# The session's key comes back in a cookie, kept in a jar as a browser keeps
-# it; wrk sends it as a header.
-jar="$work/cookies"
-prefix=$(curl -s -c "$jar" -d 'C_00010001=Admin&C_00010002=.&BP_12=1' "$base/System/Session-1" |
-  grep -o '/VSID[0-9A-Za-z]*' | head -1)
-[ -n "$prefix" ] || { echo "station_nginx: the log-in failed"; exit 1; }
-cookie="Cookie: $(awk '$6 ~ /^VSID/ { print $6 "=" $7; exit }' "$jar")"
-
-# The files the pages load: the style sheet (named by the log-in page) and
-# the GUI's script gui.js (built-in file 492168).
-css=$(curl -s "$base/System/Session-1" | grep -o '/WEB/[^"]*\.css[^"]*' | head -1)
+# Logged in by the log-in form; the style sheet, gui.js (built-in file
+# 492168) and a 100 KB file in the flash store.
+bench=station_nginx
+. "$top/bench/web/station_session.sh"
 gui="/WEB/LIB.js-492168"
-
-# A 100 KB file in the flash store, uploaded through the store's page (with
-# the session's form token) and read back by its export link.
-# Through a file: a pipe into "head" would end base64 by SIGPIPE, which
-# pipefail counts as a failure.
-head -c 80000 /dev/urandom | base64 -w 100 >"$work/bench100k.b64"
-head -c 102400 "$work/bench100k.b64" >"$work/bench100k.txt"
-store="$prefix/Net/FlashDisk-1"
-token=$(curl -s -b "$jar" "$base$store" | grep -o 'name="VTOK" value="[^"]*"' | head -1 | sed 's/.*value="//; s/"$//')
-curl -s -o /dev/null -b "$jar" -F "VTOK=$token" -F "UpLoad=@$work/bench100k.txt;filename=bench100k.txt" \
-  "$base$store"
-flash="$store?EXP=bench100k%2Etxt&"
-for _ in $(seq 1 100); do
-  [ "$(curl -s -o /dev/null -b "$jar" -w '%{size_download}' "$base$flash")" = 102400 ] && break
-  sleep 0.1
-done
 
 # --- nginx with one worker serving the same bytes ---
 nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

@@ -577,8 +577,11 @@ bool TNodFlashFile::Load(int mode, TBuffer* buffer) {
     file_state_ = parts.Status;
     return false;
   }
-  const bool sized = buffer != nullptr && (mode == kLoadContents || mode == kLoadSize);
-  if (sized && !buffer->SetLength(parts.Size, false)) return false;
+  // The contents are appended part by part into a block reserved once, so
+  // the bytes are written once and never cleared first.
+  const bool contents = buffer != nullptr && mode == kLoadContents;
+  if (contents && parts.Size > 0 && !buffer->Reserve(int32_t(parts.Size))) return false;
+  if (buffer != nullptr && mode == kLoadSize && !buffer->SetLength(parts.Size, false)) return false;
   file_state_ = kFileOk;
   part_count_ = int16_t(parts.Count());
   size_ = parts.Size;
@@ -586,8 +589,9 @@ bool TNodFlashFile::Load(int mode, TBuffer* buffer) {
   uint32_t at = 0;
   for (const TFlashPartEntry& entry : parts.Entries) {
     const TPartData data = PartData(image, entry.Sector);
-    if (mode == kLoadContents && buffer != nullptr) {
-      std::memcpy(buffer->Data() + at, data.Data, data.Length);
+    if (contents && !buffer->AppendBytes(data.Data, data.Length)) {
+      buffer->Clear();
+      return false;
     }
     at += data.Length;
   }

@@ -50,7 +50,7 @@ TBuffer* TBufferRegistryHead() { return RegistryHead(); }
 TBuffer::TBuffer(uint32_t min_capacity, uint32_t granule) {
   FMinCapacity = HostMemRound(min_capacity);
   FGranule = HostMemRound(granule);
-  FData = static_cast<uint8_t*>(HostMemAlloc(FMinCapacity));
+  FData = static_cast<uint8_t*>(HostMemAllocUncleared(FMinCapacity));
   if (FData != nullptr) {
     FCapacity = FMinCapacity;
   } else {
@@ -93,14 +93,14 @@ uint32_t TBuffer::PlanCapacity(uint32_t n, bool exact) const {
 
 bool TBuffer::Reallocate(uint32_t c) {
   if (FData == empty_block) {
-    auto* block = static_cast<uint8_t*>(HostMemAlloc(c));
+    auto* block = static_cast<uint8_t*>(HostMemAllocUncleared(c));
     if (block == nullptr) return false;
     FData = block;
   } else {
     // Resizing keeps the bytes in place when the heap allows: a buffer grown
     // step by step is not copied at every step. Bytes past Count are left for
     // SetLength to clear when they come into view.
-    auto* block = static_cast<uint8_t*>(HostMemRealloc(FData, c));
+    auto* block = static_cast<uint8_t*>(HostMemReallocUncleared(FData, c));
     if (block == nullptr) return false;
     FData = block;
   }

@@ -145,6 +145,23 @@ TEST(Buffer, BytesMadeVisibleByGrowthAreZero) {
   }
 }
 
+// A buffer's block is not cleared when it is made (a page buffer would pay
+// 64 KB of clearing per request); what the heap left in it must still never
+// show through.
+TEST(Buffer, ANewBlockOnAUsedHeapShowsOnlyZerosWhenGrown) {
+  for (const uint32_t size : {4096u, 65536u}) {
+    {
+      TBuffer dirty(size, 0);
+      ASSERT_TRUE(dirty.AppendFill('q', size));
+    }
+    TBuffer b(size, 0);
+    ASSERT_TRUE(b.SetLength(size, false));
+    for (uint32_t i = 0; i < size; ++i) ASSERT_EQ(b.Data()[i], 0) << size << " byte " << i;
+    ASSERT_TRUE(b.SetLength(size * 3, false)) << "grown into a new block";
+    for (uint32_t i = 0; i < size * 3; ++i) ASSERT_EQ(b.Data()[i], 0) << size << " byte " << i;
+  }
+}
+
 TEST(Buffer, AppendOfItsOwnDataSurvivesTheBlockMoving) {
   TBuffer b(0, 0);
   Fill(b, "abcdefghijklmnop");  // 16 bytes in a block of exactly 16

@@ -421,16 +421,28 @@ double ParseCompactDateTime(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Zone list
 
+// Written on every System page: kept for the zone and hour word it was made
+// for.
 std::string ZoneChoiceList() {
   const std::string_view hour = GetLangText(kTextHour);
-  const std::string letter = hour.empty() ? std::string() : std::string(1, hour.front());
+  const char letter = hour.empty() ? '\0' : hour.front();
   const int current = KernelClock().ZoneHours();
-  std::string out;
+  thread_local std::string out;
+  thread_local int made_zone = 0;
+  thread_local char made_letter = '\0';
+  if (!out.empty() && made_zone == current && made_letter == letter) return out;
+  out.clear();
   for (int z = -13; z <= 12; ++z) {
     if (z != -13) out += '|';
     if (z == current) out += '#';
-    out += std::to_string(z) + "=" + (z < 0 ? IntToTextPadded(z, 3) : "+" + IntToTextPadded(z, 2)) + letter;
+    out += IntToText(z);
+    out += '=';
+    if (z >= 0) out += '+';
+    out += IntToTextPadded(z, z < 0 ? 3 : 2);
+    if (letter != '\0') out += letter;
   }
   if (out.size() > 255) out.resize(255);
+  made_zone = current;
+  made_letter = letter;
   return out;
 }

@@ -37,22 +37,34 @@ BlockHeader* HeaderOf(const void* block) {
 
 }  // namespace
 
-void* HostMemAlloc(size_t size) {
+namespace {
+
+void* NewBlock(size_t size, bool clear) {
   MemCounters& c = Counters();
   if (c.gate != nullptr && !c.gate(size)) return nullptr;
   if (size > kHostMemMax) return nullptr;
   // One extra zero byte past the block, as the station's blocks always had.
-  void* raw = std::calloc(1, sizeof(BlockHeader) + size + 1);
+  void* raw = clear ? std::calloc(1, sizeof(BlockHeader) + size + 1)
+                    : std::malloc(sizeof(BlockHeader) + size + 1);
   if (raw == nullptr) return nullptr;
   auto* header = static_cast<BlockHeader*>(raw);
   header->size = size;
+  reinterpret_cast<char*>(header + 1)[size] = 0;
   ++c.blocks;
   c.bytes += size;
   return header + 1;
 }
 
-void* HostMemRealloc(void* block, size_t size) {
-  if (block == nullptr) return HostMemAlloc(size);
+}  // namespace
+
+void* HostMemAlloc(size_t size) { return NewBlock(size, true); }
+
+void* HostMemAllocUncleared(size_t size) { return NewBlock(size, false); }
+
+namespace {
+
+void* ResizeBlock(void* block, size_t size, bool clear) {
+  if (block == nullptr) return NewBlock(size, clear);
   MemCounters& c = Counters();
   if (c.gate != nullptr && !c.gate(size)) return nullptr;
   if (size > kHostMemMax) return nullptr;
@@ -63,11 +75,17 @@ void* HostMemRealloc(void* block, size_t size) {
   header->size = size;
   auto* bytes = reinterpret_cast<char*>(header + 1);
   // Zero from the old end (its extra byte included) through the new extra byte.
-  if (size > old_size) std::memset(bytes + old_size, 0, size - old_size + 1);
+  if (clear && size > old_size) std::memset(bytes + old_size, 0, size - old_size + 1);
   bytes[size] = 0;
   c.bytes = c.bytes - old_size + size;
   return bytes;
 }
+
+}  // namespace
+
+void* HostMemRealloc(void* block, size_t size) { return ResizeBlock(block, size, true); }
+
+void* HostMemReallocUncleared(void* block, size_t size) { return ResizeBlock(block, size, false); }
 
 bool HostMemFree(void* block) {
   if (block == nullptr) return false;

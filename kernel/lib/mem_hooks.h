@@ -13,10 +13,18 @@ inline constexpr uint32_t kHostMemMax = 2147483647u;
 
 // A zero-filled block of size bytes; nil when memory is refused.
 void* HostMemAlloc(size_t size);
+// The same block with its bytes left as the heap gives them (the extra byte
+// past the end is still zero): for owners that clear what they expose, like
+// TBuffer, where clearing a 64 KB page block on every request costs more
+// than writing the page.
+void* HostMemAllocUncleared(size_t size);
 // Resizes a block made by HostMemAlloc (nil: a new block), keeping its
 // bytes up to the smaller size; added bytes are zero. Nil, with the block
 // untouched, when memory is refused. Growing in place spares a copy.
 void* HostMemRealloc(void* block, size_t size);
+// The same, with the added bytes left as the heap gives them (the extra byte
+// past the end is still zero).
+void* HostMemReallocUncleared(void* block, size_t size);
 // Returns a block; false for nil.
 bool HostMemFree(void* block);
 // Requested size of a block made by HostMemAlloc; 0 for nil.

@@ -65,6 +65,33 @@ TEST(HostMem, ReallocKeepsBytesZeroesTheAddedOnesAndCounts) {
   EXPECT_EQ(after.ByteCount, before.ByteCount);
 }
 
+TEST(HostMem, UnclearedBlocksAreCountedGatedAndEndInAZeroByte) {
+  THostMemStats before;
+  HostMemStats(before);
+  auto* block = static_cast<uint8_t*>(HostMemAllocUncleared(100));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[100], 0) << "the extra byte";
+  std::memset(block, 'a', 100);
+  block = static_cast<uint8_t*>(HostMemReallocUncleared(block, 3000));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[99], 'a');
+  EXPECT_EQ(block[3000], 0) << "the extra byte";
+  EXPECT_EQ(HostMemSize(block), 3000u);
+  THostMemStats during;
+  HostMemStats(during);
+  EXPECT_EQ(during.BlockCount, before.BlockCount + 1);
+  EXPECT_EQ(during.ByteCount, before.ByteCount + 3000);
+  HostMemGate previous = SetHostMemGate([](size_t) { return false; });
+  EXPECT_EQ(HostMemAllocUncleared(10), nullptr);
+  EXPECT_EQ(HostMemReallocUncleared(block, 10), nullptr);
+  SetHostMemGate(previous);
+  HostMemFree(block);
+  THostMemStats after;
+  HostMemStats(after);
+  EXPECT_EQ(after.BlockCount, before.BlockCount);
+  EXPECT_EQ(after.ByteCount, before.ByteCount);
+}
+
 TEST(HostMem, GateRefusesBlocks) {
   HostMemGate previous = SetHostMemGate([](size_t size) { return size < 50; });
   void* small = HostMemAlloc(10);

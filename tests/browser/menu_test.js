@@ -97,6 +97,21 @@ const tests = [
     const shot = path.join(artifactsDir(), "menu-bar-chromium.png");
     await (await p.$("frame[name=WTopMenu]")).screenshot({ path: shot });
     console.log(`     screenshot: ${shot}`);
+    // Under the pointer an unselected caption turns white with a dark halo,
+    // readable on the light bar; it comes back when the pointer leaves.
+    const other = bar.locator("table:first-of-type td[onclick] b").first();
+    await other.hover();
+    const over = await other.evaluate((b) => ({
+      colour: getComputedStyle(b).color, shadow: getComputedStyle(b).textShadow,
+    }));
+    assertEqual(over.colour, "rgb(255, 255, 255)", "caption colour under the pointer");
+    assert(over.shadow !== "none" && over.shadow !== "", `a halo under the pointer (${over.shadow})`);
+    const hoverShot = path.join(artifactsDir(), "menu-bar-hover-chromium.png");
+    await (await p.$("frame[name=WTopMenu]")).screenshot({ path: hoverShot });
+    console.log(`     screenshot: ${hoverShot}`);
+    await bar.locator("td[id]").first().hover();
+    const out = await other.evaluate((b) => getComputedStyle(b).textShadow);
+    assertEqual(out, "none", "no halo once the pointer has left");
   }],
 
   ["every menu entry opens its page in the main frame", async (s) => {

@@ -139,8 +139,12 @@ void TNodGUIMenuFolder::WriteMenuCell(THTMLBuffer& page, int m, std::string_view
                              "MyM.firstChild.style.color='";
     page.WriteMarkup("<TD style=\"width: 200px; color:" + Skin(kSkinMenuTColor) + nowrap +
                      "background-image:url(" + SkinUrl(kSkinMenuBack) + ");\"");
-    page.WriteMarkup(HtmlOnMouseOverText(over + Skin(kSkinMenuTColorOver) + "';}"));
-    page.WriteMarkup(HtmlOnMouseOutText(over + Skin(kSkinMenuTColor) + "';}"));
+    // The bar's picture is light: the hover colour (white in the default
+    // skin) gets a dark halo so the caption stays readable under the pointer.
+    const std::string halo = "MyM.firstChild.style.textShadow='";
+    page.WriteMarkup(HtmlOnMouseOverText(over + Skin(kSkinMenuTColorOver) + "';" + halo +
+                                         "0 0 2px #0E2A52,0 0 2px #0E2A52,0 0 4px #0E2A52';}"));
+    page.WriteMarkup(HtmlOnMouseOutText(over + Skin(kSkinMenuTColor) + "';" + halo + "';}"));
     page.WriteMarkup(HtmlOnClickText("VUMO.H.setUrl(document,'" +
                                      JSQuoteEscape(NodPathURL(this, m << 8)) + "');"));
   }

@@ -1,6 +1,7 @@
 #include "services/records/flow_resource.h"
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "services/records/record_table.h"
 #include "services/records/records_texts.h"
 #include "services/records/vca_text.h"
@@ -65,7 +66,9 @@ void TNodRessVCA::Action(int action) {
   }
 }
 
-TNodVCA* TNodRessVCA::Table() const { return NodCast<TNodVCA>(VCAChild()); }
+TNodVCA* TNodRessVCA::Table() const {
+  return NodCast<TNodVCA>(VCAChild());
+}
 
 bool TNodRessVCA::GetProperty(int32_t index, TVODRecord& rec) {
   TNodVCA* table = Table();
@@ -109,9 +112,9 @@ void TNodRessVCA::Cycle() {
 
 std::string TNodRessVCA::ValueText() {
   TNodVCA* table = Table();
-  if (table == nullptr) return std::string(kTxtUnknownValue);
+  if (table == nullptr) return "???";
   if (Fault()) return TransferStatusText(table->Error());
-  return std::string(kTxtOk);
+  return std::string(GetLangText(kTextVCAOk));
 }
 
 void TNodRessVCA::AdjustIconRecord(TRessIconRecord& rec) {

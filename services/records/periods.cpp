@@ -1,14 +1,15 @@
 #include "services/records/periods.h"
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "services/records/records_texts.h"
 
 namespace {
 
 constexpr int32_t kPeriodSecs[kPeriodIndexMax + 1] = {
-    0,    1,    2,    5,     10,    15,    30,    60,    120,    300,    600,
-    900,  1800, 3600, 7200,  14400, 21600, 28800, 43200, 86400, 172800, 604800,
+    0,   1,    2,    5,    10,    15,    30,    60,    120,   300,    600,
+    900, 1800, 3600, 7200, 14400, 21600, 28800, 43200, 86400, 172800, 604800,
 };
 
 // Floor division: a grid before the epoch still steps down.
@@ -39,20 +40,18 @@ std::string PeriodText(int index) {
   if (secs == 0) return "---";
   struct Unit {
     int32_t Secs;
-    std::string_view One;
-    std::string_view Many;
+    uint32_t One;
+    uint32_t Many;
   };
   static constexpr Unit kUnits[] = {
-      {604800, kTxtWeek, kTxtWeek},
-      {86400, kTxtDay, kTxtDays},
-      {3600, kTxtHour, kTxtHours},
-      {60, kTxtMinute, kTxtMinutes},
-      {1, kTxtSecond, kTxtSeconds},
+      {604800, kTextVCAWeek, kTextVCAWeek}, {86400, kTextVCADay, kTextVCADays},
+      {3600, kTextVCAHour, kTextVCAHours},  {60, kTextVCAMinute, kTextVCAMinutes},
+      {1, kTextVCASecond, kTextVCASeconds},
   };
   for (const Unit& u : kUnits) {
     if (secs % u.Secs != 0) continue;
     const int32_t n = secs / u.Secs;
-    return IntToText(n) + " " + std::string(n > 1 ? u.Many : u.One);
+    return IntToText(n) + " " + std::string(GetLangText(n > 1 ? u.Many : u.One));
   }
   return "---";
 }

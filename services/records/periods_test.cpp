@@ -6,6 +6,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ TEST(Periods, IndexTable) {
   EXPECT_EQ(PeriodText(22), "---");
   EXPECT_EQ(PeriodIndexClamp(-4), 0);
   EXPECT_EQ(PeriodIndexClamp(40), 21);
+}
+
+TEST(Periods, TextInTheCurrentLanguage) {
+  SetLanguage(kLangEnglish);
+  EXPECT_EQ(PeriodText(1), "1 Second");
+  EXPECT_EQ(PeriodText(11), "15 Minutes");
+  EXPECT_EQ(PeriodText(20), "2 Days");
+  SetLanguage(kLangGerman);
+  EXPECT_EQ(PeriodText(6), "30 Sekunden");
+  EXPECT_EQ(PeriodText(13), "1 Stunde");
+  EXPECT_EQ(PeriodText(21), "1 Woche");
+  SetLanguage(kLangFrench);
 }
 
 class PeriodClock : public ::testing::Test {
@@ -70,8 +83,8 @@ TEST_F(PeriodClock, QuarterHoursOfLocalTimeAndTheOffset) {
             (std::vector<std::string>{"10/01/2026 11:00:00", "10/01/2026 11:15:00",
                                       "10/01/2026 11:30:00"}));
   EXPECT_EQ(Starts(11, from, from + 45 * 60, 300),
-            (std::vector<std::string>{"10/01/2026 11:05:00",
-                                      "10/01/2026 11:20:00", "10/01/2026 11:35:00"}));
+            (std::vector<std::string>{"10/01/2026 11:05:00", "10/01/2026 11:20:00",
+                                      "10/01/2026 11:35:00"}));
 }
 
 TEST_F(PeriodClock, DaysFollowLocalMidnightAcrossSummerTime) {

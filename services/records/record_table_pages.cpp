@@ -6,6 +6,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "resources/ress_base.h"
@@ -27,18 +28,30 @@ constexpr uint32_t kOutputMax = 1000000;
 constexpr int kAlignLeft = 1;
 constexpr int kAlignRight = 3;
 constexpr std::string_view kReceivedColour = "#AAFFAA";
+// Notation, the same in every language.
+constexpr std::string_view kCsvSuffix = " (csv)";
+constexpr std::string_view kGmtSuffix = " (GMT)";
+
+std::string Lang(uint32_t id) {
+  return std::string(GetLangText(id));
+}
 
 std::string_view QualityText(uint8_t quality) {
   switch (quality) {
     case 0:
-      return kTxtQualityNormal;
+      return GetLangText(kTextVCAQualityNormal);
     case 1:
-      return kTxtQualityUnsure;
+      return GetLangText(kTextVCAQualityUnsure);
     case 2:
-      return kTxtQualityPassing;
+      return GetLangText(kTextVCAQualityPassing);
     default:
-      return kTxtQualityBad;
+      return GetLangText(kTextVCAQualityBad);
   }
+}
+
+// "Date (GMT)", the first column of the list and of the export.
+std::string DateColumnText() {
+  return Lang(kTextVCADate) + std::string(kGmtSuffix);
 }
 
 bool RightAligned(uint8_t kind) {
@@ -75,8 +88,8 @@ std::string OwnerCaption(const TNodVCA& vca) {
 
 void TNodVCA::ExportCsv(TBuffer& out) {
   const TVCAFieldTable& table = table_;
-  std::string line = std::string(kTxtDate) + std::string(kTxtGmtSuffix) + ";" +
-                     std::string(kTxtType) + ";" + std::string(kTxtQuality) + ";";
+  std::string line =
+      DateColumnText() + ";" + Lang(kTextVCAType) + ";" + Lang(kTextVCAQuality) + ";";
   for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) line += VCAFieldLabel(table, n) + ";";
   line += '\r';
   out.AppendStr(line);
@@ -104,11 +117,11 @@ void TNodVCA::HtmlRecordTable(THTMLBuffer& page) {
   page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\" width=\"100%\"><tr>");
   if (send_) page.WriteMarkup("<th width=\"25\"></th>");
   page.WriteMarkup("<th width=\"120\">");
-  page.WriteText(std::string(kTxtDate) + std::string(kTxtGmtSuffix));
+  page.WriteText(DateColumnText());
   page.WriteMarkup("</th><th width=\"25\">");
-  page.WriteText(kTxtType);
+  page.WriteText(GetLangText(kTextVCAType));
   page.WriteMarkup("</th><th width=\"25\">");
-  page.WriteText(kTxtQuality);
+  page.WriteText(GetLangText(kTextVCAQuality));
   page.WriteMarkup("</th>");
   for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) {
     page.WriteMarkup("<th>");
@@ -128,8 +141,9 @@ void TNodVCA::HtmlRecordTable(THTMLBuffer& page) {
       page.WriteMarkup("<tr class=\"VCARow\">");
       if (send_) {
         const bool waiting = time > acked;
-        page.WriteMarkup(waiting ? "<td>" : "<td style=\"background:" + std::string(kReceivedColour) + "\">");
-        page.WriteText(waiting ? kTxtWaitingSend : kTxtReceived);
+        page.WriteMarkup(
+            waiting ? "<td>" : "<td style=\"background:" + std::string(kReceivedColour) + "\">");
+        page.WriteText(GetLangText(waiting ? kTextVCAWaitingSend : kTextVCAReceived));
         page.WriteMarkup("</td>");
       }
       page.WriteAlignedTextCell(FormatSecs(time, 2), 0, false);
@@ -164,15 +178,18 @@ void TNodVCA::HtmlPage(THTMLBuffer& page) {
   if (cmd == kCmdClearRecords && may_edit && Tokened(page)) ClearRecords();
 
   page.Clear();
-  page.BeginForm(std::string(kTxtFlowRecords) + ": " + OwnerCaption(*this), IconID(), true, true,
-                 0, page.Arg, this);
-  page.WriteSectionRow(kTxtFlowRecords);
-  page.WriteTextRow(std::string(kTxtRecordsInMemory) + ":", CardinalToText(RecordsInMemory()));
-  page.WriteTextRow(kTxtRecordsTotal, IntToText(top_count_));
+  page.BeginForm(Lang(kTextVCAFlowRecords) + ": " + OwnerCaption(*this), IconID(), true, true, 0,
+                 page.Arg, this);
+  page.WriteSectionRow(GetLangText(kTextVCAFlowRecords));
+  page.WriteTextRow(Lang(kTextVCARecordsInMemory) + ":", CardinalToText(RecordsInMemory()));
+  page.WriteTextRow(GetLangText(kTextVCARecordsTotal), IntToText(top_count_));
   page.BeginButtonBar();
-  if (may_edit) page.WriteSubmitButtonStr(kCmdClearRecords, kTxtClearRecords, kTxtClearRecordsAsk, 0, 0);
-  page.WriteSubmitButtonStr(kCmdExportCsv, std::string(kTxtExport) + std::string(kTxtCsvSuffix),
-                            kTxtExportAsk, 0, 0);
+  if (may_edit) {
+    page.WriteSubmitButtonStr(kCmdClearRecords, GetLangText(kTextVCAClearRecords),
+                              GetLangText(kTextVCAClearRecordsAsk), 0, 0);
+  }
+  page.WriteSubmitButtonStr(kCmdExportCsv, Lang(kTextVCAExport) + std::string(kCsvSuffix),
+                            GetLangText(kTextVCAExportAsk), 0, 0);
   page.EndButtonBar();
   HtmlRecordTable(page);
 }
@@ -181,40 +198,47 @@ void TNodVCA::HtmlPage(THTMLBuffer& page) {
 // The owner's page
 
 void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
-  if (send_) page.WriteTextRow(kTxtFlowVci, IntToVciCode(vci_));
-  page.WriteTextRow(kTxtFlowClass, PTClassText(class_));
-  if (!auto_record_text_.empty()) page.WriteTextRow(kTxtAutoRecord, auto_record_text_);
-  if (show_periods) {
-    page.WritePropTextRow(kTxtPeriodicRecord, kVCAPropTopPeriod);
-    if (top_period_ != 0) page.WritePropTextRow("  " + std::string(kTxtClockGmt), kVCAPropTopGMT);
-    if (top_period_ > 13) {
-      page.WritePropTextRow("  " + std::string(kTxtClockOffset), kVCAPropTopOffset);
-    }
+  if (send_) page.WriteTextRow(GetLangText(kTextVCAFlowVci), IntToVciCode(vci_));
+  page.WriteTextRow(GetLangText(kTextVCAFlowClass), PTClassText(class_));
+  if (!auto_record_text_.empty()) {
+    page.WriteTextRow(GetLangText(kTextVCAAutoRecord), auto_record_text_);
   }
-  page.WriteTextRow(kTxtRecordsMax,
-                    IntToText(rec_max_) + " (" + CardinalToText((BlobSize() + 1023) / 1024) + " Ko)");
-  page.WriteTextRow(kTxtNotPersist, not_persist_ ? "1" : "0");
+  if (show_periods) {
+    page.WritePropTextRow(GetLangText(kTextVCAPeriodicRecord), kVCAPropTopPeriod);
+    if (top_period_ != 0) page.WritePropTextRow("  " + Lang(kTextVCAClockGmt), kVCAPropTopGMT);
+    if (top_period_ > 13)
+      page.WritePropTextRow("  " + Lang(kTextVCAClockOffset), kVCAPropTopOffset);
+  }
+  page.WriteTextRow(GetLangText(kTextVCARecordsMax),
+                    IntToText(rec_max_) + " (" + SizeToKoText(BlobSize()) + ")");
+  page.WriteTextRow(GetLangText(kTextVCANotPersist), not_persist_ ? "1" : "0");
 }
 
 void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
   switch (section) {
     case 10:
-      page.WriteSectionRow(kTxtFlowRecords);
-      page.WriteTextRow(kTxtRecordsInMemory, CardinalToText(RecordsInMemory()));
-      page.WriteTextRow(kTxtRecordsTotal, IntToText(top_count_));
+      page.WriteSectionRow(GetLangText(kTextVCAFlowRecords));
+      page.WriteTextRow(GetLangText(kTextVCARecordsInMemory), CardinalToText(RecordsInMemory()));
+      page.WriteTextRow(GetLangText(kTextVCARecordsTotal), IntToText(top_count_));
       if (period_.Start != 0 || period_.NextStart != 0) {
-        page.WriteSectionRow(std::string(kTxtLocalDates) + " (" + std::string(kTxtClock) + ": " +
+        page.WriteSectionRow(Lang(kTextVCALocalDates) + " (" + Lang(kTextVCAClock) + ": " +
                              FormatSecs(LocalNow(), 2) + ")");
-        page.WriteTextRow(kTxtLastRecord, FormatSecs(UTCToLocal(period_.Start), 2));
-        page.WriteTextRow(kTxtNextRecord, FormatSecs(UTCToLocal(period_.NextStart), 2));
+        page.WriteTextRow(GetLangText(kTextVCALastRecord),
+                          FormatSecs(UTCToLocal(period_.Start), 2));
+        page.WriteTextRow(GetLangText(kTextVCANextRecord),
+                          FormatSecs(UTCToLocal(period_.NextStart), 2));
       }
       return;
     case 14:
       HtmlSettingsSection(page, true);
-      page.WriteSectionRow(std::string(kTxtFlowStructure) + " (" + IntToText(UserFieldCount()) +
-                           " " + std::string(kTxtChannels) + ")");
-      if (editable_ && !send_) page.WriteButtonRow(kTxtClearStructure, kTxtClear, 0, kCmdClearStructure);
-      page.WriteButtonRow(kTxtExportStructure, kTxtExport, 0, kCmdExportStructure);
+      page.WriteSectionRow(Lang(kTextVCAFlowStructure) + " (" + IntToText(UserFieldCount()) + " " +
+                           Lang(kTextVCAChannels) + ")");
+      if (editable_ && !send_) {
+        page.WriteButtonRow(GetLangText(kTextVCAClearStructure), GetLangText(kTextVCAClear), 0,
+                            kCmdClearStructure);
+      }
+      page.WriteButtonRow(GetLangText(kTextVCAExportStructure), GetLangText(kTextVCAExport), 0,
+                          kCmdExportStructure);
       return;
     case 28:
       // The structure as a text file, with its header line.

@@ -1,11 +1,13 @@
 // The record table's own page: the record list (newest first, at most 1000
 // rows, a status column only while sending) and the CSV export it offers as
-// a download; the owner's summary and structure export.
+// a download; the owner's summary and structure export; all of it in the
+// page's language.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "services/records/record_table.h"
 #include "services/records/records_test_fixture.h"
@@ -19,6 +21,13 @@ size_t CountOf(const std::string& text, std::string_view what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// Text as the page writes it: blanks become non-breaking.
+std::string Nbsp(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
+  return out;
 }
 
 class RecordPages : public RecordsFixture {
@@ -119,6 +128,51 @@ TEST_F(RecordPages, OwnerSectionsSummaryAndStructureExport) {
   const std::string text(page->View());
   EXPECT_EQ(text.substr(0, 7), "LABEL\tK");
   EXPECT_NE(text.find("#Temp\tDouble\tT<1>\t"), std::string::npos);
+}
+
+// Each language's words on the page, the export and the owner's summary
+// (Windows-1252, as the page is sent); no French is left in another language.
+TEST_F(RecordPages, TextsAreInThePagesLanguage) {
+  struct Case {
+    uint8_t Lang;
+    std::string_view Heading;
+    std::string_view Quality;
+    std::string_view CsvHeader;
+    std::string_view Summary;
+    std::string_view Structure;
+  };
+  static constexpr Case kCases[] = {
+      {kLangFrench, "Relev\xE9s du flux", "Qualit\xE9", "Date (GMT);Type;Qualit\xE9;T<1>;Name;",
+       "Nombre de relev\xE9s total", "Structure du flux (2 Canaux)"},
+      {kLangEnglish, "Flow records", "Quality", "Date (GMT);Type;Quality;T<1>;Name;",
+       "Total number of records", "Flow structure (2 Channels)"},
+      {kLangGerman, "Messwerte des Datenflusses", "Qualit\xE4t",
+       "Datum (GMT);Typ;Qualit\xE4t;T<1>;Name;", "Gesamtzahl der Messwerte",
+       "Struktur des Datenflusses (2 Kan\xE4le)"},
+  };
+  Fill(2);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(int(c.Lang));
+    SetLanguage(c.Lang);
+    const std::string html = Page();
+    EXPECT_NE(html.find(">" + Nbsp(c.Heading) + "<"), std::string::npos) << html;
+    EXPECT_NE(html.find("<title>" + Nbsp(c.Heading) + ":&nbsp;Chaudiere</title>"),
+              std::string::npos);
+    EXPECT_NE(html.find(">" + std::string(c.Quality) + "</th>"), std::string::npos);
+    const std::string csv = Page("BP_2=1");
+    EXPECT_EQ(csv.substr(0, csv.find('\r')), c.CsvHeader);
+    page->Clear();
+    vca->HtmlResourceSection(*page, 10);
+    vca->HtmlResourceSection(*page, 14);
+    const std::string summary(page->View());
+    EXPECT_NE(summary.find(Nbsp(c.Summary)), std::string::npos) << summary;
+    EXPECT_NE(summary.find(">" + Nbsp(c.Structure) + "<"), std::string::npos) << summary;
+    if (c.Lang != kLangFrench) {
+      EXPECT_EQ((html + csv + summary).find("relev\xE9"), std::string::npos);
+      EXPECT_EQ((html + csv + summary).find("Valeur"), std::string::npos);
+    }
+  }
+  SetLanguage(kLangFrench);
 }
 
 }  // namespace

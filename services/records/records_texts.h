@@ -1,93 +1,91 @@
-// Texts of the record tables that have no dictionary id of their own: the
-// French texts, in Windows-1252 (an escape is cut where the next letter
-// would read as a hex digit).
+// Dictionary ids of the texts of the record tables and the flow resource,
+// with their French text. They sit in a block of their own; each entry has
+// a slot of a multiple of 50 bytes with half its size again to spare, so
+// that the languages still missing fit later without moving an id.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
 // Period words.
-inline constexpr std::string_view kTxtSecond = "Seconde";
-inline constexpr std::string_view kTxtSeconds = "Secondes";
-inline constexpr std::string_view kTxtMinute = "Minute";
-inline constexpr std::string_view kTxtMinutes = "Minutes";
-inline constexpr std::string_view kTxtHour = "Heure";
-inline constexpr std::string_view kTxtHours = "Heures";
-inline constexpr std::string_view kTxtDay = "Jour";
-inline constexpr std::string_view kTxtDays = "Jours";
-inline constexpr std::string_view kTxtWeek = "Semaine";
+inline constexpr uint32_t kTextVCASecond = 341101;   // "Seconde"
+inline constexpr uint32_t kTextVCASeconds = 341151;  // "Secondes"
+inline constexpr uint32_t kTextVCAMinute = 341201;   // "Minute"
+inline constexpr uint32_t kTextVCAMinutes = 341251;  // "Minutes"
+inline constexpr uint32_t kTextVCAHour = 341301;     // "Heure"
+inline constexpr uint32_t kTextVCAHours = 341351;    // "Heures"
+inline constexpr uint32_t kTextVCADay = 341401;      // "Jour"
+inline constexpr uint32_t kTextVCADays = 341451;     // "Jours"
+inline constexpr uint32_t kTextVCAWeek = 341501;     // "Semaine"
 
-// Record table pages.
-inline constexpr std::string_view kTxtFlowRecords = "Relev\xE9s du flux";
-inline constexpr std::string_view kTxtRecordsInMemory = "Nombre de relev\xE9s en m\xE9moire";
-inline constexpr std::string_view kTxtRecordsTotal = "Nombre de relev\xE9s total";
-inline constexpr std::string_view kTxtLocalDates = "Dates locales";
-inline constexpr std::string_view kTxtClock = "Horloge";
-inline constexpr std::string_view kTxtLastRecord = "Dernier relev\xE9";
-inline constexpr std::string_view kTxtNextRecord = "Prochain relev\xE9";
-inline constexpr std::string_view kTxtClearRecords = "Effacer les relev\xE9s";
-inline constexpr std::string_view kTxtClearRecordsAsk =
-    "Voulez-vous vraiment supprimer tous les relev\xE9s en m\xE9moire ?";
-inline constexpr std::string_view kTxtExport = "Exporter";
-inline constexpr std::string_view kTxtCsvSuffix = " (csv)";
-inline constexpr std::string_view kTxtExportAsk =
-    "Voulez-vous vraiment exporter tous les relev\xE9s en m\xE9moire ?";
-inline constexpr std::string_view kTxtDate = "Date";
-inline constexpr std::string_view kTxtGmtSuffix = " (GMT)";
-inline constexpr std::string_view kTxtType = "Type";
-inline constexpr std::string_view kTxtQuality = "Qualit\xE9";
-inline constexpr std::string_view kTxtQualityNormal = "Valeur normale";
-inline constexpr std::string_view kTxtQualityUnsure = "Valeur non garantie";
-inline constexpr std::string_view kTxtQualityPassing = "Valeur ponctuellement mauvaise";
-inline constexpr std::string_view kTxtQualityBad = "Valeur mauvaise";
-inline constexpr std::string_view kTxtWaitingSend = "En attente d'envoi au Data-Center";
-inline constexpr std::string_view kTxtReceived = "Re\xE7u par le Data-Center";
-inline constexpr std::string_view kTxtFlowStructure = "Structure du flux";
-inline constexpr std::string_view kTxtChannels = "Canaux";
-inline constexpr std::string_view kTxtClearStructure = "Effacer la structure";
-inline constexpr std::string_view kTxtClear = "Effacer";
-inline constexpr std::string_view kTxtExportStructure = "Exporter la structure";
-inline constexpr std::string_view kTxtImportStructure = "Importer une structure";
-inline constexpr std::string_view kTxtImport = "Importer";
-inline constexpr std::string_view kTxtFlowVci = "Identifiant du flux (VCI)";
-inline constexpr std::string_view kTxtAutoRecord = "Relev\xE9 automatique";
-inline constexpr std::string_view kTxtPeriodicRecord = "Relev\xE9 p\xE9riodique";
-inline constexpr std::string_view kTxtRecordsMax = "Nombre de relev\xE9s maximum en m\xE9moire";
-inline constexpr std::string_view kTxtNotPersist = "Pas de sauvegarde des donn\xE9" "es du Flux";
-inline constexpr std::string_view kTxtClockGmt = "Horloge GMT";
-inline constexpr std::string_view kTxtClockOffset = "Offset \xE0 l'horloge (s)";
-inline constexpr std::string_view kTxtSeeRecords = "Voir les relev\xE9s du flux";
-inline constexpr std::string_view kTxtEditStructure = "Editer la structure du flux";
-inline constexpr std::string_view kTxtFlowModel = "Mod\xE8le de flux";
-inline constexpr std::string_view kTxtFlowClass = "Flux";
-inline constexpr std::string_view kTxtDataStorage = "Stockage de donn\xE9" "es";
-inline constexpr std::string_view kTxtOk = "Ok";
-inline constexpr std::string_view kTxtUnknownValue = "???";
+// Record table pages and the flow resource.
+inline constexpr uint32_t kTextVCAFlowRecords = 341551;      // "Relevés du flux"
+inline constexpr uint32_t kTextVCARecordsInMemory = 341651;  // "Nombre de relevés en mémoire"
+inline constexpr uint32_t kTextVCARecordsTotal = 341801;     // "Nombre de relevés total"
+inline constexpr uint32_t kTextVCALocalDates = 341951;       // "Dates locales"
+inline constexpr uint32_t kTextVCAClock = 342051;            // "Horloge"
+inline constexpr uint32_t kTextVCALastRecord = 342101;       // "Dernier relevé"
+inline constexpr uint32_t kTextVCANextRecord = 342201;       // "Prochain relevé"
+inline constexpr uint32_t kTextVCAClearRecords = 342301;     // "Effacer les relevés"
+// "Voulez-vous vraiment supprimer tous les relevés en mémoire ?"
+inline constexpr uint32_t kTextVCAClearRecordsAsk = 342401;
+inline constexpr uint32_t kTextVCAExport = 342701;  // "Exporter"
+// "Voulez-vous vraiment exporter tous les relevés en mémoire ?"
+inline constexpr uint32_t kTextVCAExportAsk = 342751;
+inline constexpr uint32_t kTextVCADate = 343051;             // "Date"
+inline constexpr uint32_t kTextVCAType = 343101;             // "Type"
+inline constexpr uint32_t kTextVCAQuality = 343151;          // "Qualité"
+inline constexpr uint32_t kTextVCAQualityNormal = 343201;    // "Valeur normale"
+inline constexpr uint32_t kTextVCAQualityUnsure = 343301;    // "Valeur non garantie"
+inline constexpr uint32_t kTextVCAQualityPassing = 343401;   // "Valeur ponctuellement mauvaise"
+inline constexpr uint32_t kTextVCAQualityBad = 343551;       // "Valeur mauvaise"
+inline constexpr uint32_t kTextVCAWaitingSend = 343651;      // "En attente d'envoi au Data-Center"
+inline constexpr uint32_t kTextVCAReceived = 343851;         // "Reçu par le Data-Center"
+inline constexpr uint32_t kTextVCAFlowStructure = 344001;    // "Structure du flux"
+inline constexpr uint32_t kTextVCAChannels = 344101;         // "Canaux"
+inline constexpr uint32_t kTextVCAClearStructure = 344151;   // "Effacer la structure"
+inline constexpr uint32_t kTextVCAClear = 344251;            // "Effacer"
+inline constexpr uint32_t kTextVCAExportStructure = 344301;  // "Exporter la structure"
+inline constexpr uint32_t kTextVCAImportStructure = 344401;  // "Importer une structure"
+inline constexpr uint32_t kTextVCAImport = 344501;           // "Importer"
+inline constexpr uint32_t kTextVCAFlowVci = 344551;          // "Identifiant du flux (VCI)"
+inline constexpr uint32_t kTextVCAAutoRecord = 344701;       // "Relevé automatique"
+inline constexpr uint32_t kTextVCAPeriodicRecord = 344801;   // "Relevé périodique"
+inline constexpr uint32_t kTextVCARecordsMax = 344901;   // "Nombre de relevés maximum en mémoire"
+inline constexpr uint32_t kTextVCANotPersist = 345101;   // "Pas de sauvegarde des données du Flux"
+inline constexpr uint32_t kTextVCAClockGmt = 345301;     // "Horloge GMT"
+inline constexpr uint32_t kTextVCAClockOffset = 345351;  // "Offset à l'horloge (s)"
+inline constexpr uint32_t kTextVCASeeRecords = 345501;   // "Voir les relevés du flux"
+inline constexpr uint32_t kTextVCAEditStructure = 345651;  // "Editer la structure du flux"
+inline constexpr uint32_t kTextVCAFlowModel = 345801;      // "Modèle de flux"
+inline constexpr uint32_t kTextVCAFlowClass = 345901;      // "Flux"
+inline constexpr uint32_t kTextVCADataStorage = 345951;    // "Stockage de données"
+inline constexpr uint32_t kTextVCAOk = 346051;             // "Ok"
 
-// Field report and editor.
-inline constexpr std::string_view kTxtFieldId = "ID";
-inline constexpr std::string_view kTxtFieldName = "Label";
-inline constexpr std::string_view kTxtFieldCaption = "Libell\xE9";
-inline constexpr std::string_view kTxtFieldUnit = "Etiquette";
-inline constexpr std::string_view kTxtFieldFormat = "Format";
-inline constexpr std::string_view kTxtFieldValue = "Valeur";
-inline constexpr std::string_view kTxtFieldData = "Donn\xE9" "e";
-inline constexpr std::string_view kTxtAddSeries = "Ajouter une s\xE9rie";
-inline constexpr std::string_view kTxtAddData = "Ajouter une donn\xE9" "e";
-inline constexpr std::string_view kTxtCancelChanges = "Annuler les changements";
-inline constexpr std::string_view kTxtSaveAndSend = "Enregistrer et envoyer au Data-Center";
-inline constexpr std::string_view kTxtSaveChanges = "Enregistrer les changements";
-inline constexpr std::string_view kTxtConfirmChanges = "Confirmer les changements";
-inline constexpr std::string_view kTxtConfirmWarning =
-    "ATTENTION: La confirmation supprime les relev\xE9s en attente";
-inline constexpr std::string_view kTxtConfirmHintSeries =
-    "si vous avez ajout\xE9/supprim\xE9 des s\xE9ries, modifi\xE9 leur ordre ou leur label";
-inline constexpr std::string_view kTxtConfirmHintData =
-    "si vous avez ajout\xE9/supprim\xE9 des donn\xE9" "es, modifi\xE9 leur ordre ou leur label";
-inline constexpr std::string_view kTxtSeriesParams = "Param\xE8tres de la s\xE9rie";
-inline constexpr std::string_view kTxtDataParams = "Param\xE8tres de la donn\xE9" "e";
-inline constexpr std::string_view kTxtSeriesEditing = "S\xE9rie en \xE9" "dition";
-inline constexpr std::string_view kTxtDataEditing = "Donn\xE9" "e en \xE9" "dition";
-inline constexpr std::string_view kTxtEditSeries = "Editer cette serie";
-inline constexpr std::string_view kTxtEditData = "Editer cette donn\xE9" "e";
-inline constexpr std::string_view kTxtDuplicate = "Dupliquer";
-inline constexpr std::string_view kTxtDelete = "Supprimer";
+// Field report and field editor.
+inline constexpr uint32_t kTextVCAFieldId = 346101;        // "ID"
+inline constexpr uint32_t kTextVCAFieldName = 346151;      // "Label"
+inline constexpr uint32_t kTextVCAFieldCaption = 346201;   // "Libellé"
+inline constexpr uint32_t kTextVCAFieldUnit = 346251;      // "Etiquette"
+inline constexpr uint32_t kTextVCAFieldFormat = 346301;    // "Format"
+inline constexpr uint32_t kTextVCAFieldValue = 346351;     // "Valeur"
+inline constexpr uint32_t kTextVCAFieldData = 346401;      // "Donnée"
+inline constexpr uint32_t kTextVCAAddSeries = 346451;      // "Ajouter une série"
+inline constexpr uint32_t kTextVCAAddData = 346551;        // "Ajouter une donnée"
+inline constexpr uint32_t kTextVCACancelChanges = 346651;  // "Annuler les changements"
+inline constexpr uint32_t kTextVCASaveAndSend = 346751;  // "Enregistrer et envoyer au Data-Center"
+inline constexpr uint32_t kTextVCASaveChanges = 346951;  // "Enregistrer les changements"
+inline constexpr uint32_t kTextVCAConfirmChanges = 347101;  // "Confirmer les changements"
+// "ATTENTION: La confirmation supprime les relevés en attente"
+inline constexpr uint32_t kTextVCAConfirmWarning = 347251;
+// "si vous avez ajouté/supprimé des séries, modifié leur ordre ou leur label"
+inline constexpr uint32_t kTextVCAConfirmHintSeries = 347551;
+// "si vous avez ajouté/supprimé des données, modifié leur ordre ou leur label"
+inline constexpr uint32_t kTextVCAConfirmHintData = 347951;
+inline constexpr uint32_t kTextVCASeriesParams = 348351;   // "Paramètres de la série"
+inline constexpr uint32_t kTextVCADataParams = 348451;     // "Paramètres de la donnée"
+inline constexpr uint32_t kTextVCASeriesEditing = 348601;  // "Série en édition"
+inline constexpr uint32_t kTextVCADataEditing = 348701;    // "Donnée en édition"
+inline constexpr uint32_t kTextVCAEditSeries = 348851;     // "Editer cette serie"
+inline constexpr uint32_t kTextVCAEditData = 348951;       // "Editer cette donnée"
+inline constexpr uint32_t kTextVCADuplicate = 349101;      // "Dupliquer"
+inline constexpr uint32_t kTextVCADelete = 349151;         // "Supprimer"

@@ -3,7 +3,7 @@
 // of the station, it records every second while the program runs; its
 // table's page lists the records and exports them as CSV through curl, and
 // the records are still there after the program stopped (with its save)
-// and started again.
+// and started again. A browser asking for English reads the page in English.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -87,7 +87,8 @@ class RecordsSystem : public ::testing::Test {
 };
 
 TEST_F(RecordsSystem, FlowRecordsListsExportsAndKeepsItsRecords) {
-  ASSERT_TRUE(dir.WriteConfig("Records_A"));
+  // Pages in the language the browser asks for.
+  ASSERT_TRUE(dir.WriteConfig("Records_A", "USER.:System.AutoLanguage=1\r"));
   ASSERT_TRUE(AddFlow(dir));
   ASSERT_FALSE(g_table_path.empty());
 
@@ -101,6 +102,12 @@ TEST_F(RecordsSystem, FlowRecordsListsExportsAndKeepsItsRecords) {
     ASSERT_GE(before, 3u) << page.substr(0, 3000);
     EXPECT_NE(page.find("Temperature"), std::string::npos);
     EXPECT_NE(page.find(">12,5<"), std::string::npos);
+    EXPECT_NE(page.find(">Relev\xE9s&nbsp;du&nbsp;flux<"), std::string::npos);
+    const std::string english = Curl("-H 'Accept-Language: en' " + Url());
+    EXPECT_NE(english.find(">Flow&nbsp;records<"), std::string::npos) << english.substr(0, 3000);
+    EXPECT_NE(english.find(">Quality</th>"), std::string::npos);
+    EXPECT_NE(english.find(">Normal&nbsp;value<"), std::string::npos);
+    EXPECT_EQ(english.find("Qualit\xE9"), std::string::npos);
 
     // The export: a dated CSV download, newest first, one line per record.
     std::smatch token;

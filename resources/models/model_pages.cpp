@@ -138,18 +138,28 @@ void WriteCreateForm(THTMLBuffer& page, TNodFolderRessModel& folder, TNod* sourc
   page.EndTable();
 }
 
+// A page of its own rather than a form page: browsers drop a form nested
+// in the form page's own, and the file must go in a multipart post.
 void WriteImportForm(THTMLBuffer& page, TNodFolderRessModel& folder, bool refused) {
   page.Clear();
-  page.BeginForm(GetLangText(kTextImport), kIconRessModel, false, false, 0, kArgImportForm,
-                 &folder);
+  const std::string title(GetLangText(kTextImport));
+  page.BeginPage(title, 0, false, 3);
+  page.WriteMarkup(
+      "<div style=\"height:40px;font-size:14px;font-weight:bold;margin:0 8px;line-height:40px;\">");
+  page.WriteLibImage(kIconRessModel, "vertical-align:middle;");
+  page.WriteMarkup("&nbsp;");
+  page.WriteText(title);
   if (refused) {
-    page.WriteMarkup("<p id=\"ModelImportError\" style=\"color:#C00000;font-weight:bold;\">");
+    page.WriteMarkup("&nbsp;&nbsp;<span id=\"ModelImportError\" style=\"color:#C00000;\">");
     page.WriteText(GetLangText(kTextDataError));
-    page.WriteMarkup("</p>");
+    page.WriteMarkup("</span>");
   }
-  if (page.CanEdit && page.UserLevel >= folder.EditLevel())
+  page.WriteMarkup("</div>");
+  if (page.CanEdit && page.UserLevel >= folder.EditLevel()) {
     page.WriteUploadForm(kTextFile, &folder, kArgImport, kUploadStyle, kUploadWidth, false, 0, 0,
                          0, 0);
+    page.WriteMarkup("</form>");
+  }
 }
 
 }  // namespace

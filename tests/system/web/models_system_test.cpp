@@ -66,13 +66,23 @@ class ModelsSystem : public TSharedStationTest<ModelsSystem> {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // Logs in once per suite; the session prefix of every URL.
+  // Logs in once per station run; the session prefix of every URL.
   static const std::string& Prefix() {
-    static const std::string prefix = Match(
-        Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1")),
-        "(/VSID[0-9]{10})");
-    return prefix;
+    if (prefix_.empty())
+      prefix_ = Match(
+          Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1")),
+          "(/VSID[0-9]{10})");
+    return prefix_;
   }
+  // Stops the station (it saves its tree) and starts it again.
+  static bool Restart() {
+    if (station_->Stop() != 0) return false;
+    delete station_;
+    station_ = new TStationProcess(*dir_);
+    prefix_.clear();
+    return station_->WaitReady();
+  }
+  static inline std::string prefix_;
   // The models folder's page of that argument, with the query.
   static std::string Folder(int arg, std::string_view query = {}) {
     std::string path = Prefix() + "/System/RModel-" + std::to_string(arg);
@@ -184,6 +194,26 @@ TEST_F(ModelsSystem, AModelIsMadeExportedAndImportedUnderAnotherName) {
               Folder(4));
   EXPECT_NE(page.find("ModelImportError"), std::string::npos) << page.substr(0, 2000);
   EXPECT_FALSE(HasModel("RM3"));
+}
+
+// Runs after the test above: its models are in the saved tree.
+TEST_F(ModelsSystem, ModelsSurviveAStopAndAStart) {
+  if (!HasModel("RM1")) {
+    const std::string page = Curl(Folder(1, "NOD=Boiler"));
+    Curl("-d 'C_00000000=Boiler+set&C_00000001=1&VTOK=" + Token(page) + "' " +
+         Folder(2, "NOD=Boiler"));
+  }
+  ASSERT_TRUE(HasModel("RM1"));
+  ASSERT_TRUE(Restart()) << station_->Errors();
+  ASSERT_FALSE(Prefix().empty());
+  ASSERT_TRUE(HasModel("RM1"));
+  const std::string file = dir_->Dir() + "/after.VZ4";
+  Curl("-o '" + file + "' " + Url(Prefix() + "/System/RModel/RM1-2"));
+  const TModelRecords saved = ReadExport(ReadFile(file));
+  ASSERT_EQ(saved.Models, 1);
+  EXPECT_EQ(saved.Labels[0], "Boiler set");
+  EXPECT_EQ(saved.ResourceClass, kClassIdRessAnalog);
+  EXPECT_TRUE(saved.HasMaxLimit) << "the copied settings came back with the model";
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ TNod* TNodFolderRessModel::CreateFromModel(TNod* model_node, TNod* parent) {
   TNodFolderRessource* ress = TNodFolderRessource::Instance();
   if (parent == nullptr) parent = ress;
   if (model == nullptr || parent == nullptr || model->Data() == nullptr) return nullptr;
+  // Resources live in the resource folder: a copy anywhere else would run
+  // outside its index.
+  if (ress == nullptr || (parent != ress && !parent->IsWithin(ress))) return nullptr;
   const TBuffer* data = model->Data()->Buffer();
   if (data == nullptr || data->Count() <= kRessModelEmptyMax) return nullptr;
   TVOD stream(data->Count(), 4096);

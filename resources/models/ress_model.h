@@ -17,8 +17,9 @@
 // - FindRessModel(name): the model of that name ("RM3"), for an "M:" key.
 // - CreateRessFromModel(model, parent): a new resource (or resource folder)
 //   named by the resource folder's next "R" name, made from the model below
-//   parent (the resource folder when nil); nil when the model holds nothing
-//   usable. The caller checks the user's rights on parent first.
+//   parent (the resource folder when nil, else a node inside it); nil when
+//   the model holds nothing usable. The caller checks the user's rights on
+//   parent first.
 //
 // A model's "Data" and an imported file are outside bytes: a stream that
 // does not read record by record to its end makes nothing.
@@ -87,9 +88,10 @@ class TNodFolderRessModel : public TNodFolder {
   bool CreateModel(TNod* source, std::string_view label, bool keep_absolute,
                    bool keep_all_links, bool include_descent);
   // Makes a resource (or resource folder) from the model below parent (the
-  // resource folder when nil), named by the resource folder's next "R"
-  // name. Nil for a model without usable data, or when the copy is neither
-  // a resource nor a resource folder.
+  // resource folder when nil; else a folder inside it), named by the
+  // resource folder's next "R" name. Nil for a model without usable data,
+  // a parent outside the resource folder, or when the copy is neither a
+  // resource nor a resource folder.
   TNod* CreateFromModel(TNod* model, TNod* parent);
 
 

@@ -249,6 +249,16 @@ TEST_F(RessModelTest, RefusedSourcesAndUnusableModelsMakeNothing) {
     EXPECT_EQ(models->CreateFromModel(model, nullptr), nullptr);
     EXPECT_EQ(folder->CountChildren(), before);
   }
+  // A good model, but a parent outside the resource folder.
+  ASSERT_TRUE(models->CreateModel(source, "good", false, false, true));
+  TNod* good_model = models->LastChild();
+  EXPECT_EQ(models->CreateFromModel(good_model, brix), nullptr);
+  EXPECT_EQ(brix->CountChildren(), 2) << "nothing added beside the folder";
+  TNodRessFolder* sub = folder->CreateFolder(nullptr);
+  ASSERT_NE(sub, nullptr);
+  TNod* inside = models->CreateFromModel(good_model, sub);
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->Parent(), sub);
   EXPECT_EQ(models->CreateFromModel(nullptr, nullptr), nullptr);
   EXPECT_EQ(models->CreateFromModel(folder, nullptr), nullptr) << "not a model";
 }

@@ -272,7 +272,9 @@ void WriteRessInfoPage(TNod& node, THTMLBuffer& page) {
   const int32_t s = page.Arg;
   if (s >= kRessSecStatus && s <= kRessSecExtra2) r->HtmlToolButtons(w);
   if (page.UserLevel >= kUserLevelInstaller)
-    page.AddTitleWindowButton(r->IconID(), 0, 600, 900, "WMain", r, kRessSecIdentity);
+    page.AddTitleButton(r->IconID(), kTxtRessEditResource,
+                        "window.open('" + JSEscapeUrl(page.NodURL(r, kRessSecIdentity, {})) +
+                            "','WMain')");
   if (TNod* url = info->PropertyNode(kRessInfoPropURL); url != nullptr && !url->AsText().empty())
     page.AddTitleButton(kPicRessUrlInfo,
                         std::string(GetLangText(kTxtRessLinkSite)) + "..." + url->AsText(),
@@ -281,7 +283,9 @@ void WriteRessInfoPage(TNod& node, THTMLBuffer& page) {
     page.AddTitleButton(kPicRessSynoptic,
                         std::string(GetLangText(kTxtRessLinkSynoptic)) + "..." + syn->GetCaption(),
                         "window.open('" + JSEscapeUrl(page.NodURL(syn, 0, {})) + "')");
-  page.BeginForm(info->GetCaption(), info->IconID(), false, true, 0, s, info);
+  // An editor validates in place.
+  page.BeginForm(info->GetCaption(), info->IconID(), false, true,
+                 editor ? ActionBit(kActionEnable) | ActionBit(kActionRefresh) : 0, s, info);
   if (!viewer) return;
   const uint16_t o = r->Options();
   page.BeginTabBar();

@@ -63,6 +63,17 @@ void TakeJournalActions(TRessPageWriter& w, THTMLBuffer& page) {
   if (kill_all && page.Arg == kRessSecLog) page.Arg = kRessSecLogKillAll;
 }
 
+// A link the operator page may open: a web address (http, https) or one of
+// the station's own; a script or data address typed into URLInfo never runs
+// from a button.
+bool SafeLinkUrl(std::string_view url) {
+  const std::string upper = StrUpper(url.substr(0, 8));
+  if (upper.starts_with("HTTP://") || upper.starts_with("HTTPS://")) return true;
+  const size_t colon = url.find(':');
+  const size_t slash = url.find('/');
+  return colon == std::string_view::npos || (slash != std::string_view::npos && slash < colon);
+}
+
 // The folder's view of the resource: the resource folder's page beside
 // its tree, with the resource chosen.
 void WriteFolderView(TNodRess& r, THTMLBuffer& page) {
@@ -275,7 +286,8 @@ void WriteRessInfoPage(TNod& node, THTMLBuffer& page) {
     page.AddTitleButton(r->IconID(), kTxtRessEditResource,
                         "window.open('" + JSEscapeUrl(page.NodURL(r, kRessSecIdentity, {})) +
                             "','WMain')");
-  if (TNod* url = info->PropertyNode(kRessInfoPropURL); url != nullptr && !url->AsText().empty())
+  if (TNod* url = info->PropertyNode(kRessInfoPropURL);
+      url != nullptr && !url->AsText().empty() && SafeLinkUrl(url->AsText()))
     page.AddTitleButton(kPicRessUrlInfo,
                         std::string(GetLangText(kTxtRessLinkSite)) + "..." + url->AsText(),
                         "window.open('" + JSEscapeUrl(url->AsText()) + "')");

@@ -220,4 +220,25 @@ TEST_F(RessPages, TheInformationPageEditsOnlyForAUserWhoMayCommand) {
   EXPECT_TRUE(HasTab(info, kRessSecStatus));
 }
 
+TEST_F(RessPages, TheSiteLinkButtonOpensOnlyWebAddresses) {
+  TNod* url = analog->Info()->PropertyNode(kRessInfoPropURL);
+  struct Case {
+    const char* link;
+    bool button;
+  };
+  const Case cases[] = {
+      {"http://plant.example/pump", true},
+      {"HTTPS://plant.example/", true},
+      {"/brix/SYN/Pump", true},
+      {"javascript:alert(1)", false},
+      {" JavaScript:alert(1)", false},
+      {"data:text/html,x", false},
+  };
+  for (const Case& c : cases) {
+    url->SetText(c.link);
+    ASSERT_EQ(Get(admin, analog->Info(), kRessSecStatus), 200);
+    EXPECT_EQ(Has("-" + std::to_string(kPicRessUrlInfo)), c.button) << c.link;
+  }
+}
+
 }  // namespace

@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "resources/ress_ids.h"
+#include "resources/ress_page.h"
 #include "resources/ress_point_exchange.h"
 #include "resources/ress_record_table.h"
 #include "resources/ress_sprite.h"
@@ -183,6 +184,34 @@ class TNodRess : public TZoneResource {
   virtual bool HasPTC() const { return false; }
   // Kind 2, no path, period 0, label empty; false (no trace).
   virtual bool TraceSettings(TRessTraceSettings& out);
+
+  // ---- Page operations (the page: resources/pages) ------------------------
+  // A class adds its sections and posted actions here and calls the
+  // inherited operation for the base's part (TRessPage).
+
+  // The WMode selector.
+  virtual void HtmlItemListSection(TRessPage& page) { page.BaseItemListSection(*this); }
+  // The witness settings (editors when editable).
+  virtual void HtmlWitnessSection(TRessPage& page, bool editable) {
+    page.BaseWitnessSection(*this, editable);
+  }
+  // The "Event Management" rows.
+  virtual void HtmlEventSection(TRessPage& page, bool editable) {
+    page.BaseEventSection(*this, editable);
+  }
+  // A posted "INV" toggle; true when the request was answered.
+  virtual bool HandleToggleAction(TRessPage& page) { return page.BaseToggleAction(*this); }
+  // A posted action code of the page; true when the request was answered.
+  virtual bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+    return page.BaseFormAction(*this, argument, code);
+  }
+  virtual void HtmlToolButtons(TRessPage& page) { page.BaseToolButtons(*this); }
+  // The class's own tabs; the base has none.
+  virtual void HtmlPageTabs(TRessPage& page) { (void)page; }
+  // The section of the page's section code.
+  virtual void HtmlPageSection(TRessPage& page) { page.BaseSection(*this); }
+  // Called when the information page ends its tab bar; nothing.
+  virtual void HtmlExtraHook(TRessPage& page, TNod* node) { (void)page, (void)node; }
 
   // ---- Witness, alarm state and journal (witness.cpp) ---------------------
 

@@ -20,6 +20,8 @@ class TNodRessInfo : public TNodPropBoolean {
 
  public:
   void Action(int action) override;
+  // Every session of level 1 or more may open the operator page.
+  int8_t ViewLevel() const override { return 1; }
   // The "Syn" alias; nil when missing.
   TNodAlias* SynAlias() const;
   // Set on create: the resource's link leads here.

@@ -5,6 +5,7 @@
 #include "links/core/links_core_subsystem.h"
 #include "logic/blocks/logic_blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
+#include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
@@ -44,6 +45,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesCoreSubsystem,
     &kResourcesPointsSubsystem,
     &kResourcesSmallScreenSubsystem,
+    &kResourcesPagesSubsystem,
     &kResourcesModelsSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,

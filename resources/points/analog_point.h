@@ -58,6 +58,12 @@ class TNodRessBasicAnalog_ : public TNodRessBasic {
   // TextToFloatLoose into InLink unless it is linked; nothing in raw mode.
   void WriteOutputText(bool raw, std::string_view text) override;
 
+  // Sections 10 (status, forcing, thresholds), 38 (conversion, unit,
+  // limits) and 39 (output conversion).
+  void HtmlPageSection(TRessPage& page) override;
+  // The threshold fields before the base's witness rows.
+  void HtmlWitnessSection(TRessPage& page, bool editable) override;
+
   double Input() const { return input_; }
   double Value() const { return val_; }
   double Output() const { return output_; }
@@ -152,6 +158,8 @@ class TNodRessAnalog : public TNodRessBasicAnalog_ {
   void Action(int action) override;
   void ReadInput() override { ReadInLink(); }
   uint8_t CommandKind() override { return Forced() ? 10 : 1; }
+  // "Beginning Value": the InLink pin's edit row.
+  void HtmlInputSection(TRessPage& page) override;
 
  protected:
   TNodRessAnalog() = default;

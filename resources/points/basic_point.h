@@ -19,6 +19,12 @@ class TNodRessBasic : public TNodRess {
   virtual void ComputeOutput() {}
   // True while forced in manual mode.
   virtual bool Forced() const { return false; }
+  // The first part of the "Input processing" section; nothing here.
+  virtual void HtmlInputSection(TRessPage& page) { (void)page; }
+  // The last part of the "Output processing" section; nothing here.
+  virtual void HtmlOutputSection(TRessPage& page) { (void)page; }
+  // Level 3: the tabs "Input processing" (38) and "Output processing" (39).
+  void HtmlPageTabs(TRessPage& page) override;
 
   // Kind text "Variable".
   void IconRecord(TRessIconRecord& out) override;

@@ -48,6 +48,9 @@ class TNodRessBasicDigital_ : public TNodRessBasic {
   // with '1', 'A' or 'a', otherwise the text read as a Boolean word.
   void WriteOutputText(bool raw, std::string_view text) override;
 
+  // Sections 10 (status and forcing), 38 (value texts) and 39 (delays).
+  void HtmlPageSection(TRessPage& page) override;
+
   bool Input() const { return input_; }
   bool Value() const { return val_; }
   bool Output() const { return output_; }
@@ -115,6 +118,8 @@ class TNodRessDigital : public TNodRessBasicDigital_ {
   void ReadInput() override { ReadInLink(); }
   // 10 while forced, else 1.
   uint8_t CommandKind() override { return Forced() ? 10 : 1; }
+  // "Beginning Value": the InLink pin's edit row.
+  void HtmlInputSection(TRessPage& page) override;
 
  protected:
   TNodRessDigital() = default;

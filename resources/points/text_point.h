@@ -34,6 +34,10 @@ class TNodRessBasicString_ : public TNodRessBasic {
   void UpdateSprite() override;
   // The text into InLink unless it is linked; nothing in raw mode.
   void WriteOutputText(bool raw, std::string_view text) override;
+  // No processing tabs.
+  void HtmlPageTabs(TRessPage& page) override { (void)page; }
+  // Section 10: status, forcing and the forced text.
+  void HtmlPageSection(TRessPage& page) override;
 
   const std::string& InputText() const { return input_; }
   const std::string& OutputText() const { return output_; }
@@ -69,6 +73,8 @@ class TNodRessString : public TNodRessBasicString_ {
   void Action(int action) override;
   void ReadInput() override { ReadInLink(); }
   uint8_t CommandKind() override { return Forced() ? 10 : 1; }
+  // "Beginning Value": the InLink pin's edit row.
+  void HtmlInputSection(TRessPage& page) override;
   void CreatePTC() override;
   int32_t PTCKind() override;
   bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;

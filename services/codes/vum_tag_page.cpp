@@ -74,9 +74,15 @@ void WriteUnitText(TNod* property, int32_t code) {
   property->SetValueIfSettable(rec);
 }
 
+// The page the resources had before the tag page was registered (their
+// configuration page): every other argument stays its.
+TNodPageProc g_previous_page = nullptr;
+
 void WriteResourcePage(TNod& node, THTMLBuffer& page) {
   if (page.Arg == kVumTagPageArg)
     WriteVumTagPage(node, page);
+  else if (g_previous_page != nullptr)
+    g_previous_page(node, page);
   else
     WriteGenericNodePage(node, page);
 }
@@ -120,4 +126,9 @@ void WriteVumTagPage(TNod& owner, THTMLBuffer& page) {
   page.EndPage();
 }
 
-void RegisterVumTagPage() { RegisterNodePage(TNodRess::StaticClass(), &WriteResourcePage); }
+void RegisterVumTagPage() {
+  const TNodPageProc current = FindNodePage(TNodRess::StaticClass());
+  // Registering twice must not make the tag page its own predecessor.
+  if (current != &WriteResourcePage) g_previous_page = current;
+  RegisterNodePage(TNodRess::StaticClass(), &WriteResourcePage);
+}

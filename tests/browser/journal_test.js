@@ -1,7 +1,8 @@
 // The journal page in a real browser: the administrator brings a digital
 // point into the resources (the explorer's import of journal_door.VZ4, a
-// point "Door"), sets on its page the journal mode that records its
-// changes and forces it on and off, and the journal lists the two events; the filter of
+// point "Door"), sets on its configuration page the journal mode that
+// records its changes (witness section) and forces it on and off (status
+// section), and the journal lists the two events; the filter of
 // unacknowledged events keeps both until one is acknowledged from the list,
 // which then shows under the filter of acknowledged events only; the grid's
 // header then acknowledges the rest. Started by browser_station_runner
@@ -24,7 +25,7 @@ async function submitFields(p, fields) {
     p.evaluate((pairs) => {
       const f = document.forms[0];
       for (const [n, v] of pairs) {
-        const i = f.querySelector(`input[type=text][name="${n}"]`);
+        const i = f.querySelector(`input[type=text][name="${n}"], select[name="${n}"]`);
         if (i) i.value = v;
       }
       f.submit();
@@ -75,7 +76,8 @@ const tests = [
       p.waitForNavigation(),
       p.locator('form[name=upform] tr[onclick*="BP_1"]').click(),
     ]);
-    const door = await p.request.get(`${BASE}${s.prefix}${RESS}/Door`);
+    // The point's configuration page: its forcing is on the status section.
+    const door = await p.request.get(`${BASE}${s.prefix}${RESS}/Door-10`);
     assert(door.status() === 200, `Door page status ${door.status()}`);
     assert((await door.text()).includes(":brix.RESS.Door.Manual"), "the point has its page");
   }],
@@ -85,10 +87,12 @@ const tests = [
     const list = `${BASE}${s.prefix}${JRNL}`;
     await p.goto(list);
     const before = (await journalRows(p)).length;
+    // Journal mode 3 (appearances and disappearances), on the witness section.
+    await p.goto(`${BASE}${s.prefix}${RESS}/Door-5`);
+    await submitFields(p, { ":brix.RESS.Door.Jrnl": "3" });
     for (const [manual, count] of [["1", before + 1], ["2", before + 2]]) {
-      await p.goto(`${BASE}${s.prefix}${RESS}/Door`);
-      // Journal mode 3: appearances and disappearances.
-      await submitFields(p, { ":brix.RESS.Door.Jrnl": "3", ":brix.RESS.Door.Manual": manual });
+      await p.goto(`${BASE}${s.prefix}${RESS}/Door-10`);
+      await submitFields(p, { ":brix.RESS.Door.Manual": manual });
       await waitForEvents(p, list, count);
     }
     const rows = await journalRows(p);

@@ -1,0 +1,190 @@
+// The page sections of the basic points: the status section (10) with the
+// forcing and, for analog points, the thresholds; for level 3 the input
+// processing (38) and output processing (39) sections; the analog
+// threshold fields of the witness section.
+#include <string>
+#include <string_view>
+
+#include "kernel/lib/dictionary.h"
+#include "resources/points/analog_point.h"
+#include "resources/points/digital_point.h"
+#include "resources/points/point_ids.h"
+#include "resources/points/text_point.h"
+#include "tree/values/pins.h"
+#include "web/pages/pin_rows.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecInput = 38;
+constexpr int32_t kSecOutput = 39;
+constexpr int kLevelInstaller = 3;
+constexpr int32_t kFieldWidth = 10;
+constexpr int32_t kTextWidth = 31;
+
+// Texts of the sections (the dictionary has no entry for them).
+constexpr std::string_view kTxtInputProcessing = "Input processing";
+constexpr std::string_view kTxtOutputProcessing = "Output processing";
+constexpr std::string_view kTxtOperationValue = "Operation Value";
+constexpr std::string_view kTxtTrueLegend = "True Legend";
+constexpr std::string_view kTxtFalseLegend = "False Legend";
+constexpr std::string_view kTxtDelayUp = "Delay False>True (s)";
+constexpr std::string_view kTxtDelayDown = "Delay True>False (s)";
+constexpr std::string_view kTxtMinTrue = "Minimum duration True (s)";
+constexpr std::string_view kTxtMaxTrue = "Maximum duration True (s)";
+constexpr std::string_view kTxtMaxThreshold = "Maximum threshold";
+constexpr std::string_view kTxtMinThreshold = "Minimum threshold";
+constexpr std::string_view kTxtThresholdHysteresis = "Thresholds Hysteresis";
+constexpr std::string_view kTxtConversion = "Conversion F(x)=Ax+B";
+constexpr std::string_view kTxtIntegers = "Number of integers";
+constexpr std::string_view kTxtDecimals = "Number of decimals";
+constexpr std::string_view kTxtLimits = "Limit values, Minimum";
+constexpr std::string_view kTxtMaximum = "Maximum";
+constexpr std::string_view kTxtHysteresis = "Hysteresis";
+constexpr std::string_view kTxtBeginningValue = "Beginning Value";
+constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
+constexpr uint32_t kTxtValue = 9578;
+constexpr uint32_t kTxtLink = 17608;
+
+void StatusRow(TRessPage& page, TNodRess& r) {
+  page.Html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
+  page.StatusCell(r);
+  page.Html.EndLabelRow();
+  page.Html.WriteRuleRow();
+}
+
+// A value row of one property with an editor when the page edits.
+void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
+  TNod* prop = owner.PropertyNode(n);
+  if (prop == nullptr) return;
+  page.Html.BeginLabelRow(label, 0);
+  page.Html.WriteNodValue(prop, page.Editable(), width);
+  page.Html.EndLabelRow();
+}
+
+void Field(TRessPage& page, std::string_view label, int32_t n, bool last) {
+  page.Html.WritePropField(label, n, page.Editable(), last);
+}
+
+// The edit row of a local variable's "InLink" pin.
+void BeginningValue(TRessPage& page, TNodPropIO* in_link) {
+  page.Html.WriteSectionRow(kTxtBeginningValue);
+  if (in_link == nullptr) return;
+  page.Html.BeginLabelRow(GetLangText(kTxtLink), 0);
+  HtmlPinEditRow(in_link, false);
+  page.Html.EndLabelRow();
+}
+
+}  // namespace
+
+void TNodRessBasic::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() < kLevelInstaller) return;
+  page.Html.WriteTab(kTxtInputProcessing, this, kSecInput, 0, {});
+  page.Html.WriteTab(kTxtOutputProcessing, this, kSecOutput, 0, {});
+}
+
+// ---- digital -------------------------------------------------------------------
+
+void TNodRessBasicDigital_::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  switch (page.Section()) {
+    case kSecStatus:
+      StatusRow(page, *this);
+      page.ForcingRowDigital(PropertyNode(kDigPropManual), FalseStr(), TrueStr());
+      return;
+    case kSecInput:
+      if (page.UserLevel() < kLevelInstaller) return;
+      HtmlInputSection(page);
+      page.Html.WriteSectionRow(kTxtOperationValue);
+      page.ForcingRowDigital(PropertyNode(kDigPropManual), FalseStr(), TrueStr());
+      ValueRow(page, *this, kDigPropTrueStr, kTxtTrueLegend, kTextWidth);
+      ValueRow(page, *this, kDigPropFalseStr, kTxtFalseLegend, kTextWidth);
+      return;
+    case kSecOutput:
+      if (page.UserLevel() < kLevelInstaller) return;
+      page.Html.WriteSectionRow(kTxtOutputProcessing);
+      ValueRow(page, *this, kDigPropOutUpDelay, kTxtDelayUp, kFieldWidth);
+      ValueRow(page, *this, kDigPropOutDownDelay, kTxtDelayDown, kFieldWidth);
+      ValueRow(page, *this, kDigPropOutMinDelay, kTxtMinTrue, kFieldWidth);
+      ValueRow(page, *this, kDigPropOutMaxDelay, kTxtMaxTrue, kFieldWidth);
+      HtmlOutputSection(page);
+      return;
+    default:
+      return;
+  }
+}
+
+void TNodRessDigital::HtmlInputSection(TRessPage& page) {
+  BeginningValue(page, InLink());
+}
+
+// ---- analog --------------------------------------------------------------------
+
+void TNodRessBasicAnalog_::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  switch (page.Section()) {
+    case kSecStatus:
+      StatusRow(page, *this);
+      page.ForcingRowAnalog(PropertyNode(kAnaPropManual), PropertyNode(kAnaPropManualVal), Unit());
+      ValueRow(page, *this, kAnaPropWMax, kTxtMaxThreshold, kFieldWidth);
+      ValueRow(page, *this, kAnaPropWMin, kTxtMinThreshold, kFieldWidth);
+      ValueRow(page, *this, kAnaPropWHysteresis, kTxtThresholdHysteresis, kFieldWidth);
+      return;
+    case kSecInput:
+      if (page.UserLevel() < kLevelInstaller) return;
+      HtmlInputSection(page);
+      page.Html.WriteSectionRow(kTxtConversion);
+      page.Html.WriteCoefficientsRow(kAnaPropInFA, kAnaPropInFB, kAnaPropFArgs, 0, 1);
+      page.ForcingRowAnalog(PropertyNode(kAnaPropManual), PropertyNode(kAnaPropManualVal), Unit());
+      page.Html.WriteSectionRow(kTxtOperationValue);
+      page.UnitRow(PropertyNode(kAnaPropValue), PropertyNode(kAnaPropUnit), 0xF, GetCaption());
+      page.Html.BeginFieldsRow(kTxtIntegers, 0);
+      Field(page, {}, kAnaPropInteger, false);
+      Field(page, kTxtDecimals, kAnaPropDecimal, false);
+      Field(page, kTxtHysteresis, kAnaPropHysteresis, true);
+      page.Html.BeginFieldsRow(kTxtLimits, 0);
+      Field(page, {}, kAnaPropMinLimit, false);
+      Field(page, kTxtMaximum, kAnaPropMaxLimit, true);
+      return;
+    case kSecOutput:
+      if (page.UserLevel() < kLevelInstaller) return;
+      page.Html.WriteSectionRow(kTxtConversion);
+      page.Html.WriteCoefficientsRow(kAnaPropOutFA, kAnaPropOutFB, kAnaPropFArgs, 0, 1);
+      HtmlOutputSection(page);
+      return;
+    default:
+      return;
+  }
+}
+
+void TNodRessBasicAnalog_::HtmlWitnessSection(TRessPage& page, bool editable) {
+  page.Html.PageNode = this;
+  page.Html.BeginFieldsRow(kTxtMinThreshold, 0);
+  page.Html.WritePropField({}, kAnaPropWMin, editable, false);
+  page.Html.WritePropField(kTxtMaximum, kAnaPropWMax, editable, false);
+  page.Html.WritePropField(kTxtHysteresis, kAnaPropWHysteresis, editable, true);
+  TNodRess::HtmlWitnessSection(page, editable);
+}
+
+void TNodRessAnalog::HtmlInputSection(TRessPage& page) {
+  BeginningValue(page, InLink());
+}
+
+// ---- text ----------------------------------------------------------------------
+
+void TNodRessBasicString_::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  if (page.Section() != kSecStatus) return;
+  page.Html.PageNode = this;
+  StatusRow(page, *this);
+  page.ForcingRowAnalog(PropertyNode(kStrPropManual), nullptr, {});
+  ValueRow(page, *this, kStrPropTrueStr, GetLangText(kTxtValue), kTextWidth);
+}
+
+void TNodRessString::HtmlInputSection(TRessPage& page) {
+  BeginningValue(page, InLink());
+}

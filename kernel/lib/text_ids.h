@@ -61,7 +61,6 @@
   X(kTextFamSet, 44396) \
   X(kTextFamRessource, 8654) \
   X(kTextFamVod, 112241) \
-  X(kTextFamFile, 44249) \
   X(kTextFamFlashDisk, 24556) \
   X(kTextFamHistorical, 9238) \
   X(kTextFamSession, 65548) \

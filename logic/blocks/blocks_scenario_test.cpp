@@ -63,6 +63,38 @@ TEST_F(BlocksScenario, AdditionOfTwoLinkedValues) {
   EXPECT_EQ(D(add, TNodFnctArithmetic::kPropOut), -2);
 }
 
+TEST_F(BlocksScenario, ALinkTakesTheSourcesValueWithoutWaitingForAChange) {
+  TNod* a = brix->AddChild(TNodVarDouble::StaticClass(), "A", true);
+  TNod* b = brix->AddChild(TNodVarDouble::StaticClass(), "B", true);
+  TNod* c = brix->AddChild(TNodVarDouble::StaticClass(), "C", true);
+  a->SetDouble(2);
+  b->SetDouble(3);
+  c->SetDouble(7);
+  // Sources that already hold their values, and never change afterwards.
+  auto* add = Add<TNodFnctArithmeticPlus>();
+  auto* in1 = NodCast<TNodPropIOIn>(add->InputByIndex(1));
+  auto* in2 = NodCast<TNodPropIOIn>(add->InputByIndex(2));
+  in1->Link()->SetTargetPath(a->FullPath());
+  in2->Link()->SetTargetPath(b->FullPath());
+  // A second block fed by the first one's output.
+  auto* twice = Add<TNodFnctArithmeticPlus>();
+  for (int i = 1; i <= 2; ++i) {
+    NodCast<TNodPropIOIn>(twice->InputByIndex(i))
+        ->Link()
+        ->SetTargetPath(add->PropertyNode(TNodFnctArithmetic::kPropOut)->FullPath());
+  }
+  Run(300);
+  EXPECT_EQ(in1->AsDouble(), 2);
+  EXPECT_EQ(in2->AsDouble(), 3);
+  EXPECT_EQ(D(add, TNodFnctArithmetic::kPropOut), 5);
+  EXPECT_EQ(D(twice, TNodFnctArithmetic::kPropOut), 10);
+  // Wiring a running input to another source takes its value at once.
+  in1->Link()->SetTargetPath(c->FullPath());
+  EXPECT_EQ(in1->AsDouble(), 7);
+  Run(300);
+  EXPECT_EQ(D(twice, TNodFnctArithmetic::kPropOut), 20);
+}
+
 TEST_F(BlocksScenario, TemporizationOfTenSecondsHoldsUntilSixteen) {
   auto* tempo = Add<TNodFnctTemporisateur>();
   Set(tempo, TNodFnctTemporisateur::kPropTempo, 10);

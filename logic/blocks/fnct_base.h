@@ -89,8 +89,11 @@ class TNodFnct : public TRessFunctionBlock {
 
   // Command 19 returns to the parent's page.
   virtual void HandleFormAction(THTMLBuffer& page, uint8_t code, std::string_view value);
-  // The standard title-bar buttons, adjusted by a family (unchanged here).
-  virtual void ExtraText(std::array<bool, 32>& buttons) { (void)buttons; }
+  // The standard title-bar buttons, adjusted by a family (unchanged here);
+  // a family may also queue its own title-bar buttons on the page.
+  virtual void ExtraText(THTMLBuffer& page, std::array<bool, 32>& buttons) {
+    (void)page, (void)buttons;
+  }
   virtual void HtmlBlockDiagram(THTMLBuffer& page);
   // side true: the source of an input (its link); false: name and editor.
   virtual void HtmlInputRow(THTMLBuffer& page, TNod* node, bool side);

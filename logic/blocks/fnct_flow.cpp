@@ -1,6 +1,7 @@
 #include "logic/blocks/fnct_flow.h"
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "tree/core/root.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -134,15 +135,16 @@ void TNodFnctFlow::Compute() {
 
 void TNodFnctFlow::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
   if (node->PropertyIndex() == kPropPeriod) {
-    static constexpr std::string_view kPeriods[] = {"15 Seconds", "30 Seconds", "Minute",
-                                                    "1/4 Hour",   "1/2 Hour",   "Hour",
-                                                    "Midnight"};
-    HtmlCaptionSelect(page, node, kPeriods);
+    const std::string_view periods[] = {"15 Seconds", "30 Seconds", GetLangText(kTextFnctMinute),
+                                        "1/4 Hour",   "1/2 Hour",   GetLangText(kTextFnctHour),
+                                        "Midnight"};
+    HtmlCaptionSelect(page, node, periods);
     return;
   }
   if (node->PropertyIndex() == kPropTimeUnit) {
-    static constexpr std::string_view kUnits[] = {"Second", "Minute", "Hour", "Day"};
-    HtmlCaptionSelect(page, node, kUnits);
+    const std::string_view units[] = {GetLangText(kTextFnctSecond), GetLangText(kTextFnctMinute),
+                                      GetLangText(kTextFnctHour), GetLangText(kTextFnctDay)};
+    HtmlCaptionSelect(page, node, units);
     return;
   }
   TNodFnct::HtmlValueCell(page, node, editable);

@@ -16,16 +16,16 @@ constexpr TFnctName kNames[] = {{TNodFnctFormula::kPropFormula, "Formula"},
 // Flags of the formula property: shown, saved, settable, on the page.
 constexpr uint8_t kFormulaPropFlags = 183;
 
+// The result kind of each class (label, family and pictures are in the
+// block catalogue).
 struct TFormulaKind {
   int32_t ClassId;
-  uint32_t Icon;
-  uint32_t Box;
   uint8_t Result;
 };
 constexpr TFormulaKind kKinds[] = {
-    {kClassIdFnctFormulaBool, 2204442, 2204528, kFormulaResultBoolean},
-    {kClassIdFnctFormulaAnalog, 2204680, 2204765, kFormulaResultNumber},
-    {kClassIdFnctFormulaString, 2204917, 2205003, kFormulaResultText},
+    {kClassIdFnctFormulaBool, kFormulaResultBoolean},
+    {kClassIdFnctFormulaAnalog, kFormulaResultNumber},
+    {kClassIdFnctFormulaString, kFormulaResultText},
 };
 
 const TFormulaKind* KindOf(int32_t class_id) {
@@ -35,18 +35,14 @@ const TFormulaKind* KindOf(int32_t class_id) {
   return nullptr;
 }
 
-void DescribeFormula(TNodDescriptor& d, int32_t class_id) {
-  NodDescribeEx(d, kVtNone, class_id, KindOf(class_id)->Icon, 0);
-}
-
 }  // namespace
 
-void TNodFnctFormulaBool::Describe(TNodDescriptor& d) { DescribeFormula(d, kClassIdFnctFormulaBool); }
+void TNodFnctFormulaBool::Describe(TNodDescriptor& d) { FnctDescribe(d, kClassIdFnctFormulaBool); }
 void TNodFnctFormulaAnalog::Describe(TNodDescriptor& d) {
-  DescribeFormula(d, kClassIdFnctFormulaAnalog);
+  FnctDescribe(d, kClassIdFnctFormulaAnalog);
 }
 void TNodFnctFormulaString::Describe(TNodDescriptor& d) {
-  DescribeFormula(d, kClassIdFnctFormulaString);
+  FnctDescribe(d, kClassIdFnctFormulaString);
 }
 
 std::span<const TFnctName> TNodFnctFormula::Names() const { return kNames; }
@@ -76,14 +72,6 @@ void TNodFnctFormula::Action(int action) {
         DeclarePin(kPropOut, TNodPropIOOutString::StaticClass(), 1);
         break;
     }
-  }
-}
-
-void TNodFnctFormula::IconRecord(TFnctIconRecord& rec) const {
-  TNodFnct::IconRecord(rec);
-  if (const TFormulaKind* kind = KindOf(ClassID())) {
-    rec.Icon = kind->Icon;
-    rec.BoxPicture = kind->Box;
   }
 }
 

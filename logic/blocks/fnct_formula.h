@@ -21,8 +21,13 @@ class TNodFnctFormula : public TNodFnct {
   enum : int32_t { kPropFormula = 2, kPropError = 3, kPropOut = 4 };
   void Action(int action) override;
   void Compute() override;
-  void IconRecord(TFnctIconRecord& rec) const override;
   TNodPropFormula* Formula() const;
+
+  // Page parts (fnct_formula_page.cpp): no "Cancel" and "Enable"; a
+  // title-bar button opens the formula's editor; the diagram shows the
+  // formula and its present result.
+  void ExtraText(THTMLBuffer& page, std::array<bool, 32>& buttons) override;
+  void HtmlBlockDiagram(THTMLBuffer& page) override;
 
  protected:
   TNodFnctFormula() = default;

@@ -36,6 +36,20 @@ inline constexpr uint32_t kTextFnctAddPoint = 415332;  // "Add a point"
 inline constexpr uint32_t kTextFnctRemovePoint = 415364;  // "Remove a point"
 inline constexpr uint32_t kTextFnctFunction = 415399;  // "Function"
 inline constexpr uint32_t kTextFnctReverse = 415420;  // "Click to Reverse"
+inline constexpr uint32_t kTextFnctFamAppraiser = 418401;  // "Appraiser"
+inline constexpr uint32_t kTextFnctEditFormula = 418551;  // "Edit the Formula"
+inline constexpr uint32_t kTextFnctFormulaError = 418591;  // "Error in formula !"
+inline constexpr uint32_t kTextFnctFormula = 418641;  // "Formula"
+inline constexpr uint32_t kTextFnctResult = 418661;  // "Result"
+
+// Captions of the time-base and period selects.
+inline constexpr uint32_t kTextFnctSecond = 1013;  // "Second"
+inline constexpr uint32_t kTextFnctMinute = 1060;  // "Minute"
+inline constexpr uint32_t kTextFnctHour = 1130;    // "Hour"
+inline constexpr uint32_t kTextFnctDay = 1200;     // "Day"
+inline constexpr uint32_t kTextFnctMonth = 1354;   // "Month"
+inline constexpr uint32_t kTextFnctYear = 1384;    // "Year"
+inline constexpr uint32_t kTextFnctNo = 7451;      // "No"
 
 // The flow meter resource.
 inline constexpr int32_t kClassIdRessFlow = 692;
@@ -120,6 +134,9 @@ inline constexpr TFnctCatalogueRow kFnctCatalogue[] = {
     {641, 416850, kTextFnctFamAnalogic, 2311501, 2311606},
     {638, 416889, kTextFnctFamAnalogic, 2370088, 2370197},
     {607, 416909, kTextFnctFamTime, 2213554, 2213660},
+    {585, 418431, kTextFnctFamAppraiser, 2204442, 2204528},
+    {586, 418471, kTextFnctFamAppraiser, 2204680, 2204765},
+    {587, 418511, kTextFnctFamAppraiser, 2204917, 2205003},
     {623, 418001, kTextFnctFamAnalogic, 2299375, 2299481},
     {630, 418032, kTextFnctFamRegulation, 2309095, 2309196},
     {634, 418043, kTextFnctFamConversion, 2312962, 2313062},

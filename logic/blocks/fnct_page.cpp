@@ -117,7 +117,7 @@ void TNodFnct::HtmlPage(THTMLBuffer& page) {
   std::array<bool, 32> buttons{};
   buttons[kActionRefresh] = buttons[kActionCancel] = buttons[kActionEnable] =
       buttons[kActionBack] = true;
-  ExtraText(buttons);
+  ExtraText(page, buttons);
   uint64_t actions = 0;
   for (size_t i = 0; i < buttons.size(); ++i) {
     if (buttons[i]) actions |= ActionBit(int(i));
@@ -285,10 +285,11 @@ void TNodFnct::HtmlCaptionSelect(THTMLBuffer& page, TNod* node,
 }
 
 void TNodFnct::HtmlTimeBaseSelect(THTMLBuffer& page, TNod* node, bool per) {
-  static constexpr std::string_view kBases[] = {"Second", "Minute", "Hour"};
+  const std::string_view bases[] = {GetLangText(kTextFnctSecond), GetLangText(kTextFnctMinute),
+                                    GetLangText(kTextFnctHour)};
   static constexpr std::string_view kPer[] = {"per second", "per minute", "per hour"};
   HtmlCaptionSelect(page, node, per ? std::span<const std::string_view>(kPer)
-                                    : std::span<const std::string_view>(kBases));
+                                    : std::span<const std::string_view>(bases));
 }
 
 // ---------------------------------------------------------------------------
@@ -326,12 +327,15 @@ void TNodFnctDynIO::HtmlDiagramHeader(THTMLBuffer& page) {
 // Family editors
 
 void TNodFnctGPulseSync::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
-  static constexpr std::string_view kUnits[] = {"No",  "Second", "Minute", "Hour",
-                                                "Day", "Month",  "Year"};
   switch (node->PropertyIndex()) {
-    case kPropTopUnit:
-      HtmlCaptionSelect(page, node, kUnits);
+    case kPropTopUnit: {
+      const std::string_view units[] = {
+          GetLangText(kTextFnctNo),   GetLangText(kTextFnctSecond), GetLangText(kTextFnctMinute),
+          GetLangText(kTextFnctHour), GetLangText(kTextFnctDay),    GetLangText(kTextFnctMonth),
+          GetLangText(kTextFnctYear)};
+      HtmlCaptionSelect(page, node, units);
       return;
+    }
     case kPropTopValue: {
       if (top_unit_ >= 4) {
         static constexpr std::string_view kFixed[] = {"à minuit", "le 1er à minuit",
@@ -372,8 +376,9 @@ void TNodFnctGPulseSync::HtmlValueCell(THTMLBuffer& page, TNod* node, bool edita
 
 void TNodFnctDelayAbstract::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
   if (node->PropertyIndex() == kPropStepTime) {
-    static constexpr std::string_view kBases[] = {"Second", "Minute", "Hour", "Day"};
-    HtmlCaptionSelect(page, node, kBases);
+    const std::string_view bases[] = {GetLangText(kTextFnctSecond), GetLangText(kTextFnctMinute),
+                                      GetLangText(kTextFnctHour), GetLangText(kTextFnctDay)};
+    HtmlCaptionSelect(page, node, bases);
     return;
   }
   TNodFnct::HtmlValueCell(page, node, editable);

@@ -6,7 +6,11 @@
 
 #include "logic/blocks/blocks_registry.h"
 #include "logic/blocks/fnct_arith.h"
+#include "logic/blocks/fnct_formula.h"
 #include "logic/blocks/fnct_timing.h"
+#include "logic/formula/formula_prop.h"
+#include "tree/core/class_registry.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
@@ -105,6 +109,68 @@ TEST_F(FnctPage, SynchronisedGeneratorEditors) {
   sync->SetChildSmall(TNodFnctGPulseSync::kPropTopUnit, 4);
   html = Page(sync);
   EXPECT_NE(html.find("minuit"), std::string::npos);
+  // The captions are dictionary texts: in French the units read in French.
+  SetLanguage(kLangFrench);
+  html = Page(sync);
+  SetLanguage(kLangEnglish);
+  for (const char* unit : {">Non</option>", ">Seconde</option>", ">Heure</option>",
+                           ">Jour</option>", ">Mois</option>", ">Ann\xe9" "e</option>"}) {
+    EXPECT_NE(html.find(unit), std::string::npos) << unit;
+  }
+}
+
+TEST_F(FnctPage, FormulaBlocksShowTheirFormulaAndResult) {
+  struct Case {
+    int32_t class_id;
+    const char* formula;
+    const char* title;   // the formula's title
+    const char* result;  // the markup of the result
+  };
+  const Case cases[] = {
+      {585, "1<2", ">Formula<", ">True</td>"},
+      {586, "1/4", ">Formula<", ">0,25</td>"},
+      {587, "\"a\"&&\"<b>\"", ">Formula<", "readonly>a&lt;b&gt;</textarea>"},
+      // A formula that fails: the title says so and the result is the default.
+      {586, "...Missing", ">Error&nbsp;in&nbsp;formula&nbsp;!<", ">0</td>"},
+  };
+  int n = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    auto* block = NodCast<TNodFnctFormula>(
+        folder->AddChild(NodClassByID(c.class_id), "F00" + std::to_string(n++), true));
+    ASSERT_NE(block, nullptr);
+    block->Formula()->SetText(c.formula);
+    // The block evaluates once per local second: the next one.
+    clock.Advance(1000);
+    ClockTick();
+    const std::string html = Page(block);
+    EXPECT_NE(html.find(c.title), std::string::npos);
+    EXPECT_NE(html.find(c.result), std::string::npos);
+    EXPECT_NE(html.find(">Result<"), std::string::npos);
+    EXPECT_NE(html.find("border:1px solid #FAD278"), std::string::npos);
+    // "Error" is an output row like "Out", although declared disabled.
+    EXPECT_NE(html.find("<b>Error</b>"), std::string::npos);
+    EXPECT_NE(html.find("<b>Out</b>"), std::string::npos);
+  }
+}
+
+TEST_F(FnctPage, FormulaBlockTitleBarOpensTheEditorWithoutCancelAndEnable) {
+  auto* block = NodCast<TNodFnctFormula>(
+      folder->AddChild(NodClassByID(586), "F0020", true));
+  ASSERT_NE(block, nullptr);
+  const std::string html = Page(block);
+  EXPECT_NE(html.find("F0020:&nbsp;Function&nbsp;Analog&nbsp;formula"), std::string::npos);
+  EXPECT_NE(html.find("title=\"Edit&nbsp;the&nbsp;Formula...\""), std::string::npos);
+  EXPECT_NE(html.find("window.open(&#39;/brix/Folder1/F0020/Formula&#39;,&#39;WFFormula&#39;,"
+                      "&#39;width=800,height=300,resizable=no"),
+            std::string::npos);
+  EXPECT_NE(html.find(LibFileURL(block->Formula()->IconID())), std::string::npos);
+  EXPECT_EQ(html.find(LibFileURL(13538)), std::string::npos);  // "Cancel"
+  EXPECT_EQ(html.find(LibFileURL(13444)), std::string::npos);  // "Enable"
+  // The other blocks keep them.
+  const std::string other = Page(add);
+  EXPECT_NE(other.find(LibFileURL(13538)), std::string::npos);
+  EXPECT_NE(other.find(LibFileURL(13444)), std::string::npos);
 }
 
 }  // namespace

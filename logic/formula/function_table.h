@@ -44,7 +44,7 @@ enum : uint32_t {
   kFamRessource = kTextFamRessource,
   kFamEvent = kTextEvent,
   kFamVod = kTextFamVod,
-  kFamFile = kTextFamFile,
+  kFamFile = kTextFile,  // "Fichier" / "File"
   kFamFlashDisk = kTextFamFlashDisk,
   kFamHistorical = kTextFamHistorical,
   kFamSession = kTextFamSession,

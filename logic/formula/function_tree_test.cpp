@@ -45,6 +45,18 @@ class EditorTreesTest : public PageFixture {
   }
 };
 
+TEST_F(EditorTreesTest, FamilyCaptionsFollowTheLanguage) {
+  SetLanguage(kLangFrench);
+  THTMLTreeFonction tree(folder, nullptr, "F", {}, false, false);
+  FillFunctionTree(tree, EvalContextBit(kFnCtxScript) | EvalContextBit(kFnCtxPure));
+  const std::vector<std::string> folders = Folders(tree);
+  SetLanguage(kLangEnglish);
+  for (const char* family : {"Fichier", "Cha\xeene", "Trigonom\xe9trie"}) {
+    EXPECT_NE(std::find(folders.begin(), folders.end(), family), folders.end()) << family;
+  }
+  EXPECT_EQ(std::find(folders.begin(), folders.end(), "File"), folders.end());
+}
+
 TEST_F(EditorTreesTest, PureFunctionsByFamilySortedByCaption) {
   THTMLTreeFonction tree(folder, nullptr, "F", {}, false, false);
   FillFunctionTree(tree, EvalContextBit(kFnCtxPure));

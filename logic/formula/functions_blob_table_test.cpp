@@ -2,9 +2,14 @@
 // running script, so a case sees what the cases before it did.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "kernel/lib/buffer.h"
 #include "logic/formula/array_cells.h"
 #include "logic/formula/eval_script_test_support.h"
+#include "logic/formula/eval_services.h"
 #include "logic/formula/formula_test_fixture.h"
+#include "tree/core/service_guard.h"
 #include "tree/groups/node_set.h"
 #include "tree/values/array_var.h"
 #include "tree/values/variables.h"
@@ -238,6 +243,48 @@ TEST_F(BlobTableSetTest, Sets) {
   };
   Steps(cases);
   EXPECT_EQ(script.CurrentSet(), set);
+}
+
+// The trends' side of the trace export: only the node "TRACE" is a trace
+// block; its export writes what it was asked and counts 3 samples.
+class TFakeTraces : public TEvalTraceService {
+ public:
+  bool ExportTrace(TNod& node, TBuffer& out, int date_format, uint32_t end, uint32_t start,
+                   uint32_t& count) override {
+    if (node.GetName().View() != "TRACE") return false;
+    out.AppendStr("format " + std::to_string(date_format) + " from " + std::to_string(start) +
+                  " to " + std::to_string(end) + ";");
+    count = 3;
+    return true;
+  }
+};
+
+TEST_F(BlobTableSetTest, TraceExportAppendsToTheBlob) {
+  Add<TNodVarLong>(owner, "TRACE");
+  Add<TNodVarLong>(owner, "OTHER");
+  script.AddVar(kMathBLOB, "B");
+  // Before the trends give their service, nothing is exported.
+  const TCase without[] = {{"BLOB('B')", "True"}, {"TraceFnctExportBlob('.TRACE')", "n:0"}};
+  Steps(without);
+  TFakeTraces traces;
+  TServiceGuard<TEvalTraceService> guard(SetEvalTraceService, EvalTraceService, &traces);
+  const TCase cases[] = {
+      {"TraceFnctExportBlob('.TRACE')", "n:3"},
+      {"BLOBRead", "t:format 2 from 0 to 0;"},
+      {"BLOBClear", "True"},
+      {"TraceFnctExportBlob('.TRACE'; 100; 200; #True)", "n:3"},
+      {"BLOBRead", "t:format 8 from 100 to 200;"},
+      // Negative times read as 0: from the oldest, up to the newest.
+      {"TraceFnctExportBlob('.TRACE'; 0 - 5; 0 - 1; #False)", "n:3"},
+      {"BLOBRead", "t:format 8 from 100 to 200;format 2 from 0 to 0;"},
+      // Only a trace block, and only a node that exists.
+      {"TraceFnctExportBlob('.OTHER')", "n:0"},
+      {"TraceFnctExportBlob('.Nothing')", "n:0"},
+  };
+  Steps(cases);
+  // Outside a script there is no BLOB.
+  EXPECT_EQ(formula_test::EvalOnce("TraceFnctExportBlob('.TRACE')", owner, kCtxSetFormula, {}),
+            "n:0");
 }
 
 TEST_F(BlobTableSetTest, TrialEvaluationChangesNothing) {

@@ -1,15 +1,20 @@
 // Object (136-158) and resource (166) functions: names, paths, classes and
 // children of nodes, attribute groups and node values.
 //
-// The planning functions (167, 168) need the planning model of the
-// schedules, which comes later than the formula language: their slots stay
-// empty and answer "" and false.
+// The planning functions (167, 168) reach the planning-action resources
+// through the service that the schedules install; without it they answer ""
+// and false.
+#include <algorithm>
+#include <cctype>
+#include <span>
 #include <string>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "logic/formula/eval.h"
+#include "logic/formula/eval_services.h"
 #include "logic/formula/function_table.h"
 #include "logic/formula/functions_script_objects.h"
 #include "resources/ress_base.h"
@@ -191,6 +196,42 @@ void FnRessStatus(TEvalCall& c) {
   c.Out.SetText(ress != nullptr ? ress->StatusValueText() : std::string());
 }
 
+void FnGetMonthPA(TEvalCall& c) {
+  c.Out.SetText(std::string());
+  TNod* node = c.NextArgNode();
+  TShortText scratch;
+  int month = 0, year = 0;
+  TEvalPlanningService* plannings = EvalPlanningService();
+  if (!ParseMonthCode(c.NextText(scratch), month, year) || node == nullptr ||
+      plannings == nullptr) {
+    return;
+  }
+  std::string text;
+  if (plannings->MonthText(*node, month, year, text)) c.Out.SetText(text);
+}
+
+// One hexadecimal character per day from day 1; a value of 15 or a
+// character that is no hexadecimal digit leaves its day unchanged.
+void FnSetMonthPA(TEvalCall& c) {
+  c.Out.SetBool(false);
+  TNod* node = c.NextArgNode();
+  TShortText scratch;
+  int month = 0, year = 0;
+  if (!ParseMonthCode(c.NextText(scratch), month, year)) return;
+  TShortText value_scratch;
+  const std::string_view value = c.NextText(value_scratch);
+  TEvalPlanningService* plannings = EvalPlanningService();
+  if (node == nullptr || plannings == nullptr) return;
+  int8_t days[31];
+  const size_t n = std::min<size_t>(value.size(), std::size(days));
+  for (size_t i = 0; i < n; ++i) {
+    const bool hex = std::isxdigit(static_cast<unsigned char>(value[i])) != 0;
+    const int v = hex ? HexDigitValue(value[i]) : 15;
+    days[i] = v <= 14 ? int8_t(v) : int8_t(-1);
+  }
+  c.Out.SetBool(plannings->SetMonth(*node, month, year, std::span<const int8_t>(days, n)));
+}
+
 constexpr TEvalFnImpl kImpls[] = {
     {136, FnSelf},
     {137, FnNodeText<ParentNameOf>},
@@ -216,6 +257,8 @@ constexpr TEvalFnImpl kImpls[] = {
     {157, FnObjectIDByPath},
     {158, FnObjectPathByID},
     {166, FnRessStatus},
+    {167, FnGetMonthPA},
+    {168, FnSetMonthPA},
 };
 
 }  // namespace

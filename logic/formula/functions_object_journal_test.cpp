@@ -2,10 +2,17 @@
 // resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "logic/formula/eval.h"
+#include "logic/formula/eval_services.h"
 #include "logic/formula/eval_script_test_support.h"
 #include "logic/formula/formula_test_fixture.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/service_guard.h"
 #include "tree/values/variables.h"
 
 namespace {
@@ -136,6 +143,68 @@ TEST_F(ObjectJournalTest, Events) {
   const std::string line = Eval(ress, "EventExport(" + second + ")");
   EXPECT_EQ(line.rfind("t:#" + second + "\t", 0), 0u) << line;
   EXPECT_EQ(line.substr(line.size() - 6), "\tOFF\t.") << line;
+}
+
+// The schedules' side of the planning functions: the node "PA" is the only
+// planning-action resource; its planning holds one value per day (0..14).
+class TFakePlannings : public TEvalPlanningService {
+ public:
+  bool MonthText(TNod& node, int month, int year, std::string& text) override {
+    if (node.GetName().View() != "PA") return false;
+    asked = std::to_string(month) + "/" + std::to_string(year);
+    text.clear();
+    for (int8_t d : days) text += "0123456789ABCDE"[d];
+    return true;
+  }
+  bool SetMonth(TNod& node, int month, int year, std::span<const int8_t> values) override {
+    if (node.GetName().View() != "PA") return false;
+    asked = std::to_string(month) + "/" + std::to_string(year);
+    for (size_t i = 0; i < std::min(values.size(), days.size()); ++i) {
+      if (values[i] >= 0) days[i] = values[i];
+    }
+    return true;
+  }
+  std::vector<int8_t> days = std::vector<int8_t>(30, 0);
+  std::string asked;
+};
+
+TEST_F(ObjectJournalTest, PlanningMonths) {
+  brix->AddChild(TNodVarLong::StaticClass(), "PA", true);
+  brix->AddChild(TNodVarLong::StaticClass(), "Other", true);
+  // Before the schedules give their service: "" and false.
+  const TCase without[] = {{"GetMonthPA(':brix.PA'; '0424')", "t:"},
+                           {"SetMonthPA(':brix.PA'; '0424'; '1')", "False"}};
+  Steps(brix, without);
+  TFakePlannings plannings;
+  TServiceGuard<TEvalPlanningService> guard(SetEvalPlanningService, EvalPlanningService,
+                                            &plannings);
+  const TCase cases[] = {
+      {"SetMonthPA(':brix.PA'; '0424'; '12aE')", "True"},
+      // F (15) and characters that are no hexadecimal digit leave their day.
+      {"SetMonthPA(':brix.PA'; '0424'; 'xF3')", "True"},
+      {"GetMonthPA(':brix.PA'; '0424')", "t:123E00000000000000000000000000"},
+      // Bad month codes: not four digits, month outside 1..12, year
+      // outside 07..49.
+      {"GetMonthPA(':brix.PA'; '424')", "t:"},
+      {"GetMonthPA(':brix.PA'; '04245')", "t:"},
+      {"GetMonthPA(':brix.PA'; '0a24')", "t:"},
+      {"GetMonthPA(':brix.PA'; '0024')", "t:"},
+      {"GetMonthPA(':brix.PA'; '1324')", "t:"},
+      {"GetMonthPA(':brix.PA'; '0406')", "t:"},
+      {"GetMonthPA(':brix.PA'; '0450')", "t:"},
+      {"SetMonthPA(':brix.PA'; '1324'; '1')", "False"},
+      // Only a planning-action resource, and only one that exists.
+      {"GetMonthPA(':brix.Other'; '0424')", "t:"},
+      {"SetMonthPA(':brix.Other'; '0424'; '1')", "False"},
+      {"SetMonthPA(':brix.Nothing'; '0424'; '1')", "False"},
+      {"GetMonthPA(':brix.PA'; '1207')", "t:123E00000000000000000000000000"},
+  };
+  Steps(brix, cases);
+  EXPECT_EQ(plannings.asked, "12/2007");
+  // A trial evaluation writes nothing.
+  EXPECT_EQ(Eval(brix, "SetMonthPA(':brix.PA'; '0424'; '9')", script.Context(kEvalTrial)),
+            "False");
+  EXPECT_EQ(plannings.days[0], 1);
 }
 
 TEST_F(ObjectJournalTest, TrialEvaluationWritesNoEvent) {

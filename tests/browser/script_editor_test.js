@@ -2,7 +2,8 @@
 // SR1 into "LIB" (the explorer's import of the container that
 // browser_script_fixture writes), opens its page: the frameset shows the
 // listing, the side panel's trees the language's structures, functions and
-// routines (a structure picked goes into the editing area), the monitor its
+// routines (a structure, routine, public variable or synoptic property
+// picked goes into the editing area at the caret), the monitor its
 // variables; the editing area takes a source that does not
 // compile (it turns red and the old script keeps answering) and then one
 // that does; the information page counts the runs; the routine list adds
@@ -24,9 +25,41 @@ const FIXTURE_MAKER = process.env.BRIXY_SCRIPT_FIXTURE;
 
 const titleButton = (frame, picture) => frame.locator(`img[src*="${picture}"][onclick]`).first();
 
-async function mainFrame(p, s, arg) {
-  return frameAt(p, "FrScriptMain", new RegExp(`/brix/LIB/SR1-${arg}(\\?|$)`));
+async function mainFrame(p, s, arg, name = "SR1") {
+  return frameAt(p, "FrScriptMain", new RegExp(`/brix/LIB/${name}-${arg}(\\?|$)`));
 }
+
+// Imports a container file below the folder through the explorer.
+async function importInto(p, s, folder, file) {
+  await p.goto(`${BASE}${s.prefix}${folder}?Explore`);
+  await p.setInputFiles("input[name=Import]", file);
+  await Promise.all([
+    p.waitForNavigation(),
+    p.locator('form[name=upform] tr[onclick*="BP_1"]').click(),
+  ]);
+}
+
+// Opens the script's editing area with text and the caret at its end; gives
+// the area and the side panel.
+async function editAtEnd(p, s, name, text) {
+  await p.goto(`${BASE}${s.prefix}${LIB}/${name}`);
+  const menu = await frameAt(p, "FrScriptMenu", new RegExp(`${name}-1(\\?|$)`));
+  await titleButton(menu, "2206359").click();
+  const main = await mainFrame(p, s, 6, name);
+  const area = main.locator("textarea#ScriptSource");
+  await area.fill(text);
+  await area.evaluate((a) => { a.selectionStart = a.selectionEnd = a.value.length; });
+  const side = await frameAt(p, "FrScriptSlide", new RegExp(`${name}-9(\\?|$)`));
+  return { area, side };
+}
+
+// Opens the side panel's slide number n (0 = structures).
+async function openSlide(side, n) {
+  await side.locator('tr[onclick*="WMSlideOnClickHandler"]').nth(n).click();
+}
+
+const treeItem = (side, tree, text) =>
+  side.locator(`#Menu${tree} td`, { hasText: text }).last();
 
 const tests = [
   ["log in as Admin and import the routine SR1 into LIB", async (s) => {
@@ -42,6 +75,14 @@ const tests = [
     ]);
     const page = await p.request.get(`${BASE}${s.prefix}${LIB}/SR1-5`);
     assert(page.status() === 200, `SR1 page status ${page.status()}`);
+    // A folder with a public variable, and a synoptic script.
+    const dir = path.dirname(file);
+    const pub = path.join(dir, "PUB.VZ4"), syn = path.join(dir, "SS1.VZ4");
+    execFileSync(FIXTURE_MAKER, [path.join(dir, "again.VZ4"), pub, syn]);
+    await importInto(p, s, "/brix", pub);
+    await importInto(p, s, LIB, syn);
+    const ss1 = await p.request.get(`${BASE}${s.prefix}${LIB}/SS1-5`);
+    assert(ss1.status() === 200, `SS1 page status ${ss1.status()}`);
   }],
 
   ["the frameset shows the listing and the side panel", async (s) => {
@@ -83,6 +124,35 @@ const tests = [
     const shot = path.join(artifactsDir(), "script-editor-picked.png");
     await p.screenshot({ path: shot });
     console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["a routine and a public variable picked go in at the caret", async (s) => {
+    const p = s.page;
+    let { area, side } = await editAtEnd(p, s, "SR1", "MyN = ");
+    // The routines slide: SR1 has no library, so it sits in the folder "-".
+    await openSlide(side, 2);
+    await side.locator("#MenuScriptRoutines td img.WTreeMark").first().click();
+    await treeItem(side, "ScriptRoutines", "SR1(TheA;TheB)").click();
+    assertEqual(await area.inputValue(), "MyN = SR1(TheA;TheB)", "routine inserted");
+    ({ area, side } = await editAtEnd(p, s, "SR1", "MyN = "));
+    await openSlide(side, 3);
+    await treeItem(side, "ScriptVariables", "Level").click();
+    assertEqual(await area.inputValue(), "MyN = :brix.PUB.Level", "variable inserted");
+    const shot = path.join(artifactsDir(), "script-editor-variable.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["a synoptic script's property picked goes in at the caret", async (s) => {
+    const p = s.page;
+    const { area, side } = await editAtEnd(p, s, "SS1", "MyN = ");
+    // A synoptic script's slides: structures, functions, routines,
+    // variables, its properties and the monitor.
+    assertEqual(await side.locator('tr[onclick*="WMSlideOnClickHandler"]').count(), 6,
+                "the slides of a synoptic script");
+    await openSlide(side, 4);
+    await treeItem(side, "ScriptProperties", ".ActorLabel").click();
+    assertEqual(await area.inputValue(), "MyN = .ActorLabel", "property inserted");
   }],
 
   ["the values monitor lists the routine's variables", async (s) => {

@@ -1,8 +1,10 @@
 #include "web/server/http_dispatch.h"
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
+#include "tree/system/station_texts.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "web/server/http_driver.h"
@@ -206,8 +208,25 @@ int16_t WriteRefusal(THTMLBuffer& page, TNod& node, bool api) {
   return 200;
 }
 
+// With the browser's language chosen automatically, the whole request is
+// served in it: the texts a page makes before its frame starts (its title)
+// and answers without a frame (downloads) as well as the page's body.
+class TRequestLanguage {
+ public:
+  explicit TRequestLanguage(const THTMLBuffer& page) : saved_(CurrentLanguage()) {
+    if (StationTexts().AutoLanguage()) SetLanguage(page.PageLanguage);
+  }
+  ~TRequestLanguage() { SetLanguage(saved_); }
+  TRequestLanguage(const TRequestLanguage&) = delete;
+  TRequestLanguage& operator=(const TRequestLanguage&) = delete;
+
+ private:
+  uint8_t saved_;
+};
+
 int16_t ServeRequestNode(THTMLBuffer& page, TNod& node, const THttpDispatchContext& context,
                          bool api, bool post, bool explore) {
+  const TRequestLanguage language(page);
   OpenRequestSession(page, context.SessionId, context.SessionByBasic);
   int16_t status = 200;
   const int level = page.UserLevel;

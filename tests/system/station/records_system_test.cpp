@@ -108,6 +108,22 @@ TEST_F(RecordsSystem, FlowRecordsListsExportsAndKeepsItsRecords) {
     EXPECT_NE(english.find(">Quality</th>"), std::string::npos);
     EXPECT_NE(english.find(">Normal&nbsp;value<"), std::string::npos);
     EXPECT_EQ(english.find("Qualit\xE9"), std::string::npos);
+    // The title is made before the page's frame starts: in the browser's
+    // language too.
+    EXPECT_NE(english.find("<title>Flow records"), std::string::npos)
+        << english.substr(0, english.find("</title>") + 8);
+
+    // A download in English: the export's header line in the browser's
+    // language.
+    {
+      std::smatch en_token;
+      ASSERT_TRUE(std::regex_search(english, en_token, std::regex("name=\"VTOK\" value=\"([0-9A-F]+)\"")));
+      const std::string en_file = dir.Dir() + "/export-en.csv";
+      Curl("-H 'Accept-Language: en' -o '" + en_file + "' -d 'BP_2=1&VTOK=" + en_token.str(1) + "' " + Url());
+      std::string en_csv;
+      HostReadFileText(en_file, en_csv, 1 << 20);
+      EXPECT_EQ(en_csv.substr(0, en_csv.find('\r')), "Date (GMT);Type;Quality;Temperature;");
+    }
 
     // The export: a dated CSV download, newest first, one line per record.
     std::smatch token;

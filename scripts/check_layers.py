@@ -40,6 +40,7 @@ LAYERS = [
     ["resources"],
     ["resources/points"],
     ["resources/small_screen"],  # draws on the station pages (web/pages)
+    ["resources/grid"],  # the resource folder's pages, on the station pages
     # The subsystems still to come, in the order of the design.
     ["logic"],
     ["logic/formula"],

@@ -5,6 +5,7 @@
 #include "links/core/links_core_subsystem.h"
 #include "logic/blocks/logic_blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
+#include "resources/grid/resources_grid_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -43,6 +44,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesCoreSubsystem,
     &kResourcesPointsSubsystem,
     &kResourcesSmallScreenSubsystem,
+    &kResourcesGridSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
     &kServicesCodesSubsystem,

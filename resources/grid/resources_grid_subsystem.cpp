@@ -2,7 +2,9 @@
 
 #include "resources/grid/ress_folder_pages.h"
 #include "resources/grid/ress_kinds.h"
+#include "resources/grid/ress_list_widget.h"
 #include "resources/points/basic_point.h"
+#include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 
 namespace {
@@ -12,6 +14,7 @@ constexpr std::string_view kNeeds[] = {"resources_core", "resources_points", "we
 void Register() {
   // The basic points' icon record files them under "Variable".
   RegisterRessKindCategory(TNodRessBasic::StaticClass(), kTextRessKindVariable);
+  SetRessFolderActorControl(&RessListWidgetControl);
 }
 
 void RegisterPages() { RegisterRessFolderPages(); }

@@ -53,8 +53,8 @@ inline constexpr std::string_view kRessTextConsultingGroups = "Consulting Groups
 
 inline constexpr uint32_t kRessPicInformation = 357116;
 inline constexpr uint32_t kRessPicExport = 20470;
-inline constexpr uint32_t kRessPicCategory = 159384;
-inline constexpr uint32_t kRessPicFolder = 159384;
+inline constexpr uint32_t kRessPicCategory = 4272;
+inline constexpr uint32_t kRessPicFolder = 388020;
 
 // ---- page arguments -------------------------------------------------------------
 

@@ -87,8 +87,10 @@ void FillRessKindTree(THTMLTree& tree) {
       const uint32_t caption = current != 0 ? current : kTextRessResources;
       category = tree.AddItem(nullptr, Text(caption), {}, kRessPicCategory, false, false, {}, 0);
     }
-    tree.AddItem(category, Text(kind.LabelId), {}, kind.Icon, false, false,
-                 IntToText(kind.ClassId), 0);
+    // A class without a label shows its name rather than an empty item.
+    std::string caption = Text(kind.LabelId);
+    if (caption.empty()) caption = std::string(NodClassByID(kind.ClassId).Name());
+    tree.AddItem(category, caption, {}, kind.Icon, false, false, IntToText(kind.ClassId), 0);
   }
   tree.AddItem(nullptr, Text(kTextRessFolder), {}, kRessPicFolder, false, false,
                IntToText(kClassIdRessFolder), 0);

@@ -167,12 +167,8 @@ std::string WriteRessFolderTreePage(TNod& node, THTMLBuffer& page) {
     if (item != nullptr && item->IsWithin(folder)) choice.chosen = item;
   }
   page.TBuffer::Clear();
-  // One form: the tree's clicks and drops and the add panel post back here.
-  std::string action = CurrentSessionPrefix() + page.RequestPath;
-  if (!page.QueryText.empty()) action += "?" + page.QueryText;
-  page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" + HtmlAttrEscapeRaw(action) +
-                   "\">");
-  page.WriteSessionTokenInput();
+  // The menu's choice frame is one form that posts back to this page with
+  // the session's token: the trees' inputs and the Add button are in it.
   page.BeginSlidePanel(0, 0, 0);
   page.BeginSlideText(kRessTextResourcesList, kRessPicFolder, true, 0, true);
   WriteResourcesSlide(page, *folder, choice.chosen);
@@ -183,6 +179,5 @@ std::string WriteRessFolderTreePage(TNod& node, THTMLBuffer& page) {
     page.EndSlide();
   }
   page.EndSlidePanel();
-  page.WriteMarkup("</form>");
   return choice.chosen != nullptr ? "#" : std::string();
 }

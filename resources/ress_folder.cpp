@@ -26,6 +26,8 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessFolder, TNodVarStr63)
 
 namespace {
 
+TRessFolderActorControl g_actor_control = nullptr;
+
 TNodFolderRessource*& InstanceSlot() {
   static TNodFolderRessource* instance = nullptr;
   return instance;
@@ -595,4 +597,17 @@ void TNodRessFolder::AfterCopy(TNod* from) {
   MakeValueString(rec, std::string_view(label).substr(0, MaxLength()));
   SetValue(rec);
   MoveAfter(source);
+}
+
+// ---------------------------------------------------------------------------
+// Widgets bound to the folder
+
+void SetRessFolderActorControl(TRessFolderActorControl control) { g_actor_control = control; }
+
+void TNodFolderRessource::ActorControl(TActCallCtx& ctx) {
+  if (g_actor_control != nullptr) {
+    g_actor_control(*this, ctx);
+    return;
+  }
+  TNodMajor::ActorControl(ctx);
 }

@@ -96,6 +96,9 @@ class TNodFolderRessource : public TNodMajor {
   void Changed(TNod* node) override;
   TNodName PropertyName(int32_t index) const override;
   int8_t EditLevel() const override { return 2; }
+  // A synoptic widget bound to the folder: the answer the folder's pages
+  // install (SetRessFolderActorControl), else the default one.
+  void ActorControl(TActCallCtx& ctx) override;
 
   // ---- Registry -------------------------------------------------------------
 
@@ -194,6 +197,10 @@ class TNodFolderRessource : public TNodMajor {
   TNod* bshare_ = nullptr;
   std::array<TNodRess*, kRessVNMax + 1> vn_table_{};
 };
+
+// The folder's answer to the widgets bound to it; nil: the default answer.
+using TRessFolderActorControl = void (*)(TNodFolderRessource& folder, TActCallCtx& ctx);
+void SetRessFolderActorControl(TRessFolderActorControl control);
 
 // A sub-folder of the resource folder: its value is its label (63).
 class TNodRessFolder : public TNodVarStr63 {

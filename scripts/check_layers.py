@@ -42,6 +42,7 @@ LAYERS = [
     ["resources/small_screen"],  # draws on the station pages (web/pages)
     ["resources/pages"],  # the resource pages, on the points whose sections they show
     ["resources/models"],  # copies of resources; their pages draw on web/pages
+    ["resources/grid"],  # the resource folder's pages, on the station pages
     # The subsystems still to come, in the order of the design.
     ["logic"],
     ["logic/formula"],

@@ -7,6 +7,7 @@
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
+#include "resources/grid/resources_grid_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -47,6 +48,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesSmallScreenSubsystem,
     &kResourcesPagesSubsystem,
     &kResourcesModelsSubsystem,
+    &kResourcesGridSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
     &kServicesCodesSubsystem,

@@ -576,6 +576,9 @@ class THTMLBuffer : public TBuffer {
   // script). Not counted: the caller ends what it began.
   void BeginSlidePanel(int32_t width, int32_t height, int32_t border);
   void BeginSlide(uint32_t title_id, uint32_t picture, bool scrolling, int colour, bool open);
+  // The same with a title text (escaped here).
+  void BeginSlideText(std::string_view title, uint32_t picture, bool scrolling, int colour,
+                      bool open);
   void EndSlide();
   void WriteFrameSlide(uint32_t title_id, uint32_t picture, std::string_view url, bool open);
   void EndSlidePanel();

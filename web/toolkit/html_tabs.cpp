@@ -102,6 +102,12 @@ void THTMLBuffer::BeginSlidePanel(int32_t width, int32_t height, int32_t border)
 
 void THTMLBuffer::BeginSlide(uint32_t title_id, uint32_t picture, bool scrolling, int colour,
                              bool open) {
+  BeginSlideText(title_id != 0 ? GetLangText(title_id) : std::string_view(), picture, scrolling,
+                 colour, open);
+}
+
+void THTMLBuffer::BeginSlideText(std::string_view title, uint32_t picture, bool scrolling,
+                                 int colour, bool open) {
   WriteMarkup(std::string("<TR onclick=\"WMSlideOnClickHandler(event);\" WOpened=") +
               (open ? "1" : "0") + " WPersist=1 style=\"cursor:pointer;\">");
   WriteMarkup("<TD height=\"27\" style=\"font-size:11px;font-weight:bold;color:#FFFFFF;"
@@ -109,7 +115,7 @@ void THTMLBuffer::BeginSlide(uint32_t title_id, uint32_t picture, bool scrolling
               SkinURL(kSkinSlideHeader) + ");\">");
   WriteLibImage(picture, "vertical-align: middle;");
   WriteMarkup("&nbsp;");
-  if (title_id != 0) WriteText(GetLangText(title_id));
+  WriteText(title);
   WriteMarkup("</td>");
   WriteMarkup("<TD style=\"background-image:url(" + SkinURL(kSkinSlideHeader) +
               ");text-align:right;\">");

@@ -158,6 +158,28 @@ void DeleteRequestNode(THTMLBuffer& page, TNod& node, const TNod* served_root) {
   node.DeleteLater(true);
 }
 
+// With the browser's language chosen automatically, the page is written in
+// it from its start: the texts a page makes before its frame begins (its
+// title) and answers without a frame (downloads) as well as its body. Set
+// after the posted values are applied, so a post that changes the station's
+// language keeps its change, as the frame's own switch does.
+class TRequestLanguage {
+ public:
+  explicit TRequestLanguage(const THTMLBuffer& page)
+      : saved_(CurrentLanguage()), switched_(StationTexts().AutoLanguage()) {
+    if (switched_) SetLanguage(page.PageLanguage);
+  }
+  ~TRequestLanguage() {
+    if (switched_) SetLanguage(saved_);
+  }
+  TRequestLanguage(const TRequestLanguage&) = delete;
+  TRequestLanguage& operator=(const TRequestLanguage&) = delete;
+
+ private:
+  uint8_t saved_;
+  bool switched_;
+};
+
 // The node's page (or the explorer's); 304 when the browser's copy is as new.
 int16_t WriteRequestPage(THTMLBuffer& page, TNod& node, const THttpDispatchContext& context,
                          bool post, bool explore) {
@@ -171,6 +193,7 @@ int16_t WriteRequestPage(THTMLBuffer& page, TNod& node, const THttpDispatchConte
   } else {
     TakeBackRef(page);
   }
+  const TRequestLanguage language(page);
   // A delete icon opens "...?KillConf": the question, whose Yes posts the
   // deletion (argument 32767) with the session's token.
   if (HasNoCase(page.QueryText, "KillConf"))
@@ -208,25 +231,8 @@ int16_t WriteRefusal(THTMLBuffer& page, TNod& node, bool api) {
   return 200;
 }
 
-// With the browser's language chosen automatically, the whole request is
-// served in it: the texts a page makes before its frame starts (its title)
-// and answers without a frame (downloads) as well as the page's body.
-class TRequestLanguage {
- public:
-  explicit TRequestLanguage(const THTMLBuffer& page) : saved_(CurrentLanguage()) {
-    if (StationTexts().AutoLanguage()) SetLanguage(page.PageLanguage);
-  }
-  ~TRequestLanguage() { SetLanguage(saved_); }
-  TRequestLanguage(const TRequestLanguage&) = delete;
-  TRequestLanguage& operator=(const TRequestLanguage&) = delete;
-
- private:
-  uint8_t saved_;
-};
-
 int16_t ServeRequestNode(THTMLBuffer& page, TNod& node, const THttpDispatchContext& context,
                          bool api, bool post, bool explore) {
-  const TRequestLanguage language(page);
   OpenRequestSession(page, context.SessionId, context.SessionByBasic);
   int16_t status = 200;
   const int level = page.UserLevel;

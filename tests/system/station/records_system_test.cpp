@@ -110,7 +110,7 @@ TEST_F(RecordsSystem, FlowRecordsListsExportsAndKeepsItsRecords) {
     EXPECT_EQ(english.find("Qualit\xE9"), std::string::npos);
     // The title is made before the page's frame starts: in the browser's
     // language too.
-    EXPECT_NE(english.find("<title>Flow records"), std::string::npos)
+    EXPECT_NE(english.find("<title>Flow&nbsp;records"), std::string::npos)
         << english.substr(0, english.find("</title>") + 8);
 
     // A download in English: the export's header line in the browser's

@@ -586,14 +586,13 @@ bool TNodFlashFile::Load(int mode, TBuffer* buffer) {
   part_count_ = int16_t(parts.Count());
   size_ = parts.Size;
   date_ = image.StoredDate(parts.Entries.front().Sector);
-  uint32_t at = 0;
+  if (!contents) return true;
   for (const TFlashPartEntry& entry : parts.Entries) {
     const TPartData data = PartData(image, entry.Sector);
-    if (contents && !buffer->AppendBytes(data.Data, data.Length)) {
+    if (!buffer->AppendBytes(data.Data, data.Length)) {
       buffer->Clear();
       return false;
     }
-    at += data.Length;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -475,6 +476,34 @@ class TSharedStationTest : public ::testing::Test {
   static inline TStationProcess* station_ = nullptr;
   static inline bool prepared_ = true;
   static inline bool ready_ = false;
+};
+
+// A shared station for suites that talk HTTP to it with curl: the quoted URL
+// of a path, a request keeping the suite's cookies, the first group of a
+// pattern, a page's form token and an Admin log-in (the session prefix).
+template <class Self>
+class TSharedStationHttpTest : public TSharedStationTest<Self> {
+ protected:
+  using TSharedStationTest<Self>::dir_;
+  static std::string Url(std::string_view path) {
+    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
+  }
+  static std::string Curl(const std::string& args) {
+    const std::string jar = dir_->Dir() + "/cookies";
+    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
+  }
+  static std::string Match(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
+  }
+  static std::string Token(const std::string& page) {
+    return Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
+  }
+  static std::string LogIn() {
+    const std::string login =
+        Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1"));
+    return Match(login, "(/VSID[0-9]{10})");
+  }
 };
 
 }  // namespace station_system

@@ -24,7 +24,7 @@ using namespace station_system;
 
 constexpr double kMaxLimit = 87.5;
 
-class ModelsSystem : public TSharedStationTest<ModelsSystem> {
+class ModelsSystem : public TSharedStationHttpTest<ModelsSystem> {
  public:
   static constexpr std::string_view kIdentity = "MODTEST";
   static bool Prepare(TStationDir& dir) {
@@ -44,9 +44,6 @@ class ModelsSystem : public TSharedStationTest<ModelsSystem> {
   }
 
  protected:
-  static std::string Url(std::string_view path) {
-    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
-  }
   // The answer, with the blanks that titles write as "&nbsp;" as blanks.
   static std::string Curl(const std::string& args) {
     const std::string jar = dir_->Dir() + "/cookies";
@@ -54,13 +51,6 @@ class ModelsSystem : public TSharedStationTest<ModelsSystem> {
     for (size_t at = answer.find("&nbsp;"); at != std::string::npos; at = answer.find("&nbsp;", at))
       answer.replace(at, 6, " ");
     return answer;
-  }
-  static std::string Match(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
-  }
-  static std::string Token(const std::string& page) {
-    return Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
   }
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

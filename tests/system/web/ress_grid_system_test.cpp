@@ -18,7 +18,7 @@ namespace {
 
 using namespace station_system;
 
-class RessGridSystem : public TSharedStationTest<RessGridSystem> {
+class RessGridSystem : public TSharedStationHttpTest<RessGridSystem> {
  public:
   static constexpr std::string_view kIdentity = "RGRIDTEST";
   static bool Prepare(TStationDir& dir) {
@@ -33,22 +33,6 @@ class RessGridSystem : public TSharedStationTest<RessGridSystem> {
   }
 
  protected:
-  static std::string Url(std::string_view path) {
-    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
-  }
-  static std::string Curl(const std::string& args) {
-    const std::string jar = dir_->Dir() + "/cookies";
-    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
-  }
-  static std::string Match(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
-  }
-  static std::string LogIn() {
-    const std::string login =
-        Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1"));
-    return Match(login, "(/VSID[0-9]{10})");
-  }
   // Alarm management on, a high threshold of 10 and a forced value of 50.
   static std::string Props(const std::string& point) {
     return point + ".WAlarm=1&" + point + ".WMax=10&" + point + ".Manual=1&" + point +

@@ -19,7 +19,7 @@ namespace {
 
 using namespace station_system;
 
-class RessPageSystem : public TSharedStationTest<RessPageSystem> {
+class RessPageSystem : public TSharedStationHttpTest<RessPageSystem> {
  public:
   static constexpr std::string_view kIdentity = "RESSPAGE";
   static bool Prepare(TStationDir& dir) {
@@ -39,26 +39,6 @@ class RessPageSystem : public TSharedStationTest<RessPageSystem> {
   }
 
  protected:
-  static std::string Url(std::string_view path) {
-    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
-  }
-  static std::string Curl(const std::string& args) {
-    const std::string jar = dir_->Dir() + "/cookies";
-    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
-  }
-  static std::string Match(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
-  }
-  // Logs in as Admin; the session prefix of the URLs.
-  static std::string LogIn() {
-    const std::string login =
-        Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1"));
-    return Match(login, "(/VSID[0-9]{10})");
-  }
-  static std::string Token(const std::string& page) {
-    return Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
-  }
   // The value of the input named by the path.
   static std::string InputValue(const std::string& page, const std::string& name) {
     return Match(page, "name=\"" + std::regex_replace(name, std::regex("\\."), "\\.") +

@@ -16,7 +16,7 @@ namespace {
 
 using namespace station_system;
 
-class TagPageSystem : public TSharedStationTest<TagPageSystem> {
+class TagPageSystem : public TSharedStationHttpTest<TagPageSystem> {
  public:
   static constexpr std::string_view kIdentity = "TAGTEST";
   static bool Prepare(TStationDir& dir) {
@@ -31,18 +31,6 @@ class TagPageSystem : public TSharedStationTest<TagPageSystem> {
     });
   }
 
- protected:
-  static std::string Url(std::string_view path) {
-    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + std::string(path) + "'";
-  }
-  static std::string Curl(const std::string& args) {
-    const std::string jar = dir_->Dir() + "/cookies";
-    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
-  }
-  static std::string Match(const std::string& text, const std::string& pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
-  }
 };
 
 TEST_F(TagPageSystem, TheEditorWritesTheUnitPicked) {

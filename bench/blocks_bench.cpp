@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/alloc_count.h"
+#include "bench/support/bench_station.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "logic/blocks/blocks_registry.h"
@@ -48,30 +49,11 @@ void Link(TNod* block, int32_t index, TNod* source) {
   }
 }
 
-struct TStation {
-  TManualClockSource clock;
-  TNodRootPtr root;
-  TNodFolderRessource* folder = nullptr;
+struct TStation : TBenchStation {
   std::vector<TNodFnct*> blocks;
 
   TStation() {
-    RegisterTreeValuesClasses();
-    RegisterUserClasses();
-    RegisterTreeGroupsClasses();
-    RegisterTreeJournalClasses();
-    RegisterResourcesPointsClasses();
     RegisterLogicBlocksClasses();
-    KernelClock().SetSource(&clock);
-    ClockInit();
-    ClockTick();
-    root = TNodRoot::CreateRoot();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", false);
-    TNod* brix = root->AddChild(TNodFolder::StaticClass(), "brix", false);
-    brix->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", false);
-    folder = NodCast<TNodFolderRessource>(
-        brix->AddChild(TNodFolderRessource::StaticClass(), "RESS", false));
-    root->AssignMissingIDs();
-    Pass();  // starts the tree
     for (int i = 0; i < kResources; ++i) {
       TNod* ress = TNod::Create(TNodRessAnalog::StaticClass(), "R" + IntToTextPadded(i + 1, 5),
                                 folder);
@@ -119,11 +101,6 @@ struct TStation {
     SetD(mux, TNodFnctMultiplexeur::kPropIndex, 2);
   }
 
-  void Pass() {
-    clock.Advance(10);
-    ClockTick();
-    root->RunTasks();
-  }
 };
 
 TStation& Station() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/alloc_count.h"
+#include "bench/support/bench_station.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
 #include "resources/points/analog_point.h"
@@ -38,28 +39,9 @@ namespace {
 
 constexpr int kPoints = 10000;
 
-struct TStation {
-  TManualClockSource clock;
-  TNodRootPtr root;
-  TNodFolderRessource* folder = nullptr;
+struct TStation : TBenchStation {
 
   TStation() {
-    RegisterTreeValuesClasses();
-    RegisterUserClasses();
-    RegisterTreeGroupsClasses();
-    RegisterTreeJournalClasses();
-    RegisterResourcesPointsClasses();
-    KernelClock().SetSource(&clock);
-    ClockInit();
-    ClockTick();
-    root = TNodRoot::CreateRoot();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", false);
-    TNod* brix = root->AddChild(TNodFolder::StaticClass(), "brix", false);
-    brix->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", false);
-    folder = NodCast<TNodFolderRessource>(
-        brix->AddChild(TNodFolderRessource::StaticClass(), "RESS", false));
-    root->AssignMissingIDs();
-    Pass();  // starts the tree
     for (int i = 0; i < kPoints; ++i) {
       const TNodClass& cls =
           i % 2 == 0 ? TNodRessAnalog::StaticClass() : TNodRessDigital::StaticClass();
@@ -70,11 +52,6 @@ struct TStation {
     folder->SetNameCounter(uint32_t(kPoints));
     // Past the first 3 s, and a few seconds of cycles to settle.
     for (int i = 0; i < 600; ++i) Pass();
-  }
-  void Pass() {
-    clock.Advance(10);
-    ClockTick();
-    root->RunTasks();
   }
 };
 

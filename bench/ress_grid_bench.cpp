@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bench/support/bench_station.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
@@ -31,31 +32,12 @@ namespace {
 
 constexpr int kPoints = 10000;
 
-struct TStation {
-  TManualClockSource clock;
-  TNodRootPtr root;
-  TNodFolderRessource* folder = nullptr;
+struct TStation : TBenchStation {
   TAttribSet all;
   grid_test::TMemorySessionStore store;
 
   TStation() {
-    RegisterTreeValuesClasses();
-    RegisterUserClasses();
-    RegisterTreeGroupsClasses();
-    RegisterTreeJournalClasses();
-    RegisterResourcesPointsClasses();
-    KernelClock().SetSource(&clock);
-    ClockInit();
-    ClockTick();
     AttribSetFill(all);
-    root = TNodRoot::CreateRoot();
-    root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", false);
-    TNod* brix = root->AddChild(TNodFolder::StaticClass(), "brix", false);
-    brix->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", false);
-    folder = NodCast<TNodFolderRessource>(
-        brix->AddChild(TNodFolderRessource::StaticClass(), "RESS", false));
-    root->AssignMissingIDs();
-    Pass();
     for (int i = 0; i < kPoints; ++i) {
       const TNodClass& cls =
           i % 2 == 0 ? TNodRessAnalog::StaticClass() : TNodRessDigital::StaticClass();
@@ -69,11 +51,6 @@ struct TStation {
     }
     for (int i = 0; i < 400; ++i) Pass();
     SetWebSessionStore(&store);
-  }
-  void Pass() {
-    clock.Advance(10);
-    ClockTick();
-    root->RunTasks();
   }
 };
 

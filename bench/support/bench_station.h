@@ -1,0 +1,19 @@
+// The station tree the resource benches start from: the attribute folder,
+// a RAM journal and the resource folder under "brix", on a manual clock,
+// started by one scheduler pass. The classes of values, users, groups, the
+// journal and the basic points are registered first.
+#pragma once
+
+#include "kernel/lib/clock.h"
+#include "resources/ress_folder.h"
+#include "tree/core/root.h"
+
+struct TBenchStation {
+  TManualClockSource clock;
+  TNodRootPtr root;
+  TNodFolderRessource* folder = nullptr;
+
+  TBenchStation();
+  // One 10 ms scheduler pass.
+  void Pass();
+};

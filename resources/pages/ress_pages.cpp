@@ -195,7 +195,9 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
 
   // 5. The page.
   if (page.Arg == kRessSecAlone1 || page.Arg == kRessSecAlone2) {
-    page.Clear();
+    // A post to a lone section is an upload the section reads first; it
+    // empties the buffer itself.
+    if (page.Method != kHttpPost) page.Clear();
     r->HtmlPageSection(w);
     return;
   }

@@ -1,12 +1,16 @@
 #include "services/codes/services_codes_subsystem.h"
 
+#include "services/codes/vum_ress_tags.h"
 #include "services/codes/vum_tag_page.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_core", "web_pages"};
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_pages", "web_pages"};
 
-void RegisterPages() { RegisterVumTagPage(); }
+void RegisterPages() {
+  RegisterVumTagPage();
+  InstallVumRessTags();
+}
 
 }  // namespace
 

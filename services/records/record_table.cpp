@@ -407,6 +407,9 @@ bool TNodVCA::SetFieldUnit(int n, uint32_t unit, bool kind, bool function, bool 
 bool TNodVCA::ImportFieldsText(std::string_view text) {
   TVCAFieldTable read;
   VCAFieldsFromString(text, read);
+  // A file that is not a structure (no field line read) would empty the
+  // table and, with it, every record kept.
+  if (read.Count <= kVCAFixedFields) return false;
   edit_.reset();
   ApplyEditedTable(read);
   return true;

@@ -179,17 +179,27 @@ class TNodVCA : public TRessRecordTable {
   // The record list of the node's page: at most 1000 rows, and no row once
   // the page is past 1,000,000 bytes.
   void HtmlRecordTable(THTMLBuffer& page);
-  // The part of the owner's page for a section code (10, 14, 15, 28, 29).
+  // The part of the owner's page for a section code (10 the summary, 14
+  // the structure, 15 the field report, 28 the structure download, 29 the
+  // structure upload form).
   void HtmlResourceSection(THTMLBuffer& page, int section);
   void HtmlSettingsSection(THTMLBuffer& page, bool show_periods);
+  // The owner page's title-bar buttons: the records' window and the
+  // structure editor's.
+  void HtmlToolButtons(THTMLBuffer& page);
   // Posted actions of the owner's page: 2 clear the structure, 3 export it.
+  // True when the page was answered (the export's download); clearing lets
+  // the section be written again. (An uploaded structure is posted to
+  // section 29, which reads it.)
   bool HandleFormPost(THTMLBuffer& page, int action, std::string_view value);
-  // An uploaded field-table text, applied as a new table (any class).
+  // An uploaded field-table text, applied as a new table (any class); a
+  // text without one field line is refused and the table kept.
   bool ImportFieldsText(std::string_view text);
 
   // ---- The editor's working copy (field_editor.h) ----------------------------
 
   TVCAFieldsEdite* WorkingCopy() const { return edit_.get(); }
+  const TVCAValueCallback& ValueCallback() const { return callback_; }
   bool OpenWorkingCopy();
   void DropWorkingCopy();
   bool ConfirmWorkingCopy();
@@ -198,6 +208,8 @@ class TNodVCA : public TRessRecordTable {
 
  protected:
   TNodVCA();
+  void HtmlFieldReport(THTMLBuffer& page);
+  void WriteStructureDownload(THTMLBuffer& page);
   ~TNodVCA() override;
 
  private:

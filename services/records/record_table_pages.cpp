@@ -14,6 +14,7 @@
 #include "services/records/field_catalogue.h"
 #include "services/records/record_table.h"
 #include "services/records/records_texts.h"
+#include "services/records/vca_fields_report.h"
 #include "services/records/vca_text.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -23,6 +24,16 @@ constexpr uint8_t kCmdClearRecords = 1;
 constexpr uint8_t kCmdExportCsv = 2;
 constexpr uint8_t kCmdClearStructure = 2;  // the owner's structure section
 constexpr uint8_t kCmdExportStructure = 3;
+constexpr uint8_t kCmdImportStructure = 4;  // the upload form's button
+// Sections of the owner's page.
+constexpr int kSecSummary = 10;
+constexpr int kSecStructure = 14;
+constexpr int kSecFieldReport = 15;
+constexpr int kSecStructureExport = 28;
+constexpr int kSecStructureImport = 29;
+constexpr int32_t kClassIdScriptVCA = 335;  // records through its own script
+constexpr int32_t kImportFrameWidth = 600;
+constexpr uint32_t kImportMax = 256 * 1024;
 constexpr int kRowsMax = 1000;
 constexpr uint32_t kOutputMax = 1000000;
 constexpr int kAlignLeft = 1;
@@ -216,7 +227,7 @@ void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
 
 void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
   switch (section) {
-    case 10:
+    case kSecSummary:
       page.WriteSectionRow(GetLangText(kTextVCAFlowRecords));
       page.WriteTextRow(GetLangText(kTextVCARecordsInMemory), CardinalToText(RecordsInMemory()));
       page.WriteTextRow(GetLangText(kTextVCARecordsTotal), IntToText(top_count_));
@@ -229,8 +240,9 @@ void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
                           FormatSecs(UTCToLocal(period_.NextStart), 2));
       }
       return;
-    case 14:
-      HtmlSettingsSection(page, true);
+    case kSecStructure:
+      if (page.UserLevel < 3) return;
+      HtmlSettingsSection(page, owner_ == nullptr || owner_->ClassID() != kClassIdScriptVCA);
       page.WriteSectionRow(Lang(kTextVCAFlowStructure) + " (" + IntToText(UserFieldCount()) + " " +
                            Lang(kTextVCAChannels) + ")");
       if (editable_ && !send_) {
@@ -239,27 +251,96 @@ void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
       }
       page.WriteButtonRow(GetLangText(kTextVCAExportStructure), GetLangText(kTextVCAExport), 0,
                           kCmdExportStructure);
+      if (editable_ && owner_ != nullptr) {
+        page.BeginLabelRow(GetLangText(kTextVCAImportStructure), 0);
+        page.WriteNodFrame(owner_, kSecStructureImport, kImportFrameWidth, {}, 0);
+        page.EndLabelRow();
+      }
       return;
-    case 28:
-      // The structure as a text file, with its header line.
+    case kSecFieldReport:
+      if (page.UserLevel < 3) return;
+      HtmlFieldReport(page);
+      return;
+    case kSecStructureExport:
+      WriteStructureDownload(page);
+      return;
+    case kSecStructureImport:
+      // Alone in the owner's frame: the upload form. It posts to this
+      // section in the whole window, which then shows the structure again.
+      if (!editable_ || owner_ == nullptr || !MayEdit(page, *this)) return;
+      if (page.Method == kHttpPost) {
+        std::string name;
+        std::unique_ptr<TBuffer> file = page.ExtractUpload(name);
+        if (file != nullptr && Tokened(page) && file->Count() <= kImportMax) {
+          ImportFieldsText(
+              std::string_view(reinterpret_cast<const char*>(file->Data()), file->Count()));
+        }
+        page.Clear();
+        page.WriteRedirect(owner_, kSecStructure, {});
+        return;
+      }
       page.Clear();
-      page.BeginRaw();
-      page.SetDownloadName(kContentTextPlain, "FLUX_" + OwnerCaption(*this), true, "Txt");
-      VCAFieldsToText(&page, table_, true);
-      page.EndRaw();
+      page.WriteUploadForm(0, owner_, kSecStructureImport, {}, 400, true, kCmdImportStructure,
+                           kTextVCAImport, 0, 0);
+      page.EndPage();
       return;
     default:
       return;
   }
 }
 
+void TNodVCA::HtmlFieldReport(THTMLBuffer& page) {
+  // Freed with the page's controls.
+  auto* grid = new THMLGridVCAFieldsReport(owner_, callback_, table_);
+  grid->Prepare();
+  page.WriteMarkup("<tr><td colspan=\"2\">");
+  grid->Render();
+  page.WriteMarkup("</td></tr>");
+}
+
+void TNodVCA::WriteStructureDownload(THTMLBuffer& page) {
+  // The structure as a text file, with its header line.
+  page.Clear();
+  page.BeginRaw();
+  page.SetDownloadName(kContentTextPlain, "FLUX_" + OwnerCaption(*this), true, "Txt");
+  VCAFieldsToText(&page, table_, true);
+  page.EndRaw();
+}
+
+void TNodVCA::HtmlToolButtons(THTMLBuffer& page) {
+  if (page.UserLevel < 3) return;
+  page.AddTitleWindowButton(0, kTextVCASeeRecords, 1000, 700, "Frame_" + IntToText(NodId()), this,
+                            0);
+  if (!send_ && owner_ != nullptr) {
+    page.AddTitleWindowButton(0, kTextVCAEditStructure, 1300, 680, "frSCH" + IntToText(NodId()),
+                              owner_, 16);
+  }
+}
+
 bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view value) {
   (void)value;
-  if (!MayEdit(page, *this) || !Tokened(page)) return false;
   switch (action) {
+    case kCmdExportStructure:
+      if (int(page.UserLevel) < 3 || int(page.UserLevel) < int(ViewLevel())) return false;
+      WriteStructureDownload(page);
+      return true;
     case kCmdClearStructure:
-      if (!editable_ || send_) return false;
-      return ApplyClass(class_);
+      // The owner's page applies posted commands with its fields locked
+      // (CanEdit off): the level decides here.
+      if (int(page.UserLevel) >= std::max(3, int(EditLevel())) && Tokened(page) && editable_ &&
+          !send_)
+        ApplyClass(class_);
+      return false;
+    case kCmdImportStructure: {
+      if (!MayEdit(page, *this) || !Tokened(page) || !editable_) return false;
+      std::string name;
+      std::unique_ptr<TBuffer> file = page.ExtractUpload(name);
+      if (file != nullptr && file->Count() <= kImportMax) {
+        const std::string_view text(reinterpret_cast<const char*>(file->Data()), file->Count());
+        ImportFieldsText(text);
+      }
+      return false;
+    }
     default:
       return false;
   }

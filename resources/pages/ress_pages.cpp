@@ -87,9 +87,15 @@ bool TakePostedCommands(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
   if (!page.HasPostedValues()) return false;
   const bool may_change = w.Tokened() && page.UserLevel >= kUserLevelInstaller &&
                           page.UserLevel >= r.EditLevel();
+  const bool record_table = page.Arg >= kRessSecFlowParams && page.Arg <= kRessSecFlowOther &&
+                            r.VCAChild() != nullptr;
   if (may_change) {
     ApplyPostedValues(r, page);
     if (page.Arg == kRessSecGroup) HtmlAttribSetPost(page, r.GroupProperty());
+    if (TRessExchangePages* x = RessExchangePages(); x != nullptr && record_table) {
+      x->RecordTablePost(r, page, page.Arg);
+      page.Seek(0);
+    }
   }
   // Fields were applied above, within the resource only.
   const bool saved = page.CanEdit;

@@ -199,6 +199,14 @@ class TNodVCA : public TRessRecordTable {
   // ---- The editor's working copy (field_editor.h) ----------------------------
 
   TVCAFieldsEdite* WorkingCopy() const { return edit_.get(); }
+  // Owners that keep series rather than data items say so on the editor.
+  void SetSeriesWording(bool on) { series_wording_ = on; }
+  // Section 16 of the owner's page: the structure editor (field_editor_page.cpp).
+  void HtmlEditorSection(THTMLBuffer& page);
+  // The editor's posted grid buttons ("UP", "DW", "ANNULER", "DUPLIQUER"
+  // with a field number), then the fields of its panel on the selected
+  // field; the owner's page has checked token and level.
+  void ApplyEditorPost(THTMLBuffer& page);
   const TVCAValueCallback& ValueCallback() const { return callback_; }
   bool OpenWorkingCopy();
   void DropWorkingCopy();
@@ -210,6 +218,12 @@ class TNodVCA : public TRessRecordTable {
   TNodVCA();
   void HtmlFieldReport(THTMLBuffer& page);
   void WriteStructureDownload(THTMLBuffer& page);
+  // A posted field of the editor's panel (key numbers part and what) on the
+  // selected field of the working copy.
+  bool ApplyEditorField(THTMLBuffer& page, int selected, uint16_t part, uint16_t what,
+                        std::string_view value, uint8_t& cascade);
+  int SelectedField(const THTMLBuffer& page) const;
+  void HtmlEditorPanel(THTMLBuffer& page, const TVCAFieldTable& table, int selected);
   ~TNodVCA() override;
 
  private:
@@ -241,6 +255,8 @@ class TNodVCA : public TRessRecordTable {
   std::string schema_sent_;
   std::string schema_acked_;
   std::string auto_record_text_;
+  bool edit_cancelled_ = false;
+  bool series_wording_ = false;
   int least_fields_ = kVCAFixedFields;
   int most_fields_ = kVCAFieldMax;
 

@@ -12,8 +12,10 @@
 #include "resources/ress_base.h"
 #include "services/codes/id_code.h"
 #include "services/records/field_catalogue.h"
+#include "services/records/field_editor.h"
 #include "services/records/record_table.h"
 #include "services/records/records_texts.h"
+#include "services/records/vca_fields_edit_grid.h"
 #include "services/records/vca_fields_report.h"
 #include "services/records/vca_text.h"
 #include "web/toolkit/html_buffer.h"
@@ -24,15 +26,21 @@ constexpr uint8_t kCmdClearRecords = 1;
 constexpr uint8_t kCmdExportCsv = 2;
 constexpr uint8_t kCmdClearStructure = 2;  // the owner's structure section
 constexpr uint8_t kCmdExportStructure = 3;
-constexpr uint8_t kCmdImportStructure = 4;  // the upload form's button
+constexpr uint8_t kCmdImportStructure = 1;  // the upload form's button
+// The structure editor's buttons.
+constexpr uint8_t kCmdAddField = 4;
+constexpr uint8_t kCmdCancelEdit = 5;
+constexpr uint8_t kCmdConfirmEdit = 6;
 // Sections of the owner's page.
 constexpr int kSecSummary = 10;
 constexpr int kSecStructure = 14;
 constexpr int kSecFieldReport = 15;
+constexpr int kSecEditor = 16;
 constexpr int kSecStructureExport = 28;
 constexpr int kSecStructureImport = 29;
 constexpr int32_t kClassIdScriptVCA = 335;  // records through its own script
 constexpr int32_t kImportFrameWidth = 600;
+constexpr uint32_t kPicEditButton = 3533445;  // the pencil of the resource pages' editors
 constexpr uint32_t kImportMax = 256 * 1024;
 constexpr int kRowsMax = 1000;
 constexpr uint32_t kOutputMax = 1000000;
@@ -261,6 +269,9 @@ void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
       if (page.UserLevel < 3) return;
       HtmlFieldReport(page);
       return;
+    case kSecEditor:
+      HtmlEditorSection(page);
+      return;
     case kSecStructureExport:
       WriteStructureDownload(page);
       return;
@@ -309,26 +320,26 @@ void TNodVCA::WriteStructureDownload(THTMLBuffer& page) {
 
 void TNodVCA::HtmlToolButtons(THTMLBuffer& page) {
   if (page.UserLevel < 3) return;
-  page.AddTitleWindowButton(0, kTextVCASeeRecords, 1000, 700, "Frame_" + IntToText(NodId()), this,
+  page.AddTitleWindowButton(IconID(), kTextVCASeeRecords, 1000, 700, "Frame_" + IntToText(NodId()), this,
                             0);
   if (!send_ && owner_ != nullptr) {
-    page.AddTitleWindowButton(0, kTextVCAEditStructure, 1300, 680, "frSCH" + IntToText(NodId()),
+    page.AddTitleWindowButton(kPicEditButton, kTextVCAEditStructure, 1300, 680, "frSCH" + IntToText(NodId()),
                               owner_, 16);
   }
 }
 
 bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view value) {
   (void)value;
+  // The owner's page applies posted commands with its fields locked
+  // (CanEdit off): the level decides here.
+  const bool level_ok = int(page.UserLevel) >= std::max(3, int(EditLevel()));
   switch (action) {
     case kCmdExportStructure:
       if (int(page.UserLevel) < 3 || int(page.UserLevel) < int(ViewLevel())) return false;
       WriteStructureDownload(page);
       return true;
     case kCmdClearStructure:
-      // The owner's page applies posted commands with its fields locked
-      // (CanEdit off): the level decides here.
-      if (int(page.UserLevel) >= std::max(3, int(EditLevel())) && Tokened(page) && editable_ &&
-          !send_)
+      if (level_ok && Tokened(page) && editable_ && !send_)
         ApplyClass(class_);
       return false;
     case kCmdImportStructure: {
@@ -341,6 +352,23 @@ bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view val
       }
       return false;
     }
+    case kCmdAddField: {
+      if (!level_ok || !Tokened(page) || !editable_) return false;
+      OpenWorkingCopy();
+      int selected = page.GetSessVarInt(kVCASelectedField, 0);
+      if (edit_->Add(selected)) page.SetSessVarInt(kVCASelectedField, selected);
+      return false;
+    }
+    case kCmdCancelEdit:
+      if (!level_ok || !Tokened(page)) return false;
+      DropWorkingCopy();
+      edit_cancelled_ = true;
+      return false;
+    case kCmdConfirmEdit:
+      if (!level_ok || !Tokened(page)) return false;
+      ConfirmWorkingCopy();
+      edit_cancelled_ = true;
+      return false;
     default:
       return false;
   }

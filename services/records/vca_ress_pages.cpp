@@ -26,6 +26,11 @@ class TVCARessPages final : public TRessExchangePages {
     if (TNodVCA* vca = TableOf(resource)) vca->HtmlToolButtons(page);
   }
 
+  void RecordTablePost(TNodRess& resource, THTMLBuffer& page, int32_t section) override {
+    TNodVCA* vca = TableOf(resource);
+    if (vca != nullptr && section == 16) vca->ApplyEditorPost(page);
+  }
+
   // The point-exchange objects come with the server's point reflection;
   // until then a resource has none to show.
   void PlannedCommands(TNodRess&, THTMLBuffer&) override {}

@@ -1,6 +1,7 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--analog-point=NAME] NODE SCRIPT [ARGS...]
+//   browser_station_runner [--analog-point=NAME] [--resource=CLASS:NAME]...
+//                          NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
 // starts the station in it, waits until it listens on its ports, then runs
@@ -9,7 +10,8 @@
 // script's (77 tells ctest the test was skipped), or 1 when the station did
 // not come up; the station's own output is shown when the script failed.
 // With --analog-point=NAME the stored tree holds an analog point of that
-// name in the resource folder (:brix.RESS) when the station starts.
+// name in the resource folder (:brix.RESS) when the station starts; each
+// --resource=CLASS:NAME adds a resource of that class id there.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -19,9 +21,11 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "resources/points/analog_point.h"
+#include "tree/core/class_registry.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
@@ -50,15 +54,29 @@ int RunScript(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   constexpr std::string_view kAnalogPoint = "--analog-point=";
+  constexpr std::string_view kResource = "--resource=";
   std::string analog_point;
-  if (argc > 1 && std::string_view(argv[1]).starts_with(kAnalogPoint)) {
-    analog_point = std::string(std::string_view(argv[1]).substr(kAnalogPoint.size()));
+  // Resources by class id: "686:Flow".
+  std::vector<std::pair<int32_t, std::string>> resources;
+  while (argc > 1) {
+    const std::string_view arg(argv[1]);
+    if (arg.starts_with(kAnalogPoint)) {
+      analog_point = std::string(arg.substr(kAnalogPoint.size()));
+    } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
+      const std::string_view spec = arg.substr(kResource.size());
+      const size_t colon = spec.find(':');
+      resources.emplace_back(std::atoi(std::string(spec.substr(0, colon)).c_str()),
+                             std::string(spec.substr(colon + 1)));
+    } else {
+      break;
+    }
     --argc;
     ++argv;
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--analog-point=NAME] NODE SCRIPT [ARGS...]\n");
+                 "usage: browser_station_runner [--analog-point=NAME] [--resource=CLASS:NAME]... "
+                 "NODE SCRIPT [ARGS...]\n");
     return 2;
   }
   using station_system::TStationDir;
@@ -74,6 +92,16 @@ int main(int argc, char** argv) {
                folder->AddChild(TNodRessAnalog::StaticClass(), analog_point, true) != nullptr;
       })) {
     std::fprintf(stderr, "browser_station_runner: cannot add the analog point\n");
+    return 1;
+  }
+  if (!resources.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
+        TNod* folder = root.FindByPath(":brix.RESS");
+        if (folder == nullptr) return false;
+        for (const auto& [id, name] : resources)
+          if (folder->AddChild(NodClassByID(id), name, true) == nullptr) return false;
+        return true;
+      })) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the resources\n");
     return 1;
   }
   TStationProcess station(dir);

@@ -95,6 +95,46 @@ TEST_F(RecordTableSystem, StructureDownloadUploadAndFieldReport) {
   EXPECT_EQ(Page(prefix, "/brix/RESS/Flow-28").find("#Temp"), std::string::npos);
 }
 
+// The structure editor works on a copy: the table changes only when the
+// changes are saved, and the editor then hands back to the structure.
+TEST_F(RecordTableSystem, TheEditorChangesTheStructureOnlyWhenSaved) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  const std::string editor = Url(prefix + "/brix/RESS/Flow-16");
+  std::string page = Page(prefix, "/brix/RESS/Flow-14");
+  const std::string token = Token(page);
+  ASSERT_FALSE(token.empty());
+  const std::string file = dir_->Dir() + "/editor.txt";
+  std::ofstream(file, std::ios::binary) << "#Flow\tDouble\tWater flow\t0\t0\t0\t\t\t\t\r";
+  Curl("-F 'UpLoad=@" + file + ";filename=editor.txt' -F 'VTOK=" + token + "' " +
+       Url(prefix + "/brix/RESS/Flow-29"));
+  const std::string saved = Page(prefix, "/brix/RESS/Flow-28");
+  ASSERT_NE(saved.find("#Flow\tDouble\tWater flow"), std::string::npos) << saved;
+
+  // The grid and the panel of the first field.
+  page = Curl(editor);
+  EXPECT_NE(page.find("Water&nbsp;flow"), std::string::npos) << page.substr(0, 5000);
+  EXPECT_NE(page.find("name=\"C_00000005\""), std::string::npos) << "the caption's input";
+
+  // A new caption and a duplicate go to the copy only.
+  Curl("-d 'C_00000005=Flow+in&VTOK=" + token + "' " + editor);
+  page = Curl("-d 'DUPLIQUER=4&VTOK=" + token + "' " + editor);
+  EXPECT_NE(page.find("Flow&nbsp;in"), std::string::npos);
+  EXPECT_NE(page.find(">005<"), std::string::npos) << "the copy is field 5";
+  EXPECT_EQ(Page(prefix, "/brix/RESS/Flow-28"), saved);
+  // Without the token nothing is saved.
+  Curl("-d 'BP_6=Save' " + editor);
+  EXPECT_EQ(Page(prefix, "/brix/RESS/Flow-28"), saved);
+
+  page = Curl("-d 'BP_6=Save&VTOK=" + token + "' " + editor);
+  EXPECT_NE(page.find("Flow-14"), std::string::npos) << "back to the structure";
+  const std::string now = Page(prefix, "/brix/RESS/Flow-28");
+  EXPECT_NE(now.find("#Flow\tDouble\tFlow in"), std::string::npos) << now;
+  EXPECT_NE(now.find("#F001\tDouble\tFlow in"), std::string::npos) << now;
+  // The editor opens again afterwards.
+  EXPECT_NE(Curl(editor).find("name=\"C_00000005\""), std::string::npos);
+}
+
 TEST_F(RecordTableSystem, TheTagRowShowsTheUnitAndItsParts) {
   const std::string prefix = LogIn();
   ASSERT_FALSE(prefix.empty());

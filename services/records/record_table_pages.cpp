@@ -13,12 +13,14 @@
 #include "services/codes/id_code.h"
 #include "services/records/field_catalogue.h"
 #include "services/records/field_editor.h"
+#include "services/records/periods.h"
 #include "services/records/record_table.h"
 #include "services/records/records_texts.h"
 #include "services/records/vca_fields_edit_grid.h"
 #include "services/records/vca_fields_report.h"
 #include "services/records/vca_text.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -40,6 +42,11 @@ constexpr int kSecStructureExport = 28;
 constexpr int kSecStructureImport = 29;
 constexpr int32_t kClassIdScriptVCA = 335;  // records through its own script
 constexpr int32_t kImportFrameWidth = 600;
+// The periods offered for periodic records: ten seconds to the longest; an
+// offset to the clock only from two hours on.
+constexpr int kPeriodLeast = 4;
+constexpr int kPeriodGreatest = 21;
+constexpr int kPeriodOneHour = 13;
 constexpr uint32_t kPicEditButton = 3533445;  // the pencil of the resource pages' editors
 constexpr uint32_t kImportMax = 256 * 1024;
 constexpr int kRowsMax = 1000;
@@ -216,21 +223,64 @@ void TNodVCA::HtmlPage(THTMLBuffer& page) {
 // ---------------------------------------------------------------------------
 // The owner's page
 
+namespace {
+
+// The period choice of a period property: "---" (none) then the periods
+// least..greatest, the current one selected.
+void HtmlPeriodSelect(THTMLBuffer& page, TNod* property, int least, int greatest, bool edit) {
+  if (property == nullptr) return;
+  const int current = PeriodIndexClamp(property->AsLong());
+  if (!edit) {
+    page.WriteText(PeriodText(current));
+    return;
+  }
+  page.WriteMarkup("<select name=\"" + HtmlAttrEscapeRaw(property->FullPath()) +
+                   "\" size=\"1\"><option value=\"0\"" + (current == 0 ? " selected" : "") +
+                   ">---</option>");
+  for (int n = std::max(least, 1); n <= greatest; ++n) {
+    page.WriteMarkup("<option value=\"" + IntToText(n) + "\"" + (n == current ? " selected" : "") +
+                     ">");
+    page.WriteText(PeriodText(n));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select>");
+}
+
+}  // namespace
+
 void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
+  // The rows edit this table's own properties.
+  TNod* const saved_node = page.PageNode;
+  page.PageNode = this;
+  const bool edit = page.CanEdit && int(page.UserLevel) >= std::max(3, int(EditLevel()));
   if (send_) page.WriteTextRow(GetLangText(kTextVCAFlowVci), IntToVciCode(vci_));
   page.WriteTextRow(GetLangText(kTextVCAFlowClass), PTClassText(class_));
   if (!auto_record_text_.empty()) {
     page.WriteTextRow(GetLangText(kTextVCAAutoRecord), auto_record_text_);
   }
   if (show_periods) {
-    page.WritePropTextRow(GetLangText(kTextVCAPeriodicRecord), kVCAPropTopPeriod);
-    if (top_period_ != 0) page.WritePropTextRow("  " + Lang(kTextVCAClockGmt), kVCAPropTopGMT);
-    if (top_period_ > 13)
-      page.WritePropTextRow("  " + Lang(kTextVCAClockOffset), kVCAPropTopOffset);
+    page.BeginLabelRow(GetLangText(kTextVCAPeriodicRecord), 0);
+    HtmlPeriodSelect(page, PropertyNode(kVCAPropTopPeriod), kPeriodLeast, kPeriodGreatest, edit);
+    page.EndLabelRow();
+    if (top_period_ != 0) {
+      page.BeginLabelRow("  " + Lang(kTextVCAClockGmt), 0);
+      page.WriteNodValue(PropertyNode(kVCAPropTopGMT), edit, 0);
+      page.EndLabelRow();
+    }
+    if (top_period_ > kPeriodOneHour) {
+      page.BeginLabelRow("  " + Lang(kTextVCAClockOffset), 0);
+      page.WriteNodValue(PropertyNode(kVCAPropTopOffset), edit, 10);
+      page.EndLabelRow();
+    }
   }
-  page.WriteTextRow(GetLangText(kTextVCARecordsMax),
-                    IntToText(rec_max_) + " (" + SizeToKoText(BlobSize()) + ")");
-  page.WriteTextRow(GetLangText(kTextVCANotPersist), not_persist_ ? "1" : "0");
+  page.BeginLabelRow(GetLangText(kTextVCARecordsMax), 0);
+  page.WriteNodValue(PropertyNode(kVCAPropRecMax), edit, 10);
+  page.WriteText(" (" + SizeToKoText(BlobSize()) + ")");
+  page.EndLabelRow();
+  page.BeginLabelRow(GetLangText(kTextVCANotPersist), 0);
+  page.WriteNodValue(PropertyNode(kVCAPropNotPersist), edit, 0);
+  page.EndLabelRow();
+  page.PageNode = saved_node;
 }
 
 void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {

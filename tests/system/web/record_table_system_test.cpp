@@ -135,6 +135,22 @@ TEST_F(RecordTableSystem, TheEditorChangesTheStructureOnlyWhenSaved) {
   EXPECT_NE(Curl(editor).find("name=\"C_00000005\""), std::string::npos);
 }
 
+// The periodic records are set on the structure section: a period of two
+// hours brings the rows of the clock and its offset.
+TEST_F(RecordTableSystem, ThePeriodOfRecordsIsChosenOnTheStructureSection) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  std::string page = Page(prefix, "/brix/RESS/Flow-14");
+  const std::string period = Match(page, "<select name=\"([^\"]*TopPeriod)\"");
+  ASSERT_FALSE(period.empty()) << page.substr(0, 4000);
+  EXPECT_EQ(page.find("TopOffset"), std::string::npos);
+  page = Curl("-d '" + period + "=14&VTOK=" + Token(page) + "' " +
+              Url(prefix + "/brix/RESS/Flow-14"));
+  EXPECT_NE(page.find("value=\"14\" selected"), std::string::npos) << page.substr(0, 4000);
+  EXPECT_NE(page.find("TopGMT"), std::string::npos);
+  EXPECT_NE(page.find("TopOffset"), std::string::npos);
+}
+
 TEST_F(RecordTableSystem, TheTagRowShowsTheUnitAndItsParts) {
   const std::string prefix = LogIn();
   ASSERT_FALSE(prefix.empty());

@@ -100,8 +100,11 @@ class TunSystemTest : public LinkFixture {
     const int fd = OpenTun("tunst0");
     if (fd < 0) GTEST_SKIP() << "the TUN device could not be made";
     ASSERT_EQ(std::system("ip addr add 10.9.0.1/24 dev tunst0 && ip link set tunst0 up"), 0);
-    net->Bind(fd, kStation, kMask);
+    // Switching the network on configures its link (down first); the
+    // device is its link from then on.
     net->SetBoolean(true);
+    Pass();
+    net->Bind(fd, kStation, kMask);
     Pass();
     loop->SetTickHandler([this] {
       clock.Advance(10);

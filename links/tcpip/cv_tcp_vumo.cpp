@@ -72,12 +72,28 @@ void TCvTCPVumo::Event(TTeleEvent kind) {
     case kTeleOpened:
       socket_ = nullptr;
       return;
-    case kTeleTick:
+    case kTeleTick: {
+      if (Closed()) return;
+      // What the protocol instance left unread is offered again: no new
+      // data may come to prompt it (a peer that has ended its side).
+      TBuffer* rx = socket_ != nullptr ? socket_->RxBuffer() : nullptr;
+      const uint32_t left = rx != nullptr ? rx->Count() : 0;
+      if (left != 0) DataArrived();
       if (Closed()) return;
       Drain();
       if (Closed()) return;
-      if ((close_when_drained_ || peer_closed_) && OutputDrained()) Close(kComEnd);
+      const uint32_t still = socket_ != nullptr && socket_->RxBuffer() != nullptr
+                                 ? socket_->RxBuffer()->Count()
+                                 : 0;
+      // After the peer's end: once all it sent was taken and the answer has
+      // gone into the socket (a socket left waiting ends itself after its
+      // CLOSE_WAIT time).
+      const bool input_done = still == 0;
+      if ((close_when_drained_ || (peer_closed_ && input_done)) && OutputDrained()) {
+        Close(kComEnd);
+      }
       return;
+    }
     default:
       return;
   }

@@ -209,7 +209,9 @@ bool TTCPSocket::Tick() {
     Fail();
     return false;
   }
-  if (State == kTcpEstablished) AckQueue();
+  // Every state with a connection: acknowledged segments leave the queue
+  // also after the peer's FIN (CLOSE_WAIT), while the station still sends.
+  if (State >= kTcpEstablished) AckQueue();
   Retransmit();
   if (!Active) return false;
   SendPending();
@@ -238,7 +240,11 @@ bool TTCPSocket::Tick() {
 }
 
 void TTCPSocket::SendPending() {
-  if (State < kTcpEstablished || queue_.size() > 2) return;
+  // At most three segments outstanding; bare acknowledgements do not count.
+  const auto outstanding = std::count_if(queue_.begin(), queue_.end(), [](const auto& seg) {
+    return SegmentLength(seg->Record) != 0;
+  });
+  if (State < kTcpEstablished || outstanding > 2) return;
   UpdateWindow();
   if (tx_->Count() < kRoomThreshold) {
     Signal(kSockRoomToSend);

@@ -9,6 +9,7 @@
 // test; the stack stays on the test's main thread; every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
+#include "links/tcpip/tcp_socket.h"
 #include "links/tcpip/tcpip_node.h"
 #include "tests/system/tcpip/tun_link.h"
 #include "tree/core/class_registry.h"
@@ -82,6 +84,34 @@ class TUpperUdp : public TSocketOwner {
     socket->TxBuffer()->AppendStr(text);
   }
   TTCPIPSocket* socket = nullptr;
+};
+
+// A TCP endpoint of the test on the stack: one connection, answered in
+// upper case, closed once the peer has ended and everything went back.
+class TUpperTcp : public TSocketOwner {
+ public:
+  void SocketEvent(TTCPIPSocket* socket, int event) override {
+    if (event == kSockClosed || event == kSockDestroyed) return;
+    if (event == kSockStateChanged && socket->State == kTcpCloseWait) peer_ended = true;
+    Move(socket);
+  }
+  void Move(TTCPIPSocket* socket) {
+    TBuffer* rx = socket->RxBuffer();
+    TBuffer* tx = socket->TxBuffer();
+    if (rx == nullptr || tx == nullptr) return;
+    const uint32_t room = tx->MinCapacity() > tx->Count() ? tx->MinCapacity() - tx->Count() : 0;
+    const uint32_t n = std::min(room, rx->Count());
+    if (n != 0) {
+      tx->AppendStr(StrUpper(rx->View().substr(0, n)));
+      rx->DeleteRange(0, n, false);
+    }
+    if (peer_ended && rx->Count() == 0 && tx->Count() == 0 && !closed) {
+      closed = true;
+      socket->Close();
+    }
+  }
+  bool peer_ended = false;
+  bool closed = false;
 };
 
 class TunSystemTest : public LinkFixture {
@@ -176,9 +206,13 @@ TEST_F(TunSystemTest, TcpClientsAreServedThroughTheTerminalDriver) {
 }
 
 TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
-  TerminalServer(2324);
-  Pass();
-  // 3000 lines (about 100 KB): many windows' worth in both directions.
+  TUpperTcp owner;
+  TTCPIPSocket* socket = nullptr;
+  ASSERT_EQ(stack->OpenSocket(net->InterfaceNumber(), {{kStation, 2324}, {}}, socket, &owner,
+                              true, kIpKindTcp),
+            kComOk);
+  // 3000 lines (about 84 KB): many windows' worth in both directions, then
+  // the peer's half-close while the answer is still on its way.
   TPeerProcess nc(
       "for i in $(seq 1 3000); do printf 'line %05d of the transfer\\r\\n' $i; done | "
       "nc -N -w 20 10.9.0.2 2324 | md5sum");
@@ -187,6 +221,8 @@ TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
   ASSERT_TRUE(WaitFor(nc));
   ASSERT_TRUE(WaitFor(want));
   EXPECT_EQ(nc.Output(), want.Output());
+  EXPECT_TRUE(owner.closed);
+  socket->SetOwner(nullptr);
 }
 
 TEST_F(TunSystemTest, ClosedPortAnswersWithAReset) {

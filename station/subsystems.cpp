@@ -3,6 +3,7 @@
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
+#include "links/tcpip/links_tcpip_subsystem.h"
 #include "logic/blocks/logic_blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
@@ -38,6 +39,7 @@ constinit const TSubsystem* const kTable[] = {
     &kKernelFlashSubsystem,
     &kKernelConsoleSubsystem,
     &kLinksCoreSubsystem,
+    &kLinksTcpipSubsystem,
     &kWebToolkitSubsystem,
     &kWebControlsSubsystem,
     &kWebServerSubsystem,

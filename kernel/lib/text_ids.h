@@ -228,7 +228,58 @@
   X(kTextConnectToNetwork, 47397) /* TNodConnexionTCP */ \
   X(kTextLanNetwork, 182229)      /* TNodNetTCPEthernet */ \
   X(kTextTextPrinter, 273466)     /* protocol 24 */ \
-  X(kTextEnOcean, 306426)         /* protocol 36 */
+  X(kTextEnOcean, 306426)         /* protocol 36 */ \
+  /* The own TCP/IP stack. */ \
+  X(kTextTcpStates, 38804) \
+  X(kTextTcpipMixte, 39061) \
+  X(kTextEmptyDnsTable, 40328) \
+  X(kTextDefaultSettingsSp, 40522) \
+  X(kTextTcpipPropDNSDelay, 113001) \
+  X(kTextTcpipPropDNSDelayError, 113011) \
+  X(kTextTcpipPropDNS1, 113026) \
+  X(kTextTcpipPropDNS2, 113032) \
+  X(kTextTcpipPropISPPhone, 113038) \
+  X(kTextTcpipPropISPLogon, 113048) \
+  X(kTextTcpipPropISPPsw, 113058) \
+  X(kTextTcpipPropNAT, 113066) \
+  X(kTextTcpipPropNATEnabled, 113071) \
+  X(kTextTcpipPropTCPRxBuffer, 113083) \
+  X(kTextTcpipPropTCPTxBuffer, 113096) \
+  X(kTextTcpipPropIPTrameSize, 113109) \
+  X(kTextTcpipParameters, 113201) /* "Parameters" */ \
+  X(kTextTcpipNetworks, 113301) /* "IP Networks" */ \
+  X(kTextTcpipNat, 113401) /* "NAT" */ \
+  X(kTextTcpipNatRun, 113501) /* "NAT in run" */ \
+  X(kTextTcpipDns, 113601) /* "DNS" */ \
+  X(kTextTcpipInternet, 113701) /* "Internet" */ \
+  X(kTextTcpipNetworkList, 113801) /* "Network list" */ \
+  X(kTextTcpipProviderPhone, 113901) /* "Provider Phone" */ \
+  X(kTextTcpipLogIdentity, 114001) /* "Log Identity" */ \
+  X(kTextTcpipLogPsw, 114101) /* "Log PSW " */ \
+  X(kTextTcpipLegend, 114201) /* "Legend" */ \
+  X(kTextTcpipAddress, 114301) /* "Address" */ \
+  X(kTextTcpipConnections, 114401) /* "Connections" */ \
+  X(kTextTcpipEnabled, 114501) /* "Enabled" */ \
+  X(kTextTcpipInputPort, 114601) /* "Input Port" */ \
+  X(kTextTcpipServerAddress, 114701) /* "Server Address" */ \
+  X(kTextTcpipServerPort, 114801) /* "Server Port" */ \
+  X(kTextTcpipProtocol, 114901) /* "Protocol" */ \
+  X(kTextTcpipNatProtocols, 115001) /* "TCP & UDP|TCP|UDP" */ \
+  X(kTextTcpipCustomer, 115101) /* "Customer" */ \
+  X(kTextTcpipInput, 115201) /* "Input" */ \
+  X(kTextTcpipServer, 115301) /* "Server" */ \
+  X(kTextTcpipTemporizing, 115401) /* "Temporizing" */ \
+  X(kTextTcpipDnsServer, 115501) /* "DNS Server" */ \
+  X(kTextTcpipDnsDelay, 115601) /* "Time to DNS memorization (s)" */ \
+  X(kTextTcpipDnsDelayError, 115701) /* "Time between DNS error (s)" */ \
+  X(kTextTcpipDnsPrimary, 115801) /* "Address primary DNS" */ \
+  X(kTextTcpipDnsSecondary, 115901) /* "Address secondary DNS" */ \
+  X(kTextTcpipDnsWan, 116001) /* "Address DNS WAN" */ \
+  X(kTextTcpipDnsCount, 116101) /* "Count of DNS resolutions" */ \
+  X(kTextTcpipDomainName, 116201) /* "Domain name" */ \
+  X(kTextTcpipIPAddress, 116301) /* "IP Address" */ \
+  X(kTextTcpipError, 116401) /* "Error" */ \
+  X(kTextTcpipOutOfDate, 116501) /* "Out of date" */
 
 #define BRIXY_TEXT_ID_CONSTANT(name, id) inline constexpr uint32_t name = id;
 BRIXY_TEXT_IDS(BRIXY_TEXT_ID_CONSTANT)

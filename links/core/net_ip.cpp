@@ -41,6 +41,14 @@ TNameLookupAbort& LookupAbort() {
 
 }  // namespace
 
+namespace {
+TIPInterfaceTable* g_interface_table = nullptr;
+}  // namespace
+
+void SetIPInterfaceTable(TIPInterfaceTable* table) { g_interface_table = table; }
+
+TIPInterfaceTable* IPInterfaceTable() { return g_interface_table; }
+
 void SetLinkNameResolver(TNameResolver resolver) { Resolver() = std::move(resolver); }
 
 void SetLinkNameLookupAbort(TNameLookupAbort abort) { LookupAbort() = std::move(abort); }
@@ -50,7 +58,31 @@ void SetLinkNameLookupAbort(TNameLookupAbort abort) { LookupAbort() = std::move(
 
 void TNodNetIP::Action(int action) {
   TNodNet::Action(action);
-  if (action == kActCreate) SetConnexionClass(TNodConnexionTCP::StaticClass());
+  TIPInterfaceTable* stack = IPInterfaceTable();
+  switch (action) {
+    case kActCreate:
+      SetConnexionClass(TNodConnexionTCP::StaticClass());
+      if (stack != nullptr) interface_number_ = stack->AddInterface(this);
+      return;
+    case kActStart:
+      // A network stopped once (or made before the stack) takes a place again.
+      if (stack != nullptr && interface_number_ == 0) interface_number_ = stack->AddInterface(this);
+      return;
+    case kActStop:
+    case kActRelease:
+      if (stack != nullptr && interface_number_ != 0) stack->RemoveInterface(this);
+      interface_number_ = 0;
+      return;
+    default:
+      return;
+  }
+}
+
+void TNodNetIP::LinkDown() {
+  interface_up_ = false;
+  if (TIPInterfaceTable* stack = IPInterfaceTable(); stack != nullptr && interface_number_ != 0) {
+    stack->RequestFlush(interface_number_, true);
+  }
 }
 
 void TNodNetIP::ConfigureLink(bool on, uint8_t& status, TComResult& error) {

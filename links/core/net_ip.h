@@ -56,6 +56,26 @@ using TNameLookupAbort = std::function<void(std::string_view name)>;
 void SetLinkNameLookupAbort(TNameLookupAbort abort);
 
 // ---------------------------------------------------------------------------
+// The station's own TCP/IP stack as the IP networks see it (links/tcpip):
+// each IP network is one of its interfaces, numbered 1..32. Without a stack
+// networks stay unnumbered.
+
+class TNodNetIP;
+
+class TIPInterfaceTable {
+ public:
+  virtual ~TIPInterfaceTable() = default;
+  // The network's interface number; 0 when no place is free.
+  virtual uint8_t AddInterface(TNodNetIP* net) = 0;
+  virtual void RemoveInterface(TNodNetIP* net) = 0;
+  // Datagrams (and with with_sockets the sockets) of the interface go at
+  // the stack's next pass.
+  virtual void RequestFlush(uint8_t number, bool with_sockets) = 0;
+};
+void SetIPInterfaceTable(TIPInterfaceTable* table);
+TIPInterfaceTable* IPInterfaceTable();
+
+// ---------------------------------------------------------------------------
 // TNodNetIP
 
 class TNodNetIP : public TNodNet {
@@ -71,7 +91,16 @@ class TNodNetIP : public TNodNet {
   uint8_t MediaKind() const override { return kMediaLan; }
 
   virtual void LinkUp() { interface_up_ = true; }
-  virtual void LinkDown() { interface_up_ = false; }
+  // The interface goes down: the stack drops its datagrams and sockets.
+  virtual void LinkDown();
+
+  // The interface's address, mask and gateway as its link settled them
+  // (PPP's address negotiation, a test link).
+  void SetInterfaceAddress(uint32_t address, uint32_t mask, uint32_t gateway) {
+    address_ = address;
+    mask_ = mask;
+    gateway_ = gateway;
+  }
 
   uint32_t Address() const { return address_; }
   uint32_t Mask() const { return mask_; }

@@ -1,0 +1,236 @@
+// System tests of the station's own TCP/IP stack with the Linux kernel as
+// the peer: the stack runs on a TUN device (station 10.9.0.2, kernel
+// 10.9.0.1) inside a network namespace of the test process, and real
+// programs talk to it: ping (ICMP echo, also fragmented), nc -u (UDP),
+// nc (TCP through an own-stack channel and the terminal driver).
+//
+// Without root, network namespaces or /dev/net/tun the tests are skipped
+// and say why. Each peer runs as a child process read by a thread of the
+// test; the stack stays on the test's main thread; every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "kernel/lib/text_ops.h"
+#include "links/core/console_drivers.h"
+#include "links/core/links_test_support.h"
+#include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
+#include "links/tcpip/links_tcpip_subsystem.h"
+#include "links/tcpip/tcp_socket.h"
+#include "links/tcpip/tcpip_node.h"
+#include "tests/system/tcpip/tun_link.h"
+#include "tree/core/class_registry.h"
+
+namespace tcpip_test {
+namespace {
+
+using links_test::LinkFixture;
+
+constexpr uint32_t kStation = 0x0A090002;  // 10.9.0.2
+constexpr uint32_t kMask = 0xFFFFFF00;
+constexpr int64_t kPeerWaitMs = 30000;
+
+class TPeerProcess {
+ public:
+  explicit TPeerProcess(std::string command) {
+    thread_ = std::thread([this, command] {
+      FILE* pipe = popen(command.c_str(), "r");
+      if (pipe != nullptr) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          output_.append(buf, n);
+        }
+        pclose(pipe);
+      }
+      done_ = true;
+    });
+  }
+  ~TPeerProcess() { thread_.join(); }
+  bool Done() const { return done_; }
+  std::string Output() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string output_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+void UpperEcho(void*, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int kind) {
+  if (kind == kCnxEventTerminal && !record.Text.empty()) record.Text = StrUpper(record.Text);
+}
+
+// A UDP endpoint of the test on the stack: answers each datagram in upper
+// case.
+class TUpperUdp : public TSocketOwner {
+ public:
+  void SocketEvent(TTCPIPSocket* socket, int event) override {
+    if (event == kSockAttached) this->socket = socket;
+    if (event == kSockClosed || event == kSockDestroyed) this->socket = nullptr;
+    if (event != kSockDataReceived || socket->RxBuffer() == nullptr) return;
+    const std::string text = StrUpper(socket->RxBuffer()->View());
+    socket->RxBuffer()->Clear();
+    socket->TxBuffer()->AppendStr(text);
+  }
+  TTCPIPSocket* socket = nullptr;
+};
+
+// A TCP endpoint of the test on the stack: one connection, answered in
+// upper case, closed once the peer has ended and everything went back.
+class TUpperTcp : public TSocketOwner {
+ public:
+  void SocketEvent(TTCPIPSocket* socket, int event) override {
+    if (event == kSockClosed || event == kSockDestroyed) return;
+    if (event == kSockStateChanged && socket->State == kTcpCloseWait) peer_ended = true;
+    Move(socket);
+  }
+  void Move(TTCPIPSocket* socket) {
+    TBuffer* rx = socket->RxBuffer();
+    TBuffer* tx = socket->TxBuffer();
+    if (rx == nullptr || tx == nullptr) return;
+    const uint32_t room = tx->MinCapacity() > tx->Count() ? tx->MinCapacity() - tx->Count() : 0;
+    const uint32_t n = std::min(room, rx->Count());
+    if (n != 0) {
+      tx->AppendStr(StrUpper(rx->View().substr(0, n)));
+      rx->DeleteRange(0, n, false);
+    }
+    if (peer_ended && rx->Count() == 0 && tx->Count() == 0 && !closed) {
+      closed = true;
+      socket->Close();
+    }
+  }
+  bool peer_ended = false;
+  bool closed = false;
+};
+
+class TunSystemTest : public LinkFixture {
+ protected:
+  void SetUp() override {
+    const std::string why = EnterTestNamespace();
+    if (!why.empty()) GTEST_SKIP() << why;
+    LinkFixture::SetUp();
+    RegisterLinksTcpipClasses();
+    RegisterNodClass(TNodNetTun::StaticClass());
+    stack = static_cast<TNodTCPIP*>(root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true));
+    ASSERT_NE(stack, nullptr);
+    net = static_cast<TNodNetTun*>(root->AddChild(TNodNetTun::StaticClass(), "Tun", true));
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net->InterfaceNumber(), 0);
+    const int fd = OpenTun("tunst0");
+    if (fd < 0) GTEST_SKIP() << "the TUN device could not be made";
+    ASSERT_EQ(std::system("ip addr add 10.9.0.1/24 dev tunst0 && ip link set tunst0 up"), 0);
+    // Switching the network on configures its link (down first); the
+    // device is its link from then on.
+    net->SetBoolean(true);
+    Pass();
+    net->Bind(fd, kStation, kMask);
+    Pass();
+    loop->SetTickHandler([this] {
+      clock.Advance(10);
+      ClockTick();
+      root->RunTasks();
+      net->Pump();
+    });
+  }
+  void TearDown() override {
+    if (loop) loop->SetTickHandler(nullptr);
+    if (root) LinkFixture::TearDown();
+  }
+  bool RunUntil(const std::function<bool()>& done, int64_t ms = kPeerWaitMs) {
+    return loop->RunUntil(done, ms) == THostLoop::TRunEnd::kDone;
+  }
+  bool WaitFor(const TPeerProcess& peer) {
+    return RunUntil([&] { return peer.Done(); });
+  }
+  TNodConnexionTCP* TerminalServer(uint16_t port) {
+    auto* cnx = static_cast<TNodConnexionTCP*>(
+        net->AddChild(TNodConnexionTCP::StaticClass(), "Term", true));
+    cnx->Setup(true, 2, ":", net->FullPath(), "", kProtocolTerminal, kCnxModeMultiServer);
+    cnx->SetHotePort(port);
+    cnx->SetHandler({&UpperEcho, nullptr});
+    cnx->SetBoolean(true);
+    return cnx;
+  }
+
+  TNodTCPIP* stack = nullptr;
+  TNodNetTun* net = nullptr;
+};
+
+TEST_F(TunSystemTest, PingIsAnswered) {
+  if (std::system("command -v ping >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ping";
+  // 3000 bytes of data leave Linux as two fragments and come back so.
+  for (const char* size : {"56", "3000"}) {
+    TPeerProcess ping(std::string("ping -c 3 -i 0.2 -W 5 -s ") + size + " 10.9.0.2 2>&1");
+    ASSERT_TRUE(WaitFor(ping));
+    EXPECT_NE(ping.Output().find("3 received"), std::string::npos) << size << ping.Output();
+  }
+  EXPECT_EQ(stack->ReassemblyCount(), 0u);
+}
+
+TEST_F(TunSystemTest, UdpDatagramsAreAnswered) {
+  TUpperUdp owner;
+  TTCPIPSocket* socket = nullptr;
+  ASSERT_EQ(stack->OpenSocket(net->InterfaceNumber(), {{kStation, 7000}, {}}, socket, &owner,
+                              true, kIpKindUdp),
+            kComOk);
+  TPeerProcess nc("printf 'hello station\\n' | nc -u -w 2 10.9.0.2 7000");
+  ASSERT_TRUE(WaitFor(nc));
+  EXPECT_EQ(nc.Output(), "HELLO STATION\n");
+  socket->SetOwner(nullptr);
+  socket->Close();
+}
+
+TEST_F(TunSystemTest, TcpClientsAreServedThroughTheTerminalDriver) {
+  TerminalServer(2323);
+  Pass();
+  // -N ends nc's side after its input: the answer must still come back
+  // (the station's side stays open in CLOSE_WAIT until it has answered).
+  TPeerProcess nc("printf 'hello station\\r\\n' | nc -N -w 10 10.9.0.2 2323");
+  ASSERT_TRUE(WaitFor(nc));
+  EXPECT_EQ(nc.Output(), "HELLO STATION\r\n");
+  // A second client after the first: the port still listens.
+  TPeerProcess again("printf 'again\\r\\n' | nc -N -w 10 10.9.0.2 2323");
+  ASSERT_TRUE(WaitFor(again));
+  EXPECT_EQ(again.Output(), "AGAIN\r\n");
+}
+
+TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
+  TUpperTcp owner;
+  TTCPIPSocket* socket = nullptr;
+  ASSERT_EQ(stack->OpenSocket(net->InterfaceNumber(), {{kStation, 2324}, {}}, socket, &owner,
+                              true, kIpKindTcp),
+            kComOk);
+  // 3000 lines (about 84 KB): many windows' worth in both directions, then
+  // the peer's half-close while the answer is still on its way.
+  TPeerProcess nc(
+      "for i in $(seq 1 3000); do printf 'line %05d of the transfer\\r\\n' $i; done | "
+      "nc -N -w 20 10.9.0.2 2324 | md5sum");
+  TPeerProcess want(
+      "for i in $(seq 1 3000); do printf 'LINE %05d OF THE TRANSFER\\r\\n' $i; done | md5sum");
+  ASSERT_TRUE(WaitFor(nc));
+  ASSERT_TRUE(WaitFor(want));
+  EXPECT_EQ(nc.Output(), want.Output());
+  EXPECT_TRUE(owner.closed);
+  socket->SetOwner(nullptr);
+}
+
+TEST_F(TunSystemTest, ClosedPortAnswersWithAReset) {
+  // nc gets "Connection refused" at once instead of waiting out its time.
+  TPeerProcess nc("nc -z -w 5 10.9.0.2 2399; echo rc=$?");
+  ASSERT_TRUE(WaitFor(nc));
+  EXPECT_EQ(nc.Output(), "rc=1\n");
+}
+
+}  // namespace
+}  // namespace tcpip_test

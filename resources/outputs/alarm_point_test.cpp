@@ -35,67 +35,69 @@ constexpr int kSecond = 10;
 
 const AlarmCase kCases[] = {
     {"ExitDelayThenSleep", 10, 0, 0, 0,
-     {{kArm, 0, 1, kAlarmExit, 0},
-      {kWait, 0, 8 * kSecond, kAlarmExit, 0},
-      {kWait, 0, 2 * kSecond, kAlarmSleep, 0}}},
+     {{kArm, 0, 1, kAlmExit, 0},
+      {kWait, 0, 8 * kSecond, kAlmExit, 0},
+      {kWait, 0, 2 * kSecond, kAlmSleep, 0}}},
     {"InputDuringExitDelayEntersWhenItEnds", 10, 5, 0, 0,
-     {{kArm, 0, 1, kAlarmExit, 0},
-      {kInput, 1, 5 * kSecond, kAlarmExit, 0},
-      {kWait, 0, 5 * kSecond, kAlarmEntry, 0},
-      {kWait, 0, 5 * kSecond, kAlarmAlarm, 1}}},
+     {{kArm, 0, 1, kAlmExit, 0},
+      {kInput, 1, 5 * kSecond, kAlmExit, 0},
+      {kWait, 0, 5 * kSecond, kAlmEntry, 0},
+      {kWait, 0, 5 * kSecond, kAlmAlarm, 1}}},
     {"NoEntryDelayAlarmsInTheSamePass", 0, 0, 0, 0,
-     {{kArm, 0, 1, kAlarmSleep, 0}, {kInput, 1, 1, kAlarmAlarm, 1}, {kWait, 0, 20, kAlarmAlarm, 1}}},
+     {{kArm, 0, 1, kAlmSleep, 0}, {kInput, 1, 1, kAlmAlarm, 1}, {kWait, 0, 20, kAlmAlarm, 1}}},
     {"EntryDelayEndsInAnAlarmAfterTheInputFell", 0, 5, 0, 0,
-     {{kArm, 0, 1, kAlarmSleep, 0},
-      {kInput, 1, 1, kAlarmEntry, 0},
-      {kInput, 0, 1, kAlarmEntry, 0},
-      {kWait, 0, 5 * kSecond, kAlarmAlarm, 1},
-      {kWait, 0, 1, kAlarmSleep, 1}}},
+     {{kArm, 0, 1, kAlmSleep, 0},
+      {kInput, 1, 1, kAlmEntry, 0},
+      {kInput, 0, 1, kAlmEntry, 0},
+      // Uptime 3.3 s: the delay ends at 8 s, with one pass of alarm.
+      {kWait, 0, 46, kAlmEntry, 0},
+      {kWait, 0, 1, kAlmAlarm, 1},
+      {kWait, 0, 1, kAlmSleep, 1}}},
     {"AlarmMaxInhibitsUntilArmedAgain", 0, 0, 3, 0,
-     {{kArm, 0, 1, kAlarmSleep, 0},
-      {kInput, 1, 1, kAlarmAlarm, 1},
-      {kInput, 0, 1, kAlarmSleep, 1},
-      {kInput, 1, 1, kAlarmAlarm, 2},
-      {kInput, 0, 1, kAlarmSleep, 2},
-      {kInput, 1, 1, kAlarmAlarm, 3},
-      {kInput, 0, 1, kAlarmSleep, 3},
-      {kInput, 1, 1, kAlarmInhibitedByMax, 3},
-      {kTamper, 1, 1, kAlarmInhibitedByMax, 3},
-      {kInhibit, 1, 1, kAlarmInhibitedByMax, 3},
-      {kInhibit, 0, 1, kAlarmInhibitedByMax, 3},
-      {kTamper, 0, 1, kAlarmInhibitedByMax, 3},
-      {kDisarm, 0, 1, kAlarmInhibitedByMax, 3},
-      {kInput, 0, 1, kAlarmInhibitedByMax, 3},
-      {kArm, 0, 1, kAlarmSleep, 0}}},
+     {{kArm, 0, 1, kAlmSleep, 0},
+      {kInput, 1, 1, kAlmAlarm, 1},
+      {kInput, 0, 1, kAlmSleep, 1},
+      {kInput, 1, 1, kAlmAlarm, 2},
+      {kInput, 0, 1, kAlmSleep, 2},
+      {kInput, 1, 1, kAlmAlarm, 3},
+      {kInput, 0, 1, kAlmSleep, 3},
+      {kInput, 1, 1, kAlmInhibitedByMax, 3},
+      {kTamper, 1, 1, kAlmInhibitedByMax, 3},
+      {kInhibit, 1, 1, kAlmInhibitedByMax, 3},
+      {kInhibit, 0, 1, kAlmInhibitedByMax, 3},
+      {kTamper, 0, 1, kAlmInhibitedByMax, 3},
+      {kDisarm, 0, 1, kAlmInhibitedByMax, 3},
+      {kInput, 0, 1, kAlmInhibitedByMax, 3},
+      {kArm, 0, 1, kAlmSleep, 0}}},
     {"WritingTheStateReleasesTheInhibition", 0, 0, 1, 0,
-     {{kArm, 0, 1, kAlarmSleep, 0},
-      {kInput, 1, 1, kAlarmAlarm, 1},
-      {kInput, 0, 1, kAlarmSleep, 1},
-      {kInput, 1, 1, kAlarmInhibitedByMax, 1},
-      {kWriteID, 0, 1, kAlarmAlarm, 1}}},
+     {{kArm, 0, 1, kAlmSleep, 0},
+      {kInput, 1, 1, kAlmAlarm, 1},
+      {kInput, 0, 1, kAlmSleep, 1},
+      {kInput, 1, 1, kAlmInhibitedByMax, 1},
+      {kWriteID, 0, 1, kAlmAlarm, 1}}},
     {"TamperEdgeAtAlarmMaxShowsTamperWithoutCounting", 0, 0, 1, 0,
-     {{kArm, 0, 1, kAlarmSleep, 0},
-      {kInput, 1, 1, kAlarmAlarm, 1},
-      {kInput, 0, 1, kAlarmSleep, 1},
-      {kTamper, 1, 1, kAlarmTamper, 1},
-      {kWait, 0, 10, kAlarmTamper, 1},
-      {kTamper, 0, 1, kAlarmSleep, 1}}},
+     {{kArm, 0, 1, kAlmSleep, 0},
+      {kInput, 1, 1, kAlmAlarm, 1},
+      {kInput, 0, 1, kAlmSleep, 1},
+      {kTamper, 1, 1, kAlmTamper, 1},
+      {kWait, 0, 10, kAlmTamper, 1},
+      {kTamper, 0, 1, kAlmSleep, 1}}},
     {"TamperCountsAnAlarmEvenDisarmed", 0, 0, 0, 0,
-     {{kTamper, 1, 1, kAlarmTamper, 1}, {kTamper, 0, 1, kAlarmRest, 1}}},
+     {{kTamper, 1, 1, kAlmTamper, 1}, {kTamper, 0, 1, kAlmRest, 1}}},
     {"H24AlarmsWithTheZoneDisarmed", 10, 5, 0, 1,
-     {{kInput, 1, 1, kAlarmEntry, 0},
-      {kWait, 0, 5 * kSecond, kAlarmAlarm, 1},
-      {kInput, 0, 1, kAlarmSleep, 1},
+     {{kInput, 1, 1, kAlmEntry, 0},
+      {kWait, 0, 5 * kSecond, kAlmAlarm, 1},
+      {kInput, 0, 1, kAlmSleep, 1},
       // The exit delay follows the zone itself.
-      {kArm, 0, 1, kAlarmExit, 0}}},
+      {kArm, 0, 1, kAlmExit, 0}}},
     {"DisarmedShowsTheInput", 0, 0, 0, 0,
-     {{kWait, 0, 1, kAlarmRest, 0}, {kInput, 1, 1, kAlarmFault, 0}, {kInput, 0, 1, kAlarmRest, 0}}},
+     {{kWait, 0, 1, kAlmRest, 0}, {kInput, 1, 1, kAlmFault, 0}, {kInput, 0, 1, kAlmRest, 0}}},
     {"InhibitionInputWins", 0, 0, 0, 0,
-     {{kArm, 0, 1, kAlarmSleep, 0},
-      {kInhibit, 1, 1, kAlarmInhibited, 0},
-      {kInput, 1, 1, kAlarmInhibited, 0},
-      {kTamper, 1, 1, kAlarmInhibited, 0},
-      {kInhibit, 0, 1, kAlarmTamper, 1}}},
+     {{kArm, 0, 1, kAlmSleep, 0},
+      {kInhibit, 1, 1, kAlmInhibited, 0},
+      {kInput, 1, 1, kAlmInhibited, 0},
+      {kTamper, 1, 1, kAlmInhibited, 0},
+      {kInhibit, 0, 1, kAlmTamper, 1}}},
 };
 
 class AlarmPoint : public OutputsFixture, public ::testing::WithParamInterface<AlarmCase> {};
@@ -124,9 +126,9 @@ TEST_P(AlarmPoint, Steps) {
     for (int i = 0; i < s.passes; ++i) Cycle();
     EXPECT_EQ(a->State(), s.state) << "step " << n;
     EXPECT_EQ(a->AlarmCount(), s.count) << "step " << n;
-    EXPECT_EQ(a->AlarmOut(), s.state == kAlarmAlarm || s.state == kAlarmTamper) << "step " << n;
-    EXPECT_EQ(a->OutDelayOn(), s.state == kAlarmExit) << "step " << n;
-    EXPECT_EQ(a->InDelayOn(), s.state == kAlarmEntry) << "step " << n;
+    EXPECT_EQ(a->AlarmOut(), s.state == kAlmAlarm || s.state == kAlmTamper) << "step " << n;
+    EXPECT_EQ(a->OutDelayOn(), s.state == kAlmExit) << "step " << n;
+    EXPECT_EQ(a->InDelayOn(), s.state == kAlmEntry) << "step " << n;
   }
 }
 
@@ -138,12 +140,12 @@ class AlarmPointOther : public OutputsFixture {};
 TEST_F(AlarmPointOther, WithoutZoneAConfigurationErrorThatClearsItself) {
   auto* a = Make<TNodRessAlarm>();
   Cycle();
-  EXPECT_EQ(a->State(), kAlarmConfigError);
+  EXPECT_EQ(a->State(), kAlmConfigError);
   EXPECT_TRUE(a->Fault());
   EXPECT_EQ(a->ValueText(), "Configuration error");
   GiveZone(a);
   Cycle();
-  EXPECT_EQ(a->State(), kAlarmRest);
+  EXPECT_EQ(a->State(), kAlmRest);
   EXPECT_FALSE(a->Fault());
 }
 
@@ -160,13 +162,13 @@ TEST_F(AlarmPointOther, AlarmsRaiseTheWitnessAndTheValueTextCountsThem) {
   }
   a->InLink()->SetBoolean(true);
   Seconds(1);
-  EXPECT_EQ(a->State(), kAlarmAlarm);
+  EXPECT_EQ(a->State(), kAlmAlarm);
   EXPECT_TRUE(a->Witness());
   EXPECT_EQ(a->ValueText(), "Alarm (3!)");
   // "Not": the contact at rest is closed.
   Set(a, kAlmPropNot, 1);
   Cycle();
-  EXPECT_EQ(a->State(), kAlarmSleep);
+  EXPECT_EQ(a->State(), kAlmSleep);
   EXPECT_FALSE(a->Witness());
 }
 
@@ -175,7 +177,7 @@ TEST_F(AlarmPointOther, DisarmedActiveInputRaisesTheZoneAlarm) {
   GiveZone(a);
   a->InLink()->SetBoolean(true);
   Cycle();
-  EXPECT_EQ(a->State(), kAlarmFault);
+  EXPECT_EQ(a->State(), kAlmFault);
   EXPECT_TRUE(a->ZoneAlarmActive());
   a->InLink()->SetBoolean(false);
   Cycle();

@@ -46,21 +46,21 @@ enum : int32_t {
 };
 
 enum : uint8_t {
-  kAlarmSleep = 0,
-  kAlarmAlarm = 1,
-  kAlarmRest = 2,
-  kAlarmFault = 3,
-  kAlarmTamper = 4,
-  kAlarmInhibited = 5,
-  kAlarmInhibitedByMax = 6,
-  kAlarmExit = 7,
-  kAlarmEntry = 8,
-  kAlarmConfigError = 9,
+  kAlmSleep = 0,
+  kAlmAlarm = 1,
+  kAlmRest = 2,
+  kAlmFault = 3,
+  kAlmTamper = 4,
+  kAlmInhibited = 5,
+  kAlmInhibitedByMax = 6,
+  kAlmExit = 7,
+  kAlmEntry = 8,
+  kAlmConfigError = 9,
 };
-inline constexpr int kAlarmStateCount = 10;
-inline constexpr int32_t kAlarmDelayMax = 900;
-inline constexpr int32_t kAlarmMaxMax = 100;
-inline constexpr int32_t kAlarmCountMax = 2000000000;
+inline constexpr int kAlmStateCount = 10;
+inline constexpr int32_t kAlmDelayMax = 900;
+inline constexpr int32_t kAlmMaxMax = 100;
+inline constexpr int32_t kAlmCountMax = 2000000000;
 
 // ---- PID and valve -------------------------------------------------------------
 
@@ -296,7 +296,7 @@ inline constexpr uint32_t kTextOutMode3 = 408711;
 inline constexpr uint32_t kTextOutMode4 = 408741;
 inline constexpr uint32_t kTextOutMode5 = 408781;
 
-inline constexpr uint32_t kTextOutAlarmStates[kAlarmStateCount] = {
+inline constexpr uint32_t kTextOutAlarmStates[kAlmStateCount] = {
     kTextOutAlarmState0, kTextOutAlarmState1, kTextOutAlarmState2, kTextOutAlarmState3,
     kTextOutAlarmState4, kTextOutAlarmState5, kTextOutAlarmState6, kTextOutAlarmState7,
     kTextOutAlarmState8, kTextOutAlarmState9};

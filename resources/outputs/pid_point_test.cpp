@@ -9,6 +9,7 @@
 
 namespace {
 
+using outputs_test::Hex;
 using outputs_test::OutputsFixture;
 
 class PidPoint : public OutputsFixture {
@@ -141,7 +142,7 @@ TEST_F(PidPoint, ForcedModesPresetTheOutput) {
   Drive(p, kPidPropMeasure, 20);
   Cycle();
   EXPECT_EQ(p->Output(), 0);  // created forced closed
-  EXPECT_EQ(p->ValueText(), "Forced closed M=20");
+  EXPECT_EQ(p->ValueText(), "Forced closed M=20,0");
   Set(p, kPidPropManual, kPidForcedOpen);
   Seconds(10);
   EXPECT_EQ(p->Output(), 100);

@@ -15,7 +15,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessKelBus_FP, TNodRessBasic_FP)
 namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
-constexpr uint8_t kJournalPulse = 1;
 constexpr int32_t kLoadPins[] = {kFpPropLoad, kFpPropLoadLimit1, kFpPropLoadLimit2};
 
 bool On(TNodPropIOInBoolean* pin) { return pin != nullptr && pin->Value(); }
@@ -135,7 +134,7 @@ void TNodRessBasic_FP::Cycle() {
     const bool extra =
         (ev_witness_up_ && mode_ == kFpStop) || (ev_fp_powered_ && mode_ == kFpComfort);
     StoreLong(kFpPropMode, m, mode_);
-    if (ev_mode_change_ || extra) JournalEvent(kJournalPulse, JrnlMode(), StatusValueText(), 0, false);
+    if (ev_mode_change_ || extra) JournalEvent(kJrnlPulse, JrnlMode(), StatusValueText(), 0, false);
   }
   SetWitnessInput(mode_ != kFpStop);
 }

@@ -64,16 +64,16 @@ const TPropTable<TNodRessAlarm>& TNodRessAlarm::Props() {
       P::Bool({kAlmPropNot, &TNodPropVirtualBoolean::StaticClass, kFlags, kTextOutNot},
               &T::invert_),
       P::Short({kAlmPropOutDelay, kShort, kFlags, kTextOutOutDelay}, &T::out_delay_, 0,
-               kAlarmDelayMax),
+               kAlmDelayMax),
       P::Short({kAlmPropInDelay, kShort, kFlags, kTextOutInDelay}, &T::in_delay_, 0,
-               kAlarmDelayMax),
+               kAlmDelayMax),
       P::Short({kAlmPropAlarmMax, kShort, kFlags, kTextOutAlarmMax}, &T::alarm_max_, 0,
-               kAlarmMaxMax),
+               kAlmMaxMax),
       P::Small({kAlmPropAlarmMode, &TNodPropVirtualSmall::StaticClass, kFlags, kTextOutAlarmMode},
                &T::alarm_mode_, 0, 1),
-      P::Long(PropByHand(kAlmPropAlarmCount), &T::alarm_count_, 0, kAlarmCountMax),
+      P::Long(PropByHand(kAlmPropAlarmCount), &T::alarm_count_, 0, kAlmCountMax),
       P::Bool(PropByHand(kAlmPropAlarm), &T::alarm_out_).ReadOnly(),
-      P::Long(PropByHand(kAlmPropAlarmID), &T::state_, 0, kAlarmStateCount - 1),
+      P::Long(PropByHand(kAlmPropAlarmID), &T::state_, 0, kAlmStateCount - 1),
       P::Bool(PropByHand(kAlmPropOutDelayOn), &T::out_delay_on_).ReadOnly(),
       P::Bool(PropByHand(kAlmPropInDelayOn), &T::in_delay_on_).ReadOnly(),
   };
@@ -101,7 +101,7 @@ bool TNodRessAlarm::Armed(int32_t& s) {
     armed_memo_ = zone_armed;
     if (zone_armed) {
       exit_deadline_ = UptimeSecs() + out_delay_;
-      s = kAlarmExit;
+      s = kAlmExit;
       entry_deadline_ = 0;
       alarm_latched_ = false;
       StoreLong(kAlmPropAlarmCount, 0, alarm_count_);
@@ -114,35 +114,35 @@ void TNodRessAlarm::Cycle() {
   int32_t s = state_;
   disarmed_active_ = false;
   if (Zone() == nullptr) {
-    s = kAlarmConfigError;
+    s = kAlmConfigError;
   } else {
     const bool armed = Armed(s);
-    if (s != kAlarmInhibitedByMax) {
+    if (s != kAlmInhibitedByMax) {
       if (inhibition_ != nullptr && inhibition_->Value()) {
-        s = kAlarmInhibited;
+        s = kAlmInhibited;
       } else if (TamperCheck(s)) {
-        s = kAlarmTamper;
+        s = kAlmTamper;
       } else {
         DetectionStep(armed, s);
       }
     }
   }
   // The outputs also run without a zone, so that state 9 and the fault show.
-  const bool out = s == kAlarmAlarm || s == kAlarmTamper;
+  const bool out = s == kAlmAlarm || s == kAlmTamper;
   SetWitnessInput(out);
   StoreBoolean(kAlmPropAlarm, out, alarm_out_);
   SetZoneAlarm(Running() && disarmed_active_);
   StoreLong(kAlmPropAlarmID, s, state_);
-  StoreBoolean(kAlmPropOutDelayOn, s == kAlarmExit, out_delay_on_);
-  StoreBoolean(kAlmPropInDelayOn, s == kAlarmEntry, in_delay_on_);
-  SetFault(s == kAlarmConfigError);
+  StoreBoolean(kAlmPropOutDelayOn, s == kAlmExit, out_delay_on_);
+  StoreBoolean(kAlmPropInDelayOn, s == kAlmEntry, in_delay_on_);
+  SetFault(s == kAlmConfigError);
 }
 
 bool TNodRessAlarm::TamperCheck(int32_t& s) {
   const bool t = auto_protect_ != nullptr && auto_protect_->Value();
   if (t != tamper_memo_) {
     tamper_memo_ = t;
-    if (t) CountAlarm(kAlarmTamper, s);
+    if (t) CountAlarm(kAlmTamper, s);
   }
   return t;
 }
@@ -152,40 +152,40 @@ void TNodRessAlarm::DetectionStep(bool armed, int32_t& s) {
   const int32_t now = UptimeSecs();
   if (!armed) {
     disarmed_active_ = x;
-    s = x ? kAlarmFault : kAlarmRest;
+    s = x ? kAlmFault : kAlmRest;
     return;
   }
   if (x) {
     if (now < exit_deadline_) return;
     if (alarm_latched_) {
-      s = kAlarmAlarm;
+      s = kAlmAlarm;
       return;
     }
     if (entry_deadline_ == 0) {
       entry_deadline_ = now + in_delay_;
-      s = kAlarmEntry;
+      s = kAlmEntry;
     }
     if (now >= entry_deadline_) {
       entry_deadline_ = 0;
       alarm_latched_ = true;
-      CountAlarm(kAlarmAlarm, s);
+      CountAlarm(kAlmAlarm, s);
     }
     return;
   }
   if (entry_deadline_ == 0) {
     alarm_latched_ = false;
-    s = now < exit_deadline_ ? kAlarmExit : kAlarmSleep;
+    s = now < exit_deadline_ ? kAlmExit : kAlmSleep;
   } else if (now >= entry_deadline_) {
     // A started entry delay ends with an alarm even when the input fell.
     entry_deadline_ = 0;
     alarm_latched_ = false;
-    CountAlarm(kAlarmAlarm, s);
+    CountAlarm(kAlmAlarm, s);
   }
 }
 
 void TNodRessAlarm::CountAlarm(int32_t state, int32_t& s) {
   if (alarm_max_ > 0 && alarm_count_ >= alarm_max_) {
-    s = kAlarmInhibitedByMax;
+    s = kAlmInhibitedByMax;
     return;
   }
   StoreLong(kAlmPropAlarmCount, alarm_count_ + 1, alarm_count_);
@@ -193,7 +193,7 @@ void TNodRessAlarm::CountAlarm(int32_t state, int32_t& s) {
 }
 
 std::string TNodRessAlarm::ValueText() {
-  std::string text(GetLangText(kTextOutAlarmStates[state_ >= 0 && state_ < kAlarmStateCount ? state_ : 0]));
+  std::string text(GetLangText(kTextOutAlarmStates[state_ >= 0 && state_ < kAlmStateCount ? state_ : 0]));
   if (alarm_count_ > 0) {
     text += " (";
     text += IntToText(alarm_count_);

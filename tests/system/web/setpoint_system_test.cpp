@@ -50,17 +50,18 @@ TEST_F(SetPointSystem, APostedSetpointIsLimitedAndSignedByItsUser) {
   const std::string status = Url(prefix + "/brix/RESS/Heating-10");
   std::string page = Curl(status);
   const std::string field = ":brix.RESS.Heating.SetPoint";
-  ASSERT_EQ(InputValue(page, field), "0") << page.substr(0, 3000);
+  // The limits set beforehand already brought it up to their minimum.
+  ASSERT_EQ(InputValue(page, field), "15") << page.substr(0, 3000);
   const std::string token = Token(page);
   ASSERT_FALSE(token.empty());
 
   const std::string form = "--data-urlencode '" + field + "=21,5'";
   page = Curl(form + " " + status);
-  EXPECT_EQ(InputValue(page, field), "0") << "no token, no change";
+  EXPECT_EQ(InputValue(page, field), "15") << "no token, no change";
 
   page = Curl(form + " -d 'VTOK=" + token + "' " + status);
   EXPECT_EQ(InputValue(page, field), "20") << page.substr(0, 3000);
-  EXPECT_NE(page.find("by&nbsp;Admin:&nbsp;0,0&nbsp;&gt;&nbsp;20,0"), std::string::npos)
+  EXPECT_NE(page.find("by&nbsp;Admin:&nbsp;15,0&nbsp;&gt;&nbsp;20,0"), std::string::npos)
       << page.substr(0, 4000);
 }
 

@@ -7,7 +7,9 @@
 
 #include "kernel/lib/dictionary.h"
 #include "resources/outputs/outputs_ids.h"
+#include "resources/grid/ress_kinds.h"
 #include "resources/outputs/outputs_registry.h"
+#include "resources/outputs/resources_outputs_subsystem.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -37,6 +39,34 @@ TEST(OutputsRegistry, ClassesUnderTheirIds) {
 TEST(OutputsRegistry, EveryTextHasAFrenchEntry) {
   for (const uint32_t id : kOutputsTextIds)
     EXPECT_FALSE(GetLangTextIn(id, kLangFrench, false).empty()) << id;
+}
+
+// A user adds the points that are not fixed, each under its kind; those of
+// field-bus modules come with their sites.
+TEST(OutputsRegistry, TheAddPanelOffersTheCreatableClassesByKind) {
+  kResourcesOutputsSubsystem.Register();
+  ResetRessKindTable();
+  const std::pair<int32_t, uint32_t> kOffered[] = {
+      {kClassIdRessAlarm, kTextOutCategorySafety},
+      {kClassIdRessPID, kTextOutCategoryHVAC},
+      {kClassIdRessPIDSVA, kTextOutCategoryHVAC},
+      {kClassIdRessSetPointDigital, kTextOutCategorySetPoint},
+      {kClassIdRessSetPointAnalog, kTextOutCategorySetPoint},
+      {kClassIdRessSetPointString, kTextOutCategorySetPoint},
+  };
+  const auto& kinds = RessKindTable();
+  const auto find = [&](int32_t id) {
+    return std::find_if(kinds.begin(), kinds.end(), [id](const TRessKind& k) { return k.ClassId == id; });
+  };
+  for (const auto& [id, category] : kOffered) {
+    const auto kind = find(id);
+    ASSERT_NE(kind, kinds.end()) << id;
+    EXPECT_EQ(kind->CategoryId, category) << id;
+    EXPECT_NE(kind->LabelId, 0u) << id;
+  }
+  for (const int32_t id : {kClassIdRessKelBusPIDSVA, kClassIdRessKelBusFP, kClassIdRessKelBusSVA,
+                           kClassIdRessKelBusSV2DO, kClassIdRessKelBusAV})
+    EXPECT_EQ(find(id), kinds.end()) << id;
 }
 
 }  // namespace

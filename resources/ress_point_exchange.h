@@ -15,7 +15,10 @@
 // - Configure*: a value class describes its value (state texts; unit code,
 //   unit, decimals and range; text length) when the object is made or its
 //   description changes;
-// - Push*: a value class hands its current value, every ten seconds.
+// - Push*: a value class hands its current value, every ten seconds;
+// - RemoteCommand: a commandable class (a setpoint) asks, with its command
+//   kind and current value, whether a remote command came; true and the
+//   commanded value in out when one did.
 // The class is abstract: no node of it is made as such.
 #pragma once
 
@@ -40,6 +43,10 @@ class TRessPointExchange : public TNodVarBoolean {
   virtual void PushDigital(uint8_t command_kind, bool value) = 0;
   virtual void PushAnalog(uint8_t command_kind, double value) = 0;
   virtual void PushText(uint8_t command_kind, std::string_view text) = 0;
+  virtual bool RemoteCommand(uint8_t command_kind, const TVODRecord& current, TVODRecord& out) {
+    (void)command_kind, (void)current, (void)out;
+    return false;
+  }
 
  protected:
   TRessPointExchange() = default;

@@ -43,6 +43,7 @@ LAYERS = [
     ["resources/pages"],  # the resource pages, on the points whose sections they show
     ["resources/models"],  # copies of resources; their pages draw on web/pages
     ["resources/grid"],  # the resource folder's pages, on the station pages
+    ["resources/outputs"],  # output and control points; the add panel files them by kind
     # The subsystems still to come, in the order of the design.
     ["logic"],
     ["logic/formula"],

@@ -9,6 +9,7 @@
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
+#include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -51,6 +52,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesPagesSubsystem,
     &kResourcesModelsSubsystem,
     &kResourcesGridSubsystem,
+    &kResourcesOutputsSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
     &kServicesCodesSubsystem,

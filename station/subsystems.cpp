@@ -7,6 +7,7 @@
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
+#include "resources/computed/resources_computed_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
@@ -51,6 +52,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesGridSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
+    &kResourcesComputedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,

@@ -144,7 +144,8 @@ void TNodRessFlow::HtmlPageSection(TRessPage& page) {
 bool TNodRessFlow::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   if (argument != kSecInitialization || code != kButtonYes ||
-      !MayCommand(page.UserLevel(), NodCast<TNodUser>(page.Html.User)))
+      !MayCommand(page.UserLevel(), NodCast<TNodUser>(page.Html.User)) ||
+      !page.Html.CheckSessionToken())
     return false;
   Restart();
   page.Html.Clear();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
@@ -195,7 +196,7 @@ bool TNodRessPlanningAction::HandleFormAction(TRessPage& page, int32_t argument,
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   if (argument != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
     return false;
-  if (code == kButtonClear && list_ != nullptr) {
+  if (code == kButtonClear && list_ != nullptr && page.Html.CheckSessionToken()) {
     list_->Clear();
     last_import_ = {};
   } else if (code == kButtonExport) {
@@ -248,7 +249,8 @@ void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
     html.WriteMarkup("</td><td width=\"300\">");
     if (TNod* newest = snapshot_->Newest()) {
       const std::string name(newest->GetName().View());
-      html.WriteText("Last photo recorded on " + name.substr(5) + " (" + name + ")");
+      html.WriteText("Last photo recorded on " +
+                     FormatSecs(UTCToLocal(ShotNameTime(name)), 2) + " (" + name + ")");
     }
     html.WriteMarkup("</td></tr><tr><td><img src=\"" +
                      HtmlAttrEscapeRaw(html.NodURL(snapshot_, 3, {})) +

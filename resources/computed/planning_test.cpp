@@ -7,6 +7,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "resources/computed/computed_ids.h"
 #include "resources/computed/computed_test_fixture.h"
 #include "resources/computed/planning_action.h"
 #include "resources/computed/planning_list.h"
@@ -173,6 +174,14 @@ TEST_F(Schedule, PropertyValueIsTheListText) {
   // A text with a bad line changes nothing.
   SetText(p, P::kPropList, std::string(kHeader) + "x\r\n");
   EXPECT_EQ(p->ListProperty()->List().Count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComputedTexts, EveryTextIdHasAnEntry) {
+  for (uint32_t id : kComputedTextIds) EXPECT_FALSE(GetDictText(id).empty()) << id;
 }
 
 }  // namespace

@@ -40,6 +40,15 @@ bool PostedPicture(const THTMLBuffer& page) {
 
 }  // namespace
 
+int32_t ShotNameTime(std::string_view name) {
+  if (name.size() != kShotPrefix.size() + 14 || name.substr(0, kShotPrefix.size()) != kShotPrefix)
+    return 0;
+  const std::string_view d = name.substr(kShotPrefix.size());
+  if (!std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return 0;
+  const auto n = [d](size_t at, size_t len) { return TextToIntLoose(d.substr(at, len)); };
+  return EncodeSecs(n(0, 4), n(4, 2), n(6, 2), n(8, 2), n(10, 2), n(12, 2));
+}
+
 // ---- the receiving property -------------------------------------------------
 
 void TNodSnapShot::Action(int action) {
@@ -95,6 +104,7 @@ TNod* TNodSnapShot::Newest() const {
 
 void TNodSnapShot::HtmlPage(THTMLBuffer& page) {
   if (PostedPicture(page)) {
+    const bool too_large = page.Count() > kSnapShotMaxBytes;
     const bool ok = page.UserLevel >= EditLevel() &&
                     Receive({page.Data(), page.Count()});
     page.Clear();
@@ -102,12 +112,12 @@ void TNodSnapShot::HtmlPage(THTMLBuffer& page) {
     page.ContentCode = kContentTextPlain;
     if (page.UserLevel < EditLevel()) {
       page.StatusOverride = 403;
-      page.WriteText("Forbidden");
+      page.AppendStr("Forbidden");
     } else if (!ok) {
-      page.StatusOverride = page.Count() > kSnapShotMaxBytes ? 413 : 400;
-      page.WriteText("Not a JPEG picture");
+      page.StatusOverride = too_large ? 413 : 400;
+      page.AppendStr("Not a JPEG picture");
     } else {
-      page.WriteText("OK");
+      page.AppendStr("OK");
     }
     page.EndRaw();
     return;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "kernel/lib/buffer.h"
 #include "resources/ress_base.h"
@@ -62,6 +63,10 @@ class TNodSnapShot : public TNodPropVirtualBLOB {
   void WriteListPage(THTMLBuffer& page);
   void WriteRaw(THTMLBuffer& page, const TBuffer* bytes, int32_t time);
 };
+
+// The UTC time a recorded picture's name "Shot_YYYYMMDDhhmmss" gives; 0
+// for another name.
+int32_t ShotNameTime(std::string_view name);
 
 class TNodRessSnapShot : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessSnapShot)

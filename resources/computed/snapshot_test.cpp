@@ -88,7 +88,10 @@ TEST_F(SnapShot, RecordsWhileRecordIsOnAndKeepsTheNewest) {
   EXPECT_TRUE(s->RawWitness());
   Seconds(3);
   EXPECT_FALSE(s->RawWitness());  // two seconds after the last recording
-  EXPECT_EQ(s->SnapShot()->Newest()->GetName().View().substr(0, 5), "Shot_");
+  // Named after the reception time (UTC, fourteen digits).
+  EXPECT_EQ(ShotNameTime(s->SnapShot()->Newest()->GetName().View()),
+            s->SnapShot()->ReceptionTime());
+  EXPECT_EQ(ShotNameTime("Shot_2026121509x000"), 0);
 }
 
 TEST_F(SnapShot, TriggerRecordsTheReceivedPicture) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "resources/computed/jpeg_check.h"
 #include "resources/computed/planning_action.h"
 #include "resources/computed/snapshot.h"
 #include "resources/computed/test_jpeg.h"
@@ -45,6 +46,12 @@ class ComputedSystem : public TSharedStationHttpTest<ComputedSystem> {
                  "-H 'Content-Type: " + type + "' --data-binary @'" + path + "' " +
                  Url("/brix/RESS/Camera/SnapShot.jpg"));
   }
+  // A page with the blanks that texts write as "&nbsp;" as blanks.
+  static std::string Plain(std::string page) {
+    for (size_t at = page.find("&nbsp;"); at != std::string::npos; at = page.find("&nbsp;", at))
+      page.replace(at, 6, " ");
+    return page;
+  }
   static std::string Get(const std::string& path) {
     return Shell("curl -s --max-time 10 -u 'Admin:.' " + Url(path));
   }
@@ -70,7 +77,7 @@ TEST_F(ComputedSystem, APostedJpegIsKeptAndListed) {
   const std::string shot = Match(list, "(Shot_[0-9]{14})");
   ASSERT_FALSE(shot.empty()) << list.substr(0, 2000);
   EXPECT_EQ(Get("/brix/RESS/Camera/SnapShot.jpg-4?ID=0"), jpeg);
-  EXPECT_NE(Curl(status).find("Last photo recorded on"), std::string::npos);
+  EXPECT_NE(Plain(Curl(status)).find("Last photo recorded on"), std::string::npos);
 
   // Not a JPEG, no credentials, too large: refused, the picture stays.
   const std::string gif = File("x.gif", "GIF89a\x01\x00\x01\x00");
@@ -111,7 +118,7 @@ TEST_F(ComputedSystem, AnActionListIsUploadedAndDownloaded) {
   // A bad line (month 13) refuses the whole file: the list stays as it was.
   const std::string bad = File("bad.txt", "header\r\n2026\t12\t16\t08\t00\t00\tNew=1\t1\r\n"
                                           "2026\t13\t16\t08\t00\t00\tWrong=1\t2\r\n");
-  page = upload(bad);
+  page = Plain(upload(bad));
   EXPECT_NE(page.find("Refused: line 3"), std::string::npos) << page.substr(0, 3000);
   EXPECT_EQ(Get("/brix/RESS/Plan-28"), exported);
 }

@@ -173,7 +173,11 @@ void TNodRessPlanningAction::HtmlPageSection(TRessPage& page) {
       if (page.Editable()) {
         page.Html.WriteButtonRow("Erase action list", GetLangText(kCmpTextClear), 0, kButtonClear);
         page.Html.WriteButtonRow("Export action list", GetLangText(kCmpTextExport), 0, kButtonExport);
+        // The upload form in its own frame, so that the file's post does
+        // not carry this form's fields.
+        page.Html.WriteMarkup("<tr><td colspan=\"2\">");
         page.Html.WriteNodFrame(this, kSecImportForm, 600, {}, 0);
+        page.Html.WriteMarkup("</td></tr>");
       }
       return;
     }

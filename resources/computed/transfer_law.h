@@ -85,6 +85,8 @@ class TNodRessLT : public TNodRess {
   bool TableEdit(int32_t field, std::string_view value);
   // The graph edit (section 12): field number point + 3, value "x|y".
   bool GraphEdit(int32_t field, std::string_view value);
+  // The graph as an SVG picture (600 x 200) with the current X.
+  std::string TransferGraph(double x) const;
 
  protected:
   TNodRessLT() = default;

@@ -34,6 +34,88 @@ void Cell(THTMLBuffer& html, std::string_view markup) {
 
 }  // namespace
 
+namespace {
+
+// Lines every step from 0 outwards within low..high, at most 200.
+template <class F>
+void EachStep(double low, double high, double step, F f) {
+  if (step <= 0 || high < low) return;
+  const double first = std::ceil(low / step);
+  for (int i = 0; i <= 200 && (first + i) * step <= high; ++i) f((first + i) * step);
+}
+
+std::string SvgLine(double x1, double y1, double x2, double y2, std::string_view colour,
+                    int width, bool dotted) {
+  return "<line x1=\"" + Px(x1) + "\" y1=\"" + Px(y1) + "\" x2=\"" + Px(x2) + "\" y2=\"" + Px(y2) +
+         "\" stroke=\"" + HtmlAttrEscapeRaw(colour) + "\" stroke-width=\"" + IntToText(width) + "\"" +
+         (dotted ? " stroke-dasharray=\"2,3\"" : "") + "/>";
+}
+
+std::string SvgLabel(double x, double y, std::string_view anchor, double value) {
+  return "<text x=\"" + Px(x) + "\" y=\"" + Px(y) + "\" font-size=\"9\" text-anchor=\"" +
+         std::string(anchor) + "\">" + HtmlEscapeText(Num(value)) + "</text>";
+}
+
+}  // namespace
+
+std::string TNodRessLT::TransferGraph(double x) const {
+  const double x0 = curve_.At(1).X;
+  const double x1 = curve_.At(10).Used ? curve_.At(10).X : x0 + 1;
+  const double w = kGraphWidth, h = kGraphHeight;
+  const double sx = w / std::max(x1 - x0, 1e-9);
+  const double sy = h / std::max(max_limit_ - min_limit_, 1e-9);
+  const auto gx = [&](double v) { return (v - x0) * sx; };
+  const auto gy = [&](double v) { return h - (v - min_limit_) * sy; };
+  std::string svg = "<svg id=\"LTGraph\" width=\"" + IntToText(kGraphWidth) + "\" height=\"" +
+                    IntToText(kGraphHeight) + "\" style=\"border:1px solid #CCCCCC\">";
+  EachStep(x0, x1, step_x_, [&](double v) { svg += SvgLine(gx(v), 0, gx(v), h, color_grid_x_, 1, true); });
+  EachStep(min_limit_, max_limit_, step_y_,
+           [&](double v) { svg += SvgLine(0, gy(v), w, gy(v), color_grid_y_, 1, true); });
+  // The axes where 0 lies in the ranges, else the edges, with their labels
+  // kept apart (20 px along X, 10 px along Y).
+  const bool x_axis = min_limit_ <= 0 && max_limit_ >= 0;
+  const bool y_axis = x0 <= 0 && x1 >= 0;
+  const double ax = x_axis ? gy(0) : h;
+  const double ay = y_axis ? gx(0) : 0;
+  if (x_axis) svg += SvgLine(0, ax, w, ax, color_grid_x_, 2, false);
+  if (y_axis) svg += SvgLine(ay, 0, ay, h, color_grid_y_, 2, false);
+  double last = -1e9;
+  EachStep(x0, x1, step_x_, [&](double v) {
+    if (gx(v) - last < 20) return;
+    last = gx(v);
+    svg += SvgLine(gx(v), ax - 3, gx(v), ax + 3, "#000000", 1, false);
+    svg += SvgLabel(gx(v) + 2, ax > h - 12 ? ax - 4 : ax + 11, "start", v);
+  });
+  last = 1e9;
+  EachStep(min_limit_, max_limit_, step_y_, [&](double v) {
+    if (last - gy(v) < 10) return;
+    last = gy(v);
+    svg += SvgLine(ay - 3, gy(v), ay + 3, gy(v), "#000000", 1, false);
+    svg += SvgLabel(ay < 30 ? ay + 5 : ay - 5, gy(v) - 2, ay < 30 ? "start" : "end", v);
+  });
+  if (show_min_ && thresholds_.Low >= min_limit_ && thresholds_.Low <= max_limit_)
+    svg += SvgLine(0, gy(thresholds_.Low), w, gy(thresholds_.Low), color_level_, 1, true);
+  if (show_max_ && thresholds_.High >= min_limit_ && thresholds_.High <= max_limit_)
+    svg += SvgLine(0, gy(thresholds_.High), w, gy(thresholds_.High), color_level_, 1, true);
+  svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + HtmlAttrEscapeRaw(color_curve_) +
+         "\" points=\"";
+  for (const TCurvePoint& p : curve_.Points)
+    if (p.Used) svg += Px(gx(p.X)) + "," + Px(gy(p.Y)) + " ";
+  svg += "\"/>";
+  for (const TCurvePoint& p : curve_.Points)
+    if (p.Used)
+      svg += "<circle r=\"4\" cx=\"" + Px(gx(p.X)) + "\" cy=\"" + Px(gy(p.Y)) + "\" fill=\"" +
+             HtmlAttrEscapeRaw(color_curve_) + "\"/>";
+  // The current X and Y, from the axes.
+  if (x >= x0 && x <= x1 && y_ >= min_limit_ && y_ <= max_limit_) {
+    svg += SvgLine(gx(x), ax, gx(x), gy(y_), color_value_, 1, true);
+    svg += SvgLine(ay, gy(y_), gx(x), gy(y_), color_value_, 1, true);
+    svg += "<circle r=\"5\" cx=\"" + Px(gx(x)) + "\" cy=\"" + Px(gy(y_)) +
+           "\" fill=\"none\" stroke=\"" + HtmlAttrEscapeRaw(color_value_) + "\"/>";
+  }
+  return svg + "</svg>";
+}
+
 void TNodRessLT::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   ParametersTab(page, *this);
@@ -66,8 +148,8 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
       if (page.UserLevel() < 1) return;
       html.WriteMarkup("<tr><td colspan=\"2\"><table id=\"LTCoordinates\" width=\"800\" "
                        "border=\"1\" style=\"border-collapse:collapse;border-color:#CCCCCC\">"
-                       "<tr><th colspan=\"3\"></th><th colspan=\"2\">X</th><th colspan=\"2\">Y"
-                       "</th><th colspan=\"3\"></th><th colspan=\"2\">X</th><th colspan=\"2\">Y"
+                       "<tr><th colspan=\"2\"></th><th colspan=\"2\">X</th><th colspan=\"2\">Y"
+                       "</th><th colspan=\"2\"></th><th colspan=\"2\">X</th><th colspan=\"2\">Y"
                        "</th></tr>");
       for (int n = 1; n <= TTransferCurve::kPoints; ++n) {
         const TCurvePoint& p = curve_.At(n);
@@ -105,37 +187,7 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
       if (page.UserLevel() < 1) return;
       // The curve over its X range and the Y limits, with the current point;
       // the interactive graph comes with the trend graphs' control.
-      const double x0 = curve_.At(1).X;
-      const double x1 = curve_.At(10).Used ? curve_.At(10).X : x0 + 1;
-      const double sx = kGraphWidth / std::max(x1 - x0, 1e-9);
-      const double sy = kGraphHeight / std::max(max_limit_ - min_limit_, 1e-9);
-      const auto gx = [&](double x) { return (x - x0) * sx; };
-      const auto gy = [&](double y) { return kGraphHeight - (y - min_limit_) * sy; };
-      std::string svg = "<svg id=\"LTGraph\" width=\"" + IntToText(kGraphWidth) + "\" height=\"" +
-                        IntToText(kGraphHeight) + "\" style=\"border:1px solid #CCCCCC\">";
-      for (double x = 0; step_x_ > 0 && x <= x1; x += step_x_)
-        if (x >= x0) svg += "<line x1=\"" + Px(gx(x)) + "\" y1=\"0\" x2=\"" + Px(gx(x)) +
-                            "\" y2=\"" + IntToText(kGraphHeight) + "\" stroke=\"" +
-                            HtmlAttrEscapeRaw(color_grid_x_) + "\" stroke-dasharray=\"2,3\"/>";
-      for (double y = 0; step_y_ > 0 && y <= max_limit_; y += step_y_)
-        if (y >= min_limit_) svg += "<line x1=\"0\" y1=\"" + Px(gy(y)) + "\" x2=\"" +
-                                    IntToText(kGraphWidth) + "\" y2=\"" + Px(gy(y)) +
-                                    "\" stroke=\"" + HtmlAttrEscapeRaw(color_grid_y_) +
-                                    "\" stroke-dasharray=\"2,3\"/>";
-      svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" +
-             HtmlAttrEscapeRaw(color_curve_) + "\" points=\"";
-      for (const TCurvePoint& p : curve_.Points)
-        if (p.Used) svg += Px(gx(p.X)) + "," + Px(gy(p.Y)) + " ";
-      svg += "\"/>";
-      for (const TCurvePoint& p : curve_.Points)
-        if (p.Used)
-          svg += "<circle r=\"4\" cx=\"" + Px(gx(p.X)) + "\" cy=\"" + Px(gy(p.Y)) + "\" fill=\"" +
-                 HtmlAttrEscapeRaw(color_curve_) + "\"/>";
-      const double x = ChildDouble(kPropX);
-      if (x >= x0 && x <= x1 && y_ >= min_limit_ && y_ <= max_limit_)
-        svg += "<circle r=\"5\" cx=\"" + Px(gx(x)) + "\" cy=\"" + Px(gy(y_)) +
-               "\" fill=\"none\" stroke=\"" + HtmlAttrEscapeRaw(color_value_) + "\"/>";
-      svg += "</svg>";
+      const std::string svg = TransferGraph(ChildDouble(kPropX));
       html.WriteMarkup("<tr><td colspan=\"2\" style=\"padding:5px\">" + svg + "</td></tr>");
       return;
     }

@@ -48,6 +48,7 @@ LAYERS = [
     ["logic"],
     ["logic/formula"],
     ["logic/blocks"],  # the script nodes and their editor, on the formula language
+    ["resources/computed"],  # computed resources; the flow meter's page, on the blocks
     ["synoptics"],
     ["remote"],
     ["alarms"],

@@ -8,6 +8,7 @@
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
+#include "resources/computed/resources_computed_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
@@ -55,6 +56,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesOutputsSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
+    &kResourcesComputedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,

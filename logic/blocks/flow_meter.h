@@ -43,6 +43,17 @@ class TNodRessFlow : public TNodRess {
   // Flow with the digit counts, a blank, the unit, "/" and the time unit's
   // suffix: "12,5 m3/h".
   std::string ValueText() override;
+  void IconRecord(TRessIconRecord& out) override;
+  void UpdateSprite() override;
+
+  // Its page (flow_meter_page.cpp): "Parameters" (13) for installers; the
+  // status (10) with the initialisation button for a user who may command
+  // it; the confirmation of the initialisation (38); the threshold fields
+  // of the witness section.
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  void HtmlWitnessSection(TRessPage& page, bool editable) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   double Flow() const { return flow_; }
   const ThresholdRecord& Thresholds() const { return thresholds_; }

@@ -45,9 +45,10 @@ std::vector<TRessKind> BuildTable() {
     kinds.push_back({id, cls.Descriptor().Icon, cls.Descriptor().Label, RessKindCategory(cls)});
   }
   std::stable_sort(kinds.begin(), kinds.end(), [](const TRessKind& a, const TRessKind& b) {
+    // Compare codes: kCompareSmaller when the first text comes first.
     const int c = CompareTextLocale(Text(a.CategoryId), Text(b.CategoryId));
-    if (c != 0) return c < 0;
-    return CompareTextLocale(Text(a.LabelId), Text(b.LabelId)) < 0;
+    if (c != kCompareEqual) return c == kCompareSmaller;
+    return CompareTextLocale(Text(a.LabelId), Text(b.LabelId)) == kCompareSmaller;
   });
   return kinds;
 }

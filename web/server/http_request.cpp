@@ -139,6 +139,8 @@ bool THttpRequestReader::ParseHeaderLine(std::string_view line) {
     if (ContainsNoCase(value, "close")) head_.KeepAlive = false;
   } else if (is("Content-Encoding")) {
     head_.ContentEncoding = Cut(TrimLeadingBlanks(value), 31);
+  } else if (is("Content-Type")) {
+    head_.ContentType = Cut(StrLower(StrTrim(value)), 63);
   } else if (is("Content-Length")) {
     const std::string digits = StrTrim(value);
     if (digits.empty() || digits.size() > 10 || !IsDigitText(digits)) return Refuse(400), false;
@@ -184,6 +186,7 @@ void THttpRequestReader::TakeRequest(THTMLBuffer& page) {
   page.FromHeader = head_.From;
   page.HostHeader = head_.Host;
   page.CookieHeader = head_.Cookie;
+  page.ContentTypeHeader = head_.ContentType;
   page.HostPort = head_.HostPort;
   page.ScreenKind = head_.ScreenKind;
   if (head_.WindowWidth || head_.WindowHeight) {

@@ -40,6 +40,7 @@ struct THttpRequestHead {
   bool HasContentLength = false;
   uint32_t ContentLength = 0;
   std::string ContentEncoding;  // 31
+  std::string ContentType;      // 63
   std::string AuthScheme;       // first word of Authorization
   std::string AuthText;         // decoded second word, 127
   int32_t IfModifiedSince = 0;

@@ -155,7 +155,10 @@ class THTMLBuffer : public TBuffer {
   // without session. The read position is kept.
   bool CheckSessionToken();
   // A bound request whose body lacks the token loses its body and its
-  // posted values (PostValid false); answers whether the body was kept.
+  // posted values (PostValid false); answers whether the body was kept. A
+  // body declared as a picture ("image/...") is kept: no form sends one, and
+  // a script of another site sends one only after a preflight that the
+  // station does not grant, so it cannot be forged across sites.
   bool GuardPostedValues();
 
   // --- page frame (html_frame.cpp) ---
@@ -664,6 +667,8 @@ class THTMLBuffer : public TBuffer {
   // lines (the session key of a log-in, web/server/session_key.h). A page
   // reset keeps them: they belong to the exchange, not to the page.
   std::string CookieHeader;
+  // The request's Content-Type (63 characters).
+  std::string ContentTypeHeader;
   std::vector<std::string> SetCookies;
   uint32_t Features = 0;
   uint8_t NextInputWidth = 0;

@@ -686,6 +686,7 @@ bool THTMLBuffer::CheckSessionToken() {
 
 bool THTMLBuffer::GuardPostedValues() {
   if (SessionId == 0 || Count() == 0 || CheckSessionToken()) return true;
+  if (ContentTypeHeader.substr(0, 6) == "image/") return true;
   // The body goes, not the page state: only the bytes are dropped.
   TBuffer::Clear();
   PostValid = false;

@@ -1,0 +1,155 @@
+// The flow meter's page sections, its icon record and its sprite.
+#include <algorithm>
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "logic/blocks/flow_meter.h"
+#include "logic/blocks/fnct_ids.h"
+#include "tree/users/user.h"
+#include "web/gui/gui_node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+enum : int32_t { kSecStatus = 10, kSecParameters = 13, kSecInitialization = 38 };
+constexpr int kLevelInstaller = 3;
+constexpr uint8_t kButtonYes = 1;
+constexpr uint32_t kTextFlowParameters = 10179;
+constexpr uint32_t kTextFlowStatusColon = 137365;
+constexpr uint32_t kPictureRessFlow = 3351875;
+constexpr std::string_view kInitialize = "Initialiser le calcul";
+constexpr const char* kUnitSuffix[] = {"s", "min", "h", "d"};
+
+void StatusRows(TRessPage& page, TNodRess& r) {
+  page.Html.BeginLabelRow(GetLangText(kTextFlowStatusColon), 0);
+  page.StatusCell(r);
+  page.Html.EndLabelRow();
+  page.Html.WriteRuleRow();
+}
+
+// A select of texts on property n (option values 0..).
+void SelectField(TRessPage& page, TNod& owner, int32_t n, std::span<const std::string_view> texts) {
+  TNod* prop = owner.PropertyNode(n);
+  if (prop == nullptr) return;
+  const int32_t current = prop->AsLong();
+  if (!page.Editable()) {
+    if (current >= 0 && size_t(current) < texts.size()) page.Html.WriteText(texts[size_t(current)]);
+    return;
+  }
+  page.Html.BeginSelect(1, 0, false, {}, false, prop->FullPath());
+  for (size_t i = 0; i < texts.size(); ++i)
+    page.Html.WriteOption(IntToText(int32_t(i)), texts[i], {}, int32_t(i) == current);
+  page.Html.EndSelect();
+}
+
+}  // namespace
+
+void TNodRessFlow::IconRecord(TRessIconRecord& out) {
+  TNodRess::IconRecord(out);
+  out.KindTextId = kTextFnctFamMeasure;
+  out.Picture = kPictureRessFlow;
+}
+
+void TNodRessFlow::UpdateSprite() {
+  if (SpriteChild() == nullptr) return;
+  UpdateThresholds();
+  const std::string unit = unit_ + "/" + kUnitSuffix[time_unit_ & 3];
+  TRessAnalogShow show;
+  show.IntegerDigits = integer_ != nullptr ? integer_->Value() : 0;
+  show.Decimals = decimal_ != nullptr ? decimal_->Value() : 2;
+  show.ThresholdState = thresholds_.State;
+  show.Unit = unit;
+  show.Low = thresholds_.Low;
+  show.High = thresholds_.High;
+  show.Hysteresis = thresholds_.Hysteresis;
+  show.RangeMin = min_limit_;
+  show.RangeMax = max_limit_;
+  show.Value = flow_;
+  SpriteChild()->ShowAnalog(show);
+}
+
+void TNodRessFlow::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() >= kLevelInstaller)
+    page.Html.WriteTabId(kTextFlowParameters, this, kSecParameters, 0, {});
+}
+
+void TNodRessFlow::HtmlWitnessSection(TRessPage& page, bool editable) {
+  page.Html.PageNode = this;
+  page.Html.BeginFieldsRow("Minimum threshold", 0);
+  page.Html.WritePropField({}, kPropWMin, editable, false);
+  page.Html.WritePropField("Maximum", kPropWMax, editable, false);
+  page.Html.WritePropField("Hysteresis", kPropWHysteresis, editable, true);
+  TNodRess::HtmlWitnessSection(page, editable);
+}
+
+void TNodRessFlow::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  const bool edit = page.Editable();
+  switch (page.Section()) {
+    case kSecStatus:
+      StatusRows(page, *this);
+      if (MayCommand(page.UserLevel(), NodCast<TNodUser>(html.User))) {
+        html.WriteSectionRow("Initialization");
+        html.BeginLabelRow({}, 0);
+        html.WriteScriptButton(
+            OpenSubWindowScript(JSEscapeUrl(html.NodURL(this, kSecInitialization, {})), {}, 400,
+                                100, false, false),
+            kInitialize, {}, 0);
+        html.EndLabelRow();
+      }
+      return;
+    case kSecParameters: {
+      if (page.UserLevel() < kLevelInstaller) return;
+      html.BeginLabelRow("Coefficient", 0);
+      html.WriteNodValue(PropertyNode(kPropCoef), edit, 10);
+      html.EndLabelRow();
+      static constexpr std::string_view kPeriods[] = {"15 Seconds", "30 Seconds", "Minute",
+                                                      "1/4 Hour",   "1/2 Hour",   "Hour",
+                                                      "Midnight"};
+      html.BeginLabelRow("Calculation period", 0);
+      SelectField(page, *this, kPropPeriod, kPeriods);
+      html.EndLabelRow();
+      html.BeginFieldsRow("Unité de volume", 0);
+      html.WritePropField({}, kPropUnit, edit, false);
+      html.WriteMarkup("&nbsp;");
+      html.WriteText("Unité de temps");
+      html.WriteMarkup("&nbsp;");
+      static constexpr std::string_view kUnits[] = {"Second", "Minute", "Hour", "Day"};
+      SelectField(page, *this, kPropTimeUnit, kUnits);
+      html.WritePropField("Number of integers", kPropInteger, edit, false);
+      html.WritePropField("Number of decimals", kPropDecimal, edit, true);
+      html.BeginFieldsRow("Limit values, Minimum", 0);
+      html.WritePropField({}, kPropMinLimit, edit, false);
+      html.WritePropField("Maximum", kPropMaxLimit, edit, true);
+      return;
+    }
+    case kSecInitialization:
+      if (!MayCommand(page.UserLevel(), NodCast<TNodUser>(html.User))) return;
+      html.WriteSectionRow("Confirmation");
+      html.BeginLabelRow(std::string(kInitialize) + " ?", 0);
+      html.WriteSubmitButtonStr(kButtonYes, "Yes", {}, 0, 1);
+      html.WriteScriptButton("WThisWinDoClose();", "No", {}, 0);
+      html.EndLabelRow();
+      return;
+    default:
+      return;
+  }
+}
+
+bool TNodRessFlow::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRess::HandleFormAction(page, argument, code)) return true;
+  if (argument != kSecInitialization || code != kButtonYes ||
+      !MayCommand(page.UserLevel(), NodCast<TNodUser>(page.Html.User)) ||
+      !page.Html.CheckSessionToken())
+    return false;
+  Restart();
+  page.Html.Clear();
+  page.Html.BeginPage({}, 0, false, 3);
+  page.Html.AddOnLoad("VUMO.H.reload(parent);");
+  return true;
+}

@@ -4,6 +4,7 @@
 #include "drivers/modbus/modbus_points.h"
 #include "drivers/modbus/modbus_range.h"
 #include "drivers/modbus/modbus_site.h"
+#include "drivers/modbus/modbus_word_bits.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -16,6 +17,7 @@ void Register() {
   RegisterNodClass(TNodRessIEModBusDigital::StaticClass());
   RegisterNodClass(TNodRessIEModBusMOT::StaticClass());
   RegisterNodClass(TNodRessIEModBusAnalog::StaticClass());
+  RegisterNodClass(TNodRessIEModBusMOT16B::StaticClass());
   RegisterModbusProtocols();
 }
 

@@ -12,8 +12,8 @@ namespace {
 constexpr uint8_t kPlaces[4][4] = {
     {0, 1, 2, 3},  // V3 V2 V1 V0
     {3, 2, 1, 0},  // V0 V1 V2 V3
-    {1, 0, 3, 2},  // V1 V0 V3 V2
-    {2, 3, 0, 1},  // V2 V3 V0 V1
+    {2, 3, 0, 1},  // V1 V0 V3 V2
+    {1, 0, 3, 2},  // V2 V3 V0 V1
 };
 
 }  // namespace
@@ -42,7 +42,10 @@ double ModbusFloatValue(uint32_t bits) {
     return negative ? -kModbusFloatOverflow : kModbusFloatOverflow;
   }
   const double value = std::bit_cast<float>(bits);
-  return RoundSignificant(8, value);
+  // Eight significant digits: a single holds no more, and 0.1 then reads
+  // as 0.1 rather than 0.100000001490116.
+  const int digits = MagnitudeDigits(value);
+  return digits >= 8 ? std::round(value) : RoundFloat(8 - digits, value);
 }
 
 uint16_t ModbusWordOf(int32_t value, bool is_signed) {

@@ -200,7 +200,7 @@ void TSocketModBUS::Tick() {
       }
       TraceLine(kTraceError, "#Time-Out# " + site->GetCaption());
       state_ = site->WakeUp() ? kModbusWakeUp : kModbusSend;
-      site->Exchange().State = kModbusStateTimeOut;
+      site->NoteTimeOut();
       ++misses_;
       if (misses_ > kModbusRepeats) {
         site->Suspend();

@@ -97,12 +97,13 @@ TModbusScan FindRtu(TBuffer& rx, bool master, TModbusFrame& frame, std::string& 
     return TModbusScan::kWait;
   }
   frame.TraceText = ModbusHexPairs(b);
-  // The CRC runs over everything received: a stray byte after the frame
-  // makes it fail, and the whole chunk goes.
-  if (Crc16Update(kCrc16Start, b.data(), b.size()) != 0) {
+  // A stray byte after the frame makes the whole chunk go: the CRC of a
+  // frame followed by a zero byte would still come out right, so the length
+  // is checked as well.
+  if (b.size() != expected || Crc16Update(kCrc16Start, b.data(), expected) != 0) {
     return Dropped(rx, reason, "#CRC# " + frame.TraceText);
   }
-  frame.Bytes.assign(b.begin(), b.end() - 2);
+  frame.Bytes.assign(b.begin(), b.begin() + long(expected) - 2);
   frame.Transaction = 0;
   DropAll(rx);
   return TModbusScan::kFrame;

@@ -9,6 +9,7 @@ inline constexpr int32_t kClassIdModbusRange = 617;
 inline constexpr int32_t kClassIdModbusDigital = 618;
 inline constexpr int32_t kClassIdModbusAnalog = 619;
 inline constexpr int32_t kClassIdModbusWord = 647;
+inline constexpr int32_t kClassIdModbusWordBits = 648;
 
 // Site properties.
 enum : int32_t {
@@ -47,6 +48,7 @@ inline constexpr uint32_t kTextModbusRangeLabel = 356449;
 inline constexpr uint32_t kTextModbusDigitalLabel = 356513;
 inline constexpr uint32_t kTextModbusWordLabel = 356577;
 inline constexpr uint32_t kTextModbusAnalogLabel = 356641;
+inline constexpr uint32_t kTextModbusWordBitsLabel = 358369;
 // Status captions 0..7, then kind names 0..13, then format names 0..3, each
 // 64 apart.
 inline constexpr uint32_t kTextModbusStatusFirst = 356705;

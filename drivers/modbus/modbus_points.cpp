@@ -5,6 +5,7 @@
 #include "drivers/modbus/modbus_codec.h"
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_range.h"
+#include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/number_text.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressModBus, TNodPropIEAddress)
@@ -59,6 +60,35 @@ bool ModbusWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out, 
   const uint16_t w = ModbusWordOf(value, range->IsSigned());
   out.push_back(uint8_t(w >> 8));
   out.push_back(uint8_t(w));
+  return true;
+}
+
+bool ModbusBitsWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out,
+                           uint16_t& number) {
+  auto* word = NodCast<TNodRessIEModBusMOT16B>(point);
+  if (word == nullptr || ModbusRangeOf(point) == nullptr) return false;
+  int32_t value = 0;
+  if (point->Kind() == kIEKindImport) {
+    point->ImportedInt(value, number);
+  } else {
+    point->ExportInt(value, number);
+  }
+  const uint16_t w = ModbusWordOf(word->ExportValue(), false);
+  out.push_back(uint8_t(w >> 8));
+  out.push_back(uint8_t(w));
+  return true;
+}
+
+bool ModbusBytesToBitsWord(TNodRessImportExport_* point, uint8_t b0, uint8_t b1, uint16_t number) {
+  auto* word = NodCast<TNodRessIEModBusMOT16B>(point);
+  if (word == nullptr || !word->StoreImportInt(b0 << 8 | b1, number)) return false;
+  for (int n = 0; n < kModbusWordBits; ++n) {
+    TNodRessImportExport_* bit = word->Bit(n);
+    if (bit == nullptr) continue;
+    uint16_t own = 0;
+    bit->ImportPending(own);
+    bit->StoreImportBool(((word->ImportValue() >> n) & 1) != 0, own);
+  }
   return true;
 }
 

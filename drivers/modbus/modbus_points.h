@@ -71,11 +71,16 @@ TNodRessIEModBusAddRange* ModbusRangeOf(const TNodRessImportExport_* point);
 // only), else the export. False, nothing appended, outside a range of a
 // fitting kind.
 bool ModbusWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out, uint16_t& number);
+// The export value of a 16-bit word with bits, clamped to 0..65535.
+bool ModbusBitsWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out,
+                           uint16_t& number);
 bool ModbusValueToBytes32(TNodRessImportExport_* point, std::vector<uint8_t>& out,
                           uint16_t& number);
 // Decoders: the value stored into the point with the number; the point's
 // acceptance.
 bool ModbusBytesToWord(TNodRessImportExport_* point, uint8_t b0, uint8_t b1, uint16_t number);
+// Stores the word, then hands each bit to its bit point.
+bool ModbusBytesToBitsWord(TNodRessImportExport_* point, uint8_t b0, uint8_t b1, uint16_t number);
 bool ModbusBytesToFloat(TNodRessImportExport_* point, std::span<const uint8_t, 4> bytes,
                         uint16_t number);
 bool ModbusBytesToLong(TNodRessImportExport_* point, std::span<const uint8_t, 4> bytes,

@@ -4,6 +4,7 @@
 
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_points.h"
+#include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -32,7 +33,8 @@ const TNodClass& PointClassOf(uint8_t point_class) {
   switch (point_class) {
     case 0: return TNodRessIEModBusDigital::StaticClass();
     case 1: return TNodRessIEModBusMOT::StaticClass();
-    default: return TNodRessIEModBusAnalog::StaticClass();
+    case 2: return TNodRessIEModBusAnalog::StaticClass();
+    default: return TNodRessIEModBusMOT16B::StaticClass();
   }
 }
 
@@ -146,12 +148,30 @@ void TNodRessIEModBusAddRange::ChildRemoved(TNod* child) {
   }
 }
 
+// A point's index is in its name (BIT000 is point 1): a loaded tree gets
+// its table back from the names.
+int32_t ModbusPointIndexOf(std::string_view name) {
+  for (std::string_view prefix : {"BIT", "WORD", "FLOAT", "LONG"}) {
+    if (name.size() != prefix.size() + 3 || name.substr(0, prefix.size()) != prefix) continue;
+    int32_t n = 0;
+    for (char c : name.substr(prefix.size())) {
+      if (c < '0' || c > '9') return 0;
+      n = n * 10 + (c - '0');
+    }
+    return n + 1;
+  }
+  return 0;
+}
+
 void TNodRessIEModBusAddRange::RebuildTable() {
   std::fill(points_.begin(), points_.end(), nullptr);
   for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling()) {
     auto* point = NodCast<TNodRessImportExport_>(c);
-    const int32_t index = c->PropertyIndex();
-    if (point != nullptr && index >= 1 && index <= kModbusPointsMax) points_[size_t(index)] = point;
+    const int32_t index = ModbusPointIndexOf(c->GetName().View());
+    if (point == nullptr || index < 1 || index > kModbusPointsMax) continue;
+    point->SetPropertyIndex(index);
+    point->SetPointIndex(uint16_t(index));
+    points_[size_t(index)] = point;
   }
 }
 
@@ -176,7 +196,10 @@ void TNodRessIEModBusAddRange::ApplyKind() {
     if (index <= count_ && slot == nullptr && folder != nullptr) {
       const std::string name = std::string(prefix) + IntToTextPadded(index - 1, 3);
       slot = NodCast<TNodRessImportExport_>(folder->CreateNamedRessource(cls, this, index, name));
-      if (slot != nullptr) slot->SetPointIndex(uint16_t(index));
+      if (slot != nullptr) {
+        slot->SetPropertyIndex(index);
+        slot->SetPointIndex(uint16_t(index));
+      }
     } else if (index > count_ && slot != nullptr) {
       TNodRessImportExport_* gone = slot;
       slot = nullptr;

@@ -34,6 +34,8 @@ const TModbusKindInfo& ModbusKindInfo(int kind);
 std::string_view ModbusPointPrefix(char prefix);
 
 inline constexpr int32_t kModbusPointsMax = 1000;
+// 1 for BIT000, WORD000 ...; 0 for a name of no point.
+int32_t ModbusPointIndexOf(std::string_view name);
 
 class TNodRessIEModBusAddRange : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessIEModBusAddRange)

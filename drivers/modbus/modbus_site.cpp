@@ -7,6 +7,7 @@
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_points.h"
 #include "drivers/modbus/modbus_range.h"
+#include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/clock.h"
 #include "remote/core/ie_point.h"
 #include "tree/core/node_props.h"
@@ -45,6 +46,7 @@ TNodRessIEModBusAddRange* RangeAfter(const std::vector<TNodRessIEModBusAddRange*
 }
 
 bool IsWordKind(uint8_t kind) { return kind == 2 || kind == 3 || kind == 12 || kind == 13; }
+bool IsBitsWordKind(uint8_t kind) { return kind == 8 || kind == 9; }
 bool Is32Kind(uint8_t kind) { return (kind >= 4 && kind <= 7) || kind == 10 || kind == 11; }
 bool IsFloatKind(uint8_t kind) { return kind == 4 || kind == 5 || kind == 11; }
 
@@ -106,6 +108,13 @@ const TNodClass& TNodRessIESiteModBus::AddressClass() const {
 void TNodRessIESiteModBus::Cycle() {
   TNodRessIESite::Cycle();
   if (suspended_ && SecTimerDone(suspend_timer_)) suspended_ = false;
+}
+
+void TNodRessIESiteModBus::NoteTimeOut() {
+  exchange_.State = kModbusStateTimeOut;
+  if (TNodRessIEModBusAddRange* range = RangeByPath(exchange_.RangePath)) {
+    range->SetStatus(kModbusStateTimeOut);
+  }
 }
 
 void TNodRessIESiteModBus::Suspend() {
@@ -201,12 +210,16 @@ bool TNodRessIESiteModBus::FillWrite(TNodRessImportExport_* point, TNodRessIEMod
     if (!ModbusValueToBytes32(point, exchange_.Data, number)) return false;
     exchange_.Function = 16;
     exchange_.Quantity = 2;
+  } else if (IsBitsWordKind(kind)) {
+    if (!ModbusBitsWordToBytes(point, exchange_.Data, number)) return false;
+    exchange_.Function = 6;
+    exchange_.Quantity = 1;
   } else if (kind == 12 || kind == 13) {
     if (!ModbusWordToBytes(point, exchange_.Data, number)) return false;
     exchange_.Function = 16;
     exchange_.Quantity = 1;
   } else {
-    // Kinds 8 and 9 wait for the 16-bit word points; 10 and 11 have no write.
+    // Kinds 10 and 11 have no write.
     return false;
   }
   exchange_.ExportNumber = number;
@@ -283,6 +296,11 @@ bool TNodRessIESiteModBus::ApplyPointValue(TNodRessIEModBusAddRange* range,
   } else if (IsWordKind(kind)) {
     if (2 * i + 2 <= d.size()) {
       ModbusBytesToWord(point, d[2 * i], d[2 * i + 1], number);
+      done = true;
+    }
+  } else if (IsBitsWordKind(kind)) {
+    if (2 * i + 2 <= d.size()) {
+      ModbusBytesToBitsWord(point, d[2 * i], d[2 * i + 1], number);
       done = true;
     }
   } else if (Is32Kind(kind)) {
@@ -414,6 +432,15 @@ void TNodRessIESiteModBus::ReadRegisters() {
         x.Data.insert(x.Data.end(), 2, 0);
       }
       ++r;
+    } else if (IsBitsWordKind(kind)) {
+      if (point->IsA(TNodRessIEModBusMOT16B::StaticClass()) &&
+          ModbusBitsWordToBytes(point, x.Data, number)) {
+        point->ExportDone(number);
+        x.State = kModbusStateDone;
+      } else {
+        x.Data.insert(x.Data.end(), 2, 0);
+      }
+      ++r;
     } else if (Is32Kind(kind)) {
       if (point->IsA(TNodRessIEModBusAnalog::StaticClass()) &&
           ModbusValueToBytes32(point, x.Data, number)) {
@@ -467,6 +494,11 @@ void TNodRessIESiteModBus::WriteRegisters() {
     if (point != nullptr) point->ImportPending(number);
     if (range != nullptr && IsWordKind(kind) && point->IsA(TNodRessIEModBusMOT::StaticClass())) {
       if (ModbusBytesToWord(point, d[j], d[j + 1], number)) x.State = kModbusStateDone;
+      r += 1;
+      j += 2;
+    } else if (range != nullptr && IsBitsWordKind(kind) &&
+               point->IsA(TNodRessIEModBusMOT16B::StaticClass())) {
+      if (ModbusBytesToBitsWord(point, d[j], d[j + 1], number)) x.State = kModbusStateDone;
       r += 1;
       j += 2;
     } else if (range != nullptr && Is32Kind(kind) &&

@@ -47,6 +47,8 @@ class TNodRessIESiteModBus : public TNodRessIESite {
   // After a master reply was copied into the exchange record.
   void ApplyReply();
   bool ApplyPointValue(TNodRessIEModBusAddRange* range, TNodRessImportExport_* point, size_t i);
+  // The request got no reply: state 6, also shown on its range's Status.
+  void NoteTimeOut();
   void Suspend();
   bool Suspended() const { return suspended_; }
 

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,8 @@
 
 namespace station_system {
 namespace {
+
+const std::string kPrompt = "\r\n\n>>";
 
 bool HaveProgram(const std::string& name) {
   return Shell("command -v " + name + " >/dev/null && echo yes").find("yes") == 0;
@@ -182,7 +186,15 @@ class ModbusSystem : public ::testing::Test {
     WaitForText(server_log_, "ready", 30s);
     WaitForText(silent_log_, "ready", 30s);
     station_ = new TStationProcess(*dir_);
-    ready_ = station_->WaitReady();
+    // Up: its own ports and the slave's port listen.
+    std::set<uint16_t> wanted = dir_->Ports();
+    wanted.insert(slave_port_);
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!ready_ && station_->Running() && std::chrono::steady_clock::now() < end) {
+      const std::set<uint16_t> ports = ListeningPorts(station_->Pid());
+      ready_ = std::includes(ports.begin(), ports.end(), wanted.begin(), wanted.end());
+      if (!ready_) std::this_thread::sleep_for(50ms);
+    }
   }
   static void TearDownTestSuite() {
     if (station_ != nullptr) station_->Kill();
@@ -206,15 +218,16 @@ class ModbusSystem : public ::testing::Test {
   static std::string Node(const std::string& path) {
     TPortClient console(dir_->TelnetPort());
     if (!console.LogIn(".")) return "?";
-    const size_t from = console.Got().size();
-    console.Send("NOD " + path + "\r");
-    if (!console.ReadUntil("\r\n\n>>", 10s)) return "?";
-    const std::string got = console.Got().substr(from);
     const std::string mark = "Read OK! =\r\n";
-    const size_t at = got.find(mark);
-    if (at == std::string::npos) return "?";
-    const size_t start = at + mark.size();
-    return got.substr(start, got.find("\r\n\n>>", start) - start);
+    console.Send("NOD " + path + "\r");
+    if (!console.ReadUntil(mark, 10s)) return "?";
+    const size_t start = console.Got().find(mark) + mark.size();
+    // The value ends at the next prompt.
+    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
+      console.ReadUntil(std::string(1, '\0'), 1s);
+    }
+    const size_t end = console.Got().find(kPrompt, start);
+    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
   }
   // Polls a node until it shows the value.
   static bool NodeBecomes(const std::string& path, const std::string& value,
@@ -260,11 +273,12 @@ class ModbusSystem : public ::testing::Test {
 };
 
 TEST_F(ModbusSystem, MasterReadsTheServersRegistersIntoItsPoints) {
-  EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.FLOATS.FLOAT000.Import", "1.5"))
+  // Values show in the station's language (French decimal comma).
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.FLOATS.FLOAT000.Import", "1,5"))
       << Node(":brix.RESS.POLLED.FLOATS.FLOAT000.Import");
   EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.WORDS.WORD000.Import", "4660"));
   EXPECT_EQ(Node(":brix.RESS.POLLED.FLOATS.Status"), "1");
-  EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "1");
+  EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "True");
 }
 
 TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
@@ -276,7 +290,7 @@ TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
   // A coil written by the master reaches the point's import, and reads back.
   out = Mbpoll("-t 0 -r 3", &status, "1");
   EXPECT_EQ(status, 0) << out;
-  EXPECT_TRUE(NodeBecomes(":brix.RESS.SERVED.COILS.BIT003.Import", "1"));
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.SERVED.COILS.BIT003.Import", "True"));
   out = Mbpoll("-t 0 -r 0 -c 8", &status);
   EXPECT_NE(out.find("[3]: \t1"), std::string::npos) << out;
   EXPECT_NE(out.find("[2]: \t0"), std::string::npos) << out;
@@ -305,20 +319,27 @@ TEST_F(ModbusSystem, SlaveAnswersExceptionsForWhatItDoesNotServe) {
 
 TEST_F(ModbusSystem, SilentServerIsAskedThreeTimesThenTheSiteSuspended) {
   // Each request times out after 1 s and is sent again twice, the same
-  // transaction each time; the third time-out suspends the site for 30 s.
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (SilentRequests().size() < 3 && std::chrono::steady_clock::now() < end) {
+  // transaction each time; the third time-out suspends the site for 30 s,
+  // after which the next request (a new transaction) goes out.
+  const auto end = std::chrono::steady_clock::now() + 90s;
+  while (SilentRequests().size() < 4 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(200ms);
   }
-  std::vector<std::string> requests = SilentRequests();
-  ASSERT_GE(requests.size(), 3u);
-  EXPECT_EQ(requests[0], requests[1]);
-  EXPECT_EQ(requests[1], requests[2]);
+  const std::vector<std::string> requests = SilentRequests();
+  ASSERT_GE(requests.size(), 4u);
+  // "request SECONDS TRANSACTION UNIT FUNCTION": groups of three alike.
+  auto what = [](const std::string& line) { return line.substr(line.find(' ', 8)); };
+  auto when = [](const std::string& line) { return std::stod(line.substr(8)); };
+  for (size_t i = 0; i + 1 < requests.size(); ++i) {
+    if (i % 3 != 2) {
+      EXPECT_EQ(what(requests[i]), what(requests[i + 1])) << i;
+    } else {
+      EXPECT_NE(what(requests[i]), what(requests[i + 1])) << i;
+      EXPECT_GE(when(requests[i + 1]) - when(requests[i]), 25.0) << "suspended for 30 s";
+    }
+  }
   EXPECT_NE(requests[0].find(" 7 3"), std::string::npos) << requests[0];
   EXPECT_TRUE(NodeBecomes(":brix.RESS.MUTE.WORDS.Status", "6"));
-  // Suspended: nothing more is asked for a good while.
-  std::this_thread::sleep_for(8s);
-  EXPECT_EQ(SilentRequests().size(), 3u);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 
 Usage: silent_server.py PORT
 Prints "ready" once it listens, then one line per request received:
-"request TRANSACTION UNIT FUNCTION".
+"request SECONDS TRANSACTION UNIT FUNCTION" (seconds of a monotonic clock).
 """
 
 import socket
 import sys
+import time
 
 
 def main():
@@ -30,8 +31,9 @@ def main():
                 if len(pending) < 6 + length:
                     break
                 frame, pending = pending[:6 + length], pending[6 + length:]
-                print("request %d %d %d" % (int.from_bytes(frame[0:2], "big"), frame[6],
-                                            frame[7]), flush=True)
+                print("request %.3f %d %d %d" % (time.monotonic(),
+                                                 int.from_bytes(frame[0:2], "big"), frame[6],
+                                                 frame[7]), flush=True)
         conn.close()
 
 

@@ -212,6 +212,8 @@ class ModbusSystem : public ::testing::Test {
     ASSERT_TRUE(prepared_) << "the station's tree could not be prepared";
     ASSERT_TRUE(ready_) << (station_ != nullptr ? Describe(*station_) : "");
     ASSERT_TRUE(station_->Running());
+    // The served points export their inputs from their first cycle on.
+    ASSERT_TRUE(NodeBecomes(":brix.RESS.SERVED.REGS.WORD001.Export", "5678"));
   }
 
   // A node's value as the station's console reads it; "?" when it does not.
@@ -294,6 +296,21 @@ TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
   out = Mbpoll("-t 0 -r 0 -c 8", &status);
   EXPECT_NE(out.find("[3]: \t1"), std::string::npos) << out;
   EXPECT_NE(out.find("[2]: \t0"), std::string::npos) << out;
+}
+
+// TCP carries a byte stream: a request split over two segments, and two
+// requests in one segment, are each answered once, in order.
+TEST_F(ModbusSystem, SlaveReadsRequestsWhateverTheSegments) {
+  using namespace std::string_literals;
+  TPortClient client(slave_port_);
+  const std::string first = "\x01\x01\x00\x00\x00\x06\x01\x03\x00\x10\x00\x02"s;
+  const std::string second = "\x01\x02\x00\x00\x00\x06\x01\x03\x00\x10\x00\x02"s;
+  client.Send(first.substr(0, 5));
+  std::this_thread::sleep_for(300ms);
+  client.Send(first.substr(5) + second);
+  const std::string values = "\x00\x00\x00\x07\x01\x03\x04\x04\xD2\x16\x2E"s;
+  ASSERT_TRUE(client.ReadUntil("\x01\x02"s + values, 10s)) << client.Got().size();
+  EXPECT_EQ(client.Got(), "\x01\x01"s + values + "\x01\x02"s + values);
 }
 
 TEST_F(ModbusSystem, SlaveAnswersExceptionsForWhatItDoesNotServe) {

@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "drivers/modbus/drivers_modbus_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -12,6 +13,7 @@
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
+#include "remote/core/remote_core_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
@@ -57,6 +59,8 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
     &kResourcesComputedSubsystem,
+    &kRemoteCoreSubsystem,
+    &kDriversModbusSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,

@@ -1,0 +1,81 @@
+// TNodRessIEModBusMOT16B (648): a 16-bit Modbus word seen as 16 bit points
+// (WBIT00 .. WBIT15, bit 0 the least significant), the points of the range
+// kinds 8 and 9. The word keeps its own import and export values
+// (properties 47 "Import" and 46 "Export"); a bit point that changes marks
+// the word, which builds its export value from the bits on its next cycle
+// and asks for an export of the whole word; a word read hands each bit to
+// its bit point.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "remote/core/ie_point.h"
+#include "tree/core/prop_table.h"
+
+class TNodRessIEModBusMOT16BDigital;
+
+inline constexpr int kModbusWordBits = 16;
+
+class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
+  BRIXY_NOD_CLASS(TNodRessIEModBusMOT16B)
+
+ public:
+  // Boolean, class id 648, label "Variable Modbus Word of 16 Bits", fixed.
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Changed(TNod* node) override;
+  void ChildRemoved(TNod* child) override;
+  void Cycle() override;
+  char ActiveChar() override { return '.'; }
+  // The import value as 16 characters '0' or '1' (empty for Kind 2).
+  std::string ValueText16() override;
+  std::string ValueText() override;
+
+  bool StoreImportBool(bool value, uint16_t number) override;
+  bool StoreImportInt(int32_t value, uint16_t number) override;
+  bool StoreImportReal(double value, uint16_t number) override;
+  void ExportDone(uint16_t number) override;
+  bool ExportBool(bool& value, uint16_t& number) override;
+  bool ExportInt(int32_t& value, uint16_t& number) override;
+  bool ExportReal(double& value, uint16_t& number) override;
+  bool ImportedBool(bool& value, uint16_t& number) override;
+  bool ImportedInt(int32_t& value, uint16_t& number) override;
+  bool ImportedReal(double& value, uint16_t& number) override;
+
+  int32_t ImportValue() const { return import_; }
+  int32_t ExportValue() const { return export_; }
+  TNodRessIEModBusMOT16BDigital* Bit(int n) const { return bits_[size_t(n) & 15]; }
+  void MarkBitsChanged() { bits_changed_ = true; }
+
+ protected:
+  TNodRessIEModBusMOT16B() = default;
+
+ private:
+  int32_t import_ = 0;
+  int32_t export_ = 0;
+  bool bits_changed_ = true;
+  std::array<TNodRessIEModBusMOT16BDigital*, kModbusWordBits> bits_{};
+
+  static const TPropTable<TNodRessIEModBusMOT16B>& Props();
+};
+
+// A bit of a word: no address of its own; its requests go to its word.
+class TNodRessIEModBusMOT16BDigital : public TNodRessIEDigital {
+  BRIXY_NOD_CLASS(TNodRessIEModBusMOT16BDigital)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  void RequestImport() override;
+  void RequestExport() override;
+
+ protected:
+  TNodRessIEModBusMOT16BDigital() = default;
+
+ private:
+  TNodRessIEModBusMOT16B* Word() const;
+};

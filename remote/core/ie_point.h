@@ -1,0 +1,264 @@
+// Import/export points: TNodRessImportExport_, the resource that mirrors one
+// value of a remote device, and the typed points a driver derives its own
+// from: TNodRessIEDigital (612), TNodRessIEInteger (639), TNodRessIEReal
+// (613).
+//
+// The exchange state. Each direction has a request number and a completion
+// number (16-bit, advanced by NextNumber: 1..60000, then 1 again); a
+// direction is pending while they differ. A driver asks (ImportPending,
+// ExportPending, the export getters, which give the value and the number
+// together), performs the exchange, and reports (the StoreImport* slots,
+// which complete the import whose number they carry; ImportFailed;
+// ExportDone with the number it sent; ExportFailed). A failure never
+// completes: the request stays pending and is tried again. Fault follows
+// the last failure of either direction and Synchro the pending state, both
+// recomputed on every cycle.
+//
+// Kind (property 35): 0 import and export, 1 import only, 2 export only. An
+// operation of a direction the point does not work in answers false and
+// changes nothing.
+//
+// The typed points carry an export chain (the InLink pin's value becomes
+// Export; a change of Export requests an export) and an import chain
+// (Import, received from the remote side, becomes Output). This code base
+// keeps the chains plain: no forcing, conversion, limits or output delays
+// yet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "resources/ress_base.h"
+#include "tree/core/prop_table.h"
+
+class TNodRessIESite;
+class TNodPropIEAddress;
+class TNodPropIOInBoolean;
+class TNodPropIOInAnalog;
+
+// Property numbers of the points.
+enum : int32_t {
+  kIEPropKind = 35,
+  kIEPropAddress = 39,
+  kIEPropInLink = 43,
+  kIEDigPropExport = 48,
+  kIEDigPropImport = 49,
+  kIEDigPropOutput = 50,
+  kIEAnaPropExport = 57,
+  kIEAnaPropImport = 58,
+  kIEAnaPropOutput = 66,
+};
+
+enum : uint8_t {
+  kIEKindBoth = 0,
+  kIEKindImport = 1,
+  kIEKindExport = 2,
+};
+
+// PointFlags bits, set by a class before its create action.
+enum : uint8_t {
+  kIEPointNoAddress = 1u << 0,  // no address property, no Kind choice
+};
+
+// 1..60000, then 1 again.
+uint16_t IENextNumber(uint16_t number);
+
+class TNodRessImportExport_ : public TNodRess {
+  BRIXY_NOD_CLASS(TNodRessImportExport_)
+
+ public:
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Changed(TNod* node) override;
+  void ChildRemoved(TNod* child) override;
+  // Tells the site when it changes.
+  void SetSynchro(bool flag) override;
+  void Cycle() override;
+  void RunStateChanged() override;
+
+  // ---- Class operations --------------------------------------------------
+
+  virtual void ApplyKind() {}
+  // Import slots: complete the import of the number; typed points store
+  // the value. False when the point does not import.
+  virtual bool StoreImportBool(bool value, uint16_t number);
+  virtual bool StoreImportInt(int32_t value, uint16_t number);
+  virtual bool StoreImportReal(double value, uint16_t number);
+  // Export getters: the value to export and the number of the latest
+  // export request; the result is ExportPending.
+  virtual bool ExportBool(bool& value, uint16_t& number);
+  virtual bool ExportInt(int32_t& value, uint16_t& number);
+  virtual bool ExportReal(double& value, uint16_t& number);
+  // The last imported value, with the export number and result as above.
+  virtual bool ImportedBool(bool& value, uint16_t& number);
+  virtual bool ImportedInt(int32_t& value, uint16_t& number);
+  virtual bool ImportedReal(double& value, uint16_t& number);
+  virtual void RequestImport();
+  virtual void RequestExport();
+  virtual void ExportDone(uint16_t number);
+
+  // ---- Operations --------------------------------------------------------
+
+  bool Imports() const { return kind_ == kIEKindBoth || kind_ == kIEKindImport; }
+  bool Exports() const { return kind_ == kIEKindBoth || kind_ == kIEKindExport; }
+  // Gives the current import request number in every case.
+  bool ImportPending(uint16_t& number) const;
+  bool ExportPending() const;
+  bool ImportDone(uint16_t number);
+  bool ImportFailed();
+  bool ExportFailed();
+  void ResetStatus();
+
+  uint8_t Kind() const { return kind_; }
+  void SetKind(uint8_t kind);
+  TNodRessIESite* Site() const { return site_; }
+  TNodPropIEAddress* AddressProperty() const { return address_; }
+  // The point's index within what made it (a driver's range); 0 none.
+  uint16_t PointIndex() const { return point_index_; }
+  void SetPointIndex(uint16_t index) { point_index_ = index; }
+  int32_t ImportCount() const { return import_count_; }
+  int32_t ImportErrors() const { return import_errors_; }
+  int32_t ExportCount() const { return export_count_; }
+  int32_t ExportErrors() const { return export_errors_; }
+  bool ImportError() const { return import_error_; }
+  bool ExportError() const { return export_error_; }
+  uint16_t ExportChangeNo() const { return export_change_no_; }
+
+ protected:
+  TNodRessImportExport_() = default;
+  void SetPointFlags(uint8_t flags) { point_flags_ = flags; }
+
+ private:
+  void ApplyKindChange();
+
+  int8_t kind_ = kIEKindBoth;
+  uint8_t point_flags_ = 0;
+  uint16_t point_index_ = 0;
+  uint16_t export_change_no_ = 0;
+  uint16_t export_ack_no_ = 0;
+  uint16_t import_request_no_ = 0;
+  uint16_t import_done_no_ = 0;
+  int32_t import_count_ = 0;
+  int32_t import_errors_ = 0;
+  int32_t export_count_ = 0;
+  int32_t export_errors_ = 0;
+  bool import_error_ = false;
+  bool export_error_ = false;
+  TNodRessIESite* site_ = nullptr;
+  TNodPropIEAddress* address_ = nullptr;
+
+  static const TPropTable<TNodRessImportExport_>& Props();
+};
+
+// ---------------------------------------------------------------------------
+// Typed points
+
+class TNodRessIEDigital : public TNodRessImportExport_ {
+  BRIXY_NOD_CLASS(TNodRessIEDigital)
+
+ public:
+  // Boolean, class id 612, label "Digital Import/Export".
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ChildRemoved(TNod* child) override;
+  void Cycle() override;
+  std::string ValueText() override;
+  void ApplyKind() override;
+
+  bool StoreImportBool(bool value, uint16_t number) override;
+  bool StoreImportInt(int32_t value, uint16_t number) override;
+  bool StoreImportReal(double value, uint16_t number) override;
+  bool ExportBool(bool& value, uint16_t& number) override;
+  bool ExportInt(int32_t& value, uint16_t& number) override;
+  bool ExportReal(double& value, uint16_t& number) override;
+  bool ImportedBool(bool& value, uint16_t& number) override;
+  bool ImportedInt(int32_t& value, uint16_t& number) override;
+  bool ImportedReal(double& value, uint16_t& number) override;
+
+  bool ExportValue() const { return export_; }
+  bool ImportValue() const { return import_; }
+  bool OutputValue() const { return output_; }
+  TNodPropIOInBoolean* InLink() const { return in_link_; }
+
+ protected:
+  TNodRessIEDigital() = default;
+
+ private:
+  bool export_ = false;
+  bool import_ = false;
+  bool output_ = false;
+  TNodPropIOInBoolean* in_link_ = nullptr;
+
+  static const TPropTable<TNodRessIEDigital>& Props();
+};
+
+// The number points: Export and Import are 32-bit integers
+// (TNodRessIEInteger) or doubles (TNodRessIEReal); Output is a double.
+class TNodRessIEAnalog_ : public TNodRessImportExport_ {
+  BRIXY_NOD_CLASS(TNodRessIEAnalog_)
+
+ public:
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ChildRemoved(TNod* child) override;
+  void Cycle() override;
+  std::string ValueText() override;
+  void ApplyKind() override;
+
+  bool StoreImportBool(bool value, uint16_t number) override;
+  bool StoreImportInt(int32_t value, uint16_t number) override;
+  bool StoreImportReal(double value, uint16_t number) override;
+  bool ExportBool(bool& value, uint16_t& number) override;
+  bool ExportInt(int32_t& value, uint16_t& number) override;
+  bool ExportReal(double& value, uint16_t& number) override;
+  bool ImportedBool(bool& value, uint16_t& number) override;
+  bool ImportedInt(int32_t& value, uint16_t& number) override;
+  bool ImportedReal(double& value, uint16_t& number) override;
+
+  double ExportValue() const { return export_; }
+  double ImportValue() const { return import_; }
+  double OutputValue() const { return output_; }
+  TNodPropIOInAnalog* InLink() const { return in_link_; }
+
+ protected:
+  TNodRessIEAnalog_() = default;
+  // Integer points keep whole values.
+  virtual bool Whole() const { return false; }
+
+ private:
+  double Keep(double value) const;
+
+  double export_ = 0;
+  double import_ = 0;
+  double output_ = 0;
+  TNodPropIOInAnalog* in_link_ = nullptr;
+
+  static const TPropTable<TNodRessIEAnalog_>& Props();
+};
+
+class TNodRessIEInteger : public TNodRessIEAnalog_ {
+  BRIXY_NOD_CLASS(TNodRessIEInteger)
+
+ public:
+  // Boolean, class id 639, label "Integer Import/Export".
+  static void Describe(TNodDescriptor& d);
+
+ protected:
+  TNodRessIEInteger() = default;
+  bool Whole() const override { return true; }
+};
+
+class TNodRessIEReal : public TNodRessIEAnalog_ {
+  BRIXY_NOD_CLASS(TNodRessIEReal)
+
+ public:
+  // Boolean, class id 613, label "Real Import/Export".
+  static void Describe(TNodDescriptor& d);
+
+ protected:
+  TNodRessIEReal() = default;
+};

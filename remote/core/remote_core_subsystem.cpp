@@ -1,0 +1,20 @@
+#include "remote/core/remote_core_subsystem.h"
+
+#include "remote/core/ie_point.h"
+#include "remote/core/ie_site.h"
+#include "tree/core/class_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "resources_points"};
+
+void Register() {
+  RegisterNodClass(TNodRessIESite::StaticClass());
+  RegisterNodClass(TNodRessIEDigital::StaticClass());
+  RegisterNodClass(TNodRessIEInteger::StaticClass());
+  RegisterNodClass(TNodRessIEReal::StaticClass());
+}
+
+}  // namespace
+
+constinit const TSubsystem kRemoteCoreSubsystem{"remote_core", kNeeds, &Register};

@@ -1,0 +1,35 @@
+// Class ids, pictures and dictionary texts of the import/export base.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kClassIdRessIEDigital = 612;
+inline constexpr int32_t kClassIdRessIEReal = 613;
+inline constexpr int32_t kClassIdRessIEInteger = 639;
+
+// The pictures of points and sites (the basic points' and the resources'
+// own until the import/export pictures come).
+inline constexpr uint32_t kIconIEPoint = 2207167;
+inline constexpr uint32_t kIconIESite = 353173;
+
+// Texts (data/dictionary/remote.tsv; the existing entries are shared).
+inline constexpr uint32_t kTextIEKind = 44090;          // "Kind"
+inline constexpr uint32_t kTextIEConnected = 44532;     // "Connected"
+inline constexpr uint32_t kTextIEConnexion = 44556;     // "Connexion"
+inline constexpr uint32_t kTextIEInput = 45091;         // "Input"
+inline constexpr uint32_t kTextIEOutput = 45102;        // "Output"
+inline constexpr uint32_t kTextIEInLink = 45422;        // "InLink"
+inline constexpr uint32_t kTextIEImport = 3751;         // "Import"
+inline constexpr uint32_t kTextIESiteLabel = 16161;     // "Site"
+inline constexpr uint32_t kTextIEAddress = 355001;      // "Address"
+inline constexpr uint32_t kTextIEExport = 355065;       // "Export"
+inline constexpr uint32_t kTextIEDateExchange = 355129;
+inline constexpr uint32_t kTextIECountExchange = 355193;
+inline constexpr uint32_t kTextIENeedExport = 355257;
+inline constexpr uint32_t kTextIEDoExport = 355321;
+inline constexpr uint32_t kTextIEDoImport = 355385;
+inline constexpr uint32_t kTextIELabelDigital = 355449;
+inline constexpr uint32_t kTextIELabelInteger = 355513;
+inline constexpr uint32_t kTextIELabelReal = 355577;
+inline constexpr uint32_t kTextIEConnectedText = 355641;    // "Connected" (value text)
+inline constexpr uint32_t kTextIEUnconnectedText = 355705;  // "Unconnected"

@@ -1,0 +1,363 @@
+// The station's Modbus over TCP against real peers on loopback.
+//
+// One station is prepared with a saved tree, as an installer leaves it: on
+// the LAN a "MODBUS-TCP Master" connection to a pymodbus server and a
+// "MODBUS-TCP Slave" connection listening on a port of its own; in the
+// resources a site polled through the master (a float range at 0 and a word
+// range at 2) and a site served through the slave (coils at 0, holding
+// registers at 0x10). The station then runs as a program; its values are
+// read on its console (NOD), its slave is spoken to with mbpoll.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/modbus/modbus_driver.h"
+#include "drivers/modbus/modbus_ids.h"
+#include "drivers/modbus/modbus_points.h"
+#include "drivers/modbus/modbus_range.h"
+#include "drivers/modbus/modbus_site.h"
+#include "links/core/net_ip.h"
+#include "resources/ress_folder.h"
+#include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/station_process.h"
+#include "tree/values/pins.h"
+
+#ifndef MODBUS_PEERS_DIR
+#error "MODBUS_PEERS_DIR names the folder of the peer scripts"
+#endif
+
+namespace station_system {
+namespace {
+
+const std::string kPrompt = "\r\n\n>>";
+
+bool HaveProgram(const std::string& name) {
+  return Shell("command -v " + name + " >/dev/null && echo yes").find("yes") == 0;
+}
+
+bool HavePymodbus() {
+  return Shell("/usr/bin/python3 -c 'import pymodbus.server' && echo yes").find("yes") !=
+         std::string::npos;
+}
+
+// A peer started in the background; stopped (and reaped) at the end.
+class TBackground {
+ public:
+  explicit TBackground(const std::string& command, const std::string& log) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout) ||
+          !freopen(log.c_str(), "a", stderr)) {
+        _exit(126);
+      }
+      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TBackground() { Stop(); }
+  void Signal(int signo) {
+    if (pid_ > 0) kill(pid_, signo);
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitForText(const std::string& path, std::string_view text, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::string got;
+    HostReadFileText(path, got, 1 << 16);
+    if (got.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+TNodConnexionTCP* AddConnexion(TNodRoot& root, const char* name, uint8_t protocol, uint8_t mode,
+                               uint16_t local, uint16_t remote) {
+  TNod* lan = root.FindByPath(":Net.LAN");
+  if (lan == nullptr) return nullptr;
+  auto* cnx = NodCast<TNodConnexionTCP>(
+      lan->AddChild(TNodConnexionTCP::StaticClass(), name, lan->State() == kNodRunning));
+  if (cnx == nullptr) return nullptr;
+  cnx->Setup(true, 1, ":", lan->FullPath(), "", protocol, mode);
+  cnx->SetHotePort(local);
+  cnx->SetDestPort(remote);
+  cnx->SetDestIPText("127.0.0.1");
+  TVODRecord rec;
+  MakeValueLong(rec, 1);  // a reply within 1 s
+  cnx->SetProperty(kCnxPropWaitDelay, rec);
+  cnx->SetBoolean(true);
+  return cnx;
+}
+
+TNodRessIEModBusAddRange* AddRange(TNodFolderRessource* folder, TNod* site, const char* name,
+                                   uint8_t kind, uint16_t start, int32_t count) {
+  auto* range = NodCast<TNodRessIEModBusAddRange>(
+      folder->GetOrCreateChild(TNodRessIEModBusAddRange::StaticClass(), site, name));
+  if (range == nullptr) return nullptr;
+  range->SetKind(kind);
+  range->SetStart(start);
+  range->SetCount(count);
+  TVODRecord rec;
+  MakeValueLong(rec, 1);  // read every second
+  range->SetProperty(kModbusRangePropImportDelay, rec);
+  return range;
+}
+
+class ModbusSystem : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!HavePymodbus() || !HaveProgram("mbpoll")) return;
+    peers_ok_ = true;
+    dir_ = new TStationDir();
+    server_port_ = FreePort();
+    silent_port_ = FreePort();
+    slave_port_ = FreePort();
+    ASSERT_TRUE(dir_->WriteConfig("Modbus_A"));
+    prepared_ = EditSavedTree(*dir_, [](TNodRoot& root) {
+      TNodConnexionTCP* master = AddConnexion(root, "MBMASTER", kProtocolModbusTcpMaster,
+                                              kCnxModeCustomer, 0, server_port_);
+      TNodConnexionTCP* silent = AddConnexion(root, "MBSILENT", kProtocolModbusTcpMaster,
+                                              kCnxModeCustomer, 0, silent_port_);
+      TNodConnexionTCP* slave = AddConnexion(root, "MBSLAVE", kProtocolModbusTcpSlave,
+                                             kCnxModeMultiServer, slave_port_, 0);
+      TNodFolderRessource* folder = TNodFolderRessource::Instance();
+      if (master == nullptr || silent == nullptr || slave == nullptr || folder == nullptr) {
+        return false;
+      }
+      auto* polled = NodCast<TNodRessIESiteModBus>(
+          folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "POLLED"));
+      auto* served = NodCast<TNodRessIESiteModBus>(
+          folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "SERVED"));
+      auto* mute = NodCast<TNodRessIESiteModBus>(
+          folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "MUTE"));
+      if (polled == nullptr || served == nullptr || mute == nullptr) return false;
+      mute->SetUnit(7);
+      mute->SetConnexion(silent);
+      if (AddRange(folder, mute, "WORDS", 2, 0, 1) == nullptr) return false;
+      polled->SetUnit(1);
+      polled->SetConnexion(master);
+      served->SetUnit(1);
+      served->SetConnexion(slave);
+      // Polled: 3FC0 0000 at 0 as an IEEE single (Format 0), 0x1234 at 2.
+      if (AddRange(folder, polled, "FLOATS", 4, 0, 1) == nullptr) return false;
+      if (AddRange(folder, polled, "WORDS", 2, 2, 1) == nullptr) return false;
+      // Served: coils 0..7 that a master writes (import only), and
+      // holding registers 0x10.. that export 1234 and 5678.
+      TNodRessIEModBusAddRange* coils = AddRange(folder, served, "COILS", 0, 0, 8);
+      TNodRessIEModBusAddRange* regs = AddRange(folder, served, "REGS", 2, 0x10, 2);
+      if (coils == nullptr || regs == nullptr) return false;
+      for (int i = 1; i <= 8; ++i) coils->Point(i)->SetKind(kIEKindImport);
+      const double values[] = {1234, 5678};
+      for (int i = 1; i <= 2; ++i) {
+        auto* word = NodCast<TNodRessIEModBusMOT>(regs->Point(i));
+        if (word == nullptr || word->InLink() == nullptr) return false;
+        TVODRecord rec;
+        MakeValueDouble(rec, values[i - 1]);
+        word->InLink()->SetValue(rec);
+      }
+      return true;
+    });
+    if (!prepared_) return;
+    server_log_ = dir_->Dir() + "/server.log";
+    server_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/modbus_server.py " +
+                                  std::to_string(server_port_),
+                              server_log_);
+    silent_log_ = dir_->Dir() + "/silent.log";
+    silent_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/silent_server.py " +
+                                  std::to_string(silent_port_),
+                              silent_log_);
+    WaitForText(server_log_, "ready", 30s);
+    WaitForText(silent_log_, "ready", 30s);
+    station_ = new TStationProcess(*dir_);
+    // Up: its own ports and the slave's port listen.
+    std::set<uint16_t> wanted = dir_->Ports();
+    wanted.insert(slave_port_);
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!ready_ && station_->Running() && std::chrono::steady_clock::now() < end) {
+      const std::set<uint16_t> ports = ListeningPorts(station_->Pid());
+      ready_ = std::includes(ports.begin(), ports.end(), wanted.begin(), wanted.end());
+      if (!ready_) std::this_thread::sleep_for(50ms);
+    }
+  }
+  static void TearDownTestSuite() {
+    if (station_ != nullptr) station_->Kill();
+    delete station_;
+    delete server_;
+    delete silent_;
+    delete dir_;
+    station_ = nullptr;
+    server_ = nullptr;
+    silent_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!peers_ok_) GTEST_SKIP() << "python3-pymodbus or mbpoll is not installed";
+    ASSERT_TRUE(prepared_) << "the station's tree could not be prepared";
+    ASSERT_TRUE(ready_) << (station_ != nullptr ? Describe(*station_) : "");
+    ASSERT_TRUE(station_->Running());
+    // The served points export their inputs from their first cycle on.
+    ASSERT_TRUE(NodeBecomes(":brix.RESS.SERVED.REGS.WORD001.Export", "5678"));
+  }
+
+  // A node's value as the station's console reads it; "?" when it does not.
+  static std::string Node(const std::string& path) {
+    TPortClient console(dir_->TelnetPort());
+    if (!console.LogIn(".")) return "?";
+    const std::string mark = "Read OK! =\r\n";
+    console.Send("NOD " + path + "\r");
+    if (!console.ReadUntil(mark, 10s)) return "?";
+    const size_t start = console.Got().find(mark) + mark.size();
+    // The value ends at the next prompt.
+    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
+      console.ReadUntil(std::string(1, '\0'), 1s);
+    }
+    const size_t end = console.Got().find(kPrompt, start);
+    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
+  }
+  // Polls a node until it shows the value.
+  static bool NodeBecomes(const std::string& path, const std::string& value,
+                          std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Node(path) == value) return true;
+      std::this_thread::sleep_for(300ms);
+    }
+    return false;
+  }
+  // mbpoll as a master of the station's slave, once; values to write last.
+  static std::string Mbpoll(const std::string& args, int* status = nullptr,
+                            const std::string& values = "") {
+    return Shell("timeout 20 mbpoll -m tcp -a 1 -0 -1 -o 2 -p " + std::to_string(slave_port_) +
+                     " " + args + " 127.0.0.1 " + values + " 2>&1",
+                 status);
+  }
+  // The requests the silent server logged.
+  static std::vector<std::string> SilentRequests() {
+    std::string got;
+    HostReadFileText(silent_log_, got, 1 << 20);
+    std::vector<std::string> lines;
+    for (size_t at = got.find("request "); at != std::string::npos;
+         at = got.find("request ", at + 1)) {
+      lines.push_back(got.substr(at, got.find('\n', at) - at));
+    }
+    return lines;
+  }
+
+  static inline TStationDir* dir_ = nullptr;
+  static inline TStationProcess* station_ = nullptr;
+  static inline TBackground* server_ = nullptr;
+  static inline TBackground* silent_ = nullptr;
+  static inline std::string server_log_;
+  static inline std::string silent_log_;
+  static inline uint16_t server_port_ = 0;
+  static inline uint16_t silent_port_ = 0;
+  static inline uint16_t slave_port_ = 0;
+  static inline bool peers_ok_ = false;
+  static inline bool prepared_ = false;
+  static inline bool ready_ = false;
+};
+
+TEST_F(ModbusSystem, MasterReadsTheServersRegistersIntoItsPoints) {
+  // Values show in the station's language (French decimal comma).
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.FLOATS.FLOAT000.Import", "1,5"))
+      << Node(":brix.RESS.POLLED.FLOATS.FLOAT000.Import");
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.WORDS.WORD000.Import", "4660"));
+  EXPECT_EQ(Node(":brix.RESS.POLLED.FLOATS.Status"), "1");
+  EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "True");
+}
+
+TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
+  int status = -1;
+  std::string out = Mbpoll("-t 4 -r 16 -c 2", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[16]: \t1234"), std::string::npos) << out;
+  EXPECT_NE(out.find("[17]: \t5678"), std::string::npos) << out;
+  // A coil written by the master reaches the point's import, and reads back.
+  out = Mbpoll("-t 0 -r 3", &status, "1");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.SERVED.COILS.BIT003.Import", "True"));
+  out = Mbpoll("-t 0 -r 0 -c 8", &status);
+  EXPECT_NE(out.find("[3]: \t1"), std::string::npos) << out;
+  EXPECT_NE(out.find("[2]: \t0"), std::string::npos) << out;
+}
+
+// TCP carries a byte stream: a request split over two segments, and two
+// requests in one segment, are each answered once, in order.
+TEST_F(ModbusSystem, SlaveReadsRequestsWhateverTheSegments) {
+  using namespace std::string_literals;
+  TPortClient client(slave_port_);
+  const std::string first = "\x01\x01\x00\x00\x00\x06\x01\x03\x00\x10\x00\x02"s;
+  const std::string second = "\x01\x02\x00\x00\x00\x06\x01\x03\x00\x10\x00\x02"s;
+  client.Send(first.substr(0, 5));
+  std::this_thread::sleep_for(300ms);
+  client.Send(first.substr(5) + second);
+  const std::string values = "\x00\x00\x00\x07\x01\x03\x04\x04\xD2\x16\x2E"s;
+  ASSERT_TRUE(client.ReadUntil("\x01\x02"s + values, 10s)) << client.Got().size();
+  EXPECT_EQ(client.Got(), "\x01\x01"s + values + "\x01\x02"s + values);
+}
+
+TEST_F(ModbusSystem, SlaveAnswersExceptionsForWhatItDoesNotServe) {
+  struct Case {
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"-t 4 -r 100 -c 1", "Illegal data address"},
+      {"-t 3 -r 16 -c 2", ""},  // input registers read a holding range too
+      {"-t 0 -r 40 -c 1", "Illegal data address"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string out = Mbpoll(c.args, &status);
+    if (*c.error == 0) {
+      EXPECT_EQ(status, 0) << c.args << "\n" << out;
+    } else {
+      EXPECT_NE(out.find(c.error), std::string::npos) << c.args << "\n" << out;
+    }
+  }
+}
+
+TEST_F(ModbusSystem, SilentServerIsAskedThreeTimesThenTheSiteSuspended) {
+  // Each request times out after 1 s and is sent again twice, the same
+  // transaction each time; the third time-out suspends the site for 30 s,
+  // after which the next request (a new transaction) goes out.
+  const auto end = std::chrono::steady_clock::now() + 90s;
+  while (SilentRequests().size() < 4 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(200ms);
+  }
+  const std::vector<std::string> requests = SilentRequests();
+  ASSERT_GE(requests.size(), 4u);
+  // "request SECONDS TRANSACTION UNIT FUNCTION": groups of three alike.
+  auto what = [](const std::string& line) { return line.substr(line.find(' ', 8)); };
+  auto when = [](const std::string& line) { return std::stod(line.substr(8)); };
+  for (size_t i = 0; i + 1 < requests.size(); ++i) {
+    if (i % 3 != 2) {
+      EXPECT_EQ(what(requests[i]), what(requests[i + 1])) << i;
+    } else {
+      EXPECT_NE(what(requests[i]), what(requests[i + 1])) << i;
+      EXPECT_GE(when(requests[i + 1]) - when(requests[i]), 25.0) << "suspended for 30 s";
+    }
+  }
+  EXPECT_NE(requests[0].find(" 7 3"), std::string::npos) << requests[0];
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.MUTE.WORDS.Status", "6"));
+}
+
+}  // namespace
+}  // namespace station_system

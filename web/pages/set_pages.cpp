@@ -487,10 +487,16 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
 
   page.Clear();
   if (page.Arg == kArgImportForm) {
-    page.BeginForm(Lang(kTextImportTitle), 0, false, false, 0, page.Arg, set);
-    if (page.CanEdit && page.UserLevel >= kUserLevelAdministrator)
-      page.WriteUploadForm(kTextFile, set, kArgImport, "position: absolute; top: 45px;", 220,
-                           false, 0, 0, 0, 0);
+    // The upload form stands alone on its page: inside the page's own form
+    // a browser would drop it, and the file would go with the other one,
+    // never as an upload.
+    page.BeginPage(Lang(kTextImportTitle), 18, false, 3);
+    page.WriteCaptionRow(Lang(kTextImportTitle));
+    if (page.CanEdit && page.UserLevel >= kUserLevelAdministrator) {
+      page.WriteUploadForm(kTextFile, set, kArgImport, {}, 220, false, 0, 0, 0, 0);
+      page.WriteMarkup("</form>");
+    }
+    page.EndPage();
     return;
   }
   if (page.Arg == kArgMembers) {

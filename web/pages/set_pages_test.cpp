@@ -112,6 +112,17 @@ TEST_F(SetPagesTest, MembersChangeOnlyByTokenedPostOfAnEditor) {
 }
 
 TEST_F(SetPagesTest, ImportSetsOnlySettableNodesAndNeedsTheToken) {
+  // The import form is the page's only form: one nested in another is
+  // dropped by browsers, and its file never arrives.
+  ASSERT_EQ(Send(admin, kHttpGet, SetPath() + "-8", {}, {}, false), 200);
+  size_t forms = 0;
+  for (size_t at = answer.find("<form"); at != std::string::npos; at = answer.find("<form", at + 1))
+    ++forms;
+  for (size_t at = answer.find("<FORM"); at != std::string::npos; at = answer.find("<FORM", at + 1))
+    ++forms;
+  EXPECT_EQ(forms, 1u) << answer;
+  EXPECT_NE(answer.find("multipart/form-data"), std::string::npos);
+
   const std::string text = "ID;.Val;.Fixed\r" + std::to_string(box->NodId()) + ";42;7\r";
   // A multipart body without the token is dropped.
   std::string untokened = Multipart(admin, "list.csv", text);

@@ -10,6 +10,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "resources/outputs/alarm_point.h"
 #include "resources/outputs/analog_output.h"
 #include "resources/outputs/pid_point.h"
@@ -65,7 +66,8 @@ void ChoiceRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label,
   for (const auto& [value, caption] : choices) {
     if (!text.empty()) text += '|';
     if (value == current) text += '#';
-    text += IntToText(value) + "=" + caption;
+    // A caption (a state text, a zone's) must not end the entry early.
+    text += IntToText(value) + "=" + StrReplaceChar(caption, '|', '/');
   }
   page.Html.PageNode = &owner;
   page.Html.WritePropChoiceRow(label, n, text, 0);

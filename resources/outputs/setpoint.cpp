@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/number_text.h"
+#include "resources/ress_plugin_classes.h"
 #include "resources/ress_toolbox.h"
 #include "tree/core/node_props.h"
 #include "tree/users/user.h"
@@ -220,6 +221,14 @@ void TNodRessSetPointDigital::CreatePTC() {
   if (PTChild() != nullptr) PTChild()->ConfigureDigital(true_str_, false_str_);
 }
 
+const TNodClass* TNodRessSetPointDigital::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteDigital);
+}
+
+void TNodRessSetPointDigital::UpdateSprite() {
+  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(set_point_, false_str_, true_str_, false);
+}
+
 std::string TNodRessSetPointDigital::StatusLetter(int mode) {
   if (mode == 1) return set_point_ ? "A" : "I";
   return TNodRessSetPoint_::StatusLetter(mode);
@@ -395,6 +404,21 @@ void TNodRessSetPointAnalog::CreatePTC() {
                              Decimals(), max_limit_, min_limit_);
 }
 
+const TNodClass* TNodRessSetPointAnalog::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteAnalog);
+}
+
+void TNodRessSetPointAnalog::UpdateSprite() {
+  if (SpriteChild() == nullptr) return;
+  TRessAnalogShow show;
+  show.Decimals = Decimals();
+  show.Unit = unit_;
+  show.RangeMax = max_limit_;
+  show.RangeMin = min_limit_;
+  show.Value = set_point_;
+  SpriteChild()->ShowAnalog(show);
+}
+
 std::string TNodRessSetPointAnalog::ValueText16() {
   std::string unit = unit_.substr(0, 3);
   for (char& c : unit) {
@@ -508,6 +532,14 @@ bool TNodRessSetPointString::AcceptsPTClass(int32_t class_id, bool& commandable)
 
 void TNodRessSetPointString::CreatePTC() {
   if (PTChild() != nullptr) PTChild()->ConfigureText(int32_t(kSpTextMax));
+}
+
+const TNodClass* TNodRessSetPointString::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteText);
+}
+
+void TNodRessSetPointString::UpdateSprite() {
+  if (SpriteChild() != nullptr) SpriteChild()->ShowText(set_point_, false);
 }
 
 void TNodRessSetPointString::ApplyEditValueText(std::string_view text) {

@@ -1,0 +1,90 @@
+// The output points' pages through the HTTP dispatcher with real sessions:
+// the installer's sections and tabs, a setpoint posted from its page and
+// signed by the session's user, a zone caption that cannot add a choice.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "resources/outputs/alarm_point.h"
+#include "resources/outputs/outputs_test_fixture.h"
+#include "resources/outputs/setpoint.h"
+#include "resources/pages/ress_pages.h"
+#include "web/pages/page_registry.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+class PagesTree : public outputs_test::OutputsFixture {
+ protected:
+  void SetUp() override {
+    OutputsFixture::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    root->AssignMissingIDs();
+  }
+};
+
+class OutputsPages : public session_test::DispatchFixture<PagesTree> {
+ protected:
+  void SetUp() override {
+    DispatchFixture::SetUp();
+    InstallNodePageRegistry();
+    RegisterRessPages();
+    folder->SetViewLevel(1);
+    folder->SetEditLevel(3);
+    OpenSessions("Viewer", 2);
+  }
+  void TearDown() override {
+    RegisterNodePage(TNodRess::StaticClass(), nullptr);
+    SetDefaultNodePage(nullptr);
+    DispatchFixture::TearDown();
+  }
+  int16_t Get(uint32_t id, TNod* node, int32_t arg) {
+    return Dispatch(id, kHttpGet, node->WebPath() + "-" + std::to_string(arg), {}, {});
+  }
+  int16_t Post(uint32_t id, TNod* node, int32_t arg, std::string_view body) {
+    return Dispatch(id, kHttpPost, node->WebPath() + "-" + std::to_string(arg), {}, body);
+  }
+  size_t Count(std::string_view text) const {
+    size_t n = 0;
+    for (size_t at = answer.find(text); at != std::string::npos; at = answer.find(text, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(OutputsPages, TheAlarmsParametersAreTheInstallers) {
+  auto* alarm = Make<TNodRessAlarm>();
+  TNodAttribZone* zone = GiveZone(alarm);
+  zone->SetCaption("North|South");
+  root->AssignMissingIDs();
+  Get(admin, alarm, 10);
+  EXPECT_NE(answer.find(alarm->WebPath() + "-13\""), std::string::npos) << "the tab";
+  Get(admin, alarm, 13);
+  EXPECT_NE(answer.find("North/South"), std::string::npos) << answer;
+  EXPECT_EQ(Count("<option"), 2u) << "by the area, and H24";
+  Get(viewer, alarm, 10);
+  EXPECT_EQ(answer.find(alarm->WebPath() + "-13\""), std::string::npos) << "no tab below level 3";
+}
+
+TEST_F(OutputsPages, APostedSetpointIsSignedByTheSessionsUser) {
+  auto* sp = Make<TNodRessSetPointAnalog>();
+  TNodUser* jeanne = TNodFolderUser::Instance()->GetOrCreateUser("Jeanne", 3, false);
+  ASSERT_NE(jeanne, nullptr);
+  const uint32_t session = sessions->CreateSession(jeanne)->Id();
+  root->AssignMissingIDs();
+  const std::string field = sp->PropertyNode(kSpPropSetPoint)->FullPath();
+  Post(session, sp, 10, WithToken(session, field + "=21"));
+  EXPECT_EQ(sp->SetPoint(), 21);
+  ASSERT_FALSE(jeanne->Identity().empty());
+  EXPECT_EQ(sp->UserIdentity(), jeanne->Identity());
+  Post(admin, sp, 10, WithToken(admin, field + "=22"));
+  EXPECT_EQ(sp->UserIdentity(), "Admin");
+  EXPECT_EQ(sp->LastSetPoint(), 21);
+  // Between requests no user is known.
+  SetDouble(sp, kSpPropSetPoint, 23);
+  EXPECT_EQ(sp->UserIdentity(), "une source externe");
+}
+
+}  // namespace

@@ -3,13 +3,16 @@
 // (Basic credentials, content type image/jpeg), the picture is kept and
 // listed as a recorded "Shot_" picture, other bodies are refused; an action
 // list is uploaded to an action schedule's page with the session's token,
-// downloaded again, and an upload with a bad line is refused whole.
+// downloaded again, and an upload with a bad line is refused whole; a flow
+// meter's page offers its periods and the initialisation of its
+// calculation; recorded pictures and actions outlive a restart.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "logic/blocks/flow_meter.h"
 #include "resources/computed/jpeg_check.h"
 #include "resources/computed/planning_action.h"
 #include "resources/computed/snapshot.h"
@@ -29,7 +32,8 @@ class ComputedSystem : public TSharedStationHttpTest<ComputedSystem> {
       TNod* folder = root.FindByPath(":brix.RESS");
       return folder != nullptr &&
              folder->AddChild(TNodRessSnapShot::StaticClass(), "Camera", true) != nullptr &&
-             folder->AddChild(TNodRessPlanningAction::StaticClass(), "Plan", true) != nullptr;
+             folder->AddChild(TNodRessPlanningAction::StaticClass(), "Plan", true) != nullptr &&
+             folder->AddChild(TNodRessFlow::StaticClass(), "Flow", true) != nullptr;
     });
   }
 
@@ -51,6 +55,13 @@ class ComputedSystem : public TSharedStationHttpTest<ComputedSystem> {
     for (size_t at = page.find("&nbsp;"); at != std::string::npos; at = page.find("&nbsp;", at))
       page.replace(at, 6, " ");
     return page;
+  }
+  // Stops the station (it saves its tree) and starts it again.
+  static bool Restart() {
+    if (station_->Stop() != 0) return false;
+    delete station_;
+    station_ = new TStationProcess(*dir_);
+    return station_->WaitReady();
   }
   static std::string Get(const std::string& path) {
     return Shell("curl -s --max-time 10 -u 'Admin:.' " + Url(path));
@@ -121,6 +132,49 @@ TEST_F(ComputedSystem, AnActionListIsUploadedAndDownloaded) {
   page = Plain(upload(bad));
   EXPECT_NE(page.find("Refused: line 3"), std::string::npos) << page.substr(0, 3000);
   EXPECT_EQ(Get("/brix/RESS/Plan-28"), exported);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputedSystem, AFlowMeterOffersItsPeriodsAndItsInitialisation) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  std::string page = Plain(Curl(Url(prefix + "/brix/RESS/Flow-13")));
+  EXPECT_NE(page.find("name=\":brix.RESS.Flow.Period\""), std::string::npos) << page.substr(0, 3000);
+  EXPECT_NE(page.find("1/4 Hour"), std::string::npos);
+  page = Plain(Curl(Url(prefix + "/brix/RESS/Flow-10")));
+  EXPECT_NE(page.find("Initialiser le calcul"), std::string::npos);
+  EXPECT_NE(page.find("Flow-38"), std::string::npos);
+  page = Plain(Curl(Url(prefix + "/brix/RESS/Flow-38")));
+  EXPECT_NE(page.find("Initialiser le calcul ?"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComputedSystem, RecordedPicturesAndActionsOutliveARestart) {
+  const std::string jpeg(reinterpret_cast<const char*>(kTestJpeg), sizeof kTestJpeg);
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  const std::string camera = Url(prefix + "/brix/RESS/Camera-10");
+  const std::string params = Url(prefix + "/brix/RESS/Plan-13");
+  std::string token = Token(Curl(camera));
+  ASSERT_FALSE(token.empty());
+  Curl("--data-urlencode ':brix.RESS.Camera.Record=1' -d 'VTOK=" + token + "' " + camera);
+  ASSERT_EQ(PostPicture(File("x.jpg", jpeg), "image/jpeg"), "OK 200");
+  const std::string plan = File("keep.txt", "header\r\n2026\t12\t20\t06\t15\t00\tLight=1\t1\r\n");
+  Curl("-F 'VTOK=" + token + "' -F 'UpLoad=@" + plan + ";type=text/plain' " + params);
+  const std::string actions = Get("/brix/RESS/Plan-28");
+  ASSERT_NE(actions.find("Light=1"), std::string::npos) << actions;
+
+  ASSERT_TRUE(Restart());
+  EXPECT_EQ(Get("/brix/RESS/Plan-28"), actions);
+  EXPECT_EQ(Get("/brix/RESS/Camera/SnapShot.jpg-4?ID=0"), jpeg);
+  // The last received picture is not part of the saved tree.
+  EXPECT_EQ(Get("/brix/RESS/Camera/SnapShot.jpg-3"), "");
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ LAYERS = [
     ["logic/formula"],
     ["logic/blocks"],  # the script nodes and their editor, on the formula language
     ["synoptics"],
+    ["synoptics/actors"],
+    ["synoptics/pages"],  # the pages run their actors and the pages' script events
     ["remote"],
     ["alarms"],
     ["drivers"],

@@ -9,7 +9,10 @@
 // script's (77 tells ctest the test was skipped), or 1 when the station did
 // not come up; the station's own output is shown when the script failed.
 // With --analog-point=NAME the stored tree holds an analog point of that
-// name in the resource folder (:brix.RESS) when the station starts.
+// name in the resource folder (:brix.RESS) when the station starts. With
+// --synoptic it holds the synoptic page :brix.SYN.SYN_1 (refresh 1 s) with a
+// text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
+// O1 and an input I2 on the number :brix.PUB.Level.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -22,10 +25,47 @@
 #include <vector>
 
 #include "resources/points/analog_point.h"
+#include "synoptics/actors/actor_nod.h"
+#include "synoptics/actors/actor_text.h"
+#include "synoptics/pages/synoptic_page.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
 namespace {
+
+bool AddSynopticFixture(TNodRoot& root) {
+  TNod* brix = root.FindByPath(":brix");
+  TNod* folder = root.FindByPath(":brix.SYN");
+  if (brix == nullptr || folder == nullptr) return false;
+  TNod* pub = brix->AddChild(TNodFolder::StaticClass(), "PUB", true);
+  TNod* label = pub->AddChild(TNodVarString::StaticClass(), "Label", true);
+  TNod* level = pub->AddChild(TNodVarLong::StaticClass(), "Level", true);
+  label->SetText("Start");
+  level->SetLong(5);
+  TNod* syn = folder->AddChild(TNodSynoptique::StaticClass(), "SYN_1", true);
+  syn->SetChildLong(kSynPropRefresh, 1);
+  struct {
+    const TNodClass& cls;
+    const char* name;
+    TNod* bound;
+    int16_t top;
+  } actors[] = {{TNodWebActStatic::StaticClass(), "T1", label, 20},
+                {TNodWebActInput::StaticClass(), "I1", label, 60},
+                {TNodWebActNOD::StaticClass(), "O1", level, 100},
+                {TNodWebActInput::StaticClass(), "I2", level, 140}};
+  for (const auto& a : actors) {
+    TNod* actor = syn->AddChild(a.cls, a.name, true);
+    if (actor == nullptr) return false;
+    actor->SetChildLong(6, a.top);
+    if (auto* nod = NodCast<TNodWebActNOD>(actor)) {
+      nod->SetBoundNode(a.bound);
+      nod->PropertyNode(17)->SetSmall(kCtlTextDisplay);
+    } else {
+      actor->PropertyNode(14)->PropertyNode(1)->SetText(a.bound->FullPath());
+    }
+  }
+  return true;
+}
 
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
@@ -51,6 +91,12 @@ int RunScript(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   constexpr std::string_view kAnalogPoint = "--analog-point=";
   std::string analog_point;
+  bool synoptic = false;
+  if (argc > 1 && std::string_view(argv[1]) == "--synoptic") {
+    synoptic = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 1 && std::string_view(argv[1]).starts_with(kAnalogPoint)) {
     analog_point = std::string(std::string_view(argv[1]).substr(kAnalogPoint.size()));
     --argc;
@@ -58,7 +104,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--analog-point=NAME] NODE SCRIPT [ARGS...]\n");
+                 "usage: browser_station_runner [--synoptic] [--analog-point=NAME] NODE SCRIPT "
+                 "[ARGS...]\n");
     return 2;
   }
   using station_system::TStationDir;
@@ -74,6 +121,10 @@ int main(int argc, char** argv) {
                folder->AddChild(TNodRessAnalog::StaticClass(), analog_point, true) != nullptr;
       })) {
     std::fprintf(stderr, "browser_station_runner: cannot add the analog point\n");
+    return 1;
+  }
+  if (synoptic && !station_system::EditSavedTree(dir, &AddSynopticFixture)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the synoptic page\n");
     return 1;
   }
   TStationProcess station(dir);

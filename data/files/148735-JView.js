@@ -79,6 +79,22 @@ function DFLR() {
   WVRefresh();
 }
 
+/* A post of the layer's form carries only the inputs the operator changed:
+   the others would write back the values they showed when the layer was
+   drawn, undoing what changed since. */
+function WVPrune(f) {
+  var all = f && f.querySelectorAll ? f.querySelectorAll("input[id^=C_0003],textarea[id^=C_0003]") : [];
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i];
+    if (e.type === "checkbox" || e.type === "radio" || e.type === "hidden") continue;
+    if (e.value === e.defaultValue) e.disabled = true;
+  }
+}
+document.addEventListener("submit", function (ev) { WVPrune(ev.target); }, true);
+(function (submit) {
+  HTMLFormElement.prototype.submit = function () { WVPrune(this); return submit.call(this); };
+})(HTMLFormElement.prototype.submit);
+
 /* The help pop-up of an actor, while Shift is held. */
 function WHelp(text, link, ev) {
   var e = ev || window.event;

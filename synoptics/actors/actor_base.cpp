@@ -150,8 +150,9 @@ bool TNodWebActeur::StateFlag(int i) {
   i = std::clamp(i, 0, 2);
   TNod* state = PropertyNode(kActPropAlarm + i);
   auto* link = state != nullptr ? NodCast<TNodAlias>(state->PropertyNode(1)) : nullptr;
-  // A linked flag is kept up to date by its link; others ask the kind.
-  if (link == nullptr || link->Target() == nullptr) states_[i] = DefaultState(i);
+  // A linked flag takes its target's value; others ask the kind.
+  TNod* target = link != nullptr ? link->Target() : nullptr;
+  states_[i] = target != nullptr ? target->AsBoolean() : DefaultState(i);
   return states_[i];
 }
 
@@ -353,6 +354,11 @@ bool MayWriteNode(const TNod* node) {
   THTMLBuffer* page = CurrentPageBuffer();
   return node != nullptr && page != nullptr && node->IsSettable() &&
          page->UserLevel >= node->EditLevel();
+}
+
+TNod* AliasVariable(TNod* alias) {
+  auto* link = alias != nullptr ? NodCast<TNodAlias>(alias->PropertyNode(1)) : nullptr;
+  return link != nullptr ? link->Target() : nullptr;
 }
 
 namespace {

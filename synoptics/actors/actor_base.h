@@ -130,6 +130,10 @@ class TNodWebActeur : public TNodVarBoolean {
 // reaches the node's edit level, and a settable node.
 bool MayWriteNode(const TNod* node);
 
+// The variable a typed alias (a string or Boolean alias of an actor) stands
+// for: the target of its link; nil when it has none.
+TNod* AliasVariable(TNod* alias);
+
 // The legend table around a kind's content (LibAlign 1..4; nothing else).
 void WriteLegendOpen(std::string_view caption, const TNodWebActeur& actor,
                      const TWebStyleRec& style);

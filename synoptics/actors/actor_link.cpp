@@ -277,7 +277,9 @@ bool TNodWebActZoneLink::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 int32_t TNodWebActZoneLink::BackgroundColor(const TWebStyleRec& style) {
-  const bool on = PropertyNode(kZonePropColorCmd) != nullptr && ChildBoolean(kZonePropColorCmd);
+  TNod* alias = PropertyNode(kZonePropColorCmd);
+  TNod* variable = AliasVariable(alias);
+  const bool on = variable != nullptr ? variable->AsBoolean() : alias != nullptr && alias->AsBoolean();
   return on ? style.BackColor : style.FrameColor;
 }
 

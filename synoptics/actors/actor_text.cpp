@@ -122,14 +122,15 @@ TNodName TNodWebActTxtEd_::PropertyName(int32_t index) const {
   return index == kPropValue ? TNodName("Value") : TNodWebActeur::PropertyName(index);
 }
 
-TNod* TNodWebActTxtEd_::Variable() {
-  TNod* alias = PropertyNode(kPropValue);
-  auto* link = alias != nullptr ? NodCast<TNodAlias>(alias->PropertyNode(1)) : nullptr;
-  return link != nullptr ? link->Target() : nullptr;
-}
+TNod* TNodWebActTxtEd_::Variable() { return AliasVariable(PropertyNode(kPropValue)); }
 
 std::string TNodWebActTxtEd_::DisplayedText() {
-  std::string text = PropertyNode(kPropValue) != nullptr ? ChildText(kPropValue) : std::string();
+  // The variable itself when the alias names one: its value is current even
+  // before the link has delivered it.
+  TNod* variable = Variable();
+  std::string text = variable != nullptr                  ? variable->AsText()
+                     : PropertyNode(kPropValue) != nullptr ? ChildText(kPropValue)
+                                                          : std::string();
   if (len_max_ > 0 && text.size() > size_t(len_max_)) text.resize(size_t(len_max_));
   return text;
 }

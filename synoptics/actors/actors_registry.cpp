@@ -1,5 +1,6 @@
 #include "synoptics/actors/actors_registry.h"
 
+#include "synoptics/actors/actor_button.h"
 #include "synoptics/actors/actor_link.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actor_text.h"
@@ -14,6 +15,8 @@ void RegisterSynopticActorClasses() {
       &TNodWebActHyperLink::StaticClass(),
       &TNodWebActFrame::StaticClass(),
       &TNodWebActZoneLink::StaticClass(),
+      &TNodWebActSignal::StaticClass(),
+      &TNodWebActBouton::StaticClass(),
       &TNodWebActNOD::StaticClass(),
       &TNodWebActRessourceList::StaticClass(),
       &TNodWebActRessListEtat::StaticClass(),

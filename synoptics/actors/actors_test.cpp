@@ -18,6 +18,11 @@
 namespace {
 
 class ActorsTest : public page_test::PageFixture {
+ public:
+  TNod* Text() const { return text; }
+  TNod* Number() const { return number; }
+  THTMLBuffer* Page() const { return page.get(); }
+
  protected:
   void SetUp() override {
     PageFixture::SetUp();
@@ -30,6 +35,8 @@ class ActorsTest : public page_test::PageFixture {
     PageFixture::TearDown();
   }
 
+
+ public:
   template <class T>
   T* Add(std::string_view name) {
     auto* actor = NodCast<T>(syn->AddChild(T::StaticClass(), name, true));
@@ -38,6 +45,8 @@ class ActorsTest : public page_test::PageFixture {
       if (auto* a = NodCast<TNodWebActeur>(c)) a->SetIndex(++n);
     return actor;
   }
+
+ protected:
   // Points the string alias of property n (through its link) at the node.
   static void Bind(TNod* actor, int32_t n, TNod* target) {
     actor->PropertyNode(n)->PropertyNode(1)->SetText(target->FullPath());
@@ -72,7 +81,7 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
       {"static text follows its variable, escaped",
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActStatic>("T1");
-         Bind(a, 14, t.text);
+         Bind(a, 14, t.Text());
          return a;
        },
        kActModeView,
@@ -92,14 +101,13 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
       {"input: value, size, default length, style",
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActInput>("I1");
-         Bind(a, 14, t.text);
+         Bind(a, 14, t.Text());
          return a;
        },
        kActModeView,
        {"<input id=\"C_00030001\" name=\"C_00030001\" type=\"text\" size=\"30\" "
-        "value=\"a&lt;b\" maxlength=\"50\"",
-        "display: inline-block; width: auto; height: auto;"},
-       {"readonly", "min-width"}},
+        "value=\"a&lt;b\" maxlength=\"50\""},
+       {"readonly", "width:"}},
       {"disabled password input, length 0 means 255",
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActInput>("I1");
@@ -115,8 +123,8 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActInput>("I1");
          a->SetChildLong(17, kInputColor);
-         t.text->SetText("#202020");
-         Bind(a, 14, t.text);
+         t.Text()->SetText("#202020");
+         Bind(a, 14, t.Text());
          return a;
        },
        kActModeView,
@@ -126,8 +134,8 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActInput>("I1");
          a->SetChildLong(17, kInputColor);
-         t.text->SetText("#F0F0F0");
-         Bind(a, 14, t.text);
+         t.Text()->SetText("#F0F0F0");
+         Bind(a, 14, t.Text());
          return a;
        },
        kActModeView,
@@ -136,8 +144,8 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
       {"note escapes its text",
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActInputNote>("N1");
-         t.text->SetText("x</textarea><script>");
-         Bind(a, 14, t.text);
+         t.Text()->SetText("x</textarea><script>");
+         Bind(a, 14, t.Text());
          return a;
        },
        kActModeView,
@@ -155,7 +163,7 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
        {}},
       {"a file: hyperlink keeps its address",
        [](ActorsTest& t) {
-         t.page->SessionId = 1234567890;
+         t.Page()->SessionId = 1234567890;
          auto* a = t.Add<TNodWebActHyperLink>("H1");
          a->SetChildText(16, " file://share/plan.pdf ");
          return a;
@@ -170,7 +178,7 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
          return a;
        },
        kActModeView,
-       {"<a style=\""},
+       {"<a target=\"_parent\" style=\"\" >"},
        {"javascript"}},
       {"hyperlink in the layout layer is no link",
        [](ActorsTest& t) {
@@ -220,7 +228,7 @@ TEST_F(ActorsTest, MarkupByKindAndProperty) {
       {"node-bound actor shows its node's value",
        [](ActorsTest& t) {
          auto* a = t.Add<TNodWebActNOD>("O1");
-         a->SetBoundNode(t.number);
+         a->SetBoundNode(t.Number());
          a->PropertyNode(17)->SetSmall(kCtlTextDisplay);
          return a;
        },
@@ -281,7 +289,7 @@ TEST_F(ActorsTest, RefreshLinesOfTextAndDisabledInput) {
   EXPECT_NE(script.find("MyNod=parent.document.getElementById(\"C_00020001\");"), std::string::npos)
       << script;
   EXPECT_NE(script.find("setAttribute(\"data-wflash\",\"F0\");"), std::string::npos);
-  EXPECT_NE(script.find("\"say \\\"hi\\\"\\nnext\".split(\"\\n\")"), std::string::npos) << script;
+  EXPECT_NE(script.find("\"say \\x22hi\\x22\\nnext\".split(\"\\n\")"), std::string::npos) << script;
   EXPECT_NE(Out().find("<span  id=\"C_00020001\""), std::string::npos) << Out();
 
   auto* enabled = Add<TNodWebActInput>("I1");
@@ -291,7 +299,7 @@ TEST_F(ActorsTest, RefreshLinesOfTextAndDisabledInput) {
   Bind(disabled, 14, text);
   disabled->SetChildBoolean(kActPropEnabled, false);
   script = RefreshScript(disabled);
-  EXPECT_NE(script.find("value=\"say \\\"hi\\\"\\nnext\";"), std::string::npos) << script;
+  EXPECT_NE(script.find("value=\"say \\x22hi\\x22\\nnext\";"), std::string::npos) << script;
 }
 
 TEST_F(ActorsTest, InputKindSetsItsLength) {

@@ -270,10 +270,13 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
 void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
   if (!CanView(page)) {
     page.Clear();
-    page.WriteText(kNotAllowed);
+    page.WriteMarkup(kNotAllowed);
     return;
   }
   int32_t arg = page.Arg;
+  // Numbered before "ITEM" is read: a page whose actors were never drawn
+  // since the start (or since one was added) still finds the one clicked.
+  RenumberActors();
   if (arg == 6)
     page.MarkAutomatic();
   else
@@ -366,6 +369,11 @@ void TNodSynoptique::WriteViewLayer(THTMLBuffer& page, std::string_view command_
     page.AddOnLoadLine("gWVDynTime=" + IntToText(int32_t(refresh_) * kTicksPerSecond) + ";");
   }
   page.WriteMarkup("<Input type=hidden>");
+  // Enter in any input posts the layer's form: a form of several inputs
+  // posts on Enter only when it holds a submit button.
+  page.WriteMarkup(
+      "<input type=\"submit\" tabindex=\"-1\" value=\"\" style=\"position:absolute;"
+      "left:-9999px;width:1px;height:1px;\">");
   if (!command_script.empty()) page.AddOnLoadLine(command_script);
 }
 

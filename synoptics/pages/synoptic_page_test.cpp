@@ -9,6 +9,8 @@
 
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_text.h"
+#include "synoptics/actors/actors_registry.h"
+#include "tree/core/class_registry.h"
 #include "synoptics/pages/synoptic_folder.h"
 #include "tree/values/links.h"
 #include "web/controls/actor_controls.h"
@@ -39,6 +41,9 @@ class SynopticPageTest : public page_test::PageFixture {
   void SetUp() override {
     PageFixture::SetUp();
     InstallDefaultActorControl();
+    // Copies are made by class id.
+    RegisterSynopticActorClasses();
+    RegisterNodClass(TNodSynoptique::StaticClass());
     folder_syn = NodCast<TNodFolderSynoptique>(
         brix->AddChild(TNodFolderSynoptique::StaticClass(), "SYN", true));
     syn = NodCast<TNodSynoptique>(folder_syn->AddChild(TNodSynoptique::StaticClass(), "SYN_1", true));
@@ -92,7 +97,7 @@ TEST_F(SynopticPageTest, RefreshPeriodAndTheViewLayer) {
     } else {
       EXPECT_EQ(out.find("WVDyn"), std::string::npos) << out;
     }
-    EXPECT_NE(out.find("LIBJS-148735"), std::string::npos) << out;
+    EXPECT_NE(out.find("LIB.js-148735"), std::string::npos) << out;
     EXPECT_NE(out.find("id=\"C_00030001\""), std::string::npos);
   }
 }

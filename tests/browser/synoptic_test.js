@@ -1,7 +1,8 @@
 // A synoptic page in a real browser: the Synoptic entry of the menu opens
 // the first page; its node-bound actor shows a number and follows a change
 // posted to the station within the refresh period (1 s); a value typed into
-// an input actor reaches its variable, which the page's text actor shows.
+// an input actor reaches its variable, which the page's text actor shows,
+// and the other inputs, untouched, write nothing back.
 // Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
 // console error fails the test.
 "use strict";
@@ -100,6 +101,8 @@ const tests = [
     await Promise.all([layer.waitForNavigation(), input.press("Enter")]);
     s.layer = await viewLayer(p);
     await waitText(s.layer, "C_00030001", "Pump on");
+    // The untouched number input did not write back the 5 it showed.
+    assertEqual(await actorText(s.layer, "C_00020003"), "77", "the number kept");
     // The number through its own input, then shown by the node-bound actor.
     const number = s.layer.locator("#C_00030004");
     await number.fill("123");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "synoptics/actors/actor_button.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_link.h"
 #include "synoptics/actors/actor_nod.h"
@@ -21,6 +22,7 @@ class ActorsTest : public page_test::PageFixture {
  public:
   TNod* Text() const { return text; }
   TNod* Number() const { return number; }
+  TNod* Flag() const { return flag; }
   THTMLBuffer* Page() const { return page.get(); }
 
  protected:
@@ -377,6 +379,129 @@ TEST_F(ActorsTest, LegendAroundTheContent) {
   EXPECT_EQ(out.find("nobr\">Top"), std::string::npos) << out;
   a->SetChildLong(kActPropLibAlign, 9);
   EXPECT_EQ(a->LibAlign(), 5);
+}
+
+TEST_F(ActorsTest, SignalAndButtonMarkup) {
+  const TMarkupCase cases[] = {
+      {"signal shows the picture of its value",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActSignal>("S1");
+         Bind(a, 14, t.Flag());
+         t.Flag()->SetBoolean(true);
+         a->SetChildText(17, "/snd/on.wav");
+         return a;
+       },
+       kActModeView,
+       {"src=\"/VIL0307\"", "<audio  id=\"C_00040001\" name=\"C_00040001\" src=\"/snd/on.wav\"",
+        "ITEM=C_00030001&"},
+       {"/VIL0308", "width:"}},
+      {"signal to a new window",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActSignal>("S1");
+         a->SetChildText(19, "/x");
+         a->SetChildText(20, "_blank");
+         return a;
+       },
+       kActModeView,
+       {"<a href=# onClick=\"window.open('/x','URL','height=320,width=700,toolbar=No');return "
+        "false;\"",
+        "src=\"/VIL0308\""},
+       {"ITEM="}},
+      {"a frame name never runs as script",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActSignal>("S1");
+         a->SetChildText(19, "/x");
+         a->SetChildText(20, "a);alert(1");
+         return a;
+       },
+       kActModeView,
+       {"VUMO.H.setUrl(WFrameSearch('a);alert(1'),'/x');"},
+       {"setUrl(a);"}},
+      {"button resets the form",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActBouton>("B1");
+         a->SetChildLong(15, kButtonReset);
+         a->SetChildText(17, "");
+         return a;
+       },
+       kActModeView,
+       {"<button type=\"button\" id=\"C_00030001\" name=\"C_00030001\" onClick=\"reset()\" "
+        "style=\"cursor:pointer;width:200px;height:25px;overflow: hidden; padding: 1px 0.5px;\">B1"
+        "</button>"},
+       {"disabled"}},
+      {"going up without an enclosing page does nothing",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActBouton>("B1");
+         a->SetChildLong(15, kButtonUp);
+         return a;
+       },
+       kActModeView,
+       {"onClick=\"\""},
+       {}},
+      {"frameless disabled button",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActBouton>("B1");
+         a->SetChildBoolean(16, true);
+         a->SetChildBoolean(kActPropEnabled, false);
+         return a;
+       },
+       kActModeView,
+       {"<div id=\"C_00030001\" name=\"C_00030001\" disabled  style=\"width:200px;height:25px;"
+        "display: table-cell;\">",
+        "src=\"/VIL0308\""},
+       {"onClick"}},
+  };
+  for (const TMarkupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNodWebActeur* actor = c.make(*this);
+    ASSERT_NE(actor, nullptr);
+    const std::string out = Render(actor, c.mode);
+    for (const std::string& s : c.present) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out;
+    for (const std::string& s : c.absent) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
+    TNod::Free(actor);
+  }
+}
+
+TEST_F(ActorsTest, SignalClickTogglesItsVariableForAnEditor) {
+  auto* a = Add<TNodWebActSignal>("S1");
+  Bind(a, 14, flag);
+  flag->SetEditLevel(3);
+  const struct {
+    uint8_t level;
+    bool enabled;
+    uint16_t kind;
+    bool expect;
+  } cases[] = {{2, true, kActElemContent, false},
+               {3, false, kActElemContent, false},
+               {3, true, kActElemDiv, false},
+               {3, true, kActElemContent, true},
+               {3, true, kActElemContent, false}};
+  for (const auto& c : cases) {
+    page->UserLevel = c.level;
+    a->SetChildBoolean(kActPropEnabled, c.enabled);
+    EXPECT_EQ(a->Clicked(c.kind), "");
+    EXPECT_EQ(flag->AsBoolean(), c.expect) << int(c.level) << c.enabled << c.kind;
+  }
+}
+
+TEST_F(ActorsTest, ButtonClickScriptByFrame) {
+  auto* a = Add<TNodWebActBouton>("B1");
+  a->SetChildText(18, "/brix/SYN/SYN_2");
+  const struct {
+    const char* frame;
+    const char* script;
+  } cases[] = {
+      {"_blank", "window.open('/brix/SYN/SYN_2','Frame','height=300,width=300,toolbar=No');"},
+      {"_top", "VUMO.H.setUrl(top,'/brix/SYN/SYN_2');"},
+      {"_self", "VUMO.H.setUrl(document,'/brix/SYN/SYN_2');"},
+      {"_parent", "VUMO.H.setUrl(parent,'/brix/SYN/SYN_2');"},
+      {"Right", "VUMO.H.setUrl(WFrameSearch('Right'),'/brix/SYN/SYN_2');"},
+  };
+  for (const auto& c : cases) {
+    a->SetChildText(19, c.frame);
+    EXPECT_EQ(a->Clicked(kActElemContent), c.script) << c.frame;
+  }
+  EXPECT_EQ(a->Clicked(kActElemDiv), "");
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ void TNodWebActNOD::WriteParamRows() {
 void TNodWebActNOD::WriteOwnRows() {
   THTMLBuffer* page = Buffer();
   if (page == nullptr) return;
-  if (!no_path_ && !no_path_row_) page->WritePropLinkedRowId(kTextObjectAddress, kNodPropPath, 35);
+  if (!no_path_ && !no_path_row_) page->WritePathPropRowId(kTextObjectAddress, kNodPropPath, 35);
   if (!no_modify_ && !control_writes_modifiable_)
     page->WritePropRowId(kTextActModifiable, kNodPropModify);
   if (!no_new_line_) page->WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
@@ -430,7 +430,7 @@ void TNodWebActRess::EditRows() {
   TNodWebActeur::EditRows();
   THTMLBuffer* page = Buffer();
   if (page == nullptr) return;
-  page->WritePropLinkedRowId(kTextRessource, kNodPropPath, 35);
+  page->WritePathPropRowId(kTextRessource, kNodPropPath, 35);
   page->WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
   TNod* resource = Handler();
   if (ParamNode() == nullptr || resource == nullptr) return;

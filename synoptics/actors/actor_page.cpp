@@ -35,6 +35,13 @@ uint64_t Bit(int n) { return uint64_t(1) << n; }
 }  // namespace
 
 void TNodWebActeur::HtmlPage(THTMLBuffer& page) {
+  // Opened on its own, the actor takes its number on its page here.
+  uint16_t n = 0;
+  for (TNod* c = Parent() != nullptr ? Parent()->FirstChild() : nullptr; c != nullptr;
+       c = c->NextSibling()) {
+    if (c->IsA(TNodWebActeur::StaticClass())) ++n;
+    if (c == this) SetIndex(n);
+  }
   page.LastCommand();
   HandlePosted();
   page.Clear();

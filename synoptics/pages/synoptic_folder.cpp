@@ -74,7 +74,10 @@ class THTMLGridFolderSynoptiqueGrid : public THTMLGrid {
     AddColumn(-20, 1, GetLangText(kTextActLegend), false, false, kFieldLegend);
     if (!url_explorer_) AddColumn(-20, 1, GetLangText(kTextActAddress), false, false, kFieldAddress);
     AddColumn(-20, 1, GetLangText(kTextSynopticUrl), false, false, kFieldUrl);
-    if (!url_explorer_) AddColumn(-1, 2, GetLangText(kTextComponents), false, false, kFieldEnd);
+    if (url_explorer_) return;
+    AddColumn(-1, 2, GetLangText(kTextComponents), false, false, kFieldEnd);
+    AddColumn(-1, 2, {}, false, false, kFieldEnd + 1);
+    AddColumn(-1, 2, {}, false, false, kFieldEnd + 2);
   }
 
   void Fill() override {

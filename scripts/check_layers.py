@@ -50,6 +50,8 @@ LAYERS = [
     ["logic/blocks"],  # the script nodes and their editor, on the formula language
     ["resources/computed"],  # computed resources; the flow meter's page, on the blocks
     ["synoptics"],
+    ["synoptics/actors"],
+    ["synoptics/pages"],  # the pages run their actors and the pages' script events
     ["remote"],
     ["alarms"],
     ["drivers"],

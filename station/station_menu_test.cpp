@@ -8,6 +8,7 @@
 
 #include "station/station_test_fixture.h"
 #include "station/station_tree.h"
+#include "synoptics/actors/actor_ids.h"
 #include "web/gui/gui_menu.h"
 
 namespace {
@@ -55,9 +56,11 @@ TEST_F(StationFixture, TheMenuHoldsEveryEntryOfTheStationsNodes) {
       {1, 15850, ":brix.JRNL", 0, 1, false},            // "Log"
       {1, 15892, ":brix.JRNL", 1, 1, false},            // "Ongoing Events"
       {1, 43707, ":brix.RESS", 65, 1, false},           // "Status"
+      {1, kTextSynoptic, ":brix.SYN", 4, 1, false},     // "Synoptic": the first page
       {1, 14980, ":System.Attribute.Zone", 4, 1, false},  // "Zones"
       {2, 8689, ":brix.RESS", 0, 3, false},             // "Resources"
       {2, 22310, ":brix.Set", 0, 3, false},             // "Sets"
+      {2, kTextSynoptic, ":brix.SYN", 0, 3, false},     // "Synoptic": the list
       {2, 14903, ":System.Attribute", 0, 3, false},     // "Attributes"
       {3, 3054, ":System", 0, 3, false},                // "System"
       {3, 10549, ":System.Pref", 0, 4, false},          // "Preferences"

@@ -19,6 +19,7 @@
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
 #include "station/station_subsystem.h"
+#include "synoptics/pages/synoptics_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
 #include "tree/journal/tree_journal_subsystem.h"
@@ -61,6 +62,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesComputedSubsystem,
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
+    &kSynopticsSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,

@@ -24,9 +24,12 @@ const ENTRIES = [
   [256, "Journal", /\/brix\/JRNL\?/],
   [256, "En cours", /\/brix\/JRNL-1\?/],
   [256, "Status", /\/brix\/RESS-65\?/],
+  // The first synoptic page; this station has none, so the page is empty.
+  [256, "Synoptique", /\/brix\/SYN-4\?/, "may be empty"],
   [256, "Zones", /\/System\/Attribute\/Zone-4\?/],
   [512, "Ressources", /\/brix\/RESS\?/],
   [512, "Ensembles", /\/brix\/Set\?/],
+  [512, "Synoptique", /\/brix\/SYN\?/],
   [512, "Attributs", /\/System\/Attribute\?/],
   [768, "Syst\u00e8me", /\/System\?/],
   [768, "Pr\u00e9f\u00e9rences", /\/System\/Pref\?/],
@@ -133,7 +136,9 @@ const tests = [
         assert(!/Not Found \(404\)/.test(text), `${caption}: WMain shows Not Found`);
         assertEqual(await main.locator("input[name=C_00010001]").count(), 0,
                     `${caption}: WMain shows the log-in form`);
-        assert(text.trim().length > 0, `${caption}: WMain is empty (${main.url()})`);
+        const entry = want.find((e) => e[1] === caption);
+        if (!entry || entry[3] !== "may be empty")
+          assert(text.trim().length > 0, `${caption}: WMain is empty (${main.url()})`);
       }
     }
   }],

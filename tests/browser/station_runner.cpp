@@ -1,7 +1,7 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--analog-point=NAME] [--resource=CLASS:NAME]...
-//                          NODE SCRIPT [ARGS...]
+//   browser_station_runner [--synoptic] [--analog-point=NAME]
+//                          [--resource=CLASS:NAME]... NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
 // starts the station in it, waits until it listens on its ports, then runs
@@ -11,7 +11,10 @@
 // not come up; the station's own output is shown when the script failed.
 // With --analog-point=NAME the stored tree holds an analog point of that
 // name in the resource folder (:brix.RESS) when the station starts; each
-// --resource=CLASS:NAME adds a resource of that class id there.
+// --resource=CLASS:NAME adds a resource of that class id there. With
+// --synoptic it holds the synoptic page :brix.SYN.SYN_1 (refresh 1 s) with a
+// text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
+// O1 and an input I2 on the number :brix.PUB.Level.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -26,10 +29,47 @@
 
 #include "resources/points/analog_point.h"
 #include "tree/core/class_registry.h"
+#include "synoptics/actors/actor_nod.h"
+#include "synoptics/actors/actor_text.h"
+#include "synoptics/pages/synoptic_page.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
 namespace {
+
+bool AddSynopticFixture(TNodRoot& root) {
+  TNod* brix = root.FindByPath(":brix");
+  TNod* folder = root.FindByPath(":brix.SYN");
+  if (brix == nullptr || folder == nullptr) return false;
+  TNod* pub = brix->AddChild(TNodFolder::StaticClass(), "PUB", true);
+  TNod* label = pub->AddChild(TNodVarString::StaticClass(), "Label", true);
+  TNod* level = pub->AddChild(TNodVarLong::StaticClass(), "Level", true);
+  label->SetText("Start");
+  level->SetLong(5);
+  TNod* syn = folder->AddChild(TNodSynoptique::StaticClass(), "SYN_1", true);
+  syn->SetChildLong(kSynPropRefresh, 1);
+  struct {
+    const TNodClass& cls;
+    const char* name;
+    TNod* bound;
+    int16_t top;
+  } actors[] = {{TNodWebActStatic::StaticClass(), "T1", label, 20},
+                {TNodWebActInput::StaticClass(), "I1", label, 60},
+                {TNodWebActNOD::StaticClass(), "O1", level, 100},
+                {TNodWebActInput::StaticClass(), "I2", level, 140}};
+  for (const auto& a : actors) {
+    TNod* actor = syn->AddChild(a.cls, a.name, true);
+    if (actor == nullptr) return false;
+    actor->SetChildLong(6, a.top);
+    if (auto* nod = NodCast<TNodWebActNOD>(actor)) {
+      nod->SetBoundNode(a.bound);
+      nod->PropertyNode(17)->SetSmall(kCtlTextDisplay);
+    } else {
+      actor->PropertyNode(14)->PropertyNode(1)->SetText(a.bound->FullPath());
+    }
+  }
+  return true;
+}
 
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
@@ -56,11 +96,14 @@ int main(int argc, char** argv) {
   constexpr std::string_view kAnalogPoint = "--analog-point=";
   constexpr std::string_view kResource = "--resource=";
   std::string analog_point;
+  bool synoptic = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   while (argc > 1) {
     const std::string_view arg(argv[1]);
-    if (arg.starts_with(kAnalogPoint)) {
+    if (arg == "--synoptic") {
+      synoptic = true;
+    } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
       const std::string_view spec = arg.substr(kResource.size());
@@ -75,8 +118,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--analog-point=NAME] [--resource=CLASS:NAME]... "
-                 "NODE SCRIPT [ARGS...]\n");
+                 "usage: browser_station_runner [--synoptic] [--analog-point=NAME] "
+                 "[--resource=CLASS:NAME]... NODE SCRIPT [ARGS...]\n");
     return 2;
   }
   using station_system::TStationDir;
@@ -102,6 +145,10 @@ int main(int argc, char** argv) {
         return true;
       })) {
     std::fprintf(stderr, "browser_station_runner: cannot add the resources\n");
+    return 1;
+  }
+  if (synoptic && !station_system::EditSavedTree(dir, &AddSynopticFixture)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the synoptic page\n");
     return 1;
   }
   TStationProcess station(dir);

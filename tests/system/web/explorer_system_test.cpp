@@ -55,7 +55,8 @@ TEST_F(ExplorerSystem, ExportUploadAndToolsThroughCurl) {
   // The process node's children, numbered "01" on.
   std::string page = Curl(Url(prefix + "/brix?Explore"));
   EXPECT_NE(page.find("<td>01</td>"), std::string::npos) << page.substr(0, 2000);
-  EXPECT_EQ(page.find("<td>1</td>"), std::string::npos);
+  // No unpadded row number (a row's last cell, its child count, may be 1).
+  EXPECT_FALSE(std::regex_search(page, std::regex("<td>1</td>(?!</tr>)")));
   const std::string token = Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
   ASSERT_FALSE(token.empty());
 

@@ -1,0 +1,454 @@
+#include "synoptics/actors/actor_nod.h"
+
+#include <algorithm>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
+#include "resources/ress_base.h"
+#include "resources/ress_folder.h"
+#include "synoptics/actors/actor_ids.h"
+#include "tree/groups/zone.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/values/links.h"
+#include "tree/values/pins.h"
+#include "web/toolkit/html_frame.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+std::string Cut(std::string_view text, size_t n) {
+  return std::string(text.substr(0, std::min(text.size(), n)));
+}
+
+enum : int32_t {
+  kNodPropPath = 14,
+  kNodPropModify = 15,
+  kNodPropReturnAutoLine = 16,
+  kNodPropParam = 17,
+};
+
+// The events list writes the whole answer of page argument 13.
+constexpr uint8_t kActPhaseItemAnswer = 10;
+
+THTMLBuffer* Buffer() { return CurrentPageBuffer(); }
+
+// The request being served may write the node: its user reaches the
+// node's edit level.
+bool UserReaches(const TNod* node) {
+  THTMLBuffer* page = Buffer();
+  return node != nullptr && page != nullptr && page->UserLevel >= node->EditLevel();
+}
+
+TNodRess* ResourceAtOrAbove(TNod* node) {
+  for (TNod* n = node; n != nullptr; n = n->Parent())
+    if (auto* r = NodCast<TNodRess>(n)) return r;
+  return nullptr;
+}
+
+}  // namespace
+
+BRIXY_NOD_CLASS_DEFINE(TNodWebActNOD, TNodWebActeur)
+BRIXY_NOD_CLASS_DEFINE(TNodPropActNodParam, TNodPropSmall)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActRessourceList, TNodWebActNOD)
+BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodWebActForRess, TNodWebActNOD)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActRessListEtat, TNodWebActForRess)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActRessListEtatCount, TNodWebActForRess)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActRessOneEtat, TNodWebActRessListEtat)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActZoneList, TNodWebActNOD)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActEventCount, TNodWebActNOD)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActEventList, TNodWebActEventCount)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActRess, TNodWebActForRess)
+
+// ---- TNodPropActNodParam ------------------------------------------------------------
+
+void TNodPropActNodParam::Action(int action) {
+  TNodPropSmall::Action(action);
+  if (action == kActCreate) Store(int8_t(-1));
+}
+
+bool TNodPropActNodParam::SetValue(const TVODRecord& rec) {
+  const bool ok = TNodPropSmall::SetValue(rec);
+  // A new display kind gets its parameters at once.
+  if (auto* actor = NodCast<TNodWebActNOD>(Parent())) {
+    TActCallCtx ctx;
+    actor->Request(kActPhaseCreate, 0, ctx);
+  }
+  return ok;
+}
+
+// ---- TNodWebActNOD ------------------------------------------------------------------------
+
+void TNodWebActNOD::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActNod, kIconActor, kTextActObject);
+}
+
+void TNodWebActNOD::Action(int action) {
+  TNodWebActeur::Action(action);
+  if (action == kActCreate) {
+    if (!no_path_) DeclareProperty(kNodPropPath, TNodAlias::StaticClass(), kActPropFlags, 0);
+    const TNodClass& boolean = TNodPropVirtualBoolean::StaticClass();
+    if (!no_modify_) DeclareProperty(kNodPropModify, boolean, kActPropFlags, 0);
+    if (!no_new_line_) DeclareProperty(kNodPropReturnAutoLine, boolean, kActPropFlags, 0);
+    param_ = DeclareProperty(kNodPropParam, TNodPropActNodParam::StaticClass(), kActPropFlags, 0);
+    Send(kActPhaseCreate);
+  } else if (action == kActStart) {
+    Send(kActPhaseStart);
+  }
+}
+
+TNodName TNodWebActNOD::PropertyName(int32_t index) const {
+  switch (index) {
+    case kNodPropPath: return "Path";
+    case kNodPropModify: return "Modify";
+    case kNodPropReturnAutoLine: return "ReturnAutoLine";
+    case kNodPropParam: return "Param";
+    default: return TNodWebActeur::PropertyName(index);
+  }
+}
+
+bool TNodWebActNOD::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index == kNodPropModify) return MakeValueBoolean(rec, modify_), true;
+  if (index == kNodPropReturnAutoLine) return MakeValueBoolean(rec, return_auto_line_), true;
+  return TNodWebActeur::GetProperty(index, rec);
+}
+
+bool TNodWebActNOD::SetProperty(int32_t index, const TVODRecord& rec) {
+  bool* field = index == kNodPropModify           ? &modify_
+                : index == kNodPropReturnAutoLine ? &return_auto_line_
+                                                  : nullptr;
+  if (field == nullptr) return TNodWebActeur::SetProperty(index, rec);
+  if (PutBoolean(index, rec, *field)) Send(kActPhaseCreate);
+  return true;
+}
+
+void TNodWebActNOD::Changed(TNod* node) {
+  if (node != nullptr && node->Parent() == this && node->PropertyIndex() == kNodPropPath) {
+    Send(kActPhaseCreate);
+    return;
+  }
+  TNodWebActeur::Changed(node);
+}
+
+bool TNodWebActNOD::InfoLink(std::string& label, std::string& link) {
+  if (TNod* handler = Handler()) return handler->InfoLink(label, link);
+  return TNod::InfoLink(label, link);
+}
+
+TNod* TNodWebActNOD::BoundNode() {
+  auto* alias = NodCast<TNodAlias>(PropertyNode(kNodPropPath));
+  return alias != nullptr ? alias->Target() : nullptr;
+}
+
+TNod* TNodWebActNOD::Handler() { return BoundNode(); }
+
+void TNodWebActNOD::SetBoundNode(TNod* node) {
+  TNod* alias = PropertyNode(kNodPropPath);
+  if (node != nullptr && alias != nullptr) alias->SetText(node->FullPath());
+}
+
+bool TNodWebActNOD::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
+  ctx.Key = key;
+  ctx.Actor = this;
+  ctx.Editable = modify_;
+  ctx.Param = param_;
+  ctx.Kind = param_ != nullptr ? uint8_t(param_->AsSmall()) : 0;
+  ctx.Bound = nullptr;
+  ctx.ResMode = false;
+  ctx.Phase = phase;
+  TNod* handler = Handler();
+  if (handler == nullptr) return false;
+  ctx.Bound = handler;
+  if (phase == kActPhasePosted || phase == kActPhaseClick) ctx.Editable = modify_ && UserReaches(handler);
+  handler->ActorControl(ctx);
+  return true;
+}
+
+void TNodWebActNOD::Send(uint8_t phase, uint16_t key) {
+  TActCallCtx ctx;
+  Request(phase, key, ctx);
+}
+
+std::string TNodWebActNOD::PageURLPath(int32_t arg) const { return NodPathURL(Parent(), arg); }
+
+void TNodWebActNOD::ChangeHiddenFeatures(uint32_t set, uint32_t clear) {
+  ChangeHidden(uint8_t(set & 0xFF), uint8_t(clear & 0xFF));
+}
+
+int32_t TNodWebActNOD::BackgroundColor(const TWebStyleRec& style) {
+  TActCallCtx ctx;
+  ctx.Style = style;
+  ctx.AnswerColor = -1;
+  if (!Request(kActPhaseBackColor, 0, ctx)) return -1;
+  return ctx.AnswerColor;
+}
+
+bool TNodWebActNOD::DefaultState(int i) {
+  if (auto* r = NodCast<TNodRess>(Handler())) {
+    if (i == 0) return r->Witness();
+    if (i == 1) return r->Fault();
+    return r->Synchro();
+  }
+  return TNodWebActeur::DefaultState(i);
+}
+
+uint8_t TNodWebActNOD::SizeMode() {
+  if (fixed_size_mode_ != 0xFF) return fixed_size_mode_;
+  TActCallCtx ctx;
+  if (!Request(kActPhaseSizeMode, kActElemContent, ctx)) return 1;
+  return ctx.AnswerSizeMode;
+}
+
+void TNodWebActNOD::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+  TActCallCtx ctx;
+  ctx.Mode = mode;
+  ctx.Style = style;
+  ctx.Interactive = mode == kActModeView && Enabled();
+  if (!Request(kActPhaseRender, kActElemContent, ctx)) WriteDottedBox(GetCaption());
+}
+
+void TNodWebActNOD::RefreshScript(const TWebStyleRec& style) {
+  TActCallCtx ctx;
+  ctx.Mode = kActModeView;
+  ctx.Style = style;
+  ctx.Interactive = Enabled();
+  Request(kActPhaseRefresh, kActElemContent, ctx);
+}
+
+void TNodWebActNOD::ApplyPostedValue(uint16_t kind, std::string_view text) {
+  TActCallCtx ctx;
+  ctx.Posted = Cut(text, 255);
+  Request(kActPhasePosted, kind, ctx);
+}
+
+std::string TNodWebActNOD::Clicked(uint16_t kind) {
+  Send(kActPhaseClick, kind);
+  return {};
+}
+
+void TNodWebActNOD::HandlePosted() { Send(kActPhaseEditPosted); }
+
+void TNodWebActNOD::WriteParamRows() {
+  THTMLBuffer* page = Buffer();
+  if (page == nullptr || param_ == nullptr) return;
+  TNod* saved = page->PageNode;
+  page->PageNode = param_;
+  if (param_->FirstChild() == nullptr) Send(kActPhaseCreate);
+  Send(kActPhaseEditRows);
+  page->PageNode = saved;
+}
+
+void TNodWebActNOD::WriteOwnRows() {
+  THTMLBuffer* page = Buffer();
+  if (page == nullptr) return;
+  if (!no_path_ && !no_path_row_) page->WritePathPropRowId(kTextObjectAddress, kNodPropPath, 35);
+  if (!no_modify_ && !control_writes_modifiable_)
+    page->WritePropRowId(kTextActModifiable, kNodPropModify);
+  if (!no_new_line_) page->WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
+}
+
+void TNodWebActNOD::EditRows() {
+  TNodWebActeur::EditRows();
+  WriteOwnRows();
+  WriteParamRows();
+}
+
+// ---- the kinds with a fixed node ----------------------------------------------------------------
+
+void TNodWebActRessourceList::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActRessourceList, kIconActor, kTextActRessList);
+}
+
+void TNodWebActRessourceList::Action(int action) {
+  if (action == kActCreate) {
+    no_path_ = true;
+    SetHidden(kActHideLibAlign);
+  }
+  TNodWebActNOD::Action(action);
+  if (action != kActCreate) return;
+  if (ParamNode() != nullptr) ParamNode()->SetSmall(0);
+  SetSize(400, 300);
+}
+
+TNod* TNodWebActRessourceList::BoundNode() { return TNodFolderRessource::Instance(); }
+
+TNod* TNodWebActForRess::Handler() { return TNodFolderRessource::Instance(); }
+
+void TNodWebActRessListEtat::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActRessListEtat, kIconActor, kTextActRessStates);
+}
+
+void TNodWebActRessListEtat::Action(int action) {
+  if (action == kActCreate) {
+    SetHidden(kActHideLibAlign | kActHideLegendRow | kActHideHint | kActHideStates |
+              kActHideStateLinks);
+    no_path_row_ = no_modify_ = no_new_line_ = true;
+    fixed_size_mode_ = 2;
+  }
+  TNodWebActForRess::Action(action);
+  if (action == kActCreate) SetSize(400, 300);
+}
+
+void TNodWebActRessListEtatCount::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActRessListEtatCount, kIconActor, kTextActRessStateCount);
+}
+
+void TNodWebActRessListEtatCount::Action(int action) {
+  if (action == kActCreate) {
+    SetHidden(kActHideLibAlign | kActHideLegendRow | kActHideHint | kActHideStates |
+              kActHideStateLinks);
+    no_path_row_ = no_modify_ = no_new_line_ = true;
+  }
+  TNodWebActForRess::Action(action);
+  if (action == kActCreate) SetSize(400, 300);
+}
+
+void TNodWebActRessOneEtat::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActRessOneEtat, kIconActor, kTextActRessOneState);
+}
+
+void TNodWebActRessOneEtat::Action(int action) {
+  TNodWebActRessListEtat::Action(action);
+  if (action == kActCreate) SetSize(400, 30);
+}
+
+void TNodWebActZoneList::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActZoneList, kIconActor, kTextActZoneList);
+}
+
+void TNodWebActZoneList::Action(int action) {
+  if (action == kActCreate) {
+    no_path_ = true;
+    SetHidden(kActHideLibAlign);
+    fixed_size_mode_ = 2;
+  }
+  TNodWebActNOD::Action(action);
+}
+
+TNod* TNodWebActZoneList::BoundNode() { return TNodFolderAttribZone::Instance(); }
+
+void TNodWebActEventCount::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActEventCount, kIconActor, kTextActEventCount);
+}
+
+void TNodWebActEventCount::Action(int action) {
+  if (action == kActCreate) {
+    no_path_ = true;
+    no_modify_ = true;
+  }
+  TNodWebActNOD::Action(action);
+}
+
+TNod* TNodWebActEventCount::BoundNode() { return TNodJrnl::Instance(); }
+
+void TNodWebActEventList::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActEventList, kIconActor, kTextActEventList);
+}
+
+void TNodWebActEventList::Action(int action) {
+  if (action == kActCreate) {
+    no_path_ = true;
+    SetHidden(kActHideLibAlign);
+    fixed_size_mode_ = 2;
+  }
+  // The list keeps Modify: its events may be acknowledged.
+  TNodWebActNOD::Action(action);
+}
+
+void TNodWebActEventList::ItemAnswer() { Send(kActPhaseItemAnswer); }
+
+// ---- TNodWebActRess --------------------------------------------------------------------------------
+
+void TNodWebActRess::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActRess, kIconActor, kTextActRessVar);
+}
+
+TNod* TNodWebActRess::Handler() { return ResourceAtOrAbove(BoundNode()); }
+
+bool TNodWebActRess::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
+  ctx.Key = key;
+  ctx.Actor = this;
+  ctx.Editable = Modify();
+  ctx.Param = ParamNode();
+  ctx.Kind = ParamNode() != nullptr ? uint8_t(ParamNode()->AsSmall()) : 0;
+  ctx.Phase = phase;
+  TNod* bound = BoundNode();
+  ctx.Bound = bound;
+  ctx.ResMode = bound != nullptr && NodCast<TNodRess>(bound) != nullptr;
+  if (bound == nullptr) return false;
+  if (phase == kActPhasePosted || phase == kActPhaseClick) ctx.Editable = Modify() && UserReaches(bound);
+  if (TNodRess* resource = ResourceAtOrAbove(bound)) resource->ActorControl(ctx);
+  return true;
+}
+
+void TNodWebActRess::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+  if (Handler() == nullptr) {
+    WriteDottedBox(GetCaption());
+    return;
+  }
+  TNodWebActNOD::RenderContent(mode, style);
+}
+
+void TNodWebActRess::RefreshScript(const TWebStyleRec& style) {
+  if (Handler() == nullptr) {
+    WriteDottedBox(GetCaption());
+    return;
+  }
+  TNodWebActNOD::RefreshScript(style);
+}
+
+void TNodWebActRess::WriteElementChooser(TNod* resource) {
+  THTMLBuffer* page = Buffer();
+  TNod* path = PropertyNode(kNodPropPath);
+  if (page == nullptr || path == nullptr) return;
+  page->WriteSectionRowId(kTextRessElements);
+  page->BeginLabelRow(GetLangText(kTextElementList), 0);
+  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(path->FullPath()) + "\">");
+  auto option = [&](const std::string& value, std::string_view caption) {
+    page->WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(value) + "\">");
+    page->WriteText(caption);
+    page->WriteMarkup("</option>");
+  };
+  option("", "---");
+  option(resource->FullPath(), GetLangText(kTextActStatus));
+  auto pins = [&](TNod* top) {
+    for (TNod* n = top->NextInTreeOfClass(top, TNodPropIO::StaticClass()); n != nullptr;
+         n = n->NextInTreeOfClass(top, TNodPropIO::StaticClass())) {
+      auto* pin = NodCast<TNodPropIO>(n);
+      if (pin != nullptr && pin->Enabled() && n->IsPublished()) option(n->FullPath(), n->GetCaption());
+    }
+  };
+  pins(resource);
+  page->WriteMarkup("</select>");
+  page->EndLabelRow();
+  TNod* bound = BoundNode();
+  page->WriteTextRow(GetLangText(kTextDisplayedElement),
+                     bound == resource ? std::string(GetLangText(kTextActStatus))
+                                       : bound != nullptr ? bound->GetCaption() : std::string());
+}
+
+void TNodWebActRess::EditRows() {
+  TNodWebActeur::EditRows();
+  THTMLBuffer* page = Buffer();
+  if (page == nullptr) return;
+  page->WritePathPropRowId(kTextRessource, kNodPropPath, 35);
+  page->WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
+  TNod* resource = Handler();
+  if (ParamNode() == nullptr || resource == nullptr) return;
+  WriteElementChooser(resource);
+  WriteParamRows();
+}
+
+// ---- shared ---------------------------------------------------------------------------------------------
+
+void ActorParamDeclare(TNodWebActNOD& actor, int32_t n, const TNodClass& cls,
+                       std::string_view default_text, uint32_t text_id) {
+  TNod* param = actor.ParamNode();
+  if (param == nullptr) return;
+  const bool missing = param->FindDeclaredProperty(n, cls, text_id) == nullptr;
+  TNod* p = param->DeclareProperty(n, cls, kActPropFlags, text_id);
+  if (missing && p != nullptr) param->SetChildText(n, default_text);
+}
+
+bool WebActParamMissing(const TActCallCtx& ctx, int32_t n) {
+  return ctx.Param == nullptr || ctx.Param->PropertyNode(n) == nullptr;
+}

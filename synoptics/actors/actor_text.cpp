@@ -1,0 +1,411 @@
+#include "synoptics/actors/actor_text.h"
+
+#include <algorithm>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "synoptics/actors/actor_ids.h"
+#include "tree/values/links.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_frame.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+enum : int32_t {
+  kPropValue = 14,
+  kPropIcon = 15,
+  kPropLenMax = 15,
+  kPropInputSize = 16,
+  kPropInputType = 17,
+  kPropRows = 18,
+};
+
+void Put(std::string_view markup) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
+}
+
+std::string StyleAttr(const TWebStyleRec& style, bool frame_back) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  const std::string css = page != nullptr ? page->StyleToCSS(style, frame_back) : std::string();
+  return css.empty() ? std::string() : " style=\"" + css + "\"";
+}
+
+std::string StyleCss(const TWebStyleRec& style) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  return page != nullptr ? page->StyleToCSS(style, false) : std::string();
+}
+
+// A dark colour takes white text.
+constexpr int kDarkColourSum = 357;
+
+}  // namespace
+
+BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodWebActTxtStat_, TNodWebActeur)
+BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodWebActTexteIcon_, TNodWebActTxtStat_)
+BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodWebActTxtEd_, TNodWebActeur)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActStatic, TNodWebActTxtEd_)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActInput, TNodWebActTxtEd_)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActInputNote, TNodWebActInput)
+
+// ---- TNodWebActTxtStat_ ------------------------------------------------------------
+
+void TNodWebActTxtStat_::Action(int action) {
+  TNodWebActeur::Action(action);
+  if (action != kActCreate) return;
+  // Declared after the caption is copied, so that a saved value replaces it.
+  value_ = GetCaption();
+  DeclareProperty(kPropValue, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
+}
+
+TNodName TNodWebActTxtStat_::PropertyName(int32_t index) const {
+  return index == kPropValue ? TNodName("Value") : TNodWebActeur::PropertyName(index);
+}
+
+bool TNodWebActTxtStat_::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index != kPropValue) return TNodWebActeur::GetProperty(index, rec);
+  MakeValueString(rec, value_);
+  return true;
+}
+
+bool TNodWebActTxtStat_::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index != kPropValue) return TNodWebActeur::SetProperty(index, rec);
+  PutStringTrunc(index, rec, value_, 255);
+  return true;
+}
+
+void TNodWebActTxtStat_::EditRows() {
+  TNodWebActeur::EditRows();
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePropInputRowId(kTextText, kPropValue, 50);
+}
+
+// ---- TNodWebActTexteIcon_ -------------------------------------------------------------
+
+void TNodWebActTexteIcon_::Action(int action) {
+  TNodWebActTxtStat_::Action(action);
+  if (action == kActCreate)
+    DeclareProperty(kPropIcon, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
+}
+
+TNodName TNodWebActTexteIcon_::PropertyName(int32_t index) const {
+  return index == kPropIcon ? TNodName("Icon") : TNodWebActTxtStat_::PropertyName(index);
+}
+
+bool TNodWebActTexteIcon_::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index != kPropIcon) return TNodWebActTxtStat_::GetProperty(index, rec);
+  MakeValueString(rec, icon_);
+  return true;
+}
+
+bool TNodWebActTexteIcon_::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index != kPropIcon) return TNodWebActTxtStat_::SetProperty(index, rec);
+  PutStringTrunc(index, rec, icon_, 255);
+  return true;
+}
+
+void TNodWebActTexteIcon_::EditRows() {
+  TNodWebActTxtStat_::EditRows();
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePathPropRowId(kTextActIconURL, kPropIcon, 35);
+}
+
+// ---- TNodWebActTxtEd_ -------------------------------------------------------------------
+
+void TNodWebActTxtEd_::Action(int action) {
+  TNodWebActeur::Action(action);
+  if (action != kActCreate) return;
+  TNod* alias = DeclareProperty(kPropValue, TNodAliasString::StaticClass(), kActPropFlags, 0);
+  if (alias != nullptr) alias->SetText(GetCaption());
+}
+
+TNodName TNodWebActTxtEd_::PropertyName(int32_t index) const {
+  return index == kPropValue ? TNodName("Value") : TNodWebActeur::PropertyName(index);
+}
+
+TNod* TNodWebActTxtEd_::Variable() { return AliasVariable(PropertyNode(kPropValue)); }
+
+std::string TNodWebActTxtEd_::DisplayedText() {
+  // The variable itself when the alias names one: its value is current even
+  // before the link has delivered it.
+  TNod* variable = Variable();
+  std::string text = variable != nullptr                  ? variable->AsText()
+                     : PropertyNode(kPropValue) != nullptr ? ChildText(kPropValue)
+                                                          : std::string();
+  if (len_max_ > 0 && text.size() > size_t(len_max_)) text.resize(size_t(len_max_));
+  return text;
+}
+
+void TNodWebActTxtEd_::WriteVariable(std::string_view text) {
+  // While linked, the alias only mirrors its variable: the write goes to the
+  // variable, whose change the link then brings back.
+  TNod* target = Variable();
+  if (target == nullptr) target = PropertyNode(kPropValue);
+  if (MayWriteNode(target)) target->SetText(text);
+}
+
+void TNodWebActTxtEd_::WriteTextLines(std::string_view text) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  page->AddOnLoad("if(firstChild) {");
+  page->AddOnLoad("while(hasChildNodes()){removeChild(lastChild)}\r\n");
+  page->AddOnLoad("\"" + JSEscape(text, false) +
+                  "\".split(\"\\n\").forEach(function(v, i, a) { "
+                  "appendChild(document.createTextNode(v)); if (i < (a.length-1)) { "
+                  "appendChild(document.createElement(\"br\")); } });");
+  page->AddOnLoad("\r\n}");
+}
+
+void TNodWebActTxtEd_::EditRows() {
+  TNodWebActeur::EditRows();
+  const int32_t width = std::clamp<int32_t>(len_max_ > 0 ? len_max_ : 255, 1, 30);
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePropLinkedRowId(kTextText, kPropValue, width);
+}
+
+// ---- TNodWebActStatic ------------------------------------------------------------------------
+
+void TNodWebActStatic::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActStatic, kIconActor, kTextActText);
+}
+
+void TNodWebActStatic::Action(int action) {
+  TNodWebActTxtEd_::Action(action);
+  if (action == kActCreate) len_max_ = 255;
+}
+
+void TNodWebActStatic::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+  (void)mode;
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  const std::string attr = StyleAttr(style, true);
+  Put("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " + attr +
+      "><tr><td>");
+  const std::string caption = GetCaption();
+  WriteLegendOpen(caption, *this, style);
+  Put("<nobr><font " + IdNameAttr(kActElemContent) + attr + ">");
+  page->WriteText(DisplayedText());
+  Put("</font></nobr></td></tr></table>");
+  WriteLegendClose(caption, *this, style);
+}
+
+void TNodWebActStatic::RefreshScript(const TWebStyleRec& style) {
+  (void)style;
+  BeginParentScript(kActElemContent);
+  WriteTextLines(DisplayedText());
+  EndParentScript();
+}
+
+// ---- TNodWebActInput ----------------------------------------------------------------------------
+
+void TNodWebActInput::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActInput, kIconActor, kTextActTextTyping);
+}
+
+const TPropTable<TNodWebActInput>& TNodWebActInput::Props() {
+  using P = TProps<TNodWebActInput>;
+  using T = TNodWebActInput;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Short({kPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255),
+      P::Short({kPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255),
+      P::Small({kPropInputType, kVSmall, kActPropFlags, 0}, &T::input_type_, 0, 4)
+          .OnChange(&T::InputTypeChanged),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+void TNodWebActInput::Action(int action) {
+  if (action == kActCreate) SetHidden(kActHideSize);
+  TNodWebActTxtEd_::Action(action);
+  if (action != kActCreate) return;
+  Props().Declare(*this);
+  len_max_ = 50;
+  input_size_ = 30;
+  input_type_ = 0;
+}
+
+TNodName TNodWebActInput::PropertyName(int32_t index) const {
+  switch (index) {
+    case kPropLenMax: return "LenMax";
+    case kPropInputSize: return "InputSize";
+    case kPropInputType: return "InputType";
+    default: return TNodWebActTxtEd_::PropertyName(index);
+  }
+}
+
+bool TNodWebActInput::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodWebActTxtEd_::GetProperty(index, rec);
+}
+
+bool TNodWebActInput::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodWebActTxtEd_::SetProperty(index, rec);
+}
+
+// A new kind brings its own length: a date has 10 characters, a colour 7.
+void TNodWebActInput::InputTypeChanged() {
+  const int16_t len = input_type_ == kInputDate ? 10 : input_type_ == kInputColor ? 7 : 50;
+  TVODRecord rec;
+  MakeValueShort(rec, len);
+  PutShortClamped(kPropLenMax, rec, len_max_, 255, 0);
+}
+
+void TNodWebActInput::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+  (void)mode;
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  const std::string text = DisplayedText();
+  const uint8_t type = InputType();
+  if (type == kInputDate) page->NeedScripts(kFeatureCalendar);
+  if (type == kInputDuration) page->NeedScripts(kFeatureTimeToSec);
+  if (type == kInputColor) page->NeedScripts(kFeatureColorPicker);
+  const std::string caption = GetCaption();
+  WriteLegendOpen(caption, *this, style);
+  std::string out = "<input" + IdNameAttr(kActElemContent) +
+                    (type == kInputPassword ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
+                    IntToText(input_size_) + "\" ";
+  if (!text.empty()) out += "value=\"" + HtmlAttrEscapeRaw(text) + "\"";
+  out += " maxlength=\"" + IntToText(MaxLength()) + "\"";
+  if (!Enabled()) out += " readonly";
+  if (type == kInputDate) {
+    out += " onfocus=\"WCalendar(this," + IntToText(kPicCalendar) +
+           ");\" onchange=\"WCalendarDoClose();\" style=\"" + StyleCss(style);
+  } else if (type == kInputColor) {
+    const int32_t c = ColorFromText(text, -1);
+    out += " style=\"" + StyleCss(style) + ColorToCSS(c, true);
+    if (c >= 0 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < kDarkColourSum)
+      out += ColorToCSS(0xFFFFFF, false);
+  } else {
+    out += " style=\"" + StyleCss(style);
+  }
+  out += "\">";
+  Put(out);
+  const std::string id = ElementId(kActElemContent);
+  if (type == kInputDuration) {
+    page->BeginImageTag(kPicSecondsHelp);
+    Put(" alt=\"" + HtmlAttrEscapeRaw(GetLangText(kTextSecondsHelp)) +
+        "\" style=\"cursor:pointer;position:relative;\" onclick=\"WFctTimeToSec(event, this," +
+        id + ",'" + JSEscapeUrl(LibFileURL(kPicCalendar)) + "','" +
+        JSEscape(GetLangText(kTextSecondsConversion), false) + "','" +
+        JSEscape(GetLangText(kTextUnitDay), false) + "','" +
+        JSEscape(GetLangText(kTextUnitHour), false) + "','" +
+        JSEscape(GetLangText(kTextUnitMinute), false) + "','" +
+        JSEscape(GetLangText(kTextUnitSecond), false) + "');\">");
+  } else if (type == kInputColor) {
+    const std::string choose = std::string(GetLangText(kTextActChooseColor));
+    page->BeginImageTag(kPicSecondsHelp);
+    Put(" alt=\"" + HtmlAttrEscapeRaw(choose) +
+        "\" style=\"cursor:pointer;position:relative;\" onclick=\"WColorPicker(this," + id + ",'" +
+        JSEscape(choose, false) + "','" + JSEscapeUrl(LibFileURL(kPicColourClose)) +
+        "','middle');\">");
+  }
+  WriteLegendClose(caption, *this, style);
+}
+
+void TNodWebActInput::RefreshScript(const TWebStyleRec& style) {
+  (void)style;
+  // An enabled input keeps what the operator is typing.
+  if (Enabled()) return;
+  BeginParentScript(kActElemContent);
+  if (THTMLBuffer* page = CurrentPageBuffer())
+    page->AddOnLoad("value=\"" + JSEscape(DisplayedText(), false) + "\";\r");
+  EndParentScript();
+}
+
+void TNodWebActInput::ApplyPostedValue(uint16_t kind, std::string_view text) {
+  if (!Enabled() || kind != kActElemContent) return;
+  WriteVariable(text.substr(0, size_t(MaxLength())));
+}
+
+void TNodWebActInput::EditRows() {
+  TNodWebActTxtEd_::EditRows();
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  page->WritePropRowId(kTextMaxChars, kPropLenMax);
+  page->WritePropRowId(kTextVisibleChars, kPropInputSize);
+  WriteInputKindSelect(PropertyNode(kPropInputType));
+}
+
+// ---- TNodWebActInputNote ----------------------------------------------------------------------------
+
+void TNodWebActInputNote::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActInputNote, kIconActor, kTextActTextNote);
+}
+
+void TNodWebActInputNote::Action(int action) {
+  TNodWebActInput::Action(action);
+  if (action != kActCreate) return;
+  DeclareProperty(kPropRows, TNodPropVirtualShort::StaticClass(), kActPropFlags, 0);
+  rows_ = 4;
+}
+
+TNodName TNodWebActInputNote::PropertyName(int32_t index) const {
+  return index == kPropRows ? TNodName("Rows") : TNodWebActInput::PropertyName(index);
+}
+
+bool TNodWebActInputNote::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index != kPropRows) return TNodWebActInput::GetProperty(index, rec);
+  MakeValueShort(rec, rows_);
+  return true;
+}
+
+bool TNodWebActInputNote::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index != kPropRows) return TNodWebActInput::SetProperty(index, rec);
+  PutShortClamped(index, rec, rows_, 100, 1);
+  return true;
+}
+
+void TNodWebActInputNote::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+  (void)mode;
+  const std::string text = DisplayedText();
+  const std::string caption = GetCaption();
+  WriteLegendOpen(caption, *this, style);
+  // The text is escaped: a "</textarea>" in it stays text.
+  Put("<textarea" + IdNameAttr(kActElemContent) + " cols=\"" + IntToText(input_size_) +
+      "\" rows=\"" + IntToText(rows_) + "\" maxlength=\"" + IntToText(MaxLength()) + "\"" +
+      (Enabled() ? "" : " readonly") + " style=\"" + StyleCss(style) + "resize: none;\">" +
+      HtmlTextAreaEscape(text) + "</textarea>");
+  WriteLegendClose(caption, *this, style);
+}
+
+void TNodWebActInputNote::RefreshScript(const TWebStyleRec& style) {
+  (void)style;
+  if (Enabled()) return;
+  BeginParentScript(kActElemContent);
+  WriteTextLines(DisplayedText());
+  EndParentScript();
+}
+
+void TNodWebActInputNote::EditRows() {
+  TNodWebActInput::EditRows();
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePropRowId(kTextRowsCount, kPropRows);
+}
+
+// ---- shared ---------------------------------------------------------------------------------------
+
+std::string InputKindCaption(int i) {
+  switch (i) {
+    case kInputDate: return std::string(GetLangText(kTextActDate));
+    case kInputDuration: return std::string(GetLangText(kTextActDuration));
+    case kInputColor: return std::string(GetLangText(kTextActColor));
+    case kInputPassword: return std::string(GetLangText(kTextActPassword));
+    default: return {};
+  }
+}
+
+void WriteInputKindSelect(TNod* property) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || property == nullptr) return;
+  const int32_t current = std::clamp<int32_t>(property->AsLong(), 0, 4);
+  page->BeginLabelRow(GetLangText(kTextActKind), 0);
+  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(property->FullPath()) + "\">");
+  for (int i = 0; i <= 4; ++i) {
+    page->WriteMarkup("<option value=\"" + IntToText(i) + "\"" + (i == current ? " selected" : "") +
+                      ">");
+    page->WriteText(i == 0 ? std::string(GetLangText(kTextNormal)) : InputKindCaption(i));
+    page->WriteMarkup("</option>");
+  }
+  page->WriteMarkup("</select>");
+  page->EndLabelRow();
+}

@@ -1,0 +1,116 @@
+// A synoptic page in a real browser: the Synoptic entry of the menu opens
+// the first page; its node-bound actor shows a number and follows a change
+// posted to the station within the refresh period (1 s); a value typed into
+// an input actor reaches its variable, which the page's text actor shows,
+// and the other inputs, untouched, write nothing back.
+// Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
+// console error fails the test.
+"use strict";
+
+const path = require("path");
+const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+async function shot(p, name) {
+  const file = path.join(artifactsDir(), name);
+  await p.screenshot({ path: file });
+  console.log(`     screenshot: ${file}`);
+}
+
+// The frame of the page's view layer (argument 5), once loaded.
+async function viewLayer(p, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const f = p.frames().find((x) => /\/brix\/SYN\/SYN_1-5/.test(x.url()));
+    if (f) {
+      await f.waitForLoadState("load");
+      return f;
+    }
+    assert(Date.now() < end, `no view layer among ${p.frames().map((x) => x.url())}`);
+    await p.waitForTimeout(100);
+  }
+}
+
+async function actorText(layer, id) {
+  return layer.evaluate((i) => {
+    const e = document.getElementById(i);
+    return e ? e.textContent.replace(/\u00a0/g, " ").trim() : null;
+  }, id);
+}
+
+// Waits (bounded) until the actor's text is the one wanted.
+async function waitText(layer, id, want) {
+  await layer.waitForFunction(
+    ([i, w]) => {
+      const e = document.getElementById(i);
+      return e && e.textContent.replace(/\u00a0/g, " ").trim() === w;
+    },
+    [id, want], { timeout: 10000 });
+}
+
+const tests = [
+  ["the Synoptic entry of the menu opens the first page", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    let bar = await frameAt(p, "WTopMenu", /GUI/);
+    let entry = null;
+    for (const id of [256, 512, 768, 1024]) {
+      const menu = bar.locator(`td[onclick*='Menu-${id}']`);
+      if (await menu.count()) {
+        await Promise.all([bar.waitForNavigation(), menu.first().click()]);
+        bar = await frameAt(p, "WTopMenu", new RegExp(`Menu-${id}`));
+      }
+      const found = bar.locator("td[id] span", { hasText: /^Synoptique$|^Synoptic$/ });
+      if (await found.count()) {
+        entry = found.first();
+        break;
+      }
+    }
+    assert(entry, "a Synoptic entry in the menus");
+    await entry.click();
+    s.layer = await viewLayer(p);
+    assertEqual(await actorText(s.layer, "C_00030001"), "Start", "the text actor");
+    assertEqual(await actorText(s.layer, "C_00020003"), "5", "the node-bound actor");
+    await shot(p, "synoptic_view.png");
+  }],
+
+  ["a posted change of the number shows within the refresh period", async (s) => {
+    const layer = s.layer;
+    const token = await layer.evaluate(() => document.querySelector("input[name=VTOK]").value);
+    const status = await layer.evaluate(async ([url, tok]) => {
+      const r = await fetch(url, {
+        method: "POST",
+        headers: { "Content-Type": "application/x-www-form-urlencoded" },
+        body: `:brix.PUB.Level=77&VTOK=${tok}`,
+      });
+      return r.status;
+    }, [`${s.prefix}/brix/SYN/SYN_1-5`, token]);
+    assertEqual(status, 200, "the post");
+    await waitText(layer, "C_00020003", "77");
+    await shot(s.page, "synoptic_refreshed.png");
+  }],
+
+  ["a value typed into an input reaches its variable", async (s) => {
+    const p = s.page;
+    const layer = s.layer;
+    const input = layer.locator("#C_00030002");
+    await input.fill("Pump on");
+    await Promise.all([layer.waitForNavigation(), input.press("Enter")]);
+    s.layer = await viewLayer(p);
+    await waitText(s.layer, "C_00030001", "Pump on");
+    // The untouched number input did not write back the 5 it showed.
+    assertEqual(await actorText(s.layer, "C_00020003"), "77", "the number kept");
+    // The number through its own input, then shown by the node-bound actor.
+    const number = s.layer.locator("#C_00030004");
+    await number.fill("123");
+    await Promise.all([s.layer.waitForNavigation(), number.press("Enter")]);
+    s.layer = await viewLayer(p);
+    await waitText(s.layer, "C_00020003", "123");
+    await shot(p, "synoptic_typed.png");
+  }],
+];
+
+run("synoptic", () => stationPage(PORT), tests, closeBrowser);

@@ -47,6 +47,7 @@ LAYERS = [
     ["logic"],
     ["logic/formula"],
     ["logic/blocks"],  # the script nodes and their editor, on the formula language
+    ["resources/scripted"],  # script resources run the task scripts of logic/blocks
     ["synoptics"],
     ["remote"],
     ["alarms"],

@@ -10,6 +10,7 @@
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "resources/resources_core_subsystem.h"
+#include "resources/scripted/resources_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
@@ -51,6 +52,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesGridSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
+    &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,

@@ -131,7 +131,17 @@ void TNodScriptTsk::SetContextSet(uint8_t mask) {
 }
 
 void TNodScriptTsk::RunStep(uint8_t flags) {
-  if (Script() != nullptr) Script()->RunTaskStep(flags);
+  if (Script() == nullptr) return;
+  TChannelContext& global = ChannelContext();
+  global = channel_;
+  Script()->RunTaskStep(flags);
+  channel_.DisconnectRequest = global.DisconnectRequest;
+  // Outside a step no script sees this task's buffers.
+  ClearChannelContext(global);
+}
+
+void TNodScriptTsk::SetChannelContext(uint8_t line_end, TBuffer* rx, TBuffer* tx) {
+  MakeChannelContext(line_end, rx, tx, channel_);
 }
 
 // ---- TNodScriptRoutine --------------------------------------------------------

@@ -44,6 +44,12 @@ std::string Cut(std::string text, size_t n) {
 
 // ---- TNodScript ---------------------------------------------------------------
 
+bool TNodScript::ClassDeclaresPin(const TNod* pin) const {
+  if (context_node_ == nullptr || context_node_ == this) return false;
+  const auto* host = dynamic_cast<const TScriptHost*>(context_node_);
+  return host != nullptr && host->ClassDeclaresPin(pin);
+}
+
 void TNodScript::Action(int action) {
   TNodMajor::Action(action);
   if (action == kActCreate) {

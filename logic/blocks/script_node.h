@@ -36,6 +36,9 @@ class TNodScript : public TNodMajor, public TScriptHost {
   void Action(int action) override;
   // Only users of level 3 or more change a script.
   int8_t EditLevel() const override { return 3; }
+  // The pins of a script resource's own class are the resource's to keep:
+  // asked of the resource when it is a script host itself.
+  bool ClassDeclaresPin(const TNod* pin) const override;
 
   TScript* Script() const { return script_.get(); }
   TScript* PendingScript() const { return pending_.get(); }

@@ -93,6 +93,11 @@ void TNodRessDIY::Cycle() {
   if (in_witness_ != nullptr) SetWitnessInput(in_witness_->Value());
 }
 
+bool TNodRessDIY::OwnPinIndex(int32_t index) const {
+  return index == kRessPropWitness || (index >= kRessPropStatusID && index <= kRessPropSynchro) ||
+         (index >= kDIYPropInStatus && index <= kDIYPropStatus);
+}
+
 void TNodRessDIY::WriteOutputText(bool raw, std::string_view text) {
   if (raw || in_status_ == nullptr || in_status_->IsLinked()) return;
   in_status_->SetText(text);
@@ -128,6 +133,14 @@ void TNodRessScript::Action(int action) {
   if (action != kActCreate) return;
   task_ = NodCast<TNodScriptTsk>(DeclareProperty(kScriptPropTask, TNodScriptTsk::StaticClass(),
                                                  kPropFlagsStored, kTextPropScript));
+}
+
+bool TNodRessScript::ClassDeclaresPin(const TNod* pin) const {
+  if (pin == nullptr || pin->Parent() != this) return false;
+  // The record table's "_" inputs are the resource's too.
+  if (pin->GetName().View().starts_with("_")) return true;
+  const int32_t index = pin->PropertyIndex();
+  return OwnPinIndex(index) && PropertyNode(index) == pin;
 }
 
 void TNodRessScript::ChildRemoved(TNod* child) {

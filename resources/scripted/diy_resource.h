@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "logic/formula/script.h"
 #include "resources/ress_base.h"
 
 class TNodPropIOInBoolean;
@@ -42,6 +43,8 @@ class TNodRessDIY : public TNodRess {
 
   const std::string& StatusText() const { return status_; }
   TNodPropIOInString* InStatus() const { return in_status_; }
+  // Whether the class declares a pin of that property number.
+  virtual bool OwnPinIndex(int32_t index) const;
 
  protected:
   TNodRessDIY() = default;
@@ -58,10 +61,13 @@ class TNodRessDIY : public TNodRess {
   uint8_t suppress_ = 0;
 };
 
-class TNodRessScript : public TNodRessDIY {
+// The task's IN and OUT variables become pins of the resource; the pins of
+// the resource's own class are never touched by them (ClassDeclaresPin).
+class TNodRessScript : public TNodRessDIY, public TScriptHost {
   BRIXY_NOD_CLASS(TNodRessScript)
 
  public:
+  bool ClassDeclaresPin(const TNod* pin) const override;
   // Boolean, class id 306, icon 400713, label "Script".
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;

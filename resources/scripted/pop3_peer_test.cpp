@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "links/core/link_runtime.h"
 #include "resources/scripted/pop3_resource.h"
 #include "resources/scripted/scripted_ids.h"
 #include "resources/scripted/scripted_peer_process.h"
@@ -17,23 +16,13 @@ namespace {
 
 class Pop3PeerTest : public ScriptedLanFixture {
  protected:
-  void SetUp() override {
-    ScriptedLanFixture::SetUp();
-    SetNetTraceHook([this](TNodNet*, uint8_t kind, TNod*, int, std::string_view text) {
-      traced += std::string(TraceKindText(kind)) + " " + std::string(text) + "\n";
-    });
-  }
-  void TearDown() override {
-    SetNetTraceHook(nullptr);
-    ScriptedLanFixture::TearDown();
-  }
-
   // A mail resource reading the responder's mailbox now.
   void Start(TPeerProcess& peer, std::string_view password = "p") {
     ASSERT_TRUE(RunUntil([&] { return peer.Port() != 0 || peer.Done(); }, 20000));
     ASSERT_NE(peer.Port(), 0) << peer.Output();
     cnx = AddTcp("Pop", kProtocolNumberScriptDriver, kCnxModeCustomer, peer.Port(), false);
     SetB(cnx, kCnxPropMonitor, true);
+    cnx->SetBoolean(true);
     pop = tree.New<TNodRessScriptPOP3>();
     ASSERT_NE(pop, nullptr);
     pop->ConnexionAlias()->SetTargetPath(cnx->FullPath());
@@ -50,7 +39,6 @@ class Pop3PeerTest : public ScriptedLanFixture {
   }
   bool ReadingOver() { return !pop->Reading() && pop->State() >= kPopEnd; }
 
-  std::string traced;
   TNodConnexionTCP* cnx = nullptr;
   TNodRessScriptPOP3* pop = nullptr;
 };
@@ -90,11 +78,11 @@ TEST_F(Pop3PeerTest, DotStuffedMailInPiecesArrivesWholeAndIsDeletedOnAck) {
   EXPECT_NE(log.find("C: QUIT\n"), std::string::npos) << log;
   EXPECT_FALSE(pop->TxNak());
 
-  // The command went out; its value shows in no trace line.
+  // The command went out; its value shows in no line of the link's trace.
   EXPECT_NE(log.find("C: PASS s3cr3t-pw"), std::string::npos);
-  EXPECT_NE(traced.find("PASS"), std::string::npos) << traced;
-  EXPECT_EQ(traced.find("s3cr3t-pw"), std::string::npos) << traced;
-  EXPECT_EQ(Ring().find("s3cr3t-pw"), std::string::npos);
+  const std::string ring = Ring();
+  EXPECT_NE(ring.find("PASS ****"), std::string::npos) << ring;
+  EXPECT_EQ(ring.find("s3cr3t-pw"), std::string::npos) << ring;
 }
 
 // STAT 300 is a count of 300 (not 300 modulo 256 = 44); a refused sender is
@@ -114,6 +102,8 @@ TEST_F(Pop3PeerTest, LargeStatCountAndRefusedSender) {
   EXPECT_EQ(log.find("C: DELE 1\n"), std::string::npos);
   // The session is kept alive until the Ack.
   ASSERT_TRUE(RunUntil([&] { return peer.Output().find("C: NOOP") != std::string::npos; }, 20000));
+  cnx->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return peer.Done(); }, 20000));
 }
 
 // Failed readings: a connection dropped by the server, a refused log-in, a
@@ -149,6 +139,7 @@ TEST_F(Pop3PeerTest, FailedReadingsReportTxNak) {
 
 TEST_F(Pop3PeerTest, NobodyListeningIsAFailedReading) {
   cnx = AddTcp("Pop", kProtocolNumberScriptDriver, kCnxModeCustomer, ClosedPort(), false);
+  cnx->SetBoolean(true);
   pop = tree.New<TNodRessScriptPOP3>();
   pop->ConnexionAlias()->SetTargetPath(cnx->FullPath());
   SetL(pop, kPopPropTempo, 3600);

@@ -28,6 +28,7 @@
 
 #include "resources/scripted/pop3_reply.h"
 #include "resources/scripted/script_driver_resource.h"
+#include "resources/scripted/scripted_ids.h"
 
 class TNodPropIOInBoolean;
 class TNodPropIOInString;
@@ -82,6 +83,10 @@ class TNodRessScriptPOP3 : public TNodRessScriptDriver {
   // Opens the connection (Status 1 when it is idle); true when it is then
   // open or opening and its last result is "Ok" or "Wait".
   bool OpenLink();
+  bool OwnPinIndex(int32_t index) const override {
+    return (index >= kPopPropLogin && index <= kPopPropRxCount) ||
+           TNodRessScriptDriver::OwnPinIndex(index);
+  }
 
   uint8_t State() const { return state_; }
   uint32_t MessageCount() const { return count_; }

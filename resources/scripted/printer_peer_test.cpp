@@ -29,6 +29,8 @@ class PrinterPeerTest : public ScriptedLanFixture {
   // A printer on a connection to the port, following the journal.
   void StartPrinter(uint16_t port, std::string_view tmpl = "<^1:^5>") {
     cnx = AddTcp("Prn", kProtocolTextPrinter, kCnxModeCustomer, port, true);
+    SetL(cnx, kCnxPropTentaTempo, 1);
+    cnx->SetBoolean(true);
     printer = tree.New<TNodRessPrintJrnl>();
     ASSERT_NE(printer, nullptr);
     NodCast<TNodAlias>(printer->PropertyNode(kPrnPropConnexion))->SetTargetPath(cnx->FullPath());

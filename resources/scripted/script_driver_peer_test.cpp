@@ -20,6 +20,8 @@ class ScriptDriverPeerTest : public ScriptedLanFixture {
   // A driver on a client connection to the port, running the script.
   void Start(uint16_t port, std::string_view script) {
     cnx = AddTcp("Drv", kProtocolNumberScriptDriver, kCnxModeCustomer, port, true);
+    SetL(cnx, kCnxPropTentaTempo, 1);
+    cnx->SetBoolean(true);
     driver = tree.New<TNodRessScriptDriver>();
     ASSERT_NE(driver, nullptr);
     driver->ConnexionAlias()->SetTargetPath(cnx->FullPath());
@@ -35,7 +37,7 @@ class ScriptDriverPeerTest : public ScriptedLanFixture {
 };
 
 constexpr std::string_view kEcho =
-    "VAR String L\rMyL = RxLine\rIF MyL <> ''\rTxLine('echo:' && MyL)\rEND";
+    "VAR String L\rMyL = RxLine\rIF (MyL <> '')\rTxLine('echo:' && MyL)\rEND";
 
 // Lines from the peer reach the script, screened (LF, NUL and ESC dropped);
 // what the script writes reaches the peer; the task sees the link connected.
@@ -56,7 +58,7 @@ TEST_F(ScriptDriverPeerTest, DisconnectEndsTheLink) {
   const uint16_t port = ClosedPort();
   TPeerProcess peer("../system/links/peer_server.py", Server(port, "bye\\r\\n", "never"));
   Start(port,
-        "VAR String L\rMyL = RxLine\rIF MyL = 'bye'\rTxLine('ciao')\rDisconnect\rEND");
+        "VAR String L\rMyL = RxLine\rIF (MyL = 'bye')\rTxLine('ciao')\rDisconnect\rEND");
   ASSERT_TRUE(RunUntil([&] { return driver->Task()->Channel().Connected; }, 30000));
   ASSERT_TRUE(RunUntil([&] { return peer.Done(); }, 30000)) << peer.Output();
   EXPECT_EQ(peer.Output(), "ciao\r");

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "resources/scripted/diy_resource.h"
+#include "resources/scripted/scripted_ids.h"
 
 class TNodPropIOInString;
 class TRessRecordTable;
@@ -35,6 +36,10 @@ class TNodRessScriptVCA : public TNodRessScript {
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   int32_t StepCount() const { return step_count_; }
+  bool OwnPinIndex(int32_t index) const override {
+    return index == kVCAPropStepTime || index == kVCAPropStepCount ||
+           TNodRessScript::OwnPinIndex(index);
+  }
 
  protected:
   TNodRessScriptVCA() = default;

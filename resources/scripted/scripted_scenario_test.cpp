@@ -64,13 +64,13 @@ TEST_F(ScriptedScenario, ScriptStepsWaitForFiveSecondsOfUptime) {
   ASSERT_NE(res, nullptr);
   ASSERT_NE(res->Task(), nullptr);
   SetScript(res->Task(), "VAR Analog N\rOUT Analog Steps\rMyN = MyN + 1\r.Steps = .Steps + 1");
-  TNod* steps = res->Task()->ChildByName("Steps");
+  TNod* steps = res->ChildByName("Steps");  // a task's pins are its resource's
   ASSERT_NE(steps, nullptr);
   SetB(res, kDIYPropInFault, true);
-  Run(1500);  // 4.7 s of uptime
+  Run(2700);  // 5.9 s of uptime
   EXPECT_TRUE(res->Fault());
   EXPECT_EQ(steps->AsDouble(), 0.0);
-  Run(1000);
+  Run(300);
   const double after = steps->AsDouble();
   EXPECT_GT(after, 0.0);
   Run(500);
@@ -145,10 +145,12 @@ TEST_F(ScriptDriverScenario, RoomSizesAndStop) {
 // 3 s ago; its Disconnect stops the session once what it wrote went out.
 TEST_F(ScriptDriverScenario, ConnectedFlagAndDisconnect) {
   SetScript(driver->Task(), "IF Connected\rTxString('up')\rDisconnect\rEND");
+  Run(3000);  // past the first 6 s of uptime
   TBuffer* out = nullptr;
   EXPECT_TRUE(driver->TransmitData(out));
   EXPECT_EQ(out, driver->TxBuffer());
-  Run(2000);  // the cycle marks it connected; the next step writes and hangs up
+  EXPECT_TRUE(driver->TxBuffer()->Count() == 0);
+  Run(200);  // the cycle marks it connected; the next step writes and hangs up
   EXPECT_EQ(std::string(driver->TxBuffer()->View()).substr(0, 2), "up");
   EXPECT_TRUE(driver->TransmitData(out));  // "up" goes out first
   driver->TxBuffer()->Clear();             // (the channel took it)

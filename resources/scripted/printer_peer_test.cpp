@@ -14,6 +14,7 @@
 #include "resources/scripted/scripted_peer_process.h"
 #include "resources/scripted/scripted_test_fixture.h"
 #include "resources/scripted/text_printer_driver.h"
+#include "tree/groups/attribute_set.h"
 #include "tree/users/rights_set.h"
 
 namespace scripted_test {
@@ -25,6 +26,13 @@ class PrinterPeerTest : public ScriptedLanFixture {
     ScriptedLanFixture::SetUp();
     source = tree.New<TNodRessDIY>();
     ASSERT_NE(source, nullptr);
+    source->GroupProperty()->StoreSet(AttribSetOnly(1));
+    tick_ms = 50;  // the printer waits seconds between idle looks
+  }
+  // The sink sees the end of the link and finishes.
+  void Hangup(TPeerProcess& sink) {
+    cnx->SetBoolean(false);
+    EXPECT_TRUE(RunUntil([&] { return sink.Done(); }, 20000));
   }
   // A printer on a connection to the port, following the journal.
   void StartPrinter(uint16_t port, std::string_view tmpl = "<^1:^5>") {
@@ -33,17 +41,17 @@ class PrinterPeerTest : public ScriptedLanFixture {
     cnx->SetBoolean(true);
     printer = tree.New<TNodRessPrintJrnl>();
     ASSERT_NE(printer, nullptr);
+    printer->GroupProperty()->StoreSet(AttribSetOnly(1));
     NodCast<TNodAlias>(printer->PropertyNode(kPrnPropConnexion))->SetTargetPath(cnx->FullPath());
     if (!tmpl.empty()) SetS(printer, kPrnPropHyperText, tmpl);
   }
   bool Connected() { return printer->PrinterSession() != nullptr; }
-  // A journal event of the source resource; its id.
+  // A journal event of the source resource (in its groups); its id.
   int32_t Event(uint8_t type, std::string_view status) {
     JrnlEvent ev;
     JrnlEventClear(ev);
-    ev.EventType = type;
-    ev.StatusText.Set(status);
-    return tree.jrnl->AddEvent(source, ev);
+    EXPECT_TRUE(source->NewJournalEntry(type, status, false, &ev));
+    return ev.EventID;
   }
   static std::string Printed(int32_t id, std::string_view status) {
     return "<" + IntToTextPadded(id, 10) + ":" + std::string(status) + ">";
@@ -107,6 +115,7 @@ TEST_F(PrinterPeerTest, PrintsNewEventsInOrderAndFiltersByKind) {
   expected += "\f" + Printed(e, "E");
   ASSERT_TRUE(RunUntil([&] { return sink.Data().size() >= expected.size(); }, 20000));
   EXPECT_EQ(sink.Data(), expected);
+  Hangup(sink);
 }
 
 // The default template: date and station label, then the caption and the
@@ -126,6 +135,7 @@ TEST_F(PrinterPeerTest, DefaultTemplate) {
   EXPECT_NE(text.substr(0, first_end).find("  \""), std::string::npos) << text;
   EXPECT_EQ(text.substr(first_end + 2),
             " \tRess: \"Pump\" " + std::string(GetLangText(kTextStatusWord)) + ": ON\r\n\n");
+  Hangup(sink);
 }
 
 // While the sink is away nothing is lost: the cursor stays on the first
@@ -161,6 +171,7 @@ TEST_F(PrinterPeerTest, CursorWaitsForTheSinkToComeBack) {
   EXPECT_EQ(sink.Data(), expected);
   EXPECT_EQ(printer->LastPrinted(), three);
   EXPECT_FALSE(printer->Fault());
+  Hangup(sink);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "logic/blocks/script_node.h"
 #include "resources/scripted/diy_resource.h"
 #include "resources/scripted/script_driver_resource.h"
+#include "resources/scripted/script_vca_resource.h"
 #include "resources/scripted/scripted_ids.h"
 #include "resources/scripted/scripted_test_fixture.h"
 #include "tree/values/pins.h"
@@ -75,6 +76,27 @@ TEST_F(ScriptedScenario, ScriptStepsWaitForFiveSecondsOfUptime) {
   EXPECT_GT(after, 0.0);
   Run(500);
   EXPECT_EQ(steps->AsDouble(), after + 5);  // one step a cycle
+}
+
+// Without a record table (none registered here) the record-table script
+// resource is in fault, its witness follows, and a step stores nothing; its
+// StepTime pin and the task's own pins stay apart.
+TEST_F(ScriptedScenario, RecordTableResourceWithoutTable) {
+  Run(3200);
+  auto* res = tree.New<TNodRessScriptVCA>();
+  ASSERT_NE(res, nullptr);
+  EXPECT_EQ(res->InStatus(), nullptr);  // suppressed
+  EXPECT_EQ(res->PropertyNode(kDIYPropInWitness), nullptr);
+  SetScript(res->Task(), "OUT Analog Level\r.Level = 3");
+  ASSERT_NE(res->PropertyNode(kVCAPropStepTime), nullptr);
+  SetS(res, kVCAPropStepTime, "20261215100000");
+  Run(3000);
+  EXPECT_EQ(res->VCAChild(), nullptr);
+  EXPECT_TRUE(res->Fault());
+  EXPECT_TRUE(res->Witness());
+  EXPECT_EQ(res->StepCount(), 0);
+  ASSERT_NE(res->ChildByName("Level"), nullptr);
+  EXPECT_EQ(res->ChildByName("Level")->AsDouble(), 3.0);
 }
 
 class ScriptDriverScenario : public ScriptedFixture {

@@ -10,11 +10,21 @@
 //   12 of the resource;
 // - ResetTransfer: the resource's commands are refreshed;
 // - ResetCounters: the resource's caption changed.
+// A resource that feeds its table by steps (a script resource storing one
+// record per step) also asks for the count of records held, the table's
+// error state, the time of its last record and a new record at a time; it
+// has the table make its "_" input pins, and lets it write and handle its
+// part of the owner's page. The defaults stand for a table that holds
+// nothing and is in trouble.
 // The class is abstract: no node of it is made as such.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "tree/values/variables.h"
 
+class THTMLBuffer;
 class TNodRess;
 
 class TRessRecordTable : public TNodVarBLOB {
@@ -24,6 +34,25 @@ class TRessRecordTable : public TNodVarBLOB {
   virtual void Link(TNodRess* resource, bool option12) = 0;
   virtual void ResetTransfer() = 0;
   virtual void ResetCounters() = 0;
+
+  virtual uint32_t StepRecordCount() { return 0; }
+  // 1 while the table has no trouble.
+  virtual uint8_t StepTableError() { return 0; }
+  virtual int32_t StepLastTime() { return 0; }
+  // A record stamped time of that kind; false when none was stored.
+  virtual bool StepAppend(int32_t time, uint8_t kind) {
+    (void)time, (void)kind;
+    return false;
+  }
+  virtual void BuildOwnerInputs(TNodRess& owner, int32_t first_index) {
+    (void)owner, (void)first_index;
+  }
+  virtual void HtmlOwnerSection(THTMLBuffer& page, int section) { (void)page, (void)section; }
+  // True when the posted action was the table's.
+  virtual bool HandleOwnerPost(THTMLBuffer& page, int action, std::string_view value) {
+    (void)page, (void)action, (void)value;
+    return false;
+  }
 
  protected:
   TRessRecordTable() = default;

@@ -15,6 +15,7 @@
 #include "resources/points/resources_points_subsystem.h"
 #include "remote/core/remote_core_subsystem.h"
 #include "resources/resources_core_subsystem.h"
+#include "resources/scripted/resources_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
@@ -63,6 +64,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kSynopticsSubsystem,
+    &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kStationSubsystem,

@@ -205,6 +205,9 @@ def entries(E):
         (159066, "back-to-origin", "arrow_back"),
         (353566, "print-example", "printer"),
         (2303564, "line-printer", "printer"),
+        (2301771, "diy-resource", "gear"), (400713, "script-resource", "script"),
+        (402917, "script-flux-resource", "flow"), (410204, "script-driver-resource", "antenna"),
+        (413578, "email-script-resource", "antenna+b_arrow"),
         (2263229, "chronometer", "clock"),
         (2305437, "counter-deductor", "counter"),
         (2385887, "action-schedule", "calendar+b_clock"),
@@ -432,6 +435,9 @@ def entries(E):
     for ident, name, recipe in records:
         yield ident, name, R(recipe), None
     yield 3683203, "tariff-base-record", R("clock", 22, 26), None
+    yield 2301868, "diy-record", R("gear", 20, 20), None
+    yield 400915, "script-record", R("script", 20, 31), None
+    yield 403148, "script-flux-record", R("flow", 26, 29), None
     yield 3687112, "tariff-option-record", R("clock:grey=blue", 22, 26), None
     yield 4154335, "agenda-record", R("calendar", 30, 39), None
     yield 4160626, "agenda-anticipation-record", R("calendar+b_clock", 30, 39), None

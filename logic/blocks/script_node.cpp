@@ -44,6 +44,12 @@ std::string Cut(std::string text, size_t n) {
 
 // ---- TNodScript ---------------------------------------------------------------
 
+bool TNodScript::ClassDeclaresPin(const TNod* pin) const {
+  if (context_node_ == nullptr || context_node_ == this) return false;
+  const auto* host = dynamic_cast<const TScriptHost*>(context_node_);
+  return host != nullptr && host->ClassDeclaresPin(pin);
+}
+
 void TNodScript::Action(int action) {
   TNodMajor::Action(action);
   if (action == kActCreate) {
@@ -131,7 +137,17 @@ void TNodScriptTsk::SetContextSet(uint8_t mask) {
 }
 
 void TNodScriptTsk::RunStep(uint8_t flags) {
-  if (Script() != nullptr) Script()->RunTaskStep(flags);
+  if (Script() == nullptr) return;
+  TChannelContext& global = ChannelContext();
+  global = channel_;
+  Script()->RunTaskStep(flags);
+  channel_.DisconnectRequest = global.DisconnectRequest;
+  // Outside a step no script sees this task's buffers.
+  ClearChannelContext(global);
+}
+
+void TNodScriptTsk::SetChannelContext(uint8_t line_end, TBuffer* rx, TBuffer* tx) {
+  MakeChannelContext(line_end, rx, tx, channel_);
 }
 
 // ---- TNodScriptRoutine --------------------------------------------------------

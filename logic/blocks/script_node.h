@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "logic/formula/channel_context.h"
 #include "logic/formula/script.h"
 #include "tree/core/node.h"
 
@@ -35,6 +36,9 @@ class TNodScript : public TNodMajor, public TScriptHost {
   void Action(int action) override;
   // Only users of level 3 or more change a script.
   int8_t EditLevel() const override { return 3; }
+  // The pins of a script resource's own class are the resource's to keep:
+  // asked of the resource when it is a script host itself.
+  bool ClassDeclaresPin(const TNod* pin) const override;
 
   TScript* Script() const { return script_.get(); }
   TScript* PendingScript() const { return pending_.get(); }
@@ -92,12 +96,21 @@ class TNodScriptTsk : public TNodScript {
   void Action(int action) override;
   std::string GetCaption() const override;
   void SetContextSet(uint8_t mask);
-  // One step of the task (TScript::RunTaskStep) when it has a script.
+  // One step of the task (TScript::RunTaskStep) when it has a script; its
+  // channel context is the one the communication functions see during the
+  // step, and the step's disconnect request is copied back into it.
   void RunStep(uint8_t flags = 0);
+  // The link a script resource gives its task (inactive unless both buffers
+  // are given); connected flag and disconnect request cleared.
+  void SetChannelContext(uint8_t line_end, TBuffer* rx, TBuffer* tx);
+  TChannelContext& Channel() { return channel_; }
 
  protected:
   TNodScriptTsk() = default;
   bool IsTask() const override { return true; }
+
+ private:
+  TChannelContext channel_;
 };
 
 class TNodScriptRoutine : public TNodScript {

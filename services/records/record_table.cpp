@@ -738,3 +738,7 @@ void BuildVCAInputs(TNodRess& owner, const TNodVCA& vca, int32_t first_index) {
     c = next;
   }
 }
+
+void TNodVCA::BuildOwnerInputs(TNodRess& owner, int32_t first_index) {
+  BuildVCAInputs(owner, *this, first_index);
+}

@@ -94,6 +94,17 @@ class TNodVCA : public TRessRecordTable {
   void Link(TNodRess* resource, bool option12) override;
   void ResetTransfer() override;
   void ResetCounters() override;
+  uint32_t StepRecordCount() override { return RecordsInMemory(); }
+  uint8_t StepTableError() override { return Error(); }
+  int32_t StepLastTime() override { return LastRecordTime(); }
+  bool StepAppend(int32_t time, uint8_t kind) override { return StoreRecord(kind, time); }
+  void BuildOwnerInputs(TNodRess& owner, int32_t first_index) override;
+  void HtmlOwnerSection(THTMLBuffer& page, int section) override {
+    HtmlResourceSection(page, section);
+  }
+  bool HandleOwnerPost(THTMLBuffer& page, int action, std::string_view value) override {
+    return HandleFormPost(page, action, value);
+  }
 
   // ---- Owners --------------------------------------------------------------
 

@@ -30,9 +30,10 @@ class TRessExchangePages {
                                  uint8_t code) = 0;
   // The record table's buttons (sections 14 to 16, level 3).
   virtual void RecordTableButtons(TNodRess& resource, THTMLBuffer& page) = 0;
-  // A tokened post of an installer in those sections, before its commands:
-  // the posted values that are not commands (the structure editor's grid
-  // buttons and the fields of its panel).
+  // A tokened post of an installer in those sections or in section 1038,
+  // before its commands: the posted values that are not commands (the
+  // structure editor's grid buttons and the fields of its panel, the
+  // model chosen).
   virtual void RecordTablePost(TNodRess& resource, THTMLBuffer& page, int32_t section) = 0;
   // Section 17: the planned commands of the point-exchange object.
   virtual void PlannedCommands(TNodRess& resource, THTMLBuffer& page) = 0;

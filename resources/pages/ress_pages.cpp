@@ -87,7 +87,8 @@ bool TakePostedCommands(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
   if (!page.HasPostedValues()) return false;
   const bool may_change = w.Tokened() && page.UserLevel >= kUserLevelInstaller &&
                           page.UserLevel >= r.EditLevel();
-  const bool record_table = page.Arg >= kRessSecFlowParams && page.Arg <= kRessSecFlowOther &&
+  const bool record_table = ((page.Arg >= kRessSecFlowParams && page.Arg <= kRessSecFlowOther) ||
+                             page.Arg == kRessSecFlowModel) &&
                             r.VCAChild() != nullptr;
   if (may_change) {
     ApplyPostedValues(r, page);

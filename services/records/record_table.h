@@ -218,6 +218,9 @@ class TNodVCA : public TRessRecordTable {
   // with a field number), then the fields of its panel on the selected
   // field; the owner's page has checked token and level.
   void ApplyEditorPost(THTMLBuffer& page);
+  // Section 1038's posted model (field 0, 1): the table takes that class's
+  // fields; false when none was posted or the class has none.
+  bool ApplyModelPost(THTMLBuffer& page);
   const TVCAValueCallback& ValueCallback() const { return callback_; }
   bool OpenWorkingCopy();
   void DropWorkingCopy();
@@ -228,6 +231,7 @@ class TNodVCA : public TRessRecordTable {
  protected:
   TNodVCA();
   void HtmlFieldReport(THTMLBuffer& page);
+  void HtmlModelSection(THTMLBuffer& page);
   void WriteStructureDownload(THTMLBuffer& page);
   // A posted field of the editor's panel (key numbers part and what) on the
   // selected field of the working copy.

@@ -38,6 +38,8 @@ constexpr int kSecSummary = 10;
 constexpr int kSecStructure = 14;
 constexpr int kSecFieldReport = 15;
 constexpr int kSecEditor = 16;
+constexpr int kSecModel = 1038;
+constexpr int32_t kModelLast = 21;  // the PT classes offered as models
 constexpr int kSecStructureExport = 28;
 constexpr int kSecStructureImport = 29;
 constexpr int32_t kClassIdScriptVCA = 335;  // records through its own script
@@ -322,6 +324,9 @@ void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
     case kSecEditor:
       HtmlEditorSection(page);
       return;
+    case kSecModel:
+      HtmlModelSection(page);
+      return;
     case kSecStructureExport:
       WriteStructureDownload(page);
       return;
@@ -357,6 +362,48 @@ void TNodVCA::HtmlFieldReport(THTMLBuffer& page) {
   page.WriteMarkup("<tr><td colspan=\"2\">");
   grid->Render();
   page.WriteMarkup("</td></tr>");
+}
+
+// The choice of a model in its small window; once one is posted, the
+// window's opener shows the field report of the new structure.
+void TNodVCA::HtmlModelSection(THTMLBuffer& page) {
+  if (owner_ == nullptr || page.UserLevel < 3) return;
+  if (page.Method == kHttpPost) {
+    page.Clear();
+    page.BeginPage({}, 0, false, 0);
+    page.AddScriptLine(1, "VUMO.H.setUrl(parent.document,'" +
+                              JSEscape(page.NodURL(owner_, kSecFieldReport, {}), false) + "');");
+    page.EndPage();
+    return;
+  }
+  page.WriteSectionRow(Lang(kTextVCAModelChoice));
+  page.BeginLabelRow(GetLangText(kTextVCAFlowModel), 0);
+  page.WriteMarkup("<select name=\"" + FieldKey(0, 1) +
+                   "\" size=\"1\" onchange=\"this.form.submit();\"><option value=\"0\">---</option>");
+  for (int32_t n = 1; n <= kModelLast; ++n) {
+    if (PTClassText(n).empty()) continue;  // numbers no class uses
+    page.WriteMarkup("<option value=\"" + IntToText(n) + "\"" + (n == class_ ? " selected" : "") +
+                     ">");
+    page.WriteText(PTClassText(n));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select>");
+  page.EndLabelRow();
+}
+
+bool TNodVCA::ApplyModelPost(THTMLBuffer& page) {
+  std::string posted;
+  if (!page.IsFieldKeyPosted(0, 1, posted)) return false;
+  const int32_t model = TextToIntLoose(posted);
+  if (model < 1 || model > kModelLast) return false;
+  TVCAFieldTable table;
+  FieldCatalogue(model, table);
+  if (table.Count <= kVCAFixedFields) return false;
+  // A model's fields may be retagged whole: kind, function, unit, material.
+  for (int n = kVCAFixedFields + 1; n <= table.Count; ++n) table.Field(n).Options |= 0xF;
+  edit_.reset();
+  ApplyEditedTable(table);
+  return true;
 }
 
 void TNodVCA::WriteStructureDownload(THTMLBuffer& page) {

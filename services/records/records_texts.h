@@ -89,3 +89,4 @@ inline constexpr uint32_t kTextVCAEditSeries = 348851;     // "Editer cette seri
 inline constexpr uint32_t kTextVCAEditData = 348951;       // "Editer cette donnée"
 inline constexpr uint32_t kTextVCADuplicate = 349101;      // "Dupliquer"
 inline constexpr uint32_t kTextVCADelete = 349151;         // "Supprimer"
+inline constexpr uint32_t kTextVCAModelChoice = 349201;    // "Choix d'un modèle de flux"

@@ -28,7 +28,9 @@ class TVCARessPages final : public TRessExchangePages {
 
   void RecordTablePost(TNodRess& resource, THTMLBuffer& page, int32_t section) override {
     TNodVCA* vca = TableOf(resource);
-    if (vca != nullptr && section == 16) vca->ApplyEditorPost(page);
+    if (vca == nullptr) return;
+    if (section == 16) vca->ApplyEditorPost(page);
+    if (section == 1038) vca->ApplyModelPost(page);
   }
 
   // The point-exchange objects come with the server's point reflection;

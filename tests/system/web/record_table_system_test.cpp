@@ -5,6 +5,7 @@
 // tag row of an analog point shows its unit with the code's parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -149,6 +150,27 @@ TEST_F(RecordTableSystem, ThePeriodOfRecordsIsChosenOnTheStructureSection) {
   EXPECT_NE(page.find("value=\"14\" selected"), std::string::npos) << page.substr(0, 4000);
   EXPECT_NE(page.find("TopGMT"), std::string::npos);
   EXPECT_NE(page.find("TopOffset"), std::string::npos);
+}
+
+// A model's fields replace the structure; the little window then sends its
+// opener to the field report.
+TEST_F(RecordTableSystem, AModelChosenGivesItsFields) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  const std::string model = Url(prefix + "/brix/RESS/Flow-1038");
+  std::string page = Curl(model);
+  ASSERT_NE(page.find("name=\"C_00000001\""), std::string::npos) << page.substr(0, 4000);
+  EXPECT_NE(page.find("<option value=\"16\">"), std::string::npos);
+  EXPECT_EQ(page.find("<option value=\"5\">"), std::string::npos) << "no class has number 5";
+  const std::string token = Token(page);
+  const std::string before = Page(prefix, "/brix/RESS/Flow-28");
+  Curl("-d 'C_00000001=16' " + model);
+  EXPECT_EQ(Page(prefix, "/brix/RESS/Flow-28"), before) << "no token, no model";
+  page = Curl("-d 'C_00000001=16&VTOK=" + token + "' " + model);
+  EXPECT_NE(page.find("Flow-15"), std::string::npos) << page.substr(0, 2000);
+  const std::string after = Page(prefix, "/brix/RESS/Flow-28");
+  EXPECT_NE(after, before);
+  EXPECT_GT(std::count(after.begin(), after.end(), '#'), 4) << after;
 }
 
 TEST_F(RecordTableSystem, TheTagRowShowsTheUnitAndItsParts) {

@@ -36,12 +36,6 @@ constexpr uint16_t kEditorKinds = (1u << kVCAKindBoolean) | (1u << kVCAKindByte)
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
-std::string ThreeDigits(int n) {
-  std::string text = IntToText(n);
-  while (text.size() < 3) text.insert(text.begin(), '0');
-  return text;
-}
-
 void HtmlKindSelect(THTMLBuffer& page, const std::string& key, uint16_t allowed, uint8_t kind,
                     bool editable) {
   if (!editable) {
@@ -162,7 +156,7 @@ void TNodVCA::HtmlEditorPanel(THTMLBuffer& page, const TVCAFieldTable& table, in
   page.WriteMarkup("<table class=\"VCAEditPanel\" border=\"0\" cellpadding=\"2\">");
   page.WriteSectionRow(Lang(series_wording_ ? kTextVCASeriesParams : kTextVCADataParams) + ": " +
                        f.Name);
-  page.WriteTextRow(GetLangText(kTextVCAFieldId), ThreeDigits(selected));
+  page.WriteTextRow(GetLangText(kTextVCAFieldId), THMLGridVCAFields::NumberText(selected));
   page.BeginLabelRow(GetLangText(kTextVCAFieldName), 0);
   TextInput(page, FieldKey(0, kEditName), f.Name, editable_);
   page.EndLabelRow();

@@ -12,13 +12,6 @@
 
 namespace {
 
-enum : int32_t {
-  kFieldId = 1,
-  kFieldName = 2,
-  kFieldCaption = 3,
-  kFieldFormat = 4,
-};
-
 constexpr uint32_t kPicUp = 11574;
 constexpr uint32_t kPicDown = 11650;
 constexpr uint32_t kPicDuplicate = 15827;
@@ -29,22 +22,13 @@ constexpr uint8_t kAlignCenter = 2;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
-int FieldOf(void* row) { return static_cast<int>(reinterpret_cast<intptr_t>(row)); }
-
-std::string ThreeDigits(int n) {
-  std::string text = IntToText(n);
-  while (text.size() < 3) text.insert(text.begin(), '0');
-  return text;
-}
-
 }  // namespace
 
 THMLGridVCAFieldsEdite::THMLGridVCAFieldsEdite(TNodRess* owner, const TVCAFieldTable& table,
                                                int least, int most, int selected,
                                                bool series_wording, bool editable)
-    : THTMLGrid(owner, nullptr, 0, true, 0, 0),
+    : THMLGridVCAFields(owner, table),
       owner_(owner),
-      table_(table),
       least_(least),
       most_(most),
       selected_(selected),
@@ -59,24 +43,6 @@ THMLGridVCAFieldsEdite::THMLGridVCAFieldsEdite(TNodRess* owner, const TVCAFieldT
   AddColumn(-6, kAlignLeft, Lang(kTextVCAFieldFormat), false, false, kFieldFormat);
   if (editable_ && table_.Count < most_) AddColumn(-3, kAlignCenter, {}, false, false, 0);
   if (editable_ && table_.Count > least_) AddColumn(-3, kAlignCenter, {}, false, false, 0);
-}
-
-void THMLGridVCAFieldsEdite::Fill() {
-  for (int n = kVCAFixedFields + 1; n <= table_.Count; ++n)
-    AddRow(reinterpret_cast<void*>(static_cast<intptr_t>(n)));
-}
-
-std::string THMLGridVCAFieldsEdite::GetCellText(void* row, int32_t field_id) {
-  const int n = FieldOf(row);
-  if (n <= kVCAFixedFields || n > table_.Count) return {};
-  const TVCAField& f = table_.Field(n);
-  switch (field_id) {
-    case kFieldId: return ThreeDigits(n);
-    case kFieldName: return f.Name;
-    case kFieldCaption: return f.Caption;
-    case kFieldFormat: return std::string(KindName(f.Kind));
-    default: return THTMLGrid::GetCellText(row, field_id);
-  }
 }
 
 // Changes go by POST with the session's token: a plain link could be
@@ -98,14 +64,14 @@ void THMLGridVCAFieldsEdite::WriteRow(void* row, int32_t pos, int flag) {
   (void)pos, (void)flag;
   THTMLBuffer* page = Buffer();
   const int n = FieldOf(row);
-  if (page == nullptr || n <= kVCAFixedFields || n > table_.Count) return;
+  if (page == nullptr || n == 0) return;
   const TVCAField& f = table_.Field(n);
   const bool selected = n == selected_;
   if (selected)
     WriteRowStartColor(kSelectedColour);
   else
     WriteRowStart();
-  page->WriteAlignedTextCell(ThreeDigits(n), kAlignCenter, false);
+  page->WriteAlignedTextCell(NumberText(n), kAlignCenter, false);
   if (editable_) {
     page->WriteMarkup("<td align=\"center\"><nobr>");
     if (n > kVCAFixedFields + 1) page->WriteClickImage(kPicUp, PostScript("UP", n), {}, {});

@@ -12,24 +12,21 @@
 #include <string>
 
 #include "services/records/field_table.h"
-#include "web/controls/grid.h"
+#include "services/records/vca_fields_grid.h"
 
 class TNodRess;
 
-class THMLGridVCAFieldsEdite : public THTMLGrid {
+class THMLGridVCAFieldsEdite : public THMLGridVCAFields {
  public:
   THMLGridVCAFieldsEdite(TNodRess* owner, const TVCAFieldTable& table, int least, int most,
                          int selected, bool series_wording, bool editable);
 
-  void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;
-  std::string GetCellText(void* row, int32_t field_id) override;
 
  private:
   std::string PostScript(std::string_view key, int n) const;
 
   TNodRess* owner_ = nullptr;
-  TVCAFieldTable table_;
   int least_ = 0;
   int most_ = 0;
   int selected_ = 0;

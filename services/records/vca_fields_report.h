@@ -10,17 +10,16 @@
 
 #include "services/records/field_table.h"
 #include "services/records/record_table.h"
-#include "web/controls/grid.h"
+#include "services/records/vca_fields_grid.h"
 
 class TNodRess;
 
-class THMLGridVCAFieldsReport : public THTMLGrid {
+class THMLGridVCAFieldsReport : public THMLGridVCAFields {
  public:
   // The table is copied: the report shows the fields as they were when the
   // page was asked for.
   THMLGridVCAFieldsReport(TNodRess* owner, TVCAValueCallback callback, const TVCAFieldTable& table);
 
-  void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;
   std::string GetCellText(void* row, int32_t field_id) override;
 
@@ -28,5 +27,4 @@ class THMLGridVCAFieldsReport : public THTMLGrid {
   std::string ValueText(int n);
 
   TVCAValueCallback callback_;
-  TVCAFieldTable table_;
 };

@@ -7,11 +7,7 @@
 // starts inherit that namespace.
 #pragma once
 
-#include <fcntl.h>
-#include <linux/if.h>
-#include <linux/if_tun.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/host/linux/tun_device_for_tests.h"
 #include "links/tcpip/cv_tcp_vumo.h"
 #include "links/tcpip/tcpip_node.h"
 
@@ -40,18 +37,7 @@ inline std::string EnterTestNamespace() {
 
 // Opens the TUN device (no packet information: bare IP datagrams); -1 on
 // failure.
-inline int OpenTun(const char* name) {
-  const int fd = open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  ifreq ifr{};
-  ifr.ifr_flags = IFF_TUN | IFF_NO_PI;
-  std::strncpy(ifr.ifr_name, name, IFNAMSIZ - 1);
-  if (ioctl(fd, TUNSETIFF, &ifr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+inline int OpenTun(const char* name) { return host_test::OpenTunDevice(name); }
 
 // The own-stack network bound to a TUN device.
 class TNodNetTun : public TNodNetIPVumo {

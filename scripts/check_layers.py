@@ -48,7 +48,8 @@ LAYERS = [
     ["logic"],
     ["logic/formula"],
     ["logic/blocks"],  # the script nodes and their editor, on the formula language
-    ["resources/computed"], ["resources/scripted"], # computed resources; script resources run the flow meter's page, on the blocks task scripts of logic/blocks
+    ["resources/computed"],  # computed resources; the flow meter's page, on the blocks
+    ["resources/scripted"],  # script resources run the task scripts of logic/blocks
     ["synoptics"],
     ["synoptics/actors"],
     ["synoptics/pages"],  # the pages run their actors and the pages' script events

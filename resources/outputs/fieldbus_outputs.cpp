@@ -49,3 +49,5 @@ TFieldBusOutputs& FieldBusOutputs() { return *g_service; }
 void SetFieldBusOutputs(TFieldBusOutputs* service) {
   g_service = service != nullptr ? service : &g_null;
 }
+
+int16_t ValveCommandWord(int32_t tenths) { return int16_t(std::clamp(tenths, -32768, 32767)); }

@@ -62,3 +62,37 @@ class TFieldBusOutputs {
 TFieldBusOutputs& FieldBusOutputs();
 // Nil puts the null service back.
 void SetFieldBusOutputs(TFieldBusOutputs* service);
+
+// ---- The valve modules' words, shared by the field-bus valve classes ----
+
+// A command in tenths limited to the 16 bits a module frame carries.
+int16_t ValveCommandWord(int32_t tenths);
+
+// Reads the movement word at position (or skips the four bytes a request
+// took) and moves past it; set receives the movement.
+template <class Set>
+void DecodeValveMovement(const TFieldBusFrame& frame, int32_t& position, bool skip, Set set) {
+  if (skip) {
+    position += 4;
+    return;
+  }
+  set(frame.WordAt(position));
+  position += 2;
+}
+
+// Appends the pending command (take gives it, in tenths) as one word, which
+// is also applied as the movement (set); 0 while idle or with none pending.
+// out_sent tells whether one was pending.
+template <class Take, class Set>
+void AppendValveCommand(TFieldBusFrame& frame, bool idle, bool& out_sent, Take take, Set set) {
+  if (idle) {
+    out_sent = false;
+    frame.AppendWord(0);
+    return;
+  }
+  int32_t tenths = 0;
+  out_sent = take(tenths);
+  const int16_t word = ValveCommandWord(tenths);
+  if (out_sent) set(word);
+  frame.AppendWord(word);
+}

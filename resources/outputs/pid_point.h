@@ -204,6 +204,3 @@ class TNodRessKelBus_PID_SVA : public TNodRess_PID_SVAxxx {
  protected:
   TNodRessKelBus_PID_SVA() = default;
 };
-
-// A command in tenths limited to the 16 bits a module frame carries.
-int16_t ValveCommandWord(int32_t tenths);

@@ -89,27 +89,15 @@ void TNodRessKelBus_SVA::SetCommand(int32_t tenths) {
 
 void TNodRessKelBus_SVA::DecodeMovement(const TFieldBusFrame& frame, int32_t& position,
                                         bool skip) {
-  if (skip) {
-    position += 4;
-    return;
-  }
-  SetMovement(frame.WordAt(position));
-  position += 2;
+  DecodeValveMovement(frame, position, skip, [this](int16_t m) { SetMovement(m); });
 }
 
 void TNodRessKelBus_SVA::AppendRequest(TFieldBusFrame& frame) { frame.AppendWord(0); }
 
 void TNodRessKelBus_SVA::AppendCommand(TFieldBusFrame& frame, bool idle, bool& out_sent) {
-  if (idle) {
-    out_sent = false;
-    frame.AppendWord(0);
-    return;
-  }
-  int32_t tenths = 0;
-  out_sent = TakeCommand(tenths);
-  const int16_t word = ValveCommandWord(tenths);
-  if (out_sent) SetMovement(word);
-  frame.AppendWord(word);
+  AppendValveCommand(
+      frame, idle, out_sent, [this](int32_t& tenths) { return TakeCommand(tenths); },
+      [this](int16_t m) { SetMovement(m); });
 }
 
 // ---------------------------------------------------------------------------

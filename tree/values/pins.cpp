@@ -5,6 +5,7 @@
 #include "kernel/lib/dictionary.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
+#include "tree/values/typed_props.h"
 #include "tree/values/value_ids.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropIO, TNodMajor)
@@ -172,6 +173,11 @@ bool TNodPropIOInString::SetValue(const TVODRecord& rec) {
   AssignStringTrunc(nullptr, rec, value_, kValueTextMax);
   return true;
 }
+bool TNodPropIOInString::HtmlEditValue(THTMLBuffer& page, bool editable) {
+  TNodValueEditorHook hook = ValueEditorHook();
+  return hook != nullptr && hook(*this, page, editable);
+}
+
 std::string TNodPropIOInString::Value() {
   Pull();
   return value_;

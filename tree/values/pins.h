@@ -126,6 +126,9 @@ class TNodPropIOInString : public TNodPropIOIn {
 
  public:
   static void Describe(TNodDescriptor& d);
+  // Through the web layer's editors (typed_props.h): a text pin named like a
+  // password (a mail resource's PSW) is a secret and is never shown.
+  bool HtmlEditValue(THTMLBuffer& page, bool editable) override;
   bool GetValue(TVODRecord& rec) override;
   bool SetValue(const TVODRecord& rec) override;
   std::string Value();

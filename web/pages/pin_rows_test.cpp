@@ -14,7 +14,9 @@
 #include "tree/groups/groups_test_fixture.h"
 #include "tree/values/pins.h"
 #include "tree/values/values_registry.h"
+#include "tree/values/typed_props.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/value_editors.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_buffer.h"
@@ -120,6 +122,38 @@ TEST_F(PinRowsTest, OutputsShowIconCaptionAndValue) {
   EXPECT_TRUE(Has(">2,5<"));
   EXPECT_FALSE(Has(NameOf(out)));
   EXPECT_TRUE(Has("[nil][/nil]"));
+}
+
+// A text pin named like a password (a mail resource's PSW) is a secret:
+// never shown, wired or not; an editor gets an empty password field that is
+// named only once something is typed, so an untouched form keeps it.
+TEST_F(PinRowsTest, PasswordPinsAreWriteOnly) {
+  RegisterValueEditors();
+  auto* psw = static_cast<TNodPropIOIn*>(
+      NodDeclarePinNamed(block, 3, TNodPropIOInString::StaticClass(), "PSW", true, true, 3));
+  auto* wired_psw = static_cast<TNodPropIOIn*>(
+      NodDeclarePinNamed(block, 4, TNodPropIOInString::StaticClass(), "Password", true, true, 4));
+  TNod* secret = NodDeclarePinNamed(source, 2, TNodPropIOOutString::StaticClass(), "Secret",
+                                    true, true, 2);
+  ASSERT_TRUE(psw && wired_psw && secret);
+  psw->SetText("s3cr3t-pw");
+  wired_psw->Link()->SetText(":Src.Secret");
+  RunFor(30);
+  secret->SetText("w1red-pw");
+  RunFor(10);
+  ASSERT_EQ(wired_psw->AsText(), "w1red-pw");
+  for (uint32_t session : {admin, viewer}) {
+    Get(session, "/Blk");
+    EXPECT_FALSE(Has("s3cr3t-pw")) << answer;
+    EXPECT_FALSE(Has("w1red-pw")) << answer;
+    EXPECT_FALSE(Has(NameOf(psw)));
+    EXPECT_EQ(Has("type=\"password\""), session == admin);
+  }
+  Get(admin, "/Blk");
+  EXPECT_TRUE(Has(psw->GetCaption()));
+  // Other pins keep their plain editor.
+  EXPECT_TRUE(Has(NameOf(free_in)));
+  ValueEditorHook() = nullptr;
 }
 
 // An output links to the inputs wired to it only when it lies inside a

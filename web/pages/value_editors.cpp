@@ -6,6 +6,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "tree/system/system_node.h"
+#include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
@@ -59,7 +60,9 @@ bool WriteRegisteredValueEditor(TNod& node, THTMLBuffer& page, bool editable) {
 
 bool IsSecretValueNode(const TNod& node) {
   if (node.IsA(TNodPropSecretString::StaticClass())) return true;
-  if (!node.IsA(TNodPropVirtualString::StaticClass())) return false;
+  if (!node.IsA(TNodPropVirtualString::StaticClass()) &&
+      !node.IsA(TNodPropIOInString::StaticClass()))
+    return false;
   const std::string name = node.GetName().Str();
   return ContainsNoCase(name, "PSW") || ContainsNoCase(name, "PASSWORD");
 }
@@ -120,6 +123,7 @@ void RegisterValueEditors() {
   RegisterValueEditor(TNodPropIntegerCount::StaticClass(), &WriteIntegerCountEditor);
   RegisterValueEditor(TNodPropDecimalCount::StaticClass(), &WriteDecimalCountEditor);
   RegisterValueEditor(TNodPropVirtualString::StaticClass(), &WriteSecretTextEditor);
+  RegisterValueEditor(TNodPropIOInString::StaticClass(), &WriteSecretTextEditor);
   RegisterValueEditor(TNodVarDate::StaticClass(), &WriteDateEditor);
   ValueEditorHook() = &WriteRegisteredValueEditor;
 }

@@ -10,8 +10,8 @@
 // - number of decimals: "---" above its maximum, else the number; editable,
 //   a select of "---" (maximum + 1, unless the property forbids it) and
 //   0..maximum;
-// - secrets (the mail password and every text property named like a
-//   password): never shown; editable, an empty password field that takes
+// - secrets (the mail password and every text property or text input pin
+//   named like a password): never shown; editable, an empty password field that takes
 //   the property's path as its name only once something is typed, so a form
 //   posted with the field left empty keeps the stored secret;
 // - date variables: the date and time ("dd/mm/yyyy hh:mm:ss", empty for no

@@ -79,15 +79,25 @@ function DFLR() {
   WVRefresh();
 }
 
-/* A post of the layer's form carries only the inputs the operator changed:
-   the others would write back the values they showed when the layer was
-   drawn, undoing what changed since. */
+/* A post of the layer's form carries only the inputs and lists the operator
+   changed: the others would write back the values they showed when the layer
+   was drawn, undoing what changed since. */
+function WVUnchanged(e) {
+  if (e.tagName === "SELECT") {
+    var shown = 0;  /* a list without a chosen option shows its first */
+    for (var k = 0; k < e.options.length; k++)
+      if (e.options[k].defaultSelected) { shown = k; break; }
+    return e.selectedIndex === shown;
+  }
+  return e.value === e.defaultValue;
+}
 function WVPrune(f) {
-  var all = f && f.querySelectorAll ? f.querySelectorAll("input[id^=C_0003],textarea[id^=C_0003]") : [];
+  var all = f && f.querySelectorAll ?
+      f.querySelectorAll("input[id^=C_0003],textarea[id^=C_0003],select[id^=C_0003]") : [];
   for (var i = 0; i < all.length; i++) {
     var e = all[i];
     if (e.type === "checkbox" || e.type === "radio" || e.type === "hidden") continue;
-    if (e.value === e.defaultValue) e.disabled = true;
+    if (WVUnchanged(e)) e.disabled = true;
   }
 }
 document.addEventListener("submit", function (ev) { WVPrune(ev.target); }, true);

@@ -25,6 +25,8 @@ inline constexpr int32_t kClassIdActEventList = 553;
 inline constexpr int32_t kClassIdActZoneList = 554;
 inline constexpr int32_t kClassIdActRessOneEtat = 519;
 inline constexpr int32_t kClassIdActRessListEtatCount = 681;
+inline constexpr int32_t kClassIdActSiteList = 679;
+inline constexpr int32_t kClassIdActDropDownList = 688;
 
 // ---- Properties of every actor --------------------------------------------------
 
@@ -178,6 +180,11 @@ inline constexpr uint32_t kTextSoundOff = 401049;  // "Sound Off"
 inline constexpr uint32_t kTextWinHeight = 401081;  // "New Window Height"
 inline constexpr uint32_t kTextWinWidth = 401145;  // "New Window Width"
 inline constexpr uint32_t kTextShowToolbar = 401209;  // "Display the Toolbar"
+inline constexpr uint32_t kTextActDropDownList = 401601;  // "Menu Déroulant"
+inline constexpr uint32_t kTextActSiteList = 401697;  // "Liste des sites"
+inline constexpr uint32_t kTextAllowValidation = 401793;  // "Allow Validation"
+inline constexpr uint32_t kTextItems = 401889;  // "Items"
+inline constexpr uint32_t kTextConsultingGroups = 401985;  // "Consulting Groups"
 inline constexpr uint32_t kTextActSignal = 74997;  // "Notification"
 inline constexpr uint32_t kTextPrint = 17190;
 inline constexpr uint32_t kTextUrlActiveIcon = 73226;

@@ -2,6 +2,7 @@
 
 #include "synoptics/actors/actor_button.h"
 #include "synoptics/actors/actor_link.h"
+#include "synoptics/actors/actor_lists.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actor_text.h"
 #include "tree/core/class_registry.h"
@@ -26,6 +27,8 @@ void RegisterSynopticActorClasses() {
       &TNodWebActEventCount::StaticClass(),
       &TNodWebActEventList::StaticClass(),
       &TNodWebActRess::StaticClass(),
+      &TNodWebActDropDownList::StaticClass(),
+      &TNodWebActSiteList::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
 }

@@ -29,6 +29,7 @@
 
 #include "resources/points/analog_point.h"
 #include "tree/core/class_registry.h"
+#include "synoptics/actors/actor_lists.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actor_text.h"
 #include "synoptics/pages/synoptic_page.h"
@@ -68,6 +69,13 @@ bool AddSynopticFixture(TNodRoot& root) {
       actor->PropertyNode(14)->PropertyNode(1)->SetText(a.bound->FullPath());
     }
   }
+  // A drop-down that posts its choice at once.
+  TNod* list = syn->AddChild(TNodWebActDropDownList::StaticClass(), "L1", true);
+  if (list == nullptr) return false;
+  list->SetChildLong(6, 180);
+  list->SetChildBoolean(14, true);
+  list->PropertyNode(15)->SetText("Stop=0|Run=1|Auto=2");
+  list->SetChildText(16, "0");
   return true;
 }
 

@@ -2,7 +2,8 @@
 // the first page; its node-bound actor shows a number and follows a change
 // posted to the station within the refresh period (1 s); a value typed into
 // an input actor reaches its variable, which the page's text actor shows,
-// and the other inputs, untouched, write nothing back.
+// and the other inputs, untouched, write nothing back; a drop-down posts its
+// choice as soon as it is chosen.
 // Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
 // console error fails the test.
 "use strict";
@@ -110,6 +111,39 @@ const tests = [
     s.layer = await viewLayer(p);
     await waitText(s.layer, "C_00020003", "123");
     await shot(p, "synoptic_typed.png");
+  }],
+
+  ["a drop-down posts its choice as soon as it is chosen", async (s) => {
+    const p = s.page;
+    assertEqual(await s.layer.locator("select#C_00030005").inputValue(), "0", "the stored choice");
+    // Another operator's choice, then a post of this layer's input: the list,
+    // untouched here, does not write back the choice it showed.
+    const token = await s.layer.evaluate(() => document.querySelector("input[name=VTOK]").value);
+    const status = await s.layer.evaluate(async ([url, tok]) => {
+      const r = await fetch(url, {
+        method: "POST",
+        headers: { "Content-Type": "application/x-www-form-urlencoded" },
+        body: `:brix.SYN.SYN_1.L1.Value=2&VTOK=${tok}`,
+      });
+      return r.status;
+    }, [`${s.prefix}/brix/SYN/SYN_1-5`, token]);
+    assertEqual(status, 200, "the other operator's post");
+    const input = s.layer.locator("#C_00030002");
+    await input.fill("Pump off");
+    await Promise.all([s.layer.waitForNavigation(), input.press("Enter")]);
+    s.layer = await viewLayer(p);
+    await waitText(s.layer, "C_00030001", "Pump off");
+    assertEqual(await s.layer.locator("select#C_00030005").inputValue(), "2", "the other's choice kept");
+    const list = s.layer.locator("select#C_00030005");
+    await Promise.all([s.layer.waitForNavigation(), list.selectOption("1")]);
+    s.layer = await viewLayer(p);
+    assertEqual(await s.layer.locator("select#C_00030005").inputValue(), "1", "the new choice");
+    // The station kept it: a fresh view shows it chosen.
+    await s.layer.goto(s.layer.url());
+    s.layer = await viewLayer(p);
+    assertEqual(await s.layer.locator("select#C_00030005").inputValue(), "1", "after a reload");
+    assertEqual(await actorText(s.layer, "C_00030001"), "Pump off", "the text untouched");
+    await shot(p, "synoptic_dropdown.png");
   }],
 ];
 

@@ -51,6 +51,13 @@ class TNodRessIEModBusAddRange : public TNodRess {
   // The caption of Status.
   std::string ValueText() override;
 
+  // ---- Page (modbus_pages.cpp) -------------------------------------------------
+  // Status (10), parameters (13, installers), the memory map (38) and, for
+  // experts, the management buttons (39: actions 37 to 40).
+  void HtmlPageTabs(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  void HtmlPageSection(TRessPage& page) override;
+
   // Rebuilds the points after a change of Kind, Format or Count.
   void ApplyKind();
   // In service, the address inside the range, and a bit kind exactly when

@@ -39,6 +39,14 @@ class TNodRessIESiteModBus : public TNodRessIESite {
   const TNodClass& AddressClass() const override;
   void SynchroChanged(TNodRessImportExport_* point, bool flag) override;
 
+  // ---- Page (modbus_pages.cpp) -------------------------------------------------
+  // "Parameters" (section 13) for installers; "Ajouter une plage" (action 38)
+  // makes a range; the status (10) and communication (13) sections.
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  void HtmlPageSection(TRessPage& page) override;
+
   // ---- Master ----------------------------------------------------------------
   bool PrepareRequest();
   bool PrepareWrite();

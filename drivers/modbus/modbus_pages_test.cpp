@@ -1,0 +1,193 @@
+// The Modbus site and range pages through the HTTP dispatcher with real
+// sessions: the kind list by the site's wake-up, the timing rows of a polled
+// range, the memory map, a range added from the site's page, and the
+// management tab for experts, whose buttons need the installer's level.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drivers/modbus/modbus_ids.h"
+#include "drivers/modbus/modbus_memory_grid.h"
+#include "drivers/modbus/modbus_points.h"
+#include "drivers/modbus/modbus_range.h"
+#include "drivers/modbus/modbus_site.h"
+#include "drivers/modbus/modbus_word_bits.h"
+#include "kernel/lib/dictionary.h"
+#include "remote/core/ie_point.h"
+#include "resources/pages/ress_pages.h"
+#include "resources/points/points_registry.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/users/user.h"
+#include "web/pages/page_registry.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+class ModbusTree : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RegisterResourcesPointsClasses();
+    RegisterNodClass(TNodRessIESiteModBus::StaticClass());
+    RegisterNodClass(TNodRessIEModBusAddRange::StaticClass());
+    RegisterNodClass(TNodRessIEModBusDigital::StaticClass());
+    RegisterNodClass(TNodRessIEModBusMOT::StaticClass());
+    RegisterNodClass(TNodRessIEModBusAnalog::StaticClass());
+    RegisterNodClass(TNodRessIEModBusMOT16B::StaticClass());
+    RessFixture::SetUp();
+    SetLanguage(kLangEnglish);
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    site = NodCast<TNodRessIESiteModBus>(
+        folder->CreateRessource(TNodRessIESiteModBus::StaticClass(), nullptr));
+    site->SetUnit(1);
+    root->AssignMissingIDs();
+    Pass(100);
+  }
+  void TearDown() override {
+    SetLanguage(kLangFrench);
+    RessFixture::TearDown();
+  }
+
+  TNodRessIEModBusAddRange* AddRange(uint8_t kind, uint16_t start, int32_t count) {
+    auto* range = NodCast<TNodRessIEModBusAddRange>(
+        folder->CreateRessource(TNodRessIEModBusAddRange::StaticClass(), site));
+    range->SetKind(kind);
+    range->SetStart(start);
+    range->SetCount(count);
+    root->AssignMissingIDs();
+    Pass(100);
+    return range;
+  }
+
+  TNodRessIESiteModBus* site = nullptr;
+};
+
+class ModbusPages : public session_test::DispatchFixture<ModbusTree> {
+ protected:
+  void SetUp() override {
+    DispatchFixture::SetUp();
+    InstallNodePageRegistry();
+    RegisterRessPages();
+    folder->SetViewLevel(1);
+    folder->SetEditLevel(3);
+    OpenSessions("Viewer", 2);
+  }
+  void TearDown() override {
+    RegisterNodePage(TNodRess::StaticClass(), nullptr);
+    SetDefaultNodePage(nullptr);
+    DispatchFixture::TearDown();
+  }
+  int16_t Get(uint32_t id, TNod* node, int32_t arg) {
+    return Dispatch(id, kHttpGet, node->WebPath() + "-" + std::to_string(arg), {}, {});
+  }
+  int16_t Post(uint32_t id, TNod* node, int32_t arg, std::string_view body) {
+    return Dispatch(id, kHttpPost, node->WebPath() + "-" + std::to_string(arg), {}, body);
+  }
+  size_t Count(std::string_view text) const {
+    size_t n = 0;
+    for (size_t at = answer.find(text); at != std::string::npos; at = answer.find(text, at + 1)) ++n;
+    return n;
+  }
+  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
+  std::string Options(TNod* range, int32_t n) const {
+    const std::string name = "name=\"" + range->PropertyNode(n)->FullPath() + "\"";
+    const size_t at = answer.find(name);
+    if (at == std::string::npos) return "none";
+    return answer.substr(at, answer.find("</select>", at) - at);
+  }
+  static size_t OptionCount(const std::string& select) {
+    size_t n = 0;
+    for (size_t at = select.find("<option"); at != std::string::npos;
+         at = select.find("<option", at + 1))
+      ++n;
+    return n;
+  }
+};
+
+TEST_F(ModbusPages, TheKindListGrowsWithWakeUpAndTheTimingRowsFollowThePoll) {
+  TNodRessIEModBusAddRange* range = AddRange(4, 0x100, 2);
+  Get(admin, range, 13);
+  std::string kinds = Options(range, kModbusRangePropKind);
+  EXPECT_EQ(OptionCount(kinds), 12u) << answer;
+  EXPECT_NE(kinds.find("[R/W=3/16]"), std::string::npos) << kinds;
+  EXPECT_EQ(kinds.find("[R=17]"), std::string::npos);
+  // A float kind has its word order beside it.
+  EXPECT_EQ(OptionCount(Options(range, kModbusRangePropFormat)), 4u);
+  const std::string read_cycle = range->PropertyNode(kModbusRangePropImportDelay)->FullPath();
+  EXPECT_TRUE(Has(read_cycle)) << "the timing rows";
+
+  site->SetChildBoolean(kModbusSitePropWakeUp, true);
+  range->SetMasterFlag(false);  // it served a slave request
+  Get(admin, range, 13);
+  kinds = Options(range, kModbusRangePropKind);
+  EXPECT_EQ(OptionCount(kinds), 14u);
+  const size_t r17 = kinds.find("[R=17]");
+  const size_t r20 = kinds.find("[R=20]");
+  ASSERT_NE(r17, std::string::npos) << kinds;
+  EXPECT_LT(r17, r20);
+  EXPECT_EQ(kinds.find("<option", r20), std::string::npos) << "the last two";
+  EXPECT_FALSE(Has(read_cycle));
+
+  // Below the installer's level: no parameters.
+  Get(viewer, range, 13);
+  EXPECT_EQ(Options(range, kModbusRangePropKind), "none");
+}
+
+TEST_F(ModbusPages, TheMemoryMapListsEveryPointWithItsAddressAndItsSides) {
+  TNodRessIEModBusAddRange* range = AddRange(4, 0x100, 3);
+  range->Point(2)->SetKind(kIEKindExport);
+  Get(viewer, range, 38);
+  for (const char* address : {"0100H", "0102H", "0104H"}) EXPECT_TRUE(Has(address)) << address;
+  EXPECT_FALSE(Has("0106H"));
+  EXPECT_EQ(Count(">---<"), 3u) << "the export-only point's import, ack. and err. cells";
+  THTMLGridMBMemoryDisplay grid(range);
+  EXPECT_EQ(grid.AddressText(3), "0104H");
+}
+
+TEST_F(ModbusPages, AnInstallerAddsARangeFromTheSitesPage) {
+  Get(admin, site, 10);
+  EXPECT_TRUE(Has("title=\"Ajouter&nbsp;une&nbsp;plage\"")) << answer;
+  EXPECT_TRUE(Has("LIB.gif-" + std::to_string(kIconModbusRange)));
+  const std::string add = THTMLBuffer::ButtonKey(38) + "=";
+  auto ranges = [&] {
+    int n = 0;
+    for (TNod* c = site->FirstChild(); c != nullptr; c = c->NextSibling())
+      n += c->IsA(TNodRessIEModBusAddRange::StaticClass()) ? 1 : 0;
+    return n;
+  };
+  Post(viewer, site, 10, WithToken(viewer, add));
+  EXPECT_EQ(ranges(), 0);
+  Post(admin, site, 10, add);  // without the token
+  EXPECT_EQ(ranges(), 0);
+  Post(admin, site, 10, WithToken(admin, add));
+  EXPECT_EQ(ranges(), 1);
+}
+
+TEST_F(ModbusPages, ManagementShowsToExpertsAndForcesEveryPointsKind) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 3);
+  TNodUser* plain = TNodFolderUser::Instance()->GetOrCreateUser("Plain", 4, false);
+  ASSERT_NE(plain, nullptr);
+  plain->SetChildBoolean(kUserPropExpert, false);
+  const uint32_t not_expert = sessions->CreateSession(plain)->Id();
+  Get(not_expert, range, 10);
+  EXPECT_FALSE(Has(range->WebPath() + "-39\"")) << "no tab for a non-expert";
+  // The actions themselves are an installer's (level 3).
+  const std::string import_only = THTMLBuffer::ButtonKey(40) + "=";
+  Post(viewer, range, 39, WithToken(viewer, import_only));
+  EXPECT_EQ(range->Point(1)->Kind(), kIEKindBoth);
+
+  TNodUser* expert = TNodFolderUser::Instance()->GetOrCreateUser("Expert", 4, false);
+  ASSERT_NE(expert, nullptr);
+  expert->SetChildBoolean(kUserPropExpert, true);
+  const uint32_t session = sessions->CreateSession(expert)->Id();
+  Get(session, range, 10);
+  EXPECT_TRUE(Has(range->WebPath() + "-39\"")) << answer;
+  Post(session, range, 39, WithToken(session, import_only));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(range->Point(n)->Kind(), kIEKindImport) << n;
+  Post(session, range, 39, WithToken(session, THTMLBuffer::ButtonKey(38) + "="));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(range->Point(n)->Kind(), kIEKindExport) << n;
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// A Modbus site's pages in a real browser: an installer adds an address
+// range with the site's title-bar button, sets its kind and count on its
+// parameters tab, and its memory map then lists the points with their
+// addresses. Started by browser_station_runner with a Modbus site "MB"
+// (class 616).
+"use strict";
+
+const path = require("path");
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, artifactsDir } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+async function shot(p, name) {
+  const file = path.join(artifactsDir(), name);
+  await p.screenshot({ path: file, fullPage: true });
+  console.log(`     screenshot: ${file}`);
+}
+
+const tests = [
+  ["the site's button adds a range under the site", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/MB-13`);
+    await shot(p, "modbus_site_parameters.png");
+    const add = p.locator('input[title="Ajouter\u00a0une\u00a0plage"], img[title="Ajouter\u00a0une\u00a0plage"]');
+    assertEqual(await add.count(), 1, "the add button");
+    await Promise.all([p.waitForNavigation(), add.click()]);
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/MB-7`);
+    const html = await p.content();
+    const m = html.match(/\/brix\/RESS\/MB\/([A-Za-z0-9_]+)/);
+    assert(m, "a range among the site's children");
+    s.range = `${BASE}${s.prefix}/brix/RESS/MB/${m[1]}`;
+  }],
+
+  ["the range's kind and count set on its parameters tab", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.range}-13`);
+    const kind = p.locator('select[name$=".Kind"]');
+    assertEqual(await kind.count(), 1, "the Family list");
+    assertEqual(await kind.locator("option").count(), 12, "12 kinds without wake-up");
+    await kind.selectOption("4");  // internal float
+    const count = p.locator('input[name$=".Count"]');
+    await count.fill("3");
+    const address = p.locator('input[name$=".Address"]');
+    await address.fill("100");
+    await Promise.all([p.waitForNavigation(), count.press("Enter")]);
+    assertEqual(await p.locator('select[name$=".Format"] option').count(), 4, "the word orders");
+    await shot(p, "modbus_range_parameters.png");
+  }],
+
+  ["the memory map lists the points with their addresses", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.range}-38`);
+    const text = await p.locator("body").innerText();
+    for (const a of ["0100H", "0102H", "0104H"]) assert(text.includes(a), `address ${a}: ${text}`);
+    assert(!text.includes("0106H"), "three points only");
+    await shot(p, "modbus_range_memory.png");
+  }],
+];
+
+run("modbus pages", () => stationPage(PORT), tests, closeBrowser);

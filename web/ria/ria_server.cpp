@@ -183,6 +183,7 @@ TNod* RIAFolder(TNodRoot* root) {
   TNod* ria = web->ChildByName("RIA");
   if (ria == nullptr) {
     ria = web->AddFixedChild(TNodFolder::StaticClass(), "RIA", true, -1);
+    KeepUnsaved(ria);
     if (ria != nullptr) ria->SetViewLevel(0);
   }
   return ria;

@@ -82,6 +82,7 @@ TEST_F(RIAServerTest, ServicesRegisterTheirStartPages) {
     EXPECT_FALSE(start->IsSaved());
     EXPECT_FALSE(start->Parent()->IsSaved());
     EXPECT_FALSE(start->Parent()->Parent()->IsSaved());
+    EXPECT_FALSE(start->Parent()->Parent()->Parent()->IsSaved());
     const std::string html = Render(start);
     EXPECT_EQ(page->ContentCode, kWebContentHtml);
     EXPECT_EQ(html.find("{{riaOriginUrl}}"), std::string::npos) << html;

@@ -37,6 +37,7 @@ LAYERS = [
     ["web/server"],  # its sessions keep their lists in grids (web/controls)
     ["web/gui"],
     ["web/pages"],
+    ["web/service", "web/ria"],  # the web service and the RIA frame, on the station pages
     ["resources"],
     ["resources/points"],
     ["resources/small_screen"],  # draws on the station pages (web/pages)

@@ -63,8 +63,12 @@ TEST_F(StationFixture, AFirstStartGivesTheSkeletonInItsOrderAllRunning) {
   EXPECT_EQ(ChildNames(root->ChildAt(3)),
             (std::vector<std::string>{"ReadAcces", "WriteAcces", "LIB~GIF", "LIB~JPG", "LIB~PNG",
                                       "LIB~ICO", "LIB~JS", "LIB~CAB", "LIB~CSS", "LIB~HTM", "IMG",
-                                      "VIL", "VIL~GIF", "WebService", "ActiveX"}));
+                                      "VIL", "VIL~GIF", "WebService", "ActiveX", "RIA"}));
   EXPECT_NE(root->FindByPath(":WEB.ActiveX.Param"), nullptr);
+  // The start pages of the rich applications, made again at every start.
+  EXPECT_NE(root->FindByPath(":WEB.RIA.grapher.Latest.indext~html"), nullptr);
+  EXPECT_FALSE(root->FindByPath(":WEB.RIA")->IsSaved());
+  EXPECT_FALSE(root->FindByPath(":WEB.RIA.grapher")->IsSaved());
   EXPECT_EQ(root->ChildAt(3)->ClassID(), 8);
 
   // The hardware node and its children.

@@ -4,6 +4,7 @@
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
+#include "links/http/links_http_subsystem.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
 #include "logic/blocks/logic_blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
@@ -30,7 +31,9 @@
 #include "web/controls/web_controls_subsystem.h"
 #include "web/gui/web_gui_subsystem.h"
 #include "web/pages/web_pages_subsystem.h"
+#include "web/ria/web_ria_subsystem.h"
 #include "web/server/web_server_subsystem.h"
+#include "web/service/web_service_subsystem.h"
 #include "web/toolkit/web_toolkit_subsystem.h"
 
 namespace {
@@ -46,11 +49,14 @@ constinit const TSubsystem* const kTable[] = {
     &kKernelConsoleSubsystem,
     &kLinksCoreSubsystem,
     &kLinksTcpipSubsystem,
+    &kLinksHttpSubsystem,
     &kWebToolkitSubsystem,
     &kWebControlsSubsystem,
     &kWebServerSubsystem,
     &kWebGuiSubsystem,
     &kWebPagesSubsystem,
+    &kWebServiceSubsystem,
+    &kWebRiaSubsystem,
     &kResourcesCoreSubsystem,
     &kResourcesPointsSubsystem,
     &kResourcesSmallScreenSubsystem,

@@ -60,6 +60,7 @@ class TCv;
 class TMessagerie;
 class TNetSocket;
 struct TVODRecord;
+struct THttpExchange;
 
 // Link object states. Scoped, like the lifecycle events below, so that
 // neither passes for the other nor for a result code; the names are brought
@@ -223,6 +224,9 @@ struct TSocketEventRecord {
   bool Raw = false;  // the handler works on the two buffers directly
   TBuffer* Received = nullptr;
   TBuffer* Transmit = nullptr;
+  // The HTTP client's exchange (links/http/http_client.h) while its session
+  // lives; nil for every other driver.
+  THttpExchange* Http = nullptr;
 };
 
 class TNetSocket : public TObjTele {

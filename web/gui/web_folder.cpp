@@ -41,13 +41,6 @@ std::string LastPathField(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string Replace(std::string_view text, char from, char to) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == from) c = to;
-  return out;
-}
-
 bool StartsWith(const TBuffer* b, std::string_view bytes, size_t at = 0) {
   if (b->Count() < at + bytes.size()) return false;
   return b->View().substr(at, bytes.size()) == bytes;
@@ -424,8 +417,11 @@ TNodWebResFile* AddWebResFile(TNod* folder, uint32_t file_id, std::string_view f
                               TNodWebResFile::TWriter writer, void* object,
                               uint8_t encoding_code, uint8_t content_code) {
   if (file_id == 0 || !folder) return nullptr;
-  // Dots would read as path separators in a node name.
-  const std::string node_name = Cut(FreeFileName(folder, Replace(file_name, '.', '~')), 19);
+  // Named as a stored file of that name would be, so that the web-name
+  // lookup of a request finds it; a generated name when that one is taken.
+  std::string node_name, extension;
+  if (!FileNameToNodName(file_name, node_name, extension) || folder->ChildByName(node_name))
+    node_name = FreeFileName(folder, extension);
   if (node_name.empty()) return nullptr;
   auto* node = NodCast<TNodWebResFile>(
       folder->AddFixedChild(TNodWebResFile::StaticClass(), node_name, true, -1));

@@ -158,7 +158,8 @@ class THTMLBuffer : public TBuffer {
   // posted values (PostValid false); answers whether the body was kept. A
   // body declared as a picture ("image/...") is kept: no form sends one, and
   // a script of another site sends one only after a preflight that the
-  // station does not grant, so it cannot be forged across sites.
+  // station does not grant, so it cannot be forged across sites; the same
+  // holds for the body of a PUT.
   bool GuardPostedValues();
 
   // --- page frame (html_frame.cpp) ---

@@ -687,6 +687,10 @@ bool THTMLBuffer::CheckSessionToken() {
 bool THTMLBuffer::GuardPostedValues() {
   if (SessionId == 0 || Count() == 0 || CheckSessionToken()) return true;
   if (ContentTypeHeader.substr(0, 6) == "image/") return true;
+  // No form sends a PUT, and a script of another site sends one only after
+  // a preflight that the station grants to none but the allowed origins:
+  // the web service's blocks come this way.
+  if (Method == kHttpPut) return true;
   // The body goes, not the page state: only the bytes are dropped.
   TBuffer::Clear();
   PostValid = false;

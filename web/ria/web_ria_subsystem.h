@@ -1,0 +1,6 @@
+// The RIA frame's library as a subsystem of the assembly.
+#pragma once
+
+#include "kernel/lib/subsystem.h"
+
+extern const TSubsystem kWebRiaSubsystem;

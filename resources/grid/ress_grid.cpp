@@ -307,6 +307,8 @@ void HtmlRessGridRow(THTMLBuffer& page, TNodRess& resource) {
   auto* grid = new THTMLGridRessourceRow(&resource, kRessGridAll, {}, {}, false, false, false,
                                          false, false, 0, nullptr);
   grid->ShowFilter = false;
+  grid->ShowPager = false;
+  grid->FullHeight = false;  // the settings rows follow it
   grid->Prepare();
   grid->Render();
   SetCurrentPageBuffer(previous);

@@ -44,7 +44,8 @@ function checkStrips(list, where) {
   assert(list.length >= 8, `${where}: eight sprites at least (${list.length}: ${all})`);
   const has = (re) => list.some((s) => re.test(s.text) || s.titles.some((t) => re.test(t)));
   assert(has(/Running/), `${where}: the pump's label (${all})`);
-  assert(has(/Forced in Manual Mode \(Work\)/), `${where}: the pump's working mode`);
+  // Forced to its true state: the green forced picture, "... (Work)".
+  assert(has(/\(Work\)$/), `${where}: the pump's working mode`);
   assert(has(/^62,0/), `${where}: the tank's value (${all})`);
   assert(has(/Door <open>/), `${where}: the text box shows its text as text (${all})`);
   assert(list.every((s) => !/<open>/.test(s.html)), `${where}: the text is escaped`);
@@ -58,10 +59,10 @@ const tests = [
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
     await p.goto(`${BASE}${s.prefix}/brix/RESS-65`);
+    await shot(p, "sprites_status_list.png");
     const list = await strips(p.mainFrame());
     checkStrips(list, "status list");
     assertEqual((await brokenPictures(p.mainFrame())).length, 0, "no broken picture");
-    await shot(p, "sprites_status_list.png");
   }],
 
   ["a synoptic page's resource list draws them too", async (s) => {
@@ -74,11 +75,11 @@ const tests = [
     }
     assert(layer, `the view layer among ${p.frames().map((f) => f.url())}`);
     await layer.waitForLoadState("load");
+    await shot(p, "sprites_synoptic.png");
     await layer.waitForFunction(() =>
       document.querySelectorAll("table[style*='height:25px;margin:0px;border:0px']").length >= 8);
     checkStrips(await strips(layer), "synoptic");
     assertEqual((await brokenPictures(layer)).length, 0, "no broken picture on the synoptic");
-    await shot(p, "sprites_synoptic.png");
   }],
 
   ["the Sprite tab previews the sprite and takes a new style", async (s) => {

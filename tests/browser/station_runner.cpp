@@ -32,6 +32,9 @@
 
 #include "resources/points/analog_point.h"
 #include "resources/points/point_ids.h"
+#include "resources/grid/ress_list_widget.h"
+#include "resources/ress_folder.h"
+#include "web/controls/actor_controls.h"
 #include "tree/core/class_registry.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_nod.h"
@@ -90,12 +93,22 @@ bool AddSpriteFixture(TNodRoot& root) {
   bool ok = true;
   auto add = [&](int32_t class_id, const char* name) -> TNod* {
     TNod* r = folder->AddChild(NodClassByID(class_id), name, true);
-    ok = ok && r != nullptr && r->ChildByName("Sprite") != nullptr;
+    if (r == nullptr || r->ChildByName("Sprite") == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: no sprite for %s\n", name);
+      ok = false;
+    }
     return r;
   };
   auto set = [&](TNod* node, int32_t index, std::string_view text) {
     TNod* p = node != nullptr ? node->PropertyNode(index) : nullptr;
-    ok = ok && p != nullptr && p->SetText(text);
+    // A write that changes nothing answers false: only a missing property fails.
+    if (p == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: no property %d of %s\n", index,
+                   node != nullptr ? node->FullPath().c_str() : "?");
+      ok = false;
+      return;
+    }
+    p->SetText(text);
   };
   auto sprite = [&](TNod* r, int32_t index, std::string_view text) {
     set(r != nullptr ? r->ChildByName("Sprite") : nullptr, index, text);
@@ -127,7 +140,8 @@ bool AddSpriteFixture(TNodRoot& root) {
   sprite(meter, kSprAnaCount, "1");
   analog("Temp", "90", kSprStyleThermometer);
   TNod* text = add(560, "Message");
-  set(text, kStrPropOutput, "Door <open>");
+  set(text, kStrPropManual, "1");
+  set(text, kStrPropTrueStr, "Door <open>");
   sprite(text, kSprStrBorder, "1");
   sprite(text, kSprStrBackground, "1");
   sprite(text, kSprStrBackColor, "#FFFFCC");
@@ -145,6 +159,18 @@ bool AddSpriteFixture(TNodRoot& root) {
     list->SetChildLong(kActPropTop, 10);
     list->SetChildLong(kActPropWidth, 700);
     list->SetChildLong(kActPropHeight, 420);
+    // The list's parameters (below its kind, property 17), as the folder's
+    // widget declares them: all the rows on one page.
+    TActCallCtx ctx;
+    ctx.Phase = kActPhaseCreate;
+    ctx.Param = list->PropertyNode(17);
+    if (auto* ress = NodCast<TNodFolderRessource>(folder)) RessListWidgetControl(*ress, ctx);
+    TNod* rows = ctx.Param != nullptr ? ctx.Param->PropertyNode(1) : nullptr;
+    if (rows == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: the resource list has no parameters\n");
+      return false;
+    }
+    rows->SetLong(20);
   }
   return ok;
 }

@@ -113,7 +113,7 @@ void TNodSpriteVAna::StyleCells(const TSpriteAnalogValue& v) {
       Tank(zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
       break;
     case kSprStyleThermometer:
-      Thermometer(0, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
+      Thermometer({}, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
       break;
     case kSprStyleGauge:
       ThresholdImageCell(v.Thresholds, v.Value);

@@ -70,6 +70,9 @@ class TNodSpriteVAna : public TNodSprite {
   void StyleCells(const TSpriteAnalogValue& v);
   bool Manual() const { return manual_; }
   int8_t Style() const { return style_; }
+  std::string_view Zone1() const { return zone1_; }
+  std::string_view Zone2() const { return zone2_; }
+  std::string_view Zone3() const { return zone3_; }
 
  protected:
   TNodSpriteVAna() = default;

@@ -355,7 +355,7 @@ void TNodSprite::Tank(std::string_view c1, std::string_view c2, std::string_view
   Write("</table></div></td>");
 }
 
-void TNodSprite::Thermometer(uint32_t bulb_title_id, std::string_view c1, std::string_view c2,
+void TNodSprite::Thermometer(std::string_view bulb_title, std::string_view c1, std::string_view c2,
                              std::string_view c3, double value, double max, double min,
                              uint8_t state, const TSpriteThresholds& thresholds) {
   const TScaleZones z = ScaleZones(19, value, max, min, thresholds);
@@ -380,8 +380,8 @@ void TNodSprite::Thermometer(uint32_t bulb_title_id, std::string_view c1, std::s
   ZoneRows(z);
   Write("</table></div><div style=\"width:12px;height:25px;z-index:7;position:relative;\">");
   if (THTMLBuffer* page = Page()) {
-    if (bulb_title_id != 0)
-      page->WriteLibImageHintId(bulb, bulb_title_id);
+    if (!bulb_title.empty())
+      page->WriteLibImageHint(bulb, bulb_title);
     else
       page->WriteLibImage(bulb);
   }

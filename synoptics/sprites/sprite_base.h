@@ -101,7 +101,7 @@ class TNodSprite : public TRessSprite {
                      const TSpriteThresholds& thresholds);
   void Tank(std::string_view c1, std::string_view c2, std::string_view c3, double value,
             double max, double min, uint8_t state, const TSpriteThresholds& thresholds);
-  void Thermometer(uint32_t bulb_title_id, std::string_view c1, std::string_view c2,
+  void Thermometer(std::string_view bulb_title, std::string_view c1, std::string_view c2,
                    std::string_view c3, double value, double max, double min, uint8_t state,
                    const TSpriteThresholds& thresholds);
   void ThresholdImageCell(const TSpriteThresholds& thresholds, double value);

@@ -173,12 +173,12 @@ TEST_F(SpriteVocabulary, TankAndThermometerInAlarm) {
       << out;
   ClearOut();
   // Below the low threshold: the low colour and the red bulb.
-  sprite->Thermometer(0, "#0000FF", "#00FF00", "#FF0000", 5, 100, 0, 2, {20, 80});
+  sprite->Thermometer({}, "#0000FF", "#00FF00", "#FF0000", 5, 100, 0, 2, {20, 80});
   out = Out();
   EXPECT_NE(out.find("background-color:#0000FF;\"></div>"), std::string::npos) << out;
   EXPECT_NE(out.find(Pic(kSpriteThermoBulbAlarm)), std::string::npos);
   ClearOut();
-  sprite->Thermometer(0, "#0000FF", "#00FF00", "#FF0000", 50, 100, 0, 0, {20, 80});
+  sprite->Thermometer({}, "#0000FF", "#00FF00", "#FF0000", 50, 100, 0, 0, {20, 80});
   EXPECT_NE(Out().find("background-color:#00FF00;\"></div>"), std::string::npos);
   EXPECT_NE(Out().find(Pic(kSpriteThermoBulb)), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_counter.h"
 #include "synoptics/sprites/sprite_fieldbus.h"
+#include "synoptics/sprites/sprite_pelmo.h"
 #include "synoptics/sprites/sprite_setpoint.h"
 #include "synoptics/sprites/sprite_text.h"
 #include "web/toolkit/page_test_support.h"
@@ -282,8 +283,35 @@ TEST_F(SpriteFamilies, Strips) {
        {Pic(kSpriteModeForcedRed), "title=\"Forced&nbsp;closed\"", Pic(kSpriteValveStopped),
         ">20,3\xB0" "C</span>", ">21,0\xB0" "C</span>", Pic(kSpriteThermoSetPoint)},
        {}},
+      {"room sensor 107 unconnected, fan frozen at speed 2",
+       [](SpriteFamilies& f) {
+         auto* s = f.Make<TNodSpritePelmo107>();
+         TSpritePelmo d;
+         d.Temperature = {0, 1, 21.5, 0, 40, {18, 24}, 0, ""};
+         d.Connected = false;
+         d.ShiftedSetPoint = 1.5;
+         d.FanSpeed = 2;
+         d.FanFrozen = true;
+         return f.Draw([&] { SpriteShowPelmo107(*s, d); });
+       },
+       {Pic(kSpriteDeviceDown), "title=\"Ambient&nbsp;temperature\"", ">21,5\xB0" "C</span>",
+        Pic(kSpriteShiftedSetPoint), ">1,5\xB0" "C</span>", Pic(kSpriteFrozen), Pic(kSpriteFanSpeed2),
+        ">Speed&nbsp;2</span>"},
+       {}},
   };
   for (const TStripCase& c : cases) Check(*this, c);
+}
+
+TEST_F(SpriteFamilies, RoomSensorWithoutTemperatureDrawsAnEmptyStrip) {
+  auto* s = Make<TNodSpritePelmo105>();
+  Set(s, kSprPelmoTemp, "0");
+  TSpritePelmo d;
+  const std::string out = Draw([&] { SpriteShowPelmo105(*s, d); });
+  EXPECT_EQ(out, "<table cellspacing=\"0\" cellpadding=\"0\" style=\"height:25px;margin:0px;"
+                 "border:0px;\"><tr></tr></table>");
+  // A model-105 sprite has no fan settings.
+  EXPECT_EQ(s->PropertyNode(kSprPelmoFan), nullptr);
+  EXPECT_NE(Make<TNodSpritePelmo107>()->PropertyNode(kSprPelmoFan), nullptr);
 }
 
 TEST_F(SpriteFamilies, PersonalizeIsStoredAndShownAgain) {

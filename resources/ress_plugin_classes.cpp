@@ -22,7 +22,7 @@ BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessTeleSite, TNodRess)
 
 namespace {
 
-constexpr size_t kSlotCount = size_t(TRessClassSlot::ShareResource) + 1;
+constexpr size_t kSlotCount = size_t(TRessClassSlot::SpritePlanningAction) + 1;
 
 std::array<const TNodClass*, kSlotCount>& Slots() {
   static std::array<const TNodClass*, kSlotCount> slots{};
@@ -38,6 +38,12 @@ const TNodClass& RessClassSlotBase(TRessClassSlot slot) {
     case TRessClassSlot::SpriteDigital:
     case TRessClassSlot::SpriteAnalog:
     case TRessClassSlot::SpriteText:
+    case TRessClassSlot::SpriteDigitalSetPoint:
+    case TRessClassSlot::SpriteAnalogSetPoint:
+    case TRessClassSlot::SpriteTextSetPoint:
+    case TRessClassSlot::SpriteFlow:
+    case TRessClassSlot::SpriteCounter:
+    case TRessClassSlot::SpritePlanningAction:
       return TRessSprite::StaticClass();
     case TRessClassSlot::RecordTable:
       return TRessRecordTable::StaticClass();

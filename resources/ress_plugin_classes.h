@@ -29,6 +29,13 @@ enum class TRessClassSlot : uint8_t {
   RecordTable,      // a resource's default VCAClass: TRessRecordTable
   StatusGridPrefs,  // the folder's "PrefGRS" (property 1): TNodPropGridPref
   ShareResource,    // the folder's "bShare": TNodRess
+  // The sprites of the other resource kinds: TRessSprite.
+  SpriteDigitalSetPoint,
+  SpriteAnalogSetPoint,
+  SpriteTextSetPoint,
+  SpriteFlow,
+  SpriteCounter,
+  SpritePlanningAction,
 };
 
 inline constexpr int32_t kClassIdVEPCustomerRess = 78;

@@ -53,7 +53,10 @@ TEST(RessPluginClasses, ASlotRefusesAClassOfAnotherFamily) {
   const TRessClassSlot slots[] = {
       TRessClassSlot::View,        TRessClassSlot::SpriteDigital,   TRessClassSlot::SpriteAnalog,
       TRessClassSlot::SpriteText,  TRessClassSlot::RecordTable,     TRessClassSlot::StatusGridPrefs,
-      TRessClassSlot::ShareResource};
+      TRessClassSlot::ShareResource, TRessClassSlot::SpriteDigitalSetPoint,
+      TRessClassSlot::SpriteAnalogSetPoint, TRessClassSlot::SpriteTextSetPoint,
+      TRessClassSlot::SpriteFlow, TRessClassSlot::SpriteCounter,
+      TRessClassSlot::SpritePlanningAction};
   for (TRessClassSlot slot : slots) {
     SCOPED_TRACE(int(slot));
     EXPECT_FALSE(RegisterRessClass(slot, TNodFolder::StaticClass()));

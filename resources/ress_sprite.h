@@ -4,7 +4,8 @@
 // resource's "Sprite" child (property 26) is made only of a class that
 // derives from it. After each change of its values, a resource hands them to
 // its sprite through the show operation of its kind of value: digital
-// (value and both state texts), analog (TRessAnalogShow) or text. A sprite
+// (value and both state texts), analog (TRessAnalogShow), text, counter
+// (TRessCounterShow) or planning (label and value text). A sprite
 // overrides the one it draws; the others do nothing, so one base serves the
 // three families. The class is abstract: no node of it is made as such.
 //
@@ -33,6 +34,20 @@ struct TRessAnalogShow {
   double Value = 0;
 };
 
+// What a counter sprite shows: the value already formatted with the
+// counter's digit counts, its unit, the last shot and delta, and the
+// command inputs.
+struct TRessCounterShow {
+  std::string_view ValueText;
+  std::string_view Unit;
+  double Delta = 0;
+  double Shot = 0;
+  bool Inhibition = false;
+  bool Set = false;
+  bool Clear = false;
+  bool CountingDown = false;
+};
+
 class TRessSprite : public TNodMajor {
   BRIXY_NOD_CLASS(TRessSprite)
 
@@ -41,6 +56,9 @@ class TRessSprite : public TNodMajor {
                            std::string_view /*true_text*/, bool /*forced*/) {}
   virtual void ShowAnalog(const TRessAnalogShow& /*show*/) {}
   virtual void ShowText(std::string_view /*text*/, bool /*forced*/) {}
+  virtual void ShowCounter(const TRessCounterShow& /*show*/) {}
+  // A planning's label and current value text.
+  virtual void ShowPlanning(std::string_view /*label*/, std::string_view /*value_text*/) {}
 
  protected:
   TRessSprite() = default;

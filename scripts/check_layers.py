@@ -54,6 +54,7 @@ LAYERS = [
     ["synoptics"],
     ["synoptics/actors"],
     ["synoptics/pages"],  # the pages run their actors and the pages' script events
+    ["synoptics/sprites"],  # the resources' sprites and their sprite tab
     ["remote"],
     ["alarms"],
     ["drivers"],

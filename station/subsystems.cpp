@@ -22,6 +22,7 @@
 #include "services/records/services_records_subsystem.h"
 #include "station/station_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
+#include "synoptics/sprites/sprites_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
 #include "tree/journal/tree_journal_subsystem.h"
@@ -70,6 +71,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kSynopticsSubsystem,
+    &kSynopticsSpritesSubsystem,
     &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,

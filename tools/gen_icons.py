@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gif_codec  # noqa: E402
 from icon_art import BADGES, FAMILIES, GLYPHS, PALETTE  # noqa: E402
 import picture_table  # noqa: E402
+from picture_sprites import Anim  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IDS_HEADER = os.path.join(HERE, "..", "kernel", "lib", "file_ids.h")
@@ -174,6 +175,8 @@ class Picture:
 
     def data(self):
         g = self.grid
+        if isinstance(g, Anim):
+            return gif_codec.encode_frames(len(g[0][0]), len(g[0]), [to_rgb(f) for f in g], g.delay)
         return gif_codec.encode(len(g[0]), len(g), to_rgb(g), exact_size=self.exact)
 
 

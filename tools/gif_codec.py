@@ -172,6 +172,51 @@ def encode(width, height, pixels, transparent=None, exact_size=None, crop=True,
     return data
 
 
+def encode_frames(width, height, frames, delay_cs=50):
+    """An endlessly looping animation: frames are rows of RGB tuples or None
+    (transparent), all width x height, one shared palette; each frame is
+    shown delay_cs hundredths of a second and replaces the previous one."""
+    colours = []
+    for pixels in frames:
+        assert len(pixels) == height and all(len(r) == width for r in pixels)
+        for row in pixels:
+            for c in row:
+                if c is not None and c not in colours:
+                    colours.append(c)
+    has_transparency = any(c is None for f in frames for row in f for c in row)
+    count = len(colours) + (1 if has_transparency else 0)
+    bits = 1
+    while (1 << bits) < max(count, 2):
+        bits += 1
+    if bits > 8:
+        raise ValueError("more than 256 colours")
+    palette = list(colours)
+    trans_index = len(palette) if has_transparency else 0
+    if has_transparency:
+        palette.append((0, 0, 0))
+    while len(palette) < (1 << bits):
+        palette.append((0, 0, 0))
+    lookup = {c: i for i, c in enumerate(colours)}
+    min_code = max(2, bits)
+    out = bytearray(b"GIF89a")
+    out += struct.pack("<HHBBB", width, height, 0x80 | ((bits - 1) << 4) | (bits - 1), 0, 0)
+    for r, g, b in palette:
+        out += bytes((r, g, b))
+    out += bytes((0x21, 0xFF, 11)) + b"NETSCAPE2.0" + bytes((3, 1, 0, 0, 0))
+    for pixels in frames:
+        # Disposal 2 (restore to background) so transparent parts of a frame
+        # never show the frame before.
+        flags = (2 << 2) | (1 if has_transparency else 0)
+        out += bytes((0x21, 0xF9, 4, flags)) + struct.pack("<H", delay_cs) + bytes((trans_index, 0))
+        out += b"\x2C" + struct.pack("<HHHHB", 0, 0, width, height, 0)
+        out.append(min_code)
+        indices = [trans_index if c is None else lookup[c] for row in pixels for c in row]
+        blocks, _ = _sub_blocks(_lzw_encode(indices, min_code))
+        out += blocks
+    out.append(0x3B)
+    return bytes(out)
+
+
 def _comment_pad(n):
     """A comment extension of exactly n bytes (n >= 3)."""
     if n == 3:

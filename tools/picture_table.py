@@ -148,10 +148,12 @@ def entries(env):
     import picture_terminal
     import picture_library
     import picture_pages
+    import picture_sprites
     yield from kernel_entries(env)
     yield from picture_pages.entries(env)
     yield from picture_terminal.entries(env)
     yield from picture_library.entries(env)
+    yield from picture_sprites.entries(env)
 
 
 def image_table():

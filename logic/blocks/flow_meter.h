@@ -45,6 +45,7 @@ class TNodRessFlow : public TNodRess {
   std::string ValueText() override;
   void IconRecord(TRessIconRecord& out) override;
   void UpdateSprite() override;
+  const TNodClass* SpriteClass() const override;
 
   // Its page (flow_meter_page.cpp): "Parameters" (13) for installers; the
   // status (10) with the initialisation button for a user who may command

@@ -6,6 +6,8 @@
 #include "kernel/lib/number_text.h"
 #include "logic/blocks/flow_meter.h"
 #include "logic/blocks/fnct_ids.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_sprite.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
@@ -50,6 +52,10 @@ void TNodRessFlow::IconRecord(TRessIconRecord& out) {
   TNodRess::IconRecord(out);
   out.KindTextId = kTextFnctFamMeasure;
   out.Picture = kPictureRessFlow;
+}
+
+const TNodClass* TNodRessFlow::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteFlow);
 }
 
 void TNodRessFlow::UpdateSprite() {

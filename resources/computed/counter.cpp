@@ -7,6 +7,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/computed/computed_ids.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_sprite.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -190,6 +192,25 @@ void TNodRessCptDcpt::Cycle() {
 int TNodRessCptDcpt::Digits() const { return integer_ != nullptr ? integer_->Value() : 0; }
 int TNodRessCptDcpt::Decimals() const {
   return decimal_ != nullptr ? std::clamp<int>(decimal_->Value(), 0, 8) : 0;
+}
+
+const TNodClass* TNodRessCptDcpt::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteCounter);
+}
+
+void TNodRessCptDcpt::UpdateSprite() {
+  if (SpriteChild() == nullptr) return;
+  const std::string value = FloatToTextWidth(Digits(), Decimals(), value_);
+  TRessCounterShow show;
+  show.ValueText = value;
+  show.Unit = unit_;
+  show.Delta = delta_;
+  show.Shot = shot_;
+  show.Inhibition = ChildBoolean(kPropInhibition);
+  show.Set = ChildBoolean(kPropSet);
+  show.Clear = ChildBoolean(kPropClear);
+  show.CountingDown = ChildBoolean(kPropCountdown);
+  SpriteChild()->ShowCounter(show);
 }
 
 std::string TNodRessCptDcpt::ValueText() {

@@ -58,6 +58,9 @@ class TNodRessCptDcpt : public TNodRess {
   void WriteOutputText(bool raw, std::string_view text) override;
   bool TraceSettings(TRessTraceSettings& out) override;
   void IconRecord(TRessIconRecord& out) override;
+  // The synoptics' counter sprite: value, unit, shot, delta and commands.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;

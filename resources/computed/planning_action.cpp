@@ -2,6 +2,8 @@
 
 #include "kernel/lib/clock.h"
 #include "resources/computed/computed_ids.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_sprite.h"
 #include "tree/core/root.h"
 #include "tree/values/pins.h"
 
@@ -62,6 +64,15 @@ bool TNodRessPlanningAction::GetCaption(TNodRessPlanningAction& self, TVODRecord
 bool TNodRessPlanningAction::GetValueText(TNodRessPlanningAction& self, TVODRecord& rec) {
   MakeValueString(rec, PlanningValue(self.text_));
   return true;
+}
+
+const TNodClass* TNodRessPlanningAction::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpritePlanningAction);
+}
+
+void TNodRessPlanningAction::UpdateSprite() {
+  if (SpriteChild() != nullptr)
+    SpriteChild()->ShowPlanning(PlanningCaption(text_), PlanningValue(text_));
 }
 
 const TPropTable<TNodRessPlanningAction>& TNodRessPlanningAction::Props() {

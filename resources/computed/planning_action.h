@@ -65,6 +65,9 @@ class TNodRessPlanningAction : public TNodRess {
   // The whole text with CaptAndValue, else its legend.
   std::string ValueText() override;
   void IconRecord(TRessIconRecord& out) override;
+  // The synoptics' planning sprite: the current action's legend and value.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;

@@ -6,6 +6,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/computed/computed_ids.h"
+#include "resources/ress_plugin_classes.h"
+#include "resources/ress_sprite.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -203,6 +205,10 @@ std::string TNodRessLT::ValueText16() {
   text += FormatRealText10(2, y_);
   if (text.size() > 16) text.resize(16);
   return text;
+}
+
+const TNodClass* TNodRessLT::SpriteClass() const {
+  return RessClass(TRessClassSlot::SpriteAnalog);
 }
 
 void TNodRessLT::UpdateSprite() {

@@ -67,6 +67,7 @@ class TNodRessLT : public TNodRess {
     return true;
   }
   void UpdateSprite() override;
+  const TNodClass* SpriteClass() const override;
   void IconRecord(TRessIconRecord& out) override;
   void DefaultPageSize(int& width, int& height) override;
 

@@ -1,6 +1,7 @@
 #include "resources/grid/resources_grid_subsystem.h"
 
 #include "resources/grid/ress_folder_pages.h"
+#include "resources/grid/ress_grid.h"
 #include "resources/grid/ress_kinds.h"
 #include "resources/grid/ress_list_widget.h"
 #include "resources/pages/ress_page_hooks.h"
@@ -21,7 +22,9 @@ class TGridFolderPages final : public TRessFolderPages {
     return ::HandleNodCommands(page, node);
   }
   void StatusList(TNod& node, THTMLBuffer& page) override { HtmlRessStatusList(page, node); }
-  void ResourceRow(TNodRess&, THTMLBuffer&) override {}
+  void ResourceRow(TNodRess& resource, THTMLBuffer& page) override {
+    HtmlRessGridRow(page, resource);
+  }
 };
 
 TGridFolderPages g_folder_pages;

@@ -4,6 +4,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
+#include "resources/grid/ress_grid.h"
 #include "resources/grid/ress_grid_texts.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
@@ -116,7 +117,7 @@ void THTMLGridRessFolderChildren::WriteRow(void* row, int32_t pos, int flag) {
   page->WriteMarkup("</td><td class=\"nobr\">");
   page->WriteNodLink(child, 0, {}, child->GetCaption(), {}, 0, 0);
   page->WriteMarkup("</td><td>");
-  if (r != nullptr) page->WriteText(r->StatusValueText());
+  if (r != nullptr) WriteRessValue(*page, *r);
   page->WriteMarkup("</td><td>");
   page->WriteText(NodClassLabel(child->Class()));
   page->WriteMarkup("</td><td align=\"center\">");

@@ -262,7 +262,7 @@ void THTMLGridRessource::WriteRow(void* row, int32_t pos, int flag) {
                                   : "<td class=\"nobr\">");
   page->WriteText(node->GetCaption());
   page->WriteMarkup(framed_cells_ ? "</td><td style=\"border-right:1px solid grey;\">" : "</td><td>");
-  if (r != nullptr) page->WriteText(r->StatusValueText());
+  if (r != nullptr) WriteRessValue(*page, *r);
   page->WriteMarkup("</td>");
   if (Zone != nullptr) {
     page->WriteMarkup("<td>");
@@ -272,6 +272,46 @@ void THTMLGridRessource::WriteRow(void* row, int32_t pos, int flag) {
   if (PageButton) WritePageButtonCell(r);
   page->WriteMarkup("</tr>");
   page->QueryText = saved_query;
+}
+
+void WriteRessValue(THTMLBuffer& page, TNodRess& resource) {
+  if (resource.SpriteChild() == nullptr) {
+    page.WriteText(resource.StatusValueText());
+    return;
+  }
+  // The sprite draws into the current page.
+  THTMLBuffer* previous = CurrentPageBuffer();
+  SetCurrentPageBuffer(&page);
+  resource.UpdateSprite();
+  SetCurrentPageBuffer(previous);
+}
+
+namespace {
+
+// The grid of one resource: the resource itself as its only row.
+class THTMLGridRessourceRow final : public THTMLGridRessource {
+ public:
+  using THTMLGridRessource::THTMLGridRessource;
+  void Fill() override {
+    NeedRowList(0);
+    if (Node() != nullptr) AddRow(Node());
+  }
+};
+
+}  // namespace
+
+void HtmlRessGridRow(THTMLBuffer& page, TNodRess& resource) {
+  THTMLBuffer* previous = CurrentPageBuffer();
+  SetCurrentPageBuffer(&page);
+  // Freed with the page's controls.
+  auto* grid = new THTMLGridRessourceRow(&resource, kRessGridAll, {}, {}, false, false, false,
+                                         false, false, 0, nullptr);
+  grid->ShowFilter = false;
+  grid->ShowPager = false;
+  grid->FullHeight = false;  // the settings rows follow it
+  grid->Prepare();
+  grid->Render();
+  SetCurrentPageBuffer(previous);
 }
 
 void THTMLGridRessource::ExportText(TBuffer& buffer) {

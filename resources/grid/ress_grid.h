@@ -25,6 +25,7 @@
 #include "web/controls/grid.h"
 
 class TBuffer;
+class THTMLBuffer;
 class TNod;
 class TNodRess;
 
@@ -44,6 +45,11 @@ enum : int32_t {
   kRessFieldIcon = 5,
   kRessFieldZone = 6,
 };
+
+// A resource's value cell: its sprite when it has one, else its value text.
+void WriteRessValue(THTMLBuffer& page, TNodRess& resource);
+// A one-row grid of the resource itself (the sprite tab's preview).
+void HtmlRessGridRow(THTMLBuffer& page, TNodRess& resource);
 
 // A resource's VumNet number counts as this when it has none (sorting).
 inline constexpr int32_t kRessNoVumNetOrder = 10000;

@@ -222,7 +222,7 @@ void TNodRessSetPointDigital::CreatePTC() {
 }
 
 const TNodClass* TNodRessSetPointDigital::SpriteClass() const {
-  return RessClass(TRessClassSlot::SpriteDigital);
+  return RessClass(TRessClassSlot::SpriteDigitalSetPoint);
 }
 
 void TNodRessSetPointDigital::UpdateSprite() {
@@ -405,7 +405,7 @@ void TNodRessSetPointAnalog::CreatePTC() {
 }
 
 const TNodClass* TNodRessSetPointAnalog::SpriteClass() const {
-  return RessClass(TRessClassSlot::SpriteAnalog);
+  return RessClass(TRessClassSlot::SpriteAnalogSetPoint);
 }
 
 void TNodRessSetPointAnalog::UpdateSprite() {
@@ -535,7 +535,7 @@ void TNodRessSetPointString::CreatePTC() {
 }
 
 const TNodClass* TNodRessSetPointString::SpriteClass() const {
-  return RessClass(TRessClassSlot::SpriteText);
+  return RessClass(TRessClassSlot::SpriteTextSetPoint);
 }
 
 void TNodRessSetPointString::UpdateSprite() {

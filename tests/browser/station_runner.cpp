@@ -1,6 +1,6 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--synoptic] [--analog-point=NAME]
+//   browser_station_runner [--synoptic] [--sprites] [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
@@ -14,7 +14,10 @@
 // --resource=CLASS:NAME adds a resource of that class id there. With
 // --synoptic it holds the synoptic page :brix.SYN.SYN_1 (refresh 1 s) with a
 // text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
-// O1 and an input I2 on the number :brix.PUB.Level.
+// O1 and an input I2 on the number :brix.PUB.Level. With --sprites the
+// resource folder holds resources whose sprites draw several families
+// (SpriteFixture below) and the synoptic page :brix.SYN.SYN_S a resource
+// list L1 over them.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -28,11 +31,20 @@
 #include <vector>
 
 #include "resources/points/analog_point.h"
+#include "resources/points/point_ids.h"
+#include "resources/grid/ress_list_widget.h"
+#include "resources/ress_folder.h"
+#include "web/controls/actor_controls.h"
 #include "tree/core/class_registry.h"
+#include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_lists.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actor_text.h"
 #include "synoptics/pages/synoptic_page.h"
+#include "synoptics/sprites/sprite_analog.h"
+#include "synoptics/sprites/sprite_bool.h"
+#include "synoptics/sprites/sprite_counter.h"
+#include "synoptics/sprites/sprite_text.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
@@ -79,6 +91,98 @@ bool AddSynopticFixture(TNodRoot& root) {
   return true;
 }
 
+// The resources of --sprites: a forced pump, a tank, a bar graph, a
+// two-coloured meter, a thermometer, a text in a box, a counter and an LED
+// set point, each with its value.
+bool AddSpriteFixture(TNodRoot& root) {
+  TNod* folder = root.FindByPath(":brix.RESS");
+  TNod* synoptics = root.FindByPath(":brix.SYN");
+  if (folder == nullptr || synoptics == nullptr) return false;
+  bool ok = true;
+  auto add = [&](int32_t class_id, const char* name) -> TNod* {
+    TNod* r = folder->AddChild(NodClassByID(class_id), name, true);
+    if (r == nullptr || r->ChildByName("Sprite") == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: no sprite for %s\n", name);
+      ok = false;
+    }
+    return r;
+  };
+  auto set = [&](TNod* node, int32_t index, std::string_view text) {
+    TNod* p = node != nullptr ? node->PropertyNode(index) : nullptr;
+    // A write that changes nothing answers false: only a missing property fails.
+    if (p == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: no property %d of %s\n", index,
+                   node != nullptr ? node->FullPath().c_str() : "?");
+      ok = false;
+      return;
+    }
+    p->SetText(text);
+  };
+  auto sprite = [&](TNod* r, int32_t index, std::string_view text) {
+    set(r != nullptr ? r->ChildByName("Sprite") : nullptr, index, text);
+  };
+  auto analog = [&](const char* name, std::string_view value, int8_t style) {
+    TNod* a = add(559, name);
+    set(a, kAnaPropMaxLimit, "100");
+    set(a, kAnaPropWMin, "20");
+    set(a, kAnaPropWMax, "80");
+    set(a, kAnaPropUnit, "%");
+    set(a, kAnaPropManual, "1");
+    set(a, kAnaPropManualVal, value);
+    sprite(a, kSprAnaStyle, std::to_string(style));
+    return a;
+  };
+  TNod* pump = add(558, "Pump");
+  set(pump, kDigPropTrueStr, "Running");
+  set(pump, kDigPropFalseStr, "Stopped");
+  set(pump, kDigPropManual, "1");
+  sprite(pump, kSprBoolStyle, "6");
+  sprite(pump, kSprBoolLabel, "1");
+  sprite(pump, kSprBoolManual, "1");
+  analog("Tank", "62", kSprStyleTank);
+  TNod* boiler = analog("Boiler", "45", kSprStyleBar);
+  sprite(boiler, kSprAnaManual, "1");
+  TNod* meter = analog("Meter", "12.5", kSprStyleMeter);
+  set(meter, kAnaPropInteger, "3");
+  set(meter, kAnaPropDecimal, "2");
+  sprite(meter, kSprAnaCount, "1");
+  analog("Temp", "90", kSprStyleThermometer);
+  TNod* text = add(560, "Message");
+  set(text, kStrPropManual, "1");
+  set(text, kStrPropTrueStr, "Door <open>");
+  sprite(text, kSprStrBorder, "1");
+  sprite(text, kSprStrBackground, "1");
+  sprite(text, kSprStrBackColor, "#FFFFCC");
+  sprite(text, kSprStrFontStyle, "1");
+  TNod* counter = add(307, "Counter");
+  for (int32_t i : {kSprCptState, kSprCptUnit, kSprCptDirection, kSprCptDelta}) sprite(counter, i, "1");
+  TNod* led = add(327, "Light");
+  sprite(led, kSprBoolStyle, "4");
+  sprite(led, kSprBoolLabel, "1");
+  TNod* syn = synoptics->AddChild(TNodSynoptique::StaticClass(), "SYN_S", true);
+  TNod* list = syn != nullptr ? syn->AddChild(NodClassByID(552), "L1", true) : nullptr;
+  ok = ok && list != nullptr;
+  if (list != nullptr) {
+    list->SetChildLong(kActPropLeft, 10);
+    list->SetChildLong(kActPropTop, 10);
+    list->SetChildLong(kActPropWidth, 700);
+    list->SetChildLong(kActPropHeight, 420);
+    // The list's parameters (below its kind, property 17), as the folder's
+    // widget declares them: all the rows on one page.
+    TActCallCtx ctx;
+    ctx.Phase = kActPhaseCreate;
+    ctx.Param = list->PropertyNode(17);
+    if (auto* ress = NodCast<TNodFolderRessource>(folder)) RessListWidgetControl(*ress, ctx);
+    TNod* rows = ctx.Param != nullptr ? ctx.Param->PropertyNode(1) : nullptr;
+    if (rows == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: the resource list has no parameters\n");
+      return false;
+    }
+    rows->SetLong(20);
+  }
+  return ok;
+}
+
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid < 0) return 1;
@@ -105,12 +209,15 @@ int main(int argc, char** argv) {
   constexpr std::string_view kResource = "--resource=";
   std::string analog_point;
   bool synoptic = false;
+  bool sprites = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   while (argc > 1) {
     const std::string_view arg(argv[1]);
     if (arg == "--synoptic") {
       synoptic = true;
+    } else if (arg == "--sprites") {
+      sprites = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
@@ -126,7 +233,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--synoptic] [--analog-point=NAME] "
+                 "usage: browser_station_runner [--synoptic] [--sprites] [--analog-point=NAME] "
                  "[--resource=CLASS:NAME]... NODE SCRIPT [ARGS...]\n");
     return 2;
   }
@@ -157,6 +264,10 @@ int main(int argc, char** argv) {
   }
   if (synoptic && !station_system::EditSavedTree(dir, &AddSynopticFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the synoptic page\n");
+    return 1;
+  }
+  if (sprites && !station_system::EditSavedTree(dir, &AddSpriteFixture)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the sprites' resources\n");
     return 1;
   }
   TStationProcess station(dir);

@@ -9,6 +9,7 @@
 
 #include "resources/outputs/outputs_ids.h"
 #include "resources/outputs/setpoint.h"
+#include "resources/ress_ids.h"
 #include "saved_tree_edit.h"
 #include "station_process.h"
 
@@ -33,6 +34,10 @@ class SetPointSystem : public TSharedStationHttpTest<SetPointSystem> {
       sp->SetProperty(kSpPropMaxLimit, rec);
       MakeValueString(rec, "by ^1: ^3 > ^2");
       sp->SetProperty(kSpPropKeyStrEtat, rec);
+      // Without its sprite the status cell shows the status text, whose
+      // signature the test reads.
+      MakeValueBoolean(rec, false);
+      sp->SetProperty(kRessPropSpriteEnabled, rec);
       return true;
     });
   }

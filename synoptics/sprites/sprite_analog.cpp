@@ -1,0 +1,366 @@
+#include "synoptics/sprites/sprite_analog.h"
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_bool.h"
+#include "synoptics/sprites/sprite_texts.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteVAna, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteIEAna, TNodSpriteVAna)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteFlow, TNodSpriteVAna)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteIMI, TNodSpriteVAna)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteAna, TNodSprite)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+constexpr uint8_t kAllStyles = 0x1F;
+constexpr uint8_t kFlowStyles = kAllStyles & ~(1u << kSprStyleThermometer);
+constexpr uint8_t kImiStyles =
+    (1u << kSprStyleBar) | (1u << kSprStyleGauge) | (1u << kSprStyleMeter);
+constexpr std::string_view kStyleNames[] = {"Bargraph", "Tank", "Thermometer", "Gauge", "Meter"};
+
+TSpriteAnalogValue FromShow(const TRessAnalogShow& show) {
+  TSpriteAnalogValue v;
+  v.IntegerDigits = show.IntegerDigits;
+  v.Decimals = show.Decimals;
+  v.Value = show.Value;
+  v.Min = show.RangeMin;
+  v.Max = show.RangeMax;
+  v.Thresholds = {show.Low, show.High};
+  v.State = show.ThresholdState;
+  v.Unit = show.Unit;
+  return v;
+}
+
+}  // namespace
+
+std::string SpriteAnalogText(const TSpriteAnalogValue& v) {
+  return FloatToTextWidth(v.IntegerDigits, v.Decimals, v.Value);
+}
+
+// ---- TNodSpriteVAna ------------------------------------------------------------------------
+
+void TNodSpriteVAna::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteVAna::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprAnaManual: return "Manual";
+    case kSprAnaStyle: return "Value";
+    case kSprAnaZone1: return "ColorZone1";
+    case kSprAnaZone2: return "ColorZone2";
+    case kSprAnaZone3: return "ColorZone3";
+    case kSprAnaCount: return "Count";
+    case kSprAnaCursor: return "Cursor";
+    case kSprAnaUnit: return "Unit";
+    case kSprAnaKind: return "Kind";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+bool TNodSpriteVAna::SetStyle(TNodSpriteVAna& sprite, int32_t index, const TVODRecord& rec) {
+  const int32_t style = ValueAsLong(rec);
+  // A style the class does not draw is ignored, not clamped into another.
+  if (style < 0 || style > kSprStyleMeter || (sprite.allowed_ & (1u << style)) == 0) return true;
+  return sprite.PutSmall(index, rec, sprite.style_);
+}
+
+const TPropTable<TNodSpriteVAna>& TNodSpriteVAna::Props() {
+  using P = TProps<TNodSpriteVAna>;
+  using T = TNodSpriteVAna;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprAnaManual, kVBool, kFlags, 0}, &T::manual_),
+      P::Small({kSprAnaStyle, kVSmall, kFlags, 0}, &T::style_, 0, 4).WrittenBy(&T::SetStyle),
+      P::Text({kSprAnaZone1, kVString, kFlags, 0}, &T::zone1_, 255),
+      P::Text({kSprAnaZone2, kVString, kFlags, 0}, &T::zone2_, 255),
+      P::Text({kSprAnaZone3, kVString, kFlags, 0}, &T::zone3_, 255),
+      P::Small({kSprAnaCount, kVSmall, kFlags, 0}, &T::count_, 0, 1),
+      P::Small({kSprAnaCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1),
+      P::Bool({kSprAnaUnit, kVBool, kFlags, 0}, &T::unit_),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteVAna::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteVAna::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteVAna::ShowAnalog(const TRessAnalogShow& show) {
+  SpriteShowAnalog(*this, FromShow(show), show.Forced);
+}
+
+void TNodSpriteVAna::StyleCells(const TSpriteAnalogValue& v) {
+  const std::string text = SpriteAnalogText(v);
+  switch (style_) {
+    case kSprStyleBar:
+      HorizontalBar(zone1_, zone2_, zone3_, v.Value, cursor_, v.Max, v.Min, v.State, v.Thresholds);
+      break;
+    case kSprStyleTank:
+      Tank(zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
+      break;
+    case kSprStyleThermometer:
+      Thermometer({}, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
+      break;
+    case kSprStyleGauge:
+      ThresholdImageCell(v.Thresholds, v.Value);
+      break;
+    default:
+      CharDisplay(text, zone1_, zone2_, count_ == 1, true);
+      break;
+  }
+  if (style_ != kSprStyleMeter) LabelCell(text);
+  if (unit_) LabelCell(v.Unit);
+}
+
+void TNodSpriteVAna::StyleRows(std::string_view label, bool own_label) {
+  THTMLBuffer* page = Page();
+  if (page == nullptr) return;
+  if (own_label) page->BeginLabelRow(label, 0);
+  std::initializer_list<std::string_view> names = {
+      (allowed_ & 1) != 0 ? kStyleNames[0] : "", (allowed_ & 2) != 0 ? kStyleNames[1] : "",
+      (allowed_ & 4) != 0 ? kStyleNames[2] : "", (allowed_ & 8) != 0 ? kStyleNames[3] : "",
+      (allowed_ & 16) != 0 ? kStyleNames[4] : ""};
+  Select(kSprAnaStyle, 0, names);
+  page->EndLabelRow();
+  switch (style_) {
+    case kSprStyleBar:
+      SelectRow(kSprTypeOfCursor, kSprAnaCursor, 0, {"Pointer", "Bar"});
+      [[fallthrough]];
+    case kSprStyleTank:
+    case kSprStyleThermometer:
+      ColourPickers({{kSprAnaZone1, kSprLowColour}, {kSprAnaZone2, kSprNeutral}, {kSprAnaZone3, kSprTop}});
+      break;
+    case kSprStyleMeter:
+      SelectRow(kSprKind, kSprAnaCount, 0, {kSprMonochrome, kSprTwoColoured});
+      ColourPickers({{kSprAnaZone1, kSprBackgroundColour}, {kSprAnaZone2, kSprTextColour}});
+      break;
+    default:
+      break;
+  }
+  PropRow(kSprUnit, kSprAnaUnit);
+}
+
+void TNodSpriteVAna::HtmlSettings() {
+  PropRow(kSprResourceStatus, kSprAnaManual);
+  StyleRows(kSprAnalogueValue, true);
+}
+
+// ---- TNodSpriteIEAna ---------------------------------------------------------------------------
+
+void TNodSpriteIEAna::Action(int action) {
+  TNodSpriteVAna::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+const TPropTable<TNodSpriteIEAna>& TNodSpriteIEAna::Props() {
+  using P = TProps<TNodSpriteIEAna>;
+  using T = TNodSpriteIEAna;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kSprAnaKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteIEAna::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSpriteVAna::GetProperty(index, rec);
+}
+
+bool TNodSpriteIEAna::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSpriteVAna::SetProperty(index, rec);
+}
+
+void TNodSpriteIEAna::KeepKind() { kind_ = SpriteIEKindAllowed(kind_, ie_kind_); }
+
+void TNodSpriteIEAna::SetIEKind(uint8_t kind) {
+  ie_kind_ = kind;
+  KeepKind();
+}
+
+void TNodSpriteIEAna::HtmlSettings() {
+  SpriteIEKindRows(*this, kSprAnaKind, ie_kind_, kind_, kSprAnaManual, false, 0);
+  StyleRows({}, false);
+}
+
+// ---- TNodSpriteFlow, TNodSpriteIMI ----------------------------------------------------------------
+
+void TNodSpriteFlow::Action(int action) {
+  if (action == kActCreate) allowed_ = kFlowStyles;
+  TNodSpriteVAna::Action(action);
+}
+
+void TNodSpriteFlow::HtmlSettings() { StyleRows(kSprFlow, true); }
+
+void TNodSpriteFlow::ShowAnalog(const TRessAnalogShow& show) {
+  SpriteShowFlow(*this, FromShow(show));
+}
+
+void TNodSpriteIMI::Action(int action) {
+  if (action == kActCreate) allowed_ = kImiStyles;
+  TNodSpriteVAna::Action(action);
+}
+
+// ---- TNodSpriteAna ----------------------------------------------------------------------------------
+
+void TNodSpriteAna::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteAna::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprAnaSimpleStyle: return "Value";
+    case kSprAnaSimpleColor: return "Color";
+    case kSprAnaSimpleCursor: return "Cursor";
+    case kSprAnaSimpleUnit: return "Unit";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpriteAna>& TNodSpriteAna::Props() {
+  using P = TProps<TNodSpriteAna>;
+  using T = TNodSpriteAna;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kSprAnaSimpleStyle, kVSmall, kFlags, 0}, &T::style_, 0, 2),
+      P::Text({kSprAnaSimpleColor, kVString, kFlags, 0}, &T::color_, 255),
+      P::Small({kSprAnaSimpleCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1),
+      P::Bool({kSprAnaSimpleUnit, kVBool, kFlags, 0}, &T::unit_),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteAna::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteAna::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteAna::ShowAnalog(const TRessAnalogShow& show) {
+  SpriteShowAnalogSimple(*this, show.Unit, show.Value, show.RangeMin, show.RangeMax);
+}
+
+void TNodSpriteAna::HtmlSettings() {
+  SelectRow(kSprAnalogueValue, kSprAnaSimpleStyle, 0, {kStyleNames[0], kStyleNames[1], kStyleNames[2]});
+  if (style_ == kSprStyleBar) SelectRow(kSprTypeOfCursor, kSprAnaSimpleCursor, 0, {"Pointer", "Bar"});
+  ColourPickers({{kSprAnaSimpleColor, kSprColor}});
+  PropRow(kSprUnit, kSprAnaSimpleUnit);
+}
+
+// ---- show routines ----------------------------------------------------------------------------------
+
+void SpriteShowAnalog(TNodSpriteVAna& sprite, const TSpriteAnalogValue& v, bool forced) {
+  sprite.BeginRow();
+  if (sprite.Manual()) sprite.ModeCell(forced);
+  sprite.StyleCells(v);
+  sprite.EndRow();
+}
+
+void SpriteShowFlow(TNodSpriteVAna& sprite, const TSpriteAnalogValue& v) {
+  sprite.BeginRow();
+  sprite.StyleCells(v);
+  sprite.EndRow();
+}
+
+void SpriteShowAnalogIE(TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie, TSpriteAnalogValue v) {
+  const int8_t kind = sprite.Kind();
+  const bool input_scale = kind == kSprIEInput || kind == kSprIEExport;
+  const double values[] = {ie.Input, ie.Export, ie.Import, ie.Output};
+  v.Value = values[kind & 3];
+  v.Min = input_scale ? ie.InputMin : ie.OutputMin;
+  v.Max = input_scale ? ie.InputMax : ie.OutputMax;
+  sprite.BeginRow();
+  if ((kind == kSprIEExport || kind == kSprIEOutput) && sprite.Manual()) {
+    const bool forced = kind == kSprIEExport ? ie.ExportForced : ie.OutputForced;
+    const std::string head =
+        std::string(GetLangText(kind == kSprIEExport ? kTxtSpriteExport : kTxtSpriteOutput)) + ": ";
+    sprite.ImageHintCell(forced ? kSpriteModeManual : kSpriteModeAuto,
+                         head + std::string(GetLangText(forced ? kTxtSpriteForcedManual
+                                                               : kTxtSpriteAutomatic)));
+  }
+  sprite.StyleCells(v);
+  sprite.EndRow();
+}
+
+void SpriteShowAnalogSimple(TNodSpriteAna& sprite, std::string_view unit, double value,
+                            double min, double max) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  const std::string fill = SpriteBackground(sprite.Color());
+  sprite.BeginRow();
+  switch (sprite.Style()) {
+    case kSprStyleTank: {
+      const int32_t pos = ScalePosition(23, value, max, min);
+      sprite.OpenCell(34, 0);
+      page->WriteMarkup(
+          "<div style=\"z-index:2;margin-left:2px;width:30px;height:24px;overflow:hidden;position:"
+          "absolute;\"><div style=\"z-index:3;width:30px;height:" +
+          IntToText(pos + 1) + "px;overflow:hidden;margin-top:" + IntToText(23 - pos) + "px;" +
+          fill + "\"></div></div>");
+      page->WriteMarkup(
+          "<div style=\"z-index:5;overflow:hidden;width:34px;height:25px;position:relative;\">"
+          "<table cellspacing=\"0\" cellpadding=\"0\" style=\"width:34px;height:25;table-layout:"
+          "fixed;border:2px solid #000000;border-top:0px;\"><tr><td style=\"height:23px;\"></td>"
+          "</tr></table></div></td>");
+      break;
+    }
+    case kSprStyleThermometer: {
+      const int32_t pos = ScalePosition(19, value, max, min);
+      sprite.OpenCell(12, 0);
+      page->WriteMarkup(
+          "<div style=\"z-index:2;margin-left:1px;margin-top:3px;width:6px;height:20px;overflow:"
+          "hidden;position:absolute;background-color:#FFFFFF;\"><div style=\"z-index:3;width:6px;"
+          "height:" +
+          IntToText(pos + 1) + "px;overflow:hidden;margin-top:" + IntToText(19 - pos) + "px;" +
+          fill + "\"></div></div>");
+      page->WriteMarkup(
+          "<div style=\"z-index:5;overflow:hidden;width:12px;height:25px;position:relative;\">"
+          "<div style=\"z-index:6;overflow:hidden;width:6px;height:19px;position:absolute;"
+          "margin-left:1px;margin-top:3px;\"><table cellspacing=\"0\" cellpadding=\"0\" "
+          "style=\"width:6px;height:19;table-layout:fixed;border:0px;\"><tr><td style=\"height:"
+          "6px;\"></td></tr></table></div><div style=\"width:12px;height:25px;z-index:7;position:"
+          "relative;\">");
+      page->WriteLibImage(kSpriteThermoBulb);
+      page->WriteMarkup("</div></div></td>");
+      break;
+    }
+    default: {
+      const int32_t pos = ScalePosition(200, value, max, min);
+      sprite.OpenCell(204, 0);
+      page->WriteMarkup(
+          "<div style=\"z-index:2;position:absolute;margin-top:3px;\"><table cellspacing=\"0\" "
+          "cellpadding=\"0\" style=\"width:200px;height:19px;border:2px solid #000000;"
+          "table-layout:fixed;\"><tr><td style=\"width:200px;" +
+          fill + "\"></td></tr></table></div><div style=\"left:" + IntToText(pos - 3) +
+          "px;width:5px;height:25px;z-index:3;position:relative;\">");
+      page->WriteLibImage(sprite.Cursor() == 1 ? kSpriteCursorBar : kSpriteCursorPointer);
+      page->WriteMarkup("</div></td>");
+      break;
+    }
+  }
+  sprite.LabelCell(FloatToTextTrim(value));
+  if (sprite.Unit()) sprite.LabelCell(unit);
+  sprite.EndRow();
+}

@@ -1,0 +1,140 @@
+// TNodSprite: the small live picture of one resource, and the drawing
+// vocabulary every sprite family composes.
+//
+// A sprite is the resource's child "Sprite" (property 26); the resource
+// makes it, frees it and asks it to draw itself while a page is written
+// (TRessSprite, resources/ress_sprite.h). The sprite keeps only its display
+// settings as properties; it has no script and never sends a command.
+//
+// Drawing. Every operation appends to the current page buffer
+// (CurrentPageBuffer) and writes nothing when there is none. A family's show
+// routine writes one strip: BeginRow, its cells, then "</tr></table>"
+// (EndRow). Pictures are built-in file ids (0 draws nothing); colours are the
+// toolkit's colour texts ("" or "." keep the default, "---" none, else six
+// hex digits after an optional "#"); a colour that resolves to none writes
+// no declaration. Texts shown as content are escaped; texts set into style
+// attributes are colours read back through ColorFromText, so nothing from a
+// setting reaches the markup as written.
+//
+// Settings. HtmlSettings runs while the page's node (PageNode) is the sprite,
+// so the toolkit's property rows and selects name the sprite's property
+// nodes by their full paths; a posted form stores the values through the
+// properties.
+//
+// Main thread only, while one page is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <initializer_list>
+#include <utility>
+
+#include "resources/ress_sprite.h"
+
+class THTMLBuffer;
+
+// The resource's low and high thresholds (hysteresis is not drawn).
+struct TSpriteThresholds {
+  double Low = 0;
+  double High = 0;
+};
+
+// The geometry of a scale drawn over width pixels: the cursor's position and
+// the sizes of the low, middle and high zones. A size of -1 draws neither the
+// zone nor its separator line; 0 draws the separator only.
+struct TScaleZones {
+  int32_t Cursor = 0;
+  int32_t Low = 0;
+  int32_t Middle = 0;
+  int32_t High = 0;
+};
+
+TScaleZones ScaleZones(int32_t width, double value, double max, double min,
+                       const TSpriteThresholds& thresholds);
+// The cursor alone (no thresholds): 0 up to min, width from max, else the
+// truncated linear position; a zero span counts as 1.
+int32_t ScalePosition(int32_t width, double value, double max, double min);
+
+// Forcing of a digital resource (working mode).
+enum : uint8_t { kSpriteForcingAuto = 0, kSpriteForcingTrue = 1, kSpriteForcingFalse = 2 };
+
+class TNodSprite : public TRessSprite {
+  BRIXY_NOD_CLASS(TNodSprite)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+
+  // A posted field key of the sprite tab; nothing in the base.
+  virtual void HandleFormValue(std::string_view key, std::string_view value);
+  virtual void HtmlToolButtons() {}
+  // The family's settings rows; nothing in the base.
+  virtual void HtmlSettings() {}
+
+  // ---- the drawing vocabulary ---------------------------------------------
+  void BeginRow();
+  void EndRow();
+  void Image(uint32_t picture, uint32_t title_id, std::string_view left, std::string_view right);
+  void ImageHint(uint32_t picture, std::string_view title, std::string_view left,
+                 std::string_view right);
+  void ImagePopup(uint32_t picture, std::string_view url, std::string_view title,
+                  std::string_view left, std::string_view right);
+  void ImageCell(uint32_t picture, uint32_t title_id);
+  void ImageHintCell(uint32_t picture, std::string_view title);
+  void ImagePopupCell(uint32_t picture, std::string_view url, std::string_view title);
+  void Label(std::string_view text, std::string_view left, std::string_view right);
+  void LabelCell(std::string_view text);
+  void ImageLabelCells(uint32_t picture, uint32_t title_id, std::string_view text);
+  void ImageHintLabelCells(uint32_t picture, std::string_view title, std::string_view text);
+  void ImagePopupLabelCells(uint32_t picture, std::string_view url, std::string_view title,
+                            std::string_view text);
+  void OpenCell(int32_t width, int32_t height);
+  void LinkStateBox(std::string_view text, bool connected);
+  void CharDisplay(std::string_view text, std::string_view background,
+                   std::string_view foreground, bool two_colour, bool framed);
+  void SegmentDisplay(std::string_view text);
+  void StyledText(std::string_view text, std::string_view text_colour,
+                  std::string_view back_colour, std::string_view border_colour, bool bold,
+                  bool italic, bool has_background, bool has_border);
+  void HorizontalBar(std::string_view c1, std::string_view c2, std::string_view c3, double value,
+                     int cursor, double max, double min, uint8_t state,
+                     const TSpriteThresholds& thresholds);
+  void Tank(std::string_view c1, std::string_view c2, std::string_view c3, double value,
+            double max, double min, uint8_t state, const TSpriteThresholds& thresholds);
+  void Thermometer(std::string_view bulb_title, std::string_view c1, std::string_view c2,
+                   std::string_view c3, double value, double max, double min, uint8_t state,
+                   const TSpriteThresholds& thresholds);
+  void ThresholdImageCell(const TSpriteThresholds& thresholds, double value);
+
+  // The working-mode cell of a digital resource: "Automatic", or forced
+  // with the state word (Fault/Work when fault_wording, else Normal/Stop),
+  // prefixed with "prefix: " when a prefix is given.
+  void DigitalModeCell(uint8_t forcing, bool fault_wording, std::string_view prefix);
+  // The "Automatic" or "Forced in Manual Mode" cell.
+  void ModeCell(bool forced);
+
+  // The page the sprite draws into (nil outside a page); markup and escaped
+  // text appended to it.
+  static THTMLBuffer* Page();
+  static void Write(std::string_view markup);
+  static void WriteText(std::string_view text);
+
+  // Settings rows shared by the families (PageNode is the sprite).
+  void SelectRow(std::string_view label, int32_t index, int32_t first,
+                 std::initializer_list<std::string_view> captions);
+  // A select without its own label row (for a row a caller opened).
+  void Select(int32_t index, int32_t first, std::initializer_list<std::string_view> captions);
+  void PropRow(std::string_view label, int32_t index);
+  // One colour picker of a fields row (first opens it, last closes it).
+  void ColourPicker(int32_t index, std::string_view label, bool first, bool last);
+  // Colour pickers sharing one fields row.
+  void ColourPickers(std::initializer_list<std::pair<int32_t, std::string_view>> pickers);
+  int32_t PropInt(int32_t index) const;
+
+ protected:
+  TNodSprite() = default;
+};
+
+// The style of a zone cell: "background-color:#rrggbb;" or nothing.
+std::string SpriteBackground(std::string_view colour);
+std::string SpriteForeground(std::string_view colour);

@@ -1,0 +1,126 @@
+#include "synoptics/sprites/sprite_counter.h"
+
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_texts.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteCpt, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteIMC, TNodSpriteCpt)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+
+}  // namespace
+
+void TNodSpriteCpt::Action(int action) {
+  TNodSprite::Action(action);
+  if (action != kActCreate) return;
+  if (IsA(TNodSpriteIMC::StaticClass())) {
+    // An imported counter has no counting direction and no shot.
+    Props().Declare(*this, kSprCptState, kSprCptUnit);
+    Props().Declare(*this, kSprCptDelta, kSprCptTextColor);
+  } else {
+    Props().Declare(*this);
+  }
+}
+
+TNodName TNodSpriteCpt::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprCptState: return "State";
+    case kSprCptValue: return "Value";
+    case kSprCptUnit: return "Unit";
+    case kSprCptDirection: return "Direction";
+    case kSprCptShot: return "Shot";
+    case kSprCptDelta: return "Delta";
+    case kSprCptBackColor: return "BackColor";
+    case kSprCptTextColor: return "TextColor";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpriteCpt>& TNodSpriteCpt::Props() {
+  using P = TProps<TNodSpriteCpt>;
+  using T = TNodSpriteCpt;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprCptState, kVBool, kFlags, 0}, &T::state_),
+      P::Small({kSprCptValue, kVSmall, kFlags, 0}, &T::value_, 0, 1),
+      P::Bool({kSprCptUnit, kVBool, kFlags, 0}, &T::unit_),
+      P::Bool({kSprCptDirection, kVBool, kFlags, 0}, &T::direction_),
+      P::Bool({kSprCptShot, kVBool, kFlags, 0}, &T::shot_),
+      P::Bool({kSprCptDelta, kVBool, kFlags, 0}, &T::delta_),
+      P::Text({kSprCptBackColor, kVString, kFlags, 0}, &T::back_, 255),
+      P::Text({kSprCptTextColor, kVString, kFlags, 0}, &T::text_, 255),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteCpt::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteCpt::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteCpt::ShowCounter(const TRessCounterShow& show) { SpriteShowCounter(*this, show); }
+
+void TNodSpriteCpt::HtmlSettings() {
+  PropRow(kSprResourceStatus, kSprCptState);
+  SelectRow(kSprCounterValue, kSprCptValue, 0, {kSprMonochrome, kSprTwoColoured});
+  ColourPickers({{kSprCptBackColor, kSprBackgroundColour}, {kSprCptTextColor, kSprTextColour}});
+  PropRow(kSprUnit, kSprCptUnit);
+  if (!IsA(TNodSpriteIMC::StaticClass())) {
+    PropRow(kSprCountingWay, kSprCptDirection);
+    PropRow(kSprShotValue, kSprCptShot);
+  }
+  PropRow(kSprDeltaValue, kSprCptDelta);
+}
+
+void TNodSpriteIMC::Action(int action) { TNodSpriteCpt::Action(action); }
+
+void TNodSpriteIMC::HtmlSettings() { TNodSpriteCpt::HtmlSettings(); }
+
+void SpriteShowCounter(TNodSpriteCpt& sprite, const TRessCounterShow& show) {
+  sprite.BeginRow();
+  if (sprite.State()) {
+    if (show.Clear)
+      sprite.ImageHintCell(kSpriteCounterClear, kSprClear);
+    else if (show.Set)
+      sprite.ImageHintCell(kSpriteCounterSet, kSprSet);
+    else if (show.Inhibition)
+      sprite.ImageHintCell(kSpriteCounterInhibit, kSprInhibition);
+    else
+      sprite.ImageHintCell(kSpriteModeAuto, kSprRun);
+  }
+  sprite.CharDisplay(show.ValueText, sprite.BackColor(), sprite.TextColor(), sprite.TwoColour(),
+                     true);
+  if (sprite.Unit()) sprite.LabelCell(show.Unit);
+  if (sprite.Direction()) {
+    if (show.CountingDown)
+      sprite.ImageHintCell(kSpriteCountDown, kSprCountdown);
+    else
+      sprite.ImageHintCell(kSpriteCountUp, kSprCount);
+  }
+  if (sprite.Shot()) sprite.ImageHintLabelCells(kSpriteShot, kSprShot, FloatToTextDec(0, show.Shot));
+  if (sprite.Delta())
+    sprite.ImageHintLabelCells(kSpriteDelta, kSprDelta, FloatToTextDec(0, show.Delta));
+  sprite.EndRow();
+}
+
+void SpriteShowImportedCounter(TNodSpriteCpt& sprite, int int_digits, int decimals, double value,
+                               double delta, bool forced, std::string_view unit) {
+  sprite.BeginRow();
+  if (sprite.State()) sprite.ModeCell(forced);
+  sprite.CharDisplay(FloatToTextWidth(int_digits, decimals, value), sprite.BackColor(),
+                     sprite.TextColor(), sprite.TwoColour(), true);
+  if (sprite.Unit()) sprite.LabelCell(unit);
+  if (sprite.Delta())
+    sprite.ImageHintLabelCells(kSpriteDelta, kSprDelta, FloatToTextWidth(int_digits, decimals, delta));
+  sprite.EndRow();
+}

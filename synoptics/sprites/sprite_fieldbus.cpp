@@ -1,0 +1,267 @@
+#include "synoptics/sprites/sprite_fieldbus.h"
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_texts.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteKelBus, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteExt, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteSVA, TNodSprite)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+
+// Pictures of a point kind: disabled, fault, then by state.
+struct TPointPictures {
+  uint32_t Disabled, Fault, On, Off;
+};
+constexpr TPointPictures kPointPictures[] = {
+    {kSpriteDiDisabled, kSpriteDiFault, kSpriteDiOn, kSpriteDiOff},
+    {kSpriteDoDisabled, kSpriteDoFault, kSpriteDoOn, kSpriteDoOff},
+    {kSpriteAiDisabled, kSpriteAiFault, kSpriteAiNormal, kSpriteAiNormal},
+    {kSpriteAoDisabled, kSpriteAoFault, kSpriteAoNormal, kSpriteAoNormal},
+    {kSpriteSvaDisabled, kSpriteSvaFault, kSpriteSvaOpening, kSpriteSvaClosing},
+};
+
+void PointPicture(THTMLBuffer& page, const TSpriteModulePoint& p, int8_t status) {
+  const TPointPictures& pics = kPointPictures[p.PointKind];
+  uint32_t picture = 0;
+  std::string state;
+  if (!p.Enabled) {
+    picture = pics.Disabled;
+    state = GetLangText(kTxtSpriteDisabledRess);
+  } else if (p.Fault) {
+    picture = pics.Fault;
+    state = GetLangText(kTxtSpriteRessFault);
+  } else {
+    switch (p.PointKind) {
+      case TSpriteModulePoint::kDigitalInput:
+      case TSpriteModulePoint::kDigitalOutput:
+        picture = p.Value ? pics.On : pics.Off;
+        state = status == 0 ? (p.Value ? p.TrueText : p.FalseText) : p.StatusText;
+        break;
+      case TSpriteModulePoint::kValve:
+        picture = p.Opening ? kSpriteSvaOpening : p.Closing ? kSpriteSvaClosing : kSpriteSvaSleep;
+        state = status == 0 ? std::string(p.Opening ? kSprOpening : p.Closing ? kSprClosing : kSprSleep)
+                            : p.StatusText;
+        break;
+      default:
+        picture = pics.On;
+        state = status == 0 ? FloatToTextTrim(p.Raw) : p.StatusText;
+        break;
+    }
+  }
+  page.WriteLibImageHint(picture, p.Caption + " : " + state);
+}
+
+}  // namespace
+
+// ---- TNodSpriteKelBus -------------------------------------------------------------------------
+
+void TNodSpriteKelBus::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteKelBus::PropertyName(int32_t index) const {
+  if (index == kSprBusState) return "State";
+  if (index == kSprBusCount) return "Count";
+  return TNodSprite::PropertyName(index);
+}
+
+const TPropTable<TNodSpriteKelBus>& TNodSpriteKelBus::Props() {
+  using P = TProps<TNodSpriteKelBus>;
+  using T = TNodSpriteKelBus;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprBusState, kVBool, kFlags, 0}, &T::state_),
+      P::Bool({kSprBusCount, kVBool, kFlags, 0}, &T::count_),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteKelBus::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteKelBus::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteKelBus::HtmlSettings() {
+  PropRow(kSprBusStatus, kSprBusState);
+  PropRow(kSprConnectedExtensions, kSprBusCount);
+}
+
+// ---- TNodSpriteExt -------------------------------------------------------------------------------
+
+void TNodSpriteExt::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteExt::PropertyName(int32_t index) const {
+  if (index == kSprExtStatus) return "Status";
+  return TNodSprite::PropertyName(index);
+}
+
+const TPropTable<TNodSpriteExt>& TNodSpriteExt::Props() {
+  using P = TProps<TNodSpriteExt>;
+  using T = TNodSpriteExt;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kSprExtStatus, kVSmall, kFlags, 0}, &T::status_, 0, 1),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteExt::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteExt::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteExt::HtmlSettings() {
+  if (points_) SelectRow(kSprHint, kSprExtStatus, 0, {kSprResourceValue, kSprResourceStatus});
+}
+
+// ---- TNodSpriteSVA ----------------------------------------------------------------------------------
+
+void TNodSpriteSVA::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteSVA::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprSvaManual: return "Manual";
+    case kSprSvaMeasure: return "Measure";
+    case kSprSvaSetPoint: return "SetPoint";
+    case kSprSvaMode: return "Mode";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpriteSVA>& TNodSpriteSVA::Props() {
+  using P = TProps<TNodSpriteSVA>;
+  using T = TNodSpriteSVA;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprSvaManual, kVBool, kFlags, 0}, &T::manual_),
+      P::Bool({kSprSvaMeasure, kVBool, kFlags, 0}, &T::measure_),
+      P::Bool({kSprSvaSetPoint, kVBool, kFlags, 0}, &T::set_point_),
+      P::Bool({kSprSvaMode, kVBool, kFlags, 0}, &T::mode_),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteSVA::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteSVA::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteSVA::HtmlSettings() {
+  PropRow(kSprResourceStatus, kSprSvaManual);
+  PropRow(kSprMode, kSprSvaMode);
+  PropRow(kSprMeasuredTemp, kSprSvaMeasure);
+  PropRow(kSprSetPointTemp, kSprSvaSetPoint);
+}
+
+// ---- show routines ---------------------------------------------------------------------------------
+
+void SpriteShowKelBus(TNodSpriteKelBus& sprite, bool link_up, int count1, int count2) {
+  const std::string text = IntToText(count1) + "/" + IntToText(count2) + " " +
+                           std::string(count1 != 0 ? kSprExtensions : kSprExpension);
+  const std::string connected(GetLangText(kTxtSpriteConnected));
+  sprite.BeginRow();
+  if (sprite.State()) {
+    if (!link_up)
+      sprite.ImageCell(kSpriteBusDown, kTxtSpriteUnconnected);
+    else if (count2 == 0)
+      sprite.ImageHintCell(kSpriteBusNone, connected + ": 0 " + std::string(kSprExpension));
+    else if (count2 == count1)
+      sprite.ImageHintCell(kSpriteBusAll, connected + ": " + text);
+    else
+      sprite.ImageHintCell(kSpriteBusSome, connected + ": " + text);
+  }
+  if (sprite.Count())
+    sprite.LabelCell(link_up ? text : std::string(GetLangText(kTxtSpriteUnconnected)));
+  sprite.EndRow();
+}
+
+void SpriteShowModule(TNodSpriteExt& sprite, bool connected, const TSpriteModule& module,
+                      std::span<const TSpriteModulePoint> points) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  sprite.SetDrewPoints(false);
+  if (page == nullptr) return;
+  sprite.BeginRow();
+  const int counts =
+      module.DigitalInputs + module.DigitalOutputs + module.AnalogInputs + module.AnalogOutputs;
+  if (counts > 0 || module.CatalogueEntry == kSpriteModuleWithPoints) {
+    sprite.SetDrewPoints(true);
+    sprite.Write("<td>");
+    if (connected)
+      sprite.Image(kSpriteLinkUp, kTxtSpriteConnected, "3", "0");
+    else
+      sprite.Image(kSpriteLinkDown, kTxtSpriteUnconnected, "3", "0");
+    sprite.Write(
+        "</td><td><table cellspacing=\"0\" cellpadding=\"0\" style=\"height:25px;margin:0px;"
+        "border:1 Solid #777777;background-color:#CACACA;\"><tr>");
+    sprite.OpenCell(0, 0);
+    for (const TSpriteModulePoint& p : points)
+      if (p.Present) PointPicture(*page, p, sprite.Status());
+    sprite.Write("</td></tr></table></td>");
+  } else {
+    sprite.LinkStateBox(module.Caption, connected);
+  }
+  sprite.EndRow();
+}
+
+void SpriteShowValveActuator(TNodSpriteSVA& sprite, bool closing, bool opening, double measured,
+                             double set_point, bool stopped, uint8_t mode) {
+  sprite.BeginRow();
+  if (sprite.Manual()) {
+    if (mode == kSprValveForcedClosed)
+      sprite.ImageHintCell(kSpriteModeForcedRed, kSprForcedClosed);
+    else if (mode == kSprValveForcedOpen)
+      sprite.ImageHintCell(kSpriteModeForcedGreen, kSprForcedOpen);
+    else
+      sprite.ImageCell(kSpriteModeAuto, kTxtSpriteAutomatic);
+  }
+  if (sprite.Mode()) {
+    if (stopped)
+      sprite.ImageHintCell(closing ? kSpriteValveStopped : kSpriteValveAtRest, kSprStop);
+    else if (opening)
+      sprite.ImageHintCell(kSpriteValveOpening, kSprOpening);
+    else if (closing)
+      sprite.ImageHintCell(kSpriteValveClosing, kSprClosing);
+    else
+      sprite.ImageHintCell(kSpriteValveSleep, kSprSleep);
+  }
+  const std::string unit = " (" + std::string(kSprDegrees) + ")";
+  if (sprite.Measure())
+    sprite.ImageHintLabelCells(kSpriteThermoMeasured, std::string(kSprMeasuredTemp) + unit,
+                               FloatToTextDec(1, measured) + std::string(kSprDegrees));
+  if (sprite.SetPoint())
+    sprite.ImageHintLabelCells(kSpriteThermoSetPoint, std::string(kSprSetPointTemp) + unit,
+                               FloatToTextDec(1, set_point) + std::string(kSprDegrees));
+  sprite.EndRow();
+}

@@ -1,0 +1,150 @@
+#include "synoptics/sprites/sprite_pelmo.h"
+
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_texts.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSpritePelmo105, TNodSpriteVAna)
+BRIXY_NOD_CLASS_DEFINE(TNodSpritePelmo106, TNodSpritePelmo105)
+BRIXY_NOD_CLASS_DEFINE(TNodSpritePelmo107, TNodSpritePelmo106)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+
+std::string Degrees(const TSpriteAnalogValue& v, double value) {
+  return FloatToTextWidth(v.IntegerDigits, v.Decimals, value) + std::string(kSprDegrees);
+}
+
+// The cells of each model, the row left open.
+void Cells105(TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
+  sprite.BeginRow();
+  if (sprite.ShowUnconnected() && !d.Connected) sprite.ImageCell(kSpriteDeviceDown, kTxtSpriteUnconnected);
+  if (!sprite.ShowTemperature()) return;
+  if (sprite.Manual()) sprite.ModeCell(d.Forced);
+  const TSpriteAnalogValue& t = d.Temperature;
+  sprite.Thermometer(kSprAmbientTemp, sprite.Zone1(), sprite.Zone2(), sprite.Zone3(), t.Value,
+                     t.Max, t.Min, t.State, t.Thresholds);
+  sprite.LabelCell(Degrees(t, t.Value));
+}
+
+void Cells106(TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
+  Cells105(sprite, d);
+  if (sprite.Level() < 2 || !sprite.ShowShifted()) return;
+  if (d.ShiftFrozen && sprite.ShowShiftFrozen()) sprite.ImageHintCell(kSpriteFrozen, kSprFrozen);
+  sprite.ImageHintLabelCells(kSpriteShiftedSetPoint, kSprShiftedSetPoint,
+                             Degrees(d.Temperature, d.ShiftedSetPoint));
+}
+
+}  // namespace
+
+void TNodSpritePelmo105::Action(int action) {
+  TNodSpriteVAna::Action(action);
+  if (action != kActCreate) return;
+  Props().Declare(*this, kSprPelmoStDCnx, kSprPelmoTemp);
+  if (level_ >= 2) Props().Declare(*this, kSprPelmoShifted, kSprPelmoShiftForced);
+  if (level_ >= 3) Props().Declare(*this, kSprPelmoFan, kSprPelmoFanForced);
+}
+
+void TNodSpritePelmo106::Action(int action) {
+  if (action == kActCreate && level_ < 2) level_ = 2;  // a 107 has set 3
+  TNodSpritePelmo105::Action(action);
+}
+
+void TNodSpritePelmo107::Action(int action) {
+  if (action == kActCreate) level_ = 3;
+  TNodSpritePelmo106::Action(action);
+}
+
+TNodName TNodSpritePelmo105::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprPelmoStDCnx: return "StDCnx";
+    case kSprPelmoTemp: return "Temp";
+    case kSprPelmoShifted: return "ShiftedSetPoint";
+    case kSprPelmoShiftForced: return "ShiftForced";
+    case kSprPelmoFan: return "Fan";
+    case kSprPelmoFanForced: return "FanForced";
+    default: return TNodSpriteVAna::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpritePelmo105>& TNodSpritePelmo105::Props() {
+  using P = TProps<TNodSpritePelmo105>;
+  using T = TNodSpritePelmo105;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprPelmoStDCnx, kVBool, kFlags, 0}, &T::unconnected_),
+      P::Bool({kSprPelmoTemp, kVBool, kFlags, 0}, &T::temp_),
+      P::Bool({kSprPelmoShifted, kVBool, kFlags, 0}, &T::shifted_),
+      P::Bool({kSprPelmoShiftForced, kVBool, kFlags, 0}, &T::shift_forced_),
+      P::Bool({kSprPelmoFan, kVBool, kFlags, 0}, &T::fan_),
+      P::Bool({kSprPelmoFanForced, kVBool, kFlags, 0}, &T::fan_forced_),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpritePelmo105::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSpriteVAna::GetProperty(index, rec);
+}
+
+bool TNodSpritePelmo105::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSpriteVAna::SetProperty(index, rec);
+}
+
+void TNodSpritePelmo105::HtmlSettings() {
+  THTMLBuffer* page = Page();
+  if (page == nullptr) return;
+  const bool edit = page->CanEdit;
+  PropRow(kSprDisconnectedState, kSprPelmoStDCnx);
+  page->BeginFieldsRow(kSprAmbientTemp, 0);
+  page->WritePropField({}, kSprPelmoTemp, edit, !temp_);
+  if (temp_) {
+    page->WritePropField(kSprAutoManual, kSprAnaManual, edit, false);
+    ColourPicker(kSprAnaZone1, kSprLowColour, false, false);
+    ColourPicker(kSprAnaZone2, kSprNeutral, false, false);
+    ColourPicker(kSprAnaZone3, kSprTop, false, true);
+  }
+  if (level_ >= 2) {
+    page->BeginFieldsRow(kSprShiftedSetPoint, 0);
+    page->WritePropField({}, kSprPelmoShifted, edit, !shifted_);
+    if (shifted_) page->WritePropField(kSprFrozen, kSprPelmoShiftForced, edit, true);
+  }
+  if (level_ >= 3) {
+    page->BeginFieldsRow(kSprFanMode, 0);
+    page->WritePropField({}, kSprPelmoFan, edit, !fan_);
+    if (fan_) page->WritePropField(kSprFrozen, kSprPelmoFanForced, edit, true);
+  }
+}
+
+void SpriteShowPelmo105(TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
+  Cells105(sprite, device);
+  sprite.EndRow();
+}
+
+void SpriteShowPelmo106(TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
+  Cells106(sprite, device);
+  sprite.EndRow();
+}
+
+void SpriteShowPelmo107(TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
+  Cells106(sprite, device);
+  if (sprite.Level() >= 3 && sprite.ShowFan()) {
+    if (device.FanFrozen && sprite.ShowFanFrozen()) sprite.ImageHintCell(kSpriteFrozen, kSprFrozen);
+    uint32_t picture = kSpriteFanStopped;
+    std::string text(kSprStop);
+    switch (device.FanSpeed) {
+      case kSprFanAuto: text = "Auto."; break;
+      case 1: picture = kSpriteFanSpeed1; text = std::string(kSprSpeed) + " 1"; break;
+      case 2: picture = kSpriteFanSpeed2; text = std::string(kSprSpeed) + " 2"; break;
+      case 3: picture = kSpriteFanSpeed3; text = std::string(kSprSpeed) + " 3"; break;
+      default: text = std::string(kSprStop); break;
+    }
+    sprite.ImageHintLabelCells(picture, kSprVentilation, text);
+  }
+  sprite.EndRow();
+}

@@ -1,0 +1,257 @@
+#include "synoptics/sprites/sprite_setpoint.h"
+
+#include "kernel/lib/embedded_files.h"
+#include "kernel/lib/number_text.h"
+#include "synoptics/sprites/sprite_texts.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteSetPoint, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpritePlanning, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpritePlanningAction, TNodSpritePlanning)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+// Palette entries of the periods 0..14.
+constexpr int kPeriodPalette[] = {16, 9, 6, 3, 12, 15, 8, 5, 2, 11, 14, 10, 7, 4, 13};
+
+}  // namespace
+
+// ---- TNodSpriteSetPoint ---------------------------------------------------------------
+
+void TNodSpriteSetPoint::Action(int action) {
+  TNodSprite::Action(action);
+  if (action != kActCreate) return;
+  Props().Declare(*this, kSprSpState, kSprSpState);
+  DeclareProperty(kSprSpIcon, TNodPropVIL::StaticClass(), kFlags, 0);
+  Props().Declare(*this, kSprSpType, kSprSpInteger);
+  DeclareProperty(kSprSpDecimal, TNodPropDecimalCount::StaticClass(), kFlags, 0);
+}
+
+TNodName TNodSpriteSetPoint::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprSpState: return "State";
+    case kSprSpIcon: return "Icon";
+    case kSprSpType: return "Type";
+    case kSprSpBold: return "Bold";
+    case kSprSpItalic: return "Italic";
+    case kSprSpTextColor: return "TextColor";
+    case kSprSpBackground: return "Background";
+    case kSprSpBackColor: return "BackColor";
+    case kSprSpBorder: return "Border";
+    case kSprSpFrameColor: return "FrameColor";
+    case kSprSpInteger: return "Integer";
+    case kSprSpDecimal: return "Decimal";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpriteSetPoint>& TNodSpriteSetPoint::Props() {
+  using P = TProps<TNodSpriteSetPoint>;
+  using T = TNodSpriteSetPoint;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kSprSpState, kVSmall, kFlags, 0}, &T::state_, 0, 2),
+      P::Small({kSprSpType, kVSmall, kFlags, 0}, &T::type_, 0, 3),
+      P::Bool({kSprSpBold, kVBool, kFlags, 0}, &T::bold_),
+      P::Bool({kSprSpItalic, kVBool, kFlags, 0}, &T::italic_),
+      P::Text({kSprSpTextColor, kVString, kFlags, 0}, &T::text_colour_, 255),
+      P::Bool({kSprSpBackground, kVBool, kFlags, 0}, &T::background_),
+      P::Text({kSprSpBackColor, kVString, kFlags, 0}, &T::back_colour_, 255),
+      P::Bool({kSprSpBorder, kVBool, kFlags, 0}, &T::border_),
+      P::Text({kSprSpFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255),
+      P::Small({kSprSpInteger, kVSmall, kFlags, 0}, &T::integer_, 0, 14),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteSetPoint::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteSetPoint::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+uint32_t TNodSpriteSetPoint::IconPicture() const {
+  auto* icon = NodCast<TNodPropShort>(PropertyNode(kSprSpIcon));
+  return icon != nullptr && icon->Value() > 0 ? EmbeddedFilePos(icon->Value()) : 0;
+}
+
+int TNodSpriteSetPoint::Decimals() const {
+  auto* decimals = NodCast<TNodPropSmall>(PropertyNode(kSprSpDecimal));
+  // "Not set" shows whole numbers.
+  return decimals != nullptr && decimals->Value() != kDecimalCountUnset ? decimals->Value() : 0;
+}
+
+void TNodSpriteSetPoint::HtmlSettings() {
+  THTMLBuffer* page = Page();
+  if (page == nullptr) return;
+  SelectRow(kSprOutputValue, kSprSpState, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  PropRow(kSprIcon, kSprSpIcon);
+  if (state_ != 0)
+    SelectRow(kSprStyle, kSprSpType, 0, {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
+  const int8_t type = Type();
+  if (type >= 1) {
+    PropRow(kSprIntegers, kSprSpInteger);
+    PropRow(kSprDecimals, kSprSpDecimal);
+    if (type <= 2) ColourPickers({{kSprSpTextColor, kSprTextColour}, {kSprSpBackColor, kSprBackground}});
+    return;
+  }
+  page->BeginFieldsRow(kSprBold, 0);
+  page->WritePropField({}, kSprSpBold, page->CanEdit, false);
+  page->WritePropField(kSprItalic, kSprSpItalic, page->CanEdit, false);
+  page->WritePropField(kSprBackground, kSprSpBackground, page->CanEdit, false);
+  page->WritePropField(kSprBoard, kSprSpBorder, page->CanEdit, true);
+  const bool last_is_back = background_ && !border_;
+  ColourPicker(kSprSpTextColor, kSprTextColour, true, !background_ && !border_);
+  if (background_) ColourPicker(kSprSpBackColor, kSprBackground, false, last_is_back);
+  if (border_) ColourPicker(kSprSpFrameColor, kSprBoard, false, true);
+}
+
+void SpriteShowSetPoint(TNodSpriteSetPoint& sprite, std::string_view label, double value) {
+  const std::string value_text = FloatToTextTrim(value);
+  sprite.BeginRow();
+  if (const uint32_t icon = sprite.IconPicture())
+    sprite.ImageHintCell(icon, std::string(label) + " = " + value_text);
+  const int8_t type = sprite.Type();
+  if (type == 0) {
+    std::string text = sprite.State() == 0   ? std::string(label)
+                       : sprite.State() == 1 ? value_text
+                                             : std::string(label) + " = " + value_text;
+    sprite.StyledText(text, sprite.TextColor(), sprite.BackColor(), sprite.FrameColor(),
+                      sprite.Bold(), sprite.Italic(), sprite.Background(), sprite.Border());
+  } else {
+    const std::string digits = FloatToTextWidth(sprite.Integers(), sprite.Decimals(), value);
+    if (type == 3)
+      sprite.SegmentDisplay(digits);
+    else
+      sprite.CharDisplay(digits, sprite.BackColor(), sprite.TextColor(), type == 2, true);
+    if (sprite.State() == 2) sprite.LabelCell(label);
+  }
+  sprite.EndRow();
+}
+
+// ---- TNodSpritePlanning ----------------------------------------------------------------------
+
+void TNodSpritePlanning::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpritePlanning::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprPlanManual: return "Manual";
+    case kSprPlanValue: return "Value";
+    case kSprPlanBackColor: return "BackColor";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpritePlanning>& TNodSpritePlanning::Props() {
+  using P = TProps<TNodSpritePlanning>;
+  using T = TNodSpritePlanning;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprPlanManual, kVBool, kFlags, 0}, &T::manual_),
+      P::Small({kSprPlanValue, kVSmall, kFlags, 0}, &T::value_, 0, 2),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpritePlanning::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpritePlanning::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+std::string TNodSpritePlanning::Caption(std::string_view label, std::string_view value) const {
+  if (value_ == 1) return std::string(value);
+  if (value_ == 2) return std::string(label) + " = " + std::string(value);
+  return std::string(label);
+}
+
+void TNodSpritePlanning::HtmlSettings() {
+  PropRow(kSprResourceStatus, kSprPlanManual);
+  SelectRow(kSprPlanningValue, kSprPlanValue, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+}
+
+// ---- TNodSpritePlanningAction -------------------------------------------------------------------
+
+void TNodSpritePlanningAction::Action(int action) {
+  TNodSpritePlanning::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpritePlanningAction::PropertyName(int32_t index) const {
+  return TNodSpritePlanning::PropertyName(index);
+}
+
+const TPropTable<TNodSpritePlanningAction>& TNodSpritePlanningAction::Props() {
+  using P = TProps<TNodSpritePlanningAction>;
+  using T = TNodSpritePlanningAction;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text({kSprPlanBackColor, kVString, kFlags, 0}, &T::back_colour_, 255),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpritePlanningAction::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSpritePlanning::GetProperty(index, rec);
+}
+
+bool TNodSpritePlanningAction::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSpritePlanning::SetProperty(index, rec);
+}
+
+void TNodSpritePlanningAction::HtmlSettings() {
+  SelectRow(kSprPlanningValue, kSprPlanValue, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  ColourPickers({{kSprPlanBackColor, kSprBackgroundColour}});
+}
+
+void TNodSpritePlanningAction::ShowPlanning(std::string_view label, std::string_view value_text) {
+  SpriteShowPlanningAction(*this, label, value_text);
+}
+
+// ---- show routines ------------------------------------------------------------------------------
+
+std::string SpritePeriodColour(int period, TNod* model) {
+  const int p = period >= 0 && period < 15 ? period : 0;
+  if (model != nullptr) {
+    if (TNod* node = model->ChildByName("P" + IntToText(p))) {
+      if (TNod* colour = node->PropertyNode(1)) return colour->AsText();
+    }
+  }
+  return "#" + IntToHexText(PaletteColor(kPeriodPalette[p]), 6);
+}
+
+void SpriteShowPlanning(TNodSpritePlanning& sprite, std::string_view label,
+                        std::string_view value_text, int period, uint8_t forcing, TNod* model) {
+  sprite.BeginRow();
+  if (sprite.Manual()) sprite.ModeCell(forcing != kSpritePlanningAuto);
+  sprite.StyledText(sprite.Caption(label, value_text), "#000000", SpritePeriodColour(period, model),
+                    {}, true, false, true, false);
+  sprite.EndRow();
+}
+
+void SpriteShowPlanningAction(TNodSpritePlanningAction& sprite, std::string_view label,
+                              std::string_view value_text) {
+  sprite.BeginRow();
+  sprite.StyledText(sprite.Caption(label, value_text), "#000000", sprite.BackColor(), {}, true,
+                    false, true, false);
+  sprite.EndRow();
+}

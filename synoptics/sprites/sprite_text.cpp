@@ -1,0 +1,227 @@
+#include "synoptics/sprites/sprite_text.h"
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/file_ids.h"
+#include "kernel/lib/text_ops.h"
+#include "synoptics/sprites/sprite_bool.h"
+#include "synoptics/sprites/sprite_texts.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteStr, TNodSprite)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteVStr, TNodSpriteStr)
+BRIXY_NOD_CLASS_DEFINE(TNodSpriteIEStr, TNodSpriteStr)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+
+}  // namespace
+
+// ---- TNodSpriteStr -------------------------------------------------------------------
+
+void TNodSpriteStr::Action(int action) {
+  TNodSprite::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteStr::PropertyName(int32_t index) const {
+  switch (index) {
+    case kSprStrFontStyle: return "FontStyle";
+    case kSprStrTextColor: return "TextColor";
+    case kSprStrBackground: return "Background";
+    case kSprStrBackColor: return "BackColor";
+    case kSprStrBorder: return "Border";
+    case kSprStrFrameColor: return "FrameColor";
+    default: return TNodSprite::PropertyName(index);
+  }
+}
+
+const TPropTable<TNodSpriteStr>& TNodSpriteStr::Props() {
+  using P = TProps<TNodSpriteStr>;
+  using T = TNodSpriteStr;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kSprStrFontStyle, kVSmall, kFlags, 0}, &T::font_style_, 0, 3),
+      P::Text({kSprStrTextColor, kVString, kFlags, 0}, &T::text_colour_, 255),
+      P::Bool({kSprStrBackground, kVBool, kFlags, 0}, &T::background_),
+      P::Text({kSprStrBackColor, kVString, kFlags, 0}, &T::back_colour_, 255),
+      P::Bool({kSprStrBorder, kVBool, kFlags, 0}, &T::border_),
+      P::Text({kSprStrFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteStr::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSprite::GetProperty(index, rec);
+}
+
+bool TNodSpriteStr::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSprite::SetProperty(index, rec);
+}
+
+void TNodSpriteStr::ShowText(std::string_view text, bool forced) {
+  (void)forced;
+  SpriteShowText(*this, text);
+}
+
+void TNodSpriteStr::StyledBox(std::string_view text) {
+  OpenCell(0, 0);
+  std::string css = "<table cellspacing=\"0\" style=\"text-align:center;font-size:12px;" +
+                    SpriteForeground(text_colour_);
+  if (background_) css += SpriteBackground(back_colour_);
+  if (border_) {
+    // The frame colour goes through the colour rule: a setting never brings
+    // its own declarations into the style.
+    const int32_t colour = ColorFromText(frame_colour_, -1);
+    css += "border:2px solid " + (colour >= 0 ? ColorToText(colour) : std::string("transparent")) + ";";
+  } else {
+    css += "border:0px;";
+  }
+  static constexpr std::string_view kFont[] = {"", "font-weight:Bold;", "font-style:italic;",
+                                              "font-weight:Bold;font-style:italic;"};
+  css += kFont[font_style_ & 3];
+  Write(css + "\"><tr><td>");
+  // The text comes from the resource (often a remote or field value): it is
+  // escaped like any other text.
+  WriteText(StrEllipsis(text, kSpriteTextMax));
+  Write("</td></tr></table></td></tr>");
+}
+
+void TNodSpriteStr::StyleRows() {
+  SelectRow(kSprTextStyle, kSprStrFontStyle, 0, {"---", "Bold", "Italic", "Bold and Italic"});
+  ColourPickers({{kSprStrTextColor, kSprTextColour}});
+  PropRow(kSprBackground, kSprStrBackground);
+  if (background_) ColourPickers({{kSprStrBackColor, kSprBackgroundColour}});
+  PropRow(kSprBoard, kSprStrBorder);
+  if (border_) ColourPickers({{kSprStrFrameColor, kSprBorderColour}});
+}
+
+void TNodSpriteStr::HtmlSettings() { StyleRows(); }
+
+// ---- TNodSpriteVStr --------------------------------------------------------------------
+
+void TNodSpriteVStr::Action(int action) {
+  TNodSpriteStr::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteVStr::PropertyName(int32_t index) const {
+  if (index == kSprStrState) return "State";
+  return TNodSpriteStr::PropertyName(index);
+}
+
+const TPropTable<TNodSpriteVStr>& TNodSpriteVStr::Props() {
+  using P = TProps<TNodSpriteVStr>;
+  using T = TNodSpriteVStr;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprStrState, kVBool, kFlags, 0}, &T::state_),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteVStr::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSpriteStr::GetProperty(index, rec);
+}
+
+bool TNodSpriteVStr::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSpriteStr::SetProperty(index, rec);
+}
+
+void TNodSpriteVStr::ShowText(std::string_view text, bool forced) {
+  SpriteShowTextRess(*this, text, forced);
+}
+
+void TNodSpriteVStr::HtmlSettings() {
+  PropRow(kSprResourceStatus, kSprStrState);
+  StyleRows();
+}
+
+// ---- TNodSpriteIEStr ---------------------------------------------------------------------
+
+void TNodSpriteIEStr::Action(int action) {
+  TNodSpriteStr::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+TNodName TNodSpriteIEStr::PropertyName(int32_t index) const {
+  if (index == kSprStrIEState) return "State";
+  if (index == kSprStrKind) return "Kind";
+  return TNodSpriteStr::PropertyName(index);
+}
+
+const TPropTable<TNodSpriteIEStr>& TNodSpriteIEStr::Props() {
+  using P = TProps<TNodSpriteIEStr>;
+  using T = TNodSpriteIEStr;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kSprStrIEState, kVBool, kFlags, 0}, &T::state_),
+      P::Small({kSprStrKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+bool TNodSpriteIEStr::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSpriteStr::GetProperty(index, rec);
+}
+
+bool TNodSpriteIEStr::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSpriteStr::SetProperty(index, rec);
+}
+
+void TNodSpriteIEStr::KeepKind() { kind_ = SpriteIEKindAllowed(kind_, ie_kind_); }
+
+void TNodSpriteIEStr::SetIEKind(uint8_t kind) {
+  ie_kind_ = kind;
+  KeepKind();
+}
+
+void TNodSpriteIEStr::HtmlSettings() {
+  const bool import_only = ie_kind_ == kSprIEImportOnly;
+  const bool export_only = ie_kind_ == kSprIEExportOnly;
+  SelectRow(kSprValueToDisplay, kSprStrKind, 0,
+            {import_only ? "" : kSprInput, import_only ? "" : "Export",
+             export_only ? "" : kSprImport, export_only ? "" : "Output"});
+  if (kind_ == kSprIEExport) PropRow(kSprValueStatus, kSprStrIEState);
+  StyleRows();
+}
+
+// ---- show routines ---------------------------------------------------------------------------
+
+void SpriteShowText(TNodSpriteStr& sprite, std::string_view text) {
+  sprite.BeginRow();
+  sprite.StyledBox(text);
+  sprite.Write("</table>");
+}
+
+void SpriteShowTextRess(TNodSpriteVStr& sprite, std::string_view text, bool forced) {
+  sprite.BeginRow();
+  if (sprite.State()) sprite.ModeCell(forced);
+  sprite.StyledBox(text);
+  sprite.Write("</table>");
+}
+
+void SpriteShowTextIE(TNodSpriteIEStr& sprite, std::string_view input, std::string_view exported,
+                      std::string_view imported, std::string_view output, bool export_forced) {
+  const std::string_view texts[] = {input, exported, imported, output};
+  const int8_t kind = sprite.Kind();
+  sprite.BeginRow();
+  if (kind == kSprIEExport && sprite.State()) {
+    sprite.ImageHintCell(export_forced ? kSpriteModeManual : kSpriteModeAuto,
+                         std::string(GetLangText(kTxtSpriteExport)) + ": " +
+                             std::string(GetLangText(export_forced ? kTxtSpriteForcedManual
+                                                                   : kTxtSpriteAutomatic)));
+  }
+  sprite.StyledBox(texts[kind & 3]);
+  sprite.Write("</table>");
+}

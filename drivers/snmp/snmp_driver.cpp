@@ -129,11 +129,6 @@ std::string MemberValue(TNod* node) {
   return SnmpTextValue(kBerOctetString, "");
 }
 
-std::string TrapOid(int32_t set_id, int32_t index) {
-  return "1.3.6.1.4.1." + std::to_string(kSnmpEnterprise) + "." + std::to_string(set_id) + "." +
-         std::to_string(index);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -356,7 +351,7 @@ bool TSocketSNMP::SendTrap(TNodRessIESiteSnmp* site) {
   m.Pdu = kSnmpTrapV2;
   request_id_ = request_id_ >= 0x7FFFFFFF ? 1 : request_id_ + 1;
   m.RequestId = request_id_;
-  const std::string oid = TrapOid(traps->TrapId(), index);
+  const std::string oid = SnmpTrapOid(traps->TrapId(), index);
   m.Bindings.push_back(
       {std::string(kSysUpTime), SnmpIntegerValue(kSnmpTimeTicks, int64_t(UptimeSecs()) * 100)});
   m.Bindings.push_back({std::string(kSnmpTrapOid), SnmpOidValue(oid)});

@@ -67,4 +67,30 @@ inline constexpr uint32_t kTextSnmpOid = 359513;
 inline constexpr uint32_t kTextSnmpSiteLabel = 359577;
 inline constexpr uint32_t kTextSnmpTrapSetLabel = 359641;
 
+inline constexpr uint32_t kTextSnmpReadCommunity = 359705;
+inline constexpr uint32_t kTextSnmpWriteCommunity = 359769;
+inline constexpr uint32_t kTextSnmpReadingFrequency = 359833;
+inline constexpr uint32_t kTextSnmpConnexion = 359897;
+inline constexpr uint32_t kTextSnmpMemberList = 359961;
+inline constexpr uint32_t kTextSnmpExportMib = 360025;
+inline constexpr uint32_t kTextSnmpV1 = 360089;
+inline constexpr uint32_t kTextSnmpV2 = 360153;
+inline constexpr uint32_t kTextSnmpResourceToAdd = 360217;
+inline constexpr uint32_t kTextSnmpDate = 343051;        // "Date"
+inline constexpr uint32_t kTextSnmpLegend = 114201;      // "Legend"
+inline constexpr uint32_t kTextSnmpStatus = 43707;       // "Status"
+inline constexpr uint32_t kTextSnmpStatusColon = 137365;  // "Status:"
+inline constexpr uint32_t kTextSnmpParameters = 10179;   // "Parameters"
+inline constexpr uint32_t kTextSnmpAdd = 16846;          // "Add"
+inline constexpr uint32_t kTextSnmpDelete = 16749;       // "Delete"
+
+// Page sections.
+inline constexpr int32_t kSnmpSecStatus = 10;
+inline constexpr int32_t kSnmpSecParameters = 13;
+inline constexpr int32_t kSnmpSecMembers = 24;
+inline constexpr int32_t kSnmpSecMib = 25;
+
+// The contact address the MIB text names.
+inline constexpr std::string_view kSnmpMibContact = "support@localhost";
+
 inline constexpr uint32_t kIconSnmpSite = 353173;

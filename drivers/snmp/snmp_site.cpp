@@ -313,3 +313,8 @@ TNod* TNodRessIESiteTrapSnmp::TakeTrap(int32_t& index) {
   index = MemberIndex(node);
   return index != 0 ? node : nullptr;
 }
+
+std::string SnmpTrapOid(int32_t set_id, int32_t index) {
+  return "1.3.6.1.4.1." + std::to_string(kSnmpEnterprise) + "." + std::to_string(set_id) + "." +
+         std::to_string(index);
+}

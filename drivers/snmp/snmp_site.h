@@ -17,6 +17,7 @@
 #include "tree/core/prop_table.h"
 
 class TNodSet;
+class TRessPage;
 class TNodPropIOInBoolean;
 class TNodRessImportExport_;
 
@@ -71,6 +72,9 @@ class TNodRessIESiteSnmp : public TNodRessIESite {
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
   const TNodClass& AddressClass() const override;
+  // Status; Parameters for installers (snmp_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
 
   const std::string& CommunityR() const { return community_r_; }
   const std::string& CommunityW() const { return community_w_; }
@@ -87,6 +91,7 @@ class TNodRessIESiteSnmp : public TNodRessIESite {
   TNodRessIESiteSnmp() = default;
   // The trap set has no DoImport.
   virtual bool HasDoImport() const { return true; }
+  void HtmlParameters(TRessPage& page, bool communities);
 
  private:
   std::string address_;
@@ -112,6 +117,10 @@ class TNodRessIESiteTrapSnmp : public TNodRessIESiteSnmp {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
+
+  // Adds the member list and the MIB export (snmp_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
 
   // Takes the next journal event of a member (see the file comment).
   void ScanJournal();
@@ -144,3 +153,9 @@ class TNodRessIESiteTrapSnmp : public TNodRessIESiteSnmp {
 
   static const TPropTable<TNodRessIESiteTrapSnmp>& Props();
 };
+
+// The MIB text that describes a trap set (LF line ends), dated now (local
+// kernel seconds).
+std::string SnmpTrapSetMib(TNodRessIESiteTrapSnmp& set, int32_t now);
+// The trap OID of a member: 1.3.6.1.4.1.E.k.i.
+std::string SnmpTrapOid(int32_t set_id, int32_t index);

@@ -159,4 +159,26 @@ TEST_F(SnmpSiteTest, EventsBeforeTheSetStartedAreNotLost) {
   EXPECT_EQ(set->TakeTrap(index), member) << "the oldest event since the start is included";
 }
 
+TEST_F(SnmpSiteTest, MibTextNamesEveryMemberByItsPlace) {
+  TNodRessString* first = NewText();
+  TNodRessString* second = NewText();
+  auto* set = NodCast<TNodRessIESiteTrapSnmp>(
+      folder->CreateRessource(TNodRessIESiteTrapSnmp::StaticClass(), nullptr));
+  ASSERT_TRUE(set->Rename("TS1"));
+  set->SetTrapId(4);
+  set->SetList()->AddMember(first);
+  set->SetList()->AddMember(second);
+  const std::string mib = SnmpTrapSetMib(*set, 725846400);  // 2023-01-01 00:00:00
+  const std::string e = std::to_string(kSnmpEnterprise);
+  EXPECT_EQ(mib.rfind("::= {TS1 2}\r\nEND\n"), mib.size() - 17) << mib;
+  for (const std::string& line :
+       {std::string("VUMO-MIB DEFINITIONS ::= BEGIN\n"), std::string("TS1 MODULE-IDENTITY\n"),
+        std::string("LAST-UPDATED \"202301010000Z\"\n"), std::string("::= { vumo 4 }\n"),
+        "::= { private 1 " + e + " }\n\n", first->GetName().Str() + " OBJECT-TYPE\n",
+        std::string("SYNTAX  OctetString (SIZE (0..255))\n"), "--1.3.6.1.4.1." + e + ".4.2\n"}) {
+    EXPECT_NE(mib.find(line), std::string::npos) << line << mib;
+  }
+  EXPECT_EQ(mib.find("\r\n"), mib.find("::= {TS1 1}") + 11) << "only the members end in CR LF";
+}
+
 }  // namespace

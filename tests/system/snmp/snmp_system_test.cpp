@@ -435,5 +435,26 @@ TEST_F(SnmpSystem, SnmpwalkListsTheAgentsPointsInOidOrder) {
   }
 }
 
+// The pages as an installer sees them: the communities never in a page,
+// the members of the trap set with their OIDs, and the MIB as a download.
+TEST_F(SnmpSystem, PagesKeepTheCommunitiesAndExportTheMib) {
+  auto page = [](const std::string& path) {
+    return Shell("curl -s -D - --max-time 10 -u Admin:. 'http://127.0.0.1:" +
+                 std::to_string(dir_->HttpPort()) + path + "'");
+  };
+  const std::string parameters = page("/brix/RESS/POLLED-13");
+  EXPECT_NE(parameters.find("Communaut"), std::string::npos) << parameters.substr(0, 2000);
+  EXPECT_EQ(parameters.find("tundra"), std::string::npos) << "a community is never shown";
+  EXPECT_EQ(parameters.find("harvest"), std::string::npos);
+  const std::string e = std::to_string(kSnmpEnterprise);
+  const std::string members = page("/brix/RESS/TRAPS-24");
+  EXPECT_NE(members.find("1.3.6.1.4.1." + e + ".3.1"), std::string::npos) << members.substr(0, 3000);
+  const std::string mib = page("/brix/RESS/TRAPS-25");
+  EXPECT_NE(mib.find("Content-Disposition:attachment"), std::string::npos) << mib.substr(0, 1000);
+  EXPECT_NE(mib.find("TRAPS MODULE-IDENTITY\n"), std::string::npos) << mib.substr(0, 1000);
+  EXPECT_NE(mib.find("--1.3.6.1.4.1." + e + ".3.1\n::= {TRAPS 1}\r\nEND\n"), std::string::npos)
+      << mib;
+}
+
 }  // namespace
 }  // namespace station_system

@@ -8,29 +8,42 @@ namespace {
 constexpr size_t kTextMax = 255;
 constexpr size_t kLengthBytesMax = 4;
 
-uint8_t Byte(std::string_view buf, size_t i) { return static_cast<uint8_t>(buf[i]); }
+uint8_t Byte(std::string_view buf, size_t i) {
+  return static_cast<uint8_t>(buf[i]);
+}
+
+std::string BerContentTextWhole(uint8_t tag, std::string_view content);
 
 }  // namespace
 
 uint8_t SnmpTypeTag(int32_t code) {
-  static constexpr uint8_t kTags[] = {kBerInteger,  kBerBitString, kBerOctetString,
-                                      kBerNull,     kSnmpIpAddress, kSnmpCounter,
-                                      kSnmpGauge,   kSnmpTimeTicks, kSnmpUInteger32};
+  static constexpr uint8_t kTags[] = {kBerInteger, kBerBitString,  kBerOctetString,
+                                      kBerNull,    kSnmpIpAddress, kSnmpCounter,
+                                      kSnmpGauge,  kSnmpTimeTicks, kSnmpUInteger32};
   return code >= 0 && code < int32_t(std::size(kTags)) ? kTags[code] : 0;
 }
 
 uint8_t SnmpTagType(uint8_t tag) {
   switch (tag) {
-    case kBerInteger: return kSnmpKindInteger;
-    case kBerBitString: return kSnmpKindBitString;
-    case kBerNull: return kSnmpKindNull;
+    case kBerInteger:
+      return kSnmpKindInteger;
+    case kBerBitString:
+      return kSnmpKindBitString;
+    case kBerNull:
+      return kSnmpKindNull;
     case kSnmpIpAddress:
-    case kBerOid: return kSnmpKindIpAddress;
-    case kSnmpCounter: return kSnmpKindCounter;
-    case kSnmpGauge: return kSnmpKindGauge;
-    case kSnmpTimeTicks: return kSnmpKindTimeTicks;
-    case kSnmpUInteger32: return kSnmpKindUInteger32;
-    default: return kSnmpKindOctetString;
+    case kBerOid:
+      return kSnmpKindIpAddress;
+    case kSnmpCounter:
+      return kSnmpKindCounter;
+    case kSnmpGauge:
+      return kSnmpKindGauge;
+    case kSnmpTimeTicks:
+      return kSnmpKindTimeTicks;
+    case kSnmpUInteger32:
+      return kSnmpKindUInteger32;
+    default:
+      return kSnmpKindOctetString;
   }
 }
 
@@ -87,7 +100,9 @@ std::string BerIntegerContent(int64_t value) {
   return out.substr(first);
 }
 
-std::string BerUnsignedContent(uint32_t value) { return BerIntegerContent(int64_t(value)); }
+std::string BerUnsignedContent(uint32_t value) {
+  return BerIntegerContent(int64_t(value));
+}
 
 std::string BerOidFromText(std::string_view text) {
   std::vector<uint32_t> arcs;
@@ -184,6 +199,35 @@ std::string BerOidToText(std::string_view content) {
 }
 
 std::string BerContentText(uint8_t tag, std::string_view content) {
+  std::string text = BerContentTextWhole(tag, content);
+  // A short text: cut silently.
+  if (text.size() > kTextMax) text.resize(kTextMax);
+  return text;
+}
+
+void BerReadValue(size_t& pos, std::string_view buf, uint8_t& tag, std::string& text) {
+  tag = kBerNull;
+  text.clear();
+  if (pos >= buf.size()) return;
+  const uint8_t read_tag = Byte(buf, pos);
+  size_t length = 0;
+  if (!BerReadHeader(pos, buf, tag, length)) {
+    tag = read_tag;
+    pos = buf.size();
+    return;
+  }
+  const std::string_view content = buf.substr(pos, length);
+  if (tag & kBerConstructed) {
+    text.assign(content.substr(0, kTextMax));
+    return;
+  }
+  pos += length;
+  text = BerContentText(tag, content);
+}
+
+namespace {
+
+std::string BerContentTextWhole(uint8_t tag, std::string_view content) {
   switch (tag) {
     case kBerBoolean:
     case kBerInteger:
@@ -221,22 +265,4 @@ std::string BerContentText(uint8_t tag, std::string_view content) {
   }
 }
 
-void BerReadValue(size_t& pos, std::string_view buf, uint8_t& tag, std::string& text) {
-  tag = kBerNull;
-  text.clear();
-  if (pos >= buf.size()) return;
-  const uint8_t read_tag = Byte(buf, pos);
-  size_t length = 0;
-  if (!BerReadHeader(pos, buf, tag, length)) {
-    tag = read_tag;
-    pos = buf.size();
-    return;
-  }
-  const std::string_view content = buf.substr(pos, length);
-  if (tag & kBerConstructed) {
-    text.assign(content.substr(0, kTextMax));
-    return;
-  }
-  pos += length;
-  text = BerContentText(tag, content);
-}
+}  // namespace

@@ -91,7 +91,7 @@ std::string BerOidToText(std::string_view content);
 // The text of a primitive element's content by its tag: signed decimal for
 // BOOLEAN, INTEGER and ENUMERATED; unsigned decimal for the unsigned SNMP
 // types; dotted bytes for IpAddress; dotted text for an OID; empty for
-// NULL; the raw bytes (255 at most) for the others.
+// NULL; the raw bytes for the others. At most 255 characters (cut).
 std::string BerContentText(uint8_t tag, std::string_view content);
 // One element at pos. Tag 5 and an empty text when nothing is left; the tag
 // and an empty text when its content would pass the end (pos then at the

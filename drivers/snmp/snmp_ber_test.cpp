@@ -56,9 +56,9 @@ TEST(SnmpBer, LengthsShortAndLongForm) {
       {Bytes({0x81, 0x80}), true, 128, 2},
       {Bytes({0x81, 0xC8}), true, 200, 2},
       {Bytes({0x82, 0x01, 0x2C}), true, 300, 3},
-      {Bytes({0x80}), false, 0, 0},                          // indefinite form
-      {Bytes({0x82, 0x01}), false, 0, 0},                    // cut
-      {Bytes({0x85, 1, 2, 3, 4, 5}), false, 0, 0},           // five length bytes
+      {Bytes({0x80}), false, 0, 0},                 // indefinite form
+      {Bytes({0x82, 0x01}), false, 0, 0},           // cut
+      {Bytes({0x85, 1, 2, 3, 4, 5}), false, 0, 0},  // five length bytes
       {"", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -122,7 +122,8 @@ TEST(SnmpBer, OidTexts) {
       {"1.3", Bytes({0x2B}), "1.3"},
       {"0.0", Bytes({0x00}), "0.0"},
       {"2.100.3", Bytes({0x81, 0x34, 0x03}), "2.100.3"},
-      {"1.3.6.1.4.1.4294967295.200", Bytes({0x2B, 6, 1, 4, 1, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x48}),
+      {"1.3.6.1.4.1.4294967295.200",
+       Bytes({0x2B, 6, 1, 4, 1, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x48}),
        "1.3.6.1.4.1.4294967295.200"},
       // A first field above 2 stands as it is.
       {"43.6.1", Bytes({0x2B, 6, 1}), "1.3.6.1"},
@@ -162,6 +163,19 @@ TEST(SnmpBer, ReadValueStopsAtTheEnd) {
   }
 }
 
+TEST(SnmpBer, TextsAreShortTexts) {
+  // An OID of a hundred arcs reads as a text cut at 255 characters.
+  const std::string oid = Bytes({0x06, 0x64}) + std::string(100, '\x66');
+  size_t pos = 0;
+  uint8_t tag = 0;
+  std::string text;
+  BerReadValue(pos, oid, tag, text);
+  EXPECT_EQ(tag, kBerOid);
+  EXPECT_EQ(text.size(), 255u);
+  EXPECT_EQ(text.substr(0, 10), "2.22.102.1");
+  EXPECT_EQ(pos, oid.size());
+}
+
 TEST(SnmpBer, TypeCodesAndTags) {
   const uint8_t tags[] = {0x02, 0x03, 0x04, 0x05, 0x40, 0x41, 0x42, 0x43, 0x47, 0x00};
   for (int code = 0; code <= 9; ++code) {
@@ -196,7 +210,8 @@ TEST(SnmpMessage, LongMessagesUseTheLongFormAndReadBack) {
   m.Community = std::string(200, 'c');
   m.Pdu = kSnmpGetResponse;
   m.RequestId = 123456;
-  m.Bindings.push_back({"1.3.6.1.2.1.1.1.0", SnmpTextValue(kBerOctetString, std::string(250, 'x'))});
+  m.Bindings.push_back(
+      {"1.3.6.1.2.1.1.1.0", SnmpTextValue(kBerOctetString, std::string(250, 'x'))});
   m.Bindings.push_back({"1.3.6.1.2.1.2.2.1.10.1", SnmpIntegerValue(kSnmpCounter, 3000000000u)});
   const std::string bytes = SnmpBuildMessage(m);
   EXPECT_EQ(uint8_t(bytes[1]), 0x82);
@@ -231,6 +246,12 @@ TEST(SnmpMessage, MalformedMessagesAreRefusedWhole) {
       Bytes({0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xFF}),
   };
   for (const std::string& bytes : cases) EXPECT_FALSE(SnmpParseMessage(bytes, r)) << bytes.size();
+}
+
+TEST(SnmpMessage, DateAndTimeConvention) {
+  EXPECT_EQ(SnmpDateAndTimeText(Bytes({0x07, 0xE7, 0x0C, 0x0C, 0x15, 0x1E, 0x00})),
+            "2023-12-12 21:30:00");
+  EXPECT_EQ(SnmpDateAndTimeText(Bytes({0x07, 0xE7, 0x0C})), "");
 }
 
 }  // namespace

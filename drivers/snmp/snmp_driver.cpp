@@ -9,11 +9,11 @@
 #include "drivers/snmp/snmp_site.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
-#include "kernel/lib/date_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
+#include "links/core/net_lan.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "remote/core/ie_point.h"
@@ -26,8 +26,6 @@ namespace {
 
 constexpr std::string_view kSysUpTime = "1.3.6.1.2.1.1.3.0";
 constexpr std::string_view kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
-// The date format of the date-and-time convention (2023-12-12 21:30:00).
-constexpr int kDateFormat = 19;
 
 // The site of a connection's subscriber at a place of its list.
 TNodRessIESiteSnmp* SubscriberSite(TNod* connection, int32_t position) {
@@ -61,15 +59,6 @@ bool InTable(std::string_view name, std::string_view table) {
 
 bool IsNumberTag(uint8_t tag) {
   return tag == kBerInteger || SnmpTagUnsigned(tag);
-}
-
-// The value bytes of a date and time (year on two bytes, month, day, hour,
-// minute, second) as "2023-12-12 21:30:00"; empty when too short.
-std::string DateAndTimeText(std::string_view raw) {
-  if (raw.size() < 7) return {};
-  auto b = [&](size_t i) { return int(uint8_t(raw[i])); };
-  return FormatDateRec(MakeDateRec(b(0) * 256 + b(1), b(2), b(3), b(4), b(5), b(6), 0),
-                       kDateFormat);
 }
 
 std::string IpAddressBytes(std::string_view text) {
@@ -199,6 +188,12 @@ bool TSocketSNMP::NextSite() {
 }
 
 void TSocketSNMP::Poll() {
+  // A connection that listens has no peer to poll or to send traps to: its
+  // datagrams would go to whoever asked last. It only answers.
+  const uint8_t mode = Params().ConnectionMode;
+  if (mode == kCnxModeMultiServer || mode == kCnxModeMonoServer || mode == kCnxModeServerAgent) {
+    return;
+  }
   switch (state_) {
     case kSnmpIdle:
       PollIdle();
@@ -437,7 +432,8 @@ void TSocketSNMP::HandleResponse(const TSnmpReadMessage& message) {
   if (walk_goes_on && point != nullptr) {
     point_cursor_.clear();
     for (TNod* c = point->PrevSibling(); c != nullptr; c = c->PrevSibling()) {
-      if (auto* p = NodCast<TNodRessImportExport_>(c); p != nullptr && SnmpAddressOf(p) != nullptr) {
+      if (auto* p = NodCast<TNodRessImportExport_>(c);
+          p != nullptr && SnmpAddressOf(p) != nullptr) {
         point_cursor_ = p->FullPath();
         break;
       }
@@ -450,8 +446,8 @@ void TSocketSNMP::StoreResponse(const TSnmpReadBinding& b, bool& walk_goes_on) {
   TNodPropIEAddressSnmp* address = SnmpAddressOf(point);
   if (address == nullptr) return;
   if (address->IsTable()) {
-    const bool end_of_view = b.Tag == kSnmpEndOfMibView || b.Tag == kSnmpNoSuchObject ||
-                             b.Tag == kSnmpNoSuchInstance;
+    const bool end_of_view =
+        b.Tag == kSnmpEndOfMibView || b.Tag == kSnmpNoSuchObject || b.Tag == kSnmpNoSuchInstance;
     if (!InTable(b.Name, address->Oid()) || end_of_view) {
       address->SetNextOid("");
       point->ImportDone(request_number_);
@@ -496,7 +492,7 @@ void TSocketSNMP::StoreResponse(const TSnmpReadBinding& b, bool& walk_goes_on) {
   } else if (b.Tag == kBerBitString) {
     point->StoreImportBool(TextToBoolLoose(b.Text), request_number_);
   } else if (b.Tag == kBerOctetString) {
-    point->StoreImportText(address->DateConvention() ? DateAndTimeText(b.Raw) : b.Text,
+    point->StoreImportText(address->DateConvention() ? SnmpDateAndTimeText(b.Raw) : b.Text,
                            request_number_);
   } else if (b.Tag == kSnmpIpAddress) {
     point->StoreImportText(b.Text, request_number_);
@@ -593,4 +589,13 @@ void TMessagerieSNMP::Descriptor(TProtocolDescriptor& d) {
   SetMessagerieDescriptor("SNMP", kProtocolSnmp, TSocketSNMP::StaticClass(), d);
 }
 
-void RegisterSnmpProtocol() { RegisterProtocolClass(TMessagerieSNMP::StaticClass()); }
+void TMessagerieSNMP::Event(TTeleEvent kind) {
+  TMessagerieMono::Event(kind);
+  if (kind != kTeleOpened || Channel() == nullptr) return;
+  Channel()->SetSecretInput(true);
+  if (auto* socket = dynamic_cast<TCvTCPWin*>(Channel())) socket->SetSecretOutput(true);
+}
+
+void RegisterSnmpProtocol() {
+  RegisterProtocolClass(TMessagerieSNMP::StaticClass());
+}

@@ -13,7 +13,8 @@
 // - agent: it answers GetRequest and GetNextRequest from the points of its
 //   site (the site bound to its connection, else the first SNMP site of the
 //   resources folder), in the version of the request, and only to the
-//   site's read community.
+//   site's read community. A connection in a server mode (the agent's, on
+//   a port of its own) only answers: it has no peer to poll or send to.
 //
 // Session states: 0 idle, 1 resend, 3, 4 and 7 awaiting the reply to a
 // GetRequest, a GetNextRequest and a SetRequest. A reply must carry the
@@ -103,6 +104,9 @@ class TMessagerieSNMP : public TMessagerieMono {
   static void Descriptor(TProtocolDescriptor& d);
   // UDP, always.
   static uint16_t Kinds() { return kCnxKindsDatagram; }
+  // Opened: the channel's data shows masked in its trace lines, since
+  // every message carries a community.
+  void Event(TTeleEvent kind) override;
 
  protected:
   TMessagerieSNMP() = default;

@@ -76,13 +76,13 @@ inline constexpr uint32_t kTextSnmpExportMib = 360025;
 inline constexpr uint32_t kTextSnmpV1 = 360089;
 inline constexpr uint32_t kTextSnmpV2 = 360153;
 inline constexpr uint32_t kTextSnmpResourceToAdd = 360217;
-inline constexpr uint32_t kTextSnmpDate = 343051;        // "Date"
-inline constexpr uint32_t kTextSnmpLegend = 114201;      // "Legend"
-inline constexpr uint32_t kTextSnmpStatus = 43707;       // "Status"
+inline constexpr uint32_t kTextSnmpDate = 343051;         // "Date"
+inline constexpr uint32_t kTextSnmpLegend = 114201;       // "Legend"
+inline constexpr uint32_t kTextSnmpStatus = 43707;        // "Status"
 inline constexpr uint32_t kTextSnmpStatusColon = 137365;  // "Status:"
-inline constexpr uint32_t kTextSnmpParameters = 10179;   // "Parameters"
-inline constexpr uint32_t kTextSnmpAdd = 16846;          // "Add"
-inline constexpr uint32_t kTextSnmpDelete = 16749;       // "Delete"
+inline constexpr uint32_t kTextSnmpParameters = 10179;    // "Parameters"
+inline constexpr uint32_t kTextSnmpAdd = 16846;           // "Add"
+inline constexpr uint32_t kTextSnmpDelete = 16749;        // "Delete"
 
 // Page sections.
 inline constexpr int32_t kSnmpSecStatus = 10;

@@ -1,6 +1,7 @@
 #include "drivers/snmp/snmp_message.h"
 
 #include "drivers/snmp/snmp_ber.h"
+#include "kernel/lib/date_text.h"
 
 namespace {
 
@@ -8,7 +9,8 @@ constexpr size_t kCommunityMax = 255;
 
 // Reads the element at pos that must have the tag; its content, and pos
 // past it. False when the tag differs or the element passes end.
-bool Expect(std::string_view buf, size_t& pos, size_t end, uint8_t want, std::string_view& content) {
+bool Expect(std::string_view buf, size_t& pos, size_t end, uint8_t want,
+            std::string_view& content) {
   uint8_t tag = 0;
   size_t length = 0;
   size_t at = pos;
@@ -30,7 +32,8 @@ bool ReadInt(std::string_view buf, size_t& pos, size_t end, int32_t& out) {
 }
 
 // Any one element: its tag and content.
-bool ReadAny(std::string_view buf, size_t& pos, size_t end, uint8_t& tag, std::string_view& content) {
+bool ReadAny(std::string_view buf, size_t& pos, size_t end, uint8_t& tag,
+             std::string_view& content) {
   size_t length = 0;
   size_t at = pos;
   if (!BerReadHeader(at, buf.substr(0, end), tag, length)) return false;
@@ -78,7 +81,9 @@ std::string Hex(std::string_view bytes) {
 
 }  // namespace
 
-std::string SnmpNullValue() { return std::string("\x05\x00", 2); }
+std::string SnmpNullValue() {
+  return std::string("\x05\x00", 2);
+}
 
 std::string SnmpIntegerValue(uint8_t tag, int64_t value) {
   std::string out;
@@ -186,4 +191,11 @@ std::string SnmpTraceHex(std::string_view bytes) {
     }
   }
   return Hex(masked);
+}
+
+std::string SnmpDateAndTimeText(std::string_view raw) {
+  if (raw.size() < 7) return {};
+  auto b = [&raw](size_t i) { return int(uint8_t(raw[i])); };
+  // The date format YYYY-MM-DD hh:mm:ss.
+  return FormatDateRec(MakeDateRec(b(0) * 256 + b(1), b(2), b(3), b(4), b(5), b(6), 0), 19);
 }

@@ -82,3 +82,6 @@ size_t SnmpMessageSize(std::string_view bytes);
 // The bytes in upper-case hexadecimal pairs, with the community's bytes
 // shown as 2A ("*"): a community is a password and stays out of traces.
 std::string SnmpTraceHex(std::string_view bytes);
+// The value bytes of a DateAndTime (year on two bytes, month, day, hour,
+// minute, second) as "2023-12-12 21:30:00"; empty when fewer than 7 bytes.
+std::string SnmpDateAndTimeText(std::string_view raw);

@@ -66,9 +66,9 @@ std::string SnmpTrapSetMib(TNodRessIESiteTrapSnmp& set, int32_t now) {
     out += '\n';
   };
   line("--" + std::string(GetLangText(kTextSnmpDate)) + ":" + FormatSecs(now, kMibDateFormat));
-  for (const char* text : {"VUMO-MIB DEFINITIONS ::= BEGIN", "IMPORTS", "MODULE-IDENTITY,",
-                           "OBJECT-IDENTITY,", "OBJECT-TYPE,", "Integer32,", "mib-2",
-                           "FROM SNMPv2-SMI;"}) {
+  for (const char* text :
+       {"VUMO-MIB DEFINITIONS ::= BEGIN", "IMPORTS", "MODULE-IDENTITY,", "OBJECT-IDENTITY,",
+        "OBJECT-TYPE,", "Integer32,", "mib-2", "FROM SNMPv2-SMI;"}) {
     line(text);
   }
   line(s + " MODULE-IDENTITY");
@@ -121,8 +121,8 @@ void TNodRessIESiteSnmp::HtmlParameters(TRessPage& page, bool communities) {
   std::string choices;
   for (int v = 0; v < 2; ++v) {
     if (v == version_) choices += '#';
-    choices += std::to_string(v) + "=" + std::string(GetLangText(v == 0 ? kTextSnmpV1 : kTextSnmpV2)) +
-               "|";
+    choices += std::to_string(v) + "=" +
+               std::string(GetLangText(v == 0 ? kTextSnmpV1 : kTextSnmpV2)) + "|";
   }
   html.WritePropChoiceRow(GetLangText(kTextSnmpVersion), kSnmpSitePropVersion, choices, 200);
   if (communities) {
@@ -204,8 +204,11 @@ void TNodRessIESiteTrapSnmp::HtmlPageSection(TRessPage& page) {
       if (TNod* node = FindByPath(posted)) set_list_->RemoveMember(node);
     }
   }
-  static const THTMLBuffer::TGridColumn kColumns[] = {
-      {5, 0, 0}, {30, 0, kTextSnmpOid}, {20, 0, kTextSnmpLegend}, {5, 0, kTextSnmpStatus}, {5, 0, 0}};
+  static const THTMLBuffer::TGridColumn kColumns[] = {{5, 0, 0},
+                                                      {30, 0, kTextSnmpOid},
+                                                      {20, 0, kTextSnmpLegend},
+                                                      {5, 0, kTextSnmpStatus},
+                                                      {5, 0, 0}};
   html.BeginGridTable(kColumns, 5, false, 0, 0, 0);
   int32_t i = 0;
   for (int32_t n = 1; set_list_ != nullptr && n <= set_list_->MemberCount(); ++n) {

@@ -37,7 +37,9 @@ std::string Setting(std::string_view key, std::string_view def) {
 // ---------------------------------------------------------------------------
 // TNodPropIEAddressSnmp
 
-void TNodPropIEAddressSnmp::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 0); }
+void TNodPropIEAddressSnmp::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtString, 0);
+}
 
 const TPropTable<TNodPropIEAddressSnmp>& TNodPropIEAddressSnmp::Props() {
   using P = TProps<TNodPropIEAddressSnmp>;
@@ -89,9 +91,13 @@ void TNodPropIEAddressSnmp::SetTextConvention(uint8_t convention) {
   SetProperty(kSnmpAddrPropTextConvention, rec);
 }
 
-uint8_t TNodPropIEAddressSnmp::TypeTag() const { return SnmpTypeTag(kind_); }
+uint8_t TNodPropIEAddressSnmp::TypeTag() const {
+  return SnmpTypeTag(kind_);
+}
 
-bool TNodPropIEAddressSnmp::IsTable() const { return kind_ == kSnmpKindTable; }
+bool TNodPropIEAddressSnmp::IsTable() const {
+  return kind_ == kSnmpKindTable;
+}
 
 TNodPropIEAddressSnmp* SnmpAddressOf(const TNodRessImportExport_* point) {
   return point != nullptr ? NodCast<TNodPropIEAddressSnmp>(point->AddressProperty()) : nullptr;
@@ -133,9 +139,9 @@ void TNodRessIESiteSnmp::Action(int action) {
                 kTextSnmpAddress, false, true, 20);
   Props().Declare(*this, kSnmpSitePropCommunityR, kSnmpSitePropVersion);
   if (HasDoImport()) {
-    do_import_ = NodCast<TNodPropIOInBoolean>(NodDeclarePin(
-        this, kSnmpSitePropDoImport, TNodPropIOInBoolean::StaticClass(), kTextSnmpDoImport, false,
-        true, 18));
+    do_import_ = NodCast<TNodPropIOInBoolean>(NodDeclarePin(this, kSnmpSitePropDoImport,
+                                                            TNodPropIOInBoolean::StaticClass(),
+                                                            kTextSnmpDoImport, false, true, 18));
   }
   Props().Declare(*this, kSnmpSitePropPooling, kSnmpSitePropPooling);
 }

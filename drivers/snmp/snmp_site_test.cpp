@@ -53,8 +53,8 @@ TEST_F(SnmpSiteTest, NewSiteHasTheDefaultsAndClampsItsVersion) {
   Set(site, kSnmpSitePropVersion, 3);
   EXPECT_EQ(site->Version(), 2);
   // The points take the SNMP address; a new OID ends a walk under way.
-  auto* point = NodCast<TNodRessIEInteger>(
-      folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+  auto* point =
+      NodCast<TNodRessIEInteger>(folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
   TNodPropIEAddressSnmp* address = SnmpAddressOf(point);
   ASSERT_NE(address, nullptr);
   address->SetAddressText("1.3.6.1.2.1.2.2.1.2");
@@ -72,8 +72,8 @@ TEST_F(SnmpSiteTest, NewSiteHasTheDefaultsAndClampsItsVersion) {
 TEST_F(SnmpSiteTest, SiteAsksEveryPointForAnImportOncePerPeriod) {
   auto* site = NodCast<TNodRessIESiteSnmp>(
       folder->CreateRessource(TNodRessIESiteSnmp::StaticClass(), nullptr));
-  auto* point = NodCast<TNodRessIEInteger>(
-      folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+  auto* point =
+      NodCast<TNodRessIEInteger>(folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
   site->SetPooling(3);
   Seconds(1);
   uint16_t first = 0;

@@ -586,7 +586,8 @@ bool TCvTCPWin::Flush() {
       const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
                                   static_cast<size_t>(sent));
       Trace(kTraceTx,
-            TraceChunkText(data, true, Params().Password, kTraceNoSecretInput, TraceCarry(true)),
+            TraceChunkText(data, true, Params().Password, secret_output_ ? 0 : kTraceNoSecretInput,
+                           TraceCarry(true)),
             nullptr);
     } else {
       TraceCarry(true).Clear();
@@ -631,7 +632,8 @@ bool TCvTCPWin::FlushDatagram() {
     const std::string_view data(reinterpret_cast<const char*>(output_->Data()),
                                 static_cast<size_t>(sent));
     Trace(kTraceTx,
-          TraceChunkText(data, true, Params().Password, kTraceNoSecretInput, TraceCarry(true)),
+          TraceChunkText(data, true, Params().Password, secret_output_ ? 0 : kTraceNoSecretInput,
+                           TraceCarry(true)),
           nullptr);
   }
   output_->Reset();

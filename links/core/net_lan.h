@@ -114,6 +114,9 @@ class TCvTCPWin : public TCvIP {
 
   // One socket event with its socket error number (0 for none).
   void HandleEvent(int event, int error);
+  // Its sent data shows masked in trace lines (a protocol whose every
+  // message carries a password, as SNMP's community).
+  void SetSecretOutput(bool on) { secret_output_ = on; }
   int Socket() const { return fd_; }
   bool Writable() const { return writable_; }
   bool PeerClosed() const { return peer_closed_; }
@@ -175,6 +178,7 @@ class TCvTCPWin : public TCvIP {
   int32_t progress_deadline_ = 0;
   TIPEndpoint target_;  // where a client connects to
   bool datagram_server_ = false;
+  bool secret_output_ = false;
   THostSockAddr reply_to_;  // a datagram server's last sender
   uint16_t accept_pause_ = 0xFFFF;  // ms timer; stopped while accepting
   // An accepted channel counted before log-in: the limits it counts in.

@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,11 @@ class SnmpSystem : public ::testing::Test {
                     "1.3.6.1.2.1.1.9.1.3", kSnmpKindTable, kIEKindImport)) {
         return false;
       }
+      // hrSystemDate, a DateAndTime.
+      TNodRessImportExport_* date = AddPoint(folder, polled, text, "DATE", "1.3.6.1.2.1.25.1.2.0",
+                                             kSnmpKindOctetString, kIEKindImport);
+      if (date == nullptr) return false;
+      SnmpAddressOf(date)->SetTextConvention(1);
       // Silent: every request times out.
       TNodRessIESiteSnmp* mute = AddSite(folder, "MUTE", silent);
       if (mute == nullptr || !AddPoint(folder, mute, TNodRessIEInteger::StaticClass(), "UP",
@@ -191,11 +197,10 @@ class SnmpSystem : public ::testing::Test {
       TNodRessIESiteSnmp* served = AddSite(folder, "AGENT", agent);
       if (served == nullptr) return false;
       auto* number = NodCast<TNodRessIEInteger>(
-          AddPoint(folder, served, TNodRessIEInteger::StaticClass(), "NUMBER",
-                   kAgentBase + ".1.0", kSnmpKindInteger, kIEKindExport));
-      auto* word = NodCast<TNodRessIEString>(AddPoint(folder, served, text, "WORD",
-                                                      kAgentBase + ".2.0", kSnmpKindOctetString,
-                                                      kIEKindExport));
+          AddPoint(folder, served, TNodRessIEInteger::StaticClass(), "NUMBER", kAgentBase + ".1.0",
+                   kSnmpKindInteger, kIEKindExport));
+      auto* word = NodCast<TNodRessIEString>(AddPoint(
+          folder, served, text, "WORD", kAgentBase + ".2.0", kSnmpKindOctetString, kIEKindExport));
       auto* flag = NodCast<TNodRessIEDigital>(
           AddPoint(folder, served, TNodRessIEDigital::StaticClass(), "FLAG", kAgentBase + ".10.0",
                    kSnmpKindInteger, kIEKindExport));
@@ -211,23 +216,26 @@ class SnmpSystem : public ::testing::Test {
     if (!prepared_) return;
     const std::string dir = dir_->Dir();
     WriteText(dir + "/snmpd.conf",
-                      "rocommunity tundra 127.0.0.1\n"
-                      "rwcommunity harvest 127.0.0.1\n"
-                      "sysName brixy-peer\n"
-                      "sysServices 72\n");
+              "rocommunity tundra 127.0.0.1\n"
+              "rwcommunity harvest 127.0.0.1\n"
+              "sysName brixy-peer\n"
+              "sysServices 72\n");
     WriteText(dir + "/snmptrapd.conf", "disableAuthorization yes\n");
     snmpd_log_ = dir + "/snmpd.log";
     trapd_log_ = dir + "/snmptrapd.log";
     silent_log_ = dir + "/silent.log";
-    snmpd_ = new TBackground("env SNMP_PERSISTENT_DIR=" + dir + "/snmp-persist snmpd -f -Lo -C -c " + dir + "/snmpd.conf -p " + dir +
-                                 "/snmpd.pid udp:127.0.0.1:" + std::to_string(snmpd_port_),
+    snmpd_ = new TBackground("env SNMP_PERSISTENT_DIR=" + dir +
+                                 "/snmp-persist snmpd -f -Lo -C -c " + dir + "/snmpd.conf -p " +
+                                 dir + "/snmpd.pid udp:127.0.0.1:" + std::to_string(snmpd_port_),
                              snmpd_log_);
-    trapd_ = new TBackground("env SNMP_PERSISTENT_DIR=" + dir + "/snmp-persist snmptrapd -f -Lo -On -C -c " + dir + "/snmptrapd.conf -p " + dir +
+    trapd_ = new TBackground("env SNMP_PERSISTENT_DIR=" + dir +
+                                 "/snmp-persist snmptrapd -f -Lo -On -C -c " + dir +
+                                 "/snmptrapd.conf -p " + dir +
                                  "/snmptrapd.pid udp:127.0.0.1:" + std::to_string(trapd_port_),
                              trapd_log_);
-    silent_ = new TBackground(std::string(SNMP_PEERS_DIR) + "/silent_udp.py " +
-                                  std::to_string(silent_port_),
-                              silent_log_);
+    silent_ = new TBackground(
+        std::string(SNMP_PEERS_DIR) + "/silent_udp.py " + std::to_string(silent_port_),
+        silent_log_);
     WaitForText(silent_log_, "ready", 30s);
     // snmpd answers once it is up.
     const auto end = std::chrono::steady_clock::now() + 30s;
@@ -319,12 +327,21 @@ TEST_F(SnmpSystem, ManagerReadsTheAgentsValuesIntoItsPoints) {
   EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.SERVICES.Import", "72"))
       << Node(":brix.RESS.POLLED.SERVICES.Import");
   EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "True");
+  // The date-and-time convention turns the value's bytes into a date text.
+  const std::regex date("20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  std::string got;
+  for (int i = 0; i < 50 && !std::regex_match(got, date); ++i) {
+    got = Node(":brix.RESS.POLLED.DATE.Import");
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(std::regex_match(got, date)) << got;
 }
 
 TEST_F(SnmpSystem, ManagerWalksATableIntoNewPoints) {
   // Each row of sysORDescr becomes a text point under the table point.
-  const std::string expected = Shell("snmpget -Oqv -v2c -c tundra 127.0.0.1:" +
-                                     std::to_string(snmpd_port_) + " 1.3.6.1.2.1.1.9.1.3.1");
+  const std::string expected =
+      Shell("snmpget -Oqv -v2c -c tundra 127.0.0.1:" + std::to_string(snmpd_port_) +
+            " 1.3.6.1.2.1.1.9.1.3.1");
   ASSERT_FALSE(expected.empty());
   std::string first = expected.substr(0, expected.find('\n'));
   if (first.size() >= 2 && first.front() == '"') first = first.substr(1, first.size() - 2);
@@ -378,8 +395,7 @@ TEST_F(SnmpSystem, SilentPeerIsAskedThreeTimesThreeSecondsApartThenGivenUp) {
 
 TEST_F(SnmpSystem, JournalEventsOfTheSetArriveAsTrapsAtSnmptrapd) {
   ASSERT_NE(Node(":brix.RESS.TXT.InLink", "pump-failure"), "?");
-  const std::string oid =
-      ".1.3.6.1.4.1." + std::to_string(kSnmpEnterprise) + ".3.1";
+  const std::string oid = ".1.3.6.1.4.1." + std::to_string(kSnmpEnterprise) + ".3.1";
   EXPECT_TRUE(WaitForText(trapd_log_, "pump-failure", 30s)) << ReadLog(trapd_log_);
   const std::string log = ReadLog(trapd_log_);
   EXPECT_NE(log.find(".1.3.6.1.6.3.1.1.4.1.0 = OID: " + oid), std::string::npos) << log;
@@ -448,7 +464,8 @@ TEST_F(SnmpSystem, PagesKeepTheCommunitiesAndExportTheMib) {
   EXPECT_EQ(parameters.find("harvest"), std::string::npos);
   const std::string e = std::to_string(kSnmpEnterprise);
   const std::string members = page("/brix/RESS/TRAPS-24");
-  EXPECT_NE(members.find("1.3.6.1.4.1." + e + ".3.1"), std::string::npos) << members.substr(0, 3000);
+  EXPECT_NE(members.find("1.3.6.1.4.1." + e + ".3.1"), std::string::npos)
+      << members.substr(0, 3000);
   const std::string mib = page("/brix/RESS/TRAPS-25");
   EXPECT_NE(mib.find("Content-Disposition:attachment"), std::string::npos) << mib.substr(0, 1000);
   EXPECT_NE(mib.find("TRAPS MODULE-IDENTITY\n"), std::string::npos) << mib.substr(0, 1000);

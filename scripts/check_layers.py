@@ -58,6 +58,7 @@ LAYERS = [
     ["remote"],
     ["alarms"],
     ["drivers"],
+    ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
     ["schedules"],
     ["trends"],
     ["fieldbus"],

@@ -1,6 +1,7 @@
 #include "station/subsystems.h"
 
 #include "drivers/modbus/drivers_modbus_subsystem.h"
+#include "drivers/snmp/drivers_snmp_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -70,6 +71,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesComputedSubsystem,
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
+    &kDriversSnmpSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kResourcesScriptedSubsystem,

@@ -114,6 +114,13 @@ int64_t HostSocketReceive(int fd, void* data, size_t size, THostError* error = n
 // Bytes taken by the host (>= 0; 0 with error->Errno EAGAIN when it has no
 // room), -1 when the call failed. Never raises SIGPIPE.
 int64_t HostSocketSend(int fd, const void* data, size_t size, THostError* error = nullptr);
+// One datagram with its sender: its bytes (>= 0; an empty datagram gives 0),
+// -1 when nothing waits (error->Errno EAGAIN) or the call failed.
+int64_t HostSocketReceiveFrom(int fd, void* data, size_t size, THostSockAddr& from,
+                              THostError* error = nullptr);
+// One datagram to an address: as HostSocketSend.
+int64_t HostSocketSendTo(int fd, const void* data, size_t size, const THostSockAddr& to,
+                         THostError* error = nullptr);
 // Reads and drops urgent (out-of-band) data, so level-triggered priority
 // readiness does not fire again for it; the number of bytes dropped.
 int64_t HostSocketDropUrgent(int fd);

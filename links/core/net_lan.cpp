@@ -351,6 +351,8 @@ TComResult TCvTCPWin::OpenServer(THostLoop& loop, uint32_t local_address, bool u
   auto ready = [this](int, uint32_t events) { OnReady(events); };
   if (udp) {
     if (!loop.Watch(fd_, kFdRead, ready, &error)) return kComErrorMedia;
+    datagram_server_ = ProtocolNumber() != kProtocolMulticast;
+    writable_ = true;
     return ProtocolNumber() == kProtocolMulticast ? JoinMulticastGroup(error) : kComOk;
   }
   if (!loop.Watch(fd_, kFdRead | kFdPriority, ready, &error)) return kComErrorMedia;
@@ -529,8 +531,13 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
   std::vector<char>& block = ReadBlock();
   if (block.size() < static_cast<size_t>(size)) block.resize(static_cast<size_t>(size));
   THostError error;
-  const int64_t got = HostSocketReceive(fd_, block.data(), static_cast<size_t>(size), &error);
-  if (got == 0) return TReceive::kEnded;
+  THostSockAddr from;
+  const int64_t got =
+      datagram_server_
+          ? HostSocketReceiveFrom(fd_, block.data(), static_cast<size_t>(size), from, &error)
+          : HostSocketReceive(fd_, block.data(), static_cast<size_t>(size), &error);
+  if (got == 0) return datagram_server_ ? TReceive::kGot : TReceive::kEnded;
+  if (got > 0 && datagram_server_) reply_to_ = from;
   if (got < 0) {
     if (HostSocketWouldBlock(error)) return TReceive::kNothing;
     error_code = HostSocketErrorOf(error.Errno).Code;
@@ -561,6 +568,7 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
 
 bool TCvTCPWin::Flush() {
   if (!writable_ || !output_ || fd_ < 0 || Closed()) return false;
+  if (datagram_server_) return FlushDatagram();
   if (send_size_ <= 0 && output_->Count() > kSendUnsized)
     send_size_ = HostSocketSendBufferSize(fd_);
   const uint32_t room = send_size_ > 0 ? uint32_t(send_size_) : kSendUnsized;
@@ -578,7 +586,8 @@ bool TCvTCPWin::Flush() {
       const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
                                   static_cast<size_t>(sent));
       Trace(kTraceTx,
-            TraceChunkText(data, true, Params().Password, kTraceNoSecretInput, TraceCarry(true)),
+            TraceChunkText(data, true, Params().Password, secret_output_ ? 0 : kTraceNoSecretInput,
+                           TraceCarry(true)),
             nullptr);
     } else {
       TraceCarry(true).Clear();
@@ -603,6 +612,33 @@ bool TCvTCPWin::Flush() {
   }
   UpdateWatch();
   return taken != 0;
+}
+
+// What waits goes as one datagram to the last sender. A datagram the host
+// refuses is dropped: one unreachable peer must not end the server.
+bool TCvTCPWin::FlushDatagram() {
+  if (output_->Count() == 0) return false;
+  if (reply_to_.Port == 0) {
+    output_->Reset();
+    return false;
+  }
+  THostError error;
+  const int64_t sent = HostSocketSendTo(fd_, output_->Data(), output_->Count(), reply_to_, &error);
+  if (sent == 0 && HostSocketWouldBlock(error)) {
+    UpdateWatch();
+    return false;
+  }
+  if (sent > 0 && TraceRecording()) {
+    const std::string_view data(reinterpret_cast<const char*>(output_->Data()),
+                                static_cast<size_t>(sent));
+    Trace(kTraceTx,
+          TraceChunkText(data, true, Params().Password, secret_output_ ? 0 : kTraceNoSecretInput,
+                           TraceCarry(true)),
+          nullptr);
+  }
+  output_->Reset();
+  UpdateWatch();
+  return sent > 0;
 }
 
 void TCvTCPWin::UpdateWatch() {

@@ -22,6 +22,11 @@
 // instance tick once more and send, and ends (reason 3, "End") once its
 // output has gone out, or 60 s after the output last moved.
 //
+// Datagram servers. A UDP channel in a server mode reads datagrams from
+// any sender; what its protocol then sends goes back, as one datagram per
+// flush, to the sender of the last datagram received (nothing before the
+// first). An empty datagram is no end of anything there.
+//
 // Errors. A failed connect or a socket event with an error ends the channel
 // with the result code of the host socket error table (host_socket.h):
 // refused 12, time-out 13, and so on; the connection shows it as Error.
@@ -32,6 +37,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/host/host_socket.h"
 #include "kernel/lib/link_params.h"
 #include "links/core/lan_admission.h"
 #include "links/core/net_ip.h"
@@ -39,7 +45,6 @@
 
 class THostLoop;
 struct THostError;
-struct THostSockAddr;
 
 // ---------------------------------------------------------------------------
 // Socket events and texts
@@ -109,6 +114,9 @@ class TCvTCPWin : public TCvIP {
 
   // One socket event with its socket error number (0 for none).
   void HandleEvent(int event, int error);
+  // Its sent data shows masked in trace lines (a protocol whose every
+  // message carries a password, as SNMP's community).
+  void SetSecretOutput(bool on) { secret_output_ = on; }
   int Socket() const { return fd_; }
   bool Writable() const { return writable_; }
   bool PeerClosed() const { return peer_closed_; }
@@ -139,6 +147,7 @@ class TCvTCPWin : public TCvIP {
   TReceive ReceiveOnce(int& error_code);
   // Sends what waits while the host takes it; true when bytes went.
   bool Flush();
+  bool FlushDatagram();
   void Accept();
   // Out of descriptors: the listening socket is not watched for a moment
   // (its readiness would fire on and on), then again.
@@ -168,6 +177,9 @@ class TCvTCPWin : public TCvIP {
   uint32_t pending_ = 0;
   int32_t progress_deadline_ = 0;
   TIPEndpoint target_;  // where a client connects to
+  bool datagram_server_ = false;
+  bool secret_output_ = false;
+  THostSockAddr reply_to_;  // a datagram server's last sender
   uint16_t accept_pause_ = 0xFFFF;  // ms timer; stopped while accepting
   // An accepted channel counted before log-in: the limits it counts in.
   std::shared_ptr<TLanAdmission> admission_;

@@ -14,6 +14,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIEDigital, TNodRessImportExport_)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIEAnalog_, TNodRessImportExport_)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIEInteger, TNodRessIEAnalog_)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIEReal, TNodRessIEAnalog_)
+BRIXY_NOD_CLASS_DEFINE(TNodRessIEString, TNodRessImportExport_)
 
 namespace {
 
@@ -158,6 +159,17 @@ bool TNodRessImportExport_::StoreImportBool(bool, uint16_t number) { return Impo
 bool TNodRessImportExport_::StoreImportInt(int32_t, uint16_t number) { return ImportDone(number); }
 bool TNodRessImportExport_::StoreImportReal(double, uint16_t number) { return ImportDone(number); }
 
+bool TNodRessImportExport_::StoreImportText(std::string_view text, uint16_t number) {
+  return StoreImportReal(TextToFloatLoose(text), number);
+}
+
+bool TNodRessImportExport_::ExportText(std::string& value, uint16_t& number) {
+  double v = 0;
+  const bool pending = ExportReal(v, number);
+  value = FloatToTextTrimDot(v);
+  return pending;
+}
+
 bool TNodRessImportExport_::ExportBool(bool& value, uint16_t& number) {
   value = false;
   number = export_change_no_;
@@ -259,6 +271,9 @@ bool TNodRessIEDigital::StoreImportInt(int32_t value, uint16_t number) {
 }
 bool TNodRessIEDigital::StoreImportReal(double value, uint16_t number) {
   return StoreImportBool(std::isfinite(value) && value > 0, number);
+}
+bool TNodRessIEDigital::StoreImportText(std::string_view text, uint16_t number) {
+  return StoreImportBool(TextToBoolLoose(text), number);
 }
 bool TNodRessIEDigital::ExportBool(bool& value, uint16_t& number) {
   const bool pending = TNodRessImportExport_::ExportBool(value, number);
@@ -404,4 +419,118 @@ void TNodRessIEInteger::Describe(TNodDescriptor& d) {
 
 void TNodRessIEReal::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessIEReal, kIconIEPoint, kTextIELabelReal);
+}
+
+// ---------------------------------------------------------------------------
+// TNodRessIEString
+
+namespace {
+constexpr size_t kIETextMax = 255;
+}  // namespace
+
+void TNodRessIEString::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessIEString, kIconIEPoint, kTextIELabelString);
+}
+
+const TPropTable<TNodRessIEString>& TNodRessIEString::Props() {
+  using P = TProps<TNodRessIEString>;
+  using T = TNodRessIEString;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text(PropByHand(kIEDigPropExport), &T::export_, kIETextMax).ReadOnly(),
+      P::Text(PropByHand(kIEDigPropImport), &T::import_, kIETextMax).ReadOnly(),
+      P::Text(PropByHand(kIEDigPropOutput), &T::output_, kIETextMax).ReadOnly(),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+void TNodRessIEString::Action(int action) {
+  TNodRessImportExport_::Action(action);
+  if (action == kActStart) in_link_changed_ = true;
+  if (action != kActCreate) return;
+  in_link_ = NodCast<TNodPropIOInString>(NodDeclarePin(
+      this, kIEPropInLink, TNodPropIOInString::StaticClass(), kTextIEInLink, true, true, 6));
+  const TNodClass& pin = TNodPropIOOutVirtualString::StaticClass();
+  NodDeclarePin(this, kIEDigPropExport, pin, kTextIEExport, false, true, 16);
+  NodDeclarePin(this, kIEDigPropImport, pin, kTextIEImport, false, true, 10);
+  NodDeclarePin(this, kIEDigPropOutput, pin, kTextIEOutput, true, true, 6);
+}
+
+void TNodRessIEString::ChildRemoved(TNod* child) {
+  TNodRessImportExport_::ChildRemoved(child);
+  if (child == in_link_) in_link_ = nullptr;
+}
+
+void TNodRessIEString::Changed(TNod* node) {
+  if (node != nullptr && node == in_link_) in_link_changed_ = true;
+  TNodRessImportExport_::Changed(node);
+}
+
+bool TNodRessIEString::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessImportExport_::GetProperty(index, rec);
+}
+
+bool TNodRessIEString::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessImportExport_::SetProperty(index, rec);
+}
+
+void TNodRessIEString::ApplyKind() {
+  NodEnablePin(this, kIEDigPropExport, Kind() != kIEKindImport);
+  NodEnablePin(this, kIEDigPropImport, Kind() != kIEKindExport);
+  NodEnablePin(this, kIEDigPropOutput, Kind() != kIEKindExport);
+}
+
+void TNodRessIEString::Cycle() {
+  TNodRessImportExport_::Cycle();
+  if (Exports() && in_link_ != nullptr && in_link_changed_) {
+    // The pin announces each new text; it is read only then.
+    in_link_changed_ = false;
+    TVODRecord rec;
+    if (in_link_->GetValue(rec) && rec.ValueType == kVtString &&
+        StoreString(kIEDigPropExport, rec.Text(), export_, kIETextMax)) {
+      RequestExport();
+    }
+  }
+  if (Imports()) StoreString(kIEDigPropOutput, import_, output_, kIETextMax);
+  SetWitnessInput(!(Kind() == kIEKindExport ? export_ : import_).empty());
+}
+
+std::string TNodRessIEString::ValueText() { return Kind() == kIEKindExport ? export_ : import_; }
+
+bool TNodRessIEString::StoreImportText(std::string_view text, uint16_t number) {
+  if (!ImportDone(number)) return false;
+  StoreString(kIEDigPropImport, text, import_, kIETextMax);
+  return true;
+}
+bool TNodRessIEString::StoreImportBool(bool value, uint16_t number) {
+  return StoreImportText(value ? "1" : "0", number);
+}
+bool TNodRessIEString::StoreImportInt(int32_t value, uint16_t number) {
+  return StoreImportText(std::to_string(value), number);
+}
+bool TNodRessIEString::StoreImportReal(double value, uint16_t number) {
+  return StoreImportText(FloatToTextTrimDot(value), number);
+}
+bool TNodRessIEString::ExportBool(bool& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportBool(value, number);
+  value = TextToBoolLoose(export_);
+  return pending;
+}
+bool TNodRessIEString::ExportInt(int32_t& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportInt(value, number);
+  value = TextToIntLoose(export_);
+  return pending;
+}
+bool TNodRessIEString::ExportReal(double& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportReal(value, number);
+  value = TextToFloatLoose(export_);
+  return pending;
+}
+bool TNodRessIEString::ExportText(std::string& value, uint16_t& number) {
+  double ignored = 0;
+  const bool pending = TNodRessImportExport_::ExportReal(ignored, number);
+  value = export_;
+  return pending;
 }

@@ -1,7 +1,7 @@
 // Import/export points: TNodRessImportExport_, the resource that mirrors one
 // value of a remote device, and the typed points a driver derives its own
 // from: TNodRessIEDigital (612), TNodRessIEInteger (639), TNodRessIEReal
-// (613).
+// (613), TNodRessIEString (614).
 //
 // The exchange state. Each direction has a request number and a completion
 // number (16-bit, advanced by NextNumber: 1..60000, then 1 again); a
@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "resources/ress_base.h"
 #include "tree/core/prop_table.h"
@@ -35,6 +36,7 @@ class TNodRessIESite;
 class TNodPropIEAddress;
 class TNodPropIOInBoolean;
 class TNodPropIOInAnalog;
+class TNodPropIOInString;
 
 // Property numbers of the points.
 enum : int32_t {
@@ -85,11 +87,16 @@ class TNodRessImportExport_ : public TNodRess {
   virtual bool StoreImportBool(bool value, uint16_t number);
   virtual bool StoreImportInt(int32_t value, uint16_t number);
   virtual bool StoreImportReal(double value, uint16_t number);
+  // A text: the number points read it loosely, the digital point as a
+  // Boolean word.
+  virtual bool StoreImportText(std::string_view text, uint16_t number);
   // Export getters: the value to export and the number of the latest
   // export request; the result is ExportPending.
   virtual bool ExportBool(bool& value, uint16_t& number);
   virtual bool ExportInt(int32_t& value, uint16_t& number);
   virtual bool ExportReal(double& value, uint16_t& number);
+  // The value to export as text (the number points' decimal text).
+  virtual bool ExportText(std::string& value, uint16_t& number);
   // The last imported value, with the export number and result as above.
   virtual bool ImportedBool(bool& value, uint16_t& number);
   virtual bool ImportedInt(int32_t& value, uint16_t& number);
@@ -171,6 +178,7 @@ class TNodRessIEDigital : public TNodRessImportExport_ {
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
   bool StoreImportReal(double value, uint16_t number) override;
+  bool StoreImportText(std::string_view text, uint16_t number) override;
   bool ExportBool(bool& value, uint16_t& number) override;
   bool ExportInt(int32_t& value, uint16_t& number) override;
   bool ExportReal(double& value, uint16_t& number) override;
@@ -261,4 +269,48 @@ class TNodRessIEReal : public TNodRessIEAnalog_ {
 
  protected:
   TNodRessIEReal() = default;
+};
+
+// The text point: Export, Import and Output are texts of at most 255
+// characters.
+class TNodRessIEString : public TNodRessImportExport_ {
+  BRIXY_NOD_CLASS(TNodRessIEString)
+
+ public:
+  // Boolean, class id 614, label "String Import/Export".
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Changed(TNod* node) override;
+  void ChildRemoved(TNod* child) override;
+  void Cycle() override;
+  std::string ValueText() override;
+  void ApplyKind() override;
+
+  bool StoreImportBool(bool value, uint16_t number) override;
+  bool StoreImportInt(int32_t value, uint16_t number) override;
+  bool StoreImportReal(double value, uint16_t number) override;
+  bool StoreImportText(std::string_view text, uint16_t number) override;
+  bool ExportBool(bool& value, uint16_t& number) override;
+  bool ExportInt(int32_t& value, uint16_t& number) override;
+  bool ExportReal(double& value, uint16_t& number) override;
+  bool ExportText(std::string& value, uint16_t& number) override;
+
+  const std::string& ExportValue() const { return export_; }
+  const std::string& ImportValue() const { return import_; }
+  const std::string& OutputValue() const { return output_; }
+  TNodPropIOInString* InLink() const { return in_link_; }
+
+ protected:
+  TNodRessIEString() = default;
+
+ private:
+  std::string export_;
+  std::string import_;
+  std::string output_;
+  bool in_link_changed_ = true;
+  TNodPropIOInString* in_link_ = nullptr;
+
+  static const TPropTable<TNodRessIEString>& Props();
 };

@@ -13,6 +13,7 @@ void Register() {
   RegisterNodClass(TNodRessIEDigital::StaticClass());
   RegisterNodClass(TNodRessIEInteger::StaticClass());
   RegisterNodClass(TNodRessIEReal::StaticClass());
+  RegisterNodClass(TNodRessIEString::StaticClass());
 }
 
 }  // namespace

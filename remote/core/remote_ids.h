@@ -5,6 +5,7 @@
 
 inline constexpr int32_t kClassIdRessIEDigital = 612;
 inline constexpr int32_t kClassIdRessIEReal = 613;
+inline constexpr int32_t kClassIdRessIEString = 614;
 inline constexpr int32_t kClassIdRessIEInteger = 639;
 
 // The pictures of points and sites (the basic points' and the resources'
@@ -31,5 +32,6 @@ inline constexpr uint32_t kTextIEDoImport = 355385;
 inline constexpr uint32_t kTextIELabelDigital = 355449;
 inline constexpr uint32_t kTextIELabelInteger = 355513;
 inline constexpr uint32_t kTextIELabelReal = 355577;
+inline constexpr uint32_t kTextIELabelString = 355769;
 inline constexpr uint32_t kTextIEConnectedText = 355641;    // "Connected" (value text)
 inline constexpr uint32_t kTextIEUnconnectedText = 355705;  // "Unconnected"

@@ -260,6 +260,37 @@ int64_t HostSocketSend(int fd, const void* data, size_t size, THostError* error)
   }
 }
 
+int64_t HostSocketReceiveFrom(int fd, void* data, size_t size, THostSockAddr& from,
+                              THostError* error) {
+  for (;;) {
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    socklen_t len = sizeof sa;
+    const ssize_t n = recvfrom(fd, data, size, 0, reinterpret_cast<sockaddr*>(&sa), &len);
+    if (n >= 0) {
+      ReadAddress(sa, from);
+      return n;
+    }
+    if (errno == EINTR) continue;
+    HostFail("recvfrom", error);
+    return -1;
+  }
+}
+
+int64_t HostSocketSendTo(int fd, const void* data, size_t size, const THostSockAddr& to,
+                         THostError* error) {
+  const sockaddr_in sa = MakeAddress(to.Address, to.Port);
+  for (;;) {
+    const ssize_t n = sendto(fd, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa),
+                             sizeof sa);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    const bool full = errno == EAGAIN;
+    HostFail("sendto", error);
+    return full ? 0 : -1;
+  }
+}
+
 int64_t HostSocketDropUrgent(int fd) {
   int64_t dropped = 0;
   char byte;

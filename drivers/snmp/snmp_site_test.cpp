@@ -1,0 +1,184 @@
+// SNMP sites, addresses and trap sets in a resource tree: their defaults and
+// clamps, and how a trap set takes the journal events of its members.
+#include <gtest/gtest.h>
+
+#include "drivers/snmp/snmp_ids.h"
+#include "drivers/snmp/snmp_site.h"
+#include "remote/core/ie_point.h"
+#include "resources/points/points_registry.h"
+#include "resources/points/text_point.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/groups/node_set.h"
+#include "tree/values/pins.h"
+
+namespace {
+
+class SnmpSiteTest : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RegisterResourcesPointsClasses();
+    RegisterNodClass(TNodRessIESiteSnmp::StaticClass());
+    RegisterNodClass(TNodRessIESiteTrapSnmp::StaticClass());
+    RegisterNodClass(TNodRessIEString::StaticClass());
+    RessFixture::SetUp();
+  }
+
+  TNodRessString* NewText() {
+    auto* text =
+        NodCast<TNodRessString>(folder->CreateRessource(TNodRessString::StaticClass(), nullptr));
+    Set(text, kRessPropJrnl, 1);  // its texts go to the journal
+    return text;
+  }
+  // A new text makes one journal event of its resource.
+  void Say(TNodRessString* text, std::string_view what) {
+    text->InLink()->SetText(what);
+    Seconds(1);
+  }
+  TNodRessIESiteTrapSnmp* NewTrapSet() {
+    auto* set = NodCast<TNodRessIESiteTrapSnmp>(
+        folder->CreateRessource(TNodRessIESiteTrapSnmp::StaticClass(), nullptr));
+    Seconds(1);  // its first run places the journal cursor
+    return set;
+  }
+};
+
+TEST_F(SnmpSiteTest, NewSiteHasTheDefaultsAndClampsItsVersion) {
+  auto* site = NodCast<TNodRessIESiteSnmp>(
+      folder->CreateRessource(TNodRessIESiteSnmp::StaticClass(), nullptr));
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(site->Pooling(), 10);
+  EXPECT_EQ(site->Version(), 0);
+  EXPECT_EQ(site->CommunityR(), "tundra");
+  EXPECT_EQ(site->CommunityW(), "harvest");
+  Set(site, kSnmpSitePropVersion, 3);
+  EXPECT_EQ(site->Version(), 2);
+  // The points take the SNMP address; a new OID ends a walk under way.
+  auto* point =
+      NodCast<TNodRessIEInteger>(folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+  TNodPropIEAddressSnmp* address = SnmpAddressOf(point);
+  ASSERT_NE(address, nullptr);
+  address->SetAddressText("1.3.6.1.2.1.2.2.1.2");
+  address->SetKind(12);
+  EXPECT_EQ(address->Kind(), 9);
+  EXPECT_TRUE(address->IsTable());
+  address->SetNextOid("1.3.6.1.2.1.2.2.1.2.1");
+  address->SetAddressText("1.3.6.1.2.1.2.2.1.3");
+  EXPECT_EQ(address->NextOid(), "");
+  TVODRecord rec;
+  ASSERT_TRUE(point->PropertyNode(kIEPropAddress)->GetValue(rec));
+  EXPECT_EQ(ValueAsText(rec), "1.3.6.1.2.1.2.2.1.3");
+}
+
+TEST_F(SnmpSiteTest, SiteAsksEveryPointForAnImportOncePerPeriod) {
+  auto* site = NodCast<TNodRessIESiteSnmp>(
+      folder->CreateRessource(TNodRessIESiteSnmp::StaticClass(), nullptr));
+  auto* point =
+      NodCast<TNodRessIEInteger>(folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+  site->SetPooling(3);
+  Seconds(1);
+  uint16_t first = 0;
+  ASSERT_TRUE(point->ImportPending(first));
+  ASSERT_TRUE(site->PollFlag());
+  site->ClearPollFlag();
+  ASSERT_TRUE(point->StoreImportInt(5, first));
+  ASSERT_FALSE(point->ImportPending(first));
+  Seconds(1);
+  uint16_t number = 0;
+  EXPECT_FALSE(point->ImportPending(number)) << "not before the period is over";
+  Seconds(3);
+  EXPECT_TRUE(point->ImportPending(number));
+  EXPECT_NE(number, first);
+  EXPECT_TRUE(site->PollFlag());
+}
+
+TEST_F(SnmpSiteTest, TrapSetTakesTheEventsOfItsMembersOneAtATime) {
+  TNodRessString* member = NewText();
+  TNodRessString* other = NewText();
+  TNodRessString* second = NewText();
+  TNodRessIESiteTrapSnmp* set = NewTrapSet();
+  ASSERT_NE(set->SetList(), nullptr);
+  set->SetList()->AddMember(member);
+  set->SetList()->AddMember(second);
+
+  Say(other, "not ours");
+  EXPECT_EQ(Events(other), ".") << "a text makes a pulse event";
+  EXPECT_FALSE(set->TrapPending());
+  EXPECT_EQ(set->CountIndex(), 0) << "an event of another resource counts nothing";
+
+  Say(member, "one");
+  Say(second, "two");
+  ASSERT_TRUE(set->TrapPending());
+  EXPECT_EQ(set->CountIndex(), 1) << "one event at a time";
+  int32_t index = 0;
+  EXPECT_EQ(set->TakeTrap(index), member);
+  EXPECT_EQ(index, 1);
+  Seconds(1);
+  ASSERT_TRUE(set->TrapPending());
+  EXPECT_EQ(set->TakeTrap(index), second);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(set->CountIndex(), 2);
+
+  // Removing the first member renumbers the second.
+  set->SetList()->RemoveMember(member);
+  EXPECT_EQ(set->MemberIndex(second), 1);
+}
+
+TEST_F(SnmpSiteTest, HeldTrapSetSendsTheHeldEventsAfterwards) {
+  TNodRessString* member = NewText();
+  TNodRessIESiteTrapSnmp* set = NewTrapSet();
+  set->SetList()->AddMember(member);
+  auto* hold = NodCast<TNodPropIOInBoolean>(set->PropertyNode(kSnmpTrapPropHold));
+  ASSERT_NE(hold, nullptr);
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  hold->SetValue(on);
+  Say(member, "a");
+  Say(member, "b");
+  EXPECT_FALSE(set->TrapPending());
+  TVODRecord off;
+  MakeValueBoolean(off, false);
+  hold->SetValue(off);
+  Seconds(1);
+  int32_t index = 0;
+  EXPECT_EQ(set->TakeTrap(index), member);
+  Seconds(1);
+  EXPECT_EQ(set->TakeTrap(index), member);
+  Seconds(1);
+  EXPECT_FALSE(set->TrapPending());
+  EXPECT_EQ(set->CountIndex(), 2);
+}
+
+TEST_F(SnmpSiteTest, EventsBeforeTheSetStartedAreNotLost) {
+  TNodRessString* member = NewText();
+  Say(member, "early");
+  auto* set = NodCast<TNodRessIESiteTrapSnmp>(
+      folder->CreateRessource(TNodRessIESiteTrapSnmp::StaticClass(), nullptr));
+  set->SetList()->AddMember(member);
+  Seconds(1);
+  int32_t index = 0;
+  EXPECT_EQ(set->TakeTrap(index), member) << "the oldest event since the start is included";
+}
+
+TEST_F(SnmpSiteTest, MibTextNamesEveryMemberByItsPlace) {
+  TNodRessString* first = NewText();
+  TNodRessString* second = NewText();
+  auto* set = NodCast<TNodRessIESiteTrapSnmp>(
+      folder->CreateRessource(TNodRessIESiteTrapSnmp::StaticClass(), nullptr));
+  ASSERT_TRUE(set->Rename("TS1"));
+  set->SetTrapId(4);
+  set->SetList()->AddMember(first);
+  set->SetList()->AddMember(second);
+  const std::string mib = SnmpTrapSetMib(*set, 725846400);  // 2023-01-01 00:00:00
+  const std::string e = std::to_string(kSnmpEnterprise);
+  EXPECT_EQ(mib.rfind("::= {TS1 2}\r\nEND\n"), mib.size() - 17) << mib;
+  for (const std::string& line :
+       {std::string("VUMO-MIB DEFINITIONS ::= BEGIN\n"), std::string("TS1 MODULE-IDENTITY\n"),
+        std::string("LAST-UPDATED \"202301010000Z\"\n"), std::string("::= { vumo 4 }\n"),
+        "::= { private 1 " + e + " }\n\n", first->GetName().Str() + " OBJECT-TYPE\n",
+        std::string("SYNTAX  OctetString (SIZE (0..255))\n"), "--1.3.6.1.4.1." + e + ".4.2\n"}) {
+    EXPECT_NE(mib.find(line), std::string::npos) << line << mib;
+  }
+  EXPECT_EQ(mib.find("\r\n"), mib.find("::= {TS1 1}") + 11) << "only the members end in CR LF";
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
+#include "links/serial/links_serial_subsystem.h"
 #include "logic/blocks/logic_blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
@@ -46,6 +47,7 @@ constinit const TSubsystem* const kTable[] = {
     &kKernelConsoleSubsystem,
     &kLinksCoreSubsystem,
     &kLinksTcpipSubsystem,
+    &kLinksSerialSubsystem,
     &kWebToolkitSubsystem,
     &kWebControlsSubsystem,
     &kWebServerSubsystem,

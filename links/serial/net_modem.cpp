@@ -48,7 +48,10 @@ void TNodNetModemGSM::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 523, kIconNetModemGsm, kTextNetModemGsmLabel);
 }
 
-TNodNetU::~TNodNetU() { ClosePort(); }
+TNodNetU::~TNodNetU() {
+  ClosePort();
+  for (TSmsReceiver* r : receivers_) r->NetGone(this);
+}
 
 TNodName TNodNetU::PropertyName(int32_t index) const {
   switch (index) {
@@ -121,9 +124,13 @@ void TNodNetU::Action(int action) {
       sms_queue_.reset();
       ClosePort();
       return;
-    case kActRelease:
+    case kActRelease: {
       ClosePort();
+      const std::vector<TSmsReceiver*> receivers = std::move(receivers_);
+      receivers_.clear();
+      for (TSmsReceiver* r : receivers) r->NetGone(this);
       return;
+    }
     default:
       return;
   }

@@ -32,6 +32,7 @@ class TBuffer;
 class TNodSubProtocol;
 class TNodProtocolHayes;
 class TNodConnexion;
+class TNodNetU;
 
 // Property numbers of a modem network.
 enum : int32_t {
@@ -98,7 +99,10 @@ class TSmsReceiver {
   virtual ~TSmsReceiver() = default;
   // True while it still holds an unread message (the store is not read then).
   virtual bool SmsWaiting() const = 0;
-  virtual void TakeSMS(const TSmsRecord& sms) = 0;
+  // Whether it took the message.
+  virtual bool TakeSMS(const TSmsRecord& sms) = 0;
+  // The network goes away: the receiver forgets it.
+  virtual void NetGone(TNodNetU* net) { (void)net; }
 };
 
 class TNodNetU : public TNodNetIPVumo {

@@ -7,38 +7,32 @@
 // gives the simulator a moment of real time to answer. Waits are bounded by
 // a number of passes, never by a clock.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "kernel/host/linux/pty_pair_for_tests.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/encodings.h"
 #include "links/core/links_test_support.h"
 #include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
+#include "tests/system/serial/modem_sim_test_support.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/sms_pdu.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
 #include "links/tcpip/tcpip_node.h"
-
-extern char** environ;
 
 namespace {
 
 class TReceiver : public TSmsReceiver {
  public:
   bool SmsWaiting() const override { return false; }
-  void TakeSMS(const TSmsRecord& sms) override { received.push_back(sms); }
+  bool TakeSMS(const TSmsRecord& sms) override {
+    received.push_back(sms);
+    return true;
+  }
   std::vector<TSmsRecord> received;
 };
 
@@ -63,52 +57,29 @@ class ModemSystem : public links_test::LinkFixture {
     RegisterLinksTcpipClasses();
     RegisterLinksSerialClasses();
     root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
-    ASSERT_TRUE(pair.Start()) << pair.Failure();
-    char station_side[PATH_MAX];
-    char modem_side[PATH_MAX];
-    ASSERT_NE(realpath(pair.A().c_str(), station_side), nullptr);
-    ASSERT_NE(realpath(pair.B().c_str(), modem_side), nullptr);
-    device = station_side;
-    modem_device = modem_side;
-    ASSERT_LE(device.size(), 15u) << device;
-    char dir[] = "/tmp/bxmodemXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    work = dir;
-    log = work + "/log";
   }
 
   void TearDown() override {
-    if (net != nullptr) net->SetBoolean(false);
-    Pass();
-    root->DeleteChild(net);
-    net = nullptr;
-    Pass();
-    if (sim > 0) {
-      kill(sim, SIGTERM);
-      waitpid(sim, nullptr, 0);
+    if (net != nullptr) {
+      net->SetBoolean(false);
+      Pass();
+      root->DeleteChild(net);
+      net = nullptr;
+      Pass();
     }
-    pair.Stop();
-    std::system(("rm -rf " + work).c_str());
+    modem.Stop();
     LinkFixture::TearDown();
   }
 
   void StartSim(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"python3", std::string(PEERS_DIR) + "/hayes_modem.py",
-                                     modem_device, log, "--control", work};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawnp(&sim, "python3", nullptr, nullptr, argv.data(), environ), 0);
-    // The modem is on line once it has opened its side (bounded wait).
-    for (int i = 0; i < 1000 && !LogHas("READY"); ++i) usleep(10000);
-    ASSERT_TRUE(LogHas("READY")) << "the modem simulator did not start";
+    ASSERT_TRUE(modem.Start(PEERS_DIR, std::move(extra))) << modem.Failure();
+    ASSERT_LE(modem.Device().size(), 15u) << modem.Device();
   }
 
   void MakeNet(std::string_view pin = "") {
     net = static_cast<TNodNetU*>(root->AddChild(TNodNetModemGSM::StaticClass(), "GSM", true));
     ASSERT_NE(net, nullptr);
-    net->SetChildText(kModemPropFormat, device + "|115200|N|8|1");
+    net->SetChildText(kModemPropFormat, modem.Device() + "|115200|N|8|1");
     net->SetChildText(kModemPropGSMPin, pin);
     net->SetMonitor(true);
     net->SetBoolean(true);
@@ -124,25 +95,15 @@ class ModemSystem : public links_test::LinkFixture {
     return done();
   }
 
-  std::string Log() const {
-    std::ifstream in(log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool LogHas(std::string_view text) const { return Log().find(text) != std::string::npos; }
+  std::string Log() const { return modem.Log(); }
+  bool LogHas(std::string_view text) const { return modem.LogHas(text); }
 
   TNodProtocolHayes* Hayes() const { return net->Hayes(); }
   bool Idle() const {
     return Hayes() != nullptr && (Hayes()->State() == kHS_WDog || Hayes()->State() == kHW_WDog);
   }
 
-  TPtyPair pair;
-  std::string device;
-  std::string modem_device;
-  std::string work;
-  std::string log;
-  pid_t sim = -1;
+  TModemSim modem;
   TNodNetU* net = nullptr;
 };
 
@@ -188,7 +149,7 @@ TEST_F(ModemSystem, IncomingCallIsAnswered) {
   StartSim({});
   MakeNet();
   ASSERT_TRUE(RunUntil([&] { return Idle(); })) << Log();
-  std::ofstream(work + "/ring").put('1');
+  modem.Control("ring");
   ASSERT_TRUE(RunUntil([&] { return Hayes()->IsConnected(); }, 400)) << Log();
   EXPECT_TRUE(net->CallIncoming());
   char call = 0;

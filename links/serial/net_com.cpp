@@ -52,7 +52,9 @@ std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) 
   const size_t at = letters.find(letter);
   if (at == std::string_view::npos) return std::string(value);
   fields[at + (with_port ? 1 : 0)] = std::string(field);
-  std::string text;
+  // Without a port the edited four fields still read as a link text with
+  // no port: a bare speed in the first field would read as a port number.
+  std::string text = with_port ? "" : "-";
   for (const std::string& f : fields) {
     if (!text.empty()) text.push_back('|');
     text += f;

@@ -39,8 +39,8 @@ inline constexpr std::string_view kComDefaultFormat = "-|9600|0|8|1";
 
 // The text a Format write makes of the current settings: a whole link text,
 // or an edit code "V_", "P_", "D_" or "S_" followed by the new speed, parity,
-// data-bits or stop-bits field (lower-case codes edit the four-field text of
-// settings without port).
+// data-bits or stop-bits field (lower-case codes edit the four fields of
+// settings without port, which then read behind an empty port field "-").
 std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value);
 bool SameSerialSpec(const TSerialSpec& a, const TSerialSpec& b);
 

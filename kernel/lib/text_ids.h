@@ -266,6 +266,8 @@
   X(kTextNetModemEmbeddedLabel, 404601) /* "Embedded Network Modem" */ \
   X(kTextNetModemGsmLabel, 404701) /* "GSM Network Modem" */ \
   X(kTextHayesLabel, 404801) /* "Hayes Protocol" */ \
+  X(kTextAutoConfLabel, 404841) /* "Auto-CF Protocol" */ \
+  X(kTextCnxNetULabel, 405101) /* "Connexion a un r\xE9seau par modem" */ \
   X(kTextTcpipAddress, 114301) /* "Address" */ \
   X(kTextTcpipConnections, 114401) /* "Connections" */ \
   X(kTextTcpipEnabled, 114501) /* "Enabled" */ \

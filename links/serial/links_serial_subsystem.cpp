@@ -1,5 +1,6 @@
 #include "links/serial/links_serial_subsystem.h"
 
+#include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
 #include "links/serial/net_modem.h"
@@ -22,6 +23,8 @@ void RegisterLinksSerialClasses() {
   RegisterNodClass(TNodNetModemEmbedded::StaticClass());
   RegisterNodClass(TNodNetModemGSM::StaticClass());
   RegisterNodClass(TNodProtocolHayes::StaticClass());
+  RegisterNodClass(TNodProtocolAutoConf::StaticClass());
+  RegisterNodClass(TNodConnexionTCPNetU::StaticClass());
 }
 
 constinit const TSubsystem kLinksSerialSubsystem{"links_serial", kNeeds, &Register};

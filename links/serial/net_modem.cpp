@@ -9,6 +9,7 @@
 #include "links/core/connexion.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_trace.h"
+#include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
 #include "links/serial/serial_texts.h"
@@ -20,6 +21,7 @@
 BRIXY_NOD_CLASS_DEFINE(TNodNetU, TNodNetIPVumo)
 BRIXY_NOD_CLASS_DEFINE(TNodNetModemEmbedded, TNodNetU)
 BRIXY_NOD_CLASS_DEFINE(TNodNetModemGSM, TNodNetU)
+BRIXY_NOD_CLASS_DEFINE(TNodConnexionTCPNetU, TNodConnexionTCP)
 
 namespace {
 
@@ -42,6 +44,16 @@ void TNodNetU::Describe(TNodDescriptor& d) {
 
 void TNodNetModemEmbedded::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 522, kIconNetModem, kTextNetModemEmbeddedLabel);
+}
+
+void TNodConnexionTCPNetU::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 108, kIconCnxCom, kTextCnxNetULabel);
+}
+
+void TNodConnexionTCPNetU::FillRecord(TCnxRequest& record) {
+  TNodConnexionTCP::FillRecord(record);
+  auto* net = NodCast<TNodNetU>(Parent());
+  if (net != nullptr && net->CnxAT() == this) record.CallMedium = Record().CallMedium;
 }
 
 void TNodNetModemGSM::Describe(TNodDescriptor& d) {
@@ -83,7 +95,7 @@ void TNodNetU::Action(int action) {
     case kActCreate: {
       kind_ = DefaultKind();
       settings_ = TextToSerialSpec(IsEmbeddedKind(kind_) ? "COM2|115200|N|8|1" : "-|9600|N|8|1");
-      SetConnexionClass(TNodConnexionCOM::StaticClass());
+      SetConnexionClass(TNodConnexionTCPNetU::StaticClass());
       struct TRow {
         int32_t index;
         const TNodClass& cls;
@@ -99,6 +111,7 @@ void TNodNetU::Action(int action) {
           {kModemPropReset, TNodPropProcedure::StaticClass(), kPropFlagsStored},
           {kModemPropEnabledDial, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored},
           {kModemPropHayes, TNodProtocolHayes::StaticClass(), kPropFlagsStored},
+          {kModemPropAutoConf, TNodProtocolAutoConf::StaticClass(), kPropFlagsStored},
           {kModemPropGSMPin, TNodPropSecretString::StaticClass(), kPropFlagsStored},
           {kModemPropGSMServer, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
           {kModemPropSMSTxEnabled, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored},
@@ -108,7 +121,7 @@ void TNodNetU::Action(int action) {
       };
       for (const TRow& r : rows) DeclareProperty(r.index, r.cls, r.flags, 0);
       cnx_at_ = NodCast<TNodConnexion>(
-          DeclareProperty(kModemPropCnxAT, TNodConnexionCOM::StaticClass(), kPropFlagsStored, 0));
+          DeclareProperty(kModemPropCnxAT, TNodConnexionTCPNetU::StaticClass(), kPropFlagsStored, 0));
       if (auto* cnx = NodCast<TNodConnexionAbstract>(cnx_at_)) {
         TVODRecord on;
         MakeValueBoolean(on, true);

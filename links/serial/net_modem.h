@@ -26,6 +26,7 @@
 #include "kernel/lib/serial_settings.h"
 #include "kernel/lib/sms_queue.h"
 #include "links/core/link_objects.h"
+#include "links/core/net_ip.h"
 #include "links/tcpip/cv_tcp_vumo.h"
 
 class TBuffer;
@@ -248,6 +249,22 @@ class TNodNetModemGSM : public TNodNetU {
  protected:
   TNodNetModemGSM() = default;
   uint8_t DefaultKind() const override { return kModemGsm; }
+};
+
+// A connection reached through a modem network (class 108): the
+// network's own connection CnxAT, and the connections below it.
+class TNodConnexionTCPNetU : public TNodConnexionTCP {
+  BRIXY_NOD_CLASS(TNodConnexionTCPNetU)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  const TNodClass& NetClass() const override { return TNodNetU::StaticClass(); }
+  // The network's CnxAT keeps the link kind of the call it serves (a data
+  // call on the line); the others are IP links over PPP.
+  void FillRecord(TCnxRequest& record) override;
+
+ protected:
+  TNodConnexionTCPNetU() = default;
 };
 
 // The data channel of a call: what arrives on the line is appended by the

@@ -8,7 +8,9 @@ enough for the station's modem dialogue.
 
 Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
-connect an incoming call; "nocarrier" ends a call in progress.
+connect an incoming call; "send" (hex) is sent in the data phase;
+"nocarrier" ends a call in progress. In the data phase what it receives is
+logged as "DATA:" + hex.
 
 Answers: OK to what it does not know; ATD connects ("CONNECT 9600"); in the
 data phase "+++" returns to command mode; the SMS commands work in PDU mode
@@ -31,6 +33,10 @@ def main():
     ap.add_argument("--csq", default="20")
     ap.add_argument("--sms-pdu", default="")
     ap.add_argument("--control", default="")
+    # In an incoming call, play a calling station: "KIND,IDENTITY,APP"
+    # answers the kind question (ENQ), the identity question (ESC 9z) and
+    # the application question (ESC W?); an empty field stays silent.
+    ap.add_argument("--caller", default="")
     args = ap.parse_args()
 
     fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
@@ -59,6 +65,12 @@ def main():
                 say("CONNECT 9600")
                 data_mode = True
                 log.write("EVENT:RING\n")
+            send = os.path.join(args.control, "send")
+            if os.path.exists(send) and data_mode:
+                with open(send) as f:
+                    payload = bytes.fromhex(f.read().strip())
+                os.unlink(send)
+                os.write(fd, payload)
             nocarrier = os.path.join(args.control, "nocarrier")
             if os.path.exists(nocarrier) and data_mode:
                 os.unlink(nocarrier)
@@ -75,13 +87,21 @@ def main():
             return
         buf += chunk
         if data_mode:
+            caller = args.caller.split(",") if args.caller else None
+            plain = bytes(b & 0x7F for b in buf)
+            if caller and b"\x05" in plain and caller[0]:
+                os.write(fd, b"\x01" + caller[0].encode() + b"\x04")
+            if caller and b"\x1b9z" in plain and len(caller) > 1 and caller[1]:
+                os.write(fd, b"\x01" + caller[1].encode("latin-1") + b"\x04")
+            if caller and b"\x1bW?" in plain and len(caller) > 2 and caller[2]:
+                os.write(fd, b"\x1bw" + caller[2].encode())
             if b"+++" in buf:
                 buf = buf[buf.index(b"+++") + 3:]
                 data_mode = False
                 log.write("EVENT:ESCAPE\n")
                 say("OK")
             else:
-                log.write("DATA:" + buf.decode("latin-1") + "\n")
+                log.write("DATA:" + buf.hex() + "\n")
                 buf = b""
             continue
         if pdu_expected:

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,7 +72,7 @@ class TModemSim {
     pair_.Stop();
     if (!work_.empty()) {
       unlink(log_.c_str());
-      for (const char* name : {"ring", "nocarrier"}) unlink((work_ + "/" + name).c_str());
+      for (const char* name : {"ring", "nocarrier", "send"}) unlink((work_ + "/" + name).c_str());
       rmdir(work_.c_str());
       work_.clear();
     }
@@ -84,7 +85,12 @@ class TModemSim {
     return s.str();
   }
   bool LogHas(std::string_view text) const { return Log().find(text) != std::string::npos; }
-  void Control(std::string_view name) const { std::ofstream(work_ + "/" + std::string(name)) << "1"; }
+  void Control(std::string_view name, std::string_view content = "1") const {
+    // Written whole under another name first: the simulator polls for it.
+    const std::string path = work_ + "/" + std::string(name);
+    std::ofstream(path + ".tmp") << content;
+    rename((path + ".tmp").c_str(), path.c_str());
+  }
   // The station's side, at most 15 characters.
   const std::string& Device() const { return device_; }
   const std::string& Failure() const { return failure_; }

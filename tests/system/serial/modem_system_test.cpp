@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/encodings.h"
 #include "links/core/links_test_support.h"
+#include "links/core/protocol_registry.h"
+#include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "tests/system/serial/modem_sim_test_support.h"
@@ -245,6 +248,170 @@ TEST_F(ModemSystem, StoredSmsIsReadDecodedAndDeleted) {
   EXPECT_EQ(net->SMSRxCount(), 1u);
   ASSERT_TRUE(RunUntil([&] { return LogHas("AT+CMGD=1"); }, 400)) << Log();
   net->RemoveSmsReceiver(&receiver);
+}
+
+// ---------------------------------------------------------------------------
+// Incoming calls: the automatic configuration
+
+namespace autoconf {
+
+// A protocol in place of VidUZ (number 2) that answers in capitals.
+class TEchoSocket : public TSocketMono {
+  BRIXY_SOCKET_CLASS(TEchoSocket)
+
+ public:
+  TComResult Receive(TBuffer& buffer) override {
+    std::string text(buffer.View());
+    buffer.Clear();
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    TBuffer out;
+    out.AppendStr(text);
+    if (Instance() != nullptr) Instance()->Send(out);
+    return kComOk;
+  }
+
+ protected:
+  TEchoSocket() = default;
+};
+
+class TEchoMessagerie : public TMessagerieMono {
+  BRIXY_MESSAGERIE_CLASS(TEchoMessagerie)
+
+ public:
+  static void Descriptor(TProtocolDescriptor& d) {
+    SetMessagerieDescriptor("Echo", 2, TEchoSocket::StaticClass(), d);
+  }
+
+ protected:
+  TEchoMessagerie() = default;
+};
+
+class TSites : public TAutoConfSites {
+ public:
+  TNod* FindSite(uint8_t, uint8_t, std::string_view identity) override {
+    for (auto& [name, node] : known) {
+      if (name == identity) return node;
+    }
+    return nullptr;
+  }
+  TNod* CreateSite(uint8_t, uint8_t, std::string_view identity) override {
+    ++created;
+    created_names.emplace_back(identity);
+    return folder;
+  }
+  int32_t CreatedCount() const override { return created; }
+  void BindSite(TNod* site, TNodConnexion* connection) override {
+    bound_site = site;
+    bound_cnx = connection;
+  }
+  std::vector<std::pair<std::string, TNod*>> known;
+  std::vector<std::string> created_names;
+  int32_t created = 0;
+  TNod* folder = nullptr;
+  TNod* bound_site = nullptr;
+  TNodConnexion* bound_cnx = nullptr;
+};
+
+}  // namespace autoconf
+
+class AutoConfSystem : public ModemSystem {
+ protected:
+  void SetUp() override {
+    ModemSystem::SetUp();
+    UnregisterProtocolClass(2);
+    ASSERT_TRUE(RegisterProtocolClass(autoconf::TEchoMessagerie::StaticClass()));
+    sites.folder = root->AddChild(TNodFolder::StaticClass(), "Site7", true);
+    sites.known.emplace_back("SITE-7", sites.folder);
+    SetAutoConfSites(&sites);
+  }
+  void TearDown() override {
+    SetAutoConfSites(nullptr);
+    UnregisterProtocolClass(2);
+    ModemSystem::TearDown();
+  }
+  TNodProtocolAutoConf* AutoConf() const {
+    return static_cast<TNodProtocolAutoConf*>(net->AutoConf());
+  }
+  // Rings once the modem is idle.
+  void Ring() {
+    ASSERT_TRUE(RunUntil([&] { return Idle(); })) << Log();
+    modem.Control("ring");
+    ASSERT_TRUE(RunUntil([&] { return Hayes()->IsConnected(); }, 400)) << Log();
+  }
+  std::string Traces() const {
+    TBuffer ring;
+    if (net->TraceRing() != nullptr) net->TraceRing()->Export(ring);
+    return std::string(ring.View());
+  }
+  // The station hung up: the modem saw the escape after the call.
+  bool HungUp() const { return LogHas("EVENT:ESCAPE"); }
+
+  autoconf::TSites sites;
+};
+
+TEST_F(AutoConfSystem, CallerIsIdentifiedBoundToItsSiteAndServed) {
+  StartSim({"--caller", "2C,SITE-7,06"});
+  MakeNet();
+  Ring();
+  ASSERT_TRUE(RunUntil([&] { return AutoConf()->Phase() == 5; }, 600)) << Log() << Traces();
+  EXPECT_EQ(AutoConf()->PeerKind(), 9);
+  EXPECT_EQ(AutoConf()->PeerIdentity(), "SITE-7");
+  EXPECT_EQ(AutoConf()->HostProtocol(), 2);
+  EXPECT_EQ(sites.bound_site, sites.folder);
+  EXPECT_EQ(sites.bound_cnx, net->CnxAT());
+  EXPECT_TRUE(sites.created_names.empty());
+  // The queries went out with even parity: "   " ETX ENQ as A0 A0 A0 03 05,
+  // ESC "9z" as 1B 39 FA, ESC "W?" as 1B D7 3F.
+  EXPECT_TRUE(LogHas("a0a0a00305")) << Log();
+  EXPECT_TRUE(LogHas("1b39fa")) << Log();
+  EXPECT_TRUE(LogHas("1bd73f")) << Log();
+  // The caller's bytes reach the session, whose answer goes back.
+  ASSERT_TRUE(RunUntil([&] { return net->CnxAT()->Status() == 2; }, 200));
+  modem.Control("send", "68656c6c6f");  // "hello"
+  EXPECT_TRUE(RunUntil([&] { return LogHas("DATA:48454c4c4f"); }, 400)) << Log();
+}
+
+TEST_F(AutoConfSystem, UnknownCallerIsHungUpWithoutSiteCreation) {
+  StartSim({"--caller", "2C,NOBODY,06"});
+  MakeNet();
+  Ring();
+  ASSERT_TRUE(RunUntil([&] { return HungUp(); }, 600)) << Log();
+  EXPECT_EQ(sites.created, 0);
+  EXPECT_EQ(sites.bound_site, nullptr);
+}
+
+TEST_F(AutoConfSystem, SitesForCallersAreCreatedUpToTheCap) {
+  StartSim({"--caller", "2C,NEWSITE,06"});
+  MakeNet();
+  AutoConf()->SetChildLong(kAutoConfPropAutoCreateSite, 1);
+  sites.created = kAutoConfSitesMax;  // the cap is reached
+  Ring();
+  ASSERT_TRUE(RunUntil([&] { return HungUp(); }, 600)) << Log();
+  EXPECT_TRUE(sites.created_names.empty());
+}
+
+TEST_F(AutoConfSystem, NewCallerGetsASiteWhenAllowed) {
+  StartSim({"--caller", "2C,NEWSITE,06"});
+  MakeNet();
+  AutoConf()->SetChildLong(kAutoConfPropAutoCreateSite, 1);
+  Ring();
+  ASSERT_TRUE(RunUntil([&] { return AutoConf()->Phase() == 5; }, 600)) << Log();
+  ASSERT_EQ(sites.created_names.size(), 1u);
+  EXPECT_EQ(sites.created_names[0], "NEWSITE");
+  EXPECT_EQ(sites.bound_site, sites.folder);
+}
+
+TEST_F(AutoConfSystem, SilentCallerIsTakenForPppAfterSixQueries) {
+  StartSim({});
+  MakeNet();
+  Ring();
+  // Six kind questions, then the start of a PPP frame; without PPP the
+  // station hangs up.
+  ASSERT_TRUE(RunUntil([&] { return LogHas("ff03c0"); }, 800)) << Log();
+  size_t questions = 0;
+  for (size_t at = 0; (at = Log().find("a0a0a00305", at)) != std::string::npos; ++at) ++questions;
+  EXPECT_EQ(questions, 6u);
+  EXPECT_TRUE(RunUntil([&] { return HungUp(); }, 400)) << Log();
 }
 
 }  // namespace

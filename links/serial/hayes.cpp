@@ -219,7 +219,10 @@ void TNodProtocolHayes::Receive(TSerial& port) {
       continue;
     }
     line_pending_ = true;
-    Trace(kTraceRx, "HAYES:" + last_line_);
+    // A modem that echoes would show the PIN.
+    const bool pin = last_line_.find("+CPIN=") != std::string::npos ||
+                     last_line_.find("+cpin=") != std::string::npos;
+    Trace(kTraceRx, pin ? std::string("HAYES:AT+CPIN=****") : "HAYES:" + last_line_);
     Step();
   }
 }

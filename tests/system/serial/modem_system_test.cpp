@@ -16,6 +16,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/encodings.h"
+#include "kernel/lib/vod_record.h"
 #include "links/core/links_test_support.h"
 #include "links/core/protocol_registry.h"
 #include "links/serial/auto_conf.h"
@@ -132,6 +133,9 @@ TEST_F(ModemSystem, GsmInitialisationThenDialAndHangUp) {
   // The PIN never reaches the trace ring, nor the property's reading.
   EXPECT_EQ(traces.find("2468"), std::string::npos) << traces;
   EXPECT_NE(traces.find("AT+CPIN=****"), std::string::npos);
+  TVODRecord pin;
+  ASSERT_TRUE(net->PropertyNode(kModemPropGSMPin)->GetValue(pin));
+  EXPECT_EQ(ValueAsText(pin), "");  // pages and exports never read it
 
   // The call test dials the number; the modem connects.
   ASSERT_TRUE(net->TestCall("0123456789"));

@@ -7,6 +7,7 @@
 #include "links/core/links_core_subsystem.h"
 #include "links/http/links_http_subsystem.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
+#include "links/serial/links_serial_subsystem.h"
 #include "logic/blocks/logic_blocks_subsystem.h"
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
@@ -52,6 +53,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLinksCoreSubsystem,
     &kLinksTcpipSubsystem,
     &kLinksHttpSubsystem,
+    &kLinksSerialSubsystem,
     &kWebToolkitSubsystem,
     &kWebControlsSubsystem,
     &kWebServerSubsystem,

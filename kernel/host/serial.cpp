@@ -10,6 +10,7 @@
 #include "kernel/lib/text_ops.h"
 
 std::string DefaultSerialDevice(std::string_view port) {
+  if (!port.empty() && port[0] == '/') return std::string(port);
   if (port.size() < 4 || port.size() > 5 || !StrSameText(port.substr(0, 3), "COM")) return {};
   const std::string_view digits = port.substr(3);
   if (!IsDigitText(digits)) return {};

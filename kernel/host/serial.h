@@ -218,8 +218,9 @@ class TCom : public TSerial {
   uint32_t last_reads_ = 0;
 };
 
-// The default device of a port name: /dev/ttyS(n-1) for "COMn" (n 1..99);
-// empty for any other name.
+// The default device of a port name: /dev/ttyS(n-1) for "COMn" (n 1..99),
+// the name itself for a device path ("/dev/ttyUSB0"); empty for any other
+// name.
 std::string DefaultSerialDevice(std::string_view port);
 
 template <class T>

@@ -219,7 +219,8 @@ TEST(Serial, DefaultDevices) {
                                                 {"COM0", ""},
                                                 {"COM100", ""},
                                                 {"COM1x", ""},
-                                                {"PIPE1", ""}});
+                                                {"PIPE1", ""},
+                                                {"/dev/ttyUSB0", "/dev/ttyUSB0"}});
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ uint8_t ParityCode(std::string_view field, bool mark_and_space) {
 
 void ReadPort(std::string_view field, TSerialSpec& line) {
   if (field.empty() || field[0] == '-') return;
+  // A host device path names the device itself (a port without a number).
+  if (field[0] == '/') {
+    line.PortName = std::string(field.substr(0, kSerialPortNameMax));
+    return;
+  }
   std::string_view digits = field;
   std::string_view prefix = "COM";
   if (StartsWithLetters(field, "CO")) {

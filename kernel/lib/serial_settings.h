@@ -2,7 +2,8 @@
 //
 // Serial networks keep their port settings as such a text in a property and
 // read it into a TSerialSpec for the serial ports. The text has "|"-separated
-// fields: port ("COMn", "PIPEn", a bare number or "-" for none), baud rate,
+// fields: port ("COMn", "PIPEn", a bare number, a host device path of at
+// most 15 characters such as "/dev/ttyUSB0", or "-" for none), baud rate,
 // parity (by its first letter), data bits (8 or 7), stop bits (2 or 1), then
 // options ("RS485", "RTS-CTS", "DTR", "DCD" or the number 485). Reading is
 // loose and never fails: unreadable fields fall back to no port, 110 baud, no

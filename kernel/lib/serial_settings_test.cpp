@@ -46,6 +46,9 @@ TEST(SerialSpec, Ports) {
       {"", "", 0, 0},            {"com12", "COM12", 12, 0},   {"COM123", "COM12", 12, 0},
       {"COM0", "COM1", 1, 0},    {"pipe7", "PIPE7", 7, 1},    {"PI", "PIPE1", 1, 1},
       {"250", "COM99", 99, 0},   {"abc", "COM1", 1, 0},       {"-COM4", "", 0, 0},
+      // Device paths stay as they are, cut to 15 characters.
+      {"/dev/ttyUSB0", "/dev/ttyUSB0", 0, 0},
+      {"/tmp/brixy-pty-abc/a", "/tmp/brixy-pty-", 0, 0},
   };
   for (const auto& c : cases) {
     const TSerialSpec s = TextToSerialSpec(std::string(c.text) + "|9600");

@@ -257,6 +257,17 @@
   X(kTextTcpipLogIdentity, 114001) /* "Log Identity" */ \
   X(kTextTcpipLogPsw, 114101) /* "Log PSW " */ \
   X(kTextTcpipLegend, 114201) /* "Legend" */ \
+  /* Serial lines and modems (class labels). */ \
+  X(kTextNetComLabel, 404101) /* "Network COM" */ \
+  X(kTextNetModemLSLabel, 404201) /* "Network Modem LS" */ \
+  X(kTextNetDorleLabel, 404301) /* "Network DORLE COM" */ \
+  X(kTextCnxComLabel, 404401) /* "Connect to a COM Port" */ \
+  X(kTextNetModemLabel, 404501) /* "Network Modem" */ \
+  X(kTextNetModemEmbeddedLabel, 404601) /* "Embedded Network Modem" */ \
+  X(kTextNetModemGsmLabel, 404701) /* "GSM Network Modem" */ \
+  X(kTextHayesLabel, 404801) /* "Hayes Protocol" */ \
+  X(kTextAutoConfLabel, 404841) /* "Auto-CF Protocol" */ \
+  X(kTextCnxNetULabel, 405101) /* "Connexion a un r\xE9seau par modem" */ \
   X(kTextTcpipAddress, 114301) /* "Address" */ \
   X(kTextTcpipConnections, 114401) /* "Connections" */ \
   X(kTextTcpipEnabled, 114501) /* "Enabled" */ \

@@ -6,7 +6,8 @@ namespace {
 
 // The script resources run the task scripts of logic_blocks; the script
 // driver and the printer speak through the link layer.
-constexpr std::string_view kNeeds[] = {"resources_core", "logic_blocks", "links_core"};
+constexpr std::string_view kNeeds[] = {"resources_core", "logic_blocks", "links_core",
+                                       "links_serial"};
 
 void Register() { RegisterResourcesScriptedClasses(); }
 

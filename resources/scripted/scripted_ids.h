@@ -13,6 +13,7 @@ inline constexpr int32_t kClassIdRessScriptVCA = 335;
 inline constexpr int32_t kClassIdRessScriptDriver = 312;
 inline constexpr int32_t kClassIdRessScriptPOP3 = 334;
 inline constexpr int32_t kClassIdRessPrintJrnl = 311;
+inline constexpr int32_t kClassIdRessScriptSMS = 309;
 
 // ---- Properties --------------------------------------------------------------
 
@@ -148,3 +149,17 @@ inline constexpr uint32_t kPictureFlowModel = 278501;
 inline constexpr uint32_t kTextScriptButtonHint = 263531;  // "Script..."
 inline constexpr uint32_t kTextScriptConnexion = 263561;   // "Script Connexion"
 inline constexpr uint32_t kTextPrinterConnexion = 263601;  // "Printer Connexion"
+// The SMS resource.
+inline constexpr uint32_t kTextLabelScriptSMS = 404901;  // "SMS script"
+inline constexpr uint32_t kTextPropNet = 404951;
+inline constexpr uint32_t kTextPropRxFilter = 404961;
+inline constexpr uint32_t kTextPropRxAck = 404976;
+inline constexpr uint32_t kTextPropTxAdd = 404986;
+inline constexpr uint32_t kTextPropTxInfo = 404996;
+inline constexpr uint32_t kTextPropTxSend = 405006;
+inline constexpr uint32_t kTextPropTxCount = 405016;
+inline constexpr uint32_t kTextPropTxBusy = 405026;
+inline constexpr uint32_t kTextPropTxAck = 405036;
+inline constexpr uint32_t kTextPropTxMax = 405046;
+inline constexpr uint32_t kIconRessScriptSMS = 0;  // 410406: not a built-in file yet
+inline constexpr uint32_t kPictureRessScriptSMS = 410605;

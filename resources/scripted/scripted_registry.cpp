@@ -5,6 +5,7 @@
 #include "resources/scripted/pop3_resource.h"
 #include "resources/scripted/script_driver_resource.h"
 #include "resources/scripted/script_vca_resource.h"
+#include "resources/scripted/sms_resource.h"
 #include "resources/scripted/text_printer_driver.h"
 #include "tree/core/class_registry.h"
 
@@ -14,6 +15,7 @@ void RegisterResourcesScriptedClasses() {
   RegisterNodClass(TNodRessScriptVCA::StaticClass());
   RegisterNodClass(TNodRessScriptDriver::StaticClass());
   RegisterNodClass(TNodRessScriptPOP3::StaticClass());
+  RegisterNodClass(TNodRessScriptSMS::StaticClass());
   RegisterNodClass(TNodRessPrintJrnl::StaticClass());
   RegisterTextPrinterProtocol();
 }

@@ -1,0 +1,278 @@
+#include "links/serial/net_com.h"
+
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/text_ops.h"
+#include "kernel/lib/vod_record.h"
+#include "links/core/net_trace.h"
+#include "links/core/protocol_registry.h"
+#include "links/serial/serial_texts.h"
+#include "tree/core/prop_table.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodNetCom, TNodNet)
+BRIXY_NOD_CLASS_DEFINE(TNodNetModemLS, TNodNetCom)
+BRIXY_NOD_CLASS_DEFINE(TNodNetDORLELWan, TNodNetCom)
+BRIXY_NOD_CLASS_DEFINE(TNodConnexionCOM, TNodConnexionAbstract)
+
+namespace {
+
+constexpr uint8_t kFlagsComputed = 0x9E;
+
+// A node or one of its ancestors suspended (delegated): its port stays shut.
+bool UnderSuspended(const TNod* node) {
+  for (const TNod* n = node; n != nullptr; n = n->Parent()) {
+    if (n->State() == kNodDelegated) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SameSerialSpec(const TSerialSpec& a, const TSerialSpec& b) {
+  return a.PortName == b.PortName && a.PortNumber == b.PortNumber && a.Pipe == b.Pipe &&
+         a.BaudCode == b.BaudCode && a.Parity == b.Parity && a.EightBits == b.EightBits &&
+         a.TwoStopBits == b.TwoStopBits && a.Options == b.Options;
+}
+
+std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) {
+  const size_t underscore = value.find('_');
+  const std::string_view code = value.substr(0, underscore);
+  const std::string_view field =
+      underscore == std::string_view::npos ? std::string_view() : value.substr(underscore + 1);
+  const bool with_port = !current.PortName.empty();
+  std::vector<std::string> fields = {BaudText(current), ParityText(current),
+                                     DataBitsText(current), StopBitsText(current)};
+  if (with_port) fields.insert(fields.begin(), SerialPortText(current));
+  if (code.empty()) return std::string(value);
+  char letter = code[0];
+  if (!with_port && letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
+  const std::string_view letters = with_port ? "VPDS" : "vpds";
+  const size_t at = letters.find(letter);
+  if (at == std::string_view::npos) return std::string(value);
+  fields[at + (with_port ? 1 : 0)] = std::string(field);
+  // Without a port the edited four fields still read as a link text with
+  // no port: a bare speed in the first field would read as a port number.
+  std::string text = with_port ? "" : "-";
+  for (const std::string& f : fields) {
+    if (!text.empty()) text.push_back('|');
+    text += f;
+  }
+  return text;
+}
+
+TSerialSpec FixedLineSettings() {
+  TSerialSpec s;
+  s.BaudCode = kBaud9600;
+  s.EightBits = 1;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// TNodNetCom
+
+void TNodNetCom::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 96, kIconNetCom, kTextNetComLabel);
+}
+
+TNodNetCom::~TNodNetCom() { ClosePort(); }
+
+TNodName TNodNetCom::PropertyName(int32_t index) const {
+  switch (index) {
+    case kComPropErrorRx: return TNodName("ErrorRx");
+    case kComPropFormat: return TNodName("Format");
+    case kComPropCnx: return TNodName("Cnx");
+    default: return TNodNet::PropertyName(index);
+  }
+}
+
+void TNodNetCom::Action(int action) {
+  TNodNet::Action(action);
+  switch (action) {
+    case kActCreate:
+      DeclareProperty(kComPropErrorRx, TNodPropVirtualLong::StaticClass(), kFlagsComputed, 0);
+      if (HasFormat()) {
+        settings_ = TextToSerialSpec(kComDefaultFormat);
+        DeclareProperty(kComPropFormat, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
+      }
+      DeclareProperty(kComPropCnx, TNodConnexionCOM::StaticClass(), kPropFlagsStored, 0);
+      SetConnexionClass(TNodConnexionCOM::StaticClass());
+      SetPicture(kPictureNetCom);
+      return;
+    case kActRelease:
+      ClosePort();
+      rx_.reset();
+      return;
+    default:
+      return;
+  }
+}
+
+std::string TNodNetCom::FormatText() const { return SerialSpecToText(settings_); }
+
+bool TNodNetCom::GetProperty(int32_t index, TVODRecord& rec) {
+  switch (index) {
+    case kComPropErrorRx:
+      MakeValueLong(rec, port_ ? static_cast<int32_t>(port_->ErrorCount()) : 0);
+      return true;
+    case kComPropFormat:
+      MakeValueString(rec, FormatText());
+      return true;
+    default:
+      return TNodNet::GetProperty(index, rec);
+  }
+}
+
+bool TNodNetCom::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index == kComPropErrorRx) return false;
+  if (index != kComPropFormat) return TNodNet::SetProperty(index, rec);
+  if (!HasFormat()) return true;
+  const TSerialSpec next = TextToSerialSpec(ApplyFormatEdit(settings_, ValueAsText(rec)));
+  if (!SameSerialSpec(next, settings_)) {
+    settings_ = next;
+    NotifyChildChange(kComPropFormat);
+  }
+  return true;
+}
+
+void TNodNetCom::ClosePort() {
+  if (port_) port_->Close();
+  port_.reset();
+}
+
+bool TNodNetCom::OpenPort(const TSerialSpec& settings) {
+  ClosePort();
+  settings_ = settings;
+  if (UnderSuspended(this)) return false;
+  port_ = TSerial::Create<TCom>(
+      settings_, [this](TSerial& port) { DataArrived(port); }, kComRingSize, kComRingSize);
+  return port_ != nullptr && port_->OpenResult() == kComOk;
+}
+
+void TNodNetCom::DataArrived(TSerial& port) {
+  TCv* cv = FirstCv();
+  while (cv != nullptr && cv->Closed()) cv = cv->NextCv();
+  if (cv == nullptr || !rx_) {
+    port.ClearRx();
+    return;
+  }
+  if (port.ReadAll(rx_.get()) == kComOk) cv->Receive(*rx_);
+}
+
+void TNodNetCom::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
+  const std::string text = "(" + FormatText() + ")";
+  if (on) {
+    if (!rx_) rx_ = std::make_unique<TBuffer>(kComRingSize, 256);
+    if (port_ && port_->OpenResult() == kComOk) {
+      status = kNetStart;
+      return;
+    }
+    if (OpenPort(settings_)) {
+      status = kNetStart;
+      Trace(kTraceEvent, "=> Open  R\xE9seau " + text, nullptr, 0);
+    } else {
+      ClosePort();
+      error = kComErrorMedia;
+      Trace(kTraceError, "## Error When Open R\xE9seau " + text, nullptr, 0);
+    }
+    return;
+  }
+  if (port_) {
+    ClosePort();
+    Trace(kTraceEvent, "=> Close R\xE9seau " + text, nullptr, 0);
+  }
+}
+
+void TNodNetCom::TickHook() {
+  if (port_ && port_->OpenResult() == kComOk) port_->Poll();
+}
+
+TCv* TNodNetCom::CreateCv(const TCnxRequest& record) { return MakeCv<TCvCom>(record, this); }
+
+// ---------------------------------------------------------------------------
+// Field-bus variants
+
+void TNodNetModemLS::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 99, kIconNetModemLS, kTextNetModemLSLabel);
+}
+
+void TNodNetModemLS::Action(int action) {
+  TNodNetCom::Action(action);
+  if (action == kActCreate) {
+    settings_ = FixedLineSettings();
+    SetPicture(kPictureNetModemLS);
+  }
+}
+
+void TNodNetDORLELWan::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 100, kIconNetDorle, kTextNetDorleLabel);
+}
+
+void TNodNetDORLELWan::Action(int action) {
+  TNodNetCom::Action(action);
+  if (action == kActCreate) {
+    settings_ = FixedLineSettings();
+    SetPicture(kPictureNetDorle);
+  }
+}
+
+std::string TNodNetDORLELWan::GetCaption() const {
+  if (!Title().empty()) return Title();
+  return "DORLE_" + (Parent() != nullptr ? std::string(Parent()->GetName().View()) : std::string());
+}
+
+// ---------------------------------------------------------------------------
+// TCvCom
+
+TComResult OpenSerialSocket(TCv* cv, TNod* connection, const TCnxRequest& record) {
+  if (cv->FirstInstance() == nullptr) CreateMessagerie(record, cv);
+  TMessagerie* instance = cv->FirstInstance();
+  if (instance == nullptr) return kComErrorParam;
+  if (instance->ProtocolNumber() != record.ProtocolNumber) return kComBusy;
+  const TComResult r = instance->OpenSocket(connection, record);
+  if (r == kComOk) cv->SetState(kTeleRunning);
+  return r;
+}
+
+TNodNetCom* TCvCom::ComNet() const { return NodCast<TNodNetCom>(Net()); }
+
+void TCvCom::Event(TTeleEvent kind) {
+  TCv::Event(kind);
+  if (kind != kTeleTick || Closed()) return;
+  TMessagerie* m = FirstInstance();
+  if (m != nullptr && m->DriverFlags[1] == 0) m->Event(kTeleTick);
+}
+
+TComResult TCvCom::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  return OpenSerialSocket(this, connection, record);
+}
+
+TComResult TCvCom::Send(TBuffer& buffer, TMessagerie* instance) {
+  (void)instance;
+  TNodNetCom* net = ComNet();
+  TCom* port = net != nullptr ? net->Port() : nullptr;
+  if (port == nullptr || port->OpenResult() != kComOk) {
+    buffer.Clear();
+    return kComNo;
+  }
+  StampSend();
+  port->WriteBuffer(&buffer);
+  return buffer.Count() == 0 ? kComOk : kComWait;
+}
+
+void TCvCom::Kick() {
+  TCv::Kick();
+  TNodNetCom* net = ComNet();
+  if (net == nullptr || net->Port() == nullptr) return;
+  net->Port()->ClearTx();
+  net->Port()->ClearRx();
+  if (net->ReceiveBuffer() != nullptr) net->ReceiveBuffer()->Reset();
+}
+
+// ---------------------------------------------------------------------------
+// TNodConnexionCOM
+
+void TNodConnexionCOM::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 104, kIconCnxCom, kTextCnxComLabel);
+}

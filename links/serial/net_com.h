@@ -1,0 +1,142 @@
+// The network of one serial line and its channel:
+// - TNodNetCom (class 96): opens a local serial port from its Format text
+//   ("COM2|19200|None|8|1", or a device path such as "/dev/ttyUSB0" in the
+//   port field), polls it on every pass, hands received bytes to its channel
+//   and writes what the channel sends into the port's transmit ring;
+// - TNodNetModemLS (99) and TNodNetDORLELWan (100): the same with fixed line
+//   settings, for the serial-port modules of the field bus;
+// - TCvCom: the channel (one protocol instance at a time);
+// - TNodConnexionCOM (104): the connection node that asks for a COM network,
+//   the network's own "Cnx" child.
+//
+// The port is the kernel's TCom (kernel/host/serial.h): rings of 4096 bytes
+// each way, opened non-blocking, polled, never waited on. A changed Format
+// takes effect when the network is switched off and on again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kernel/host/serial.h"
+#include "kernel/lib/serial_settings.h"
+#include "links/core/connexion.h"
+#include "links/core/link_objects.h"
+#include "links/core/net_node.h"
+
+class TBuffer;
+
+// Property numbers of a COM network.
+enum : int32_t {
+  kComPropErrorRx = 8,
+  kComPropFormat = 9,
+  kComPropCnx = 10,
+};
+
+inline constexpr uint32_t kComRingSize = 4096;
+inline constexpr std::string_view kComDefaultFormat = "-|9600|0|8|1";
+
+// The text a Format write makes of the current settings: a whole link text,
+// or an edit code "V_", "P_", "D_" or "S_" followed by the new speed, parity,
+// data-bits or stop-bits field (lower-case codes edit the four fields of
+// settings without port, which then read behind an empty port field "-").
+std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value);
+bool SameSerialSpec(const TSerialSpec& a, const TSerialSpec& b);
+
+class TNodNetCom : public TNodNet {
+  BRIXY_NOD_CLASS(TNodNetCom)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+
+  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override;
+  void TickHook() override;
+  TCv* CreateCv(const TCnxRequest& record) override;
+  uint8_t MediaKind() const override { return kMediaCom; }
+
+  // Frees any open port, takes the settings and opens a port with them
+  // (not under a suspended node); true when it opened.
+  virtual bool OpenPort(const TSerialSpec& settings);
+  // Received bytes to the first channel (dropped without one).
+  virtual void DataArrived(TSerial& port);
+
+  TCom* Port() const { return port_.get(); }
+  const TSerialSpec& Settings() const { return settings_; }
+  TBuffer* ReceiveBuffer() const { return rx_.get(); }
+  std::string FormatText() const;
+
+ protected:
+  TNodNetCom() = default;
+  ~TNodNetCom() override;
+  // Variants with fixed settings declare no Format.
+  virtual bool HasFormat() const { return true; }
+  void ClosePort();
+
+  std::unique_ptr<TCom> port_;
+  TSerialSpec settings_;
+  std::unique_ptr<TBuffer> rx_;
+};
+
+class TNodNetModemLS : public TNodNetCom {
+  BRIXY_NOD_CLASS(TNodNetModemLS)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+
+ protected:
+  TNodNetModemLS() = default;
+  bool HasFormat() const override { return false; }
+};
+
+class TNodNetDORLELWan : public TNodNetCom {
+  BRIXY_NOD_CLASS(TNodNetDORLELWan)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  std::string GetCaption() const override;
+
+ protected:
+  TNodNetDORLELWan() = default;
+  bool HasFormat() const override { return false; }
+};
+
+// Fixed settings of the field-bus variants: no port, 9600, 8N1.
+TSerialSpec FixedLineSettings();
+
+class TCvCom : public TCv {
+ public:
+  TCvCom() = default;
+  std::string_view ClassName() const override { return "TCvCom"; }
+  void Event(TTeleEvent kind) override;
+  // A protocol instance for the record's protocol (8 without driver, 5 when
+  // another protocol holds the channel), then its session.
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  // As much as the transmit ring takes (2 "Wait" for the rest); 1 ("No")
+  // without a port.
+  TComResult Send(TBuffer& buffer, TMessagerie* instance) override;
+  // Both rings and the network's receive buffer are emptied.
+  void Kick() override;
+  TNodNetCom* ComNet() const;
+};
+
+// Shared by the serial channels: a protocol instance for the record on the
+// channel, then its session.
+TComResult OpenSerialSocket(TCv* cv, TNod* connection, const TCnxRequest& record);
+
+class TNodConnexionCOM : public TNodConnexionAbstract {
+  BRIXY_NOD_CLASS(TNodConnexionCOM)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  const TNodClass& NetClass() const override { return TNodNetCom::StaticClass(); }
+
+ protected:
+  TNodConnexionCOM() = default;
+};

@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""A scripted Hayes (AT-command) modem on a serial device, for the station's
+modem tests. No package provides one: this plays a GSM or PSTN modem well
+enough for the station's modem dialogue.
+
+    hayes_modem.py DEVICE LOG [--pin 1234] [--creg 1] [--csq 20]
+                   [--sms-pdu HEX] [--control DIR]
+
+Every command line it receives is appended to LOG (one line each, the PDU
+of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
+connect an incoming call; "send" (hex) is sent in the data phase;
+"nocarrier" ends a call in progress. In the data phase what it receives is
+logged as "DATA:" + hex.
+
+Answers: OK to what it does not know; ATD connects ("CONNECT 9600"); in the
+data phase "+++" returns to command mode; the SMS commands work in PDU mode
+with one stored message when --sms-pdu is given.
+"""
+import argparse
+import os
+import select
+import sys
+import termios
+import tty
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("device")
+    ap.add_argument("log")
+    ap.add_argument("--pin", default="")
+    ap.add_argument("--creg", default="1")
+    ap.add_argument("--csq", default="20")
+    ap.add_argument("--sms-pdu", default="")
+    ap.add_argument("--control", default="")
+    # In an incoming call, play a calling station: "KIND,IDENTITY,APP"
+    # answers the kind question (ENQ), the identity question (ESC 9z) and
+    # the application question (ESC W?); an empty field stays silent.
+    ap.add_argument("--caller", default="")
+    args = ap.parse_args()
+
+    fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    log = open(args.log, "a", buffering=1)
+    log.write("READY\n")
+
+    def say(text):
+        os.write(fd, ("\r\n" + text + "\r\n").encode("latin-1"))
+
+    pin_ok = args.pin == ""
+    stored = args.sms_pdu
+    data_mode = False
+    pdu_expected = False
+    buf = b""
+    while True:
+        if args.control:
+            ring = os.path.join(args.control, "ring")
+            if os.path.exists(ring):
+                os.unlink(ring)
+                say("RING")
+                say("RING")
+                say("CONNECT 9600")
+                data_mode = True
+                log.write("EVENT:RING\n")
+            send = os.path.join(args.control, "send")
+            if os.path.exists(send) and data_mode:
+                with open(send) as f:
+                    payload = bytes.fromhex(f.read().strip())
+                os.unlink(send)
+                os.write(fd, payload)
+            nocarrier = os.path.join(args.control, "nocarrier")
+            if os.path.exists(nocarrier) and data_mode:
+                os.unlink(nocarrier)
+                data_mode = False
+                say("NO CARRIER")
+        r, _, _ = select.select([fd], [], [], 0.02)
+        if not r:
+            continue
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            return
+        if not chunk:
+            return
+        buf += chunk
+        if data_mode:
+            caller = args.caller.split(",") if args.caller else None
+            plain = bytes(b & 0x7F for b in buf)
+            if caller and b"\x05" in plain and caller[0]:
+                os.write(fd, b"\x01" + caller[0].encode() + b"\x04")
+            if caller and b"\x1b9z" in plain and len(caller) > 1 and caller[1]:
+                os.write(fd, b"\x01" + caller[1].encode("latin-1") + b"\x04")
+            if caller and b"\x1bW?" in plain and len(caller) > 2 and caller[2]:
+                os.write(fd, b"\x1bw" + caller[2].encode())
+            if b"+++" in buf:
+                buf = buf[buf.index(b"+++") + 3:]
+                data_mode = False
+                log.write("EVENT:ESCAPE\n")
+                say("OK")
+            else:
+                log.write("DATA:" + buf.hex() + "\n")
+                buf = b""
+            continue
+        if pdu_expected:
+            if b"\x1a" not in buf:
+                continue
+            pdu, buf = buf.split(b"\x1a", 1)
+            log.write("PDU:" + pdu.decode("latin-1").strip() + "\n")
+            pdu_expected = False
+            say("+CMGS: 7")
+            say("OK")
+            continue
+        while b"\r" in buf:
+            line, buf = buf.split(b"\r", 1)
+            cmd = line.decode("latin-1").strip()
+            if not cmd:
+                continue
+            log.write(cmd + "\n")
+            up = cmd.upper()
+            if up.startswith("+++"):
+                say("OK")
+            elif up.startswith("AT+CPIN?"):
+                say("+CPIN: READY" if pin_ok else "+CPIN: SIM PIN")
+                say("OK")
+            elif up.startswith("AT+CPIN="):
+                if cmd.split("=", 1)[1] == args.pin:
+                    pin_ok = True
+                    say("OK")
+                else:
+                    say("+CME ERROR: 16")
+            elif up.startswith("AT+GMM"):
+                say("SIMULATED GSM")
+                say("OK")
+            elif up.startswith("ATI3"):
+                say("R1.0")
+                say("OK")
+            elif up.startswith("AT+CGCLASS?"):
+                say('+CGCLASS: "B"')
+                say("OK")
+            elif up.startswith("AT+WIMEI?"):
+                say("ERROR")
+            elif up.startswith("AT+CGSN"):
+                say("351234567890123")
+                say("OK")
+            elif up.startswith("AT+CGREG?") or up.startswith("AT+CREG?"):
+                say("+CGREG: 0," + args.creg)
+                say("OK")
+            elif up.startswith("AT+CSQ"):
+                say("+CSQ: " + args.csq + ",0")
+                say("OK")
+            elif up.startswith("AT+CPMS?"):
+                count = 1 if stored else 0
+                say('+CPMS: "SM",%d,20,"SM",%d,20,"SM",%d,20' % (count, count, count))
+                say("OK")
+            elif "+CMGS=" in up:
+                os.write(fd, b"\r\n> ")
+                pdu_expected = True
+                break
+            elif "+CMGR=" in up:
+                if stored:
+                    say("+CMGR: 0,,%d" % (len(stored) // 2 - 8))
+                    say(stored)
+                say("OK")
+            elif up.startswith("AT+CMGD="):
+                stored = ""
+                say("OK")
+            elif up.startswith("ATD"):
+                say("CONNECT 9600")
+                data_mode = True
+                break
+            else:
+                say("OK")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -22,18 +22,9 @@
 
 namespace {
 
-// A network class entered provisionally under one of the ids the "Add a
-// Network" form offers.
-class TAddableNet : public TNodNet {
-  BRIXY_NOD_CLASS(TAddableNet)
-
- public:
-  static void Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 514); }
-
- protected:
-  TAddableNet() = default;
-};
-BRIXY_NOD_CLASS_DEFINE(TAddableNet, TNodNet)
+// The serial network (class 96), one of the classes the "Add a Network"
+// form offers; made switched off, it opens no device.
+const TNodClass& AddableNet() { return NodClassByID(96); }
 
 class HardNodePageTest : public session_test::DispatchFixture<station_test::StationFixture> {
  protected:
@@ -112,10 +103,8 @@ int Nets(const TNod* folder) {
 TEST_F(HardNodePageTest, GridListsResourceNetworksAndActsOnThemByPath) {
   TNod* ress = TNodFolderRessource::Instance();
   ASSERT_NE(ress, nullptr);
-  // A class with an id, so that it can be copied.
-  RegisterNodClassAs(514, TAddableNet::StaticClass(), true);
-  ASSERT_EQ(&NodClassByID(514), &TAddableNet::StaticClass());
-  TNod* rnet = ress->AddChild(TAddableNet::StaticClass(), "RNet", true);
+  ASSERT_TRUE(AddableNet().InheritsFrom(TNodNet::StaticClass()));
+  TNod* rnet = ress->AddChild(AddableNet(), "RNet", true);
   ASSERT_NE(rnet, nullptr);
   EXPECT_EQ(Send(admin, kHttpGet, {}), 200);
   for (uint32_t header : {kTextLegend, kTextLabel, kTextKind, kTextStatus})
@@ -143,8 +132,7 @@ TEST_F(HardNodePageTest, GridListsResourceNetworksAndActsOnThemByPath) {
 }
 
 TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
-  RegisterNodClassAs(514, TAddableNet::StaticClass(), true);
-  ASSERT_EQ(&NodClassByID(514), &TAddableNet::StaticClass());
+  ASSERT_TRUE(AddableNet().InheritsFrom(TNodNet::StaticClass()));
   // A GET carries the fields in its query and in a body.
   auto tree_page = [&](uint32_t id, uint8_t method, std::string_view body, bool token,
                        std::string& address) {
@@ -172,7 +160,8 @@ TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
   std::string out = tree_page(admin, kHttpGet, {}, false, address);
   EXPECT_EQ(address, "");
   EXPECT_NE(out.find("Add&nbsp;a&nbsp;Network"), std::string::npos);
-  EXPECT_NE(out.find("value=\"514\""), std::string::npos);
+  for (const char* id : {"96", "514", "523"})
+    EXPECT_NE(out.find("value=\"" + std::string(id) + "\""), std::string::npos) << id;
   // The form posts back within the session.
   EXPECT_NE(out.find("action=\"/VSID"), std::string::npos);
   EXPECT_NE(out.find("HTTP"), std::string::npos);  // a connection of the LAN
@@ -187,14 +176,14 @@ TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
   session_test::ExpectOnlyTokenedPostApplies(
       admin, viewer,
       [&](uint32_t id, uint8_t method, bool token) {
-        tree_page(id, method, "NetAdd=514", token, address);
+        tree_page(id, method, "NetAdd=96", token, address);
       },
       [&] {
         const bool added = Nets(net) != before;
         EXPECT_EQ(Nets(net), before + (added ? 1 : 0));
         EXPECT_EQ(address, added ? "#" : "");
         if (added) {
-          EXPECT_TRUE(net->LastChild()->IsA(TAddableNet::StaticClass()));
+          EXPECT_TRUE(net->LastChild()->IsA(AddableNet()));
         }
         return added;
       });

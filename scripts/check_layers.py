@@ -53,6 +53,7 @@ LAYERS = [
     ["synoptics"],
     ["synoptics/actors"],
     ["synoptics/pages"],  # the pages run their actors and the pages' script events
+    ["synoptics/editor"],  # the page editor, the menu actor and the blocks' schematic views
     ["remote"],
     ["alarms"],
     ["drivers"],

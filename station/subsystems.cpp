@@ -20,6 +20,7 @@
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
 #include "station/station_subsystem.h"
+#include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
@@ -64,6 +65,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kSynopticsSubsystem,
+    &kSynopticsEditorSubsystem,
     &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,

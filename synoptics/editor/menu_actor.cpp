@@ -476,7 +476,7 @@ TNodName TNodWebActMenuItem::PropertyName(int32_t index) const {
 
 bool TNodWebActMenuItem::GetProperty(int32_t index, TVODRecord& rec) {
   if (index == kItemPropHeight || index == kItemPropWidth) {
-    rec.SetText(index == kItemPropHeight ? height_ : width_);
+    MakeValueString(rec, index == kItemPropHeight ? height_ : width_);
     return true;
   }
   if (const auto served = Props().Get(*this, index, rec)) return *served;
@@ -491,6 +491,8 @@ bool TNodWebActMenuItem::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 bool TNodWebActMenuItem::Selected() const {
-  TNod* alias = PropertyNode(kItemPropSelected);
-  return alias != nullptr && alias->AsBoolean();
+  // The linked Boolean itself: the alias's copy follows it only on the
+  // tree's passes.
+  TNod* target = AliasVariable(PropertyNode(kItemPropSelected));
+  return target != nullptr && target->AsBoolean();
 }

@@ -81,7 +81,7 @@ std::string TNodView::GetCaption() const {
 }
 
 bool TNodView::GetValue(TVODRecord& rec) {
-  rec.SetText(IntToText(x_) + "|" + IntToText(y_));
+  MakeValueString(rec, IntToText(x_) + "|" + IntToText(y_));
   return true;
 }
 

@@ -46,6 +46,11 @@ constexpr uint32_t kPicGridColumn = 359765;
 constexpr uint32_t kPicGroup = 4272;
 constexpr size_t kClassTableMax = 100;
 
+// Calls of the side panel's slides: "MyCh." + the call, when the panel
+// (the frame "WChoice" of the frameset) is there.
+const std::string kChoiceGuard =
+    "var MyCh=null;try{MyCh=WAbsMainFrame().WChoice;}catch(e){}if(MyCh&&MyCh.WMSlideAddGroup)MyCh.";
+
 uint64_t Bit(int n) { return uint64_t(1) << n; }
 std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
@@ -79,9 +84,10 @@ const std::vector<TFnctClassEntry>& FnctClassTable() {
                      cls.Descriptor().Icon});
   }
   std::stable_sort(table.begin(), table.end(), [](const TFnctClassEntry& a, const TFnctClassEntry& b) {
+    // Compare codes: kCompareSmaller when the first text comes first.
     const int g = CompareTextLocale(GetLangText(a.Group), GetLangText(b.Group));
-    if (g != 0) return g < 0;
-    return CompareTextLocale(GetLangText(a.Label), GetLangText(b.Label)) < 0;
+    if (g != kCompareEqual) return g == kCompareSmaller;
+    return CompareTextLocale(GetLangText(a.Label), GetLangText(b.Label)) == kCompareSmaller;
   });
   return table;
 }
@@ -197,7 +203,8 @@ void WriteViewPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg) {
     page.AddTitleButton(kPicConception, Text(kTextResourceConception),
                         "VUMO.H.setUrl(top.WMain.IFViewSchema.document,'" +
                             JSEscapeUrl(NodPathURL(&view, kArgEditOpen)) + "');");
-  page.AddOnLoadLine(SlideOpenScript("WChoice", "",
+  // The side panel is there only inside the frameset.
+  page.AddOnLoadLine(kChoiceGuard + SlideOpenScript("", "",
                                      JSEscape(Text((arg & 0xFF0F) == kArgEditVariant ? kTextSchemasList
                                                                                      : kTextActRessList),
                                               false)));
@@ -227,8 +234,10 @@ void WriteEditPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg, const std
         page.SetKillConfNode(ress);
     }
   }
-  page.AddOnLoadLine(SlideAddGroupScript("WChoice", JSEscape(caption, false), JSEscape(caption, false),
-                                         JSEscapeUrl(NodPathURL(&view, tree_arg)), "true"));
+  page.AddOnLoadLine(kChoiceGuard + SlideAddGroupScript("", JSEscape(caption, false),
+                                                        JSEscape(caption, false),
+                                                        JSEscapeUrl(NodPathURL(&view, tree_arg)),
+                                                        "true"));
   page.AddScriptLine(7, "WPackSyn();");
   uint64_t actions = Bit(kActionRefresh) | Bit(kActionCancel) | Bit(kActionEnable);
   if (may_delete) actions |= Bit(kActionDelete);

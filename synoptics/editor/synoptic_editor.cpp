@@ -147,8 +147,9 @@ void WriteLayer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {
   if (!syn.Identity().empty()) title += " \"" + syn.Identity() + "\"";
   page.BeginPlainForm(title, &syn, true, false, 0, arg);
   WriteDropCarrier(page);
-  page.AddScriptLine(5, "parent.parent.WChoiceShowHide(0);");
-  page.AddScriptLine(6, "parent.parent.WChoiceShowHide(1);");
+  // A layer opened alone (outside the editor's frameset) has no panel.
+  page.AddScriptLine(5, "if(parent.parent.WChoiceShowHide)parent.parent.WChoiceShowHide(0);");
+  page.AddScriptLine(6, "if(parent.parent.WChoiceShowHide)parent.parent.WChoiceShowHide(1);");
   const std::string id = page.NewElementId();
   page.WriteMarkup("<span style=\"z-index:0;position:absolute;width:100%;height:100%;\" id=\"" +
                    id + "\" name=\"" + id +

@@ -55,6 +55,7 @@ LAYERS = [
     ["synoptics/actors"],
     ["synoptics/pages"],  # the pages run their actors and the pages' script events
     ["synoptics/sprites"],  # the resources' sprites and their sprite tab
+    ["synoptics/editor"],  # the page editor, the menu actor and the blocks' schematic views
     ["remote"],
     ["alarms"],
     ["drivers"],

@@ -23,6 +23,7 @@
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
 #include "station/station_subsystem.h"
+#include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
 #include "synoptics/sprites/sprites_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
@@ -76,6 +77,7 @@ constinit const TSubsystem* const kTable[] = {
     &kDriversSnmpSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
+    &kSynopticsEditorSubsystem,
     &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,

@@ -52,7 +52,9 @@
       back: g("itemBackColor", ["#FFFFFF", "#DDDDDD"]),
       align: g("itemAlign", "left"),
       menuBack: g("menuBackColor", ""),
-      opacity: (100 - Math.min(100, Math.max(0, Number(g("transparency", 0))))) / 100,
+      /* The menu actor writes 100 minus its style's transparency here: the
+         menu's opacity in percent. */
+      opacity: Math.min(100, Math.max(0, Number(g("transparency", 100)))) / 100,
       shadow: Number(g("shadowLen", 0)) > 0 ? g("shadowLen", 0) + "px " + g("shadowLen", 0) + "px " +
         g("shadowLen", 0) + "px " + color(g("shadowColor", "#808080")) : "",
       width: g("menuWidth", ""),

@@ -36,8 +36,19 @@ void TNodFnct::Describe(TNodDescriptor& d) {
   NodDescribeFixed(d, kVtNone, kClassIdFnct, kIconFnct, kTextFnctLabelFunctions);
 }
 
+namespace {
+
+const TNodClass* g_view_class = nullptr;
+
+}  // namespace
+
+void SetFnctViewClass(const TNodClass* cls) { g_view_class = cls; }
+const TNodClass* FnctViewClass() { return g_view_class; }
+
 void TNodFnct::Action(int action) {
   TNodMajor::Action(action);
+  if (action == kActCreate && g_view_class != nullptr)
+    DeclareProperty(1, *g_view_class, kPropFlagsStored, kTextFnctView);
   if (action == kActStart) Compute();
 }
 

@@ -53,6 +53,12 @@ struct TFnctIconRecord {
 // the icon and label of the catalogue row (fnct_ids.h).
 void FnctDescribe(TNodDescriptor& d, int32_t class_id);
 
+// The class of a block's schematic view, the child "View" (property 1)
+// every block declares when the synoptic layer has registered one; nil
+// (the default) declares none.
+void SetFnctViewClass(const TNodClass* cls);
+const TNodClass* FnctViewClass();
+
 // Time bases of several families: 0 second, 1 minute, 2 hour (3 day for the
 // delays): the root's local clock field of that base; -1 for another base.
 int32_t FnctClockField(const TNod& node, int base);

@@ -42,7 +42,15 @@ constexpr std::array<std::string_view, 9> kPropNames = {
 // The one answer a user who may not view the page gets (Windows-1252).
 constexpr std::string_view kNotAllowed = "Erreur: Acc\xE8s non autoris\xE9";
 
+const TSynopticEditorHooks* g_editor_hooks = nullptr;
+
+bool IsEditorButton(uint8_t code) {
+  return code == 12 || code == 13 || code == 15 || code == 25 || code == 26;
+}
+
 }  // namespace
+
+void SetSynopticEditorHooks(const TSynopticEditorHooks* hooks) { g_editor_hooks = hooks; }
 
 BRIXY_NOD_CLASS_DEFINE(TNodSynoptique, TNodVarBoolean)
 
@@ -242,6 +250,11 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
   uint16_t kept_kind = 0;
   std::string value;
   uint8_t code = 0;
+  int32_t new_arg = arg;
+  const auto editor = [&](uint16_t a, uint16_t b) {
+    return g_editor_hooks != nullptr && g_editor_hooks->PostedCommand != nullptr &&
+           g_editor_hooks->PostedCommand(*this, page, code, a, b, value, new_arg);
+  };
   page.Seek(0);
   while (page.NextCommand(value, 255, code)) {
     const uint32_t at = page.Position();
@@ -255,12 +268,17 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
             kept_kind = a;
           }
         }
+      } else if (arg != 5 && editor(a, b)) {
+        return true;
       }
     } else if (code == kButtonClearSearch) {
       page.DeleteSessVar("GS_" + IntToText(NodId()));
+    } else if (IsEditorButton(code) && editor(0, 0)) {
+      return true;
     }
     page.Seek(at);
   }
+  arg = new_arg;
   if (item == nullptr || Script() == nullptr) return false;
   int16_t x = 0, y = 0;
   SplitElementKind(kept_kind, x, y);
@@ -282,6 +300,8 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
   else
     page.MarkActivity();
   std::string arg_text = arg == 0 ? Cut(page.GetQueryParamStr("ArgScript"), 255) : std::string();
+  if (arg >= 9 && arg <= 12 && g_editor_hooks != nullptr && g_editor_hooks->ItemAction != nullptr)
+    g_editor_hooks->ItemAction(*this, page, arg);
   if (arg == 9 || arg == 10) {
     arg = 8;
     page.Clear();
@@ -320,7 +340,8 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
   page.DeleteQueryParam("ITEM");
   page.DeleteQueryParam(kSessionTokenKey);
   page.NeedScripts(kFeatureGui);
-  if (page.UserLevel < 3 && arg != 0 && arg != 5 && arg != 6) arg = 0;
+  // The editor is for users of level 3 and more who may edit the page.
+  if ((page.UserLevel < 3 || !page.CanEdit) && arg != 0 && arg != 5 && arg != 6) arg = 0;
   page.Arg = arg;
   switch (arg) {
     case 0:
@@ -334,17 +355,23 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
       break;
     default:
       // The editor's layers and panels are the page editor's.
+      if (g_editor_hooks != nullptr && g_editor_hooks->WriteAnswer != nullptr && arg <= 12)
+        g_editor_hooks->WriteAnswer(*this, page, arg);
       break;
   }
 }
 
-void TNodSynoptique::WriteViewingPage(THTMLBuffer& page, std::string arg_text) {
+void TNodSynoptique::WriteViewingStart(THTMLBuffer& page) {
   uint8_t body = 0;
   if (auto* style = NodCast<TNodWebStyle>(StyleNode()); style != nullptr && style->Style().BackColor >= 0) {
     SetCustomPaletteColor(uint32_t(style->Style().BackColor));
     body = kPaletteCustom;
   }
   page.BeginPage(GetCaption(), body, false, kPageHeadKind);
+}
+
+void TNodSynoptique::WriteViewingPage(THTMLBuffer& page, std::string arg_text) {
+  WriteViewingStart(page);
   page.AddOnLoadLine("document.body.style.marginTop = 0;");
   page.AddOnLoadLine("document.body.style.marginLeft = 0;");
   RunEvent(kSynEventViewStart, nullptr, arg_text, 0, 0);

@@ -7,8 +7,9 @@
 //   6 the refresh answer: the actors' refresh lines, then "parent.WVDOk();";
 //   7 a click on the "ITEM" actor, answered as 5;
 //  13 the "ITEM" actor writes the whole answer.
-// The editor's arguments (1-4, 8-12) belong to the page editor; without it
-// they answer nothing.
+// The editor's arguments (1-4, 8-12) and its posted commands belong to the
+// page editor (synoptics/editor), which installs TSynopticEditorHooks;
+// without it they answer nothing.
 //
 // Requests that change something: values posted to the view layer reach
 // the actors only through the dispatcher's token check (posted bodies
@@ -89,6 +90,11 @@ class TNodSynoptique : public TNodVarBoolean {
   TNodWebActeur* ItemActor(const THTMLBuffer& page, uint16_t& kind) const;
   void WriteActors(uint8_t mode);
   void WriteActorRefresh();
+  // The answer of the viewing page's argument 0 with no script argument
+  // (the editor's main frame starts the same way).
+  void WriteViewingStart(THTMLBuffer& page);
+  const std::string& PictURL() const { return pict_url_; }
+  bool PictStretch() const { return pict_stretch_; }
 
  protected:
   TNodSynoptique() = default;
@@ -113,6 +119,23 @@ class TNodSynoptique : public TNodVarBoolean {
   void WriteViewLayer(THTMLBuffer& page, std::string_view command_script);
   void WriteRefreshAnswer(THTMLBuffer& page);
 };
+
+// What the page editor does inside a request of the page. Every hook
+// checks itself that the request's user may edit the page.
+struct TSynopticEditorHooks {
+  // Actions 9 to 12 on the actor "ITEM" names (before the actors are
+  // renumbered and the body is read).
+  void (*ItemAction)(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) = nullptr;
+  // One posted command of an editor argument (field key code 7 with its
+  // numbers a and b, or a button); may change the answer's argument.
+  // Answers true when the answer was written (nothing more is done).
+  bool (*PostedCommand)(TNodSynoptique& syn, THTMLBuffer& page, uint8_t code, uint16_t a,
+                        uint16_t b, std::string_view value, int32_t& arg) = nullptr;
+  // The answer of an editor argument (1-4, 8, 11, 12).
+  void (*WriteAnswer)(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) = nullptr;
+};
+// Nil removes them.
+void SetSynopticEditorHooks(const TSynopticEditorHooks* hooks);
 
 // Whether a click request carries the session's token (always true for a
 // request bound to no session: its credentials come with it).

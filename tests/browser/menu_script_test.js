@@ -21,7 +21,7 @@ function settings({ horizontal = 1, popup = 0, back = "#E0E0F0" } = {}) {
     'var itemBorderColor=["#000000","#000000"];', 'var itemBorderStyle=["solid","solid"];',
     'var itemBackImage=["",""];', 'var menuBackImage="";', `var menuBackColor="${back}";`,
     'var menuBorderColor="#000000";', 'var menuBorderStyle="solid";', "var menuBorderWidth=0;",
-    "var transparency=0;", "var transition=24;var transDuration=200;var shadowColor=\"#808080\";",
+    "var transparency=100;", "var transition=24;var transDuration=200;var shadowColor=\"#808080\";",
     "var shadowLen=4;", 'var menuWidth="100";', 'var itemCursor="pointer";', 'var itemTarget="";',
     'var statusString="text";', 'var subMenuAlign = "left";', "var iconTopWidth  = 16;",
     "var iconTopHeight = 16;", "var iconWidth=16;", "var iconHeight=16;",

@@ -1,0 +1,498 @@
+#include "synoptics/editor/menu_actor.h"
+
+#include <algorithm>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "synoptics/actors/actor_ids.h"
+#include "synoptics/editor/editor_ids.h"
+#include "tree/values/links.h"
+#include "tree/values/typed_props.h"
+#include "web/gui/web_styles.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+constexpr uint8_t kHiddenMenu = 244;
+constexpr size_t kPieceMax = 255;
+
+void Put(std::string_view markup) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
+}
+
+std::string Cut(std::string text, size_t n = kPieceMax) {
+  if (text.size() > n) text.resize(n);
+  return text;
+}
+
+// Pieces of the menu's script element are cut at 255 like every other.
+void PutPiece(std::string text) { Put(Cut(std::move(text))); }
+
+void WriteJsVarText(std::string_view name, std::string_view value) {
+  PutPiece("var " + std::string(name) + "=\"" + JSEscape(value, false) + "\";\r");
+}
+
+void WriteJsVarInt(std::string_view name, int32_t value) {
+  PutPiece("var " + std::string(name) + "=" + IntToText(value) + ";\r");
+}
+
+std::string PicURL(uint32_t id) { return LibFileURLOfKind(id, 2); }
+
+// A link of an entry: nothing when its scheme would run script.
+std::string EntryURL(std::string_view url) {
+  return IsScriptUrl(url) ? std::string() : ResolveLinkURL(url);
+}
+
+bool PutTarget(TNod& node, int32_t index, const TVODRecord& rec, std::string& field) {
+  const std::string text = rec.ValueType == kVtString ? StrTrim(rec.Text()) : std::string();
+  const bool number = text.empty() || text.find_first_not_of("0123456789") == std::string::npos;
+  if (number) return PutTargetName(index, rec, field, &node);
+  return node.PutStringTrunc(index, rec, field, 31);
+}
+
+int MenuDepth(const TNod* item, const TNod* menu) {
+  return std::clamp(item->LevelsBelow(menu) - 1, 0, 10);
+}
+
+}  // namespace
+
+BRIXY_NOD_CLASS_DEFINE(TNodWebActMenu, TNodWebActeur)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActMenuFolderItem, TNodFolder)
+BRIXY_NOD_CLASS_DEFINE(TNodWebActMenuItem, TNodVarBoolean)
+
+bool IsScriptUrl(std::string_view url) {
+  std::string head;
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= ' ') continue;
+    if (c == ':') break;
+    head += CharLower(c);
+    if (head.size() > 10) return false;
+  }
+  return head == "javascript" || head == "vbscript" || head == "data";
+}
+
+// ---- TNodWebActMenu ------------------------------------------------------------------
+
+void TNodWebActMenu::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActMenu, kPicMenu, kTextMenu);
+}
+
+const TPropTable<TNodWebActMenu>& TNodWebActMenu::Props() {
+  using P = TProps<TNodWebActMenu>;
+  using T = TNodWebActMenu;
+  using namespace virtual_prop_classes;
+  constexpr uint8_t kF = kActPropFlags;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kMenuPropHorizontal, kVBool, kF, 0}, &T::horizontal_),
+      P::Bool({kMenuPropFloatable, kVBool, kF, 0}, &T::floatable_),
+      P::Bool({kMenuPropPopUp, kVBool, kF, 0}, &T::popup_),
+      P::Text({kMenuPropFrame, kVString, kF, 0}, &T::frame_, 31)
+          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
+            return PutTarget(n, i, rec, n.frame_);
+          }),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+void TNodWebActMenu::Action(int action) {
+  if (action == kActCreate) SetHidden(kHiddenMenu);
+  TNodWebActeur::Action(action);
+  if (action != kActCreate) return;
+  SetSize(100, 100);
+  DeclareProperty(kMenuPropStyleActif, TNodAlias::StaticClass(), kActPropFlags, 0);
+  Props().Declare(*this);
+  DeclareNamedChild(kMenuPropItem, TNodWebActMenuFolderItem::StaticClass(), kActPropFlags, "Item");
+}
+
+TNodName TNodWebActMenu::PropertyName(int32_t index) const {
+  switch (index) {
+    case kMenuPropStyleActif: return "StyleActif";
+    case kMenuPropHorizontal: return "Horizontal";
+    case kMenuPropFloatable: return "Floatable";
+    case kMenuPropPopUp: return "PopUp";
+    case kMenuPropFrame: return "Frame";
+    case kMenuPropItem: return "Item";
+    default: return TNodWebActeur::PropertyName(index);
+  }
+}
+
+bool TNodWebActMenu::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodWebActeur::GetProperty(index, rec);
+}
+
+bool TNodWebActMenu::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodWebActeur::SetProperty(index, rec);
+}
+
+std::string MenuFontStyleText(std::string_view name, int16_t size, uint8_t style) {
+  const bool f = size > 0 && !name.empty();
+  std::string out = f ? "{\"font\": \"" : "{\"fontStyle\": \"";
+  switch (style) {
+    case 1: out += "normal\", \"fontWeight\": \"bold"; break;
+    case 2: out += "italic\", \"fontWeight\": \"normal"; break;
+    case 3: out += "italic\", \"fontWeight\": \"bold"; break;
+    default: out += "normal"; break;
+  }
+  if (size > 0) {
+    if (f) out += "\",\"fontSize\": \"";
+    out += " " + IntToText(PointsToPixels(size)) + "px";
+  }
+  if (!name.empty()) {
+    if (f) out += "\",\"fontFamily\": \"";
+    // The text stands in a script string between single quotes.
+    out += " " + JSEscape(name, false);
+  }
+  out += "\"}";
+  return Cut(out);
+}
+
+void TNodWebActMenu::WriteMenuSettings(const TWebStyleRec& style) {
+  Put("<input type=\"hidden\" name=\"VarDyn" + ElementId(kActElemDiv) + "\" value=\"\">");
+  Put("<script type=\"text/javascript\" >\r");
+  WriteJsVarInt("isHorizontal", horizontal_ ? 1 : 0);
+  Put("var pressedItem=-2;\r");
+  PutPiece("var blankImage=\"" + PicURL(kPicMenuBlank) + "\";\r");
+  PutPiece("var fontStyle='" + MenuFontStyleText(style.FontName, style.FontSize, style.FontStyle) +
+           "';\r");
+  PutPiece("var fontColor=[\"" + ColorToText(style.TextColor) + "\",\"" +
+           (style.FrameColor < 0 ? std::string("---")
+                                 : ColorToText(style.TextColor ^ 0xFFFFFF)) +
+           "\"];\r");
+  Put("var fontDecoration=[\"none\",\"none\"];\r");
+  PutPiece("var itemBackColor=[\"" + ColorToText(style.BackColor) + "\",\"" +
+           ColorToText(style.FrameColor) + "\"];\r");
+  Put("var itemBorderWidth=0;\r");
+  WriteJsVarText("itemAlign", style.AlignH == 2 ? "center" : style.AlignH == 3 ? "right" : "left");
+  Put("var itemBorderColor=[\"#000000\",\"#000000\"];\r");
+  Put("var itemBorderStyle=[\"solid\",\"solid\"];\r");
+  Put("var itemBackImage=[\"\",\"\"];\r");
+  Put("var menuBackImage=\"\";\r");
+  WriteJsVarText("menuBackColor", ColorToText(style.BackColor));
+  Put("var menuBorderColor=\"#000000\";\r");
+  Put("var menuBorderStyle=\"solid\";\r");
+  Put("var menuBorderWidth=0;\r");
+  WriteJsVarInt("transparency", std::clamp(100 - int32_t(style.Opacity), 0, 100));
+  Put("var transition=24;");
+  Put("var transDuration=200;");
+  WriteJsVarText("shadowColor", ColorToText(style.ShadowColor));
+  WriteJsVarInt("shadowLen", style.ShadowColor < 0 ? 0 : 4);
+  WriteJsVarText("menuWidth", Width() < 1 ? std::string() : IntToText(Width()));
+  Put("var itemCursor=\"pointer\";\r");
+  WriteJsVarText("itemTarget", frame_);
+  Put("var statusString=\"text\";\r");
+  Put("var subMenuAlign = \"left\";\r");
+  Put("var iconTopWidth  = 16;\r");
+  Put("var iconTopHeight = 16;\r");
+  Put("var iconWidth=16;\r");
+  Put("var iconHeight=16;\r");
+  const std::string arrow = PicURL(kPicMenuArrow);
+  PutPiece("var arrowImageMain=[\"" + arrow + "\",\"" + arrow + "\"];\r");
+  PutPiece("var arrowImageSub=[\"" + arrow + "\",\"" + arrow + "\"];\r");
+  Put("var arrowWidth=7;\r");
+  Put("var arrowHeight=7;\r");
+  Put("var itemSpacing=1;\r");
+  Put("var itemPadding=3;\r");
+  PutPiece("var separatorImage=\"" +
+           PicURL(horizontal_ ? kPicMenuSeparatorH : kPicMenuSeparatorV) + "\";\r");
+  Put("var separatorWidth=\"100%\";\r");
+  Put("var separatorHeight=\"5\";\r");
+  Put("var separatorAlignment=\"center\";\r");
+  PutPiece("var separatorVImage=\"" + PicURL(kPicMenuSeparatorV) + "\";\r");
+  Put("var separatorVWidth=\"5\";\r");
+  Put("var separatorVHeight=\"16\";\r");
+  Put("var moveCursor = \"move\";\r");
+  Put("var movable = 0;\r");
+  Put("var absolutePos = 0;\r");
+  Put("var posX = 20;\r");
+  Put("var posY = 100;\r");
+  WriteJsVarInt("floatable", floatable_ ? 1 : 0);
+  Put("var floatIterations=5;\r");
+  Put("var pathPrefix=\"\";\r");
+  WriteJsVarInt("popupMode", popup_ ? 1 : 0);
+  PutPiece("var VarDynRef=\"VarDyn" + ElementId(kActElemDiv) + "\";\r");
+  Put("var itemStyles = [\r");
+  TNod* styled = NodResolveAlias(PropertyNode(kMenuPropStyleActif));
+  if (auto* s = NodCast<TNodWebStyle>(styled)) {
+    const TWebStyleRec& r = s->Style();
+    std::string entry = "['fontStyle=" + MenuFontStyleText(r.FontName, r.FontSize, r.FontStyle) + "'";
+    if (r.TextColor > 0)
+      entry += ",\"fontColor=" + ColorToText(r.TextColor) + "," +
+               ColorToText(r.TextColor ^ 0xFFFFFF) + "\"";
+    if (r.BackColor > 0) {
+      entry += ",\"itemBackColor=" + ColorToText(r.BackColor);
+      if (r.FrameColor > 0) entry += "," + ColorToText(r.FrameColor);
+      entry += "\"";
+    }
+    PutPiece(entry + "]");
+  } else {
+    PutPiece("['fontStyle=" +
+             MenuFontStyleText(style.FontName, int16_t(style.FontSize + 4), style.FontStyle) + "']");
+  }
+  Put("];\r");
+  Put("var menuItems=[");
+}
+
+void TNodWebActMenu::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || mode == kActModeDesign) return;
+  const std::string n = IntToTextPadded(Index(), 4);
+  page->AddScriptBlockLine("\rfunction WChangeVar" + n + "(ThePath,TheVal){\rdocument.getElementById('CTMN" +
+                           n + "').value=TheVal;");
+  page->AddScriptBlockLine("\rdocument.getElementById('CTMN" + n +
+                           "').name=ThePath;\rdocument.WFORM.submit();}");
+  WriteMenuSettings(style);
+  int32_t i = 0;
+  for (TNod* e = NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass()); e != nullptr;
+       e = e->NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass()), ++i) {
+    if (MenuItemShown(e))
+      WriteMenuItemEntry(*static_cast<TNodWebActMenuItem*>(e), *this, mode == kActModeView, i);
+  }
+  Put("\r];\rapy_init();\r</script>\r");
+  Put("<input type=\"hidden\" id=CTMN" + n + ">");
+}
+
+void WriteMenuItemEntry(TNodWebActMenuItem& item, TNodWebActMenu& menu, bool with_link, int32_t i) {
+  if (!item.AsBoolean()) return;
+  const std::string n = IntToTextPadded(menu.Index(), 4);
+  std::string out = "[\"" + std::string(size_t(MenuDepth(&item, &menu)), '|');
+  // Titles are users' texts inside a script string.
+  const std::string t = JSEscape(item.Title(), false);
+  switch (item.Kind()) {
+    case kMenuItemSeparator:
+      out += "-\"],";
+      break;
+    case kMenuItemLink: {
+      out += t + "\",\"";
+      if (with_link) {
+        std::string link = menu.ItemURL(i + 4);
+        if (!item.Param().empty()) link += "ArgScript=" + item.Param();
+        out += JSEscapeUrl(link);
+      }
+      const std::string icon = JSEscapeUrl(EntryURL(item.Icon()));
+      const std::string icon2 =
+          JSEscapeUrl(EntryURL(item.IconFalse().empty() ? item.Icon() : item.IconFalse()));
+      out += "\",\"" + icon + "\",\"" + icon2 + "\",\"\",\"_self";
+      if (item.Selected()) out += "\",\"0";
+      out += "\"],";
+      break;
+    }
+    default: {
+      TNod* target = MenuItemPathTarget(&item);
+      if (target == nullptr) {
+        out += t + "\"],";
+        break;
+      }
+      const bool v = target->AsBoolean();
+      std::string icon;
+      if (v)
+        icon = item.Icon().empty() ? PicURL(kPicMenuItemOn) : EntryURL(item.Icon());
+      else
+        icon = EntryURL(item.IconFalse());
+      icon = JSEscapeUrl(icon);
+      out += t + "\",\"javascript:WChangeVar" + n + "('" + JSEscape(target->FullPath(), false) +
+             "','" + BoolToText(!v) + "')\",\"";
+      if (v || !item.IconFalse().empty())
+        out += icon + "\",\"" + icon + "\",\"\",\"_self\"],";
+      else
+        out += "\",\"\",\"\",\"_self\"],";
+      break;
+    }
+  }
+  PutPiece(out);
+}
+
+TNodWebActMenuItem* MenuItemByNumber(const TNodWebActMenu& menu, int32_t i) {
+  if (i < 0) return nullptr;
+  return static_cast<TNodWebActMenuItem*>(
+      menu.NthInTreeOfClass(TNodWebActMenuItem::StaticClass(), i + 1));
+}
+
+std::string TNodWebActMenu::Clicked(uint16_t kind) {
+  if (!Enabled() || kind < 4) return {};
+  TNod* e = MenuItemByNumber(*this, int32_t(kind) - 4);
+  while (e != nullptr && !e->AsBoolean())
+    e = e->NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass());
+  auto* item = static_cast<TNodWebActMenuItem*>(e);
+  if (item == nullptr || !item->EntryEnabled()) return {};
+  const std::string t = item->Frame().empty() ? frame_ : item->Frame();
+  std::string u = StrTrim(item->Link());
+  if (u.empty() || IsScriptUrl(u)) return {};
+  if (!item->Param().empty()) u += "?ArgScript=" + item->Param();
+  const std::string l = JSEscapeUrl(ResolveLinkURL(u));
+  std::string script;
+  if (t == "_blank") {
+    script = "window.open('" + l + "','" + JSEscape(item->GetName().View(), false) + "','height=" +
+             JSEscape(item->WinHeight(), false) + ",width=" + JSEscape(item->WinWidth(), false) +
+             ",toolbar=true,resizable=yes');";
+  } else if (t == "_top") {
+    script = "top.location.href='" + l + "';";
+  } else if (t == "_parent") {
+    script = "parent.location.href='" + l + "';";
+  } else if (t.empty() || t == "_self") {
+    script = "document.location.href='" + l + "';";
+  } else {
+    // Only a plain frame name reaches the script.
+    if (t.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+        std::string::npos)
+      return {};
+    script = "var MyLink='" + l + "';if (document." + t + ") {" + t +
+             ".document.location.href=MyLink;}else {VUMO.H.setUrl(WFrameSearch('" + t +
+             "'),MyLink);}";
+  }
+  return Cut(script);
+}
+
+void TNodWebActMenu::RefreshScript(const TWebStyleRec& style) {
+  (void)style;
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  std::string digits;
+  for (TNod* e = NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass());
+       e != nullptr && digits.size() < 255;
+       e = e->NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass())) {
+    auto* item = static_cast<TNodWebActMenuItem*>(e);
+    if (!item->AsBoolean()) continue;
+    digits += item->Selected() && item->Kind() == kMenuItemLink ? '1' : '0';
+  }
+  page->AddOnLoadLine("MyD=parent.document.getElementByIdOrName(\"VarDyn" +
+                      ElementId(kActElemDiv) + "\");");
+  page->AddOnLoad("if(MyD) MyD.value=");
+  page->AddOnLoadLine("\"" + digits + "\";");
+}
+
+void TNodWebActMenu::EditRows() {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr) return;
+  WriteStyleSelectRow(kTextDominantStyle, PropertyNode(kMenuPropStyleActif));
+  page->WritePropRowId(kTextHorizontal, kMenuPropHorizontal);
+  WriteTargetSelectRow(kTextDefaultFrame, kMenuPropFrame, this);
+  TNod* folder = ItemFolder();
+  if (folder == nullptr) return;
+  const int32_t count = folder->CountInTreeOfClass(TNodWebActMenuItem::StaticClass());
+  page->WriteMarkup("<tr><td></td><td>");
+  page->WriteWindowButton(folder, 0, 130, 550, 800,
+                          std::string(GetLangText(kTextItemsStructure)) + " (" +
+                              IntToText(count) + ")",
+                          Cut("WFrame_" + std::string(GetName().View()), 26), "");
+  page->WriteMarkup("</td></tr>");
+}
+
+// ---- entries ------------------------------------------------------------------------------
+
+bool MenuItemShown(const TNod* item) {
+  for (const TNod* n = item; n != nullptr; n = n->Parent()) {
+    if (n->IsA(TNodVarBoolean::StaticClass()) && !const_cast<TNod*>(n)->AsBoolean()) return false;
+  }
+  return true;
+}
+
+TNod* MenuItemPathTarget(const TNodWebActMenuItem* item) {
+  if (item == nullptr) return nullptr;
+  TNod* path = item->PropertyNode(kItemPropPath);
+  if (path == nullptr) return nullptr;
+  TNod* target = NodResolveAlias(path);
+  return target == path ? nullptr : target;
+}
+
+std::string TNodWebActMenuFolderItem::GetCaption() const {
+  TNod* parent = Parent();
+  return parent != nullptr ? Cut(parent->GetCaption(), kNodCaptionMax) : TNodFolder::GetCaption();
+}
+
+void TNodWebActMenuItem::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdActMenuItem, kPicMenuItem, kTextMenuElement);
+}
+
+const TPropTable<TNodWebActMenuItem>& TNodWebActMenuItem::Props() {
+  using P = TProps<TNodWebActMenuItem>;
+  using T = TNodWebActMenuItem;
+  using namespace virtual_prop_classes;
+  constexpr uint8_t kF = kActPropFlags;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Small({kItemPropKind, kVSmall, kF, 0}, &T::kind_, 0, 2),
+      P::Bool({kItemPropEnabled, kVBool, kF, 0}, &T::enabled_),
+      P::Text({kItemPropTitle, kVString, kF, 0}, &T::title_, 63),
+      P::Text({kItemPropLink, kVString, kF, 0}, &T::link_, 127),
+      P::Text({kItemPropParam, kVString, kF, 0}, &T::param_, 255),
+      P::Text({kItemPropFrame, kVString, kF, 0}, &T::frame_, 31)
+          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
+            return PutTarget(n, i, rec, n.frame_);
+          }),
+      P::Text({kItemPropIcon, kVString, kF, 0}, &T::icon_, 127),
+      P::Text({kItemPropIconFalse, kVString, kF, 0}, &T::icon_false_, 127),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+void TNodWebActMenuItem::Action(int action) {
+  TNodVarBoolean::Action(action);
+  if (action != kActCreate) return;
+  SetBoolean(true);
+  Props().Declare(*this);
+  DeclareProperty(kItemPropSelected, TNodAliasBoolean::StaticClass(), kActPropFlags, 0);
+  DeclareProperty(kItemPropPath, TNodAlias::StaticClass(), kActPropFlags, 0);
+  DeclareProperty(kItemPropHeight, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
+  DeclareProperty(kItemPropWidth, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
+  // The window sizes come after the two aliases (properties 9 and 10).
+  title_ = Cut(std::string(GetName().View()), 63);
+}
+
+std::string TNodWebActMenuItem::GetCaption() const {
+  TNod* parent = Parent();
+  if (parent != nullptr && parent->IsA(TNodWebActMenuItem::StaticClass()))
+    return Cut(parent->GetCaption() + " -> " + title_, kNodCaptionMax);
+  return Cut(title_, kNodCaptionMax);
+}
+
+TNod* TNodWebActMenuItem::CaptionNode() const {
+  TNod* parent = Parent();
+  if (parent != nullptr && parent->IsA(TNodWebActMenuItem::StaticClass())) return nullptr;
+  return PropertyNode(kItemPropTitle);
+}
+
+TNodName TNodWebActMenuItem::PropertyName(int32_t index) const {
+  switch (index) {
+    case kItemPropKind: return "Kind";
+    case kItemPropEnabled: return "Enabled";
+    case kItemPropTitle: return "Title";
+    case kItemPropLink: return "Link";
+    case kItemPropParam: return "Param";
+    case kItemPropFrame: return "Frame";
+    case kItemPropIcon: return "Icon";
+    case kItemPropIconFalse: return "IconFalse";
+    case kItemPropSelected: return "Selected";
+    case kItemPropPath: return "Path";
+    case kItemPropHeight: return "Height";
+    case kItemPropWidth: return "Width";
+    default: return TNodVarBoolean::PropertyName(index);
+  }
+}
+
+bool TNodWebActMenuItem::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index == kItemPropHeight || index == kItemPropWidth) {
+    MakeValueString(rec, index == kItemPropHeight ? height_ : width_);
+    return true;
+  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarBoolean::GetProperty(index, rec);
+}
+
+bool TNodWebActMenuItem::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index == kItemPropHeight) return PutStringTrunc(index, rec, height_, 127);
+  if (index == kItemPropWidth) return PutStringTrunc(index, rec, width_, 127);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarBoolean::SetProperty(index, rec);
+}
+
+bool TNodWebActMenuItem::Selected() const {
+  // The linked Boolean itself: the alias's copy follows it only on the
+  // tree's passes.
+  TNod* target = AliasVariable(PropertyNode(kItemPropSelected));
+  return target != nullptr && target->AsBoolean();
+}

@@ -1,0 +1,124 @@
+// The schematic of a resource's function blocks in a real browser: in the
+// GUI frameset, the resource's view shows its block; the editor's class tree
+// (in the side panel) gives two blocks dropped on the grid, Validate makes
+// them; a click on an input pin and one on an output pin wire them, and
+// after Validate the tree holds the link (the view's pin records say so).
+// Started by browser_station_runner --analog-point=P1 (BRIXY_HTTP_PORT).
+"use strict";
+
+const path = require("path");
+const { assert, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+async function shot(p, name) {
+  const file = path.join(artifactsDir(), name);
+  await p.screenshot({ path: file });
+  console.log(`     screenshot: ${file}`);
+}
+
+async function frameMatching(p, re, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const f = p.frames().find((x) => re.test(x.url()));
+    if (f) {
+      await f.waitForLoadState("load");
+      return f;
+    }
+    assert(Date.now() < end, `no frame ${re} among ${p.frames().map((x) => x.url())}`);
+    await p.waitForTimeout(100);
+  }
+}
+
+async function drag(p, from, to) {
+  await p.mouse.move(from.x, from.y);
+  await p.mouse.down();
+  await p.mouse.move(from.x + 5, from.y + 5, { steps: 2 });
+  await p.mouse.move(to.x, to.y, { steps: 8 });
+  await p.mouse.up();
+}
+
+// Opens the editor (the view's "Resource Conception" button).
+async function openEditor(s) {
+  const view = await frameMatching(s.page, /\/View-(256|513)$/);
+  await Promise.all([
+    view.waitForNavigation(),
+    view.locator("img[src*='387257']").first().click(),
+  ]);
+  return frameMatching(s.page, /\/View-513$/);
+}
+
+async function validate(s, edit) {
+  await Promise.all([
+    edit.waitForNavigation(),
+    edit.locator("[src*='LIB.gif-13444']").first().click(),
+  ]);
+  // The answer to the post is the read-only view.
+  const view = await frameMatching(s.page, /\/View-513$/);
+  await view.waitForFunction(() => window.gCanEdit === false);
+  return view;
+}
+
+const tests = [
+  ["the resource's view shows its own block", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    // The side panel shows the resources, as after the menu's entry.
+    const choice = await frameAt(p, "WChoice", /./);
+    await choice.goto(`${BASE}${s.prefix}/brix/RESS`);
+    await p.evaluate(() => WChoiceShowHide(1));
+    const main = await frameAt(p, "WMain", /./);
+    await main.goto(`${BASE}${s.prefix}/brix/RESS/P1/View`);
+    const view = await frameMatching(p, /\/View-256$/);
+    await view.locator("div.WSchObj[data-id='.']").waitFor();
+    await shot(p, "schematic_view.png");
+  }],
+
+  ["two blocks dragged from the class tree are made on Validate", async (s) => {
+    const p = s.page;
+    let edit = await openEditor(s);
+    // The editor put its class tree into a slide of the side panel; the
+    // panel shows that tree alone here.
+    const choice = await frameAt(p, "WChoice", /./);
+    await choice.goto(`${BASE}${s.prefix}/brix/RESS/P1/View-769`);
+    const tree = await frameMatching(p, /\/View-769$/);
+    // Open the first group of the palette, then drag its first class twice.
+    await tree.locator("img.WTreeMark").first().click();
+    const row = tree.locator("tr[draggable=true] td[style*='padding-left: 16px']").first();
+    await row.waitFor({ state: "visible" });
+    const grid = await edit.locator("#GrilleTab").boundingBox();
+    for (const [cx, cy] of [[5, 5], [55, 25]]) {
+      const src = await row.boundingBox();
+      await drag(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
+        { x: grid.x + cx * 10 + 5, y: grid.y + cy * 10 + 5 });
+    }
+    const dropped = await edit.locator("div.WSchObj").count();
+    assert(dropped === 3, `the resource and two new blocks: ${dropped}`);
+    await shot(p, "schematic_dropped.png");
+    const view = await validate(s, edit);
+    await view.locator("div.WSchObj[data-id='.FNCT.F0002']").waitFor();
+    edit = await openEditor(s);
+    s.edit = edit;
+  }],
+
+  ["an input wired to an output is linked in the tree", async (s) => {
+    const p = s.page;
+    const edit = s.edit;
+    await edit.locator("div.WSchObj[data-id='.FNCT.F0002'] div.WSchIn").first().click();
+    await edit.locator("div.WSchObj[data-id='.FNCT.F0001'] div.WSchOut").first().click();
+    await edit.locator("svg polyline").first().waitFor({ state: "attached" });
+    await shot(p, "schematic_wired.png");
+    const view = await validate(s, edit);
+    // The view's pin records come from the tree: F0002's input names
+    // F0001's output.
+    const html = await view.content();
+    assert(/WAddNewObj\("\.FNCT\.F0002",[^\n]*\|\.FNCT\.F0001\|\.\w+\|/.test(html),
+      "F0002's input linked to F0001");
+    await view.locator("svg polyline").first().waitFor({ state: "attached" });
+    await shot(p, "schematic_linked.png");
+  }],
+];
+
+run("schematic", () => stationPage(PORT), tests, closeBrowser);

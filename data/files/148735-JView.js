@@ -79,25 +79,20 @@ function DFLR() {
   WVRefresh();
 }
 
-/* A post of the layer's form carries only the inputs and lists the operator
-   changed: the others would write back the values they showed when the layer
-   was drawn, undoing what changed since. */
-function WVUnchanged(e) {
-  if (e.tagName === "SELECT") {
-    var shown = 0;  /* a list without a chosen option shows its first */
-    for (var k = 0; k < e.options.length; k++)
-      if (e.options[k].defaultSelected) { shown = k; break; }
-    return e.selectedIndex === shown;
-  }
-  return e.value === e.defaultValue;
+/* A post carries only the fields the operator changed: the others would
+   undo changes made since. */
+function WVSame(e) {
+  if (e.tagName !== "SELECT") return e.value === e.defaultValue;
+  var o = e.options, k = o.length;
+  while (k-- > 1 && !o[k].defaultSelected);
+  return e.selectedIndex === Math.max(k, 0);
 }
 function WVPrune(f) {
-  var all = f && f.querySelectorAll ?
-      f.querySelectorAll("input[id^=C_0003],textarea[id^=C_0003],select[id^=C_0003]") : [];
+  var all = f && f.querySelectorAll ? f.querySelectorAll("[id^=C_0003]") : [];
   for (var i = 0; i < all.length; i++) {
     var e = all[i];
-    if (e.type === "checkbox" || e.type === "radio" || e.type === "hidden") continue;
-    if (WVUnchanged(e)) e.disabled = true;
+    if (!/^(INPUT|TEXTAREA|SELECT)$/.test(e.tagName) || /^(checkbox|radio|hidden)$/.test(e.type)) continue;
+    if (WVSame(e)) e.disabled = true;
   }
 }
 document.addEventListener("submit", function (ev) { WVPrune(ev.target); }, true);

@@ -71,7 +71,7 @@ const tests = [
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
     s.panel = await frameMatching(p, /\/brix\/SYN\/SYN_1-8$/);
     const boxes = await actorBoxes(s.layout);
-    assertEqual(Object.keys(boxes).length, 4, "the fixture's actors");
+    assertEqual(Object.keys(boxes).length, 5, "the fixture's actors");
     await shot(p, "synoptic_editor.png");
   }],
 
@@ -95,8 +95,8 @@ const tests = [
     ]);
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
     const boxes = await actorBoxes(s.layout);
-    const made = boxes.C_00020005;
-    assert(made, `a fifth actor: ${JSON.stringify(boxes)}`);
+    const made = boxes.C_00020006;
+    assert(made, `a sixth actor: ${JSON.stringify(boxes)}`);
     assert(Math.abs(made.left - 300) <= 2 && Math.abs(made.top - 250) <= 2,
       `at the drop: ${JSON.stringify(made)}`);
     await shot(p, "synoptic_editor_dropped.png");
@@ -111,10 +111,10 @@ const tests = [
       s.panel.locator("img[src*='148569']").first().click(),
     ]);
     const design = await frameMatching(p, /\/brix\/SYN\/SYN_1-4$/);
-    const actor = design.locator("#C_00020005");
+    const actor = design.locator("#C_00020006");
     const b = await actor.boundingBox();
     await drag(p, { x: b.x + 5, y: b.y + 5 }, { x: b.x + 5 + 40, y: b.y + 5 + 30 });
-    const value = await design.evaluate(() => document.getElementById("C_00010005").value);
+    const value = await design.evaluate(() => document.getElementById("C_00010006").value);
     assert(/^280\.340\.\d+\.\d+$/.test(value), `the position carried: ${value}`);
     // Validate (the panel's title action 12) posts the layer, then reloads.
     await showPanel(p);
@@ -125,24 +125,21 @@ const tests = [
     await p.reload();
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
     s.panel = await frameMatching(p, /\/brix\/SYN\/SYN_1-8$/);
-    const moved = (await actorBoxes(s.layout)).C_00020005;
+    const moved = (await actorBoxes(s.layout)).C_00020006;
     assertEqual(`${moved.top}.${moved.left}`, "280.340", "the new place after a reload");
     await shot(p, "synoptic_editor_moved.png");
   }],
 
   ["a post without the session's token makes nothing", async (s) => {
-    const status = await s.layout.evaluate(async (url) => {
-      const r = await fetch(url, {
-        method: "POST",
-        headers: { "Content-Type": "application/x-www-form-urlencoded" },
-        body: "BP_13=10.10.30.30.531",
-      });
-      return r.status;
-    }, `${s.prefix}/brix/SYN/SYN_1-3`);
-    assertEqual(status, 200, "the post answered");
-    await s.layout.evaluate(() => location.reload());
+    // Sent from outside the page's frames, which may be reloading.
+    const r = await s.page.request.post(`${BASE}${s.prefix}/brix/SYN/SYN_1-3`, {
+      headers: { "Content-Type": "application/x-www-form-urlencoded" },
+      data: "BP_13=10.10.30.30.531",
+    });
+    assertEqual(r.status(), 200, "the post answered");
+    await s.page.reload();
     s.layout = await frameMatching(s.page, /\/brix\/SYN\/SYN_1-3$/);
-    assertEqual(Object.keys(await actorBoxes(s.layout)).length, 5, "no sixth actor");
+    assertEqual(Object.keys(await actorBoxes(s.layout)).length, 6, "no seventh actor");
   }],
 ];
 

@@ -11,6 +11,7 @@
 #include "drivers/modbus/modbus_points.h"
 #include "drivers/modbus/modbus_range.h"
 #include "drivers/modbus/modbus_site.h"
+#include "drivers/modbus/modbus_test_support.h"
 #include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/dictionary.h"
 #include "remote/core/ie_point.h"
@@ -28,13 +29,7 @@ namespace {
 class ModbusTree : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    RegisterResourcesPointsClasses();
-    RegisterNodClass(TNodRessIESiteModBus::StaticClass());
-    RegisterNodClass(TNodRessIEModBusAddRange::StaticClass());
-    RegisterNodClass(TNodRessIEModBusDigital::StaticClass());
-    RegisterNodClass(TNodRessIEModBusMOT::StaticClass());
-    RegisterNodClass(TNodRessIEModBusAnalog::StaticClass());
-    RegisterNodClass(TNodRessIEModBusMOT16B::StaticClass());
+    modbus_test::RegisterModbusClasses();
     RessFixture::SetUp();
     SetLanguage(kLangEnglish);
     root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);

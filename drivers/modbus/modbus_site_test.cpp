@@ -8,6 +8,7 @@
 #include "drivers/modbus/modbus_points.h"
 #include "drivers/modbus/modbus_range.h"
 #include "drivers/modbus/modbus_site.h"
+#include "drivers/modbus/modbus_test_support.h"
 #include "drivers/modbus/modbus_word_bits.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_test_fixture.h"
@@ -18,13 +19,7 @@ namespace {
 class ModbusSiteTest : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    RegisterResourcesPointsClasses();
-    RegisterNodClass(TNodRessIESiteModBus::StaticClass());
-    RegisterNodClass(TNodRessIEModBusAddRange::StaticClass());
-    RegisterNodClass(TNodRessIEModBusDigital::StaticClass());
-    RegisterNodClass(TNodRessIEModBusMOT::StaticClass());
-    RegisterNodClass(TNodRessIEModBusAnalog::StaticClass());
-    RegisterNodClass(TNodRessIEModBusMOT16B::StaticClass());
+    modbus_test::RegisterModbusClasses();
     RessFixture::SetUp();
     site = NodCast<TNodRessIESiteModBus>(
         folder->CreateRessource(TNodRessIESiteModBus::StaticClass(), nullptr));

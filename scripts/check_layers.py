@@ -60,6 +60,7 @@ LAYERS = [
     ["alarms"],
     ["drivers"],
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
+    ["drivers/sma"],  # SMA device managers, on the HTTP client and the remote sites
     ["schedules"],
     ["trends"],
     ["fieldbus"],

@@ -147,6 +147,13 @@ void TNodRessImportExport_::ExportDone(uint16_t number) {
   export_count_ = IncCounter(export_count_);
 }
 
+void TNodRessImportExport_::ExportRejected(uint16_t number) {
+  if (!Exports()) return;
+  export_ack_no_ = number;
+  export_error_ = true;
+  export_errors_ = IncCounter(export_errors_);
+}
+
 void TNodRessImportExport_::ResetStatus() {
   export_change_no_ = export_ack_no_ = import_request_no_ = import_done_no_ = 0;
   export_count_ = export_errors_ = import_count_ = import_errors_ = 0;

@@ -104,6 +104,9 @@ class TNodRessImportExport_ : public TNodRess {
   virtual void RequestImport();
   virtual void RequestExport();
   virtual void ExportDone(uint16_t number);
+  // The remote side refused the export of the number: counted as failed
+  // and no longer pending (it is not tried again).
+  void ExportRejected(uint16_t number);
 
   // ---- Operations --------------------------------------------------------
 

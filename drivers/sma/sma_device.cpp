@@ -45,6 +45,14 @@ std::vector<TNodRessImportExport_*> PointsOf(TNod* parent) {
 
 }  // namespace
 
+bool SmaSameValue(TNodRessImportExport_& point, std::string_view a, std::string_view b) {
+  // Number points compare numbers: the device writes "12.5", the station
+  // shows "12,5".
+  if (NodCast<TNodRessIEAnalog_>(&point) != nullptr && !a.empty() && !b.empty())
+    return TextToFloatLoose(a) == TextToFloatLoose(b);
+  return a == b;
+}
+
 std::string SmaImportText(TNodRessImportExport_& point) {
   if (auto* s = NodCast<TNodRessIEString>(&point)) return s->ImportValue();
   if (auto* a = NodCast<TNodRessIEAnalog_>(&point)) return FloatToTextTrim(a->ImportValue());
@@ -251,7 +259,7 @@ void TNodRessSMA_Device::Cycle() {
     case kSmaSent:
       if (reply_ready_) {
         reply_ready_ = false;
-        EndRequest(ParseReply());
+        EndRequest(ParseReply(buffer_, request_kind_));
       } else if (now >= reply_time_) {
         EndRequest(false);
       }
@@ -297,12 +305,12 @@ TNodRessImportExport_* TNodRessSMA_Device::FindPoint(TNod* parent,
   return nullptr;
 }
 
-bool TNodRessSMA_Device::ParseReply() {
+bool TNodRessSMA_Device::ParseReply(std::string_view body, uint8_t kind) {
   std::vector<TSmaChannel> channels;
-  const bool ok = SmaReadChannels(buffer_, device_key_, channels);
+  const bool ok = SmaReadChannels(body, device_key_, channels);
   busy_ = false;
   if (!ok) return false;
-  TNod* parent = request_kind_ == kSmaGetProcessData ? static_cast<TNod*>(this) : ParamFolder();
+  TNod* parent = kind == kSmaGetProcessData ? static_cast<TNod*>(this) : ParamFolder();
   for (const TSmaChannel& c : channels) {
     TNodRessImportExport_* point = FindPoint(parent, c.Meta);
     if (point == nullptr || !point->Enabled()) continue;
@@ -321,10 +329,10 @@ bool TNodRessSMA_Device::ParseReply() {
                            c.HasMax ? c.Max : address->MaxText());
     }
     address->SetOptions(c.Options);
-    if (request_kind_ == kSmaGetParameter && address->ValueToWrite().empty())
+    if (kind == kSmaGetParameter && address->ValueToWrite().empty())
       address->SetValueToWrite(c.Value);
-    if (request_kind_ == kSmaSetParameter && point->ExportPending()) {
-      if (InLinkText(*point) == c.Value) {
+    if (kind == kSmaSetParameter && point->ExportPending()) {
+      if (SmaSameValue(*point, InLinkText(*point), c.Value)) {
         point->ExportDone(address->ExportNumber());
       } else {
         point->ExportRejected(address->ExportNumber());
@@ -411,10 +419,10 @@ void TNodRessSMA_Device::WriteParameters() {
       TNodPropIEAddressSMA* address = SmaAddressOf(p);
       if (!p->Enabled() || address == nullptr) continue;
       const std::string& to_write = address->ValueToWrite();
-      if (to_write.empty() || to_write == SmaImportText(*p)) continue;
+      if (to_write.empty() || SmaSameValue(*p, to_write, SmaImportText(*p))) continue;
       busy_ = true;
       auto* pin = NodCast<TNodPropIOIn>(p->PropertyNode(kIEPropInLink));
-      if (pin != nullptr && !pin->IsLinked() && InLinkText(*p) != to_write) {
+      if (pin != nullptr && !pin->IsLinked() && !SmaSameValue(*p, InLinkText(*p), to_write)) {
         TVODRecord rec;
         MakeValueString(rec, to_write);
         pin->SetValue(rec);  // the new source value makes the export pending

@@ -61,8 +61,8 @@ class TNodRessSMA_Device : public TNodRess {
   void LoadDefinitionText(std::string_view text);
   // The site's connection resolves and is enabled.
   bool SiteEnabled() const;
-  // Parses the reply in the buffer into the points; success.
-  bool ParseReply();
+  // Parses a reply to a request of the kind into the points; success.
+  bool ParseReply(std::string_view body, uint8_t kind);
   // The read request's "params" for the channels (false) or the parameters
   // (true); empty when no enabled point has a name.
   std::string ReadRequest(bool parameters) const;
@@ -121,3 +121,5 @@ class TNodRessSMA_Device : public TNodRess {
 // The last imported value of a point as text (numbers with the decimal
 // comma).
 std::string SmaImportText(TNodRessImportExport_& point);
+// Whether two value texts of the point are the same value.
+bool SmaSameValue(TNodRessImportExport_& point, std::string_view a, std::string_view b);

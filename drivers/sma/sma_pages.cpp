@@ -111,7 +111,7 @@ class THTMLGridSMA_Param {
     html.WriteTextCell(address->MaxText(), true);
     html.WriteTextCell(read, true);
     const std::string& to_write = address->ValueToWrite();
-    const bool modified = !to_write.empty() && to_write != read;
+    const bool modified = !to_write.empty() && !SmaSameValue(point, to_write, read);
     if (editable_) {
       uint32_t status = kTextSmaOk;
       if (device_.SiteEnabled() && point.Synchro()) {
@@ -143,7 +143,7 @@ class THTMLGridSMA_Param {
         TVODRecord rec;
         if (pin->GetValue(rec)) text = ValueAsText(rec);
       }
-      const bool differs = pin != nullptr && !device_.Busy() && text != read;
+      const bool differs = pin != nullptr && !device_.Busy() && !SmaSameValue(point, text, read);
       html.WriteMarkup(std::string("<td") + (differs ? " style=\"background:#FFFF80\"" : "") + ">");
       html.WriteText(text);
       html.WriteMarkup("</td>");

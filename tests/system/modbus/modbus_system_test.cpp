@@ -24,6 +24,7 @@
 #include "drivers/modbus/modbus_site.h"
 #include "links/core/net_ip.h"
 #include "resources/ress_folder.h"
+#include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 #include "tree/values/pins.h"
@@ -35,74 +36,18 @@
 namespace station_system {
 namespace {
 
-const std::string kPrompt = "\r\n\n>>";
-
-bool HaveProgram(const std::string& name) {
-  return Shell("command -v " + name + " >/dev/null && echo yes").find("yes") == 0;
-}
-
 bool HavePymodbus() {
   return Shell("/usr/bin/python3 -c 'import pymodbus.server' && echo yes").find("yes") !=
          std::string::npos;
 }
 
-// A peer started in the background; stopped (and reaped) at the end.
-class TBackground {
- public:
-  explicit TBackground(const std::string& command, const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout) ||
-          !freopen(log.c_str(), "a", stderr)) {
-        _exit(126);
-      }
-      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~TBackground() { Stop(); }
-  void Signal(int signo) {
-    if (pid_ > 0) kill(pid_, signo);
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitForText(const std::string& path, std::string_view text, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string got;
-    HostReadFileText(path, got, 1 << 16);
-    if (got.find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
 TNodConnexionTCP* AddConnexion(TNodRoot& root, const char* name, uint8_t protocol, uint8_t mode,
                                uint16_t local, uint16_t remote) {
-  TNod* lan = root.FindByPath(":Net.LAN");
-  if (lan == nullptr) return nullptr;
-  auto* cnx = NodCast<TNodConnexionTCP>(
-      lan->AddChild(TNodConnexionTCP::StaticClass(), name, lan->State() == kNodRunning));
+  TNodConnexionTCP* cnx = AddLanConnexion(root, name, protocol, mode, local, remote);
   if (cnx == nullptr) return nullptr;
-  cnx->Setup(true, 1, ":", lan->FullPath(), "", protocol, mode);
-  cnx->SetHotePort(local);
-  cnx->SetDestPort(remote);
-  cnx->SetDestIPText("127.0.0.1");
   TVODRecord rec;
   MakeValueLong(rec, 1);  // a reply within 1 s
   cnx->SetProperty(kCnxPropWaitDelay, rec);
-  cnx->SetBoolean(true);
   return cnx;
 }
 
@@ -216,30 +161,10 @@ class ModbusSystem : public ::testing::Test {
     ASSERT_TRUE(NodeBecomes(":brix.RESS.SERVED.REGS.WORD001.Export", "5678"));
   }
 
-  // A node's value as the station's console reads it; "?" when it does not.
-  static std::string Node(const std::string& path) {
-    TPortClient console(dir_->TelnetPort());
-    if (!console.LogIn(".")) return "?";
-    const std::string mark = "Read OK! =\r\n";
-    console.Send("NOD " + path + "\r");
-    if (!console.ReadUntil(mark, 10s)) return "?";
-    const size_t start = console.Got().find(mark) + mark.size();
-    // The value ends at the next prompt.
-    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
-      console.ReadUntil(std::string(1, '\0'), 1s);
-    }
-    const size_t end = console.Got().find(kPrompt, start);
-    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
-  }
-  // Polls a node until it shows the value.
+  static std::string Node(const std::string& path) { return ConsoleNode(*dir_, path); }
   static bool NodeBecomes(const std::string& path, const std::string& value,
                           std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Node(path) == value) return true;
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
+    return ConsoleNodeBecomes(*dir_, path, value, limit);
   }
   // mbpoll as a master of the station's slave, once; values to write last.
   static std::string Mbpoll(const std::string& args, int* status = nullptr,

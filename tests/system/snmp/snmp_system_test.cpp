@@ -26,6 +26,7 @@
 #include "remote/core/ie_point.h"
 #include "resources/points/text_point.h"
 #include "resources/ress_folder.h"
+#include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 #include "tree/groups/node_set.h"
@@ -38,71 +39,15 @@
 namespace station_system {
 namespace {
 
-const std::string kPrompt = "\r\n\n>>";
 const std::string kAgentBase = "1.3.6.1.4.1." + std::to_string(kSnmpEnterprise) + ".7";
-
-bool HaveProgram(const std::string& name) {
-  return Shell("command -v " + name + " >/dev/null && echo yes").find("yes") == 0;
-}
-
-// A peer started in the background; stopped (and reaped) at the end.
-class TBackground {
- public:
-  explicit TBackground(const std::string& command, const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout) ||
-          !freopen(log.c_str(), "a", stderr)) {
-        _exit(126);
-      }
-      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~TBackground() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 bool WriteText(const std::string& path, const std::string& text) {
   return HostWriteFileAtomic(path, text.data(), text.size());
 }
 
-std::string ReadLog(const std::string& path) {
-  std::string got;
-  HostReadFileText(path, got, 1 << 20);
-  return got;
-}
-
-bool WaitForText(const std::string& path, std::string_view text, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadLog(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
 TNodConnexionTCP* AddConnexion(TNodRoot& root, const char* name, uint8_t mode, uint16_t local,
                                uint16_t remote) {
-  TNod* lan = root.FindByPath(":Net.LAN");
-  if (lan == nullptr) return nullptr;
-  auto* cnx = NodCast<TNodConnexionTCP>(
-      lan->AddChild(TNodConnexionTCP::StaticClass(), name, lan->State() == kNodRunning));
-  if (cnx == nullptr) return nullptr;
-  cnx->Setup(true, 1, ":", lan->FullPath(), "", kProtocolSnmp, mode);
-  cnx->SetHotePort(local);
-  cnx->SetDestPort(remote);
-  cnx->SetDestIPText("127.0.0.1");
-  cnx->SetBoolean(true);
-  return cnx;
+  return AddLanConnexion(root, name, kProtocolSnmp, mode, local, remote);
 }
 
 TNodRessIESiteSnmp* AddSite(TNodFolderRessource* folder, const char* name, TNod* connection,
@@ -278,29 +223,12 @@ class SnmpSystem : public ::testing::Test {
                      " " + oid + " 2>&1",
                  status);
   }
-  // A node's value as the station's console reads it (or writes it, with
-  // a value); "?" when it does not.
   static std::string Node(const std::string& path, const std::string& value = "") {
-    TPortClient console(dir_->TelnetPort());
-    if (!console.LogIn(".")) return "?";
-    const std::string mark = "Read OK! =\r\n";
-    console.Send("NOD " + path + (value.empty() ? "" : " " + value) + "\r");
-    if (!console.ReadUntil(mark, 10s)) return "?";
-    const size_t start = console.Got().find(mark) + mark.size();
-    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
-      console.ReadUntil(std::string(1, '\0'), 1s);
-    }
-    const size_t end = console.Got().find(kPrompt, start);
-    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
+    return ConsoleNode(*dir_, path, value);
   }
   static bool NodeBecomes(const std::string& path, const std::string& value,
                           std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Node(path) == value) return true;
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
+    return ConsoleNodeBecomes(*dir_, path, value, limit);
   }
 
   static inline TStationDir* dir_ = nullptr;

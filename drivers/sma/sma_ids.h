@@ -59,7 +59,8 @@ enum : uint8_t {
   kSmaCmdBuild = 4,     // device: rebuild channels and parameters
   kSmaCmdDiscover = 5,  // site: build the device list; device: read parameters
   kSmaCmdWrite = 6,     // device: write (or cancel writing) the parameters
-  kSmaCmdValue = 7,     // site: password posted; device: a value to write
+  // Device: the grid's values alone (7 is the toolkit's field key).
+  kSmaCmdValue = 25,
 };
 inline constexpr int32_t kSmaSecStatus = 10;
 inline constexpr int32_t kSmaSecDevice = 11;

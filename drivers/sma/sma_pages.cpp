@@ -235,7 +235,9 @@ void TNodRessSMA_Device::HtmlToolButtons(TRessPage& page) {
 
 bool TNodRessSMA_Device::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
-  if (!page.Editable()) return false;
+  // The page turns its editors off while it runs the commands: the level
+  // decides.
+  if (page.UserLevel() < kLevelInstaller) return false;
   switch (code) {
     case kSmaCmdBuild:
       Rebuild();

@@ -1,0 +1,138 @@
+// The SMA site and device pages through the HTTP dispatcher with real
+// sessions: the parameter grid (a list for a parameter with options, a
+// field otherwise, the modified mark), values posted from it within the
+// device's limits and only by an installer with the token, and the site's
+// password, never written into the page.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drivers/sma/sma_address.h"
+#include "drivers/sma/sma_device.h"
+#include "drivers/sma/sma_ids.h"
+#include "drivers/sma/sma_site.h"
+#include "kernel/lib/dictionary.h"
+#include "remote/core/ie_point.h"
+#include "resources/pages/ress_pages.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/users/user.h"
+#include "web/pages/page_registry.h"
+#include "web/server/session_test_tree.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/node_page.h"
+
+namespace {
+
+class SmaTree : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RegisterNodClass(TNodRessIEReal::StaticClass());
+    RegisterNodClass(TNodRessIEString::StaticClass());
+    RegisterNodClass(TNodPropIEAddressSMA::StaticClass());
+    RegisterNodClass(TNodRessIESiteSMA::StaticClass());
+    RegisterNodClass(TNodRessSMA_Device::StaticClass());
+    RessFixture::SetUp();
+    SetLanguage(kLangEnglish);
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    site = NodCast<TNodRessIESiteSMA>(
+        folder->CreateRessource(TNodRessIESiteSMA::StaticClass(), nullptr));
+    site->SetPassword("hidden-pw");
+    device = NodCast<TNodRessSMA_Device>(
+        folder->CreateRessource(TNodRessSMA_Device::StaticClass(), site));
+    device->SetDeviceKey("WR21TL06:1");
+    device->LoadDefinitionText(
+        "[DEVICE]\nID|WR21TL06\n[PARAMETER]\nVmax|Analog\nCountry|String\nSerial|String|R\n");
+    SmaAddressOf(Param("PAR001"))->SetLimits("0", "100");
+    SmaAddressOf(Param("PAR002"))->SetOptions("DE|FR|IT");
+    SmaAddressOf(Param("PAR002"))->SetValueToWrite("FR");
+    root->AssignMissingIDs();
+    Pass(100);
+  }
+  void TearDown() override {
+    SetLanguage(kLangFrench);
+    RessFixture::TearDown();
+  }
+  TNodRessImportExport_* Param(const char* name) const {
+    return NodCast<TNodRessImportExport_>(device->ParamFolder()->ChildByName(name));
+  }
+
+  TNodRessIESiteSMA* site = nullptr;
+  TNodRessSMA_Device* device = nullptr;
+};
+
+class SmaPages : public session_test::DispatchFixture<SmaTree> {
+ protected:
+  void SetUp() override {
+    DispatchFixture::SetUp();
+    InstallNodePageRegistry();
+    RegisterRessPages();
+    folder->SetViewLevel(1);
+    folder->SetEditLevel(3);
+    OpenSessions("Viewer", 2);
+  }
+  void TearDown() override {
+    RegisterNodePage(TNodRess::StaticClass(), nullptr);
+    SetDefaultNodePage(nullptr);
+    DispatchFixture::TearDown();
+  }
+  int16_t Get(uint32_t id, TNod* node, int32_t arg) {
+    return Dispatch(id, kHttpGet, node->WebPath() + "-" + std::to_string(arg), {}, {});
+  }
+  int16_t Post(uint32_t id, TNod* node, int32_t arg, std::string_view body) {
+    return Dispatch(id, kHttpPost, node->WebPath() + "-" + std::to_string(arg), {}, body);
+  }
+  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
+  // A dictionary text as the page writes it (blanks as &nbsp;).
+  bool HasText(uint32_t id) const {
+    std::string text;
+    for (char c : GetLangText(id)) text += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
+    return Has(text) || Has(GetLangText(id));
+  }
+};
+
+TEST_F(SmaPages, TheParameterGridOffersTheDevicesChoicesAndMarksModifiedValues) {
+  Get(admin, device, kSmaSecDevice);
+  EXPECT_TRUE(HasText(kTextSmaDeviceParams)) << answer;
+  // Country: a list of its options with the value to write chosen.
+  const size_t list = answer.find("name=\"SMAV002\"");
+  ASSERT_NE(list, std::string::npos) << answer;
+  const std::string select = answer.substr(list, answer.find("</select>", list) - list);
+  EXPECT_NE(select.find("value=\"IT\""), std::string::npos) << select;
+  EXPECT_NE(select.find("selected"), std::string::npos);
+  EXPECT_TRUE(HasText(kTextSmaWaitingWrite));
+  // Vmax: a text field; Serial (read-only): no field.
+  EXPECT_TRUE(Has("name=\"SMAV001\""));
+  EXPECT_FALSE(Has("name=\"SMAV003\""));
+  // A viewer sees the values but no editors and no buttons.
+  Get(viewer, device, kSmaSecDevice);
+  EXPECT_FALSE(Has("name=\"SMAV001\""));
+  EXPECT_FALSE(HasText(kTextSmaWriteParams));
+}
+
+TEST_F(SmaPages, PostedValuesAreLimitedAndTakenFromInstallersWithTheToken) {
+  const std::string body = THTMLBuffer::ButtonKey(kSmaCmdValue) + "=&SMAV001=150";
+  TNodPropIEAddressSMA* vmax = SmaAddressOf(Param("PAR001"));
+  Post(viewer, device, kSmaSecDevice, WithToken(viewer, body));
+  EXPECT_EQ(vmax->ValueToWrite(), "");
+  Post(admin, device, kSmaSecDevice, body);  // without the token
+  EXPECT_EQ(vmax->ValueToWrite(), "");
+  Post(admin, device, kSmaSecDevice, WithToken(admin, body));
+  EXPECT_EQ(vmax->ValueToWrite(), "100");
+  Post(admin, device, kSmaSecDevice,
+       WithToken(admin, THTMLBuffer::ButtonKey(kSmaCmdValue) + "=&SMAV001=12.5"));
+  EXPECT_EQ(vmax->ValueToWrite(), "12,5");
+}
+
+TEST_F(SmaPages, TheSitesPasswordIsNeverWrittenIntoThePage) {
+  Get(admin, site, kSmaSecParameters);
+  EXPECT_TRUE(HasText(kTextSmaInterval)) << answer;
+  EXPECT_TRUE(Has(site->PropertyNode(kSmaSitePropPsw)->FullPath()));
+  EXPECT_FALSE(Has("hidden-pw"));
+  Get(admin, site, kSmaSecStatus);
+  EXPECT_TRUE(HasText(kTextSmaBuildDevices));
+  Get(viewer, site, kSmaSecStatus);
+  EXPECT_FALSE(HasText(kTextSmaBuildDevices));
+}
+
+}  // namespace

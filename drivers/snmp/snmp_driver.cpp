@@ -21,6 +21,8 @@
 #include "resources/points/digital_point.h"
 #include "resources/points/text_point.h"
 #include "resources/ress_folder.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -587,6 +589,23 @@ void TSocketSNMP::Answer(const TSnmpReadMessage& request) {
 
 void TMessagerieSNMP::Descriptor(TProtocolDescriptor& d) {
   SetMessagerieDescriptor("SNMP", kProtocolSnmp, TSocketSNMP::StaticClass(), d);
+}
+
+void TMessagerieSNMP::InitProps(TNodConnexion* connection) {
+  if (connection == nullptr) return;
+  connection->DeclareProperty(kSnmpCnxPropAutoCreate, TNodPropBoolean::StaticClass(),
+                              kPropFlagsStored, kTextSnmpAutoCreate);
+  connection->DeclareProperty(kSnmpCnxPropStruct, TNodPropBoolean::StaticClass(),
+                              kPropFlagsStored, kTextSnmpStruct);
+}
+
+void TMessagerieSNMP::Options(TNodConnexion* connection, THTMLBuffer& page) {
+  if (connection == nullptr) return;
+  if (connection->Value()) connection->SetAutoStart(true);
+  if (connection->Record().ConnectionMode == kCnxModeCustomer) return;
+  page.WritePropRowId(kTextSnmpMaxWait, kCnxPropWaitDelay);
+  page.WritePropRowId(kTextSnmpSelfGeneration, kSnmpCnxPropAutoCreate);
+  page.WritePropRowId(kTextSnmpDataStructure, kSnmpCnxPropStruct);
 }
 
 void TMessagerieSNMP::Event(TTeleEvent kind) {

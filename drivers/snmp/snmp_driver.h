@@ -104,6 +104,12 @@ class TMessagerieSNMP : public TMessagerieMono {
   static void Descriptor(TProtocolDescriptor& d);
   // UDP, always.
   static uint16_t Kinds() { return kCnxKindsDatagram; }
+  // Properties 40 "AutoCreate" and 41 "SNMPStruct" of the connection; they
+  // change none of the exchanges.
+  static void InitProps(TNodConnexion* connection);
+  // The connection page's rows: an enabled connection starts by itself; an
+  // agent's (a server mode) shows its answer delay and properties 40, 41.
+  static void Options(TNodConnexion* connection, THTMLBuffer& page);
   // Opened: the channel's data shows masked in its trace lines, since
   // every message carries a community.
   void Event(TTeleEvent kind) override;

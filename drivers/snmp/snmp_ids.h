@@ -28,6 +28,12 @@ enum : int32_t {
   kSnmpTrapPropHold = 56,
 };
 
+// Properties of an SNMP connection.
+enum : int32_t {
+  kSnmpCnxPropAutoCreate = 40,
+  kSnmpCnxPropStruct = 41,
+};
+
 // Address properties.
 enum : int32_t {
   kSnmpAddrPropKind = 1,
@@ -76,6 +82,11 @@ inline constexpr uint32_t kTextSnmpExportMib = 360025;
 inline constexpr uint32_t kTextSnmpV1 = 360089;
 inline constexpr uint32_t kTextSnmpV2 = 360153;
 inline constexpr uint32_t kTextSnmpResourceToAdd = 360217;
+inline constexpr uint32_t kTextSnmpAutoCreate = 371457;
+inline constexpr uint32_t kTextSnmpStruct = 371585;
+inline constexpr uint32_t kTextSnmpMaxWait = 371713;
+inline constexpr uint32_t kTextSnmpSelfGeneration = 371841;
+inline constexpr uint32_t kTextSnmpDataStructure = 371969;
 inline constexpr uint32_t kTextSnmpDate = 343051;         // "Date"
 inline constexpr uint32_t kTextSnmpLegend = 114201;       // "Legend"
 inline constexpr uint32_t kTextSnmpStatus = 43707;        // "Status"

@@ -25,6 +25,8 @@ class TNodPropIEAddressSMA : public TNodPropIEAddress {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string AddressText() const override { return channel_name_; }
   void SetAddressText(std::string_view text) override;
+  // "Libellé original" and the channel name (sma_pages.cpp).
+  void HtmlAddressSection(TRessPage& page) override;
 
   const std::string& ChannelName() const { return channel_name_; }
   const std::string& Options() const { return options_; }

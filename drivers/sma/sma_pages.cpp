@@ -176,6 +176,17 @@ class THTMLGridSMA_Param {
 };
 
 // ---------------------------------------------------------------------------
+// Address
+
+void TNodPropIEAddressSMA::HtmlAddressSection(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.BeginWideFormTable();
+  html.WriteSectionRowId(kTextSmaOriginalLabel);
+  html.WritePropInputRowId(kTextSmaLabel, kSmaAddrPropLibOri, 300);
+  html.EndTable();
+}
+
+// ---------------------------------------------------------------------------
 // Site
 
 void TNodRessIESiteSMA::HtmlToolButtons(TRessPage& page) {

@@ -124,6 +124,17 @@ TEST_F(SmaPages, PostedValuesAreLimitedAndTakenFromInstallersWithTheToken) {
   EXPECT_EQ(vmax->ValueToWrite(), "12,5");
 }
 
+TEST_F(SmaPages, APointsPageShowsItsOriginalLabel) {
+  TNodRessImportExport_* vmax = Param("PAR001");
+  Get(admin, vmax, kSmaSecStatus);
+  EXPECT_TRUE(HasText(kTextSmaOriginalLabel)) << answer;
+  const std::string field =
+      "name=\"" + SmaAddressOf(vmax)->PropertyNode(kSmaAddrPropLibOri)->FullPath() + "\"";
+  const size_t at = answer.find(field);
+  ASSERT_NE(at, std::string::npos) << answer;
+  EXPECT_NE(answer.find("value=\"Vmax\"", at), std::string::npos);
+}
+
 TEST_F(SmaPages, TheSitesPasswordIsNeverWrittenIntoThePage) {
   Get(admin, site, kSmaSecParameters);
   EXPECT_TRUE(HasText(kTextSmaInterval)) << answer;

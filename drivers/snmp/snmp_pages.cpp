@@ -5,6 +5,7 @@
 // posted with the session's token and taken from installers only.
 #include <string>
 
+#include "drivers/snmp/snmp_ber.h"
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
 #include "kernel/lib/clock.h"
@@ -104,6 +105,32 @@ std::string SnmpTrapSetMib(TNodRessIESiteTrapSnmp& set, int32_t now) {
   }
   line("END");
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// TNodPropIEAddressSnmp
+
+void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
+  static constexpr const char* kKindNames[] = {"Integer", "BitString", "OctetString", "Null",
+                                               "IP Address", "Meter", "Gauge", "TimeTicks",
+                                               "UInteger32", "Table"};
+  THTMLBuffer& html = page.Html;
+  html.BeginWideFormTable();
+  std::string kinds;
+  for (int k = 0; k < 10; ++k) {
+    if (k == kind_) kinds += '#';
+    kinds += std::to_string(k) + "=" + kKindNames[k] + "|";
+  }
+  html.WritePropChoiceRow(GetLangText(kTextSnmpKind), kSnmpAddrPropKind, kinds, 200);
+  if (kind_ == kSnmpKindOctetString) {
+    std::string conventions = text_convention_ == 0 ? "#0=---|" : "0=---|";
+    conventions += std::string(text_convention_ == 1 ? "#" : "") + "1=" +
+                   std::string(GetLangText(kTextSnmpDateAndTime)) + "|";
+    html.WritePropChoiceRow(GetLangText(kTextSnmpTextConventionLabel),
+                            kSnmpAddrPropTextConvention, conventions, 200);
+  }
+  html.WritePropInputRowId(kTextSnmpAddressLabel, kSnmpAddrPropOid, 300);
+  html.EndTable();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,8 @@ class TNodPropIEAddressSnmp : public TNodPropIEAddress {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string AddressText() const override { return oid_; }
   void SetAddressText(std::string_view text) override;
+  // Kind, the text convention of an OctetString, the OID (snmp_pages.cpp).
+  void HtmlAddressSection(TRessPage& page) override;
 
   uint8_t Kind() const { return uint8_t(kind_); }
   void SetKind(uint8_t kind);

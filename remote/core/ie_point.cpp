@@ -5,9 +5,12 @@
 #include "kernel/lib/number_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/remote_ids.h"
+#include "resources/pages/ress_page_texts.h"
+#include "resources/ress_page.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessImportExport_, TNodRess)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIEDigital, TNodRessImportExport_)
@@ -95,6 +98,15 @@ void TNodRessImportExport_::Cycle() {
   SetFault(import_error_ || export_error_);
   uint16_t number = 0;
   SetSynchro(ExportPending() || ImportPending(number));
+}
+
+void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  if (page.Section() != kRessSecStatus || address_ == nullptr) return;
+  TNod* saved = page.Html.PageNode;
+  page.Html.PageNode = address_;
+  address_->HtmlAddressSection(page);
+  page.Html.PageNode = saved;
 }
 
 void TNodRessImportExport_::RunStateChanged() {

@@ -78,6 +78,8 @@ class TNodRessImportExport_ : public TNodRess {
   void SetSynchro(bool flag) override;
   void Cycle() override;
   void RunStateChanged() override;
+  // The status section ends with the address's own rows.
+  void HtmlPageSection(TRessPage& page) override;
 
   // ---- Class operations --------------------------------------------------
 

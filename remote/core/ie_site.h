@@ -20,6 +20,7 @@
 
 class TNodAlias;
 class TNodConnexion;
+class TRessPage;
 class TNodRessImportExport_;
 
 enum : int32_t {
@@ -51,6 +52,9 @@ class TNodPropIEAddress : public TNodProperty {
   bool SetValue(const TVODRecord& rec) override;
   virtual std::string AddressText() const { return "?"; }
   virtual void SetAddressText(std::string_view text) { (void)text; }
+  // Writes the address's rows on its point's page (the page's node is the
+  // address while it runs).
+  virtual void HtmlAddressSection(TRessPage& page) { (void)page; }
 
  protected:
   TNodPropIEAddress() = default;

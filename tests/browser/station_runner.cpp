@@ -1,7 +1,8 @@
 // Runs one browser test against the real station program:
 //
 //   browser_station_runner [--synoptic] [--sprites] [--analog-point=NAME]
-//                          [--resource=CLASS:NAME]... NODE SCRIPT [ARGS...]
+//                          [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]...
+//                          NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
 // starts the station in it, waits until it listens on its ports, then runs
@@ -11,7 +12,9 @@
 // not come up; the station's own output is shown when the script failed.
 // With --analog-point=NAME the stored tree holds an analog point of that
 // name in the resource folder (:brix.RESS) when the station starts; each
-// --resource=CLASS:NAME adds a resource of that class id there. With
+// --resource=CLASS:NAME adds a resource of that class id there (NAME
+// "PARENT/NAME": under a resource added before); each
+// --flash-file=NAME:PATH puts the file at PATH into the flash store as NAME. With
 // --synoptic it holds the synoptic page :brix.SYN.SYN_1 (refresh 1 s) with a
 // text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
 // O1 and an input I2 on the number :brix.PUB.Level. With --sprites the
@@ -207,6 +210,9 @@ int RunScript(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   constexpr std::string_view kAnalogPoint = "--analog-point=";
   constexpr std::string_view kResource = "--resource=";
+  constexpr std::string_view kFlashFile = "--flash-file=";
+  // Files for the flash store: name and path.
+  std::vector<std::pair<std::string, std::string>> flash_files;
   std::string analog_point;
   bool synoptic = false;
   bool sprites = false;
@@ -220,6 +226,11 @@ int main(int argc, char** argv) {
       sprites = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
+    } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
+      const std::string_view spec = arg.substr(kFlashFile.size());
+      const size_t colon = spec.find(':');
+      flash_files.emplace_back(std::string(spec.substr(0, colon)),
+                               std::string(spec.substr(colon + 1)));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
       const std::string_view spec = arg.substr(kResource.size());
       const size_t colon = spec.find(':');
@@ -234,7 +245,8 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: browser_station_runner [--synoptic] [--sprites] [--analog-point=NAME] "
-                 "[--resource=CLASS:NAME]... NODE SCRIPT [ARGS...]\n");
+                 "[--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... NODE SCRIPT "
+                 "[ARGS...]\n");
     return 2;
   }
   using station_system::TStationDir;
@@ -243,6 +255,22 @@ int main(int argc, char** argv) {
   if (dir.Dir().empty() || !dir.WriteConfig("Browser test station")) {
     std::fprintf(stderr, "browser_station_runner: cannot prepare the station directory\n");
     return 1;
+  }
+  for (const auto& [name, path] : flash_files) {
+    std::string bytes;
+    bool stored = HostReadFileText(path, bytes, 1 << 20);
+    if (stored) {
+      bool written = false;
+      stored = dir.WithStore([&](TNodFlashDisk& store) {
+        TBuffer buffer;
+        buffer.AppendStr(bytes);
+        written = store.WriteFile(name, &buffer) && store.DrainAgents();
+      }) && written;
+    }
+    if (!stored) {
+      std::fprintf(stderr, "browser_station_runner: cannot store %s\n", name.c_str());
+      return 1;
+    }
   }
   if (!analog_point.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
         TNod* folder = root.FindByPath(":brix.RESS");
@@ -255,8 +283,17 @@ int main(int argc, char** argv) {
   if (!resources.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
         TNod* folder = root.FindByPath(":brix.RESS");
         if (folder == nullptr) return false;
-        for (const auto& [id, name] : resources)
-          if (folder->AddChild(NodClassByID(id), name, true) == nullptr) return false;
+        for (const auto& [id, name] : resources) {
+          // "PARENT/NAME" places it under a resource added before.
+          TNod* parent = folder;
+          std::string_view leaf = name;
+          if (const size_t slash = leaf.find('/'); slash != std::string_view::npos) {
+            parent = folder->ChildByName(leaf.substr(0, slash));
+            leaf = leaf.substr(slash + 1);
+          }
+          if (parent == nullptr || parent->AddChild(NodClassByID(id), leaf, true) == nullptr)
+            return false;
+        }
         return true;
       })) {
     std::fprintf(stderr, "browser_station_runner: cannot add the resources\n");

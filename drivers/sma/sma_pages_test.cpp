@@ -13,6 +13,7 @@
 #include "drivers/sma/sma_site.h"
 #include "kernel/lib/dictionary.h"
 #include "remote/core/ie_point.h"
+#include "remote/core/remote_ids.h"
 #include "resources/pages/ress_pages.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/users/user.h"
@@ -140,10 +141,13 @@ TEST_F(SmaPages, TheSitesPasswordIsNeverWrittenIntoThePage) {
   EXPECT_TRUE(HasText(kTextSmaInterval)) << answer;
   EXPECT_TRUE(Has(site->PropertyNode(kSmaSitePropPsw)->FullPath()));
   EXPECT_FALSE(Has("hidden-pw"));
+  // The installer's buttons: the device list, and the site's own two.
   Get(admin, site, kSmaSecStatus);
-  EXPECT_TRUE(HasText(kTextSmaBuildDevices));
+  for (uint32_t id : {kTextSmaBuildDevices, kTextIEDeleteInvalid, kTextIEResetStats})
+    EXPECT_TRUE(HasText(id)) << id;
   Get(viewer, site, kSmaSecStatus);
-  EXPECT_FALSE(HasText(kTextSmaBuildDevices));
+  for (uint32_t id : {kTextSmaBuildDevices, kTextIEDeleteInvalid, kTextIEResetStats})
+    EXPECT_FALSE(HasText(id)) << id;
 }
 
 }  // namespace

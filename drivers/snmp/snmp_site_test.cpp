@@ -182,3 +182,45 @@ TEST_F(SnmpSiteTest, MibTextNamesEveryMemberByItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+class SiteButtonsTest : public SnmpSiteTest {};
+
+TEST_F(SiteButtonsTest, ResetStatisticsAndDeleteInvalidPointsActOnDirectChildrenOnly) {
+  auto* site = NodCast<TNodRessIESiteSnmp>(
+      folder->CreateRessource(TNodRessIESiteSnmp::StaticClass(), nullptr));
+  auto* kept = NodCast<TNodRessIEInteger>(
+      folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+  auto* gone = NodCast<TNodRessIEInteger>(
+      folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+  auto* sub = folder->CreateFolder(site);
+  auto* inner = NodCast<TNodRessIEInteger>(
+      folder->CreateRessource(TNodRessIEInteger::StaticClass(), sub));
+  Seconds(1);
+  site->ExchangeDone();
+  uint16_t n = 0;
+  kept->ImportPending(n);
+  kept->StoreImportInt(5, n);
+  kept->ImportFailed();
+  kept->RequestExport();
+  kept->ExportDone(1);
+  ASSERT_EQ(kept->ImportCount(), 1);
+  site->ResetStatistics();
+  EXPECT_EQ(site->CountExchange(), 0);
+  EXPECT_EQ(kept->ImportCount(), 0);
+  EXPECT_EQ(kept->ImportErrors(), 0);
+  EXPECT_EQ(kept->ExportCount(), 1) << "export counts stay";
+
+  TVODRecord off;
+  MakeValueBoolean(off, false);
+  gone->SetValue(off);
+  inner->SetValue(off);
+  const std::string gone_name = gone->GetName().Str();
+  site->DeleteInvalidPoints();
+  EXPECT_EQ(site->ChildByName(gone_name), nullptr);
+  EXPECT_NE(kept->Parent(), nullptr);
+  EXPECT_EQ(inner->Parent(), sub) << "points in sub-folders stay";
+}
+
+}  // namespace

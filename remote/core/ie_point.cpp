@@ -166,6 +166,10 @@ void TNodRessImportExport_::ExportRejected(uint16_t number) {
   export_errors_ = IncCounter(export_errors_);
 }
 
+void TNodRessImportExport_::ResetImportStats() {
+  import_count_ = import_errors_ = 0;
+}
+
 void TNodRessImportExport_::ResetStatus() {
   export_change_no_ = export_ack_no_ = import_request_no_ = import_done_no_ = 0;
   export_count_ = export_errors_ = import_count_ = import_errors_ = 0;

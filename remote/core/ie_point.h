@@ -60,6 +60,7 @@ enum : uint8_t {
 // PointFlags bits, set by a class before its create action.
 enum : uint8_t {
   kIEPointNoAddress = 1u << 0,  // no address property, no Kind choice
+  kIEPointKeep = 1u << 5,       // never deleted as an invalid point
 };
 
 // 1..60000, then 1 again.
@@ -121,6 +122,9 @@ class TNodRessImportExport_ : public TNodRess {
   bool ImportFailed();
   bool ExportFailed();
   void ResetStatus();
+  // The import count and import error count := 0.
+  void ResetImportStats();
+  uint8_t PointFlags() const { return point_flags_; }
 
   uint8_t Kind() const { return kind_; }
   void SetKind(uint8_t kind);

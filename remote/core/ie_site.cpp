@@ -1,5 +1,10 @@
 #include "remote/core/ie_site.h"
 
+#include "kernel/lib/dictionary.h"
+#include "remote/core/ie_point.h"
+#include "resources/ress_page.h"
+#include "web/toolkit/html_buffer.h"
+
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -148,6 +153,40 @@ void TNodRessIESite::ExchangeDone() {
   date_exchange_ = LocalNow();
   if (TNod* pin = PropertyNode(kIESitePropDateExchange)) pin->NotifyChange();
   if (count_exchange_ < kIECountMax) StoreLong(kIESitePropCountExchange, count_exchange_ + 1, count_exchange_);
+}
+
+void TNodRessIESite::ResetStatistics() {
+  count_exchange_ = 0;
+  for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling())
+    if (auto* point = NodCast<TNodRessImportExport_>(c)) point->ResetImportStats();
+}
+
+void TNodRessIESite::DeleteInvalidPoints() {
+  TNod* c = LastChild();
+  while (c != nullptr) {
+    TNod* previous = c->PrevSibling();
+    auto* point = NodCast<TNodRessImportExport_>(c);
+    if (point != nullptr && !point->Enabled() && (point->PointFlags() & kIEPointKeep) == 0)
+      DeleteChild(point);
+    c = previous;
+  }
+}
+
+void TNodRessIESite::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  if (page.UserLevel() < kIELevelInstaller) return;
+  page.Html.AddTitleSubmitButton(kPicIEDeleteInvalid, GetLangText(kTextIEDeleteInvalid),
+                                 kIECmdDeleteInvalid);
+  page.Html.AddTitleSubmitButton(kPicIEResetStats, GetLangText(kTextIEResetStats),
+                                 kIECmdResetStats);
+}
+
+bool TNodRessIESite::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRess::HandleFormAction(page, argument, code)) return true;
+  if (page.UserLevel() < kIELevelInstaller) return false;
+  if (code == kIECmdResetStats) ResetStatistics();
+  if (code == kIECmdDeleteInvalid) DeleteInvalidPoints();
+  return false;
 }
 
 void TNodRessIESite::MarkDisconnected() { StoreBoolean(kIESitePropConnected, false, connected_); }

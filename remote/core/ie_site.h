@@ -84,6 +84,16 @@ class TNodRessIESite : public TNodRess {
   // + 1 (up to 999999999).
   void ExchangeDone();
   void MarkDisconnected();
+  // The installer's buttons: "Delete devalidated variables " (40) and
+  // "Initialize the Statistics" (39).
+  void HtmlToolButtons(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // CountExchange := 0 (not reported) and the import counts of the points
+  // that are direct children.
+  void ResetStatistics();
+  // Frees the disabled points among the direct children, except those a
+  // driver keeps (kIEPointKeep); points in sub-folders stay.
+  void DeleteInvalidPoints();
   // RequestExport / RequestImport on every point of the subtree.
   void ExportAll();
   void ImportAll();

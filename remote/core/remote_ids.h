@@ -14,6 +14,8 @@ inline constexpr uint32_t kIconIEPoint = 2207167;
 inline constexpr uint32_t kIconIESite = 353173;
 
 // Texts (data/dictionary/remote.tsv; the existing entries are shared).
+inline constexpr uint32_t kTextIEDeleteInvalid = 372481;
+inline constexpr uint32_t kTextIEResetStats = 372609;
 inline constexpr uint32_t kTextIEKind = 44090;          // "Kind"
 inline constexpr uint32_t kTextIEConnected = 44532;     // "Connected"
 inline constexpr uint32_t kTextIEConnexion = 44556;     // "Connexion"
@@ -35,3 +37,10 @@ inline constexpr uint32_t kTextIELabelReal = 355577;
 inline constexpr uint32_t kTextIELabelString = 355769;
 inline constexpr uint32_t kTextIEConnectedText = 355641;    // "Connected" (value text)
 inline constexpr uint32_t kTextIEUnconnectedText = 355705;  // "Unconnected"
+
+// The site's buttons (installers only).
+inline constexpr int kIELevelInstaller = 3;
+inline constexpr uint8_t kIECmdResetStats = 39;
+inline constexpr uint8_t kIECmdDeleteInvalid = 40;
+inline constexpr uint32_t kPicIEDeleteInvalid = 13896;  // delete
+inline constexpr uint32_t kPicIEResetStats = 15990;     // refresh

@@ -77,6 +77,12 @@ void TNodRessIESiteModBus::HtmlPageTabs(TRessPage& page) {
   if (Installer(page)) page.Html.WriteTabId(kTextModbusParameters, this, kSecParameters, 0, {});
 }
 
+void TNodRessIESiteModBus::ExportHook(THTMLBuffer& page) {
+  page.WriteMarkup("<span style=\"margin-left: 5em; font-style: italic;\">");
+  page.WriteText("(" + Lang(kTextModbusSlaveAddress) + ": " + std::to_string(Unit()) + ")");
+  page.WriteMarkup("</span>");
+}
+
 void TNodRessIESiteModBus::HtmlToolButtons(TRessPage& page) {
   // Adding resources is an installer's work, as everywhere on the page. The
   // button shows the range's own picture.

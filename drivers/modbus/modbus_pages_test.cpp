@@ -14,6 +14,8 @@
 #include "drivers/modbus/modbus_test_support.h"
 #include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/dictionary.h"
+#include "links/core/net_ip.h"
+#include "web/pages/connexion_pages.h"
 #include "remote/core/ie_point.h"
 #include "resources/pages/ress_pages.h"
 #include "resources/points/points_registry.h"
@@ -183,6 +185,28 @@ TEST_F(ModbusPages, ManagementShowsToExpertsAndForcesEveryPointsKind) {
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(range->Point(n)->Kind(), kIEKindImport) << n;
   Post(session, range, 39, WithToken(session, THTMLBuffer::ButtonKey(38) + "="));
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(range->Point(n)->Kind(), kIEKindExport) << n;
+}
+
+TEST_F(ModbusPages, TheConnectionsPageShowsTheSlaveAddressAfterTheSite) {
+  auto* cnx = NodCast<TNodConnexionTCP>(
+      root->AddChild(TNodConnexionTCP::StaticClass(), "MBTCP", true));
+  ASSERT_NE(cnx, nullptr);
+  site->SetConnexion(cnx);
+  site->SetUnit(17);
+  Pass(100);
+  RegisterConnexionPageOps();
+  InstallIESiteConnexionNote();
+  THTMLBuffer page;
+  SetCurrentPageBuffer(&page);
+  CnxHtmlParamPage(*cnx, page);
+  SetCurrentPageBuffer(nullptr);
+  SetConnexionSubscriberNote(nullptr);
+  const std::string text(page.View());
+  const size_t link = text.find(site->GetCaption());
+  const size_t note = text.find("(Address&nbsp;of&nbsp;the&nbsp;Slave&nbsp;Equipment:&nbsp;17)");
+  ASSERT_NE(link, std::string::npos) << text;
+  ASSERT_NE(note, std::string::npos) << text;
+  EXPECT_LT(link, note);
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ class TNodRessIESiteModBus : public TNodRessIESite {
 
   TModbusExchange& Exchange() { return exchange_; }
   uint8_t Unit() const { return uint8_t(address_); }
+  // "(Address of the Slave Equipment: N)" after the site on its
+  // connection's page.
+  void ExportHook(THTMLBuffer& page) override;
   bool WakeUp() const { return wake_up_; }
   int32_t WakeUpDelay() const { return wake_up_delay_; }
   void SetUnit(uint8_t unit);

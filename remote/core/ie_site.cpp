@@ -1,19 +1,17 @@
 #include "remote/core/ie_site.h"
 
-#include "kernel/lib/dictionary.h"
-#include "remote/core/ie_point.h"
-#include "resources/ress_page.h"
-#include "web/toolkit/html_buffer.h"
-
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/connexion.h"
 #include "remote/core/ie_point.h"
 #include "remote/core/remote_ids.h"
+#include "resources/ress_page.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
+#include "web/pages/connexion_pages.h"
+#include "web/toolkit/html_buffer.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddress, TNodProperty)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIESite, TNodRess)
@@ -211,4 +209,10 @@ void TNodRessIESite::SetConnexion(TNod* connection) {
   if (connexion_ != nullptr && connection != nullptr) {
     connexion_->SetTargetPath(connection->FullPath());
   }
+}
+
+void InstallIESiteConnexionNote() {
+  SetConnexionSubscriberNote([](TNod& owner, THTMLBuffer& page) {
+    if (auto* site = NodCast<TNodRessIESite>(&owner)) site->ExportHook(page);
+  });
 }

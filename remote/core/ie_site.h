@@ -21,6 +21,7 @@
 class TNodAlias;
 class TNodConnexion;
 class TRessPage;
+class THTMLBuffer;
 class TNodRessImportExport_;
 
 enum : int32_t {
@@ -94,6 +95,8 @@ class TNodRessIESite : public TNodRess {
   // Frees the disabled points among the direct children, except those a
   // driver keeps (kIEPointKeep); points in sub-folders stay.
   void DeleteInvalidPoints();
+  // Written after the site in the list of its connection's users.
+  virtual void ExportHook(THTMLBuffer& page) { (void)page; }
   // RequestExport / RequestImport on every point of the subtree.
   void ExportAll();
   void ImportAll();
@@ -125,6 +128,9 @@ class TNodRessIESite : public TNodRess {
 
   static const TPropTable<TNodRessIESite>& Props();
 };
+
+// Makes the connection pages write each site's ExportHook after its link.
+void InstallIESiteConnexionNote();
 
 // Every import/export point of the subtree below root, depth first.
 void ForEachIEPoint(TNod* root, const std::function<void(TNodRessImportExport_*)>& f);

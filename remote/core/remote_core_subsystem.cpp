@@ -14,6 +14,7 @@ void Register() {
   RegisterNodClass(TNodRessIEInteger::StaticClass());
   RegisterNodClass(TNodRessIEReal::StaticClass());
   RegisterNodClass(TNodRessIEString::StaticClass());
+  InstallIESiteConnexionNote();
 }
 
 }  // namespace

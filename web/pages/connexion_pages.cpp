@@ -84,6 +84,8 @@ bool BelowEnOceanResource(const TNodConnexion& cnx) {
   return false;
 }
 
+TCnxSubscriberNote g_subscriber_note = nullptr;
+
 void WriteSubscribers(TNodConnexion& cnx, THTMLBuffer& page) {
   if (cnx.SubscriberCount() == 0) return;
   bool any = false;
@@ -91,6 +93,9 @@ void WriteSubscribers(TNodConnexion& cnx, THTMLBuffer& page) {
     const TMethode m = cnx.SubscriberAt(i);
     auto* owner = dynamic_cast<TNod*>(static_cast<TObject*>(m.data));
     if (owner == nullptr || owner == &cnx) continue;
+    // A resource binds through its alias property: the list shows the resource.
+    if (NodCast<TNodAlias>(owner) != nullptr && owner->Parent() != nullptr)
+      owner = owner->Parent();
     if (!any) page.WriteSectionRowId(kTextLink);
     any = true;
     page.WriteMarkup("<tr><td>");
@@ -98,6 +103,7 @@ void WriteSubscribers(TNodConnexion& cnx, THTMLBuffer& page) {
     page.WriteText(" " + std::string(GetLangText(owner->LabelID())));
     page.WriteMarkup("</td><td>");
     page.WriteNodLink(owner, 0, {}, owner->GetCaption(), {}, 0, 0);
+    if (g_subscriber_note != nullptr) g_subscriber_note(*owner, page);
     page.WriteMarkup("</td></tr>");
   }
 }
@@ -322,4 +328,8 @@ void RegisterConnexionPageOps() {
   RegisterCnxPageOps(TNodConnexionAbstract::StaticClass(),
                      {&AbstractStatusPage, &AbstractParamPage, &AbstractActionPage});
   RegisterCnxPageOps(TNodConnexionTCP::StaticClass(), {&TcpStatusPage, nullptr, nullptr});
+}
+
+void SetConnexionSubscriberNote(TCnxSubscriberNote note) {
+  g_subscriber_note = note;
 }

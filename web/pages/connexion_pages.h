@@ -26,6 +26,7 @@
 #include "kernel/lib/link_params.h"
 
 class THTMLBuffer;
+class TNod;
 class TNodAlias;
 class TNodClass;
 class TNodConnexion;
@@ -91,3 +92,9 @@ void HtmlConnexionSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
 
 // The sections of the link layer's connection classes.
 void RegisterConnexionPageOps();
+
+// What an owner of a connection writes after its link in the list of the
+// connection's users (an import/export site: the remote device's address).
+// Installed at start by the layer that knows such owners; nil: nothing.
+using TCnxSubscriberNote = void (*)(TNod& owner, THTMLBuffer& page);
+void SetConnexionSubscriberNote(TCnxSubscriberNote note);

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_site.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -303,6 +308,26 @@ void TSocketModBUS::HandleSlaveRequest(const TModbusFrame& frame, TNodRessIESite
 // TMessagerieModBus
 
 void TMessagerieModBus::Descriptor(TProtocolDescriptor& d) { d = TProtocolDescriptor{}; }
+
+void TMessagerieModBus::Options(TNodConnexion* connection, THTMLBuffer& page) {
+  if (connection == nullptr) return;
+  if (connection->Value()) connection->SetAutoStart(true);
+  const TCnxRequest& record = connection->Record();
+  if (!IsTcpProtocol(record.ProtocolNumber)) {
+    page.BeginLabelRow(GetLangText(kTextModbusFormat), 0);
+    page.WriteBoolRadios(FieldKey(kModbusFormatField, 0), "RTU",
+                         StrContainsText("RTU", record.LogonText), "ASCII");
+    page.EndLabelRow();
+  }
+  if (record.ConnectionMode == kCnxModeCustomer)
+    page.WritePropRowId(kTextModbusMaxWait, kCnxPropWaitDelay);
+}
+
+bool TMessagerieModBus::ParseOptionValue(TNodConnexion* connection, const TVODRecord& value) {
+  if (connection == nullptr) return false;
+  connection->LinkParamSetText(TextToBoolLoose(ValueAsText(value)) ? "RTU" : "ASCII");
+  return true;
+}
 
 void TMessagerieModBus::WorkOutFraming(const TCnxRequest& record) {
   if (framed_) return;

@@ -117,6 +117,11 @@ class TMessagerieModBus : public TMessagerie {
  public:
   static void Descriptor(TProtocolDescriptor& d);
   static uint16_t Kinds() { return 0; }
+  // The connection page's rows: an enabled connection starts by itself; a
+  // serial line chooses ASCII or RTU framing; a caller its answer delay.
+  static void Options(TNodConnexion* connection, THTMLBuffer& page);
+  // The posted framing (field 2): true RTU, false ASCII.
+  static bool ParseOptionValue(TNodConnexion* connection, const TVODRecord& value);
 
   void Event(TTeleEvent kind) override;
   TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;

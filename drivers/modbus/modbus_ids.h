@@ -36,6 +36,9 @@ inline constexpr uint32_t kTextModbusKind = 44090;    // "Kind"
 inline constexpr uint32_t kTextModbusCount = 44261;   // "Count"
 inline constexpr uint32_t kTextModbusStatus = 43707;  // "Status"
 inline constexpr uint32_t kTextModbusFormat = 74101;  // "Format"
+inline constexpr uint32_t kTextModbusMaxWait = 371713;  // "Max. waiting. beginning of answer (S)"
+// The framing radios of a serial connection's page (field key 2).
+inline constexpr uint16_t kModbusFormatField = 2;
 inline constexpr uint32_t kTextModbusAddress = 355001;  // "Address"
 inline constexpr uint32_t kTextModbusWakeUp = 356001;
 inline constexpr uint32_t kTextModbusWakeUpDelay = 356065;

@@ -14,7 +14,9 @@
 #include "drivers/modbus/modbus_test_support.h"
 #include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/dictionary.h"
+#include "drivers/modbus/modbus_driver.h"
 #include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
 #include "web/pages/connexion_pages.h"
 #include "remote/core/ie_point.h"
 #include "resources/pages/ress_pages.h"
@@ -207,6 +209,37 @@ TEST_F(ModbusPages, TheConnectionsPageShowsTheSlaveAddressAfterTheSite) {
   ASSERT_NE(link, std::string::npos) << text;
   ASSERT_NE(note, std::string::npos) << text;
   EXPECT_LT(link, note);
+}
+
+TEST_F(ModbusPages, ASerialConnectionChoosesItsFramingAndACallerItsAnswerDelay) {
+  RegisterModbusProtocols();
+  auto* cnx = NodCast<TNodConnexionTCP>(
+      root->AddChild(TNodConnexionTCP::StaticClass(), "MBLINE", true));
+  ASSERT_NE(cnx, nullptr);
+  cnx->Setup(false, 2, ":", "", "", kProtocolModbusMaster, kCnxModeCustomer);
+  auto rows = [&] {
+    THTMLBuffer page;
+    page.PageNode = cnx;
+    SetCurrentPageBuffer(&page);
+    ProtocolClass(kProtocolModbusMaster).OptionText(cnx, page);
+    SetCurrentPageBuffer(nullptr);
+    return std::string(page.View());
+  };
+  std::string text = rows();
+  EXPECT_NE(text.find("value=\"False\" checked"), std::string::npos) << text;  // ASCII
+  std::string wait_label;
+  for (char c : GetLangText(kTextModbusMaxWait)) wait_label += c == ' ' ? "&nbsp;" : std::string(1, c);
+  EXPECT_NE(text.find(wait_label), std::string::npos) << text;
+  TVODRecord rtu;
+  MakeValueString(rtu, "True");
+  EXPECT_TRUE(ProtocolClass(kProtocolModbusMaster).ParseOption(cnx, rtu));
+  EXPECT_EQ(cnx->Record().LogonText, "RTU");
+  text = rows();
+  EXPECT_NE(text.find("value=\"True\" checked"), std::string::npos) << text;
+  // Modbus over TCP has no framing to choose.
+  cnx->Setup(false, 2, ":", "", "", kProtocolModbusTcpMaster, kCnxModeCustomer);
+  EXPECT_EQ(rows().find("RTU"), std::string::npos);
+  UnregisterProtocolClass(kProtocolModbusMaster);
 }
 
 }  // namespace

@@ -19,14 +19,11 @@
 #include "links/core/protocol_registry.h"
 #include "web/pages/connexion_pages.h"
 #include "remote/core/ie_point.h"
-#include "resources/pages/ress_pages.h"
+#include "resources/pages/ress_pages_test_support.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/users/user.h"
-#include "web/pages/page_registry.h"
-#include "web/server/session_test_tree.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/node_page.h"
 
 namespace {
 
@@ -63,33 +60,8 @@ class ModbusTree : public ress_test::RessFixture {
   TNodRessIESiteModBus* site = nullptr;
 };
 
-class ModbusPages : public session_test::DispatchFixture<ModbusTree> {
+class ModbusPages : public ress_test::RessPagesFixture<ModbusTree> {
  protected:
-  void SetUp() override {
-    DispatchFixture::SetUp();
-    InstallNodePageRegistry();
-    RegisterRessPages();
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    OpenSessions("Viewer", 2);
-  }
-  void TearDown() override {
-    RegisterNodePage(TNodRess::StaticClass(), nullptr);
-    SetDefaultNodePage(nullptr);
-    DispatchFixture::TearDown();
-  }
-  int16_t Get(uint32_t id, TNod* node, int32_t arg) {
-    return Dispatch(id, kHttpGet, node->WebPath() + "-" + std::to_string(arg), {}, {});
-  }
-  int16_t Post(uint32_t id, TNod* node, int32_t arg, std::string_view body) {
-    return Dispatch(id, kHttpPost, node->WebPath() + "-" + std::to_string(arg), {}, body);
-  }
-  size_t Count(std::string_view text) const {
-    size_t n = 0;
-    for (size_t at = answer.find(text); at != std::string::npos; at = answer.find(text, at + 1)) ++n;
-    return n;
-  }
-  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
   std::string Options(TNod* range, int32_t n) const {
     const std::string name = "name=\"" + range->PropertyNode(n)->FullPath() + "\"";
     const size_t at = answer.find(name);

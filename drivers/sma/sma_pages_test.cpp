@@ -14,13 +14,10 @@
 #include "kernel/lib/dictionary.h"
 #include "remote/core/ie_point.h"
 #include "remote/core/remote_ids.h"
-#include "resources/pages/ress_pages.h"
+#include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/users/user.h"
-#include "web/pages/page_registry.h"
-#include "web/server/session_test_tree.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/node_page.h"
 
 namespace {
 
@@ -62,35 +59,7 @@ class SmaTree : public ress_test::RessFixture {
   TNodRessSMA_Device* device = nullptr;
 };
 
-class SmaPages : public session_test::DispatchFixture<SmaTree> {
- protected:
-  void SetUp() override {
-    DispatchFixture::SetUp();
-    InstallNodePageRegistry();
-    RegisterRessPages();
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    OpenSessions("Viewer", 2);
-  }
-  void TearDown() override {
-    RegisterNodePage(TNodRess::StaticClass(), nullptr);
-    SetDefaultNodePage(nullptr);
-    DispatchFixture::TearDown();
-  }
-  int16_t Get(uint32_t id, TNod* node, int32_t arg) {
-    return Dispatch(id, kHttpGet, node->WebPath() + "-" + std::to_string(arg), {}, {});
-  }
-  int16_t Post(uint32_t id, TNod* node, int32_t arg, std::string_view body) {
-    return Dispatch(id, kHttpPost, node->WebPath() + "-" + std::to_string(arg), {}, body);
-  }
-  bool Has(std::string_view text) const { return answer.find(text) != std::string::npos; }
-  // A dictionary text as the page writes it (blanks as &nbsp;).
-  bool HasText(uint32_t id) const {
-    std::string text;
-    for (char c : GetLangText(id)) text += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
-    return Has(text) || Has(GetLangText(id));
-  }
-};
+using SmaPages = ress_test::RessPagesFixture<SmaTree>;
 
 TEST_F(SmaPages, TheParameterGridOffersTheDevicesChoicesAndMarksModifiedValues) {
   Get(admin, device, kSmaSecDevice);

@@ -9,10 +9,7 @@
 #include "resources/outputs/alarm_point.h"
 #include "resources/outputs/outputs_test_fixture.h"
 #include "resources/outputs/setpoint.h"
-#include "resources/pages/ress_pages.h"
-#include "web/pages/page_registry.h"
-#include "web/server/session_test_tree.h"
-#include "web/toolkit/node_page.h"
+#include "resources/pages/ress_pages_test_support.h"
 
 namespace {
 
@@ -26,33 +23,7 @@ class PagesTree : public outputs_test::OutputsFixture {
   }
 };
 
-class OutputsPages : public session_test::DispatchFixture<PagesTree> {
- protected:
-  void SetUp() override {
-    DispatchFixture::SetUp();
-    InstallNodePageRegistry();
-    RegisterRessPages();
-    folder->SetViewLevel(1);
-    folder->SetEditLevel(3);
-    OpenSessions("Viewer", 2);
-  }
-  void TearDown() override {
-    RegisterNodePage(TNodRess::StaticClass(), nullptr);
-    SetDefaultNodePage(nullptr);
-    DispatchFixture::TearDown();
-  }
-  int16_t Get(uint32_t id, TNod* node, int32_t arg) {
-    return Dispatch(id, kHttpGet, node->WebPath() + "-" + std::to_string(arg), {}, {});
-  }
-  int16_t Post(uint32_t id, TNod* node, int32_t arg, std::string_view body) {
-    return Dispatch(id, kHttpPost, node->WebPath() + "-" + std::to_string(arg), {}, body);
-  }
-  size_t Count(std::string_view text) const {
-    size_t n = 0;
-    for (size_t at = answer.find(text); at != std::string::npos; at = answer.find(text, at + 1)) ++n;
-    return n;
-  }
-};
+using OutputsPages = ress_test::RessPagesFixture<PagesTree>;
 
 TEST_F(OutputsPages, TheAlarmsParametersAreTheInstallers) {
   auto* alarm = Make<TNodRessAlarm>();

@@ -7,19 +7,12 @@
 // test.
 "use strict";
 
-const path = require("path");
-const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, frameAt, shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const MEASURE = /^\s*(Mesure|Measure)$/;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file });
-  console.log(`     screenshot: ${file}`);
-}
 
 async function treeResources(frame) {
   return frame.evaluate(() => Array.from(document.querySelectorAll("td span"))

@@ -5,18 +5,11 @@
 // (class 616).
 "use strict";
 
-const path = require("path");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, artifactsDir } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file, fullPage: true });
-  console.log(`     screenshot: ${file}`);
-}
 
 const tests = [
   ["the site's button adds a range under the site", async (s) => {

@@ -9,17 +9,11 @@
 
 const fs = require("fs");
 const path = require("path");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, artifactsDir } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, artifactsDir, shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file });
-  console.log(`     screenshot: ${file}`);
-}
 
 // The label a model's form shows (its blanks are written as no-break
 // spaces, which a post brings back as blanks); null when the model is

@@ -6,18 +6,11 @@
 // (BRIXY_HTTP_PORT). Any console error fails the test.
 "use strict";
 
-const path = require("path");
-const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file });
-  console.log(`     screenshot: ${file}`);
-}
 
 // Creates a resource of the class in the resource folder; its name.
 async function create(s, classId) {

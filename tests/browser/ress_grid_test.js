@@ -9,18 +9,12 @@
 
 const fs = require("fs");
 const path = require("path");
-const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt } =
+const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt, shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const ANALOG = /Variable.analogique|Analogue.variable/;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file });
-  console.log(`     screenshot: ${file}`);
-}
 
 // The resource names the tree shows (keys of its items are full paths).
 async function treeResources(frame) {

@@ -6,18 +6,11 @@
 // Started by browser_station_runner --analog-point=P1 (BRIXY_HTTP_PORT).
 "use strict";
 
-const path = require("path");
-const { assert, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt } =
+const { assert, run, logIn, stationPage, closeBrowser, frameAt, shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file });
-  console.log(`     screenshot: ${file}`);
-}
 
 async function frameMatching(p, re, timeout = 15000) {
   const end = Date.now() + timeout;

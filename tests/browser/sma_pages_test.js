@@ -3,22 +3,14 @@
 // the flash store, types a value to write in the parameter grid, and opens
 // a parameter's page with its original label. Started by
 // browser_station_runner with a site "SMASITE" (class 677), its device
-// "SMADEV" (class 678) and the file
-// SMA.VPF.
+// "SMADEV" (class 678) and the file SMA.VPF.
 "use strict";
 
-const path = require("path");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, artifactsDir } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file, fullPage: true });
-  console.log(`     screenshot: ${file}`);
-}
 
 const tests = [
   ["the device takes its key and builds its points from the definition file", async (s) => {

@@ -7,18 +7,11 @@
 // console error fails the test.
 "use strict";
 
-const path = require("path");
-const { assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shot } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function shot(p, name) {
-  const file = path.join(artifactsDir(), name);
-  await p.screenshot({ path: file });
-  console.log(`     screenshot: ${file}`);
-}
 
 // The frame whose URL matches re, once loaded.
 async function frameMatching(p, re, timeout = 15000) {

@@ -140,6 +140,20 @@ function artifactsDir() {
   return dir;
 }
 
+// A screenshot of the page (or element) into the artifacts folder, named in
+// the test's output.
+async function shot(target, name) {
+  const file = path.join(artifactsDir(), name);
+  await target.screenshot({ path: file });
+  console.log(`     screenshot: ${file}`);
+}
+// The same of the whole page, beyond the window.
+async function shotFull(p, name) {
+  const file = path.join(artifactsDir(), name);
+  await p.screenshot({ path: file, fullPage: true });
+  console.log(`     screenshot: ${file}`);
+}
+
 // Logs in through the station's log-in page at base ("http://host:port"):
 // the anonymous request is sent on to it; its button posts BP_12 (a submit
 // input or a script button). Gives the session prefix "/VSID" + 10 digits;
@@ -223,6 +237,7 @@ async function submitWith(p, name, value) {
 }
 
 module.exports = {
-  SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, logIn,
+  SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, shot, shotFull,
+  logIn,
   stationPage, closeBrowser, submitWith, fixturePage, closeFixture, frameAt,
 };

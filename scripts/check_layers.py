@@ -60,6 +60,7 @@ LAYERS = [
     ["alarms"],
     ["drivers"],
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
+    ["drivers/iec"],  # IEC 60870-5-104 outstation and -102 meter reading, on the remote sites
     ["schedules"],
     ["trends"],
     ["fieldbus"],

@@ -1,0 +1,13 @@
+#include "drivers/iec/iec_registry.h"
+
+#include "drivers/iec/iec104_driver.h"
+#include "drivers/iec/iec104_range.h"
+#include "drivers/iec/iec104_site.h"
+#include "links/core/protocol_registry.h"
+#include "tree/core/class_registry.h"
+
+void RegisterIecClasses() {
+  RegisterNodClass(TNodRessIESiteIEC104::StaticClass());
+  RegisterNodClass(TNodRessIEC104AddRange::StaticClass());
+  RegisterProtocolClass(TMessagerieIEC104::StaticClass());
+}

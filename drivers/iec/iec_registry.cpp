@@ -1,5 +1,7 @@
 #include "drivers/iec/iec_registry.h"
 
+#include "drivers/iec/iec102_driver.h"
+#include "drivers/iec/iec102_site.h"
 #include "drivers/iec/iec104_driver.h"
 #include "drivers/iec/iec104_range.h"
 #include "drivers/iec/iec104_site.h"
@@ -9,5 +11,7 @@
 void RegisterIecClasses() {
   RegisterNodClass(TNodRessIESiteIEC104::StaticClass());
   RegisterNodClass(TNodRessIEC104AddRange::StaticClass());
+  RegisterNodClass(TNodRessIESiteIEC102::StaticClass());
   RegisterProtocolClass(TMessagerieIEC104::StaticClass());
+  RegisterProtocolClass(TMessagerieIEC102::StaticClass());
 }

@@ -2,17 +2,21 @@
 // (tests/peers/iec102_meter.py) over TCP, the station the client of its
 // port through a protocol-43 connection, and a meter site (class 397)
 // whose values land on its pins. A second meter answers a class-2 request
-// with bytes that are no FT 1.2 frame: the station drops the link.
+// with bytes that are no FT 1.2 frame: the station drops the link. A third
+// meter sits on a socat pty pair behind the COM network "COM9".
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "drivers/iec/iec102_site.h"
+#include "kernel/host/linux/pty_pair_for_tests.h"
+#include "links/serial/net_com.h"
 #include "drivers/iec/iec_ids.h"
 #include "links/core/net_ip.h"
 #include "resources/ress_folder.h"
@@ -69,6 +73,31 @@ bool WaitForText(const std::string& path, std::string_view text, std::chrono::se
   return false;
 }
 
+bool AddSerialMeter(TNodRoot& root) {
+  TNod* net_parent = root.FindByPath(":Net");
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (net_parent == nullptr || folder == nullptr) return false;
+  auto* net = NodCast<TNodNetCom>(net_parent->AddChild(TNodNetCom::StaticClass(), "COM9",
+                                                       net_parent->State() == kNodRunning));
+  if (net == nullptr) return false;
+  net->SetChildText(kComPropFormat, "COM9|9600|None|8|1");
+  net->SetBoolean(true);
+  auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+  if (cnx == nullptr) return false;
+  cnx->Setup(true, 1, ":", "", "", kProtocolIec102, kCnxModeCustomer);
+  TVODRecord rec;
+  MakeValueLong(rec, 1);
+  cnx->SetProperty(kCnxPropWaitDelay, rec);
+  cnx->SetBoolean(true);
+  auto* site = NodCast<TNodRessIESiteIEC102>(
+      folder->GetOrCreateChild(TNodRessIESiteIEC102::StaticClass(), folder, "SERIAL"));
+  if (site == nullptr) return false;
+  site->SetAccessCode(4242);
+  site->SetCycleRd(1);
+  site->SetConnexion(cnx);
+  return true;
+}
+
 bool AddMeter(TNodRoot& root, const char* cnx_name, const char* site_name, uint16_t port) {
   TNod* lan = root.FindByPath(":Net.LAN");
   TNodFolderRessource* folder = TNodFolderRessource::Instance();
@@ -102,17 +131,27 @@ class Iec102System : public ::testing::Test {
     meter_port_ = FreePort();
     garbage_port_ = FreePort();
     ASSERT_TRUE(dir_->WriteConfig("Iec102_A"));
+    pty_ = new TPtyPair();
+    serial_ = pty_->Start();
     prepared_ = EditSavedTree(*dir_, [](TNodRoot& root) {
       return AddMeter(root, "METERCNX", "METER", meter_port_) &&
-             AddMeter(root, "NOISECNX", "NOISY", garbage_port_);
+             AddMeter(root, "NOISECNX", "NOISY", garbage_port_) &&
+             (!serial_ || AddSerialMeter(root));
     });
     if (!prepared_) return;
+    if (serial_) {
+      // "COM9" is the pty's station side, through the host INI file.
+      std::ofstream ini(dir_->ParamDir() + "brixy-Data-PC.INI");
+      ini << "[COM]\nCOM9=" << pty_->A() << "\n";
+    }
     meter_log_ = dir_->Dir() + "/meter.log";
     garbage_log_ = dir_->Dir() + "/garbage.log";
     const std::string script = "/usr/bin/python3 " + std::string(IEC_PEERS_DIR) + "/iec102_meter.py";
     meter_ = new TBackground(script + " tcp " + std::to_string(meter_port_), meter_log_);
     garbage_ = new TBackground(script + " tcp " + std::to_string(garbage_port_) + " --garbage",
                                garbage_log_);
+    serial_log_ = dir_->Dir() + "/serial.log";
+    if (serial_) serial_meter_ = new TBackground(script + " serial " + pty_->B(), serial_log_);
     WaitForText(meter_log_, "ready", 30s);
     WaitForText(garbage_log_, "ready", 30s);
     station_ = new TStationProcess(*dir_);
@@ -123,7 +162,11 @@ class Iec102System : public ::testing::Test {
     delete station_;
     delete meter_;
     delete garbage_;
+    delete serial_meter_;
+    delete pty_;
     delete dir_;
+    serial_meter_ = nullptr;
+    pty_ = nullptr;
     station_ = nullptr;
     meter_ = garbage_ = nullptr;
     dir_ = nullptr;
@@ -163,6 +206,10 @@ class Iec102System : public ::testing::Test {
   static inline TBackground* garbage_ = nullptr;
   static inline std::string meter_log_;
   static inline std::string garbage_log_;
+  static inline TBackground* serial_meter_ = nullptr;
+  static inline TPtyPair* pty_ = nullptr;
+  static inline bool serial_ = false;
+  static inline std::string serial_log_;
   static inline uint16_t meter_port_ = 0;
   static inline uint16_t garbage_port_ = 0;
   static inline bool prepared_ = false;
@@ -214,6 +261,14 @@ TEST_F(Iec102System, BytesThatAreNoFrameDropTheLink) {
   EXPECT_GE(connections(), 2u) << ReadLog(garbage_log_);
   // The meter that always answers well was never dropped.
   EXPECT_EQ(ReadLog(meter_log_).find("closed"), std::string::npos);
+}
+
+TEST_F(Iec102System, ReadsAMeterOnASerialLine) {
+  if (!serial_) GTEST_SKIP() << "socat is not installed";
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.SERIAL.kWh_Total_c", "123456"))
+      << ReadLog(serial_log_);
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.SERIAL.V_L2", "230,2"));
+  EXPECT_NE(ReadLog(serial_log_).find("request fixed 49"), std::string::npos);
 }
 
 }  // namespace

@@ -109,19 +109,19 @@ void Iec102StoreData(TNodRessIESiteIEC102& site, std::string_view asdu, uint8_t 
       site.Identity().Mode = uint8_t(rest[0]) & 3;
       used = 1;
     } else if (type == 151 && address == 197 && rest.size() >= 8) {
-      for (int i = 0; i < 3; ++i) site.SetValue(20 + i, uint8_t(rest[size_t(i)]));
+      for (int i = 0; i < 3; ++i) site.StoreValue(20 + i, uint8_t(rest[size_t(i)]));
       used = 8;
     } else if (type == 157 && address == 195 && rest.size() >= 2) {
-      site.SetValue(26, (uint8_t(rest[0]) & 3) == 2);
-      site.SetValue(27, (uint8_t(rest[1]) & 3) == 2);
+      site.StoreValue(26, (uint8_t(rest[0]) & 3) == 2);
+      site.StoreValue(27, (uint8_t(rest[1]) & 3) == 2);
       used = 2;
     } else if (type == 157 && address == 196 && rest.size() >= 3) {
-      for (int i = 0; i < 3; ++i) site.SetValue(23 + i, (uint8_t(rest[size_t(i)]) & 3) == 1);
+      for (int i = 0; i < 3; ++i) site.StoreValue(23 + i, (uint8_t(rest[size_t(i)]) & 3) == 1);
       used = 3;
     } else if (type == 163 && address == 192 && rest.size() >= 29) {
       for (int i = 0; i < 6; ++i) {
         const uint32_t v = Le(rest, size_t(i) * 4, 4);
-        if ((v & 0x80000000u) == 0) site.SetValue(i, double(v & 0x3FFFFFFFu));
+        if ((v & 0x80000000u) == 0) site.StoreValue(i, double(v & 0x3FFFFFFFu));
       }
       used = 29;
     } else if (type == 163 && address == 193 && rest.size() >= 37) {
@@ -131,13 +131,13 @@ void Iec102StoreData(TNodRessIESiteIEC102& site, std::string_view asdu, uint8_t 
         if ((word & 0x8000u) != 0) continue;
         const double cos_phi = double(word & 0x3FFu) / 1000.0;
         if (r == 0) {
-          site.SetValue(7, Le(rest, p, 3));
-          site.SetValue(9, Le(rest, p + 3, 3));
-          site.SetValue(19, cos_phi);
-          site.SetValue(6, (word & 0x400u) != 0 ? 2 : 1);
-          site.SetValue(8, (word & 0x800u) != 0 ? 2 : 1);
+          site.StoreValue(7, Le(rest, p, 3));
+          site.StoreValue(9, Le(rest, p + 3, 3));
+          site.StoreValue(19, cos_phi);
+          site.StoreValue(6, (word & 0x400u) != 0 ? 2 : 1);
+          site.StoreValue(8, (word & 0x800u) != 0 ? 2 : 1);
         } else {
-          site.SetValue(15 + r, cos_phi);
+          site.StoreValue(15 + r, cos_phi);
         }
       }
       used = 37;
@@ -146,8 +146,8 @@ void Iec102StoreData(TNodRessIESiteIEC102& site, std::string_view asdu, uint8_t 
         const size_t p = size_t(r) * 7;
         const uint32_t voltage = Le(rest, p + 3, 4);
         if ((voltage & 0x80000000u) != 0) continue;
-        site.SetValue(13 + r, double(Le(rest, p, 3)) / 10.0);
-        site.SetValue(10 + r, double(voltage & 0x3FFFFFFFu) / 10.0);
+        site.StoreValue(13 + r, double(Le(rest, p, 3)) / 10.0);
+        site.StoreValue(10 + r, double(voltage & 0x3FFFFFFFu) / 10.0);
       }
       used = 26;
     } else {

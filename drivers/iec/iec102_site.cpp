@@ -139,7 +139,7 @@ bool TNodRessIESiteIEC102::GetProperty(int32_t index, TVODRecord& rec) {
 bool TNodRessIESiteIEC102::SetProperty(int32_t index, const TVODRecord& rec) {
   const int n = index - kIec102SitePropValueFirst;
   if (n >= 0 && n < kIec102Values) {
-    SetValue(n, ValueAsDouble(rec));
+    StoreValue(n, ValueAsDouble(rec));
     return true;
   }
   if (const auto served = Props().Set(*this, index, rec)) return *served;
@@ -186,7 +186,7 @@ void TNodRessIESiteIEC102::PublishAll(bool on) {
   BuildPins();
 }
 
-void TNodRessIESiteIEC102::SetValue(int n, double value) {
+void TNodRessIESiteIEC102::StoreValue(int n, double value) {
   if (!Published(n) || !std::isfinite(value)) return;
   const TIec102ValueInfo& info = kValues[n];
   double v = std::clamp(value, info.Low, info.High);

@@ -59,7 +59,7 @@ class TNodRessIESiteIEC102 : public TNodRessIESite {
   void Publish(int n, bool on);
   void PublishAll(bool on);
   // Stores value n when it is published (clamped; announced when it differs).
-  void SetValue(int n, double value);
+  void StoreValue(int n, double value);
   double Value(int n) const { return n >= 0 && n < kIec102Values ? values_[size_t(n)] : 0; }
 
   uint16_t LinkAddress() const { return uint16_t(link_address_); }

@@ -9,7 +9,7 @@ writes the exchange as a capture (both directions, TCP on loopback), which
 tshark can decode.
 
 Usage: iec104_master.py PORT SCENARIO [--pcap FILE]
-Scenarios: session, refused, window, malformed.
+Scenarios: session, refused, window, flood, malformed.
 """
 
 import socket
@@ -278,6 +278,24 @@ def scenario_malformed(m):
     while not m.closed and time.time() < end:
         m.frame(timeout=1)
     check(m.closed, "a malformed APDU closes the link")
+
+
+def scenario_flood(m):
+    # The station serves one received frame at a time; what arrives faster
+    # waits in its receive queue, which holds 25,500 bytes: beyond, the
+    # station closes the link rather than lose frames.
+    m.u(startdt_act=1)
+    check(m.frame() == bytes([0x68, 4, 0x0B, 0, 0, 0]), "STARTDT act is confirmed")
+    command = IEC104_IO_C_SC_NA_1_IOA(information_object_address=200, scs=1)
+    try:
+        for _ in range(2000):  # 16 bytes each
+            m.i(45, 6, command, ack=0)
+    except OSError:
+        pass
+    end = time.time() + 15
+    while not m.closed and time.time() < end:
+        m.frame(timeout=1)
+    check(m.closed, "a receive queue beyond 25,500 bytes closes the link")
 
 
 def write_pcap(path, port):

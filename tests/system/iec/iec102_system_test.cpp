@@ -243,8 +243,19 @@ TEST_F(Iec102System, ReadsTheMetersValuesThroughTheSequences) {
   EXPECT_NE(log.find("b70106010000" "92100000"), std::string::npos) << log;
   EXPECT_LT(log.find("8d0005010000"), log.find("a20305010000")) << "configuration first";
   EXPECT_NE(log.find("9c0205010000c3c4"), std::string::npos) << log;
-  // The access code is a secret: the console reads it as empty.
+  // The access code is a secret: the console reads it as empty, and the
+  // site's pages show the meter's identification but never the code.
   EXPECT_EQ(Node(":brix.RESS.METER.Code"), "");
+  auto page = [](const std::string& path) {
+    return Shell("curl -s --max-time 20 -u 'Admin:.' 'http://127.0.0.1:" +
+                 std::to_string(dir_->HttpPort()) + path + "'");
+  };
+  const std::string status = page("/brix/RESS/METER-10");
+  EXPECT_NE(status.find("987654"), std::string::npos) << status;
+  const std::string parameters = page("/brix/RESS/METER-13");
+  EXPECT_NE(parameters.find("Adresse&nbsp;du&nbsp;compteur"), std::string::npos) << parameters;
+  EXPECT_NE(parameters.find("type=\"password\""), std::string::npos) << parameters;
+  EXPECT_EQ(parameters.find("4242"), std::string::npos) << parameters;
 }
 
 TEST_F(Iec102System, BytesThatAreNoFrameDropTheLink) {

@@ -208,6 +208,23 @@ TEST_F(Iec104System, MasterInterrogatesCommandsAndSynchronises) {
   EXPECT_NE(decoded.find("M_EI_NA_1"), std::string::npos) << decoded;
 }
 
+// The installer's pages of the site and a range (section 13, Parameters).
+TEST_F(Iec104System, SiteAndRangePagesShowTheirParameters) {
+  auto page = [](const std::string& path) {
+    return Shell("curl -s --max-time 20 -u 'Admin:.' 'http://127.0.0.1:" +
+                 std::to_string(dir_->HttpPort()) + path + "'");
+  };
+  const std::string range = page("/brix/RESS/SITE2/BITS-13");
+  EXPECT_NE(range.find("Type&nbsp;de&nbsp;variables"), std::string::npos) << range;
+  EXPECT_NE(range.find("T30"), std::string::npos) << "bit inputs with the long time tag";
+  EXPECT_NE(range.find("Adresse&nbsp;(IOA)"), std::string::npos);
+  EXPECT_EQ(range.find("Chevauchement"), std::string::npos) << "no overlap";
+  const std::string site = page("/brix/RESS/SITE1-13");
+  EXPECT_NE(site.find("Connexion&nbsp;IEC&nbsp;60870-5-104"), std::string::npos) << site;
+  const std::string status = page("/brix/RESS/SITE1/FLOATS-10");
+  EXPECT_NE(status.find("changements"), std::string::npos) << status;
+}
+
 TEST_F(Iec104System, CommandsFromMastersNotAllowedAreRefused) {
   int status = -1;
   const std::string out = Master(window_port_, "refused", &status);
@@ -219,6 +236,15 @@ TEST_F(Iec104System, WindowsAndTimersHold) {
   int status = -1;
   const std::string out = Master(window_port_, "window", &status);
   EXPECT_EQ(status, 0) << out;
+}
+
+TEST_F(Iec104System, AFloodedReceiveQueueClosesTheLink) {
+  int status = -1;
+  const std::string out = Master(port_, "flood", &status);
+  EXPECT_EQ(status, 0) << out;
+  // The station still serves the next master.
+  const std::string again = Master(port_, "refused", &status);
+  EXPECT_NE(again.find("ok STARTDT act is confirmed"), std::string::npos) << again;
 }
 
 TEST_F(Iec104System, MalformedApduClosesTheLink) {

@@ -61,6 +61,7 @@ LAYERS = [
     ["drivers"],
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
     ["drivers/sma"],  # SMA device managers, on the HTTP client and the remote sites
+    ["drivers/iec"],  # IEC 60870-5-104 outstation and -102 meter reading, on the remote sites
     ["schedules"],
     ["trends"],
     ["fieldbus"],

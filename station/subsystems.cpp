@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "drivers/iec/drivers_iec_subsystem.h"
 #include "drivers/modbus/drivers_modbus_subsystem.h"
 #include "drivers/snmp/drivers_snmp_subsystem.h"
 #include "drivers/sma/drivers_sma_subsystem.h"
@@ -77,6 +78,7 @@ constinit const TSubsystem* const kTable[] = {
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,
+    &kDriversIecSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,

@@ -1,0 +1,167 @@
+// The page sections of the IEC 60870-5-104 site and range: the site's
+// common address, its connection and its "add a range" button; the range's
+// definition (kind, time mode, resulting type, IOA, count, FIFO size) and
+// its broadcast settings (on change, threshold, periodic snapshot), with
+// the overlap warning.
+#include <string>
+
+#include "drivers/iec/iec104_range.h"
+#include "drivers/iec/iec104_site.h"
+#include "drivers/iec/iec_ids.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "links/core/connexion.h"
+#include "resources/ress_folder.h"
+#include "resources/ress_page.h"
+#include "tree/values/links.h"
+#include "web/pages/connexion_pages.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecParameters = 13;
+constexpr int kLevelInstaller = 3;
+constexpr int32_t kLabelWidth = 300;
+constexpr uint8_t kCmdAddRange = 38;
+
+std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
+bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
+
+void StatusRows(TRessPage& page, TNodRess& r) {
+  page.Html.BeginFormTable(kLabelWidth, 0);
+  page.Html.WriteTextRowId(kTextIecStatusColon, r.StatusValueText());
+  page.Html.WriteRuleRow();
+  page.Html.EndTable();
+}
+
+// A select of a Small property with its choices.
+template <class F>
+void ChoiceSelect(TRessPage& page, TNod* property, int first, int last, int current, F caption) {
+  THTMLBuffer& html = page.Html;
+  if (property == nullptr) return;
+  if (!page.Editable()) {
+    html.WriteText(caption(current));
+    return;
+  }
+  html.BeginSelect(1, 0, false, {}, false, property->FullPath());
+  for (int v = first; v <= last; ++v) html.WriteOption(IntToText(v), caption(v), {}, v == current);
+  html.EndSelect();
+}
+
+std::string KindCaption(int kind) {
+  static constexpr uint32_t kIds[10] = {kTextIec104Kind1, kTextIec104Kind2, kTextIec104Kind3,
+                                        kTextIec104Kind4, kTextIec104Kind5, kTextIec104Kind6,
+                                        kTextIec104Kind7, kTextIec104Kind8, kTextIec104Kind9,
+                                        kTextIec104Kind10};
+  return kind >= 1 && kind <= 10 ? Lang(kIds[kind - 1]) : std::string();
+}
+
+std::string DateCaption(int mode) {
+  static constexpr uint32_t kIds[3] = {kTextIec104Date0, kTextIec104Date1, kTextIec104Date2};
+  return mode >= 0 && mode <= 2 ? Lang(kIds[mode]) : std::string();
+}
+
+std::string PeriodCaption(int index) {
+  const int32_t secs = Iec104PeriodSecs(index);
+  if (secs == 0) return "---";
+  if (secs % 86400 == 0) return IntToText(secs / 86400) + " j";
+  if (secs % 3600 == 0) return IntToText(secs / 3600) + " h";
+  if (secs % 60 == 0) return IntToText(secs / 60) + " min";
+  return IntToText(secs) + " s";
+}
+
+}  // namespace
+
+// ---- site -------------------------------------------------------------------------
+
+void TNodRessIESiteIEC104::HtmlPageTabs(TRessPage& page) {
+  TNodRessIESite::HtmlPageTabs(page);
+  if (Installer(page)) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
+}
+
+void TNodRessIESiteIEC104::HtmlToolButtons(TRessPage& page) {
+  if (Installer(page))
+    page.Html.AddTitleSubmitButton(kIconIecRange, Lang(kTextIec104AddRange), kCmdAddRange);
+  TNodRessIESite::HtmlToolButtons(page);
+}
+
+bool TNodRessIESiteIEC104::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
+  if (code != kCmdAddRange || !Installer(page)) return false;
+  if (TNodFolderRessource* folder = TNodFolderRessource::Instance())
+    folder->CreateByClassID(kClassIdIec104Range, this);
+  return false;
+}
+
+void TNodRessIESiteIEC104::HtmlPageSection(TRessPage& page) {
+  TNodRessIESite::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (page.Section() == kSecStatus) return StatusRows(page, *this);
+  if (page.Section() != kSecParameters || !Installer(page)) return;
+  html.BeginWideFormTable();
+  html.WritePropInputRowId(kTextIec104SlaveAddress, kIec104SitePropAddress, 5);
+  if (TNodAlias* alias = ConnexionAlias()) {
+    HtmlConnexionSelect(html, kTextIec104Connexion, alias, TProtocolSet(1) << kProtocolIec104,
+                        TNodConnexion::StaticClass(), 0, false);
+  }
+  html.EndTable();
+}
+
+// ---- range ------------------------------------------------------------------------
+
+void TNodRessIEC104AddRange::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (Installer(page)) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
+}
+
+void TNodRessIEC104AddRange::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (page.Section() == kSecStatus) return StatusRows(page, *this);
+  if (page.Section() != kSecParameters || !Installer(page)) return;
+  const bool monitor_fifo = kind_ <= 5;
+  html.BeginFormTable(kLabelWidth, 0);
+  html.WriteSectionRowId(kTextIec104RangeDefinition);
+  html.BeginLabelRow(Lang(kTextIec104VarType), 0);
+  ChoiceSelect(page, PropertyNode(kIec104RangePropType), 1, 10, kind_,
+               KindCaption);
+  if (monitor_fifo) {
+    html.WriteMarkup(" ");
+    ChoiceSelect(page, PropertyNode(kIec104RangePropDate), 0, 2, date_,
+                 DateCaption);
+  }
+  html.WriteMarkup(" ");
+  html.WriteText("T" + IntToText(TypeId()));
+  html.EndLabelRow();
+  html.WritePropInputRowId(kTextIec104Ioa, kIec104RangePropAddress, 8);
+  if (kind_ == 2 || kind_ == 10) {
+    html.WriteTextRowId(kTextIecQuantity, IntToText(count_));
+  } else {
+    html.WritePropInputRowId(kTextIecQuantity, kIec104RangePropCount, 3);
+  }
+  if (monitor_fifo) {
+    const int32_t bytes = chg_count_max_ * int32_t(RecordSize());
+    const std::string size = bytes > 1023 ? IntToText(bytes / 1024) + " Ko"
+                                          : IntToText(bytes) + " " + Lang(kTextIec104Octets);
+    html.WritePropInputRow(Lang(kTextIec104FifoMax) + " (" + size + ")",
+                           kIec104RangePropChgCountMax, 6);
+    html.WriteSectionRowId(kTextIec104Broadcast);
+    html.WritePropRowId(kTextIec104OnChange, kIec104RangePropChanged);
+    if (kind_ >= 3 && changed_) html.WritePropInputRowId(kTextIec104ThresholdLabel, kIec104RangePropThreshold, 6);
+    html.BeginLabelRow(Lang(kTextIec104Periodic), 0);
+    if (TNod* p = PropertyNode(kIec104RangePropTopPeriod); p != nullptr && page.Editable()) {
+      html.BeginSelect(1, 0, false, {}, false, p->FullPath());
+      html.WriteOption("0", "---", {}, top_period_ == 0);
+      for (int i = 6; i <= 21; ++i) html.WriteOption(IntToText(i), PeriodCaption(i), {}, i == top_period_);
+      html.EndSelect();
+    } else {
+      html.WriteText(PeriodCaption(top_period_));
+    }
+    html.EndLabelRow();
+  }
+  if (overlap_) html.WriteTextRowId(kTextIec104Overlap, "!");
+  html.EndTable();
+}

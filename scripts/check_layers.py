@@ -60,6 +60,7 @@ LAYERS = [
     ["alarms"],
     ["drivers"],
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
+    ["drivers/ftp"],  # FTP server, client sessions and transfer jobs
     ["schedules"],
     ["trends"],
     ["fieldbus"],

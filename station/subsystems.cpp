@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/modbus/drivers_modbus_subsystem.h"
 #include "drivers/snmp/drivers_snmp_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
@@ -75,6 +76,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
+    &kDriversFtpSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,

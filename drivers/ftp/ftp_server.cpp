@@ -554,16 +554,10 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
   const TFtpFileSpace space(s_.shared_folder_);
   std::string virt;
   const bool path_ok = TFtpFileSpace::Normalize(s_.current_dir_, c.Argument, virt);
-  // The connection's own levels guard the folder: its view level to read,
-  // its edit level to write.
+  // Every user logged in reads the folder; writing takes the
+  // connection's own edit level.
   TNodConnexion* cnx = s_.Connection();
-  const int level = s_.level_;
-  const bool may_read = cnx == nullptr || level >= cnx->ViewLevel();
-  const bool may_write = cnx != nullptr && level >= cnx->EditLevel();
-  if (!may_read) {
-    Reply("530 ");
-    return;
-  }
+  const bool may_write = cnx != nullptr && s_.level_ >= cnx->EditLevel();
   switch (c.Number) {
     case kFtpCmdCwd:
       if (path_ok && space.IsDir(virt)) {

@@ -204,6 +204,7 @@ void TFtpClientRole::NextCommand(int32_t code) {
     case kFtpCmdRnto:
     case kFtpCmdDele:
     case kFtpCmdMkd:
+    case kFtpCmdType:
       s_.SendLine(FtpCommandWord(c.Number), c.Argument);
       return;
     case kFtpCmdRein:

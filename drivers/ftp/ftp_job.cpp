@@ -119,7 +119,12 @@ void TNodRessFTP::Action(int action) {
       Props().Declare(*this, kPropLogin, kPropEventError);
       const TNodClass& in = TNodPropIOInBoolean::StaticClass();
       NodDeclarePinNamed(this, kPropSend, in, "Send", true, true, 6);
-      if (!IsSetJob()) NodDeclarePinNamed(this, kPropRefresh, in, "Refresh", true, true, 10);
+      if (!IsSetJob()) {
+        NodDeclarePinNamed(this, kPropRefresh, in, "Refresh", true, true, 10);
+        // The receive start that Changed takes (the page's button posts the
+        // same), not shown among the pins.
+        NodDeclarePinNamed(this, kPropReceive, in, "Receive", false, false, 8);
+      }
       NodDeclarePinNamed(this, kPropAbort, in, "Abort", true, true, 12);
       const TNodClass& out = TNodPropIOOutVirtualInteger::StaticClass();
       NodDeclarePinNamed(this, kPropAction, out, "Action", true, true, 6);
@@ -360,7 +365,9 @@ void TNodRessFTP::ConnectionEvent(void* data, TNodConnexion* connection, TNetSoc
       connection->ReleaseHandler(self->Handler());
       action = 0;
       TComResult result = record.ResultCode;
-      if (result == kComOk && self->status_ == 2) {
+      // A server that ends the link after QUIT leaves "End": the job's own
+      // result still decides, so a refused log-in is never a success.
+      if ((result == kComOk || result == kComEnd) && self->status_ == 2) {
         result = self->sequencer_ ? self->sequencer_->Error() : kComOk;
       } else if (self->aborted_) {
         result = kComAbort;

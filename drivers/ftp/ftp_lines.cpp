@@ -51,6 +51,7 @@ std::string_view FtpCommandWord(uint8_t number) {
     case kFtpCmdRnto: return "RNTO ";
     case kFtpCmdDele: return "DELE ";
     case kFtpCmdMkd: return "MKD ";
+    case kFtpCmdType: return "TYPE ";
     case kFtpCmdRein: return "REIN";
     case kFtpCmdAbor: return "ABOR";
     case kFtpCmdNoop: return "NOOP";

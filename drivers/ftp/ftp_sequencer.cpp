@@ -157,6 +157,14 @@ void TFTPCustomSeq::ChangeDir(TFtpCommand& out) {
   out.Argument = "/" + Field(1);
 }
 
+void TFTPCustomSeq::AfterLogIn(TFtpCommand& out) {
+  // Files go byte for byte: a server left in its default ASCII type would
+  // rewrite their line ends.
+  step_ = kSeqTypeSent;
+  out.Number = kFtpCmdType;
+  out.Argument = "I";
+}
+
 void TFTPCustomSeq::NextStep(int32_t code, TBuffer* listing, TFtpCommand& out) {
   out = TFtpCommand{};
   const int32_t hundreds = code / 100 * 100;
@@ -168,7 +176,7 @@ void TFTPCustomSeq::NextStep(int32_t code, TBuffer* listing, TFtpCommand& out) {
           out.Number = kFtpCmdUser;
           out.Argument = settings_.Login;
         } else {
-          ChangeDir(out);
+          AfterLogIn(out);
         }
       } else if (hundreds != 0) {
         Finish(kComNoConnexion);
@@ -176,7 +184,7 @@ void TFTPCustomSeq::NextStep(int32_t code, TBuffer* listing, TFtpCommand& out) {
       return;
     case kSeqUserSent:
       if (hundreds == 200) {
-        ChangeDir(out);
+        AfterLogIn(out);
       } else if (hundreds == 300) {
         step_ = kSeqPassSent;
         out.Number = kFtpCmdPass;
@@ -187,10 +195,14 @@ void TFTPCustomSeq::NextStep(int32_t code, TBuffer* listing, TFtpCommand& out) {
       return;
     case kSeqPassSent:
       if (hundreds == 200) {
-        ChangeDir(out);
+        AfterLogIn(out);
       } else {
         Finish(kComRefused);
       }
+      return;
+    case kSeqTypeSent:
+      // A server without binary type still gets the job; it is its choice.
+      ChangeDir(out);
       return;
     case kSeqPasvSent:
       if (hundreds == 200) {

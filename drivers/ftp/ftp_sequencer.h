@@ -38,6 +38,7 @@ enum : uint8_t {
   kSeqGreeting = 0,
   kSeqUserSent = 1,
   kSeqPassSent = 2,
+  kSeqTypeSent = 3,
   kSeqPasvSent = 4,
   kSeqPasvDelay = 5,
   kSeqCwdSent = 6,
@@ -92,13 +93,14 @@ class TFTPCustomSeq {
   // The local root as the job resolved it (empty when it does not exist).
   const std::string& LocalRootText() const { return local_root_text_; }
   TNod* LocalRootNode() const { return local_root_node_; }
-  bool LoggedIn() const { return step_ > kSeqPassSent; }
+  bool LoggedIn() const { return step_ > kSeqTypeSent; }
 
   // The remote slash path of a job's "PeerRoot" (node path or web path).
   static std::string RemotePathOf(std::string_view peer_root);
 
  private:
   void Finish(TComResult error);
+  void AfterLogIn(TFtpCommand& out);
   void QueueAfterPasv(uint8_t step, uint8_t command, std::string argument, TFtpCommand& out);
   void NextFile(TFtpCommand& out);
   void NextFileOrList(TFtpCommand& out);

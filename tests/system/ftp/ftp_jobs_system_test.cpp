@@ -212,6 +212,16 @@ class FtpJobsSystem : public ::testing::Test {
     const std::string path = ":brix.RESS." + job + "." + pin;
     return Node(path, "0") == "ok" && Node(path, "1") == "ok";
   }
+  // Waits until the journal's export text (its events, newest last) holds
+  // the text.
+  static bool JournalHolds(const std::string& text, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Node(":brix.JRNL.Export").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(500ms);
+    }
+    return false;
+  }
   static std::string Read(const std::string& path) {
     std::string text;
     HostReadFileText(path, text, 1 << 20);
@@ -226,6 +236,8 @@ TEST_F(FtpJobsSystem, SendJobWalksAndMakesTheRemoteFolders) {
   EXPECT_EQ(Read(Path("peer/incoming/a.csv")), "a;1\n");
   EXPECT_EQ(Read(Path("peer/incoming/sub/c.csv")), "c;3\n");
   EXPECT_FALSE(HostFileExists(Path("peer/incoming/b.txt")));
+  // EventOk: the end of the job is in the journal.
+  EXPECT_TRUE(JournalHolds("Transfer successful ("));
 }
 
 TEST_F(FtpJobsSystem, ReceiveJobListsAndFetchesMatchingFiles) {
@@ -254,6 +266,8 @@ TEST_F(FtpJobsSystem, AbortStopsARunningJobWithError17) {
   ASSERT_TRUE(NodeBecomes(":brix.RESS.SLOWJOB.Action", "0"));
   EXPECT_EQ(Node(":brix.RESS.SLOWJOB.Error"), "17");
   EXPECT_EQ(Node(":brix.RESS.SLOWJOB.Status"), "0");
+  // EventError: the stop is in the journal (Windows-1252 text).
+  EXPECT_TRUE(JournalHolds("Arr\xEAt utilisateur"));
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ LAYERS = [
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
     ["drivers/sma"],  # SMA device managers, on the HTTP client and the remote sites
     ["drivers/iec"],  # IEC 60870-5-104 outstation and -102 meter reading, on the remote sites
+    ["drivers/ftp"],  # FTP server, client sessions and transfer jobs
     ["schedules"],
     ["trends"],
     ["fieldbus"],

@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/iec/drivers_iec_subsystem.h"
 #include "drivers/modbus/drivers_modbus_subsystem.h"
 #include "drivers/snmp/drivers_snmp_subsystem.h"
@@ -79,6 +80,7 @@ constinit const TSubsystem* const kTable[] = {
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,
     &kDriversIecSubsystem,
+    &kDriversFtpSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,

@@ -31,6 +31,9 @@ struct THostFileStat {
 
 // Follows symbolic links.
 bool HostStat(const std::string& path, THostFileStat& out, THostError* error = nullptr);
+// The absolute path with every symbolic link, "." and ".." resolved
+// (realpath); false when some part of it does not exist.
+bool HostCanonicalPath(const std::string& path, std::string& out);
 // An entry that is not a directory.
 bool HostFileExists(const std::string& path);
 bool HostDirExists(const std::string& path);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -119,6 +120,16 @@ bool HostStat(const std::string& path, THostFileStat& out, THostError* error) {
 bool HostFileExists(const std::string& path) {
   THostFileStat st;
   return !path.empty() && HostStat(path, st) && !st.IsDir;
+}
+
+bool HostCanonicalPath(const std::string& path, std::string& out) {
+  out.clear();
+  if (path.empty()) return false;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  out = resolved;
+  free(resolved);
+  return true;
 }
 
 bool HostDirExists(const std::string& path) {

@@ -1,0 +1,60 @@
+// A host folder as the FTP server shows it (file mode, the connection's
+// "SharedFolder") and as the transfer jobs write into it.
+//
+// Paths from outside stay inside the folder: a client path is taken from
+// the folder's root ("/...") or the current directory, "." and ".." are
+// resolved by name first (".." never climbs above the root), and the host
+// path that results is resolved again with every symbolic link followed,
+// which must still lie inside the folder's own resolved path. The
+// station's parameter directory (its flash image and settings) is never
+// written through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TBuffer;
+
+class TFtpFileSpace {
+ public:
+  // root: the host folder; valid() is false when it does not exist.
+  explicit TFtpFileSpace(std::string_view root);
+  bool Valid() const { return !root_.empty(); }
+  const std::string& Root() const { return root_; }
+
+  // The client path from the current directory (both "/"-separated, "\"
+  // taken as "/") as a virtual path from the root: "/" or "/a/b". False
+  // when it would climb above the root.
+  static bool Normalize(std::string_view cwd, std::string_view path, std::string& virt);
+
+  // The host path of a virtual path, when it lies inside the root. With
+  // must_exist false the last element may be missing (a file to make):
+  // its folder must exist and lie inside.
+  bool HostPath(std::string_view virt, bool must_exist, std::string& host) const;
+  // HostPath for a write: also refused inside the station's parameter
+  // directory.
+  bool WritablePath(std::string_view virt, bool must_exist, std::string& host) const;
+
+  bool IsDir(std::string_view virt) const;
+  bool IsFile(std::string_view virt) const;
+  bool FileSize(std::string_view virt, uint32_t& size) const;
+  bool Read(std::string_view virt, TBuffer& out) const;
+  bool Write(std::string_view virt, const TBuffer& data) const;
+  bool Delete(std::string_view virt) const;
+  bool RemoveDir(std::string_view virt) const;
+  bool MakeDir(std::string_view virt) const;
+  bool Rename(std::string_view from, std::string_view to) const;
+  struct TEntry {
+    std::string Name;
+    bool IsDir = false;
+    uint32_t Size = 0;
+  };
+  bool List(std::string_view virt, std::vector<TEntry>& out) const;
+
+ private:
+  bool Inside(const std::string& canonical) const;
+  std::string root_;   // canonical, without a trailing "/"
+  std::string param_;  // canonical parameter directory, empty when none
+};

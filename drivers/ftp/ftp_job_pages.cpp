@@ -1,0 +1,95 @@
+// The pages of the FTP transfer jobs: the status with its three buttons,
+// and the "Parameters" tab for installers.
+#include "drivers/ftp/ftp_job.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecParameters = 13;
+constexpr int kLevelOperator = 2;
+constexpr int kLevelInstaller = 3;
+constexpr uint8_t kButtonSend = 25;
+constexpr uint8_t kButtonReceive = 26;
+constexpr uint8_t kButtonRefresh = 27;
+constexpr uint8_t kButtonStop = 29;
+constexpr std::string_view kPasswordKey = "FTPPSW";
+
+void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
+  TNod* prop = owner.PropertyNode(n);
+  if (prop == nullptr) return;
+  page.Html.BeginLabelRow(label, 0);
+  page.Html.WriteNodValue(prop, page.Editable(), width);
+  page.Html.EndLabelRow();
+}
+
+}  // namespace
+
+void TNodRessFTP::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() >= kLevelInstaller) page.Html.WriteTab("Parameters", this, kSecParameters, 0, {});
+}
+
+void TNodRessFTP::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  if (page.Section() == kSecStatus) {
+    page.Html.BeginLabelRow("Status:", 0);
+    page.Html.WriteText(ValueText());
+    page.Html.EndLabelRow();
+    if (page.UserLevel() >= kLevelOperator) {
+      page.Html.BeginLabelRow({}, 0);
+      page.Html.WriteSubmitButtonStr(kButtonSend, "Send the files", {}, 150, 0);
+      if (!IsSetJob()) page.Html.WriteSubmitButtonStr(kButtonRefresh, "Reload the files", {}, 150, 0);
+      page.Html.WriteSubmitButtonStr(kButtonStop, "Stop", {}, 150, 0);
+      page.Html.EndLabelRow();
+    }
+    return;
+  }
+  if (page.Section() != kSecParameters || page.UserLevel() < kLevelInstaller) return;
+  page.Html.WriteSectionRow("Communication");
+  ValueRow(page, *this, kPropConnexion, "FTP Connection", 40);
+  ValueRow(page, *this, kPropPASVDelay, "D\xE9lais apr\xE9s commande PASV (s)", 5);
+  page.Html.WriteSectionRow("Access rights to FTP server");
+  ValueRow(page, *this, kPropLogin, "User", 30);
+  // Never the stored password: an empty field keeps it.
+  if (page.Editable()) page.Html.WriteInputRow("Password", kPasswordKey, true, 16, {});
+  page.Html.WriteSectionRow("Data");
+  if (IsSetJob()) {
+    ValueRow(page, *this, kPropHoteRoot, "Set in brixy", 40);
+  } else {
+    ValueRow(page, *this, kPropHoteRootPath, "Folder Explorer", 40);
+    ValueRow(page, *this, kPropFileName, "Nom de fichier", 50);
+  }
+  ValueRow(page, *this, kPropPeerRoot, "Folder in server", 50);
+  page.Html.WriteSectionRow("Event");
+  ValueRow(page, *this, kPropEventOk, "If transfer successful", 0);
+  ValueRow(page, *this, kPropEventError, "If transfer failure", 0);
+}
+
+bool TNodRessFTP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  std::string password;
+  if (page.UserLevel() >= kLevelInstaller && page.Html.IsPosted(kPasswordKey, password, 63) &&
+      !password.empty()) {
+    SetPassword(password);
+  }
+  if (page.UserLevel() >= kLevelOperator) {
+    switch (code) {
+      case kButtonSend:
+        StartAction(kFtpJobSend);
+        return true;
+      case kButtonReceive:
+        StartAction(kFtpJobReceive);
+        return true;
+      case kButtonRefresh:
+        if (!IsSetJob()) StartAction(kFtpJobRefresh);
+        return true;
+      case kButtonStop:
+        StartAction(kFtpJobAbort);
+        return true;
+      default:
+        break;
+    }
+  }
+  return TNodRess::HandleFormAction(page, argument, code);
+}

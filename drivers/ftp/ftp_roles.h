@@ -1,0 +1,55 @@
+// The two roles of a TSocketFTP, each a short-lived view on the session made
+// for one tick or one call: the server's commands (ftp_server.cpp) and the
+// client's steps (ftp_client.cpp). They hold no state of their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "drivers/ftp/ftp_session.h"
+
+class TNod;
+
+class TFtpServerRole {
+ public:
+  explicit TFtpServerRole(TSocketFTP& s) : s_(s) {}
+  void Tick();
+  // The data connection of a pending STOR closed: the file is stored.
+  void FinishStore();
+
+ private:
+  void Greet();
+  void Passive();
+  void Active();
+  void Command(const TFtpCommand& c);
+  bool LoginStep(const TFtpCommand& c);
+  void Pass(const TFtpCommand& c);
+  void LoginRetryDone();
+  void Type(std::string_view arg);
+  void Port(std::string_view arg);
+  void TreeCommand(const TFtpCommand& c);
+  void FileCommand(const TFtpCommand& c);
+  void StartSend();
+  void StoreToNode();
+  void StoreToFile(const std::string& host_path);
+  void Reply(std::string_view line, std::string_view text = {});
+  void UpdateSecretInput();
+
+  TSocketFTP& s_;
+};
+
+class TFtpClientRole {
+ public:
+  explicit TFtpClientRole(TSocketFTP& s) : s_(s) {}
+  void Tick();
+  // A received file's data connection closed: the file is stored.
+  void FinishRetrieve();
+
+ private:
+  int32_t ReadReply();
+  void RunState(int32_t code);
+  void NextCommand(int32_t code);
+  void LoadLocalFile(std::string_view local);
+
+  TSocketFTP& s_;
+};

@@ -1,0 +1,693 @@
+// The server role of TSocketFTP: greeting, one command per tick, the two
+// file spaces, passive and active data links.
+#include <algorithm>
+
+#include "drivers/ftp/ftp_file_space.h"
+#include "drivers/ftp/ftp_roles.h"
+#include "drivers/ftp/ftp_tree_space.h"
+#include "kernel/console/monitor.h"
+#include "kernel/flash/flash_store.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/vod_record.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "links/core/link_runtime.h"
+#include "links/core/net_ip.h"
+#include "links/core/net_node.h"
+#include "links/core/net_trace.h"
+#include "tree/core/root.h"
+#include "tree/system/station_texts.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "web/gui/web_folder.h"
+
+namespace {
+
+// Ports below this one belong to system services: PORT never names them.
+constexpr uint16_t kFirstUserPort = 1024;
+constexpr size_t kUserNameMax = 63;
+constexpr size_t kPasswordMax = 15;
+
+TNodRoot* TreeRoot(TSocketFTP& s) {
+  TNodNet* net = s.Net();
+  return net != nullptr ? net->Root() : nullptr;
+}
+
+}  // namespace
+
+void TFtpServerRole::Reply(std::string_view line, std::string_view text) { s_.SendLine(line, text); }
+
+void TFtpServerRole::Tick() {
+  switch (s_.state_) {
+    case 0:
+      Greet();
+      break;
+    case 1:
+      if (s_.login_retry_ != 0) {
+        if (SecTimerDone(s_.login_retry_timer_)) LoginRetryDone();
+        break;
+      }
+      if (TFtpCommand c; FtpReadCommand(*s_.control_in_, c)) Command(c);
+      break;
+    case 2:
+      s_.state_ = 3;
+      Reply("221 ");
+      break;
+    case 3:
+      if (s_.data_session_ == nullptr && s_.control_out_->Count() == 0) {
+        TCv* channel = s_.Cv();
+        s_.Close(kComOk);
+        if (channel != nullptr) channel->EndWhenSent();
+        return;
+      }
+      break;
+    case 5:
+      Passive();
+      break;
+    case 6:
+      Active();
+      break;
+    default:
+      break;
+  }
+  if (s_.Closed()) return;
+  // A send is over once everything went and the peer is connected (a
+  // passive peer that has not connected yet must still find the port).
+  if (TSocketFTPData* data = s_.data_session_) {
+    auto* cv = dynamic_cast<TCvIP*>(data->Cv());
+    if (s_.all_handed_over_ != 0 && cv != nullptr && cv->State() == kTeleRunning &&
+        cv->OutputDrained()) {
+      s_.all_handed_over_ = 0;
+      Reply("226 ");
+      s_.transfer_kind_ = kFtpXferFinished;
+    }
+  }
+  s_.FlushControl();
+  if (s_.Closed()) return;
+  if (s_.data_session_ != nullptr && s_.transfer_kind_ == kFtpXferFinished) {
+    s_.data_in_->Clear();
+    s_.data_out_->Clear();
+    s_.CloseDataSession(kComOk);
+    s_.transfer_kind_ = kFtpXferNone;
+  }
+}
+
+void TFtpServerRole::Greet() {
+  s_.ResetLogin();
+  Reply("220 ", StationTexts().Identity());
+  s_.state_ = 1;
+  s_.restart_offset_ = 0;
+  UpdateSecretInput();
+}
+
+void TFtpServerRole::Passive() {
+  uint16_t port = 0;
+  std::string address;
+  const TComResult result = s_.OpenPassive(port, address);
+  if (result == kComErrorUnknown) return;  // another request is pending: next tick
+  if ((result == kComOk || result == kComWait) && port != 0) {
+    std::replace(address.begin(), address.end(), '.', ',');
+    Reply("227 ", "(" + address + "," + std::to_string(port >> 8) + "," +
+                      std::to_string(port & 255) + ")");
+  } else {
+    Reply("500 ");
+  }
+  s_.state_ = 1;
+}
+
+void TFtpServerRole::Active() {
+  const TComResult result = s_.OpenData(s_.data_address_, s_.data_port_, false);
+  if (result == kComErrorUnknown) return;
+  if (result == kComOk || result == kComWait) {
+    Reply("200 ");
+    s_.state_ = 1;
+  } else {
+    Reply("500 ");
+    s_.state_ = 2;
+  }
+}
+
+void TFtpServerRole::UpdateSecretInput() {
+  TCv* cv = s_.Cv();
+  if (cv == nullptr) return;
+  if (s_.logged_in_ != 0) {
+    cv->SetSecretInput(TCv::TSecretInput::kNone);
+  } else {
+    // The line after a USER line is its password.
+    cv->SetSecretInput(s_.user_name_.empty() ? TCv::TSecretInput::kAfterLine
+                                             : TCv::TSecretInput::kAll);
+  }
+}
+
+void TFtpServerRole::Command(const TFtpCommand& c) {
+  if (NetTraceOn()) {
+    s_.Trace(kTraceRx, c.Number == kFtpCmdPass ? "PASS " + std::string(kTraceMask) : c.Line);
+  }
+  if (c.Number != kFtpCmdRnfr && c.Number != kFtpCmdRnto) s_.rename_from_.clear();
+  SecTimerStart(s_.idle_timer_, kFtpIdleSecs);
+  if (c.Number != kFtpCmdRetr) {
+    // REST holds for the RETR that follows it only.
+    if (c.Number != kFtpCmdRest) s_.restart_offset_ = 0;
+  }
+  if (LoginStep(c)) return;
+  if (s_.logged_in_ == 0) {
+    Reply("530 ");
+    return;
+  }
+  switch (c.Number) {
+    case kFtpCmdProt:
+      Reply(std::to_string(s_.ProtReply(c.Argument)) + " ");
+      return;
+    case kFtpCmdPort:
+      Port(c.Argument);
+      return;
+    case kFtpCmdPasv:
+      s_.state_ = 5;
+      return;
+    case kFtpCmdType:
+      Type(c.Argument);
+      return;
+    case kFtpCmdStru:
+      if (!c.Argument.empty() && (c.Argument[0] == 'F' || c.Argument[0] == 'R' || c.Argument[0] == 'P')) {
+        s_.stru_code_ = uint8_t(c.Argument[0]);
+        Reply("200 ");
+      } else {
+        Reply("501 ");
+      }
+      return;
+    case kFtpCmdMode:
+      if (!c.Argument.empty() && (c.Argument[0] == 'S' || c.Argument[0] == 'B' || c.Argument[0] == 'C')) {
+        s_.mode_code_ = uint8_t(c.Argument[0]);
+        Reply("200 ");
+      } else {
+        Reply("501 ");
+      }
+      return;
+    case kFtpCmdRest: {
+      int64_t value = 0;
+      for (char ch : c.Argument) {
+        if (ch < '0' || ch > '9') break;
+        value = std::min<int64_t>(value * 10 + (ch - '0'), 2147483647);
+      }
+      s_.restart_offset_ = uint32_t(value);
+      Reply("350 ");
+      return;
+    }
+    default:
+      break;
+  }
+  if (s_.file_mode_ != 0) {
+    FileCommand(c);
+  } else {
+    TreeCommand(c);
+  }
+}
+
+// The commands allowed before a log-in; true when the command was one.
+bool TFtpServerRole::LoginStep(const TFtpCommand& c) {
+  switch (c.Number) {
+    case kFtpCmdUnknown:
+      Reply("502 ");
+      return true;
+    case kFtpCmdUser:
+      s_.ResetLogin();
+      s_.user_name_ = c.Argument.substr(0, kUserNameMax);
+      Reply("331 ");
+      UpdateSecretInput();
+      return true;
+    case kFtpCmdPass:
+      Pass(c);
+      return true;
+    case kFtpCmdRein:
+      s_.ResetLogin();
+      Reply("220 ");
+      UpdateSecretInput();
+      return true;
+    case kFtpCmdQuit:
+      s_.state_ = 2;
+      return true;
+    case kFtpCmdAbor:
+      if (s_.data_session_ != nullptr && s_.transfer_kind_ >= kFtpXferStorePending) {
+        if (auto* cv = dynamic_cast<TCvIP*>(s_.data_session_->Cv())) cv->ClearOutput();
+        s_.data_out_->Clear();
+        s_.all_handed_over_ = 1;
+        if (s_.transfer_kind_ == kFtpXferStorePending) {
+          // Nothing of an abandoned upload is stored.
+          s_.transfer_kind_ = kFtpXferFinished;
+          s_.data_in_->Clear();
+        }
+      } else {
+        Reply("226 ");
+      }
+      return true;
+    case kFtpCmdSyst:
+      Reply("215 ", "UNIX Type: L8 Version: VOS");
+      return true;
+    case kFtpCmdOpts:
+    case kFtpCmdNoop:
+      Reply("200 ");
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TFtpServerRole::Pass(const TFtpCommand& c) {
+  std::string password = c.Argument.substr(0, kPasswordMax);
+  TNodFolderUser* users = TNodFolderUser::Instance();
+  TNodUser* user = users == nullptr || s_.user_name_.empty()
+                       ? nullptr
+                       : users->Authenticate(s_.user_name_, password, s_.ControlPeer());
+  std::fill(password.begin(), password.end(), '\0');
+  if (user != nullptr) {
+    s_.logged_in_ = 1;
+    s_.level_ = user->Kind();
+    s_.login_failures_ = 0;
+    Reply("230 ");
+    if (TCv* cv = s_.Cv()) cv->SessionLoggedIn();
+    UpdateSecretInput();
+    return;
+  }
+  // A session already logged in stays so; a failure is slowed as the
+  // console's are, and the third one ends the link.
+  if (++s_.login_failures_ >= kLoginTries) {
+    Reply("530 ");
+    s_.state_ = 2;
+    return;
+  }
+  SecTimerStart(s_.login_retry_timer_, kLoginRetrySecs << (s_.login_failures_ - 1));
+  s_.login_retry_ = 1;
+}
+
+void TFtpServerRole::LoginRetryDone() {
+  s_.login_retry_ = 0;
+  Reply("530 ");
+  s_.user_name_.clear();
+  UpdateSecretInput();
+}
+
+void TFtpServerRole::Type(std::string_view arg) {
+  if (arg.empty() || arg[0] < 'A' || arg[0] > 'Z') {
+    Reply("501 ");
+    return;
+  }
+  switch (arg[0]) {
+    case 'A':
+    case 'E':
+    case 'I':
+      s_.type_code_ = uint8_t(arg[0]);
+      Reply("200 ");
+      return;
+    case 'L': {
+      uint32_t size = 0;
+      for (char ch : arg.substr(1, 10)) {
+        if (ch < '0' || ch > '9') continue;
+        size = std::min<uint32_t>(size * 10 + uint32_t(ch - '0'), 65535);
+      }
+      s_.type_code_ = 'L';
+      s_.byte_size_ = uint16_t(size);
+      Reply("200 ");
+      return;
+    }
+    default:
+      Reply("501 ");
+      return;
+  }
+}
+
+void TFtpServerRole::Port(std::string_view arg) {
+  uint32_t address = 0;
+  uint16_t port = 0;
+  // The data connection goes to the client itself, never to a third party
+  // or a system port (RFC 2577).
+  const uint32_t peer = s_.ControlPeer();
+  if (!FtpParseHostPort(arg, address, port) || port < kFirstUserPort ||
+      (peer != 0 && address != peer)) {
+    Reply("501 ");
+    return;
+  }
+  s_.data_address_ = address;
+  s_.data_port_ = port;
+  s_.state_ = 6;
+}
+
+void TFtpServerRole::StartSend() {
+  if (s_.restart_offset_ != 0) {
+    s_.data_out_->DeleteRange(0, s_.restart_offset_, false);
+  }
+  s_.restart_offset_ = 0;
+  s_.transfer_kind_ = kFtpXferRetr;
+  s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
+  Reply("150 ");
+}
+
+// ---------------------------------------------------------------------------
+// Tree mode
+
+void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
+  TNodRoot* root = TreeRoot(s_);
+  TNod* cwd = root != nullptr ? root->FindByPath(s_.current_dir_) : nullptr;
+  if (cwd == nullptr) cwd = root;
+  const int level = s_.level_;
+  auto resolve = [&](std::string_view path) { return FtpResolvePath(root, cwd, path, false, level); };
+  switch (c.Number) {
+    case kFtpCmdCwd:
+    case kFtpCmdCdup: {
+      TNod* target = nullptr;
+      if (c.Number == kFtpCmdCdup || c.Argument == "..") {
+        target = cwd != nullptr ? cwd->Parent() : nullptr;
+        if (target == nullptr || target->ViewLevel() > level) {
+          Reply(c.Number == kFtpCmdCdup ? "421 " : "550 ");
+          return;
+        }
+      } else {
+        target = resolve(c.Argument);
+      }
+      if (target == nullptr) {
+        Reply("550 ");
+        return;
+      }
+      s_.current_dir_ = target->FullPath();
+      Reply("250 ", FtpQuotedPath(target));
+      return;
+    }
+    case kFtpCmdSize:
+    case kFtpCmdRetr: {
+      if (c.Number == kFtpCmdRetr && s_.data_session_ == nullptr) {
+        Reply("426 ");
+        return;
+      }
+      TNod* node = resolve(c.Argument);
+      if (node == nullptr) {
+        Reply("550 ");
+        return;
+      }
+      if (!node->IsReadable()) {
+        Reply("530 ");
+        return;
+      }
+      if (c.Number == kFtpCmdSize) {
+        const uint32_t size =
+            NodCast<TNodFlashFile>(node) != nullptr ? NodCast<TNodFlashFile>(node)->Size() : node->ValueSize();
+        Reply("213 ", std::to_string(size));
+        return;
+      }
+      s_.data_out_->Clear();
+      if (TBuffer* blob = node->AsBLOB()) s_.data_out_->AppendBuffer(blob);
+      StartSend();
+      return;
+    }
+    case kFtpCmdStor:
+      s_.file_name_ = c.Argument;
+      if (s_.data_session_ != nullptr) {
+        s_.transfer_kind_ = kFtpXferStorePending;
+        s_.store_announced_ = 1;
+        Reply("150 ");
+      } else {
+        s_.store_announced_ = 0;
+        StoreToNode();
+      }
+      return;
+    case kFtpCmdRnfr: {
+      TNod* node = resolve(c.Argument);
+      if (node == nullptr) {
+        Reply("421 ");
+      } else if (!node->IsFixed() && level >= node->EditLevel() && !FtpProtectedNode(node)) {
+        s_.rename_from_ = node->FullPath();
+        Reply("350 ");
+      } else {
+        Reply("530 ");
+      }
+      return;
+    }
+    case kFtpCmdRnto: {
+      TNod* node = root != nullptr && !s_.rename_from_.empty() ? root->FindByPath(s_.rename_from_) : nullptr;
+      s_.rename_from_.clear();
+      const std::string name = c.Argument.substr(c.Argument.rfind('/') + 1);
+      if (node == nullptr) {
+        Reply("421 ");
+        return;
+      }
+      if (name.empty() || FtpProtectedName(name)) {
+        Reply("553 ");
+        return;
+      }
+      if (auto* web = NodCast<TNodForWEB>(node)) {
+        std::string nod_name;
+        std::string ext;
+        if (FileNameToNodName(name, nod_name, ext) && node->Rename(nod_name)) {
+          web->SetFileName("");
+        } else {
+          web->SetFileName(name);
+        }
+        Reply("250 ");
+        return;
+      }
+      if (auto* file = NodCast<TNodFlashFile>(node)) {
+        Reply(file->RenameFile(name) ? "250 " : "553 ");
+        return;
+      }
+      std::string renamed = name;
+      std::replace(renamed.begin(), renamed.end(), '.', '~');
+      Reply(node->Rename(CleanNodName(renamed)) ? "250 " : "553 ");
+      return;
+    }
+    case kFtpCmdDele:
+    case kFtpCmdRmd: {
+      TNod* node = resolve(c.Argument);
+      if (node == nullptr || node->Parent() == nullptr) {
+        Reply("521 ");
+        return;
+      }
+      const bool web_parent = NodCast<TNodForWEB>(node->Parent()) != nullptr ||
+                              NodCast<TNodFlashDisk>(node->Parent()) != nullptr;
+      if ((web_parent || !node->IsFixed()) && level >= node->EditLevel() && !FtpProtectedNode(node)) {
+        if (auto* file = NodCast<TNodFlashFile>(node); file != nullptr && file->Store() != nullptr) {
+          Reply(file->Store()->DeleteFile(file->FileName()) ? "250 " : "521 ");
+          return;
+        }
+        node->DeleteLater(true);
+        Reply("250 ");
+      } else {
+        Reply("530 ");
+      }
+      return;
+    }
+    case kFtpCmdMkd: {
+      if (c.Argument.empty() || cwd == nullptr || level < cwd->EditLevel() ||
+          resolve(c.Argument) != nullptr || c.Argument.find('/') != std::string::npos) {
+        Reply("521 ");
+        return;
+      }
+      TNod* folder = CreateWebFolderNod(c.Argument, cwd);
+      if (folder == nullptr) {
+        Reply("521 ");
+        return;
+      }
+      Reply("257 ", FtpQuotedPath(folder));
+      return;
+    }
+    case kFtpCmdPwd:
+      Reply("257 ", FtpQuotedPath(cwd));
+      return;
+    case kFtpCmdList:
+      if (s_.data_session_ == nullptr) {
+        Reply("426 ");
+        return;
+      }
+      s_.data_out_->Clear();
+      s_.data_out_->AppendStr(FtpTreeListing(cwd, level));
+      s_.transfer_kind_ = kFtpXferList;
+      s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
+      Reply("125 ");
+      return;
+    default:
+      Reply("502 ");
+      return;
+  }
+}
+
+void TFtpServerRole::StoreToNode() {
+  s_.received_size_ = -1;
+  TNodRoot* root = TreeRoot(s_);
+  TNod* cwd = root != nullptr ? root->FindByPath(s_.current_dir_) : nullptr;
+  if (cwd == nullptr) cwd = root;
+  const std::string& name = s_.file_name_;
+  auto done = [this](std::string_view reply) {
+    Reply(reply);
+    s_.data_in_->Clear();
+  };
+  if (cwd == nullptr || name.empty()) return done("530 ");
+  if (s_.overflow_ != 0) return done("552 ");
+  std::string nod_name;
+  std::string ext;
+  // A structure file sent to the station is never taken as one.
+  const std::string base = name.substr(name.rfind('/') + 1);
+  if (FileNameToNodName(base, nod_name, ext) && ext == "VZ4" && !base.empty() && base[0] >= '0' &&
+      base[0] <= '9') {
+    return done("501 ");
+  }
+  if (FtpProtectedName(base)) return done("550 ");
+  TNod* target = FtpResolvePath(root, cwd, name, false, s_.level_);
+  TNod* folder = target != nullptr ? target->Parent() : cwd;
+  if (target == nullptr) {
+    if (name.find('/') != std::string::npos) return done("553 ");
+    if (s_.level_ < cwd->EditLevel()) return done("530 ");
+    target = CreateWebFileNod(name, cwd);
+    if (target == nullptr) return done("421 ");
+  } else if (s_.level_ < target->EditLevel() || FtpProtectedNode(target) || folder == nullptr) {
+    return done("530 ");
+  }
+  const uint32_t size = s_.data_in_->Count();
+  if (!target->SetBLOB(s_.data_in_.get())) return done("452 ");
+  if (s_.store_announced_ == 0) Reply("150 ");
+  s_.received_size_ = size;
+  done("226 ");
+}
+
+// ---------------------------------------------------------------------------
+// File mode
+
+void TFtpServerRole::FileCommand(const TFtpCommand& c) {
+  const TFtpFileSpace space(s_.shared_folder_);
+  std::string virt;
+  const bool path_ok = TFtpFileSpace::Normalize(s_.current_dir_, c.Argument, virt);
+  // Every user logged in reads the folder; writing takes the
+  // connection's own edit level.
+  TNodConnexion* cnx = s_.Connection();
+  const bool may_write = cnx != nullptr && s_.level_ >= cnx->EditLevel();
+  switch (c.Number) {
+    case kFtpCmdCwd:
+      if (path_ok && space.IsDir(virt)) {
+        s_.current_dir_ = virt;
+        Reply("250 ", "\"" + virt + "\"");
+      } else {
+        Reply("550 ");
+      }
+      return;
+    case kFtpCmdCdup:
+      TFtpFileSpace::Normalize(s_.current_dir_, "..", virt);
+      s_.current_dir_ = virt;
+      Reply("250 ", "\"" + virt + "\"");
+      return;
+    case kFtpCmdSize: {
+      uint32_t size = 0;
+      if (path_ok && space.FileSize(virt, size)) {
+        Reply("213 ", std::to_string(size));
+      } else {
+        Reply("550 ");
+      }
+      return;
+    }
+    case kFtpCmdRetr:
+      if (s_.data_session_ == nullptr) {
+        Reply("426 ");
+        return;
+      }
+      if (!path_ok || !space.Read(virt, *s_.data_out_)) {
+        Reply("550 ");
+        return;
+      }
+      StartSend();
+      return;
+    case kFtpCmdStor:
+      if (!may_write) {
+        Reply("530 ");
+        return;
+      }
+      s_.file_name_ = path_ok ? virt : std::string();
+      if (s_.data_session_ != nullptr) {
+        s_.transfer_kind_ = kFtpXferStorePending;
+        s_.store_announced_ = 1;
+        Reply("150 ");
+      } else {
+        s_.store_announced_ = 0;
+        StoreToFile(s_.file_name_);
+      }
+      return;
+    case kFtpCmdRnfr:
+      if (may_write && path_ok && space.IsFile(virt)) {
+        s_.rename_from_ = virt;
+        Reply("350 ");
+      } else {
+        Reply("530 ");
+      }
+      return;
+    case kFtpCmdRnto: {
+      const std::string from = s_.rename_from_;
+      s_.rename_from_.clear();
+      if (from.empty() || !space.IsFile(from)) {
+        Reply("421 ");
+        return;
+      }
+      Reply(may_write && path_ok && space.Rename(from, virt) ? "250 " : "553 ");
+      return;
+    }
+    case kFtpCmdDele:
+    case kFtpCmdRmd: {
+      const bool ok = may_write && path_ok &&
+                      (c.Number == kFtpCmdDele ? space.Delete(virt) : space.RemoveDir(virt));
+      Reply(ok ? "250 " : "521 ");
+      return;
+    }
+    case kFtpCmdMkd:
+      if (may_write && !c.Argument.empty() && path_ok && space.MakeDir(virt)) {
+        Reply("257 ", "\"" + virt + "\"");
+      } else {
+        Reply("521 ");
+      }
+      return;
+    case kFtpCmdPwd:
+      Reply("257 ", "\"" + s_.current_dir_ + "\"");
+      return;
+    case kFtpCmdList: {
+      if (s_.data_session_ == nullptr) {
+        Reply("426 ");
+        return;
+      }
+      std::vector<TFtpFileSpace::TEntry> entries;
+      space.List(s_.current_dir_, entries);
+      const TDateRec now = GetLocalDateRec();
+      const std::string month(GetDictTextField(31728, now.month));
+      s_.data_out_->Clear();
+      for (const auto& e : entries) {
+        s_.data_out_->AppendStr(FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day,
+                                               now.hour, now.minute, e.Name));
+      }
+      s_.transfer_kind_ = kFtpXferList;
+      s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
+      Reply("125 ");
+      return;
+    }
+    default:
+      Reply("502 ");
+      return;
+  }
+}
+
+void TFtpServerRole::StoreToFile(const std::string& virt) {
+  s_.received_size_ = -1;
+  const TFtpFileSpace space(s_.shared_folder_);
+  const uint32_t size = s_.data_in_->Count();
+  const char* reply = "452 ";
+  if (s_.overflow_ != 0) {
+    reply = "552 ";
+  } else if (!virt.empty() && space.Write(virt, *s_.data_in_)) {
+    if (s_.store_announced_ == 0) Reply("150 ");
+    s_.received_size_ = size;
+    reply = "226 ";
+  }
+  Reply(reply);
+  s_.data_in_->Clear();
+}
+
+void TFtpServerRole::FinishStore() {
+  if (s_.file_mode_ != 0) {
+    StoreToFile(s_.file_name_);
+  } else {
+    StoreToNode();
+  }
+  s_.store_announced_ = 0;
+}

@@ -1,0 +1,229 @@
+// The FTP driver pair: protocol 10 "FTP" (TMessagerieFTP / TSocketFTP, one
+// session per control connection) and protocol 11 "FTPData"
+// (TMessagerieFTPData / TSocketFTPData, one per data connection).
+//
+// A TSocketFTP is a server on a connection in a server mode and a client on
+// one in the client mode. Server: it serves the node tree (tree mode) or,
+// when the connection's "SharedFolder" names a host folder, that folder
+// (file mode). Client: it asks the job's sequencer (ftp_sequencer.h) for
+// each next command and runs the transfers.
+//
+// The contract of the pair (link_objects.h gives the common one):
+// - Buffers. The control session owns every buffer: commands in and
+//   replies out, the data to send and the data received. They live from
+//   Event(kTeleOpened) until the session is freed, so a data session that
+//   calls in while the control session closes finds them.
+// - Data sessions. A control session asks its net for a data link on its
+//   own behalf (TNetSocket::OpenDataLink); the data session made by that
+//   request knows it as its requester and hands it every event and every
+//   received byte. The control session keeps a pointer to its current data
+//   session, which the data session clears when it closes (DataClosed);
+//   the link layer clears the data session's requester when the control
+//   session goes first.
+// - Who may connect. A data connection is accepted only from the control
+//   connection's peer, and PORT only names that peer and a port of 1024 or
+//   more (no "bounce" through the station).
+// - Log-ins. Failed log-ins are slowed as the console's are: after the n-th
+//   the 530 comes 2^(n-1) seconds late and commands wait; after three the
+//   session ends. The password never reaches a trace.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "drivers/ftp/ftp_lines.h"
+#include "links/core/link_objects.h"
+
+class TBuffer;
+class TNod;
+class TNodConnexion;
+class TFTPCustomSeq;
+class TSocketFTPData;
+
+// The connection property of the shared folder.
+inline constexpr int32_t kFtpPropSharedFolder = 40;
+// What a transfer may receive at most (the flash store's or the disk's room
+// may cap it lower, see TSocketFTP::ReceiveCap).
+inline constexpr uint32_t kFtpReceiveMax = 1048576000;
+inline constexpr int32_t kFtpIdleSecs = 120;
+
+// Transfer kinds.
+enum : uint8_t {
+  kFtpXferNone = 0,
+  kFtpXferFinished = 1,
+  kFtpXferStorePending = 2,
+  kFtpXferRetr = 3,
+  kFtpXferList = 4,
+  kFtpXferClientStor = 5,
+  kFtpXferClientRetr = 6,
+  kFtpXferClientList = 7,
+};
+
+// ---------------------------------------------------------------------------
+// Protocol 10
+
+class TSocketFTP : public TSocketMono {
+  BRIXY_SOCKET_CLASS(TSocketFTP)
+
+ public:
+  void Event(TTeleEvent kind) override;
+  TComResult Receive(TBuffer& buffer) override;
+
+  // Opens a data link to address:port (active) or a listening one on the
+  // local port (passive); a result code.
+  virtual TComResult OpenData(uint32_t address, uint16_t port, bool passive);
+  // A listening data link: the port it got and the address text to give.
+  virtual TComResult OpenPassive(uint16_t& port, std::string& address);
+  virtual int32_t ProtReply(std::string_view argument);
+
+  // ---- the data session's calls ----
+  void DataOpened(TSocketFTPData* data);
+  void DataPump();
+  void DataClosed(TSocketFTPData* data);
+  TComResult DataReceived(TBuffer& bytes);
+  // The peer a data connection must come from (the control peer); 0 when
+  // the control channel has no address (a test channel).
+  uint32_t ControlPeer() const;
+
+  // ---- the client role ----
+  void SetSequencer(TFTPCustomSeq* sequencer) { sequencer_ = sequencer; }
+  TFTPCustomSeq* Sequencer() const { return sequencer_; }
+
+  // ---- state, for the tests and the pages ----
+  uint8_t StateValue() const { return state_; }
+  bool LoggedIn() const { return logged_in_ != 0; }
+  uint8_t Level() const { return level_; }
+  bool FileMode() const { return file_mode_ != 0; }
+  const std::string& CurrentDir() const { return current_dir_; }
+  uint8_t TransferKind() const { return transfer_kind_; }
+  int64_t ReceivedSize() const { return received_size_; }
+  TSocketFTPData* DataSession() const { return data_session_; }
+  TBuffer* DataIn() const { return data_in_.get(); }
+  TBuffer* DataOut() const { return data_out_.get(); }
+  int32_t LastCode() const { return last_code_; }
+
+ protected:
+  TSocketFTP() = default;
+
+ private:
+  friend class TFtpServerRole;
+  friend class TFtpClientRole;
+
+  bool ServerRole() const;
+  void Tick();
+  void ServerTick();
+  void ClientTick();
+  void SendLine(std::string_view code, std::string_view text = {});
+  void FlushControl();
+  void CloseDataSession(TComResult reason);
+  void ResetLogin();
+  // What one transfer may receive: the cap, lowered to the room of the
+  // place the data goes to.
+  uint32_t ReceiveCap() const;
+  TNodConnexion* Connection() const;
+  void CallHandler();
+
+  uint8_t state_ = 0;
+  uint8_t opening_ = 0;
+  std::string shared_folder_;
+  uint8_t file_mode_ = 0;
+  std::unique_ptr<TBuffer> control_out_;
+  std::unique_ptr<TBuffer> control_in_;
+  std::string user_name_;
+  uint8_t logged_in_ = 0;
+  uint8_t level_ = 0;
+  int32_t idle_timer_ = 0;
+  uint8_t type_code_ = 'A';
+  uint16_t byte_size_ = 0;
+  uint8_t stru_code_ = 'F';
+  uint8_t mode_code_ = 'S';
+  uint32_t data_address_ = 0;
+  uint16_t data_port_ = 0;
+  std::unique_ptr<TBuffer> data_in_;
+  std::unique_ptr<TBuffer> data_out_;
+  TSocketFTPData* data_session_ = nullptr;
+  uint8_t transfer_kind_ = kFtpXferNone;
+  uint8_t all_handed_over_ = 0;
+  uint32_t restart_offset_ = 0;
+  std::string file_name_;
+  std::string current_dir_;
+  std::string rename_from_;
+  uint8_t data_run_ = 0;
+  int64_t received_size_ = -1;
+  // The transfer went over the cap: nothing of it is kept.
+  uint8_t overflow_ = 0;
+  // The STOR in progress already answered 150.
+  uint8_t store_announced_ = 0;
+  // Failed log-ins and the time before the next command is read.
+  int32_t login_failures_ = 0;
+  int32_t login_retry_timer_ = 0;
+  uint8_t login_retry_ = 0;
+
+  // client role (ftp_client.cpp)
+  TFTPCustomSeq* sequencer_ = nullptr;
+  uint8_t forced_command_ = 0;
+  uint8_t awaiting_reply_ = 0;
+  uint8_t preliminary_ = 0;
+  int32_t last_code_ = 0;
+  uint8_t pending_store_ = 0;
+  int32_t close_timer_ = 0;
+  TComResult close_reason_ = kComOk;
+  uint8_t read_final_ = 0;  // this tick read a final reply
+};
+
+class TMessagerieFTP : public TMessagerieMono {
+  BRIXY_MESSAGERIE_CLASS(TMessagerieFTP)
+
+ public:
+  static void Descriptor(TProtocolDescriptor& d);
+  static void InitProps(TNodConnexion* connection);
+  static void Options(TNodConnexion* connection, THTMLBuffer& page);
+  void Event(TTeleEvent kind) override;
+
+ protected:
+  TMessagerieFTP() = default;
+};
+
+// ---------------------------------------------------------------------------
+// Protocol 11
+
+class TSocketFTPData : public TSocketMono {
+  BRIXY_SOCKET_CLASS(TSocketFTPData)
+
+ public:
+  void Event(TTeleEvent kind) override;
+  TComResult Receive(TBuffer& buffer) override;
+  // The control session that asked for it; nil once that one is gone.
+  TSocketFTP* Control() const;
+  // The channel is connected to the control peer (see the file comment);
+  // a connection from anyone else ends the data session.
+  bool PeerAccepted();
+
+ protected:
+  TSocketFTPData() = default;
+
+ private:
+  uint8_t peer_checked_ = 0;
+};
+
+class TMessagerieFTPData : public TMessagerieMono {
+  BRIXY_MESSAGERIE_CLASS(TMessagerieFTPData)
+
+ public:
+  static void Descriptor(TProtocolDescriptor& d);
+  // Made without a connection node: busy when it already has its session.
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  // A data channel is never shared with another request.
+  bool Accepts(const TCnxRequest& record) const override {
+    (void)record;
+    return false;
+  }
+
+ protected:
+  TMessagerieFTPData() = default;
+};
+
+// Enters both protocols in the protocol registry.
+void RegisterFtpProtocols();

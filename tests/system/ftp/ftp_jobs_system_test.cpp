@@ -1,0 +1,274 @@
+// The station's FTP transfer jobs against a pyftpdlib server on loopback.
+//
+// One station is prepared with a saved tree: four client connections to
+// the test's server and four folder jobs on them: SENDJOB sends the *.csv
+// files of a host folder and its subfolders, RECVJOB fetches the *.csv
+// files of the server's "outgoing" folder and its subfolders into a host
+// folder, TREEJOB sends the web files of a web folder of the tree, and
+// SLOWJOB waits 30 s after PASV so that it can be stopped. The jobs are
+// started and read through the station's console (NOD).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "drivers/ftp/ftp_job.h"
+#include "kernel/host/host_files.h"
+#include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
+#include "resources/ress_folder.h"
+#include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/station_process.h"
+#include "tree/values/links.h"
+#include "web/gui/web_folder.h"
+
+#ifndef FTP_PEERS_DIR
+#error "FTP_PEERS_DIR names the folder of the peer scripts"
+#endif
+
+namespace station_system {
+namespace {
+
+const std::string kPrompt = "\r\n\n>>";
+
+bool HavePyftpdlib() {
+  return Shell("/usr/bin/python3 -c 'import pyftpdlib' && echo yes").find("yes") !=
+         std::string::npos;
+}
+
+// A peer started in the background; stopped (and reaped) at the end.
+class TBackground {
+ public:
+  TBackground(const std::string& command, const std::string& log) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout) ||
+          !freopen(log.c_str(), "a", stderr)) {
+        _exit(126);
+      }
+      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TBackground() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool WaitForText(const std::string& path, std::string_view text, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::string got;
+    HostReadFileText(path, got, 1 << 16);
+    if (got.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  return HostWriteFileAtomic(path, text.data(), text.size());
+}
+
+class FtpJobsSystem : public ::testing::Test {
+ protected:
+  static inline TStationDir* dir_ = nullptr;
+  static inline TStationProcess* station_ = nullptr;
+  static inline TBackground* peer_ = nullptr;
+  static inline bool peers_ok_ = false;
+  static inline bool prepared_ = false;
+  static inline bool ready_ = false;
+  static inline uint16_t peer_port_ = 0;
+
+  static std::string Path(const std::string& sub) { return dir_->Dir() + "/" + sub; }
+
+  static bool AddJob(TNodRoot& root, const char* name, const char* cnx_name,
+                     const std::string& local_root, const char* mask, const char* peer_root,
+                     int pasv_delay) {
+    TNod* lan = root.FindByPath(":Net.LAN");
+    TNodFolderRessource* folder = TNodFolderRessource::Instance();
+    if (lan == nullptr || folder == nullptr) return false;
+    auto* cnx = NodCast<TNodConnexionTCP>(
+        lan->AddChild(TNodConnexionTCP::StaticClass(), cnx_name, lan->State() == kNodRunning));
+    if (cnx == nullptr) return false;
+    cnx->Setup(false, 1, ":", lan->FullPath(), "", kProtocolFTP, kCnxModeCustomer);
+    cnx->SetDestPort(peer_port_);
+    cnx->SetDestIPText("127.0.0.1");
+    cnx->SetBoolean(true);
+    auto* job = NodCast<TNodRessFTPFolder>(
+        folder->GetOrCreateChild(TNodRessFTPFolder::StaticClass(), folder, name));
+    if (job == nullptr) return false;
+    auto* alias = NodCast<TNodAlias>(job->PropertyNode(TNodRessFTP::kPropConnexion));
+    if (alias == nullptr) return false;
+    alias->SetTargetPath(cnx->FullPath());
+    auto text = [job](int32_t index, std::string_view value) {
+      TVODRecord rec;
+      MakeValueString(rec, value);
+      return job->SetProperty(index, rec);
+    };
+    TVODRecord delay;
+    MakeValueLong(delay, pasv_delay);
+    TVODRecord on;
+    MakeValueBoolean(on, true);
+    job->SetPassword("jobpass");
+    return text(TNodRessFTP::kPropHoteRootPath, local_root) &&
+           text(TNodRessFTP::kPropFileName, mask) && text(TNodRessFTP::kPropPeerRoot, peer_root) &&
+           text(TNodRessFTP::kPropLogin, "jobuser") &&
+           job->SetProperty(TNodRessFTP::kPropPASVDelay, delay) &&
+           job->SetProperty(TNodRessFTP::kPropEventOk, on) &&
+           job->SetProperty(TNodRessFTP::kPropEventError, on);
+  }
+
+  static void SetUpTestSuite() {
+    if (!HavePyftpdlib()) return;
+    peers_ok_ = true;
+    dir_ = new TStationDir();
+    peer_port_ = FreePort();
+    ASSERT_TRUE(dir_->WriteConfig("FTPJOBS"));
+    ASSERT_TRUE(HostForceDirs(Path("peer/outgoing/deep")));
+    ASSERT_TRUE(HostForceDirs(Path("send/sub")));
+    ASSERT_TRUE(WriteFile(Path("peer/outgoing/x.csv"), "x;1\n"));
+    ASSERT_TRUE(WriteFile(Path("peer/outgoing/y.txt"), "not taken\n"));
+    ASSERT_TRUE(WriteFile(Path("peer/outgoing/deep/z.csv"), "z;3\n"));
+    ASSERT_TRUE(WriteFile(Path("send/a.csv"), "a;1\n"));
+    ASSERT_TRUE(WriteFile(Path("send/b.txt"), "not sent\n"));
+    ASSERT_TRUE(WriteFile(Path("send/sub/c.csv"), "c;3\n"));
+    prepared_ = EditSavedTree(*dir_, [](TNodRoot& root) {
+      TNod* web = root.FindByPath(":WEB");
+      TNod* folder = web != nullptr ? CreateWebFolderNod("JOBDATA", web) : nullptr;
+      TNod* file = folder != nullptr ? CreateWebFileNod("tree.txt", folder) : nullptr;
+      if (file == nullptr || !file->SetText("from the tree\n")) return false;
+      return AddJob(root, "SENDJOB", "FTPJOB1", Path("send"), "*.csv", "incoming", 0) &&
+             AddJob(root, "RECVJOB", "FTPJOB2", Path("recv"), "*.csv", "outgoing", 0) &&
+             AddJob(root, "TREEJOB", "FTPJOB3", folder->FullPath(), "", "treeout", 0) &&
+             AddJob(root, "SLOWJOB", "FTPJOB4", Path("send"), "", "slow", 30);
+    });
+    if (!prepared_) return;
+    const std::string log = Path("peer.log");
+    peer_ = new TBackground("/usr/bin/python3 " + std::string(FTP_PEERS_DIR) + "/ftp_peer.py " +
+                                std::to_string(peer_port_) + " " + Path("peer") +
+                                " jobuser jobpass",
+                            log);
+    WaitForText(log, "ready", 30s);
+    station_ = new TStationProcess(*dir_);
+    ready_ = station_->WaitReady();
+  }
+  static void TearDownTestSuite() {
+    if (station_ != nullptr) station_->Kill();
+    delete station_;
+    delete peer_;
+    delete dir_;
+    station_ = nullptr;
+    peer_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    if (!peers_ok_) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    ASSERT_TRUE(prepared_) << "the station's tree could not be prepared";
+    ASSERT_TRUE(ready_) << (station_ != nullptr ? Describe(*station_) : "");
+  }
+
+  // A node's value as the station's console reads it (or, with a value,
+  // writes it); "?" when it does not.
+  static std::string Node(const std::string& path, const std::string& value = "") {
+    TPortClient console(dir_->TelnetPort());
+    if (!console.LogIn(".")) return "?";
+    if (!value.empty()) {
+      console.Send("NOD " + path + " " + value + "\r");
+      return console.ReadUntil("Write OK!", 10s) ? "ok" : "?";
+    }
+    const std::string mark = "Read OK! =\r\n";
+    console.Send("NOD " + path + "\r");
+    if (!console.ReadUntil(mark, 10s)) return "?";
+    const size_t start = console.Got().find(mark) + mark.size();
+    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
+      console.ReadUntil(std::string(1, '\0'), 1s);
+    }
+    const size_t end = console.Got().find(kPrompt, start);
+    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
+  }
+  static bool NodeBecomes(const std::string& path, const std::string& value,
+                          std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Node(path) == value) return true;
+      std::this_thread::sleep_for(300ms);
+    }
+    return false;
+  }
+  // Raises an input pin (a rising edge).
+  static bool Press(const std::string& job, const std::string& pin) {
+    const std::string path = ":brix.RESS." + job + "." + pin;
+    return Node(path, "0") == "ok" && Node(path, "1") == "ok";
+  }
+  // Waits until the journal's export text (its events, newest last) holds
+  // the text.
+  static bool JournalHolds(const std::string& text, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Node(":brix.JRNL.Export").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(500ms);
+    }
+    return false;
+  }
+  static std::string Read(const std::string& path) {
+    std::string text;
+    HostReadFileText(path, text, 1 << 20);
+    return text;
+  }
+};
+
+TEST_F(FtpJobsSystem, SendJobWalksAndMakesTheRemoteFolders) {
+  ASSERT_TRUE(Press("SENDJOB", "Send"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.SENDJOB.Action", "0"));
+  EXPECT_EQ(Node(":brix.RESS.SENDJOB.Error"), "0");
+  EXPECT_EQ(Read(Path("peer/incoming/a.csv")), "a;1\n");
+  EXPECT_EQ(Read(Path("peer/incoming/sub/c.csv")), "c;3\n");
+  EXPECT_FALSE(HostFileExists(Path("peer/incoming/b.txt")));
+  // EventOk: the end of the job is in the journal.
+  EXPECT_TRUE(JournalHolds("Transfer successful ("));
+}
+
+TEST_F(FtpJobsSystem, ReceiveJobListsAndFetchesMatchingFiles) {
+  ASSERT_TRUE(Press("RECVJOB", "Receive"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.RECVJOB.Action", "0"));
+  EXPECT_EQ(Node(":brix.RESS.RECVJOB.Error"), "0");
+  EXPECT_EQ(Read(Path("recv/x.csv")), "x;1\n");
+  EXPECT_EQ(Read(Path("recv/deep/z.csv")), "z;3\n");
+  EXPECT_FALSE(HostFileExists(Path("recv/y.txt")));
+}
+
+TEST_F(FtpJobsSystem, TreeJobSendsTheWebFilesOfAFolder) {
+  ASSERT_TRUE(Press("TREEJOB", "Send"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.TREEJOB.Action", "0"));
+  EXPECT_EQ(Node(":brix.RESS.TREEJOB.Error"), "0");
+  EXPECT_EQ(Read(Path("peer/treeout/tree.txt")), "from the tree\n");
+}
+
+TEST_F(FtpJobsSystem, AbortStopsARunningJobWithError17) {
+  ASSERT_TRUE(Press("SLOWJOB", "Send"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.SLOWJOB.Status", "2"));
+  // A second Send while it runs changes nothing.
+  ASSERT_TRUE(Press("SLOWJOB", "Send"));
+  EXPECT_EQ(Node(":brix.RESS.SLOWJOB.Action"), "1");
+  ASSERT_TRUE(Press("SLOWJOB", "Abort"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.SLOWJOB.Action", "0"));
+  EXPECT_EQ(Node(":brix.RESS.SLOWJOB.Error"), "17");
+  EXPECT_EQ(Node(":brix.RESS.SLOWJOB.Status"), "0");
+  // EventError: the stop is in the journal (Windows-1252 text).
+  EXPECT_TRUE(JournalHolds("Arr\xEAt utilisateur"));
+}
+
+}  // namespace
+}  // namespace station_system

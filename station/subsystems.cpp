@@ -13,6 +13,7 @@
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
 #include "resources/computed/resources_computed_subsystem.h"
+#include "schedules/planning/schedules_planning_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
@@ -75,6 +76,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
+    &kSchedulesPlanningSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,

@@ -1,0 +1,13 @@
+#include "schedules/planning/schedules_planning_subsystem.h"
+
+#include "schedules/planning/planning_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_pages"};
+
+void Register() { RegisterSchedulesPlanningClasses(); }
+
+}  // namespace
+
+constinit const TSubsystem kSchedulesPlanningSubsystem{"schedules_planning", kNeeds, &Register};

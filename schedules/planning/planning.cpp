@@ -242,6 +242,9 @@ void TNodPlanning::Action(int action) {
       return;
     }
     case kActStart:
+      // Declared as a pin (settable): its value still comes from the
+      // programme only.
+      SetFlags(uint8_t(RawFlags() & ~kNodSettable));
       SetScheduled(true);
       if (auto* r = NodCast<TNodRessPlanning>(Parent())) r->EnableAdvancePins(advance_);
       MarkDirty();

@@ -89,7 +89,8 @@ TPlgRanges PlgParseRanges(std::string_view text, int count, TPlgOverlapCheck* ot
     TRawRange raw = RawRange(text, i);
     int32_t start = PlgRangeTime(raw.s);
     int32_t end = PlgRangeTime(raw.e);
-    if (start >= 0 && end < 0) end = start + 60;
+    // A missing end: one minute later, within the day.
+    if (start >= 0 && end < 0) end = std::min(start + 60, 23 * 3600 + 59 * 60);
     // An invalid or reversed range ends the day's list.
     if (start < 0 || end < 0 || start >= end) break;
     for (int j = count - 1; j > i; --j) {

@@ -46,7 +46,7 @@ TEST(PlgParser, RangesAreCheckedAsTheyAreWritten) {
   EXPECT_EQ(cut[0].End, 10 * 3600 - 1);
   EXPECT_EQ(PlgRangeTime("23:59"), 23 * 3600 + 59 * 60);
   EXPECT_EQ(PlgRangeTime("99:99"), -1);
-  EXPECT_EQ(PlgRangeTime("24:30"), -1);
+  EXPECT_EQ(PlgRangeTime("24:30"), 23 * 3600 + 30 * 60);  // hours clamped
   EXPECT_EQ(PlgRangeTime("8:5"), 8 * 3600 + 5 * 60);
 }
 

@@ -95,7 +95,7 @@ TEST_F(PlanningFixture, DailyPlanningAcrossMidnight) {
     AtLocal(c.y, c.mo, c.d, c.h, c.mi);
     EXPECT_EQ(p->Value(), c.expected) << c.what;
   }
-  EXPECT_EQ(Text(r, kPlrPropCaption), "Inactive");
+  EXPECT_EQ(Text(r, kPlrPropCaption), "Inactif");  // French texts in the tests
 }
 
 TEST_F(PlanningFixture, WeeklyPlanningAcrossTheWeekEndAndSummerTime) {
@@ -184,7 +184,7 @@ TEST_F(PlanningFixture, ForcingEndsAtTheProgrammesNextChangeWithReturnAuto) {
   EXPECT_EQ(p->Value(), 1);
   bool forced = false;
   EXPECT_TRUE(r->StateFlag(forced) && forced);
-  EXPECT_NE(r->ValueText().find("(Manual, retour auto)"), std::string::npos) << r->ValueText();
+  EXPECT_NE(r->ValueText().find("(Manuel, retour auto)"), std::string::npos) << r->ValueText();
   AtLocal(2026, 12, 15, 7, 30);
   EXPECT_EQ(p->Value(), 1);
   EXPECT_TRUE(p->Forced());

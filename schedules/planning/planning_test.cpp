@@ -7,6 +7,7 @@
 
 #include "schedules/planning/day_profile.h"
 #include "schedules/planning/planning_ids.h"
+#include "schedules/planning/planning_month_service.h"
 #include "schedules/planning/planning_test_fixture.h"
 
 namespace {
@@ -241,6 +242,28 @@ TEST_F(PlanningFixture, AnticipationStartsThirtyMinutesEarly) {
   EXPECT_EQ(p->AdvPeriod(), 2);
   p->AddOrRemovePeriod({}, false);
   EXPECT_EQ(p->AdvPeriod(), 0);
+}
+
+TEST_F(PlanningFixture, MonthTextsOfAYearlyResource) {
+  auto* r = Make<TNodRessPlanningA>();
+  auto* y = NodCast<TNodPlanningYear>(r->Planning());
+  TPlanningMonthService& service = PlanningMonthService();
+  // SetMonthPA(...; '0224'; '0123'): 1..4 February 2024 get 0, 1, 2, 3.
+  const int8_t days[] = {0, 1, 2, 3};
+  ASSERT_TRUE(service.SetMonth(*r, 2, 24, days));
+  EXPECT_EQ(y->DayType(24, 34), 2);
+  std::string text;
+  ASSERT_TRUE(service.MonthText(*r, 2, 24, text));
+  EXPECT_EQ(text, "0123" + std::string(25, '0'));  // 29 days in 2024
+  // -1 (an F or another character) leaves its day.
+  const int8_t keep[] = {-1, 5};
+  ASSERT_TRUE(service.SetMonth(*r, 2, 24, keep));
+  ASSERT_TRUE(service.MonthText(*r, 2, 24, text));
+  EXPECT_EQ(text.substr(0, 4), "0523");
+  // Only a yearly planning resource answers.
+  auto* q = Make<TNodRessPlanningQ>();
+  EXPECT_FALSE(service.MonthText(*q, 2, 24, text));
+  EXPECT_FALSE(service.SetMonth(*q, 2, 24, days));
 }
 
 }  // namespace

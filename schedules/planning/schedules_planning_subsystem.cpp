@@ -1,12 +1,17 @@
 #include "schedules/planning/schedules_planning_subsystem.h"
 
+#include "schedules/planning/planning_month_service.h"
 #include "schedules/planning/planning_registry.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_pages"};
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_pages",
+                                       "logic_formula"};
 
-void Register() { RegisterSchedulesPlanningClasses(); }
+void Register() {
+  RegisterSchedulesPlanningClasses();
+  SetEvalPlanningService(&PlanningMonthService());
+}
 
 }  // namespace
 

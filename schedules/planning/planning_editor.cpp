@@ -285,6 +285,28 @@ void TNodPlanningYear::HtmlYearGrid(THTMLBuffer& page, int n, bool editable) {
   }
 }
 
+// The day types' profiles: one quarter-hour row a day type.
+void TNodPlanningYear::HtmlDayTypeGrid(THTMLBuffer& page, int n, bool editable) {
+  page.NeedScripts(kFeaturePlanning);
+  page.WriteMarkup("<table class=\"WPlanning\" cellspacing=\"1\">\r\n");
+  {
+    TInitScript script(page, n, *this);
+    HtmlHourHeader(page, n);
+    const int32_t now = Root() != nullptr ? Root()->LocalTime() : LocalNow();
+    const TDateRec today = SecsToDateRec(now);
+    const int today_type = DayType(today.year, DayOfYear(today));
+    for (int t = 0; t < DayTypeCount(); ++t) {
+      TNodPlanningDayType* type = DayTypeNode(t);
+      DayRow(page, script, n, (t + 1) * 100 + 4, type != nullptr ? type->AsText() : std::string(),
+             type != nullptr ? type->Profile() : nullptr, t == today_type, editable, 0,
+             "#000000");
+    }
+    HtmlPalette(page, n, editable);
+    HtmlFooter(page, n, editable, false, editable, false);
+    page.WriteMarkup("</table>\r\n");
+  }
+}
+
 // ---- settings and panels --------------------------------------------------------------
 
 void TNodPlanning::HtmlCurrentPeriod(THTMLBuffer& page, bool editable) {

@@ -131,7 +131,7 @@ class TNodRessPlanningA : public TNodRessPlanning {
   TNodRessPlanningA() = default;
   const TNodClass& PlanningClass() const override;
   bool PostSection(int32_t section) const override {
-    return section >= 10 && section <= 13;
+    return (section >= 10 && section <= 13) || section == 38;
   }
 
  private:

@@ -123,19 +123,49 @@ void TNodRessPlanningA::HtmlPageTabs(TRessPage& page) {
   TNodRessPlanning::HtmlPageTabs(page);
   page.Html.WriteTab("Years", this, kPlrSecYears, 0, {});
   page.Html.WriteTab("Typical days", this, kPlrSecDayTypes, 0, {});
+  page.Html.WriteTab("Days", this, kPlrSecDayTypeList, 0, {});
 }
 
 void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {
   auto* year = NodCast<TNodPlanningYear>(Planning());
-  if (year == nullptr || page.Section() != kPlrSecYears) {
+  const int32_t s = page.Section();
+  if (year == nullptr ||
+      (s != kPlrSecYears && s != kPlrSecDayTypes && s != kPlrSecDayTypeList)) {
     TNodRessPlanning::HtmlPageSection(page);
     return;
   }
   TNodRess::HtmlPageSection(page);
-  page.Html.PageNode = this;
-  page.Html.WriteMarkup("<tr><td colspan=\"2\">");
-  year->HtmlEditor(page.Html, 0, page.Editable(), false, page.Editable());
-  page.Html.WriteMarkup("</td></tr>\r\n");
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (s == kPlrSecDayTypeList) {
+    // The day types: their names and colours, and the add and remove buttons.
+    if (page.Editable() && page.UserLevel() >= 2) {
+      html.WriteMarkup("<tr><td colspan=\"2\"><input type=\"submit\" name=\"BP_27\" value=\"+\"" +
+                       std::string(year->DayTypeCount() < kPlanningMaxDayTypes ? "" : " disabled") +
+                       "> <input type=\"submit\" name=\"BP_28\" value=\"-\"" +
+                       std::string(year->DayTypeCount() > kPlanningMinDayTypes ? "" : " disabled") +
+                       "></td></tr>\r\n");
+    }
+    for (int t = 0; t < year->DayTypeCount(); ++t) {
+      TNodPlanningDayType* type = year->DayTypeNode(t);
+      if (type == nullptr) continue;
+      html.BeginLabelRow("Day " + std::to_string(t), 0);
+      html.WriteNodValue(type, page.Editable(), 31);
+      if (TNod* colour = type->PropertyNode(kDayTypePropColor)) {
+        html.WriteMarkup(" ");
+        html.WriteNodValue(colour, page.Editable(), 8);
+      }
+      html.EndLabelRow();
+    }
+    return;
+  }
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  if (s == kPlrSecYears) {
+    year->HtmlEditor(html, 0, page.Editable(), false, page.Editable());
+  } else {
+    year->HtmlDayTypeGrid(html, 0, page.Editable());
+  }
+  html.WriteMarkup("</td></tr>\r\n");
 }
 
 bool TNodRessPlanningA::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {

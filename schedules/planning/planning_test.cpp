@@ -9,6 +9,7 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_month_service.h"
 #include "schedules/planning/planning_test_fixture.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -242,6 +243,36 @@ TEST_F(PlanningFixture, AnticipationStartsThirtyMinutesEarly) {
   EXPECT_EQ(p->AdvPeriod(), 2);
   p->AddOrRemovePeriod({}, false);
   EXPECT_EQ(p->AdvPeriod(), 0);
+}
+
+TEST_F(PlanningFixture, EditorsOfDifferentNumbersDoNotCollide) {
+  auto* r = Make<TNodRessPlanningQ>();
+  auto* y = Make<TNodRessPlanningA>();
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  SetCurrentPageBuffer(&page);
+  r->Planning()->HtmlEditor(page, 3, true, true, true);
+  r->Planning()->HtmlEditor(page, 4, false, true, false);
+  NodCast<TNodPlanningYear>(y->Planning())->HtmlDayTypeGrid(page, 5, true);
+  SetCurrentPageBuffer(nullptr);
+  const std::string html(page.View());
+  for (const std::string_view v : {"3", "4"}) {
+    const std::string n(v);
+    for (const std::string& part : std::initializer_list<std::string>
+         {"name=\"C_0104000" + n + "\"", "class=\"WHR" + n + "\"", "function VUMOoC_" + n + "(",
+          "function WPInit" + n + "()", "function WPSA" + n + "()", "WPDA(\"C_0104000" + n + "\"",
+          "id=\"CCH" + n + "\" name=\"C_9999000" + n + "\""})
+      EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
+  // Only the editable one answers the mouse and offers its buttons.
+  EXPECT_NE(html.find("onClick=\"WPC(this,'C_99980003')\""), std::string::npos);
+  EXPECT_EQ(html.find("WPC(this,'C_99980004')"), std::string::npos);
+  EXPECT_EQ(html.find("name=\"C_99980004\""), std::string::npos);
+  // The day types' rows: TD0 is row 1 (code 104), TD1 row 2 (204).
+  EXPECT_NE(html.find("name=\"C_01040005\""), std::string::npos);
+  EXPECT_NE(html.find("name=\"C_02040005\""), std::string::npos);
+  // Period colours come from the station's periods.
+  EXPECT_NE(html.find("if(TheItem==\"1\")return \"#00FF00\";"), std::string::npos);
 }
 
 TEST_F(PlanningFixture, MonthTextsOfAYearlyResource) {

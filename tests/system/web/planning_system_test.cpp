@@ -11,6 +11,8 @@
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ress.h"
 #include "station_process.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
 
 namespace {
 
@@ -22,7 +24,10 @@ class PlanningSystem : public TSharedStationHttpTest<PlanningSystem> {
   static bool Prepare(TStationDir& dir) {
     return EditSavedTree(dir, [](TNodRoot& root) {
       TNod* folder = root.FindByPath(":brix.RESS");
-      if (folder == nullptr) return false;
+      TNodFolderUser* users = TNodFolderUser::Instance();
+      TNodUser* viewer = users != nullptr ? users->GetOrCreateUser("Viewer", 1, false) : nullptr;
+      if (folder == nullptr || viewer == nullptr || !viewer->SetPassword("look1")) return false;
+      viewer->SetBoolean(true);
       auto* ranges = NodCast<TNodRessPlanning>(
           folder->AddChild(TNodRessPlanningPA::StaticClass(), "Ranges", true));
       return folder->AddChild(TNodRessPlanningQ::StaticClass(), "Day", true) != nullptr &&
@@ -69,6 +74,20 @@ TEST_F(PlanningSystem, ARowIsTakenOnlyWithTheSessionsToken) {
 
   page = Curl("-d 'C_01040000=0000111100' -d 'VTOK=" + token + "' " + status);
   EXPECT_EQ(Row(page, "C_01040000"), "0000111100" + std::string(86, '0'));
+
+  // A user of level 1 gets no editor, and a post with his own token
+  // changes nothing.
+  const std::string login =
+      Curl("-d 'C_00010001=Viewer&C_00010002=look1&BP_12=Enable' " + Url("/System/Session-1"));
+  const std::string viewer = Match(login, "(/VSID[0-9]{10})");
+  ASSERT_FALSE(viewer.empty()) << login.substr(0, 2000);
+  const std::string info = Url(viewer + "/brix/RESS/Day/Info-10");
+  page = Curl(info);
+  EXPECT_EQ(page.find("WPC(this"), std::string::npos);
+  const std::string viewer_token = Token(page);
+  Curl("-d 'C_01040000=1' -d 'VTOK=" + viewer_token + "' " + info);
+  Curl("-d 'C_01040000=1' -d 'VTOK=" + viewer_token + "' " + Url(viewer + "/brix/RESS/Day-10"));
+  EXPECT_EQ(Row(Curl(status), "C_01040000"), "0000111100" + std::string(86, '0'));
 }
 
 TEST_F(PlanningSystem, AnOverlapWithAnotherPeriodIsRefusedOnThePage) {

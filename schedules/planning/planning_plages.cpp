@@ -48,6 +48,15 @@ TRawRange RawRange(std::string_view text, int i) {
   return r;
 }
 
+// A range's start and end as the parser takes them: "24:00" is 23:59, a
+// missing end one minute after the start (within the day); -1 invalid.
+void RangeTimes(std::string_view text, int i, int32_t& start, int32_t& end) {
+  const TRawRange raw = RawRange(text, i);
+  start = PlgRangeTime(raw.s);
+  end = PlgRangeTime(raw.e);
+  if (start >= 0 && end < 0) end = std::min(start + 60, 23 * 3600 + 59 * 60);
+}
+
 }  // namespace
 
 int32_t PlgRangeTime(std::string_view text) {
@@ -86,17 +95,17 @@ TPlgRanges PlgParseRanges(std::string_view text, int count, TPlgOverlapCheck* ot
   count = std::clamp(count, 1, 4);
   if (text.empty()) return out;
   for (int i = 0; i < count; ++i) {
-    TRawRange raw = RawRange(text, i);
-    int32_t start = PlgRangeTime(raw.s);
-    int32_t end = PlgRangeTime(raw.e);
-    // A missing end: one minute later, within the day.
-    if (start >= 0 && end < 0) end = std::min(start + 60, 23 * 3600 + 59 * 60);
+    int32_t start = 0;
+    int32_t end = 0;
+    RangeTimes(text, i, start, end);
     // An invalid or reversed range ends the day's list.
     if (start < 0 || end < 0 || start >= end) break;
+    // Later ranges are read as they will be stored (their missing end
+    // included), so that a range of the same period never overlaps them.
     for (int j = count - 1; j > i; --j) {
-      const TRawRange later = RawRange(text, j);
-      const int32_t sj = PlgRangeTime(later.s);
-      const int32_t ej = PlgRangeTime(later.e);
+      int32_t sj = 0;
+      int32_t ej = 0;
+      RangeTimes(text, j, sj, ej);
       if (sj < 0 || ej < 0 || sj >= ej) continue;
       if (end >= sj && start < sj) end = sj - 1;
     }

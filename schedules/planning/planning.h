@@ -35,7 +35,6 @@
 
 class TBuffer;
 class THTMLBuffer;
-class TNodRess;
 
 // The default colour of period (or day type) n, "#RRGGBB"; white outside
 // 0..14.
@@ -124,7 +123,6 @@ class TNodPlanning : public TNodPropIOOutAnalog {
   virtual void HandlePost(THTMLBuffer& page, int32_t section);
   void HtmlSettings(THTMLBuffer& page, bool editable);
   void HtmlCurrentPeriod(THTMLBuffer& page, bool editable);
-  void HtmlAdvanceTimes(THTMLBuffer& page, TNodRess& resource);
 
   // ---- fields ---------------------------------------------------------------------
   int Value() const { return value_; }
@@ -299,6 +297,8 @@ class TNodPlanningYear : public TNodPlanning {
 
  private:
   std::string data_ = std::string(size_t(7869), '\0');
+  // The block a read of Data hands out; it lives until the next read.
+  std::unique_ptr<TBuffer> blob_;
   bool saturday_ = false;
   bool sunday_ = false;
 };

@@ -58,7 +58,7 @@ class TInitScript {
 };
 
 void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string_view label,
-            const TNodPropPlanningDay* profile, bool today, bool editable, int mark_colour_of,
+            const TNodPropPlanningDay* profile, bool today, bool editable,
             const std::string& mark_colour) {
   const std::string k9998 = Key(9998, n);
   page.WriteMarkup("<tr onMouseDown=\"WPS(1,'" + k9998 + "')\" onMouseUp=\"WPS(0,'')\" style=\"font-size:12px\">");
@@ -84,7 +84,6 @@ void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string
     if (s == current) cell += " style=\"border: 2px solid " + mark_colour + "\"";
     page.WriteMarkup(cell + "></td>");
   }
-  (void)mark_colour_of;
   page.WriteMarkup("<input type=\"hidden\" class=\"WHD\" name=\"C_" + Num4(code) + Num4(n) +
                    "\" id=\"C_" + Num4(code) + Num4(n) + "\" value=\"" + digits + "\">");
   page.WriteMarkup("</tr>\r\n");
@@ -192,7 +191,7 @@ void TNodPlanningDay::HtmlEditor(THTMLBuffer& page, int n, bool editable, bool s
   {
     TInitScript script(page, n, *this);
     HtmlHourHeader(page, n);
-    DayRow(page, script, n, 104, {}, Profile(), true, editable, 0,
+    DayRow(page, script, n, 104, {}, Profile(), true, editable,
            Forced() ? PeriodColor(manual_) : "#000000");
     HtmlPalette(page, n, editable);
     HtmlFooter(page, n, editable, show_forcing, validate, true);
@@ -209,7 +208,7 @@ void TNodPlanningWeek::HtmlEditor(THTMLBuffer& page, int n, bool editable, bool 
     HtmlHourHeader(page, n);
     const int today = DayOfWeek(Root() != nullptr ? Root()->LocalTime() : LocalNow());
     for (int d = 1; d <= 7; ++d)
-      DayRow(page, script, n, d * 100 + 4, DayName(d), Profile(d), d == today, editable, 0,
+      DayRow(page, script, n, d * 100 + 4, DayName(d), Profile(d), d == today, editable,
              Forced() ? PeriodColor(manual_) : "#000000");
     HtmlPalette(page, n, editable);
     HtmlFooter(page, n, editable, show_forcing, validate, true);
@@ -298,7 +297,7 @@ void TNodPlanningYear::HtmlDayTypeGrid(THTMLBuffer& page, int n, bool editable) 
     for (int t = 0; t < DayTypeCount(); ++t) {
       TNodPlanningDayType* type = DayTypeNode(t);
       DayRow(page, script, n, (t + 1) * 100 + 4, type != nullptr ? type->AsText() : std::string(),
-             type != nullptr ? type->Profile() : nullptr, t == today_type, editable, 0,
+             type != nullptr ? type->Profile() : nullptr, t == today_type, editable,
              "#000000");
     }
     HtmlPalette(page, n, editable);

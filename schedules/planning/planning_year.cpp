@@ -105,9 +105,9 @@ TNodName TNodPlanningYear::PropertyName(int32_t index) const {
 bool TNodPlanningYear::GetProperty(int32_t index, TVODRecord& rec) {
   switch (index) {
     case kPlnPropFirstDay: {
-      static TBuffer blob;  // read at once by the caller
-      blob.SetStr(data_);
-      MakeValueBLOB(rec, &blob);
+      if (!blob_) blob_ = std::make_unique<TBuffer>();
+      blob_->SetStr(data_);
+      MakeValueBLOB(rec, blob_.get());
       return true;
     }
     case kPlnPropYearSaturday:

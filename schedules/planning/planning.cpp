@@ -248,6 +248,10 @@ void TNodPlanning::Action(int action) {
       SetScheduled(true);
       if (auto* r = NodCast<TNodRessPlanning>(Parent())) r->EnableAdvancePins(advance_);
       MarkDirty();
+      // The programme is first read while the station starts (the value is
+      // kept): a sanitized build checks the type of a first call through a
+      // pipe, which a station out of descriptors later could not open.
+      (void)ValueAt(Root() != nullptr ? Root()->LocalTime() : 0);
       for (int n = 0; n < PeriodCount(); ++n)
         if (TNodPlanningPeriod* p = Period(n); p != nullptr && p->Color().empty())
           p->SetColor(PlanningDefaultColor(n));

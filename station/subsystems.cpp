@@ -16,6 +16,7 @@
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
 #include "resources/computed/resources_computed_subsystem.h"
+#include "schedules/planning/schedules_planning_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
@@ -81,6 +82,7 @@ constinit const TSubsystem* const kTable[] = {
     &kDriversSmaSubsystem,
     &kDriversIecSubsystem,
     &kDriversFtpSubsystem,
+    &kSchedulesPlanningSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,

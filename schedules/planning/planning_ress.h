@@ -1,0 +1,153 @@
+// The scheduling resources: a planning (planning.h) placed in the resource
+// folder. TNodRessScheduling is the base of every resource that carries a
+// programme (the anticipation operations); TNodRessPlanning carries a
+// planning as property 37 "Index" and publishes its current period's caption
+// (38) and value (39), the anticipated period (40..42), journals period
+// changes, forcings and programme edits, and feeds its witness while the
+// period number is above 0.
+//
+// - TNodRessPlanningQ (340): daily planning.
+// - TNodRessPlanningH (341): weekly planning.
+// - TNodRessPlanningA (351): yearly planning (sections 11, 12, 38).
+// - TNodRessPlanningPA (358): weekly time ranges (planning_plages.h).
+//
+// The page: section 10 shows the status and the editor, 13 the settings
+// (planning_ress_page.cpp). The posted editor fields are applied in
+// HandleToggleAction, which runs for every request of the page: only for a
+// tokened POST of a user who may edit the page.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "resources/ress_base.h"
+#include "tree/core/prop_table.h"
+
+class TNodPlanning;
+
+class TNodRessScheduling : public TNodRess {
+  BRIXY_NOD_CLASS(TNodRessScheduling)
+
+ public:
+  virtual void SetAdvanceStart(int32_t minutes) { (void)minutes; }
+  virtual int AdvancePeriod() { return -1; }
+  virtual int AdvanceMode() { return -1; }
+  bool AdvanceLocked() const { return false; }
+
+ protected:
+  TNodRessScheduling() = default;
+};
+
+class TNodRessPlanning : public TNodRessScheduling {
+  BRIXY_NOD_CLASS(TNodRessPlanning)
+
+ public:
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Changed(TNod* node) override;
+  void ChildRemoved(TNod* child) override;
+  void Cycle() override;
+  std::string ValueText() override;
+  char ActiveChar() override;
+  std::string ValueText16() override;
+  bool StateFlag(bool& out) override;
+  void IconRecord(TRessIconRecord& out) override;
+  void DefaultPageSize(int& width, int& height) override;
+
+  void SetAdvanceStart(int32_t minutes) override;
+  int AdvancePeriod() override;
+  int AdvanceMode() override;
+
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  void HtmlEventSection(TRessPage& page, bool editable) override;
+  bool HandleToggleAction(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
+  TNodPlanning* Planning() const { return planning_; }
+  bool OneShotMode() const { return one_shot_mode_; }
+  bool OneShotMA() const { return one_shot_ma_; }
+  bool OneShotUserChg() const { return one_shot_user_; }
+  // Pins 35, 36, 40, 41 and 42 follow the planning's Advance.
+  void EnableAdvancePins(bool on);
+  // The planning's AdvMode changed: pins 40..42 report it.
+  void AdvanceModeChanged();
+
+ protected:
+  TNodRessPlanning() = default;
+  virtual const TNodClass& PlanningClass() const = 0;
+  // Whether the page sections with the editor take posted fields.
+  virtual bool PostSection(int32_t section) const { return section == 10 || section == 13; }
+  bool forcing_shown_ = true;
+
+ private:
+  static const TPropTable<TNodRessPlanning>& Props();
+  static bool SetWitnessRow(TNodRessPlanning& self, int32_t index, const TVODRecord& rec);
+  void JournalEdit();
+
+  TNodPlanning* planning_ = nullptr;
+  bool one_shot_mode_ = false;
+  bool one_shot_ma_ = false;
+  bool one_shot_user_ = false;
+  bool one_shot_witness_ = true;
+  bool value_changed_ = false;
+};
+
+#define BRIXY_PLANNING_RESS_CLASS(Name)                                        \
+  class Name : public TNodRessPlanning {                                       \
+    BRIXY_NOD_CLASS(Name)                                                      \
+                                                                               \
+   public:                                                                     \
+    static void Describe(TNodDescriptor& d);                                   \
+                                                                               \
+   protected:                                                                  \
+    Name() = default;                                                          \
+    const TNodClass& PlanningClass() const override;                           \
+  };
+
+BRIXY_PLANNING_RESS_CLASS(TNodRessPlanningQ)
+BRIXY_PLANNING_RESS_CLASS(TNodRessPlanningH)
+
+#undef BRIXY_PLANNING_RESS_CLASS
+
+class TNodRessPlanningA : public TNodRessPlanning {
+  BRIXY_NOD_CLASS(TNodRessPlanningA)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
+ protected:
+  TNodRessPlanningA() = default;
+  const TNodClass& PlanningClass() const override;
+  bool PostSection(int32_t section) const override {
+    return (section >= 10 && section <= 13) || section == 38;
+  }
+
+ private:
+  int16_t year_modified_ = 0;
+};
+
+class TNodRessPlanningPA : public TNodRessPlanning {
+  BRIXY_NOD_CLASS(TNodRessPlanningPA)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  std::string ValueText() override;
+  bool StateFlag(bool& out) override;
+
+ protected:
+  TNodRessPlanningPA() = default;
+  const TNodClass& PlanningClass() const override;
+};

@@ -1,0 +1,178 @@
+// The pages of the planning resources: the status and the editor (10), the
+// settings (13) for installers; the yearly resource's years (11), day types
+// (12) and day-type list (38).
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "schedules/planning/planning.h"
+#include "schedules/planning/planning_ids.h"
+#include "schedules/planning/planning_ress.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int kLevelInstaller = 3;
+constexpr uint8_t kButtonAddPeriod = 25;
+constexpr uint8_t kButtonRemovePeriod = 26;
+constexpr uint8_t kButtonAddDayType = 27;
+constexpr uint8_t kButtonRemoveDayType = 28;
+
+std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
+
+// A request that changes the programme: a POST carrying the session's
+// token, by a user for whom the page writes editors (installers on the
+// configuration page, users who may command the resource on the other).
+bool MayChange(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  return page.Editable() && html.Method == kHttpPost && html.PostValid && html.SessionId != 0 &&
+         html.CheckSessionToken();
+}
+
+void StatusRows(TRessPage& page, TNodRess& r) {
+  page.Html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
+  page.StatusCell(r);
+  page.Html.EndLabelRow();
+  page.Html.WriteRuleRow();
+}
+
+}  // namespace
+
+void TNodRessPlanning::HtmlPageTabs(TRessPage& page) {
+  TNodRessScheduling::HtmlPageTabs(page);
+  if (page.UserLevel() >= kLevelInstaller)
+    page.Html.WriteTabId(kPlnTextParameters, this, kPlrSecParameters, 0, {});
+}
+
+void TNodRessPlanning::HtmlPageSection(TRessPage& page) {
+  TNodRessScheduling::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  if (planning_ == nullptr) return;
+  THTMLBuffer& html = page.Html;
+  switch (page.Section()) {
+    case kPlrSecStatus:
+      StatusRows(page, *this);
+      if (planning_->Advance() && planning_->KindByte() != kPlanningKindYear)
+        html.WriteTextRow("AdvTimeStart / AdvTimeStop",
+                          IntToText(planning_->AdvTimeStart()) + " / " +
+                              IntToText(planning_->AdvTimeStop()));
+      html.WriteMarkup("<tr><td colspan=\"2\">");
+      planning_->HtmlEditor(html, 0, page.Editable(), forcing_shown_ && !planning_->ReducedDisplay(),
+                            page.Editable());
+      html.WriteMarkup("</td></tr>\r\n");
+      return;
+    case kPlrSecParameters:
+      if (page.UserLevel() < kLevelInstaller) return;
+      if (planning_->KindByte() == kPlanningKindPlages) {
+        if (TNod* count = planning_->PropertyNode(kPlgPropPlgCount)) {
+          html.BeginLabelRow(Text(kPlnTextSlotsPerPeriod), 0);
+          html.WriteNodValue(count, page.Editable(), 4);
+          html.EndLabelRow();
+        }
+        if (TNod* caption = planning_->PropertyNode(kPlgPropDefaultCaption)) {
+          html.BeginLabelRow(Text(kPlnTextPeriod) + " 0 (" + Text(kPlnTextOff) + ")", 0);
+          html.WriteNodValue(caption, page.Editable(), 31);
+          html.EndLabelRow();
+        }
+      } else if (TNod* kind = planning_->PropertyNode(kPlnPropKind)) {
+        html.BeginLabelRow(Text(kPlnTextLegendChoice), 0);
+        html.WriteNodValue(kind, page.Editable(), 4);
+        html.EndLabelRow();
+      }
+      planning_->HtmlSettings(html, page.Editable());
+      return;
+    default:
+      return;
+  }
+}
+
+void TNodRessPlanning::HtmlEventSection(TRessPage& page, bool editable) {
+  TNodRessScheduling::HtmlEventSection(page, editable);
+  for (int32_t n : {kPlrPropOneShotWitness, kPlrPropOneShotMode, kPlrPropOneShotMA,
+                    kPlrPropOneShotUserChg}) {
+    TNod* option = PropertyNode(n);
+    if (option == nullptr) continue;
+    page.Html.BeginLabelRow(PropertyName(n).View(), 0);
+    page.Html.WriteNodValue(option, editable, 4);
+    page.Html.EndLabelRow();
+  }
+}
+
+// The editor's posted fields, before the page is drawn again.
+bool TNodRessPlanning::HandleToggleAction(TRessPage& page) {
+  if (TNodRessScheduling::HandleToggleAction(page)) return true;
+  if (planning_ == nullptr || !PostSection(page.Section()) || !page.Html.HasPostedValues() ||
+      !MayChange(page))
+    return false;
+  planning_->HandlePost(page.Html, page.Section());
+  return false;
+}
+
+bool TNodRessPlanning::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRessScheduling::HandleFormAction(page, argument, code)) return true;
+  if (planning_ == nullptr || !PostSection(argument) || page.UserLevel() < 2 || !MayChange(page))
+    return false;
+  if (code == kButtonAddPeriod) planning_->AddOrRemovePeriod({}, true);
+  if (code == kButtonRemovePeriod) planning_->AddOrRemovePeriod({}, false);
+  return false;
+}
+
+// ---- the yearly resource ------------------------------------------------------------------
+
+void TNodRessPlanningA::HtmlPageTabs(TRessPage& page) {
+  TNodRessPlanning::HtmlPageTabs(page);
+  page.Html.WriteTab("Years", this, kPlrSecYears, 0, {});
+  page.Html.WriteTab("Typical days", this, kPlrSecDayTypes, 0, {});
+  page.Html.WriteTab("Days", this, kPlrSecDayTypeList, 0, {});
+}
+
+void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {
+  auto* year = NodCast<TNodPlanningYear>(Planning());
+  const int32_t s = page.Section();
+  if (year == nullptr ||
+      (s != kPlrSecYears && s != kPlrSecDayTypes && s != kPlrSecDayTypeList)) {
+    TNodRessPlanning::HtmlPageSection(page);
+    return;
+  }
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (s == kPlrSecDayTypeList) {
+    // The day types: their names and colours, and the add and remove buttons.
+    if (page.Editable() && page.UserLevel() >= 2) {
+      html.WriteMarkup("<tr><td colspan=\"2\"><input type=\"submit\" name=\"BP_27\" value=\"+\"" +
+                       std::string(year->DayTypeCount() < kPlanningMaxDayTypes ? "" : " disabled") +
+                       "> <input type=\"submit\" name=\"BP_28\" value=\"-\"" +
+                       std::string(year->DayTypeCount() > kPlanningMinDayTypes ? "" : " disabled") +
+                       "></td></tr>\r\n");
+    }
+    for (int t = 0; t < year->DayTypeCount(); ++t) {
+      TNodPlanningDayType* type = year->DayTypeNode(t);
+      if (type == nullptr) continue;
+      html.BeginLabelRow("Day " + std::to_string(t), 0);
+      html.WriteNodValue(type, page.Editable(), 31);
+      if (TNod* colour = type->PropertyNode(kDayTypePropColor)) {
+        html.WriteMarkup(" ");
+        html.WriteNodValue(colour, page.Editable(), 8);
+      }
+      html.EndLabelRow();
+    }
+    return;
+  }
+  html.WriteMarkup("<tr><td colspan=\"2\">");
+  if (s == kPlrSecYears) {
+    year->HtmlEditor(html, 0, page.Editable(), false, page.Editable());
+  } else {
+    year->HtmlDayTypeGrid(html, 0, page.Editable());
+  }
+  html.WriteMarkup("</td></tr>\r\n");
+}
+
+bool TNodRessPlanningA::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRessPlanning::HandleFormAction(page, argument, code)) return true;
+  auto* year = NodCast<TNodPlanningYear>(Planning());
+  if (year == nullptr || page.UserLevel() < 2 || !MayChange(page)) return false;
+  if (code == kButtonAddDayType) year->AddOrRemoveDayType({}, true);
+  if (code == kButtonRemoveDayType) year->AddOrRemoveDayType({}, false);
+  return false;
+}

@@ -1,0 +1,18 @@
+#include "schedules/planning/schedules_planning_subsystem.h"
+
+#include "schedules/planning/planning_month_service.h"
+#include "schedules/planning/planning_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_pages",
+                                       "logic_formula"};
+
+void Register() {
+  RegisterSchedulesPlanningClasses();
+  SetEvalPlanningService(&PlanningMonthService());
+}
+
+}  // namespace
+
+constinit const TSubsystem kSchedulesPlanningSubsystem{"schedules_planning", kNeeds, &Register};

@@ -62,6 +62,8 @@ LAYERS = [
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
     ["schedules"],
     ["trends"],
+    ["trends/explorer"],  # the pickers and their chooser window, on the synoptic folder
+    ["trends/status"],  # the status grid, page and actors, on the pickers
     ["fieldbus"],
     ["meters"],
     ["terminals"],

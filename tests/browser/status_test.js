@@ -31,6 +31,20 @@ async function legends(f) {
     .filter((t) => t === "Tank" || t === "Flow"));
 }
 
+// The frame of the synoptic page that shows a row of that legend (the page
+// may draw its actors in a frame of its own).
+async function synopticFrame(p, legend) {
+  for (let i = 0; i < 75; i++) {
+    for (const f of p.frames()) {
+      const n = await f.locator("td:visible", { hasText: new RegExp(`^${legend}$`) }).count()
+        .catch(() => 0);
+      if (n > 0) return f;
+    }
+    await p.waitForTimeout(200);
+  }
+  throw new Error(`no frame shows ${legend}: ${p.frames().map((f) => f.url())}`);
+}
+
 // Clicks an item of the filter panel and waits for the grid it loads.
 async function choose(p, choice, text) {
   const item = choice.locator("td span", { hasText: new RegExp(`^\\s*${text}$`) }).first();
@@ -72,9 +86,9 @@ const tests = [
     assert(entry, "a Status entry in the menus");
     await entry.click();
     const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    await choice.locator("text=Selection of status").waitFor();
+    await choice.locator("text=/Selection[\\s\u00a0]of[\\s\u00a0]status|S\u00e9lection[\\s\u00a0]des[\\s\u00a0]\u00e9tats/").first().waitFor();
     const main = await frameAt(p, "WMain", /RESS-65/);
-    await main.locator("td", { hasText: /^Tank$/ }).first().waitFor();
+    await main.locator("td:visible", { hasText: /^Tank$/ }).first().waitFor();
     const rows = await legends(main);
     assert(rows.includes("Tank") && rows.includes("Flow"), `both points listed: ${rows}`);
     s.choice = choice;
@@ -83,11 +97,13 @@ const tests = [
 
   ["the witness filter of the panel keeps one point or the other", async (s) => {
     const p = s.page;
-    let main = await choose(p, s.choice, "Inactive");
+    // The witness tree comes before the alarm trees (whose English words are
+    // the same): the first item of the text is the witness's.
+    let main = await choose(p, s.choice, "(Inactive|Inactif)");
     let rows = await legends(main);
     assertEqual(rows.join(","), "Flow", "witness inactive: Flow only");
     await shot(p, "status_filter_inactive.png");
-    main = await choose(p, s.choice, "Active");
+    main = await choose(p, s.choice, "(Active|Actif)");
     rows = await legends(main);
     assertEqual(rows.join(","), "Tank", "witness active: Tank only");
     await shot(p, "status_filter_active.png");
@@ -122,11 +138,12 @@ const tests = [
   ["the status actors show the states on a synoptic page", async (s) => {
     const p = s.page;
     await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_ST`);
-    await p.locator("td", { hasText: /^Flow$/ }).first().waitFor();
-    const rows = await legends(p);
+    await shot(p, "status_actors.png");
+    const syn = await synopticFrame(p, "Flow");
+    const rows = await legends(syn);
     assertEqual(rows.filter((t) => t === "Tank").length, 2, `Tank in the list and alone: ${rows}`);
     assertEqual(rows.filter((t) => t === "Flow").length, 1, `Flow in the list: ${rows}`);
-    const counts = await p.evaluate(() => Array.from(document.querySelectorAll("td"))
+    const counts = await syn.evaluate(() => Array.from(document.querySelectorAll("td"))
       .map((c) => c.textContent.trim()).filter((t) => t === "2"));
     assert(counts.length >= 1, "the counter shows 2");
     await shot(p, "status_actors.png");
@@ -164,8 +181,7 @@ const tests = [
       if (typeof ValidPage === "function") ValidPage(); else document.forms[0].submit();
     })]);
     await p.goto(`${BASE}${s.prefix}/brix/SYN/SYN_ST`);
-    await p.locator("td", { hasText: /^Flow$/ }).first().waitFor();
-    const rows = await legends(p);
+    const rows = await legends(await synopticFrame(p, "Flow"));
     assertEqual(rows.filter((t) => t === "Flow").length, 2, `Flow in the list and alone: ${rows}`);
     await shot(p, "status_actors_picked.png");
   }],

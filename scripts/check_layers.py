@@ -65,6 +65,8 @@ LAYERS = [
     ["drivers/ftp"],  # FTP server, client sessions and transfer jobs
     ["schedules"],
     ["trends"],
+    ["trends/explorer"],  # the pickers and their chooser window, on the synoptic folder
+    ["trends/status"],  # the status grid, page and actors, on the pickers
     ["fieldbus"],
     ["meters"],
     ["terminals"],

@@ -30,6 +30,8 @@
 #include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
 #include "synoptics/sprites/sprites_subsystem.h"
+#include "trends/explorer/trends_explorer_subsystem.h"
+#include "trends/status/trends_status_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
 #include "tree/journal/tree_journal_subsystem.h"
@@ -86,6 +88,8 @@ constinit const TSubsystem* const kTable[] = {
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,
+    &kTrendsExplorerSubsystem,
+    &kTrendsStatusSubsystem,
     &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,

@@ -292,6 +292,7 @@ def entries(E):
         (16788, "picture-explorer", "picture+b_arrow"),
         (16962, "remove", "cross_small"),
         (17599, "help", "question"),
+        (17450, "resource-properties", "gear"),
         (17769, "parameters", "gear"),
         (20470, "export", "document+b_down"),
         (20752, "slide-delete", "delete"),

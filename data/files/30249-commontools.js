@@ -256,8 +256,9 @@
       return false;
     }
     if (hasClass(t, "WDDIconDrop")) {
-      /* fills the input that sits beside the picture */
+      /* fills the input that sits beside the picture (in its cell or row) */
       i = t.parentNode && t.parentNode.querySelector("input");
+      if (!i && t.closest) { f = t.closest("tr"); i = f && f.querySelector("input"); }
       if (i) {
         i.value = text;
         i.dispatchEvent(new Event("change", { bubbles: true }));

@@ -2,7 +2,7 @@
 // shows the resource tree with its add panel in the choice frame; an
 // analog point is added from the panel, driven into alarm (its thresholds
 // and forced value posted to its page with the session's token), and then
-// acknowledged from the status list, whose export downloads a TAB-separated
+// acknowledged from the status page, whose export downloads a TAB-separated
 // text. Started by browser_station_runner (BRIXY_HTTP_PORT). Any console
 // error fails the test.
 "use strict";
@@ -105,12 +105,12 @@ const tests = [
     const file = path.join(artifactsDir(), name);
     await download.saveAs(file);
     const lines = fs.readFileSync(file, "latin1").split("\r\n");
-    assert(/^(Legend|Libell\u00e9)\t(Status|Etat)\tInformation$/.test(lines[0]), `header ${lines[0]}`);
-    // The new point has no title yet: its legend field is empty.
-    const row = lines.find((l) => l.split("\t")[2] === "Alarm");
+    // The status page's grid exports its text columns: legend and status.
+    assert(/^(Legend|Libell\u00e9)\t(Status|Etat)\t$/.test(lines[0]), `header ${lines[0]}`);
+    // The new point has no title yet: its legend is its name.
+    const row = lines.find((l) => l.split("\t")[0] === s.point);
     assert(row, `a line of the point: ${JSON.stringify(lines)}`);
-    assertEqual(row.split("\t").length, 3, "three fields");
-    assertEqual(row.split("\t")[2], "Alarm", "the information field");
+    assertEqual(row.split("\t").length, 3, "two fields, each followed by a TAB");
   }],
 ];
 

@@ -1,6 +1,6 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--synoptic] [--sprites] [--analog-point=NAME]
+//   browser_station_runner [--synoptic] [--sprites] [--status] [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]...
 //                          NODE SCRIPT [ARGS...]
 //
@@ -20,7 +20,11 @@
 // O1 and an input I2 on the number :brix.PUB.Level. With --sprites the
 // resource folder holds resources whose sprites draw several families
 // (SpriteFixture below) and the synoptic page :brix.SYN.SYN_S a resource
-// list L1 over them.
+// list L1 over them. With --status the resource folder holds the analog
+// points Tank (driven into alarm: forced to 50 above its threshold of 10)
+// and Flow (forced to 5) and the synoptic page :brix.SYN.SYN_ST the status
+// actors L (the list of states, with headings and pager), O (the state of
+// Tank) and C (the count of states).
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -186,6 +190,56 @@ bool AddSpriteFixture(TNodRoot& root) {
   return ok;
 }
 
+bool AddStatusFixture(TNodRoot& root) {
+  TNod* folder = root.FindByPath(":brix.RESS");
+  TNod* synoptics = root.FindByPath(":brix.SYN");
+  if (folder == nullptr || synoptics == nullptr) return false;
+  auto analog = [&](const char* name, const char* value) {
+    TNod* a = folder->AddChild(TNodRessAnalog::StaticClass(), name, true);
+    if (a == nullptr) return a;
+    for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
+                        {kAnaPropWMax, "10"},
+                        {kAnaPropManual, "1"},
+                        {kAnaPropManualVal, value}})
+      if (TNod* p = a->PropertyNode(n)) p->SetText(v);
+    if (TNod* p = a->PropertyNode(kRessPropWAlarm)) p->SetText("1");
+    return a;
+  };
+  TNod* tank = analog("Tank", "50");
+  TNod* flow = analog("Flow", "5");
+  TNod* syn = synoptics->AddChild(TNodSynoptique::StaticClass(), "SYN_ST", true);
+  if (tank == nullptr || flow == nullptr || syn == nullptr) return false;
+  syn->SetChildLong(kSynPropRefresh, 2);
+  struct {
+    int32_t class_id;
+    const char* name;
+    int32_t top, height;
+  } actors[] = {{545, "L", 10, 220}, {519, "O", 260, 40}, {681, "C", 320, 30}};
+  for (const auto& a : actors) {
+    auto* actor = NodCast<TNodWebActNOD>(syn->AddChild(NodClassByID(a.class_id), a.name, true));
+    if (actor == nullptr) return false;
+    actor->SetChildLong(kActPropLeft, 10);
+    actor->SetChildLong(kActPropTop, a.top);
+    actor->SetChildLong(kActPropWidth, 700);
+    actor->SetChildLong(kActPropHeight, a.height);
+    if (a.class_id == 519) actor->SetBoundNode(tank);
+    // The parameters, as the resource folder declares them.
+    TActCallCtx ctx;
+    actor->Request(kActPhaseCreate, 0, ctx);
+    TNod* param = actor->ParamNode();
+    if (param == nullptr || param->PropertyNode(1) == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: the status actor %s has no parameters\n",
+                   a.name);
+      return false;
+    }
+    if (a.class_id == 545) {
+      param->PropertyNode(3)->SetText("1");  // headings
+      param->PropertyNode(4)->SetText("1");  // pager
+    }
+  }
+  return true;
+}
+
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid < 0) return 1;
@@ -216,6 +270,7 @@ int main(int argc, char** argv) {
   std::string analog_point;
   bool synoptic = false;
   bool sprites = false;
+  bool status_pages = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   while (argc > 1) {
@@ -224,6 +279,8 @@ int main(int argc, char** argv) {
       synoptic = true;
     } else if (arg == "--sprites") {
       sprites = true;
+    } else if (arg == "--status") {
+      status_pages = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
@@ -244,9 +301,9 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--synoptic] [--sprites] [--analog-point=NAME] "
-                 "[--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... NODE SCRIPT "
-                 "[ARGS...]\n");
+                 "usage: browser_station_runner [--synoptic] [--sprites] [--status] "
+                 "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
+                 "NODE SCRIPT [ARGS...]\n");
     return 2;
   }
   using station_system::TStationDir;
@@ -305,6 +362,10 @@ int main(int argc, char** argv) {
   }
   if (sprites && !station_system::EditSavedTree(dir, &AddSpriteFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the sprites' resources\n");
+    return 1;
+  }
+  if (status_pages && !station_system::EditSavedTree(dir, &AddStatusFixture)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the status fixture\n");
     return 1;
   }
   TStationProcess station(dir);

@@ -15,6 +15,7 @@
 #include "tree/groups/zone.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/values/links.h"
 #include "tree/users/user.h"
 #include "web/controls/grid_pref.h"
 #include "web/gui/gui_node.h"
@@ -50,6 +51,10 @@ constexpr int32_t kArgInfoPage = 10;
 constexpr int32_t kRessPropInfo = 24;
 constexpr int32_t kRessPropNumber = 34;
 constexpr int32_t kInfoPropURL = 1;
+// The information node's alias to the resource's synoptic page.
+constexpr int32_t kInfoPropSyn = 4;
+constexpr uint32_t kTextLinkToSynoptic = 135985;
+constexpr uint32_t kPicSynopticLink = 155643;
 // The resource page's window unless a resource class sizes it otherwise.
 constexpr int16_t kNoteWidth = 650;
 constexpr int16_t kNoteHeight = 325;
@@ -375,6 +380,17 @@ void THTMLGridJrnl::WriteNoteCell(TNod* resource) {
   page->WriteMarkup("</td>");
 }
 
+void THTMLGridJrnl::WriteSynopticLinkCell(TNod* resource) {
+  THTMLBuffer* page = Buffer();
+  page->WriteMarkup("<td align=\"center\">");
+  TNod* info = synoptic_link_ && resource != nullptr ? resource->PropertyNode(kRessPropInfo) : nullptr;
+  auto* alias = info != nullptr ? NodCast<TNodAlias>(info->PropertyNode(kInfoPropSyn)) : nullptr;
+  if (TNod* syn = alias != nullptr ? alias->Target() : nullptr)
+    page->WriteImageLink(NodPathURL(syn, 0), Lang(kTextLinkToSynoptic) + "..." + syn->GetCaption(),
+                         "_blank", kPicSynopticLink);
+  page->WriteMarkup("</td>");
+}
+
 void THTMLGridJrnl::WriteSiteLinkCell(TNod* resource) {
   THTMLBuffer* page = Buffer();
   page->WriteMarkup("<td align=\"center\">");
@@ -445,9 +461,7 @@ void THTMLGridJrnl::WriteCell(const JrnlEvent& ev, int kind) {
     case kJrnlColIconAcq: return WriteAcknowledgeCell(ev);
     case kJrnlColIconPJ: return WriteAttachedFilesCell(ev);
     case kJrnlColIconNote: return WriteNoteCell(OwningResource(ev));
-    // No node of this station is a synoptic page: a resource never links
-    // to one, and the cell stays empty.
-    case kJrnlColIconSyn: page->WriteMarkup("<td align=\"center\"></td>"); return;
+    case kJrnlColIconSyn: return WriteSynopticLinkCell(OwningResource(ev));
     case kJrnlColIconURL: return WriteSiteLinkCell(OwningResource(ev));
     case kJrnlColIconDel: return WriteDeleteCell(ev);
     case kJrnlColRessNum: {

@@ -127,6 +127,7 @@ class THTMLGridJrnl : public THTMLGrid {
   void WriteAcknowledgeCell(const JrnlEvent& ev);
   void WriteAttachedFilesCell(const JrnlEvent& ev);
   void WriteNoteCell(TNod* resource);
+  void WriteSynopticLinkCell(TNod* resource);
   void WriteSiteLinkCell(TNod* resource);
   void WriteDeleteCell(const JrnlEvent& ev);
   // The page's address with the query and key=value added, for the

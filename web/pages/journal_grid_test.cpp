@@ -17,6 +17,7 @@
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
+#include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "web/pages/journal_pages_pref.h"
 #include "web/server/session_test_tree.h"
@@ -403,6 +404,30 @@ TEST_F(JournalGridTest, ResourceCellsNeedTheEventsResource) {
                                        row_end - html.find("</td>", valve_row) - 5);
   EXPECT_EQ(tail, "<td align=\"center\"></td><td align=\"center\"></td><td align=\"center\"></td>"
                   "<td></td>");
+}
+
+TEST_F(JournalGridTest, TheSynopticLinkFollowsTheInformationAlias) {
+  links.resource = pump;
+  TNod* info = pump->DeclareProperty(24, TNodPropBoolean::StaticClass(), 0xB7, 4472);
+  ASSERT_NE(info, nullptr);
+  auto* syn_alias = NodCast<TNodAlias>(info->DeclareProperty(4, TNodAlias::StaticClass(), 0xB7, 9065));
+  ASSERT_NE(syn_alias, nullptr);
+  TNod* synoptic = root->AddChild(TNodFolder::StaticClass(), "Plant", false);
+  ASSERT_NE(synoptic, nullptr);
+  syn_alias->SetTargetPath(synoptic->FullPath());
+  for (bool allowed : {true, false}) {
+    TJrnlGridSetup setup;
+    setup.SynopticLink = allowed;
+    THTMLGridJrnl* grid = Grid(4, setup);
+    grid->AddPrefColumn(kJrnlColIconSyn);
+    grid->Prepare();
+    grid->Render();
+    const std::string html(page->View());
+    // Only the pump's event links to the page, titled with its caption.
+    EXPECT_EQ(Count(html, LibFileURL(155643)), allowed ? 1u : 0u) << html;
+    EXPECT_EQ(Count(html, NodPathURL(synoptic, 0)), allowed ? 1u : 0u) << html;
+    EXPECT_EQ(html.find("Plant") != std::string::npos, allowed);
+  }
 }
 
 TEST_F(JournalGridTest, APrefSlotIsSetOnlyWithinTheSlotCount) {

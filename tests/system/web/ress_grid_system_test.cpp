@@ -101,9 +101,9 @@ TEST_F(RessGridSystem, CreateAcknowledgeAndExportNeedTheToken) {
 TEST_F(RessGridSystem, TheMenuEntriesLeadToTheFolderPages) {
   const std::string prefix = LogIn();
   ASSERT_FALSE(prefix.empty());
-  // The status entry (argument 65) lists every resource below the folder.
+  // The status entry (argument 65): the status page of every resource.
   std::string page = Curl(Url(prefix + "/brix/RESS-65"));
-  EXPECT_NE(page.find("Resources&nbsp;Status&nbsp;of"), std::string::npos) << page.substr(0, 2000);
+  EXPECT_NE(page.find("All&nbsp;status"), std::string::npos) << page.substr(0, 2000);
   // The statistics page.
   page = Curl(Url(prefix + "/brix/RESS-66"));
   EXPECT_TRUE(page.find("Histories&nbsp;(0)") != std::string::npos ||

@@ -1,0 +1,31 @@
+#include "trends/explorer/trends_explorer_subsystem.h"
+
+#include "trends/explorer/explorer_folder.h"
+#include "trends/explorer/node_pickers.h"
+#include "trends/explorer/public_var_tree.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"resources_grid", "synoptics"};
+
+// The toolkit's path and link editors are the pickers.
+void PathEditor(THTMLBuffer& page, TNod* node, int32_t width) {
+  (void)page;
+  HtmlNodePicker(node, 0, {}, width, kPVTVariablesTraces, {});
+}
+
+void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
+  (void)page;
+  HtmlLinkSourceEditor(node, link_mode);
+}
+
+void Register() {
+  RegisterExplorerClasses();
+  SetHtmlNodPathEditorWriter(&PathEditor);
+  SetHtmlLinkEditorWriter(&LinkEditor);
+}
+
+}  // namespace
+
+constinit const TSubsystem kTrendsExplorerSubsystem{"trends_explorer", kNeeds, &Register};

@@ -62,6 +62,8 @@ LAYERS = [
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
     ["schedules"],
     ["trends"],
+    ["trends/traces"],  # the trace store and blocks, on the function blocks
+    ["trends/graphs"],  # the grapher service and graph controls, on the traces
     ["fieldbus"],
     ["meters"],
     ["terminals"],

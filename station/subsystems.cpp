@@ -27,6 +27,8 @@
 #include "synoptics/pages/synoptics_subsystem.h"
 #include "synoptics/sprites/sprites_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
+#include "trends/graphs/trends_graphs_subsystem.h"
+#include "trends/traces/trends_traces_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
 #include "tree/journal/tree_journal_subsystem.h"
 #include "tree/system/tree_system_subsystem.h"
@@ -81,6 +83,8 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
+    &kTrendsTracesSubsystem,
+    &kTrendsGraphsSubsystem,
     &kStationSubsystem,
 };
 

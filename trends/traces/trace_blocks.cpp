@@ -186,7 +186,10 @@ void TNodFnctTrace::LoadImage() {
   THard* hard = Hard();
   if (!trace_ || hard == nullptr) return;
   TBuffer image;
-  if (hard->FileRead(ImageFileName(), &image)) trace_->LoadFromBuffer(&image);
+  // The restored samples end where the image's last offered time is: the
+  // exports read up to it.
+  if (hard->FileRead(ImageFileName(), &image) && trace_->LoadFromBuffer(&image))
+    current_time_ = trace_->LastOfferedTime();
 }
 
 bool TNodFnctTrace::SaveImage() {

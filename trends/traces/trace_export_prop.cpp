@@ -17,6 +17,22 @@ constexpr int kCmdDownload = 25;
 // Lines the page shows at most.
 constexpr uint32_t kPageLines = 2000;
 
+// Text area content: the lines keep their blanks, TABs and line ends; only
+// markup characters become entities.
+std::string TextAreaText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void TNodPropTraceExport::Describe(TNodDescriptor& d) { TNodPropVirtualBLOB::Describe(d); }
@@ -50,7 +66,7 @@ void TNodPropTraceExport::HtmlPage(THTMLBuffer& page) {
   if (readable) {
     TBuffer lines;
     TraceExportText(*block, &lines, kPageLines, 0, 0, kTraceExportDMY);
-    page.WriteText(lines.View());
+    page.WriteMarkup(TextAreaText(lines.View()));
   }
   page.WriteMarkup("</textarea>");
 }

@@ -117,8 +117,12 @@ class TracesSystem : public TSharedStationHttpTest<TracesSystem> {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
+  // The lines of the DATA section (found without a regex: it may be long).
   static std::string DataLines(const std::string& reply) {
-    return Match(reply, "<DATA>\r\n([^<]*)</DATA>");
+    const size_t from = reply.find("<DATA>\r\n");
+    const size_t to = reply.find("</DATA>");
+    if (from == std::string::npos || to == std::string::npos || to < from + 8) return {};
+    return reply.substr(from + 8, to - from - 8);
   }
 };
 
@@ -158,9 +162,11 @@ TEST_F(TracesSystem, ExportPageShowsTheNewest2000AndEscapes) {
   const std::string page =
       Shell("curl -s --max-time 20 -u Admin:. " + Url(std::string(kT1) + "/Export"));
   EXPECT_NE(page.find("(2000/7000)"), std::string::npos) << page.substr(0, 2000);
-  EXPECT_NE(page.find("Boiler &lt;temp&gt;"), std::string::npos);
-  EXPECT_EQ(page.find("Boiler <temp>"), std::string::npos);
-  EXPECT_NE(page.find("05/01/2024 20:39:00\t3499,5"), std::string::npos);
+  EXPECT_NE(page.find("&lt;temp&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<temp>"), std::string::npos);
+  EXPECT_NE(page.find("readonly>04/01/2024 11:20:00\t2500\r\n"), std::string::npos)
+      << page.substr(page.find("textarea"), 200);
+  EXPECT_NE(page.find("05/01/2024 20:39:00\t3499,5\r\n</textarea>"), std::string::npos);
   EXPECT_EQ(page.find("04/01/2024 11:19:00\t"), std::string::npos);  // sample 4999: too old
 }
 
@@ -214,48 +220,55 @@ TEST_F(TracesSystem, GrapherReadsAnswerJson) {
 }
 
 TEST_F(TracesSystem, PreparationsChangeOnlyForAnInstallerWithSoundJson) {
+  const std::string session = LogIn();
+  ASSERT_FALSE(session.empty());
+  const std::string token = Token(Curl(Url(session + "/System")));
+  ASSERT_FALSE(token.empty());
+  // A change posted in the session, with the form's token.
+  auto post = [&](const std::string& command, const std::string& body) {
+    return Curl("-d 'VTOK=" + token + "&" + body + "' " +
+                Url(session + "/brix/RIA/Grph/" + command));
+  };
   const std::string config = "ConfigurationParameters=%7B%22a%22%3A%5B1%2C2%5D%7D";
   const std::string data = "&DataParameters=%7B%22d%22%3Atrue%7D";
   // A viewer creates nothing.
   std::string reply = Grapher(kViewer, "NewPrep", "-d '" + config + "&Name=V'");
   EXPECT_EQ(reply, "{\"ro\":true,\"p\":[{}]}");
-  // Bad JSON is not stored.
-  reply = Grapher(kAdmin, "NewPrep", "-d 'ConfigurationParameters=%7B%22a%22%3A&Name=Bad'");
+  // Nor a session without the token.
+  reply = Curl("-d '" + config + "&Name=T' " + Url(session + "/brix/RIA/Grph/NewPrep"));
   EXPECT_EQ(reply, "{\"ro\":false,\"p\":[{}]}");
-  reply = Grapher(kAdmin, "NewPrep", "-d '" + config + "&Name=Bad" +
-                                         "&DataParameters=%3Cscript%3E'");
+  // Bad JSON is not stored.
+  reply = post("NewPrep", "ConfigurationParameters=%7B%22a%22%3A&Name=Bad");
+  EXPECT_EQ(reply, "{\"ro\":false,\"p\":[{}]}");
+  reply = post("NewPrep", config + "&Name=Bad&DataParameters=%3Cscript%3E");
   EXPECT_EQ(reply, "{\"ro\":false,\"p\":[{}]}");
 
-  reply = Grapher(kAdmin, "NewPrep", "-d '" + config + data + "&Name=Caf%C3%A9'");
+  reply = post("NewPrep", config + data + "&Name=Caf%C3%A9");
   EXPECT_TRUE(IsJson(reply)) << reply;
   const std::string id = Match(reply, "\"id\":([0-9]+)");
   ASSERT_FALSE(id.empty()) << reply;
   EXPECT_EQ(reply, "{\"ro\":false,\"p\":[{\"configurationParameter\":{\"a\":[1,2]},\"id\":" + id +
                        ",\"name\":\"Caf\xC3\xA9\",\"dataParameter\":{\"d\":true}}]}");
-  reply = Grapher(kAdmin, "SavePrep", "-d 'PreparationID=" + id + "&" + config + "&Name=B'");
+  reply = post("SavePrep", "PreparationID=" + id + "&" + config + "&Name=B");
   EXPECT_NE(reply.find("\"name\":\"B\",\"dataParameter\":{}"), std::string::npos) << reply;
   reply = Grapher(kAdmin, "GetPrep?preparationID=" + id);
   EXPECT_TRUE(IsJson(reply)) << reply;
   EXPECT_NE(reply.find("\"id\":" + id), std::string::npos) << reply;
+  reply = Grapher(kAdmin, "GetPreps");
+  EXPECT_TRUE(IsJson(reply)) << reply;
 
-  // A session without the form's token, a GET and a viewer delete nothing.
-  const std::string session = LogIn();
-  ASSERT_FALSE(session.empty());
-  reply = Curl("-X POST " + Url(session + "/brix/RIA/Grph/KillPrep?preparationID=" + id));
-  EXPECT_EQ(reply, "{\"p\":[{\"id\":0}]}");
-  reply = Grapher(kAdmin, "KillPrep?preparationID=" + id);
-  EXPECT_EQ(reply, "{\"p\":[{\"id\":0}]}");
-  reply = Grapher(kViewer, "KillPrep?preparationID=" + id, "-X POST");
-  EXPECT_EQ(reply, "{\"p\":[{\"id\":0}]}");
+  // A GET, a POST without the token and a viewer delete nothing.
+  const std::string kill = "/brix/RIA/Grph/KillPrep?preparationID=" + id;
+  EXPECT_EQ(Curl(Url(session + kill)), "{\"p\":[{\"id\":0}]}");
+  EXPECT_EQ(Curl("-d '' " + Url(session + kill)), "{\"p\":[{\"id\":0}]}");
+  EXPECT_EQ(Grapher(kViewer, "KillPrep?preparationID=" + id, "-d ''"), "{\"p\":[{\"id\":0}]}");
   EXPECT_NE(Grapher(kAdmin, "GetPreps").find("\"id\":" + id), std::string::npos);
   // With the token it goes.
-  const std::string token = Token(Curl(Url(session + "/System")));
-  ASSERT_FALSE(token.empty());
-  reply = Curl("-d 'VTOK=" + token + "' " +
-               Url(session + "/brix/RIA/Grph/KillPrep?preparationID=" + id));
-  EXPECT_EQ(reply, "{\"p\":[{\"id\":" + id + "}]}");
-  reply = Grapher(kAdmin, "KillPrep?preparationID=999999", "-X POST");
-  EXPECT_EQ(reply, "{\"p\":[{\"id\":0}]}");
+  EXPECT_EQ(Curl("-d 'VTOK=" + token + "' " + Url(session + kill)),
+            "{\"p\":[{\"id\":" + id + "}]}");
+  EXPECT_EQ(Curl("-d 'VTOK=" + token + "' " +
+                 Url(session + "/brix/RIA/Grph/KillPrep?preparationID=999999")),
+            "{\"p\":[{\"id\":0}]}");
 }
 
 // Its own station: stopped and started again.

@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kUtcFormat = 20;
 constexpr size_t kPathMax = 127;
-constexpr size_t kFieldMax = 255;
-constexpr size_t kBlockMax = kJsonCheckMaxBytes;
 constexpr int32_t kApiFrame = 102;
 
 struct TCommandRow {

@@ -17,7 +17,7 @@
 class TBuffer;
 class THTMLBuffer;
 class TNodFnctTrace;
-class TVODRecord;
+struct TVODRecord;
 struct TWebServiceRequest;
 
 inline constexpr int kTraceExportDMY = 2;

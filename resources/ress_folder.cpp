@@ -477,7 +477,7 @@ bool TNodFolderRessource::TraceNumberingReport(TBuffer& buffer) {
     int traces = 0;
     if (r->FnctFolder() != nullptr) {
       for (TNod* c = r->FnctFolder()->FirstChild(); c != nullptr; c = c->NextSibling()) {
-        auto* block = NodCast<TRessTraceBlock>(c);
+        TRessTraceBlock* block = RessTraceBlockOf(c);
         if (block == nullptr) continue;
         trace = block;
         ++traces;
@@ -543,9 +543,8 @@ void TNodFolderRessource::Pass() {
 
 void TNodFolderRessource::TraceBackupStepRun() {
   if (trace_step_ == kTraceBackupIdle) return;
-  const TNodClass& trace_class = TRessTraceBlock::StaticClass();
   if (trace_step_ == kTraceBackupStart) {
-    TNod* first = NextInTreeOfClass(this, trace_class);
+    TNod* first = NextRessTraceBlock(this, this);
     if (first == nullptr) {
       trace_step_ = kTraceBackupIdle;
       return;
@@ -556,13 +555,14 @@ void TNodFolderRessource::TraceBackupStepRun() {
   }
   THard* hard = Hard();
   if (hard != nullptr && hard->StorageBusy()) return;
-  auto* trace = NodCast<TRessTraceBlock>(FindByPathOfClass(trace_path_, trace_class));
+  TNod* node = FindByPath(trace_path_);
+  TRessTraceBlock* trace = RessTraceBlockOf(node);
   if (trace == nullptr) {
     trace_step_ = kTraceBackupIdle;
     return;
   }
   trace->SaveTrace();
-  TNod* next = trace->NextInTreeOfClass(this, trace_class);
+  TNod* next = NextRessTraceBlock(node, this);
   if (next == nullptr) {
     trace_step_ = kTraceBackupIdle;
     return;

@@ -9,30 +9,46 @@
 // pass (SaveTrace), and its numbering report gives a resource's single trace
 // block the resource's VumNet number (SetTraceNumber). Without those layers
 // no child derives from these classes, and nothing is computed or saved.
-// Both classes are abstract: no node of them is made as such.
+// TRessFunctionBlock is an abstract node class: no node of it is made as
+// such. TRessTraceBlock is not a node class but the trace side of a block
+// (TraceBlock), because the trace blocks are function blocks of the logic
+// layer first and a node has one line of classes.
 #pragma once
 
 #include <cstdint>
 
 #include "tree/core/node.h"
 
+class TRessTraceBlock;
+
 class TRessFunctionBlock : public TNodMajor {
   BRIXY_NOD_CLASS(TRessFunctionBlock)
 
  public:
   virtual void Compute() = 0;
+  // The block's trace side; nil for a block that keeps no trace.
+  virtual TRessTraceBlock* TraceBlock() { return nullptr; }
 
  protected:
   TRessFunctionBlock() = default;
 };
 
-class TRessTraceBlock : public TRessFunctionBlock {
-  BRIXY_NOD_CLASS(TRessTraceBlock)
-
+class TRessTraceBlock {
  public:
   virtual void SaveTrace() = 0;
   virtual void SetTraceNumber(int16_t number) = 0;
 
  protected:
-  TRessTraceBlock() = default;
+  ~TRessTraceBlock() = default;
 };
+
+// The trace side of a node; nil when it is no trace block.
+inline TRessTraceBlock* RessTraceBlockOf(TNod* node) {
+  auto* block = NodCast<TRessFunctionBlock>(node);
+  return block != nullptr ? block->TraceBlock() : nullptr;
+}
+// The next trace block after from in the subtree of top (depth first);
+// nil when none.
+TNod* NextRessTraceBlock(const TNod* from, const TNod* top);
+// Trace blocks in the subtree of top.
+int32_t CountRessTraceBlocks(const TNod* top);

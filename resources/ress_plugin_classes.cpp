@@ -16,9 +16,21 @@ BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessSprite, TNodMajor)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessPointExchange, TNodVarBoolean)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessRecordTable, TNodVarBLOB)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessFunctionBlock, TNodMajor)
-BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessTraceBlock, TRessFunctionBlock)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessView, TNodMajor)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TRessTeleSite, TNodRess)
+
+TNod* NextRessTraceBlock(const TNod* from, const TNod* top) {
+  for (TNod* n = from->NextInTree(top, false); n != nullptr; n = n->NextInTree(top, false))
+    if (RessTraceBlockOf(n) != nullptr) return n;
+  return nullptr;
+}
+
+int32_t CountRessTraceBlocks(const TNod* top) {
+  int32_t count = 0;
+  for (const TNod* n = NextRessTraceBlock(top, top); n != nullptr; n = NextRessTraceBlock(n, top))
+    ++count;
+  return count;
+}
 
 namespace {
 

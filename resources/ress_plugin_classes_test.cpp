@@ -79,7 +79,7 @@ TEST(RessPluginClasses, AClassByIdMustDeriveFromTheBase) {
 TEST_F(RessPluginSeams, AbstractClassesMakeNoNode) {
   const TNodClass* abstract[] = {&TRessSprite::StaticClass(), &TRessPointExchange::StaticClass(),
                                  &TRessRecordTable::StaticClass(), &TRessView::StaticClass(),
-                                 &TRessTraceBlock::StaticClass()};
+                                 &TRessFunctionBlock::StaticClass()};
   for (const TNodClass* cls : abstract) {
     EXPECT_EQ(root->AddChild(*cls, "X", false), nullptr) << cls->Name();
     EXPECT_EQ(root->ChildByName("X"), nullptr) << cls->Name();

@@ -122,11 +122,12 @@ inline const TNodClass& TRecordingSprite::StaticClass() {
 }
 
 // A trace block that counts its saves and keeps its number.
-class TRecordingTrace : public TRessTraceBlock {
+class TRecordingTrace : public TRessFunctionBlock, public TRessTraceBlock {
   BRIXY_NOD_CLASS(TRecordingTrace)
 
  public:
   void Compute() override { ++computes; }
+  TRessTraceBlock* TraceBlock() override { return this; }
   void SaveTrace() override { ++saves; }
   void SetTraceNumber(int16_t n) override { numbers.push_back(n); }
 
@@ -139,7 +140,7 @@ class TRecordingTrace : public TRessTraceBlock {
 };
 
 inline const TNodClass& TRecordingTrace::StaticClass() {
-  static const TNodClass cls("TRecordingTrace", &TRessTraceBlock::StaticClass(),
+  static const TNodClass cls("TRecordingTrace", &TRessFunctionBlock::StaticClass(),
                              []() -> TNod* { return new TRecordingTrace(); },
                              &TRecordingTrace::Describe);
   return cls;

@@ -67,6 +67,8 @@ LAYERS = [
     ["trends"],
     ["trends/explorer"],  # the pickers and their chooser window, on the synoptic folder
     ["trends/status"],  # the status grid, page and actors, on the pickers
+    ["trends/traces"],  # the trace store and blocks, on the function blocks
+    ["trends/graphs"],  # the grapher service and graph controls, on the traces
     ["fieldbus"],
     ["meters"],
     ["terminals"],

@@ -33,6 +33,8 @@
 #include "trends/explorer/trends_explorer_subsystem.h"
 #include "trends/status/trends_status_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
+#include "trends/graphs/trends_graphs_subsystem.h"
+#include "trends/traces/trends_traces_subsystem.h"
 #include "tree/groups/tree_groups_subsystem.h"
 #include "tree/journal/tree_journal_subsystem.h"
 #include "tree/system/tree_system_subsystem.h"
@@ -93,6 +95,8 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
+    &kTrendsTracesSubsystem,
+    &kTrendsGraphsSubsystem,
     &kStationSubsystem,
 };
 

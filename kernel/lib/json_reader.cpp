@@ -1,6 +1,7 @@
 #include "kernel/lib/json_reader.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstdint>
 
 #include "kernel/lib/encodings.h"
@@ -179,6 +180,34 @@ class TJsonParser {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   }
 
+  // One well-formed UTF-8 sequence from the position (no overlong form, no
+  // surrogate, nothing above U+10FFFF); the position moves past it.
+  bool Utf8Sequence() {
+    const auto c = static_cast<uint8_t>(Peek());
+    int more;
+    uint32_t low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    for (int i = 1; i <= more; ++i) {
+      if (pos_ + i >= text_.size()) return false;
+      const auto b = static_cast<uint8_t>(text_[pos_ + i]);
+      if (i == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return false;
+    }
+    pos_ += size_t(more) + 1;
+    return true;
+  }
+
   // The raw content between the quotes; escapes are checked, not decoded.
   bool String(std::string& raw) {
     ++pos_;  // opening quote
@@ -188,6 +217,10 @@ class TJsonParser {
       unsigned char c = static_cast<unsigned char>(Peek());
       if (c == '"') break;
       if (c < 0x20) return Fail("control character in a string");
+      if (c >= 0x80) {
+        if (!Utf8Sequence()) return Fail("invalid UTF-8 in a string");
+        continue;
+      }
       if (c == '\\') {
         ++pos_;
         if (AtEnd()) return Fail("unterminated string");
@@ -281,4 +314,20 @@ bool ParseJson(std::string_view text, TJsonValue& value, std::string* error) {
   value = std::move(result);
   if (error) error->clear();
   return true;
+}
+
+namespace {
+
+int Depth(const TJsonValue& v) {
+  int deepest = 0;
+  for (const TJsonValue& item : v.Items()) deepest = std::max(deepest, Depth(item));
+  for (const auto& member : v.Members()) deepest = std::max(deepest, Depth(member.second));
+  return v.IsArray() || v.IsObject() ? deepest + 1 : deepest;
+}
+
+}  // namespace
+
+bool JsonTextValid(std::string_view text, int max_depth, size_t max_bytes) {
+  TJsonValue value;
+  return text.size() <= max_bytes && ParseJson(text, value) && Depth(value) <= max_depth;
 }

@@ -3,7 +3,8 @@
 //
 // ParseJson reads the whole text into a tree of TJsonValue. It refuses
 // anything that is not one complete JSON value (trailing bytes, bad escapes,
-// bare control characters, numbers out of the grammar), nesting deeper than
+// bare control characters, invalid UTF-8, numbers out of the grammar),
+// nesting deeper than
 // kJsonMaxDepth and more than kJsonMaxValues values, so that a hostile
 // document costs bounded memory and stack. Strings and numbers keep a copy
 // of their raw text, so the tree does not depend on the input's life.
@@ -55,6 +56,11 @@ class TJsonValue {
   std::vector<TJsonValue> items_;
   std::vector<std::pair<std::string, TJsonValue>> members_;
 };
+
+// Whether the text is one JSON value of at most max_bytes, nested at most
+// max_depth deep (at most kJsonMaxDepth).
+bool JsonTextValid(std::string_view text, int max_depth = kJsonMaxDepth,
+                   size_t max_bytes = size_t(1) << 20);
 
 // Reads text into value. On failure value is null and error (when given)
 // says what and at which byte offset.

@@ -40,7 +40,6 @@ TEST(JsonReader, DecodesStringsToStationText) {
       {"\"\xC3\xA9t\xC3\xA9\"", "\xE9t\xE9"},          // UTF-8 é
       {R"("\u00e9\u20AC")", "\xE9\x80"},                 // é and the euro sign
       {R"("\ud83d\ude00")", " "},                        // no Windows-1252 form
-      {"\"\xFF\"", " "},                                 // not UTF-8
   };
   for (const auto& c : cases) {
     TJsonValue v;
@@ -60,6 +59,7 @@ TEST(JsonReader, RefusesWhatIsNotOneValue) {
       "{\"a\" 1}", "{a:1}",    "[01]",        "[1.]",         "[-]",      "[1e]",
       "\"abc",   "\"a\\x\"",   "\"\\u12\"",   "\"a\tb\"",     "tru",      "nul",
       "{} {}",   "[1] x",      "{\"a\":1,}",  "'a'",          "+1",       "[.5]",
+      "\"\xFF\"", "\"caf\xE9\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",
   };
   for (const char* text : bad) {
     TJsonValue v;
@@ -88,6 +88,32 @@ TEST(JsonReader, BoundsDepthAndCount) {
   many += "0]";
   EXPECT_FALSE(ParseJson(many, v, &error));
   EXPECT_NE(error.find("too many"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonTextValid, TakesOneBoundedValue) {
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"{}", true},
+      {" [1, -2.5e+3, true, false, null, \"a\\u00e9\\n\"] ", true},
+      {"\"caf\xC3\xA9\"", true},
+      {"\"\\ud800\"", true},  // an escaped lone surrogate is JSON
+      {"0", true},
+      {"", false},
+      {"{}</script>", false},
+      {"01", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonTextValid(c.text), c.ok) << c.text;
+  std::string deep(64, '[');
+  deep += std::string(64, ']');
+  EXPECT_TRUE(JsonTextValid(deep));
+  EXPECT_FALSE(JsonTextValid(deep, 63));
+  EXPECT_FALSE(JsonTextValid("[1,2,3]", kJsonMaxDepth, 6));
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ void WriteRessStatisticsPage(TNod& folder, THTMLBuffer& page) {
   page.EndFieldset();
   page.BeginFieldset(kRessTextUse, 0);
   page.BeginFormTable(200, 23);
-  const int32_t traces = folder.CountInTreeOfClass(TRessTraceBlock::StaticClass());
+  const int32_t traces = CountRessTraceBlocks(&folder);
   page.WriteItalicTextRow(Lang(kTextRessHistories) + " (" + IntToText(traces) + ")",
                           SizeToKoText(0) + " (" + Int64ToText(percent(0)) + "%)");
   page.EndTable();

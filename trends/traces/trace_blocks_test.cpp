@@ -1,0 +1,303 @@
+#include "trends/traces/trace_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "kernel/host/hard.h"
+#include "kernel/lib/buffer.h"
+#include "logic/blocks/blocks_test_fixture.h"
+#include "resources/ress_folder.h"
+#include "tree/system/memory_hard_for_tests.h"
+
+namespace {
+
+// Files in memory, and a store that can be made busy.
+class TTraceFilesHard : public TMemoryHard {
+ public:
+  bool FileWrite(std::string_view name, const TBuffer* buffer) override {
+    if (buffer == nullptr) return false;
+    ++file_writes;
+    files[std::string(name)] = std::string(buffer->View());
+    return true;
+  }
+  bool FileRead(std::string_view name, TBuffer* buffer) override {
+    auto it = files.find(std::string(name));
+    if (it == files.end() || buffer == nullptr) return false;
+    buffer->Clear();
+    buffer->AppendStr(it->second);
+    return true;
+  }
+  int file_writes = 0;
+
+ protected:
+  friend class THard;
+  TTraceFilesHard() = default;
+};
+
+class TraceBlocks : public blocks_test::BlocksFixture {
+ protected:
+  void SetUp() override {
+    RegisterTraceBlockClasses();
+    hard = THard::Create<TTraceFilesHard>();
+    BlocksFixture::SetUp();
+    Seconds(9);  // past the store's first 10 s
+  }
+  void TearDown() override {
+    BlocksFixture::TearDown();
+    hard.reset();
+  }
+
+  TNodFnctTraceAnalog* Analog(std::string_view name = "T1") {
+    return Add<TNodFnctTraceAnalog>(name);
+  }
+  TNodFnctTraceDigital* Digital(std::string_view name = "T1") {
+    return Add<TNodFnctTraceDigital>(name);
+  }
+  static int32_t Held(TNodFnctTrace* b) { return b->SampleCount(); }
+  // The values held, oldest first, as text.
+  static std::string Values(TNodFnctTrace* b) {
+    std::string out;
+    TTrace* t = b->Trace();
+    if (t == nullptr || !t->SelectTimeRange(0, 2000000000, false, false)) return out;
+    std::string value, time;
+    while (t->ReadAsText(value, time)) out += (out.empty() ? "" : " ") + value;
+    return out;
+  }
+
+  THardPtr<TTraceFilesHard> hard;
+};
+
+TEST_F(TraceBlocks, DeclaresItsPropertiesAndPins) {
+  auto* a = Analog();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->ClassID(), 609);
+  EXPECT_EQ(a->Step(), 100);
+  EXPECT_EQ(a->Title(), "FNCT.T1");
+  for (int32_t index : {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17})
+    EXPECT_NE(a->PropertyNode(index), nullptr) << index;
+  EXPECT_FALSE(a->PropertyNode(4)->IsSaved());
+  auto* d = Digital("T2");
+  EXPECT_EQ(d->PropertyNode(13), nullptr);  // no hysteresis for digital
+  auto* ie = Add<TNodFnctTraceIEAnalog>("T3");
+  EXPECT_EQ(ie->Title(), "");
+  EXPECT_EQ(ie->PropertyNode(15), nullptr);
+  EXPECT_NE(ie->PropertyNode(11), nullptr);
+  // Clamps: step, id, period code, hysteresis as its absolute value.
+  Set(a, 5, 5);
+  EXPECT_EQ(a->Step(), 10);
+  Set(a, 3, 5000);
+  EXPECT_EQ(a->Id(), 999);
+  Set(a, 11, 40);
+  EXPECT_EQ(a->PeriodCode(), 13);
+  SetD(a, 13, -0.5);
+  EXPECT_EQ(D(a, 13), 0.5);
+}
+
+// Period sampling: one sample each time the bucket of the code changes.
+TEST_F(TraceBlocks, PeriodCodesSampleOnTheirBucket) {
+  struct Case {
+    int8_t code;
+    int seconds;
+    int samples;
+  } cases[] = {
+      {0, 120, 0}, {1, 10, 10}, {2, 60, 6}, {3, 60, 4}, {4, 120, 4}, {5, 180, 3},
+  };
+  for (const Case& c : cases) {
+    auto* a = Analog("P" + std::to_string(c.code));
+    Set(a, 11, c.code);
+    Cycle();  // the first pass after the change may fire: bucket 0 is the start
+    const int32_t before = a->Count();
+    Seconds(c.seconds);
+    EXPECT_NEAR(a->Count() - before, c.samples, 1) << int(c.code);
+    EXPECT_EQ(Held(a), a->Count()) << int(c.code);
+  }
+}
+
+// Change sampling, with the analog hysteresis (strict) and delta mode.
+TEST_F(TraceBlocks, ChangeSamplingWithHysteresisAndDelta) {
+  auto* a = Analog();
+  Set(a, 12, 1);
+  SetD(a, 13, 0.5);
+  SetD(a, 15, 20.0);
+  Cycle();
+  const int32_t start = Held(a);
+  struct Step {
+    double in;
+    int added;
+  } steps[] = {{20.0, 0}, {20.5, 0}, {20.6, 1}, {20.9, 0}, {21.2, 1}, {10, 1}};
+  for (const Step& s : steps) {
+    const int32_t before = Held(a);
+    SetD(a, 15, s.in);
+    Seconds(1);
+    EXPECT_EQ(Held(a) - before, s.added) << s.in;
+  }
+  EXPECT_EQ(Held(a) - start, 3);
+
+  auto* d = Analog("T2");
+  Set(d, 12, 1);
+  SetB(d, 14, true);
+  SetD(d, 15, 5);
+  Seconds(1);
+  EXPECT_EQ(Held(d), 0);  // the first due decision only primes
+  SetD(d, 15, 8);
+  Seconds(1);
+  SetD(d, 15, 7);
+  Seconds(1);
+  EXPECT_EQ(Values(d), "3 -1");
+}
+
+TEST_F(TraceBlocks, DigitalChangeAndCommandEdges) {
+  auto* d = Digital();
+  Set(d, 12, 1);
+  Seconds(1);
+  SetB(d, 15, true);
+  Seconds(1);
+  SetB(d, 15, false);
+  Seconds(1);
+  EXPECT_EQ(Values(d), "True False");
+  Set(d, 12, 0);
+  SetB(d, 16, true);  // rising edge: a sample
+  Seconds(1);
+  EXPECT_EQ(Held(d), 3);
+  SetB(d, 16, false);  // falling edge: none
+  Seconds(1);
+  EXPECT_EQ(Held(d), 3);
+}
+
+TEST_F(TraceBlocks, HoldConsumesDecisionsResetAndClear) {
+  auto* a = Analog();
+  Set(a, 12, 1);
+  SetB(a, 17, true);
+  SetD(a, 15, 1);
+  Seconds(1);
+  SetD(a, 15, 2);
+  Seconds(1);
+  EXPECT_EQ(Held(a), 0);
+  EXPECT_EQ(a->Count(), 0);
+  SetB(a, 17, false);
+  SetD(a, 15, 2.2);  // from the reference 2 taken while held
+  Seconds(1);
+  EXPECT_EQ(Values(a), "2,2");
+  SetB(a, 9, true);
+  Cycle();
+  EXPECT_EQ(a->Count(), 0);
+  SetB(a, 6, true);
+  Cycle();
+  EXPECT_EQ(Held(a), 0);
+  EXPECT_EQ(D(a, 7), 0);
+}
+
+TEST_F(TraceBlocks, StatusTextAndStepChange) {
+  auto* a = Analog();
+  SetB(a, 16, true);
+  SetD(a, 15, 3.25);
+  Seconds(1);
+  EXPECT_NE(a->AsText().find("|3,25"), std::string::npos) << a->AsText();
+  EXPECT_EQ(a->AsText().size(), 14u + 5u);
+  EXPECT_EQ(Held(a), 1);
+  Set(a, 5, 50);
+  EXPECT_EQ(a->Trace()->TraceCapacity(), 50u);
+  EXPECT_EQ(Held(a), 0);
+}
+
+TEST_F(TraceBlocks, ImportSamplesAndFindImportTrace) {
+  auto* ie = Add<TNodFnctTraceIEAnalog>("I1");
+  SetS(ie, 11, "ABCDEFG");
+  ie->ImportSample("1,5", "Remote title", 0);  // time 0: the title only
+  EXPECT_EQ(ie->Title(), "Remote title");
+  EXPECT_EQ(Held(ie), 0);
+  ie->ImportSample("2,5", "Other", 5000);
+  EXPECT_EQ(ie->Title(), "Remote title");
+  EXPECT_EQ(Values(ie), "2,5");
+  auto* d = Add<TNodFnctTraceIEDigital>("I2");
+  SetS(d, 11, "001");
+  d->ImportSample("ACTIF", "", 5000);
+  EXPECT_EQ(Values(d), "True");
+  auto* long_address = Add<TNodFnctTraceIEDigital>("I3");
+  SetS(long_address, 11, "abcdefghij");
+  TNod* folder = ress->FnctFolder();
+  EXPECT_EQ(FindImportTrace(folder, "001"), d);
+  EXPECT_EQ(FindImportTrace(folder, "abcdefghij"), ie);
+  EXPECT_EQ(FindImportTrace(folder, "002"), nullptr);
+}
+
+TEST_F(TraceBlocks, TitleWithANumberGivesTheId) {
+  struct Case {
+    const char* title;
+    int16_t id;
+    const char* after;
+  } cases[] = {{"Pump|7", 7, "Pump"}, {"Pump|x7", 0, "Pump|x7"}, {"Pump", 0, "Pump"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    auto* a = Analog("N" + std::to_string(n++));
+    SetS(a, 2, c.title);
+    a->Action(kActStart);
+    EXPECT_EQ(a->Id(), c.id) << c.title;
+    EXPECT_EQ(a->Title(), c.after) << c.title;
+  }
+}
+
+TEST_F(TraceBlocks, ImageIsSavedAndReadBackAtStart) {
+  auto* a = Analog();
+  EXPECT_NE(a->ImageFileName().find("Traces&"), std::string::npos);
+  EXPECT_EQ(a->ImageFileName().substr(a->ImageFileName().size() - 4), ".BIN");
+  EXPECT_EQ(a->ImageFileName().find('.'), a->ImageFileName().size() - 4);
+  SetB(a, 16, true);
+  SetD(a, 15, 4.5);
+  Seconds(1);
+  SetB(a, 16, false);
+  Seconds(1);
+  SetB(a, 16, true);
+  SetD(a, 15, 5.5);
+  Seconds(1);
+  ASSERT_EQ(Values(a), "4,5 5,5");
+  EXPECT_TRUE(a->ImageChanged());
+  // The station's stop writes every changed trace.
+  EXPECT_EQ(SaveChangedTraces(root.get()), 1);
+  EXPECT_FALSE(a->ImageChanged());
+  EXPECT_EQ(SaveChangedTraces(root.get()), 0);
+  ASSERT_EQ(hard->files.count(a->ImageFileName()), 1u);
+
+  // A block of the same path finds its samples when it starts.
+  const std::string name = a->ImageFileName();
+  TNod::Free(a);
+  auto* again = Analog();
+  EXPECT_EQ(again->ImageFileName(), name);
+  EXPECT_EQ(Values(again), "4,5 5,5");
+  // Another capacity does not take the image.
+  auto* other = Analog("T9");
+  hard->files[other->ImageFileName()] = hard->files[name];
+  Set(other, 5, 50);
+  other->Action(kActStart);
+  EXPECT_EQ(Held(other), 0);
+}
+
+TEST_F(TraceBlocks, ChangedTracesAreSavedPeriodicallyWhenTheStoreIsIdle) {
+  auto* a = Analog();
+  SetB(a, 16, true);
+  SetD(a, 15, 1);
+  Seconds(1);
+  hard->storage_busy = true;
+  Seconds(TNodFnctTrace::kSavePeriodSecs + 70);
+  EXPECT_EQ(hard->file_writes, 0);
+  hard->storage_busy = false;
+  Seconds(1);
+  EXPECT_EQ(hard->file_writes, 1);
+  Seconds(TNodFnctTrace::kSavePeriodSecs + 70);
+  EXPECT_EQ(hard->file_writes, 1);  // unchanged since: not written again
+}
+
+TEST_F(TraceBlocks, TheFolderBackupSavesTraceBlocks) {
+  auto* a = Analog();
+  SetB(a, 16, true);
+  Seconds(1);
+  EXPECT_EQ(RessTraceBlockOf(a), static_cast<TRessTraceBlock*>(a));
+  EXPECT_EQ(CountRessTraceBlocks(folder), 1);
+  SetB(folder, kRessFolderPropTraceBackUp, true);
+  Seconds(1);
+  EXPECT_EQ(hard->files.count(a->ImageFileName()), 1u);
+}
+
+}  // namespace

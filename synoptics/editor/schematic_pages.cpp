@@ -84,6 +84,8 @@ const std::vector<TFnctClassEntry>& FnctClassTable() {
                      cls.Descriptor().Icon});
   }
   std::stable_sort(table.begin(), table.end(), [](const TFnctClassEntry& a, const TFnctClassEntry& b) {
+    // Classes outside the catalogue come after every named group.
+    if ((a.Group == 0) != (b.Group == 0)) return b.Group == 0;
     // Compare codes: kCompareSmaller when the first text comes first.
     const int g = CompareTextLocale(GetLangText(a.Group), GetLangText(b.Group));
     if (g != kCompareEqual) return g == kCompareSmaller;

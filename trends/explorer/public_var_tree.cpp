@@ -127,7 +127,7 @@ void THTMLPublicVarTree::ScanChildren(TTreeItem* item, TNod* node, const TNodCla
                                       uint32_t flags) {
   for (TNod* c = node->FirstChild(); c != nullptr; c = c->NextSibling()) {
     if (c->IsA(cls) || c->IsA(TNodRessFolder::StaticClass())) continue;
-    if (c->IsA(TRessTraceBlock::StaticClass())) {
+    if (RessTraceBlockOf(c) != nullptr) {
       if (flags & kPVTTraces) AddItem(item, c->GetCaption(), {}, IconOf(c), false, false, c->FullPath(), 0);
       continue;
     }
@@ -144,11 +144,9 @@ void THTMLPublicVarTree::AddHistories() {
   if (folder == nullptr) return;
   TTreeItem* root =
       AddItem(nullptr, Lang(kTreeHistoriesText), {}, kPicHistories, false, false, folder->FullPath(), 0);
-  const TNodClass& trace = TRessTraceBlock::StaticClass();
   TNod* last = nullptr;
   TTreeItem* group = nullptr;
-  for (TNod* t = folder->NextInTreeOfClass(folder, trace); t != nullptr;
-       t = t->NextInTreeOfClass(folder, trace)) {
+  for (TNod* t = NextRessTraceBlock(folder, folder); t != nullptr; t = NextRessTraceBlock(t, folder)) {
     TNod* r = t->AncestorOfClass(TNodRess::StaticClass());
     if (r == nullptr) continue;
     if (r != last) {

@@ -10,15 +10,15 @@ inline constexpr int32_t kClassIdFnctTraceIEDigital = 627;
 inline constexpr int32_t kClassIdFnctTraceIEAnalog = 628;
 
 // Labels of the four classes.
-inline constexpr uint32_t kTextTraceDigital = 253101;    // "Digital historical"
-inline constexpr uint32_t kTextTraceAnalog = 253165;     // "Analogue historical"
-inline constexpr uint32_t kTextTraceIEDigital = 253229;  // "Digital imported historical"
-inline constexpr uint32_t kTextTraceIEAnalog = 253293;   // "Analogue imported historical"
+inline constexpr uint32_t kTextTraceDigital = 384101;    // "Digital historical"
+inline constexpr uint32_t kTextTraceAnalog = 384165;     // "Analogue historical"
+inline constexpr uint32_t kTextTraceIEDigital = 384229;  // "Digital imported historical"
+inline constexpr uint32_t kTextTraceIEAnalog = 384293;   // "Analogue imported historical"
 // The caption of the block and of its export.
 inline constexpr uint32_t kTextHistorical = 9238;        // "Historical"
-inline constexpr uint32_t kTextTraceExportHint = 253357;  // "Historical export"
+inline constexpr uint32_t kTextTraceExportHint = 384357;  // "Historical export"
 // The options of "Top": 14 texts from here, 96 bytes apart.
-inline constexpr uint32_t kTextTracePeriodFirst = 253421;
+inline constexpr uint32_t kTextTracePeriodFirst = 384421;
 inline constexpr uint32_t kTextTracePeriodStep = 96;
 
 // Class icons and block pictures, in the order of the class ids above.

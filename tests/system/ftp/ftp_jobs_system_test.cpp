@@ -22,6 +22,7 @@
 #include "links/core/protocol_registry.h"
 #include "resources/ress_folder.h"
 #include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/peer_support.h"
 #include "tests/system/station/station_process.h"
 #include "tree/values/links.h"
 #include "web/gui/web_folder.h"
@@ -33,48 +34,9 @@
 namespace station_system {
 namespace {
 
-const std::string kPrompt = "\r\n\n>>";
-
 bool HavePyftpdlib() {
   return Shell("/usr/bin/python3 -c 'import pyftpdlib' && echo yes").find("yes") !=
          std::string::npos;
-}
-
-// A peer started in the background; stopped (and reaped) at the end.
-class TBackground {
- public:
-  TBackground(const std::string& command, const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout) ||
-          !freopen(log.c_str(), "a", stderr)) {
-        _exit(126);
-      }
-      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~TBackground() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool WaitForText(const std::string& path, std::string_view text, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    std::string got;
-    HostReadFileText(path, got, 1 << 16);
-    if (got.find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -182,30 +144,11 @@ class FtpJobsSystem : public ::testing::Test {
   // A node's value as the station's console reads it (or, with a value,
   // writes it); "?" when it does not.
   static std::string Node(const std::string& path, const std::string& value = "") {
-    TPortClient console(dir_->TelnetPort());
-    if (!console.LogIn(".")) return "?";
-    if (!value.empty()) {
-      console.Send("NOD " + path + " " + value + "\r");
-      return console.ReadUntil("Write OK!", 10s) ? "ok" : "?";
-    }
-    const std::string mark = "Read OK! =\r\n";
-    console.Send("NOD " + path + "\r");
-    if (!console.ReadUntil(mark, 10s)) return "?";
-    const size_t start = console.Got().find(mark) + mark.size();
-    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
-      console.ReadUntil(std::string(1, '\0'), 1s);
-    }
-    const size_t end = console.Got().find(kPrompt, start);
-    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
+    return ConsoleNode(*dir_, path, value);
   }
   static bool NodeBecomes(const std::string& path, const std::string& value,
                           std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Node(path) == value) return true;
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
+    return ConsoleNodeBecomes(*dir_, path, value, limit);
   }
   // Raises an input pin (a rising edge).
   static bool Press(const std::string& job, const std::string& pin) {

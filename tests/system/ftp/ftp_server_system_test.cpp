@@ -19,16 +19,13 @@
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
 #include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/peer_support.h"
 #include "tests/system/station/station_process.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 
 namespace station_system {
 namespace {
-
-bool HaveProgram(const std::string& name) {
-  return Shell("command -v " + name + " >/dev/null && echo yes").find("yes") == 0;
-}
 
 class FtpServerSystem : public ::testing::Test {
  public:

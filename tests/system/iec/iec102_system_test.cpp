@@ -21,6 +21,7 @@
 #include "links/core/net_ip.h"
 #include "resources/ress_folder.h"
 #include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/peer_support.h"
 #include "tests/system/station/station_process.h"
 
 #ifndef IEC_PEERS_DIR
@@ -29,49 +30,6 @@
 
 namespace station_system {
 namespace {
-
-const std::string kPrompt = "\r\n\n>>";
-
-// A peer started in the background; stopped (and reaped) at the end.
-class TBackground {
- public:
-  TBackground(const std::string& command, const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      if (!freopen("/dev/null", "r", stdin) || !freopen(log.c_str(), "w", stdout) ||
-          !freopen(log.c_str(), "a", stderr)) {
-        _exit(126);
-      }
-      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~TBackground() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-std::string ReadLog(const std::string& path) {
-  std::string got;
-  HostReadFileText(path, got, 1 << 20);
-  return got;
-}
-
-bool WaitForText(const std::string& path, std::string_view text, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReadLog(path).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 bool AddSerialMeter(TNodRoot& root) {
   TNod* net_parent = root.FindByPath(":Net");
@@ -177,27 +135,10 @@ class Iec102System : public ::testing::Test {
     ASSERT_TRUE(station_->Running());
   }
 
-  static std::string Node(const std::string& path) {
-    TPortClient console(dir_->TelnetPort());
-    if (!console.LogIn(".")) return "?";
-    const std::string mark = "Read OK! =\r\n";
-    console.Send("NOD " + path + "\r");
-    if (!console.ReadUntil(mark, 10s)) return "?";
-    const size_t start = console.Got().find(mark) + mark.size();
-    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
-      console.ReadUntil(std::string(1, '\0'), 1s);
-    }
-    const size_t end = console.Got().find(kPrompt, start);
-    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
-  }
+  static std::string Node(const std::string& path) { return ConsoleNode(*dir_, path); }
   static bool NodeBecomes(const std::string& path, const std::string& value,
                           std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Node(path) == value) return true;
-      std::this_thread::sleep_for(300ms);
-    }
-    return false;
+    return ConsoleNodeBecomes(*dir_, path, value, limit);
   }
 
   static inline TStationDir* dir_ = nullptr;

@@ -23,6 +23,7 @@
 #include "links/core/net_ip.h"
 #include "resources/ress_folder.h"
 #include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/peer_support.h"
 #include "tests/system/station/station_process.h"
 #include "tree/values/pins.h"
 
@@ -33,7 +34,6 @@
 namespace station_system {
 namespace {
 
-const std::string kPrompt = "\r\n\n>>";
 const std::string kPython = "/usr/bin/python3";
 
 bool HaveScapy() {
@@ -160,19 +160,7 @@ class Iec104System : public ::testing::Test {
   }
 
   // A node's value as the station's console reads it; "?" when it does not.
-  static std::string Node(const std::string& path) {
-    TPortClient console(dir_->TelnetPort());
-    if (!console.LogIn(".")) return "?";
-    const std::string mark = "Read OK! =\r\n";
-    console.Send("NOD " + path + "\r");
-    if (!console.ReadUntil(mark, 10s)) return "?";
-    const size_t start = console.Got().find(mark) + mark.size();
-    for (int i = 0; i < 10 && console.Got().find(kPrompt, start) == std::string::npos; ++i) {
-      console.ReadUntil(std::string(1, '\0'), 1s);
-    }
-    const size_t end = console.Got().find(kPrompt, start);
-    return end == std::string::npos ? "?" : console.Got().substr(start, end - start);
-  }
+  static std::string Node(const std::string& path) { return ConsoleNode(*dir_, path); }
 
   static inline TStationDir* dir_ = nullptr;
   static inline TStationProcess* station_ = nullptr;

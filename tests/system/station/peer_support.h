@@ -89,15 +89,19 @@ inline TNodConnexionTCP* AddLanConnexion(TNodRoot& root, const char* name, uint8
   return cnx;
 }
 
-// A node's value as the station's console reads it (or writes it, with a
-// value); "?" when it does not.
+// A node's value as the station's console reads it; with a value, writes
+// it and gives "ok" once the console says so. "?" when it does not.
 inline std::string ConsoleNode(const TStationDir& dir, const std::string& path,
                                const std::string& value = "") {
   static const std::string kPrompt = "\r\n\n>>";
   TPortClient console(dir.TelnetPort());
   if (!console.LogIn(".")) return "?";
+  if (!value.empty()) {
+    console.Send("NOD " + path + " " + value + "\r");
+    return console.ReadUntil("Write OK!", std::chrono::seconds(10)) ? "ok" : "?";
+  }
   const std::string mark = "Read OK! =\r\n";
-  console.Send("NOD " + path + (value.empty() ? "" : " " + value) + "\r");
+  console.Send("NOD " + path + "\r");
   if (!console.ReadUntil(mark, std::chrono::seconds(10))) return "?";
   const size_t start = console.Got().find(mark) + mark.size();
   // The value ends at the next prompt.

@@ -23,8 +23,10 @@ constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecVariables = 14;
 constexpr int kLevelInstaller = 3;
 constexpr int32_t kLabelWidth = 300;
-constexpr uint8_t kCmdSelectAll = 39;
-constexpr uint8_t kCmdUnselectAll = 40;
+// Not 39 and 40: the import/export site's title-bar buttons (reset the
+// statistics, delete the disabled points) post those on every section.
+constexpr uint8_t kCmdSelectAll = 33;
+constexpr uint8_t kCmdUnselectAll = 34;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }

@@ -59,8 +59,9 @@ enum : uint8_t {
   kSmaCmdBuild = 4,     // device: rebuild channels and parameters
   kSmaCmdDiscover = 5,  // site: build the device list; device: read parameters
   kSmaCmdWrite = 6,     // device: write (or cancel writing) the parameters
-  // Device: the grid's values alone (7 is the toolkit's field key).
-  kSmaCmdValue = 25,
+  // Device: the grid's values alone (7 is the toolkit's field key, 25 and
+  // 26 the resource grids' export and refresh).
+  kSmaCmdValue = 36,
 };
 inline constexpr int32_t kSmaSecStatus = 10;
 inline constexpr int32_t kSmaSecDevice = 11;

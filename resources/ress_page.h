@@ -33,6 +33,9 @@ class TRessPage {
   virtual int UserLevel() const = 0;
   // Editors are written (user level 3 on the configuration page).
   virtual bool Editable() const = 0;
+  // The request is a POST carrying the session's token (decided before
+  // the page is written over the request's body).
+  virtual bool Tokened() = 0;
 
   // ---- the base's part ----------------------------------------------------
   virtual void BaseToolButtons(TNodRess& resource) = 0;

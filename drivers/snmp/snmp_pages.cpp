@@ -17,6 +17,7 @@
 #include "resources/ress_info.h"
 #include "resources/ress_page.h"
 #include "tree/groups/node_set.h"
+#include "tree/system/process_node.h"
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
@@ -27,6 +28,11 @@ namespace {
 constexpr int kLevelInstaller = 3;
 // The MIB's date line (DD/MM/YYYY hh:mm:ss).
 constexpr int kMibDateFormat = 2;
+constexpr int kHeadKindFrameset = 2;
+// The query key of the member grid shown in its frame.
+constexpr std::string_view kSnmpFrameKey = "FRM";
+// The explorer's page of every resource.
+constexpr int32_t kSnmpExplorerResources = 8;
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
@@ -47,12 +53,36 @@ std::string DescriptorOf(TNodRess& ress) {
   return ValueAsText(rec);
 }
 
-void SubmitButton(THTMLBuffer& html, std::string_view name, std::string_view value,
-                  uint32_t caption_id) {
-  html.WriteMarkup("<button type=\"submit\" name=\"" + HtmlAttrEscapeRaw(name) + "\" value=\"" +
-                   HtmlAttrEscapeRaw(value) + "\">");
-  html.WriteText(GetLangText(caption_id));
+// A member's delete button: the page's form (with its token) posted to the
+// grid with "ITEM" and the member's path in the query.
+void RemoveButton(THTMLBuffer& html, TNod& set, std::string_view path) {
+  const std::string url =
+      html.NodURL(&set, kSnmpSecMembers, QueryPair(kSnmpFrameKey, "1") + QueryPair("ITEM", path));
+  html.WriteMarkup("<button type=\"submit\" name=\"ITEM\" formaction=\"" + HtmlAttrEscapeRaw(url) +
+                   "\">");
+  html.WriteText(GetLangText(kTextSnmpDelete));
   html.WriteMarkup("</button>");
+}
+
+// The members tab of an installer: the member grid ("FrTrapMenu") beside
+// the resource tree its members are dragged from ("FrTrapSlide"). Opened
+// again inside its own frame, the page replaces itself by the grid.
+void WriteMembersFrameset(THTMLBuffer& html, TNodRessIESiteTrapSnmp& set, TNod& explorer) {
+  const std::string grid = html.NodURL(&set, kSnmpSecMembers, QueryPair(kSnmpFrameKey, "1"));
+  const std::string tree = html.NodURL(&explorer, kSnmpExplorerResources, {});
+  html.Clear();
+  html.BeginRaw();
+  html.WriteHeadInline(set.GetCaption(), kHeadKindFrameset);
+  html.WriteMarkup("<script type=\"text/javascript\">if(self.name==\"FrTrapMenu\")location.replace('" +
+                   JSEscapeUrl(grid) + "');</script>\r</head>\r");
+  html.WriteMarkup(
+      "<frameset id=FrSWC cols=\"*,350\" frameborder=\"1\" framespacing=\"2\" border=\"2\">");
+  html.WriteMarkup("<frame name=\"FrTrapMenu\" id=\"FrTrapMenu\" src=\"" + HtmlAttrEscapeRaw(grid) +
+                   "\" scrolling=auto>");
+  html.WriteMarkup("<frame name=\"FrTrapSlide\" id=\"FrTrapSlide\" src=\"" +
+                   HtmlAttrEscapeRaw(tree) + "\" scrolling=auto>");
+  html.WriteMarkup("</frameset></html>");
+  html.EndRaw();
 }
 
 }  // namespace
@@ -217,20 +247,29 @@ void TNodRessIESiteTrapSnmp::HtmlPageSection(TRessPage& page) {
     TNodRessIESiteSnmp::HtmlPageSection(page);
     return;
   }
-  TNodRess::HtmlPageSection(page);
-  html.PageNode = this;
+  // Added by a drop (query "NOD", with the token) or removed ("ITEM").
   const bool installer = page.UserLevel() >= kLevelInstaller;
   std::string posted;
-  if (installer && set_list_ != nullptr) {
-    // Posted with the page's token: the server drops a body without it.
-    if (html.IsPosted("NOD", posted)) {
-      if (TNod* node = FindByPath(posted); node != nullptr && NodCast<TNodRess>(node) != nullptr) {
+  if (installer && set_list_ != nullptr && page.Tokened()) {
+    if (html.GetQueryParam("NOD", posted)) {
+      if (TNod* node = FindByPath(posted); node != nullptr && NodCast<TNodRess>(node) != nullptr &&
+                                           html.UserLevel >= node->ViewLevel()) {
         set_list_->AddMember(node);
       }
-    } else if (html.IsPosted("ITEM", posted)) {
+    } else if (html.GetQueryParam("ITEM", posted)) {
       if (TNod* node = FindByPath(posted)) set_list_->RemoveMember(node);
     }
   }
+  html.DeleteQueryParam("NOD");
+  html.DeleteQueryParam("ITEM");
+  TNod* explorer = ProcessNode() != nullptr ? ProcessNode()->PropertyNode(kProcFolderExplore)
+                                            : nullptr;
+  if (installer && explorer != nullptr && !html.HasQueryParam(kSnmpFrameKey)) {
+    WriteMembersFrameset(html, *this, *explorer);
+    return;
+  }
+  TNodRess::HtmlPageSection(page);
+  html.PageNode = this;
   static const THTMLBuffer::TGridColumn kColumns[] = {{5, 0, 0},
                                                       {30, 0, kTextSnmpOid},
                                                       {20, 0, kTextSnmpLegend},
@@ -249,16 +288,9 @@ void TNodRessIESiteTrapSnmp::HtmlPageSection(TRessPage& page) {
     html.WriteTextCell(member->GetCaption(), true);
     html.WriteTextCell(ress != nullptr ? ress->StatusValueText() : std::string(), true);
     html.WriteMarkup("<td>");
-    if (installer) SubmitButton(html, "ITEM", member->FullPath(), kTextSnmpDelete);
+    if (installer) RemoveButton(html, *this, member->FullPath());
     html.WriteMarkup("</td></tr>");
   }
+  if (installer) HtmlDropPostRow(html, html.NodURL(this, kSnmpSecMembers, QueryPair(kSnmpFrameKey, "1") + "NOD="), 5);
   html.EndTable();
-  if (installer) {
-    html.BeginFormTable(200, 0);
-    html.WriteInputRow(GetLangText(kTextSnmpResourceToAdd), "NOD", false, 40, {});
-    html.BeginLabelRow({}, 0);
-    SubmitButton(html, "ADD", "1", kTextSnmpAdd);
-    html.EndLabelRow();
-    html.EndTable();
-  }
 }

@@ -61,8 +61,7 @@ class TRessPageWriter : public TRessPage {
   // The notes and description text areas (Note editable as given,
   // Descriptor at level 3 only).
   void NotesSection(TNodRess& resource, bool note_editable);
-  // The request is a POST carrying the session's token.
-  bool Tokened();
+  bool Tokened() override;
 
  private:
   void IdentitySection(TNodRess& r);

@@ -167,6 +167,7 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
   page.PageNode = r;
   page.FormNode = r;
   TRessPageWriter w(page, *r, page.UserLevel >= kUserLevelInstaller);
+  w.Tokened();  // while the body is still there
 
   // 1. The status list and the view's page.
   if (page.Arg == kRessSecStatusList) {
@@ -228,6 +229,9 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
   page.BeginFullHeightFormTable(300, 0);
   const uint32_t before = page.Count();
   r->HtmlPageSection(w);
+  // A section that answered by itself (a download, a frameset) emptied the
+  // page: its answer goes out as written.
+  if (!page.PageStarted) return;
   const bool empty = page.Count() == before;
   page.EndFullHeightTable();
   if (empty) {
@@ -260,6 +264,7 @@ void WriteRessInfoPage(TNod& node, THTMLBuffer& page) {
   page.PageNode = r;
   page.FormNode = info;
   TRessPageWriter w(page, *r, editor);
+  w.Tokened();  // while the body is still there
   if (page.Arg == 0) page.Arg = kRessSecStatus;
 
   // 2. Toggles and journal actions.

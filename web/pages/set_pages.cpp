@@ -98,25 +98,9 @@ bool EndsWithCsv(std::string_view name) {
 }
 
 // The row a node is dropped on: the dropped path goes as "NOD" in a POST
-// that carries the session's token (a plain link would change nothing).
+// that carries the session's token.
 void WriteDropRow(THTMLBuffer& page, TNodSet& set) {
-  const std::string url = page.NodURL(&set, kArgMembers, "NOD=");
-  const std::string script =
-      "event.preventDefault();var t='';try{t=event.dataTransfer.getData('text');}catch(e){}"
-      "if(!t)return false;var f=document.createElement('form');f.method='post';f.action='" +
-      JSEscapeUrl(url) +
-      "'+encodeURIComponent(t);var i=document.createElement('input');i.type='hidden';i.name='" +
-      JSEscape(kSessionTokenKey, false) + "';i.value='" + JSEscape(page.SessionToken(), false) +
-      "';f.appendChild(i);document.body.appendChild(f);f.submit();return false;";
-  page.WriteMarkup(
-      "<tr height=\"20px\" style=\"background-color:white;font-size:25px\"><td colspan=\"9\" "
-      "align=\"center\"><div class=\"WDDDropSubmit\" ondragover=\"return WDD2(event)\" ondrop=\"" +
-      HtmlAttrEscapeRaw(script) + "\" ondragenter=\"this.style.backgroundColor='" +
-      PaletteColorText(16) +
-      "';this.style.borderStyle='dashed';\" ondragleave=\"this.style.backgroundColor='white';"
-      "this.style.borderStyle='solid' \" style=\"height: 100%; border: 1px solid black;\">");
-  page.WriteText(Lang(kTextDropHere));
-  page.WriteMarkup("</div></td></tr>");
+  HtmlDropPostRow(page, page.NodURL(&set, kArgMembers, "NOD="), 9);
 }
 
 // A posted member title (field code 7, the member's node id in eight

@@ -713,6 +713,10 @@ void HtmlNodRowCells(uint16_t a, uint16_t b, TNod* row, bool link_to_list,
 void HtmlMoveUpDownCell(TNod* row, TNod* list, int32_t up_arg, int32_t down_arg);
 void HtmlDragNodCells(uint16_t a, uint16_t b, const TNod* node, uint32_t text_id);
 void HtmlDropTargetRow(const TNod* node, int32_t arg, std::string_view param_name);
+// A drop row whose dropped text is appended to url (which ends with its
+// query key, "NOD=" say) and sent as a POST carrying the session's token:
+// a plain link would be refused as a change.
+void HtmlDropPostRow(THTMLBuffer& page, std::string_view url, int colspan);
 void HtmlItemButton(const TNod* item, const TNod* target, int32_t arg, uint32_t title_id,
                     uint32_t picture);
 void AddMoveUpDownScript();

@@ -158,6 +158,27 @@ void HtmlDropTargetRow(const TNod* node, int32_t arg, std::string_view param_nam
   page->WriteMarkup("</div></td></tr>");
 }
 
+void HtmlDropPostRow(THTMLBuffer& page, std::string_view url, int colspan) {
+  const std::string script =
+      "event.preventDefault();var t='';try{t=event.dataTransfer.getData('text');}catch(e){}"
+      "if(!t)return false;var f=document.createElement('form');f.method='post';f.action='" +
+      JSEscapeUrl(std::string(url)) +
+      "'+encodeURIComponent(t);var i=document.createElement('input');i.type='hidden';i.name='" +
+      JSEscape(kSessionTokenKey, false) + "';i.value='" + JSEscape(page.SessionToken(), false) +
+      "';f.appendChild(i);document.body.appendChild(f);f.submit();return false;";
+  page.WriteMarkup(
+      "<tr height=\"20px\" style=\"background-color:white;font-size:25px\"><td colspan=\"" +
+      std::to_string(colspan) +
+      "\" align=\"center\"><div class=\"WDDDropSubmit\" ondragover=\"return WDD2(event)\" "
+      "ondrop=\"" +
+      HtmlAttrEscapeRaw(script) + "\" ondragenter=\"this.style.backgroundColor='" +
+      PaletteColorText(16) +
+      "';this.style.borderStyle='dashed';\" ondragleave=\"this.style.backgroundColor='white';"
+      "this.style.borderStyle='solid' \" style=\"height: 100%; border: 1px solid black;\">");
+  page.WriteText(GetLangText(kTextDropHere));
+  page.WriteMarkup("</div></td></tr>");
+}
+
 void HtmlItemButton(const TNod* item, const TNod* target, int32_t arg, uint32_t title_id,
                     uint32_t picture) {
   THTMLBuffer* page = CurrentPageBuffer();

@@ -1,0 +1,122 @@
+// A trap set's pages through the HTTP dispatcher with real sessions: the
+// members tab of an installer is the member grid beside the resource tree,
+// a resource dropped on the grid's row joins the set only by a tokened POST
+// of an installer, a member is removed by its button, and the MIB tab
+// answers with the MIB text alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drivers/snmp/snmp_ids.h"
+#include "drivers/snmp/snmp_site.h"
+#include "resources/pages/ress_pages_test_support.h"
+#include "resources/points/points_registry.h"
+#include "resources/points/text_point.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/groups/node_set.h"
+#include "tree/system/process_node.h"
+#include "tree/users/user.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+class TrapSetTree : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RegisterResourcesPointsClasses();
+    RegisterNodClass(TNodRessIESiteTrapSnmp::StaticClass());
+    RegisterNodClass(TNodProcess::StaticClass());
+    RessFixture::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    set = NodCast<TNodRessIESiteTrapSnmp>(
+        folder->CreateRessource(TNodRessIESiteTrapSnmp::StaticClass(), nullptr));
+    pump = folder->CreateRessource(TNodRessString::StaticClass(), nullptr);
+    valve = folder->CreateRessource(TNodRessString::StaticClass(), nullptr);
+    root->AssignMissingIDs();
+    Pass(100);
+  }
+  bool EndsText(std::string_view text, std::string_view end) const {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+  }
+  TNodSet* Members() const { return NodCast<TNodSet>(set->PropertyNode(kSnmpTrapPropSetList)); }
+
+  TNodRessIESiteTrapSnmp* set = nullptr;
+  TNod* pump = nullptr;
+  TNod* valve = nullptr;
+};
+
+class TrapSetPages : public ress_test::RessPagesFixture<TrapSetTree> {
+ protected:
+  int16_t Drop(uint32_t id, TNod* node, bool token) {
+    const std::string query = "FRM=1&" + QueryPair("NOD", node->FullPath());
+    const std::string body = token ? WithToken(id, "") : std::string();
+    return Dispatch(id, kHttpPost, set->WebPath() + "-" + std::to_string(kSnmpSecMembers), query,
+                    body);
+  }
+  int16_t GetGrid(uint32_t id) {
+    return Dispatch(id, kHttpGet, set->WebPath() + "-" + std::to_string(kSnmpSecMembers), "FRM=1",
+                    {});
+  }
+};
+
+TEST_F(TrapSetPages, AnInstallersMembersTabIsTheGridBesideTheResourceTree) {
+  // Without an explorer to fill it from, the tab is the grid alone.
+  Get(admin, set, kSnmpSecMembers);
+  EXPECT_FALSE(Has("<frameset")) << answer;
+  TNod* process = root->AddChild(TNodProcess::StaticClass(), "Proc", false);
+  ASSERT_NE(process, nullptr);
+  TNod* explorer = process->PropertyNode(kProcFolderExplore);
+  ASSERT_NE(explorer, nullptr);
+  root->AssignMissingIDs();
+
+  Get(admin, set, kSnmpSecMembers);
+  const size_t menu = answer.find("<frame name=\"FrTrapMenu\"");
+  const size_t slide = answer.find("<frame name=\"FrTrapSlide\"");
+  ASSERT_NE(menu, std::string::npos) << answer;
+  ASSERT_NE(slide, std::string::npos) << answer;
+  EXPECT_LT(menu, slide);
+  EXPECT_NE(answer.find("FRM=1", menu), std::string::npos);
+  EXPECT_NE(answer.find(explorer->WebPath() + "-8", slide), std::string::npos) << answer;
+  // Nothing of the configuration page follows the frameset.
+  EXPECT_TRUE(EndsText(answer, "</frameset></html>")) << answer;
+
+  // In its frame: the grid with the drop row; a viewer gets the grid alone.
+  GetGrid(admin);
+  EXPECT_TRUE(Has("WDDDropSubmit")) << answer;
+  Get(viewer, set, kSnmpSecMembers);
+  EXPECT_FALSE(Has("<frameset"));
+  EXPECT_FALSE(Has("WDDDropSubmit"));
+}
+
+TEST_F(TrapSetPages, ADroppedResourceJoinsOnlyByAnInstallersTokenedPost) {
+  Drop(admin, pump, false);
+  Drop(viewer, pump, true);
+  EXPECT_EQ(Members()->MemberCount(), 0);
+  Drop(admin, pump, true);
+  Drop(admin, valve, true);
+  ASSERT_EQ(Members()->MemberCount(), 2);
+  EXPECT_EQ(Members()->Member(2), valve);
+  // The grid numbers the members in their order.
+  GetGrid(admin);
+  const size_t first = answer.find(HtmlEscapeText(pump->GetCaption()));
+  const size_t second = answer.find(HtmlEscapeText(valve->GetCaption()));
+  ASSERT_NE(first, std::string::npos) << answer;
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  // Removing the first renumbers the second.
+  Dispatch(admin, kHttpPost, set->WebPath() + "-" + std::to_string(kSnmpSecMembers),
+           "FRM=1&" + QueryPair("ITEM", pump->FullPath()), WithToken(admin, ""));
+  ASSERT_EQ(Members()->MemberCount(), 1);
+  EXPECT_EQ(Members()->Member(1), valve);
+}
+
+TEST_F(TrapSetPages, TheMibTabAnswersWithTheMibTextAlone) {
+  Members()->AddMember(pump);
+  Get(admin, set, kSnmpSecMib);
+  EXPECT_NE(answer.find("MODULE-IDENTITY"), std::string::npos) << answer;
+  EXPECT_TRUE(EndsText(answer, "\nEND\n")) << answer.substr(answer.size() > 80 ? answer.size() - 80 : 0);
+}
+
+}  // namespace

@@ -39,9 +39,6 @@ class TNodPropIEAddressSMA : public TNodPropIEAddress {
     min_text_.assign(min.substr(0, 255));
     max_text_.assign(max.substr(0, 255));
   }
-  // The unit the device gives for the value (for the parameter grid).
-  const std::string& Unit() const { return unit_; }
-  void SetUnit(std::string_view text) { unit_.assign(text.substr(0, 31)); }
   uint16_t ExportNumber() const { return export_number_; }
   void SetExportNumber(uint16_t number) { export_number_ = number; }
 
@@ -54,7 +51,6 @@ class TNodPropIEAddressSMA : public TNodPropIEAddress {
   std::string value_to_write_;
   std::string min_text_;
   std::string max_text_;
-  std::string unit_;
   uint16_t export_number_ = 0;
 
   static const TPropTable<TNodPropIEAddressSMA>& Props();

@@ -322,8 +322,10 @@ bool TNodRessSMA_Device::ParseReply(std::string_view body, uint8_t kind) {
       point->ImportPending(number);
       point->StoreImportText(c.Value, number);
     }
-    if (c.HasUnit && address->Unit().empty()) address->SetUnit(c.Unit);
-    if (NodCast<TNodRessIEAnalog_>(point) != nullptr) {
+    if (auto* analog = NodCast<TNodRessIEAnalog_>(point)) {
+      if (TNod* unit = analog->PropertyNode(kIEAnaPropUnit);
+          unit != nullptr && c.HasUnit && analog->Unit().empty())
+        unit->SetText(c.Unit);
       if (c.HasMin || c.HasMax)
         address->SetLimits(c.HasMin ? c.Min : address->MinText(),
                            c.HasMax ? c.Max : address->MaxText());

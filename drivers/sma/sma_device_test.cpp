@@ -144,6 +144,14 @@ TEST_F(SmaDeviceTest, RepliesFillThePoints) {
   EXPECT_DOUBLE_EQ(pac->ImportValue(), 1234.5);
   EXPECT_EQ(pac->Title(), "Power");
   EXPECT_EQ(NodCast<TNodRessIEString>(d->ChildByName("CHN002"))->ImportValue(), "Mpp");
+  // The unit is the point's own (property 46), taken while it is empty.
+  EXPECT_EQ(pac->Unit(), "W");
+  pac->PropertyNode(kIEAnaPropUnit)->SetText("kW");
+  ASSERT_TRUE(d->ParseReply(
+      R"({"result":{"devices":[{"key":"WR21TL06:2000101","channels":[)"
+      R"({"meta":"Pac","value":1.5,"unit":"W"}]}]}})",
+      kSmaGetProcessData));
+  EXPECT_EQ(pac->Unit(), "kW");
 
   // A parameter reply fills the values to write that are still empty.
   SmaAddressOf(Param(d, "PAR002"))->SetValueToWrite("IT");

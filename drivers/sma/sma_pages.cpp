@@ -125,7 +125,8 @@ class THTMLGridSMA_Param {
       html.WriteTextCell(Lang(status), true);
       WriteValueCell(html, point, *address, read, modified);
     }
-    html.WriteTextCell(address->Unit(), true);
+    const auto* real = NodCast<TNodRessIEReal>(&point);
+    html.WriteTextCell(real != nullptr ? real->Unit() : std::string(), true);
     if (editable_) html.WriteMarkup("<td></td>");
     html.WriteMarkup("</tr>");
   }

@@ -332,6 +332,8 @@ bool TNodRessIEDigital::ImportedReal(double& value, uint16_t& number) {
 // ---------------------------------------------------------------------------
 // TNodRessIEAnalog_
 
+constexpr size_t kIEUnitMax = 15;
+
 const TPropTable<TNodRessIEAnalog_>& TNodRessIEAnalog_::Props() {
   using P = TProps<TNodRessIEAnalog_>;
   using T = TNodRessIEAnalog_;
@@ -339,6 +341,8 @@ const TPropTable<TNodRessIEAnalog_>& TNodRessIEAnalog_::Props() {
       P::Double(PropByHand(kIEAnaPropExport), &T::export_).ReadOnly(),
       P::Double(PropByHand(kIEAnaPropImport), &T::import_).ReadOnly(),
       P::Double(PropByHand(kIEAnaPropOutput), &T::output_).ReadOnly(),
+      P::Text({kIEAnaPropUnit, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextIEUnit},
+              &T::unit_, kIEUnitMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -353,6 +357,7 @@ void TNodRessIEAnalog_::Action(int action) {
   NodDeclarePin(this, kIEAnaPropExport, pin, kTextIEExport, false, true, 16);
   NodDeclarePin(this, kIEAnaPropImport, pin, kTextIEImport, false, true, 10);
   NodDeclarePin(this, kIEAnaPropOutput, pin, kTextIEOutput, true, true, 6);
+  Props().Declare(*this, kIEAnaPropUnit, kIEAnaPropUnit);
 }
 
 void TNodRessIEAnalog_::ChildRemoved(TNod* child) {

@@ -43,6 +43,7 @@ enum : int32_t {
   kIEPropKind = 35,
   kIEPropAddress = 39,
   kIEPropInLink = 43,
+  kIEAnaPropUnit = 46,
   kIEDigPropExport = 48,
   kIEDigPropImport = 49,
   kIEDigPropOutput = 50,
@@ -240,6 +241,8 @@ class TNodRessIEAnalog_ : public TNodRessImportExport_ {
   double ImportValue() const { return import_; }
   double OutputValue() const { return output_; }
   TNodPropIOInAnalog* InLink() const { return in_link_; }
+  // The unit text (property 46, at most 15 characters).
+  const std::string& Unit() const { return unit_; }
 
  protected:
   TNodRessIEAnalog_() = default;
@@ -252,6 +255,7 @@ class TNodRessIEAnalog_ : public TNodRessImportExport_ {
   double export_ = 0;
   double import_ = 0;
   double output_ = 0;
+  std::string unit_;
   TNodPropIOInAnalog* in_link_ = nullptr;
 
   static const TPropTable<TNodRessIEAnalog_>& Props();

@@ -52,6 +52,16 @@ void TRessJrnlLinks::SetLastAppearanceId(TNod* node, int32_t id) {
   if (auto* resource = NodCast<TNodRess>(node)) resource->SetLastAppearanceEventId(id);
 }
 
+TNod* TRessJrnlLinks::RemoteSiteOf(TNod* node) {
+  const TNodClass* site = RegisteredClassOf(kClassIdRessIESiteBase);
+  if (node == nullptr || site == nullptr) return nullptr;
+  return node->IsA(*site) ? node : node->AncestorOfClass(*site);
+}
+
+std::string TRessJrnlLinks::SiteLabel(TNod* site) {
+  return site != nullptr ? site->GetCaption() : std::string();
+}
+
 bool TRessJrnlLinks::HasRemoteSites() {
   TNodFolderRessource* folder = TNodFolderRessource::Instance();
   return folder != nullptr && folder->HasSites();

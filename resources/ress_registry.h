@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tree/journal/jrnl_links.h"
 
@@ -18,12 +19,15 @@ void RegisterResourcesCoreClasses();
 // its per-state sets. A resource's zone part is TNodRess's TZoneResource.
 void RegisterResourceGroupsService();
 
-// What the journal asks of the resources: a resource's last appearance id
-// and whether the folder holds remote sites. The station assembly installs
+// What the journal asks of the resources: a resource's last appearance id,
+// whether the folder holds remote sites and which site a node belongs to. The station assembly installs
 // these links (or derives its own from them) with SetJrnlLinks.
 class TRessJrnlLinks : public TJrnlLinks {
  public:
   bool LastAppearanceId(TNod* node, int32_t& id) override;
   void SetLastAppearanceId(TNod* node, int32_t id) override;
   bool HasRemoteSites() override;
+  // The remote site (class 544 and its kinds) at or above the node.
+  TNod* RemoteSiteOf(TNod* node) override;
+  std::string SiteLabel(TNod* site) override;
 };

@@ -38,6 +38,7 @@
 class TNod;
 class TNodJrnl;
 class TNodPropGridPref;
+class THTMLBuffer;
 
 // How a journal grid is made (the grid's creation arguments).
 struct TJrnlGridSetup {
@@ -80,6 +81,11 @@ class THTMLGridJrnl : public THTMLGrid {
   void AddPrefColumn(int n) override;
   // Tab before each field, CR LF after each line; see journal_grid.cpp.
   void ExportText(TBuffer& buffer) override;
+
+  // Reads the filter keys the journal page applied for the session (view
+  // 0: the event list's "Jrnl…", 1: the ongoing list's "JrnlEC…") into the
+  // filters, before Prepare. Unset, the date window is the past 24 hours.
+  void ApplyFilterVars(THTMLBuffer& page, int view);
 
   // Acknowledges every listed event for a user, in his name and for his
   // journal groups; nothing for another node. True when any changed.

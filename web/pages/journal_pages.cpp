@@ -19,10 +19,12 @@
 #include "tree/users/user.h"
 #include "web/controls/grid_pref.h"
 #include "web/gui/gui_menu.h"
+#include "web/pages/journal_filters.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
+#include "web/server/http_dispatch.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
@@ -33,10 +35,6 @@ constexpr uint32_t kTextEventsLog = 61705;
 constexpr uint32_t kTextInRun = 58906;
 constexpr uint32_t kTextSelection = 62525;
 constexpr uint32_t kTextWholeLog = 62584;
-constexpr uint32_t kTextNotAcknowledged = 59711;     // "Non acquittés"
-constexpr uint32_t kTextAcknowledgedPlural = 59796;  // "Acquittés"
-constexpr uint32_t kTextWith = 312601;
-constexpr uint32_t kTextWithout = 312620;
 constexpr uint32_t kPicInRun = 72721;
 constexpr uint32_t kPicExport = 20470;
 constexpr uint32_t kPicPreferences = 162420;
@@ -50,8 +48,6 @@ constexpr int32_t kArgFile = 3;
 constexpr int32_t kArgApplyList = 4;
 constexpr int32_t kArgApplyOngoing = 5;
 constexpr uint16_t kRefreshSecs = 30;
-constexpr uint32_t kDateEnd = 1893455999u;
-constexpr uint32_t kTextDatesFilter = 312728;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
@@ -78,8 +74,10 @@ constexpr TFilterDef kFilters[] = {
     {"Diffusion", TFilterKind::kChoice, 2},   {"Date", TFilterKind::kChoice, 9},
 };
 
+// A node path or a web path (the panel's site and zone links).
 TNod* FindServed(THTMLBuffer& page, std::string_view path) {
   if (path.empty() || page.ServedRoot == nullptr) return nullptr;
+  if (path.front() == '/') return ResolveWebPath(page.ServedRoot, path);
   return page.ServedRoot->FindByPath(path);
 }
 
@@ -154,33 +152,8 @@ THTMLGridJrnl* NewListGrid(THTMLBuffer& page, TNod& node, TNodJrnl& jrnl, bool o
   setup.DefaultOrder = -kJrnlColDateOrg;
   setup.LatestOnly = ongoing;
   setup.AcknowledgeAll = page.UserLevel >= kUserLevelInstaller;
-  // A group filter narrows, never widens, the viewer's groups.
-  const int32_t group = page.GetSessVarInt(FilterVar(ongoing, "Group", false), -1);
-  if (group >= 0 && group <= 999) {
-    setup.Groups = {};
-    JrnlSetInclude(setup.Groups, group, true);
-  }
-  // The date choice: no limit until one is applied.
-  uint32_t from = 0, to = 0;
-  JrnlDateRange(page.GetSessVarInt(FilterVar(ongoing, "Date", false), 0), from, to);
-  setup.DateFrom = from;
-  setup.DateTo = to != 0 ? to : kDateEnd;
   auto* grid = new THTMLGridJrnl(&node, nullptr, setup);  // freed with the page's controls
-  const int32_t equipment = page.GetSessVarInt(FilterVar(ongoing, "Equipment", false), -1);
-  if (equipment >= 0 && equipment <= 999) grid->EquipmentIndex = int16_t(equipment);
-  grid->ZonePath = page.GetSessVarStr(FilterVar(ongoing, "Zone", false), {});
-  grid->FilesFilter =
-      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "PJ", false), 0), 0, 2));
-  grid->BroadcastFilter =
-      uint8_t(std::clamp(page.GetSessVarInt(FilterVar(ongoing, "Diffusion", false), 0), 0, 2));
-  // The item: a node set, or a node whose own events are listed.
-  TNod* item = FindServed(page, page.GetSessVarStr(FilterVar(ongoing, "ItemSet", false), {}));
-  if (item != nullptr && JrnlLinks().IsNodeSet(item))
-    grid->SetPath = item->FullPath();
-  else
-    grid->ResourceFilter = item;
-  const int ack = page.GetSessVarInt(FilterVar(ongoing, "Ack", false), 0);
-  grid->AckFilter = ack >= 0 && ack <= 2 ? ack : 0;
+  grid->ApplyFilterVars(page, ongoing ? 1 : 0);
   ApplyJournalGridPrefs(*grid, node);
   return grid;
 }
@@ -412,70 +385,29 @@ std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
   auto link = [&](std::string_view filter, std::string_view value) {
     return page.NodURL(&node, mode, QueryPair(FilterVar(ongoing, filter, true), value));
   };
-  auto chosen = [&](std::string_view filter) {
-    return page.GetSessVarStr(FilterVar(ongoing, filter, false), {});
-  };
+  const TJrnlFilterPanel panel{page, node, mode};
+  auto key = [&](std::string_view filter) { return FilterVar(ongoing, filter, true); };
   page.BeginSlidePanel(0, 0, 0);
   page.BeginSlide(kTextSelection, node.IconID(), true, 0, true);
+  JrnlCancelFiltersTree(panel);
+  // The whole journal, the station's node sets, the stations and sites.
+  const std::string item = panel.Current(key("ItemSet"));
   auto* tree = new THTMLTree(&node, nullptr, "Jrnl1", "WMain", false, false);
   TTreeItem* root = tree->AddItem(nullptr, Lang(kTextWholeLog), link("ItemSet", {}),
-                                  node.IconID(), chosen("ItemSet").empty(), true, "ALL", 0);
-  // The station's node sets.
+                                  node.IconID(), item.empty(), true, "ALL", 0);
   if (TNodFolderSet* sets = TNodFolderSet::Instance()) {
     TTreeItem* branch = tree->AddItem(root, Lang(kTextSets), {}, THTMLTree::IconOf(sets), false,
                                       false, "SETS", 0);
     for (TNod* n = sets->NextInTreeOfClass(sets, TNodSet::StaticClass()); n != nullptr;
          n = n->NextInTreeOfClass(sets, TNodSet::StaticClass()))
       tree->AddItem(branch, n->GetCaption(), link("ItemSet", n->FullPath()), THTMLTree::IconOf(n),
-                    chosen("ItemSet") == n->FullPath(), false, n->FullPath(), 0);
+                    item == n->FullPath(), false, n->FullPath(), 0);
   }
-  // Groups and equipment: the members defined.
-  auto members = [&](TNodAttribFolder* folder, uint32_t title, std::string_view filter) {
-    if (folder == nullptr || folder->MemberCount() < 1) return;
-    TTreeItem* branch = tree->AddItem(root, Lang(title), {}, THTMLTree::IconOf(folder), false,
-                                      false, std::string(filter), 0);
-    const std::string current = chosen(filter);
-    for (int32_t m = 0; m < folder->MemberCount(); ++m) {
-      TNod* member = AttribMemberNode(folder, m);
-      tree->AddItem(branch, AttribMemberCaption(folder, m), link(filter, IntToText(m)),
-                    member ? THTMLTree::IconOf(member) : 0, current == IntToText(m), false,
-                    std::string(filter) + IntToText(m), 0);
-    }
-  };
-  members(TNodAttribFolderGroup::Instance(), kTextGroups, "Group");
-  if (TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
-      zones != nullptr && zones->FirstChild() != nullptr) {
-    TTreeItem* branch = tree->AddItem(root, Lang(kTextZone), {}, THTMLTree::IconOf(zones), false,
-                                      false, "ZONES", 0);
-    for (TNod* z = zones->NextInTreeOfClass(zones, TNodAttribZone::StaticClass()); z != nullptr;
-         z = z->NextInTreeOfClass(zones, TNodAttribZone::StaticClass()))
-      tree->AddItem(branch, z->GetCaption(), link("Zone", z->FullPath()), THTMLTree::IconOf(z),
-                    chosen("Zone") == z->FullPath(), false, z->FullPath(), 0);
-  }
-  members(TNodAttribFolderEquipment::Instance(), kTextEquipment, "Equipment");
-  // The three-way choices: acknowledgement, attached files, broadcast.
-  auto choices = [&](uint32_t title, std::string_view filter, const uint32_t (&texts)[3]) {
-    TTreeItem* branch = tree->AddItem(root, Lang(title), {}, 0, false, false,
-                                      std::string(filter), 0);
-    const std::string current = chosen(filter).empty() ? "0" : chosen(filter);
-    for (int n = 0; n < 3; ++n)
-      tree->AddItem(branch, texts[n] != 0 ? Lang(texts[n]) : "---", link(filter, IntToText(n)), 0,
-                    current == IntToText(n), false, std::string(filter) + IntToText(n), 0);
-  };
-  choices(kTextKind, "Ack", {kTextAll, kTextNotAcknowledged, kTextAcknowledgedPlural});
-  choices(kTextAttachedFiles, "PJ", {0, kTextWith, kTextWithout});
-  choices(kTextBroadcast, "Diffusion", {0, kTextWith, kTextWithout});
-  // The date windows: the root item lifts the limit.
-  {
-    const std::string current = chosen("Date").empty() ? "0" : chosen("Date");
-    TTreeItem* branch = tree->AddItem(root, Lang(kTextDatesFilter), {}, 0, false, false,
-                                      "Date", 0);
-    for (int32_t n = 0; n <= kJrnlDateChoiceLast; ++n)
-      tree->AddItem(branch, Lang(n == 0 ? kTextDate : JrnlDateChoiceText(n)),
-                    link("Date", IntToText(n)), JrnlDateChoiceIcon(n), current == IntToText(n),
-                    false, "Date" + IntToText(n), 0);
-  }
+  JrnlSiteTreeItems(panel, *tree, root, false, key("ItemSet"), FindServed(page, item));
   tree->Render();
+  JrnlAttributeTrees(panel, key("Group"), key("Zone"), key("Equipment"));
+  JrnlEventFilterTrees(panel, key("Ack"), key("Diffusion"), key("PJ"));
+  JrnlDateTree(panel, key("Date"));
   page.EndSlide();
   page.EndSlidePanel();
   return {};

@@ -14,7 +14,9 @@
 #include "kernel/lib/vod.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
+#include "tree/system/process_node.h"
 #include "tree/users/rights_set.h"
+#include "web/pages/journal_filters.h"
 #include "web/pages/journal_pages_pref.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
@@ -334,7 +336,8 @@ TEST_F(JournalPagesTest, ChosenFiltersAreCheckedAndNeverWidenTheViewersGroups) {
       {"JrnlGroupN=1000", true, true, false},  // no group: forgotten
       {"JrnlItemSetN=:Nowhere", true, true, false},
       {"JrnlItemSetN=:Pump", true, true, false},
-      {"JrnlItemSetN=:JRNL", false, false, false},
+      // Any node that is no set and no remote site stands for the station.
+      {"JrnlItemSetN=:JRNL", true, true, false},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Get(bob_s, "JrnlClear=1", "/JRNL-4"), 200);
@@ -484,7 +487,7 @@ TEST_F(JournalPagesTest, DateChoicesFilterTheListOnTheOriginDate) {
   } cases[] = {
       {"JrnlDateN=0", true, true, true},   {"JrnlDateN=1", true, true, false},
       {"JrnlDateN=2", true, false, false}, {"JrnlDateN=3", false, true, false},
-      {"JrnlDateN=12", true, true, true},  // not a choice: forgotten
+      {"JrnlDateN=12", true, true, false},  // not a choice: the past 24 hours
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Get(bob_s, c.query, "/JRNL-4"), 200);
@@ -507,6 +510,63 @@ TEST_F(JournalPagesTest, DateChoicesFilterTheListOnTheOriginDate) {
   for (const char* key : {"JrnlDateN=0", "JrnlDateN=1", "JrnlDateN=9"})
     EXPECT_TRUE(Has(tree, key)) << key;
   EXPECT_TRUE(Has(tree, std::string(GetLangText(24645)))) << tree;  // "yesterday"
+}
+
+TEST_F(JournalPagesTest, FilterPanelListsTheStationAndItsRemoteSites) {
+  // Without a resources folder, no site items.
+  EXPECT_FALSE(Has(TreePage(bob_s, 0), std::string(GetLangText(16201))));
+  TNod* process = root->AddChild(TNodProcess::StaticClass(), "brix", false);
+  ASSERT_NE(process, nullptr);
+  TNod* ress = process->PropertyNode(kProcFolderRess);
+  ASSERT_NE(ress, nullptr);
+  TNod* site = ress->AddChild(TNodFolder::StaticClass(), "SiteA", true);
+  TNod* meter = site->AddChild(TNodFolder::StaticClass(), "Meter", true);
+  links.site = site;
+  root->AssignMissingIDs();
+  JrnlEvent ev;
+  ev.StatusText = "from-site";
+  ev.EventType = kJrnlAppear;
+  ev.Equipment = -1;
+  JrnlSetInclude(ev.Groups, 1, true);
+  jrnl->AddEvent(meter, ev);
+  RunFor(10);
+
+  const std::string tree = TreePage(bob_s, 0);
+  EXPECT_TRUE(Has(tree, "JrnlClear=1")) << tree;
+  EXPECT_TRUE(Has(tree, std::string(GetLangText(16201)))) << tree;  // "Sites"
+  EXPECT_TRUE(Has(tree, "SiteA")) << tree;
+  EXPECT_TRUE(Has(tree, QueryPair("JrnlItemSetN", site->WebPath()))) << tree;
+  EXPECT_TRUE(Has(tree, QueryPair("JrnlItemSetN", root->WebPath()))) << tree;
+  // The site's link lists its events; the station's, the others.
+  ASSERT_EQ(Get(bob_s, QueryPair("JrnlItemSetN", site->WebPath()), "/JRNL-4"), 200);
+  EXPECT_TRUE(Shows("from-site")) << answer;
+  EXPECT_FALSE(Shows("seen-one"));
+  ASSERT_EQ(Get(bob_s, QueryPair("JrnlItemSetN", root->WebPath()), "/JRNL-4"), 200);
+  EXPECT_FALSE(Shows("from-site"));
+  EXPECT_TRUE(Shows("seen-one"));
+  // The chosen site is the selected item.
+  ASSERT_EQ(Get(bob_s, QueryPair("JrnlItemSetN", site->WebPath()), "/JRNL-4"), 200);
+  EXPECT_TRUE(Has(TreePage(bob_s, 0), site->FullPath()));
+}
+
+TEST_F(JournalPagesTest, UnsetDateShowsThePastDayAndByteKeysAboveTheRangeCountAsUnset) {
+  JrnlEvent ev;
+  ev.StatusText = "two-days-old";
+  ev.EventType = kJrnlAppear;
+  ev.Equipment = -1;
+  ev.OriginDate = uint32_t(LocalNow() - 2 * 86400);
+  JrnlSetInclude(ev.Groups, 1, true);
+  jrnl->AddEvent(source, ev);
+  ASSERT_EQ(Get(bob_s), 200);
+  EXPECT_TRUE(Shows("seen-one"));
+  EXPECT_FALSE(Shows("two-days-old")) << answer;
+  auto page = Request("/JRNL");
+  ASSERT_TRUE(page->AttachSession(bob_s));
+  page->SetSessVar("JrnlAck", "300");
+  page->SetSessVar("JrnlECAck", "2");
+  EXPECT_EQ(JrnlByteVar(*page, "JrnlAck", 0), 0);
+  EXPECT_EQ(JrnlByteVar(*page, "JrnlECAck", 0), 2);
+  EXPECT_EQ(JrnlByteVar(*page, "JrnlDate", 1), 1);
 }
 
 TEST(JournalRows, ItemParameterIsClamped) {

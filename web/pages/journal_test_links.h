@@ -1,6 +1,6 @@
 // Journal links for page tests: journal rights from the users' GroupJrnl,
 // a fixed number of groups, no file store; one node may stand for a
-// resource (its last appearance is event 0) and a reset of the users'
+// resource (its last appearance is event 0), one for a remote site, and a reset of the users'
 // event cursors is recorded.
 #pragma once
 
@@ -40,8 +40,14 @@ class TUserGroupJrnlLinks : public TJrnlLinks {
     return node != nullptr && node == resource;
   }
   void ResetUserCursors(int32_t last_id) override { cursors_reset_to = last_id; }
+  // The site node and the nodes below it belong to that remote site.
+  TNod* RemoteSiteOf(TNod* node) override {
+    return site != nullptr && node != nullptr && (node == site || node->IsWithin(site)) ? site
+                                                                                        : nullptr;
+  }
 
   TNod* resource = nullptr;
+  TNod* site = nullptr;
   int32_t cursors_reset_to = -1;
 
  private:

@@ -13,6 +13,8 @@
 #include "remote/core/ie_site.h"
 #include "tree/core/prop_table.h"
 
+class THTMLBuffer;
+
 inline constexpr int kIec102Values = 28;
 
 // What a value is: its pin name, selection group, pin kind (0 digital,
@@ -26,6 +28,8 @@ struct TIec102ValueInfo {
   uint32_t Text;
 };
 const TIec102ValueInfo& Iec102ValueInfo(int n);
+// The form field of value n's check box on the variables section.
+std::string Iec102ChoiceKey(int n);
 
 // The identification fields of the configuration answer (unsaved).
 struct TIec102Identity {
@@ -51,7 +55,11 @@ class TNodRessIESiteIEC102 : public TNodRessIESite {
   // Pages (iec102_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The variables section's check boxes: a box posted "0" unpublishes its
+  // value, any other value publishes it; values not posted stay as they are.
+  void ApplyPostedChoices(THTMLBuffer& html);
 
   // Makes the pins of the published values, frees the others.
   void BuildPins();

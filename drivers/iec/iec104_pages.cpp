@@ -24,6 +24,7 @@ constexpr int32_t kSecParameters = 13;
 constexpr int kLevelInstaller = 3;
 constexpr int32_t kLabelWidth = 300;
 constexpr uint8_t kCmdAddRange = 38;
+constexpr uint32_t kPicIecWarning = 22008;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
@@ -62,13 +63,27 @@ std::string DateCaption(int mode) {
   return mode >= 0 && mode <= 2 ? Lang(kIds[mode]) : std::string();
 }
 
+// The period table's words: "30 Secondes", "1 Minute", "2 Heures",
+// "1 Jour", "1 Semaine".
 std::string PeriodCaption(int index) {
   const int32_t secs = Iec104PeriodSecs(index);
   if (secs == 0) return "---";
-  if (secs % 86400 == 0) return IntToText(secs / 86400) + " j";
-  if (secs % 3600 == 0) return IntToText(secs / 3600) + " h";
-  if (secs % 60 == 0) return IntToText(secs / 60) + " min";
-  return IntToText(secs) + " s";
+  struct Unit {
+    int32_t Secs;
+    uint32_t One;
+    uint32_t Many;
+  };
+  static constexpr Unit kUnits[] = {
+      {604800, kTextPeriodWeek, kTextPeriodWeek}, {86400, kTextPeriodDay, kTextPeriodDays},
+      {3600, kTextPeriodHour, kTextPeriodHours},  {60, kTextPeriodMinute, kTextPeriodMinutes},
+      {1, kTextPeriodSecond, kTextPeriodSeconds},
+  };
+  for (const Unit& u : kUnits) {
+    if (secs % u.Secs != 0) continue;
+    const int32_t n = secs / u.Secs;
+    return IntToText(n) + " " + Lang(n > 1 ? u.Many : u.One);
+  }
+  return "---";
 }
 
 }  // namespace
@@ -122,6 +137,8 @@ void TNodRessIEC104AddRange::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   if (page.Section() == kSecStatus) return StatusRows(page, *this);
   if (page.Section() != kSecParameters || !Installer(page)) return;
+  // A sibling's change or removal since: the mark is taken again here.
+  CheckOverlap();
   const bool monitor_fifo = kind_ <= 5;
   html.BeginFormTable(kLabelWidth, 0);
   html.WriteSectionRowId(kTextIec104RangeDefinition);
@@ -162,6 +179,6 @@ void TNodRessIEC104AddRange::HtmlPageSection(TRessPage& page) {
     }
     html.EndLabelRow();
   }
-  if (overlap_) html.WriteTextRowId(kTextIec104Overlap, "!");
+  if (overlap_) html.WriteImageRow(Lang(kTextIec104Overlap), kPicIecWarning);
   html.EndTable();
 }

@@ -205,6 +205,14 @@ TComResult TSocketFTP::OpenData(uint32_t address, uint16_t port, bool passive) {
   if (opening_ != 0) return kComNo;
   opening_ = 1;
   all_handed_over_ = 0;
+  if (transfer_kind_ == kFtpXferStorePending) {
+    // A new data connection abandons the upload under way: what came of
+    // it is no whole file.
+    transfer_kind_ = kFtpXferNone;
+    upload_.reset();
+    if (data_in_) data_in_->Clear();
+    SendLine("426 ");
+  }
   if (data_session_ != nullptr) CloseDataSession(kComOk);
   TCnxRequest record;
   ClearCnxRequest(record);

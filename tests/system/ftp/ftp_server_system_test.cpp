@@ -206,8 +206,8 @@ TEST_F(FtpServerSystem, SharedFolderListGetPutAndFolders) {
 
 // An upload into the shared folder goes to the disk as it arrives (a
 // temporary file beside the target grows) and becomes the file only once
-// whole: one cut by the end of the control connection or by ABOR keeps
-// nothing, and the file it was to replace stays.
+// whole: one cut by the end of the control connection, by ABOR or by a new
+// data connection keeps nothing, and the file it was to replace stays.
 TEST_F(FtpServerSystem, SharedFolderUploadIsStreamedAndACutOneKeepsNothing) {
   // The entries of the shared folder whose name begins with the prefix,
   // with their sizes.
@@ -230,8 +230,9 @@ TEST_F(FtpServerSystem, SharedFolderUploadIsStreamedAndACutOneKeepsNothing) {
   };
   ASSERT_TRUE(HostWriteFileAtomic(Share() + "/cut.bin", "old", 3));
   const std::string chunk(32768, 'c');
-  for (const bool by_abor : {false, true}) {
-    SCOPED_TRACE(by_abor ? "ABOR" : "control connection cut");
+  enum class TCut { kControlClosed, kAbor, kNewPasv };
+  for (const TCut cut : {TCut::kControlClosed, TCut::kAbor, TCut::kNewPasv}) {
+    SCOPED_TRACE(int(cut));
     auto control = std::make_unique<TPortClient>(share_port_);
     ASSERT_TRUE(control->ReadUntil("220 "));
     control->Send("USER Admin\r\nPASS .\r\nTYPE I\r\nPASV\r\n");
@@ -250,9 +251,12 @@ TEST_F(FtpServerSystem, SharedFolderUploadIsStreamedAndACutOneKeepsNothing) {
       const auto p = pieces("cut.bin.");
       return p.size() == 1 && p[0].second == int64_t(chunk.size());
     }));
-    if (by_abor) {
+    if (cut == TCut::kAbor) {
       control->Send("ABOR\r\n");
       EXPECT_TRUE(control->ReadUntil("426 \r\n226 \r\n")) << control->Got();
+    } else if (cut == TCut::kNewPasv) {
+      control->Send("PASV\r\n");
+      EXPECT_TRUE(control->ReadUntil("426 \r\n227 (")) << control->Got();
     } else {
       control.reset();
     }

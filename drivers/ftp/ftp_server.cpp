@@ -605,12 +605,13 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
       if (s_.data_session_ != nullptr) {
         // The file is begun at once and takes the bytes as they come
         // (those that came before this command first).
+        // Bytes that came too many before it leave no whole file either.
         s_.upload_ = std::make_unique<TFtpUpload>();
-        if (!path_ok || !s_.upload_->Begin(space, virt, kFtpReceiveMax)) {
+        if (s_.overflow_ != 0 || !path_ok || !s_.upload_->Begin(space, virt, kFtpReceiveMax)) {
           s_.upload_.reset();
           s_.data_in_->Clear();
           s_.transfer_kind_ = kFtpXferFinished;
-          Reply("553 ");
+          Reply(s_.overflow_ != 0 ? "552 " : "553 ");
           return;
         }
         s_.transfer_kind_ = kFtpXferStorePending;

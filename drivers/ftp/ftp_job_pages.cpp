@@ -109,7 +109,9 @@ bool TNodRessFTP::HandleToggleAction(TRessPage& page) {
 }
 
 bool TNodRessFTP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
-  if (page.UserLevel() >= kLevelOperator) {
+  // The buttons are the status tab's: other tabs post the same codes for
+  // commands of their own.
+  if (argument == kSecStatus && page.UserLevel() >= kLevelOperator) {
     switch (code) {
       case kButtonSend:
         StartAction(kFtpJobSend);

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "drivers/ftp/ftp_job.h"
+#include "links/core/net_ip.h"
+#include "tree/values/links.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/root.h"
@@ -72,6 +74,23 @@ TEST_F(FtpJobPages, TheStatusButtonsFollowTheKindOfJob) {
     EXPECT_EQ(Has("'BP_27'"), reload) << answer;
     EXPECT_TRUE(Has("'BP_29'"));
   }
+}
+
+TEST_F(FtpJobPages, TheButtonsActOnTheStatusTabOnly) {
+  TNod* net = root->AddChild(TNodNetIP::StaticClass(), "IP", true);
+  ASSERT_NE(net, nullptr);
+  auto* cnx = NodCast<TNodConnexionTCP>(net->AddChild(TNodConnexionTCP::StaticClass(), "J", true));
+  ASSERT_NE(cnx, nullptr);
+  auto* alias = NodCast<TNodAlias>(job->PropertyNode(TNodRessFTP::kPropConnexion));
+  ASSERT_NE(alias, nullptr);
+  alias->SetTargetPath(cnx->FullPath());
+  // The job has nothing to send: a send that starts ends at once with
+  // Error 8. Another tab posting the same code starts nothing.
+  const std::string send = THTMLBuffer::ButtonKey(25) + "=";
+  Post(admin, job, kSecParameters, WithToken(admin, send));
+  EXPECT_EQ(job->JobError(), kComOk);
+  Post(admin, job, kSecStatus, WithToken(admin, send));
+  EXPECT_EQ(job->JobError(), kComErrorParam);
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
     page.Html.BeginLabelRow("Status:", 0);
     page.Html.WriteText(ValueText());
     page.Html.EndLabelRow();
-    if (page.UserLevel() >= kLevelOperator) {
-      page.Html.BeginLabelRow({}, 0);
-      page.Html.WriteSubmitButtonStr(kButtonSend, "Send the files", {}, 150, 0);
-      if (!IsSetJob()) page.Html.WriteSubmitButtonStr(kButtonRefresh, "Reload the files", {}, 150, 0);
-      page.Html.WriteSubmitButtonStr(kButtonStop, "Stop", {}, 150, 0);
-      page.Html.EndLabelRow();
+    // The buttons side by side.
+    if (page.UserLevel() >= kLevelOperator && IsSetJob()) {
+      page.Html.WriteTwoButtonRow({}, 150, kButtonSend, "Send the files", kButtonStop, "Stop");
+    } else if (page.UserLevel() >= kLevelOperator) {
+      page.Html.WriteThreeButtonRow({}, 150, kButtonSend, "Send the files", kButtonRefresh,
+                                    "Reload the files", kButtonStop, "Stop");
     }
     return;
   }

@@ -45,6 +45,9 @@ const tests = [
                            "FTP Connection", "Nom de fichier", "Folder in server"]) {
       assert(body.includes(caption), `${caption} in ${body}`);
     }
+    // The local root: a path with the explorer's chooser over the tree's folders.
+    const folderPicker = p.locator('img[onclick*="WFExplorateur"][onclick*="SET=982991"]');
+    assertEqual(await folderPicker.count(), 1, "the folder chooser");
     // The connection list offers the FTP connections only.
     const select = p.locator('select[name$=".Connexion"]');
     assertEqual(await select.count(), 1, "the connection list");
@@ -93,6 +96,8 @@ const tests = [
     await p.goto(`${s.set}-13`);
     const body = await bodyText(p);
     assert(body.includes("Set in brixy"), body);
+    const setPicker = p.locator('img[onclick*="WFExplorateur"][onclick*="SET=16384"]');
+    assertEqual(await setPicker.count(), 1, "the set chooser");
     assert(!body.includes("Nom de fichier"), "a set job has no file mask");
     await shot(p, "ftp_set_parameters.png");
   }],

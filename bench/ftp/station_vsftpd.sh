@@ -6,8 +6,10 @@
 #
 #   bench/ftp/station_vsftpd.sh PROGRAM
 #
-# PROGRAM is a built station program (build/asan/brixy-data-pc or a
-# release build). The station listens on its default FTP port, 21, which
+# PROGRAM is a built station program (build/release/brixy-data-pc, or
+# build/asan/brixy-data-pc). The upload that puts the file on the station
+# is measured too (MB/s, and the station's peak resident memory after it:
+# a tree-mode upload is gathered in memory). The station listens on its default FTP port, 21, which
 # must be free (run as root); vsftpd gets a free high port and a
 # configuration of its own in a temporary folder (never the system
 # service). The file goes to the station by FTP first (into its WEB
@@ -65,7 +67,9 @@ for _ in $(seq 1 600); do
   curl -s --max-time 2 -o /dev/null "ftp://Admin:.@127.0.0.1/" && break
   sleep 0.1
 done
-curl -s -S --max-time 600 -T "$work/pub/big.bin" "ftp://Admin:.@127.0.0.1/WEB/big.bin"
+hwm_before=$(awk '/^VmHWM/ {print $2}' "/proc/$station_pid/status")
+up=$(curl -s -S --max-time 600 -w '%{speed_upload}' -T "$work/pub/big.bin" "ftp://Admin:.@127.0.0.1/WEB/big.bin")
+hwm_after=$(awk '/^VmHWM/ {print $2}' "/proc/$station_pid/status")
 
 speed() { curl -s -S --max-time 600 -o "$work/got.bin" -w '%{speed_download}' "$1"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -82,3 +86,6 @@ v=$(printf '%s\n' "${vsftpd_speeds[@]}" | median)
 awk -v s="$s" -v v="$v" -v mb="$mb" 'BEGIN {
   printf "%d MB download, median of runs (MB/s): station %.1f, vsftpd %.1f, station/vsftpd %.2f\n",
          mb, s / 1048576, v / 1048576, s / v }'
+awk -v u="$up" -v a="$hwm_before" -v b="$hwm_after" -v mb="$mb" 'BEGIN {
+  printf "%d MB upload to the station (tree mode): %.1f MB/s, peak resident memory %.0f MB before, %.0f MB after\n",
+         mb, u / 1048576, a / 1024, b / 1024 }'

@@ -193,3 +193,39 @@ bool TFtpFileSpace::List(std::string_view virt, std::vector<TEntry>& out) const 
   }
   return true;
 }
+
+bool TFtpUpload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t cap) {
+  Abort();
+  state_ = kIdle;
+  if (!space.WritablePath(virt, false, host_) || HostDirExists(host_)) return false;
+  if (!writer_.Begin(host_)) return false;
+  cap_ = cap;
+  state_ = kOpen;
+  return true;
+}
+
+void TFtpUpload::Take(const void* data, size_t n) {
+  if (state_ != kOpen || n == 0) return;
+  const uint64_t size = uint64_t(writer_.Written());
+  const size_t slash = host_.rfind('/');
+  const int64_t room = HostDiskFree(slash == std::string::npos ? "." : host_.substr(0, slash));
+  if (size + n > cap_ || (room >= 0 && uint64_t(room) < n)) {
+    writer_.Abort();
+    state_ = kTooBig;
+    return;
+  }
+  if (!writer_.Append(data, n)) {
+    writer_.Abort();
+    state_ = kFailed;
+  }
+}
+
+TFtpUpload::TState TFtpUpload::Finish() {
+  if (state_ == kOpen) state_ = writer_.Commit() ? kStored : kFailed;
+  return state_;
+}
+
+void TFtpUpload::Abort() {
+  writer_.Abort();
+  if (state_ == kOpen) state_ = kFailed;
+}

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kernel/host/host_files.h"
+
 class TBuffer;
 
 class TFtpFileSpace {
@@ -57,4 +59,33 @@ class TFtpFileSpace {
   bool Inside(const std::string& canonical) const;
   std::string root_;   // canonical, without a trailing "/"
   std::string param_;  // canonical parameter directory, empty when none
+};
+
+// A file uploaded into the folder, written to the disk as its bytes arrive
+// rather than held in memory: it appears under its name only once whole
+// (THostStreamWrite). An upload that passes its cap or the disk's free
+// room, fails to write, or is abandoned keeps nothing, and a file it was to
+// replace stays as it was.
+class TFtpUpload {
+ public:
+  enum TState : uint8_t { kIdle, kOpen, kStored, kTooBig, kFailed };
+
+  // The file of the virtual path, at most cap bytes; false (nothing begun)
+  // when the path may not be written.
+  bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t cap);
+  // Writes the bytes; past the cap or the disk's room the upload becomes
+  // kTooBig and drops what it had.
+  void Take(const void* data, size_t n);
+  // Stores the file when the upload is still open; the state it ends in.
+  TState Finish();
+  void Abort();
+  TState State() const { return state_; }
+  int64_t Size() const { return writer_.Written(); }
+  const std::string& HostPath() const { return host_; }
+
+ private:
+  THostStreamWrite writer_;
+  std::string host_;
+  uint64_t cap_ = 0;
+  TState state_ = kIdle;
 };

@@ -64,6 +64,9 @@ class TNodRessFTP : public TNodRess {
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // Runs on every request of the page: takes a typed password however the
+  // form was sent (a validation button or the Enter key).
+  bool HandleToggleAction(TRessPage& page) override;
 
   // Starts a job (1 send, 2 receive, 3 refresh) or stops the running one (4).
   void StartAction(uint8_t action);

@@ -1,6 +1,14 @@
 // The pages of the FTP transfer jobs: the status with its three buttons,
 // and the "Parameters" tab for installers.
 #include "drivers/ftp/ftp_job.h"
+
+#include <algorithm>
+
+#include "links/core/connexion.h"
+#include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
+#include "tree/values/links.h"
+#include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -14,6 +22,20 @@ constexpr uint8_t kButtonReceive = 26;
 constexpr uint8_t kButtonRefresh = 27;
 constexpr uint8_t kButtonStop = 29;
 constexpr std::string_view kPasswordKey = "FTPPSW";
+constexpr uint32_t kTextFtpConnection = 364193;
+constexpr uint32_t kTextFolderExplorer = 364257;
+constexpr uint32_t kTextSetInBrixy = 364321;
+// The explorer's icons and branches for the local root: any folder of the
+// tree, or the node sets.
+constexpr uint32_t kPicFolderPicker = 26354;
+constexpr uint32_t kFolderBranches = 982991;
+constexpr uint32_t kPicSetPicker = 281086;
+constexpr uint32_t kSetBranches = 16384;
+// The connections a job may use: FTP, and the secured FTP number that has
+// no driver here (a job on it never gets a session).
+constexpr uint8_t kProtocolFTPSecured = 49;
+constexpr TProtocolSet kJobProtocols =
+    (TProtocolSet(1) << kProtocolFTP) | (TProtocolSet(1) << kProtocolFTPSecured);
 
 void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
   TNod* prop = owner.PropertyNode(n);
@@ -37,18 +59,21 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
     page.Html.BeginLabelRow("Status:", 0);
     page.Html.WriteText(ValueText());
     page.Html.EndLabelRow();
-    if (page.UserLevel() >= kLevelOperator) {
-      page.Html.BeginLabelRow({}, 0);
-      page.Html.WriteSubmitButtonStr(kButtonSend, "Send the files", {}, 150, 0);
-      if (!IsSetJob()) page.Html.WriteSubmitButtonStr(kButtonRefresh, "Reload the files", {}, 150, 0);
-      page.Html.WriteSubmitButtonStr(kButtonStop, "Stop", {}, 150, 0);
-      page.Html.EndLabelRow();
+    // The buttons side by side.
+    if (page.UserLevel() >= kLevelOperator && IsSetJob()) {
+      page.Html.WriteTwoButtonRow({}, 150, kButtonSend, "Send the files", kButtonStop, "Stop");
+    } else if (page.UserLevel() >= kLevelOperator) {
+      page.Html.WriteThreeButtonRow({}, 150, kButtonSend, "Send the files", kButtonRefresh,
+                                    "Reload the files", kButtonStop, "Stop");
     }
     return;
   }
   if (page.Section() != kSecParameters || page.UserLevel() < kLevelInstaller) return;
   page.Html.WriteSectionRow("Communication");
-  ValueRow(page, *this, kPropConnexion, "FTP Connection", 40);
+  if (auto* alias = NodCast<TNodAlias>(PropertyNode(kPropConnexion))) {
+    HtmlConnexionSelect(page.Html, kTextFtpConnection, alias, kJobProtocols,
+                        TNodConnexionTCP::StaticClass(), 0, false);
+  }
   ValueRow(page, *this, kPropPASVDelay, "D\xE9lais apr\xE9s commande PASV (s)", 5);
   page.Html.WriteSectionRow("Access rights to FTP server");
   ValueRow(page, *this, kPropLogin, "User", 30);
@@ -56,9 +81,10 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
   if (page.Editable()) page.Html.WriteInputRow("Password", kPasswordKey, true, 16, {});
   page.Html.WriteSectionRow("Data");
   if (IsSetJob()) {
-    ValueRow(page, *this, kPropHoteRoot, "Set in brixy", 40);
+    page.Html.WritePickerPropRowId(kTextSetInBrixy, kPropHoteRoot, kPicSetPicker, kSetBranches, 40);
   } else {
-    ValueRow(page, *this, kPropHoteRootPath, "Folder Explorer", 40);
+    page.Html.WritePickerPropRowId(kTextFolderExplorer, kPropHoteRootPath, kPicFolderPicker,
+                                   kFolderBranches, 40);
     ValueRow(page, *this, kPropFileName, "Nom de fichier", 50);
   }
   ValueRow(page, *this, kPropPeerRoot, "Folder in server", 50);
@@ -67,13 +93,25 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
   ValueRow(page, *this, kPropEventError, "If transfer failure", 0);
 }
 
-bool TNodRessFTP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+bool TNodRessFTP::HandleToggleAction(TRessPage& page) {
+  // The parameters' password: only an installer's tokened post; an empty
+  // field keeps the stored one.
+  THTMLBuffer& html = page.Html;
   std::string password;
-  if (page.UserLevel() >= kLevelInstaller && page.Html.IsPosted(kPasswordKey, password, 63) &&
-      !password.empty()) {
+  if (page.Section() == kSecParameters && page.UserLevel() >= kLevelInstaller &&
+      page.UserLevel() >= EditLevel() && html.Method == kHttpPost && html.PostValid &&
+      html.SessionId != 0 && html.IsPosted(kPasswordKey, password, 63) && !password.empty() &&
+      html.CheckSessionToken()) {
     SetPassword(password);
   }
-  if (page.UserLevel() >= kLevelOperator) {
+  std::fill(password.begin(), password.end(), '\0');
+  return TNodRess::HandleToggleAction(page);
+}
+
+bool TNodRessFTP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  // The buttons are the status tab's: other tabs post the same codes for
+  // commands of their own.
+  if (argument == kSecStatus && page.UserLevel() >= kLevelOperator) {
     switch (code) {
       case kButtonSend:
         StartAction(kFtpJobSend);

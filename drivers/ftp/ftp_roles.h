@@ -14,8 +14,9 @@ class TFtpServerRole {
  public:
   explicit TFtpServerRole(TSocketFTP& s) : s_(s) {}
   void Tick();
-  // The data connection of a pending STOR closed: the file is stored.
-  void FinishStore();
+  // The data connection of a pending STOR closed with the reason: the file
+  // is stored when it ended cleanly.
+  void FinishStore(TComResult reason);
 
  private:
   void Greet();
@@ -32,6 +33,7 @@ class TFtpServerRole {
   void StartSend();
   void StoreToNode();
   void StoreToFile(const std::string& host_path);
+  void FinishUpload();
   void Reply(std::string_view line, std::string_view text = {});
   void UpdateSecretInput();
 

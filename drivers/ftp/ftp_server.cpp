@@ -234,9 +234,13 @@ bool TFtpServerRole::LoginStep(const TFtpCommand& c) {
         s_.data_out_->Clear();
         s_.all_handed_over_ = 1;
         if (s_.transfer_kind_ == kFtpXferStorePending) {
-          // Nothing of an abandoned upload is stored.
+          // Nothing of an abandoned upload is stored; the STOR ends
+          // unfinished, then the ABOR is done (RFC 959).
           s_.transfer_kind_ = kFtpXferFinished;
           s_.data_in_->Clear();
+          s_.upload_.reset();
+          Reply("426 ");
+          Reply("226 ");
         }
       } else {
         Reply("226 ");
@@ -599,7 +603,20 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
       }
       s_.file_name_ = path_ok ? virt : std::string();
       if (s_.data_session_ != nullptr) {
+        // The file is begun at once and takes the bytes as they come
+        // (those that came before this command first).
+        // Bytes that came too many before it leave no whole file either.
+        s_.upload_ = std::make_unique<TFtpUpload>();
+        if (s_.overflow_ != 0 || !path_ok || !s_.upload_->Begin(space, virt, kFtpReceiveMax)) {
+          s_.upload_.reset();
+          s_.data_in_->Clear();
+          s_.transfer_kind_ = kFtpXferFinished;
+          Reply(s_.overflow_ != 0 ? "552 " : "553 ");
+          return;
+        }
         s_.transfer_kind_ = kFtpXferStorePending;
+        s_.upload_->Take(s_.data_in_->Data(), s_.data_in_->Count());
+        s_.data_in_->Clear();
         s_.store_announced_ = 1;
         Reply("150 ");
       } else {
@@ -683,8 +700,29 @@ void TFtpServerRole::StoreToFile(const std::string& virt) {
   s_.data_in_->Clear();
 }
 
-void TFtpServerRole::FinishStore() {
-  if (s_.file_mode_ != 0) {
+void TFtpServerRole::FinishUpload() {
+  s_.received_size_ = -1;
+  const TFtpUpload::TState state = s_.upload_->Finish();
+  const int64_t size = s_.upload_->Size();
+  s_.upload_.reset();
+  if (state == TFtpUpload::kStored) {
+    s_.received_size_ = size;
+    Reply("226 ");
+  } else {
+    Reply(state == TFtpUpload::kTooBig ? "552 " : "452 ");
+  }
+}
+
+void TFtpServerRole::FinishStore(TComResult reason) {
+  if (reason != kComOk && reason != kComEnd) {
+    // The data connection failed: what came may be only a part of the file.
+    s_.upload_.reset();
+    s_.data_in_->Clear();
+    s_.received_size_ = -1;
+    Reply("426 ");
+  } else if (s_.upload_) {
+    FinishUpload();
+  } else if (s_.file_mode_ != 0) {
     StoreToFile(s_.file_name_);
   } else {
     StoreToNode();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_roles.h"
 #include "kernel/flash/board_host.h"
 #include "kernel/flash/flash_store.h"
@@ -67,6 +68,9 @@ bool TSocketFTP::ServerRole() const {
 
 TNodConnexion* TSocketFTP::Connection() const { return NodCast<TNodConnexion>(Connexion()); }
 
+// An upload still open goes with the session (its temporary file removed).
+TSocketFTP::~TSocketFTP() = default;
+
 void TSocketFTP::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleOpened: {
@@ -93,6 +97,13 @@ void TSocketFTP::Event(TTeleEvent kind) {
       return;
     }
     case kTeleClosing:
+      // An upload cut by the end of the control connection keeps nothing:
+      // the data session's close below must not store it.
+      if (transfer_kind_ == kFtpXferStorePending) {
+        transfer_kind_ = kFtpXferNone;
+        upload_.reset();
+        if (data_in_) data_in_->Clear();
+      }
       if (data_session_ != nullptr) CloseDataSession(kComEnd);
       // The buffers stay until the session is freed: the data session may
       // still call in during this event.
@@ -194,6 +205,14 @@ TComResult TSocketFTP::OpenData(uint32_t address, uint16_t port, bool passive) {
   if (opening_ != 0) return kComNo;
   opening_ = 1;
   all_handed_over_ = 0;
+  if (transfer_kind_ == kFtpXferStorePending) {
+    // A new data connection abandons the upload under way: what came of
+    // it is no whole file.
+    transfer_kind_ = kFtpXferNone;
+    upload_.reset();
+    if (data_in_) data_in_->Clear();
+    SendLine("426 ");
+  }
   if (data_session_ != nullptr) CloseDataSession(kComOk);
   TCnxRequest record;
   ClearCnxRequest(record);
@@ -294,7 +313,24 @@ void TSocketFTP::DataPump() {
 
 TComResult TSocketFTP::DataReceived(TBuffer& bytes) {
   TComResult result = kComOk;
-  if (!data_in_) {
+  if (upload_ && transfer_kind_ == kFtpXferStorePending) {
+    // Straight to the disk; the upload keeps its own cap.
+    const bool was_open = upload_->State() == TFtpUpload::kOpen;
+    upload_->Take(bytes.Data(), bytes.Count());
+    if (upload_->State() == TFtpUpload::kOpen) {
+      if (data_run_ == 0) {
+        data_run_ = 1;
+        if (NetTraceOn()) Trace(kTraceEvent, "Data Run (Start Receive)");
+      }
+      SecTimerStart(idle_timer_, kFtpIdleSecs);
+    } else {
+      if (was_open && NetTraceOn()) {
+        Trace(kTraceError, upload_->State() == TFtpUpload::kTooBig ? "## Error Data too big"
+                                                                   : "## Error Data not written");
+      }
+      result = upload_->State() == TFtpUpload::kTooBig ? kComTooBig : kComErrorMedia;
+    }
+  } else if (!data_in_) {
     result = kComErrorMemory;
   } else if (overflow_ == 0 && bytes.Count() <= ReceiveCap() - std::min(ReceiveCap(), data_in_->Count()) &&
              data_in_->AppendBuffer(&bytes)) {
@@ -325,7 +361,7 @@ void TSocketFTP::DataClosed(TSocketFTPData* data) {
   if (data != data_session_ && data_session_ != nullptr) return;
   data_session_ = nullptr;
   if (transfer_kind_ == kFtpXferStorePending) {
-    TFtpServerRole(*this).FinishStore();
+    TFtpServerRole(*this).FinishStore(data != nullptr ? data->EventRecord().ResultCode : kComEnd);
     transfer_kind_ = kFtpXferNone;
   } else if (transfer_kind_ == kFtpXferClientRetr) {
     TFtpClientRole(*this).FinishRetrieve();

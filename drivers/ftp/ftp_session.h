@@ -20,6 +20,12 @@
 //   session, which the data session clears when it closes (DataClosed);
 //   the link layer clears the data session's requester when the control
 //   session goes first.
+// - Uploads. In file mode a STOR goes to the disk as its bytes arrive
+//   (TFtpUpload); in tree mode it is gathered in dataIn and given to the
+//   node whole, since a node's value and the flash store take a file only
+//   whole. Either way an upload is kept only when its data connection ended
+//   cleanly: one cut by ABOR, by the end of the control connection or by a
+//   failed data connection, and one over its cap, keeps nothing.
 // - Who may connect. A data connection is accepted only from the control
 //   connection's peer, and PORT only names that peer and a port of 1024 or
 //   more (no "bounce" through the station).
@@ -33,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_lines.h"
 #include "links/core/link_objects.h"
 
@@ -68,6 +75,7 @@ class TSocketFTP : public TSocketMono {
   BRIXY_SOCKET_CLASS(TSocketFTP)
 
  public:
+  ~TSocketFTP() override;
   void Event(TTeleEvent kind) override;
   TComResult Receive(TBuffer& buffer) override;
 
@@ -156,6 +164,8 @@ class TSocketFTP : public TSocketMono {
   uint8_t overflow_ = 0;
   // The STOR in progress already answered 150.
   uint8_t store_announced_ = 0;
+  // File mode: the STOR in progress, written to the disk as it arrives.
+  std::unique_ptr<TFtpUpload> upload_;
   // Failed log-ins and the time before the next command is read.
   int32_t login_failures_ = 0;
   int32_t login_retry_timer_ = 0;

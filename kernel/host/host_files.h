@@ -74,6 +74,36 @@ bool HostWriteFileAtomic(const std::string& path, const void* data, size_t n,
 // write (the old file stays).
 bool HostWriteFileAtomic(const std::string& path, const THostFileFill& fill,
                          THostError* error = nullptr);
+// A whole-file write whose bytes come in pieces over many calls (an upload
+// stored as it arrives): Begin makes a fresh temporary file beside the
+// target as HostWriteFileAtomic does, Append adds bytes to it, Commit syncs
+// it and renames it over the target. Abort, a failed call or the end of the
+// object before Commit removes the temporary file, so the target is never
+// seen half written and an abandoned write leaves nothing behind.
+class THostStreamWrite {
+ public:
+  THostStreamWrite() = default;
+  ~THostStreamWrite() { Abort(); }
+  THostStreamWrite(const THostStreamWrite&) = delete;
+  THostStreamWrite& operator=(const THostStreamWrite&) = delete;
+
+  bool Begin(const std::string& path, THostError* error = nullptr);
+  bool Append(const void* data, size_t n, THostError* error = nullptr);
+  bool Commit(THostError* error = nullptr);
+  void Abort();
+  // Begun and neither committed nor abandoned.
+  bool Open() const { return fd_ >= 0; }
+  int64_t Written() const { return written_; }
+  const std::string& TempPath() const { return temp_; }
+
+ private:
+  bool Fail(const char* call, THostError* error);
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int64_t written_ = 0;
+};
+
 // Appends, creating the file when absent.
 bool HostAppendFile(const std::string& path, const void* data, size_t n,
                     THostError* error = nullptr);

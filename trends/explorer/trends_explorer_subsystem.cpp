@@ -15,6 +15,12 @@ void PathEditor(THTMLBuffer& page, TNod* node, int32_t width) {
   HtmlNodePicker(node, 0, {}, width, kPVTVariablesTraces, {});
 }
 
+void Picker(THTMLBuffer& page, TNod* node, uint32_t picture, uint32_t flags, int32_t width,
+            std::string_view prompt) {
+  (void)page;
+  HtmlNodePicker(node, picture, prompt, width, flags, {});
+}
+
 void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
   (void)page;
   HtmlLinkSourceEditor(node, link_mode);
@@ -23,6 +29,7 @@ void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
 void Register() {
   RegisterExplorerClasses();
   SetHtmlNodPathEditorWriter(&PathEditor);
+  SetHtmlNodPickerWriter(&Picker);
   SetHtmlLinkEditorWriter(&LinkEditor);
 }
 

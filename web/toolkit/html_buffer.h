@@ -400,6 +400,11 @@ class THTMLBuffer : public TBuffer {
   void WritePropLinkedRowId(uint32_t label_id, int32_t n, int32_t width);
   // The path editor of the explorer (SetHtmlNodPathEditorWriter).
   void WritePathPropRowId(uint32_t label_id, int32_t n, int32_t width);
+  // The explorer's node picker for property n with its chooser icon and
+  // branch flags (SetHtmlNodPickerWriter); the plain value editor until the
+  // explorer is installed.
+  void WritePickerPropRowId(uint32_t label_id, int32_t n, uint32_t picture, uint32_t flags,
+                            int32_t width);
   void WriteImageRow(std::string_view label, uint32_t picture);
   void WriteNodLinkRow(std::string_view label, const TNod* node, int32_t arg, uint32_t picture,
                        std::string_view extra);
@@ -787,6 +792,12 @@ std::string ColorToCSS(int32_t colour, bool background);
 // (text input and explorer icon); nothing until it is installed.
 using THtmlNodPathEditorWriter = void (*)(THTMLBuffer& page, TNod* node, int32_t width);
 void SetHtmlNodPathEditorWriter(THtmlNodPathEditorWriter writer);
+// The node picker of a property (input, chooser icon picture opening the
+// explorer on the branches of flags, prompt as the chooser's title), by
+// the same layer.
+using THtmlNodPickerWriter = void (*)(THTMLBuffer& page, TNod* node, uint32_t picture,
+                                      uint32_t flags, int32_t width, std::string_view prompt);
+void SetHtmlNodPickerWriter(THtmlNodPickerWriter writer);
 
 // The URL of skin property n of the active skin (a picture); empty while
 // no GUI look (TGuiLook) is registered.

@@ -26,10 +26,12 @@ std::string_view TextOfId(uint32_t id) { return id == 0 ? std::string_view() : G
 const std::string kFieldSpacer = "&nbsp;&nbsp;&nbsp;&nbsp;";
 
 THtmlNodPathEditorWriter g_path_editor = nullptr;
+THtmlNodPickerWriter g_picker = nullptr;
 
 }  // namespace
 
 void SetHtmlNodPathEditorWriter(THtmlNodPathEditorWriter writer) { g_path_editor = writer; }
+void SetHtmlNodPickerWriter(THtmlNodPickerWriter writer) { g_picker = writer; }
 
 // ---- value writer ---------------------------------------------------------------
 
@@ -131,6 +133,20 @@ void THTMLBuffer::WritePropLinkedRowId(uint32_t label_id, int32_t n, int32_t wid
   else
     BeginLabelRow(GetLangText(label_id), 0);
   WriteNodValueAndLink(prop, width);
+  EndLabelRow();
+}
+
+void THTMLBuffer::WritePickerPropRowId(uint32_t label_id, int32_t n, uint32_t picture,
+                                       uint32_t flags, int32_t width) {
+  TNod* prop = PageNode ? PageNode->PropertyNode(n) : nullptr;
+  if (prop == nullptr) return;
+  const std::string label(GetLangText(label_id));
+  BeginLabelRow(label, 0);
+  if (g_picker != nullptr) {
+    g_picker(*this, prop, picture, flags, width, label);
+  } else {
+    WriteNodValue(prop, true, width);
+  }
   EndLabelRow();
 }
 

@@ -211,6 +211,23 @@ TEST_F(PropsTest, LinkedAndPathRows) {
   page->WritePathPropRowId(4824, 77, 10);
   SetHtmlNodPathEditorWriter(nullptr);
   EXPECT_EQ(Out(), Row("Name", "[" + Path(kText) + " 10]"));
+  // The picker hands on its icon, branches and label; without the explorer
+  // the value's own editor stands in.
+  SetHtmlNodPickerWriter([](THTMLBuffer& p, TNod* node, uint32_t picture, uint32_t flags,
+                            int32_t width, std::string_view prompt) {
+    p.WriteMarkup("[" + node->FullPath() + " " + std::to_string(picture) + " " +
+                  std::to_string(flags) + " " + std::to_string(width) + " " +
+                  std::string(prompt) + "]");
+  });
+  ClearOut();
+  page->WritePickerPropRowId(4824, kText, 281086, 16384, 40);
+  page->WritePickerPropRowId(4824, 77, 281086, 16384, 40);
+  SetHtmlNodPickerWriter(nullptr);
+  EXPECT_EQ(Out(), Row("Name", "[" + Path(kText) + " 281086 16384 40 Name]"));
+  ClearOut();
+  page->WritePickerPropRowId(4824, kText, 281086, 16384, 40);
+  EXPECT_NE(Out().find("<input type=\"text\" name=\"" + Path(kText) + "\""), std::string::npos)
+      << Out();
 }
 
 TEST_F(PropsTest, ChoiceRowSelectsTheMarkedOption) {

@@ -203,6 +203,17 @@ bool THostFileWriter::Write(const void* data, size_t n) {
   return true;
 }
 
+namespace {
+
+// A name of our own beside the target: the rename stays within one file
+// system, and no other writer picks the same name.
+std::string TempNameBeside(const std::string& path) {
+  static unsigned serial = 0;
+  return path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++serial);
+}
+
+}  // namespace
+
 bool HostWriteFileAtomic(const std::string& path, const void* data, size_t n, THostError* error) {
   return HostWriteFileAtomic(
       path, [&](THostFileWriter& w) { return n == 0 || w.Write(data, n); }, error);
@@ -210,11 +221,7 @@ bool HostWriteFileAtomic(const std::string& path, const void* data, size_t n, TH
 
 bool HostWriteFileAtomic(const std::string& path, const THostFileFill& fill, THostError* error) {
   if (path.empty()) return HostFailWith("open", ENOENT, error);
-  // A name of our own beside the target: the rename stays within one file
-  // system, and no other writer picks the same name.
-  static unsigned serial = 0;
-  const std::string temp =
-      path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++serial);
+  const std::string temp = TempNameBeside(path);
   TFd fd(OpenRetry(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
   if (!fd.Valid()) return HostFail("open", error);
   auto abandon = [&](const char* call) {
@@ -241,6 +248,72 @@ bool HostWriteFileAtomic(const std::string& path, const THostFileFill& fill, THo
   }
   SyncDir(DirOf(path));
   return true;
+}
+
+bool THostStreamWrite::Fail(const char* call, THostError* error) {
+  const int err = errno;
+  Abort();
+  return HostFailWith(call, err, error);
+}
+
+bool THostStreamWrite::Begin(const std::string& path, THostError* error) {
+  Abort();
+  if (path.empty()) return HostFailWith("open", ENOENT, error);
+  temp_ = TempNameBeside(path);
+  // A fresh file only: O_EXCL never opens a link planted under the name.
+  fd_ = OpenRetry(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd_ < 0) {
+    const int err = errno;
+    temp_.clear();
+    return HostFailWith("open", err, error);
+  }
+  path_ = path;
+  written_ = 0;
+  // A replaced file keeps its permissions.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd_, st.st_mode & 07777);
+  return true;
+}
+
+bool THostStreamWrite::Append(const void* data, size_t n, THostError* error) {
+  if (fd_ < 0) return HostFailWith("write", EBADF, error);
+  if (n == 0) return true;
+  if (!WriteAll(fd_, data, n)) return Fail("write", error);
+  written_ += static_cast<int64_t>(n);
+  return true;
+}
+
+bool THostStreamWrite::Commit(THostError* error) {
+  if (fd_ < 0) return HostFailWith("close", EBADF, error);
+  if (fsync(fd_) != 0) return Fail("fsync", error);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    const int err = errno;
+    unlink(temp_.c_str());
+    temp_.clear();
+    return HostFailWith("close", err, error);
+  }
+  if (rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp_.c_str());
+    temp_.clear();
+    return HostFailWith("rename", err, error);
+  }
+  temp_.clear();
+  SyncDir(DirOf(path_));
+  return true;
+}
+
+void THostStreamWrite::Abort() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
 }
 
 bool HostAppendFile(const std::string& path, const void* data, size_t n, THostError* error) {

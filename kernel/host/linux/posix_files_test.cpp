@@ -53,6 +53,43 @@ TEST_F(PosixFilesTest, AtomicWriteCreatesReplacesAndKeepsPermissions) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a.ini"}) << "no temporary file is left";
 }
 
+// An upload stored as it arrives: the old file stays whole until the commit,
+// and a write given up (by Abort or by dropping the writer) leaves nothing.
+TEST_F(PosixFilesTest, StreamWriteAppearsOnlyWhenCommitted) {
+  Put("up.bin", "old");
+  chmod(Path("up.bin").c_str(), 0640);
+  {
+    THostStreamWrite w;
+    ASSERT_TRUE(w.Begin(Path("up.bin")));
+    ASSERT_TRUE(w.Append("new ", 4));
+    ASSERT_TRUE(w.Append("bytes", 5));
+    EXPECT_EQ(w.Written(), 9);
+    EXPECT_EQ(Read("up.bin"), "old") << "not before the commit";
+    EXPECT_EQ(Names().size(), 2u) << "the temporary file beside it";
+    ASSERT_TRUE(w.Commit());
+    EXPECT_FALSE(w.Open());
+  }
+  EXPECT_EQ(Read("up.bin"), "new bytes");
+  struct stat st {};
+  ASSERT_EQ(stat(Path("up.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const bool explicit_abort : {true, false}) {
+    {
+      THostStreamWrite w;
+      ASSERT_TRUE(w.Begin(Path("up.bin")));
+      ASSERT_TRUE(w.Append("partial", 7));
+      if (explicit_abort) w.Abort();
+      EXPECT_FALSE(explicit_abort && w.Commit());
+    }
+    EXPECT_EQ(Read("up.bin"), "new bytes");
+    EXPECT_EQ(Names(), std::vector<std::string>{"up.bin"}) << explicit_abort;
+  }
+  THostStreamWrite w;
+  THostError error;
+  EXPECT_FALSE(w.Begin(Path("missing/x.bin"), &error));
+  EXPECT_FALSE(w.Append("x", 1));
+}
+
 TEST_F(PosixFilesTest, WriteFailingMidwayLeavesTheOldFileWhole) {
   const std::string old_text(10000, 'o');
   Put("image.bin", old_text);

@@ -4,9 +4,10 @@
 // the test's server and four folder jobs on them: SENDJOB sends the *.csv
 // files of a host folder and its subfolders, RECVJOB fetches the *.csv
 // files of the server's "outgoing" folder and its subfolders into a host
-// folder, TREEJOB sends the web files of a web folder of the tree, and
-// SLOWJOB waits 30 s after PASV so that it can be stopped. The jobs are
-// started and read through the station's console (NOD).
+// folder, TREEJOB sends the web files of a web folder of the tree, SETJOB
+// (an "FTP Set" job) sends the members of a node set taken from two
+// folders, and SLOWJOB waits 30 s after PASV so that it can be stopped. The
+// jobs are started and read through the station's console (NOD).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -21,6 +22,7 @@
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
 #include "resources/ress_folder.h"
+#include "tree/groups/node_set.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/station_process.h"
@@ -55,9 +57,21 @@ class FtpJobsSystem : public ::testing::Test {
 
   static std::string Path(const std::string& sub) { return dir_->Dir() + "/" + sub; }
 
-  static bool AddJob(TNodRoot& root, const char* name, const char* cnx_name,
-                     const std::string& local_root, const char* mask, const char* peer_root,
-                     int pasv_delay) {
+  // One job of the table: a folder job works on the host folder or tree
+  // folder local_root, a set job on the node set of that path.
+  struct TJob {
+    const char* Name;
+    const char* Connection;
+    const TNodClass& Class;
+    std::string LocalRoot;
+    const char* Mask;
+    const char* PeerRoot;
+    int PasvDelay;
+  };
+
+  static bool AddJob(TNodRoot& root, const TJob& j) {
+    const char* name = j.Name;
+    const char* cnx_name = j.Connection;
     TNod* lan = root.FindByPath(":Net.LAN");
     TNodFolderRessource* folder = TNodFolderRessource::Instance();
     if (lan == nullptr || folder == nullptr) return false;
@@ -68,24 +82,26 @@ class FtpJobsSystem : public ::testing::Test {
     cnx->SetDestPort(peer_port_);
     cnx->SetDestIPText("127.0.0.1");
     cnx->SetBoolean(true);
-    auto* job = NodCast<TNodRessFTPFolder>(
-        folder->GetOrCreateChild(TNodRessFTPFolder::StaticClass(), folder, name));
+    auto* job = NodCast<TNodRessFTP>(folder->GetOrCreateChild(j.Class, folder, name));
     if (job == nullptr) return false;
     auto* alias = NodCast<TNodAlias>(job->PropertyNode(TNodRessFTP::kPropConnexion));
-    if (alias == nullptr) return false;
+    auto* local = NodCast<TNodAlias>(job->PropertyNode(TNodRessFTP::kPropHoteRoot));
+    if (alias == nullptr || local == nullptr) return false;
     alias->SetTargetPath(cnx->FullPath());
+    if (job->IsSetJob()) local->SetTargetPath(j.LocalRoot);
     auto text = [job](int32_t index, std::string_view value) {
       TVODRecord rec;
       MakeValueString(rec, value);
       return job->SetProperty(index, rec);
     };
     TVODRecord delay;
-    MakeValueLong(delay, pasv_delay);
+    MakeValueLong(delay, j.PasvDelay);
     TVODRecord on;
     MakeValueBoolean(on, true);
     job->SetPassword("jobpass");
-    return text(TNodRessFTP::kPropHoteRootPath, local_root) &&
-           text(TNodRessFTP::kPropFileName, mask) && text(TNodRessFTP::kPropPeerRoot, peer_root) &&
+    return (job->IsSetJob() || text(TNodRessFTP::kPropHoteRootPath, j.LocalRoot)) &&
+           text(TNodRessFTP::kPropFileName, j.Mask) &&
+           text(TNodRessFTP::kPropPeerRoot, j.PeerRoot) &&
            text(TNodRessFTP::kPropLogin, "jobuser") &&
            job->SetProperty(TNodRessFTP::kPropPASVDelay, delay) &&
            job->SetProperty(TNodRessFTP::kPropEventOk, on) &&
@@ -111,10 +127,24 @@ class FtpJobsSystem : public ::testing::Test {
       TNod* folder = web != nullptr ? CreateWebFolderNod("JOBDATA", web) : nullptr;
       TNod* file = folder != nullptr ? CreateWebFileNod("tree.txt", folder) : nullptr;
       if (file == nullptr || !file->SetText("from the tree\n")) return false;
-      return AddJob(root, "SENDJOB", "FTPJOB1", Path("send"), "*.csv", "incoming", 0) &&
-             AddJob(root, "RECVJOB", "FTPJOB2", Path("recv"), "*.csv", "outgoing", 0) &&
-             AddJob(root, "TREEJOB", "FTPJOB3", folder->FullPath(), "", "treeout", 0) &&
-             AddJob(root, "SLOWJOB", "FTPJOB4", Path("send"), "", "slow", 30);
+      // A set of a web file of that folder and one of another folder.
+      TNod* other = CreateWebFolderNod("SETDATA", web);
+      TNod* member = other != nullptr ? CreateWebFileNod("member.csv", other) : nullptr;
+      if (member == nullptr || !member->SetText("m;1\n")) return false;
+      TNodFolderSet* sets = TNodFolderSet::Instance();
+      auto* set = sets != nullptr ? NodCast<TNodSet>(sets->AddChild(TNodSet::StaticClass(),
+                                                                     "FTPSET", true))
+                                  : nullptr;
+      if (set == nullptr || !set->AddMember(file) || !set->AddMember(member)) return false;
+      const TJob jobs[] = {
+          {"SENDJOB", "FTPJOB1", TNodRessFTPFolder::StaticClass(), Path("send"), "*.csv", "incoming", 0},
+          {"RECVJOB", "FTPJOB2", TNodRessFTPFolder::StaticClass(), Path("recv"), "*.csv", "outgoing", 0},
+          {"TREEJOB", "FTPJOB3", TNodRessFTPFolder::StaticClass(), folder->FullPath(), "", "treeout", 0},
+          {"SETJOB", "FTPJOB5", TNodRessFTPSet::StaticClass(), set->FullPath(), "", "setout", 0},
+          {"SLOWJOB", "FTPJOB4", TNodRessFTPFolder::StaticClass(), Path("send"), "", "slow", 30},
+      };
+      return std::all_of(std::begin(jobs), std::end(jobs),
+                         [&root](const TJob& j) { return AddJob(root, j); });
     });
     if (!prepared_) return;
     const std::string log = Path("peer.log");
@@ -197,6 +227,14 @@ TEST_F(FtpJobsSystem, TreeJobSendsTheWebFilesOfAFolder) {
   ASSERT_TRUE(NodeBecomes(":brix.RESS.TREEJOB.Action", "0"));
   EXPECT_EQ(Node(":brix.RESS.TREEJOB.Error"), "0");
   EXPECT_EQ(Read(Path("peer/treeout/tree.txt")), "from the tree\n");
+}
+
+TEST_F(FtpJobsSystem, SetJobSendsTheMembersOfItsSet) {
+  ASSERT_TRUE(Press("SETJOB", "Send"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.SETJOB.Action", "0"));
+  EXPECT_EQ(Node(":brix.RESS.SETJOB.Error"), "0");
+  EXPECT_EQ(Read(Path("peer/setout/tree.txt")), "from the tree\n");
+  EXPECT_EQ(Read(Path("peer/setout/member.csv")), "m;1\n");
 }
 
 TEST_F(FtpJobsSystem, AbortStopsARunningJobWithError17) {

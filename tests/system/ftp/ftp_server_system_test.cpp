@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "drivers/ftp/ftp_session.h"
 #include "kernel/host/host_files.h"
@@ -197,6 +202,75 @@ TEST_F(FtpServerSystem, SharedFolderListGetPutAndFolders) {
   // Active mode too, through lftp.
   const std::string out = Lftp(share_port_, "Admin,.", "set ftp:passive-mode off; cat /sub/deep.txt", &status);
   EXPECT_NE(out.find("deep"), std::string::npos) << out;
+}
+
+// An upload into the shared folder goes to the disk as it arrives (a
+// temporary file beside the target grows) and becomes the file only once
+// whole: one cut by the end of the control connection, by ABOR or by a new
+// data connection keeps nothing, and the file it was to replace stays.
+TEST_F(FtpServerSystem, SharedFolderUploadIsStreamedAndACutOneKeepsNothing) {
+  // The entries of the shared folder whose name begins with the prefix,
+  // with their sizes.
+  auto pieces = [](const std::string& prefix) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    std::vector<THostDirEntry> entries;
+    HostListDir(Share(), entries);
+    for (const THostDirEntry& e : entries) {
+      THostFileStat st;
+      if (e.Name.rfind(prefix, 0) == 0 && HostStat(Share() + "/" + e.Name, st)) {
+        out.emplace_back(e.Name, st.Size);
+      }
+    }
+    return out;
+  };
+  auto poll = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    return done();
+  };
+  ASSERT_TRUE(HostWriteFileAtomic(Share() + "/cut.bin", "old", 3));
+  const std::string chunk(32768, 'c');
+  enum class TCut { kControlClosed, kAbor, kNewPasv };
+  for (const TCut cut : {TCut::kControlClosed, TCut::kAbor, TCut::kNewPasv}) {
+    SCOPED_TRACE(int(cut));
+    auto control = std::make_unique<TPortClient>(share_port_);
+    ASSERT_TRUE(control->ReadUntil("220 "));
+    control->Send("USER Admin\r\nPASS .\r\nTYPE I\r\nPASV\r\n");
+    ASSERT_TRUE(control->ReadUntil(")\r\n"));
+    const std::string& got = control->Got();
+    const size_t open = got.find("227 (");
+    ASSERT_NE(open, std::string::npos) << got;
+    int a = 0, b = 0, c = 0, d = 0, p1 = 0, p2 = 0;
+    ASSERT_EQ(std::sscanf(got.c_str() + open, "227 (%d,%d,%d,%d,%d,%d)", &a, &b, &c, &d, &p1, &p2), 6);
+    TPortClient data(uint16_t(p1 * 256 + p2));
+    control->Send("STOR cut.bin\r\n");
+    ASSERT_TRUE(control->ReadUntil("150 \r\n"));
+    data.Send(chunk);
+    // Streamed: the bytes are on the disk before the transfer ends.
+    ASSERT_TRUE(poll([&] {
+      const auto p = pieces("cut.bin.");
+      return p.size() == 1 && p[0].second == int64_t(chunk.size());
+    }));
+    if (cut == TCut::kAbor) {
+      control->Send("ABOR\r\n");
+      EXPECT_TRUE(control->ReadUntil("426 \r\n226 \r\n")) << control->Got();
+    } else if (cut == TCut::kNewPasv) {
+      control->Send("PASV\r\n");
+      EXPECT_TRUE(control->ReadUntil("426 \r\n227 (")) << control->Got();
+    } else {
+      control.reset();
+    }
+    EXPECT_TRUE(poll([&] { return pieces("cut.bin.").empty(); }));
+    std::string text;
+    HostReadFileText(Share() + "/cut.bin", text, 1 << 20);
+    EXPECT_EQ(text, "old");
+  }
+  // A whole upload replaces it, and leaves no piece either.
+  const std::string local = LocalFile("whole.bin", std::string(300000, 'w'));
+  int status = -1;
+  Curl("-T '" + local + "' " + Shared("/cut.bin"), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(pieces("cut.bin"), (std::vector<std::pair<std::string, int64_t>>{{"cut.bin", 300000}}));
 }
 
 TEST_F(FtpServerSystem, SharedFolderPathsNeverLeaveTheFolder) {

@@ -1,0 +1,106 @@
+// The FTP transfer jobs' pages in a real browser: the status with its
+// buttons, the installer's parameters (the connection chosen from the list,
+// the password never shown again), a send with nothing to send ending at
+// once with its parameter error, and the set job's own page. Started by
+// browser_station_runner with a folder job "FTPFOLDER" (class 353) and a set
+// job "FTPSET" (class 354).
+"use strict";
+
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+const bodyText = async (p) => (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+// A page button: a table whose row posts the command.
+const CODES = { "Send the files": 25, "Reload the files": 27, "Stop": 29 };
+const button = (p, caption) =>
+  p.locator(`table[wclass="WBP"]:has(tr[onclick*="'BP_${CODES[caption]}'"])`, { hasText: caption });
+
+const tests = [
+  ["the folder job's status shows what it did and its three buttons", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    s.folder = `${BASE}${s.prefix}/brix/RESS/FTPFOLDER`;
+    s.set = `${BASE}${s.prefix}/brix/RESS/FTPSET`;
+    await p.goto(`${s.folder}-10`);
+    const body = await bodyText(p);
+    assert(/Status:\s*---/.test(body), `no transfer yet: ${body}`);
+    for (const caption of ["Send the files", "Reload the files", "Stop"]) {
+      const b = button(p, caption);
+      assertEqual(await b.count(), 1, caption);
+      const width = await b.evaluate((e) => e.getBoundingClientRect().width);
+      assert(Math.abs(width - 150) <= 2, `${caption} is ${width} pixels wide`);
+    }
+    await shot(p, "ftp_job_status.png");
+  }],
+
+  ["an installer chooses the connection and types the access; the password stays hidden",
+   async (s) => {
+    const p = s.page;
+    await p.goto(`${s.folder}-13`);
+    const body = await bodyText(p);
+    for (const caption of ["Communication", "Access rights to FTP server", "Data", "Event",
+                           "FTP Connection", "Nom de fichier", "Folder in server"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    // The local root: a path with the explorer's chooser over the tree's folders.
+    const folderPicker = p.locator('img[onclick*="WFExplorateur"][onclick*="SET=982991"]');
+    assertEqual(await folderPicker.count(), 1, "the folder chooser");
+    // The connection list offers the FTP connections only.
+    const select = p.locator('select[name$=".Connexion"]');
+    assertEqual(await select.count(), 1, "the connection list");
+    const options = await select.locator("option").allInnerTexts();
+    assert(options.some((o) => o.trim() === "LAN.FTP"), `the LAN's FTP connection: ${options}`);
+    assert(!options.some((o) => /TELNET|HTTP/i.test(o)), `no other protocol: ${options}`);
+    await select.selectOption({ label: "LAN.FTP" });
+    await p.fill('input[name$=".Login"]', "jobuser");
+    await p.fill('input[name="FTPPSW"]', "s3cret-pw");
+    await p.fill('input[name$=".FileName"]', "*.csv");
+    const peer = p.locator('input[name$=".PeerRoot"]');
+    await peer.fill("incoming");
+    await Promise.all([p.waitForNavigation(), peer.press("Enter")]);
+    await p.goto(`${s.folder}-13`);
+    assertEqual(await p.locator('input[name$=".Login"]').inputValue(), "jobuser");
+    assertEqual(await p.locator('input[name$=".PeerRoot"]').inputValue(), "incoming");
+    assertEqual(await p.locator('input[name="FTPPSW"]').inputValue(), "", "the password field");
+    assert(!(await p.content()).includes("s3cret-pw"), "the password is never written back");
+    const chosen = await p.locator('select[name$=".Connexion"] option:checked').innerText();
+    assertEqual(chosen.trim(), "LAN.FTP", "the chosen connection");
+    await shot(p, "ftp_job_parameters.png");
+  }],
+
+  ["a send with nothing to send ends at once with the parameter error", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.folder}-10`);
+    await Promise.all([p.waitForNavigation(), button(p, "Send the files").locator("tr").click()]);
+    let body = "";
+    for (let i = 0; i < 20 && !body.includes("Erreur dans le param"); ++i) {
+      await p.goto(`${s.folder}-10`);
+      body = await bodyText(p);
+    }
+    assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
+    // Stop while nothing runs changes nothing.
+    await Promise.all([p.waitForNavigation(), button(p, "Stop").locator("tr").click()]);
+    await p.goto(`${s.folder}-10`);
+    assert((await bodyText(p)).includes("Erreur dans le param\u00e8trage du transfert"));
+  }],
+
+  ["the set job picks a set and has no reload button", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.set}-10`);
+    assertEqual(await button(p, "Send the files").count(), 1, "send");
+    assertEqual(await button(p, "Reload the files").count(), 0, "reload");
+    assertEqual(await button(p, "Stop").count(), 1, "stop");
+    await p.goto(`${s.set}-13`);
+    const body = await bodyText(p);
+    assert(body.includes("Set in brixy"), body);
+    const setPicker = p.locator('img[onclick*="WFExplorateur"][onclick*="SET=16384"]');
+    assertEqual(await setPicker.count(), 1, "the set chooser");
+    assert(!body.includes("Nom de fichier"), "a set job has no file mask");
+    await shot(p, "ftp_set_parameters.png");
+  }],
+];
+
+run("ftp job pages", () => stationPage(PORT), tests, closeBrowser);

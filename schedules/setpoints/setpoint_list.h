@@ -118,6 +118,9 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   int32_t NextApply() const { return next_apply_; }
 
   // ---- the agenda's import ----------------------------------------------------------------
+  // Reads posted periods (setpoint_json.h): 0 accepted, 1 unreadable, 2 or 3
+  // a period or a setpoint beyond the limits.
+  int ImportJson(std::string_view text);
   const std::vector<TErrorParsing>& ParseErrors() const { return parse_errors_; }
   void AddParseError(uint8_t kind, std::string_view text, int32_t id_item, int32_t id_origin);
   void ClearParseErrors() { parse_errors_.clear(); }

@@ -3,6 +3,7 @@
 #include "resources/grid/ress_kinds.h"
 #include "resources/ress_registry.h"
 #include "schedules/planning/planning_registry.h"
+#include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_ids.h"
 #include "schedules/setpoints/setpoint_list.h"
 #include "tree/core/class_registry.h"
@@ -12,4 +13,5 @@ void RegisterSchedulesSetpointsClasses() {
   RegisterNodClass(TNodRessSetPointsPlannedList::StaticClass());
   RegisterRessKindCategory(TNodRessSetPointsPlannedList::StaticClass(), kSpTextPlanificationKind);
   ResetRessKindTable();
+  RegisterAgendaClasses();
 }

@@ -53,7 +53,9 @@ TNodRIASagendaService*& Singleton() {
   return service;
 }
 
-std::string Message(std::string_view text) { return "\"" + StrEscapeJson(text) + "\""; }
+std::string Message(std::string_view text) {
+  return "\"" + StrEscapeJson(text) + "\"";
+}
 
 void ListGroups(const TNodRessSetPointsPlannedList& list, TAttribSet& out) {
   list.GetGroupSet(out);
@@ -65,9 +67,9 @@ void ListGroups(const TNodRessSetPointsPlannedList& list, TAttribSet& out) {
 
 const TNodClass& TNodRIASagendaService::StaticClass() {
   // Under the frame's class name: the process node asks for it by name.
-  static const TNodClass cls("TNodRIASagenda", &TNodRIASagenda::StaticClass(),
-                             []() -> TNod* { return new TNodRIASagendaService(); },
-                             &TNodRIASagendaService::Describe);
+  static const TNodClass cls(
+      "TNodRIASagenda", &TNodRIASagenda::StaticClass(),
+      []() -> TNod* { return new TNodRIASagendaService(); }, &TNodRIASagendaService::Describe);
   return cls;
 }
 
@@ -96,21 +98,38 @@ TNodName TNodRIASagendaService::PropertyName(int32_t index) const {
   return TNodRIASagenda::PropertyName(index);
 }
 
-TNodRIASagendaService* AgendaService() { return Singleton(); }
+TNodRIASagendaService* AgendaService() {
+  return Singleton();
+}
 
 // ---- answers and rights ------------------------------------------------------------------------
 
 std::string AgendaErrorJson(int code) {
   uint32_t text = 0;
   switch (code) {
-    case kCodeNoItem: text = kSpTextErrNoItem; break;
-    case kCodeBadId: text = kSpTextErrBadId; break;
-    case kCodeNoList: text = kSpTextErrNoList; break;
-    case kCodeEmptyFolder: text = kSpTextErrEmptyFolder; break;
-    case kCodeEmptySet: text = kSpTextErrEmptySet; break;
-    case kCodeNoResource: text = kSpTextErrNoResource; break;
-    case kCodeParsing: text = kSpTextErrParsing; break;
-    default: return {};
+    case kCodeNoItem:
+      text = kSpTextErrNoItem;
+      break;
+    case kCodeBadId:
+      text = kSpTextErrBadId;
+      break;
+    case kCodeNoList:
+      text = kSpTextErrNoList;
+      break;
+    case kCodeEmptyFolder:
+      text = kSpTextErrEmptyFolder;
+      break;
+    case kCodeEmptySet:
+      text = kSpTextErrEmptySet;
+      break;
+    case kCodeNoResource:
+      text = kSpTextErrNoResource;
+      break;
+    case kCodeParsing:
+      text = kSpTextErrParsing;
+      break;
+    default:
+      return {};
   }
   return "{\"code\":" + IntToText(code) + ",\"message\":" + Message(GetLangText(text)) + "}";
 }
@@ -129,8 +148,8 @@ std::string AgendaErrorsJson(const TNodRessSetPointsPlannedList& list) {
     first = false;
     const bool periods = e.Kind == 2;
     const std::string message =
-        std::string(GetLangText(periods ? kSpTextErrMaxPeriods : kSpTextErrMaxSetPoints)) +
-        " : " + e.Text;
+        std::string(GetLangText(periods ? kSpTextErrMaxPeriods : kSpTextErrMaxSetPoints)) + " : " +
+        e.Text;
     out += "{\"code\":" + IntToText(periods ? 201 : 202) + ",\"message\":" + Message(message) +
            ",\"idOrigin\":" + IntToText(e.IdOrigin) + ", \"idItem\":" + IntToText(e.IdItem) + "}";
   }
@@ -156,11 +175,14 @@ bool AgendaMayImport(THTMLBuffer& page, TNodRessSetPointsPlannedList& list) {
   return page.Method == kHttpPost && (page.SessionId == 0 || page.CheckSessionToken());
 }
 
-// ---- commands ------------------------------------------------------------------------------------
+// ---- commands
+// ------------------------------------------------------------------------------------
 
-#define BRIXY_AGENDA_COMMAND_DEFINE(Name)      \
+#define BRIXY_AGENDA_COMMAND_DEFINE(Name)         \
   BRIXY_NOD_CLASS_DEFINE(Name, TNodRIACmdAgenda_) \
-  void Name::Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 0); }
+  void Name::Describe(TNodDescriptor& d) {        \
+    NodDescribe(d, kVtNone, 0);                   \
+  }
 
 BRIXY_AGENDA_COMMAND_DEFINE(TNodRIAC_AgendaRessourceCPInfos)
 BRIXY_AGENDA_COMMAND_DEFINE(TNodRIAC_AgendaRessourcePeriods)
@@ -175,7 +197,7 @@ void TNodRIACmdAgenda_::HtmlPage(THTMLBuffer& page) {
 }
 
 TNodRessSetPointsPlannedList* TNodRIACmdAgenda_::ResourceOfRequest(THTMLBuffer& page,
-                                                                  std::string& answer) {
+                                                                   std::string& answer) {
   const int32_t id = page.GetQueryParamInt("resourceId");
   TNod* node = id > 0 && Root() != nullptr ? Root()->FindByID(id) : nullptr;
   if (id <= 0 || node == nullptr) {

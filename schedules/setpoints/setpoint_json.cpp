@@ -29,12 +29,20 @@ constexpr const char* kRuleNames[] = {"NONE", "DAILY", "WEEKLY", "MONTHLY", "YEA
 std::string Str(std::string_view text) {
   return "\"" + StrEscapeJson(text.substr(0, kTextMax)) + "\"";
 }
-std::string Date(int32_t utc) { return Str(FormatSecs(utc, kUtcFormat)); }
-std::string Int(int64_t v) { return std::to_string(v); }
-std::string Bool(bool v) { return v ? "true" : "false"; }
+std::string Date(int32_t utc) {
+  return Str(FormatSecs(utc, kUtcFormat));
+}
+std::string Int(int64_t v) {
+  return std::to_string(v);
+}
+std::string Bool(bool v) {
+  return v ? "true" : "false";
+}
 // A value with "." as decimal separator; JSON has no word for what is not
 // a finite number.
-std::string Number(double v) { return std::isfinite(v) ? FloatToTextTrimDot(v) : "null"; }
+std::string Number(double v) {
+  return std::isfinite(v) ? FloatToTextTrimDot(v) : "null";
+}
 std::string Member(std::string_view name, std::string_view value) {
   return "\"" + std::string(name) + "\":" + std::string(value);
 }
@@ -83,8 +91,8 @@ std::string PeriodJson(TNodRessSetPointsPlannedList& list, TNodPeriod& p) {
   if (p.UpdateDate() > 0) {
     out += "," + std::string(kCR) + Member("m", Date(p.UpdateDate()));
     if (p.UpdaterId() > 0)
-      out += "," + std::string(kCR) + Member("nm", Str(UserIdentity(p, p.UpdaterId(), found))) +
-             kCR;
+      out +=
+          "," + std::string(kCR) + Member("nm", Str(UserIdentity(p, p.UpdaterId(), found))) + kCR;
   }
   return out + "}" + kCR;
 }
@@ -240,7 +248,9 @@ bool Readable(const TJsonValue& doc) {
   return ids <= kSpMaxPeriods;
 }
 
-int32_t Secs(const TField& f) { return f.Empty() ? 0 : ParseSecs(f.Text, kUtcFormat); }
+int32_t Secs(const TField& f) {
+  return f.Empty() ? 0 : ParseSecs(f.Text, kUtcFormat);
+}
 
 void ReadRule(TNodPeriod& period, const TJsonValue& rule, int& result) {
   TNodRecurrence* node = period.EnsureRecurrence();

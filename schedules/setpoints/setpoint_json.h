@@ -31,8 +31,12 @@
 class TNodRessSetPointsPlannedList;
 class TNodPeriod;
 
-enum : int { kImportAccepted = 0, kImportUnreadable = 1, kImportTooManyPeriods = 2,
-             kImportTooManySetPoints = 3 };
+enum : int {
+  kImportAccepted = 0,
+  kImportUnreadable = 1,
+  kImportTooManyPeriods = 2,
+  kImportTooManySetPoints = 3
+};
 
 std::string ResourceInfoJson(TNodRessSetPointsPlannedList& list, bool read_only);
 std::string PeriodsJson(TNodRessSetPointsPlannedList& list, bool with_table);

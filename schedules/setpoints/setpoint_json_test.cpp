@@ -15,8 +15,12 @@ using setpoint_test::SetPointFixture;
 
 constexpr int32_t kH = 3600;
 
-int32_t Midnight() { return LocalToUTC(EncodeSecs(2026, 12, 16, 0, 0, 0)); }
-std::string Id(const TNod* n) { return std::to_string(n->NodId()); }
+int32_t Midnight() {
+  return LocalToUTC(EncodeSecs(2026, 12, 16, 0, 0, 0));
+}
+std::string Id(const TNod* n) {
+  return std::to_string(n->NodId());
+}
 
 class SetPointJson : public SetPointFixture {
  protected:
@@ -46,8 +50,8 @@ TEST_F(SetPointJson, ResourceSummaryAndSetpointTable) {
 TEST_F(SetPointJson, PeriodsDocument) {
   TNodPeriodEvt* evt = list->PeriodEvt();
   const TRecurrenceRule weekly{kRecWeekly, 2, 0, 0, 0, 0};
-  TNodPeriod* p = AddPeriod(list, 4, Midnight(), kNoEnd, {{8 * kH, 2 * kH, 2}, {kH, kNoEnd, 1}},
-                            &weekly);
+  TNodPeriod* p =
+      AddPeriod(list, 4, Midnight(), kNoEnd, {{8 * kH, 2 * kH, 2}, {kH, kNoEnd, 1}}, &weekly);
   p->SetLabel("\xC9t\xE9 \"chaud\"");  // the station's 8-bit text
   p->SetCreateDate(Midnight());
   p->SetCreatorId(999999);  // names no user: no "nc"
@@ -57,12 +61,16 @@ TEST_F(SetPointJson, PeriodsDocument) {
   const auto sps = p->SortedByOffset(false);
   sps[0]->SetColor(0xFF0000);
   const std::string period =
-      "{\r\"id\":" + Id(p) + ",\r\"t\":\"\xC3\x89t\xC3\xA9 \\\"chaud\\\"\",\r\"d\":\"\",\r"
+      "{\r\"id\":" + Id(p) +
+      ",\r\"t\":\"\xC3\x89t\xC3\xA9 \\\"chaud\\\"\",\r\"d\":\"\",\r"
       "\"b\":\"2026-12-15T23:00:00Z\",\r\"e\":null,\r\"p\":4,\r"
       "\"r\":{\r\"t\":\"WEEKLY\",\r\"n\":2,\r\"m\":null,\r\"s\":null,\r\"ym\":null,\r\"d\":null,\r"
       "\"ecc\":0,\r\"ec\":{}\r},\r\"mc\":20,\r"
-      "\"c\":[\r{\r\"id\":" + Id(sps[0]) + ", \"o\":3600, \"v\":\"1\", \"t\":\"\", "
-      "\"c\":\"#FF0000\", \"de\":\"\"},\r{\r\"id\":" + Id(sps[1]) +
+      "\"c\":[\r{\r\"id\":" +
+      Id(sps[0]) +
+      ", \"o\":3600, \"v\":\"1\", \"t\":\"\", "
+      "\"c\":\"#FF0000\", \"de\":\"\"},\r{\r\"id\":" +
+      Id(sps[1]) +
       ", \"o\":28800, \"v\":\"2\", \"t\":\"\", \"de\":\"\", \"d\":7200}]\r,\r"
       "\"dc\":\"2026-12-15T23:00:00Z\",\r\"m\":\"2026-12-16T00:00:00Z\",\r"
       "\"nm\":\"Unknown_User\"\r}\r";
@@ -102,13 +110,13 @@ std::string PeriodText(const std::string& id, const std::string& rule, const std
                        const std::string& title = "Cours") {
   return "{\"p.id\":" + id + ",\"p.t\":\"" + title +
          "\",\"p.d\":null,\"p.p\":3,\"p.b\":\"2026-12-15T23:00:00Z\",\"p.e\":null,"
-         "\"p.ecd\":\"2026-12-15T23:00:00Z\",\"p.r\":" + rule + ",\"p.cc\":0,\"p.c\":[" + sps +
-         "]}";
+         "\"p.ecd\":\"2026-12-15T23:00:00Z\",\"p.r\":" +
+         rule + ",\"p.cc\":0,\"p.c\":[" + sps + "]}";
 }
 std::string SpText(const std::string& id, int offset, int index, const std::string& duration) {
   return "{\"c.id\":" + id + ",\"c.o\":" + std::to_string(offset) + ",\"c.v\":\"" +
-         std::to_string(index) + "\",\"c.c\":null,\"c.t\":\"x\",\"c.de\":null,\"c.d\":" +
-         duration + "}";
+         std::to_string(index) + "\",\"c.c\":null,\"c.t\":\"x\",\"c.de\":null,\"c.d\":" + duration +
+         "}";
 }
 const std::string kDaily =
     "{\"r.t\":\"DAILY\",\"r.n\":1,\"r.m\":null,\"r.s\":null,\"r.ym\":null,\"r.d\":null,"
@@ -143,8 +151,7 @@ TEST_F(SetPointJson, AnImportReplacesThePlan) {
   // Setpoint 5 does not exist: the next periods document carries the table,
   // the one after it the empty object again.
   EXPECT_TRUE(list->MissingSetPoint());
-  EXPECT_NE(PeriodsJson(*list, list->MissingSetPoint()).find("\"m\":{\r\"1\""),
-            std::string::npos);
+  EXPECT_NE(PeriodsJson(*list, list->MissingSetPoint()).find("\"m\":{\r\"1\""), std::string::npos);
   EXPECT_NE(PeriodsJson(*list, list->MissingSetPoint()).find("\"m\":{}"), std::string::npos);
   // The plan was recomputed.
   AtLocal(2026, 12, 16, 8, 30);
@@ -179,7 +186,8 @@ TEST_F(SetPointJson, UnreadableTextsChangeNothing) {
       {"a setpoint without id", Doc(PeriodText("0", "null", "{\"c.o\":1}"), 1)},
       {"a priority beyond a byte", Doc("{\"p.id\":0,\"p.p\":300,\"p.c\":[]}", 1)},
       {"a rule field beyond a byte", Doc(PeriodText("0", "{\"r.t\":\"DAILY\",\"r.n\":-1}", sp), 1)},
-      {"a setpoint number beyond a byte", Doc(PeriodText("0", "null", SpText("0", 0, 999, "1")), 1)},
+      {"a setpoint number beyond a byte",
+       Doc(PeriodText("0", "null", SpText("0", 0, 999, "1")), 1)},
       {"more periods than a list holds", Doc(many, 23)},
       {"trailing bytes", Doc(PeriodText("0", "null", sp), 1) + "x"},
   };

@@ -22,7 +22,9 @@ constexpr size_t kTextMax = 255;
 constexpr size_t kKindMax = 127;
 constexpr int kLoopHookEvery = 100;
 
-std::string Undefined() { return "*" + std::string(GetLangText(kSpTextUndefined)) + "*"; }
+std::string Undefined() {
+  return "*" + std::string(GetLangText(kSpTextUndefined)) + "*";
+}
 
 }  // namespace
 
@@ -34,8 +36,7 @@ const TPropTable<TNodRessSetPointsPlannedList>& TNodRessSetPointsPlannedList::Pr
   static constexpr P::Row kRows[] = {
       P::Short({kSplPropCountVal, kVShort, kPropFlagsStored, 0}, &T::count_val_, kSpMinPins,
                kSpMaxPins),
-      P::Short({kSplPropCountPer, kVShort, kPropFlagsStored, 0}, &T::count_per_, 1,
-               kSpMaxPeriods),
+      P::Short({kSplPropCountPer, kVShort, kPropFlagsStored, 0}, &T::count_per_, 1, kSpMaxPeriods),
       P::Text({kSplPropKind, kVString, kPropFlagsStored, 0}, &T::kind_, kKindMax),
       P::Short({kSplPropDefault, kVShort, kPropFlagsStored, 0}, &T::default_, 0, kSpMaxPins),
       P::Bool({kSplPropFVPerm, kVBool, kPropFlagsStored, 0}, &T::fv_perm_),
@@ -47,8 +48,8 @@ const TPropTable<TNodRessSetPointsPlannedList>& TNodRessSetPointsPlannedList::Pr
                kSpMaxPeriods),
       P::Bool({kSplPropHasAnticipation, kVBool, kPropFlagsStored, 0}, &T::has_anticipation_),
       P::Bool({kSplPropHasToBeShown, kVBool, kPropFlagsStored, 0}, &T::has_to_be_shown_),
-      P::Short({kSplPropAnticipationMode, kVShort, kPropFlagsStored, 0}, &T::anticipation_mode_,
-               0, kSpMaxPins),
+      P::Short({kSplPropAnticipationMode, kVShort, kPropFlagsStored, 0}, &T::anticipation_mode_, 0,
+               kSpMaxPins),
       P::Declared({kSplPropPeriodEvt, &TNodPeriodEvt::StaticClass, kPropFlagsStored, 0}),
       P::Declared({kSplPropResetDefPeriod, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0}),
   };
@@ -61,9 +62,8 @@ bool TNodRessSetPointsPlannedList::SetColorRow(TNodRessSetPointsPlannedList& sel
   int32_t colour = ValueAsLong(rec);
   if (rec.ValueType == kVtString) {
     const std::string_view text = rec.Text();
-    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
     colour = digits ? TextToIntLoose(text) : ColorFromText(text, -1);
   }
   self.StoreLong(index, colour, self.color_);
@@ -129,29 +129,52 @@ void TNodRessSetPointsPlannedList::Action(int action) {
 
 TNodName TNodRessSetPointsPlannedList::PropertyName(int32_t index) const {
   switch (index) {
-    case kSplPropValue: return TNodName("Value");
-    case kSplPropCaption: return TNodName("Caption");
-    case kSplPropIndex: return TNodName("Index");
-    case kSplPropCountVal: return TNodName("CountVal");
-    case kSplPropCountPer: return TNodName("CountPer");
-    case kSplPropKind: return TNodName("Kind");
-    case kSplPropDefault: return TNodName("Default");
-    case kSplPropFVPerm: return TNodName("FVPerm");
-    case kSplPropFV: return TNodName("FV");
-    case kSplPropHasAnticipation: return TNodName("HasAnticipation");
-    case kSplPropAnticipationMode: return TNodName("AnticipationMode");
-    case kSplPropAdvTimeStart: return TNodName("AdvTimeStart");
-    case kSplPropAdvTimeStop: return TNodName("AdvTimeStop");
-    case kSplPropAdvIndex: return TNodName("AdvIndex");
-    case kSplPropAdvCaption: return TNodName("AdvCaption");
-    case kSplPropAdvValue: return TNodName("AdvValue");
-    case kSplPropColor: return TNodName("Color");
-    case kSplPropComputeDelayMax: return TNodName("ComputeDelayMax");
-    case kSplPropNbMaxPeriods: return TNodName("NbMaxPeriods");
-    case kSplPropPeriodEvt: return TNodName("PeriodEvt");
-    case kSplPropHasToBeShown: return TNodName("HasToBeShown");
-    case kSplPropResetDefPeriod: return TNodName("ResetDefPeriod");
-    default: break;
+    case kSplPropValue:
+      return TNodName("Value");
+    case kSplPropCaption:
+      return TNodName("Caption");
+    case kSplPropIndex:
+      return TNodName("Index");
+    case kSplPropCountVal:
+      return TNodName("CountVal");
+    case kSplPropCountPer:
+      return TNodName("CountPer");
+    case kSplPropKind:
+      return TNodName("Kind");
+    case kSplPropDefault:
+      return TNodName("Default");
+    case kSplPropFVPerm:
+      return TNodName("FVPerm");
+    case kSplPropFV:
+      return TNodName("FV");
+    case kSplPropHasAnticipation:
+      return TNodName("HasAnticipation");
+    case kSplPropAnticipationMode:
+      return TNodName("AnticipationMode");
+    case kSplPropAdvTimeStart:
+      return TNodName("AdvTimeStart");
+    case kSplPropAdvTimeStop:
+      return TNodName("AdvTimeStop");
+    case kSplPropAdvIndex:
+      return TNodName("AdvIndex");
+    case kSplPropAdvCaption:
+      return TNodName("AdvCaption");
+    case kSplPropAdvValue:
+      return TNodName("AdvValue");
+    case kSplPropColor:
+      return TNodName("Color");
+    case kSplPropComputeDelayMax:
+      return TNodName("ComputeDelayMax");
+    case kSplPropNbMaxPeriods:
+      return TNodName("NbMaxPeriods");
+    case kSplPropPeriodEvt:
+      return TNodName("PeriodEvt");
+    case kSplPropHasToBeShown:
+      return TNodName("HasToBeShown");
+    case kSplPropResetDefPeriod:
+      return TNodName("ResetDefPeriod");
+    default:
+      break;
   }
   if (index >= kSplPropFirstIn && index < kSplPropFirstIn + kSpMaxPins)
     return TNodName("In" + std::to_string(index - kSplPropFirstIn + 1));
@@ -163,13 +186,26 @@ TNodName TNodRessSetPointsPlannedList::PropertyName(int32_t index) const {
 bool TNodRessSetPointsPlannedList::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
   switch (index) {
-    case kSplPropValue: MakeValueDouble(rec, value_); return true;
-    case kSplPropCaption: MakeValueString(rec, caption_); return true;
-    case kSplPropIndex: MakeValueLong(rec, index_); return true;
-    case kSplPropAdvIndex: MakeValueLong(rec, adv_index_); return true;
-    case kSplPropAdvCaption: MakeValueString(rec, adv_caption_); return true;
-    case kSplPropAdvValue: MakeValueDouble(rec, adv_value_); return true;
-    default: break;
+    case kSplPropValue:
+      MakeValueDouble(rec, value_);
+      return true;
+    case kSplPropCaption:
+      MakeValueString(rec, caption_);
+      return true;
+    case kSplPropIndex:
+      MakeValueLong(rec, index_);
+      return true;
+    case kSplPropAdvIndex:
+      MakeValueLong(rec, adv_index_);
+      return true;
+    case kSplPropAdvCaption:
+      MakeValueString(rec, adv_caption_);
+      return true;
+    case kSplPropAdvValue:
+      MakeValueDouble(rec, adv_value_);
+      return true;
+    default:
+      break;
   }
   return TNodRessScheduling::GetProperty(index, rec);
 }
@@ -193,10 +229,18 @@ void TNodRessSetPointsPlannedList::Changed(TNod* node) {
     return;
   }
   switch (index) {
-    case kSplPropIndex: OnIndexChanged(); return;
-    case kSplPropDefault: OnDefaultChanged(); return;
-    case kSplPropFV: OnFVChanged(); return;
-    case kSplPropHasAnticipation: EnableAdvancePins(); return;
+    case kSplPropIndex:
+      OnIndexChanged();
+      return;
+    case kSplPropDefault:
+      OnDefaultChanged();
+      return;
+    case kSplPropFV:
+      OnFVChanged();
+      return;
+    case kSplPropHasAnticipation:
+      EnableAdvancePins();
+      return;
     case kSplPropAnticipationMode:
       TNodRessScheduling::Changed(node);
       ComputeAnticipation();
@@ -286,7 +330,9 @@ void TNodRessSetPointsPlannedList::SetOutIndex(int n) {
   StoreLong(kSplPropIndex, n, index_);
 }
 
-void TNodRessSetPointsPlannedList::SetOutValue(double v) { StoreDouble(kSplPropValue, v, value_); }
+void TNodRessSetPointsPlannedList::SetOutValue(double v) {
+  StoreDouble(kSplPropValue, v, value_);
+}
 
 void TNodRessSetPointsPlannedList::SetOutCaption(std::string_view text) {
   StoreString(kSplPropCaption, text, caption_, kTextMax);
@@ -445,7 +491,8 @@ void TNodRessSetPointsPlannedList::StampCreator() {
   THTMLBuffer* page = CurrentPageBuffer();
   if (page == nullptr || page->User == nullptr) return;
   TNodPeriod* p = DefaultPeriod();
-  if (p == nullptr) p = NodCast<TNodPeriod>(ChildByNameOfClass("Period1", TNodPeriod::StaticClass()));
+  if (p == nullptr)
+    p = NodCast<TNodPeriod>(ChildByNameOfClass("Period1", TNodPeriod::StaticClass()));
   if (p != nullptr) p->SetCreatorId(page->User->NodId());
 }
 
@@ -529,9 +576,8 @@ void TNodRessSetPointsPlannedList::ApplyCurrentInstruction() {
     SetOutValue(c.Value);
     SetOutIndex(c.Index);
     SetOutCaption(SetPointCaptionText(c.Index));
-    next_apply_ = size_t(in_force) + 1 < items.size()
-                      ? LocalToUTC(items[size_t(in_force) + 1].Time)
-                      : kSpNever;
+    next_apply_ = size_t(in_force) + 1 < items.size() ? LocalToUTC(items[size_t(in_force) + 1].Time)
+                                                      : kSpNever;
   }
   if (timeline_.Empty()) next_apply_ = kSpNever;
 }
@@ -667,7 +713,9 @@ int TNodRessSetPointsPlannedList::AdvancePeriod() {
   return has_anticipation_ ? anticipation_mode_ : -1;
 }
 
-int TNodRessSetPointsPlannedList::AdvanceMode() { return has_anticipation_ ? adv_index_ : -1; }
+int TNodRessSetPointsPlannedList::AdvanceMode() {
+  return has_anticipation_ ? adv_index_ : -1;
+}
 
 // ---- the import's errors and the instruction text ------------------------------------------
 

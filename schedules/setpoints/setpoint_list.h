@@ -58,10 +58,17 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   bool StateFlag(bool& out) override;
   void IconRecord(TRessIconRecord& out) override;
 
+  // The page (setpoint_list_page.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  void HtmlToolButtons(TRessPage& page) override;
+  // Argument 41: the instruction text download; else the resource page.
+  void HtmlPage(THTMLBuffer& page) override;
+
   void SetAdvanceStart(int32_t minutes) override;
   int AdvancePeriod() override;
   int AdvanceMode() override;
-
 
   // ---- setpoints ------------------------------------------------------------------
   int CountVal() const { return count_val_; }
@@ -135,8 +142,7 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
 
  private:
   static const TPropTable<TNodRessSetPointsPlannedList>& Props();
-  static bool SetColorRow(TNodRessSetPointsPlannedList& self, int32_t index,
-                          const TVODRecord& rec);
+  static bool SetColorRow(TNodRessSetPointsPlannedList& self, int32_t index, const TVODRecord& rec);
   void SetOutIndex(int n);
   void SetOutValue(double v);
   void SetOutCaption(std::string_view text);
@@ -152,6 +158,8 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   // The forcing with FVPerm has met the next planned change.
   bool ForcingEnds(int in_force) const;
   std::string SetPointText(int n, double value, bool with_value) const;
+  // The choice text of a select of setpoints ("n=caption = value|...").
+  std::string SetPointChoices(int selected, bool with_none) const;
 
   // Settings.
   int16_t count_val_ = kSpMinPins;

@@ -17,7 +17,9 @@ constexpr int32_t kH = 3600;
 constexpr int32_t kDay = 86400;
 
 // Wednesday 16 December 2026, local midnight (UTC+1).
-int32_t Midnight() { return LocalToUTC(EncodeSecs(2026, 12, 16, 0, 0, 0)); }
+int32_t Midnight() {
+  return LocalToUTC(EncodeSecs(2026, 12, 16, 0, 0, 0));
+}
 
 TEST_F(SetPointFixture, ANewListHasItsDefaultAndEventPeriods) {
   auto* list = MakeList({17, 21});
@@ -151,8 +153,8 @@ TEST_F(SetPointFixture, PrioritiesAndTheEventPeriodShapeThePlan) {
     const char* index;
     const char* value;
   };
-  const TCase kCases[] = {{7, 59, "1", "17"},  {8, 0, "2", "21"},  {9, 10, "3", "5"},
-                          {9, 45, "2", "21"},  {10, 0, "1", "17"}, {23, 59, "1", "17"}};
+  const TCase kCases[] = {{7, 59, "1", "17"}, {8, 0, "2", "21"},  {9, 10, "3", "5"},
+                          {9, 45, "2", "21"}, {10, 0, "1", "17"}, {23, 59, "1", "17"}};
   for (const TCase& c : kCases) {
     AtLocal(2026, 12, 16, c.hour, c.minute);
     EXPECT_EQ(Text(list, kSplPropIndex), c.index) << c.hour << ":" << c.minute;
@@ -180,19 +182,54 @@ TEST_F(SetPointFixture, RulesAndEdgesOfThePlan) {
   };
   const TCase kCases[] = {
       {"a period that has ended gives nothing", {}, false, now - 3 * kDay, now - kDay, 0, 2, ""},
-      {"a lone setpoint holds past its end", {}, false, Midnight(), kNoEnd, 8 * kH, 2,
+      {"a lone setpoint holds past its end",
+       {},
+       false,
+       Midnight(),
+       kNoEnd,
+       8 * kH,
+       2,
        "16 08:00=2 "},
       {"a weekly rule counts from the Monday before a Sunday start",
-       {kRecWeekly, 1, 0, 0, 0, 0}, true, LocalToUTC(EncodeSecs(2026, 12, 13, 0, 0, 0)), kNoEnd,
-       3 * kDay + 8 * kH, 2, "17 08:00=2 17 09:00=0 "},
-      {"NbOccur counts past occurrences", {kRecDaily, 1, 3, 0, 0, 0}, true, Midnight() - kDay,
-       kNoEnd, 8 * kH, 2, "16 08:00=2 16 09:00=0 "},
-      {"a rule of type NONE gives nothing", {kRecNone, 1, 0, 0, 0, 0}, true, Midnight(), kNoEnd,
-       8 * kH, 2, ""},
-      {"an occurrence under way starts now", {kRecDaily, 1, 1, 0, 0, 0}, true, Midnight(),
-       kNoEnd, 5 * kH + 1800, 2, "16 06:00=2 16 06:30=0 "},
-      {"a monthly rule before the start day begins next month", {kRecMonthly, 1, 0, 0, 0, 5},
-       true, Midnight(), kNoEnd, 0, 2, ""},
+       {kRecWeekly, 1, 0, 0, 0, 0},
+       true,
+       LocalToUTC(EncodeSecs(2026, 12, 13, 0, 0, 0)),
+       kNoEnd,
+       3 * kDay + 8 * kH,
+       2,
+       "17 08:00=2 17 09:00=0 "},
+      {"NbOccur counts past occurrences",
+       {kRecDaily, 1, 3, 0, 0, 0},
+       true,
+       Midnight() - kDay,
+       kNoEnd,
+       8 * kH,
+       2,
+       "16 08:00=2 16 09:00=0 "},
+      {"a rule of type NONE gives nothing",
+       {kRecNone, 1, 0, 0, 0, 0},
+       true,
+       Midnight(),
+       kNoEnd,
+       8 * kH,
+       2,
+       ""},
+      {"an occurrence under way starts now",
+       {kRecDaily, 1, 1, 0, 0, 0},
+       true,
+       Midnight(),
+       kNoEnd,
+       5 * kH + 1800,
+       2,
+       "16 06:00=2 16 06:30=0 "},
+      {"a monthly rule before the start day begins next month",
+       {kRecMonthly, 1, 0, 0, 0, 5},
+       true,
+       Midnight(),
+       kNoEnd,
+       0,
+       2,
+       ""},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.what);

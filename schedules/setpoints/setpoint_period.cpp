@@ -47,7 +47,9 @@ int32_t ColorOfRecord(const TVODRecord& rec) {
 
 // ---- rules --------------------------------------------------------------------------------
 
-void TNodRecurrence::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 0); }
+void TNodRecurrence::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtBoolean, 0);
+}
 
 const TPropTable<TNodRecurrence>& TNodRecurrence::Props() {
   using P = TProps<TNodRecurrence>;
@@ -70,8 +72,8 @@ void TNodRecurrence::Action(int action) {
 }
 
 TNodName TNodRecurrence::PropertyName(int32_t index) const {
-  static constexpr const char* kNames[] = {"Type",     "NbOnType", "NbOccur",
-                                           "WeekNum",  "MonthNum", "DayNum"};
+  static constexpr const char* kNames[] = {"Type",    "NbOnType", "NbOccur",
+                                           "WeekNum", "MonthNum", "DayNum"};
   if (index >= kRecPropType && index <= kRecPropDayNum) return TNodName(kNames[index - 1]);
   return TNodVarBoolean::PropertyName(index);
 }
@@ -87,8 +89,8 @@ bool TNodRecurrence::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 TRecurrenceRule TNodRecurrence::Rule() const {
-  return {uint8_t(type_),      uint8_t(nb_on_type_), uint8_t(nb_occur_),
-          uint8_t(week_num_),  uint8_t(month_num_),  uint8_t(day_num_)};
+  return {uint8_t(type_),     uint8_t(nb_on_type_), uint8_t(nb_occur_),
+          uint8_t(week_num_), uint8_t(month_num_),  uint8_t(day_num_)};
 }
 
 void TNodRecurrence::SetRule(const TRecurrenceRule& r) {
@@ -102,7 +104,9 @@ void TNodRecurrence::SetRule(const TRecurrenceRule& r) {
 
 // ---- setpoints ----------------------------------------------------------------------------
 
-void TNodSetPoint::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 0); }
+void TNodSetPoint::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtBoolean, 0);
+}
 
 const TPropTable<TNodSetPoint>& TNodSetPoint::Props() {
   using P = TProps<TNodSetPoint>;
@@ -115,8 +119,7 @@ const TPropTable<TNodSetPoint>& TNodSetPoint::Props() {
       P::Text({kSptPropLabel, kVString, kPropFlagsStored, 0}, &T::label_, kTextMax),
       P::Text({kSptPropDescription, kVString, kPropFlagsStored, 0}, &T::description_, kTextMax),
       P::Short({kSptPropIndex, kVShort, kPropFlagsStored, 0}, &T::index_, 0, 255),
-      P::Long({kSptPropColor, kVLong, kPropFlagsStored, 0}, &T::color_)
-          .WrittenBy(&T::SetColorRow),
+      P::Long({kSptPropColor, kVLong, kPropFlagsStored, 0}, &T::color_).WrittenBy(&T::SetColorRow),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -156,7 +159,9 @@ bool TNodSetPoint::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodVarBoolean::SetProperty(index, rec);
 }
 
-int TNodSetPoint::Number() const { return NumberAfter(GetName().View(), 8); }
+int TNodSetPoint::Number() const {
+  return NumberAfter(GetName().View(), 8);
+}
 
 void TNodSetPoint::SetLabel(std::string_view v) {
   StoreString(kSptPropLabel, v.substr(0, kTextMax), label_, kTextMax);
@@ -166,7 +171,9 @@ void TNodSetPoint::SetDescription(std::string_view v) {
   StoreString(kSptPropDescription, v.substr(0, kTextMax), description_, kTextMax);
 }
 
-void TNodSetPoint::SetIndex(int v) { StoreShort(kSptPropIndex, int16_t(std::clamp(v, 0, 255)), index_); }
+void TNodSetPoint::SetIndex(int v) {
+  StoreShort(kSptPropIndex, int16_t(std::clamp(v, 0, 255)), index_);
+}
 
 void TNodSetPoint::Reset() {
   SetStartOffset(-1);
@@ -185,7 +192,9 @@ TNodRessSetPointsPlannedList* TNodSetPoint::List() const {
 
 // ---- periods ------------------------------------------------------------------------------
 
-void TNodPeriod::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 0); }
+void TNodPeriod::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtBoolean, 0);
+}
 
 const TPropTable<TNodPeriod>& TNodPeriod::Props() {
   using P = TProps<TNodPeriod>;
@@ -231,9 +240,9 @@ void TNodPeriod::Action(int action) {
 
 TNodName TNodPeriod::PropertyName(int32_t index) const {
   static constexpr const char* kNames[] = {
-      "PeriodLabel", "Description", "DateStart",    "DateEnd",   "Priority", "CreatorId",
-      "CreateDate",  "UpdaterId",   "UpdateDate",   "CountIndex", "HasRecurence", "Recurence",
-      "Status",      "Type",        "Reset",        "NbMaxSp"};
+      "PeriodLabel", "Description", "DateStart",  "DateEnd",    "Priority",     "CreatorId",
+      "CreateDate",  "UpdaterId",   "UpdateDate", "CountIndex", "HasRecurence", "Recurence",
+      "Status",      "Type",        "Reset",      "NbMaxSp"};
   if (index >= kPerPropLabel && index <= kPerPropNbMaxSp) return TNodName(kNames[index - 1]);
   if (index >= kPerPropFirstSetPoint && index < kPerPropFirstSetPoint + kSpMaxEventSetPoints)
     return TNodName(kSetPointPrefix + std::to_string(index - kPerPropFirstSetPoint + 1));
@@ -268,24 +277,44 @@ void TNodPeriod::SetLabel(std::string_view v) {
 void TNodPeriod::SetDescription(std::string_view v) {
   StoreString(kPerPropDescription, v.substr(0, kTextMax), description_, kTextMax);
 }
-void TNodPeriod::SetDateStart(int32_t v) { StoreLong(kPerPropDateStart, v, date_start_); }
-void TNodPeriod::SetDateEnd(int32_t v) { StoreLong(kPerPropDateEnd, v, date_end_); }
+void TNodPeriod::SetDateStart(int32_t v) {
+  StoreLong(kPerPropDateStart, v, date_start_);
+}
+void TNodPeriod::SetDateEnd(int32_t v) {
+  StoreLong(kPerPropDateEnd, v, date_end_);
+}
 void TNodPeriod::SetPriority(int v) {
   StoreShort(kPerPropPriority, int16_t(std::clamp(v, 0, kSpMaxPeriods)), priority_);
 }
-void TNodPeriod::SetCreatorId(int32_t v) { StoreLong(kPerPropCreatorId, v, creator_id_); }
-void TNodPeriod::SetCreateDate(int32_t v) { StoreLong(kPerPropCreateDate, v, create_date_); }
-void TNodPeriod::SetUpdaterId(int32_t v) { StoreLong(kPerPropUpdaterId, v, updater_id_); }
-void TNodPeriod::SetUpdateDate(int32_t v) { StoreLong(kPerPropUpdateDate, v, update_date_); }
-void TNodPeriod::SetHasRecurence(bool on) { StoreBoolean(kPerPropHasRecurence, on, has_recurence_); }
-void TNodPeriod::SetStatus(int v) { StoreShort(kPerPropStatus, int16_t(std::clamp(v, 0, 2)), status_); }
-void TNodPeriod::SetType(int v) { StoreShort(kPerPropType, int16_t(std::clamp(v, 0, 3)), type_); }
+void TNodPeriod::SetCreatorId(int32_t v) {
+  StoreLong(kPerPropCreatorId, v, creator_id_);
+}
+void TNodPeriod::SetCreateDate(int32_t v) {
+  StoreLong(kPerPropCreateDate, v, create_date_);
+}
+void TNodPeriod::SetUpdaterId(int32_t v) {
+  StoreLong(kPerPropUpdaterId, v, updater_id_);
+}
+void TNodPeriod::SetUpdateDate(int32_t v) {
+  StoreLong(kPerPropUpdateDate, v, update_date_);
+}
+void TNodPeriod::SetHasRecurence(bool on) {
+  StoreBoolean(kPerPropHasRecurence, on, has_recurence_);
+}
+void TNodPeriod::SetStatus(int v) {
+  StoreShort(kPerPropStatus, int16_t(std::clamp(v, 0, 2)), status_);
+}
+void TNodPeriod::SetType(int v) {
+  StoreShort(kPerPropType, int16_t(std::clamp(v, 0, 3)), type_);
+}
 
-int TNodPeriod::Number() const { return NumberAfter(GetName().View(), 6); }
+int TNodPeriod::Number() const {
+  return NumberAfter(GetName().View(), 6);
+}
 
 TNodRecurrence* TNodPeriod::Recurrence() const {
-  return NodCast<TNodRecurrence>(PropertyNodeOfClass(kPerPropRecurence,
-                                                     TNodRecurrence::StaticClass()));
+  return NodCast<TNodRecurrence>(
+      PropertyNodeOfClass(kPerPropRecurence, TNodRecurrence::StaticClass()));
 }
 
 TNodRecurrence* TNodPeriod::EnsureRecurrence() {
@@ -298,9 +327,13 @@ void TNodPeriod::DropRecurrence() {
   SetHasRecurence(false);
 }
 
-bool TNodPeriod::Repeats() const { return has_recurence_ && Recurrence() != nullptr; }
+bool TNodPeriod::Repeats() const {
+  return has_recurence_ && Recurrence() != nullptr;
+}
 
-int TNodPeriod::DefaultMaxSetPoints() const { return kSpMaxSetPoints; }
+int TNodPeriod::DefaultMaxSetPoints() const {
+  return kSpMaxSetPoints;
+}
 
 int TNodPeriod::MaxSetPoints() const {
   const int limit = DefaultMaxSetPoints();
@@ -449,7 +482,9 @@ void TNodPeriodEvt::Action(int action) {
   SetPriority(1);
 }
 
-int TNodPeriodEvt::DefaultMaxSetPoints() const { return kSpMaxEventSetPoints; }
+int TNodPeriodEvt::DefaultMaxSetPoints() const {
+  return kSpMaxEventSetPoints;
+}
 
 TNodSetPoint* TNodPeriodEvt::NewSetPoint() {
   if (Count() < MaxSetPoints()) return TNodPeriod::NewSetPoint();

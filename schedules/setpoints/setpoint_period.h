@@ -177,8 +177,8 @@ class TNodPeriod : public TNodVarBoolean {
   // repeating period; true when it removed any.
   bool PurgeFrom(int32_t t);
   void Reset();
-  void AppendDefaultSetPoint(std::string_view label, std::string_view description,
-                             int32_t color, int index, double value);
+  void AppendDefaultSetPoint(std::string_view label, std::string_view description, int32_t color,
+                             int index, double value);
   // The listed setpoints sorted by StartOffset (ascending or descending).
   std::vector<TNodSetPoint*> SortedByOffset(bool descending) const;
   TNodRessSetPointsPlannedList* List() const;

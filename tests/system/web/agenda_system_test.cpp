@@ -14,9 +14,9 @@
 #include "schedules/setpoints/setpoint_list.h"
 #include "station_process.h"
 #include "tree/users/rights_set.h"
-#include "tree/values/pins.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
+#include "tree/values/pins.h"
 
 namespace {
 
@@ -65,7 +65,9 @@ class AgendaSystem : public TSharedStationHttpTest<AgendaSystem> {
                  Url("/brix/RIA/Agenda/" + command));
   }
   static std::string Body(const std::string& reply) { return reply.substr(0, reply.rfind('\n')); }
-  static std::string Status(const std::string& reply) { return reply.substr(reply.rfind('\n') + 1); }
+  static std::string Status(const std::string& reply) {
+    return reply.substr(reply.rfind('\n') + 1);
+  }
   static bool IsJson(const std::string& text) {
     const std::string file = dir_->Dir() + "/answer.json";
     std::ofstream(file, std::ios::binary) << text;
@@ -81,9 +83,9 @@ class AgendaSystem : public TSharedStationHttpTest<AgendaSystem> {
                          const std::string& method = "PUT") {
     const std::string file = dir_->Dir() + "/periods.json";
     std::ofstream(file, std::ios::binary) << json;
-    return Call(who, "periods?resourceId=" + id,
-                "-X " + method + " -H 'Content-Type: application/json' --data-binary @'" + file +
-                    "'");
+    return Call(
+        who, "periods?resourceId=" + id,
+        "-X " + method + " -H 'Content-Type: application/json' --data-binary @'" + file + "'");
   }
 };
 
@@ -167,6 +169,41 @@ TEST_F(AgendaSystem, PostedPeriodsChangeThePlanOnlyWithRights) {
   EXPECT_NE(reply.find("\"code\":101"), std::string::npos) << reply;
   reply = Call("Agent:agent2", "periods?resourceId=99999999");
   EXPECT_NE(reply.find("\"code\":106"), std::string::npos) << reply;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AgendaSystem, ListPagesAndInstructionDownload) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  std::string page = Curl(Url(prefix + "/brix/RESS/Heating-10"));
+  // The forcing select (automatic, then each setpoint with its value) and
+  // the return-to-automatic box; the tool buttons of the agenda and export.
+  EXPECT_NE(page.find(">Consigne&nbsp;2&nbsp;=&nbsp;21,5</option>"), std::string::npos)
+      << page.substr(page.size() > 7000 ? page.size() - 7000 : 0);
+  EXPECT_NE(page.find("Frame_"), std::string::npos);
+  EXPECT_NE(page.find("resourceFilter="), std::string::npos);
+  EXPECT_NE(page.find("Heating-41"), std::string::npos);
+  page = Curl(Url(prefix + "/brix/RESS/Heating-13"));
+  EXPECT_NE(page.find("In2"), std::string::npos) << page.substr(0, 4000);
+  EXPECT_EQ(page.find("In3"), std::string::npos);
+  // A user of level 1 gets neither installer tab.
+  const std::string viewer =
+      Shell("curl -s --max-time 20 -u Viewer:look1 " + Url("/brix/RESS/Heating-10"));
+  EXPECT_EQ(viewer.find("-38"), std::string::npos);
+
+  // The download: one line per instruction, CR between them.
+  const std::string id = ListId();
+  Put("Agent:agent2", id, kPeriods);
+  const std::string text = Curl("-D - " + Url(prefix + "/brix/RESS/Heating-41"));
+  EXPECT_NE(text.find("Instructions_"), std::string::npos) << text.substr(0, 600);
+  EXPECT_NE(text.find(":00:00\t21,5\tConsigne 2"), std::string::npos) << text.substr(0, 600);
+  EXPECT_NE(text.find("\r"), std::string::npos);
+  // An empty timeline gives an empty file.
+  const std::string empty = Curl(Url(prefix + "/brix/RESS/Hidden-41"));
+  EXPECT_EQ(empty, "");
 }
 
 }  // namespace

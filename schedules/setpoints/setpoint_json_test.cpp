@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kernel/lib/json_reader.h"
+#include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_json.h"
 #include "schedules/setpoints/setpoint_test_fixture.h"
 
@@ -223,6 +224,24 @@ TEST_F(SetPointJson, PeriodsAndSetpointsBeyondTheLimitsAreReported) {
   EXPECT_EQ(list->ParseErrors()[0].Kind, 3);
   EXPECT_EQ(list->ParseErrors()[0].Text, "Full");
   EXPECT_EQ(list->Periods()[1]->Count(), 20);
+}
+
+TEST_F(SetPointJson, TheServicesErrorAnswers) {
+  EXPECT_EQ(AgendaErrorsJson(*list), "");
+  list->AddParseError(3, "Cours, \"soir\"", 12, -1);
+  list->AddParseError(2, "Liste", 7, -1);
+  // Sorted by kind, without blanks but the one before "idItem".
+  EXPECT_EQ(AgendaErrorsJson(*list),
+            "{\"code\":999,\"message\":\"Plusieurs erreurs sont survenues\",\"errors\":["
+            "{\"code\":201,\"message\":\"Nombre maximum de p\xC3\xA9riodes atteint : Liste\","
+            "\"idOrigin\":-1, \"idItem\":7},"
+            "{\"code\":202,\"message\":\"Nombre maximum de consignes atteint : Cours, "
+            "\\\"soir\\\"\",\"idOrigin\":-1, \"idItem\":12}]}");
+  EXPECT_TRUE(JsonTextValid(AgendaErrorsJson(*list)));
+  EXPECT_EQ(AgendaErrorJson(106),
+            "{\"code\":106,\"message\":\"La ressource demand\xC3\xA9"
+            "e n'existe pas\"}");
+  EXPECT_EQ(AgendaErrorJson(105), "");
 }
 
 }  // namespace

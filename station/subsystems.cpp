@@ -17,6 +17,7 @@
 #include "resources/models/resources_models_subsystem.h"
 #include "resources/computed/resources_computed_subsystem.h"
 #include "schedules/planning/schedules_planning_subsystem.h"
+#include "schedules/setpoints/schedules_setpoints_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
 #include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
@@ -87,6 +88,7 @@ constinit const TSubsystem* const kTable[] = {
     &kDriversIecSubsystem,
     &kDriversFtpSubsystem,
     &kSchedulesPlanningSubsystem,
+    &kSchedulesSetpointsSubsystem,
     &kSynopticsSubsystem,
     &kSynopticsSpritesSubsystem,
     &kSynopticsEditorSubsystem,

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bench/support/bench_station.h"
+#include "bench/support/bench_grid_station.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/number_text.h"
@@ -30,29 +30,8 @@
 
 namespace {
 
-constexpr int kPoints = 10000;
-
-struct TStation : TBenchStation {
-  TAttribSet all;
-  grid_test::TMemorySessionStore store;
-
-  TStation() {
-    AttribSetFill(all);
-    for (int i = 0; i < kPoints; ++i) {
-      const TNodClass& cls =
-          i % 2 == 0 ? TNodRessAnalog::StaticClass() : TNodRessDigital::StaticClass();
-      TNod* node = TNod::Create(cls, "R" + IntToTextPadded(i + 1, 5), folder);
-      node->ApplyAction(kActStart);
-      auto* r = NodCast<TNodRess>(node);
-      r->GroupProperty()->StoreSet(all);
-      TVODRecord title;
-      MakeValueString(title, "Point " + IntToText((i * 7919) % kPoints));
-      r->PropertyNode(kRessPropTitle)->SetValue(title);
-    }
-    for (int i = 0; i < 400; ++i) Pass();
-    SetWebSessionStore(&store);
-  }
-};
+constexpr int kPoints = TGridBenchStation::kPoints;
+using TStation = TGridBenchStation;
 
 TStation& Station() {
   static TStation station;

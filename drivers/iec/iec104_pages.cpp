@@ -8,6 +8,7 @@
 #include "drivers/iec/iec104_range.h"
 #include "drivers/iec/iec104_site.h"
 #include "drivers/iec/iec_ids.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
@@ -63,28 +64,8 @@ std::string DateCaption(int mode) {
   return mode >= 0 && mode <= 2 ? Lang(kIds[mode]) : std::string();
 }
 
-// The period table's words: "30 Secondes", "1 Minute", "2 Heures",
-// "1 Jour", "1 Semaine".
-std::string PeriodCaption(int index) {
-  const int32_t secs = Iec104PeriodSecs(index);
-  if (secs == 0) return "---";
-  struct Unit {
-    int32_t Secs;
-    uint32_t One;
-    uint32_t Many;
-  };
-  static constexpr Unit kUnits[] = {
-      {604800, kTextPeriodWeek, kTextPeriodWeek}, {86400, kTextPeriodDay, kTextPeriodDays},
-      {3600, kTextPeriodHour, kTextPeriodHours},  {60, kTextPeriodMinute, kTextPeriodMinutes},
-      {1, kTextPeriodSecond, kTextPeriodSeconds},
-  };
-  for (const Unit& u : kUnits) {
-    if (secs % u.Secs != 0) continue;
-    const int32_t n = secs / u.Secs;
-    return IntToText(n) + " " + Lang(n > 1 ? u.Many : u.One);
-  }
-  return "---";
-}
+// The period table's words.
+std::string PeriodCaption(int index) { return PeriodWordsText(Iec104PeriodSecs(index)); }
 
 }  // namespace
 

@@ -69,16 +69,6 @@ inline constexpr uint32_t kTextIecStatusColon = 137365;  // "Status:"
 inline constexpr uint32_t kTextIecParameters = 374001;   // "Paramètres"
 inline constexpr uint32_t kTextIecQuantity = 375153;     // "Nombre de variables"
 inline constexpr uint32_t kIconIecSite = 353173;
-// The words of the period table (shared with the record tables).
-inline constexpr uint32_t kTextPeriodSecond = 341101;   // "Seconde"
-inline constexpr uint32_t kTextPeriodSeconds = 341151;  // "Secondes"
-inline constexpr uint32_t kTextPeriodMinute = 341201;   // "Minute"
-inline constexpr uint32_t kTextPeriodMinutes = 341251;  // "Minutes"
-inline constexpr uint32_t kTextPeriodHour = 341301;     // "Heure"
-inline constexpr uint32_t kTextPeriodHours = 341351;    // "Heures"
-inline constexpr uint32_t kTextPeriodDay = 341401;      // "Jour"
-inline constexpr uint32_t kTextPeriodDays = 341451;     // "Jours"
-inline constexpr uint32_t kTextPeriodWeek = 341501;     // "Semaine"
 inline constexpr uint32_t kIconIecRange = 353173;
 
 // Texts (data/dictionary/drivers.tsv).

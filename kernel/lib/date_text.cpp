@@ -446,3 +446,24 @@ std::string ZoneChoiceList() {
   made_letter = letter;
   return out;
 }
+
+std::string PeriodWordsText(int32_t secs) {
+  if (secs <= 0) return "---";
+  struct Unit {
+    int32_t Secs;
+    uint32_t One;
+    uint32_t Many;
+  };
+  // "Semaine", "Jour"/"Jours", "Heure"/"Heures", "Minute"/"Minutes",
+  // "Seconde"/"Secondes".
+  static constexpr Unit kUnits[] = {
+      {604800, 341501, 341501}, {86400, 341401, 341451}, {3600, 341301, 341351},
+      {60, 341201, 341251},     {1, 341101, 341151},
+  };
+  for (const Unit& u : kUnits) {
+    if (secs % u.Secs != 0) continue;
+    const int32_t n = secs / u.Secs;
+    return IntToText(n) + " " + std::string(GetLangText(n > 1 ? u.Many : u.One));
+  }
+  return "---";
+}

@@ -72,3 +72,7 @@ double ParseCompactDateTime(std::string_view text);
 // Choice list of zones -13..+12 ("-13=-13H|...|#1=+01H|..."), "#" marking
 // the current zone; at most 255 characters.
 std::string ZoneChoiceList();
+
+// A period of seconds in words of its largest whole unit ("30 Secondes",
+// "1 Minute", "2 Heures", "1 Jour", "1 Semaine"); "---" for 0.
+std::string PeriodWordsText(int32_t secs);

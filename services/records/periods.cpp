@@ -1,9 +1,9 @@
 #include "services/records/periods.h"
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
-#include "services/records/records_texts.h"
 
 namespace {
 
@@ -35,26 +35,7 @@ int PeriodIndexClamp(int32_t value) {
   return value < 0 ? 0 : value > kPeriodIndexMax ? kPeriodIndexMax : int(value);
 }
 
-std::string PeriodText(int index) {
-  const int32_t secs = PeriodIndexToSeconds(index);
-  if (secs == 0) return "---";
-  struct Unit {
-    int32_t Secs;
-    uint32_t One;
-    uint32_t Many;
-  };
-  static constexpr Unit kUnits[] = {
-      {604800, kTextVCAWeek, kTextVCAWeek}, {86400, kTextVCADay, kTextVCADays},
-      {3600, kTextVCAHour, kTextVCAHours},  {60, kTextVCAMinute, kTextVCAMinutes},
-      {1, kTextVCASecond, kTextVCASeconds},
-  };
-  for (const Unit& u : kUnits) {
-    if (secs % u.Secs != 0) continue;
-    const int32_t n = secs / u.Secs;
-    return IntToText(n) + " " + std::string(GetLangText(n > 1 ? u.Many : u.One));
-  }
-  return "---";
-}
+std::string PeriodText(int index) { return PeriodWordsText(PeriodIndexToSeconds(index)); }
 
 int32_t PeriodGridStart(int64_t utc, int32_t local_minus_utc, int32_t offset, int32_t p) {
   const int64_t t = utc - offset;

@@ -6,32 +6,11 @@
 // Started by browser_station_runner --analog-point=P1 (BRIXY_HTTP_PORT).
 "use strict";
 
-const { assert, run, logIn, stationPage, closeBrowser, frameAt, shot } =
-  require("./lib/harness");
+const { assert, run, logIn, stationPage, closeBrowser, frameAt, shot, frameMatching,
+  dragMouse } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function frameMatching(p, re, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const f = p.frames().find((x) => re.test(x.url()));
-    if (f) {
-      await f.waitForLoadState("load");
-      return f;
-    }
-    assert(Date.now() < end, `no frame ${re} among ${p.frames().map((x) => x.url())}`);
-    await p.waitForTimeout(100);
-  }
-}
-
-async function drag(p, from, to) {
-  await p.mouse.move(from.x, from.y);
-  await p.mouse.down();
-  await p.mouse.move(from.x + 5, from.y + 5, { steps: 2 });
-  await p.mouse.move(to.x, to.y, { steps: 8 });
-  await p.mouse.up();
-}
 
 // Opens the editor (the view's "Resource Conception" button).
 async function openEditor(s) {
@@ -84,7 +63,7 @@ const tests = [
     const grid = await edit.locator("#GrilleTab").boundingBox();
     for (const [cx, cy] of [[5, 5], [55, 25]]) {
       const src = await row.boundingBox();
-      await drag(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
+      await dragMouse(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
         { x: grid.x + cx * 10 + 5, y: grid.y + cy * 10 + 5 });
     }
     const dropped = await edit.locator("div.WSchObj").count();

@@ -5,40 +5,19 @@
 // set "TS1" (class 512) and an analog point "Pump".
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
-  require("./lib/harness");
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, frameAt,
+  dragMouse } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function frameNamed(p, name, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const f = p.frames().find((x) => x.name() === name);
-    if (f) {
-      await f.waitForLoadState("load");
-      return f;
-    }
-    assert(Date.now() < end, `no frame ${name} among ${p.frames().map((x) => x.name())}`);
-    await p.waitForTimeout(100);
-  }
-}
-
-async function drag(p, from, to) {
-  await p.mouse.move(from.x, from.y);
-  await p.mouse.down();
-  await p.mouse.move(from.x + 5, from.y + 5, { steps: 2 });
-  await p.mouse.move(to.x, to.y, { steps: 8 });
-  await p.mouse.up();
-}
 
 const tests = [
   ["the members tab shows the grid beside the resource tree", async (s) => {
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
     await p.goto(`${BASE}${s.prefix}/brix/RESS/TS1-24`);
-    const menu = await frameNamed(p, "FrTrapMenu");
-    const slide = await frameNamed(p, "FrTrapSlide");
+    const menu = await frameAt(p, "FrTrapMenu", /./);
+    const slide = await frameAt(p, "FrTrapSlide", /./);
     await menu.locator("div.WDDDropSubmit").waitFor();
     // The tree lists the station's resources; Pump among them.
     const pump = slide.locator("tr[draggable=true]", { hasText: /Pump/ }).first();
@@ -54,10 +33,10 @@ const tests = [
     const target = await s.menu.locator("div.WDDDropSubmit").boundingBox();
     await Promise.all([
       s.menu.waitForNavigation(),
-      drag(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
+      dragMouse(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
         { x: target.x + target.width / 2, y: target.y + target.height / 2 }),
     ]);
-    const menu = await frameNamed(p, "FrTrapMenu");
+    const menu = await frameAt(p, "FrTrapMenu", /./);
     const text = (await menu.locator("body").innerText()).replace(/\u00a0/g, " ");
     assert(/Pump/.test(text), `Pump among the members: ${text}`);
     assert(/1\.3\.6\.1\.4\.1\.\d+\.1\.1/.test(text), `the member's trap OID: ${text}`);
@@ -72,7 +51,7 @@ const tests = [
     const remove = s.menu.locator("button[name=ITEM]");
     assertEqual(await remove.count(), 1, "one delete button");
     await Promise.all([s.menu.waitForNavigation(), remove.click()]);
-    const menu = await frameNamed(p, "FrTrapMenu");
+    const menu = await frameAt(p, "FrTrapMenu", /./);
     const text = await menu.locator("body").innerText();
     assert(!/1\.3\.6\.1\.4\.1\.\d+\.1\.1/.test(text), `no member left: ${text}`);
   }],

@@ -7,25 +7,11 @@
 // console error fails the test.
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shot } =
-  require("./lib/harness");
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shot, frameMatching,
+  dragMouse } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-// The frame whose URL matches re, once loaded.
-async function frameMatching(p, re, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const f = p.frames().find((x) => re.test(x.url()));
-    if (f) {
-      await f.waitForLoadState("load");
-      return f;
-    }
-    assert(Date.now() < end, `no frame ${re} among ${p.frames().map((x) => x.url())}`);
-    await p.waitForTimeout(100);
-  }
-}
 
 // The actors' divs of a layer: id -> {top, left, width, height}.
 async function actorBoxes(layer) {
@@ -46,14 +32,6 @@ async function showPanel(p) {
   await p.mouse.move(1275, 895, { steps: 4 });
   await p.waitForFunction(() => document.getElementById("FrSWC").cols === "*,400");
   await p.waitForTimeout(100);
-}
-
-async function drag(p, from, to) {
-  await p.mouse.move(from.x, from.y);
-  await p.mouse.down();
-  await p.mouse.move(from.x + 5, from.y + 5, { steps: 2 });
-  await p.mouse.move(to.x, to.y, { steps: 8 });
-  await p.mouse.up();
 }
 
 const tests = [
@@ -83,7 +61,7 @@ const tests = [
     // Dropped 300 px right and 250 px down in the layer.
     await Promise.all([
       s.layout.waitForNavigation(),
-      drag(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
+      dragMouse(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
         { x: box.x + 300, y: box.y + 250 }),
     ]);
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
@@ -106,7 +84,7 @@ const tests = [
     const design = await frameMatching(p, /\/brix\/SYN\/SYN_1-4$/);
     const actor = design.locator("#C_00020006");
     const b = await actor.boundingBox();
-    await drag(p, { x: b.x + 5, y: b.y + 5 }, { x: b.x + 5 + 40, y: b.y + 5 + 30 });
+    await dragMouse(p, { x: b.x + 5, y: b.y + 5 }, { x: b.x + 5 + 40, y: b.y + 5 + 30 });
     const value = await design.evaluate(() => document.getElementById("C_00010006").value);
     assert(/^280\.340\.\d+\.\d+$/.test(value), `the position carried: ${value}`);
     // Validate (the panel's title action 12) posts the layer, then reloads.

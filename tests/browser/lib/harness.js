@@ -220,6 +220,30 @@ async function frameAt(page, name, re, timeout = 15000) {
   }
 }
 
+// The frame whose URL matches re, once loaded.
+async function frameMatching(p, re, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const f = p.frames().find((x) => re.test(x.url()));
+    if (f) {
+      await f.waitForLoadState("load");
+      return f;
+    }
+    assert(Date.now() < end, `no frame ${re} among ${p.frames().map((x) => x.url())}`);
+    await p.waitForTimeout(100);
+  }
+}
+
+// A drag with the mouse from one point of the page to another (across
+// frames too), moving in small steps as a hand does.
+async function dragMouse(p, from, to) {
+  await p.mouse.move(from.x, from.y);
+  await p.mouse.down();
+  await p.mouse.move(from.x + 5, from.y + 5, { steps: 2 });
+  await p.mouse.move(to.x, to.y, { steps: 8 });
+  await p.mouse.up();
+}
+
 // Posts the page's first form with one more field (a command button).
 async function submitWith(p, name, value) {
   await Promise.all([
@@ -240,4 +264,5 @@ module.exports = {
   SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, shot, shotFull,
   logIn,
   stationPage, closeBrowser, submitWith, fixturePage, closeFixture, frameAt,
+  frameMatching, dragMouse,
 };

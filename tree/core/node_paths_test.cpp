@@ -289,6 +289,24 @@ TEST_F(NodPaths, PropertyNamesWithBlanksAreFoundByTheirCleanedName) {
   EXPECT_FALSE(SameNodName("Abc", "Abd"));
   EXPECT_FALSE(SameNodName("Abc", "Abcd"));
   EXPECT_TRUE(SameNodName("ABCDEFGHIJKLMNOPQRSxyz", "abcdefghijklmnopqrs"));
+  // The first kept character decides early, whatever stands before it.
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : {Case{"web", "WEB", true}, Case{"Web", "Xeb", false},
+                        Case{"_x", "~x", false}, Case{"~Gif", "~GIF", true},
+                        Case{" abc", "abc", true}, Case{"-abc", "Abc", true},
+                        Case{"9abc", "abc", true}, Case{"9abc", "xbc", false},
+                        Case{"", "a", false}, Case{"", "", true}, Case{"1", "", true},
+                        Case{"abc", "ab", false}, Case{"ab c", "AB_C", true},
+                        Case{"ab-c", "abc", true}, Case{"ab", "ab1", false},
+                        Case{"ABCDEFGHIJKLMNOPQRSx", "abcdefghijklmnopqrsy", true},
+                        Case{"ABCDEFGHIJKLMNOPQRx", "abcdefghijklmnopqry", false}}) {
+    EXPECT_EQ(SameNodName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameNodName(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
   EXPECT_EQ(NodNameKey("a b-c"), "A_BC");
   EXPECT_EQ(NodNameHash("a b"), NodNameHash("A_B"));
 }

@@ -1,5 +1,6 @@
 #include "web/toolkit/html_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "kernel/lib/dictionary.h"
@@ -787,7 +788,14 @@ std::string LibFileURLOfKind(uint32_t file_id, int kind) {
   static constexpr std::string_view kExt[] = {"", "", ".gif", ".jpg", ".ico",
                                               ".png", ".js", ".cab", ".css", ".htm"};
   const std::string_view ext = kind >= 2 && kind <= 9 ? kExt[kind] : std::string_view{};
-  return "/WEB/LIB" + std::string(ext) + "-" + CardinalToText(file_id);
+  // Written once into one block: pages name a dozen of these each.
+  char digits[10];
+  const char* digits_end = std::to_chars(digits, digits + sizeof digits, file_id).ptr;
+  const size_t digit_count = size_t(digits_end - digits);
+  std::string url;
+  url.reserve(9 + ext.size() + digit_count);
+  url.append("/WEB/LIB").append(ext).append(1, '-').append(digits, digit_count);
+  return url;
 }
 
 std::string LibFileURL(uint32_t file_id) { return LibFileURLOfKind(file_id, 1); }

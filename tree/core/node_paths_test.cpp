@@ -85,6 +85,42 @@ TEST_F(NodPaths, PathTexts) {
   EXPECT_EQ(xa->GetCaption(), ":System.X.A");
 }
 
+// Siblings may share a name: a path goes on into the first of them that
+// holds the rest of it.
+TEST_F(NodPaths, SiblingsOfOneNameAreTriedInTurn) {
+  TNod* d1 = Add(system, "D");
+  TNod* d2 = Add(system, "D");
+  ASSERT_EQ(d2->GetName().Str(), "D");
+  TNod* e = Add(d2, "E");
+  Add(d2, "F");
+  TNod* f1 = Add(d1, "F");
+  EXPECT_EQ(x->FindByPath(":System.D"), d1);
+  EXPECT_EQ(x->FindByPath(":System.D.E"), e);
+  EXPECT_EQ(x->FindByPath(":System.d.f"), f1);
+  EXPECT_EQ(x->FindByPath(":System.D.G"), nullptr);
+  EXPECT_EQ(x->FindByPath(":System.D."), nullptr);
+  EXPECT_EQ(x->FindByPath(":System..D"), nullptr);
+  EXPECT_EQ(x->FindByPath(":System.D.E.Z"), nullptr);
+}
+
+// Paths of nodes at depths around and beyond what a path keeps (127
+// characters): every level in its place, the text cut at the end.
+TEST_F(NodPaths, PathTextsOfDeepNodes) {
+  std::string full = ":System", web = "/System";
+  TNod* node = system;
+  for (int depth = 1; depth <= 45; ++depth) {
+    const std::string name = "N" + std::to_string(depth);
+    node = Add(node, name);
+    full += "." + name;
+    web += "/" + name;
+    if (depth == 2 || depth == 31 || depth == 32 || depth == 33 || depth == 45) {
+      EXPECT_EQ(node->FullPath(), full.substr(0, 127)) << depth;
+      EXPECT_EQ(node->WebPath(), web.substr(0, 127)) << depth;
+      EXPECT_EQ(node->PathBetween(system, false), full.substr(8, 127)) << depth;
+    }
+  }
+}
+
 TEST_F(NodPaths, RelativePathsResolveBack) {
   const std::pair<TNod*, TNod*> pairs[] = {
       {x, x}, {x, system}, {xa, root.get()}, {x, xa}, {system, xa}, {xa, yb},

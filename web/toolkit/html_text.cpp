@@ -254,12 +254,20 @@ int32_t JSUnescapedLength(std::string_view text) {
 
 std::string UrlDecode(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint8_t c = uint8_t(text[i]);
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    // A run of bytes that stay as they are goes in at once.
+    size_t end = i;
+    while (end < text.size() && text[end] != '%' && uint8_t(text[end]) != 0xA0) ++end;
+    out.append(text.data() + i, end - i);
+    if (end == text.size()) break;
+    uint8_t c = uint8_t(text[end]);
+    i = end + 1;
     if (c == '%') {
-      if (text.size() - i < 3) break;  // a cut escape ends the text
-      c = HexPairToByte(text.substr(i + 1, 2));
-      i += 2;
+      if (text.size() - end < 3) break;  // a cut escape ends the text
+      c = HexPairToByte(text.substr(end + 1, 2));
+      i = end + 3;
     }
     out += c == 0xA0 ? ' ' : char(c);
   }

@@ -253,6 +253,8 @@ std::string FormatOleWithMs(double dt, int format) {
 // Formatting
 
 std::string TwoDigits(int n) {
+  // Every date text is made of these: two digits written as they are.
+  if (n >= 0) return {char('0' + n / 10 % 10), char('0' + n % 10)};
   const std::string s = "0" + std::to_string(n);
   return s.substr(s.size() - 2);
 }

@@ -200,7 +200,7 @@ TEST_F(DateTextTest, Names) {
 }
 
 TEST_F(DateTextTest, SmallTexts) {
-  ExpectNames(TwoDigits, {{5, "05"}, {0, "00"}, {123, "23"}});
+  ExpectNames(TwoDigits, {{5, "05"}, {0, "00"}, {10, "10"}, {99, "99"}, {123, "23"}, {-5, "-5"}});
   struct Case {
     int32_t secs;
     const char* text;

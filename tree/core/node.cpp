@@ -23,6 +23,11 @@ namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// A character a name keeps wherever it stands.
+bool IsNameLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '~';
+}
+
 // Walks a text as CleanNodName would clean it, one kept character at a time.
 class TNameCleaner {
  public:
@@ -31,7 +36,7 @@ class TNameCleaner {
   char Next() {
     while (out_ < kVODNameMax && pos_ < text_.size()) {
       const char c = text_[pos_++];
-      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '~') {
+      if (IsNameLetter(c)) {
         ++out_;
         return AsciiUpper(c);
       }
@@ -59,6 +64,16 @@ class TNameCleaner {
 }  // namespace
 
 bool SameNodName(std::string_view a, std::string_view b) {
+  // Path look-ups compare a name with every sibling. Letters are always
+  // kept, so over a run of letters at the start of both the names compare
+  // as they stand: most differ there at once.
+  const size_t run = std::min({a.size(), b.size(), kVODNameMax});
+  size_t i = 0;
+  while (i < run && IsNameLetter(a[i]) && IsNameLetter(b[i])) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    ++i;
+  }
+  if (i == kVODNameMax || (i == a.size() && i == b.size())) return true;
   TNameCleaner ca(a), cb(b);
   for (;;) {
     const char x = ca.Next();

@@ -1,4 +1,5 @@
 // Node names, paths, lookup, adding, renaming and moving.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,29 @@ TUniqueNameMemory& UniqueNameMemory() {
   return memory;
 }
 
+// The nodes from one up to an ancestor, on the stack for any usual depth
+// (pages make paths of many fields each).
+class TNodChain {
+ public:
+  void Add(const TNod* node) {
+    if (count_ < kStackDepth) {
+      stack_[count_] = node;
+    } else {
+      if (deep_.empty()) deep_.assign(stack_, stack_ + kStackDepth);
+      deep_.push_back(node);
+    }
+    ++count_;
+  }
+  size_t Count() const { return count_; }
+  const TNod* At(size_t i) const { return count_ <= kStackDepth ? stack_[i] : deep_[i]; }
+
+ private:
+  static constexpr size_t kStackDepth = 32;
+  const TNod* stack_[kStackDepth];
+  std::vector<const TNod*> deep_;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,15 +84,16 @@ std::string TNod::DisplayName() const {
 
 std::string TNod::PathBetween(const TNod* top, bool include_top) const {
   if (this == top && !include_top) return {};
-  std::vector<const TNod*> chain;
+  TNodChain chain;
   for (const TNod* n = this; n != nullptr; n = n->parent_) {
     if (n == top && !include_top) break;
-    chain.push_back(n);
+    chain.Add(n);
     if (n == top) break;
   }
   std::string path;
-  for (size_t i = chain.size(); i-- > 0;) {
-    const TNodName name = chain[i]->GetName();
+  path.reserve(std::min(chain.Count() * 12, kPathMax));
+  for (size_t i = chain.Count(); i-- > 0;) {
+    const TNodName name = chain.At(i)->GetName();
     path += name.View();
     // The root's ":" stands in front without a dot.
     if (i > 0 && name.View() != ":") path += '.';
@@ -80,15 +105,16 @@ std::string TNod::PathBetween(const TNod* top, bool include_top) const {
 std::string TNod::FullPath() const { return PathBetween(root_, true); }
 
 std::string TNod::WebPath() const {
-  std::vector<const TNod*> chain;
+  TNodChain chain;
   for (const TNod* n = this; n != nullptr && n->parent_ != nullptr; n = n->parent_) {
-    chain.push_back(n);
+    chain.Add(n);
   }
-  if (chain.empty()) return "/";
+  if (chain.Count() == 0) return "/";
   std::string path;
-  for (size_t i = chain.size(); i-- > 0;) {
+  path.reserve(std::min(chain.Count() * 12, kPathMax));
+  for (size_t i = chain.Count(); i-- > 0;) {
     path += '/';
-    path += chain[i]->DisplayName();
+    path += chain.At(i)->DisplayName();
   }
   CutTo(path, kPathMax);
   return path;
@@ -182,8 +208,19 @@ TNod* TNod::MatchPathName(std::string_view upath, size_t pos) const {
 }
 
 TNod* TNod::SeekChildPath(std::string_view upath, size_t pos) const {
+  // The name sought is cut from the path once for all the children (each
+  // child does what MatchPathName would).
+  size_t end = upath.find('.', pos);
+  if (end == std::string_view::npos) end = upath.size();
+  if (end == pos) return nullptr;
+  const std::string_view name = upath.substr(pos, end - pos);
+  const bool last = end == upath.size();
+  if (!last && end + 1 == upath.size()) return nullptr;  // a lone dot at the end
   for (TNod* c = first_child_; c != nullptr; c = c->NextSibling()) {
-    if (TNod* found = c->MatchPathName(upath, pos)) return found;
+    if (!SameNodName(c->GetName().View(), name)) continue;
+    if (last) return c;
+    // Siblings of the same name are tried in turn.
+    if (TNod* found = c->SeekChildPath(upath, end + 1)) return found;
   }
   return nullptr;
 }

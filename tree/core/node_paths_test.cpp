@@ -85,6 +85,42 @@ TEST_F(NodPaths, PathTexts) {
   EXPECT_EQ(xa->GetCaption(), ":System.X.A");
 }
 
+// Siblings may share a name: a path goes on into the first of them that
+// holds the rest of it.
+TEST_F(NodPaths, SiblingsOfOneNameAreTriedInTurn) {
+  TNod* d1 = Add(system, "D");
+  TNod* d2 = Add(system, "D");
+  ASSERT_EQ(d2->GetName().Str(), "D");
+  TNod* e = Add(d2, "E");
+  Add(d2, "F");
+  TNod* f1 = Add(d1, "F");
+  EXPECT_EQ(x->FindByPath(":System.D"), d1);
+  EXPECT_EQ(x->FindByPath(":System.D.E"), e);
+  EXPECT_EQ(x->FindByPath(":System.d.f"), f1);
+  EXPECT_EQ(x->FindByPath(":System.D.G"), nullptr);
+  EXPECT_EQ(x->FindByPath(":System.D."), nullptr);
+  EXPECT_EQ(x->FindByPath(":System..D"), nullptr);
+  EXPECT_EQ(x->FindByPath(":System.D.E.Z"), nullptr);
+}
+
+// Paths of nodes at depths around and beyond what a path keeps (127
+// characters): every level in its place, the text cut at the end.
+TEST_F(NodPaths, PathTextsOfDeepNodes) {
+  std::string full = ":System", web = "/System";
+  TNod* node = system;
+  for (int depth = 1; depth <= 45; ++depth) {
+    const std::string name = "N" + std::to_string(depth);
+    node = Add(node, name);
+    full += "." + name;
+    web += "/" + name;
+    if (depth == 2 || depth == 31 || depth == 32 || depth == 33 || depth == 45) {
+      EXPECT_EQ(node->FullPath(), full.substr(0, 127)) << depth;
+      EXPECT_EQ(node->WebPath(), web.substr(0, 127)) << depth;
+      EXPECT_EQ(node->PathBetween(system, false), full.substr(8, 127)) << depth;
+    }
+  }
+}
+
 TEST_F(NodPaths, RelativePathsResolveBack) {
   const std::pair<TNod*, TNod*> pairs[] = {
       {x, x}, {x, system}, {xa, root.get()}, {x, xa}, {system, xa}, {xa, yb},
@@ -289,6 +325,24 @@ TEST_F(NodPaths, PropertyNamesWithBlanksAreFoundByTheirCleanedName) {
   EXPECT_FALSE(SameNodName("Abc", "Abd"));
   EXPECT_FALSE(SameNodName("Abc", "Abcd"));
   EXPECT_TRUE(SameNodName("ABCDEFGHIJKLMNOPQRSxyz", "abcdefghijklmnopqrs"));
+  // The first kept character decides early, whatever stands before it.
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : {Case{"web", "WEB", true}, Case{"Web", "Xeb", false},
+                        Case{"_x", "~x", false}, Case{"~Gif", "~GIF", true},
+                        Case{" abc", "abc", true}, Case{"-abc", "Abc", true},
+                        Case{"9abc", "abc", true}, Case{"9abc", "xbc", false},
+                        Case{"", "a", false}, Case{"", "", true}, Case{"1", "", true},
+                        Case{"abc", "ab", false}, Case{"ab c", "AB_C", true},
+                        Case{"ab-c", "abc", true}, Case{"ab", "ab1", false},
+                        Case{"ABCDEFGHIJKLMNOPQRSx", "abcdefghijklmnopqrsy", true},
+                        Case{"ABCDEFGHIJKLMNOPQRx", "abcdefghijklmnopqry", false}}) {
+    EXPECT_EQ(SameNodName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameNodName(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
   EXPECT_EQ(NodNameKey("a b-c"), "A_BC");
   EXPECT_EQ(NodNameHash("a b"), NodNameHash("A_B"));
 }

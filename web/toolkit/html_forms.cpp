@@ -328,9 +328,9 @@ void THTMLBuffer::WriteOptionColor(std::string_view value, std::string_view capt
       style += (colour_as_background ? "background:" : "color:") + PaletteColorText(colour);
     WriteMarkup(" style=\"" + HtmlAttrEscapeRaw(style) + "\"");
   }
-  HtmlAttr("value", value);
-  if (selected) WriteMarkup(" selected");
-  WriteMarkup(">");
+  WriteMarkup(" value=\"");
+  WriteText(value);
+  WriteMarkup(selected ? "\" selected>" : "\">");
   WriteText(caption);
   WriteMarkup("</option>\r");
 }
@@ -344,9 +344,11 @@ void THTMLBuffer::EndSelect() { WriteMarkup("</select>"); }
 
 namespace {
 
+// Views into the choice text: a long list (time zones) makes no string per
+// entry.
 struct TChoiceEntry {
-  std::string value;
-  std::string caption;
+  std::string_view value;
+  std::string_view caption;
   bool selected = false;
 };
 
@@ -363,11 +365,11 @@ void ForEachChoice(std::string_view choice, F f) {
     if (field.empty()) break;
     TChoiceEntry e;
     const size_t eq = field.find('=');
-    e.value = std::string(field.substr(0, eq));
-    if (eq != std::string_view::npos) e.caption = std::string(field.substr(eq + 1));
+    e.value = field.substr(0, eq);
+    if (eq != std::string_view::npos) e.caption = field.substr(eq + 1);
     if (!e.value.empty() && e.value[0] == '#') {
       e.selected = true;
-      e.value.erase(0, 1);
+      e.value.remove_prefix(1);
     }
     if (!e.value.empty()) f(e);
   }

@@ -412,6 +412,18 @@ std::string FeatureScriptTags(THTMLBuffer& page) {
   return out;
 }
 
+// The station's local time as every page shows it, made once a second.
+const std::string& SiteTimeText() {
+  thread_local int32_t made_for = 0;
+  thread_local std::string text;
+  const int32_t now = LocalNow();
+  if (text.empty() || now != made_for) {
+    text = FormatSecs(now, 2);
+    made_for = now;
+  }
+  return text;
+}
+
 std::string InlineScript(THTMLBuffer& page) {
   if (!page.FocusId.empty()) {
     const std::string id = JSEscape(page.FocusId, false);
@@ -419,9 +431,13 @@ std::string InlineScript(THTMLBuffer& page) {
     page.AddScriptLine(1, "if(MyItem){ MyItem.focus();console.log(\"will focus element " + id +
                               "\"); }");
   }
-  std::string out = "<script type=\"text/javascript\" >";
+  std::string out;
+  out.reserve(1024);
+  out += "<script type=\"text/javascript\" >";
   out += "\rgWSiteIdent=\"" + JSEscape(StationTexts().Identity(), false) + "\";";
-  out += "\rgWSiteTime=\"" + FormatSecs(LocalNow(), 2) + "\";";
+  out += "\rgWSiteTime=\"";
+  out += SiteTimeText();
+  out += "\";";
   if (page.NeedMoveUpDown) {
     page.NeedMoveUpDown = false;
     AddMoveUpDownScript();

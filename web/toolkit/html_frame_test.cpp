@@ -212,6 +212,26 @@ TEST_F(FramePage, RefreshLineAndSiteVariables) {
   EXPECT_EQ(page->RefreshSecs, 0);
 }
 
+// Every page shows the station's time of its own second, also when the
+// clock is set back.
+TEST_F(FramePage, SiteTimeFollowsTheClock) {
+  const auto site_time = [this] {
+    page->Clear();
+    page->BeginPage("T", 0, false, 4);
+    const std::string out = Finish();
+    const size_t at = out.find("gWSiteTime=\"");
+    return at == std::string::npos ? std::string() : out.substr(at + 12, 19);
+  };
+  EXPECT_EQ(site_time(), "01/01/2023 00:00:00");
+  EXPECT_EQ(site_time(), "01/01/2023 00:00:00");
+  clock.Advance(61500);
+  ClockTick();
+  EXPECT_EQ(site_time(), "01/01/2023 00:01:01");
+  clock.SetUTC(725846400 - 86400);
+  ClockTick();
+  EXPECT_EQ(site_time(), "31/12/2022 00:00:00");
+}
+
 TEST_F(FramePage, FormWithoutActionsHasNoButtonCell) {
   page->FormTitleBar = true;
   page->BeginFormPage("Plain", 45874, false, true, 0, 18, 0, 0, folder);

@@ -31,6 +31,71 @@ bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Calls f with each pair of a query up to the first empty one, until f
+// answers true.
+template <class F>
+void ForEachQueryField(std::string_view query, F f) {
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    if (field.empty() || f(field)) return;
+    if (amp == std::string_view::npos) return;
+    query.remove_prefix(amp + 1);
+  }
+}
+
+// True when a pair's name, decoded, is name (ignoring case). Most names
+// hold no escape and are compared as they stand.
+bool PairNameIs(std::string_view pair, std::string_view name) {
+  const std::string_view raw = pair.substr(0, pair.find('='));
+  for (char c : raw) {
+    if (c == '%' || uint8_t(c) == 0xA0) return StrSameText(UrlDecode(raw), name);
+  }
+  return StrSameText(raw, name);
+}
+
+// A byte a query value keeps as it is (QueryEncodeValue escapes the others).
+bool PlainQueryByte(uint8_t c) {
+  return c >= '0' && c <= 'z' && c != '<' && c != '>' && c != '\\' && c != '`' && c != '=';
+}
+
+bool UpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// True when the query is already as SetQueryParam writes it and names no
+// pair `name`: pairs "name=value&" whole, names without escapes or leading
+// blanks, values escaped exactly as QueryEncodeValue escapes them, within
+// kShortTextMax. Taking such a pair out of it changes nothing, so the query
+// need not be written again (asked on every request).
+bool IsWrittenQueryWithout(std::string_view query, std::string_view name) {
+  if (query.size() > kShortTextMax) return false;
+  if (query.empty()) return true;
+  if (query.back() != '&') return false;
+  std::string_view rest = query;
+  while (!rest.empty()) {
+    const size_t amp = rest.find('&');
+    const std::string_view field = rest.substr(0, amp);
+    rest.remove_prefix(amp + 1);
+    const size_t eq = field.find('=');
+    if (eq == 0 || eq == std::string_view::npos || field[0] == ' ') return false;
+    const std::string_view key = field.substr(0, eq);
+    for (char c : key) {
+      if (c == '%' || uint8_t(c) == 0xA0) return false;
+    }
+    if (StrSameText(key, name)) return false;
+    const std::string_view value = field.substr(eq + 1);
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (PlainQueryByte(uint8_t(value[i]))) continue;
+      if (value[i] != '%' || value.size() - i < 3 || !UpperHex(value[i + 1]) ||
+          !UpperHex(value[i + 2]))
+        return false;
+      const uint8_t c = HexPairToByte(value.substr(i + 1, 2));
+      if (PlainQueryByte(c) || c == 0xA0) return false;
+      i += 2;
+    }
+  }
+  return true;
+}
+
 // The pairs of a query up to the first empty one.
 std::vector<std::string_view> QueryFields(std::string_view query) {
   std::vector<std::string_view> fields;
@@ -364,16 +429,18 @@ bool THTMLBuffer::GetQueryPair(int n, std::string& name, std::string& value) con
 }
 
 bool THTMLBuffer::GetQueryParam(std::string_view name, std::string& value, size_t max) const {
-  std::string n, v;
-  for (std::string_view field : QueryFields(QueryText)) {
-    SplitPair(field, n, v);
-    if (StrSameText(n, name)) {
-      value = Cut(v, max);
-      return true;
-    }
-  }
-  value.clear();
-  return false;
+  // Asked several times per request: only the pair sought is decoded.
+  bool found = false;
+  ForEachQueryField(QueryText, [&](std::string_view field) {
+    if (!PairNameIs(field, name)) return false;
+    std::string n;
+    SplitPair(field, n, value);
+    if (value.size() > max) value.resize(max);
+    found = true;
+    return true;
+  });
+  if (!found) value.clear();
+  return found;
 }
 
 bool THTMLBuffer::HasQueryParam(std::string_view name) const {
@@ -398,6 +465,7 @@ int32_t THTMLBuffer::TakeQueryParamInt(std::string_view name) {
 }
 
 bool THTMLBuffer::SetQueryParam(std::string_view name, std::string_view value) {
+  if (value.empty() && IsWrittenQueryWithout(QueryText, name)) return false;
   std::string out, n, v;
   bool found = false;
   auto add = [&out](const std::string& pair) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kernel/lib/text_ops.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -127,6 +128,80 @@ TEST(UrlQuery, ReadAndEdit) {
   EXPECT_TRUE(page.GetQueryPair(1, n, v));
   EXPECT_EQ(n, "B");
   EXPECT_FALSE(page.GetQueryPair(2, n, v));
+}
+
+// What SetQueryParam writes when it takes out the pairs named `name`: every
+// other pair decoded and written again (QueryPair), as far as they fit.
+std::string RewrittenWithout(const THTMLBuffer& page, std::string_view name) {
+  std::string out, n, v;
+  for (int i = 1; page.GetQueryPair(i, n, v); ++i) {
+    if (StrSameText(n, name)) continue;
+    const std::string pair = QueryPair(n, v);
+    if (out.size() + pair.size() <= 255) out += pair;
+  }
+  return out;
+}
+
+// The first pair named `name` (decoded, any case), as GetQueryPair reads it,
+// cut to 255 bytes.
+bool FirstPairValue(const THTMLBuffer& page, std::string_view name, std::string& value) {
+  std::string n;
+  for (int i = 1; page.GetQueryPair(i, n, value); ++i) {
+    if (StrSameText(n, name)) {
+      if (value.size() > 255) value.resize(255);
+      return true;
+    }
+  }
+  value.clear();
+  return false;
+}
+
+// Queries as requests bring them and as the server writes them again:
+// reading a pair and taking out one that is not there give what decoding
+// and writing every pair gives, whether the query was written already or
+// not (a query already written is left as it is, untouched).
+TEST(UrlQuery, ReadingAndTakingOutAgreeWithWritingEveryPair) {
+  std::vector<std::string> queries = {
+      "", "&", "a=1", "a=1&", "a=1&&b=2&", "=1&", " a=1&", "a&", "a=&", "a=b=c&",
+      "_=10.2.3_747964800", "_=10%2E2%2E3_747964800&", "a=%2e&", "a=%41&", "a=%A0&",
+      "a=%20&", "a=%4&", "a=%ZZ&", "a%41=1&", "a\xA0=1&", "a=\xA0&", "a=x+y&", "a=x<y&",
+      "zz=1&", "ZZ=1&a=2&", "a=1&zz=2&", "SScreen=1&TScreen=0&NoMenu=1&",
+      "a=" + std::string(260, 'x') + "&", std::string(120, 'b') + "=1&" + std::string(120, 'c') + "=2&x=3&"};
+  // And random ones over the bytes that matter, the same every run.
+  const char* pieces[] = {"a", "Z", "zz", "0", "_", ".", "-", "+", " ", "=", "&", "%", "%2E",
+                          "%2e", "%41", "%A0", "%4", "\xA0", "<", "~", "%26"};
+  uint32_t seed = 12345;
+  for (int q = 0; q < 3000; ++q) {
+    std::string text;
+    seed = seed * 1103515245u + 12345u;
+    const int count = int(seed >> 16) % 14;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    queries.push_back(text);
+  }
+  THTMLBuffer page;
+  int written_again = 0;
+  for (const std::string& query : queries) {
+    page.QueryText = query;
+    for (const char* name : {"a", "zz", "_", "b"}) {
+      std::string want, got;
+      const bool has = FirstPairValue(page, name, want);
+      EXPECT_EQ(page.GetQueryParam(name, got), has) << query << " / " << name;
+      EXPECT_EQ(got, want) << query << " / " << name;
+    }
+    // Twice: the first may write the query again, the second takes a query
+    // already written.
+    for (int round = 0; round < 2; ++round) {
+      const std::string before = page.QueryText;
+      const std::string want = RewrittenWithout(page, "zz");
+      page.DeleteQueryParam("zz");
+      EXPECT_EQ(page.QueryText, want) << "round " << round << ": " << before;
+      if (round == 1 && !want.empty()) ++written_again;
+    }
+  }
+  EXPECT_GT(written_again, 500);
 }
 
 TEST(UrlQuery, NormalizedQueryHoldsNoMarkup) {

@@ -1,5 +1,6 @@
 #include "web/toolkit/html_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "kernel/lib/dictionary.h"
@@ -253,12 +254,20 @@ int32_t JSUnescapedLength(std::string_view text) {
 
 std::string UrlDecode(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint8_t c = uint8_t(text[i]);
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    // A run of bytes that stay as they are goes in at once.
+    size_t end = i;
+    while (end < text.size() && text[end] != '%' && uint8_t(text[end]) != 0xA0) ++end;
+    out.append(text.data() + i, end - i);
+    if (end == text.size()) break;
+    uint8_t c = uint8_t(text[end]);
+    i = end + 1;
     if (c == '%') {
-      if (text.size() - i < 3) break;  // a cut escape ends the text
-      c = HexPairToByte(text.substr(i + 1, 2));
-      i += 2;
+      if (text.size() - end < 3) break;  // a cut escape ends the text
+      c = HexPairToByte(text.substr(end + 1, 2));
+      i = end + 3;
     }
     out += c == 0xA0 ? ' ' : char(c);
   }
@@ -787,7 +796,14 @@ std::string LibFileURLOfKind(uint32_t file_id, int kind) {
   static constexpr std::string_view kExt[] = {"", "", ".gif", ".jpg", ".ico",
                                               ".png", ".js", ".cab", ".css", ".htm"};
   const std::string_view ext = kind >= 2 && kind <= 9 ? kExt[kind] : std::string_view{};
-  return "/WEB/LIB" + std::string(ext) + "-" + CardinalToText(file_id);
+  // Written once into one block: pages name a dozen of these each.
+  char digits[10];
+  const char* digits_end = std::to_chars(digits, digits + sizeof digits, file_id).ptr;
+  const size_t digit_count = size_t(digits_end - digits);
+  std::string url;
+  url.reserve(9 + ext.size() + digit_count);
+  url.append("/WEB/LIB").append(ext).append(1, '-').append(digits, digit_count);
+  return url;
 }
 
 std::string LibFileURL(uint32_t file_id) { return LibFileURLOfKind(file_id, 1); }

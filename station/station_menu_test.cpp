@@ -53,6 +53,7 @@ TEST_F(StationFixture, TheMenuHoldsEveryEntryOfTheStationsNodes) {
   ASSERT_NE(GUIMenuFolder(), nullptr);
   ASSERT_NE(root->FindByPath(":Net.FlashDisk"), nullptr) << "the station has a flash store";
   const std::vector<TEntry> want = {
+      {1, 258001, ":brix.RIA.Agenda", 0, 1, false},     // "Agenda"
       {1, 15850, ":brix.JRNL", 0, 1, false},            // "Log"
       {1, 15892, ":brix.JRNL", 1, 1, false},            // "Ongoing Events"
       {1, 43707, ":brix.RESS", 65, 1, false},           // "Status"

@@ -21,6 +21,9 @@ const BASE = `http://127.0.0.1:${PORT}`;
 // French) with the page its entry opens in WMain: the target's web path and
 // argument.
 const ENTRIES = [
+  // The agenda application: its files come from the application host, which
+  // the test machine does not reach, so its page is not opened here.
+  [256, "Agenda", /\/brix\/RIA\/Agenda(\?|$)/, "outside host"],
   [256, "Journal", /\/brix\/JRNL\?/],
   [256, "En cours", /\/brix\/JRNL-1\?/],
   [256, "Status", /\/brix\/RESS-65\?/],
@@ -126,7 +129,8 @@ const tests = [
         [...document.querySelectorAll("td[id] span")].map((e) => [e.parentElement.id,
                                                                  e.textContent.replace(/\u00a0/g, " ")]));
       assertEqual(have.map((h) => h[1]).sort(), want.map((e) => e[1]).sort(), `entries of menu ${m}`);
-      for (const [, caption, re] of want) {
+      for (const [, caption, re, note] of want) {
+        if (note === "outside host") continue;
         bar = await frameAt(p, "WTopMenu", /./);
         const id = have.find((h) => h[1] === caption)[0];
         await bar.locator(`td[id='${id}'] span`).click();

@@ -138,8 +138,11 @@ void JrnlSiteTreeItems(const TJrnlFilterPanel& panel, THTMLTree& tree, TTreeItem
   TTreeItem* sites = tree.AddItem(parent, Lang(kTextSites), panel.Link(key, {}), kPicSites,
                                   root_selected, true, {}, 0);
   TNod* root = panel.Journal.Root();
+  // The station's label; its identity while it has none.
+  const std::string& label =
+      StationTexts().Label().empty() ? StationTexts().Identity() : StationTexts().Label();
   TTreeItem* station = tree.AddItem(
-      sites, StationTexts().Label(), root != nullptr ? panel.Link(key, root->WebPath()) : std::string(),
+      sites, label, root != nullptr ? panel.Link(key, root->WebPath()) : std::string(),
       kPicSites, selected != nullptr && selected == root, true,
       root != nullptr ? root->FullPath() : std::string(), 0);
   TJrnlLinks& links = JrnlLinks();

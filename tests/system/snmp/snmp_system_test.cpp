@@ -380,7 +380,8 @@ TEST_F(SnmpSystem, SnmpwalkListsTheAgentsPointsInOidOrder) {
 }
 
 // The pages as an installer sees them: the communities never in a page,
-// the members of the trap set with their OIDs, and the MIB as a download.
+// the members of the trap set with their OIDs beside the resource tree, and
+// the MIB as a download.
 TEST_F(SnmpSystem, PagesKeepTheCommunitiesAndExportTheMib) {
   auto page = [](const std::string& path) {
     return Shell("curl -s -D - --max-time 10 -u Admin:. 'http://127.0.0.1:" +
@@ -391,7 +392,10 @@ TEST_F(SnmpSystem, PagesKeepTheCommunitiesAndExportTheMib) {
   EXPECT_EQ(parameters.find("tundra"), std::string::npos) << "a community is never shown";
   EXPECT_EQ(parameters.find("harvest"), std::string::npos);
   const std::string e = std::to_string(kSnmpEnterprise);
-  const std::string members = page("/brix/RESS/TRAPS-24");
+  // The members tab: the grid beside the resource tree; the grid in its frame.
+  const std::string tab = page("/brix/RESS/TRAPS-24");
+  EXPECT_NE(tab.find("<frame name=\"FrTrapMenu\""), std::string::npos) << tab.substr(0, 3000);
+  const std::string members = page("/brix/RESS/TRAPS-24?FRM=1");
   EXPECT_NE(members.find("1.3.6.1.4.1." + e + ".3.1"), std::string::npos)
       << members.substr(0, 3000);
   const std::string mib = page("/brix/RESS/TRAPS-25");

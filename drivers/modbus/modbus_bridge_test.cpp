@@ -13,7 +13,10 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/link_params.h"
+#include "kernel/lib/dictionary.h"
 #include "links/core/links_test_support.h"
+#include "links/core/protocol_registry.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -286,6 +289,46 @@ TEST_F(ModbusBridgeTest, IdleTimeOutClosesOnlyAfterItsSecondsWithoutTraffic) {
   // WaitDelay 0: never closed for idleness.
   PassSeconds(3600);
   EXPECT_NE(never->Session(), nullptr);
+}
+
+// A label as a page row writes it.
+std::string RowLabel(uint32_t id) {
+  std::string label;
+  for (char c : GetLangText(id)) label += c == ' ' ? "&nbsp;" : std::string(1, c);
+  return label;
+}
+
+std::string OptionRows(TNodConnexion* cnx) {
+  THTMLBuffer page;
+  page.PageNode = cnx;
+  page.CanEdit = true;
+  page.UserLevel = 9;
+  SetCurrentPageBuffer(&page);
+  ProtocolClass(cnx->Record().ProtocolNumber).OptionText(cnx, page);
+  SetCurrentPageBuffer(nullptr);
+  return std::string(page.View());
+}
+
+TEST_F(ModbusBridgeTest, BridgePageOffersBridgesAndSerialMastersAndTheIdleTime) {
+  // A network in the resources folder, where the pages look for connections.
+  TNod* ress = root->AddChild(TNodFolder::StaticClass(), "brix", true)
+                   ->AddChild(TNodFolder::StaticClass(), "RESS", true);
+  net = static_cast<TBridgeTestNet*>(ress->AddChild(TBridgeTestNet::StaticClass(), "RNet", true));
+  TBridgeTestConnexion* bridge = Add("Bridge", kProtocolCnxToCnx);
+  TBridgeTestConnexion* other = Add("OtherBridge", kProtocolCnxToCnx);
+  TBridgeTestConnexion* serial = Add("SerialMaster", kProtocolModbusMaster);
+  TBridgeTestConnexion* tcp = Add("TcpMaster", kProtocolModbusTcpMaster);
+  TBridgeTestConnexion* slave = Add("Slave", kProtocolModbusSlave);
+  const std::string text = OptionRows(bridge);
+  EXPECT_NE(text.find(other->FullPath()), std::string::npos) << text;
+  EXPECT_NE(text.find(serial->FullPath()), std::string::npos) << text;
+  EXPECT_EQ(text.find(tcp->FullPath()), std::string::npos) << text;
+  EXPECT_EQ(text.find(slave->FullPath() + "\""), std::string::npos) << text;
+  EXPECT_NE(text.find(RowLabel(kTextBridgeIdleTime)), std::string::npos) << text;
+  EXPECT_NE(text.find(RowLabel(kTextModbusLabelAllowedMasters)), std::string::npos) << text;
+  // A slave's page has the list too; a master's has none.
+  EXPECT_NE(OptionRows(slave).find(RowLabel(kTextModbusLabelAllowedMasters)), std::string::npos);
+  EXPECT_EQ(OptionRows(serial).find(RowLabel(kTextModbusLabelAllowedMasters)), std::string::npos);
 }
 
 TEST(ModbusAllowList, EmptyAdmitsEveryoneElseOnlyTheListed) {

@@ -126,6 +126,12 @@ void TSocketCnxToCnx::Event(TTeleEvent kind) {
 
 bool TSocketCnxToCnx::AppendToSend(std::span<const uint8_t> bytes) {
   if (!out_ || Closed()) return false;
+  // A link that cannot send keeps its bytes; more than the bound are not
+  // taken rather than held without end.
+  if (out_->Count() + bytes.size() > kBridgePendingMax) {
+    Trace(kTraceError, "#Overflow# " + std::to_string(bytes.size()) + " bytes dropped");
+    return false;
+  }
   return out_->AppendBytes(bytes.data(), uint32_t(bytes.size()));
 }
 

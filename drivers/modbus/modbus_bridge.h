@@ -34,6 +34,9 @@ class TBuffer;
 class TNodConnexion;
 
 inline constexpr uint8_t kProtocolCnxToCnx = 13;
+// Bytes a bridge session holds for its link at most; a chunk that would
+// pass it is dropped (its link is not sending).
+inline constexpr uint32_t kBridgePendingMax = 65536;
 
 class TSocketCnxToCnx : public TSocketMono {
   BRIXY_SOCKET_CLASS(TSocketCnxToCnx)

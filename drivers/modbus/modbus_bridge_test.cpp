@@ -37,6 +37,12 @@ class TBridgeTestCv : public links_test::TTestCv {
     }
     return TTestCv::OpenSocket(connection, record);
   }
+  // A link that takes nothing while blocked.
+  TComResult Send(TBuffer& buffer, TMessagerie* instance) override {
+    if (blocked) return kComWait;
+    return TTestCv::Send(buffer, instance);
+  }
+  bool blocked = false;
 };
 
 class TBridgeTestNet : public links_test::TTestNet {
@@ -140,6 +146,31 @@ TEST_F(ModbusBridgeTest, TwoLinkedBridgesPassRawBytesBothWays) {
   Pass();
   EXPECT_EQ(TakeSent(a), "back");
   EXPECT_EQ(TakeSent(b), "");
+}
+
+TEST_F(ModbusBridgeTest, ABlockedLinkHoldsItsBytesUpToTheBoundThenSendsThemInOrder) {
+  TBridgeTestConnexion* a = Add("BridgeA", kProtocolCnxToCnx);
+  TBridgeTestConnexion* b = Add("BridgeB", kProtocolCnxToCnx);
+  Link(a, b);
+  Start(a);
+  Start(b);
+  CvOf(b)->blocked = true;
+  auto* out = static_cast<TSocketCnxToCnx*>(b->Session());
+  const std::string chunk(4096, 'k');
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    std::string c = chunk;
+    c[0] = char('A' + i);
+    Arrive(a, c);
+    Pass();
+    if (expected.size() + c.size() <= kBridgePendingMax) expected += c;
+  }
+  EXPECT_EQ(out->Pending(), expected.size());
+  EXPECT_LE(out->Pending(), kBridgePendingMax);
+  CvOf(b)->blocked = false;
+  Pass();
+  EXPECT_EQ(TakeSent(b), expected);
+  EXPECT_EQ(out->Pending(), 0u);
 }
 
 TEST_F(ModbusBridgeTest, RtuRequestGoesOutUnchangedAndItsReplyComesBackWithCrc) {

@@ -114,9 +114,11 @@ void TSocketCnxToCnx::Event(TTeleEvent kind) {
   }
   if (out_ && out_->Count() > 0) {
     ArmIdle();
-    Trace(kTraceTx, TraceText({out_->Data(), out_->Count()}));
-    // What the channel does not take now stays for a later tick.
-    if (TMessagerie* instance = Instance()) instance->Send(*out_);
+    // What the channel does not take now stays for a later tick (and is
+    // traced once, when it leaves).
+    const std::string line = TraceText({out_->Data(), out_->Count()});
+    if (TMessagerie* instance = Instance(); instance != nullptr && instance->Send(*out_) != kComWait)
+      Trace(kTraceTx, line);
   }
   if (idle_secs_ > 0 && SecTimerDone(idle_timer_)) {
     Trace(kTraceEvent, "#Time-Out#");

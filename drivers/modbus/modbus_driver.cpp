@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include "drivers/modbus/modbus_bridge.h"
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_site.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/crc.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
+#include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
+#include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -167,6 +172,7 @@ void TSocketModBUS::Tick() {
         bridge_->Clear();
         SendPending(true);
         SecTimerStart(reply_timer_, ReplyTimeout());
+        arriving_ = false;
         state_ = kModbusWaitBridged;
         break;
       }
@@ -190,8 +196,21 @@ void TSocketModBUS::Tick() {
       }
       break;
     }
-    case kModbusWaitReply:
-    case kModbusWaitBridged: {
+    case kModbusWaitBridged:
+      if (arriving_) {
+        arriving_ = false;
+        SecTimerStart(reply_timer_, ReplyTimeout());
+        break;
+      }
+      // An unanswered bridged request is the outside master's business: no
+      // site is charged with it, nothing is sent again.
+      if (SecTimerDone(reply_timer_)) {
+        TraceLine(kTraceError, "#Time-Out# SendFromCnx");
+        bridge_from_ = 0;
+        state_ = kModbusIdle;
+      }
+      break;
+    case kModbusWaitReply: {
       if (arriving_) {
         arriving_ = false;
         SecTimerStart(reply_timer_, ReplyTimeout());
@@ -234,12 +253,7 @@ void TSocketModBUS::Tick() {
 }
 
 void TSocketModBUS::HandleFrame(const TModbusFrame& frame) {
-  if (state_ == kModbusWaitBridged) {
-    // No bridge takes the reply yet; the poll goes on.
-    TraceLine(kTraceRx, frame.TraceText);
-    state_ = kModbusIdle;
-    return;
-  }
+  if (state_ == kModbusWaitBridged) return HandleBridgedReply(frame);
   if (frame.Bytes.empty()) return;
   const uint8_t unit = frame.Bytes[0];
   if (unit == 0) {
@@ -255,6 +269,28 @@ void TSocketModBUS::HandleFrame(const TModbusFrame& frame) {
   } else {
     HandleSlaveRequest(frame, site);
   }
+}
+
+void TSocketModBUS::QueueBridgeRequest(std::span<const uint8_t> bytes, int32_t bridge_id) {
+  if (!bridge_) return;
+  bridge_->Clear();
+  bridge_->AppendBytes(bytes.data(), uint32_t(bytes.size()));
+  bridge_from_ = bridge_id;
+}
+
+void TSocketModBUS::HandleBridgedReply(const TModbusFrame& frame) {
+  TraceLine(kTraceRx, frame.TraceText);
+  state_ = kModbusIdle;
+  TSocketCnxToCnx* bridge = TSocketCnxToCnx::Live(bridge_from_);
+  bridge_from_ = 0;
+  if (bridge == nullptr) return;
+  std::vector<uint8_t> reply = frame.Bytes;
+  if (framing_ == TModbusFraming::kRtu) {
+    const uint16_t crc = Crc16Update(kCrc16Start, reply.data(), reply.size());
+    reply.push_back(uint8_t(crc & 0xFF));
+    reply.push_back(uint8_t(crc >> 8));
+  }
+  bridge->AppendToSend(reply);
 }
 
 void TSocketModBUS::HandleMasterReply(const TModbusFrame& frame, TNodRessIESiteModBus* site) {
@@ -309,6 +345,14 @@ void TSocketModBUS::HandleSlaveRequest(const TModbusFrame& frame, TNodRessIESite
 
 void TMessagerieModBus::Descriptor(TProtocolDescriptor& d) { d = TProtocolDescriptor{}; }
 
+void TMessagerieModBus::InitProps(TNodConnexion* connection) {
+  if (connection == nullptr) return;
+  const uint8_t protocol = connection->Record().ProtocolNumber;
+  if (protocol != kProtocolModbusSlave && protocol != kProtocolModbusTcpSlave) return;
+  connection->DeclareProperty(kModbusCnxPropAllowedMasters, TNodPropString::StaticClass(),
+                              kPropFlagsStored, kTextModbusAllowedMasters);
+}
+
 void TMessagerieModBus::Options(TNodConnexion* connection, THTMLBuffer& page) {
   if (connection == nullptr) return;
   if (connection->Value()) connection->SetAutoStart(true);
@@ -321,6 +365,8 @@ void TMessagerieModBus::Options(TNodConnexion* connection, THTMLBuffer& page) {
   }
   if (record.ConnectionMode == kCnxModeCustomer)
     page.WritePropRowId(kTextModbusMaxWait, kCnxPropWaitDelay);
+  if (connection->PropertyNode(kModbusCnxPropAllowedMasters) != nullptr)
+    page.WritePropRowId(kTextModbusLabelAllowedMasters, kModbusCnxPropAllowedMasters);
 }
 
 bool TMessagerieModBus::ParseOptionValue(TNodConnexion* connection, const TVODRecord& value) {
@@ -380,6 +426,18 @@ TComResult TMessagerieModBus::Receive(TBuffer& buffer) {
   if (buffer.Count() == 0 || session == nullptr) {
     if (session == nullptr) buffer.Clear();
     return kComOk;
+  }
+  // A slave serves only the masters its connection admits.
+  if (!master_) {
+    if (auto* cv = dynamic_cast<TCvIP*>(Channel());
+        cv != nullptr &&
+        !ModbusPeerAllowed(NodCast<TNodConnexion>(session->Connexion()),
+                           cv->Addresses().Remote.Address)) {
+      session->TraceLine(kTraceError, "#Refused# " + IPToText(cv->Addresses().Remote.Address));
+      buffer.Clear();
+      last_length_ = 0;
+      return kComOk;
+    }
   }
   if (buffer.Count() > last_length_) session->NoteArrival();
   if (framing_ == TModbusFraming::kRtu && buffer.Count() < 5 && IsNoise(buffer)) {
@@ -503,4 +561,5 @@ void RegisterModbusProtocols() {
   RegisterProtocolClass(TMessagerieModBusTCPSlave::StaticClass());
   RegisterProtocolClass(TMessagerieModBusMasterSarnix::StaticClass());
   RegisterProtocolClass(TMessagerieModBusMasterDeDietrich::StaticClass());
+  RegisterProtocolClass(TMessagerieCnxToCnx::StaticClass());
 }

@@ -20,11 +20,18 @@
 // transaction identifier of its request.
 //
 // As a slave it answers every request for a unit that an active site of
-// its connection plays (modbus_site.h).
+// its connection plays (modbus_site.h), from the masters its connection's
+// "AllowedMasters" admits (modbus_bridge.h; empty admits every one).
+//
+// A bridge (modbus_bridge.h) hands a master session a request of its own:
+// sent unchanged once the session is idle (state 3), its reply goes back to
+// that bridge session (state 7); no reply within the time-out ends it
+// without touching the polled sites.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "drivers/modbus/modbus_frame.h"
@@ -83,6 +90,9 @@ class TSocketModBUS : public TNetSocket {
   uint8_t Misses() const { return misses_; }
   // A request handed over by a bridge.
   TBuffer* BridgeBuffer() const { return bridge_.get(); }
+  // Replaces the waiting bridged request with these bytes, from the bridge
+  // session with that id.
+  void QueueBridgeRequest(std::span<const uint8_t> bytes, int32_t bridge_id);
 
   // Called by the protocol instance with each frame found.
   void HandleFrame(const TModbusFrame& frame);
@@ -95,12 +105,14 @@ class TSocketModBUS : public TNetSocket {
  private:
   void HandleMasterReply(const TModbusFrame& frame, TNodRessIESiteModBus* site);
   void HandleSlaveRequest(const TModbusFrame& frame, TNodRessIESiteModBus* site);
+  void HandleBridgedReply(const TModbusFrame& frame);
 
   uint8_t state_ = kModbusOpened;
   bool master_ = false;
   TModbusFraming framing_ = TModbusFraming::kTcp;
   std::unique_ptr<TBuffer> frame_;
   std::unique_ptr<TBuffer> bridge_;
+  int32_t bridge_from_ = 0;  // the bridge session waiting for a reply
   uint16_t gap_timer_ = 0;
   uint16_t wake_timer_ = 0;
   int32_t reply_timer_ = 0;
@@ -117,6 +129,8 @@ class TMessagerieModBus : public TMessagerie {
  public:
   static void Descriptor(TProtocolDescriptor& d);
   static uint16_t Kinds() { return 0; }
+  // A slave's "AllowedMasters" (property 49).
+  static void InitProps(TNodConnexion* connection);
   // The connection page's rows: an enabled connection starts by itself; a
   // serial line chooses ASCII or RTU framing; a caller its answer delay.
   static void Options(TNodConnexion* connection, THTMLBuffer& page);

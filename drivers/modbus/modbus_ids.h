@@ -31,6 +31,10 @@ enum : int32_t {
   kModbusRangePropSigned = 43,
 };
 
+// Connection property of the slave and bridge protocols: the peers whose
+// requests are taken (empty: every one).
+inline constexpr int32_t kModbusCnxPropAllowedMasters = 49;
+
 // Texts (data/dictionary/drivers.tsv; the existing entries are shared).
 inline constexpr uint32_t kTextModbusKind = 44090;    // "Kind"
 inline constexpr uint32_t kTextModbusCount = 44261;   // "Count"
@@ -96,3 +100,9 @@ inline constexpr uint32_t kTextModbusTemporizing = 115401;
 inline constexpr uint32_t kTextModbusLegend = 6981;
 inline constexpr uint32_t kTextModbusAddressColumn = 15659;  // "Address"
 inline constexpr uint32_t kTextModbusStatusColumn = 8132;  // "Status"
+
+// Texts of the slave's and the bridge's connection pages.
+inline constexpr uint32_t kTextModbusAllowedMasters = 295001;       // property name
+inline constexpr uint32_t kTextModbusLabelAllowedMasters = 295257;  // its row
+inline constexpr uint32_t kTextBridgeConnection = 295513;           // "Connection"
+inline constexpr uint32_t kTextBridgeIdleTime = 295769;  // "Connected time without exchange (s)"

@@ -7,6 +7,12 @@
 // range at 2) and a site served through the slave (coils at 0, holding
 // registers at 0x10). The station then runs as a program; its values are
 // read on its console (NOD), its slave is spoken to with mbpoll.
+//
+// A second slave connection admits only listed masters (none of them on
+// loopback). A "MODBUS Master" connection carries RTU frames over TCP to a
+// pymodbus server that speaks them, and a bridge ("CnxToCnx") listening on
+// a port of its own is linked to it: an outside pymodbus master reaches that
+// server through the station's own master.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "drivers/modbus/modbus_bridge.h"
 #include "drivers/modbus/modbus_driver.h"
 #include "drivers/modbus/modbus_ids.h"
 #include "drivers/modbus/modbus_points.h"
@@ -74,6 +81,9 @@ class ModbusSystem : public ::testing::Test {
     server_port_ = FreePort();
     silent_port_ = FreePort();
     slave_port_ = FreePort();
+    guard_port_ = FreePort();
+    rtu_server_port_ = FreePort();
+    bridge_port_ = FreePort();
     ASSERT_TRUE(dir_->WriteConfig("Modbus_A"));
     prepared_ = EditSavedTree(*dir_, [](TNodRoot& root) {
       TNodConnexionTCP* master = AddConnexion(root, "MBMASTER", kProtocolModbusTcpMaster,
@@ -83,9 +93,34 @@ class ModbusSystem : public ::testing::Test {
       TNodConnexionTCP* slave = AddConnexion(root, "MBSLAVE", kProtocolModbusTcpSlave,
                                              kCnxModeMultiServer, slave_port_, 0);
       TNodFolderRessource* folder = TNodFolderRessource::Instance();
-      if (master == nullptr || silent == nullptr || slave == nullptr || folder == nullptr) {
+      TNodConnexionTCP* guard = AddConnexion(root, "MBGUARD", kProtocolModbusTcpSlave,
+                                             kCnxModeMultiServer, guard_port_, 0);
+      TNodConnexionTCP* rtu = AddConnexion(root, "MBRTU", kProtocolModbusMaster,
+                                           kCnxModeCustomer, 0, rtu_server_port_);
+      // The bridge never closes for idleness (WaitDelay 0).
+      TNodConnexionTCP* bridge = AddLanConnexion(root, "BRIDGE", kProtocolCnxToCnx,
+                                                 kCnxModeMultiServer, bridge_port_, 0);
+      if (master == nullptr || silent == nullptr || slave == nullptr || folder == nullptr ||
+          guard == nullptr || rtu == nullptr || bridge == nullptr) {
         return false;
       }
+      TNod* allowed = guard->PropertyNode(kModbusCnxPropAllowedMasters);
+      if (allowed == nullptr || bridge->DomainAlias() == nullptr) return false;
+      allowed->SetText("10.9.9.9, 10.9.9.10");
+      rtu->LinkParamSetText("RTU");
+      bridge->DomainAlias()->SetTargetPath(rtu->FullPath());
+      if (LinkedConnection(bridge) != rtu) return false;
+      auto* guarded = NodCast<TNodRessIESiteModBus>(
+          folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "GUARDED"));
+      auto* rtu_polled = NodCast<TNodRessIESiteModBus>(
+          folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "RTUPOLLED"));
+      if (guarded == nullptr || rtu_polled == nullptr) return false;
+      guarded->SetUnit(1);
+      guarded->SetConnexion(guard);
+      if (AddRange(folder, guarded, "REGS", 2, 0x10, 2) == nullptr) return false;
+      rtu_polled->SetUnit(1);
+      rtu_polled->SetConnexion(rtu);
+      if (AddRange(folder, rtu_polled, "WORDS", 2, 2, 1) == nullptr) return false;
       auto* polled = NodCast<TNodRessIESiteModBus>(
           folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "POLLED"));
       auto* served = NodCast<TNodRessIESiteModBus>(
@@ -128,12 +163,19 @@ class ModbusSystem : public ::testing::Test {
     silent_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/silent_server.py " +
                                   std::to_string(silent_port_),
                               silent_log_);
+    rtu_server_log_ = dir_->Dir() + "/rtu_server.log";
+    rtu_server_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/modbus_server.py " +
+                                      std::to_string(rtu_server_port_) + " rtu",
+                                  rtu_server_log_);
     WaitForText(server_log_, "ready", 30s);
+    WaitForText(rtu_server_log_, "ready", 30s);
     WaitForText(silent_log_, "ready", 30s);
     station_ = new TStationProcess(*dir_);
     // Up: its own ports and the slave's port listen.
     std::set<uint16_t> wanted = dir_->Ports();
     wanted.insert(slave_port_);
+    wanted.insert(guard_port_);
+    wanted.insert(bridge_port_);
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (!ready_ && station_->Running() && std::chrono::steady_clock::now() < end) {
       const std::set<uint16_t> ports = ListeningPorts(station_->Pid());
@@ -146,7 +188,9 @@ class ModbusSystem : public ::testing::Test {
     delete station_;
     delete server_;
     delete silent_;
+    delete rtu_server_;
     delete dir_;
+    rtu_server_ = nullptr;
     station_ = nullptr;
     server_ = nullptr;
     silent_ = nullptr;
@@ -168,10 +212,17 @@ class ModbusSystem : public ::testing::Test {
   }
   // mbpoll as a master of the station's slave, once; values to write last.
   static std::string Mbpoll(const std::string& args, int* status = nullptr,
-                            const std::string& values = "") {
-    return Shell("timeout 20 mbpoll -m tcp -a 1 -0 -1 -o 2 -p " + std::to_string(slave_port_) +
-                     " " + args + " 127.0.0.1 " + values + " 2>&1",
+                            const std::string& values = "", uint16_t port = 0) {
+    return Shell("timeout 20 mbpoll -m tcp -a 1 -0 -1 -o 2 -p " +
+                     std::to_string(port != 0 ? port : slave_port_) + " " + args + " 127.0.0.1 " +
+                     values + " 2>&1",
                  status);
+  }
+  // The pymodbus master that speaks RTU over TCP, through the bridge.
+  static std::string BridgedRead(int address, int count) {
+    return Shell("timeout 30 " + std::string(MODBUS_PEERS_DIR) + "/rtu_client.py " +
+                 std::to_string(bridge_port_) + " " + std::to_string(address) + " " +
+                 std::to_string(count) + " 2>&1");
   }
   // The requests the silent server logged.
   static std::vector<std::string> SilentRequests() {
@@ -189,6 +240,11 @@ class ModbusSystem : public ::testing::Test {
   static inline TStationProcess* station_ = nullptr;
   static inline TBackground* server_ = nullptr;
   static inline TBackground* silent_ = nullptr;
+  static inline TBackground* rtu_server_ = nullptr;
+  static inline std::string rtu_server_log_;
+  static inline uint16_t guard_port_ = 0;
+  static inline uint16_t rtu_server_port_ = 0;
+  static inline uint16_t bridge_port_ = 0;
   static inline std::string server_log_;
   static inline std::string silent_log_;
   static inline uint16_t server_port_ = 0;
@@ -282,6 +338,38 @@ TEST_F(ModbusSystem, SilentServerIsAskedThreeTimesThenTheSiteSuspended) {
   }
   EXPECT_NE(requests[0].find(" 7 3"), std::string::npos) << requests[0];
   EXPECT_TRUE(NodeBecomes(":brix.RESS.MUTE.WORDS.Status", "6"));
+}
+
+TEST_F(ModbusSystem, SlaveServesOnlyTheMastersItsConnectionAdmits) {
+  // The guarded slave admits two other addresses, not loopback: no answer.
+  int status = -1;
+  const std::string out = Mbpoll("-t 4 -r 16 -c 2", &status, "", guard_port_);
+  EXPECT_NE(status, 0) << out;
+  EXPECT_EQ(out.find("[16]:"), std::string::npos) << out;
+  // Listed, loopback is answered at once (the list is read with each request).
+  ASSERT_EQ(ConsoleNode(*dir_, ":Net.LAN.MBGUARD.AllowedMasters", "10.9.9.9 127.0.0.1"), "ok");
+  const std::string listed = Mbpoll("-t 4 -r 16 -c 2", &status, "", guard_port_);
+  EXPECT_EQ(status, 0) << listed;
+  EXPECT_NE(listed.find("[16]:"), std::string::npos) << listed;
+  // The slave without a list answers everyone (as before the list existed).
+  const std::string open = Mbpoll("-t 4 -r 16 -c 2", &status);
+  EXPECT_NE(open.find("[16]: \t1234"), std::string::npos) << open;
+}
+
+TEST_F(ModbusSystem, OutsideMasterReachesTheServerThroughTheBridge) {
+  // The station's own poll of the server goes on.
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.RTUPOLLED.WORDS.WORD000.Import", "4660"))
+      << Node(":brix.RESS.RTUPOLLED.WORDS.Status");
+  // The outside master's RTU requests go out between the polls; the replies
+  // come back whole, CRC included (the client checks it).
+  for (int i = 0; i < 3; ++i) {
+    const std::string out = BridgedRead(0, 3);
+    EXPECT_NE(out.find("registers 16320 0 4660"), std::string::npos) << i << ": " << out;
+  }
+  // An exception from the server comes back as such.
+  const std::string out = BridgedRead(100, 1);
+  EXPECT_NE(out.find("IllegalAddress"), std::string::npos) << out;
+  EXPECT_EQ(Node(":brix.RESS.RTUPOLLED.WORDS.Status"), "1");
 }
 
 }  // namespace

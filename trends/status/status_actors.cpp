@@ -161,6 +161,9 @@ void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
   user->GetCmdGroups(command);
   const int32_t id = ActorClassId(ctx);
   const bool counter = id == kClassIdCount;
+  // The single state is drawn plain; the list and the counter in the
+  // standard design while "GridStd" is set.
+  ctx.Style.Design = id == kClassIdOneEtat || !ParamBool(ctx, kPGridStd, true) ? 1 : 0;
   // Both live for this render only.
   TActorGridContext context_object(ctx);
   TActorGridContext* context = &context_object;

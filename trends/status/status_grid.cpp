@@ -8,6 +8,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/ie_site.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_info.h"
@@ -114,6 +115,12 @@ std::string GRSCellText(TNod* node, int32_t field_id) {
       if (r->LastAppearance() != 0 && r->LastDisappearance() > r->LastAppearance())
         return FormatSecs(int32_t(r->LastDisappearance() - r->LastAppearance()), 12);
       return {};
+    case kGRSColRefresh: {
+      // A remote site's last good exchange (local time).
+      const auto* site = NodCast<TNodRessIESite>(r);
+      return site != nullptr && site->DateExchange() != 0 ? FormatSecs(site->DateExchange(), 2)
+                                                          : std::string();
+    }
     default: return {};
   }
 }

@@ -418,8 +418,10 @@ void THTMLGrid::WriteHeader() {
     page->WriteStyleAttr(Style, false);
     page->WriteMarkup(">");
     page->WriteMarkup("<TD colspan=\"" + IntToText(ColCount) +
-                      "\" style=\"height:25px;line-height:25px;text-align:right;background:url('" +
-                      skin_picture + "')\">");
+                      "\" style=\"height:25px;line-height:25px;text-align:right;" +
+                      (Style.Design == 0 ? "background:url('" + skin_picture + "')"
+                                         : std::string()) +
+                      "\">");
     page->WriteMarkup(
         "<div style=\"width:160px;height:21px;margin:2px;padding:0;background:url('" +
         HtmlAttrEscapeRaw(LibFileURL(kPicSearchBox)) +
@@ -461,7 +463,9 @@ void THTMLGrid::WriteHeader() {
     const std::string saved_query = page->QueryText;
     for (int n = 1; n <= ColCount; ++n) {
       const uint8_t align = Columns[n - 1].Align;
-      page->WriteMarkup("<TD style=\"background-image:url(" + skin_picture + ");" +
+      page->WriteMarkup("<TD style=\"" +
+                        (Style.Design == 0 ? "background-image:url(" + skin_picture + ");"
+                                           : std::string()) +
                         (align != 0 ? CssTextAlignText(align) : std::string()) + "\">");
       WriteHeaderCell(n);
       page->WriteMarkup("</td>");
@@ -559,8 +563,10 @@ void THTMLGrid::WriteFooter() {
   page->WriteMarkup("\r<tr WPrint=\"H\"><td align=\"center\" colspan=" + IntToText(ColCount) +
                     " height=\"5px\"");
   page->WriteStyleAttr(shade, false);
-  page->WriteMarkup(" background=\"" + HtmlAttrEscapeRaw(SkinPictureURL(kSkinHeaderPicture)) +
-                    "\">\r<table><tr>");
+  if (Style.Design == 0)
+    page->WriteMarkup(" background=\"" + HtmlAttrEscapeRaw(SkinPictureURL(kSkinHeaderPicture)) +
+                      "\"");
+  page->WriteMarkup(">\r<table><tr>");
   WritePagerExtra();
   const int32_t n = RowCount() + (LeadRowText != 0 ? 1 : 0);
   if (!RawRows && n > 0) {

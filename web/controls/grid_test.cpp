@@ -725,6 +725,24 @@ TEST_F(GridTest, ActorGridsInLayoutModeDoNotNavigate) {
   EXPECT_NE(out.find("<select disabled style="), std::string::npos);
 }
 
+TEST_F(GridTest, AnActorsPlainDesignLeavesTheSkinPictureOut) {
+  for (uint8_t design : {0, 1}) {
+    TTestActor actor;
+    actor.style.Design = design;
+    std::vector<TRow> rows = Numbered(3);
+    TRowGrid grid(folder, &rows, 20, 0, 0, &actor);
+    grid.ShowSearch = true;
+    grid.Prepare();
+    grid.Render();
+    const std::string out = Out();
+    EXPECT_EQ(out.find("background-image:url(") != std::string::npos, design == 0) << out;
+    EXPECT_EQ(out.find("background:url('')") != std::string::npos, design == 0) << out;
+    EXPECT_EQ(out.find(" background=\"") != std::string::npos, design == 0) << out;
+    EXPECT_NE(out.find("R1"), std::string::npos) << "the rows are there";
+    ClearOut();
+  }
+}
+
 TEST_F(GridTest, GridsOfActorNodesAreFramed) {
   SetGridWebActorTest([](const TNod* node) { return node->GetName().View() == "Folder2"; });
   std::vector<TRow> rows = Numbered(1);

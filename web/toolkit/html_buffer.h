@@ -778,6 +778,9 @@ struct TWebStyleRec {
   uint8_t FKindAlarm = 0;
   uint8_t FKindFault = 0;
   uint8_t FKindSyncro = 0;
+  // Grids: 0 the standard design (header and footer cells on the skin's
+  // picture), 1 without the picture.
+  uint8_t Design = 0;
 };
 
 // The default for an empty text or "."; -1 for "---"; else six hex digits

@@ -170,8 +170,7 @@ TJrnlMemberSet ParamGroups(const TActCallCtx& ctx) {
   if (prop == nullptr) return out;
   TAttribSet set;
   prop->GetSet(set);
-  for (int32_t m = 0; m < int32_t(kAttribSetBytes) * 8; ++m)
-    if (AttribSetHas(set, m)) JrnlSetInclude(out, m, true);
+  AttribSetToBytes(set, out.data());
   return out;
 }
 
@@ -361,6 +360,8 @@ void Export(TNodJrnl& jrnl, TActCallCtx& ctx) {
   auto grid = NewWidgetGrid(jrnl, ctx, &context, 0);
   TBuffer text;
   grid->ExportText(text);
+  // Gone before the raw answer ends the page's controls.
+  grid.reset();
   page->Clear();
   page->BeginRaw();
   page->SetDownloadName(kContentTextPlain, "JRNL", true, "Txt");

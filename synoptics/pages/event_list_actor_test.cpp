@@ -281,3 +281,27 @@ TEST_F(EventListActorTest, ColumnPreferenceStartsWithoutTheLinkColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EventListActorTest, ParameterPageOffersTheListsSettings) {
+  TNod* p = list->ParamNode();
+  p->SetChildText(34, "100");  // state column
+  p->SetChildText(35, "90");   // legend column: shown as 150 - 100
+  auto page = Request("/SYN/SYN_1");
+  ASSERT_TRUE(page->AttachSession(admin));
+  page->CanEdit = true;
+  SetCurrentPageBuffer(page.get());
+  list->EditRows();
+  const std::string rows(page->View());
+  SetCurrentPageBuffer(nullptr);
+  page->FreeControls();
+  const auto has = [&](std::string_view part) { return rows.find(part) != std::string::npos; };
+  for (int32_t n : {2, 9, 15, 28, 32, 34, 35, 36})
+    EXPECT_TRUE(has("name=\"" + p->PropertyNode(n)->FullPath() + "\"")) << n << rows;
+  EXPECT_TRUE(has("<option value=\"1\">Avec</option>")) << rows;
+  EXPECT_TRUE(has("<option value=\"50\" selected>")) << rows;
+  EXPECT_TRUE(has("<option value=\"100\" selected>"));
+}
+
+}  // namespace

@@ -7,8 +7,11 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ids.h"
+#include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
@@ -17,6 +20,7 @@
 #include "tree/values/typed_props.h"
 #include "web/controls/actor_controls.h"
 #include "web/gui/web_styles.h"
+#include "web/pages/attrib_pages.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages.h"
 #include "web/toolkit/html_buffer.h"
@@ -34,6 +38,34 @@ constexpr int32_t kArgItemClick = 7;
 constexpr uint16_t kItemAckAll = 4;
 constexpr uint16_t kItemKillAll = 5;
 constexpr uint8_t kPhaseItemAnswer = 10;
+
+// Texts of the parameter page.
+constexpr uint32_t kTextOngoingOnly = 58809;
+constexpr uint32_t kTextSets = 22310;
+constexpr uint32_t kTextEventsFilter = 312643;
+constexpr uint32_t kTextNotAcquired = 59711;
+constexpr uint32_t kTextAcquired = 59796;
+constexpr uint32_t kTextAttributesFilter = 282674;
+constexpr uint32_t kTextGroups = 8458;
+constexpr uint32_t kTextDatesFilter = 312728;
+constexpr uint32_t kTextDatesOfEvents = 59858;
+constexpr uint32_t kTextPeriodSecs = 59978;
+constexpr uint32_t kTextRange = 60049;
+constexpr uint32_t kTextPresentation = 20269;
+constexpr uint32_t kTextLinesPerPage = 81969;
+constexpr uint32_t kTextHeadings = 19117;
+constexpr uint32_t kTextFoot = 19160;
+constexpr uint32_t kTextAckSameOrigin = 59397;
+constexpr uint32_t kTextAcquireAll = 61496;
+constexpr uint32_t kTextSiteLinkTarget = 61123;
+constexpr uint32_t kTextColumnSizes = 60499;
+constexpr uint32_t kTextStateColumnSize = 60181;
+constexpr uint32_t kTextLegendColumnSize = 60333;
+constexpr uint32_t kTextWarning = 18927;
+constexpr uint32_t kTextSizesNote1 = 60652;
+constexpr uint32_t kTextSizesNote2 = 70480;
+constexpr uint32_t kTextSizesNote3 = 60908;
+constexpr uint32_t kTextSizesNote4 = 60948;
 
 enum : int32_t {
   kPRows = 1,
@@ -352,6 +384,100 @@ void Click(TNodJrnl& jrnl, TActCallCtx& ctx) {
   }
 }
 
+std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
+
+// A one-line select of the parameter (posted under its full path).
+void ParamSelect(THTMLBuffer& page, TNod* prop, std::string_view label,
+                 std::initializer_list<std::pair<std::string, std::string>> options) {
+  if (prop == nullptr) return;
+  const std::string current = prop->AsText();
+  page.BeginLabelRow(label, 0);
+  page.BeginSelect(1, 0, !page.CanEdit, {}, false, prop->FullPath());
+  for (const auto& [value, caption] : options)
+    page.WriteOption(value, caption, {}, value == current);
+  page.EndSelect();
+  page.EndLabelRow();
+}
+
+// A column-size select: 0 and 10 to 150 in steps of 10, showing shown.
+void SizeSelect(THTMLBuffer& page, TNod* prop, uint32_t label, int32_t shown) {
+  if (prop == nullptr) return;
+  page.BeginLabelRow(Lang(label), 0);
+  page.BeginSelect(1, 0, !page.CanEdit, {}, false, prop->FullPath());
+  for (int32_t size = 0; size <= 150; size += 10)
+    page.WriteOption(IntToText(size), IntToText(size), {}, size == shown);
+  page.EndSelect();
+  page.EndLabelRow();
+}
+
+// The widget's parameter rows (the page's node is the parameter node).
+void WriteParamPage(const TActCallCtx& ctx) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || ctx.Param == nullptr) return;
+  const bool list = ActorClassId(ctx) == kClassIdEventList;
+  const bool edit = page->CanEdit;
+  const std::string none = "---";
+  page->WriteNodCheckBoxRow(Lang(kTextOngoingOnly), edit, Param(ctx, kPWitness));
+  if (TNod* site = Param(ctx, kPSiteLabel)) {
+    const std::string current = site->AsText();
+    page->BeginLabelRow(Lang(kTextSite), 0);
+    page->BeginSelect(1, 0, !edit, {}, false, site->FullPath());
+    page->WriteOption({}, GetLangText(kTextAll), {}, current.empty());
+    page->WriteOption(":", ":", {}, current == ":");
+    if (!current.empty() && current != ":") page->WriteOption(current, current, {}, true);
+    page->EndSelect();
+    page->EndLabelRow();
+  }
+  page->WriteNodValueRow(Lang(kTextSets), 35, {}, !edit, {}, {}, {}, Param(ctx, kPSet), true, false);
+  page->WriteSectionRowId(kTextEventsFilter);
+  ParamSelect(*page, Param(ctx, kPEventKind), Lang(kTextKind),
+              {{"0", std::string(GetLangText(kTextAll))},
+               {"1", Lang(kTextNotAcquired)},
+               {"2", Lang(kTextAcquired)}});
+  for (const auto& [n, label] : {std::pair{kPWithJFile, kTextAttachedFiles},
+                                 std::pair{kPWithDiff, kTextBroadcast}})
+    ParamSelect(*page, Param(ctx, n), Lang(label),
+                {{"0", none}, {"1", "Avec"}, {"2", "Sans"}});
+  page->WriteSectionRowId(kTextAttributesFilter);
+  HtmlAttribSetRow(*page, AttribFamilyFolder(kAttribFamilyGroup),
+                   NodCast<TNodPropAttribSet>(Param(ctx, kPGroup)), edit, kTextGroups,
+                   kTextGroups, ctx.Param);
+  page->WriteSectionRowId(kTextDatesFilter);
+  page->WriteNodValueRow(Lang(kTextDatesOfEvents), 12, {}, !edit, {}, {}, {},
+                         Param(ctx, kPDateStart), true, false);
+  page->WriteNodValueRow(Lang(kTextPeriodSecs), 12, {}, !edit, {}, {}, {},
+                         Param(ctx, kPDateDelay), true, false);
+  if (TNod* sel = Param(ctx, kPSelDate)) {
+    const int32_t current = TextToIntLoose(sel->AsText());
+    page->BeginLabelRow(Lang(kTextRange), 0);
+    page->BeginSelect(1, 0, !edit, {}, false, sel->FullPath());
+    page->WriteOption("0", none, {}, current == 0);
+    for (int32_t code = 1; code <= kJrnlDateChoiceLast; ++code)
+      page->WriteOption(IntToText(code), GetLangText(JrnlDateChoiceText(code)), {}, code == current);
+    page->EndSelect();
+    page->EndLabelRow();
+  }
+  if (!list) return;
+  page->WriteSectionRowId(kTextPresentation);
+  page->WriteNodValueRow(Lang(kTextLinesPerPage), 5, {}, !edit, {}, {}, {}, Param(ctx, kPRows),
+                         true, false);
+  page->WriteNodCheckBoxRow(Lang(kTextHeadings), edit, Param(ctx, kPTitle));
+  page->WriteNodCheckBoxRow(Lang(kTextFoot), edit, Param(ctx, kPFooter));
+  page->WriteNodCheckBoxRow(Lang(kTextAckSameOrigin), edit, Param(ctx, kPAckSameOrg));
+  page->WriteNodCheckBoxRow(Lang(kTextAcquireAll), edit, Param(ctx, kPIconAckAll));
+  page->WriteNodValueRow(Lang(kTextSiteLinkTarget), 12, {}, !edit, {}, {}, {},
+                         Param(ctx, kPSiteLinkTarget), true, false);
+  page->WriteSectionRowId(kTextColumnSizes);
+  const int32_t state = std::clamp(ParamInt(ctx, kPStatColSize, 30), 0, 150);
+  int32_t legend = std::clamp(ParamInt(ctx, kPLibColSize, 40), 0, 150);
+  if (state + legend > 150) legend = 150 - state;
+  SizeSelect(*page, Param(ctx, kPStatColSize), kTextStateColumnSize, state);
+  SizeSelect(*page, Param(ctx, kPLibColSize), kTextLegendColumnSize, legend);
+  page->WriteTextRow(Lang(kTextWarning), Lang(kTextSizesNote1) + " \"" + Lang(kTextSizesNote2) +
+                                             "\" " + Lang(kTextSizesNote3) + " " +
+                                             Lang(kTextSizesNote4));
+}
+
 // Argument 13 of the synoptic page: the listed events as a download.
 void Export(TNodJrnl& jrnl, TActCallCtx& ctx) {
   THTMLBuffer* page = CurrentPageBuffer();
@@ -394,6 +520,7 @@ void JournalActorControl(TNod& node, TActCallCtx& ctx) {
     case kActPhaseSizeMode: ctx.AnswerSizeMode = 2; break;
     case kActPhaseCreate: DeclareParams(ctx); break;
     case kActPhaseStart: FoldOlderParams(ctx); break;
+    case kActPhaseEditRows: WriteParamPage(ctx); break;
     case kPhaseItemAnswer: Export(*jrnl, ctx); break;
     default: break;
   }

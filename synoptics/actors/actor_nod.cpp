@@ -158,7 +158,10 @@ bool TNodWebActNOD::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
   TNod* handler = Handler();
   if (handler == nullptr) return false;
   ctx.Bound = handler;
-  if (phase == kActPhasePosted || phase == kActPhaseClick) ctx.Editable = modify_ && UserReaches(handler);
+  const bool change = phase == kActPhasePosted || phase == kActPhaseClick;
+  if (change && !HandlerChecksRights()) ctx.Editable = modify_ && UserReaches(handler);
+  ctx.Action = phase == kActPhaseRender || phase == kActPhaseRefresh ? ctx.Interactive
+                                                                      : change && Enabled();
   handler->ActorControl(ctx);
   return true;
 }
@@ -203,6 +206,8 @@ void TNodWebActNOD::RenderContent(uint8_t mode, const TWebStyleRec& style) {
   ctx.Mode = mode;
   ctx.Style = style;
   ctx.Interactive = mode == kActModeView && Enabled();
+  // The editor's layout and design views run no scripts of the content.
+  ctx.NoScripts = mode != kActModeView;
   if (!Request(kActPhaseRender, kActElemContent, ctx)) WriteDottedBox(GetCaption());
 }
 

@@ -88,6 +88,10 @@ class TNodWebActNOD : public TNodWebActeur, public TActorControlHost {
 
   // Sends a request that carries nothing back.
   void Send(uint8_t phase, uint16_t key = 0);
+  // The answering node checks the user's right for each change itself: a
+  // click or posted value then carries the Modify setting as the edit flag
+  // without the node's edit level.
+  virtual bool HandlerChecksRights() const { return false; }
   void WriteOwnRows();
   void WriteParamRows();
 
@@ -181,7 +185,8 @@ class TNodWebActZoneList : public TNodWebActNOD {
   TNodWebActZoneList() = default;
 };
 
-// Bound to the journal.
+// Bound to the journal, which checks each acknowledgement and deletion
+// against the user's level and journal groups.
 class TNodWebActEventCount : public TNodWebActNOD {
   BRIXY_NOD_CLASS(TNodWebActEventCount)
 
@@ -192,6 +197,7 @@ class TNodWebActEventCount : public TNodWebActNOD {
 
  protected:
   TNodWebActEventCount() = default;
+  bool HandlerChecksRights() const override { return true; }
 };
 
 class TNodWebActEventList : public TNodWebActEventCount {

@@ -217,6 +217,19 @@ bool TNodJrnl::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodVarBoolean::SetProperty(index, rec);
 }
 
+namespace {
+TNodActorControlProc g_jrnl_actor_control = nullptr;
+}  // namespace
+
+void SetJrnlActorControl(TNodActorControlProc proc) { g_jrnl_actor_control = proc; }
+
+void TNodJrnl::ActorControl(TActCallCtx& ctx) {
+  if (g_jrnl_actor_control != nullptr)
+    g_jrnl_actor_control(*this, ctx);
+  else
+    TNodVarBoolean::ActorControl(ctx);
+}
+
 void TNodJrnl::Changed(TNod* node) {
   // The command properties report a firing as a change reading true.
   if (node == nullptr || node == this || State() != kNodRunning) return;

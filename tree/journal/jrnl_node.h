@@ -78,6 +78,10 @@ class TNodJrnl : public TNodVarBoolean {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Changed(TNod* node) override;
+  // The event widgets of the synoptic pages (the event list and the event
+  // count) get the answer the web layer installs with SetJrnlActorControl;
+  // until then the answer every node gives.
+  void ActorControl(TActCallCtx& ctx) override;
 
   // ---- Storage operations (TNodJrnlRAM implements them) ------------------
 
@@ -385,6 +389,9 @@ class TNodJrnlRAM : public TNodJrnl {
 
 // Registers TNodJrnlRAM under its class id.
 void RegisterTreeJournalClasses();
+// The journal's answer to the event widgets (the web layer's); nil restores
+// the default answer.
+void SetJrnlActorControl(TNodActorControlProc proc);
 
 // The class of property 9 "PrefJrnl", the event list's grid preferences.
 // The class belongs to the web layer, which names it here when it registers

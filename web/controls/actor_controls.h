@@ -94,7 +94,9 @@ class TActorControlHost {
 struct TActCallCtx {
   uint16_t Key = 0;                    // element concerned (3 in phases 0, 1, 5)
   TActorControlHost* Actor = nullptr;  // the actor
-  bool Editable = false;               // the control may change the bound node
+  bool Editable = false;               // edit flag: the control may change the bound node
+  // Action flag: the actor takes clicks here (view mode, actor enabled).
+  bool Action = false;
   TNod* Param = nullptr;               // parameter node; parameters are its children 1..6
   uint8_t Kind = 0;                    // control kind; outside 0..13 counts as 0
   TNod* Bound = nullptr;               // bound node; nothing is written without it
@@ -104,6 +106,9 @@ struct TActCallCtx {
   uint8_t Mode = 0;  // 0 view, 1 layout, 2 design
   TWebStyleRec Style;
   bool Interactive = false;
+  // Drawn without sorting links and header scripts (a copy for another
+  // document, a layout view).
+  bool NoScripts = false;
   // Phase 2: the posted text (255 characters).
   std::string Posted;
   // Phase 4: the background colour (-1 none); phase 5: the size mode.

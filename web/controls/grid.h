@@ -71,6 +71,19 @@ class TGridActorContext {
   virtual std::string ElementId(int kind) const = 0;
   // Opens a link to ItemURL(kind); the caller closes it with EndLink.
   virtual void HtmlItemLink(int kind) const;
+  // What the actor lets its grid offer: the action flag (the actor takes
+  // clicks) and the edit flag (its clicks may change what it shows). A
+  // context that does not tell offers nothing.
+  virtual bool ActionFlag() const { return false; }
+  virtual bool EditFlag() const { return false; }
+  // Set: no header scripts (and no sorting links) are written.
+  virtual bool ScriptsSuppressed() const { return false; }
+  // URL of the actor's synoptic page with the argument and the query;
+  // empty when unknown.
+  virtual std::string PageURL(int32_t arg, std::string_view query) const {
+    (void)arg, (void)query;
+    return {};
+  }
 };
 
 // Whether a node is a synoptic actor (its grids are framed). The actor layer

@@ -43,6 +43,15 @@ constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicAcknowledgeAll = 72133;
 constexpr uint32_t kPicDeleteAll = 72431;
 
+// Inside an actor: its element kinds for an event's action, acknowledge-all,
+// delete-all and the export; the synoptic page's argument whose answer the
+// actor writes whole.
+constexpr int kActorItemEvent = 3;
+constexpr int kActorItemAckAll = 4;
+constexpr int kActorItemKillAll = 5;
+constexpr int kActorItemExport = 2;
+constexpr int32_t kArgActorAnswer = 13;
+
 // The journal page's attached-files view and the information node's page.
 constexpr int32_t kArgJournalFiles = 2;
 constexpr int32_t kArgInfoPage = 10;
@@ -173,12 +182,15 @@ THTMLGridJrnl::THTMLGridJrnl(TNod* node, TGridActorContext* context, const TJrnl
   if (user == nullptr || !JrnlLinks().UserJournalRights(user, login, viewer)) viewer = {};
   Groups = JrnlSetIntersect(viewer, setup.Groups);
   const int level = page != nullptr ? page->UserLevel : 0;
-  // An actor's own action flags are not known here: no action inside one.
-  const bool actor = context != nullptr;
-  may_ack_ = !actor && level >= kUserLevelUser;
-  may_delete_cell_ = !actor && !small &&
+  // Inside an actor its flags narrow what the viewer's level allows: both
+  // to acknowledge, the action flag for the delete column and also the
+  // edit flag for its links.
+  const bool action = context == nullptr || context->ActionFlag();
+  const bool edit = context == nullptr || context->EditFlag();
+  may_ack_ = level >= kUserLevelUser && action && edit;
+  may_delete_cell_ = !small && action &&
                      level >= std::max<int>(jrnl_->EditLevel(), kUserLevelAdministrator);
-  may_delete_link_ = may_delete_cell_;
+  may_delete_link_ = may_delete_cell_ && edit;
   if (const TNodUser* u = NodCast<TNodUser>(user)) truncate_ = u->TruncJrnl();
 }
 
@@ -323,6 +335,16 @@ void THTMLGridJrnl::WriteDateCell(const JrnlEvent& ev, uint32_t secs) {
 
 std::string THTMLGridJrnl::ActionURL(std::string_view key, int32_t value) const {
   THTMLBuffer* page = Buffer();
+  if (const TGridActorContext* actor = ActorContext()) {
+    // The actor's own click address (its synoptic page, the element and
+    // the session's token), with the event.
+    const int kind = key == "EvAcqAll" ? kActorItemAckAll
+                     : key == "EvKillAll" ? kActorItemKillAll
+                                          : kActorItemEvent;
+    std::string url = actor->ItemURL(kind);
+    if (kind == kActorItemEvent) url += QueryPairInt(key, value);
+    return url;
+  }
   const std::string saved = page->QueryText;
   page->SetQueryParamInt(key, value);
   const std::string url = page->NodURL(Node(), page->Arg, page->QueryText);
@@ -475,21 +497,42 @@ void THTMLGridJrnl::WriteCell(const JrnlEvent& ev, int kind) {
   }
 }
 
+std::string THTMLGridJrnl::HeaderScript(std::string_view key) const {
+  const TGridActorContext* actor = ActorContext();
+  if (actor != nullptr && actor->ScriptsSuppressed()) return {};
+  return PostingScript(*Buffer(), ActionURL(key, 1));
+}
+
 void THTMLGridJrnl::WriteHeaderCell(int n) {
   THTMLBuffer* page = Buffer();
   const TGridColumn* c = Column(n);
   if (page == nullptr || c == nullptr) return;
   if (c->FieldId == kJrnlColIconAcq && ack_all_ && may_ack_) {
-    page->WriteClickImage(kPicAcknowledgeAll, PostingScript(*page, ActionURL("EvAcqAll", 1)),
-                          Lang(kTextAckAllHint), Lang(kTextAckAllQuestion));
+    page->WriteClickImage(kPicAcknowledgeAll, HeaderScript("EvAcqAll"), Lang(kTextAckAllHint),
+                          Lang(kTextAckAllQuestion));
     return;
   }
   if (c->FieldId == kJrnlColIconDel && may_delete_cell_) {
-    page->WriteClickImage(kPicDeleteAll, PostingScript(*page, ActionURL("EvKillAll", 1)),
-                          Lang(kTextKillAllHint), Lang(kTextKillAllQuestion));
+    page->WriteClickImage(kPicDeleteAll, HeaderScript("EvKillAll"), Lang(kTextKillAllHint),
+                          Lang(kTextKillAllQuestion));
     return;
   }
   THTMLGrid::WriteHeaderCell(n);
+}
+
+void THTMLGridJrnl::WritePagerExtra() {
+  THTMLBuffer* page = Buffer();
+  const TGridActorContext* actor = ActorContext();
+  if (page == nullptr || actor == nullptr) return;
+  // The listed events as a text download, answered by the actor itself.
+  const std::string url = actor->PageURL(kArgActorAnswer,
+                                         QueryPair("ITEM", actor->ElementId(kActorItemExport)));
+  if (url.empty()) return;
+  const std::string script = OpenSubWindowScript(JSEscapeUrl(url), ControlId(), 300, 100,
+                                                 false, false);
+  page->WriteMarkup("<td>");
+  page->WriteScriptButton(script, Lang(kTextExport), {}, 10);
+  page->WriteMarkup("</td>");
 }
 
 std::string THTMLGridJrnl::GetCellText(void* row, int32_t field_id) {

@@ -22,8 +22,12 @@
 // journal's edit level (never on small screens).
 //
 // Inside a synoptic actor (a context given) the actor's style and item
-// addresses are used; the actor layer does not pass its action flags yet,
-// so such a grid offers no action.
+// addresses are used, and its flags narrow the actions: acknowledging needs
+// its action and edit flags, the delete column its action flag and the
+// delete links also its edit flag. The action links then go to the actor's
+// synoptic page (element kind 3 with the event, 4 acknowledge-all, 5
+// delete-all), where the journal acts on them under the same rules as on
+// its own page; the pager offers the export (the page's argument 13).
 //
 // Main thread only, within one request.
 #pragma once
@@ -71,7 +75,8 @@ class THTMLGridJrnl : public THTMLGrid {
   void Fill() override;
   // The journal's scan has sorted the ids already.
   void SortRows() override {}
-  void WritePagerExtra() override {}
+  // Inside an actor: its Export button.
+  void WritePagerExtra() override;
   void WriteHeaderCell(int n) override;
   void WriteRow(void* row, int32_t pos, int flag) override;
   // Deletes the event (kill-all mode).
@@ -139,6 +144,9 @@ class THTMLGridJrnl : public THTMLGrid {
   // The page's address with the query and key=value added, for the
   // action links and header buttons.
   std::string ActionURL(std::string_view key, int32_t value) const;
+  // A header button's posting script ("EvAcqAll" / "EvKillAll"); empty
+  // when the actor suppresses scripts.
+  std::string HeaderScript(std::string_view key) const;
   // The event's node when it is a resource; nil otherwise.
   TNod* OwningResource(const JrnlEvent& ev) const;
   std::string ExportField(const JrnlEvent& ev, int kind) const;

@@ -449,3 +449,77 @@ TEST_F(JournalGridTest, APrefSlotIsSetOnlyWithinTheSlotCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an actor tells its grid.
+class TFlagsContext : public TGridActorContext {
+ public:
+  uint8_t Mode() const override { return 0; }
+  const TWebStyleRec& Style() const override { return style; }
+  int32_t ParentNodeId() const override { return 0; }
+  std::string ItemURL(int kind) const override {
+    return "/SYN_1-7?ITEM=K" + std::to_string(kind) + "&";
+  }
+  std::string ElementId(int kind) const override { return "K" + std::to_string(kind); }
+  bool ActionFlag() const override { return action; }
+  bool EditFlag() const override { return edit; }
+  bool ScriptsSuppressed() const override { return quiet; }
+  std::string PageURL(int32_t arg, std::string_view query) const override {
+    return "/SYN_1-" + std::to_string(arg) + "?" + std::string(query);
+  }
+  TWebStyleRec style;
+  bool action = false, edit = false, quiet = false;
+};
+
+TEST_F(JournalGridTest, InsideAnActorItsFlagsNarrowTheActions) {
+  struct Case {
+    int level;
+    bool action, edit, quiet;
+    size_t ack_links;
+    bool kill_column, kill_links, header_scripts;
+  };
+  const Case cases[] = {
+      {4, false, false, false, 0, false, false, false},  // a context that tells nothing
+      {4, true, false, false, 0, true, false, true},     // delete column, no links
+      {4, false, true, false, 0, false, false, false},
+      {4, true, true, false, 2, true, true, true},
+      {4, true, true, true, 2, true, true, false},       // buttons without scripts
+      {2, true, true, false, 2, false, false, true},     // level 2: acknowledging only
+      {1, true, true, false, 0, false, false, false},
+  };
+  const std::string del_pic = LibFileURL(13896);
+  for (const Case& c : cases) {
+    const std::string at = "level " + std::to_string(c.level) + " action " +
+                           std::to_string(c.action) + " edit " + std::to_string(c.edit) +
+                           " quiet " + std::to_string(c.quiet);
+    TFlagsContext context;
+    context.action = c.action;
+    context.edit = c.edit;
+    context.quiet = c.quiet;
+    Grid(c.level);
+    TJrnlGridSetup setup;
+    setup.Journal = jrnl;
+    setup.AcknowledgeAll = true;
+    setup.DefaultOrder = -kJrnlColDateOrg;
+    auto* grid = new THTMLGridJrnl(jrnl, &context, setup);
+    const std::string html = Rendered(grid);
+    EXPECT_EQ(Count(html, "EvAcq="), c.ack_links) << at;
+    // Action links go to the actor's own click address.
+    if (c.ack_links > 0) {
+      EXPECT_TRUE(html.find("ITEM=K3\\x26EvAcq=" + std::to_string(a)) != std::string::npos)
+          << at << html;
+    }
+    EXPECT_EQ(Count(html, "EvKill="), c.kill_links ? 2u : 0u) << at;
+    EXPECT_EQ(Count(html, del_pic) > 0, c.kill_column) << at;
+    EXPECT_EQ(html.find("ITEM=K4") != std::string::npos, c.header_scripts && c.ack_links > 0)
+        << at;
+    EXPECT_EQ(html.find("ITEM=K5") != std::string::npos, c.header_scripts && c.kill_column)
+        << at;
+    // The pager's export button: the page's argument 13 with the element.
+    EXPECT_TRUE(html.find("/SYN_1-13?ITEM=K2") != std::string::npos) << at << html;
+    page->FreeControls();
+  }
+}
+
+}  // namespace

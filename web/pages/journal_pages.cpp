@@ -19,6 +19,7 @@
 #include "tree/users/user.h"
 #include "web/controls/grid_pref.h"
 #include "web/gui/gui_menu.h"
+#include "web/pages/journal_actor.h"
 #include "web/pages/journal_filters.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages_pref.h"
@@ -428,5 +429,6 @@ void RegisterJournalPages() {
   AddGUIMenuEntries(TNodJrnl::StaticClass(), &RegisterJournalMenuEntries);
   SetJrnlPrefClass(&TNodPropGridPrefJrnl::StaticClass());
   RegisterNodePage(TNodJrnl::StaticClass(), WriteJournalPage);
+  SetJrnlActorControl(&JournalActorControl);
   RegisterNodeTreePage(TNodJrnl::StaticClass(), WriteJournalTreePage);
 }

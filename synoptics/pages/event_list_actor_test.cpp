@@ -1,0 +1,307 @@
+// The event-list actor on a synoptic page, through the dispatcher with real
+// sessions: the journal grid of its parameters, the actions its flags and
+// the viewer's level allow, the clicks that carry them out (a tokened POST,
+// the viewer's journal groups) and its export.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/lib/number_text.h"
+#include "synoptics/actors/actor_ids.h"
+#include "synoptics/actors/actor_nod.h"
+#include "synoptics/actors/actors_registry.h"
+#include "synoptics/pages/synoptic_folder.h"
+#include "synoptics/pages/synoptic_page.h"
+#include "tree/core/class_registry.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/users/rights_set.h"
+#include "web/controls/actor_controls.h"
+#include "web/controls/grid_pref.h"
+#include "web/pages/journal_actor.h"
+#include "web/pages/journal_grid.h"
+#include "web/pages/journal_pages.h"
+#include "web/pages/journal_test_links.h"
+#include "web/pages/page_registry.h"
+#include "web/server/session_test_tree.h"
+
+namespace {
+
+// Parameters of the list (children of its parameter node).
+enum : int32_t {
+  kPTitle = 3,
+  kPFooter = 4,
+  kPGroup = 13,
+  kPIconAckAll = 15,
+  kPEventCount = 21,
+  kPShowPref = 22,
+};
+constexpr int32_t kActorPropModify = 15;
+
+class EventListActorTest : public session_test::DispatchFixture<session_test::SessionFixture> {
+ protected:
+  void SetUp() override {
+    DispatchFixture::SetUp();
+    SetJrnlLinks(&links);
+    InstallNodePageRegistry();
+    InstallDefaultActorControl();
+    RegisterJournalPages();
+    RegisterSynopticActorClasses();
+    RegisterNodClass(TNodSynoptique::StaticClass());
+    jrnl = NodCast<TNodJrnl>(root->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
+    ASSERT_NE(jrnl, nullptr);
+    ASSERT_EQ(TNodJrnl::Instance(), jrnl);
+    jrnl->SetViewLevel(kUserLevelUser);
+    jrnl->SetEditLevel(kUserLevelUser);  // deleting still asks for level 4
+    source = root->AddChild(TNodFolder::StaticClass(), "Pump", true);
+    auto* folder_syn = root->AddChild(TNodFolderSynoptique::StaticClass(), "SYN", true);
+    syn = NodCast<TNodSynoptique>(folder_syn->AddChild(TNodSynoptique::StaticClass(), "SYN_1", true));
+    ASSERT_NE(syn, nullptr);
+    syn->PropertyNode(kSynPropGroup)->SetText("1;");
+    list = NodCast<TNodWebActEventList>(syn->AddChild(TNodWebActEventList::StaticClass(), "EL", true));
+    ASSERT_NE(list, nullptr);
+    syn->RenumberActors();
+    ASSERT_EQ(list->ElementId(3), "C_00030001");
+    folder_syn->SetViewLevel(kUserLevelUser);
+    syn->SetViewLevel(kUserLevelUser);
+    root->AssignMissingIDs();
+    RunFor(10);
+    TNod* p = list->ParamNode();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->PropertyNode(kPGroup), nullptr) << "the journal declares the parameters";
+    p->PropertyNode(kPGroup)->SetText("1;");
+    p->SetChildBoolean(kPTitle, true);
+    p->SetChildBoolean(kPFooter, true);
+    p->SetChildBoolean(kPIconAckAll, true);
+    // The delete column joins the list's default ones.
+    list->SetChildBoolean(kActorPropModify, true);
+    for (TNodUser* u : {Admin(), bob = NewUser("Bob", kUserLevelUser, "pw"),
+                        cleo = NewUser("Cleo", kUserLevelInstaller, "pw")}) {
+      u->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+      u->PropertyNode(kUserPropGroupView)->SetText("1;");
+    }
+    a = Add("seen-one", 1);
+    b = Add("seen-two", 1);
+    hidden = Add("other-group", 2);
+    OpenSessions(bob);
+    bob_s = viewer;
+    cleo_s = folder->CreateSession(cleo)->Id();
+  }
+  void TearDown() override {
+    SetJrnlActorControl(nullptr);
+    SetDefaultActorControl(nullptr);
+    SetDateActorControl(nullptr);
+    SetDefaultNodePage(nullptr);
+    DispatchFixture::TearDown();
+    SetJrnlLinks(nullptr);
+  }
+  int32_t Add(std::string_view status, int32_t group) {
+    JrnlEvent ev;
+    ev.StatusText = status;
+    ev.EventType = kJrnlAppear;
+    ev.Equipment = -1;
+    JrnlSetInclude(ev.Groups, group, true);
+    const int32_t id = jrnl->AddEvent(source, ev);
+    RunFor(10);
+    return id != 0 ? id : jrnl->LastId();
+  }
+  bool Shows(std::string_view text) const { return answer.find(text) != std::string::npos; }
+  int16_t View(uint32_t session) { return Dispatch(session, kHttpGet, "/SYN/SYN_1-5", {}, {}); }
+  // A click on the list's element of the kind, as its links send it: the
+  // element and the session's token in the query; posted with the token in
+  // the body, or followed as a link.
+  int16_t Click(uint32_t session, int kind, std::string_view extra, bool post, bool body_token) {
+    const std::string query = "ITEM=" + list->ElementId(kind) + "&" +
+                              std::string(kSessionTokenKey) + "=" + Token(session) + "&" +
+                              std::string(extra);
+    return Dispatch(session, post ? kHttpPost : kHttpGet, "/SYN/SYN_1-7", query,
+                    body_token ? WithToken(session, {}) : std::string());
+  }
+  bool Acknowledged(int32_t id) {
+    JrnlEvent ev;
+    return jrnl->GetEvent(ev, id) && JrnlSetHas(ev.AckGroups, 1);
+  }
+
+  journal_test::TUserGroupJrnlLinks links;
+  TNodJrnl* jrnl = nullptr;
+  TNod* source = nullptr;
+  TNodSynoptique* syn = nullptr;
+  TNodWebActEventList* list = nullptr;
+  TNodUser* bob = nullptr;
+  TNodUser* cleo = nullptr;
+  int32_t a = 0, b = 0, hidden = 0;
+  uint32_t bob_s = 0, cleo_s = 0;
+};
+
+TEST_F(EventListActorTest, ListsTheEventsOfItsGroupsForTheViewer) {
+  ASSERT_EQ(View(admin), 200);
+  EXPECT_TRUE(Shows("seen-one")) << answer;
+  EXPECT_TRUE(Shows("seen-two"));
+  EXPECT_FALSE(Shows("other-group"));
+  EXPECT_EQ(TextToIntLoose(list->ParamNode()->PropertyNode(kPEventCount)->AsText()), 2);
+  // The pager's export button answers through the page's argument 13.
+  EXPECT_TRUE(Shows("SYN_1-13?ITEM=" + list->ElementId(2))) << answer;
+}
+
+TEST_F(EventListActorTest, FlagsAndLevelGateTheOfferedActions) {
+  const std::string ack = "EvAcq=" + std::to_string(b);
+  const std::string kill = "EvKill=" + std::to_string(b);
+  const std::string ack_all = "ITEM=" + list->ElementId(4);
+  const std::string kill_all = "ITEM=" + list->ElementId(5);
+  const struct {
+    const char* name;
+    uint32_t* session;
+    bool modify, enabled;
+    bool ack, kill, kill_all, ack_all;
+  } cases[] = {
+      {"administrator", &admin, true, true, true, true, true, true},
+      // Without Modify the list shows the icons without their links; the
+      // delete column (the action flag) stays.
+      {"not modifiable", &admin, false, true, false, false, true, false},
+      // A disabled actor takes no click: nothing is offered.
+      {"disabled", &admin, true, false, false, false, false, false},
+      {"level 2", &bob_s, true, true, true, false, false, true},
+      {"level 3", &cleo_s, true, true, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->SetChildBoolean(kActorPropModify, c.modify);
+    list->SetChildBoolean(kActPropEnabled, c.enabled);
+    ASSERT_EQ(View(*c.session), 200);
+    ASSERT_TRUE(Shows("seen-two")) << answer;
+    EXPECT_EQ(Shows(ack), c.ack);
+    EXPECT_EQ(Shows(kill), c.kill);
+    EXPECT_EQ(Shows(kill_all), c.kill_all);
+    EXPECT_EQ(Shows(ack_all), c.ack_all);
+    // Every action posts with the session's token, never a plain link.
+    if (c.ack) {
+      EXPECT_TRUE(Shows("f.method='post'"));
+    }
+  }
+}
+
+TEST_F(EventListActorTest, AcknowledgingNeedsATokenedPostModifyAndTheViewersGroups) {
+  const std::string ack = "EvAcq=" + std::to_string(a);
+  // A followed link, a POST without the token in its body, a guest: nothing.
+  TNodUser* guest = NewUser("Gus", kUserLevelGuest, "pw");
+  guest->PropertyNode(kUserPropGroupJrnl)->SetText("1;");
+  guest->PropertyNode(kUserPropGroupView)->SetText("1;");
+  const uint32_t guest_s = folder->CreateSession(guest)->Id();
+  Click(bob_s, 3, ack, false, true);
+  EXPECT_FALSE(Acknowledged(a)) << "GET";
+  Click(bob_s, 3, ack, true, false);
+  EXPECT_FALSE(Acknowledged(a)) << "no token in the body";
+  Click(guest_s, 3, ack, true, true);
+  EXPECT_FALSE(Acknowledged(a)) << "level 1";
+  list->SetChildBoolean(kActorPropModify, false);
+  Click(bob_s, 3, ack, true, true);
+  EXPECT_FALSE(Acknowledged(a)) << "not modifiable";
+  list->SetChildBoolean(kActorPropModify, true);
+  Click(bob_s, 3, ack, true, true);
+  EXPECT_TRUE(Acknowledged(a));
+  EXPECT_FALSE(Acknowledged(b));
+  // An event the list does not show the viewer stays as it is.
+  JrnlEvent ev;
+  Click(admin, 3, "EvAcq=" + std::to_string(hidden), true, true);
+  ASSERT_TRUE(jrnl->GetEvent(ev, hidden));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+}
+
+TEST_F(EventListActorTest, HeaderButtonsActAtOnceOnTheListedEventsOnly) {
+  // Acknowledge-all: the clicking user's groups and the listed events.
+  Click(bob_s, 4, {}, false, false);
+  EXPECT_FALSE(Acknowledged(a));
+  Click(bob_s, 4, {}, true, true);
+  EXPECT_TRUE(Acknowledged(a));
+  EXPECT_TRUE(Acknowledged(b));
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, hidden));
+  EXPECT_TRUE(JrnlSetIsEmpty(ev.AckGroups));
+  // Nothing is left pending for the next viewer's drawing.
+  ASSERT_EQ(View(admin), 200);
+  EXPECT_TRUE(jrnl->EventExists(a));
+
+  // Delete-all: level 4 only, by a tokened POST.
+  Click(cleo_s, 5, {}, true, true);
+  EXPECT_TRUE(jrnl->EventExists(a)) << "level 3";
+  Click(admin, 5, {}, false, true);
+  EXPECT_TRUE(jrnl->EventExists(a)) << "GET";
+  Click(admin, 5, {}, true, true);
+  EXPECT_FALSE(jrnl->EventExists(a));
+  EXPECT_FALSE(jrnl->EventExists(b));
+  EXPECT_TRUE(jrnl->EventExists(hidden));
+}
+
+TEST_F(EventListActorTest, DeletingOneEventNeedsLevelFourAndModify) {
+  const std::string kill = "EvKill=" + std::to_string(a);
+  Click(cleo_s, 3, kill, true, true);
+  EXPECT_TRUE(jrnl->EventExists(a)) << "level 3";
+  list->SetChildBoolean(kActorPropModify, false);
+  Click(admin, 3, kill, true, true);
+  EXPECT_TRUE(jrnl->EventExists(a)) << "not modifiable";
+  list->SetChildBoolean(kActorPropModify, true);
+  Click(admin, 3, "EvKill=" + std::to_string(hidden), true, true);
+  EXPECT_TRUE(jrnl->EventExists(hidden)) << "not listed";
+  Click(admin, 3, kill, true, true);
+  EXPECT_FALSE(jrnl->EventExists(a));
+}
+
+TEST_F(EventListActorTest, ExportListsTheViewersEventsAsText) {
+  ASSERT_EQ(Dispatch(bob_s, kHttpGet, "/SYN/SYN_1-13", "ITEM=" + list->ElementId(2), {}), 200);
+  EXPECT_NE(download.find("JRNL"), std::string::npos) << download;
+  EXPECT_TRUE(Shows("seen-one")) << answer;
+  EXPECT_FALSE(Shows("other-group"));
+  EXPECT_FALSE(Shows("<table"));
+}
+
+TEST_F(EventListActorTest, LayoutViewWritesNoHeaderScripts) {
+  auto page = Request("/SYN/SYN_1");
+  ASSERT_TRUE(page->AttachSession(admin));
+  SetCurrentPageBuffer(page.get());
+  list->RenderContent(kActModeLayout, TWebStyleRec{});
+  const std::string layout(page->View());
+  page->Clear();
+  list->RenderContent(kActModeView, TWebStyleRec{});
+  const std::string view(page->View());
+  SetCurrentPageBuffer(nullptr);
+  page->FreeControls();
+  EXPECT_TRUE(view.find("ITEM=" + list->ElementId(5)) != std::string::npos) << view;
+  EXPECT_TRUE(layout.find("seen-one") != std::string::npos) << layout;
+  EXPECT_TRUE(layout.find("ITEM=" + list->ElementId(5)) == std::string::npos) << layout;
+  EXPECT_TRUE(layout.find("EvAcq=") == std::string::npos);
+}
+
+TEST_F(EventListActorTest, ColumnPreferenceStartsWithoutTheLinkColumns) {
+  auto* pref = NodCast<TNodPropGridPref>(list->ParamNode()->PropertyNode(kPShowPref));
+  ASSERT_NE(pref, nullptr);
+  EXPECT_EQ(pref->AsText(), "S;|cIconAcq|cDateOrg|cCaption|cState|cIconDel|cRessNum|");
+  EXPECT_NE(pref->PrefHide() & 2, 0);
+  // The older column switches land in their slots.
+  JrnlPrefSetSlot(pref, 2, 13);
+  EXPECT_EQ(pref->AsText(), "S;|cIconAcq|cIconDiff|cDateOrg|cCaption|cState|cIconDel|cRessNum|");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EventListActorTest, ParameterPageOffersTheListsSettings) {
+  TNod* p = list->ParamNode();
+  p->SetChildText(34, "100");  // state column
+  p->SetChildText(35, "90");   // legend column: shown as 150 - 100
+  auto page = Request("/SYN/SYN_1");
+  ASSERT_TRUE(page->AttachSession(admin));
+  page->CanEdit = true;
+  SetCurrentPageBuffer(page.get());
+  list->EditRows();
+  const std::string rows(page->View());
+  SetCurrentPageBuffer(nullptr);
+  page->FreeControls();
+  const auto has = [&](std::string_view part) { return rows.find(part) != std::string::npos; };
+  for (int32_t n : {2, 9, 15, 28, 32, 34, 35, 36})
+    EXPECT_TRUE(has("name=\"" + p->PropertyNode(n)->FullPath() + "\"")) << n << rows;
+  EXPECT_TRUE(has("<option value=\"1\">Avec</option>")) << rows;
+  EXPECT_TRUE(has("<option value=\"50\" selected>")) << rows;
+  EXPECT_TRUE(has("<option value=\"100\" selected>"));
+}
+
+}  // namespace

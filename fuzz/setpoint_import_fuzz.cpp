@@ -19,23 +19,30 @@
 
 namespace {
 
+// Made after the class registrations, so destroyed before the registry.
+struct TShared {
+  TNodRootPtr root;
+  TNodRessSetPointsPlannedList* list = nullptr;
+};
+
 TNodRessSetPointsPlannedList* SharedList() {
-  static TNodRootPtr root;
-  static TNodRessSetPointsPlannedList* list = [] {
+  static TShared shared = [] {
     RegisterTreeValuesClasses();
     RegisterUserClasses();
     RegisterTreeGroupsClasses();
     RegisterSchedulesSetpointsClasses();
-    root = TNodRoot::CreateRoot();
-    TNod* brix = root->AddChild(TNodFolder::StaticClass(), "brix", false);
+    TShared s;
+    s.root = TNodRoot::CreateRoot();
+    TNod* brix = s.root->AddChild(TNodFolder::StaticClass(), "brix", false);
     auto* folder = NodCast<TNodFolderRessource>(
         brix->AddChild(TNodFolderRessource::StaticClass(), "RESS", false));
-    root->AssignMissingIDs();
-    root->ApplyAction(kActStart);
-    return NodCast<TNodRessSetPointsPlannedList>(
+    s.root->AssignMissingIDs();
+    s.root->ApplyAction(kActStart);
+    s.list = NodCast<TNodRessSetPointsPlannedList>(
         folder->CreateRessource(TNodRessSetPointsPlannedList::StaticClass(), nullptr));
+    return s;
   }();
-  return list;
+  return shared.list;
 }
 
 }  // namespace

@@ -79,11 +79,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(piece)
                 time.sleep(0.2)
         elif path == "/missing":
+            # The whole answer in one write: of a refused answer the client
+            # hands over only what came with its header.
             body = b"no such page"
-            self.send_response(404)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.send(body)
+            self.close_connection = True
+            self.send(b"HTTP/1.1 404 Not Found\r\nContent-Length: " + str(len(body)).encode() +
+                      b"\r\nConnection: close\r\n\r\n" + body)
         elif path == "/echo":
             length = int(self.headers.get("Content-Length", "0"))
             data = self.rfile.read(length) if length else b""

@@ -93,6 +93,19 @@ class ModbusBridgeTest : public LinkFixture {
     cnx->SetProperty(kCnxPropWaitDelay, rec);
     return cnx;
   }
+  // A started Modbus master (WaitDelay in seconds) and a started bridge
+  // linked to it.
+  struct TBridged {
+    TBridgeTestConnexion* master;
+    TBridgeTestConnexion* bridge;
+  };
+  TBridged BridgedMaster(int32_t wait_delay) {
+    TBridged b{Add("Master", kProtocolModbusMaster, wait_delay), Add("Bridge", kProtocolCnxToCnx)};
+    Link(b.bridge, b.master);
+    Start(b.master);
+    Start(b.bridge);
+    return b;
+  }
   void Link(TBridgeTestConnexion* from, TBridgeTestConnexion* to) {
     from->DomainAlias()->SetTargetPath(to->FullPath());
     ASSERT_EQ(LinkedConnection(from), to);
@@ -174,11 +187,7 @@ TEST_F(ModbusBridgeTest, ABlockedLinkHoldsItsBytesUpToTheBoundThenSendsThemInOrd
 }
 
 TEST_F(ModbusBridgeTest, RtuRequestGoesOutUnchangedAndItsReplyComesBackWithCrc) {
-  TBridgeTestConnexion* master = Add("Master", kProtocolModbusMaster, 5);
-  TBridgeTestConnexion* bridge = Add("Bridge", kProtocolCnxToCnx);
-  Link(bridge, master);
-  Start(master);
-  Start(bridge);
+  const auto [master, bridge] = BridgedMaster(5);
   auto* session = dynamic_cast<TSocketModBUS*>(master->Session());
   ASSERT_NE(session, nullptr);
   Pass();
@@ -211,11 +220,7 @@ TEST_F(ModbusBridgeTest, RtuRequestGoesOutUnchangedAndItsReplyComesBackWithCrc) 
 }
 
 TEST_F(ModbusBridgeTest, LaterChunkReplacesAnUnsentOneAndBadFramesNeverReachTheBridge) {
-  TBridgeTestConnexion* master = Add("Master", kProtocolModbusMaster, 5);
-  TBridgeTestConnexion* bridge = Add("Bridge", kProtocolCnxToCnx);
-  Link(bridge, master);
-  Start(master);
-  Start(bridge);
+  const auto [master, bridge] = BridgedMaster(5);
   Pass();
   const std::string first = WithCrc(std::string("\x01\x03\x00\x00\x00\x01", 6));
   const std::string second = WithCrc(std::string("\x02\x03\x00\x10\x00\x01", 6));
@@ -236,11 +241,7 @@ TEST_F(ModbusBridgeTest, LaterChunkReplacesAnUnsentOneAndBadFramesNeverReachTheB
 }
 
 TEST_F(ModbusBridgeTest, UnansweredBridgedRequestEndsWithTheTimeOutAndIsNotSentAgain) {
-  TBridgeTestConnexion* master = Add("Master", kProtocolModbusMaster, 2);
-  TBridgeTestConnexion* bridge = Add("Bridge", kProtocolCnxToCnx);
-  Link(bridge, master);
-  Start(master);
-  Start(bridge);
+  const auto [master, bridge] = BridgedMaster(2);
   auto* session = dynamic_cast<TSocketModBUS*>(master->Session());
   ASSERT_NE(session, nullptr);
   Pass();

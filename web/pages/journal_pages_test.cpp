@@ -60,12 +60,7 @@ class JournalPagesTest : public session_test::DispatchFixture<session_test::Sess
     SetJrnlLinks(nullptr);
   }
   int32_t Add(std::string_view status, int32_t group) {
-    JrnlEvent ev;
-    ev.StatusText = status;
-    ev.EventType = kJrnlAppear;
-    ev.Equipment = -1;
-    JrnlSetInclude(ev.Groups, group, true);
-    const int32_t id = jrnl->AddEvent(source, ev);
+    const int32_t id = journal_test::AddGroupEvent(*jrnl, source, status, group);
     RunFor(10);
     if (id != 0) return id;
     return jrnl->LastId();

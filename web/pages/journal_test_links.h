@@ -11,6 +11,7 @@
 #include "kernel/lib/buffer.h"
 #include "tree/core/node.h"
 #include "tree/journal/jrnl_links.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 
@@ -53,5 +54,17 @@ class TUserGroupJrnlLinks : public TJrnlLinks {
  private:
   int32_t group_count_;
 };
+
+// An appearance event of source with that status in one group; its id (0
+// while the journal has not read its file yet).
+inline int32_t AddGroupEvent(TNodJrnl& jrnl, TNod* source, std::string_view status,
+                             int32_t group) {
+  JrnlEvent ev;
+  ev.StatusText = status;
+  ev.EventType = kJrnlAppear;
+  ev.Equipment = -1;
+  JrnlSetInclude(ev.Groups, group, true);
+  return jrnl.AddEvent(source, ev);
+}
 
 }  // namespace journal_test

@@ -76,6 +76,23 @@ bool TNodPropActNodParam::SetValue(const TVODRecord& rec) {
   return ok;
 }
 
+void TNodPropActNodParam::ChildNamed(TNod* child, std::string_view name) {
+  TNodPropSmall::ChildNamed(child, name);
+  if (!name.empty()) names_.emplace_back(child, TNodName(name));
+}
+
+void TNodPropActNodParam::ChildRemoved(TNod* child) {
+  TNodPropSmall::ChildRemoved(child);
+  std::erase_if(names_, [child](const auto& entry) { return entry.first == child; });
+}
+
+TNodName TNodPropActNodParam::PropertyName(int32_t index) const {
+  if (index != 0)
+    for (const auto& [child, name] : names_)
+      if (child->PropertyIndex() == index) return name;
+  return TNodPropSmall::PropertyName(index);
+}
+
 // ---- TNodWebActNOD ------------------------------------------------------------------------
 
 void TNodWebActNOD::Describe(TNodDescriptor& d) {

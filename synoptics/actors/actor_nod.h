@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "synoptics/actors/actor_base.h"
 #include "tree/values/typed_props.h"
@@ -110,9 +112,18 @@ class TNodPropActNodParam : public TNodPropSmall {
  public:
   void Action(int action) override;
   bool SetValue(const TVODRecord& rec) override;
+  // The parameters are minor properties: each is named by what it was
+  // declared (or read back) under, so that its path, and the fields of the
+  // parameter page named by it, tell them apart.
+  void ChildNamed(TNod* child, std::string_view name) override;
+  void ChildRemoved(TNod* child) override;
+  TNodName PropertyName(int32_t index) const override;
 
  protected:
   TNodPropActNodParam() = default;
+
+ private:
+  std::vector<std::pair<TNod*, TNodName>> names_;
 };
 
 // Bound to the resource folder; display kind 0; 400 x 300.

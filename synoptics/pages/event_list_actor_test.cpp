@@ -7,12 +7,18 @@
 #include <string>
 
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/vod.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actors_registry.h"
 #include "synoptics/pages/synoptic_folder.h"
 #include "synoptics/pages/synoptic_page.h"
+#include "kernel/lib/date_text.h"
 #include "tree/core/class_registry.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/groups/node_set.h"
+#include "tree/groups/zone.h"
+#include "tree/system/process_node.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
 #include "web/controls/actor_controls.h"
@@ -297,6 +303,161 @@ TEST_F(EventListActorTest, ParameterPageOffersTheListsSettings) {
   EXPECT_TRUE(has("<option value=\"1\">Avec</option>")) << rows;
   EXPECT_TRUE(has("<option value=\"50\" selected>")) << rows;
   EXPECT_TRUE(has("<option value=\"100\" selected>"));
+  // The column choice offers no number that names no column.
+  EXPECT_TRUE(has("<option value=\"10\">")) << rows;
+  EXPECT_FALSE(has("<option value=\"9\"></option>"));
+  EXPECT_FALSE(has("<option value=\"15\"></option>"));
+}
+
+}  // namespace
+
+namespace {
+
+class EventListParamsTest : public EventListActorTest {
+ protected:
+  std::string Rows() {
+    auto page = Request("/SYN/SYN_1");
+    EXPECT_TRUE(page->AttachSession(admin));
+    page->CanEdit = true;
+    SetCurrentPageBuffer(page.get());
+    list->EditRows();
+    std::string rows(page->View());
+    SetCurrentPageBuffer(nullptr);
+    page->FreeControls();
+    return rows;
+  }
+  static bool Has(const std::string& rows, std::string_view part) {
+    return rows.find(part) != std::string::npos;
+  }
+  static std::string Option(std::string_view value, std::string_view caption) {
+    return "<option value=\"" + std::string(value) + "\">" + std::string(caption) + "</option>";
+  }
+};
+
+TEST_F(EventListParamsTest, SelectorsOfferTheSitesSetsEquipmentAndZonesThereAre) {
+  const std::string bare = Rows();
+  // No sets, equipment or zones: only "All" and the station.
+  EXPECT_TRUE(Has(bare, Option(":", ":")) || Has(bare, "<option value=\":\"")) << bare;
+  EXPECT_FALSE(Has(bare, "name=\"" + list->ParamNode()->PropertyNode(30)->FullPath() + "\""));
+  EXPECT_FALSE(Has(bare, "name=\"" + list->ParamNode()->PropertyNode(31)->FullPath() + "\""));
+
+  TNod* process = root->AddChild(TNodProcess::StaticClass(), "brix", false);
+  ASSERT_NE(process, nullptr);
+  TNod* site = process->PropertyNode(kProcFolderRess)->AddChild(TNodFolder::StaticClass(),
+                                                                 "SiteA", true);
+  links.site = site;
+  auto* sets = root->AddChild(TNodFolderSet::StaticClass(), "Set", false);
+  sets->AddChild(TNodSet::StaticClass(), "SET1", true);
+  root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", false);
+  RunFor(10);
+  TNodAttribFolderEquipment* equipment = TNodAttribFolderEquipment::Instance();
+  ASSERT_NE(equipment, nullptr);
+  equipment->SetText("2");
+  TNod* zone = TNodFolderAttribZone::Instance()->AddChild(TNodAttribZone::StaticClass(), "North",
+                                                          true);
+  TNod* inner = zone->AddChild(TNodAttribZone::StaticClass(), "Pumps", true);
+  root->AssignMissingIDs();
+  RunFor(10);
+
+  const std::string rows = Rows();
+  EXPECT_TRUE(Has(rows, Option(site->FullPath(), site->GetCaption()))) << rows;
+  EXPECT_TRUE(Has(rows, "<option value=\"" + sets->FirstChild()->FullPath() + "\"")) << rows;
+  EXPECT_TRUE(Has(rows, "name=\"" + list->ParamNode()->PropertyNode(30)->FullPath() + "\""));
+  EXPECT_TRUE(Has(rows, "<option value=\"1\"")) << rows;
+  EXPECT_TRUE(Has(rows, "<option value=\"" + zone->FullPath() + "\"")) << rows;
+  EXPECT_TRUE(Has(rows, "<option value=\"" + inner->FullPath() + "\"")) << rows;
+
+  // A chosen zone reads back selected, and filters the list.
+  list->ParamNode()->SetChildText(31, inner->FullPath());
+  EXPECT_TRUE(Has(Rows(), "<option value=\"" + inner->FullPath() + "\" selected>"));
+}
+
+TEST_F(EventListParamsTest, DateRowsFollowTheChosenWindow) {
+  TNod* p = list->ParamNode();
+  const std::string date_input = "name=\"C_00000001\"";
+  const std::string range = "name=\"" + p->PropertyNode(32)->FullPath() + "\"";
+  // A range is chosen (the past 24 hours by default): only the range.
+  std::string rows = Rows();
+  EXPECT_FALSE(Has(rows, date_input)) << rows;
+  EXPECT_TRUE(Has(rows, range));
+  // No range: the start date and delay, and the range.
+  p->SetChildText(32, "0");
+  rows = Rows();
+  EXPECT_TRUE(Has(rows, date_input)) << rows;
+  EXPECT_TRUE(Has(rows, range));
+  // A start date: the date and delay only, the date written as dd/mm/yyyy.
+  const int32_t start = ParseSecs("15/06/2026", 4);
+  ASSERT_GT(start, 0);
+  p->SetChildText(17, IntToText(start));
+  rows = Rows();
+  EXPECT_TRUE(Has(rows, "value=\"15/06/2026\"")) << rows;
+  EXPECT_FALSE(Has(rows, range)) << rows;
+}
+
+TEST_F(EventListParamsTest, PostedStartDateSetsTheWindowStartForEditorsOnly) {
+  TNod* p = list->ParamNode();
+  const std::string url = "/SYN/SYN_1/" + std::string(list->GetName().View());
+  ASSERT_EQ(Dispatch(admin, kHttpPost, url, {}, WithToken(admin, "C_00000001=03%2F02%2F2026")),
+            200);
+  EXPECT_EQ(TextToIntLoose(p->PropertyNode(17)->AsText()), ParseSecs("03/02/2026", 4)) << answer;
+  // Text that is no date leaves it; an empty field clears it.
+  Dispatch(admin, kHttpPost, url, {}, WithToken(admin, "C_00000001=soon"));
+  EXPECT_EQ(TextToIntLoose(p->PropertyNode(17)->AsText()), ParseSecs("03/02/2026", 4));
+  Dispatch(admin, kHttpPost, url, {}, WithToken(admin, "C_00000001="));
+  EXPECT_EQ(TextToIntLoose(p->PropertyNode(17)->AsText()), 0);
+  // Without the token nothing changes.
+  Dispatch(admin, kHttpPost, url, {}, "C_00000001=03%2F02%2F2026");
+  EXPECT_EQ(TextToIntLoose(p->PropertyNode(17)->AsText()), 0);
+}
+
+TEST_F(EventListParamsTest, ParametersAreNamedAndTakeTheValuesPostedUnderTheirPaths) {
+  TNod* p = list->ParamNode();
+  ASSERT_EQ(p->PropertyNode(32)->FullPath(), p->FullPath() + ".SelDate");
+  EXPECT_EQ(p->PropertyNode(1)->GetName().View(), "Rows");
+  const std::string url = "/SYN/SYN_1/" + std::string(list->GetName().View());
+  ASSERT_EQ(Dispatch(admin, kHttpPost, url, {},
+                     WithToken(admin, p->PropertyNode(32)->FullPath() + "=0&" +
+                                          p->PropertyNode(1)->FullPath() + "=25")),
+            200);
+  EXPECT_EQ(p->PropertyNode(32)->AsText(), "0") << answer;
+  EXPECT_EQ(p->PropertyNode(1)->AsText(), "25");
+  // Saved and read back, they keep their names and values.
+  TVOD stream(4096, 4096);
+  root->SetSaving(true);
+  ASSERT_TRUE(syn->WriteRecords(stream, true));
+  root->SetSaving(false);
+  stream.Seek(0);
+  TNod* copy = root->InsertFromStream(stream, "SYN_COPY", 0, false);
+  ASSERT_NE(copy, nullptr);
+  auto* again = NodCast<TNodWebActEventList>(copy->ChildByName(list->GetName().View()));
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->ParamNode(), nullptr);
+  EXPECT_EQ(again->ParamNode()->PropertyNode(1)->GetName().View(), "Rows");
+  EXPECT_EQ(again->ParamNode()->PropertyNode(1)->AsText(), "25");
+  EXPECT_EQ(again->ParamNode()->PropertyNode(32)->AsText(), "0");
+}
+
+TEST_F(EventListParamsTest, OlderColumnSwitchesAreDeclaredOnlyWhileLoading) {
+  // A widget made now has none of them.
+  EXPECT_EQ(list->ParamNode()->PropertyNode(23), nullptr);
+  // One read from a stored file has them until it starts, then they are
+  // folded into the column preference.
+  root->SetLoading(true);
+  auto* old = NodCast<TNodWebActEventList>(syn->AddChild(TNodWebActEventList::StaticClass(),
+                                                         "OLD", false));
+  ASSERT_NE(old, nullptr);
+  TNod* p = old->ParamNode();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->PropertyNode(23), nullptr);
+  ASSERT_NE(p->PropertyNode(26), nullptr);
+  p->SetChildBoolean(23, true);
+  p->SetChildBoolean(26, true);
+  root->SetLoading(false);
+  old->ApplyAction(kActStart);
+  EXPECT_EQ(p->PropertyNode(23), nullptr);
+  EXPECT_EQ(p->PropertyNode(26), nullptr);
+  EXPECT_EQ(p->PropertyNode(kPShowPref)->AsText(),
+            "S;|cIconAcq|cIconDiff|cDateOrg|cCaption|cState|cIconSyn|cIconDel|cRessNum|");
 }
 
 }  // namespace

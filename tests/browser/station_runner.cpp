@@ -1,6 +1,6 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--synoptic] [--sprites] [--status] [--analog-point=NAME]
+//   browser_station_runner [--synoptic] [--sprites] [--status] [--events] [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]...
 //                          NODE SCRIPT [ARGS...]
 //
@@ -24,7 +24,10 @@
 // points Tank (driven into alarm: forced to 50 above its threshold of 10)
 // and Flow (forced to 5) and the synoptic page :brix.SYN.SYN_ST the status
 // actors L (the list of states, with headings and pager), O (the state of
-// Tank) and C (the count of states).
+// Tank) and C (the count of states). With --events the resource folder
+// holds the analog point Level, journalled and driven into alarm, and the
+// synoptic page :brix.SYN.SYN_EV the event list E (headings, pager and the
+// acknowledge-all icon, modifiable).
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -240,6 +243,41 @@ bool AddStatusFixture(TNodRoot& root) {
   return true;
 }
 
+bool AddEventListFixture(TNodRoot& root) {
+  TNod* folder = root.FindByPath(":brix.RESS");
+  TNod* synoptics = root.FindByPath(":brix.SYN");
+  if (folder == nullptr || synoptics == nullptr) return false;
+  TNod* level = folder->AddChild(TNodRessAnalog::StaticClass(), "Level", true);
+  if (level == nullptr) return false;
+  for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
+                      {kAnaPropWMax, "10"},
+                      {kAnaPropManual, "1"},
+                      {kAnaPropManualVal, "50"},
+                      {kRessPropWAlarm, "1"},
+                      {kRessPropJrnl, "3"}})
+    if (TNod* p = level->PropertyNode(n)) p->SetText(v);
+  TNod* syn = synoptics->AddChild(TNodSynoptique::StaticClass(), "SYN_EV", true);
+  if (syn == nullptr) return false;
+  syn->SetChildLong(kSynPropRefresh, 2);
+  auto* list = NodCast<TNodWebActNOD>(syn->AddChild(NodClassByID(553), "E", true));
+  if (list == nullptr) return false;
+  list->SetChildLong(kActPropLeft, 10);
+  list->SetChildLong(kActPropTop, 10);
+  list->SetChildLong(kActPropWidth, 900);
+  list->SetChildLong(kActPropHeight, 300);
+  list->SetChildBoolean(15, true);  // Modify
+  // The parameters, as the journal declares them.
+  TActCallCtx ctx;
+  list->Request(kActPhaseCreate, 0, ctx);
+  TNod* param = list->ParamNode();
+  if (param == nullptr || param->PropertyNode(9) == nullptr) {
+    std::fprintf(stderr, "browser_station_runner: the event list has no parameters\n");
+    return false;
+  }
+  for (int32_t n : {3, 4, 15}) param->SetChildBoolean(n, true);  // headings, pager, ack-all
+  return true;
+}
+
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid < 0) return 1;
@@ -271,6 +309,7 @@ int main(int argc, char** argv) {
   bool synoptic = false;
   bool sprites = false;
   bool status_pages = false;
+  bool events = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   while (argc > 1) {
@@ -281,6 +320,8 @@ int main(int argc, char** argv) {
       sprites = true;
     } else if (arg == "--status") {
       status_pages = true;
+    } else if (arg == "--events") {
+      events = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
@@ -301,7 +342,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--synoptic] [--sprites] [--status] "
+                 "usage: browser_station_runner [--synoptic] [--sprites] [--status] [--events] "
                  "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
                  "NODE SCRIPT [ARGS...]\n");
     return 2;
@@ -366,6 +407,10 @@ int main(int argc, char** argv) {
   }
   if (status_pages && !station_system::EditSavedTree(dir, &AddStatusFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the status fixture\n");
+    return 1;
+  }
+  if (events && !station_system::EditSavedTree(dir, &AddEventListFixture)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the event list fixture\n");
     return 1;
   }
   TStationProcess station(dir);

@@ -184,6 +184,7 @@ TNod* TNod::Create(const TNodClass& cls, std::string_view name, TNod* parent) {
   if (parent != nullptr) {
     node->LinkAsLastChild(parent);
     TNodBusyScope busy(parent);
+    parent->ChildNamed(node, name);
     parent->ChildAdded(node);
     parent->CallSubscribers(kNoticeChildAdded, parent);
   }

@@ -375,6 +375,13 @@ class TNod : public TObjQueue {
   virtual bool IsIdle() const { return true; }
   virtual void ChildAdded(TNod* child) { (void)child; }
   virtual void ChildRemoved(TNod* child) { (void)child; }
+  // A child was made here under name; a child that keeps no name of its
+  // own (a minor property) is named by its owner's PropertyName, and an
+  // owner that names such children by what they were made under keeps it.
+  virtual void ChildNamed(TNod* child, std::string_view name) {
+    (void)child;
+    (void)name;
+  }
   virtual TNodName PropertyName(int32_t index) const;
   // Own caption, ".", the property's name; "?" without property N.
   virtual std::string PropertyCaption(int32_t index) const;

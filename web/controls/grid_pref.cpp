@@ -154,8 +154,11 @@ void TNodPropGridPref::WritePlaceSelect(THTMLBuffer& page, int place, bool enabl
   page.BeginSelect(1, 0, !enabled, {}, false, FieldKey(kKeyPlace, uint16_t(place)));
   page.WriteOption("0", "---", {}, false);
   const int held = PrefColumn(place);
-  for (int n = 1; n < pref_catalogue_; ++n)
+  for (int n = 1; n < pref_catalogue_; ++n) {
+    // Numbers that name no column (no key, no caption) are not offered.
+    if (held != n && PrefColumnCaption(n) == 0 && PrefColumnKey(n).empty()) continue;
     page.WriteOption(IntToText(n), GetLangText(PrefColumnCaption(n)), {}, held == n);
+  }
   page.EndSelect();
 }
 

@@ -7,11 +7,17 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/system/station_texts.h"
+#include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
+#include "tree/groups/node_set.h"
+#include "tree/groups/zone.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/users/rights_set.h"
@@ -21,6 +27,7 @@
 #include "web/controls/actor_controls.h"
 #include "web/gui/web_styles.h"
 #include "web/pages/attrib_pages.h"
+#include "web/pages/journal_filters.h"
 #include "web/pages/journal_grid.h"
 #include "web/pages/journal_pages.h"
 #include "web/toolkit/html_buffer.h"
@@ -58,6 +65,13 @@ constexpr uint32_t kTextFoot = 19160;
 constexpr uint32_t kTextAckSameOrigin = 59397;
 constexpr uint32_t kTextAcquireAll = 61496;
 constexpr uint32_t kTextSiteLinkTarget = 61123;
+constexpr uint32_t kTextFrame = 4198;
+constexpr uint32_t kTextEquipment = 15179;
+constexpr uint32_t kTextZone = 14954;
+constexpr uint32_t kTextEventsColour = 59541;
+constexpr uint32_t kTextSystem = 3054;
+constexpr uint32_t kTextWith = 312601;
+constexpr uint32_t kTextWithout = 312620;
 constexpr uint32_t kTextColumnSizes = 60499;
 constexpr uint32_t kTextStateColumnSize = 60181;
 constexpr uint32_t kTextLegendColumnSize = 60333;
@@ -288,6 +302,14 @@ void DeclareParams(const TActCallCtx& ctx) {
   }
   p->DeclareNamedChild(kPEventCount, TNodPropLong::StaticClass(), kCountFlags, "EventCount");
   if (!list) return;
+  // The column switches of older widgets, only for a stored widget to be
+  // read into; its start folds them into the preference.
+  if (p->Root() != nullptr && p->Root()->Loading()) {
+    for (const auto& [n, name] : {std::pair{kPWantDiff, "WantDiff"}, std::pair{kPJFile, "JFile"},
+                                  std::pair{kPRessInfo, "RessInfo"},
+                                  std::pair{kPRessInfoSyn, "RessInfoSyn"}})
+      p->DeclareNamedChild(n, TNodPropBoolean::StaticClass(), kParamFlags, name);
+  }
   if (auto* pref = NodCast<TNodPropGridPref>(p->DeclareNamedChild(
           kPShowPref, TNodPropGridPrefJrnlAct::StaticClass(), kParamFlags, "ShowPrefJrnl")))
     pref->SetPrefHide(uint8_t(pref->PrefHide() | 2));
@@ -386,19 +408,6 @@ void Click(TNodJrnl& jrnl, TActCallCtx& ctx) {
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
-// A one-line select of the parameter (posted under its full path).
-void ParamSelect(THTMLBuffer& page, TNod* prop, std::string_view label,
-                 std::initializer_list<std::pair<std::string, std::string>> options) {
-  if (prop == nullptr) return;
-  const std::string current = prop->AsText();
-  page.BeginLabelRow(label, 0);
-  page.BeginSelect(1, 0, !page.CanEdit, {}, false, prop->FullPath());
-  for (const auto& [value, caption] : options)
-    page.WriteOption(value, caption, {}, value == current);
-  page.EndSelect();
-  page.EndLabelRow();
-}
-
 // A column-size select: 0 and 10 to 150 in steps of 10, showing shown.
 void SizeSelect(THTMLBuffer& page, TNod* prop, uint32_t label, int32_t shown) {
   if (prop == nullptr) return;
@@ -410,53 +419,160 @@ void SizeSelect(THTMLBuffer& page, TNod* prop, uint32_t label, int32_t shown) {
   page.EndLabelRow();
 }
 
+// Options of a parameter select: value and caption.
+using TOptions = std::vector<std::pair<std::string, std::string>>;
+
+// A one-line select of the parameter from a built list.
+void ParamSelectOf(THTMLBuffer& page, TNod* prop, std::string_view label,
+                   const TOptions& options) {
+  if (prop == nullptr) return;
+  const std::string current = prop->AsText();
+  page.BeginLabelRow(label, 0);
+  page.BeginSelect(1, 0, !page.CanEdit, {}, false, prop->FullPath());
+  for (const auto& [value, caption] : options)
+    page.WriteOption(value, caption, {}, value == current);
+  page.EndSelect();
+  page.EndLabelRow();
+}
+
+// "All", the station (":"), then every remote site by path and label.
+TOptions SiteOptions(std::string_view current) {
+  TOptions options{{"", Lang(kTextAll)}};
+  const std::string& label =
+      StationTexts().Label().empty() ? StationTexts().Identity() : StationTexts().Label();
+  options.emplace_back(":", label.empty() ? std::string(":") : label);
+  bool seen = current.empty() || current == ":";
+  ForEachJrnlRemoteSite([&](TNod& site) {
+    std::string path = site.FullPath();
+    seen = seen || path == current;
+    options.emplace_back(std::move(path), site.GetCaption());
+  });
+  // A site that is gone stays shown as it is stored.
+  if (!seen) options.emplace_back(std::string(current), std::string(current));
+  return options;
+}
+
+// "All", then every set of the station.
+TOptions SetOptions(std::string_view current) {
+  TOptions options{{"", Lang(kTextAll)}};
+  bool seen = current.empty();
+  if (TNodFolderSet* folder = TNodFolderSet::Instance()) {
+    for (TNod* n = folder->FirstChild(); n != nullptr; n = n->NextSibling()) {
+      if (NodCast<TNodSet>(n) == nullptr) continue;
+      std::string path = n->FullPath();
+      seen = seen || path == current;
+      options.emplace_back(std::move(path), n->GetCaption());
+    }
+  }
+  if (!seen) options.emplace_back(std::string(current), std::string(current));
+  return options;
+}
+
+// The zones under folder, nested ones indented.
+void AddZoneOptions(TOptions& options, TNod& folder, int depth) {
+  for (TNod* z = folder.FirstChild(); z != nullptr; z = z->NextSibling()) {
+    if (NodCast<TNodAttribZone>(z) == nullptr) continue;
+    std::string caption;
+    for (int i = 0; i < depth; ++i) caption += "\xA0\xA0";
+    options.emplace_back(z->FullPath(), caption + z->GetCaption());
+    AddZoneOptions(options, *z, depth + 1);
+  }
+}
+
+void WriteSiteAndSetRows(THTMLBuffer& page, const TActCallCtx& ctx) {
+  if (TNod* site = Param(ctx, kPSiteLabel))
+    ParamSelectOf(page, site, Lang(kTextSite), SiteOptions(site->AsText()));
+  if (TNod* set = Param(ctx, kPSet))
+    ParamSelectOf(page, set, Lang(kTextSets), SetOptions(set->AsText()));
+}
+
+// The group set, the equipment when its folder has members, the zone when
+// zones exist.
+void WriteAttributeRows(THTMLBuffer& page, const TActCallCtx& ctx) {
+  page.WriteSectionRowId(kTextAttributesFilter);
+  HtmlAttribSetRow(page, AttribFamilyFolder(kAttribFamilyGroup),
+                   NodCast<TNodPropAttribSet>(Param(ctx, kPGroup)), page.CanEdit, kTextGroups,
+                   kTextGroups, ctx.Param);
+  TNodAttribFolderEquipment* equipment = TNodAttribFolderEquipment::Instance();
+  if (equipment != nullptr && equipment->MemberCount() > 0) {
+    TOptions options{{"-1", Lang(kTextAll)}};
+    for (int32_t m = 0; m < equipment->MemberCount(); ++m)
+      options.emplace_back(IntToText(m), AttribMemberCaption(equipment, m));
+    ParamSelectOf(page, Param(ctx, kPEquipment), Lang(kTextEquipment), options);
+  }
+  TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
+  auto* zone = NodCast<TNodAlias>(Param(ctx, kPZone));
+  if (zones != nullptr && zones->FirstChild() != nullptr && zone != nullptr) {
+    TOptions options{{"", Lang(kTextAll)}};
+    AddZoneOptions(options, *zones, 0);
+    TNod* target = zone->Target();
+    const std::string current = target != nullptr ? target->FullPath() : std::string();
+    page.BeginLabelRow(Lang(kTextZone), 0);
+    page.BeginSelect(1, 0, !page.CanEdit, {}, false, zone->FullPath());
+    for (const auto& [value, caption] : options)
+      page.WriteOption(value, caption, {}, value == current);
+    page.EndSelect();
+    page.EndLabelRow();
+  }
+}
+
+// The start date (a date input posted as field 0.1) and the delay while
+// either is set or no range is chosen; the range choice while neither is.
+void WriteDateRows(THTMLBuffer& page, const TActCallCtx& ctx) {
+  page.WriteSectionRowId(kTextDatesFilter);
+  const int32_t start = ParamInt(ctx, kPDateStart);
+  const int32_t delay = ParamInt(ctx, kPDateDelay);
+  TNod* sel = Param(ctx, kPSelDate);
+  const int32_t range = sel != nullptr ? TextToIntLoose(sel->AsText()) : 0;
+  if (start > 0 || delay > 0 || range == 0) {
+    page.BeginLabelRow(Lang(kTextDatesOfEvents), 0);
+    page.WriteDateInput(FieldKey(0, 1), start, true, false);
+    page.EndLabelRow();
+    page.WriteNodValueRow(Lang(kTextPeriodSecs), 12, {}, !page.CanEdit, {}, {}, {},
+                          Param(ctx, kPDateDelay), true, false);
+  }
+  if (start > 0 || delay > 0 || sel == nullptr) return;
+  TOptions options{{"0", "---"}};
+  for (int32_t code = 1; code <= kJrnlDateChoiceLast; ++code)
+    options.emplace_back(IntToText(code), Lang(JrnlDateChoiceText(code)));
+  ParamSelectOf(page, sel, Lang(kTextRange), options);
+}
+
+// Appearance and disappearance, and, unless only ongoing events are
+// shown, pulses and system events.
+void WriteColourRows(THTMLBuffer& page, const TActCallCtx& ctx) {
+  page.WriteSectionRowId(kTextEventsColour);
+  const bool ongoing = ParamBool(ctx, kPWitness);
+  struct TColourRow {
+    int32_t N;
+    uint32_t Label;
+  };
+  std::vector<TColourRow> rows{{kPColorBegin, kTextJrnlAppear}, {kPColorEnd, kTextJrnlDisappear}};
+  if (!ongoing) {
+    rows.push_back({kPColorOneShot, kTextJrnlPulse});
+    rows.push_back({kPColorSystem, kTextSystem});
+  }
+  for (const TColourRow& row : rows)
+    if (Param(ctx, row.N) != nullptr) page.WriteColorPickerId(row.N, row.Label, true, true, 1, true);
+}
+
 // The widget's parameter rows (the page's node is the parameter node).
 void WriteParamPage(const TActCallCtx& ctx) {
   THTMLBuffer* page = CurrentPageBuffer();
   if (page == nullptr || ctx.Param == nullptr) return;
   const bool list = ActorClassId(ctx) == kClassIdEventList;
   const bool edit = page->CanEdit;
-  const std::string none = "---";
   page->WriteNodCheckBoxRow(Lang(kTextOngoingOnly), edit, Param(ctx, kPWitness));
-  if (TNod* site = Param(ctx, kPSiteLabel)) {
-    const std::string current = site->AsText();
-    page->BeginLabelRow(Lang(kTextSite), 0);
-    page->BeginSelect(1, 0, !edit, {}, false, site->FullPath());
-    page->WriteOption({}, GetLangText(kTextAll), {}, current.empty());
-    page->WriteOption(":", ":", {}, current == ":");
-    if (!current.empty() && current != ":") page->WriteOption(current, current, {}, true);
-    page->EndSelect();
-    page->EndLabelRow();
-  }
-  page->WriteNodValueRow(Lang(kTextSets), 35, {}, !edit, {}, {}, {}, Param(ctx, kPSet), true, false);
+  WriteSiteAndSetRows(*page, ctx);
   page->WriteSectionRowId(kTextEventsFilter);
-  ParamSelect(*page, Param(ctx, kPEventKind), Lang(kTextKind),
-              {{"0", std::string(GetLangText(kTextAll))},
-               {"1", Lang(kTextNotAcquired)},
-               {"2", Lang(kTextAcquired)}});
+  ParamSelectOf(*page, Param(ctx, kPEventKind), Lang(kTextKind),
+                {{"0", Lang(kTextAll)}, {"1", Lang(kTextNotAcquired)}, {"2", Lang(kTextAcquired)}});
   for (const auto& [n, label] : {std::pair{kPWithJFile, kTextAttachedFiles},
                                  std::pair{kPWithDiff, kTextBroadcast}})
-    ParamSelect(*page, Param(ctx, n), Lang(label),
-                {{"0", none}, {"1", "Avec"}, {"2", "Sans"}});
-  page->WriteSectionRowId(kTextAttributesFilter);
-  HtmlAttribSetRow(*page, AttribFamilyFolder(kAttribFamilyGroup),
-                   NodCast<TNodPropAttribSet>(Param(ctx, kPGroup)), edit, kTextGroups,
-                   kTextGroups, ctx.Param);
-  page->WriteSectionRowId(kTextDatesFilter);
-  page->WriteNodValueRow(Lang(kTextDatesOfEvents), 12, {}, !edit, {}, {}, {},
-                         Param(ctx, kPDateStart), true, false);
-  page->WriteNodValueRow(Lang(kTextPeriodSecs), 12, {}, !edit, {}, {}, {},
-                         Param(ctx, kPDateDelay), true, false);
-  if (TNod* sel = Param(ctx, kPSelDate)) {
-    const int32_t current = TextToIntLoose(sel->AsText());
-    page->BeginLabelRow(Lang(kTextRange), 0);
-    page->BeginSelect(1, 0, !edit, {}, false, sel->FullPath());
-    page->WriteOption("0", none, {}, current == 0);
-    for (int32_t code = 1; code <= kJrnlDateChoiceLast; ++code)
-      page->WriteOption(IntToText(code), GetLangText(JrnlDateChoiceText(code)), {}, code == current);
-    page->EndSelect();
-    page->EndLabelRow();
-  }
+    ParamSelectOf(*page, Param(ctx, n), Lang(label),
+                  {{"0", "---"}, {"1", Lang(kTextWith)}, {"2", Lang(kTextWithout)}});
+  WriteAttributeRows(*page, ctx);
+  WriteDateRows(*page, ctx);
   if (!list) return;
   page->WriteSectionRowId(kTextPresentation);
   page->WriteNodValueRow(Lang(kTextLinesPerPage), 5, {}, !edit, {}, {}, {}, Param(ctx, kPRows),
@@ -465,8 +581,11 @@ void WriteParamPage(const TActCallCtx& ctx) {
   page->WriteNodCheckBoxRow(Lang(kTextFoot), edit, Param(ctx, kPFooter));
   page->WriteNodCheckBoxRow(Lang(kTextAckSameOrigin), edit, Param(ctx, kPAckSameOrg));
   page->WriteNodCheckBoxRow(Lang(kTextAcquireAll), edit, Param(ctx, kPIconAckAll));
-  page->WriteNodValueRow(Lang(kTextSiteLinkTarget), 12, {}, !edit, {}, {}, {},
-                         Param(ctx, kPSiteLinkTarget), true, false);
+  WriteColourRows(*page, ctx);
+  if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPShowPref))) pref->WriteEditor(*page, false);
+  page->WriteSectionRowId(kTextSiteLinkTarget);
+  page->WriteNodValueRow(Lang(kTextFrame), 12, {}, !edit, {}, {}, {}, Param(ctx, kPSiteLinkTarget),
+                         true, false);
   page->WriteSectionRowId(kTextColumnSizes);
   const int32_t state = std::clamp(ParamInt(ctx, kPStatColSize, 30), 0, 150);
   int32_t legend = std::clamp(ParamInt(ctx, kPLibColSize, 40), 0, 150);
@@ -476,6 +595,30 @@ void WriteParamPage(const TActCallCtx& ctx) {
   page->WriteTextRow(Lang(kTextWarning), Lang(kTextSizesNote1) + " \"" + Lang(kTextSizesNote2) +
                                              "\" " + Lang(kTextSizesNote3) + " " +
                                              Lang(kTextSizesNote4));
+}
+
+// The parameter page's own posted fields: the start date (dd/mm/yyyy,
+// empty for none) and the column preferences.
+void HandleParamPost(const TActCallCtx& ctx) {
+  THTMLBuffer* page = CurrentPageBuffer();
+  if (page == nullptr || ctx.Param == nullptr || page->Method != kHttpPost || !page->PostValid)
+    return;
+  if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPShowPref))) pref->HandlePost(*page);
+  if (!page->CanEdit) return;
+  page->Seek(0);
+  std::string value;
+  uint8_t code = 0;
+  while (page->NextCommand(value, 255, code)) {
+    if (code != kCmdFieldKey || page->FieldCodeA != 0 || page->FieldCodeB != 1) continue;
+    TNod* start = Param(ctx, kPDateStart);
+    if (start == nullptr) break;
+    const std::string text = StrTrim(value);
+    const int32_t secs = text.empty() ? 0 : ParseSecs(text, 4);
+    // A text that is no date leaves the start as it was.
+    if (text.empty() || secs > 0) start->SetText(IntToText(secs));
+    break;
+  }
+  page->Seek(0);
 }
 
 // Argument 13 of the synoptic page: the listed events as a download.
@@ -521,6 +664,7 @@ void JournalActorControl(TNod& node, TActCallCtx& ctx) {
     case kActPhaseCreate: DeclareParams(ctx); break;
     case kActPhaseStart: FoldOlderParams(ctx); break;
     case kActPhaseEditRows: WriteParamPage(ctx); break;
+    case kActPhaseEditPosted: HandleParamPost(ctx); break;
     case kPhaseItemAnswer: Export(*jrnl, ctx); break;
     default: break;
   }

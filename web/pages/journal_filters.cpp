@@ -145,12 +145,19 @@ void JrnlSiteTreeItems(const TJrnlFilterPanel& panel, THTMLTree& tree, TTreeItem
       sites, label, root != nullptr ? panel.Link(key, root->WebPath()) : std::string(),
       kPicSites, selected != nullptr && selected == root, true,
       root != nullptr ? root->FullPath() : std::string(), 0);
+  ForEachJrnlRemoteSite([&](TNod& n) {
+    tree.AddItem(station, n.GetCaption(), panel.Link(key, n.WebPath()), THTMLTree::IconOf(&n),
+                 selected == &n, false, n.FullPath(), 0);
+  });
+}
+
+void ForEachJrnlRemoteSite(const std::function<void(TNod&)>& fn) {
+  TNodProcess* process = ProcessNode();
+  TNod* ress = process != nullptr ? process->PropertyNode(kProcFolderRess) : nullptr;
+  if (ress == nullptr) return;
   TJrnlLinks& links = JrnlLinks();
-  for (TNod* n = ress->NextInTree(ress, false); n != nullptr; n = n->NextInTree(ress, false)) {
-    if (links.RemoteSiteOf(n) != n) continue;
-    tree.AddItem(station, n->GetCaption(), panel.Link(key, n->WebPath()), THTMLTree::IconOf(n),
-                 selected == n, false, n->FullPath(), 0);
-  }
+  for (TNod* n = ress->NextInTree(ress, false); n != nullptr; n = n->NextInTree(ress, false))
+    if (links.RemoteSiteOf(n) == n) fn(*n);
 }
 
 void JrnlAttributeTrees(const TJrnlFilterPanel& panel, std::string_view group_key,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct TJrnlFilterPanel {
   // The key's value kept for the session (empty when none).
   std::string Current(std::string_view key) const;
 };
+
+// Every remote site of the resources folder, in tree order.
+void ForEachJrnlRemoteSite(const std::function<void(TNod&)>& fn);
 
 // One item "Cancel filters", linking with "JrnlClear" = 1.
 void JrnlCancelFiltersTree(const TJrnlFilterPanel& panel);

@@ -10,7 +10,9 @@
    (the routing script). In the editor (gCanEdit):
    - a block is moved by dragging it (it snaps to the cells);
    - a function class dragged from the class tree ("RESS^<class id>") and
-     dropped on the grid adds a new block there;
+     dropped on the grid adds a new block there, with the pins the page
+     gives for its class (gClassIO[class id] = [pictures, width, height,
+     pin records, label, caption]), so it can be wired before it is made;
    - a click on an input pin then on an output pin (or the reverse) wires
      them; Delete with an input pin selected unwires it;
    - a double click on a pin toggles its Public mark and asks for its label;
@@ -40,6 +42,10 @@
     return null;
   }
   function clean(t) { return String(t || "").replace(/[,<>]/g, " "); }
+  // A label field of the records ("%" and "|" came as "%25" and "%7C").
+  function unfield(t) {
+    return String(t || "").replace(/%(25|7C)/gi, function (m, c) { return c === "25" ? "%" : "|"; });
+  }
 
   w.WAddNewObj = function (id, pics, x, y, wd, ht, io, cls, url, label, caption, confirmText) {
     var pins = [], f = String(io || "") === "" ? [] : String(io).split("|");
@@ -48,7 +54,7 @@
       pins.push({
         id: f[i + (w.gIOId || 0)], pos: parseInt(f[i + w.gIOPos], 10) || 0,
         type: parseInt(f[i + w.gIOType], 10) || 0, dobj: f[i + w.gIOObjDest] || "",
-        dpin: f[i + w.gIdIoDest] || "", pub: f[i + w.gIOPublic] === "1", label: f[i + w.gIOLibelle] || ""
+        dpin: f[i + w.gIdIoDest] || "", pub: f[i + w.gIOPublic] === "1", label: unfield(f[i + w.gIOLibelle])
       });
     }
     if (!id) id = "#" + (++newCount);
@@ -238,9 +244,12 @@
     if (!t) { try { t = w.top.gWDDValue || ""; } catch (x) { t = ""; } }
     var m = /^RESS\^(\d+)$/.exec(String(t));
     if (!m) return false;
-    var r = w.gDivTab.getBoundingClientRect(), c = cell();
-    var o = w.WAddNewObj("", "", Math.floor((e.clientX - r.left) / c), Math.floor((e.clientY - r.top) / c),
-      4, 3, "", parseInt(m[1], 10), "", "", "F?", "");
+    var r = w.gDivTab.getBoundingClientRect(), c = cell(), cls = parseInt(m[1], 10);
+    // The class's pins (gClassIO, from the page) let the new block be wired
+    // at once; the station makes it, and names it, when the drawing is posted.
+    var t = (w.gClassIO && w.gClassIO[cls]) || ["", 4, 3, "", "", "F?"];
+    var o = w.WAddNewObj("", t[0], Math.floor((e.clientX - r.left) / c), Math.floor((e.clientY - r.top) / c),
+      t[1] || 4, t[2] || 3, t[3], cls, "", t[4], t[5] || "F?", "");
     fit(o);
     drawObj(o);
     o.el.style.zIndex = 3;

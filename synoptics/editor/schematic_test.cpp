@@ -189,6 +189,52 @@ TEST_F(SchematicTest, ANewBlockIsWiredUnderItsRealName) {
   EXPECT_EQ(in->Link()->Target(), made->ChildByName("Out"));
 }
 
+// A label's "|" and "%" travel inside the "|"-separated records as "%7C"
+// and "%25"; a label posted with them is kept as typed.
+TEST_F(SchematicTest, PinLabelsWithBarsKeepTheRecordsWhole) {
+  Apply("<SCV>" + Object(".", 10, 12, 62, "") +
+        Object(".FNCT.F0001", 3, 4, 321, ".In,1,136,,,1,a|b%7C") +
+        Object(".FNCT.F0002", 3, 9, 321, "") + "</SCV>");
+  auto* in = NodCast<TNodPropIO>(a->ChildByName("In"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(NodPinLabelText(in), "a|b%7C");
+  const std::string io = ViewOf(a)->IOText(*view);
+  EXPECT_NE(io.find(".In|1|136|||1|a%7Cb%257C"), std::string::npos) << io;
+  size_t bars = 0;
+  for (char c : io) bars += c == '|';
+  // Seven fields per pin record.
+  const size_t pins = ViewOf(a)->PinRecords(*view).size();
+  EXPECT_EQ(bars + 1, pins * 7) << io;
+}
+
+// The editor gives the script each palette class's pins, so that a block
+// just dropped can be wired before the drawing is posted.
+TEST_F(SchematicTest, TheEditPageGivesThePinsOfEveryPaletteClass) {
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.UserLevel = 4;
+  page.CanEdit = true;
+  SetCurrentPageBuffer(&page);
+  page.Arg = 513;
+  page.PageNode = page.FormNode = view;
+  view->HtmlPage(page);
+  page.EndPage();
+  const std::string out(page.View());
+  const std::string io = ViewOf(a)->IOText(*ViewOf(a));
+  const std::string line = "gClassIO[" + std::to_string(a->ClassID()) + "]=[";
+  const size_t at = out.find(line);
+  ASSERT_NE(at, std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(out.find("\"" + io + "\"", at), std::string::npos) << io;
+  // Only the editor has them.
+  page.Clear();
+  page.TBuffer::Clear();
+  page.Arg = 256;
+  view->HtmlPage(page);
+  page.EndPage();
+  EXPECT_EQ(std::string(page.View()).find("gClassIO["), std::string::npos);
+  SetCurrentPageBuffer(nullptr);
+}
+
 // The edit page refuses a drawing that did not arrive whole: no block of
 // the folder is deleted.
 TEST_F(SchematicTest, TheEditPageAppliesOnlyWholeDrawings) {

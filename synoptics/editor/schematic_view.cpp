@@ -32,6 +32,21 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 
 int Side(int32_t type) { return type & 15; }
 
+// A label inside the "|"-separated records: "%" and "|" written as "%25"
+// and "%7C" (the schematic script reads them back).
+std::string LabelField(std::string_view label) {
+  std::string out;
+  for (char c : label) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '|')
+      out += "%7C";
+    else
+      out += c;
+  }
+  return out;
+}
+
 TNodView* ViewOf(TNod* node) {
   return node != nullptr ? NodCast<TNodView>(node->PropertyNode(1)) : nullptr;
 }
@@ -133,7 +148,7 @@ std::string TNodView::IOText(const TNodView& r) const {
     // Paths and labels are node texts inside a script string.
     out += JSEscape(p.Id, false) + "|" + IntToText(p.Position) + "|" + IntToText(p.Type) + "|" +
            JSEscape(p.DestObject, false) + "|" + JSEscape(p.DestPin, false) + "|" +
-           (p.Public ? "1" : "0") + "|" + JSEscape(p.Label, false);
+           (p.Public ? "1" : "0") + "|" + JSEscape(LabelField(p.Label), false);
   }
   return out;
 }

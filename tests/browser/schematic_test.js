@@ -97,13 +97,16 @@ const tests = [
   ["a block dropped from the palette is wired before Validate", async (s) => {
     const p = s.page;
     const edit = await openEditor(s);
+    const choice = await frameAt(p, "WChoice", /./);
+    await choice.goto(`${BASE}${s.prefix}/brix/RESS/P1/View-769`);
     const tree = await frameMatching(p, /\/View-769$/);
+    await tree.locator("img.WTreeMark").first().click();
     const row = tree.locator("tr[draggable=true] td[style*='padding-left: 16px']").first();
     await row.waitFor({ state: "visible" });
     const grid = await edit.locator("#GrilleTab").boundingBox();
     const src = await row.boundingBox();
     await dragMouse(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
-      { x: grid.x + 30 * 10 + 5, y: grid.y + 40 * 10 + 5 });
+      { x: grid.x + 60 * 10 + 5, y: grid.y + 8 * 10 + 5 });
     // The new block shows its class's pins at once.
     const made = edit.locator("div.WSchObj[data-id='#1']");
     await made.locator("div.WSchIn").first().waitFor();

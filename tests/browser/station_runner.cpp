@@ -19,8 +19,8 @@
 // text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
 // O1 and an input I2 on the number :brix.PUB.Level, a drop-down L1, a signal
 // S1 on the Boolean :brix.PUB.Flag and an agenda button A1 of the resource
-// folder; the variables and the page are edited at level 4 only, and the
-// user "Oper" (password "oper3", level 3) views them. With --sprites the
+// folder; the user "Oper" (password "oper2", level 2) views the page
+// through its group 0. With --sprites the
 // resource folder holds resources whose sprites draw several families
 // (SpriteFixture below) and the synoptic page :brix.SYN.SYN_S a resource
 // list L1 over them. With --status the resource folder holds the analog
@@ -46,6 +46,7 @@
 #include "resources/ress_folder.h"
 #include "web/controls/actor_controls.h"
 #include "tree/core/class_registry.h"
+#include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "synoptics/actors/actor_btn_agenda.h"
@@ -113,13 +114,17 @@ bool AddSynopticFixture(TNodRoot& root) {
   agenda->SetChildLong(6, 260);
   agenda->SetChildText(25, "2");
   agenda->SetChildText(26, ":brix.RESS");
-  // Only level 4 writes the variables and edits the page; the operator
-  // "Oper" (level 3) views it.
-  for (TNod* n : {label, level, flag, syn}) n->SetEditLevel(4);
+  // The operator "Oper" (level 2, below the edit level of the page and of
+  // its variables) views the page through the group they share.
   TNodFolderUser* users = TNodFolderUser::Instance();
-  TNodUser* oper = users != nullptr ? users->GetOrCreateUser("Oper", 3, false) : nullptr;
-  if (oper == nullptr || !oper->SetPassword("oper3")) return false;
+  TNodUser* oper = users != nullptr ? users->GetOrCreateUser("Oper", 2, false) : nullptr;
+  if (oper == nullptr || !oper->SetPassword("oper2")) return false;
   oper->SetBoolean(true);
+  auto* seen = NodCast<TNodPropAttribSet>(oper->PropertyNode(kUserPropGroupView));
+  auto* shown = NodCast<TNodPropAttribSet>(syn->PropertyNode(kSynPropGroup));
+  if (seen == nullptr || shown == nullptr) return false;
+  seen->StoreSet(AttribSetOnly(0));
+  shown->StoreSet(AttribSetOnly(0));
   return true;
 }
 

@@ -1,9 +1,10 @@
 // The synoptic editor in a real browser: the editor frameset of the page
 // SYN_1; an actor class dragged from the panel's class tree and dropped on
-// the page makes an actor where it fell; in the design layer a drag moves
+// the page makes an actor where it fell; the properties slide has the
+// Groups row and the picture picker; in the design layer a drag moves
 // it and the panel's Validate posts the new place, which a reload shows
 // kept; a post without the session's token changes nothing; a viewer
-// (level 3, below the page's edit level) gets the page and its posts
+// (level 2, below the page's edit level) gets the page and its posts
 // change nothing.
 // Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
 // console error fails the test.
@@ -46,6 +47,29 @@ const tests = [
     const boxes = await actorBoxes(s.layout);
     assertEqual(Object.keys(boxes).length, 7, "the fixture's actors");
     await shot(p, "synoptic_editor.png");
+  }],
+
+  ["the properties slide has the Groups row and the picture picker", async (s) => {
+    const p = s.page;
+    await showPanel(p);
+    const slides = s.panel.locator("tr[onclick*='WMSlideOnClickHandler']");
+    await slides.nth(1).click();
+    const picture = s.panel.locator("input[name=':brix.SYN.SYN_1.PictURL']");
+    await picture.waitFor({ state: "visible" });
+    const text = (await s.panel.locator("body").innerText()).replace(/\u00a0/g, " ");
+    assert(/Groupes de consultation des synoptiques|Synoptics Consulting Groups/.test(text),
+      "the Groups row");
+    // The icon beside the input opens the picture explorer.
+    const icon = s.panel.locator("img[src*='159650'].WDDIconDrop");
+    assertEqual(await icon.count(), 1, "the picture explorer's icon");
+    await shot(p, "synoptic_editor_properties.png");
+    const [popup] = await Promise.all([s.context.waitForEvent("page"), icon.click()]);
+    await popup.waitForLoadState("load");
+    assert(/\/brix\/\w+-7\?/.test(popup.url()), `the picture explorer: ${popup.url()}`);
+    await popup.close();
+    // The slide of the actor classes is the last one; the next test opens it.
+    await showPanel(p);
+    await slides.nth(1).click();
   }],
 
   ["a class dragged from the tree makes an actor where it is dropped", async (s) => {
@@ -117,7 +141,7 @@ const tests = [
 
   ["a viewer gets the page, not the editor, and its drops make nothing", async (s) => {
     const q = await s.context.newPage();
-    const prefix = await logIn(q, BASE, "Oper", "oper3");
+    const prefix = await logIn(q, BASE, "Oper", "oper2");
     await q.goto(`${BASE}${prefix}/brix/SYN/SYN_1-1`);
     // The viewing page: its view layer, no panel and no layout layer.
     await frameMatching(q, /\/brix\/SYN\/SYN_1-5$/);

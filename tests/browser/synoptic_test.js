@@ -175,7 +175,7 @@ const tests = [
 
   ["a viewer below the variables' edit level writes nothing", async (s) => {
     const q = await s.context.newPage();
-    const prefix = await logIn(q, BASE, "Oper", "oper3");
+    const prefix = await logIn(q, BASE, "Oper", "oper2");
     await q.goto(`${BASE}${prefix}/brix/SYN/SYN_1-5`);
     assertEqual(await actorText(q.mainFrame(), "C_00030001"), "Pump off", "the viewer sees the text");
     // A tokened post of the text, and a click on the signal.

@@ -11,6 +11,7 @@
 #include "bench/support/bench_station.h"
 #include "kernel/lib/number_text.h"
 #include "synoptics/actors/actor_button.h"
+#include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/actors/actor_text.h"
 #include "synoptics/pages/synoptic_page.h"

@@ -41,6 +41,8 @@ constexpr int32_t kArgEditVariantFnct = 0x212;
 constexpr int32_t kArgTreeFnct = 0x301;
 constexpr int32_t kArgTreeRess = 0x302;
 constexpr int32_t kArgLabels = 0x1000;
+// A resource dropped on the editor (see WriteDroppedResourcePage).
+constexpr int32_t kArgDropped = 0x1001;
 constexpr uint8_t kButtonPathKind = 6;
 constexpr uint8_t kButtonBack = 19;
 constexpr uint32_t kPicConception = 387257;
@@ -322,6 +324,7 @@ void WriteEditPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg, const std
   page.BeginForm(FormTitle(owner), owner->IconID(), false, true, actions, arg, &view);
   page.WriteMarkup("<input type=\"hidden\" name=\"Blob\" value=\"\">");
   WriteClassTemplates(page);
+  page.AddScriptBlockLine("gDropURL=\"" + JSEscapeUrl(NodPathURL(&view, kArgDropped)) + "\";");
   WriteGridAndScripts(view, page, true, selected);
 }
 
@@ -348,8 +351,27 @@ void TNodViewRess::WriteLabelsPage(THTMLBuffer& page) {
     if (auto* v = NodCast<TNodView>(c->PropertyNode(1))) v->WritePinLabels(page, *this);
 }
 
+void TNodViewRess::WriteDroppedResourcePage(THTMLBuffer& page) {
+  page.Clear();
+  page.BeginPage("", 0, false, kHeadKind);
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  std::string path;
+  if (!page.CanEdit || folder == nullptr || !page.GetQueryParam("NOD", path) || path.empty()) return;
+  // Another resource of the resource folder that the user may see.
+  auto* other = NodCast<TNodRess>(folder->FindByPath(path));
+  if (other == nullptr || other == Owner() || !other->IsWithin(folder) ||
+      page.UserLevel < other->ViewLevel())
+    return;
+  if (auto* v = NodCast<TNodView>(other->PropertyNode(1)))
+    v->WriteAddObjScriptAt(page, *this, v->X(), v->Y(), "parent.WDropObj");
+}
+
 void TNodViewRess::HtmlPage(THTMLBuffer& page) {
   int32_t arg = page.Arg;
+  if (arg == kArgDropped) {
+    WriteDroppedResourcePage(page);
+    return;
+  }
   if (arg == kArgLabels) {
     WriteLabelsPage(page);
     return;

@@ -235,6 +235,72 @@ TEST_F(SchematicTest, TheEditPageGivesThePinsOfEveryPaletteClass) {
   SetCurrentPageBuffer(nullptr);
 }
 
+// Another resource dropped on the editor: the station hands the script its
+// block (for an editor, for a resource of the folder other than the
+// drawing's own); a block's input then takes its output, and the drawings
+// show it in a column on the right. Its own place is not touched.
+TEST_F(SchematicTest, ADroppedResourceFeedsABlockAndIsDrawnBesideIt) {
+  TNod* other = NewRess();
+  ASSERT_NE(other, nullptr);
+  TNod* out = other->AddChild(TNodPropIOOutAnalog::StaticClass(), "Out", true);
+  ASSERT_NE(out, nullptr);
+  NodCast<TNodPropIO>(out)->SetEnabled(true);
+  const std::string id = ress->RelativePathTo(other);
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.UserLevel = 4;
+  page.CanEdit = true;
+  SetCurrentPageBuffer(&page);
+  const auto ask = [&](std::string_view query, bool edit) {
+    page.Clear();
+    page.TBuffer::Clear();
+    ClearScriptSlots();
+    page.CanEdit = edit;
+    page.Arg = 0x1001;
+    page.QueryText = std::string(query);
+    page.PageNode = page.FormNode = view;
+    view->HtmlPage(page);
+    page.EndPage();
+    return std::string(page.View());
+  };
+  const std::string nod = "NOD=" + other->FullPath() + "&";
+  std::string answer = ask(nod, true);
+  EXPECT_NE(answer.find("parent.WDropObj(\"" + id + "\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find(".Out|"), std::string::npos);
+  EXPECT_EQ(ask(nod, false).find("WDropObj("), std::string::npos);
+  EXPECT_EQ(ask("NOD=" + ress->FullPath() + "&", true).find("WDropObj("), std::string::npos);
+  EXPECT_EQ(ask("NOD=:brix&", true).find("WDropObj("), std::string::npos);
+  ViewOf(other)->SetText("7|8");
+  // The drawing posted with the other resource's block: b's input takes
+  // its output; the other resource's place stays its own.
+  Apply("<SCV>" + Object(".", 10, 12, 62, "") + Object(".FNCT.F0001", 3, 4, 321, "") +
+        Object(".FNCT.F0002", 3, 9, 321, ".In,1,136," + id + ",.Out,0,") +
+        Object(id, 40, 30, 990, ".Out,1,258,,,0,") + "</SCV>");
+  auto* in = NodCast<TNodPropIOIn>(b->ChildByName("In"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->Link()->Target(), out);
+  EXPECT_EQ(ViewOf(other)->AsText(), "7|8");
+  // The editor draws it on the right, under the top.
+  page.Clear();
+  page.TBuffer::Clear();
+  ClearScriptSlots();
+  page.CanEdit = true;
+  page.Arg = 513;
+  page.QueryText.clear();
+  view->HtmlPage(page);
+  page.EndPage();
+  const std::string edit(page.View());
+  TViewIconRecord rec;
+  ViewOf(other)->IconRecord(rec);
+  EXPECT_NE(edit.find("WAddNewObj(\"" + id + "\",\"" ), std::string::npos);
+  EXPECT_NE(edit.find("\"," + std::to_string(TNodViewRess::GridWidth() - rec.Width - 2) + ",0," +
+                      std::to_string(rec.Width)),
+            std::string::npos)
+      << edit.substr(edit.find("WAddNewObj(\"" + id));
+  EXPECT_NE(edit.find("gDropURL=\""), std::string::npos);
+  SetCurrentPageBuffer(nullptr);
+}
+
 // The edit page refuses a drawing that did not arrive whole: no block of
 // the folder is deleted.
 TEST_F(SchematicTest, TheEditPageAppliesOnlyWholeDrawings) {

@@ -10,7 +10,12 @@
    (the routing script). In the editor (gCanEdit):
    - a block is moved by dragging it (it snaps to the cells);
    - a function class dragged from the class tree ("RESS^<class id>") and
-     dropped on the grid adds a new block there;
+     dropped on the grid adds a new block there, with the pins the page
+     gives for its class (gClassIO[class id] = [pictures, width, height,
+     pin records, label, caption]), so it can be wired before it is made;
+   - a resource dragged from the resource tree ("RESS^<path>") is asked of
+     the station (gDropURL, a hidden page calling WDropObj) and drawn where
+     it fell: the blocks' inputs can take its outputs;
    - a click on an input pin then on an output pin (or the reverse) wires
      them; Delete with an input pin selected unwires it;
    - a double click on a pin toggles its Public mark and asks for its label;
@@ -40,6 +45,10 @@
     return null;
   }
   function clean(t) { return String(t || "").replace(/[,<>]/g, " "); }
+  // A label field of the records ("%" and "|" came as "%25" and "%7C").
+  function unfield(t) {
+    return String(t || "").replace(/%(25|7C)/gi, function (m, c) { return c === "25" ? "%" : "|"; });
+  }
 
   w.WAddNewObj = function (id, pics, x, y, wd, ht, io, cls, url, label, caption, confirmText) {
     var pins = [], f = String(io || "") === "" ? [] : String(io).split("|");
@@ -48,7 +57,7 @@
       pins.push({
         id: f[i + (w.gIOId || 0)], pos: parseInt(f[i + w.gIOPos], 10) || 0,
         type: parseInt(f[i + w.gIOType], 10) || 0, dobj: f[i + w.gIOObjDest] || "",
-        dpin: f[i + w.gIdIoDest] || "", pub: f[i + w.gIOPublic] === "1", label: f[i + w.gIOLibelle] || ""
+        dpin: f[i + w.gIdIoDest] || "", pub: f[i + w.gIOPublic] === "1", label: unfield(f[i + w.gIOLibelle])
       });
     }
     if (!id) id = "#" + (++newCount);
@@ -236,17 +245,47 @@
     var t = "";
     try { t = e.dataTransfer.getData("text"); } catch (x) { t = ""; }
     if (!t) { try { t = w.top.gWDDValue || ""; } catch (x) { t = ""; } }
+    var r = w.gDivTab.getBoundingClientRect(), c = cell();
+    var at = { x: Math.floor((e.clientX - r.left) / c), y: Math.floor((e.clientY - r.top) / c) };
+    var res = /^RESS\^(:[^\^]+)$/.exec(String(t));
+    if (res && w.gDropURL) {
+      // A resource: the station answers with its block (WDropObj).
+      w.gDropAt = at;
+      var f = D.getElementById("WSchDropFrame");
+      if (!f) {
+        f = D.createElement("iframe");
+        f.id = "WSchDropFrame";
+        f.style.display = "none";
+        D.body.appendChild(f);
+      }
+      f.src = w.gDropURL + "?NOD=" + encodeURIComponent(res[1]);
+      return false;
+    }
     var m = /^RESS\^(\d+)$/.exec(String(t));
     if (!m) return false;
-    var r = w.gDivTab.getBoundingClientRect(), c = cell();
-    var o = w.WAddNewObj("", "", Math.floor((e.clientX - r.left) / c), Math.floor((e.clientY - r.top) / c),
-      4, 3, "", parseInt(m[1], 10), "", "", "F?", "");
+    var cls = parseInt(m[1], 10);
+    // The class's pins (gClassIO, from the page) let the new block be wired
+    // at once; the station makes it, and names it, when the drawing is posted.
+    var t = (w.gClassIO && w.gClassIO[cls]) || ["", 4, 3, "", "", "F?"];
+    show(w.WAddNewObj("", t[0], at.x, at.y, t[1] || 4, t[2] || 3, t[3], cls, "", t[4], t[5] || "F?", ""));
+    return false;
+  };
+  function show(o) {
     fit(o);
     drawObj(o);
     o.el.style.zIndex = 3;
     select(o);
     drawLinks();
-    return false;
+  }
+  // The block of a dropped resource, at the place of the drop; a resource
+  // drawn already is only selected. Its outputs can feed the blocks'
+  // inputs; the station keeps its place for the resource's own drawing.
+  w.WDropObj = function (id, pics, x, y, wd, ht, io, cls, url, label, caption, confirmText) {
+    if (!w.gCanEdit) return;
+    var known = byId(id);
+    if (known) { select(known); return; }
+    var at = w.gDropAt || { x: x, y: y };
+    show(w.WAddNewObj(id, pics, at.x, at.y, wd, ht, io, cls, url, label, caption, confirmText));
   };
   w.OnSelectObjHandler = function () { select(null); };
   w.OnKeyPressed = function (e) {

@@ -394,16 +394,17 @@ void TNodWebActBouton::EditRows() {
   TNodWebActTxtStat_::EditRows();
   THTMLBuffer* page = CurrentPageBuffer();
   if (page == nullptr) return;
-  WriteButtonActionRow(kTextActionType, PropertyNode(kBtnAction));
+  if (!(row_bits_ & kRowNoAction)) WriteButtonActionRow(kTextActionType, PropertyNode(kBtnAction));
   page->WritePropRowId(kTextWithoutBoard, kBtnNoCadre);
   page->WritePathPropRowId(kTextActIconURL, kBtnIcon, 35);
   page->WritePathPropRowId(kTextAlternedIcon, kBtnRollOver, 35);
-  page->WritePathPropRowId(kTextUrlDestination, kBtnURL, 35);
+  if (!(row_bits_ & kRowNoURL)) page->WritePathPropRowId(kTextUrlDestination, kBtnURL, 35);
   WriteTargetSelectRow(kTextActFrameLabel, kBtnFrame, this);
   if (frame_ != "_blank") return;
   page->WritePropInputRowId(kTextWinHeight, kBtnWinHeight, 10);
   page->WritePropInputRowId(kTextWinWidth, kBtnWinWidth, 10);
-  page->WriteNodRowId(kTextShowToolbar, PropertyNode(kBtnWinToolBar), false);
+  if (!(row_bits_ & kRowNoToolBar))
+    page->WriteNodRowId(kTextShowToolbar, PropertyNode(kBtnWinToolBar), false);
 }
 
 void WriteButtonActionSelect(TNod* property) {

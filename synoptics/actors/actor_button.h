@@ -77,11 +77,15 @@ class TNodWebActBouton : public TNodWebActTxtStat_ {
   std::string Clicked(uint16_t kind) override;
   void EditRows() override;
   uint8_t ButtonAction() const { return uint8_t(action_); }
+  const std::string& URL() const { return url_; }
+  const std::string& Frame() const { return frame_; }
 
  protected:
   TNodWebActBouton() = default;
 
- private:
+  // Rows a kind leaves out of the property page.
+  enum : uint8_t { kRowNoAction = 1, kRowNoURL = 2, kRowNoToolBar = 4 };
+  uint8_t row_bits_ = 0;
   int8_t action_ = 0;
   bool no_cadre_ = false;
   std::string icon_ = "/VIL0308";
@@ -92,6 +96,7 @@ class TNodWebActBouton : public TNodWebActTxtStat_ {
   std::string win_width_ = "300";
   bool win_toolbar_ = false;
 
+ private:
   static const TPropTable<TNodWebActBouton>& Props();
   std::string ClickScript() const;
 };

@@ -1,5 +1,6 @@
 #include "synoptics/actors/actors_registry.h"
 
+#include "synoptics/actors/actor_btn_agenda.h"
 #include "synoptics/actors/actor_button.h"
 #include "synoptics/actors/actor_link.h"
 #include "synoptics/actors/actor_lists.h"
@@ -18,6 +19,7 @@ void RegisterSynopticActorClasses() {
       &TNodWebActZoneLink::StaticClass(),
       &TNodWebActSignal::StaticClass(),
       &TNodWebActBouton::StaticClass(),
+      &TNodWebActBtnAgenda::StaticClass(),
       &TNodWebActNOD::StaticClass(),
       &TNodWebActRessourceList::StaticClass(),
       &TNodWebActRessListEtat::StaticClass(),

@@ -12,9 +12,13 @@
 #include "synoptics/editor/synoptic_editor.h"
 #include "synoptics/pages/synoptic_folder.h"
 #include "synoptics/pages/synoptic_page.h"
+#include "tree/groups/attribute_set.h"
+#include "tree/groups/groups_resources.h"
 #include "web/controls/grid.h"
+#include "web/pages/attrib_pages.h"
 #include "web/gui/web_styles.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/picture_path.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
@@ -129,7 +133,7 @@ void WritePropertiesSlide(TNodSynoptique& syn, THTMLBuffer& page) {
   page.WriteMarkup(
       "<table style=\"font-size:12px;font-weight:bold;color:#000000;table-layout:fixed; "
       "max-width: 99%;\"><tr><td>");
-  page.WriteNodInput(50, false, {}, false, {}, "max-width: 99%;", syn.PropertyNode(kSynPropPictURL));
+  WriteHtmlPicturePath(page, syn.PropertyNode(kSynPropPictURL), 50);
   page.WriteMarkup("</td></tr><tr><td>");
   page.WriteText(Text(kTextWholeBoard));
   page.WriteNodCheckBox(page.CanEdit, syn.PropertyNode(kSynPropPictStretch));
@@ -148,6 +152,12 @@ void WritePropertiesSlide(TNodSynoptique& syn, THTMLBuffer& page) {
   page.WriteNodCheckBox(page.CanEdit, &syn);
   page.WriteMarkup("</td></tr>");
   page.WritePropRowId(kTextSynAutoRefresh, kSynPropRefresh);
+  page.WriteMarkup("</table>");
+  WritePanelSection(page, Text(kTextGroups));
+  page.WriteMarkup("<table>");
+  HtmlAttribSetRow(page, AttribFamilyFolder(kAttribFamilyGroup),
+                   NodCast<TNodPropAttribSet>(syn.PropertyNode(kSynPropGroup)), page.CanEdit,
+                   kTextSynGroups, kTextConsultGroups, &syn);
   page.WriteMarkup("</table>");
   WritePanelSection(page, Text(kTextStyle));
   page.WriteMarkup("<table>");

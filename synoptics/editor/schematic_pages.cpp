@@ -11,12 +11,16 @@
 #include "kernel/lib/text_ops.h"
 #include "logic/blocks/fnct_base.h"
 #include "resources/ress_base.h"
+#include "resources/models/ress_model.h"
 #include "resources/ress_folder.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/editor/editor_ids.h"
 #include "synoptics/editor/schema_text.h"
+#include "synoptics/editor/schematic_trace.h"
 #include "synoptics/editor/schematic_view.h"
+#include "synoptics/pages/synoptic_page.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/root.h"
 #include "tree/values/pins.h"
 #include "web/gui/gui_menu.h"
 #include "web/gui/gui_node.h"
@@ -37,6 +41,8 @@ constexpr int32_t kArgEditVariantFnct = 0x212;
 constexpr int32_t kArgTreeFnct = 0x301;
 constexpr int32_t kArgTreeRess = 0x302;
 constexpr int32_t kArgLabels = 0x1000;
+// A resource dropped on the editor (see WriteDroppedResourcePage).
+constexpr int32_t kArgDropped = 0x1001;
 constexpr uint8_t kButtonPathKind = 6;
 constexpr uint8_t kButtonBack = 19;
 constexpr uint32_t kPicConception = 387257;
@@ -44,6 +50,10 @@ constexpr uint32_t kPicPathKind = 360076;
 constexpr uint32_t kPicGridEdit = 358544;
 constexpr uint32_t kPicGridColumn = 359765;
 constexpr uint32_t kPicGroup = 4272;
+constexpr uint32_t kPicTraceDigital = 2214237;
+constexpr uint32_t kPicAddTrace = 13694;
+constexpr uint32_t kPicCreateModel = 360142;
+constexpr int32_t kArgModelCreate = 1;
 constexpr size_t kClassTableMax = 100;
 
 // Calls of the side panel's slides: "MyCh." + the call, when the panel
@@ -92,6 +102,51 @@ const std::vector<TFnctClassEntry>& FnctClassTable() {
     return CompareTextLocale(GetLangText(a.Label), GetLangText(b.Label)) == kCompareSmaller;
   });
   return table;
+}
+
+// What a new block of a class shows before it is made: its size, pictures
+// and pins (taken once from a block made in a root of its own), so that a
+// block dropped from the palette can be wired before the drawing is posted.
+struct TFnctClassTemplate {
+  int32_t ClassId;
+  std::string Pictures;
+  int16_t Width;
+  int16_t Height;
+  std::string IO;
+  uint32_t Label;
+};
+
+const std::vector<TFnctClassTemplate>& FnctClassTemplates() {
+  static std::vector<TFnctClassTemplate> templates;
+  static bool made = false;
+  if (made) return templates;
+  made = true;
+  TNodRootPtr temp(static_cast<TNodRoot*>(TNod::Create(TNodRoot::StaticClass(), ":", nullptr)));
+  if (!temp) return templates;
+  for (const TFnctClassEntry& e : FnctClassTable()) {
+    TNod* block = TNod::Create(NodClassByID(e.ClassId), "F0001", temp.get());
+    auto* view = block != nullptr ? NodCast<TNodView>(block->PropertyNode(1)) : nullptr;
+    if (view != nullptr) {
+      TViewIconRecord rec;
+      view->IconRecord(rec);
+      const std::string pictures = IntToText(rec.Picture) + "|" + IntToText(rec.Picture2) + "|" +
+                                   IntToText(rec.Picture3) + "|" + IntToText(block->IconID()) + "|";
+      templates.push_back({e.ClassId, pictures, rec.Width, rec.Height, view->IOText(*view), rec.LabelId});
+    }
+    TNod::Free(block);
+  }
+  return templates;
+}
+
+void WriteClassTemplates(THTMLBuffer& page) {
+  page.AddScriptBlockLine("gClassIO={};");
+  for (const TFnctClassTemplate& t : FnctClassTemplates()) {
+    const std::string label = t.Label > 0 ? "|t>" + std::string(GetLangText(t.Label)) : std::string();
+    page.AddScriptBlockLine("gClassIO[" + IntToText(t.ClassId) + "]=[\"" + JSEscape(t.Pictures, false) +
+                            "\"," + IntToText(t.Width) + "," + IntToText(t.Height) + ",\"" + t.IO +
+                            "\",\"" + JSEscape(label, false) + "\",\"" +
+                            JSEscape(GetLangText(t.Label), false) + "\"];");
+  }
 }
 
 void WriteTreePage(TNodViewRess& view, THTMLBuffer& page, int32_t arg) {
@@ -201,10 +256,21 @@ void WriteViewPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg) {
   TNod* owner = view.Owner();
   page.Clear();
   const std::string selected = view.RelativePath(owner);
-  if (page.CanEdit)
+  if (page.CanEdit) {
     page.AddTitleButton(kPicConception, Text(kTextResourceConception),
                         "VUMO.H.setUrl(top.WMain.IFViewSchema.document,'" +
                             JSEscapeUrl(NodPathURL(&view, kArgEditOpen)) + "');");
+    TRessTraceSettings settings;
+    if (auto* ress = NodCast<TNodRess>(owner); ress != nullptr && ress->TraceSettings(settings)) {
+      // Adding changes the tree: the link carries the session's token.
+      std::string url = NodPathURL(&view, kArgEditTrace);
+      if (page.SessionId != 0) url += "?" + QueryPair(kSessionTokenKey, page.SessionToken());
+      page.AddTitleButton(settings.Kind == 1 || settings.Kind == 2 ? kPicTraceDigital : kPicAddTrace,
+                          Text(kTextAddTrace),
+                          "VUMO.H.setUrl(top.WMain.IFViewSchema.document,'" + JSEscapeUrl(url) +
+                              "');");
+    }
+  }
   // The side panel is there only inside the frameset.
   page.AddOnLoadLine(kChoiceGuard + SlideOpenScript("", "",
                                      JSEscape(Text((arg & 0xFF0F) == kArgEditVariant ? kTextSchemasList
@@ -214,6 +280,17 @@ void WriteViewPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg) {
   page.BeginForm(FormTitle(owner), owner->IconID(), false, true, Bit(kActionRefresh) | Bit(kActionBack),
                  arg, &view);
   WriteGridAndScripts(view, page, false, selected);
+}
+
+// Opens the models folder's page that makes a model of the owner.
+void WriteCreateModelButton(THTMLBuffer& page, TNod& owner) {
+  TNodFolderRessModel* models = TNodFolderRessModel::Instance();
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (models == nullptr || folder == nullptr || !owner.IsWithin(folder)) return;
+  const std::string url =
+      NodPathURL(models, kArgModelCreate) + "?" + QueryPair("NOD", folder->RelativePathTo(&owner));
+  page.AddTitleButton(kPicCreateModel, Text(kTextCreateModel),
+                      OpenSubWindowScript(JSEscapeUrl(url), "WMain", 750, 150, true, false));
 }
 
 void WriteEditPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg, const std::string& selected) {
@@ -236,6 +313,7 @@ void WriteEditPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg, const std
         page.SetKillConfNode(ress);
     }
   }
+  if (owner != nullptr && !owner->IsFixed()) WriteCreateModelButton(page, *owner);
   page.AddOnLoadLine(kChoiceGuard + SlideAddGroupScript("", JSEscape(caption, false),
                                                         JSEscape(caption, false),
                                                         JSEscapeUrl(NodPathURL(&view, tree_arg)),
@@ -245,6 +323,8 @@ void WriteEditPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg, const std
   if (may_delete) actions |= Bit(kActionDelete);
   page.BeginForm(FormTitle(owner), owner->IconID(), false, true, actions, arg, &view);
   page.WriteMarkup("<input type=\"hidden\" name=\"Blob\" value=\"\">");
+  WriteClassTemplates(page);
+  page.AddScriptBlockLine("gDropURL=\"" + JSEscapeUrl(NodPathURL(&view, kArgDropped)) + "\";");
   WriteGridAndScripts(view, page, true, selected);
 }
 
@@ -271,8 +351,27 @@ void TNodViewRess::WriteLabelsPage(THTMLBuffer& page) {
     if (auto* v = NodCast<TNodView>(c->PropertyNode(1))) v->WritePinLabels(page, *this);
 }
 
+void TNodViewRess::WriteDroppedResourcePage(THTMLBuffer& page) {
+  page.Clear();
+  page.BeginPage("", 0, false, kHeadKind);
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  std::string path;
+  if (!page.CanEdit || folder == nullptr || !page.GetQueryParam("NOD", path) || path.empty()) return;
+  // Another resource of the resource folder that the user may see.
+  auto* other = NodCast<TNodRess>(folder->FindByPath(path));
+  if (other == nullptr || other == Owner() || !other->IsWithin(folder) ||
+      page.UserLevel < other->ViewLevel())
+    return;
+  if (auto* v = NodCast<TNodView>(other->PropertyNode(1)))
+    v->WriteAddObjScriptAt(page, *this, v->X(), v->Y(), "parent.WDropObj");
+}
+
 void TNodViewRess::HtmlPage(THTMLBuffer& page) {
   int32_t arg = page.Arg;
+  if (arg == kArgDropped) {
+    WriteDroppedResourcePage(page);
+    return;
+  }
   if (arg == kArgLabels) {
     WriteLabelsPage(page);
     return;
@@ -311,7 +410,13 @@ void TNodViewRess::HtmlPage(THTMLBuffer& page) {
       }
     }
   }
-  if (arg == kArgEditTrace) arg = kArgEdit;
+  if (arg == kArgEditTrace) {
+    // A trace block is added for an editor whose link carried the token.
+    auto* ress = NodCast<TNodRess>(owner);
+    if (ress != nullptr && page.CanEdit && SynopticClickAllowed(page)) AddResourceTrace(*ress);
+    page.DeleteQueryParam(kSessionTokenKey);
+    arg = kArgEdit;
+  }
   if ((arg & 0xFF00) == kArgEdit && !page.CanEdit) arg = kArgView;
   page.Arg = arg;
   if (arg == kArgView) {

@@ -189,6 +189,118 @@ TEST_F(SchematicTest, ANewBlockIsWiredUnderItsRealName) {
   EXPECT_EQ(in->Link()->Target(), made->ChildByName("Out"));
 }
 
+// A label's "|" and "%" travel inside the "|"-separated records as "%7C"
+// and "%25"; a label posted with them is kept as typed.
+TEST_F(SchematicTest, PinLabelsWithBarsKeepTheRecordsWhole) {
+  Apply("<SCV>" + Object(".", 10, 12, 62, "") +
+        Object(".FNCT.F0001", 3, 4, 321, ".In,1,136,,,1,a|b%7C") +
+        Object(".FNCT.F0002", 3, 9, 321, "") + "</SCV>");
+  auto* in = NodCast<TNodPropIO>(a->ChildByName("In"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(NodPinLabelText(in), "a|b%7C");
+  const std::string io = ViewOf(a)->IOText(*view);
+  EXPECT_NE(io.find(".In|1|136|||1|a%7Cb%257C"), std::string::npos) << io;
+  size_t bars = 0;
+  for (char c : io) bars += c == '|';
+  // Seven fields per pin record.
+  const size_t pins = ViewOf(a)->PinRecords(*view).size();
+  EXPECT_EQ(bars + 1, pins * 7) << io;
+}
+
+// The editor gives the script each palette class's pins, so that a block
+// just dropped can be wired before the drawing is posted.
+TEST_F(SchematicTest, TheEditPageGivesThePinsOfEveryPaletteClass) {
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.UserLevel = 4;
+  page.CanEdit = true;
+  SetCurrentPageBuffer(&page);
+  page.Arg = 513;
+  page.PageNode = page.FormNode = view;
+  view->HtmlPage(page);
+  page.EndPage();
+  const std::string out(page.View());
+  const std::string io = ViewOf(a)->IOText(*ViewOf(a));
+  const std::string line = "gClassIO[" + std::to_string(a->ClassID()) + "]=[";
+  const size_t at = out.find(line);
+  ASSERT_NE(at, std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(out.find("\"" + io + "\"", at), std::string::npos) << io;
+  // Only the editor has them.
+  page.Clear();
+  page.TBuffer::Clear();
+  page.Arg = 256;
+  view->HtmlPage(page);
+  page.EndPage();
+  EXPECT_EQ(std::string(page.View()).find("gClassIO["), std::string::npos);
+  SetCurrentPageBuffer(nullptr);
+}
+
+// Another resource dropped on the editor: the station hands the script its
+// block (for an editor, for a resource of the folder other than the
+// drawing's own); a block's input then takes its output, and the drawings
+// show it in a column on the right. Its own place is not touched.
+TEST_F(SchematicTest, ADroppedResourceFeedsABlockAndIsDrawnBesideIt) {
+  TNod* other = NewRess();
+  ASSERT_NE(other, nullptr);
+  TNod* out = other->AddChild(TNodPropIOOutAnalog::StaticClass(), "Out", true);
+  ASSERT_NE(out, nullptr);
+  NodCast<TNodPropIO>(out)->SetEnabled(true);
+  const std::string id = ress->RelativePathTo(other);
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.UserLevel = 4;
+  page.CanEdit = true;
+  SetCurrentPageBuffer(&page);
+  const auto ask = [&](std::string_view query, bool edit) {
+    page.Clear();
+    page.TBuffer::Clear();
+    ClearScriptSlots();
+    page.CanEdit = edit;
+    page.Arg = 0x1001;
+    page.QueryText = std::string(query);
+    page.PageNode = page.FormNode = view;
+    view->HtmlPage(page);
+    page.EndPage();
+    return std::string(page.View());
+  };
+  const std::string nod = "NOD=" + other->FullPath() + "&";
+  std::string answer = ask(nod, true);
+  EXPECT_NE(answer.find("parent.WDropObj(\"" + id + "\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find(".Out|"), std::string::npos);
+  EXPECT_EQ(ask(nod, false).find("WDropObj("), std::string::npos);
+  EXPECT_EQ(ask("NOD=" + ress->FullPath() + "&", true).find("WDropObj("), std::string::npos);
+  EXPECT_EQ(ask("NOD=:brix&", true).find("WDropObj("), std::string::npos);
+  ViewOf(other)->SetText("7|8");
+  // The drawing posted with the other resource's block: b's input takes
+  // its output; the other resource's place stays its own.
+  Apply("<SCV>" + Object(".", 10, 12, 62, "") + Object(".FNCT.F0001", 3, 4, 321, "") +
+        Object(".FNCT.F0002", 3, 9, 321, ".In,1,136," + id + ",.Out,0,") +
+        Object(id, 40, 30, 990, ".Out,1,258,,,0,") + "</SCV>");
+  auto* in = NodCast<TNodPropIOIn>(b->ChildByName("In"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->Link()->Target(), out);
+  EXPECT_EQ(ViewOf(other)->AsText(), "7|8");
+  // The editor draws it on the right, under the top.
+  page.Clear();
+  page.TBuffer::Clear();
+  ClearScriptSlots();
+  page.CanEdit = true;
+  page.Arg = 513;
+  page.QueryText.clear();
+  view->HtmlPage(page);
+  page.EndPage();
+  const std::string edit(page.View());
+  TViewIconRecord rec;
+  ViewOf(other)->IconRecord(rec);
+  EXPECT_NE(edit.find("WAddNewObj(\"" + id + "\",\"" ), std::string::npos);
+  EXPECT_NE(edit.find("\"," + std::to_string(TNodViewRess::GridWidth() - rec.Width - 2) + ",0," +
+                      std::to_string(rec.Width)),
+            std::string::npos)
+      << edit.substr(edit.find("WAddNewObj(\"" + id));
+  EXPECT_NE(edit.find("gDropURL=\""), std::string::npos);
+  SetCurrentPageBuffer(nullptr);
+}
+
 // The edit page refuses a drawing that did not arrive whole: no block of
 // the folder is deleted.
 TEST_F(SchematicTest, TheEditPageAppliesOnlyWholeDrawings) {

@@ -12,6 +12,7 @@
 #include "synoptics/editor/schema_text.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/system_children.h"
+#include "tree/values/links.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -31,6 +32,21 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 }
 
 int Side(int32_t type) { return type & 15; }
+
+// A label inside the "|"-separated records: "%" and "|" written as "%25"
+// and "%7C" (the schematic script reads them back).
+std::string LabelField(std::string_view label) {
+  std::string out;
+  for (char c : label) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '|')
+      out += "%7C";
+    else
+      out += c;
+  }
+  return out;
+}
 
 TNodView* ViewOf(TNod* node) {
   return node != nullptr ? NodCast<TNodView>(node->PropertyNode(1)) : nullptr;
@@ -133,7 +149,7 @@ std::string TNodView::IOText(const TNodView& r) const {
     // Paths and labels are node texts inside a script string.
     out += JSEscape(p.Id, false) + "|" + IntToText(p.Position) + "|" + IntToText(p.Type) + "|" +
            JSEscape(p.DestObject, false) + "|" + JSEscape(p.DestPin, false) + "|" +
-           (p.Public ? "1" : "0") + "|" + JSEscape(p.Label, false);
+           (p.Public ? "1" : "0") + "|" + JSEscape(LabelField(p.Label), false);
   }
   return out;
 }
@@ -179,6 +195,11 @@ void AssignPinPositions(std::vector<TPinRecord>& records) {
 }
 
 void TNodView::WriteAddObjScript(THTMLBuffer& page, const TNodView& r) {
+  WriteAddObjScriptAt(page, r, x_, y_, "WAddNewObj");
+}
+
+void TNodView::WriteAddObjScriptAt(THTMLBuffer& page, const TNodView& r, uint16_t x, uint16_t y,
+                                   std::string_view call) {
   TViewIconRecord rec;
   IconRecord(rec);
   if (rec.ClassId == 0) return;
@@ -194,8 +215,8 @@ void TNodView::WriteAddObjScript(THTMLBuffer& page, const TNodView& r) {
               IntToText(owner->IconID()) + "|";
   std::string label;
   if (rec.LabelId > 0) label = "|t>" + std::string(GetLangText(rec.LabelId));
-  page.AddOnLoadLine("WAddNewObj(\"" + JSEscape(r.RelativePath(owner), false) + "\",\"" +
-                     JSEscape(pictures, false) + "\"," + IntToText(x_) + "," + IntToText(y_) +
+  page.AddOnLoadLine(std::string(call) + "(\"" + JSEscape(r.RelativePath(owner), false) + "\",\"" +
+                     JSEscape(pictures, false) + "\"," + IntToText(x) + "," + IntToText(y) +
                      "," + IntToText(rec.Width) + "," + IntToText(rec.Height) + ",\"" +
                      IOText(r) + "\"," + IntToText(owner->ClassID()) + ",\"" +
                      JSEscapeUrl(NodPathURL(owner, 0)) + "\",\"" + JSEscape(label, false) +
@@ -290,8 +311,31 @@ void TNodViewRess::WriteAllObjects(THTMLBuffer& page) {
   auto* ress = NodCast<TNodRess>(Owner());
   TNod* fnct = ress != nullptr ? ress->FnctFolder() : nullptr;
   if (fnct == nullptr) return;
-  for (TNod* c = fnct->FirstChild(); c != nullptr; c = c->NextSibling())
+  std::vector<TNodRess*> sources;
+  for (TNod* c = fnct->FirstChild(); c != nullptr; c = c->NextSibling()) {
     if (TNodView* v = ViewOf(c)) v->WriteAddObjScript(page, *this);
+    for (TNod* pin = c->FirstChild(); pin != nullptr; pin = pin->NextSibling()) {
+      auto* in = NodCast<TNodPropIOIn>(pin);
+      TNodLinkRCplDyn* link = in != nullptr ? in->Link() : nullptr;
+      TNod* source = link != nullptr ? link->Target() : nullptr;
+      auto* other = source != nullptr ? NodCast<TNodRess>(source->Parent()) : nullptr;
+      if (other != nullptr && other != ress &&
+          std::find(sources.begin(), sources.end(), other) == sources.end())
+        sources.push_back(other);
+    }
+  }
+  // Another resource keeps its place for its own drawing: here it stands in
+  // a column on the right, one under the other.
+  int32_t top = 0;
+  for (TNodRess* other : sources) {
+    TNodView* v = ViewOf(other);
+    if (v == nullptr) continue;
+    TViewIconRecord rec;
+    v->IconRecord(rec);
+    const int32_t x = std::max<int32_t>(0, GridWidth() - rec.Width - 2);
+    v->WriteAddObjScriptAt(page, *this, uint16_t(x), uint16_t(top), "WAddNewObj");
+    top += rec.Height + 2;
+  }
 }
 
 // ---- applying a drawing --------------------------------------------------------------------

@@ -66,6 +66,9 @@ class TNodView : public TRessView {
   virtual void IconRecord(TViewIconRecord& out) const { out = {}; }
   // The onLoad call that draws the block in the page of the view r.
   void WriteAddObjScript(THTMLBuffer& page, const TNodView& r);
+  // The same call to the script function call, with the block at (x, y).
+  void WriteAddObjScriptAt(THTMLBuffer& page, const TNodView& r, uint16_t x, uint16_t y,
+                           std::string_view call);
   // The node's path from the owner (from the view itself without owner).
   std::string RelativePath(const TNod* node) const;
   // The resource or block whose view this is; the view itself otherwise.
@@ -107,7 +110,12 @@ class TNodViewRess : public TNodView {
   // places, pin marks, labels and links. selected gets the id of a block
   // made here.
   void ApplySchema(const std::vector<TSchemaObject>& objects, std::string& selected);
+  // The resource's block, its function blocks, then the other resources
+  // whose pins the blocks' inputs take (in a column on the right).
   void WriteAllObjects(THTMLBuffer& page);
+  // The answer to a resource dropped on the editor (argument 0x1001, "NOD"
+  // its path): a page that hands the script that resource's block.
+  void WriteDroppedResourcePage(THTMLBuffer& page);
   void WriteLabelsPage(THTMLBuffer& page);
   static int16_t GridWidth();
   static int16_t GridHeight();

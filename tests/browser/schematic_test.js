@@ -2,11 +2,15 @@
 // GUI frameset, the resource's view shows its block; the editor's class tree
 // (in the side panel) gives two blocks dropped on the grid, Validate makes
 // them; a click on an input pin and one on an output pin wire them, and
-// after Validate the tree holds the link (the view's pin records say so).
-// Started by browser_station_runner --analog-point=P1 (BRIXY_HTTP_PORT).
+// after Validate the tree holds the link (the view's pin records say so); a
+// block just dropped is wired before Validate; "Add a Trace" makes a trace
+// block of the point; a resource dropped from the resource tree feeds a
+// block's input; "Create a model" opens the models folder's form.
+// Started by browser_station_runner --analog-point=P1 --resource=559:P2
+// (BRIXY_HTTP_PORT).
 "use strict";
 
-const { assert, run, logIn, stationPage, closeBrowser, frameAt, shot, frameMatching,
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, frameAt, shot, frameMatching,
   dragMouse } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -90,6 +94,87 @@ const tests = [
       "F0002's input linked to F0001");
     await view.locator("svg polyline").first().waitFor({ state: "attached" });
     await shot(p, "schematic_linked.png");
+  }],
+
+  ["a block dropped from the palette is wired before Validate", async (s) => {
+    const p = s.page;
+    const edit = await openEditor(s);
+    const choice = await frameAt(p, "WChoice", /./);
+    await choice.goto(`${BASE}${s.prefix}/brix/RESS/P1/View-769`);
+    const tree = await frameMatching(p, /\/View-769$/);
+    await tree.locator("img.WTreeMark").first().click();
+    const row = tree.locator("tr[draggable=true] td[style*='padding-left: 16px']").first();
+    await row.waitFor({ state: "visible" });
+    const grid = await edit.locator("#GrilleTab").boundingBox();
+    const src = await row.boundingBox();
+    await dragMouse(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
+      { x: grid.x + 60 * 10 + 5, y: grid.y + 8 * 10 + 5 });
+    // The new block shows its class's pins at once.
+    const made = edit.locator("div.WSchObj[data-id='#1']");
+    await made.locator("div.WSchIn").first().waitFor();
+    await made.locator("div.WSchIn").first().click();
+    await edit.locator("div.WSchObj[data-id='.FNCT.F0001'] div.WSchOut").first().click();
+    await shot(p, "schematic_new_wired.png");
+    const view = await validate(s, edit);
+    const html = await view.content();
+    assert(/WAddNewObj\("\.FNCT\.F0003",[^\n]*\|\.FNCT\.F0001\|\.\w+\|/.test(html),
+      "the new block's input linked to F0001");
+  }],
+
+  ["a resource dropped from the resource tree feeds a block's input", async (s) => {
+    const p = s.page;
+    const edit = await openEditor(s);
+    const choice = await frameAt(p, "WChoice", /./);
+    await choice.goto(`${BASE}${s.prefix}/brix/RESS/P1/View-770`);
+    const tree = await frameMatching(p, /\/View-770$/);
+    const row = tree.locator("tr[draggable=true]", { hasText: /^\s*P2\s*$/ }).first();
+    await row.waitFor({ state: "visible" });
+    const grid = await edit.locator("#GrilleTab").boundingBox();
+    const src = await row.boundingBox();
+    await dragMouse(p, { x: src.x + src.width / 2, y: src.y + src.height / 2 },
+      { x: grid.x + 2 * 10 + 5, y: grid.y + 16 * 10 + 5 });
+    const other = edit.locator("div.WSchObj", { hasText: "P2" });
+    await other.locator("div.WSchOut").first().waitFor();
+    await edit.locator("div.WSchObj[data-id='.FNCT.F0001'] div.WSchIn").first().click();
+    await other.locator("div.WSchOut").first().click();
+    await shot(p, "schematic_resource_dropped.png");
+    const view = await validate(s, edit);
+    const html = await view.content();
+    assert(/WAddNewObj\("\.FNCT\.F0001",[^\n]*\|[^|"]*P2\|\.\w+\|/.test(html),
+      "F0001's input takes P2's output");
+    // The view draws P2 beside the blocks, with the link.
+    await view.locator("div.WSchObj", { hasText: "P2" }).waitFor();
+    await shot(p, "schematic_resource_linked.png");
+  }],
+
+  ["Add a Trace makes a trace block of the point", async (s) => {
+    const p = s.page;
+    const view = await frameMatching(p, /\/View-(256|513)$/);
+    await Promise.all([
+      view.waitForNavigation(),
+      view.locator("img[src*='2214237']").first().click(),
+    ]);
+    const edit = await frameMatching(p, /\/View-515(\?|$)/);
+    await edit.waitForFunction(() => window.gCanEdit === true);
+    const html = await edit.content();
+    assert(/WAddNewObj\("\.FNCT\.F0004",[^\n]*\.In\|\d+\|136\|[^|]*\|\.Output\|[^\n]*,609,/.test(html),
+      "an analog trace block recording the point's output");
+    await edit.locator("div.WSchObj[data-id='.FNCT.F0004']").waitFor();
+    await shot(p, "schematic_trace.png");
+    // A link without the session's token adds nothing.
+    const bare = await p.request.get(`${BASE}${s.prefix}/brix/RESS/P1/View-515`);
+    assert(!/\.FNCT\.F0005/.test(await bare.text()), "no trace block from a bare link");
+    s.edit = edit;
+  }],
+
+  ["Create a model opens the models folder's form for the point", async (s) => {
+    const p = s.page;
+    await s.edit.locator("img[src*='360142']").first().click();
+    const form = await frameMatching(p, /\/System\/RModel-1\?NOD=/);
+    const label = form.locator("input[name=C_00000000]");
+    await label.waitFor();
+    assertEqual(await label.inputValue(), "P1", "the form is the point's");
+    await shot(p, "schematic_create_model.png");
   }],
 ];
 

@@ -327,6 +327,43 @@ const tests = [
     await p.evaluate(() => VUMO.H.setUrl(document, "/fixture/landing"));
     await p.waitForSelector("#landed");
   }],
+
+  ["the synoptic view layer animates each state effect by its phase", async ({ page: p, base, server }) => {
+    const spans = ["F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"]
+      .map((f) => `<span id="${f}" data-wflash="${f}" data-wflashrun="Fx">${f}</span>`).join("");
+    server.add("view", page({
+      title: "View",
+      body: `${spans}<span id="none" data-wflash="">x</span>` +
+        '<script type="text/javascript" src="/WEB/LIB.js-148735"></script>',
+    }));
+    await p.goto(`${base}/fixture/view`);
+    await p.waitForFunction(() => typeof DFLR === "function");
+    // The four phases in one run of the page's thread (the 250 ms timer
+    // cannot come between them).
+    const seen = await p.evaluate(() => {
+      const out = [];
+      for (let phase = 0; phase < 4; phase++) {
+        gFlashCpt = (phase + 3) % 4;
+        DFLR();
+        const st = (id) => document.getElementById(id).style;
+        out.push([st("F1").visibility, st("F2").visibility, st("F3").visibility, st("F4").opacity,
+          st("F5").filter, st("F6").borderStyle, st("F7").borderStyle, st("F8").borderColor,
+          document.getElementById("F6").getAttribute("data-wflashrun"), st("none").visibility]);
+      }
+      return out;
+    });
+    assertEqual(seen.map((r) => r.slice(0, 3)), [
+      ["visible", "hidden", "hidden"], ["visible", "visible", "visible"],
+      ["hidden", "visible", "hidden"], ["hidden", "visible", "visible"]], "F1, F2, F3 by phase");
+    assertEqual(seen.map((r) => r[3]), ["1", "0.8", "0.6", "0.3"], "F4 opacity");
+    assertEqual(seen.map((r) => r[4].replace("invert(100%)", "invert(1)")),
+      ["", "invert(1)", "invert(1)", "invert(1)"], "F5 inversion");
+    assertEqual(seen.map((r) => r[5]), ["dotted", "dashed", "solid", "dashed"], "F6 border");
+    assertEqual(seen.map((r) => r[6]), ["solid", "ridge", "solid", "ridge"], "F7 border");
+    assertEqual(seen.map((r) => r[7]), ["white", "white", "red", "red"], "F8 colour");
+    assertEqual(seen[0][8], "F6", "set up once for its effect");
+    assertEqual(seen.map((r) => r[9]), ["", "", "", ""], "an empty effect is left alone");
+  }],
 ];
 
 async function setup() {

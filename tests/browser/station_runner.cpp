@@ -17,7 +17,10 @@
 // --flash-file=NAME:PATH puts the file at PATH into the flash store as NAME. With
 // --synoptic it holds the synoptic page :brix.SYN.SYN_1 (refresh 1 s) with a
 // text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
-// O1 and an input I2 on the number :brix.PUB.Level. With --sprites the
+// O1 and an input I2 on the number :brix.PUB.Level, a drop-down L1, a signal
+// S1 on the Boolean :brix.PUB.Flag and an agenda button A1 of the resource
+// folder; the user "Oper" (password "oper2", level 2) views the page
+// through its group 0. With --sprites the
 // resource folder holds resources whose sprites draw several families
 // (SpriteFixture below) and the synoptic page :brix.SYN.SYN_S a resource
 // list L1 over them. With --status the resource folder holds the analog
@@ -46,6 +49,11 @@
 #include "resources/ress_folder.h"
 #include "web/controls/actor_controls.h"
 #include "tree/core/class_registry.h"
+#include "tree/users/rights_set.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "synoptics/actors/actor_btn_agenda.h"
+#include "synoptics/actors/actor_button.h"
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_lists.h"
 #include "synoptics/actors/actor_nod.h"
@@ -98,6 +106,28 @@ bool AddSynopticFixture(TNodRoot& root) {
   list->SetChildBoolean(14, true);
   list->PropertyNode(15)->SetText("Stop=0|Run=1|Auto=2");
   list->SetChildText(16, "0");
+  // A signal that toggles the Boolean :brix.PUB.Flag, and an agenda button
+  // of the resource folder.
+  TNod* flag = pub->AddChild(TNodVarBoolean::StaticClass(), "Flag", true);
+  TNod* signal = syn->AddChild(TNodWebActSignal::StaticClass(), "S1", true);
+  TNod* agenda = syn->AddChild(TNodWebActBtnAgenda::StaticClass(), "A1", true);
+  if (flag == nullptr || signal == nullptr || agenda == nullptr) return false;
+  signal->SetChildLong(6, 220);
+  signal->PropertyNode(14)->PropertyNode(1)->SetText(flag->FullPath());
+  agenda->SetChildLong(6, 260);
+  agenda->SetChildText(25, "2");
+  agenda->SetChildText(26, ":brix.RESS");
+  // The operator "Oper" (level 2, below the edit level of the page and of
+  // its variables) views the page through the group they share.
+  TNodFolderUser* users = TNodFolderUser::Instance();
+  TNodUser* oper = users != nullptr ? users->GetOrCreateUser("Oper", 2, false) : nullptr;
+  if (oper == nullptr || !oper->SetPassword("oper2")) return false;
+  oper->SetBoolean(true);
+  auto* seen = NodCast<TNodPropAttribSet>(oper->PropertyNode(kUserPropGroupView));
+  auto* shown = NodCast<TNodPropAttribSet>(syn->PropertyNode(kSynPropGroup));
+  if (seen == nullptr || shown == nullptr) return false;
+  seen->StoreSet(AttribSetOnly(0));
+  shown->StoreSet(AttribSetOnly(0));
   return true;
 }
 

@@ -1,8 +1,11 @@
 // The synoptic editor in a real browser: the editor frameset of the page
 // SYN_1; an actor class dragged from the panel's class tree and dropped on
-// the page makes an actor where it fell; in the design layer a drag moves
+// the page makes an actor where it fell; the properties slide has the
+// Groups row and the picture picker; in the design layer a drag moves
 // it and the panel's Validate posts the new place, which a reload shows
-// kept; a post without the session's token changes nothing.
+// kept; a post without the session's token changes nothing; a viewer
+// (level 2, below the page's edit level) gets the page and its posts
+// change nothing.
 // Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
 // console error fails the test.
 "use strict";
@@ -42,8 +45,31 @@ const tests = [
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
     s.panel = await frameMatching(p, /\/brix\/SYN\/SYN_1-8$/);
     const boxes = await actorBoxes(s.layout);
-    assertEqual(Object.keys(boxes).length, 5, "the fixture's actors");
+    assertEqual(Object.keys(boxes).length, 7, "the fixture's actors");
     await shot(p, "synoptic_editor.png");
+  }],
+
+  ["the properties slide has the Groups row and the picture picker", async (s) => {
+    const p = s.page;
+    await showPanel(p);
+    const slides = s.panel.locator("tr[onclick*='WMSlideOnClickHandler']");
+    await slides.nth(1).click();
+    const picture = s.panel.locator("input[name=':brix.SYN.SYN_1.PictURL']");
+    await picture.waitFor({ state: "visible" });
+    const text = (await s.panel.locator("body").innerText()).replace(/\u00a0/g, " ");
+    assert(/Groupes de consultation des synoptiques|Synoptics Consulting Groups/.test(text),
+      "the Groups row");
+    // The icon beside the input opens the picture explorer.
+    const icon = s.panel.locator("img[src*='159650'].WDDIconDrop");
+    assertEqual(await icon.count(), 1, "the picture explorer's icon");
+    await shot(p, "synoptic_editor_properties.png");
+    const [popup] = await Promise.all([s.context.waitForEvent("page"), icon.click()]);
+    await popup.waitForLoadState("load");
+    assert(/\/brix\/\w+-7\?/.test(popup.url()), `the picture explorer: ${popup.url()}`);
+    await popup.close();
+    // The slide of the actor classes is the last one; the next test opens it.
+    await showPanel(p);
+    await slides.nth(1).click();
   }],
 
   ["a class dragged from the tree makes an actor where it is dropped", async (s) => {
@@ -66,8 +92,8 @@ const tests = [
     ]);
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
     const boxes = await actorBoxes(s.layout);
-    const made = boxes.C_00020006;
-    assert(made, `a sixth actor: ${JSON.stringify(boxes)}`);
+    const made = boxes.C_00020008;
+    assert(made, `an eighth actor: ${JSON.stringify(boxes)}`);
     assert(Math.abs(made.left - 300) <= 2 && Math.abs(made.top - 250) <= 2,
       `at the drop: ${JSON.stringify(made)}`);
     await shot(p, "synoptic_editor_dropped.png");
@@ -82,10 +108,10 @@ const tests = [
       s.panel.locator("img[src*='148569']").first().click(),
     ]);
     const design = await frameMatching(p, /\/brix\/SYN\/SYN_1-4$/);
-    const actor = design.locator("#C_00020006");
+    const actor = design.locator("#C_00020008");
     const b = await actor.boundingBox();
     await dragMouse(p, { x: b.x + 5, y: b.y + 5 }, { x: b.x + 5 + 40, y: b.y + 5 + 30 });
-    const value = await design.evaluate(() => document.getElementById("C_00010006").value);
+    const value = await design.evaluate(() => document.getElementById("C_00010008").value);
     assert(/^280\.340\.\d+\.\d+$/.test(value), `the position carried: ${value}`);
     // Validate (the panel's title action 12) posts the layer, then reloads.
     await showPanel(p);
@@ -96,7 +122,7 @@ const tests = [
     await p.reload();
     s.layout = await frameMatching(p, /\/brix\/SYN\/SYN_1-3$/);
     s.panel = await frameMatching(p, /\/brix\/SYN\/SYN_1-8$/);
-    const moved = (await actorBoxes(s.layout)).C_00020006;
+    const moved = (await actorBoxes(s.layout)).C_00020008;
     assertEqual(`${moved.top}.${moved.left}`, "280.340", "the new place after a reload");
     await shot(p, "synoptic_editor_moved.png");
   }],
@@ -110,7 +136,36 @@ const tests = [
     assertEqual(r.status(), 200, "the post answered");
     await s.page.reload();
     s.layout = await frameMatching(s.page, /\/brix\/SYN\/SYN_1-3$/);
-    assertEqual(Object.keys(await actorBoxes(s.layout)).length, 6, "no seventh actor");
+    assertEqual(Object.keys(await actorBoxes(s.layout)).length, 8, "no ninth actor");
+  }],
+
+  ["a viewer gets the page, not the editor, and its drops make nothing", async (s) => {
+    const q = await s.context.newPage();
+    const prefix = await logIn(q, BASE, "Oper", "oper2");
+    await q.goto(`${BASE}${prefix}/brix/SYN/SYN_1-1`);
+    // The viewing page: its view layer, no panel and no layout layer.
+    await frameMatching(q, /\/brix\/SYN\/SYN_1-5$/);
+    assert(!q.frames().some((f) => /SYN_1-[238]$/.test(f.url())), "no editor frame");
+    // A drop posted with the viewer's own token.
+    await q.goto(`${BASE}${prefix}/brix/SYN/SYN_1-5`);
+    const token = await q.evaluate(() => document.querySelector("input[name=VTOK]").value);
+    for (const arg of [2, 3, 4]) {
+      const status = await q.evaluate(async ([url, tok]) => {
+        const r = await fetch(url, {
+          method: "POST",
+          headers: { "Content-Type": "application/x-www-form-urlencoded" },
+          body: `BP_13=10.10.30.30.531&C_00010001=300.300.30.30&VTOK=${tok}`,
+        });
+        return r.status;
+      }, [`${prefix}/brix/SYN/SYN_1-${arg}`, token]);
+      assertEqual(status, 200, `the viewer's post to argument ${arg}`);
+    }
+    await q.close();
+    await s.page.reload();
+    s.layout = await frameMatching(s.page, /\/brix\/SYN\/SYN_1-3$/);
+    const boxes = await actorBoxes(s.layout);
+    assertEqual(Object.keys(boxes).length, 8, "no actor made by the viewer");
+    assert(boxes.C_00020001.top !== 300, "the first actor not moved");
   }],
 ];
 

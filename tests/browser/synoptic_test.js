@@ -3,7 +3,9 @@
 // posted to the station within the refresh period (1 s); a value typed into
 // an input actor reaches its variable, which the page's text actor shows,
 // and the other inputs, untouched, write nothing back; a drop-down posts its
-// choice as soon as it is chosen.
+// choice as soon as it is chosen; a signal toggles its variable; the agenda
+// button opens the agendas of its folder in a new window; a viewer below the
+// variables' edit level changes nothing.
 // Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
 // console error fails the test.
 "use strict";
@@ -18,7 +20,8 @@ const BASE = `http://127.0.0.1:${PORT}`;
 async function viewLayer(p, timeout = 15000) {
   const end = Date.now() + timeout;
   for (;;) {
-    const f = p.frames().find((x) => /\/brix\/SYN\/SYN_1-5/.test(x.url()));
+    // Argument 7 (an actor's command) is answered with the view layer too.
+    const f = p.frames().find((x) => /\/brix\/SYN\/SYN_1-[57]/.test(x.url()));
     if (f) {
       await f.waitForLoadState("load");
       return f;
@@ -137,6 +140,64 @@ const tests = [
     assertEqual(await s.layer.locator("select#C_00030005").inputValue(), "1", "after a reload");
     assertEqual(await actorText(s.layer, "C_00030001"), "Pump off", "the text untouched");
     await shot(p, "synoptic_dropdown.png");
+  }],
+
+  ["the signal toggles its variable, and the station keeps it", async (s) => {
+    const p = s.page;
+    const src = () => s.layer.evaluate(() => document.getElementById("C_00030006").getAttribute("src"));
+    assert(/VIL0308$/.test(await src()), `the signal off: ${await src()}`);
+    await Promise.all([s.layer.waitForNavigation(), s.layer.locator("#C_00030006").click()]);
+    s.layer = await viewLayer(p);
+    assert(/VIL0307$/.test(await src()), `the signal on: ${await src()}`);
+    await s.layer.goto(s.layer.url().replace(/-7\?.*$/, "-5"));
+    s.layer = await viewLayer(p);
+    assert(/VIL0307$/.test(await src()), `still on after a reload: ${await src()}`);
+    await shot(p, "synoptic_signal.png");
+  }],
+
+  ["the agenda button opens the folder's agendas in a new window", async (s) => {
+    const p = s.page;
+    // The agenda application comes from an outside host: its page is
+    // answered here.
+    await s.context.route(/\/brix\/RIA\/Agenda/, (route) =>
+      route.fulfill({ status: 200, contentType: "text/html", body: "<html><body>agenda</body></html>" }));
+    const button = s.layer.locator("button#C_00030007");
+    assertEqual((await button.textContent()).trim(), "Agenda", "the button's text");
+    const [popup] = await Promise.all([
+      s.context.waitForEvent("page"),
+      button.click(),
+    ]);
+    await popup.waitForLoadState("load");
+    assert(/\/brix\/RIA\/Agenda\?resourceFilter=\d+$/.test(popup.url()), `the agenda: ${popup.url()}`);
+    await popup.close();
+    s.layer = await viewLayer(p);
+  }],
+
+  ["a viewer below the variables' edit level writes nothing", async (s) => {
+    const q = await s.context.newPage();
+    const prefix = await logIn(q, BASE, "Oper", "oper2");
+    await q.goto(`${BASE}${prefix}/brix/SYN/SYN_1-5`);
+    assertEqual(await actorText(q.mainFrame(), "C_00030001"), "Pump off", "the viewer sees the text");
+    // A tokened post of the text, and a click on the signal.
+    const token = await q.evaluate(() => document.querySelector("input[name=VTOK]").value);
+    const status = await q.evaluate(async ([url, tok]) => {
+      const r = await fetch(url, {
+        method: "POST",
+        headers: { "Content-Type": "application/x-www-form-urlencoded" },
+        body: `:brix.PUB.Label=Hacked&C_00030002=Hacked&VTOK=${tok}`,
+      });
+      return r.status;
+    }, [`${prefix}/brix/SYN/SYN_1-5`, token]);
+    assertEqual(status, 200, "the viewer's post answered");
+    await Promise.all([q.waitForNavigation(), q.locator("#C_00030006").click()]);
+    await shot(q, "synoptic_viewer.png");
+    await q.close();
+    // The editor's view still shows the text and the signal on.
+    await s.layer.goto(s.layer.url());
+    s.layer = await viewLayer(s.page);
+    assertEqual(await actorText(s.layer, "C_00030001"), "Pump off", "the text unchanged");
+    const src = await s.layer.evaluate(() => document.getElementById("C_00030006").getAttribute("src"));
+    assert(/VIL0307$/.test(src), `the signal unchanged: ${src}`);
   }],
 ];
 

@@ -4,6 +4,7 @@
 #include "trends/explorer/node_pickers.h"
 #include "trends/explorer/public_var_tree.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/picture_path.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ void Picker(THTMLBuffer& page, TNod* node, uint32_t picture, uint32_t flags, int
   HtmlNodePicker(node, picture, prompt, width, flags, {});
 }
 
+void PicturePath(THTMLBuffer& page, TNod* node, int32_t width) {
+  (void)page;
+  HtmlPicturePathPicker(node, width);
+}
+
 void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
   (void)page;
   HtmlLinkSourceEditor(node, link_mode);
@@ -30,6 +36,7 @@ void Register() {
   RegisterExplorerClasses();
   SetHtmlNodPathEditorWriter(&PathEditor);
   SetHtmlNodPickerWriter(&Picker);
+  SetHtmlPicturePathWriter(&PicturePath);
   SetHtmlLinkEditorWriter(&LinkEditor);
 }
 

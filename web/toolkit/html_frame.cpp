@@ -432,7 +432,11 @@ std::string InlineScript(THTMLBuffer& page) {
                               "\"); }");
   }
   std::string out;
-  out.reserve(1024);
+  // Sized for the slots at once: a refresh answer holds a line per actor.
+  size_t slots = 0;
+  for (int slot = 0; slot < kScriptSlotCount; ++slot)
+    if (const TBuffer* text = ScriptSlot(slot)) slots += text->Count() + 64;
+  out.reserve(1024 + slots);
   out += "<script type=\"text/javascript\" >";
   out += "\rgWSiteIdent=\"" + JSEscape(StationTexts().Identity(), false) + "\";";
   out += "\rgWSiteTime=\"";
@@ -522,12 +526,15 @@ void THTMLBuffer::EndPage() {
   }
   // The head, the scripts and the body tag go in front of the body inside
   // the body's own block: the body is neither copied nor given a new block.
-  std::string front(Head->View());
+  std::string front;
   if (SmallScreen) {
+    front.assign(Head->View());
     front += SmallScreenStyle();
   } else {
-    front += FeatureScriptTags(*this);
-    front += InlineScript(*this);
+    const std::string tags = FeatureScriptTags(*this);
+    front = InlineScript(*this);
+    front.insert(0, tags);
+    front.insert(0, Head->View());
   }
   front += "\r";
   front += BodyTag(*this);

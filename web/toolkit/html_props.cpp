@@ -15,6 +15,7 @@
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/picture_path.h"
 
 namespace {
 
@@ -27,11 +28,22 @@ const std::string kFieldSpacer = "&nbsp;&nbsp;&nbsp;&nbsp;";
 
 THtmlNodPathEditorWriter g_path_editor = nullptr;
 THtmlNodPickerWriter g_picker = nullptr;
+THtmlPicturePathWriter g_picture_path = nullptr;
 
 }  // namespace
 
 void SetHtmlNodPathEditorWriter(THtmlNodPathEditorWriter writer) { g_path_editor = writer; }
 void SetHtmlNodPickerWriter(THtmlNodPickerWriter writer) { g_picker = writer; }
+void SetHtmlPicturePathWriter(THtmlPicturePathWriter writer) { g_picture_path = writer; }
+
+void WriteHtmlPicturePath(THTMLBuffer& page, TNod* node, int32_t width) {
+  if (node == nullptr) return;
+  if (g_picture_path != nullptr) {
+    g_picture_path(page, node, width);
+    return;
+  }
+  page.WriteNodInput(width, false, {}, false, {}, "max-width: 99%;", node);
+}
 
 // ---- value writer ---------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include "web/toolkit/html_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/embedded_files.h"
+#include "kernel/lib/mem_hooks.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
@@ -686,12 +688,27 @@ void THTMLBuffer::AddHeadStyleFile(uint32_t file_id) {
               "\" type=\"text/css\" rel=\"stylesheet\">");
 }
 
+namespace {
+
+// A slot takes a line per actor of a large page: it doubles when full, so
+// that its growth costs a copy of its bytes once, not at every step.
+TBuffer& SlotWithRoom(int slot, size_t more) {
+  TBuffer& b = ScriptSlotForWrite(slot);
+  const uint64_t need = uint64_t{b.Count()} + more;
+  if (need > b.Capacity())
+    b.Reserve(int32_t(std::min<uint64_t>(std::max<uint64_t>(need, uint64_t{b.Capacity()} * 2),
+                                         kHostMemMax)));
+  return b;
+}
+
+}  // namespace
+
 void THTMLBuffer::AddScript(int slot, std::string_view text) {
-  ScriptSlotForWrite(slot).AppendStr(text);
+  SlotWithRoom(slot, text.size()).AppendStr(text);
 }
 
 void THTMLBuffer::AddScriptLine(int slot, std::string_view text) {
-  TBuffer& b = ScriptSlotForWrite(slot);
+  TBuffer& b = SlotWithRoom(slot, text.size() + 1);
   b.AppendStr(text);
   b.AppendStr("\r");
 }

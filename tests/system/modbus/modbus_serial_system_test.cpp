@@ -206,11 +206,15 @@ class ModbusSerialSystem : public ::testing::Test {
                      pairs_[2]->B() + " " + values + " 2>&1",
                  status);
   }
-  // The pymodbus ASCII master on the ASCII slave's line.
-  static std::string AsciiMaster(const std::string& what, int address, int value) {
+  // A pymodbus master on the far end of a slave's line.
+  static std::string SerialMaster(size_t line, const std::string& framing,
+                                  const std::string& what, int address, int value) {
     return Shell("timeout 30 " + std::string(MODBUS_PEERS_DIR) + "/serial_client.py " +
-                 pairs_[3]->B() + " ascii " + what + " " + std::to_string(address) + " " +
-                 std::to_string(value) + " 2>&1");
+                 pairs_[line]->B() + " " + framing + " " + what + " " + std::to_string(address) +
+                 " " + std::to_string(value) + " 2>&1");
+  }
+  static std::string AsciiMaster(const std::string& what, int address, int value) {
+    return SerialMaster(3, "ascii", what, address, value);
   }
 
   static inline TStationDir* dir_ = nullptr;
@@ -269,6 +273,12 @@ TEST_F(ModbusSerialSystem, RtuSlaveServesMbpoll) {
   // What the slave does not serve: exception 2, over RTU as over TCP.
   out = Mbpoll("-t 4 -r 100 -c 1", &status);
   EXPECT_NE(out.find("Illegal data address"), std::string::npos) << out;
+  // pymodbus as an RTU master on the same line.
+  out = SerialMaster(2, "rtu", "read", 16, 2);
+  EXPECT_NE(out.find("registers 1234 5678"), std::string::npos) << out;
+  out = SerialMaster(2, "rtu", "coil", 7, 1);
+  EXPECT_NE(out.find("written"), std::string::npos) << out;
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.RTUSERVED.COILS.BIT007.Import", "True"));
 }
 
 TEST_F(ModbusSerialSystem, AsciiSlaveServesAPymodbusMaster) {

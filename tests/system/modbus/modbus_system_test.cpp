@@ -235,6 +235,13 @@ class ModbusSystem : public ::testing::Test {
     if (site == nullptr) return false;
     site->SetUnit(1);
     site->SetConnexion(cnx);
+    // A second unit on the same link, polled in turn with the first.
+    auto* second = NodCast<TNodRessIESiteModBus>(
+        folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "LIBMODBUS2"));
+    if (second == nullptr) return false;
+    second->SetUnit(2);
+    second->SetConnexion(cnx);
+    if (AddRange(folder, second, "WORDS", 2, 2, 1) == nullptr) return false;
     TNodRessIEModBusAddRange* out = AddRange(folder, site, "OUT", 2, 0x20, 1);
     if (AddRange(folder, site, "FLOATS", 4, 0, 1) == nullptr ||
         AddRange(folder, site, "BITS", 9, 3, 1) == nullptr || out == nullptr) {
@@ -330,6 +337,9 @@ TEST_F(ModbusSystem, MasterPollsAndWritesALibmodbusServer) {
   }
   EXPECT_NE(out.find("[32]: \t777"), std::string::npos) << out;
   EXPECT_EQ(Node(":brix.RESS.LIBMODBUS.OUT.Status"), "1");
+  // The other unit on the link is polled too.
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.LIBMODBUS2.WORDS.WORD000.Import", "4660"));
+  EXPECT_EQ(Node(":brix.RESS.LIBMODBUS.FLOATS.Status"), "1");
 }
 
 TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
@@ -345,6 +355,10 @@ TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
   out = Mbpoll("-t 0 -r 0 -c 8", &status);
   EXPECT_NE(out.find("[3]: \t1"), std::string::npos) << out;
   EXPECT_NE(out.find("[2]: \t0"), std::string::npos) << out;
+  // pymodbus as a master reads the same registers.
+  out = Shell("timeout 30 " + std::string(MODBUS_PEERS_DIR) + "/rtu_client.py " +
+              std::to_string(slave_port_) + " 16 2 tcp 2>&1");
+  EXPECT_NE(out.find("registers 1234 5678"), std::string::npos) << out;
 }
 
 // TCP carries a byte stream: a request split over two segments, and two

@@ -66,6 +66,10 @@ inline constexpr uint32_t kTextModbusStep = 64;
 inline constexpr uint32_t kIconModbusSite = 353173;
 inline constexpr uint32_t kIconModbusRange = 353173;
 inline constexpr uint32_t kIconModbusPoint = 2207167;
+// A word of bits by its Kind: import only, export only, both ways.
+inline constexpr uint32_t kPictureModbusWordImport = 2258091;
+inline constexpr uint32_t kPictureModbusWordExport = 2259591;
+inline constexpr uint32_t kPictureModbusWordBoth = 2261159;
 
 // Texts of the site and range pages.
 inline constexpr uint32_t kTextModbusParameters = 374001;

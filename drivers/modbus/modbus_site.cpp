@@ -324,7 +324,9 @@ bool TNodRessIESiteModBus::ApplyPointValue(TNodRessIEModBusAddRange* range,
 TNodRessImportExport_* TNodRessIESiteModBus::FindPoint(int32_t address, uint8_t function,
                                                       const TNodClass* cls,
                                                       TNodRessIEModBusAddRange*& cursor) {
-  const std::vector<TNodRessIEModBusAddRange*> ranges = RangesOf(this);
+  std::vector<TNodRessIEModBusAddRange*> own;
+  if (!serving_) own = RangesOf(this);
+  const std::vector<TNodRessIEModBusAddRange*>& ranges = serving_ ? serve_ranges_ : own;
   std::vector<TNodRessIEModBusAddRange*> tried;
   if (cursor == nullptr) {
     for (TNodRessIEModBusAddRange* r : ranges) {
@@ -359,6 +361,9 @@ void TNodRessIESiteModBus::ServeRequest() {
     x.State = kModbusStateExc3;
   } else {
     x.State = kModbusStateExc2;
+    // Each address of the request looks the ranges up: walk the subtree once.
+    serve_ranges_ = RangesOf(this);
+    serving_ = true;
     TNodRessIEModBusAddRange* cursor = nullptr;
     if (FindPoint(x.Address, x.Function, nullptr, cursor) != nullptr) {
       cursor->SetMasterFlag(false);
@@ -371,6 +376,8 @@ void TNodRessIESiteModBus::ServeRequest() {
       }
       ExchangeDone();
     }
+    serving_ = false;
+    serve_ranges_.clear();
   }
   // A write that no point took is answered as an address no point serves.
   if (x.State == kModbusStateOther) x.State = kModbusStateExc2;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "drivers/modbus/modbus_frame.h"
 #include "remote/core/ie_site.h"
@@ -98,6 +99,10 @@ class TNodRessIESiteModBus : public TNodRessIESite {
   std::string last_written_range_;
   std::string last_read_range_;
   TModbusExchange exchange_;
+  // The site's ranges, gathered once per served request (the tree does not
+  // change while a request is served); empty outside ServeRequest.
+  std::vector<TNodRessIEModBusAddRange*> serve_ranges_;
+  bool serving_ = false;
 
   static const TPropTable<TNodRessIESiteModBus>& Props();
 };

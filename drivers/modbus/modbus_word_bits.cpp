@@ -44,7 +44,9 @@ const TPropTable<TNodRessIEModBusMOT16B>& TNodRessIEModBusMOT16B::Props() {
 }
 
 void TNodRessIEModBusMOT16B::Action(int action) {
-  if (action == kActCreate) SetOptions(uint16_t(Options() | kRessOptNoWitness | kRessOptNoJrnl));
+  if (action == kActCreate) {
+    SetOptions(uint16_t(Options() | kRessOptNoWitness | kRessOptNoJrnl | kRessOptOwnWitness));
+  }
   TNodRessImportExport_::Action(action);
   if (action == kActCreate) {
     const TNodClass& pin = TNodPropIOOutVirtualInteger::StaticClass();
@@ -120,6 +122,23 @@ std::string TNodRessIEModBusMOT16B::ValueText() {
   if (Kind() == kIEKindImport) return grouped(in);
   if (Kind() == kIEKindExport || out == in) return grouped(out);
   return grouped(out) + " > " + grouped(in);
+}
+
+void TNodRessIEModBusMOT16B::AdjustIconRecord(TRessIconRecord& rec) {
+  TNodRessImportExport_::AdjustIconRecord(rec);
+  rec.Picture = IconId();
+}
+
+uint32_t TNodRessIEModBusMOT16B::IconId() {
+  switch (Kind()) {
+    case kIEKindImport: return kPictureModbusWordImport;
+    case kIEKindExport: return kPictureModbusWordExport;
+    default: return kPictureModbusWordBoth;
+  }
+}
+
+bool TNodRessIEModBusMOT16B::StoreImportText(std::string_view text, uint16_t number) {
+  return StoreImportInt(TextToIntLoose(text), number);
 }
 
 bool TNodRessIEModBusMOT16B::StoreImportInt(int32_t value, uint16_t number) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "remote/core/ie_point.h"
 #include "tree/core/prop_table.h"
@@ -34,10 +35,15 @@ class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
   // The import value as 16 characters '0' or '1' (empty for Kind 2).
   std::string ValueText16() override;
   std::string ValueText() override;
+  // The picture by Kind: import, export, or both ways.
+  void AdjustIconRecord(TRessIconRecord& rec) override;
+  uint32_t IconId() override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
   bool StoreImportReal(double value, uint16_t number) override;
+  // Read loosely as a whole number ("12abc" is 12).
+  bool StoreImportText(std::string_view text, uint16_t number) override;
   void ExportDone(uint16_t number) override;
   bool ExportBool(bool& value, uint16_t& number) override;
   bool ExportInt(int32_t& value, uint16_t& number) override;

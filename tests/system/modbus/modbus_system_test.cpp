@@ -13,6 +13,9 @@
 // pymodbus server that speaks them, and a bridge ("CnxToCnx") listening on
 // a port of its own is linked to it: an outside pymodbus master reaches that
 // server through the station's own master.
+//
+// A third master polls a libmodbus server (tests/peers/modbus_tcp_server.c)
+// and writes a register of it that mbpoll then reads from that server.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -42,6 +45,12 @@
 
 namespace station_system {
 namespace {
+
+#ifdef LIBMODBUS_SERVER
+constexpr const char* kLibmodbusServer = LIBMODBUS_SERVER;
+#else
+constexpr const char* kLibmodbusServer = nullptr;
+#endif
 
 bool HavePymodbus() {
   return Shell("/usr/bin/python3 -c 'import pymodbus.server' && echo yes").find("yes") !=
@@ -84,6 +93,7 @@ class ModbusSystem : public ::testing::Test {
     guard_port_ = FreePort();
     rtu_server_port_ = FreePort();
     bridge_port_ = FreePort();
+    libmodbus_port_ = FreePort();
     ASSERT_TRUE(dir_->WriteConfig("Modbus_A"));
     prepared_ = EditSavedTree(*dir_, [](TNodRoot& root) {
       TNodConnexionTCP* master = AddConnexion(root, "MBMASTER", kProtocolModbusTcpMaster,
@@ -140,6 +150,7 @@ class ModbusSystem : public ::testing::Test {
       if (AddRange(folder, polled, "WORDS", 2, 2, 1) == nullptr) return false;
       // Served: coils 0..7 that a master writes (import only), and
       // holding registers 0x10.. that export 1234 and 5678.
+      if (kLibmodbusServer != nullptr && !AddLibmodbusSite(root, folder)) return false;
       TNodRessIEModBusAddRange* coils = AddRange(folder, served, "COILS", 0, 0, 8);
       TNodRessIEModBusAddRange* regs = AddRange(folder, served, "REGS", 2, 0x10, 2);
       if (coils == nullptr || regs == nullptr) return false;
@@ -167,6 +178,12 @@ class ModbusSystem : public ::testing::Test {
     rtu_server_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/modbus_server.py " +
                                       std::to_string(rtu_server_port_) + " rtu",
                                   rtu_server_log_);
+    if (kLibmodbusServer != nullptr) {
+      libmodbus_log_ = dir_->Dir() + "/libmodbus.log";
+      libmodbus_ = new TBackground(
+          std::string(kLibmodbusServer) + " " + std::to_string(libmodbus_port_), libmodbus_log_);
+      WaitForText(libmodbus_log_, "ready", 30s);
+    }
     WaitForText(server_log_, "ready", 30s);
     WaitForText(rtu_server_log_, "ready", 30s);
     WaitForText(silent_log_, "ready", 30s);
@@ -189,7 +206,9 @@ class ModbusSystem : public ::testing::Test {
     delete server_;
     delete silent_;
     delete rtu_server_;
+    delete libmodbus_;
     delete dir_;
+    libmodbus_ = nullptr;
     rtu_server_ = nullptr;
     station_ = nullptr;
     server_ = nullptr;
@@ -203,6 +222,38 @@ class ModbusSystem : public ::testing::Test {
     ASSERT_TRUE(station_->Running());
     // The served points export their inputs from their first cycle on.
     ASSERT_TRUE(NodeBecomes(":brix.RESS.SERVED.REGS.WORD001.Export", "5678"));
+  }
+
+  // The libmodbus server's site: a float at 0, a word of bits among the
+  // input registers at 3 (kind 9), and a register at 0x20 it is written 777.
+  static bool AddLibmodbusSite(TNodRoot& root, TNodFolderRessource* folder) {
+    TNodConnexionTCP* cnx = AddConnexion(root, "MBLIBMOD", kProtocolModbusTcpMaster,
+                                         kCnxModeCustomer, 0, libmodbus_port_);
+    if (cnx == nullptr) return false;
+    auto* site = NodCast<TNodRessIESiteModBus>(
+        folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "LIBMODBUS"));
+    if (site == nullptr) return false;
+    site->SetUnit(1);
+    site->SetConnexion(cnx);
+    // A second unit on the same link, polled in turn with the first.
+    auto* second = NodCast<TNodRessIESiteModBus>(
+        folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "LIBMODBUS2"));
+    if (second == nullptr) return false;
+    second->SetUnit(2);
+    second->SetConnexion(cnx);
+    if (AddRange(folder, second, "WORDS", 2, 2, 1) == nullptr) return false;
+    TNodRessIEModBusAddRange* out = AddRange(folder, site, "OUT", 2, 0x20, 1);
+    if (AddRange(folder, site, "FLOATS", 4, 0, 1) == nullptr ||
+        AddRange(folder, site, "BITS", 9, 3, 1) == nullptr || out == nullptr) {
+      return false;
+    }
+    auto* word = NodCast<TNodRessIEModBusMOT>(out->Point(1));
+    if (word == nullptr || word->InLink() == nullptr) return false;
+    word->SetKind(kIEKindExport);
+    TVODRecord rec;
+    MakeValueDouble(rec, 777);
+    word->InLink()->SetValue(rec);
+    return true;
   }
 
   static std::string Node(const std::string& path) { return ConsoleNode(*dir_, path); }
@@ -241,6 +292,9 @@ class ModbusSystem : public ::testing::Test {
   static inline TBackground* server_ = nullptr;
   static inline TBackground* silent_ = nullptr;
   static inline TBackground* rtu_server_ = nullptr;
+  static inline TBackground* libmodbus_ = nullptr;
+  static inline std::string libmodbus_log_;
+  static inline uint16_t libmodbus_port_ = 0;
   static inline std::string rtu_server_log_;
   static inline uint16_t guard_port_ = 0;
   static inline uint16_t rtu_server_port_ = 0;
@@ -264,6 +318,30 @@ TEST_F(ModbusSystem, MasterReadsTheServersRegistersIntoItsPoints) {
   EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "True");
 }
 
+TEST_F(ModbusSystem, MasterPollsAndWritesALibmodbusServer) {
+  if (kLibmodbusServer == nullptr) GTEST_SKIP() << "libmodbus-dev is not installed";
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.LIBMODBUS.FLOATS.FLOAT000.Import", "1,5"))
+      << Node(":brix.RESS.LIBMODBUS.FLOATS.Status");
+  // 0x8001 read by function 4 as a word of bits: the word and its bits.
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.LIBMODBUS.BITS.WORD000.Import", "32769"))
+      << Node(":brix.RESS.LIBMODBUS.BITS.Status");
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.LIBMODBUS.BITS.WORD000.WBIT15.Import", "True"));
+  EXPECT_EQ(Node(":brix.RESS.LIBMODBUS.BITS.WORD000.WBIT01.Import"), "False");
+  // The station's write reached the server: another master reads it there.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  std::string out;
+  while (std::chrono::steady_clock::now() < end) {
+    out = Mbpoll("-t 4 -r 32 -c 1", nullptr, "", libmodbus_port_);
+    if (out.find("[32]: \t777") != std::string::npos) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_NE(out.find("[32]: \t777"), std::string::npos) << out;
+  EXPECT_EQ(Node(":brix.RESS.LIBMODBUS.OUT.Status"), "1");
+  // The other unit on the link is polled too.
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.LIBMODBUS2.WORDS.WORD000.Import", "4660"));
+  EXPECT_EQ(Node(":brix.RESS.LIBMODBUS.FLOATS.Status"), "1");
+}
+
 TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
   int status = -1;
   std::string out = Mbpoll("-t 4 -r 16 -c 2", &status);
@@ -277,6 +355,10 @@ TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
   out = Mbpoll("-t 0 -r 0 -c 8", &status);
   EXPECT_NE(out.find("[3]: \t1"), std::string::npos) << out;
   EXPECT_NE(out.find("[2]: \t0"), std::string::npos) << out;
+  // pymodbus as a master reads the same registers.
+  out = Shell("timeout 30 " + std::string(MODBUS_PEERS_DIR) + "/rtu_client.py " +
+              std::to_string(slave_port_) + " 16 2 tcp 2>&1");
+  EXPECT_NE(out.find("registers 1234 5678"), std::string::npos) << out;
 }
 
 // TCP carries a byte stream: a request split over two segments, and two

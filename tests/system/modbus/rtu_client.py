@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A Modbus master (pymodbus client) that speaks RTU frames over TCP.
 
-Usage: rtu_client.py PORT ADDRESS COUNT
+Usage: rtu_client.py PORT ADDRESS COUNT [tcp]
+With "tcp" it speaks plain Modbus TCP instead.
 Reads COUNT holding registers of unit 1 from ADDRESS and prints them as
 "registers V1 V2 ...", or "error ..." for an exception or no answer.
 """
@@ -10,14 +11,16 @@ import logging
 import sys
 
 from pymodbus.client import ModbusTcpClient
-from pymodbus.transaction import ModbusRtuFramer
+from pymodbus.transaction import ModbusRtuFramer, ModbusSocketFramer
 
 logging.disable(logging.CRITICAL)
 
 
 def main():
     port, address, count = (int(a) for a in sys.argv[1:4])
-    client = ModbusTcpClient("127.0.0.1", port=port, framer=ModbusRtuFramer,
+    tcp = len(sys.argv) > 4 and sys.argv[4] == "tcp"
+    client = ModbusTcpClient("127.0.0.1", port=port,
+                             framer=ModbusSocketFramer if tcp else ModbusRtuFramer,
                              timeout=5, retries=1)
     if not client.connect():
         print("error no connection", flush=True)

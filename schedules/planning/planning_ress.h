@@ -23,9 +23,28 @@
 #include <string>
 
 #include "resources/ress_base.h"
+#include "schedules/planning/day_profile.h"
 #include "tree/core/prop_table.h"
 
 class TNodPlanning;
+class TNodPlanningYear;
+
+// What one resource shows on the operator terminals (planning_terminal.cpp):
+// the screen on display and the choices made on the way. Times are hours
+// and minutes, 99 when unset.
+struct TPlanningTermState {
+  uint8_t Screen = 1;
+  int16_t ReturnStep = 0;
+  uint8_t ListPage = 1;
+  int Period = 0;
+  uint8_t Weekday = 1;
+  uint8_t Range = 1;
+  int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
+  uint8_t Field = 0;
+  uint8_t WeekPage = 1;
+  bool Pick = false;
+  std::string Title;
+};
 
 class TNodRessScheduling : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessScheduling)
@@ -67,6 +86,12 @@ class TNodRessPlanning : public TNodRessScheduling {
   void HtmlEventSection(TRessPage& page, bool editable) override;
   bool HandleToggleAction(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The terminal pages: forcing, the day or week programme and its range
+  // editor (planning_terminal.cpp).
+  void TerminalPageStep(TTerminalStep& step, TVUIDisplay& display) override;
+  const TPlanningTermState& TermState() const { return term_; }
+  // The editor as a synoptic actor (planning_actor.cpp).
+  void ActorControl(TActCallCtx& ctx) override;
 
   TNodPlanning* Planning() const { return planning_; }
   bool OneShotMode() const { return one_shot_mode_; }
@@ -83,6 +108,38 @@ class TNodRessPlanning : public TNodRessScheduling {
   // Whether the page sections with the editor take posted fields.
   virtual bool PostSection(int32_t section) const { return section == 10 || section == 13; }
   bool forcing_shown_ = true;
+  TPlanningTermState term_;
+
+  // ---- terminal pages (planning_terminal.cpp) --------------------------------------
+  // The steps and keys of a kind; false when the kind has nothing for them
+  // (the base then handles them).
+  virtual bool TermOwnStep(TTerminalStep& step, TVUIDisplay& display) {
+    (void)step, (void)display;
+    return false;
+  }
+  virtual bool TermOwnKey(TTerminalStep& step) {
+    (void)step;
+    return false;
+  }
+  virtual bool TermOwnText(TTerminalStep& step) {
+    (void)step;
+    return false;
+  }
+  // Time ranges have no forcing keys.
+  virtual bool TermHasForcing() const { return true; }
+  void TermHome(TTerminalStep& step, TVUIDisplay& display);
+  void TermPeriodList(TTerminalStep& step, TVUIDisplay& display);
+  void TermDays(TTerminalStep& step, TVUIDisplay& display);
+  void TermForcingReturn(TTerminalStep& step, TVUIDisplay& display);
+  void TermRangeEditor(TTerminalStep& step, TVUIDisplay& display);
+  // A bar of 96 quarter-hour boxes of a profile at y.
+  void TermDayBar(TVUIDisplay& display, const TDayProfile* profile, int y, bool today);
+  void TermKey(TTerminalStep& step, TVUIDisplay& display);
+  void TermText(TTerminalStep& step);
+  void TermRangeKey(uint8_t key);
+  void TermRangeNormalize();
+  void TermApplyRange(TTerminalStep& step);
+  std::string TermPeriodText(int period);
 
  private:
   static const TPropTable<TNodRessPlanning>& Props();
@@ -135,6 +192,7 @@ class TNodRessPlanningA : public TNodRessPlanning {
   }
 
  private:
+  void YearStatusSection(TRessPage& page, TNodPlanningYear& year);
   int16_t year_modified_ = 0;
 };
 

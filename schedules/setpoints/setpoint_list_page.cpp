@@ -71,7 +71,7 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   if (section == kSecValue) {
     html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
-    page.StatusCell(*this);
+    html.WriteLabel(StatusValueText(), false, false);
     html.EndLabelRow();
     html.WriteRuleRow();
     html.BeginLabelRow(Text(kSpTextSetPointWord), 0);
@@ -166,11 +166,11 @@ void TNodRessSetPointsPlannedList::SetPointHeaderRow(TRessPage& page) {
                           kSpTextRemoveInput);
   }
   html.WriteMarkup("</td><td>");
-  html.WriteText(Text(kSpTextValue));
+  html.WriteLabel(Text(kSpTextValue), true, false);
   html.WriteMarkup("</td><td>");
-  html.WriteText(Text(kSpTextLegend));
+  html.WriteLabel(Text(kSpTextLegend), true, false);
   html.WriteMarkup("</td><td colspan=\"2\">");
-  html.WriteText(Text(kSpTextColor));
+  html.WriteLabel(Text(kSpTextColor), true, false);
   html.WriteMarkup("</td></tr>");
 }
 
@@ -180,7 +180,7 @@ void TNodRessSetPointsPlannedList::SetPointRow(TRessPage& page, int n) {
   TNodPropIOInAnalog* pin = SetPointPin(n);
   if (pin == nullptr) return;
   html.WriteMarkup("<tr><td>");
-  html.WriteText("In" + IntToText(n));
+  html.WriteLabel("In" + IntToText(n), false, false);
   html.WriteMarkup("</td><td>");
   html.WriteNodValue(pin, edit, 8);
   html.WriteMarkup("</td><td>");

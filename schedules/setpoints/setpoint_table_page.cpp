@@ -47,7 +47,7 @@ void TNodRessSetPoint::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   if (section == kSecValue) {
     html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
-    page.StatusCell(*this);
+    html.WriteLabel(StatusValueText(), false, false);
     html.EndLabelRow();
     html.WriteRuleRow();
     if (!edit) return;
@@ -77,15 +77,15 @@ void TNodRessSetPoint::HtmlPageSection(TRessPage& page) {
                           kStpTextRemoveInput);
   }
   html.WriteMarkup("</td><td>");
-  html.WriteText(Text(kSpTextValue));
+  html.WriteLabel(Text(kSpTextValue), true, false);
   html.WriteMarkup("</td><td>");
-  html.WriteText(Text(kSpTextLegend));
+  html.WriteLabel(Text(kSpTextLegend), true, false);
   html.WriteMarkup("</td></tr>");
   for (int n = 1; n <= kStpMaxPins; ++n) {
     TNodPropIOInAnalog* pin = SetPointPin(n);
     if (pin == nullptr) continue;
     html.WriteMarkup("<tr><td>");
-    html.WriteText("In" + IntToText(n));
+    html.WriteLabel("In" + IntToText(n), false, false);
     html.WriteMarkup("</td><td>");
     html.WriteNodValue(pin, edit, 8);
     html.WriteMarkup("</td><td>");

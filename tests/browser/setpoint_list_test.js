@@ -54,6 +54,8 @@ const tests = [
     await p.fill(`input[name="${LIST}.In2"]`, "21,5");
     await p.fill(`input[name="${LIST}.In2.Caption"]`, "Confort");
     await p.fill(`input[name="${LIST}.In2.Color"]`, "#FF8000");
+    // Outside the planned periods, setpoint 1.
+    await p.locator(`select[name="${LIST}.Default"]`).selectOption("1");
     await validate(p);
     await p.goto(`${s.base}-13`);
     assertEqual(await p.locator(`input[name="${LIST}.In2"]`).inputValue(), "21,5", "kept value");
@@ -76,7 +78,8 @@ const tests = [
     assertEqual(put.status, 200, `the import (${put.text})`);
     const got = await call(p, "GET", url);
     const doc = JSON.parse(got.text);
-    assert(doc.p.some((x) => x["p.t"] === "Cours"), "the period listed");
+    assert(doc.periods.some((x) => x.t === "Cours" && x.c.length === 1),
+           `the period listed in ${got.text}`);
     const instructions = JSON.parse((await call(p, "GET",
       `${s.prefix}/brix/RIA/Agenda/instructions?resourceId=${s.id}`)).text);
     assert(JSON.stringify(instructions).includes("21.5"), "setpoint 2 planned");
@@ -85,10 +88,14 @@ const tests = [
   ["the list page shows the forcing choice and takes it", async (s) => {
     const p = s.page;
     await p.goto(`${s.base}-10`);
+    const status = await p.locator("body").innerText();
+    assert(/Consigne courante : (Consigne 1 = 17|Confort = 21,5)/.test(status.replace(/\u00a0/g, " ")),
+           `the status text in ${status.slice(0, 200)}`);
     const select = p.locator(`select[name="${LIST}.FV"]`);
-    const options = await select.locator("option").allTextContents();
+    const options = (await select.locator("option").allTextContents())
+      .map((t) => t.replace(/\u00a0/g, " "));
     assertEqual(options.length, 3, "automatic and two setpoints");
-    assert(options[2].includes("Confort = 21,5"), `setpoint 2 (${options[2]})`);
+    assert(options[2].includes("Confort = 21,5"), `setpoint 2 (${JSON.stringify(options)})`);
     await shotFull(p, "setpoint_list_value.png");
     await select.selectOption("2");
     await validate(p);
@@ -103,10 +110,11 @@ const tests = [
     const r = await call(p, "GET", `${s.prefix}/brix/RESS/Heating-41`);
     assertEqual(r.status, 200, "the download");
     const lines = r.text.split("\r");
-    assert(lines.length >= 7, `a week of changes (${lines.length} lines)`);
+    assert(lines.length >= 7, `a week of changes in ${JSON.stringify(r.text.slice(0, 300))}`);
     assert(lines.some((l) => /^\d\d\/\d\d\/\d{4} 08:00:00\t21,5\tConfort$/.test(l)),
            `08:00 on Confort in ${JSON.stringify(lines.slice(0, 4))}`);
-    assert(lines.some((l) => /^\d\d\/\d\d\/\d{4} 10:00:00\t/.test(l)), "the end at 10:00");
+    assert(lines.some((l) => /^\d\d\/\d\d\/\d{4} 10:00:00\t17\tConsigne 1$/.test(l)),
+           "back to the default at 10:00");
   }],
 ];
 

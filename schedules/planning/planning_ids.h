@@ -146,6 +146,7 @@ inline constexpr uint32_t kPlnTextEdition = 216769;        // "Edition"
 // Shared with the rest of the station.
 inline constexpr uint32_t kPlnTextYes = 7472;
 inline constexpr uint32_t kPlnTextNo = 7451;
+inline constexpr uint32_t kPlnTextPlage = 60049;  // "Plage"
 inline constexpr uint32_t kPlnTextForcedManual = 104547;  // "Forced in Manual Mode"
 inline constexpr uint32_t kPlnTextLegend = 260977;        // "Légende"
 inline constexpr uint32_t kPlnTextRepresentation = 5312;

@@ -28,6 +28,7 @@
 
 class TNodPlanning;
 class TNodPlanningYear;
+class TNodPlanningPeriod;
 
 // What one resource shows on the operator terminals (planning_terminal.cpp):
 // the screen on display and the choices made on the way. Times are hours
@@ -117,8 +118,8 @@ class TNodRessPlanning : public TNodRessScheduling {
     (void)step, (void)display;
     return false;
   }
-  virtual bool TermOwnKey(TTerminalStep& step) {
-    (void)step;
+  virtual bool TermOwnKey(TTerminalStep& step, TVUIDisplay& display) {
+    (void)step, (void)display;
     return false;
   }
   virtual bool TermOwnText(TTerminalStep& step) {
@@ -132,6 +133,8 @@ class TNodRessPlanning : public TNodRessScheduling {
   void TermDays(TTerminalStep& step, TVUIDisplay& display);
   void TermForcingReturn(TTerminalStep& step, TVUIDisplay& display);
   void TermRangeEditor(TTerminalStep& step, TVUIDisplay& display);
+  // The range editor's screen (screen 5) under the title, saying what is edited.
+  void TermRangeScreen(TVUIDisplay& display, std::string_view what);
   // A bar of 96 quarter-hour boxes of a profile at y.
   void TermDayBar(TVUIDisplay& display, const TDayProfile* profile, int y, bool today);
   void TermKey(TTerminalStep& step, TVUIDisplay& display);
@@ -140,6 +143,8 @@ class TNodRessPlanning : public TNodRessScheduling {
   void TermRangeNormalize();
   void TermApplyRange(TTerminalStep& step);
   std::string TermPeriodText(int period);
+  // The text of the period at a position of the list.
+  virtual std::string TermListText(int position);
 
  private:
   static const TPropTable<TNodRessPlanning>& Props();
@@ -208,4 +213,21 @@ class TNodRessPlanningPA : public TNodRessPlanning {
  protected:
   TNodRessPlanningPA() = default;
   const TNodClass& PlanningClass() const override;
+
+  // ---- terminal pages (planning_terminal_plages.cpp) --------------------------------
+  bool TermOwnStep(TTerminalStep& step, TVUIDisplay& display) override;
+  bool TermOwnKey(TTerminalStep& step, TVUIDisplay& display) override;
+  bool TermOwnText(TTerminalStep& step) override;
+  bool TermHasForcing() const override { return false; }
+  std::string TermListText(int position) override;
+
+ private:
+  TNodPlanningPeriod* TermPeriod() const;
+  void TermWeekPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermRangesPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermPlageEditor(TTerminalStep& step, TVUIDisplay& display);
+  void TermApplyPlage(TTerminalStep& step);
+  // The chosen period, by name, and the weekday's title.
+  std::string term_period_;
+  std::string TermDayTitle(std::string_view part) const;
 };

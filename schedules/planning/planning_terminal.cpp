@@ -134,6 +134,10 @@ void TNodRessPlanning::TerminalPageStep(TTerminalStep& step, TVUIDisplay& displa
   step.Step = kTermStepWaitKey;
 }
 
+std::string TNodRessPlanning::TermListText(int position) {
+  return TermPeriodText(position);
+}
+
 std::string TNodRessPlanning::TermPeriodText(int period) {
   if (planning_->Period(period) == nullptr) return "????";
   return planning_->PeriodText(period);
@@ -185,7 +189,7 @@ void TNodRessPlanning::TermPeriodList(TTerminalStep& step, TVUIDisplay& display)
     }
     if (term_.Pick)
       VUISoftKey(34, y, 180, 22, display, uint8_t(kKeyFirst + k), kKeyImage, kKeyPressed, {});
-    display.TextAt(40, y + 4, 170, TermPeriodText(period));
+    display.TextAt(40, y + 4, 170, TermListText(period));
   }
   VUISoftKey(250, 60, 54, 28, display, kKeyPrevious, 118, 122, {});
   VUISoftKey(250, 194, 54, 28, display, kKeyNext, 117, 121, {});
@@ -258,43 +262,45 @@ void TNodRessPlanning::TermDays(TTerminalStep& step, TVUIDisplay& display) {
 
 void TNodRessPlanning::TermRangeEditor(TTerminalStep& step, TVUIDisplay& display) {
   if (step.Step == kStepRangeEdit)
-    term_.Title = ((NodCast<TNodPlanningWeek>(planning_) != nullptr)
-                       ? std::string(DayName(term_.Weekday)) + " "
-                       : std::string()) +
-                  Text(kPlnTextEdition) + " (2/2)";
+    term_.Title =
+        (NodCast<TNodPlanningWeek>(planning_) != nullptr ? std::string(DayName(term_.Weekday)) + " "
+                                                         : std::string()) +
+        Text(kPlnTextEdition) + " (2/2)";
+  TermRangeScreen(display, Text(kPlnTextPeriod) + ": " + TermPeriodText(term_.Period));
+  term_.ReturnStep = kStepRangeRedraw;
+  step.BackStep = kStepEditList;
+}
+
+void TNodRessPlanning::TermRangeScreen(TVUIDisplay& display, std::string_view what) {
   display.BeginFrame();
   display.TitledFrame(term_.Title);
   VUISoftKey(10, 45, 60, 28, display, kKeyFirst, kKeyImage, kKeyPressed, "24h");
   VUISoftKey(250, 45, 60, 28, display, kKeyApply, kKeyImage, kKeyPressed, "OK");
-  display.TextAt(10, 82, 300, Text(kPlnTextPeriod) + ": " + TermPeriodText(term_.Period));
+  display.TextAt(10, 82, 300, what);
   display.TextAt(20, 105, 0, Text(kPlnTextBegin));
   display.TextAt(170, 105, 0, Text(kPlnTextEnd));
+  // Up keys 10..13 and down keys 14..17 over start hour, start minute, end
+  // hour and end minute; the fields 18..21 take typed numbers.
   const int xs[4] = {20, 80, 170, 230};
+  const uint8_t fields[4] = {kFieldStartHour, kFieldStartMinute, kFieldEndHour, kFieldEndMinute};
+  const int values[4] = {term_.StartHour, term_.StartMinute, term_.EndHour, term_.EndMinute};
   for (int k = 0; k < 4; ++k) {
     VUISoftKey(xs[k], 120, 50, 24, display, uint8_t(10 + k), 118, 122, "+");
     VUISoftKey(xs[k], 200, 50, 24, display, uint8_t(14 + k), 117, 121, "-");
+    VUIAddEditField(xs[k], 150, 50, display, false, true, kKeyImage, kKeyPressed, fields[k],
+                    TwoDigits(values[k]), 40);
   }
   display.TextAt(72, 162, 0, ":");
   display.TextAt(222, 162, 0, ":");
   display.TextAt(148, 162, 0, "-");
-  VUIAddEditField(xs[0], 150, 50, display, false, true, kKeyImage, kKeyPressed, kFieldStartHour,
-                  TwoDigits(term_.StartHour), 40);
-  VUIAddEditField(xs[1], 150, 50, display, false, true, kKeyImage, kKeyPressed, kFieldStartMinute,
-                  TwoDigits(term_.StartMinute), 40);
-  VUIAddEditField(xs[2], 150, 50, display, false, true, kKeyImage, kKeyPressed, kFieldEndHour,
-                  TwoDigits(term_.EndHour), 40);
-  VUIAddEditField(xs[3], 150, 50, display, false, true, kKeyImage, kKeyPressed, kFieldEndMinute,
-                  TwoDigits(term_.EndMinute), 40);
   display.EndFrame();
-  term_.ReturnStep = kStepRangeRedraw;
-  step.BackStep = kStepEditList;
   term_.Screen = kScreenRange;
 }
 
 // ---- keys and texts --------------------------------------------------------------------------
 
 void TNodRessPlanning::TermKey(TTerminalStep& step, TVUIDisplay& display) {
-  if (TermOwnKey(step)) return;
+  if (TermOwnKey(step, display)) return;
   const uint8_t key = step.Key;
   switch (term_.Screen) {
     case kScreenHome:

@@ -7,6 +7,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_terminal_fake.h"
+#include "schedules/planning/planning_plages.h"
 #include "schedules/planning/planning_test_fixture.h"
 
 namespace {
@@ -111,10 +112,10 @@ TEST_F(PlanningFixture, TerminalRangeEditorFillsTheDay) {
   auto* p = NodCast<TNodPlanningDay>(r->Planning());
   Terminal t(r);
   t.Open();
-  t.Press(10);                                          // the programme
+  t.Press(10);                                     // the programme
   EXPECT_EQ(t.display.Find("fill ").size(), 96u);  // a bar of 96 quarter-hour boxes
-  t.Press(9);                                           // edit the day: pick a period
-  t.Press(9);                                           // period 1
+  t.Press(9);                                      // edit the day: pick a period
+  t.Press(9);                                      // period 1
   EXPECT_EQ(r->TermState().Screen, 5);
   // "24h" then apply: the whole day.
   t.Press(8);
@@ -199,6 +200,96 @@ TEST_F(PlanningFixture, TerminalRangeKeysWrapAndNormalise) {
   EXPECT_TRUE(t.display.Has(std::string(DayName(7)).substr(0, 3)));
   t.Press(4);
   EXPECT_EQ(s.WeekPage, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlanningFixture, TerminalEditsTheRangesOfATimeRangePlanning) {
+  auto* r = Make<TNodRessPlanningPA>();
+  auto* p = NodCast<TNodPlanningPlages>(r->Planning());
+  ASSERT_NE(p, nullptr);
+  Terminal t(r);
+  t.Open();
+  EXPECT_FALSE(t.display.Has("toggle"));  // no forcing for time ranges
+  t.Press(10);
+  EXPECT_TRUE(t.display.Has("title Liste des p\xE9riodes"));
+  EXPECT_EQ(t.Step().BackStep, 25);
+  t.Press(8);  // the first period: its week
+  EXPECT_EQ(r->TermState().Screen, 6);
+  EXPECT_EQ(t.display.Find("--:-- - --:--").size(), 7u * p->PlgCount());
+  t.Press(9);  // Monday: its ranges, only the first open while all are unset
+  EXPECT_EQ(r->TermState().Screen, 7);
+  EXPECT_TRUE(t.display.Has("zone 9 k4"));
+  EXPECT_TRUE(t.display.Has("zone 10 k0"));
+  TNodPlanningDayPlg* monday = p->DayRanges(p->Period(0), 1);
+  ASSERT_NE(monday, nullptr);
+  // Range 1: 06:00 .. 08:00, typed.
+  t.Press(9);
+  EXPECT_EQ(r->TermState().StartHour, 99);
+  for (const auto& [field, text] :
+       {std::pair{18, "6"}, std::pair{20, "0"}, std::pair{19, "8"}, std::pair{21, "0"}}) {
+    t.Press(uint8_t(field));
+    t.Type(text);
+  }
+  t.Press(9);
+  EXPECT_EQ(r->TermState().Screen, 7);
+  EXPECT_TRUE(monday->Ranges()[0].Set());
+  EXPECT_EQ(monday->Ranges()[0].Start, 6 * 3600);
+  EXPECT_EQ(monday->Ranges()[0].End, 8 * 3600);
+  EXPECT_TRUE(p->Modified());
+  // Range 2: "24h" is 00:00 .. 23:59, then the minutes stepped by one.
+  t.Press(10);
+  t.Press(8);
+  EXPECT_EQ(r->TermState().EndMinute, 59);
+  t.Press(18);
+  t.Type("10");
+  t.Press(19);
+  t.Type("12");
+  t.Press(17);  // end minute 59 -> 58
+  t.Press(13);  // and back
+  t.Press(13);  // 59 wraps to 0
+  EXPECT_EQ(r->TermState().EndMinute, 0);
+  t.Press(9);
+  EXPECT_TRUE(monday->Ranges()[1].Set());
+  // A typed text that is not a number unsets the time.
+  t.Press(9);
+  t.Press(20);
+  t.Type("x");
+  EXPECT_EQ(r->TermState().StartHour, 99);
+  EXPECT_EQ(r->TermState().StartMinute, 99);
+  // Range 1 with start = end is written "99:99", which unsets it and every
+  // later range of the day.
+  t.Press(18);
+  t.Type("7");
+  t.Press(20);
+  t.Type("0");
+  t.Press(19);
+  t.Type("7");
+  t.Press(21);
+  t.Type("0");
+  t.Press(9);
+  EXPECT_FALSE(monday->Ranges()[0].Set());
+  EXPECT_FALSE(monday->Ranges()[1].Set());
+  // A range over another period's range is refused; the ranges page says so
+  // once, in red.
+  p->AddOrRemovePeriod("Nuit", true);
+  ASSERT_NE(p->Period(1), nullptr);
+  p->DayRanges(p->Period(1), 1)->SetText("07:00;09:00|");
+  t.Press(9);
+  for (const auto& [field, text] :
+       {std::pair{18, "6"}, std::pair{20, "0"}, std::pair{19, "8"}, std::pair{21, "0"}}) {
+    t.Press(uint8_t(field));
+    t.Type(text);
+  }
+  t.Press(9);
+  EXPECT_FALSE(monday->Ranges()[0].Set());
+  EXPECT_TRUE(t.display.Has("colour FC1315"));
+  EXPECT_TRUE(t.display.Has("Chevauchement"));
+  t.Press(9);
+  t.Back();
+  EXPECT_FALSE(t.display.Has("Chevauchement"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -196,7 +197,24 @@ class TNodRessPlanningA : public TNodRessPlanning {
     return (section >= 10 && section <= 13) || section == 38;
   }
 
+  // ---- terminal pages (planning_terminal_year.cpp) ----------------------------------
+  bool TermOwnStep(TTerminalStep& step, TVUIDisplay& display) override;
+  bool TermOwnKey(TTerminalStep& step, TVUIDisplay& display) override;
+
  private:
+  void TermMonthPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermWeekDaysPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermDayTypePage(TTerminalStep& step, TVUIDisplay& display);
+  // The first day (local midnight) of the week shown by the week offset.
+  int32_t TermWeekStart() const;
+  std::string TermWeekTitle() const;
+  // The yearly screens' state: the chosen day type (1-based among the
+  // existing ones), the month shown, the week chosen in it and its days.
+  int term_day_type_ = 1;
+  bool term_week_mode_ = false;
+  int32_t term_month_ = 0;
+  int term_week_offset_ = 0;
+  std::array<bool, 7> term_days_{};
   void YearStatusSection(TRessPage& page, TNodPlanningYear& year);
   int16_t year_modified_ = 0;
 };

@@ -293,3 +293,55 @@ TEST_F(PlanningFixture, TerminalEditsTheRangesOfATimeRangePlanning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlanningFixture, TerminalGivesAWeekItsDayTypeAndEditsADayType) {
+  AtLocal(2026, 12, 16, 10, 0);  // a Wednesday
+  auto* r = Make<TNodRessPlanningA>();
+  auto* y = NodCast<TNodPlanningYear>(r->Planning());
+  ASSERT_NE(y, nullptr);
+  ASSERT_GE(y->DayTypeCount(), 2);
+  Terminal t(r);
+  t.Open();
+  t.Press(10);  // December 2026
+  EXPECT_EQ(r->TermState().Screen, 9);
+  EXPECT_EQ(t.display.Find("fill ").size(), 35u);  // five weeks of day boxes
+  t.Press(9);                                      // January 2027, and back
+  EXPECT_TRUE(t.display.Has(" 2027"));
+  t.Press(10);
+  // The third week row (14..20 December): day type 2 on all its days.
+  t.Press(13);
+  EXPECT_EQ(r->TermState().Screen, 11);
+  t.Press(11);  // the next day type
+  t.Press(10);  // its week days
+  EXPECT_TRUE(t.display.Has("title 14/12/26 - 20/12/26"));
+  t.Press(8);  // "7j"
+  EXPECT_EQ(t.display.Find(" on ").size(), 7u);
+  t.Press(9);
+  const int type = y->DayTypeNode(1)->Number();
+  for (int day = 14; day <= 20; ++day)
+    EXPECT_EQ(y->DayType(26, DayOfYearYMD(2026, 12, day)), type) << day;
+  EXPECT_NE(y->DayType(26, DayOfYearYMD(2026, 12, 21)), type);
+  EXPECT_TRUE(y->Modified());
+  // The day type's programme: period 1 from 08:00 to 11:59.
+  t.Press(8);  // the day type page (week mode off)
+  t.Press(9);  // edit: the period list
+  t.Press(9);  // period 1
+  EXPECT_EQ(r->TermState().Screen, 5);
+  t.Press(18);
+  t.Type("8");
+  t.Press(19);
+  t.Type("11");
+  t.Press(21);
+  t.Type("0");
+  t.Press(9);
+  EXPECT_EQ(r->TermState().Screen, 11);
+  TNodPropPlanningDay* profile = y->DayTypeNode(1)->Profile();  // still the second day type
+  EXPECT_EQ(profile->Slot(32), 0);
+  EXPECT_EQ(profile->Slot(33), 1);
+  EXPECT_EQ(profile->Slot(48), 1);
+  EXPECT_EQ(profile->Slot(49), 0);
+}
+
+}  // namespace

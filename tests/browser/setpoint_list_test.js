@@ -2,8 +2,10 @@
 // setpoints values, captions and colours on the parameters section, a
 // period comes in as the agenda sends it, the list page shows the setpoint
 // in force and the forcing choice, and the instruction export lists the
-// planned changes. Started by browser_station_runner with a planned-setpoint
-// list "Heating" (class 376). Any console error fails the test.
+// planned changes; on a setpoint table an installer adds a setpoint and
+// an operator chooses one. Started by browser_station_runner with a
+// planned-setpoint list "Heating" (class 376) and a setpoint table "Table"
+// (class 326). Any console error fails the test.
 "use strict";
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull } =
@@ -12,6 +14,7 @@ const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull } =
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const LIST = ":brix.RESS.Heating";
+const TABLE = ":brix.RESS.Table";
 
 // One period every day from 08:00 for two hours on setpoint 2.
 const PERIODS = JSON.stringify({
@@ -115,6 +118,38 @@ const tests = [
            `08:00 on Confort in ${JSON.stringify(lines.slice(0, 4))}`);
     assert(lines.some((l) => /^\d\d\/\d\d\/\d{4} 10:00:00\t17\tConsigne 1$/.test(l)),
            "back to the default at 10:00");
+  }],
+
+  ["a setpoint table takes a new setpoint and a choice", async (s) => {
+    const p = s.page;
+    const base = `${BASE}${s.prefix}/brix/RESS/Table`;
+    await p.goto(`${base}-13`);
+    assertEqual(await p.locator(`input[name="${TABLE}.In3"]`).count(), 0, "two setpoints");
+    await Promise.all([p.waitForNavigation(), p.click('input[type="image"][name="BP_25"]')]);
+    await p.goto(`${base}-13`);
+    assertEqual(await p.locator(`input[name="${TABLE}.In3"]`).count(), 1, "a third setpoint");
+    await p.fill(`input[name="${TABLE}.In3"]`, "12");
+    await p.fill(`input[name="${TABLE}.In3.Caption"]`, "Hors-gel");
+    await validate(p);
+    await shotFull(p, "setpoint_table_parameters.png");
+    await p.goto(`${base}-10`);
+    const select = p.locator(`select[name="${TABLE}.ManualVal"]`);
+    const options = (await select.locator("option").allTextContents())
+      .map((t) => t.replace(/\u00a0/g, " "));
+    assertEqual(options.length, 3, `three choices in ${JSON.stringify(options)}`);
+    assertEqual(options[2], "Hors-gel = 12", "the caption and value of setpoint 3");
+    await select.selectOption("3");
+    await validate(p);
+    await p.goto(`${base}-10`);
+    // The table's cycle puts the choice on its status within a moment.
+    let status = "";
+    for (let i = 0; i < 40 && !status.includes("Hors-gel = 12"); ++i) {
+      await p.waitForTimeout(250);
+      await p.reload();
+      status = (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+    }
+    assert(status.includes("Hors-gel = 12"), `the chosen setpoint in ${status.slice(0, 200)}`);
+    await shotFull(p, "setpoint_table_value.png");
   }],
 ];
 

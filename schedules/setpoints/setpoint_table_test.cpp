@@ -9,6 +9,8 @@
 #include "schedules/setpoints/setpoint_table.h"
 #include "schedules/setpoints/setpoint_test_fixture.h"
 #include "tree/values/variables.h"
+#include "web/controls/actor_controls.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -184,6 +186,41 @@ TEST_F(SetPointTable, TheTerminalShowsOneFieldPerSetPointAndTakesKeys) {
   step.Text = "3";
   t->TerminalPageStep(step, display);
   EXPECT_EQ(t->ManualVal(), 1);
+}
+
+// A synoptic actor bound to the table: a select of the setpoints for whoever
+// may view it, a posted choice only from one who may command it.
+TEST_F(SetPointTable, TheActorOffersTheChoiceAndTakesItFromCommanders) {
+  auto* t = MakeTable({{17, "Eco"}, {21, "Confort"}});
+  THTMLBuffer page;
+  SetCurrentPageBuffer(&page);
+  TNod* param = root->AddChild(TNodFolder::StaticClass(), "Param", true);
+  for (const char* name : {"P1", "P2", "Choice"})
+    param->AddChild(TNodVarString::StaticClass(), name, true);
+  param->ChildAt(3)->SetText("C_00030002");
+  auto ask = [&](uint8_t phase, int level, std::string posted) {
+    page.Clear();
+    page.UserLevel = level;
+    TActCallCtx ctx;
+    ctx.Phase = phase;
+    ctx.Bound = t;
+    ctx.Param = param;
+    ctx.Editable = true;
+    ctx.Posted = std::move(posted);
+    t->ActorControl(ctx);
+    return std::string(page.View());
+  };
+  const std::string html = ask(kActPhaseRender, 3, {});
+  EXPECT_NE(html.find("name=\"C_00030002\""), std::string::npos) << html;
+  EXPECT_NE(html.find("<option value=\"2\">Confort&nbsp;=&nbsp;21</option>"), std::string::npos)
+      << html;
+  EXPECT_EQ(ask(kActPhaseRender, 0, {}), "");  // nobody may see it
+  ask(kActPhasePosted, 0, "2");
+  EXPECT_EQ(t->ManualVal(), 1);
+  ask(kActPhasePosted, 3, "2");
+  EXPECT_EQ(t->ManualVal(), 2);
+  EXPECT_EQ(t->OutValue(), 21);
+  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ class TNodAttribZone;
 class TNodPropAttribSet;
 class TNodRessInfo;
 class TNodUser;
+class TVUIDisplay;
+struct TTerminalStep;
 
 // The picture and kind of a resource as lists and the schematic editor draw
 // it.
@@ -119,6 +121,11 @@ class TNodRess : public TZoneResource {
   virtual void RunStateChanged() {}
   virtual bool IsAvailable() { return true; }
   virtual void UpdateSprite() {}
+  // The resource's own screen on an operator display terminal
+  // (ress_terminal.h); nothing here.
+  virtual void TerminalPageStep(TTerminalStep& step, TVUIDisplay& display) {
+    (void)step, (void)display;
+  }
   // The resource as a synoptic element of kind "Resource graph"
   // (ress_actor.cpp): the picture saying that it has none in phase 0, size
   // mode 1 in phase 5, nothing otherwise.

@@ -121,8 +121,17 @@ class TNodPlanning : public TNodPropIOOutAnalog {
                           bool validate);
   // The posted fields of the editor (the section of the resource page).
   virtual void HandlePost(THTMLBuffer& page, int32_t section);
+  // The posted fields of editor number n (an actor's editor).
+  void HandleEditorPost(THTMLBuffer& page, int32_t section, int n) {
+    editor_ = n;
+    HandlePost(page, section);
+    editor_ = 0;
+  }
   void HtmlSettings(THTMLBuffer& page, bool editable);
   void HtmlCurrentPeriod(THTMLBuffer& page, bool editable);
+  // The forcing select: "Automatic", then the periods with a legend.
+  void HtmlForcingSelect(THTMLBuffer& page, std::string_view name, bool editable,
+                         std::string_view on_change);
 
   // ---- fields ---------------------------------------------------------------------
   int Value() const { return value_; }
@@ -166,10 +175,10 @@ class TNodPlanning : public TNodPropIOOutAnalog {
   void HtmlPalette(THTMLBuffer& page, int n, bool editable);
   void HtmlFooter(THTMLBuffer& page, int n, bool editable, bool show_forcing, bool validate,
                   bool all_button);
-  void HtmlForcingSelect(THTMLBuffer& page, std::string_view name, bool editable,
-                         std::string_view on_change);
   void HandleBaseField(THTMLBuffer& page, uint16_t code, uint16_t second, std::string_view text);
 
+  // The editor number whose posted rows are taken (0: the resource page's).
+  int editor_ = 0;
   int8_t legend_kind_ = 0;
   int8_t manual_ = -1;
   bool return_auto_ = false;

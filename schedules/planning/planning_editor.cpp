@@ -398,7 +398,7 @@ void TNodPlanning::HandlePost(THTMLBuffer& page, int32_t section) {
       HandleBaseField(page, code, page.FieldCodeB, value);
       continue;
     }
-    if (page.FieldCodeB != 0) continue;
+    if (page.FieldCodeB != editor_) continue;
     const int row = code / 100;
     TNodPropPlanningDay* profile = DayAt((row + 1) * 86400);
     if (profile != nullptr && profile->SetFromDigits(value)) NoteModified(user);
@@ -442,7 +442,7 @@ void TNodPlanningYear::HandlePost(THTMLBuffer& page, int32_t section) {
       HandleBaseField(page, code, page.FieldCodeB, value);
       continue;
     }
-    if (page.FieldCodeB != 0) continue;
+    if (page.FieldCodeB != editor_) continue;
     const int row = code / 100;
     if (row >= 1) {
       TNodPlanningDayType* t = DayTypeNode(row - 1);

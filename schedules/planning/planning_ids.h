@@ -138,3 +138,25 @@ inline constexpr uint32_t kPicPlanningRemove = 13896;
 // built-in files: they show the action schedule's icon and picture.
 inline constexpr uint32_t kIconPlanningRess = 2385887;
 inline constexpr uint32_t kPicturePlanningRess = 2386021;
+
+// ---- The operator-terminal pages (planning_terminal.cpp) ------------------------------
+
+inline constexpr uint32_t kPlnTextManualForcing = 216641;  // "Forçage manuel"
+inline constexpr uint32_t kPlnTextEdition = 216769;        // "Edition"
+// Shared with the rest of the station.
+inline constexpr uint32_t kPlnTextYes = 7472;
+inline constexpr uint32_t kPlnTextNo = 7451;
+inline constexpr uint32_t kPlnTextPlage = 60049;  // "Plage"
+inline constexpr uint32_t kPlnTextTypicalDays = 217409;
+inline constexpr uint32_t kPlnTextDayType = 217537;
+inline constexpr uint32_t kPlnTextDayTypeList = 217665;
+inline constexpr uint32_t kPlnTextForcedManual = 104547;  // "Forced in Manual Mode"
+inline constexpr uint32_t kPlnTextLegend = 260977;        // "Légende"
+inline constexpr uint32_t kPlnTextRepresentation = 5312;
+inline constexpr uint32_t kPlnTextAnticipationSection = 260305;
+inline constexpr uint32_t kPicPlanningSaturdays = 73249;
+inline constexpr uint32_t kPicPlanningSundays = 73361;
+// The planning editor as a synoptic actor (planning_actor.cpp).
+inline constexpr uint32_t kPlnTextShowForcing = 216897;
+inline constexpr uint32_t kPlnTextDayTypeTable = 217153;
+inline constexpr uint32_t kPlnTextShowWeekEnds = 217281;

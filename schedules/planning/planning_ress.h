@@ -19,13 +19,34 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "resources/ress_base.h"
+#include "schedules/planning/day_profile.h"
 #include "tree/core/prop_table.h"
 
 class TNodPlanning;
+class TNodPlanningYear;
+class TNodPlanningPeriod;
+
+// What one resource shows on the operator terminals (planning_terminal.cpp):
+// the screen on display and the choices made on the way. Times are hours
+// and minutes, 99 when unset.
+struct TPlanningTermState {
+  uint8_t Screen = 1;
+  int16_t ReturnStep = 0;
+  uint8_t ListPage = 1;
+  int Period = 0;
+  uint8_t Weekday = 1;
+  uint8_t Range = 1;
+  int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
+  uint8_t Field = 0;
+  uint8_t WeekPage = 1;
+  bool Pick = false;
+  std::string Title;
+};
 
 class TNodRessScheduling : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessScheduling)
@@ -67,6 +88,12 @@ class TNodRessPlanning : public TNodRessScheduling {
   void HtmlEventSection(TRessPage& page, bool editable) override;
   bool HandleToggleAction(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The terminal pages: forcing, the day or week programme and its range
+  // editor (planning_terminal.cpp).
+  void TerminalPageStep(TTerminalStep& step, TVUIDisplay& display) override;
+  const TPlanningTermState& TermState() const { return term_; }
+  // The editor as a synoptic actor (planning_actor.cpp).
+  void ActorControl(TActCallCtx& ctx) override;
 
   TNodPlanning* Planning() const { return planning_; }
   bool OneShotMode() const { return one_shot_mode_; }
@@ -83,6 +110,42 @@ class TNodRessPlanning : public TNodRessScheduling {
   // Whether the page sections with the editor take posted fields.
   virtual bool PostSection(int32_t section) const { return section == 10 || section == 13; }
   bool forcing_shown_ = true;
+  TPlanningTermState term_;
+
+  // ---- terminal pages (planning_terminal.cpp) --------------------------------------
+  // The steps and keys of a kind; false when the kind has nothing for them
+  // (the base then handles them).
+  virtual bool TermOwnStep(TTerminalStep& step, TVUIDisplay& display) {
+    (void)step, (void)display;
+    return false;
+  }
+  virtual bool TermOwnKey(TTerminalStep& step, TVUIDisplay& display) {
+    (void)step, (void)display;
+    return false;
+  }
+  virtual bool TermOwnText(TTerminalStep& step) {
+    (void)step;
+    return false;
+  }
+  // Time ranges have no forcing keys.
+  virtual bool TermHasForcing() const { return true; }
+  void TermHome(TTerminalStep& step, TVUIDisplay& display);
+  void TermPeriodList(TTerminalStep& step, TVUIDisplay& display);
+  void TermDays(TTerminalStep& step, TVUIDisplay& display);
+  void TermForcingReturn(TTerminalStep& step, TVUIDisplay& display);
+  void TermRangeEditor(TTerminalStep& step, TVUIDisplay& display);
+  // The range editor's screen (screen 5) under the title, saying what is edited.
+  void TermRangeScreen(TVUIDisplay& display, std::string_view what);
+  // A bar of 96 quarter-hour boxes of a profile at y.
+  void TermDayBar(TVUIDisplay& display, const TDayProfile* profile, int y, bool today);
+  void TermKey(TTerminalStep& step, TVUIDisplay& display);
+  void TermText(TTerminalStep& step);
+  void TermRangeKey(uint8_t key);
+  void TermRangeNormalize();
+  void TermApplyRange(TTerminalStep& step);
+  std::string TermPeriodText(int period);
+  // The text of the period at a position of the list.
+  virtual std::string TermListText(int position);
 
  private:
   static const TPropTable<TNodRessPlanning>& Props();
@@ -134,7 +197,25 @@ class TNodRessPlanningA : public TNodRessPlanning {
     return (section >= 10 && section <= 13) || section == 38;
   }
 
+  // ---- terminal pages (planning_terminal_year.cpp) ----------------------------------
+  bool TermOwnStep(TTerminalStep& step, TVUIDisplay& display) override;
+  bool TermOwnKey(TTerminalStep& step, TVUIDisplay& display) override;
+
  private:
+  void TermMonthPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermWeekDaysPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermDayTypePage(TTerminalStep& step, TVUIDisplay& display);
+  // The first day (local midnight) of the week shown by the week offset.
+  int32_t TermWeekStart() const;
+  std::string TermWeekTitle() const;
+  // The yearly screens' state: the chosen day type (1-based among the
+  // existing ones), the month shown, the week chosen in it and its days.
+  int term_day_type_ = 1;
+  bool term_week_mode_ = false;
+  int32_t term_month_ = 0;
+  int term_week_offset_ = 0;
+  std::array<bool, 7> term_days_{};
+  void YearStatusSection(TRessPage& page, TNodPlanningYear& year);
   int16_t year_modified_ = 0;
 };
 
@@ -150,4 +231,21 @@ class TNodRessPlanningPA : public TNodRessPlanning {
  protected:
   TNodRessPlanningPA() = default;
   const TNodClass& PlanningClass() const override;
+
+  // ---- terminal pages (planning_terminal_plages.cpp) --------------------------------
+  bool TermOwnStep(TTerminalStep& step, TVUIDisplay& display) override;
+  bool TermOwnKey(TTerminalStep& step, TVUIDisplay& display) override;
+  bool TermOwnText(TTerminalStep& step) override;
+  bool TermHasForcing() const override { return false; }
+  std::string TermListText(int position) override;
+
+ private:
+  TNodPlanningPeriod* TermPeriod() const;
+  void TermWeekPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermRangesPage(TTerminalStep& step, TVUIDisplay& display);
+  void TermPlageEditor(TTerminalStep& step, TVUIDisplay& display);
+  void TermApplyPlage(TTerminalStep& step);
+  // The chosen period, by name, and the weekday's title.
+  std::string term_period_;
+  std::string TermDayTitle(std::string_view part) const;
 };

@@ -129,6 +129,12 @@ void TNodRessPlanningA::HtmlPageTabs(TRessPage& page) {
 void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {
   auto* year = NodCast<TNodPlanningYear>(Planning());
   const int32_t s = page.Section();
+  if (year != nullptr && s == kPlrSecStatus) {
+    TNodRess::HtmlPageSection(page);
+    page.Html.PageNode = this;
+    YearStatusSection(page, *year);
+    return;
+  }
   if (year == nullptr ||
       (s != kPlrSecYears && s != kPlrSecDayTypes && s != kPlrSecDayTypeList)) {
     TNodRessPlanning::HtmlPageSection(page);
@@ -166,6 +172,43 @@ void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {
     year->HtmlDayTypeGrid(html, 0, page.Editable());
   }
   html.WriteMarkup("</td></tr>\r\n");
+}
+
+// The yearly status: the forcing, the week-end display and the
+// anticipation times; the year itself has its own section.
+void TNodRessPlanningA::YearStatusSection(TRessPage& page, TNodPlanningYear& year) {
+  THTMLBuffer& html = page.Html;
+  const bool edit = page.Editable();
+  StatusRows(page, *this);
+  if (forcing_shown_ && !year.ReducedDisplay()) {
+    html.WriteSectionRow(Text(kPlnTextManualForcing));
+    html.BeginLabelRow(Text(kPlnTextCurrentPeriod), 0);
+    TNod* manual = year.PropertyNode(kPlnPropManual);
+    year.HtmlForcingSelect(html, manual != nullptr ? manual->FullPath() : std::string(), edit, {});
+    html.EndLabelRow();
+    html.BeginLabelRow(Text(kPlnTextReturnAutoNext), 0);
+    html.WriteNodValue(year.PropertyNode(kPlnPropReturnAuto), edit, 4);
+    html.EndLabelRow();
+  }
+  html.WriteSectionRow(Text(kPlnTextRepresentation));
+  for (const auto& [index, picture] : {std::pair{kPlnPropYearSaturday, kPicPlanningSaturdays},
+                                       std::pair{kPlnPropYearSunday, kPicPlanningSundays}}) {
+    TNod* day = year.PropertyNode(index);
+    if (day == nullptr) continue;
+    html.BeginLabelRow(std::string(year.PropertyName(index).View()), 0);
+    html.WriteLibImageHint(picture, {});
+    html.WriteMarkup(" ");
+    html.WriteNodValue(day, edit, 4);
+    html.EndLabelRow();
+  }
+  if (!year.Advance()) return;
+  html.WriteSectionRow(Text(kPlnTextAnticipationSection));
+  for (const auto& [index, label] : {std::pair{kPlnPropAdvTimeStart, "AdvTimeStart"},
+                                     std::pair{kPlnPropAdvTimeStop, "AdvTimeStop"}}) {
+    html.BeginLabelRow(label, 0);
+    html.WriteNodValue(year.PropertyNode(index), edit && page.UserLevel() >= 2, 6);
+    html.EndLabelRow();
+  }
 }
 
 bool TNodRessPlanningA::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {

@@ -53,7 +53,8 @@ void TNodPlanningDayType::Changed(TNod* node) {
 }
 
 int TNodPlanningDayType::Number() const {
-  const std::string_view name = GetName().View();
+  const TNodName own = GetName();  // the view below points into it
+  const std::string_view name = own.View();
   if (name.size() < 3 || name.substr(0, 2) != "TD") return -1;
   int n = 0;
   for (char c : name.substr(2)) {

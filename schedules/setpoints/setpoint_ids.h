@@ -154,3 +154,36 @@ inline constexpr uint32_t kIconSetPointList = 4154335;
 inline constexpr uint32_t kIconSetPointListAdvance = 4160626;
 inline constexpr uint32_t kPicOpenAgenda = 4167845;
 inline constexpr uint32_t kPicExportInstructions = 20470;
+
+// ---- The setpoint table (TNodRessSetPoint) ------------------------------------------
+
+inline constexpr int32_t kClassIdRessSetPoint = 326;
+
+enum : int32_t {
+  kStpPropIndex = 35,
+  kStpPropValue = 36,
+  kStpPropCaption = 37,
+  kStpPropCountIndex = 38,
+  kStpPropManualVal = 39,
+  kStpPropKind = 40,
+  kStpPropFirstIn = 41,  // "In1" .. "In8": 41 .. 48
+};
+
+inline constexpr int kStpMinPins = 2;
+inline constexpr int kStpMaxPins = 8;
+inline constexpr double kStpValueMax = 99999999999999.0;
+
+enum : uint8_t { kStpKindCaptionValue = 0, kStpKindCaption = 1, kStpKindValue = 2 };
+
+inline constexpr uint32_t kStpTextLabel = 216001;
+inline constexpr uint32_t kStpTextChoice = 216129;
+inline constexpr uint32_t kStpTextKindBoth = 216257;
+inline constexpr uint32_t kStpTextKindCaption = 216385;
+inline constexpr uint32_t kStpTextKindValue = 216513;
+// Shared with the rest of the station.
+inline constexpr uint32_t kStpTextSetPoint = 8266;        // "Setpoint"
+inline constexpr uint32_t kStpTextAddInput = 138638;      // "Add one Input"
+inline constexpr uint32_t kStpTextRemoveInput = 138757;   // "Remove one Input"
+
+inline constexpr uint32_t kPicSetPointTable = 2587740;
+inline constexpr uint32_t kIconSetPointTable = 2587875;

@@ -8,6 +8,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "schedules/setpoints/setpoint_period.h"
+#include "synoptics/sprites/sprite_setpoint.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -327,7 +328,7 @@ void TNodRessSetPointsPlannedList::SetOutIndex(int n) {
     previous_index_ = index_;
     previous_value_ = SetPointValueOr0(index_);
   }
-  StoreLong(kSplPropIndex, n, index_);
+  if (StoreLong(kSplPropIndex, n, index_)) UpdateSprite();
 }
 
 void TNodRessSetPointsPlannedList::SetOutValue(double v) {
@@ -335,7 +336,7 @@ void TNodRessSetPointsPlannedList::SetOutValue(double v) {
 }
 
 void TNodRessSetPointsPlannedList::SetOutCaption(std::string_view text) {
-  StoreString(kSplPropCaption, text, caption_, kTextMax);
+  if (StoreString(kSplPropCaption, text, caption_, kTextMax)) UpdateSprite();
 }
 
 void TNodRessSetPointsPlannedList::SetAdvOutputs(int n) {
@@ -701,6 +702,15 @@ void TNodRessSetPointsPlannedList::IconRecord(TRessIconRecord& out) {
   out.Picture = has_anticipation_ ? kIconSetPointListAdvance : kIconSetPointList;
   out.Width = 30;
   out.Height = 39;
+}
+
+const TNodClass* TNodRessSetPointsPlannedList::SpriteClass() const {
+  return &TNodSpriteSetPoint::StaticClass();
+}
+
+void TNodRessSetPointsPlannedList::UpdateSprite() {
+  if (auto* sprite = NodCast<TNodSpriteSetPoint>(SpriteChild()))
+    SpriteShowSetPoint(*sprite, caption_, index_);
 }
 
 void TNodRessSetPointsPlannedList::SetAdvanceStart(int32_t minutes) {

@@ -57,6 +57,9 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   std::string ValueText() override;
   bool StateFlag(bool& out) override;
   void IconRecord(TRessIconRecord& out) override;
+  // The sprite shows the caption and the number of the setpoint in force.
+  void UpdateSprite() override;
+  const TNodClass* SpriteClass() const override;
 
   // The page (setpoint_list_page.cpp).
   void HtmlPageTabs(TRessPage& page) override;
@@ -158,6 +161,10 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   // The forcing with FVPerm has met the next planned change.
   bool ForcingEnds(int in_force) const;
   std::string SetPointText(int n, double value, bool with_value) const;
+  // The parameters section's rows (setpoint_list_page.cpp).
+  void SetPointHeaderRow(TRessPage& page);
+  void SetPointRow(TRessPage& page, int n);
+  void AnticipationRows(TRessPage& page);
   // The choice text of a select of setpoints ("n=caption = value|...").
   std::string SetPointChoices(int selected, bool with_none) const;
 

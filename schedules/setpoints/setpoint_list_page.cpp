@@ -25,6 +25,8 @@ constexpr uint8_t kButtonAddInput = 25;
 constexpr uint8_t kButtonRemoveInput = 26;
 constexpr uint8_t kContentTextPlain = 2;
 constexpr size_t kDownloadCaptionMax = 76;
+// The colour pickers open below their field.
+constexpr int kPickerPosition = 2;
 
 std::string Text(uint32_t id) {
   return std::string(GetLangText(id));
@@ -69,7 +71,7 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   if (section == kSecValue) {
     html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
-    page.StatusCell(*this);
+    html.WriteLabel(StatusValueText(), false, false);
     html.EndLabelRow();
     html.WriteRuleRow();
     html.BeginLabelRow(Text(kSpTextSetPointWord), 0);
@@ -100,52 +102,22 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
     return;
   }
   if (section != kSecParameters) return;
-  // The setpoints, 1 to 8 and 9 to 16 side by side.
+  // Three columns: setpoints 1 to 8, 9 to 16, then (after a gap) the
+  // defaults and the anticipation.
+  html.WriteMarkup("<tr><td colspan=\"2\"><table style=\"width:1350px\"><tr>");
+  html.WriteMarkup("<td style=\"vertical-align:top;width:400px\"><table>");
   html.WriteSectionRowId(kSpTextModeDefinitions);
-  html.WriteMarkup("<tr><td colspan=\"2\"><table><tr>");
-  for (int column = 0; column < 2; ++column) {
-    html.WriteMarkup("<td style=\"vertical-align:top;width:350px\"><table>");
-    if (column == 0 || count_val_ > 8) {
-      html.WriteMarkup("<tr><td>");
-      if (page.UserLevel() >= kLevelOperator && edit) {
-        html.WriteImageButton(kButtonAddInput, kPicPlanningAdd, count_val_ < kSpMaxPins,
-                              kSpTextAddInput);
-        html.WriteImageButton(kButtonRemoveInput, kPicPlanningRemove, count_val_ > kSpMinPins,
-                              kSpTextRemoveInput);
-      }
-      html.WriteMarkup("</td><td>");
-      html.WriteText(Text(kSpTextValue));
-      html.WriteMarkup("</td><td>");
-      html.WriteText(Text(kSpTextLegend));
-      html.WriteMarkup("</td><td>");
-      html.WriteText(Text(kSpTextColor));
-      html.WriteMarkup("</td></tr>");
-    }
-    for (int n = column * 8 + 1; n <= column * 8 + 8 && n <= count_val_; ++n) {
-      TNodPropIOInAnalog* pin = SetPointPin(n);
-      if (pin == nullptr) continue;
-      html.WriteMarkup("<tr><td>");
-      html.WriteText("In" + IntToText(n));
-      html.WriteMarkup("</td><td>");
-      html.WriteNodValue(pin, edit, 8);
-      html.WriteMarkup("</td><td>");
-      if (TNod* caption = pin->ChildByName("Caption")) {
-        html.WriteNodValue(caption, edit, 20);
-      } else {
-        html.WriteText(Text(kSpTextSetPointWord) + " " + IntToText(n));
-      }
-      html.WriteMarkup("</td><td>");
-      if (TNod* colour = pin->ChildByName("Color")) html.WriteNodValue(colour, edit, 8);
-      html.WriteMarkup("</td></tr>");
-    }
-    html.WriteMarkup("</table></td>");
+  for (int n = 1; n <= count_val_; ++n) {
+    if (n == 9)
+      html.WriteMarkup("</table></td><td style=\"vertical-align:top;width:350px\"><table>");
+    if (n == 1 || n == 9) SetPointHeaderRow(page);
+    SetPointRow(page, n);
   }
-  html.WriteMarkup("</tr></table></td></tr>\r\n");
-  // Defaults and anticipation.
+  html.WriteMarkup("</table></td><td style=\"width:100px\"></td>");
+  html.WriteMarkup("<td style=\"vertical-align:top;width:500px\"><table>");
   html.WriteSectionRowId(kSpTextDefaultValues);
-  html.BeginLabelRow(Text(kSpTextResourceColor), 0);
-  html.WriteNodValue(PropertyNode(kSplPropColor), edit, 8);
-  html.EndLabelRow();
+  html.PageNode = this;
+  html.WriteColorPickerId(kSplPropColor, kSpTextResourceColor, true, true, kPickerPosition, false);
   html.BeginLabelRow(Text(kSpTextDefaultSetPoint), 0);
   if (edit) {
     html.WriteNodChoiceSelect(SetPointChoices(default_, true), 250, PropertyNode(kSplPropDefault));
@@ -157,7 +129,13 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
   html.WriteSectionRowId(kSpTextAnticipation);
   html.WriteNodCheckBoxRow(Text(kSpTextEnableAnticipation), edit,
                            PropertyNode(kSplPropHasAnticipation));
-  if (!has_anticipation_) return;
+  if (has_anticipation_) AnticipationRows(page);
+  html.WriteMarkup("</table></td></tr></table></td></tr>\r\n");
+}
+
+void TNodRessSetPointsPlannedList::AnticipationRows(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  const bool edit = page.Editable();
   html.BeginLabelRow(Text(kSpTextModeToAnticipate), 0);
   if (edit) {
     html.WriteNodChoiceSelect(SetPointChoices(anticipation_mode_, false), 250,
@@ -176,6 +154,52 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
     html.WriteNodValue(pin, open, 6);
     html.EndLabelRow();
   }
+}
+
+void TNodRessSetPointsPlannedList::SetPointHeaderRow(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.WriteMarkup("<tr><td>");
+  if (page.UserLevel() >= kLevelOperator && page.Editable()) {
+    html.WriteImageButton(kButtonAddInput, kPicPlanningAdd, count_val_ < kSpMaxPins,
+                          kSpTextAddInput);
+    html.WriteImageButton(kButtonRemoveInput, kPicPlanningRemove, count_val_ > kSpMinPins,
+                          kSpTextRemoveInput);
+  }
+  html.WriteMarkup("</td><td>");
+  html.WriteLabel(Text(kSpTextValue), true, false);
+  html.WriteMarkup("</td><td>");
+  html.WriteLabel(Text(kSpTextLegend), true, false);
+  html.WriteMarkup("</td><td colspan=\"2\">");
+  html.WriteLabel(Text(kSpTextColor), true, false);
+  html.WriteMarkup("</td></tr>");
+}
+
+void TNodRessSetPointsPlannedList::SetPointRow(TRessPage& page, int n) {
+  THTMLBuffer& html = page.Html;
+  const bool edit = page.Editable();
+  TNodPropIOInAnalog* pin = SetPointPin(n);
+  if (pin == nullptr) return;
+  html.WriteMarkup("<tr><td>");
+  html.WriteLabel("In" + IntToText(n), false, false);
+  html.WriteMarkup("</td><td>");
+  html.WriteNodValue(pin, edit, 8);
+  html.WriteMarkup("</td><td>");
+  if (TNod* caption = pin->ChildByName("Caption")) {
+    html.WriteNodValue(caption, edit, 20);
+  } else {
+    html.WriteText(Text(kSpTextSetPointWord) + " " + IntToText(n));
+  }
+  html.WriteMarkup("</td>");
+  TNod* colour = pin->ChildByName("Color");
+  if (colour != nullptr && edit) {
+    html.PageNode = this;
+    html.WriteColorPickerCells(colour->NodId(), kPickerPosition);
+  } else {
+    html.WriteMarkup("<td colspan=\"2\">");
+    if (colour != nullptr) html.WriteText(colour->AsText());
+    html.WriteMarkup("</td>");
+  }
+  html.WriteMarkup("</tr>");
 }
 
 void TNodRessSetPointsPlannedList::HtmlPage(THTMLBuffer& page) {

@@ -6,12 +6,16 @@
 #include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_ids.h"
 #include "schedules/setpoints/setpoint_list.h"
+#include "schedules/setpoints/setpoint_table.h"
 #include "tree/core/class_registry.h"
 
 void RegisterSchedulesSetpointsClasses() {
   RegisterSchedulesPlanningClasses();
   RegisterNodClass(TNodRessSetPointsPlannedList::StaticClass());
   RegisterRessKindCategory(TNodRessSetPointsPlannedList::StaticClass(), kSpTextPlanificationKind);
+  RegisterNodClass(TNodRessSetPoint::StaticClass());
+  RegisterRessKindCategory(TNodRessSetPoint::StaticClass(), kStpTextSetPoint);
+  RegisterSetPointTableCommandPanel();
   ResetRessKindTable();
   RegisterAgendaClasses();
 }

@@ -68,6 +68,9 @@ class TRessUnitTags {
   virtual void InfoFields(THTMLBuffer& page, int32_t code) = 0;
   // The unit has a unit key (then no custom unit is offered).
   virtual bool HasUnitKey(int32_t code) = 0;
+  // The code unpacked and packed again (what a node keeps after a load
+  // whose code carries bits no field uses).
+  virtual int32_t Repacked(int32_t code) { return code; }
 };
 void SetRessUnitTags(TRessUnitTags* tags);
 TRessUnitTags* RessUnitTags();

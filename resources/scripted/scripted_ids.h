@@ -49,6 +49,9 @@ enum : int32_t {
   kPopPropRxInfo = 56,
   kPopPropRxDate = 57,
   kPopPropRxCount = 58,
+  // Pins a script declares on its resource: past the record table's inputs
+  // (43 + 103 fields) and every class property above.
+  kScriptPinFirstIn = 201,
   // Journal printer.
   kPrnPropConnexion = 35,
   kPrnPropHyperText = 36,

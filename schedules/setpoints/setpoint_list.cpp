@@ -8,6 +8,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "schedules/setpoints/setpoint_period.h"
+#include "synoptics/sprites/sprite_setpoint.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -734,4 +735,13 @@ std::string TNodRessSetPointsPlannedList::InstructionsText() {
            SetPointCaptionText(items[k].Index);
   }
   return out;
+}
+
+const TNodClass* TNodRessSetPointsPlannedList::SpriteClass() const {
+  return &TNodSpriteSetPoint::StaticClass();
+}
+
+void TNodRessSetPointsPlannedList::UpdateSprite() {
+  if (auto* sprite = NodCast<TNodSpriteSetPoint>(SpriteChild()))
+    SpriteShowSetPoint(*sprite, caption_, index_);
 }

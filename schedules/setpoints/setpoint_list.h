@@ -57,6 +57,9 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   std::string ValueText() override;
   bool StateFlag(bool& out) override;
   void IconRecord(TRessIconRecord& out) override;
+  // The set-point sprite: the Caption output and the Index output.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   // The page (setpoint_list_page.cpp).
   void HtmlPageTabs(TRessPage& page) override;

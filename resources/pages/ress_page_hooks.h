@@ -52,7 +52,7 @@ class TRessSpritePages {
   virtual void ToolButtons(TNodRess& resource, THTMLBuffer& page) = 0;
   virtual void Settings(TNodRess& resource, THTMLBuffer& page) = 0;
   // A posted field of section 4.
-  virtual void FormAction(TNodRess& resource, THTMLBuffer& page) = 0;
+  virtual void FormAction(TNodRess& resource, THTMLBuffer& page, std::string_view value) = 0;
   // The sprite's status drawing.
   virtual void StatusDrawing(TNodRess& resource, THTMLBuffer& page) = 0;
 };

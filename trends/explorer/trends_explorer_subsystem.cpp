@@ -1,5 +1,6 @@
 #include "trends/explorer/trends_explorer_subsystem.h"
 
+#include "synoptics/sprites/sprite_base.h"
 #include "trends/explorer/explorer_folder.h"
 #include "trends/explorer/node_pickers.h"
 #include "trends/explorer/public_var_tree.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_grid", "synoptics"};
+constexpr std::string_view kNeeds[] = {"resources_grid", "synoptics", "synoptics_sprites"};
 
 // The toolkit's path and link editors are the pickers.
 void PathEditor(THTMLBuffer& page, TNod* node, int32_t width) {
@@ -21,6 +22,11 @@ void Picker(THTMLBuffer& page, TNod* node, uint32_t picture, uint32_t flags, int
   HtmlNodePicker(node, picture, prompt, width, flags, {});
 }
 
+void PicturePicker(THTMLBuffer& page, TNod* property, int32_t width) {
+  (void)page;
+  HtmlPictureLibraryPicker(property, width);
+}
+
 void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
   (void)page;
   HtmlLinkSourceEditor(node, link_mode);
@@ -31,6 +37,7 @@ void Register() {
   SetHtmlNodPathEditorWriter(&PathEditor);
   SetHtmlNodPickerWriter(&Picker);
   SetHtmlLinkEditorWriter(&LinkEditor);
+  SetSpritePicturePickerWriter(&PicturePicker);
 }
 
 }  // namespace

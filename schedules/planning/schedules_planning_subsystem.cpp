@@ -6,7 +6,7 @@
 namespace {
 
 constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_pages",
-                                       "logic_formula", "synoptics_sprites"};
+                                       "logic_formula"};
 
 void Register() {
   RegisterSchedulesPlanningClasses();

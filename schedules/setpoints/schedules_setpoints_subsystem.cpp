@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"schedules_planning", "synoptics_sprites", "web_ria"};
+constexpr std::string_view kNeeds[] = {"schedules_planning", "web_ria"};
 
 }  // namespace
 

@@ -164,5 +164,5 @@ inline constexpr uint32_t kTextPropTxCount = 405016;
 inline constexpr uint32_t kTextPropTxBusy = 405026;
 inline constexpr uint32_t kTextPropTxAck = 405036;
 inline constexpr uint32_t kTextPropTxMax = 405046;
-inline constexpr uint32_t kIconRessScriptSMS = 0;  // 410406: not a built-in file yet
+inline constexpr uint32_t kIconRessScriptSMS = 410406;
 inline constexpr uint32_t kPictureRessScriptSMS = 410605;

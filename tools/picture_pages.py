@@ -208,6 +208,7 @@ def entries(E):
         (2301771, "diy-resource", "gear"), (400713, "script-resource", "script"),
         (402917, "script-flux-resource", "flow"), (410204, "script-driver-resource", "antenna"),
         (413578, "email-script-resource", "antenna+b_arrow"),
+        (410406, "sms-script-resource", "phone+b_arrow"),
         (2263229, "chronometer", "clock"),
         (2305437, "counter-deductor", "counter"),
         (2385887, "action-schedule", "calendar+b_clock"),

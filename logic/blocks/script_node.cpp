@@ -4,6 +4,7 @@
 #include "kernel/lib/text_ops.h"
 #include "logic/formula/eval_call.h"
 #include "logic/blocks/script_node_texts.h"
+#include "logic/formula/eval_call.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/system/process_node.h"
@@ -48,6 +49,23 @@ bool TNodScript::ClassDeclaresPin(const TNod* pin) const {
   if (context_node_ == nullptr || context_node_ == this) return false;
   const auto* host = dynamic_cast<const TScriptHost*>(context_node_);
   return host != nullptr && host->ClassDeclaresPin(pin);
+}
+
+namespace {
+const TScriptHost* ContextHost(const TNod* context, const TNod* self) {
+  if (context == nullptr || context == self) return nullptr;
+  return dynamic_cast<const TScriptHost*>(context);
+}
+}  // namespace
+
+int32_t TNodScript::FirstScriptInPin() const {
+  const TScriptHost* host = ContextHost(context_node_, this);
+  return host != nullptr ? host->FirstScriptInPin() : TScriptHost::FirstScriptInPin();
+}
+
+int32_t TNodScript::FirstScriptOutPin() const {
+  const TScriptHost* host = ContextHost(context_node_, this);
+  return host != nullptr ? host->FirstScriptOutPin() : TScriptHost::FirstScriptOutPin();
 }
 
 void TNodScript::Action(int action) {

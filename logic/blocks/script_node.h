@@ -39,6 +39,8 @@ class TNodScript : public TNodMajor, public TScriptHost {
   // The pins of a script resource's own class are the resource's to keep:
   // asked of the resource when it is a script host itself.
   bool ClassDeclaresPin(const TNod* pin) const override;
+  int32_t FirstScriptInPin() const override;
+  int32_t FirstScriptOutPin() const override;
 
   TScript* Script() const { return script_.get(); }
   TScript* PendingScript() const { return pending_.get(); }

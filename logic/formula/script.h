@@ -77,6 +77,11 @@ class TScriptHost {
     (void)pin;
     return false;
   }
+  // The property numbers the script's IN and OUT pins start from; each
+  // sequence goes on in steps of 2. A host whose class numbers its own
+  // properties past 11 moves them clear of those.
+  virtual int32_t FirstScriptInPin() const { return 11; }
+  virtual int32_t FirstScriptOutPin() const { return 11; }
 };
 
 class TScript : public TEvalScript, public TObject {

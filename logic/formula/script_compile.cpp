@@ -225,8 +225,8 @@ void TScript::DeclareVar(uint8_t kind, uint8_t type, std::string_view initial,
 // IN and OUT variables with them.
 void TScript::SyncPins() {
   if (owner_ == nullptr) return;
-  int32_t in_index = 11;
-  int32_t out_index = 11;
+  int32_t in_index = host_ != nullptr ? host_->FirstScriptInPin() : 11;
+  int32_t out_index = host_ != nullptr ? host_->FirstScriptOutPin() : 11;
   for (TMathArg* v = vars_; v != nullptr; v = v->NextVar()) {
     const uint8_t kind = v->DeclKind();
     if (kind != kMathDeclIn && kind != kMathDeclOut) continue;

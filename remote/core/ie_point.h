@@ -184,6 +184,10 @@ class TNodRessIEDigital : public TNodRessImportExport_ {
   void Cycle() override;
   std::string ValueText() override;
   void ApplyKind() override;
+  // The import/export sprite: the point's input, export, import and
+  // output values, the one shown chosen on the sprite.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
@@ -226,6 +230,10 @@ class TNodRessIEAnalog_ : public TNodRessImportExport_ {
   void Cycle() override;
   std::string ValueText() override;
   void ApplyKind() override;
+  // The import/export sprite: the point's input, export, import and
+  // output values, the one shown chosen on the sprite.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
@@ -300,6 +308,10 @@ class TNodRessIEString : public TNodRessImportExport_ {
   void Cycle() override;
   std::string ValueText() override;
   void ApplyKind() override;
+  // The import/export sprite: the point's input, export, import and
+  // output values, the one shown chosen on the sprite.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;

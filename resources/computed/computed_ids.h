@@ -57,6 +57,11 @@ inline constexpr uint32_t kCmpTextMinute = 1060;
 inline constexpr uint32_t kCmpTextSecond = 1013;
 inline constexpr uint32_t kCmpTextLegend = 6981;
 inline constexpr uint32_t kCmpTextIndex = 336731;
+// The transfer law's small-screen panel.
+inline constexpr uint32_t kCmpTextAutoManual = 209001;
+inline constexpr uint32_t kCmpTextMaxThreshold = 209041;
+inline constexpr uint32_t kCmpTextMinThreshold = 14354;
+inline constexpr uint32_t kCmpTextThresholdsHysteresis = 209081;
 
 inline constexpr uint32_t kComputedTextIds[] = {
     kCmpTextCounterLabel,   kCmpTextChronoLabel,      kCmpTextTransferLawLabel, kCmpTextPlanningLabel,
@@ -67,6 +72,8 @@ inline constexpr uint32_t kComputedTextIds[] = {
     kCmpTextExport,         kCmpTextClear,            kCmpTextValueWord,        kCmpTextYear,
     kCmpTextMonth,          kCmpTextDay,              kCmpTextHour,             kCmpTextMinute,
     kCmpTextSecond,         kCmpTextLegend,           kCmpTextIndex,
+    kCmpTextAutoManual,     kCmpTextMaxThreshold,     kCmpTextMinThreshold,
+    kCmpTextThresholdsHysteresis,
 };
 
 // ---- Pictures --------------------------------------------------------------

@@ -10,5 +10,8 @@
 
 // The largest picture a photo recorder takes.
 inline constexpr size_t kSnapShotMaxBytes = 1u << 20;
+// Recorded pictures are saved with the structure file, which lives in the
+// 64 MB flash image: all the station's recorders together keep at most this.
+inline constexpr uint64_t kSnapShotStoreMaxBytes = 16u << 20;
 
 bool IsJpegPicture(std::span<const uint8_t> bytes);

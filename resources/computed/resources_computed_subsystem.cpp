@@ -1,12 +1,17 @@
 #include "resources/computed/resources_computed_subsystem.h"
 
 #include "resources/computed/computed_registry.h"
+#include "resources/computed/transfer_law_panel.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "logic_blocks"};
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_small_screen",
+                                        "logic_blocks"};
 
-void Register() { RegisterResourcesComputedClasses(); }
+void Register() {
+  RegisterResourcesComputedClasses();
+  RegisterTransferLawCommandPanel();
+}
 
 }  // namespace
 

@@ -32,6 +32,25 @@ bool IsShot(TNod* node) {
          node->GetName().View().substr(0, kShotPrefix.size()) == kShotPrefix;
 }
 
+uint64_t ShotBytes(TNod* shot) {
+  auto* file = NodCast<TNodWEBFile>(shot);
+  return file != nullptr ? file->FileSize() : 0;
+}
+
+// Bytes of every picture recorded in the station.
+uint64_t StationShotBytes(const TNod& any) {
+  const TNod* top = any.Root();
+  if (top == nullptr) top = &any;
+  uint64_t total = 0;
+  for (TNod* n = top->NextInTreeOfClass(top, TNodSnapShot::StaticClass()); n != nullptr;
+       n = n->NextInTreeOfClass(top, TNodSnapShot::StaticClass())) {
+    for (TNod* c = n->FirstChild(); c != nullptr; c = c->NextSibling()) {
+      if (IsShot(c)) total += ShotBytes(c);
+    }
+  }
+  return total;
+}
+
 // A request's body declared as a picture.
 bool PostedPicture(const THTMLBuffer& page) {
   return page.Method == kHttpPost && page.Count() > 0 &&
@@ -276,6 +295,19 @@ void TNodRessSnapShot::RecordPicture() {
   const std::string name = std::string(kShotPrefix) + FormatSecs(snapshot_->ReceptionTime(), 8);
   // A second recording of the same picture keeps the one made first.
   if (snapshot_->ChildByName(name) == nullptr) {
+    // Room in the station's store: this recorder's oldest pictures go
+    // first; when that is not enough the picture is not recorded.
+    const uint64_t size = snapshot_->Picture()->Count();
+    uint64_t total = StationShotBytes(*this);
+    while (total + size > kSnapShotStoreMaxBytes && snapshot_->RecordedCount() > 0) {
+      TNod* oldest = snapshot_->Recorded(0);
+      total -= std::min(total, ShotBytes(oldest));
+      TNod::Free(oldest);
+    }
+    if (total + size > kSnapShotStoreMaxBytes) {
+      Trim();
+      return;
+    }
     TNod* shot = snapshot_->AddChild(TNodWEBFileImg::StaticClass(), name, true);
     if (shot != nullptr) {
       TBuffer copy;

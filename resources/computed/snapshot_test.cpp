@@ -134,4 +134,42 @@ TEST_F(SnapShot, LowerMaxCountTakesEffectAtTheNextRecording) {
   EXPECT_EQ(s->MaxCount(), 1000);
 }
 
+// Recorded pictures go into the structure file: the station's recorders
+// together keep at most kSnapShotStoreMaxBytes. A full store drops the
+// recording recorder's oldest pictures; a recorder with none to drop
+// records nothing (and gives no pulse).
+TEST_F(SnapShot, RecordedPicturesStayWithinTheStationStore) {
+  auto big = [](uint8_t tag) {
+    std::vector<uint8_t> bytes = Jpeg(tag);
+    bytes.insert(bytes.begin() + 14, kSnapShotMaxBytes - 64, 0x11);
+    return bytes;
+  };
+  const uint64_t size = big(0).size();
+  const int32_t fit = static_cast<int32_t>(kSnapShotStoreMaxBytes / size);
+  Set(s, S::kPropMaxCount, 1000);
+  SetB(s, S::kPropRecord, true);
+  for (int32_t n = 0; n < fit + 3; ++n) {
+    ASSERT_TRUE(s->SnapShot()->Receive(big(static_cast<uint8_t>(n % 10))));
+    clock.Advance(1000);
+    Cycle();
+  }
+  EXPECT_EQ(s->Count(), fit);
+  std::string newest;
+  for (int32_t n = fit; n < fit + 3; ++n) newest += char('0' + n % 10);
+  EXPECT_EQ(Recorded().substr(Recorded().size() - 3), newest);
+
+  S* other = Make<S>();
+  ASSERT_NE(other, nullptr);
+  Seconds(3);
+  ASSERT_TRUE(other->SnapShot()->Receive(big(1)));
+  other->RecordPicture();
+  EXPECT_EQ(other->Count(), 0);
+  EXPECT_FALSE(other->RawWitness());
+  EXPECT_TRUE(other->SnapShot()->HasPicture());  // still shown as received
+  // A small picture still fits beside the others.
+  ASSERT_TRUE(other->SnapShot()->Receive(Jpeg(2)));
+  other->RecordPicture();
+  EXPECT_EQ(other->Count(), 1);
+}
+
 }  // namespace

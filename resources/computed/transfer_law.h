@@ -7,8 +7,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "resources/computed/transfer_curve.h"
+#include "resources/pages/ress_page_hooks.h"
 #include "resources/ress_base.h"
 #include "resources/ress_toolbox.h"
 #include "tree/core/prop_table.h"
@@ -87,7 +89,9 @@ class TNodRessLT : public TNodRess {
   // The graph edit (section 12): field number point + 3, value "x|y".
   bool GraphEdit(int32_t field, std::string_view value);
   // The graph as an SVG picture (600 x 200) with the current X.
-  std::string TransferGraph(double x) const;
+  std::string TransferGraph(double x, bool with_curve = true) const;
+  // The used points for the draggable curve, with their movement kinds.
+  std::vector<TRessGraphPoint> GraphPoints(bool editable) const;
 
  protected:
   TNodRessLT() = default;

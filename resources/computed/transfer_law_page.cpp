@@ -58,7 +58,7 @@ std::string SvgLabel(double x, double y, std::string_view anchor, double value) 
 
 }  // namespace
 
-std::string TNodRessLT::TransferGraph(double x) const {
+std::string TNodRessLT::TransferGraph(double x, bool with_curve) const {
   const double x0 = curve_.At(1).X;
   const double x1 = curve_.At(10).Used ? curve_.At(10).X : x0 + 1;
   const double w = kGraphWidth, h = kGraphHeight;
@@ -97,15 +97,17 @@ std::string TNodRessLT::TransferGraph(double x) const {
     svg += SvgLine(0, gy(thresholds_.Low), w, gy(thresholds_.Low), color_level_, 1, true);
   if (show_max_ && thresholds_.High >= min_limit_ && thresholds_.High <= max_limit_)
     svg += SvgLine(0, gy(thresholds_.High), w, gy(thresholds_.High), color_level_, 1, true);
-  svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" + HtmlAttrEscapeRaw(color_curve_) +
-         "\" points=\"";
-  for (const TCurvePoint& p : curve_.Points)
-    if (p.Used) svg += Px(gx(p.X)) + "," + Px(gy(p.Y)) + " ";
-  svg += "\"/>";
-  for (const TCurvePoint& p : curve_.Points)
-    if (p.Used)
-      svg += "<circle r=\"4\" cx=\"" + Px(gx(p.X)) + "\" cy=\"" + Px(gy(p.Y)) + "\" fill=\"" +
-             HtmlAttrEscapeRaw(color_curve_) + "\"/>";
+  if (with_curve) {
+    svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" +
+           HtmlAttrEscapeRaw(color_curve_) + "\" points=\"";
+    for (const TCurvePoint& p : curve_.Points)
+      if (p.Used) svg += Px(gx(p.X)) + "," + Px(gy(p.Y)) + " ";
+    svg += "\"/>";
+    for (const TCurvePoint& p : curve_.Points)
+      if (p.Used)
+        svg += "<circle r=\"4\" cx=\"" + Px(gx(p.X)) + "\" cy=\"" + Px(gy(p.Y)) + "\" fill=\"" +
+               HtmlAttrEscapeRaw(color_curve_) + "\"/>";
+  }
   // The current X and Y, from the axes.
   if (x >= x0 && x <= x1 && y_ >= min_limit_ && y_ <= max_limit_) {
     svg += SvgLine(gx(x), ax, gx(x), gy(y_), color_value_, 1, true);
@@ -114,6 +116,27 @@ std::string TNodRessLT::TransferGraph(double x) const {
            "\" fill=\"none\" stroke=\"" + HtmlAttrEscapeRaw(color_value_) + "\"/>";
   }
   return svg + "</svg>";
+}
+
+std::vector<TRessGraphPoint> TNodRessLT::GraphPoints(bool editable) const {
+  std::vector<TRessGraphPoint> points;
+  for (int n = 1; n <= TTransferCurve::kPoints; ++n) {
+    const TCurvePoint& p = curve_.At(n);
+    if (!p.Used) continue;
+    // 1 fixed, 3 along X only, 5 along Y only, 6 free; every point fixed
+    // on a page that does not edit.
+    const bool x_fixed = p.XLocked || n == 1 || n == TTransferCurve::kPoints;
+    uint8_t kind = 6;
+    if (!editable || (p.YLocked && x_fixed)) {
+      kind = 1;
+    } else if (x_fixed) {
+      kind = 5;
+    } else if (p.YLocked) {
+      kind = 3;
+    }
+    points.push_back({kind, n, p.X, p.Y});
+  }
+  return points;
 }
 
 void TNodRessLT::HtmlPageTabs(TRessPage& page) {
@@ -185,10 +208,39 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
     }
     case kComputedSecGraphic: {
       if (page.UserLevel() < 1) return;
-      // The curve over its X range and the Y limits, with the current point;
-      // the interactive graph comes with the trend graphs' control.
-      const std::string svg = TransferGraph(ChildDouble(kPropX));
-      html.WriteMarkup("<tr><td colspan=\"2\" style=\"padding:5px\">" + svg + "</td></tr>");
+      // The grid, thresholds and current point over the X range and the Y
+      // limits; the curve over them as a control whose points the user
+      // drags (they come back as the graph's posted fields), or drawn in
+      // the picture when no such control is registered.
+      TRessCurveGraphs* graphs = RessCurveGraphs();
+      const std::string svg = TransferGraph(ChildDouble(kPropX), graphs == nullptr);
+      html.WriteMarkup("<tr><td colspan=\"2\" style=\"padding:5px\">");
+      if (graphs == nullptr) {
+        html.WriteMarkup(svg + "</td></tr>");
+        return;
+      }
+      const bool editable = edit && page.UserLevel() >= 2;
+      html.WriteMarkup("<style>#LTCurve{border-collapse:collapse;border-spacing:0}"
+                       "#LTCurve td{padding:0}#LTCurve svg{overflow:visible}</style>"
+                       "<div style=\"position:relative;width:" + IntToText(kGraphWidth + 2) +
+                       "px;height:" + IntToText(kGraphHeight + 2) + "px\">" + svg +
+                       "<div style=\"position:absolute;left:1px;top:1px\">");
+      TRessGraphCurve c;
+      c.Element = "LTCurve";
+      c.Name = "Transfert law";
+      c.Colour = color_curve_;
+      c.Width = kGraphWidth;
+      c.Height = kGraphHeight;
+      c.XStart = curve_.At(1).X;
+      c.XEnd = curve_.At(10).Used ? curve_.At(10).X : c.XStart + 1;
+      c.YStart = min_limit_;
+      c.YEnd = max_limit_;
+      c.RowBase = 3;  // a point's field: its number + 3
+      c.Column = kGroup;
+      c.Editable = editable;
+      const std::vector<TRessGraphPoint> points = GraphPoints(editable);
+      graphs->WriteCurve(html, *this, c, points);
+      html.WriteMarkup("</div></div></td></tr>");
       return;
     }
     case kComputedSecParameters:

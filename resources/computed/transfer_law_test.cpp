@@ -7,6 +7,9 @@
 #include "resources/computed/computed_test_fixture.h"
 #include "resources/computed/transfer_curve.h"
 #include "resources/computed/transfer_law.h"
+#include "resources/computed/transfer_law_panel.h"
+#include "resources/small_screen/ppc_resource_parts.h"
+#include "web/toolkit/html_buffer.h"
 #include "tree/values/pins.h"
 
 namespace {
@@ -134,6 +137,27 @@ TEST_F(TransferLaw, TableAndGraphEdits) {
   EXPECT_EQ(Text(law, L::kPropCurve), "-10;-10||||25;2|||||30;20");
   Cycle();
   EXPECT_EQ(YFor(27.5), 11);
+}
+
+// The small-screen panel: the automatic/manual choice with the manual
+// value and both thresholds editable, the hysteresis only shown; nothing
+// editable on a page that does not edit.
+TEST_F(TransferLaw, CommandPanelOffersModeAndThresholds) {
+  RegisterTransferLawCommandPanel();
+  auto field = [&](int32_t n) { return "name=\"" + law->PropertyNode(n)->FullPath() + "\""; };
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit);
+    THTMLBuffer page;
+    page.CanEdit = edit;
+    page.UserLevel = 3;
+    HtmlRessCommandPanel(*law, page);
+    const std::string html(page.View());
+    for (int32_t n : {L::kPropManual, L::kPropWMax, L::kPropWMin}) {
+      EXPECT_EQ(html.find(field(n)) != std::string::npos, edit) << n << html;
+    }
+    EXPECT_EQ(html.find(field(L::kPropWHysteresis)), std::string::npos) << html;
+    EXPECT_NE(html.find("Hyst"), std::string::npos) << html;
+  }
 }
 
 }  // namespace

@@ -256,8 +256,8 @@ void TNodRessBasic_FP::HtmlEventSection(TRessPage& page, bool editable) {
   page.Html.PageNode = this;
   page.Html.WriteSectionRow("Other events");
   for (const auto& [n, label] : {std::pair{kFpPropEvModeChange, "Sur changement de mode"},
-                                 std::pair{kFpPropEvWitnessUp, "Sur activation du témoin"},
-                                 std::pair{kFpPropEvFPPowered, "Si \"Mode\" est différent de 0"}}) {
+                                 std::pair{kFpPropEvWitnessUp, "Sur activation du t\xE9moin"},
+                                 std::pair{kFpPropEvFPPowered, "Si \"Mode\" est diff\xE9rent de 0"}}) {
     page.Html.BeginLabelRow(label, 0);
     page.Html.WriteNodValue(PropertyNode(n), editable, 0);
     page.Html.EndLabelRow();

@@ -9,7 +9,10 @@
 #include "resources/outputs/alarm_point.h"
 #include "resources/outputs/outputs_test_fixture.h"
 #include "resources/outputs/setpoint.h"
+#include "resources/outputs/setpoint_panel.h"
 #include "resources/pages/ress_pages_test_support.h"
+#include "resources/small_screen/ppc_resource_parts.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -56,6 +59,48 @@ TEST_F(OutputsPages, APostedSetpointIsSignedByTheSessionsUser) {
   // Between requests no user is known.
   SetDouble(sp, kSpPropSetPoint, 23);
   EXPECT_EQ(sp->UserIdentity(), "une source externe");
+}
+
+// The setpoints' small-screen panels: a choice of the two texts or a value
+// field of the setpoint, only on an editable page for a user who may set
+// it; otherwise the current value as text.
+TEST_F(OutputsPages, SetpointPanelsOfferTheSetpoint) {
+  RegisterSetPointCommandPanels();
+  auto* digital = Make<TNodRessSetPointDigital>();
+  auto* analog = Make<TNodRessSetPointAnalog>();
+  auto* text = Make<TNodRessSetPointString>();
+  ASSERT_TRUE(digital && analog && text);
+  SetDouble(analog, kSpPropSetPoint, 19.5);
+  digital->PropertyNode(kSpPropSetPoint)->SetText("1");
+  struct Case {
+    TNodRess* sp;
+    bool can_edit;
+    int8_t level;
+    const char* wanted;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {digital, true, 3, "<option value=\"1\" selected>ON", "<input"},
+      {digital, false, 3, "ON", "<select"},
+      {digital, true, 1, "ON", "<select"},
+      {analog, true, 3, "value=\"19,5\"", "<select"},
+      {analog, false, 3, "19,5", "<input"},
+      {text, true, 3, "<input", "<select"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sp->Class().Name()) + (c.can_edit ? " edit" : " view"));
+    THTMLBuffer page;
+    page.CanEdit = c.can_edit;
+    page.UserLevel = c.level;
+    HtmlRessCommandPanel(*c.sp, page);
+    const std::string html(page.View());
+    EXPECT_NE(html.find(GetLangText(kTextOutCategorySetPoint)), std::string::npos) << html;
+    EXPECT_NE(html.find(c.wanted), std::string::npos) << html;
+    EXPECT_EQ(html.find(c.absent), std::string::npos) << html;
+    if (c.can_edit && c.level >= 3) {
+      EXPECT_NE(html.find(c.sp->PropertyNode(kSpPropSetPoint)->FullPath()), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include "resources/outputs/pid_point.h"
 #include "resources/outputs/pilot_wire.h"
 #include "resources/outputs/setpoint.h"
+#include "resources/outputs/setpoint_panel.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid"};
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_small_screen"};
 
 void Register() {
   RegisterResourcesOutputsClasses();
@@ -18,6 +19,7 @@ void Register() {
   RegisterRessKindCategory(TNodRessPID::StaticClass(), kTextOutCategoryHVAC);
   RegisterRessKindCategory(TNodRessBasic_FP::StaticClass(), kTextOutCategoryHVAC);
   RegisterRessKindCategory(TNodRessSetPoint_::StaticClass(), kTextOutCategorySetPoint);
+  RegisterSetPointCommandPanels();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/number_text.h"
+#include "resources/pages/ress_page_hooks.h"
 #include "resources/ress_plugin_classes.h"
 #include "resources/ress_toolbox.h"
 #include "tree/core/node_props.h"
@@ -273,6 +274,14 @@ void TNodRessSetPointAnalog::Describe(TNodDescriptor& d) {
 
 void TNodRessSetPointAnalog::Action(int action) {
   TNodRessSetPoint_::Action(action);
+  if (action == kActStart) {
+    // The setpoint pin's unit code, as loaded, decoded and encoded again.
+    TNod* pin = PropertyNode(kSpPropSetPoint);
+    if (TRessUnitTags* tags = RessUnitTags(); pin != nullptr && tags != nullptr) {
+      pin->SetUnitCode(tags->Repacked(pin->UnitCode()));
+    }
+    return;
+  }
   if (action != kActCreate) return;
   SetDefaultKeyStr("^2 ^4");
   const TNodClass& pin = TNodPropIOOutVirtualAnalog::StaticClass();

@@ -4,6 +4,8 @@
 
 #include "resources/outputs/outputs_test_fixture.h"
 #include "resources/outputs/setpoint.h"
+#include "resources/pages/ress_page_hooks.h"
+#include "tree/core/service_guard.h"
 
 namespace {
 
@@ -137,6 +139,28 @@ TEST_F(SetPoint, TerminalEntriesAndEditTexts) {
   EXPECT_EQ(a->SetPoint(), 21.5);
   EXPECT_EQ(a->EditValueText(text, 255), 2);
   EXPECT_EQ(text, "21,5");
+}
+
+// On start the setpoint pin's unit code goes through the unit codes'
+// repacking (the codes live above the resources; a stand-in here).
+TEST_F(SetPoint, StartRepacksThePinsUnitCode) {
+  class TRepack final : public TRessUnitTags {
+   public:
+    std::string UnitText(int32_t) override { return {}; }
+    void InfoFields(THTMLBuffer&, int32_t) override {}
+    bool HasUnitKey(int32_t) override { return false; }
+    int32_t Repacked(int32_t code) override { return code & ~0xFF; }
+  } repack;
+  TServiceGuard<TRessUnitTags> guard{SetRessUnitTags, RessUnitTags, &repack};
+  // Made, then given the code a loaded file may carry, then started.
+  TNod* a = folder->AddChild(TNodRessSetPointAnalog::StaticClass(), "R09999", false);
+  ASSERT_NE(a, nullptr);
+  TNod* pin = a->PropertyNode(kSpPropSetPoint);
+  ASSERT_NE(pin, nullptr);
+  EXPECT_EQ(pin->UnitCode(), kSpAnalogUnitCode);
+  pin->SetUnitCode(kSpAnalogUnitCode | 0x3C);
+  a->ApplyAction(kActStart);
+  EXPECT_EQ(pin->UnitCode(), kSpAnalogUnitCode);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ TRessExchangePages* g_exchange = nullptr;
 TRessSpritePages* g_sprites = nullptr;
 TRessUnitTags* g_units = nullptr;
 TRessFolderPages* g_folder = nullptr;
+TRessCurveGraphs* g_graphs = nullptr;
 
 }  // namespace
 
@@ -17,3 +18,5 @@ void SetRessUnitTags(TRessUnitTags* tags) { g_units = tags; }
 TRessUnitTags* RessUnitTags() { return g_units; }
 void SetRessFolderPages(TRessFolderPages* pages) { g_folder = pages; }
 TRessFolderPages* RessFolderPages() { return g_folder; }
+void SetRessCurveGraphs(TRessCurveGraphs* graphs) { g_graphs = graphs; }
+TRessCurveGraphs* RessCurveGraphs() { return g_graphs; }

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 class THTMLBuffer;
 class TNod;
@@ -50,7 +52,7 @@ class TRessSpritePages {
   virtual void ToolButtons(TNodRess& resource, THTMLBuffer& page) = 0;
   virtual void Settings(TNodRess& resource, THTMLBuffer& page) = 0;
   // A posted field of section 4.
-  virtual void FormAction(TNodRess& resource, THTMLBuffer& page) = 0;
+  virtual void FormAction(TNodRess& resource, THTMLBuffer& page, std::string_view value) = 0;
   // The sprite's status drawing.
   virtual void StatusDrawing(TNodRess& resource, THTMLBuffer& page) = 0;
 };
@@ -68,6 +70,9 @@ class TRessUnitTags {
   virtual void InfoFields(THTMLBuffer& page, int32_t code) = 0;
   // The unit has a unit key (then no custom unit is offered).
   virtual bool HasUnitKey(int32_t code) = 0;
+  // The code unpacked and packed again (what a node keeps after a load
+  // whose code carries bits no field uses).
+  virtual int32_t Repacked(int32_t code) { return code; }
 };
 void SetRessUnitTags(TRessUnitTags* tags);
 TRessUnitTags* RessUnitTags();
@@ -87,3 +92,35 @@ class TRessFolderPages {
 };
 void SetRessFolderPages(TRessFolderPages* pages);
 TRessFolderPages* RessFolderPages();
+
+// A curve whose points the user drags in the page (the trend graphs'
+// control). Each point's moved place comes back in the posted form as the
+// field of row RowBase + Cell and column Column, valued "x|y".
+struct TRessGraphPoint {
+  uint8_t Flags = 0;  // 1 fixed, 2 moves along X, 4 moves along Y
+  int32_t Cell = 0;
+  double X = 0;
+  double Y = 0;
+};
+struct TRessGraphCurve {
+  std::string_view Element;  // the page element's id
+  std::string_view Name;
+  std::string_view Colour;
+  int32_t Width = 0;  // pixels
+  int32_t Height = 0;
+  double XStart = 0, XEnd = 0, YStart = 0, YEnd = 0;
+  int16_t RowBase = 0;
+  int16_t Column = 0;
+  bool Editable = false;
+  uint8_t Precision = 2;  // decimals of a moved point
+};
+class TRessCurveGraphs {
+ public:
+  virtual ~TRessCurveGraphs() = default;
+  // Writes the curve (a transparent drawing over the whole size) into the
+  // page being written.
+  virtual void WriteCurve(THTMLBuffer& page, TNod& node, const TRessGraphCurve& curve,
+                          std::span<const TRessGraphPoint> points) = 0;
+};
+void SetRessCurveGraphs(TRessCurveGraphs* graphs);
+TRessCurveGraphs* RessCurveGraphs();

@@ -109,7 +109,7 @@ bool TakePostedCommands(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
     if (code == kCmdFieldKey && page.Arg == kRessSecSprite) {
       if (TRessSpritePages* sprites = RessSpritePages();
           sprites != nullptr && may_change && r.SpriteChild() != nullptr)
-        sprites->FormAction(r, page);
+        sprites->FormAction(r, page, value);
       continue;
     }
     if (code == kCmdFieldKey && page.Arg == kRessSecChildren) {

@@ -18,6 +18,7 @@
 
 #include "logic/formula/script.h"
 #include "resources/ress_base.h"
+#include "resources/scripted/scripted_ids.h"
 
 class TNodPropIOInBoolean;
 class TNodPropIOInString;
@@ -68,6 +69,11 @@ class TNodRessScript : public TNodRessDIY, public TScriptHost {
 
  public:
   bool ClassDeclaresPin(const TNod* pin) const override;
+  // Script pins stand past every property of the resource classes (and the
+  // record table's inputs), inputs odd and outputs even, so that a pin's
+  // change is never taken for one of the resource's own properties.
+  int32_t FirstScriptInPin() const override { return kScriptPinFirstIn; }
+  int32_t FirstScriptOutPin() const override { return kScriptPinFirstIn + 1; }
   // Boolean, class id 306, icon 400713, label "Script".
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kSecParameters = 13;
 constexpr int kLevelInstaller = 3;
-constexpr std::string_view kTxtTempo = "Intervalle entre réceptions (s)";
+constexpr std::string_view kTxtTempo = "Intervalle entre r\xE9" "ceptions (s)";
 constexpr int32_t kCountMax = 2000000000;
 constexpr int32_t kTempoMax = 2000000000;
 

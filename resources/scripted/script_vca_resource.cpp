@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t kRecordStep = 4;  // a series step (the table makes the first one 3)
 constexpr uint32_t kFlowModelArg = 1038;
-constexpr std::string_view kTxtFlowModel = "Modèle de flux";
+constexpr std::string_view kTxtFlowModel = "Mod\xE8le de flux";
 
 }  // namespace
 

@@ -49,6 +49,9 @@ enum : int32_t {
   kPopPropRxInfo = 56,
   kPopPropRxDate = 57,
   kPopPropRxCount = 58,
+  // Pins a script declares on its resource: past the record table's inputs
+  // (43 + 103 fields) and every class property above.
+  kScriptPinFirstIn = 201,
   // Journal printer.
   kPrnPropConnexion = 35,
   kPrnPropHyperText = 36,
@@ -161,5 +164,5 @@ inline constexpr uint32_t kTextPropTxCount = 405016;
 inline constexpr uint32_t kTextPropTxBusy = 405026;
 inline constexpr uint32_t kTextPropTxAck = 405036;
 inline constexpr uint32_t kTextPropTxMax = 405046;
-inline constexpr uint32_t kIconRessScriptSMS = 0;  // 410406: not a built-in file yet
+inline constexpr uint32_t kIconRessScriptSMS = 410406;
 inline constexpr uint32_t kPictureRessScriptSMS = 410605;

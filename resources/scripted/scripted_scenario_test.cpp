@@ -2,6 +2,7 @@
 // the injected clock, driven by scheduler passes only.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "kernel/lib/buffer.h"
@@ -180,6 +181,41 @@ TEST_F(ScriptDriverScenario, ConnectedFlagAndDisconnect) {
   EXPECT_TRUE(driver->TransmitData(out));  // the request was used up
   Run(3500);
   EXPECT_FALSE(driver->Task()->Channel().Connected);
+}
+
+// A script with many pins: none takes the number of one of the resource's
+// own properties (a 17th input at 43 would have been TxSize, and its change
+// would have emptied the receive buffer), and no input shares a number with
+// an output.
+TEST_F(ScriptDriverScenario, ScriptPinsStandClearOfTheResourceProperties) {
+  std::string source;
+  for (int i = 1; i <= 20; ++i) {
+    source += "IN Analog I" + std::to_string(i) + "\rOUT Analog O" + std::to_string(i) + "\r";
+  }
+  SetScript(driver->Task(), source);
+  TBuffer in;
+  in.AppendStr("kept");
+  ASSERT_EQ(driver->ReceiveData(in), kComOk);
+  std::set<int32_t> seen;
+  for (int i = 1; i <= 20; ++i) {
+    for (const char* prefix : {"I", "O"}) {
+      TNod* pin = driver->ChildByName(prefix + std::to_string(i));
+      ASSERT_NE(pin, nullptr);
+      const int32_t index = pin->PropertyIndex();
+      EXPECT_GE(index, kScriptPinFirstIn);
+      EXPECT_TRUE(seen.insert(index).second) << index;
+      EXPECT_EQ(driver->PropertyNode(index), pin);
+      SetL(driver, index, 7);  // the change reaches the resource
+    }
+  }
+  for (int32_t own :
+       std::initializer_list<int32_t>{kRessPropWUpDelay, kRessPropStatusID, kDrvPropConnexion,
+                                      kDrvPropRxSize, kDrvPropTxSize, kDrvPropRxStrip}) {
+    TNod* node = driver->PropertyNode(own);
+    EXPECT_TRUE(node == nullptr || seen.count(node->PropertyIndex()) == 0) << own;
+  }
+  EXPECT_EQ(Rx(), "kept");
+  EXPECT_EQ(driver->TxSize(), 200);
 }
 
 }  // namespace

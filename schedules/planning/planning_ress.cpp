@@ -8,6 +8,7 @@
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_plages.h"
+#include "synoptics/sprites/sprite_setpoint.h"
 #include "tree/core/root.h"
 #include "tree/users/user.h"
 #include "tree/values/pins.h"
@@ -207,6 +208,20 @@ std::string TNodRessPlanning::ValueText() {
     text += " (" + std::string(GetLangText(kPlnTextAnticipated)) + ": " +
             planning_->PeriodText(planning_->AdvMode()) + ")";
   return text;
+}
+
+const TNodClass* TNodRessPlanning::SpriteClass() const {
+  return &TNodSpritePlanning::StaticClass();
+}
+
+void TNodRessPlanning::UpdateSprite() {
+  auto* sprite = NodCast<TNodSpritePlanning>(SpriteChild());
+  if (sprite == nullptr || planning_ == nullptr) return;
+  const int period = planning_->Value();
+  const uint8_t forcing =
+      planning_->Forced() ? static_cast<uint8_t>(planning_->Manual()) : kSpritePlanningAuto;
+  SpriteShowPlanning(*sprite, planning_->PeriodCaption(period), planning_->PeriodValue(period),
+                     period, forcing, planning_);
 }
 
 char TNodRessPlanning::ActiveChar() { return Enabled() ? 'P' : '.'; }

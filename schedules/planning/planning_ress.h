@@ -78,6 +78,10 @@ class TNodRessPlanning : public TNodRessScheduling {
   bool StateFlag(bool& out) override;
   void IconRecord(TRessIconRecord& out) override;
   void DefaultPageSize(int& width, int& height) override;
+  // The planning sprite: the current period's caption and value on the
+  // period's colour, and the forcing.
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite() override;
 
   void SetAdvanceStart(int32_t minutes) override;
   int AdvancePeriod() override;

@@ -9,6 +9,7 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_month_service.h"
 #include "schedules/planning/planning_test_fixture.h"
+#include "synoptics/sprites/sprite_setpoint.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -295,6 +296,32 @@ TEST_F(PlanningFixture, MonthTextsOfAYearlyResource) {
   auto* q = Make<TNodRessPlanningQ>();
   EXPECT_FALSE(service.MonthText(*q, 2, 24, text));
   EXPECT_FALSE(service.SetMonth(*q, 2, 24, days));
+}
+
+// The planning's sprite: the current period's caption on its colour, with
+// the forcing's picture when the sprite shows the mode.
+TEST_F(PlanningFixture, SpriteShowsTheCurrentPeriod) {
+  auto* r = Make<TNodRessPlanningQ>();
+  ASSERT_NE(r, nullptr);
+  auto* sprite = NodCast<TNodSpritePlanning>(r->SpriteChild());
+  ASSERT_NE(sprite, nullptr);
+  auto* p = NodCast<TNodPlanningDay>(r->Planning());
+  p->SetPeriodText(1, "Confort=21");
+  p->SetManual(1);
+  auto draw = [&] {
+    THTMLBuffer page;
+    THTMLBuffer* previous = CurrentPageBuffer();
+    SetCurrentPageBuffer(&page);
+    r->UpdateSprite();
+    SetCurrentPageBuffer(previous);
+    return std::string(page.View());
+  };
+  std::string html = draw();
+  EXPECT_NE(html.find("Confort"), std::string::npos) << html;
+  EXPECT_NE(html.find(p->Period(1)->Color()), std::string::npos) << html;
+  p->SetPeriodText(1, "<b>x</b>=1");
+  html = draw();
+  EXPECT_EQ(html.find("<b>x"), std::string::npos) << html;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "resources/pages/ress_page_hooks.h"
+#include "services/codes/vum_ress_tags.h"
+
 namespace {
 
 struct EncodeCase {
@@ -96,3 +99,15 @@ TEST(VumCode, FromText) {
 }
 
 }  // namespace
+
+// The resources' repacking (an analog setpoint's pin code on start) goes
+// through the codes: the low byte goes, a "none" code keeps only its bit.
+TEST(VumCode, TheResourcesRepackThroughTheCodes) {
+  InstallVumRessTags();
+  TRessUnitTags* tags = RessUnitTags();
+  ASSERT_NE(tags, nullptr);
+  const int32_t setpoint = VumEncode(0, 1, 0, 1, false);
+  EXPECT_EQ(tags->Repacked(setpoint), setpoint);
+  EXPECT_EQ(tags->Repacked(setpoint | 0x5A), setpoint);
+  EXPECT_EQ(tags->Repacked(static_cast<int32_t>(0x80000000u | 0x1234u)), kVumNone);
+}

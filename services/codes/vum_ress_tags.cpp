@@ -25,6 +25,8 @@ class TVumRessTags final : public TRessUnitTags {
   // A code naming a unit of the table gives its text itself; only a code
   // without one leaves room for a custom unit.
   bool HasUnitKey(int32_t code) override { return VumDecode(code).unit != 0; }
+
+  int32_t Repacked(int32_t code) override { return VumPack(VumDecode(code)); }
 };
 
 }  // namespace

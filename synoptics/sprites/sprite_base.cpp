@@ -460,6 +460,25 @@ void TNodSprite::PropRow(std::string_view label, int32_t index) {
   if (THTMLBuffer* page = Page()) page->WritePropRow(label, index);
 }
 
+namespace {
+TSpritePicturePickerWriter g_picture_picker = nullptr;
+}  // namespace
+
+void SetSpritePicturePickerWriter(TSpritePicturePickerWriter writer) { g_picture_picker = writer; }
+
+void TNodSprite::HtmlFilteredPickerRow(std::string_view label, int32_t index, int32_t width) {
+  THTMLBuffer* page = Page();
+  TNod* property = PropertyNode(index);
+  if (page == nullptr || property == nullptr) return;
+  if (g_picture_picker == nullptr) {
+    PropRow(label, index);
+    return;
+  }
+  page->BeginLabelRow(label, 0);
+  g_picture_picker(*page, property, width);
+  page->EndLabelRow();
+}
+
 void TNodSprite::ColourPicker(int32_t index, std::string_view label, bool first, bool last) {
   if (THTMLBuffer* page = Page()) page->WriteColorPicker(index, label, first, last, 0, true);
 }

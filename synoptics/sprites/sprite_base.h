@@ -59,6 +59,12 @@ int32_t ScalePosition(int32_t width, double value, double max, double min);
 // Forcing of a digital resource (working mode).
 enum : uint8_t { kSpriteForcingAuto = 0, kSpriteForcingTrue = 1, kSpriteForcingFalse = 2 };
 
+// The picture picker of the settings rows (a property's input beside the
+// picture library's chooser), written by the explorer's layer; without one
+// the row is a plain property row.
+using TSpritePicturePickerWriter = void (*)(THTMLBuffer& page, TNod* property, int32_t width);
+void SetSpritePicturePickerWriter(TSpritePicturePickerWriter writer);
+
 class TNodSprite : public TRessSprite {
   BRIXY_NOD_CLASS(TNodSprite)
 
@@ -125,6 +131,8 @@ class TNodSprite : public TRessSprite {
   // A select without its own label row (for a row a caller opened).
   void Select(int32_t index, int32_t first, std::initializer_list<std::string_view> captions);
   void PropRow(std::string_view label, int32_t index);
+  // A labelled picture picker for property index (HtmlFilteredPickerRow).
+  void HtmlFilteredPickerRow(std::string_view label, int32_t index, int32_t width = 30);
   // One colour picker of a fields row (first opens it, last closes it).
   void ColourPicker(int32_t index, std::string_view label, bool first, bool last);
   // Colour pickers sharing one fields row.

@@ -153,8 +153,8 @@ void TNodSpriteBool::StyleRows(bool own_label) {
   page->EndLabelRow();
   switch (style_) {
     case kStyleCustom:
-      PropRow(kSprFalseIcon, kSprBoolIconFalse);
-      PropRow(kSprTrueIcon, kSprBoolIconTrue);
+      HtmlFilteredPickerRow(kSprFalseIcon, kSprBoolIconFalse);
+      HtmlFilteredPickerRow(kSprTrueIcon, kSprBoolIconTrue);
       break;
     case kStyleBreaker:
       SelectRow(kSprBreakerStyle, kSprBoolBreaker, 0, {"False/True", "Off/On"});

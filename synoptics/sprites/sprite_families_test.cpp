@@ -325,6 +325,18 @@ TEST_F(SpriteFamilies, PersonalizeIsStoredAndShownAgain) {
   EXPECT_NE(rows.find("value=\"-1\" selected"), std::string::npos) << rows;
   // Style -1 asks for the two pictures.
   EXPECT_NE(rows.find("False&nbsp;status&nbsp;icon"), std::string::npos) << rows;
+  // Through the explorer's picture picker when there is one.
+  SetSpritePicturePickerWriter([](THTMLBuffer& out, TNod* property, int32_t) {
+    out.WriteMarkup("[picker " + property->FullPath() + "]");
+  });
+  const std::string picked = Settings(s);
+  SetSpritePicturePickerWriter(nullptr);
+  EXPECT_NE(picked.find("[picker " + s->PropertyNode(kSprBoolIconFalse)->FullPath() + "]"),
+            std::string::npos)
+      << picked;
+  EXPECT_NE(picked.find("[picker " + s->PropertyNode(kSprBoolIconTrue)->FullPath() + "]"),
+            std::string::npos)
+      << picked;
   // Out of range: clamped.
   Set(s, kSprBoolStyle, "99");
   EXPECT_EQ(s->PropertyNode(kSprBoolStyle)->AsLong(), 14);

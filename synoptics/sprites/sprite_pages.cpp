@@ -49,10 +49,10 @@ class TSynopticSpritePages final : public TRessSpritePages {
       sprite->HtmlSettings();
     }
   }
-  void FormAction(TNodRess& resource, THTMLBuffer& page) override {
+  void FormAction(TNodRess& resource, THTMLBuffer& page, std::string_view value) override {
     if (TNodSprite* sprite = SpriteOf(resource)) {
       const std::string key = "C_" + IntToTextPadded(page.FieldCodeA, 4) + IntToTextPadded(page.FieldCodeB, 4);
-      sprite->HandleFormValue(key, {});
+      sprite->HandleFormValue(key, value);
     }
   }
   void StatusDrawing(TNodRess& resource, THTMLBuffer& page) override {

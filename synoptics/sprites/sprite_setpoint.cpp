@@ -93,7 +93,7 @@ void TNodSpriteSetPoint::HtmlSettings() {
   THTMLBuffer* page = Page();
   if (page == nullptr) return;
   SelectRow(kSprOutputValue, kSprSpState, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
-  PropRow(kSprIcon, kSprSpIcon);
+  HtmlFilteredPickerRow(kSprIcon, kSprSpIcon);
   if (state_ != 0)
     SelectRow(kSprStyle, kSprSpType, 0, {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
   const int8_t type = Type();

@@ -7,7 +7,7 @@
 // test.
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, frameAt, shot } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, frameAt, shot, dragMouse } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -74,7 +74,9 @@ const tests = [
     await p.goto(`${base}-12`);
     const graph = p.locator("#LTGraph");
     assert(await graph.isVisible(), "the graph");
-    assert(await graph.locator("circle").count() >= 2, "the curve's points");
+    // The curve's points are the draggable control's, over the grid.
+    await p.locator("#LTCurve svg").waitFor();
+    assert(await p.locator("#LTCurve circle").count() >= 2, "the curve's points");
     await shot(p, "transfer_law_graph.png");
   }],
 
@@ -88,6 +90,26 @@ const tests = [
     await Promise.all([p.waitForNavigation(), p.click('input[name="BP_12"]')]);
     await p.goto(`${base}-11`);
     assertEqual(await p.locator(`input[name="${field}"]`).inputValue(), "40", "x of point 10");
+  }],
+
+  ["a point dragged on the graph is kept", async (s) => {
+    const p = s.page;
+    const base = `${BASE}${s.prefix}/brix/RESS/${s.law}`;
+    await p.goto(`${base}-12`);
+    // Point 10 (40;20, at the top right): an end point moves only along Y;
+    // 50 px down of 200 px for the range -10..20 is 7.5 lower.
+    const point = p.locator("#LTCurve circle").last();
+    const box = await point.boundingBox();
+    assert(box, "point 10 on the graph");
+    const from = { x: box.x + box.width / 2 - 2, y: box.y + box.height / 2 + 2 };
+    await dragMouse(p, from, { x: from.x - 40, y: from.y + 50 });
+    const posted = await p.locator('input[name="C_00130001"]').inputValue();
+    assertEqual(posted, "40|12.5", "the moved point's field");
+    await shot(p, "transfer_law_dragged.png");
+    await Promise.all([p.waitForNavigation(), p.click('input[name="BP_12"]')]);
+    await p.goto(`${base}-11`);
+    const y10 = `C_${String(10 * 256 + 6).padStart(4, "0")}0001`;
+    assertEqual(await p.locator(`input[name="${y10}"]`).inputValue(), "12,5", "y of point 10");
   }],
 
   ["the counter's and the schedule's parameters show", async (s) => {

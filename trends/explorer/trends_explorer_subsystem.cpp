@@ -1,5 +1,6 @@
 #include "trends/explorer/trends_explorer_subsystem.h"
 
+#include "synoptics/sprites/sprite_base.h"
 #include "trends/explorer/explorer_folder.h"
 #include "trends/explorer/node_pickers.h"
 #include "trends/explorer/public_var_tree.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"resources_grid", "synoptics"};
+constexpr std::string_view kNeeds[] = {"resources_grid", "synoptics", "synoptics_sprites"};
 
 // The toolkit's path and link editors are the pickers.
 void PathEditor(THTMLBuffer& page, TNod* node, int32_t width) {
@@ -27,6 +28,11 @@ void PicturePath(THTMLBuffer& page, TNod* node, int32_t width) {
   HtmlPicturePathPicker(node, width);
 }
 
+void PicturePicker(THTMLBuffer& page, TNod* property, int32_t width) {
+  (void)page;
+  HtmlPictureLibraryPicker(property, width);
+}
+
 void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
   (void)page;
   HtmlLinkSourceEditor(node, link_mode);
@@ -38,6 +44,7 @@ void Register() {
   SetHtmlNodPickerWriter(&Picker);
   SetHtmlPicturePathWriter(&PicturePath);
   SetHtmlLinkEditorWriter(&LinkEditor);
+  SetSpritePicturePickerWriter(&PicturePicker);
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "trends/graphs/trends_graphs_subsystem.h"
 
 #include "trends/graphs/grapher_service.h"
+#include "trends/graphs/ress_curve_graph.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"web_ria", "resources_core", "trends_traces"};
+constexpr std::string_view kNeeds[] = {"web_ria", "resources_core", "resources_pages", "trends_traces"};
+
+void Register() {
+  RegisterGrapherClasses();
+  InstallRessCurveGraphs();
+}
 
 }  // namespace
 
 constinit const TSubsystem kTrendsGraphsSubsystem{"trends_graphs", kNeeds,
-                                                  &RegisterGrapherClasses};
+                                                  &Register};

@@ -140,6 +140,10 @@ class TNodNetU : public TNodNetIPVumo {
   bool TestCall(std::string_view number);
   bool IsReadyToDial() const;
   bool IsConnected() const;
+  // PPP's credentials for a call placed for an IP link: the Hayes LogOn
+  // and PSW on GSM lines in GPRS mode, else the record's Login (its
+  // Identity when empty) and password.
+  void SetPPPCredentials(const TCnxRequest& record);
 
   // ---- SMS ---------------------------------------------------------------------
   bool SMSReady() const;

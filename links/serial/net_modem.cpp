@@ -51,11 +51,6 @@ void TNodConnexionTCPNetU::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 108, kIconCnxCom, kTextCnxNetULabel);
 }
 
-void TNodConnexionTCPNetU::FillRecord(TCnxRequest& record) {
-  TNodConnexionTCP::FillRecord(record);
-  auto* net = NodCast<TNodNetU>(Parent());
-  if (net != nullptr && net->CnxAT() == this) record.CallMedium = Record().CallMedium;
-}
 
 void TNodNetModemGSM::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 523, kIconNetModemGsm, kTextNetModemGsmLabel);

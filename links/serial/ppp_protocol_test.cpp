@@ -460,3 +460,28 @@ TEST_F(PppTest, ChapBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PppTest, ConnectionGivesUpOnANameNotResolvedWithinAMinute) {
+  auto* cnx = static_cast<TNodConnexionTCPNetU*>(
+      net->AddChild(TNodConnexionTCPNetU::StaticClass(), "C", true));
+  ASSERT_NE(cnx, nullptr);
+  // Tried again 30 s after a failure.
+  cnx->Setup(false, 30, "", "", "", 0, kCnxModeCustomer);
+  cnx->SetDestIPText("nowhere.invalid");
+  cnx->SetBoolean(true);
+  cnx->Connect();
+  EXPECT_EQ(cnx->ConnectPhase(), 1);
+  EXPECT_EQ(cnx->Error(), kComWait);
+  // The supervision passes go on asking; the attempt ends after 60 s.
+  int gave_up_at = 0;
+  for (int second = 1; second <= 70 && gave_up_at == 0; ++second) {
+    PassSeconds(1);
+    if (cnx->Error() == kComNoConnexion) gave_up_at = second;
+  }
+  EXPECT_GE(gave_up_at, 59);
+  EXPECT_LE(gave_up_at, 62);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "links/core/links_registry.h"
+#include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/ppp_protocol.h"

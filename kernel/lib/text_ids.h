@@ -267,6 +267,8 @@
   X(kTextNetModemGsmLabel, 404701) /* "GSM Network Modem" */ \
   X(kTextHayesLabel, 404801) /* "Hayes Protocol" */ \
   X(kTextAutoConfLabel, 404841) /* "Auto-CF Protocol" */ \
+  X(kTextPppLabel, 121550) /* "PPP Protocol" */ \
+  X(kTextPppPhases, 121515) /* "...|End|LCP|PAP|IPCP|Connexion IP" */ \
   X(kTextCnxNetULabel, 405101) /* "Connexion a un r\xE9seau par modem" */ \
   X(kTextTcpipAddress, 114301) /* "Address" */ \
   X(kTextTcpipConnections, 114401) /* "Connections" */ \

@@ -16,7 +16,10 @@ constexpr int kTimeFormat = 6;  // hh:mm:ss
 void AppendEscaped(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   for (char raw : text) {
-    const uint8_t c = static_cast<uint8_t>(raw) & 0x7F;
+    // Letters above 127 ("R\xE9seau") are kept; only control characters
+    // and the five codes Windows-1252 leaves undefined are escaped.
+    const uint8_t c = static_cast<uint8_t>(raw);
+    const bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
     switch (c) {
       case 9:
         out += "\\t";
@@ -28,7 +31,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
         out += "\\r";
         break;
       default:
-        if (c < 32) {
+        if (c < 32 || c == 127 || undefined) {
           out += "\\x";
           out += kHex[c >> 4];
           out += kHex[c & 15];

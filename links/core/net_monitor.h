@@ -41,8 +41,9 @@ class TNetMonitor {
   // (text cut to 127 characters).
   void Add(uint8_t kind, std::string_view text);
   // "KIND\tTIME\tDATA\r", then every used slot from the oldest: kind text,
-  // TAB, hh:mm:ss, TAB, the text escaped (bit 7 dropped; TAB, LF, CR as
-  // "\t", "\n", "\r"; other codes below 32 as "\x" and two hex digits), CR.
+  // TAB, hh:mm:ss, TAB, the text escaped (TAB, LF, CR as "\t", "\n",
+  // "\r"; other codes below 32, 127 and the five codes Windows-1252 leaves
+  // undefined as "\x" and two hex digits; accented letters as they are), CR.
   bool Export(TBuffer& buffer) const;
 
  private:

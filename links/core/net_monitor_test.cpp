@@ -37,13 +37,15 @@ TEST_F(NetMonitorTest, LinesCarryKindTimeAndEscapedText) {
   TNetMonitor ring(nullptr);
   ring.Add(kTraceTx, "GET /");
   ring.Add(kTraceRx, std::string("a\tb\nc\rd\x01\x81\x0D", 10));
+  ring.Add(kTraceEvent, "Init R\xE9seau \x80 \xFF");
   ring.Add(kTraceError, "bad");
   ring.Add(kTraceEvent, "=> Open");
   ring.Add(9, "odd kind");
   EXPECT_EQ(Export(ring),
             "KIND\tTIME\tDATA\r"
             "<Tx\t12:34:56\tGET /\r"
-            "Rx>\t12:34:56\ta\\tb\\nc\\rd\\x01\\x01\\r\r"
+            "Rx>\t12:34:56\ta\\tb\\nc\\rd\\x01\\x81\\r\r"
+            "---\t12:34:56\tInit R\xE9seau \x80 \xFF\r"
             "ERR\t12:34:56\tbad\r"
             "---\t12:34:56\t=> Open\r"
             "ERR\t12:34:56\todd kind\r");

@@ -89,6 +89,9 @@ class TNodProtocolHayes : public TNodSubProtocol {
   uint8_t State() const { return state_; }
   uint8_t GPRSMode() const { return gprs_mode_; }
   const std::string& GPRSDialString() const { return gprs_dial_; }
+  // The GPRS log-on and password, for PPP on the call.
+  const std::string& LogOn() const { return logon_; }
+  const std::string& Password() const { return psw_; }
   const std::string& PendingNumber() const { return number_; }
   const std::string& Model() const { return model_; }
   const std::string& Release() const { return release_; }

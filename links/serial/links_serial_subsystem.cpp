@@ -4,6 +4,7 @@
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
 #include "links/serial/net_modem.h"
+#include "links/serial/ppp_protocol.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -24,6 +25,7 @@ void RegisterLinksSerialClasses() {
   RegisterNodClass(TNodNetModemGSM::StaticClass());
   RegisterNodClass(TNodProtocolHayes::StaticClass());
   RegisterNodClass(TNodProtocolAutoConf::StaticClass());
+  RegisterNodClass(TNodProtocolPPP::StaticClass());
   RegisterNodClass(TNodConnexionTCPNetU::StaticClass());
 }
 

@@ -12,6 +12,7 @@
 #include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
+#include "links/serial/ppp_protocol.h"
 #include "links/serial/serial_texts.h"
 #include "links/serial/sub_protocol.h"
 #include "links/tcpip/tcpip_node.h"
@@ -50,11 +51,6 @@ void TNodConnexionTCPNetU::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 108, kIconCnxCom, kTextCnxNetULabel);
 }
 
-void TNodConnexionTCPNetU::FillRecord(TCnxRequest& record) {
-  TNodConnexionTCP::FillRecord(record);
-  auto* net = NodCast<TNodNetU>(Parent());
-  if (net != nullptr && net->CnxAT() == this) record.CallMedium = Record().CallMedium;
-}
 
 void TNodNetModemGSM::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, 523, kIconNetModemGsm, kTextNetModemGsmLabel);
@@ -112,6 +108,7 @@ void TNodNetU::Action(int action) {
           {kModemPropEnabledDial, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored},
           {kModemPropHayes, TNodProtocolHayes::StaticClass(), kPropFlagsStored},
           {kModemPropAutoConf, TNodProtocolAutoConf::StaticClass(), kPropFlagsStored},
+          {kModemPropPPP, TNodProtocolPPP::StaticClass(), kPropFlagsStored},
           {kModemPropGSMPin, TNodPropSecretString::StaticClass(), kPropFlagsStored},
           {kModemPropGSMServer, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
           {kModemPropSMSTxEnabled, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored},
@@ -505,6 +502,13 @@ TComResult TNodNetU::Connect(TNod* connection, const TCnxRequest& request) {
     if (radio_level_ <= 30) return kComNo;
     record.Phone = hayes_->GPRSDialString();
   }
+  // Dial-up default: the provider of the stack's settings.
+  TNodTCPIP* stack = TNodTCPIP::Instance();
+  if (record.Phone.empty() && ppp_ != nullptr && stack != nullptr && record.CallMedium == 1) {
+    record.Phone = stack->IspPhone();
+    record.Login = stack->IspLogon();
+    record.Password = stack->IspPassword();
+  }
   if (record.Phone.empty()) {
     result = kComOk;
   } else if (incoming_ && hayes_->IsConnected()) {
@@ -523,7 +527,10 @@ TComResult TNodNetU::Connect(TNod* connection, const TCnxRequest& request) {
         result = waits_ip ? kComNo : kComOk;
       } else if (hayes_->IsReadyToDial()) {
         call_mode_ = record.CallMedium;
-        if (hayes_->Dial(record.Phone)) result = waits_ip ? kComNo : kComOk;
+        if (hayes_->Dial(record.Phone)) {
+          result = waits_ip ? kComNo : kComOk;
+          if (ip) SetPPPCredentials(record);
+        }
       }
     }
   } else {
@@ -540,6 +547,17 @@ TComResult TNodNetU::Connect(TNod* connection, const TCnxRequest& request) {
   if (cv == nullptr) cv = CreateCv(record);
   if (cv == nullptr) return kComErrorMedia;
   return cv->OpenSocket(connection, record);
+}
+
+void TNodNetU::SetPPPCredentials(const TCnxRequest& record) {
+  auto* ppp = dynamic_cast<TNodProtocolPPP*>(ppp_);
+  if (ppp == nullptr || hayes_ == nullptr) return;
+  const uint8_t gprs = hayes_->GPRSMode();
+  if (IsGsmKind(kind_) && (gprs == 1 || gprs == 2)) {
+    ppp->SetCredentials(hayes_->LogOn(), hayes_->Password());
+  } else {
+    ppp->SetCredentials(record.Login.empty() ? record.Identity : record.Login, record.Password);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -140,6 +140,10 @@ class TNodNetU : public TNodNetIPVumo {
   bool TestCall(std::string_view number);
   bool IsReadyToDial() const;
   bool IsConnected() const;
+  // PPP's credentials for a call placed for an IP link: the Hayes LogOn
+  // and PSW on GSM lines in GPRS mode, else the record's Login (its
+  // Identity when empty) and password.
+  void SetPPPCredentials(const TCnxRequest& record);
 
   // ---- SMS ---------------------------------------------------------------------
   bool SMSReady() const;
@@ -262,9 +266,24 @@ class TNodConnexionTCPNetU : public TNodConnexionTCP {
   // The network's CnxAT keeps the link kind of the call it serves (a data
   // call on the line); the others are IP links over PPP.
   void FillRecord(TCnxRequest& record) override;
+  // Resolves the remote name (at most 60 s), opens the link, and for an
+  // IP link waits until PPP has IP open both ways before opening it again.
+  void Connect() override;
+
+  // 0 start, 1 resolving the name, 2 waiting for PPP.
+  uint8_t ConnectPhase() const { return phase_; }
 
  protected:
   TNodConnexionTCPNetU() = default;
+
+ private:
+  TNodNetU* FindNet() const;
+  TComResult OpenLink();
+
+  bool guard_ = false;
+  bool active_ = false;
+  uint8_t phase_ = 0;
+  int32_t timer_ = 0;
 };
 
 // The data channel of a call: what arrives on the line is appended by the

@@ -324,6 +324,11 @@ void TNodTCPIP::DeliverWhole(const TIPHeader& header, std::span<const uint8_t> d
   }
 }
 
+bool TNodTCPIP::TransmitWaiting(uint8_t iface) const {
+  return std::any_of(transmit_.begin(), transmit_.end(),
+                     [&](const auto& d) { return d->Active && d->Interface == iface; });
+}
+
 size_t TNodTCPIP::TakeFragment(uint8_t iface, std::span<uint8_t> out) {
   for (auto& tx : transmit_) {
     if (!tx->Active || tx->Interface != iface) continue;

@@ -116,6 +116,8 @@ class TNodTCPIP : public TNodFolder, public TIPInterfaceTable {
   void DetachDatagrams(const TTCPIPSocket* socket);
   size_t ReassemblyCount() const;
   size_t TransmitCount() const;
+  // An active datagram of the interface waits for its link.
+  bool TransmitWaiting(uint8_t iface) const;
 
   // Settings.
   uint32_t Mtu() const { return uint32_t(mtu_); }
@@ -129,6 +131,11 @@ class TNodTCPIP : public TNodFolder, public TIPInterfaceTable {
   uint32_t DnsServer(int which) const;
   void SetDnsServer(int which, uint32_t address);
   uint32_t WanDnsServer() const { return wan_dns_; }
+  // The dial-up settings (ISPPhone, ISPLOGON, ISPPSW) for links that dial
+  // a provider; the password is never read back through the property.
+  const std::string& IspPhone() const { return isp_phone_; }
+  const std::string& IspLogon() const { return isp_logon_; }
+  const std::string& IspPassword() const { return isp_password_; }
   void SetWanDnsServer(uint32_t address) { wan_dns_ = address; }
   void LoadHostDns();
   // Port forwarding of a datagram (NatTranslate): true when forwarding took

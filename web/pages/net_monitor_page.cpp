@@ -65,12 +65,15 @@ void WriteDataCell(THTMLBuffer& page, std::string_view text) {
   page.WriteMarkup("<td>");
   std::string run;  // plain characters waiting to be written
   for (char raw : text) {
-    const uint8_t c = static_cast<uint8_t>(raw) & 0x7F;
-    if (c >= 32) {
+    // Accented letters are shown as they are ("R\xE9seau"); control
+    // characters and the codes Windows-1252 leaves undefined are not text.
+    const uint8_t c = static_cast<uint8_t>(raw);
+    const bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+    if (c >= 32 && !undefined) {
       run += static_cast<char>(c);
       continue;
     }
-    if (const uint32_t picture = ControlPicture(c); picture != 0) {
+    if (const uint32_t picture = c < 32 ? ControlPicture(c) : 0; picture != 0) {
       page.WriteText(run);
       run.clear();
       page.WriteLibImage(picture);

@@ -102,14 +102,14 @@ TEST_F(NetMonitorPageTest, DataCellShowsControlCodesAsPicturesOrEscapes) {
       {"AB", "AB"},
       {"a b", "a&nbsp;b"},
       {"<&>\"", "&lt;&amp;&gt;&quot;"},
-      {"\xC1\xE2", "Ab"},                     // bit 7 dropped
-      {"\x81", bs + "x01"},                   // 0x81 -> 1: no picture
+      {"R\xE9seau", "R\xE9seau"},             // accented letters kept
+      {"\x81", bs + "x81"},                   // undefined in Windows-1252
       {"\x1F\x7F", bs + "x1F\x7F"},
       {std::string("x\0y", 3), "x" + Img(2391677) + "y"},
       {"\x02\x03\x05", Img(2391940) + Img(2392008) + Img(2391870)},
       {"\t\n\r", Img(2391746) + Img(2391619) + Img(2391560)},
       {"\x1B[0m", Img(2391803) + "[0m"},
-      {"\x8D", Img(2391560)},                 // 0x8D -> CR
+      {"\x8D", bs + "x8D"},
       {"\\x", bs + "x"},                      // a backslash of the text itself
   };
   for (const Case& c : cases) {

@@ -408,6 +408,7 @@ TEST_F(AutoConfSystem, NewCallerGetsASiteWhenAllowed) {
 TEST_F(AutoConfSystem, SilentCallerIsTakenForPppAfterSixQueries) {
   StartSim({});
   MakeNet();
+  net->PPP()->SetBoolean(false);
   Ring();
   // Six kind questions, then the start of a PPP frame; without PPP the
   // station hangs up.
@@ -416,6 +417,16 @@ TEST_F(AutoConfSystem, SilentCallerIsTakenForPppAfterSixQueries) {
   for (size_t at = 0; (at = Log().find("a0a0a00305", at)) != std::string::npos; ++at) ++questions;
   EXPECT_EQ(questions, 6u);
   EXPECT_TRUE(RunUntil([&] { return HungUp(); }, 400)) << Log();
+}
+
+TEST_F(AutoConfSystem, CallerThatSpeaksPppGetsPpp) {
+  StartSim({});
+  MakeNet();
+  Ring();
+  // After the six questions the line goes to PPP: LCP Configure-Requests,
+  // every control character escaped (FF 03 C0 21 01 ...).
+  ASSERT_TRUE(RunUntil([&] { return LogHas("ff7d23c0217d21"); }, 1200)) << Log();
+  EXPECT_EQ(net->Phase(), kModemPhasePPP);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // stopped by signals, its flash image read afterwards.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "kernel/host/host_files.h"
+#include "kernel/host/linux/pty_pair_for_tests.h"
 #include "tests/system/station/station_process.h"
 
 namespace {
@@ -131,6 +134,55 @@ TEST(StationProgram, UnknownArgumentsAreRefused) {
   TStationProcess station(dir, {"--bogus"});
   EXPECT_EQ(station.Wait(), 2);
   EXPECT_NE(station.Errors().find("unknown argument --bogus"), std::string::npos);
+}
+
+// The station's own serial network "COM1" switched on by a line of
+// Config.ini: it opens the device the host INI file's section "COM" gives
+// for COM1 (here one side of a socat pty pair). "COM1" exists only in
+// serial mode ("COM1Std"); otherwise the hardware node's serial child is
+// the field-bus master "KelBUS" and a line for ":Net.COM1" finds nothing.
+TEST(StationProgram, Com1ComesOnOnTheDeviceOfTheHostIniFile) {
+  struct Case {
+    bool serial_mode;
+    bool opens;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serial_mode ? "COM1Std=1" : "no COM1Std");
+    TPtyPair pair;
+    ASSERT_TRUE(pair.Start()) << pair.Failure();
+    char device[PATH_MAX];
+    ASSERT_NE(realpath(pair.A().c_str(), device), nullptr);
+    TStationDir dir;
+    if (c.serial_mode) dir.AddConfigLine("USER.:Net.COM1Std=1");
+    dir.AddConfigLine("USER.:Net.COM1=1");
+    ASSERT_TRUE(dir.WriteConfig("Station_COM"));
+    HostForceDirs(dir.ParamDir());
+    {
+      std::ofstream ini(dir.ParamDir() + "brixy-Data-PC.INI");
+      ini << "[COM]\nCOM1=" << pair.A() << "\n";
+    }
+    TStationProcess station(dir);
+    ASSERT_TRUE(station.WaitReady()) << Describe(station);
+    // Bounded wait until the process holds the device open.
+    const auto holds_device = [&] {
+      std::vector<THostDirEntry> fds;
+      const std::string fd_dir = "/proc/" + std::to_string(station.Pid()) + "/fd";
+      HostListDir(fd_dir, fds);
+      for (const THostDirEntry& e : fds) {
+        char target[PATH_MAX] = {};
+        const ssize_t n = readlink((fd_dir + "/" + e.Name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == device) return true;
+      }
+      return false;
+    };
+    bool open = false;
+    for (int i = 0; i < (c.opens ? 600 : 60) && !open; ++i) {
+      open = holds_device();
+      if (!open) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(open, c.opens) << Describe(station);
+    EXPECT_EQ(station.Stop(), 0) << Describe(station);
+  }
 }
 
 }  // namespace

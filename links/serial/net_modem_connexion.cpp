@@ -1,0 +1,128 @@
+// TNodConnexionTCPNetU: a connection reached through a modem network.
+#include "kernel/lib/clock.h"
+#include "links/core/net_ip.h"
+#include "links/serial/net_modem.h"
+#include "links/serial/ppp_protocol.h"
+#include "links/tcpip/tcpip_node.h"
+
+namespace {
+constexpr int32_t kResolveSecs = 60;
+constexpr uint8_t kProtocolDns = 12;
+}  // namespace
+
+void TNodConnexionTCPNetU::FillRecord(TCnxRequest& record) {
+  TNodConnexionTCP::FillRecord(record);
+  auto* net = NodCast<TNodNetU>(Parent());
+  if (net != nullptr && net->CnxAT() == this) record.CallMedium = Record().CallMedium;
+  if (record.ProtocolNumber == kProtocolDns) {
+    if (TNodTCPIP* stack = TNodTCPIP::Instance()) record.DestAddress = stack->WanDnsServer();
+  }
+}
+
+TNodNetU* TNodConnexionTCPNetU::FindNet() const {
+  if (TNodNet* target = NetAliasTarget()) return NodCast<TNodNetU>(target);
+  for (TNod* n = Parent(); n != nullptr; n = n->Parent()) {
+    if (auto* net = NodCast<TNodNetU>(n)) return net;
+  }
+  return nullptr;
+}
+
+TComResult TNodConnexionTCPNetU::OpenLink() {
+  TNodNetU* net = FindNet();
+  if (net == nullptr) return kComErrorParam;
+  TCnxRequest record;
+  FillRecord(record);
+  return net->Connect(this, record);
+}
+
+void TNodConnexionTCPNetU::Connect() {
+  if (guard_) return;
+  guard_ = true;
+  auto* dest = NodCast<TNodPropAddIPDNS>(PropertyNode(kCnxPropDestIP));
+  TComResult result = kComWait;
+  if (Session() != nullptr) {
+    if (Status() == kNetRun) {
+      active_ = false;
+      phase_ = 0;
+    }
+    guard_ = false;
+    return;
+  }
+  if (!Value()) {
+    result = kComDisabled;
+  } else {
+    if (!active_) {
+      active_ = true;
+      phase_ = 0;
+    }
+    result = kComErrorParam;
+    switch (phase_) {
+      case 0:
+        result = kComWait;
+        if (dest == nullptr || !dest->IsUnresolved()) {
+          result = OpenLink();
+          phase_ = 2;
+        } else {
+          timer_ = UptimeSecs() + kResolveSecs;
+          phase_ = 1;
+        }
+        break;
+      case 1: {
+        result = kComWait;
+        uint32_t address = 0;
+        if (dest == nullptr || dest->PeekAddress(address)) {
+          result = address != 0 || dest == nullptr ? OpenLink() : kComNoConnexion;
+          if (result == kComOk || result == kComWait || result == kComNo) phase_ = 2;
+        } else if (UptimeSecs() >= timer_) {
+          result = kComNoConnexion;
+        }
+        break;
+      }
+      case 2: {
+        result = kComWait;
+        TNodNetU* net = FindNet();
+        auto* ppp = net != nullptr ? dynamic_cast<TNodProtocolPPP*>(net->PPP()) : nullptr;
+        const TComResult state = ppp != nullptr ? ppp->Result() : kComNoConnexion;
+        if (ppp == nullptr || (state != kComOk && state != kComWait && state != kComEnd)) {
+          result = kComNoConnexion;
+        } else if (ppp->IpOpen()) {
+          result = OpenLink();
+        }
+        break;
+      }
+      default:
+        active_ = false;
+        phase_ = 0;
+        break;
+    }
+  }
+  // The error first: stopping closes the link with it.
+  uint8_t status = kNetStart;
+  switch (result) {
+    case kComOk:
+      active_ = false;
+      phase_ = 0;
+      status = kNetRun;
+      break;
+    case kComNo:
+      phase_ = 0;
+      result = kComWait;
+      break;
+    case kComWait: break;
+    case kComErrorParam: result = kComWait; break;
+    default:
+      active_ = false;
+      phase_ = 0;
+      status = kNetStop;
+      if (dest != nullptr) dest->AbortLookup();
+      break;
+  }
+  SetError(result);
+  if (status == kNetRun) SetStatus(kNetStart);
+  SetStatus(status);
+  if (active_) {
+    SetConnectPending();
+    SetScheduled(true);
+  }
+  guard_ = false;
+}

@@ -95,6 +95,8 @@ class TTree : public TEvalTree {
   std::vector<TVarCache> var_cache_;
 
   void BuildNumeric();
+  // The chain form, when the numeric program is one.
+  void BuildChain();
   // Appends the node's instructions; false when it has no numeric form.
   bool EmitNumeric(int32_t index, size_t depth);
   // The node's value as a number when it is a constant known now.
@@ -220,6 +222,38 @@ void TTree::BuildNumeric() {
     num_.push_back({kNumEnd, 0, 0, nullptr});
   }
   num_var_count_ = uint8_t(num_var_names_.size());
+  BuildChain();
+}
+
+void TTree::BuildChain() {
+  // One variable, then steps that each take the value alone with a
+  // constant: the same operations in the same order, without the stack.
+  if (num_.empty() || num_calls_ || num_var_count_ != 1) return;
+  uint8_t first = 0;
+  switch (num_[0].Op) {
+    case kNumVar: first = kNumEnd; break;  // no step of its own
+    case kNumVarAddK: first = kNumAddK; break;
+    case kNumVarSubK: first = kNumSubK; break;
+    case kNumVarMulK: first = kNumMulK; break;
+    case kNumVarDivK: first = kNumDivK; break;
+    case kNumVarPowK: first = kNumPowK; break;
+    case kNumKSubVar: first = kNumKSub; break;
+    case kNumKDivVar: first = kNumKDiv; break;
+    case kNumKPowVar: first = kNumKPow; break;
+    case kNumVarSquare: first = kNumSquare; break;
+    default: return;
+  }
+  size_t len = 0;
+  if (first != kNumEnd) chain_[len++] = {first, num_[0].Value};
+  for (size_t i = 1; i < num_.size(); ++i) {
+    const TNumInstr& in = num_[i];
+    if (in.Op == kNumEnd) break;
+    const bool with_k = (in.Op >= kNumAddK && in.Op <= kNumKPow && in.Op != kNumUnary) ||
+                        in.Op == kNumSquare;
+    if (!with_k || len == kChainMax) return;
+    chain_[len++] = {in.Op, in.Value};
+  }
+  chain_len_ = uint8_t(len);
 }
 
 int32_t TTree::NumericVar(int32_t index) {
@@ -378,7 +412,7 @@ inline double Square(double x) {
 
 }  // namespace
 
-bool TEvalTree::RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out) {
+bool TEvalTree::RunNumericFull(TMathArg* args, TNod* owner, TEvalArg& out) {
   // A call without an owner node is an error: the tree reports it.
   if (num_calls_ && owner == nullptr) return false;
   double vars[kNumVarsMax];
@@ -392,30 +426,50 @@ bool TEvalTree::RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out) {
         cache.chain = args;
         cache.epoch = epoch;
         cache.var = FindMathArg(args, num_var_names_[i]);
+        cache.value = nullptr;
+        if (cache.var != nullptr && cache.var->Kind() == kMathAnalog) {
+          cache.value = static_cast<const TMathArgAnalog*>(cache.var)->ValueAddress();
+        }
+      }
+      if (cache.value != nullptr) {
+        vars[i] = *cache.value;
+        continue;
       }
       const TMathArg* var = cache.var;
       if (var == nullptr) return false;
       switch (var->Kind()) {
-        case kMathAnalog: vars[i] = static_cast<const TMathArgAnalog*>(var)->Value(); break;
         case kMathDigital:
         case kMathString: vars[i] = var->GetFloat(); break;
         default: return false;  // a BLOB variable is an error: the tree reports it
       }
     }
   }
-  // The commonest formula: one step (x + k, x * k, ...).
-  if (num_.size() == 2 && num_[0].Op >= kNumVarAddK) {
-    const TNumInstr& in = num_[0];
-    const double x = vars[in.Var];
-    switch (in.Op) {
-      case kNumVarAddK: out.SetNumber(x + in.Value); return true;
-      case kNumVarSubK: out.SetNumber(x - in.Value); return true;
-      case kNumVarMulK: out.SetNumber(x * in.Value); return true;
-      default: break;
-    }
+  if (chain_len_ != 0) {
+    // Found now; the next evaluations go straight to it while it is analog.
+    chain_var_ = num_var_cache_[0];
+    out.SetNumber(RunChain(vars[0]));
+    return true;
   }
   out.SetNumber(RunThreaded(vars));
   return true;
+}
+
+double TEvalTree::RunChain(double x) const {
+  for (size_t i = 0; i < chain_len_; ++i) {
+    const double k = chain_[i].Value;
+    switch (chain_[i].Op) {
+      case kNumAddK: x += k; break;
+      case kNumSubK: x -= k; break;
+      case kNumMulK: x *= k; break;
+      case kNumDivK: x = Div(x, k); break;
+      case kNumPowK: x = FloatPower(x, k); break;
+      case kNumKSub: x = k - x; break;
+      case kNumKDiv: x = Div(k, x); break;
+      case kNumKPow: x = FloatPower(k, x); break;
+      default: x = Square(x); break;  // kNumSquare
+    }
+  }
+  return x;
 }
 
 double TEvalTree::RunThreaded(const double* vars) const {

@@ -22,6 +22,7 @@
 
 #include "logic/formula/eval_context.h"
 #include "logic/formula/eval_value.h"
+#include "logic/formula/math_arg.h"
 #include "logic/formula/numeric_functions.h"
 
 class TEval;
@@ -36,9 +37,21 @@ class TEvalTree {
                         TEvalArg& out) = 0;
 
   bool HasNumeric() const { return !num_.empty(); }
+  // Whether the numeric form is one variable followed by steps with
+  // constants, run without the stack (for tests and benchmarks).
+  bool HasChain() const { return chain_len_ != 0; }
   // The numeric form; false when it cannot run this time (the tree then
   // runs).
-  bool RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out);
+  bool RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out) {
+    // The commonest formulas, "x + 5" or "(x + 5) * 2": one analog variable
+    // whose place is known, then its steps, each as written.
+    if (chain_len_ != 0 && chain_var_.chain == args && chain_var_.epoch == MathArgEpoch() &&
+        chain_var_.value != nullptr) {
+      out.SetNumber(RunChain(*chain_var_.value));
+      return true;
+    }
+    return RunNumericFull(args, owner, out);
+  }
 
  protected:
   struct TNumInstr {
@@ -53,16 +66,32 @@ class TEvalTree {
     TMathArg* chain = nullptr;
     uint64_t epoch = ~uint64_t(0);
     TMathArg* var = nullptr;
+    const double* value = nullptr;  // the value of an analog variable
+  };
+  // A step of a chain: x op k, k op x, or x ^ 2.
+  struct TChainStep {
+    uint8_t Op;
+    double Value;
   };
 
   static constexpr size_t kNumVarsMax = 16;
+  static constexpr size_t kChainMax = 4;
 
+  bool RunNumericFull(TMathArg* args, TNod* owner, TEvalArg& out);
   // The numeric program on the variables' values.
   [[gnu::noinline]] double RunThreaded(const double* vars) const;
+  // The chain's steps on the variable's value.
+  double RunChain(double x) const;
 
   std::vector<TNumInstr> num_;
   std::vector<std::string> num_var_names_;
   TVarCache num_var_cache_[kNumVarsMax];
   uint8_t num_var_count_ = 0;
   bool num_calls_ = false;
+  // The chain form of the numeric program (chain_len_ 0: none); its variable
+  // is the numeric form's only one, num_var_cache_[0], whose value the fast
+  // path reads through chain_var_ once RunNumericFull has found it analog.
+  TChainStep chain_[kChainMax];
+  uint8_t chain_len_ = 0;
+  TVarCache chain_var_;
 };

@@ -1,7 +1,9 @@
 #include "logic/formula/eval_tree.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -253,7 +255,12 @@ void TTree::BuildChain() {
     if (!with_k || len == kChainMax) return;
     chain_[len++] = {in.Op, in.Value};
   }
-  chain_len_ = uint8_t(len);
+  if (len < kChainMax) chain_[len] = {kNumEnd, 0};
+  chain_fn_ = ChainFunction(chain_, len);
+  static_assert(kNumAddK == kPlainAdd && kNumSubK == kPlainSub && kNumMulK == kPlainMul);
+  bool plain = len == 1 || len == 2;
+  for (size_t i = 0; i < len; ++i) plain = plain && chain_[i].Op >= kNumAddK && chain_[i].Op <= kNumMulK;
+  if (plain) chain_plain_ = uint8_t(len);
 }
 
 int32_t TTree::NumericVar(int32_t index) {
@@ -410,6 +417,52 @@ inline double Square(double x) {
   return r > static_cast<long double>(DBL_MAX) ? DBL_MAX : static_cast<double>(r);
 }
 
+// One step of a chain, as the threaded code computes it.
+inline double ChainStep(uint8_t op, double x, double k) {
+  switch (op) {
+    case kNumAddK: return x + k;
+    case kNumSubK: return x - k;
+    case kNumMulK: return x * k;
+    case kNumDivK: return Div(x, k);
+    case kNumPowK: return FloatPower(x, k);
+    case kNumKSub: return k - x;
+    case kNumKDiv: return Div(k, x);
+    case kNumKPow: return FloatPower(k, x);
+    default: return Square(x);  // kNumSquare
+  }
+}
+
+// The operators a chain step may have, in the order of the tables below.
+constexpr uint8_t kChainOps[] = {kNumAddK, kNumSubK, kNumMulK, kNumDivK, kNumPowK,
+                                 kNumKSub, kNumKDiv, kNumKPow, kNumSquare};
+constexpr size_t kChainOpCount = sizeof kChainOps;
+
+// Chains of one and two steps as code of their own: the operators are
+// constants, so each is one or two operations.
+template <uint8_t A, class Step>
+double ChainOf1(const Step* steps, double x) {
+  return ChainStep(A, x, steps[0].Value);
+}
+template <uint8_t A, uint8_t B, class Step>
+double ChainOf2(const Step* steps, double x) {
+  return ChainStep(B, ChainStep(A, x, steps[0].Value), steps[1].Value);
+}
+template <class Step, size_t... I>
+constexpr auto ChainTable1(std::index_sequence<I...>) {
+  return std::array<double (*)(const Step*, double), sizeof...(I)>{
+      &ChainOf1<kChainOps[I], Step>...};
+}
+template <class Step, size_t... I>
+constexpr auto ChainTable2(std::index_sequence<I...>) {
+  return std::array<double (*)(const Step*, double), sizeof...(I)>{
+      &ChainOf2<kChainOps[I / kChainOpCount], kChainOps[I % kChainOpCount], Step>...};
+}
+size_t ChainOpIndex(uint8_t op) {
+  size_t i = 0;
+  while (i < kChainOpCount && kChainOps[i] != op) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool TEvalTree::RunNumericFull(TMathArg* args, TNod* owner, TEvalArg& out) {
@@ -444,31 +497,28 @@ bool TEvalTree::RunNumericFull(TMathArg* args, TNod* owner, TEvalArg& out) {
       }
     }
   }
-  if (chain_len_ != 0) {
+  if (chain_fn_ != nullptr) {
     // Found now; the next evaluations go straight to it while it is analog.
     chain_var_ = num_var_cache_[0];
-    out.SetNumber(RunChain(vars[0]));
+    out.SetNumber(chain_fn_(chain_, vars[0]));
     return true;
   }
   out.SetNumber(RunThreaded(vars));
   return true;
 }
 
-double TEvalTree::RunChain(double x) const {
-  for (size_t i = 0; i < chain_len_; ++i) {
-    const double k = chain_[i].Value;
-    switch (chain_[i].Op) {
-      case kNumAddK: x += k; break;
-      case kNumSubK: x -= k; break;
-      case kNumMulK: x *= k; break;
-      case kNumDivK: x = Div(x, k); break;
-      case kNumPowK: x = FloatPower(x, k); break;
-      case kNumKSub: x = k - x; break;
-      case kNumKDiv: x = Div(k, x); break;
-      case kNumKPow: x = FloatPower(k, x); break;
-      default: x = Square(x); break;  // kNumSquare
-    }
-  }
+TEvalTree::TChainFn TEvalTree::ChainFunction(const TChainStep* steps, size_t len) {
+  static constexpr auto kOne = ChainTable1<TChainStep>(std::make_index_sequence<kChainOpCount>());
+  static constexpr auto kTwo =
+      ChainTable2<TChainStep>(std::make_index_sequence<kChainOpCount * kChainOpCount>());
+  if (len == 1) return kOne[ChainOpIndex(steps[0].Op)];
+  if (len == 2) return kTwo[ChainOpIndex(steps[0].Op) * kChainOpCount + ChainOpIndex(steps[1].Op)];
+  return &RunChainSteps;
+}
+
+double TEvalTree::RunChainSteps(const TChainStep* steps, double x) {
+  for (size_t i = 0; i < kChainMax && steps[i].Op != kNumEnd; ++i)
+    x = ChainStep(steps[i].Op, x, steps[i].Value);
   return x;
 }
 

@@ -259,7 +259,8 @@ void TTree::BuildChain() {
   chain_fn_ = ChainFunction(chain_, len);
   static_assert(kNumAddK == kPlainAdd && kNumSubK == kPlainSub && kNumMulK == kPlainMul);
   bool plain = len == 1 || len == 2;
-  for (size_t i = 0; i < len; ++i) plain = plain && chain_[i].Op >= kNumAddK && chain_[i].Op <= kNumMulK;
+  for (size_t i = 0; i < len; ++i)
+    plain = plain && chain_[i].Op >= kNumAddK && chain_[i].Op <= kNumMulK;
   if (plain) chain_plain_ = uint8_t(len);
 }
 

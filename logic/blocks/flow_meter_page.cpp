@@ -148,12 +148,19 @@ void TNodRessFlow::HtmlPageSection(TRessPage& page) {
       return;
     }
     case kSecInitialization:
+      // The sub-window's compact question, a page of its own.
       if (!MayCommand(page.UserLevel(), NodCast<TNodUser>(html.User))) return;
-      html.WriteSectionRow(GetLangText(kTextFlowConfirmation));
+      html.Clear();
+      html.SetCompact();
+      html.BeginForm(GetLangText(kTextFlowConfirmation), IconID(), false, false, 0,
+                     kSecInitialization, this);
+      html.BeginFullHeightFormTable(300, 0);
       html.BeginLabelRow(std::string(GetLangText(kTextFlowInitialize)) + " ?", 0);
       html.WriteSubmitButtonStr(kButtonYes, GetLangText(kTextFlowYes), {}, 0, 1);
       html.WriteScriptButton("WThisWinDoClose();", GetLangText(kTextFlowNo), {}, 0);
       html.EndLabelRow();
+      html.EndFullHeightTable();
+      html.EndPage();
       return;
     default:
       return;

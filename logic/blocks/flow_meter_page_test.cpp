@@ -48,16 +48,28 @@ TEST_F(FlowMeterPages, CaptionsFollowTheLanguage) {
     ASSERT_EQ(Get(admin, meter, 13), 200);
     for (const std::string& t : l.texts) EXPECT_TRUE(Has(t)) << t << "\n" << answer.substr(0, 4000);
   }
-  // The confirmation window of the initialisation.
+  SetLanguage(kLangFrench);
+}
+
+// The initialisation asks in a compact window of its own; its Yes, a
+// tokened POST, restarts the measure and reloads the opener.
+TEST_F(FlowMeterPages, InitialisationIsConfirmedInItsOwnWindow) {
+  ASSERT_NE(meter, nullptr);
   SetLanguage(kLangFrench);
   ASSERT_EQ(Get(admin, meter, 38), 200);
-  EXPECT_TRUE(Has("Initialiser&nbsp;le&nbsp;calcul&nbsp;?") || Has("Initialiser le calcul ?"))
-      << answer.substr(0, 4000);
-  EXPECT_TRUE(Has("Oui")) << answer.substr(0, 4000);
+  EXPECT_TRUE(Has("Initialiser&nbsp;le&nbsp;calcul&nbsp;?")) << answer.substr(0, 4000);
+  EXPECT_TRUE(Has(">Oui<") || Has("\"Oui\"")) << answer.substr(0, 4000);
+  EXPECT_TRUE(Has("WThisWinDoClose();"));
+  EXPECT_FALSE(Has(meter->WebPath() + "-13")) << "no tab bar";
   SetLanguage(kLangEnglish);
   ASSERT_EQ(Get(admin, meter, 38), 200);
-  EXPECT_TRUE(Has("Reset&nbsp;the&nbsp;calculation") || Has("Reset the calculation"))
-      << answer.substr(0, 4000);
+  EXPECT_TRUE(Has("Reset&nbsp;the&nbsp;calculation&nbsp;?")) << answer.substr(0, 4000);
+  // Yes without the token changes nothing; with it the page reloads its
+  // opener.
+  ASSERT_EQ(Post(admin, meter, 38, "BP_1=Yes"), 200);
+  EXPECT_FALSE(Has("VUMO.H.reload(parent);"));
+  ASSERT_EQ(Post(admin, meter, 38, WithToken(admin, "BP_1=Yes")), 200);
+  EXPECT_TRUE(Has("VUMO.H.reload(parent);")) << answer.substr(0, 4000);
   SetLanguage(kLangFrench);
 }
 

@@ -20,8 +20,22 @@ constexpr int kLevelInstaller = 3;
 constexpr uint8_t kButtonYes = 1;
 constexpr uint32_t kTextFlowParameters = 10179;
 constexpr uint32_t kTextFlowStatusColon = 137365;
+constexpr uint32_t kTextFlowMinThreshold = 14354;     // "Minimum threshold"
+constexpr uint32_t kTextFlowMaximum = 415597;         // "Maximum"
+constexpr uint32_t kTextFlowHysteresis = 43945;       // "Hysteresis"
+constexpr uint32_t kTextFlowInitialization = 376177;  // "Initialization"
+constexpr uint32_t kTextFlowCoefficient = 335540;     // "Coefficient"
+constexpr uint32_t kTextFlowPeriod = 207860;          // "Calculation period"
+constexpr uint32_t kTextFlowVolumeUnit = 207930;      // "Unité de volume"
+constexpr uint32_t kTextFlowTimeUnit = 207990;        // "Unité de temps"
+constexpr uint32_t kTextFlowIntegers = 29322;         // "Number of integers"
+constexpr uint32_t kTextFlowDecimals = 29419;         // "Number of decimals"
+constexpr uint32_t kTextFlowLimits = 208040;          // "Limit values, Minimum"
+constexpr uint32_t kTextFlowInitialize = 208120;      // "Initialiser le calcul"
+constexpr uint32_t kTextFlowConfirmation = 208200;    // "Confirmation"
+constexpr uint32_t kTextFlowYes = 7472;
+constexpr uint32_t kTextFlowNo = 7451;
 constexpr uint32_t kPictureRessFlow = 3351875;
-constexpr std::string_view kInitialize = "Initialiser le calcul";
 constexpr const char* kUnitSuffix[] = {"s", "min", "h", "d"};
 
 void StatusRows(TRessPage& page, TNodRess& r) {
@@ -31,18 +45,19 @@ void StatusRows(TRessPage& page, TNodRess& r) {
   page.Html.WriteRuleRow();
 }
 
-// A select of texts on property n (option values 0..).
-void SelectField(TRessPage& page, TNod& owner, int32_t n, std::span<const std::string_view> texts) {
+// A select of dictionary texts on property n (option values 0..).
+void SelectField(TRessPage& page, TNod& owner, int32_t n, std::span<const uint32_t> texts) {
   TNod* prop = owner.PropertyNode(n);
   if (prop == nullptr) return;
   const int32_t current = prop->AsLong();
   if (!page.Editable()) {
-    if (current >= 0 && size_t(current) < texts.size()) page.Html.WriteText(texts[size_t(current)]);
+    if (current >= 0 && size_t(current) < texts.size())
+      page.Html.WriteText(GetLangText(texts[size_t(current)]));
     return;
   }
   page.Html.BeginSelect(1, 0, false, {}, false, prop->FullPath());
   for (size_t i = 0; i < texts.size(); ++i)
-    page.Html.WriteOption(IntToText(int32_t(i)), texts[i], {}, int32_t(i) == current);
+    page.Html.WriteOption(IntToText(int32_t(i)), GetLangText(texts[i]), {}, int32_t(i) == current);
   page.Html.EndSelect();
 }
 
@@ -84,10 +99,10 @@ void TNodRessFlow::HtmlPageTabs(TRessPage& page) {
 
 void TNodRessFlow::HtmlWitnessSection(TRessPage& page, bool editable) {
   page.Html.PageNode = this;
-  page.Html.BeginFieldsRow("Minimum threshold", 0);
+  page.Html.BeginFieldsRow(GetLangText(kTextFlowMinThreshold), 0);
   page.Html.WritePropField({}, kPropWMin, editable, false);
-  page.Html.WritePropField("Maximum", kPropWMax, editable, false);
-  page.Html.WritePropField("Hysteresis", kPropWHysteresis, editable, true);
+  page.Html.WritePropField(GetLangText(kTextFlowMaximum), kPropWMax, editable, false);
+  page.Html.WritePropField(GetLangText(kTextFlowHysteresis), kPropWHysteresis, editable, true);
   TNodRess::HtmlWitnessSection(page, editable);
 }
 
@@ -100,47 +115,52 @@ void TNodRessFlow::HtmlPageSection(TRessPage& page) {
     case kSecStatus:
       StatusRows(page, *this);
       if (MayCommand(page.UserLevel(), NodCast<TNodUser>(html.User))) {
-        html.WriteSectionRow("Initialization");
+        html.WriteSectionRow(GetLangText(kTextFlowInitialization));
         html.BeginLabelRow({}, 0);
         html.WriteScriptButton(
             OpenSubWindowScript(JSEscapeUrl(html.NodURL(this, kSecInitialization, {})), {}, 400,
                                 100, false, false),
-            kInitialize, {}, 0);
+            GetLangText(kTextFlowInitialize), {}, 0);
         html.EndLabelRow();
       }
       return;
     case kSecParameters: {
       if (page.UserLevel() < kLevelInstaller) return;
-      html.BeginLabelRow("Coefficient", 0);
+      html.BeginLabelRow(GetLangText(kTextFlowCoefficient), 0);
       html.WriteNodValue(PropertyNode(kPropCoef), edit, 10);
       html.EndLabelRow();
-      static constexpr std::string_view kPeriods[] = {"15 Seconds", "30 Seconds", "Minute",
-                                                      "1/4 Hour",   "1/2 Hour",   "Hour",
-                                                      "Midnight"};
-      html.BeginLabelRow("Calculation period", 0);
-      SelectField(page, *this, kPropPeriod, kPeriods);
+      html.BeginLabelRow(GetLangText(kTextFlowPeriod), 0);
+      SelectField(page, *this, kPropPeriod, kTextFnctFlowPeriods);
       html.EndLabelRow();
-      html.BeginFieldsRow("Unité de volume", 0);
+      html.BeginFieldsRow(GetLangText(kTextFlowVolumeUnit), 0);
       html.WritePropField({}, kPropUnit, edit, false);
       html.WriteMarkup("&nbsp;");
-      html.WriteText("Unité de temps");
+      html.WriteText(GetLangText(kTextFlowTimeUnit));
       html.WriteMarkup("&nbsp;");
-      static constexpr std::string_view kUnits[] = {"Second", "Minute", "Hour", "Day"};
+      static constexpr uint32_t kUnits[] = {kTextFnctSecond, kTextFnctMinute, kTextFnctHour,
+                                            kTextFnctDay};
       SelectField(page, *this, kPropTimeUnit, kUnits);
-      html.WritePropField("Number of integers", kPropInteger, edit, false);
-      html.WritePropField("Number of decimals", kPropDecimal, edit, true);
-      html.BeginFieldsRow("Limit values, Minimum", 0);
+      html.WritePropField(GetLangText(kTextFlowIntegers), kPropInteger, edit, false);
+      html.WritePropField(GetLangText(kTextFlowDecimals), kPropDecimal, edit, true);
+      html.BeginFieldsRow(GetLangText(kTextFlowLimits), 0);
       html.WritePropField({}, kPropMinLimit, edit, false);
-      html.WritePropField("Maximum", kPropMaxLimit, edit, true);
+      html.WritePropField(GetLangText(kTextFlowMaximum), kPropMaxLimit, edit, true);
       return;
     }
     case kSecInitialization:
+      // The sub-window's compact question, a page of its own.
       if (!MayCommand(page.UserLevel(), NodCast<TNodUser>(html.User))) return;
-      html.WriteSectionRow("Confirmation");
-      html.BeginLabelRow(std::string(kInitialize) + " ?", 0);
-      html.WriteSubmitButtonStr(kButtonYes, "Yes", {}, 0, 1);
-      html.WriteScriptButton("WThisWinDoClose();", "No", {}, 0);
+      html.Clear();
+      html.SetCompact();
+      html.BeginForm(GetLangText(kTextFlowConfirmation), IconID(), false, false, 0,
+                     kSecInitialization, this);
+      html.BeginFullHeightFormTable(300, 0);
+      html.BeginLabelRow(std::string(GetLangText(kTextFlowInitialize)) + " ?", 0);
+      html.WriteSubmitButtonStr(kButtonYes, GetLangText(kTextFlowYes), {}, 0, 1);
+      html.WriteScriptButton("WThisWinDoClose();", GetLangText(kTextFlowNo), {}, 0);
       html.EndLabelRow();
+      html.EndFullHeightTable();
+      html.EndPage();
       return;
     default:
       return;

@@ -1,5 +1,7 @@
 #include "logic/blocks/fnct_flow.h"
 
+#include <iterator>
+
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "tree/core/root.h"
@@ -135,9 +137,9 @@ void TNodFnctFlow::Compute() {
 
 void TNodFnctFlow::HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) {
   if (node->PropertyIndex() == kPropPeriod) {
-    const std::string_view periods[] = {"15 Seconds", "30 Seconds", GetLangText(kTextFnctMinute),
-                                        "1/4 Hour",   "1/2 Hour",   GetLangText(kTextFnctHour),
-                                        "Midnight"};
+    std::string_view periods[std::size(kTextFnctFlowPeriods)];
+    for (size_t i = 0; i < std::size(periods); ++i)
+      periods[i] = GetLangText(kTextFnctFlowPeriods[i]);
     HtmlCaptionSelect(page, node, periods);
     return;
   }

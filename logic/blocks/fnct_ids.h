@@ -50,6 +50,16 @@ inline constexpr uint32_t kTextFnctDay = 1200;     // "Day"
 inline constexpr uint32_t kTextFnctMonth = 1354;   // "Month"
 inline constexpr uint32_t kTextFnctYear = 1384;    // "Year"
 inline constexpr uint32_t kTextFnctNo = 7451;      // "No"
+inline constexpr uint32_t kTextFnctPerSecond = 207710;
+inline constexpr uint32_t kTextFnctPerMinute = 207760;
+inline constexpr uint32_t kTextFnctPerHour = 207810;
+inline constexpr uint32_t kTextFnctAtMidnight = 208250;         // "à minuit"
+inline constexpr uint32_t kTextFnctFirstAtMidnight = 208300;    // "le 1er à minuit"
+inline constexpr uint32_t kTextFnctJanuaryAtMidnight = 208380;  // "le 1er janvier à minuit"
+// The flow periods: "15 Seconds", "30 Seconds", "Minute", "1/4 Hour",
+// "1/2 Hour", "Hour", "Midnight".
+inline constexpr uint32_t kTextFnctFlowPeriods[] = {384709, 384805, kTextFnctMinute, 385093,
+                                                    385189, kTextFnctHour, 385669};
 
 // The flow meter resource.
 inline constexpr int32_t kClassIdRessFlow = 692;

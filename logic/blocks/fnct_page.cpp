@@ -287,8 +287,9 @@ void TNodFnct::HtmlCaptionSelect(THTMLBuffer& page, TNod* node,
 void TNodFnct::HtmlTimeBaseSelect(THTMLBuffer& page, TNod* node, bool per) {
   const std::string_view bases[] = {GetLangText(kTextFnctSecond), GetLangText(kTextFnctMinute),
                                     GetLangText(kTextFnctHour)};
-  static constexpr std::string_view kPer[] = {"per second", "per minute", "per hour"};
-  HtmlCaptionSelect(page, node, per ? std::span<const std::string_view>(kPer)
+  const std::string_view pers[] = {GetLangText(kTextFnctPerSecond),
+                                   GetLangText(kTextFnctPerMinute), GetLangText(kTextFnctPerHour)};
+  HtmlCaptionSelect(page, node, per ? std::span<const std::string_view>(pers)
                                     : std::span<const std::string_view>(bases));
 }
 
@@ -338,9 +339,9 @@ void TNodFnctGPulseSync::HtmlValueCell(THTMLBuffer& page, TNod* node, bool edita
     }
     case kPropTopValue: {
       if (top_unit_ >= 4) {
-        static constexpr std::string_view kFixed[] = {"à minuit", "le 1er à minuit",
-                                                      "le 1er janvier à minuit"};
-        page.WriteText(kFixed[top_unit_ - 4]);
+        static constexpr uint32_t kFixed[] = {kTextFnctAtMidnight, kTextFnctFirstAtMidnight,
+                                              kTextFnctJanuaryAtMidnight};
+        page.WriteText(GetLangText(kFixed[top_unit_ - 4]));
         return;
       }
       if (top_unit_ == 0) return;

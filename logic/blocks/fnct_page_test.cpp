@@ -6,6 +6,7 @@
 
 #include "logic/blocks/blocks_registry.h"
 #include "logic/blocks/fnct_arith.h"
+#include "logic/blocks/fnct_conv.h"
 #include "logic/blocks/fnct_formula.h"
 #include "logic/blocks/fnct_timing.h"
 #include "logic/formula/formula_prop.h"
@@ -108,7 +109,7 @@ TEST_F(FnctPage, SynchronisedGeneratorEditors) {
   EXPECT_NE(html.find(">Second</option>"), std::string::npos);
   sync->SetChildSmall(TNodFnctGPulseSync::kPropTopUnit, 4);
   html = Page(sync);
-  EXPECT_NE(html.find("minuit"), std::string::npos);
+  EXPECT_NE(html.find("at&nbsp;midnight"), std::string::npos);
   // The captions are dictionary texts: in French the units read in French.
   SetLanguage(kLangFrench);
   html = Page(sync);
@@ -117,6 +118,21 @@ TEST_F(FnctPage, SynchronisedGeneratorEditors) {
                            ">Jour</option>", ">Mois</option>", ">Ann\xe9" "e</option>"}) {
     EXPECT_NE(html.find(unit), std::string::npos) << unit;
   }
+  EXPECT_NE(html.find("\xe0&nbsp;minuit"), std::string::npos);
+}
+
+TEST_F(FnctPage, FlowToVolumeUnitsReadInTheLanguage) {
+  TNod* conv = folder->AddChild(TNodFnctConvDebVol::StaticClass(), "F0004", true);
+  std::string html = Page(conv);
+  for (const char* unit :
+       {">per&nbsp;second</option>", ">per&nbsp;minute</option>", ">per&nbsp;hour</option>"})
+    EXPECT_NE(html.find(unit), std::string::npos) << unit;
+  SetLanguage(kLangFrench);
+  html = Page(conv);
+  SetLanguage(kLangEnglish);
+  for (const char* unit : {">par&nbsp;seconde</option>", ">par&nbsp;minute</option>",
+                           ">par&nbsp;heure</option>"})
+    EXPECT_NE(html.find(unit), std::string::npos) << unit;
 }
 
 TEST_F(FnctPage, FormulaBlocksShowTheirFormulaAndResult) {

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/dictionary.h"
+#include "logic/blocks/script_page.h"
 #include "logic/formula/eval.h"
 #include "logic/formula/function_table.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/system_test_fixture.h"
 #include "tree/values/values_registry.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
 
 namespace {
 
@@ -139,6 +143,47 @@ TEST_F(ScriptNodeTest, SynopticEventsSeeTheActor) {
   syn->RunActorEvent(5, 0, 0, 0, value, 10, nullptr, url);  // not a click
   EXPECT_EQ(value, "v");
   EXPECT_EQ(url, "");
+}
+
+TEST_F(ScriptNodeTest, RoutineListIsTheGridOfLib) {
+  SetLanguage(kLangEnglish);
+  TNodScriptRoutine* sr1 = AddRoutine("SR1", "ARG Analog A\rRESULT = TheA * 2");
+  TNodScriptRoutine* sr2 = AddRoutine("SR2", "RESULT = 'seven'");
+  sr2->SetChildText(2, "Tools");
+  EXPECT_EQ(Eval("SR2"), "seven");
+  lib->AddChild(TNodFolder::StaticClass(), "NotARoutine", true);
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.UserLevel = 4;
+  page.CanEdit = true;
+  page.Arg = 8;
+  SetCurrentPageBuffer(&page);
+  WriteScriptPage(*sr1, page);
+  SetCurrentPageBuffer(nullptr);
+  const std::string html(page.View());
+  SetLanguage(kLangFrench);
+  // The grid's columns: icon, label, family, last result, count, an empty
+  // one and the delete column.
+  for (const char* caption :
+       {">Label<", ">Family<", ">Last&nbsp;Result<", ">Executions&nbsp;Count<"})
+    EXPECT_NE(html.find(caption), std::string::npos) << caption;
+  EXPECT_NE(html.find("id=\"Routines\""), std::string::npos);
+  // One row per routine: its call form, its library, its last result and
+  // run count.
+  EXPECT_NE(html.find("SR1(TheA)"), std::string::npos);
+  const size_t row2 = html.find("SR2()");
+  ASSERT_NE(row2, std::string::npos);
+  EXPECT_NE(html.find(">Tools<", row2), std::string::npos);
+  EXPECT_NE(html.find(">seven<", row2), std::string::npos);
+  EXPECT_EQ(html.find("NotARoutine"), std::string::npos);
+  // The icon opens the routine's editor in its own window.
+  EXPECT_NE(html.find("&#39;WFSR2&#39;"), std::string::npos);
+  // Only the other routine can be deleted from this page, after a question.
+  size_t kills = 0;
+  for (size_t at = html.find("KILL="); at != std::string::npos; at = html.find("KILL=", at + 1))
+    ++kills;
+  EXPECT_EQ(kills, 1u);
+  EXPECT_NE(html.find("Would you like to Delete SR2()"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kernel/lib/text_ops.h"
 #include "logic/blocks/script_node.h"
 #include "logic/blocks/script_node_texts.h"
+#include "logic/blocks/script_routine_grid.h"
 #include "logic/formula/function_table.h"
 #include "logic/formula/function_tree.h"
 #include "logic/formula/structure_tree.h"
@@ -241,48 +242,12 @@ std::vector<TNodScriptRoutine*> LibRoutines() {
 
 void WriteRoutines(TNodScript& s, THTMLBuffer& page) {
   BeginMain(s, page, kArgRoutines, kArgMenuRoutines);
-  page.WriteMarkup("<table id=\"Routines\" width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" border=\"1\" "
-                   "style=\"border-collapse:collapse;\"><tr style=\"background-color:#D8D8E8;\">"
-                   "<th width=\"1%\"></th><th width=\"20%\">");
-  page.WriteText(Lang(kTextLabel));
-  page.WriteMarkup("</th><th width=\"20%\">");
-  page.WriteText(Lang(kTextFamily));
-  page.WriteMarkup("</th><th width=\"20%\">");
-  page.WriteText(Lang(kTextLastResult));
-  page.WriteMarkup("</th><th width=\"10%\">");
-  page.WriteText(Lang(kTextExecutionsCount));
-  page.WriteMarkup("</th><th width=\"1%\"></th><th width=\"1%\"></th></tr>");
-  for (TNodScriptRoutine* r : LibRoutines()) {
-    const std::string open = "window.open('" + JSEscapeUrl(AddSessionPrefix(NodPathURL(r, 0))) +
-                             "','WF" + JSEscape(r->GetName().View(), false) +
-                             "','width=1000,height=700,resizable=yes').focus();";
-    page.WriteMarkup("<tr><td align=\"center\" style=\"cursor:pointer;\" onclick=\"" +
-                     HtmlAttrEscapeRaw(open) + "\">");
-    page.WriteLibImage(kIconScriptRoutine);
-    page.WriteMarkup("</td><td>");
-    page.WriteText(r->GetCaption());
-    page.WriteMarkup("</td><td>");
-    page.WriteText(r->Library());
-    page.WriteMarkup("</td><td>");
-    page.WriteText(r->Script() != nullptr ? r->Script()->ResultText() : std::string());
-    page.WriteMarkup("</td><td align=\"right\">");
-    page.WriteText(std::to_string(r->Script() != nullptr ? r->Script()->RunCount() : 0));
-    page.WriteMarkup("</td><td></td><td align=\"center\">");
-    if (r != &s && page.CanEdit) {
-      // A destructive action: confirmed, then posted with KILL.
-      const std::string ask = Lang(kTextWouldYouDelete) + " " + r->GetCaption();
-      const std::string url = AddSessionPrefix(NodPathURL(&s, kArgRoutines)) + "&KILL=" +
-                              QueryEncodeValue(r->FullPath());
-      const std::string kill = "if(confirm('" + JSEscape(ask, false) +
-                               "')){var f=document.forms[0];f.action='" + JSEscapeUrl(url) +
-                               "';f.submit();}";
-      page.WriteMarkup("<span style=\"cursor:pointer;\" onclick=\"" + HtmlAttrEscapeRaw(kill) + "\">");
-      page.WriteLibImageHint(kPicDeleteRoutine, Lang(kTextDelete));
-      page.WriteMarkup("</span>");
-    }
-    page.WriteMarkup("</td></tr>");
-  }
-  page.WriteMarkup("</table>");
+  auto* grid = new THTMLGridScriptRoutine(&s, true);  // freed with the page's controls
+  grid->FullHeight = false;
+  grid->Prepare();
+  page.WriteMarkup("<div id=\"Routines\">");
+  grid->Render();
+  page.WriteMarkup("</div>");
   page.EndPage();
 }
 

@@ -33,6 +33,7 @@ TEvalTraceService* EvalTraceService();
 class TEvalPlanningService {
  public:
   virtual ~TEvalPlanningService() = default;
+  // The year is the full year, as ParseMonthCode gives it (2007..2049).
   // False when the node is no planning-action resource. Otherwise text gets
   // one character per day of the month from the resource's yearly planning.
   virtual bool MonthText(TNod& node, int month, int year, std::string& text) = 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "logic/formula/eval_constants.h"
 #include "logic/formula/formula_test_fixture.h"
 #include "logic/formula/math_arg.h"
@@ -136,6 +139,59 @@ TEST_F(EvalTest, NamesVariablesAndPaths) {
   }
   FreeMathArgs(chain);
   EXPECT_EQ(chain, nullptr);
+}
+
+// One variable followed by steps with constants runs as a chain: every
+// step as written, so the bits equal the stack machine's, whatever the
+// variable's kind, and a variable made or freed is looked up again.
+TEST_F(EvalTest, ChainsGiveTheStackMachinesBits) {
+  TMathArg* chain = nullptr;
+  TMathArg* x = CreateMathArg(kMathAnalog, nullptr, chain, "X", kMathDeclVar, "0");
+  const char* const chains[] = {
+      "X + 5",     "(X + 5) * 2",       "(X * 1,1 + 0,3) / 7", "10 - X",
+      "2 / X",     "((X - 1) ^ 2) * 3", "X ^ 1,5",             "2 ^ X - 1",
+      "X / 0 + 1", "1 / (X * 0,1)",     "((X + 0,1) * 3 - 0,2) / 0,7"};
+  const double values[] = {0, 1, -1, 0.1, 1.0 / 3, 1e-300, -2.5, 123456.789, 1e300};
+  for (const char* f : chains) {
+    TEval eval(f, owner, kCtxSetFormula);
+    EXPECT_TRUE(eval.HasNumeric()) << f;
+    for (double v : values) {
+      x->SetFloat(v);
+      TEvalArg fast, stack;
+      eval.Evaluate(chain, TEvalContext{}, fast);
+      eval.Evaluate(chain, TEvalContext{}, fast);  // the second goes straight to the value
+      eval.EvaluateStack(chain, TEvalContext{}, stack);
+      ASSERT_EQ(fast.Kind, kArgNumber) << f;
+      EXPECT_EQ(std::bit_cast<uint64_t>(fast.Number), std::bit_cast<uint64_t>(stack.Number))
+          << f << " at " << v;
+    }
+  }
+  // A digital and a text variable in a chain.
+  TEval twice("(On + 1) * 2", owner, kCtxSetFormula);
+  TEval text("(T + 1) * 2", owner, kCtxSetFormula);
+  CreateMathArg(kMathDigital, nullptr, chain, "On", kMathDeclVar, "True");
+  TMathArg* t = CreateMathArg(kMathString, nullptr, chain, "T", kMathDeclVar, "2,5");
+  EXPECT_EQ(twice.EvalFloat(chain, {}), 4);
+  EXPECT_EQ(text.EvalFloat(chain, {}), 7);
+  t->SetText("4");
+  EXPECT_EQ(text.EvalFloat(chain, {}), 10);
+  // The variable freed, then made again under the same name as a string.
+  TEval step("(X + 1) * 2", owner, kCtxSetFormula);
+  x->SetFloat(1);
+  EXPECT_EQ(step.EvalFloat(chain, {}), 4);
+  delete x;
+  TEvalArg out;
+  step.Evaluate(chain, TEvalContext{}, out);
+  EXPECT_TRUE(out.IsError());
+  CreateMathArg(kMathString, nullptr, chain, "X", kMathDeclVar, "3");
+  EXPECT_EQ(step.EvalFloat(chain, {}), 8);
+  // Another chain of variables.
+  TMathArg* other = nullptr;
+  CreateMathArg(kMathAnalog, nullptr, other, "X", kMathDeclVar, "10");
+  EXPECT_EQ(step.EvalFloat(other, {}), 22);
+  EXPECT_EQ(step.EvalFloat(chain, {}), 8);
+  FreeMathArgs(other);
+  FreeMathArgs(chain);
 }
 
 TEST_F(EvalTest, ErrorsEndTheEvaluationAndSetEvalFailed) {

@@ -1,7 +1,9 @@
 #include "logic/formula/eval_tree.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,8 @@ class TTree : public TEvalTree {
   std::vector<TVarCache> var_cache_;
 
   void BuildNumeric();
+  // The chain form, when the numeric program is one.
+  void BuildChain();
   // Appends the node's instructions; false when it has no numeric form.
   bool EmitNumeric(int32_t index, size_t depth);
   // The node's value as a number when it is a constant known now.
@@ -220,6 +224,44 @@ void TTree::BuildNumeric() {
     num_.push_back({kNumEnd, 0, 0, nullptr});
   }
   num_var_count_ = uint8_t(num_var_names_.size());
+  BuildChain();
+}
+
+void TTree::BuildChain() {
+  // One variable, then steps that each take the value alone with a
+  // constant: the same operations in the same order, without the stack.
+  if (num_.empty() || num_calls_ || num_var_count_ != 1) return;
+  uint8_t first = 0;
+  switch (num_[0].Op) {
+    case kNumVar: first = kNumEnd; break;  // no step of its own
+    case kNumVarAddK: first = kNumAddK; break;
+    case kNumVarSubK: first = kNumSubK; break;
+    case kNumVarMulK: first = kNumMulK; break;
+    case kNumVarDivK: first = kNumDivK; break;
+    case kNumVarPowK: first = kNumPowK; break;
+    case kNumKSubVar: first = kNumKSub; break;
+    case kNumKDivVar: first = kNumKDiv; break;
+    case kNumKPowVar: first = kNumKPow; break;
+    case kNumVarSquare: first = kNumSquare; break;
+    default: return;
+  }
+  size_t len = 0;
+  if (first != kNumEnd) chain_[len++] = {first, num_[0].Value};
+  for (size_t i = 1; i < num_.size(); ++i) {
+    const TNumInstr& in = num_[i];
+    if (in.Op == kNumEnd) break;
+    const bool with_k = (in.Op >= kNumAddK && in.Op <= kNumKPow && in.Op != kNumUnary) ||
+                        in.Op == kNumSquare;
+    if (!with_k || len == kChainMax) return;
+    chain_[len++] = {in.Op, in.Value};
+  }
+  if (len < kChainMax) chain_[len] = {kNumEnd, 0};
+  chain_fn_ = ChainFunction(chain_, len);
+  static_assert(kNumAddK == kPlainAdd && kNumSubK == kPlainSub && kNumMulK == kPlainMul);
+  bool plain = len == 1 || len == 2;
+  for (size_t i = 0; i < len; ++i)
+    plain = plain && chain_[i].Op >= kNumAddK && chain_[i].Op <= kNumMulK;
+  if (plain) chain_plain_ = uint8_t(len);
 }
 
 int32_t TTree::NumericVar(int32_t index) {
@@ -376,9 +418,55 @@ inline double Square(double x) {
   return r > static_cast<long double>(DBL_MAX) ? DBL_MAX : static_cast<double>(r);
 }
 
+// One step of a chain, as the threaded code computes it.
+inline double ChainStep(uint8_t op, double x, double k) {
+  switch (op) {
+    case kNumAddK: return x + k;
+    case kNumSubK: return x - k;
+    case kNumMulK: return x * k;
+    case kNumDivK: return Div(x, k);
+    case kNumPowK: return FloatPower(x, k);
+    case kNumKSub: return k - x;
+    case kNumKDiv: return Div(k, x);
+    case kNumKPow: return FloatPower(k, x);
+    default: return Square(x);  // kNumSquare
+  }
+}
+
+// The operators a chain step may have, in the order of the tables below.
+constexpr uint8_t kChainOps[] = {kNumAddK, kNumSubK, kNumMulK, kNumDivK, kNumPowK,
+                                 kNumKSub, kNumKDiv, kNumKPow, kNumSquare};
+constexpr size_t kChainOpCount = sizeof kChainOps;
+
+// Chains of one and two steps as code of their own: the operators are
+// constants, so each is one or two operations.
+template <uint8_t A, class Step>
+double ChainOf1(const Step* steps, double x) {
+  return ChainStep(A, x, steps[0].Value);
+}
+template <uint8_t A, uint8_t B, class Step>
+double ChainOf2(const Step* steps, double x) {
+  return ChainStep(B, ChainStep(A, x, steps[0].Value), steps[1].Value);
+}
+template <class Step, size_t... I>
+constexpr auto ChainTable1(std::index_sequence<I...>) {
+  return std::array<double (*)(const Step*, double), sizeof...(I)>{
+      &ChainOf1<kChainOps[I], Step>...};
+}
+template <class Step, size_t... I>
+constexpr auto ChainTable2(std::index_sequence<I...>) {
+  return std::array<double (*)(const Step*, double), sizeof...(I)>{
+      &ChainOf2<kChainOps[I / kChainOpCount], kChainOps[I % kChainOpCount], Step>...};
+}
+size_t ChainOpIndex(uint8_t op) {
+  size_t i = 0;
+  while (i < kChainOpCount && kChainOps[i] != op) ++i;
+  return i;
+}
+
 }  // namespace
 
-bool TEvalTree::RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out) {
+bool TEvalTree::RunNumericFull(TMathArg* args, TNod* owner, TEvalArg& out) {
   // A call without an owner node is an error: the tree reports it.
   if (num_calls_ && owner == nullptr) return false;
   double vars[kNumVarsMax];
@@ -392,30 +480,47 @@ bool TEvalTree::RunNumeric(TMathArg* args, TNod* owner, TEvalArg& out) {
         cache.chain = args;
         cache.epoch = epoch;
         cache.var = FindMathArg(args, num_var_names_[i]);
+        cache.value = nullptr;
+        if (cache.var != nullptr && cache.var->Kind() == kMathAnalog) {
+          cache.value = static_cast<const TMathArgAnalog*>(cache.var)->ValueAddress();
+        }
+      }
+      if (cache.value != nullptr) {
+        vars[i] = *cache.value;
+        continue;
       }
       const TMathArg* var = cache.var;
       if (var == nullptr) return false;
       switch (var->Kind()) {
-        case kMathAnalog: vars[i] = static_cast<const TMathArgAnalog*>(var)->Value(); break;
         case kMathDigital:
         case kMathString: vars[i] = var->GetFloat(); break;
         default: return false;  // a BLOB variable is an error: the tree reports it
       }
     }
   }
-  // The commonest formula: one step (x + k, x * k, ...).
-  if (num_.size() == 2 && num_[0].Op >= kNumVarAddK) {
-    const TNumInstr& in = num_[0];
-    const double x = vars[in.Var];
-    switch (in.Op) {
-      case kNumVarAddK: out.SetNumber(x + in.Value); return true;
-      case kNumVarSubK: out.SetNumber(x - in.Value); return true;
-      case kNumVarMulK: out.SetNumber(x * in.Value); return true;
-      default: break;
-    }
+  if (chain_fn_ != nullptr) {
+    // Found now; the next evaluations go straight to it while it is analog.
+    chain_var_ = num_var_cache_[0];
+    out.SetNumber(chain_fn_(chain_, vars[0]));
+    return true;
   }
   out.SetNumber(RunThreaded(vars));
   return true;
+}
+
+TEvalTree::TChainFn TEvalTree::ChainFunction(const TChainStep* steps, size_t len) {
+  static constexpr auto kOne = ChainTable1<TChainStep>(std::make_index_sequence<kChainOpCount>());
+  static constexpr auto kTwo =
+      ChainTable2<TChainStep>(std::make_index_sequence<kChainOpCount * kChainOpCount>());
+  if (len == 1) return kOne[ChainOpIndex(steps[0].Op)];
+  if (len == 2) return kTwo[ChainOpIndex(steps[0].Op) * kChainOpCount + ChainOpIndex(steps[1].Op)];
+  return &RunChainSteps;
+}
+
+double TEvalTree::RunChainSteps(const TChainStep* steps, double x) {
+  for (size_t i = 0; i < kChainMax && steps[i].Op != kNumEnd; ++i)
+    x = ChainStep(steps[i].Op, x, steps[i].Value);
+  return x;
 }
 
 double TEvalTree::RunThreaded(const double* vars) const {

@@ -28,7 +28,7 @@ enum : uint8_t {
 
 // Family captions (dictionary text ids).
 enum : uint32_t {
-  kFamOnEvent = kTextFamOnEvent,
+  kFamOnEvent = 207620,  // "Sur événement" / "OnEvent"
   kFamConversion = kTextFamConversion,
   kFamDigital = kTextFamDigital,
   kFamAnalogic = kTextFamAnalogic,
@@ -39,7 +39,7 @@ enum : uint32_t {
   kFamTrigonometry = kTextFamTrigonometry,
   kFamLogarithmic = kTextFamLogarithmic,
   kFamDate = kTextDate,
-  kFamObject = kTextFamObject,
+  kFamObject = 207670,  // "Objet" / "Object"
   kFamSet = kTextFamSet,
   kFamRessource = kTextFamRessource,
   kFamEvent = kTextEvent,

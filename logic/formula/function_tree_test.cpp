@@ -51,10 +51,12 @@ TEST_F(EditorTreesTest, FamilyCaptionsFollowTheLanguage) {
   FillFunctionTree(tree, EvalContextBit(kFnCtxScript) | EvalContextBit(kFnCtxPure));
   const std::vector<std::string> folders = Folders(tree);
   SetLanguage(kLangEnglish);
-  for (const char* family : {"Fichier", "Cha\xeene", "Trigonom\xe9trie"}) {
+  for (const char* family :
+       {"Fichier", "Cha\xeene", "Trigonom\xe9trie", "Objet", "Sur \xe9v\xe9nement"}) {
     EXPECT_NE(std::find(folders.begin(), folders.end(), family), folders.end()) << family;
   }
-  EXPECT_EQ(std::find(folders.begin(), folders.end(), "File"), folders.end());
+  for (const char* english : {"File", "Object", "OnEvent"})
+    EXPECT_EQ(std::find(folders.begin(), folders.end(), english), folders.end()) << english;
 }
 
 TEST_F(EditorTreesTest, PureFunctionsByFamilySortedByCaption) {

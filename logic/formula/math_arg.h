@@ -112,6 +112,8 @@ class TMathArgAnalog : public TMathArg {
   void SetText(std::string_view s) override;
   void GetText(TShortText& out) const override;
   double Value() const { return value_; }
+  // Where the value lives while the variable does (formulas read it there).
+  const double* ValueAddress() const { return &value_; }
 
  protected:
   using TMathArg::TMathArg;

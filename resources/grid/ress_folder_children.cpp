@@ -16,74 +16,20 @@
 
 namespace {
 
-constexpr int32_t kFieldLegend = 3;
-constexpr int32_t kFieldValue = 4;
-constexpr int32_t kFieldKind = 5;
 constexpr uint32_t kPicUp = 11574;
 constexpr uint32_t kPicDown = 11650;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicFault = 21829;
-constexpr uint16_t kRowHeight = 21;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
-bool IsListed(const TNod* node) {
-  return node->IsA(TNodRess::StaticClass()) || node->IsA(TNodRessFolder::StaticClass());
-}
 
 }  // namespace
 
 THTMLGridRessFolderChildren::THTMLGridRessFolderChildren(TNod* folder)
-    : THTMLGrid(folder, nullptr, 0, false, 0, 0) {
+    : THMLGridRessChild(folder, 8) {
   const THTMLBuffer* page = Buffer();
   installer_ = page != nullptr && page->CanEdit && page->UserLevel >= kUserLevelInstaller;
-  RowHeight = kRowHeight;
-  SearchCols = Lang(kTextLegend) + ", " + Lang(kTextValue) + ", " + Lang(kTextKind);
-  if (installer_) AddColumn(-2, 2, {}, false, false, 100);
-  AddColumn(-1, 2, {}, false, false, 101);
-  AddColumn(-20, 1, Lang(kTextLegend), true, false, kFieldLegend);
-  AddColumn(-20, 1, Lang(kTextValue), false, false, kFieldValue);
-  AddColumn(-20, 1, Lang(kTextKind), false, false, kFieldKind);
-  AddColumn(-1, 2, Lang(kTextStatus), false, false, 102);
-  if (installer_) {
-    AddColumn(-1, 2, {}, false, false, 103);
-    AddColumn(-1, 2, {}, false, false, 104);
-  }
-}
-
-bool THTMLGridRessFolderChildren::MatchesSearch(TNod* child, std::string_view search) {
-  if (search.empty()) return true;
-  if (StrContainsText(search, child->GetCaption())) return true;
-  if (TNodRess* r = NodCast<TNodRess>(child); r != nullptr && StrContainsText(search, r->StatusValueText()))
-    return true;
-  return StrContainsText(search, NodClassLabel(child->Class()));
-}
-
-void THTMLGridRessFolderChildren::Fill() {
-  TNod* folder = Node();
-  if (folder == nullptr) return;
-  NeedRowList(0);
-  const std::string search = SearchText();
-  for (TNod* c = folder->FirstChild(); c != nullptr; c = c->NextSibling())
-    if (IsListed(c) && !c->DeletePending() && MatchesSearch(c, search)) AddRow(c);
-}
-
-std::string THTMLGridRessFolderChildren::GetCellText(void* row, int32_t field_id) {
-  TNod* node = static_cast<TNod*>(row);
-  switch (field_id) {
-    case kFieldLegend: return node->GetCaption();
-    case kFieldKind: return NodClassLabel(node->Class());
-    case kFieldValue:
-      if (TNodRess* r = NodCast<TNodRess>(node)) return r->StatusValueText();
-      return {};
-    default: return {};
-  }
-}
-
-int THTMLGridRessFolderChildren::CompareRows(void* a, void* b, int32_t field_id) {
-  const int c = CompareRowText(a, b, field_id);
-  return c == 0 ? kCompareEqual : c > 0 ? 1 : 2;
 }
 
 void THTMLGridRessFolderChildren::WriteCommandCell(TNod* child, int32_t arg, uint32_t picture,
@@ -102,9 +48,12 @@ void THTMLGridRessFolderChildren::WriteRow(void* row, int32_t pos, int flag) {
   TNod* child = static_cast<TNod*>(row);
   if (page == nullptr || child == nullptr) return;
   TNodRess* r = NodCast<TNodRess>(child);
+  // The level 3 columns are the grid's; their commands are an installer's
+  // on a page that may edit.
+  const bool level3 = page->UserLevel >= kUserLevelInstaller;
   const bool movable = installer_ && !child->IsFixed();
   WriteRowStart();
-  if (installer_) {
+  if (level3) {
     page->WriteMarkup("<td style=\"width:1%;padding:0 5px;\"><NoBR>");
     if (movable) {
       WriteCommandCell(child, kRessArgMoveUp, kPicUp, 0, false);
@@ -128,7 +77,7 @@ void THTMLGridRessFolderChildren::WriteRow(void* row, int32_t pos, int flag) {
   else
     page->WriteLibImageHint(child->IconID(), NodClassLabel(child->Class()));
   page->WriteMarkup("</td>");
-  if (installer_) {
+  if (level3) {
     page->WriteMarkup("<td align=\"center\">");
     if (movable) WriteCommandCell(child, kRessArgCopy, kPicDuplicate, kTextDuplicate, false);
     page->WriteMarkup("</td><td align=\"center\">");

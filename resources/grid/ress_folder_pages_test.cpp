@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
 #include "resources/grid/ress_grid_texts.h"
+#include "resources/pages/ress_child_grid.h"
 #include "resources/grid/ress_kinds.h"
 #include "resources/ress_test_fixture.h"
 #include "web/pages/page_registry.h"
@@ -178,6 +182,25 @@ TEST_F(RessFolderPages, FolderPageListsTheChildrenWithTheirCommands) {
   EXPECT_TRUE(Has("Pump&nbsp;1")) << answer;
   EXPECT_TRUE(Has("Number&nbsp;of&nbsp;resources"));
   EXPECT_TRUE(Has("-35?ITEM="));  // delete posts to the folder page
+}
+
+TEST_F(RessFolderPages, ChildListSortsByLegend) {
+  Make("Alpha", sub);
+  const auto order = [&](std::string_view query) {
+    EXPECT_EQ(Dispatch(admin, kHttpGet, sub->WebPath(), query, {}), 200);
+    const size_t a = answer.find(">Alpha<"), p1 = answer.find(">Pump&nbsp;1<"),
+                 p2 = answer.find(">Pump&nbsp;2<");
+    if (a == std::string::npos || p1 == std::string::npos || p2 == std::string::npos)
+      return std::string("missing");
+    std::string out;
+    std::vector<std::pair<size_t, char>> rows = {{a, 'A'}, {p1, '1'}, {p2, '2'}};
+    std::sort(rows.begin(), rows.end());
+    for (const auto& r : rows) out += r.second;
+    return out;
+  };
+  EXPECT_EQ(order({}), "12A");               // child order
+  EXPECT_EQ(order("FieldOrder=3"), "A12");   // by the legend
+  EXPECT_EQ(order("FieldOrder=-3"), "21A");  // descending
 }
 
 TEST_F(RessFolderPages, TreePageAddsAKindOnlyForATokenedPost) {

@@ -61,8 +61,8 @@ inline constexpr uint32_t kRessPicFolder = 388020;
 inline constexpr int32_t kRessArgInfoPage = 10;
 inline constexpr int32_t kRessArgCommandDone = 7;
 inline constexpr int32_t kRessArgStatusList = 18;
-inline constexpr int32_t kRessArgMoveUp = 32;
-inline constexpr int32_t kRessArgMoveDown = 33;
+// Moving up (32) and down (33): kRessArgMoveUp, kRessArgMoveDown
+// (resources/pages/ress_child_grid.h).
 inline constexpr int32_t kRessArgCopy = 34;
 inline constexpr int32_t kRessArgFree = 35;
 inline constexpr int32_t kRessArgCreate = 36;

@@ -36,8 +36,8 @@ std::string PostItemScript(THTMLBuffer& page, const TNod* target, int32_t arg, c
 
 }  // namespace
 
-THMLGridRessChild::THMLGridRessChild(TNodRess* resource, int layout)
-    : THTMLGrid(resource, nullptr, 0, false, 0, 0), resource_(resource), layout_(layout) {
+THMLGridRessChild::THMLGridRessChild(TNod* owner, int layout)
+    : THTMLGrid(owner, nullptr, 0, false, 0, 0), owner_(owner), layout_(layout) {
   THTMLBuffer* page = Buffer();
   const bool level3 = page != nullptr && page->UserLevel >= 3;
   if (level3) AddColumn(-2, 2, {}, false, false, 0);
@@ -62,10 +62,10 @@ bool THMLGridRessChild::Matches(TNod* child, const std::string& search) {
 }
 
 void THMLGridRessChild::Fill() {
-  if (resource_ == nullptr) return;
+  if (owner_ == nullptr) return;
   const std::string search = StrUpper(SearchText());
-  for (TNod* child = resource_->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (!IsChildRow(child)) continue;
+  for (TNod* child = owner_->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (!IsChildRow(child) || child->DeletePending()) continue;
     if (!search.empty() && !Matches(child, search)) continue;
     AddRow(child);
   }
@@ -86,14 +86,23 @@ std::string THMLGridRessChild::GetCellText(void* row, int32_t field_id) {
   }
 }
 
+int THMLGridRessChild::CompareRows(void* a, void* b, int32_t field_id) {
+  return CompareRowText(a, b, field_id);
+}
+
 void THMLGridRessChild::WriteHeaderCell(int n) {
   THTMLBuffer* page = Buffer();
-  if (n != 1 || page == nullptr || !FilterValue.empty() || resource_ == nullptr) {
+  // The resource the listed children belong to: the owner, or the one
+  // above a folder.
+  TNod* resource = owner_;
+  if (resource != nullptr && NodCast<TNodRess>(resource) == nullptr)
+    resource = resource->AncestorOfClass(TNodRess::StaticClass());
+  if (n != 1 || page == nullptr || !FilterValue.empty() || resource == nullptr) {
     THTMLGrid::WriteHeaderCell(n);
     return;
   }
   page->WriteMarkup("<th>");
-  page->WriteNodLink(resource_, page->Arg, {}, {}, {}, kPicRessBackToOrigin, 0);
+  page->WriteNodLink(resource, page->Arg, {}, {}, {}, kPicRessBackToOrigin, 0);
   page->WriteMarkup("</th>");
 }
 
@@ -110,7 +119,7 @@ void THMLGridRessChild::WriteRow(void* row, int32_t pos, int flag) {
     HtmlNodRowCells(0, 0, node, false, "WChoice", 0, -1, 0, 0, nullptr, node->GetCaption());
   } else if (level3) {
     HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, kRessArgMoveDown, kRessArgMoveUp,
-                    resource_, node->GetCaption());
+                    owner_, node->GetCaption());
   } else {
     HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, 0, 0, nullptr, node->GetCaption());
   }
@@ -139,7 +148,7 @@ void THMLGridRessChild::WriteRow(void* row, int32_t pos, int flag) {
       page->WriteEmptyCell();
   } else {
     page->WriteMarkup("<td align=\"center\">");
-    page->WriteClickImage(kPicRessDuplicate, PostItemScript(*page, resource_, kRessArgDuplicate, node),
+    page->WriteClickImage(kPicRessDuplicate, PostItemScript(*page, owner_, kRessArgDuplicate, node),
                           Lang(kTxtRessDuplicate), {});
     page->WriteMarkup("</td>");
     page->WriteDeleteCell(node);

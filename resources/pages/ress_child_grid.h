@@ -1,7 +1,9 @@
 // THMLGridRessChild: the grid of a resource's children (its child
 // resources and resource folders, in child order) on the resource's
 // configuration page, with a search over the caption, the status value
-// text and the kind.
+// text and the kind; sorted by the caption when asked. The resource
+// folder's page lists its children with it too (its rows carry the
+// folder's commands).
 //
 // Rows: the row cells of the page toolkit (for level 3 the move cell, which
 // a fixed child leaves empty), the caption, the status value text, the
@@ -23,13 +25,15 @@ class TNodRess;
 
 class THMLGridRessChild : public THTMLGrid {
  public:
+  // owner: the resource (or resource folder) whose children are listed;
   // layout: 8, or 9 for a resource with option bit 15 (no drop row).
-  THMLGridRessChild(TNodRess* resource, int layout);
+  THMLGridRessChild(TNod* owner, int layout);
 
   void Fill() override;
   void WriteHeaderCell(int n) override;
   void WriteRow(void* row, int32_t pos, int flag) override;
   std::string GetCellText(void* row, int32_t field_id) override;
+  int CompareRows(void* a, void* b, int32_t field_id) override;
 
   int Layout() const { return layout_; }
   // A fixed child may be deleted (off: never).
@@ -39,7 +43,7 @@ class THMLGridRessChild : public THTMLGrid {
   // The child passes the session's search text.
   bool Matches(TNod* child, const std::string& search);
 
-  TNodRess* resource_ = nullptr;
+  TNod* owner_ = nullptr;
   int layout_ = 8;
 };
 

@@ -25,9 +25,34 @@
 
 namespace {
 
-constexpr int32_t kFieldWidth = 40;
-
 bool Within(const TNod* node, const TNod& top) { return node != nullptr && node->IsWithin(&top); }
+
+// A node outside the served tree, or above the user's level, gets an empty
+// answer.
+bool PageRefused(const TNod& node, THTMLBuffer& page) {
+  if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
+      page.UserLevel < node.ViewLevel()) {
+    page.Clear();
+    return true;
+  }
+  return false;
+}
+
+// Hands the posted commands in order to take(value, code) until one
+// answers the request (true). Fields were applied before, within the
+// resource only: the page's edit flag is off meanwhile.
+template <class Take>
+bool TakeCommands(THTMLBuffer& page, Take take) {
+  const bool saved = page.CanEdit;
+  page.CanEdit = false;
+  page.Seek(0);
+  std::string value;
+  uint8_t code = 0;
+  bool answered = false;
+  while (!answered && page.NextCommand(value, 255, code)) answered = take(value, code);
+  page.CanEdit = saved;
+  return answered;
+}
 
 // Sets the posted fields named by the full path of a settable node of the
 // resource's subtree that the user may edit; fields of other nodes are
@@ -98,19 +123,12 @@ bool TakePostedCommands(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
       page.Seek(0);
     }
   }
-  // Fields were applied above, within the resource only.
-  const bool saved = page.CanEdit;
-  page.CanEdit = false;
-  page.Seek(0);
-  std::string value;
-  uint8_t code = 0;
-  bool answered = false;
-  while (!answered && page.NextCommand(value, 255, code)) {
+  return TakeCommands(page, [&](const std::string& value, uint8_t code) {
     if (code == kCmdFieldKey && page.Arg == kRessSecSprite) {
       if (TRessSpritePages* sprites = RessSpritePages();
           sprites != nullptr && may_change && r.SpriteChild() != nullptr)
         sprites->FormAction(r, page, value);
-      continue;
+      return false;
     }
     if (code == kCmdFieldKey && page.Arg == kRessSecChildren) {
       // The drop row's class choice: a child of that class.
@@ -118,22 +136,19 @@ bool TakePostedCommands(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
         if (TNodFolderRessource* folder = TNodFolderRessource::Instance())
           folder->CreateByClassID(TextToIntLoose(value), &r);
       }
-      continue;
+      return false;
     }
     if (code == kRessCmdBack) {
       if (TNod* back = page.BackNod(); back != nullptr && back != &r) {
         const int32_t arg = page.BackArg();
         page.BackRef.clear();
         page.RenderNodPage(back, arg);
-        answered = true;
-        break;
+        return true;
       }
     }
-    if (code == kCmdFieldKey) continue;
-    answered = r.HandleFormAction(w, page.Arg, code);
-  }
-  page.CanEdit = saved;
-  return answered;
+    if (code == kCmdFieldKey) return false;
+    return r.HandleFormAction(w, page.Arg, code);
+  });
 }
 
 // The tool buttons, the scrolling form and the tab bar.
@@ -159,11 +174,7 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
     WriteGenericNodePage(node, page);
     return;
   }
-  if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
-      page.UserLevel < node.ViewLevel()) {
-    page.Clear();
-    return;
-  }
+  if (PageRefused(node, page)) return;
   page.PageNode = r;
   page.FormNode = r;
   TRessPageWriter w(page, *r, page.UserLevel >= kUserLevelInstaller);
@@ -242,7 +253,6 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
     return;
   }
   RememberRessSection(page, page.Arg);
-  (void)kFieldWidth;
 }
 
 // ---- the operator page ------------------------------------------------------------
@@ -254,11 +264,7 @@ void WriteRessInfoPage(TNod& node, THTMLBuffer& page) {
     WriteGenericNodePage(node, page);
     return;
   }
-  if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
-      page.UserLevel < node.ViewLevel()) {
-    page.Clear();
-    return;
-  }
+  if (PageRefused(node, page)) return;
   const bool viewer = r->MayView(page.UserLevel, NodCast<TNodUser>(page.User));
   const bool editor = r->MayCommand(page.UserLevel, NodCast<TNodUser>(page.User));
   page.PageNode = r;
@@ -278,18 +284,10 @@ void WriteRessInfoPage(TNod& node, THTMLBuffer& page) {
       if (page.Arg == kRessSecInfoGroup && page.UserLevel >= kUserLevelInstaller)
         HtmlAttribSetPost(page, r->GroupProperty());
     }
-    const bool saved = page.CanEdit;
-    page.CanEdit = false;
-    page.Seek(0);
-    std::string value;
-    uint8_t code = 0;
-    bool answered = false;
-    while (!answered && page.NextCommand(value, 255, code)) {
-      if (code == kCmdFieldKey) continue;
-      answered = r->HandleFormAction(w, page.Arg, code);
-    }
-    page.CanEdit = saved;
-    if (answered) return;
+    if (TakeCommands(page, [&](const std::string&, uint8_t code) {
+          return code != kCmdFieldKey && r->HandleFormAction(w, page.Arg, code);
+        }))
+      return;
   }
   // 4. The page.
   page.Clear();

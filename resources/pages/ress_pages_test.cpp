@@ -191,7 +191,7 @@ TEST_F(RessPages, ArgumentNineteenListsTheInputsWiredToAnOutput) {
                 "ITEM=" + analog->PropertyNode(kAnaPropOutput)->FullPath()),
             200);
   EXPECT_TRUE(Has("Ressources&nbsp;Connected&nbsp;To")) << answer.substr(0, 3000);
-  EXPECT_TRUE(Has("Copy.InLink")) << answer.substr(0, 3000);
+  EXPECT_TRUE(Has(">Copy.Copy.InLink<")) << answer.substr(0, 3000);
   EXPECT_TRUE(Has(copy->WebPath())) << "a link to the wired resource";
   // A pin of another resource is not listed from this page.
   ASSERT_EQ(Get(admin, analog, kRessSecConnections,

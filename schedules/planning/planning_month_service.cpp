@@ -18,8 +18,9 @@ bool TPlanningMonthService::MonthText(TNod& node, int month, int year, std::stri
   if (planning == nullptr) return false;
   static constexpr char kHex[] = "0123456789ABCDEF";
   text.clear();
-  for (int d = 1; d <= DaysInMonth(2000 + year, month); ++d)
-    text += kHex[planning->DayType(year, DayOfYearYMD(2000 + year, month, d)) & 15];
+  const int yy = year - 2000;  // the planning's years are counted from 2000
+  for (int d = 1; d <= DaysInMonth(year, month); ++d)
+    text += kHex[planning->DayType(yy, DayOfYearYMD(year, month, d)) & 15];
   return true;
 }
 
@@ -27,10 +28,11 @@ bool TPlanningMonthService::SetMonth(TNod& node, int month, int year,
                                      std::span<const int8_t> days) {
   TNodPlanningYear* planning = YearOf(node);
   if (planning == nullptr) return false;
-  const int count = DaysInMonth(2000 + year, month);
+  const int yy = year - 2000;
+  const int count = DaysInMonth(year, month);
   for (int d = 1; d <= count && size_t(d) <= days.size(); ++d)
     if (days[size_t(d - 1)] >= 0 && days[size_t(d - 1)] < 15)
-      planning->SetDayType(year, DayOfYearYMD(2000 + year, month, d), days[size_t(d - 1)]);
+      planning->SetDayType(yy, DayOfYearYMD(year, month, d), days[size_t(d - 1)]);
   return true;
 }
 

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "logic/formula/eval.h"
+#include "logic/formula/eval_services.h"
+#include "logic/formula/function_table.h"
 #include "schedules/planning/day_profile.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_month_service.h"
@@ -282,20 +285,39 @@ TEST_F(PlanningFixture, MonthTextsOfAYearlyResource) {
   TPlanningMonthService& service = PlanningMonthService();
   // SetMonthPA(...; '0224'; '0123'): 1..4 February 2024 get 0, 1, 2, 3.
   const int8_t days[] = {0, 1, 2, 3};
-  ASSERT_TRUE(service.SetMonth(*r, 2, 24, days));
+  ASSERT_TRUE(service.SetMonth(*r, 2, 2024, days));
   EXPECT_EQ(y->DayType(24, 34), 2);
   std::string text;
-  ASSERT_TRUE(service.MonthText(*r, 2, 24, text));
+  ASSERT_TRUE(service.MonthText(*r, 2, 2024, text));
   EXPECT_EQ(text, "0123" + std::string(25, '0'));  // 29 days in 2024
   // -1 (an F or another character) leaves its day.
   const int8_t keep[] = {-1, 5};
-  ASSERT_TRUE(service.SetMonth(*r, 2, 24, keep));
-  ASSERT_TRUE(service.MonthText(*r, 2, 24, text));
+  ASSERT_TRUE(service.SetMonth(*r, 2, 2024, keep));
+  ASSERT_TRUE(service.MonthText(*r, 2, 2024, text));
   EXPECT_EQ(text.substr(0, 4), "0523");
   // Only a yearly planning resource answers.
   auto* q = Make<TNodRessPlanningQ>();
-  EXPECT_FALSE(service.MonthText(*q, 2, 24, text));
-  EXPECT_FALSE(service.SetMonth(*q, 2, 24, days));
+  EXPECT_FALSE(service.MonthText(*q, 2, 2024, text));
+  EXPECT_FALSE(service.SetMonth(*q, 2, 2024, days));
+}
+
+// The formula functions reach the yearly planning through the service the
+// schedules install.
+TEST_F(PlanningFixture, MonthFormulasReadAndWriteTheYearlyPlanning) {
+  RegisterAllEvalFunctions();
+  auto* r = Make<TNodRessPlanningA>();
+  const std::string path = r->FullPath();
+  const auto run = [&](const std::string& formula) {
+    TEval eval(formula, r, kCtxSetFormula);
+    return eval.EvalTextString(nullptr, TEvalContext{});
+  };
+  SetEvalPlanningService(&PlanningMonthService());
+  EXPECT_EQ(run("SetMonthPA('" + path + "'; '0224'; '0123F5')"), "True");
+  EXPECT_EQ(run("GetMonthPA('" + path + "'; '0224')"), "012305" + std::string(23, '0'));
+  EXPECT_EQ(run("GetMonthPA('" + path + "'; '1324')"), "");  // no month 13
+  SetEvalPlanningService(nullptr);
+  EXPECT_EQ(run("GetMonthPA('" + path + "'; '0224')"), "");
+  EXPECT_EQ(run("SetMonthPA('" + path + "'; '0224'; '1')"), "False");
 }
 
 // The planning's sprite: the current period's caption on its colour, with

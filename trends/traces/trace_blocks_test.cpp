@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
 #include "logic/blocks/blocks_test_fixture.h"
+#include "logic/formula/eval_script_test_support.h"
+#include "logic/formula/function_table.h"
+#include "trends/traces/trace_services.h"
 #include "resources/ress_folder.h"
 #include "tree/system/memory_hard_for_tests.h"
 
@@ -298,6 +302,47 @@ TEST_F(TraceBlocks, TheFolderBackupSavesTraceBlocks) {
   SetB(folder, kRessFolderPropTraceBackUp, true);
   Seconds(1);
   EXPECT_EQ(hard->files.count(a->ImageFileName()), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Once the trends give their service, the formula function that exports a
+// trace into the script's BLOB reads the trace block's samples.
+TEST_F(TraceBlocks, TheFormulaExportReadsTheTraceBlock) {
+  RegisterAllEvalFunctions();
+  auto* a = Analog();
+  Set(a, 12, 1);
+  SetD(a, 13, 0.5);
+  SetD(a, 15, 20.0);
+  Cycle();
+  for (double v : {21.0, 22.0, 23.0}) {
+    SetD(a, 15, v);
+    Seconds(1);
+  }
+  const int32_t held = Held(a);
+  ASSERT_GE(held, 3);
+  Add(TNodFnctNil::StaticClass(), "N1");
+  formula_test::TTestScript script;
+  script.AddVar(kMathBLOB, "B");
+  const auto run = [&](std::string_view formula) {
+    return formula_test::EvalOnce(formula, ress->FnctFolder(), kCtxSetFormula,
+                                  script.Context());
+  };
+  ASSERT_EQ(run("BLOB('B')"), "True");
+  InstallTraceServices(true);
+  EXPECT_EQ(run("TraceFnctExportBlob('.T1')"), "n:" + std::to_string(held));
+  const std::string text = formula_test::EvalOnce("BLOBRead", ress->FnctFolder(), kCtxSetFormula,
+                                                  script.Context());
+  // One line a sample: its date, a TAB and its value.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), held) << text;
+  EXPECT_NE(text.find("\t20"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t22"), std::string::npos) << text;
+  EXPECT_EQ(run("TraceFnctExportBlob('.N1')"), "n:0");  // no trace block
+  // Without the trends' service the function exports nothing.
+  InstallTraceServices(false);
+  EXPECT_EQ(run("TraceFnctExportBlob('.T1')"), "n:0");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(RessPageSystem, ArgumentNineteenListsTheInputsWiredToAnOutput) {
   const std::string page =
       Curl(Url(prefix + "/brix/RESS/Meter-19?ITEM=:brix.RESS.Meter.Output"));
   EXPECT_NE(page.find("Ressources&nbsp;Connected&nbsp;To"), std::string::npos) << page.substr(0, 3000);
-  EXPECT_NE(page.find("Copy.InLink"), std::string::npos) << page.substr(0, 3000);
+  EXPECT_NE(page.find(">Copy.Copy.InLink<"), std::string::npos) << page.substr(0, 3000);
   // The diagram shows the points' pins.
   const std::string diagram = Curl(Url(prefix + "/brix/RESS/Copy-8"));
   EXPECT_NE(diagram.find("ress-diagram"), std::string::npos);

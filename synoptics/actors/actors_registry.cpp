@@ -1,6 +1,7 @@
 #include "synoptics/actors/actors_registry.h"
 
 #include "synoptics/actors/actor_button.h"
+#include "synoptics/actors/actor_graph.h"
 #include "synoptics/actors/actor_link.h"
 #include "synoptics/actors/actor_lists.h"
 #include "synoptics/actors/actor_nod.h"
@@ -29,6 +30,8 @@ void RegisterSynopticActorClasses() {
       &TNodWebActRess::StaticClass(),
       &TNodWebActDropDownList::StaticClass(),
       &TNodWebActSiteList::StaticClass(),
+      &TNodWebActGrph::StaticClass(),
+      &TNodWebActGraphHtml::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
 }

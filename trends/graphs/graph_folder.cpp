@@ -200,6 +200,8 @@ bool TNodGraphFolder::ApplyPrepActions(THTMLBuffer& page) {
 }
 
 void TNodGraphFolder::HtmlPage(THTMLBuffer& page) {
+  // The posted Ids of the trace list, before anything reads the body on.
+  if (page.Arg < kGraphFolderArgGraph || page.Arg > 7) ApplyTraceIds(page);
   ApplyPrepActions(page);
   if (page.LastCommand() == kGraphFolderButtonNewPrep && MayChange(page, *this)) NewPrep({});
   page.DropNod(nullptr);
@@ -219,7 +221,6 @@ void TNodGraphFolder::WritePrepList(THTMLBuffer& page, bool managed) {
 }
 
 void TNodGraphFolder::WriteTraceList(THTMLBuffer& page) {
-  ApplyTraceIds(page);
   WriteGraphFolderTraceGrid(page, *this);
 }
 
@@ -230,7 +231,7 @@ void TNodGraphFolder::ApplyTraceIds(THTMLBuffer& page) {
   TNod* ress = TNodFolderRessource::Instance();
   if (ress == nullptr) return;
   std::string name, value;
-  page.ScanRequest();
+  page.Seek(0);
   while (page.NextPair(name, value)) {
     uint16_t a = 0, b = 0;
     if (name.size() != 10 || name.compare(0, 2, "C_") != 0 || !ParseFieldKey(name, a, b)) continue;

@@ -37,19 +37,25 @@ jsGraphics.prototype.paint = function () {
   var w = div.clientWidth, h = div.clientHeight;
   var canvas = document.createElement("canvas");
   var ratio = window.devicePixelRatio || 1;
-  var cw = w + 60, ch = h + 40;
+  // A margin on the left for the labels of the first tick.
+  var margin = 20;
+  var cw = w + 60 + margin, ch = h + 40;
   canvas.width = cw * ratio;
   canvas.height = ch * ratio;
   canvas.style.width = cw + "px";
   canvas.style.height = ch + "px";
   canvas.style.position = "absolute";
-  canvas.style.left = "0px";
+  canvas.style.left = -margin + "px";
   canvas.style.top = "0px";
+  // The labels below the drawing overlap the navigation bar: the canvas takes
+  // no clicks, the division under it does.
+  canvas.style.pointerEvents = "none";
   canvas.className = "jgCanvas";
   div.style.overflow = "visible";
   div.appendChild(canvas);
   var g = canvas.getContext("2d");
   g.scale(ratio, ratio);
+  g.translate(margin, 0);
   g.lineCap = "square";
   g.font = this.style + " " + this.size + " " + this.family;
   g.textBaseline = "top";
@@ -83,6 +89,7 @@ jsGraphics.prototype.paint = function () {
     }
   }
   this.ops = [];
+  canvas.jgMargin = margin;
   jgAttachTip(this, div, h);
 };
 

@@ -1,6 +1,6 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--synoptic] [--sprites] [--status] [--analog-point=NAME]
+//   browser_station_runner [--synoptic] [--sprites] [--status] [--graphs] [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]...
 //                          NODE SCRIPT [ARGS...]
 //
@@ -24,7 +24,8 @@
 // points Tank (driven into alarm: forced to 50 above its threshold of 10)
 // and Flow (forced to 5) and the synoptic page :brix.SYN.SYN_ST the status
 // actors L (the list of states, with headings and pager), O (the state of
-// Tank) and C (the count of states).
+// Tank) and C (the count of states). With --graphs the tree holds the trace
+// and the graph preparation of tests/system/station/graphs_fixture.h.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -52,6 +53,7 @@
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_counter.h"
 #include "synoptics/sprites/sprite_text.h"
+#include "tests/system/station/graphs_fixture.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
@@ -271,6 +273,7 @@ int main(int argc, char** argv) {
   bool synoptic = false;
   bool sprites = false;
   bool status_pages = false;
+  bool graphs = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   while (argc > 1) {
@@ -281,6 +284,8 @@ int main(int argc, char** argv) {
       sprites = true;
     } else if (arg == "--status") {
       status_pages = true;
+    } else if (arg == "--graphs") {
+      graphs = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
@@ -301,7 +306,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: browser_station_runner [--synoptic] [--sprites] [--status] "
+                 "usage: browser_station_runner [--synoptic] [--sprites] [--status] [--graphs] "
                  "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
                  "NODE SCRIPT [ARGS...]\n");
     return 2;
@@ -366,6 +371,10 @@ int main(int argc, char** argv) {
   }
   if (status_pages && !station_system::EditSavedTree(dir, &AddStatusFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the status fixture\n");
+    return 1;
+  }
+  if (graphs && !station_system::PrepareGraphs(dir)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the graphs fixture\n");
     return 1;
   }
   TStationProcess station(dir);

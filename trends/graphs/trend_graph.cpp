@@ -335,9 +335,9 @@ void THTMLCtrlGrph::WriteToolbar(int32_t top, int32_t left, bool with_dates, int
       "<table width=100% border=0 cellpadding=0 cellspacing=0><tr><td width=10% valign=top>"
       "<table style=\"font-size:18px;color:#000000;\" cellpadding=0 cellspacing=0><tr>");
   if (with_dates) {
-    page->WriteMarkup("<td>");
+    page->WriteMarkup("<td nowrap valign=top>");
     page->WriteText(FormatTime(start_) + " - ");
-    page->WriteMarkup("</td><td>");
+    page->WriteMarkup("</td><td nowrap valign=top>");
     page->WriteText(FormatTime(start_ + Span()));
     page->WriteMarkup("</td>");
   }

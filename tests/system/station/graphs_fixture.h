@@ -1,8 +1,8 @@
 // A station tree for the tests of the trend graphs: the analog point Boiler
-// with the trace block T1, whose image (a wave, one sample a minute from 30 h
-// before to 18 h after the UTC time of the preparation, so that the window
-// of the newest half day holds samples whatever the station's time zone) is
-// put into the flash store; the graph preparation :brix.GRAPH.PREP1 with a
+// with the trace block T1, whose image (a wave, one sample a minute over the
+// 30 h before the UTC time of the preparation: the station's window of the
+// newest half day holds samples in its time zone) is put into the flash
+// store; the graph preparation :brix.GRAPH.PREP1 with a
 // trace track on T1, a threshold at 70 and a grid of step 20; and the
 // built-in HTML graph as the graph mode.
 #pragma once
@@ -23,7 +23,7 @@
 
 namespace station_system {
 
-inline constexpr uint32_t kGraphSamples = 48 * 60;
+inline constexpr uint32_t kGraphSamples = 30 * 60;
 inline constexpr uint32_t kGraphCapacity = 4000;
 inline constexpr const char* kGraphImageName = "Traces&Boiler_FNCT_T1.BIN";
 

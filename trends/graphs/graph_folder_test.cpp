@@ -7,6 +7,8 @@
 #include "web/toolkit/html_text.h"
 #include "trends/graphs/graph_prep.h"
 #include "trends/graphs/trend_test_support.h"
+#include "web/gui/gui_menu.h"
+#include "web/gui/gui_node.h"
 
 namespace {
 
@@ -114,6 +116,25 @@ TEST_F(GraphFolderPage, TheHtmlGraphOfOneTrace) {
   out = Page(kGraphFolderArgGraph, "MoTRA=" + block->WebPath());
   EXPECT_NE(out.find("<iframe "), std::string::npos);
   EXPECT_EQ(out.find("<OBJECT"), std::string::npos);
+}
+
+TEST_F(GraphFolderPage, TheGraphGeneratorEntryFollowsTheGraphMode) {
+  TNod* gui = brix->AddChild(TNodGUI::StaticClass(), "GUI", true);
+  ASSERT_NE(gui, nullptr);
+  Pass();
+  ASSERT_NE(GUIMenuFolder(), nullptr);
+  EXPECT_NE(FindMenuEntry(kGraphFolderArgTraces, folder), nullptr);
+  EXPECT_NE(FindMenuEntry(kGraphFolderArgPreps, folder), nullptr);
+  EXPECT_NE(FindMenuEntry(kGraphFolderArgPrepsManaged, folder), nullptr);
+  // Mode 4, the built-in graph: no graph generator.
+  EXPECT_EQ(FindMenuEntry(kGraphFolderArgGraph, folder), nullptr);
+  WebPreferences().GraphKind = 3;
+  folder->UpdateGrapherMenu();
+  EXPECT_NE(FindMenuEntry(kGraphFolderArgGraph, folder), nullptr);
+  folder->UpdateGrapherMenu();
+  WebPreferences().GraphKind = 4;
+  folder->UpdateGrapherMenu();
+  EXPECT_EQ(FindMenuEntry(kGraphFolderArgGraph, folder), nullptr);
 }
 
 }  // namespace

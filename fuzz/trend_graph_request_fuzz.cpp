@@ -2,7 +2,8 @@
 // graph page (the move, mode and period keys of the control, "GrScale",
 // "GrWidth", "GrHeight") with a session that remembers the window, then the
 // graph drawn with a threshold and a grid track. The first byte picks the
-// default period kind and whether the session already holds a window.
+// default period kind and whether the session already holds a window; an
+// "@" in the query stands for the control's id, so the keys are reached.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,18 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.UserLevel = 4;
   page.RequestPath = "/brix/GRAPH";
   page.Clear();
-  page.QueryText = NormalizeQueryText(std::string_view(reinterpret_cast<const char*>(data + 1),
-                                                       size - 1));
   SetCurrentPageBuffer(&page);
   const uint8_t kind = uint8_t(data[0] & 7);
-  if ((data[0] & 8) != 0) {
-    // A window the session already knows: the same control id as below.
-    auto* probe = new THTMLCtrlGrphHTML(root, nullptr, nullptr, 400, 300, 757382400, kind,
-                                        "#FFFFFF", 10, true, true);
-    page.FreeControls();
-    (void)probe;
-    page.Clear();
-  }
+  // The control id, known from a first control (the session then holds a
+  // window unless bit 3 says otherwise).
+  auto* probe = new THTMLCtrlGrphHTML(root, nullptr, nullptr, 400, 300, 757382400, kind,
+                                      "#FFFFFF", 10, true, true);
+  const std::string id = probe->ControlId();
+  page.FreeControls();
+  if ((data[0] & 8) == 0) store.vars.clear();
+  page.Clear();
+  std::string query(reinterpret_cast<const char*>(data + 1), size - 1);
+  for (size_t at = query.find('@'); at != std::string::npos; at = query.find('@', at + id.size()))
+    query.replace(at, 1, id);
+  page.QueryText = NormalizeQueryText(query);
   auto* graph = new THTMLCtrlGrphHTML(root, nullptr, nullptr, 400, 300, 757382400, kind,
                                       "#FFFFFF", 10, true, true);
   TrackDescriptor threshold;

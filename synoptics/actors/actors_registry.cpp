@@ -2,6 +2,7 @@
 
 #include "synoptics/actors/actor_btn_agenda.h"
 #include "synoptics/actors/actor_button.h"
+#include "synoptics/actors/actor_graph.h"
 #include "synoptics/actors/actor_link.h"
 #include "synoptics/actors/actor_lists.h"
 #include "synoptics/actors/actor_nod.h"
@@ -31,6 +32,8 @@ void RegisterSynopticActorClasses() {
       &TNodWebActRess::StaticClass(),
       &TNodWebActDropDownList::StaticClass(),
       &TNodWebActSiteList::StaticClass(),
+      &TNodWebActGrph::StaticClass(),
+      &TNodWebActGraphHtml::StaticClass(),
   };
   for (const TNodClass* cls : classes) RegisterNodClass(*cls);
 }

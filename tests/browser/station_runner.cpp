@@ -1,6 +1,7 @@
 // Runs one browser test against the real station program:
 //
-//   browser_station_runner [--synoptic] [--sprites] [--status] [--events] [--analog-point=NAME]
+//   browser_station_runner [--synoptic] [--sprites] [--status] [--events] [--graphs]
+//                          [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]...
 //                          NODE SCRIPT [ARGS...]
 //
@@ -30,7 +31,8 @@
 // Tank) and C (the count of states). With --events the resource folder
 // holds the analog point Level, journalled and driven into alarm, and the
 // synoptic page :brix.SYN.SYN_EV the event list E (headings, pager and the
-// acknowledge-all icon, modifiable).
+// acknowledge-all icon, modifiable). With --graphs the tree holds the trace
+// and the graph preparation of tests/system/station/graphs_fixture.h.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -63,6 +65,7 @@
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_counter.h"
 #include "synoptics/sprites/sprite_text.h"
+#include "tests/system/station/graphs_fixture.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 
@@ -340,6 +343,7 @@ int main(int argc, char** argv) {
   bool sprites = false;
   bool status_pages = false;
   bool events = false;
+  bool graphs = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   while (argc > 1) {
@@ -352,6 +356,8 @@ int main(int argc, char** argv) {
       status_pages = true;
     } else if (arg == "--events") {
       events = true;
+    } else if (arg == "--graphs") {
+      graphs = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
@@ -373,6 +379,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: browser_station_runner [--synoptic] [--sprites] [--status] [--events] "
+                 "[--graphs] "
                  "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
                  "NODE SCRIPT [ARGS...]\n");
     return 2;
@@ -441,6 +448,10 @@ int main(int argc, char** argv) {
   }
   if (events && !station_system::EditSavedTree(dir, &AddEventListFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the event list fixture\n");
+    return 1;
+  }
+  if (graphs && !station_system::PrepareGraphs(dir)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the graphs fixture\n");
     return 1;
   }
   TStationProcess station(dir);

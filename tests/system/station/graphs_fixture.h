@@ -1,0 +1,107 @@
+// A station tree for the tests of the trend graphs: the analog point Boiler
+// with the trace block T1, whose image (a wave, one sample a minute over the
+// 30 h before the UTC time of the preparation: the station's window of the
+// newest half day holds samples in its time zone) is put into the flash
+// store; the graph preparation :brix.GRAPH.PREP1 with a
+// trace track on T1, a threshold at 70 and a grid of step 20; and the
+// built-in HTML graph as the graph mode.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "kernel/flash/flash_store.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/crc.h"
+#include "resources/points/analog_point.h"
+#include "tests/system/station/saved_tree_edit.h"
+#include "tree/system/system_children.h"
+#include "trends/graphs/graph_prep.h"
+#include "trends/traces/trace_blocks.h"
+
+namespace station_system {
+
+inline constexpr uint32_t kGraphSamples = 30 * 60;
+inline constexpr uint32_t kGraphCapacity = 4000;
+inline constexpr const char* kGraphImageName = "Traces&Boiler_FNCT_T1.BIN";
+
+inline std::string GraphTraceImage() {
+  const int32_t first = int32_t(std::time(nullptr) - 946684800) - 30 * 3600;
+  std::string image(256 + size_t(kGraphCapacity) * 13, '\0');
+  auto u32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) image[at + i] = char(v >> (8 * i));
+  };
+  image[4] = 1;
+  image[5] = 2;
+  u32(6, kGraphCapacity);
+  u32(10, 13);
+  u32(14, kGraphCapacity * 13);
+  u32(18, kGraphSamples);
+  u32(22, kGraphSamples);
+  u32(26, uint32_t(first + int32_t(kGraphSamples - 1) * 60));
+  for (uint32_t i = 0; i < kGraphSamples; ++i) {
+    const size_t at = 256 + size_t(i) * 13;
+    image[at] = 2;
+    u32(at + 1, uint32_t(first + int32_t(i) * 60));
+    const double v = 50 + 40 * std::sin(i / 90.0);
+    std::memcpy(&image[at + 5], &v, 8);
+  }
+  u32(0, Crc32Update(kCrc32Start, image.data(), image.size()));
+  return image;
+}
+
+inline bool AddGraphsTree(TNodRoot& root) {
+  TNod* folder = root.FindByPath(":brix.RESS");
+  TNod* graphs = root.FindByPath(":brix.GRAPH");
+  auto* point = folder != nullptr ? NodCast<TNodRess>(folder->AddChild(
+                                        TNodRessAnalog::StaticClass(), "Boiler", true))
+                                  : nullptr;
+  if (point == nullptr || point->FnctFolder() == nullptr || graphs == nullptr) return false;
+  auto* t1 = NodCast<TNodFnctTrace>(
+      point->FnctFolder()->AddChild(TNodFnctTraceAnalog::StaticClass(), "T1", true));
+  if (t1 == nullptr) return false;
+  t1->SetChildLong(TNodFnctTrace::kPropStep, int32_t(kGraphCapacity));
+  t1->SetChildText(TNodFnctTrace::kPropTitle, "Boiler temp");
+  auto* prep = NodCast<TNodGrphPrep>(graphs->AddChild(TNodGrphPrep::StaticClass(), "PREP1", true));
+  if (prep == nullptr) return false;
+  prep->SetPublic(true);
+  prep->SetChildText(TNodGrphPrep::kPropLabel, "Boiler room");
+  auto* trace = NodCast<TNodGrphTrackTrace>(
+      prep->AddChild(TNodGrphTrackTrace::StaticClass(), "TRKT1", true));
+  auto* limit = prep->AddChild(TNodGrphTrackSeuil::StaticClass(), "TRKS1", true);
+  auto* grid = prep->AddChild(TNodGrphTrackGrid::StaticClass(), "TRKG1", true);
+  if (trace == nullptr || limit == nullptr || grid == nullptr) return false;
+  trace->SetText("Supply <water>");
+  trace->PropertyNode(TNodGrphTrackTrace::kPropTracePath)->SetText(t1->FullPath());
+  trace->SetChildText(TNodGrphTrack::kPropColor, "#0000FF");
+  trace->SetChildLong(TNodGrphTrack::kPropThickness, 2);
+  trace->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
+  trace->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
+  limit->SetText("Limit");
+  limit->SetChildText(TNodGrphTrack::kPropColor, "#FF0000");
+  limit->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
+  limit->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
+  limit->SetChildDouble(TNodGrphTrack::kPropValue, 70);
+  grid->SetChildText(TNodGrphTrack::kPropColor, "#D0D0D0");
+  grid->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
+  grid->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
+  grid->SetChildDouble(TNodGrphTrack::kPropValue, 20);
+  TNodSystemPreferences* pref = PreferencesNode();
+  if (pref == nullptr || !pref->SetChildLong(kPrefPropGraph, 4)) return false;
+  return t1->ImageFileName() == kGraphImageName;
+}
+
+inline bool PrepareGraphs(const TStationDir& dir) {
+  if (!EditSavedTree(dir, &AddGraphsTree)) return false;
+  bool written = false;
+  dir.WithStore([&](TNodFlashDisk& store) {
+    TBuffer image;
+    image.AppendStr(GraphTraceImage());
+    written = store.WriteFile(kGraphImageName, &image) && store.DrainAgents();
+  });
+  return written;
+}
+
+}  // namespace station_system

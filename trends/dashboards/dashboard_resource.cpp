@@ -153,6 +153,10 @@ void TNodRessTDB_::Cycle() {
   if (TRessRecordTable* table = Table()) table->StepRecording(false, false);
 }
 
+void TNodRessTDB_::UpdateVCAInputs() {
+  if (TRessRecordTable* table = Table()) table->BuildOwnerInputs(*this, kTDBPropFirstInput);
+}
+
 std::string TNodRessTDB_::SessKey(std::string_view name) const {
   return std::string(name) + IntToText(NodId());
 }

@@ -28,6 +28,8 @@
 class THTMLBuffer;
 
 inline constexpr int32_t kTDBPropPeriod = 36;
+// The table's "_" input pins are numbered from here.
+inline constexpr int32_t kTDBPropFirstInput = 40;
 inline constexpr uint16_t kTDBOptions = 0x4828;
 inline constexpr int kTDBMaxColumns = 32;
 inline constexpr int kTDBPieMaxItems = 7;
@@ -87,6 +89,8 @@ class TNodRessTDB_ : public TNodRess {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
+  // The "_" + field input pins that give the table its values.
+  void UpdateVCAInputs() override;
   void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;

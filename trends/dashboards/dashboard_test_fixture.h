@@ -69,7 +69,7 @@ class TSeriesTable : public TRessRecordTable {
   }
 
   std::vector<std::pair<int32_t, double>> records;
-  int period_index = 16;  // one hour
+  int period_index = 13;  // one hour
   int32_t period_secs = 3600;
   int steps = 0;
 

@@ -103,6 +103,16 @@ TEST_F(DashboardResource, TheSessionsDateIsKeptWithinTheRecords) {
   EXPECT_EQ(d->DatePicker().Format, "\"yyyy-mm-ddThh:ii:ssZ\"");
 }
 
+TEST_F(DashboardResource, WithoutRecordsTheDateStaysToday) {
+  table->records.clear();
+  SetSess(s, Key("TDB_Date"), EncodeSecs(2021, 1, 1, 0, 0, 0));
+  Prepare(d, s, bob);
+  TDateRec today = SecsToDateRec(LocalNow());
+  today.minute = today.second = 0;
+  EXPECT_EQ(DateRecToSecs(d->SelectedDate()), DateRecToSecs(today))
+      << "not the kernel's time 0 (2000-01-01)";
+}
+
 TEST_F(DashboardResource, EachScaleSetsItsPickersAndClampsTheZoom) {
   SetSess(s, Key("TDB_Date"), EncodeSecs(2023, 9, 14, 12, 0, 0));
   struct Case {

@@ -5,7 +5,7 @@
 // sorted on the legend (locale order without case) and page 100 of 20 rows
 // written with the default columns (type icon, alarm flag, property icon,
 // legend, status, sprite) between the page start and end. Beside it, the
-// same with a filter word (witness active only, resource folders out) and
+// same with a filter word (witness inactive only, resource folders out) and
 // the "ETAT" export of the whole list.
 #include <benchmark/benchmark.h>
 

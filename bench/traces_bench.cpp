@@ -7,10 +7,20 @@
 // - one second of passes (100), so the cost of the recording second shows;
 // - the same 1,000 appends per second into std::deque rings of 100 records
 //   (push_back, pop_front when full): what one would write without the
-//   store's fixed ring.
+//   store's fixed ring;
+// - what one would otherwise pick to keep the samples: the second's 1,000
+//   samples inserted into SQLite (one prepared INSERT per sample, one
+//   transaction per second, a file database in the default rollback
+//   journal with synchronous=NORMAL), or appended as CSV lines to a file
+//   and flushed once a second.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "bench/support/alloc_count.h"
@@ -101,5 +111,67 @@ void BM_DequeRings(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DequeRings)->Unit(benchmark::kMicrosecond);
+
+// A scratch file in the temporary folder, removed at the end.
+struct TScratch {
+  std::string path;
+  explicit TScratch(const char* name) : path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name) {
+    std::remove(path.c_str());
+  }
+  ~TScratch() {
+    std::remove(path.c_str());
+    std::remove((path + "-journal").c_str());
+  }
+};
+
+void BM_SqliteOneSecond(benchmark::State& state) {
+  TScratch file("traces_bench.sqlite");
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.path.c_str(), &db) != SQLITE_OK) {
+    state.SkipWithError("sqlite3_open");
+    return;
+  }
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL;"
+                   "CREATE TABLE samples(trace INTEGER, time INTEGER, status INTEGER, value REAL);",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO samples VALUES(?,?,?,?)", -1, &insert, nullptr);
+  int32_t t = 0;
+  for (auto _ : state) {
+    ++t;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kTraces; ++i) {
+      sqlite3_bind_int(insert, 1, i);
+      sqlite3_bind_int(insert, 2, t);
+      sqlite3_bind_int(insert, 3, 2);
+      sqlite3_bind_double(insert, 4, t * 0.5);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  state.counters["samples_per_second"] = kTraces;
+}
+BENCHMARK(BM_SqliteOneSecond)->Unit(benchmark::kMicrosecond);
+
+void BM_CsvOneSecond(benchmark::State& state) {
+  TScratch file("traces_bench.csv");
+  FILE* out = std::fopen(file.path.c_str(), "w");
+  if (out == nullptr) {
+    state.SkipWithError("fopen");
+    return;
+  }
+  int32_t t = 0;
+  for (auto _ : state) {
+    ++t;
+    for (int i = 0; i < kTraces; ++i) std::fprintf(out, "%d;%d;2;%.8g\n", i, t, t * 0.5);
+    std::fflush(out);
+  }
+  std::fclose(out);
+  state.counters["samples_per_second"] = kTraces;
+}
+BENCHMARK(BM_CsvOneSecond)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

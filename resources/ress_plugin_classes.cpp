@@ -34,7 +34,7 @@ int32_t CountRessTraceBlocks(const TNod* top) {
 
 namespace {
 
-constexpr size_t kSlotCount = size_t(TRessClassSlot::SpritePlanningAction) + 1;
+constexpr size_t kSlotCount = size_t(TRessClassSlot::DashboardTable) + 1;
 
 std::array<const TNodClass*, kSlotCount>& Slots() {
   static std::array<const TNodClass*, kSlotCount> slots{};
@@ -58,6 +58,7 @@ const TNodClass& RessClassSlotBase(TRessClassSlot slot) {
     case TRessClassSlot::SpritePlanningAction:
       return TRessSprite::StaticClass();
     case TRessClassSlot::RecordTable:
+    case TRessClassSlot::DashboardTable:
       return TRessRecordTable::StaticClass();
     case TRessClassSlot::StatusGridPrefs:
       return TNodPropGridPref::StaticClass();

@@ -36,6 +36,7 @@ enum class TRessClassSlot : uint8_t {
   SpriteFlow,
   SpriteCounter,
   SpritePlanningAction,
+  DashboardTable,   // a dashboard resource's VCAClass: TRessRecordTable
 };
 
 inline constexpr int32_t kClassIdVEPCustomerRess = 78;

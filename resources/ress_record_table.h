@@ -16,10 +16,15 @@
 // has the table make its "_" input pins, and lets it write and handle its
 // part of the owner's page. The defaults stand for a table that holds
 // nothing and is in trouble.
+// A resource that shows its table's series (a dashboard) also has it step
+// its periodic recording and reads, through the Series operations, the
+// times of its oldest and newest records (UTC), its period index, its
+// fields' labels and units and the difference of a field over a time span.
 // The class is abstract: no node of it is made as such.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "tree/values/variables.h"
@@ -48,6 +53,36 @@ class TRessRecordTable : public TNodVarBLOB {
     (void)owner, (void)first_index;
   }
   virtual void HtmlOwnerSection(THTMLBuffer& page, int section) { (void)page, (void)section; }
+
+  // ---- Series (dashboards) ----
+  // Records on the table's period; run: the owner's run command.
+  virtual bool StepRecording(bool run, bool no_start_record) {
+    (void)run, (void)no_start_record;
+    return false;
+  }
+  virtual int32_t OldestTime() { return 0; }
+  virtual int32_t LastRecordTime() { return 0; }
+  // The recording period's index (0: none).
+  virtual int SeriesPeriodIndex() const { return 0; }
+  // The recording period in seconds (0: none).
+  virtual int32_t SeriesPeriodSeconds() const { return 0; }
+  // Fields 1..count, the first three fixed.
+  virtual int SeriesFieldCount() const { return 0; }
+  virtual std::string SeriesFieldLabel(int n) const {
+    (void)n;
+    return {};
+  }
+  virtual std::string SeriesFieldUnit(int n) const {
+    (void)n;
+    return {};
+  }
+  // Field n's value at the last record at or before `to` less its value at
+  // the last record at or before `from`; false when no record lies in
+  // (from, to] or n is not a numeric field.
+  virtual bool FieldDelta(int32_t from, int32_t to, int n, double& delta) {
+    (void)from, (void)to, (void)n, (void)delta;
+    return false;
+  }
   // True when the posted action was the table's.
   virtual bool HandleOwnerPost(THTMLBuffer& page, int action, std::string_view value) {
     (void)page, (void)action, (void)value;

@@ -58,6 +58,7 @@ TEST_F(StationFixture, TheMenuHoldsEveryEntryOfTheStationsNodes) {
       {1, 15892, ":brix.JRNL", 1, 1, false},            // "Ongoing Events"
       {1, 43707, ":brix.RESS", 65, 1, false},           // "Status"
       {1, kTextSynoptic, ":brix.SYN", 4, 1, false},     // "Synoptic": the first page
+      {1, 214590, ":brix.Dashboard", 0, 1, false},      // "Dashboards"
       {1, 14980, ":System.Attribute.Zone", 4, 1, false},  // "Zones"
       {2, 8689, ":brix.RESS", 0, 3, false},             // "Resources"
       {2, 22310, ":brix.Set", 0, 3, false},             // "Sets"

@@ -31,6 +31,7 @@
 #include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
 #include "synoptics/sprites/sprites_subsystem.h"
+#include "trends/dashboards/trends_dashboards_subsystem.h"
 #include "trends/explorer/trends_explorer_subsystem.h"
 #include "trends/status/trends_status_subsystem.h"
 #include "tree/core/tree_core_subsystem.h"
@@ -99,6 +100,7 @@ constinit const TSubsystem* const kTable[] = {
     &kServicesRecordsSubsystem,
     &kTrendsTracesSubsystem,
     &kTrendsGraphsSubsystem,
+    &kTrendsDashboardsSubsystem,
     &kStationSubsystem,
 };
 

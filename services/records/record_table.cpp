@@ -417,8 +417,8 @@ bool TNodVCA::ImportFieldsText(std::string_view text) {
 
 bool TNodVCA::OpenWorkingCopy() {
   if (edit_) return true;
-  edit_ = std::make_unique<TVCAFieldsEdite>(class_, most_fields_, least_fields_, 0, kVCAKindByte,
-                                            "F");
+  edit_ = std::make_unique<TVCAFieldsEdite>(class_, most_fields_, least_fields_, 0,
+                                            new_field_kind_, new_field_prefix_);
   edit_->Table = table_;
   return true;
 }
@@ -741,4 +741,11 @@ void BuildVCAInputs(TNodRess& owner, const TNodVCA& vca, int32_t first_index) {
 
 void TNodVCA::BuildOwnerInputs(TNodRess& owner, int32_t first_index) {
   BuildVCAInputs(owner, *this, first_index);
+}
+
+std::string TNodVCA::SeriesFieldLabel(int n) const { return VCAFieldLabel(table_, n); }
+
+std::string TNodVCA::SeriesFieldUnit(int n) const {
+  if (n < 1 || n > table_.Count) return {};
+  return VCAFieldUnitText(table_, n, false);
 }

@@ -119,7 +119,7 @@ class TNodVCA : public TRessRecordTable {
   // ---- Recording -----------------------------------------------------------
 
   // Called by the owner with its run command; true when a record was stored.
-  bool StepRecording(bool run, bool no_start_record);
+  bool StepRecording(bool run, bool no_start_record) override;
   // One record now (time 0) or at a time; false when none was stored.
   bool StoreRecord(uint8_t kind, int32_t time);
   void ClearRecords();
@@ -138,14 +138,14 @@ class TNodVCA : public TRessRecordTable {
   int FieldIndex(std::string_view name) const { return VCAFieldFind(table_, name, 0); }
   uint32_t RecordsInMemory();
   uint32_t BlobSize() const;
-  int32_t LastRecordTime();
+  int32_t LastRecordTime() override;
   int32_t AckTime();
   uint32_t Oldest();
   uint32_t Newest();
   uint32_t Newer(uint32_t slot);
   uint32_t Older(uint32_t slot);
   int32_t RecordTime(uint32_t slot);
-  int32_t OldestTime();
+  int32_t OldestTime() override;
   // Nil for slot 0 or outside the ring.
   const uint8_t* RecordAddress(uint32_t slot);
   const uint8_t* FieldAddress(const uint8_t* record, int n) const;
@@ -157,7 +157,12 @@ class TNodVCA : public TRessRecordTable {
   static std::string FieldText(const uint8_t* address, uint8_t kind);
   TVCASample SampleNear(int32_t time, bool inclusive, int n, bool forward);
   TVCASample SampleNext(uint32_t slot, int n);
-  bool FieldDelta(int32_t from, int32_t to, int n, double& delta);
+  bool FieldDelta(int32_t from, int32_t to, int n, double& delta) override;
+  int SeriesPeriodIndex() const override { return top_period_; }
+  int32_t SeriesPeriodSeconds() const override { return PeriodIndexToSeconds(top_period_); }
+  int SeriesFieldCount() const override { return table_.Count; }
+  std::string SeriesFieldLabel(int n) const override;
+  std::string SeriesFieldUnit(int n) const override;
 
   // ---- State -----------------------------------------------------------------
 
@@ -212,6 +217,11 @@ class TNodVCA : public TRessRecordTable {
   TVCAFieldsEdite* WorkingCopy() const { return edit_.get(); }
   // Owners that keep series rather than data items say so on the editor.
   void SetSeriesWording(bool on) { series_wording_ = on; }
+  // The name prefix and kind of the fields the editor adds ("F", byte).
+  void SetNewFieldStyle(std::string_view prefix, uint8_t kind) {
+    new_field_prefix_ = std::string(prefix);
+    new_field_kind_ = kind;
+  }
   // Section 16 of the owner's page: the structure editor (field_editor_page.cpp).
   void HtmlEditorSection(THTMLBuffer& page);
   // The editor's posted grid buttons ("UP", "DW", "ANNULER", "DUPLIQUER"
@@ -272,6 +282,8 @@ class TNodVCA : public TRessRecordTable {
   std::string auto_record_text_;
   bool edit_cancelled_ = false;
   bool series_wording_ = false;
+  std::string new_field_prefix_ = "F";
+  uint8_t new_field_kind_ = kVCAKindByte;
   int least_fields_ = kVCAFixedFields;
   int most_fields_ = kVCAFieldMax;
 

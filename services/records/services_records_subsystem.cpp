@@ -1,5 +1,6 @@
 #include "services/records/services_records_subsystem.h"
 
+#include "services/records/grapher_record_items.h"
 #include "services/records/records_registry.h"
 #include "services/records/vca_ress_pages.h"
 
@@ -9,7 +10,10 @@ constexpr std::string_view kNeeds[] = {"resources_core", "resources_pages", "web
 
 void Register() { RegisterServicesRecordsClasses(); }
 
-void RegisterPages() { InstallVCARessPages(); }
+void RegisterPages() {
+  InstallVCARessPages();
+  InstallGrapherRecordItems();
+}
 
 }  // namespace
 

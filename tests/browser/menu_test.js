@@ -29,6 +29,8 @@ const ENTRIES = [
   [256, "Status", /\/brix\/RESS-65\?/],
   // The first synoptic page; this station has none, so the page is empty.
   [256, "Synoptique", /\/brix\/SYN-4\?/, "may be empty"],
+  // No dashboard resource in this station: the page says so.
+  [256, "Tableaux de bord", /\/brix\/Dashboard(\?|$)/, "may be empty"],
   [256, "Zones", /\/System\/Attribute\/Zone-4\?/],
   [512, "Ressources", /\/brix\/RESS\?/],
   [512, "Ensembles", /\/brix\/Set\?/],

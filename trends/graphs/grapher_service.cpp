@@ -13,6 +13,7 @@
 #include "tree/core/root.h"
 #include "tree/system/standard_classes.h"
 #include "tree/users/user.h"
+#include "trends/graphs/grapher_items.h"
 #include "trends/graphs/grapher_prep.h"
 #include "kernel/lib/json_reader.h"
 #include "trends/traces/trace_blocks.h"
@@ -302,6 +303,10 @@ void TNodRIAC_GRPHGetItemSchemas::WriteJson(THTMLBuffer& page, bool open) {
       json += GrapherTraceSchema(*block);
       first = false;
     }
+    if (TGrapherRecordItems* items = GrapherRecordItems()) {
+      const std::string fields = items->AllSchemas(page);
+      if (!fields.empty()) json += (first ? "" : ",") + fields;
+    }
   }
   page.AppendStr(json + "]}");
 }
@@ -309,8 +314,11 @@ void TNodRIAC_GRPHGetItemSchemas::WriteJson(THTMLBuffer& page, bool open) {
 void TNodRIAC_GRPHGetItemSchema::WriteJson(THTMLBuffer& page, bool open) {
   std::string json = "{\"datas\":[";
   if (open) {
-    if (TNodFnctTrace* block = TraceOfId(*this, page.GetQueryParamStr("DataIDs"), page))
+    const std::string id = page.GetQueryParamStr("DataIDs");
+    if (TNodFnctTrace* block = TraceOfId(*this, id, page))
       json += GrapherTraceSchema(*block);
+    else if (TGrapherRecordItems* items = GrapherRecordItems(); items && GrapherTracePath(id).empty())
+      json += items->Schemas(page, id);
   }
   page.AppendStr(json + "]}");
 }
@@ -334,9 +342,20 @@ void TNodRIAC_GRPHGetPoints::WriteJson(THTMLBuffer& page, bool open) {
                      "\",\"V\":" + FloatToTextTrimDot(point.Value) + "}");
       point = trace->NextSample(point.Position);
     }
+  } else if (TGrapherRecordItems* items = GrapherRecordItems();
+             items != nullptr && open && to >= from) {
+    const std::string id = page.GetQueryParamStr("DataIDs");
+    if (GrapherTracePath(id).empty()) page.AppendStr(items->Points(page, id, from, to, kGrapherMaxPoints));
   }
   page.AppendStr("]}");
 }
+
+namespace {
+TGrapherRecordItems* g_record_items = nullptr;
+}  // namespace
+
+void SetGrapherRecordItems(TGrapherRecordItems* items) { g_record_items = items; }
+TGrapherRecordItems* GrapherRecordItems() { return g_record_items; }
 
 void RegisterGrapherClasses() {
   RegisterNodClass(TNodRIA_GRPHPrep::StaticClass());

@@ -15,7 +15,8 @@
 // session), and the posted blocks only when they are well-formed JSON; a
 // refused change answers as an unknown id does.
 //
-// Data ids: "TRA_" + the full path of a trace block. Times are UTC in the
+// Data ids: "TRA_" + the full path of a trace block, or "VCI_" + a record
+// table's node id + "_" + a field's label (grapher_items.h). Times are UTC in the
 // format yyyy-mm-ddThh:mm:ssZ; GetData gives at most 5,000 points.
 #pragma once
 

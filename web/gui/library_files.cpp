@@ -10,6 +10,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/id_texts.h"
+#include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
@@ -151,6 +152,10 @@ void TNodVarLIB::WriteLibFile(THTMLBuffer& page, uint32_t file_id) {
   page.CharsetCode = charset_code_;
   // An unknown id appends nothing: an empty answer of this content code.
   EmbeddedFileAppend(file_id, page);
+  // The larger page-kit libraries are carried gzip-compressed (their ids
+  // leave them no more room) and go out as they are, marked so.
+  if (EmbeddedFileByte(file_id, 0) == 0x1F && EmbeddedFileByte(file_id, 1) == 0x8B)
+    page.EncodingCode = kContentEncodingGzip;
   page.EndRaw();
   page.Expires = UTCNow() + kLibFileExpirySecs;
   page.LastModified = LocalToUTC(ChangeStamp());

@@ -77,7 +77,8 @@ class FixtureServer {
   stop() {
     return new Promise((resolve) => this.server.close(resolve));
   }
-  // A fixture page at /fixture/<name>.
+  // A fixture page at /fixture/<name>: a text in the classic pages'
+  // 8-bit character set, or the bytes of a UTF-8 page.
   add(name, html) {
     this.pages.set(name, html);
   }
@@ -112,14 +113,24 @@ class FixtureServer {
     }
     const lib = /^\/WEB\/LIB\.(js|css|gif)-(\d+)$/.exec(url.pathname);
     if (lib) {
-      res.writeHead(200, { "Content-Type": TYPES[lib[1]] });
-      res.end(fileById(Number(lib[2])));
+      const bytes = fileById(Number(lib[2]));
+      const headers = { "Content-Type": TYPES[lib[1]] };
+      // The station sends the files it carries compressed as they are.
+      if (bytes.length > 2 && bytes[0] === 0x1f && bytes[1] === 0x8b) headers["Content-Encoding"] = "gzip";
+      res.writeHead(200, headers);
+      res.end(bytes);
       return;
     }
     const fix = /^\/fixture\/([\w-]+)$/.exec(url.pathname);
     if (fix && this.pages.has(fix[1])) {
+      const content = this.pages.get(fix[1]);
+      if (Buffer.isBuffer(content)) {
+        res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+        res.end(content);
+        return;
+      }
       res.writeHead(200, { "Content-Type": "text/html; charset=windows-1252" });
-      res.end(Buffer.from(this.pages.get(fix[1]), "latin1"));
+      res.end(Buffer.from(content, "latin1"));
       return;
     }
     if (url.pathname === "/favicon.ico") {

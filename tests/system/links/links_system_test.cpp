@@ -19,6 +19,7 @@
 
 #include "kernel/lib/text_ops.h"
 #include "links/core/lan_test_support.h"
+#include "tests/system/station/piped_command.h"
 
 #ifndef LINKS_PEERS_DIR
 #error "LINKS_PEERS_DIR names the folder of the peer scripts"
@@ -36,36 +37,6 @@ bool HaveProgram(const char* name) {
 
 std::string Peers() { return LINKS_PEERS_DIR; }
 
-// A peer program run through the shell in a thread of its own; its standard
-// output is collected as it comes.
-class TPeerProcess {
- public:
-  explicit TPeerProcess(std::string command) {
-    thread_ = std::thread([this, command] {
-      FILE* pipe = popen(command.c_str(), "r");
-      if (pipe != nullptr) {
-        // Line by line, so a peer's "ready" is seen while it runs.
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          output_.append(buf);
-        }
-        pclose(pipe);
-      }
-      done_ = true;
-    });
-  }
-  ~TPeerProcess() { thread_.join(); }
-  bool Done() const { return done_; }
-  std::string Output() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string output_;
-  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
@@ -122,7 +93,7 @@ class LanSystemTest : public LanFixture {
     EXPECT_TRUE(RunUntil([&] { return ListenPort(server) != 0; }));
     return server;
   }
-  bool WaitFor(const TPeerProcess& peer) {
+  bool WaitFor(const TPipedCommand& peer) {
     return RunUntil([&] { return peer.Done(); }, kPeerWaitMs);
   }
 };
@@ -132,7 +103,7 @@ TEST_F(LanSystemTest, NcClientThroughTheTerminalServer) {
   TNodConnexionTCP* server = Server(kProtocolTerminal);
   server->SetHandler({&UpperEcho, nullptr});
   // -N ends nc's side after its input: the answer still comes back.
-  TPeerProcess nc("printf 'hello station\\r\\n' | nc -N 127.0.0.1 " +
+  TPipedCommand nc("printf 'hello station\\r\\n' | nc -N 127.0.0.1 " +
                   std::to_string(ListenPort(server)));
   ASSERT_TRUE(WaitFor(nc));
   EXPECT_EQ(nc.Output(), "HELLO STATION\r\n");
@@ -143,7 +114,7 @@ TEST_F(LanSystemTest, NcClientThroughTheTerminalServer) {
 TEST_F(LanSystemTest, NcClientOnTheTelnetConsole) {
   if (!HaveProgram("nc")) GTEST_SKIP() << "nc (netcat-openbsd) is not installed";
   TNodConnexionTCP* server = Server(kProtocolTelnet);
-  TPeerProcess nc("printf 'help\\r\\nquit\\r\\n' | nc -N 127.0.0.1 " +
+  TPipedCommand nc("printf 'help\\r\\nquit\\r\\n' | nc -N 127.0.0.1 " +
                   std::to_string(ListenPort(server)));
   ASSERT_TRUE(WaitFor(nc));
   const std::string out = nc.Output();
@@ -158,7 +129,7 @@ TEST_F(LanSystemTest, NcServerForTheTerminalClient) {
   const uint16_t port = ClosedPort();
   // nc sends a line, then prints what the station answers; it ends when the
   // station closes the link.
-  TPeerProcess nc("printf 'from nc\\n' | nc -l 127.0.0.1 " + std::to_string(port));
+  TPipedCommand nc("printf 'from nc\\n' | nc -l 127.0.0.1 " + std::to_string(port));
   TNodConnexionTCP* client = AddTcp("Client", kProtocolTerminal, kCnxModeCustomer, port);
   client->SetHandler({&UpperEcho, nullptr});
   TVODRecord rec;
@@ -174,7 +145,7 @@ TEST_F(LanSystemTest, NcServerForTheTerminalClient) {
 TEST_F(LanSystemTest, PythonClientThroughTheScriptDriver) {
   TNodConnexionTCP* server = Server(kProtocolScriptDriver);
   EchoFor(server);
-  TPeerProcess py("python3 " + Peers() + "/peer_client.py " + std::to_string(ListenPort(server)) +
+  TPipedCommand py("python3 " + Peers() + "/peer_client.py " + std::to_string(ListenPort(server)) +
                   " 'one\\ntwo\\nthree\\n'");
   ASSERT_TRUE(WaitFor(py));
   EXPECT_EQ(py.Output(), "echo:one\necho:two\necho:three\n");
@@ -183,7 +154,7 @@ TEST_F(LanSystemTest, PythonClientThroughTheScriptDriver) {
 
 TEST_F(LanSystemTest, PythonServerForTheScriptDriverClient) {
   const uint16_t port = ClosedPort();
-  TPeerProcess py("python3 " + Peers() + "/peer_server.py " + std::to_string(port) +
+  TPipedCommand py("python3 " + Peers() + "/peer_server.py " + std::to_string(port) +
                   " 'ping\\n' 'echo:ping\\n'");
   TNodConnexionTCP* client = AddTcp("Client", kProtocolScriptDriver, kCnxModeCustomer, port);
   EchoFor(client);
@@ -206,7 +177,7 @@ TEST_F(LanSystemTest, ClosedPortIsRefusedAndASilentAddressTimesOut) {
   const std::string stop =
       (std::filesystem::temp_directory_path() / ("links-silent-" + std::to_string(port))).string();
   std::filesystem::remove(stop);
-  TPeerProcess silent("python3 " + Peers() + "/silent_server.py " + std::to_string(port) + " " +
+  TPipedCommand silent("python3 " + Peers() + "/silent_server.py " + std::to_string(port) + " " +
                       stop);
   ASSERT_TRUE(RunUntil([&] { return silent.Output().find("ready") != std::string::npos; },
                        kPeerWaitMs));

@@ -35,6 +35,7 @@
 #include "links/serial/ppp_protocol.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
 #include "links/tcpip/tcpip_node.h"
+#include "tests/system/station/piped_command.h"
 #include "tests/system/tcpip/tun_link.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
@@ -43,35 +44,6 @@ extern char** environ;
 
 namespace {
 
-// A command whose output a thread gathers.
-class TCommand {
- public:
-  explicit TCommand(std::string command) {
-    thread_ = std::thread([this, command] {
-      FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-      if (pipe != nullptr) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          output_.append(buf, n);
-        }
-        pclose(pipe);
-      }
-      done_ = true;
-    });
-  }
-  ~TCommand() { thread_.join(); }
-  bool Done() const { return done_; }
-  std::string Output() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string output_;
-  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
@@ -173,7 +145,7 @@ class PppSystem : public links_test::LinkFixture {
 
   // Pings the station from Linux through the line.
   std::string Ping() {
-    TCommand ping("ping -n -c 3 -i 0.3 -W 5 192.168.2.10");
+    TPipedCommand ping("ping -n -c 3 -i 0.3 -W 5 192.168.2.10 2>&1");
     RunUntil([&] { return ping.Done(); }, 6000);
     return ping.Output();
   }

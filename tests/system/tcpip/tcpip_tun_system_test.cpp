@@ -24,6 +24,7 @@
 #include "links/tcpip/links_tcpip_subsystem.h"
 #include "links/tcpip/tcp_socket.h"
 #include "links/tcpip/tcpip_node.h"
+#include "tests/system/station/piped_command.h"
 #include "tests/system/tcpip/tun_link.h"
 #include "tree/core/class_registry.h"
 
@@ -36,34 +37,6 @@ constexpr uint32_t kStation = 0x0A090002;  // 10.9.0.2
 constexpr uint32_t kMask = 0xFFFFFF00;
 constexpr int64_t kPeerWaitMs = 30000;
 
-class TPeerProcess {
- public:
-  explicit TPeerProcess(std::string command) {
-    thread_ = std::thread([this, command] {
-      FILE* pipe = popen(command.c_str(), "r");
-      if (pipe != nullptr) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          output_.append(buf, n);
-        }
-        pclose(pipe);
-      }
-      done_ = true;
-    });
-  }
-  ~TPeerProcess() { thread_.join(); }
-  bool Done() const { return done_; }
-  std::string Output() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string output_;
-  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
@@ -150,7 +123,7 @@ class TunSystemTest : public LinkFixture {
   bool RunUntil(const std::function<bool()>& done, int64_t ms = kPeerWaitMs) {
     return loop->RunUntil(done, ms) == THostLoop::TRunEnd::kDone;
   }
-  bool WaitFor(const TPeerProcess& peer) {
+  bool WaitFor(const TPipedCommand& peer) {
     return RunUntil([&] { return peer.Done(); });
   }
   TNodConnexionTCP* TerminalServer(uint16_t port) {
@@ -171,7 +144,7 @@ TEST_F(TunSystemTest, PingIsAnswered) {
   if (std::system("command -v ping >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ping";
   // 3000 bytes of data leave Linux as two fragments and come back so.
   for (const char* size : {"56", "3000"}) {
-    TPeerProcess ping(std::string("ping -c 3 -i 0.2 -W 5 -s ") + size + " 10.9.0.2 2>&1");
+    TPipedCommand ping(std::string("ping -c 3 -i 0.2 -W 5 -s ") + size + " 10.9.0.2 2>&1");
     ASSERT_TRUE(WaitFor(ping));
     EXPECT_NE(ping.Output().find("3 received"), std::string::npos) << size << ping.Output();
   }
@@ -184,7 +157,7 @@ TEST_F(TunSystemTest, UdpDatagramsAreAnswered) {
   ASSERT_EQ(stack->OpenSocket(net->InterfaceNumber(), {{kStation, 7000}, {}}, socket, &owner,
                               true, kIpKindUdp),
             kComOk);
-  TPeerProcess nc("printf 'hello station\\n' | nc -u -w 2 10.9.0.2 7000");
+  TPipedCommand nc("printf 'hello station\\n' | nc -u -w 2 10.9.0.2 7000");
   ASSERT_TRUE(WaitFor(nc));
   EXPECT_EQ(nc.Output(), "HELLO STATION\n");
   socket->SetOwner(nullptr);
@@ -196,11 +169,11 @@ TEST_F(TunSystemTest, TcpClientsAreServedThroughTheTerminalDriver) {
   Pass();
   // -N ends nc's side after its input: the answer must still come back
   // (the station's side stays open in CLOSE_WAIT until it has answered).
-  TPeerProcess nc("printf 'hello station\\r\\n' | nc -N -w 10 10.9.0.2 2323");
+  TPipedCommand nc("printf 'hello station\\r\\n' | nc -N -w 10 10.9.0.2 2323");
   ASSERT_TRUE(WaitFor(nc));
   EXPECT_EQ(nc.Output(), "HELLO STATION\r\n");
   // A second client after the first: the port still listens.
-  TPeerProcess again("printf 'again\\r\\n' | nc -N -w 10 10.9.0.2 2323");
+  TPipedCommand again("printf 'again\\r\\n' | nc -N -w 10 10.9.0.2 2323");
   ASSERT_TRUE(WaitFor(again));
   EXPECT_EQ(again.Output(), "AGAIN\r\n");
 }
@@ -213,10 +186,10 @@ TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
             kComOk);
   // 3000 lines (about 84 KB): many windows' worth in both directions, then
   // the peer's half-close while the answer is still on its way.
-  TPeerProcess nc(
+  TPipedCommand nc(
       "for i in $(seq 1 3000); do printf 'line %05d of the transfer\\r\\n' $i; done | "
       "nc -N -w 20 10.9.0.2 2324 | md5sum");
-  TPeerProcess want(
+  TPipedCommand want(
       "for i in $(seq 1 3000); do printf 'LINE %05d OF THE TRANSFER\\r\\n' $i; done | md5sum");
   ASSERT_TRUE(WaitFor(nc));
   ASSERT_TRUE(WaitFor(want));
@@ -227,7 +200,7 @@ TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
 
 TEST_F(TunSystemTest, ClosedPortAnswersWithAReset) {
   // nc gets "Connection refused" at once instead of waiting out its time.
-  TPeerProcess nc("nc -z -w 5 10.9.0.2 2399; echo rc=$?");
+  TPipedCommand nc("nc -z -w 5 10.9.0.2 2399; echo rc=$?");
   ASSERT_TRUE(WaitFor(nc));
   EXPECT_EQ(nc.Output(), "rc=1\n");
 }

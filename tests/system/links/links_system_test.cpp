@@ -37,9 +37,6 @@ bool HaveProgram(const char* name) {
 
 std::string Peers() { return LINKS_PEERS_DIR; }
 
-  std::thread thread_;
-};
-
 void UpperEcho(void*, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int kind) {
   if (kind == kCnxEventTerminal && !record.Text.empty()) record.Text = StrUpper(record.Text);
 }

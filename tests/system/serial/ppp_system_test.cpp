@@ -44,9 +44,6 @@ extern char** environ;
 
 namespace {
 
-  std::thread thread_;
-};
-
 class PppSystem : public links_test::LinkFixture {
  protected:
   void SetUp() override {

@@ -37,9 +37,6 @@ constexpr uint32_t kStation = 0x0A090002;  // 10.9.0.2
 constexpr uint32_t kMask = 0xFFFFFF00;
 constexpr int64_t kPeerWaitMs = 30000;
 
-  std::thread thread_;
-};
-
 void UpperEcho(void*, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int kind) {
   if (kind == kCnxEventTerminal && !record.Text.empty()) record.Text = StrUpper(record.Text);
 }

@@ -56,10 +56,14 @@ TEST_F(StationFixture, TheMenuHoldsEveryEntryOfTheStationsNodes) {
       {1, 258001, ":brix.RIA.Agenda", 0, 1, false},     // "Agenda"
       {1, 15850, ":brix.JRNL", 0, 1, false},            // "Log"
       {1, 15892, ":brix.JRNL", 1, 1, false},            // "Ongoing Events"
+      {1, 9286, ":brix.GRAPH", 0, 1, false},            // "Histories": the traces
+      {1, 9185, ":brix.GRAPH", 2, 1, false},            // "Graphic": the preparations
+      {1, 9129, ":brix.GRAPH", 1, 1, false},            // "Graph generator"
       {1, 43707, ":brix.RESS", 65, 1, false},           // "Status"
       {1, kTextSynoptic, ":brix.SYN", 4, 1, false},     // "Synoptic": the first page
       {1, 214590, ":brix.Dashboard", 0, 1, false},      // "Dashboards"
       {1, 14980, ":System.Attribute.Zone", 4, 1, false},  // "Zones"
+      {2, 9185, ":brix.GRAPH", 3, 3, false},            // "Graphic": preparations to edit
       {2, 8689, ":brix.RESS", 0, 3, false},             // "Resources"
       {2, 22310, ":brix.Set", 0, 3, false},             // "Sets"
       {2, kTextSynoptic, ":brix.SYN", 0, 3, false},     // "Synoptic": the list

@@ -277,6 +277,9 @@ def entries(E):
         (5891, "measure", "tag"),
         (8464, "not-found", "question"),
         (11574, "move-up", "arrow_up"),
+        # The trend graph's navigation: the next and the previous window.
+        (12221, "window-next", "arrow_right"),
+        (12371, "window-previous", "prev"),
         (12520, "slide-opened", "tree_minus"),
         (12700, "slide-closed", "tree_plus"),
         (12880, "image-toggle", "node"),

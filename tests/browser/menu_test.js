@@ -26,12 +26,18 @@ const ENTRIES = [
   [256, "Agenda", /\/brix\/RIA\/Agenda(\?|$)/, "outside host"],
   [256, "Journal", /\/brix\/JRNL\?/],
   [256, "En cours", /\/brix\/JRNL-1\?/],
+  // The graph folder: its traces, its preparations, and the graph
+  // generator, whose frame loads the application from the outside host.
+  [256, "Traces", /\/brix\/GRAPH\?/],
+  [256, "Graphique", /\/brix\/GRAPH-2\?/],
+  [256, "G\u00e9n\u00e9rateur de graphes", /\/brix\/GRAPH-1(\?|$)/, "outside host"],
   [256, "Status", /\/brix\/RESS-65\?/],
   // The first synoptic page; this station has none, so the page is empty.
   [256, "Synoptique", /\/brix\/SYN-4\?/, "may be empty"],
   // No dashboard resource in this station: the page says so.
   [256, "Tableaux de bord", /\/brix\/Dashboard(\?|$)/, "may be empty"],
   [256, "Zones", /\/System\/Attribute\/Zone-4\?/],
+  [512, "Graphique", /\/brix\/GRAPH-3\?/],
   [512, "Ressources", /\/brix\/RESS\?/],
   [512, "Ensembles", /\/brix\/Set\?/],
   [512, "Synoptique", /\/brix\/SYN\?/],

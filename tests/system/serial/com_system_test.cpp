@@ -87,8 +87,8 @@ TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {
   TBuffer ring;
   ASSERT_NE(net->TraceRing(), nullptr);
   net->TraceRing()->Export(ring);
-  // (The export keeps 7 bits: "R\xE9seau" reads "Riseau" there.)
-  EXPECT_NE(ring.View().find("=> Open  Riseau (" + device), std::string::npos) << ring.View();
+  // The export keeps the station's accented letters.
+  EXPECT_NE(ring.View().find("=> Open  R\xE9seau (" + device), std::string::npos) << ring.View();
 
   auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
   ASSERT_NE(cnx, nullptr);
@@ -107,7 +107,7 @@ TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {
   EXPECT_EQ(net->Port(), nullptr);
   ring.Clear();
   net->TraceRing()->Export(ring);
-  EXPECT_NE(ring.View().find("=> Close Riseau (" + device), std::string::npos) << ring.View();
+  EXPECT_NE(ring.View().find("=> Close R\xE9seau (" + device), std::string::npos) << ring.View();
 }
 
 }  // namespace

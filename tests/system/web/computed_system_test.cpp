@@ -143,7 +143,7 @@ TEST_F(ComputedSystem, AFlowMeterOffersItsPeriodsAndItsInitialisation) {
   ASSERT_FALSE(prefix.empty());
   std::string page = Plain(Curl(Url(prefix + "/brix/RESS/Flow-13")));
   EXPECT_NE(page.find("name=\":brix.RESS.Flow.Period\""), std::string::npos) << page.substr(0, 3000);
-  EXPECT_NE(page.find("1/4 Hour"), std::string::npos);
+  EXPECT_NE(page.find("1/4 Heure"), std::string::npos);  // the station speaks French
   page = Plain(Curl(Url(prefix + "/brix/RESS/Flow-10")));
   EXPECT_NE(page.find("Initialiser le calcul"), std::string::npos);
   EXPECT_NE(page.find("Flow-38"), std::string::npos);

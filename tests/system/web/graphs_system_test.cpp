@@ -76,21 +76,25 @@ TEST_F(GraphsSystem, TheFolderListsTracesAndDrawsOne) {
   EXPECT_NE(Get("/brix/GRAPH-2").find("Boiler&nbsp;room"), std::string::npos);
 }
 
+// The start of the window the navigation bar shows ("dd/mm/yyyy hh:mm - ").
+constexpr const char* kWindowStart =
+    "<td nowrap valign=top>([0-9/]+(?:&nbsp;| )[0-9:]+)(?:&nbsp;| )-(?:&nbsp;| )</td>";
+
 TEST_F(GraphsSystem, NavigationKeepsTheWindowInTheSession) {
   const std::string prefix = LogIn();
   ASSERT_FALSE(prefix.empty());
   const std::string first = Curl(Url(prefix + "/brix/GRAPH/PREP1-7"));
   const std::string control = Match(first, "new jsGraphics\\(\"([A-Za-z0-9_]+)\"\\)");
   ASSERT_FALSE(control.empty());
-  const std::string dates = Match(first, "<td>([0-9/]+&nbsp;[0-9:]+)&nbsp;-&nbsp;</td>");
+  const std::string dates = Match(first, kWindowStart);
   // One window back, then the same page again: the session kept the move.
   const std::string back =
       Curl(Url(prefix + "/brix/GRAPH/PREP1-7?" + control + "_GBp=-43200"));
-  const std::string moved = Match(back, "<td>([0-9/]+&nbsp;[0-9:]+)&nbsp;-&nbsp;</td>");
+  const std::string moved = Match(back, kWindowStart);
   ASSERT_FALSE(dates.empty()) << first.substr(first.find("MyTimeScale") - 1500, 1600);
   EXPECT_NE(moved, dates) << dates;
   const std::string again = Curl(Url(prefix + "/brix/GRAPH/PREP1-7"));
-  EXPECT_EQ(Match(again, "<td>([0-9/]+&nbsp;[0-9:]+)&nbsp;-&nbsp;</td>"), moved);
+  EXPECT_EQ(Match(again, kWindowStart), moved);
   // A period of one hour.
   const std::string hour = Curl(Url(prefix + "/brix/GRAPH/PREP1-7?" + control + "_GSql=2"));
   EXPECT_NE(hour.find("Id=\"MyTimeScale\" value=3600>"), std::string::npos);

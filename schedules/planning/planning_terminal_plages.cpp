@@ -43,7 +43,8 @@ std::string Text(uint32_t id) {
 // "hh:mm", "--:--" when unset.
 std::string Time(int h, int m) {
   if (h == kUnset || m == kUnset) return "--:--";
-  char text[8];
+  // Room for any two ints, so no value can cut the text.
+  char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d", h, m);
   return text;
 }
@@ -55,7 +56,8 @@ std::string RangeTime(int32_t secs) {
 // "hh:mm" of the edited times, or "99:99" for an unset one.
 std::string PlageTime(int h, int m) {
   if (h == kUnset || m == kUnset) return "99:99";
-  char text[8];
+  // Room for any two ints, so no value can cut the text.
+  char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d", h, m);
   return text;
 }

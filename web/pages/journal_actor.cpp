@@ -422,11 +422,12 @@ void SizeSelect(THTMLBuffer& page, TNod* prop, uint32_t label, int32_t shown) {
 // Options of a parameter select: value and caption.
 using TOptions = std::vector<std::pair<std::string, std::string>>;
 
-// A one-line select of the parameter from a built list.
+// A one-line select of the parameter from a built list; the option of
+// current is selected (the parameter's text unless given).
 void ParamSelectOf(THTMLBuffer& page, TNod* prop, std::string_view label,
-                   const TOptions& options) {
+                   const TOptions& options, const std::string* shown = nullptr) {
   if (prop == nullptr) return;
-  const std::string current = prop->AsText();
+  const std::string current = shown != nullptr ? *shown : prop->AsText();
   page.BeginLabelRow(label, 0);
   page.BeginSelect(1, 0, !page.CanEdit, {}, false, prop->FullPath());
   for (const auto& [value, caption] : options)
@@ -507,12 +508,7 @@ void WriteAttributeRows(THTMLBuffer& page, const TActCallCtx& ctx) {
     AddZoneOptions(options, *zones, 0);
     TNod* target = zone->Target();
     const std::string current = target != nullptr ? target->FullPath() : std::string();
-    page.BeginLabelRow(Lang(kTextZone), 0);
-    page.BeginSelect(1, 0, !page.CanEdit, {}, false, zone->FullPath());
-    for (const auto& [value, caption] : options)
-      page.WriteOption(value, caption, {}, value == current);
-    page.EndSelect();
-    page.EndLabelRow();
+    ParamSelectOf(page, zone, Lang(kTextZone), options, &current);
   }
 }
 

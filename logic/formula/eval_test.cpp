@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "logic/formula/eval_constants.h"
 #include "logic/formula/formula_test_fixture.h"
@@ -150,8 +151,13 @@ TEST_F(EvalTest, ChainsGiveTheStackMachinesBits) {
   const char* const chains[] = {
       "X + 5",     "(X + 5) * 2",       "(X * 1,1 + 0,3) / 7", "10 - X",
       "2 / X",     "((X - 1) ^ 2) * 3", "X ^ 1,5",             "2 ^ X - 1",
-      "X / 0 + 1", "1 / (X * 0,1)",     "((X + 0,1) * 3 - 0,2) / 0,7"};
-  const double values[] = {0, 1, -1, 0.1, 1.0 / 3, 1e-300, -2.5, 123456.789, 1e300};
+      "X / 0 + 1", "1 / (X * 0,1)",     "((X + 0,1) * 3 - 0,2) / 0,7",
+      "X - 2,5",   "X * 3",             "(X - 0,5) * 3",       "(X * 0) + 0",
+      "X * 0",     "(X * 7) - 0",       "(X + 0) * 0,1"};
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0,     -0.0,       1,   -1,   0.1, 1.0 / 3,
+                           1e-300, 5e-324,    -2.5, 123456.789, 1e300, inf,
+                           -inf,  std::numeric_limits<double>::quiet_NaN()};
   for (const char* f : chains) {
     TEval eval(f, owner, kCtxSetFormula);
     EXPECT_TRUE(eval.HasNumeric()) << f;

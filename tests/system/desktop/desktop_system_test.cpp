@@ -294,10 +294,26 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   Shell("xdotool mousemove --window " + monitor + " 106 15 click 1");
   Shell("xdotool mousemove --window " + monitor + " 274 15 click 1");
 
-  int status = 0;
-  Shell("printf 'HELP\\r' | timeout 5 nc -w 1 127.0.0.1 " + std::to_string(dir.TelnetPort()) +
-          " >/dev/null 2>&1",
-      &status);
+  // The clicks take effect on one of the station's later ticks: TELNET
+  // traffic until its lines reach the log, so that both toggles are known
+  // to be on before any password is sent.
+  const auto logged = [&] {
+    std::string text;
+    dir.WithStore([&](TNodFlashDisk& store) {
+      TBuffer file;
+      if (store.ReadFile("MONITOR.Txt", &file)) text = std::string(file.View());
+    });
+    return text;
+  };
+  bool logging = false;
+  for (int i = 0; i < 20 && !logging; ++i) {
+    int status = 0;
+    Shell("printf 'HELP\\r' | timeout 5 nc -w 1 127.0.0.1 " + std::to_string(dir.TelnetPort()) +
+              " >/dev/null 2>&1",
+          &status);
+    logging = logged().find("\t(LAN:") != std::string::npos;
+  }
+  ASSERT_TRUE(logging) << "the monitor's lines never reached MONITOR.Txt";
   // Passwords while the trace records: the web log-in form, and TELNET
   // log-ins with name and password in one segment and split over two. None
   // may reach the monitor or its log.

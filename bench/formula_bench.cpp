@@ -46,43 +46,74 @@ TNod* Owner() {
   return root.get();
 }
 
-void BM_Ours(benchmark::State& state) {
-  const TPair& e = kExpressions[state.range(0)];
-  TMathArg* chain = nullptr;
-  TMathArg* a = CreateMathArg(kMathAnalog, nullptr, chain, "a", kMathDeclVar, "1,5");
-  CreateMathArg(kMathAnalog, nullptr, chain, "b", kMathDeclVar, "7");
-  TEval eval(e.ours, Owner(), kCtxSetFormula);
-  const TEvalContext context;
-  TEvalArg out;
+// One expression compiled by each, with its variables a and b.
+class TOurs {
+ public:
+  // The variables exist before the expression is compiled, as in a script.
+  explicit TOurs(const char* text) : a_(Variables(chain_)), eval_(text, Owner(), kCtxSetFormula) {}
+  ~TOurs() { FreeMathArgs(chain_); }
+  double Evaluate(double a) {
+    a_->SetFloat(a);
+    eval_.Evaluate(chain_, context_, out_);
+    return out_.Number;
+  }
+
+ private:
+  static TMathArg* Variables(TMathArg*& chain) {
+    TMathArg* a = CreateMathArg(kMathAnalog, nullptr, chain, "a", kMathDeclVar, "1,5");
+    CreateMathArg(kMathAnalog, nullptr, chain, "b", kMathDeclVar, "7");
+    return a;
+  }
+
+  TMathArg* chain_ = nullptr;
+  TMathArg* a_ = nullptr;
+  TEval eval_;
+  const TEvalContext context_;
+  TEvalArg out_;
+};
+
+class TTheirs {
+ public:
+  explicit TTheirs(const char* text) {
+    parser_.DefineVar("a", &a_);
+    parser_.DefineVar("b", &b_);
+    parser_.SetExpr(text);
+    parser_.Eval();  // compiles into bytecode
+  }
+  double Evaluate(double a) {
+    a_ = a;
+    return parser_.Eval();
+  }
+
+ private:
+  double a_ = 1.5;
+  double b_ = 7;
+  mu::Parser parser_;
+};
+
+// Evaluations with a moving a; the sum keeps them from being optimised out.
+template <class T>
+void Evaluations(T& formula, int64_t count, double& sum) {
   double x = 1.5;
-  double sum = 0;
-  for (auto _ : state) {
-    a->SetFloat(x);
-    eval.Evaluate(chain, context, out);
-    sum += out.Number;
+  for (int64_t i = 0; i < count; ++i) {
+    sum += formula.Evaluate(x);
     x += 1e-6;
   }
-  benchmark::DoNotOptimize(sum);
-  state.SetLabel(e.ours);
-  FreeMathArgs(chain);
 }
 
-void BM_Muparser(benchmark::State& state) {
-  const TPair& e = kExpressions[state.range(0)];
-  double a = 1.5;
-  double b = 7;
-  mu::Parser parser;
-  parser.DefineVar("a", &a);
-  parser.DefineVar("b", &b);
-  parser.SetExpr(e.muparser);
-  parser.Eval();  // compiles into bytecode
+template <class T>
+void Loop(benchmark::State& state, const char* text) {
+  T formula(text);
   double sum = 0;
-  for (auto _ : state) {
-    sum += parser.Eval();
-    a += 1e-6;
-  }
+  for (auto _ : state) Evaluations(formula, 1, sum);
   benchmark::DoNotOptimize(sum);
-  state.SetLabel(e.muparser);
+  state.SetLabel(text);
+}
+
+void BM_Ours(benchmark::State& state) { Loop<TOurs>(state, kExpressions[state.range(0)].ours); }
+
+void BM_Muparser(benchmark::State& state) {
+  Loop<TTheirs>(state, kExpressions[state.range(0)].muparser);
 }
 
 // Both side by side in one run: each round times a batch of ours and a batch
@@ -91,42 +122,13 @@ void BM_Muparser(benchmark::State& state) {
 // close together says more than two medians taken minutes apart.
 void BM_SideBySide(benchmark::State& state) {
   const TPair& e = kExpressions[state.range(0)];
-  TMathArg* chain = nullptr;
-  TMathArg* a = CreateMathArg(kMathAnalog, nullptr, chain, "a", kMathDeclVar, "1,5");
-  CreateMathArg(kMathAnalog, nullptr, chain, "b", kMathDeclVar, "7");
-  TEval eval(e.ours, Owner(), kCtxSetFormula);
-  const TEvalContext context;
-  TEvalArg out;
-  double ma = 1.5;
-  double mb = 7;
-  mu::Parser parser;
-  parser.DefineVar("a", &ma);
-  parser.DefineVar("b", &mb);
-  parser.SetExpr(e.muparser);
-  parser.Eval();
-
-  constexpr int kBatch = 200000;
+  TOurs ours(e.ours);
+  TTheirs theirs(e.muparser);
+  constexpr int64_t kBatch = 200000;
   double sum = 0;
-  auto ours = [&] {
-    double x = 1.5;
+  auto per_evaluation = [&](auto& formula) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      a->SetFloat(x);
-      eval.Evaluate(chain, context, out);
-      sum += out.Number;
-      x += 1e-6;
-    }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-               .count() /
-           kBatch;
-  };
-  auto theirs = [&] {
-    ma = 1.5;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      sum += parser.Eval();
-      ma += 1e-6;
-    }
+    Evaluations(formula, kBatch, sum);
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
                .count() /
            kBatch;
@@ -136,11 +138,11 @@ void BM_SideBySide(benchmark::State& state) {
   for (auto _ : state) {
     double o, t;
     if (ours_first) {
-      o = ours();
-      t = theirs();
+      o = per_evaluation(ours);
+      t = per_evaluation(theirs);
     } else {
-      t = theirs();
-      o = ours();
+      t = per_evaluation(theirs);
+      o = per_evaluation(ours);
     }
     ours_first = !ours_first;
     ours_ns.push_back(o);
@@ -156,7 +158,6 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["muparser_ns"] = median(theirs_ns);
   state.counters["ratio"] = median(ratios);
   state.SetLabel(e.ours);
-  FreeMathArgs(chain);
 }
 
 // The results agree (checked once, outside the timing).
@@ -164,19 +165,11 @@ void BM_Agreement(benchmark::State& state) {
   int differences = 0;
   for (auto _ : state) {
     for (const TPair& e : kExpressions) {
-      double a = 1.5, b = 7;
-      mu::Parser parser;
-      parser.DefineVar("a", &a);
-      parser.DefineVar("b", &b);
-      parser.SetExpr(e.muparser);
-      TMathArg* chain = nullptr;
-      CreateMathArg(kMathAnalog, nullptr, chain, "a", kMathDeclVar, "1,5");
-      CreateMathArg(kMathAnalog, nullptr, chain, "b", kMathDeclVar, "7");
-      TEval eval(e.ours, Owner(), kCtxSetFormula);
-      const double ours = eval.EvalFloat(chain, TEvalContext{});
-      const double theirs = parser.Eval();
-      if (std::abs(ours - theirs) > 1e-9 * std::max(1.0, std::abs(theirs))) ++differences;
-      FreeMathArgs(chain);
+      TOurs ours(e.ours);
+      TTheirs theirs(e.muparser);
+      const double mine = ours.Evaluate(1.5);
+      const double other = theirs.Evaluate(1.5);
+      if (std::abs(mine - other) > 1e-9 * std::max(1.0, std::abs(other))) ++differences;
     }
   }
   state.counters["differences"] = differences;

@@ -197,9 +197,16 @@ class TNodVCA : public TRessRecordTable {
   void HtmlRecordTable(THTMLBuffer& page);
   // The part of the owner's page for a section code (10 the summary, 14
   // the structure, 15 the field report, 28 the structure download, 29 the
-  // structure upload form).
-  void HtmlResourceSection(THTMLBuffer& page, int section);
+  // structure upload form). The dashboards' table adds its own.
+  virtual void HtmlResourceSection(THTMLBuffer& page, int section);
   void HtmlSettingsSection(THTMLBuffer& page, bool show_periods);
+  // The row of the recording period: its choice between the period indexes
+  // least..greatest (its text when not editable), and the hint below it
+  // while no period is chosen.
+  void HtmlPeriodRow(THTMLBuffer& page, int least, int greatest, std::string_view hint,
+                     bool edit);
+  // Users of the page may edit the table's settings.
+  bool SettingsEditable(const THTMLBuffer& page) const;
   // The owner page's title-bar buttons: the records' window and the
   // structure editor's.
   void HtmlToolButtons(THTMLBuffer& page);

@@ -239,22 +239,42 @@ void HtmlPeriodSelect(THTMLBuffer& page, TNod* property, int least, int greatest
   page.WriteMarkup("<select name=\"" + HtmlAttrEscapeRaw(property->FullPath()) +
                    "\" size=\"1\"><option value=\"0\"" + (current == 0 ? " selected" : "") +
                    ">---</option>");
-  for (int n = std::max(least, 1); n <= greatest; ++n) {
+  const auto option = [&](int n) {
     page.WriteMarkup("<option value=\"" + IntToText(n) + "\"" + (n == current ? " selected" : "") +
                      ">");
     page.WriteText(PeriodText(n));
     page.WriteMarkup("</option>");
-  }
+  };
+  // A period outside the offered ones stays listed, so that saving the page
+  // does not change it behind the user's back.
+  if (current != 0 && current < least) option(current);
+  for (int n = std::max(least, 1); n <= greatest; ++n) option(n);
+  if (current > greatest) option(current);
   page.WriteMarkup("</select>");
 }
 
 }  // namespace
 
+bool TNodVCA::SettingsEditable(const THTMLBuffer& page) const {
+  return page.CanEdit && int(page.UserLevel) >= std::max(3, int(EditLevel()));
+}
+
+void TNodVCA::HtmlPeriodRow(THTMLBuffer& page, int least, int greatest, std::string_view hint,
+                            bool edit) {
+  page.BeginLabelRow(GetLangText(kTextVCAPeriodicRecord), 0);
+  HtmlPeriodSelect(page, PropertyNode(kVCAPropTopPeriod), least, greatest, edit);
+  if (top_period_ == 0 && !hint.empty()) {
+    page.WriteMarkup("<br>");
+    page.WriteText(hint);
+  }
+  page.EndLabelRow();
+}
+
 void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
   // The rows edit this table's own properties.
   TNod* const saved_node = page.PageNode;
   page.PageNode = this;
-  const bool edit = page.CanEdit && int(page.UserLevel) >= std::max(3, int(EditLevel()));
+  const bool edit = SettingsEditable(page);
   if (send_) page.WriteTextRow(GetLangText(kTextVCAFlowVci), IntToVciCode(vci_));
   page.WriteTextRow(GetLangText(kTextVCAFlowClass), PTClassText(class_));
   if (!auto_record_text_.empty()) {

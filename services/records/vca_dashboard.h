@@ -18,6 +18,10 @@ class TNodVCADashboard_ : public TNodVCA {
   static void Describe(TNodDescriptor& d) { TNodVCA::Describe(d); }
   void Action(int action) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // In the dashboard's "Parameters" section: the identity, the recording
+  // period (10 minutes to a week) and the records kept with the time they
+  // cover. Other sections are the record table's.
+  void HtmlResourceSection(THTMLBuffer& page, int section) override;
 
  protected:
   TNodVCADashboard_() = default;

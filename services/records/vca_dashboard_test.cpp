@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "resources/pages/ress_page_writer.h"
 #include "services/records/field_editor.h"
 #include "services/records/grapher_record_items.h"
 #include "services/records/records_test_fixture.h"
 #include "services/codes/id_code.h"
 #include "trends/dashboards/dashboard_resource.h"
+#include "trends/dashboards/dashboard_texts.h"
 #include "trends/graphs/grapher_items.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -64,9 +67,107 @@ class DashboardTable : public records_test::RecordsFixture {
     return page;
   }
 
+  // The resource's page at a section, as the configuration page writes it
+  // for a user of that level: the section's rows and the title buttons.
+  struct TRessPageText {
+    std::string Body;
+    std::string Buttons;
+  };
+  TRessPageText RessPage(uint8_t level, int32_t section) {
+    auto page = Page(level);
+    page->Arg = section;
+    TRessPageWriter writer(*page, *board, level >= kUserLevelInstaller);
+    board->HtmlToolButtons(writer);
+    board->HtmlPageSection(writer);
+    TRessPageText out;
+    // Texts are written with non-breaking blanks.
+    out.Body = std::string(page->View());
+    for (size_t at = 0; (at = out.Body.find("&nbsp;", at)) != std::string::npos;)
+      out.Body.replace(at, 6, " ");
+    if (page->TitleButtons != nullptr) out.Buttons = std::string(page->TitleButtons->View());
+    return out;
+  }
+
   TTestBoard* board = nullptr;
   TNodVCADashboard_* table = nullptr;
 };
+
+// The rows a dashboard shows of its table in its "Parameters" tab: the
+// identity (when it has one), the period between ten minutes and a week
+// with its hint while none is chosen, and the records kept with the time
+// they cover; the structure editor's button returns to the tab.
+TEST_F(DashboardTable, ParametersShowTheTablesPeriodAndRetention) {
+  SetLanguage(1);
+  SetFields(*table, {{"Gaz", kVCAKindDouble, "Gaz naturel"}});
+  const std::string hint = "pour activer";
+  const std::string path = table->PropertyNode(kVCAPropTopPeriod)->FullPath();
+
+  std::string body = RessPage(kUserLevelInstaller, kTDBSecParameters).Body;
+  EXPECT_EQ(body.find("Flux identifier (VCI)"), std::string::npos) << "no identity yet";
+  EXPECT_NE(body.find(hint), std::string::npos) << "no period chosen: the hint";
+  const size_t select = body.find("<select name=\"" + path + "\"");
+  ASSERT_NE(select, std::string::npos);
+  const std::string choices = body.substr(select, body.find("</select>", select) - select);
+  EXPECT_EQ(choices.find("<option value=\"9\""), std::string::npos);
+  EXPECT_NE(choices.find("<option value=\"10\""), std::string::npos);
+  EXPECT_NE(choices.find("<option value=\"21\""), std::string::npos);
+  EXPECT_NE(body.find(" (" + SizeToKoText(table->BlobSize()) + ") ()"), std::string::npos)
+      << "without a period the retention is empty";
+  EXPECT_NE(body.find("frSCH" + IntToText(board->NodId())), std::string::npos);
+  EXPECT_NE(body.find("-16?BACK=" + board->WebPath() + "-13&"), std::string::npos) << "the editor returns to the tab";
+
+  // Ten-minute records, 20,000 kept; the identity from the structure file.
+  Set(table, kVCAPropTopPeriod, 10);
+  root->SetLoading(true);
+  SetText(table, kVCAPropVCI, IntToVciCode(4711));
+  root->SetLoading(false);
+  body = RessPage(kUserLevelInstaller, kTDBSecParameters).Body;
+  EXPECT_NE(body.find("Flux identifier (VCI)"), std::string::npos);
+  EXPECT_NE(body.find(IntToVciCode(4711)), std::string::npos);
+  EXPECT_EQ(body.find(hint), std::string::npos);
+  EXPECT_NE(body.find("<option value=\"10\" selected>"), std::string::npos);
+  EXPECT_NE(body.find(") (19 Weeks, 5 Days, 21 Hours, 20 Minutes)"), std::string::npos) << body;
+
+  // A period the dashboard cannot show stays listed, so saving keeps it.
+  Set(table, kVCAPropTopPeriod, 9);
+  body = RessPage(kUserLevelInstaller, kTDBSecParameters).Body;
+  EXPECT_NE(body.find("<option value=\"9\" selected>"), std::string::npos);
+  EXPECT_EQ(body.find(hint), std::string::npos);
+
+  // Below the installer's level the tab holds nothing.
+  EXPECT_EQ(RessPage(kUserLevelUser, kTDBSecParameters).Body.find("frSCH"), std::string::npos);
+  SetLanguage(0);
+}
+
+// The title bar of the tab: the records' window, and the customer-service
+// resource of the resources folder while it is in service.
+TEST_F(DashboardTable, TitleButtonsOpenTheRecordsAndTheCustomerResource) {
+  SetLanguage(1);
+  std::string buttons = RessPage(kUserLevelInstaller, kTDBSecParameters).Buttons;
+  EXPECT_NE(buttons.find("Frame_" + IntToText(table->NodId())), std::string::npos);
+  EXPECT_EQ(buttons.find("WChoice"), std::string::npos) << "no customer resource";
+
+  auto* customer = NodCast<TNodRess>(
+      folder->AddChild(TNodRessVCA::StaticClass(), "RVEPCust", true));
+  ASSERT_NE(customer, nullptr);
+  SetText(customer, kRessPropTitle, "Client");
+  root->AssignMissingIDs();
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  customer->SetValue(on);
+  buttons = RessPage(kUserLevelInstaller, kTDBSecParameters).Buttons;
+  EXPECT_NE(buttons.find("See ressource: Client"), std::string::npos) << buttons;
+  EXPECT_NE(buttons.find("RVEPCust-31?IdServiceRess=38&'"), std::string::npos) << buttons;
+  EXPECT_NE(buttons.find("'WChoice'"), std::string::npos);
+
+  MakeValueBoolean(on, false);
+  customer->SetValue(on);
+  buttons = RessPage(kUserLevelInstaller, kTDBSecParameters).Buttons;
+  EXPECT_EQ(buttons.find("WChoice"), std::string::npos) << "out of service";
+  EXPECT_EQ(RessPage(kUserLevelUser, kTDBSecParameters).Buttons.find("Frame_"),
+            std::string::npos);
+  SetLanguage(0);
+}
 
 TEST_F(DashboardTable, KeepsSeriesOfMeasurements) {
   EXPECT_EQ(table->RecMax(), kVCADashboardRecMax);

@@ -1,5 +1,5 @@
 // The trend graphs in a real browser: a graph preparation drawn from the
-// samples of a real trace (the curve, the threshold line and the grid on
+// samples of two real traces (two curves, the threshold line and the grid on
 // the canvas of DrawGraph.js), its legend feeding the value tip, a move one
 // window back and a zoom by double click, and the graph of one trace from
 // the graph folder's list. Started by browser_station_runner --graphs
@@ -44,8 +44,10 @@ const tests = [
     await p.goto(`${BASE}${s.prefix}/brix/GRAPH/PREP1-7`);
     await p.locator("canvas.jgCanvas").waitFor();
     const blue = await countColour(p, [0, 0, 255]);
+    const green = await countColour(p, [0, 160, 0]);
     const red = await countColour(p, [255, 0, 0]);
     assert(blue > 400, `curve pixels: ${blue}`);
+    assert(green > 400, `second curve pixels: ${green}`);
     assert(red > 500, `threshold pixels: ${red}`);
     assertEqual(await p.locator("#MyTimeScale").getAttribute("value"), "43200", "half a day");
     await shot(p, "graphs-preparation.png");

@@ -3,6 +3,11 @@
 // built-in files) that TNodDashboard writes and whose main area the
 // dashboard resources fill (dashboard_resource.h has the panel writers).
 //
+// Versions: the kit's Bootstrap is 3.4.1 and its jQuery the latest 3.x,
+// both as published on npm (data/files 1865779, 1950849, 1972902). The
+// page was first made for Bootstrap 3.3 and jQuery 2.1; it uses nothing
+// those releases changed (grid, navbar, panels, glyphicons, click handlers).
+//
 // Every writer appends to the given page. Texts of the station are
 // Windows-1252: they are escaped for their context first and then written
 // as UTF-8 (TDBHtml, TDBScript).

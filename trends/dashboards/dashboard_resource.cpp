@@ -6,6 +6,7 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
 #include "resources/ress_plugin_classes.h"
@@ -375,6 +376,15 @@ void TNodRessTDB_::HtmlToolButtons(TRessPage& page) {
   html.AddTitleButton(kTDBPicRecords, Lang(kTDBTextSeeRecords),
                       html.WindowOpenScript(table, 0, true, 700, 1000,
                                             "Frame_" + IntToText(table->NodId()), {}));
+  // The customer-service resource of the resources folder, when in service.
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  auto* customer =
+      folder != nullptr ? NodCast<TNodRess>(folder->ChildByName(kTDBCustomerResource)) : nullptr;
+  if (customer == nullptr || !customer->Enabled()) return;
+  html.AddTitleButton(kTDBPicSeeResource, Lang(kTDBTextSeeResource) + ": " + customer->GetCaption(),
+                      html.WindowOpenScript(customer, kTDBCustomerArg, false, 0, 0, "WChoice",
+                                            "IdServiceRess=" + IntToText(kTDBCustomerSection) +
+                                                "&"));
 }
 
 void TNodRessTDB_::HtmlPageSection(TRessPage& page) {
@@ -405,6 +415,15 @@ void TNodRessTDB_::SectionParameters(TRessPage& page) {
     html.WriteMarkup("</span>");
   }
   html.EndLabelRow();
+  html.BeginLabelRow({}, 0);
+  html.WriteScriptImageButton(
+      html.WindowOpenScript(this, kTDBSecFieldEditor, true, 680, 1300,
+                            "frSCH" + IntToText(NodId()),
+                            BackQueryPair(this, kTDBSecParameters)),
+      Lang(kTDBTextEdit), {}, kTDBPicEditFields, 0);
+  html.EndLabelRow();
+  table->HtmlOwnerSection(html, kTDBSecParameters);
+  html.PageNode = this;
   html.WriteSectionRowId(kTDBTextLayout);
   html.BeginLabelRow(Lang(kTDBTextDefaultScale), 0);
   TNod* prop = PropertyNode(kTDBPropPeriod);

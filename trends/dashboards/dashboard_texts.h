@@ -42,9 +42,21 @@ inline constexpr uint32_t kTDBTextParameters = 256401;
 inline constexpr uint32_t kTDBTextWarning = 18927;
 inline constexpr uint32_t kTDBTextSeriesLabels = 410634;
 inline constexpr uint32_t kTDBTextFlowStructure = 134396;
+inline constexpr uint32_t kTDBTextEdit = 16802;
+inline constexpr uint32_t kTDBTextSeeResource = 228500;
 
 inline constexpr uint32_t kTDBPicDashboards = 4109299;
 inline constexpr uint32_t kTDBPicBackHome = 4109508;
 inline constexpr uint32_t kTDBPicRecords = 3539164;
+inline constexpr uint32_t kTDBPicEditFields = 3539462;
+inline constexpr uint32_t kTDBPicSeeResource = 3537958;
 
 inline constexpr int32_t kTDBSecParameters = 13;
+// The record table's field editor in the resource's page.
+inline constexpr int32_t kTDBSecFieldEditor = 16;
+
+// The resources folder's customer-service resource, opened on its page
+// (argument 31, the folder's frame) at its section 38.
+inline constexpr const char* kTDBCustomerResource = "RVEPCust";
+inline constexpr int32_t kTDBCustomerArg = 31;
+inline constexpr int32_t kTDBCustomerSection = 38;

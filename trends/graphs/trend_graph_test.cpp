@@ -233,6 +233,31 @@ TEST_F(TrendGraph, ADigitalLaneRunsToThePresent) {
             "jg.dL(300,379,600,379);\r");
 }
 
+// A lane keeps every sample: one with more samples than the graph has
+// columns is still drawn to the end of the window, not cut at the width.
+TEST_F(TrendGraph, ALaneOfMoreSamplesThanColumnsReachesTheWindowsEnd) {
+  auto* d = DigitalTrace("D");
+  d->SetChildLong(TNodFnctTrace::kPropStep, 2000);
+  const int32_t t0 = At(1, 1, 11, 0, 0);
+  for (int i = 0; i < 1200; ++i) Sample(d, t0 + 3 * i, (i / 10) % 2 != 0 ? "1" : "0");
+  ASSERT_EQ(d->SampleCount(), 1200);
+  THTMLCtrlGrphHTML* g = Graph(t0 + 3600, 2);
+  page->SetSessVarInt(g->StartKey(), t0);
+  NewPage();
+  g = Graph(t0 + 3600, 2);
+  ASSERT_TRUE(g->AddTrace(Track(d, kTrackDigital)));
+  ASSERT_EQ(g->Start(), t0);
+  const auto& p = g->Track(0)->Points();
+  ASSERT_EQ(p.size(), 1201u) << "every sample, then the present";
+  EXPECT_EQ(p[1199].X, g->TimeToX(t0 + 3 * 1199));
+  EXPECT_GT(p[1199].X, 890);
+  std::string out;
+  g->Track(0)->Draw(1, "#FFFFFF", out);
+  // The last change (on at sample 1190) is filled up to the present.
+  EXPECT_NE(out.find("jg.fillRect(" + std::to_string(g->TimeToX(t0 + 3 * 1199))), std::string::npos)
+      << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+}
+
 TEST_F(TrendGraph, TheTimeAxisLabelsFollowTheKind) {
   THTMLCtrlGrphHTML* g = Graph(At(3, 1, 0, 0, 0), 7, 300);
   const std::string year = g->DrawingScript();

@@ -81,6 +81,12 @@ void THCGTrace::Load(int32_t limit) {
   uint8_t rec[kTraceRecordAnalog] = {};
   double last = 0;
   bool any = false;
+  // A track that keeps every sample is not merged per column: cut at the
+  // width it would stop short of the window's end. It takes what a point
+  // list holds (AddPoint's own bound) and the drawing merges its columns.
+  if (keep_every_) limit = kTrendPointsMax;
+  // One allocation for what the window can give (and the present).
+  points_.reserve(size_t(std::min<int64_t>(int64_t(trace->WindowCount()) + 1, int64_t(limit) + 1)));
   while (int32_t(points_.size()) < limit) {
     double v = 0;
     if (digital_) {

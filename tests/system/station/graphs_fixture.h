@@ -1,10 +1,10 @@
 // A station tree for the tests of the trend graphs: the analog point Boiler
-// with the trace block T1, whose image (a wave, one sample a minute over the
-// 30 h before the UTC time of the preparation: the station's window of the
-// newest half day holds samples in its time zone) is put into the flash
-// store; the graph preparation :brix.GRAPH.PREP1 with a
-// trace track on T1, a threshold at 70 and a grid of step 20; and the
-// built-in HTML graph as the graph mode.
+// with the trace blocks T1 and T2, whose images (two waves, one sample a
+// minute over the 30 h before the UTC time of the preparation: the
+// station's window of the newest half day holds samples in its time zone)
+// are put into the flash store; the graph preparation :brix.GRAPH.PREP1
+// with a trace track on T1 (blue), one on T2 (green), a threshold at 70
+// and a grid of step 20; and the built-in HTML graph as the graph mode.
 #pragma once
 
 #include <cmath>
@@ -26,8 +26,10 @@ namespace station_system {
 inline constexpr uint32_t kGraphSamples = 30 * 60;
 inline constexpr uint32_t kGraphCapacity = 4000;
 inline constexpr const char* kGraphImageName = "Traces&Boiler_FNCT_T1.BIN";
+inline constexpr const char* kGraphImageName2 = "Traces&Boiler_FNCT_T2.BIN";
 
-inline std::string GraphTraceImage() {
+// second: the second trace's wave (lower and slower) instead of the first's.
+inline std::string GraphTraceImage(bool second = false) {
   const int32_t first = int32_t(std::time(nullptr) - 946684800) - 30 * 3600;
   std::string image(256 + size_t(kGraphCapacity) * 13, '\0');
   auto u32 = [&](size_t at, uint32_t v) {
@@ -45,7 +47,7 @@ inline std::string GraphTraceImage() {
     const size_t at = 256 + size_t(i) * 13;
     image[at] = 2;
     u32(at + 1, uint32_t(first + int32_t(i) * 60));
-    const double v = 50 + 40 * std::sin(i / 90.0);
+    const double v = second ? 25 + 15 * std::cos(i / 150.0) : 50 + 40 * std::sin(i / 90.0);
     std::memcpy(&image[at + 5], &v, 8);
   }
   u32(0, Crc32Update(kCrc32Start, image.data(), image.size()));
@@ -61,24 +63,36 @@ inline bool AddGraphsTree(TNodRoot& root) {
   if (point == nullptr || point->FnctFolder() == nullptr || graphs == nullptr) return false;
   auto* t1 = NodCast<TNodFnctTrace>(
       point->FnctFolder()->AddChild(TNodFnctTraceAnalog::StaticClass(), "T1", true));
-  if (t1 == nullptr) return false;
+  auto* t2 = NodCast<TNodFnctTrace>(
+      point->FnctFolder()->AddChild(TNodFnctTraceAnalog::StaticClass(), "T2", true));
+  if (t1 == nullptr || t2 == nullptr) return false;
   t1->SetChildLong(TNodFnctTrace::kPropStep, int32_t(kGraphCapacity));
   t1->SetChildText(TNodFnctTrace::kPropTitle, "Boiler temp");
+  t2->SetChildLong(TNodFnctTrace::kPropStep, int32_t(kGraphCapacity));
+  t2->SetChildText(TNodFnctTrace::kPropTitle, "Return temp");
   auto* prep = NodCast<TNodGrphPrep>(graphs->AddChild(TNodGrphPrep::StaticClass(), "PREP1", true));
   if (prep == nullptr) return false;
   prep->SetPublic(true);
   prep->SetChildText(TNodGrphPrep::kPropLabel, "Boiler room");
   auto* trace = NodCast<TNodGrphTrackTrace>(
       prep->AddChild(TNodGrphTrackTrace::StaticClass(), "TRKT1", true));
+  auto* trace2 = NodCast<TNodGrphTrackTrace>(
+      prep->AddChild(TNodGrphTrackTrace::StaticClass(), "TRKT2", true));
   auto* limit = prep->AddChild(TNodGrphTrackSeuil::StaticClass(), "TRKS1", true);
   auto* grid = prep->AddChild(TNodGrphTrackGrid::StaticClass(), "TRKG1", true);
-  if (trace == nullptr || limit == nullptr || grid == nullptr) return false;
+  if (trace == nullptr || trace2 == nullptr || limit == nullptr || grid == nullptr) return false;
   trace->SetText("Supply <water>");
   trace->PropertyNode(TNodGrphTrackTrace::kPropTracePath)->SetText(t1->FullPath());
   trace->SetChildText(TNodGrphTrack::kPropColor, "#0000FF");
   trace->SetChildLong(TNodGrphTrack::kPropThickness, 2);
   trace->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
   trace->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
+  trace2->SetText("Return water");
+  trace2->PropertyNode(TNodGrphTrackTrace::kPropTracePath)->SetText(t2->FullPath());
+  trace2->SetChildText(TNodGrphTrack::kPropColor, "#00A000");
+  trace2->SetChildLong(TNodGrphTrack::kPropThickness, 2);
+  trace2->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
+  trace2->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
   limit->SetText("Limit");
   limit->SetChildText(TNodGrphTrack::kPropColor, "#FF0000");
   limit->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
@@ -90,16 +104,18 @@ inline bool AddGraphsTree(TNodRoot& root) {
   grid->SetChildDouble(TNodGrphTrack::kPropValue, 20);
   TNodSystemPreferences* pref = PreferencesNode();
   if (pref == nullptr || !pref->SetChildLong(kPrefPropGraph, 4)) return false;
-  return t1->ImageFileName() == kGraphImageName;
+  return t1->ImageFileName() == kGraphImageName && t2->ImageFileName() == kGraphImageName2;
 }
 
 inline bool PrepareGraphs(const TStationDir& dir) {
   if (!EditSavedTree(dir, &AddGraphsTree)) return false;
   bool written = false;
   dir.WithStore([&](TNodFlashDisk& store) {
-    TBuffer image;
+    TBuffer image, image2;
     image.AppendStr(GraphTraceImage());
-    written = store.WriteFile(kGraphImageName, &image) && store.DrainAgents();
+    image2.AppendStr(GraphTraceImage(true));
+    written = store.WriteFile(kGraphImageName, &image) &&
+              store.WriteFile(kGraphImageName2, &image2) && store.DrainAgents();
   });
   return written;
 }

@@ -46,6 +46,8 @@ TEST_F(GraphsSystem, ThePreparationDrawsItsTracks) {
   const size_t numbers = CurveNumbers(page, "#0000FF");
   EXPECT_GT(numbers, 400u) << page.substr(page.find("jsGraphics"), 600);
   EXPECT_LT(numbers, 4u * 1000 + 8);
+  // The second trace's curve beside it.
+  EXPECT_GT(CurveNumbers(page, "#00A000"), 400u);
   EXPECT_NE(page.find("jg.Tw(\"#FF0000\",1,new Array(0,195,999,195));"), std::string::npos);
   EXPECT_NE(page.find("jg.dS(\" 70  \",35,180,\"#FFFFFF\");"), std::string::npos);
   // The legend's label from the tree, escaped for the script.

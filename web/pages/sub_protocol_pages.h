@@ -1,0 +1,17 @@
+// The parts that a modem network's sub-protocols (Hayes dialogue,
+// automatic configuration, PPP) write on the network's page, by section:
+// 0 the main tab (the switch), 1..3 their own tabs, 7 the status rows that
+// the trace page shows for the active one.
+#pragma once
+
+#include <cstdint>
+
+class THTMLBuffer;
+class TNodSubProtocol;
+
+enum : int32_t {
+  kSubSectionMain = 0,
+  kSubSectionStatus = 7,
+};
+
+void SubProtocolHtmlPage(TNodSubProtocol& protocol, THTMLBuffer& page, int32_t section);

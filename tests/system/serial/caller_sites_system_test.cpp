@@ -154,6 +154,12 @@ TEST_F(CallerSites, KnownCallerIsBoundToItsSiteAndServed) {
   EXPECT_EQ(site->Connexion(), net->CnxAT());
   EXPECT_EQ(before->Connexion(), nullptr);  // one site at a time on the line
   EXPECT_EQ(SitesOf(TNodRessIESiteVN::StaticClass()), 2);
+  // The status names the session that serves the call.
+  const std::string status = AutoConf()->StatusText();
+  EXPECT_NE(status.find("AUTO-CF:CallIn Cnx (Site="), std::string::npos) << status;
+  EXPECT_NE(status.find("|Cnx=" + net->CnxAT()->FullPath() + "|Protocol=VIDUZ|Mode=Customer)"),
+            std::string::npos)
+      << status;
   // The caller's bytes reach the session, whose answer goes back.
   ASSERT_TRUE(RunUntil([&] { return net->CnxAT()->Status() == 2; }, 200));
   modem.Control("send", "68656c6c6f");  // "hello"

@@ -30,6 +30,9 @@
 #include "remote/core/tele_site.h"
 #include "resources/ress_test_fixture.h"
 #include "tests/system/serial/modem_sim_test_support.h"
+#include "web/pages/modem_net_pages.h"
+#include "web/pages/net_pages.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -184,6 +187,40 @@ TEST_F(CallerSites, UnknownCallerIsHungUpWithoutASite) {
   Call("2C,NOBODY,06", 0);
   ASSERT_TRUE(RunUntil([&] { return modem.LogHas("EVENT:ESCAPE"); }, 600)) << modem.Log();
   EXPECT_EQ(SitesOf(TNodRessIESiteVN::StaticClass()), 0);
+}
+
+// The trace page's rows of the modem network for an installer.
+std::string TraceRows(TNodNetU& net) {
+  THTMLBuffer page;
+  page.CanEdit = true;
+  page.UserLevel = 4;
+  NetMonitorPageHook(net, page);
+  return std::string(page.View());
+}
+
+TEST_F(CallerSites, TracePageOffersTheCallTestWhileTheModemIsIdle) {
+  RegisterModemNetPages();
+  Call("2C,NOBODY,06", 0);
+  // Connected: the call can be stopped, not launched.
+  std::string rows = TraceRows(*net);
+  EXPECT_NE(rows.find("name=\"" + net->PropertyNode(kModemPropReset)->FullPath() + "\""),
+            std::string::npos)
+      << rows;
+  EXPECT_EQ(rows.find(net->PropertyNode(kModemPropCall)->FullPath()), std::string::npos);
+  // Hung up and idle again, with a number to call: the call test is offered.
+  net->SetChildText(kModemPropPhoneNumber, "0612345678");
+  ASSERT_TRUE(RunUntil([&] { return net->IsReadyToDial(); }, 1200)) << modem.Log();
+  rows = TraceRows(*net);
+  EXPECT_NE(rows.find("name=\"" + net->PropertyNode(kModemPropCall)->FullPath() + "\""),
+            std::string::npos)
+      << rows;
+  EXPECT_NE(rows.find("Hayes"), std::string::npos);  // the running sub-protocol
+  // The button's post sets the procedure, which dials the number.
+  TVODRecord one;
+  MakeValueString(one, "1");
+  net->PropertyNode(kModemPropCall)->SetValueIfSettable(one);
+  EXPECT_TRUE(RunUntil([&] { return modem.LogHas("ATD0612345678"); }, 400)) << modem.Log();
+  RegisterNetPageOps(TNodNetU::StaticClass(), {});
 }
 
 }  // namespace

@@ -372,10 +372,10 @@ int main(int argc, char** argv) {
       flash_files.emplace_back(std::string(spec.substr(0, colon)),
                                std::string(spec.substr(colon + 1)));
     } else if (arg.starts_with(kNet) && arg.find(':') != std::string_view::npos) {
-      const std::string_view spec = arg.substr(kNet.size());
-      const size_t colon = spec.find(':');
-      nets.emplace_back(std::atoi(std::string(spec.substr(0, colon)).c_str()),
-                        std::string(spec.substr(colon + 1)));
+      const std::string_view net = arg.substr(kNet.size());
+      const size_t colon = net.find(':');
+      nets.emplace_back(std::atoi(std::string(net.substr(0, colon)).c_str()),
+                        std::string(net.substr(colon + 1)));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
       const std::string_view spec = arg.substr(kResource.size());
       const size_t colon = spec.find(':');

@@ -18,6 +18,10 @@
 #include "links/serial/ppp_protocol.h"
 #include "web/pages/net_monitor_page.h"
 #include "web/pages/net_page_test_fixture.h"
+#include "web/pages/sub_protocol_pages.h"
+#include "kernel/lib/text_ids.h"
+#include "tree/values/variables.h"
+#include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -117,6 +121,31 @@ TEST_F(ModemNetPagesTest, TracePageNamesTheRunningSubProtocol) {
   EXPECT_TRUE(Has("---"));
   // No call-test buttons while the modem is not ready (no line here).
   EXPECT_EQ(answer.find("formaction"), std::string::npos);
+}
+
+TEST_F(ModemNetPagesTest, PeerKindSelectOffersTheMaskedKinds) {
+  TNod* kind = root->AddChild(TNodVarLong::StaticClass(), "PeerKind", true);
+  ASSERT_NE(kind, nullptr);
+  struct {
+    int32_t value;
+    uint16_t mask;
+    int options;
+    const char* selected;  // the chosen option's value
+  } cases[] = {{9, 0, 15, "9"}, {99, 0, 15, "14"}, {-3, 0, 15, "0"}, {5, (1u << 5) | (1u << 9), 2, "5"}};
+  for (const auto& c : cases) {
+    kind->SetLong(c.value);
+    THTMLBuffer page;
+    page.CanEdit = true;
+    page.UserLevel = 4;
+    PeerKindSelect(page, kTextStatus, kind, c.mask);
+    const std::string html(page.View());
+    int options = 0;
+    for (size_t at = html.find("<option"); at != std::string::npos; at = html.find("<option", at + 1))
+      ++options;
+    EXPECT_EQ(options, c.options) << c.value << " " << html;
+    EXPECT_NE(html.find(std::string("value=\"") + c.selected + "\" selected"), std::string::npos)
+        << c.value << " " << html;
+  }
 }
 
 }  // namespace

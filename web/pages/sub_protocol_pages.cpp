@@ -8,6 +8,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "links/serial/auto_conf.h"
+#include "links/serial/auto_conf_parser.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/ppp_protocol.h"
@@ -187,4 +188,19 @@ void SubProtocolHtmlPage(TNodSubProtocol& protocol, THTMLBuffer& page, int32_t s
   } else if (section == kSubSectionStatus) {
     StatusRow(protocol, page);
   }
+}
+
+void PeerKindSelect(THTMLBuffer& page, uint32_t label_id, TNod* node, uint16_t mask) {
+  if (node == nullptr) return;
+  if (mask == 0) mask = 0x7FFF;
+  const int32_t value = node->AsLong();
+  const int32_t current = value < 0 ? 0 : value > 14 ? 14 : value;
+  std::string choices;
+  for (int32_t kind = 0; kind <= 14; ++kind) {
+    if ((mask & (1u << kind)) == 0) continue;
+    if (!choices.empty()) choices += '|';
+    if (kind == current) choices += '#';
+    choices += std::to_string(kind) + "=" + std::string(PeerKindName(static_cast<uint8_t>(kind)));
+  }
+  page.WriteChoiceRow(Lang(label_id), choices, node, kSelectWidth);
 }

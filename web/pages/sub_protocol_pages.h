@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class THTMLBuffer;
+class TNod;
 class TNodSubProtocol;
 
 enum : int32_t {
@@ -15,3 +16,8 @@ enum : int32_t {
 };
 
 void SubProtocolHtmlPage(TNodSubProtocol& protocol, THTMLBuffer& page, int32_t section);
+
+// A row with the label and a select bound to the node offering the peer
+// kinds 0..14 whose bit is set in the mask (0: all), each by its name, the
+// node's value (clamped to 0..14) chosen. Site pages use it.
+void PeerKindSelect(THTMLBuffer& page, uint32_t label_id, TNod* node, uint16_t mask);

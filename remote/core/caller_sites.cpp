@@ -31,8 +31,7 @@ const TNodClass& CallerSiteClass(uint8_t host_protocol, uint8_t peer_kind) {
   return TNodRessIESiteVN::StaticClass();
 }
 
-TNod* TCallerSites::FindSite(uint8_t host_protocol, uint8_t peer_kind,
-                             std::string_view identity) {
+TNod* TCallerSites::FindSite(uint8_t host_protocol, uint8_t peer_kind, std::string_view identity) {
   TNodFolderRessource* folder = TNodFolderRessource::Instance();
   const std::string wanted = StrTrim(identity);
   if (folder == nullptr || wanted.empty()) return nullptr;

@@ -71,27 +71,45 @@ void TNodRessIESiteTele::Action(int action) {
 
 bool TNodRessIESiteTele::GetProperty(int32_t index, TVODRecord& rec) {
   switch (index) {
-    case kTeleSitePropIdentity: MakeValueString(rec, identity_); return true;
-    case kTeleSitePropKind: MakeValueSmall(rec, kind_); return true;
-    case kTeleSitePropLogin: MakeValueString(rec, login_); return true;
-    case kTeleSitePropPSW: MakeValueString(rec, psw_); return true;
-    case kTeleSitePropPhoneNumber: MakeValueString(rec, phone_); return true;
-    default: return TNodRessIESite::GetProperty(index, rec);
+    case kTeleSitePropIdentity:
+      MakeValueString(rec, identity_);
+      return true;
+    case kTeleSitePropKind:
+      MakeValueSmall(rec, kind_);
+      return true;
+    case kTeleSitePropLogin:
+      MakeValueString(rec, login_);
+      return true;
+    case kTeleSitePropPSW:
+      MakeValueString(rec, psw_);
+      return true;
+    case kTeleSitePropPhoneNumber:
+      MakeValueString(rec, phone_);
+      return true;
+    default:
+      return TNodRessIESite::GetProperty(index, rec);
   }
 }
 
 bool TNodRessIESiteTele::SetProperty(int32_t index, const TVODRecord& rec) {
   switch (index) {
-    case kTeleSitePropIdentity: SetIdentity(ValueAsText(rec)); return true;
-    case kTeleSitePropKind: PutSmallClamped(index, rec, kind_, kTeleKindMax, 0);
+    case kTeleSitePropIdentity:
+      SetIdentity(ValueAsText(rec));
       return true;
-    case kTeleSitePropLogin: PutStringTrunc(index, rec, login_, kLoginMax);
+    case kTeleSitePropKind:
+      PutSmallClamped(index, rec, kind_, kTeleKindMax, 0);
       return true;
-    case kTeleSitePropPSW: PutStringTrunc(index, rec, psw_, kPSWMax);
+    case kTeleSitePropLogin:
+      PutStringTrunc(index, rec, login_, kLoginMax);
       return true;
-    case kTeleSitePropPhoneNumber: PutStringTrunc(index, rec, phone_, kPhoneMax);
+    case kTeleSitePropPSW:
+      PutStringTrunc(index, rec, psw_, kPSWMax);
       return true;
-    default: return TNodRessIESite::SetProperty(index, rec);
+    case kTeleSitePropPhoneNumber:
+      PutStringTrunc(index, rec, phone_, kPhoneMax);
+      return true;
+    default:
+      return TNodRessIESite::SetProperty(index, rec);
   }
 }
 
@@ -102,15 +120,21 @@ void TNodRessIESiteTele::StoreIdentity(std::string_view text, size_t length) {
   NotifyChildChange(kTeleSitePropIdentity);
 }
 
-void TNodRessIESiteTele::SetIdentity(std::string_view text) { StoreIdentity(text, kIdentityMax); }
+void TNodRessIESiteTele::SetIdentity(std::string_view text) {
+  StoreIdentity(text, kIdentityMax);
+}
 
-void TNodRessIESiteTele::SetPSW(std::string_view text) { SetChildText(kTeleSitePropPSW, text); }
+void TNodRessIESiteTele::SetPSW(std::string_view text) {
+  SetChildText(kTeleSitePropPSW, text);
+}
 
 void TNodRessIESiteTele::SetLogin(std::string_view text) {
   SetChildText(kTeleSitePropLogin, text);
 }
 
-void TNodRessIESiteTele::SetKind(int32_t kind) { SetChildLong(kTeleSitePropKind, kind); }
+void TNodRessIESiteTele::SetKind(int32_t kind) {
+  SetChildLong(kTeleSitePropKind, kind);
+}
 
 // ---------------------------------------------------------------------------
 // Site network, VOP and QuorV sites

@@ -70,8 +70,8 @@ TEST_F(TeleSites, CallersFindTheSiteOfTheirProtocolsClass) {
     const char* identity;
     TNod* expected;
   } cases[] = {
-      {2, 9, "SITE-7", vn},        {2, 9, " site-7 ", vn},  {14, 6, "Site-7", vn},
-      {3, 9, "site-7", vop},       {3, 5, "SITE-7", quorv}, {2, 9, "SITE-8", nullptr},
+      {2, 9, "SITE-7", vn},  {2, 9, " site-7 ", vn},  {14, 6, "Site-7", vn},
+      {3, 9, "site-7", vop}, {3, 5, "SITE-7", quorv}, {2, 9, "SITE-8", nullptr},
       {2, 9, "", nullptr},
   };
   for (const auto& c : cases) {
@@ -100,8 +100,10 @@ TEST_F(TeleSites, SitesMadeForCallersAreCapped) {
 }
 
 TEST_F(TeleSites, OneSiteAtATimeIsBoundToTheConnection) {
-  auto* cnx = NodCast<TNodConnexion>(root->AddChild(TNodConnexionCOM::StaticClass(), "CnxAT", true));
-  auto* other = NodCast<TNodConnexion>(root->AddChild(TNodConnexionCOM::StaticClass(), "Other", true));
+  auto* cnx =
+      NodCast<TNodConnexion>(root->AddChild(TNodConnexionCOM::StaticClass(), "CnxAT", true));
+  auto* other =
+      NodCast<TNodConnexion>(root->AddChild(TNodConnexionCOM::StaticClass(), "Other", true));
   ASSERT_NE(cnx, nullptr);
   ASSERT_NE(other, nullptr);
   TCallerSites sites;

@@ -26,9 +26,13 @@ constexpr int32_t kMonitorWidth = 700;
 constexpr int32_t kMonitorHeight = 500;
 constexpr int32_t kSelectWidth = 300;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
+std::string Lang(uint32_t id) {
+  return std::string(GetLangText(id));
+}
 
-TNodNetU* Modem(TNodNet& net) { return NodCast<TNodNetU>(&net); }
+TNodNetU* Modem(TNodNet& net) {
+  return NodCast<TNodNetU>(&net);
+}
 
 bool MayEdit(const THTMLBuffer& page, const TNod& node) {
   return page.CanEdit && page.UserLevel >= node.EditLevel();
@@ -44,14 +48,20 @@ TNodSubProtocol* const* SubProtocols(TNodNetU& net, TNodSubProtocol* (&out)[3]) 
 
 TNodSubProtocol* ActiveSubProtocol(TNodNetU& net) {
   switch (net.Phase()) {
-    case kModemPhaseHayes: return net.Hayes();
-    case kModemPhaseAutoConf: return net.AutoConf();
-    case kModemPhasePPP: return net.PPP();
-    default: return nullptr;
+    case kModemPhaseHayes:
+      return net.Hayes();
+    case kModemPhaseAutoConf:
+      return net.AutoConf();
+    case kModemPhasePPP:
+      return net.PPP();
+    default:
+      return nullptr;
   }
 }
 
-std::string KindText(uint8_t kind) { return StrField(Lang(kTextModemKinds), kind + 1, '|'); }
+std::string KindText(uint8_t kind) {
+  return StrField(Lang(kTextModemKinds), kind + 1, '|');
+}
 
 // The kinds the network may take, the current one marked.
 std::string KindChoices(TNodNetU& net) {

@@ -10,17 +10,17 @@
 #include <string>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
 #include "links/core/net_trace.h"
 #include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/ppp_protocol.h"
+#include "tree/values/variables.h"
 #include "web/pages/net_monitor_page.h"
 #include "web/pages/net_page_test_fixture.h"
 #include "web/pages/sub_protocol_pages.h"
-#include "kernel/lib/text_ids.h"
-#include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 
@@ -75,9 +75,15 @@ TEST_F(ModemNetPagesTest, RowsFollowTheKindAndSecretsStayOut) {
     int32_t tab;
     const char* shown;
   } gsm[] = {
-      {0, "PIN Code"},         {0, "Received SMS Count"}, {0, "Reception quality"},
-      {0, "Auto-CF Protocol"}, {1, "Access Point Name (APN)"},  {1, "Call prefixes"},
-      {2, "Mode de fonctionnement"},  {3, "ACCM Index"},  {3, "Suggested Address"},
+      {0, "PIN Code"},
+      {0, "Received SMS Count"},
+      {0, "Reception quality"},
+      {0, "Auto-CF Protocol"},
+      {1, "Access Point Name (APN)"},
+      {1, "Call prefixes"},
+      {2, "Mode de fonctionnement"},
+      {3, "ACCM Index"},
+      {3, "Suggested Address"},
       {6, "Calling number for test"},
   };
   for (const auto& c : gsm) {
@@ -104,8 +110,8 @@ TEST_F(ModemNetPagesTest, CountersResetOnlyByTokenedPostAtTheEditLevel) {
   auto* ppp = NodCast<TNodProtocolPPP>(net->PPP());
   ASSERT_NE(ppp, nullptr);
   ppp->SetChildLong(kPppPropCumulRxByte, 1234);
-  ExpectOnlyTokenedPostApplies(Path(3), "BP_25=1",
-                               [&] { return ppp->PropertyNode(kPppPropCumulRxByte)->AsLong() == 0; });
+  ExpectOnlyTokenedPostApplies(
+      Path(3), "BP_25=1", [&] { return ppp->PropertyNode(kPppPropCumulRxByte)->AsLong() == 0; });
   // A posted field of a tab (the Hayes call prefixes).
   ExpectOnlyTokenedPostApplies(
       Path(1), QueryEncodeValue(net->Hayes()->PropertyNode(kHayesPropPrefixes)->FullPath()) + "=0,",
@@ -131,7 +137,8 @@ TEST_F(ModemNetPagesTest, PeerKindSelectOffersTheMaskedKinds) {
     uint16_t mask;
     int options;
     const char* selected;  // the chosen option's value
-  } cases[] = {{9, 0, 15, "9"}, {99, 0, 15, "14"}, {-3, 0, 15, "0"}, {5, (1u << 5) | (1u << 9), 2, "5"}};
+  } cases[] = {
+      {9, 0, 15, "9"}, {99, 0, 15, "14"}, {-3, 0, 15, "0"}, {5, (1u << 5) | (1u << 9), 2, "5"}};
   for (const auto& c : cases) {
     kind->SetLong(c.value);
     THTMLBuffer page;
@@ -140,7 +147,8 @@ TEST_F(ModemNetPagesTest, PeerKindSelectOffersTheMaskedKinds) {
     PeerKindSelect(page, kTextStatus, kind, c.mask);
     const std::string html(page.View());
     int options = 0;
-    for (size_t at = html.find("<option"); at != std::string::npos; at = html.find("<option", at + 1))
+    for (size_t at = html.find("<option"); at != std::string::npos;
+         at = html.find("<option", at + 1))
       ++options;
     EXPECT_EQ(options, c.options) << c.value << " " << html;
     EXPECT_NE(html.find(std::string("value=\"") + c.selected + "\" selected"), std::string::npos)

@@ -26,7 +26,9 @@ constexpr uint32_t kTextPppBytesTx = 122366;
 constexpr uint32_t kTextPppVolume = 123683;
 constexpr uint32_t kTextIpVolume = 123865;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
+std::string Lang(uint32_t id) {
+  return std::string(GetLangText(id));
+}
 
 // "value=caption|..." of the "|"-separated captions of a dictionary text,
 // with "#" before the current value.
@@ -156,7 +158,8 @@ void PppPage(TNodProtocolPPP& p, THTMLBuffer& page, int32_t section) {
                   {kTextPppPapCan, kPppPropPAPCanAuth},
                   {kTextPppPapWant, kPppPropPAPWantAuth},
                   {kTextPppChapWant, kPppPropCHAPWantAuth}};
-  for (const auto& s : switches) page.WriteNodCheckBoxRow(Lang(s.label), true, p.PropertyNode(s.index));
+  for (const auto& s : switches)
+    page.WriteNodCheckBoxRow(Lang(s.label), true, p.PropertyNode(s.index));
   page.WritePropInputRowId(kTextPppAccm, kPppPropACCM, 8);
   TNodNetU* net = p.Net();
   TNodProtocolHayes* hayes = net != nullptr ? net->Hayes() : nullptr;

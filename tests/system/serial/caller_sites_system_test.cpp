@@ -152,8 +152,7 @@ TEST_F(CallerSites, KnownCallerIsBoundToItsSiteAndServed) {
   // The identity is matched without case.
   Call("2C,site-7,06", 0);
   before->SetConnexion(net->CnxAT());
-  ASSERT_TRUE(RunUntil([&] { return AutoConf()->Phase() == 5; }, 600))
-      << modem.Log() << Traces();
+  ASSERT_TRUE(RunUntil([&] { return AutoConf()->Phase() == 5; }, 600)) << modem.Log() << Traces();
   EXPECT_EQ(site->Connexion(), net->CnxAT());
   EXPECT_EQ(before->Connexion(), nullptr);  // one site at a time on the line
   EXPECT_EQ(SitesOf(TNodRessIESiteVN::StaticClass()), 2);
@@ -171,8 +170,7 @@ TEST_F(CallerSites, KnownCallerIsBoundToItsSiteAndServed) {
 
 TEST_F(CallerSites, NewCallerGetsASiteWhenAllowed) {
   Call("2C,NEWSITE,06", 1);
-  ASSERT_TRUE(RunUntil([&] { return AutoConf()->Phase() == 5; }, 600))
-      << modem.Log() << Traces();
+  ASSERT_TRUE(RunUntil([&] { return AutoConf()->Phase() == 5; }, 600)) << modem.Log() << Traces();
   TCallerSites sites;
   auto* site = NodCast<TNodRessIESiteVN>(sites.FindSite(2, 9, "NEWSITE"));
   ASSERT_NE(site, nullptr);

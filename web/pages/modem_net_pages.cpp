@@ -14,8 +14,10 @@
 #include "links/serial/sub_protocol.h"
 #include "web/pages/modem_net_texts.h"
 #include "web/pages/net_pages.h"
+#include "web/pages/page_registry.h"
 #include "web/pages/sub_protocol_pages.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 
 namespace {
@@ -25,6 +27,7 @@ constexpr uint32_t kPicResetStats = 15990;
 constexpr int32_t kMonitorWidth = 700;
 constexpr int32_t kMonitorHeight = 500;
 constexpr int32_t kSelectWidth = 300;
+constexpr int32_t kPppPageWidth = 200;
 
 std::string Lang(uint32_t id) {
   return std::string(GetLangText(id));
@@ -206,9 +209,22 @@ void ModemMonitorHook(TNodNet& base, THTMLBuffer& page) {
   page.WriteMarkup("</table>");
 }
 
+// PPP's own page: a small form with its phase.
+void WritePppPage(TNod& node, THTMLBuffer& page) {
+  auto* ppp = NodCast<TNodProtocolPPP>(&node);
+  if (ppp == nullptr) return;
+  page.Clear();
+  page.BeginFormPage(ppp->GetCaption(), ppp->IconID(), false, false, 0, 0,
+                     ActionBit(kActionRefresh) | ActionBit(kActionBack), page.Arg, ppp);
+  page.BeginFormTable(kPppPageWidth, 0);
+  page.WriteTextRowId(kTextSubStatus, ppp->StatusText());
+  page.EndTable();
+}
+
 }  // namespace
 
 void RegisterModemNetPages() {
+  RegisterNodePage(TNodProtocolPPP::StaticClass(), &WritePppPage);
   TNetPageOps ops;
   ops.HtmlHook = &ModemHook;
   ops.HtmlTabs = &ModemTabs;

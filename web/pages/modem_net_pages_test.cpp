@@ -129,6 +129,12 @@ TEST_F(ModemNetPagesTest, TracePageNamesTheRunningSubProtocol) {
   EXPECT_EQ(answer.find("formaction"), std::string::npos);
 }
 
+TEST_F(ModemNetPagesTest, PppPageShowsItsPhase) {
+  ASSERT_EQ(Dispatch(admin, *Request(net->PPP()->WebPath(), {}, kHttpGet)), 200);
+  EXPECT_TRUE(Has(">Status<"));
+  EXPECT_TRUE(Has(net->PPP()->StatusText()));
+}
+
 TEST_F(ModemNetPagesTest, PeerKindSelectOffersTheMaskedKinds) {
   TNod* kind = root->AddChild(TNodVarLong::StaticClass(), "PeerKind", true);
   ASSERT_NE(kind, nullptr);

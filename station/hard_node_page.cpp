@@ -12,6 +12,7 @@
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "web/pages/modem_net_pages.h"
 #include "web/pages/net_pages.h"
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
@@ -269,4 +270,5 @@ std::string TNodHard::HtmlTreePage(THTMLBuffer& page) { return WriteHardNodeTree
 void RegisterHardNodePages() {
   RegisterNodePage(TNodHard::StaticClass(), &WriteHardNodePage);
   RegisterNetPages();
+  RegisterModemNetPages();
 }

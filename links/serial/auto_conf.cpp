@@ -150,7 +150,16 @@ std::string TNodProtocolAutoConf::StatusText() const {
     return text + " (Kind=" + std::string(PeerKindName(peer_kind_)) + "|Id=\"" + identity_ +
            "\"|Peer=" + ProtocolName(peer_app_) + "|Hote=" + ProtocolName(host_protocol_) + ")";
   }
-  return text + " Cnx";
+  // The data phase: the session that serves the call.
+  TNodNetU* net = Net();
+  TCvComDirect* cv = net != nullptr ? net->DataChannel() : nullptr;
+  if (cv == nullptr) return text + " CV ???";
+  auto* cnx = NodCast<TNodConnexion>(cv->FirstConnexion());
+  if (cnx == nullptr) return text + " Cnx ???";
+  const TCnxRequest& record = cnx->Record();
+  return text + " Cnx (Site=" + record.Identity + "|Cnx=" + cnx->FullPath() +
+         "|Protocol=" + ProtocolName(record.ProtocolNumber) +
+         "|Mode=" + std::string(ConnectionModeText(record.ConnectionMode)) + ")";
 }
 
 void TNodProtocolAutoConf::ResetNet(TComResult reason) {

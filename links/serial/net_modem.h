@@ -155,6 +155,8 @@ class TNodNetU : public TNodNetIPVumo {
   // The first queued record, taken out; false when none.
   bool PopQueuedSMS(TSmsRecord& sms);
   bool SMSQueued() const { return sms_queue_ && sms_queue_->Count() > 0; }
+  // Records waiting in the queue; -1 while no queue was made.
+  int32_t SMSQueueCount() const { return sms_queue_ ? sms_queue_->Count() : -1; }
   void CountSMSReceived();
   void CountSMSSent();
   void ResetSMSCounters();

@@ -75,6 +75,8 @@ class TNodRessIESite : public TNodRess {
   void Cycle() override;
   // "Connected" or "Unconnected".
   std::string ValueText() override;
+  // The site's name as a peer's identity is compared with it.
+  virtual std::string SiteCaption() const { return GetCaption(); }
 
   // The class of the points' address property; the base means none.
   virtual const TNodClass& AddressClass() const { return TNodPropIEAddress::StaticClass(); }

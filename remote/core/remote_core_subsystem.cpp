@@ -1,12 +1,14 @@
 #include "remote/core/remote_core_subsystem.h"
 
+#include "remote/core/caller_sites.h"
 #include "remote/core/ie_point.h"
 #include "remote/core/ie_site.h"
+#include "remote/core/tele_site.h"
 #include "tree/core/class_registry.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "resources_points"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "resources_points"};
 
 void Register() {
   RegisterNodClass(TNodRessIESite::StaticClass());
@@ -14,7 +16,11 @@ void Register() {
   RegisterNodClass(TNodRessIEInteger::StaticClass());
   RegisterNodClass(TNodRessIEReal::StaticClass());
   RegisterNodClass(TNodRessIEString::StaticClass());
+  RegisterNodClass(TNodRessIESiteVN::StaticClass());
+  RegisterNodClass(TNodRessIESiteVOP::StaticClass());
+  RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
   InstallIESiteConnexionNote();
+  InstallCallerSites();
 }
 
 }  // namespace

@@ -45,3 +45,6 @@ inline constexpr uint8_t kIECmdResetStats = 39;
 inline constexpr uint8_t kIECmdDeleteInvalid = 40;
 inline constexpr uint32_t kPicIEDeleteInvalid = 13896;  // delete
 inline constexpr uint32_t kPicIEResetStats = 15990;     // refresh
+inline constexpr uint32_t kTextSiteVNLabel = 226926;
+inline constexpr uint32_t kTextSiteVOPLabel = 226955;
+inline constexpr uint32_t kTextSiteQuorVLabel = 226974;

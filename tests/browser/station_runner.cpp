@@ -2,7 +2,8 @@
 //
 //   browser_station_runner [--synoptic] [--sprites] [--status] [--events] [--graphs]
 //                          [--analog-point=NAME]
-//                          [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]...
+//                          [--resource=CLASS:NAME]... [--net=CLASS:NAME]...
+//                          [--flash-file=NAME:PATH]...
 //                          NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
@@ -13,6 +14,8 @@
 // not come up; the station's own output is shown when the script failed.
 // With --analog-point=NAME the stored tree holds an analog point of that
 // name in the resource folder (:brix.RESS) when the station starts; each
+// --net=CLASS:NAME adds a network of that class id under the hardware
+// node ":Net".
 // --resource=CLASS:NAME adds a resource of that class id there (NAME
 // "PARENT/NAME": under a resource added before); each
 // --flash-file=NAME:PATH puts the file at PATH into the flash store as NAME. With
@@ -336,6 +339,7 @@ int main(int argc, char** argv) {
   constexpr std::string_view kAnalogPoint = "--analog-point=";
   constexpr std::string_view kResource = "--resource=";
   constexpr std::string_view kFlashFile = "--flash-file=";
+  constexpr std::string_view kNet = "--net=";
   // Files for the flash store: name and path.
   std::vector<std::pair<std::string, std::string>> flash_files;
   std::string analog_point;
@@ -346,6 +350,8 @@ int main(int argc, char** argv) {
   bool graphs = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
+  // Networks by class id under the hardware node: "523:GSM".
+  std::vector<std::pair<int32_t, std::string>> nets;
   while (argc > 1) {
     const std::string_view arg(argv[1]);
     if (arg == "--synoptic") {
@@ -365,6 +371,11 @@ int main(int argc, char** argv) {
       const size_t colon = spec.find(':');
       flash_files.emplace_back(std::string(spec.substr(0, colon)),
                                std::string(spec.substr(colon + 1)));
+    } else if (arg.starts_with(kNet) && arg.find(':') != std::string_view::npos) {
+      const std::string_view net = arg.substr(kNet.size());
+      const size_t colon = net.find(':');
+      nets.emplace_back(std::atoi(std::string(net.substr(0, colon)).c_str()),
+                        std::string(net.substr(colon + 1)));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
       const std::string_view spec = arg.substr(kResource.size());
       const size_t colon = spec.find(':');
@@ -432,6 +443,17 @@ int main(int argc, char** argv) {
         return true;
       })) {
     std::fprintf(stderr, "browser_station_runner: cannot add the resources\n");
+    return 1;
+  }
+  if (!nets.empty() && !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
+        TNod* hard = root.FindByPath(":Net");
+        if (hard == nullptr) return false;
+        for (const auto& [id, name] : nets) {
+          if (hard->AddChild(NodClassByID(id), name, true) == nullptr) return false;
+        }
+        return true;
+      })) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the networks\n");
     return 1;
   }
   if (synoptic && !station_system::EditSavedTree(dir, &AddSynopticFixture)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/computed/transfer_curve.h"
@@ -180,6 +181,12 @@ class TNodRessLT : public TNodRess {
   void ActorRender(TActCallCtx& ctx);
   void ActorGraphSize(TActCallCtx& ctx, TTransferGraphLook& look) const;
   void ActorParamRows(TActCallCtx& ctx);
+  // The curve as an actor last drew it: the fields of a form hold those
+  // values until the user changes them, so a posted value that is still
+  // the drawn one is no change (another actor or user may have moved that
+  // point since).
+  bool PostedAsDrawn(const TActCallCtx& ctx, bool reduced) const;
+  std::vector<std::pair<int32_t, TTransferCurve>> actor_drawn_;
   void ClampStepX();
   void ClampStepY();
   void LimitsChanged();

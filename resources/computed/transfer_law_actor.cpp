@@ -7,6 +7,7 @@
 //   4..8 the curve, value, X grid, Y grid and threshold colours,
 //   9 GraphWidth, 10 GraphHeight, 11 StepX, 12 StepY, 13 Reduced.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "kernel/lib/dictionary.h"
@@ -57,6 +58,20 @@ bool PostAccepted(THTMLBuffer& page) {
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
+// The actors whose drawn curves a law keeps.
+constexpr size_t kDrawnKept = 16;
+// A moved point comes back with 2 decimals.
+constexpr double kGraphPrecision = 0.005;
+
+int32_t ActorId(const TActCallCtx& ctx) {
+  TNod* node = ctx.Actor != nullptr ? ctx.Actor->ActorNode() : nullptr;
+  return node != nullptr ? node->NodId() : 0;
+}
+
+bool SameNumber(std::string_view posted, double drawn, double tolerance) {
+  return std::abs(TextToFloatLoose(posted) - drawn) <= tolerance;
+}
+
 }  // namespace
 
 void TNodRessLT::ActorControl(TActCallCtx& ctx) {
@@ -83,7 +98,9 @@ void TNodRessLT::HtmlStateIcon(TActCallCtx& ctx) {
     case kActPhasePosted: {
       THTMLBuffer* page = CurrentPageBuffer();
       if (!ctx.Editable || page == nullptr || !PostAccepted(*page)) return;
-      if (ParamBool(ctx, kActReduced))
+      const bool reduced = ParamBool(ctx, kActReduced);
+      if (PostedAsDrawn(ctx, reduced)) return;
+      if (reduced)
         TableEdit(ctx.Key, ctx.Posted);
       else
         GraphEdit(ctx.Key, ctx.Posted);
@@ -136,9 +153,45 @@ void TNodRessLT::ActorDeclareParams(TActCallCtx& ctx) {
   }
 }
 
+bool TNodRessLT::PostedAsDrawn(const TActCallCtx& ctx, bool reduced) const {
+  const int32_t id = ActorId(ctx);
+  const auto drawn = std::find_if(actor_drawn_.begin(), actor_drawn_.end(),
+                                  [&](const auto& d) { return d.first == id; });
+  if (drawn == actor_drawn_.end()) return false;
+  const TTransferCurve& curve = drawn->second;
+  const std::string_view posted = ctx.Posted;
+  if (!reduced) {
+    const int n = std::clamp<int32_t>(ctx.Key - 3, 1, TTransferCurve::kPoints);
+    const size_t bar = posted.find('|');
+    const TCurvePoint& p = curve.At(n);
+    return bar != std::string_view::npos && p.Used &&
+           SameNumber(posted.substr(0, bar), p.X, kGraphPrecision) &&
+           SameNumber(posted.substr(bar + 1), p.Y, kGraphPrecision);
+  }
+  const int32_t key = ctx.Key - 3;
+  const int n = key / 256;
+  if (n < 1 || n > TTransferCurve::kPoints) return false;
+  const TCurvePoint& p = curve.At(n);
+  // Numbers are shown with up to 8 decimals.
+  constexpr double kShown = 5e-9;
+  switch (key % 256) {
+    case 1: return TextToBoolLoose(posted) == p.Used;
+    case 2: return p.Used && SameNumber(posted, p.X, kShown);
+    case 3: return p.Used && SameNumber(posted, p.Y, kShown);
+    case 4: return TextToBoolLoose(posted) == p.XLocked;
+    case 5: return TextToBoolLoose(posted) == p.YLocked;
+    default: return false;
+  }
+}
+
 void TNodRessLT::ActorRender(TActCallCtx& ctx) {
   THTMLBuffer* page = CurrentPageBuffer();
   if (page == nullptr || ctx.Actor == nullptr) return;
+  // What this actor's fields will post back unchanged.
+  const int32_t id = ActorId(ctx);
+  std::erase_if(actor_drawn_, [&](const auto& d) { return d.first == id; });
+  if (actor_drawn_.size() >= kDrawnKept) actor_drawn_.erase(actor_drawn_.begin());
+  actor_drawn_.emplace_back(id, curve_);
   const auto index = uint16_t(ctx.Actor->Index());
   const bool editable = ctx.Editable && ctx.Interactive;
   const std::string background =

@@ -27,9 +27,9 @@ using L = TNodRessLT;
 
 class TActor : public TActorControlHost {
  public:
-  explicit TActor(TNod* node) : node_(node) {}
+  explicit TActor(TNod* node, int32_t index = 7) : node_(node), index_(index) {}
   TNod* ActorNode() const override { return node_; }
-  int32_t Index() const override { return 7; }
+  int32_t Index() const override { return index_; }
   std::string Identity() const override { return {}; }
   uint8_t LibAlign() const override { return 0; }
   bool ReturnAutoLine() const override { return false; }
@@ -48,6 +48,7 @@ class TActor : public TActorControlHost {
 
  private:
   TNod* node_;
+  int32_t index_;
 };
 
 // The draggable curve control of the trend graphs, as the page asks for it.
@@ -97,18 +98,18 @@ class TransferLawActor : public ComputedFixture {
   // One request of the actor (kind "Resource graph", bound to the law); the
   // page written.
   std::string Ask(uint8_t phase, int level = 3, bool modify = true, uint16_t key = 3,
-                  std::string posted = {}) {
+                  std::string posted = {}, TNod* params = nullptr, TActor* by = nullptr) {
     page.Clear();
     ClearScriptSlots();
     page.UserLevel = level;
     TActCallCtx ctx;
     ctx.Phase = phase;
     ctx.Key = key;
-    ctx.Actor = actor.get();
+    ctx.Actor = by != nullptr ? by : actor.get();
     ctx.Bound = law;
     ctx.ResMode = true;
     ctx.Kind = kCtlResourceGraph;
-    ctx.Param = param;
+    ctx.Param = params != nullptr ? params : param;
     ctx.Editable = modify;
     ctx.Interactive = true;
     ctx.Posted = std::move(posted);
@@ -119,7 +120,7 @@ class TransferLawActor : public ComputedFixture {
   // A value posted to the actor's field, with or without the session's
   // token; whether the curve changed.
   bool Post(uint16_t key, const std::string& value, bool token, int level = 3,
-            bool modify = true) {
+            bool modify = true, TNod* params = nullptr, TActor* by = nullptr) {
     const std::string before = law->ChildText(L::kPropCurve);
     page.Clear();
     page.Method = kHttpPost;
@@ -130,11 +131,11 @@ class TransferLawActor : public ComputedFixture {
     TActCallCtx ctx;
     ctx.Phase = kActPhasePosted;
     ctx.Key = key;
-    ctx.Actor = actor.get();
+    ctx.Actor = by != nullptr ? by : actor.get();
     ctx.Bound = law;
     ctx.ResMode = true;
     ctx.Kind = kCtlResourceGraph;
-    ctx.Param = param;
+    ctx.Param = params != nullptr ? params : param;
     ctx.Editable = modify;
     ctx.Posted = value;
     law->ActorControl(ctx);
@@ -282,6 +283,31 @@ TEST_F(TransferLawActor, PostsReachTheTableOrGraphEditOnlyWithRightAndToken) {
   EXPECT_EQ(law->ChildText(L::kPropCurve), "-10;-10||||10;0|||||30;5");
   // A graph field posted to the table is no table field.
   EXPECT_FALSE(Post(13, "30|10", true));
+}
+
+// Two actors of one law on one page post in one form: the table's fields
+// that still hold what it drew do not undo the point just dragged on the
+// graph, and a graph point not moved keeps its decimals.
+TEST_F(TransferLawActor, FieldsPostedAsDrawnChangeNothing) {
+  TNod* table_node = root->AddChild(TNodFolder::StaticClass(), "Table", true);
+  TNod* table_param = table_node->AddChild(TNodFolder::StaticClass(), "Param", true);
+  root->AssignMissingIDs();
+  ASSERT_NE(table_node->NodId(), actor_node->NodId());
+  TActor table(table_node, 8);
+  Ask(kActPhaseCreate, 3, true, 3, {}, table_param, &table);
+  table_param->PropertyNode(L::kActReduced)->SetText("1");
+  SetText(law, L::kPropCurve, "-10;-10|0;1,23456||||||||30;20");
+  Ask(kActPhaseRender);
+  Ask(kActPhaseRender, 3, true, 3, {}, table_param, &table);
+  // The form: the graph's points (point 2 not moved), then the table's.
+  EXPECT_FALSE(Post(4 + 1, "0|1.23", true));
+  EXPECT_TRUE(Post(3 + 10, "30|12.5", true));
+  EXPECT_FALSE(Post(10 * 256 + 3 + 3, "20", true, 3, true, table_param, &table));
+  EXPECT_FALSE(Post(10 * 256 + 5 + 3, "0", true, 3, true, table_param, &table));
+  EXPECT_EQ(law->ChildText(L::kPropCurve), "-10;-10|0;1,23456||||||||30;12,5");
+  // A value the user typed is taken.
+  EXPECT_TRUE(Post(10 * 256 + 3 + 3, "15", true, 3, true, table_param, &table));
+  EXPECT_EQ(law->ChildText(L::kPropCurve), "-10;-10|0;1,23456||||||||30;15");
 }
 
 TEST_F(TransferLawActor, ParameterPageFollowsTheRepresentation) {

@@ -123,10 +123,17 @@ bool CurveSetUsed(TTransferCurve& curve, int n, bool used) {
     p.Used = false;
     return true;
   }
-  // A new point sits halfway between its neighbours.
-  const TCurvePoint& a = curve.At(curve.PreviousUsed(n));
-  const TCurvePoint& b = curve.At(curve.NextUsed(n));
-  p = TCurvePoint{true, (a.X + b.X) / 2, (a.Y + b.Y) / 2, false, false};
+  // A new point sits halfway between its neighbours (halves added, so
+  // that the sum of two large values does not overflow); neighbours too
+  // close for a number between them take none.
+  const int before = curve.PreviousUsed(n);
+  const int after = curve.NextUsed(n);
+  const TCurvePoint& a = curve.At(before);
+  const TCurvePoint& b = curve.At(after);
+  const double x = a.X / 2 + b.X / 2;
+  if (before != n && a.Used && !(x > a.X)) return false;
+  if (after != n && b.Used && !(x < b.X)) return false;
+  p = TCurvePoint{true, x, a.Y / 2 + b.Y / 2, false, false};
   return true;
 }
 

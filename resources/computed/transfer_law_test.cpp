@@ -2,6 +2,7 @@
 // along the curve, the limits, the thresholds and the editors' edits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "resources/computed/computed_test_fixture.h"
@@ -75,6 +76,17 @@ TEST(TransferCurve, EditsKeepTheOrder) {
   c.At(5).XLocked = true;
   EXPECT_FALSE(CurveSetX(c, 5, 7));
   EXPECT_TRUE(CurveSetUsed(c, 5, false));
+  // Halfway between two large x, without overflow; no point between two
+  // neighbours with no number between them.
+  TTransferCurve big = ParseTransferCurve("-1e308;0|||||||||1,5e308;0", -10, 20);
+  big.At(1).X = 1e308;
+  big.At(10).X = 1.6e308;
+  EXPECT_TRUE(CurveSetUsed(big, 5, true));
+  EXPECT_DOUBLE_EQ(big.At(5).X, 1.3e308);
+  TTransferCurve tight = ParseTransferCurve("0;0|||||||||1;0", -10, 20);
+  tight.At(10).X = std::nextafter(0.0, 1.0);
+  EXPECT_FALSE(CurveSetUsed(tight, 5, true));
+  EXPECT_FALSE(tight.At(5).Used);
 }
 
 class TransferLaw : public ComputedFixture {

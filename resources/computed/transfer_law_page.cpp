@@ -19,8 +19,6 @@ namespace {
 
 constexpr int32_t kWidth = 10;
 constexpr uint16_t kGroup = 1;
-constexpr int kGraphWidth = 600;
-constexpr int kGraphHeight = 200;
 
 std::string Num(double v) { return FloatToTextTrim(v); }
 // SVG coordinates use ".".

@@ -62,6 +62,18 @@ inline constexpr uint32_t kCmpTextAutoManual = 209001;
 inline constexpr uint32_t kCmpTextMaxThreshold = 209041;
 inline constexpr uint32_t kCmpTextMinThreshold = 14354;
 inline constexpr uint32_t kCmpTextThresholdsHysteresis = 209081;
+// The transfer law's synoptic actor: its parameter page.
+inline constexpr uint32_t kCmpTextModifiable = 80482;
+inline constexpr uint32_t kCmpTextRepresentation = 5312;
+inline constexpr uint32_t kCmpTextBackgroundColour = 72481;
+inline constexpr uint32_t kCmpTextHeight = 399801;
+inline constexpr uint32_t kCmpTextTransparent = 219501;
+inline constexpr uint32_t kCmpTextBorderColour = 219601;
+inline constexpr uint32_t kCmpTextGraphWidth = 219701;
+inline constexpr uint32_t kCmpTextGraphStepX = 219801;
+inline constexpr uint32_t kCmpTextForY = 219901;
+inline constexpr uint32_t kCmpTextCurveColour = 220001;
+inline constexpr uint32_t kCmpTextGridXColour = 220101;
 
 inline constexpr uint32_t kComputedTextIds[] = {
     kCmpTextCounterLabel,   kCmpTextChronoLabel,      kCmpTextTransferLawLabel, kCmpTextPlanningLabel,
@@ -74,6 +86,9 @@ inline constexpr uint32_t kComputedTextIds[] = {
     kCmpTextSecond,         kCmpTextLegend,           kCmpTextIndex,
     kCmpTextAutoManual,     kCmpTextMaxThreshold,     kCmpTextMinThreshold,
     kCmpTextThresholdsHysteresis,
+    kCmpTextModifiable,     kCmpTextRepresentation,   kCmpTextBackgroundColour, kCmpTextHeight,
+    kCmpTextTransparent,    kCmpTextBorderColour,     kCmpTextGraphWidth,       kCmpTextGraphStepX,
+    kCmpTextForY,           kCmpTextCurveColour,      kCmpTextGridXColour,
 };
 
 // ---- Pictures --------------------------------------------------------------

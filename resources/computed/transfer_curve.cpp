@@ -1,6 +1,8 @@
 #include "resources/computed/transfer_curve.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
@@ -11,6 +13,12 @@ struct TFieldPoint {
   bool HasX = false;
   TCurvePoint Point;
 };
+
+// A number of the text; one that is no finite number reads as 0.
+double Finite(std::string_view text) {
+  const double v = TextToFloatLoose(text);
+  return std::isfinite(v) ? v : 0;
+}
 
 // "x[L];y[L]": a missing y gives half the span.
 TFieldPoint ParseField(std::string_view field, double y_min, double y_max) {
@@ -23,10 +31,10 @@ TFieldPoint ParseField(std::string_view field, double y_min, double y_max) {
   if (xs.empty()) return out;
   out.HasX = true;
   out.Point.Used = true;
-  out.Point.X = TextToFloatLoose(xs);
+  out.Point.X = Finite(xs);
   out.Point.XLocked = xs.back() == 'L';
   if (!ys.empty()) {
-    out.Point.Y = std::clamp(TextToFloatLoose(ys), y_min, y_max);
+    out.Point.Y = std::clamp(Finite(ys), y_min, y_max);
     out.Point.YLocked = ys.back() == 'L';
   } else {
     out.Point.Y = (y_max - y_min) / 2;
@@ -64,7 +72,14 @@ TTransferCurve ParseTransferCurve(std::string_view text, double y_min, double y_
   if (count < TTransferCurve::kPoints) return curve;
   TFieldPoint last = ParseField(fields[9], y_min, y_max);
   if (!last.HasX) return curve;
-  if (last.Point.X <= first.Point.X) last.Point.X = first.Point.X + 1;
+  if (last.Point.X <= first.Point.X) {
+    // One past point 1; for an x so large that adding 1 changes nothing,
+    // the next number up (none past the largest: no point 10).
+    last.Point.X = first.Point.X + 1;
+    if (last.Point.X <= first.Point.X)
+      last.Point.X = std::nextafter(first.Point.X, std::numeric_limits<double>::infinity());
+    if (!std::isfinite(last.Point.X)) return curve;
+  }
   curve.At(10) = last.Point;
   double previous_x = first.Point.X;
   for (int n = 2; n <= 9; ++n) {
@@ -123,17 +138,24 @@ bool CurveSetUsed(TTransferCurve& curve, int n, bool used) {
     p.Used = false;
     return true;
   }
-  // A new point sits halfway between its neighbours.
-  const TCurvePoint& a = curve.At(curve.PreviousUsed(n));
-  const TCurvePoint& b = curve.At(curve.NextUsed(n));
-  p = TCurvePoint{true, (a.X + b.X) / 2, (a.Y + b.Y) / 2, false, false};
+  // A new point sits halfway between its neighbours (halves added, so
+  // that the sum of two large values does not overflow); neighbours too
+  // close for a number between them take none.
+  const int before = curve.PreviousUsed(n);
+  const int after = curve.NextUsed(n);
+  const TCurvePoint& a = curve.At(before);
+  const TCurvePoint& b = curve.At(after);
+  const double x = a.X / 2 + b.X / 2;
+  if (before != n && a.Used && !(x > a.X)) return false;
+  if (after != n && b.Used && !(x < b.X)) return false;
+  p = TCurvePoint{true, x, a.Y / 2 + b.Y / 2, false, false};
   return true;
 }
 
 bool CurveSetX(TTransferCurve& curve, int n, double x) {
   if (n < 1 || n > TTransferCurve::kPoints) return false;
   TCurvePoint& p = curve.At(n);
-  if (!p.Used || p.XLocked || p.X == x) return false;
+  if (!p.Used || p.XLocked || !std::isfinite(x) || p.X == x) return false;
   const int prev = curve.PreviousUsed(n);
   const int next = curve.NextUsed(n);
   if (n > 1 && prev != n && curve.At(prev).Used && x <= curve.At(prev).X) return false;
@@ -146,7 +168,7 @@ bool CurveSetX(TTransferCurve& curve, int n, double x) {
 bool CurveSetY(TTransferCurve& curve, int n, double y, double y_min, double y_max) {
   if (n < 1 || n > TTransferCurve::kPoints) return false;
   TCurvePoint& p = curve.At(n);
-  if (!p.Used || p.YLocked || y < y_min || y > y_max || p.Y == y) return false;
+  if (!p.Used || p.YLocked || !(y >= y_min && y <= y_max) || p.Y == y) return false;
   p.Y = y;
   return true;
 }

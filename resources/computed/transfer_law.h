@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/computed/transfer_curve.h"
@@ -16,6 +17,30 @@
 #include "tree/core/prop_table.h"
 
 class TNodPropSmall;
+class THTMLBuffer;
+struct TActCallCtx;
+
+// How the law's graph is drawn: the picture's id, its size, background
+// (empty: none), colours and grid steps.
+struct TTransferGraphLook {
+  std::string Id = "LTGraph";
+  int Width = 600;
+  int Height = 200;
+  std::string Background;
+  std::string Curve, Value, GridX, GridY, Level;
+  double StepX = 5, StepY = 5;
+};
+
+// How the coordinates table is drawn: its id, the group of its fields
+// (their second number), whether it edits, the cells' frame colour and
+// background (empty: none).
+struct TTransferTableLook {
+  std::string Id;
+  uint16_t Group = 1;
+  bool Editable = false;
+  std::string Frame;
+  std::string Background;
+};
 
 class TNodRessLT : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessLT)
@@ -79,6 +104,27 @@ class TNodRessLT : public TNodRess {
   // The edits posted from the table (section 11) or the graph (12).
   bool HandleToggleAction(TRessPage& page) override;
 
+  // A synoptic actor of kind "Resource graph" bound to the law
+  // (transfer_law_actor.cpp): the curve as a graph or, reduced, as the
+  // coordinates table, changed only for a user who may command the law.
+  enum : int32_t {
+    kActBackColor = 1,
+    kActTransparent = 2,
+    kActFrameColor = 3,
+    kActColorCurve = 4,
+    kActColorValue = 5,
+    kActColorGridX = 6,
+    kActColorGridY = 7,
+    kActColorLevel = 8,
+    kActGraphWidth = 9,
+    kActGraphHeight = 10,
+    kActStepX = 11,
+    kActStepY = 12,
+    kActReduced = 13,
+  };
+  void ActorControl(TActCallCtx& ctx) override;
+  void HtmlStateIcon(TActCallCtx& ctx) override;
+
   const TTransferCurve& Curve() const { return curve_; }
   double Y() const { return y_; }
   double MinLimit() const { return min_limit_; }
@@ -88,8 +134,17 @@ class TNodRessLT : public TNodRess {
   bool TableEdit(int32_t field, std::string_view value);
   // The graph edit (section 12): field number point + 3, value "x|y".
   bool GraphEdit(int32_t field, std::string_view value);
-  // The graph as an SVG picture (600 x 200) with the current X.
+  // The graph as an SVG picture (600 x 200 in the law's own colours, or
+  // as the look says) with the current X.
   std::string TransferGraph(double x, bool with_curve = true) const;
+  std::string TransferGraph(double x, const TTransferGraphLook& look, bool with_curve) const;
+  TTransferGraphLook OwnGraphLook() const;
+  // The coordinates table (section 11 and the reduced synoptic actor).
+  void WriteCoordinatesTable(THTMLBuffer& html, const TTransferTableLook& look) const;
+  // The graph with the curve as a control whose moved points post back as
+  // the fields of the group (section 12 and the synoptic actor).
+  void WriteCurveGraph(THTMLBuffer& html, const TTransferGraphLook& look,
+                       std::string_view curve_id, uint16_t group, bool editable);
   // The used points for the draggable curve, with their movement kinds.
   std::vector<TRessGraphPoint> GraphPoints(bool editable) const;
 
@@ -122,6 +177,16 @@ class TNodRessLT : public TNodRess {
   TNodPropSmall* integer_ = nullptr;
   TNodPropSmall* decimal_ = nullptr;
 
+  void ActorDeclareParams(TActCallCtx& ctx);
+  void ActorRender(TActCallCtx& ctx);
+  void ActorGraphSize(TActCallCtx& ctx, TTransferGraphLook& look) const;
+  void ActorParamRows(TActCallCtx& ctx);
+  // The curve as an actor last drew it: the fields of a form hold those
+  // values until the user changes them, so a posted value that is still
+  // the drawn one is no change (another actor or user may have moved that
+  // point since).
+  bool PostedAsDrawn(const TActCallCtx& ctx, bool reduced) const;
+  std::vector<std::pair<int32_t, TTransferCurve>> actor_drawn_;
   void ClampStepX();
   void ClampStepY();
   void LimitsChanged();

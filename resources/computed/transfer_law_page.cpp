@@ -19,18 +19,10 @@ namespace {
 
 constexpr int32_t kWidth = 10;
 constexpr uint16_t kGroup = 1;
-constexpr int kGraphWidth = 600;
-constexpr int kGraphHeight = 200;
 
 std::string Num(double v) { return FloatToTextTrim(v); }
 // SVG coordinates use ".".
 std::string Px(double v) { return FloatToTextTrimDot(std::round(v * 10) / 10); }
-
-void Cell(THTMLBuffer& html, std::string_view markup) {
-  html.WriteMarkup("<td>");
-  html.WriteMarkup(markup);
-  html.WriteMarkup("</td>");
-}
 
 }  // namespace
 
@@ -58,62 +50,82 @@ std::string SvgLabel(double x, double y, std::string_view anchor, double value) 
 
 }  // namespace
 
+TTransferGraphLook TNodRessLT::OwnGraphLook() const {
+  TTransferGraphLook look;
+  look.Curve = color_curve_;
+  look.Value = color_value_;
+  look.GridX = color_grid_x_;
+  look.GridY = color_grid_y_;
+  look.Level = color_level_;
+  look.StepX = step_x_;
+  look.StepY = step_y_;
+  return look;
+}
+
 std::string TNodRessLT::TransferGraph(double x, bool with_curve) const {
+  return TransferGraph(x, OwnGraphLook(), with_curve);
+}
+
+std::string TNodRessLT::TransferGraph(double x, const TTransferGraphLook& look,
+                                      bool with_curve) const {
   const double x0 = curve_.At(1).X;
   const double x1 = curve_.At(10).Used ? curve_.At(10).X : x0 + 1;
-  const double w = kGraphWidth, h = kGraphHeight;
+  const double w = look.Width, h = look.Height;
   const double sx = w / std::max(x1 - x0, 1e-9);
   const double sy = h / std::max(max_limit_ - min_limit_, 1e-9);
   const auto gx = [&](double v) { return (v - x0) * sx; };
   const auto gy = [&](double v) { return h - (v - min_limit_) * sy; };
-  std::string svg = "<svg id=\"LTGraph\" width=\"" + IntToText(kGraphWidth) + "\" height=\"" +
-                    IntToText(kGraphHeight) + "\" style=\"border:1px solid #CCCCCC\">";
-  EachStep(x0, x1, step_x_, [&](double v) { svg += SvgLine(gx(v), 0, gx(v), h, color_grid_x_, 1, true); });
-  EachStep(min_limit_, max_limit_, step_y_,
-           [&](double v) { svg += SvgLine(0, gy(v), w, gy(v), color_grid_y_, 1, true); });
+  std::string svg = "<svg id=\"" + HtmlAttrEscapeRaw(look.Id) + "\" width=\"" +
+                    IntToText(look.Width) + "\" height=\"" + IntToText(look.Height) +
+                    "\" style=\"border:1px solid #CCCCCC";
+  if (!look.Background.empty()) svg += ";background-color:" + HtmlAttrEscapeRaw(look.Background);
+  svg += "\">";
+  EachStep(x0, x1, look.StepX, [&](double v) { svg += SvgLine(gx(v), 0, gx(v), h, look.GridX, 1, true); });
+  EachStep(min_limit_, max_limit_, look.StepY,
+           [&](double v) { svg += SvgLine(0, gy(v), w, gy(v), look.GridY, 1, true); });
   // The axes where 0 lies in the ranges, else the edges, with their labels
   // kept apart (20 px along X, 10 px along Y).
   const bool x_axis = min_limit_ <= 0 && max_limit_ >= 0;
   const bool y_axis = x0 <= 0 && x1 >= 0;
   const double ax = x_axis ? gy(0) : h;
   const double ay = y_axis ? gx(0) : 0;
-  if (x_axis) svg += SvgLine(0, ax, w, ax, color_grid_x_, 2, false);
-  if (y_axis) svg += SvgLine(ay, 0, ay, h, color_grid_y_, 2, false);
+  if (x_axis) svg += SvgLine(0, ax, w, ax, look.GridX, 2, false);
+  if (y_axis) svg += SvgLine(ay, 0, ay, h, look.GridY, 2, false);
   double last = -1e9;
-  EachStep(x0, x1, step_x_, [&](double v) {
+  EachStep(x0, x1, look.StepX, [&](double v) {
     if (gx(v) - last < 20) return;
     last = gx(v);
     svg += SvgLine(gx(v), ax - 3, gx(v), ax + 3, "#000000", 1, false);
     svg += SvgLabel(gx(v) + 2, ax > h - 12 ? ax - 4 : ax + 11, "start", v);
   });
   last = 1e9;
-  EachStep(min_limit_, max_limit_, step_y_, [&](double v) {
+  EachStep(min_limit_, max_limit_, look.StepY, [&](double v) {
     if (last - gy(v) < 10) return;
     last = gy(v);
     svg += SvgLine(ay - 3, gy(v), ay + 3, gy(v), "#000000", 1, false);
     svg += SvgLabel(ay < 30 ? ay + 5 : ay - 5, gy(v) - 2, ay < 30 ? "start" : "end", v);
   });
   if (show_min_ && thresholds_.Low >= min_limit_ && thresholds_.Low <= max_limit_)
-    svg += SvgLine(0, gy(thresholds_.Low), w, gy(thresholds_.Low), color_level_, 1, true);
+    svg += SvgLine(0, gy(thresholds_.Low), w, gy(thresholds_.Low), look.Level, 1, true);
   if (show_max_ && thresholds_.High >= min_limit_ && thresholds_.High <= max_limit_)
-    svg += SvgLine(0, gy(thresholds_.High), w, gy(thresholds_.High), color_level_, 1, true);
+    svg += SvgLine(0, gy(thresholds_.High), w, gy(thresholds_.High), look.Level, 1, true);
   if (with_curve) {
     svg += "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" +
-           HtmlAttrEscapeRaw(color_curve_) + "\" points=\"";
+           HtmlAttrEscapeRaw(look.Curve) + "\" points=\"";
     for (const TCurvePoint& p : curve_.Points)
       if (p.Used) svg += Px(gx(p.X)) + "," + Px(gy(p.Y)) + " ";
     svg += "\"/>";
     for (const TCurvePoint& p : curve_.Points)
       if (p.Used)
         svg += "<circle r=\"4\" cx=\"" + Px(gx(p.X)) + "\" cy=\"" + Px(gy(p.Y)) + "\" fill=\"" +
-               HtmlAttrEscapeRaw(color_curve_) + "\"/>";
+               HtmlAttrEscapeRaw(look.Curve) + "\"/>";
   }
   // The current X and Y, from the axes.
   if (x >= x0 && x <= x1 && y_ >= min_limit_ && y_ <= max_limit_) {
-    svg += SvgLine(gx(x), ax, gx(x), gy(y_), color_value_, 1, true);
-    svg += SvgLine(ay, gy(y_), gx(x), gy(y_), color_value_, 1, true);
+    svg += SvgLine(gx(x), ax, gx(x), gy(y_), look.Value, 1, true);
+    svg += SvgLine(ay, gy(y_), gx(x), gy(y_), look.Value, 1, true);
     svg += "<circle r=\"5\" cx=\"" + Px(gx(x)) + "\" cy=\"" + Px(gy(y_)) +
-           "\" fill=\"none\" stroke=\"" + HtmlAttrEscapeRaw(color_value_) + "\"/>";
+           "\" fill=\"none\" stroke=\"" + HtmlAttrEscapeRaw(look.Value) + "\"/>";
   }
   return svg + "</svg>";
 }
@@ -137,6 +149,85 @@ std::vector<TRessGraphPoint> TNodRessLT::GraphPoints(bool editable) const {
     points.push_back({kind, n, p.X, p.Y});
   }
   return points;
+}
+
+void TNodRessLT::WriteCoordinatesTable(THTMLBuffer& html, const TTransferTableLook& look) const {
+  // Cells framed in the frame colour, on the background colour when one.
+  std::string cell_style = "border:1px solid " + HtmlAttrEscapeRaw(look.Frame);
+  if (!look.Background.empty()) cell_style += ";background-color:" + HtmlAttrEscapeRaw(look.Background);
+  const std::string td = "<td style=\"" + cell_style + "\"";
+  html.WriteMarkup("<table id=\"" + HtmlAttrEscapeRaw(look.Id) +
+                   "\" width=\"800\" style=\"border-collapse:collapse\"><tr>");
+  for (int half = 0; half < 2; ++half)
+    html.WriteMarkup(td + " colspan=\"2\"></td>" + td + " colspan=\"2\">X</td>" + td +
+                     " colspan=\"2\">Y</td>");
+  html.WriteMarkup("</tr>");
+  for (int n = 1; n <= TTransferCurve::kPoints; ++n) {
+    const TCurvePoint& p = curve_.At(n);
+    if (n % 2 == 1) html.WriteMarkup("<tr>");
+    const auto key = [&](int column) { return FieldKey(uint16_t(n * 256 + column + 3), look.Group); };
+    const bool end = n == 1 || n == TTransferCurve::kPoints;
+    html.WriteMarkup(td + ">");
+    html.WriteCheckBox(key(1), {}, look.Editable && !end, p.Used);
+    html.WriteMarkup("</td>" + td + ">");
+    html.WriteText("Point " + IntToText(n));
+    html.WriteMarkup("</td>");
+    if (!p.Used) {
+      html.WriteMarkup(td + " colspan=\"4\"></td>");
+    } else {
+      const auto coordinate = [&](int lock_col, int value_col, bool locked, double v) {
+        html.WriteMarkup(td + ">");
+        html.WriteCheckBox(key(lock_col), {}, look.Editable, locked);
+        html.WriteLibImage(kPictureTransferLock);
+        html.WriteMarkup("</td>" + td + ">");
+        if (look.Editable && !locked)
+          html.WriteLabelledInput(kWidth, false, Num(v), key(value_col), {}, false);
+        else
+          html.WriteText(Num(v));
+        html.WriteMarkup("</td>");
+      };
+      coordinate(4, 2, p.XLocked, p.X);
+      coordinate(5, 3, p.YLocked, p.Y);
+    }
+    if (n % 2 == 0) html.WriteMarkup("</tr>");
+  }
+  html.WriteMarkup("</table>");
+}
+
+void TNodRessLT::WriteCurveGraph(THTMLBuffer& html, const TTransferGraphLook& look,
+                                 std::string_view curve_id, uint16_t group, bool editable) {
+  // The grid, thresholds and current point over the X range and the Y
+  // limits; the curve over them as a control whose points the user drags
+  // (they come back as the graph's posted fields), or drawn in the picture
+  // when no such control is registered.
+  TRessCurveGraphs* graphs = RessCurveGraphs();
+  const std::string svg = TransferGraph(ChildDouble(kPropX), look, graphs == nullptr);
+  if (graphs == nullptr) {
+    html.WriteMarkup(svg);
+    return;
+  }
+  const std::string id = HtmlAttrEscapeRaw(curve_id);
+  html.WriteMarkup("<style>#" + id + "{border-collapse:collapse;border-spacing:0}#" + id +
+                   " td{padding:0}#" + id + " svg{overflow:visible}</style>"
+                   "<div style=\"position:relative;width:" + IntToText(look.Width + 2) +
+                   "px;height:" + IntToText(look.Height + 2) + "px\">" + svg +
+                   "<div style=\"position:absolute;left:1px;top:1px\">");
+  TRessGraphCurve c;
+  c.Element = curve_id;
+  c.Name = "Transfert law";
+  c.Colour = look.Curve;
+  c.Width = look.Width;
+  c.Height = look.Height;
+  c.XStart = curve_.At(1).X;
+  c.XEnd = curve_.At(10).Used ? curve_.At(10).X : c.XStart + 1;
+  c.YStart = min_limit_;
+  c.YEnd = max_limit_;
+  c.RowBase = 3;  // a point's field: its number + 3
+  c.Column = int16_t(group);
+  c.Editable = editable;
+  const std::vector<TRessGraphPoint> points = GraphPoints(editable);
+  graphs->WriteCurve(html, *this, c, points);
+  html.WriteMarkup("</div></div>");
 }
 
 void TNodRessLT::HtmlPageTabs(TRessPage& page) {
@@ -167,82 +258,18 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
       html.WritePropField("Maximum", kPropWMax, edit, false);
       html.WritePropField("Hysteresis", kPropWHysteresis, edit, true);
       return;
-    case kComputedSecCoordinates: {
+    case kComputedSecCoordinates:
       if (page.UserLevel() < 1) return;
-      html.WriteMarkup("<tr><td colspan=\"2\"><table id=\"LTCoordinates\" width=\"800\" "
-                       "border=\"1\" style=\"border-collapse:collapse;border-color:#CCCCCC\">"
-                       "<tr><th colspan=\"2\"></th><th colspan=\"2\">X</th><th colspan=\"2\">Y"
-                       "</th><th colspan=\"2\"></th><th colspan=\"2\">X</th><th colspan=\"2\">Y"
-                       "</th></tr>");
-      for (int n = 1; n <= TTransferCurve::kPoints; ++n) {
-        const TCurvePoint& p = curve_.At(n);
-        if (n % 2 == 1) html.WriteMarkup("<tr>");
-        const auto key = [n](int column) { return uint16_t(n * 256 + column + 3); };
-        const bool end = n == 1 || n == TTransferCurve::kPoints;
-        html.WriteMarkup("<td>");
-        html.WriteCheckBox(FieldKey(key(1), kGroup), {}, edit && !end, p.Used);
-        html.WriteMarkup("</td>");
-        Cell(html, "Point " + IntToText(n));
-        if (!p.Used) {
-          html.WriteMarkup("<td colspan=\"4\"></td>");
-        } else {
-          const auto coordinate = [&](int lock_col, int value_col, bool locked, double v) {
-            html.WriteMarkup("<td>");
-            html.WriteCheckBox(FieldKey(key(lock_col), kGroup), {}, edit, locked);
-            html.WriteLibImage(kPictureTransferLock);
-            html.WriteMarkup("</td><td>");
-            if (edit && !locked)
-              html.WriteLabelledInput(kWidth, false, Num(v), FieldKey(key(value_col), kGroup), {},
-                                      false);
-            else
-              html.WriteText(Num(v));
-            html.WriteMarkup("</td>");
-          };
-          coordinate(4, 2, p.XLocked, p.X);
-          coordinate(5, 3, p.YLocked, p.Y);
-        }
-        if (n % 2 == 0) html.WriteMarkup("</tr>");
-      }
-      html.WriteMarkup("</table></td></tr>");
+      html.WriteMarkup("<tr><td colspan=\"2\">");
+      WriteCoordinatesTable(html, {"LTCoordinates", kGroup, edit, "#CCCCCC", {}});
+      html.WriteMarkup("</td></tr>");
       return;
-    }
-    case kComputedSecGraphic: {
+    case kComputedSecGraphic:
       if (page.UserLevel() < 1) return;
-      // The grid, thresholds and current point over the X range and the Y
-      // limits; the curve over them as a control whose points the user
-      // drags (they come back as the graph's posted fields), or drawn in
-      // the picture when no such control is registered.
-      TRessCurveGraphs* graphs = RessCurveGraphs();
-      const std::string svg = TransferGraph(ChildDouble(kPropX), graphs == nullptr);
       html.WriteMarkup("<tr><td colspan=\"2\" style=\"padding:5px\">");
-      if (graphs == nullptr) {
-        html.WriteMarkup(svg + "</td></tr>");
-        return;
-      }
-      const bool editable = edit && page.UserLevel() >= 2;
-      html.WriteMarkup("<style>#LTCurve{border-collapse:collapse;border-spacing:0}"
-                       "#LTCurve td{padding:0}#LTCurve svg{overflow:visible}</style>"
-                       "<div style=\"position:relative;width:" + IntToText(kGraphWidth + 2) +
-                       "px;height:" + IntToText(kGraphHeight + 2) + "px\">" + svg +
-                       "<div style=\"position:absolute;left:1px;top:1px\">");
-      TRessGraphCurve c;
-      c.Element = "LTCurve";
-      c.Name = "Transfert law";
-      c.Colour = color_curve_;
-      c.Width = kGraphWidth;
-      c.Height = kGraphHeight;
-      c.XStart = curve_.At(1).X;
-      c.XEnd = curve_.At(10).Used ? curve_.At(10).X : c.XStart + 1;
-      c.YStart = min_limit_;
-      c.YEnd = max_limit_;
-      c.RowBase = 3;  // a point's field: its number + 3
-      c.Column = kGroup;
-      c.Editable = editable;
-      const std::vector<TRessGraphPoint> points = GraphPoints(editable);
-      graphs->WriteCurve(html, *this, c, points);
-      html.WriteMarkup("</div></div></td></tr>");
+      WriteCurveGraph(html, OwnGraphLook(), "LTCurve", kGroup, edit && page.UserLevel() >= 2);
+      html.WriteMarkup("</td></tr>");
       return;
-    }
     case kComputedSecParameters:
       if (page.UserLevel() < kComputedLevelInstaller) return;
       html.WriteSectionRow("Input (X)");

@@ -2,6 +2,7 @@
 // along the curve, the limits, the thresholds and the editors' edits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "resources/computed/computed_test_fixture.h"
@@ -38,6 +39,10 @@ TEST(TransferCurve, TextIsParsedIntoAnOrderedCurve) {
       {"", "|||||||||"},
       // Fewer than ten fields: only point 1.
       {"0;1|5;5", "0;1|||||||||"},
+      // A point 10 one past a point 1 too large for adding 1 is the next
+      // number up; past the largest number there is none.
+      {"1e300;0|||||||||5;2", "1E+300;0|||||||||1E+300;2"},
+      {"1e999;nan|||||||||5;2", "1,7976931348623E+308;0|||||||||"},
       {"0,5;1,25|||||||||10;2", "0,5;1,25|||||||||10;2"},
   };
   for (const Case& k : cases) {
@@ -75,6 +80,20 @@ TEST(TransferCurve, EditsKeepTheOrder) {
   c.At(5).XLocked = true;
   EXPECT_FALSE(CurveSetX(c, 5, 7));
   EXPECT_TRUE(CurveSetUsed(c, 5, false));
+  // Halfway between two large x, without overflow; no point between two
+  // neighbours with no number between them.
+  TTransferCurve big = ParseTransferCurve("-1e308;0|||||||||1,5e308;0", -10, 20);
+  big.At(1).X = 1e308;
+  big.At(10).X = 1.6e308;
+  EXPECT_TRUE(CurveSetUsed(big, 5, true));
+  EXPECT_DOUBLE_EQ(big.At(5).X, 1.3e308);
+  // No number is no place.
+  EXPECT_FALSE(CurveSetX(c, 2, std::nan("")));
+  EXPECT_FALSE(CurveSetY(c, 2, std::nan(""), -10, 20));
+  TTransferCurve tight = ParseTransferCurve("0;0|||||||||1;0", -10, 20);
+  tight.At(10).X = std::nextafter(0.0, 1.0);
+  EXPECT_FALSE(CurveSetUsed(tight, 5, true));
+  EXPECT_FALSE(tight.At(5).Used);
 }
 
 class TransferLaw : public ComputedFixture {

@@ -430,7 +430,9 @@ void TNodWebActRess::WriteElementChooser(TNod* resource) {
     page->WriteText(caption);
     page->WriteMarkup("</option>");
   };
-  option("", "---");
+  // "---" posts nothing: saving the page without choosing an element keeps
+  // the binding (the drop-down comes after the path's own field).
+  page->WriteMarkup("<option value=\"\" selected disabled>---</option>");
   option(resource->FullPath(), GetLangText(kTextActStatus));
   auto pins = [&](TNod* top) {
     for (TNod* n = top->NextInTreeOfClass(top, TNodPropIO::StaticClass()); n != nullptr;

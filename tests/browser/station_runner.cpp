@@ -1,6 +1,7 @@
 // Runs one browser test against the real station program:
 //
 //   browser_station_runner [--synoptic] [--sprites] [--status] [--events] [--graphs]
+//                          [--transfer-law]
 //                          [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--net=CLASS:NAME]...
 //                          [--flash-file=NAME:PATH]...
@@ -35,7 +36,11 @@
 // holds the analog point Level, journalled and driven into alarm, and the
 // synoptic page :brix.SYN.SYN_EV the event list E (headings, pager and the
 // acknowledge-all icon, modifiable). With --graphs the tree holds the trace
-// and the graph preparation of tests/system/station/graphs_fixture.h.
+// and the graph preparation of tests/system/station/graphs_fixture.h. With
+// --transfer-law the resource folder holds the transfer law Law (default
+// curve) and the synoptic page :brix.SYN.SYN_LT two modifiable actors of
+// kind "Resource graph" bound to it: G (the graph) and T (the coordinates
+// table).
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -314,6 +319,42 @@ bool AddEventListFixture(TNodRoot& root) {
   return true;
 }
 
+bool AddTransferLawFixture(TNodRoot& root) {
+  TNod* folder = root.FindByPath(":brix.RESS");
+  TNod* synoptics = root.FindByPath(":brix.SYN");
+  if (folder == nullptr || synoptics == nullptr) return false;
+  TNod* law = folder->AddChild(NodClassByID(318), "Law", true);
+  TNod* syn = synoptics->AddChild(TNodSynoptique::StaticClass(), "SYN_LT", true);
+  if (law == nullptr || syn == nullptr) return false;
+  struct {
+    const char* name;
+    int32_t top, width, height;
+    bool reduced;
+  } actors[] = {{"G", 10, 640, 230, false}, {"T", 260, 830, 200, true}};
+  for (const auto& a : actors) {
+    auto* actor = NodCast<TNodWebActNOD>(syn->AddChild(NodClassByID(541), a.name, true));
+    if (actor == nullptr || actor->ParamNode() == nullptr) return false;
+    actor->SetChildLong(kActPropLeft, 10);
+    actor->SetChildLong(kActPropTop, a.top);
+    actor->SetChildLong(kActPropWidth, a.width);
+    actor->SetChildLong(kActPropHeight, a.height);
+    actor->SetBoundNode(law);
+    actor->SetChildBoolean(15, true);  // Modify
+    actor->ParamNode()->SetSmall(kCtlResourceGraph);
+    // The parameters, as the law declares them.
+    TActCallCtx ctx;
+    actor->Request(kActPhaseCreate, 0, ctx);
+    TNod* reduced = actor->ParamNode()->PropertyNode(13);
+    if (reduced == nullptr) {
+      std::fprintf(stderr, "browser_station_runner: the law's actor %s has no parameters\n",
+                   a.name);
+      return false;
+    }
+    reduced->SetBoolean(a.reduced);
+  }
+  return true;
+}
+
 int RunScript(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid < 0) return 1;
@@ -348,6 +389,7 @@ int main(int argc, char** argv) {
   bool status_pages = false;
   bool events = false;
   bool graphs = false;
+  bool transfer_law = false;
   // Resources by class id: "686:Flow".
   std::vector<std::pair<int32_t, std::string>> resources;
   // Networks by class id under the hardware node: "523:GSM".
@@ -364,6 +406,8 @@ int main(int argc, char** argv) {
       events = true;
     } else if (arg == "--graphs") {
       graphs = true;
+    } else if (arg == "--transfer-law") {
+      transfer_law = true;
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
@@ -390,7 +434,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: browser_station_runner [--synoptic] [--sprites] [--status] [--events] "
-                 "[--graphs] "
+                 "[--graphs] [--transfer-law] "
                  "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
                  "NODE SCRIPT [ARGS...]\n");
     return 2;
@@ -470,6 +514,10 @@ int main(int argc, char** argv) {
   }
   if (events && !station_system::EditSavedTree(dir, &AddEventListFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the event list fixture\n");
+    return 1;
+  }
+  if (transfer_law && !station_system::EditSavedTree(dir, &AddTransferLawFixture)) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the transfer law fixture\n");
     return 1;
   }
   if (graphs && !station_system::PrepareGraphs(dir)) {

@@ -214,4 +214,30 @@ TEST_F(ModbusPages, ASerialConnectionChoosesItsFramingAndACallerItsAnswerDelay) 
   UnregisterProtocolClass(kProtocolModbusMaster);
 }
 
+// The "Status Format" tab (installers): the template's input and the tags
+// the point fills, the word's own list and a number point's.
+TEST_F(ModbusPages, TheStatusFormatTabListsThePointsTags) {
+  TNodRessIEModBusMOT16B* word = NodCast<TNodRessIEModBusMOT16B>(AddRange(8, 0, 1)->Point(1));
+  ASSERT_NE(word, nullptr);
+  Get(admin, word, kIESecStatusFormat);
+  EXPECT_TRUE(Has("Status&nbsp;Format")) << answer;
+  EXPECT_TRUE(Has("Status&nbsp;HyperText"));
+  EXPECT_TRUE(Has("name=\"" + word->PropertyNode(kIEPropHyperStatus)->FullPath() + "\""));
+  EXPECT_TRUE(Has("Summary&nbsp;value"));
+  EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Export"));
+  EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Import"));
+  EXPECT_FALSE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Output")) << "the word has no output";
+
+  TNodRessImportExport_* number = AddRange(2, 0x10, 1)->Point(1);
+  number->SetKind(kIEKindImport);
+  Get(admin, number, kIESecStatusFormat);
+  EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Output"));
+  EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Import"));
+  EXPECT_FALSE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Export")) << "an import-only point";
+
+  Get(viewer, word, kIESecStatusFormat);
+  EXPECT_FALSE(Has("Status&nbsp;HyperText"));
+  EXPECT_FALSE(Has("Status&nbsp;Format")) << "no tab below the installer's level";
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kernel/lib/clock.h"
 #include "remote/core/ie_point.h"
 #include "tree/core/node_props.h"
+#include "tree/core/root.h"
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteModBus, TNodRessIESite)
@@ -24,15 +25,11 @@ uint16_t g_transaction = 0;
 // The ranges of the subtree, depth first.
 void CollectRanges(TNod* node, std::vector<TNodRessIEModBusAddRange*>& out) {
   for (TNod* c = node->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    // Points hold no ranges (most children are points: test that first).
+    if (NodCast<TNodRessImportExport_>(c) != nullptr) continue;
     if (auto* range = NodCast<TNodRessIEModBusAddRange>(c)) out.push_back(range);
-    if (NodCast<TNodRessImportExport_>(c) == nullptr) CollectRanges(c, out);
+    CollectRanges(c, out);
   }
-}
-
-std::vector<TNodRessIEModBusAddRange*> RangesOf(TNod* site) {
-  std::vector<TNodRessIEModBusAddRange*> ranges;
-  CollectRanges(site, ranges);
-  return ranges;
 }
 
 // The range after the one with the path (wrapping); the first when none.
@@ -130,11 +127,22 @@ void TNodRessIESiteModBus::SynchroChanged(TNodRessImportExport_* point, bool fla
     }
   }
   if (!flag) {
-    for (TNodRessIEModBusAddRange* range : RangesOf(this)) {
+    for (TNodRessIEModBusAddRange* range : Ranges()) {
       if (range->AnySynchroBit()) flag = true;
     }
   }
   SetSynchro(flag);
+}
+
+const std::vector<TNodRessIEModBusAddRange*>& TNodRessIESiteModBus::Ranges() {
+  const uint32_t stamp = Root() != nullptr ? Root()->StructureChanges() : 0;
+  if (!ranges_known_ || stamp != ranges_stamp_ || Root() == nullptr) {
+    ranges_.clear();
+    CollectRanges(this, ranges_);
+    ranges_stamp_ = stamp;
+    ranges_known_ = true;
+  }
+  return ranges_;
 }
 
 TNodRessIEModBusAddRange* TNodRessIESiteModBus::RangeByPath(const std::string& path) const {
@@ -160,7 +168,7 @@ bool TNodRessIESiteModBus::PrepareRequest() {
 }
 
 bool TNodRessIESiteModBus::PrepareWrite() {
-  const std::vector<TNodRessIEModBusAddRange*> ranges = RangesOf(this);
+  const std::vector<TNodRessIEModBusAddRange*> ranges = Ranges();
   TNodRessIEModBusAddRange* range = RangeByPath(last_written_range_);
   int32_t start_index = 0;
   if (range == nullptr) {
@@ -228,7 +236,7 @@ bool TNodRessIESiteModBus::FillWrite(TNodRessImportExport_* point, TNodRessIEMod
 
 bool TNodRessIESiteModBus::PrepareRead() {
   no_write_pending_ = false;
-  TNodRessIEModBusAddRange* range = RangeAfter(RangesOf(this), last_read_range_);
+  TNodRessIEModBusAddRange* range = RangeAfter(Ranges(), last_read_range_);
   bool wanted = false;
   if (range != nullptr && range->InService() && range->ReadHoldDone()) {
     exchange_.RangePath = range->FullPath();
@@ -324,10 +332,7 @@ bool TNodRessIESiteModBus::ApplyPointValue(TNodRessIEModBusAddRange* range,
 TNodRessImportExport_* TNodRessIESiteModBus::FindPoint(int32_t address, uint8_t function,
                                                       const TNodClass* cls,
                                                       TNodRessIEModBusAddRange*& cursor) {
-  std::vector<TNodRessIEModBusAddRange*> own;
-  if (!serving_) own = RangesOf(this);
-  const std::vector<TNodRessIEModBusAddRange*>& ranges = serving_ ? serve_ranges_ : own;
-  std::vector<TNodRessIEModBusAddRange*> tried;
+  const std::vector<TNodRessIEModBusAddRange*>& ranges = Ranges();
   if (cursor == nullptr) {
     for (TNodRessIEModBusAddRange* r : ranges) {
       if (r->Accepts(address, function)) {
@@ -336,10 +341,11 @@ TNodRessImportExport_* TNodRessIESiteModBus::FindPoint(int32_t address, uint8_t 
       }
     }
   }
+  std::vector<TNodRessIEModBusAddRange*> tried;
   while (cursor != nullptr) {
-    tried.push_back(cursor);
     TNodRessImportExport_* point = cursor->PointAt(address);
     if (point != nullptr && point->Running() && (cls == nullptr || point->IsA(*cls))) return point;
+    tried.push_back(cursor);
     TNodRessIEModBusAddRange* next = nullptr;
     for (TNodRessIEModBusAddRange* r : ranges) {
       if (std::find(tried.begin(), tried.end(), r) == tried.end() && r->Accepts(address, function)) {
@@ -361,9 +367,6 @@ void TNodRessIESiteModBus::ServeRequest() {
     x.State = kModbusStateExc3;
   } else {
     x.State = kModbusStateExc2;
-    // Each address of the request looks the ranges up: walk the subtree once.
-    serve_ranges_ = RangesOf(this);
-    serving_ = true;
     TNodRessIEModBusAddRange* cursor = nullptr;
     if (FindPoint(x.Address, x.Function, nullptr, cursor) != nullptr) {
       cursor->SetMasterFlag(false);
@@ -376,8 +379,6 @@ void TNodRessIESiteModBus::ServeRequest() {
       }
       ExchangeDone();
     }
-    serving_ = false;
-    serve_ranges_.clear();
   }
   // A write that no point took is answered as an address no point serves.
   if (x.State == kModbusStateOther) x.State = kModbusStateExc2;

@@ -84,6 +84,7 @@ class TNodRessIESiteModBus : public TNodRessIESite {
 
  private:
   TNodRessIEModBusAddRange* RangeByPath(const std::string& path) const;
+  const std::vector<TNodRessIEModBusAddRange*>& Ranges();
   void ReadBits();
   void ReadRegisters();
   void WriteBits();
@@ -99,10 +100,11 @@ class TNodRessIESiteModBus : public TNodRessIESite {
   std::string last_written_range_;
   std::string last_read_range_;
   TModbusExchange exchange_;
-  // The site's ranges, gathered once per served request (the tree does not
-  // change while a request is served); empty outside ServeRequest.
-  std::vector<TNodRessIEModBusAddRange*> serve_ranges_;
-  bool serving_ = false;
+  // The site's ranges, depth first, gathered again only after the tree's
+  // structure changed (a node created, removed or moved anywhere).
+  std::vector<TNodRessIEModBusAddRange*> ranges_;
+  uint32_t ranges_stamp_ = 0;
+  bool ranges_known_ = false;
 
   static const TPropTable<TNodRessIESiteModBus>& Props();
 };

@@ -261,4 +261,39 @@ TEST_F(ModbusSiteTest, SlaveAnswersWithExceptions) {
   EXPECT_EQ(Serve(3, 0x10, 1).State, kModbusStateExc4);
 }
 
+// The slave keeps its ranges between requests: a range created, moved
+// among its siblings or to another site, or deleted is seen by the next
+// request (ASan would catch a range served after it was freed).
+TEST_F(ModbusSiteTest, SlaveFollowsRangesCreatedMovedAndDeleted) {
+  TNodRessIEModBusAddRange* first = AddRange(2, 0x10, 2);
+  EXPECT_EQ(Serve(3, 0x10, 1).State, kModbusStateDone);
+  EXPECT_EQ(Serve(3, 0x20, 1).State, kModbusStateExc2);
+  // Created after a request was served.
+  TNodRessIEModBusAddRange* later = AddRange(2, 0x10, 0x12);
+  EXPECT_EQ(Serve(3, 0x20, 1).State, kModbusStateDone);
+  auto import_of = [](TNodRessIEModBusAddRange* range, int32_t index) {
+    return NodCast<TNodRessIEModBusMOT>(range->Point(index))->ImportValue();
+  };
+  // Both ranges serve 0x10: the first in the tree takes the write.
+  EXPECT_EQ(Serve(6, 0x10, 1, {0x00, 0x07}).State, kModbusStateDone);
+  EXPECT_EQ(import_of(first, 1), 7);
+  EXPECT_EQ(import_of(later, 1), 0);
+  ASSERT_TRUE(later->MoveAmongSiblings(0));
+  EXPECT_EQ(Serve(6, 0x10, 1, {0x00, 0x09}).State, kModbusStateDone);
+  EXPECT_EQ(import_of(first, 1), 7);
+  EXPECT_EQ(import_of(later, 1), 9);
+  // Moved to another site: no longer this site's.
+  auto* other = NodCast<TNodRessIESiteModBus>(
+      folder->CreateRessource(TNodRessIESiteModBus::StaticClass(), nullptr));
+  Serve(3, 0x10, 1);
+  ASSERT_TRUE(later->MoveToParent(other, true, {}));
+  EXPECT_EQ(Serve(3, 0x20, 1).State, kModbusStateExc2);
+  EXPECT_EQ(Serve(6, 0x10, 1, {0x00, 0x0A}).State, kModbusStateDone);
+  EXPECT_EQ(import_of(first, 1), 10);
+  // Deleted.
+  TNod::Free(first);
+  Pass(100);
+  EXPECT_EQ(Serve(3, 0x10, 1).State, kModbusStateExc2);
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "drivers/modbus/modbus_ids.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "remote/core/remote_ids.h"
+#include "resources/ress_page.h"
+#include "web/toolkit/html_buffer.h"
 #include "resources/ress_folder.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
@@ -115,13 +118,35 @@ std::string TNodRessIEModBusMOT16B::ValueText16() {
   return Kind() == kIEKindExport ? std::string() : BinText(import_);
 }
 
-std::string TNodRessIEModBusMOT16B::ValueText() {
-  const std::string out = BinText(export_);
-  const std::string in = BinText(import_);
-  auto grouped = [](const std::string& t) { return t.substr(0, 8) + "." + t.substr(8); };
-  if (Kind() == kIEKindImport) return grouped(in);
-  if (Kind() == kIEKindExport || out == in) return grouped(out);
-  return grouped(out) + " > " + grouped(in);
+void TNodRessIEModBusMOT16B::StatusValueText(TCaretArgs& tags) {
+  auto grouped = [](int32_t value) {
+    return WordToBinText(uint16_t(std::clamp<int32_t>(value, 0, 65535)));
+  };
+  const std::string out = grouped(export_);
+  const std::string in = grouped(import_);
+  if (Kind() == kIEKindImport) {
+    tags[0] = in;
+  } else if (Kind() == kIEKindExport || out == in) {
+    tags[0] = out;
+  } else {
+    tags[0] = out + " > " + in;
+  }
+  if (Exports()) tags[3] = out;
+  if (Imports()) tags[4] = in;
+}
+
+void TNodRessIEModBusMOT16B::SetStatusTags(TRessPage& page) {
+  page.Html.WriteTextRow("^1", GetLangText(kTextIESummaryValue));
+  page.Html.WriteTextRow("^4", GetLangText(kTextIEValueExport));
+  page.Html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
+}
+
+std::string TNodRessIEModBusMOT16B::ImportValueText() {
+  return Kind() == kIEKindExport ? std::string() : std::to_string(import_);
+}
+
+std::string TNodRessIEModBusMOT16B::ExportValueText() {
+  return Kind() == kIEKindImport ? std::string() : std::to_string(export_);
 }
 
 void TNodRessIEModBusMOT16B::AdjustIconRecord(TRessIconRecord& rec) {

@@ -34,7 +34,16 @@ class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
   char ActiveChar() override { return '.'; }
   // The import value as 16 characters '0' or '1' (empty for Kind 2).
   std::string ValueText16() override;
-  std::string ValueText() override;
+  // The export and import values as two groups of 8 bits ("00000000.00001000"):
+  // ^1 the export (Kind 2), the import (Kind 1), or for Kind 0 the export,
+  // followed by " > " and the import when they differ; ^4 the export
+  // (Kind 0 and 2), ^5 the import (Kind 0 and 1).
+  using TNodRessImportExport_::StatusValueText;
+  void StatusValueText(TCaretArgs& tags) override;
+  void SetStatusTags(TRessPage& page) override;
+  // Decimal texts: the import unless Kind 2, the export unless Kind 1.
+  std::string ImportValueText() override;
+  std::string ExportValueText() override;
   // The picture by Kind: import, export, or both ways.
   void AdjustIconRecord(TRessIconRecord& rec) override;
   uint32_t IconId() override;

@@ -208,12 +208,17 @@ TEST_F(ModbusWordBitsTest, TheWordShowsItselfByItsKind) {
     uint32_t picture;
     const char* value;  // export 8, import 0x8001
     const char* text16;
+    const char* tags;  // "^4|^5"
+    const char* import_text;
+    const char* export_text;
   };
   const Case cases[] = {
       {kIEKindBoth, kPictureModbusWordBoth, "00000000.00001000 > 10000000.00000001",
-       "1000000000000001"},
-      {kIEKindImport, kPictureModbusWordImport, "10000000.00000001", "1000000000000001"},
-      {kIEKindExport, kPictureModbusWordExport, "00000000.00001000", ""},
+       "1000000000000001", "00000000.00001000|10000000.00000001", "32769", "8"},
+      {kIEKindImport, kPictureModbusWordImport, "10000000.00000001", "1000000000000001",
+       "|10000000.00000001", "32769", ""},
+      {kIEKindExport, kPictureModbusWordExport, "00000000.00001000", "", "00000000.00001000|",
+       "", "8"},
   };
   Set(word, 46, 8);
   ASSERT_TRUE(word->StoreImportInt(0x8001, word->ExportChangeNo()));
@@ -227,6 +232,11 @@ TEST_F(ModbusWordBitsTest, TheWordShowsItselfByItsKind) {
     EXPECT_EQ(icon.Picture, c.picture);
     EXPECT_EQ(word->ValueText(), c.value);
     EXPECT_EQ(word->ValueText16(), c.text16);
+    EXPECT_EQ(word->ImportValueText(), c.import_text);
+    EXPECT_EQ(word->ExportValueText(), c.export_text);
+    SetText(word, kIEPropHyperStatus, "^4|^5");
+    EXPECT_EQ(word->ValueText(), c.tags);
+    SetText(word, kIEPropHyperStatus, "^1");
     EXPECT_EQ(word->StatusLetter(0), std::string(".\t") + c.text16);
     // The bits follow the word's Kind.
     EXPECT_EQ(word->Bit(7)->Kind(), c.kind);
@@ -245,6 +255,40 @@ TEST_F(ModbusWordBitsTest, TheWordShowsItselfByItsKind) {
   word->ImportPending(number);
   EXPECT_TRUE(word->StoreImportText("12abc", number));
   EXPECT_EQ(word->ImportValue(), 12);
+}
+
+// The status template: "^1" on creation, the tags and the caret codes
+// expanded, "^5 ^7" when emptied; a fault wraps the expanded text.
+TEST_F(ModbusWordBitsTest, TheStatusTemplateFillsItsTags) {
+  TNodRessIEModBusAddRange* range = AddRange(8, 0, 1);
+  TNodRessIEModBusMOT16B* word = Word(range, 1);
+  EXPECT_EQ(word->HyperStatus(), "^1");
+  Set(word, 46, 0x0102);
+  ASSERT_TRUE(word->StoreImportInt(0xFFFF0, word->ExportChangeNo()));  // clamped in the text
+  Pass(100);
+  struct Case {
+    const char* tmpl;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"^1", "00000001.00000010 > 11111111.11111111"},
+      {"E=^4^TI=^5", "E=00000001.00000010\tI=11111111.11111111"},
+      {"", "11111111.11111111 "},
+      {"^2^3^6-^9 100^%", "- 100^%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpl);
+    SetText(word, kIEPropHyperStatus, c.tmpl);
+    EXPECT_EQ(word->ValueText(), c.text);
+  }
+  // A typed point keeps its own value as the summary.
+  TNodRessIEModBusAddRange* words = AddRange(2, 0x10, 1);
+  auto* plain = NodCast<TNodRessImportExport_>(words->Point(1));
+  ASSERT_TRUE(plain->StoreImportInt(-12, plain->ExportChangeNo()));
+  Pass(100);
+  EXPECT_EQ(plain->ValueText(), "-12");
+  SetText(plain, kIEPropHyperStatus, "in ^5, out ^3, to export ^4");
+  EXPECT_EQ(plain->ValueText(), "in -12, out -12, to export 0");
 }
 
 }  // namespace

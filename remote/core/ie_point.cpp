@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/remote_ids.h"
@@ -25,6 +26,9 @@ constexpr uint8_t kFlags = kPropFlagsStored;
 
 int32_t IncCounter(int32_t counter) { return counter < kIECountMax ? counter + 1 : counter; }
 
+constexpr size_t kIEStatusMax = 255;
+constexpr int32_t kIEStatusInputWidth = 70;
+
 }  // namespace
 
 uint16_t IENextNumber(uint16_t number) { return number < 60000 ? uint16_t(number + 1) : 1; }
@@ -39,6 +43,9 @@ const TPropTable<TNodRessImportExport_>& TNodRessImportExport_::Props() {
       P::Small({kIEPropKind, &TNodPropVirtualSmall::StaticClass, kFlags, kTextIEKind}, &T::kind_,
                0, 2)
           .OnChange(&T::ApplyKindChange),
+      P::Text({kIEPropHyperStatus, &TNodPropVirtualString::StaticClass, kFlags,
+               kTextIEHyperStatus},
+              &T::hyper_status_, kIEStatusMax),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -102,11 +109,51 @@ void TNodRessImportExport_::Cycle() {
 
 void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
+  if (page.Section() == kIESecStatusFormat && page.UserLevel() >= kIELevelInstaller) {
+    THTMLBuffer& html = page.Html;
+    TNod* saved = html.PageNode;
+    html.PageNode = this;
+    html.WriteSectionRowId(kTextIEStatusFormat);
+    if (TNod* prop = PropertyNode(kIEPropHyperStatus)) {
+      html.BeginLabelRow(GetLangText(kTextIEStatusHyperText), 0);
+      html.WriteNodValue(prop, page.Editable(), kIEStatusInputWidth);
+      html.EndLabelRow();
+    }
+    html.WriteSectionRowId(kTextIEAvailableTags);
+    SetStatusTags(page);
+    html.PageNode = saved;
+    return;
+  }
   if (page.Section() != kRessSecStatus || address_ == nullptr) return;
   TNod* saved = page.Html.PageNode;
   page.Html.PageNode = address_;
   address_->HtmlAddressSection(page);
   page.Html.PageNode = saved;
+}
+
+void TNodRessImportExport_::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() >= kIELevelInstaller) {
+    page.Html.WriteTabId(kTextIEStatusFormat, this, kIESecStatusFormat, 0, {});
+  }
+}
+
+std::string TNodRessImportExport_::ValueText() { return ExpandStatus(); }
+
+std::string TNodRessImportExport_::ExpandStatus() {
+  TCaretArgs tags;
+  ClearCaretArgs(tags);
+  StatusValueText(tags);
+  return ExpandCaretText(hyper_status_.empty() ? std::string_view("^5 ^7") : hyper_status_, tags);
+}
+
+void TNodRessImportExport_::SetStatusTags(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.WriteTextRow("^1", GetLangText(kTextIESummaryValue));
+  // This code base has no manual forcing of a point: no ^2 to offer.
+  if (Imports()) html.WriteTextRow("^3", GetLangText(kTextIEValueOutput));
+  if (Exports()) html.WriteTextRow("^4", GetLangText(kTextIEValueExport));
+  if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
 }
 
 void TNodRessImportExport_::RunStateChanged() {
@@ -279,9 +326,12 @@ void TNodRessIEDigital::Cycle() {
   SetWitnessInput(Kind() == kIEKindExport ? export_ : import_);
 }
 
-std::string TNodRessIEDigital::ValueText() {
-  const bool v = Kind() == kIEKindExport ? export_ : import_;
-  return v ? "ON" : "OFF";
+void TNodRessIEDigital::StatusValueText(TCaretArgs& tags) {
+  auto text = [](bool v) { return std::string(v ? "ON" : "OFF"); };
+  tags[0] = text(Kind() == kIEKindExport ? export_ : import_);
+  if (Imports()) tags[2] = text(output_);
+  if (Exports()) tags[3] = text(export_);
+  if (Imports()) tags[4] = text(import_);
 }
 
 bool TNodRessIEDigital::StoreImportBool(bool value, uint16_t number) {
@@ -395,8 +445,11 @@ void TNodRessIEAnalog_::Cycle() {
   if (Imports()) StoreDouble(kIEAnaPropOutput, import_, output_);
 }
 
-std::string TNodRessIEAnalog_::ValueText() {
-  return FloatToTextTrimDot(Kind() == kIEKindExport ? export_ : import_);
+void TNodRessIEAnalog_::StatusValueText(TCaretArgs& tags) {
+  tags[0] = FloatToTextTrimDot(Kind() == kIEKindExport ? export_ : import_);
+  if (Imports()) tags[2] = FloatToTextTrimDot(output_);
+  if (Exports()) tags[3] = FloatToTextTrimDot(export_);
+  if (Imports()) tags[4] = FloatToTextTrimDot(import_);
 }
 
 bool TNodRessIEAnalog_::StoreImportReal(double value, uint16_t number) {
@@ -525,7 +578,12 @@ void TNodRessIEString::Cycle() {
   SetWitnessInput(!(Kind() == kIEKindExport ? export_ : import_).empty());
 }
 
-std::string TNodRessIEString::ValueText() { return Kind() == kIEKindExport ? export_ : import_; }
+void TNodRessIEString::StatusValueText(TCaretArgs& tags) {
+  tags[0] = Kind() == kIEKindExport ? export_ : import_;
+  if (Imports()) tags[2] = output_;
+  if (Exports()) tags[3] = export_;
+  if (Imports()) tags[4] = import_;
+}
 
 bool TNodRessIEString::StoreImportText(std::string_view text, uint16_t number) {
   if (!ImportDone(number)) return false;

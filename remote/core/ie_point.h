@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/lib/text_ops.h"
 #include "resources/ress_base.h"
 #include "tree/core/prop_table.h"
 
@@ -42,6 +43,7 @@ class TNodPropIOInString;
 enum : int32_t {
   kIEPropKind = 35,
   kIEPropAddress = 39,
+  kIEPropHyperStatus = 40,
   kIEPropInLink = 43,
   kIEAnaPropUnit = 46,
   kIEDigPropExport = 48,
@@ -64,6 +66,9 @@ enum : uint8_t {
   kIEPointKeep = 1u << 5,       // never deleted as an invalid point
 };
 
+// The resource page's "Status Format" section (installers).
+inline constexpr int32_t kIESecStatusFormat = 41;
+
 // 1..60000, then 1 again.
 uint16_t IENextNumber(uint16_t number);
 
@@ -80,8 +85,28 @@ class TNodRessImportExport_ : public TNodRess {
   void SetSynchro(bool flag) override;
   void Cycle() override;
   void RunStateChanged() override;
-  // The status section ends with the address's own rows.
+  // The status section ends with the address's own rows; installers get
+  // the "Status Format" section (the template and its tags).
+  void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+
+  // ---- Status text -------------------------------------------------------
+  // The value text is the point's status template (HyperStatus, property
+  // 40, "^1" on creation) with its tags "^1".."^9" filled by the class's
+  // StatusValueText: ^1 the summary value, ^2 the automatic/manual value,
+  // ^3 the output, ^4 the export and ^5 the import value; classes may add
+  // their own. An empty template reads "^5 ^7".
+  std::string ValueText() override;
+  std::string ExpandStatus();
+  const std::string& HyperStatus() const { return hyper_status_; }
+  using TNodRess::StatusValueText;
+  // Fills the tags; none here.
+  virtual void StatusValueText(TCaretArgs& tags) { (void)tags; }
+  // The "Available Tags" rows of the Status Format section.
+  virtual void SetStatusTags(TRessPage& page);
+  // The value last imported and the value to export, as text; empty here.
+  virtual std::string ImportValueText() { return {}; }
+  virtual std::string ExportValueText() { return {}; }
 
   // ---- Class operations --------------------------------------------------
 
@@ -162,6 +187,8 @@ class TNodRessImportExport_ : public TNodRess {
   int32_t export_errors_ = 0;
   bool import_error_ = false;
   bool export_error_ = false;
+  // A tree saved before the template existed reads as created.
+  std::string hyper_status_ = "^1";
   TNodRessIESite* site_ = nullptr;
   TNodPropIEAddress* address_ = nullptr;
 
@@ -182,7 +209,10 @@ class TNodRessIEDigital : public TNodRessImportExport_ {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
-  std::string ValueText() override;
+  // ^1 the summary (the export value of an export-only point, else the
+  // import), ^3 output, ^4 export, ^5 import.
+  using TNodRessImportExport_::StatusValueText;
+  void StatusValueText(TCaretArgs& tags) override;
   void ApplyKind() override;
   // The import/export sprite: the point's input, export, import and
   // output values, the one shown chosen on the sprite.
@@ -228,7 +258,10 @@ class TNodRessIEAnalog_ : public TNodRessImportExport_ {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
-  std::string ValueText() override;
+  // ^1 the summary (the export value of an export-only point, else the
+  // import), ^3 output, ^4 export, ^5 import.
+  using TNodRessImportExport_::StatusValueText;
+  void StatusValueText(TCaretArgs& tags) override;
   void ApplyKind() override;
   // The import/export sprite: the point's input, export, import and
   // output values, the one shown chosen on the sprite.
@@ -306,7 +339,10 @@ class TNodRessIEString : public TNodRessImportExport_ {
   void Changed(TNod* node) override;
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
-  std::string ValueText() override;
+  // ^1 the summary (the export value of an export-only point, else the
+  // import), ^3 output, ^4 export, ^5 import.
+  using TNodRessImportExport_::StatusValueText;
+  void StatusValueText(TCaretArgs& tags) override;
   void ApplyKind() override;
   // The import/export sprite: the point's input, export, import and
   // output values, the one shown chosen on the sprite.

@@ -26,6 +26,15 @@ inline constexpr uint32_t kTextIEUnit = 12262;          // "Unit"
 inline constexpr uint32_t kTextIEImport = 3751;         // "Import"
 inline constexpr uint32_t kTextIESiteLabel = 16161;     // "Site"
 inline constexpr uint32_t kTextIEAddress = 355001;      // "Address"
+// The status template of a point and its tags.
+inline constexpr uint32_t kTextIEHyperStatus = 218000;       // "HyperStatus"
+inline constexpr uint32_t kTextIEStatusHyperText = 218064;   // "Status HyperText"
+inline constexpr uint32_t kTextIESummaryValue = 218128;      // "Summary value"
+inline constexpr uint32_t kTextIEValueOutput = 218192;       // "Value of the variable Output"
+inline constexpr uint32_t kTextIEValueExport = 218256;       // "Value of the variable Export"
+inline constexpr uint32_t kTextIEValueImport = 218320;       // "Value of the variable Import"
+inline constexpr uint32_t kTextIEStatusFormat = 259793;      // "Status Format"
+inline constexpr uint32_t kTextIEAvailableTags = 259857;     // "Available Tags"
 inline constexpr uint32_t kTextIEExport = 355065;       // "Export"
 inline constexpr uint32_t kTextIEDateExchange = 355129;
 inline constexpr uint32_t kTextIECountExchange = 355193;

@@ -1,7 +1,7 @@
 // A Modbus site's pages in a real browser: an installer adds an address
 // range with the site's title-bar button, sets its kind and count on its
 // parameters tab, and its memory map then lists the points with their
-// addresses. Started by browser_station_runner with a Modbus site "MB"
+// addresses; a word of 16 bits shows its status template with its tags. Started by browser_station_runner with a Modbus site "MB"
 // (class 616).
 "use strict";
 
@@ -50,6 +50,29 @@ const tests = [
     for (const a of ["0100H", "0102H", "0104H"]) assert(text.includes(a), `address ${a}: ${text}`);
     assert(!text.includes("0106H"), "three points only");
     await shot(p, "modbus_range_memory.png");
+  }],
+
+  ["a word's status template fills its tags in the memory map", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.range}-13`);
+    await p.locator('select[name$=".Kind"]').selectOption("8");  // words of 16 bits
+    const count = p.locator('input[name$=".Count"]');
+    await Promise.all([p.waitForNavigation(), count.press("Enter")]);
+    await p.goto(`${s.range}/WORD000-41`);
+    const tmpl = p.locator('input[name$=".HyperStatus"]');
+    assertEqual(await tmpl.count(), 1, "the template's input");
+    assertEqual(await tmpl.inputValue(), "^1", "the template on creation");
+    const tags = (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+    for (const t of ["Valeur de synthèse", "Valeur de la variable Export", "Valeur de la variable Import"]) {
+      assert(tags.includes(t), `the tag ${t}: ${tags}`);
+    }
+    await tmpl.fill("E=^4 I=^5");
+    await Promise.all([p.waitForNavigation(), tmpl.press("Enter")]);
+    await shot(p, "modbus_word_status_format.png");
+    await p.goto(`${s.range}-38`);
+    const text = (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+    assert(text.includes("E=00000000.00000000 I=00000000.00000000"), `the word's status: ${text}`);
+    await shot(p, "modbus_word_memory.png");
   }],
 ];
 

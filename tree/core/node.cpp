@@ -250,6 +250,7 @@ void TNod::LinkAsLastChild(TNod* parent) {
   }
   parent->last_child_ = this;
   ++parent->child_epoch_;
+  ++root_->structure_changes_;
 }
 
 void TNod::UnlinkFromParent() {
@@ -259,12 +260,14 @@ void TNod::UnlinkFromParent() {
   parent->first_child_ = static_cast<TNod*>(Unlink(parent->first_child_));
   if (parent->last_child_ == this) parent->last_child_ = prev;
   ++parent->child_epoch_;
+  ++root_->structure_changes_;
 }
 
 void TNod::SetChildHead(TObjQueue* head) {
   first_child_ = static_cast<TNod*>(head);
   last_child_ = first_child_ != nullptr ? static_cast<TNod*>(first_child_->Last()) : nullptr;
   ++child_epoch_;
+  ++root_->structure_changes_;
 }
 
 void TNod::NameChanged() {

@@ -125,6 +125,9 @@ class TNodRoot : public TNodFolder {
   // ---- Counts and ids ----------------------------------------------------
 
   uint32_t LiveNodes() const { return live_nodes_; }
+  // Counts every creation, removal and move of a node (among its siblings
+  // or to another parent): a cache of what a subtree holds is current
+  // while the count has not moved.
   uint32_t StructureChanges() const { return structure_changes_; }
   int32_t NextNodId() const { return next_id_; }
   void SetNextNodId(int32_t id) { next_id_ = id; }

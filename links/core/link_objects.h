@@ -249,6 +249,10 @@ class TNetSocket : public TObjTele {
   TNetSocket* NextSocket() const { return static_cast<TNetSocket*>(Next()); }
 
   void Close(TComResult reason) override;
+  // True while the session holds received bytes it has not worked through
+  // yet, or an answer it has not handed to its channel: a channel whose
+  // peer has ended its side waits for it before ending.
+  virtual bool WorkPending() const { return false; }
 
   // Tells the connection node (when it is a TNodConnexion) of an event.
   void NotifyConnexion(int kind);
@@ -403,6 +407,9 @@ class TCv : public TObjTele {
   TMessagerie* FirstInstance() const { return first_instance_; }
   TCv* NextCv() const { return static_cast<TCv*>(Next()); }
   int32_t InstanceCount() const;
+  // Whether any session of the channel's instances still has work pending
+  // (TNetSocket::WorkPending).
+  bool SessionsPending() const;
   const std::vector<TCv*>& Agents() const { return agents_; }
   bool IsAgent() const { return parent_ != nullptr; }
   uint8_t KindFlags = 0;

@@ -7,7 +7,8 @@
 // Ending. A channel closed while output still waits keeps its socket until
 // the output has gone into the socket, then closes it (the socket sends its
 // FIN after the last byte). When the peer ends its side (CLOSE_WAIT) the
-// channel lets its protocol instance tick once more and send, and closes
+// channel goes on ticking its protocol instance until every session has
+// worked through what it received (TNetSocket::WorkPending), and closes
 // once its output has gone.
 #pragma once
 

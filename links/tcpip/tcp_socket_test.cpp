@@ -215,6 +215,36 @@ TEST_F(TcpStackTest, PeerFinLeavesTheStationSendingUntilItCloses) {
   EXPECT_TRUE(server.Saw(kSockClosed));
 }
 
+TEST_F(TcpStackTest, ALongAnswerClosedAfterThePeersEndGoesOutWholeBeforeTheFin) {
+  TTCPSocket* s = Accept();
+  TTCPSegment request = FromPeer(s, 1001);
+  request.FIN = 1;
+  Inject(request, "GET\r\n");
+  ASSERT_EQ(s->State, kTcpCloseWait);
+  // More than three segments' worth: the rest waits for acknowledgements
+  // that arrive while the socket is in LAST_ACK.
+  std::string answer;
+  for (int i = 0; answer.size() < 7000; ++i) answer += "line " + std::to_string(i) + "\r\n";
+  s->TxBuffer()->AppendStr(answer);
+  s->Close();
+  ASSERT_EQ(s->State, kTcpLastAck);
+  std::string data;
+  bool fin = false;
+  for (int i = 0; i < 50 && !fin && !server.Saw(kSockClosed); ++i) {
+    Pass();
+    for (const TTCPSegment& seg : Sent(&data)) {
+      fin = fin || seg.FIN;
+      TTCPSegment ack = FromPeer(s, 1007);
+      ack.Ack = seg.Seq + seg.DataLength + (seg.FIN ? 1 : 0);
+      Inject(ack);
+      if (server.Saw(kSockClosed)) break;
+    }
+  }
+  EXPECT_EQ(data, answer);
+  EXPECT_TRUE(fin);
+  EXPECT_TRUE(server.Saw(kSockClosed));
+}
+
 TEST_F(TcpStackTest, SegmentsOutOfOrderAreAcknowledgedNotTaken) {
   TTCPSocket* s = Accept();
   Sent();

@@ -175,6 +175,22 @@ TEST_F(TunSystemTest, TcpClientsAreServedThroughTheTerminalDriver) {
   EXPECT_EQ(again.Output(), "AGAIN\r\n");
 }
 
+TEST_F(TunSystemTest, LongInputComesBackWholeThroughTheTerminalDriver) {
+  TerminalServer(2325);
+  Pass();
+  // About 100 KB: far more than the socket's buffers and the terminal's
+  // 255 bytes a tick, with the peer's end arriving long before the answer
+  // has gone back.
+  TPipedCommand nc(
+      "for i in $(seq 1 3500); do printf 'line %05d of the transfer\\r\\n' $i; done | "
+      "nc -N -w 30 10.9.0.2 2325 | md5sum");
+  TPipedCommand want(
+      "for i in $(seq 1 3500); do printf 'LINE %05d OF THE TRANSFER\\r\\n' $i; done | md5sum");
+  ASSERT_TRUE(RunUntil([&] { return nc.Done(); }, 120000));
+  ASSERT_TRUE(WaitFor(want));
+  EXPECT_EQ(nc.Output(), want.Output());
+}
+
 TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
   TUpperTcp owner;
   TTCPIPSocket* socket = nullptr;

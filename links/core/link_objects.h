@@ -220,7 +220,8 @@ class TMessagerieClassOf final : public TMessagerieClass {
 struct TSocketEventRecord {
   TComResult ResultCode = kComOk;  // kComOk while open, the close reason afterwards
   uint8_t ProtocolNumber = 0;
-  std::string Text;  // the terminal's text (255 characters)
+  std::string Text;  // the terminal's text (255 characters); the DNS name
+  uint32_t Address = 0;  // the DNS session's answer
   bool Raw = false;  // the handler works on the two buffers directly
   TBuffer* Received = nullptr;
   TBuffer* Transmit = nullptr;

@@ -74,6 +74,10 @@ class TNodNetIPVumo : public TNodNetIP {
   TCv* CreateCv(const TCnxRequest& record) override;
   // The stack's statistics line.
   std::string StatusText() override;
+  // Modem networks (dial-up links) answer true; the name cache asks their
+  // name server last and only while their dial is enabled.
+  virtual bool IsModemNetwork() const { return false; }
+  virtual bool DialEnabled() const { return true; }
 
  protected:
   TNodNetIPVumo() = default;

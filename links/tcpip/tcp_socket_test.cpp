@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/clock.h"
 #include "links/core/links_test_support.h"
 #include "links/tcpip/cv_tcp_vumo.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
@@ -337,3 +339,16 @@ TEST_F(TcpStackTest, RoutingPortsAndRefusals) {
 }
 
 }  // namespace
+
+TEST_F(TcpStackTest, ANameWithoutNameServerFailsAndWaits) {
+  stack->SetDnsServer(1, 0);
+  stack->SetDnsServer(2, 0);
+  uint32_t address = 0;
+  EXPECT_FALSE(stack->Names().Resolve("nowhere.test", address, UptimeSecs()));
+  for (int i = 0; i < 25; ++i) Pass();
+  const TNameEntry& e = stack->Names().Entries[size_t(stack->Names().Find("nowhere.test"))];
+  EXPECT_FALSE(e.Pending());
+  EXPECT_EQ(e.Result, ComCode(kComErrorMedia));
+  EXPECT_GE(e.Expiry, UptimeSecs() + 59);
+  EXPECT_EQ(stack->DnsConnexion(), nullptr);
+}

@@ -9,6 +9,8 @@
 // test; the stack stays on the test's main thread; every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "kernel/lib/clock.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/console_drivers.h"
 #include "links/core/links_test_support.h"
@@ -209,6 +212,67 @@ TEST_F(TunSystemTest, ManySegmentsComeBackWhole) {
   EXPECT_EQ(nc.Output(), want.Output());
   EXPECT_TRUE(owner.closed);
   socket->SetOwner(nullptr);
+}
+
+// dnsmasq on the kernel's side of the TUN link answers for two names; the
+// name cache asks it through a DNS connection node of the own stack.
+class DnsServerOnTheLink {
+ public:
+  DnsServerOnTheLink() {
+    pid_file_ = "/tmp/tcpip-dnsmasq-" + std::to_string(getpid()) + ".pid";
+    const std::string command =
+        "dnsmasq -C /dev/null --no-resolv --no-hosts --bind-interfaces "
+        "--listen-address=10.9.0.1 --port=53 --address=/station.test/10.1.2.3 "
+        "--address=/missing.test/ --pid-file=" + pid_file_ + " 2>&1";
+    started_ = std::system(command.c_str()) == 0;
+  }
+  ~DnsServerOnTheLink() {
+    FILE* f = std::fopen(pid_file_.c_str(), "r");
+    if (f == nullptr) return;
+    int pid = 0;
+    if (std::fscanf(f, "%d", &pid) == 1 && pid > 0) kill(pid, SIGTERM);
+    std::fclose(f);
+    std::remove(pid_file_.c_str());
+  }
+  bool Started() const { return started_; }
+
+ private:
+  std::string pid_file_;
+  bool started_ = false;
+};
+
+TEST_F(TunSystemTest, NamesAreResolvedThroughADnsConnection) {
+  if (std::system("command -v dnsmasq >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dnsmasq";
+  DnsServerOnTheLink server;
+  ASSERT_TRUE(server.Started());
+  stack->SetDnsServer(1, 0x0A090001);
+  stack->SetDnsServer(2, 0);
+  auto* dns = static_cast<TNodConnexionTCP*>(
+      net->AddChild(TNodConnexionTCP::StaticClass(), "Dns", true));
+  dns->Setup(false, 2, ":", net->FullPath(), "", kProtocolDNS, kCnxModeCustomer);
+  dns->SetDestPort(53);
+  dns->SetBoolean(true);
+  Pass();
+  TNameCache& names = stack->Names();
+  uint32_t address = 0;
+  EXPECT_FALSE(names.Resolve("station.test", address, UptimeSecs()));
+  EXPECT_FALSE(names.Resolve("missing.test", address, UptimeSecs()));
+  const auto settled = [&](const char* name) {
+    const int i = names.Find(name);
+    return i >= 0 && !names.Entries[size_t(i)].Pending();
+  };
+  ASSERT_TRUE(RunUntil([&] { return settled("station.test") && settled("missing.test"); }));
+  const TNameEntry& known = names.Entries[size_t(names.Find("station.test"))];
+  EXPECT_EQ(known.Result, 0);
+  EXPECT_EQ(known.Address, 0x0A010203u);
+  EXPECT_TRUE(names.Resolve("STATION.test", address, UptimeSecs()));
+  EXPECT_EQ(address, 0x0A010203u);
+  const TNameEntry& unknown = names.Entries[size_t(names.Find("missing.test"))];
+  EXPECT_EQ(unknown.Result, ComCode(kComNo));
+  EXPECT_EQ(unknown.Address, 0u);
+  // The connection is handed back after each lookup.
+  ASSERT_TRUE(RunUntil([&] { return stack->DnsConnexion() == nullptr; }));
+  EXPECT_TRUE(dns->Handler().IsNil());
 }
 
 TEST_F(TunSystemTest, ClosedPortAnswersWithAReset) {

@@ -30,6 +30,9 @@
 #include "tests/system/station/piped_command.h"
 #include "tests/system/tcpip/tun_link.h"
 #include "tree/core/class_registry.h"
+#include "web/server/http_driver.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
 
 namespace tcpip_test {
 namespace {
@@ -273,6 +276,53 @@ TEST_F(TunSystemTest, NamesAreResolvedThroughADnsConnection) {
   // The connection is handed back after each lookup.
   ASSERT_TRUE(RunUntil([&] { return stack->DnsConnexion() == nullptr; }));
   EXPECT_TRUE(dns->Handler().IsNil());
+}
+
+// A station page of known content, some segments long.
+class TPlainPage : public TNodFolder {
+  BRIXY_NOD_CLASS(TPlainPage)
+
+ public:
+  void HtmlPage(THTMLBuffer& page) override {
+    page.BeginRaw();
+    page.WriteMarkup(Body());
+    page.EndRaw();
+  }
+  static std::string Body() {
+    std::string body;
+    for (int i = 0; body.size() < 20000; ++i) body += "row " + std::to_string(i) + "\n";
+    return body;
+  }
+
+ protected:
+  TPlainPage() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TPlainPage, TNodFolder)
+
+TEST_F(TunSystemTest, CurlFetchesAStationPage) {
+  if (std::system("command -v curl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no curl";
+  RegisterHttpDriver();
+  auto* page = static_cast<TPlainPage*>(root->AddChild(TPlainPage::StaticClass(), "Plain", true));
+  page->SetViewLevel(0);
+  auto* http = static_cast<TNodConnexionTCP*>(
+      net->AddChild(TNodConnexionTCP::StaticClass(), "Web", true));
+  http->Setup(true, 2, ":", net->FullPath(), "", kProtocolHTTP, kCnxModeMultiServer);
+  http->SetHotePort(8080);
+  http->SetBoolean(true);
+  Pass();
+  // HTTP/1.1 with keep-alive, then HTTP/1.0 (the client ends its side
+  // after the request).
+  for (const char* version : {"--http1.1", "--http1.0"}) {
+    TPipedCommand curl(std::string("curl -s -m 30 ") + version +
+                       " http://10.9.0.2:8080/Plain-0 | md5sum");
+    TPipedCommand want("printf '%s' '" + TPlainPage::Body() + "' | md5sum");
+    ASSERT_TRUE(WaitFor(curl));
+    ASSERT_TRUE(WaitFor(want));
+    EXPECT_EQ(curl.Output(), want.Output()) << version;
+  }
+  http->SetBoolean(false);
+  Pass();
+  UnregisterProtocolClass(kProtocolHTTP);
 }
 
 TEST_F(TunSystemTest, ClosedPortAnswersWithAReset) {

@@ -352,3 +352,29 @@ TEST_F(TcpStackTest, ANameWithoutNameServerFailsAndWaits) {
   EXPECT_GE(e.Expiry, UptimeSecs() + 59);
   EXPECT_EQ(stack->DnsConnexion(), nullptr);
 }
+
+TEST_F(TcpStackTest, ReassembliesHeldAtOnceAreBounded) {
+  int lost = 0;
+  stack->SetEventHook(
+      [](void* data, const TIPHeader*, int event) {
+        if (event == kIpEventFragmentLost) ++*static_cast<int*>(data);
+      },
+      &lost);
+  // First pieces of 40 datagrams that never complete.
+  for (uint16_t ident = 1; ident <= 40; ++ident) {
+    TIPHeader h;
+    h.Kind = kIpKindUdp;
+    h.Source = kPeer;
+    h.Dest = kStation;
+    h.Ident = ident;
+    h.TimeToLive = 30;
+    h.MF = 1;
+    h.TotalLength = 20 + 800;
+    std::vector<uint8_t> d(20 + 800, 0);
+    WriteIpHeader(h, d.data());
+    stack->ReceiveDatagram(d, net->InterfaceNumber());
+  }
+  EXPECT_EQ(stack->ReassemblyCount(), kMaxReassemblies);
+  EXPECT_EQ(lost, int(40 - kMaxReassemblies));
+  stack->SetEventHook(nullptr, nullptr);
+}

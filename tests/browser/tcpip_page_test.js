@@ -9,13 +9,18 @@ const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: sh
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 
+// The page writes blanks as no-break spaces.
+async function bodyText(p) {
+  return (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+}
+
 const tests = [
   ["the settings tab with the provider's rows", async (s) => {
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
-    s.stack = `${BASE}${s.prefix}/brix/Net/TCPIP`;
+    s.stack = `${BASE}${s.prefix}/Net/TCPIP`;
     await p.goto(s.stack);
-    const text = await p.locator("body").innerText();
+    const text = await bodyText(p);
     for (const t of ["Param\u00e8tres", "R\u00e9seaux IP", "DNS", "Internet"]) {
       assert(text.includes(t), `"${t}" on the page: ${text}`);
     }
@@ -27,14 +32,14 @@ const tests = [
 
   ["NAT switched on shows its two tabs", async (s) => {
     const p = s.page;
-    const nat = p.locator('input[type="checkbox"][name$=".NATEnabled"]');
+    const nat = p.locator('input[type="checkbox"][name$=".NATEnabled"]:visible');
     assertEqual(await nat.count(), 1, "the NAT box");
     await nat.check();
     const phone = p.locator('input[name$=".ISPPhone"]');
     await phone.fill("0102030405");
     await Promise.all([p.waitForNavigation(), phone.press("Enter")]);
     await p.goto(s.stack);
-    const text = await p.locator("body").innerText();
+    const text = await bodyText(p);
     assert(text.includes("NAT en cours"), `the NAT tabs: ${text}`);
     assertEqual(await p.locator('input[name$=".ISPPhone"]').inputValue(), "0102030405", "kept");
   }],
@@ -59,10 +64,10 @@ const tests = [
   ["the networks and the name servers' tabs", async (s) => {
     const p = s.page;
     await p.goto(`${s.stack}-1`);
-    assert((await p.locator("body").innerText()).includes("Liste des r\u00e9seaux"), "network list");
+    assert((await bodyText(p)).includes("Liste des r\u00e9seaux"), "network list");
     await shot(p, "tcpip_networks.png");
     await p.goto(`${s.stack}-4`);
-    const text = await p.locator("body").innerText();
+    const text = await bodyText(p);
     for (const t of ["Serveur DNS", "Adresse DNS primaire", "Nombre de r\u00e9solutions DNS"]) {
       assert(text.includes(t), `"${t}" on the DNS tab: ${text}`);
     }

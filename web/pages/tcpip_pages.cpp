@@ -44,7 +44,7 @@ constexpr std::string_view kPasswordKey = "TcpipIspPsw";
 constexpr uint32_t kPicRuleValid = 21434;
 constexpr uint32_t kPicNameError = 22197;
 constexpr uint32_t kPicDefaults = 15990;
-constexpr uint32_t kPicEmpty = 21450;
+constexpr uint32_t kPicEmpty = 13896;
 constexpr int32_t kLabelWidth = 220;
 constexpr int32_t kNatRunRefreshSecs = 10;
 

@@ -2,7 +2,9 @@
 // the peer: the stack runs on a TUN device (station 10.9.0.2, kernel
 // 10.9.0.1) inside a network namespace of the test process, and real
 // programs talk to it: ping (ICMP echo, also fragmented), nc -u (UDP),
-// nc (TCP through an own-stack channel and the terminal driver).
+// nc (TCP through an own-stack channel and the terminal driver), curl (a
+// station page), dnsmasq (the name cache) and port forwarding to a server
+// behind a second TUN link.
 //
 // Without root, network namespaces or /dev/net/tun the tests are skipped
 // and say why. Each peer runs as a child process read by a thread of the
@@ -323,6 +325,49 @@ TEST_F(TunSystemTest, CurlFetchesAStationPage) {
   http->SetBoolean(false);
   Pass();
   UnregisterProtocolClass(kProtocolHTTP);
+}
+
+// Port forwarding between two TUN links: the kernel connects to the
+// station's 10.9.0.2:8080 and reaches its own listener on 10.9.1.1:7000
+// behind the station's second interface (10.9.1.2), and back.
+TEST_F(TunSystemTest, PortForwardingPassesAConnectionToTheServerBehind) {
+  RegisterNodClass(TNodNetTun::StaticClass());
+  auto* second = static_cast<TNodNetTun*>(root->AddChild(TNodNetTun::StaticClass(), "Tun2", true));
+  ASSERT_NE(second, nullptr);
+  const int fd = OpenTun("tunst1");
+  if (fd < 0) GTEST_SKIP() << "the second TUN device could not be made";
+  ASSERT_EQ(std::system("ip addr add 10.9.1.1/24 dev tunst1 && ip link set tunst1 up"), 0);
+  second->SetBoolean(true);
+  Pass();
+  second->Bind(fd, 0x0A090102, kMask);
+  Pass();
+  loop->SetTickHandler([this, second] {
+    clock.Advance(10);
+    ClockTick();
+    root->RunTasks();
+    net->Pump();
+    second->Pump();
+  });
+  stack->SetNatEnabled(true);
+  stack->Nat().ReadRulesText("8080|10.9.1.1|7000|True|1|\r");
+  ASSERT_EQ(stack->Nat().UsedRules(), 1u);
+
+  TPipedCommand server("printf 'from the server\\n' | nc -l -N -w 20 10.9.1.1 7000");
+  // The listener is up once ss shows it.
+  ASSERT_TRUE(RunUntil([] {
+    return std::system("ss -ltn | grep -q '10.9.1.1:7000'") == 0;
+  }));
+  TPipedCommand client("printf 'from the client\\n' | nc -N -w 20 10.9.0.2 8080");
+  ASSERT_TRUE(WaitFor(client));
+  ASSERT_TRUE(WaitFor(server));
+  EXPECT_EQ(client.Output(), "from the server\n");
+  EXPECT_EQ(server.Output(), "from the client\n");
+  // The translation is shown as in use.
+  const int32_t now = UptimeSecs();
+  const auto live = std::count_if(stack->Nat().Entries.begin(), stack->Nat().Entries.end(),
+                                  [now](const TNatEntry& e) { return e.Expiry >= now; });
+  EXPECT_EQ(live, 1);
+  loop->SetTickHandler(nullptr);
 }
 
 TEST_F(TunSystemTest, ClosedPortAnswersWithAReset) {

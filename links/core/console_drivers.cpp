@@ -181,6 +181,10 @@ void TSocketTerminal::Event(TTeleEvent kind) {
   }
 }
 
+bool TSocketTerminal::WorkPending() const {
+  return (rx_ && rx_->Count() != 0) || (tx_ && tx_->Count() != 0);
+}
+
 void TSocketTerminal::CommonStep(int kind) {
   TSocketEventRecord& record = EventRecord();
   if (!record.Raw) {

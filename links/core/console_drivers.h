@@ -108,6 +108,9 @@ class TSocketTerminal : public TSocketMono {
   TComResult Receive(TBuffer& buffer) override;
   TBuffer* Received() const { return rx_.get(); }
   TBuffer* Transmit() const { return tx_.get(); }
+  // Received bytes are handed to the handler 255 at a time, one step a
+  // tick: the rest waits here.
+  bool WorkPending() const override;
 
  protected:
   TSocketTerminal() = default;

@@ -515,6 +515,15 @@ int32_t TCv::InstanceCount() const {
   return n;
 }
 
+bool TCv::SessionsPending() const {
+  for (TMessagerie* m = first_instance_; m != nullptr; m = m->NextInstance()) {
+    for (TNetSocket* s = m->FirstSocket(); s != nullptr; s = s->NextSocket()) {
+      if (!s->Closed() && s->WorkPending()) return true;
+    }
+  }
+  return false;
+}
+
 void TCv::StampSend() { last_send_ = UptimeSecs(); }
 
 void TCv::StampReceive() { last_receive_ = UptimeSecs(); }

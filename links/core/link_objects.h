@@ -220,7 +220,8 @@ class TMessagerieClassOf final : public TMessagerieClass {
 struct TSocketEventRecord {
   TComResult ResultCode = kComOk;  // kComOk while open, the close reason afterwards
   uint8_t ProtocolNumber = 0;
-  std::string Text;  // the terminal's text (255 characters)
+  std::string Text;  // the terminal's text (255 characters); the DNS name
+  uint32_t Address = 0;  // the DNS session's answer
   bool Raw = false;  // the handler works on the two buffers directly
   TBuffer* Received = nullptr;
   TBuffer* Transmit = nullptr;
@@ -249,6 +250,10 @@ class TNetSocket : public TObjTele {
   TNetSocket* NextSocket() const { return static_cast<TNetSocket*>(Next()); }
 
   void Close(TComResult reason) override;
+  // True while the session holds received bytes it has not worked through
+  // yet, or an answer it has not handed to its channel: a channel whose
+  // peer has ended its side waits for it before ending.
+  virtual bool WorkPending() const { return false; }
 
   // Tells the connection node (when it is a TNodConnexion) of an event.
   void NotifyConnexion(int kind);
@@ -403,6 +408,9 @@ class TCv : public TObjTele {
   TMessagerie* FirstInstance() const { return first_instance_; }
   TCv* NextCv() const { return static_cast<TCv*>(Next()); }
   int32_t InstanceCount() const;
+  // Whether any session of the channel's instances still has work pending
+  // (TNetSocket::WorkPending).
+  bool SessionsPending() const;
   const std::vector<TCv*>& Agents() const { return agents_; }
   bool IsAgent() const { return parent_ != nullptr; }
   uint8_t KindFlags = 0;

@@ -208,9 +208,11 @@ void TCvTCPWin::Event(TTeleEvent kind) {
         ResumeAccept();
       }
       Flush();
-      // The peer has ended its side: this channel ends once its last bytes
-      // went out (or stalled for 60 s, see IsIdle).
-      if (peer_closed_ && OutputDrained() && !Closed()) Abort(kComEnd);
+      // The peer has ended its side: this channel ends once its sessions
+      // have worked through what it sent (a terminal session takes a slice
+      // a tick) and the last bytes went out (or stalled for 60 s, see
+      // IsIdle).
+      if (peer_closed_ && OutputDrained() && !SessionsPending() && !Closed()) Abort(kComEnd);
       return;
     default:
       return;

@@ -111,6 +111,27 @@ TEST_F(LanTest, PeerHalfCloseIsAnsweredBeforeTheSessionEnds) {
   server->SetBoolean(false);
 }
 
+TEST_F(LanTest, PeerHalfCloseAfterMoreThanOneTerminalSliceIsAnsweredWhole) {
+  TNodConnexionTCP* server = AddTcp("Term", kProtocolTerminal, kCnxModeMultiServer);
+  server->SetHandler({&UpperEcho, nullptr});
+  server->SetBoolean(true);
+  ASSERT_TRUE(RunUntil([&] { return ListenPort(server) != 0; }));
+  TPeer peer;
+  ASSERT_TRUE(peer.Connect(ListenPort(server)));
+  // The terminal hands its handler 255 bytes a tick: this takes many.
+  std::string text;
+  for (int i = 0; text.size() < 6000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(peer.Send(text));
+  ASSERT_TRUE(HostSocketShutdownWrite(peer.fd));
+  ASSERT_TRUE(RunUntil([&] {
+    peer.Pump();
+    return peer.eof;
+  }));
+  EXPECT_EQ(peer.got.size(), text.size());
+  EXPECT_TRUE(peer.got == StrUpper(text));
+  server->SetBoolean(false);
+}
+
 // A terminal handler in raw mode that queues a large block once.
 struct TBulk {
   std::string block;

@@ -85,10 +85,11 @@ void TCvTCPVumo::Event(TTeleEvent kind) {
       const uint32_t still = socket_ != nullptr && socket_->RxBuffer() != nullptr
                                  ? socket_->RxBuffer()->Count()
                                  : 0;
-      // After the peer's end: once all it sent was taken and the answer has
-      // gone into the socket (a socket left waiting ends itself after its
-      // CLOSE_WAIT time).
-      const bool input_done = still == 0;
+      // After the peer's end: once all it sent was taken and worked
+      // through by the sessions (a terminal session takes its input a
+      // slice a tick) and the answer has gone into the socket. A socket
+      // left waiting ends itself after its CLOSE_WAIT time.
+      const bool input_done = still == 0 && !SessionsPending();
       if ((close_when_drained_ || (peer_closed_ && input_done)) && OutputDrained()) {
         Close(kComEnd);
       }

@@ -7,7 +7,8 @@
 // Ending. A channel closed while output still waits keeps its socket until
 // the output has gone into the socket, then closes it (the socket sends its
 // FIN after the last byte). When the peer ends its side (CLOSE_WAIT) the
-// channel lets its protocol instance tick once more and send, and closes
+// channel goes on ticking its protocol instance until every session has
+// worked through what it received (TNetSocket::WorkPending), and closes
 // once its output has gone.
 #pragma once
 
@@ -73,6 +74,10 @@ class TNodNetIPVumo : public TNodNetIP {
   TCv* CreateCv(const TCnxRequest& record) override;
   // The stack's statistics line.
   std::string StatusText() override;
+  // Modem networks (dial-up links) answer true; the name cache asks their
+  // name server last and only while their dial is enabled.
+  virtual bool IsModemNetwork() const { return false; }
+  virtual bool DialEnabled() const { return true; }
 
  protected:
   TNodNetIPVumo() = default;

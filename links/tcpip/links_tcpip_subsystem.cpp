@@ -1,7 +1,9 @@
 #include "links/tcpip/links_tcpip_subsystem.h"
 
 #include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
 #include "links/tcpip/cv_tcp_vumo.h"
+#include "links/tcpip/dns_client.h"
 #include "links/tcpip/tcpip_node.h"
 #include "kernel/lib/clock.h"
 #include "tree/core/class_registry.h"
@@ -21,7 +23,7 @@ void Register() {
     return stack->Names().PeekResolve(name, address) && address != 0;
   });
   SetLinkNameLookupAbort([](std::string_view name) {
-    if (TNodTCPIP* stack = TNodTCPIP::Instance()) stack->Names().AbortResolve(name);
+    if (TNodTCPIP* stack = TNodTCPIP::Instance()) stack->AbortResolve(name);
   });
 }
 
@@ -30,6 +32,7 @@ void Register() {
 void RegisterLinksTcpipClasses() {
   RegisterNodClass(TNodTCPIP::StaticClass());
   RegisterNodClass(TNodNetIPVumo::StaticClass());
+  RegisterProtocolClass(TMessagerieDNS::StaticClass());
 }
 
 constinit const TSubsystem kLinksTcpipSubsystem{"links_tcpip", kNeeds, &Register};

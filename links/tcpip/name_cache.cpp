@@ -85,7 +85,9 @@ void TNameCache::LookupDone(size_t i, uint8_t result, uint32_t address, int32_t 
     e.Step = 0;
     e.Expiry = uptime + kUnknownSecs;
   } else {
-    if (e.Step < 3) ++e.Step;
+    // The next server on the next rounds; after the last one (the WAN
+    // server) the entry waits like one that found no server at all.
+    if (e.Step <= 3) ++e.Step;
     e.Expiry = uptime;
   }
 }

@@ -63,3 +63,24 @@ TEST(NameCache, WhichEntryANewNameTakes) {
 }
 
 }  // namespace
+
+TEST(NameCache, AFailureOnEachServerEndsTheLookup) {
+  TNameCache cache;
+  uint32_t address = 0;
+  cache.Resolve("h", address, 100);
+  const size_t i = size_t(cache.Find("h"));
+  // Primary, secondary and WAN server each answer with a failure: the entry
+  // no longer asks the last server again and again.
+  for (uint8_t step = 1; step <= 3; ++step) {
+    EXPECT_EQ(cache.Entries[i].Step, step);
+    cache.LookupDone(i, ComCode(kComTimeOut), 0, 100, 3600);
+  }
+  EXPECT_EQ(cache.Entries[i].Step, 4);
+  cache.LookupFailed(i, 100, 60);
+  EXPECT_FALSE(cache.Entries[i].Pending());
+  EXPECT_EQ(cache.Entries[i].Result, ComCode(kComTimeOut));
+  EXPECT_EQ(cache.Entries[i].Expiry, 160);
+  // Asked again once that time has passed.
+  EXPECT_FALSE(cache.Resolve("h", address, 161));
+  EXPECT_EQ(cache.Entries[i].Step, 1);
+}

@@ -511,6 +511,7 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
     case kTcpFinWait2:
     case kTcpCloseWait:
     case kTcpClosing:
+    case kTcpLastAck:
       if (SeqLess(s.Ack, snd_una_)) return;
       if (SeqLess(snd_nxt_, s.Ack)) {
         if (tx_ != nullptr && tx_->Count() == 0) QueueAck();
@@ -534,10 +535,14 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
         }
         return;
       }
+      // Closed after the peer's end: what was still to send goes first
+      // (its acknowledgements move the queue on), then the FIN, whose
+      // acknowledgement ends the connection.
+      if (State == kTcpLastAck) {
+        if (fin_sent_ && SeqLess(fin_seq_, s.Ack)) Finish();
+        return;
+      }
       break;
-    case kTcpLastAck:
-      if (fin_sent_ && SeqLess(fin_seq_, s.Ack)) Finish();
-      return;
     default:
       break;
   }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "kernel/host/result_codes.h"
+#include "kernel/lib/clock.h"
 #include "links/core/links_test_support.h"
 #include "links/tcpip/cv_tcp_vumo.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
@@ -215,6 +217,36 @@ TEST_F(TcpStackTest, PeerFinLeavesTheStationSendingUntilItCloses) {
   EXPECT_TRUE(server.Saw(kSockClosed));
 }
 
+TEST_F(TcpStackTest, ALongAnswerClosedAfterThePeersEndGoesOutWholeBeforeTheFin) {
+  TTCPSocket* s = Accept();
+  TTCPSegment request = FromPeer(s, 1001);
+  request.FIN = 1;
+  Inject(request, "GET\r\n");
+  ASSERT_EQ(s->State, kTcpCloseWait);
+  // More than three segments' worth: the rest waits for acknowledgements
+  // that arrive while the socket is in LAST_ACK.
+  std::string answer;
+  for (int i = 0; answer.size() < 7000; ++i) answer += "line " + std::to_string(i) + "\r\n";
+  s->TxBuffer()->AppendStr(answer);
+  s->Close();
+  ASSERT_EQ(s->State, kTcpLastAck);
+  std::string data;
+  bool fin = false;
+  for (int i = 0; i < 50 && !fin && !server.Saw(kSockClosed); ++i) {
+    Pass();
+    for (const TTCPSegment& seg : Sent(&data)) {
+      fin = fin || seg.FIN;
+      TTCPSegment ack = FromPeer(s, 1007);
+      ack.Ack = seg.Seq + seg.DataLength + (seg.FIN ? 1 : 0);
+      Inject(ack);
+      if (server.Saw(kSockClosed)) break;
+    }
+  }
+  EXPECT_EQ(data, answer);
+  EXPECT_TRUE(fin);
+  EXPECT_TRUE(server.Saw(kSockClosed));
+}
+
 TEST_F(TcpStackTest, SegmentsOutOfOrderAreAcknowledgedNotTaken) {
   TTCPSocket* s = Accept();
   Sent();
@@ -307,3 +339,42 @@ TEST_F(TcpStackTest, RoutingPortsAndRefusals) {
 }
 
 }  // namespace
+
+TEST_F(TcpStackTest, ANameWithoutNameServerFailsAndWaits) {
+  stack->SetDnsServer(1, 0);
+  stack->SetDnsServer(2, 0);
+  uint32_t address = 0;
+  EXPECT_FALSE(stack->Names().Resolve("nowhere.test", address, UptimeSecs()));
+  for (int i = 0; i < 25; ++i) Pass();
+  const TNameEntry& e = stack->Names().Entries[size_t(stack->Names().Find("nowhere.test"))];
+  EXPECT_FALSE(e.Pending());
+  EXPECT_EQ(e.Result, ComCode(kComErrorMedia));
+  EXPECT_GE(e.Expiry, UptimeSecs() + 59);
+  EXPECT_EQ(stack->DnsConnexion(), nullptr);
+}
+
+TEST_F(TcpStackTest, ReassembliesHeldAtOnceAreBounded) {
+  int lost = 0;
+  stack->SetEventHook(
+      [](void* data, const TIPHeader*, int event) {
+        if (event == kIpEventFragmentLost) ++*static_cast<int*>(data);
+      },
+      &lost);
+  // First pieces of 40 datagrams that never complete.
+  for (uint16_t ident = 1; ident <= 40; ++ident) {
+    TIPHeader h;
+    h.Kind = kIpKindUdp;
+    h.Source = kPeer;
+    h.Dest = kStation;
+    h.Ident = ident;
+    h.TimeToLive = 30;
+    h.MF = 1;
+    h.TotalLength = 20 + 800;
+    std::vector<uint8_t> d(20 + 800, 0);
+    WriteIpHeader(h, d.data());
+    stack->ReceiveDatagram(d, net->InterfaceNumber());
+  }
+  EXPECT_EQ(stack->ReassemblyCount(), kMaxReassemblies);
+  EXPECT_EQ(lost, int(40 - kMaxReassemblies));
+  stack->SetEventHook(nullptr, nullptr);
+}

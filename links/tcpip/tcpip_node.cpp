@@ -8,6 +8,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "links/core/connexion.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/vod_record.h"
@@ -136,6 +137,7 @@ void TNodTCPIP::Action(int action) {
       SetScheduled(true);
       return;
     case kActCycle:
+      LookupStep();
       if (flush_requested_) {
         Flush(flush_interface_, flush_with_sockets_);
         flush_requested_ = false;
@@ -143,6 +145,10 @@ void TNodTCPIP::Action(int action) {
       if (State() == kNodRunning) Sweep();
       return;
     case kActStop:
+      if (TNodConnexion* cnx = dns_cnx_) {
+        cnx->SetStatus(0);
+        ReleaseDns();
+      }
       Flush(kAllInterfaces, true);
       flush_requested_ = false;
       if (g_stack == this) {

@@ -32,6 +32,9 @@
 
 class TIPDatagramRx;
 class TIPDatagramTx;
+class TNodConnexion;
+class TNetSocket;
+struct TSocketEventRecord;
 
 // Property numbers of the stack node.
 enum : int32_t {
@@ -138,6 +141,11 @@ class TNodTCPIP : public TNodFolder, public TIPInterfaceTable {
   const std::string& IspPassword() const { return isp_password_; }
   void SetWanDnsServer(uint32_t address) { wan_dns_ = address; }
   void LoadHostDns();
+  // Abandons a pending lookup of the name and releases the name server
+  // connection.
+  void AbortResolve(std::string_view name);
+  // The DNS connection node bound for the current lookup (nil: none).
+  TNodConnexion* DnsConnexion() const { return dns_cnx_; }
   // Port forwarding of a datagram (NatTranslate): true when forwarding took
   // it; forward tells whether it goes on, with the record rewritten.
   bool NatTranslate(TNatRecord& record, bool& forward, uint8_t protocol);
@@ -163,6 +171,16 @@ class TNodTCPIP : public TNodFolder, public TIPInterfaceTable {
  private:
   static const TPropTable<TNodTCPIP>& Props();
   void DeliverWhole(const TIPHeader& header, std::span<const uint8_t> data);
+  // The name cache's lookups (name_lookup.cpp): one entry at a time through
+  // one DNS connection node (protocol 12) below a network of the stack's
+  // parent, the primary, secondary and WAN name servers in turn.
+  void LookupStep();
+  void DnsStep(size_t entry);
+  bool TryDnsConnection(TNod* net, uint32_t server);
+  void ReleaseDns();
+  void DnsConnectionEvent(TNod* node, int notice);
+  static void DnsResult(void* data, TNodConnexion* connection, TNetSocket* session,
+                        TSocketEventRecord& record, int kind);
   void Reassemble(const TIPHeader& header, std::span<const uint8_t> data);
 
   std::array<TNodNetIP*, kMaxInterfaces> interfaces_{};
@@ -197,4 +215,7 @@ class TNodTCPIP : public TNodFolder, public TIPInterfaceTable {
   uint32_t bytes_tx_ = 0;
   TNatTable nat_;
   TNameCache names_;
+  TNodConnexion* dns_cnx_ = nullptr;
+  bool dns_done_ = false;
+  size_t lookup_cursor_ = 0;
 };

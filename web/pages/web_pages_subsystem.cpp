@@ -8,6 +8,7 @@
 #include "web/pages/set_pages.h"
 #include "web/pages/small_screen_pages.h"
 #include "web/pages/system_pages.h"
+#include "web/pages/tcpip_pages.h"
 #include "web/pages/user_pages.h"
 #include "web/pages/value_pages.h"
 
@@ -27,6 +28,7 @@ void RegisterPages() {
   RegisterJournalPages();
   RegisterSetPages();
   RegisterSmallScreenPages();
+  RegisterTcpipPages();
 }
 
 }  // namespace

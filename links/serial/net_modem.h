@@ -171,6 +171,9 @@ class TNodNetU : public TNodNetIPVumo {
   TCom* Port() const { return port_.get(); }
   const TSerialSpec& Settings() const { return settings_; }
   bool EnabledDial() const { return enabled_dial_; }
+  // For the name cache: a dial-up link, asked last and only while it may dial.
+  bool IsModemNetwork() const override { return true; }
+  bool DialEnabled() const override { return enabled_dial_; }
   bool SMSTxEnabled() const { return sms_tx_enabled_; }
   uint32_t SMSTxCount() const { return static_cast<uint32_t>(sms_tx_count_); }
   uint32_t SMSRxCount() const { return static_cast<uint32_t>(sms_rx_count_); }

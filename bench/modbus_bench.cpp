@@ -196,6 +196,79 @@ BENCHMARK(BM_ModbusSlave)
     ->UseManualTime()
     ->MinTime(3);
 
+// Both servers in alternating rounds of one run, so that the machine's drift
+// between runs (loopback and scheduler on a shared VM) cancels: each round
+// times a batch of transactions on one server, then on the other (the order
+// alternates), and keeps the ratio of their rates.
+void BM_ModbusSlaveSideBySide(benchmark::State& state) {
+  TSlaveSetup& setup = TSlaveSetup::Get();
+  if (!setup.ok) {
+    state.SkipWithError("the station or the libmodbus server did not start");
+    return;
+  }
+  const bool read = state.range(0) == kRead125;
+  modbus_t* ctx[2] = {modbus_new_tcp("127.0.0.1", setup.station_port),
+                      modbus_new_tcp("127.0.0.1", setup.libmodbus_port)};
+  for (modbus_t* c : ctx) {
+    if (c == nullptr || modbus_connect(c) != 0) {
+      state.SkipWithError("no connection");
+      for (modbus_t* d : ctx)
+        if (d != nullptr) modbus_free(d);
+      return;
+    }
+    modbus_set_slave(c, 1);
+    modbus_set_response_timeout(c, 2, 0);
+  }
+  constexpr int kBatch = 2000;
+  uint16_t regs[125];
+  uint16_t value = 0;
+  int failures = 0;
+  // Transactions per second of one batch on a server.
+  auto batch = [&](modbus_t* c) {
+    const auto start = TClock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      const int rc = read ? modbus_read_registers(c, 0, 125, regs) : modbus_write_register(c, 5, ++value);
+      if (rc < 0) ++failures;
+    }
+    return kBatch / std::chrono::duration<double>(TClock::now() - start).count();
+  };
+  std::vector<double> station_tps, libmodbus_tps, ratios;
+  bool station_first = true;
+  for (auto _ : state) {
+    double st, lm;
+    if (station_first) {
+      st = batch(ctx[kStation]);
+      lm = batch(ctx[kLibmodbus]);
+    } else {
+      lm = batch(ctx[kLibmodbus]);
+      st = batch(ctx[kStation]);
+    }
+    station_first = !station_first;
+    station_tps.push_back(st);
+    libmodbus_tps.push_back(lm);
+    ratios.push_back(st / lm);
+  }
+  for (modbus_t* c : ctx) {
+    modbus_close(c);
+    modbus_free(c);
+  }
+  if (failures != 0) state.SkipWithError("some transactions failed");
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["station_tps"] = median(station_tps);
+  state.counters["libmodbus_tps"] = median(libmodbus_tps);
+  state.counters["station_over_libmodbus"] = median(ratios);
+  state.SetLabel(read ? "read 125" : "write 1");
+}
+BENCHMARK(BM_ModbusSlaveSideBySide)
+    ->Arg(kRead125)
+    ->Arg(kWrite1)
+    ->ArgName("work")
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------------------
 // Master poll of 100 ranges
 

@@ -79,6 +79,14 @@ bool AddWordRange(TNodFolderRessource* folder, TNod* site, const std::string& na
 }
 
 // A station whose tree edit ran, started and up.
+// Nanoseconds a process has run on a CPU.
+uint64_t ProcessCpuNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  uint64_t ns = 0;
+  in >> ns;
+  return ns;
+}
+
 struct TBenchStation {
   TStationDir dir;
   std::unique_ptr<TStationProcess> process;
@@ -101,13 +109,7 @@ struct TBenchStation {
     }
     return false;
   }
-  // Nanoseconds the process has run on a CPU.
-  uint64_t CpuNs() const {
-    std::ifstream in("/proc/" + std::to_string(process->Pid()) + "/schedstat");
-    uint64_t ns = 0;
-    in >> ns;
-    return ns;
-  }
+  uint64_t CpuNs() const { return ProcessCpuNs(process->Pid()); }
 };
 
 // ---------------------------------------------------------------------------
@@ -223,25 +225,32 @@ void BM_ModbusSlaveSideBySide(benchmark::State& state) {
   uint16_t regs[125];
   uint16_t value = 0;
   int failures = 0;
+  const pid_t pids[2] = {setup.station.process->Pid(), setup.libmodbus->Pid()};
+  // Server CPU per transaction, microseconds, of each round.
+  std::vector<double> cpu_us[2];
   // Transactions per second of one batch on a server.
-  auto batch = [&](modbus_t* c) {
+  auto batch = [&](TServer server) {
+    modbus_t* c = ctx[server];
+    const uint64_t cpu = ProcessCpuNs(pids[server]);
     const auto start = TClock::now();
     for (int i = 0; i < kBatch; ++i) {
       const int rc = read ? modbus_read_registers(c, 0, 125, regs) : modbus_write_register(c, 5, ++value);
       if (rc < 0) ++failures;
     }
-    return kBatch / std::chrono::duration<double>(TClock::now() - start).count();
+    const double tps = kBatch / std::chrono::duration<double>(TClock::now() - start).count();
+    cpu_us[server].push_back(double(ProcessCpuNs(pids[server]) - cpu) / 1000 / kBatch);
+    return tps;
   };
   std::vector<double> station_tps, libmodbus_tps, ratios;
   bool station_first = true;
   for (auto _ : state) {
     double st, lm;
     if (station_first) {
-      st = batch(ctx[kStation]);
-      lm = batch(ctx[kLibmodbus]);
+      st = batch(kStation);
+      lm = batch(kLibmodbus);
     } else {
-      lm = batch(ctx[kLibmodbus]);
-      st = batch(ctx[kStation]);
+      lm = batch(kLibmodbus);
+      st = batch(kStation);
     }
     station_first = !station_first;
     station_tps.push_back(st);
@@ -260,6 +269,8 @@ void BM_ModbusSlaveSideBySide(benchmark::State& state) {
   state.counters["station_tps"] = median(station_tps);
   state.counters["libmodbus_tps"] = median(libmodbus_tps);
   state.counters["station_over_libmodbus"] = median(ratios);
+  state.counters["station_cpu_us"] = median(cpu_us[kStation]);
+  state.counters["libmodbus_cpu_us"] = median(cpu_us[kLibmodbus]);
   state.SetLabel(read ? "read 125" : "write 1");
 }
 BENCHMARK(BM_ModbusSlaveSideBySide)

@@ -49,7 +49,11 @@ bool IsLongKind(uint8_t kind) { return kind == 6 || kind == 7 || kind == 10; }
 }  // namespace
 
 bool ModbusWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out, uint16_t& number) {
-  TNodRessIEModBusAddRange* range = ModbusRangeOf(point);
+  return ModbusWordToBytes(point, ModbusRangeOf(point), out, number);
+}
+
+bool ModbusWordToBytes(TNodRessImportExport_* point, const TNodRessIEModBusAddRange* range,
+                       std::vector<uint8_t>& out, uint16_t& number) {
   if (range == nullptr || !IsWordKind(range->Kind())) return false;
   int32_t value = 0;
   if (point->Kind() == kIEKindImport) {

@@ -71,6 +71,9 @@ TNodRessIEModBusAddRange* ModbusRangeOf(const TNodRessImportExport_* point);
 // only), else the export. False, nothing appended, outside a range of a
 // fitting kind.
 bool ModbusWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out, uint16_t& number);
+// The same with the point's range known (the point's parent).
+bool ModbusWordToBytes(TNodRessImportExport_* point, const TNodRessIEModBusAddRange* range,
+                       std::vector<uint8_t>& out, uint16_t& number);
 // The export value of a 16-bit word with bits, clamped to 0..65535.
 bool ModbusBitsWordToBytes(TNodRessImportExport_* point, std::vector<uint8_t>& out,
                            uint16_t& number);

@@ -433,7 +433,7 @@ void TNodRessIESiteModBus::ReadRegisters() {
     uint16_t number = 0;
     if (IsWordKind(kind)) {
       if (point->IsA(TNodRessIEModBusMOT::StaticClass()) &&
-          ModbusWordToBytes(point, x.Data, number)) {
+          ModbusWordToBytes(point, range, x.Data, number)) {
         point->ExportDone(number);
         x.State = kModbusStateDone;
       } else {

@@ -44,6 +44,8 @@ class TBackground {
   void Signal(int signo) {
     if (pid_ > 0) kill(pid_, signo);
   }
+  // The peer's process (the command's own: it is started with exec).
+  pid_t Pid() const { return pid_; }
   void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);

@@ -30,42 +30,14 @@
 #include "remote/core/tele_site.h"
 #include "resources/ress_test_fixture.h"
 #include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/serial/upper_protocol.h"
 #include "web/pages/modem_net_pages.h"
 #include "web/pages/net_pages.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
 
-// A protocol in place of VidUZ (number 2) that answers in capitals.
-class TUpperSocket : public TSocketMono {
-  BRIXY_SOCKET_CLASS(TUpperSocket)
-
- public:
-  TComResult Receive(TBuffer& buffer) override {
-    std::string text(buffer.View());
-    buffer.Clear();
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    TBuffer out;
-    out.AppendStr(text);
-    if (Instance() != nullptr) Instance()->Send(out);
-    return kComOk;
-  }
-
- protected:
-  TUpperSocket() = default;
-};
-
-class TUpperMessagerie : public TMessagerieMono {
-  BRIXY_MESSAGERIE_CLASS(TUpperMessagerie)
-
- public:
-  static void Descriptor(TProtocolDescriptor& d) {
-    SetMessagerieDescriptor("Upper", 2, TUpperSocket::StaticClass(), d);
-  }
-
- protected:
-  TUpperMessagerie() = default;
-};
+using serial_test::TUpperMessagerie;
 
 class CallerSites : public ress_test::RessFixture {
  protected:

@@ -23,6 +23,7 @@
 #include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "tests/system/serial/modem_sim_test_support.h"
+#include "tests/system/serial/upper_protocol.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/sms_pdu.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
@@ -257,38 +258,9 @@ TEST_F(ModemSystem, StoredSmsIsReadDecodedAndDeleted) {
 // ---------------------------------------------------------------------------
 // Incoming calls: the automatic configuration
 
+using serial_test::TUpperMessagerie;
+
 namespace autoconf {
-
-// A protocol in place of VidUZ (number 2) that answers in capitals.
-class TEchoSocket : public TSocketMono {
-  BRIXY_SOCKET_CLASS(TEchoSocket)
-
- public:
-  TComResult Receive(TBuffer& buffer) override {
-    std::string text(buffer.View());
-    buffer.Clear();
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    TBuffer out;
-    out.AppendStr(text);
-    if (Instance() != nullptr) Instance()->Send(out);
-    return kComOk;
-  }
-
- protected:
-  TEchoSocket() = default;
-};
-
-class TEchoMessagerie : public TMessagerieMono {
-  BRIXY_MESSAGERIE_CLASS(TEchoMessagerie)
-
- public:
-  static void Descriptor(TProtocolDescriptor& d) {
-    SetMessagerieDescriptor("Echo", 2, TEchoSocket::StaticClass(), d);
-  }
-
- protected:
-  TEchoMessagerie() = default;
-};
 
 class TSites : public TAutoConfSites {
  public:
@@ -323,7 +295,7 @@ class AutoConfSystem : public ModemSystem {
   void SetUp() override {
     ModemSystem::SetUp();
     UnregisterProtocolClass(2);
-    ASSERT_TRUE(RegisterProtocolClass(autoconf::TEchoMessagerie::StaticClass()));
+    ASSERT_TRUE(RegisterProtocolClass(TUpperMessagerie::StaticClass()));
     sites.folder = root->AddChild(TNodFolder::StaticClass(), "Site7", true);
     sites.known.emplace_back("SITE-7", sites.folder);
     SetAutoConfSites(&sites);

@@ -240,7 +240,8 @@ bool TNodRessIEModBusAddRange::Accepts(int32_t address, uint8_t function) const 
 TNodRessImportExport_* TNodRessIEModBusAddRange::PointAt(int32_t address) const {
   const int32_t offset = address - start_;
   if (offset < 0) return nullptr;
-  return Point(offset / RegistersPerPoint() + 1);
+  const uint8_t per_point = RegistersPerPoint();
+  return Point((per_point == 1 ? offset : offset / per_point) + 1);
 }
 
 TNodRessImportExport_* TNodRessIEModBusAddRange::Point(int32_t index) const {

@@ -423,7 +423,8 @@ void TNodRessIESiteModBus::ReadRegisters() {
   int32_t r = 0;
   while (r < quantity && x.Data.size() < kModbusDataMax) {
     TNodRessImportExport_* point = FindPoint(address + r, x.Function, nullptr, cursor);
-    TNodRessIEModBusAddRange* range = ModbusRangeOf(point);
+    // A point found is one of the cursor's, the range FindPoint stopped at.
+    TNodRessIEModBusAddRange* range = point != nullptr ? cursor : nullptr;
     if (point == nullptr || range == nullptr) {
       x.Data.insert(x.Data.end(), values32 ? 4 : 2, 0);
       ++r;

@@ -29,6 +29,7 @@
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "links/serial/net_com.h"
 #include "resources/ress_folder.h"
+#include "tests/system/modbus/slave_mbpoll_checks.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
@@ -258,20 +259,15 @@ TEST_F(ModbusSerialSystem, AsciiMasterReadsTheServersRegisters) {
 }
 
 TEST_F(ModbusSerialSystem, RtuSlaveServesMbpoll) {
-  int status = -1;
-  std::string out = Mbpoll("-t 4 -r 16 -c 2", &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("[16]: \t1234"), std::string::npos) << out;
-  EXPECT_NE(out.find("[17]: \t5678"), std::string::npos) << out;
-  // A coil written by the master reaches the point's import, and reads back.
-  out = Mbpoll("-t 0 -r 5", &status, "1");
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_TRUE(NodeBecomes(":brix.RESS.RTUSERVED.COILS.BIT005.Import", "True"));
-  out = Mbpoll("-t 0 -r 0 -c 8", &status);
-  EXPECT_NE(out.find("[5]: \t1"), std::string::npos) << out;
-  EXPECT_NE(out.find("[4]: \t0"), std::string::npos) << out;
+  modbus_system::ExpectRegistersReadAndCoilWritten(
+      [](const std::string& args, int* status, const std::string& values) {
+        return Mbpoll(args, status, values);
+      },
+      [](const std::string& path, const std::string& value) { return NodeBecomes(path, value); },
+      ":brix.RESS.RTUSERVED", 5);
   // What the slave does not serve: exception 2, over RTU as over TCP.
-  out = Mbpoll("-t 4 -r 100 -c 1", &status);
+  int status = -1;
+  std::string out = Mbpoll("-t 4 -r 100 -c 1", &status);
   EXPECT_NE(out.find("Illegal data address"), std::string::npos) << out;
   // pymodbus as an RTU master on the same line.
   out = SerialMaster(2, "rtu", "read", 16, 2);

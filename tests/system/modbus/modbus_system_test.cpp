@@ -34,6 +34,7 @@
 #include "drivers/modbus/modbus_site.h"
 #include "links/core/net_ip.h"
 #include "resources/ress_folder.h"
+#include "tests/system/modbus/slave_mbpoll_checks.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
@@ -343,21 +344,15 @@ TEST_F(ModbusSystem, MasterPollsAndWritesALibmodbusServer) {
 }
 
 TEST_F(ModbusSystem, SlaveServesRegistersAndTakesCoilWrites) {
-  int status = -1;
-  std::string out = Mbpoll("-t 4 -r 16 -c 2", &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("[16]: \t1234"), std::string::npos) << out;
-  EXPECT_NE(out.find("[17]: \t5678"), std::string::npos) << out;
-  // A coil written by the master reaches the point's import, and reads back.
-  out = Mbpoll("-t 0 -r 3", &status, "1");
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_TRUE(NodeBecomes(":brix.RESS.SERVED.COILS.BIT003.Import", "True"));
-  out = Mbpoll("-t 0 -r 0 -c 8", &status);
-  EXPECT_NE(out.find("[3]: \t1"), std::string::npos) << out;
-  EXPECT_NE(out.find("[2]: \t0"), std::string::npos) << out;
+  modbus_system::ExpectRegistersReadAndCoilWritten(
+      [](const std::string& args, int* status, const std::string& values) {
+        return Mbpoll(args, status, values);
+      },
+      [](const std::string& path, const std::string& value) { return NodeBecomes(path, value); },
+      ":brix.RESS.SERVED", 3);
   // pymodbus as a master reads the same registers.
-  out = Shell("timeout 30 " + std::string(MODBUS_PEERS_DIR) + "/rtu_client.py " +
-              std::to_string(slave_port_) + " 16 2 tcp 2>&1");
+  const std::string out = Shell("timeout 30 " + std::string(MODBUS_PEERS_DIR) +
+                                "/rtu_client.py " + std::to_string(slave_port_) + " 16 2 tcp 2>&1");
   EXPECT_NE(out.find("registers 1234 5678"), std::string::npos) << out;
 }
 

@@ -2,6 +2,10 @@
 // points need in a resource test tree.
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "drivers/modbus/modbus_points.h"
 #include "drivers/modbus/modbus_range.h"
 #include "drivers/modbus/modbus_site.h"
@@ -19,6 +23,20 @@ inline void RegisterModbusClasses() {
   RegisterNodClass(TNodRessIEModBusMOT::StaticClass());
   RegisterNodClass(TNodRessIEModBusAnalog::StaticClass());
   RegisterNodClass(TNodRessIEModBusMOT16B::StaticClass());
+}
+
+// A request as a master sends it (unit 1), served by the site.
+inline TModbusExchange& Serve(TNodRessIESiteModBus* site, uint8_t function, uint16_t address,
+                              uint16_t quantity, std::vector<uint8_t> data = {}) {
+  TModbusExchange& x = site->Exchange();
+  x.Clear();
+  x.Unit = 1;
+  x.Function = function;
+  x.Address = address;
+  x.Quantity = quantity;
+  x.Data = std::move(data);
+  site->ServeRequest();
+  return x;
 }
 
 }  // namespace modbus_test

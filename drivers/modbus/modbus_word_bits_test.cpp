@@ -52,15 +52,7 @@ class ModbusWordBitsTest : public ress_test::RessFixture {
   }
   TModbusExchange& Serve(uint8_t function, uint16_t address, uint16_t quantity,
                          std::vector<uint8_t> data = {}) {
-    TModbusExchange& x = site->Exchange();
-    x.Clear();
-    x.Unit = 1;
-    x.Function = function;
-    x.Address = address;
-    x.Quantity = quantity;
-    x.Data = std::move(data);
-    site->ServeRequest();
-    return x;
+    return modbus_test::Serve(site, function, address, quantity, std::move(data));
   }
 
   TNodRessIESiteModBus* site = nullptr;

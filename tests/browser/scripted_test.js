@@ -7,25 +7,15 @@
 // fails the test.
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull } =
-  require("./lib/harness");
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull,
+        createResource } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 
 // Creates a resource of the class in the resource folder; its name.
-async function create(s, classId) {
-  const p = s.page;
-  await p.goto(`${BASE}${s.prefix}/brix/RESS`);
-  const before = new Set((await p.content()).match(/R\d{5}/g) || []);
-  const token = await p.locator("input[name=VTOK]").first().getAttribute("value");
-  const res = await p.request.post(`${BASE}${s.prefix}/brix/RESS-36?VODClass=${classId}`,
-                                   { form: { VTOK: token } });
-  assertEqual(res.status(), 200, "the folder took the creation");
-  await p.goto(`${BASE}${s.prefix}/brix/RESS`);
-  const added = ((await p.content()).match(/R\d{5}/g) || []).filter((n) => !before.has(n));
-  assert(added.length > 0, `a new resource of class ${classId}`);
-  return added[0];
+function create(s, classId) {
+  return createResource(s, BASE, classId);
 }
 
 // Opens the resource's status section, then every section its tabs link to,

@@ -260,9 +260,26 @@ async function submitWith(p, name, value) {
   ]);
 }
 
+// Creates a resource of the class in the station's resource folder by the
+// folder's tokened creation request (base: the station's address, s: a
+// logged-in station page); the new resource's name.
+async function createResource(s, base, classId) {
+  const p = s.page;
+  await p.goto(`${base}${s.prefix}/brix/RESS`);
+  const before = new Set((await p.content()).match(/R\d{5}/g) || []);
+  const token = await p.locator("input[name=VTOK]").first().getAttribute("value");
+  const res = await p.request.post(`${base}${s.prefix}/brix/RESS-36?VODClass=${classId}`,
+                                   { form: { VTOK: token } });
+  assertEqual(res.status(), 200, "the folder took the creation");
+  await p.goto(`${base}${s.prefix}/brix/RESS`);
+  const added = ((await p.content()).match(/R\d{5}/g) || []).filter((n) => !before.has(n));
+  assert(added.length > 0, `a new resource of class ${classId}`);
+  return added[0];
+}
+
 module.exports = {
   SKIP, Skip, skip, launch, ErrorWatch, assert, assertEqual, run, artifactsDir, shot, shotFull,
   logIn,
   stationPage, closeBrowser, submitWith, fixturePage, closeFixture, frameAt,
-  frameMatching, dragMouse,
+  frameMatching, dragMouse, createResource,
 };

@@ -10,6 +10,7 @@
 #include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_list.h"
 #include "schedules/setpoints/setpoint_period.h"
+#include "schedules/setpoints/setpoint_status_row.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -70,10 +71,7 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   const bool edit = page.Editable();
   if (section == kSecValue) {
-    html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
-    html.WriteLabel(StatusValueText(), false, false);
-    html.EndLabelRow();
-    html.WriteRuleRow();
+    WriteSetPointStatusRow(html, StatusValueText());
     html.BeginLabelRow(Text(kSpTextSetPointWord), 0);
     const std::string forcing =
         Choice(0, Text(kPlnTextAutomatic), fv_ == 0) + SetPointChoices(fv_, false);

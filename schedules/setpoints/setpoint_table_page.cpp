@@ -6,6 +6,7 @@
 #include "kernel/lib/number_text.h"
 #include "resources/small_screen/ppc_resource_parts.h"
 #include "schedules/planning/planning_ids.h"
+#include "schedules/setpoints/setpoint_status_row.h"
 #include "schedules/setpoints/setpoint_table.h"
 #include "tree/values/pins.h"
 #include "tree/values/variables.h"
@@ -46,10 +47,7 @@ void TNodRessSetPoint::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   const bool edit = page.Editable();
   if (section == kSecValue) {
-    html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
-    html.WriteLabel(StatusValueText(), false, false);
-    html.EndLabelRow();
-    html.WriteRuleRow();
+    WriteSetPointStatusRow(html, StatusValueText());
     if (!edit) return;
     html.BeginLabelRow(Text(kStpTextChoice), 0);
     html.WriteNodChoiceSelect(ChoiceOptions(), kSelectWidth, PropertyNode(kStpPropManualVal));

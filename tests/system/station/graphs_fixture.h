@@ -17,6 +17,7 @@
 #include "kernel/lib/crc.h"
 #include "resources/points/analog_point.h"
 #include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/trace_image.h"
 #include "tree/system/system_children.h"
 #include "trends/graphs/graph_prep.h"
 #include "trends/traces/trace_blocks.h"
@@ -31,27 +32,9 @@ inline constexpr const char* kGraphImageName2 = "Traces&Boiler_FNCT_T2.BIN";
 // second: the second trace's wave (lower and slower) instead of the first's.
 inline std::string GraphTraceImage(bool second = false) {
   const int32_t first = int32_t(std::time(nullptr) - 946684800) - 30 * 3600;
-  std::string image(256 + size_t(kGraphCapacity) * 13, '\0');
-  auto u32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) image[at + i] = char(v >> (8 * i));
-  };
-  image[4] = 1;
-  image[5] = 2;
-  u32(6, kGraphCapacity);
-  u32(10, 13);
-  u32(14, kGraphCapacity * 13);
-  u32(18, kGraphSamples);
-  u32(22, kGraphSamples);
-  u32(26, uint32_t(first + int32_t(kGraphSamples - 1) * 60));
-  for (uint32_t i = 0; i < kGraphSamples; ++i) {
-    const size_t at = 256 + size_t(i) * 13;
-    image[at] = 2;
-    u32(at + 1, uint32_t(first + int32_t(i) * 60));
-    const double v = second ? 25 + 15 * std::cos(i / 150.0) : 50 + 40 * std::sin(i / 90.0);
-    std::memcpy(&image[at + 5], &v, 8);
-  }
-  u32(0, Crc32Update(kCrc32Start, image.data(), image.size()));
-  return image;
+  return AnalogTraceImage(kGraphCapacity, kGraphSamples, first, [second](uint32_t i) {
+    return second ? 25 + 15 * std::cos(i / 150.0) : 50 + 40 * std::sin(i / 90.0);
+  });
 }
 
 inline bool AddGraphsTree(TNodRoot& root) {

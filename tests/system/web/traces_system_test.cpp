@@ -16,6 +16,7 @@
 #include "kernel/lib/crc.h"
 #include "resources/points/analog_point.h"
 #include "tests/system/station/saved_tree_edit.h"
+#include "tests/system/station/trace_image.h"
 #include "tree/users/user_folder.h"
 #include "trends/traces/trace_blocks.h"
 
@@ -33,27 +34,8 @@ constexpr const char* kImageName = "Traces&R00001_FNCT_T1.BIN";
 // The image of an analog trace of kSamples samples, one a minute, value
 // i / 2, written byte by byte as the format says.
 std::string AnalogImage() {
-  std::string image(256 + size_t(kCapacity) * 13, '\0');
-  auto u32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) image[at + i] = char(v >> (8 * i));
-  };
-  image[4] = 1;
-  image[5] = 2;
-  u32(6, kCapacity);
-  u32(10, 13);
-  u32(14, kCapacity * 13);
-  u32(18, kSamples);
-  u32(22, kSamples);
-  u32(26, uint32_t(kFirstSample + int32_t(kSamples - 1) * 60));
-  for (uint32_t i = 0; i < kSamples; ++i) {
-    const size_t at = 256 + size_t(i) * 13;
-    image[at] = 2;
-    u32(at + 1, uint32_t(kFirstSample + int32_t(i) * 60));
-    const double v = i / 2.0;
-    std::memcpy(&image[at + 5], &v, 8);
-  }
-  u32(0, Crc32Update(kCrc32Start, image.data(), image.size()));
-  return image;
+  return station_system::AnalogTraceImage(kCapacity, kSamples, kFirstSample,
+                                          [](uint32_t i) { return i / 2.0; });
 }
 
 bool PrepareTraces(const TStationDir& dir) {

@@ -328,7 +328,9 @@ void TNodRessSetPointsPlannedList::SetOutIndex(int n) {
     previous_index_ = index_;
     previous_value_ = SetPointValueOr0(index_);
   }
-  if (StoreLong(kSplPropIndex, n, index_)) UpdateSprite();
+  // The sprite shows the new setpoint the next time a page draws it: drawn
+  // here, it would land in whatever answer is being written.
+  StoreLong(kSplPropIndex, n, index_);
 }
 
 void TNodRessSetPointsPlannedList::SetOutValue(double v) {
@@ -336,7 +338,7 @@ void TNodRessSetPointsPlannedList::SetOutValue(double v) {
 }
 
 void TNodRessSetPointsPlannedList::SetOutCaption(std::string_view text) {
-  if (StoreString(kSplPropCaption, text, caption_, kTextMax)) UpdateSprite();
+  StoreString(kSplPropCaption, text, caption_, kTextMax);
 }
 
 void TNodRessSetPointsPlannedList::SetAdvOutputs(int n) {

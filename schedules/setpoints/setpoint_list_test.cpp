@@ -8,6 +8,9 @@
 
 #include "kernel/lib/dictionary.h"
 #include "schedules/setpoints/setpoint_test_fixture.h"
+#include "synoptics/sprites/sprite_setpoint.h"
+#include "tree/core/class_registry.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -358,3 +361,19 @@ TEST_F(SetPointFixture, TheStatusTextExpandsItsTags) {
 }
 
 }  // namespace
+
+// A setpoint that changes while an answer is being written (an agenda
+// request, a posted forcing) leaves that answer alone: the sprite is drawn
+// only when a page draws it.
+TEST_F(SetPointFixture, AChangeOfSetpointWritesNothingIntoTheAnswerBeingWritten) {
+  RegisterNodClass(TNodSpriteSetPoint::StaticClass());
+  AtUTC(Midnight() + 6 * kH);
+  auto* list = MakeList({17, 21, 5});
+  ASSERT_NE(list->SpriteChild(), nullptr);
+  THTMLBuffer answer;
+  SetCurrentPageBuffer(&answer);
+  Set(list, kSplPropFV, 3);
+  SetCurrentPageBuffer(nullptr);
+  EXPECT_EQ(Text(list, kSplPropIndex), "3");
+  EXPECT_EQ(answer.View(), "");
+}

@@ -222,15 +222,14 @@ void TNodRessSetPoint::SetCount(int n) {
 // ---- the cycle and the choice -----------------------------------------------------------------
 
 void TNodRessSetPoint::Cycle() {
-  bool changed = StoreLong(kStpPropIndex, manual_val_, index_);
+  // The sprite shows the new choice the next time a page draws it.
+  StoreLong(kStpPropIndex, manual_val_, index_);
   SetWitnessInput(manual_val_ != previous_);
   previous_ = manual_val_;
   TNodPropIOInAnalog* pin = SetPointPin(manual_val_);
-  changed |= StoreDouble(kStpPropValue, pin != nullptr ? pin->Value() : 0.0, value_);
-  changed |=
-      StoreString(kStpPropCaption, pin != nullptr ? SetPointCaption(manual_val_) : kNoCaption,
-                  caption_, kCaptionMax);
-  if (changed) UpdateSprite();
+  StoreDouble(kStpPropValue, pin != nullptr ? pin->Value() : 0.0, value_);
+  StoreString(kStpPropCaption, pin != nullptr ? SetPointCaption(manual_val_) : kNoCaption,
+              caption_, kCaptionMax);
 }
 
 void TNodRessSetPoint::SetManual(int n) {

@@ -199,7 +199,8 @@ TEST_F(AgendaSystem, ListPagesAndInstructionDownload) {
   Put("Agent:agent2", id, kPeriods);
   const std::string text = Curl("-D - " + Url(prefix + "/brix/RESS/Heating-41"));
   EXPECT_NE(text.find("Instructions_"), std::string::npos) << text.substr(0, 600);
-  EXPECT_NE(text.find(":00:00\t21,5\tConsigne 2"), std::string::npos) << text.substr(0, 600);
+  // Setpoint 2 from 08:00 (local), or from now while its period runs.
+  EXPECT_NE(text.find("\t21,5\tConsigne 2"), std::string::npos) << text.substr(0, 600);
   EXPECT_NE(text.find("\r"), std::string::npos);
   // An empty timeline gives an empty file.
   const std::string empty = Curl(Url(prefix + "/brix/RESS/Hidden-41"));

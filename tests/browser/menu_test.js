@@ -181,7 +181,13 @@ const tests = [
 
     const recordings = `${BASE}${s.prefix}/System/Session-3`;
     let main = await frameAt(p, "WMain", /./);
-    await main.goto(recordings);
+    try {
+      await main.goto(recordings);
+    } catch (e) {
+      // The page may reload the frame to the same list meanwhile: the wait
+      // below takes whichever load ends there.
+      if (!/interrupted by another navigation/.test(String(e))) throw e;
+    }
     main = await frameAt(p, "WMain", /\/Session-3(\?|$)/);
     const rows = () => main.locator("img[onclick*='KillConf']");
     assertEqual(await rows().count(), 1, "recording rows with a delete icon");

@@ -2,7 +2,9 @@
 #
 # brixy_library(name DEPS ...): one static library from every *.cpp of the
 # calling folder except *_test.cpp, and (when tests are on) one GoogleTest
-# program for each *_test.cpp, registered with ctest.
+# program, ${name}_tests, of all the folder's *_test.cpp, each of its tests
+# registered with ctest under its own name (Suite.Name), so `ctest -R` still
+# picks one and a failure names it.
 
 set(BRIXY_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -10,6 +12,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # (GCC bug 105329): a false positive, so it must not fail the build.
   list(APPEND BRIXY_WARNINGS -Wno-restrict)
 endif()
+
+# Extra compile options of test programs (not of the code they test): the
+# asan preset compiles them without optimisation, as their own code is never
+# what a test spends its time in and GoogleTest's macros cost most to
+# optimise.
+set(BRIXY_TEST_OPTIONS "" CACHE STRING "Extra compile options of the test programs")
 
 function(brixy_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -28,19 +36,45 @@ function(brixy_library name)
   target_compile_options(${name} PRIVATE ${BRIXY_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY BRIXY_LIBS ${name})
-  # One test program per *_test.cpp, so a test can be built and run alone.
-  if(BRIXY_TESTS)
-    include(GoogleTest)
-    foreach(src IN LISTS test_sources)
-      get_filename_component(stem ${src} NAME_WE)
-      set(exe ${name}_${stem})
-      add_executable(${exe} ${src})
-      target_compile_options(${exe} PRIVATE ${BRIXY_WARNINGS})
-      target_link_libraries(${exe} PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
-    endforeach()
+  # One test program per folder: linking the folder's libraries once
+  # instead of once per test file is most of the build's time.
+  if(BRIXY_TESTS AND test_sources)
+    brixy_test_program(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS})
   endif()
+endfunction()
+
+# brixy_test_program(target sources...): a GoogleTest program whose tests
+# ctest lists by name once the program is built (on the first ctest run, so
+# the build does not wait on each program's listing).
+function(brixy_test_program target)
+  add_executable(${target} ${ARGN})
+  target_compile_options(${target} PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # Every library made by brixy_library, for the benchmarks and fuzz targets.
 set_property(GLOBAL PROPERTY BRIXY_LIBS "")
+
+# brixy_station_test_program(target sources...): a GoogleTest program of
+# black-box tests that start the build's own brixy-data-pc. The caller
+# registers its tests: by name with gtest_discover_tests, or as one ctest
+# entry per suite that shares one station (brixy_suite_test).
+function(brixy_station_test_program target)
+  add_executable(${target} ${ARGN})
+  target_compile_options(${target} PRIVATE ${BRIXY_WARNINGS} ${BRIXY_TEST_OPTIONS})
+  target_compile_definitions(${target} PRIVATE
+    BRIXY_STATION_PROGRAM="$<TARGET_FILE:brixy-data-pc>")
+  target_link_libraries(${target} PRIVATE station GTest::gtest GTest::gtest_main)
+  add_dependencies(${target} brixy-data-pc)
+endfunction()
+
+# brixy_suite_test(name program filter [properties...]): one ctest entry
+# that runs the program's tests matching filter in one process, for suites
+# whose cases share one station.
+function(brixy_suite_test name program filter)
+  add_test(NAME ${name} COMMAND ${program} --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ${ARGN})
+endfunction()

@@ -20,10 +20,11 @@ add_custom_target(kernel_lib_dictionary_data DEPENDS ${brixy_dictionary_block} $
 target_sources(kernel_lib PRIVATE ${brixy_dictionary_block})
 add_dependencies(kernel_lib kernel_lib_dictionary_data)
 
-# The entry ids serve only the test that checks every id the code names.
-if(TARGET kernel_lib_text_ids_test)
-  target_sources(kernel_lib_text_ids_test PRIVATE ${brixy_dictionary_ids})
-  add_dependencies(kernel_lib_text_ids_test kernel_lib_dictionary_data)
+# The entry ids serve only the test that checks every id the code names
+# (text_ids_test.cpp).
+if(TARGET kernel_lib_tests)
+  target_sources(kernel_lib_tests PRIVATE ${brixy_dictionary_ids})
+  add_dependencies(kernel_lib_tests kernel_lib_dictionary_data)
 endif()
 
 # The generator's own checks (layout, overlaps, conflicting texts, encoding).

@@ -206,9 +206,9 @@ TEST_F(StationFixture, AStructureSavedAtCloseIsLoadedWithItsIdsAndValues) {
     // the links' status and error: the servers try to open from the first
     // pass (here on their default ports, which may be taken).
     if (path == ":Net.NextID" || path.rfind(":System.Exec.", 0) == 0) continue;
-    const auto ends_with = [&path](std::string_view end) {
-      return path.size() >= end.size() &&
-             path.compare(path.size() - end.size(), end.size(), end) == 0;
+    const auto ends_with = [&name = path](std::string_view end) {
+      return name.size() >= end.size() &&
+             name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
     if (path.rfind(":Net.", 0) == 0 && (ends_with(".Error") || ends_with(".Status"))) continue;
     auto it = after.find(path);

@@ -1,15 +1,18 @@
 // Test helper: every test must leave the buffer registry and the memory
 // hooks' live block count as it found them.
 //
-// Including this header in a test program installs a GoogleTest listener that
-// notes both counts when each test starts and fails the test when they differ
-// at its end. A test that deliberately creates a process-wide buffer (a
+// Including this header in a test file installs a GoogleTest listener that
+// notes both counts when each test of that file starts and fails the test
+// when they differ at its end. Tests of the other files of the same program
+// are not watched. A test that deliberately creates a process-wide buffer (a
 // singleton made on first use) calls BufferRegistryCheck::Rebase() after it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/mem_hooks.h"
@@ -39,13 +42,20 @@ class BufferRegistryCheck : public ::testing::EmptyTestEventListener {
 
   void OnTestStart(const ::testing::TestInfo&) override { Rebase(); }
 
-  void OnTestEnd(const ::testing::TestInfo&) override {
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    if (Watched().count(test.file()) == 0) return;
     EXPECT_EQ(LiveBufferCount(), Baseline().buffers) << "the test left buffers alive";
     EXPECT_EQ(LiveBlockCount(), Baseline().blocks) << "the test left memory blocks alive";
   }
 
   static bool Install() {
     ::testing::UnitTest::GetInstance()->listeners().Append(new BufferRegistryCheck);
+    return true;
+  }
+
+  // Watches the tests defined in the file of that name (its __FILE__).
+  static bool Watch(const char* file) {
+    Watched().insert(file);
     return true;
   }
 
@@ -58,6 +68,12 @@ class BufferRegistryCheck : public ::testing::EmptyTestEventListener {
     static Counts counts;
     return counts;
   }
+  static std::set<std::string>& Watched() {
+    static std::set<std::string> files;
+    return files;
+  }
 };
 
 inline const bool kBufferRegistryCheckInstalled = BufferRegistryCheck::Install();
+// One per including file.
+[[maybe_unused]] static const bool kBufferRegistryCheckWatched = BufferRegistryCheck::Watch(__FILE__);

@@ -451,10 +451,10 @@ int main(int argc, char** argv) {
     bool stored = HostReadFileText(path, bytes, 1 << 20);
     if (stored) {
       bool written = false;
-      stored = dir.WithStore([&](TNodFlashDisk& store) {
+      stored = dir.WithStore([&, &file = name](TNodFlashDisk& store) {
         TBuffer buffer;
         buffer.AppendStr(bytes);
-        written = store.WriteFile(name, &buffer) && store.DrainAgents();
+        written = store.WriteFile(file, &buffer) && store.DrainAgents();
       }) && written;
     }
     if (!stored) {

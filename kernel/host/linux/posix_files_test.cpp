@@ -221,7 +221,7 @@ TEST_F(PosixFilesTest, DirectoriesAreMadeListedAndRemoved) {
 }
 
 TEST_F(PosixFilesTest, ProcessFigures) {
-  EXPECT_NE(HostExePath().find("kernel_host_linux_posix_files_test"), std::string::npos);
+  EXPECT_NE(HostExePath().find("kernel_host_linux_tests"), std::string::npos);
   EXPECT_GT(HostDiskFree(dir), 0);
   EXPECT_EQ(HostDiskFree(Path("none")), -1);
   const std::string here = HostGetCwd();

@@ -73,8 +73,19 @@ endfunction()
 
 # brixy_suite_test(name program filter [properties...]): one ctest entry
 # that runs the program's tests matching filter in one process, for suites
-# whose cases share one station.
+# whose cases share one station. Such a suite runs long: ctest starts it
+# among the first.
 function(brixy_suite_test name program filter)
   add_test(NAME ${name} COMMAND ${program} --gtest_filter=${filter})
-  set_tests_properties(${name} PROPERTIES ${ARGN})
+  set_tests_properties(${name} PROPERTIES COST 500 ${ARGN})
+endfunction()
+
+# brixy_first_tests(cost tests...): gives the named tests (discovered in this
+# folder's test programs) a ctest cost, so that a run without the timings of
+# an earlier one (a fresh clone) starts these long tests first instead of
+# ending on them.
+function(brixy_first_tests cost)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/first_tests.cmake)
+  file(WRITE ${file} "set_tests_properties(${ARGN} PROPERTIES COST ${cost})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

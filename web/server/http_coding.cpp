@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
 
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/text_ops.h"
@@ -86,7 +89,8 @@ bool DecodeBody(TBuffer& body, int32_t encoding_code, uint32_t reserve_front, ui
     hint = uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
   }
   TBuffer out(0, 65536);
-  if (!out.Reserve(int32_t(std::min(hint, max) + reserve_front))) return false;
+  const uint64_t room = uint64_t{std::min(hint, max)} + reserve_front;
+  if (room != 0 && !out.Reserve(int32_t(std::min<uint64_t>(room, INT32_MAX)))) return false;
 
   z_stream z{};
   if (inflateInit2(&z, gzip ? 15 + 16 : 15) != Z_OK) return false;
@@ -114,5 +118,53 @@ bool DecodeBody(TBuffer& body, int32_t encoding_code, uint32_t reserve_front, ui
   inflateEnd(&z);
   if (!ok) return false;
   body.SwapData(&out);
+  return true;
+}
+
+namespace {
+
+struct TDecoded {
+  int32_t Code = 0;
+  std::string In;
+  std::string Out;
+};
+
+// The decodings kept, replaced in turn.
+struct TDecodeCache {
+  TDecoded Entries[kHttpDecodeCacheEntries];
+  size_t Next = 0;
+};
+
+TDecodeCache& DecodeCache() {
+  static TDecodeCache cache;
+  return cache;
+}
+
+}  // namespace
+
+bool DecodeBodyCached(TBuffer& body, int32_t encoding_code, uint32_t reserve_front) {
+  const std::string_view in = body.View();
+  TDecodeCache& cache = DecodeCache();
+  for (const TDecoded& e : cache.Entries) {
+    if (e.Code != encoding_code || e.In.size() != in.size() || e.In != in) continue;
+    TBuffer out(0, 0);
+    const uint64_t room = uint64_t{e.Out.size()} + reserve_front;
+    if ((room != 0 && !out.Reserve(int32_t(room))) ||
+        !out.AppendBytes(e.Out.data(), uint32_t(e.Out.size()))) {
+      return false;
+    }
+    body.SwapData(&out);
+    return true;
+  }
+  const bool keep = in.size() <= kHttpDecodeCacheIn;
+  std::string kept_in = keep ? std::string(in) : std::string();
+  if (!DecodeBody(body, encoding_code, reserve_front)) return false;
+  if (keep && body.Count() <= kHttpDecodeCacheOut) {
+    TDecoded& e = cache.Entries[cache.Next];
+    cache.Next = (cache.Next + 1) % kHttpDecodeCacheEntries;
+    e.Code = encoding_code;
+    e.In = std::move(kept_in);
+    e.Out.assign(body.View());
+  }
   return true;
 }

@@ -32,3 +32,14 @@ std::string_view CodingName(int32_t encoding_code);
 // bytes are not a whole stream of that coding or decode past max bytes.
 bool DecodeBody(TBuffer& body, int32_t encoding_code, uint32_t reserve_front,
                 uint32_t max = kHttpDecodedMax);
+
+// DecodeBody through a small cache of recent decodings: the same compressed
+// bytes (compared whole, not by a hash) give the kept decoded bytes without
+// inflating again. Only bodies of at most kHttpDecodeCacheIn compressed and
+// kHttpDecodeCacheOut decoded bytes are kept, kHttpDecodeCacheEntries of
+// them: the built-in libraries fit, asked for again and again by clients
+// that take no gzip.
+inline constexpr uint32_t kHttpDecodeCacheIn = 64u << 10;
+inline constexpr uint32_t kHttpDecodeCacheOut = 512u << 10;
+inline constexpr size_t kHttpDecodeCacheEntries = 8;
+bool DecodeBodyCached(TBuffer& body, int32_t encoding_code, uint32_t reserve_front);

@@ -89,6 +89,11 @@ TEST(HttpCoding, DecodesGzipAndZlibBodiesWithRoomForTheHeader) {
       ASSERT_TRUE(DecodeBody(body, gzip ? kContentEncodingGzip : kContentEncodingDeflate, 1024))
           << size << (gzip ? " gzip" : " zlib");
       EXPECT_EQ(body.View(), text);
+      // Without room asked for in front (a zlib stream gives no size hint).
+      TBuffer bare;
+      bare.AppendStr(Compressed(text, gzip));
+      ASSERT_TRUE(DecodeBody(bare, gzip ? kContentEncodingGzip : kContentEncodingDeflate, 0));
+      EXPECT_EQ(bare.View(), text);
       if (gzip) {
         EXPECT_GE(body.FreeSpace(), 1024u) << size;
       }
@@ -142,6 +147,49 @@ TEST(HttpCoding, ALyingSizeTrailerReservesNoMoreThanTheCap) {
   body.AppendStr(gz);
   EXPECT_FALSE(DecodeBody(body, kContentEncodingGzip, 0, 4096));  // trailer check fails
   EXPECT_EQ(body.View(), gz);
+}
+
+// The cache answers only for the very same compressed bytes: a body that
+// differs in one byte (same size, same trailer) is decoded on its own, and
+// fails when it is damaged; many different bodies in turn all come out right.
+TEST(HttpCoding, TheDecodeCacheAnswersOnlyTheSameBytes) {
+  const std::string text = Sample(30000);
+  const std::string gz = Compressed(text, true);
+  for (int round = 0; round < 3; ++round) {
+    TBuffer body;
+    body.AppendStr(gz);
+    ASSERT_TRUE(DecodeBodyCached(body, kContentEncodingGzip, 1024)) << round;
+    EXPECT_EQ(body.View(), text);
+    EXPECT_GE(body.FreeSpace(), 1024u);
+  }
+  std::string damaged = gz;
+  damaged[damaged.size() / 2] ^= 0x55;
+  TBuffer bad;
+  bad.AppendStr(damaged);
+  EXPECT_FALSE(DecodeBodyCached(bad, kContentEncodingGzip, 0));
+  EXPECT_EQ(bad.View(), damaged);
+  // The same bytes read as another coding are not the kept decoding.
+  TBuffer other;
+  other.AppendStr(gz);
+  EXPECT_FALSE(DecodeBodyCached(other, kContentEncodingDeflate, 0));
+  // More bodies than entries, twice over, and one too large to keep.
+  for (int round = 0; round < 2; ++round) {
+    for (size_t n = 0; n < kHttpDecodeCacheEntries + 3; ++n) {
+      const std::string t = Sample(1000 + n) + std::to_string(n);
+      TBuffer b;
+      b.AppendStr(Compressed(t, n % 2 == 0));
+      ASSERT_TRUE(DecodeBodyCached(b, n % 2 == 0 ? kContentEncodingGzip : kContentEncodingDeflate, 0))
+          << round << " " << n;
+      EXPECT_EQ(b.View(), t) << n;
+    }
+  }
+  const std::string big = Sample(kHttpDecodeCacheOut + 10);
+  for (int round = 0; round < 2; ++round) {
+    TBuffer b;
+    b.AppendStr(Compressed(big, true));
+    ASSERT_TRUE(DecodeBodyCached(b, kContentEncodingGzip, 0));
+    EXPECT_EQ(b.View(), big);
+  }
 }
 
 }  // namespace

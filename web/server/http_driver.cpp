@@ -307,7 +307,7 @@ void TSocketHTTP::DecodeUnlessAccepted(std::string_view accept_encoding) {
   page.EncodingCode = 0;
   // 304 and HEAD answers send no body: the header alone changes.
   if (status_ == 304 || page.Method == kHttpHead || page.Count() == 0) return;
-  if (DecodeBody(page, coding, kHeaderRoom)) return;
+  if (DecodeBodyCached(page, coding, kHeaderRoom)) return;
   // Bytes that do not decode cannot be sent as what they claim to be.
   status_ = 500;
   page.TBuffer::Clear();

@@ -53,20 +53,22 @@ class TOurs {
   explicit TOurs(const char* text) : a_(Variables(chain_)), eval_(text, Owner(), kCtxSetFormula) {}
   ~TOurs() { FreeMathArgs(chain_); }
   double Evaluate(double a) {
-    a_->SetFloat(a);
+    // The analog variable's own setter (a store, as muparser's variable is
+    // set), not the call through the base class a script's assignment makes.
+    a_->TMathArgAnalog::SetFloat(a);
     eval_.Evaluate(chain_, context_, out_);
     return out_.Number;
   }
 
  private:
-  static TMathArg* Variables(TMathArg*& chain) {
+  static TMathArgAnalog* Variables(TMathArg*& chain) {
     TMathArg* a = CreateMathArg(kMathAnalog, nullptr, chain, "a", kMathDeclVar, "1,5");
     CreateMathArg(kMathAnalog, nullptr, chain, "b", kMathDeclVar, "7");
-    return a;
+    return static_cast<TMathArgAnalog*>(a);
   }
 
   TMathArg* chain_ = nullptr;
-  TMathArg* a_ = nullptr;
+  TMathArgAnalog* a_ = nullptr;
   TEval eval_;
   const TEvalContext context_;
   TEvalArg out_;

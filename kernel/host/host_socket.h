@@ -59,8 +59,8 @@ enum : int {
 
 // A new non-blocking TCP (or UDP) socket; -1 on failure.
 int HostSocketOpen(bool udp, THostError* error = nullptr);
-// Shuts both directions down (failure ignored) and closes the fd. -1 does
-// nothing.
+// Closes the fd: what is queued still goes out, then the connection ends.
+// -1 does nothing.
 void HostSocketClose(int fd);
 // Shuts the receiving direction down (the peer has ended its side).
 bool HostSocketShutdownRead(int fd, THostError* error = nullptr);

@@ -696,6 +696,13 @@ void TCvTCPWin::Accept() {
   if (agent == nullptr || agent->Closed()) return;
   Admit(agent, peer.Address);
   if (!agent->Closed()) agent->OpenAgentSocket(connection);
+  // A client's first bytes are mostly in by the time its connection is
+  // accepted (an HTTP client sends its request right behind the handshake):
+  // read them now rather than after one more wait for readiness. Nothing
+  // there costs one receive that would block.
+  if (!agent->Closed() && agent->State() == kTeleRunning) {
+    static_cast<TCvTCPWin*>(agent)->OnReady(kFdRead);
+  }
 }
 
 void TCvTCPWin::Admit(TCvTCPWinAgent* agent, uint32_t address) {

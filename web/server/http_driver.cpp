@@ -15,6 +15,7 @@
 #include "links/core/protocol_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/values/typed_props.h"
+#include "web/server/http_coding.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
 #include "web/server/web_session.h"
@@ -37,6 +38,8 @@ constexpr uint32_t kTextCorsLabel = 380193;  // "URIs Cross-Domain autorisées"
 constexpr uint64_t kHttpAnswerMax = 64u << 20;
 // What a connection may hold unanswered: one whole request and a margin.
 constexpr uint32_t kPendingMargin = 65536;
+// Room left behind a decoded body for the response header to go in front.
+constexpr uint32_t kHeaderRoom = 1024;
 
 }  // namespace
 
@@ -103,7 +106,6 @@ void TSocketHTTP::Event(TTeleEvent kind) {
     case kTeleOpened:
       idle_secs_ = HttpIdleSecsOf(Connexion());
       header_secs_ = HttpHeaderSecs();
-      reader_ = std::make_unique<THttpRequestReader>();
       NewRequest();
       return;
     case kTeleTick:
@@ -126,8 +128,9 @@ void TSocketHTTP::Close(TComResult reason) {
 
 TComResult TSocketHTTP::Receive(TBuffer& buffer) {
   if (Closed()) return kComErrorParam;
-  if (!reader_) return kComErrorParam;
   if (buffer.Count() == 0) return kComWait;
+  // The reader exists while a request is read or answered (see NewRequest).
+  if (!reader_) reader_ = std::make_unique<THttpRequestReader>();
   if (!reader_->Feed(buffer)) return kComErrorParam;
   // A peer that sends far more than one request while its answers wait.
   if (reader_->Pending() > kHttpMaxHeader + kHttpDefaultMaxBody + kPendingMargin) {
@@ -139,12 +142,12 @@ TComResult TSocketHTTP::Receive(TBuffer& buffer) {
 }
 
 void TSocketHTTP::NewRequest() {
+  // Between requests a kept-alive connection holds neither reader nor
+  // response: an idle browser connection costs only its link objects.
+  // Bytes of a next request already received keep the reader.
   request_.reset();
-  if (!response_) {
-    response_ = std::make_unique<TBuffer>(kResponseMinimum, kResponseStep);
-  } else {
-    response_->Reset();
-  }
+  response_.reset();
+  if (reader_ && reader_->Pending() == 0) reader_.reset();
   state_ = kHttpStateHeader;
   busy_ = false;
   received_mark_ = 0;
@@ -181,15 +184,16 @@ bool TSocketHTTP::IdleExpired() {
 
 void TSocketHTTP::Poll() {
   if (Closed()) return;
-  if (!reader_ || !response_) {
-    Close(kComErrorMemory);
-    return;
-  }
   if (busy_) return;
   for (int n = 0; n < kAnswersPerTick && !Closed(); ++n) {
     if (state_ == kHttpStateSending) {
       if (!SendStep()) return;
       continue;
+    }
+    if (!reader_) {
+      // Nothing received since the last answer: only the idle limit runs.
+      IdleExpired();
+      return;
     }
     switch (reader_->Step()) {
       case THttpStep::kAgain:
@@ -255,7 +259,7 @@ void TSocketHTTP::Answer() {
     if (TCv* cv = Cv()) cv->SessionLoggedIn();
   }
 
-  response_->Reset();
+  response_ = std::make_unique<TBuffer>(kResponseMinimum, kResponseStep);
   if (request_->NoHeader) {
     // A page that answers in a protocol of its own: its bytes alone, then
     // the connection ends.
@@ -264,6 +268,8 @@ void TSocketHTTP::Answer() {
   } else {
     bool body_in_place = false;
     THttpAnswer answer;
+    answer.VaryCoding = !CodingName(request_->EncodingCode).empty();
+    if (answer.VaryCoding) DecodeUnlessAccepted(head.AcceptEncoding);
     answer.Status = status_;
     answer.Method = request_->Method;
     answer.KeepAlive = keep_alive_;
@@ -294,11 +300,24 @@ void TSocketHTTP::Answer() {
   state_ = kHttpStateSending;
 }
 
+void TSocketHTTP::DecodeUnlessAccepted(std::string_view accept_encoding) {
+  THTMLBuffer& page = *request_;
+  if (AcceptsCoding(accept_encoding, CodingName(page.EncodingCode))) return;
+  const int32_t coding = page.EncodingCode;
+  page.EncodingCode = 0;
+  // 304 and HEAD answers send no body: the header alone changes.
+  if (status_ == 304 || page.Method == kHttpHead || page.Count() == 0) return;
+  if (DecodeBodyCached(page, coding, kHeaderRoom)) return;
+  // Bytes that do not decode cannot be sent as what they claim to be.
+  status_ = 500;
+  page.TBuffer::Clear();
+}
+
 void TSocketHTTP::Refuse(int16_t status) {
   status_ = status;
   close_after_ = true;
   keep_alive_ = false;
-  response_->Reset();
+  response_ = std::make_unique<TBuffer>(kResponseMinimum, kResponseStep);
   response_->AppendStr(HttpStatusText(status));
   response_->AppendCrLf();
   response_->AppendStr("Server:" + std::string(kProductName) + " " +
@@ -313,7 +332,7 @@ void TSocketHTTP::Refuse(int16_t status) {
 }
 
 bool TSocketHTTP::SendStep() {
-  if (response_->Count() != 0) {
+  if (response_ && response_->Count() != 0) {
     TMessagerie* instance = Instance();
     TComResult result = kComErrorMemory;
     if (instance != nullptr) result = instance->Send(*response_);

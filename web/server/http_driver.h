@@ -31,10 +31,16 @@
 // the wire for small answers). A "Wait" answer keeps the rest for the next
 // tick; any other failure closes the session with that code.
 //
-// Memory. An idle kept-alive connection holds no buffer memory: the reader's
-// and the response's blocks (and the channel's) are given back when they
-// empty and taken again when bytes arrive; the 64 KB page buffer is made when
-// a request is complete and freed when its answer has gone.
+// Memory. An idle kept-alive connection holds no buffer memory: the request
+// reader is made when a request's first bytes arrive and goes with its
+// answer (unless the next request's bytes are already in), the response
+// buffer lives from the answer until it has gone, the channel's blocks are
+// given back when they empty; the 64 KB page buffer is made when a request
+// is complete and freed when its answer has gone.
+//
+// Codings. A page kept compressed (EncodingCode) goes out as it is only
+// when the request's Accept-Encoding allows its coding; otherwise it is
+// decoded and sent as identity (http_coding.h).
 //
 // Closing. An answer that ends the connection says "Connection: close", and
 // the channel ends as soon as its last byte is sent (TCv::EndWhenSent).
@@ -102,6 +108,9 @@ class TSocketHTTP : public TSocketMono {
   // True when the header being read has passed its deadline (then closed).
   bool HeaderLate();
   void Answer();
+  // Decodes a compressed page for a client whose Accept-Encoding does not
+  // allow its coding (http_coding.h).
+  void DecodeUnlessAccepted(std::string_view accept_encoding);
   void Refuse(int16_t status);
   // False when the session closed.
   bool SendStep();

@@ -139,6 +139,15 @@ bool THttpRequestReader::ParseHeaderLine(std::string_view line) {
     if (ContainsNoCase(value, "close")) head_.KeepAlive = false;
   } else if (is("Content-Encoding")) {
     head_.ContentEncoding = Cut(TrimLeadingBlanks(value), 31);
+  } else if (is("Accept-Encoding")) {
+    std::string& accepted = head_.AcceptEncoding;
+    if (!accepted.empty()) accepted += ",";
+    accepted += StrTrim(value);
+    // Cut at an entry's end: half an entry ("gzip;q") could read as a yes.
+    if (accepted.size() > 127) {
+      const size_t comma = accepted.rfind(',', 127);
+      accepted.resize(comma == std::string::npos ? 0 : comma);
+    }
   } else if (is("Content-Type")) {
     head_.ContentType = Cut(StrLower(StrTrim(value)), 63);
   } else if (is("Content-Length")) {
@@ -271,6 +280,9 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
   if (!type.empty()) line(type);
   const std::string encoding(ContentEncodingLine(page.EncodingCode));
   if (!encoding.empty()) line(encoding);
+  // Whether a kept-compressed body goes out compressed depends on the
+  // request's Accept-Encoding: caches must keep the two apart.
+  if (answer.VaryCoding) line("Vary: Accept-Encoding");
   for (const std::string& cookie : page.SetCookies) {
     // A header value: a control byte in it would end the line early.
     if (std::none_of(cookie.begin(), cookie.end(), [](char c) { return uint8_t(c) < 32; }))

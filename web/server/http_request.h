@@ -40,6 +40,7 @@ struct THttpRequestHead {
   bool HasContentLength = false;
   uint32_t ContentLength = 0;
   std::string ContentEncoding;  // 31
+  std::string AcceptEncoding;   // 127; empty: no coding accepted
   std::string ContentType;      // 63
   std::string AuthScheme;       // first word of Authorization
   std::string AuthText;         // decoded second word, 127
@@ -106,6 +107,8 @@ struct THttpAnswer {
   std::string AllowOrigin;
   // The origin may send credentials (an exact entry of the allow-list).
   bool Credentials = false;
+  // The body's coding follows the request's Accept-Encoding.
+  bool VaryCoding = false;
 };
 
 // Writes the response header for the page into out and answers the body

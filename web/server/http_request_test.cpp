@@ -91,6 +91,24 @@ TEST(HttpReader, Headers) {
   EXPECT_FALSE(h.KeepAlive);
 }
 
+TEST(HttpReader, AcceptEncodingLinesJoinAndACutDropsTheHalfEntry) {
+  THttpRequestReader r;
+  ASSERT_EQ(FeedAll(r, "GET / HTTP/1.1\r\nAccept-Encoding: br\r\nAccept-Encoding:  gzip;q=0 \r\n\r\n"),
+            THttpStep::kReady);
+  EXPECT_EQ(r.Head().AcceptEncoding, "br,gzip;q=0");
+  THTMLBuffer page;
+  r.TakeRequest(page);
+  // A long list: what passes 127 bytes goes, down to the last whole entry,
+  // so "gzip;q=0" can never be cut into a "gzip" that reads as a yes.
+  const std::string filler(118, 'a');
+  ASSERT_EQ(FeedAll(r, "GET / HTTP/1.1\r\nAccept-Encoding: " + filler + ", br, gzip;q=0\r\n\r\n"),
+            THttpStep::kReady);
+  EXPECT_EQ(r.Head().AcceptEncoding, filler + ", br");
+  r.TakeRequest(page);
+  ASSERT_EQ(FeedAll(r, "GET / HTTP/1.1\r\n\r\n"), THttpStep::kReady);
+  EXPECT_EQ(r.Head().AcceptEncoding, "");
+}
+
 TEST(HttpAnswer, HeaderLines) {
   THTMLBuffer page;
   page.AppendStr("<html></html>");
@@ -111,7 +129,13 @@ TEST(HttpAnswer, HeaderLines) {
   EXPECT_NE(h.find("filename=\"ab.txt\"\r\n"), std::string::npos);
   EXPECT_NE(h.find("Date:Thu, 14 Sep 2023 00:00:00 GMT\r\n"), std::string::npos);
   EXPECT_EQ(h.find("Access-Control"), std::string::npos);
+  EXPECT_EQ(h.find("Vary"), std::string::npos);
   EXPECT_EQ(h.substr(h.size() - 4), "\r\n\r\n");
+  a.VaryCoding = true;
+  out.Clear();
+  WriteResponseHeader(a, page, out);
+  EXPECT_NE(out.View().find("\r\nVary: Accept-Encoding\r\n"), std::string::npos);
+  a.VaryCoding = false;
   a.Method = kHttpHead;
   out.Clear();
   EXPECT_EQ(WriteResponseHeader(a, page, out), 0u);

@@ -129,7 +129,9 @@ int HostSocketOpen(bool udp, THostError* error) {
 
 void HostSocketClose(int fd) {
   if (fd < 0) return;
-  shutdown(fd, SHUT_RDWR);
+  // close alone ends the connection as a shutdown would (queued bytes still
+  // go, then FIN): every socket here is opened close-on-exec, so no other
+  // process holds it open. One system call less per connection.
   close(fd);
 }
 

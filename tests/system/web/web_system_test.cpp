@@ -275,6 +275,67 @@ TEST_F(WebSystem, WrongPasswordsLogNobodyIn) {
   EXPECT_TRUE(SentToLogin(Shell("curl -s --max-time 10 '" + Url("/System?VLOG=Admin:x") + "'")));
 }
 
+// The header block of `curl -D -` output (the first blank line ends it).
+std::string HeaderOf(const std::string& out) { return out.substr(0, out.find("\r\n\r\n") + 2); }
+
+bool HasLine(const std::string& header, const std::string& line) {
+  return header.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+// A library kept gzip-compressed in the program goes out compressed only to
+// a client that accepts gzip; any other gets it decoded, as identity.
+TEST_F(WebSystem, AGzipKeptFileIsSentCompressedOnlyWhenTheClientAcceptsGzip) {
+  const std::string url = Url("/WEB/LIB.js-1972902");
+  const std::string sum = " | sha256sum | cut -c1-64";
+  // curl as it comes: no Accept-Encoding, so identity.
+  const std::string plain = Shell("curl -s --max-time 10 -D - -o /dev/null " + url);
+  EXPECT_EQ(StatusLine(plain), "HTTP/1.1 200 Ok") << plain;
+  EXPECT_EQ(plain.find("ontent-encoding"), std::string::npos) << plain;
+  EXPECT_TRUE(HasLine(HeaderOf(plain), "Vary: Accept-Encoding")) << plain;
+  const std::string text = Shell("curl -s --max-time 10 " + url + " | head -c 300");
+  EXPECT_NE(text.find("jQuery"), std::string::npos) << text.substr(0, 80);
+  const std::string plain_sum = Shell("curl -s --max-time 10 " + url + sum);
+  const std::string plain_size =
+      Shell("curl -s --max-time 10 -o /dev/null -w '%{size_download}' " + url);
+  EXPECT_NE(plain.find("Content-Length:" + plain_size + "\r\n"), std::string::npos) << plain;
+
+  // With --compressed curl asks for gzip, gets it and decodes it: the same
+  // bytes, fewer on the wire.
+  const std::string packed = Shell("curl -s --compressed --max-time 10 -D - -o /dev/null " + url);
+  EXPECT_TRUE(HasLine(HeaderOf(packed), "content-encoding: gzip")) << packed;
+  EXPECT_EQ(Shell("curl -s --compressed --max-time 10 " + url + sum), plain_sum);
+  const std::string packed_size =
+      Shell("curl -s -H 'Accept-Encoding: gzip' --max-time 10 -o /dev/null -w '%{size_download}' " +
+            url);
+  EXPECT_LT(std::stoul(packed_size), std::stoul(plain_size));
+  // The compressed bytes as sent decode to the identity answer.
+  EXPECT_EQ(Shell("curl -s -H 'Accept-Encoding: gzip' --max-time 10 " + url + " | gzip -dc" + sum),
+            plain_sum);
+
+  // Accept-Encoding values that do not allow gzip: identity each time.
+  for (const char* accept : {"gzip;q=0", "br", "identity", "*;q=0", "deflate, gzip;q=0.000"}) {
+    const std::string out = Shell("curl -s --max-time 10 -D - -o /dev/null -H 'Accept-Encoding: " +
+                                  std::string(accept) + "' " + url);
+    EXPECT_EQ(out.find("ontent-encoding"), std::string::npos) << accept << "\n" << out;
+    EXPECT_NE(out.find("Content-Length:" + plain_size + "\r\n"), std::string::npos) << accept;
+  }
+  // HEAD answers say what the GET would send.
+  EXPECT_EQ(Shell("curl -s -I --max-time 10 " + url).find("ontent-encoding"), std::string::npos);
+  EXPECT_NE(Shell("curl -s -I -H 'Accept-Encoding: x-gzip' --max-time 10 " + url)
+                .find("content-encoding: gzip"),
+            std::string::npos);
+  // One connection, both kinds of request in turn (keep-alive).
+  TRawClient raw(Port());
+  raw.Send("GET /WEB/LIB.js-1972902 HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n"
+           "GET /WEB/LIB.js-1972902 HTTP/1.1\r\n\r\n");
+  const std::vector<std::string> both = raw.Responses(2);
+  ASSERT_EQ(both.size(), 2u) << raw.Got().substr(0, 400);
+  EXPECT_NE(both[0].find("content-encoding: gzip"), std::string::npos);
+  EXPECT_EQ(both[0].substr(both[0].find("\r\n\r\n") + 4, 2), "\x1f\x8b");
+  EXPECT_EQ(both[1].find("ontent-encoding"), std::string::npos);
+  EXPECT_EQ(both[1].size() - both[1].find("\r\n\r\n") - 4, std::stoul(plain_size));
+}
+
 TEST_F(WebSystem, TheStationStillServesAfterItAll) {
   const std::string out = Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 " + Url("/x"));
   EXPECT_EQ(out, "404");

@@ -325,8 +325,14 @@ uint16_t TNodFlashDisk::NewFileId() const {
   return 0;
 }
 
+bool TNodFlashDisk::Claim(uint64_t bytes) {
+  if (!Fits(bytes)) return false;
+  claimed_ += bytes;
+  return true;
+}
+
 uint64_t TNodFlashDisk::FreeBytesAfterQueue() const {
-  uint64_t pending = 0;
+  uint64_t pending = claimed_;
   for (const auto& agent : agents_) pending += agent->PendingBytes();
   const uint64_t free = FreeBytes();
   return pending < free ? free - pending : 0;
@@ -603,14 +609,17 @@ bool TNodFlashFile::Write(const TBuffer* buffer) {
 }
 
 bool TNodFlashFile::Write(std::string_view bytes) {
-  if (store_ == nullptr || file_state_ == kFileBusy) return false;
+  return Write(std::make_unique<TFlashBytesSource>(bytes));
+}
+
+bool TNodFlashFile::Write(std::unique_ptr<TFlashWriteSource> source) {
+  if (source == nullptr || store_ == nullptr || file_state_ == kFileBusy) return false;
   if (!store_->Image().Exists() || store_->StoreState() == kFlashStopped) return false;
   if (file_id_ == 0) {
     file_state_ = kFileErrId;
     return false;
   }
-  store_->QueueAgent(std::make_unique<TFlashAgentWrite>(
-      *store_, *this, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
+  store_->QueueAgent(std::make_unique<TFlashAgentWrite>(*store_, *this, std::move(source)));
   file_state_ = kFileBusy;
   change_serial_ = store_->NextChangeSerial();
   return true;

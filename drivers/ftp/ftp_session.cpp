@@ -4,6 +4,7 @@
 
 #include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_roles.h"
+#include "drivers/ftp/ftp_tree_upload.h"
 #include "kernel/flash/board_host.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
@@ -101,8 +102,7 @@ void TSocketFTP::Event(TTeleEvent kind) {
       // the data session's close below must not store it.
       if (transfer_kind_ == kFtpXferStorePending) {
         transfer_kind_ = kFtpXferNone;
-        upload_.reset();
-        if (data_in_) data_in_->Clear();
+        DropUploads();
       }
       if (data_session_ != nullptr) CloseDataSession(kComEnd);
       // The buffers stay until the session is freed: the data session may
@@ -160,6 +160,12 @@ void TSocketFTP::FlushControl() {
   if (TMessagerie* instance = Instance()) instance->Send(*control_out_);
 }
 
+void TSocketFTP::DropUploads() {
+  upload_.reset();
+  tree_upload_.reset();
+  if (data_in_) data_in_->Clear();
+}
+
 void TSocketFTP::ResetLogin() {
   user_name_.clear();
   logged_in_ = 0;
@@ -209,8 +215,7 @@ TComResult TSocketFTP::OpenData(uint32_t address, uint16_t port, bool passive) {
     // A new data connection abandons the upload under way: what came of
     // it is no whole file.
     transfer_kind_ = kFtpXferNone;
-    upload_.reset();
-    if (data_in_) data_in_->Clear();
+    DropUploads();
     SendLine("426 ");
   }
   if (data_session_ != nullptr) CloseDataSession(kComOk);
@@ -311,28 +316,46 @@ void TSocketFTP::DataPump() {
   }
 }
 
+TComResult TSocketFTP::TakeUpload(TBuffer& bytes) {
+  bool open = false;
+  bool too_big = false;
+  if (upload_) {
+    upload_->Take(bytes.Data(), bytes.Count());
+    open = upload_->State() == TFtpUpload::kOpen;
+    too_big = upload_->State() == TFtpUpload::kTooBig;
+  } else if (tree_upload_) {
+    tree_upload_->Take(bytes.Data(), bytes.Count());
+    open = tree_upload_->State() == TFtpTreeUpload::kOpen;
+    too_big = tree_upload_->State() == TFtpTreeUpload::kTooBig;
+  }
+  if (open) {
+    if (data_run_ == 0) {
+      data_run_ = 1;
+      if (NetTraceOn()) Trace(kTraceEvent, "Data Run (Start Receive)");
+    }
+    SecTimerStart(idle_timer_, kFtpIdleSecs);
+    return kComOk;
+  }
+  if (NetTraceOn()) Trace(kTraceError, too_big ? "## Error Data too big" : "## Error Data not written");
+  // The client hears it now rather than after sending the rest.
+  TFtpServerRole(*this).RefuseStore(too_big ? "552 " : "452 ");
+  return too_big ? kComTooBig : kComErrorMedia;
+}
+
 TComResult TSocketFTP::DataReceived(TBuffer& bytes) {
   TComResult result = kComOk;
-  if (upload_ && transfer_kind_ == kFtpXferStorePending) {
-    // Straight to the disk; the upload keeps its own cap.
-    const bool was_open = upload_->State() == TFtpUpload::kOpen;
-    upload_->Take(bytes.Data(), bytes.Count());
-    if (upload_->State() == TFtpUpload::kOpen) {
-      if (data_run_ == 0) {
-        data_run_ = 1;
-        if (NetTraceOn()) Trace(kTraceEvent, "Data Run (Start Receive)");
-      }
-      SecTimerStart(idle_timer_, kFtpIdleSecs);
-    } else {
-      if (was_open && NetTraceOn()) {
-        Trace(kTraceError, upload_->State() == TFtpUpload::kTooBig ? "## Error Data too big"
-                                                                   : "## Error Data not written");
-      }
-      result = upload_->State() == TFtpUpload::kTooBig ? kComTooBig : kComErrorMedia;
-    }
+  // What a server session holds before its STOR is bounded whatever the
+  // room; the client role's transfers go by the cap alone.
+  const uint32_t cap =
+      ServerRole() ? std::min(ReceiveCap(), kFtpEarlyReceiveMax) : ReceiveCap();
+  if (ServerRole() && transfer_kind_ == kFtpXferFinished) {
+    // The rest of a refused upload, while its data connection closes.
+    result = kComTooBig;
+  } else if (transfer_kind_ == kFtpXferStorePending && (upload_ || tree_upload_)) {
+    result = TakeUpload(bytes);
   } else if (!data_in_) {
     result = kComErrorMemory;
-  } else if (overflow_ == 0 && bytes.Count() <= ReceiveCap() - std::min(ReceiveCap(), data_in_->Count()) &&
+  } else if (overflow_ == 0 && bytes.Count() <= cap - std::min(cap, data_in_->Count()) &&
              data_in_->AppendBuffer(&bytes)) {
     if (data_run_ == 0) {
       data_run_ = 1;

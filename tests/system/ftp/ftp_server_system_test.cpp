@@ -511,5 +511,37 @@ TEST(FtpTreeUploadMemory, ParallelUploadsPastTheRoomAreRefusedAsTheyComeWithoutM
   EXPECT_EQ(listing.find("big"), std::string::npos) << listing;
 }
 
+// FTP control connections count toward the limits on connections before
+// log-in as the web's do: idle ones beyond the cap give way, oldest first,
+// and a session that logged in no longer counts and stays.
+TEST(FtpLogInLimits, IdleControlConnectionsAreCappedAndALoggedInOneStays) {
+  TStationDir dir;
+  dir.AddConfigLine("COM.LanMaxPerAddress=4");
+  dir.AddConfigLine("COM.LanMaxConnexions=8");
+  ASSERT_TRUE(dir.WriteConfig("FTPLIMITS"));
+  TStationProcess station(dir);
+  ASSERT_TRUE(station.WaitReady()) << station.Errors();
+  TPortClient user(dir.FtpPort());
+  ASSERT_TRUE(user.ReadUntil("220 "));
+  user.Send("USER Admin\r\nPASS .\r\n");
+  ASSERT_TRUE(user.ReadUntil("230 \r\n")) << user.Got();
+  std::vector<std::unique_ptr<TPortClient>> idle;
+  for (int i = 0; i < 10; ++i) {
+    idle.push_back(std::make_unique<TPortClient>(dir.FtpPort()));
+    ASSERT_TRUE(idle.back()->ReadUntil("220 ")) << i;
+  }
+  // The six oldest end; the four newest and the user's stay.
+  for (size_t i = 0; i < idle.size(); ++i) {
+    if (i < 6) {
+      EXPECT_TRUE(idle[i]->WaitEnd(20s)) << i;
+    } else {
+      idle[i]->Send("NOOP\r\n");
+      EXPECT_TRUE(idle[i]->ReadUntil("200 \r\n")) << i;
+    }
+  }
+  user.Send("PWD\r\n");
+  EXPECT_TRUE(user.ReadUntil("257 ")) << user.Got();
+}
+
 }  // namespace
 }  // namespace station_system

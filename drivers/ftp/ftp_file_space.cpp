@@ -1,5 +1,6 @@
 #include "drivers/ftp/ftp_file_space.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "kernel/host/hard.h"
@@ -191,6 +192,33 @@ bool TFtpFileSpace::List(std::string_view virt, std::vector<TEntry>& out) const 
     }
     out.push_back(std::move(entry));
   }
+  return true;
+}
+
+bool TFtpDownload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t offset) {
+  THostFileStat st;
+  if (!space.HostPath(virt, true, host_) || !HostStat(host_, st) || st.IsDir || !HostCanRead(host_)) {
+    return false;
+  }
+  size_ = uint64_t(st.Size);
+  position_ = std::min(offset, size_);
+  return true;
+}
+
+bool TFtpDownload::ReadNext(TBuffer& out, uint32_t n) {
+  n = uint32_t(std::min<uint64_t>(n, size_ - position_));
+  if (n == 0) return true;
+  const uint32_t at = out.Count();
+  if (!out.SetLength(at + n, false)) return false;
+  size_t got = n;
+  if (!HostReadFileAt(host_, position_, out.Data() + at, got, nullptr) || got == 0) {
+    // A file cut while it is sent ends the send rather than looping on it.
+    out.SetLength(at, false);
+    position_ = size_;
+    return false;
+  }
+  out.SetLength(at + uint32_t(got), false);
+  position_ += got;
   return true;
 }
 

@@ -61,6 +61,23 @@ class TFtpFileSpace {
   std::string param_;  // canonical parameter directory, empty when none
 };
 
+// A file of the folder sent by RETR, read a block at a time as the data
+// connection takes it rather than held whole.
+class TFtpDownload {
+ public:
+  // The file of the virtual path from the offset on; false when it cannot
+  // be read.
+  bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t offset);
+  // Appends up to n of the next bytes to out; false when reading failed.
+  bool ReadNext(TBuffer& out, uint32_t n);
+  bool Done() const { return position_ >= size_; }
+
+ private:
+  std::string host_;
+  uint64_t position_ = 0;
+  uint64_t size_ = 0;
+};
+
 // A file uploaded into the folder, written to the disk as its bytes arrive
 // rather than held in memory: it appears under its name only once whole
 // (THostStreamWrite). An upload that passes its cap or the disk's free

@@ -20,6 +20,9 @@ class TFtpServerRole {
   // The upload under way passed its room (552) or failed to write (452):
   // answered now, the data connection closed at the tick.
   void RefuseStore(std::string_view reply);
+  // A RETR whose file could not be read on: 451, the data connection
+  // closed at the tick.
+  void FailSend();
 
  private:
   void Greet();

@@ -93,7 +93,7 @@ void TFtpServerRole::Tick() {
   if (s_.Closed()) return;
   if (s_.data_session_ != nullptr && s_.transfer_kind_ == kFtpXferFinished) {
     s_.data_in_->Clear();
-    s_.data_out_->Clear();
+    s_.ResetSend();
     s_.CloseDataSession(kComOk);
     s_.transfer_kind_ = kFtpXferNone;
   }
@@ -233,7 +233,7 @@ bool TFtpServerRole::LoginStep(const TFtpCommand& c) {
     case kFtpCmdAbor:
       if (s_.data_session_ != nullptr && s_.transfer_kind_ >= kFtpXferStorePending) {
         if (auto* cv = dynamic_cast<TCvIP*>(s_.data_session_->Cv())) cv->ClearOutput();
-        s_.data_out_->Clear();
+        s_.ResetSend();
         s_.all_handed_over_ = 1;
         if (s_.transfer_kind_ == kFtpXferStorePending) {
           // Nothing of an abandoned upload is stored; the STOR ends
@@ -339,13 +339,19 @@ void TFtpServerRole::Port(std::string_view arg) {
 }
 
 void TFtpServerRole::StartSend() {
-  if (s_.restart_offset_ != 0) {
-    s_.data_out_->DeleteRange(0, s_.restart_offset_, false);
-  }
+  // dataOut holds the whole value: REST only moves the cursor.
+  s_.out_cursor_ = std::min(s_.restart_offset_, s_.data_out_->Count());
   s_.restart_offset_ = 0;
   s_.transfer_kind_ = kFtpXferRetr;
-  s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
+  s_.all_handed_over_ = s_.out_cursor_ >= s_.data_out_->Count() ? 1 : 0;
   Reply("150 ");
+}
+
+void TFtpServerRole::FailSend() {
+  s_.ResetSend();
+  s_.all_handed_over_ = 0;
+  Reply("451 ");
+  s_.transfer_kind_ = kFtpXferFinished;
 }
 
 // ---------------------------------------------------------------------------
@@ -400,7 +406,7 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
         Reply("213 ", std::to_string(size));
         return;
       }
-      s_.data_out_->Clear();
+      s_.ResetSend();
       if (auto* file = NodCast<TNodFlashFile>(node)) {
         // A file of the store cannot be read while a write runs: an empty
         // answer would pass for the whole file.
@@ -513,7 +519,7 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
         Reply("426 ");
         return;
       }
-      s_.data_out_->Clear();
+      s_.ResetSend();
       s_.data_out_->AppendStr(FtpTreeListing(cwd, level));
       s_.transfer_kind_ = kFtpXferList;
       s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
@@ -684,11 +690,20 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
         Reply("426 ");
         return;
       }
-      if (!path_ok || !space.Read(virt, *s_.data_out_)) {
-        Reply("550 ");
-        return;
+      {
+        // The file is read as the data connection takes it.
+        auto download = std::make_unique<TFtpDownload>();
+        if (!path_ok || !download->Begin(space, virt, s_.restart_offset_)) {
+          Reply("550 ");
+          return;
+        }
+        s_.ResetSend();
+        s_.download_ = std::move(download);
+        s_.restart_offset_ = 0;
+        s_.transfer_kind_ = kFtpXferRetr;
+        s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
+        Reply("150 ");
       }
-      StartSend();
       return;
     case kFtpCmdStor:
       if (!may_write) {
@@ -771,7 +786,7 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
       space.List(s_.current_dir_, entries);
       const TDateRec now = GetLocalDateRec();
       const std::string month(GetDictTextField(31728, now.month));
-      s_.data_out_->Clear();
+      s_.ResetSend();
       for (const auto& e : entries) {
         s_.data_out_->AppendStr(FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day,
                                                now.hour, now.minute, e.Name));

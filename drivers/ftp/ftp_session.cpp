@@ -79,6 +79,7 @@ void TSocketFTP::Event(TTeleEvent kind) {
       control_in_ = std::make_unique<TBuffer>(kControlMinimum, kControlStep);
       data_in_ = std::make_unique<TBuffer>(kDataMinimum, kDataStep);
       data_out_ = std::make_unique<TBuffer>(kDataMinimum, kDataStep);
+      send_block_ = std::make_unique<TBuffer>(kDataMinimum, kDataStep);
       state_ = 0;
       awaiting_reply_ = 0;
       pending_store_ = 0;
@@ -164,6 +165,33 @@ void TSocketFTP::DropUploads() {
   upload_.reset();
   tree_upload_.reset();
   if (data_in_) data_in_->Clear();
+}
+
+void TSocketFTP::ResetSend() {
+  if (data_out_) data_out_->Clear();
+  if (send_block_) send_block_->Clear();
+  out_cursor_ = 0;
+  download_.reset();
+}
+
+bool TSocketFTP::NextSendBlock() {
+  if (!send_block_ || !data_out_) return false;
+  if (download_) {
+    if (download_->Done()) return false;
+    if (!download_->ReadNext(*send_block_, kFtpSendBlock)) {
+      // The file could not be read on: the transfer ends unfinished rather
+      // than pass for the whole file.
+      download_.reset();
+      if (ServerRole()) TFtpServerRole(*this).FailSend();
+      return false;
+    }
+    return send_block_->Count() != 0;
+  }
+  if (out_cursor_ >= data_out_->Count()) return false;
+  const uint32_t n = std::min(kFtpSendBlock, data_out_->Count() - out_cursor_);
+  if (!send_block_->AppendBytes(data_out_->Data() + out_cursor_, n)) return false;
+  out_cursor_ += n;
+  return true;
 }
 
 void TSocketFTP::ResetLogin() {
@@ -299,20 +327,33 @@ void TSocketFTP::DataPump() {
       transfer_kind_ != kFtpXferClientStor) {
     return;
   }
-  if (!data_out_ || data_session_ == nullptr) return;
-  if (data_out_->Count() == 0) {
-    all_handed_over_ = 1;
-    return;
+  if (!data_out_ || !send_block_ || data_session_ == nullptr) return;
+  TMessagerie* instance = data_session_->Instance();
+  if (instance == nullptr) return;
+  // Blocks go one after the other while the channel takes them at once
+  // (its socket keeps up); once it holds one, the rest waits for the next
+  // pass.
+  uint32_t handed = 0;
+  while (handed < kFtpSendPassMax) {
+    if (send_block_->Count() == 0 && !NextSendBlock()) break;
+    if (transfer_kind_ == kFtpXferFinished) return;
+    const uint32_t n = send_block_->Count();
+    instance->Send(*send_block_);
+    if (send_block_->Count() != 0 || data_session_ == nullptr) break;
+    handed += n;
   }
-  const uint32_t n = data_out_->Count();
-  if (TMessagerie* instance = data_session_->Instance()) instance->Send(*data_out_);
-  SecTimerStart(idle_timer_, kFtpIdleSecs);
-  if (data_run_ == 0) {
-    data_run_ = 1;
-    if (NetTraceOn()) {
-      Trace(kTraceEvent,
-            "Data Run (Start Send=" + IntToByteCountText(int32_t(n)).substr(0, 15) + ")");
+  if (handed != 0) {
+    SecTimerStart(idle_timer_, kFtpIdleSecs);
+    if (data_run_ == 0) {
+      data_run_ = 1;
+      if (NetTraceOn()) {
+        Trace(kTraceEvent,
+              "Data Run (Start Send=" + IntToByteCountText(int32_t(handed)).substr(0, 15) + ")");
+      }
     }
+  }
+  if (send_block_->Count() == 0 && (download_ ? download_->Done() : out_cursor_ >= data_out_->Count())) {
+    all_handed_over_ = 1;
   }
 }
 

@@ -31,6 +31,11 @@
 //   cleanly: one cut by ABOR, by the end of the control connection or by a
 //   failed data connection, and one over its cap, keeps nothing. Bytes that
 //   come before the STOR are held in dataIn, kFtpEarlyReceiveMax at most.
+// - Sends. What a RETR, a LIST or the client's STOR sends goes to the data
+//   channel a block at a time (kFtpSendBlock), as many blocks in one pass
+//   as the channel takes at once: from dataOut (a node's value, a listing)
+//   by a cursor, or, for a file of the shared folder, read from the disk
+//   block by block (TFtpDownload), never held whole.
 // - Who may connect. A data connection is accepted only from the control
 //   connection's peer, and PORT only names that peer and a port of 1024 or
 //   more (no "bounce" through the station).
@@ -64,6 +69,9 @@ inline constexpr uint32_t kFtpReceiveMax = 1048576000;
 // has come (clients send only after the 150; anything beyond is dropped).
 inline constexpr uint32_t kFtpEarlyReceiveMax = 1048576;
 inline constexpr int32_t kFtpIdleSecs = 120;
+// What a send hands the data channel at a time, and at most in one pass.
+inline constexpr uint32_t kFtpSendBlock = 4194304;
+inline constexpr uint32_t kFtpSendPassMax = 67108864;
 
 // Transfer kinds.
 enum : uint8_t {
@@ -141,6 +149,11 @@ class TSocketFTP : public TSocketMono {
   TComResult TakeUpload(TBuffer& bytes);
   // Drops the upload under way, if any.
   void DropUploads();
+  // Forgets what was to be sent: dataOut, its cursor, the block in hand and
+  // the file being read.
+  void ResetSend();
+  // The next block of the send into sendBlock; false when nothing is left.
+  bool NextSendBlock();
   // What one transfer may receive: the cap, lowered to the room of the
   // place the data goes to.
   uint32_t ReceiveCap() const;
@@ -184,6 +197,10 @@ class TSocketFTP : public TSocketMono {
   std::unique_ptr<TFtpTreeUpload> tree_upload_;
   // The size of the last ALLO, for the next STOR; -1 when none.
   int64_t announced_size_ = -1;
+  // The send under way: dataOut from the cursor on, or a file.
+  uint32_t out_cursor_ = 0;
+  std::unique_ptr<TFtpDownload> download_;
+  std::unique_ptr<TBuffer> send_block_;
   // Failed log-ins and the time before the next command is read.
   int32_t login_failures_ = 0;
   int32_t login_retry_timer_ = 0;

@@ -1,6 +1,7 @@
 #include "drivers/ftp/ftp_file_space.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "kernel/host/hard.h"
@@ -228,16 +229,25 @@ bool TFtpUpload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64
   if (!space.WritablePath(virt, false, host_) || HostDirExists(host_)) return false;
   if (!writer_.Begin(host_)) return false;
   cap_ = cap;
+  room_ = 0;
+  since_room_ = 0;
   state_ = kOpen;
   return true;
 }
 
 void TFtpUpload::Take(const void* data, size_t n) {
   if (state_ != kOpen || n == 0) return;
+  // The disk's room is asked again every few megabytes.
+  constexpr uint64_t kRoomStep = 4194304;
   const uint64_t size = uint64_t(writer_.Written());
-  const size_t slash = host_.rfind('/');
-  const int64_t room = HostDiskFree(slash == std::string::npos ? "." : host_.substr(0, slash));
-  if (size + n > cap_ || (room >= 0 && uint64_t(room) < n)) {
+  if (since_room_ == 0 || since_room_ + n > kRoomStep || n > room_) {
+    const size_t slash = host_.rfind('/');
+    const int64_t room = HostDiskFree(slash == std::string::npos ? "." : host_.substr(0, slash));
+    room_ = room >= 0 ? uint64_t(room) : UINT64_MAX;
+    since_room_ = 0;
+  }
+  since_room_ += n;
+  if (size + n > cap_ || room_ < n) {
     writer_.Abort();
     state_ = kTooBig;
     return;
@@ -245,7 +255,9 @@ void TFtpUpload::Take(const void* data, size_t n) {
   if (!writer_.Append(data, n)) {
     writer_.Abort();
     state_ = kFailed;
+    return;
   }
+  if (room_ != UINT64_MAX) room_ -= n;
 }
 
 TFtpUpload::TState TFtpUpload::Finish() {

@@ -91,7 +91,8 @@ class TFtpUpload {
   // when the path may not be written.
   bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t cap);
   // Writes the bytes; past the cap or the disk's room the upload becomes
-  // kTooBig and drops what it had.
+  // kTooBig and drops what it had (the room is asked every kRoomStep
+  // bytes, so it is never passed by more than that).
   void Take(const void* data, size_t n);
   // Stores the file when the upload is still open; the state it ends in.
   TState Finish();
@@ -104,5 +105,9 @@ class TFtpUpload {
   THostStreamWrite writer_;
   std::string host_;
   uint64_t cap_ = 0;
+  // The disk's room as last asked, and the bytes written since: the room
+  // is asked again once they pass a step (or it), not for every piece.
+  uint64_t room_ = 0;
+  uint64_t since_room_ = 0;
   TState state_ = kIdle;
 };

@@ -387,8 +387,9 @@ TComResult TSocketFTP::DataReceived(TBuffer& bytes) {
   TComResult result = kComOk;
   // What a server session holds before its STOR is bounded whatever the
   // room; the client role's transfers go by the cap alone.
-  const uint32_t cap =
-      ServerRole() ? std::min(ReceiveCap(), kFtpEarlyReceiveMax) : ReceiveCap();
+  auto cap = [this] {
+    return ServerRole() ? std::min(ReceiveCap(), kFtpEarlyReceiveMax) : ReceiveCap();
+  };
   if (ServerRole() && transfer_kind_ == kFtpXferFinished) {
     // The rest of a refused upload, while its data connection closes.
     result = kComTooBig;
@@ -396,7 +397,7 @@ TComResult TSocketFTP::DataReceived(TBuffer& bytes) {
     result = TakeUpload(bytes);
   } else if (!data_in_) {
     result = kComErrorMemory;
-  } else if (overflow_ == 0 && bytes.Count() <= cap - std::min(cap, data_in_->Count()) &&
+  } else if (overflow_ == 0 && bytes.Count() <= cap() - std::min(cap(), data_in_->Count()) &&
              data_in_->AppendBuffer(&bytes)) {
     if (data_run_ == 0) {
       data_run_ = 1;

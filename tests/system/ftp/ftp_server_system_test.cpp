@@ -268,6 +268,36 @@ TEST_F(FtpServerSystem, SharedFolderListGetPutAndFolders) {
   EXPECT_NE(out.find("deep"), std::string::npos) << out;
 }
 
+// A file of the shared folder larger than a block goes out whole, read
+// from the disk as it is sent, from an offset too (REST), and a listing
+// still follows.
+TEST_F(FtpServerSystem, SharedFolderDownloadOfSeveralBlocksComesWhole) {
+  std::string content;
+  content.reserve(kFtpSendBlock * 3);
+  for (uint32_t i = 0; content.size() < kFtpSendBlock * 2 + 12345; ++i) {
+    content += std::to_string(i * 2654435761u) + ",";
+  }
+  ASSERT_TRUE(HostWriteFileAtomic(Share() + "/blocks.bin", content.data(), content.size()));
+  int status = -1;
+  const std::string got = Curl(Shared("/blocks.bin"), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(got == content) << got.size() << " bytes of " << content.size();
+  const size_t offset = kFtpSendBlock + 7;
+  const std::string rest = Curl("-C " + std::to_string(offset) + " " + Shared("/blocks.bin"), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(rest == content.substr(offset)) << rest.size() << " bytes of " << content.size() - offset;
+  // Active mode, through lftp, and the same session lists the folder after.
+  const std::string out = Lftp(share_port_, "Admin,.",
+                               "set ftp:passive-mode off; get blocks.bin -o " + dir_->Dir() +
+                                   "/blocks.got; cls",
+                               &status);
+  EXPECT_NE(out.find("hello.txt"), std::string::npos) << out;
+  std::string fetched;
+  HostReadFileText(dir_->Dir() + "/blocks.got", fetched, content.size() + 1);
+  EXPECT_TRUE(fetched == content) << fetched.size() << " bytes of " << content.size();
+  HostDeleteFile(Share() + "/blocks.bin");
+}
+
 // An upload into the shared folder goes to the disk as it arrives (a
 // temporary file beside the target grows) and becomes the file only once
 // whole: one cut by the end of the control connection, by ABOR or by a new

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "drivers/ftp/ftp_lines.h"
+#include "drivers/ftp/ftp_session.h"
 #include "drivers/ftp/ftp_tree_upload.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/host_files.h"

@@ -31,12 +31,17 @@ TManualClockSource& Clock() {
   return clock;
 }
 
+void Pass(TNodRoot& root) {
+  Clock().Advance(10);
+  ClockTick();
+  root.RunTasks();
+}
+
+// Runs the store's agents to their end, then one pass more: the store is
+// idle (readable) again only on the pass after its last agent.
 void RunAgents(TNodRoot& root, TNodFlashDisk& store) {
-  for (int i = 0; i < 4000 && store.AgentCount() > 0; ++i) {
-    Clock().Advance(10);
-    ClockTick();
-    root.RunTasks();
-  }
+  for (int i = 0; i < 4000 && store.AgentCount() > 0; ++i) Pass(root);
+  Pass(root);
 }
 
 }  // namespace

@@ -206,21 +206,21 @@ bool TFtpDownload::Begin(const TFtpFileSpace& space, std::string_view virt, uint
   return true;
 }
 
-bool TFtpDownload::ReadNext(TBuffer& out, uint32_t n) {
+TFtpSendSource::TRead TFtpDownload::ReadNext(TBuffer& out, uint32_t n) {
   n = uint32_t(std::min<uint64_t>(n, size_ - position_));
-  if (n == 0) return true;
+  if (n == 0) return kGot;
   const uint32_t at = out.Count();
-  if (!out.SetLength(at + n, false)) return false;
+  if (!out.SetLength(at + n, false)) return kFailed;
   size_t got = n;
   if (!HostReadFileAt(host_, position_, out.Data() + at, got, nullptr) || got == 0) {
     // A file cut while it is sent ends the send rather than looping on it.
     out.SetLength(at, false);
     position_ = size_;
-    return false;
+    return kFailed;
   }
   out.SetLength(at + uint32_t(got), false);
   position_ += got;
-  return true;
+  return kGot;
 }
 
 bool TFtpUpload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t cap) {

@@ -61,16 +61,30 @@ class TFtpFileSpace {
   std::string param_;  // canonical parameter directory, empty when none
 };
 
+// Where a RETR takes its bytes from a block at a time, when they are not
+// held whole in the session's dataOut.
+class TFtpSendSource {
+ public:
+  enum TRead : uint8_t {
+    kGot,     // bytes appended (none once Done)
+    kAgain,   // nothing now: try on the next pass
+    kFailed,  // the rest cannot be had: the transfer fails
+  };
+  virtual ~TFtpSendSource() = default;
+  // Appends up to n of the next bytes to out.
+  virtual TRead ReadNext(TBuffer& out, uint32_t n) = 0;
+  virtual bool Done() const = 0;
+};
+
 // A file of the folder sent by RETR, read a block at a time as the data
 // connection takes it rather than held whole.
-class TFtpDownload {
+class TFtpDownload final : public TFtpSendSource {
  public:
   // The file of the virtual path from the offset on; false when it cannot
   // be read.
   bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t offset);
-  // Appends up to n of the next bytes to out; false when reading failed.
-  bool ReadNext(TBuffer& out, uint32_t n);
-  bool Done() const { return position_ >= size_; }
+  TRead ReadNext(TBuffer& out, uint32_t n) override;
+  bool Done() const override { return position_ >= size_; }
 
  private:
   std::string host_;

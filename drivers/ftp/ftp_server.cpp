@@ -408,13 +408,22 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
       }
       s_.ResetSend();
       if (auto* file = NodCast<TNodFlashFile>(node)) {
-        // A file of the store cannot be read while a write runs: an empty
-        // answer would pass for the whole file.
-        if (!file->Load(TNodFlashFile::kLoadContents, s_.data_out_.get())) {
+        // A file of the store goes out of the image a block at a time. It
+        // cannot be read while a write runs: an empty answer would pass
+        // for the whole file.
+        auto download = std::make_unique<TFtpTreeDownload>();
+        if (!download->Begin(root, file, s_.restart_offset_)) {
           Reply("450 ");
           return;
         }
-      } else if (TBuffer* blob = node->AsBLOB()) {
+        s_.download_ = std::move(download);
+        s_.restart_offset_ = 0;
+        s_.transfer_kind_ = kFtpXferRetr;
+        s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
+        Reply("150 ");
+        return;
+      }
+      if (TBuffer* blob = node->AsBLOB()) {
         s_.data_out_->AppendBuffer(blob);
       }
       StartSend();

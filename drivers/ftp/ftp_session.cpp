@@ -178,14 +178,19 @@ bool TSocketFTP::NextSendBlock() {
   if (!send_block_ || !data_out_) return false;
   if (download_) {
     if (download_->Done()) return false;
-    if (!download_->ReadNext(*send_block_, kFtpSendBlock)) {
-      // The file could not be read on: the transfer ends unfinished rather
-      // than pass for the whole file.
-      download_.reset();
-      if (ServerRole()) TFtpServerRole(*this).FailSend();
-      return false;
+    switch (download_->ReadNext(*send_block_, kFtpSendBlock)) {
+      case TFtpSendSource::kGot:
+        return send_block_->Count() != 0;
+      case TFtpSendSource::kAgain:
+        return false;
+      case TFtpSendSource::kFailed:
+        // The file could not be read on: the transfer ends unfinished
+        // rather than pass for the whole file.
+        download_.reset();
+        if (ServerRole()) TFtpServerRole(*this).FailSend();
+        return false;
     }
-    return send_block_->Count() != 0;
+    return false;
   }
   if (out_cursor_ >= data_out_->Count()) return false;
   const uint32_t n = std::min(kFtpSendBlock, data_out_->Count() - out_cursor_);

@@ -199,7 +199,7 @@ class TSocketFTP : public TSocketMono {
   int64_t announced_size_ = -1;
   // The send under way: dataOut from the cursor on, or a file.
   uint32_t out_cursor_ = 0;
-  std::unique_ptr<TFtpDownload> download_;
+  std::unique_ptr<TFtpSendSource> download_;
   std::unique_ptr<TBuffer> send_block_;
   // Failed log-ins and the time before the next command is read.
   int32_t login_failures_ = 0;

@@ -1,5 +1,6 @@
 #include "drivers/ftp/ftp_tree_upload.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "kernel/host/hard.h"
 #include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
+#include "tree/core/root.h"
 
 namespace {
 
@@ -116,4 +118,29 @@ bool TFtpTreeUpload::StoreInto(TNod* target) {
   const bool read = HostReadFile(spool_->TempPath(), whole) && whole.Count() == size_;
   spool_.reset();
   return read && target->SetBLOB(&whole);
+}
+
+bool TFtpTreeDownload::Begin(TNodRoot* root, TNodFlashFile* file, uint64_t offset) {
+  if (root == nullptr || file == nullptr || !file->Load(TNodFlashFile::kLoadInfo, nullptr)) {
+    return false;
+  }
+  root_ = root;
+  path_ = file->FullPath();
+  serial_ = file->ChangeSerial();
+  size_ = file->Size();
+  position_ = uint32_t(std::min<uint64_t>(offset, size_));
+  return true;
+}
+
+TFtpSendSource::TRead TFtpTreeDownload::ReadNext(TBuffer& out, uint32_t n) {
+  if (Done()) return kGot;
+  auto* file = NodCast<TNodFlashFile>(root_->FindByPath(path_));
+  if (file == nullptr || file->ChangeSerial() != serial_) return kFailed;
+  const uint32_t before = out.Count();
+  if (!file->ReadRange(position_, n, out)) {
+    return file->Store() != nullptr && file->Store()->StoreState() == kFlashBusy ? kAgain : kFailed;
+  }
+  if (out.Count() == before) return kFailed;  // shorter than it said
+  position_ += out.Count() - before;
+  return kGot;
 }

@@ -23,9 +23,13 @@
 #include <memory>
 #include <string>
 
+#include "drivers/ftp/ftp_file_space.h"
+
 class THostStreamWrite;
 class TNod;
 class TNodFlashDisk;
+class TNodFlashFile;
+class TNodRoot;
 
 class TFtpTreeUpload {
  public:
@@ -77,4 +81,24 @@ class TFtpTreeUpload {
   uint64_t size_ = 0;
   uint64_t cap_ = 0;
   TState state_ = kIdle;
+};
+
+// A file of the flash store sent by RETR, read from the store's image a
+// block at a time rather than loaded whole. The file is found again by its
+// path for every block: one deleted or written anew meanwhile ends the
+// transfer (a mix of two versions would pass for one file), and while the
+// store is busy the next block waits for a later pass.
+class TFtpTreeDownload final : public TFtpSendSource {
+ public:
+  // The file from the offset on; false when it cannot be read now.
+  bool Begin(TNodRoot* root, TNodFlashFile* file, uint64_t offset);
+  TRead ReadNext(TBuffer& out, uint32_t n) override;
+  bool Done() const override { return position_ >= size_; }
+
+ private:
+  TNodRoot* root_ = nullptr;
+  std::string path_;
+  uint64_t serial_ = 0;
+  uint32_t position_ = 0;
+  uint32_t size_ = 0;
 };

@@ -603,6 +603,33 @@ bool TNodFlashFile::Load(int mode, TBuffer* buffer) {
   return true;
 }
 
+bool TNodFlashFile::ReadRange(uint32_t offset, uint32_t n, TBuffer& out) const {
+  if (store_ == nullptr || !store_->Image().Exists()) return false;
+  const uint8_t store_state = store_->StoreState();
+  if (store_state == kFlashBusy || store_state == kFlashStopped) return false;
+  const TFlashImage& image = store_->Image();
+  const TFlashPartList parts = image.CheckFile(file_id_);
+  if (parts.Status != kCheckOk) return false;
+  const uint32_t before = out.Count();
+  uint32_t at = 0;
+  for (const TFlashPartEntry& entry : parts.Entries) {
+    if (n == 0) break;
+    const TPartData data = PartData(image, entry.Sector);
+    if (offset < at + data.Length) {
+      const uint32_t from = offset - at;
+      const uint32_t take = std::min(data.Length - from, n);
+      if (!out.AppendBytes(data.Data + from, take)) {
+        out.SetLength(before, false);
+        return false;
+      }
+      offset += take;
+      n -= take;
+    }
+    at += data.Length;
+  }
+  return true;
+}
+
 bool TNodFlashFile::Write(const TBuffer* buffer) {
   if (buffer == nullptr) return false;
   return Write(buffer->View());

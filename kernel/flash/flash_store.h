@@ -358,6 +358,10 @@ class TNodFlashFile : public TNodMajor {
   // True when the file is complete; false while the store is busy or
   // stopped (the state then unchanged) or when a part is missing.
   bool Load(int mode, TBuffer* buffer);
+  // Appends up to n bytes of the contents from the offset on (fewer at the
+  // end) without loading the rest: false, nothing appended, when Load would
+  // fail.
+  bool ReadRange(uint32_t offset, uint32_t n, TBuffer& out) const;
   // Queues a write of the bytes (copied at once) unless the file is busy,
   // has no id or its store is stopped; the file is busy from then on.
   bool Write(const TBuffer* buffer);

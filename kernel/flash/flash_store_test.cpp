@@ -329,6 +329,40 @@ TEST_F(FlashStore, AWriteTakesItsSourceASectorAtATime) {
   }
 }
 
+// A range of the contents is read across part boundaries without the rest,
+// and, as Load, not while the store is busy.
+TEST_F(FlashStore, ARangeOfAFileIsReadAcrossItsParts) {
+  const uint32_t payload = Image().Payload();
+  const std::string bytes = Bytes(size_t(payload) * 3 + 500);
+  ASSERT_TRUE(Write("ranges.bin", bytes));
+  RunUntilIdle();
+  TNodFlashFile* file = store->FindFile("ranges.bin", false);
+  ASSERT_NE(file, nullptr);
+  struct Case {
+    uint32_t offset;
+    uint32_t n;
+  };
+  // Part 0 carries 132 bytes less than the others.
+  const uint32_t first = payload - kFlashFirstPartExtra;
+  for (const Case& c : {Case{0, 10}, Case{first - 3, 6}, Case{first, payload}, Case{5, 3 * payload},
+                        Case{uint32_t(bytes.size()) - 4, 100}, Case{uint32_t(bytes.size()), 10},
+                        Case{uint32_t(bytes.size()) + 7, 10}}) {
+    SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.n));
+    TBuffer out;
+    out.AppendStr("x");
+    ASSERT_TRUE(file->ReadRange(c.offset, c.n, out));
+    const std::string expected = c.offset < bytes.size() ? bytes.substr(c.offset, c.n) : std::string();
+    EXPECT_TRUE(std::string(out.View()) == "x" + expected) << out.Count();
+  }
+  ASSERT_TRUE(Write("other.bin", "busy"));
+  store->ApplyAction(kActCycle);
+  TBuffer out;
+  EXPECT_FALSE(file->ReadRange(0, 10, out));
+  EXPECT_EQ(out.Count(), 0u);
+  RunUntilIdle();
+  EXPECT_TRUE(file->ReadRange(0, 10, out));
+}
+
 TEST_F(FlashStore, AFailedSaveKeepsTheChangedFlagAndIsReported) {
   std::vector<std::string> reports;
   int recovered = 0;

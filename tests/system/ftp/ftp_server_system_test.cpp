@@ -368,14 +368,16 @@ TEST_F(FtpServerSystem, SharedFolderUploadIsStreamedAndACutOneKeepsNothing) {
 }
 
 // Once uploads have been refused for their room, the room is free again: a
-// file of some megabytes goes through the spool into the store and comes
-// back whole, and no spool file stays behind.
+// file of several send blocks goes through the spool into the store and
+// comes back whole, from an offset too, and no spool file stays behind.
 TEST_F(FtpServerSystem, TreeUploadOfSomeMegabytesStreamsIntoTheStore) {
   const TStorRun refused = StorByHand(dir_->FtpPort(), "toobig.bin", 80LL * 1024 * 1024,
                                       "CWD /Net/FlashDisk\r\n");
   EXPECT_NE(refused.Control.find("150 \r\n552 \r\n"), std::string::npos) << refused.Control;
   std::string content;
-  for (int i = 0; content.size() < 3000000; ++i) content += "line " + std::to_string(i) + "\n";
+  for (int i = 0; content.size() < 2 * kFtpSendBlock + 3000; ++i) {
+    content += "line " + std::to_string(i) + "\n";
+  }
   const std::string local = LocalFile("several.bin", content);
   int status = -1;
   const std::string out = Curl("-T '" + local + "' " + Tree("/Net/FlashDisk/several.bin"), &status);
@@ -387,7 +389,10 @@ TEST_F(FtpServerSystem, TreeUploadOfSomeMegabytesStreamsIntoTheStore) {
     if (back != content) std::this_thread::sleep_for(200ms);
   }
   EXPECT_TRUE(back == content) << back.size() << " bytes back of " << content.size();
-  Curl("-Q 'DELE several.bin' " + Tree("/Net/FlashDisk/"), &status);
+  const size_t offset = kFtpSendBlock + 5;
+  back = Curl("-C " + std::to_string(offset) + " " + Tree("/Net/FlashDisk/several.bin"), &status);
+  EXPECT_TRUE(back == content.substr(offset)) << back.size() << " bytes back of " << content.size() - offset;
+  Curl("-Q 'DELE /Net/FlashDisk/several.bin' " + Tree("/Net/FlashDisk/"), &status);
   std::vector<THostDirEntry> param;
   HostListDir(dir_->ParamDir(), param);
   for (const THostDirEntry& e : param) EXPECT_EQ(e.Name.find("FtpUpload"), std::string::npos) << e.Name;

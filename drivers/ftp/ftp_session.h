@@ -34,8 +34,9 @@
 // - Sends. What a RETR, a LIST or the client's STOR sends goes to the data
 //   channel a block at a time (kFtpSendBlock), as many blocks in one pass
 //   as the channel takes at once: from dataOut (a node's value, a listing)
-//   by a cursor, or, for a file of the shared folder, read from the disk
-//   block by block (TFtpDownload), never held whole.
+//   by a cursor, or, for a file of the shared folder or of the flash store,
+//   read block by block (TFtpSendSource: TFtpDownload, TFtpTreeDownload),
+//   never held whole.
 // - Who may connect. A data connection is accepted only from the control
 //   connection's peer, and PORT only names that peer and a port of 1024 or
 //   more (no "bounce" through the station).

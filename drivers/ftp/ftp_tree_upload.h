@@ -1,3 +1,6 @@
+// Files of the flash store in and out of tree mode: the upload below and,
+// at the end, the download (TFtpTreeDownload).
+//
 // An upload into the node tree (tree mode), kept on the host's disk while
 // its bytes arrive rather than in memory, and counted against the flash
 // store's room as it grows.

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replies.AppendStr(piece);
     TFtpCommand c;
     while (FtpReadCommand(commands, c)) {
-      if (c.Line.size() > kFtpLineMax || c.Number < kFtpCmdUnknown || c.Number > kFtpCmdNoop) {
+      if (c.Line.size() > kFtpLineMax || c.Number < kFtpCmdUnknown ||
+          (c.Number > kFtpCmdNoop && c.Number != kFtpCmdAllo)) {
         std::abort();
       }
       for (char ch : c.Line) {

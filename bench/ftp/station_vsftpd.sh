@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# A 50 MB download from the station's FTP server beside vsftpd serving the
-# same file on the same machine, curl as the client (passive, binary), runs
-# interleaved, the median MB/s of each. Not a test (benches do not run in
-# CI): the figures go to bench/README.md ("FTP download beside vsftpd").
+# FTP transfers of one 50 MB file, the station beside vsftpd on the same
+# machine in one run, curl as the client (passive, binary): download and
+# upload for a shared folder (the station's file mode) and for the node
+# tree (the station's flash store), runs interleaved, the median MB/s of
+# each and the station/vsftpd ratio. The station's peak resident memory is
+# read before and after its uploads. Not a test (benches do not run in CI):
+# the figures go to bench/README.md ("FTP transfers beside vsftpd").
 #
 #   bench/ftp/station_vsftpd.sh PROGRAM
 #
-# PROGRAM is a built station program (build/release/brixy-data-pc, or
-# build/asan/brixy-data-pc). The upload that puts the file on the station
-# is measured too (MB/s, and the station's peak resident memory after it:
-# a tree-mode upload is gathered in memory). The station listens on its default FTP port, 21, which
-# must be free (run as root); vsftpd gets a free high port and a
-# configuration of its own in a temporary folder (never the system
-# service). The file goes to the station by FTP first (into its WEB
-# folder). Settings: BRIXY_BENCH_RUNS runs per server (default 5),
-# BRIXY_BENCH_MB the file size (default 50).
+# PROGRAM is a built station program (build/release/brixy-data-pc). The
+# script runs as root in a network namespace of its own (only its loopback
+# up), so the station takes its default ports (FTP 21, the web 80)
+# whatever else the machine runs; the tree cases go first, then the FTP
+# connection's page gives it a shared folder. vsftpd gets a
+# free high port and a configuration of its own in a temporary folder
+# (anonymous, reading from and writing into that folder; never the system
+# service). Settings: BRIXY_BENCH_RUNS runs per case and server (default
+# 5), BRIXY_BENCH_MB the file size for the shared folder (default 50),
+# BRIXY_BENCH_TREE_MB the one for the tree (default 40: the flash store
+# of a new station has room for about 50 MB).
 set -euo pipefail
-program="${1:?the station program}"
+program="$(realpath "${1:?the station program}")"
+if [ -z "${BRIXY_BENCH_NETNS:-}" ]; then
+  exec unshare -n env BRIXY_BENCH_NETNS=1 bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$program"
+fi
 runs="${BRIXY_BENCH_RUNS:-5}"
 mb="${BRIXY_BENCH_MB:-50}"
-for tool in vsftpd curl; do
+tree_mb="${BRIXY_BENCH_TREE_MB:-40}"
+for tool in vsftpd curl python3 unshare; do
   command -v "$tool" >/dev/null 2>&1 || { echo "station_vsftpd: $tool is missing"; exit 1; }
 done
 work="$(mktemp -d /tmp/station_vsftpd_XXXXXX)"
@@ -34,10 +43,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/station" "$work/pub" "$work/empty"
-head -c $((mb * 1048576)) /dev/urandom >"$work/pub/big.bin"
+mkdir -p "$work/station" "$work/pub/up" "$work/shared" "$work/empty"
+chown ftp "$work/pub/up"
+head -c $((mb * 1048576)) /dev/urandom >"$work/big.bin"
+head -c $((tree_mb * 1048576)) "$work/big.bin" >"$work/tree.bin"
+cp "$work/big.bin" "$work/pub/big.bin"
+cp "$work/tree.bin" "$work/pub/tree.bin"
+cp "$work/big.bin" "$work/shared/big.bin"
 
-# --- vsftpd: anonymous read of $work/pub on a free port ---
+# --- vsftpd: anonymous, reads $work/pub, writes into $work/pub/up ---
 vport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cat >"$work/vsftpd.conf" <<CONF
 listen=YES
@@ -47,7 +61,10 @@ anonymous_enable=YES
 anon_root=$work/pub
 no_anon_password=YES
 local_enable=NO
-write_enable=NO
+write_enable=YES
+anon_upload_enable=YES
+anon_other_write_enable=YES
+anon_umask=022
 pasv_enable=YES
 pasv_address=127.0.0.1
 secure_chroot_dir=$work/empty
@@ -60,32 +77,85 @@ chown root:root "$work/vsftpd.conf"
 vsftpd "$work/vsftpd.conf" >"$work/vsftpd.out" 2>&1 &
 vsftpd_pid=$!
 
-# --- the station from an empty directory; the file sent to it first ---
+# --- the station from an empty directory ---
 setsid "$program" --dir "$work/station" --no </dev/null >"$work/station.out" 2>&1 &
 station_pid=$!
 for _ in $(seq 1 600); do
   curl -s --max-time 2 -o /dev/null "ftp://Admin:.@127.0.0.1/" && break
   sleep 0.1
 done
-hwm_before=$(awk '/^VmHWM/ {print $2}' "/proc/$station_pid/status")
-up=$(curl -s -S --max-time 600 -w '%{speed_upload}' -T "$work/pub/big.bin" "ftp://Admin:.@127.0.0.1/WEB/big.bin")
-hwm_after=$(awk '/^VmHWM/ {print $2}' "/proc/$station_pid/status")
+hwm() { awk '/^VmHWM/ {print $2}' "/proc/$station_pid/status"; }
 
-speed() { curl -s -S --max-time 600 -o "$work/got.bin" -w '%{speed_download}' "$1"; }
+# Gives the station's FTP connection the shared folder, as its page does:
+# a log-in, then the connection's property posted with the page's token.
+share_folder() {
+  local jar="$work/cookies" prefix token field
+  prefix=$(curl -s -b "$jar" -c "$jar" -d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' \
+             "http://127.0.0.1/System/Session-1" | grep -a -o '/VSID[0-9]\{10\}' | head -1)
+  token=$(curl -s -b "$jar" -c "$jar" "http://127.0.0.1$prefix/Net/LAN-8" |
+            grep -a -o 'name="VTOK" value="[0-9A-Fa-f]*"' | head -1 | grep -o '[0-9A-F]\{16,\}')
+  field=$(printf ':Net.LAN.FTP.Dossier partag\xc3\xa9')
+  curl -s -o /dev/null -b "$jar" -c "$jar" --data-urlencode "$field=$1" --data-urlencode "VTOK=$token" \
+    "http://127.0.0.1$prefix/Net/LAN-8"
+  curl -s --max-time 10 "ftp://Admin:.@127.0.0.1/" | grep -q ' big.bin' ||
+    { echo "station_vsftpd: the shared folder was not taken"; exit 1; }
+}
+
+down() { curl -s -S --max-time 600 -o "$work/got.bin" -w '%{speed_download}' "$1"; }
+# up URL FILE
+up() { curl -s -S --max-time 600 -o /dev/null -w '%{speed_upload}' -T "$2" "$1"; }
+# same WHO FILE
+same() { cmp -s "$work/got.bin" "$2" || { echo "station_vsftpd: $1 differs"; exit 1; }; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-station_speeds=()
-vsftpd_speeds=()
-for _ in $(seq 1 "$runs"); do
-  station_speeds+=("$(speed "ftp://Admin:.@127.0.0.1/WEB/big.bin")")
-  cmp -s "$work/got.bin" "$work/pub/big.bin" || { echo "station_vsftpd: station file differs"; exit 1; }
-  vsftpd_speeds+=("$(speed "ftp://127.0.0.1:$vport/big.bin")")
-  cmp -s "$work/got.bin" "$work/pub/big.bin" || { echo "station_vsftpd: vsftpd file differs"; exit 1; }
+# The tree's file is readable again once the store has written it.
+tree_ready() {
+  for _ in $(seq 1 1200); do
+    [ "$(curl -s --max-time 60 "ftp://Admin:.@127.0.0.1/Net/FlashDisk/tree.bin" | cmp -s - "$work/tree.bin" && echo y)" = y ] && return 0
+    sleep 0.1
+  done
+  echo "station_vsftpd: the tree's file never became readable"; exit 1
+}
+# The tree's file deleted and its sectors free again before the next upload.
+tree_clear() {
+  curl -s --max-time 60 -o /dev/null -Q "DELE /Net/FlashDisk/tree.bin" "ftp://Admin:.@127.0.0.1/Net/FlashDisk/" || true
+  for _ in $(seq 1 1200); do
+    curl -s --max-time 60 -o /dev/null -Q "ALLO $((tree_mb * 1048576))" "ftp://Admin:.@127.0.0.1/Net/FlashDisk/" && return 0
+    sleep 0.1
+  done
+  echo "station_vsftpd: the store never had room again"; exit 1
+}
+
+declare -A speeds
+add() { speeds[$1]="${speeds[$1]:-} $2"; }
+hwm_start=$(hwm)
+for run in $(seq 1 "$runs"); do
+  tree_clear
+  add tree_up_station "$(up "ftp://Admin:.@127.0.0.1/Net/FlashDisk/tree.bin" "$work/tree.bin")"
+  # (vsftpd's anonymous uploads never replace a file: a new name each run)
+  add tree_up_vsftpd "$(up "ftp://127.0.0.1:$vport/up/tree$run.bin" "$work/tree.bin")"
+  tree_ready
+  add tree_down_station "$(down "ftp://Admin:.@127.0.0.1/Net/FlashDisk/tree.bin")"; same station "$work/tree.bin"
+  add tree_down_vsftpd "$(down "ftp://127.0.0.1:$vport/tree.bin")"; same vsftpd "$work/tree.bin"
 done
-s=$(printf '%s\n' "${station_speeds[@]}" | median)
-v=$(printf '%s\n' "${vsftpd_speeds[@]}" | median)
-awk -v s="$s" -v v="$v" -v mb="$mb" 'BEGIN {
-  printf "%d MB download, median of runs (MB/s): station %.1f, vsftpd %.1f, station/vsftpd %.2f\n",
-         mb, s / 1048576, v / 1048576, s / v }'
-awk -v u="$up" -v a="$hwm_before" -v b="$hwm_after" -v mb="$mb" 'BEGIN {
-  printf "%d MB upload to the station (tree mode): %.1f MB/s, peak resident memory %.0f MB before, %.0f MB after\n",
-         mb, u / 1048576, a / 1024, b / 1024 }'
+hwm_tree=$(hwm)
+
+share_folder "$work/shared"
+for run in $(seq 1 "$runs"); do
+  add shared_up_station "$(up "ftp://Admin:.@127.0.0.1/up.bin" "$work/big.bin")"
+  add shared_up_vsftpd "$(up "ftp://127.0.0.1:$vport/up/big$run.bin" "$work/big.bin")"
+  cmp -s "$work/shared/up.bin" "$work/big.bin" || { echo "station_vsftpd: shared upload differs"; exit 1; }
+  add shared_down_station "$(down "ftp://Admin:.@127.0.0.1/big.bin")"; same station "$work/big.bin"
+  add shared_down_vsftpd "$(down "ftp://127.0.0.1:$vport/big.bin")"; same vsftpd "$work/big.bin"
+done
+hwm_shared=$(hwm)
+
+echo "shared $mb MB, tree $tree_mb MB, median of $runs runs (MB/s), load $(cut -d' ' -f1-3 /proc/loadavg):"
+for case in shared_down shared_up tree_down tree_up; do
+  s=$(printf '%s\n' ${speeds[${case}_station]} | median)
+  v=$(printf '%s\n' ${speeds[${case}_vsftpd]} | median)
+  awk -v c="$case" -v s="$s" -v v="$v" 'BEGIN {
+    printf "  %-12s station %7.1f  vsftpd %7.1f  station/vsftpd %.2f\n", c, s / 1048576, v / 1048576, s / v }'
+done
+awk -v a="$hwm_start" -v b="$hwm_tree" -v c="$hwm_shared" 'BEGIN {
+  printf "station peak resident memory: %.0f MB at start, %.0f MB after the tree cases, %.0f MB after the shared ones\n",
+         a / 1024, b / 1024, c / 1024 }'

@@ -107,7 +107,7 @@ void TFtpClientRole::Tick() {
   s_.FlushControl();
   if (s_.Closed()) return;
   if (s_.data_session_ != nullptr && s_.transfer_kind_ == kFtpXferFinished) {
-    s_.data_out_->Clear();
+    s_.ResetSend();
     s_.CloseDataSession(kComOk);
     s_.transfer_kind_ = kFtpXferNone;
   }
@@ -258,7 +258,7 @@ void TFtpClientRole::NextCommand(int32_t code) {
 }
 
 void TFtpClientRole::LoadLocalFile(std::string_view local) {
-  s_.data_out_->Clear();
+  s_.ResetSend();
   TFTPCustomSeq* seq = s_.sequencer_;
   if (seq->FileMode()) {
     // Only a file inside the job's own folder is sent.

@@ -1,5 +1,7 @@
 #include "drivers/ftp/ftp_file_space.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "kernel/host/hard.h"
@@ -194,22 +196,58 @@ bool TFtpFileSpace::List(std::string_view virt, std::vector<TEntry>& out) const 
   return true;
 }
 
+bool TFtpDownload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t offset) {
+  THostFileStat st;
+  if (!space.HostPath(virt, true, host_) || !HostStat(host_, st) || st.IsDir || !HostCanRead(host_)) {
+    return false;
+  }
+  size_ = uint64_t(st.Size);
+  position_ = std::min(offset, size_);
+  return true;
+}
+
+TFtpSendSource::TRead TFtpDownload::ReadNext(TBuffer& out, uint32_t n) {
+  n = uint32_t(std::min<uint64_t>(n, size_ - position_));
+  if (n == 0) return kGot;
+  const uint32_t at = out.Count();
+  if (!out.SetLength(at + n, false)) return kFailed;
+  size_t got = n;
+  if (!HostReadFileAt(host_, position_, out.Data() + at, got, nullptr) || got == 0) {
+    // A file cut while it is sent ends the send rather than looping on it.
+    out.SetLength(at, false);
+    position_ = size_;
+    return kFailed;
+  }
+  out.SetLength(at + uint32_t(got), false);
+  position_ += got;
+  return kGot;
+}
+
 bool TFtpUpload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t cap) {
   Abort();
   state_ = kIdle;
   if (!space.WritablePath(virt, false, host_) || HostDirExists(host_)) return false;
   if (!writer_.Begin(host_)) return false;
   cap_ = cap;
+  room_ = 0;
+  since_room_ = 0;
   state_ = kOpen;
   return true;
 }
 
 void TFtpUpload::Take(const void* data, size_t n) {
   if (state_ != kOpen || n == 0) return;
+  // The disk's room is asked again every few megabytes.
+  constexpr uint64_t kRoomStep = 4194304;
   const uint64_t size = uint64_t(writer_.Written());
-  const size_t slash = host_.rfind('/');
-  const int64_t room = HostDiskFree(slash == std::string::npos ? "." : host_.substr(0, slash));
-  if (size + n > cap_ || (room >= 0 && uint64_t(room) < n)) {
+  if (since_room_ == 0 || since_room_ + n > kRoomStep || n > room_) {
+    const size_t slash = host_.rfind('/');
+    const int64_t room = HostDiskFree(slash == std::string::npos ? "." : host_.substr(0, slash));
+    room_ = room >= 0 ? uint64_t(room) : UINT64_MAX;
+    since_room_ = 0;
+  }
+  since_room_ += n;
+  if (size + n > cap_ || room_ < n) {
     writer_.Abort();
     state_ = kTooBig;
     return;
@@ -217,7 +255,9 @@ void TFtpUpload::Take(const void* data, size_t n) {
   if (!writer_.Append(data, n)) {
     writer_.Abort();
     state_ = kFailed;
+    return;
   }
+  if (room_ != UINT64_MAX) room_ -= n;
 }
 
 TFtpUpload::TState TFtpUpload::Finish() {

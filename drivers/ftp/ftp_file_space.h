@@ -61,6 +61,37 @@ class TFtpFileSpace {
   std::string param_;  // canonical parameter directory, empty when none
 };
 
+// Where a RETR takes its bytes from a block at a time, when they are not
+// held whole in the session's dataOut.
+class TFtpSendSource {
+ public:
+  enum TRead : uint8_t {
+    kGot,     // bytes appended (none once Done)
+    kAgain,   // nothing now: try on the next pass
+    kFailed,  // the rest cannot be had: the transfer fails
+  };
+  virtual ~TFtpSendSource() = default;
+  // Appends up to n of the next bytes to out.
+  virtual TRead ReadNext(TBuffer& out, uint32_t n) = 0;
+  virtual bool Done() const = 0;
+};
+
+// A file of the folder sent by RETR, read a block at a time as the data
+// connection takes it rather than held whole.
+class TFtpDownload final : public TFtpSendSource {
+ public:
+  // The file of the virtual path from the offset on; false when it cannot
+  // be read.
+  bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t offset);
+  TRead ReadNext(TBuffer& out, uint32_t n) override;
+  bool Done() const override { return position_ >= size_; }
+
+ private:
+  std::string host_;
+  uint64_t position_ = 0;
+  uint64_t size_ = 0;
+};
+
 // A file uploaded into the folder, written to the disk as its bytes arrive
 // rather than held in memory: it appears under its name only once whole
 // (THostStreamWrite). An upload that passes its cap or the disk's free
@@ -74,7 +105,8 @@ class TFtpUpload {
   // when the path may not be written.
   bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t cap);
   // Writes the bytes; past the cap or the disk's room the upload becomes
-  // kTooBig and drops what it had.
+  // kTooBig and drops what it had (the room is asked every kRoomStep
+  // bytes, so it is never passed by more than that).
   void Take(const void* data, size_t n);
   // Stores the file when the upload is still open; the state it ends in.
   TState Finish();
@@ -87,5 +119,9 @@ class TFtpUpload {
   THostStreamWrite writer_;
   std::string host_;
   uint64_t cap_ = 0;
+  // The disk's room as last asked, and the bytes written since: the room
+  // is asked again once they pass a step (or it), not for every piece.
+  uint64_t room_ = 0;
+  uint64_t since_room_ = 0;
   TState state_ = kIdle;
 };

@@ -1,5 +1,6 @@
 #include "drivers/ftp/ftp_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -37,7 +38,17 @@ uint8_t FtpCommandNumber(std::string_view word) {
   for (size_t i = 0; i < kCommands.size(); ++i) {
     if (StrSameText(word, kCommands[i])) return static_cast<uint8_t>(i + 2);
   }
+  if (StrSameText(word, "ALLO")) return kFtpCmdAllo;
   return kFtpCmdUnknown;
+}
+
+int64_t FtpNumberArgument(std::string_view argument, int64_t max) {
+  int64_t value = 0;
+  for (char ch : argument) {
+    if (ch < '0' || ch > '9') break;
+    value = std::min<int64_t>(value * 10 + (ch - '0'), max);
+  }
+  return value;
 }
 
 std::string_view FtpCommandWord(uint8_t number) {

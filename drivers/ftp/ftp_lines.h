@@ -45,6 +45,8 @@ enum : uint8_t {
   kFtpCmdOpts = 27,
   kFtpCmdNoop = 28,
   kFtpCmdWait = 29,
+  // ALLO, after the list: a client's announced size.
+  kFtpCmdAllo = 30,
 };
 
 // A line holds at most this many bytes (CR included).
@@ -69,6 +71,10 @@ std::string_view FtpCommandWord(uint8_t number);
 // complete, or an empty line). A buffer that holds kFtpLineMax bytes without
 // a CR loses them, so a peer cannot grow it without bound.
 bool FtpReadCommand(TBuffer& in, TFtpCommand& out);
+
+// The decimal number that starts an argument (ALLO's size, REST's offset),
+// clamped to max; 0 when it starts with no digit.
+int64_t FtpNumberArgument(std::string_view argument, int64_t max);
 
 // Reads reply lines from the buffer as the client does: true with the code
 // and the line of a final reply ("ddd " form); continuation lines are

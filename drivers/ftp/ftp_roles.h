@@ -17,6 +17,12 @@ class TFtpServerRole {
   // The data connection of a pending STOR closed with the reason: the file
   // is stored when it ended cleanly.
   void FinishStore(TComResult reason);
+  // The upload under way passed its room (552) or failed to write (452):
+  // answered now, the data connection closed at the tick.
+  void RefuseStore(std::string_view reply);
+  // A RETR whose file could not be read on: 451, the data connection
+  // closed at the tick.
+  void FailSend();
 
  private:
   void Greet();
@@ -31,6 +37,13 @@ class TFtpServerRole {
   void TreeCommand(const TFtpCommand& c);
   void FileCommand(const TFtpCommand& c);
   void StartSend();
+  void Allo(std::string_view arg);
+  // The node a STOR of fileName writes: found, or made in the current
+  // directory when create is set. Empty when it may be written, else the
+  // refusal to answer.
+  std::string_view TreeTarget(bool create, TNod*& target);
+  void BeginTreeStore();
+  void FinishTreeUpload();
   void StoreToNode();
   void StoreToFile(const std::string& host_path);
   void FinishUpload();

@@ -1,10 +1,15 @@
 // The server role of TSocketFTP: greeting, one command per tick, the two
 // file spaces, passive and active data links.
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_roles.h"
 #include "drivers/ftp/ftp_tree_space.h"
+#include "drivers/ftp/ftp_tree_upload.h"
+#include "kernel/host/hard.h"
+#include "kernel/host/host_files.h"
 #include "kernel/console/monitor.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/lib/dictionary.h"
@@ -88,7 +93,7 @@ void TFtpServerRole::Tick() {
   if (s_.Closed()) return;
   if (s_.data_session_ != nullptr && s_.transfer_kind_ == kFtpXferFinished) {
     s_.data_in_->Clear();
-    s_.data_out_->Clear();
+    s_.ResetSend();
     s_.CloseDataSession(kComOk);
     s_.transfer_kind_ = kFtpXferNone;
   }
@@ -185,16 +190,13 @@ void TFtpServerRole::Command(const TFtpCommand& c) {
         Reply("501 ");
       }
       return;
-    case kFtpCmdRest: {
-      int64_t value = 0;
-      for (char ch : c.Argument) {
-        if (ch < '0' || ch > '9') break;
-        value = std::min<int64_t>(value * 10 + (ch - '0'), 2147483647);
-      }
-      s_.restart_offset_ = uint32_t(value);
+    case kFtpCmdAllo:
+      Allo(c.Argument);
+      return;
+    case kFtpCmdRest:
+      s_.restart_offset_ = uint32_t(FtpNumberArgument(c.Argument, 2147483647));
       Reply("350 ");
       return;
-    }
     default:
       break;
   }
@@ -231,14 +233,13 @@ bool TFtpServerRole::LoginStep(const TFtpCommand& c) {
     case kFtpCmdAbor:
       if (s_.data_session_ != nullptr && s_.transfer_kind_ >= kFtpXferStorePending) {
         if (auto* cv = dynamic_cast<TCvIP*>(s_.data_session_->Cv())) cv->ClearOutput();
-        s_.data_out_->Clear();
+        s_.ResetSend();
         s_.all_handed_over_ = 1;
         if (s_.transfer_kind_ == kFtpXferStorePending) {
           // Nothing of an abandoned upload is stored; the STOR ends
           // unfinished, then the ABOR is done (RFC 959).
           s_.transfer_kind_ = kFtpXferFinished;
-          s_.data_in_->Clear();
-          s_.upload_.reset();
+          s_.DropUploads();
           Reply("426 ");
           Reply("226 ");
         }
@@ -338,13 +339,19 @@ void TFtpServerRole::Port(std::string_view arg) {
 }
 
 void TFtpServerRole::StartSend() {
-  if (s_.restart_offset_ != 0) {
-    s_.data_out_->DeleteRange(0, s_.restart_offset_, false);
-  }
+  // dataOut holds the whole value: REST only moves the cursor.
+  s_.out_cursor_ = std::min(s_.restart_offset_, s_.data_out_->Count());
   s_.restart_offset_ = 0;
   s_.transfer_kind_ = kFtpXferRetr;
-  s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
+  s_.all_handed_over_ = s_.out_cursor_ >= s_.data_out_->Count() ? 1 : 0;
   Reply("150 ");
+}
+
+void TFtpServerRole::FailSend() {
+  s_.ResetSend();
+  s_.all_handed_over_ = 0;
+  Reply("451 ");
+  s_.transfer_kind_ = kFtpXferFinished;
 }
 
 // ---------------------------------------------------------------------------
@@ -363,7 +370,8 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
       if (c.Number == kFtpCmdCdup || c.Argument == "..") {
         target = cwd != nullptr ? cwd->Parent() : nullptr;
         if (target == nullptr || target->ViewLevel() > level) {
-          Reply(c.Number == kFtpCmdCdup ? "421 " : "550 ");
+          // 421 would announce the end of the control connection.
+          Reply("550 ");
           return;
         }
       } else {
@@ -398,26 +406,44 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
         Reply("213 ", std::to_string(size));
         return;
       }
-      s_.data_out_->Clear();
-      if (TBuffer* blob = node->AsBLOB()) s_.data_out_->AppendBuffer(blob);
+      s_.ResetSend();
+      if (auto* file = NodCast<TNodFlashFile>(node)) {
+        // A file of the store goes out of the image a block at a time. It
+        // cannot be read while a write runs: an empty answer would pass
+        // for the whole file.
+        auto download = std::make_unique<TFtpTreeDownload>();
+        if (!download->Begin(root, file, s_.restart_offset_)) {
+          Reply("450 ");
+          return;
+        }
+        s_.download_ = std::move(download);
+        s_.restart_offset_ = 0;
+        s_.transfer_kind_ = kFtpXferRetr;
+        s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
+        Reply("150 ");
+        return;
+      }
+      if (TBuffer* blob = node->AsBLOB()) {
+        s_.data_out_->AppendBuffer(blob);
+      }
       StartSend();
       return;
     }
     case kFtpCmdStor:
       s_.file_name_ = c.Argument;
+      s_.store_announced_ = 0;
       if (s_.data_session_ != nullptr) {
-        s_.transfer_kind_ = kFtpXferStorePending;
-        s_.store_announced_ = 1;
-        Reply("150 ");
+        BeginTreeStore();
       } else {
-        s_.store_announced_ = 0;
         StoreToNode();
       }
       return;
     case kFtpCmdRnfr: {
       TNod* node = resolve(c.Argument);
       if (node == nullptr) {
-        Reply("421 ");
+        // No such file; the session goes on (RFC 959: 421 would announce
+        // the end of the control connection).
+        Reply("550 ");
       } else if (!node->IsFixed() && level >= node->EditLevel() && !FtpProtectedNode(node)) {
         s_.rename_from_ = node->FullPath();
         Reply("350 ");
@@ -431,7 +457,8 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
       s_.rename_from_.clear();
       const std::string name = c.Argument.substr(c.Argument.rfind('/') + 1);
       if (node == nullptr) {
-        Reply("421 ");
+        // Without a good RNFR first the sequence is wrong.
+        Reply("503 ");
         return;
       }
       if (name.empty() || FtpProtectedName(name)) {
@@ -501,7 +528,7 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
         Reply("426 ");
         return;
       }
-      s_.data_out_->Clear();
+      s_.ResetSend();
       s_.data_out_->AppendStr(FtpTreeListing(cwd, level));
       s_.transfer_kind_ = kFtpXferList;
       s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
@@ -513,36 +540,118 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
   }
 }
 
-void TFtpServerRole::StoreToNode() {
-  s_.received_size_ = -1;
+void TFtpServerRole::Allo(std::string_view arg) {
+  const int64_t size = FtpNumberArgument(arg, int64_t(kFtpReceiveMax) + 1);
+  s_.announced_size_ = size;
+  bool room = uint64_t(size) <= kFtpReceiveMax;
+  if (s_.file_mode_ != 0) {
+    const int64_t free = HostDiskFree(s_.shared_folder_);
+    room = room && (free < 0 || size <= free);
+  } else {
+    room = room && TFtpTreeUpload::RoomFor(TFtpTreeUpload::Store(), uint64_t(size));
+  }
+  Reply(room ? "200 " : "552 ");
+}
+
+std::string_view TFtpServerRole::TreeTarget(bool create, TNod*& target) {
+  target = nullptr;
   TNodRoot* root = TreeRoot(s_);
   TNod* cwd = root != nullptr ? root->FindByPath(s_.current_dir_) : nullptr;
   if (cwd == nullptr) cwd = root;
   const std::string& name = s_.file_name_;
-  auto done = [this](std::string_view reply) {
-    Reply(reply);
-    s_.data_in_->Clear();
-  };
-  if (cwd == nullptr || name.empty()) return done("530 ");
-  if (s_.overflow_ != 0) return done("552 ");
+  if (cwd == nullptr || name.empty()) return "530 ";
   std::string nod_name;
   std::string ext;
   // A structure file sent to the station is never taken as one.
   const std::string base = name.substr(name.rfind('/') + 1);
   if (FileNameToNodName(base, nod_name, ext) && ext == "VZ4" && !base.empty() && base[0] >= '0' &&
       base[0] <= '9') {
-    return done("501 ");
+    return "501 ";
   }
-  if (FtpProtectedName(base)) return done("550 ");
-  TNod* target = FtpResolvePath(root, cwd, name, false, s_.level_);
-  TNod* folder = target != nullptr ? target->Parent() : cwd;
-  if (target == nullptr) {
-    if (name.find('/') != std::string::npos) return done("553 ");
-    if (s_.level_ < cwd->EditLevel()) return done("530 ");
-    target = CreateWebFileNod(name, cwd);
-    if (target == nullptr) return done("421 ");
-  } else if (s_.level_ < target->EditLevel() || FtpProtectedNode(target) || folder == nullptr) {
-    return done("530 ");
+  if (FtpProtectedName(base)) return "550 ";
+  TNod* found = FtpResolvePath(root, cwd, name, false, s_.level_);
+  if (found == nullptr) {
+    if (name.find('/') != std::string::npos) return "553 ";
+    if (s_.level_ < cwd->EditLevel()) return "530 ";
+    if (!create) return {};
+    found = CreateWebFileNod(name, cwd);
+    // No node of that name can be made here (421 would end the session).
+    if (found == nullptr) return "553 ";
+  } else if (s_.level_ < found->EditLevel() || FtpProtectedNode(found) || found->Parent() == nullptr) {
+    return "530 ";
+  }
+  target = found;
+  return {};
+}
+
+// A STOR with its data connection: the target and the announced size are
+// checked before any byte is taken, then the bytes go to a spool as they
+// come (with those that came before the STOR first).
+void TFtpServerRole::BeginTreeStore() {
+  s_.received_size_ = -1;
+  TNod* target = nullptr;
+  std::string_view refusal = TreeTarget(false, target);
+  const int64_t announced = std::exchange(s_.announced_size_, -1);
+  if (refusal.empty() && (s_.overflow_ != 0 ||
+                          (announced >= 0 &&
+                           !TFtpTreeUpload::RoomFor(TFtpTreeUpload::Store(), uint64_t(announced))))) {
+    refusal = "552 ";
+  }
+  auto upload = std::make_unique<TFtpTreeUpload>();
+  const std::string spool_dir = Hard() != nullptr ? Hard()->GetParamDir() : std::string();
+  if (refusal.empty() && !upload->Begin(TFtpTreeUpload::Store(), spool_dir, kFtpReceiveMax)) {
+    refusal = "452 ";
+  }
+  if (refusal.empty()) {
+    upload->Take(s_.data_in_->Data(), s_.data_in_->Count());
+    if (upload->State() != TFtpTreeUpload::kOpen) {
+      refusal = upload->State() == TFtpTreeUpload::kTooBig ? "552 " : "452 ";
+    }
+  }
+  s_.data_in_->Clear();
+  if (!refusal.empty()) {
+    Reply(refusal);
+    s_.transfer_kind_ = kFtpXferFinished;
+    return;
+  }
+  s_.tree_upload_ = std::move(upload);
+  s_.transfer_kind_ = kFtpXferStorePending;
+  s_.store_announced_ = 1;
+  Reply("150 ");
+}
+
+void TFtpServerRole::FinishTreeUpload() {
+  s_.received_size_ = -1;
+  const std::unique_ptr<TFtpTreeUpload> upload = std::move(s_.tree_upload_);
+  if (upload->State() != TFtpTreeUpload::kOpen) {
+    Reply(upload->State() == TFtpTreeUpload::kTooBig ? "552 " : "452 ");
+    return;
+  }
+  TNod* target = nullptr;
+  const std::string_view refusal = TreeTarget(true, target);
+  if (!refusal.empty()) {
+    Reply(refusal);
+    return;
+  }
+  const uint64_t size = upload->Size();
+  if (!upload->StoreInto(target)) {
+    Reply("452 ");
+    return;
+  }
+  s_.received_size_ = int64_t(size);
+  Reply("226 ");
+}
+
+void TFtpServerRole::StoreToNode() {
+  s_.received_size_ = -1;
+  auto done = [this](std::string_view reply) {
+    Reply(reply);
+    s_.data_in_->Clear();
+  };
+  TNod* target = nullptr;
+  if (s_.overflow_ != 0) return done("552 ");
+  if (const std::string_view refusal = TreeTarget(true, target); !refusal.empty()) {
+    return done(refusal);
   }
   const uint32_t size = s_.data_in_->Count();
   if (!target->SetBLOB(s_.data_in_.get())) return done("452 ");
@@ -590,11 +699,20 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
         Reply("426 ");
         return;
       }
-      if (!path_ok || !space.Read(virt, *s_.data_out_)) {
-        Reply("550 ");
-        return;
+      {
+        // The file is read as the data connection takes it.
+        auto download = std::make_unique<TFtpDownload>();
+        if (!path_ok || !download->Begin(space, virt, s_.restart_offset_)) {
+          Reply("550 ");
+          return;
+        }
+        s_.ResetSend();
+        s_.download_ = std::move(download);
+        s_.restart_offset_ = 0;
+        s_.transfer_kind_ = kFtpXferRetr;
+        s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
+        Reply("150 ");
       }
-      StartSend();
       return;
     case kFtpCmdStor:
       if (!may_write) {
@@ -606,12 +724,15 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
         // The file is begun at once and takes the bytes as they come
         // (those that came before this command first).
         // Bytes that came too many before it leave no whole file either.
+        const int64_t announced = std::exchange(s_.announced_size_, -1);
+        const int64_t free = HostDiskFree(space.Root());
+        const bool too_big = s_.overflow_ != 0 || (announced >= 0 && free >= 0 && announced > free);
         s_.upload_ = std::make_unique<TFtpUpload>();
-        if (s_.overflow_ != 0 || !path_ok || !s_.upload_->Begin(space, virt, kFtpReceiveMax)) {
+        if (too_big || !path_ok || !s_.upload_->Begin(space, virt, kFtpReceiveMax)) {
           s_.upload_.reset();
           s_.data_in_->Clear();
           s_.transfer_kind_ = kFtpXferFinished;
-          Reply(s_.overflow_ != 0 ? "552 " : "553 ");
+          Reply(too_big ? "552 " : "553 ");
           return;
         }
         s_.transfer_kind_ = kFtpXferStorePending;
@@ -625,7 +746,9 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
       }
       return;
     case kFtpCmdRnfr:
-      if (may_write && path_ok && space.IsFile(virt)) {
+      if (!path_ok || !space.IsFile(virt)) {
+        Reply("550 ");
+      } else if (may_write) {
         s_.rename_from_ = virt;
         Reply("350 ");
       } else {
@@ -635,8 +758,12 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
     case kFtpCmdRnto: {
       const std::string from = s_.rename_from_;
       s_.rename_from_.clear();
-      if (from.empty() || !space.IsFile(from)) {
-        Reply("421 ");
+      if (from.empty()) {
+        Reply("503 ");
+        return;
+      }
+      if (!space.IsFile(from)) {
+        Reply("550 ");
         return;
       }
       Reply(may_write && path_ok && space.Rename(from, virt) ? "250 " : "553 ");
@@ -668,7 +795,7 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
       space.List(s_.current_dir_, entries);
       const TDateRec now = GetLocalDateRec();
       const std::string month(GetDictTextField(31728, now.month));
-      s_.data_out_->Clear();
+      s_.ResetSend();
       for (const auto& e : entries) {
         s_.data_out_->AppendStr(FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day,
                                                now.hour, now.minute, e.Name));
@@ -713,15 +840,24 @@ void TFtpServerRole::FinishUpload() {
   }
 }
 
+void TFtpServerRole::RefuseStore(std::string_view reply) {
+  s_.DropUploads();
+  s_.received_size_ = -1;
+  s_.store_announced_ = 0;
+  Reply(reply);
+  s_.transfer_kind_ = kFtpXferFinished;
+}
+
 void TFtpServerRole::FinishStore(TComResult reason) {
   if (reason != kComOk && reason != kComEnd) {
     // The data connection failed: what came may be only a part of the file.
-    s_.upload_.reset();
-    s_.data_in_->Clear();
+    s_.DropUploads();
     s_.received_size_ = -1;
     Reply("426 ");
   } else if (s_.upload_) {
     FinishUpload();
+  } else if (s_.tree_upload_) {
+    FinishTreeUpload();
   } else if (s_.file_mode_ != 0) {
     StoreToFile(s_.file_name_);
   } else {

@@ -4,6 +4,7 @@
 
 #include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_roles.h"
+#include "drivers/ftp/ftp_tree_upload.h"
 #include "kernel/flash/board_host.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
@@ -78,6 +79,7 @@ void TSocketFTP::Event(TTeleEvent kind) {
       control_in_ = std::make_unique<TBuffer>(kControlMinimum, kControlStep);
       data_in_ = std::make_unique<TBuffer>(kDataMinimum, kDataStep);
       data_out_ = std::make_unique<TBuffer>(kDataMinimum, kDataStep);
+      send_block_ = std::make_unique<TBuffer>(kDataMinimum, kDataStep);
       state_ = 0;
       awaiting_reply_ = 0;
       pending_store_ = 0;
@@ -101,8 +103,7 @@ void TSocketFTP::Event(TTeleEvent kind) {
       // the data session's close below must not store it.
       if (transfer_kind_ == kFtpXferStorePending) {
         transfer_kind_ = kFtpXferNone;
-        upload_.reset();
-        if (data_in_) data_in_->Clear();
+        DropUploads();
       }
       if (data_session_ != nullptr) CloseDataSession(kComEnd);
       // The buffers stay until the session is freed: the data session may
@@ -160,6 +161,44 @@ void TSocketFTP::FlushControl() {
   if (TMessagerie* instance = Instance()) instance->Send(*control_out_);
 }
 
+void TSocketFTP::DropUploads() {
+  upload_.reset();
+  tree_upload_.reset();
+  if (data_in_) data_in_->Clear();
+}
+
+void TSocketFTP::ResetSend() {
+  if (data_out_) data_out_->Clear();
+  if (send_block_) send_block_->Clear();
+  out_cursor_ = 0;
+  download_.reset();
+}
+
+bool TSocketFTP::NextSendBlock() {
+  if (!send_block_ || !data_out_) return false;
+  if (download_) {
+    if (download_->Done()) return false;
+    switch (download_->ReadNext(*send_block_, kFtpSendBlock)) {
+      case TFtpSendSource::kGot:
+        return send_block_->Count() != 0;
+      case TFtpSendSource::kAgain:
+        return false;
+      case TFtpSendSource::kFailed:
+        // The file could not be read on: the transfer ends unfinished
+        // rather than pass for the whole file.
+        download_.reset();
+        if (ServerRole()) TFtpServerRole(*this).FailSend();
+        return false;
+    }
+    return false;
+  }
+  if (out_cursor_ >= data_out_->Count()) return false;
+  const uint32_t n = std::min(kFtpSendBlock, data_out_->Count() - out_cursor_);
+  if (!send_block_->AppendBytes(data_out_->Data() + out_cursor_, n)) return false;
+  out_cursor_ += n;
+  return true;
+}
+
 void TSocketFTP::ResetLogin() {
   user_name_.clear();
   logged_in_ = 0;
@@ -209,8 +248,7 @@ TComResult TSocketFTP::OpenData(uint32_t address, uint16_t port, bool passive) {
     // A new data connection abandons the upload under way: what came of
     // it is no whole file.
     transfer_kind_ = kFtpXferNone;
-    upload_.reset();
-    if (data_in_) data_in_->Clear();
+    DropUploads();
     SendLine("426 ");
   }
   if (data_session_ != nullptr) CloseDataSession(kComOk);
@@ -294,45 +332,77 @@ void TSocketFTP::DataPump() {
       transfer_kind_ != kFtpXferClientStor) {
     return;
   }
-  if (!data_out_ || data_session_ == nullptr) return;
-  if (data_out_->Count() == 0) {
-    all_handed_over_ = 1;
-    return;
+  if (!data_out_ || !send_block_ || data_session_ == nullptr) return;
+  TMessagerie* instance = data_session_->Instance();
+  if (instance == nullptr) return;
+  // Blocks go one after the other while the channel takes them at once
+  // (its socket keeps up); once it holds one, the rest waits for the next
+  // pass.
+  uint32_t handed = 0;
+  while (handed < kFtpSendPassMax) {
+    if (send_block_->Count() == 0 && !NextSendBlock()) break;
+    if (transfer_kind_ == kFtpXferFinished) return;
+    const uint32_t n = send_block_->Count();
+    instance->Send(*send_block_);
+    if (send_block_->Count() != 0 || data_session_ == nullptr) break;
+    handed += n;
   }
-  const uint32_t n = data_out_->Count();
-  if (TMessagerie* instance = data_session_->Instance()) instance->Send(*data_out_);
-  SecTimerStart(idle_timer_, kFtpIdleSecs);
-  if (data_run_ == 0) {
-    data_run_ = 1;
-    if (NetTraceOn()) {
-      Trace(kTraceEvent,
-            "Data Run (Start Send=" + IntToByteCountText(int32_t(n)).substr(0, 15) + ")");
+  if (handed != 0) {
+    SecTimerStart(idle_timer_, kFtpIdleSecs);
+    if (data_run_ == 0) {
+      data_run_ = 1;
+      if (NetTraceOn()) {
+        Trace(kTraceEvent,
+              "Data Run (Start Send=" + IntToByteCountText(int32_t(handed)).substr(0, 15) + ")");
+      }
     }
   }
+  if (send_block_->Count() == 0 && (download_ ? download_->Done() : out_cursor_ >= data_out_->Count())) {
+    all_handed_over_ = 1;
+  }
+}
+
+TComResult TSocketFTP::TakeUpload(TBuffer& bytes) {
+  bool open = false;
+  bool too_big = false;
+  if (upload_) {
+    upload_->Take(bytes.Data(), bytes.Count());
+    open = upload_->State() == TFtpUpload::kOpen;
+    too_big = upload_->State() == TFtpUpload::kTooBig;
+  } else if (tree_upload_) {
+    tree_upload_->Take(bytes.Data(), bytes.Count());
+    open = tree_upload_->State() == TFtpTreeUpload::kOpen;
+    too_big = tree_upload_->State() == TFtpTreeUpload::kTooBig;
+  }
+  if (open) {
+    if (data_run_ == 0) {
+      data_run_ = 1;
+      if (NetTraceOn()) Trace(kTraceEvent, "Data Run (Start Receive)");
+    }
+    SecTimerStart(idle_timer_, kFtpIdleSecs);
+    return kComOk;
+  }
+  if (NetTraceOn()) Trace(kTraceError, too_big ? "## Error Data too big" : "## Error Data not written");
+  // The client hears it now rather than after sending the rest.
+  TFtpServerRole(*this).RefuseStore(too_big ? "552 " : "452 ");
+  return too_big ? kComTooBig : kComErrorMedia;
 }
 
 TComResult TSocketFTP::DataReceived(TBuffer& bytes) {
   TComResult result = kComOk;
-  if (upload_ && transfer_kind_ == kFtpXferStorePending) {
-    // Straight to the disk; the upload keeps its own cap.
-    const bool was_open = upload_->State() == TFtpUpload::kOpen;
-    upload_->Take(bytes.Data(), bytes.Count());
-    if (upload_->State() == TFtpUpload::kOpen) {
-      if (data_run_ == 0) {
-        data_run_ = 1;
-        if (NetTraceOn()) Trace(kTraceEvent, "Data Run (Start Receive)");
-      }
-      SecTimerStart(idle_timer_, kFtpIdleSecs);
-    } else {
-      if (was_open && NetTraceOn()) {
-        Trace(kTraceError, upload_->State() == TFtpUpload::kTooBig ? "## Error Data too big"
-                                                                   : "## Error Data not written");
-      }
-      result = upload_->State() == TFtpUpload::kTooBig ? kComTooBig : kComErrorMedia;
-    }
+  // What a server session holds before its STOR is bounded whatever the
+  // room; the client role's transfers go by the cap alone.
+  auto cap = [this] {
+    return ServerRole() ? std::min(ReceiveCap(), kFtpEarlyReceiveMax) : ReceiveCap();
+  };
+  if (ServerRole() && transfer_kind_ == kFtpXferFinished) {
+    // The rest of a refused upload, while its data connection closes.
+    result = kComTooBig;
+  } else if (transfer_kind_ == kFtpXferStorePending && (upload_ || tree_upload_)) {
+    result = TakeUpload(bytes);
   } else if (!data_in_) {
     result = kComErrorMemory;
-  } else if (overflow_ == 0 && bytes.Count() <= ReceiveCap() - std::min(ReceiveCap(), data_in_->Count()) &&
+  } else if (overflow_ == 0 && bytes.Count() <= cap() - std::min(cap(), data_in_->Count()) &&
              data_in_->AppendBuffer(&bytes)) {
     if (data_run_ == 0) {
       data_run_ = 1;

@@ -20,12 +20,23 @@
 //   session, which the data session clears when it closes (DataClosed);
 //   the link layer clears the data session's requester when the control
 //   session goes first.
-// - Uploads. In file mode a STOR goes to the disk as its bytes arrive
-//   (TFtpUpload); in tree mode it is gathered in dataIn and given to the
-//   node whole, since a node's value and the flash store take a file only
-//   whole. Either way an upload is kept only when its data connection ended
+// - Uploads. A STOR's bytes are never gathered in memory: in file mode they
+//   go to the disk as they arrive (TFtpUpload), in tree mode to a spool
+//   file whose room is claimed in the flash store as it grows
+//   (TFtpTreeUpload). An upload that passes its room is refused with 552 as
+//   soon as it does, and its data connection closed; ALLO, and a STOR after
+//   an ALLO, that announce more than the room are refused at once. The
+//   target's name and rights are checked at the STOR, before any byte is
+//   taken. Either way an upload is kept only when its data connection ended
 //   cleanly: one cut by ABOR, by the end of the control connection or by a
-//   failed data connection, and one over its cap, keeps nothing.
+//   failed data connection, and one over its cap, keeps nothing. Bytes that
+//   come before the STOR are held in dataIn, kFtpEarlyReceiveMax at most.
+// - Sends. What a RETR, a LIST or the client's STOR sends goes to the data
+//   channel a block at a time (kFtpSendBlock), as many blocks in one pass
+//   as the channel takes at once: from dataOut (a node's value, a listing)
+//   by a cursor, or, for a file of the shared folder or of the flash store,
+//   read block by block (TFtpSendSource: TFtpDownload, TFtpTreeDownload),
+//   never held whole.
 // - Who may connect. A data connection is accepted only from the control
 //   connection's peer, and PORT only names that peer and a port of 1024 or
 //   more (no "bounce" through the station).
@@ -41,6 +52,7 @@
 
 #include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_lines.h"
+#include "drivers/ftp/ftp_tree_upload.h"
 #include "links/core/link_objects.h"
 
 class TBuffer;
@@ -54,7 +66,13 @@ inline constexpr int32_t kFtpPropSharedFolder = 40;
 // What a transfer may receive at most (the flash store's or the disk's room
 // may cap it lower, see TSocketFTP::ReceiveCap).
 inline constexpr uint32_t kFtpReceiveMax = 1048576000;
+// What a server session holds of a data connection's bytes before its STOR
+// has come (clients send only after the 150; anything beyond is dropped).
+inline constexpr uint32_t kFtpEarlyReceiveMax = 1048576;
 inline constexpr int32_t kFtpIdleSecs = 120;
+// What a send hands the data channel at a time, and at most in one pass.
+inline constexpr uint32_t kFtpSendBlock = 4194304;
+inline constexpr uint32_t kFtpSendPassMax = 67108864;
 
 // Transfer kinds.
 enum : uint8_t {
@@ -127,6 +145,16 @@ class TSocketFTP : public TSocketMono {
   void FlushControl();
   void CloseDataSession(TComResult reason);
   void ResetLogin();
+  // The bytes of a STOR under way, to its upload; a refusal is answered at
+  // once.
+  TComResult TakeUpload(TBuffer& bytes);
+  // Drops the upload under way, if any.
+  void DropUploads();
+  // Forgets what was to be sent: dataOut, its cursor, the block in hand and
+  // the file being read.
+  void ResetSend();
+  // The next block of the send into sendBlock; false when nothing is left.
+  bool NextSendBlock();
   // What one transfer may receive: the cap, lowered to the room of the
   // place the data goes to.
   uint32_t ReceiveCap() const;
@@ -166,6 +194,14 @@ class TSocketFTP : public TSocketMono {
   uint8_t store_announced_ = 0;
   // File mode: the STOR in progress, written to the disk as it arrives.
   std::unique_ptr<TFtpUpload> upload_;
+  // Tree mode: the STOR in progress, spooled and counted against the room.
+  std::unique_ptr<TFtpTreeUpload> tree_upload_;
+  // The size of the last ALLO, for the next STOR; -1 when none.
+  int64_t announced_size_ = -1;
+  // The send under way: dataOut from the cursor on, or a file.
+  uint32_t out_cursor_ = 0;
+  std::unique_ptr<TFtpSendSource> download_;
+  std::unique_ptr<TBuffer> send_block_;
   // Failed log-ins and the time before the next command is read.
   int32_t login_failures_ = 0;
   int32_t login_retry_timer_ = 0;

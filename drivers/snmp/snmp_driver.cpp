@@ -28,6 +28,11 @@ namespace {
 
 constexpr std::string_view kSysUpTime = "1.3.6.1.2.1.1.3.0";
 constexpr std::string_view kSnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
+// snmpInBadVersions of the SNMP group (RFC 1213).
+constexpr std::string_view kSnmpInBadVersions = "1.3.6.1.2.1.11.3.0";
+
+// The versions the station speaks: SNMPv1 (0) and SNMPv2c (1).
+bool KnownVersion(int32_t version) { return version == 0 || version == 1; }
 
 // The site of a connection's subscriber at a place of its list.
 TNodRessIESiteSnmp* SubscriberSite(TNod* connection, int32_t position) {
@@ -376,6 +381,14 @@ TComResult TSocketSNMP::Receive(TBuffer& buffer) {
     return kComOk;
   }
   TraceLine(kTraceRx, SnmpTraceHex(bytes));
+  if (!KnownVersion(message.Version)) {
+    // Another version's message is dropped unanswered and counted
+    // (RFC 1157, 4.1): an answer in the version it claims would be a
+    // message the station does not speak.
+    if (auto* instance = dynamic_cast<TMessagerieSNMP*>(Instance())) instance->CountBadVersion();
+    TraceLine(kTraceError, "## Error version " + std::to_string(message.Version));
+    return kComOk;
+  }
   HandleMessage(message);
   return kComOk;
 }
@@ -526,13 +539,21 @@ void TSocketSNMP::Answer(const TSnmpReadMessage& request) {
     std::string Oid;
     TNodRessImportExport_* Point;
     uint8_t Tag;
+    std::string Value;  // the value element when there is no point
   };
   std::vector<TServed> served;
   ForEachIEPoint(site, [&served](TNodRessImportExport_* p) {
     TNodPropIEAddressSnmp* a = SnmpAddressOf(p);
     if (a == nullptr || a->IsTable() || a->Oid().empty() || !p->Running()) return;
-    served.push_back({Arcs(a->Oid()), a->Oid(), p, a->TypeTag()});
+    served.push_back({Arcs(a->Oid()), a->Oid(), p, a->TypeTag(), {}});
   });
+  // The agent's own counter, unless a point of the site serves that OID.
+  const bool counter_served = std::any_of(served.begin(), served.end(),
+                                          [](const TServed& s) { return s.Oid == kSnmpInBadVersions; });
+  if (auto* instance = dynamic_cast<TMessagerieSNMP*>(Instance()); instance != nullptr && !counter_served) {
+    served.push_back({Arcs(kSnmpInBadVersions), std::string(kSnmpInBadVersions), nullptr, kSnmpCounter,
+                      SnmpIntegerValue(kSnmpCounter, instance->InBadVersions())});
+  }
   std::stable_sort(served.begin(), served.end(),
                    [](const TServed& a, const TServed& b) { return a.Arcs < b.Arcs; });
   TSnmpWriteMessage m;
@@ -562,7 +583,8 @@ void TSocketSNMP::Answer(const TSnmpReadMessage& request) {
       }
     }
     if (hit != nullptr) {
-      m.Bindings.push_back({hit->Oid, PointValue(hit->Point, hit->Tag)});
+      m.Bindings.push_back(
+          {hit->Oid, hit->Point != nullptr ? PointValue(hit->Point, hit->Tag) : hit->Value});
       continue;
     }
     if (v1) {

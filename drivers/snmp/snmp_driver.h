@@ -13,7 +13,9 @@
 // - agent: it answers GetRequest and GetNextRequest from the points of its
 //   site (the site bound to its connection, else the first SNMP site of the
 //   resources folder), in the version of the request, and only to the
-//   site's read community. A connection in a server mode (the agent's, on
+//   site's read community. A message of a version other than SNMPv1 and
+//   SNMPv2c is dropped and counted (snmpInBadVersions, which the agent
+//   answers unless a point of its site serves that OID). A connection in a server mode (the agent's, on
 //   a port of its own) only answers: it has no peer to poll or send to.
 //
 // Session states: 0 idle, 1 resend, 3, 4 and 7 awaiting the reply to a
@@ -114,8 +116,15 @@ class TMessagerieSNMP : public TMessagerieMono {
   // every message carries a community.
   void Event(TTeleEvent kind) override;
 
+  // Messages dropped for their version (snmpInBadVersions).
+  uint32_t InBadVersions() const { return in_bad_versions_; }
+  void CountBadVersion() { ++in_bad_versions_; }
+
  protected:
   TMessagerieSNMP() = default;
+
+ private:
+  uint32_t in_bad_versions_ = 0;
 };
 
 void RegisterSnmpProtocol();

@@ -17,6 +17,7 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,10 +80,23 @@ bool TFlashAgent::CopyChunk() {
 // ---------------------------------------------------------------------------
 // Write
 
+bool TFlashBytesSource::Read(uint32_t offset, uint8_t* out, uint32_t n) {
+  if (uint64_t(offset) + n > bytes_.size()) return false;
+  std::memcpy(out, bytes_.data() + offset, n);
+  return true;
+}
+
 TFlashAgentWrite::TFlashAgentWrite(TNodFlashDisk& store, TNodFlashFile& file, const uint8_t* bytes,
                                    uint32_t length)
+    : TFlashAgentWrite(store, file,
+                       std::make_unique<TFlashBytesSource>(std::string_view(
+                           reinterpret_cast<const char*>(bytes), length))) {}
+
+TFlashAgentWrite::TFlashAgentWrite(TNodFlashDisk& store, TNodFlashFile& file,
+                                   std::unique_ptr<TFlashWriteSource> source)
     : TFlashAgent(store, &file, file.FileId()),
-      source_(bytes, bytes + length),
+      source_(std::move(source)),
+      length_(source_ != nullptr ? source_->Length() : 0),
       sector_(store.Image().SectorSize(), 0xFF),
       file_name_(file.FileName()) {}
 
@@ -162,7 +176,7 @@ void TFlashAgentWrite::EraseOld() {
   step_state_ = kNextPart;
 }
 
-void TFlashAgentWrite::PrepareSector() {
+bool TFlashAgentWrite::PrepareSector() {
   TFlashImage& image = store_.Image();
   const uint32_t payload = image.Payload();
   const uint32_t length = Length();
@@ -184,14 +198,21 @@ void TFlashAgentWrite::PrepareSector() {
     file_->SetDate(date);
     at = kFlashFirstDataOffset;
   }
-  if (d > 0) std::memcpy(sector_.data() + at, source_.data() + position_, d);
+  if (d > 0 && (source_ == nullptr || !source_->Read(position_, sector_.data() + at, d))) {
+    return false;
+  }
   std::memset(sector_.data() + at + d, 0xFF, sector_.size() - at - d);
   position_ += d;
+  return true;
 }
 
 void TFlashAgentWrite::NextPart() {
   if (position_ < Length() || part_ == 0) {
-    PrepareSector();
+    if (!PrepareSector()) {
+      result_ = kFileErrWrite;
+      step_state_ = kFinish;
+      return;
+    }
     switch (ChooseTarget(part_, sector_.data())) {
       case TTarget::kChosen:
         result_ = kFileBusy;

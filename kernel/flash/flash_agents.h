@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/flash/flash_image.h"
@@ -88,13 +89,39 @@ class TFlashAgent {
   uint32_t steps_ = 0;
 };
 
+// Where a write takes its bytes from, one sector's worth at a time: a copy
+// made when the write is queued, or something that never sat in memory
+// whole (an upload kept on the host's disk while it arrived). The agent owns
+// its source and frees it when it ends.
+class TFlashWriteSource {
+ public:
+  virtual ~TFlashWriteSource() = default;
+  virtual uint32_t Length() const = 0;
+  // n bytes from the offset on into out; false when they cannot be had
+  // (the write then ends "#ErrWri").
+  virtual bool Read(uint32_t offset, uint8_t* out, uint32_t n) = 0;
+};
+
+// The bytes of a write, copied when it is queued.
+class TFlashBytesSource final : public TFlashWriteSource {
+ public:
+  explicit TFlashBytesSource(std::string_view bytes) : bytes_(bytes.begin(), bytes.end()) {}
+  uint32_t Length() const override { return uint32_t(bytes_.size()); }
+  bool Read(uint32_t offset, uint8_t* out, uint32_t n) override;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 class TFlashAgentWrite final : public TFlashAgent {
  public:
   // The bytes are copied at once; the caller may reuse its buffer.
   TFlashAgentWrite(TNodFlashDisk& store, TNodFlashFile& file, const uint8_t* bytes,
                    uint32_t length);
+  TFlashAgentWrite(TNodFlashDisk& store, TNodFlashFile& file,
+                   std::unique_ptr<TFlashWriteSource> source);
 
-  uint32_t Length() const { return uint32_t(source_.size()); }
+  uint32_t Length() const { return length_; }
   uint32_t Position() const { return position_; }
   // The sectors of the parts not yet placed, counted as if none could be
   // kept or programmed in place.
@@ -111,14 +138,16 @@ class TFlashAgentWrite final : public TFlashAgent {
   void EraseOld();
   void NextPart();
   void Copy();
-  // Builds part p of the source from position_ into the sector buffer.
-  void PrepareSector();
+  // Builds part p of the source from position_ into the sector buffer;
+  // false when the source failed.
+  bool PrepareSector();
   void SetProgress();
   // Old sectors the plan may free first: the parts found that the file
   // node also counts.
   uint16_t ReusableParts() const;
 
-  std::vector<uint8_t> source_;
+  std::unique_ptr<TFlashWriteSource> source_;
+  uint32_t length_ = 0;
   std::vector<uint8_t> sector_;
   std::string file_name_;
   uint8_t step_state_ = kPlan;

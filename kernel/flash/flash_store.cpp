@@ -325,8 +325,14 @@ uint16_t TNodFlashDisk::NewFileId() const {
   return 0;
 }
 
+bool TNodFlashDisk::Claim(uint64_t bytes) {
+  if (!Fits(bytes)) return false;
+  claimed_ += bytes;
+  return true;
+}
+
 uint64_t TNodFlashDisk::FreeBytesAfterQueue() const {
-  uint64_t pending = 0;
+  uint64_t pending = claimed_;
   for (const auto& agent : agents_) pending += agent->PendingBytes();
   const uint64_t free = FreeBytes();
   return pending < free ? free - pending : 0;
@@ -597,20 +603,50 @@ bool TNodFlashFile::Load(int mode, TBuffer* buffer) {
   return true;
 }
 
+bool TNodFlashFile::ReadRange(uint32_t offset, uint32_t n, TBuffer& out) const {
+  if (store_ == nullptr || !store_->Image().Exists()) return false;
+  const uint8_t store_state = store_->StoreState();
+  if (store_state == kFlashBusy || store_state == kFlashStopped) return false;
+  const TFlashImage& image = store_->Image();
+  const TFlashPartList parts = image.CheckFile(file_id_);
+  if (parts.Status != kCheckOk) return false;
+  const uint32_t before = out.Count();
+  uint32_t at = 0;
+  for (const TFlashPartEntry& entry : parts.Entries) {
+    if (n == 0) break;
+    const TPartData data = PartData(image, entry.Sector);
+    if (offset < at + data.Length) {
+      const uint32_t from = offset - at;
+      const uint32_t take = std::min(data.Length - from, n);
+      if (!out.AppendBytes(data.Data + from, take)) {
+        out.SetLength(before, false);
+        return false;
+      }
+      offset += take;
+      n -= take;
+    }
+    at += data.Length;
+  }
+  return true;
+}
+
 bool TNodFlashFile::Write(const TBuffer* buffer) {
   if (buffer == nullptr) return false;
   return Write(buffer->View());
 }
 
 bool TNodFlashFile::Write(std::string_view bytes) {
-  if (store_ == nullptr || file_state_ == kFileBusy) return false;
+  return Write(std::make_unique<TFlashBytesSource>(bytes));
+}
+
+bool TNodFlashFile::Write(std::unique_ptr<TFlashWriteSource> source) {
+  if (source == nullptr || store_ == nullptr || file_state_ == kFileBusy) return false;
   if (!store_->Image().Exists() || store_->StoreState() == kFlashStopped) return false;
   if (file_id_ == 0) {
     file_state_ = kFileErrId;
     return false;
   }
-  store_->QueueAgent(std::make_unique<TFlashAgentWrite>(
-      *store_, *this, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())));
+  store_->QueueAgent(std::make_unique<TFlashAgentWrite>(*store_, *this, std::move(source)));
   file_state_ = kFileBusy;
   change_serial_ = store_->NextChangeSerial();
   return true;

@@ -40,6 +40,7 @@
 // Only the main thread enters the store.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -56,6 +57,7 @@
 class TBuffer;
 class TFlashAgent;
 class TFlashImageFile;
+class TFlashWriteSource;
 class TNodFlashFile;
 
 inline constexpr std::string_view kFlashImageFileName = "brixy-Data-PC.Flash";
@@ -148,6 +150,14 @@ class TNodFlashDisk : public TNodFolder {
   // Whether a write of that many bytes keeps the reserve free after the
   // queued writes.
   bool Fits(uint64_t length) const { return length + space_reserve_ < FreeBytesAfterQueue(); }
+  // Room promised to writes whose bytes are still arriving (uploads under
+  // way): FreeBytesAfterQueue counts it as taken, so writers that gather
+  // their bytes side by side never count on the same sectors. Claim is
+  // refused (nothing claimed) when the bytes do not Fit; each claim is
+  // given back with Unclaim once its write is queued or abandoned.
+  bool Claim(uint64_t bytes);
+  void Unclaim(uint64_t bytes) { claimed_ -= std::min(bytes, claimed_); }
+  uint64_t Claimed() const { return claimed_; }
   // Image check of a file (a broken chain only reports; nothing is queued).
   TFlashPartList CheckFile(uint16_t file_id) const { return image_.CheckFile(file_id); }
 
@@ -276,6 +286,7 @@ class TNodFlashDisk : public TNodFolder {
   uint64_t saved_generation_ = 0;
   uint64_t change_serial_ = 0;
   uint64_t space_reserve_ = kFlashSpaceReserve;
+  uint64_t claimed_ = 0;
   bool registered_ = false;
 };
 
@@ -347,10 +358,16 @@ class TNodFlashFile : public TNodMajor {
   // True when the file is complete; false while the store is busy or
   // stopped (the state then unchanged) or when a part is missing.
   bool Load(int mode, TBuffer* buffer);
+  // Appends up to n bytes of the contents from the offset on (fewer at the
+  // end) without loading the rest: false, nothing appended, when Load would
+  // fail.
+  bool ReadRange(uint32_t offset, uint32_t n, TBuffer& out) const;
   // Queues a write of the bytes (copied at once) unless the file is busy,
   // has no id or its store is stopped; the file is busy from then on.
   bool Write(const TBuffer* buffer);
   bool Write(std::string_view bytes);
+  // The same with bytes taken from the source a sector at a time.
+  bool Write(std::unique_ptr<TFlashWriteSource> source);
   // Gives the file a new name (cut to 127; the node name follows when the
   // new name maps to one) and queues the rename of its first sector. False
   // for an empty name or a node that is not running.

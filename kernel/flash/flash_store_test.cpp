@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kernel/flash/flash_agents.h"
 #include "kernel/flash/flash_commands.h"
 #include "kernel/flash/flash_image_file.h"
 #include "kernel/flash/flash_test_support.h"
@@ -257,6 +260,107 @@ TEST_F(FlashStore, QueuedWritesTakeTheirRoomBeforeTheyRun) {
   EXPECT_EQ(Read("first.bin"), big);
   EXPECT_EQ(store->FreeBytesAfterQueue(), store->FreeBytes());
   EXPECT_FALSE(Write("second.bin", big));
+}
+
+// Room claimed by writes still gathering their bytes counts as taken for
+// every other writer, and comes back whole.
+TEST_F(FlashStore, ClaimedRoomIsTakenForOtherWritersUntilGivenBack) {
+  const uint64_t free = store->FreeBytesAfterQueue();
+  const uint64_t half = free * 6 / 10;
+  ASSERT_TRUE(store->Claim(half));
+  EXPECT_EQ(store->FreeBytesAfterQueue(), free - half);
+  // A second claim of the same size, and a write of it, find no room.
+  EXPECT_FALSE(store->Claim(half));
+  EXPECT_FALSE(store->Fits(half));
+  EXPECT_FALSE(Write("other.bin", Bytes(size_t(half))));
+  EXPECT_EQ(store->Claimed(), half);
+  store->Unclaim(half);
+  EXPECT_EQ(store->FreeBytesAfterQueue(), free);
+  EXPECT_TRUE(store->Claim(half));
+  store->Unclaim(2 * half);  // never below nothing
+  EXPECT_EQ(store->Claimed(), 0u);
+}
+
+// A write whose bytes come from a source is asked a sector's payload at a
+// time at most, in order, and a source that fails ends the write #ErrWri.
+TEST_F(FlashStore, AWriteTakesItsSourceASectorAtATime) {
+  // What the source was asked, kept by the test: the agent frees the source.
+  struct TSeen {
+    uint32_t largest = 0;
+    uint32_t next = 0;
+    bool in_order = true;
+    bool freed = false;
+  };
+  struct TCountingSource : TFlashWriteSource {
+    TCountingSource(std::string b, TSeen& s, int64_t f) : bytes(std::move(b)), seen(s), fail_at(f) {}
+    ~TCountingSource() override { seen.freed = true; }
+    uint32_t Length() const override { return uint32_t(bytes.size()); }
+    bool Read(uint32_t offset, uint8_t* out, uint32_t n) override {
+      if (fail_at >= 0 && offset >= fail_at) return false;
+      seen.in_order = seen.in_order && offset == seen.next;
+      seen.next = offset + n;
+      seen.largest = std::max(seen.largest, n);
+      std::memcpy(out, bytes.data() + offset, n);
+      return true;
+    }
+    std::string bytes;
+    TSeen& seen;
+    int64_t fail_at;
+  };
+  const uint32_t payload = Image().Payload();
+  const std::string bytes = Bytes(size_t(payload) * 3 + 500);
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    const std::string name = fail ? "failing.bin" : "streamed.bin";
+    TSeen seen;
+    TNodFlashFile* file = store->FindFile(name, true);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write(std::make_unique<TCountingSource>(bytes, seen, fail ? int64_t(payload) : -1)));
+    RunUntilIdle();
+    EXPECT_TRUE(seen.freed);
+    EXPECT_TRUE(seen.in_order);
+    EXPECT_LE(seen.largest, payload);
+    if (fail) {
+      EXPECT_EQ(file->StateName(), "#ErrWri");
+    } else {
+      EXPECT_EQ(file->StateName(), "Ok     ");
+      EXPECT_EQ(Read(name), bytes);
+    }
+  }
+}
+
+// A range of the contents is read across part boundaries without the rest,
+// and, as Load, not while the store is busy.
+TEST_F(FlashStore, ARangeOfAFileIsReadAcrossItsParts) {
+  const uint32_t payload = Image().Payload();
+  const std::string bytes = Bytes(size_t(payload) * 3 + 500);
+  ASSERT_TRUE(Write("ranges.bin", bytes));
+  RunUntilIdle();
+  TNodFlashFile* file = store->FindFile("ranges.bin", false);
+  ASSERT_NE(file, nullptr);
+  struct Case {
+    uint32_t offset;
+    uint32_t n;
+  };
+  // Part 0 carries 132 bytes less than the others.
+  const uint32_t first = payload - kFlashFirstPartExtra;
+  for (const Case& c : {Case{0, 10}, Case{first - 3, 6}, Case{first, payload}, Case{5, 3 * payload},
+                        Case{uint32_t(bytes.size()) - 4, 100}, Case{uint32_t(bytes.size()), 10},
+                        Case{uint32_t(bytes.size()) + 7, 10}}) {
+    SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.n));
+    TBuffer out;
+    out.AppendStr("x");
+    ASSERT_TRUE(file->ReadRange(c.offset, c.n, out));
+    const std::string expected = c.offset < bytes.size() ? bytes.substr(c.offset, c.n) : std::string();
+    EXPECT_TRUE(std::string(out.View()) == "x" + expected) << out.Count();
+  }
+  ASSERT_TRUE(Write("other.bin", "busy"));
+  store->ApplyAction(kActCycle);
+  TBuffer out;
+  EXPECT_FALSE(file->ReadRange(0, 10, out));
+  EXPECT_EQ(out.Count(), 0u);
+  RunUntilIdle();
+  EXPECT_TRUE(file->ReadRange(0, 10, out));
 }
 
 TEST_F(FlashStore, AFailedSaveKeepsTheChangedFlagAndIsReported) {

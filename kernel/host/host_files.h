@@ -52,6 +52,11 @@ bool HostReadFileText(const std::string& path, std::string& out, size_t max,
 bool HostReadFileBlock(const std::string& path, void* block, size_t& n,
                        THostError* error = nullptr);
 
+// At most n bytes from the offset on into block; n becomes the number read
+// (fewer at the end of the file).
+bool HostReadFileAt(const std::string& path, uint64_t offset, void* block, size_t& n,
+                    THostError* error = nullptr);
+
 // --- writing ---
 // Hands the temporary file to a fill function during an atomic write.
 class THostFileWriter {

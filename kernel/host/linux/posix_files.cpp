@@ -195,6 +195,19 @@ bool HostReadFileBlock(const std::string& path, void* block, size_t& n, THostErr
   return true;
 }
 
+bool HostReadFileAt(const std::string& path, uint64_t offset, void* block, size_t& n,
+                    THostError* error) {
+  const size_t want = n;
+  n = 0;
+  TFd fd(OpenRetry(path.c_str(), O_RDONLY));
+  if (!fd.Valid()) return HostFail("open", error);
+  if (lseek(fd.Get(), off_t(offset), SEEK_SET) < 0) return HostFail("lseek", error);
+  const ssize_t got = ReadFull(fd.Get(), block, want);
+  if (got < 0) return HostFail("read", error);
+  n = static_cast<size_t>(got);
+  return true;
+}
+
 // ---- writing -----------------------------------------------------------------------
 
 bool THostFileWriter::Write(const void* data, size_t n) {

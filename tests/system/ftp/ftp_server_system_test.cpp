@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,6 +23,7 @@
 
 #include "drivers/ftp/ftp_session.h"
 #include "kernel/host/host_files.h"
+#include "kernel/host/host_socket.h"
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
 #include "tests/system/station/saved_tree_edit.h"
@@ -31,6 +34,67 @@
 
 namespace station_system {
 namespace {
+
+// The peak resident memory of a process in KB (VmHWM).
+int64_t PeakMemoryKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+// One passive STOR by hand: logs in, opens the data connection, sends STOR
+// and, once the 150 came, pushes bytes until all went, the data connection
+// failed or the control connection answered. Sent: the bytes the station
+// took; Control: every reply line.
+struct TStorRun {
+  int64_t Sent = 0;
+  std::string Control;
+};
+
+TStorRun StorByHand(uint16_t port, const std::string& name, int64_t total,
+                    const std::string& commands_first = "") {
+  TStorRun run;
+  TPortClient control(port);
+  if (!control.ReadUntil("220 ")) return run;
+  control.Send("USER Admin\r\nPASS .\r\nTYPE I\r\n" + commands_first + "PASV\r\n");
+  const bool passive = control.ReadUntil(")\r\n");
+  run.Control = control.Got();
+  const size_t open = run.Control.find("227 (");
+  int a = 0, b = 0, c = 0, d = 0, p1 = 0, p2 = 0;
+  if (!passive || open == std::string::npos ||
+      std::sscanf(run.Control.c_str() + open, "227 (%d,%d,%d,%d,%d,%d)", &a, &b, &c, &d, &p1, &p2) != 6) {
+    return run;
+  }
+  const int data = HostSocketOpen(false);
+  HostSocketConnect(data, 0x7F000001, uint16_t(p1 * 256 + p2));
+  control.Send("STOR " + name + "\r\n");
+  // A refusal comes at once instead of the 150.
+  if (control.ReadUntil("150 ", 5s)) {
+    const std::string piece(65536, 'u');
+    const auto end = std::chrono::steady_clock::now() + 300s;
+    while (run.Sent < total && std::chrono::steady_clock::now() < end) {
+      THostError error;
+      const size_t want = size_t(std::min<int64_t>(int64_t(piece.size()), total - run.Sent));
+      const int64_t n = HostSocketSend(data, piece.data(), want, &error);
+      if (n > 0) {
+        run.Sent += n;
+      } else if (n < 0 && !HostSocketWouldBlock(error)) {
+        break;  // the station ended the data connection
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+  }
+  HostSocketClose(data);
+  control.ReadUntil("552 ", 20s);
+  control.Send("PWD\r\n");
+  control.ReadUntil("257 ", 20s);
+  run.Control = control.Got();
+  return run;
+}
 
 class FtpServerSystem : public ::testing::Test {
  public:
@@ -204,6 +268,36 @@ TEST_F(FtpServerSystem, SharedFolderListGetPutAndFolders) {
   EXPECT_NE(out.find("deep"), std::string::npos) << out;
 }
 
+// A file of the shared folder larger than a block goes out whole, read
+// from the disk as it is sent, from an offset too (REST), and a listing
+// still follows.
+TEST_F(FtpServerSystem, SharedFolderDownloadOfSeveralBlocksComesWhole) {
+  std::string content;
+  content.reserve(kFtpSendBlock * 3);
+  for (uint32_t i = 0; content.size() < kFtpSendBlock * 2 + 12345; ++i) {
+    content += std::to_string(i * 2654435761u) + ",";
+  }
+  ASSERT_TRUE(HostWriteFileAtomic(Share() + "/blocks.bin", content.data(), content.size()));
+  int status = -1;
+  const std::string got = Curl(Shared("/blocks.bin"), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(got == content) << got.size() << " bytes of " << content.size();
+  const size_t offset = kFtpSendBlock + 7;
+  const std::string rest = Curl("-C " + std::to_string(offset) + " " + Shared("/blocks.bin"), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(rest == content.substr(offset)) << rest.size() << " bytes of " << content.size() - offset;
+  // Active mode, through lftp, and the same session lists the folder after.
+  const std::string out = Lftp(share_port_, "Admin,.",
+                               "set ftp:passive-mode off; get blocks.bin -o " + dir_->Dir() +
+                                   "/blocks.got; cls",
+                               &status);
+  EXPECT_NE(out.find("hello.txt"), std::string::npos) << out;
+  std::string fetched;
+  HostReadFileText(dir_->Dir() + "/blocks.got", fetched, content.size() + 1);
+  EXPECT_TRUE(fetched == content) << fetched.size() << " bytes of " << content.size();
+  HostDeleteFile(Share() + "/blocks.bin");
+}
+
 // An upload into the shared folder goes to the disk as it arrives (a
 // temporary file beside the target grows) and becomes the file only once
 // whole: one cut by the end of the control connection, by ABOR or by a new
@@ -273,6 +367,87 @@ TEST_F(FtpServerSystem, SharedFolderUploadIsStreamedAndACutOneKeepsNothing) {
   EXPECT_EQ(pieces("cut.bin"), (std::vector<std::pair<std::string, int64_t>>{{"cut.bin", 300000}}));
 }
 
+// Once uploads have been refused for their room, the room is free again: a
+// file of several send blocks goes through the spool into the store and
+// comes back whole, from an offset too, and no spool file stays behind.
+TEST_F(FtpServerSystem, TreeUploadOfSomeMegabytesStreamsIntoTheStore) {
+  const TStorRun refused = StorByHand(dir_->FtpPort(), "toobig.bin", 80LL * 1024 * 1024,
+                                      "CWD /Net/FlashDisk\r\n");
+  EXPECT_NE(refused.Control.find("150 \r\n552 \r\n"), std::string::npos) << refused.Control;
+  std::string content;
+  for (int i = 0; content.size() < 2 * kFtpSendBlock + 3000; ++i) {
+    content += "line " + std::to_string(i) + "\n";
+  }
+  const std::string local = LocalFile("several.bin", content);
+  int status = -1;
+  const std::string out = Curl("-T '" + local + "' " + Tree("/Net/FlashDisk/several.bin"), &status);
+  ASSERT_EQ(status, 0) << out;
+  // Readable once the store has written it (450 while it is busy).
+  std::string back;
+  for (int i = 0; i < 100 && back != content; ++i) {
+    back = Curl(Tree("/Net/FlashDisk/several.bin"), &status);
+    if (back != content) std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_TRUE(back == content) << back.size() << " bytes back of " << content.size();
+  const size_t offset = kFtpSendBlock + 5;
+  back = Curl("-C " + std::to_string(offset) + " " + Tree("/Net/FlashDisk/several.bin"), &status);
+  EXPECT_TRUE(back == content.substr(offset)) << back.size() << " bytes back of " << content.size() - offset;
+  Curl("-Q 'DELE /Net/FlashDisk/several.bin' " + Tree("/Net/FlashDisk/"), &status);
+  std::vector<THostDirEntry> param;
+  HostListDir(dir_->ParamDir(), param);
+  for (const THostDirEntry& e : param) EXPECT_EQ(e.Name.find("FtpUpload"), std::string::npos) << e.Name;
+}
+
+// A size announced first (ALLO, as lftp sends it) that the room cannot
+// take is refused before any byte: ALLO itself, and the STOR after it.
+TEST_F(FtpServerSystem, AnnouncedSizesBeyondTheRoomAreRefusedAtOnce) {
+  TPortClient client(dir_->FtpPort());
+  ASSERT_TRUE(client.ReadUntil("220 "));
+  client.Send("USER Admin\r\nPASS .\r\nALLO 1000\r\nALLO 90000000\r\n");
+  EXPECT_TRUE(client.ReadUntil("230 \r\n200 \r\n552 \r\n")) << client.Got();
+  // A STOR that follows an ALLO beyond the room gets no 150.
+  const TStorRun run = StorByHand(dir_->FtpPort(), "announced.bin", 1000,
+                                  "CWD /Net/FlashDisk\r\nALLO 90000000\r\n");
+  EXPECT_NE(run.Control.find("552 \r\n227 ("), std::string::npos) << run.Control;
+  EXPECT_EQ(run.Control.find("150 "), std::string::npos) << run.Control;
+  EXPECT_EQ(run.Sent, 0);
+  // lftp announces its file's size and gives up on the refusal.
+  const std::string big = dir_->Dir() + "/sparse.bin";
+  ASSERT_EQ(Shell("truncate -s 90000000 '" + big + "' && echo ok"), "ok\n");
+  int status = -1;
+  const std::string out = Lftp(dir_->FtpPort(), "Admin,.",
+                               "set ftp:use-allo yes; cd /Net/FlashDisk; put " + big, &status);
+  EXPECT_NE(status, 0) << out;
+  EXPECT_NE(out.find("552"), std::string::npos) << out;
+  EXPECT_EQ(Curl(Tree("/Net/FlashDisk/")).find("sparse.bin"), std::string::npos);
+  HostDeleteFile(big);
+}
+
+// RNFR of a file that is not there answers 550 and the session goes on
+// (421 would say the control connection ends); RNTO without a good RNFR
+// is out of sequence.
+TEST_F(FtpServerSystem, RenameOfAMissingFileIsRefusedAndTheSessionGoesOn) {
+  for (const uint16_t port : {dir_->FtpPort(), share_port_}) {
+    SCOPED_TRACE(port);
+    TPortClient client(port);
+    ASSERT_TRUE(client.ReadUntil("220 "));
+    client.Send("USER Admin\r\nPASS .\r\nRNFR missing.txt\r\n");
+    EXPECT_TRUE(client.ReadUntil("230 \r\n550 \r\n")) << client.Got();
+    client.Send("RNTO other.txt\r\nPWD\r\n");
+    EXPECT_TRUE(client.ReadUntil("503 \r\n257 ")) << client.Got();
+    client.Send("CDUP\r\nCDUP\r\nNOOP\r\n");
+    EXPECT_TRUE(client.ReadUntil("200 \r\n")) << client.Got();
+    EXPECT_EQ(client.Got().find("421"), std::string::npos) << client.Got();
+  }
+  // lftp's mv of a missing file fails and the next command is served on the
+  // same connection.
+  int status = -1;
+  const std::string out =
+      Lftp(share_port_, "Admin,.", "set cmd:fail-exit no; mv nothing.txt else.txt; cat /hello.txt", &status);
+  EXPECT_NE(out.find("550"), std::string::npos) << out;
+  EXPECT_NE(out.find("hello share"), std::string::npos) << out;
+}
+
 TEST_F(FtpServerSystem, SharedFolderPathsNeverLeaveTheFolder) {
   int status = -1;
   for (const char* path : {"/../outside/secret.txt", "/escape/secret.txt", "/sub/../../outside/secret.txt"}) {
@@ -325,6 +500,82 @@ TEST_F(FtpServerSystem, WrongPasswordsAreRefusedAndCommandsNeedALogIn) {
   EXPECT_TRUE(client.ReadUntil("215 UNIX Type: L8 Version: VOS\r\n"));
   client.Send("QUIT\r\n");
   EXPECT_TRUE(client.ReadUntil("221 \r\n"));
+}
+
+// Three parallel uploads into the flash store, each larger than the room:
+// every one is refused with 552 while its bytes still come (their room is
+// counted together), the station holds none of them in memory, and none
+// is kept. The station runs on its own, with the address checker's
+// quarantine of freed blocks off, so its peak memory is what it holds.
+TEST(FtpTreeUploadMemory, ParallelUploadsPastTheRoomAreRefusedAsTheyComeWithoutMemory) {
+  if (!HaveProgram("curl")) GTEST_SKIP() << "curl missing";
+  constexpr int64_t kBig = 80LL * 1024 * 1024;
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("FTPMEMORY"));
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = asan != nullptr ? asan : "";
+  setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+  TStationProcess station(dir);
+  if (asan != nullptr) {
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  ASSERT_TRUE(station.WaitReady()) << station.Errors();
+  const int64_t peak_before = PeakMemoryKb(station.Pid());
+  std::vector<TStorRun> runs(3);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    threads.emplace_back([&runs, &dir, i] {
+      runs[i] = StorByHand(dir.FtpPort(), "big" + std::to_string(i) + ".bin", kBig,
+                           "CWD /Net/FlashDisk\r\n");
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const TStorRun& run : runs) {
+    EXPECT_NE(run.Control.find("150 \r\n552 \r\n"), std::string::npos) << run.Control;
+    EXPECT_LT(run.Sent, kBig) << "refused only at the end";
+    // The session goes on.
+    EXPECT_NE(run.Control.find("257 "), std::string::npos) << run.Control;
+  }
+  const int64_t peak_after = PeakMemoryKb(station.Pid());
+  EXPECT_LT(peak_after - peak_before, 32 * 1024) << peak_before << " KB -> " << peak_after << " KB";
+  const std::string listing = Shell("curl -s -S --max-time 30 'ftp://Admin:.@127.0.0.1:" +
+                                    std::to_string(dir.FtpPort()) + "/Net/FlashDisk/'");
+  EXPECT_NE(listing.find("Config.ini"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("big"), std::string::npos) << listing;
+}
+
+// FTP control connections count toward the limits on connections before
+// log-in as the web's do: idle ones beyond the cap give way, oldest first,
+// and a session that logged in no longer counts and stays.
+TEST(FtpLogInLimits, IdleControlConnectionsAreCappedAndALoggedInOneStays) {
+  TStationDir dir;
+  dir.AddConfigLine("COM.LanMaxPerAddress=4");
+  dir.AddConfigLine("COM.LanMaxConnexions=8");
+  ASSERT_TRUE(dir.WriteConfig("FTPLIMITS"));
+  TStationProcess station(dir);
+  ASSERT_TRUE(station.WaitReady()) << station.Errors();
+  TPortClient user(dir.FtpPort());
+  ASSERT_TRUE(user.ReadUntil("220 "));
+  user.Send("USER Admin\r\nPASS .\r\n");
+  ASSERT_TRUE(user.ReadUntil("230 \r\n")) << user.Got();
+  std::vector<std::unique_ptr<TPortClient>> idle;
+  for (int i = 0; i < 10; ++i) {
+    idle.push_back(std::make_unique<TPortClient>(dir.FtpPort()));
+    ASSERT_TRUE(idle.back()->ReadUntil("220 ")) << i;
+  }
+  // The six oldest end; the four newest and the user's stay.
+  for (size_t i = 0; i < idle.size(); ++i) {
+    if (i < 6) {
+      EXPECT_TRUE(idle[i]->WaitEnd(20s)) << i;
+    } else {
+      idle[i]->Send("NOOP\r\n");
+      EXPECT_TRUE(idle[i]->ReadUntil("200 \r\n")) << i;
+    }
+  }
+  user.Send("PWD\r\n");
+  EXPECT_TRUE(user.ReadUntil("257 ")) << user.Got();
 }
 
 }  // namespace

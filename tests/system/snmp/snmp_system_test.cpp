@@ -362,6 +362,28 @@ TEST_F(SnmpSystem, SnmpgetReadsTheStationsAgent) {
   EXPECT_NE(got.find("Timeout"), std::string::npos) << got;
 }
 
+// A message whose version is neither SNMPv1 nor SNMPv2c is dropped, not
+// answered in the version it claims, and counted in snmpInBadVersions,
+// which snmpget reads from the agent.
+TEST_F(SnmpSystem, AgentDropsAndCountsMessagesOfAnotherVersion) {
+  if (Shell("/usr/bin/python3 -c 'import scapy.all' && echo yes").find("yes") == std::string::npos) {
+    GTEST_SKIP() << "python3-scapy is not installed";
+  }
+  auto send = [](int version) {
+    return Shell("/usr/bin/python3 " SNMP_PEERS_DIR "/versioned_get.py " +
+                 std::to_string(agent_port_) + " " + std::to_string(version) + " tundra " +
+                 kAgentBase + ".1.0 2>&1");
+  };
+  // The same request in a version the agent speaks is answered.
+  EXPECT_NE(send(1).find("answer 1"), std::string::npos);
+  for (int version : {3, -1, 2}) {
+    const std::string got = send(version);
+    EXPECT_NE(got.find("silent"), std::string::npos) << version << ": " << got;
+  }
+  const std::string count = Get("-v2c -c tundra", agent_port_, "1.3.6.1.2.1.11.3.0");
+  EXPECT_NE(count.find("Counter32: 3"), std::string::npos) << count;
+}
+
 TEST_F(SnmpSystem, SnmpwalkListsTheAgentsPointsInOidOrder) {
   for (const char* version : {"-v1", "-v2c"}) {
     int status = -1;

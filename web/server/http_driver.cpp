@@ -342,4 +342,7 @@ void RegisterHttpDriver() {
   RegisterProtocolClass(TMessagerieHTTP::StaticClass());
   // The log-in form's password never shows in a trace of the traffic.
   AddTraceSecretKey(FieldKey(kLoginFieldA, kLoginFieldPassword) + "=");
+  // Nor does a session's key: "Cookie:" also masks the "Set-Cookie:" that
+  // hands it out.
+  AddTraceSecretKey("Cookie:");
 }

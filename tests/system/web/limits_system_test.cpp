@@ -284,6 +284,33 @@ TEST(LimitsSystem, TheWebAddressLineSaysWhenItsPortIsBusy) {
   }, 30s));
 }
 
+// While its port is busy the web address is never printed as if it
+// answered: the first line says it is not listening, and the plain address
+// comes once the port is held.
+TEST(LimitsSystem, TheWebAddressIsPrintedPlainOnlyOnceItsPortIsHeld) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("BUSYWEB2"));
+  const int holder = HostSocketOpen(false);
+  ASSERT_GE(holder, 0);
+  HostSocketSetReuseAddress(holder, true);
+  ASSERT_TRUE(HostSocketBind(holder, 0, dir.HttpPort()));
+  ASSERT_TRUE(HostSocketListen(holder, 4));
+  TStationProcess station(dir);
+  const std::string plain =
+      "web interface:     http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/\n";
+  ASSERT_TRUE(Eventually(
+      [&] { return station.Output().find("web interface:") != std::string::npos; }, 120s))
+      << station.Output();
+  const std::string first = station.Output();
+  EXPECT_EQ(first.find(plain), std::string::npos) << first;
+  EXPECT_NE(first.find("(not listening: Busy; trying again)"), std::string::npos) << first;
+  HostSocketClose(holder);
+  EXPECT_TRUE(Eventually([&] { return station.Output().find(plain) != std::string::npos; }, 60s))
+      << station.Output();
+  // The plain line came after the station held the port.
+  EXPECT_NE(ListeningPorts(station.Pid()).count(dir.HttpPort()), 0u);
+}
+
 TEST(LimitsSystem, OutOfDescriptorsTheStationPausesAndServesWhatItHas) {
   TStationDir dir;
   // The caps out of the way: this is about the host's own limit.

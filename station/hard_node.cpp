@@ -159,6 +159,18 @@ TComResult TNodHard::HttpServerFault() const {
   return http->Error();
 }
 
+bool TNodHard::HttpServerOn() const {
+  const TNodConnexionTCP* http = HttpServerOf(this);
+  return http != nullptr && http->Value();
+}
+
+bool TNodHard::HttpServerListening() const {
+  const TNodConnexionTCP* http = HttpServerOf(this);
+  TNetSocket* session = http != nullptr ? http->Session() : nullptr;
+  const auto* cv = session != nullptr ? dynamic_cast<const TCvTCPWin*>(session->Cv()) : nullptr;
+  return cv != nullptr && cv->Listening();
+}
+
 uint16_t TNodHard::HttpServerPort() const {
   const TNodConnexionTCP* http = HttpServerOf(this);
   return http != nullptr ? uint16_t(std::clamp<int32_t>(http->HotePort(), 0, 65535)) : 0;

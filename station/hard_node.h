@@ -85,6 +85,10 @@ class TNodHard : public TNodFolder {
   // The HTTP server connection's error while it does not listen (its port
   // busy, or a right missing); kComOk while it listens or when there is none.
   TComResult HttpServerFault() const;
+  // There is an HTTP server connection and it is switched on.
+  bool HttpServerOn() const;
+  // The HTTP server connection holds its port and listens.
+  bool HttpServerListening() const;
 
   // The structure file's name, kept by the hardware object (THard).
   const std::string& StructureFileName() const;

@@ -210,6 +210,16 @@ std::string TMainFiche::WebAddressNote() const {
   return " (not listening: " + std::string(ComStatusText(ComCode(fault))) + "; trying again)";
 }
 
+std::string TMainFiche::WebAddressLine() const {
+  const TNodHard* hard = HardNode();
+  if (hard == nullptr || !hard->HttpServerOn() || hard->HttpServerListening()) return WebAddress();
+  // Not listening and no failure known (a first try or a retry under way):
+  // nothing new to say.
+  const TComResult fault = hard->HttpServerFault();
+  if (fault == kComOk || fault == kComWait) return {};
+  return WebAddress() + WebAddressNote();
+}
+
 uint16_t TMainFiche::ClampPort(int32_t value) {
   return uint16_t(std::clamp<int32_t>(value, 0, 65535));
 }

@@ -73,6 +73,10 @@ class TMainFiche final : public TWFormMain {
   // What keeps the web server from listening, as a note for the address
   // line (" (not listening: Busy; trying again)"); empty while it listens.
   std::string WebAddressNote() const;
+  // The address once the web server listens, with the note while it
+  // cannot; empty before either is known (an address printed then may turn
+  // out not to answer).
+  std::string WebAddressLine() const;
 
   // ---- state -------------------------------------------------------------------
   TNodRoot* Root() const override { return root_.get(); }

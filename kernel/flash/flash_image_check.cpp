@@ -2,6 +2,8 @@
 
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/hardware_header.h"
+#include "kernel/flash/load_fault_texts.h"
+#include "kernel/lib/dictionary.h"
 
 namespace {
 
@@ -10,6 +12,10 @@ bool HeaderAt(const TFlashImage& image, uint32_t offset) {
   const THardwareHeader h = DecodeHardwareHeader(image.Data() + offset);
   return h.Length == kHardwareHeaderSize && h.Reserved == 0xFFFF &&
          h.EndMark == kHardwareHeaderEndMark;
+}
+
+bool Wiped(const TFlashSectorHeader& h) {
+  return h.FileId == 0 && h.Part == 0 && h.Length == 0 && h.Status == 0;
 }
 
 // A header the file layer can have left in a file sector.
@@ -40,18 +46,28 @@ TImageCheck CheckLoadedImage(TFlashImage& image, uint32_t bytes_read) {
   image.MapSectors();
   for (uint32_t n = 0; n < image.SectorCount(); ++n) {
     if (!image.IsFileSector(n)) continue;
-    if (!PlausibleSector(image, image.SectorHeader(uint16_t(n)))) ++check.OddSectors;
+    const TFlashSectorHeader h = image.SectorHeader(uint16_t(n));
+    if (Wiped(h)) {
+      ++check.WipedSectors;
+    } else if (!PlausibleSector(image, h)) {
+      ++check.OddSectors;
+    }
   }
   image.ClearFileSectors();
+  const auto count = [](uint32_t n) { return FaultLiteral(std::to_string(n)); };
   if (check.OddSectors > 0 && !check.HeaderFound) {
     check.Verdict = TImageVerdict::kGarbage;
-    check.Reason = "not a flash image (" + std::to_string(check.OddSectors) +
-                   " sectors with unknown headers, no hardware header)";
+    check.Why = FaultText(kTextNotAnImage, {count(check.OddSectors)});
+  } else if (check.WipedSectors > 0) {
+    check.Verdict = TImageVerdict::kWiped;
+    check.Why = FaultText(check.HeaderFound ? kTextWiped : kTextWipedNoHeader,
+                          {count(check.WipedSectors)});
   } else if (bytes_read < image.Size()) {
     check.Verdict = TImageVerdict::kShort;
-    check.Reason = bytes_read == 0 ? std::string("0 bytes")
-                                   : "cut short (" + std::to_string(bytes_read) + " of " +
-                                         std::to_string(image.Size()) + " bytes)";
+    check.Why = bytes_read == 0
+                    ? FaultText(kTextZeroBytes)
+                    : FaultText(kTextCutShort, {count(bytes_read), count(image.Size())});
   }
+  if (check.Verdict != TImageVerdict::kSound) check.Reason = check.Why.In(kLangEnglish);
   return check;
 }

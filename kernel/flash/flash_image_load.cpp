@@ -6,6 +6,7 @@
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/flash_image_check.h"
 #include "kernel/flash/flash_image_file.h"
+#include "kernel/flash/load_fault_texts.h"
 #include "kernel/host/host_files.h"
 #include "kernel/lib/load_faults.h"
 
@@ -38,16 +39,18 @@ TFileLook LookAt(TFlashImage& image, TFlashImageFile& file, bool previous) {
   return look;
 }
 
-// Renames a damaged file to a name no save writes; gives the text for the
+TFaultWords Literal(std::string text) { return FaultLiteral(std::move(text)); }
+
+// Renames a damaged file to a name no save writes; gives the words for the
 // operator and the file's name from now on (path when it stayed).
-std::string KeepAside(const std::string& path, std::string& said, THostError& error) {
+std::string KeepAside(const std::string& path, TFaultWords& said, THostError& error) {
   const std::string aside = FreeAsideName(path);
   if (aside.empty()) HostFailWith("rename", EEXIST, &error);
   if (!aside.empty() && HostRenameFile(path, aside, &error)) {
-    said = "kept as " + aside;
+    said = FaultText(kTextKeptAs, {Literal(aside)});
     return aside;
   }
-  said = "it could not be kept aside (" + error.Text() + ") and is not saved over";
+  said = FaultText(kTextNotKeptAside, {Literal(error.Text())});
   return path;
 }
 
@@ -70,22 +73,21 @@ TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
 
   // The image file is missing, damaged or unreadable: what was wrong, said
   // once with what the store starts from.
-  std::string text;
+  std::vector<TFaultWords> said;
   std::string main_now = path;  // where the image file's bytes are now
   switch (main.Load) {
     case TLoad::kMissing:
-      text = "Flash image " + path + " is missing";
+      said.push_back(FaultText(kTextImageMissing, {Literal(path)}));
       break;
     case TLoad::kFailed:
-      text = "Flash image " + path + " cannot be read (" + main.Error.Text() +
-             "); it is not saved over";
+      said.push_back(FaultText(kTextImageUnreadable, {Literal(path), Literal(main.Error.Text())}));
       out.Unreadable = true;
       out.Error = main.Error;
       break;
     case TLoad::kRead: {
-      std::string said;
-      main_now = KeepAside(path, said, out.Error);
-      text = "Flash image " + path + " is damaged (" + main.Check.Reason + "); " + said;
+      TFaultWords kept;
+      main_now = KeepAside(path, kept, out.Error);
+      said.push_back(FaultText(kTextImageDamaged, {Literal(path), main.Check.Why, kept}));
       // Still under its name: no save may write over it.
       out.Unreadable = main_now == path;
       break;
@@ -96,22 +98,22 @@ TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
   if (prev.Sound()) {
     out.Source = TSource::kPrevious;
     out.Damaged = true;
-    text += "; the previous image " + previous_path + " was loaded in its place";
+    said.push_back(FaultText(kTextPreviousLoaded, {Literal(previous_path)}));
     // It takes the image file's name again, so the next save keeps it
     // whole beside the new one; else that save writes the image soon.
     if (!out.Unreadable) out.Changed = !HostRenameFile(previous_path, path);
-    NoteLoadFault(text);
+    NoteLoadFault(FaultSentences(std::move(said)));
     return out;
   }
   if (prev.Load == TLoad::kFailed) {
-    text += "; the previous image " + previous_path + " cannot be read (" + prev.Error.Text() + ")";
+    said.push_back(
+        FaultText(kTextPreviousUnreadable, {Literal(previous_path), Literal(prev.Error.Text())}));
   }
   if (prev.Damaged()) {
-    std::string said;
+    TFaultWords kept;
     THostError error;
-    KeepAside(previous_path, said, error);
-    text += "; the previous image " + previous_path + " is damaged too (" + prev.Check.Reason +
-            "), " + said;
+    KeepAside(previous_path, kept, error);
+    said.push_back(FaultText(kTextPreviousDamaged, {Literal(previous_path), prev.Check.Why, kept}));
   }
 
   if (main.Load == TLoad::kMissing && prev.Load == TLoad::kMissing) {
@@ -127,19 +129,22 @@ TImageLoad LoadImageFiles(TFlashImage& image, TFlashImageFile& file) {
   out.NeedsHeader = true;
   Erase(image);
   out.Source = TSource::kErased;
-  if (main.Load == TLoad::kRead && main.Check.Verdict == TImageVerdict::kShort &&
-      main.Check.BytesRead > 0) {
-    // What the cut file holds may still be whole files: its bytes again.
+  const bool salvageable =
+      (main.Check.Verdict == TImageVerdict::kShort && main.Check.BytesRead > 0) ||
+      main.Check.Verdict == TImageVerdict::kWiped;
+  if (main.Load == TLoad::kRead && salvageable) {
+    // What a cut or partly wiped file holds may still be whole files: its
+    // bytes again.
     size_t n = image.Size();
     if (HostReadFileBlock(main_now, image.Data(), n)) {
       out.Source = TSource::kSalvaged;
       out.NeedsHeader = !main.Check.HeaderFound;
-      text += "; the station starts from what it still holds";
+      said.push_back(FaultText(kTextStartsFromWhatIsLeft));
     } else {
       Erase(image);
     }
   }
-  if (out.Source == TSource::kErased) text += "; the station starts with an erased flash store";
-  NoteLoadFault(text);
+  if (out.Source == TSource::kErased) said.push_back(FaultText(kTextStartsErased));
+  NoteLoadFault(FaultSentences(std::move(said)));
   return out;
 }

@@ -6,11 +6,11 @@
 // - missing: a normal first start, unless the previous image that the last
 //   save kept beside it (TFlashImageFile::PreviousPath) is there: that one
 //   is then loaded;
-// - damaged (cut short, 0 bytes, not an image at all): the file is kept
-//   aside under a name of its own that no save writes ("<file>.bad",
-//   "<file>.bad2" ...), and the store starts from the previous image when
-//   that one is sound, else from what the cut file still holds, else from
-//   an erased image;
+// - damaged (cut short, 0 bytes, sectors wiped to zeros, not an image at
+//   all): the file is kept aside under a name of its own that no save
+//   writes ("<file>.bad", "<file>.bad2" ...), and the store starts from the
+//   previous image when that one is sound, else from what the cut or wiped
+//   file still holds, else from an erased image;
 // - there but unreadable: never saved over; the previous image when sound,
 //   else an erased image.
 // A previous image that is loaded in place of a missing or damaged file

@@ -16,7 +16,9 @@ namespace {
 
 using flash_test::LoadFaultFixture;
 
-enum class TDamage { kNone, kMissing, kEmpty, kCut, kRandom, kOddSector, kErasedWhole };
+enum class TDamage {
+  kNone, kMissing, kEmpty, kCut, kRandom, kOddSector, kErasedWhole, kZeroedBlocks, kZeroedHeaders
+};
 enum class TPrevious { kNone, kGood, kRandom };
 
 struct TLoadCase {
@@ -82,6 +84,25 @@ TEST_P(FlashImageLoad, TheLastGoodImageIsLoadedAndTheDamagedOneKeptAside) {
       break;
     case TDamage::kErasedWhole:
       image.assign(good.size(), char(0xFF));
+      break;
+    case TDamage::kZeroedBlocks:
+      // Every 4 KB block that holds anything, zeros: a wiped disk's look.
+      for (size_t at = 0; at < image.size(); at += 4096) {
+        const std::string block = image.substr(at, 4096);
+        if (block.find_first_not_of(char(0xFF)) != std::string::npos) {
+          image.replace(at, 4096, std::string(4096, '\0'));
+        }
+      }
+      break;
+    case TDamage::kZeroedHeaders:
+      // Zeros where the sector headers (the files' table) were; the
+      // hardware header stays.
+      for (size_t at = 65536; at + 65536 < image.size(); at += 65536) {
+        if (at == 0xF0000) continue;
+        if (image.substr(at, 10) != std::string(10, char(0xFF))) {
+          image.replace(at, 10, std::string(10, '\0'));
+        }
+      }
       break;
   }
   if (c.damage != TDamage::kNone && c.damage != TDamage::kMissing) WriteAll(ImagePath(), image);
@@ -151,7 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"RandomBesideARandomPrevious", TDamage::kRandom, TPrevious::kRandom, "<none>",
                   true, true, true, S::kErased},
         TLoadCase{"MissingBesideARandomPrevious", TDamage::kMissing, TPrevious::kRandom, "<none>",
-                  true, false, true, S::kErased}),
+                  true, false, true, S::kErased},
+        TLoadCase{"ZeroedWithAGoodPrevious", TDamage::kZeroedBlocks, TPrevious::kGood, "good",
+                  true, true, false, S::kPrevious},
+        TLoadCase{"ZeroedAlone", TDamage::kZeroedBlocks, TPrevious::kNone, "<none>", true, true,
+                  false, S::kSalvaged},
+        TLoadCase{"FileTableZeroedAlone", TDamage::kZeroedHeaders, TPrevious::kNone, "<none>",
+                  true, true, false, S::kSalvaged},
+        TLoadCase{"FileTableZeroedBesideARandomPrevious", TDamage::kZeroedHeaders,
+                  TPrevious::kRandom, "<none>", true, true, true, S::kSalvaged}),
     [](const ::testing::TestParamInfo<TLoadCase>& info) { return std::string(info.param.name); });
 
 class FlashImageLoadOnce : public LoadFaultFixture {};

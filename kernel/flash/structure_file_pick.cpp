@@ -2,7 +2,12 @@
 
 #include <vector>
 
+#include "kernel/flash/flash_image.h"
+#include "kernel/flash/flash_image_check.h"
+#include "kernel/flash/flash_image_file.h"
 #include "kernel/flash/flash_store.h"
+#include "kernel/flash/load_fault_texts.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/load_faults.h"
 #include "kernel/lib/buffer.h"
@@ -24,32 +29,10 @@ std::string FreeAsideFileName(TNodFlashDisk& store, std::string_view name) {
   return {};
 }
 
-// What is wrong with the file; empty when it loaded into buffer and passes.
-std::string CandidateFault(TNodFlashFile& file, TBuffer& buffer) {
-  buffer.Clear();
-  if (!file.Load(TNodFlashFile::kLoadContents, &buffer)) {
-    buffer.Clear();
-    switch (file.FileState()) {
-      case kFileErrPartLost:
-        return "a part of it is missing";
-      case kFileErrMem:
-        return "no memory to read it";
-      default:
-        return "it cannot be read (" + std::string(file.StateName()) + ")";
-    }
-  }
-  buffer.Seek(0);
-  if (buffer.Count() == 0) return "it is empty";
-  return StructureBytesFault(buffer);
-}
-
-}  // namespace
-
-std::string StructureBytesFault(TBuffer& bytes) {
+// What is wrong with the bytes as a structure container; 0 when nothing.
+uint32_t BytesFault(TBuffer& bytes) {
   const uint8_t* p = bytes.Data();
-  if (bytes.Count() < 2 || p[0] != 'Z' || (p[1] != '4' && p[1] != '6')) {
-    return "not a structure container";
-  }
+  if (bytes.Count() < 2 || p[0] != 'Z' || (p[1] != '4' && p[1] != '6')) return kTextNotAContainer;
   TVZ4 probe(kVZ4KeyKind, "", kVZ4Plain, 0, 0);
   probe.SwapData(&bytes);
   probe.Validate();
@@ -60,71 +43,170 @@ std::string StructureBytesFault(TBuffer& bytes) {
     case kVZ4StatusOk:
     case kVZ4StatusOtherProduct:
     case kVZ4StatusNewer:
-      return {};
+      return 0;
     case kVZ4StatusNotContainer:
-      return "not a structure container";
+      return kTextNotAContainer;
     case kVZ4StatusOtherKeyKind:
-      return "written under another key kind";
+      return kTextOtherKeyKind;
     default:
-      return "its check value does not match its bytes";
+      return kTextCheckValue;
   }
+}
+
+// What is wrong with the file; false when it loaded into buffer and passes.
+bool CandidateFault(TNodFlashFile& file, TBuffer& buffer, TFaultWords& why) {
+  buffer.Clear();
+  if (!file.Load(TNodFlashFile::kLoadContents, &buffer)) {
+    buffer.Clear();
+    switch (file.FileState()) {
+      case kFileErrPartLost:
+        why = FaultText(kTextPartMissing);
+        break;
+      case kFileErrMem:
+        why = FaultText(kTextNoMemoryToRead);
+        break;
+      default:
+        why = FaultText(kTextCannotRead, {FaultLiteral(std::string(file.StateName()))});
+        break;
+    }
+    return true;
+  }
+  buffer.Seek(0);
+  const uint32_t fault = buffer.Count() == 0 ? kTextEmpty : BytesFault(buffer);
+  if (fault == 0) return false;
+  why = FaultText(fault);
+  return true;
+}
+
+// The whole file of that name in a mapped image; false when it is not there
+// whole.
+bool ReadImageFile(const TFlashImage& image, std::string_view name, TBuffer& out) {
+  const std::string stored = FlashStoredName(name);
+  TFlashSectorHeader h;
+  for (uint32_t n = 0; n <= image.HighestFileSector(); ++n) {
+    if (!image.FileSectorHeader(n, h) || h.State() != kSectorValid || h.Part != 0) continue;
+    if (image.StoredName(uint16_t(n)) != stored) continue;
+    const TFlashPartList parts = image.CheckFile(h.FileId);
+    if (parts.Status != kCheckOk) continue;
+    out.Clear();
+    for (uint16_t part = 0; part < parts.Count(); ++part) {
+      const uint16_t sector = parts.Entries[part].Sector;
+      const uint32_t at = image.SectorOffset(sector) + TFlashImage::DataOffset(part);
+      out.AppendBytes(image.Data() + at, image.DataLength(image.SectorHeader(sector)));
+    }
+    return true;
+  }
+  return false;
+}
+
+// The first candidate that passes in the previous image the last save kept
+// beside the image file (flash_image_file.h), into buffer; its name, empty
+// for none.
+std::string PickFromPreviousImage(TNodFlashDisk& store, std::string_view name,
+                                  std::string_view backup_name, TBuffer& buffer) {
+  TFlashImageFile* file = store.ImageFile();
+  const TFlashImage& own = store.Image();
+  TFlashImage image;
+  if (file == nullptr || !own.Exists() || !image.Create(own.SectorCount(), own.SectorSize())) {
+    return {};
+  }
+  uint32_t got = 0;
+  const TFlashImageFile::TLoad load = file->LoadPrevious(image.Data(), image.Size(), got, nullptr);
+  if (load != TFlashImageFile::TLoad::kRead ||
+      CheckLoadedImage(image, got).Verdict != TImageVerdict::kSound) {
+    return {};
+  }
+  image.MapSectors();
+  for (std::string_view candidate : {name, backup_name}) {
+    if (!ReadImageFile(image, candidate, buffer)) continue;
+    buffer.Seek(0);
+    if (buffer.Count() != 0 && BytesFault(buffer) == 0) return std::string(candidate);
+  }
+  buffer.Clear();
+  return {};
+}
+
+}  // namespace
+
+std::string StructureBytesFault(TBuffer& bytes) {
+  const uint32_t fault = BytesFault(bytes);
+  return fault == 0 ? std::string() : FaultText(fault).In(kLangEnglish);
 }
 
 TStructurePick PickStructureFile(TNodFlashDisk& store, std::string_view name,
                                  std::string_view backup_name, TBuffer& buffer) {
   TStructurePick pick;
-  std::vector<std::string> said;  // one text per candidate that failed
+  std::vector<TFaultWords> said;  // one per candidate that failed
   bool damaged = false;
   for (std::string_view candidate : {name, backup_name}) {
+    const TFaultWords file_name = FaultLiteral(std::string(candidate));
     TNodFlashFile* file = store.FindFile(candidate, false);
     if (file == nullptr) {
-      said.push_back(std::string(candidate) + " is missing");
+      said.push_back(FaultText(kTextFileMissing, {file_name}));
       continue;
     }
     // A busy store refuses reads: a rename queued for the candidate before
     // is done first.
     if (store.AgentCount() > 0) store.DrainAgents();
-    const std::string fault = CandidateFault(*file, buffer);
-    if (fault.empty()) {
+    TFaultWords why;
+    if (!CandidateFault(*file, buffer, why)) {
       pick.Loaded = true;
       pick.Name = std::string(candidate);
       break;
     }
     damaged = true;
-    std::string text = std::string(candidate) + " is damaged (" + fault + ")";
     const std::string aside = FreeAsideFileName(store, candidate);
     if (!aside.empty() && store.RenameFile(candidate, aside)) {
-      text += ", kept as " + aside;
+      said.push_back(FaultText(kTextFileDamagedKept, {file_name, why, FaultLiteral(aside)}));
     } else {
-      text += ", it could not be kept aside";
+      said.push_back(FaultText(kTextFileDamagedNotKept, {file_name, why}));
     }
-    said.push_back(text);
   }
   if (!pick.Loaded) buffer.Clear();
   buffer.Seek(0);
   if (store.AgentCount() > 0) store.DrainAgents();
 
-  std::string joined;
-  for (const std::string& s : said) joined += (joined.empty() ? "" : "; ") + s;
+  const TFaultWords joined = FaultSentences(said);
+  const TFaultWords file_name = FaultLiteral(std::string(name));
+  if (!pick.Loaded && (damaged || store.ImageDamaged())) {
+    // Both copies of this image are bad: the previous image may hold a
+    // good one (a save keeps it until the next one begins).
+    if (const std::string found = PickFromPreviousImage(store, name, backup_name, buffer);
+        !found.empty()) {
+      const TFaultWords previous = FaultLiteral(store.ImageFile()->PreviousPath());
+      const TFaultWords loaded = FaultLiteral(found);
+      TFaultWords text = FaultText(kTextPreviousCopyLoaded, {joined, loaded, previous});
+      if (store.FindFile(name, false) == nullptr && store.WriteFile(name, &buffer) &&
+          store.DrainAgents()) {
+        text = FaultText(kTextPreviousCopyCopied, {joined, loaded, previous, file_name});
+      }
+      buffer.Seek(0);
+      NoteLoadFault(std::move(text));
+      pick.Loaded = true;
+      pick.Name = found;
+      pick.Fault = true;
+      return pick;
+    }
+  }
   if (pick.Loaded) {
     if (!said.empty()) {
-      std::string text = "Structure file " + joined + ": " + pick.Name + " was loaded in its place";
+      const TFaultWords loaded = FaultLiteral(pick.Name);
+      TFaultWords text = FaultText(kTextCopyLoaded, {joined, loaded});
       // The copy also takes the file's name again, so that the next save,
       // which replaces the kept copy by the file, leaves two good copies.
       if (pick.Name != name && store.FindFile(name, false) == nullptr) {
         if (store.WriteFile(name, &buffer) && store.DrainAgents()) {
-          text += " and copied to " + std::string(name);
+          text = FaultText(kTextCopyLoadedCopied, {joined, loaded, file_name});
         }
         buffer.Seek(0);
       }
-      NoteLoadFault(text);
+      NoteLoadFault(std::move(text));
       pick.Fault = true;
     }
     return pick;
   }
   if (damaged || store.ImageDamaged()) {
-    NoteLoadFault("No sound structure file (" + joined +
-                  "): the station starts with a blank tree");
+    NoteLoadFault(FaultText(kTextBlankTree, {joined}));
     pick.Fault = true;
   }
   return pick;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/flash/flash_image_file.h"
 #include "kernel/flash/flash_test_support.h"
 #include "kernel/lib/load_faults.h"
 #include "kernel/lib/vz4.h"
@@ -157,6 +158,46 @@ TEST_F(StructurePickOnce, AMissingPartIsDamageAndBothCopiesAreKept) {
   EXPECT_NE(LoadFaults()[0].Text.find("a part of it is missing"), std::string::npos)
       << LoadFaults()[0].Text;
   EXPECT_NE(store->FindFile("Structure.BAD", false), nullptr);
+}
+
+// Both copies bad in the image: the previous image the last save kept
+// holds a good one, which is loaded and written back under the file's name.
+// Without a previous image (or with both bad there too) it is a blank start.
+TEST_F(StructurePickOnce, BothCopiesBadThePreviousImagesCopyIsLoaded) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Write("Structure.VZ4", kGood));
+  ASSERT_TRUE(Write("Structure.BAK", kOlder));
+  RunUntilIdle();
+  ASSERT_TRUE(store->FlushImage());
+  std::string saved;
+  HostReadFileText(ImagePath(), saved, 1 << 24);
+  const std::string previous = store->ImageFile()->PreviousPath();
+  ASSERT_TRUE(HostWriteFileAtomic(previous, saved.data(), saved.size()));
+  ASSERT_TRUE(Write("Structure.VZ4", Flipped(kGood)));
+  ASSERT_TRUE(Write("Structure.BAK", Flipped(kOlder)));
+  RunUntilIdle();
+  ClearLoadFaults();
+  TBuffer buffer;
+  const TStructurePick pick = PickStructureFile(*store, "Structure.VZ4", "Structure.BAK", buffer);
+  EXPECT_TRUE(pick.Loaded);
+  EXPECT_TRUE(pick.Fault);
+  EXPECT_EQ(std::string(buffer.View()), kGood);
+  ASSERT_EQ(LoadFaults().size(), 1u);
+  EXPECT_NE(LoadFaults()[0].Text.find("Structure.VZ4 of the previous image " + previous),
+            std::string::npos)
+      << LoadFaults()[0].Text;
+  EXPECT_EQ(Read("Structure.VZ4"), kGood);
+  EXPECT_EQ(Read("Structure.BAD"), Flipped(kGood));
+
+  // The same damage without a previous image: nothing to load, and said.
+  ASSERT_TRUE(HostDeleteFile(previous));
+  ASSERT_TRUE(Write("Structure.VZ4", Flipped(kGood)));
+  ASSERT_TRUE(Write("Structure.BAK", Flipped(kOlder)));
+  RunUntilIdle();
+  ClearLoadFaults();
+  EXPECT_FALSE(PickStructureFile(*store, "Structure.VZ4", "Structure.BAK", buffer).Loaded);
+  ASSERT_EQ(LoadFaults().size(), 1u);
+  EXPECT_NE(LoadFaults()[0].Text.find("blank tree"), std::string::npos) << LoadFaults()[0].Text;
 }
 
 TEST_F(StructurePickOnce, ABlankStartAfterADamagedImageIsAnnounced) {

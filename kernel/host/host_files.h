@@ -79,6 +79,10 @@ bool HostWriteFileAtomic(const std::string& path, const void* data, size_t n,
 // write (the old file stays).
 bool HostWriteFileAtomic(const std::string& path, const THostFileFill& fill,
                          THostError* error = nullptr);
+// Deletes the temporary files that whole-file writes of other processes
+// left in the directory ("<name>.tmp<pid>.<n>", a write cut by a kill);
+// call it while holding the directory's lock. Answers how many went.
+size_t HostRemoveStaleTemporaries(const std::string& dir);
 // A whole-file write whose bytes come in pieces over many calls (an upload
 // stored as it arrives): Begin makes a fresh temporary file beside the
 // target as HostWriteFileAtomic does, Append adds bytes to it, Commit syncs

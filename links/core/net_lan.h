@@ -108,6 +108,8 @@ class TCvTCPWin : public TCvIP {
                            uint16_t remote_port) override;
   void Abort(TComResult reason) override;
   void SendProgress() override;
+  // A stream server's socket is bound and listening.
+  bool Listening() const { return listening_; }
   void EndWhenSent() override;
   void GetAddresses(TIPEndpointPair& pair) const override;
   void SessionLoggedIn() override;

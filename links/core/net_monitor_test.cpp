@@ -116,7 +116,9 @@ TEST(NetTrace, SecretsSplitAcrossChunksAreMasked) {
       {"form field", {"C_00010001=Admin&C_00010002=sw", "ordfish&BP_12=1"}, "", false,
        {"C_00010001=Admin&C_00010002=****", "****&BP_12=1"}},
       {"known secret split", {"login zorro s3c", "r3t now"}, "s3cr3t", false,
-       {"login zorro s3c", "**** now"}},
+       {"login zorro ****", "**** now"}},
+      {"known secret cut after its first letter", {"x s", "3cr3t"}, "s3cr3t", true, {"x ****", "****"}},
+      {"a start that is not the secret's", {"x s3cr", "3z"}, "s3cr3t", false, {"x ****", "3z"}},
       {"known secret at the edge", {pad + "..........s3cr3t!"}, "s3cr3t", false,
        {(pad + ".........." + "****!").substr(0, 255)}},
   };

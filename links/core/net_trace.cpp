@@ -105,6 +105,17 @@ void MarkKnownSecret(std::string_view text, std::string_view secret, std::string
   }
 }
 
+// Sets the end of text when it is the start of secret: the rest may come in
+// the next chunk, and the start alone already tells part of the secret.
+void MarkSecretStartAtEnd(std::string_view text, std::string_view secret, std::string& mask) {
+  for (size_t length = std::min(secret.size(), text.size() + 1) - 1; length > 0; --length) {
+    if (text.substr(text.size() - length) == secret.substr(0, length)) {
+      std::fill(mask.end() - static_cast<std::ptrdiff_t>(length), mask.end(), 1);
+      return;
+    }
+  }
+}
+
 // text[from, ...) with every run of masked bytes as one mask, at most max
 // characters.
 std::string Masked(std::string_view text, const std::string& mask, size_t from, size_t max) {
@@ -221,6 +232,9 @@ std::string TraceChunkText(std::string_view data, bool sent, std::string_view kn
   TState state = carry.State;
   Scan(window, 0, window.size(), state, &mask);
   MarkKnownSecret(window, known_secret, mask);
+  if (window.size() - from == data.size() && !known_secret.empty()) {
+    MarkSecretStartAtEnd(window, known_secret, mask);
+  }
   if (secret_from != kTraceNoSecretInput && from + secret_from < window.size()) {
     std::fill(mask.begin() + static_cast<std::ptrdiff_t>(from + secret_from), mask.end(), 1);
   }

@@ -20,7 +20,9 @@
 // one chunk to the next, so that a keyword or a value cut by the chunk's end
 // is still masked in the next one; only the kept head of a chunk is masked
 // and written out (with a margin for a secret that starts in it), and only
-// the chunk's last line is looked at for the carry.
+// the chunk's last line is looked at for the carry. The end of a chunk that
+// is the start of the link's own password is masked too (the rest may follow
+// in the next chunk).
 #pragma once
 
 #include <cstdint>

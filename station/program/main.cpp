@@ -126,10 +126,18 @@ int main(int argc, char** argv) {
   THardPtr<THard_RB417> hard = KernelStart<THard_RB417>(options.Dir);
   // Two programs on one directory would overwrite each other's saves.
   std::string holder;
-  std::unique_ptr<THostDirLock> lock =
-      THostDirLock::Acquire(hard->GetParamDir() + "brixy-Data-PC.lock", &holder, &error);
+  std::unique_ptr<THostDirLock> lock;
+  if (HostForceDirs(hard->GetParamDir(), &error)) {
+    lock = THostDirLock::Acquire(hard->GetParamDir() + "brixy-Data-PC.lock", &holder, &error);
+  }
   if (!lock) {
-    if (error.Errno == EWOULDBLOCK) {
+    if (error.Errno == EROFS || error.Errno == EACCES || error.Errno == EPERM) {
+      // Nothing could be saved there: said before anything runs.
+      std::fprintf(stderr,
+                   "brixy-data-pc: the station directory %s is read-only (%s): the station "
+                   "cannot keep its files there\n",
+                   hard->GetExeDir().c_str(), error.Text().c_str());
+    } else if (error.Errno == EWOULDBLOCK) {
       std::fprintf(stderr,
                    "brixy-data-pc: the station directory %s is in use by another "
                    "brixy-data-pc%s; stop that one first\n",
@@ -143,6 +151,9 @@ int main(int argc, char** argv) {
     SetLinkHostLoop(nullptr);
     return 1;
   }
+  // Whole-file writes a kill cut short (the INI file's) left their
+  // temporaries; the lock says no other program is writing here.
+  HostRemoveStaleTemporaries(hard->GetParamDir());
   std::printf("station directory: %s\n", hard->GetExeDir().c_str());
   std::printf("flash image:       %sbrixy-Data-PC.Flash\n", hard->GetParamDir().c_str());
   std::fflush(stdout);
@@ -179,13 +190,22 @@ int main(int argc, char** argv) {
       window.FormCreate();
       window.FormShow();
       if (desktop_host) desktop_host->Attach(window);
-      std::printf("web interface:     %s%s\n", window.WebAddress().c_str(),
-                  window.WebAddressNote().c_str());
       if (desktop_host) std::printf("desktop:           %s\n", std::getenv("DISPLAY"));
       std::fflush(stdout);
-      loop->SetTickHandler([&window, &desktop] {
+      // The web address is printed once its port is held; until then each
+      // new reason why it cannot be is.
+      std::string web_line;
+      bool web_listening = false;
+      loop->SetTickHandler([&window, &desktop, &web_line, &web_listening] {
         window.DoTimer();
         if (desktop) desktop->Pump();
+        if (web_listening) return;
+        if (std::string line = window.WebAddressLine(); !line.empty() && line != web_line) {
+          std::printf("web interface:     %s\n", line.c_str());
+          std::fflush(stdout);
+          web_listening = line == window.WebAddress();
+          web_line = std::move(line);
+        }
       });
       loop->Run();
       loop->SetTickHandler(nullptr);

@@ -282,10 +282,10 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable) {
 void WriteLoadFaults(THTMLBuffer& page) {
   const std::vector<TLoadFault>& faults = LoadFaults();
   if (faults.empty()) return;
-  page.BeginFieldset("Stored files: faults found at start", 0);
+  page.BeginFieldset(Text(kTextLoadFaultsCaption), 0);
   page.BeginFormTable(200, 0);
   for (const TLoadFault& fault : faults) {
-    page.WriteTextRow(FormatSecs(UTCToLocal(fault.UtcSecs), 2), fault.Text);
+    page.WriteTextRow(FormatSecs(UTCToLocal(fault.UtcSecs), 2), fault.Words.In(CurrentLanguage()));
   }
   page.EndTable();
   page.EndFieldset();

@@ -158,14 +158,18 @@ void TSocketHTTP::NewRequest() {
   SecTimerStart(idle_timer_, idle_secs_);
 }
 
-bool TSocketHTTP::HeaderLate() {
-  if (!reader_ || reader_->HeaderDone() || reader_->Pending() == 0) return false;
+bool TSocketHTTP::RequestLate() {
+  if (!reader_ || reader_->Pending() == 0) return false;
   if (!header_started_) {
     header_started_ = true;
     SecTimerStart(header_timer_, header_secs_);
     return false;
   }
-  if (!SecTimerDone(header_timer_)) return false;
+  // A body earns a second per kHttpBodyMinRate bytes that came: a slow
+  // upload goes through, a dripped one is cut like a dripped header.
+  const int32_t earned =
+      reader_->HeaderDone() ? int32_t(reader_->Pending() / kHttpBodyMinRate) : 0;
+  if (!SecTimerDone(header_timer_ + earned)) return false;
   Close(kComTimeOut);
   return true;
 }
@@ -199,7 +203,7 @@ void TSocketHTTP::Poll() {
       case THttpStep::kAgain:
         state_ = reader_->Pending() != 0 && reader_->HeaderDone() ? kHttpStateBody
                                                                   : kHttpStateHeader;
-        if (!HeaderLate()) IdleExpired();
+        if (!RequestLate()) IdleExpired();
         return;
       case THttpStep::kRefused:
         Refuse(reader_->Status());
@@ -361,4 +365,7 @@ void RegisterHttpDriver() {
   RegisterProtocolClass(TMessagerieHTTP::StaticClass());
   // The log-in form's password never shows in a trace of the traffic.
   AddTraceSecretKey(FieldKey(kLoginFieldA, kLoginFieldPassword) + "=");
+  // Nor does a session's key: "Cookie:" also masks the "Set-Cookie:" that
+  // hands it out.
+  AddTraceSecretKey("Cookie:");
 }

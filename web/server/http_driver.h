@@ -21,7 +21,10 @@
 // header must be there within HttpHeaderTimeOut seconds (station setting,
 // section "COM" of Config.ini; 20 by default, 1..900), however the bytes
 // trickle in: a client that sends one byte every few seconds is closed
-// with 13 ("Time-Out") and holds no connection for long.
+// with 13 ("Time-Out") and holds no connection for long. Its body is held
+// to the same deadline, pushed back one second per kHttpBodyMinRate bytes
+// received (a minimum rate): an upload on a slow line ends, a body sent a
+// byte at a time does not keep the connection.
 //
 // Log-in. A request answered for a logged-in user tells the channel
 // (TCv::SessionLoggedIn): its connection no longer counts against the
@@ -67,6 +70,8 @@ inline constexpr int32_t kHttpIdleMinSecs = 5;
 inline constexpr int32_t kHttpIdleMaxSecs = 900;
 inline constexpr std::string_view kHttpHeaderTimeOutKey = "HttpHeaderTimeOut";
 inline constexpr int32_t kHttpHeaderDefaultSecs = 20;
+// Bytes of a request that buy one more second of its deadline.
+inline constexpr uint32_t kHttpBodyMinRate = 500;
 inline constexpr int32_t kHttpHeaderMinSecs = 1;
 inline constexpr int32_t kHttpHeaderMaxSecs = 900;
 // The connection-kind mask of the protocol.
@@ -105,8 +110,8 @@ class TSocketHTTP : public TSocketMono {
   void Poll();
   // True when the request has not grown for the idle time (then closed).
   bool IdleExpired();
-  // True when the header being read has passed its deadline (then closed).
-  bool HeaderLate();
+  // True when the request being read has passed its deadline (then closed).
+  bool RequestLate();
   void Answer();
   // Decodes a compressed page for a client whose Accept-Encoding does not
   // allow its coding (http_coding.h).

@@ -221,6 +221,31 @@ TEST_F(HttpDriver, AHeaderThatTricklesInIsCutAtItsDeadline) {
   EXPECT_EQ(patient.got.rfind("HTTP/1.1 200 Ok\r\n", 0), 0u) << patient.got;
 }
 
+// A body dripped a byte every 5 s after a whole header: the idle time-out
+// never fires, the request's deadline (20 s, plus a second per 500 bytes
+// that came) does.
+TEST_F(HttpDriver, ABodyThatTricklesInIsCutAtItsDeadline) {
+  tick_ms = 1000;
+  const std::string body(40, 'b');
+  ASSERT_TRUE(peer.Send("POST /Big HTTP/1.1\r\nContent-Length: 40\r\n\r\n"));
+  size_t sent = 0;
+  const int32_t start = UptimeSecs();
+  int32_t next = start + 5;
+  ASSERT_TRUE(RunUntil([&] {
+    if (UptimeSecs() >= next && sent < body.size()) {
+      peer.Send(body.substr(sent++, 1));
+      next += 5;
+    }
+    peer.Pump();
+    return peer.eof;
+  }, 200000));
+  const int32_t elapsed = UptimeSecs() - start;
+  EXPECT_EQ(peer.got, "");
+  EXPECT_LT(sent, body.size());
+  EXPECT_GE(elapsed, kHttpHeaderDefaultSecs);
+  EXPECT_LE(elapsed, kHttpHeaderDefaultSecs + 6);
+}
+
 TEST_F(HttpDriver, AnAnswerGoesOnlyAfterTheWholeBody) {
   ASSERT_TRUE(peer.Send("POST /Big HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345"));
   for (int i = 0; i < 5; ++i) {

@@ -225,7 +225,38 @@ std::string TempNameBeside(const std::string& path) {
   return path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++serial);
 }
 
+// "<name>.tmp<pid>.<n>" as TempNameBeside makes it; the pid in pid.
+bool TempNameOf(std::string_view name, unsigned long& pid) {
+  const size_t tmp = name.rfind(".tmp");
+  if (tmp == std::string_view::npos || tmp == 0) return false;
+  const std::string_view rest = name.substr(tmp + 4);
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) return false;
+  if (dot > 10) return false;
+  pid = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i == dot) continue;
+    if (rest[i] < '0' || rest[i] > '9') return false;
+    if (i < dot) pid = pid * 10 + unsigned(rest[i] - '0');
+  }
+  return true;
+}
+
 }  // namespace
+
+size_t HostRemoveStaleTemporaries(const std::string& dir) {
+  std::vector<THostDirEntry> entries;
+  if (!HostListDir(dir, entries)) return 0;
+  const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  size_t removed = 0;
+  unsigned long pid = 0;
+  for (const THostDirEntry& entry : entries) {
+    if (entry.IsDir || !TempNameOf(entry.Name, pid)) continue;
+    if (pid == static_cast<unsigned long>(getpid())) continue;
+    if (HostDeleteFile(base + entry.Name)) ++removed;
+  }
+  return removed;
+}
 
 bool HostWriteFileAtomic(const std::string& path, const void* data, size_t n, THostError* error) {
   return HostWriteFileAtomic(

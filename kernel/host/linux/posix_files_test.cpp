@@ -190,6 +190,23 @@ TEST_F(PosixFilesTest, AppendCreateTruncateRenameDelete) {
   EXPECT_FALSE(HostCanRead(dir));
 }
 
+// What a write cut by a kill leaves goes at the next start; names that only
+// look alike, this process's own temporaries and directories stay.
+TEST_F(PosixFilesTest, StaleTemporariesOfOtherProcessesAreRemoved) {
+  const std::string own = "c.INI.tmp" + std::to_string(getpid()) + ".1";
+  for (const std::string& name : {std::string("a.INI.tmp4242.7"), std::string("b.tmp1.1"), own,
+                                  std::string("keep.tmp"), std::string("keep.tmp12"),
+                                  std::string("keep.tmpx.1"), std::string("keep.tmp12.3x"),
+                                  std::string(".tmp5.5"), std::string("keep.INI")}) {
+    Put(name, "x");
+  }
+  ASSERT_TRUE(HostForceDirs(Path("dir.tmp9.9")));
+  EXPECT_EQ(HostRemoveStaleTemporaries(dir), 2u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".tmp5.5", own, "dir.tmp9.9/", "keep.INI",
+                                               "keep.tmp", "keep.tmp12", "keep.tmp12.3x",
+                                               "keep.tmpx.1"}));
+}
+
 TEST_F(PosixFilesTest, DirectoriesAreMadeListedAndRemoved) {
   ASSERT_TRUE(HostForceDirs(Path("param/profil")));
   EXPECT_TRUE(HostDirExists(Path("param/profil")));

@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "tests/system/desktop/window_close_request.h"
+#include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
+#include "tree/users/user.h"
 
 #ifndef BRIXY_DESKTOP_ARTIFACTS
 #error "BRIXY_DESKTOP_ARTIFACTS names the screenshot folder"
@@ -196,6 +198,46 @@ bool AnswerPrintBox(const std::string& box, const std::string& path) {
   return Answer(box, "Return");
 }
 
+// The monitor's log as the flash store holds it.
+std::string MonitorLog(const TStationDir& dir) {
+  std::string text;
+  dir.WithStore([&](TNodFlashDisk& store) {
+    TBuffer file;
+    if (store.ReadFile("MONITOR.Txt", &file)) text = std::string(file.View());
+  });
+  return text;
+}
+
+// Opens the traffic monitor by a double-click on the main window's version
+// label and turns "Save Monitor" and "TCP Monitor" on; its window, empty
+// (with the failure added) when it did not open or its lines never reached
+// MONITOR.Txt.
+std::string OpenSavingMonitor(const TStationDir& dir, const std::string& main_window) {
+  std::vector<std::string> monitors;
+  for (int i = 0; i < 5 && monitors.empty(); ++i) {
+    Shell("xdotool mousemove --window " + main_window + " 200 55 click --repeat 2 --delay 60 1");
+    monitors = FindWindows("^Monitor$", 1, 3s);
+  }
+  if (monitors.size() != 1) {
+    ADD_FAILURE() << "the monitor window did not open";
+    return {};
+  }
+  const std::string monitor = monitors[0];
+  std::this_thread::sleep_for(300ms);
+  Shell("xdotool mousemove --window " + monitor + " 106 15 click 1");
+  Shell("xdotool mousemove --window " + monitor + " 274 15 click 1");
+  // The clicks take effect on one of the station's later ticks: TELNET
+  // traffic until its lines reach the log, so that both toggles are known
+  // to be on before any secret is sent.
+  for (int i = 0; i < 20; ++i) {
+    Shell("printf 'HELP\\r' | timeout 5 nc -w 1 127.0.0.1 " + std::to_string(dir.TelnetPort()) +
+          " >/dev/null 2>&1");
+    if (MonitorLog(dir).find("\t(LAN:") != std::string::npos) return monitor;
+  }
+  ADD_FAILURE() << "the monitor's lines never reached MONITOR.Txt";
+  return {};
+}
+
 // Xvfb on a display it picks itself.
 class TXvfb {
  public:
@@ -281,39 +323,10 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   const std::string main_shot = Screenshot(main_window, "main_window");
   EXPECT_GT(ColourCount(main_shot), 2) << main_shot;
 
-  // A double-click on the version label opens the traffic monitor.
-  std::vector<std::string> monitors;
-  for (int i = 0; i < 5 && monitors.empty(); ++i) {
-    Shell("xdotool mousemove --window " + main_window + " 200 55 click --repeat 2 --delay 60 1");
-    monitors = FindWindows("^Monitor$", 1, 3s);
-  }
-  ASSERT_EQ(monitors.size(), 1u) << "the monitor window did not open";
-  const std::string monitor = monitors[0];
-  // "Save Monitor" and "TCP Monitor" on: the LAN's lines show and are logged.
-  std::this_thread::sleep_for(300ms);
-  Shell("xdotool mousemove --window " + monitor + " 106 15 click 1");
-  Shell("xdotool mousemove --window " + monitor + " 274 15 click 1");
-
-  // The clicks take effect on one of the station's later ticks: TELNET
-  // traffic until its lines reach the log, so that both toggles are known
-  // to be on before any password is sent.
-  const auto logged = [&] {
-    std::string text;
-    dir.WithStore([&](TNodFlashDisk& store) {
-      TBuffer file;
-      if (store.ReadFile("MONITOR.Txt", &file)) text = std::string(file.View());
-    });
-    return text;
-  };
-  bool logging = false;
-  for (int i = 0; i < 20 && !logging; ++i) {
-    int status = 0;
-    Shell("printf 'HELP\\r' | timeout 5 nc -w 1 127.0.0.1 " + std::to_string(dir.TelnetPort()) +
-              " >/dev/null 2>&1",
-          &status);
-    logging = logged().find("\t(LAN:") != std::string::npos;
-  }
-  ASSERT_TRUE(logging) << "the monitor's lines never reached MONITOR.Txt";
+  // A double-click on the version label opens the traffic monitor, which
+  // logs the LAN's lines.
+  const std::string monitor = OpenSavingMonitor(dir, main_window);
+  ASSERT_FALSE(monitor.empty());
   // Passwords while the trace records: the web log-in form, and TELNET
   // log-ins with name and password in one segment and split over two. None
   // may reach the monitor or its log.
@@ -398,6 +411,118 @@ TEST(DesktopSystem, MainWindowMonitorAndCloseQuestions) {
   // The structure file was saved on the way out.
   TStructureMap tree;
   EXPECT_TRUE(dir.ReadStructure(tree));
+}
+
+// Every file under the directory, by path, read whole.
+void ReadTree(const std::string& dir, std::vector<std::pair<std::string, std::string>>& out) {
+  std::vector<THostDirEntry> entries;
+  HostListDir(dir, entries);
+  for (const THostDirEntry& e : entries) {
+    const std::string path = dir + "/" + e.Name;
+    if (e.IsDir) {
+      ReadTree(path, out);
+      continue;
+    }
+    std::string bytes;
+    HostReadFileText(path, bytes, size_t(1) << 28);
+    out.emplace_back(path, std::move(bytes));
+  }
+}
+
+// A browser's log-in while the monitor saves TCP traffic: the session's key
+// (its cookie, in the answer's Set-Cookie and each later request's Cookie)
+// and the password reach no trace and no file of the station: not whole,
+// not by any start of more than 3 characters.
+TEST(DesktopSystem, SessionKeysAndPasswordsReachNoTrace) {
+  if (!BRIXY_DESKTOP_BUILT) GTEST_SKIP() << "the station was built without FLTK: no desktop windows";
+  for (const char* program : {"Xvfb", "xdotool", "nc", "curl"}) {
+    if (!HaveProgram(program)) GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+  }
+  TXvfb xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.Display().c_str(), 1);
+
+  const std::string password = "Zq9vTrace7";
+  TStationDir dir;
+  bool written = false;
+  dir.WithStore([&](TNodFlashDisk& store) {
+    TBuffer buffer;
+    buffer.AppendStr(dir.ConfigText("Secrets") + "USER.:Net.LAN.Monitor=1\r");
+    written = store.WriteFile("Config.ini", &buffer) && store.DrainAgents();
+  });
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(EditSavedTree(dir, [&](TNodRoot& root) {
+    auto* admin = NodCast<TNodUser>(root.FindByPath(":System.User.Admin"));
+    return admin != nullptr && admin->SetPassword(password);
+  }));
+
+  TStationProcess station(dir, {}, true);
+  ASSERT_TRUE(station.WaitReady()) << station.Output() << station.Errors();
+  const std::vector<std::string> mains = FindWindows("^brixy-Data-PC$");
+  ASSERT_EQ(mains.size(), 1u) << "no main window on " << xvfb.Display();
+  ASSERT_FALSE(OpenSavingMonitor(dir, mains[0]).empty());
+
+  // The log-in form as a browser posts it, then pages with the cookie.
+  char jar_name[] = "/tmp/brixy-jar-XXXXXX";
+  const int jar_fd = mkstemp(jar_name);
+  ASSERT_GE(jar_fd, 0);
+  close(jar_fd);
+  const std::string jar = jar_name;
+  const std::string base = "http://127.0.0.1:" + std::to_string(dir.HttpPort());
+  const std::string answer =
+      Shell("curl -s --max-time 10 -c '" + jar + "' -d 'C_00010001=Admin&C_00010002=" + password +
+            "&BP_12=Enable' '" + base + "/System/Session-1'");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(answer, m, std::regex("/VSID[0-9]{10}"))) << answer;
+  const std::string prefix = m.str();
+  for (const char* page : {"/System", "/System/Session-2", "/System"}) {
+    const std::string got =
+        Shell("curl -s --max-time 10 -b '" + jar + "' '" + base + prefix + page + "'");
+    EXPECT_EQ(got.find("C_00010002"), std::string::npos) << "not logged in: " << got;
+  }
+  std::string cookies;
+  HostReadFileText(jar, cookies, 1 << 16);
+  HostDeleteFile(jar);
+  std::smatch k;
+  ASSERT_TRUE(std::regex_search(cookies, k, std::regex("VSID[0-9]{10}\\t([0-9A-Fa-f]{32})")))
+      << cookies;
+  const std::string key = k[1].str();
+
+  // The answers' and requests' lines reached the log, masked.
+  std::string log;
+  for (int i = 0; i < 50; ++i) {
+    log = MonitorLog(dir);
+    if (log.find("*/*Cookie: ****") != std::string::npos) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_NE(log.find("Set-Cookie: ****"), std::string::npos) << log;
+  // A request's lines go without their line ends: curl's Accept comes first.
+  EXPECT_NE(log.find("*/*Cookie: ****"), std::string::npos) << log;
+
+  // Stopped with a save, so that the image holds the whole log.
+  station.Signal(SIGTERM);
+  std::vector<std::string> answered = {mains[0]};
+  for (int i = 0; i < 4 && station.Running(); ++i) {
+    const std::string next = AnotherBox(answered, 5s);
+    if (next.empty()) break;
+    ASSERT_TRUE(Answer(next, "y"));
+    answered.push_back(next);
+  }
+  ASSERT_EQ(station.Wait(60s), 0) << station.Errors();
+
+  std::vector<std::pair<std::string, std::string>> files;
+  ReadTree(dir.Dir(), files);
+  files.emplace_back("MONITOR.Txt", MonitorLog(dir));
+  ASSERT_GE(files.size(), 3u);
+  for (const std::string& secret : {key, password}) {
+    const std::string start = secret.substr(0, 4);
+    for (const auto& [path, bytes] : files) {
+      const size_t at = bytes.find(start);
+      EXPECT_EQ(at, std::string::npos)
+          << path << " holds " << start << ": "
+          << (at == std::string::npos ? std::string() : bytes.substr(at > 60 ? at - 60 : 0, 160));
+    }
+  }
 }
 
 // Printing with Ctrl+P (to a file, then to a folder that does not exist),

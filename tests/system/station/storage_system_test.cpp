@@ -3,7 +3,9 @@
 // applies; "Save" says Ok only once a kill can no longer lose the change;
 // an image file that cannot be saved is reported, retried, and makes the
 // stop's exit status non-zero; an upload past the store's room is refused
-// and the listing survives a restart; two programs never share a directory.
+// and the listing survives a restart; two programs never share a directory;
+// a read-only directory is said to be one; an INI save cut by a kill leaves
+// no temporary file behind the next start.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/mount.h>
@@ -350,6 +352,60 @@ TEST(StationStorage, ASecondProgramOnTheSameDirectoryRefusesToStart) {
   TStationProcess third(dir);
   ASSERT_TRUE(third.WaitReady()) << Describe(third);
   EXPECT_EQ(third.Stop(), 0) << Describe(third);
+}
+
+// A station directory on a read-only file system, empty or with an empty
+// param/: the program stops at once and says the directory is read-only.
+TEST(StationStorage, AReadOnlyDirectoryIsSaidToBeReadOnly) {
+  TStationDir dir;
+  const std::string ro = dir.Dir() + "/readonly";
+  for (const bool with_param : {false, true}) {
+    SCOPED_TRACE(with_param ? "an empty param/" : "empty");
+    ASSERT_TRUE(HostForceDirs(ro));
+    if (mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      GTEST_SKIP() << "this machine does not allow mounting a small tmpfs (needs root or "
+                      "CAP_SYS_ADMIN): the read-only case is not run here";
+    }
+    if (with_param) HostForceDirs(ro + "/param");
+    const bool read_only =
+        mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    int status = 0;
+    const std::string said =
+        read_only ? Shell("timeout 60 " + std::string(BRIXY_STATION_PROGRAM) + " --dir '" + ro +
+                          "' </dev/null 2>&1", &status)
+                  : std::string();
+    umount2(ro.c_str(), MNT_DETACH);
+    ASSERT_TRUE(read_only);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("brixy-data-pc: the station directory " + ro +
+                        "/ is read-only (" + (with_param ? "open" : "mkdir") +
+                        ": read-only file system)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("web interface"), std::string::npos) << said;
+  }
+}
+
+// What a kill in the middle of an INI save leaves (the temporary file the
+// save writes before its rename) is gone at the next start; other files
+// whose names only look alike stay.
+TEST(StationStorage, AnIniSaveCutByAKillLeavesNoTemporaryBehind) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("Ini_Test"));
+  const std::string left = dir.ParamDir() + "brixy-Data-PC.INI.tmp4194303.2";
+  const std::string kept = dir.ParamDir() + "notes.tmp";
+  ASSERT_TRUE(HostWriteFileAtomic(left, "[COM]\r\n", 7));
+  ASSERT_TRUE(HostWriteFileAtomic(kept, "x", 1));
+  TStationProcess station(dir);
+  ASSERT_TRUE(station.WaitReady()) << Describe(station);
+  EXPECT_FALSE(HostFileExists(left));
+  EXPECT_TRUE(HostFileExists(kept));
+  EXPECT_EQ(station.Stop(), 0) << Describe(station);
+  std::vector<THostDirEntry> entries;
+  ASSERT_TRUE(HostListDir(dir.ParamDir(), entries));
+  for (const THostDirEntry& e : entries) {
+    EXPECT_EQ(e.Name.find(".INI.tmp"), std::string::npos) << e.Name;
+  }
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ struct TSeen {
   bool LoggedIn = false;  // with Admin's own password (not ".")
   bool KeptNode = false;
   std::string Info;
-  std::string SystemPage;
+  std::string SystemPage;    // in English
+  std::string SystemPageFr;  // in French
 };
 
 TSeen Look(const TStationDir& dir, std::string_view password, std::string_view fault) {
@@ -86,12 +87,17 @@ TSeen Look(const TStationDir& dir, std::string_view password, std::string_view f
   console.ReadUntil("NOW!", 10s);
   if (!fault.empty()) console.ReadUntil(fault, 10s);
   seen.Info = console.Got();
-  seen.SystemPage = Shell("curl -s --max-time 10 -u 'Admin:" + std::string(password) +
-                          "' 'http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/System'");
-  // The page keeps its texts on one line with non-breaking blanks.
-  for (size_t at; (at = seen.SystemPage.find("&nbsp;")) != std::string::npos;) {
-    seen.SystemPage.replace(at, 6, " ");
-  }
+  // The page in the browser's language (the station follows it).
+  const auto page = [&](const char* language) {
+    std::string text = Shell("curl -s --max-time 10 -H 'Accept-Language: " + std::string(language) +
+                             "' -u 'Admin:" + std::string(password) + "' 'http://127.0.0.1:" +
+                             std::to_string(dir.HttpPort()) + "/System'");
+    // The page keeps its texts on one line with non-breaking blanks.
+    for (size_t at; (at = text.find("&nbsp;")) != std::string::npos;) text.replace(at, 6, " ");
+    return text;
+  };
+  seen.SystemPage = page("en");
+  seen.SystemPageFr = page("fr");
   return seen;
 }
 
@@ -131,7 +137,8 @@ class StoredFilesSystem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TStationDir;
-    prepared_ = dir_->WriteConfig("Stored_A") && AddKeptNodeAndPassword(*dir_);
+    prepared_ = dir_->WriteConfig("Stored_A", "USER.:System.AutoLanguage=1\r") &&
+                AddKeptNodeAndPassword(*dir_);
     if (!prepared_) return;
     // One run of the program: its stop saves the tree a second time, so
     // the copy the save keeps (Structure.BAK) and the previous image hold
@@ -205,6 +212,11 @@ class StoredFilesSystem : public ::testing::Test {
       EXPECT_NE(seen.SystemPage.find("faults found at start"), std::string::npos)
           << seen.SystemPage.substr(0, 3000);
       EXPECT_NE(seen.SystemPage.find(c.fault), std::string::npos) << seen.SystemPage.substr(0, 3000);
+      // The page is in Windows-1252.
+      EXPECT_NE(seen.SystemPageFr.find(
+                    "Fichiers enregistr\xE9s : d\xE9" "fauts trouv\xE9s au d\xE9marrage"),
+                std::string::npos)
+          << seen.SystemPageFr.substr(0, 3000);
       EXPECT_NE(JournalBytes(*dir_).find(c.fault), std::string::npos);
     }
     if (!c.aside.empty()) {
@@ -294,7 +306,104 @@ TEST_F(StoredFilesSystem, WithNoGoodCopyLeftTheBlankStartIsAnnounced) {
   both.good_tree = false;
   both.fault = "the station starts with a blank tree";
   both.aside = "Structure.BAD";
+  // The previous image holds a good copy too: without it nothing is left.
+  const auto damage = both.damage;
+  both.damage = [damage](std::string& image, std::string& previous, uint32_t at) {
+    damage(image, previous, at);
+    previous = "<missing>";
+  };
   Run(both);
+}
+
+// Both copies bad in the image, the previous image whole: its structure
+// file is loaded in their place.
+TEST_F(StoredFilesSystem, BothCopiesDamagedTheStructureFileOfThePreviousImageIsLoaded) {
+  TDamageCase both;
+  both.name = "structure file and its copy damaged, a good previous image";
+  both.damage = [](std::string& image, std::string&, uint32_t at) {
+    image[at + kFlashFirstDataOffset + 400] ^= 0x40;
+    const uint32_t bak = FirstSectorOf(image, "Structure~BAK");
+    image[bak + kFlashFirstDataOffset + 400] ^= 0x40;
+  };
+  both.good_tree = true;
+  both.fault = "Structure.VZ4 of the previous image";
+  both.aside = "Structure.BAD";
+  Run(both);
+}
+
+// Zeros over the image, the way a wiped disk leaves it: every 4 KB block
+// that held anything, or only the sector headers (the files' table). No
+// save writes either, so the image is damaged, kept aside and the blank
+// start announced; with a good previous image, that one is loaded. The
+// settings' sector is spared, so that the station keeps the test's ports
+// (the whole image zeroed is the next case).
+TEST_F(StoredFilesSystem, AZeroedImageIsDamagedNeverAQuietBlankStart) {
+  const auto zero_blocks = [](std::string& image) {
+    const uint32_t settings = FirstSectorOf(image, "Config~ini");
+    const std::string erased(4096, char(0xFF));
+    for (size_t at = 0; at < image.size(); at += 4096) {
+      if (settings != 0 && at >= settings && at < settings + kSectorSize) continue;
+      if (image.compare(at, 4096, erased) != 0) image.replace(at, 4096, std::string(4096, '\0'));
+    }
+  };
+  const auto zero_headers = [](std::string& image) {
+    const uint32_t settings = FirstSectorOf(image, "Config~ini");
+    for (size_t at = kSectorSize; at + kSectorSize < image.size(); at += kSectorSize) {
+      // The hardware header's sector keeps its header.
+      if (at <= kFlashHardHeaderOffset && kFlashHardHeaderOffset < at + kSectorSize) continue;
+      if (at == settings) continue;
+      if (image.compare(at, 10, std::string(10, char(0xFF))) != 0) {
+        image.replace(at, 10, std::string(10, '\0'));
+      }
+    }
+  };
+  auto image_case = [](std::string name, std::function<void(std::string&)> change,
+                       bool keep_previous) {
+    TDamageCase c;
+    c.name = std::move(name);
+    c.damage = [change, keep_previous](std::string& image, std::string& previous, uint32_t) {
+      change(image);
+      if (!keep_previous) previous = "<missing>";
+    };
+    c.good_tree = keep_previous;
+    c.fault = keep_previous ? "wiped to zeros" : "the station starts with a blank tree";
+    c.aside = ".bad";
+    c.where = TWhere::kImage;
+    return c;
+  };
+  const std::vector<TDamageCase> cases = {
+      image_case("zeroed blocks, no previous image", zero_blocks, false),
+      image_case("zeroed sector headers, no previous image", zero_headers, false),
+      image_case("zeroed blocks, a good previous image", zero_blocks, true),
+  };
+  for (const TDamageCase& c : cases) Run(c);
+}
+
+// Every used 4 KB block zeroed, settings included, no previous image: the
+// station (now on its standard ports) says on standard error that the image
+// is damaged and that it starts blank, and keeps the image aside as it was.
+TEST_F(StoredFilesSystem, AWhollyZeroedImageIsReportedAndKeptAside) {
+  ASSERT_NO_FATAL_FAILURE(Restore());
+  std::string image = *good_image_;
+  const std::string erased(4096, char(0xFF));
+  for (size_t at = 0; at < image.size(); at += 4096) {
+    if (image.compare(at, 4096, erased) != 0) image.replace(at, 4096, std::string(4096, '\0'));
+  }
+  ASSERT_TRUE(WriteAll(dir_->ImagePath(), image));
+  HostDeleteFile(dir_->ImagePath() + ".old");
+  TStationProcess station(*dir_);
+  const auto said = [&](std::string_view text) {
+    return station.Errors().find(text) != std::string::npos;
+  };
+  for (int i = 0; i < 600 && !said("blank tree") && station.Running(); ++i) {
+    std::this_thread::sleep_for(100ms);
+  }
+  station.Kill();
+  EXPECT_TRUE(said("is damaged (")) << station.Errors();
+  EXPECT_TRUE(said("wiped to zeros, no hardware header")) << station.Errors();
+  EXPECT_TRUE(said("kept as " + dir_->ImagePath() + ".bad")) << station.Errors();
+  EXPECT_TRUE(said("the station starts with a blank tree")) << station.Errors();
+  EXPECT_EQ(ReadAll(dir_->ImagePath() + ".bad"), image) << "kept as it was";
 }
 
 // A store that never held a structure file (only the settings, as a new

@@ -183,6 +183,31 @@ TEST(LimitsSystem, AClientThatDripsItsHeaderIsCutAtTheDeadline) {
   EXPECT_TRUE(next.ReadUntil("HTTP/1.1 200")) << next.Got();
 }
 
+// A whole header, then its body a byte every 5 s: each byte restarts the
+// idle time-out, the request's deadline (20 s, a second more per 500 bytes
+// that came) cuts it all the same.
+TEST(LimitsSystem, AClientThatDripsItsBodyIsCutAtTheDeadline) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("DRIPBODY"));
+  TStationProcess station(dir);
+  ASSERT_TRUE(station.WaitReady()) << station.Errors();
+  TClient drip(dir.HttpPort());
+  const std::string body = "C_00010001=Admin&C_00010002=.&BP_12=Enable";
+  ASSERT_TRUE(drip.Send("POST /System/Session-1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n"));
+  size_t sent = 0;
+  while (sent < body.size() && !drip.Ended()) {
+    for (int i = 0; i < 50 && !drip.Ended(); ++i) std::this_thread::sleep_for(100ms);
+    if (!drip.Ended()) drip.Send(body.substr(sent++, 1));
+  }
+  EXPECT_TRUE(drip.Ended()) << "the whole body went through in " << sent << " bytes";
+  EXPECT_LT(sent, 10u);
+  EXPECT_EQ(drip.Got(), "") << "no answer to a body that never came whole";
+  TClient next(dir.HttpPort());
+  next.Send("GET /System HTTP/1.0\r\n\r\n");
+  EXPECT_TRUE(next.ReadUntil("HTTP/1.1 200")) << next.Got();
+}
+
 TEST(LimitsSystem, AConsoleLinkThatNeverLogsInIsClosed) {
   TStationDir dir;
   ASSERT_TRUE(dir.WriteConfig("IDLECONSOLE"));
@@ -257,6 +282,33 @@ TEST(LimitsSystem, TheWebAddressLineSaysWhenItsPortIsBusy) {
     return Shell("curl -s --max-time 5 -o /dev/null -w '%{http_code}' '" + address + "System'") ==
            "200";
   }, 30s));
+}
+
+// While its port is busy the web address is never printed as if it
+// answered: the first line says it is not listening, and the plain address
+// comes once the port is held.
+TEST(LimitsSystem, TheWebAddressIsPrintedPlainOnlyOnceItsPortIsHeld) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("BUSYWEB2"));
+  const int holder = HostSocketOpen(false);
+  ASSERT_GE(holder, 0);
+  HostSocketSetReuseAddress(holder, true);
+  ASSERT_TRUE(HostSocketBind(holder, 0, dir.HttpPort()));
+  ASSERT_TRUE(HostSocketListen(holder, 4));
+  TStationProcess station(dir);
+  const std::string plain =
+      "web interface:     http://127.0.0.1:" + std::to_string(dir.HttpPort()) + "/\n";
+  ASSERT_TRUE(Eventually(
+      [&] { return station.Output().find("web interface:") != std::string::npos; }, 120s))
+      << station.Output();
+  const std::string first = station.Output();
+  EXPECT_EQ(first.find(plain), std::string::npos) << first;
+  EXPECT_NE(first.find("(not listening: Busy; trying again)"), std::string::npos) << first;
+  HostSocketClose(holder);
+  EXPECT_TRUE(Eventually([&] { return station.Output().find(plain) != std::string::npos; }, 60s))
+      << station.Output();
+  // The plain line came after the station held the port.
+  EXPECT_NE(ListeningPorts(station.Pid()).count(dir.HttpPort()), 0u);
 }
 
 TEST(LimitsSystem, OutOfDescriptorsTheStationPausesAndServesWhatItHas) {

@@ -65,12 +65,13 @@ struct TFuzzPageTree {
 };
 
 // Makes page the current page, posted to served_root in that session by a
-// user of level 4, its body opening with the session's token.
+// user of level 4 who may edit it, its body opening with the session's token.
 inline void StartTokenedPost(THTMLBuffer& page, TNod* served_root) {
   SetCurrentPageBuffer(&page);
   page.ServedRoot = served_root;
   page.SessionId = kFuzzSession;
   page.UserLevel = 4;
+  page.CanEdit = true;  // as the dispatcher sets it for level 4
   page.Method = kHttpPost;
   page.WriteMarkup("VTOK=" + std::string(page_test::kTestToken) + "&");
 }

@@ -18,6 +18,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -42,15 +43,15 @@ std::string JsQuoted(std::string_view text) {
   return out;
 }
 
+// The hardware's networks and store are the installer's whatever the
+// node's own edit level says: the shared check and that level.
 bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= kEditLevel && page.UserLevel >= node.EditLevel();
+  return page.UserLevel >= kEditLevel && page_access::MayChange(page, node);
 }
 
-// A POST that may change the networks: valid body, the session's token and
-// a user reaching the edit level.
+// A genuine post that may change the networks.
 bool ChangeAllowed(THTMLBuffer& page, const TNod& node) {
-  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 && MayEdit(page, node) &&
-         page.CheckSessionToken();
+  return MayEdit(page, node) && page_access::IsGenuinePost(page);
 }
 
 bool IsStack(const TNodHard& hard, const TNod* node) {

@@ -12,6 +12,7 @@
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ bool TNodRessFlow::HandleFormAction(TRessPage& page, int32_t argument, uint8_t c
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   if (argument != kSecInitialization || code != kButtonYes ||
       !MayCommand(page.UserLevel(), NodCast<TNodUser>(page.Html.User)) ||
-      !page.Html.CheckSessionToken())
+      !page_access::IsGenuinePost(page.Html))
     return false;
   Restart();
   page.Html.Clear();

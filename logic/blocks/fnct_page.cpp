@@ -12,6 +12,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ void ToggleInversion(TNodFnct& block, THTMLBuffer& page) {
   if (!page.HasQueryParam("INV")) return;
   TNod* node = page.QueryParamNod("INV", TNod::StaticClass());
   page.DeleteQueryParam("INV");
-  if (node == nullptr || page.Method != kHttpPost || page.UserLevel < 3) return;
-  if (!page.CheckSessionToken()) return;
+  // Rewiring a block is an installer's (level 3) on top of the shared check.
+  if (node == nullptr || page.UserLevel < 3 || !page_access::MayPostChange(page, *node)) return;
   if (!node->IsWithin(&block) || NodCast<TNodLinkRCplDyn>(node->Parent()) == nullptr ||
       node->PropertyIndex() != 1) {
     return;
@@ -71,8 +72,7 @@ void TNodFnct::HtmlPage(THTMLBuffer& page) {
     // of a user of level 3 or more with the session's token does them.
     TNod* item = page.ItemNod(TNodFnct::StaticClass());
     if (item != nullptr && item->Parent() != nullptr && page.UserLevel >= 3 &&
-        page.UserLevel >= item->EditLevel() && page.Method == kHttpPost &&
-        page.CheckSessionToken()) {
+        page_access::MayPostChange(page, *item)) {
       switch (page.Arg) {
         case 5: item->MoveAmongSiblings(1); break;
         case 6: item->MoveAmongSiblings(2); break;

@@ -20,6 +20,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -390,8 +391,7 @@ void WriteScriptPage(TNod& node, THTMLBuffer& page) {
   KillQueryNod();
   int32_t arg = page.Arg;
   // Changes come only from a checked post of a user allowed to edit.
-  const bool may_change = page.Method == kHttpPost && page.PostValid && page.CanEdit &&
-                          page.UserLevel >= s->EditLevel() && page.Count() > 0;
+  const bool may_change = page_access::MayPostChange(page, *s);
   bool added = false;
   if (arg == kArgEdit && may_change) {
     page.ProcessFields(nullptr, nullptr);

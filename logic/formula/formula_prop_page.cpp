@@ -14,6 +14,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ constexpr int32_t kResultRows = 5;
 constexpr uint8_t kBodyColour = 18;
 // Value types a variable of the side panel may have: Boolean .. BLOB.
 constexpr uint32_t kVariableTypes = 0x1FE;
-
-bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return node.IsSettable() && page.UserLevel >= node.EditLevel();
-}
 
 // "Formula" and the caption in quotes; under a resource, "Ressource" and
 // the resource's caption.
@@ -75,9 +72,7 @@ void WriteFrameset(THTMLBuffer& page, const TNod& node) {
 // who may edit the property, naming the property by its full path. True
 // when it was written.
 bool ApplyPostedFormula(THTMLBuffer& page, TNodPropFormula& prop) {
-  if (page.Method != kHttpPost || !page.PostValid || page.Count() == 0 || !MayEdit(page, prop) ||
-      !page.CheckSessionToken())
-    return false;
+  if (!page_access::MaySet(page, prop) || !page_access::IsGenuinePost(page)) return false;
   const std::string path = prop.FullPath();
   bool written = false;
   std::string name, value;
@@ -94,7 +89,7 @@ bool ApplyPostedFormula(THTMLBuffer& page, TNodPropFormula& prop) {
 
 void WriteEditor(THTMLBuffer& page, TNodPropFormula& prop) {
   const bool posted = ApplyPostedFormula(page, prop);
-  const bool editable = MayEdit(page, prop);
+  const bool editable = page_access::MaySet(page, prop);
   page.Clear();
   page.CanEdit = editable;
   page.FormTitleBar = true;

@@ -14,6 +14,7 @@
 #include "tree/users/user.h"
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void ApplyAck(THTMLBuffer& page, TNod& node) {
   std::string path;
   if (!page.GetQueryParam(kAckParam, path)) return;
   page.DeleteQueryParam(kAckParam);
-  if (page.ServedRoot == nullptr || !set_pages::Tokened(page)) return;
+  if (page.ServedRoot == nullptr || !page_access::IsGenuinePost(page)) return;
   TNodRess* r = NodCast<TNodRess>(page.ServedRoot->FindByPath(path));
   if (r == nullptr || !r->IsWithin(&node) || !r->MayCommand(page.UserLevel, UserOf(page))) return;
   r->Acknowledge();

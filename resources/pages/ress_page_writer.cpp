@@ -26,6 +26,7 @@
 #include "web/pages/zone_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -99,9 +100,8 @@ void TRessPageWriter::SetEditable(bool on) {
 }
 
 bool TRessPageWriter::Tokened() {
-  if (tokened_ < 0)
-    tokened_ = Html.Method == kHttpPost && Html.PostValid && Html.SessionId != 0 &&
-               Html.CheckSessionToken();
+  // Kept: pages empty the body before they write, the answer stays.
+  if (tokened_ < 0) tokened_ = page_access::IsGenuinePost(Html);
   return tokened_ == 1;
 }
 

@@ -9,6 +9,7 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_ress.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 // configuration page, users who may command the resource on the other).
 bool MayChange(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  return page.Editable() && html.Method == kHttpPost && html.PostValid && html.SessionId != 0 &&
-         html.CheckSessionToken();
+  return page.Editable() && page_access::IsGenuinePost(html);
 }
 
 void StatusRows(TRessPage& page, TNodRess& r) {

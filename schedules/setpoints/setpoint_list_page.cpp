@@ -13,6 +13,7 @@
 #include "schedules/setpoints/setpoint_status_row.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ std::string Choice(int value, std::string caption, bool selected) {
 
 bool MayChange(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  return page.Editable() && html.Method == kHttpPost && html.PostValid && html.SessionId != 0 &&
-         html.CheckSessionToken();
+  return page.Editable() && page_access::IsGenuinePost(html);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ std::string Text(uint32_t id) {
 
 bool MayChange(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  return page.Editable() && html.Method == kHttpPost && html.PostValid && html.SessionId != 0 &&
-         html.CheckSessionToken();
+  return page.Editable() && page_access::IsGenuinePost(html);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -101,9 +102,10 @@ void WriteVumTagPage(TNod& owner, THTMLBuffer& page) {
     return;
   }
   const int32_t flags = page.GetQueryParamInt("VUMEdit") & 0xF;
-  const bool may_edit = page.UserLevel >= target->EditLevel() && page.UserLevel >= owner.EditLevel();
-  if (page.Method == kHttpPost && page.PostValid && page.Count() > 0 && may_edit &&
-      page.CheckSessionToken() && ApplyPost(page, *target, flags))
+  // The unit code is the target's and is shown on the owner's page: both.
+  const bool may_edit =
+      page_access::MayChange(page, *target) && page_access::MayChange(page, owner);
+  if (may_edit && page_access::IsGenuinePost(page) && ApplyPost(page, *target, flags))
     WriteUnitText(QueryNode(owner, page, "VUMUnitID"), target->UnitCode());
 
   std::string query = "VUMNodID=" + IntToText(target->NodId()) + "&VUMEdit=" + IntToText(flags) + "&";

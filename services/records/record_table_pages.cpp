@@ -21,6 +21,7 @@
 #include "services/records/vca_text.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -96,14 +97,8 @@ bool RightAligned(uint8_t kind) {
   }
 }
 
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.PostValid && page.SessionId != 0 &&
-         page.CheckSessionToken();
-}
-
-bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return page.CanEdit && int(page.UserLevel) >= int(node.EditLevel());
-}
+using page_access::IsGenuinePost;
+using page_access::MayChange;
 
 std::string OwnerCaption(const TNodVCA& vca) {
   return vca.Owner() != nullptr ? vca.Owner()->GetCaption() : vca.GetCaption();
@@ -202,8 +197,8 @@ void TNodVCA::HtmlPage(THTMLBuffer& page) {
     page.EndRaw();
     return;
   }
-  const bool may_edit = MayEdit(page, *this);
-  if (cmd == kCmdClearRecords && may_edit && Tokened(page)) ClearRecords();
+  const bool may_edit = MayChange(page, *this);
+  if (cmd == kCmdClearRecords && may_edit && IsGenuinePost(page)) ClearRecords();
 
   page.Clear();
   page.BeginForm(Lang(kTextVCAFlowRecords) + ": " + OwnerCaption(*this), IconID(), true, true, 0,
@@ -353,11 +348,11 @@ void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
     case kSecStructureImport:
       // Alone in the owner's frame: the upload form. It posts to this
       // section in the whole window, which then shows the structure again.
-      if (!editable_ || owner_ == nullptr || !MayEdit(page, *this)) return;
+      if (!editable_ || owner_ == nullptr || !MayChange(page, *this)) return;
       if (page.Method == kHttpPost) {
         std::string name;
         std::unique_ptr<TBuffer> file = page.ExtractUpload(name);
-        if (file != nullptr && Tokened(page) && file->Count() <= kImportMax) {
+        if (file != nullptr && IsGenuinePost(page) && file->Count() <= kImportMax) {
           ImportFieldsText(
               std::string_view(reinterpret_cast<const char*>(file->Data()), file->Count()));
         }
@@ -456,11 +451,11 @@ bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view val
       WriteStructureDownload(page);
       return true;
     case kCmdClearStructure:
-      if (level_ok && Tokened(page) && editable_ && !send_)
+      if (level_ok && IsGenuinePost(page) && editable_ && !send_)
         ApplyClass(class_);
       return false;
     case kCmdImportStructure: {
-      if (!MayEdit(page, *this) || !Tokened(page) || !editable_) return false;
+      if (!MayChange(page, *this) || !IsGenuinePost(page) || !editable_) return false;
       std::string name;
       std::unique_ptr<TBuffer> file = page.ExtractUpload(name);
       if (file != nullptr && file->Count() <= kImportMax) {
@@ -470,19 +465,19 @@ bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view val
       return false;
     }
     case kCmdAddField: {
-      if (!level_ok || !Tokened(page) || !editable_) return false;
+      if (!level_ok || !IsGenuinePost(page) || !editable_) return false;
       OpenWorkingCopy();
       int selected = page.GetSessVarInt(kVCASelectedField, 0);
       if (edit_->Add(selected)) page.SetSessVarInt(kVCASelectedField, selected);
       return false;
     }
     case kCmdCancelEdit:
-      if (!level_ok || !Tokened(page)) return false;
+      if (!level_ok || !IsGenuinePost(page)) return false;
       DropWorkingCopy();
       edit_cancelled_ = true;
       return false;
     case kCmdConfirmEdit:
-      if (!level_ok || !Tokened(page)) return false;
+      if (!level_ok || !IsGenuinePost(page)) return false;
       ConfirmWorkingCopy();
       edit_cancelled_ = true;
       return false;

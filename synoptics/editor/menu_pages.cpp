@@ -10,11 +10,13 @@
 #include "synoptics/editor/editor_ids.h"
 #include "synoptics/editor/menu_actor.h"
 #include "synoptics/pages/synoptic_page.h"
+#include "tree/users/user.h"
 #include "web/gui/gui_node.h"
 #include "web/gui/web_styles.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -35,8 +37,10 @@ std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 
 constexpr uint32_t kKindTexts[] = {kTextItemSeparator, kTextItemHyperLink, kTextItemVariable};
 
+// Menus are laid out by installers (level 3), on top of the right to change
+// the menu folder itself.
 bool MayChange(const TNod& folder, THTMLBuffer& page) {
-  return page.UserLevel >= 3 && page.UserLevel >= folder.EditLevel();
+  return page.UserLevel >= kUserLevelInstaller && page_access::MayChange(page, folder);
 }
 
 // The list's change of one entry (arguments 1 to 4). Moving and
@@ -46,8 +50,7 @@ TNod* EntryCommand(TNodWebActMenuFolderItem& folder, THTMLBuffer& page, TNod* e)
   const int32_t arg = page.Arg;
   if (!MayChange(folder, page)) return e;
   if (arg == kFolderArgDelete) {
-    const bool posted = page.Method == kHttpPost && (page.SessionId == 0 || page.CheckSessionToken());
-    if (!posted) return e;
+    if (!page_access::IsGenuinePost(page)) return e;
     e->Parent()->DeleteChild(e);
     return nullptr;
   }

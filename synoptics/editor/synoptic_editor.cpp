@@ -14,10 +14,12 @@
 #include "synoptics/pages/synoptic_page.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/station_texts.h"
+#include "tree/users/user.h"
 #include "web/controls/actor_controls.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -25,19 +27,12 @@ constexpr int kHeadKindFrameset = 2;
 constexpr std::string_view kSessTemplate = "ActLastParam";
 constexpr std::string_view kSessLastClass = "ActLastVODClass";
 
-// A deletion is a POST that carried the session's token (the dispatcher
-// drops the body of a POST without it); a request bound to no session
-// brought its credentials itself.
-bool PostedWithToken(THTMLBuffer& page) {
-  if (page.Method != kHttpPost) return false;
-  return page.SessionId == 0 || page.CheckSessionToken();
-}
-
 void ItemAction(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {
   auto* actor = NodCast<TNodWebActeur>(page.ItemNod(TNodWebActeur::StaticClass()));
   if (actor == nullptr || actor->Parent() != &syn || !SynopticEditorMay(syn, page)) return;
   if (arg == kSynArgDelete) {
-    if (PostedWithToken(page)) syn.DeleteChild(actor);
+    // A deletion is a genuine post, never a link.
+    if (page_access::IsGenuinePost(page)) syn.DeleteChild(actor);
     return;
   }
   if (!SynopticClickAllowed(page)) return;
@@ -188,8 +183,10 @@ constexpr TSynopticEditorHooks kHooks{&ItemAction, &PostedCommand, &WriteAnswer}
 void InstallSynopticEditor() { SetSynopticEditorHooks(&kHooks); }
 void UninstallSynopticEditor() { SetSynopticEditorHooks(nullptr); }
 
+// Designing a page is an installer's work (level 3) on top of the right to
+// change the page itself.
 bool SynopticEditorMay(const TNodSynoptique& syn, const THTMLBuffer& page) {
-  return page.UserLevel >= 3 && page.UserLevel >= syn.EditLevel();
+  return page.UserLevel >= kUserLevelInstaller && page_access::MayChange(page, syn);
 }
 
 TNodWebActeur* CreateActorFromDrop(TNodSynoptique& syn, THTMLBuffer& page, std::string_view text) {

@@ -16,6 +16,7 @@
 #include "tree/core/class_registry.h"
 #include "web/controls/actor_controls.h"
 #include "web/toolkit/page_test_support.h"
+#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
@@ -177,11 +178,18 @@ TEST_F(SynopticEditorTest, GridActionsNeedTheTokenAndDeletingAPost) {
   TNodWebActeur* copy = Actor("ACT_3");
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(Place(copy) == (TActorPlacement{20, 20, 30, 30}));
-  // A plain link never deletes; a POST does.
+  // A plain link never deletes, nor a post without a session (no token to
+  // carry); a post of the session with its token does.
   Ask(syn, 11, item);
   EXPECT_NE(Actor("ACT_1"), nullptr);
   Ask(syn, 11, item, "x=1");
+  EXPECT_NE(Actor("ACT_1"), nullptr);
+  page_test::TTokenStore store;
+  SetWebSessionStore(&store);
+  page->SessionId = 7;
+  Ask(syn, 11, item, "x=1&VTOK=" + std::string(page_test::kTestToken));
   EXPECT_EQ(Actor("ACT_1"), nullptr);
+  SetWebSessionStore(nullptr);
   // In a session, a link without the session's token does nothing.
   page->SessionId = 1234567890;
   Ask(syn, 10, "ITEM=" + Actor("ACT_2")->WebPath());

@@ -17,6 +17,7 @@
 #include "web/gui/web_styles.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -197,15 +198,7 @@ std::string TNodSynoptique::RunEvent(uint8_t code, TNodWebActeur* actor, std::st
 
 // ---- the page --------------------------------------------------------------------------
 
-bool SynopticClickAllowed(const THTMLBuffer& page) {
-  if (page.SessionId == 0) return true;
-  const std::string want = page.SessionToken();
-  const std::string got = page.GetQueryParamStr(kSessionTokenKey);
-  if (want.empty() || got.size() != want.size()) return false;
-  uint8_t diff = 0;
-  for (size_t i = 0; i < want.size(); ++i) diff |= uint8_t(want[i] ^ got[i]);
-  return diff == 0;
-}
+bool SynopticClickAllowed(const THTMLBuffer& page) { return page_access::IsGenuineLink(page); }
 
 bool TNodSynoptique::WriteScriptRedirect(THTMLBuffer& page, std::string result) {
   std::string target = "parent";

@@ -19,6 +19,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropGridPrefGraph, TNodPropGridPref)
 BRIXY_NOD_CLASS_DEFINE(TNodGraphFolder, TNodFolder)
@@ -60,8 +61,10 @@ constexpr TColumnDef kColumns[kGFColumnKinds] = {
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
+// Preparations and trace ids are an installer's (level 3), on top of the
+// right to change the folder itself.
 bool MayChange(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= 3 && page.UserLevel >= node.EditLevel();
+  return page.UserLevel >= 3 && page_access::MayChange(page, node);
 }
 
 void RegisterGraphFolderMenuEntries(TNod& node) {
@@ -181,8 +184,7 @@ bool TNodGraphFolder::ApplyPrepActions(THTMLBuffer& page) {
       case 5: item->MoveAmongSiblings(2); break;
       case 6:
         // A deletion only from a posted form with the session's token.
-        if (page.Method == kHttpPost && (page.SessionId == 0 || page.CheckSessionToken()))
-          item->DeleteLater(true);
+        if (page_access::IsGenuinePost(page)) item->DeleteLater(true);
         break;
       case 7: {
         const std::string caption = item->GetCaption();
@@ -226,8 +228,7 @@ void TNodGraphFolder::WriteTraceList(THTMLBuffer& page) {
 
 // Posted "C_" + 8 digits = a new Id of the trace block of that node id.
 void TNodGraphFolder::ApplyTraceIds(THTMLBuffer& page) {
-  if (page.Method != kHttpPost || !MayChange(page, *this)) return;
-  if (page.SessionId != 0 && !page.CheckSessionToken()) return;
+  if (!MayChange(page, *this) || !page_access::IsGenuinePost(page)) return;
   TNod* ress = TNodFolderRessource::Instance();
   if (ress == nullptr) return;
   std::string name, value;

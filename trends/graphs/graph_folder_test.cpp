@@ -79,6 +79,7 @@ TEST_F(GraphFolderPage, PostedIdsChangeTheBlocksOnlyWhenPostedAndNotZero) {
     page->PageNode = folder;
     page->Method = c.method;
     page->AppendStr(key + "=" + c.value + "&VTOK=0123456789abcdef0123456789abcdef");
+    page->ScanRequest();
     page->Arg = kGraphFolderArgTraces;
     folder->HtmlPage(*page);
     EXPECT_EQ(block->Id(), c.id) << c.value;

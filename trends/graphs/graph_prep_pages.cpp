@@ -11,6 +11,7 @@
 #include "web/controls/grid.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -49,13 +50,14 @@ std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
 // A request that may change the preparation: its user reaches the edit
 // level. A deletion also needs a POST that carried the session's token.
+// Preparations are laid out by installers (level 3), on top of the right to
+// change the node itself.
 bool MayChange(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= 3 && page.UserLevel >= node.EditLevel();
+  return page.UserLevel >= 3 && page_access::MayChange(page, node);
 }
 
 bool MayDelete(THTMLBuffer& page, const TNod& node) {
-  return MayChange(page, node) && page.Method == kHttpPost &&
-         (page.SessionId == 0 || page.CheckSessionToken());
+  return MayChange(page, node) && page_access::IsGenuinePost(page);
 }
 
 // The select of a period-kind or render-kind property, named by its path.

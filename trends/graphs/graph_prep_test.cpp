@@ -148,6 +148,7 @@ TEST_F(GraphPrep, TrackActionsMoveDuplicateAndDeleteOnlyWhenAllowed) {
   page->Arg = kPrepArgTrackDelete;
   page->Method = kHttpPost;
   page->AppendStr("VTOK=0123456789abcdef0123456789abcdef");
+  page->ScanRequest();
   prep->HtmlPage(*page);
   Pass();
   EXPECT_EQ(prep->CountChildrenOfClass(TNodGrphTrackSeuil::StaticClass()), 0);

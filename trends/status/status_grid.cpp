@@ -24,6 +24,7 @@
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void THTMLGridRessStatus::ApplyPageAck(THTMLBuffer& page, const TAttribSet& comm
   if (!page.HasQueryParam(kGRSAckKey)) return;
   auto* r = NodCast<TNodRess>(page.QueryParamNod(kGRSAckKey, TNodRess::StaticClass()));
   page.DeleteQueryParam(kGRSAckKey);
-  if (!set_pages::Tokened(page)) return;
+  if (!page_access::IsGenuinePost(page)) return;
   TNodFolderRessource* folder = TNodFolderRessource::Instance();
   if (r == nullptr || folder == nullptr || !r->IsWithin(folder)) return;
   TAttribSet groups;

@@ -28,6 +28,7 @@
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ constexpr TPairPictures kPairPictures[kGRSPairCount] = {
 
 // Posted "C_" + 8 digits: a resource number typed in the grid.
 void ApplyNumberEdits(THTMLBuffer& page, TNodFolderRessource& folder) {
-  if (page.UserLevel < 3 || !set_pages::Tokened(page)) return;
+  if (page.UserLevel < 3 || !page_access::IsGenuinePost(page)) return;
   std::string name, value;
   page.Seek(0);
   while (page.NextPair(name, value)) {
@@ -141,7 +142,7 @@ bool CopyToSet(THTMLBuffer& page, THTMLGridRessStatus& grid) {
   if (!page.GetQueryParam("GRSCopyToSet", title, 63)) return false;
   page.DeleteQueryParam("GRSCopyToSet");
   TNodFolderSet* sets = TNodFolderSet::Instance();
-  if (sets == nullptr || page.UserLevel < 3 || !set_pages::Tokened(page) || title.empty())
+  if (sets == nullptr || page.UserLevel < 3 || !page_access::IsGenuinePost(page) || title.empty())
     return false;
   TPtrList nodes;
   if (grid.Rows() != nullptr)

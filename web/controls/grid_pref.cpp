@@ -11,6 +11,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -122,14 +123,12 @@ bool TNodPropGridPref::SetValue(const TVODRecord& rec) {
 // ---- editor page -----------------------------------------------------------------
 
 bool TNodPropGridPref::MayEdit(const THTMLBuffer& page) const {
-  return page.CanEdit && page.UserLevel >= EditLevel();
+  return page_access::MayChange(page, *this);
 }
 
 bool TNodPropGridPref::HandlePost(THTMLBuffer& page) {
-  // Only a POST by a user who may edit the property changes it; the
-  // dispatcher has already dropped a session's body without its token.
-  if (page.Method != kHttpPost || !MayEdit(page) || !page.PostValid || page.Count() == 0)
-    return false;
+  // Only a genuine post by a user who may edit the property changes it.
+  if (!page_access::MayPostChange(page, *this)) return false;
   const std::string before = ValueText();
   page.Seek(0);
   std::string value;

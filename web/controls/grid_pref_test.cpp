@@ -10,6 +10,7 @@
 
 #include "tree/core/class_registry.h"
 #include "web/toolkit/page_test_support.h"
+#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class GridPrefTest : public page_test::PageFixture {
  protected:
   void SetUp() override {
     PageFixture::SetUp();
+    SetWebSessionStore(&store);
     pref = NodCast<TNodPropGridPref>(
         folder->AddChild(TPrefFixturePref::StaticClass(), "Pref", false));
     ASSERT_NE(pref, nullptr);
@@ -61,15 +63,22 @@ class GridPrefTest : public page_test::PageFixture {
       if (pref->PrefColumn(i)) places.push_back(pref->PrefColumn(i));
     return places;
   }
+  void TearDown() override {
+    SetWebSessionStore(nullptr);
+    PageFixture::TearDown();
+  }
+  // The editor's form as the browser posts it: in the session, with its token.
   void Post(std::string_view body, bool can_edit, uint8_t level, uint8_t method = kHttpPost) {
     page->TBuffer::Clear();
-    page->WriteMarkup(body);
+    page->WriteMarkup(std::string(body) + "&VTOK=" + page_test::kTestToken);
+    page->SessionId = 7;
     page->PostValid = true;
     page->CanEdit = can_edit;
     page->UserLevel = level;
     page->Method = method;
   }
   TNodPropGridPref* pref = nullptr;
+  page_test::TTokenStore store;
 };
 
 TEST_F(GridPrefTest, DefaultsAndValueText) {

@@ -17,6 +17,7 @@
 #include "web/controls/node_grid.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -46,9 +47,11 @@ bool ParentInsideServedRoot(const THTMLBuffer& page, const TNod& node) {
   return InsideServedRoot(page, node.Parent());
 }
 
-// The user may change node (and, for structure changes, its parent).
+// The user may change node (and, for structure changes, its parent). The
+// explorer moves whole subtrees in and out: it works only inside a served
+// root, never on a buffer that has none.
 bool MayEdit(const THTMLBuffer& page, const TNod* node) {
-  return node != nullptr && page.UserLevel >= node->EditLevel() && InsideServedRoot(page, node);
+  return InsideServedRoot(page, node) && page_access::MayChange(page, *node);
 }
 
 // Tool on child item of the explored node; true when it was applied.
@@ -174,7 +177,7 @@ void WritePropertyTable(THTMLBuffer& page, TNod& node) {
 void ExploreNod(TNod& node, THTMLBuffer& page) {
   if (page.UserLevel < 4) return;
   // Changes come only from a POST with the session's token.
-  const bool may_change = page.Method == kHttpPost && page.CheckSessionToken();
+  const bool may_change = page_access::IsGenuinePost(page);
   bool import_error = false;
 
   std::string file_name;

@@ -10,6 +10,7 @@
 #include "web/gui/gui_texts.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -63,16 +64,9 @@ constexpr std::array<std::string_view, 9> kFontNames = {
     "Arial",       "Arial Black", "Times New Roman", "Verdana",      "Courier New",
     "Georgia",     "Trebuchet MS", "Comic Sans MS",  ""};
 
-// The request may change values: a POST with valid posted values, the
-// session's token and a user who reaches the node's edit level.
-bool MayPost(THTMLBuffer& page, const TNod& node) {
-  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 &&
-         page.UserLevel >= node.EditLevel() && page.CheckSessionToken();
-}
-
 // Posted fields named by the full path of a settable property of the node.
 void ApplyPostedProperties(TNod& node, THTMLBuffer& page) {
-  if (!MayPost(page, node)) return;
+  if (!page_access::MayPostChange(page, node)) return;
   std::string name, value;
   page.Seek(0);
   while (page.NextPair(name, value)) {
@@ -91,14 +85,7 @@ void ApplyPostedProperties(TNod& node, THTMLBuffer& page) {
 // The list's links change the folder: they carry the session's token, so
 // that a link from another site cannot delete or copy styles.
 bool MayActOnList(const THTMLBuffer& page, const TNod& folder) {
-  if (page.UserLevel < folder.EditLevel()) return false;
-  if (page.SessionId == 0) return true;
-  const std::string want = page.SessionToken();
-  const std::string got = page.GetQueryParamStr(kSessionTokenKey);
-  if (want.empty() || got.size() != want.size()) return false;
-  uint8_t diff = 0;
-  for (size_t i = 0; i < want.size(); ++i) diff |= uint8_t(want[i] ^ got[i]);
-  return diff == 0;
+  return page_access::MayChange(page, folder) && page_access::IsGenuineLink(page);
 }
 
 std::string ListActionQuery(const THTMLBuffer& page, const TNod* style) {
@@ -366,7 +353,7 @@ void TNodFolderWebStyle::HtmlPage(THTMLBuffer& page) {
   } else {
     selected = page.QueryParamNod("STYLE", TNodWebStyle::StaticClass());
   }
-  if (page.LastCommand() == 13 && MayPost(page, *this)) {
+  if (page.LastCommand() == 13 && page_access::MayPostChange(page, *this)) {
     if (TNod* added = AddChild(TNodWebStyle::StaticClass(), UniqueChildName("Style_"), true))
       selected = added;
   }

@@ -22,6 +22,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
+#include "web/toolkit/page_access.h"
 
 using namespace set_pages;
 
@@ -87,7 +88,7 @@ void WriteSetEditor(THTMLBuffer& page, TNodAttribFolder& folder) {
   const std::string link = page.GetQueryParamStr("LINK");
   TNodPropAttribSet* property = NodCast<TNodPropAttribSet>(VisibleNode(page, link));
   TNodPropAttribSet* editable = page.CanEdit ? EditableSetProperty(page, link) : nullptr;
-  if (page.PostValid && Tokened(page)) {
+  if (page_access::IsGenuinePost(page)) {
     if (page.LastCommand() == kCmdClose) {
       page.Clear();
       page.WriteCloseWindowPage();

@@ -16,6 +16,7 @@
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -36,13 +37,14 @@ constexpr uint32_t kTextNumber = 163745;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
+// The station's configuration is an installer's (level 3), on top of the
+// right to change the node itself.
 bool MayChange(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= 3 && page.UserLevel >= node.EditLevel();
+  return page.UserLevel >= 3 && page_access::MayChange(page, node);
 }
 
 bool ChangeAllowed(THTMLBuffer& page, const TNod& node) {
-  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 &&
-         MayChange(page, node) && page.CheckSessionToken();
+  return MayChange(page, node) && page_access::IsGenuinePost(page);
 }
 
 bool Contains(std::string_view text, std::string_view part) {

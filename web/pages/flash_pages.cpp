@@ -19,6 +19,7 @@
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -56,22 +57,18 @@ std::string ErrorText(int error) {
   }
 }
 
+// The store's files are an installer's, on top of the right to change the
+// store itself.
 bool MayChange(const THTMLBuffer& page, const TNod& store) {
-  return page.UserLevel >= kFlashInstallerLevel && page.UserLevel >= store.EditLevel();
+  return page.UserLevel >= kFlashInstallerLevel && page_access::MayChange(page, store);
 }
 
-// A POST that may change the store: valid body, the session's token and a
-// user reaching the store's edit level.
 bool ChangeAllowed(THTMLBuffer& page, const TNod& store) {
-  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 &&
-         MayChange(page, store) && page.CheckSessionToken();
+  return MayChange(page, store) && page_access::IsGenuinePost(page);
 }
 
-// A POST of the session that only changes what this session sees.
-bool ViewPostAllowed(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 &&
-         page.CheckSessionToken();
-}
+// A genuine post that only changes what this session sees.
+bool ViewPostAllowed(THTMLBuffer& page) { return page_access::IsGenuinePost(page); }
 
 bool StoreBusy(TNodFlashDisk& store) {
   return store.AgentCount() > 0 || store.AnyFileBusy() || store.StoreState() == kFlashBusy;

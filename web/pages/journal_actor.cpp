@@ -32,6 +32,7 @@
 #include "web/pages/journal_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -361,10 +362,6 @@ void Render(TNodJrnl& jrnl, TActCallCtx& ctx) {
   if (ctx.Phase == kActPhaseRefresh && ctx.Actor != nullptr) ctx.Actor->EmitCopyToParent();
 }
 
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.SessionId != 0 && page.CheckSessionToken();
-}
-
 // The widget's clicks: see journal_actor.h. Pending acknowledge-all and
 // delete-all requests are not kept on the widget for a later drawing (that
 // drawing may be another user's): they are carried out here, for the
@@ -375,7 +372,7 @@ void Click(TNodJrnl& jrnl, TActCallCtx& ctx) {
   const int32_t ack_id = page->TakeQueryParamInt("EvAcq");
   const int32_t kill_id = page->TakeQueryParamInt("EvKill");
   auto* user = NodCast<TNodUser>(page->User);
-  if (user == nullptr || !ctx.Action || !ctx.Editable || !Tokened(*page)) return;
+  if (user == nullptr || !ctx.Action || !ctx.Editable || !page_access::IsGenuinePost(*page)) return;
   const bool may_ack = page->UserLevel >= kUserLevelUser;
   const bool may_delete = !page->SmallScreen && JournalMayDelete(*page, jrnl);
   if (!may_ack && !may_delete) return;
@@ -597,8 +594,7 @@ void WriteParamPage(const TActCallCtx& ctx) {
 // empty for none) and the column preferences.
 void HandleParamPost(const TActCallCtx& ctx) {
   THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || ctx.Param == nullptr || page->Method != kHttpPost || !page->PostValid)
-    return;
+  if (page == nullptr || ctx.Param == nullptr || !page_access::IsGenuinePost(*page)) return;
   if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPShowPref))) pref->HandlePost(*page);
   if (!page->CanEdit) return;
   page->Seek(0);

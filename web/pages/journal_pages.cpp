@@ -29,6 +29,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -51,10 +52,6 @@ constexpr int32_t kArgApplyOngoing = 5;
 constexpr uint16_t kRefreshSecs = 30;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.SessionId != 0 && page.CheckSessionToken();
-}
 
 // The session-variable names of a filter in the list (false) or ongoing
 // list (true) set; chosen: the "N" form.
@@ -322,7 +319,7 @@ void WriteJournalPage(TNod& node, THTMLBuffer& page) {
   const bool ongoing = mode == kArgOngoing;
   // Actions and the pager come back to the list itself.
   page.Arg = ongoing ? kArgOngoing : kArgList;
-  const bool tokened = Tokened(page);
+  const bool tokened = page_access::IsGenuinePost(page);
   const bool may_delete = JournalMayDelete(page, node);
 
   // Single-event actions: taken off the query whatever happens to them.

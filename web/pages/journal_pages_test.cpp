@@ -133,6 +133,23 @@ TEST_F(JournalPagesTest, DeletionsNeedTokenedPostAndLevel) {
                                [&] { return !jrnl->EventExists(hidden); });
 }
 
+// A form posted with its Cancel button (8) carries the token too, but its
+// values are void: it acknowledges and deletes nothing.
+TEST_F(JournalPagesTest, ACancelledPostChangesNothing) {
+  JrnlEvent ev;
+  ASSERT_EQ(Post(bob_s, "EvAcq=" + std::to_string(a), "BP_8=x"), 200);
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_FALSE(JrnlSetHas(ev.AckGroups, 1));
+  ASSERT_EQ(Post(admin, "EvKill=" + std::to_string(a), "BP_8=x"), 200);
+  EXPECT_TRUE(jrnl->GetEvent(ev, a));
+  // The same posts without Cancel do both.
+  ASSERT_EQ(Post(bob_s, "EvAcq=" + std::to_string(a)), 200);
+  ASSERT_TRUE(jrnl->GetEvent(ev, a));
+  EXPECT_TRUE(JrnlSetHas(ev.AckGroups, 1));
+  ASSERT_EQ(Post(admin, "EvKill=" + std::to_string(a)), 200);
+  EXPECT_FALSE(jrnl->GetEvent(ev, a));
+}
+
 TEST_F(JournalPagesTest, AcknowledgeByTokenedPostAndFilterOnIt) {
   // Bob acknowledges; a guest, who sees the journal, may not.
   jrnl->SetViewLevel(kUserLevelGuest);

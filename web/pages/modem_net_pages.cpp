@@ -19,6 +19,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -35,10 +36,6 @@ std::string Lang(uint32_t id) {
 
 TNodNetU* Modem(TNodNet& net) {
   return NodCast<TNodNetU>(&net);
-}
-
-bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return page.CanEdit && page.UserLevel >= node.EditLevel();
 }
 
 // The sub-protocols in the order of their tabs.
@@ -89,7 +86,7 @@ void ModemHook(TNodNet& base, THTMLBuffer& page) {
   if (NetTraceOn() && cnx != nullptr && cnx->Monitor())
     page.AddTitleWindowButton(kPicMonitor, kTextModemMonitorShared, kMonitorHeight, kMonitorWidth,
                               "WMonitor", cnx, kNetTabMonitor);
-  if (IsGsmKind(net->Kind()) && MayEdit(page, *net))
+  if (IsGsmKind(net->Kind()) && page_access::MayChange(page, *net))
     page.AddTitleSubmitButton(kPicResetStats, Lang(kTextModemInitStats), kModemCmdResetSms);
 }
 
@@ -195,7 +192,7 @@ void ModemMonitorHook(TNodNet& base, THTMLBuffer& page) {
   page.WriteMarkup("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
   page.WriteTextRowId(kTextModemProtocolsRun, active != nullptr ? active->GetName().Str() : "---");
   TNodProtocolHayes* hayes = net->Hayes();
-  if (hayes != nullptr && MayEdit(page, *net)) {
+  if (hayes != nullptr && page_access::MayChange(page, *net)) {
     const bool launch = hayes->IsReadyToDial() && !net->PhoneNumber().empty();
     const bool stop = hayes->IsInCall();
     if (launch || stop) {

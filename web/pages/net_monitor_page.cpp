@@ -14,6 +14,7 @@
 #include "tree/core/node.h"
 #include "web/pages/net_pages.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -87,20 +88,6 @@ void WriteDataCell(THTMLBuffer& page, std::string_view text) {
   page.WriteMarkup("</td>");
 }
 
-// A POST carrying the session's token.
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.PostValid && page.SessionId != 0 &&
-         page.CheckSessionToken();
-}
-
-bool MayView(const THTMLBuffer& page, const TNod& owner) {
-  return int(page.UserLevel) >= int(owner.ViewLevel());
-}
-
-bool MayEdit(const THTMLBuffer& page, const TNod& owner) {
-  return page.CanEdit && int(page.UserLevel) >= int(owner.EditLevel());
-}
-
 TNetMonitor* RingOf(TNod& owner) {
   if (auto* net = NodCast<TNodNet>(&owner)) return net->TraceRing();
   if (auto* cnx = NodCast<TNodConnexion>(&owner)) return cnx->TraceRing();
@@ -146,11 +133,11 @@ void NetMonitorHtmlPage(TNod& owner, THTMLBuffer& page) {
     page.BeginPage({}, 0, false, 3);
     return;
   }
-  const bool may_edit = MayEdit(page, owner);
-  const bool tokened = Tokened(page);
+  const bool may_edit = page_access::MayChange(page, owner);
+  const bool tokened = page_access::IsGenuinePost(page);
   const uint8_t cmd =
       page.Method == kHttpPost && page.PostValid ? page.LastCommand() : uint8_t{0};
-  if (cmd == kNetMonitorCmdExport && MayView(page, owner)) {
+  if (cmd == kNetMonitorCmdExport && page_access::MayView(page, owner)) {
     WriteExport(*ring, owner, page);
     return;
   }

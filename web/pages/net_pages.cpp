@@ -18,6 +18,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ std::unordered_map<const TNodClass*, TNetPageOps>& OpsTable() {
 TNetMonitorPageWriter g_monitor_writer = nullptr;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
-// A POST carrying the session's token.
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.PostValid && page.SessionId != 0 &&
-         page.CheckSessionToken();
-}
-
-bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return page.CanEdit && page.UserLevel >= node.EditLevel();
-}
 
 // ---- the base sections ------------------------------------------------------
 
@@ -314,7 +305,7 @@ void WriteNetPage(TNod& node, THTMLBuffer& page) {
   }
   int32_t tab = page.Arg;
   TNodConnexion* cnx = ShownConnexion(*net, page, tab);
-  if (MayEdit(page, *net) && Tokened(page)) {
+  if (page_access::MayPostChange(page, *net)) {
     if (!ServeCommands(*net, page, cnx, tab)) return;
   }
   page.Arg = tab;

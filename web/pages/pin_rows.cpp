@@ -9,6 +9,7 @@
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -24,9 +25,6 @@ constexpr int16_t kConnectedHeight = 300;
 // The kind icons shown beside a value.
 constexpr int kKindIconRow = 1;
 
-bool MayEditPin(const THTMLBuffer& page, const TNodPropIO& pin) {
-  return page.CanEdit && pin.IsSettable() && page.UserLevel >= pin.EditLevel();
-}
 
 }  // namespace
 
@@ -86,7 +84,7 @@ void HtmlPinEditRow(TNodPropIO* pin, bool deletable) {
     if (TNod* link = input->Link()) HtmlLinkEditor(link, true);
     page->WriteMarkup("</td><td>");
     // A wired input shows what its source delivers.
-    page->WriteNodValue(pin, !input->IsLinked() && MayEditPin(*page, *pin), kPinValueWidth);
+    page->WriteNodValue(pin, !input->IsLinked() && page_access::MaySet(*page, *pin), kPinValueWidth);
     page->WriteMarkup("</td>");
   } else {
     page->WriteMarkup("<td>");

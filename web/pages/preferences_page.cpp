@@ -17,6 +17,7 @@
 #include "web/pages/page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TPrefNodes FindNodes(TNod& pref) {
 }
 
 bool MayEditNode(const THTMLBuffer& page, const TNod* node) {
-  return node != nullptr && node->IsSettable() && page.UserLevel >= node->EditLevel();
+  return node != nullptr && page_access::MaySet(page, *node);
 }
 
 // Applies the posted fields that name a node of the page; true when one of
@@ -285,16 +286,14 @@ bool LooksLikePicture(std::string_view b) {
 }
 
 void WritePreferencesPage(TNod& node, THTMLBuffer& page) {
-  if (page.UserLevel < node.ViewLevel() ||
-      (page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot))) {
+  if (!page_access::MayView(page, node)) {
     page.Clear();
     return;
   }
-  const bool editable = page.UserLevel >= node.EditLevel();
+  const bool editable = page_access::MayChange(page, node);
   int tab = page.Arg;
   bool changed = false;
-  if (page.Method == kHttpPost && page.PostValid && page.Count() > 0 && editable &&
-      page.CheckSessionToken()) {
+  if (editable && page_access::IsGenuinePost(page)) {
     if (tab == kPrefTabBannerUpload)
       changed = TakeBanner(page);
     else

@@ -495,8 +495,9 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
     }
   }
   if (page.CanEdit) {
-    page.AddTitleConfirmButton(0, Lang(kTextEmptySet), Lang(kTextEmptySet) + " ?", {}, kArgEmpty,
-                               set);
+    // Emptying is a change: the button posts the token after the question.
+    page.AddTitleButton(0, Lang(kTextEmptySet),
+                        PostScript(page, NodPathURL(set, kArgEmpty), Lang(kTextEmptySet) + " ?"));
   }
   std::string title = Lang(kTextSet) + " \"" + set->GetCaption() + "\"";
   if (set->MemberCount() > 0)

@@ -4,26 +4,23 @@
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace set_pages {
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.SessionId != 0 && page.CheckSessionToken();
-}
-
 bool MayChange(THTMLBuffer& page, const TNod& node) {
-  return page.CanEdit && page.UserLevel >= node.EditLevel() && Tokened(page);
+  return page_access::MayPostChange(page, node);
 }
 
 uint8_t PostedCommand(THTMLBuffer& page) {
-  return page.PostValid && Tokened(page) ? page.LastCommand() : 0;
+  return page_access::IsGenuinePost(page) ? page.LastCommand() : 0;
 }
 
 bool ForEachPostedCommand(THTMLBuffer& page,
                           const std::function<bool(uint8_t code, const std::string& value)>& fn) {
-  if (!page.PostValid || !Tokened(page)) return true;
+  if (!page_access::IsGenuinePost(page)) return true;
   std::string value;
   uint8_t code = 0;
   page.Seek(0);
@@ -82,7 +79,7 @@ std::string ObjectTitle(const TNod& node) {
   return Lang(node.LabelID()) + " \"" + node.GetCaption() + "\"";
 }
 
-std::string PostOnClick(THTMLBuffer& page, std::string_view url, std::string_view question) {
+std::string PostScript(THTMLBuffer& page, std::string_view url, std::string_view question) {
   std::string script =
       "var f=document.createElement('form');f.method='post';f.action='" + JSEscape(url, false) +
       "';var i=document.createElement('input');i.type='hidden';i.name='" +
@@ -90,7 +87,11 @@ std::string PostOnClick(THTMLBuffer& page, std::string_view url, std::string_vie
       "';f.appendChild(i);document.body.appendChild(f);f.submit();";
   if (!question.empty())
     script = "if (confirm('" + JSQuoteEscape(question) + "')==true){" + script + "}";
-  return HtmlAttrEscapeRaw(script);
+  return script;
+}
+
+std::string PostOnClick(THTMLBuffer& page, std::string_view url, std::string_view question) {
+  return HtmlAttrEscapeRaw(PostScript(page, url, question));
 }
 
 void WritePostImage(THTMLBuffer& page, uint32_t picture, std::string_view hint,

@@ -22,10 +22,8 @@ namespace set_pages {
 
 std::string Lang(uint32_t id);
 
-// A POST bound to a session that holds the session's token.
-bool Tokened(THTMLBuffer& page);
-// This request may change the node: a tokened POST of a viewer who may edit
-// the page and whose level reaches the node's edit level.
+// This request may change the node: the page toolkit's check
+// (page_access::MayPostChange).
 bool MayChange(THTMLBuffer& page, const TNod& node);
 
 // The last posted command of a tokened POST; 0 otherwise.
@@ -56,6 +54,9 @@ TNod* NeighbourOfClass(TNod& node, const TNodClass& cls, uint8_t code);
 // The class label, a space and the caption in double quotes.
 std::string ObjectTitle(const TNod& node);
 
+// The script that posts the session's token to the URL, after the question
+// when there is one (raw: for a writer that escapes it itself).
+std::string PostScript(THTMLBuffer& page, std::string_view url, std::string_view question);
 // The onclick script that posts the session's token to the URL (trusted
 // markup, escaped for an attribute).
 std::string PostOnClick(THTMLBuffer& page, std::string_view url, std::string_view question);

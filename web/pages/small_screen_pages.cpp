@@ -24,6 +24,7 @@
 #include "web/pages/small_screen_resources.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TJrnlMemberSet JrnlGroups(const TAttribSet& groups) {
 
 void TakeChoices(THTMLBuffer& page) {
   // The session keeps the choices: a tokened POST only.
-  if (page.Method != kHttpPost || !page.PostValid || !page.CheckSessionToken()) return;
+  if (!page_access::IsGenuinePost(page)) return;
   // Only the resource tab applies posted values (ApplyResourceValues).
   const bool can_edit = page.CanEdit;
   page.CanEdit = false;
@@ -113,7 +114,7 @@ bool MayCommandHere(THTMLBuffer& page, TNod* resource) {
 // Posted values of the resource tab: nodes inside the resource only, each
 // at its own edit level (ApplyFormField).
 void ApplyResourceValues(THTMLBuffer& page, TNod* resource) {
-  if (page.Method != kHttpPost || !page.PostValid || !page.CheckSessionToken()) return;
+  if (!page_access::IsGenuinePost(page)) return;
   std::string name, value;
   page.Seek(0);
   while (page.NextPair(name, value)) {

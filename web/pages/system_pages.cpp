@@ -25,6 +25,7 @@
 #include "web/pages/preferences_page.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -97,10 +98,6 @@ std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 bool StoreBusy() {
   THard* hard = Hard();
   return hard != nullptr && (hard->ConfigState() == kComBusy || hard->ConfigState() == kComWait);
-}
-
-bool MayChange(const THTMLBuffer& page, const TNod& system) {
-  return page.UserLevel >= system.EditLevel();
 }
 
 TNod* ClockNode(TNodSystem& system) { return system.PropertyNode(kSysChildClock); }
@@ -578,13 +575,11 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
     page.Clear();
     return;
   }
-  const bool editable = MayChange(page, node);
+  const bool editable = page_access::MayChange(page, node);
   int tab = page.Arg;
   // The export is only the answer of the tokened POST that asks for it.
   if (tab == kSystemTabExport) tab = kSystemTabGeneral;
-  if (page.Method == kHttpPost && page.PostValid && page.Count() > 0 && editable &&
-      page.CheckSessionToken())
-    tab = ApplyPost(*system, page, tab);
+  if (editable && page_access::IsGenuinePost(page)) tab = ApplyPost(*system, page, tab);
   if (tab == kSystemTabExport) {
     ExportNodVZ4(system->Root(), {}, page);
     return;

@@ -14,9 +14,11 @@
 #include "links/core/net_ip.h"
 #include "links/tcpip/tcpip_node.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -49,15 +51,6 @@ constexpr int32_t kLabelWidth = 220;
 constexpr int32_t kNatRunRefreshSecs = 10;
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
-bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return page.CanEdit && page.UserLevel >= node.EditLevel();
-}
-
-bool Tokened(THTMLBuffer& page) {
-  return page.Method == kHttpPost && page.PostValid && page.SessionId != 0 &&
-         page.CheckSessionToken();
-}
 
 std::string Endpoint(uint32_t address, uint16_t port) {
   return IPToText(address) + ":" + std::to_string(port);
@@ -286,13 +279,15 @@ void WriteDnsTab(TNodTCPIP& stack, THTMLBuffer& page) {
 void WriteTcpipPage(TNod& node, THTMLBuffer& page) {
   auto* stack = NodCast<TNodTCPIP>(&node);
   if (stack == nullptr) return;
-  const bool edit = MayEdit(page, *stack);
+  const bool edit = page_access::MayChange(page, *stack);
   int32_t tab = page.Arg;
-  if (edit && Tokened(page) && !ServePost(*stack, page, tab)) return;
-  // The two DNS commands change the stack: only for those who may edit it.
+  if (edit && page_access::IsGenuinePost(page) && !ServePost(*stack, page, tab)) return;
+  // The two DNS commands change the stack: only a genuine post (their
+  // buttons post the token after the question) of those who may edit it.
   if (tab == kArgEmptyNames || tab == kArgHostDns) {
-    if (edit && tab == kArgEmptyNames) stack->Names().Clear();
-    if (edit && tab == kArgHostDns) stack->LoadHostDns();
+    const bool posted = edit && page_access::IsGenuinePost(page);
+    if (posted && tab == kArgEmptyNames) stack->Names().Clear();
+    if (posted && tab == kArgHostDns) stack->LoadHostDns();
     tab = kTabDns;
   }
   if ((tab == kTabNat || tab == kTabNatRun) && !stack->NatEnabled()) tab = kTabParameters;
@@ -302,10 +297,12 @@ void WriteTcpipPage(TNod& node, THTMLBuffer& page) {
   page.Arg = tab;
   page.PageNode = stack;
   if (tab == kTabDns && edit) {
-    page.AddTitleConfirmButton(kPicDefaults, StrTrimRight(Lang(kTextDefaultSettingsSp)),
-                               Lang(kTextDefaultSettingsSp) + " ?", {}, kArgHostDns, stack);
-    page.AddTitleConfirmButton(kPicEmpty, Lang(kTextEmptyDnsTable),
-                               Lang(kTextEmptyDnsTable) + " ?", {}, kArgEmptyNames, stack);
+    page.AddTitleButton(kPicDefaults, StrTrimRight(Lang(kTextDefaultSettingsSp)),
+                        set_pages::PostScript(page, NodPathURL(stack, kArgHostDns),
+                                              Lang(kTextDefaultSettingsSp) + " ?"));
+    page.AddTitleButton(kPicEmpty, Lang(kTextEmptyDnsTable),
+                        set_pages::PostScript(page, NodPathURL(stack, kArgEmptyNames),
+                                              Lang(kTextEmptyDnsTable) + " ?"));
   }
   const bool reduced = tab == kTabNetworks || tab == kTabNatRun;
   const uint64_t actions =

@@ -144,7 +144,13 @@ TEST_F(TcpipPageTest, DnsTabShowsTheCacheAndItsCommandsNeedTheEditLevel) {
   ASSERT_EQ(Send(viewer, kHttpGet, Path(5), {}, false), 200);
   EXPECT_EQ(stack->Names().Find("station.example"), 0);
   EXPECT_FALSE(HasMarkup("To empty the table of DNS resolutions ?"));
+  // Nor does the editor's plain link: emptying is the button's post, which
+  // carries the session's token.
   ASSERT_EQ(Send(admin, kHttpGet, Path(5), {}, false), 200);
+  EXPECT_EQ(stack->Names().Find("station.example"), 0);
+  ASSERT_EQ(Send(admin, kHttpPost, Path(5), {}, false), 200);
+  EXPECT_EQ(stack->Names().Find("station.example"), 0);
+  ASSERT_EQ(Send(admin, kHttpPost, Path(5), {}, true), 200);
   EXPECT_EQ(stack->Names().Find("station.example"), -1);
   EXPECT_TRUE(Has(">Count of DNS resolutions<"));
 }

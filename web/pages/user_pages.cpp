@@ -31,6 +31,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -101,10 +102,10 @@ enum : int32_t { kFieldName = 1, kFieldLevel = 2, kFieldPlanning = 3 };
 
 std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 
-// A state change is taken only from a POST that carries the session's
-// token, by a viewer of at least that level.
+// A state change is taken only from a genuine post, by a viewer of at least
+// that level.
 bool ChangeAllowed(THTMLBuffer& page, int level) {
-  return page.Method == kHttpPost && page.UserLevel >= level && page.CheckSessionToken();
+  return page.UserLevel >= level && page_access::IsGenuinePost(page);
 }
 
 TNodUser* AsUser(TNod* node) { return NodCast<TNodUser>(node); }
@@ -354,8 +355,10 @@ struct TUserPageState {
   std::string refused_identity;
 };
 
+// Besides the shared check, an account is edited only by a user of at least
+// its own level: nobody raises himself through another's account.
 bool MayEdit(const THTMLBuffer& page, const TNodUser* user) {
-  return page.CanEdit && page.UserLevel >= user->Kind();
+  return page_access::MayChange(page, *user) && page.UserLevel >= user->Kind();
 }
 
 // Rights (level, group sets) of one's own account change only at level 4.
@@ -682,8 +685,7 @@ bool DuplicateUser(THTMLBuffer& page, TNodFolderUser* folder) {
 // The delete and back commands; true when the page became their redirect.
 bool ApplyUserCommand(THTMLBuffer& page, TNodUser* user, TNodFolderUser* folder, uint8_t cmd) {
   if (cmd == kCmdDeleteUser) {
-    if (user->AccountKind() == kAccountOrdinary && page.UserLevel >= user->Kind() && page.CanEdit)
-      user->DeleteLater(true);
+    if (user->AccountKind() == kAccountOrdinary && MayEdit(page, user)) user->DeleteLater(true);
     page.WriteRedirect(folder, 0, {});
     return true;
   }
@@ -715,7 +717,7 @@ void ApplyUserPost(THTMLBuffer& page, TNodUser* user, int32_t arg, TUserPageStat
 // journal's rights, checked where they are made). True when the whole
 // journal is to be deleted (the tab does it).
 bool ApplyJournalRequest(THTMLBuffer& page, int32_t arg) {
-  const bool posted_token = page.Method == kHttpPost && page.CheckSessionToken();
+  const bool posted_token = page_access::IsGenuinePost(page);
   const int32_t kill_id = page.TakeQueryParamInt("EvKill");
   const int32_t ack_id = page.TakeQueryParamInt("EvAcq");
   const bool kill_all = page.HasQueryParam("EvKillAll") && posted_token && arg == kArgJournal;

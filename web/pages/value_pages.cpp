@@ -9,6 +9,7 @@
 #include "web/pages/value_editors.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/node_page.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ void WriteSecretPropertyPage(TNod& node, THTMLBuffer& page) {
   if (page.Method == kHttpPost && page.PostValid && page.Count() > 0) {
     // Only a typed-in secret is written; the generic page then sees no post,
     // so an empty field never clears the stored one.
-    if ((page.ServedRoot == nullptr || node.IsWithin(page.ServedRoot)) &&
-        page.UserLevel >= node.EditLevel() && node.IsSettable() && page.CheckSessionToken()) {
+    if (page_access::MaySet(page, node) && page_access::IsGenuinePost(page)) {
       std::string name, value;
       page.Seek(0);
       while (page.NextPair(name, value))

@@ -12,6 +12,7 @@
 #include "web/server/session_key.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ int16_t ServeRequestNode(THTMLBuffer& page, TNod& node, const THttpDispatchConte
   OpenRequestSession(page, context.SessionId, context.SessionByBasic);
   int16_t status = 200;
   const int level = page.UserLevel;
-  if (page.Arg == kArgDelete && post && level >= node.EditLevel() && page.CheckSessionToken()) {
+  if (page.Arg == kArgDelete && level >= node.EditLevel() && page_access::IsGenuinePost(page)) {
     DeleteRequestNode(page, node, context.ServedRoot);
   } else if (level >= node.ViewLevel()) {
     status = WriteRequestPage(page, node, context, post, explore);

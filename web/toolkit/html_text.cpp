@@ -11,6 +11,7 @@
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node.h"
 #include "web/toolkit/gui_look.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -888,14 +889,15 @@ bool KillQueryNod() {
   THTMLBuffer* page = CurrentPageBuffer();
   // A deletion is a POST carrying the session's token: a cross-site form
   // post has no token, and KILL travels in the query.
-  if (!page || page->Method != kHttpPost || !page->CheckSessionToken()) return false;
+  if (!page || !page_access::IsGenuinePost(*page)) return false;
   TNod* node = page->QueryParamNod("KILL", TNod::StaticClass());
   if (!node || !node->Parent() || node->IsFixed() || !node->IsIdle()) return false;
   // The page being written must outlive the deletion.
   if (page->PageNode && (page->PageNode == node || page->PageNode->IsWithin(node))) return false;
   if (page->ServedRoot && (node == page->ServedRoot || !node->IsWithin(page->ServedRoot)))
     return false;
-  if (page->UserLevel < node->EditLevel() || page->UserLevel < node->Parent()->EditLevel())
+  // Freeing changes the node's parent as well.
+  if (!page_access::MayChange(*page, *node) || !page_access::MayChange(*page, *node->Parent()))
     return false;
   TNod::Free(node);
   return true;

@@ -13,6 +13,7 @@
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -398,8 +399,7 @@ bool TreeDropMoveNod(std::string_view text) {
   THTMLBuffer* page = CurrentPageBuffer();
   // A move changes the tree: only a POST of the session's own form, by a
   // user who may edit every place the move touches.
-  if (!page || page->Method != kHttpPost || !page->CanEdit || !page->CheckSessionToken())
-    return true;
+  if (!page || !page_access::IsGenuinePost(*page)) return true;
   const std::string from = StrField(text, 1, '^');
   const std::string to = StrField(text, 2, '^');
   TNod* top = page->ServedRoot ? page->ServedRoot : page->PageNode;
@@ -410,9 +410,8 @@ bool TreeDropMoveNod(std::string_view text) {
   if (page->ServedRoot && (node == page->ServedRoot || !node->IsWithin(page->ServedRoot) ||
                            !target->IsWithin(page->ServedRoot)))
     return true;
-  const int level = page->UserLevel;
-  if (level < node->EditLevel() || level < node->Parent()->EditLevel() ||
-      level < target->EditLevel())
+  if (!page_access::MayChange(*page, *node) || !page_access::MayChange(*page, *node->Parent()) ||
+      !page_access::MayChange(*page, *target))
     return true;
   node->MoveToParent(target, true, {});
   return true;

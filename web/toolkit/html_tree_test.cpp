@@ -273,6 +273,7 @@ TEST_F(TreeTest, DropMovesOnlyWhatTheRequestMayMove) {
     page->TBuffer::Clear();
     if (c.token) page->WriteMarkup("VTOK=" + std::string(kToken) + "&");
     page->Method = c.method;
+    page->ScanRequest();
     page->UserLevel = uint8_t(c.level);
     const std::string drop = dragged->FullPath() + "^" + to->FullPath();
     EXPECT_TRUE(TreeDropMoveNod(drop)) << c.what;

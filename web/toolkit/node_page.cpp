@@ -10,22 +10,12 @@
 #include "tree/users/user.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
 constexpr int kButtonRecord = 1;
 constexpr int32_t kTextWidth = 40;
-
-bool MayEdit(const THTMLBuffer& page, const TNod& node) {
-  return page.UserLevel >= node.EditLevel();
-}
-
-// True when the request may write values below the node: a POST with valid
-// posted values, the session's token and a user who may edit the node.
-bool MayPost(THTMLBuffer& page, const TNod& node) {
-  return page.Method == kHttpPost && page.PostValid && page.Count() > 0 && MayEdit(page, node) &&
-         page.CheckSessionToken();
-}
 
 // Sets every posted field named by the full path of a settable node of the
 // page node's subtree that the user may edit. The token field and button
@@ -37,8 +27,9 @@ int ApplyPostedValues(TNod& node, THTMLBuffer& page) {
   while (page.NextPair(name, value)) {
     if (name.empty() || name.front() != ':') continue;
     TNod* target = node.FindByPath(name);
-    if (target == nullptr || !target->IsWithin(&node) || !target->IsSettable() ||
-        !MayEdit(page, *target) || !RequestMaySetUserNode(*target, page.UserLevel))
+    // A user account's secrets and rights follow their own rule as well.
+    if (target == nullptr || !target->IsWithin(&node) || !page_access::MaySet(page, *target) ||
+        !RequestMaySetUserNode(*target, page.UserLevel))
       continue;
     TVODRecord rec;
     MakeValueString(rec, value);
@@ -63,7 +54,7 @@ bool WritePropertyRow(THTMLBuffer& page, TNod& prop) {
     return false;
   }
   if (!prop.IsReadable() && !prop.IsSettable()) return false;
-  const bool edit = prop.IsSettable() && MayEdit(page, prop);
+  const bool edit = page_access::MaySet(page, prop);
   page.BeginLabelRow(label, 0);
   page.WriteNodValue(&prop, edit, kTextWidth);
   page.EndLabelRow();
@@ -73,17 +64,17 @@ bool WritePropertyRow(THTMLBuffer& page, TNod& prop) {
 }  // namespace
 
 void WriteGenericNodePage(TNod& node, THTMLBuffer& page) {
-  if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
-      page.UserLevel < node.ViewLevel()) {
+  if (!page_access::MayView(page, node)) {
     // Nothing to show; the request's bytes never go back as the answer.
     page.Clear();
     return;
   }
-  if (MayPost(page, node)) ApplyPostedValues(node, page);
+  if (page_access::MayPostChange(page, node)) ApplyPostedValues(node, page);
 
   const bool saved_can_edit = page.CanEdit;
+  const bool editable = page_access::MayChange(page, node);
   page.Clear();
-  page.CanEdit = MayEdit(page, node);
+  page.CanEdit = editable;
   page.PageNode = &node;
   const std::string name = node.DisplayName();
   page.BeginPage(name, 18, false, 3);

@@ -161,6 +161,24 @@ TEST_F(NodePageTest, APostSetsOnlyWhatTheUserMayEditBelowThePage) {
   EXPECT_EQ(Long(kLong), 9);
 }
 
+// A property open from a lower level than its node is still a change of a
+// page the user may not edit: CanEdit (the dispatcher's answer for the page
+// node) is asked too, and no editor is offered.
+TEST_F(NodePageTest, APropertyBelowItsNodesEditLevelNeedsTheRightOnThePage) {
+  owner->SetEditLevel(3);
+  owner->PropertyNode(kLong)->SetEditLevel(1);
+  page->UserLevel = 2;
+  page->CanEdit = false;  // 2 < the owner's 3, as the dispatcher sets it
+  const std::string out = Request(kHttpPost, Token() + Post(kLong, "9"));
+  EXPECT_EQ(Long(kLong), 5);
+  EXPECT_EQ(out.find("name=\"" + Path(kLong) + "\""), std::string::npos) << out;
+
+  page->CanEdit = true;
+  page->UserLevel = 3;
+  Request(kHttpPost, Token() + Post(kLong, "9"));
+  EXPECT_EQ(Long(kLong), 9);
+}
+
 TEST_F(NodePageTest, AVariableEditsItsOwnValue) {
   number->SetViewLevel(0);
   page->TBuffer::Clear();
@@ -216,6 +234,7 @@ class SystemPageTest : public system_test::SystemFixture {
     page.ServedRoot = root.get();
     page.SessionId = kSession;
     page.UserLevel = 4;
+    page.CanEdit = true;  // as the dispatcher sets it for level 4
     SetCurrentPageBuffer(&page);
   }
   void TearDown() override {
@@ -279,6 +298,7 @@ TEST_F(NodePageTest, KillQueryDeletesOnlyByTokenedPost) {
     page->TBuffer::Clear();
     if (c.token) page->WriteMarkup(Token());
     page->Method = c.method;
+    page->ScanRequest();
     page->UserLevel = uint8_t(c.level);
     page->QueryText = "KILL=" + target->WebPath();
     EXPECT_EQ(KillQueryNod(), c.deleted) << c.what;

@@ -11,7 +11,7 @@
 #include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
 
-void RegisterResourcesComputedClasses() {
+void RegisterLogicComputedClasses() {
   RegisterResourcesCoreClasses();
   RegisterNodClass(TNodRessCptDcpt::StaticClass());
   RegisterNodClass(TNodRessChrono::StaticClass());

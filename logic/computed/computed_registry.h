@@ -5,4 +5,4 @@
 // TNodRessPlanningAction (342) and TNodRessSnapShot (649) under their class
 // ids, after the resource core's classes, and gives the add panel their
 // categories (the flow meter's too). Calling it again changes nothing.
-void RegisterResourcesComputedClasses();
+void RegisterLogicComputedClasses();

@@ -12,7 +12,7 @@ namespace computed_test {
 class ComputedFixture : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    RegisterResourcesComputedClasses();
+    RegisterLogicComputedClasses();
     RessFixture::SetUp();
   }
   template <class T>

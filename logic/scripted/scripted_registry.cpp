@@ -9,7 +9,7 @@
 #include "logic/scripted/text_printer_driver.h"
 #include "tree/core/class_registry.h"
 
-void RegisterResourcesScriptedClasses() {
+void RegisterLogicScriptedClasses() {
   RegisterNodClass(TNodRessDIY::StaticClass());
   RegisterNodClass(TNodRessScript::StaticClass());
   RegisterNodClass(TNodRessScriptVCA::StaticClass());

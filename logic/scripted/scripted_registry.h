@@ -4,4 +4,4 @@
 #pragma once
 
 // Calling it again changes nothing.
-void RegisterResourcesScriptedClasses();
+void RegisterLogicScriptedClasses();

@@ -36,7 +36,7 @@ inline void RegisterAll() {
   RegisterAllEvalFunctions();
   RegisterLogicBlocksClasses();
   RegisterScriptNodeClasses();
-  RegisterResourcesScriptedClasses();
+  RegisterLogicScriptedClasses();
 }
 
 // The folders every resource needs, under root.

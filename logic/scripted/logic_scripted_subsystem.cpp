@@ -1,4 +1,4 @@
-#include "logic/scripted/resources_scripted_subsystem.h"
+#include "logic/scripted/logic_scripted_subsystem.h"
 
 #include "logic/scripted/scripted_registry.h"
 
@@ -9,8 +9,8 @@ namespace {
 constexpr std::string_view kNeeds[] = {"resources_core", "logic_blocks", "links_core",
                                        "links_serial"};
 
-void Register() { RegisterResourcesScriptedClasses(); }
+void Register() { RegisterLogicScriptedClasses(); }
 
 }  // namespace
 
-constinit const TSubsystem kResourcesScriptedSubsystem{"resources_scripted", kNeeds, &Register};
+constinit const TSubsystem kLogicScriptedSubsystem{"logic_scripted", kNeeds, &Register};

@@ -1,4 +1,4 @@
-#include "logic/computed/resources_computed_subsystem.h"
+#include "logic/computed/logic_computed_subsystem.h"
 
 #include "logic/computed/computed_registry.h"
 #include "logic/computed/transfer_law_panel.h"
@@ -9,10 +9,10 @@ constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "reso
                                         "logic_blocks"};
 
 void Register() {
-  RegisterResourcesComputedClasses();
+  RegisterLogicComputedClasses();
   RegisterTransferLawCommandPanel();
 }
 
 }  // namespace
 
-constinit const TSubsystem kResourcesComputedSubsystem{"resources_computed", kNeeds, &Register};
+constinit const TSubsystem kLogicComputedSubsystem{"logic_computed", kNeeds, &Register};

@@ -14,6 +14,7 @@
 #include "kernel/lib/number_text.h"
 #include "logic/computed/computed_ids.h"
 #include "logic/computed/transfer_law.h"
+#include "tree/core/node_props.h"
 #include "tree/users/user.h"
 #include "tree/values/typed_props.h"
 #include "web/controls/actor_controls.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The parameters are stored with the actor (flags as every actor
 // parameter).
-constexpr uint8_t kParamFlags = 0xB7;
+constexpr uint8_t kParamFlags = kPropFlagsStored;
 constexpr int32_t kActorModify = 15;
 constexpr int kDefaultWidth = 600;
 constexpr int kDefaultHeight = 200;

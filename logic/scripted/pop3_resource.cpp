@@ -49,8 +49,7 @@ void TNodRessScriptPOP3::Action(int action) {
       login_ = Pin<TNodPropIOInString>(this, kPopPropLogin, kTextPropLogin, 13);
       psw_ = Pin<TNodPropIOInString>(this, kPopPropPSW, kTextPropPSW, 15);
       filter_ = Pin<TNodPropIOInString>(this, kPopPropFilter, kTextPropFilter, 17);
-      DeclareProperty(kPopPropTempo, TNodPropVirtualLong::StaticClass(), kPropFlagsStored,
-                      kTextPropTempo);
+      Props().Declare(*this, kPopPropTempo);
       ack_ = Pin<TNodPropIOInBoolean>(this, kPopPropAck, kTextPropAck, 19);
       manual_ = Pin<TNodPropIOInBoolean>(this, kPopPropManual, kTextPropManual, 21);
       NodDeclarePin(this, kPopPropTxNak, TNodPropIOOutVirtualDigital::StaticClass(),
@@ -61,8 +60,7 @@ void TNodRessScriptPOP3::Action(int action) {
                     kTextPropRxAdd, false, true, 15);
       NodDeclarePin(this, kPopPropSubject, TNodPropIOOutVirtualString::StaticClass(),
                     kTextPropSubject, false, true, 17);
-      DeclareProperty(kPopPropRxInfo, TNodPropBLOB::StaticClass(), kPropFlagsStored,
-                      kTextPropRxInfo);
+      Props().Declare(*this, kPopPropRxInfo);
       NodDeclarePin(this, kPopPropRxDate, TNodPropIOOutVirtualString::StaticClass(),
                     kTextPropRxDate, false, true, 19);
       NodDeclarePin(this, kPopPropRxCount, TNodPropIOOutVirtualInteger::StaticClass(),
@@ -94,59 +92,49 @@ void TNodRessScriptPOP3::ChildRemoved(TNod* child) {
   if (child == manual_) manual_ = nullptr;
 }
 
+const TPropTable<TNodRessScriptPOP3>& TNodRessScriptPOP3::Props() {
+  using T = TNodRessScriptPOP3;
+  using P = TProps<T>;
+  constexpr uint8_t kF = kPropFlagsStored;
+  // The received header lines keep no spaces.
+  static constexpr auto header = [](T& pop, int32_t index, const TVODRecord& rec) {
+    if (rec.ValueType != kVtString) return false;
+    pop.StoreString(index, WithoutSpaces(rec.Text()),
+                    index == kPopPropRxAdd ? pop.rx_add_ : pop.subject_, kPop3HeaderMax);
+    return true;
+  };
+  static constexpr P::Row kRows[] = {
+      P::Long({kPopPropTempo, &TNodPropVirtualLong::StaticClass, kF, kTextPropTempo}, &T::tempo_,
+              0, kTempoMax),
+      // The dialogue's own outputs.
+      P::Bool(PropByHand(kPopPropTxNak), &T::tx_nak_).ReadOnly(),
+      P::Bool(PropByHand(kPopPropRxReady), &T::rx_ready_).ReadOnly(),
+      P::String(PropByHand(kPopPropRxAdd), &T::rx_add_, kPop3HeaderMax).WrittenBy(header),
+      P::String(PropByHand(kPopPropSubject), &T::subject_, kPop3HeaderMax).WrittenBy(header),
+      P::Declared({kPopPropRxInfo, &TNodPropBLOB::StaticClass, kF, kTextPropRxInfo}),
+      P::Computed(PropByHand(kPopPropRxDate),
+                  [](T& pop, TVODRecord& rec) {
+                    MakeValueString(rec, FormatSecsOrEmpty(pop.rx_date_, 8));
+                    return true;
+                  },
+                  [](T& pop, int32_t index, const TVODRecord& rec) {
+                    pop.PutDateText(index, rec, pop.rx_date_);
+                    return true;
+                  }),
+      P::Long(PropByHand(kPopPropRxCount), &T::rx_count_, 0, kCountMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessScriptPOP3::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPopPropTempo:
-      MakeValueLong(rec, tempo_);
-      return true;
-    case kPopPropTxNak:
-      MakeValueBoolean(rec, tx_nak_);
-      return true;
-    case kPopPropRxReady:
-      MakeValueBoolean(rec, rx_ready_);
-      return true;
-    case kPopPropRxAdd:
-      MakeValueString(rec, rx_add_);
-      return true;
-    case kPopPropSubject:
-      MakeValueString(rec, subject_);
-      return true;
-    case kPopPropRxDate:
-      MakeValueString(rec, FormatSecsOrEmpty(rx_date_, 8));
-      return true;
-    case kPopPropRxCount:
-      MakeValueLong(rec, rx_count_);
-      return true;
-    default:
-      return TNodRessScriptDriver::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessScriptDriver::GetProperty(index, rec);
 }
 
 bool TNodRessScriptPOP3::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kPopPropTempo:
-      PutLongClamped(index, rec, tempo_, kTempoMax, 0);
-      return true;
-    case kPopPropTxNak:
-    case kPopPropRxReady:
-      return false;  // the dialogue's own outputs
-    case kPopPropRxAdd:
-      if (rec.ValueType != kVtString) return false;
-      StoreString(index, WithoutSpaces(rec.Text()), rx_add_, kPop3HeaderMax);
-      return true;
-    case kPopPropSubject:
-      if (rec.ValueType != kVtString) return false;
-      StoreString(index, WithoutSpaces(rec.Text()), subject_, kPop3HeaderMax);
-      return true;
-    case kPopPropRxDate:
-      PutDateText(index, rec, rx_date_);
-      return true;
-    case kPopPropRxCount:
-      PutLongClamped(index, rec, rx_count_, kCountMax, 0);
-      return true;
-    default:
-      return TNodRessScriptDriver::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessScriptDriver::SetProperty(index, rec);
 }
 
 void TNodRessScriptPOP3::Changed(TNod* node) {

@@ -29,6 +29,7 @@
 #include "logic/scripted/pop3_reply.h"
 #include "logic/scripted/script_driver_resource.h"
 #include "logic/scripted/scripted_ids.h"
+#include "tree/core/prop_table.h"
 
 class TNodPropIOInBoolean;
 class TNodPropIOInString;
@@ -129,6 +130,7 @@ class TNodRessScriptPOP3 : public TNodRessScriptDriver {
   int32_t rx_date_ = 0;
   int32_t rx_count_ = 0;
   int32_t tempo_ = 60;
+  static const TPropTable<TNodRessScriptPOP3>& Props();
   int32_t timer_ = 0;
   int32_t last_reply_ = 0;
   int32_t last_noop_ = 0;

@@ -90,15 +90,9 @@ void TNodRessPrintJrnl::Action(int action) {
   }
   if (action != kActCreate) return;
   hyper_text_ = DefaultTemplate();
-  alias_ = NodCast<TNodAlias>(DeclareProperty(kPrnPropConnexion, TNodAlias::StaticClass(),
-                                              kPropFlagsStored, kTextPropConnexion));
+  alias_ = NodCast<TNodAlias>(Props().Declare(*this, kPrnPropConnexion));
   if (alias_ != nullptr) alias_->SetTargetClass(TNodConnexion::StaticClass());
-  DeclareProperty(kPrnPropHyperText, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                  kTextPropHyperText);
-  DeclareProperty(kPrnPropPrintKind, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored,
-                  kTextPropPrintKind);
-  DeclareProperty(kPrnPropToDiff, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored,
-                  kTextPropToDiff);
+  Props().Declare(*this, kPrnPropHyperText, kPrnPropToDiff);
   print_all_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintAll, kTextPropPrintAll, 4);
   print_hold_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintHold, kTextPropPrintHold, 7);
   print_ack_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintAck, kTextPropPrintAck, 10);
@@ -115,37 +109,36 @@ void TNodRessPrintJrnl::ChildRemoved(TNod* child) {
   if (child == new_page_) new_page_ = nullptr;
 }
 
+const TPropTable<TNodRessPrintJrnl>& TNodRessPrintJrnl::Props() {
+  using T = TNodRessPrintJrnl;
+  using P = TProps<T>;
+  constexpr uint8_t kF = kPropFlagsStored;
+  static constexpr P::Row kRows[] = {
+      P::Declared({kPrnPropConnexion, &TNodAlias::StaticClass, kF, kTextPropConnexion}),
+      P::String({kPrnPropHyperText, &TNodPropVirtualString::StaticClass, kF, kTextPropHyperText},
+                &T::hyper_text_, kTemplateMax)
+          .WrittenBy([](T& prn, int32_t index, const TVODRecord& rec) {
+            if (rec.ValueType != kVtString) return false;
+            prn.StoreString(index, rec.Text(), prn.hyper_text_, kTemplateMax);
+            return true;
+          }),
+      P::Small({kPrnPropPrintKind, &TNodPropVirtualSmall::StaticClass, kF, kTextPropPrintKind},
+               &T::print_kind_, 0, 3),
+      P::Bool({kPrnPropToDiff, &TNodPropVirtualBoolean::StaticClass, kF, kTextPropToDiff},
+              &T::to_diff_),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessPrintJrnl::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPrnPropHyperText:
-      MakeValueString(rec, hyper_text_);
-      return true;
-    case kPrnPropPrintKind:
-      MakeValueSmall(rec, print_kind_);
-      return true;
-    case kPrnPropToDiff:
-      MakeValueBoolean(rec, to_diff_);
-      return true;
-    default:
-      return TNodRess::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRess::GetProperty(index, rec);
 }
 
 bool TNodRessPrintJrnl::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kPrnPropHyperText:
-      if (rec.ValueType != kVtString) return false;
-      StoreString(index, rec.Text(), hyper_text_, kTemplateMax);
-      return true;
-    case kPrnPropPrintKind:
-      PutSmallClamped(index, rec, print_kind_, 3, 0);
-      return true;
-    case kPrnPropToDiff:
-      PutBoolean(index, rec, to_diff_);
-      return true;
-    default:
-      return TNodRess::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRess::SetProperty(index, rec);
 }
 
 void TNodRessPrintJrnl::Changed(TNod* node) {

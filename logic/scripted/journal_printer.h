@@ -21,6 +21,7 @@
 #include <string>
 
 #include "resources/ress_base.h"
+#include "tree/core/prop_table.h"
 
 class TNodAlias;
 class TNodJrnl;
@@ -83,6 +84,7 @@ class TNodRessPrintJrnl : public TNodRess {
   std::string hyper_text_;
   int8_t print_kind_ = 0;
   bool to_diff_ = false;
+  static const TPropTable<TNodRessPrintJrnl>& Props();
   TNodAlias* alias_ = nullptr;
   TNodPropIOInBoolean* print_all_ = nullptr;
   TNodPropIOInBoolean* print_hold_ = nullptr;

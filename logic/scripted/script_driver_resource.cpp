@@ -43,15 +43,9 @@ void TNodRessScriptDriver::Action(int action) {
       if (Task() != nullptr) Task()->SetContextSet(uint8_t(Task()->ContextSet() | kScriptCtxChannel));
       rx_size_ = kDrvRxSizeDefault;
       tx_size_ = kDrvTxSizeDefault;
-      alias_ = NodCast<TNodAlias>(DeclareProperty(kDrvPropConnexion, TNodAlias::StaticClass(),
-                                                  kPropFlagsStored, kTextPropConnexion));
+      alias_ = NodCast<TNodAlias>(Props().Declare(*this, kDrvPropConnexion));
       if (alias_ != nullptr) alias_->SetTargetClass(TNodConnexion::StaticClass());
-      DeclareProperty(kDrvPropRxSize, TNodPropVirtualLong::StaticClass(), kPropFlagsStored,
-                      kTextPropRxSize);
-      DeclareProperty(kDrvPropTxSize, TNodPropVirtualLong::StaticClass(), kPropFlagsStored,
-                      kTextPropTxSize);
-      DeclareProperty(kDrvPropRxStrip, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored,
-                      kTextPropRxStrip);
+      Props().Declare(*this, kDrvPropRxSize, kDrvPropRxStrip);
       return;
     case kActStart:
       RebuildBuffers();
@@ -69,36 +63,31 @@ void TNodRessScriptDriver::ChildRemoved(TNod* child) {
   if (child == alias_) alias_ = nullptr;
 }
 
+const TPropTable<TNodRessScriptDriver>& TNodRessScriptDriver::Props() {
+  using T = TNodRessScriptDriver;
+  using P = TProps<T>;
+  constexpr uint8_t kF = kPropFlagsStored;
+  static constexpr P::Row kRows[] = {
+      P::Declared({kDrvPropConnexion, &TNodAlias::StaticClass, kF, kTextPropConnexion}),
+      P::Long({kDrvPropRxSize, &TNodPropVirtualLong::StaticClass, kF, kTextPropRxSize}, &T::rx_size_,
+              kDrvBufferMin, kDrvBufferMax),
+      P::Long({kDrvPropTxSize, &TNodPropVirtualLong::StaticClass, kF, kTextPropTxSize}, &T::tx_size_,
+              kDrvBufferMin, kDrvBufferMax),
+      P::Small({kDrvPropRxStrip, &TNodPropVirtualSmall::StaticClass, kF, kTextPropRxStrip},
+               &T::rx_strip_, 0, 1),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessScriptDriver::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kDrvPropRxSize:
-      MakeValueLong(rec, rx_size_);
-      return true;
-    case kDrvPropTxSize:
-      MakeValueLong(rec, tx_size_);
-      return true;
-    case kDrvPropRxStrip:
-      MakeValueSmall(rec, rx_strip_);
-      return true;
-    default:
-      return TNodRessScript::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessScript::GetProperty(index, rec);
 }
 
 bool TNodRessScriptDriver::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kDrvPropRxSize:
-      PutLongClamped(index, rec, rx_size_, kDrvBufferMax, kDrvBufferMin);
-      return true;
-    case kDrvPropTxSize:
-      PutLongClamped(index, rec, tx_size_, kDrvBufferMax, kDrvBufferMin);
-      return true;
-    case kDrvPropRxStrip:
-      PutSmallClamped(index, rec, rx_strip_, 1, 0);
-      return true;
-    default:
-      return TNodRessScript::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessScript::SetProperty(index, rec);
 }
 
 void TNodRessScriptDriver::Changed(TNod* node) {

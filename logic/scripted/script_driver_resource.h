@@ -20,6 +20,7 @@
 #include "kernel/lib/buffer.h"
 #include "links/core/console_drivers.h"
 #include "logic/scripted/diy_resource.h"
+#include "tree/core/prop_table.h"
 
 class TNodAlias;
 class TNodConnexion;
@@ -77,4 +78,5 @@ class TNodRessScriptDriver : public TNodRessScript, public TScriptDriverPort {
   bool transferred_ = false;  // the session called in at least once
   int32_t last_transfer_ = 0;
   TNodAlias* alias_ = nullptr;
+  static const TPropTable<TNodRessScriptDriver>& Props();
 };

@@ -39,11 +39,9 @@ void TNodRessScriptSMS::Action(int action) {
   TNodRessScript::Action(action);
   switch (action) {
     case kActCreate:
-      net_alias_ = NodCast<TNodAlias>(
-          DeclareProperty(kSmsPropNet, TNodAlias::StaticClass(), kPropFlagsStored, kTextPropNet));
+      net_alias_ = NodCast<TNodAlias>(Props().Declare(*this, kSmsPropNet));
       if (net_alias_ != nullptr) net_alias_->SetTargetClass(TNodNetU::StaticClass());
-      DeclareProperty(kSmsPropRxFilter, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                      kTextPropRxFilter);
+      Props().Declare(*this, kSmsPropRxFilter);
       rx_ack_ = Pin<TNodPropIOInBoolean>(this, kSmsPropRxAck, kTextPropRxAck, 13);
       NodDeclarePin(this, kSmsPropRxReady, TNodPropIOOutVirtualDigital::StaticClass(),
                     kTextPropRxReady, false, true, 13);
@@ -66,8 +64,7 @@ void TNodRessScriptSMS::Action(int action) {
                     kTextPropTxAck, false, true, 27);
       NodDeclarePin(this, kSmsPropTxNak, TNodPropIOOutVirtualDigital::StaticClass(),
                     kTextPropTxNak, false, true, 29);
-      DeclareProperty(kSmsPropTxMax, TNodPropVirtualLong::StaticClass(), kPropFlagsStored,
-                      kTextPropTxMax);
+      Props().Declare(*this, kSmsPropTxMax);
       return;
     case kActStop:
     case kActRelease:
@@ -87,44 +84,58 @@ void TNodRessScriptSMS::ChildRemoved(TNod* child) {
   if (child == tx_send_) tx_send_ = nullptr;
 }
 
+const TPropTable<TNodRessScriptSMS>& TNodRessScriptSMS::Props() {
+  using T = TNodRessScriptSMS;
+  using P = TProps<T>;
+  constexpr uint8_t kF = kPropFlagsStored;
+  // Phone numbers keep no spaces.
+  static constexpr auto phone = [](T& sms, int32_t index, const TVODRecord& rec) {
+    sms.StoreString(index, WithoutSpaces(ValueAsText(rec), kSmsPhoneMax),
+                    index == kSmsPropRxFilter ? sms.rx_filter_ : sms.rx_add_, kSmsPhoneMax);
+    return true;
+  };
+  static constexpr P::Row kRows[] = {
+      P::Declared({kSmsPropNet, &TNodAlias::StaticClass, kF, kTextPropNet}),
+      P::String({kSmsPropRxFilter, &TNodPropVirtualString::StaticClass, kF, kTextPropRxFilter},
+                &T::rx_filter_, kSmsPhoneMax)
+          .WrittenBy(phone),
+      // The resource's own outputs (pins declared by the class).
+      P::Bool(PropByHand(kSmsPropRxReady), &T::rx_ready_).ReadOnly(),
+      P::String(PropByHand(kSmsPropRxAdd), &T::rx_add_, kSmsPhoneMax).WrittenBy(phone),
+      P::String(PropByHand(kSmsPropRxInfo), &T::rx_info_, kSmsTextMax),
+      P::Computed(PropByHand(kSmsPropRxDate),
+                  [](T& sms, TVODRecord& rec) {
+                    MakeValueString(rec, FormatSecsOrEmpty(sms.rx_date_, 8));
+                    return true;
+                  },
+                  [](T& sms, int32_t index, const TVODRecord& rec) {
+                    sms.PutDateText(index, rec, sms.rx_date_);
+                    return true;
+                  }),
+      P::Long(PropByHand(kSmsPropRxCount), &T::rx_count_, 0, kCountMax),
+      P::Long(PropByHand(kSmsPropTxCount), &T::tx_count_, 0, kCountMax),
+      P::Computed(PropByHand(kSmsPropTxBusy),
+                  [](T& sms, TVODRecord& rec) {
+                    MakeValueBoolean(rec, sms.ticket_ != 0);
+                    return true;
+                  }),
+      P::Bool(PropByHand(kSmsPropTxAck), &T::tx_ack_).ReadOnly(),
+      P::Bool(PropByHand(kSmsPropTxNak), &T::tx_nak_).ReadOnly(),
+      P::Long({kSmsPropTxMax, &TNodPropVirtualLong::StaticClass, kF, kTextPropTxMax}, &T::tx_max_, 0,
+              kCountMax),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessScriptSMS::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kSmsPropRxFilter: MakeValueString(rec, rx_filter_); return true;
-    case kSmsPropRxReady: MakeValueBoolean(rec, rx_ready_); return true;
-    case kSmsPropRxAdd: MakeValueString(rec, rx_add_); return true;
-    case kSmsPropRxInfo: MakeValueString(rec, rx_info_); return true;
-    case kSmsPropRxDate: MakeValueString(rec, FormatSecsOrEmpty(rx_date_, 8)); return true;
-    case kSmsPropRxCount: MakeValueLong(rec, rx_count_); return true;
-    case kSmsPropTxCount: MakeValueLong(rec, tx_count_); return true;
-    case kSmsPropTxBusy: MakeValueBoolean(rec, ticket_ != 0); return true;
-    case kSmsPropTxAck: MakeValueBoolean(rec, tx_ack_); return true;
-    case kSmsPropTxNak: MakeValueBoolean(rec, tx_nak_); return true;
-    case kSmsPropTxMax: MakeValueLong(rec, tx_max_); return true;
-    default: return TNodRessScript::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessScript::GetProperty(index, rec);
 }
 
 bool TNodRessScriptSMS::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kSmsPropRxFilter:
-      StoreString(index, WithoutSpaces(ValueAsText(rec), kSmsPhoneMax), rx_filter_, kSmsPhoneMax);
-      return true;
-    case kSmsPropRxAdd:
-      StoreString(index, WithoutSpaces(ValueAsText(rec), kSmsPhoneMax), rx_add_, kSmsPhoneMax);
-      return true;
-    case kSmsPropRxInfo:
-      StoreString(index, ValueAsText(rec), rx_info_, kSmsTextMax);
-      return true;
-    case kSmsPropRxDate: PutDateText(index, rec, rx_date_); return true;
-    case kSmsPropRxCount: PutLongClamped(index, rec, rx_count_, kCountMax, 0); return true;
-    case kSmsPropTxCount: PutLongClamped(index, rec, tx_count_, kCountMax, 0); return true;
-    case kSmsPropTxMax: PutLongClamped(index, rec, tx_max_, kCountMax, 0); return true;
-    case kSmsPropRxReady:
-    case kSmsPropTxBusy:
-    case kSmsPropTxAck:
-    case kSmsPropTxNak: return false;  // the resource's own outputs
-    default: return TNodRessScript::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessScript::SetProperty(index, rec);
 }
 
 void TNodRessScriptSMS::Changed(TNod* node) {

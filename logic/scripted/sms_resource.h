@@ -16,6 +16,7 @@
 
 #include "links/serial/net_modem.h"
 #include "logic/scripted/diy_resource.h"
+#include "tree/core/prop_table.h"
 
 class TNodAlias;
 class TNodPropIOInBoolean;
@@ -102,4 +103,5 @@ class TNodRessScriptSMS : public TNodRessScript, public TSmsReceiver {
   TNodPropIOInString* tx_add_ = nullptr;
   TNodPropIOInString* tx_info_ = nullptr;
   TNodPropIOInBoolean* tx_send_ = nullptr;
+  static const TPropTable<TNodRessScriptSMS>& Props();
 };

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "resources/computed/jpeg_check.h"
-#include "resources/computed/planning_list.h"
+#include "logic/computed/jpeg_check.h"
+#include "logic/computed/planning_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

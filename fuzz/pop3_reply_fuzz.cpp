@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "resources/scripted/pop3_reply.h"
+#include "logic/scripted/pop3_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

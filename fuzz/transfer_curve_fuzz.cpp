@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "kernel/lib/number_text.h"
-#include "resources/computed/transfer_curve.h"
+#include "logic/computed/transfer_curve.h"
 
 namespace {
 

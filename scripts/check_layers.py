@@ -6,7 +6,9 @@ A folder includes only headers of its own layer and of the layers below it
 contract, is reached only from kernel/host itself, station/ and the programs
 on top (tests/, bench/, fuzz/). Test files beside the code obey the rule of
 their folder. A folder of our code that the table does not place is an error
-too, so a new subsystem is checked from its first file.
+too, so a new subsystem is checked from its first file. The table itself
+must keep DESIGN.md's order of folders: when code does not fit, the code
+moves, not the table.
 
 Usage: check_layers.py [TOP]     (default: the folder above scripts/)
        check_layers.py --self-test
@@ -45,12 +47,12 @@ LAYERS = [
     ["resources/models"],  # copies of resources; their pages draw on web/pages
     ["resources/grid"],  # the resource folder's pages, on the station pages
     ["resources/outputs"],  # output and control points; the add panel files them by kind
-    # The subsystems still to come, in the order of the design.
     ["logic"],
     ["logic/formula"],
     ["logic/blocks"],  # the script nodes and their editor, on the formula language
-    ["resources/computed"],  # computed resources; the flow meter's page, on the blocks
-    ["resources/scripted"],  # script resources run the task scripts of logic/blocks
+    # Resources that run blocks or scripts sit above the blocks they run.
+    ["logic/computed"],  # computed resources; the flow meter's page, on the blocks
+    ["logic/scripted"],  # script resources run the task scripts of logic/blocks
     ["synoptics"],
     ["synoptics/actors"],
     ["synoptics/pages"],  # the pages run their actors and the pages' script events
@@ -78,6 +80,16 @@ LAYERS = [
     ["tests", "bench", "fuzz"],
 ]
 
+# DESIGN.md's layers, lowest first: the table may split a folder into rows,
+# never place a row of one folder among those of another.
+DESIGN_ORDER = [
+    ["kernel/lib"], ["kernel/host"], ["tree"], ["kernel/flash"], ["kernel/console"],
+    ["links"], ["web"], ["resources"], ["logic"],
+    ["synoptics"], ["remote"], ["alarms"], ["drivers"], ["schedules"], ["trends"],
+    ["fieldbus"], ["meters"], ["terminals"], ["services"], ["energy"],
+    ["station"], ["tests", "bench", "fuzz"],
+]
+
 HOST_LINUX = "kernel/host/linux"
 # Who may include kernel/host/linux.
 HOST_LINUX_USERS = ["kernel/host", "station", "tests", "bench", "fuzz"]
@@ -99,6 +111,27 @@ def layer_of(folder):
             if under(folder, entry) and (best is None or len(entry) > len(best[1])):
                 best = (index, entry)
     return best
+
+
+def design_faults(layers):
+    """Rows of the table out of DESIGN.md's order, as texts."""
+    faults = []
+    last = (0, None)
+    for row in layers:
+        for entry in row:
+            place = None
+            for index, names in enumerate(DESIGN_ORDER):
+                for name in names:
+                    if under(entry, name) and (place is None or len(name) > len(place[1])):
+                        place = (index, name)
+            if place is None:
+                faults.append("%s is not in DESIGN.md's layers" % entry)
+            elif place[0] < last[0]:
+                faults.append("%s is placed above %s; DESIGN.md puts %s below it" %
+                              (entry, last[1], place[1]))
+            else:
+                last = place
+    return faults
 
 
 def source_files(top):
@@ -186,6 +219,10 @@ def self_test():
         ("web/gui/gui_node.cpp", "resources/ress_base.h", True),
         ("resources/small_screen/pages.cpp", "web/pages/page_base.h", False),
         ("resources/ress_base.cpp", "resources/points/point.h", True),
+        ("resources/grid/ress_add.cpp", "logic/blocks/flow_meter.h", True),
+        ("resources/scripted/diy.h", "logic/formula/script.h", True),
+        ("logic/computed/computed_registry.cpp", "logic/blocks/flow_meter.h", False),
+        ("logic/blocks/script_node.cpp", "logic/scripted/diy_resource.h", True),
         ("drivers/driver.cpp", "alarms/alarm.h", False),
         ("alarms/alarm.cpp", "drivers/driver.h", True),
         ("energy/meter.cpp", "station/station_tree.h", True),
@@ -224,6 +261,17 @@ def self_test():
             failures.append("not reported: %s:%d" % miss)
         for extra in sorted(found - expected):
             failures.append("reported wrongly: %s:%d" % extra)
+    # The table itself keeps DESIGN.md's order: a resource row placed above
+    # the logic rows (to let resources include logic) is refused.
+    if design_faults(LAYERS):
+        failures.append("the table leaves DESIGN.md's order: " + "; ".join(design_faults(LAYERS)))
+    bent = [row for row in LAYERS if row != ["logic/blocks"]]
+    bent.insert(bent.index(["synoptics"]), ["logic/blocks"])
+    bent.insert(bent.index(["synoptics"]), ["resources/computed"])
+    if not design_faults(bent):
+        failures.append("a resources row above the logic rows is not reported")
+    if not design_faults(LAYERS + [["widgets"]]):
+        failures.append("a row outside DESIGN.md's layers is not reported")
     for failure in failures:
         print("check_layers self-test: " + failure, file=sys.stderr)
     return 1 if failures else 0
@@ -236,6 +284,10 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     top = argv[0] if argv else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    for fault in design_faults(LAYERS):
+        print("check_layers: the table (scripts/check_layers.py): " + fault, file=sys.stderr)
+    if design_faults(LAYERS):
+        return 1
     faults = check(os.path.abspath(top))
     for path, number, included, why in faults:
         where = "%s:%d" % (path, number) if number else path

@@ -15,7 +15,7 @@
 #include "logic/formula/formula_subsystem.h"
 #include "resources/pages/resources_pages_subsystem.h"
 #include "resources/models/resources_models_subsystem.h"
-#include "resources/computed/resources_computed_subsystem.h"
+#include "logic/computed/logic_computed_subsystem.h"
 #include "schedules/planning/schedules_planning_subsystem.h"
 #include "schedules/setpoints/schedules_setpoints_subsystem.h"
 #include "resources/grid/resources_grid_subsystem.h"
@@ -23,7 +23,7 @@
 #include "resources/points/resources_points_subsystem.h"
 #include "remote/core/remote_core_subsystem.h"
 #include "resources/resources_core_subsystem.h"
-#include "resources/scripted/resources_scripted_subsystem.h"
+#include "logic/scripted/logic_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
@@ -81,7 +81,7 @@ constinit const TSubsystem* const kTable[] = {
     &kResourcesOutputsSubsystem,
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
-    &kResourcesComputedSubsystem,
+    &kLogicComputedSubsystem,
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
@@ -95,7 +95,7 @@ constinit const TSubsystem* const kTable[] = {
     &kSynopticsEditorSubsystem,
     &kTrendsExplorerSubsystem,
     &kTrendsStatusSubsystem,
-    &kResourcesScriptedSubsystem,
+    &kLogicScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
     &kTrendsTracesSubsystem,

@@ -6,8 +6,8 @@
 // 1B 39 72) and 42 "MODBUS Master De Dietrich" (a master sharing its bus
 // with another: it listens until the bus has been quiet 1.5 s, polls for
 // 2.5 s, then listens again for at least 3 s). The serial ones run on the
-// serial networks once those exist; over TCP they carry RTU or ASCII frames
-// as they are.
+// connections of the serial networks (links/serial); over TCP they carry
+// RTU or ASCII frames as they are.
 //
 // The session (TSocketModBUS), as a master, polls the Modbus sites whose
 // "Connexion" alias names its connection, round robin, one request per site

@@ -1,5 +1,6 @@
 #include "links/serial/hayes.h"
 
+#include <algorithm>
 #include <array>
 
 #include "kernel/host/result_codes.h"
@@ -117,13 +118,7 @@ void TNodProtocolHayes::Action(int action) {
       SetBoolean(true);
       const uint8_t kind = Kind();
       init_ = kind == 2 ? "S0=1|S2=043" : kind == 4 ? "S0=1|&K3" : IsGsmKind(kind) ? "S0=2" : "S0=1|&K0";
-      DeclareProperty(kHayesPropInit, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
-      DeclareProperty(kHayesPropPrefixes, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
-      DeclareProperty(kHayesPropGPRSEnabled, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored, 0);
-      DeclareProperty(kHayesPropGPRSAPN, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
-      DeclareProperty(kHayesPropLogOn, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
-      DeclareProperty(kHayesPropPSW, TNodPropSecretString::StaticClass(), kPropFlagsStored, 0);
-      DeclareProperty(kHayesPropIMEI, TNodPropVirtualString::StaticClass(), kFlagsComputed, 0);
+      Props().Declare(*this);
       return;
     }
     case kActRelease:
@@ -134,38 +129,47 @@ void TNodProtocolHayes::Action(int action) {
   }
 }
 
+const TPropTable<TNodProtocolHayes>& TNodProtocolHayes::Props() {
+  using T = TNodProtocolHayes;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      P::Text({kHayesPropInit, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0}, &T::init_,
+              127),
+      P::Text({kHayesPropPrefixes, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::prefixes_, 31),
+      P::Computed({kHayesPropGPRSEnabled, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, 0},
+                  [](T& h, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(h.gprs_mode_));
+                    return true;
+                  },
+                  [](T& h, int32_t, const TVODRecord& rec) {
+                    const int32_t mode = std::clamp(ValueAsLong(rec), 0, 2);
+                    const bool was_on = h.gprs_mode_ != 0;
+                    h.gprs_mode_ = static_cast<uint8_t>(mode);
+                    // Switching GPRS on or off needs a fresh initialisation.
+                    if (was_on != (h.gprs_mode_ != 0) && h.Running()) h.Goto(kHRaz);
+                    return true;
+                  }),
+      P::Text({kHayesPropGPRSAPN, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0}, &T::apn_,
+              31),
+      P::Text({kHayesPropLogOn, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::logon_, 31),
+      P::Text({kHayesPropPSW, &TNodPropSecretString::StaticClass, kPropFlagsStored, 0}, &T::psw_, 15),
+      P::String({kHayesPropIMEI, &TNodPropVirtualString::StaticClass, kFlagsComputed, 0}, &T::imei_, 0)
+          .ReadOnly(),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodProtocolHayes::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kHayesPropInit: MakeValueString(rec, init_); return true;
-    case kHayesPropPrefixes: MakeValueString(rec, prefixes_); return true;
-    case kHayesPropGPRSEnabled: MakeValueSmall(rec, static_cast<int8_t>(gprs_mode_)); return true;
-    case kHayesPropGPRSAPN: MakeValueString(rec, apn_); return true;
-    case kHayesPropLogOn: MakeValueString(rec, logon_); return true;
-    case kHayesPropPSW: MakeValueString(rec, psw_); return true;
-    case kHayesPropIMEI: MakeValueString(rec, imei_); return true;
-    default: return TNodSubProtocol::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSubProtocol::GetProperty(index, rec);
 }
 
 bool TNodProtocolHayes::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kHayesPropInit: init_ = Cut(ValueAsText(rec), 127); return true;
-    case kHayesPropPrefixes: prefixes_ = Cut(ValueAsText(rec), 31); return true;
-    case kHayesPropGPRSAPN: apn_ = Cut(ValueAsText(rec), 31); return true;
-    case kHayesPropLogOn: logon_ = Cut(ValueAsText(rec), 31); return true;
-    case kHayesPropPSW: psw_ = Cut(ValueAsText(rec), 15); return true;
-    case kHayesPropIMEI: return false;
-    case kHayesPropGPRSEnabled: {
-      int32_t mode = ValueAsLong(rec);
-      mode = mode < 0 ? 0 : mode > 2 ? 2 : mode;
-      const bool was_on = gprs_mode_ != 0;
-      gprs_mode_ = static_cast<uint8_t>(mode);
-      // Switching GPRS on or off needs a fresh initialisation.
-      if (was_on != (gprs_mode_ != 0) && Running()) Goto(kHRaz);
-      return true;
-    }
-    default: return TNodSubProtocol::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSubProtocol::SetProperty(index, rec);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 
 #include "kernel/lib/sms_queue.h"
 #include "links/serial/sub_protocol.h"
+#include "tree/core/prop_table.h"
 
 class TBuffer;
 
@@ -154,6 +155,7 @@ class TNodProtocolHayes : public TNodSubProtocol {
   std::string logon_;
   std::string psw_;
   std::string imei_;
+  static const TPropTable<TNodProtocolHayes>& Props();
   std::string gprs_class_ = "---";
   int32_t reg_polls_ = 0;
   int32_t registration_ = 0;

@@ -91,12 +91,8 @@ void TNodNetCom::Action(int action) {
   TNodNet::Action(action);
   switch (action) {
     case kActCreate:
-      DeclareProperty(kComPropErrorRx, TNodPropVirtualLong::StaticClass(), kFlagsComputed, 0);
-      if (HasFormat()) {
-        settings_ = TextToSerialSpec(kComDefaultFormat);
-        DeclareProperty(kComPropFormat, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
-      }
-      DeclareProperty(kComPropCnx, TNodConnexionCOM::StaticClass(), kPropFlagsStored, 0);
+      if (HasFormat()) settings_ = TextToSerialSpec(kComDefaultFormat);
+      Props().Declare(*this);
       SetConnexionClass(TNodConnexionCOM::StaticClass());
       SetPicture(kPictureNetCom);
       return;
@@ -111,29 +107,46 @@ void TNodNetCom::Action(int action) {
 
 std::string TNodNetCom::FormatText() const { return SerialSpecToText(settings_); }
 
+const TPropTable<TNodNetCom>& TNodNetCom::Props() {
+  using T = TNodNetCom;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      P::Computed({kComPropErrorRx, &TNodPropVirtualLong::StaticClass, kFlagsComputed, 0},
+                  [](T& net, TVODRecord& rec) {
+                    MakeValueLong(rec, net.port_ ? static_cast<int32_t>(net.port_->ErrorCount()) : 0);
+                    return true;
+                  }),
+      // Variants with fixed settings neither declare nor take a Format.
+      P::Computed({kComPropFormat, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+                  [](T& net, TVODRecord& rec) {
+                    MakeValueString(rec, net.FormatText());
+                    return true;
+                  },
+                  [](T& net, int32_t, const TVODRecord& rec) {
+                    if (!net.HasFormat()) return true;
+                    const TSerialSpec next =
+                        TextToSerialSpec(ApplyFormatEdit(net.settings_, ValueAsText(rec)));
+                    if (!SameSerialSpec(next, net.settings_)) {
+                      net.settings_ = next;
+                      net.NotifyChildChange(kComPropFormat);
+                    }
+                    return true;
+                  })
+          .OnlyIf([](const T& net) { return net.HasFormat(); }),
+      P::Declared({kComPropCnx, &TNodConnexionCOM::StaticClass, kPropFlagsStored, 0}),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodNetCom::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kComPropErrorRx:
-      MakeValueLong(rec, port_ ? static_cast<int32_t>(port_->ErrorCount()) : 0);
-      return true;
-    case kComPropFormat:
-      MakeValueString(rec, FormatText());
-      return true;
-    default:
-      return TNodNet::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodNet::GetProperty(index, rec);
 }
 
 bool TNodNetCom::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kComPropErrorRx) return false;
-  if (index != kComPropFormat) return TNodNet::SetProperty(index, rec);
-  if (!HasFormat()) return true;
-  const TSerialSpec next = TextToSerialSpec(ApplyFormatEdit(settings_, ValueAsText(rec)));
-  if (!SameSerialSpec(next, settings_)) {
-    settings_ = next;
-    NotifyChildChange(kComPropFormat);
-  }
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodNet::SetProperty(index, rec);
 }
 
 void TNodNetCom::ClosePort() {

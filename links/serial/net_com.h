@@ -24,6 +24,7 @@
 #include "links/core/connexion.h"
 #include "links/core/link_objects.h"
 #include "links/core/net_node.h"
+#include "tree/core/prop_table.h"
 
 class TBuffer;
 
@@ -80,6 +81,9 @@ class TNodNetCom : public TNodNet {
   std::unique_ptr<TCom> port_;
   TSerialSpec settings_;
   std::unique_ptr<TBuffer> rx_;
+
+ private:
+  static const TPropTable<TNodNetCom>& Props();
 };
 
 class TNodNetModemLS : public TNodNetCom {

@@ -29,11 +29,6 @@ namespace {
 constexpr uint8_t kFlagsComputed = 0x9E;
 constexpr int32_t kClassIdNetU = 514;
 
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -92,31 +87,8 @@ void TNodNetU::Action(int action) {
       kind_ = DefaultKind();
       settings_ = TextToSerialSpec(IsEmbeddedKind(kind_) ? "COM2|115200|N|8|1" : "-|9600|N|8|1");
       SetConnexionClass(TNodConnexionTCPNetU::StaticClass());
-      struct TRow {
-        int32_t index;
-        const TNodClass& cls;
-        uint8_t flags;
-      };
-      const TRow rows[] = {
-          {kModemPropHoteIP, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
-          {kModemPropKind, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored},
-          {kModemPropFormat, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
-          {kModemPropPhoneNumber, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
-          {kModemPropModemNumber, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
-          {kModemPropCall, TNodPropProcedure::StaticClass(), kPropFlagsStored},
-          {kModemPropReset, TNodPropProcedure::StaticClass(), kPropFlagsStored},
-          {kModemPropEnabledDial, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored},
-          {kModemPropHayes, TNodProtocolHayes::StaticClass(), kPropFlagsStored},
-          {kModemPropAutoConf, TNodProtocolAutoConf::StaticClass(), kPropFlagsStored},
-          {kModemPropPPP, TNodProtocolPPP::StaticClass(), kPropFlagsStored},
-          {kModemPropGSMPin, TNodPropSecretString::StaticClass(), kPropFlagsStored},
-          {kModemPropGSMServer, TNodPropVirtualString::StaticClass(), kPropFlagsStored},
-          {kModemPropSMSTxEnabled, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored},
-          {kModemPropSMSRxCount, TNodPropVirtualLong::StaticClass(), kPropFlagsStored},
-          {kModemPropSMSTxCount, TNodPropVirtualLong::StaticClass(), kPropFlagsStored},
-          {kModemPropRadioLevel, TNodPropVirtualSmall::StaticClass(), kFlagsComputed},
-      };
-      for (const TRow& r : rows) DeclareProperty(r.index, r.cls, r.flags, 0);
+      Props().Declare(*this);
+      // Declared after the table: its place among the stored children.
       cnx_at_ = NodCast<TNodConnexion>(
           DeclareProperty(kModemPropCnxAT, TNodConnexionTCPNetU::StaticClass(), kPropFlagsStored, 0));
       if (auto* cnx = NodCast<TNodConnexionAbstract>(cnx_at_)) {
@@ -146,62 +118,84 @@ void TNodNetU::Action(int action) {
   }
 }
 
+const TPropTable<TNodNetU>& TNodNetU::Props() {
+  using T = TNodNetU;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      P::Computed({kModemPropHoteIP, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+                  [](T& net, TVODRecord& rec) {
+                    MakeValueString(rec, IPToText(net.Address()));
+                    return true;
+                  },
+                  [](T& net, int32_t, const TVODRecord& rec) {
+                    net.SetInterfaceAddress(TextToIP(ValueAsText(rec)), net.Mask(), net.Gateway());
+                    TIPInterfaceTable* stack = IPInterfaceTable();
+                    if (stack != nullptr && net.InterfaceNumber() != 0) {
+                      stack->RequestFlush(net.InterfaceNumber(), true);
+                    }
+                    return true;
+                  }),
+      P::Computed({kModemPropKind, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, 0},
+                  [](T& net, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(net.kind_));
+                    return true;
+                  },
+                  [](T& net, int32_t, const TVODRecord& rec) {
+                    net.SetKind(static_cast<uint8_t>(ValueAsLong(rec)));
+                    return true;
+                  }),
+      P::Computed({kModemPropFormat, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+                  [](T& net, TVODRecord& rec) {
+                    MakeValueString(rec, SerialSpecToText(net.settings_));
+                    return true;
+                  },
+                  [](T& net, int32_t index, const TVODRecord& rec) {
+                    const TSerialSpec next = TextToSerialSpec(ValueAsText(rec));
+                    if (!SameSerialSpec(next, net.settings_)) {
+                      net.settings_ = next;
+                      net.NotifyChildChange(index);
+                    }
+                    return true;
+                  }),
+      P::Text({kModemPropPhoneNumber, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::phone_number_, 47),
+      P::Text({kModemPropModemNumber, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::modem_number_, 47),
+      P::Declared({kModemPropCall, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0}),
+      P::Declared({kModemPropReset, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0}),
+      P::Bool({kModemPropEnabledDial, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored, 0},
+              &T::enabled_dial_),
+      P::Declared({kModemPropHayes, &TNodProtocolHayes::StaticClass, kPropFlagsStored, 0}),
+      P::Declared({kModemPropAutoConf, &TNodProtocolAutoConf::StaticClass, kPropFlagsStored, 0}),
+      P::Declared({kModemPropPPP, &TNodProtocolPPP::StaticClass, kPropFlagsStored, 0}),
+      P::Text({kModemPropGSMPin, &TNodPropSecretString::StaticClass, kPropFlagsStored, 0},
+              &T::gsm_pin_, 4),
+      P::Text({kModemPropGSMServer, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::gsm_server_, 47),
+      P::Bool({kModemPropSMSTxEnabled, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored, 0},
+              &T::sms_tx_enabled_),
+      P::Long({kModemPropSMSRxCount, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, 0},
+              &T::sms_rx_count_),
+      P::Long({kModemPropSMSTxCount, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, 0},
+              &T::sms_tx_count_),
+      P::Computed({kModemPropRadioLevel, &TNodPropVirtualSmall::StaticClass, kFlagsComputed, 0},
+                  [](T& net, TVODRecord& rec) {
+                    MakeValueSmall(rec, static_cast<int8_t>(net.radio_level_));
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodNetU::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kModemPropHoteIP: MakeValueString(rec, IPToText(Address())); return true;
-    case kModemPropKind: MakeValueSmall(rec, static_cast<int8_t>(kind_)); return true;
-    case kModemPropFormat: MakeValueString(rec, SerialSpecToText(settings_)); return true;
-    case kModemPropPhoneNumber: MakeValueString(rec, phone_number_); return true;
-    case kModemPropModemNumber: MakeValueString(rec, modem_number_); return true;
-    case kModemPropEnabledDial: MakeValueBoolean(rec, enabled_dial_); return true;
-    case kModemPropGSMPin: MakeValueString(rec, gsm_pin_); return true;
-    case kModemPropGSMServer: MakeValueString(rec, gsm_server_); return true;
-    case kModemPropSMSTxEnabled: MakeValueBoolean(rec, sms_tx_enabled_); return true;
-    case kModemPropSMSRxCount: MakeValueLong(rec, sms_rx_count_); return true;
-    case kModemPropSMSTxCount: MakeValueLong(rec, sms_tx_count_); return true;
-    case kModemPropRadioLevel: MakeValueSmall(rec, static_cast<int8_t>(radio_level_)); return true;
-    default: return TNodNetIPVumo::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodNetIPVumo::GetProperty(index, rec);
 }
 
 bool TNodNetU::SetProperty(int32_t index, const TVODRecord& rec) {
-  auto text = [&](std::string& field, size_t n) {
-    const std::string next = Cut(ValueAsText(rec), n);
-    if (next != field) {
-      field = next;
-      NotifyChildChange(index);
-    }
-    return true;
-  };
-  switch (index) {
-    case kModemPropHoteIP: {
-      const uint32_t address = TextToIP(ValueAsText(rec));
-      SetInterfaceAddress(address, Mask(), Gateway());
-      if (TIPInterfaceTable* stack = IPInterfaceTable(); stack != nullptr && InterfaceNumber() != 0) {
-        stack->RequestFlush(InterfaceNumber(), true);
-      }
-      return true;
-    }
-    case kModemPropKind: SetKind(static_cast<uint8_t>(ValueAsLong(rec))); return true;
-    case kModemPropFormat: {
-      const TSerialSpec next = TextToSerialSpec(ValueAsText(rec));
-      if (!SameSerialSpec(next, settings_)) {
-        settings_ = next;
-        NotifyChildChange(index);
-      }
-      return true;
-    }
-    case kModemPropPhoneNumber: return text(phone_number_, 47);
-    case kModemPropModemNumber: return text(modem_number_, 47);
-    case kModemPropGSMPin: return text(gsm_pin_, 4);
-    case kModemPropGSMServer: return text(gsm_server_, 47);
-    case kModemPropEnabledDial: enabled_dial_ = ValueAsBoolean(rec); return true;
-    case kModemPropSMSTxEnabled: sms_tx_enabled_ = ValueAsBoolean(rec); return true;
-    case kModemPropSMSRxCount: sms_rx_count_ = ValueAsLong(rec); return true;
-    case kModemPropSMSTxCount: sms_tx_count_ = ValueAsLong(rec); return true;
-    case kModemPropRadioLevel: return false;
-    default: return TNodNetIPVumo::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodNetIPVumo::SetProperty(index, rec);
 }
 
 void TNodNetU::Changed(TNod* node) {

@@ -28,6 +28,7 @@
 #include "links/core/link_objects.h"
 #include "links/core/net_ip.h"
 #include "links/tcpip/cv_tcp_vumo.h"
+#include "tree/core/prop_table.h"
 
 class TBuffer;
 class TNodSubProtocol;
@@ -233,6 +234,7 @@ class TNodNetU : public TNodNetIPVumo {
   uint8_t radio_level_ = 0;
   std::unique_ptr<TStackSMS> sms_queue_;
   std::vector<TSmsReceiver*> receivers_;
+  static const TPropTable<TNodNetU>& Props();
 };
 
 class TNodNetModemEmbedded : public TNodNetU {

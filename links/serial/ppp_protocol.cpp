@@ -76,26 +76,7 @@ void TNodProtocolPPP::Action(int action) {
       TNodNetU* net = Net();
       if (net != nullptr && net->PPP() == nullptr) net->SetPPPSlot(this);
       SetBoolean(true);
-      struct TRow {
-        int32_t index;
-        const TNodClass& cls;
-      };
-      const TRow rows[] = {
-          {kPppPropHoteIP, TNodPropVirtualString::StaticClass()},
-          {kPppPropDestIP, TNodPropVirtualString::StaticClass()},
-          {kPppPropAddCompress, TNodPropVirtualBoolean::StaticClass()},
-          {kPppPropProtCompress, TNodPropVirtualBoolean::StaticClass()},
-          {kPppPropACCM, TNodPropVirtualString::StaticClass()},
-          {kPppPropPAPCanAuth, TNodPropVirtualBoolean::StaticClass()},
-          {kPppPropPAPWantAuth, TNodPropVirtualBoolean::StaticClass()},
-          {kPppPropCHAPWantAuth, TNodPropVirtualBoolean::StaticClass()},
-          {kPppPropTimeHoldOut, TNodPropVirtualShort::StaticClass()},
-          {kPppPropTimeHoldIn, TNodPropVirtualShort::StaticClass()},
-          {kPppPropCumulRxByte, TNodPropVirtualLong::StaticClass()},
-          {kPppPropCumulTxByte, TNodPropVirtualLong::StaticClass()},
-          {kPppPropTimeNoRx, TNodPropVirtualShort::StaticClass()},
-      };
-      for (const TRow& r : rows) DeclareProperty(r.index, r.cls, kPropFlagsStored, 0);
+      Props().Declare(*this);
       return;
     }
     case kActRelease:
@@ -106,42 +87,68 @@ void TNodProtocolPPP::Action(int action) {
   }
 }
 
+const TPropTable<TNodProtocolPPP>& TNodProtocolPPP::Props() {
+  using T = TNodProtocolPPP;
+  using P = TProps<T>;
+  constexpr uint8_t kF = kPropFlagsStored;
+  static constexpr P::Row kRows[] = {
+      P::Computed({kPppPropHoteIP, &TNodPropVirtualString::StaticClass, kF, 0},
+                  [](T& ppp, TVODRecord& rec) {
+                    MakeValueString(rec, IPToText(ppp.hote_ip_));
+                    return true;
+                  },
+                  [](T& ppp, int32_t, const TVODRecord& rec) {
+                    ppp.hote_ip_ = TextToIP(ValueAsText(rec));
+                    return true;
+                  }),
+      P::Computed({kPppPropDestIP, &TNodPropVirtualString::StaticClass, kF, 0},
+                  [](T& ppp, TVODRecord& rec) {
+                    MakeValueString(rec, IPToText(ppp.dest_ip_));
+                    return true;
+                  },
+                  [](T& ppp, int32_t, const TVODRecord& rec) {
+                    ppp.dest_ip_ = TextToIP(ValueAsText(rec));
+                    return true;
+                  }),
+      P::Bool({kPppPropAddCompress, &TNodPropVirtualBoolean::StaticClass, kF, 0}, &T::ask_acfc_prop_),
+      P::Bool({kPppPropProtCompress, &TNodPropVirtualBoolean::StaticClass, kF, 0}, &T::ask_pfc_prop_),
+      P::Text({kPppPropACCM, &TNodPropVirtualString::StaticClass, kF, 0}, &T::accm_text_, 15),
+      P::Bool({kPppPropPAPCanAuth, &TNodPropVirtualBoolean::StaticClass, kF, 0},
+              &T::pap_can_auth_prop_),
+      P::Bool({kPppPropPAPWantAuth, &TNodPropVirtualBoolean::StaticClass, kF, 0},
+              &T::pap_want_auth_prop_),
+      P::Bool({kPppPropCHAPWantAuth, &TNodPropVirtualBoolean::StaticClass, kF, 0},
+              &T::chap_want_auth_prop_),
+      P::Short({kPppPropTimeHoldOut, &TNodPropVirtualShort::StaticClass, kF, 0}, &T::time_hold_out_)
+          .WrittenBy([](T& ppp, int32_t, const TVODRecord& rec) {
+            ppp.time_hold_out_ = HoldTime(ValueAsLong(rec));
+            return true;
+          }),
+      P::Short({kPppPropTimeHoldIn, &TNodPropVirtualShort::StaticClass, kF, 0}, &T::time_hold_in_)
+          .WrittenBy([](T& ppp, int32_t, const TVODRecord& rec) {
+            ppp.time_hold_in_ = HoldTime(ValueAsLong(rec));
+            return true;
+          }),
+      P::Long({kPppPropCumulRxByte, &TNodPropVirtualLong::StaticClass, kF, 0}, &T::cumul_rx_),
+      P::Long({kPppPropCumulTxByte, &TNodPropVirtualLong::StaticClass, kF, 0}, &T::cumul_tx_),
+      P::Short({kPppPropTimeNoRx, &TNodPropVirtualShort::StaticClass, kF, 0}, &T::time_no_rx_)
+          .WrittenBy([](T& ppp, int32_t, const TVODRecord& rec) {
+            ppp.time_no_rx_ = NoRxTime(ValueAsLong(rec));
+            return true;
+          }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodProtocolPPP::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPppPropHoteIP: MakeValueString(rec, IPToText(hote_ip_)); return true;
-    case kPppPropDestIP: MakeValueString(rec, IPToText(dest_ip_)); return true;
-    case kPppPropAddCompress: MakeValueBoolean(rec, ask_acfc_prop_); return true;
-    case kPppPropProtCompress: MakeValueBoolean(rec, ask_pfc_prop_); return true;
-    case kPppPropACCM: MakeValueString(rec, accm_text_); return true;
-    case kPppPropPAPCanAuth: MakeValueBoolean(rec, pap_can_auth_prop_); return true;
-    case kPppPropPAPWantAuth: MakeValueBoolean(rec, pap_want_auth_prop_); return true;
-    case kPppPropCHAPWantAuth: MakeValueBoolean(rec, chap_want_auth_prop_); return true;
-    case kPppPropTimeHoldOut: MakeValueShort(rec, time_hold_out_); return true;
-    case kPppPropTimeHoldIn: MakeValueShort(rec, time_hold_in_); return true;
-    case kPppPropCumulRxByte: MakeValueLong(rec, cumul_rx_); return true;
-    case kPppPropCumulTxByte: MakeValueLong(rec, cumul_tx_); return true;
-    case kPppPropTimeNoRx: MakeValueShort(rec, time_no_rx_); return true;
-    default: return TNodSubProtocol::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodSubProtocol::GetProperty(index, rec);
 }
 
 bool TNodProtocolPPP::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kPppPropHoteIP: hote_ip_ = TextToIP(ValueAsText(rec)); return true;
-    case kPppPropDestIP: dest_ip_ = TextToIP(ValueAsText(rec)); return true;
-    case kPppPropAddCompress: ask_acfc_prop_ = ValueAsBoolean(rec); return true;
-    case kPppPropProtCompress: ask_pfc_prop_ = ValueAsBoolean(rec); return true;
-    case kPppPropACCM: accm_text_ = Cut(ValueAsText(rec), 15); return true;
-    case kPppPropPAPCanAuth: pap_can_auth_prop_ = ValueAsBoolean(rec); return true;
-    case kPppPropPAPWantAuth: pap_want_auth_prop_ = ValueAsBoolean(rec); return true;
-    case kPppPropCHAPWantAuth: chap_want_auth_prop_ = ValueAsBoolean(rec); return true;
-    case kPppPropTimeHoldOut: time_hold_out_ = HoldTime(ValueAsLong(rec)); return true;
-    case kPppPropTimeHoldIn: time_hold_in_ = HoldTime(ValueAsLong(rec)); return true;
-    case kPppPropCumulRxByte: cumul_rx_ = ValueAsLong(rec); return true;
-    case kPppPropCumulTxByte: cumul_tx_ = ValueAsLong(rec); return true;
-    case kPppPropTimeNoRx: time_no_rx_ = NoRxTime(ValueAsLong(rec)); return true;
-    default: return TNodSubProtocol::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodSubProtocol::SetProperty(index, rec);
 }
 
 std::string TNodProtocolPPP::StatusText() const {

@@ -34,6 +34,7 @@
 
 #include "links/serial/ppp_wire.h"
 #include "links/serial/sub_protocol.h"
+#include "tree/core/prop_table.h"
 
 class TNodTCPIP;
 
@@ -171,6 +172,7 @@ class TNodProtocolPPP : public TNodSubProtocol {
   int32_t cumul_rx_ = 0;
   int32_t cumul_tx_ = 0;
   int16_t time_no_rx_ = 0;
+  static const TPropTable<TNodProtocolPPP>& Props();
 
   // Framing.
   TPppUnframer rx_;

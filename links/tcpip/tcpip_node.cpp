@@ -22,7 +22,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodTCPIP, TNodFolder)
 namespace {
 
 constexpr uint32_t kIconTcpip = 1034;
-constexpr uint8_t kFlagsSetting = 183;
+constexpr uint8_t kFlagsSetting = kPropFlagsStored;
 constexpr uint8_t kFlagsText = 191;
 constexpr uint8_t kMemoryLowPercent = 20;
 

@@ -2,6 +2,7 @@
 
 #include "logic/formula/formula_prop.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/node_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodFnctFormula, TNodFnct)
 BRIXY_NOD_CLASS_DEFINE(TNodFnctFormulaBool, TNodFnctFormula)
@@ -14,7 +15,7 @@ constexpr TFnctName kNames[] = {{TNodFnctFormula::kPropFormula, "Formula"},
                                 {TNodFnctFormula::kPropError, "Error"},
                                 {TNodFnctFormula::kPropOut, "Out"}};
 // Flags of the formula property: shown, saved, settable, on the page.
-constexpr uint8_t kFormulaPropFlags = 183;
+constexpr uint8_t kFormulaPropFlags = kPropFlagsStored;
 
 // The result kind of each class (label, family and pictures are in the
 // block catalogue).

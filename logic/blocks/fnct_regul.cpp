@@ -269,51 +269,66 @@ void TNodFnctPID::Action(int action) {
     DeclarePin(kPropMore, TNodPropIOOutVirtualDigital::StaticClass(), 2);
     DeclarePin(kPropTendency, TNodPropIOOutVirtualAnalog::StaticClass(), 4);
     DeclarePin(kPropLess, TNodPropIOOutVirtualDigital::StaticClass(), 6);
-    DeclareProperty(kPropKind, kVSmall(), kFnctParamFlags, 0);
-    DeclareProperty(kPropCoefP, kVDouble(), kFnctParamFlags, 0);
-    DeclareProperty(kPropCoefI, kVDouble(), kFnctParamFlags, 0);
-    DeclareProperty(kPropCoefD, kVDouble(), kFnctParamFlags, 0);
-    DeclareProperty(kPropLoopTime, kVShort(), kFnctParamFlags, 0);
-    DeclareProperty(kPropMaximum, kVSmall(), kFnctParamFlags, 0);
-    DeclareProperty(kPropMinimum, kVSmall(), kFnctParamFlags, 0);
+    Props().Declare(*this, kPropKind, kPropMinimum);
   }
+}
+
+const TPropTable<TNodFnctPID>& TNodFnctPID::Props() {
+  using P = TProps<TNodFnctPID>;
+  using T = TNodFnctPID;
+  // The coefficients stay above 0: the regulator divides by them.
+  constexpr double kCoefMin = 0.0000000001;
+  constexpr uint8_t kF = kFnctParamFlags;
+  static constexpr P::Row kRows[] = {
+      // The outputs, on the pins the block declares.
+      P::Double(PropByHand(kPropCommand), &T::command_).ReadOnly(),
+      P::Bool(PropByHand(kPropMore), &T::more_).ReadOnly(),
+      P::Double(PropByHand(kPropTendency), &T::tendency_).ReadOnly(),
+      P::Bool(PropByHand(kPropLess), &T::less_).ReadOnly(),
+      // The regulator's settings.
+      P::Computed({kPropKind, kVSmall, kF, 0},
+                  [](T& b, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(b.pid_.Kind));
+                    return true;
+                  },
+                  [](T& b, int32_t index, const TVODRecord& rec) {
+                    int8_t kind = int8_t(b.pid_.Kind);
+                    b.PutSmallClamped(index, rec, kind, 5, 0);
+                    b.pid_.Kind = uint8_t(kind);
+                    return true;
+                  }),
+      P::Double({kPropCoefP, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefP; },
+                kCoefMin, kLimit),
+      P::Double({kPropCoefI, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefI; },
+                kCoefMin, kLimit),
+      P::Double({kPropCoefD, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefD; },
+                kCoefMin, kLimit),
+      P::Short({kPropLoopTime, kVShort, kF, 0}, [](T& b) -> int16_t& { return b.pid_.LoopTime; },
+               1, 3600),
+      // Maximum and minimum bound each other.
+      P::Small({kPropMaximum, kVSmall, kF, 0}, [](T& b) -> int8_t& { return b.pid_.Maximum; })
+          .WrittenBy([](T& b, int32_t index, const TVODRecord& rec) {
+            b.PutSmallClamped(index, rec, b.pid_.Maximum, 100, b.pid_.Minimum);
+            return true;
+          }),
+      P::Small({kPropMinimum, kVSmall, kF, 0}, [](T& b) -> int8_t& { return b.pid_.Minimum; })
+          .WrittenBy([](T& b, int32_t index, const TVODRecord& rec) {
+            b.PutSmallClamped(index, rec, b.pid_.Minimum, b.pid_.Maximum, 0);
+            return true;
+          }),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 bool TNodFnctPID::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPropCommand: MakeValueDouble(rec, command_); return true;
-    case kPropMore: MakeValueBoolean(rec, more_); return true;
-    case kPropTendency: MakeValueDouble(rec, tendency_); return true;
-    case kPropLess: MakeValueBoolean(rec, less_); return true;
-    case kPropKind: MakeValueSmall(rec, int8_t(pid_.Kind)); return true;
-    case kPropCoefP: MakeValueDouble(rec, pid_.CoefP); return true;
-    case kPropCoefI: MakeValueDouble(rec, pid_.CoefI); return true;
-    case kPropCoefD: MakeValueDouble(rec, pid_.CoefD); return true;
-    case kPropLoopTime: MakeValueShort(rec, pid_.LoopTime); return true;
-    case kPropMaximum: MakeValueSmall(rec, pid_.Maximum); return true;
-    case kPropMinimum: MakeValueSmall(rec, pid_.Minimum); return true;
-    default: return TNodFnct::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodFnct::GetProperty(index, rec);
 }
 
 bool TNodFnctPID::SetProperty(int32_t index, const TVODRecord& rec) {
-  // The coefficients stay above 0: the regulator divides by them.
-  constexpr double kCoefMin = 0.0000000001;
-  switch (index) {
-    case kPropKind: {
-      int8_t kind = int8_t(pid_.Kind);
-      PutSmallClamped(index, rec, kind, 5, 0);
-      pid_.Kind = uint8_t(kind);
-      return true;
-    }
-    case kPropCoefP: PutDoubleClamped(index, rec, pid_.CoefP, kLimit, kCoefMin); return true;
-    case kPropCoefI: PutDoubleClamped(index, rec, pid_.CoefI, kLimit, kCoefMin); return true;
-    case kPropCoefD: PutDoubleClamped(index, rec, pid_.CoefD, kLimit, kCoefMin); return true;
-    case kPropLoopTime: PutShortClamped(index, rec, pid_.LoopTime, 3600, 1); return true;
-    case kPropMaximum: PutSmallClamped(index, rec, pid_.Maximum, 100, pid_.Minimum); return true;
-    case kPropMinimum: PutSmallClamped(index, rec, pid_.Minimum, pid_.Maximum, 0); return true;
-    default: return TNodFnct::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodFnct::SetProperty(index, rec);
 }
 
 void TNodFnctPID::Compute() {

@@ -107,5 +107,5 @@ class TNodFnctPID : public TNodFnct {
   double command_ = 0;
   bool more_ = false;
   double tendency_ = 0;
-  bool less_ = false;
+  bool less_ = false;  static const TPropTable<TNodFnctPID>& Props();
 };

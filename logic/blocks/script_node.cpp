@@ -207,15 +207,37 @@ void TNodScriptSyn::Action(int action) {
   TNodScript::Action(action);
   if (action != kActCreate) return;
   StartScript(kScriptCtxSynoptic);
-  const TNodClass& text = TNodPropVirtualString::StaticClass();
-  const TNodClass& number = TNodPropVirtualLong::StaticClass();
-  DeclareProperty(kPropActorPath, text, kPropFlagsShownRefresh, kTextPropActorPath);
-  DeclareProperty(kPropActorLabel, text, kPropFlagsShownRefresh, kTextPropActorLabel);
-  DeclareProperty(kPropActorValue, text, 0xBF, kTextPropActorValue);
-  DeclareProperty(kPropActorID, number, kPropFlagsShownRefresh, kTextPropActorID);
-  DeclareProperty(kPropActorX, number, kPropFlagsShownRefresh, kTextPropActorX);
-  DeclareProperty(kPropActorY, number, kPropFlagsShownRefresh, kTextPropActorY);
-  DeclareProperty(kPropSynURL, text, 0xBF, kTextPropSynURL);
+  Props().Declare(*this);
+}
+
+const TPropTable<TNodScriptSyn>& TNodScriptSyn::Props() {
+  using P = TProps<TNodScriptSyn>;
+  using T = TNodScriptSyn;
+  constexpr auto kText = &TNodPropVirtualString::StaticClass;
+  constexpr auto kNumber = &TNodPropVirtualLong::StaticClass;
+  constexpr uint8_t kShown = kPropFlagsShownRefresh;
+  // What the script's event reads, and the two texts it may give back.
+  constexpr uint8_t kAnswer = 0xBF;
+  static constexpr P::Row kRows[] = {
+      P::String({kPropActorPath, kText, kShown, kTextPropActorPath}, &T::actor_path_, 0).ReadOnly(),
+      P::String({kPropActorLabel, kText, kShown, kTextPropActorLabel}, &T::actor_label_, 0)
+          .ReadOnly(),
+      P::Text({kPropActorValue, kText, kAnswer, kTextPropActorValue}, &T::actor_value_, 255),
+      P::Long({kPropActorID, kNumber, kShown, kTextPropActorID}, &T::actor_id_).ReadOnly(),
+      P::Computed({kPropActorX, kNumber, kShown, kTextPropActorX},
+                  [](T& s, TVODRecord& rec) {
+                    MakeValueLong(rec, s.actor_x_);
+                    return true;
+                  }),
+      P::Computed({kPropActorY, kNumber, kShown, kTextPropActorY},
+                  [](T& s, TVODRecord& rec) {
+                    MakeValueLong(rec, s.actor_y_);
+                    return true;
+                  }),
+      P::Text({kPropSynURL, kText, kAnswer, kTextPropSynURL}, &T::syn_url_, 255),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 std::string TNodScriptSyn::GetCaption() const {
@@ -223,27 +245,13 @@ std::string TNodScriptSyn::GetCaption() const {
 }
 
 bool TNodScriptSyn::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPropActorPath: MakeValueString(rec, actor_path_); return true;
-    case kPropActorLabel: MakeValueString(rec, actor_label_); return true;
-    case kPropActorValue: MakeValueString(rec, actor_value_); return true;
-    case kPropActorID: MakeValueLong(rec, actor_id_); return true;
-    case kPropActorX: MakeValueLong(rec, actor_x_); return true;
-    case kPropActorY: MakeValueLong(rec, actor_y_); return true;
-    case kPropSynURL: MakeValueString(rec, syn_url_); return true;
-    default: return TNodScript::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodScript::GetProperty(index, rec);
 }
 
 bool TNodScriptSyn::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPropActorValue) {
-    PutStringTrunc(index, rec, actor_value_, 255);
-    return true;
-  }
-  if (index == kPropSynURL) {
-    PutStringTrunc(index, rec, syn_url_, 255);
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  // Nothing else of a view's script is written from outside.
   return false;
 }
 

@@ -22,6 +22,7 @@
 #include "logic/formula/channel_context.h"
 #include "logic/formula/script.h"
 #include "tree/core/node.h"
+#include "tree/core/prop_table.h"
 
 class TBuffer;
 
@@ -160,7 +161,7 @@ class TNodScriptSyn : public TNodScript {
   int32_t actor_id_ = 0;
   int16_t actor_x_ = 0;
   int16_t actor_y_ = 0;
-  std::string syn_url_;
+  std::string syn_url_;  static const TPropTable<TNodScriptSyn>& Props();
 };
 
 // The routines of the process node's "LIB" folder by name (ASCII letters

@@ -9,6 +9,7 @@
 #include "resources/grid/ress_grid_texts.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/attribute_set.h"
 #include "tree/groups/groups_resources.h"
 #include "tree/users/user.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr uint8_t kParamFlags = 183;
+constexpr uint8_t kParamFlags = kPropFlagsStored;
 constexpr int32_t kStatusWidgetIds[] = {519, 545, 571, 681};
 
 enum : int32_t {

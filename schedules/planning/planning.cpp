@@ -64,16 +64,7 @@ void TNodPlanningPeriod::Describe(TNodDescriptor& d) {
 void TNodPlanningPeriod::Action(int action) {
   TNodVarStr31::Action(action);
   if (action == kActCreate) {
-    // Time-range periods carry their ranges per weekday instead of a colour.
-    if (NodCast<TNodPlanningPlages>(Parent()) != nullptr) {
-      for (int i = 0; i < 7; ++i)
-        DeclareProperty(kPlnPropFirstDay + i, TNodPlanningDayPlg::StaticClass(), kPropFlagsStored,
-                        0);
-      DeclareProperty(kPeriodPropActivity, TNodPropVirtualBoolean::StaticClass(), kPropFlagsShown,
-                      0);
-    } else {
-      DeclareProperty(kPeriodPropColor, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
-    }
+    Props().Declare(*this);
     return;
   }
   if (action == kActStop) {
@@ -96,21 +87,42 @@ TNodName TNodPlanningPeriod::PropertyName(int32_t index) const {
   return TNodVarStr31::PropertyName(index);
 }
 
+const TPropTable<TNodPlanningPeriod>& TNodPlanningPeriod::Props() {
+  using P = TProps<TNodPlanningPeriod>;
+  using T = TNodPlanningPeriod;
+  // Time-range periods carry their ranges per weekday instead of a colour.
+  static constexpr auto in_plages = [](const T& p) {
+    return NodCast<TNodPlanningPlages>(p.Parent()) != nullptr;
+  };
+  static constexpr auto not_in_plages = [](const T& p) {
+    return NodCast<TNodPlanningPlages>(p.Parent()) == nullptr;
+  };
+  constexpr auto day = [](int32_t i) {
+    return P::Declared({kPlnPropFirstDay + i, &TNodPlanningDayPlg::StaticClass, kPropFlagsStored, 0})
+        .OnlyIf(in_plages);
+  };
+  static constexpr P::Row kRows[] = {
+      P::String({kPeriodPropColor, kVString, kPropFlagsStored, 0}, &T::color_, 7)
+          .WrittenBy([](T& p, int32_t index, const TVODRecord& rec) {
+            return p.PutColor(index, rec, p.color_);
+          })
+          .OnlyIf(not_in_plages),
+      day(0), day(1), day(2), day(3), day(4), day(5), day(6),
+      P::Bool({kPeriodPropActivity, kVBool, kPropFlagsShown, 0}, &T::activity_)
+          .AnswersChange()
+          .OnlyIf(in_plages),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 bool TNodPlanningPeriod::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPeriodPropColor) {
-    MakeValueString(rec, color_);
-    return true;
-  }
-  if (index == kPeriodPropActivity) {
-    MakeValueBoolean(rec, activity_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodVarStr31::GetProperty(index, rec);
 }
 
 bool TNodPlanningPeriod::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPeriodPropColor) return PutColor(index, rec, color_);
-  if (index == kPeriodPropActivity) return PutBoolean(index, rec, activity_);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodVarStr31::SetProperty(index, rec);
 }
 

@@ -69,6 +69,7 @@ class TNodPlanningPeriod : public TNodVarStr31 {
  private:
   std::string color_;
   bool activity_ = false;
+  static const TPropTable<TNodPlanningPeriod>& Props();
 };
 
 class TNodPlanning : public TNodPropIOOutAnalog {
@@ -273,6 +274,7 @@ class TNodPlanningDayType : public TNodVarStr31 {
 
  private:
   std::string color_;
+  static const TPropTable<TNodPlanningDayType>& Props();
 };
 
 class TNodPlanningYear : public TNodPlanning {
@@ -310,4 +312,5 @@ class TNodPlanningYear : public TNodPlanning {
   std::unique_ptr<TBuffer> blob_;
   bool saturday_ = false;
   bool sunday_ = false;
+  static const TPropTable<TNodPlanningYear>& Props();
 };

@@ -45,6 +45,38 @@ const TPropTable<TNodRessPlanning>& TNodRessPlanning::Props() {
                   },
                   &T::SetWitnessRow),
       P::Bool({kPlrPropValueChanged, kVBool, kPropFlagsStored, 0}, &T::value_changed_),
+      // The outputs of the pins declared by the class: the current and the
+      // advanced period of the planning, while it is there.
+      P::Computed(PropByHand(kPlrPropCaption),
+                  [](T& self, TVODRecord& rec) {
+                    if (self.planning_ == nullptr) return self.Inherited(kPlrPropCaption, rec);
+                    MakeValueString(rec, self.planning_->PeriodCaption(self.planning_->Value()));
+                    return true;
+                  }),
+      P::Computed(PropByHand(kPlrPropValue),
+                  [](T& self, TVODRecord& rec) {
+                    if (self.planning_ == nullptr) return self.Inherited(kPlrPropValue, rec);
+                    MakeValueString(rec, self.planning_->PeriodValue(self.planning_->Value()));
+                    return true;
+                  }),
+      P::Computed(PropByHand(kPlrPropAdvIndex),
+                  [](T& self, TVODRecord& rec) {
+                    if (self.planning_ == nullptr) return self.Inherited(kPlrPropAdvIndex, rec);
+                    MakeValueLong(rec, self.planning_->AdvMode());
+                    return true;
+                  }),
+      P::Computed(PropByHand(kPlrPropAdvCaption),
+                  [](T& self, TVODRecord& rec) {
+                    if (self.planning_ == nullptr) return self.Inherited(kPlrPropAdvCaption, rec);
+                    MakeValueString(rec, self.planning_->PeriodCaption(self.planning_->AdvMode()));
+                    return true;
+                  }),
+      P::Computed(PropByHand(kPlrPropAdvValue),
+                  [](T& self, TVODRecord& rec) {
+                    if (self.planning_ == nullptr) return self.Inherited(kPlrPropAdvValue, rec);
+                    MakeValueString(rec, self.planning_->PeriodValue(self.planning_->AdvMode()));
+                    return true;
+                  }),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -102,27 +134,10 @@ TNodName TNodRessPlanning::PropertyName(int32_t index) const {
 
 bool TNodRessPlanning::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
-  if (planning_ != nullptr) {
-    switch (index) {
-      case kPlrPropCaption:
-        MakeValueString(rec, planning_->PeriodCaption(planning_->Value()));
-        return true;
-      case kPlrPropValue:
-        MakeValueString(rec, planning_->PeriodValue(planning_->Value()));
-        return true;
-      case kPlrPropAdvIndex:
-        MakeValueLong(rec, planning_->AdvMode());
-        return true;
-      case kPlrPropAdvCaption:
-        MakeValueString(rec, planning_->PeriodCaption(planning_->AdvMode()));
-        return true;
-      case kPlrPropAdvValue:
-        MakeValueString(rec, planning_->PeriodValue(planning_->AdvMode()));
-        return true;
-      default:
-        break;
-    }
-  }
+  return TNodRessScheduling::GetProperty(index, rec);
+}
+
+bool TNodRessPlanning::Inherited(int32_t index, TVODRecord& rec) {
   return TNodRessScheduling::GetProperty(index, rec);
 }
 
@@ -284,9 +299,18 @@ const TNodClass& TNodRessPlanningA::PlanningClass() const {
 
 void TNodRessPlanningA::Action(int action) {
   TNodRessPlanning::Action(action);
-  if (action == kActCreate)
-    DeclareProperty(kPlrPropYearModified, TNodPropVirtualShort::StaticClass(), kPropFlagsStored,
-                    0);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+const TPropTable<TNodRessPlanningA>& TNodRessPlanningA::Props() {
+  using P = TProps<TNodRessPlanningA>;
+  using T = TNodRessPlanningA;
+  static constexpr P::Row kRows[] = {
+      P::Short({kPlrPropYearModified, kVShort, kPropFlagsStored, 0}, &T::year_modified_)
+          .AnswersChange(),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 TNodName TNodRessPlanningA::PropertyName(int32_t index) const {
@@ -295,15 +319,12 @@ TNodName TNodRessPlanningA::PropertyName(int32_t index) const {
 }
 
 bool TNodRessPlanningA::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPlrPropYearModified) {
-    MakeValueShort(rec, year_modified_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessPlanning::GetProperty(index, rec);
 }
 
 bool TNodRessPlanningA::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPlrPropYearModified) return PutShort(index, rec, year_modified_);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRessPlanning::SetProperty(index, rec);
 }
 

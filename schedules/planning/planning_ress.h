@@ -153,6 +153,8 @@ class TNodRessPlanning : public TNodRessScheduling {
 
  private:
   static const TPropTable<TNodRessPlanning>& Props();
+  // The parent's answer, for an output read while the planning is missing.
+  bool Inherited(int32_t index, TVODRecord& rec);
   static bool SetWitnessRow(TNodRessPlanning& self, int32_t index, const TVODRecord& rec);
   void JournalEdit();
 
@@ -221,6 +223,7 @@ class TNodRessPlanningA : public TNodRessPlanning {
   std::array<bool, 7> term_days_{};
   void YearStatusSection(TRessPage& page, TNodPlanningYear& year);
   int16_t year_modified_ = 0;
+  static const TPropTable<TNodRessPlanningA>& Props();
 };
 
 class TNodRessPlanningPA : public TNodRessPlanning {

@@ -22,8 +22,21 @@ void TNodPlanningDayType::Describe(TNodDescriptor& d) {
 void TNodPlanningDayType::Action(int action) {
   TNodVarStr31::Action(action);
   if (action != kActCreate) return;
-  DeclareProperty(kDayTypePropDay, TNodPropPlanningDay::StaticClass(), kPropFlagsStored, 0);
-  DeclareProperty(kDayTypePropColor, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
+  Props().Declare(*this);
+}
+
+const TPropTable<TNodPlanningDayType>& TNodPlanningDayType::Props() {
+  using P = TProps<TNodPlanningDayType>;
+  using T = TNodPlanningDayType;
+  static constexpr P::Row kRows[] = {
+      P::Declared({kDayTypePropDay, &TNodPropPlanningDay::StaticClass, kPropFlagsStored, 0}),
+      P::String({kDayTypePropColor, kVString, kPropFlagsStored, 0}, &T::color_, 7)
+          .WrittenBy([](T& t, int32_t index, const TVODRecord& rec) {
+            return t.PutColor(index, rec, t.color_);
+          }),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 TNodName TNodPlanningDayType::PropertyName(int32_t index) const {
@@ -33,15 +46,12 @@ TNodName TNodPlanningDayType::PropertyName(int32_t index) const {
 }
 
 bool TNodPlanningDayType::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kDayTypePropColor) {
-    MakeValueString(rec, color_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodVarStr31::GetProperty(index, rec);
 }
 
 bool TNodPlanningDayType::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kDayTypePropColor) return PutColor(index, rec, color_);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodVarStr31::SetProperty(index, rec);
 }
 
@@ -77,11 +87,7 @@ void TNodPlanningYear::Describe(TNodDescriptor& d) {
 void TNodPlanningYear::Action(int action) {
   TNodPlanning::Action(action);
   if (action == kActCreate) {
-    DeclareProperty(kPlnPropFirstDay, TNodPropVirtualBLOB::StaticClass(), kPropFlagsStored, 0);
-    DeclareProperty(kPlnPropYearSaturday, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored,
-                    0);
-    DeclareProperty(kPlnPropYearSunday, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored,
-                    0);
+    Props().Declare(*this);
     SetKindByte(kPlanningKindYear);
     return;
   }
@@ -103,46 +109,46 @@ TNodName TNodPlanningYear::PropertyName(int32_t index) const {
   return TNodPlanning::PropertyName(index);
 }
 
+const TPropTable<TNodPlanningYear>& TNodPlanningYear::Props() {
+  using P = TProps<TNodPlanningYear>;
+  using T = TNodPlanningYear;
+  static constexpr P::Row kRows[] = {
+      P::Computed({kPlnPropFirstDay, &TNodPropVirtualBLOB::StaticClass, kPropFlagsStored, 0},
+                  [](T& y, TVODRecord& rec) {
+                    if (!y.blob_) y.blob_ = std::make_unique<TBuffer>();
+                    y.blob_->SetStr(y.data_);
+                    MakeValueBLOB(rec, y.blob_.get());
+                    return true;
+                  },
+                  [](T& y, int32_t index, const TVODRecord& rec) {
+                    // Only a whole year table is taken.
+                    if (rec.ValueType != kVtBLOB || rec.Blob == nullptr ||
+                        rec.Blob->Count() != kYearDataSize)
+                      return false;
+                    const std::string next(reinterpret_cast<const char*>(rec.Blob->Data()),
+                                           kYearDataSize);
+                    if (next != y.data_) {
+                      y.data_ = next;
+                      y.MarkDirty();
+                      y.NotifyChildChange(index);
+                    }
+                    return true;
+                  }),
+      P::Bool({kPlnPropYearSaturday, kVBool, kPropFlagsStored, 0}, &T::saturday_).AnswersChange(),
+      P::Bool({kPlnPropYearSunday, kVBool, kPropFlagsStored, 0}, &T::sunday_).AnswersChange(),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 bool TNodPlanningYear::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kPlnPropFirstDay: {
-      if (!blob_) blob_ = std::make_unique<TBuffer>();
-      blob_->SetStr(data_);
-      MakeValueBLOB(rec, blob_.get());
-      return true;
-    }
-    case kPlnPropYearSaturday:
-      MakeValueBoolean(rec, saturday_);
-      return true;
-    case kPlnPropYearSunday:
-      MakeValueBoolean(rec, sunday_);
-      return true;
-    default:
-      return TNodPlanning::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodPlanning::GetProperty(index, rec);
 }
 
 bool TNodPlanningYear::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kPlnPropFirstDay: {
-      // Only a whole year table is taken.
-      if (rec.ValueType != kVtBLOB || rec.Blob == nullptr || rec.Blob->Count() != kYearDataSize)
-        return false;
-      const std::string next(reinterpret_cast<const char*>(rec.Blob->Data()), kYearDataSize);
-      if (next != data_) {
-        data_ = next;
-        MarkDirty();
-        NotifyChildChange(index);
-      }
-      return true;
-    }
-    case kPlnPropYearSaturday:
-      return PutBoolean(index, rec, saturday_);
-    case kPlnPropYearSunday:
-      return PutBoolean(index, rec, sunday_);
-    default:
-      return TNodPlanning::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodPlanning::SetProperty(index, rec);
 }
 
 bool TNodPlanningYear::SetDayType(int year, int day, int value) {

@@ -53,6 +53,17 @@ const TPropTable<TNodRessSetPointsPlannedList>& TNodRessSetPointsPlannedList::Pr
                kSpMaxPins),
       P::Declared({kSplPropPeriodEvt, &TNodPeriodEvt::StaticClass, kPropFlagsStored, 0}),
       P::Declared({kSplPropResetDefPeriod, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0}),
+      // The outputs, on pins the class declares itself; Index is also set.
+      P::Double(PropByHand(kSplPropValue), &T::value_).ReadOnly(),
+      P::String(PropByHand(kSplPropCaption), &T::caption_, 0).ReadOnly(),
+      P::Long(PropByHand(kSplPropIndex), &T::index_)
+          .WrittenBy([](T& self, int32_t, const TVODRecord& rec) {
+            self.SetOutIndex(ValueAsLong(rec));
+            return true;
+          }),
+      P::Long(PropByHand(kSplPropAdvIndex), &T::adv_index_).ReadOnly(),
+      P::String(PropByHand(kSplPropAdvCaption), &T::adv_caption_, 0).ReadOnly(),
+      P::Double(PropByHand(kSplPropAdvValue), &T::adv_value_).ReadOnly(),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -186,37 +197,11 @@ TNodName TNodRessSetPointsPlannedList::PropertyName(int32_t index) const {
 
 bool TNodRessSetPointsPlannedList::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
-  switch (index) {
-    case kSplPropValue:
-      MakeValueDouble(rec, value_);
-      return true;
-    case kSplPropCaption:
-      MakeValueString(rec, caption_);
-      return true;
-    case kSplPropIndex:
-      MakeValueLong(rec, index_);
-      return true;
-    case kSplPropAdvIndex:
-      MakeValueLong(rec, adv_index_);
-      return true;
-    case kSplPropAdvCaption:
-      MakeValueString(rec, adv_caption_);
-      return true;
-    case kSplPropAdvValue:
-      MakeValueDouble(rec, adv_value_);
-      return true;
-    default:
-      break;
-  }
   return TNodRessScheduling::GetProperty(index, rec);
 }
 
 bool TNodRessSetPointsPlannedList::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
-  if (index == kSplPropIndex) {
-    SetOutIndex(ValueAsLong(rec));
-    return true;
-  }
   return TNodRessScheduling::SetProperty(index, rec);
 }
 

@@ -58,6 +58,23 @@ const TPropTable<TNodRessSetPoint>& TNodRessSetPoint::Props() {
       P::Small({kStpPropManualVal, kVSmall, kPropFlagsStored, 0}, &T::manual_val_)
           .WrittenBy(&T::SetManualRow),
       P::Small({kStpPropKind, kVSmall, kPropFlagsStored, 0}, &T::kind_, 0, 2),
+      // The outputs, on pins the class declares itself.
+      P::Long(PropByHand(kStpPropIndex), &T::index_)
+          .WrittenBy([](T& self, int32_t index, const TVODRecord& rec) {
+            self.StoreLong(index, std::clamp<int32_t>(ValueAsLong(rec), 0, kStpMaxPins),
+                           self.index_);
+            return true;
+          }),
+      P::Double(PropByHand(kStpPropValue), &T::value_)
+          .WrittenBy([](T& self, int32_t index, const TVODRecord& rec) {
+            self.StoreDouble(index, std::clamp(ValueAsDouble(rec), 0.0, kStpValueMax), self.value_);
+            return true;
+          }),
+      P::String(PropByHand(kStpPropCaption), &T::caption_, kCaptionMax)
+          .WrittenBy([](T& self, int32_t index, const TVODRecord& rec) {
+            self.StoreString(index, rec.Text(), self.caption_, kCaptionMax);
+            return true;
+          }),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -127,37 +144,11 @@ TNodName TNodRessSetPoint::PropertyName(int32_t index) const {
 
 bool TNodRessSetPoint::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
-  switch (index) {
-    case kStpPropIndex:
-      MakeValueLong(rec, index_);
-      return true;
-    case kStpPropValue:
-      MakeValueDouble(rec, value_);
-      return true;
-    case kStpPropCaption:
-      MakeValueString(rec, caption_);
-      return true;
-    default:
-      break;
-  }
   return TNodRess::GetProperty(index, rec);
 }
 
 bool TNodRessSetPoint::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
-  switch (index) {
-    case kStpPropIndex:
-      StoreLong(index, std::clamp<int32_t>(ValueAsLong(rec), 0, kStpMaxPins), index_);
-      return true;
-    case kStpPropValue:
-      StoreDouble(index, std::clamp(ValueAsDouble(rec), 0.0, kStpValueMax), value_);
-      return true;
-    case kStpPropCaption:
-      StoreString(index, rec.Text(), caption_, kCaptionMax);
-      return true;
-    default:
-      break;
-  }
   return TNodRess::SetProperty(index, rec);
 }
 

@@ -19,19 +19,37 @@ void TNodRessVCA::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessVCA, kIconRess, 0);
 }
 
+// The pins the class declares itself, with their outputs; writes go to the
+// base resource.
+const TPropTable<TNodRessVCA>& TNodRessVCA::Props() {
+  using P = TProps<TNodRessVCA>;
+  using T = TNodRessVCA;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kFlowPropCmd)).Named("Cmd"),
+      P::Computed(PropByHand(kFlowPropStepCount),
+                  [](T& r, TVODRecord& rec) {
+                    TNodVCA* table = r.Table();
+                    MakeValueLong(rec, table != nullptr ? table->TopCount() : 0);
+                    return true;
+                  })
+          .Named("StepCount"),
+      P::Computed(PropByHand(kFlowPropStepTime),
+                  [](T& r, TVODRecord& rec) {
+                    TNodVCA* table = r.Table();
+                    MakeValueString(rec,
+                                    TimeToCompactText(table != nullptr ? table->LastRecordTime() : 0));
+                    return true;
+                  })
+          .Named("StepTime"),
+      P::Bool(PropByHand(kFlowPropLog), &T::log_).ReadOnly().Named("Log"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 TNodName TNodRessVCA::PropertyName(int32_t index) const {
-  switch (index) {
-    case kFlowPropCmd:
-      return TNodName("Cmd");
-    case kFlowPropStepCount:
-      return TNodName("StepCount");
-    case kFlowPropStepTime:
-      return TNodName("StepTime");
-    case kFlowPropLog:
-      return TNodName("Log");
-    default:
-      return TNodRess::PropertyName(index);
-  }
+  if (const std::string_view name = Props().Name(index); !name.empty()) return TNodName(name);
+  return TNodRess::PropertyName(index);
 }
 
 void TNodRessVCA::Action(int action) {
@@ -71,20 +89,8 @@ TNodVCA* TNodRessVCA::Table() const {
 }
 
 bool TNodRessVCA::GetProperty(int32_t index, TVODRecord& rec) {
-  TNodVCA* table = Table();
-  switch (index) {
-    case kFlowPropStepCount:
-      MakeValueLong(rec, table != nullptr ? table->TopCount() : 0);
-      return true;
-    case kFlowPropStepTime:
-      MakeValueString(rec, TimeToCompactText(table != nullptr ? table->LastRecordTime() : 0));
-      return true;
-    case kFlowPropLog:
-      MakeValueBoolean(rec, log_);
-      return true;
-    default:
-      return TNodRess::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRess::GetProperty(index, rec);
 }
 
 void TNodRessVCA::Cycle() {

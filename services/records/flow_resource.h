@@ -9,6 +9,7 @@
 #include <string>
 
 #include "resources/ress_base.h"
+#include "tree/core/prop_table.h"
 
 class TNodVCA;
 
@@ -48,4 +49,5 @@ class TNodRessVCA : public TNodRess {
   int32_t shown_time_ = 0;
   int32_t shown_count_ = -1;
   bool log_ = false;
+  static const TPropTable<TNodRessVCA>& Props();
 };

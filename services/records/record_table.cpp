@@ -30,31 +30,7 @@ using namespace virtual_prop_classes;
 constexpr uint8_t kStored = kPropFlagsStored;
 constexpr std::string_view kLocalTimeField = "LocalTime";
 
-struct TVCAPropRow {
-  int32_t Index;
-  std::string_view Name;
-  const TNodClass& (*Class)();
-  uint8_t Flags;
-};
-
 const TNodClass& NetErrorClass() { return TNodPropVirtualNetError::StaticClass(); }
-
-// In the stored order.
-constexpr TVCAPropRow kProps[] = {
-    {kVCAPropVCI, "VCI", kVString, kStored},
-    {kVCAPropVCIParent, "VCIParent", kVString, kStored},
-    {kVCAPropClass, "VCAClass", kVLong, kStored},
-    {kVCAPropRecMax, "DBRecMax", kVLong, kStored},
-    {kVCAPropFields, "VCAFields", kVBLOB, kStored},
-    {kVCAPropError, "Error", &NetErrorClass, kStored},
-    {kVCAPropSize, "VCASize", kVLong, kPropFlagsShown},
-    {kVCAPropTopCount, "TopCount", kVLong, kStored},
-    {kVCAPropTopPeriod, "TopPeriod", kVSmall, kStored},
-    {kVCAPropTopGMT, "TopGMT", kVBool, kStored},
-    {kVCAPropTopOffset, "TopOffset", kVLong, kStored},
-    {kVCAPropNotPersist, "NotPersist", kVBool, kStored},
-    {kVCAPropSend, "Send", kVBool, kStored},
-};
 
 int32_t Sat32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
@@ -68,9 +44,7 @@ TNodVCA::~TNodVCA() = default;
 void TNodVCA::Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBLOB, 0, kIconValueBlock, 0); }
 
 TNodName TNodVCA::PropertyName(int32_t index) const {
-  for (const TVCAPropRow& row : kProps) {
-    if (row.Index == index) return TNodName(row.Name);
-  }
+  if (const std::string_view name = Props().Name(index); !name.empty()) return TNodName(name);
   return TRessRecordTable::PropertyName(index);
 }
 
@@ -92,7 +66,7 @@ void TNodVCA::Action(int action) {
       apply_catalogue_ = true;
       VCAFieldTableDefault(table_);
       WriteFieldsText();
-      for (const TVCAPropRow& row : kProps) DeclareProperty(row.Index, row.Class(), row.Flags, 0);
+      Props().Declare(*this);
       break;
     case kActStart:
       TransferChannelChanged();
@@ -209,102 +183,107 @@ uint32_t TNodVCA::BlobSize() const { return Buffer() != nullptr ? Buffer()->Coun
 // ---------------------------------------------------------------------------
 // Properties
 
+// In the stored order.
+const TPropTable<TNodVCA>& TNodVCA::Props() {
+  using P = TProps<TNodVCA>;
+  using T = TNodVCA;
+  static constexpr P::Row kRows[] = {
+      P::Computed({kVCAPropVCI, kVString, kStored, 0},
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueString(rec, IntToVciCode(t.vci_));
+                    return true;
+                  },
+                  [](T& t, int32_t, const TVODRecord& rec) {
+                    // Only the structure file gives a table its identity.
+                    if (!t.Loading()) return false;
+                    t.vci_ = VciCodeToInt(ValueAsText(rec));
+                    return true;
+                  })
+          .Named("VCI"),
+      P::Computed({kVCAPropVCIParent, kVString, kStored, 0},
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueString(rec, IntToVciCode(t.vci_parent_));
+                    return true;
+                  },
+                  [](T& t, int32_t index, const TVODRecord& rec) {
+                    const int32_t parent = VciCodeToInt(ValueAsText(rec));
+                    if (parent == t.vci_parent_ || (parent != 0 && parent == t.vci_)) return true;
+                    t.StoreLong(index, parent, t.vci_parent_);
+                    return true;
+                  })
+          .Named("VCIParent"),
+      P::Long({kVCAPropClass, kVLong, kStored, 0}, &T::class_)
+          .WrittenBy([](T& t, int32_t index, const TVODRecord& rec) {
+            const int32_t ptclass = ValueAsLong(rec);
+            if (t.Loading()) {
+              t.class_ = ptclass;
+              t.apply_catalogue_ = false;
+              return true;
+            }
+            if (ptclass == t.class_ || (ptclass == 0 && !t.editable_)) return true;
+            t.ApplyClass(ptclass);
+            t.StoreLong(index, ptclass, t.class_);
+            return true;
+          })
+          .Named("VCAClass"),
+      P::Long({kVCAPropRecMax, kVLong, kStored, 0}, &T::rec_max_)
+          .WrittenBy([](T& t, int32_t, const TVODRecord& rec) {
+            t.SetRecMax(ValueAsLong(rec));
+            return true;
+          })
+          .Named("DBRecMax"),
+      P::Computed({kVCAPropFields, kVBLOB, kStored, 0},
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueBLOB(rec, t.fields_text_.get());
+                    return true;
+                  },
+                  [](T& t, int32_t, const TVODRecord& rec) { return t.SetFieldsText(rec); })
+          .Named("VCAFields"),
+      P::Computed({kVCAPropError, &NetErrorClass, kStored, 0},
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(t.error_));
+                    return true;
+                  },
+                  [](T& t, int32_t index, const TVODRecord& rec) {
+                    t.StoreByte(index, TransferStatusClamp(ValueAsLong(rec)), t.error_);
+                    return true;
+                  })
+          .Named("Error"),
+      P::Computed({kVCAPropSize, kVLong, kPropFlagsShown, 0},
+                  [](T& t, TVODRecord& rec) {
+                    t.EnsureHeader();
+                    MakeValueLong(rec, int32_t(t.BlobSize()));
+                    return true;
+                  })
+          .Named("VCASize"),
+      P::Long({kVCAPropTopCount, kVLong, kStored, 0}, &T::top_count_)
+          .WrittenBy([](T& t, int32_t index, const TVODRecord& rec) {
+            t.StoreLong(index, std::clamp(ValueAsLong(rec), 0, kVCATopCountMax), t.top_count_);
+            return true;
+          })
+          .Named("TopCount"),
+      P::Small({kVCAPropTopPeriod, kVSmall, kStored, 0}, &T::top_period_, 0, kPeriodIndexMax)
+          .Named("TopPeriod"),
+      P::Bool({kVCAPropTopGMT, kVBool, kStored, 0}, &T::top_gmt_).Named("TopGMT"),
+      P::Long({kVCAPropTopOffset, kVLong, kStored, 0}, &T::top_offset_, -604800, 604800)
+          .Named("TopOffset"),
+      P::Bool({kVCAPropNotPersist, kVBool, kStored, 0}, &T::not_persist_).Named("NotPersist"),
+      P::Bool({kVCAPropSend, kVBool, kStored, 0}, &T::send_)
+          .OnChange([](T& t) { t.TransferChannelChanged(); })
+          .Named("Send"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 bool TNodVCA::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kVCAPropVCI:
-      MakeValueString(rec, IntToVciCode(vci_));
-      return true;
-    case kVCAPropVCIParent:
-      MakeValueString(rec, IntToVciCode(vci_parent_));
-      return true;
-    case kVCAPropClass:
-      MakeValueLong(rec, class_);
-      return true;
-    case kVCAPropRecMax:
-      MakeValueLong(rec, rec_max_);
-      return true;
-    case kVCAPropFields:
-      MakeValueBLOB(rec, fields_text_.get());
-      return true;
-    case kVCAPropError:
-      MakeValueSmall(rec, int8_t(error_));
-      return true;
-    case kVCAPropSize:
-      EnsureHeader();
-      MakeValueLong(rec, int32_t(BlobSize()));
-      return true;
-    case kVCAPropTopCount:
-      MakeValueLong(rec, top_count_);
-      return true;
-    case kVCAPropTopPeriod:
-      MakeValueSmall(rec, top_period_);
-      return true;
-    case kVCAPropTopGMT:
-      MakeValueBoolean(rec, top_gmt_);
-      return true;
-    case kVCAPropTopOffset:
-      MakeValueLong(rec, top_offset_);
-      return true;
-    case kVCAPropNotPersist:
-      MakeValueBoolean(rec, not_persist_);
-      return true;
-    case kVCAPropSend:
-      MakeValueBoolean(rec, send_);
-      return true;
-    default:
-      return TRessRecordTable::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TRessRecordTable::GetProperty(index, rec);
 }
 
 bool TNodVCA::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kVCAPropVCI:
-      // Only the structure file gives a table its identity.
-      if (!Loading()) return false;
-      vci_ = VciCodeToInt(ValueAsText(rec));
-      return true;
-    case kVCAPropVCIParent: {
-      const int32_t parent = VciCodeToInt(ValueAsText(rec));
-      if (parent == vci_parent_ || (parent != 0 && parent == vci_)) return true;
-      return StoreLong(index, parent, vci_parent_), true;
-    }
-    case kVCAPropClass: {
-      const int32_t ptclass = ValueAsLong(rec);
-      if (Loading()) {
-        class_ = ptclass;
-        apply_catalogue_ = false;
-        return true;
-      }
-      if (ptclass == class_ || (ptclass == 0 && !editable_)) return true;
-      ApplyClass(ptclass);
-      StoreLong(index, ptclass, class_);
-      return true;
-    }
-    case kVCAPropRecMax:
-      SetRecMax(ValueAsLong(rec));
-      return true;
-    case kVCAPropFields:
-      return SetFieldsText(rec);
-    case kVCAPropError:
-      return StoreByte(index, TransferStatusClamp(ValueAsLong(rec)), error_), true;
-    case kVCAPropSize:
-      return false;
-    case kVCAPropTopCount:
-      return StoreLong(index, std::clamp(ValueAsLong(rec), 0, kVCATopCountMax), top_count_), true;
-    case kVCAPropTopPeriod:
-      return PutSmallClamped(index, rec, top_period_, kPeriodIndexMax, 0), true;
-    case kVCAPropTopGMT:
-      return PutBoolean(index, rec, top_gmt_), true;
-    case kVCAPropTopOffset:
-      return PutLongClamped(index, rec, top_offset_, 604800, -604800), true;
-    case kVCAPropNotPersist:
-      return PutBoolean(index, rec, not_persist_), true;
-    case kVCAPropSend:
-      if (PutBoolean(index, rec, send_)) TransferChannelChanged();
-      return true;
-    default:
-      return TRessRecordTable::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TRessRecordTable::SetProperty(index, rec);
 }
 
 void TNodVCA::SetRecMax(int32_t value) {

@@ -28,6 +28,7 @@
 #include "services/records/field_table.h"
 #include "services/records/periods.h"
 #include "services/records/record_block.h"
+#include "tree/core/prop_table.h"
 
 class TBuffer;
 class THTMLBuffer;
@@ -272,6 +273,7 @@ class TNodVCA : public TRessRecordTable {
   void TransferChannelChanged();
   TVCARing Ring() { return TVCARing(*Buffer(), rec_max_); }
   bool Loading() const;
+  static const TPropTable<TNodVCA>& Props();
 
   TNodRess* owner_ = nullptr;
   TVCAValueCallback callback_;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tree/core/node_props.h"
+
 // ---- Class ids ---------------------------------------------------------------
 
 inline constexpr int32_t kClassIdActor = 525;
@@ -49,7 +51,7 @@ enum : int32_t {
 };
 
 // Flags of the actors' properties.
-inline constexpr uint8_t kActPropFlags = 0xB7;
+inline constexpr uint8_t kActPropFlags = kPropFlagsStored;
 
 // ---- Element kinds (the first number of an element's field key) -------------------
 

@@ -242,7 +242,7 @@ class TNodWebActRess : public TNodWebActForRess {
   void WriteElementChooser(TNod* resource);
 };
 
-// Declares parameter n of the actor's parameter node (flags 0xB7) and sets
+// Declares parameter n of the actor's parameter node (flags kPropFlagsStored) and sets
 // a new one to the default text.
 void ActorParamDeclare(TNodWebActNOD& actor, int32_t n, const TNodClass& cls,
                        std::string_view default_text, uint32_t text_id);

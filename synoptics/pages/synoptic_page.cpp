@@ -9,6 +9,7 @@
 #include "synoptics/actors/actor_ids.h"
 #include "synoptics/actors/actor_nod.h"
 #include "synoptics/pages/synoptic_folder.h"
+#include "tree/core/node_props.h"
 #include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 #include "tree/values/links.h"
@@ -26,7 +27,7 @@ std::string Cut(std::string_view text, size_t n) {
 }
 
 constexpr int32_t kClassIdSynoptic = 528;
-constexpr uint8_t kSynPropFlags = 0xB7;  // kind 183
+constexpr uint8_t kSynPropFlags = kPropFlagsStored;
 constexpr uint32_t kFileMenuScript = 439473;
 constexpr uint32_t kFileViewScript = 148735;
 constexpr int16_t kRefreshMax = 900;

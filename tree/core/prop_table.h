@@ -33,6 +33,10 @@
 // way to write (ReadOnly, a Computed without setter) is read-only: the
 // write is refused (false) without asking the parent.
 //
+// Naming. A row may carry the property's name (Named), for a class whose
+// properties are named by the class and not by a dictionary text: the
+// class's PropertyName answers Name(index) when it is not empty.
+//
 // Rows are looked up by a linear scan: a table holds a few dozen rows.
 //
 // Extending the parent. A class lists only its own properties. Its
@@ -55,6 +59,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -122,6 +127,7 @@ struct TPropRow {
   bool AfterChangeOnly = false;
   bool AnswerChange = false;
   Condition When = nullptr;
+  std::string_view Name;
 
   bool Reads() const { return Get != nullptr || Field.index() != 0; }
   bool Writes() const { return Set != nullptr || Write != TPropWrite::kNone; }
@@ -143,6 +149,12 @@ struct TPropRow {
   constexpr TPropRow AnswersChange() const {
     TPropRow r = *this;
     r.AnswerChange = true;
+    return r;
+  }
+  // Named by the class (PropertyName), not by a dictionary text.
+  constexpr TPropRow Named(std::string_view name) const {
+    TPropRow r = *this;
+    r.Name = name;
     return r;
   }
   // Declared only when the condition holds for the node.
@@ -296,6 +308,12 @@ class TPropTable {
       if (row.Decl.Index == index) return &row;
     }
     return nullptr;
+  }
+
+  // The name of the row of the index; empty when it has none.
+  std::string_view Name(int32_t index) const {
+    const Row* row = Find(index);
+    return row != nullptr ? row->Name : std::string_view();
   }
 
   // Every row in table order; the last property node declared (nil: none).

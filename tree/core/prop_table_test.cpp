@@ -80,7 +80,7 @@ class TPropTestNode : public TPropTestBase {
     using T = TPropTestNode;
     static constexpr TPropRow<T> kRows[] = {
         P::Text({2, kText, kPropFlagsStored, kTextLabel}, &T::label, 5),
-        P::Long(PropByHand(3), &T::hand_value),
+        P::Long(PropByHand(3), &T::hand_value).Named("HandValue"),
         P::Short({4, kLong, kPropFlagsShown, kTextStatus}, &T::status, -5, 50)
             .OnChange(&T::Bump),
         P::Small({5, kLong, kPropFlagsShownRefresh, kTextUser}, &T::mode)
@@ -94,7 +94,7 @@ class TPropTestNode : public TPropTestBase {
                       return true;
                     }),
         P::Declared({8, &TTestPropLong::StaticClass, kPropFlagsHidden, kTextSize}),
-        P::Bool({9, kLong, kPropFlagsStored, kTextName}, &T::on).AnswersChange(),
+        P::Bool({9, kLong, kPropFlagsStored, kTextName}, &T::on).AnswersChange().Named("On"),
     };
     static constexpr TPropTable<T> kTable{kRows};
     return kTable;
@@ -189,6 +189,22 @@ TEST_F(PropTable, RangesAndSingleRows) {
   EXPECT_EQ(props.Declare(*node, 3), nullptr);
   EXPECT_EQ(props.Declare(*node, 42), nullptr);
   EXPECT_EQ(node->CountChildren(), 9);
+}
+
+TEST_F(PropTable, ANamedRowGivesItsNameOthersNone) {
+  const auto& props = TPropTestNode::Props();
+  EXPECT_EQ(props.Name(3), "HandValue");
+  // A name set after other modifiers stays with the row.
+  EXPECT_EQ(props.Name(9), "On");
+  EXPECT_TRUE(props.Find(9)->AnswerChange);
+  EXPECT_EQ(props.Name(2), "");
+  EXPECT_EQ(props.Name(42), "");
+  // Naming does not change how the row reads and writes.
+  TPropTestNode* node = Make("Node", true);
+  TVODRecord rec;
+  MakeValueLong(rec, 17);
+  EXPECT_TRUE(node->SetProperty(3, rec));
+  EXPECT_EQ(node->hand_value, 17);
 }
 
 TEST_F(PropTable, ReadsEachKindOfRow) {

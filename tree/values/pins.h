@@ -223,7 +223,7 @@ class TNodPropIOOutString : public TNodPropIOOutVirtualString {
 // ---- Declaring and setting up pins ---------------------------------------
 
 // The owner's child of that name, made when missing (as property index of
-// the owner with flags 183, or as a plain child for index 0, started unless
+// the owner with flags kPropFlagsStored, or as a plain child for index 0, started unless
 // the owner is still being created); nil when a child of that name is of
 // another class. Sets the public mark when asked (never clears it) and
 // stores enabled and position.

@@ -11,6 +11,7 @@
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
 #include "synoptics/actors/actor_nod.h"
+#include "tree/core/node_props.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
 #include "tree/groups/groups_resources.h"
@@ -34,7 +35,7 @@ constexpr int32_t kClassIdListEtat = 545;
 constexpr int32_t kClassIdOneEtat = 519;
 constexpr int32_t kClassIdCount = 681;
 constexpr int32_t kActorPropTarget = 14;
-constexpr uint8_t kParamFlags = 183;
+constexpr uint8_t kParamFlags = kPropFlagsStored;
 
 enum : int32_t {
   kPGridPref = 1,

@@ -14,6 +14,7 @@
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/system/station_texts.h"
+#include "tree/core/node_props.h"
 #include "tree/core/root.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/node_set.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr int32_t kClassIdEventCount = 547;
 constexpr int32_t kClassIdEventList = 553;
-constexpr uint8_t kParamFlags = 0xB7;
+constexpr uint8_t kParamFlags = kPropFlagsStored;
 constexpr uint8_t kCountFlags = 0x9F;
 // The synoptic page's argument of the actors' clicks.
 constexpr int32_t kArgItemClick = 7;

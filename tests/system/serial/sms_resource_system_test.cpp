@@ -15,8 +15,8 @@
 #include "links/serial/sms_pdu.h"
 #include "links/tcpip/links_tcpip_subsystem.h"
 #include "links/tcpip/tcpip_node.h"
-#include "resources/scripted/scripted_test_fixture.h"
-#include "resources/scripted/sms_resource.h"
+#include "logic/scripted/scripted_test_fixture.h"
+#include "logic/scripted/sms_resource.h"
 #include "tests/system/serial/modem_sim_test_support.h"
 #include "tree/values/links.h"
 

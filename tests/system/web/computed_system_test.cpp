@@ -13,10 +13,10 @@
 #include <string>
 
 #include "logic/blocks/flow_meter.h"
-#include "resources/computed/jpeg_check.h"
-#include "resources/computed/planning_action.h"
-#include "resources/computed/snapshot.h"
-#include "resources/computed/test_jpeg.h"
+#include "logic/computed/jpeg_check.h"
+#include "logic/computed/planning_action.h"
+#include "logic/computed/snapshot.h"
+#include "logic/computed/test_jpeg.h"
 #include "saved_tree_edit.h"
 #include "station_process.h"
 

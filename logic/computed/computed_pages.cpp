@@ -1,0 +1,270 @@
+// The page sections of the counter, the chronometer, the action schedule
+// and the photo recorder: the status (10), the parameters (13) for
+// installers, and each class's own sections.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/link_params.h"
+#include "kernel/lib/number_text.h"
+#include "logic/computed/chrono.h"
+#include "logic/computed/computed_ids.h"
+#include "logic/computed/computed_page_rows.h"
+#include "logic/computed/counter.h"
+#include "logic/computed/planning_action.h"
+#include "logic/computed/snapshot.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace computed_rows {
+
+void StatusRows(TRessPage& page, TNodRess& r) {
+  page.Html.BeginLabelRow(GetLangText(kCmpTextStatusColon), 0);
+  page.StatusCell(r);
+  page.Html.EndLabelRow();
+  page.Html.WriteRuleRow();
+}
+
+void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
+  TNod* prop = owner.PropertyNode(n);
+  if (prop == nullptr) return;
+  page.Html.BeginLabelRow(label, 0);
+  page.Html.WriteNodValue(prop, page.Editable(), width);
+  page.Html.EndLabelRow();
+}
+
+void SelectRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label,
+               std::span<const TSelectChoice> choices, bool submit) {
+  TNod* prop = owner.PropertyNode(n);
+  if (prop == nullptr) return;
+  const int32_t current = prop->AsLong();
+  page.Html.BeginLabelRow(label, 0);
+  if (!page.Editable()) {
+    for (const TSelectChoice& c : choices)
+      if (c.Value == current) page.Html.WriteText(c.Caption);
+  } else {
+    page.Html.BeginSelect(1, 0, false, {}, submit, prop->FullPath());
+    for (const TSelectChoice& c : choices)
+      page.Html.WriteOption(IntToText(c.Value), c.Caption, {}, c.Value == current);
+    page.Html.EndSelect();
+  }
+  page.Html.EndLabelRow();
+}
+
+void ParametersTab(TRessPage& page, TNodRess& r) {
+  if (page.UserLevel() >= kComputedLevelInstaller)
+    page.Html.WriteTabId(kCmpTextParameters, &r, kComputedSecParameters, 0, {});
+}
+
+}  // namespace computed_rows
+
+using namespace computed_rows;
+
+namespace {
+
+constexpr int32_t kWidth = 10;
+constexpr int32_t kSecInitialization = 38;
+
+}  // namespace
+
+// ---- counter ------------------------------------------------------------------------
+
+void TNodRessCptDcpt::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  ParametersTab(page, *this);
+  if (page.UserLevel() >= kComputedLevelInstaller)
+    page.Html.WriteTab("Initialization", this, kSecInitialization, 0, {});
+}
+
+void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  switch (page.Section()) {
+    case kComputedSecStatus:
+      StatusRows(page, *this);
+      return;
+    case kComputedSecParameters: {
+      if (page.UserLevel() < kComputedLevelInstaller) return;
+      ValueRow(page, *this, kPropCoef, "Coefficient", kWidth);
+      ValueRow(page, *this, kPropSetPoint, "Set value", kWidth);
+      static constexpr TSelectChoice kKinds[] = {
+          {0, "Rising edge"}, {1, "Falling edge"}, {2, "Analogue value"}};
+      SelectRow(page, *this, kPropFall, "Type de comptage", kKinds, true);
+      page.Html.BeginFieldsRow("Unit", 0);
+      page.Html.WritePropField({}, kPropUnit, page.Editable(), false);
+      page.Html.WritePropField("Number of integers", kPropInteger, page.Editable(), false);
+      page.Html.WritePropField("Number of decimals", kPropDecimal, page.Editable(), true);
+      return;
+    }
+    case kSecInitialization:
+      if (page.UserLevel() < kComputedLevelInstaller) return;
+      page.Html.WriteSectionRow("Initialization of the counter value");
+      ValueRow(page, *this, kPropValue, "Value", kWidth);
+      return;
+    default:
+      return;
+  }
+}
+
+// ---- chronometer --------------------------------------------------------------------
+
+void TNodRessChrono::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  ParametersTab(page, *this);
+}
+
+void TNodRessChrono::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  if (page.Section() == kComputedSecStatus) {
+    StatusRows(page, *this);
+    return;
+  }
+  if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
+    return;
+  static constexpr int kFormats[] = {5, 6, 12, 13, 15, 16, 17};
+  TSelectChoice choices[std::size(kFormats)];
+  for (size_t i = 0; i < std::size(kFormats); ++i)
+    choices[i] = {kFormats[i], DateFormatName(kFormats[i])};
+  SelectRow(page, *this, kPropTimeMode, "Time Format", choices, false);
+  ValueRow(page, *this, kPropSetPoint, "Chrono Initialization Value", kWidth);
+  ValueRow(page, *this, kPropModulo, "Cycle with Init. value", kWidth);
+}
+
+// ---- action schedule -------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kSecExport = 28;
+constexpr int32_t kSecImportForm = 29;
+constexpr uint8_t kButtonClear = 25;
+constexpr uint8_t kButtonExport = 26;
+constexpr uint8_t kButtonImport = 27;
+
+}  // namespace
+
+void TNodRessPlanningAction::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  ParametersTab(page, *this);
+}
+
+void TNodRessPlanningAction::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  switch (page.Section()) {
+    case kComputedSecStatus:
+      StatusRows(page, *this);
+      return;
+    case kComputedSecParameters: {
+      if (page.UserLevel() < kComputedLevelInstaller) return;
+      ValueRow(page, *this, kPropCaptAndValue, "Display value in status", kWidth);
+      page.Html.WriteSectionRow("Editing of actions");
+      page.Html.WriteTextRow("Number of actions",
+                             list_ != nullptr ? IntToText(int32_t(list_->List().Count())) : "---");
+      if (!last_import_.Ok()) {
+        page.Html.BeginLabelRow("Import action list", 0);
+        page.Html.WriteColorLabel("Refused: line " + IntToText(int32_t(last_import_.BadLine)),
+                                  "#C00000", false, true);
+        page.Html.EndLabelRow();
+      }
+      if (page.Editable()) {
+        page.Html.WriteButtonRow("Erase action list", GetLangText(kCmpTextClear), 0, kButtonClear);
+        page.Html.WriteButtonRow("Export action list", GetLangText(kCmpTextExport), 0, kButtonExport);
+        // The upload form in its own frame, so that the file's post does
+        // not carry this form's fields.
+        page.Html.WriteMarkup("<tr><td colspan=\"2\">");
+        page.Html.WriteNodFrame(this, kSecImportForm, 600, {}, 0);
+        page.Html.WriteMarkup("</td></tr>");
+      }
+      return;
+    }
+    case kSecExport:
+      page.Html.Clear();
+      page.Html.SetDownloadName(kContentTextPlain, "Export", false, "Txt");
+      page.Html.AppendStr(list_ != nullptr ? list_->List().ExportText() : std::string());
+      return;
+    case kSecImportForm:
+      if (page.UserLevel() < kComputedLevelInstaller) return;
+      page.Html.WriteUploadForm(kCmpTextImportActions, this, kComputedSecParameters, {}, 220, true,
+                                kButtonImport, kCmpTextImport, 0, 0);
+      return;
+    default:
+      return;
+  }
+}
+
+bool TNodRessPlanningAction::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRess::HandleFormAction(page, argument, code)) return true;
+  if (argument != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
+    return false;
+  if (code == kButtonClear && list_ != nullptr && page.Html.CheckSessionToken()) {
+    list_->Clear();
+    last_import_ = {};
+  } else if (code == kButtonExport) {
+    page.Html.Arg = kSecExport;
+    HtmlPageSection(page);
+    return true;
+  }
+  return false;
+}
+
+bool TNodRessPlanningAction::HandleToggleAction(TRessPage& page) {
+  if (TNodRess::HandleToggleAction(page)) return true;
+  THTMLBuffer& html = page.Html;
+  // An upload: a multipart body, with the session's token, by an installer.
+  if (page.Section() != kComputedSecParameters || html.Method != kHttpPost ||
+      page.UserLevel() < kComputedLevelInstaller || html.Count() < 2 || html.Data()[0] != '-' ||
+      html.Data()[1] != '-' || !html.CheckSessionToken())
+    return false;
+  std::string file_name;
+  std::unique_ptr<TBuffer> file = html.ExtractUpload(file_name);
+  if (file == nullptr || list_ == nullptr) return false;
+  last_import_ = list_->Merge({reinterpret_cast<const char*>(file->Data()), file->Count()});
+  return false;
+}
+
+// ---- photo recorder --------------------------------------------------------------
+
+void TNodRessSnapShot::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  if (snapshot_ == nullptr) return;
+  page.Html.AddTitleButton(kPictureRecordedPhotos, GetLangText(kCmpTextRecordedPhotos),
+                           "window.open('" + JSEscapeUrl(page.Html.NodURL(snapshot_, 0, {})) +
+                               "','WPhotos','width=830,height=510,resizable=yes')");
+}
+
+void TNodRessSnapShot::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  ParametersTab(page, *this);
+}
+
+void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  page.Html.PageNode = this;
+  THTMLBuffer& html = page.Html;
+  if (page.Section() == kComputedSecStatus && snapshot_ != nullptr) {
+    html.WriteMarkup("<tr><td colspan=\"2\"><table border=\"0\"><tr><td width=\"300\">");
+    std::string head = "Last photo received on";
+    if (snapshot_->HasPicture()) head += " " + FormatSecs(UTCToLocal(snapshot_->ReceptionTime()), 2);
+    html.WriteText(head + ",");
+    html.WriteMarkup("</td><td width=\"300\">");
+    if (TNod* newest = snapshot_->Newest()) {
+      const std::string name(newest->GetName().View());
+      html.WriteText("Last photo recorded on " +
+                     FormatSecs(UTCToLocal(ShotNameTime(name)), 2) + " (" + name + ")");
+    }
+    html.WriteMarkup("</td></tr><tr><td><img src=\"" +
+                     HtmlAttrEscapeRaw(html.NodURL(snapshot_, 3, {})) +
+                     "\" width=\"320\" height=\"230\" alt=\"\"></td><td><img src=\"" +
+                     HtmlAttrEscapeRaw(html.NodURL(snapshot_, 4, "ID=0")) +
+                     "\" width=\"320\" height=\"230\" alt=\"\"></td></tr></table></td></tr>");
+    return;
+  }
+  if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
+    return;
+  ValueRow(page, *this, kPropMaxCount, "Maximum number of recorded photos", kWidth);
+  if (snapshot_ != nullptr) html.WriteTextRow("Reception variable", NodPathURL(snapshot_, 0));
+}

@@ -1,0 +1,170 @@
+#include "logic/scripted/diy_resource.h"
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ids.h"
+#include "logic/blocks/script_node.h"
+#include "logic/scripted/scripted_ids.h"
+#include "tree/core/node_props.h"
+#include "tree/values/pins.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessDIY, TNodRess)
+BRIXY_NOD_CLASS_DEFINE(TNodRessScript, TNodRessDIY)
+
+namespace {
+
+constexpr size_t kStatusMax = 255;
+constexpr int32_t kSecStatus = 10;
+constexpr int kLevelInstaller = 3;
+constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
+
+template <class P>
+P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
+  return NodCast<P>(NodDeclarePin(owner, index, P::StaticClass(), text, false, true, row));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TNodRessDIY
+
+void TNodRessDIY::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessDIY, kIconRessDIY, kTextLabelDIY);
+}
+
+void TNodRessDIY::Action(int action) {
+  TNodRess::Action(action);
+  if (action != kActCreate) return;
+  if ((suppress_ & kDIYNoInStatus) == 0) {
+    in_status_ = Pin<TNodPropIOInString>(this, kDIYPropInStatus, kTextPropInStatus, 3);
+  }
+  if ((suppress_ & kDIYNoInFault) == 0) {
+    in_fault_ = Pin<TNodPropIOInBoolean>(this, kDIYPropInFault, kTextPropInFault, 5);
+  }
+  if ((suppress_ & kDIYNoInSynchro) == 0) {
+    in_synchro_ = Pin<TNodPropIOInBoolean>(this, kDIYPropInSynchro, kTextPropInSynchro, 7);
+  }
+  if ((suppress_ & kDIYNoInWitness) == 0) {
+    in_witness_ = Pin<TNodPropIOInBoolean>(this, kDIYPropInWitness, kTextPropInWitness, 9);
+  }
+  if ((suppress_ & kDIYNoStatus) == 0) {
+    NodDeclarePin(this, kDIYPropStatus, TNodPropIOOutVirtualString::StaticClass(),
+                  kTextPropStatus, false, true, 3);
+  }
+  NodSetPinState(this, kRessPropStatusID, false, true, 1);
+  NodSetPinState(this, kRessPropFault, false, true, 5);
+  NodSetPinState(this, kRessPropSynchro, false, true, 7);
+  NodSetPinState(this, kRessPropWitness, false, true, 9);
+  SetActivationTextId(kTextActivationDIY);
+}
+
+void TNodRessDIY::ChildRemoved(TNod* child) {
+  TNodRess::ChildRemoved(child);
+  if (child == in_status_) in_status_ = nullptr;
+  if (child == in_fault_) in_fault_ = nullptr;
+  if (child == in_synchro_) in_synchro_ = nullptr;
+  if (child == in_witness_) in_witness_ = nullptr;
+}
+
+bool TNodRessDIY::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index == kDIYPropStatus) {
+    MakeValueString(rec, status_);
+    return true;
+  }
+  return TNodRess::GetProperty(index, rec);
+}
+
+bool TNodRessDIY::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index == kDIYPropStatus) {
+    if (rec.ValueType != kVtString) return false;
+    StoreString(kDIYPropStatus, rec.Text(), status_, kStatusMax);
+    return true;
+  }
+  return TNodRess::SetProperty(index, rec);
+}
+
+void TNodRessDIY::Cycle() {
+  if (in_status_ != nullptr && (suppress_ & kDIYNoStatus) == 0) {
+    StoreString(kDIYPropStatus, in_status_->Value(), status_, kStatusMax);
+  }
+  if (in_fault_ != nullptr) SetFault(in_fault_->Value());
+  if (in_synchro_ != nullptr) SetSynchro(in_synchro_->Value());
+  if (in_witness_ != nullptr) SetWitnessInput(in_witness_->Value());
+}
+
+bool TNodRessDIY::OwnPinIndex(int32_t index) const {
+  return index == kRessPropWitness || (index >= kRessPropStatusID && index <= kRessPropSynchro) ||
+         (index >= kDIYPropInStatus && index <= kDIYPropStatus);
+}
+
+void TNodRessDIY::WriteOutputText(bool raw, std::string_view text) {
+  if (raw || in_status_ == nullptr || in_status_->IsLinked()) return;
+  in_status_->SetText(text);
+}
+
+void TNodRessDIY::AdjustIconRecord(TRessIconRecord& rec) {
+  rec.KindTextId = kTextFamilyProcess;
+  rec.Picture = kPictureRessDIY;
+  rec.Width = 20;
+  rec.Height = 20;
+}
+
+void TNodRessDIY::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  if (page.Section() != kSecStatus) return;
+  page.Html.PageNode = this;
+  page.Html.BeginFormTable(300, 0);
+  page.Html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
+  page.StatusCell(*this);
+  page.Html.EndLabelRow();
+  page.Html.EndTable();
+}
+
+// ---------------------------------------------------------------------------
+// TNodRessScript
+
+void TNodRessScript::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessScript, kIconRessScript, kTextLabelScript);
+}
+
+void TNodRessScript::Action(int action) {
+  TNodRessDIY::Action(action);
+  if (action != kActCreate) return;
+  task_ = NodCast<TNodScriptTsk>(DeclareProperty(kScriptPropTask, TNodScriptTsk::StaticClass(),
+                                                 kPropFlagsStored, kTextPropScript));
+}
+
+bool TNodRessScript::ClassDeclaresPin(const TNod* pin) const {
+  if (pin == nullptr || pin->Parent() != this) return false;
+  // The record table's "_" inputs are the resource's too.
+  if (pin->GetName().View().starts_with("_")) return true;
+  const int32_t index = pin->PropertyIndex();
+  return OwnPinIndex(index) && PropertyNode(index) == pin;
+}
+
+void TNodRessScript::ChildRemoved(TNod* child) {
+  TNodRessDIY::ChildRemoved(child);
+  if (child == task_) task_ = nullptr;
+}
+
+void TNodRessScript::Cycle() {
+  TNodRessDIY::Cycle();
+  if (task_ != nullptr && UptimeSecs() > kScriptStartSecs) RunTaskStep();
+}
+
+void TNodRessScript::RunTaskStep() { task_->RunStep(); }
+
+void TNodRessScript::AdjustIconRecord(TRessIconRecord& rec) {
+  rec.KindTextId = kTextFamilyProcess;
+  rec.Picture = kPictureRessScript;
+  rec.Width = 20;
+  rec.Height = 31;
+}
+
+void TNodRessScript::HtmlToolButtons(TRessPage& page) {
+  TNodRessDIY::HtmlToolButtons(page);
+  if (task_ == nullptr || page.UserLevel() < kLevelInstaller) return;
+  page.Html.AddTitleWindowButton(task_->Class().Descriptor().Icon, kTextScriptButtonHint, 700,
+                                 1000, "WF" + std::string(task_->GetName().View()), task_, 0);
+}

@@ -1,0 +1,343 @@
+#include "logic/scripted/journal_printer.h"
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "logic/scripted/scripted_ids.h"
+#include "logic/scripted/text_printer_driver.h"
+#include "tree/core/node_props.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/users/rights_set.h"
+#include "tree/values/links.h"
+#include "tree/values/pins.h"
+#include "tree/values/typed_props.h"
+#include "web/pages/connexion_pages.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessSystem, TNodRess)
+BRIXY_NOD_CLASS_DEFINE(TNodRessPrintJrnl, TNodRess)
+
+namespace {
+
+constexpr uint16_t kOptions = 0x01A8;  // no witness, no journal events of its own
+constexpr size_t kTemplateMax = 255;
+constexpr uint16_t kIdleDelayMs = 5000;
+constexpr uint16_t kNextDelayMs = 100;
+constexpr uint16_t kRetryDelayMs = 2000;
+constexpr int32_t kReadySecs = 30;
+constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecParameters = 13;
+constexpr int32_t kSecFormat = 38;
+constexpr int32_t kActionSample = 40;
+constexpr int kLevelInstaller = 3;
+constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
+constexpr uint32_t kTxtParameters = 10179;
+constexpr uint32_t kTxtCommunication = 112281;
+constexpr std::string_view kTxtFormat = "Format";
+constexpr std::string_view kTxtPrintedEvents = "Printed events";
+constexpr std::string_view kTxtGroup = "Group";
+constexpr std::string_view kTxtThisGroups = "This resource groups";
+constexpr std::string_view kTxtKind = "Kind";
+constexpr std::string_view kTxtIfNotification = "If Notification ";
+constexpr std::string_view kTxtFormatOfEvent = "Format of an event";
+constexpr std::string_view kTxtExample = "Example of result";
+constexpr std::string_view kTxtFormattingSignpost = "Formatting signpost";
+constexpr std::string_view kTxtEventSignpost = "Event signpost";
+constexpr std::string_view kTxtPrintExample = "Print an example of an event";
+constexpr std::string_view kKindChoices[] = {"All", "Apparition", "Apparition/Disappearance",
+                                             "System"};
+constexpr std::string_view kPlaceholders[][2] = {
+    {"^1", "Event id"},      {"^2", "Date"},       {"^3", "Site"},
+    {"^4", "Source"},        {"^5", "Status"},     {"^6", "Event type"},
+    {"^7", "Source address"}, {"^8", "Station"},
+};
+
+template <class P>
+P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
+  return NodCast<P>(NodDeclarePin(owner, index, P::StaticClass(), text, false, true, row));
+}
+
+std::string DefaultTemplate() {
+  return "^2  \"^8\"^R^L ^TRess: \"^4\" " + std::string(GetLangText(kTextStatusWord)) + ": ^5^R^L^L";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TNodRessSystem
+
+void TNodRessSystem::AdjustIconRecord(TRessIconRecord& rec) { rec.KindTextId = kTextFamilySystem; }
+
+// ---------------------------------------------------------------------------
+// TNodRessPrintJrnl
+
+void TNodRessPrintJrnl::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessPrintJrnl, kIconRessPrintJrnl, kTextLabelPrintJrnl);
+}
+
+void TNodRessPrintJrnl::Action(int action) {
+  if (action == kActCreate) SetOptions(uint16_t(Options() | kOptions));
+  TNodRess::Action(action);
+  if (action == kActStart) {
+    // The place in the journal is not kept: a restarted printer follows anew.
+    following_ = false;
+    cursor_ = last_printed_ = 0;
+    in_flight_id_ = 0;
+    MsTimerStop(run_timer_);
+    return;
+  }
+  if (action != kActCreate) return;
+  hyper_text_ = DefaultTemplate();
+  alias_ = NodCast<TNodAlias>(Props().Declare(*this, kPrnPropConnexion));
+  if (alias_ != nullptr) alias_->SetTargetClass(TNodConnexion::StaticClass());
+  Props().Declare(*this, kPrnPropHyperText, kPrnPropToDiff);
+  print_all_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintAll, kTextPropPrintAll, 4);
+  print_hold_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintHold, kTextPropPrintHold, 7);
+  print_ack_ = Pin<TNodPropIOInBoolean>(this, kPrnPropPrintAck, kTextPropPrintAck, 10);
+  new_page_ = Pin<TNodPropIOInBoolean>(this, kPrnPropNewPage, kTextPropNewPage, 15);
+  NodSetPinState(this, kRessPropFault, false, true, 7);
+}
+
+void TNodRessPrintJrnl::ChildRemoved(TNod* child) {
+  TNodRess::ChildRemoved(child);
+  if (child == alias_) alias_ = nullptr;
+  if (child == print_all_) print_all_ = nullptr;
+  if (child == print_hold_) print_hold_ = nullptr;
+  if (child == print_ack_) print_ack_ = nullptr;
+  if (child == new_page_) new_page_ = nullptr;
+}
+
+const TPropTable<TNodRessPrintJrnl>& TNodRessPrintJrnl::Props() {
+  using T = TNodRessPrintJrnl;
+  using P = TProps<T>;
+  constexpr uint8_t kF = kPropFlagsStored;
+  static constexpr P::Row kRows[] = {
+      P::Declared({kPrnPropConnexion, &TNodAlias::StaticClass, kF, kTextPropConnexion}),
+      P::String({kPrnPropHyperText, &TNodPropVirtualString::StaticClass, kF, kTextPropHyperText},
+                &T::hyper_text_, kTemplateMax)
+          .WrittenBy([](T& prn, int32_t index, const TVODRecord& rec) {
+            if (rec.ValueType != kVtString) return false;
+            prn.StoreString(index, rec.Text(), prn.hyper_text_, kTemplateMax);
+            return true;
+          }),
+      P::Small({kPrnPropPrintKind, &TNodPropVirtualSmall::StaticClass, kF, kTextPropPrintKind},
+               &T::print_kind_, 0, 3),
+      P::Bool({kPrnPropToDiff, &TNodPropVirtualBoolean::StaticClass, kF, kTextPropToDiff},
+              &T::to_diff_),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+bool TNodRessPrintJrnl::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRess::GetProperty(index, rec);
+}
+
+bool TNodRessPrintJrnl::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRess::SetProperty(index, rec);
+}
+
+void TNodRessPrintJrnl::Changed(TNod* node) {
+  auto rising = [node](TNodPropIOInBoolean* pin) {
+    return pin != nullptr && node == pin && pin->Value();
+  };
+  if (rising(print_all_)) {
+    cursor_ = last_printed_ = 0;
+    in_flight_id_ = 0;
+  } else if (rising(print_ack_)) {
+    following_ = false;
+    in_flight_id_ = 0;
+  } else if (rising(new_page_)) {
+    if (pending_text_.size() < kTemplateMax) pending_text_ += '\f';
+  }
+  TNodRess::Changed(node);
+}
+
+TSocketTextPrinter* TNodRessPrintJrnl::PrinterSession() const {
+  if (alias_ == nullptr) return nullptr;
+  auto* cnx = NodCast<TNodConnexion>(NodResolveAlias(alias_));
+  if (cnx == nullptr) return nullptr;
+  return dynamic_cast<TSocketTextPrinter*>(cnx->Session());
+}
+
+bool TNodRessPrintJrnl::PassesKind(uint8_t type) const {
+  switch (print_kind_) {
+    case 1:
+      return type == kJrnlPulse || type == kJrnlAppear;
+    case 2:
+      return type == kJrnlPulse || type == kJrnlAppear || type == kJrnlDisappear;
+    case 3:
+      return type == kJrnlSystem;
+    default:
+      return true;
+  }
+}
+
+void TNodRessPrintJrnl::SettleInFlight(TSocketTextPrinter* session) {
+  if (in_flight_id_ == 0) return;
+  if (session == nullptr || session->Id() != in_flight_session_) {
+    in_flight_id_ = 0;  // its text went with the session: printed again
+    return;
+  }
+  if (session->Pending() != 0) return;
+  cursor_ = last_printed_ = in_flight_id_;
+  in_flight_id_ = 0;
+}
+
+uint16_t TNodRessPrintJrnl::FollowStep(TNodJrnl& jrnl, TSocketTextPrinter& session) {
+  TAttribSet groups;
+  GetGroupSet(groups);
+  TJrnlMemberSet members{};
+  AttribSetToBytes(groups, members.data());
+  int32_t cursor = cursor_;
+  JrnlEvent ev;
+  if (!jrnl.NextEventForGroups(members, cursor, ev, to_diff_, 0)) {
+    cursor_ = cursor;  // past the events of other groups
+    return kIdleDelayMs;
+  }
+  if (!PassesKind(ev.EventType)) {
+    cursor_ = ev.EventID;
+    return kRetryDelayMs;
+  }
+  if (!session.PrinterWrite(jrnl.FormatEventText(ev, hyper_text_))) return kRetryDelayMs;
+  in_flight_id_ = ev.EventID;
+  in_flight_session_ = session.Id();
+  // Printed once the link took it; what it cannot take now is settled by a
+  // later step.
+  session.SendWaiting();
+  SettleInFlight(&session);
+  return kNextDelayMs;
+}
+
+void TNodRessPrintJrnl::Cycle() {
+  if (run_timer_ != kMsTimerStopped && !MsTimerDone(run_timer_)) return;
+  uint16_t delay = kIdleDelayMs;
+  bool fault = true;
+  TNodJrnl* jrnl = TNodJrnl::Instance();
+  TSocketTextPrinter* session = jrnl != nullptr ? PrinterSession() : nullptr;
+  SettleInFlight(session);
+  if (session != nullptr) {
+    if (!session->PrinterReady()) {
+      fault = SecTimerDone(ready_timer_);
+    } else {
+      fault = false;
+      SecTimerStart(ready_timer_, kReadySecs);
+      const bool hold = print_hold_ != nullptr && print_hold_->Value();
+      if (!pending_text_.empty()) {
+        if (session->PrinterWrite(pending_text_)) pending_text_.clear();
+      } else if (sample_requested_) {
+        sample_requested_ = false;
+        session->PrinterWrite(JrnlSampleEventText(hyper_text_));
+      } else if (following_ && jrnl->EventCount() == 0) {
+        cursor_ = last_printed_ = 0;
+      } else if (following_ && in_flight_id_ != 0) {
+        delay = kNextDelayMs;  // the last event is still on its way
+      } else if (following_ && !hold) {
+        delay = FollowStep(*jrnl, *session);
+      } else if (!following_ && jrnl->EventCount() != 0) {
+        following_ = true;
+        cursor_ = jrnl->LastId();
+        last_printed_ = 0;
+      }
+    }
+  }
+  SetFault(fault);
+  MsTimerStart(run_timer_, delay);
+}
+
+std::string TNodRessPrintJrnl::ValueText() {
+  if (last_printed_ == 0) return "---";
+  return "ID:" + IntToTextPadded(last_printed_, 10);
+}
+
+void TNodRessPrintJrnl::AdjustIconRecord(TRessIconRecord& rec) {
+  rec.KindTextId = kTextFamilyPeripheral;
+  rec.Picture = kPictureRessPrintJrnl;
+}
+
+uint32_t TNodRessPrintJrnl::IconId() { return kPictureRessPrintJrnl; }
+
+// ---- Page ------------------------------------------------------------------------
+
+void TNodRessPrintJrnl::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() < kLevelInstaller) return;
+  page.Html.WriteTabId(kTxtParameters, this, kSecParameters, 0, {});
+  page.Html.WriteTab(kTxtFormat, this, kSecFormat, 0, {});
+}
+
+void TNodRessPrintJrnl::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  if (page.Section() == kSecFormat && page.UserLevel() >= kLevelInstaller) {
+    page.Html.AddTitleSubmitButton(kPicturePrintExample, kTxtPrintExample, kActionSample);
+  }
+}
+
+bool TNodRessPrintJrnl::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (page.Section() == kSecFormat && code == kActionSample &&
+      page.UserLevel() >= kLevelInstaller) {
+    RequestSample();
+    return false;  // the page is drawn again
+  }
+  return TNodRess::HandleFormAction(page, argument, code);
+}
+
+void TNodRessPrintJrnl::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  const int32_t section = page.Section();
+  if (section == kSecStatus) {
+    html.BeginFormTable(300, 0);
+    html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
+    page.StatusCell(*this);
+    html.EndLabelRow();
+    html.WriteRuleRow();
+    html.EndTable();
+    return;
+  }
+  if (page.UserLevel() < kLevelInstaller) return;
+  if (section == kSecParameters) {
+    html.BeginWideFormTable();
+    html.WriteSectionRowId(kTxtCommunication);
+    if (alias_ != nullptr) {
+      HtmlConnexionSelect(html, kTextPrinterConnexion, alias_,
+                          TProtocolSet(1) << kProtocolTextPrinter, TNodConnexion::StaticClass(), 0,
+                          false);
+    }
+    html.WriteSectionRow(kTxtPrintedEvents);
+    html.WriteTextRow(kTxtGroup, kTxtThisGroups);
+    std::string choices;
+    for (int i = 0; i < 4; ++i) {
+      if (i == print_kind_) choices += '#';
+      choices += std::to_string(i) + "=" + std::string(kKindChoices[i]) + "|";
+    }
+    html.WritePropChoiceRow(kTxtKind, kPrnPropPrintKind, choices, 300);
+    html.WriteNodCheckBoxRow(kTxtIfNotification, page.Editable(), PropertyNode(kPrnPropToDiff));
+    html.EndTable();
+    return;
+  }
+  if (section != kSecFormat) return;
+  page.BeginColumns();
+  html.BeginFormTable(200, 0);
+  html.WriteSectionRow(kTxtFormatOfEvent);
+  html.WritePropInputRow({}, kPrnPropHyperText, 100);
+  html.WriteSectionRow(kTxtExample);
+  html.WriteTextRow({}, JrnlSampleEventText(hyper_text_));
+  html.EndTable();
+  page.NextColumn();
+  html.BeginFormTable(100, 0);
+  html.WriteSectionRow(kTxtFormattingSignpost);
+  html.WriteTextRow("^R^L", "Carriage Return+Line Feed");
+  html.WriteTextRow("^R", "Carriage Return");
+  html.WriteTextRow("^L", "Line Feed");
+  html.WriteTextRow("^T", "Tabulation");
+  html.WriteSectionRow(kTxtEventSignpost);
+  for (const auto& row : kPlaceholders) html.WriteTextRow(row[0], row[1]);
+  html.EndTable();
+  page.EndColumns();
+}

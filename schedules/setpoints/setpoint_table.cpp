@@ -277,9 +277,9 @@ const TNodClass* TNodRessSetPoint::SpriteClass() const {
   return &TNodSpriteSetPoint::StaticClass();
 }
 
-void TNodRessSetPoint::UpdateSprite() {
+void TNodRessSetPoint::UpdateSprite(THTMLBuffer& page) {
   if (auto* sprite = NodCast<TNodSpriteSetPoint>(SpriteChild()))
-    SpriteShowSetPoint(*sprite, caption_, value_);
+    SpriteShowSetPoint(page, *sprite, caption_, value_);
 }
 
 // ---- the synoptic actor ----------------------------------------------------------------------

@@ -285,7 +285,7 @@ void TNodRessSetPoint::UpdateSprite(THTMLBuffer& page) {
 // ---- the synoptic actor ----------------------------------------------------------------------
 
 void TNodRessSetPoint::ActorControl(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   const int32_t level = page != nullptr ? page->UserLevel : 0;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;
   switch (ctx.Phase) {

@@ -63,7 +63,8 @@ class TRessSprite : public TNodMajor {
   virtual void ShowText(THTMLBuffer& /*page*/, std::string_view /*text*/, bool /*forced*/) {}
   virtual void ShowCounter(THTMLBuffer& /*page*/, const TRessCounterShow& /*show*/) {}
   // A planning's label and current value text.
-  virtual void ShowPlanning(THTMLBuffer& /*page*/, std::string_view /*label*/, std::string_view /*value_text*/) {}
+  virtual void ShowPlanning(THTMLBuffer& /*page*/, std::string_view /*label*/,
+                            std::string_view /*value_text*/) {}
 
  protected:
   TRessSprite() = default;

@@ -88,8 +88,8 @@ class TRecordingSprite : public TRessSprite {
   BRIXY_NOD_CLASS(TRecordingSprite)
 
  public:
-  void ShowDigital(THTMLBuffer& /*page*/, bool value, std::string_view false_text, std::string_view true_text,
-                   bool forced) override {
+  void ShowDigital(THTMLBuffer& /*page*/, bool value, std::string_view false_text,
+                   std::string_view true_text, bool forced) override {
     ++shows;
     text = std::string(value ? true_text : false_text);
     was_forced = forced;

@@ -24,7 +24,8 @@ void TNodRessIEDigital::UpdateSprite(THTMLBuffer& page) {
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
   const bool input = in_link_ != nullptr && in_link_->Value();
-  SpriteShowDigitalIE(page, *sprite, input, export_, import_, output_, "OFF", "ON", kSpriteForcingAuto);
+  SpriteShowDigitalIE(page, *sprite, input, export_, import_, output_, "OFF", "ON",
+                      kSpriteForcingAuto);
 }
 
 const TNodClass* TNodRessIEAnalog_::SpriteClass() const {

@@ -227,7 +227,8 @@ const TNodClass* TNodRessSetPointDigital::SpriteClass() const {
 }
 
 void TNodRessSetPointDigital::UpdateSprite(THTMLBuffer& page) {
-  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(page, set_point_, false_str_, true_str_, false);
+  if (SpriteChild() != nullptr)
+    SpriteChild()->ShowDigital(page, set_point_, false_str_, true_str_, false);
 }
 
 std::string TNodRessSetPointDigital::StatusLetter(int mode) {

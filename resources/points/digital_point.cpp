@@ -116,7 +116,8 @@ const TNodClass* TNodRessBasicDigital_::SpriteClass() const {
 }
 
 void TNodRessBasicDigital_::UpdateSprite(THTMLBuffer& page) {
-  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(page, val_, false_str_, true_str_, Forced());
+  if (SpriteChild() != nullptr)
+    SpriteChild()->ShowDigital(page, val_, false_str_, true_str_, Forced());
 }
 
 void TNodRessBasicDigital_::CreatePTC() {

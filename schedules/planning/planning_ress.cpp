@@ -220,8 +220,8 @@ void TNodRessPlanning::UpdateSprite(THTMLBuffer& page) {
   const int period = planning_->Value();
   const uint8_t forcing =
       planning_->Forced() ? static_cast<uint8_t>(planning_->Manual()) : kSpritePlanningAuto;
-  SpriteShowPlanning(page, *sprite, planning_->PeriodCaption(period), planning_->PeriodValue(period),
-                     period, forcing, planning_);
+  SpriteShowPlanning(page, *sprite, planning_->PeriodCaption(period),
+                     planning_->PeriodValue(period), period, forcing, planning_);
 }
 
 char TNodRessPlanning::ActiveChar() { return Enabled() ? 'P' : '.'; }

@@ -89,12 +89,13 @@ TEST_F(SetPointAnswer, AChangeWritesIntoNoAnswerAndShowsOnTheNextDrawing) {
          NodCast<TNodRessSetPoint>(&r)->ApplyEditValueText("2");
          f.Run(100);
        },
-       [](TNodRess& r) { return "{\"value\":\"" + r.ValueText() + "\"}"; },
-       Strip("Eco"), Strip("Confort")},
+       [](TNodRess& r) { return "{\"value\":\"" + r.ValueText() + "\"}"; }, Strip("Eco"),
+       Strip("Confort")},
   };
   for (const TChangeCase& c : cases) {
     for (const bool during_answer : {true, false}) {
-      SCOPED_TRACE(std::string(c.Name) + (during_answer ? ", during a JSON answer" : ", no request"));
+      SCOPED_TRACE(std::string(c.Name) +
+                   (during_answer ? ", during a JSON answer" : ", no request"));
       TNodRess* r = c.Make(*this);
       ASSERT_NE(r, nullptr);
       ASSERT_NE(r->SpriteChild(), nullptr);

@@ -107,7 +107,8 @@ void TNodSpriteVAna::StyleCells(THTMLBuffer& page, const TSpriteAnalogValue& v) 
   const std::string text = SpriteAnalogText(v);
   switch (style_) {
     case kSprStyleBar:
-      HorizontalBar(page, zone1_, zone2_, zone3_, v.Value, cursor_, v.Max, v.Min, v.State, v.Thresholds);
+      HorizontalBar(page, zone1_, zone2_, zone3_, v.Value, cursor_, v.Max, v.Min, v.State,
+                    v.Thresholds);
       break;
     case kSprStyleTank:
       Tank(page, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
@@ -140,7 +141,9 @@ void TNodSpriteVAna::StyleRows(THTMLBuffer& page, std::string_view label, bool o
       [[fallthrough]];
     case kSprStyleTank:
     case kSprStyleThermometer:
-      ColourPickers(page, {{kSprAnaZone1, kSprLowColour}, {kSprAnaZone2, kSprNeutral}, {kSprAnaZone3, kSprTop}});
+      ColourPickers(
+          page,
+          {{kSprAnaZone1, kSprLowColour}, {kSprAnaZone2, kSprNeutral}, {kSprAnaZone3, kSprTop}});
       break;
     case kSprStyleMeter:
       SelectRow(page, kSprKind, kSprAnaCount, 0, {kSprMonochrome, kSprTwoColoured});
@@ -204,7 +207,9 @@ void TNodSpriteFlow::Action(int action) {
   TNodSpriteVAna::Action(action);
 }
 
-void TNodSpriteFlow::HtmlSettings(THTMLBuffer& page) { StyleRows(page, kSprFlow, true); }
+void TNodSpriteFlow::HtmlSettings(THTMLBuffer& page) {
+  StyleRows(page, kSprFlow, true);
+}
 
 void TNodSpriteFlow::ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) {
   SpriteShowFlow(page, *this, FromShow(show));
@@ -261,15 +266,18 @@ void TNodSpriteAna::ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) {
 }
 
 void TNodSpriteAna::HtmlSettings(THTMLBuffer& page) {
-  SelectRow(page, kSprAnalogueValue, kSprAnaSimpleStyle, 0, {kStyleNames[0], kStyleNames[1], kStyleNames[2]});
-  if (style_ == kSprStyleBar) SelectRow(page, kSprTypeOfCursor, kSprAnaSimpleCursor, 0, {"Pointer", "Bar"});
+  SelectRow(page, kSprAnalogueValue, kSprAnaSimpleStyle, 0,
+            {kStyleNames[0], kStyleNames[1], kStyleNames[2]});
+  if (style_ == kSprStyleBar)
+    SelectRow(page, kSprTypeOfCursor, kSprAnaSimpleCursor, 0, {"Pointer", "Bar"});
   ColourPickers(page, {{kSprAnaSimpleColor, kSprColor}});
   PropRow(page, kSprUnit, kSprAnaSimpleUnit);
 }
 
 // ---- show routines ----------------------------------------------------------------------------------
 
-void SpriteShowAnalog(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v, bool forced) {
+void SpriteShowAnalog(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v,
+                      bool forced) {
   sprite.BeginRow(page);
   if (sprite.Manual()) sprite.ModeCell(page, forced);
   sprite.StyleCells(page, v);
@@ -282,7 +290,8 @@ void SpriteShowFlow(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnal
   sprite.EndRow(page);
 }
 
-void SpriteShowAnalogIE(THTMLBuffer& page, TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie, TSpriteAnalogValue v) {
+void SpriteShowAnalogIE(THTMLBuffer& page, TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie,
+                        TSpriteAnalogValue v) {
   const int8_t kind = sprite.Kind();
   const bool input_scale = kind == kSprIEInput || kind == kSprIEExport;
   const double values[] = {ie.Input, ie.Export, ie.Import, ie.Output};
@@ -294,16 +303,16 @@ void SpriteShowAnalogIE(THTMLBuffer& page, TNodSpriteIEAna& sprite, const TSprit
     const bool forced = kind == kSprIEExport ? ie.ExportForced : ie.OutputForced;
     const std::string head =
         std::string(GetLangText(kind == kSprIEExport ? kTxtSpriteExport : kTxtSpriteOutput)) + ": ";
-    sprite.ImageHintCell(page, forced ? kSpriteModeManual : kSpriteModeAuto,
-                         head + std::string(GetLangText(forced ? kTxtSpriteForcedManual
-                                                               : kTxtSpriteAutomatic)));
+    sprite.ImageHintCell(
+        page, forced ? kSpriteModeManual : kSpriteModeAuto,
+        head + std::string(GetLangText(forced ? kTxtSpriteForcedManual : kTxtSpriteAutomatic)));
   }
   sprite.StyleCells(page, v);
   sprite.EndRow(page);
 }
 
-void SpriteShowAnalogSimple(THTMLBuffer& page, TNodSpriteAna& sprite, std::string_view unit, double value,
-                            double min, double max) {
+void SpriteShowAnalogSimple(THTMLBuffer& page, TNodSpriteAna& sprite, std::string_view unit,
+                            double value, double min, double max) {
   const std::string fill = SpriteBackground(sprite.Color());
   sprite.BeginRow(page);
   switch (sprite.Style()) {

@@ -169,7 +169,8 @@ class TNodSpriteAna : public TNodSprite {
 // The value text of an analog sprite.
 std::string SpriteAnalogText(const TSpriteAnalogValue& v);
 
-void SpriteShowAnalog(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v, bool forced);
+void SpriteShowAnalog(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v,
+                      bool forced);
 void SpriteShowFlow(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v);
 // Which value and scale by "Kind": the input scale (in_min, in_max) serves
 // the input and export values, the output scale the import and output ones.
@@ -180,5 +181,5 @@ struct TSpriteAnalogIE {
 };
 void SpriteShowAnalogIE(THTMLBuffer& page, TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie,
                         TSpriteAnalogValue v);
-void SpriteShowAnalogSimple(THTMLBuffer& page, TNodSpriteAna& sprite, std::string_view unit, double value,
-                            double min, double max);
+void SpriteShowAnalogSimple(THTMLBuffer& page, TNodSpriteAna& sprite, std::string_view unit,
+                            double value, double min, double max);

@@ -112,7 +112,6 @@ void TNodSprite::HandleFormValue(std::string_view key, std::string_view value) {
   (void)key, (void)value;
 }
 
-
 int32_t TNodSprite::PropInt(int32_t index) const {
   TNod* p = PropertyNode(index);
   return p != nullptr ? p->AsLong() : 0;
@@ -120,38 +119,43 @@ int32_t TNodSprite::PropInt(int32_t index) const {
 
 // ---- pictures and labels ----------------------------------------------------------------
 
-void TNodSprite::BeginRow(THTMLBuffer& page) { page.WriteMarkup(kRowOpen); }
+void TNodSprite::BeginRow(THTMLBuffer& page) {
+  page.WriteMarkup(kRowOpen);
+}
 
-void TNodSprite::EndRow(THTMLBuffer& page) { page.WriteMarkup("</tr></table>"); }
+void TNodSprite::EndRow(THTMLBuffer& page) {
+  page.WriteMarkup("</tr></table>");
+}
 
-void TNodSprite::Image(THTMLBuffer& page, uint32_t picture, uint32_t title_id, std::string_view left,
-                       std::string_view right) {
+void TNodSprite::Image(THTMLBuffer& page, uint32_t picture, uint32_t title_id,
+                       std::string_view left, std::string_view right) {
   ImageHint(page, picture, title_id != 0 ? GetLangText(title_id) : std::string_view(), left, right);
 }
 
-void TNodSprite::ImageHint(THTMLBuffer& page, uint32_t picture, std::string_view title, std::string_view left,
-                           std::string_view right) {
+void TNodSprite::ImageHint(THTMLBuffer& page, uint32_t picture, std::string_view title,
+                           std::string_view left, std::string_view right) {
   if (picture == 0) return;
-  page.WriteMarkup("<img style=\"border:0px;margin-left:" + std::string(left) + "px;margin-right:" +
-        std::string(right) + "px;\" src=\"" +
-        HtmlAttrEscapeRaw(ResolveLinkURL(LibFileURL(picture))) + "\" ");
+  page.WriteMarkup("<img style=\"border:0px;margin-left:" + std::string(left) +
+                   "px;margin-right:" + std::string(right) + "px;\" src=\"" +
+                   HtmlAttrEscapeRaw(ResolveLinkURL(LibFileURL(picture))) + "\" ");
   if (!title.empty()) HtmlAttr(page, "title", title);
   page.WriteMarkup(">");
 }
 
-void TNodSprite::ImagePopup(THTMLBuffer& page, uint32_t picture, std::string_view url, std::string_view title,
-                            std::string_view left, std::string_view right) {
+void TNodSprite::ImagePopup(THTMLBuffer& page, uint32_t picture, std::string_view url,
+                            std::string_view title, std::string_view left, std::string_view right) {
   if (picture == 0) return;
   page.WriteMarkup("<img style=\"border:0px;cursor:pointer;margin-left:" + std::string(left) +
-        "px;margin-right:" + std::string(right) + "px;\" src=\"" +
-        HtmlAttrEscapeRaw(ResolveLinkURL(LibFileURL(picture))) + "\" ");
+                   "px;margin-right:" + std::string(right) + "px;\" src=\"" +
+                   HtmlAttrEscapeRaw(ResolveLinkURL(LibFileURL(picture))) + "\" ");
   if (!title.empty()) HtmlAttr(page, "title", title);
   // The URL lands in a script string inside an attribute: JSEscape leaves
   // no quote, apostrophe or markup character in it.
   if (!url.empty())
-    page.WriteMarkup(" OnClick='window.open(\"" + JSEscape(url, false) +
-          "\",\"TGrid\",\"width=950,height=600,resizable=yes,toolbar=no,scrollbars=yes,top=150,"
-          "left=50\").focus();'");
+    page.WriteMarkup(
+        " OnClick='window.open(\"" + JSEscape(url, false) +
+        "\",\"TGrid\",\"width=950,height=600,resizable=yes,toolbar=no,scrollbars=yes,top=150,"
+        "left=50\").focus();'");
   page.WriteMarkup(">");
 }
 
@@ -167,15 +171,17 @@ void TNodSprite::ImageHintCell(THTMLBuffer& page, uint32_t picture, std::string_
   page.WriteMarkup("</td>");
 }
 
-void TNodSprite::ImagePopupCell(THTMLBuffer& page, uint32_t picture, std::string_view url, std::string_view title) {
+void TNodSprite::ImagePopupCell(THTMLBuffer& page, uint32_t picture, std::string_view url,
+                                std::string_view title) {
   page.WriteMarkup("<td>");
   ImagePopup(page, picture, url, title, "3", "3");
   page.WriteMarkup("</td>");
 }
 
-void TNodSprite::Label(THTMLBuffer& page, std::string_view text, std::string_view left, std::string_view right) {
-  page.WriteMarkup("<span style=\"font-size:12px;font-weight:Bold;margin-left:" + std::string(left) +
-        "px;margin-right:" + std::string(right) + "px;\">");
+void TNodSprite::Label(THTMLBuffer& page, std::string_view text, std::string_view left,
+                       std::string_view right) {
+  page.WriteMarkup("<span style=\"font-size:12px;font-weight:Bold;margin-left:" +
+                   std::string(left) + "px;margin-right:" + std::string(right) + "px;\">");
   page.WriteText(text);
   page.WriteMarkup("</span>");
 }
@@ -186,7 +192,8 @@ void TNodSprite::LabelCell(THTMLBuffer& page, std::string_view text) {
   page.WriteMarkup("</td>");
 }
 
-void TNodSprite::ImageLabelCells(THTMLBuffer& page, uint32_t picture, uint32_t title_id, std::string_view text) {
+void TNodSprite::ImageLabelCells(THTMLBuffer& page, uint32_t picture, uint32_t title_id,
+                                 std::string_view text) {
   ImageCell(page, picture, title_id);
   page.WriteMarkup("<td>");
   Label(page, text, "0", "3");
@@ -236,8 +243,9 @@ void TNodSprite::CharDisplay(THTMLBuffer& page, std::string_view text, std::stri
                                    : SpriteBackground(background) + SpriteForeground(foreground);
   OpenCell(page, 0, 0);
   page.WriteMarkup(std::string("<table cellspacing=\"0\" cellpadding=\"0\" style=\"font:bold 16px "
-                    "Courier;text-align:center;table-layout:fixed;") +
-        (framed ? "border:1px solid #000000;\">" : "border:2px solid #000000;\">") + "<tr>");
+                               "Courier;text-align:center;table-layout:fixed;") +
+                   (framed ? "border:1px solid #000000;\">" : "border:2px solid #000000;\">") +
+                   "<tr>");
   const std::string_view cell =
       framed ? "border:1px solid #000000;width:15px;" : "border:0px;width:10px;";
   for (const char c : text) {
@@ -267,8 +275,8 @@ void TNodSprite::SegmentDisplay(THTMLBuffer& page, std::string_view text) {
 }
 
 void TNodSprite::StyledText(THTMLBuffer& page, std::string_view text, std::string_view text_colour,
-                            std::string_view back_colour, std::string_view border_colour,
-                            bool bold, bool italic, bool has_background, bool has_border) {
+                            std::string_view back_colour, std::string_view border_colour, bool bold,
+                            bool italic, bool has_background, bool has_border) {
   OpenCell(page, 0, 25);
   std::string css = "<span style=\"font-size:12px;padding-left:3px;padding-right:3px;" +
                     SpriteForeground(text_colour);
@@ -291,9 +299,9 @@ void TNodSprite::StyledText(THTMLBuffer& page, std::string_view text, std::strin
 
 // ---- gauges --------------------------------------------------------------------------------
 
-void TNodSprite::HorizontalBar(THTMLBuffer& page, std::string_view c1, std::string_view c2, std::string_view c3,
-                               double value, int cursor, double max, double min, uint8_t state,
-                               const TSpriteThresholds& thresholds) {
+void TNodSprite::HorizontalBar(THTMLBuffer& page, std::string_view c1, std::string_view c2,
+                               std::string_view c3, double value, int cursor, double max,
+                               double min, uint8_t state, const TSpriteThresholds& thresholds) {
   const TScaleZones z = ScaleZones(200, value, max, min, thresholds);
   const std::string_view border = state != 0 ? "#FF0000" : "#000000";
   OpenCell(page, 204, 0);
@@ -312,13 +320,13 @@ void TNodSprite::HorizontalBar(THTMLBuffer& page, std::string_view c1, std::stri
   if (z.Middle >= 0 && z.High >= 0) page.WriteMarkup(kSeparatorCell);
   if (z.High > 0) zone(z.High, c3);
   page.WriteMarkup("</tr></table></div><div style=\"left:" + IntToText(z.Cursor - 3) +
-        "px;width:5px;height:25px;z-index:3;position:relative;\">");
+                   "px;width:5px;height:25px;z-index:3;position:relative;\">");
   page.WriteLibImage(cursor == 1 ? kSpriteCursorBar : kSpriteCursorPointer);
   page.WriteMarkup("</div></td>");
 }
 
-void TNodSprite::Tank(THTMLBuffer& page, std::string_view c1, std::string_view c2, std::string_view c3,
-                      double value, double max, double min, uint8_t state,
+void TNodSprite::Tank(THTMLBuffer& page, std::string_view c1, std::string_view c2,
+                      std::string_view c3, double value, double max, double min, uint8_t state,
                       const TSpriteThresholds& thresholds) {
   const TScaleZones z = ScaleZones(23, value, max, min, thresholds);
   std::string_view border = "#000000";
@@ -342,9 +350,9 @@ void TNodSprite::Tank(THTMLBuffer& page, std::string_view c1, std::string_view c
   page.WriteMarkup("</table></div></td>");
 }
 
-void TNodSprite::Thermometer(THTMLBuffer& page, std::string_view bulb_title, std::string_view c1, std::string_view c2,
-                             std::string_view c3, double value, double max, double min,
-                             uint8_t state, const TSpriteThresholds& thresholds) {
+void TNodSprite::Thermometer(THTMLBuffer& page, std::string_view bulb_title, std::string_view c1,
+                             std::string_view c2, std::string_view c3, double value, double max,
+                             double min, uint8_t state, const TSpriteThresholds& thresholds) {
   const TScaleZones z = ScaleZones(19, value, max, min, thresholds);
   std::string_view fill = c2;
   uint32_t bulb = kSpriteThermoBulb;
@@ -365,7 +373,8 @@ void TNodSprite::Thermometer(THTMLBuffer& page, std::string_view bulb_title, std
       "margin-top:3px;\"><table cellspacing=\"0\" cellpadding=\"0\" style=\"width:6px;height:19;"
       "table-layout:fixed;border:0px;\">");
   ZoneRows(page, z);
-  page.WriteMarkup("</table></div><div style=\"width:12px;height:25px;z-index:7;position:relative;\">");
+  page.WriteMarkup(
+      "</table></div><div style=\"width:12px;height:25px;z-index:7;position:relative;\">");
   {
     if (!bulb_title.empty())
       page.WriteLibImageHint(bulb, bulb_title);
@@ -375,7 +384,8 @@ void TNodSprite::Thermometer(THTMLBuffer& page, std::string_view bulb_title, std
   page.WriteMarkup("</div></div></td>");
 }
 
-void TNodSprite::ThresholdImageCell(THTMLBuffer& page, const TSpriteThresholds& thresholds, double value) {
+void TNodSprite::ThresholdImageCell(THTMLBuffer& page, const TSpriteThresholds& thresholds,
+                                    double value) {
   if (!(value > thresholds.Low))
     ImageHintCell(page, kSpriteLevelLow, kSprLowLevel);
   else if (value >= thresholds.High)
@@ -386,7 +396,8 @@ void TNodSprite::ThresholdImageCell(THTMLBuffer& page, const TSpriteThresholds& 
 
 // ---- working modes ---------------------------------------------------------------------------
 
-void TNodSprite::DigitalModeCell(THTMLBuffer& page, uint8_t forcing, bool fault_wording, std::string_view prefix) {
+void TNodSprite::DigitalModeCell(THTMLBuffer& page, uint8_t forcing, bool fault_wording,
+                                 std::string_view prefix) {
   const std::string head = prefix.empty() ? std::string() : std::string(prefix) + ": ";
   if (forcing == kSpriteForcingAuto) {
     if (prefix.empty())
@@ -451,7 +462,8 @@ TSpritePicturePickerWriter g_picture_picker = nullptr;
 
 void SetSpritePicturePickerWriter(TSpritePicturePickerWriter writer) { g_picture_picker = writer; }
 
-void TNodSprite::HtmlFilteredPickerRow(THTMLBuffer& page, std::string_view label, int32_t index, int32_t width) {
+void TNodSprite::HtmlFilteredPickerRow(THTMLBuffer& page, std::string_view label, int32_t index,
+                                       int32_t width) {
   TNod* property = PropertyNode(index);
   if (property == nullptr) return;
   if (g_picture_picker == nullptr) {
@@ -463,11 +475,13 @@ void TNodSprite::HtmlFilteredPickerRow(THTMLBuffer& page, std::string_view label
   page.EndLabelRow();
 }
 
-void TNodSprite::ColourPicker(THTMLBuffer& page, int32_t index, std::string_view label, bool first, bool last) {
+void TNodSprite::ColourPicker(THTMLBuffer& page, int32_t index, std::string_view label, bool first,
+                              bool last) {
   page.WriteColorPicker(index, label, first, last, 0, true);
 }
 
-void TNodSprite::ColourPickers(THTMLBuffer& page, std::initializer_list<std::pair<int32_t, std::string_view>> pickers) {
+void TNodSprite::ColourPickers(
+    THTMLBuffer& page, std::initializer_list<std::pair<int32_t, std::string_view>> pickers) {
   size_t i = 0;
   for (const auto& [index, label] : pickers) {
     page.WriteColorPicker(index, label, i == 0, i + 1 == pickers.size(), 0, true);

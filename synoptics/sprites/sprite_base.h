@@ -81,20 +81,25 @@ class TNodSprite : public TRessSprite {
   // ---- the drawing vocabulary ---------------------------------------------
   void BeginRow(THTMLBuffer& page);
   void EndRow(THTMLBuffer& page);
-  void Image(THTMLBuffer& page, uint32_t picture, uint32_t title_id, std::string_view left, std::string_view right);
+  void Image(THTMLBuffer& page, uint32_t picture, uint32_t title_id, std::string_view left,
+             std::string_view right);
   void ImageHint(THTMLBuffer& page, uint32_t picture, std::string_view title, std::string_view left,
                  std::string_view right);
   void ImagePopup(THTMLBuffer& page, uint32_t picture, std::string_view url, std::string_view title,
                   std::string_view left, std::string_view right);
   void ImageCell(THTMLBuffer& page, uint32_t picture, uint32_t title_id);
   void ImageHintCell(THTMLBuffer& page, uint32_t picture, std::string_view title);
-  void ImagePopupCell(THTMLBuffer& page, uint32_t picture, std::string_view url, std::string_view title);
-  void Label(THTMLBuffer& page, std::string_view text, std::string_view left, std::string_view right);
+  void ImagePopupCell(THTMLBuffer& page, uint32_t picture, std::string_view url,
+                      std::string_view title);
+  void Label(THTMLBuffer& page, std::string_view text, std::string_view left,
+             std::string_view right);
   void LabelCell(THTMLBuffer& page, std::string_view text);
-  void ImageLabelCells(THTMLBuffer& page, uint32_t picture, uint32_t title_id, std::string_view text);
-  void ImageHintLabelCells(THTMLBuffer& page, uint32_t picture, std::string_view title, std::string_view text);
-  void ImagePopupLabelCells(THTMLBuffer& page, uint32_t picture, std::string_view url, std::string_view title,
-                            std::string_view text);
+  void ImageLabelCells(THTMLBuffer& page, uint32_t picture, uint32_t title_id,
+                       std::string_view text);
+  void ImageHintLabelCells(THTMLBuffer& page, uint32_t picture, std::string_view title,
+                           std::string_view text);
+  void ImagePopupLabelCells(THTMLBuffer& page, uint32_t picture, std::string_view url,
+                            std::string_view title, std::string_view text);
   void OpenCell(THTMLBuffer& page, int32_t width, int32_t height);
   void LinkStateBox(THTMLBuffer& page, std::string_view text, bool connected);
   void CharDisplay(THTMLBuffer& page, std::string_view text, std::string_view background,
@@ -103,20 +108,22 @@ class TNodSprite : public TRessSprite {
   void StyledText(THTMLBuffer& page, std::string_view text, std::string_view text_colour,
                   std::string_view back_colour, std::string_view border_colour, bool bold,
                   bool italic, bool has_background, bool has_border);
-  void HorizontalBar(THTMLBuffer& page, std::string_view c1, std::string_view c2, std::string_view c3, double value,
-                     int cursor, double max, double min, uint8_t state,
-                     const TSpriteThresholds& thresholds);
-  void Tank(THTMLBuffer& page, std::string_view c1, std::string_view c2, std::string_view c3, double value,
-            double max, double min, uint8_t state, const TSpriteThresholds& thresholds);
-  void Thermometer(THTMLBuffer& page, std::string_view bulb_title, std::string_view c1, std::string_view c2,
-                   std::string_view c3, double value, double max, double min, uint8_t state,
-                   const TSpriteThresholds& thresholds);
+  void HorizontalBar(THTMLBuffer& page, std::string_view c1, std::string_view c2,
+                     std::string_view c3, double value, int cursor, double max, double min,
+                     uint8_t state, const TSpriteThresholds& thresholds);
+  void Tank(THTMLBuffer& page, std::string_view c1, std::string_view c2, std::string_view c3,
+            double value, double max, double min, uint8_t state,
+            const TSpriteThresholds& thresholds);
+  void Thermometer(THTMLBuffer& page, std::string_view bulb_title, std::string_view c1,
+                   std::string_view c2, std::string_view c3, double value, double max, double min,
+                   uint8_t state, const TSpriteThresholds& thresholds);
   void ThresholdImageCell(THTMLBuffer& page, const TSpriteThresholds& thresholds, double value);
 
   // The working-mode cell of a digital resource: "Automatic", or forced
   // with the state word (Fault/Work when fault_wording, else Normal/Stop),
   // prefixed with "prefix: " when a prefix is given.
-  void DigitalModeCell(THTMLBuffer& page, uint8_t forcing, bool fault_wording, std::string_view prefix);
+  void DigitalModeCell(THTMLBuffer& page, uint8_t forcing, bool fault_wording,
+                       std::string_view prefix);
   // The "Automatic" or "Forced in Manual Mode" cell.
   void ModeCell(THTMLBuffer& page, bool forced);
 
@@ -124,14 +131,18 @@ class TNodSprite : public TRessSprite {
   void SelectRow(THTMLBuffer& page, std::string_view label, int32_t index, int32_t first,
                  std::initializer_list<std::string_view> captions);
   // A select without its own label row (for a row a caller opened).
-  void Select(THTMLBuffer& page, int32_t index, int32_t first, std::initializer_list<std::string_view> captions);
+  void Select(THTMLBuffer& page, int32_t index, int32_t first,
+              std::initializer_list<std::string_view> captions);
   void PropRow(THTMLBuffer& page, std::string_view label, int32_t index);
   // A labelled picture picker for property index (HtmlFilteredPickerRow).
-  void HtmlFilteredPickerRow(THTMLBuffer& page, std::string_view label, int32_t index, int32_t width = 30);
+  void HtmlFilteredPickerRow(THTMLBuffer& page, std::string_view label, int32_t index,
+                             int32_t width = 30);
   // One colour picker of a fields row (first opens it, last closes it).
-  void ColourPicker(THTMLBuffer& page, int32_t index, std::string_view label, bool first, bool last);
+  void ColourPicker(THTMLBuffer& page, int32_t index, std::string_view label, bool first,
+                    bool last);
   // Colour pickers sharing one fields row.
-  void ColourPickers(THTMLBuffer& page, std::initializer_list<std::pair<int32_t, std::string_view>> pickers);
+  void ColourPickers(THTMLBuffer& page,
+                     std::initializer_list<std::pair<int32_t, std::string_view>> pickers);
   int32_t PropInt(int32_t index) const;
 
  protected:

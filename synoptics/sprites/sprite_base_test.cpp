@@ -128,7 +128,8 @@ TEST_F(SpriteVocabulary, DisplaysEscapeTheirCharacters) {
 }
 
 TEST_F(SpriteVocabulary, StyledTextKeepsSettingsOutOfTheStyle) {
-  sprite->StyledText(*page, "a<b", "#112233", "#445566", "red;background:url(x)", true, true, true, true);
+  sprite->StyledText(*page, "a<b", "#112233", "#445566", "red;background:url(x)", true, true, true,
+                     true);
   const std::string out = Out();
   EXPECT_NE(out.find("color:#112233;font-weight:bold;font-style:italic;background-color:#445566;"
                      "border:2px solid transparent;height:19px;\">a&lt;b</span>"),

@@ -144,10 +144,10 @@ void TNodSpriteBool::ShowDigital(THTMLBuffer& page, bool value, std::string_view
 
 void TNodSpriteBool::StyleRows(THTMLBuffer& page, bool own_label) {
   if (own_label) page.BeginLabelRow(kSprBooleanValue, 0);
-  Select(page, kSprBoolStyle, -1,
-         {kSprPersonalize, "Checkbox", "Switch", "Switch", "Circuit breaker", "LED", "Engine",
-          "Pump", "Valve", "Blower", "Burner", "Flowrate controller", "Filter", "Float",
-          "Shutter", "Fan"});
+  Select(
+      page, kSprBoolStyle, -1,
+      {kSprPersonalize, "Checkbox", "Switch", "Switch", "Circuit breaker", "LED", "Engine", "Pump",
+       "Valve", "Blower", "Burner", "Flowrate controller", "Filter", "Float", "Shutter", "Fan"});
   page.EndLabelRow();
   switch (style_) {
     case kStyleCustom:
@@ -175,7 +175,9 @@ void TNodSpriteBool::StyleRows(THTMLBuffer& page, bool own_label) {
   PropRow(page, kSprStatusName, kSprBoolLabel);
 }
 
-void TNodSpriteBool::HtmlSettings(THTMLBuffer& page) { StyleRows(page, true); }
+void TNodSpriteBool::HtmlSettings(THTMLBuffer& page) {
+  StyleRows(page, true);
+}
 
 // ---- TNodSpriteVBool ----------------------------------------------------------------------
 
@@ -216,7 +218,8 @@ void TNodSpriteVBool::ShowDigital(THTMLBuffer& page, bool value, std::string_vie
 
 void TNodSpriteVBool::HtmlSettings(THTMLBuffer& page) {
   PropRow(page, kSprResourceStatus, kSprBoolManual);
-  if (manual_) SelectRow(page, kSprWorkingMode, kSprBoolMode, 0, {kSprStoppedRunning, kSprNormalFault});
+  if (manual_)
+    SelectRow(page, kSprWorkingMode, kSprBoolMode, 0, {kSprStoppedRunning, kSprNormalFault});
   StyleRows(page, true);
 }
 
@@ -258,14 +261,15 @@ void TNodSpriteIEBool::SetIEKind(uint8_t kind) {
 }
 
 void TNodSpriteIEBool::HtmlSettings(THTMLBuffer& page) {
-  SpriteIEKindRows(page, *this, kSprBoolKind, ie_kind_, kind_, kSprBoolManual, manual_, kSprBoolMode);
+  SpriteIEKindRows(page, *this, kSprBoolKind, ie_kind_, kind_, kSprBoolManual, manual_,
+                   kSprBoolMode);
   StyleRows(page, false);
 }
 
 // ---- show routines ----------------------------------------------------------------------------
 
-void SpriteDigitalPicture(THTMLBuffer& page, TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                          std::string_view true_text) {
+void SpriteDigitalPicture(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                          std::string_view false_text, std::string_view true_text) {
   if (const uint32_t picture = sprite.StatePicture(value))
     sprite.ImageHintCell(page, picture, value ? true_text : false_text);
 }
@@ -280,24 +284,25 @@ void StateCells(THTMLBuffer& page, TNodSpriteBool& sprite, bool value, std::stri
 
 }  // namespace
 
-void SpriteShowDigital(THTMLBuffer& page, TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                       std::string_view true_text) {
+void SpriteShowDigital(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                       std::string_view false_text, std::string_view true_text) {
   sprite.BeginRow(page);
   StateCells(page, sprite, value, false_text, true_text);
   sprite.EndRow(page);
 }
 
-void SpriteShowDigitalRess(THTMLBuffer& page, TNodSpriteVBool& sprite, bool value, std::string_view false_text,
-                           std::string_view true_text, uint8_t forcing) {
+void SpriteShowDigitalRess(THTMLBuffer& page, TNodSpriteVBool& sprite, bool value,
+                           std::string_view false_text, std::string_view true_text,
+                           uint8_t forcing) {
   sprite.BeginRow(page);
   if (sprite.Manual()) sprite.DigitalModeCell(page, forcing, sprite.FaultWording(), {});
   StateCells(page, sprite, value, false_text, true_text);
   sprite.EndRow(page);
 }
 
-void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input, bool exported, bool imported,
-                         bool output, std::string_view false_text, std::string_view true_text,
-                         uint8_t forcing) {
+void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input, bool exported,
+                         bool imported, bool output, std::string_view false_text,
+                         std::string_view true_text, uint8_t forcing) {
   const int8_t kind = sprite.Kind();
   const bool values[] = {input, exported, imported, output};
   sprite.BeginRow(page);
@@ -310,8 +315,8 @@ void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input
   sprite.EndRow(page);
 }
 
-void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint8_t point_kind, int8_t shown,
-                      int32_t status_index, bool manual, int32_t mode_index) {
+void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint8_t point_kind,
+                      int8_t shown, int32_t status_index, bool manual, int32_t mode_index) {
   // Both ways: all four; import only: import and output; export only:
   // input and export.
   const bool import_only = point_kind == kSprIEImportOnly;

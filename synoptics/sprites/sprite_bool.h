@@ -46,8 +46,8 @@ class TNodSpriteBool : public TNodSprite {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void HtmlSettings(THTMLBuffer& page) override;
-  void ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text, std::string_view true_text,
-                   bool forced) override;
+  void ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text,
+                   std::string_view true_text, bool forced) override;
 
   // The state picture of the value (0 for none).
   uint32_t StatePicture(bool value) const;
@@ -77,8 +77,8 @@ class TNodSpriteVBool : public TNodSpriteBool {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void HtmlSettings(THTMLBuffer& page) override;
-  void ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text, std::string_view true_text,
-                   bool forced) override;
+  void ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text,
+                   std::string_view true_text, bool forced) override;
 
   bool Manual() const { return manual_; }
   bool FaultWording() const { return mode_; }
@@ -123,16 +123,17 @@ class TNodSpriteIEBool : public TNodSpriteBool {
 };
 
 // The show routines (one strip each).
-void SpriteDigitalPicture(THTMLBuffer& page, TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                          std::string_view true_text);
-void SpriteShowDigital(THTMLBuffer& page, TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                       std::string_view true_text);
-void SpriteShowDigitalRess(THTMLBuffer& page, TNodSpriteVBool& sprite, bool value, std::string_view false_text,
-                           std::string_view true_text, uint8_t forcing);
-void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input, bool exported, bool imported,
-                         bool output, std::string_view false_text, std::string_view true_text,
-                         uint8_t forcing);
+void SpriteDigitalPicture(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                          std::string_view false_text, std::string_view true_text);
+void SpriteShowDigital(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                       std::string_view false_text, std::string_view true_text);
+void SpriteShowDigitalRess(THTMLBuffer& page, TNodSpriteVBool& sprite, bool value,
+                           std::string_view false_text, std::string_view true_text,
+                           uint8_t forcing);
+void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input, bool exported,
+                         bool imported, bool output, std::string_view false_text,
+                         std::string_view true_text, uint8_t forcing);
 // The settings rows of "Value to display" (select of property index) by the
 // point's kind, and the label row that names the chosen value.
-void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint8_t point_kind, int8_t shown,
-                      int32_t status_index, bool manual, int32_t mode_index);
+void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint8_t point_kind,
+                      int8_t shown, int32_t status_index, bool manual, int32_t mode_index);

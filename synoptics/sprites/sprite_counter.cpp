@@ -68,12 +68,15 @@ bool TNodSpriteCpt::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteCpt::ShowCounter(THTMLBuffer& page, const TRessCounterShow& show) { SpriteShowCounter(page, *this, show); }
+void TNodSpriteCpt::ShowCounter(THTMLBuffer& page, const TRessCounterShow& show) {
+  SpriteShowCounter(page, *this, show);
+}
 
 void TNodSpriteCpt::HtmlSettings(THTMLBuffer& page) {
   PropRow(page, kSprResourceStatus, kSprCptState);
   SelectRow(page, kSprCounterValue, kSprCptValue, 0, {kSprMonochrome, kSprTwoColoured});
-  ColourPickers(page, {{kSprCptBackColor, kSprBackgroundColour}, {kSprCptTextColor, kSprTextColour}});
+  ColourPickers(page,
+                {{kSprCptBackColor, kSprBackgroundColour}, {kSprCptTextColor, kSprTextColour}});
   PropRow(page, kSprUnit, kSprCptUnit);
   if (!IsA(TNodSpriteIMC::StaticClass())) {
     PropRow(page, kSprCountingWay, kSprCptDirection);
@@ -84,7 +87,9 @@ void TNodSpriteCpt::HtmlSettings(THTMLBuffer& page) {
 
 void TNodSpriteIMC::Action(int action) { TNodSpriteCpt::Action(action); }
 
-void TNodSpriteIMC::HtmlSettings(THTMLBuffer& page) { TNodSpriteCpt::HtmlSettings(page); }
+void TNodSpriteIMC::HtmlSettings(THTMLBuffer& page) {
+  TNodSpriteCpt::HtmlSettings(page);
+}
 
 void SpriteShowCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, const TRessCounterShow& show) {
   sprite.BeginRow(page);
@@ -98,8 +103,8 @@ void SpriteShowCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, const TRessCoun
     else
       sprite.ImageHintCell(page, kSpriteModeAuto, kSprRun);
   }
-  sprite.CharDisplay(page, show.ValueText, sprite.BackColor(), sprite.TextColor(), sprite.TwoColour(),
-                     true);
+  sprite.CharDisplay(page, show.ValueText, sprite.BackColor(), sprite.TextColor(),
+                     sprite.TwoColour(), true);
   if (sprite.Unit()) sprite.LabelCell(page, show.Unit);
   if (sprite.Direction()) {
     if (show.CountingDown)
@@ -107,20 +112,23 @@ void SpriteShowCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, const TRessCoun
     else
       sprite.ImageHintCell(page, kSpriteCountUp, kSprCount);
   }
-  if (sprite.Shot()) sprite.ImageHintLabelCells(page, kSpriteShot, kSprShot, FloatToTextDec(0, show.Shot));
+  if (sprite.Shot())
+    sprite.ImageHintLabelCells(page, kSpriteShot, kSprShot, FloatToTextDec(0, show.Shot));
   if (sprite.Delta())
     sprite.ImageHintLabelCells(page, kSpriteDelta, kSprDelta, FloatToTextDec(0, show.Delta));
   sprite.EndRow(page);
 }
 
-void SpriteShowImportedCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, int int_digits, int decimals, double value,
-                               double delta, bool forced, std::string_view unit) {
+void SpriteShowImportedCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, int int_digits,
+                               int decimals, double value, double delta, bool forced,
+                               std::string_view unit) {
   sprite.BeginRow(page);
   if (sprite.State()) sprite.ModeCell(page, forced);
   sprite.CharDisplay(page, FloatToTextWidth(int_digits, decimals, value), sprite.BackColor(),
                      sprite.TextColor(), sprite.TwoColour(), true);
   if (sprite.Unit()) sprite.LabelCell(page, unit);
   if (sprite.Delta())
-    sprite.ImageHintLabelCells(page, kSpriteDelta, kSprDelta, FloatToTextWidth(int_digits, decimals, delta));
+    sprite.ImageHintLabelCells(page, kSpriteDelta, kSprDelta,
+                               FloatToTextWidth(int_digits, decimals, delta));
   sprite.EndRow(page);
 }

@@ -71,5 +71,6 @@ class TNodSpriteIMC : public TNodSpriteCpt {
 };
 
 void SpriteShowCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, const TRessCounterShow& show);
-void SpriteShowImportedCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, int int_digits, int decimals, double value,
-                               double delta, bool forced, std::string_view unit);
+void SpriteShowImportedCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, int int_digits,
+                               int decimals, double value, double delta, bool forced,
+                               std::string_view unit);

@@ -123,8 +123,10 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteIEBool>();
          Set(s, kSprBoolManual, "1");
-         return f.Draw(
-             [&] { SpriteShowDigitalIE(f.Answer(), *s, true, true, true, false, "Off", "On", kSpriteForcingFalse); });
+         return f.Draw([&] {
+           SpriteShowDigitalIE(f.Answer(), *s, true, true, true, false, "Off", "On",
+                               kSpriteForcingFalse);
+         });
        },
        {"title=\"Output:&nbsp;Forced&nbsp;in&nbsp;Manual&nbsp;Mode&nbsp;(Stop)\"",
         Pic(kSpriteModeForcedRed), Pic(kSpriteCheckOff)},
@@ -183,14 +185,17 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteIMC>();
          Set(s, kSprCptDelta, "1");
-         return f.Draw([&] { SpriteShowImportedCounter(f.Answer(), *s, 3, 1, 7.25, 1.5, false, "m3"); });
+         return f.Draw(
+             [&] { SpriteShowImportedCounter(f.Answer(), *s, 3, 1, 7.25, 1.5, false, "m3"); });
        },
        {">0</td>", ">7</td>", ">,</td>", Pic(kSpriteDelta), ">001,5</span>"},
        {">m3<"}},
       {"text box cut at 40 characters and escaped",
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteStr>();
-         return f.Draw([&] { SpriteShowText(f.Answer(), *s, "<script>alert(1)</script>0123456789ABCDEF01234"); });
+         return f.Draw([&] {
+           SpriteShowText(f.Answer(), *s, "<script>alert(1)</script>0123456789ABCDEF01234");
+         });
        },
        {"&lt;script&gt;alert(1)&lt;/script&gt;0123456789AB...</td>"},
        {"<script>"}},
@@ -201,7 +206,8 @@ TEST_F(SpriteFamilies, Strips) {
          Set(s, kSprStrFontStyle, "3");
          Set(s, kSprStrBorder, "1");
          Set(s, kSprStrFrameColor, "#123456;x:y");
-         return f.Draw([&] { s->ShowText(f.Answer(), "0123456789012345678901234567890123456789", true); });
+         return f.Draw(
+             [&] { s->ShowText(f.Answer(), "0123456789012345678901234567890123456789", true); });
        },
        {">0123456789012345678901234567890123456789</td>", Pic(kSpriteModeManual),
         "border:2px solid #123456;font-weight:Bold;font-style:italic;"},
@@ -256,7 +262,8 @@ TEST_F(SpriteFamilies, Strips) {
          TSpriteModulePoint ai{true, TSpriteModulePoint::kAnalogInput, true, true, false, 4.5,
                                false, false, "AI1", "", "", ""};
          const TSpriteModulePoint points[] = {on, gap, ai};
-         const std::string out = f.Draw([&] { SpriteShowModule(f.Answer(), *s, true, module, points); });
+         const std::string out =
+             f.Draw([&] { SpriteShowModule(f.Answer(), *s, true, module, points); });
          EXPECT_TRUE(s->DrewPoints());
          return out;
        },
@@ -267,7 +274,8 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteExt>();
          TSpriteModule module{0, 0, 0, 0, 4, "Expension GSM"};
-         const std::string out = f.Draw([&] { SpriteShowModule(f.Answer(), *s, false, module, {}); });
+         const std::string out =
+             f.Draw([&] { SpriteShowModule(f.Answer(), *s, false, module, {}); });
          EXPECT_FALSE(s->DrewPoints());
          return out;
        },
@@ -278,7 +286,8 @@ TEST_F(SpriteFamilies, Strips) {
          auto* s = f.Make<TNodSpriteSVA>();
          Set(s, kSprSvaManual, "1");
          return f.Draw([&] {
-           SpriteShowValveActuator(f.Answer(), *s, true, false, 20.3, 21, true, kSprValveForcedClosed);
+           SpriteShowValveActuator(f.Answer(), *s, true, false, 20.3, 21, true,
+                                   kSprValveForcedClosed);
          });
        },
        {Pic(kSpriteModeForcedRed), "title=\"Forced&nbsp;closed\"", Pic(kSpriteValveStopped),

@@ -187,7 +187,8 @@ void TNodSpriteSVA::HtmlSettings(THTMLBuffer& page) {
 
 // ---- show routines ---------------------------------------------------------------------------------
 
-void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up, int count1, int count2) {
+void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up, int count1,
+                      int count2) {
   const std::string text = IntToText(count1) + "/" + IntToText(count2) + " " +
                            std::string(count1 != 0 ? kSprExtensions : kSprExpension);
   const std::string connected(GetLangText(kTxtSpriteConnected));
@@ -207,8 +208,8 @@ void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up,
   sprite.EndRow(page);
 }
 
-void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected, const TSpriteModule& module,
-                      std::span<const TSpriteModulePoint> points) {
+void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected,
+                      const TSpriteModule& module, std::span<const TSpriteModulePoint> points) {
   sprite.SetDrewPoints(false);
   sprite.BeginRow(page);
   const int counts =
@@ -233,8 +234,8 @@ void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected, 
   sprite.EndRow(page);
 }
 
-void SpriteShowValveActuator(THTMLBuffer& page, TNodSpriteSVA& sprite, bool closing, bool opening, double measured,
-                             double set_point, bool stopped, uint8_t mode) {
+void SpriteShowValveActuator(THTMLBuffer& page, TNodSpriteSVA& sprite, bool closing, bool opening,
+                             double measured, double set_point, bool stopped, uint8_t mode) {
   sprite.BeginRow(page);
   if (sprite.Manual()) {
     if (mode == kSprValveForcedClosed)

@@ -129,8 +129,9 @@ class TNodSpriteSVA : public TNodSprite {
 // Valve regulation modes.
 enum : uint8_t { kSprValveForcedClosed = 0, kSprValveAutomatic = 1, kSprValveForcedOpen = 2 };
 
-void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up, int count1, int count2);
-void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected, const TSpriteModule& module,
-                      std::span<const TSpriteModulePoint> points);
-void SpriteShowValveActuator(THTMLBuffer& page, TNodSpriteSVA& sprite, bool closing, bool opening, double measured,
-                             double set_point, bool stopped, uint8_t mode);
+void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up, int count1,
+                      int count2);
+void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected,
+                      const TSpriteModule& module, std::span<const TSpriteModulePoint> points);
+void SpriteShowValveActuator(THTMLBuffer& page, TNodSpriteSVA& sprite, bool closing, bool opening,
+                             double measured, double set_point, bool stopped, uint8_t mode);

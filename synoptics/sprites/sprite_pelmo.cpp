@@ -21,7 +21,8 @@ std::string Degrees(const TSpriteAnalogValue& v, double value) {
 // The cells of each model, the row left open.
 void Cells105(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
   sprite.BeginRow(page);
-  if (sprite.ShowUnconnected() && !d.Connected) sprite.ImageCell(page, kSpriteDeviceDown, kTxtSpriteUnconnected);
+  if (sprite.ShowUnconnected() && !d.Connected)
+    sprite.ImageCell(page, kSpriteDeviceDown, kTxtSpriteUnconnected);
   if (!sprite.ShowTemperature()) return;
   if (sprite.Manual()) sprite.ModeCell(page, d.Forced);
   const TSpriteAnalogValue& t = d.Temperature;
@@ -33,7 +34,8 @@ void Cells105(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo&
 void Cells106(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
   Cells105(page, sprite, d);
   if (sprite.Level() < 2 || !sprite.ShowShifted()) return;
-  if (d.ShiftFrozen && sprite.ShowShiftFrozen()) sprite.ImageHintCell(page, kSpriteFrozen, kSprFrozen);
+  if (d.ShiftFrozen && sprite.ShowShiftFrozen())
+    sprite.ImageHintCell(page, kSpriteFrozen, kSprFrozen);
   sprite.ImageHintLabelCells(page, kSpriteShiftedSetPoint, kSprShiftedSetPoint,
                              Degrees(d.Temperature, d.ShiftedSetPoint));
 }
@@ -132,7 +134,8 @@ void SpriteShowPelmo106(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSp
 void SpriteShowPelmo107(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
   Cells106(page, sprite, device);
   if (sprite.Level() >= 3 && sprite.ShowFan()) {
-    if (device.FanFrozen && sprite.ShowFanFrozen()) sprite.ImageHintCell(page, kSpriteFrozen, kSprFrozen);
+    if (device.FanFrozen && sprite.ShowFanFrozen())
+      sprite.ImageHintCell(page, kSpriteFrozen, kSprFrozen);
     uint32_t picture = kSpriteFanStopped;
     std::string text(kSprStop);
     switch (device.FanSpeed) {

@@ -90,15 +90,18 @@ int TNodSpriteSetPoint::Decimals() const {
 }
 
 void TNodSpriteSetPoint::HtmlSettings(THTMLBuffer& page) {
-  SelectRow(page, kSprOutputValue, kSprSpState, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  SelectRow(page, kSprOutputValue, kSprSpState, 0,
+            {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
   HtmlFilteredPickerRow(page, kSprIcon, kSprSpIcon);
   if (state_ != 0)
-    SelectRow(page, kSprStyle, kSprSpType, 0, {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
+    SelectRow(page, kSprStyle, kSprSpType, 0,
+              {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
   const int8_t type = Type();
   if (type >= 1) {
     PropRow(page, kSprIntegers, kSprSpInteger);
     PropRow(page, kSprDecimals, kSprSpDecimal);
-    if (type <= 2) ColourPickers(page, {{kSprSpTextColor, kSprTextColour}, {kSprSpBackColor, kSprBackground}});
+    if (type <= 2)
+      ColourPickers(page, {{kSprSpTextColor, kSprTextColour}, {kSprSpBackColor, kSprBackground}});
     return;
   }
   page.BeginFieldsRow(kSprBold, 0);
@@ -112,7 +115,8 @@ void TNodSpriteSetPoint::HtmlSettings(THTMLBuffer& page) {
   if (border_) ColourPicker(page, kSprSpFrameColor, kSprBoard, false, true);
 }
 
-void SpriteShowSetPoint(THTMLBuffer& page, TNodSpriteSetPoint& sprite, std::string_view label, double value) {
+void SpriteShowSetPoint(THTMLBuffer& page, TNodSpriteSetPoint& sprite, std::string_view label,
+                        double value) {
   const std::string value_text = FloatToTextTrim(value);
   sprite.BeginRow(page);
   if (const uint32_t icon = sprite.IconPicture())
@@ -181,7 +185,8 @@ std::string TNodSpritePlanning::Caption(std::string_view label, std::string_view
 
 void TNodSpritePlanning::HtmlSettings(THTMLBuffer& page) {
   PropRow(page, kSprResourceStatus, kSprPlanManual);
-  SelectRow(page, kSprPlanningValue, kSprPlanValue, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  SelectRow(page, kSprPlanningValue, kSprPlanValue, 0,
+            {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
 }
 
 // ---- TNodSpritePlanningAction -------------------------------------------------------------------
@@ -217,11 +222,13 @@ bool TNodSpritePlanningAction::SetProperty(int32_t index, const TVODRecord& rec)
 }
 
 void TNodSpritePlanningAction::HtmlSettings(THTMLBuffer& page) {
-  SelectRow(page, kSprPlanningValue, kSprPlanValue, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  SelectRow(page, kSprPlanningValue, kSprPlanValue, 0,
+            {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
   ColourPickers(page, {{kSprPlanBackColor, kSprBackgroundColour}});
 }
 
-void TNodSpritePlanningAction::ShowPlanning(THTMLBuffer& page, std::string_view label, std::string_view value_text) {
+void TNodSpritePlanningAction::ShowPlanning(THTMLBuffer& page, std::string_view label,
+                                            std::string_view value_text) {
   SpriteShowPlanningAction(page, *this, label, value_text);
 }
 
@@ -241,15 +248,15 @@ void SpriteShowPlanning(THTMLBuffer& page, TNodSpritePlanning& sprite, std::stri
                         std::string_view value_text, int period, uint8_t forcing, TNod* model) {
   sprite.BeginRow(page);
   if (sprite.Manual()) sprite.ModeCell(page, forcing != kSpritePlanningAuto);
-  sprite.StyledText(page, sprite.Caption(label, value_text), "#000000", SpritePeriodColour(period, model),
-                    {}, true, false, true, false);
+  sprite.StyledText(page, sprite.Caption(label, value_text), "#000000",
+                    SpritePeriodColour(period, model), {}, true, false, true, false);
   sprite.EndRow(page);
 }
 
-void SpriteShowPlanningAction(THTMLBuffer& page, TNodSpritePlanningAction& sprite, std::string_view label,
-                              std::string_view value_text) {
+void SpriteShowPlanningAction(THTMLBuffer& page, TNodSpritePlanningAction& sprite,
+                              std::string_view label, std::string_view value_text) {
   sprite.BeginRow(page);
-  sprite.StyledText(page, sprite.Caption(label, value_text), "#000000", sprite.BackColor(), {}, true,
-                    false, true, false);
+  sprite.StyledText(page, sprite.Caption(label, value_text), "#000000", sprite.BackColor(), {},
+                    true, false, true, false);
   sprite.EndRow(page);
 }

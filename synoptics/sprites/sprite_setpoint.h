@@ -112,7 +112,8 @@ class TNodSpritePlanningAction : public TNodSpritePlanning {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void HtmlSettings(THTMLBuffer& page) override;
-  void ShowPlanning(THTMLBuffer& page, std::string_view label, std::string_view value_text) override;
+  void ShowPlanning(THTMLBuffer& page, std::string_view label,
+                    std::string_view value_text) override;
   std::string_view BackColor() const { return back_colour_; }
 
  protected:
@@ -123,11 +124,12 @@ class TNodSpritePlanningAction : public TNodSpritePlanning {
   static const TPropTable<TNodSpritePlanningAction>& Props();
 };
 
-void SpriteShowSetPoint(THTMLBuffer& page, TNodSpriteSetPoint& sprite, std::string_view label, double value);
+void SpriteShowSetPoint(THTMLBuffer& page, TNodSpriteSetPoint& sprite, std::string_view label,
+                        double value);
 // The period's colour: its palette entry, or the "Color" of the planning
 // model's period node "P" + period when the model has one (model may be nil).
 std::string SpritePeriodColour(int period, TNod* model);
 void SpriteShowPlanning(THTMLBuffer& page, TNodSpritePlanning& sprite, std::string_view label,
                         std::string_view value_text, int period, uint8_t forcing, TNod* model);
-void SpriteShowPlanningAction(THTMLBuffer& page, TNodSpritePlanningAction& sprite, std::string_view label,
-                              std::string_view value_text);
+void SpriteShowPlanningAction(THTMLBuffer& page, TNodSpritePlanningAction& sprite,
+                              std::string_view label, std::string_view value_text);

@@ -100,7 +100,9 @@ void TNodSpriteStr::StyleRows(THTMLBuffer& page) {
   if (border_) ColourPickers(page, {{kSprStrFrameColor, kSprBorderColour}});
 }
 
-void TNodSpriteStr::HtmlSettings(THTMLBuffer& page) { StyleRows(page); }
+void TNodSpriteStr::HtmlSettings(THTMLBuffer& page) {
+  StyleRows(page);
+}
 
 // ---- TNodSpriteVStr --------------------------------------------------------------------
 
@@ -204,23 +206,25 @@ void SpriteShowText(THTMLBuffer& page, TNodSpriteStr& sprite, std::string_view t
   page.WriteMarkup("</table>");
 }
 
-void SpriteShowTextRess(THTMLBuffer& page, TNodSpriteVStr& sprite, std::string_view text, bool forced) {
+void SpriteShowTextRess(THTMLBuffer& page, TNodSpriteVStr& sprite, std::string_view text,
+                        bool forced) {
   sprite.BeginRow(page);
   if (sprite.State()) sprite.ModeCell(page, forced);
   sprite.StyledBox(page, text);
   page.WriteMarkup("</table>");
 }
 
-void SpriteShowTextIE(THTMLBuffer& page, TNodSpriteIEStr& sprite, std::string_view input, std::string_view exported,
-                      std::string_view imported, std::string_view output, bool export_forced) {
+void SpriteShowTextIE(THTMLBuffer& page, TNodSpriteIEStr& sprite, std::string_view input,
+                      std::string_view exported, std::string_view imported, std::string_view output,
+                      bool export_forced) {
   const std::string_view texts[] = {input, exported, imported, output};
   const int8_t kind = sprite.Kind();
   sprite.BeginRow(page);
   if (kind == kSprIEExport && sprite.State()) {
-    sprite.ImageHintCell(page, export_forced ? kSpriteModeManual : kSpriteModeAuto,
-                         std::string(GetLangText(kTxtSpriteExport)) + ": " +
-                             std::string(GetLangText(export_forced ? kTxtSpriteForcedManual
-                                                                   : kTxtSpriteAutomatic)));
+    sprite.ImageHintCell(
+        page, export_forced ? kSpriteModeManual : kSpriteModeAuto,
+        std::string(GetLangText(kTxtSpriteExport)) + ": " +
+            std::string(GetLangText(export_forced ? kTxtSpriteForcedManual : kTxtSpriteAutomatic)));
   }
   sprite.StyledBox(page, texts[kind & 3]);
   page.WriteMarkup("</table>");

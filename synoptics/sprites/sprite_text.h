@@ -102,6 +102,8 @@ class TNodSpriteIEStr : public TNodSpriteStr {
 };
 
 void SpriteShowText(THTMLBuffer& page, TNodSpriteStr& sprite, std::string_view text);
-void SpriteShowTextRess(THTMLBuffer& page, TNodSpriteVStr& sprite, std::string_view text, bool forced);
-void SpriteShowTextIE(THTMLBuffer& page, TNodSpriteIEStr& sprite, std::string_view input, std::string_view exported,
-                      std::string_view imported, std::string_view output, bool export_forced);
+void SpriteShowTextRess(THTMLBuffer& page, TNodSpriteVStr& sprite, std::string_view text,
+                        bool forced);
+void SpriteShowTextIE(THTMLBuffer& page, TNodSpriteIEStr& sprite, std::string_view input,
+                      std::string_view exported, std::string_view imported, std::string_view output,
+                      bool export_forced);

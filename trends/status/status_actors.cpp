@@ -144,8 +144,7 @@ class TActorGridContext : public TGridActorContext {
     return ctx_.Actor != nullptr ? ctx_.Actor->ElementId(kind) : std::string();
   }
   void HtmlItemLink(int kind) const override {
-    if (THTMLBuffer* page = ctx_.Page)
-      page->BeginLink(ItemURL(kind), "", "", false, "");
+    if (THTMLBuffer* page = ctx_.Page) page->BeginLink(ItemURL(kind), "", "", false, "");
   }
 
  private:

@@ -338,8 +338,9 @@ void GaugeHandler(TActCallCtx& ctx, bool tank) {
       const int32_t border = Param(ctx, 2) != nullptr ? Param(ctx, 2)->AsSmall() : 0;
       if (ctx.Page != nullptr)
         WriteGauge(*ctx.Page, ctx.Actor ? ctx.Actor->Width() : 0,
-                   ctx.Actor ? ctx.Actor->Height() : 0, horizontal, v < lo || v > hi, ctx.Style.ShadowColor, ctx.Style.BackColor,
-                 text_colour, upper, lower, fill, tank, frame_colour, border);
+                   ctx.Actor ? ctx.Actor->Height() : 0, horizontal, v < lo || v > hi,
+                   ctx.Style.ShadowColor, ctx.Style.BackColor, text_colour, upper, lower, fill,
+                   tank, frame_colour, border);
       WriteControlLegendClose(ctx, t);
       AfterRender(ctx);
       break;
@@ -451,14 +452,15 @@ void TextFamilyHandler(TActCallCtx& ctx) {
           if (input == 3) page->NeedScripts(4096);
           if (size < 1) break;
           Put(ctx, "<input" + (ctx.Actor ? ctx.Actor->IdNameAttr(3) : std::string()) +
-              (input == 4 ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
-              IntToText(size) + "\" ");
+                       (input == 4 ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
+                       IntToText(size) + "\" ");
           HtmlValueAttr(ControlValueText(ctx));
           if (!(ctx.Interactive && ctx.Editable)) Put(ctx, " disabled");
           TWebStyleRec style = ctx.Style;
           style.BackColor = style.ShadowColor;
           std::string style_css = page->StyleToCSS(style, false);
-          if (input == 1) Put(ctx, " onfocus=\"WCalendar(this,13444);\" onchange=\"WCalendarDoClose(); \"");
+          if (input == 1)
+            Put(ctx, " onfocus=\"WCalendar(this,13444);\" onchange=\"WCalendarDoClose(); \"");
           if (input == 3) {
             const int32_t c = ColorFromText(ControlValueText(ctx), -1);
             style_css += ColorToCSS(c, true);
@@ -572,7 +574,8 @@ void DefaultActorControl(TNod& node, TActCallCtx& ctx) {
       recommended = Bit(2) | Bit(7) | Bit(8) | Bit(9) | Bit(10) | Bit(11) | Bit(12) | Bit(13);
     if (THTMLBuffer* page = ctx.Page) {
       page->BeginLabelRow(GetLangText(kTextRepresentation), 0);
-      WriteKindSelect(*page, ctx.Param, (uint32_t(1) << kCtlKindCount) - 1, recommended, ctx.ResMode);
+      WriteKindSelect(*page, ctx.Param, (uint32_t(1) << kCtlKindCount) - 1, recommended,
+                      ctx.ResMode);
       page->EndLabelRow();
     }
   }
@@ -634,12 +637,13 @@ void DateActorControl(TNod& node, TActCallCtx& ctx) {
   Put(ctx, "var POP" + s + " = new CalendarPopup('DIV" + s + "');");
   Put(ctx, "POP" + s + ".showNavigationDropdowns();");
   Put(ctx, "POP" + s + ".select(document.getElementById('" +
-      JSEscape(FieldKey(uint16_t(k + 1), uint16_t(ctx.Actor->Index())), false) + "'),'" +
-      JSEscape(FieldKey(uint16_t(k + 2), uint16_t(ctx.Actor->Index())), false) +
-      "','dd/MM/yyyy'); return false;\">Calendrier</A>\r");
-  Put(ctx, "<DIV ID=\"DIV" + s +
-      "\" STYLE=\"position:absolute;top:10px;left:10px;visibility:hidden;background-color:red;"
-      "layer-background-color:blue;\"></DIV>\r");
+               JSEscape(FieldKey(uint16_t(k + 1), uint16_t(ctx.Actor->Index())), false) + "'),'" +
+               JSEscape(FieldKey(uint16_t(k + 2), uint16_t(ctx.Actor->Index())), false) +
+               "','dd/MM/yyyy'); return false;\">Calendrier</A>\r");
+  Put(ctx,
+      "<DIV ID=\"DIV" + s +
+          "\" STYLE=\"position:absolute;top:10px;left:10px;visibility:hidden;background-color:red;"
+          "layer-background-color:blue;\"></DIV>\r");
   WriteControlLegendClose(ctx, {});
 }
 
@@ -654,7 +658,7 @@ void WriteKindSelect(THTMLBuffer& page, TNod* param, uint32_t allowed, uint32_t 
     if (kind == kCtlResourceGraph && !with_graph) continue;
     if (!(allowed & Bit(kind))) continue;
     page.WriteOptionColor(IntToText(kind), ControlKindCaption(kind), {}, false,
-                           (recommended & Bit(kind)) ? 1 : 15, kind == current);
+                          (recommended & Bit(kind)) ? 1 : 15, kind == current);
   }
   page.EndSelect();
 }
@@ -723,8 +727,8 @@ void SetControlText(TActCallCtx& ctx, std::string_view text) {
 
 // ---- gauges -----------------------------------------------------------------------
 
-void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizontal, bool out_of_range,
-                int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
+void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizontal,
+                bool out_of_range, int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
                 int32_t upper_pct, int32_t lower_pct, int32_t fill_pct, bool tank,
                 int32_t frame_colour, int32_t border) {
   int32_t l = horizontal ? width : height;
@@ -771,7 +775,8 @@ void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizonta
       WriteGaugeMark(page, -height, border + m1, 1, height);
       first = true;
     }
-    if (m2 >= 1 && m2 < l) WriteGaugeMark(page, first ? -2 * height : -height, border + m2, 1, height);
+    if (m2 >= 1 && m2 < l)
+      WriteGaugeMark(page, first ? -2 * height : -height, border + m2, 1, height);
   } else {
     if (m1 >= 1 && m1 < l) WriteGaugeMark(page, -border - m1, 0, width, 1);
     if (m2 >= 1 && m2 < l) WriteGaugeMark(page, -border - m2, 0, width, 1);
@@ -779,25 +784,26 @@ void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizonta
 }
 
 void WriteGaugeMark(THTMLBuffer& page, int32_t top, int32_t left, int32_t width, int32_t height) {
-  page.WriteMarkup("<span style=\"position:relative;top:" + IntToText(top) + "px;left:" + IntToText(left) +
-      "px;\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td style=\"" +
-      ColorToCSS(int32_t(PaletteColor(1)), true) + CssWidthText(width) +
-      "height:" + IntToText(height) + "px;\"></td></tr></table></span>");
+  page.WriteMarkup("<span style=\"position:relative;top:" + IntToText(top) +
+                   "px;left:" + IntToText(left) +
+                   "px;\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td style=\"" +
+                   ColorToCSS(int32_t(PaletteColor(1)), true) + CssWidthText(width) +
+                   "height:" + IntToText(height) + "px;\"></td></tr></table></span>");
 }
 
 // ---- positioned writers --------------------------------------------------------------
 
-void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, int32_t top, int32_t width,
-                          int32_t height, int32_t left) {
+void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, int32_t top,
+                          int32_t width, int32_t height, int32_t left) {
   if (url.empty()) return;
-  page.WriteMarkup("<span style=\"z-index:" + IntToText(z) + ";position:absolute;top:" + IntToText(top) +
-      "px;left:" + IntToText(left) + "px;\">");
+  page.WriteMarkup("<span style=\"z-index:" + IntToText(z) + ";position:absolute;top:" +
+                   IntToText(top) + "px;left:" + IntToText(left) + "px;\">");
   HtmlIFrame({}, {}, url, false, true, 0, height, width);
   page.WriteMarkup("</span>");
 }
 
-void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized, int32_t height,
-                            int32_t width, bool drop_target) {
+void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized,
+                            int32_t height, int32_t width, bool drop_target) {
   if (url.empty()) return;
   std::string out = "<img src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(url));
   if (drop_target)
@@ -811,8 +817,8 @@ void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, 
   page.WriteMarkup(out);
 }
 
-void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t height, std::string_view target,
-                    std::string_view url) {
+void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t height,
+                    std::string_view target, std::string_view url) {
   const std::string m = "map_" + IntToText(index);
   std::string out = "<map name=\"" + m + "\"><area shape=\"rect\" coords=\"0,0," +
                     IntToText(width) + "," + IntToText(height) + "\"";
@@ -828,7 +834,8 @@ void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t hei
 }
 
 void WriteDottedBox(THTMLBuffer& page, std::string_view text) {
-  page.WriteMarkup("<table cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" style=\"font-size:10px;"
+  page.WriteMarkup(
+      "<table cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" style=\"font-size:10px;"
       "font-color:#0000FF;border-style:dotted;border-width:1px;border-color:#000000;\"><tr><td>");
   // Captions come from users and remote data: escaped.
   page.WriteText(text);

@@ -133,7 +133,8 @@ void DateActorControl(TNod& node, TActCallCtx& ctx);
 
 // The "Representation" drop-down: allowed and recommended are bit sets of
 // kinds.
-void WriteKindSelect(THTMLBuffer& page, TNod* param, uint32_t allowed, uint32_t recommended, bool with_graph);
+void WriteKindSelect(THTMLBuffer& page, TNod* param, uint32_t allowed, uint32_t recommended,
+                     bool with_graph);
 // The caption of a control kind.
 std::string_view ControlKindCaption(uint8_t kind);
 
@@ -145,19 +146,19 @@ std::string ControlValueText(const TActCallCtx& ctx);
 void SetControlText(TActCallCtx& ctx, std::string_view text);
 
 // Bar and tank gauges.
-void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizontal, bool out_of_range,
-                int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
+void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizontal,
+                bool out_of_range, int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
                 int32_t upper_pct, int32_t lower_pct, int32_t fill_pct, bool tank,
                 int32_t frame_colour, int32_t border);
 void WriteGaugeMark(THTMLBuffer& page, int32_t top, int32_t left, int32_t width, int32_t height);
 
 // Positioned writers.
-void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, int32_t top, int32_t width,
-                          int32_t height, int32_t left);
-void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized, int32_t height,
-                            int32_t width, bool drop_target);
-void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t height, std::string_view target,
-                    std::string_view url);
+void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, int32_t top,
+                          int32_t width, int32_t height, int32_t left);
+void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized,
+                            int32_t height, int32_t width, bool drop_target);
+void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t height,
+                    std::string_view target, std::string_view url);
 // A placeholder box; the text is escaped.
 void WriteDottedBox(THTMLBuffer& page, std::string_view text);
 // Every "^" becomes a carriage return.

@@ -34,7 +34,7 @@ class TRessActorResources : public TActorResources {
 
 void TNodRess::ActorControl(TActCallCtx& ctx) {
   // The rights are those of the request being served; without one, none.
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   const int32_t level = page != nullptr ? page->UserLevel : 0;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;
   if ((ctx.Phase == kActPhaseRender || ctx.Phase == kActPhaseRefresh) && !MayView(level, user))
@@ -49,7 +49,7 @@ void TNodRess::HtmlStateIcon(TActCallCtx& ctx) {
     return;
   }
   if (ctx.Phase != kActPhaseRender) return;
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteLibImageHint(kPicNoGraphic, kNoGraphicHint);
+  if (THTMLBuffer* page = ctx.Page) page->WriteLibImageHint(kPicNoGraphic, kNoGraphicHint);
 }
 
 void RegisterResourceActorService() {

@@ -72,6 +72,7 @@ class RessActor : public ress_test::RessFixture {
   std::string Ask(uint8_t kind, uint8_t phase, TActCallCtx* out = nullptr) {
     page.Clear();
     TActCallCtx ctx;
+    ctx.Page = serving ? &page : nullptr;
     ctx.Actor = &actor;
     ctx.Bound = r;
     ctx.ResMode = true;
@@ -86,6 +87,8 @@ class RessActor : public ress_test::RessFixture {
   }
 
   THTMLBuffer page;
+  // A request is being served (the actor hands its page to the control).
+  bool serving = true;
   TTestActor actor;
   TTestRess* r = nullptr;
   TNodUser* user = nullptr;
@@ -117,7 +120,7 @@ TEST_F(RessActor, DrawnForViewersChangedByCommanders) {
     EXPECT_EQ(ctx.Editable, c.enabled) << what;
   }
   // Without a request there are no rights.
-  SetCurrentPageBuffer(nullptr);
+  serving = false;
   TActCallCtx ctx;
   Ask(kCtlCheckBox, kActPhasePosted, &ctx);
   EXPECT_FALSE(ctx.Editable);
@@ -142,6 +145,7 @@ TEST_F(RessActor, StatusTextAndResourceGraph) {
   ASSERT_NE(title, nullptr);
   page.Clear();
   TActCallCtx info;
+  info.Page = &page;
   info.Actor = &actor;
   info.Bound = title;
   info.Kind = kCtlInfoIcon;

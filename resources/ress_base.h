@@ -120,7 +120,9 @@ class TNodRess : public TZoneResource {
   virtual void Cycle() {}
   virtual void RunStateChanged() {}
   virtual bool IsAvailable() { return true; }
-  virtual void UpdateSprite() {}
+  // Draws the sprite child into the answer being written (a resource list,
+  // the sprite tab); called only by page writers.
+  virtual void UpdateSprite(THTMLBuffer& /*page*/) {}
   // The resource's own screen on an operator display terminal
   // (ress_terminal.h); nothing here.
   virtual void TerminalPageStep(TTerminalStep& step, TVUIDisplay& display) {

@@ -2,12 +2,15 @@
 //
 // Contract. The synoptic layer's sprite base derives from TRessSprite; a
 // resource's "Sprite" child (property 26) is made only of a class that
-// derives from it. After each change of its values, a resource hands them to
-// its sprite through the show operation of its kind of value: digital
+// derives from it. When a page draws the resource (TNodRess::UpdateSprite),
+// the resource hands its values and the answer being written to its sprite
+// through the show operation of its kind of value: digital
 // (value and both state texts), analog (TRessAnalogShow), text, counter
 // (TRessCounterShow) or planning (label and value text). A sprite
 // overrides the one it draws; the others do nothing, so one base serves the
 // three families. The class is abstract: no node of it is made as such.
+// A sprite draws only into the answer it is handed: a value that changes
+// outside a request draws nothing anywhere.
 //
 // Sprites have no persistent class id (a sprite exists only as a resource's
 // child), so the digital, analog and text sprite classes of the basic points
@@ -18,6 +21,8 @@
 #include <string_view>
 
 #include "tree/core/node.h"
+
+class THTMLBuffer;
 
 // What an analog sprite shows.
 struct TRessAnalogShow {
@@ -52,13 +57,14 @@ class TRessSprite : public TNodMajor {
   BRIXY_NOD_CLASS(TRessSprite)
 
  public:
-  virtual void ShowDigital(bool /*value*/, std::string_view /*false_text*/,
+  virtual void ShowDigital(THTMLBuffer& /*page*/, bool /*value*/, std::string_view /*false_text*/,
                            std::string_view /*true_text*/, bool /*forced*/) {}
-  virtual void ShowAnalog(const TRessAnalogShow& /*show*/) {}
-  virtual void ShowText(std::string_view /*text*/, bool /*forced*/) {}
-  virtual void ShowCounter(const TRessCounterShow& /*show*/) {}
+  virtual void ShowAnalog(THTMLBuffer& /*page*/, const TRessAnalogShow& /*show*/) {}
+  virtual void ShowText(THTMLBuffer& /*page*/, std::string_view /*text*/, bool /*forced*/) {}
+  virtual void ShowCounter(THTMLBuffer& /*page*/, const TRessCounterShow& /*show*/) {}
   // A planning's label and current value text.
-  virtual void ShowPlanning(std::string_view /*label*/, std::string_view /*value_text*/) {}
+  virtual void ShowPlanning(THTMLBuffer& /*page*/, std::string_view /*label*/,
+                            std::string_view /*value_text*/) {}
 
  protected:
   TRessSprite() = default;

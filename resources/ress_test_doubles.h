@@ -88,18 +88,18 @@ class TRecordingSprite : public TRessSprite {
   BRIXY_NOD_CLASS(TRecordingSprite)
 
  public:
-  void ShowDigital(bool value, std::string_view false_text, std::string_view true_text,
-                   bool forced) override {
+  void ShowDigital(THTMLBuffer& /*page*/, bool value, std::string_view false_text,
+                   std::string_view true_text, bool forced) override {
     ++shows;
     text = std::string(value ? true_text : false_text);
     was_forced = forced;
   }
-  void ShowAnalog(const TRessAnalogShow& show) override {
+  void ShowAnalog(THTMLBuffer& /*page*/, const TRessAnalogShow& show) override {
     ++shows;
     analog = show.Value;
     was_forced = show.Forced;
   }
-  void ShowText(std::string_view shown, bool forced) override {
+  void ShowText(THTMLBuffer& /*page*/, std::string_view shown, bool forced) override {
     ++shows;
     text = shown;
     was_forced = forced;

@@ -44,7 +44,7 @@ class TNodRessFlow : public TNodRess {
   // suffix: "12,5 m3/h".
   std::string ValueText() override;
   void IconRecord(TRessIconRecord& out) override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   const TNodClass* SpriteClass() const override;
 
   // Its page (flow_meter_page.cpp): "Parameters" (13) for installers; the

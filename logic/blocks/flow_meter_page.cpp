@@ -74,7 +74,7 @@ const TNodClass* TNodRessFlow::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteFlow);
 }
 
-void TNodRessFlow::UpdateSprite() {
+void TNodRessFlow::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() == nullptr) return;
   UpdateThresholds();
   const std::string unit = unit_ + "/" + kUnitSuffix[time_unit_ & 3];
@@ -89,7 +89,7 @@ void TNodRessFlow::UpdateSprite() {
   show.RangeMin = min_limit_;
   show.RangeMax = max_limit_;
   show.Value = flow_;
-  SpriteChild()->ShowAnalog(show);
+  SpriteChild()->ShowAnalog(page, show);
 }
 
 void TNodRessFlow::HtmlPageTabs(TRessPage& page) {

@@ -198,7 +198,7 @@ const TNodClass* TNodRessCptDcpt::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteCounter);
 }
 
-void TNodRessCptDcpt::UpdateSprite() {
+void TNodRessCptDcpt::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() == nullptr) return;
   const std::string value = FloatToTextWidth(Digits(), Decimals(), value_);
   TRessCounterShow show;
@@ -210,7 +210,7 @@ void TNodRessCptDcpt::UpdateSprite() {
   show.Set = ChildBoolean(kPropSet);
   show.Clear = ChildBoolean(kPropClear);
   show.CountingDown = ChildBoolean(kPropCountdown);
-  SpriteChild()->ShowCounter(show);
+  SpriteChild()->ShowCounter(page, show);
 }
 
 std::string TNodRessCptDcpt::ValueText() {

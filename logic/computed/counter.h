@@ -60,7 +60,7 @@ class TNodRessCptDcpt : public TNodRess {
   void IconRecord(TRessIconRecord& out) override;
   // The synoptics' counter sprite: value, unit, shot, delta and commands.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;

@@ -70,9 +70,9 @@ const TNodClass* TNodRessPlanningAction::SpriteClass() const {
   return RessClass(TRessClassSlot::SpritePlanningAction);
 }
 
-void TNodRessPlanningAction::UpdateSprite() {
+void TNodRessPlanningAction::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() != nullptr)
-    SpriteChild()->ShowPlanning(PlanningCaption(text_), PlanningValue(text_));
+    SpriteChild()->ShowPlanning(page, PlanningCaption(text_), PlanningValue(text_));
 }
 
 const TPropTable<TNodRessPlanningAction>& TNodRessPlanningAction::Props() {

@@ -67,7 +67,7 @@ class TNodRessPlanningAction : public TNodRess {
   void IconRecord(TRessIconRecord& out) override;
   // The synoptics' planning sprite: the current action's legend and value.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;

@@ -211,7 +211,7 @@ const TNodClass* TNodRessLT::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteAnalog);
 }
 
-void TNodRessLT::UpdateSprite() {
+void TNodRessLT::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() == nullptr) return;
   UpdateThresholdState(thresholds_, y_);
   TRessAnalogShow show;
@@ -226,7 +226,7 @@ void TNodRessLT::UpdateSprite() {
   show.RangeMin = min_limit_;
   show.RangeMax = max_limit_;
   show.Value = y_;
-  SpriteChild()->ShowAnalog(show);
+  SpriteChild()->ShowAnalog(page, show);
 }
 
 void TNodRessLT::IconRecord(TRessIconRecord& out) {

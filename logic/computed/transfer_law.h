@@ -93,7 +93,7 @@ class TNodRessLT : public TNodRess {
     out = manual_ != 0;
     return true;
   }
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   const TNodClass* SpriteClass() const override;
   void IconRecord(TRessIconRecord& out) override;
   void DefaultPageSize(int& width, int& height) override;

@@ -82,7 +82,7 @@ void TNodRessLT::ActorControl(TActCallCtx& ctx) {
     TNodRess::ActorControl(ctx);
     return;
   }
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   const int32_t level = page != nullptr ? page->UserLevel : 0;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;
   if ((ctx.Phase == kActPhaseRender || ctx.Phase == kActPhaseRefresh) && !MayView(level, user))
@@ -97,7 +97,7 @@ void TNodRessLT::HtmlStateIcon(TActCallCtx& ctx) {
       ActorRender(ctx);
       return;
     case kActPhasePosted: {
-      THTMLBuffer* page = CurrentPageBuffer();
+      THTMLBuffer* page = ctx.Page;
       if (!ctx.Editable || page == nullptr || !PostAccepted(*page)) return;
       const bool reduced = ParamBool(ctx, kActReduced);
       if (PostedAsDrawn(ctx, reduced)) return;
@@ -186,7 +186,7 @@ bool TNodRessLT::PostedAsDrawn(const TActCallCtx& ctx, bool reduced) const {
 }
 
 void TNodRessLT::ActorRender(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ctx.Actor == nullptr) return;
   // What this actor's fields will post back unchanged.
   const int32_t id = ActorId(ctx);
@@ -270,7 +270,7 @@ void TNodRessLT::ActorGraphSize(TActCallCtx& ctx, TTransferGraphLook& look) cons
 }
 
 void TNodRessLT::ActorParamRows(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ctx.Param == nullptr) return;
   TNod* saved = page->PageNode;
   const bool edit = page->CanEdit;

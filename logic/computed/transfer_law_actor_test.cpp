@@ -103,6 +103,7 @@ class TransferLawActor : public ComputedFixture {
     ClearScriptSlots();
     page.UserLevel = level;
     TActCallCtx ctx;
+    ctx.Page = &page;
     ctx.Phase = phase;
     ctx.Key = key;
     ctx.Actor = by != nullptr ? by : actor.get();
@@ -129,6 +130,7 @@ class TransferLawActor : public ComputedFixture {
     if (token) page.AppendStr(std::string("&VTOK=") + page_test::kTestToken);
     page.UserLevel = level;
     TActCallCtx ctx;
+    ctx.Page = &page;
     ctx.Phase = kActPhasePosted;
     ctx.Key = key;
     ctx.Actor = by != nullptr ? by : actor.get();

@@ -217,7 +217,7 @@ class TNodRessIEDigital : public TNodRessImportExport_ {
   // The import/export sprite: the point's input, export, import and
   // output values, the one shown chosen on the sprite.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
@@ -266,7 +266,7 @@ class TNodRessIEAnalog_ : public TNodRessImportExport_ {
   // The import/export sprite: the point's input, export, import and
   // output values, the one shown chosen on the sprite.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;
@@ -347,7 +347,7 @@ class TNodRessIEString : public TNodRessImportExport_ {
   // The import/export sprite: the point's input, export, import and
   // output values, the one shown chosen on the sprite.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;

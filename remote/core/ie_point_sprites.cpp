@@ -19,19 +19,20 @@ const TNodClass* TNodRessIEDigital::SpriteClass() const {
   return &TNodSpriteIEBool::StaticClass();
 }
 
-void TNodRessIEDigital::UpdateSprite() {
+void TNodRessIEDigital::UpdateSprite(THTMLBuffer& page) {
   auto* sprite = NodCast<TNodSpriteIEBool>(SpriteChild());
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
   const bool input = in_link_ != nullptr && in_link_->Value();
-  SpriteShowDigitalIE(*sprite, input, export_, import_, output_, "OFF", "ON", kSpriteForcingAuto);
+  SpriteShowDigitalIE(page, *sprite, input, export_, import_, output_, "OFF", "ON",
+                      kSpriteForcingAuto);
 }
 
 const TNodClass* TNodRessIEAnalog_::SpriteClass() const {
   return &TNodSpriteIEAna::StaticClass();
 }
 
-void TNodRessIEAnalog_::UpdateSprite() {
+void TNodRessIEAnalog_::UpdateSprite(THTMLBuffer& page) {
   auto* sprite = NodCast<TNodSpriteIEAna>(SpriteChild());
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
@@ -43,17 +44,17 @@ void TNodRessIEAnalog_::UpdateSprite() {
   TSpriteAnalogValue v;
   v.Decimals = Whole() ? 0 : kIESpriteDecimals;
   v.Unit = unit_;
-  SpriteShowAnalogIE(*sprite, ie, v);
+  SpriteShowAnalogIE(page, *sprite, ie, v);
 }
 
 const TNodClass* TNodRessIEString::SpriteClass() const {
   return &TNodSpriteIEStr::StaticClass();
 }
 
-void TNodRessIEString::UpdateSprite() {
+void TNodRessIEString::UpdateSprite(THTMLBuffer& page) {
   auto* sprite = NodCast<TNodSpriteIEStr>(SpriteChild());
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
   const std::string input = in_link_ != nullptr ? in_link_->AsText() : std::string();
-  SpriteShowTextIE(*sprite, input, export_, import_, output_, false);
+  SpriteShowTextIE(page, *sprite, input, export_, import_, output_, false);
 }

@@ -20,10 +20,7 @@ class IEPointSprites : public ress_test::RessFixture {
   }
   std::string Draw(TNodRess& r) {
     THTMLBuffer page;
-    THTMLBuffer* previous = CurrentPageBuffer();
-    SetCurrentPageBuffer(&page);
-    r.UpdateSprite();
-    SetCurrentPageBuffer(previous);
+    r.UpdateSprite(page);
     return std::string(page.View());
   }
 };

@@ -279,11 +279,7 @@ void WriteRessValue(THTMLBuffer& page, TNodRess& resource) {
     page.WriteText(resource.StatusValueText());
     return;
   }
-  // The sprite draws into the current page.
-  THTMLBuffer* previous = CurrentPageBuffer();
-  SetCurrentPageBuffer(&page);
-  resource.UpdateSprite();
-  SetCurrentPageBuffer(previous);
+  resource.UpdateSprite(page);
 }
 
 namespace {

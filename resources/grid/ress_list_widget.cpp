@@ -60,7 +60,7 @@ class TWidgetContext : public TGridActorContext {
   }
   std::string ItemURL(int kind) const override {
     (void)kind;
-    const THTMLBuffer* page = CurrentPageBuffer();
+    const THTMLBuffer* page = ctx_.Page;
     std::string url = ctx_.Actor != nullptr ? ctx_.Actor->PageURLPath(page ? page->Arg : 0) : "";
     if (page != nullptr && !page->QueryText.empty()) url += "?" + page->QueryText;
     return url;
@@ -85,7 +85,7 @@ bool IsStatusWidget(const TActCallCtx& ctx) {
 }
 
 void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;
   if (user == nullptr) return;
   TAttribSet groups, view, command;
@@ -110,7 +110,7 @@ void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
 }
 
 void Acknowledge(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || page->ServedRoot == nullptr || !ctx.Editable) return;
   std::string path;
   if (!page->GetQueryParam("NOD", path)) return;
@@ -133,7 +133,7 @@ void DeclareParams(TActCallCtx& ctx) {
 }
 
 void WriteParamPage(TNodFolderRessource& folder, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   TNod* p = ctx.Param;
   if (page == nullptr || p == nullptr) return;
   const bool edit = page->CanEdit;

@@ -79,6 +79,7 @@ class RessListWidget : public ress_test::RessFixture {
   std::string Ask(uint8_t phase, bool editable = true, TActCallCtx* out = nullptr) {
     page.Clear();
     TActCallCtx ctx;
+    ctx.Page = &page;
     ctx.Actor = &host;
     ctx.Param = params;
     ctx.Bound = folder;

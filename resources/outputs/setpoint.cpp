@@ -226,8 +226,9 @@ const TNodClass* TNodRessSetPointDigital::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteDigitalSetPoint);
 }
 
-void TNodRessSetPointDigital::UpdateSprite() {
-  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(set_point_, false_str_, true_str_, false);
+void TNodRessSetPointDigital::UpdateSprite(THTMLBuffer& page) {
+  if (SpriteChild() != nullptr)
+    SpriteChild()->ShowDigital(page, set_point_, false_str_, true_str_, false);
 }
 
 std::string TNodRessSetPointDigital::StatusLetter(int mode) {
@@ -417,7 +418,7 @@ const TNodClass* TNodRessSetPointAnalog::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteAnalogSetPoint);
 }
 
-void TNodRessSetPointAnalog::UpdateSprite() {
+void TNodRessSetPointAnalog::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() == nullptr) return;
   TRessAnalogShow show;
   show.Decimals = Decimals();
@@ -425,7 +426,7 @@ void TNodRessSetPointAnalog::UpdateSprite() {
   show.RangeMax = max_limit_;
   show.RangeMin = min_limit_;
   show.Value = set_point_;
-  SpriteChild()->ShowAnalog(show);
+  SpriteChild()->ShowAnalog(page, show);
 }
 
 std::string TNodRessSetPointAnalog::ValueText16() {
@@ -547,8 +548,8 @@ const TNodClass* TNodRessSetPointString::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteTextSetPoint);
 }
 
-void TNodRessSetPointString::UpdateSprite() {
-  if (SpriteChild() != nullptr) SpriteChild()->ShowText(set_point_, false);
+void TNodRessSetPointString::UpdateSprite(THTMLBuffer& page) {
+  if (SpriteChild() != nullptr) SpriteChild()->ShowText(page, set_point_, false);
 }
 
 void TNodRessSetPointString::ApplyEditValueText(std::string_view text) {

@@ -100,7 +100,7 @@ class TNodRessSetPointDigital : public TNodRessSetPoint_ {
   void CreatePTC() override;
   // The synoptics' Boolean sprite, with both texts.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   char ActiveChar() override { return set_point_ ? 'A' : '.'; }
   std::string StatusLetter(int mode) override;
   // "1=" TrueStr "|0=" FalseStr, "#" before the current one; 1.
@@ -153,7 +153,7 @@ class TNodRessSetPointAnalog : public TNodRessSetPoint_ {
   void CreatePTC() override;
   // The synoptics' analog sprite, with the unit and the limits.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   char ActiveChar() override { return '='; }
   // ActiveChar, a blank, the unit without accents on 3, ":" and the value
   // on ten characters.
@@ -212,7 +212,7 @@ class TNodRessSetPointString : public TNodRessSetPoint_ {
   void CreatePTC() override;
   // The synoptics' text sprite.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   void ApplyEditValueText(std::string_view text) override;
   void WriteOutputText(bool raw, std::string_view text) override;
 

@@ -214,7 +214,7 @@ const TNodClass* TNodRessBasicAnalog_::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteAnalog);
 }
 
-void TNodRessBasicAnalog_::UpdateSprite() {
+void TNodRessBasicAnalog_::UpdateSprite(THTMLBuffer& page) {
   if (SpriteChild() == nullptr) return;
   TRessAnalogShow show;
   show.IntegerDigits = IntegerDigits();
@@ -228,7 +228,7 @@ void TNodRessBasicAnalog_::UpdateSprite() {
   show.RangeMax = max_limit_;
   show.RangeMin = min_limit_;
   show.Value = val_;
-  SpriteChild()->ShowAnalog(show);
+  SpriteChild()->ShowAnalog(page, show);
 }
 
 void TNodRessBasicAnalog_::CreatePTC() {

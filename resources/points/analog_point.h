@@ -43,7 +43,7 @@ class TNodRessBasicAnalog_ : public TNodRessBasic {
   // ten characters; exactly 16.
   std::string ValueText16() override;
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   void CreatePTC() override;
   int32_t PTCKind() override;
   uint8_t CommandKind() override { return Forced() ? 10 : 3; }

@@ -115,8 +115,9 @@ const TNodClass* TNodRessBasicDigital_::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteDigital);
 }
 
-void TNodRessBasicDigital_::UpdateSprite() {
-  if (SpriteChild() != nullptr) SpriteChild()->ShowDigital(val_, false_str_, true_str_, Forced());
+void TNodRessBasicDigital_::UpdateSprite(THTMLBuffer& page) {
+  if (SpriteChild() != nullptr)
+    SpriteChild()->ShowDigital(page, val_, false_str_, true_str_, Forced());
 }
 
 void TNodRessBasicDigital_::CreatePTC() {

@@ -32,7 +32,7 @@ class TNodRessBasicDigital_ : public TNodRessBasic {
   std::string ValueText() override;
   bool Forced() const override { return manual_ != 0; }
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   void CreatePTC() override;
   int32_t PTCKind() override;
   // 10 while forced, else 3 (input and output points).

@@ -113,8 +113,8 @@ const TNodClass* TNodRessBasicString_::SpriteClass() const {
   return RessClass(TRessClassSlot::SpriteText);
 }
 
-void TNodRessBasicString_::UpdateSprite() {
-  if (SpriteChild() != nullptr) SpriteChild()->ShowText(output_, Forced());
+void TNodRessBasicString_::UpdateSprite(THTMLBuffer& page) {
+  if (SpriteChild() != nullptr) SpriteChild()->ShowText(page, output_, Forced());
 }
 
 void TNodRessBasicString_::WriteOutputText(bool raw, std::string_view text) {

@@ -31,7 +31,7 @@ class TNodRessBasicString_ : public TNodRessBasic {
   std::string ValueText() override;
   bool Forced() const override { return manual_ != 0; }
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   // The text into InLink unless it is linked; nothing in raw mode.
   void WriteOutputText(bool raw, std::string_view text) override;
   // No processing tabs.

@@ -27,7 +27,7 @@ bool ParamOn(const TActCallCtx& ctx, int n, bool def) {
 }  // namespace
 
 void TNodRessPlanning::ActorControl(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   auto* year = NodCast<TNodPlanningYear>(planning_);
   const int32_t level = page != nullptr ? page->UserLevel : 0;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;

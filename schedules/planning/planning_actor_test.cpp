@@ -43,6 +43,7 @@ TEST_F(PlanningFixture, ThePlanningEditorAsAnActor) {
     page.Clear();
     page.UserLevel = level;
     TActCallCtx ctx;
+    ctx.Page = &page;
     ctx.Phase = phase;
     ctx.Actor = &actor;
     ctx.Bound = r;

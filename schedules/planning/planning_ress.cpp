@@ -229,14 +229,14 @@ const TNodClass* TNodRessPlanning::SpriteClass() const {
   return &TNodSpritePlanning::StaticClass();
 }
 
-void TNodRessPlanning::UpdateSprite() {
+void TNodRessPlanning::UpdateSprite(THTMLBuffer& page) {
   auto* sprite = NodCast<TNodSpritePlanning>(SpriteChild());
   if (sprite == nullptr || planning_ == nullptr) return;
   const int period = planning_->Value();
   const uint8_t forcing =
       planning_->Forced() ? static_cast<uint8_t>(planning_->Manual()) : kSpritePlanningAuto;
-  SpriteShowPlanning(*sprite, planning_->PeriodCaption(period), planning_->PeriodValue(period),
-                     period, forcing, planning_);
+  SpriteShowPlanning(page, *sprite, planning_->PeriodCaption(period),
+                     planning_->PeriodValue(period), period, forcing, planning_);
 }
 
 char TNodRessPlanning::ActiveChar() { return Enabled() ? 'P' : '.'; }

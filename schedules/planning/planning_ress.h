@@ -81,7 +81,7 @@ class TNodRessPlanning : public TNodRessScheduling {
   // The planning sprite: the current period's caption and value on the
   // period's colour, and the forcing.
   const TNodClass* SpriteClass() const override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   void SetAdvanceStart(int32_t minutes) override;
   int AdvancePeriod() override;

@@ -332,10 +332,7 @@ TEST_F(PlanningFixture, SpriteShowsTheCurrentPeriod) {
   p->SetManual(1);
   auto draw = [&] {
     THTMLBuffer page;
-    THTMLBuffer* previous = CurrentPageBuffer();
-    SetCurrentPageBuffer(&page);
-    r->UpdateSprite();
-    SetCurrentPageBuffer(previous);
+    r->UpdateSprite(page);
     return std::string(page.View());
   };
   std::string html = draw();

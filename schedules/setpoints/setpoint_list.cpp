@@ -695,9 +695,9 @@ const TNodClass* TNodRessSetPointsPlannedList::SpriteClass() const {
   return &TNodSpriteSetPoint::StaticClass();
 }
 
-void TNodRessSetPointsPlannedList::UpdateSprite() {
+void TNodRessSetPointsPlannedList::UpdateSprite(THTMLBuffer& page) {
   if (auto* sprite = NodCast<TNodSpriteSetPoint>(SpriteChild()))
-    SpriteShowSetPoint(*sprite, caption_, index_);
+    SpriteShowSetPoint(page, *sprite, caption_, index_);
 }
 
 void TNodRessSetPointsPlannedList::SetAdvanceStart(int32_t minutes) {

@@ -58,7 +58,7 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   bool StateFlag(bool& out) override;
   void IconRecord(TRessIconRecord& out) override;
   // The sprite shows the caption and the number of the setpoint in force.
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   const TNodClass* SpriteClass() const override;
 
   // The page (setpoint_list_page.cpp).

@@ -268,15 +268,15 @@ const TNodClass* TNodRessSetPoint::SpriteClass() const {
   return &TNodSpriteSetPoint::StaticClass();
 }
 
-void TNodRessSetPoint::UpdateSprite() {
+void TNodRessSetPoint::UpdateSprite(THTMLBuffer& page) {
   if (auto* sprite = NodCast<TNodSpriteSetPoint>(SpriteChild()))
-    SpriteShowSetPoint(*sprite, caption_, value_);
+    SpriteShowSetPoint(page, *sprite, caption_, value_);
 }
 
 // ---- the synoptic actor ----------------------------------------------------------------------
 
 void TNodRessSetPoint::ActorControl(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   const int32_t level = page != nullptr ? page->UserLevel : 0;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;
   switch (ctx.Phase) {

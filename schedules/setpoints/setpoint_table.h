@@ -31,7 +31,7 @@ class TNodRessSetPoint : public TNodRess {
   std::string ValueText() override;
   std::string ValueText16() override;
   void Cycle() override;
-  void UpdateSprite() override;
+  void UpdateSprite(THTMLBuffer& page) override;
   const TNodClass* SpriteClass() const override;
   void IconRecord(TRessIconRecord& out) override;
   void ApplyEditValueText(std::string_view text) override;

@@ -202,6 +202,7 @@ TEST_F(SetPointTable, TheActorOffersTheChoiceAndTakesItFromCommanders) {
     page.Clear();
     page.UserLevel = level;
     TActCallCtx ctx;
+    ctx.Page = &page;
     ctx.Phase = phase;
     ctx.Bound = t;
     ctx.Param = param;

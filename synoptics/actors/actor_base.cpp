@@ -298,7 +298,8 @@ void TNodWebActeur::WriteDesignContent(const TWebStyleRec& style) {
     Put("\r <img border=\"0\" style=\"position:absolute;top:0;left:0;\" src=\"" +
         LibFileURL(kPicActorDesign) + "\">");
   } else {
-    WriteZoneImage(index_, width_, height_, "", "");
+    if (THTMLBuffer* page = CurrentPageBuffer())
+      WriteZoneImage(*page, index_, width_, height_, "", "");
   }
   Put("\r <font style=\"font-family:'Terminal';font-size:8px;position:absolute;top:-10px;"
       "left:0;\">");

@@ -32,6 +32,13 @@ constexpr uint8_t kActPhaseItemAnswer = 10;
 
 THTMLBuffer* Buffer() { return CurrentPageBuffer(); }
 
+// The answer a bound node's control writes into: the page being written,
+// except in the phases that run outside a page (a new control kind, the
+// actor's start), where the control has nowhere to write.
+THTMLBuffer* PageOfPhase(uint8_t phase) {
+  return phase == kActPhaseCreate || phase == kActPhaseStart ? nullptr : Buffer();
+}
+
 // The request being served may write the node: its user reaches the
 // node's edit level.
 bool UserReaches(const TNod* node) {
@@ -172,6 +179,7 @@ bool TNodWebActNOD::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
   ctx.Bound = nullptr;
   ctx.ResMode = false;
   ctx.Phase = phase;
+  ctx.Page = PageOfPhase(phase);
   TNod* handler = Handler();
   if (handler == nullptr) return false;
   ctx.Bound = handler;
@@ -225,7 +233,8 @@ void TNodWebActNOD::RenderContent(uint8_t mode, const TWebStyleRec& style) {
   ctx.Interactive = mode == kActModeView && Enabled();
   // The editor's layout and design views run no scripts of the content.
   ctx.NoScripts = mode != kActModeView;
-  if (!Request(kActPhaseRender, kActElemContent, ctx)) WriteDottedBox(GetCaption());
+  if (!Request(kActPhaseRender, kActElemContent, ctx) && ctx.Page != nullptr)
+    WriteDottedBox(*ctx.Page, GetCaption());
 }
 
 void TNodWebActNOD::RefreshScript(const TWebStyleRec& style) {
@@ -393,6 +402,7 @@ bool TNodWebActRess::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
   ctx.Param = ParamNode();
   ctx.Kind = ParamNode() != nullptr ? uint8_t(ParamNode()->AsSmall()) : 0;
   ctx.Phase = phase;
+  ctx.Page = PageOfPhase(phase);
   TNod* bound = BoundNode();
   ctx.Bound = bound;
   ctx.ResMode = bound != nullptr && NodCast<TNodRess>(bound) != nullptr;
@@ -404,7 +414,7 @@ bool TNodWebActRess::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
 
 void TNodWebActRess::RenderContent(uint8_t mode, const TWebStyleRec& style) {
   if (Handler() == nullptr) {
-    WriteDottedBox(GetCaption());
+    if (THTMLBuffer* page = Buffer()) WriteDottedBox(*page, GetCaption());
     return;
   }
   TNodWebActNOD::RenderContent(mode, style);
@@ -412,7 +422,7 @@ void TNodWebActRess::RenderContent(uint8_t mode, const TWebStyleRec& style) {
 
 void TNodWebActRess::RefreshScript(const TWebStyleRec& style) {
   if (Handler() == nullptr) {
-    WriteDottedBox(GetCaption());
+    if (THTMLBuffer* page = Buffer()) WriteDottedBox(*page, GetCaption());
     return;
   }
   TNodWebActNOD::RefreshScript(style);

@@ -131,10 +131,10 @@ void WriteMainFrame(TNodSynoptique& syn, THTMLBuffer& page) {
       IntToText(syn.WorkWidth()) + "px;height:" + IntToText(syn.WorkHeight()) +
       "px;border-width:1px;border-style:dotted;\" ></div>");
   if (!syn.PictURL().empty())
-    WritePositionedPicture(syn.PictURL(), 0, syn.PictStretch(), syn.WorkHeight(),
+    WritePositionedPicture(page, syn.PictURL(), 0, syn.PictStretch(), syn.WorkHeight(),
                            syn.WorkWidth(), true);
   const int32_t width = std::clamp<int32_t>(syn.WorkWidth(), 100, 4096);
-  WritePositionedFrame(NodPathURL(&syn, kSynArgLayout), 2, 0, width, syn.WorkHeight(), 0);
+  WritePositionedFrame(page, NodPathURL(&syn, kSynArgLayout), 2, 0, width, syn.WorkHeight(), 0);
 }
 
 void WriteLayer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {

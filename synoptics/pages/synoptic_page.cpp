@@ -370,8 +370,8 @@ void TNodSynoptique::WriteViewingPage(THTMLBuffer& page, std::string arg_text) {
   page.AddOnLoadLine("document.body.style.marginLeft = 0;");
   RunEvent(kSynEventViewStart, nullptr, arg_text, 0, 0);
   if (!pict_url_.empty())
-    WritePositionedPicture(pict_url_, 0, pict_stretch_, work_height_, work_width_, false);
-  WritePositionedFrame(NodPathURL(this, 5), 2, 0, work_width_, work_height_, 0);
+    WritePositionedPicture(page, pict_url_, 0, pict_stretch_, work_height_, work_width_, false);
+  WritePositionedFrame(page, NodPathURL(this, 5), 2, 0, work_width_, work_height_, 0);
   page.EndPage();
 }
 

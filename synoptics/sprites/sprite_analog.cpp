@@ -99,64 +99,65 @@ bool TNodSpriteVAna::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteVAna::ShowAnalog(const TRessAnalogShow& show) {
-  SpriteShowAnalog(*this, FromShow(show), show.Forced);
+void TNodSpriteVAna::ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) {
+  SpriteShowAnalog(page, *this, FromShow(show), show.Forced);
 }
 
-void TNodSpriteVAna::StyleCells(const TSpriteAnalogValue& v) {
+void TNodSpriteVAna::StyleCells(THTMLBuffer& page, const TSpriteAnalogValue& v) {
   const std::string text = SpriteAnalogText(v);
   switch (style_) {
     case kSprStyleBar:
-      HorizontalBar(zone1_, zone2_, zone3_, v.Value, cursor_, v.Max, v.Min, v.State, v.Thresholds);
+      HorizontalBar(page, zone1_, zone2_, zone3_, v.Value, cursor_, v.Max, v.Min, v.State,
+                    v.Thresholds);
       break;
     case kSprStyleTank:
-      Tank(zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
+      Tank(page, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
       break;
     case kSprStyleThermometer:
-      Thermometer({}, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
+      Thermometer(page, {}, zone1_, zone2_, zone3_, v.Value, v.Max, v.Min, v.State, v.Thresholds);
       break;
     case kSprStyleGauge:
-      ThresholdImageCell(v.Thresholds, v.Value);
+      ThresholdImageCell(page, v.Thresholds, v.Value);
       break;
     default:
-      CharDisplay(text, zone1_, zone2_, count_ == 1, true);
+      CharDisplay(page, text, zone1_, zone2_, count_ == 1, true);
       break;
   }
-  if (style_ != kSprStyleMeter) LabelCell(text);
-  if (unit_) LabelCell(v.Unit);
+  if (style_ != kSprStyleMeter) LabelCell(page, text);
+  if (unit_) LabelCell(page, v.Unit);
 }
 
-void TNodSpriteVAna::StyleRows(std::string_view label, bool own_label) {
-  THTMLBuffer* page = Page();
-  if (page == nullptr) return;
-  if (own_label) page->BeginLabelRow(label, 0);
+void TNodSpriteVAna::StyleRows(THTMLBuffer& page, std::string_view label, bool own_label) {
+  if (own_label) page.BeginLabelRow(label, 0);
   std::initializer_list<std::string_view> names = {
       (allowed_ & 1) != 0 ? kStyleNames[0] : "", (allowed_ & 2) != 0 ? kStyleNames[1] : "",
       (allowed_ & 4) != 0 ? kStyleNames[2] : "", (allowed_ & 8) != 0 ? kStyleNames[3] : "",
       (allowed_ & 16) != 0 ? kStyleNames[4] : ""};
-  Select(kSprAnaStyle, 0, names);
-  page->EndLabelRow();
+  Select(page, kSprAnaStyle, 0, names);
+  page.EndLabelRow();
   switch (style_) {
     case kSprStyleBar:
-      SelectRow(kSprTypeOfCursor, kSprAnaCursor, 0, {"Pointer", "Bar"});
+      SelectRow(page, kSprTypeOfCursor, kSprAnaCursor, 0, {"Pointer", "Bar"});
       [[fallthrough]];
     case kSprStyleTank:
     case kSprStyleThermometer:
-      ColourPickers({{kSprAnaZone1, kSprLowColour}, {kSprAnaZone2, kSprNeutral}, {kSprAnaZone3, kSprTop}});
+      ColourPickers(
+          page,
+          {{kSprAnaZone1, kSprLowColour}, {kSprAnaZone2, kSprNeutral}, {kSprAnaZone3, kSprTop}});
       break;
     case kSprStyleMeter:
-      SelectRow(kSprKind, kSprAnaCount, 0, {kSprMonochrome, kSprTwoColoured});
-      ColourPickers({{kSprAnaZone1, kSprBackgroundColour}, {kSprAnaZone2, kSprTextColour}});
+      SelectRow(page, kSprKind, kSprAnaCount, 0, {kSprMonochrome, kSprTwoColoured});
+      ColourPickers(page, {{kSprAnaZone1, kSprBackgroundColour}, {kSprAnaZone2, kSprTextColour}});
       break;
     default:
       break;
   }
-  PropRow(kSprUnit, kSprAnaUnit);
+  PropRow(page, kSprUnit, kSprAnaUnit);
 }
 
-void TNodSpriteVAna::HtmlSettings() {
-  PropRow(kSprResourceStatus, kSprAnaManual);
-  StyleRows(kSprAnalogueValue, true);
+void TNodSpriteVAna::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprResourceStatus, kSprAnaManual);
+  StyleRows(page, kSprAnalogueValue, true);
 }
 
 // ---- TNodSpriteIEAna ---------------------------------------------------------------------------
@@ -194,9 +195,9 @@ void TNodSpriteIEAna::SetIEKind(uint8_t kind) {
   KeepKind();
 }
 
-void TNodSpriteIEAna::HtmlSettings() {
-  SpriteIEKindRows(*this, kSprAnaKind, ie_kind_, kind_, kSprAnaManual, false, 0);
-  StyleRows({}, false);
+void TNodSpriteIEAna::HtmlSettings(THTMLBuffer& page) {
+  SpriteIEKindRows(page, *this, kSprAnaKind, ie_kind_, kind_, kSprAnaManual, false, 0);
+  StyleRows(page, {}, false);
 }
 
 // ---- TNodSpriteFlow, TNodSpriteIMI ----------------------------------------------------------------
@@ -206,10 +207,12 @@ void TNodSpriteFlow::Action(int action) {
   TNodSpriteVAna::Action(action);
 }
 
-void TNodSpriteFlow::HtmlSettings() { StyleRows(kSprFlow, true); }
+void TNodSpriteFlow::HtmlSettings(THTMLBuffer& page) {
+  StyleRows(page, kSprFlow, true);
+}
 
-void TNodSpriteFlow::ShowAnalog(const TRessAnalogShow& show) {
-  SpriteShowFlow(*this, FromShow(show));
+void TNodSpriteFlow::ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) {
+  SpriteShowFlow(page, *this, FromShow(show));
 }
 
 void TNodSpriteIMI::Action(int action) {
@@ -258,68 +261,70 @@ bool TNodSpriteAna::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteAna::ShowAnalog(const TRessAnalogShow& show) {
-  SpriteShowAnalogSimple(*this, show.Unit, show.Value, show.RangeMin, show.RangeMax);
+void TNodSpriteAna::ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) {
+  SpriteShowAnalogSimple(page, *this, show.Unit, show.Value, show.RangeMin, show.RangeMax);
 }
 
-void TNodSpriteAna::HtmlSettings() {
-  SelectRow(kSprAnalogueValue, kSprAnaSimpleStyle, 0, {kStyleNames[0], kStyleNames[1], kStyleNames[2]});
-  if (style_ == kSprStyleBar) SelectRow(kSprTypeOfCursor, kSprAnaSimpleCursor, 0, {"Pointer", "Bar"});
-  ColourPickers({{kSprAnaSimpleColor, kSprColor}});
-  PropRow(kSprUnit, kSprAnaSimpleUnit);
+void TNodSpriteAna::HtmlSettings(THTMLBuffer& page) {
+  SelectRow(page, kSprAnalogueValue, kSprAnaSimpleStyle, 0,
+            {kStyleNames[0], kStyleNames[1], kStyleNames[2]});
+  if (style_ == kSprStyleBar)
+    SelectRow(page, kSprTypeOfCursor, kSprAnaSimpleCursor, 0, {"Pointer", "Bar"});
+  ColourPickers(page, {{kSprAnaSimpleColor, kSprColor}});
+  PropRow(page, kSprUnit, kSprAnaSimpleUnit);
 }
 
 // ---- show routines ----------------------------------------------------------------------------------
 
-void SpriteShowAnalog(TNodSpriteVAna& sprite, const TSpriteAnalogValue& v, bool forced) {
-  sprite.BeginRow();
-  if (sprite.Manual()) sprite.ModeCell(forced);
-  sprite.StyleCells(v);
-  sprite.EndRow();
+void SpriteShowAnalog(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v,
+                      bool forced) {
+  sprite.BeginRow(page);
+  if (sprite.Manual()) sprite.ModeCell(page, forced);
+  sprite.StyleCells(page, v);
+  sprite.EndRow(page);
 }
 
-void SpriteShowFlow(TNodSpriteVAna& sprite, const TSpriteAnalogValue& v) {
-  sprite.BeginRow();
-  sprite.StyleCells(v);
-  sprite.EndRow();
+void SpriteShowFlow(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v) {
+  sprite.BeginRow(page);
+  sprite.StyleCells(page, v);
+  sprite.EndRow(page);
 }
 
-void SpriteShowAnalogIE(TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie, TSpriteAnalogValue v) {
+void SpriteShowAnalogIE(THTMLBuffer& page, TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie,
+                        TSpriteAnalogValue v) {
   const int8_t kind = sprite.Kind();
   const bool input_scale = kind == kSprIEInput || kind == kSprIEExport;
   const double values[] = {ie.Input, ie.Export, ie.Import, ie.Output};
   v.Value = values[kind & 3];
   v.Min = input_scale ? ie.InputMin : ie.OutputMin;
   v.Max = input_scale ? ie.InputMax : ie.OutputMax;
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   if ((kind == kSprIEExport || kind == kSprIEOutput) && sprite.Manual()) {
     const bool forced = kind == kSprIEExport ? ie.ExportForced : ie.OutputForced;
     const std::string head =
         std::string(GetLangText(kind == kSprIEExport ? kTxtSpriteExport : kTxtSpriteOutput)) + ": ";
-    sprite.ImageHintCell(forced ? kSpriteModeManual : kSpriteModeAuto,
-                         head + std::string(GetLangText(forced ? kTxtSpriteForcedManual
-                                                               : kTxtSpriteAutomatic)));
+    sprite.ImageHintCell(
+        page, forced ? kSpriteModeManual : kSpriteModeAuto,
+        head + std::string(GetLangText(forced ? kTxtSpriteForcedManual : kTxtSpriteAutomatic)));
   }
-  sprite.StyleCells(v);
-  sprite.EndRow();
+  sprite.StyleCells(page, v);
+  sprite.EndRow(page);
 }
 
-void SpriteShowAnalogSimple(TNodSpriteAna& sprite, std::string_view unit, double value,
-                            double min, double max) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void SpriteShowAnalogSimple(THTMLBuffer& page, TNodSpriteAna& sprite, std::string_view unit,
+                            double value, double min, double max) {
   const std::string fill = SpriteBackground(sprite.Color());
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   switch (sprite.Style()) {
     case kSprStyleTank: {
       const int32_t pos = ScalePosition(23, value, max, min);
-      sprite.OpenCell(34, 0);
-      page->WriteMarkup(
+      sprite.OpenCell(page, 34, 0);
+      page.WriteMarkup(
           "<div style=\"z-index:2;margin-left:2px;width:30px;height:24px;overflow:hidden;position:"
           "absolute;\"><div style=\"z-index:3;width:30px;height:" +
           IntToText(pos + 1) + "px;overflow:hidden;margin-top:" + IntToText(23 - pos) + "px;" +
           fill + "\"></div></div>");
-      page->WriteMarkup(
+      page.WriteMarkup(
           "<div style=\"z-index:5;overflow:hidden;width:34px;height:25px;position:relative;\">"
           "<table cellspacing=\"0\" cellpadding=\"0\" style=\"width:34px;height:25;table-layout:"
           "fixed;border:2px solid #000000;border-top:0px;\"><tr><td style=\"height:23px;\"></td>"
@@ -328,39 +333,39 @@ void SpriteShowAnalogSimple(TNodSpriteAna& sprite, std::string_view unit, double
     }
     case kSprStyleThermometer: {
       const int32_t pos = ScalePosition(19, value, max, min);
-      sprite.OpenCell(12, 0);
-      page->WriteMarkup(
+      sprite.OpenCell(page, 12, 0);
+      page.WriteMarkup(
           "<div style=\"z-index:2;margin-left:1px;margin-top:3px;width:6px;height:20px;overflow:"
           "hidden;position:absolute;background-color:#FFFFFF;\"><div style=\"z-index:3;width:6px;"
           "height:" +
           IntToText(pos + 1) + "px;overflow:hidden;margin-top:" + IntToText(19 - pos) + "px;" +
           fill + "\"></div></div>");
-      page->WriteMarkup(
+      page.WriteMarkup(
           "<div style=\"z-index:5;overflow:hidden;width:12px;height:25px;position:relative;\">"
           "<div style=\"z-index:6;overflow:hidden;width:6px;height:19px;position:absolute;"
           "margin-left:1px;margin-top:3px;\"><table cellspacing=\"0\" cellpadding=\"0\" "
           "style=\"width:6px;height:19;table-layout:fixed;border:0px;\"><tr><td style=\"height:"
           "6px;\"></td></tr></table></div><div style=\"width:12px;height:25px;z-index:7;position:"
           "relative;\">");
-      page->WriteLibImage(kSpriteThermoBulb);
-      page->WriteMarkup("</div></div></td>");
+      page.WriteLibImage(kSpriteThermoBulb);
+      page.WriteMarkup("</div></div></td>");
       break;
     }
     default: {
       const int32_t pos = ScalePosition(200, value, max, min);
-      sprite.OpenCell(204, 0);
-      page->WriteMarkup(
+      sprite.OpenCell(page, 204, 0);
+      page.WriteMarkup(
           "<div style=\"z-index:2;position:absolute;margin-top:3px;\"><table cellspacing=\"0\" "
           "cellpadding=\"0\" style=\"width:200px;height:19px;border:2px solid #000000;"
           "table-layout:fixed;\"><tr><td style=\"width:200px;" +
           fill + "\"></td></tr></table></div><div style=\"left:" + IntToText(pos - 3) +
           "px;width:5px;height:25px;z-index:3;position:relative;\">");
-      page->WriteLibImage(sprite.Cursor() == 1 ? kSpriteCursorBar : kSpriteCursorPointer);
-      page->WriteMarkup("</div></td>");
+      page.WriteLibImage(sprite.Cursor() == 1 ? kSpriteCursorBar : kSpriteCursorPointer);
+      page.WriteMarkup("</div></td>");
       break;
     }
   }
-  sprite.LabelCell(FloatToTextTrim(value));
-  if (sprite.Unit()) sprite.LabelCell(unit);
-  sprite.EndRow();
+  sprite.LabelCell(page, FloatToTextTrim(value));
+  if (sprite.Unit()) sprite.LabelCell(page, unit);
+  sprite.EndRow(page);
 }

@@ -63,11 +63,11 @@ class TNodSpriteVAna : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowAnalog(const TRessAnalogShow& show) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) override;
 
   // The style (step 3) and the value and unit cells (steps 4 and 5).
-  void StyleCells(const TSpriteAnalogValue& v);
+  void StyleCells(THTMLBuffer& page, const TSpriteAnalogValue& v);
   bool Manual() const { return manual_; }
   int8_t Style() const { return style_; }
   std::string_view Zone1() const { return zone1_; }
@@ -79,7 +79,7 @@ class TNodSpriteVAna : public TNodSprite {
   // The styles the class allows, bit per style.
   uint8_t allowed_ = 0x1F;
   // Settings from the style select on.
-  void StyleRows(std::string_view label, bool own_label);
+  void StyleRows(THTMLBuffer& page, std::string_view label, bool own_label);
 
  private:
   bool manual_ = false;
@@ -102,7 +102,7 @@ class TNodSpriteIEAna : public TNodSpriteVAna {
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
   void SetIEKind(uint8_t kind);
   int8_t Kind() const { return kind_; }
 
@@ -121,8 +121,8 @@ class TNodSpriteFlow : public TNodSpriteVAna {
 
  public:
   void Action(int action) override;
-  void HtmlSettings() override;
-  void ShowAnalog(const TRessAnalogShow& show) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) override;
 
  protected:
   TNodSpriteFlow() = default;
@@ -146,8 +146,8 @@ class TNodSpriteAna : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowAnalog(const TRessAnalogShow& show) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowAnalog(THTMLBuffer& page, const TRessAnalogShow& show) override;
 
   int8_t Style() const { return style_; }
   std::string_view Color() const { return color_; }
@@ -169,8 +169,9 @@ class TNodSpriteAna : public TNodSprite {
 // The value text of an analog sprite.
 std::string SpriteAnalogText(const TSpriteAnalogValue& v);
 
-void SpriteShowAnalog(TNodSpriteVAna& sprite, const TSpriteAnalogValue& v, bool forced);
-void SpriteShowFlow(TNodSpriteVAna& sprite, const TSpriteAnalogValue& v);
+void SpriteShowAnalog(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v,
+                      bool forced);
+void SpriteShowFlow(THTMLBuffer& page, TNodSpriteVAna& sprite, const TSpriteAnalogValue& v);
 // Which value and scale by "Kind": the input scale (in_min, in_max) serves
 // the input and export values, the output scale the import and output ones.
 struct TSpriteAnalogIE {
@@ -178,7 +179,7 @@ struct TSpriteAnalogIE {
   double InputMin = 0, InputMax = 0, OutputMin = 0, OutputMax = 0;
   bool ExportForced = false, OutputForced = false;
 };
-void SpriteShowAnalogIE(TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie,
+void SpriteShowAnalogIE(THTMLBuffer& page, TNodSpriteIEAna& sprite, const TSpriteAnalogIE& ie,
                         TSpriteAnalogValue v);
-void SpriteShowAnalogSimple(TNodSpriteAna& sprite, std::string_view unit, double value,
-                            double min, double max);
+void SpriteShowAnalogSimple(THTMLBuffer& page, TNodSpriteAna& sprite, std::string_view unit,
+                            double value, double min, double max);

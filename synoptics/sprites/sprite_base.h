@@ -6,8 +6,9 @@
 // (TRessSprite, resources/ress_sprite.h). The sprite keeps only its display
 // settings as properties; it has no script and never sends a command.
 //
-// Drawing. Every operation appends to the current page buffer
-// (CurrentPageBuffer) and writes nothing when there is none. A family's show
+// Drawing. Every operation appends to the answer it is handed (the page
+// being written); a sprite keeps no page of its own, so a resource whose
+// value changes outside a request has nowhere to draw. A family's show
 // routine writes one strip: BeginRow, its cells, then "</tr></table>"
 // (EndRow). Pictures are built-in file ids (0 draws nothing); colours are the
 // toolkit's colour texts ("" or "." keep the default, "---" none, else six
@@ -73,70 +74,75 @@ class TNodSprite : public TRessSprite {
 
   // A posted field key of the sprite tab; nothing in the base.
   virtual void HandleFormValue(std::string_view key, std::string_view value);
-  virtual void HtmlToolButtons() {}
+  virtual void HtmlToolButtons(THTMLBuffer& /*page*/) {}
   // The family's settings rows; nothing in the base.
-  virtual void HtmlSettings() {}
+  virtual void HtmlSettings(THTMLBuffer& /*page*/) {}
 
   // ---- the drawing vocabulary ---------------------------------------------
-  void BeginRow();
-  void EndRow();
-  void Image(uint32_t picture, uint32_t title_id, std::string_view left, std::string_view right);
-  void ImageHint(uint32_t picture, std::string_view title, std::string_view left,
+  void BeginRow(THTMLBuffer& page);
+  void EndRow(THTMLBuffer& page);
+  void Image(THTMLBuffer& page, uint32_t picture, uint32_t title_id, std::string_view left,
+             std::string_view right);
+  void ImageHint(THTMLBuffer& page, uint32_t picture, std::string_view title, std::string_view left,
                  std::string_view right);
-  void ImagePopup(uint32_t picture, std::string_view url, std::string_view title,
+  void ImagePopup(THTMLBuffer& page, uint32_t picture, std::string_view url, std::string_view title,
                   std::string_view left, std::string_view right);
-  void ImageCell(uint32_t picture, uint32_t title_id);
-  void ImageHintCell(uint32_t picture, std::string_view title);
-  void ImagePopupCell(uint32_t picture, std::string_view url, std::string_view title);
-  void Label(std::string_view text, std::string_view left, std::string_view right);
-  void LabelCell(std::string_view text);
-  void ImageLabelCells(uint32_t picture, uint32_t title_id, std::string_view text);
-  void ImageHintLabelCells(uint32_t picture, std::string_view title, std::string_view text);
-  void ImagePopupLabelCells(uint32_t picture, std::string_view url, std::string_view title,
-                            std::string_view text);
-  void OpenCell(int32_t width, int32_t height);
-  void LinkStateBox(std::string_view text, bool connected);
-  void CharDisplay(std::string_view text, std::string_view background,
+  void ImageCell(THTMLBuffer& page, uint32_t picture, uint32_t title_id);
+  void ImageHintCell(THTMLBuffer& page, uint32_t picture, std::string_view title);
+  void ImagePopupCell(THTMLBuffer& page, uint32_t picture, std::string_view url,
+                      std::string_view title);
+  void Label(THTMLBuffer& page, std::string_view text, std::string_view left,
+             std::string_view right);
+  void LabelCell(THTMLBuffer& page, std::string_view text);
+  void ImageLabelCells(THTMLBuffer& page, uint32_t picture, uint32_t title_id,
+                       std::string_view text);
+  void ImageHintLabelCells(THTMLBuffer& page, uint32_t picture, std::string_view title,
+                           std::string_view text);
+  void ImagePopupLabelCells(THTMLBuffer& page, uint32_t picture, std::string_view url,
+                            std::string_view title, std::string_view text);
+  void OpenCell(THTMLBuffer& page, int32_t width, int32_t height);
+  void LinkStateBox(THTMLBuffer& page, std::string_view text, bool connected);
+  void CharDisplay(THTMLBuffer& page, std::string_view text, std::string_view background,
                    std::string_view foreground, bool two_colour, bool framed);
-  void SegmentDisplay(std::string_view text);
-  void StyledText(std::string_view text, std::string_view text_colour,
+  void SegmentDisplay(THTMLBuffer& page, std::string_view text);
+  void StyledText(THTMLBuffer& page, std::string_view text, std::string_view text_colour,
                   std::string_view back_colour, std::string_view border_colour, bool bold,
                   bool italic, bool has_background, bool has_border);
-  void HorizontalBar(std::string_view c1, std::string_view c2, std::string_view c3, double value,
-                     int cursor, double max, double min, uint8_t state,
-                     const TSpriteThresholds& thresholds);
-  void Tank(std::string_view c1, std::string_view c2, std::string_view c3, double value,
-            double max, double min, uint8_t state, const TSpriteThresholds& thresholds);
-  void Thermometer(std::string_view bulb_title, std::string_view c1, std::string_view c2,
-                   std::string_view c3, double value, double max, double min, uint8_t state,
-                   const TSpriteThresholds& thresholds);
-  void ThresholdImageCell(const TSpriteThresholds& thresholds, double value);
+  void HorizontalBar(THTMLBuffer& page, std::string_view c1, std::string_view c2,
+                     std::string_view c3, double value, int cursor, double max, double min,
+                     uint8_t state, const TSpriteThresholds& thresholds);
+  void Tank(THTMLBuffer& page, std::string_view c1, std::string_view c2, std::string_view c3,
+            double value, double max, double min, uint8_t state,
+            const TSpriteThresholds& thresholds);
+  void Thermometer(THTMLBuffer& page, std::string_view bulb_title, std::string_view c1,
+                   std::string_view c2, std::string_view c3, double value, double max, double min,
+                   uint8_t state, const TSpriteThresholds& thresholds);
+  void ThresholdImageCell(THTMLBuffer& page, const TSpriteThresholds& thresholds, double value);
 
   // The working-mode cell of a digital resource: "Automatic", or forced
   // with the state word (Fault/Work when fault_wording, else Normal/Stop),
   // prefixed with "prefix: " when a prefix is given.
-  void DigitalModeCell(uint8_t forcing, bool fault_wording, std::string_view prefix);
+  void DigitalModeCell(THTMLBuffer& page, uint8_t forcing, bool fault_wording,
+                       std::string_view prefix);
   // The "Automatic" or "Forced in Manual Mode" cell.
-  void ModeCell(bool forced);
-
-  // The page the sprite draws into (nil outside a page); markup and escaped
-  // text appended to it.
-  static THTMLBuffer* Page();
-  static void Write(std::string_view markup);
-  static void WriteText(std::string_view text);
+  void ModeCell(THTMLBuffer& page, bool forced);
 
   // Settings rows shared by the families (PageNode is the sprite).
-  void SelectRow(std::string_view label, int32_t index, int32_t first,
+  void SelectRow(THTMLBuffer& page, std::string_view label, int32_t index, int32_t first,
                  std::initializer_list<std::string_view> captions);
   // A select without its own label row (for a row a caller opened).
-  void Select(int32_t index, int32_t first, std::initializer_list<std::string_view> captions);
-  void PropRow(std::string_view label, int32_t index);
+  void Select(THTMLBuffer& page, int32_t index, int32_t first,
+              std::initializer_list<std::string_view> captions);
+  void PropRow(THTMLBuffer& page, std::string_view label, int32_t index);
   // A labelled picture picker for property index (HtmlFilteredPickerRow).
-  void HtmlFilteredPickerRow(std::string_view label, int32_t index, int32_t width = 30);
+  void HtmlFilteredPickerRow(THTMLBuffer& page, std::string_view label, int32_t index,
+                             int32_t width = 30);
   // One colour picker of a fields row (first opens it, last closes it).
-  void ColourPicker(int32_t index, std::string_view label, bool first, bool last);
+  void ColourPicker(THTMLBuffer& page, int32_t index, std::string_view label, bool first,
+                    bool last);
   // Colour pickers sharing one fields row.
-  void ColourPickers(std::initializer_list<std::pair<int32_t, std::string_view>> pickers);
+  void ColourPickers(THTMLBuffer& page,
+                     std::initializer_list<std::pair<int32_t, std::string_view>> pickers);
   int32_t PropInt(int32_t index) const;
 
  protected:

@@ -67,29 +67,29 @@ class SpriteVocabulary : public page_test::PageFixture {
 };
 
 TEST_F(SpriteVocabulary, PicturesAndLabels) {
-  sprite->ImageHint(kSpriteLinkUp, "a\"b", "3", "0");
+  sprite->ImageHint(*page, kSpriteLinkUp, "a\"b", "3", "0");
   EXPECT_EQ(Out(), "<img style=\"border:0px;margin-left:3px;margin-right:0px;\" src=\"" +
                        Pic(kSpriteLinkUp) + "\"  title=\"a&quot;b\">");
   ClearOut();
-  sprite->ImageHintCell(0, "nothing");
+  sprite->ImageHintCell(*page, 0, "nothing");
   EXPECT_EQ(Out(), "<td></td>");  // picture 0 draws nothing
   ClearOut();
-  sprite->LabelCell("<b>");
+  sprite->LabelCell(*page, "<b>");
   EXPECT_EQ(Out(),
             "<td><span style=\"font-size:12px;font-weight:Bold;margin-left:3px;margin-right:3px;\">"
             "&lt;b&gt;</span></td>");
   ClearOut();
-  sprite->OpenCell(204, 0);
+  sprite->OpenCell(*page, 204, 0);
   EXPECT_EQ(Out(), "<td style=\"width:204px;padding-left:3px;padding-right:3px;\">");
 }
 
 TEST_F(SpriteVocabulary, PopupPicture) {
-  sprite->ImagePopup(kSpriteLinkUp, {}, "T", "3", "3");
+  sprite->ImagePopup(*page, kSpriteLinkUp, {}, "T", "3", "3");
   EXPECT_NE(Out().find("cursor:pointer"), std::string::npos);
   EXPECT_NE(Out().find("title=\"T\""), std::string::npos);
   EXPECT_EQ(Out().find("OnClick"), std::string::npos);  // no URL, no click script
   ClearOut();
-  sprite->ImagePopup(kSpriteLinkUp, "/x?a='1\"", {}, "3", "3");
+  sprite->ImagePopup(*page, kSpriteLinkUp, "/x?a='1\"", {}, "3", "3");
   const std::string out = Out();
   ASSERT_NE(out.find("OnClick='window.open(\""), std::string::npos);
   // The URL cannot end the script string or the attribute.
@@ -98,7 +98,7 @@ TEST_F(SpriteVocabulary, PopupPicture) {
 }
 
 TEST_F(SpriteVocabulary, TwoColourMeterHidesTheSeparator) {
-  sprite->CharDisplay("12,34", "#FF0000", "#00FF00", true, true);
+  sprite->CharDisplay(*page, "12,34", "#FF0000", "#00FF00", true, true);
   const std::string out = Out();
   const std::string white = "background-color:#000000;color:#FFFFFF;";
   const std::string mine = "background-color:#FF0000;color:#00FF00;";
@@ -115,11 +115,11 @@ TEST_F(SpriteVocabulary, TwoColourMeterHidesTheSeparator) {
 }
 
 TEST_F(SpriteVocabulary, DisplaysEscapeTheirCharacters) {
-  sprite->CharDisplay("<&", "", "", false, false);
+  sprite->CharDisplay(*page, "<&", "", "", false, false);
   EXPECT_NE(Out().find(">&lt;</td>"), std::string::npos);
   EXPECT_NE(Out().find(">&amp;</td>"), std::string::npos);
   ClearOut();
-  sprite->SegmentDisplay("1:x");
+  sprite->SegmentDisplay(*page, "1:x");
   const std::string out = Out();
   EXPECT_NE(out.find(Pic(kSpriteSeg1)), std::string::npos);
   EXPECT_NE(out.find(Pic(kSpriteSegColon)), std::string::npos);
@@ -128,7 +128,8 @@ TEST_F(SpriteVocabulary, DisplaysEscapeTheirCharacters) {
 }
 
 TEST_F(SpriteVocabulary, StyledTextKeepsSettingsOutOfTheStyle) {
-  sprite->StyledText("a<b", "#112233", "#445566", "red;background:url(x)", true, true, true, true);
+  sprite->StyledText(*page, "a<b", "#112233", "#445566", "red;background:url(x)", true, true, true,
+                     true);
   const std::string out = Out();
   EXPECT_NE(out.find("color:#112233;font-weight:bold;font-style:italic;background-color:#445566;"
                      "border:2px solid transparent;height:19px;\">a&lt;b</span>"),
@@ -136,14 +137,14 @@ TEST_F(SpriteVocabulary, StyledTextKeepsSettingsOutOfTheStyle) {
       << out;
   EXPECT_EQ(out.find("url("), std::string::npos);
   ClearOut();
-  sprite->StyledText("t", "---", "", "#ABCDEF", false, false, false, true);
+  sprite->StyledText(*page, "t", "---", "", "#ABCDEF", false, false, false, true);
   EXPECT_NE(Out().find("padding-right:3px;border:2px solid #ABCDEF;height:19px;\">t<"),
             std::string::npos)
       << Out();
 }
 
 TEST_F(SpriteVocabulary, BarWithEqualThresholds) {
-  sprite->HorizontalBar("#0000FF", "#00FF00", "#FF0000", 75, 1, 100, 0, 1, {50, 50});
+  sprite->HorizontalBar(*page, "#0000FF", "#00FF00", "#FF0000", 75, 1, 100, 0, 1, {50, 50});
   EXPECT_EQ(Out(),
             "<td style=\"width:204px;padding-left:3px;padding-right:3px;\"><div style=\"z-index:2;"
             "position:absolute;margin-top:3px;\"><table cellspacing=\"0\" cellpadding=\"0\" "
@@ -158,7 +159,7 @@ TEST_F(SpriteVocabulary, BarWithEqualThresholds) {
 
 TEST_F(SpriteVocabulary, TankAndThermometerInAlarm) {
   // Above the high threshold in alarm: the high colour, a red border.
-  sprite->Tank("#0000FF", "#00FF00", "#FF0000", 90, 100, 0, 1, {20, 80});
+  sprite->Tank(*page, "#0000FF", "#00FF00", "#FF0000", 90, 100, 0, 1, {20, 80});
   std::string out = Out();
   EXPECT_NE(out.find("height:21px;overflow:hidden;margin-top:3px;background-color:#FF0000;"),
             std::string::npos)
@@ -173,12 +174,12 @@ TEST_F(SpriteVocabulary, TankAndThermometerInAlarm) {
       << out;
   ClearOut();
   // Below the low threshold: the low colour and the red bulb.
-  sprite->Thermometer({}, "#0000FF", "#00FF00", "#FF0000", 5, 100, 0, 2, {20, 80});
+  sprite->Thermometer(*page, {}, "#0000FF", "#00FF00", "#FF0000", 5, 100, 0, 2, {20, 80});
   out = Out();
   EXPECT_NE(out.find("background-color:#0000FF;\"></div>"), std::string::npos) << out;
   EXPECT_NE(out.find(Pic(kSpriteThermoBulbAlarm)), std::string::npos);
   ClearOut();
-  sprite->Thermometer({}, "#0000FF", "#00FF00", "#FF0000", 50, 100, 0, 0, {20, 80});
+  sprite->Thermometer(*page, {}, "#0000FF", "#00FF00", "#FF0000", 50, 100, 0, 0, {20, 80});
   EXPECT_NE(Out().find("background-color:#00FF00;\"></div>"), std::string::npos);
   EXPECT_NE(Out().find(Pic(kSpriteThermoBulb)), std::string::npos);
 }
@@ -190,11 +191,11 @@ TEST_F(SpriteVocabulary, LevelPictureAndLinkBox) {
   } cases[] = {{20, kSpriteLevelLow}, {21, kSpriteLevelNeutral}, {80, kSpriteLevelHigh}};
   for (const auto& c : cases) {
     ClearOut();
-    sprite->ThresholdImageCell({20, 80}, c.value);
+    sprite->ThresholdImageCell(*page, {20, 80}, c.value);
     EXPECT_NE(Out().find(Pic(c.picture)), std::string::npos) << c.value;
   }
   ClearOut();
-  sprite->LinkStateBox("Module", false);
+  sprite->LinkStateBox(*page, "Module", false);
   EXPECT_NE(Out().find(Pic(kSpriteLinkDown)), std::string::npos);
   EXPECT_NE(Out().find("title=\"Unconnected\""), std::string::npos);
   EXPECT_NE(Out().find("background-color:#CACACA;\"><tr><td><span"), std::string::npos);

@@ -136,48 +136,48 @@ uint32_t TNodSpriteBool::StatePicture(bool value) const {
   return value ? pair.True : pair.False;
 }
 
-void TNodSpriteBool::ShowDigital(bool value, std::string_view false_text,
+void TNodSpriteBool::ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text,
                                  std::string_view true_text, bool forced) {
   (void)forced;
-  SpriteShowDigital(*this, value, false_text, true_text);
+  SpriteShowDigital(page, *this, value, false_text, true_text);
 }
 
-void TNodSpriteBool::StyleRows(bool own_label) {
-  THTMLBuffer* page = Page();
-  if (page == nullptr) return;
-  if (own_label) page->BeginLabelRow(kSprBooleanValue, 0);
-  Select(kSprBoolStyle, -1,
-         {kSprPersonalize, "Checkbox", "Switch", "Switch", "Circuit breaker", "LED", "Engine",
-          "Pump", "Valve", "Blower", "Burner", "Flowrate controller", "Filter", "Float",
-          "Shutter", "Fan"});
-  page->EndLabelRow();
+void TNodSpriteBool::StyleRows(THTMLBuffer& page, bool own_label) {
+  if (own_label) page.BeginLabelRow(kSprBooleanValue, 0);
+  Select(
+      page, kSprBoolStyle, -1,
+      {kSprPersonalize, "Checkbox", "Switch", "Switch", "Circuit breaker", "LED", "Engine", "Pump",
+       "Valve", "Blower", "Burner", "Flowrate controller", "Filter", "Float", "Shutter", "Fan"});
+  page.EndLabelRow();
   switch (style_) {
     case kStyleCustom:
-      HtmlFilteredPickerRow(kSprFalseIcon, kSprBoolIconFalse);
-      HtmlFilteredPickerRow(kSprTrueIcon, kSprBoolIconTrue);
+      HtmlFilteredPickerRow(page, kSprFalseIcon, kSprBoolIconFalse);
+      HtmlFilteredPickerRow(page, kSprTrueIcon, kSprBoolIconTrue);
       break;
     case kStyleBreaker:
-      SelectRow(kSprBreakerStyle, kSprBoolBreaker, 0, {"False/True", "Off/On"});
+      SelectRow(page, kSprBreakerStyle, kSprBoolBreaker, 0, {"False/True", "Off/On"});
       break;
     case kStyleLed: {
       const std::initializer_list<std::string_view> colours = {
           "Off blue",     "Off green",     "Off orange",     "Off red",
           "Lit blue",     "Lit green",     "Lit orange",     "Lit red",
           "Flashes blue", "Flashes green", "Flashes orange", "Flashes red"};
-      SelectRow(kSprTrueColour, kSprBoolLedTrue, 0, colours);
-      SelectRow(kSprFalseColour, kSprBoolLedFalse, 0, colours);
+      SelectRow(page, kSprTrueColour, kSprBoolLedTrue, 0, colours);
+      SelectRow(page, kSprFalseColour, kSprBoolLedFalse, 0, colours);
       break;
     }
     case kStyleValve:
-      SelectRow(kSprValveStyle, kSprBoolValve, 0, {"Ball Valve", "Flap Valve"});
+      SelectRow(page, kSprValveStyle, kSprBoolValve, 0, {"Ball Valve", "Flap Valve"});
       break;
     default:
       break;
   }
-  PropRow(kSprStatusName, kSprBoolLabel);
+  PropRow(page, kSprStatusName, kSprBoolLabel);
 }
 
-void TNodSpriteBool::HtmlSettings() { StyleRows(true); }
+void TNodSpriteBool::HtmlSettings(THTMLBuffer& page) {
+  StyleRows(page, true);
+}
 
 // ---- TNodSpriteVBool ----------------------------------------------------------------------
 
@@ -208,18 +208,19 @@ bool TNodSpriteVBool::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSpriteBool::SetProperty(index, rec);
 }
 
-void TNodSpriteVBool::ShowDigital(bool value, std::string_view false_text,
+void TNodSpriteVBool::ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text,
                                   std::string_view true_text, bool forced) {
   // A forced resource holds the state it was forced to.
   const uint8_t forcing =
       !forced ? kSpriteForcingAuto : value ? kSpriteForcingTrue : kSpriteForcingFalse;
-  SpriteShowDigitalRess(*this, value, false_text, true_text, forcing);
+  SpriteShowDigitalRess(page, *this, value, false_text, true_text, forcing);
 }
 
-void TNodSpriteVBool::HtmlSettings() {
-  PropRow(kSprResourceStatus, kSprBoolManual);
-  if (manual_) SelectRow(kSprWorkingMode, kSprBoolMode, 0, {kSprStoppedRunning, kSprNormalFault});
-  StyleRows(true);
+void TNodSpriteVBool::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprResourceStatus, kSprBoolManual);
+  if (manual_)
+    SelectRow(page, kSprWorkingMode, kSprBoolMode, 0, {kSprStoppedRunning, kSprNormalFault});
+  StyleRows(page, true);
 }
 
 // ---- TNodSpriteIEBool -----------------------------------------------------------------------
@@ -259,78 +260,78 @@ void TNodSpriteIEBool::SetIEKind(uint8_t kind) {
   KeepKind();
 }
 
-void TNodSpriteIEBool::HtmlSettings() {
-  SpriteIEKindRows(*this, kSprBoolKind, ie_kind_, kind_, kSprBoolManual, manual_, kSprBoolMode);
-  StyleRows(false);
+void TNodSpriteIEBool::HtmlSettings(THTMLBuffer& page) {
+  SpriteIEKindRows(page, *this, kSprBoolKind, ie_kind_, kind_, kSprBoolManual, manual_,
+                   kSprBoolMode);
+  StyleRows(page, false);
 }
 
 // ---- show routines ----------------------------------------------------------------------------
 
-void SpriteDigitalPicture(TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                          std::string_view true_text) {
+void SpriteDigitalPicture(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                          std::string_view false_text, std::string_view true_text) {
   if (const uint32_t picture = sprite.StatePicture(value))
-    sprite.ImageHintCell(picture, value ? true_text : false_text);
+    sprite.ImageHintCell(page, picture, value ? true_text : false_text);
 }
 
 namespace {
 
-void StateCells(TNodSpriteBool& sprite, bool value, std::string_view false_text,
+void StateCells(THTMLBuffer& page, TNodSpriteBool& sprite, bool value, std::string_view false_text,
                 std::string_view true_text) {
-  SpriteDigitalPicture(sprite, value, false_text, true_text);
-  if (sprite.WithLabel()) sprite.LabelCell(value ? true_text : false_text);
+  SpriteDigitalPicture(page, sprite, value, false_text, true_text);
+  if (sprite.WithLabel()) sprite.LabelCell(page, value ? true_text : false_text);
 }
 
 }  // namespace
 
-void SpriteShowDigital(TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                       std::string_view true_text) {
-  sprite.BeginRow();
-  StateCells(sprite, value, false_text, true_text);
-  sprite.EndRow();
+void SpriteShowDigital(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                       std::string_view false_text, std::string_view true_text) {
+  sprite.BeginRow(page);
+  StateCells(page, sprite, value, false_text, true_text);
+  sprite.EndRow(page);
 }
 
-void SpriteShowDigitalRess(TNodSpriteVBool& sprite, bool value, std::string_view false_text,
-                           std::string_view true_text, uint8_t forcing) {
-  sprite.BeginRow();
-  if (sprite.Manual()) sprite.DigitalModeCell(forcing, sprite.FaultWording(), {});
-  StateCells(sprite, value, false_text, true_text);
-  sprite.EndRow();
+void SpriteShowDigitalRess(THTMLBuffer& page, TNodSpriteVBool& sprite, bool value,
+                           std::string_view false_text, std::string_view true_text,
+                           uint8_t forcing) {
+  sprite.BeginRow(page);
+  if (sprite.Manual()) sprite.DigitalModeCell(page, forcing, sprite.FaultWording(), {});
+  StateCells(page, sprite, value, false_text, true_text);
+  sprite.EndRow(page);
 }
 
-void SpriteShowDigitalIE(TNodSpriteIEBool& sprite, bool input, bool exported, bool imported,
-                         bool output, std::string_view false_text, std::string_view true_text,
-                         uint8_t forcing) {
+void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input, bool exported,
+                         bool imported, bool output, std::string_view false_text,
+                         std::string_view true_text, uint8_t forcing) {
   const int8_t kind = sprite.Kind();
   const bool values[] = {input, exported, imported, output};
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   if ((kind == kSprIEExport || kind == kSprIEOutput) && sprite.Manual()) {
     const std::string_view prefix =
         GetLangText(kind == kSprIEExport ? kTxtSpriteExport : kTxtSpriteOutput);
-    sprite.DigitalModeCell(forcing, sprite.FaultWording(), prefix);
+    sprite.DigitalModeCell(page, forcing, sprite.FaultWording(), prefix);
   }
-  StateCells(sprite, values[kind & 3], false_text, true_text);
-  sprite.EndRow();
+  StateCells(page, sprite, values[kind & 3], false_text, true_text);
+  sprite.EndRow(page);
 }
 
-void SpriteIEKindRows(TNodSprite& sprite, int32_t index, uint8_t point_kind, int8_t shown,
-                      int32_t status_index, bool manual, int32_t mode_index) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint8_t point_kind,
+                      int8_t shown, int32_t status_index, bool manual, int32_t mode_index) {
   // Both ways: all four; import only: import and output; export only:
   // input and export.
   const bool import_only = point_kind == kSprIEImportOnly;
   const bool export_only = point_kind == kSprIEExportOnly;
-  sprite.SelectRow(kSprValueToDisplay, index, 0,
+  sprite.SelectRow(page, kSprValueToDisplay, index, 0,
                    {import_only ? "" : kSprInput, import_only ? "" : "Export",
                     export_only ? "" : kSprImport, export_only ? "" : "Output"});
   std::string_view label = kSprInputValue;
   if (shown == kSprIEExport || shown == kSprIEOutput) {
-    sprite.PropRow(kSprValueStatus, status_index);
+    sprite.PropRow(page, kSprValueStatus, status_index);
     if (manual && mode_index != 0)
-      sprite.SelectRow(kSprWorkingMode, mode_index, 0, {kSprStoppedRunning, kSprNormalFault});
+      sprite.SelectRow(page, kSprWorkingMode, mode_index, 0, {kSprStoppedRunning, kSprNormalFault});
     label = shown == kSprIEExport ? kSprExportValue : kSprOutputValue;
   } else if (shown == kSprIEImport) {
     label = kSprImportValue;
   }
-  page->BeginLabelRow(label, 0);
+  page.BeginLabelRow(label, 0);
 }

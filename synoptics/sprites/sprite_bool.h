@@ -45,9 +45,9 @@ class TNodSpriteBool : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowDigital(bool value, std::string_view false_text, std::string_view true_text,
-                   bool forced) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text,
+                   std::string_view true_text, bool forced) override;
 
   // The state picture of the value (0 for none).
   uint32_t StatePicture(bool value) const;
@@ -56,7 +56,7 @@ class TNodSpriteBool : public TNodSprite {
  protected:
   TNodSpriteBool() = default;
   // The style select and the rows that depend on the style.
-  void StyleRows(bool own_label);
+  void StyleRows(THTMLBuffer& page, bool own_label);
 
  private:
   int8_t style_ = 0;
@@ -76,9 +76,9 @@ class TNodSpriteVBool : public TNodSpriteBool {
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowDigital(bool value, std::string_view false_text, std::string_view true_text,
-                   bool forced) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowDigital(THTMLBuffer& page, bool value, std::string_view false_text,
+                   std::string_view true_text, bool forced) override;
 
   bool Manual() const { return manual_; }
   bool FaultWording() const { return mode_; }
@@ -100,7 +100,7 @@ class TNodSpriteIEBool : public TNodSpriteBool {
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
 
   // The point's kind changed (import only keeps Kind at 2 or 3, export only
   // at 0 or 1).
@@ -123,16 +123,17 @@ class TNodSpriteIEBool : public TNodSpriteBool {
 };
 
 // The show routines (one strip each).
-void SpriteDigitalPicture(TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                          std::string_view true_text);
-void SpriteShowDigital(TNodSpriteBool& sprite, bool value, std::string_view false_text,
-                       std::string_view true_text);
-void SpriteShowDigitalRess(TNodSpriteVBool& sprite, bool value, std::string_view false_text,
-                           std::string_view true_text, uint8_t forcing);
-void SpriteShowDigitalIE(TNodSpriteIEBool& sprite, bool input, bool exported, bool imported,
-                         bool output, std::string_view false_text, std::string_view true_text,
-                         uint8_t forcing);
+void SpriteDigitalPicture(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                          std::string_view false_text, std::string_view true_text);
+void SpriteShowDigital(THTMLBuffer& page, TNodSpriteBool& sprite, bool value,
+                       std::string_view false_text, std::string_view true_text);
+void SpriteShowDigitalRess(THTMLBuffer& page, TNodSpriteVBool& sprite, bool value,
+                           std::string_view false_text, std::string_view true_text,
+                           uint8_t forcing);
+void SpriteShowDigitalIE(THTMLBuffer& page, TNodSpriteIEBool& sprite, bool input, bool exported,
+                         bool imported, bool output, std::string_view false_text,
+                         std::string_view true_text, uint8_t forcing);
 // The settings rows of "Value to display" (select of property index) by the
 // point's kind, and the label row that names the chosen value.
-void SpriteIEKindRows(TNodSprite& sprite, int32_t index, uint8_t point_kind, int8_t shown,
-                      int32_t status_index, bool manual, int32_t mode_index);
+void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint8_t point_kind,
+                      int8_t shown, int32_t status_index, bool manual, int32_t mode_index);

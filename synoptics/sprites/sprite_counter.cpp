@@ -68,59 +68,67 @@ bool TNodSpriteCpt::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteCpt::ShowCounter(const TRessCounterShow& show) { SpriteShowCounter(*this, show); }
+void TNodSpriteCpt::ShowCounter(THTMLBuffer& page, const TRessCounterShow& show) {
+  SpriteShowCounter(page, *this, show);
+}
 
-void TNodSpriteCpt::HtmlSettings() {
-  PropRow(kSprResourceStatus, kSprCptState);
-  SelectRow(kSprCounterValue, kSprCptValue, 0, {kSprMonochrome, kSprTwoColoured});
-  ColourPickers({{kSprCptBackColor, kSprBackgroundColour}, {kSprCptTextColor, kSprTextColour}});
-  PropRow(kSprUnit, kSprCptUnit);
+void TNodSpriteCpt::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprResourceStatus, kSprCptState);
+  SelectRow(page, kSprCounterValue, kSprCptValue, 0, {kSprMonochrome, kSprTwoColoured});
+  ColourPickers(page,
+                {{kSprCptBackColor, kSprBackgroundColour}, {kSprCptTextColor, kSprTextColour}});
+  PropRow(page, kSprUnit, kSprCptUnit);
   if (!IsA(TNodSpriteIMC::StaticClass())) {
-    PropRow(kSprCountingWay, kSprCptDirection);
-    PropRow(kSprShotValue, kSprCptShot);
+    PropRow(page, kSprCountingWay, kSprCptDirection);
+    PropRow(page, kSprShotValue, kSprCptShot);
   }
-  PropRow(kSprDeltaValue, kSprCptDelta);
+  PropRow(page, kSprDeltaValue, kSprCptDelta);
 }
 
 void TNodSpriteIMC::Action(int action) { TNodSpriteCpt::Action(action); }
 
-void TNodSpriteIMC::HtmlSettings() { TNodSpriteCpt::HtmlSettings(); }
-
-void SpriteShowCounter(TNodSpriteCpt& sprite, const TRessCounterShow& show) {
-  sprite.BeginRow();
-  if (sprite.State()) {
-    if (show.Clear)
-      sprite.ImageHintCell(kSpriteCounterClear, kSprClear);
-    else if (show.Set)
-      sprite.ImageHintCell(kSpriteCounterSet, kSprSet);
-    else if (show.Inhibition)
-      sprite.ImageHintCell(kSpriteCounterInhibit, kSprInhibition);
-    else
-      sprite.ImageHintCell(kSpriteModeAuto, kSprRun);
-  }
-  sprite.CharDisplay(show.ValueText, sprite.BackColor(), sprite.TextColor(), sprite.TwoColour(),
-                     true);
-  if (sprite.Unit()) sprite.LabelCell(show.Unit);
-  if (sprite.Direction()) {
-    if (show.CountingDown)
-      sprite.ImageHintCell(kSpriteCountDown, kSprCountdown);
-    else
-      sprite.ImageHintCell(kSpriteCountUp, kSprCount);
-  }
-  if (sprite.Shot()) sprite.ImageHintLabelCells(kSpriteShot, kSprShot, FloatToTextDec(0, show.Shot));
-  if (sprite.Delta())
-    sprite.ImageHintLabelCells(kSpriteDelta, kSprDelta, FloatToTextDec(0, show.Delta));
-  sprite.EndRow();
+void TNodSpriteIMC::HtmlSettings(THTMLBuffer& page) {
+  TNodSpriteCpt::HtmlSettings(page);
 }
 
-void SpriteShowImportedCounter(TNodSpriteCpt& sprite, int int_digits, int decimals, double value,
-                               double delta, bool forced, std::string_view unit) {
-  sprite.BeginRow();
-  if (sprite.State()) sprite.ModeCell(forced);
-  sprite.CharDisplay(FloatToTextWidth(int_digits, decimals, value), sprite.BackColor(),
-                     sprite.TextColor(), sprite.TwoColour(), true);
-  if (sprite.Unit()) sprite.LabelCell(unit);
+void SpriteShowCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, const TRessCounterShow& show) {
+  sprite.BeginRow(page);
+  if (sprite.State()) {
+    if (show.Clear)
+      sprite.ImageHintCell(page, kSpriteCounterClear, kSprClear);
+    else if (show.Set)
+      sprite.ImageHintCell(page, kSpriteCounterSet, kSprSet);
+    else if (show.Inhibition)
+      sprite.ImageHintCell(page, kSpriteCounterInhibit, kSprInhibition);
+    else
+      sprite.ImageHintCell(page, kSpriteModeAuto, kSprRun);
+  }
+  sprite.CharDisplay(page, show.ValueText, sprite.BackColor(), sprite.TextColor(),
+                     sprite.TwoColour(), true);
+  if (sprite.Unit()) sprite.LabelCell(page, show.Unit);
+  if (sprite.Direction()) {
+    if (show.CountingDown)
+      sprite.ImageHintCell(page, kSpriteCountDown, kSprCountdown);
+    else
+      sprite.ImageHintCell(page, kSpriteCountUp, kSprCount);
+  }
+  if (sprite.Shot())
+    sprite.ImageHintLabelCells(page, kSpriteShot, kSprShot, FloatToTextDec(0, show.Shot));
   if (sprite.Delta())
-    sprite.ImageHintLabelCells(kSpriteDelta, kSprDelta, FloatToTextWidth(int_digits, decimals, delta));
-  sprite.EndRow();
+    sprite.ImageHintLabelCells(page, kSpriteDelta, kSprDelta, FloatToTextDec(0, show.Delta));
+  sprite.EndRow(page);
+}
+
+void SpriteShowImportedCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, int int_digits,
+                               int decimals, double value, double delta, bool forced,
+                               std::string_view unit) {
+  sprite.BeginRow(page);
+  if (sprite.State()) sprite.ModeCell(page, forced);
+  sprite.CharDisplay(page, FloatToTextWidth(int_digits, decimals, value), sprite.BackColor(),
+                     sprite.TextColor(), sprite.TwoColour(), true);
+  if (sprite.Unit()) sprite.LabelCell(page, unit);
+  if (sprite.Delta())
+    sprite.ImageHintLabelCells(page, kSpriteDelta, kSprDelta,
+                               FloatToTextWidth(int_digits, decimals, delta));
+  sprite.EndRow(page);
 }

@@ -31,8 +31,8 @@ class TNodSpriteCpt : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowCounter(const TRessCounterShow& show) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowCounter(THTMLBuffer& page, const TRessCounterShow& show) override;
 
   bool State() const { return state_; }
   bool TwoColour() const { return value_ == 1; }
@@ -64,12 +64,13 @@ class TNodSpriteIMC : public TNodSpriteCpt {
 
  public:
   void Action(int action) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
 
  protected:
   TNodSpriteIMC() = default;
 };
 
-void SpriteShowCounter(TNodSpriteCpt& sprite, const TRessCounterShow& show);
-void SpriteShowImportedCounter(TNodSpriteCpt& sprite, int int_digits, int decimals, double value,
-                               double delta, bool forced, std::string_view unit);
+void SpriteShowCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, const TRessCounterShow& show);
+void SpriteShowImportedCounter(THTMLBuffer& page, TNodSpriteCpt& sprite, int int_digits,
+                               int decimals, double value, double delta, bool forced,
+                               std::string_view unit);

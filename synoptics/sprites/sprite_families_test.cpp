@@ -35,6 +35,7 @@ class SpriteFamilies : public page_test::PageFixture {
     ASSERT_NE(sprite->PropertyNode(index), nullptr) << index;
     sprite->PropertyNode(index)->SetText(text);
   }
+  THTMLBuffer& Answer() { return *page; }
   std::string Draw(const std::function<void()>& show) {
     ClearOut();
     show();
@@ -44,7 +45,7 @@ class SpriteFamilies : public page_test::PageFixture {
   std::string Settings(TNodSprite* sprite) {
     ClearOut();
     page->PageNode = sprite;
-    sprite->HtmlSettings();
+    sprite->HtmlSettings(*page);
     page->PageNode = folder;
     return Out();
   }
@@ -78,7 +79,7 @@ TEST_F(SpriteFamilies, Strips) {
          auto* s = f.Make<TNodSpriteBool>();
          Set(s, kSprBoolStyle, "4");
          Set(s, kSprBoolLabel, "1");
-         return f.Draw([&] { SpriteShowDigital(*s, true, "Off", "On"); });
+         return f.Draw([&] { SpriteShowDigital(f.Answer(), *s, true, "Off", "On"); });
        },
        {Pic(kSpriteLed5), "title=\"On\"", ">On</span>"},
        {"Off"}},
@@ -87,7 +88,7 @@ TEST_F(SpriteFamilies, Strips) {
          auto* s = f.Make<TNodSpriteBool>();
          Set(s, kSprBoolStyle, "7");
          Set(s, kSprBoolValve, "1");
-         return f.Draw([&] { SpriteShowDigital(*s, false, "Shut", "Open"); });
+         return f.Draw([&] { SpriteShowDigital(f.Answer(), *s, false, "Shut", "Open"); });
        },
        {Pic(kSpriteFlapValveOff), "title=\"Shut\""},
        {"<span"}},
@@ -96,7 +97,7 @@ TEST_F(SpriteFamilies, Strips) {
          auto* s = f.Make<TNodSpriteBool>();
          Set(s, kSprBoolStyle, "-1");
          Set(s, kSprBoolLabel, "1");
-         return f.Draw([&] { SpriteShowDigital(*s, true, "Off", "On"); });
+         return f.Draw([&] { SpriteShowDigital(f.Answer(), *s, true, "Off", "On"); });
        },
        {">On</span>"},
        {"<img"}},
@@ -105,7 +106,7 @@ TEST_F(SpriteFamilies, Strips) {
          auto* s = f.Make<TNodSpriteVBool>();
          Set(s, kSprBoolManual, "1");
          Set(s, kSprBoolMode, "1");
-         return f.Draw([&] { s->ShowDigital(true, "Off", "On", true); });
+         return f.Draw([&] { s->ShowDigital(f.Answer(), true, "Off", "On", true); });
        },
        {Pic(kSpriteModeForcedRed), "title=\"Forced&nbsp;in&nbsp;Manual&nbsp;Mode&nbsp;(Fault)\"",
         Pic(kSpriteCheckOn)},
@@ -114,7 +115,7 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteVBool>();
          Set(s, kSprBoolManual, "1");
-         return f.Draw([&] { s->ShowDigital(false, "Off", "On", false); });
+         return f.Draw([&] { s->ShowDigital(f.Answer(), false, "Off", "On", false); });
        },
        {Pic(kSpriteModeAuto), "title=\"Automatic\"", Pic(kSpriteCheckOff)},
        {}},
@@ -122,8 +123,10 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteIEBool>();
          Set(s, kSprBoolManual, "1");
-         return f.Draw(
-             [&] { SpriteShowDigitalIE(*s, true, true, true, false, "Off", "On", kSpriteForcingFalse); });
+         return f.Draw([&] {
+           SpriteShowDigitalIE(f.Answer(), *s, true, true, true, false, "Off", "On",
+                               kSpriteForcingFalse);
+         });
        },
        {"title=\"Output:&nbsp;Forced&nbsp;in&nbsp;Manual&nbsp;Mode&nbsp;(Stop)\"",
         Pic(kSpriteModeForcedRed), Pic(kSpriteCheckOff)},
@@ -132,7 +135,7 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteVAna>();
          TSpriteAnalogValue v{0, 1, 95, 0, 100, {20, 80}, 1, "bar"};
-         return f.Draw([&] { SpriteShowAnalog(*s, v, false); });
+         return f.Draw([&] { SpriteShowAnalog(f.Answer(), *s, v, false); });
        },
        {"border:2px solid #FF0000;", ">95,0</span>", ">bar</span>", Pic(kSpriteCursorPointer)},
        {Pic(kSpriteModeAuto)}},
@@ -143,7 +146,7 @@ TEST_F(SpriteFamilies, Strips) {
          Set(s, kSprAnaCount, "1");
          Set(s, kSprAnaUnit, "0");
          TSpriteAnalogValue v{2, 2, 12.34, 0, 100, {}, 0, "m"};
-         return f.Draw([&] { SpriteShowAnalog(*s, v, true); });
+         return f.Draw([&] { SpriteShowAnalog(f.Answer(), *s, v, true); });
        },
        {"background-color:#000000;color:#FFFFFF;\">1</td>",
         "background-color:#7777FF;color:#77FF77;\">3</td>"},
@@ -154,7 +157,7 @@ TEST_F(SpriteFamilies, Strips) {
          Set(s, kSprAnaStyle, "3");
          Set(s, kSprAnaManual, "1");
          TSpriteAnalogValue v{0, 0, 10, 0, 100, {20, 80}, 2, "%"};
-         return f.Draw([&] { SpriteShowAnalog(*s, v, true); });
+         return f.Draw([&] { SpriteShowAnalog(f.Answer(), *s, v, true); });
        },
        {Pic(kSpriteModeManual), Pic(kSpriteLevelLow), ">10</span>"},
        {}},
@@ -162,7 +165,7 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteAna>();
          Set(s, kSprAnaSimpleStyle, "1");
-         return f.Draw([&] { SpriteShowAnalogSimple(*s, "bar", 5, 0, 10); });
+         return f.Draw([&] { SpriteShowAnalogSimple(f.Answer(), *s, "bar", 5, 0, 10); });
        },
        {"height:12px;overflow:hidden;margin-top:12px;background-color:#77FF77;",
         "<td style=\"height:23px;\"></td>", ">5</span>", ">bar</span>"},
@@ -173,7 +176,7 @@ TEST_F(SpriteFamilies, Strips) {
          for (int32_t i : {kSprCptState, kSprCptUnit, kSprCptDirection, kSprCptShot, kSprCptDelta})
            Set(s, i, "1");
          TRessCounterShow show{"0042", "kWh", 3.6, 12.4, true, true, true, true};
-         return f.Draw([&] { s->ShowCounter(show); });
+         return f.Draw([&] { s->ShowCounter(f.Answer(), show); });
        },
        {Pic(kSpriteCounterClear), "title=\"Clear\"", ">4</td>", ">kWh</span>",
         Pic(kSpriteCountDown), Pic(kSpriteShot), ">12</span>", Pic(kSpriteDelta), ">4</span>"},
@@ -182,14 +185,17 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteIMC>();
          Set(s, kSprCptDelta, "1");
-         return f.Draw([&] { SpriteShowImportedCounter(*s, 3, 1, 7.25, 1.5, false, "m3"); });
+         return f.Draw(
+             [&] { SpriteShowImportedCounter(f.Answer(), *s, 3, 1, 7.25, 1.5, false, "m3"); });
        },
        {">0</td>", ">7</td>", ">,</td>", Pic(kSpriteDelta), ">001,5</span>"},
        {">m3<"}},
       {"text box cut at 40 characters and escaped",
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteStr>();
-         return f.Draw([&] { SpriteShowText(*s, "<script>alert(1)</script>0123456789ABCDEF01234"); });
+         return f.Draw([&] {
+           SpriteShowText(f.Answer(), *s, "<script>alert(1)</script>0123456789ABCDEF01234");
+         });
        },
        {"&lt;script&gt;alert(1)&lt;/script&gt;0123456789AB...</td>"},
        {"<script>"}},
@@ -200,7 +206,8 @@ TEST_F(SpriteFamilies, Strips) {
          Set(s, kSprStrFontStyle, "3");
          Set(s, kSprStrBorder, "1");
          Set(s, kSprStrFrameColor, "#123456;x:y");
-         return f.Draw([&] { s->ShowText("0123456789012345678901234567890123456789", true); });
+         return f.Draw(
+             [&] { s->ShowText(f.Answer(), "0123456789012345678901234567890123456789", true); });
        },
        {">0123456789012345678901234567890123456789</td>", Pic(kSpriteModeManual),
         "border:2px solid #123456;font-weight:Bold;font-style:italic;"},
@@ -209,7 +216,7 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteSetPoint>();
          Set(s, kSprSpType, "3");
-         return f.Draw([&] { SpriteShowSetPoint(*s, "Comfort", 21.5); });
+         return f.Draw([&] { SpriteShowSetPoint(f.Answer(), *s, "Comfort", 21.5); });
        },
        {">Comfort</span>"},
        {Pic(kSpriteSeg2), "21,5"}},
@@ -219,7 +226,7 @@ TEST_F(SpriteFamilies, Strips) {
          Set(s, kSprSpState, "2");
          Set(s, kSprSpType, "3");
          Set(s, kSprSpInteger, "2");
-         return f.Draw([&] { SpriteShowSetPoint(*s, "Comfort", 21.5); });
+         return f.Draw([&] { SpriteShowSetPoint(f.Answer(), *s, "Comfort", 21.5); });
        },
        {Pic(kSpriteSeg2), ">Comfort</span>"},
        {}},
@@ -227,21 +234,21 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpritePlanningAction>();
          Set(s, kSprPlanValue, "2");
-         return f.Draw([&] { s->ShowPlanning("Night", "18"); });
+         return f.Draw([&] { s->ShowPlanning(f.Answer(), "Night", "18"); });
        },
        {"background-color:#999999;", "font-weight:bold;", ">Night&nbsp;=&nbsp;18</span>"},
        {}},
       {"bus up, no module answering",
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteKelBus>();
-         return f.Draw([&] { SpriteShowKelBus(*s, true, 0, 0); });
+         return f.Draw([&] { SpriteShowKelBus(f.Answer(), *s, true, 0, 0); });
        },
        {Pic(kSpriteBusNone), "title=\"Connected:&nbsp;0&nbsp;Expension\"", ">0/0&nbsp;Expension<"},
        {}},
       {"bus up, some modules answering",
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteKelBus>();
-         return f.Draw([&] { SpriteShowKelBus(*s, true, 2, 3); });
+         return f.Draw([&] { SpriteShowKelBus(f.Answer(), *s, true, 2, 3); });
        },
        {Pic(kSpriteBusSome), ">2/3&nbsp;Extensions<"},
        {}},
@@ -255,7 +262,8 @@ TEST_F(SpriteFamilies, Strips) {
          TSpriteModulePoint ai{true, TSpriteModulePoint::kAnalogInput, true, true, false, 4.5,
                                false, false, "AI1", "", "", ""};
          const TSpriteModulePoint points[] = {on, gap, ai};
-         const std::string out = f.Draw([&] { SpriteShowModule(*s, true, module, points); });
+         const std::string out =
+             f.Draw([&] { SpriteShowModule(f.Answer(), *s, true, module, points); });
          EXPECT_TRUE(s->DrewPoints());
          return out;
        },
@@ -266,7 +274,8 @@ TEST_F(SpriteFamilies, Strips) {
        [](SpriteFamilies& f) {
          auto* s = f.Make<TNodSpriteExt>();
          TSpriteModule module{0, 0, 0, 0, 4, "Expension GSM"};
-         const std::string out = f.Draw([&] { SpriteShowModule(*s, false, module, {}); });
+         const std::string out =
+             f.Draw([&] { SpriteShowModule(f.Answer(), *s, false, module, {}); });
          EXPECT_FALSE(s->DrewPoints());
          return out;
        },
@@ -277,7 +286,8 @@ TEST_F(SpriteFamilies, Strips) {
          auto* s = f.Make<TNodSpriteSVA>();
          Set(s, kSprSvaManual, "1");
          return f.Draw([&] {
-           SpriteShowValveActuator(*s, true, false, 20.3, 21, true, kSprValveForcedClosed);
+           SpriteShowValveActuator(f.Answer(), *s, true, false, 20.3, 21, true,
+                                   kSprValveForcedClosed);
          });
        },
        {Pic(kSpriteModeForcedRed), "title=\"Forced&nbsp;closed\"", Pic(kSpriteValveStopped),
@@ -292,7 +302,7 @@ TEST_F(SpriteFamilies, Strips) {
          d.ShiftedSetPoint = 1.5;
          d.FanSpeed = 2;
          d.FanFrozen = true;
-         return f.Draw([&] { SpriteShowPelmo107(*s, d); });
+         return f.Draw([&] { SpriteShowPelmo107(f.Answer(), *s, d); });
        },
        {Pic(kSpriteDeviceDown), "title=\"Ambient&nbsp;temperature\"", ">21,5\xB0" "C</span>",
         Pic(kSpriteShiftedSetPoint), ">1,5\xB0" "C</span>", Pic(kSpriteFrozen), Pic(kSpriteFanSpeed2),
@@ -306,7 +316,7 @@ TEST_F(SpriteFamilies, RoomSensorWithoutTemperatureDrawsAnEmptyStrip) {
   auto* s = Make<TNodSpritePelmo105>();
   Set(s, kSprPelmoTemp, "0");
   TSpritePelmo d;
-  const std::string out = Draw([&] { SpriteShowPelmo105(*s, d); });
+  const std::string out = Draw([&] { SpriteShowPelmo105(*page, *s, d); });
   EXPECT_EQ(out, "<table cellspacing=\"0\" cellpadding=\"0\" style=\"height:25px;margin:0px;"
                  "border:0px;\"><tr></tr></table>");
   // A model-105 sprite has no fan settings.

@@ -95,9 +95,9 @@ bool TNodSpriteKelBus::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteKelBus::HtmlSettings() {
-  PropRow(kSprBusStatus, kSprBusState);
-  PropRow(kSprConnectedExtensions, kSprBusCount);
+void TNodSpriteKelBus::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprBusStatus, kSprBusState);
+  PropRow(page, kSprConnectedExtensions, kSprBusCount);
 }
 
 // ---- TNodSpriteExt -------------------------------------------------------------------------------
@@ -133,8 +133,8 @@ bool TNodSpriteExt::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteExt::HtmlSettings() {
-  if (points_) SelectRow(kSprHint, kSprExtStatus, 0, {kSprResourceValue, kSprResourceStatus});
+void TNodSpriteExt::HtmlSettings(THTMLBuffer& page) {
+  if (points_) SelectRow(page, kSprHint, kSprExtStatus, 0, {kSprResourceValue, kSprResourceStatus});
 }
 
 // ---- TNodSpriteSVA ----------------------------------------------------------------------------------
@@ -178,90 +178,89 @@ bool TNodSpriteSVA::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteSVA::HtmlSettings() {
-  PropRow(kSprResourceStatus, kSprSvaManual);
-  PropRow(kSprMode, kSprSvaMode);
-  PropRow(kSprMeasuredTemp, kSprSvaMeasure);
-  PropRow(kSprSetPointTemp, kSprSvaSetPoint);
+void TNodSpriteSVA::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprResourceStatus, kSprSvaManual);
+  PropRow(page, kSprMode, kSprSvaMode);
+  PropRow(page, kSprMeasuredTemp, kSprSvaMeasure);
+  PropRow(page, kSprSetPointTemp, kSprSvaSetPoint);
 }
 
 // ---- show routines ---------------------------------------------------------------------------------
 
-void SpriteShowKelBus(TNodSpriteKelBus& sprite, bool link_up, int count1, int count2) {
+void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up, int count1,
+                      int count2) {
   const std::string text = IntToText(count1) + "/" + IntToText(count2) + " " +
                            std::string(count1 != 0 ? kSprExtensions : kSprExpension);
   const std::string connected(GetLangText(kTxtSpriteConnected));
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   if (sprite.State()) {
     if (!link_up)
-      sprite.ImageCell(kSpriteBusDown, kTxtSpriteUnconnected);
+      sprite.ImageCell(page, kSpriteBusDown, kTxtSpriteUnconnected);
     else if (count2 == 0)
-      sprite.ImageHintCell(kSpriteBusNone, connected + ": 0 " + std::string(kSprExpension));
+      sprite.ImageHintCell(page, kSpriteBusNone, connected + ": 0 " + std::string(kSprExpension));
     else if (count2 == count1)
-      sprite.ImageHintCell(kSpriteBusAll, connected + ": " + text);
+      sprite.ImageHintCell(page, kSpriteBusAll, connected + ": " + text);
     else
-      sprite.ImageHintCell(kSpriteBusSome, connected + ": " + text);
+      sprite.ImageHintCell(page, kSpriteBusSome, connected + ": " + text);
   }
   if (sprite.Count())
-    sprite.LabelCell(link_up ? text : std::string(GetLangText(kTxtSpriteUnconnected)));
-  sprite.EndRow();
+    sprite.LabelCell(page, link_up ? text : std::string(GetLangText(kTxtSpriteUnconnected)));
+  sprite.EndRow(page);
 }
 
-void SpriteShowModule(TNodSpriteExt& sprite, bool connected, const TSpriteModule& module,
-                      std::span<const TSpriteModulePoint> points) {
-  THTMLBuffer* page = CurrentPageBuffer();
+void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected,
+                      const TSpriteModule& module, std::span<const TSpriteModulePoint> points) {
   sprite.SetDrewPoints(false);
-  if (page == nullptr) return;
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   const int counts =
       module.DigitalInputs + module.DigitalOutputs + module.AnalogInputs + module.AnalogOutputs;
   if (counts > 0 || module.CatalogueEntry == kSpriteModuleWithPoints) {
     sprite.SetDrewPoints(true);
-    sprite.Write("<td>");
+    page.WriteMarkup("<td>");
     if (connected)
-      sprite.Image(kSpriteLinkUp, kTxtSpriteConnected, "3", "0");
+      sprite.Image(page, kSpriteLinkUp, kTxtSpriteConnected, "3", "0");
     else
-      sprite.Image(kSpriteLinkDown, kTxtSpriteUnconnected, "3", "0");
-    sprite.Write(
+      sprite.Image(page, kSpriteLinkDown, kTxtSpriteUnconnected, "3", "0");
+    page.WriteMarkup(
         "</td><td><table cellspacing=\"0\" cellpadding=\"0\" style=\"height:25px;margin:0px;"
         "border:1 Solid #777777;background-color:#CACACA;\"><tr>");
-    sprite.OpenCell(0, 0);
+    sprite.OpenCell(page, 0, 0);
     for (const TSpriteModulePoint& p : points)
-      if (p.Present) PointPicture(*page, p, sprite.Status());
-    sprite.Write("</td></tr></table></td>");
+      if (p.Present) PointPicture(page, p, sprite.Status());
+    page.WriteMarkup("</td></tr></table></td>");
   } else {
-    sprite.LinkStateBox(module.Caption, connected);
+    sprite.LinkStateBox(page, module.Caption, connected);
   }
-  sprite.EndRow();
+  sprite.EndRow(page);
 }
 
-void SpriteShowValveActuator(TNodSpriteSVA& sprite, bool closing, bool opening, double measured,
-                             double set_point, bool stopped, uint8_t mode) {
-  sprite.BeginRow();
+void SpriteShowValveActuator(THTMLBuffer& page, TNodSpriteSVA& sprite, bool closing, bool opening,
+                             double measured, double set_point, bool stopped, uint8_t mode) {
+  sprite.BeginRow(page);
   if (sprite.Manual()) {
     if (mode == kSprValveForcedClosed)
-      sprite.ImageHintCell(kSpriteModeForcedRed, kSprForcedClosed);
+      sprite.ImageHintCell(page, kSpriteModeForcedRed, kSprForcedClosed);
     else if (mode == kSprValveForcedOpen)
-      sprite.ImageHintCell(kSpriteModeForcedGreen, kSprForcedOpen);
+      sprite.ImageHintCell(page, kSpriteModeForcedGreen, kSprForcedOpen);
     else
-      sprite.ImageCell(kSpriteModeAuto, kTxtSpriteAutomatic);
+      sprite.ImageCell(page, kSpriteModeAuto, kTxtSpriteAutomatic);
   }
   if (sprite.Mode()) {
     if (stopped)
-      sprite.ImageHintCell(closing ? kSpriteValveStopped : kSpriteValveAtRest, kSprStop);
+      sprite.ImageHintCell(page, closing ? kSpriteValveStopped : kSpriteValveAtRest, kSprStop);
     else if (opening)
-      sprite.ImageHintCell(kSpriteValveOpening, kSprOpening);
+      sprite.ImageHintCell(page, kSpriteValveOpening, kSprOpening);
     else if (closing)
-      sprite.ImageHintCell(kSpriteValveClosing, kSprClosing);
+      sprite.ImageHintCell(page, kSpriteValveClosing, kSprClosing);
     else
-      sprite.ImageHintCell(kSpriteValveSleep, kSprSleep);
+      sprite.ImageHintCell(page, kSpriteValveSleep, kSprSleep);
   }
   const std::string unit = " (" + std::string(kSprDegrees) + ")";
   if (sprite.Measure())
-    sprite.ImageHintLabelCells(kSpriteThermoMeasured, std::string(kSprMeasuredTemp) + unit,
+    sprite.ImageHintLabelCells(page, kSpriteThermoMeasured, std::string(kSprMeasuredTemp) + unit,
                                FloatToTextDec(1, measured) + std::string(kSprDegrees));
   if (sprite.SetPoint())
-    sprite.ImageHintLabelCells(kSpriteThermoSetPoint, std::string(kSprSetPointTemp) + unit,
+    sprite.ImageHintLabelCells(page, kSpriteThermoSetPoint, std::string(kSprSetPointTemp) + unit,
                                FloatToTextDec(1, set_point) + std::string(kSprDegrees));
-  sprite.EndRow();
+  sprite.EndRow(page);
 }

@@ -64,7 +64,7 @@ class TNodSpriteKelBus : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
   bool State() const { return state_; }
   bool Count() const { return count_; }
 
@@ -85,7 +85,7 @@ class TNodSpriteExt : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
   int8_t Status() const { return status_; }
   // Set by each drawing: the last one drew points (only then are there
   // settings to show). Memory only.
@@ -109,7 +109,7 @@ class TNodSpriteSVA : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
   bool Manual() const { return manual_; }
   bool Measure() const { return measure_; }
   bool SetPoint() const { return set_point_; }
@@ -129,8 +129,9 @@ class TNodSpriteSVA : public TNodSprite {
 // Valve regulation modes.
 enum : uint8_t { kSprValveForcedClosed = 0, kSprValveAutomatic = 1, kSprValveForcedOpen = 2 };
 
-void SpriteShowKelBus(TNodSpriteKelBus& sprite, bool link_up, int count1, int count2);
-void SpriteShowModule(TNodSpriteExt& sprite, bool connected, const TSpriteModule& module,
-                      std::span<const TSpriteModulePoint> points);
-void SpriteShowValveActuator(TNodSpriteSVA& sprite, bool closing, bool opening, double measured,
-                             double set_point, bool stopped, uint8_t mode);
+void SpriteShowKelBus(THTMLBuffer& page, TNodSpriteKelBus& sprite, bool link_up, int count1,
+                      int count2);
+void SpriteShowModule(THTMLBuffer& page, TNodSpriteExt& sprite, bool connected,
+                      const TSpriteModule& module, std::span<const TSpriteModulePoint> points);
+void SpriteShowValveActuator(THTMLBuffer& page, TNodSpriteSVA& sprite, bool closing, bool opening,
+                             double measured, double set_point, bool stopped, uint8_t mode);

@@ -10,26 +10,19 @@
 
 namespace {
 
-// While a sprite draws or writes its settings the page is the current one
-// and, for the settings, the sprite is the page's node: the toolkit's
-// property rows then name the sprite's properties.
+// While a sprite writes its settings the sprite is the page's node: the
+// toolkit's property rows then name the sprite's properties.
 class TSpriteScope {
  public:
-  TSpriteScope(THTMLBuffer& page, TNod* node)
-      : page_(page), previous_page_(CurrentPageBuffer()), previous_node_(page.PageNode) {
-    SetCurrentPageBuffer(&page);
-    if (node != nullptr) page.PageNode = node;
+  TSpriteScope(THTMLBuffer& page, TNod* node) : page_(page), previous_node_(page.PageNode) {
+    page.PageNode = node;
   }
-  ~TSpriteScope() {
-    page_.PageNode = previous_node_;
-    SetCurrentPageBuffer(previous_page_);
-  }
+  ~TSpriteScope() { page_.PageNode = previous_node_; }
   TSpriteScope(const TSpriteScope&) = delete;
   TSpriteScope& operator=(const TSpriteScope&) = delete;
 
  private:
   THTMLBuffer& page_;
-  THTMLBuffer* previous_page_;
   TNod* previous_node_;
 };
 
@@ -40,13 +33,13 @@ class TSynopticSpritePages final : public TRessSpritePages {
   void ToolButtons(TNodRess& resource, THTMLBuffer& page) override {
     if (TNodSprite* sprite = SpriteOf(resource)) {
       const TSpriteScope scope(page, sprite);
-      sprite->HtmlToolButtons();
+      sprite->HtmlToolButtons(page);
     }
   }
   void Settings(TNodRess& resource, THTMLBuffer& page) override {
     if (TNodSprite* sprite = SpriteOf(resource)) {
       const TSpriteScope scope(page, sprite);
-      sprite->HtmlSettings();
+      sprite->HtmlSettings(page);
     }
   }
   void FormAction(TNodRess& resource, THTMLBuffer& page, std::string_view value) override {
@@ -56,8 +49,7 @@ class TSynopticSpritePages final : public TRessSpritePages {
     }
   }
   void StatusDrawing(TNodRess& resource, THTMLBuffer& page) override {
-    const TSpriteScope scope(page, nullptr);
-    resource.UpdateSprite();
+    resource.UpdateSprite(page);
   }
 };
 

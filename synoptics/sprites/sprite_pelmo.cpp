@@ -19,22 +19,24 @@ std::string Degrees(const TSpriteAnalogValue& v, double value) {
 }
 
 // The cells of each model, the row left open.
-void Cells105(TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
-  sprite.BeginRow();
-  if (sprite.ShowUnconnected() && !d.Connected) sprite.ImageCell(kSpriteDeviceDown, kTxtSpriteUnconnected);
+void Cells105(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
+  sprite.BeginRow(page);
+  if (sprite.ShowUnconnected() && !d.Connected)
+    sprite.ImageCell(page, kSpriteDeviceDown, kTxtSpriteUnconnected);
   if (!sprite.ShowTemperature()) return;
-  if (sprite.Manual()) sprite.ModeCell(d.Forced);
+  if (sprite.Manual()) sprite.ModeCell(page, d.Forced);
   const TSpriteAnalogValue& t = d.Temperature;
-  sprite.Thermometer(kSprAmbientTemp, sprite.Zone1(), sprite.Zone2(), sprite.Zone3(), t.Value,
+  sprite.Thermometer(page, kSprAmbientTemp, sprite.Zone1(), sprite.Zone2(), sprite.Zone3(), t.Value,
                      t.Max, t.Min, t.State, t.Thresholds);
-  sprite.LabelCell(Degrees(t, t.Value));
+  sprite.LabelCell(page, Degrees(t, t.Value));
 }
 
-void Cells106(TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
-  Cells105(sprite, d);
+void Cells106(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& d) {
+  Cells105(page, sprite, d);
   if (sprite.Level() < 2 || !sprite.ShowShifted()) return;
-  if (d.ShiftFrozen && sprite.ShowShiftFrozen()) sprite.ImageHintCell(kSpriteFrozen, kSprFrozen);
-  sprite.ImageHintLabelCells(kSpriteShiftedSetPoint, kSprShiftedSetPoint,
+  if (d.ShiftFrozen && sprite.ShowShiftFrozen())
+    sprite.ImageHintCell(page, kSpriteFrozen, kSprFrozen);
+  sprite.ImageHintLabelCells(page, kSpriteShiftedSetPoint, kSprShiftedSetPoint,
                              Degrees(d.Temperature, d.ShiftedSetPoint));
 }
 
@@ -96,45 +98,44 @@ bool TNodSpritePelmo105::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSpriteVAna::SetProperty(index, rec);
 }
 
-void TNodSpritePelmo105::HtmlSettings() {
-  THTMLBuffer* page = Page();
-  if (page == nullptr) return;
-  const bool edit = page->CanEdit;
-  PropRow(kSprDisconnectedState, kSprPelmoStDCnx);
-  page->BeginFieldsRow(kSprAmbientTemp, 0);
-  page->WritePropField({}, kSprPelmoTemp, edit, !temp_);
+void TNodSpritePelmo105::HtmlSettings(THTMLBuffer& page) {
+  const bool edit = page.CanEdit;
+  PropRow(page, kSprDisconnectedState, kSprPelmoStDCnx);
+  page.BeginFieldsRow(kSprAmbientTemp, 0);
+  page.WritePropField({}, kSprPelmoTemp, edit, !temp_);
   if (temp_) {
-    page->WritePropField(kSprAutoManual, kSprAnaManual, edit, false);
-    ColourPicker(kSprAnaZone1, kSprLowColour, false, false);
-    ColourPicker(kSprAnaZone2, kSprNeutral, false, false);
-    ColourPicker(kSprAnaZone3, kSprTop, false, true);
+    page.WritePropField(kSprAutoManual, kSprAnaManual, edit, false);
+    ColourPicker(page, kSprAnaZone1, kSprLowColour, false, false);
+    ColourPicker(page, kSprAnaZone2, kSprNeutral, false, false);
+    ColourPicker(page, kSprAnaZone3, kSprTop, false, true);
   }
   if (level_ >= 2) {
-    page->BeginFieldsRow(kSprShiftedSetPoint, 0);
-    page->WritePropField({}, kSprPelmoShifted, edit, !shifted_);
-    if (shifted_) page->WritePropField(kSprFrozen, kSprPelmoShiftForced, edit, true);
+    page.BeginFieldsRow(kSprShiftedSetPoint, 0);
+    page.WritePropField({}, kSprPelmoShifted, edit, !shifted_);
+    if (shifted_) page.WritePropField(kSprFrozen, kSprPelmoShiftForced, edit, true);
   }
   if (level_ >= 3) {
-    page->BeginFieldsRow(kSprFanMode, 0);
-    page->WritePropField({}, kSprPelmoFan, edit, !fan_);
-    if (fan_) page->WritePropField(kSprFrozen, kSprPelmoFanForced, edit, true);
+    page.BeginFieldsRow(kSprFanMode, 0);
+    page.WritePropField({}, kSprPelmoFan, edit, !fan_);
+    if (fan_) page.WritePropField(kSprFrozen, kSprPelmoFanForced, edit, true);
   }
 }
 
-void SpriteShowPelmo105(TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
-  Cells105(sprite, device);
-  sprite.EndRow();
+void SpriteShowPelmo105(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
+  Cells105(page, sprite, device);
+  sprite.EndRow(page);
 }
 
-void SpriteShowPelmo106(TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
-  Cells106(sprite, device);
-  sprite.EndRow();
+void SpriteShowPelmo106(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
+  Cells106(page, sprite, device);
+  sprite.EndRow(page);
 }
 
-void SpriteShowPelmo107(TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
-  Cells106(sprite, device);
+void SpriteShowPelmo107(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device) {
+  Cells106(page, sprite, device);
   if (sprite.Level() >= 3 && sprite.ShowFan()) {
-    if (device.FanFrozen && sprite.ShowFanFrozen()) sprite.ImageHintCell(kSpriteFrozen, kSprFrozen);
+    if (device.FanFrozen && sprite.ShowFanFrozen())
+      sprite.ImageHintCell(page, kSpriteFrozen, kSprFrozen);
     uint32_t picture = kSpriteFanStopped;
     std::string text(kSprStop);
     switch (device.FanSpeed) {
@@ -144,7 +145,7 @@ void SpriteShowPelmo107(TNodSpritePelmo105& sprite, const TSpritePelmo& device) 
       case 3: picture = kSpriteFanSpeed3; text = std::string(kSprSpeed) + " 3"; break;
       default: text = std::string(kSprStop); break;
     }
-    sprite.ImageHintLabelCells(picture, kSprVentilation, text);
+    sprite.ImageHintLabelCells(page, picture, kSprVentilation, text);
   }
-  sprite.EndRow();
+  sprite.EndRow(page);
 }

@@ -28,7 +28,7 @@ class TNodSpritePelmo105 : public TNodSpriteVAna {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
 
   // 1, 2 or 3 for the models 105, 106 and 107.
   int Level() const { return level_; }
@@ -86,6 +86,6 @@ struct TSpritePelmo {
   bool FanFrozen = false;
 };
 
-void SpriteShowPelmo105(TNodSpritePelmo105& sprite, const TSpritePelmo& device);
-void SpriteShowPelmo106(TNodSpritePelmo105& sprite, const TSpritePelmo& device);
-void SpriteShowPelmo107(TNodSpritePelmo105& sprite, const TSpritePelmo& device);
+void SpriteShowPelmo105(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device);
+void SpriteShowPelmo106(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device);
+void SpriteShowPelmo107(THTMLBuffer& page, TNodSpritePelmo105& sprite, const TSpritePelmo& device);

@@ -89,52 +89,54 @@ int TNodSpriteSetPoint::Decimals() const {
   return decimals != nullptr && decimals->Value() != kDecimalCountUnset ? decimals->Value() : 0;
 }
 
-void TNodSpriteSetPoint::HtmlSettings() {
-  THTMLBuffer* page = Page();
-  if (page == nullptr) return;
-  SelectRow(kSprOutputValue, kSprSpState, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
-  HtmlFilteredPickerRow(kSprIcon, kSprSpIcon);
+void TNodSpriteSetPoint::HtmlSettings(THTMLBuffer& page) {
+  SelectRow(page, kSprOutputValue, kSprSpState, 0,
+            {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  HtmlFilteredPickerRow(page, kSprIcon, kSprSpIcon);
   if (state_ != 0)
-    SelectRow(kSprStyle, kSprSpType, 0, {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
+    SelectRow(page, kSprStyle, kSprSpType, 0,
+              {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
   const int8_t type = Type();
   if (type >= 1) {
-    PropRow(kSprIntegers, kSprSpInteger);
-    PropRow(kSprDecimals, kSprSpDecimal);
-    if (type <= 2) ColourPickers({{kSprSpTextColor, kSprTextColour}, {kSprSpBackColor, kSprBackground}});
+    PropRow(page, kSprIntegers, kSprSpInteger);
+    PropRow(page, kSprDecimals, kSprSpDecimal);
+    if (type <= 2)
+      ColourPickers(page, {{kSprSpTextColor, kSprTextColour}, {kSprSpBackColor, kSprBackground}});
     return;
   }
-  page->BeginFieldsRow(kSprBold, 0);
-  page->WritePropField({}, kSprSpBold, page->CanEdit, false);
-  page->WritePropField(kSprItalic, kSprSpItalic, page->CanEdit, false);
-  page->WritePropField(kSprBackground, kSprSpBackground, page->CanEdit, false);
-  page->WritePropField(kSprBoard, kSprSpBorder, page->CanEdit, true);
+  page.BeginFieldsRow(kSprBold, 0);
+  page.WritePropField({}, kSprSpBold, page.CanEdit, false);
+  page.WritePropField(kSprItalic, kSprSpItalic, page.CanEdit, false);
+  page.WritePropField(kSprBackground, kSprSpBackground, page.CanEdit, false);
+  page.WritePropField(kSprBoard, kSprSpBorder, page.CanEdit, true);
   const bool last_is_back = background_ && !border_;
-  ColourPicker(kSprSpTextColor, kSprTextColour, true, !background_ && !border_);
-  if (background_) ColourPicker(kSprSpBackColor, kSprBackground, false, last_is_back);
-  if (border_) ColourPicker(kSprSpFrameColor, kSprBoard, false, true);
+  ColourPicker(page, kSprSpTextColor, kSprTextColour, true, !background_ && !border_);
+  if (background_) ColourPicker(page, kSprSpBackColor, kSprBackground, false, last_is_back);
+  if (border_) ColourPicker(page, kSprSpFrameColor, kSprBoard, false, true);
 }
 
-void SpriteShowSetPoint(TNodSpriteSetPoint& sprite, std::string_view label, double value) {
+void SpriteShowSetPoint(THTMLBuffer& page, TNodSpriteSetPoint& sprite, std::string_view label,
+                        double value) {
   const std::string value_text = FloatToTextTrim(value);
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   if (const uint32_t icon = sprite.IconPicture())
-    sprite.ImageHintCell(icon, std::string(label) + " = " + value_text);
+    sprite.ImageHintCell(page, icon, std::string(label) + " = " + value_text);
   const int8_t type = sprite.Type();
   if (type == 0) {
     std::string text = sprite.State() == 0   ? std::string(label)
                        : sprite.State() == 1 ? value_text
                                              : std::string(label) + " = " + value_text;
-    sprite.StyledText(text, sprite.TextColor(), sprite.BackColor(), sprite.FrameColor(),
+    sprite.StyledText(page, text, sprite.TextColor(), sprite.BackColor(), sprite.FrameColor(),
                       sprite.Bold(), sprite.Italic(), sprite.Background(), sprite.Border());
   } else {
     const std::string digits = FloatToTextWidth(sprite.Integers(), sprite.Decimals(), value);
     if (type == 3)
-      sprite.SegmentDisplay(digits);
+      sprite.SegmentDisplay(page, digits);
     else
-      sprite.CharDisplay(digits, sprite.BackColor(), sprite.TextColor(), type == 2, true);
-    if (sprite.State() == 2) sprite.LabelCell(label);
+      sprite.CharDisplay(page, digits, sprite.BackColor(), sprite.TextColor(), type == 2, true);
+    if (sprite.State() == 2) sprite.LabelCell(page, label);
   }
-  sprite.EndRow();
+  sprite.EndRow(page);
 }
 
 // ---- TNodSpritePlanning ----------------------------------------------------------------------
@@ -181,9 +183,10 @@ std::string TNodSpritePlanning::Caption(std::string_view label, std::string_view
   return std::string(label);
 }
 
-void TNodSpritePlanning::HtmlSettings() {
-  PropRow(kSprResourceStatus, kSprPlanManual);
-  SelectRow(kSprPlanningValue, kSprPlanValue, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+void TNodSpritePlanning::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprResourceStatus, kSprPlanManual);
+  SelectRow(page, kSprPlanningValue, kSprPlanValue, 0,
+            {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
 }
 
 // ---- TNodSpritePlanningAction -------------------------------------------------------------------
@@ -218,13 +221,15 @@ bool TNodSpritePlanningAction::SetProperty(int32_t index, const TVODRecord& rec)
   return TNodSpritePlanning::SetProperty(index, rec);
 }
 
-void TNodSpritePlanningAction::HtmlSettings() {
-  SelectRow(kSprPlanningValue, kSprPlanValue, 0, {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
-  ColourPickers({{kSprPlanBackColor, kSprBackgroundColour}});
+void TNodSpritePlanningAction::HtmlSettings(THTMLBuffer& page) {
+  SelectRow(page, kSprPlanningValue, kSprPlanValue, 0,
+            {kSprVisualizeLabel, kSprVisualizeValue, kSprVisualizeBoth});
+  ColourPickers(page, {{kSprPlanBackColor, kSprBackgroundColour}});
 }
 
-void TNodSpritePlanningAction::ShowPlanning(std::string_view label, std::string_view value_text) {
-  SpriteShowPlanningAction(*this, label, value_text);
+void TNodSpritePlanningAction::ShowPlanning(THTMLBuffer& page, std::string_view label,
+                                            std::string_view value_text) {
+  SpriteShowPlanningAction(page, *this, label, value_text);
 }
 
 // ---- show routines ------------------------------------------------------------------------------
@@ -239,19 +244,19 @@ std::string SpritePeriodColour(int period, TNod* model) {
   return "#" + IntToHexText(PaletteColor(kPeriodPalette[p]), 6);
 }
 
-void SpriteShowPlanning(TNodSpritePlanning& sprite, std::string_view label,
+void SpriteShowPlanning(THTMLBuffer& page, TNodSpritePlanning& sprite, std::string_view label,
                         std::string_view value_text, int period, uint8_t forcing, TNod* model) {
-  sprite.BeginRow();
-  if (sprite.Manual()) sprite.ModeCell(forcing != kSpritePlanningAuto);
-  sprite.StyledText(sprite.Caption(label, value_text), "#000000", SpritePeriodColour(period, model),
-                    {}, true, false, true, false);
-  sprite.EndRow();
+  sprite.BeginRow(page);
+  if (sprite.Manual()) sprite.ModeCell(page, forcing != kSpritePlanningAuto);
+  sprite.StyledText(page, sprite.Caption(label, value_text), "#000000",
+                    SpritePeriodColour(period, model), {}, true, false, true, false);
+  sprite.EndRow(page);
 }
 
-void SpriteShowPlanningAction(TNodSpritePlanningAction& sprite, std::string_view label,
-                              std::string_view value_text) {
-  sprite.BeginRow();
-  sprite.StyledText(sprite.Caption(label, value_text), "#000000", sprite.BackColor(), {}, true,
-                    false, true, false);
-  sprite.EndRow();
+void SpriteShowPlanningAction(THTMLBuffer& page, TNodSpritePlanningAction& sprite,
+                              std::string_view label, std::string_view value_text) {
+  sprite.BeginRow(page);
+  sprite.StyledText(page, sprite.Caption(label, value_text), "#000000", sprite.BackColor(), {},
+                    true, false, true, false);
+  sprite.EndRow(page);
 }

@@ -45,7 +45,7 @@ class TNodSpriteSetPoint : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
 
   int8_t State() const { return state_; }
   // "Visualize the label" always draws text.
@@ -87,7 +87,7 @@ class TNodSpritePlanning : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
 
   bool Manual() const { return manual_; }
   // The label, the value or both, by "Value".
@@ -111,8 +111,9 @@ class TNodSpritePlanningAction : public TNodSpritePlanning {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowPlanning(std::string_view label, std::string_view value_text) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowPlanning(THTMLBuffer& page, std::string_view label,
+                    std::string_view value_text) override;
   std::string_view BackColor() const { return back_colour_; }
 
  protected:
@@ -123,11 +124,12 @@ class TNodSpritePlanningAction : public TNodSpritePlanning {
   static const TPropTable<TNodSpritePlanningAction>& Props();
 };
 
-void SpriteShowSetPoint(TNodSpriteSetPoint& sprite, std::string_view label, double value);
+void SpriteShowSetPoint(THTMLBuffer& page, TNodSpriteSetPoint& sprite, std::string_view label,
+                        double value);
 // The period's colour: its palette entry, or the "Color" of the planning
 // model's period node "P" + period when the model has one (model may be nil).
 std::string SpritePeriodColour(int period, TNod* model);
-void SpriteShowPlanning(TNodSpritePlanning& sprite, std::string_view label,
+void SpriteShowPlanning(THTMLBuffer& page, TNodSpritePlanning& sprite, std::string_view label,
                         std::string_view value_text, int period, uint8_t forcing, TNod* model);
-void SpriteShowPlanningAction(TNodSpritePlanningAction& sprite, std::string_view label,
-                              std::string_view value_text);
+void SpriteShowPlanningAction(THTMLBuffer& page, TNodSpritePlanningAction& sprite,
+                              std::string_view label, std::string_view value_text);

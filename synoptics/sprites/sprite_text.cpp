@@ -63,13 +63,13 @@ bool TNodSpriteStr::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSprite::SetProperty(index, rec);
 }
 
-void TNodSpriteStr::ShowText(std::string_view text, bool forced) {
+void TNodSpriteStr::ShowText(THTMLBuffer& page, std::string_view text, bool forced) {
   (void)forced;
-  SpriteShowText(*this, text);
+  SpriteShowText(page, *this, text);
 }
 
-void TNodSpriteStr::StyledBox(std::string_view text) {
-  OpenCell(0, 0);
+void TNodSpriteStr::StyledBox(THTMLBuffer& page, std::string_view text) {
+  OpenCell(page, 0, 0);
   std::string css = "<table cellspacing=\"0\" style=\"text-align:center;font-size:12px;" +
                     SpriteForeground(text_colour_);
   if (background_) css += SpriteBackground(back_colour_);
@@ -84,23 +84,25 @@ void TNodSpriteStr::StyledBox(std::string_view text) {
   static constexpr std::string_view kFont[] = {"", "font-weight:Bold;", "font-style:italic;",
                                               "font-weight:Bold;font-style:italic;"};
   css += kFont[font_style_ & 3];
-  Write(css + "\"><tr><td>");
+  page.WriteMarkup(css + "\"><tr><td>");
   // The text comes from the resource (often a remote or field value): it is
   // escaped like any other text.
-  WriteText(StrEllipsis(text, kSpriteTextMax));
-  Write("</td></tr></table></td></tr>");
+  page.WriteText(StrEllipsis(text, kSpriteTextMax));
+  page.WriteMarkup("</td></tr></table></td></tr>");
 }
 
-void TNodSpriteStr::StyleRows() {
-  SelectRow(kSprTextStyle, kSprStrFontStyle, 0, {"---", "Bold", "Italic", "Bold and Italic"});
-  ColourPickers({{kSprStrTextColor, kSprTextColour}});
-  PropRow(kSprBackground, kSprStrBackground);
-  if (background_) ColourPickers({{kSprStrBackColor, kSprBackgroundColour}});
-  PropRow(kSprBoard, kSprStrBorder);
-  if (border_) ColourPickers({{kSprStrFrameColor, kSprBorderColour}});
+void TNodSpriteStr::StyleRows(THTMLBuffer& page) {
+  SelectRow(page, kSprTextStyle, kSprStrFontStyle, 0, {"---", "Bold", "Italic", "Bold and Italic"});
+  ColourPickers(page, {{kSprStrTextColor, kSprTextColour}});
+  PropRow(page, kSprBackground, kSprStrBackground);
+  if (background_) ColourPickers(page, {{kSprStrBackColor, kSprBackgroundColour}});
+  PropRow(page, kSprBoard, kSprStrBorder);
+  if (border_) ColourPickers(page, {{kSprStrFrameColor, kSprBorderColour}});
 }
 
-void TNodSpriteStr::HtmlSettings() { StyleRows(); }
+void TNodSpriteStr::HtmlSettings(THTMLBuffer& page) {
+  StyleRows(page);
+}
 
 // ---- TNodSpriteVStr --------------------------------------------------------------------
 
@@ -135,13 +137,13 @@ bool TNodSpriteVStr::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodSpriteStr::SetProperty(index, rec);
 }
 
-void TNodSpriteVStr::ShowText(std::string_view text, bool forced) {
-  SpriteShowTextRess(*this, text, forced);
+void TNodSpriteVStr::ShowText(THTMLBuffer& page, std::string_view text, bool forced) {
+  SpriteShowTextRess(page, *this, text, forced);
 }
 
-void TNodSpriteVStr::HtmlSettings() {
-  PropRow(kSprResourceStatus, kSprStrState);
-  StyleRows();
+void TNodSpriteVStr::HtmlSettings(THTMLBuffer& page) {
+  PropRow(page, kSprResourceStatus, kSprStrState);
+  StyleRows(page);
 }
 
 // ---- TNodSpriteIEStr ---------------------------------------------------------------------
@@ -186,42 +188,44 @@ void TNodSpriteIEStr::SetIEKind(uint8_t kind) {
   KeepKind();
 }
 
-void TNodSpriteIEStr::HtmlSettings() {
+void TNodSpriteIEStr::HtmlSettings(THTMLBuffer& page) {
   const bool import_only = ie_kind_ == kSprIEImportOnly;
   const bool export_only = ie_kind_ == kSprIEExportOnly;
-  SelectRow(kSprValueToDisplay, kSprStrKind, 0,
+  SelectRow(page, kSprValueToDisplay, kSprStrKind, 0,
             {import_only ? "" : kSprInput, import_only ? "" : "Export",
              export_only ? "" : kSprImport, export_only ? "" : "Output"});
-  if (kind_ == kSprIEExport) PropRow(kSprValueStatus, kSprStrIEState);
-  StyleRows();
+  if (kind_ == kSprIEExport) PropRow(page, kSprValueStatus, kSprStrIEState);
+  StyleRows(page);
 }
 
 // ---- show routines ---------------------------------------------------------------------------
 
-void SpriteShowText(TNodSpriteStr& sprite, std::string_view text) {
-  sprite.BeginRow();
-  sprite.StyledBox(text);
-  sprite.Write("</table>");
+void SpriteShowText(THTMLBuffer& page, TNodSpriteStr& sprite, std::string_view text) {
+  sprite.BeginRow(page);
+  sprite.StyledBox(page, text);
+  page.WriteMarkup("</table>");
 }
 
-void SpriteShowTextRess(TNodSpriteVStr& sprite, std::string_view text, bool forced) {
-  sprite.BeginRow();
-  if (sprite.State()) sprite.ModeCell(forced);
-  sprite.StyledBox(text);
-  sprite.Write("</table>");
+void SpriteShowTextRess(THTMLBuffer& page, TNodSpriteVStr& sprite, std::string_view text,
+                        bool forced) {
+  sprite.BeginRow(page);
+  if (sprite.State()) sprite.ModeCell(page, forced);
+  sprite.StyledBox(page, text);
+  page.WriteMarkup("</table>");
 }
 
-void SpriteShowTextIE(TNodSpriteIEStr& sprite, std::string_view input, std::string_view exported,
-                      std::string_view imported, std::string_view output, bool export_forced) {
+void SpriteShowTextIE(THTMLBuffer& page, TNodSpriteIEStr& sprite, std::string_view input,
+                      std::string_view exported, std::string_view imported, std::string_view output,
+                      bool export_forced) {
   const std::string_view texts[] = {input, exported, imported, output};
   const int8_t kind = sprite.Kind();
-  sprite.BeginRow();
+  sprite.BeginRow(page);
   if (kind == kSprIEExport && sprite.State()) {
-    sprite.ImageHintCell(export_forced ? kSpriteModeManual : kSpriteModeAuto,
-                         std::string(GetLangText(kTxtSpriteExport)) + ": " +
-                             std::string(GetLangText(export_forced ? kTxtSpriteForcedManual
-                                                                   : kTxtSpriteAutomatic)));
+    sprite.ImageHintCell(
+        page, export_forced ? kSpriteModeManual : kSpriteModeAuto,
+        std::string(GetLangText(kTxtSpriteExport)) + ": " +
+            std::string(GetLangText(export_forced ? kTxtSpriteForcedManual : kTxtSpriteAutomatic)));
   }
-  sprite.StyledBox(texts[kind & 3]);
-  sprite.Write("</table>");
+  sprite.StyledBox(page, texts[kind & 3]);
+  page.WriteMarkup("</table>");
 }

@@ -36,15 +36,15 @@ class TNodSpriteStr : public TNodSprite {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowText(std::string_view text, bool forced) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowText(THTMLBuffer& page, std::string_view text, bool forced) override;
 
   // The cell and box of the text (closes the strip's row).
-  void StyledBox(std::string_view text);
+  void StyledBox(THTMLBuffer& page, std::string_view text);
 
  protected:
   TNodSpriteStr() = default;
-  void StyleRows();
+  void StyleRows(THTMLBuffer& page);
 
  private:
   int8_t font_style_ = 0;
@@ -65,8 +65,8 @@ class TNodSpriteVStr : public TNodSpriteStr {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
-  void ShowText(std::string_view text, bool forced) override;
+  void HtmlSettings(THTMLBuffer& page) override;
+  void ShowText(THTMLBuffer& page, std::string_view text, bool forced) override;
   bool State() const { return state_; }
 
  protected:
@@ -85,7 +85,7 @@ class TNodSpriteIEStr : public TNodSpriteStr {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void HtmlSettings() override;
+  void HtmlSettings(THTMLBuffer& page) override;
   void SetIEKind(uint8_t kind);
   int8_t Kind() const { return kind_; }
   bool State() const { return state_; }
@@ -101,7 +101,9 @@ class TNodSpriteIEStr : public TNodSpriteStr {
   static const TPropTable<TNodSpriteIEStr>& Props();
 };
 
-void SpriteShowText(TNodSpriteStr& sprite, std::string_view text);
-void SpriteShowTextRess(TNodSpriteVStr& sprite, std::string_view text, bool forced);
-void SpriteShowTextIE(TNodSpriteIEStr& sprite, std::string_view input, std::string_view exported,
-                      std::string_view imported, std::string_view output, bool export_forced);
+void SpriteShowText(THTMLBuffer& page, TNodSpriteStr& sprite, std::string_view text);
+void SpriteShowTextRess(THTMLBuffer& page, TNodSpriteVStr& sprite, std::string_view text,
+                        bool forced);
+void SpriteShowTextIE(THTMLBuffer& page, TNodSpriteIEStr& sprite, std::string_view input,
+                      std::string_view exported, std::string_view imported, std::string_view output,
+                      bool export_forced);

@@ -132,7 +132,7 @@ class TActorGridContext : public TGridActorContext {
     return actor != nullptr && actor->Parent() != nullptr ? actor->Parent()->NodId() : 0;
   }
   std::string ItemURL(int kind) const override {
-    const THTMLBuffer* page = CurrentPageBuffer();
+    const THTMLBuffer* page = ctx_.Page;
     if (ctx_.Actor == nullptr || page == nullptr) return {};
     std::string url = ctx_.Actor->PageURLPath(7) + "?" +
                       QueryPair("ITEM", ctx_.Actor->ElementId(kind)) +
@@ -145,8 +145,7 @@ class TActorGridContext : public TGridActorContext {
     return ctx_.Actor != nullptr ? ctx_.Actor->ElementId(kind) : std::string();
   }
   void HtmlItemLink(int kind) const override {
-    if (THTMLBuffer* page = CurrentPageBuffer())
-      page->BeginLink(ItemURL(kind), "", "", false, "");
+    if (THTMLBuffer* page = ctx_.Page) page->BeginLink(ItemURL(kind), "", "", false, "");
   }
 
  private:
@@ -154,7 +153,7 @@ class TActorGridContext : public TGridActorContext {
 };
 
 void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   TNodUser* user = page != nullptr ? NodCast<TNodUser>(page->User) : nullptr;
   if (user == nullptr) return;
   TAttribSet view, command;
@@ -246,7 +245,7 @@ void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
 
 // The grid's item links.
 void Click(TNodFolderRessource& folder, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   TNod* actor = ActorOf(ctx);
   if (page == nullptr || actor == nullptr || page->ServedRoot == nullptr) return;
   TNod* named = page->QueryParamNod("NOD", TNod::StaticClass());
@@ -308,7 +307,7 @@ void SelectRow(THTMLBuffer& page, TNod* prop, uint32_t label, const uint32_t (&t
 }
 
 void EditRows(TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   TNod* actor = ActorOf(ctx);
   if (page == nullptr || ctx.Param == nullptr || actor == nullptr) return;
   const int32_t id = ActorClassId(ctx);
@@ -400,7 +399,7 @@ void GRSActorRequest(TNodFolderRessource& folder, TActCallCtx& ctx) {
     case kActPhaseEditRows: EditRows(ctx); break;
     case kActPhaseEditPosted:
       if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPGridPref)))
-        if (THTMLBuffer* page = CurrentPageBuffer()) pref->HandlePost(*page);
+        if (THTMLBuffer* page = ctx.Page) pref->HandlePost(*page);
       break;
     default: break;
   }

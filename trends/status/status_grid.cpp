@@ -424,7 +424,7 @@ void THTMLGridRessStatus::WriteCell(TNod* node, int32_t field_id) {
       page->WriteMarkup("<td>");
       if (r != nullptr) {
         if (r->SpriteChild() != nullptr) {
-          r->UpdateSprite();
+          r->UpdateSprite(*page);
         } else {
           page->WriteLabel(r->StatusValueText(), true, true);
         }

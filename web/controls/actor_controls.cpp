@@ -30,14 +30,13 @@ TNod* ResourceOf(TNod* node) {
   return g_resources != nullptr ? g_resources->ResourceOf(node) : nullptr;
 }
 
-THTMLBuffer* Page() { return CurrentPageBuffer(); }
-
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = Page()) page->WriteMarkup(markup);
+// A control writes into the answer of its call, and nothing without one.
+void Put(const TActCallCtx& ctx, std::string_view markup) {
+  if (ctx.Page != nullptr) ctx.Page->WriteMarkup(markup);
 }
 
-void PutText(std::string_view text) {
-  if (THTMLBuffer* page = Page()) page->WriteText(text);
+void PutText(const TActCallCtx& ctx, std::string_view text) {
+  if (ctx.Page != nullptr) ctx.Page->WriteText(text);
 }
 
 uint32_t Bit(int kind) { return uint32_t(1) << kind; }
@@ -127,7 +126,7 @@ bool CommonAnswer(TActCallCtx& ctx, bool gauge) {
 
 // The "Modifiable" row, with the actor as the page's node.
 void WriteModifiableRow(TActCallCtx& ctx) {
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ctx.Actor == nullptr || !ctx.Bound->IsSettable()) return;
   TNod* saved = page->PageNode;
   page->PageNode = ctx.Actor->ActorNode();
@@ -138,7 +137,7 @@ void WriteModifiableRow(TActCallCtx& ctx) {
 // Edit rows are written for Param as the page's node.
 template <class F>
 void WithParamPage(TActCallCtx& ctx, F rows) {
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ctx.Param == nullptr) return;
   TNod* saved = page->PageNode;
   page->PageNode = ctx.Param;
@@ -158,25 +157,25 @@ void CheckBoxInput(TActCallCtx& ctx, bool value, bool submit) {
   HtmlInputOpen(3);
   HtmlChecked(value);
   if (active) {
-    Put(actor->IdNameAttr(3));
+    Put(ctx, actor->IdNameAttr(3));
     HtmlValueAttr("1");
     std::string click = JSEscape(actor->ElementId(4), false) + ".checked=!" +
                         JSEscape(actor->ElementId(3), false) + ".checked;";
     if (submit)
       click += "document.WFORM.action='" + JSEscapeUrl(actor->PageURLPath(5)) +
                "?ITEM='+this.id; document.WFORM.submit();";
-    Put(" onclick=\"" + click + "\"");
+    Put(ctx, " onclick=\"" + click + "\"");
   } else {
-    Put(" disabled");
+    Put(ctx, " disabled");
   }
-  Put(">");
+  Put(ctx, ">");
   if (active) {
     // The twin posts "0" when the box is not ticked.
     HtmlInputOpen(3);
-    Put(actor->IdNameAttr(4));
+    Put(ctx, actor->IdNameAttr(4));
     HtmlChecked(!value);
     HtmlValueAttr("0");
-    Put(" style=\"display:none;\">");
+    Put(ctx, " style=\"display:none;\">");
   }
 }
 
@@ -213,7 +212,7 @@ void IconHandler(TActCallCtx& ctx) {
   if (CommonAnswer(ctx, false)) return;
   static const TParamDecl kDecls[] = {{"IconTrue", StringClass, nullptr},
                                       {"IconFalse", StringClass, nullptr}};
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   switch (ctx.Phase) {
     case kActPhaseRender:
     case kActPhaseRefresh: {
@@ -236,7 +235,7 @@ void IconHandler(TActCallCtx& ctx) {
                  "input.setAttribute('type','hidden'); input.setAttribute('name',this.id); "
                  "input.setAttribute('value','" +
                  std::string(v ? "False" : "True") + "');document.WFORM.submit();\"";
-        Put(img + ">");
+        Put(ctx, img + ">");
       }
       if (link && page != nullptr) page->EndLink();
       WriteControlLegendClose(ctx, t);
@@ -337,9 +336,11 @@ void GaugeHandler(TActCallCtx& ctx, bool tank) {
       WriteControlLegendOpen(ctx, 0, t);
       const bool horizontal = Param(ctx, 1) != nullptr && Param(ctx, 1)->AsBoolean();
       const int32_t border = Param(ctx, 2) != nullptr ? Param(ctx, 2)->AsSmall() : 0;
-      WriteGauge(ctx.Actor ? ctx.Actor->Width() : 0, ctx.Actor ? ctx.Actor->Height() : 0,
-                 horizontal, v < lo || v > hi, ctx.Style.ShadowColor, ctx.Style.BackColor,
-                 text_colour, upper, lower, fill, tank, frame_colour, border);
+      if (ctx.Page != nullptr)
+        WriteGauge(*ctx.Page, ctx.Actor ? ctx.Actor->Width() : 0,
+                   ctx.Actor ? ctx.Actor->Height() : 0, horizontal, v < lo || v > hi,
+                   ctx.Style.ShadowColor, ctx.Style.BackColor, text_colour, upper, lower, fill,
+                   tank, frame_colour, border);
       WriteControlLegendClose(ctx, t);
       AfterRender(ctx);
       break;
@@ -374,7 +375,7 @@ bool IsInputKind(uint8_t kind) {
 }
 
 void InfoIcon(TActCallCtx& ctx, bool styled) {
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   TNod* resource = ResourceOf(ctx.Bound);
   if (page == nullptr || resource == nullptr) return;
   TNod* info = resource->PropertyNode(24);
@@ -401,7 +402,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
                                       {"InputType", SmallClass, "0"},
                                       {"IconShow", BoolClass, nullptr},
                                       {"Icon", StringClass, nullptr}};
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   const uint8_t kind = ctx.Kind;
   switch (ctx.Phase) {
     case kActPhaseRender:
@@ -417,28 +418,28 @@ void TextFamilyHandler(TActCallCtx& ctx) {
                                           : "border-color:" + ColorToText(ctx.Style.FrameColor) +
                                                 ";";
       }
-      Put("<table cellspacing=0 cellpadding=0  style=\"" + HtmlAttrEscapeRaw(css) + "\"><tr>");
+      Put(ctx, "<table cellspacing=0 cellpadding=0  style=\"" + HtmlAttrEscapeRaw(css) + "\"><tr>");
       if (kind != kCtlInfoIcon && Param(ctx, 5) != nullptr && Param(ctx, 5)->AsBoolean() &&
           ResourceOf(ctx.Bound) != nullptr) {
-        Put("<td width=1 class=\"nobr\" style=\"padding: 1px 0;\">");
+        Put(ctx, "<td width=1 class=\"nobr\" style=\"padding: 1px 0;\">");
         InfoIcon(ctx, true);
-        Put("</td>");
+        Put(ctx, "</td>");
       }
       if (kind == kCtlNameText || kind == kCtlNameTextInput || kind == kCtlNameDigitalInput) {
         const int32_t w = int32_t(ParamDouble(ctx, 2, 0));
-        Put("<td");
+        Put(ctx, "<td");
         if (w != 0) HtmlStyleAttr(CssWidthText(w));
-        Put(">");
+        Put(ctx, ">");
         std::string name = ctx.Actor ? ctx.Actor->Identity() : std::string();
         if (ctx.Actor && ctx.Actor->ReturnAutoLine()) {
           std::replace(name.begin(), name.end(), ' ', '\t');
-          PutText(name);
+          PutText(ctx, name);
         } else {
-          Put("<span class=\"nobr\">");
-          PutText(name);
-          Put("</span>");
+          Put(ctx, "<span class=\"nobr\">");
+          PutText(ctx, name);
+          Put(ctx, "</span>");
         }
-        Put("</td>");
+        Put(ctx, "</td>");
       }
       HtmlTdStyleClass("padding: 1px 0;", {});
       switch (kind) {
@@ -450,22 +451,23 @@ void TextFamilyHandler(TActCallCtx& ctx) {
           if (input == 2) page->NeedScripts(1024);
           if (input == 3) page->NeedScripts(4096);
           if (size < 1) break;
-          Put("<input" + (ctx.Actor ? ctx.Actor->IdNameAttr(3) : std::string()) +
-              (input == 4 ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
-              IntToText(size) + "\" ");
+          Put(ctx, "<input" + (ctx.Actor ? ctx.Actor->IdNameAttr(3) : std::string()) +
+                       (input == 4 ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
+                       IntToText(size) + "\" ");
           HtmlValueAttr(ControlValueText(ctx));
-          if (!(ctx.Interactive && ctx.Editable)) Put(" disabled");
+          if (!(ctx.Interactive && ctx.Editable)) Put(ctx, " disabled");
           TWebStyleRec style = ctx.Style;
           style.BackColor = style.ShadowColor;
           std::string style_css = page->StyleToCSS(style, false);
-          if (input == 1) Put(" onfocus=\"WCalendar(this,13444);\" onchange=\"WCalendarDoClose(); \"");
+          if (input == 1)
+            Put(ctx, " onfocus=\"WCalendar(this,13444);\" onchange=\"WCalendarDoClose(); \"");
           if (input == 3) {
             const int32_t c = ColorFromText(ControlValueText(ctx), -1);
             style_css += ColorToCSS(c, true);
             if (c != -1 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 357)
               style_css += ColorToCSS(int32_t(PaletteColor(23)), false);
           }
-          Put(" style=\"" + HtmlAttrEscapeRaw(style_css) + "\">");
+          Put(ctx, " style=\"" + HtmlAttrEscapeRaw(style_css) + "\">");
           break;
         }
         case kCtlDigitalInput:
@@ -474,9 +476,9 @@ void TextFamilyHandler(TActCallCtx& ctx) {
           break;
         case kCtlTextDisplay:
         case kCtlNameText:
-          Put("<span class=\"nobr\">");
-          PutText(ControlValueText(ctx));
-          Put("</span>");
+          Put(ctx, "<span class=\"nobr\">");
+          PutText(ctx, ControlValueText(ctx));
+          Put(ctx, "</span>");
           break;
         case kCtlHyperText: {
           TCaretArgs args;
@@ -485,7 +487,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
           std::string text = ExpandCaretText(ctx.Actor ? ctx.Actor->Identity() : "", args);
           if (ctx.Actor && ctx.Actor->ReturnAutoLine())
             std::replace(text.begin(), text.end(), ' ', '\t');
-          PutText(text);
+          PutText(ctx, text);
           break;
         }
         case kCtlInfoIcon:
@@ -494,7 +496,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
         default:
           break;
       }
-      Put("</td></tr></TABLE>");
+      Put(ctx, "</td></tr></TABLE>");
       AfterRender(ctx);
       break;
     }
@@ -538,9 +540,25 @@ std::string_view ControlKindCaption(uint8_t kind) {
   return kind < kCtlKindCount ? kKindCaptions[kind] : std::string_view();
 }
 
+// The phases that answer a request: without the request's answer in the
+// call, a control neither writes nor changes anything in them.
+static bool NeedsRequest(const TActCallCtx& ctx) {
+  switch (ctx.Phase) {
+    case kActPhaseRender:
+    case kActPhaseRefresh:
+    case kActPhasePosted:
+    case kActPhaseClick:
+    case kActPhaseEditRows:
+    case kActPhaseEditPosted:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void DefaultActorControl(TNod& node, TActCallCtx& ctx) {
   (void)node;
-  if (ctx.Bound == nullptr) return;
+  if (ctx.Bound == nullptr || (ctx.Page == nullptr && NeedsRequest(ctx))) return;
   if (ctx.Actor != nullptr) ctx.Actor->SetControlWritesModifiable(true);
   if (!ctx.Bound->IsSettable()) ctx.Editable = false;
   if (ctx.Kind >= kCtlKindCount) ctx.Kind = kCtlCheckBox;
@@ -554,9 +572,10 @@ void DefaultActorControl(TNod& node, TActCallCtx& ctx) {
                     Bit(12) | Bit(13);
     else if (type == 7 || type == 8)
       recommended = Bit(2) | Bit(7) | Bit(8) | Bit(9) | Bit(10) | Bit(11) | Bit(12) | Bit(13);
-    if (THTMLBuffer* page = Page()) {
+    if (THTMLBuffer* page = ctx.Page) {
       page->BeginLabelRow(GetLangText(kTextRepresentation), 0);
-      WriteKindSelect(ctx.Param, (uint32_t(1) << kCtlKindCount) - 1, recommended, ctx.ResMode);
+      WriteKindSelect(*page, ctx.Param, (uint32_t(1) << kCtlKindCount) - 1, recommended,
+                      ctx.ResMode);
       page->EndLabelRow();
     }
   }
@@ -597,6 +616,7 @@ void InstallDefaultActorControl() {
 void DateActorControl(TNod& node, TActCallCtx& ctx) {
   (void)node;
   if (ctx.Bound == nullptr || ctx.Actor == nullptr) return;
+  if (ctx.Page == nullptr && NeedsRequest(ctx)) return;
   if (ctx.Phase == kActPhasePosted) {
     if (ctx.Editable && ctx.Bound->IsSettable()) ctx.Bound->SetText(ctx.Posted);
     return;
@@ -606,40 +626,41 @@ void DateActorControl(TNod& node, TActCallCtx& ctx) {
     return;
   }
   if (ctx.Phase != kActPhaseRender) return;
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr) return;
   page->NeedScripts(8);
   WriteControlLegendOpen(ctx, 0, {});
   const std::string s = "_" + IntToText(ctx.Actor->Index());
   const int k = ctx.Key;
-  Put("<INPUT TYPE=\"text\"" + ctx.Actor->IdNameAttr(k + 1) + " VALUE=\"\" SIZE=\"25\">\r");
-  Put("<A HREF=\"#\"" + ctx.Actor->IdNameAttr(k + 2) + " onClick=\"");
-  Put("var POP" + s + " = new CalendarPopup('DIV" + s + "');");
-  Put("POP" + s + ".showNavigationDropdowns();");
-  Put("POP" + s + ".select(document.getElementById('" +
-      JSEscape(FieldKey(uint16_t(k + 1), uint16_t(ctx.Actor->Index())), false) + "'),'" +
-      JSEscape(FieldKey(uint16_t(k + 2), uint16_t(ctx.Actor->Index())), false) +
-      "','dd/MM/yyyy'); return false;\">Calendrier</A>\r");
-  Put("<DIV ID=\"DIV" + s +
-      "\" STYLE=\"position:absolute;top:10px;left:10px;visibility:hidden;background-color:red;"
-      "layer-background-color:blue;\"></DIV>\r");
+  Put(ctx, "<INPUT TYPE=\"text\"" + ctx.Actor->IdNameAttr(k + 1) + " VALUE=\"\" SIZE=\"25\">\r");
+  Put(ctx, "<A HREF=\"#\"" + ctx.Actor->IdNameAttr(k + 2) + " onClick=\"");
+  Put(ctx, "var POP" + s + " = new CalendarPopup('DIV" + s + "');");
+  Put(ctx, "POP" + s + ".showNavigationDropdowns();");
+  Put(ctx, "POP" + s + ".select(document.getElementById('" +
+               JSEscape(FieldKey(uint16_t(k + 1), uint16_t(ctx.Actor->Index())), false) + "'),'" +
+               JSEscape(FieldKey(uint16_t(k + 2), uint16_t(ctx.Actor->Index())), false) +
+               "','dd/MM/yyyy'); return false;\">Calendrier</A>\r");
+  Put(ctx,
+      "<DIV ID=\"DIV" + s +
+          "\" STYLE=\"position:absolute;top:10px;left:10px;visibility:hidden;background-color:red;"
+          "layer-background-color:blue;\"></DIV>\r");
   WriteControlLegendClose(ctx, {});
 }
 
-void WriteKindSelect(TNod* param, uint32_t allowed, uint32_t recommended, bool with_graph) {
-  THTMLBuffer* page = Page();
-  if (page == nullptr || param == nullptr) return;
+void WriteKindSelect(THTMLBuffer& page, TNod* param, uint32_t allowed, uint32_t recommended,
+                     bool with_graph) {
+  if (param == nullptr) return;
   int32_t current = param->AsLong();
   if (current < 0 || current >= kCtlKindCount) current = 0;
-  page->BeginSelect(1, 0, false, {}, true, param->FullPath());
+  page.BeginSelect(1, 0, false, {}, true, param->FullPath());
   static const uint8_t kOrder[] = {13, 5, 11, 0, 6, 1, 7, 9, 8, 2, 10, 3, 4, 12};
   for (uint8_t kind : kOrder) {
     if (kind == kCtlResourceGraph && !with_graph) continue;
     if (!(allowed & Bit(kind))) continue;
-    page->WriteOptionColor(IntToText(kind), ControlKindCaption(kind), {}, false,
-                           (recommended & Bit(kind)) ? 1 : 15, kind == current);
+    page.WriteOptionColor(IntToText(kind), ControlKindCaption(kind), {}, false,
+                          (recommended & Bit(kind)) ? 1 : 15, kind == current);
   }
-  page->EndSelect();
+  page.EndSelect();
 }
 
 std::string ControlLegendText(const TActCallCtx& ctx, std::string_view value) {
@@ -653,37 +674,37 @@ std::string ControlLegendText(const TActCallCtx& ctx, std::string_view value) {
 }
 
 void WriteControlLegendOpen(TActCallCtx& ctx, int kind, std::string_view value) {
-  THTMLBuffer* page = Page();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || !LegendTable(ctx)) return;
   TWebStyleRec style = ctx.Style;
-  Put("<table cellspacing=\"0\" cellpadding=\"0\" ");
+  Put(ctx, "<table cellspacing=\"0\" cellpadding=\"0\" ");
   page->WriteStyleAttr(style, true);
-  Put("><tr><td");
+  Put(ctx, "><tr><td");
   const uint8_t align = ctx.Actor->LibAlign();
   if (align == 1) {
-    Put(">");
-    PutText(ControlLegendText(ctx, value));
-    Put("</td><td");
+    Put(ctx, ">");
+    PutText(ctx, ControlLegendText(ctx, value));
+    Put(ctx, "</td><td");
   } else if (align == 2) {
-    Put(">");
-    PutText(ControlLegendText(ctx, value));
-    Put("</td></tr><tr><td");
+    Put(ctx, ">");
+    PutText(ctx, ControlLegendText(ctx, value));
+    Put(ctx, "</td></tr><tr><td");
   }
-  if (kind > 0) Put(ctx.Actor->IdNameAttr(kind));
-  Put(">");
+  if (kind > 0) Put(ctx, ctx.Actor->IdNameAttr(kind));
+  Put(ctx, ">");
 }
 
 void WriteControlLegendClose(TActCallCtx& ctx, std::string_view value) {
   if (!LegendTable(ctx)) return;
   const uint8_t align = ctx.Actor->LibAlign();
   if (align == 3) {
-    Put("</td><td>");
-    PutText(ControlLegendText(ctx, value));
+    Put(ctx, "</td><td>");
+    PutText(ctx, ControlLegendText(ctx, value));
   } else if (align == 4) {
-    Put("</td></tr><tr><td>");
-    PutText(ControlLegendText(ctx, value));
+    Put(ctx, "</td></tr><tr><td>");
+    PutText(ctx, ControlLegendText(ctx, value));
   }
-  Put("</td></tr></table>");
+  Put(ctx, "</td></tr></table>");
 }
 
 std::string ControlValueText(const TActCallCtx& ctx) {
@@ -706,8 +727,8 @@ void SetControlText(TActCallCtx& ctx, std::string_view text) {
 
 // ---- gauges -----------------------------------------------------------------------
 
-void WriteGauge(int32_t width, int32_t height, bool horizontal, bool out_of_range,
-                int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
+void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizontal,
+                bool out_of_range, int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
                 int32_t upper_pct, int32_t lower_pct, int32_t fill_pct, bool tank,
                 int32_t frame_colour, int32_t border) {
   int32_t l = horizontal ? width : height;
@@ -747,40 +768,42 @@ void WriteGauge(int32_t width, int32_t height, bool horizontal, bool out_of_rang
     out += fill_cell;
   }
   out += "</tr></table>";
-  Put(out);
+  page.WriteMarkup(out);
   if (horizontal) {
     bool first = false;
     if (m1 >= 1 && m1 < l) {
-      WriteGaugeMark(-height, border + m1, 1, height);
+      WriteGaugeMark(page, -height, border + m1, 1, height);
       first = true;
     }
-    if (m2 >= 1 && m2 < l) WriteGaugeMark(first ? -2 * height : -height, border + m2, 1, height);
+    if (m2 >= 1 && m2 < l)
+      WriteGaugeMark(page, first ? -2 * height : -height, border + m2, 1, height);
   } else {
-    if (m1 >= 1 && m1 < l) WriteGaugeMark(-border - m1, 0, width, 1);
-    if (m2 >= 1 && m2 < l) WriteGaugeMark(-border - m2, 0, width, 1);
+    if (m1 >= 1 && m1 < l) WriteGaugeMark(page, -border - m1, 0, width, 1);
+    if (m2 >= 1 && m2 < l) WriteGaugeMark(page, -border - m2, 0, width, 1);
   }
 }
 
-void WriteGaugeMark(int32_t top, int32_t left, int32_t width, int32_t height) {
-  Put("<span style=\"position:relative;top:" + IntToText(top) + "px;left:" + IntToText(left) +
-      "px;\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td style=\"" +
-      ColorToCSS(int32_t(PaletteColor(1)), true) + CssWidthText(width) +
-      "height:" + IntToText(height) + "px;\"></td></tr></table></span>");
+void WriteGaugeMark(THTMLBuffer& page, int32_t top, int32_t left, int32_t width, int32_t height) {
+  page.WriteMarkup("<span style=\"position:relative;top:" + IntToText(top) +
+                   "px;left:" + IntToText(left) +
+                   "px;\"><table cellspacing=\"0\" cellpadding=\"0\"><tr><td style=\"" +
+                   ColorToCSS(int32_t(PaletteColor(1)), true) + CssWidthText(width) +
+                   "height:" + IntToText(height) + "px;\"></td></tr></table></span>");
 }
 
 // ---- positioned writers --------------------------------------------------------------
 
-void WritePositionedFrame(std::string_view url, int32_t z, int32_t top, int32_t width,
-                          int32_t height, int32_t left) {
+void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, int32_t top,
+                          int32_t width, int32_t height, int32_t left) {
   if (url.empty()) return;
-  Put("<span style=\"z-index:" + IntToText(z) + ";position:absolute;top:" + IntToText(top) +
-      "px;left:" + IntToText(left) + "px;\">");
+  page.WriteMarkup("<span style=\"z-index:" + IntToText(z) + ";position:absolute;top:" +
+                   IntToText(top) + "px;left:" + IntToText(left) + "px;\">");
   HtmlIFrame({}, {}, url, false, true, 0, height, width);
-  Put("</span>");
+  page.WriteMarkup("</span>");
 }
 
-void WritePositionedPicture(std::string_view url, int32_t z, bool sized, int32_t height,
-                            int32_t width, bool drop_target) {
+void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized,
+                            int32_t height, int32_t width, bool drop_target) {
   if (url.empty()) return;
   std::string out = "<img src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(url));
   if (drop_target)
@@ -791,11 +814,11 @@ void WritePositionedPicture(std::string_view url, int32_t z, bool sized, int32_t
   out += "\" style=\"z-index:" + IntToText(z) + ";top:0px;left:0px;";
   if (sized) out += CssWidthText(width) + CssHeightText(height);
   out += "\">";
-  Put(out);
+  page.WriteMarkup(out);
 }
 
-void WriteZoneImage(int32_t index, int32_t width, int32_t height, std::string_view target,
-                    std::string_view url) {
+void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t height,
+                    std::string_view target, std::string_view url) {
   const std::string m = "map_" + IntToText(index);
   std::string out = "<map name=\"" + m + "\"><area shape=\"rect\" coords=\"0,0," +
                     IntToText(width) + "," + IntToText(height) + "\"";
@@ -807,15 +830,16 @@ void WriteZoneImage(int32_t index, int32_t width, int32_t height, std::string_vi
          " style=\"position:absolute; opacity:0.50;" + ColorToCSS(0x808080, true) +
          "user-select: none;-ms-user-select:none;-moz-user-select:none;-webkit-user-select:"
          "none;\">";
-  Put(out);
+  page.WriteMarkup(out);
 }
 
-void WriteDottedBox(std::string_view text) {
-  Put("<table cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" style=\"font-size:10px;"
+void WriteDottedBox(THTMLBuffer& page, std::string_view text) {
+  page.WriteMarkup(
+      "<table cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" style=\"font-size:10px;"
       "font-color:#0000FF;border-style:dotted;border-width:1px;border-color:#000000;\"><tr><td>");
   // Captions come from users and remote data: escaped.
-  PutText(text);
-  Put("</td></tr></table>");
+  page.WriteText(text);
+  page.WriteMarkup("</td></tr></table>");
 }
 
 std::string CaretToCR(std::string_view text) {

@@ -10,7 +10,11 @@
 // (legend, sizes, element ids, its synoptic page) comes through
 // TActorControlHost, implemented by the actor layer.
 //
-// Every writer appends to the current page buffer; main thread only.
+// A control writes into the answer its call context carries (Page), which
+// the actor sets in the phases that answer a page (render, refresh, posted
+// values, clicks, edit rows); without it a control writes nothing, so a
+// call made outside a request (a new control kind) writes nowhere. The
+// positioned writers take the answer they write into. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +118,10 @@ struct TActCallCtx {
   // Phase 4: the background colour (-1 none); phase 5: the size mode.
   int32_t AnswerColor = -1;
   uint8_t AnswerSizeMode = 0;
+  // The answer being written and its request (the user's level and rights);
+  // nil outside a page's phases: the control then writes and permits
+  // nothing.
+  THTMLBuffer* Page = nullptr;
 };
 
 // The default answer of every node (TNod::ActorControl) and the date
@@ -125,7 +133,8 @@ void DateActorControl(TNod& node, TActCallCtx& ctx);
 
 // The "Representation" drop-down: allowed and recommended are bit sets of
 // kinds.
-void WriteKindSelect(TNod* param, uint32_t allowed, uint32_t recommended, bool with_graph);
+void WriteKindSelect(THTMLBuffer& page, TNod* param, uint32_t allowed, uint32_t recommended,
+                     bool with_graph);
 // The caption of a control kind.
 std::string_view ControlKindCaption(uint8_t kind);
 
@@ -137,20 +146,20 @@ std::string ControlValueText(const TActCallCtx& ctx);
 void SetControlText(TActCallCtx& ctx, std::string_view text);
 
 // Bar and tank gauges.
-void WriteGauge(int32_t width, int32_t height, bool horizontal, bool out_of_range,
-                int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
+void WriteGauge(THTMLBuffer& page, int32_t width, int32_t height, bool horizontal,
+                bool out_of_range, int32_t alarm_colour, int32_t empty_colour, int32_t fill_colour,
                 int32_t upper_pct, int32_t lower_pct, int32_t fill_pct, bool tank,
                 int32_t frame_colour, int32_t border);
-void WriteGaugeMark(int32_t top, int32_t left, int32_t width, int32_t height);
+void WriteGaugeMark(THTMLBuffer& page, int32_t top, int32_t left, int32_t width, int32_t height);
 
 // Positioned writers.
-void WritePositionedFrame(std::string_view url, int32_t z, int32_t top, int32_t width,
-                          int32_t height, int32_t left);
-void WritePositionedPicture(std::string_view url, int32_t z, bool sized, int32_t height,
-                            int32_t width, bool drop_target);
-void WriteZoneImage(int32_t index, int32_t width, int32_t height, std::string_view target,
-                    std::string_view url);
+void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, int32_t top,
+                          int32_t width, int32_t height, int32_t left);
+void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized,
+                            int32_t height, int32_t width, bool drop_target);
+void WriteZoneImage(THTMLBuffer& page, int32_t index, int32_t width, int32_t height,
+                    std::string_view target, std::string_view url);
 // A placeholder box; the text is escaped.
-void WriteDottedBox(std::string_view text);
+void WriteDottedBox(THTMLBuffer& page, std::string_view text);
 // Every "^" becomes a carriage return.
 std::string CaretToCR(std::string_view text);

@@ -60,7 +60,7 @@ class TFakeActorResources : public TActorResources {
   }
   std::string StatusText(TNod*) override { return "status"; }
   void HtmlStateIcon(TNod*, TActCallCtx& ctx) override {
-    if (ctx.Phase == kActPhaseRender) CurrentPageBuffer()->WriteMarkup("[state]");
+    if (ctx.Phase == kActPhaseRender) ctx.Page->WriteMarkup("[state]");
   }
 
   TNod* resource = nullptr;
@@ -81,6 +81,7 @@ class ActorControlsTest : public page_test::PageFixture {
   }
   TActCallCtx Context(TNod* bound, uint8_t kind, uint8_t phase) {
     TActCallCtx ctx;
+    ctx.Page = page.get();
     ctx.Actor = &actor;
     ctx.Bound = bound;
     ctx.Param = param;
@@ -98,7 +99,7 @@ class ActorControlsTest : public page_test::PageFixture {
 TEST_F(ActorControlsTest, HorizontalBarWithBorderAndThresholds) {
   // 100 x 20, border 2: L = 96; 25 % fills 24, the rest 72; marks at 9 and 86
   // plus the border.
-  WriteGauge(100, 20, true, false, 0xFF0000, 0xFFFFFF, 0x00FF00, 90, 10, 25, false, 0, 2);
+  WriteGauge(*page, 100, 20, true, false, 0xFF0000, 0xFFFFFF, 0x00FF00, 90, 10, 25, false, 0, 2);
   const std::string out = Out();
   EXPECT_NE(out.find("border:2px solid #000000;"), std::string::npos) << out;
   EXPECT_NE(out.find("<td style=\"background:#00FF00;width:24;\"></td>"), std::string::npos);
@@ -109,7 +110,7 @@ TEST_F(ActorControlsTest, HorizontalBarWithBorderAndThresholds) {
 
 TEST_F(ActorControlsTest, VerticalTankOutOfRangeUsesTheAlarmColour) {
   // 30 x 100 tank, border 1: left, bottom, right only; L = 99.
-  WriteGauge(30, 100, false, true, 0xFF0000, -1, 0x00FF00, 90, 10, 95, true, 0x000000, 1);
+  WriteGauge(*page, 30, 100, false, true, 0xFF0000, -1, 0x00FF00, 90, 10, 95, true, 0x000000, 1);
   const std::string out = Out();
   EXPECT_NE(out.find("border-left:1px solid #000000;; border-bottom:1px solid #000000;;"
                      "border-right:1px solid #000000;"),
@@ -252,18 +253,18 @@ TEST_F(ActorControlsTest, TextInputAppliesOnlyWhenEditable) {
 }
 
 TEST_F(ActorControlsTest, PositionedWritersEscapeWhatTheyAreGiven) {
-  WriteDottedBox("<b>caption</b>");
+  WriteDottedBox(*page, "<b>caption</b>");
   EXPECT_EQ(Out().find("<b>"), std::string::npos);
   ClearOut();
-  WritePositionedFrame({}, 1, 2, 3, 4, 5);
-  WritePositionedPicture({}, 1, true, 2, 3, true);
+  WritePositionedFrame(*page, {}, 1, 2, 3, 4, 5);
+  WritePositionedPicture(*page, {}, 1, true, 2, 3, true);
   EXPECT_EQ(Out(), "");
-  WritePositionedFrame("/x", 3, 10, 200, 100, 20);
+  WritePositionedFrame(*page, "/x", 3, 10, 200, 100, 20);
   EXPECT_EQ(Out().rfind("<span style=\"z-index:3;position:absolute;top:10px;left:20px;\">", 0),
             0u)
       << Out();
   ClearOut();
-  WriteZoneImage(12, 30, 40, "_top", "/a\"b");
+  WriteZoneImage(*page, 12, 30, 40, "_top", "/a\"b");
   EXPECT_NE(Out().find("coords=\"0,0,30,40\" href=\"/a&quot;b\" target=\"_top\""),
             std::string::npos)
       << Out();
@@ -317,3 +318,29 @@ TEST_F(ActorControlsTest, DateVariableAnswersWithTheCalendarControl) {
 }
 
 }  // namespace
+
+// A control writes only into the answer its call carries: called without one
+// (a new control kind, a call outside a page) it writes nothing, even while
+// a request is being served, and every kind draws once it has one.
+TEST_F(ActorControlsTest, EveryKindWritesOnlyIntoTheAnswerOfItsCall) {
+  for (uint8_t kind = 0; kind < kCtlKindCount; ++kind) {
+    for (uint8_t phase : {kActPhaseRender, kActPhaseRefresh, kActPhaseEditRows}) {
+      TActCallCtx create = Context(number, kind, kActPhaseCreate);
+      create.Page = nullptr;
+      number->ActorControl(create);
+      ClearOut();
+      TActCallCtx ctx = Context(number, kind, phase);
+      ctx.Page = nullptr;
+      number->ActorControl(ctx);
+      EXPECT_EQ(Out(), "") << "kind " << int(kind) << ", phase " << int(phase);
+    }
+    ClearOut();
+    TActCallCtx ctx = Context(number, kind, kActPhaseRender);
+    number->ActorControl(ctx);
+    // An icon without pictures, a graph outside resource mode and an info
+    // icon outside a resource draw nothing anyway.
+    if (kind != kCtlIcon && kind != kCtlResourceGraph && kind != kCtlInfoIcon) {
+      EXPECT_NE(Out(), "") << "kind " << int(kind) << " draws with its answer";
+    }
+  }
+}

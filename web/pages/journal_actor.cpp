@@ -188,7 +188,7 @@ class TEventWidgetContext : public TGridActorContext {
     return actor != nullptr && actor->Parent() != nullptr ? actor->Parent()->NodId() : 0;
   }
   std::string ItemURL(int kind) const override {
-    const THTMLBuffer* page = CurrentPageBuffer();
+    const THTMLBuffer* page = ctx_.Page;
     if (ctx_.Actor == nullptr || page == nullptr) return {};
     return ctx_.Actor->PageURLPath(kArgItemClick) + "?" +
            QueryPair("ITEM", ctx_.Actor->ElementId(kind)) +
@@ -198,7 +198,7 @@ class TEventWidgetContext : public TGridActorContext {
     return ctx_.Actor != nullptr ? ctx_.Actor->ElementId(kind) : std::string();
   }
   void HtmlItemLink(int kind) const override {
-    if (THTMLBuffer* page = CurrentPageBuffer()) page->BeginLink(ItemURL(kind), "", "", false, "");
+    if (THTMLBuffer* page = ctx_.Page) page->BeginLink(ItemURL(kind), "", "", false, "");
   }
   bool ActionFlag() const override { return ctx_.Action; }
   bool EditFlag() const override { return ctx_.Editable; }
@@ -348,7 +348,7 @@ void FoldOlderParams(const TActCallCtx& ctx) {
 }
 
 void Render(TNodJrnl& jrnl, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr) return;
   const bool list = ActorClassId(ctx) == kClassIdEventList;
   TEventWidgetContext context(ctx);
@@ -368,7 +368,7 @@ void Render(TNodJrnl& jrnl, TActCallCtx& ctx) {
 // drawing may be another user's): they are carried out here, for the
 // user who clicked.
 void Click(TNodJrnl& jrnl, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ActorClassId(ctx) != kClassIdEventList) return;
   const int32_t ack_id = page->TakeQueryParamInt("EvAcq");
   const int32_t kill_id = page->TakeQueryParamInt("EvKill");
@@ -552,7 +552,7 @@ void WriteColourRows(THTMLBuffer& page, const TActCallCtx& ctx) {
 
 // The widget's parameter rows (the page's node is the parameter node).
 void WriteParamPage(const TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ctx.Param == nullptr) return;
   const bool list = ActorClassId(ctx) == kClassIdEventList;
   const bool edit = page->CanEdit;
@@ -594,7 +594,7 @@ void WriteParamPage(const TActCallCtx& ctx) {
 // The parameter page's own posted fields: the start date (dd/mm/yyyy,
 // empty for none) and the column preferences.
 void HandleParamPost(const TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ctx.Param == nullptr || !page_access::IsGenuinePost(*page)) return;
   if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPShowPref))) pref->HandlePost(*page);
   if (!page->CanEdit) return;
@@ -616,7 +616,7 @@ void HandleParamPost(const TActCallCtx& ctx) {
 
 // Argument 13 of the synoptic page: the listed events as a download.
 void Export(TNodJrnl& jrnl, TActCallCtx& ctx) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = ctx.Page;
   if (page == nullptr || ActorClassId(ctx) != kClassIdEventList) return;
   TEventWidgetContext context(ctx);
   auto grid = NewWidgetGrid(jrnl, ctx, &context, 0);

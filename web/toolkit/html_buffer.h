@@ -1,9 +1,28 @@
 // THTMLBuffer: one web request and its answer page in one object.
 //
 // The HTTP driver makes one per request, appends the received bytes and
-// leaves the posted body in it; the dispatcher makes it the current page
-// buffer (CurrentPageBuffer) and the addressed node's page code reads the
-// request from it, empties it and writes the answer page into it.
+// leaves the posted body in it; the dispatcher hands it to the addressed
+// node's page (TNod::HtmlPage), which reads the request from it, empties it
+// and writes the answer page into it.
+//
+// A page is handed its buffer as an argument, and so is every writer it
+// calls: section, tab, grid, sprite (TRessSprite), actor control, JSON
+// answer. A writer reaches no ambient page; a node that changes outside a
+// request (a value, a setpoint, a sprite's state) keeps no buffer and so
+// has nowhere to write: it is drawn only when a page draws it, into that
+// page.
+// - What a page reads: the request, Method, RequestPath, Arg, the URL query
+//   (GetQueryParam ...), the posted values the dispatcher has guarded
+//   (PostValid, NextPair, ProcessFields), the session and its variables,
+//   User and UserLevel, CanEdit, the screen flags (SmallScreen, TScreen,
+//   SScreen) and the token check (CheckSessionToken).
+// - What a page writes: the answer, through the two appends below, the
+//   page frame and controls, the answer's properties (content code,
+//   status, download name, expiry, cookies) and its own session's
+//   variables.
+// CurrentPageBuffer is the HTTP server's record of the request in flight,
+// never the way a writer finds where to write; scripts/check_page_buffer.py
+// counts the code outside web/server that still reaches it.
 //
 // Writing text. There are two appends and the name says which one is used:
 // - WriteText(text): outside or node text; every byte is escaped for HTML
@@ -14,7 +33,8 @@
 // html_text.h; a writer picks the one of the context it writes into.
 //
 // Lifetime. Node, session and user references are not owned; Head and the
-// controls are. CurrentPageBuffer is set only while one page is written.
+// controls are. CurrentPageBuffer is set only while the dispatcher serves
+// one request.
 // Only the main thread uses these objects.
 #pragma once
 
@@ -811,7 +831,8 @@ std::string SkinPictureURL(int n);
 // "%XX"; cut at 255.
 std::string NormalizeQueryText(std::string_view raw);
 
-// The page buffer of the request being served; nil outside a page.
+// The HTTP server's record of the request being served; nil outside one.
+// Page writers take their buffer as an argument instead (see the top).
 THTMLBuffer* CurrentPageBuffer();
 void SetCurrentPageBuffer(THTMLBuffer* page);
 

@@ -326,14 +326,16 @@ std::string BackQueryPair(const TNod* node, int32_t arg) {
 
 // ---- attribute writers ---------------------------------------------------
 
+void HtmlAttr(THTMLBuffer& page, std::string_view name, std::string_view value) {
+  page.WriteMarkup(" ");
+  page.WriteMarkup(name);
+  page.WriteMarkup("=\"");
+  page.WriteText(value);
+  page.WriteMarkup("\"");
+}
+
 void HtmlAttr(std::string_view name, std::string_view value) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (!page) return;
-  page->WriteMarkup(" ");
-  page->WriteMarkup(name);
-  page->WriteMarkup("=\"");
-  page->WriteText(value);
-  page->WriteMarkup("\"");
+  if (THTMLBuffer* page = CurrentPageBuffer()) HtmlAttr(*page, name, value);
 }
 
 void HtmlAttrRaw(std::string_view name, std::string_view value) {

@@ -80,6 +80,7 @@ std::string BackQueryPair(const TNod* node, int32_t arg);
 
 // ---- attribute writers (current page buffer) -----------------------------
 
+void HtmlAttr(THTMLBuffer& page, std::string_view name, std::string_view value);
 void HtmlAttr(std::string_view name, std::string_view value);
 void HtmlAttrRaw(std::string_view name, std::string_view value);
 void HtmlIdAttr(std::string_view text);

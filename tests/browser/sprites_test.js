@@ -58,9 +58,17 @@ const tests = [
   ["the status list draws the resources' sprites", async (s) => {
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
-    await p.goto(`${BASE}${s.prefix}/brix/RESS-65`);
+    // The resources take their forced values on their first cycles, which a
+    // busy machine may run after the first drawing: the list is drawn again
+    // until the tank shows its value (or for 30 s).
+    let list = [];
+    for (let i = 0; i < 60; i++) {
+      await p.goto(`${BASE}${s.prefix}/brix/RESS-65`);
+      list = await strips(p.mainFrame());
+      if (list.some((x) => /^62,0/.test(x.text))) break;
+      await p.waitForTimeout(500);
+    }
     await shot(p, "sprites_status_list.png");
-    const list = await strips(p.mainFrame());
     checkStrips(list, "status list");
     assertEqual((await brokenPictures(p.mainFrame())).length, 0, "no broken picture");
   }],

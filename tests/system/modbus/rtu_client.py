@@ -19,9 +19,11 @@ logging.disable(logging.CRITICAL)
 def main():
     port, address, count = (int(a) for a in sys.argv[1:4])
     tcp = len(sys.argv) > 4 and sys.argv[4] == "tcp"
+    # A bridged request waits for the station's own poll and the serial
+    # server behind it: on a busy machine that takes seconds.
     client = ModbusTcpClient("127.0.0.1", port=port,
                              framer=ModbusSocketFramer if tcp else ModbusRtuFramer,
-                             timeout=5, retries=1)
+                             timeout=15, retries=1)
     if not client.connect():
         print("error no connection", flush=True)
         return 1

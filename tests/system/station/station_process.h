@@ -4,14 +4,17 @@
 // stopped by signals, and readers of the flash image it leaves.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -51,6 +54,35 @@ inline constexpr uint32_t kSectorSize = 131072;
 // beside this one take their ports from that range, and could otherwise
 // hold a station's port between this pick and the station's bind. A port
 // is handed out once per test process.
+// Test programs run side by side (ctest -j) and each picks ports long before
+// its station or peer binds them: a port is this process's once it holds
+// /tmp/brixy-test-ports/<port> (its pid inside). The file of a process that
+// has ended is taken over.
+inline bool ReserveTestPort(uint16_t port) {
+  const std::string dir = "/tmp/brixy-test-ports";
+  mkdir(dir.c_str(), 0777);
+  const std::string file = dir + "/" + std::to_string(port);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      const std::string pid = std::to_string(getpid());
+      const bool written = write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+      close(fd);
+      return written;
+    }
+    std::ifstream in(file);
+    long owner = 0;
+    in >> owner;
+    if (owner > 0 && (kill(pid_t(owner), 0) == 0 || errno == EPERM)) return false;
+    if (owner == 0 && in.fail()) {
+      // Being written by its owner right now, or left empty: leave it.
+      return false;
+    }
+    unlink(file.c_str());
+  }
+  return false;
+}
+
 inline uint16_t FreePort() {
   static std::mt19937 random{std::random_device{}()};
   static std::set<uint16_t> given;
@@ -58,6 +90,7 @@ inline uint16_t FreePort() {
   for (int attempt = 0; attempt < 500; ++attempt) {
     const uint16_t port = uint16_t(pick(random));
     if (given.count(port) != 0) continue;
+    if (!ReserveTestPort(port)) continue;
     const int fd = HostSocketOpen(false);
     if (fd < 0) return 0;
     const bool free = HostSocketBind(fd, 0, port);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "kernel/host/host_socket.h"
@@ -112,14 +113,20 @@ class LanFixture : public LinkFixture {
     TCvTCPWin* cv = Listener(cnx);
     return cv != nullptr ? cv->Addresses().Local.Port : 0;
   }
-  // A free loopback port nobody listens on.
+  // A free loopback port nobody listens on. Taken below the kernel's range
+  // of ephemeral ports (32768 and up), which other test programs running
+  // beside this one get from bind(0) and would then listen on.
   static uint16_t ClosedPort() {
-    const int fd = HostSocketOpen(false);
-    THostSockAddr local;
-    HostSocketBind(fd, kLoopback, 0);
-    HostSocketLocalAddress(fd, local);
-    HostSocketClose(fd);
-    return local.Port;
+    static uint32_t next = std::random_device{}() % 12000;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const uint16_t port = uint16_t(20000 + (next++ % 12000));
+      const int fd = HostSocketOpen(false);
+      if (fd < 0) break;
+      const bool free = HostSocketBind(fd, kLoopback, port);
+      HostSocketClose(fd);
+      if (free) return port;
+    }
+    return 0;
   }
 
   TNodNetTCPEthernet* lan = nullptr;

@@ -283,21 +283,7 @@ void TNodProtocolHayes::HandleLine(uint8_t code) {
   const std::string& line = last_line_;
   if (code != kAtNone && code != kAtOk) reply_ = Cut(line, 63);
   if (code != kAtNone && state_ != kHW_Dial && state_ != kHW_CallIn) SetStep(5);
-  if (code == kAtCme || code == kAtCms) {
-    int32_t number = 0;
-    if (AtErrorNumber(line, number)) {
-      if (number != last_error_) error_repeats_ = 0;
-      last_error_ = number;
-      Bump(error_repeats_);
-      if (number == 515) {
-        code = error_repeats_ <= 15 ? kAtBusyRetry : kAtTooMany;
-      } else {
-        code = error_repeats_ <= 10 ? kAtError : kAtTooMany;
-      }
-    } else {
-      last_error_ = 0;
-    }
-  }
+  if (code == kAtCme || code == kAtCms) code = CountExtendedError(code);
   switch (code) {
     case kAtNone:
       if (state_ == kHW_RxSMS) SetStep(8);
@@ -358,21 +344,8 @@ void TNodProtocolHayes::HandleLine(uint8_t code) {
     case kAtDelayed: call_end_ = kComRefused; SetStep(8); return;
     case kAtBlacklisted:
     case kAtBlacklistFull: call_end_ = kComErrorMedia; SetStep(8); return;
-    // The PIN status comes before the "OK" of its command: the next command
-    // waits a second, so that this "OK" is not taken for its answer.
     case kAtPinReady:
-      if (state_ == kHW_Init && sub_step_ == 4) {
-        sub_step_ = 5;  // the PIN is not sent
-        Goto(kHS_Init);
-        SetDelay(1);
-      }
-      return;
-    case kAtPinSim:
-      if (state_ == kHW_Init && sub_step_ == 4) {
-        Goto(kHS_Init);
-        SetDelay(1);
-      }
-      return;
+    case kAtPinSim: HandlePinStatus(code); return;
     case kAtCpms:
     case kAtCmti:
     case kAtCmgr:
@@ -399,6 +372,30 @@ void TNodProtocolHayes::HandleLine(uint8_t code) {
       if (state_ != kHW_InitGSM) SetStep(8);
       return;
   }
+}
+
+// A "+CME ERROR"/"+CMS ERROR" line, counted: a busy modem (515) is retried
+// 15 times, another error 10 times in a row, then the modem is reset.
+uint8_t TNodProtocolHayes::CountExtendedError(uint8_t code) {
+  int32_t number = 0;
+  if (!AtErrorNumber(last_line_, number)) {
+    last_error_ = 0;
+    return code;
+  }
+  if (number != last_error_) error_repeats_ = 0;
+  last_error_ = number;
+  Bump(error_repeats_);
+  if (number == 515) return error_repeats_ <= 15 ? kAtBusyRetry : kAtTooMany;
+  return error_repeats_ <= 10 ? kAtError : kAtTooMany;
+}
+
+// The PIN status comes before the "OK" of its command: the next command
+// waits a second, so that this "OK" is not taken for its answer.
+void TNodProtocolHayes::HandlePinStatus(uint8_t code) {
+  if (state_ != kHW_Init || sub_step_ != 4) return;
+  if (code == kAtPinReady) sub_step_ = 5;  // the PIN is not sent
+  Goto(kHS_Init);
+  SetDelay(1);
 }
 
 void TNodProtocolHayes::HandleOk() {
@@ -442,7 +439,6 @@ void TNodProtocolHayes::HandleError() {
 // State actions
 
 void TNodProtocolHayes::RunState() {
-  const uint8_t kind = Kind();
   switch (state_) {
     case kHNil:
       model_ = "---";
@@ -450,78 +446,16 @@ void TNodProtocolHayes::RunState() {
       gprs_class_ = "---";
       return;
     case kHResetH:
-      if (!StepDue()) return;
-      Send("AT+CFUN=1");
-      Trace(kTraceEvent, "HAYES:Reset Hayes du Modem (AT+CFUN)");
-      Goto(kHRaz);
-      SetStep(10);
-      return;
     case kHRaz:
-      if (!StepDue()) return;
-      SetCallIncoming(false);
-      // The PC has no hardware reset line for the modem: reopen the port.
-      Goto(kHRazH0);
-      SetStep(2);
-      if (TNodNetU* net = Net()) net->RequestReopen();
-      return;
     case kHRazH0:
-      if (!StepDue()) return;
-      if (IsTetraKind(kind)) {
-        SendRaw(std::string_view("\r\x7E\xFF\x03\xC0\x21\x05\x3C\x78\x7E\r+++", 14));
-      } else {
-        SendRaw("+++");
-      }
-      Goto(kHRazS0);
-      SetStep(3);
-      return;
     case kHRazH1:
-      if (!StepDue()) return;
-      Goto(kHRazEnd);
-      SetStep(10);
-      return;
     case kHRazS0:
-      if (!StepDue()) return;
-      SendRaw("\r");
-      Goto(kHRazS1);
-      SetStep(1);
-      return;
     case kHRazS1:
-      if (!StepDue()) return;
-      Send("ATH");
-      Goto(kHRazS2);
-      SetStep(20);
-      return;
     case kHRazS2:
-      if (!StepDue()) return;
-      SendRaw("\r\x1A\r");
-      Goto(kHResetH);
-      SetStep(3);
-      result_ = kComNoModem;
-      return;
     case kHRazS3:
-      if (!StepDue()) return;
-      Send(kind == kModemTetraTeltronic ? "ATZ0" : "ATZ");
-      Goto(kHRazS4);
-      SetStep(10);
-      return;
     case kHRazS4:
-      if (!StepDue()) return;
-      if (last_error_ == 515) {
-        Goto(kHRazS3);
-        return;
-      }
-      SendRaw("\r\x1A\r");
-      Goto(kHResetH);
-      SetStep(3);
-      result_ = kComNoModem;
-      return;
     case kHRazEnd:
-      if (!StepDue()) return;
-      if (TNodNetU* net = Net(); net != nullptr && net->Port() != nullptr) {
-        net->Port()->ClearRx();
-        net->Port()->ClearTx();
-      }
-      Goto(kHInit);
+      if (StepDue()) ResetStep();
       return;
     case kHInit:
       number_.clear();
@@ -575,6 +509,80 @@ void TNodProtocolHayes::RunState() {
     case kHW_KSMS: SmsState(); return;
     default:
       if (StepDue()) result_ = kComTimeOut;
+      return;
+  }
+}
+
+// The reset sequence: "+++", ATH, ATZ, then the port cleared; each state
+// runs once its step time is due.
+void TNodProtocolHayes::ResetStep() {
+  const uint8_t kind = Kind();
+  switch (state_) {
+    case kHResetH:
+      Send("AT+CFUN=1");
+      Trace(kTraceEvent, "HAYES:Reset Hayes du Modem (AT+CFUN)");
+      Goto(kHRaz);
+      SetStep(10);
+      return;
+    case kHRaz:
+      SetCallIncoming(false);
+      // The PC has no hardware reset line for the modem: reopen the port.
+      Goto(kHRazH0);
+      SetStep(2);
+      if (TNodNetU* net = Net()) net->RequestReopen();
+      return;
+    case kHRazH0:
+      if (IsTetraKind(kind)) {
+        SendRaw(std::string_view("\r\x7E\xFF\x03\xC0\x21\x05\x3C\x78\x7E\r+++", 14));
+      } else {
+        SendRaw("+++");
+      }
+      Goto(kHRazS0);
+      SetStep(3);
+      return;
+    case kHRazH1:
+      Goto(kHRazEnd);
+      SetStep(10);
+      return;
+    case kHRazS0:
+      SendRaw("\r");
+      Goto(kHRazS1);
+      SetStep(1);
+      return;
+    case kHRazS1:
+      Send("ATH");
+      Goto(kHRazS2);
+      SetStep(20);
+      return;
+    case kHRazS2:
+      SendRaw("\r\x1A\r");
+      Goto(kHResetH);
+      SetStep(3);
+      result_ = kComNoModem;
+      return;
+    case kHRazS3:
+      Send(kind == kModemTetraTeltronic ? "ATZ0" : "ATZ");
+      Goto(kHRazS4);
+      SetStep(10);
+      return;
+    case kHRazS4:
+      if (last_error_ == 515) {
+        Goto(kHRazS3);
+        return;
+      }
+      SendRaw("\r\x1A\r");
+      Goto(kHResetH);
+      SetStep(3);
+      result_ = kComNoModem;
+      return;
+    case kHRazEnd:
+      if (TNodNetU* net = Net(); net != nullptr && net->Port() != nullptr) {
+        net->Port()->ClearRx();
+        net->Port()->ClearTx();
+      }
+      Goto(kHInit);
+      return;
+    default:
       return;
   }
 }

@@ -107,9 +107,12 @@ class TNodProtocolHayes : public TNodSubProtocol {
 
  private:
   void HandleLine(uint8_t code);
+  uint8_t CountExtendedError(uint8_t code);
+  void HandlePinStatus(uint8_t code);
   void HandleOk();
   void HandleError();
   void RunState();
+  void ResetStep();
   void InitStep();
   void InitGsmStep();
   void IdleStep();

@@ -408,96 +408,143 @@ void TNodProtocolPPP::LcpReceive(std::span<const uint8_t> packet) {
   }
 }
 
-void TNodProtocolPPP::LcpAnswerRequest(const TPppControl& c, std::span<const uint8_t> packet) {
-  enum { kAck = 0, kNak = 1, kReject = 2 };
-  int verdict = kAck;
-  bool chap_nak = false;
+// The verdict on a peer's Configure-Request: Ack when every option is
+// acceptable as it stands, Nak when one asks a value we would change (MRU
+// below 1500, an ACCM without our bits, CHAP without MD5 while we want
+// CHAP), Reject when one is unknown or asks an authentication we cannot give.
+// kLcpMalformed when the options run past the packet: the request is
+// dropped.
+TNodProtocolPPP::TLcpVerdict TNodProtocolPPP::LcpJudgeRequest(const TPppControl& c,
+                                                              bool& chap_nak) {
+  TLcpVerdict verdict = kLcpAck;
+  chap_nak = false;
+  bool demands = false;
+  uint8_t demands_protocol = kPppAuthNone;
+  auto at_least = [&verdict](TLcpVerdict v) { verdict = std::max(verdict, v); };
   uint8_t type = 0;
   std::span<const uint8_t> value;
   std::span<const uint8_t> whole;
-  // First pass: the verdict.
-  bool demands = false;
-  uint8_t demands_protocol = kPppAuthNone;
-  {
-    TPppOptionWalk walk(c.Body);
-    while (verdict != kReject && walk.Next(type, value, whole)) {
-      switch (type) {
-        case 1:
-          if (value.size() >= 2 && PppGet16(value.data()) < 1500) verdict = std::max(verdict, int(kNak));
-          break;
-        case 2:
-          if (value.size() < 4 || (PppGet32(value.data()) & accm_) != accm_) {
-            verdict = std::max(verdict, int(kNak));
+  TPppOptionWalk walk(c.Body);
+  while (verdict != kLcpReject && walk.Next(type, value, whole)) {
+    switch (type) {
+      case 1:
+        if (value.size() >= 2 && PppGet16(value.data()) < 1500) at_least(kLcpNak);
+        break;
+      case 2:
+        if (value.size() < 4 || (PppGet32(value.data()) & accm_) != accm_) at_least(kLcpNak);
+        break;
+      case 3: {
+        demands = true;
+        const uint16_t proto = value.size() >= 2 ? PppGet16(value.data()) : 0;
+        if (proto == kPppPap) {
+          demands_protocol = kPppAuthPap;
+          if (!pap_can_auth_) verdict = kLcpReject;
+        } else if (proto == kPppChap) {
+          demands_protocol = kPppAuthChap;
+          if (chap_want_auth_ && (value.size() < 3 || value[2] != 5)) {
+            chap_nak = true;
+            at_least(kLcpNak);
           }
-          break;
-        case 3: {
-          demands = true;
-          const uint16_t proto = value.size() >= 2 ? PppGet16(value.data()) : 0;
-          if (proto == kPppPap) {
-            demands_protocol = kPppAuthPap;
-            if (!pap_can_auth_) verdict = kReject;
-          } else if (proto == kPppChap) {
-            demands_protocol = kPppAuthChap;
-            if (chap_want_auth_ && (value.size() < 3 || value[2] != 5)) {
-              chap_nak = true;
-              verdict = std::max(verdict, int(kNak));
-            }
-          } else {
-            demands_protocol = kPppAuthNone;
-            verdict = kReject;
-          }
-          break;
+        } else {
+          demands_protocol = kPppAuthNone;
+          verdict = kLcpReject;
         }
-        case 5:
-        case 7:
-        case 8: break;
-        default: verdict = kReject; break;
+        break;
       }
+      case 5:
+      case 7:
+      case 8: break;
+      default: verdict = kLcpReject; break;
     }
-    // Options that run past the packet: the request is dropped.
-    if (walk.Malformed()) return;
   }
+  if (walk.Malformed()) return kLcpMalformed;
   if (demands) {
     station_must_auth_ = true;
     peer_demands_ = demands_protocol;
   }
-  uint8_t* out = Packet() + 4;
-  size_t n = 0;
-  auto copy = [&](std::span<const uint8_t> option) {
-    if (n + option.size() > kPppFrameSize - 8) return;
-    std::copy(option.begin(), option.end(), out + n);
-    n += option.size();
-  };
+  return verdict;
+}
+
+namespace {
+
+// Options copied into an answer, as far as the frame holds them.
+class TPppOptionCopy {
+ public:
+  explicit TPppOptionCopy(uint8_t* out) : out_(out) {}
+  void Add(std::span<const uint8_t> option) {
+    if (n_ + option.size() > kPppFrameSize - 8) return;
+    std::copy(option.begin(), option.end(), out_ + n_);
+    n_ += option.size();
+  }
+  size_t Size() const { return n_; }
+
+ private:
+  uint8_t* out_;
+  size_t n_ = 0;
+};
+
+}  // namespace
+
+void TNodProtocolPPP::LcpAnswerRequest(const TPppControl& c, std::span<const uint8_t> packet) {
+  (void)packet;
+  bool chap_nak = false;
+  switch (LcpJudgeRequest(c, chap_nak)) {
+    case kLcpAck: LcpAck(c); return;
+    case kLcpNak: LcpNak(c, chap_nak); return;
+    case kLcpReject: LcpReject(c); return;
+    case kLcpMalformed: return;
+  }
+}
+
+// Configure-Ack: the request's options echoed, and the grants they make
+// taken.
+void TNodProtocolPPP::LcpAck(const TPppControl& c) {
+  TPppOptionCopy copy(Packet() + 4);
+  uint8_t type = 0;
+  std::span<const uint8_t> value;
+  std::span<const uint8_t> whole;
   TPppOptionWalk walk(c.Body);
-  if (verdict == kAck) {
-    while (walk.Next(type, value, whole)) {
-      copy(whole);
-      if (type == 2 && value.size() >= 4) accm_ |= PppGet32(value.data());
-      if (type == 7) pfc_granted_ = true;
-      if (type == 8) acfc_granted_ = true;
-    }
-    // Our Ack goes out before the grants change the header of later frames:
-    // LCP frames never compress.
-    SendControl(kPppLcp, 4 + n, c.Ident, 2);
-    lcp_peer_pending_ = false;
-    return;
+  while (walk.Next(type, value, whole)) {
+    copy.Add(whole);
+    if (type == 2 && value.size() >= 4) accm_ |= PppGet32(value.data());
+    if (type == 7) pfc_granted_ = true;
+    if (type == 8) acfc_granted_ = true;
   }
-  if (verdict == kNak) {
-    while (walk.Next(type, value, whole)) {
-      if (type == 1 && value.size() >= 2 && PppGet16(value.data()) < 1500) {
-        copy(whole);
-      } else if (type == 2) {
-        const uint8_t option[6] = {2, 6, uint8_t(accm_ >> 24), uint8_t(accm_ >> 16),
-                                   uint8_t(accm_ >> 8), uint8_t(accm_)};
-        copy(option);
-      } else if (type == 3 && chap_nak) {
-        const uint8_t option[5] = {3, 5, 0xC2, 0x23, 5};
-        copy(option);
-      }
+  // Our Ack goes out before the grants change the header of later frames:
+  // LCP frames never compress.
+  SendControl(kPppLcp, 4 + copy.Size(), c.Ident, 2);
+  lcp_peer_pending_ = false;
+}
+
+// Configure-Nak: the values we would accept in place of the asked ones.
+void TNodProtocolPPP::LcpNak(const TPppControl& c, bool chap_nak) {
+  TPppOptionCopy copy(Packet() + 4);
+  uint8_t type = 0;
+  std::span<const uint8_t> value;
+  std::span<const uint8_t> whole;
+  TPppOptionWalk walk(c.Body);
+  while (walk.Next(type, value, whole)) {
+    if (type == 1 && value.size() >= 2 && PppGet16(value.data()) < 1500) {
+      copy.Add(whole);
+    } else if (type == 2) {
+      const uint8_t option[6] = {2, 6, uint8_t(accm_ >> 24), uint8_t(accm_ >> 16),
+                                 uint8_t(accm_ >> 8), uint8_t(accm_)};
+      copy.Add(option);
+    } else if (type == 3 && chap_nak) {
+      const uint8_t option[5] = {3, 5, 0xC2, 0x23, 5};
+      copy.Add(option);
     }
-    SendControl(kPppLcp, 4 + n, c.Ident, 3);
-    return;
   }
+  SendControl(kPppLcp, 4 + copy.Size(), c.Ident, 3);
+}
+
+// Configure-Reject: the options we do not know or cannot give.
+void TNodProtocolPPP::LcpReject(const TPppControl& c) {
+  TPppOptionCopy copy(Packet() + 4);
+  uint8_t type = 0;
+  std::span<const uint8_t> value;
+  std::span<const uint8_t> whole;
+  TPppOptionWalk walk(c.Body);
   while (walk.Next(type, value, whole)) {
     bool refuse = false;
     switch (type) {
@@ -513,10 +560,9 @@ void TNodProtocolPPP::LcpAnswerRequest(const TPppControl& c, std::span<const uin
       }
       default: refuse = true; break;
     }
-    if (refuse) copy(whole);
+    if (refuse) copy.Add(whole);
   }
-  (void)packet;
-  SendControl(kPppLcp, 4 + n, c.Ident, 4);
+  SendControl(kPppLcp, 4 + copy.Size(), c.Ident, 4);
 }
 
 void TNodProtocolPPP::LcpApplyRefusal(const TPppControl& c) {

@@ -131,6 +131,11 @@ class TNodProtocolPPP : public TNodSubProtocol {
   bool Finish(TComResult code);
   void LcpReceive(std::span<const uint8_t> packet);
   void LcpAnswerRequest(const TPppControl& c, std::span<const uint8_t> packet);
+  enum TLcpVerdict : uint8_t { kLcpAck, kLcpNak, kLcpReject, kLcpMalformed };
+  TLcpVerdict LcpJudgeRequest(const TPppControl& c, bool& chap_nak);
+  void LcpAck(const TPppControl& c);
+  void LcpNak(const TPppControl& c, bool chap_nak);
+  void LcpReject(const TPppControl& c);
   void LcpApplyRefusal(const TPppControl& c);
   void LcpSendRequest();
   void LcpSendEcho();

@@ -454,12 +454,23 @@ void TTCPSocket::TakeWindow(const TTCPSegment& s) {
   }
 }
 
+// A segment in any state after SYN-SENT, in the order of RFC 793's
+// SEGMENT ARRIVES: acceptability, reset, SYN, acknowledgement, urgent
+// pointer, data, FIN. Each step returns false when the segment ends there.
 void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data) {
-  // 1-2: acceptability.
+  if (!ArriveAccepted(s)) return;
+  if (!ArriveAck(s)) return;
+  bool all_taken = true;
+  if (!ArriveData(s, data, all_taken)) return;
+  if (s.FIN && all_taken && rcv_nxt_ == s.Seq + s.DataLength) ArriveFin(s);
+}
+
+// Steps 1 to 5: the sequence check, a reset, a SYN, a missing ACK.
+bool TTCPSocket::ArriveAccepted(const TTCPSegment& s) {
   bool acceptable;
   if (s.Window == 0) {
     acceptable = s.DataLength == 0 && s.Seq == rcv_nxt_;
-    if (acceptable && !s.RST) return;
+    if (acceptable && !s.RST) return false;
   } else {
     acceptable = SeqLessEq(s.Seq, rcv_nxt_) && SeqLessEq(rcv_nxt_, s.Seq + s.DataLength);
   }
@@ -469,9 +480,8 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
     } else if (!s.RST) {
       QueueAck();
     }
-    return;
+    return false;
   }
-  // 3: reset.
   if (s.RST) {
     queue_.clear();
     if (State == kTcpSynReceived && !ActiveOpen && !Agent) {
@@ -480,15 +490,17 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
     } else {
       Finish();
     }
-    return;
+    return false;
   }
-  // 4-5.
   if (s.SYN) {
     ResetAndFinish(s);
-    return;
+    return false;
   }
-  if (!s.ACK) return;
-  // 6: the acknowledgement.
+  return s.ACK != 0;
+}
+
+// Step 6: the acknowledgement.
+bool TTCPSocket::ArriveAck(const TTCPSegment& s) {
   switch (State) {
     case kTcpSynReceived:
       if (!(SeqLessEq(snd_una_, s.Ack) && SeqLessEq(s.Ack, snd_nxt_))) {
@@ -496,14 +508,14 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
         r.Seq = s.Ack;
         r.RST = 1;
         Queue(r, {}, true);
-        return;
+        return false;
       }
       snd_una_ = s.Ack;
       snd_wnd_ = s.Window;
       snd_wl1_ = s.Seq;
       snd_wl2_ = s.Ack;
       SetState(kTcpEstablished);
-      if (!Active) return;
+      if (!Active) return false;
       AckQueue();
       break;
     case kTcpEstablished:
@@ -512,10 +524,10 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
     case kTcpCloseWait:
     case kTcpClosing:
     case kTcpLastAck:
-      if (SeqLess(s.Ack, snd_una_)) return;
+      if (SeqLess(s.Ack, snd_una_)) return false;
       if (SeqLess(snd_nxt_, s.Ack)) {
         if (tx_ != nullptr && tx_->Count() == 0) QueueAck();
-        return;
+        return false;
       }
       if (SeqLess(snd_una_, s.Ack)) {
         CountBytes(0, s.Ack - snd_una_);
@@ -527,53 +539,57 @@ void TTCPSocket::ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data
       TakeWindow(s);
       if (State == kTcpFinWait1 && fin_sent_ && SeqLess(fin_seq_, s.Ack)) {
         SetState(kTcpFinWait2);
-        if (!Active) return;
+        if (!Active) return false;
       }
       if (State == kTcpClosing) {
         if (fin_sent_ && SeqLess(fin_seq_, s.Ack)) {
           SetState(kTcpTimeWait);
         }
-        return;
+        return false;
       }
       // Closed after the peer's end: what was still to send goes first
       // (its acknowledgements move the queue on), then the FIN, whose
       // acknowledgement ends the connection.
       if (State == kTcpLastAck) {
         if (fin_sent_ && SeqLess(fin_seq_, s.Ack)) Finish();
-        return;
+        return false;
       }
       break;
     default:
       break;
   }
-  if (!Active) return;
-  // 7: urgent pointer.
-  if (s.URG && (State == kTcpEstablished || State == kTcpFinWait1 || State == kTcpFinWait2)) {
-    rcv_up_ = std::max(rcv_up_, s.Urgent);
-  }
-  // 8: data.
-  bool all_taken = true;
-  if (State == kTcpEstablished || State == kTcpFinWait1 || State == kTcpFinWait2) {
-    const uint32_t skip = std::min<uint32_t>(rcv_nxt_ - s.Seq, uint32_t(data.size()));
-    const std::span<const uint8_t> fresh = data.subspan(skip);
-    if (!fresh.empty()) {
-      const uint32_t held = rx_ != nullptr ? rx_->Count() : kTcpWindow;
-      // No more than the window said: the buffer stays bounded.
-      const uint32_t room = held < kTcpWindow ? kTcpWindow - held : 0;
-      const uint32_t n = std::min<uint32_t>(room, uint32_t(fresh.size()));
-      if (n != 0 && rx_->AppendBytes(fresh.data(), n)) {
-        rcv_nxt_ += n;
-        CountBytes(n, 0);
-        Signal(kSockDataReceived);
-        if (!Active) return;
-      }
-      all_taken = n == fresh.size();
+  return Active;
+}
+
+// Steps 7 and 8: the urgent pointer and the data, no more than the window
+// said (the buffer stays bounded). all_taken is false when some of the
+// segment's bytes found no room.
+bool TTCPSocket::ArriveData(const TTCPSegment& s, std::span<const uint8_t> data, bool& all_taken) {
+  const bool receiving =
+      State == kTcpEstablished || State == kTcpFinWait1 || State == kTcpFinWait2;
+  if (!receiving) return true;
+  if (s.URG) rcv_up_ = std::max(rcv_up_, s.Urgent);
+  const uint32_t skip = std::min<uint32_t>(rcv_nxt_ - s.Seq, uint32_t(data.size()));
+  const std::span<const uint8_t> fresh = data.subspan(skip);
+  if (!fresh.empty()) {
+    const uint32_t held = rx_ != nullptr ? rx_->Count() : kTcpWindow;
+    const uint32_t room = held < kTcpWindow ? kTcpWindow - held : 0;
+    const uint32_t n = std::min<uint32_t>(room, uint32_t(fresh.size()));
+    if (n != 0 && rx_->AppendBytes(fresh.data(), n)) {
+      rcv_nxt_ += n;
+      CountBytes(n, 0);
+      Signal(kSockDataReceived);
+      if (!Active) return false;
     }
-    UpdateWindow();
-    ack_pending_ = true;
+    all_taken = n == fresh.size();
   }
-  // 9: FIN, taken only once every byte before it was.
-  if (!s.FIN || !all_taken || rcv_nxt_ != s.Seq + s.DataLength) return;
+  UpdateWindow();
+  ack_pending_ = true;
+  return true;
+}
+
+// Step 9: the FIN, taken only once every byte before it was.
+void TTCPSocket::ArriveFin(const TTCPSegment& s) {
   if (!fin_received_) rcv_nxt_ += 1;
   fin_received_ = true;
   ack_pending_ = true;

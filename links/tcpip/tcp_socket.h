@@ -82,6 +82,10 @@ class TTCPSocket : public TTCPIPSocket {
   void ArriveListen(const TTCPSegment& s);
   void ArriveSynSent(const TTCPSegment& s);
   void ArriveOther(const TTCPSegment& s, std::span<const uint8_t> data);
+  bool ArriveAccepted(const TTCPSegment& s);
+  bool ArriveAck(const TTCPSegment& s);
+  bool ArriveData(const TTCPSegment& s, std::span<const uint8_t> data, bool& all_taken);
+  void ArriveFin(const TTCPSegment& s);
   void TakeWindow(const TTCPSegment& s);
 
   uint32_t snd_una_ = 0;

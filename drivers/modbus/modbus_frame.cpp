@@ -4,6 +4,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/crc.h"
+#include "kernel/lib/number_text.h"
 
 namespace {
 
@@ -113,13 +114,6 @@ bool IsHexDigit(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-uint8_t HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return uint8_t(c - '0');
-  if (c >= 'A' && c <= 'F') return uint8_t(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return uint8_t(c - 'a' + 10);
-  return 0;
-}
-
 TModbusScan FindAscii(TBuffer& rx, TModbusFrame& frame, std::string& reason) {
   uint32_t colon = 0;
   if (!rx.FindByte(':', 0, colon)) {
@@ -140,8 +134,8 @@ TModbusScan FindAscii(TBuffer& rx, TModbusFrame& frame, std::string& reason) {
     const uint8_t hi = b[i];
     const uint8_t lo = b[i + 1];
     // A character that is not a hexadecimal digit counts as 0.
-    bytes.push_back(uint8_t((IsHexDigit(hi) ? HexValue(hi) : 0) << 4 |
-                            (IsHexDigit(lo) ? HexValue(lo) : 0)));
+    bytes.push_back(uint8_t((IsHexDigit(hi) ? HexDigitValue(char(hi)) : 0) << 4 |
+                            (IsHexDigit(lo) ? HexDigitValue(char(lo)) : 0)));
   }
   // The frame and its CR LF leave the buffer whatever the check says.
   uint32_t end = cr + 1;

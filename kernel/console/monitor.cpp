@@ -70,13 +70,6 @@ std::string_view After(std::string_view line, int n) {
   return line.substr(i);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 const std::pair<std::string_view, std::string_view> kHelp[] = {
     {"Help Command", "?"},
     {"Date System", "DATE [New Date]"},
@@ -190,7 +183,7 @@ bool TMonitor::ParseNumber(const std::string& word, uint32_t& value) const {
   if (w.empty()) return false;
   uint64_t v = 0;
   for (char c : w) {
-    const int d = HexDigit(c);
+    const int d = HexDigitOrNegative(c);
     if (d < 0 || (!hex && d > 9)) return false;
     v = v * (hex ? 16 : 10) + uint64_t(d);
     if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull + 1;
@@ -916,8 +909,8 @@ void TMonitor::TextDownloadLine() {
     if (uint8_t(line_[i]) >= 32) digits.push_back(line_[i]);
   }
   for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    const int hi = HexDigit(digits[i]);
-    const int lo = HexDigit(digits[i + 1]);
+    const int hi = HexDigitOrNegative(digits[i]);
+    const int lo = HexDigitOrNegative(digits[i + 1]);
     if (hi < 0 || lo < 0) break;
     const uint8_t b = uint8_t(hi * 16 + lo);
     // Bytes past the announced size are counted, not kept.

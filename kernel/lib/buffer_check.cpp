@@ -5,6 +5,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/mem_hooks.h"
+#include "kernel/lib/number_text.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ uint8_t XorBytes(const uint8_t* p, uint32_t n) {
 }
 
 uint8_t Negate(uint8_t sum) { return static_cast<uint8_t>(0x100 - sum); }
-
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 char HexDigit(uint8_t v) { return "0123456789ABCDEF"[v & 15]; }
 
@@ -104,8 +98,8 @@ bool TBuffer::CheckSum8Hex() {
   if (FCount < 3) return false;
   // A character that is no hex digit never matches (it would otherwise read
   // as 0 and let a damaged frame through).
-  const int high = HexValue(FData[FCount - 2]);
-  const int low = HexValue(FData[FCount - 1]);
+  const int high = HexDigitOrNegative(char(FData[FCount - 2]));
+  const int low = HexDigitOrNegative(char(FData[FCount - 1]));
   if (high < 0 || low < 0) return false;
   return SumBytes(FData, FCount - 2) == (high << 4 | low);
 }

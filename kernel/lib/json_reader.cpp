@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/lib/encodings.h"
+#include "kernel/lib/number_text.h"
 
 double TJsonValue::Number() const {
   if (type_ != TJsonType::Number) return 0;
@@ -14,16 +15,9 @@ double TJsonValue::Number() const {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
-
 uint32_t Hex4(std::string_view s, size_t at) {
   uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = v * 16 + uint32_t(HexValue(s[at + i]));
+  for (size_t i = 0; i < 4; ++i) v = v * 16 + uint32_t(HexDigitValue(s[at + i]));
   return v;
 }
 

@@ -651,11 +651,16 @@ uint8_t HexPairToByte(std::string_view text) {
   return uint8_t(HexDigitValue(text[0]) << 4 | HexDigitValue(text[1]));
 }
 
+int HexDigitOrNegative(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 uint8_t HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return uint8_t(c - '0');
-  if (c >= 'A' && c <= 'F') return uint8_t(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return uint8_t(c - 'a' + 10);
-  return 0;
+  const int v = HexDigitOrNegative(c);
+  return v < 0 ? 0 : uint8_t(v);
 }
 
 uint32_t BinTextToInt(std::string_view text) {

@@ -148,6 +148,8 @@ uint64_t HexTextToInt64(std::string_view text);
 uint8_t HexPairToByte(std::string_view text);
 // 0..15 for 0-9, A-F, a-f; 0 otherwise.
 uint8_t HexDigitValue(char c);
+// 0..15 for 0-9, A-F, a-f; -1 otherwise.
+int HexDigitOrNegative(char c);
 // Last character = bit 0; a "1" sets its bit; bits above 31 ignored.
 uint32_t BinTextToInt(std::string_view text);
 // Reads "low-high", "low high" (blank at the sixth position) or a plain

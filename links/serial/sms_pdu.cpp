@@ -2,6 +2,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/encodings.h"
+#include "kernel/lib/number_text.h"
 
 namespace {
 
@@ -12,21 +13,14 @@ void AppendOctet(std::string& hex, uint8_t b) {
   hex.push_back(kHex[b & 15]);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Reads the hex text octet by octet; every read is checked.
 class THexReader {
  public:
   explicit THexReader(std::string_view hex) : hex_(hex) {}
   bool Octet(uint8_t& out) {
     if (pos_ + 2 > hex_.size()) return false;
-    const int hi = HexDigit(hex_[pos_]);
-    const int lo = HexDigit(hex_[pos_ + 1]);
+    const int hi = HexDigitOrNegative(hex_[pos_]);
+    const int lo = HexDigitOrNegative(hex_[pos_ + 1]);
     if (hi < 0 || lo < 0) return false;
     pos_ += 2;
     out = static_cast<uint8_t>(hi << 4 | lo);

@@ -4,19 +4,13 @@
 
 #include "kernel/lib/encodings.h"
 #include "schedules/planning/planning_ids.h"
+#include "kernel/lib/number_text.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropPlanningDay, TNodPropVirtualString)
 
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
 
 }  // namespace
 
@@ -110,6 +104,6 @@ bool TNodPropPlanningDay::SetRange(uint8_t value, int start_hour, int start_minu
 bool TNodPropPlanningDay::SetFromDigits(std::string_view digits) {
   TDayProfile next = profile_;
   const size_t n = std::min<size_t>(digits.size(), kDaySlots);
-  for (size_t k = 0; k < n; ++k) DayProfileSetSlot(next, int(k + 1), uint8_t(HexDigit(digits[k])));
+  for (size_t k = 0; k < n; ++k) DayProfileSetSlot(next, int(k + 1), uint8_t(HexDigitValue(digits[k])));
   return SetProfile(next);
 }

@@ -3,6 +3,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
+#include "kernel/lib/number_text.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropAttribSet, TNodProperty)
 BRIXY_NOD_CLASS_DEFINE(TNodPropAttribSetGroupe, TNodPropAttribSet)
@@ -63,13 +64,6 @@ void KeepClassGroups(const TAttribSet& from, TAttribSet& into) {
   for (int32_t m = kAttribClassGroupFirst; m <= kAttribClassGroupLast; ++m) {
     AttribSetInclude(into, m, AttribSetHas(from, m));
   }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -210,7 +204,7 @@ TAttribSet AttribSetFromLegacy(std::string_view text) {
     uint32_t word = 0;
     bool ok = true;
     for (size_t j = 0; j < 8 && ok; ++j) {
-      const int d = HexDigit(text[8 * i + j]);
+      const int d = HexDigitOrNegative(text[8 * i + j]);
       ok = d >= 0;
       word = word << 4 | uint32_t(d < 0 ? 0 : d);
     }

@@ -20,7 +20,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodFnctLimiteur, TNodFnct)
 
 namespace {
 
-constexpr TFnctName kOutNames[] = {{3, "Out"}};
 constexpr double kStatLimit = 99999999999999.0;
 
 // The value of every dynamic input in turn, up to the first missing one.
@@ -38,7 +37,16 @@ void ForEachInput(TNodFnctDynIO& block, F&& f) {
 // ---------------------------------------------------------------------------
 // Arithmetic
 
-std::span<const TFnctName> TNodFnctArithmetic::Names() const { return kOutNames; }
+const TPropTable<TNodFnctArithmetic>& TNodFnctArithmetic::Props() {
+  using P = TProps<TNodFnctArithmetic>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(3)).Named("Out"),
+  };
+  static constexpr TPropTable<TNodFnctArithmetic> kTable(kRows);
+  return kTable;
+}
+
+BRIXY_FNCT_NAMES(TNodFnctArithmetic, TNodFnctDynIO)
 
 void TNodFnctArithmetic::Action(int action) {
   TNodFnctDynIO::Action(action);
@@ -78,16 +86,15 @@ void TNodFnctArithmetic::Compute() {
 
 void TNodFnctF2X::Describe(TNodDescriptor& d) { FnctDescribe(d, 324); }
 
-std::span<const TFnctName> TNodFnctF2X::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropA, "A"}, {kPropB, "B"}, {kPropOut, "Out"}, {kPropX, "X"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctF2X, TNodFnct)
 
 const TPropTable<TNodFnctF2X>& TNodFnctF2X::Props() {
   using P = TProps<TNodFnctF2X>;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropA, kVDouble, kFnctParamFlags, 0}, &TNodFnctF2X::a_),
-      P::Double({kPropB, kVDouble, kFnctParamFlags, 0}, &TNodFnctF2X::b_),
+      P::Double({kPropA, kVDouble, kFnctParamFlags, 0}, &TNodFnctF2X::a_).Named("A"),
+      P::Double({kPropB, kVDouble, kFnctParamFlags, 0}, &TNodFnctF2X::b_).Named("B"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropX)).Named("X"),
   };
   static constexpr TPropTable<TNodFnctF2X> kTable(kRows);
   return kTable;
@@ -117,7 +124,16 @@ void TNodFnctF2X::Compute() { SetChildDouble(kPropOut, ChildDouble(kPropX) * a_ 
 // ---------------------------------------------------------------------------
 // Minimum, maximum, average
 
-std::span<const TFnctName> TNodFnctAna::Names() const { return kOutNames; }
+const TPropTable<TNodFnctAna>& TNodFnctAna::Props() {
+  using P = TProps<TNodFnctAna>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(3)).Named("Out"),
+  };
+  static constexpr TPropTable<TNodFnctAna> kTable(kRows);
+  return kTable;
+}
+
+BRIXY_FNCT_NAMES(TNodFnctAna, TNodFnctDynIO)
 
 void TNodFnctAna::Action(int action) {
   TNodFnctDynIO::Action(action);
@@ -155,11 +171,19 @@ void TNodFnctAna::Compute() {
 
 void TNodFnctDelta::Describe(TNodDescriptor& d) { FnctDescribe(d, 332); }
 
-std::span<const TFnctName> TNodFnctDelta::Names() const {
-  static constexpr TFnctName kNames[] = {
-      {kPropIn, "In"}, {kPropRise, "Rise"}, {kPropDelta, "Delta"}, {kPropShot, "Shot"}};
-  return kNames;
+const TPropTable<TNodFnctDelta>& TNodFnctDelta::Props() {
+  using P = TProps<TNodFnctDelta>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropRise)).Named("Rise"),
+      P::Declared(PropByHand(kPropDelta)).Named("Delta"),
+      P::Declared(PropByHand(kPropShot)).Named("Shot"),
+  };
+  static constexpr TPropTable<TNodFnctDelta> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctDelta, TNodFnct)
 
 void TNodFnctDelta::Action(int action) {
   if (action == kActStart) previous_ = ChildDouble(kPropShot);
@@ -188,21 +212,19 @@ void TNodFnctDelta::Changed(TNod* node) {
 
 void TNodFnctMMM::Describe(TNodDescriptor& d) { FnctDescribe(d, 333); }
 
-std::span<const TFnctName> TNodFnctMMM::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIn, "In"},
-                                         {kPropRise, "Rise"},
-                                         {kPropMax, "Maximum"},
-                                         {kPropAverage, "Average"},
-                                         {kPropMin, "Minimum"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctMMM, TNodFnct)
 
 const TPropTable<TNodFnctMMM>& TNodFnctMMM::Props() {
   using P = TProps<TNodFnctMMM>;
   static constexpr P::Row kRows[] = {
-      P::Double(PropByHand(kPropMax), &TNodFnctMMM::max_, -kStatLimit, kStatLimit),
-      P::Double(PropByHand(kPropAverage), &TNodFnctMMM::average_, -kStatLimit, kStatLimit),
-      P::Double(PropByHand(kPropMin), &TNodFnctMMM::min_, -kStatLimit, kStatLimit),
+      P::Double(PropByHand(kPropMax), &TNodFnctMMM::max_, -kStatLimit, kStatLimit)
+          .Named("Maximum"),
+      P::Double(PropByHand(kPropAverage), &TNodFnctMMM::average_, -kStatLimit, kStatLimit)
+          .Named("Average"),
+      P::Double(PropByHand(kPropMin), &TNodFnctMMM::min_, -kStatLimit, kStatLimit)
+          .Named("Minimum"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropRise)).Named("Rise"),
   };
   static constexpr TPropTable<TNodFnctMMM> kTable(kRows);
   return kTable;
@@ -262,18 +284,19 @@ void TNodFnctMMM::Compute() {
 
 void TNodFnctLimiteur::Describe(TNodDescriptor& d) { FnctDescribe(d, 579); }
 
-std::span<const TFnctName> TNodFnctLimiteur::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropHighLimit, "HighLimit"}, {kPropOut, "Out"},
-                                         {kPropLowLimit, "LowLimit"},   {kPropMaximum, "Maximum"},
-                                         {kPropMinimum, "Minimum"},     {kPropIn, "In"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctLimiteur, TNodFnct)
 
 const TPropTable<TNodFnctLimiteur>& TNodFnctLimiteur::Props() {
   using P = TProps<TNodFnctLimiteur>;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &TNodFnctLimiteur::maximum_),
-      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &TNodFnctLimiteur::minimum_),
+      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &TNodFnctLimiteur::maximum_)
+          .Named("Maximum"),
+      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &TNodFnctLimiteur::minimum_)
+          .Named("Minimum"),
+      P::Declared(PropByHand(kPropHighLimit)).Named("HighLimit"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropLowLimit)).Named("LowLimit"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
   };
   static constexpr TPropTable<TNodFnctLimiteur> kTable(kRows);
   return kTable;

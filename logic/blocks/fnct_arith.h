@@ -12,13 +12,15 @@ class TNodFnctArithmetic : public TNodFnctDynIO {
   BRIXY_NOD_CLASS(TNodFnctArithmetic)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   static constexpr int32_t kPropOut = 3;
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctArithmetic() = default;
-  std::span<const TFnctName> Names() const override;
+ private:
+  static const TPropTable<TNodFnctArithmetic>& Props();
 };
 BRIXY_FNCT_SUBCLASS(TNodFnctArithmeticPlus, TNodFnctArithmetic)
 BRIXY_FNCT_SUBCLASS(TNodFnctArithmeticMoins, TNodFnctArithmetic)
@@ -32,6 +34,7 @@ class TNodFnctF2X : public TNodFnct {
  public:
   enum : int32_t { kPropA = 2, kPropB = 3, kPropOut = 4, kPropX = 5 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -39,7 +42,6 @@ class TNodFnctF2X : public TNodFnct {
 
  protected:
   TNodFnctF2X() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double a_ = 1;
@@ -52,13 +54,15 @@ class TNodFnctAna : public TNodFnctDynIO {
   BRIXY_NOD_CLASS(TNodFnctAna)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   static constexpr int32_t kPropOut = 3;
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctAna() = default;
-  std::span<const TFnctName> Names() const override;
+ private:
+  static const TPropTable<TNodFnctAna>& Props();
 };
 BRIXY_FNCT_SUBCLASS(TNodFnctAnaMin, TNodFnctAna)
 BRIXY_FNCT_SUBCLASS(TNodFnctAnaMax, TNodFnctAna)
@@ -71,14 +75,15 @@ class TNodFnctDelta : public TNodFnct {
  public:
   enum : int32_t { kPropIn = 2, kPropRise = 3, kPropDelta = 4, kPropShot = 5 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   void Changed(TNod* node) override;
 
  protected:
   TNodFnctDelta() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
+  static const TPropTable<TNodFnctDelta>& Props();
   double previous_ = 0;
 };
 
@@ -90,6 +95,7 @@ class TNodFnctMMM : public TNodFnct {
  public:
   enum : int32_t { kPropIn = 2, kPropRise = 3, kPropMax = 4, kPropAverage = 5, kPropMin = 6 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -98,7 +104,6 @@ class TNodFnctMMM : public TNodFnct {
 
  protected:
   TNodFnctMMM() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double max_ = 0;
@@ -124,6 +129,7 @@ class TNodFnctLimiteur : public TNodFnct {
     kPropIn = 7
   };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -131,7 +137,6 @@ class TNodFnctLimiteur : public TNodFnct {
 
  protected:
   TNodFnctLimiteur() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double maximum_ = 0;

@@ -66,13 +66,6 @@ std::string TNodFnct::PropertyCaption(int32_t index) const {
   return text;
 }
 
-TNodName TNodFnct::PropertyName(int32_t index) const {
-  for (const TFnctName& name : Names()) {
-    if (name.Index == index) return TNodName(name.Name);
-  }
-  return TNodMajor::PropertyName(index);
-}
-
 void TNodFnct::IconRecord(TFnctIconRecord& rec) const {
   const TFnctCatalogueRow* row = FnctCatalogueRow(ClassID());
   rec.Icon = IconID();
@@ -176,15 +169,19 @@ bool TNodFnctDynIO::SetProperty(int32_t index, const TVODRecord& rec) {
 // ---------------------------------------------------------------------------
 // TNodFnctNil
 
-namespace {
-
-constexpr TFnctName kNilNames[] = {{TNodFnctNil::kPropIn, "In"}, {TNodFnctNil::kPropOut, "Out"}};
-
-}  // namespace
-
 void TNodFnctNil::Describe(TNodDescriptor& d) { FnctDescribe(d, kClassIdFnctNil); }
 
-std::span<const TFnctName> TNodFnctNil::Names() const { return kNilNames; }
+const TPropTable<TNodFnctNil>& TNodFnctNil::Props() {
+  using P = TProps<TNodFnctNil>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+  };
+  static constexpr TPropTable<TNodFnctNil> kTable(kRows);
+  return kTable;
+}
+
+BRIXY_FNCT_NAMES(TNodFnctNil, TNodFnct)
 
 void TNodFnctNil::Action(int action) {
   TNodFnct::Action(action);

@@ -9,11 +9,12 @@
 // so Compute may run at any time.
 //
 // Pins and parameters are numbered property children declared in the
-// create action. Their names come from the class's name table (Names),
-// which PropertyName reads for the parameters. Parameters are served from
-// fields through each class's property table; what is settable (parameters,
-// unlinked inputs, settable virtual outputs) is saved with the tree, while
-// timers and edge memories live in fields and start from zero after a load.
+// create action. Their names are the name column of the class's property
+// table (a pin is a row declared by hand), which PropertyName reads.
+// Parameters are served from fields through the same table; what is
+// settable (parameters, unlinked inputs, settable virtual outputs) is saved
+// with the tree, while timers and edge memories live in fields and start
+// from zero after a load.
 #pragma once
 
 #include <array>
@@ -30,11 +31,6 @@
 
 class THTMLBuffer;
 
-// The name of property N of a block class.
-struct TFnctName {
-  int32_t Index;
-  std::string_view Name;
-};
 
 // What the schematic view reads to draw a block and group the palette.
 struct TFnctIconRecord {
@@ -79,7 +75,6 @@ class TNodFnct : public TRessFunctionBlock {
   std::string GetCaption() const override;
   // Name, "." and the property's name (39).
   std::string PropertyCaption(int32_t index) const override;
-  TNodName PropertyName(int32_t index) const override;
   // A block has no editor cell in property grids.
   void HtmlPropertyCell(THTMLBuffer& page, THTMLGridCell* cell) override {
     (void)page, (void)cell;
@@ -110,9 +105,7 @@ class TNodFnct : public TRessFunctionBlock {
  protected:
   TNodFnct() = default;
 
-  // The class's names of its pins and parameters.
-  virtual std::span<const TFnctName> Names() const { return {}; }
-  // Declares pin N of the class, named from Names(), enabled, not public.
+  // Declares pin N of the class, named by PropertyName, enabled, not public.
   TNodPropIO* DeclarePin(int32_t index, const TNodClass& cls, int16_t row);
   // A select of the three time bases ("Second", "Minute", "Hour", or "per
   // second"... with per) named by the node's full path.
@@ -191,6 +184,7 @@ class TNodFnctNil : public TNodFnct {
   static constexpr int32_t kPropOut = 3;
 
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -199,11 +193,19 @@ class TNodFnctNil : public TNodFnct {
 
  protected:
   TNodFnctNil() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
+  static const TPropTable<TNodFnctNil>& Props();
   std::string last_text_;
 };
+
+// PropertyName of a block class: the name column of its property table,
+// else the parent's answer.
+#define BRIXY_FNCT_NAMES(Class, Base)                                  \
+  TNodName Class::PropertyName(int32_t index) const {                  \
+    const std::string_view name = Props().Name(index);                 \
+    return name.empty() ? Base::PropertyName(index) : TNodName(name);  \
+  }
 
 // Declares a block class that only adds its descriptor: the family base
 // computes by the class id.

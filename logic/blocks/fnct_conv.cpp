@@ -36,10 +36,16 @@ uint8_t TNodFnctConv::GrayInverse(uint8_t v) {
   return n;
 }
 
-std::span<const TFnctName> TNodFnctConv::Names() const {
-  static constexpr TFnctName kToBits[] = {{kPropInput, "Input"}, {kPropFault, "Fault"}};
-  static constexpr TFnctName kFromBits[] = {{kPropOutput, "Output"}};
-  return ToBits() ? std::span<const TFnctName>(kToBits) : std::span<const TFnctName>(kFromBits);
+TNodName TNodFnctConv::PropertyName(int32_t index) const {
+  // Pin 3 is the coded input of a block that splits a value into bits and
+  // the coded output of one that joins bits into a value.
+  if (ToBits()) {
+    if (index == kPropInput) return TNodName("Input");
+    if (index == kPropFault) return TNodName("Fault");
+  } else if (index == kPropOutput) {
+    return TNodName("Output");
+  }
+  return TNodFnctDynIO::PropertyName(index);
 }
 
 std::string TNodFnctConv::InputName(int i) const {
@@ -110,20 +116,16 @@ void TNodFnctConv::Compute() {
 
 void TNodFnctConvDebVol::Describe(TNodDescriptor& d) { FnctDescribe(d, 658); }
 
-std::span<const TFnctName> TNodFnctConvDebVol::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropFlowRate, "FlowRate"},
-                                         {kPropClear, "Clear"},
-                                         {kPropVolume, "Volume"},
-                                         {kPropUnit, "Unit"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctConvDebVol, TNodFnct)
 
 const TPropTable<TNodFnctConvDebVol>& TNodFnctConvDebVol::Props() {
   using P = TProps<TNodFnctConvDebVol>;
   using T = TNodFnctConvDebVol;
   static constexpr P::Row kRows[] = {
-      P::Double(PropByHand(kPropVolume), &T::volume_),
-      P::Small({kPropUnit, kVSmall, kFnctParamFlags, 0}, &T::unit_, 0, 2),
+      P::Double(PropByHand(kPropVolume), &T::volume_).Named("Volume"),
+      P::Small({kPropUnit, kVSmall, kFnctParamFlags, 0}, &T::unit_, 0, 2).Named("Unit"),
+      P::Declared(PropByHand(kPropFlowRate)).Named("FlowRate"),
+      P::Declared(PropByHand(kPropClear)).Named("Clear"),
   };
   static constexpr TPropTable<TNodFnctConvDebVol> kTable(kRows);
   return kTable;

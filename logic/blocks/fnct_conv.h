@@ -13,6 +13,7 @@ class TNodFnctConv : public TNodFnctDynIO {
   // 3 "Output", bits at 4..11.
   enum : int32_t { kPropInput = 3, kPropFault = 4, kPropOutput = 3 };
   void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Compute() override;
@@ -24,7 +25,6 @@ class TNodFnctConv : public TNodFnctDynIO {
 
  protected:
   TNodFnctConv() = default;
-  std::span<const TFnctName> Names() const override;
   bool ToBits() const { return ClassID() == 634 || ClassID() == 637; }
   bool IsGray() const { return ClassID() == 636 || ClassID() == 637; }
 
@@ -45,6 +45,7 @@ class TNodFnctConvDebVol : public TNodFnct {
  public:
   enum : int32_t { kPropFlowRate = 2, kPropClear = 3, kPropVolume = 4, kPropUnit = 5 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -53,7 +54,6 @@ class TNodFnctConvDebVol : public TNodFnct {
 
  protected:
   TNodFnctConvDebVol() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double volume_ = 0;

@@ -19,14 +19,7 @@ constexpr int32_t kUnitFactor[] = {1, 60, 3600, 86400};
 
 void TNodFnctFlow::Describe(TNodDescriptor& d) { FnctDescribe(d, 691); }
 
-std::span<const TFnctName> TNodFnctFlow::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIn, "In"},
-                                         {kPropFlow, "Flow"},
-                                         {kPropCoef, "Coef"},
-                                         {kPropPeriod, "Period"},
-                                         {kPropTimeUnit, "TimeUnit"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctFlow, TNodFnct)
 
 bool TNodFnctFlow::SetCoef(TNodFnctFlow& self, int32_t index, const TVODRecord& rec) {
   // A coefficient of 0 would zero every rate: the write is ignored.
@@ -39,12 +32,14 @@ const TPropTable<TNodFnctFlow>& TNodFnctFlow::Props() {
   using P = TProps<TNodFnctFlow>;
   using T = TNodFnctFlow;
   static constexpr P::Row kRows[] = {
-      P::Double(PropByHand(kPropFlow), &T::flow_).ReadOnly(),
-      P::Double({kPropCoef, kVDouble, kFnctParamFlags, 0}, &T::coef_).WrittenBy(&T::SetCoef),
+      P::Double(PropByHand(kPropFlow), &T::flow_).ReadOnly().Named("Flow"),
+      P::Double({kPropCoef, kVDouble, kFnctParamFlags, 0}, &T::coef_).WrittenBy(&T::SetCoef)
+          .Named("Coef"),
       P::Small({kPropPeriod, kVSmall, kFnctParamFlags, 0}, &T::period_, 0, 6)
-          .OnChange(&T::Restart),
+          .OnChange(&T::Restart).Named("Period"),
       P::Small({kPropTimeUnit, kVSmall, kFnctParamFlags, 0}, &T::time_unit_, 0, 3)
-          .OnChange(&T::Output),
+          .OnChange(&T::Output).Named("TimeUnit"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
   };
   static constexpr TPropTable<TNodFnctFlow> kTable(kRows);
   return kTable;

@@ -11,6 +11,7 @@ class TNodFnctFlow : public TNodFnct {
  public:
   enum : int32_t { kPropIn = 3, kPropFlow = 4, kPropCoef = 5, kPropPeriod = 6, kPropTimeUnit = 7 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -25,7 +26,6 @@ class TNodFnctFlow : public TNodFnct {
 
  protected:
   TNodFnctFlow() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double coef_ = 1;

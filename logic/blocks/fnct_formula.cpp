@@ -11,9 +11,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodFnctFormulaString, TNodFnctFormula)
 
 namespace {
 
-constexpr TFnctName kNames[] = {{TNodFnctFormula::kPropFormula, "Formula"},
-                                {TNodFnctFormula::kPropError, "Error"},
-                                {TNodFnctFormula::kPropOut, "Out"}};
 // Flags of the formula property: shown, saved, settable, on the page.
 constexpr uint8_t kFormulaPropFlags = kPropFlagsStored;
 
@@ -46,7 +43,18 @@ void TNodFnctFormulaString::Describe(TNodDescriptor& d) {
   FnctDescribe(d, kClassIdFnctFormulaString);
 }
 
-std::span<const TFnctName> TNodFnctFormula::Names() const { return kNames; }
+const TPropTable<TNodFnctFormula>& TNodFnctFormula::Props() {
+  using P = TProps<TNodFnctFormula>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropFormula)).Named("Formula"),
+      P::Declared(PropByHand(kPropError)).Named("Error"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+  };
+  static constexpr TPropTable<TNodFnctFormula> kTable(kRows);
+  return kTable;
+}
+
+BRIXY_FNCT_NAMES(TNodFnctFormula, TNodFnct)
 
 TNodPropFormula* TNodFnctFormula::Formula() const {
   return NodCast<TNodPropFormula>(PropertyNode(kPropFormula));

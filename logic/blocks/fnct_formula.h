@@ -18,6 +18,7 @@ class TNodFnctFormula : public TNodFnct {
   BRIXY_NOD_CLASS(TNodFnctFormula)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   enum : int32_t { kPropFormula = 2, kPropError = 3, kPropOut = 4 };
   void Action(int action) override;
   void Compute() override;
@@ -31,9 +32,9 @@ class TNodFnctFormula : public TNodFnct {
 
  protected:
   TNodFnctFormula() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
+  static const TPropTable<TNodFnctFormula>& Props();
   // The local-clock second of the last evaluation; -1 before the first.
   int32_t last_second_ = -1;
 };

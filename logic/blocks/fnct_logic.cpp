@@ -25,10 +25,16 @@ BRIXY_FNCT_SUBCLASS_DEFINE(TNodFnctCompareSupEgal, TNodFnctCompare, 604)
 // ---------------------------------------------------------------------------
 // Gates
 
-std::span<const TFnctName> TNodFnctLogic::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropOut, "Out"}};
-  return kNames;
+const TPropTable<TNodFnctLogic>& TNodFnctLogic::Props() {
+  using P = TProps<TNodFnctLogic>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+  };
+  static constexpr TPropTable<TNodFnctLogic> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctLogic, TNodFnctDynIO)
 
 void TNodFnctLogic::Action(int action) {
   TNodFnctDynIO::Action(action);
@@ -68,10 +74,17 @@ void TNodFnctLogic::Compute() {
 
 void TNodFnctLogicNOT::Describe(TNodDescriptor& d) { FnctDescribe(d, 605); }
 
-std::span<const TFnctName> TNodFnctLogicNOT::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropOut, "Out"}, {kPropIn, "In"}};
-  return kNames;
+const TPropTable<TNodFnctLogicNOT>& TNodFnctLogicNOT::Props() {
+  using P = TProps<TNodFnctLogicNOT>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+  };
+  static constexpr TPropTable<TNodFnctLogicNOT> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctLogicNOT, TNodFnct)
 
 void TNodFnctLogicNOT::Action(int action) {
   TNodFnct::Action(action);
@@ -86,18 +99,21 @@ void TNodFnctLogicNOT::Compute() { SetChildBoolean(kPropOut, !ChildBoolean(kProp
 // ---------------------------------------------------------------------------
 // Flip-flops
 
-std::span<const TFnctName> TNodFnctLogicRise::Names() const {
-  static constexpr TFnctName kD[] = {
-      {kPropRise, "Rise"}, {kPropOut, "Out"}, {kPropNotOut, "NotOut"}, {kPropIn1, "D"}, {kPropIn2, "C"}};
-  static constexpr TFnctName kRS[] = {
-      {kPropRise, "Rise"}, {kPropOut, "Out"}, {kPropNotOut, "NotOut"}, {kPropIn1, "R"}, {kPropIn2, "S"}};
-  return ClassID() == 590 ? std::span<const TFnctName>(kRS) : std::span<const TFnctName>(kD);
+TNodName TNodFnctLogicRise::PropertyName(int32_t index) const {
+  // The inputs are R and S on the RS flip-flop (590), D and C on the D one.
+  const bool rs = ClassID() == 590;
+  if (index == kPropIn1) return TNodName(rs ? "R" : "D");
+  if (index == kPropIn2) return TNodName(rs ? "S" : "C");
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodFnct::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodFnctLogicRise>& TNodFnctLogicRise::Props() {
   using P = TProps<TNodFnctLogicRise>;
   static constexpr P::Row kRows[] = {
-      P::Bool({kPropRise, kVBool, kFnctParamFlags, 0}, &TNodFnctLogicRise::rise_),
+      P::Bool({kPropRise, kVBool, kFnctParamFlags, 0}, &TNodFnctLogicRise::rise_).Named("Rise"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropNotOut)).Named("NotOut"),
   };
   static constexpr TPropTable<TNodFnctLogicRise> kTable(kRows);
   return kTable;
@@ -160,16 +176,14 @@ void TNodFnctLogicRise::Compute() {
 // ---------------------------------------------------------------------------
 // Comparisons
 
-std::span<const TFnctName> TNodFnctCompare::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropOut, "Out"}, {kPropHysteresis, "Hysteresis"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctCompare, TNodFnctDynIO)
 
 const TPropTable<TNodFnctCompare>& TNodFnctCompare::Props() {
   using P = TProps<TNodFnctCompare>;
   static constexpr P::Row kRows[] = {
-      P::Bool(PropByHand(kPropOut), &TNodFnctCompare::out_),
-      P::Double({kPropHysteresis, kVDouble, kFnctParamFlags, 0}, &TNodFnctCompare::hysteresis_),
+      P::Bool(PropByHand(kPropOut), &TNodFnctCompare::out_).Named("Out"),
+      P::Double({kPropHysteresis, kVDouble, kFnctParamFlags, 0}, &TNodFnctCompare::hysteresis_)
+          .Named("Hysteresis"),
   };
   static constexpr TPropTable<TNodFnctCompare> kTable(kRows);
   return kTable;

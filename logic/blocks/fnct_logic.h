@@ -11,13 +11,15 @@ class TNodFnctLogic : public TNodFnctDynIO {
   BRIXY_NOD_CLASS(TNodFnctLogic)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   static constexpr int32_t kPropOut = 3;
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctLogic() = default;
-  std::span<const TFnctName> Names() const override;
+ private:
+  static const TPropTable<TNodFnctLogic>& Props();
 };
 BRIXY_FNCT_SUBCLASS(TNodFnctLogicAND, TNodFnctLogic)
 BRIXY_FNCT_SUBCLASS(TNodFnctLogicOR, TNodFnctLogic)
@@ -31,12 +33,14 @@ class TNodFnctLogicNOT : public TNodFnct {
  public:
   enum : int32_t { kPropOut = 2, kPropIn = 3 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctLogicNOT() = default;
-  std::span<const TFnctName> Names() const override;
+ private:
+  static const TPropTable<TNodFnctLogicNOT>& Props();
 };
 
 // The flip-flops: D 591 (D, C) and RS 590 (R, S), in level or edge mode
@@ -47,13 +51,13 @@ class TNodFnctLogicRise : public TNodFnct {
  public:
   enum : int32_t { kPropRise = 2, kPropOut = 3, kPropNotOut = 4, kPropIn1 = 5, kPropIn2 = 6 };
   void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Compute() override;
 
  protected:
   TNodFnctLogicRise() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   bool rise_ = false;
@@ -71,6 +75,7 @@ class TNodFnctCompare : public TNodFnctDynIO {
   BRIXY_NOD_CLASS(TNodFnctCompare)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   enum : int32_t { kPropOut = 3, kPropHysteresis = 4 };
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -79,7 +84,6 @@ class TNodFnctCompare : public TNodFnctDynIO {
 
  protected:
   TNodFnctCompare() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   bool out_ = false;

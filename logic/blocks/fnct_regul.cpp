@@ -24,24 +24,19 @@ constexpr double kLimit = 99999999999999.0;
 
 void TNodFnctIntegrAnalog::Describe(TNodDescriptor& d) { FnctDescribe(d, 607); }
 
-std::span<const TFnctName> TNodFnctIntegrAnalog::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropStepTime, "StepTime"},
-                                         {kPropStepCount, "StepCount"},
-                                         {kPropOut, "Out"},
-                                         {kPropIn, "In"},
-                                         {kPropReset, "Reset"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctIntegrAnalog, TNodFnct)
 
 const TPropTable<TNodFnctIntegrAnalog>& TNodFnctIntegrAnalog::Props() {
   using P = TProps<TNodFnctIntegrAnalog>;
   using T = TNodFnctIntegrAnalog;
   static constexpr P::Row kRows[] = {
       P::Small({kPropStepTime, kVSmall, kFnctParamFlags, 0}, &T::step_time_, 0, 2)
-          .OnChange(&T::Restart),
+          .OnChange(&T::Restart).Named("StepTime"),
       P::Long({kPropStepCount, kVLong, kFnctParamFlags, 0}, &T::step_count_, 2, 1000000)
-          .OnChange(&T::Restart),
-      P::Double(PropByHand(kPropOut), &T::out_),
+          .OnChange(&T::Restart).Named("StepCount"),
+      P::Double(PropByHand(kPropOut), &T::out_).Named("Out"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
   };
   static constexpr TPropTable<TNodFnctIntegrAnalog> kTable(kRows);
   return kTable;
@@ -97,10 +92,16 @@ void TNodFnctIntegrAnalog::HtmlValueCell(THTMLBuffer& page, TNod* node, bool edi
 
 void TNodFnctLinearisation::Describe(TNodDescriptor& d) { FnctDescribe(d, 623); }
 
-std::span<const TFnctName> TNodFnctLinearisation::Names() const {
-  static constexpr TFnctName kNames[] = {
-      {kPropIn, "In"}, {kPropOut, "Out"}, {kPropError, "Error"}, {kPropCount, "DynVarCount"}};
-  return kNames;
+const TPropTable<TNodFnctLinearisation>& TNodFnctLinearisation::Props() {
+  using P = TProps<TNodFnctLinearisation>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropError)).Named("Error"),
+      P::Declared(PropByHand(kPropCount)).Named("DynVarCount"),
+  };
+  static constexpr TPropTable<TNodFnctLinearisation> kTable(kRows);
+  return kTable;
 }
 
 TNodName TNodFnctLinearisation::PropertyName(int32_t index) const {
@@ -110,7 +111,8 @@ TNodName TNodFnctLinearisation::PropertyName(int32_t index) const {
     name += std::to_string(k);
     return TNodName(name);
   }
-  return TNodFnct::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodFnct::PropertyName(index) : TNodName(name);
 }
 
 void TNodFnctLinearisation::Action(int action) {
@@ -248,15 +250,7 @@ void TNodFnctLinearisation::HtmlDiagramHeader(THTMLBuffer& page) {
 
 void TNodFnctPID::Describe(TNodDescriptor& d) { FnctDescribe(d, 630); }
 
-std::span<const TFnctName> TNodFnctPID::Names() const {
-  static constexpr TFnctName kNames[] = {
-      {kPropSetPoint, "SetPoint"}, {kPropMeasure, "Measure"}, {kPropReverse, "Reverse"},
-      {kPropCommand, "Command"},   {kPropMore, "More"},       {kPropTendency, "Tendency"},
-      {kPropLess, "Less"},         {kPropKind, "Kind"},       {kPropCoefP, "CoefP"},
-      {kPropCoefI, "CoefI"},       {kPropCoefD, "CoefD"},     {kPropLoopTime, "LoopTime"},
-      {kPropMaximum, "Maximum"},   {kPropMinimum, "Minimum"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctPID, TNodFnct)
 
 void TNodFnctPID::Action(int action) {
   TNodFnct::Action(action);
@@ -281,10 +275,10 @@ const TPropTable<TNodFnctPID>& TNodFnctPID::Props() {
   constexpr uint8_t kF = kFnctParamFlags;
   static constexpr P::Row kRows[] = {
       // The outputs, on the pins the block declares.
-      P::Double(PropByHand(kPropCommand), &T::command_).ReadOnly(),
-      P::Bool(PropByHand(kPropMore), &T::more_).ReadOnly(),
-      P::Double(PropByHand(kPropTendency), &T::tendency_).ReadOnly(),
-      P::Bool(PropByHand(kPropLess), &T::less_).ReadOnly(),
+      P::Double(PropByHand(kPropCommand), &T::command_).ReadOnly().Named("Command"),
+      P::Bool(PropByHand(kPropMore), &T::more_).ReadOnly().Named("More"),
+      P::Double(PropByHand(kPropTendency), &T::tendency_).ReadOnly().Named("Tendency"),
+      P::Bool(PropByHand(kPropLess), &T::less_).ReadOnly().Named("Less"),
       // The regulator's settings.
       P::Computed({kPropKind, kVSmall, kF, 0},
                   [](T& b, TVODRecord& rec) {
@@ -296,26 +290,31 @@ const TPropTable<TNodFnctPID>& TNodFnctPID::Props() {
                     b.PutSmallClamped(index, rec, kind, 5, 0);
                     b.pid_.Kind = uint8_t(kind);
                     return true;
-                  }),
+                  })
+          .Named("Kind"),
       P::Double({kPropCoefP, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefP; },
-                kCoefMin, kLimit),
+                kCoefMin, kLimit).Named("CoefP"),
       P::Double({kPropCoefI, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefI; },
-                kCoefMin, kLimit),
+                kCoefMin, kLimit).Named("CoefI"),
       P::Double({kPropCoefD, kVDouble, kF, 0}, [](T& b) -> double& { return b.pid_.CoefD; },
-                kCoefMin, kLimit),
+                kCoefMin, kLimit).Named("CoefD"),
       P::Short({kPropLoopTime, kVShort, kF, 0}, [](T& b) -> int16_t& { return b.pid_.LoopTime; },
-               1, 3600),
+               1, 3600).Named("LoopTime"),
       // Maximum and minimum bound each other.
       P::Small({kPropMaximum, kVSmall, kF, 0}, [](T& b) -> int8_t& { return b.pid_.Maximum; })
           .WrittenBy([](T& b, int32_t index, const TVODRecord& rec) {
             b.PutSmallClamped(index, rec, b.pid_.Maximum, 100, b.pid_.Minimum);
             return true;
-          }),
+          })
+          .Named("Maximum"),
       P::Small({kPropMinimum, kVSmall, kF, 0}, [](T& b) -> int8_t& { return b.pid_.Minimum; })
           .WrittenBy([](T& b, int32_t index, const TVODRecord& rec) {
             b.PutSmallClamped(index, rec, b.pid_.Minimum, b.pid_.Maximum, 0);
             return true;
-          }),
+          }).Named("Minimum"),
+      P::Declared(PropByHand(kPropSetPoint)).Named("SetPoint"),
+      P::Declared(PropByHand(kPropMeasure)).Named("Measure"),
+      P::Declared(PropByHand(kPropReverse)).Named("Reverse"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

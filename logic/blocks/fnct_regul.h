@@ -13,6 +13,7 @@ class TNodFnctIntegrAnalog : public TNodFnct {
  public:
   enum : int32_t { kPropStepTime = 2, kPropStepCount = 3, kPropOut = 4, kPropIn = 5, kPropReset = 6 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -21,7 +22,6 @@ class TNodFnctIntegrAnalog : public TNodFnct {
 
  protected:
   TNodFnctIntegrAnalog() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   int8_t step_time_ = 0;
@@ -55,9 +55,9 @@ class TNodFnctLinearisation : public TNodFnct {
 
  protected:
   TNodFnctLinearisation() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
+  static const TPropTable<TNodFnctLinearisation>& Props();
   bool points_changed_ = true;
   int8_t points_ = 0;
   double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
@@ -90,6 +90,7 @@ class TNodFnctPID : public TNodFnct {
     kPropMinimum = 15
   };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -100,12 +101,12 @@ class TNodFnctPID : public TNodFnct {
 
  protected:
   TNodFnctPID() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   PidState pid_;
   double command_ = 0;
   bool more_ = false;
   double tendency_ = 0;
-  bool less_ = false;  static const TPropTable<TNodFnctPID>& Props();
+  bool less_ = false;
+  static const TPropTable<TNodFnctPID>& Props();
 };

@@ -79,10 +79,17 @@ void CopyValue(TNod* from, TNod* to) {
 // ---------------------------------------------------------------------------
 // Multiplexers
 
-std::span<const TFnctName> TNodFnctMultiplexeur::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIndex, "Index"}, {kPropOut, "Out"}};
-  return kNames;
+const TPropTable<TNodFnctMultiplexeur>& TNodFnctMultiplexeur::Props() {
+  using P = TProps<TNodFnctMultiplexeur>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropIndex)).Named("Index"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+  };
+  static constexpr TPropTable<TNodFnctMultiplexeur> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctMultiplexeur, TNodFnctDynIO)
 
 void TNodFnctMultiplexeur::Action(int action) {
   TNodFnctDynIO::Action(action);
@@ -106,10 +113,17 @@ void TNodFnctMultiplexeur::Compute() {
 // ---------------------------------------------------------------------------
 // Demultiplexers
 
-std::span<const TFnctName> TNodFnctDemulti::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIndex, "Index"}, {kPropInput, "Input"}};
-  return kNames;
+const TPropTable<TNodFnctDemulti>& TNodFnctDemulti::Props() {
+  using P = TProps<TNodFnctDemulti>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropIndex)).Named("Index"),
+      P::Declared(PropByHand(kPropInput)).Named("Input"),
+  };
+  static constexpr TPropTable<TNodFnctDemulti> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctDemulti, TNodFnctDynIO)
 
 void TNodFnctDemulti::Action(int action) {
   TNodFnctDynIO::Action(action);
@@ -136,10 +150,16 @@ void TNodFnctDemulti::Compute() {
 
 void TNodFnctComBool::Describe(TNodDescriptor& d) { FnctDescribe(d, 646); }
 
-std::span<const TFnctName> TNodFnctComBool::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIndex, "Index"}};
-  return kNames;
+const TPropTable<TNodFnctComBool>& TNodFnctComBool::Props() {
+  using P = TProps<TNodFnctComBool>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kPropIndex)).Named("Index"),
+  };
+  static constexpr TPropTable<TNodFnctComBool> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctComBool, TNodFnctDynIO)
 
 void TNodFnctComBool::Action(int action) {
   TNodFnctDynIO::Action(action);
@@ -168,22 +188,18 @@ void TNodFnctComBool::Compute() {
 
 void TNodFnctRampe::Describe(TNodDescriptor& d) { FnctDescribe(d, 606); }
 
-std::span<const TFnctName> TNodFnctRampe::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIn, "In"},
-                                         {kPropReset, "Reset"},
-                                         {kPropStepTime, "StepTime"},
-                                         {kPropVelocity, "Velocity"},
-                                         {kPropOut, "Out"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctRampe, TNodFnct)
 
 const TPropTable<TNodFnctRampe>& TNodFnctRampe::Props() {
   using P = TProps<TNodFnctRampe>;
   using T = TNodFnctRampe;
   static constexpr P::Row kRows[] = {
-      P::Small({kPropStepTime, kVSmall, kFnctParamFlags, 0}, &T::step_time_, 0, 2),
-      P::Double({kPropVelocity, kVDouble, kFnctParamFlags, 0}, &T::velocity_),
-      P::Double(PropByHand(kPropOut), &T::out_),
+      P::Small({kPropStepTime, kVSmall, kFnctParamFlags, 0}, &T::step_time_, 0, 2)
+          .Named("StepTime"),
+      P::Double({kPropVelocity, kVDouble, kFnctParamFlags, 0}, &T::velocity_).Named("Velocity"),
+      P::Double(PropByHand(kPropOut), &T::out_).Named("Out"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
   };
   static constexpr TPropTable<TNodFnctRampe> kTable(kRows);
   return kTable;
@@ -234,22 +250,23 @@ void TNodFnctRampe::Compute() {
 
 void TNodFnctGRampe::Describe(TNodDescriptor& d) { FnctDescribe(d, 640); }
 
-std::span<const TFnctName> TNodFnctGRampe::Names() const {
-  static constexpr TFnctName kNames[] = {
-      {kPropRisingTime, "RisingTime"}, {kPropFallingTime, "FallingTime"},
-      {kPropMaximum, "Maximum"},       {kPropMinimum, "Minimum"},
-      {kPropOut, "Out"},               {kPropReset, "Reset"},
-      {kPropRiseFirst, "RiseFirst"},   {kPropOffset, "Offset"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctGRampe, TNodFnct)
 
 const TPropTable<TNodFnctGRampe>& TNodFnctGRampe::Props() {
   using P = TProps<TNodFnctGRampe>;
   using T = TNodFnctGRampe;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, -kLimit, kLimit),
-      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, -kLimit, kLimit),
-      P::Double({kPropOffset, kVDouble, kFnctParamFlags, 0}, &T::offset_, 0, kLimit),
+      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, -kLimit, kLimit)
+          .Named("Maximum"),
+      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, -kLimit, kLimit)
+          .Named("Minimum"),
+      P::Double({kPropOffset, kVDouble, kFnctParamFlags, 0}, &T::offset_, 0, kLimit)
+          .Named("Offset"),
+      P::Declared(PropByHand(kPropRisingTime)).Named("RisingTime"),
+      P::Declared(PropByHand(kPropFallingTime)).Named("FallingTime"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
+      P::Declared(PropByHand(kPropRiseFirst)).Named("RiseFirst"),
   };
   static constexpr TPropTable<TNodFnctGRampe> kTable(kRows);
   return kTable;
@@ -321,20 +338,17 @@ void TNodFnctGRampe::Compute() {
 // ---------------------------------------------------------------------------
 // Sine, square and triangle generators
 
-std::span<const TFnctName> TNodFnctGenerateurs::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropGain, "Gain"},
-                                         {kPropPeriod, "Period"},
-                                         {kPropReset, "Reset"},
-                                         {kPropOut, "Out"},
-                                         {kPropOffset, "Offset"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctGenerateurs, TNodFnct)
 
 const TPropTable<TNodFnctGenerateurs>& TNodFnctGenerateurs::Props() {
   using P = TProps<TNodFnctGenerateurs>;
   static constexpr P::Row kRows[] = {
       P::Double({kPropOffset, kVDouble, kFnctParamFlags, 0}, &TNodFnctGenerateurs::offset_,
-                -kLimit, kLimit),
+                -kLimit, kLimit).Named("Offset"),
+      P::Declared(PropByHand(kPropGain)).Named("Gain"),
+      P::Declared(PropByHand(kPropPeriod)).Named("Period"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
   };
   static constexpr TPropTable<TNodFnctGenerateurs> kTable(kRows);
   return kTable;
@@ -406,22 +420,22 @@ void TNodFnctGenerateurs::Compute() {
 
 void TNodFnctVTendance::Describe(TNodDescriptor& d) { FnctDescribe(d, 641); }
 
-std::span<const TFnctName> TNodFnctVTendance::Names() const {
-  static constexpr TFnctName kNames[] = {
-      {kPropSet, "Set"},         {kPropUp, "Up"},           {kPropDown, "Down"},
-      {kPropClear, "Clear"},     {kPropMaximum, "Maximum"}, {kPropMinimum, "Minimum"},
-      {kPropCoef, "Coef"},       {kPropOut, "Out"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctVTendance, TNodFnct)
 
 const TPropTable<TNodFnctVTendance>& TNodFnctVTendance::Props() {
   using P = TProps<TNodFnctVTendance>;
   using T = TNodFnctVTendance;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, 0, kLimit),
-      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, 0, kLimit),
-      P::Double({kPropCoef, kVDouble, kFnctParamFlags, 0}, &T::coef_, 0, kLimit),
-      P::Double(PropByHand(kPropOut), &T::out_),
+      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_, 0, kLimit)
+          .Named("Maximum"),
+      P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_, 0, kLimit)
+          .Named("Minimum"),
+      P::Double({kPropCoef, kVDouble, kFnctParamFlags, 0}, &T::coef_, 0, kLimit).Named("Coef"),
+      P::Double(PropByHand(kPropOut), &T::out_).Named("Out"),
+      P::Declared(PropByHand(kPropSet)).Named("Set"),
+      P::Declared(PropByHand(kPropUp)).Named("Up"),
+      P::Declared(PropByHand(kPropDown)).Named("Down"),
+      P::Declared(PropByHand(kPropClear)).Named("Clear"),
   };
   static constexpr TPropTable<TNodFnctVTendance> kTable(kRows);
   return kTable;
@@ -462,23 +476,19 @@ void TNodFnctVTendance::Compute() {
 
 void TNodFnctDimmer::Describe(TNodDescriptor& d) { FnctDescribe(d, 638); }
 
-std::span<const TFnctName> TNodFnctDimmer::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropIn, "In"},
-                                         {kPropOn, "On"},
-                                         {kPropOff, "Off"},
-                                         {kPropMinimum, "Minimum"},
-                                         {kPropSetPoint, "SetPoint"},
-                                         {kPropDelay, "Delay"},
-                                         {kPropOut, "Out"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctDimmer, TNodFnct)
 
 const TPropTable<TNodFnctDimmer>& TNodFnctDimmer::Props() {
   using P = TProps<TNodFnctDimmer>;
   using T = TNodFnctDimmer;
   static constexpr P::Row kRows[] = {
-      P::Small({kPropDelay, kVSmall, kFnctParamFlags, 0}, &T::delay_, 5, 30),
-      P::Long(PropByHand(kPropOut), &T::level_, 0, 100),
+      P::Small({kPropDelay, kVSmall, kFnctParamFlags, 0}, &T::delay_, 5, 30).Named("Delay"),
+      P::Long(PropByHand(kPropOut), &T::level_, 0, 100).Named("Out"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropOn)).Named("On"),
+      P::Declared(PropByHand(kPropOff)).Named("Off"),
+      P::Declared(PropByHand(kPropMinimum)).Named("Minimum"),
+      P::Declared(PropByHand(kPropSetPoint)).Named("SetPoint"),
   };
   static constexpr TPropTable<TNodFnctDimmer> kTable(kRows);
   return kTable;

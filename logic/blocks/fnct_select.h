@@ -12,13 +12,15 @@ class TNodFnctMultiplexeur : public TNodFnctDynIO {
   BRIXY_NOD_CLASS(TNodFnctMultiplexeur)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   enum : int32_t { kPropIndex = 3, kPropOut = 4 };
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctMultiplexeur() = default;
-  std::span<const TFnctName> Names() const override;
+ private:
+  static const TPropTable<TNodFnctMultiplexeur>& Props();
 };
 BRIXY_FNCT_SUBCLASS(TNodFnctMultiplexeurLogic, TNodFnctMultiplexeur)
 BRIXY_FNCT_SUBCLASS(TNodFnctMultiplexeurAnalog, TNodFnctMultiplexeur)
@@ -29,13 +31,15 @@ class TNodFnctDemulti : public TNodFnctDynIO {
   BRIXY_NOD_CLASS(TNodFnctDemulti)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   enum : int32_t { kPropIndex = 3, kPropInput = 4 };
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctDemulti() = default;
-  std::span<const TFnctName> Names() const override;
+ private:
+  static const TPropTable<TNodFnctDemulti>& Props();
 };
 BRIXY_FNCT_SUBCLASS(TNodFnctDemultiLogic, TNodFnctDemulti)
 BRIXY_FNCT_SUBCLASS(TNodFnctDemultiAnalog, TNodFnctDemulti)
@@ -48,14 +52,15 @@ class TNodFnctComBool : public TNodFnctDynIO {
  public:
   enum : int32_t { kPropIndex = 3 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   void Compute() override;
 
  protected:
   TNodFnctComBool() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
+  static const TPropTable<TNodFnctComBool>& Props();
   bool clear_once_ = true;
 };
 
@@ -66,6 +71,7 @@ class TNodFnctRampe : public TNodFnct {
  public:
   enum : int32_t { kPropIn = 2, kPropReset = 3, kPropStepTime = 4, kPropVelocity = 5, kPropOut = 6 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -74,7 +80,6 @@ class TNodFnctRampe : public TNodFnct {
 
  protected:
   TNodFnctRampe() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double out_ = 0;
@@ -102,6 +107,7 @@ class TNodFnctGRampe : public TNodFnct {
     kPropOffset = 9
   };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -109,7 +115,6 @@ class TNodFnctGRampe : public TNodFnct {
 
  protected:
   TNodFnctGRampe() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double maximum_ = 1;
@@ -131,6 +136,7 @@ class TNodFnctGenerateurs : public TNodFnct {
   BRIXY_NOD_CLASS(TNodFnctGenerateurs)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   enum : int32_t { kPropGain = 2, kPropPeriod = 3, kPropReset = 4, kPropOut = 5, kPropOffset = 6 };
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -141,7 +147,6 @@ class TNodFnctGenerateurs : public TNodFnct {
 
  protected:
   TNodFnctGenerateurs() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double phase_ = 0;
@@ -170,6 +175,7 @@ class TNodFnctVTendance : public TNodFnct {
     kPropOut = 9
   };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -177,7 +183,6 @@ class TNodFnctVTendance : public TNodFnct {
 
  protected:
   TNodFnctVTendance() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double maximum_ = 0;
@@ -203,6 +208,7 @@ class TNodFnctDimmer : public TNodFnct {
     kPropOut = 8
   };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -210,7 +216,6 @@ class TNodFnctDimmer : public TNodFnct {
 
  protected:
   TNodFnctDimmer() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   int32_t level_ = 0;

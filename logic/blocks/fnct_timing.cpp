@@ -50,21 +50,17 @@ bool IsPinOf(const TNod* self, const TNod* node, int32_t index) {
 
 void TNodFnctGPulse::Describe(TNodDescriptor& d) { FnctDescribe(d, 325); }
 
-std::span<const TFnctName> TNodFnctGPulse::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropTempoTrue, "TempoTrue"},
-                                         {kPropTempoFalse, "TempoFalse"},
-                                         {kPropOut, "Out"},
-                                         {kPropReset, "Reset"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctGPulse, TNodFnct)
 
 const TPropTable<TNodFnctGPulse>& TNodFnctGPulse::Props() {
   using P = TProps<TNodFnctGPulse>;
   static constexpr P::Row kRows[] = {
       P::Long({kPropTempoTrue, kVLong, kFnctParamFlags, 0}, &TNodFnctGPulse::tempo_true_, 1,
-              1000000000),
+              1000000000).Named("TempoTrue"),
       P::Long({kPropTempoFalse, kVLong, kFnctParamFlags, 0}, &TNodFnctGPulse::tempo_false_, 1,
-              1000000000),
+              1000000000).Named("TempoFalse"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
   };
   static constexpr TPropTable<TNodFnctGPulse> kTable(kRows);
   return kTable;
@@ -96,12 +92,7 @@ void TNodFnctGPulse::Compute() {
 
 void TNodFnctGPulseSync::Describe(TNodDescriptor& d) { FnctDescribe(d, 675); }
 
-std::span<const TFnctName> TNodFnctGPulseSync::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropReset, "Reset"},     {kPropOffset, "Offset"},
-                                         {kPropPeriod, "Period"},   {kPropTopUnit, "TopUnit"},
-                                         {kPropTopValue, "TopValue"}, {kPropOut, "Out"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctGPulseSync, TNodFnct)
 
 int32_t TNodFnctGPulseSync::TopValueOf(int8_t unit, int8_t choice) {
   static constexpr int32_t kSixty[] = {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30};
@@ -151,11 +142,15 @@ const TPropTable<TNodFnctGPulseSync>& TNodFnctGPulseSync::Props() {
   using P = TProps<TNodFnctGPulseSync>;
   using T = TNodFnctGPulseSync;
   static constexpr P::Row kRows[] = {
-      P::Long({kPropPeriod, kVLong, kFnctParamFlags, 0}, &T::period_).WrittenBy(&T::SetPeriod),
+      P::Long({kPropPeriod, kVLong, kFnctParamFlags, 0}, &T::period_).WrittenBy(&T::SetPeriod)
+          .Named("Period"),
       P::Small({kPropTopUnit, kVSmall, kFnctParamFlags, 0}, &T::top_unit_)
-          .WrittenBy(&T::SetTopUnit),
+          .WrittenBy(&T::SetTopUnit).Named("TopUnit"),
       P::Small({kPropTopValue, kVSmall, kFnctParamFlags, 0}, &T::top_value_)
-          .WrittenBy(&T::SetTopValue),
+          .WrittenBy(&T::SetTopValue).Named("TopValue"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
+      P::Declared(PropByHand(kPropOffset)).Named("Offset"),
+      P::Declared(PropByHand(kPropOut)).Named("Out"),
   };
   static constexpr TPropTable<TNodFnctGPulseSync> kTable(kRows);
   return kTable;
@@ -294,10 +289,11 @@ void TNodFnctGPulseSync::Compute() {
 void TNodFnctTemporisateur::Describe(TNodDescriptor& d) { FnctDescribe(d, 581); }
 void TNodFnctTeleBreaker::Describe(TNodDescriptor& d) { FnctDescribe(d, 518); }
 
-std::span<const TFnctName> TNodFnctTemporisateur::Names() const {
-  static constexpr TFnctName kTempo[] = {{kPropTempo, "Tempo"}, {kPropOut, "Out"}};
-  static constexpr TFnctName kTele[] = {{kPropTempo, "MaxDelay"}, {kPropOut, "Out"}};
-  return IsTelebreaker() ? std::span<const TFnctName>(kTele) : std::span<const TFnctName>(kTempo);
+TNodName TNodFnctTemporisateur::PropertyName(int32_t index) const {
+  // The tele-breaker's delay is the longest it stays on.
+  if (index == kPropTempo && IsTelebreaker()) return TNodName("MaxDelay");
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodFnctDynIO::PropertyName(index) : TNodName(name);
 }
 
 bool TNodFnctTemporisateur::SetTempo(TNodFnctTemporisateur& self, int32_t index,
@@ -314,10 +310,12 @@ const TPropTable<TNodFnctTemporisateur>& TNodFnctTemporisateur::Props() {
   using P = TProps<TNodFnctTemporisateur>;
   using T = TNodFnctTemporisateur;
   static constexpr P::Row kRows[] = {
-      P::Long({kPropTempo, kVLong, kFnctParamFlags, 0}, &T::tempo_).WrittenBy(&T::SetTempo),
+      P::Long({kPropTempo, kVLong, kFnctParamFlags, 0}, &T::tempo_)
+          .WrittenBy(&T::SetTempo)
+          .Named("Tempo"),
       // The telebreaker's output is served (and settable); the
       // temporization's is a stored pin.
-      P::Bool(PropByHand(kPropOut), &T::out_),
+      P::Bool(PropByHand(kPropOut), &T::out_).Named("Out"),
   };
   static constexpr TPropTable<TNodFnctTemporisateur> kTable(kRows);
   return kTable;
@@ -370,19 +368,16 @@ void TNodFnctTemporisateur::Compute() {
 
 void TNodFnctTriggerDigital::Describe(TNodDescriptor& d) { FnctDescribe(d, 659); }
 
-std::span<const TFnctName> TNodFnctTriggerDigital::Names() const {
-  static constexpr TFnctName kNames[] = {
-      {kPropRise, "Rise"}, {kPropFall, "Fall"}, {kPropIn, "In"}, {kPropOut, "Out"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctTriggerDigital, TNodFnct)
 
 const TPropTable<TNodFnctTriggerDigital>& TNodFnctTriggerDigital::Props() {
   using P = TProps<TNodFnctTriggerDigital>;
   using T = TNodFnctTriggerDigital;
   static constexpr P::Row kRows[] = {
-      P::Long({kPropRise, kVLong, kFnctParamFlags, 0}, &T::rise_),
-      P::Long({kPropFall, kVLong, kFnctParamFlags, 0}, &T::fall_),
-      P::Bool(PropByHand(kPropOut), &T::out_),
+      P::Long({kPropRise, kVLong, kFnctParamFlags, 0}, &T::rise_).Named("Rise"),
+      P::Long({kPropFall, kVLong, kFnctParamFlags, 0}, &T::fall_).Named("Fall"),
+      P::Bool(PropByHand(kPropOut), &T::out_).Named("Out"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
   };
   static constexpr TPropTable<TNodFnctTriggerDigital> kTable(kRows);
   return kTable;
@@ -412,26 +407,21 @@ void TNodFnctTriggerDigital::Compute() {
 // ---------------------------------------------------------------------------
 // Signal delays
 
-std::span<const TFnctName> TNodFnctDelayAbstract::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropClear, "Clear"},
-                                         {kPropStepTime, "StepTime"},
-                                         {kPropDelay, "Delay"},
-                                         {kPropIn, "In"},
-                                         {kPropOut, "Out"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctDelayAbstract, TNodFnct)
 
 const TPropTable<TNodFnctDelayAbstract>& TNodFnctDelayAbstract::Props() {
   using P = TProps<TNodFnctDelayAbstract>;
   using T = TNodFnctDelayAbstract;
   static constexpr P::Row kRows[] = {
       P::Small({kPropStepTime, kVSmall, kFnctParamFlags, 0}, &T::step_time_, 0, 3)
-          .OnChange(&T::RebuildFifo),
+          .OnChange(&T::RebuildFifo).Named("StepTime"),
       P::Long({kPropDelay, kVLong, kFnctParamFlags, 0}, &T::delay_, 0, kDelayMax)
-          .OnChange(&T::RebuildFifo),
+          .OnChange(&T::RebuildFifo).Named("Delay"),
       P::Bool(PropByHand(kPropOut), &T::out_digital_).OnlyIf([](const T& t) {
         return !t.IsAnalog();
-      }),
+      }).Named("Out"),
+      P::Declared(PropByHand(kPropClear)).Named("Clear"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
   };
   static constexpr TPropTable<TNodFnctDelayAbstract> kTable(kRows);
   return kTable;
@@ -544,15 +534,14 @@ void TNodFnctDelayAbstract::Compute() {
 
 void TNodFnctChrono::Describe(TNodDescriptor& d) { FnctDescribe(d, 700); }
 
-std::span<const TFnctName> TNodFnctChrono::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropRun, "Run"}, {kPropClear, "Clear"}, {kPropValue, "Value"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctChrono, TNodFnct)
 
 const TPropTable<TNodFnctChrono>& TNodFnctChrono::Props() {
   using P = TProps<TNodFnctChrono>;
   static constexpr P::Row kRows[] = {
-      P::Long(PropByHand(kPropValue), &TNodFnctChrono::value_, 0, 1000000000),
+      P::Long(PropByHand(kPropValue), &TNodFnctChrono::value_, 0, 1000000000).Named("Value"),
+      P::Declared(PropByHand(kPropRun)).Named("Run"),
+      P::Declared(PropByHand(kPropClear)).Named("Clear"),
   };
   static constexpr TPropTable<TNodFnctChrono> kTable(kRows);
   return kTable;
@@ -589,13 +578,7 @@ void TNodFnctChrono::Compute() {
 
 void TNodFnctChronoProp::Describe(TNodDescriptor& d) { FnctDescribe(d, 669); }
 
-std::span<const TFnctName> TNodFnctChronoProp::Names() const {
-  static constexpr TFnctName kNames[] = {{kPropMaximum, "Maximum"}, {kPropMinimum, "Minimum"},
-                                         {kPropPeriod, "Period"},   {kPropPercentage, "Percentage"},
-                                         {kPropOut, "Out"},         {kPropIn, "In"},
-                                         {kPropStop, "Stop"}};
-  return kNames;
-}
+BRIXY_FNCT_NAMES(TNodFnctChronoProp, TNodFnct)
 
 void TNodFnctChronoProp::KeepMinimumBelowMaximum() {
   if (minimum_ > maximum_) {
@@ -608,16 +591,19 @@ const TPropTable<TNodFnctChronoProp>& TNodFnctChronoProp::Props() {
   using P = TProps<TNodFnctChronoProp>;
   using T = TNodFnctChronoProp;
   static constexpr P::Row kRows[] = {
-      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_),
+      P::Double({kPropMaximum, kVDouble, kFnctParamFlags, 0}, &T::maximum_).Named("Maximum"),
       P::Double({kPropMinimum, kVDouble, kFnctParamFlags, 0}, &T::minimum_)
-          .Then(&T::KeepMinimumBelowMaximum),
-      P::Long({kPropPeriod, kVLong, kFnctParamFlags, 0}, &T::period_, 5, 31536000),
+          .Then(&T::KeepMinimumBelowMaximum).Named("Minimum"),
+      P::Long({kPropPeriod, kVLong, kFnctParamFlags, 0}, &T::period_, 5, 31536000)
+          .Named("Period"),
       P::Computed(PropByHand(kPropPercentage),
                   [](T& t, TVODRecord& rec) {
                     MakeValueLong(rec, t.percentage_);
                     return true;
-                  }),
-      P::Bool(PropByHand(kPropOut), &T::out_).ReadOnly(),
+                  }).Named("Percentage"),
+      P::Bool(PropByHand(kPropOut), &T::out_).ReadOnly().Named("Out"),
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropStop)).Named("Stop"),
   };
   static constexpr TPropTable<TNodFnctChronoProp> kTable(kRows);
   return kTable;

@@ -21,6 +21,7 @@ class TNodFnctGPulse : public TNodFnct {
  public:
   enum : int32_t { kPropTempoTrue = 2, kPropTempoFalse = 3, kPropOut = 4, kPropReset = 5 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -28,7 +29,6 @@ class TNodFnctGPulse : public TNodFnct {
 
  protected:
   TNodFnctGPulse() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   int32_t tempo_true_ = 1;
@@ -52,6 +52,7 @@ class TNodFnctGPulseSync : public TNodFnct {
   };
   static constexpr int32_t kNoWait = 1893455999;
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -66,7 +67,6 @@ class TNodFnctGPulseSync : public TNodFnct {
 
  protected:
   TNodFnctGPulseSync() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   int32_t period_ = 1;
@@ -100,6 +100,7 @@ class TNodFnctTemporisateur : public TNodFnctDynIO {
  public:
   enum : int32_t { kPropTempo = 3, kPropOut = 4 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -108,7 +109,6 @@ class TNodFnctTemporisateur : public TNodFnctDynIO {
 
  protected:
   TNodFnctTemporisateur() = default;
-  std::span<const TFnctName> Names() const override;
   bool IsTelebreaker() const { return ClassID() == 518; }
 
  private:
@@ -138,6 +138,7 @@ class TNodFnctTriggerDigital : public TNodFnct {
  public:
   enum : int32_t { kPropRise = 2, kPropFall = 3, kPropIn = 4, kPropOut = 5 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -145,7 +146,6 @@ class TNodFnctTriggerDigital : public TNodFnct {
 
  protected:
   TNodFnctTriggerDigital() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   int32_t rise_ = 0;
@@ -162,6 +162,7 @@ class TNodFnctDelayAbstract : public TNodFnct {
   BRIXY_NOD_CLASS(TNodFnctDelayAbstract)
 
  public:
+  TNodName PropertyName(int32_t index) const override;
   enum : int32_t { kPropClear = 2, kPropStepTime = 3, kPropDelay = 4, kPropIn = 5, kPropOut = 6 };
   // The FIFO holds at most this many samples, so that a large Delay cannot
   // take the station's memory.
@@ -178,7 +179,6 @@ class TNodFnctDelayAbstract : public TNodFnct {
 
  protected:
   TNodFnctDelayAbstract() = default;
-  std::span<const TFnctName> Names() const override;
   bool IsAnalog() const { return ClassID() == 643; }
 
  private:
@@ -202,6 +202,7 @@ class TNodFnctChrono : public TNodFnct {
  public:
   enum : int32_t { kPropRun = 3, kPropClear = 4, kPropValue = 5 };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -209,7 +210,6 @@ class TNodFnctChrono : public TNodFnct {
 
  protected:
   TNodFnctChrono() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   int32_t value_ = 0;
@@ -232,6 +232,7 @@ class TNodFnctChronoProp : public TNodFnct {
     kPropStop = 8
   };
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
@@ -239,7 +240,6 @@ class TNodFnctChronoProp : public TNodFnct {
 
  protected:
   TNodFnctChronoProp() = default;
-  std::span<const TFnctName> Names() const override;
 
  private:
   double maximum_ = 100;

@@ -63,39 +63,33 @@ void TraceIconRecord(const TNodFnct& block, TFnctIconRecord& rec, uint32_t pictu
 
 void TNodFnctTrace::Describe(TNodDescriptor& d) { FnctDescribe(d, 0); }
 
-std::span<const TFnctName> TNodFnctTrace::Names() const {
-  static constexpr TFnctName kAcq[] = {
-      {kPropTitle, "Title"},    {kPropId, "Id"},           {kPropExport, "Export"},
-      {kPropStep, "Step"},      {kPropClear, "Clear"},     {kPropTotal, "Total"},
-      {kPropCount, "Count"},    {kPropReset, "Reset"},     {kPropTop, "Top"},
-      {kPropChanged, "Changed"}, {kPropHysteresis, "Hysteresis"}, {kPropDelta, "Delta"},
-      {kPropIn, "In"},          {kPropCmd, "Cmd"},         {kPropHold, "Hold"}};
-  static constexpr TFnctName kIE[] = {
-      {kPropTitle, "Title"}, {kPropId, "Id"},       {kPropExport, "Export"},
-      {kPropStep, "Step"},   {kPropClear, "Clear"}, {kPropTotal, "Total"},
-      {kPropCount, "Count"}, {kPropReset, "Reset"}, {kPropAddress, "Address"}};
-  if (IsA(TNodFnctTraceIE::StaticClass())) return kIE;
-  return kAcq;
-}
+BRIXY_FNCT_NAMES(TNodFnctTrace, TNodFnct)
 
 const TPropTable<TNodFnctTrace>& TNodFnctTrace::Props() {
   using P = TProps<TNodFnctTrace>;
   static constexpr P::Row kRows[] = {
-      P::Text({kPropTitle, kVString, kFnctParamFlags, 0}, &TNodFnctTrace::title_, kTitleMax),
-      P::Short({kPropId, kVShort, kFnctParamFlags, 0}, &TNodFnctTrace::id_, 0, 999),
+      P::Text({kPropTitle, kVString, kFnctParamFlags, 0}, &TNodFnctTrace::title_, kTitleMax)
+          .Named("Title"),
+      P::Short({kPropId, kVShort, kFnctParamFlags, 0}, &TNodFnctTrace::id_, 0, 999).Named("Id"),
       P::Computed({kPropExport, &TNodPropTraceExport::StaticClass, kExportFlags, 0},
                   [](TNodFnctTrace& self, TVODRecord& rec) {
                     return TraceExportValue(self, rec);
-                  }),
-      P::Long({kPropStep, kVLong, kFnctParamFlags, 0}, &TNodFnctTrace::step_, kStepMin, kStepMax),
+                  })
+          .Named("Export"),
+      P::Long({kPropStep, kVLong, kFnctParamFlags, 0}, &TNodFnctTrace::step_, kStepMin, kStepMax)
+          .Named("Step"),
       P::Computed({kPropTotal, nullptr, 0, 0},
                   [](TNodFnctTrace& self, TVODRecord& rec) {
                     MakeValueLong(rec, self.SampleCount());
                     return true;
                   },
                   // Accepted and ignored.
-                  [](TNodFnctTrace&, int32_t, const TVODRecord&) { return true; }),
-      P::Long({kPropCount, nullptr, 0, 0}, &TNodFnctTrace::count_),
+                  [](TNodFnctTrace&, int32_t, const TVODRecord&) { return true; })
+          .Named("Total"),
+      P::Long({kPropCount, nullptr, 0, 0}, &TNodFnctTrace::count_).Named("Count"),
+      // Pins the blocks declare themselves.
+      P::Declared(PropByHand(kPropClear)).Named("Clear"),
+      P::Declared(PropByHand(kPropReset)).Named("Reset"),
   };
   static constexpr TPropTable<TNodFnctTrace> kTable(kRows);
   return kTable;
@@ -288,8 +282,10 @@ const TPropTable<TNodFnctTraceAcq>& TNodFnctTraceAcq::Props() {
   using P = TProps<TNodFnctTraceAcq>;
   static constexpr P::Row kRows[] = {
       P::Small({kPropTop, kVSmall, kFnctParamFlags, 0}, &TNodFnctTraceAcq::top_, 0,
-               kPeriodCodes - 1),
-      P::Bool({kPropChanged, kVBool, kFnctParamFlags, 0}, &TNodFnctTraceAcq::changed_),
+               kPeriodCodes - 1)
+          .Named("Top"),
+      P::Bool({kPropChanged, kVBool, kFnctParamFlags, 0}, &TNodFnctTraceAcq::changed_)
+          .Named("Changed"),
       P::Computed(
           {kPropHysteresis, kVDouble, kFnctParamFlags, 0},
           [](TNodFnctTraceAcq& self, TVODRecord& rec) {
@@ -302,12 +298,18 @@ const TPropTable<TNodFnctTraceAcq>& TNodFnctTraceAcq::Props() {
             self.hysteresis_ = v;
             self.NotifyChildChange(index);
             return true;
-          }),
-      P::Bool({kPropDelta, kVBool, kFnctParamFlags, 0}, &TNodFnctTraceAcq::delta_),
+          })
+          .Named("Hysteresis"),
+      P::Bool({kPropDelta, kVBool, kFnctParamFlags, 0}, &TNodFnctTraceAcq::delta_).Named("Delta"),
+      // Pins the block declares itself.
+      P::Declared(PropByHand(kPropIn)).Named("In"),
+      P::Declared(PropByHand(kPropCmd)).Named("Cmd"),
+      P::Declared(PropByHand(kPropHold)).Named("Hold"),
   };
   static constexpr TPropTable<TNodFnctTraceAcq> kTable(kRows);
   return kTable;
 }
+BRIXY_FNCT_NAMES(TNodFnctTraceAcq, TNodFnctTrace)
 
 bool TNodFnctTraceAcq::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
@@ -466,11 +468,13 @@ const TPropTable<TNodFnctTraceIE>& TNodFnctTraceIE::Props() {
   using P = TProps<TNodFnctTraceIE>;
   static constexpr P::Row kRows[] = {
       P::Text({kPropAddress, kVString, kFnctParamFlags, 0}, &TNodFnctTraceIE::address_,
-              kAddressMax),
+              kAddressMax)
+          .Named("Address"),
   };
   static constexpr TPropTable<TNodFnctTraceIE> kTable(kRows);
   return kTable;
 }
+BRIXY_FNCT_NAMES(TNodFnctTraceIE, TNodFnctTrace)
 
 bool TNodFnctTraceIE::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;

@@ -55,6 +55,7 @@ class TNodFnctTrace : public TNodFnct, public TRessTraceBlock {
   static constexpr int32_t kSavePeriodSecs = 600;
 
   static void Describe(TNodDescriptor& d);
+  TNodName PropertyName(int32_t index) const override;
   void Action(int action) override;
   std::string GetCaption() const override { return title_; }
   bool GetProperty(int32_t index, TVODRecord& rec) override;
@@ -98,7 +99,6 @@ class TNodFnctTrace : public TNodFnct, public TRessTraceBlock {
 
  protected:
   TNodFnctTrace() = default;
-  std::span<const TFnctName> Names() const override;
   // After a sample: the status text, the change notices and Count.
   void RecordedSample(bool stored, std::string_view value_text);
   void CountSample();
@@ -128,6 +128,7 @@ class TNodFnctTraceAcq : public TNodFnctTrace {
 
  public:
   void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Compute() override;
@@ -157,6 +158,7 @@ class TNodFnctTraceIE : public TNodFnctTrace {
 
  public:
   void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable) override;

@@ -88,6 +88,21 @@ TEST_F(TraceBlocks, DeclaresItsPropertiesAndPins) {
   EXPECT_EQ(ie->Title(), "");
   EXPECT_EQ(ie->PropertyNode(15), nullptr);
   EXPECT_NE(ie->PropertyNode(11), nullptr);
+  // The names stored trees and formulas use, in child order.
+  const auto names = [](TNod* block) {
+    std::string out;
+    for (TNod* c = block->FirstChild(); c != nullptr; c = c->NextSibling()) {
+      out += std::to_string(c->PropertyIndex()) + ":" + std::string(c->GetName().View()) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(names(a),
+            "2:Title 3:Id 4:Export 5:Step 6:Clear 7:Total 8:Count 9:Reset 11:Top 12:Changed "
+            "16:Cmd 17:Hold 13:Hysteresis 14:Delta 15:In ");
+  EXPECT_EQ(names(d),
+            "2:Title 3:Id 4:Export 5:Step 6:Clear 7:Total 8:Count 9:Reset 11:Top 12:Changed "
+            "16:Cmd 17:Hold 15:In ");
+  EXPECT_EQ(names(ie), "2:Title 3:Id 4:Export 5:Step 6:Clear 7:Total 8:Count 9:Reset 11:Address ");
   // Clamps: step, id, period code, hysteresis as its absolute value.
   Set(a, 5, 5);
   EXPECT_EQ(a->Step(), 10);

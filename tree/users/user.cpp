@@ -42,39 +42,6 @@ std::string DiffName(int32_t number) {
   return name;
 }
 
-// Names of the properties declared without a dictionary text.
-std::string_view UserPropertyName(int32_t index) {
-  switch (index) {
-    case kUserPropUserData: return "UserData";
-    case kUserPropIdentity: return "Identity";
-    case kUserPropPSW: return "PSW";
-    case kUserPropKind: return "Kind";
-    case kUserPropMail: return "Mail";
-    case kUserPropExpert: return "Expert";
-    case kUserPropAckNoDiff: return "AckNoDiff";
-    case kUserPropLogRecord: return "LogRecord";
-    case kUserPropSessionCount: return "SessionCount";
-    case kUserPropSessionTL: return "SessionTL";
-    case kUserPropCode: return "Code";
-    case kUserPropURLPref: return "URLPref";
-    case kUserPropGroupView: return "GroupView";
-    case kUserPropGroupCmd: return "GroupCmd";
-    case kUserPropGroupJrnl: return "GroupJrnl";
-    case kUserPropGroupDiff: return "GroupDiff";
-    case kUserPropLastEventId: return "LastEventId";
-    case kUserPropLastEventIdTx: return "LastEventIdTx";
-    case kUserPropDiffPlanning: return "DiffPlanning";
-    case kUserPropDiffCount: return "DiffCount";
-    case kUserPropDiffType: return "DiffType";
-    case kUserPropPath: return "Path";
-    case kUserPropDiffID: return "DiffID";
-    case kUserPropVarava2Ena: return "Varava2Ena";
-    case kUserPropTerminal: return "VARAVA2";
-    case kUserPropTruncJrnl: return "TruncJrnl";
-    default: return {};
-  }
-}
-
 void GroupsOf(TNodUser* user, int32_t index, TAttribSet& out) {
   AttribSetClear(out);
   if (auto* p = NodCast<TNodPropAttribSet>(user->PropertyNode(index))) p->GetSet(out);
@@ -126,9 +93,9 @@ void TNodUser::DeclareProperties() {
   props.Declare(*this, kUserPropDiffID, kUserPropTruncJrnl);
 }
 
-// Declared with text id 0 unless named: PropertyName names them. The
-// planning and the alias (classes of higher layers) are declared by hand
-// between the rows; the user data's write is served by SetProperty.
+// Declared with text id 0 unless named: PropertyName answers the name
+// column. The planning and the alias (classes of higher layers) are declared
+// by hand between the rows.
 const TPropTable<TNodUser>& TNodUser::Props() {
   using P = TProps<TNodUser>;
   using T = TNodUser;
@@ -137,7 +104,18 @@ const TPropTable<TNodUser>& TNodUser::Props() {
   constexpr auto kGroups = &TNodPropAttribSetGroupe::StaticClass;
   constexpr uint8_t kStored = kPropFlagsStored;
   static constexpr TPropRow<T> kRows[] = {
-      P::Declared({kUserPropUserData, &TNodPropVirtualBLOB::StaticClass, kFlagsUserData, 0}),
+      P::Declared({kUserPropUserData, &TNodPropVirtualBLOB::StaticClass, kFlagsUserData, 0})
+          .WrittenBy([](T& n, int32_t, W rec) {
+            // A first 16-bit word of 1 (least significant byte first)
+            // carries a key record for the key database.
+            const TBuffer* data = rec.ValueType == kVtBLOB ? rec.Blob : nullptr;
+            if (data == nullptr || data->Count() < 2 + 84) return true;
+            const uint8_t* p = data->Data();
+            TUserKeyRecords* records = UserKeyRecords();
+            if ((p[0] | p[1] << 8) == 1 && records != nullptr) records->KeyRecord(&n, p + 2, 84);
+            return true;
+          })
+          .Named("UserData"),
       P::String({kUserPropIdentity, kVString, kStored, kTextPropIdentity}, &T::identity_,
                 kUserIdentityMax)
           .WrittenBy([](T& n, int32_t, W rec) {
@@ -146,7 +124,7 @@ const TPropTable<TNodUser>& TNodUser::Props() {
             if (holder != nullptr && holder != &n) return false;
             n.StoreStringLeft(kUserPropIdentity, text, n.identity_, kUserIdentityMax);
             return true;
-          }),
+          }).Named("Identity"),
       P::Computed({kUserPropPSW, kVString, kStored, kTextPropPSW},
                   [](T& n, TVODRecord& rec) {
                     // Write-only: only the structure file gets the stored form.
@@ -154,16 +132,17 @@ const TPropTable<TNodUser>& TNodUser::Props() {
                                                             : std::string());
                     return true;
                   },
-                  [](T& n, int32_t, W rec) { return n.WritePassword(rec); }),
-      P::Small({kUserPropKind, &TNodPropUserKind::StaticClass, kStored, 0}, &T::kind_, 0, 4),
-      P::Text({kUserPropMail, kVString, kStored, 0}, &T::mail_, kUserMailMax),
-      P::Bool({kUserPropExpert, kVBool, kStored, 0}, &T::expert_),
-      P::Bool({kUserPropAckNoDiff, kVBool, kStored, 0}, &T::ack_no_diff_),
-      P::Bool({kUserPropLogRecord, kVBool, kStored, 0}, &T::log_record_),
+                  [](T& n, int32_t, W rec) { return n.WritePassword(rec); }).Named("PSW"),
+      P::Small({kUserPropKind, &TNodPropUserKind::StaticClass, kStored, 0}, &T::kind_, 0, 4)
+          .Named("Kind"),
+      P::Text({kUserPropMail, kVString, kStored, 0}, &T::mail_, kUserMailMax).Named("Mail"),
+      P::Bool({kUserPropExpert, kVBool, kStored, 0}, &T::expert_).Named("Expert"),
+      P::Bool({kUserPropAckNoDiff, kVBool, kStored, 0}, &T::ack_no_diff_).Named("AckNoDiff"),
+      P::Bool({kUserPropLogRecord, kVBool, kStored, 0}, &T::log_record_).Named("LogRecord"),
       P::Long({kUserPropSessionCount, kVLong, kFlagsReadOnlyPublished, 0}, &T::session_count_)
-          .ReadOnly(),
+          .ReadOnly().Named("SessionCount"),
       P::Short({kUserPropSessionTL, &TNodPropVirtualShort::StaticClass, kStored, 0},
-               &T::session_tl_, 0, kUserSessionTLMax),
+               &T::session_tl_, 0, kUserSessionTLMax).Named("SessionTL"),
       P::Computed({kUserPropCode, kVString, kStored, 0},
                   [](T& n, TVODRecord& rec) {
                     MakeValueString(rec, std::to_string(n.code_));
@@ -172,29 +151,31 @@ const TPropTable<TNodUser>& TNodUser::Props() {
                   [](T& n, int32_t index, W rec) {
                     n.StoreLong(index, ValueAsLong(rec), n.code_);
                     return true;
-                  }),
-      P::Declared({kUserPropURLPref, &TNodPropString::StaticClass, kStored, 0}),
-      P::Declared({kUserPropGroupView, kGroups, kStored, kTextGroupView}),
-      P::Declared({kUserPropGroupCmd, kGroups, kStored, kTextGroupCmd}),
-      P::Declared({kUserPropGroupJrnl, kGroups, kStored, kTextGroupJrnl}),
-      P::Declared({kUserPropGroupDiff, kGroups, kStored, kTextGroupDiff}),
-      P::Long({kUserPropLastEventId, kVLong, kStored, 0}, &T::last_event_id_),
-      P::Long({kUserPropLastEventIdTx, kVLong, kStored, 0}, &T::last_event_id_tx_),
-      P::Declared(PropByHand(kUserPropDiffPlanning)),
+                  }).Named("Code"),
+      P::Declared({kUserPropURLPref, &TNodPropString::StaticClass, kStored, 0}).Named("URLPref"),
+      P::Declared({kUserPropGroupView, kGroups, kStored, kTextGroupView}).Named("GroupView"),
+      P::Declared({kUserPropGroupCmd, kGroups, kStored, kTextGroupCmd}).Named("GroupCmd"),
+      P::Declared({kUserPropGroupJrnl, kGroups, kStored, kTextGroupJrnl}).Named("GroupJrnl"),
+      P::Declared({kUserPropGroupDiff, kGroups, kStored, kTextGroupDiff}).Named("GroupDiff"),
+      P::Long({kUserPropLastEventId, kVLong, kStored, 0}, &T::last_event_id_).Named("LastEventId"),
+      P::Long({kUserPropLastEventIdTx, kVLong, kStored, 0}, &T::last_event_id_tx_)
+          .Named("LastEventIdTx"),
+      P::Declared(PropByHand(kUserPropDiffPlanning)).Named("DiffPlanning"),
       P::Small({kUserPropDiffCount, kVSmall, kStored, 0}, &T::diff_count_, 1, kUserDiffMax)
-          .OnChange(&T::SyncDiffArgs),
-      P::Small({kUserPropDiffType, kVSmall, kStored, 0}, &T::diff_type_, 0, 2),
-      P::Declared(PropByHand(kUserPropPath)),
+          .OnChange(&T::SyncDiffArgs).Named("DiffCount"),
+      P::Small({kUserPropDiffType, kVSmall, kStored, 0}, &T::diff_type_, 0, 2).Named("DiffType"),
+      P::Declared(PropByHand(kUserPropPath)).Named("Path"),
       P::Computed({kUserPropDiffID, kVSmall, kPropFlagsShown, 0},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, int8_t(n.diff_id_));
                     return true;
-                  }),
+                  }).Named("DiffID"),
       P::Bool({kUserPropVarava2Ena, kVBool, kStored, 0}, &T::varava2_ena_)
           .OnChange([](T& n) {
             if (n.State() == kNodRunning) n.FollowTerminal();
-          }),
-      P::Bool({kUserPropTruncJrnl, kVBool, kStored, 0}, &T::trunc_jrnl_),
+          }).Named("Varava2Ena"),
+      P::Bool({kUserPropTruncJrnl, kVBool, kStored, 0}, &T::trunc_jrnl_).Named("TruncJrnl"),
+      P::Declared(PropByHand(kUserPropTerminal)).Named("VARAVA2"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -296,7 +277,7 @@ TNodName TNodUser::PropertyName(int32_t index) const {
   if (index >= kUserPropDiffFirst && index < kUserPropDiffFirst + kUserDiffMax) {
     return TNodName(DiffName(index - (kUserPropDiffFirst - 1)));
   }
-  return TNodName(UserPropertyName(index));
+  return TNodName(Props().Name(index));
 }
 
 bool TNodUser::GetProperty(int32_t index, TVODRecord& rec) {
@@ -305,20 +286,6 @@ bool TNodUser::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodUser::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kUserPropUserData: {
-      // A first 16-bit word of 1 (least significant byte first) carries a
-      // key record for the key database.
-      const TBuffer* data = rec.ValueType == kVtBLOB ? rec.Blob : nullptr;
-      if (data == nullptr || data->Count() < 2 + 84) return true;
-      const uint8_t* p = data->Data();
-      TUserKeyRecords* records = UserKeyRecords();
-      if ((p[0] | p[1] << 8) == 1 && records != nullptr) records->KeyRecord(this, p + 2, 84);
-      return true;
-    }
-    default:
-      break;
-  }
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodVarBoolean::SetProperty(index, rec);
 }
@@ -640,24 +607,22 @@ const TPropTable<TNodPropUserDiffArg>& TNodPropUserDiffArg::Props() {
   using P = TProps<TNodPropUserDiffArg>;
   using T = TNodPropUserDiffArg;
   static constexpr TPropRow<T> kRows[] = {
-      P::Declared({2, &TNodPropStr63::StaticClass, kPropFlagsStored, 0}),
+      P::Declared(PropByHand(1)).Named("Agent"),
+      P::Declared({2, &TNodPropStr63::StaticClass, kPropFlagsStored, 0}).Named("Param"),
       P::Computed({3, &TNodPropVirtualSmall::StaticClass, kPropFlagsShown, 0},
                   [](T& n, TVODRecord& rec) {
                     MakeValueSmall(rec, int8_t(n.result_state_));
                     return true;
-                  }),
+                  })
+          .Named("Error"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
 }
 
 TNodName TNodPropUserDiffArg::PropertyName(int32_t index) const {
-  switch (index) {
-    case 1: return TNodName("Agent");
-    case 2: return TNodName("Param");
-    case 3: return TNodName("Error");
-    default: return TNodPropStr31::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodPropStr31::PropertyName(index) : TNodName(name);
 }
 
 bool TNodPropUserDiffArg::GetProperty(int32_t index, TVODRecord& rec) {

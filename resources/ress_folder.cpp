@@ -87,19 +87,27 @@ TNodFolderRessource::~TNodFolderRessource() {
   if (InstanceSlot() == this) InstanceSlot() = nullptr;
 }
 
+// The status grid's preferences are of a class of a higher layer, declared
+// by hand when it is registered.
+const TPropTable<TNodFolderRessource>& TNodFolderRessource::Props() {
+  using P = TProps<TNodFolderRessource>;
+  static constexpr P::Row kRows[] = {
+      P::Declared(PropByHand(kRessFolderPropPrefGRS)).Named("PrefGRS"),
+      P::Declared({kRessFolderPropVNLibRess, &TNodPropBoolean::StaticClass, kFlagsStoredBool, 0})
+          .Named("VNLibRess"),
+      P::Declared({kRessFolderPropClearIOLib, &TNodPropProcedure::StaticClass, kFlagsProcedure, 0})
+          .Named("ClearIOLib"),
+      P::Declared(
+          {kRessFolderPropTraceBackUp, &TNodPropProcedure::StaticClass, kFlagsProcedure, 0})
+          .Named("TraceBackUp"),
+  };
+  static constexpr TPropTable<TNodFolderRessource> kTable(kRows);
+  return kTable;
+}
+
 TNodName TNodFolderRessource::PropertyName(int32_t index) const {
-  switch (index) {
-    case kRessFolderPropPrefGRS:
-      return "PrefGRS";
-    case kRessFolderPropVNLibRess:
-      return "VNLibRess";
-    case kRessFolderPropClearIOLib:
-      return "ClearIOLib";
-    case kRessFolderPropTraceBackUp:
-      return "TraceBackUp";
-    default:
-      return TNodMajor::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodMajor::PropertyName(index) : TNodName(name);
 }
 
 void TNodFolderRessource::Action(int action) {
@@ -114,12 +122,7 @@ void TNodFolderRessource::Action(int action) {
       if (const TNodClass* prefs = RessClass(TRessClassSlot::StatusGridPrefs)) {
         DeclareProperty(kRessFolderPropPrefGRS, *prefs, kFlagsPrefGRS, 0);
       }
-      DeclareProperty(kRessFolderPropVNLibRess, TNodPropBoolean::StaticClass(), kFlagsStoredBool,
-                      0);
-      DeclareProperty(kRessFolderPropClearIOLib, TNodPropProcedure::StaticClass(),
-                      kFlagsProcedure, 0);
-      DeclareProperty(kRessFolderPropTraceBackUp, TNodPropProcedure::StaticClass(),
-                      kFlagsProcedure, 0);
+      Props().Declare(*this, kRessFolderPropVNLibRess, kRessFolderPropTraceBackUp);
       if (const TNodClass* customer =
               RessClassById(kClassIdVEPCustomerRess, TNodRess::StaticClass())) {
         vep_customer_ = GetOrCreateChild(*customer, this, "RVEPCust");

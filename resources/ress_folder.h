@@ -28,6 +28,7 @@
 
 #include "kernel/lib/ptr_list.h"
 #include "resources/ress_ids.h"
+#include "tree/core/prop_table.h"
 #include "tree/users/rights_set.h"
 #include "tree/values/variables.h"
 
@@ -179,6 +180,7 @@ class TNodFolderRessource : public TNodMajor {
   ~TNodFolderRessource() override;
 
  private:
+  static const TPropTable<TNodFolderRessource>& Props();
   void TraceBackupStepRun();
   bool Inside(const TNod* node, const TRessSelection& sel, bool set_root) const;
   bool PassesFilter(TNodRess* resource, uint16_t filter) const;

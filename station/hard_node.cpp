@@ -75,16 +75,10 @@ void TNodHard::Action(int action) {
 }
 
 TNodName TNodHard::PropertyName(int32_t index) const {
-  switch (index) {
-    case kHardPropNextID: return TNodName("NextID");
-    case kHardPropMonitor: return TNodName("Monitor");
-    case kHardPropCom1Std: return TNodName("COM1Std");
-    case kHardChildFlashDisk: return TNodName("FlashDisk");
-    case kHardChildTcpIp: return TNodName("TCPIP");
-    case kHardChildLan: return TNodName("LAN");
-    case kHardChildSerial: return TNodName(serial_mode_ ? "COM1" : "KelBUS");
-    default: return TNodFolder::PropertyName(index);
-  }
+  if (index == kHardChildSerial) return TNodName(serial_mode_ ? "COM1" : "KelBUS");
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodFolder::PropertyName(index);
 }
 
 // Declared with text id 0: PropertyName names them.
@@ -101,7 +95,7 @@ const TPropTable<TNodHard>& TNodHard::Props() {
                     if (n.Root() == nullptr) return false;
                     n.Root()->SetNextNodId(std::max<int32_t>(0, ValueAsLong(rec)));
                     return true;
-                  }),
+                  }).Named("NextID"),
       P::Computed({kHardPropMonitor, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, 0},
                   [](T&, TVODRecord& rec) {
                     MakeValueBoolean(rec, NetTraceOn());
@@ -110,9 +104,12 @@ const TPropTable<TNodHard>& TNodHard::Props() {
                   [](T&, int32_t, const TVODRecord& rec) {
                     SetNetTraceOn(ValueAsBoolean(rec));
                     return true;
-                  }),
+                  }).Named("Monitor"),
       // Declared by TNodHard_Win, which also takes its writes.
-      P::Bool(PropByHand(kHardPropCom1Std), &T::serial_mode_).ReadOnly(),
+      P::Bool(PropByHand(kHardPropCom1Std), &T::serial_mode_).ReadOnly().Named("COM1Std"),
+      P::Declared(PropByHand(kHardChildFlashDisk)).Named("FlashDisk"),
+      P::Declared(PropByHand(kHardChildTcpIp)).Named("TCPIP"),
+      P::Declared(PropByHand(kHardChildLan)).Named("LAN"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

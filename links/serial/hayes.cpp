@@ -92,16 +92,9 @@ void TNodProtocolHayes::Describe(TNodDescriptor& d) {
 }
 
 TNodName TNodProtocolHayes::PropertyName(int32_t index) const {
-  switch (index) {
-    case kHayesPropInit: return TNodName("Init");
-    case kHayesPropPrefixes: return TNodName("Prefixes");
-    case kHayesPropGPRSEnabled: return TNodName("GPRSEnabled");
-    case kHayesPropGPRSAPN: return TNodName("GPRSAPN");
-    case kHayesPropLogOn: return TNodName("LogOn");
-    case kHayesPropPSW: return TNodName("PSW");
-    case kHayesPropIMEI: return TNodName("IMEI");
-    default: return TNodSubProtocol::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodSubProtocol::PropertyName(index);
 }
 
 uint8_t TNodProtocolHayes::Kind() const {
@@ -134,9 +127,9 @@ const TPropTable<TNodProtocolHayes>& TNodProtocolHayes::Props() {
   using P = TProps<T>;
   static constexpr P::Row kRows[] = {
       P::Text({kHayesPropInit, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0}, &T::init_,
-              127),
+              127).Named("Init"),
       P::Text({kHayesPropPrefixes, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
-              &T::prefixes_, 31),
+              &T::prefixes_, 31).Named("Prefixes"),
       P::Computed({kHayesPropGPRSEnabled, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, 0},
                   [](T& h, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(h.gprs_mode_));
@@ -149,14 +142,15 @@ const TPropTable<TNodProtocolHayes>& TNodProtocolHayes::Props() {
                     // Switching GPRS on or off needs a fresh initialisation.
                     if (was_on != (h.gprs_mode_ != 0) && h.Running()) h.Goto(kHRaz);
                     return true;
-                  }),
+                  }).Named("GPRSEnabled"),
       P::Text({kHayesPropGPRSAPN, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0}, &T::apn_,
-              31),
+              31).Named("GPRSAPN"),
       P::Text({kHayesPropLogOn, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
-              &T::logon_, 31),
-      P::Text({kHayesPropPSW, &TNodPropSecretString::StaticClass, kPropFlagsStored, 0}, &T::psw_, 15),
+              &T::logon_, 31).Named("LogOn"),
+      P::Text({kHayesPropPSW, &TNodPropSecretString::StaticClass, kPropFlagsStored, 0}, &T::psw_, 15)
+          .Named("PSW"),
       P::String({kHayesPropIMEI, &TNodPropVirtualString::StaticClass, kFlagsComputed, 0}, &T::imei_, 0)
-          .ReadOnly(),
+          .ReadOnly().Named("IMEI"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

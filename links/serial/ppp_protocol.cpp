@@ -51,22 +51,9 @@ void TNodProtocolPPP::Describe(TNodDescriptor& d) {
 }
 
 TNodName TNodProtocolPPP::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPppPropHoteIP: return TNodName("HoteIP");
-    case kPppPropDestIP: return TNodName("DestIP");
-    case kPppPropAddCompress: return TNodName("AddCompress");
-    case kPppPropProtCompress: return TNodName("ProtCompress");
-    case kPppPropACCM: return TNodName("ACCM");
-    case kPppPropPAPCanAuth: return TNodName("PAPCanAuth");
-    case kPppPropPAPWantAuth: return TNodName("PAPWantAuth");
-    case kPppPropCHAPWantAuth: return TNodName("CHAPWantAuth");
-    case kPppPropTimeHoldOut: return TNodName("TimeHoldOut");
-    case kPppPropTimeHoldIn: return TNodName("TimeHoldIn");
-    case kPppPropCumulRxByte: return TNodName("PPPCumulRxByte");
-    case kPppPropCumulTxByte: return TNodName("PPPCumulTxByte");
-    case kPppPropTimeNoRx: return TNodName("TimeNoRx");
-    default: return TNodSubProtocol::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodSubProtocol::PropertyName(index);
 }
 
 void TNodProtocolPPP::Action(int action) {
@@ -100,7 +87,7 @@ const TPropTable<TNodProtocolPPP>& TNodProtocolPPP::Props() {
                   [](T& ppp, int32_t, const TVODRecord& rec) {
                     ppp.hote_ip_ = TextToIP(ValueAsText(rec));
                     return true;
-                  }),
+                  }).Named("HoteIP"),
       P::Computed({kPppPropDestIP, &TNodPropVirtualString::StaticClass, kF, 0},
                   [](T& ppp, TVODRecord& rec) {
                     MakeValueString(rec, IPToText(ppp.dest_ip_));
@@ -109,33 +96,38 @@ const TPropTable<TNodProtocolPPP>& TNodProtocolPPP::Props() {
                   [](T& ppp, int32_t, const TVODRecord& rec) {
                     ppp.dest_ip_ = TextToIP(ValueAsText(rec));
                     return true;
-                  }),
-      P::Bool({kPppPropAddCompress, &TNodPropVirtualBoolean::StaticClass, kF, 0}, &T::ask_acfc_prop_),
-      P::Bool({kPppPropProtCompress, &TNodPropVirtualBoolean::StaticClass, kF, 0}, &T::ask_pfc_prop_),
-      P::Text({kPppPropACCM, &TNodPropVirtualString::StaticClass, kF, 0}, &T::accm_text_, 15),
+                  }).Named("DestIP"),
+      P::Bool({kPppPropAddCompress, &TNodPropVirtualBoolean::StaticClass, kF, 0}, &T::ask_acfc_prop_)
+          .Named("AddCompress"),
+      P::Bool({kPppPropProtCompress, &TNodPropVirtualBoolean::StaticClass, kF, 0}, &T::ask_pfc_prop_)
+          .Named("ProtCompress"),
+      P::Text({kPppPropACCM, &TNodPropVirtualString::StaticClass, kF, 0}, &T::accm_text_, 15)
+          .Named("ACCM"),
       P::Bool({kPppPropPAPCanAuth, &TNodPropVirtualBoolean::StaticClass, kF, 0},
-              &T::pap_can_auth_prop_),
+              &T::pap_can_auth_prop_).Named("PAPCanAuth"),
       P::Bool({kPppPropPAPWantAuth, &TNodPropVirtualBoolean::StaticClass, kF, 0},
-              &T::pap_want_auth_prop_),
+              &T::pap_want_auth_prop_).Named("PAPWantAuth"),
       P::Bool({kPppPropCHAPWantAuth, &TNodPropVirtualBoolean::StaticClass, kF, 0},
-              &T::chap_want_auth_prop_),
+              &T::chap_want_auth_prop_).Named("CHAPWantAuth"),
       P::Short({kPppPropTimeHoldOut, &TNodPropVirtualShort::StaticClass, kF, 0}, &T::time_hold_out_)
           .WrittenBy([](T& ppp, int32_t, const TVODRecord& rec) {
             ppp.time_hold_out_ = HoldTime(ValueAsLong(rec));
             return true;
-          }),
+          }).Named("TimeHoldOut"),
       P::Short({kPppPropTimeHoldIn, &TNodPropVirtualShort::StaticClass, kF, 0}, &T::time_hold_in_)
           .WrittenBy([](T& ppp, int32_t, const TVODRecord& rec) {
             ppp.time_hold_in_ = HoldTime(ValueAsLong(rec));
             return true;
-          }),
-      P::Long({kPppPropCumulRxByte, &TNodPropVirtualLong::StaticClass, kF, 0}, &T::cumul_rx_),
-      P::Long({kPppPropCumulTxByte, &TNodPropVirtualLong::StaticClass, kF, 0}, &T::cumul_tx_),
+          }).Named("TimeHoldIn"),
+      P::Long({kPppPropCumulRxByte, &TNodPropVirtualLong::StaticClass, kF, 0}, &T::cumul_rx_)
+          .Named("PPPCumulRxByte"),
+      P::Long({kPppPropCumulTxByte, &TNodPropVirtualLong::StaticClass, kF, 0}, &T::cumul_tx_)
+          .Named("PPPCumulTxByte"),
       P::Short({kPppPropTimeNoRx, &TNodPropVirtualShort::StaticClass, kF, 0}, &T::time_no_rx_)
           .WrittenBy([](T& ppp, int32_t, const TVODRecord& rec) {
             ppp.time_no_rx_ = NoRxTime(ValueAsLong(rec));
             return true;
-          }),
+          }).Named("TimeNoRx"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

@@ -54,27 +54,27 @@ const TPropTable<TNodRessSetPoint>& TNodRessSetPoint::Props() {
   using T = TNodRessSetPoint;
   static constexpr P::Row kRows[] = {
       P::Small({kStpPropCountIndex, kVSmall, kPropFlagsStored, 0}, &T::count_index_, kStpMinPins,
-               kStpMaxPins),
+               kStpMaxPins).Named("CountIndex"),
       P::Small({kStpPropManualVal, kVSmall, kPropFlagsStored, 0}, &T::manual_val_)
-          .WrittenBy(&T::SetManualRow),
-      P::Small({kStpPropKind, kVSmall, kPropFlagsStored, 0}, &T::kind_, 0, 2),
+          .WrittenBy(&T::SetManualRow).Named("ManualVal"),
+      P::Small({kStpPropKind, kVSmall, kPropFlagsStored, 0}, &T::kind_, 0, 2).Named("Kind"),
       // The outputs, on pins the class declares itself.
       P::Long(PropByHand(kStpPropIndex), &T::index_)
           .WrittenBy([](T& self, int32_t index, const TVODRecord& rec) {
             self.StoreLong(index, std::clamp<int32_t>(ValueAsLong(rec), 0, kStpMaxPins),
                            self.index_);
             return true;
-          }),
+          }).Named("Index"),
       P::Double(PropByHand(kStpPropValue), &T::value_)
           .WrittenBy([](T& self, int32_t index, const TVODRecord& rec) {
             self.StoreDouble(index, std::clamp(ValueAsDouble(rec), 0.0, kStpValueMax), self.value_);
             return true;
-          }),
+          }).Named("Value"),
       P::String(PropByHand(kStpPropCaption), &T::caption_, kCaptionMax)
           .WrittenBy([](T& self, int32_t index, const TVODRecord& rec) {
             self.StoreString(index, rec.Text(), self.caption_, kCaptionMax);
             return true;
-          }),
+          }).Named("Caption"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -121,22 +121,8 @@ void TNodRessSetPoint::Action(int action) {
 }
 
 TNodName TNodRessSetPoint::PropertyName(int32_t index) const {
-  switch (index) {
-    case kStpPropIndex:
-      return TNodName("Index");
-    case kStpPropValue:
-      return TNodName("Value");
-    case kStpPropCaption:
-      return TNodName("Caption");
-    case kStpPropCountIndex:
-      return TNodName("CountIndex");
-    case kStpPropManualVal:
-      return TNodName("ManualVal");
-    case kStpPropKind:
-      return TNodName("Kind");
-    default:
-      break;
-  }
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
   if (index >= kStpPropFirstIn && index < kStpPropFirstIn + kStpMaxPins)
     return TNodName("In" + std::to_string(index - kStpPropFirstIn + 1));
   return TNodRess::PropertyName(index);

@@ -50,19 +50,19 @@ const TPropTable<TNodFolderFireWall>& TNodFolderFireWall::Props() {
   using T = TNodFolderFireWall;
   constexpr auto kKind = &TNodPropUserKind::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kFireWallPropRead, kKind, kPropFlagsStored, 0}, &T::read_level_, 0, kLevelTop),
-      P::Small({kFireWallPropWrite, kKind, kPropFlagsStored, 0}, &T::write_level_, 0, kLevelTop),
+      P::Small({kFireWallPropRead, kKind, kPropFlagsStored, 0}, &T::read_level_, 0, kLevelTop)
+          .Named("ReadAcces"),
+      P::Small({kFireWallPropWrite, kKind, kPropFlagsStored, 0}, &T::write_level_, 0, kLevelTop)
+          .Named("WriteAcces"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
 }
 
 TNodName TNodFolderFireWall::PropertyName(int32_t index) const {
-  switch (index) {
-    case kFireWallPropRead: return TNodName("ReadAcces");
-    case kFireWallPropWrite: return TNodName("WriteAcces");
-    default: return TNodFolder::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodFolder::PropertyName(index);
 }
 
 bool TNodFolderFireWall::GetProperty(int32_t index, TVODRecord& rec) {

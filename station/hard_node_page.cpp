@@ -30,8 +30,6 @@ constexpr uint32_t kPicNetwork = 2825;
 // serial network, the modem network and the GSM modem network.
 constexpr std::array<int32_t, 3> kAddableNetClassIds = {96, 514, 523};
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // Backslash and quote escaped for a single-quoted script string.
 std::string JsQuoted(std::string_view text) {
   std::string out;

@@ -38,7 +38,6 @@ constexpr int32_t kVariableWidth = 210;
 constexpr int32_t kBigWindowHeight = 600;
 constexpr int32_t kBigWindowWidth = 950;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
 
 std::string ModeText(uint8_t mode) {

@@ -27,7 +27,6 @@ constexpr int32_t kLabelWidth = 300;
 constexpr uint8_t kCmdAddRange = 38;
 constexpr uint32_t kPicIecWarning = 22008;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
 
 void StatusRows(TRessPage& page, TNodRess& r) {

@@ -18,8 +18,6 @@ constexpr uint8_t kAlignRight = 3;
 constexpr int32_t kRowsPerPage = 10;
 constexpr std::string_view kNone = "---";
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // The text of the point's export (or import) value property.
 std::string SideValueText(TNodRessImportExport_& point, bool export_side) {
   int32_t n = 0;

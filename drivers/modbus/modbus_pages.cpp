@@ -45,8 +45,6 @@ constexpr int kProtocolModbusSerial = 15;
 // The kinds in the order of the Kind list; 10 and 11 only with WakeUp.
 constexpr std::array<int, 14> kKindOrder = {0, 1, 2, 3, 12, 13, 4, 5, 6, 7, 8, 9, 10, 11};
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
 
 void StatusRows(TRessPage& page, TNodRess& r) {

@@ -30,10 +30,6 @@ constexpr uint32_t kPicRead = 15990;      // refresh
 constexpr uint32_t kPicWrite = 2259591;   // point export
 constexpr uint32_t kPicCancel = 13538;    // cancel
 
-std::string Lang(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
 void StatusRow(TRessPage& page, TNodRess& ress) {
   THTMLBuffer& html = page.Html;
   html.BeginFormTable(300, 0);

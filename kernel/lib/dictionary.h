@@ -43,6 +43,8 @@ uint8_t LanguageColumn(uint8_t lang);
 // The text of the id in the current language, French when not translated.
 // Empty for id 0 or an id past the dictionary.
 std::string_view GetLangText(uint32_t id);
+// GetLangText as a string of its own, for texts put together.
+inline std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 // The text of the id in a given language 0..6. With fallback off an empty
 // translation stays empty; an entry that ends before the language's column,
 // or a language without a column, gives French either way.

@@ -42,8 +42,6 @@ constexpr int kCmdAdd = 13;
 constexpr std::string_view kMenuFrame = "FrScriptMenu";
 constexpr std::string_view kMainFrame = "FrScriptMain";
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 std::string Title(TNodScript& s) {
   return NodClassLabel(s.Class()) + " \"" + s.GetCaption() + "\"";
 }

@@ -14,10 +14,6 @@ namespace {
 
 constexpr int32_t kArgRoutineList = 8;
 
-std::string Lang(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
 }  // namespace
 
 THTMLGridScriptRoutine::THTMLGridScriptRoutine(TNodScript* shown, bool with_delete)

@@ -57,8 +57,6 @@ bool PostAccepted(THTMLBuffer& page) {
   return page.SessionId == 0 || page.CheckSessionToken();
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // The actors whose drawn curves a law keeps.
 constexpr size_t kDrawnKept = 16;
 // A moved point comes back with 2 decimals.

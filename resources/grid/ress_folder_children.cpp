@@ -22,8 +22,6 @@ constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicFault = 21829;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 }  // namespace
 
 THTMLGridRessFolderChildren::THTMLGridRessFolderChildren(TNod* folder)

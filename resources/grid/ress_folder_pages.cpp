@@ -32,7 +32,6 @@ constexpr uint16_t kStatisticsRefreshSecs = 60;
 constexpr uint8_t kCmdDeleteFolder = 15;
 
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool IsRessOrFolder(const TNod* n) {

@@ -29,8 +29,6 @@ bool HasRessChild(const TNod* node) {
   return node->FirstChildOfClass(TNodRess::StaticClass()) != nullptr;
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 std::string VumNetText(const TNodRess& r) {
   return r.VNNumber() < 0 ? std::string() : "R" + IntToTextPadded(r.VNNumber(), 3);
 }

@@ -32,8 +32,6 @@ constexpr int32_t kModelArgExportAll = 5;
 constexpr int32_t kModelArgImport = 3;
 constexpr uint8_t kItemNotRunning = kTreeGrey;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 void AfterAdd(void*, TNod* node, TTreeItem* item) {
   TNodRess* r = NodCast<TNodRess>(node);
   if (r == nullptr) return;

@@ -73,8 +73,6 @@ void ChoiceRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label,
   page.Html.WritePropChoiceRow(label, n, text, 0);
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 }  // namespace
 
 // ---- intrusion alarm ---------------------------------------------------------

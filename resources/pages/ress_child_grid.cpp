@@ -14,8 +14,6 @@ namespace {
 
 constexpr uint16_t kRowHeight = 21;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 bool IsChildRow(TNod* node) {
   return NodCast<TNodRess>(node) != nullptr || NodCast<TNodRessFolder>(node) != nullptr;
 }

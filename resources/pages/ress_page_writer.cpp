@@ -41,8 +41,6 @@ constexpr int32_t kTagButtonWidth = 150;
 constexpr int16_t kBigDiagramWidth = 600;
 constexpr int16_t kBigDiagramHeight = 950;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 TNod* Prop(TNod& node, int32_t n) { return node.PropertyNode(n); }
 
 // "value=caption|..." with "#" before the chosen value.

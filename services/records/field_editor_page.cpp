@@ -34,8 +34,6 @@ constexpr uint16_t kEditorKinds = (1u << kVCAKindBoolean) | (1u << kVCAKindByte)
                                   (1u << kVCAKindDate) | (1u << kVCAKindVDate) |
                                   (1u << kVCAKindDateTime);
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 void HtmlKindSelect(THTMLBuffer& page, const std::string& key, uint16_t allowed, uint8_t kind,
                     bool editable) {
   if (!editable) {

@@ -61,10 +61,6 @@ constexpr std::string_view kReceivedColour = "#AAFFAA";
 constexpr std::string_view kCsvSuffix = " (csv)";
 constexpr std::string_view kGmtSuffix = " (GMT)";
 
-std::string Lang(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
 std::string_view QualityText(uint8_t quality) {
   switch (quality) {
     case 0:

@@ -20,8 +20,6 @@ constexpr int32_t kSelectedColour = 0xC4D6F1;
 constexpr uint8_t kAlignLeft = 1;
 constexpr uint8_t kAlignCenter = 2;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 }  // namespace
 
 THMLGridVCAFieldsEdite::THMLGridVCAFieldsEdite(TNodRess* owner, const TVCAFieldTable& table,

@@ -20,8 +20,6 @@ constexpr uint8_t kAlignLeft = 1;
 constexpr uint8_t kAlignCenter = 2;
 constexpr uint8_t kAlignRight = 3;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 }  // namespace
 
 THMLGridVCAFieldsReport::THMLGridVCAFieldsReport(TNodRess* owner, TVCAValueCallback callback,

@@ -22,7 +22,7 @@ constexpr uint32_t kScripts[] = {30249, 1972902, 1950849, 3899632, 4072749};
 // The picker's translation by language (French, German, Italian, Spanish).
 constexpr uint32_t kPickerLocales[] = {4106421, 0, 4107152, 4108559, 4107870, 0, 0};
 
-std::string Lang(uint32_t id) { return TDBHtml(GetLangText(id)); }
+std::string HtmlLang(uint32_t id) { return TDBHtml(GetLangText(id)); }
 
 std::string LibUrl(uint32_t id, int kind) {
   return HtmlAttrEscapeRaw(LibFileURLOfKind(id, kind) + FrameBuildQuery());
@@ -139,12 +139,12 @@ void TNodRessTDB_::WriteTimeScaleMenu(THTMLBuffer& page) {
       "\r<form method=\"post\" id=\"FormTimeScale\">\r<div class=\"dropdown\">"
       "\r<button class=\"btn dropdown-toggle\" type=\"button\" id=\"DDTimeScale\" "
       "data-toggle=\"dropdown\">" +
-          Lang(TDBScaleTextId(scale_)) + " <span class=\"caret\"></span></button>"
+          HtmlLang(TDBScaleTextId(scale_)) + " <span class=\"caret\"></span></button>"
                                          "\r<ul class=\"dropdown-menu\">");
   for (int s = 0; s <= 2; ++s) {
-    const std::string name = Lang(TDBScaleTextId(s));
+    const std::string name = HtmlLang(TDBScaleTextId(s));
     if (!ScaleAllowed(s)) {
-      Put(page, "\r<li class=\"disabled\" title=\"" + Lang(kTDBTextScaleUnavailable) + "\">");
+      Put(page, "\r<li class=\"disabled\" title=\"" + HtmlLang(kTDBTextScaleUnavailable) + "\">");
     } else {
       Put(page, "\r<li" + std::string(s == scale_ ? " class=\"active\"" : "") + " title=\"" +
                     name + "\" value=\"" + IntToText(s) + "\">");
@@ -203,8 +203,8 @@ void TNodRessTDB_::ChartPlaceholder(THTMLBuffer& page) {
 
 void TNodRessTDB_::StatsTableHead(THTMLBuffer& page) {
   Put(page, "\r<table class=\"table table-stats\">\r<thead><tr><th></th><th>" +
-                Lang(kTDBTextMinimum) + "</th><th>" + Lang(kTDBTextAverage) + "</th><th>" +
-                Lang(kTDBTextMaximum) + "</th></tr></thead>\r<tbody>");
+                HtmlLang(kTDBTextMinimum) + "</th><th>" + HtmlLang(kTDBTextAverage) + "</th><th>" +
+                HtmlLang(kTDBTextMaximum) + "</th></tr></thead>\r<tbody>");
 }
 
 void TNodRessTDB_::StatsRow(THTMLBuffer& page, int field, std::string_view css_class,
@@ -213,13 +213,13 @@ void TNodRessTDB_::StatsRow(THTMLBuffer& page, int field, std::string_view css_c
   Put(page, "\r<tr><td class=\"title\"><span class=\"" + TDBHtml(css_class) + " serie-icon\"" +
                 Tooltip(label) + "></span>" + TDBHtml(label) + "</td>");
   if (stats.Count < 1) {
-    Put(page, "<td colspan=\"3\" class=\"noinfo\">" + Lang(kTDBTextNoInformation) +
+    Put(page, "<td colspan=\"3\" class=\"noinfo\">" + HtmlLang(kTDBTextNoInformation) +
                   "</td></tr>");
     return;
   }
   const std::string unit = Sup(FieldUnit(field));
   const auto cell = [&](uint32_t head, double v, const std::string* period) {
-    std::string out = "<td data-th=\"" + Lang(head) + "\">" +
+    std::string out = "<td data-th=\"" + HtmlLang(head) + "\">" +
                       TDBHtml(FloatToTextCore(v, 2, ',', true)) + unit;
     if (period != nullptr)
       out += "<span class=\"glyphicon glyphicon-time clock\"" + Tooltip(*period, "left") +
@@ -242,7 +242,7 @@ void TNodRessTDB_::KeyFeature(THTMLBuffer& page, int field, std::string_view ico
                 "<span class=\"" + TDBHtml(icon_class) + "\"" + Tooltip(label) +
                 "></span></div>");
   if (value_text.empty()) {
-    Put(page, "<div class=\"key-noinfo\">" + Lang(kTDBTextNoInformation) + "</div></div>");
+    Put(page, "<div class=\"key-noinfo\">" + HtmlLang(kTDBTextNoInformation) + "</div></div>");
     return;
   }
   Put(page, "<div class=\"key-fact\">" + TDBHtml(value_text) + Sup(unit));

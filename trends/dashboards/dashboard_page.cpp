@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::string_view kSessNodId = "TDB_NodId";
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 void Put(THTMLBuffer& page, std::string_view markup) { page.AppendStr(markup); }
 
 TNodRessTDB_* FirstOffered(TNod* folder, const THTMLBuffer& page, const TAttribSet& view) {

@@ -26,8 +26,6 @@ constexpr int kScaleLimit[3] = {13, 19, 21};
 constexpr int kFirstPeriodIndex = 10;
 constexpr int32_t kDefaultStep = 600;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 int Year(const TDateRec& d) { return kCalendarFirstYear + d.year; }
 
 // A local instant from its parts, seconds 59 at the start of a column so

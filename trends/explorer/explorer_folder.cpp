@@ -38,8 +38,6 @@ TNodFolderExplore*& Slot() {
   return explorer;
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 struct TExplorerSetup {
   uint32_t Title;
   uint32_t Flags;

@@ -44,7 +44,6 @@ constexpr std::string_view kWindow = "WFExplorateur";
 constexpr std::string_view kDropAttrs =
     " class=\"WDDIconDrop\" ondragover=\"return WDD2(event);\" ondrop=\"return WDD3(event);\"";
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 THTMLBuffer* Buffer() { return CurrentPageBuffer(); }
 
 // The element id of a node: unique within the page.

@@ -42,8 +42,6 @@ constexpr int32_t kClassIdGraphPrep = 432;
 constexpr int32_t kClassIdNodFolderAttrib = 0;
 constexpr uint8_t kContainer = kTreeItalic;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 TNod* ProcessChild(int32_t n) {
   TNodProcess* process = ProcessNode();
   return process != nullptr ? process->PropertyNode(n) : nullptr;

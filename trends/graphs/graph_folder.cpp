@@ -59,8 +59,6 @@ constexpr TColumnDef kColumns[kGFColumnKinds] = {
     {"cRZone", 14954},
 };
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // Preparations and trace ids are an installer's (level 3), on top of the
 // right to change the folder itself.
 bool MayChange(const THTMLBuffer& page, const TNod& node) {

@@ -33,8 +33,6 @@ constexpr uint32_t kPicEdit = 15622;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr int32_t kNegativeIdRank = 10000;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 TNod* OwnerRess(TNod* block) { return block->AncestorOfClass(TNodRess::StaticClass()); }
 
 int CompareInt(int32_t a, int32_t b) { return a == b ? 0 : (a > b ? 1 : 2); }

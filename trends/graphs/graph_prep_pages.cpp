@@ -46,8 +46,6 @@ constexpr uint32_t kPickTraces = 0x8 | 0x1;
 constexpr int32_t kGraphPageWidth = 1040;
 constexpr int32_t kGraphPageHeight = 768;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // A request that may change the preparation: its user reaches the edit
 // level. A deletion also needs a POST that carried the session's token.
 // Preparations are laid out by installers (level 3), on top of the right to

@@ -88,8 +88,6 @@ const TParamDef kParams[] = {
 // Captions of the selection kinds 0..6.
 constexpr uint32_t kSelectionTexts[] = {279961, 283788, 283919, 284075, 284258, 284410, 284576};
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 TNod* ActorOf(const TActCallCtx& ctx) {
   return ctx.Actor != nullptr ? ctx.Actor->ActorNode() : nullptr;
 }

@@ -50,7 +50,6 @@ constexpr int32_t kArgInfoNotes = 21;
 constexpr int32_t kArgInfoEvents = 6;
 constexpr int32_t kNegativeNumberOrder = 10000;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 // Rows are the entries the folder's selection made: TObject pointers.
 TNod* RowNod(void* p) { return p != nullptr ? static_cast<TNod*>(static_cast<TObject*>(p)) : nullptr; }
 int CompareCode(int c) { return c == 0 ? kCompareEqual : c > 0 ? 1 : 2; }

@@ -60,8 +60,6 @@ constexpr uint32_t kTextZones = 14980;
 constexpr uint32_t kTextStatusFilter = 282780;
 constexpr uint32_t kTextAlarmsFilter = 282874;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 TNodUser* UserOf(const THTMLBuffer& page) { return NodCast<TNodUser>(page.User); }
 
 // A node of the session's variable (a web or full path), within the served root.

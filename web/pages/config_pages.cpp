@@ -35,8 +35,6 @@ constexpr uint32_t kPicWarning = 22008;
 // Dictionary texts of the page.
 constexpr uint32_t kTextNumber = 163745;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // The station's configuration is an installer's (level 3), on top of the
 // right to change the node itself.
 bool MayChange(const THTMLBuffer& page, const TNod& node) {

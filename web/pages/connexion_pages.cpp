@@ -32,8 +32,6 @@ std::unordered_map<const TNodClass*, TCnxPageOps>& OpsTable() {
   return table;
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // ---- TNodConnexion ---------------------------------------------------------
 
 void BaseStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {

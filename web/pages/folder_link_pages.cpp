@@ -50,8 +50,6 @@ constexpr uint32_t kTextCurrentLink = 270916;
 constexpr std::string_view kKelBusSlaves = ":Net.KelBUS.Slave";
 constexpr std::string_view kKelBusSiteClass = "TNodRessKelBusSite";
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 bool ClassNamed(const TNodClass* cls, std::string_view name) {
   for (; cls != nullptr; cls = cls->Parent())
     if (cls->Name() == name) return true;

@@ -20,8 +20,6 @@ constexpr uint8_t kCmdSelectBoth = 3;
 constexpr uint8_t kCmdUnselectB = 4;
 constexpr uint8_t kCmdConfirm = 12;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 int32_t GroupCount(TNod* groups) {
   auto* folder = NodCast<TNodAttribFolder>(groups);
   return folder != nullptr ? folder->MemberCount() : 0;

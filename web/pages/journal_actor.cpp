@@ -404,8 +404,6 @@ void Click(TNodJrnl& jrnl, TActCallCtx& ctx) {
   }
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // A column-size select: 0 and 10 to 150 in steps of 10, showing shown.
 void SizeSelect(THTMLBuffer& page, TNod* prop, uint32_t label, int32_t shown) {
   if (prop == nullptr) return;

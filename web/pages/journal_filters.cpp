@@ -47,8 +47,6 @@ constexpr size_t kSetPathMax = 127;
 // The end of an open date window.
 constexpr uint32_t kJrnlDateOpenEnd = 1893455999u;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 THTMLTree* NewTree(const TJrnlFilterPanel& panel, uint32_t caption) {
   // Rendered at once; freed with the page's controls.
   return new THTMLTree(&panel.Journal, nullptr, Lang(caption), "WMain", false, false);

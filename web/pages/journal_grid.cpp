@@ -72,8 +72,6 @@ constexpr uint32_t kGuiScripts = 32;
 constexpr int32_t kLegendCut = 60;
 constexpr int32_t kStatusCut = 80;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 std::string DateText(uint32_t secs) { return FormatSecs(int32_t(secs), 2); }
 
 // A click script that posts to url with the session's request token.

@@ -26,8 +26,6 @@
 
 namespace {
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -51,8 +51,6 @@ constexpr int32_t kArgApplyList = 4;
 constexpr int32_t kArgApplyOngoing = 5;
 constexpr uint16_t kRefreshSecs = 30;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // The session-variable names of a filter in the list (false) or ongoing
 // list (true) set; chosen: the "N" form.
 std::string FilterVar(bool ongoing, std::string_view name, bool chosen) {

@@ -30,10 +30,6 @@ constexpr int32_t kMonitorHeight = 500;
 constexpr int32_t kSelectWidth = 300;
 constexpr int32_t kPppPageWidth = 200;
 
-std::string Lang(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
 TNodNetU* Modem(TNodNet& net) {
   return NodCast<TNodNetU>(&net);
 }

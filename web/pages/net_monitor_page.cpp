@@ -59,8 +59,6 @@ uint32_t ControlPicture(uint8_t c) {
   }
 }
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 void WriteDataCell(THTMLBuffer& page, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   page.WriteMarkup("<td>");

@@ -36,8 +36,6 @@ std::unordered_map<const TNodClass*, TNetPageOps>& OpsTable() {
 
 TNetMonitorPageWriter g_monitor_writer = nullptr;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // ---- the base sections ------------------------------------------------------
 
 void BaseHook(TNodNet&, THTMLBuffer&) {}

@@ -8,8 +8,6 @@
 
 namespace set_pages {
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 bool MayChange(THTMLBuffer& page, const TNod& node) {
   return page_access::MayPostChange(page, node);
 }

@@ -20,7 +20,6 @@ class THTMLBuffer;
 
 namespace set_pages {
 
-std::string Lang(uint32_t id);
 
 // This request may change the node: the page toolkit's check
 // (page_access::MayPostChange).

@@ -49,8 +49,6 @@ constexpr int32_t kMostEvents = 300;
 // Row colours of the event types 1..4.
 constexpr const char* kTypeColours[5] = {"#FFFFFF", "#FFFF00", "#FF8080", "#80FF80", "#C0C0C0"};
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
 TSmallScreenResources* g_resources = nullptr;

@@ -26,10 +26,6 @@ constexpr uint32_t kTextPppBytesTx = 122366;
 constexpr uint32_t kTextPppVolume = 123683;
 constexpr uint32_t kTextIpVolume = 123865;
 
-std::string Lang(uint32_t id) {
-  return std::string(GetLangText(id));
-}
-
 // "value=caption|..." of the "|"-separated captions of a dictionary text,
 // with "#" before the current value.
 std::string Choices(uint32_t list_id, int32_t current) {

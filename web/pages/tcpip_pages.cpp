@@ -50,8 +50,6 @@ constexpr uint32_t kPicEmpty = 13896;
 constexpr int32_t kLabelWidth = 220;
 constexpr int32_t kNatRunRefreshSecs = 10;
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 std::string Endpoint(uint32_t address, uint16_t port) {
   return IPToText(address) + ":" + std::to_string(port);
 }

@@ -100,8 +100,6 @@ constexpr int32_t kArgDuplicate = 9;
 
 enum : int32_t { kFieldName = 1, kFieldLevel = 2, kFieldPlanning = 3 };
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
-
 // A state change is taken only from a genuine post, by a viewer of at least
 // that level.
 bool ChangeAllowed(THTMLBuffer& page, int level) {

@@ -27,22 +27,15 @@ constexpr std::array<std::string_view, 13> kPropNames = {
     "Identity", "Hint",     "Enabled", "PopUpLink", "Left",  "Top",   "Width",
     "Height",   "Style",    "LibAlign", "Alarm",    "Fault", "Syncro"};
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
-void PutText(std::string_view text) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteText(text);
-}
-
 // The caption of a legend: escaped, every "^" a line break.
-void PutCaption(std::string_view caption) {
+void WriteCaption(THTMLBuffer& page, std::string_view caption) {
   size_t from = 0;
   while (from <= caption.size()) {
     const size_t caret = caption.find('^', from);
-    PutText(caption.substr(from, caret == std::string_view::npos ? caption.npos : caret - from));
+    page.WriteText(
+        caption.substr(from, caret == std::string_view::npos ? caption.npos : caret - from));
     if (caret == std::string_view::npos) break;
-    Put("<br>");
+    page.WriteMarkup("<br>");
     from = caret + 1;
   }
 }
@@ -182,71 +175,64 @@ std::string TNodWebActeur::IdNameAttr(int kind) const {
   return " id=\"" + id + "\" name=\"" + id + "\"";
 }
 
-std::string TNodWebActeur::ItemURL(int kind) const {
-  THTMLBuffer* page = CurrentPageBuffer();
+std::string TNodWebActeur::ItemURL(const THTMLBuffer& page, int kind) const {
   std::string url = NodPathURL(Page(), 7) + "?" + QueryPair("ITEM", ElementId(kind));
-  if (page != nullptr && page->SessionId != 0)
-    url += QueryPair(kSessionTokenKey, page->SessionToken());
+  if (page.SessionId != 0) url += QueryPair(kSessionTokenKey, page.SessionToken());
   return url;
 }
 
-void TNodWebActeur::OpenItemLink(int kind) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->BeginLink(ItemURL(kind), "", "", false, "");
+void TNodWebActeur::OpenItemLink(THTMLBuffer& page, int kind) {
+  page.BeginLink(ItemURL(page, kind), "", "", false, "");
 }
 
-void TNodWebActeur::WriteButton(int kind, bool enabled, const TWebStyleRec& style,
-                                std::string_view icon, std::string_view text) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActeur::WriteButton(THTMLBuffer& page, int kind, bool enabled,
+                                const TWebStyleRec& style, std::string_view icon,
+                                std::string_view text) {
   std::string out = "<button type=\"button\"" + IdNameAttr(kind);
   if (enabled)
-    out += " onClick=\"VUMO.H.setUrl(self,'" + JSEscapeUrl(ItemURL(kind)) + "')\"";
+    out += " onClick=\"VUMO.H.setUrl(self,'" + JSEscapeUrl(ItemURL(page, kind)) + "')\"";
   else
     out += " disabled ";
   out += " style=\"" + std::string(enabled ? "cursor:pointer;" : "") + CssWidthText(width_) +
-         CssHeightText(height_) + page->StyleToCSS(style, false) +
+         CssHeightText(height_) + page.StyleToCSS(style, false) +
          "overflow: hidden;padding:1 0.5;\">";
-  Put(out);
+  page.WriteMarkup(out);
   if (!icon.empty()) {
-    Put("<table><tr><td><img border=\"0\" src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(icon)) +
-        "\"></td></tr></table>");
+    page.WriteMarkup("<table><tr><td><img border=\"0\" src=\"" +
+                     HtmlAttrEscapeRaw(ResolveLinkURL(icon)) + "\"></td></tr></table>");
   } else {
-    PutText(text);
+    page.WriteText(text);
   }
-  Put("</button>");
+  page.WriteMarkup("</button>");
 }
 
-void TNodWebActeur::BeginParentScript(int kind) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->AddOnLoadLine("MyNod=parent.document.getElementById(\"" + ElementId(kind) + "\");");
-  page->AddOnLoad("if (MyNod!=null) with(MyNod){");
+void TNodWebActeur::BeginParentScript(THTMLBuffer& page, int kind) {
+  page.AddOnLoadLine("MyNod=parent.document.getElementById(\"" + ElementId(kind) + "\");");
+  page.AddOnLoad("if (MyNod!=null) with(MyNod){");
 }
 
-void TNodWebActeur::EndParentScript() {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->AddOnLoadLine("};");
+void TNodWebActeur::EndParentScript(THTMLBuffer& page) {
+  page.AddOnLoadLine("};");
 }
 
-void TNodWebActeur::CopyToParent() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActeur::CopyToParent(THTMLBuffer& page) {
   const std::string id = ElementId(kActElemDiv);
-  page->AddOnLoadLine("MyD=parent.document.getElementById(\"" + id + "\");");
-  page->AddOnLoadLine("MyS=document.getElementById(\"" + id + "\");");
-  page->AddOnLoad("if ((MyD!=null)&(MyS!=null)){MyD.innerHTML=MyS.innerHTML;};\r");
+  page.AddOnLoadLine("MyD=parent.document.getElementById(\"" + id + "\");");
+  page.AddOnLoadLine("MyS=document.getElementById(\"" + id + "\");");
+  page.AddOnLoad("if ((MyD!=null)&(MyS!=null)){MyD.innerHTML=MyS.innerHTML;};\r");
 }
 
-void TNodWebActeur::EditOverlay() {
-  Put("<div style=\"position: absolute; left: 0; top: 0; right:0; bottom:0;\"></div>");
+void TNodWebActeur::EditOverlay(THTMLBuffer& page) {
+  page.WriteMarkup("<div style=\"position: absolute; left: 0; top: 0; right:0; bottom:0;\"></div>");
 }
 
-void TNodWebActeur::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActeur::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)mode, (void)style;
-  Put("?");
+  page.WriteMarkup("?");
 }
 
-void TNodWebActeur::WriteDivAttributes(uint8_t mode, uint8_t flash, const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
+void TNodWebActeur::WriteDivAttributes(THTMLBuffer& page, uint8_t mode, uint8_t flash,
+                                       const TWebStyleRec& style) {
   std::string out;
   if (mode == kActModeView && popup_link_) {
     std::string text, link;
@@ -256,8 +242,8 @@ void TNodWebActeur::WriteDivAttributes(uint8_t mode, uint8_t flash, const TWebSt
              JSEscapeUrl(Cut(link, 255)) + "',event);\"";
     }
   }
-  if (mode != kActModeView && page != nullptr) {
-    const std::string url = JSEscapeUrl(page->NodURL(this, 0, ""));
+  if (mode != kActModeView) {
+    const std::string url = JSEscapeUrl(page.NodURL(this, 0, ""));
     out += " oncontextmenu=\"WDivInfo(_GetPosRef(this),_GetPosX(this)+32,_GetPosY(this)+16,'|a>" +
            url + ">" + JSEscape(GetLangText(kTextActEdit), false) + ">0|a>" + url + ">" +
            JSEscape(GetLangText(kTextDelete), false) + ">1');return false;\" ";
@@ -289,50 +275,48 @@ void TNodWebActeur::WriteDivAttributes(uint8_t mode, uint8_t flash, const TWebSt
   out += "\"";
   if (!hint_.empty()) out += " title=\"" + HtmlAttrEscapeRaw(hint_) + "\"";
   out += ">\r";
-  Put(out);
+  page.WriteMarkup(out);
 }
 
-void TNodWebActeur::WriteDesignContent(const TWebStyleRec& style) {
+void TNodWebActeur::WriteDesignContent(THTMLBuffer& page, const TWebStyleRec& style) {
   if (HasBit(hidden_, kActHideSize)) {
-    RenderContent(kActModeDesign, style);
-    Put("\r <img border=\"0\" style=\"position:absolute;top:0;left:0;\" src=\"" +
-        LibFileURL(kPicActorDesign) + "\">");
+    RenderContent(page, kActModeDesign, style);
+    page.WriteMarkup("\r <img border=\"0\" style=\"position:absolute;top:0;left:0;\" src=\"" +
+                     LibFileURL(kPicActorDesign) + "\">");
   } else {
-    if (THTMLBuffer* page = CurrentPageBuffer())
-      WriteZoneImage(*page, index_, width_, height_, "", "");
+    WriteZoneImage(page, index_, width_, height_, "", "");
   }
-  Put("\r <font style=\"font-family:'Terminal';font-size:8px;position:absolute;top:-10px;"
+  page.WriteMarkup(
+      "\r <font style=\"font-family:'Terminal';font-size:8px;position:absolute;top:-10px;"
       "left:0;\">");
-  PutText(GetCaption());
-  Put("</font>\r <input" + IdNameAttr(kActElemPosition) + " type=\"hidden\">");
+  page.WriteText(GetCaption());
+  page.WriteMarkup("</font>\r <input" + IdNameAttr(kActElemPosition) + " type=\"hidden\">");
 }
 
-void TNodWebActeur::RenderDiv(uint8_t mode, const TWebStyleRec& page_style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || !AsBoolean()) return;
-  Put("\r");
+void TNodWebActeur::RenderDiv(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& page_style) {
+  if (!AsBoolean()) return;
+  page.WriteMarkup("\r");
   TWebStyleRec style;
   uint8_t flash = 0;
   EffectiveStyle(page_style, style, flash);
-  page->NeedScripts(kFeatureGui);
-  Put("<div " + IdNameAttr(kActElemDiv));
-  WriteDivAttributes(mode, flash, style);
-  if (mode != kActModeView) EditOverlay();
+  page.NeedScripts(kFeatureGui);
+  page.WriteMarkup("<div " + IdNameAttr(kActElemDiv));
+  WriteDivAttributes(page, mode, flash, style);
+  if (mode != kActModeView) EditOverlay(page);
   if (mode == kActModeDesign)
-    WriteDesignContent(style);
+    WriteDesignContent(page, style);
   else
-    RenderContent(mode, style);
-  Put("\r</div>\r");
+    RenderContent(page, mode, style);
+  page.WriteMarkup("\r</div>\r");
 }
 
-void TNodWebActeur::RenderRefresh(const TWebStyleRec& page_style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || !AsBoolean()) return;
-  Put("\r<span " + IdNameAttr(kActElemDiv) + ">");
+void TNodWebActeur::RenderRefresh(THTMLBuffer& page, const TWebStyleRec& page_style) {
+  if (!AsBoolean()) return;
+  page.WriteMarkup("\r<span " + IdNameAttr(kActElemDiv) + ">");
   TWebStyleRec style;
   uint8_t flash = 0;
   EffectiveStyle(page_style, style, flash);
-  BeginParentScript(kActElemDiv);
+  BeginParentScript(page, kActElemDiv);
   std::string lines = "style.top=\"" + Px(top_) + "\";style.left=\"" + Px(left_) + "\";";
   if (!HasBit(hidden_, kActHideSize)) {
     const uint8_t size_mode = SizeMode();
@@ -345,16 +329,14 @@ void TNodWebActeur::RenderRefresh(const TWebStyleRec& page_style) {
       lines += "style.width=\"auto\";style.height=\"auto\";";
   }
   lines += "setAttribute(\"data-wflash\",\"F" + IntToText(flash) + "\");";
-  page->AddOnLoadLine(lines);
-  EndParentScript();
-  RefreshScript(style);
-  Put("\r</span>\r");
+  page.AddOnLoadLine(lines);
+  EndParentScript(page);
+  RefreshScript(page, style);
+  page.WriteMarkup("\r</span>\r");
 }
 
-bool MayWriteNode(const TNod* node) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  return node != nullptr && page != nullptr && node->IsSettable() &&
-         page->UserLevel >= node->EditLevel();
+bool MayWriteNode(const THTMLBuffer& page, const TNod* node) {
+  return node != nullptr && node->IsSettable() && page.UserLevel >= node->EditLevel();
 }
 
 TNod* AliasVariable(TNod* alias) {
@@ -370,33 +352,32 @@ bool LegendShown(std::string_view caption, const TNodWebActeur& actor) {
 
 }  // namespace
 
-void WriteLegendOpen(std::string_view caption, const TNodWebActeur& actor,
+void WriteLegendOpen(THTMLBuffer& page, std::string_view caption, const TNodWebActeur& actor,
                      const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || !LegendShown(caption, actor)) return;
-  Put("<table style=\"" + page->StyleToCSS(style, true) +
-      ";display: inline-table;\"><tr><td class=\"nobr\">");
+  if (!LegendShown(caption, actor)) return;
+  page.WriteMarkup("<table style=\"" + page.StyleToCSS(style, true) +
+                   ";display: inline-table;\"><tr><td class=\"nobr\">");
   if (actor.LibAlign() == 1) {
-    PutCaption(caption);
-    Put("</td><td>");
+    WriteCaption(page, caption);
+    page.WriteMarkup("</td><td>");
   } else if (actor.LibAlign() == 2) {
-    PutCaption(caption);
-    Put("</td></tr><tr><td>");
+    WriteCaption(page, caption);
+    page.WriteMarkup("</td></tr><tr><td>");
   }
 }
 
-void WriteLegendClose(std::string_view caption, const TNodWebActeur& actor,
+void WriteLegendClose(THTMLBuffer& page, std::string_view caption, const TNodWebActeur& actor,
                       const TWebStyleRec& style) {
   (void)style;
-  if (CurrentPageBuffer() == nullptr || !LegendShown(caption, actor)) return;
+  if (!LegendShown(caption, actor)) return;
   if (actor.LibAlign() == 3) {
-    Put("</td><td class=\"nobr\">");
-    PutCaption(caption);
+    page.WriteMarkup("</td><td class=\"nobr\">");
+    WriteCaption(page, caption);
   } else if (actor.LibAlign() == 4) {
-    Put("</td></tr><tr><td class=\"nobr\">");
-    PutCaption(caption);
+    page.WriteMarkup("</td></tr><tr><td class=\"nobr\">");
+    WriteCaption(page, caption);
   }
-  Put("</td></tr></table>");
+  page.WriteMarkup("</td></tr></table>");
 }
 
 void SplitElementKind(uint16_t n, int16_t& x, int16_t& y) {

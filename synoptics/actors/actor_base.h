@@ -17,7 +17,8 @@
 // hands a posted value or a click to an actor; an actor that writes a node of
 // the tree checks that node's edit level itself (MayWriteNode).
 //
-// Every writer appends to the current page buffer; main thread only.
+// Every writer appends to the answer it is handed, and reads the request
+// (user level, session token) from it; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -45,26 +46,34 @@ class TNodWebActeur : public TNodVarBoolean {
   void HtmlPage(THTMLBuffer& page) override;
 
   // ---- what a kind overrides ----
+  // Every writer below is handed the answer it writes into (and the request
+  // it answers: user, level, session); an actor keeps no page, so a value
+  // that changes outside a request has nowhere to be drawn.
   virtual int32_t BackgroundColor(const TWebStyleRec& style) { return style.FrameColor; }
   virtual bool DefaultState(int i) { return states_[i & 3]; }
   // 0 automatic, 1 minimum, 2 fixed.
   virtual uint8_t SizeMode() { return (hidden_ & 1) != 0 ? 0 : 2; }
-  virtual void RefreshScript(const TWebStyleRec& style) { (void)style; }
-  virtual void EditOverlay();
-  virtual void EditRows() {}
-  virtual void HandlePosted() {}
-  virtual void RenderContent(uint8_t mode, const TWebStyleRec& style);
-  virtual void ApplyPostedValue(uint16_t kind, std::string_view text) { (void)kind, (void)text; }
+  virtual void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
+    (void)page, (void)style;
+  }
+  virtual void EditOverlay(THTMLBuffer& page);
+  virtual void EditRows(THTMLBuffer& page) { (void)page; }
+  virtual void HandlePosted(THTMLBuffer& page) { (void)page; }
+  virtual void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style);
+  // A value posted to the view layer; the request says who posted it.
+  virtual void ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) {
+    (void)page, (void)kind, (void)text;
+  }
   // A script (255) for the next view page; empty for none.
-  virtual std::string Clicked(uint16_t kind) {
-    (void)kind;
+  virtual std::string Clicked(THTMLBuffer& page, uint16_t kind) {
+    (void)page, (void)kind;
     return {};
   }
-  virtual void ItemAnswer() {}
+  virtual void ItemAnswer(THTMLBuffer& page) { (void)page; }
 
   // ---- the common work ----
-  void RenderDiv(uint8_t mode, const TWebStyleRec& page_style);
-  void RenderRefresh(const TWebStyleRec& page_style);
+  void RenderDiv(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& page_style);
+  void RenderRefresh(THTMLBuffer& page, const TWebStyleRec& page_style);
   // The page's style merged with the actor's own; the state effect code.
   void EffectiveStyle(const TWebStyleRec& page_style, TWebStyleRec& out, uint8_t& flash);
   // 0 alarm, 1 fault, 2 synchro.
@@ -74,14 +83,15 @@ class TNodWebActeur : public TNodVarBoolean {
   std::string IdNameAttr(int kind) const;
   std::string ElementId(int kind) const;
   // The page's URL with argument 7 and "ITEM" naming the element; carries
-  // the session's token, without which the page ignores the click.
-  std::string ItemURL(int kind) const;
-  void OpenItemLink(int kind);
-  void WriteButton(int kind, bool enabled, const TWebStyleRec& style, std::string_view icon,
-                   std::string_view text);
-  void BeginParentScript(int kind);
-  void EndParentScript();
-  void CopyToParent();
+  // the token of the request's session, without which the page ignores the
+  // click.
+  std::string ItemURL(const THTMLBuffer& page, int kind) const;
+  void OpenItemLink(THTMLBuffer& page, int kind);
+  void WriteButton(THTMLBuffer& page, int kind, bool enabled, const TWebStyleRec& style,
+                   std::string_view icon, std::string_view text);
+  void BeginParentScript(THTMLBuffer& page, int kind);
+  void EndParentScript(THTMLBuffer& page);
+  void CopyToParent(THTMLBuffer& page);
 
   // The actor's number on its page (set by the page before it renders).
   uint16_t Index() const { return index_; }
@@ -122,22 +132,23 @@ class TNodWebActeur : public TNodVarBoolean {
 
   static const TPropTable<TNodWebActeur>& Props();
   void DeclareBaseProperties();
-  void WriteDivAttributes(uint8_t mode, uint8_t flash, const TWebStyleRec& style);
-  void WriteDesignContent(const TWebStyleRec& style);
+  void WriteDivAttributes(THTMLBuffer& page, uint8_t mode, uint8_t flash,
+                          const TWebStyleRec& style);
+  void WriteDesignContent(THTMLBuffer& page, const TWebStyleRec& style);
 };
 
-// Whether the request being served may write the node: a user whose level
-// reaches the node's edit level, and a settable node.
-bool MayWriteNode(const TNod* node);
+// Whether the request may write the node: a user whose level reaches the
+// node's edit level, and a settable node.
+bool MayWriteNode(const THTMLBuffer& page, const TNod* node);
 
 // The variable a typed alias (a string or Boolean alias of an actor) stands
 // for: the target of its link; nil when it has none.
 TNod* AliasVariable(TNod* alias);
 
 // The legend table around a kind's content (LibAlign 1..4; nothing else).
-void WriteLegendOpen(std::string_view caption, const TNodWebActeur& actor,
+void WriteLegendOpen(THTMLBuffer& page, std::string_view caption, const TNodWebActeur& actor,
                      const TWebStyleRec& style);
-void WriteLegendClose(std::string_view caption, const TNodWebActeur& actor,
+void WriteLegendClose(THTMLBuffer& page, std::string_view caption, const TNodWebActeur& actor,
                       const TWebStyleRec& style);
 
 // (n mod 10 + 1, n div 10).

@@ -112,36 +112,37 @@ std::string TNodWebActBtnAgenda::SelectionURL() const {
   return url;
 }
 
-void TNodWebActBtnAgenda::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActBtnAgenda::RenderContent(THTMLBuffer& page, uint8_t mode,
+                                        const TWebStyleRec& style) {
   url_ = SelectionURL();
-  TNodWebActBouton::RenderContent(mode, style);
+  TNodWebActBouton::RenderContent(page, mode, style);
 }
 
-void TNodWebActBtnAgenda::EditRows() {
-  TNodWebActBouton::EditRows();
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WriteSectionRowId(kTextBasicSelection);
+void TNodWebActBtnAgenda::EditRows(THTMLBuffer& page) {
+  TNodWebActBouton::EditRows(page);
+  page.WriteSectionRowId(kTextBasicSelection);
   const int32_t type = SelectionType();
   if (TNod* select = PropertyNode(kPropRessSelect)) {
-    page->BeginLabelRow(GetLangText(kTextSelectionType), 0);
-    page->BeginSelect(1, 0, !page->CanEdit, {}, false, select->FullPath());
+    page.BeginLabelRow(GetLangText(kTextSelectionType), 0);
+    page.BeginSelect(1, 0, !page.CanEdit, {}, false, select->FullPath());
     for (int32_t i = 0; i < 4; ++i)
-      page->WriteOption(IntToText(i), GetLangText(kSelectionCaptions[i]), {}, i == type);
-    page->EndSelect();
-    page->EndLabelRow();
+      page.WriteOption(IntToText(i), GetLangText(kSelectionCaptions[i]), {}, i == type);
+    page.EndSelect();
+    page.EndLabelRow();
   }
-  TNod* saved = page->PageNode;
-  page->PageNode = this;
+  TNod* saved = page.PageNode;
+  page.PageNode = this;
   switch (type) {
     case 1:
-      page->WritePickerPropRowId(kTextRessource, kPropSelectValue, 0, kPickResources, 40);
+      page.WritePickerPropRowId(kTextRessource, kPropSelectValue, 0, kPickResources, 40);
       break;
     case 2:
-      page->WritePickerPropRowId(kTextResourceFolder, kPropSelectValue, 0, kPickResourceFolders, 40);
+      page.WritePickerPropRowId(kTextResourceFolder, kPropSelectValue, 0, kPickResourceFolders, 40);
       break;
-    case 3: page->WritePickerPropRowId(kTextSet, kPropSelectValue, 0, kPickSets, 40); break;
+    case 3:
+      page.WritePickerPropRowId(kTextSet, kPropSelectValue, 0, kPickSets, 40);
+      break;
     default: break;
   }
-  page->PageNode = saved;
+  page.PageNode = saved;
 }

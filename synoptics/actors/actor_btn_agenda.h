@@ -25,8 +25,8 @@ class TNodWebActBtnAgenda : public TNodWebActBouton {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
 
   // 0 all agendas, 1 one, 2 those of a folder, 3 those of a set.
   int32_t SelectionType() const;

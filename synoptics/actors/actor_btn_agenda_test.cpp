@@ -33,7 +33,7 @@ class AgendaButtonTest : public page_test::PageFixture {
   }
   std::string Rendered() {
     ClearOut();
-    button->RenderDiv(kActModeView, TWebStyleRec{});
+    button->RenderDiv(*page, kActModeView, TWebStyleRec{});
     return Out();
   }
 
@@ -54,7 +54,7 @@ TEST_F(AgendaButtonTest, DefaultsOpenTheWholeAgendaInANewWindow) {
   const std::string out = Rendered();
   EXPECT_NE(out.find(">Agenda</button>"), std::string::npos) << out;
   EXPECT_EQ(out.find("<img"), std::string::npos) << out;
-  EXPECT_EQ(button->Clicked(kActElemContent),
+  EXPECT_EQ(button->Clicked(*page, kActElemContent),
             "window.open('/brix/RIA/Agenda','Frame','height=600,width=800,toolbar=No');");
 }
 
@@ -80,7 +80,7 @@ TEST_F(AgendaButtonTest, TheSelectionFiltersTheAgenda) {
     EXPECT_EQ(button->SelectionURL(), c.url) << c.type << " " << c.path;
     Rendered();
     EXPECT_EQ(button->URL(), c.url);
-    EXPECT_EQ(button->Clicked(kActElemContent),
+    EXPECT_EQ(button->Clicked(*page, kActElemContent),
               "window.open('" + c.url + "','Frame','height=600,width=800,toolbar=No');");
   }
 }
@@ -99,7 +99,7 @@ TEST_F(AgendaButtonTest, PropertyPageOffersTheSelectionAndNotTheButtonsOwnRows) 
   for (int type = 0; type < 4; ++type) {
     Select(std::to_string(type), "");
     ClearOut();
-    button->EditRows();
+    button->EditRows(*page);
     std::string out = Out();
     for (size_t at; (at = out.find("&nbsp;")) != std::string::npos;) out.replace(at, 6, " ");
     EXPECT_NE(out.find("Basic selection"), std::string::npos) << out;

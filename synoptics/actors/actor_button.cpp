@@ -38,15 +38,6 @@ enum : int32_t {
   kBtnRollOver = 23,
 };
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
-std::string StyleCss(const TWebStyleRec& style, bool frame_back) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  return page != nullptr ? page->StyleToCSS(style, frame_back) : std::string();
-}
-
 // A frame name that may stand in a script as it is.
 bool PlainFrameName(std::string_view name) {
   if (name.empty()) return false;
@@ -172,9 +163,7 @@ std::string TNodWebActSignal::NavigationScript() const {
   return "VUMO.H.setUrl(WFrameSearch('" + f + "'),'" + u + "');";
 }
 
-void TNodWebActSignal::RenderContent(uint8_t mode, const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActSignal::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   const bool active = mode == kActModeView && Enabled();
   const bool value = Value();
   const std::string& picture = value ? icon_true_ : icon_false_;
@@ -183,77 +172,75 @@ void TNodWebActSignal::RenderContent(uint8_t mode, const TWebStyleRec& style) {
   const bool anchor = active && !url_.empty();
   const std::string caption = GetCaption();
   if (anchor)
-    Put("<a href=# onClick=\"" + NavigationScript() + "return false;\" style=\"cursor:pointer;\">");
+    page.WriteMarkup("<a href=# onClick=\"" + NavigationScript() +
+                     "return false;\" style=\"cursor:pointer;\">");
   else if (active && !side_legend)
-    OpenItemLink(kActElemContent);
-  WriteLegendOpen(caption, *this, style);
-  if (LibAlign() == 5) Put("<div style=\"position: absolute; left: 0px; top: 0px; z-index:0;\">");
+    OpenItemLink(page, kActElemContent);
+  WriteLegendOpen(page, caption, *this, style);
+  if (LibAlign() == 5)
+    page.WriteMarkup("<div style=\"position: absolute; left: 0px; top: 0px; z-index:0;\">");
   if (!sound.empty()) {
-    Put("<audio " + IdNameAttr(kActElemSound) + " src=\"" +
-        HtmlAttrEscapeRaw(AddSessionPrefix(sound)) + "\" ></audio>");
-    page->AddOnLoadLine("document.getElementById('" + ElementId(kActElemSound) + "').play();");
+    page.WriteMarkup("<audio " + IdNameAttr(kActElemSound) + " src=\"" +
+                     HtmlAttrEscapeRaw(AddSessionPrefix(sound)) + "\" ></audio>");
+    page.AddOnLoadLine("document.getElementById('" + ElementId(kActElemSound) + "').play();");
   }
   // A click on a disabled signal changes nothing: the link is only there
   // while it may.
   const bool item_link = side_legend && active && !anchor;
-  if (item_link) OpenItemLink(kActElemContent);
+  if (item_link) OpenItemLink(page, kActElemContent);
   std::string img = "<img" + IdNameAttr(kActElemContent);
   img += picture.empty() ? " alt=\"\" "
                          : " src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(picture)) + "\"";
-  img += " style=\"" + StyleCss(style, true) + "border:none;\">";
-  Put(img);
-  if (item_link) page->EndLink();
+  img += " style=\"" + page.StyleToCSS(style, true) + "border:none;\">";
+  page.WriteMarkup(img);
+  if (item_link) page.EndLink();
   if (LibAlign() == 5) {
-    Put("</div><div  style=\"position: absolute; left: 50%; top: 50%; z-index:1;" +
-        StyleCss(style, true) + "\">");
-    page->WriteText(caption);
-    Put("</div>");
+    page.WriteMarkup("</div><div  style=\"position: absolute; left: 50%; top: 50%; z-index:1;" +
+                     page.StyleToCSS(style, true) + "\">");
+    page.WriteText(caption);
+    page.WriteMarkup("</div>");
   }
-  WriteLegendClose(caption, *this, style);
+  WriteLegendClose(page, caption, *this, style);
   if (anchor)
-    Put("</a>");
+    page.WriteMarkup("</a>");
   else if (active && !side_legend)
-    page->EndLink();
+    page.EndLink();
 }
 
-void TNodWebActSignal::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActSignal::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
   const bool value = Value();
   const std::string& picture = value ? icon_true_ : icon_false_;
   const std::string& sound = value ? sound_true_ : sound_false_;
-  BeginParentScript(kActElemContent);
-  page->AddOnLoadLine("src=\"" + JSEscapeUrl(ResolveLinkURL(picture)) + "\";");
-  EndParentScript();
+  BeginParentScript(page, kActElemContent);
+  page.AddOnLoadLine("src=\"" + JSEscapeUrl(ResolveLinkURL(picture)) + "\";");
+  EndParentScript(page);
   if (sound.empty()) return;
-  BeginParentScript(kActElemSound);
-  page->AddOnLoadLine("src=\"" + JSEscapeUrl(AddSessionPrefix(sound)) + "\";");
-  page->AddOnLoadLine("play();");
-  EndParentScript();
+  BeginParentScript(page, kActElemSound);
+  page.AddOnLoadLine("src=\"" + JSEscapeUrl(AddSessionPrefix(sound)) + "\";");
+  page.AddOnLoadLine("play();");
+  EndParentScript(page);
 }
 
-std::string TNodWebActSignal::Clicked(uint16_t kind) {
+std::string TNodWebActSignal::Clicked(THTMLBuffer& page, uint16_t kind) {
   if (!Enabled() || kind != kActElemContent) return {};
   TNod* target = AliasVariable(PropertyNode(kSigValue));
-  if (MayWriteNode(target)) target->SetBoolean(!target->AsBoolean());
+  if (MayWriteNode(page, target)) target->SetBoolean(!target->AsBoolean());
   return {};
 }
 
-void TNodWebActSignal::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePropLinkedRowId(kTextActivityValue, kSigValue, 30);
-  page->WritePathPropRowId(kTextUrlActiveIcon, kSigIconTrue, 35);
-  page->WritePathPropRowId(kTextUrlInactiveIcon, kSigIconFalse, 35);
-  page->WritePathPropRowId(kTextSoundOn, kSigSoundTrue, 35);
-  page->WritePathPropRowId(kTextSoundOff, kSigSoundFalse, 35);
-  page->WritePathPropRowId(kTextUrlDestination, kSigURL, 35);
+void TNodWebActSignal::EditRows(THTMLBuffer& page) {
+  page.WritePropLinkedRowId(kTextActivityValue, kSigValue, 30);
+  page.WritePathPropRowId(kTextUrlActiveIcon, kSigIconTrue, 35);
+  page.WritePathPropRowId(kTextUrlInactiveIcon, kSigIconFalse, 35);
+  page.WritePathPropRowId(kTextSoundOn, kSigSoundTrue, 35);
+  page.WritePathPropRowId(kTextSoundOff, kSigSoundFalse, 35);
+  page.WritePathPropRowId(kTextUrlDestination, kSigURL, 35);
   WriteTargetSelectRow(kTextActFrameLabel, kSigFrame, this);
   if (frame_ != "_blank") return;
-  page->WritePropInputRowId(kTextWinHeight, kSigWinHeight, 10);
-  page->WritePropInputRowId(kTextWinWidth, kSigWinWidth, 10);
-  page->WriteNodRowId(kTextShowToolbar, PropertyNode(kSigWinToolBar), false);
+  page.WritePropInputRowId(kTextWinHeight, kSigWinHeight, 10);
+  page.WritePropInputRowId(kTextWinWidth, kSigWinWidth, 10);
+  page.WriteNodRowId(kTextShowToolbar, PropertyNode(kSigWinToolBar), false);
 }
 
 // ---- TNodWebActBouton --------------------------------------------------------------------
@@ -314,7 +301,7 @@ bool TNodWebActBouton::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodWebActTxtStat_::SetProperty(index, rec);
 }
 
-std::string TNodWebActBouton::ClickScript() const {
+std::string TNodWebActBouton::ClickScript(const THTMLBuffer& page) const {
   const std::string view = JSEscapeUrl(NodPathURL(Page(), 5));
   switch (action_) {
     case kButtonValidate:
@@ -329,59 +316,59 @@ std::string TNodWebActBouton::ClickScript() const {
                            : std::string();
     }
     case kButtonPrint: return "window.print();";
-    default: return "VUMO.H.setUrl(self,'" + JSEscapeUrl(ItemURL(kActElemContent)) + "')";
+    default:
+      return "VUMO.H.setUrl(self,'" + JSEscapeUrl(ItemURL(page, kActElemContent)) + "')";
   }
 }
 
-void TNodWebActBouton::RenderContent(uint8_t mode, const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActBouton::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   const std::string caption = GetCaption();
-  WriteLegendOpen(caption, *this, style);
+  WriteLegendOpen(page, caption, *this, style);
   std::string out = no_cadre_ ? "<div" : "<button type=\"button\"";
   out += IdNameAttr(kActElemContent);
   std::string extra;
   if (mode == kActModeView && Enabled()) {
-    out += " onClick=\"" + ClickScript() + "\"";
+    out += " onClick=\"" + ClickScript(page) + "\"";
     extra = "cursor:pointer;";
   } else {
     if (mode == kActModeDesign) extra = "cursor:move;";
     out += " disabled ";
   }
   out += " style=\"" + extra + CssWidthText(Width()) + CssHeightText(Height()) +
-         StyleCss(style, false) +
+         page.StyleToCSS(style, false) +
          (no_cadre_ ? "display: table-cell;" : "overflow: hidden; padding: 1px 0.5px;") + "\">";
-  Put(out);
+  page.WriteMarkup(out);
   if (!icon_.empty()) {
     const std::string icon = ResolveLinkURL(icon_);
     if (LibAlign() == 5) {
-      Put("<div style=\"position:absolute;left:0;top:0;z-index:1;\">");
-      page->WriteText(caption);
-      Put("</div><div style=\"position:absolute;left:0;top:0;z-index:0;\">");
+      page.WriteMarkup("<div style=\"position:absolute;left:0;top:0;z-index:1;\">");
+      page.WriteText(caption);
+      page.WriteMarkup("</div><div style=\"position:absolute;left:0;top:0;z-index:0;\">");
     }
     std::string img = "<table style=\"display: inline-table;\"><tbody><tr><td><img border=\"0\" "
                       "src=\"" + HtmlAttrEscapeRaw(icon) + "\"";
     if (!roll_over_.empty())
       img += " onmouseover=\"this.src='" + JSEscapeUrl(ResolveLinkURL(roll_over_)) +
              "'\" onmouseout=\"this.src='" + JSEscapeUrl(icon) + "'\"";
-    Put(img + "></td>");
+    page.WriteMarkup(img + "></td>");
     if (!Value().empty()) {
-      Put("<td ");
-      page->WriteStyleAttr(style, true);
-      Put(">");
-      page->WriteText(Value());
-      Put("</td>");
+      page.WriteMarkup("<td ");
+      page.WriteStyleAttr(style, true);
+      page.WriteMarkup(">");
+      page.WriteText(Value());
+      page.WriteMarkup("</td>");
     }
-    Put("</tr></tbody></table>");
-    if (LibAlign() == 5) Put("</div>");
+    page.WriteMarkup("</tr></tbody></table>");
+    if (LibAlign() == 5) page.WriteMarkup("</div>");
   } else if (!Value().empty()) {
-    page->WriteText(Value());
+    page.WriteText(Value());
   }
-  Put(no_cadre_ ? "</div>" : "</button>");
-  WriteLegendClose(caption, *this, style);
+  page.WriteMarkup(no_cadre_ ? "</div>" : "</button>");
+  WriteLegendClose(page, caption, *this, style);
 }
 
-std::string TNodWebActBouton::Clicked(uint16_t kind) {
+std::string TNodWebActBouton::Clicked(THTMLBuffer& page, uint16_t kind) {
+  (void)page;
   if (!Enabled() || kind != kActElemContent) return {};
   const std::string u = ScriptURL(url_);
   if (frame_ == "_blank") return NewWindowScript(u, "Frame", win_height_, win_width_, win_toolbar_);
@@ -390,41 +377,38 @@ std::string TNodWebActBouton::Clicked(uint16_t kind) {
   return "VUMO.H.setUrl(WFrameSearch('" + JSEscape(frame_, false) + "'),'" + u + "');";
 }
 
-void TNodWebActBouton::EditRows() {
-  TNodWebActTxtStat_::EditRows();
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  if (!(row_bits_ & kRowNoAction)) WriteButtonActionRow(kTextActionType, PropertyNode(kBtnAction));
-  page->WritePropRowId(kTextWithoutBoard, kBtnNoCadre);
-  page->WritePathPropRowId(kTextActIconURL, kBtnIcon, 35);
-  page->WritePathPropRowId(kTextAlternedIcon, kBtnRollOver, 35);
-  if (!(row_bits_ & kRowNoURL)) page->WritePathPropRowId(kTextUrlDestination, kBtnURL, 35);
+void TNodWebActBouton::EditRows(THTMLBuffer& page) {
+  TNodWebActTxtStat_::EditRows(page);
+  if (!(row_bits_ & kRowNoAction))
+    WriteButtonActionRow(page, kTextActionType, PropertyNode(kBtnAction));
+  page.WritePropRowId(kTextWithoutBoard, kBtnNoCadre);
+  page.WritePathPropRowId(kTextActIconURL, kBtnIcon, 35);
+  page.WritePathPropRowId(kTextAlternedIcon, kBtnRollOver, 35);
+  if (!(row_bits_ & kRowNoURL)) page.WritePathPropRowId(kTextUrlDestination, kBtnURL, 35);
   WriteTargetSelectRow(kTextActFrameLabel, kBtnFrame, this);
   if (frame_ != "_blank") return;
-  page->WritePropInputRowId(kTextWinHeight, kBtnWinHeight, 10);
-  page->WritePropInputRowId(kTextWinWidth, kBtnWinWidth, 10);
+  page.WritePropInputRowId(kTextWinHeight, kBtnWinHeight, 10);
+  page.WritePropInputRowId(kTextWinWidth, kBtnWinWidth, 10);
   if (!(row_bits_ & kRowNoToolBar))
-    page->WriteNodRowId(kTextShowToolbar, PropertyNode(kBtnWinToolBar), false);
+    page.WriteNodRowId(kTextShowToolbar, PropertyNode(kBtnWinToolBar), false);
 }
 
-void WriteButtonActionSelect(TNod* property) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || property == nullptr) return;
+void WriteButtonActionSelect(THTMLBuffer& page, TNod* property) {
+  if (property == nullptr) return;
   const int32_t current = std::clamp<int32_t>(property->AsLong(), 0, 7);
-  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(property->FullPath()) + "\">");
+  page.WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(property->FullPath()) + "\">");
   for (int i = 0; i <= 7; ++i) {
-    page->WriteMarkup("<option value=\"" + IntToText(i) + "\"" + (i == current ? " selected" : "") +
-                      ">");
-    page->WriteText(GetLangText(kActionCaptions[size_t(i)]));
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option value=\"" + IntToText(i) + "\"" + (i == current ? " selected" : "") +
+                     ">");
+    page.WriteText(GetLangText(kActionCaptions[size_t(i)]));
+    page.WriteMarkup("</option>");
   }
-  page->WriteMarkup("</select>");
+  page.WriteMarkup("</select>");
 }
 
-void WriteButtonActionRow(uint32_t label_id, TNod* property) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || property == nullptr) return;
-  page->BeginLabelRow(GetLangText(label_id), 0);
-  WriteButtonActionSelect(property);
-  page->EndLabelRow();
+void WriteButtonActionRow(THTMLBuffer& page, uint32_t label_id, TNod* property) {
+  if (property == nullptr) return;
+  page.BeginLabelRow(GetLangText(label_id), 0);
+  WriteButtonActionSelect(page, property);
+  page.EndLabelRow();
 }

@@ -26,10 +26,10 @@ class TNodWebActSignal : public TNodWebActeur {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   uint8_t SizeMode() override { return 0; }
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  std::string Clicked(uint16_t kind) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  std::string Clicked(THTMLBuffer& page, uint16_t kind) override;
+  void EditRows(THTMLBuffer& page) override;
   // The watched variable's value (false without one).
   bool Value();
 
@@ -73,9 +73,9 @@ class TNodWebActBouton : public TNodWebActTxtStat_ {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  std::string Clicked(uint16_t kind) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  std::string Clicked(THTMLBuffer& page, uint16_t kind) override;
+  void EditRows(THTMLBuffer& page) override;
   uint8_t ButtonAction() const { return uint8_t(action_); }
   const std::string& URL() const { return url_; }
   const std::string& Frame() const { return frame_; }
@@ -98,9 +98,9 @@ class TNodWebActBouton : public TNodWebActTxtStat_ {
 
  private:
   static const TPropTable<TNodWebActBouton>& Props();
-  std::string ClickScript() const;
+  std::string ClickScript(const THTMLBuffer& page) const;
 };
 
 // The "Action type" drop-down of a button's property page.
-void WriteButtonActionSelect(TNod* property);
-void WriteButtonActionRow(uint32_t label_id, TNod* property);
+void WriteButtonActionSelect(THTMLBuffer& page, TNod* property);
+void WriteButtonActionRow(THTMLBuffer& page, uint32_t label_id, TNod* property);

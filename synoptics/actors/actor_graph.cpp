@@ -149,34 +149,30 @@ void TNodWebActGrph::SetJoker(int n, std::string_view text) {
   if (TNod* prop = PropertyNode(kPropJURL1 + n - 1)) prop->NotifyChange();
 }
 
-void TNodWebActGrph::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActGrph::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)mode, (void)style;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || g_services == nullptr) return;
-  page->Arg = 1;
-  g_services->HtmlGraph5(one_trace_ ? motra_ : std::string(), one_trace_ ? std::string() : grpps_,
-                         uint8_t(grff_), true, grhn_, grhl_);
+  if (g_services == nullptr) return;
+  page.Arg = 1;
+  g_services->HtmlGraph5(page, one_trace_ ? motra_ : std::string(),
+                         one_trace_ ? std::string() : grpps_, uint8_t(grff_), true, grhn_, grhl_);
 }
 
-void TNodWebActGrph::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePropRowId(kTextMonoHistorical, kPropKind);
+void TNodWebActGrph::EditRows(THTMLBuffer& page) {
+  page.WritePropRowId(kTextMonoHistorical, kPropKind);
   if (one_trace_)
-    page->WritePickerPropRowId(kTextHistoricalAddress, kPropMOTRA, kPicHistory, kPickHistories,
-                               50);
+    page.WritePickerPropRowId(kTextHistoricalAddress, kPropMOTRA, kPicHistory, kPickHistories, 50);
   else
-    page->WritePropInputRowId(kTextGraphFilter, kPropGRPPS, 50);
-  page->WritePropRowId(kTextHideLegend, kPropGRHL);
-  page->WritePropRowId(kTextHideNavigation, kPropGRHN);
+    page.WritePropInputRowId(kTextGraphFilter, kPropGRPPS, 50);
+  page.WritePropRowId(kTextHideLegend, kPropGRHL);
+  page.WritePropRowId(kTextHideNavigation, kPropGRHN);
   TNod* follow = PropertyNode(kPropGRFF);
   if (follow == nullptr) return;
-  page->BeginLabelRow(GetLangText(kTextForceFollow), 0);
-  page->BeginSelect(1, 0, !page->CanEdit, {}, false, follow->FullPath());
+  page.BeginLabelRow(GetLangText(kTextForceFollow), 0);
+  page.BeginSelect(1, 0, !page.CanEdit, {}, false, follow->FullPath());
   for (int k = 0; k < 3; ++k)
-    page->WriteOption(IntToText(k), GetLangText(kTextFollowChoices[k]), {}, k == grff_);
-  page->EndSelect();
-  page->EndLabelRow();
+    page.WriteOption(IntToText(k), GetLangText(kTextFollowChoices[k]), {}, k == grff_);
+  page.EndSelect();
+  page.EndLabelRow();
 }
 
 // ---- TNodWebActGraphHtml -------------------------------------------------------------
@@ -235,24 +231,23 @@ TNod* TNodWebActGraphHtml::Preparation() const {
   return target;
 }
 
-void TNodWebActGraphHtml::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActGraphHtml::RenderContent(THTMLBuffer& page, uint8_t mode,
+                                        const TWebStyleRec& style) {
   (void)mode, (void)style;
   TNod* prep = Preparation();
   if (prep == nullptr) return;
-  g_services->HtmlPreparationGraph(this, *this, prep, footer_, header_, Height(), Width());
+  g_services->HtmlPreparationGraph(page, this, *this, prep, footer_, header_, Height(), Width());
 }
 
-void TNodWebActGraphHtml::RefreshScript(const TWebStyleRec& style) {
-  BeginParentScript(kActElemDiv);
-  RenderContent(kActModeView, style);
-  EndParentScript();
-  CopyToParent();
+void TNodWebActGraphHtml::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
+  BeginParentScript(page, kActElemDiv);
+  RenderContent(page, kActModeView, style);
+  EndParentScript(page);
+  CopyToParent(page);
 }
 
-void TNodWebActGraphHtml::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePickerPropRowId(kTextCustomGraph, kPropPrepa, kPicCustomGraph, kPickCustomGraphs, 40);
-  page->WritePropRowId(kTextTitle, kPropHeader);
-  page->WritePropRowId(kTextFoot, kPropFooter);
+void TNodWebActGraphHtml::EditRows(THTMLBuffer& page) {
+  page.WritePickerPropRowId(kTextCustomGraph, kPropPrepa, kPicCustomGraph, kPickCustomGraphs, 40);
+  page.WritePropRowId(kTextTitle, kPropHeader);
+  page.WritePropRowId(kTextFoot, kPropFooter);
 }

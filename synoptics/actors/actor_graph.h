@@ -6,6 +6,7 @@
 //
 // The drawing belongs to the trends subsystem, a higher layer: it installs
 // TGraphActorServices at start; until then the actors draw nothing. The
+// services draw into the answer the actor hands them. The
 // maker's viewer controls (ActiveX and its second viewer) run in no browser
 // of today, so every viewer kind shows the HTML 5 graph.
 #pragma once
@@ -24,14 +25,16 @@ class TGraphActorServices {
   virtual ~TGraphActorServices() = default;
   // The HTML 5 graph of one trace (path) or of the preparations whose name
   // matches the filter; follow: 0 keep, 1 none, 2 all.
-  virtual void HtmlGraph5(std::string_view trace_path, std::string_view prep_filter,
-                          uint8_t follow, bool read_only, bool navigation_hidden,
-                          bool legend_hidden) = 0;
+  virtual void HtmlGraph5(THTMLBuffer& page, std::string_view trace_path,
+                          std::string_view prep_filter, uint8_t follow, bool read_only,
+                          bool navigation_hidden, bool legend_hidden) = 0;
   // Whether the node is a graph preparation.
   virtual bool IsPreparation(const TNod* node) const = 0;
-  // The graph of the preparation drawn for the actor.
-  virtual void HtmlPreparationGraph(TNod* owner, TNodWebActeur& actor, TNod* prep, bool footer,
-                                    bool header, int32_t height, int32_t width) = 0;
+  // The graph of the preparation drawn for the actor; its navigation links
+  // carry the token of the request's session.
+  virtual void HtmlPreparationGraph(THTMLBuffer& page, TNod* owner, TNodWebActeur& actor,
+                                    TNod* prep, bool footer, bool header, int32_t height,
+                                    int32_t width) = 0;
 };
 // Nil removes the services.
 void SetGraphActorServices(TGraphActorServices* services);
@@ -60,8 +63,8 @@ class TNodWebActGrph : public TNodWebActeur {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
 
   // The five jokers as one text, fields separated by ",".
   const std::string& Jokers() const { return jokers_; }
@@ -98,9 +101,9 @@ class TNodWebActGraphHtml : public TNodWebActeur {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
 
   // The preparation PrepaGrph names through its aliases; nil when it names
   // none or another kind of node.

@@ -25,10 +25,6 @@ enum : int32_t {
   kZonePropColorCmd = 16,
 };
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
 // A URL whose scheme runs script in the browser is never used: links and
 // frames are set by users and reach every viewer of the page.
 bool IsScriptURL(std::string_view url) {
@@ -46,9 +42,8 @@ std::string SafeURL(std::string_view url) {
   return IsScriptURL(url) ? std::string() : std::string(url);
 }
 
-std::string StyleAttr(const TWebStyleRec& style, bool frame_back) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  const std::string css = page != nullptr ? page->StyleToCSS(style, frame_back) : std::string();
+std::string StyleAttr(const THTMLBuffer& page, const TWebStyleRec& style, bool frame_back) {
+  const std::string css = page.StyleToCSS(style, frame_back);
   return css.empty() ? std::string() : " style=\"" + css + "\"";
 }
 
@@ -123,33 +118,31 @@ std::string TNodWebActHyperLink::LinkURL() const {
   return url;
 }
 
-void TNodWebActHyperLink::RenderContent(uint8_t mode, const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActHyperLink::RenderContent(THTMLBuffer& page, uint8_t mode,
+                                        const TWebStyleRec& style) {
   const std::string caption = GetCaption();
   const bool active = mode == kActModeView && Enabled();
-  WriteLegendOpen(caption, *this, style);
-  if (active) page->BeginLink(LinkURL(), frame_, "", underline_, "");
-  const std::string attr = StyleAttr(style, true);
-  Put("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " + attr + "><tr>");
+  WriteLegendOpen(page, caption, *this, style);
+  if (active) page.BeginLink(LinkURL(), frame_, "", underline_, "");
+  const std::string attr = StyleAttr(page, style, true);
+  page.WriteMarkup("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " +
+                   attr + "><tr>");
   HtmlTdStyleClass("vertical-align: middle", "");
-  Put("<nobr>");
-  if (!Icon().empty() && !IsScriptURL(Icon())) page->WriteImageUrl(Icon());
-  Put("</td><td><font" + attr + ">");
-  page->WriteText(Value());
-  Put("</font></nobr></td></tr></table>");
-  if (active) page->EndLink();
-  WriteLegendClose(caption, *this, style);
+  page.WriteMarkup("<nobr>");
+  if (!Icon().empty() && !IsScriptURL(Icon())) page.WriteImageUrl(Icon());
+  page.WriteMarkup("</td><td><font" + attr + ">");
+  page.WriteText(Value());
+  page.WriteMarkup("</font></nobr></td></tr></table>");
+  if (active) page.EndLink();
+  WriteLegendClose(page, caption, *this, style);
 }
 
-void TNodWebActHyperLink::EditRows() {
-  TNodWebActTexteIcon_::EditRows();
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePathPropRowId(kTextUrlDestination, kLinkPropURL, 35);
-  page->WritePropInputRowId(kTextActParameters, kLinkPropParam, 50);
+void TNodWebActHyperLink::EditRows(THTMLBuffer& page) {
+  TNodWebActTexteIcon_::EditRows(page);
+  page.WritePathPropRowId(kTextUrlDestination, kLinkPropURL, 35);
+  page.WritePropInputRowId(kTextActParameters, kLinkPropParam, 50);
   WriteTargetSelectRow(kTextActFrameLabel, kLinkPropFrame, this);
-  page->WritePropRowId(kTextUnderline, kLinkPropUnderline);
+  page.WritePropRowId(kTextUnderline, kLinkPropUnderline);
 }
 
 // ---- TNodWebActFrame -----------------------------------------------------------------------
@@ -205,25 +198,21 @@ bool TNodWebActFrame::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodWebActeur::SetProperty(index, rec);
 }
 
-void TNodWebActFrame::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActFrame::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)style;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
   if (mode == kActModeDesign) {
-    page->WriteText("IFrame \"" + GetName().Str() + "\"");
+    page.WriteText("IFrame \"" + GetName().Str() + "\"");
     return;
   }
   HtmlIFrame(ElementId(kActElemContent), frame_, SafeURL(url_), scrolling_, true, border_ ? 1 : 0,
              Height(), Width());
 }
 
-void TNodWebActFrame::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePathPropRowId(kTextUrlDestination, kFramePropURL, 35);
-  page->WritePropRowId(kTextFrameName, kFramePropFrame);
-  page->WritePropRowId(kTextScrollings, kFramePropScrolling);
-  page->WritePropRowId(kTextBoard, kFramePropBorder);
+void TNodWebActFrame::EditRows(THTMLBuffer& page) {
+  page.WritePathPropRowId(kTextUrlDestination, kFramePropURL, 35);
+  page.WritePropRowId(kTextFrameName, kFramePropFrame);
+  page.WritePropRowId(kTextScrollings, kFramePropScrolling);
+  page.WritePropRowId(kTextBoard, kFramePropBorder);
 }
 
 // ---- TNodWebActZoneLink ------------------------------------------------------------------------
@@ -283,9 +272,7 @@ int32_t TNodWebActZoneLink::BackgroundColor(const TWebStyleRec& style) {
   return on ? style.BackColor : style.FrameColor;
 }
 
-void TNodWebActZoneLink::RenderContent(uint8_t mode, const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActZoneLink::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   const std::string m = "map_" + IntToText(Index());
   std::string out = "<map name=\"" + m + "\"><area shape=\"rect\" coords=\"0,0," +
                     IntToText(Width()) + "," + IntToText(Height()) + "\"";
@@ -297,25 +284,21 @@ void TNodWebActZoneLink::RenderContent(uint8_t mode, const TWebStyleRec& style) 
   out += "></map>\r <img" + IdNameAttr(kActElemContent) + " src=\"" +
          LibFileURLOfKind(kPicZoneSurface, 2) + "\" border=0" + HtmlWidthAttrText(Width()) +
          HtmlHeightAttrText(Height()) + " usemap=\"#" + m + "\" style=\"" +
-         page->StyleToCSS(style, true) + "border:none;" + ColorToCSS(BackgroundColor(style), true) +
+         page.StyleToCSS(style, true) + "border:none;" + ColorToCSS(BackgroundColor(style), true) +
          "\">";
-  Put(out);
+  page.WriteMarkup(out);
 }
 
-void TNodWebActZoneLink::RefreshScript(const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActZoneLink::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   const int32_t colour = BackgroundColor(style);
-  BeginParentScript(kActElemContent);
-  page->AddOnLoadLine("style.backgroundColor=\"" + (colour < 0 ? std::string() : ColorToText(colour)) +
-                      "\";");
-  EndParentScript();
+  BeginParentScript(page, kActElemContent);
+  page.AddOnLoadLine("style.backgroundColor=\"" +
+                     (colour < 0 ? std::string() : ColorToText(colour)) + "\";");
+  EndParentScript(page);
 }
 
-void TNodWebActZoneLink::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePathPropRowId(kTextUrlDestination, kZonePropURL, 35);
+void TNodWebActZoneLink::EditRows(THTMLBuffer& page) {
+  page.WritePathPropRowId(kTextUrlDestination, kZonePropURL, 35);
   WriteTargetSelectRow(kTextActFrameLabel, kZonePropFrame, this);
-  page->WritePropLinkedRowId(kTextLinkCmdColour, kZonePropColorCmd, 30);
+  page.WritePropLinkedRowId(kTextLinkCmdColour, kZonePropColorCmd, 30);
 }

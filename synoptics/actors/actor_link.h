@@ -20,8 +20,8 @@ class TNodWebActHyperLink : public TNodWebActTexteIcon_ {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
   // The link's address: "file:" links as they are, others with the
   // session prefix; "?ArgScript=" + Param when Param is set.
   std::string LinkURL() const;
@@ -52,8 +52,8 @@ class TNodWebActFrame : public TNodWebActeur {
     (void)style;
     return -1;
   }
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
   const std::string& FrameName() const { return frame_; }
 
  protected:
@@ -80,9 +80,9 @@ class TNodWebActZoneLink : public TNodWebActeur {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   // BackColor while the ColorCmd variable is true, else FrameColor.
   int32_t BackgroundColor(const TWebStyleRec& style) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
 
  protected:
   TNodWebActZoneLink() = default;

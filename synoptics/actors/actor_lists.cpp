@@ -29,10 +29,6 @@ enum : int32_t {
 constexpr int16_t kListWidth = 150;
 constexpr int16_t kListHeight = 22;
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
 // Posts the view's form with "ITEM" naming the list, so the page hands the
 // chosen value to the actor (the form carries the session's token).
 std::string AutoValidScript(const TNodWebActeur& actor) {
@@ -113,10 +109,8 @@ bool TNodWebActDropDownList::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodWebActeur::SetProperty(index, rec);
 }
 
-void TNodWebActDropDownList::WriteSelect(const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  Put("<select");
+void TNodWebActDropDownList::WriteSelect(THTMLBuffer& page, const TWebStyleRec& style) {
+  page.WriteMarkup("<select");
   const std::string id = ElementId(kActElemContent);
   HtmlNameAttr(id);
   HtmlSizeAttr(1);
@@ -125,46 +119,46 @@ void TNodWebActDropDownList::WriteSelect(const TWebStyleRec& style) {
   // One style attribute (a second one would be ignored): the page's current
   // style, then the actor's own, which wins.
   out += " style=\"" +
-         HtmlAttrEscapeRaw(page->StyleCss + page->StyleToCSS(style, true) + WidthCss(*this)) + "\"";
+         HtmlAttrEscapeRaw(page.StyleCss + page.StyleToCSS(style, true) + WidthCss(*this)) + "\"";
   if (!Enabled()) out += " disabled=\"true\" ";
   out += ">";
-  Put(out);
+  page.WriteMarkup(out);
   TNod* items = PropertyNode(kListItems);
   const std::string text = items != nullptr ? items->AsText() : std::string();
   const std::string chosen = value_;
   for (const TDropDownItem& item : SplitDropDownItems(text))
-    page->WriteOption(item.value, item.caption, {}, chosen == item.value);
-  page->EndSelect();
+    page.WriteOption(item.value, item.caption, {}, chosen == item.value);
+  page.EndSelect();
 }
 
-void TNodWebActDropDownList::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActDropDownList::RenderContent(THTMLBuffer& page, uint8_t mode,
+                                           const TWebStyleRec& style) {
   (void)mode;
   const std::string caption = GetCaption();
-  WriteLegendOpen(caption, *this, style);
-  WriteSelect(style);
-  WriteLegendClose(caption, *this, style);
+  WriteLegendOpen(page, caption, *this, style);
+  WriteSelect(page, style);
+  WriteLegendClose(page, caption, *this, style);
 }
 
-void TNodWebActDropDownList::RefreshScript(const TWebStyleRec& style) {
-  BeginParentScript(kActElemDiv);
-  RenderContent(kActModeView, style);
-  EndParentScript();
-  CopyToParent();
+void TNodWebActDropDownList::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
+  BeginParentScript(page, kActElemDiv);
+  RenderContent(page, kActModeView, style);
+  EndParentScript(page);
+  CopyToParent(page);
 }
 
-void TNodWebActDropDownList::ApplyPostedValue(uint16_t kind, std::string_view text) {
-  (void)kind;
+void TNodWebActDropDownList::ApplyPostedValue(THTMLBuffer& page, uint16_t kind,
+                                              std::string_view text) {
+  (void)page, (void)kind;
   // Taken as it is, without a change report.
   value_ = std::string(text.substr(0, 255));
 }
 
-void TNodWebActDropDownList::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePropRowId(kTextAllowValidation, kListAutoValid);
-  page->BeginLabelRow(GetLangText(kTextItems), 0);
-  page->WriteNodBlobTextArea(50, 5, {}, page->UserLevel >= 2, PropertyNode(kListItems), 0);
-  page->EndLabelRow();
+void TNodWebActDropDownList::EditRows(THTMLBuffer& page) {
+  page.WritePropRowId(kTextAllowValidation, kListAutoValid);
+  page.BeginLabelRow(GetLangText(kTextItems), 0);
+  page.WriteNodBlobTextArea(50, 5, {}, page.UserLevel >= 2, PropertyNode(kListItems), 0);
+  page.EndLabelRow();
 }
 
 // ---- TNodWebActSiteList ----------------------------------------------------------------
@@ -181,7 +175,7 @@ const TPropTable<TNodWebActSiteList>& TNodWebActSiteList::Props() {
   static constexpr TPropRow<T> kRows[] = {
       P::Bool({kListAutoValid, kVBool, kF, 0}, &T::auto_valid_),
       P::Declared({kSitesGroup, &TNodPropAttribSetGroupe::StaticClass, kPropFlagsStored, 0}),
-      P::Long({kSitesId, kVLong, kF, 0}, &T::site_id_).Then(&T::SiteIdChanged),
+      P::Long({kSitesId, kVLong, kF, 0}, &T::site_id_),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -213,32 +207,31 @@ bool TNodWebActSiteList::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodWebActeur::SetProperty(index, rec);
 }
 
-// The session being served remembers the choice too.
-void TNodWebActSiteList::SiteIdChanged() {
-  if (THTMLBuffer* page = CurrentPageBuffer())
-    page->SetSessVar(ChoiceVariable(), IntToText(site_id_));
+// A SiteID set by the actor's property page is also the choice of the
+// session that set it. Only a request has a session: a SiteID set outside
+// one (a script, a loaded structure) changes no session's choice.
+void TNodWebActSiteList::HandlePosted(THTMLBuffer& page) {
+  if (page.HasPostedValues()) page.SetSessVar(ChoiceVariable(), IntToText(site_id_));
 }
 
-void TNodWebActSiteList::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActSiteList::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)mode;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
   const std::string variable = ChoiceVariable();
   std::string choice = "0";
-  if (page->HasSessVar(variable))
-    choice = page->GetSessVarStr(variable, "0");
+  if (page.HasSessVar(variable))
+    choice = page.GetSessVarStr(variable, "0");
   else
-    page->SetSessVar(variable, "0");
-  const std::string option_css = page->StyleToCSS(style, false);
-  std::string out = "<select style=\"" +
-                    HtmlAttrEscapeRaw(page->StyleCss + option_css + WidthCss(*this)) + "\"";
-  Put(out);
+    page.SetSessVar(variable, "0");
+  const std::string option_css = page.StyleToCSS(style, false);
+  std::string out =
+      "<select style=\"" + HtmlAttrEscapeRaw(page.StyleCss + option_css + WidthCss(*this)) + "\"";
+  page.WriteMarkup(out);
   const std::string id = ElementId(kActElemContent);
   HtmlNameAttr(id);
   HtmlIdAttr(id);
   out = auto_valid_ ? AutoValidScript(*this) : std::string();
-  Put(out + ">");
-  page->WriteOption("0", GetLangText(kTextAll), {}, choice == "0");
+  page.WriteMarkup(out + ">");
+  page.WriteOption("0", GetLangText(kTextAll), {}, choice == "0");
   TAttribSet groups;
   AttribPropertySet(NodCast<TNodPropAttribSet>(PropertyNode(kSitesGroup)), groups);
   auto* folder = NodCast<TNodFolderRessource>(GroupsResourcesFolder());
@@ -254,27 +247,25 @@ void TNodWebActSiteList::RenderContent(uint8_t mode, const TWebStyleRec& style) 
       AttribSetIntersect(groups, theirs, common);
       if (AttribSetIsEmpty(common)) continue;
       const std::string id_text = IntToText(int32_t(site->NodId()));
-      page->WriteOption(id_text, site->GetCaption(), option_css, id_text == choice);
+      page.WriteOption(id_text, site->GetCaption(), option_css, id_text == choice);
     }
   }
-  page->EndSelect();
+  page.EndSelect();
 }
 
-void TNodWebActSiteList::ApplyPostedValue(uint16_t kind, std::string_view text) {
+void TNodWebActSiteList::ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) {
   (void)kind;
   const std::string posted(text.substr(0, 15));
   TVODRecord rec;
   MakeValueLong(rec, TextToIntLoose(posted));
   SetProperty(kSitesId, rec);
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->SetSessVar(ChoiceVariable(), posted);
+  page.SetSessVar(ChoiceVariable(), posted);
 }
 
-void TNodWebActSiteList::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePropRowId(kTextAllowValidation, kListAutoValid);
-  page->WritePropRowId(kTextValue, kSitesId);
-  HtmlAttribSetRow(*page, AttribFamilyFolder(kAttribFamilyGroup),
-                   NodCast<TNodPropAttribSet>(PropertyNode(kSitesGroup)), page->UserLevel >= 2,
+void TNodWebActSiteList::EditRows(THTMLBuffer& page) {
+  page.WritePropRowId(kTextAllowValidation, kListAutoValid);
+  page.WritePropRowId(kTextValue, kSitesId);
+  HtmlAttribSetRow(page, AttribFamilyFolder(kAttribFamilyGroup),
+                   NodCast<TNodPropAttribSet>(PropertyNode(kSitesGroup)), page.UserLevel >= 2,
                    kTextConsultingGroups, kTextConsultingGroups, this);
 }

@@ -31,10 +31,10 @@ class TNodWebActDropDownList : public TNodWebActeur {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
-  void ApplyPostedValue(uint16_t kind, std::string_view text) override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
+  void ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) override;
   const std::string& Value() const { return value_; }
 
  protected:
@@ -45,7 +45,7 @@ class TNodWebActDropDownList : public TNodWebActeur {
   std::string value_;
 
   static const TPropTable<TNodWebActDropDownList>& Props();
-  void WriteSelect(const TWebStyleRec& style);
+  void WriteSelect(THTMLBuffer& page, const TWebStyleRec& style);
 };
 
 class TNodWebActSiteList : public TNodWebActeur {
@@ -58,9 +58,11 @@ class TNodWebActSiteList : public TNodWebActeur {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void EditRows() override;
-  void ApplyPostedValue(uint16_t kind, std::string_view text) override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
+  // The property page's post: its session takes the SiteID as its choice.
+  void HandlePosted(THTMLBuffer& page) override;
+  void ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) override;
   int32_t SiteID() const { return site_id_; }
   // The session variable that holds this session's choice.
   std::string ChoiceVariable() const { return GetName().Str() + "_ListItem"; }
@@ -73,5 +75,4 @@ class TNodWebActSiteList : public TNodWebActeur {
   int32_t site_id_ = 0;
 
   static const TPropTable<TNodWebActSiteList>& Props();
-  void SiteIdChanged();
 };

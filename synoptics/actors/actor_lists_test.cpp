@@ -59,6 +59,8 @@ class ListActorsTest : public RessFixture {
     page.CanEdit = true;
     page.SessionId = 7;
     page.Clear();
+    // The actors write into the page they are handed; the toolkit's
+    // attribute writers and page URLs still take the request in flight.
     SetCurrentPageBuffer(&page);
   }
   void TearDown() override {
@@ -76,7 +78,7 @@ class ListActorsTest : public RessFixture {
   }
   std::string Content(TNodWebActeur* actor) {
     page.Clear();
-    actor->RenderContent(kActModeView, TWebStyleRec{});
+    actor->RenderContent(page, kActModeView, TWebStyleRec{});
     return std::string(page.View());
   }
   static bool Has(const std::string& text, std::string_view part) {
@@ -140,7 +142,7 @@ TEST_F(ListActorsTest, DropDownOffersItsItemsAndPostsItsChoice) {
       << html;
   EXPECT_TRUE(Has(html, " disabled=\"true\" "));
   // A post takes the text as it is, even on a disabled list.
-  list->ApplyPostedValue(kActElemContent, "Stop");
+  list->ApplyPostedValue(page, kActElemContent, "Stop");
   EXPECT_EQ(list->Value(), "Stop");
   EXPECT_EQ(list->PropertyNode(16)->AsText(), "Stop");
   EXPECT_TRUE(Has(Content(list), "<option value=\"Stop\" selected>"));
@@ -174,7 +176,7 @@ TEST_F(ListActorsTest, SiteListShowsTheSitesOfItsGroupsAndKeepsTheSessionsChoice
   EXPECT_FALSE(Has(html, ">" + pump->GetCaption() + "<"));
 
   // A post sets SiteID and this session's choice.
-  list->ApplyPostedValue(kActElemContent, both_id);
+  list->ApplyPostedValue(page, kActElemContent, both_id);
   EXPECT_EQ(list->SiteID(), int32_t(both->NodId()));
   EXPECT_EQ(store.vars["S1_ListItem"], both_id);
   html = Content(list);
@@ -185,6 +187,33 @@ TEST_F(ListActorsTest, SiteListShowsTheSitesOfItsGroupsAndKeepsTheSessionsChoice
   page.SessionId = 0;
   html = Content(list);
   EXPECT_TRUE(Has(html, "<option value=\"0\" selected>All</option>")) << html;
+}
+
+// A SiteID set on the actor's property page is the choice of the session
+// that posted it. Set any other way (a script, a loaded structure) while
+// some other request is in flight, it is nobody's choice: that request's
+// session and answer stay as they were.
+TEST_F(ListActorsTest, OnlyThePropertyPagesPostMakesTheSiteIdTheSessionsChoice) {
+  TNod* north = Site({1});
+  TNod* south = Site({1});
+  auto* list = Add<TNodWebActSiteList>("S1");
+  const std::string south_id = std::to_string(south->NodId());
+  const std::string in_flight = "{\"agenda\":[";
+  page.AppendStr(in_flight);
+  list->SetChildLong(16, int32_t(north->NodId()));
+  EXPECT_EQ(list->SiteID(), int32_t(north->NodId()));
+  EXPECT_EQ(store.vars.count("S1_ListItem"), 0u);
+  EXPECT_EQ(std::string(page.View()), in_flight);
+
+  // The property page posts the other site.
+  page.Clear();
+  page.Method = kHttpPost;
+  page.PostValid = true;
+  page.PageNode = page.FormNode = list;
+  page.AppendStr(list->PropertyNode(16)->FullPath() + "=" + south_id);
+  list->HtmlPage(page);
+  EXPECT_EQ(list->SiteID(), int32_t(south->NodId()));
+  EXPECT_EQ(store.vars["S1_ListItem"], south_id);
 }
 
 }  // namespace

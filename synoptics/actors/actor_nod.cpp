@@ -30,19 +30,9 @@ enum : int32_t {
 // The events list writes the whole answer of page argument 13.
 constexpr uint8_t kActPhaseItemAnswer = 10;
 
-THTMLBuffer* Buffer() { return CurrentPageBuffer(); }
-
-// The answer a bound node's control writes into: the page being written,
-// except in the phases that run outside a page (a new control kind, the
-// actor's start), where the control has nowhere to write.
-THTMLBuffer* PageOfPhase(uint8_t phase) {
-  return phase == kActPhaseCreate || phase == kActPhaseStart ? nullptr : Buffer();
-}
-
-// The request being served may write the node: its user reaches the
-// node's edit level.
-bool UserReaches(const TNod* node) {
-  THTMLBuffer* page = Buffer();
+// The request may write the node: its user reaches the node's edit level.
+// Without a request nobody does.
+bool UserReaches(const THTMLBuffer* page, const TNod* node) {
   return node != nullptr && page != nullptr && page->UserLevel >= node->EditLevel();
 }
 
@@ -50,6 +40,53 @@ TNodRess* ResourceAtOrAbove(TNod* node) {
   for (TNod* n = node; n != nullptr; n = n->Parent())
     if (auto* r = NodCast<TNodRess>(n)) return r;
   return nullptr;
+}
+
+// The actor as its answering node sees it during one request: what the
+// node has the actor write (item buttons and links, the copy to the parent
+// document) goes into that request's answer, and nowhere without one.
+class TActorCallHost final : public TActorControlHost {
+ public:
+  TActorCallHost(TNodWebActNOD& actor, THTMLBuffer* page) : actor_(actor), page_(page) {}
+
+  TNod* ActorNode() const override { return &actor_; }
+  int32_t Index() const override { return actor_.Index(); }
+  std::string Identity() const override { return actor_.Identity(); }
+  uint8_t LibAlign() const override { return actor_.LibAlign(); }
+  bool ReturnAutoLine() const override { return actor_.ReturnAutoLine(); }
+  int32_t Width() const override { return actor_.Width(); }
+  int32_t Height() const override { return actor_.Height(); }
+  std::string Hint() const override { return actor_.Hint(); }
+  std::string IdNameAttr(int kind) const override { return actor_.IdNameAttr(kind); }
+  std::string ElementId(int kind) const override { return actor_.ElementId(kind); }
+  std::string PageURLPath(int32_t arg) const override { return actor_.PageURLPath(arg); }
+  void WriteItemButton(int kind, bool enabled, const TWebStyleRec& style, std::string_view icon,
+                       std::string_view text) override {
+    if (page_ != nullptr) actor_.WriteButton(*page_, kind, enabled, style, icon, text);
+  }
+  void EmitCopyToParent() override {
+    if (page_ != nullptr) actor_.CopyToParent(*page_);
+  }
+  void HtmlItemLink(int kind) override {
+    if (page_ != nullptr) actor_.OpenItemLink(*page_, kind);
+  }
+  void SetControlWritesModifiable(bool on) override { actor_.SetControlWritesModifiable(on); }
+  void ChangeHiddenFeatures(uint32_t set, uint32_t clear) override {
+    actor_.ChangeHiddenFeatures(set, clear);
+  }
+
+ private:
+  TNodWebActNOD& actor_;
+  THTMLBuffer* page_;
+};
+
+// Hands the request to the node with the actor as its host for the time of
+// the call: the host lives no longer than the request.
+void AskNode(TNod& node, TNodWebActNOD& actor, TActCallCtx& ctx) {
+  TActorCallHost host(actor, ctx.Page);
+  ctx.Actor = &host;
+  node.ActorControl(ctx);
+  ctx.Actor = nullptr;
 }
 
 }  // namespace
@@ -114,9 +151,9 @@ void TNodWebActNOD::Action(int action) {
     if (!no_modify_) DeclareProperty(kNodPropModify, boolean, kActPropFlags, 0);
     if (!no_new_line_) DeclareProperty(kNodPropReturnAutoLine, boolean, kActPropFlags, 0);
     param_ = DeclareProperty(kNodPropParam, TNodPropActNodParam::StaticClass(), kActPropFlags, 0);
-    Send(kActPhaseCreate);
+    Send(nullptr, kActPhaseCreate);
   } else if (action == kActStart) {
-    Send(kActPhaseStart);
+    Send(nullptr, kActPhaseStart);
   }
 }
 
@@ -141,13 +178,13 @@ bool TNodWebActNOD::SetProperty(int32_t index, const TVODRecord& rec) {
                 : index == kNodPropReturnAutoLine ? &return_auto_line_
                                                   : nullptr;
   if (field == nullptr) return TNodWebActeur::SetProperty(index, rec);
-  if (PutBoolean(index, rec, *field)) Send(kActPhaseCreate);
+  if (PutBoolean(index, rec, *field)) Send(nullptr, kActPhaseCreate);
   return true;
 }
 
 void TNodWebActNOD::Changed(TNod* node) {
   if (node != nullptr && node->Parent() == this && node->PropertyIndex() == kNodPropPath) {
-    Send(kActPhaseCreate);
+    Send(nullptr, kActPhaseCreate);
     return;
   }
   TNodWebActeur::Changed(node);
@@ -172,27 +209,26 @@ void TNodWebActNOD::SetBoundNode(TNod* node) {
 
 bool TNodWebActNOD::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
   ctx.Key = key;
-  ctx.Actor = this;
   ctx.Editable = modify_;
   ctx.Param = param_;
   ctx.Kind = param_ != nullptr ? uint8_t(param_->AsSmall()) : 0;
   ctx.Bound = nullptr;
   ctx.ResMode = false;
   ctx.Phase = phase;
-  ctx.Page = PageOfPhase(phase);
   TNod* handler = Handler();
   if (handler == nullptr) return false;
   ctx.Bound = handler;
   const bool change = phase == kActPhasePosted || phase == kActPhaseClick;
-  if (change && !HandlerChecksRights()) ctx.Editable = modify_ && UserReaches(handler);
+  if (change && !HandlerChecksRights()) ctx.Editable = modify_ && UserReaches(ctx.Page, handler);
   ctx.Action = phase == kActPhaseRender || phase == kActPhaseRefresh ? ctx.Interactive
                                                                       : change && Enabled();
-  handler->ActorControl(ctx);
+  AskNode(*handler, *this, ctx);
   return true;
 }
 
-void TNodWebActNOD::Send(uint8_t phase, uint16_t key) {
+void TNodWebActNOD::Send(THTMLBuffer* page, uint8_t phase, uint16_t key) {
   TActCallCtx ctx;
+  ctx.Page = page;
   Request(phase, key, ctx);
 }
 
@@ -226,61 +262,62 @@ uint8_t TNodWebActNOD::SizeMode() {
   return ctx.AnswerSizeMode;
 }
 
-void TNodWebActNOD::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActNOD::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   TActCallCtx ctx;
+  ctx.Page = &page;
   ctx.Mode = mode;
   ctx.Style = style;
   ctx.Interactive = mode == kActModeView && Enabled();
   // The editor's layout and design views run no scripts of the content.
   ctx.NoScripts = mode != kActModeView;
-  if (!Request(kActPhaseRender, kActElemContent, ctx) && ctx.Page != nullptr)
-    WriteDottedBox(*ctx.Page, GetCaption());
+  if (!Request(kActPhaseRender, kActElemContent, ctx)) WriteDottedBox(page, GetCaption());
 }
 
-void TNodWebActNOD::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActNOD::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   TActCallCtx ctx;
+  ctx.Page = &page;
   ctx.Mode = kActModeView;
   ctx.Style = style;
   ctx.Interactive = Enabled();
   Request(kActPhaseRefresh, kActElemContent, ctx);
 }
 
-void TNodWebActNOD::ApplyPostedValue(uint16_t kind, std::string_view text) {
+void TNodWebActNOD::ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) {
   TActCallCtx ctx;
+  ctx.Page = &page;
   ctx.Posted = Cut(text, 255);
   Request(kActPhasePosted, kind, ctx);
 }
 
-std::string TNodWebActNOD::Clicked(uint16_t kind) {
-  Send(kActPhaseClick, kind);
+std::string TNodWebActNOD::Clicked(THTMLBuffer& page, uint16_t kind) {
+  Send(&page, kActPhaseClick, kind);
   return {};
 }
 
-void TNodWebActNOD::HandlePosted() { Send(kActPhaseEditPosted); }
-
-void TNodWebActNOD::WriteParamRows() {
-  THTMLBuffer* page = Buffer();
-  if (page == nullptr || param_ == nullptr) return;
-  TNod* saved = page->PageNode;
-  page->PageNode = param_;
-  if (param_->FirstChild() == nullptr) Send(kActPhaseCreate);
-  Send(kActPhaseEditRows);
-  page->PageNode = saved;
+void TNodWebActNOD::HandlePosted(THTMLBuffer& page) {
+  Send(&page, kActPhaseEditPosted);
 }
 
-void TNodWebActNOD::WriteOwnRows() {
-  THTMLBuffer* page = Buffer();
-  if (page == nullptr) return;
-  if (!no_path_ && !no_path_row_) page->WritePathPropRowId(kTextObjectAddress, kNodPropPath, 35);
+void TNodWebActNOD::WriteParamRows(THTMLBuffer& page) {
+  if (param_ == nullptr) return;
+  TNod* saved = page.PageNode;
+  page.PageNode = param_;
+  if (param_->FirstChild() == nullptr) Send(nullptr, kActPhaseCreate);
+  Send(&page, kActPhaseEditRows);
+  page.PageNode = saved;
+}
+
+void TNodWebActNOD::WriteOwnRows(THTMLBuffer& page) {
+  if (!no_path_ && !no_path_row_) page.WritePathPropRowId(kTextObjectAddress, kNodPropPath, 35);
   if (!no_modify_ && !control_writes_modifiable_)
-    page->WritePropRowId(kTextActModifiable, kNodPropModify);
-  if (!no_new_line_) page->WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
+    page.WritePropRowId(kTextActModifiable, kNodPropModify);
+  if (!no_new_line_) page.WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
 }
 
-void TNodWebActNOD::EditRows() {
-  TNodWebActeur::EditRows();
-  WriteOwnRows();
-  WriteParamRows();
+void TNodWebActNOD::EditRows(THTMLBuffer& page) {
+  TNodWebActeur::EditRows(page);
+  WriteOwnRows(page);
+  WriteParamRows(page);
 }
 
 // ---- the kinds with a fixed node ----------------------------------------------------------------
@@ -385,7 +422,9 @@ void TNodWebActEventList::Action(int action) {
   TNodWebActNOD::Action(action);
 }
 
-void TNodWebActEventList::ItemAnswer() { Send(kActPhaseItemAnswer); }
+void TNodWebActEventList::ItemAnswer(THTMLBuffer& page) {
+  Send(&page, kActPhaseItemAnswer);
+}
 
 // ---- TNodWebActRess --------------------------------------------------------------------------------
 
@@ -397,52 +436,50 @@ TNod* TNodWebActRess::Handler() { return ResourceAtOrAbove(BoundNode()); }
 
 bool TNodWebActRess::Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) {
   ctx.Key = key;
-  ctx.Actor = this;
   ctx.Editable = Modify();
   ctx.Param = ParamNode();
   ctx.Kind = ParamNode() != nullptr ? uint8_t(ParamNode()->AsSmall()) : 0;
   ctx.Phase = phase;
-  ctx.Page = PageOfPhase(phase);
   TNod* bound = BoundNode();
   ctx.Bound = bound;
   ctx.ResMode = bound != nullptr && NodCast<TNodRess>(bound) != nullptr;
   if (bound == nullptr) return false;
-  if (phase == kActPhasePosted || phase == kActPhaseClick) ctx.Editable = Modify() && UserReaches(bound);
-  if (TNodRess* resource = ResourceAtOrAbove(bound)) resource->ActorControl(ctx);
+  if (phase == kActPhasePosted || phase == kActPhaseClick)
+    ctx.Editable = Modify() && UserReaches(ctx.Page, bound);
+  if (TNodRess* resource = ResourceAtOrAbove(bound)) AskNode(*resource, *this, ctx);
   return true;
 }
 
-void TNodWebActRess::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActRess::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   if (Handler() == nullptr) {
-    if (THTMLBuffer* page = Buffer()) WriteDottedBox(*page, GetCaption());
+    WriteDottedBox(page, GetCaption());
     return;
   }
-  TNodWebActNOD::RenderContent(mode, style);
+  TNodWebActNOD::RenderContent(page, mode, style);
 }
 
-void TNodWebActRess::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActRess::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   if (Handler() == nullptr) {
-    if (THTMLBuffer* page = Buffer()) WriteDottedBox(*page, GetCaption());
+    WriteDottedBox(page, GetCaption());
     return;
   }
-  TNodWebActNOD::RefreshScript(style);
+  TNodWebActNOD::RefreshScript(page, style);
 }
 
-void TNodWebActRess::WriteElementChooser(TNod* resource) {
-  THTMLBuffer* page = Buffer();
+void TNodWebActRess::WriteElementChooser(THTMLBuffer& page, TNod* resource) {
   TNod* path = PropertyNode(kNodPropPath);
-  if (page == nullptr || path == nullptr) return;
-  page->WriteSectionRowId(kTextRessElements);
-  page->BeginLabelRow(GetLangText(kTextElementList), 0);
-  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(path->FullPath()) + "\">");
+  if (path == nullptr) return;
+  page.WriteSectionRowId(kTextRessElements);
+  page.BeginLabelRow(GetLangText(kTextElementList), 0);
+  page.WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(path->FullPath()) + "\">");
   auto option = [&](const std::string& value, std::string_view caption) {
-    page->WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(value) + "\">");
-    page->WriteText(caption);
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(value) + "\">");
+    page.WriteText(caption);
+    page.WriteMarkup("</option>");
   };
   // "---" posts nothing: saving the page without choosing an element keeps
   // the binding (the drop-down comes after the path's own field).
-  page->WriteMarkup("<option value=\"\" selected disabled>---</option>");
+  page.WriteMarkup("<option value=\"\" selected disabled>---</option>");
   option(resource->FullPath(), GetLangText(kTextActStatus));
   auto pins = [&](TNod* top) {
     for (TNod* n = top->NextInTreeOfClass(top, TNodPropIO::StaticClass()); n != nullptr;
@@ -452,24 +489,23 @@ void TNodWebActRess::WriteElementChooser(TNod* resource) {
     }
   };
   pins(resource);
-  page->WriteMarkup("</select>");
-  page->EndLabelRow();
+  page.WriteMarkup("</select>");
+  page.EndLabelRow();
   TNod* bound = BoundNode();
-  page->WriteTextRow(GetLangText(kTextDisplayedElement),
-                     bound == resource ? std::string(GetLangText(kTextActStatus))
-                                       : bound != nullptr ? bound->GetCaption() : std::string());
+  page.WriteTextRow(GetLangText(kTextDisplayedElement),
+                    bound == resource  ? std::string(GetLangText(kTextActStatus))
+                    : bound != nullptr ? bound->GetCaption()
+                                       : std::string());
 }
 
-void TNodWebActRess::EditRows() {
-  TNodWebActeur::EditRows();
-  THTMLBuffer* page = Buffer();
-  if (page == nullptr) return;
-  page->WritePathPropRowId(kTextRessource, kNodPropPath, 35);
-  page->WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
+void TNodWebActRess::EditRows(THTMLBuffer& page) {
+  TNodWebActeur::EditRows(page);
+  page.WritePathPropRowId(kTextRessource, kNodPropPath, 35);
+  page.WritePropRowId(kTextAutoNewLine, kNodPropReturnAutoLine);
   TNod* resource = Handler();
   if (ParamNode() == nullptr || resource == nullptr) return;
-  WriteElementChooser(resource);
-  WriteParamRows();
+  WriteElementChooser(page, resource);
+  WriteParamRows(page);
 }
 
 // ---- shared ---------------------------------------------------------------------------------------------

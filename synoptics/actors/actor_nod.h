@@ -12,6 +12,14 @@
 // Writes. A posted value or a click reaches the answering node only as
 // "editable" when the actor's Modify is set and the request's user reaches
 // the bound node's edit level.
+//
+// The answer. A request carries the answer of the page phase it belongs to
+// (TActCallCtx::Page): render, refresh, posted value, click, property rows
+// and their post, the item answer. The phases that run outside a page (a
+// new display kind, the start, the background colour and size questions)
+// carry none, so what the answering node writes there goes nowhere. What
+// the node asks of the actor during the call (item buttons and links, the
+// copy to the parent document) goes into the same answer.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +32,7 @@
 #include "tree/values/typed_props.h"
 #include "web/controls/actor_controls.h"
 
-class TNodWebActNOD : public TNodWebActeur, public TActorControlHost {
+class TNodWebActNOD : public TNodWebActeur {
   BRIXY_NOD_CLASS(TNodWebActNOD)
 
  public:
@@ -40,15 +48,15 @@ class TNodWebActNOD : public TNodWebActeur, public TActorControlHost {
   int32_t BackgroundColor(const TWebStyleRec& style) override;
   bool DefaultState(int i) override;
   uint8_t SizeMode() override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
-  void HandlePosted() override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void ApplyPostedValue(uint16_t kind, std::string_view text) override;
-  std::string Clicked(uint16_t kind) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
+  void HandlePosted(THTMLBuffer& page) override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) override;
+  std::string Clicked(THTMLBuffer& page, uint16_t kind) override;
 
   // Fills the record's header and hands it to the answering node; false
-  // when there is none.
+  // when there is none. The answer (ctx.Page) is the caller's.
   virtual bool Request(uint8_t phase, uint16_t key, TActCallCtx& ctx);
   virtual TNod* Handler();
   virtual TNod* BoundNode();
@@ -56,26 +64,11 @@ class TNodWebActNOD : public TNodWebActeur, public TActorControlHost {
   TNod* ParamNode() const { return param_; }
   bool Modify() const { return modify_; }
 
-  // ---- TActorControlHost ----
-  TNod* ActorNode() const override { return const_cast<TNodWebActNOD*>(this); }
-  int32_t Index() const override { return TNodWebActeur::Index(); }
-  std::string Identity() const override { return TNodWebActeur::Identity(); }
-  uint8_t LibAlign() const override { return TNodWebActeur::LibAlign(); }
-  bool ReturnAutoLine() const override { return return_auto_line_; }
-  int32_t Width() const override { return TNodWebActeur::Width(); }
-  int32_t Height() const override { return TNodWebActeur::Height(); }
-  std::string Hint() const override { return TNodWebActeur::Hint(); }
-  std::string IdNameAttr(int kind) const override { return TNodWebActeur::IdNameAttr(kind); }
-  std::string ElementId(int kind) const override { return TNodWebActeur::ElementId(kind); }
-  std::string PageURLPath(int32_t arg) const override;
-  void WriteItemButton(int kind, bool enabled, const TWebStyleRec& style, std::string_view icon,
-                       std::string_view text) override {
-    WriteButton(kind, enabled, style, icon, text);
-  }
-  void EmitCopyToParent() override { CopyToParent(); }
-  void HtmlItemLink(int kind) override { OpenItemLink(kind); }
-  void SetControlWritesModifiable(bool on) override { control_writes_modifiable_ = on; }
-  void ChangeHiddenFeatures(uint32_t set, uint32_t clear) override;
+  // ---- what the answering node asks of the actor (TActorControlHost) ----
+  bool ReturnAutoLine() const { return return_auto_line_; }
+  std::string PageURLPath(int32_t arg) const;
+  void SetControlWritesModifiable(bool on) { control_writes_modifiable_ = on; }
+  void ChangeHiddenFeatures(uint32_t set, uint32_t clear);
 
  protected:
   TNodWebActNOD() = default;
@@ -88,14 +81,15 @@ class TNodWebActNOD : public TNodWebActeur, public TActorControlHost {
   // The size a kind forces (phase 5 is not asked); 0xFF none.
   uint8_t fixed_size_mode_ = 0xFF;
 
-  // Sends a request that carries nothing back.
-  void Send(uint8_t phase, uint16_t key = 0);
+  // Sends a request that carries nothing back, with the answer of the page
+  // phase it belongs to (nil outside a page).
+  void Send(THTMLBuffer* page, uint8_t phase, uint16_t key = 0);
   // The answering node checks the user's right for each change itself: a
   // click or posted value then carries the Modify setting as the edit flag
   // without the node's edit level.
   virtual bool HandlerChecksRights() const { return false; }
-  void WriteOwnRows();
-  void WriteParamRows();
+  void WriteOwnRows(THTMLBuffer& page);
+  void WriteParamRows(THTMLBuffer& page);
 
  private:
   TNod* param_ = nullptr;
@@ -217,7 +211,7 @@ class TNodWebActEventList : public TNodWebActEventCount {
  public:
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
-  void ItemAnswer() override;
+  void ItemAnswer(THTMLBuffer& page) override;
 
  protected:
   TNodWebActEventList() = default;
@@ -231,15 +225,15 @@ class TNodWebActRess : public TNodWebActForRess {
   static void Describe(TNodDescriptor& d);
   bool Request(uint8_t phase, uint16_t key, TActCallCtx& ctx) override;
   TNod* Handler() override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
 
  protected:
   TNodWebActRess() = default;
 
  private:
-  void WriteElementChooser(TNod* resource);
+  void WriteElementChooser(THTMLBuffer& page, TNod* resource);
 };
 
 // Declares parameter n of the actor's parameter node (flags kPropFlagsStored) and sets

@@ -43,7 +43,7 @@ void TNodWebActeur::HtmlPage(THTMLBuffer& page) {
     if (c == this) SetIndex(n);
   }
   page.LastCommand();
-  HandlePosted();
+  HandlePosted(page);
   page.Clear();
   page.AddScriptLine(1, "self.resizeTo(" + IntToText(kPageWidth) + "," + IntToText(kPageHeight) +
                             ");");
@@ -82,7 +82,7 @@ void TNodWebActeur::HtmlPage(THTMLBuffer& page) {
     page.WritePropLinkedRowId(kTextActFault, kActPropFault, 30);
     page.WritePropLinkedRowId(kTextSyncroDot, kActPropSyncro, 30);
   }
-  EditRows();
+  EditRows(page);
   page.WriteMarkup("</table></td></tr>");
   page.EndFullHeightTable();
 }

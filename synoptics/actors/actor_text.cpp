@@ -22,19 +22,9 @@ enum : int32_t {
   kPropRows = 18,
 };
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
-std::string StyleAttr(const TWebStyleRec& style, bool frame_back) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  const std::string css = page != nullptr ? page->StyleToCSS(style, frame_back) : std::string();
+std::string StyleAttr(const THTMLBuffer& page, const TWebStyleRec& style, bool frame_back) {
+  const std::string css = page.StyleToCSS(style, frame_back);
   return css.empty() ? std::string() : " style=\"" + css + "\"";
-}
-
-std::string StyleCss(const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  return page != nullptr ? page->StyleToCSS(style, false) : std::string();
 }
 
 // A dark colour takes white text.
@@ -75,9 +65,9 @@ bool TNodWebActTxtStat_::SetProperty(int32_t index, const TVODRecord& rec) {
   return true;
 }
 
-void TNodWebActTxtStat_::EditRows() {
-  TNodWebActeur::EditRows();
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePropInputRowId(kTextText, kPropValue, 50);
+void TNodWebActTxtStat_::EditRows(THTMLBuffer& page) {
+  TNodWebActeur::EditRows(page);
+  page.WritePropInputRowId(kTextText, kPropValue, 50);
 }
 
 // ---- TNodWebActTexteIcon_ -------------------------------------------------------------
@@ -104,9 +94,9 @@ bool TNodWebActTexteIcon_::SetProperty(int32_t index, const TVODRecord& rec) {
   return true;
 }
 
-void TNodWebActTexteIcon_::EditRows() {
-  TNodWebActTxtStat_::EditRows();
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePathPropRowId(kTextActIconURL, kPropIcon, 35);
+void TNodWebActTexteIcon_::EditRows(THTMLBuffer& page) {
+  TNodWebActTxtStat_::EditRows(page);
+  page.WritePathPropRowId(kTextActIconURL, kPropIcon, 35);
 }
 
 // ---- TNodWebActTxtEd_ -------------------------------------------------------------------
@@ -135,30 +125,28 @@ std::string TNodWebActTxtEd_::DisplayedText() {
   return text;
 }
 
-void TNodWebActTxtEd_::WriteVariable(std::string_view text) {
+void TNodWebActTxtEd_::WriteVariable(const THTMLBuffer& page, std::string_view text) {
   // While linked, the alias only mirrors its variable: the write goes to the
   // variable, whose change the link then brings back.
   TNod* target = Variable();
   if (target == nullptr) target = PropertyNode(kPropValue);
-  if (MayWriteNode(target)) target->SetText(text);
+  if (MayWriteNode(page, target)) target->SetText(text);
 }
 
-void TNodWebActTxtEd_::WriteTextLines(std::string_view text) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->AddOnLoad("if(firstChild) {");
-  page->AddOnLoad("while(hasChildNodes()){removeChild(lastChild)}\r\n");
-  page->AddOnLoad("\"" + JSEscape(text, false) +
-                  "\".split(\"\\n\").forEach(function(v, i, a) { "
-                  "appendChild(document.createTextNode(v)); if (i < (a.length-1)) { "
-                  "appendChild(document.createElement(\"br\")); } });");
-  page->AddOnLoad("\r\n}");
+void TNodWebActTxtEd_::WriteTextLines(THTMLBuffer& page, std::string_view text) {
+  page.AddOnLoad("if(firstChild) {");
+  page.AddOnLoad("while(hasChildNodes()){removeChild(lastChild)}\r\n");
+  page.AddOnLoad("\"" + JSEscape(text, false) +
+                 "\".split(\"\\n\").forEach(function(v, i, a) { "
+                 "appendChild(document.createTextNode(v)); if (i < (a.length-1)) { "
+                 "appendChild(document.createElement(\"br\")); } });");
+  page.AddOnLoad("\r\n}");
 }
 
-void TNodWebActTxtEd_::EditRows() {
-  TNodWebActeur::EditRows();
+void TNodWebActTxtEd_::EditRows(THTMLBuffer& page) {
+  TNodWebActeur::EditRows(page);
   const int32_t width = std::clamp<int32_t>(len_max_ > 0 ? len_max_ : 255, 1, 30);
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePropLinkedRowId(kTextText, kPropValue, width);
+  page.WritePropLinkedRowId(kTextText, kPropValue, width);
 }
 
 // ---- TNodWebActStatic ------------------------------------------------------------------------
@@ -172,26 +160,24 @@ void TNodWebActStatic::Action(int action) {
   if (action == kActCreate) len_max_ = 255;
 }
 
-void TNodWebActStatic::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActStatic::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)mode;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  const std::string attr = StyleAttr(style, true);
-  Put("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " + attr +
-      "><tr><td>");
+  const std::string attr = StyleAttr(page, style, true);
+  page.WriteMarkup("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " +
+                   attr + "><tr><td>");
   const std::string caption = GetCaption();
-  WriteLegendOpen(caption, *this, style);
-  Put("<nobr><font " + IdNameAttr(kActElemContent) + attr + ">");
-  page->WriteText(DisplayedText());
-  Put("</font></nobr></td></tr></table>");
-  WriteLegendClose(caption, *this, style);
+  WriteLegendOpen(page, caption, *this, style);
+  page.WriteMarkup("<nobr><font " + IdNameAttr(kActElemContent) + attr + ">");
+  page.WriteText(DisplayedText());
+  page.WriteMarkup("</font></nobr></td></tr></table>");
+  WriteLegendClose(page, caption, *this, style);
 }
 
-void TNodWebActStatic::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActStatic::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
-  BeginParentScript(kActElemContent);
-  WriteTextLines(DisplayedText());
-  EndParentScript();
+  BeginParentScript(page, kActElemContent);
+  WriteTextLines(page, DisplayedText());
+  EndParentScript(page);
 }
 
 // ---- TNodWebActInput ----------------------------------------------------------------------------
@@ -251,17 +237,16 @@ void TNodWebActInput::InputTypeChanged() {
   PutShortClamped(kPropLenMax, rec, len_max_, 255, 0);
 }
 
-void TNodWebActInput::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActInput::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
   (void)mode;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
   const std::string text = DisplayedText();
   const uint8_t type = InputType();
-  if (type == kInputDate) page->NeedScripts(kFeatureCalendar);
-  if (type == kInputDuration) page->NeedScripts(kFeatureTimeToSec);
-  if (type == kInputColor) page->NeedScripts(kFeatureColorPicker);
+  if (type == kInputDate) page.NeedScripts(kFeatureCalendar);
+  if (type == kInputDuration) page.NeedScripts(kFeatureTimeToSec);
+  if (type == kInputColor) page.NeedScripts(kFeatureColorPicker);
+  const std::string style_css = page.StyleToCSS(style, false);
   const std::string caption = GetCaption();
-  WriteLegendOpen(caption, *this, style);
+  WriteLegendOpen(page, caption, *this, style);
   std::string out = "<input" + IdNameAttr(kActElemContent) +
                     (type == kInputPassword ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
                     IntToText(input_size_) + "\" ";
@@ -270,23 +255,24 @@ void TNodWebActInput::RenderContent(uint8_t mode, const TWebStyleRec& style) {
   if (!Enabled()) out += " readonly";
   if (type == kInputDate) {
     out += " onfocus=\"WCalendar(this," + IntToText(kPicCalendar) +
-           ");\" onchange=\"WCalendarDoClose();\" style=\"" + StyleCss(style);
+           ");\" onchange=\"WCalendarDoClose();\" style=\"" + style_css;
   } else if (type == kInputColor) {
     const int32_t c = ColorFromText(text, -1);
-    out += " style=\"" + StyleCss(style) + ColorToCSS(c, true);
+    out += " style=\"" + style_css + ColorToCSS(c, true);
     if (c >= 0 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < kDarkColourSum)
       out += ColorToCSS(0xFFFFFF, false);
   } else {
-    out += " style=\"" + StyleCss(style);
+    out += " style=\"" + style_css;
   }
   out += "\">";
-  Put(out);
+  page.WriteMarkup(out);
   const std::string id = ElementId(kActElemContent);
   if (type == kInputDuration) {
-    page->BeginImageTag(kPicSecondsHelp);
-    Put(" alt=\"" + HtmlAttrEscapeRaw(GetLangText(kTextSecondsHelp)) +
-        "\" style=\"cursor:pointer;position:relative;\" onclick=\"WFctTimeToSec(event, this," +
-        id + ",'" + JSEscapeUrl(LibFileURL(kPicCalendar)) + "','" +
+    page.BeginImageTag(kPicSecondsHelp);
+    page.WriteMarkup(
+        " alt=\"" + HtmlAttrEscapeRaw(GetLangText(kTextSecondsHelp)) +
+        "\" style=\"cursor:pointer;position:relative;\" onclick=\"WFctTimeToSec(event, this," + id +
+        ",'" + JSEscapeUrl(LibFileURL(kPicCalendar)) + "','" +
         JSEscape(GetLangText(kTextSecondsConversion), false) + "','" +
         JSEscape(GetLangText(kTextUnitDay), false) + "','" +
         JSEscape(GetLangText(kTextUnitHour), false) + "','" +
@@ -294,37 +280,34 @@ void TNodWebActInput::RenderContent(uint8_t mode, const TWebStyleRec& style) {
         JSEscape(GetLangText(kTextUnitSecond), false) + "');\">");
   } else if (type == kInputColor) {
     const std::string choose = std::string(GetLangText(kTextActChooseColor));
-    page->BeginImageTag(kPicSecondsHelp);
-    Put(" alt=\"" + HtmlAttrEscapeRaw(choose) +
-        "\" style=\"cursor:pointer;position:relative;\" onclick=\"WColorPicker(this," + id + ",'" +
-        JSEscape(choose, false) + "','" + JSEscapeUrl(LibFileURL(kPicColourClose)) +
-        "','middle');\">");
+    page.BeginImageTag(kPicSecondsHelp);
+    page.WriteMarkup(" alt=\"" + HtmlAttrEscapeRaw(choose) +
+                     "\" style=\"cursor:pointer;position:relative;\" onclick=\"WColorPicker(this," +
+                     id + ",'" + JSEscape(choose, false) + "','" +
+                     JSEscapeUrl(LibFileURL(kPicColourClose)) + "','middle');\">");
   }
-  WriteLegendClose(caption, *this, style);
+  WriteLegendClose(page, caption, *this, style);
 }
 
-void TNodWebActInput::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActInput::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
   // An enabled input keeps what the operator is typing.
   if (Enabled()) return;
-  BeginParentScript(kActElemContent);
-  if (THTMLBuffer* page = CurrentPageBuffer())
-    page->AddOnLoad("value=\"" + JSEscape(DisplayedText(), false) + "\";\r");
-  EndParentScript();
+  BeginParentScript(page, kActElemContent);
+  page.AddOnLoad("value=\"" + JSEscape(DisplayedText(), false) + "\";\r");
+  EndParentScript(page);
 }
 
-void TNodWebActInput::ApplyPostedValue(uint16_t kind, std::string_view text) {
+void TNodWebActInput::ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) {
   if (!Enabled() || kind != kActElemContent) return;
-  WriteVariable(text.substr(0, size_t(MaxLength())));
+  WriteVariable(page, text.substr(0, size_t(MaxLength())));
 }
 
-void TNodWebActInput::EditRows() {
-  TNodWebActTxtEd_::EditRows();
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WritePropRowId(kTextMaxChars, kPropLenMax);
-  page->WritePropRowId(kTextVisibleChars, kPropInputSize);
-  WriteInputKindSelect(PropertyNode(kPropInputType));
+void TNodWebActInput::EditRows(THTMLBuffer& page) {
+  TNodWebActTxtEd_::EditRows(page);
+  page.WritePropRowId(kTextMaxChars, kPropLenMax);
+  page.WritePropRowId(kTextVisibleChars, kPropInputSize);
+  WriteInputKindSelect(page, PropertyNode(kPropInputType));
 }
 
 // ---- TNodWebActInputNote ----------------------------------------------------------------------------
@@ -356,30 +339,32 @@ bool TNodWebActInputNote::SetProperty(int32_t index, const TVODRecord& rec) {
   return true;
 }
 
-void TNodWebActInputNote::RenderContent(uint8_t mode, const TWebStyleRec& style) {
+void TNodWebActInputNote::RenderContent(THTMLBuffer& page, uint8_t mode,
+                                        const TWebStyleRec& style) {
   (void)mode;
   const std::string text = DisplayedText();
   const std::string caption = GetCaption();
-  WriteLegendOpen(caption, *this, style);
+  WriteLegendOpen(page, caption, *this, style);
   // The text is escaped: a "</textarea>" in it stays text.
-  Put("<textarea" + IdNameAttr(kActElemContent) + " cols=\"" + IntToText(input_size_) +
-      "\" rows=\"" + IntToText(rows_) + "\" maxlength=\"" + IntToText(MaxLength()) + "\"" +
-      (Enabled() ? "" : " readonly") + " style=\"" + StyleCss(style) + "resize: none;\">" +
-      HtmlTextAreaEscape(text) + "</textarea>");
-  WriteLegendClose(caption, *this, style);
+  page.WriteMarkup("<textarea" + IdNameAttr(kActElemContent) + " cols=\"" + IntToText(input_size_) +
+                   "\" rows=\"" + IntToText(rows_) + "\" maxlength=\"" + IntToText(MaxLength()) +
+                   "\"" + (Enabled() ? "" : " readonly") + " style=\"" +
+                   page.StyleToCSS(style, false) + "resize: none;\">" + HtmlTextAreaEscape(text) +
+                   "</textarea>");
+  WriteLegendClose(page, caption, *this, style);
 }
 
-void TNodWebActInputNote::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActInputNote::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
   if (Enabled()) return;
-  BeginParentScript(kActElemContent);
-  WriteTextLines(DisplayedText());
-  EndParentScript();
+  BeginParentScript(page, kActElemContent);
+  WriteTextLines(page, DisplayedText());
+  EndParentScript(page);
 }
 
-void TNodWebActInputNote::EditRows() {
-  TNodWebActInput::EditRows();
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WritePropRowId(kTextRowsCount, kPropRows);
+void TNodWebActInputNote::EditRows(THTMLBuffer& page) {
+  TNodWebActInput::EditRows(page);
+  page.WritePropRowId(kTextRowsCount, kPropRows);
 }
 
 // ---- shared ---------------------------------------------------------------------------------------
@@ -394,18 +379,17 @@ std::string InputKindCaption(int i) {
   }
 }
 
-void WriteInputKindSelect(TNod* property) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || property == nullptr) return;
+void WriteInputKindSelect(THTMLBuffer& page, TNod* property) {
+  if (property == nullptr) return;
   const int32_t current = std::clamp<int32_t>(property->AsLong(), 0, 4);
-  page->BeginLabelRow(GetLangText(kTextActKind), 0);
-  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(property->FullPath()) + "\">");
+  page.BeginLabelRow(GetLangText(kTextActKind), 0);
+  page.WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(property->FullPath()) + "\">");
   for (int i = 0; i <= 4; ++i) {
-    page->WriteMarkup("<option value=\"" + IntToText(i) + "\"" + (i == current ? " selected" : "") +
-                      ">");
-    page->WriteText(i == 0 ? std::string(GetLangText(kTextNormal)) : InputKindCaption(i));
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option value=\"" + IntToText(i) + "\"" + (i == current ? " selected" : "") +
+                     ">");
+    page.WriteText(i == 0 ? std::string(GetLangText(kTextNormal)) : InputKindCaption(i));
+    page.WriteMarkup("</option>");
   }
-  page->WriteMarkup("</select>");
-  page->EndLabelRow();
+  page.WriteMarkup("</select>");
+  page.EndLabelRow();
 }

@@ -25,7 +25,7 @@ class TNodWebActTxtStat_ : public TNodWebActeur {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   uint8_t SizeMode() override { return 1; }
-  void EditRows() override;
+  void EditRows(THTMLBuffer& page) override;
   const std::string& Value() const { return value_; }
 
  protected:
@@ -43,7 +43,7 @@ class TNodWebActTexteIcon_ : public TNodWebActTxtStat_ {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void EditRows() override;
+  void EditRows(THTMLBuffer& page) override;
   const std::string& Icon() const { return icon_; }
 
  protected:
@@ -60,18 +60,19 @@ class TNodWebActTxtEd_ : public TNodWebActeur {
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   uint8_t SizeMode() override { return 1; }
-  void EditRows() override;
+  void EditRows(THTMLBuffer& page) override;
   // The variable's text, cut to the maximum length when that is above 0.
   std::string DisplayedText();
   // The variable the alias names: the alias's link target; nil when none.
   TNod* Variable();
   // Replaces the children of the displayed element by the text's lines.
-  void WriteTextLines(std::string_view text);
+  void WriteTextLines(THTMLBuffer& page, std::string_view text);
 
  protected:
   TNodWebActTxtEd_() = default;
-  // Writes the text into the variable (or the alias without one).
-  void WriteVariable(std::string_view text);
+  // Writes the text into the variable (or the alias without one), for a
+  // request whose user may.
+  void WriteVariable(const THTMLBuffer& page, std::string_view text);
 
   int16_t len_max_ = 0;
 };
@@ -83,8 +84,8 @@ class TNodWebActStatic : public TNodWebActTxtEd_ {
   // Boolean, class id 531, "Text".
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
 
  protected:
   TNodWebActStatic() = default;
@@ -109,10 +110,10 @@ class TNodWebActInput : public TNodWebActTxtEd_ {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void ApplyPostedValue(uint16_t kind, std::string_view text) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void ApplyPostedValue(THTMLBuffer& page, uint16_t kind, std::string_view text) override;
+  void EditRows(THTMLBuffer& page) override;
 
   int16_t LenMax() const { return len_max_; }
   int16_t InputSize() const { return input_size_; }
@@ -141,9 +142,9 @@ class TNodWebActInputNote : public TNodWebActInput {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
   int16_t Rows() const { return rows_; }
 
  protected:
@@ -156,4 +157,4 @@ class TNodWebActInputNote : public TNodWebActInput {
 // The dictionary text of input kind 1..4; empty otherwise.
 std::string InputKindCaption(int i);
 // The "Kind" row of an input's property page.
-void WriteInputKindSelect(TNod* property);
+void WriteInputKindSelect(THTMLBuffer& page, TNod* property);

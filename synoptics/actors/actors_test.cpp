@@ -55,14 +55,14 @@ class ActorsTest : public page_test::PageFixture {
   }
   std::string Render(TNodWebActeur* actor, uint8_t mode) {
     ClearOut();
-    actor->RenderDiv(mode, TWebStyleRec{});
+    actor->RenderDiv(*page, mode, TWebStyleRec{});
     return Out();
   }
   // The onLoad script a refresh writes.
   std::string RefreshScript(TNodWebActeur* actor) {
     ClearOut();
     ClearScriptSlots();
-    actor->RenderRefresh(TWebStyleRec{});
+    actor->RenderRefresh(*page, TWebStyleRec{});
     const TBuffer* slot = ScriptSlot(1);
     return slot != nullptr ? std::string(slot->View()) : std::string();
   }
@@ -338,7 +338,7 @@ TEST_F(ActorsTest, PostedInputWritesItsVariableOnlyForAnEditor) {
   for (const auto& c : cases) {
     page->UserLevel = c.level;
     a->SetChildBoolean(kActPropEnabled, c.enabled);
-    a->ApplyPostedValue(c.kind, "hello world");
+    a->ApplyPostedValue(*page, c.kind, "hello world");
     EXPECT_EQ(text->AsText(), c.expect) << int(c.level) << c.enabled << c.kind;
     EXPECT_EQ(a->DisplayedText(), c.expect);
   }
@@ -357,14 +357,14 @@ TEST_F(ActorsTest, NodeBoundPostNeedsModifyAndTheEditLevel) {
   for (const auto& c : cases) {
     a->SetChildBoolean(15, c.modify);
     page->UserLevel = c.level;
-    a->ApplyPostedValue(kActElemContent, "7");
+    a->ApplyPostedValue(*page, kActElemContent, "7");
     EXPECT_EQ(number->AsLong(), c.expect) << c.modify << int(c.level);
   }
 }
 
 TEST_F(ActorsTest, ItemUrlCarriesTheSessionToken) {
   auto* a = Add<TNodWebActStatic>("T1");
-  EXPECT_EQ(a->ItemURL(3), "/brix/SYN_1-7?ITEM=C_00030001&");
+  EXPECT_EQ(a->ItemURL(*page, 3), "/brix/SYN_1-7?ITEM=C_00030001&");
 }
 
 TEST_F(ActorsTest, LegendAroundTheContent) {
@@ -479,7 +479,7 @@ TEST_F(ActorsTest, SignalClickTogglesItsVariableForAnEditor) {
   for (const auto& c : cases) {
     page->UserLevel = c.level;
     a->SetChildBoolean(kActPropEnabled, c.enabled);
-    EXPECT_EQ(a->Clicked(c.kind), "");
+    EXPECT_EQ(a->Clicked(*page, c.kind), "");
     EXPECT_EQ(flag->AsBoolean(), c.expect) << int(c.level) << c.enabled << c.kind;
   }
 }
@@ -499,9 +499,83 @@ TEST_F(ActorsTest, ButtonClickScriptByFrame) {
   };
   for (const auto& c : cases) {
     a->SetChildText(19, c.frame);
-    EXPECT_EQ(a->Clicked(kActElemContent), c.script) << c.frame;
+    EXPECT_EQ(a->Clicked(*page, kActElemContent), c.script) << c.frame;
   }
-  EXPECT_EQ(a->Clicked(kActElemDiv), "");
+  EXPECT_EQ(a->Clicked(*page, kActElemDiv), "");
+}
+
+// Each actor writes into the answer it is handed: another answer being
+// written at the same time (the request in flight, here the fixture's page,
+// halfway through a JSON answer) is left as it was.
+TEST_F(ActorsTest, AnActorWritesOnlyIntoTheAnswerItIsHanded) {
+  const struct {
+    const char* name;
+    std::function<TNodWebActeur*(ActorsTest&)> make;
+  } kinds[] = {
+      {"static text",
+       [](ActorsTest& t) {
+         auto* a = t.Add<TNodWebActStatic>("T1");
+         Bind(a, 14, t.Text());
+         return a;
+       }},
+      {"input", [](ActorsTest& t) { return t.Add<TNodWebActInput>("I1"); }},
+      {"note", [](ActorsTest& t) { return t.Add<TNodWebActInputNote>("N1"); }},
+      {"signal", [](ActorsTest& t) { return t.Add<TNodWebActSignal>("S1"); }},
+      {"button", [](ActorsTest& t) { return t.Add<TNodWebActBouton>("B1"); }},
+      {"zone", [](ActorsTest& t) { return t.Add<TNodWebActZoneLink>("Z1"); }},
+      {"node-bound without node", [](ActorsTest& t) { return t.Add<TNodWebActNOD>("O1"); }},
+  };
+  const std::string in_flight = "{\"value\":";
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    TNodWebActeur* actor = kind.make(*this);
+    ASSERT_NE(actor, nullptr);
+    for (uint8_t mode : {kActModeView, kActModeLayout, kActModeDesign}) {
+      ClearOut();
+      page->AppendStr(in_flight);
+      THTMLBuffer answer;
+      answer.ServedRoot = root.get();
+      answer.UserLevel = 4;
+      actor->RenderDiv(answer, mode, TWebStyleRec{});
+      EXPECT_NE(std::string(answer.View()).find(actor->ElementId(kActElemDiv)), std::string::npos)
+          << int(mode);
+      ClearScriptSlots();
+      answer.TBuffer::Clear();
+      actor->RenderRefresh(answer, TWebStyleRec{});
+      EXPECT_NE(std::string(answer.View()).find("<span"), std::string::npos);
+      EXPECT_EQ(Out(), in_flight) << int(mode);
+    }
+    TNod::Free(actor);
+  }
+}
+
+// A click and a posted value are judged by the request that carries them,
+// whatever other request is in flight.
+TEST_F(ActorsTest, ClicksAndPostsAreJudgedByTheirOwnRequest) {
+  auto* signal = Add<TNodWebActSignal>("S1");
+  Bind(signal, 14, flag);
+  auto* input = Add<TNodWebActInput>("I1");
+  Bind(input, 14, text);
+  flag->SetEditLevel(3);
+  text->SetEditLevel(3);
+  const struct {
+    uint8_t own_level;
+    uint8_t in_flight_level;
+    bool changed;
+  } cases[] = {{3, 0, true}, {2, 4, false}, {4, 4, true}, {0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.own_level) << "/" << int(c.in_flight_level));
+    flag->SetBoolean(false);
+    text->SetText("before");
+    page->UserLevel = c.in_flight_level;
+    THTMLBuffer own;
+    own.ServedRoot = root.get();
+    own.UserLevel = c.own_level;
+    EXPECT_EQ(signal->Clicked(own, kActElemContent), "");
+    input->ApplyPostedValue(own, kActElemContent, "after");
+    EXPECT_EQ(flag->AsBoolean(), c.changed);
+    EXPECT_EQ(text->AsText(), c.changed ? "after" : "before");
+  }
 }
 
 }  // namespace

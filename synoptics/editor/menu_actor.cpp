@@ -18,24 +18,22 @@ namespace {
 constexpr uint8_t kHiddenMenu = 244;
 constexpr size_t kPieceMax = 255;
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
 std::string Cut(std::string text, size_t n = kPieceMax) {
   if (text.size() > n) text.resize(n);
   return text;
 }
 
 // Pieces of the menu's script element are cut at 255 like every other.
-void PutPiece(std::string text) { Put(Cut(std::move(text))); }
-
-void WriteJsVarText(std::string_view name, std::string_view value) {
-  PutPiece("var " + std::string(name) + "=\"" + JSEscape(value, false) + "\";\r");
+void WritePiece(THTMLBuffer& page, std::string text) {
+  page.WriteMarkup(Cut(std::move(text)));
 }
 
-void WriteJsVarInt(std::string_view name, int32_t value) {
-  PutPiece("var " + std::string(name) + "=" + IntToText(value) + ";\r");
+void WriteJsVarText(THTMLBuffer& page, std::string_view name, std::string_view value) {
+  WritePiece(page, "var " + std::string(name) + "=\"" + JSEscape(value, false) + "\";\r");
+}
+
+void WriteJsVarInt(THTMLBuffer& page, std::string_view name, int32_t value) {
+  WritePiece(page, "var " + std::string(name) + "=" + IntToText(value) + ";\r");
 }
 
 std::string PicURL(uint32_t id) { return LibFileURLOfKind(id, 2); }
@@ -151,71 +149,75 @@ std::string MenuFontStyleText(std::string_view name, int16_t size, uint8_t style
   return Cut(out);
 }
 
-void TNodWebActMenu::WriteMenuSettings(const TWebStyleRec& style) {
-  Put("<input type=\"hidden\" name=\"VarDyn" + ElementId(kActElemDiv) + "\" value=\"\">");
-  Put("<script type=\"text/javascript\" >\r");
-  WriteJsVarInt("isHorizontal", horizontal_ ? 1 : 0);
-  Put("var pressedItem=-2;\r");
-  PutPiece("var blankImage=\"" + PicURL(kPicMenuBlank) + "\";\r");
-  PutPiece("var fontStyle='" + MenuFontStyleText(style.FontName, style.FontSize, style.FontStyle) +
-           "';\r");
-  PutPiece("var fontColor=[\"" + ColorToText(style.TextColor) + "\",\"" +
-           (style.FrameColor < 0 ? std::string("---")
-                                 : ColorToText(style.TextColor ^ 0xFFFFFF)) +
-           "\"];\r");
-  Put("var fontDecoration=[\"none\",\"none\"];\r");
-  PutPiece("var itemBackColor=[\"" + ColorToText(style.BackColor) + "\",\"" +
-           ColorToText(style.FrameColor) + "\"];\r");
-  Put("var itemBorderWidth=0;\r");
-  WriteJsVarText("itemAlign", style.AlignH == 2 ? "center" : style.AlignH == 3 ? "right" : "left");
-  Put("var itemBorderColor=[\"#000000\",\"#000000\"];\r");
-  Put("var itemBorderStyle=[\"solid\",\"solid\"];\r");
-  Put("var itemBackImage=[\"\",\"\"];\r");
-  Put("var menuBackImage=\"\";\r");
-  WriteJsVarText("menuBackColor", ColorToText(style.BackColor));
-  Put("var menuBorderColor=\"#000000\";\r");
-  Put("var menuBorderStyle=\"solid\";\r");
-  Put("var menuBorderWidth=0;\r");
-  WriteJsVarInt("transparency", std::clamp(100 - int32_t(style.Opacity), 0, 100));
-  Put("var transition=24;");
-  Put("var transDuration=200;");
-  WriteJsVarText("shadowColor", ColorToText(style.ShadowColor));
-  WriteJsVarInt("shadowLen", style.ShadowColor < 0 ? 0 : 4);
-  WriteJsVarText("menuWidth", Width() < 1 ? std::string() : IntToText(Width()));
-  Put("var itemCursor=\"pointer\";\r");
-  WriteJsVarText("itemTarget", frame_);
-  Put("var statusString=\"text\";\r");
-  Put("var subMenuAlign = \"left\";\r");
-  Put("var iconTopWidth  = 16;\r");
-  Put("var iconTopHeight = 16;\r");
-  Put("var iconWidth=16;\r");
-  Put("var iconHeight=16;\r");
+void TNodWebActMenu::WriteMenuSettings(THTMLBuffer& page, const TWebStyleRec& style) {
+  page.WriteMarkup("<input type=\"hidden\" name=\"VarDyn" + ElementId(kActElemDiv) +
+                   "\" value=\"\">");
+  page.WriteMarkup("<script type=\"text/javascript\" >\r");
+  WriteJsVarInt(page, "isHorizontal", horizontal_ ? 1 : 0);
+  page.WriteMarkup("var pressedItem=-2;\r");
+  WritePiece(page, "var blankImage=\"" + PicURL(kPicMenuBlank) + "\";\r");
+  WritePiece(page, "var fontStyle='" +
+                       MenuFontStyleText(style.FontName, style.FontSize, style.FontStyle) + "';\r");
+  WritePiece(page, "var fontColor=[\"" + ColorToText(style.TextColor) + "\",\"" +
+                       (style.FrameColor < 0 ? std::string("---")
+                                             : ColorToText(style.TextColor ^ 0xFFFFFF)) +
+                       "\"];\r");
+  page.WriteMarkup("var fontDecoration=[\"none\",\"none\"];\r");
+  WritePiece(page, "var itemBackColor=[\"" + ColorToText(style.BackColor) + "\",\"" +
+                       ColorToText(style.FrameColor) + "\"];\r");
+  page.WriteMarkup("var itemBorderWidth=0;\r");
+  WriteJsVarText(page, "itemAlign",
+                 style.AlignH == 2   ? "center"
+                 : style.AlignH == 3 ? "right"
+                                     : "left");
+  page.WriteMarkup("var itemBorderColor=[\"#000000\",\"#000000\"];\r");
+  page.WriteMarkup("var itemBorderStyle=[\"solid\",\"solid\"];\r");
+  page.WriteMarkup("var itemBackImage=[\"\",\"\"];\r");
+  page.WriteMarkup("var menuBackImage=\"\";\r");
+  WriteJsVarText(page, "menuBackColor", ColorToText(style.BackColor));
+  page.WriteMarkup("var menuBorderColor=\"#000000\";\r");
+  page.WriteMarkup("var menuBorderStyle=\"solid\";\r");
+  page.WriteMarkup("var menuBorderWidth=0;\r");
+  WriteJsVarInt(page, "transparency", std::clamp(100 - int32_t(style.Opacity), 0, 100));
+  page.WriteMarkup("var transition=24;");
+  page.WriteMarkup("var transDuration=200;");
+  WriteJsVarText(page, "shadowColor", ColorToText(style.ShadowColor));
+  WriteJsVarInt(page, "shadowLen", style.ShadowColor < 0 ? 0 : 4);
+  WriteJsVarText(page, "menuWidth", Width() < 1 ? std::string() : IntToText(Width()));
+  page.WriteMarkup("var itemCursor=\"pointer\";\r");
+  WriteJsVarText(page, "itemTarget", frame_);
+  page.WriteMarkup("var statusString=\"text\";\r");
+  page.WriteMarkup("var subMenuAlign = \"left\";\r");
+  page.WriteMarkup("var iconTopWidth  = 16;\r");
+  page.WriteMarkup("var iconTopHeight = 16;\r");
+  page.WriteMarkup("var iconWidth=16;\r");
+  page.WriteMarkup("var iconHeight=16;\r");
   const std::string arrow = PicURL(kPicMenuArrow);
-  PutPiece("var arrowImageMain=[\"" + arrow + "\",\"" + arrow + "\"];\r");
-  PutPiece("var arrowImageSub=[\"" + arrow + "\",\"" + arrow + "\"];\r");
-  Put("var arrowWidth=7;\r");
-  Put("var arrowHeight=7;\r");
-  Put("var itemSpacing=1;\r");
-  Put("var itemPadding=3;\r");
-  PutPiece("var separatorImage=\"" +
-           PicURL(horizontal_ ? kPicMenuSeparatorH : kPicMenuSeparatorV) + "\";\r");
-  Put("var separatorWidth=\"100%\";\r");
-  Put("var separatorHeight=\"5\";\r");
-  Put("var separatorAlignment=\"center\";\r");
-  PutPiece("var separatorVImage=\"" + PicURL(kPicMenuSeparatorV) + "\";\r");
-  Put("var separatorVWidth=\"5\";\r");
-  Put("var separatorVHeight=\"16\";\r");
-  Put("var moveCursor = \"move\";\r");
-  Put("var movable = 0;\r");
-  Put("var absolutePos = 0;\r");
-  Put("var posX = 20;\r");
-  Put("var posY = 100;\r");
-  WriteJsVarInt("floatable", floatable_ ? 1 : 0);
-  Put("var floatIterations=5;\r");
-  Put("var pathPrefix=\"\";\r");
-  WriteJsVarInt("popupMode", popup_ ? 1 : 0);
-  PutPiece("var VarDynRef=\"VarDyn" + ElementId(kActElemDiv) + "\";\r");
-  Put("var itemStyles = [\r");
+  WritePiece(page, "var arrowImageMain=[\"" + arrow + "\",\"" + arrow + "\"];\r");
+  WritePiece(page, "var arrowImageSub=[\"" + arrow + "\",\"" + arrow + "\"];\r");
+  page.WriteMarkup("var arrowWidth=7;\r");
+  page.WriteMarkup("var arrowHeight=7;\r");
+  page.WriteMarkup("var itemSpacing=1;\r");
+  page.WriteMarkup("var itemPadding=3;\r");
+  WritePiece(page, "var separatorImage=\"" +
+                       PicURL(horizontal_ ? kPicMenuSeparatorH : kPicMenuSeparatorV) + "\";\r");
+  page.WriteMarkup("var separatorWidth=\"100%\";\r");
+  page.WriteMarkup("var separatorHeight=\"5\";\r");
+  page.WriteMarkup("var separatorAlignment=\"center\";\r");
+  WritePiece(page, "var separatorVImage=\"" + PicURL(kPicMenuSeparatorV) + "\";\r");
+  page.WriteMarkup("var separatorVWidth=\"5\";\r");
+  page.WriteMarkup("var separatorVHeight=\"16\";\r");
+  page.WriteMarkup("var moveCursor = \"move\";\r");
+  page.WriteMarkup("var movable = 0;\r");
+  page.WriteMarkup("var absolutePos = 0;\r");
+  page.WriteMarkup("var posX = 20;\r");
+  page.WriteMarkup("var posY = 100;\r");
+  WriteJsVarInt(page, "floatable", floatable_ ? 1 : 0);
+  page.WriteMarkup("var floatIterations=5;\r");
+  page.WriteMarkup("var pathPrefix=\"\";\r");
+  WriteJsVarInt(page, "popupMode", popup_ ? 1 : 0);
+  WritePiece(page, "var VarDynRef=\"VarDyn" + ElementId(kActElemDiv) + "\";\r");
+  page.WriteMarkup("var itemStyles = [\r");
   TNod* styled = NodResolveAlias(PropertyNode(kMenuPropStyleActif));
   if (auto* s = NodCast<TNodWebStyle>(styled)) {
     const TWebStyleRec& r = s->Style();
@@ -228,35 +230,39 @@ void TNodWebActMenu::WriteMenuSettings(const TWebStyleRec& style) {
       if (r.FrameColor > 0) entry += "," + ColorToText(r.FrameColor);
       entry += "\"";
     }
-    PutPiece(entry + "]");
+    WritePiece(page, entry + "]");
   } else {
-    PutPiece("['fontStyle=" +
-             MenuFontStyleText(style.FontName, int16_t(style.FontSize + 4), style.FontStyle) + "']");
+    WritePiece(page,
+               "['fontStyle=" +
+                   MenuFontStyleText(style.FontName, int16_t(style.FontSize + 4), style.FontStyle) +
+                   "']");
   }
-  Put("];\r");
-  Put("var menuItems=[");
+  page.WriteMarkup("];\r");
+  page.WriteMarkup("var menuItems=[");
 }
 
-void TNodWebActMenu::RenderContent(uint8_t mode, const TWebStyleRec& style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || mode == kActModeDesign) return;
+void TNodWebActMenu::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) {
+  if (mode == kActModeDesign) return;
   const std::string n = IntToTextPadded(Index(), 4);
-  page->AddScriptBlockLine("\rfunction WChangeVar" + n + "(ThePath,TheVal){\rdocument.getElementById('CTMN" +
-                           n + "').value=TheVal;");
-  page->AddScriptBlockLine("\rdocument.getElementById('CTMN" + n +
-                           "').name=ThePath;\rdocument.WFORM.submit();}");
-  WriteMenuSettings(style);
+  page.AddScriptBlockLine("\rfunction WChangeVar" + n +
+                          "(ThePath,TheVal){\rdocument.getElementById('CTMN" + n +
+                          "').value=TheVal;");
+  page.AddScriptBlockLine("\rdocument.getElementById('CTMN" + n +
+                          "').name=ThePath;\rdocument.WFORM.submit();}");
+  WriteMenuSettings(page, style);
   int32_t i = 0;
   for (TNod* e = NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass()); e != nullptr;
        e = e->NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass()), ++i) {
     if (MenuItemShown(e))
-      WriteMenuItemEntry(*static_cast<TNodWebActMenuItem*>(e), *this, mode == kActModeView, i);
+      WriteMenuItemEntry(page, *static_cast<TNodWebActMenuItem*>(e), *this, mode == kActModeView,
+                         i);
   }
-  Put("\r];\rapy_init();\r</script>\r");
-  Put("<input type=\"hidden\" id=CTMN" + n + ">");
+  page.WriteMarkup("\r];\rapy_init();\r</script>\r");
+  page.WriteMarkup("<input type=\"hidden\" id=CTMN" + n + ">");
 }
 
-void WriteMenuItemEntry(TNodWebActMenuItem& item, TNodWebActMenu& menu, bool with_link, int32_t i) {
+void WriteMenuItemEntry(THTMLBuffer& page, TNodWebActMenuItem& item, TNodWebActMenu& menu,
+                        bool with_link, int32_t i) {
   if (!item.AsBoolean()) return;
   const std::string n = IntToTextPadded(menu.Index(), 4);
   std::string out = "[\"" + std::string(size_t(MenuDepth(&item, &menu)), '|');
@@ -269,7 +275,7 @@ void WriteMenuItemEntry(TNodWebActMenuItem& item, TNodWebActMenu& menu, bool wit
     case kMenuItemLink: {
       out += t + "\",\"";
       if (with_link) {
-        std::string link = menu.ItemURL(i + 4);
+        std::string link = menu.ItemURL(page, i + 4);
         if (!item.Param().empty()) link += "ArgScript=" + item.Param();
         out += JSEscapeUrl(link);
       }
@@ -303,7 +309,7 @@ void WriteMenuItemEntry(TNodWebActMenuItem& item, TNodWebActMenu& menu, bool wit
       break;
     }
   }
-  PutPiece(out);
+  WritePiece(page, out);
 }
 
 TNodWebActMenuItem* MenuItemByNumber(const TNodWebActMenu& menu, int32_t i) {
@@ -312,7 +318,8 @@ TNodWebActMenuItem* MenuItemByNumber(const TNodWebActMenu& menu, int32_t i) {
       menu.NthInTreeOfClass(TNodWebActMenuItem::StaticClass(), i + 1));
 }
 
-std::string TNodWebActMenu::Clicked(uint16_t kind) {
+std::string TNodWebActMenu::Clicked(THTMLBuffer& page, uint16_t kind) {
+  (void)page;
   if (!Enabled() || kind < 4) return {};
   TNod* e = MenuItemByNumber(*this, int32_t(kind) - 4);
   while (e != nullptr && !e->AsBoolean())
@@ -347,10 +354,8 @@ std::string TNodWebActMenu::Clicked(uint16_t kind) {
   return Cut(script);
 }
 
-void TNodWebActMenu::RefreshScript(const TWebStyleRec& style) {
+void TNodWebActMenu::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
   std::string digits;
   for (TNod* e = NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass());
        e != nullptr && digits.size() < 255;
@@ -359,27 +364,25 @@ void TNodWebActMenu::RefreshScript(const TWebStyleRec& style) {
     if (!item->AsBoolean()) continue;
     digits += item->Selected() && item->Kind() == kMenuItemLink ? '1' : '0';
   }
-  page->AddOnLoadLine("MyD=parent.document.getElementByIdOrName(\"VarDyn" +
-                      ElementId(kActElemDiv) + "\");");
-  page->AddOnLoad("if(MyD) MyD.value=");
-  page->AddOnLoadLine("\"" + digits + "\";");
+  page.AddOnLoadLine("MyD=parent.document.getElementByIdOrName(\"VarDyn" + ElementId(kActElemDiv) +
+                     "\");");
+  page.AddOnLoad("if(MyD) MyD.value=");
+  page.AddOnLoadLine("\"" + digits + "\";");
 }
 
-void TNodWebActMenu::EditRows() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodWebActMenu::EditRows(THTMLBuffer& page) {
   WriteStyleSelectRow(kTextDominantStyle, PropertyNode(kMenuPropStyleActif));
-  page->WritePropRowId(kTextHorizontal, kMenuPropHorizontal);
+  page.WritePropRowId(kTextHorizontal, kMenuPropHorizontal);
   WriteTargetSelectRow(kTextDefaultFrame, kMenuPropFrame, this);
   TNod* folder = ItemFolder();
   if (folder == nullptr) return;
   const int32_t count = folder->CountInTreeOfClass(TNodWebActMenuItem::StaticClass());
-  page->WriteMarkup("<tr><td></td><td>");
-  page->WriteWindowButton(folder, 0, 130, 550, 800,
-                          std::string(GetLangText(kTextItemsStructure)) + " (" +
-                              IntToText(count) + ")",
-                          Cut("WFrame_" + std::string(GetName().View()), 26), "");
-  page->WriteMarkup("</td></tr>");
+  page.WriteMarkup("<tr><td></td><td>");
+  page.WriteWindowButton(
+      folder, 0, 130, 550, 800,
+      std::string(GetLangText(kTextItemsStructure)) + " (" + IntToText(count) + ")",
+      Cut("WFrame_" + std::string(GetName().View()), 26), "");
+  page.WriteMarkup("</td></tr>");
 }
 
 // ---- entries ------------------------------------------------------------------------------

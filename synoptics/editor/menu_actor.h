@@ -63,10 +63,10 @@ class TNodWebActMenu : public TNodWebActeur {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void RefreshScript(const TWebStyleRec& style) override;
-  void EditRows() override;
-  void RenderContent(uint8_t mode, const TWebStyleRec& style) override;
-  std::string Clicked(uint16_t kind) override;
+  void RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) override;
+  void EditRows(THTMLBuffer& page) override;
+  void RenderContent(THTMLBuffer& page, uint8_t mode, const TWebStyleRec& style) override;
+  std::string Clicked(THTMLBuffer& page, uint16_t kind) override;
 
   bool Horizontal() const { return horizontal_; }
   const std::string& Frame() const { return frame_; }
@@ -82,7 +82,7 @@ class TNodWebActMenu : public TNodWebActeur {
   std::string frame_;
 
   static const TPropTable<TNodWebActMenu>& Props();
-  void WriteMenuSettings(const TWebStyleRec& style);
+  void WriteMenuSettings(THTMLBuffer& page, const TWebStyleRec& style);
 };
 
 class TNodWebActMenuFolderItem : public TNodFolder {
@@ -154,7 +154,9 @@ TNod* MenuItemPathTarget(const TNodWebActMenuItem* item);
 std::string MenuFontStyleText(std::string_view name, int16_t size, uint8_t style);
 // The entry i of the actor (0 first); nil when none.
 TNodWebActMenuItem* MenuItemByNumber(const TNodWebActMenu& menu, int32_t i);
-// Writes one entry of "menuItems".
-void WriteMenuItemEntry(TNodWebActMenuItem& item, TNodWebActMenu& menu, bool with_link, int32_t i);
+// Writes one entry of "menuItems"; its link carries the token of the
+// request's session.
+void WriteMenuItemEntry(THTMLBuffer& page, TNodWebActMenuItem& item, TNodWebActMenu& menu,
+                        bool with_link, int32_t i);
 // A URL whose scheme runs script in the browser.
 bool IsScriptUrl(std::string_view url);

@@ -55,7 +55,7 @@ class MenuActorTest : public page_test::PageFixture {
   }
   std::string Render(uint8_t mode) {
     page->Clear();
-    menu->RenderContent(mode, syn->PageStyle());
+    menu->RenderContent(*page, mode, syn->PageStyle());
     return Out();
   }
 
@@ -115,22 +115,22 @@ TEST_F(MenuActorTest, ClicksFollowTheEntrysTarget) {
                {"Right", "var MyLink='/brix/SYN/SYN_2';if (document.Right) {Right.document.location.href=MyLink;}else {VUMO.H.setUrl(WFrameSearch('Right'),MyLink);}"}};
   for (const auto& c : cases) {
     link->SetChildText(kItemPropFrame, c.frame);
-    EXPECT_EQ(menu->Clicked(4), c.want) << c.frame;
+    EXPECT_EQ(menu->Clicked(*page, 4), c.want) << c.frame;
   }
   // A hidden entry passes the click to the next visible one (the
   // separator, which has no link); a disabled menu does nothing.
   link->SetBoolean(false);
-  EXPECT_EQ(menu->Clicked(4), "");
+  EXPECT_EQ(menu->Clicked(*page, 4), "");
   link->SetBoolean(true);
   link->SetChildText(kItemPropLink, "javascript:alert(1)");
-  EXPECT_EQ(menu->Clicked(4), "");
+  EXPECT_EQ(menu->Clicked(*page, 4), "");
   link->SetChildText(kItemPropLink, "/x");
   link->SetChildText(kItemPropParam, "A");
   link->SetChildText(kItemPropFrame, "_top");
-  EXPECT_EQ(menu->Clicked(4), "top.location.href='/x?ArgScript=A';");
+  EXPECT_EQ(menu->Clicked(*page, 4), "top.location.href='/x?ArgScript=A';");
   menu->SetChildBoolean(kActPropEnabled, false);
-  EXPECT_EQ(menu->Clicked(4), "");
-  EXPECT_EQ(menu->Clicked(99), "");
+  EXPECT_EQ(menu->Clicked(*page, 4), "");
+  EXPECT_EQ(menu->Clicked(*page, 99), "");
 }
 
 TEST_F(MenuActorTest, RefreshDigitsAndCaptions) {
@@ -140,7 +140,7 @@ TEST_F(MenuActorTest, RefreshDigitsAndCaptions) {
   flag->SetBoolean(true);
   page->Clear();
   page->BeginPage("", 0, false, 3);
-  menu->RefreshScript(syn->PageStyle());
+  menu->RefreshScript(*page, syn->PageStyle());
   const std::string out = Finish();
   EXPECT_NE(out.find("if(MyD) MyD.value=\"10000\";"), std::string::npos) << out.substr(out.find("MyD"), 200);
   EXPECT_EQ(child->GetCaption(), "Hidden -> Child \"q\"");

@@ -214,7 +214,6 @@ TEST_F(SchematicTest, TheEditPageGivesThePinsOfEveryPaletteClass) {
   page.ServedRoot = root.get();
   page.UserLevel = 4;
   page.CanEdit = true;
-  SetCurrentPageBuffer(&page);
   page.Arg = 513;
   page.PageNode = page.FormNode = view;
   view->HtmlPage(page);
@@ -232,7 +231,6 @@ TEST_F(SchematicTest, TheEditPageGivesThePinsOfEveryPaletteClass) {
   view->HtmlPage(page);
   page.EndPage();
   EXPECT_EQ(std::string(page.View()).find("gClassIO["), std::string::npos);
-  SetCurrentPageBuffer(nullptr);
 }
 
 // Another resource dropped on the editor: the station hands the script its
@@ -250,7 +248,6 @@ TEST_F(SchematicTest, ADroppedResourceFeedsABlockAndIsDrawnBesideIt) {
   page.ServedRoot = root.get();
   page.UserLevel = 4;
   page.CanEdit = true;
-  SetCurrentPageBuffer(&page);
   const auto ask = [&](std::string_view query, bool edit) {
     page.Clear();
     page.TBuffer::Clear();
@@ -298,7 +295,6 @@ TEST_F(SchematicTest, ADroppedResourceFeedsABlockAndIsDrawnBesideIt) {
             std::string::npos)
       << edit.substr(edit.find("WAddNewObj(\"" + id));
   EXPECT_NE(edit.find("gDropURL=\""), std::string::npos);
-  SetCurrentPageBuffer(nullptr);
 }
 
 // The edit page refuses a drawing that did not arrive whole: no block of
@@ -308,7 +304,6 @@ TEST_F(SchematicTest, TheEditPageAppliesOnlyWholeDrawings) {
   page.ServedRoot = root.get();
   page.UserLevel = 4;
   page.CanEdit = true;
-  SetCurrentPageBuffer(&page);
   const auto post = [&](std::string_view body) {
     page.Clear();
     page.TBuffer::Clear();
@@ -337,7 +332,6 @@ TEST_F(SchematicTest, TheEditPageAppliesOnlyWholeDrawings) {
   const std::string out(page.View());
   EXPECT_NE(out.find("gCanEdit=false;"), std::string::npos);
   EXPECT_NE(out.find("WAddNewObj(\".\""), std::string::npos) << out;
-  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

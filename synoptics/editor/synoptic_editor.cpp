@@ -151,7 +151,7 @@ void WriteLayer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {
                    "\" class=\"WDDDropNewAct\" ondragover=\"return WDD2(event);\" "
                    "ondrop=\"return WDD3(event);\"></span>");
   page.AddHeadScriptFile(arg == kSynArgLayout ? kFileDropMenuScript : kFileEditScript);
-  syn.WriteActors(arg == kSynArgLayout ? kActModeLayout : kActModeDesign);
+  syn.WriteActors(page, arg == kSynArgLayout ? kActModeLayout : kActModeDesign);
 }
 
 void WriteAnswer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {

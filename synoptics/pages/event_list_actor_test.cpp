@@ -257,11 +257,12 @@ TEST_F(EventListActorTest, ExportListsTheViewersEventsAsText) {
 TEST_F(EventListActorTest, LayoutViewWritesNoHeaderScripts) {
   auto page = Request("/SYN/SYN_1");
   ASSERT_TRUE(page->AttachSession(admin));
+  // The journal's grid still reads the request in flight.
   SetCurrentPageBuffer(page.get());
-  list->RenderContent(kActModeLayout, TWebStyleRec{});
+  list->RenderContent(*page, kActModeLayout, TWebStyleRec{});
   const std::string layout(page->View());
   page->Clear();
-  list->RenderContent(kActModeView, TWebStyleRec{});
+  list->RenderContent(*page, kActModeView, TWebStyleRec{});
   const std::string view(page->View());
   SetCurrentPageBuffer(nullptr);
   page->FreeControls();
@@ -292,10 +293,8 @@ TEST_F(EventListActorTest, ParameterPageOffersTheListsSettings) {
   auto page = Request("/SYN/SYN_1");
   ASSERT_TRUE(page->AttachSession(admin));
   page->CanEdit = true;
-  SetCurrentPageBuffer(page.get());
-  list->EditRows();
+  list->EditRows(*page);
   const std::string rows(page->View());
-  SetCurrentPageBuffer(nullptr);
   page->FreeControls();
   const auto has = [&](std::string_view part) { return rows.find(part) != std::string::npos; };
   for (int32_t n : {2, 9, 15, 28, 32, 34, 35, 36})
@@ -319,10 +318,8 @@ class EventListParamsTest : public EventListActorTest {
     auto page = Request("/SYN/SYN_1");
     EXPECT_TRUE(page->AttachSession(admin));
     page->CanEdit = true;
-    SetCurrentPageBuffer(page.get());
-    list->EditRows();
+    list->EditRows(*page);
     std::string rows(page->View());
-    SetCurrentPageBuffer(nullptr);
     page->FreeControls();
     return rows;
   }

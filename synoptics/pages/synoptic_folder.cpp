@@ -232,38 +232,36 @@ void TNodFolderSynoptique::HtmlPage(THTMLBuffer& page) {
 
 // ---- page selector ----------------------------------------------------------------------
 
-void HtmlSynopticSelect(TNod* node, bool only_visible) {
-  THTMLBuffer* page = CurrentPageBuffer();
+void HtmlSynopticSelect(THTMLBuffer& page, TNod* node, bool only_visible) {
   TNodFolderSynoptique* folder = SynopticFolder();
-  if (page == nullptr || node == nullptr || folder == nullptr) return;
+  if (node == nullptr || folder == nullptr) return;
   const std::string value = node->AsText();
-  if (!page->CanEdit) {
+  if (!page.CanEdit) {
     TNod* target = node->FindByPathOfClass(value, TNodSynoptique::StaticClass());
-    page->WriteText(target != nullptr && !value.empty() ? target->GetCaption() : "---");
+    page.WriteText(target != nullptr && !value.empty() ? target->GetCaption() : "---");
     return;
   }
-  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\">");
-  page->WriteMarkup(std::string("<option value=\"\"") + (value.empty() ? " selected" : "") + ">");
-  page->WriteText("---");
-  page->WriteMarkup("</option>");
+  page.WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\">");
+  page.WriteMarkup(std::string("<option value=\"\"") + (value.empty() ? " selected" : "") + ">");
+  page.WriteText("---");
+  page.WriteMarkup("</option>");
   for (TNod* n = folder->NextInTreeOfClass(folder, TNodSynoptique::StaticClass()); n != nullptr;
        n = n->NextInTreeOfClass(folder, TNodSynoptique::StaticClass())) {
     if (only_visible && !n->AsBoolean()) continue;
     const std::string path = n->FullPath();
-    page->WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(path) + "\"" +
-                      (path == value ? " selected" : "") + ">");
-    page->WriteText(n->GetCaption());
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(path) + "\"" +
+                     (path == value ? " selected" : "") + ">");
+    page.WriteText(n->GetCaption());
+    page.WriteMarkup("</option>");
   }
-  page->WriteMarkup("</select>");
+  page.WriteMarkup("</select>");
 }
 
-void HtmlSynopticSelectRow(uint32_t label_id, TNod* node, bool only_visible) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || node == nullptr) return;
-  page->BeginLabelImageRow(GetLangText(label_id), kPicSynoptic);
-  HtmlSynopticSelect(node, only_visible);
-  page->EndLabelImageRow();
+void HtmlSynopticSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node, bool only_visible) {
+  if (node == nullptr) return;
+  page.BeginLabelImageRow(GetLangText(label_id), kPicSynoptic);
+  HtmlSynopticSelect(page, node, only_visible);
+  page.EndLabelImageRow();
 }
 
 void RegisterSynopticFolderMenuEntries(TNod& folder) {

@@ -38,8 +38,8 @@ TNodFolderSynoptique* SynopticFolder();
 
 // The choice of a synoptic page for a node whose value is a page's full
 // path: a drop-down for a request that may edit, else the page's caption.
-void HtmlSynopticSelect(TNod* node, bool only_visible);
-void HtmlSynopticSelectRow(uint32_t label_id, TNod* node, bool only_visible);
+void HtmlSynopticSelect(THTMLBuffer& page, TNod* node, bool only_visible);
+void HtmlSynopticSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node, bool only_visible);
 
 // The folder's two menu entries (first page; list).
 void RegisterSynopticFolderMenuEntries(TNod& folder);

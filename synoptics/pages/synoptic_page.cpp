@@ -163,28 +163,24 @@ TNodWebActeur* TNodSynoptique::ItemActor(const THTMLBuffer& page, uint16_t& kind
   return actor;
 }
 
-void TNodSynoptique::WriteActors(uint8_t mode) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodSynoptique::WriteActors(THTMLBuffer& page, uint8_t mode) {
   const TWebStyleRec style = PageStyle();
-  page->WriteMarkup("\r");
+  page.WriteMarkup("\r");
   for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling()) {
     auto* actor = NodCast<TNodWebActeur>(c);
-    if (actor != nullptr && actor->AsBoolean()) actor->RenderDiv(mode, style);
+    if (actor != nullptr && actor->AsBoolean()) actor->RenderDiv(page, mode, style);
   }
-  page->WriteMarkup("\r");
+  page.WriteMarkup("\r");
 }
 
-void TNodSynoptique::WriteActorRefresh() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void TNodSynoptique::WriteActorRefresh(THTMLBuffer& page) {
   const TWebStyleRec style = PageStyle();
-  page->WriteMarkup("\r");
+  page.WriteMarkup("\r");
   for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling()) {
     auto* actor = NodCast<TNodWebActeur>(c);
-    if (actor != nullptr && actor->AsBoolean()) actor->RenderRefresh(style);
+    if (actor != nullptr && actor->AsBoolean()) actor->RenderRefresh(page, style);
   }
-  page->WriteMarkup("\r");
+  page.WriteMarkup("\r");
 }
 
 std::string TNodSynoptique::RunEvent(uint8_t code, TNodWebActeur* actor, std::string& text,
@@ -256,7 +252,7 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
       const uint16_t a = page.FieldCodeA, b = page.FieldCodeB;
       if (arg == 5 && a > 2) {
         if (TNodWebActeur* actor = ActorByIndex(b)) {
-          actor->ApplyPostedValue(a, value);
+          actor->ApplyPostedValue(page, a, value);
           if (actor == item) {
             kept = value;
             kept_kind = a;
@@ -309,7 +305,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
     // link from elsewhere cannot press a button.
     if (actor != nullptr && SynopticClickAllowed(page)) {
       arg_text = Cut(page.GetQueryParamStr("ArgScript"), 255);
-      command_script = Cut(actor->Clicked(kind), 255);
+      command_script = Cut(actor->Clicked(page, kind), 255);
       RunEvent(kSynEventClick, actor, arg_text, 0, 0);
       page.Clear();
       force_posted = actor->IsA(TNodWebActRess::StaticClass());
@@ -320,7 +316,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
     uint16_t kind = 0;
     if (TNodWebActeur* actor = ItemActor(page, kind)) {
       page.Clear();
-      actor->ItemAnswer();
+      actor->ItemAnswer(page);
       return;
     }
   }
@@ -381,7 +377,7 @@ void TNodSynoptique::WriteViewLayer(THTMLBuffer& page, std::string_view command_
   page.AddHeadScriptFile(kFileViewScript);
   std::string text;
   RunEvent(kSynEventViewLayer, nullptr, text, 0, 0);
-  WriteActors(kActModeView);
+  WriteActors(page, kActModeView);
   if (refresh_ > 0) {
     page.WriteMarkup("<DIV id=\"WVDyn\"></DIV>");
     std::string url = NodPathURL(this, 6);
@@ -404,6 +400,6 @@ void TNodSynoptique::WriteRefreshAnswer(THTMLBuffer& page) {
   page.AddHeadScriptFile(kFileMenuScript);
   std::string text;
   RunEvent(kSynEventRefresh, nullptr, text, 0, 0);
-  WriteActorRefresh();
+  WriteActorRefresh(page);
   page.AddOnLoadLine("parent.WVDOk();");
 }

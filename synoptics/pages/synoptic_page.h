@@ -88,8 +88,8 @@ class TNodSynoptique : public TNodVarBoolean {
   TNodWebActeur* ActorByIndex(uint16_t index) const;
   // The actor "ITEM" names, with the element kind; nil when none.
   TNodWebActeur* ItemActor(const THTMLBuffer& page, uint16_t& kind) const;
-  void WriteActors(uint8_t mode);
-  void WriteActorRefresh();
+  void WriteActors(THTMLBuffer& page, uint8_t mode);
+  void WriteActorRefresh(THTMLBuffer& page);
   // The answer of the viewing page's argument 0 with no script argument
   // (the editor's main frame starts the same way).
   void WriteViewingStart(THTMLBuffer& page);

@@ -21,7 +21,8 @@ class TTestClickActor : public TNodWebActeur {
   BRIXY_NOD_CLASS(TTestClickActor)
 
  public:
-  std::string Clicked(uint16_t kind) override {
+  std::string Clicked(THTMLBuffer& page, uint16_t kind) override {
+    (void)page;
     kinds.push_back(kind);
     return "window.clicked=1;";
   }
@@ -196,7 +197,7 @@ TEST_F(SynopticPageTest, PageSelectorListsVisiblePages) {
   hidden->SetBoolean(false);
   TNod* choice = folder2->AddChild(TNodVarString::StaticClass(), "Choice", true);
   ClearOut();
-  HtmlSynopticSelect(choice, true);
+  HtmlSynopticSelect(*page, choice, true);
   std::string out = Out();
   EXPECT_NE(out.find("<option value=\"\" selected>---</option>"), std::string::npos) << out;
   EXPECT_NE(out.find(":brix.SYN.SYN_1"), std::string::npos);
@@ -204,7 +205,7 @@ TEST_F(SynopticPageTest, PageSelectorListsVisiblePages) {
   choice->SetText(syn->FullPath());
   page->CanEdit = false;
   ClearOut();
-  HtmlSynopticSelect(choice, true);
+  HtmlSynopticSelect(*page, choice, true);
   EXPECT_EQ(Out(), "SYN_1");
 }
 

@@ -6,6 +6,7 @@
 #include "kernel/lib/crc.h"
 #include "kernel/lib/mem_hooks.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr uint8_t kLf = 10;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kBlank = 32;
-constexpr size_t kShortTextMax = 255;
 
 uint8_t SumBytes(const uint8_t* p, uint32_t n) {
   uint32_t sum = 0;

@@ -16,7 +16,7 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kCan = 24;
 constexpr size_t kShortMax = 255;
 
-std::string_view Cut(std::string_view text, size_t max) { return text.substr(0, max); }
+std::string_view Head(std::string_view text, size_t max) { return text.substr(0, max); }
 
 // The span of field n (from 1) of the content; false when it has none.
 bool FieldSpan(std::string_view content, int32_t n, uint8_t sep, size_t& from, size_t& to) {
@@ -59,7 +59,7 @@ void ForEachLine(std::string_view content, F&& visit) {
   while (at < content.size()) {
     size_t end = content.find(static_cast<char>(kCr), at);
     if (end == std::string_view::npos) end = content.size();
-    if (!visit(Cut(content.substr(at, end - at), kShortMax))) return;
+    if (!visit(Head(content.substr(at, end - at), kShortMax))) return;
     at = end + 1;
   }
 }
@@ -91,7 +91,7 @@ bool TBuffer::GetField(int32_t n, uint8_t sep, std::string& out, bool remove) {
   out.clear();
   size_t from, to;
   if (!FieldSpan(View(), n, sep, from, to)) return false;
-  out.assign(Cut(View().substr(from, to - from), kShortMax));
+  out.assign(Head(View().substr(from, to - from), kShortMax));
   if (remove) {
     // The separator after the field goes with it; the last field has none.
     DeleteRange(static_cast<uint32_t>(from), static_cast<uint32_t>(std::min<size_t>(to + 1, FCount)),
@@ -124,7 +124,7 @@ std::unique_ptr<TBuffer> TBuffer::ExtractField(int32_t n, uint8_t sep) const {
 int32_t TBuffer::TabFieldToInt(int32_t n) const {
   size_t from, to;
   if (!FieldSpan(View(), n, kTab, from, to)) return 0;
-  return TextToIntLoose(Cut(View().substr(from, to - from), kShortMax));
+  return TextToIntLoose(Head(View().substr(from, to - from), kShortMax));
 }
 
 bool TBuffer::AppendEscaped(std::string_view text) {
@@ -198,7 +198,7 @@ bool TBuffer::ReadTabNameValue(bool& ended_by_tab, std::string& name, std::strin
   if (!ReadTabField(ended_by_tab, text)) return false;
   std::string_view n, v;
   SplitNameValue(text, n, v);
-  name.assign(Cut(n, name_max));
+  name.assign(Head(n, name_max));
   for (char c : v) {
     if (c != '"') value.push_back(c);
   }
@@ -235,7 +235,7 @@ bool TBuffer::GetValue(std::string_view name, std::string_view def, std::string&
       return false;
     });
   }
-  if (!found) out.assign(Cut(CleanPart(def), kShortMax));
+  if (!found) out.assign(Head(CleanPart(def), kShortMax));
   return found;
 }
 
@@ -330,7 +330,7 @@ bool TBuffer::GetHeaderValue(std::string_view name, std::string& out, size_t max
     if (colon == std::string_view::npos || !StrSameText(StrWord(line.substr(0, colon), 1), name)) {
       return true;
     }
-    out.assign(Cut(StrWord(line.substr(colon + 1), 1), max));
+    out.assign(Head(StrWord(line.substr(colon + 1), 1), max));
     found = true;
     return false;
   });

@@ -27,8 +27,6 @@ std::string NameOf(const std::array<std::string_view, N>& names, int32_t code) {
   return std::string(names[static_cast<size_t>(code)]);
 }
 
-std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
-
 }  // namespace
 
 // ---- link-parameter record ----

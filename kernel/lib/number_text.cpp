@@ -11,10 +11,10 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
-constexpr size_t kShortTextMax = 255;
 static_assert(kFloatTextBufSize > 31);
 constexpr size_t kFloatTextMax = 31;
 constexpr int kMaxFixedDecimals = 15;
@@ -275,11 +275,6 @@ uint32_t SerialFromParts(std::string_view low_text, std::string_view high_text) 
   const uint32_t low = uint32_t(std::min<uint64_t>(ReadDigits(low_text, 65535), 65535));
   const uint32_t high = uint32_t(std::min<uint64_t>(ReadDigits(high_text, 65535), 65535));
   return high * 65536u + low;
-}
-
-std::string Cut(std::string text, size_t max_len) {
-  if (text.size() > max_len) text.resize(max_len);
-  return text;
 }
 
 }  // namespace

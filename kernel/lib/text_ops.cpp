@@ -20,10 +20,6 @@ inline bool IsHexDigit(char c) {
   return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-std::string Cut(std::string_view text, size_t max_len = kShortTextMax) {
-  return std::string(text.substr(0, std::min(text.size(), max_len)));
-}
-
 // Lower-case letter and base letter of every Windows-1252 byte; 0 where the
 // byte is not a letter.
 struct TFold1252 {
@@ -99,6 +95,10 @@ void SwapElements(char* base, void* swap_buf, size_t size, int a, int b) {
 
 }  // namespace
 
+std::string Cut(std::string_view text, size_t n) {
+  return std::string(text.substr(0, std::min(text.size(), n)));
+}
+
 // ---- Appending ---------------------------------------------------------
 
 void StrAppendChar(std::string& text, char c) {
@@ -170,7 +170,7 @@ std::string StrAfterChar(std::string_view text, char c) {
 }
 
 std::string StrSetField(std::string_view text, int n, char sep, std::string_view value) {
-  if (n < 1) return Cut(text);
+  if (n < 1) return Cut(text, kShortTextMax);
   std::string out;
   if (n > 1) {
     // Fields 1 .. n-1, then as many separators as missing fields need.
@@ -185,7 +185,7 @@ std::string StrSetField(std::string_view text, int n, char sep, std::string_view
     out.push_back(sep);
     out.append(tail);
   }
-  return Cut(out);
+  return Cut(out, kShortTextMax);
 }
 
 int32_t StrFieldToInt(std::string_view text, int n, int32_t min, int32_t max) {

@@ -22,6 +22,9 @@ inline constexpr size_t kShortTextMax = 255;
 // The separator of settings made of several values.
 inline constexpr char kFieldBar = '|';
 
+// The first n bytes of the text (all of it when shorter).
+std::string Cut(std::string_view text, size_t n);
+
 // ---- Appending (the text stays within 255 characters) -------------------
 
 void StrAppendChar(std::string& text, char c);

@@ -37,8 +37,6 @@ std::string_view FindAttr(std::string_view tag, std::string_view name) {
   return {};
 }
 
-std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
-
 }  // namespace
 
 std::string_view VepCmdName(uint8_t cmd) { return cmd <= kVepCmdMax ? kVepCmdNames[cmd] : ""; }

@@ -12,6 +12,7 @@
 #include "tree/core/root.h"
 #include "tree/system/config_node.h"
 #include "tree/values/typed_props.h"
+#include "kernel/lib/text_ops.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetStatus, TNodPropVirtualSmall)
 BRIXY_NOD_CLASS_DEFINE(TNodPropVirtualNetError, TNodPropVirtualSmall)
@@ -34,8 +35,6 @@ constexpr int32_t kWDServerMax = 31536000;
 constexpr uint8_t kFlagsStored = kPropFlagsStored;
 constexpr uint8_t kFlagsStoredRefresh = 0xBF;  // the same, read anew
 constexpr uint8_t kFlagsShownRefresh = kPropFlagsShownRefresh;
-
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "links/serial/net_modem.h"
 #include "links/serial/serial_texts.h"
 #include "tree/system/system_node.h"
+#include "kernel/lib/text_ops.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodProtocolHayes, TNodSubProtocol)
 
@@ -28,8 +29,6 @@ constexpr std::array<std::string_view, 34> kStateNames = {
     "S_InitGSM", "W_InitGSM", "S_WDog",  "W_WDog",    "W_Dial",   "W_CallIn",  "Connected",
     "Cnx_DTMF", "S_CMGF",   "W_CMGF",    "S_TxHSMS",  "W_TxHSMS", "S_TxSMS",   "W_TxSMS",
     "S_RxSMS",  "W_RxHSMS", "W_RxSMS",   "W_RxAckSMS", "S_KSMS",  "W_KSMS"};
-
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
 // Depth first below the node.
 void RestartServerConnexions(TNod* node) {

@@ -16,6 +16,7 @@
 #include "links/serial/ppp_texts.h"
 #include "links/serial/serial_texts.h"
 #include "links/tcpip/tcpip_node.h"
+#include "kernel/lib/text_ops.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodProtocolPPP, TNodSubProtocol)
 
@@ -24,11 +25,6 @@ namespace {
 constexpr uint32_t kCountCap = 2000000000u;
 constexpr int32_t kLcpRequestsMax = 10;
 constexpr int32_t kRetrySecs = 8;
-
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
 
 int16_t HoldTime(int32_t v) {
   if (v == 0) return 32767;

@@ -36,11 +36,6 @@ enum : int32_t {
 // by its class id, its class living in a higher layer.
 inline constexpr int32_t kClassIdScriptResource = 306;
 
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 }  // namespace
 
 // ---- TNodScript ---------------------------------------------------------------

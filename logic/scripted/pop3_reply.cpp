@@ -44,8 +44,6 @@ size_t FindNoCase(std::string_view text, std::string_view what) {
   return std::string_view::npos;
 }
 
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
-
 }  // namespace
 
 std::string Pop3StatusWord(std::string_view reply) {

@@ -24,10 +24,6 @@ constexpr size_t kPSWMax = 15;
 constexpr size_t kPhoneMax = 47;
 constexpr size_t kReferenceMax = 15;
 
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, std::min(text.size(), n)));
-}
-
 template <class T>
 T* CreateSite(std::string_view identity, TNod* connection) {
   TNodFolderRessource* folder = TNodFolderRessource::Instance();

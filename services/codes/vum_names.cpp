@@ -6,6 +6,7 @@
 #include "services/codes/vum_code.h"
 #include "services/codes/vum_text_ids.h"
 #include "services/codes/vum_units.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr std::array<uint32_t, kVumFamilyCount> kFamilyNames = {
     333139, 333201, 333241, 333282, 333333, 333396, 333436, 333500, 333543, 333577};
 constexpr std::array<uint32_t, kVumFamilyCount> kFamilyIcons = {
     3527074, 3527412, 3527799, 3528145, 3528387, 3528717, 3529133, 3529583, 3530014, 3530422};
-
-std::string Cut(std::string_view text, size_t max) {
-  return std::string(text.substr(0, max));
-}
 
 template <size_t N>
 std::string NameOf(const std::array<uint32_t, N>& table, int value, size_t max) {

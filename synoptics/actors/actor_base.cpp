@@ -19,10 +19,6 @@
 
 namespace {
 
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, std::min(text.size(), n)));
-}
-
 constexpr std::array<std::string_view, 13> kPropNames = {
     "Identity", "Hint",     "Enabled", "PopUpLink", "Left",  "Top",   "Width",
     "Height",   "Style",    "LibAlign", "Alarm",    "Fault", "Syncro"};

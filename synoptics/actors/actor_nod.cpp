@@ -16,10 +16,6 @@
 
 namespace {
 
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, std::min(text.size(), n)));
-}
-
 enum : int32_t {
   kNodPropPath = 14,
   kNodPropModify = 15,

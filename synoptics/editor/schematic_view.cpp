@@ -52,11 +52,6 @@ TNodView* ViewOf(TNod* node) {
   return node != nullptr ? NodCast<TNodView>(node->PropertyNode(1)) : nullptr;
 }
 
-std::string Cut(std::string s, size_t n) {
-  if (s.size() > n) s.resize(n);
-  return s;
-}
-
 }  // namespace
 
 BRIXY_NOD_CLASS_DEFINE(TNodView, TRessView)

@@ -22,10 +22,6 @@
 
 namespace {
 
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, std::min(text.size(), n)));
-}
-
 constexpr int32_t kClassIdSynoptic = 528;
 constexpr uint8_t kSynPropFlags = kPropFlagsStored;
 constexpr uint32_t kFileMenuScript = 439473;

@@ -44,11 +44,6 @@ constexpr int32_t kColorMax = 16777215;
 
 int32_t Clamp(int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); }
 
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 // The members of a folder in child order.
 std::vector<TNodAttrib*> MembersOf(const TNodAttribFolder* folder) {
   std::vector<TNodAttrib*> members;

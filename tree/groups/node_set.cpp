@@ -33,8 +33,6 @@ void* AsEntry(TNod* node) { return static_cast<void*>(static_cast<TObject*>(node
 // one scheduler pass, while the tick's shared clock stands still.
 int64_t SliceNowMs() { return KernelClock().Source().Read().monotonicMs; }
 
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
-
 std::string Upper1252(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = CharUpper1252(c);

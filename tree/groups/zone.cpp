@@ -36,11 +36,6 @@ constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
 constexpr uint32_t kZoneIcons[6] = {kIconZoneState0, kIconZoneState1, kIconZoneState2,
                                     kIconZoneState3, kIconZoneState4, kIconZoneState5};
 
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 bool IsZone(const TNod* node) {
   return node != nullptr && node->IsA(TNodAttribZone::StaticClass());
 }

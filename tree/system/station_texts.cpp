@@ -1,12 +1,9 @@
 #include "tree/system/station_texts.h"
 
 #include "kernel/host/kernel_state.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
-
-std::string Cut(std::string_view text, size_t max) {
-  return std::string(text.substr(0, max));
-}
 
 bool Assign(std::string& field, std::string value) {
   if (field == value) return false;

@@ -34,8 +34,6 @@ constexpr uint8_t kDiffResultErrorParam = 8;
 constexpr uint8_t kFlagsUserData = 0xBF;
 constexpr uint8_t kFlagsReadOnlyPublished = 0xD7;
 
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
-
 std::string DiffName(int32_t number) {
   char name[8];
   std::snprintf(name, sizeof name, "DIFF%02d", int(number));

@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string Cut(std::string_view text, size_t max) {
-  return std::string(text.substr(0, max));
-}
-
 std::string Real(double v) { return FloatToTextTrimDot(v); }
 std::string Int(int64_t v) { return std::to_string(v); }
 

@@ -5,6 +5,7 @@
 #include "kernel/lib/number_text.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr TViewerKind kKinds[3] = {
     {"4E2B1C53-9A7D-4F4B-8C1E-2B6D3A5F7C03", 1217228, "1,0,9,0"},
 };
 constexpr int kCabinetKind = 7;
-
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
 // Host and port of the request's Host header (port 80 when none is named).
 void HostAndPort(const THTMLBuffer& page, std::string& host, uint16_t& port) {

@@ -41,11 +41,6 @@ constexpr int32_t kPeriodCodes = 14;
 // Flags of "Export": readable, never saved nor set.
 constexpr uint8_t kExportFlags = kNodDeclared | kNodReadable | kNodAlwaysSet;
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 void DescribeTrace(TNodDescriptor& d, int32_t class_id, uint32_t icon, uint32_t label) {
   NodDescribeEx(d, kVtString, class_id, icon, label);
 }

@@ -58,11 +58,6 @@ class TCurrentGridPage {
   THTMLBuffer* previous_;
 };
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 bool SameAscii(std::string_view a, std::string_view b) { return StrSameText(a, b); }
 
 // Part n (1-based) of a text split at sep; empty when there is none.

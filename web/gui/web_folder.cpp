@@ -31,11 +31,6 @@ constexpr uint8_t kFlagsProperty = kNodDefaultFlags;
 
 enum : int32_t { kPropName = 1, kPropSize = 2, kPropDate = 3, kPropExpires = 4 };
 
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 std::string LastPathField(std::string_view path) {
   const size_t slash = path.find_last_of('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -25,6 +25,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
+#include "kernel/lib/text_ops.h"
 
 namespace {
 
@@ -48,8 +49,6 @@ constexpr int32_t kResourceEvents = 20;
 constexpr int32_t kMostEvents = 300;
 // Row colours of the event types 1..4.
 constexpr const char* kTypeColours[5] = {"#FFFFFF", "#FFFF00", "#FF8080", "#80FF80", "#C0C0C0"};
-
-std::string Cut(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
 
 TSmallScreenResources* g_resources = nullptr;
 

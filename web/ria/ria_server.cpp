@@ -29,11 +29,6 @@ constexpr int32_t kRIAApiDefault = 100;
 constexpr uint32_t kTemplateBufferSize = 8192;
 constexpr uint32_t kTemplateBufferStep = 1024;
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 // The two-letter code of the current language as the applications know
 // them (a language without a column of its own reads French).
 std::string_view LanguageCode() {

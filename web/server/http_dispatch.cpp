@@ -21,11 +21,6 @@ constexpr size_t kShortText = 255;
 TVILPathResolver g_vil_resolver = nullptr;
 THttpExplorePage g_explore_page = nullptr;
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 bool HasNoCase(std::string_view where, std::string_view what) {
   return StrUpper(where).find(StrUpper(what)) != std::string::npos;
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 std::string WithoutControls(std::string_view text) {
   std::string out;
   for (char c : text)

@@ -25,10 +25,6 @@ namespace {
 
 TNodSessionFolder* g_session_folder = nullptr;
 
-std::string Cut(std::string_view text, size_t max) {
-  return std::string(text.substr(0, std::min(text.size(), max)));
-}
-
 bool RandomBytes(void* out, int n) {
   return RAND_bytes(static_cast<unsigned char*>(out), n) == 1;
 }

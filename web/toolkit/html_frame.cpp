@@ -36,11 +36,6 @@ constexpr uint32_t kTextToday = 274341;
 constexpr uint32_t kPicClose = 16962;
 constexpr uint32_t kPicParameters = 12700;
 
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 std::string TextOf(uint32_t id) { return std::string(GetLangText(id)); }
 
 // The feature files in the order the page end tests them.

@@ -27,11 +27,6 @@ constexpr int kSkinTitleBand = 28;
 constexpr uint32_t kFeatureGuiScript = 32;
 constexpr uint32_t kFeatureToolsScript = 64;
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 std::string BorderAttrText(int32_t n) {
   return n > 0 ? " border=\"" + IntToText(n) + "\"" : std::string();
 }

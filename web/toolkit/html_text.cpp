@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 void Put(std::string_view markup) {
   if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
 }

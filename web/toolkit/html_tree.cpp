@@ -26,11 +26,6 @@ constexpr size_t kPrefixMax = 15;
 constexpr size_t kRecordHead = 23;
 constexpr int32_t kClassIdMax = 1024;
 
-std::string Cut(std::string text, size_t max) {
-  if (text.size() > max) text.resize(max);
-  return text;
-}
-
 // Cuts a script-escaped text to at most max characters of the string as
 // the script sees it, never inside an escape; gives that count.
 uint32_t CutEscaped(std::string& text, size_t max) {

@@ -420,6 +420,13 @@ void TNodRessFTP::Cycle() {
     } else if (cnx->Status() == 0) {
       cnx->SetHandler(Handler());
       cnx->SetStatus(1);
+      if (cnx->Status() == 0 && cnx->ReleaseHandler(Handler())) {
+        // Refused at once (the connection or its network is off): no
+        // session will ever report, so the job ends with the refusal
+        // instead of asking again on every pass.
+        sequencer_.reset();
+        Report(0, 0, ComCode(cnx->Error()));
+      }
     }
   }
   const uint8_t e = error_;

@@ -289,6 +289,13 @@ void TNodRessFTP::StartAction(uint8_t a) {
       return;
     }
   }
+  if (Connection()->Record().ConnectionMode != kCnxModeCustomer) {
+    // A server connection never carries a job: it would wait for ever.
+    sequencer_.reset();
+    found_nothing_ = 0;
+    Report(action_, status_, ComCode(kComErrorParam));
+    return;
+  }
   attempts_ = 0;
   // In process from the start: the page no longer shows the outcome of the
   // job before while this one waits for its connection.
@@ -420,12 +427,14 @@ void TNodRessFTP::Cycle() {
     } else if (cnx->Status() == 0) {
       cnx->SetHandler(Handler());
       cnx->SetStatus(1);
-      if (cnx->Status() == 0 && cnx->ReleaseHandler(Handler())) {
+      const TComResult refusal = cnx->Error();
+      if (cnx->Status() == 0 && refusal != kComOk && refusal != kComWait &&
+          cnx->ReleaseHandler(Handler())) {
         // Refused at once (the connection or its network is off): no
         // session will ever report, so the job ends with the refusal
         // instead of asking again on every pass.
         sequencer_.reset();
-        Report(0, 0, ComCode(cnx->Error()));
+        Report(0, 0, ComCode(refusal));
       }
     }
   }

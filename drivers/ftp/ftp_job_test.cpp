@@ -1,8 +1,9 @@
 // The FTP transfer jobs with their client connection in a simulated tree
 // (its network switched off, so every opening is refused at once): a client
 // connection opens only for a job, whatever its AutoStart says, and a job
-// whose connection is refused at once ends with that refusal; the
-// connection page offers AutoStart to a server only.
+// whose connection is refused at once ends with that refusal, one on a
+// server connection does not start; the connection page offers AutoStart
+// to a server only.
 #include <gtest/gtest.h>
 
 #include "drivers/ftp/ftp_job.h"
@@ -76,6 +77,23 @@ TEST_F(FtpJobConnection, AClientConnectionWithAutoStartOpensOnlyForAJob) {
   EXPECT_TRUE(client->Handler() == TNodConnexion::THandler{});
   // And after the job, no more tries.
   EXPECT_EQ(Tries(client, 6), 0);
+}
+
+// A job on a server connection (which never carries one) does not start:
+// its settings are wrong, and the connection is left alone.
+TEST_F(FtpJobConnection, AJobOnAServerConnectionIsASettingsError) {
+  TNodConnexionTCP* server = AddConnection("SERVER", kCnxModeMultiServer);
+  ASSERT_NE(server, nullptr);
+  server->SetAutoStart(false);
+  auto* alias = NodCast<TNodAlias>(job->PropertyNode(TNodRessFTP::kPropConnexion));
+  ASSERT_NE(alias, nullptr);
+  alias->SetTargetPath(server->FullPath());
+  job->StartAction(kFtpJobReceive);
+  EXPECT_EQ(job->JobAction(), 0);
+  EXPECT_EQ(job->JobError(), kComErrorParam);
+  EXPECT_EQ(job->ValueText(), "Erreur dans le param\xE8trage du transfert");
+  EXPECT_EQ(Tries(server, 2), 0);
+  EXPECT_TRUE(server->Handler() == TNodConnexion::THandler{});
 }
 
 // The connection page offers AutoStart to a server only, and a post of a

@@ -2,7 +2,8 @@
 // French): the status with its buttons, the installer's parameters (the
 // connection chosen from the list, the password never shown again), a send
 // or a reload with nothing local ending at once and saying so, a receive
-// started from its button and stopped, and the set job's own page. Started
+// from its button on a server connection refused as a settings error, and
+// the set job's own page. Started
 // by browser_station_runner with a folder job "FTPFOLDER" (class 353) and a
 // set job "FTPSET" (class 354).
 "use strict";
@@ -23,7 +24,7 @@ const button = (p, caption) =>
   p.locator(`table[wclass="WBP"]:has(tr[onclick*="'BP_${CODES[caption]}'"])`, { hasText: caption });
 
 const tests = [
-  ["the folder job's status shows what it did and its three buttons", async (s) => {
+  ["the folder job's status shows what it did and its four buttons", async (s) => {
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
     s.folder = `${BASE}${s.prefix}/brix/RESS/FTPFOLDER`;
@@ -93,22 +94,18 @@ const tests = [
     assert((await bodyText(p)).includes("Aucun fichier local \u00e0 recharger"));
   }],
 
-  ["a receive starts from its button and stops with the user's stop", async (s) => {
+  ["a receive on the station's own server connection says its settings are wrong", async (s) => {
+    // LAN.FTP, chosen above, serves clients: it never carries a job, which
+    // would otherwise wait for it for ever.
     const p = s.page;
     await p.goto(`${s.folder}-10`);
     await Promise.all([p.waitForNavigation(),
                        button(p, "Recevoir les fichiers").locator("tr").click()]);
     await p.goto(`${s.folder}-10`);
-    let body = await bodyText(p);
-    assert(body.includes("Transfer in process"), `a receive job started: ${body}`);
-    await shot(p, "ftp_job_receiving.png");
-    await Promise.all([p.waitForNavigation(), button(p, "Arr\u00eat").locator("tr").click()]);
-    for (let i = 0; i < 20 && !body.includes("Arr\u00eat utilisateur"); ++i) {
-      await p.goto(`${s.folder}-10`);
-      body = await bodyText(p);
-    }
-    assert(body.includes("Arr\u00eat utilisateur"), body);
-    await shot(p, "ftp_job_stopped.png");
+    const body = await bodyText(p);
+    assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
+    assert(!body.includes("Transfer in process"), body);
+    await shot(p, "ftp_job_receive_on_a_server.png");
   }],
 
   ["the set job picks a set and has no reload button", async (s) => {

@@ -500,7 +500,8 @@ TEST_F(FtpServerSystem, NameListsForCurlAndLftpInBothSpaces) {
 }
 
 // What LIST and SIZE announce for a node is what its download gives, for
-// values of every kind (numbers and texts go out as their text).
+// values of every kind (numbers and texts go out as their text), to curl
+// and to lftp.
 TEST_F(FtpServerSystem, ListedSizesAreTheDownloadedSizes) {
   int checked = 0;
   for (const std::string folder : {"/System/", "/Net/LAN/FTP/"}) {
@@ -524,7 +525,25 @@ TEST_F(FtpServerSystem, ListedSizesAreTheDownloadedSizes) {
       const std::string reply = Curl("-I " + Tree(path));
       EXPECT_NE(reply.find("Content-Length: " + std::to_string(got.size())), std::string::npos)
           << path << ": " << reply;
-      ++checked;
+      // lftp's ls and get agree too.
+      if (checked++ < 3) {
+        const std::string local = dir_->Dir() + "/lftp_" + name;
+        const std::string out =
+            Lftp(dir_->FtpPort(), "Admin,.",
+                 "cd " + folder + "; ls; get " + std::string(name) + " -o " + local, &status);
+        EXPECT_EQ(status, 0) << out;
+        const std::vector<std::string> lftp_lines = NameLines(out);
+        EXPECT_TRUE(std::any_of(lftp_lines.begin(), lftp_lines.end(), [&](const std::string& l) {
+          unsigned long listed = 0;
+          char listed_name[256] = {};
+          return std::sscanf(l.c_str(), "%*s %*s %*s %*s %lu %*s %*s %*s %255s", &listed,
+                             listed_name) == 2 &&
+                 listed == size && std::string(listed_name) == name;
+        })) << line << "\n" << out;
+        std::string fetched;
+        HostReadFileText(local, fetched, 1 << 20);
+        EXPECT_EQ(fetched, got) << path;
+      }
     }
   }
   EXPECT_GT(checked, 5);

@@ -1,7 +1,8 @@
 // The FTP server's command reader and the client's reply reader on
 // arbitrary received bytes, fed in two pieces: every line read stays within
-// its bound, the buffers never keep a line that cannot end, and the host
-// and port text of PORT and 227 parses only into six fields.
+// its bound, the buffers never keep a line that cannot end, a listing's path
+// is a piece of its argument, and the host and port text of PORT and 227
+// parses only into six fields.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFtpCommand c;
     while (FtpReadCommand(commands, c)) {
       if (c.Line.size() > kFtpLineMax || c.Number < kFtpCmdUnknown ||
-          (c.Number > kFtpCmdNoop && c.Number != kFtpCmdAllo)) {
+          (c.Number > kFtpCmdNoop && c.Number != kFtpCmdAllo && c.Number != kFtpCmdNlst)) {
+        std::abort();
+      }
+      // A listing's path is a part of its argument, without blanks or
+      // option words in front.
+      const std::string_view path = FtpListPath(c.Argument);
+      if (path.size() > c.Argument.size() ||
+          (!path.empty() && (path.front() == ' ' || path.front() == '-' || path.back() == ' '))) {
         std::abort();
       }
       for (char ch : c.Line) {

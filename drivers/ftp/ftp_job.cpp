@@ -8,6 +8,7 @@
 #include "kernel/host/host_files.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/net_ip.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint32_t kTextFtpFolder = 364065;
 constexpr uint32_t kTextFtpSet = 364129;
+constexpr uint32_t kTextNothingToSend = 364865;
+constexpr uint32_t kTextNothingToReload = 364929;
 constexpr uint16_t kJobOptions = kRessOptNoWitness | kRessOptJrnlPulses | kRessOptNoWitnessDelays;
 // Class ids of the nodes a folder job sends (flash files, web files, BLOB
 // properties and variables, balance records) and of the folders it walks.
@@ -204,6 +207,8 @@ void TNodRessFTP::Report(uint8_t action, uint8_t status, uint8_t error) {
   action_ = action;
   status_ = status;
   error_ = error;
+  // Only the start that found nothing sets it; any other outcome ends it.
+  if (error_changed && error != ComCode(kComErrorParam)) found_nothing_ = 0;
   if (action_changed) NotifyChildChange(kPropAction);
   if (status_changed) NotifyChildChange(kPropStatus);
   if (!error_changed) return;
@@ -216,10 +221,21 @@ void TNodRessFTP::Report(uint8_t action, uint8_t status, uint8_t error) {
 void TNodRessFTP::StartAction(uint8_t a) {
   if (a == kFtpJobAbort) {
     if (action_ != 0) {
-      aborted_ = true;
       running_ = false;
-      if (TNodConnexionTCP* cnx = Connection()) cnx->CloseLink(kComAbort);
-      Report(0, status_, error_);
+      // Only a connection that carries this job is closed: a job still
+      // waiting for its connection must not cut another user's link. The
+      // session's close reports the stop.
+      TNodConnexionTCP* cnx = Connection();
+      if (cnx != nullptr && cnx->Handler() == Handler()) {
+        aborted_ = true;
+        cnx->CloseLink(kComAbort);
+      }
+      if (action_ != 0) {
+        // No session closed: the job stops here.
+        ReleaseConnection(false);
+        aborted_ = false;
+        Report(0, 0, ComCode(kComAbort));
+      }
     }
     sequencer_.reset();
     return;
@@ -268,12 +284,22 @@ void TNodRessFTP::StartAction(uint8_t a) {
     FillFiles();
     if (sequencer_->FileCount() == 0) {
       sequencer_.reset();
+      found_nothing_ = a;
       Report(action_, status_, ComCode(kComErrorParam));
       return;
     }
   }
+  if (Connection()->Record().ConnectionMode != kCnxModeCustomer) {
+    // A server connection never carries a job: it would wait for ever.
+    sequencer_.reset();
+    found_nothing_ = 0;
+    Report(action_, status_, ComCode(kComErrorParam));
+    return;
+  }
   attempts_ = 0;
-  Report(a, status_, error_);
+  // In process from the start: the page no longer shows the outcome of the
+  // job before while this one waits for its connection.
+  Report(a, status_, ComCode(kComWait));
 }
 
 void TNodRessFTP::FillFiles() {
@@ -401,6 +427,15 @@ void TNodRessFTP::Cycle() {
     } else if (cnx->Status() == 0) {
       cnx->SetHandler(Handler());
       cnx->SetStatus(1);
+      const TComResult refusal = cnx->Error();
+      if (cnx->Status() == 0 && refusal != kComOk && refusal != kComWait &&
+          cnx->ReleaseHandler(Handler())) {
+        // Refused at once (the connection or its network is off): no
+        // session will ever report, so the job ends with the refusal
+        // instead of asking again on every pass.
+        sequencer_.reset();
+        Report(0, 0, ComCode(refusal));
+      }
     }
   }
   const uint8_t e = error_;
@@ -419,6 +454,10 @@ std::string TNodRessFTP::ValueText() {
     case kComWait:
       return "Transfer in process";
     case kComErrorParam:
+      if (found_nothing_ != 0) {
+        return std::string(GetLangText(found_nothing_ == kFtpJobRefresh ? kTextNothingToReload
+                                                                         : kTextNothingToSend));
+      }
       return "Erreur dans le param\xE8trage du transfert";
     case kComAbort:
       return "Arr\xEAt utilisateur";

@@ -99,6 +99,9 @@ class TNodRessFTP : public TNodRess {
   int16_t pasv_delay_ = 1;
   bool running_ = false;
   bool aborted_ = false;
+  // The send or reload that found no local file (its Error is 8): the
+  // status says so rather than blaming the settings.
+  uint8_t found_nothing_ = 0;
   uint16_t attempts_ = 0;
   int32_t start_time_ = 0;
   std::string login_;

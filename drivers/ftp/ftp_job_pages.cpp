@@ -1,9 +1,11 @@
-// The pages of the FTP transfer jobs: the status with its three buttons,
+// The pages of the FTP transfer jobs: the status with its buttons,
 // and the "Parameters" tab for installers.
 #include "drivers/ftp/ftp_job.h"
 
 #include <algorithm>
+#include <span>
 
+#include "kernel/lib/dictionary.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
@@ -22,6 +24,11 @@ constexpr uint8_t kButtonReceive = 26;
 constexpr uint8_t kButtonRefresh = 27;
 constexpr uint8_t kButtonStop = 29;
 constexpr std::string_view kPasswordKey = "FTPPSW";
+constexpr uint32_t kTextSendFiles = 364609;
+constexpr uint32_t kTextReceiveFiles = 364673;
+constexpr uint32_t kTextReloadFiles = 364737;
+constexpr uint32_t kTextStop = 364801;
+constexpr int32_t kButtonWidth = 150;
 constexpr uint32_t kTextFtpConnection = 364193;
 constexpr uint32_t kTextFolderExplorer = 364257;
 constexpr uint32_t kTextSetInBrixy = 364321;
@@ -45,6 +52,30 @@ void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, i
   page.Html.EndLabelRow();
 }
 
+struct TButton {
+  uint8_t Code;
+  uint32_t Caption;
+};
+
+// The job's buttons side by side.
+void ButtonRow(THTMLBuffer& html, std::span<const TButton> buttons) {
+  html.BeginLabelRow({}, 0);
+  html.WriteMarkup("<table><tr>");
+  for (const TButton& b : buttons) {
+    html.WriteMarkup("<td>");
+    html.WriteSubmitButtonStr(b.Code, GetLangText(b.Caption), {}, kButtonWidth, 1);
+    html.WriteMarkup("</td>");
+  }
+  html.WriteMarkup("</tr></table>");
+  html.EndLabelRow();
+}
+
+// A job is started or stopped by who may command the resource (an
+// operator of its groups on its status page), not only by who may edit it.
+bool MayCommandJob(TRessPage& page) {
+  return page.UserLevel() >= kLevelOperator && page.Editable();
+}
+
 }  // namespace
 
 void TNodRessFTP::HtmlPageTabs(TRessPage& page) {
@@ -59,12 +90,17 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
     page.Html.BeginLabelRow("Status:", 0);
     page.Html.WriteText(ValueText());
     page.Html.EndLabelRow();
-    // The buttons side by side.
-    if (page.UserLevel() >= kLevelOperator && IsSetJob()) {
-      page.Html.WriteTwoButtonRow({}, 150, kButtonSend, "Send the files", kButtonStop, "Stop");
-    } else if (page.UserLevel() >= kLevelOperator) {
-      page.Html.WriteThreeButtonRow({}, 150, kButtonSend, "Send the files", kButtonRefresh,
-                                    "Reload the files", kButtonStop, "Stop");
+    if (!MayCommandJob(page)) return;
+    if (IsSetJob()) {
+      static constexpr TButton kSetButtons[] = {{kButtonSend, kTextSendFiles},
+                                                {kButtonStop, kTextStop}};
+      ButtonRow(page.Html, kSetButtons);
+    } else {
+      static constexpr TButton kFolderButtons[] = {{kButtonSend, kTextSendFiles},
+                                                   {kButtonReceive, kTextReceiveFiles},
+                                                   {kButtonRefresh, kTextReloadFiles},
+                                                   {kButtonStop, kTextStop}};
+      ButtonRow(page.Html, kFolderButtons);
     }
     return;
   }
@@ -110,14 +146,15 @@ bool TNodRessFTP::HandleToggleAction(TRessPage& page) {
 
 bool TNodRessFTP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   // The buttons are the status tab's: other tabs post the same codes for
-  // commands of their own.
-  if (argument == kSecStatus && page.UserLevel() >= kLevelOperator) {
+  // commands of their own. Only a genuine post of the page starts or stops
+  // a transfer (never a link or another site's form).
+  if (argument == kSecStatus && MayCommandJob(page) && page.Tokened()) {
     switch (code) {
       case kButtonSend:
         StartAction(kFtpJobSend);
         return true;
       case kButtonReceive:
-        StartAction(kFtpJobReceive);
+        if (!IsSetJob()) StartAction(kFtpJobReceive);
         return true;
       case kButtonRefresh:
         if (!IsSetJob()) StartAction(kFtpJobRefresh);

@@ -39,6 +39,7 @@ uint8_t FtpCommandNumber(std::string_view word) {
     if (StrSameText(word, kCommands[i])) return static_cast<uint8_t>(i + 2);
   }
   if (StrSameText(word, "ALLO")) return kFtpCmdAllo;
+  if (StrSameText(word, "NLST")) return kFtpCmdNlst;
   return kFtpCmdUnknown;
 }
 
@@ -172,6 +173,23 @@ std::string FtpHostPortText(uint32_t address, uint16_t port) {
                 (address >> 16) & 255, (address >> 8) & 255, address & 255, unsigned(port >> 8),
                 unsigned(port & 255));
   return text;
+}
+
+std::string_view FtpListPath(std::string_view argument) {
+  while (!argument.empty()) {
+    while (!argument.empty() && argument.front() == ' ') argument.remove_prefix(1);
+    if (argument.empty() || argument.front() != '-') break;
+    const size_t blank = argument.find(' ');
+    argument = blank == std::string_view::npos ? std::string_view{} : argument.substr(blank);
+  }
+  while (!argument.empty() && argument.back() == ' ') argument.remove_suffix(1);
+  return argument;
+}
+
+std::string FtpNameLine(std::string_view name) {
+  std::string line(name);
+  line += "\r\n";
+  return line;
 }
 
 std::string FtpListingLine(char kind, uint32_t size, std::string_view month, int day, int hour,

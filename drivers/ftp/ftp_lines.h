@@ -47,6 +47,8 @@ enum : uint8_t {
   kFtpCmdWait = 29,
   // ALLO, after the list: a client's announced size.
   kFtpCmdAllo = 30,
+  // NLST: the names of a directory, one a line (RFC 959).
+  kFtpCmdNlst = 31,
 };
 
 // A line holds at most this many bytes (CR included).
@@ -89,6 +91,13 @@ bool FtpReadReply(TBuffer& in, int32_t& code, std::string& line,
 bool FtpParseHostPort(std::string_view text, uint32_t& address, uint16_t& port);
 // The same six numbers written with ",".
 std::string FtpHostPortText(uint32_t address, uint16_t port);
+
+// The path a listing command names: its argument without the leading
+// option words ("-a", "-l") that some clients put before it; empty for the
+// current directory.
+std::string_view FtpListPath(std::string_view argument);
+// One line of a name list: the name and CR LF.
+std::string FtpNameLine(std::string_view name);
 
 // One listing line: kind ('-' or 'd'), the fixed rights text, the size in
 // 9 columns, the month's abbreviation, "dd hh:mm", the name, CR LF.

@@ -30,6 +30,7 @@ TEST(FtpReadCommand, LinesEndAtTheirCarriageReturn) {
       // The last NOOP is answered, even with the LF of its line behind it.
       {"NOOP\r\n", {"28:"}},
       {"FEAT\r\n", {"1:"}},
+      {"nlst sub/dir\r\n", {"31:sub/dir"}},
       // No CR yet: nothing is read.
       {"PWD\n", {}},
       {"RETR a.txt", {}},
@@ -80,6 +81,23 @@ TEST(FtpHostPort, SixNumbersOnly) {
   for (const char* bad : {"1,2,3,4,5", "1,2,3,4,5,6,7", "1,2,3,4,5,256", "a,b,c,d,e,f", "", "1,,2,3,4,5"}) {
     EXPECT_FALSE(FtpParseHostPort(bad, address, port)) << bad;
   }
+}
+
+TEST(FtpListPath, OptionWordsBeforeThePathAreLeftOut) {
+  struct Case {
+    const char* argument;
+    const char* path;
+  } cases[] = {
+      {"", ""},
+      {"-a", ""},
+      {"-l -a", ""},
+      {"-a sub", "sub"},
+      {"/WEB/a b.txt ", "/WEB/a b.txt"},
+      {"  sub", "sub"},
+      {"sub -a", "sub -a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FtpListPath(c.argument), c.path) << c.argument;
+  EXPECT_EQ(FtpNameLine("a.txt"), "a.txt\r\n");
 }
 
 TEST(FtpListingLine, FixedColumns) {

@@ -37,6 +37,8 @@ class TFtpServerRole {
   void TreeCommand(const TFtpCommand& c);
   void FileCommand(const TFtpCommand& c);
   void StartSend();
+  // A listing (LIST, NLST) to send on the data connection.
+  void StartListing(std::string_view text);
   void Allo(std::string_view arg);
   // The node a STOR of fileName writes: found, or made in the current
   // directory when create is set. Empty when it may be written, else the

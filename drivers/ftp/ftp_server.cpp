@@ -347,6 +347,14 @@ void TFtpServerRole::StartSend() {
   Reply("150 ");
 }
 
+void TFtpServerRole::StartListing(std::string_view text) {
+  s_.ResetSend();
+  s_.data_out_->AppendStr(text);
+  s_.transfer_kind_ = kFtpXferList;
+  s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
+  Reply("125 ");
+}
+
 void TFtpServerRole::FailSend() {
   s_.ResetSend();
   s_.all_handed_over_ = 0;
@@ -401,9 +409,9 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
         return;
       }
       if (c.Number == kFtpCmdSize) {
-        const uint32_t size =
-            NodCast<TNodFlashFile>(node) != nullptr ? NodCast<TNodFlashFile>(node)->Size() : node->ValueSize();
-        Reply("213 ", std::to_string(size));
+        // What the download gives, so a client's resumption and its
+        // progress agree with the bytes that come.
+        Reply("213 ", std::to_string(FtpNodeFileSize(node)));
         return;
       }
       s_.ResetSend();
@@ -528,12 +536,24 @@ void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
         Reply("426 ");
         return;
       }
-      s_.ResetSend();
-      s_.data_out_->AppendStr(FtpTreeListing(cwd, level));
-      s_.transfer_kind_ = kFtpXferList;
-      s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
-      Reply("125 ");
+      StartListing(FtpTreeListing(cwd, level));
       return;
+    case kFtpCmdNlst: {
+      if (s_.data_session_ == nullptr) {
+        Reply("426 ");
+        return;
+      }
+      const std::string_view path = FtpListPath(c.Argument);
+      TNod* target = path.empty() ? cwd : resolve(path);
+      if (target == nullptr) {
+        Reply("550 ");
+        return;
+      }
+      // A file names itself.
+      StartListing(FtpIsDirNode(target) ? FtpTreeNames(target, level)
+                                        : FtpNameLine(FtpNodeFileName(target)));
+      return;
+    }
     default:
       Reply("502 ");
       return;
@@ -795,14 +815,34 @@ void TFtpServerRole::FileCommand(const TFtpCommand& c) {
       space.List(s_.current_dir_, entries);
       const TDateRec now = GetLocalDateRec();
       const std::string month(GetDictTextField(31728, now.month));
-      s_.ResetSend();
+      std::string listing;
       for (const auto& e : entries) {
-        s_.data_out_->AppendStr(FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day,
-                                               now.hour, now.minute, e.Name));
+        listing += FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day, now.hour,
+                                  now.minute, e.Name);
       }
-      s_.transfer_kind_ = kFtpXferList;
-      s_.all_handed_over_ = s_.data_out_->Count() == 0 ? 1 : 0;
-      Reply("125 ");
+      StartListing(listing);
+      return;
+    }
+    case kFtpCmdNlst: {
+      if (s_.data_session_ == nullptr) {
+        Reply("426 ");
+        return;
+      }
+      const std::string_view path = FtpListPath(c.Argument);
+      if (!TFtpFileSpace::Normalize(s_.current_dir_, path, virt) ||
+          (!space.IsDir(virt) && !space.IsFile(virt))) {
+        Reply("550 ");
+        return;
+      }
+      std::string names;
+      if (space.IsDir(virt)) {
+        std::vector<TFtpFileSpace::TEntry> entries;
+        space.List(virt, entries);
+        for (const auto& e : entries) names += FtpNameLine(e.Name);
+      } else {
+        names = FtpNameLine(virt.substr(virt.rfind('/') + 1));
+      }
+      StartListing(names);
       return;
     }
     default:

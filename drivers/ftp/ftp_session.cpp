@@ -57,6 +57,10 @@ void TMessagerieFTP::Options(TNodConnexion* connection, THTMLBuffer& page) {
   page.WritePropRowId(kTextSharedFolder, kFtpPropSharedFolder);
 }
 
+bool TMessagerieFTP::StartsAloneOn(const TNodConnexion& connection) {
+  return connection.Record().ConnectionMode != kCnxModeCustomer;
+}
+
 void TMessagerieFTP::Event(TTeleEvent kind) { TMessagerieMono::Event(kind); }
 
 // ---------------------------------------------------------------------------

@@ -226,6 +226,9 @@ class TMessagerieFTP : public TMessagerieMono {
   static void Descriptor(TProtocolDescriptor& d);
   static void InitProps(TNodConnexion* connection);
   static void Options(TNodConnexion* connection, THTMLBuffer& page);
+  // A client connection opens for a transfer job only (the job starts it):
+  // alone, its session would find nothing to do and leave.
+  static bool StartsAloneOn(const TNodConnexion& connection);
   void Event(TTeleEvent kind) override;
 
  protected:

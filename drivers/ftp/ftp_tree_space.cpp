@@ -3,6 +3,7 @@
 #include "drivers/ftp/ftp_lines.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ops.h"
@@ -25,9 +26,11 @@ TNod* ChildByFileName(const TNod* dir, std::string_view name) {
 
 bool Visible(const TNod* node, int level) { return level < 0 || node->ViewLevel() <= level; }
 
-uint32_t SizeOf(TNod* node) {
-  if (auto* file = NodCast<TNodFlashFile>(const_cast<TNod*>(node))) return file->Size();
-  return node->ValueSize();
+// The long-name property of a web node is its name, not an entry; a node
+// above the level is not shown.
+bool Listed(const TNod* dir, const TNod* child, int level) {
+  if (NodCast<TNodForWEB>(const_cast<TNod*>(dir)) != nullptr && child->PropertyIndex() == 1) return false;
+  return Visible(child, level);
 }
 
 }  // namespace
@@ -88,26 +91,45 @@ std::string FtpQuotedPath(const TNod* node) {
   return "\"" + path + "\"";
 }
 
+uint32_t FtpNodeFileSize(TNod* node) {
+  if (node == nullptr) return 0;
+  if (auto* file = NodCast<TNodFlashFile>(node)) return file->Size();
+  if (!node->IsReadable()) return 0;
+  const TBuffer* blob = node->AsBLOB();
+  return blob != nullptr ? blob->Count() : 0;
+}
+
+bool FtpIsDirNode(TNod* node) {
+  const bool folder = NodCast<TNodFolder>(node) != nullptr;
+  const bool web_folder = NodCast<TNodWEBFolder>(node) != nullptr;
+  const bool web_file = FtpIsFileNode(node) && !web_folder;
+  return !web_file && (folder || web_folder || node->FirstChild() != nullptr);
+}
+
 std::string FtpTreeListing(TNod* dir, int level) {
   std::string out;
   if (dir == nullptr) return out;
   const TDateRec now = GetLocalDateRec();
   const std::string month(GetDictTextField(kTextMonths, now.month));
-  const bool web_dir = NodCast<TNodForWEB>(dir) != nullptr;
   for (TNod* c = dir->FirstChild(); c != nullptr; c = c->NextSibling()) {
-    // The long-name property of a web node is its name, not an entry.
-    if ((web_dir && c->PropertyIndex() == 1) || !Visible(c, level)) continue;
-    const bool folder = NodCast<TNodFolder>(c) != nullptr;
-    const bool web_folder = NodCast<TNodWEBFolder>(c) != nullptr;
-    const bool web_file = FtpIsFileNode(c) && !web_folder;
-    const bool dir_kind = !web_file && (folder || web_folder || c->FirstChild() != nullptr);
+    if (!Listed(dir, c, level)) continue;
+    const bool dir_kind = FtpIsDirNode(c);
     const std::string name = FtpNodeFileName(c);
-    const uint32_t size = SizeOf(c);
+    const uint32_t size = FtpNodeFileSize(c);
     out += FtpListingLine(dir_kind ? 'd' : '-', size, month, now.day, now.hour, now.minute, name);
     // A node with children is both a folder and a file.
-    if (dir_kind && !folder && !web_folder) {
+    if (dir_kind && NodCast<TNodFolder>(c) == nullptr && NodCast<TNodWEBFolder>(c) == nullptr) {
       out += FtpListingLine('-', size, month, now.day, now.hour, now.minute, name);
     }
+  }
+  return out;
+}
+
+std::string FtpTreeNames(TNod* dir, int level) {
+  std::string out;
+  if (dir == nullptr) return out;
+  for (TNod* c = dir->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (Listed(dir, c, level)) out += FtpNameLine(FtpNodeFileName(c));
   }
   return out;
 }

@@ -30,8 +30,17 @@ TNod* FtpResolvePath(TNodRoot* root, TNod* cwd, std::string_view path, bool exac
 std::string FtpQuotedPath(const TNod* node);
 // The slash path of a node without quotes ("/" for the root).
 std::string FtpSlashPath(const TNod* node);
+// The size a download of the node gives (RETR sends the value as a BLOB:
+// a number or a text as its text): what LIST and SIZE announce. 0 for a
+// node that cannot be read.
+uint32_t FtpNodeFileSize(TNod* node);
+// A node listed as a directory: a folder, a web folder, or a node with
+// children that is not a web file.
+bool FtpIsDirNode(TNod* node);
 // The listing of a directory node (see ftp_lines.h for one line).
 std::string FtpTreeListing(TNod* dir, int level);
+// The names of the entries of a directory node, one a line (NLST).
+std::string FtpTreeNames(TNod* dir, int level);
 // A file the station keeps for itself in its flash store (its settings,
 // structure file and journal): never written, renamed or deleted from
 // outside.

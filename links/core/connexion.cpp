@@ -228,6 +228,8 @@ void TNodConnexion::Supervise() {
   // The station's configuration (ports, addresses) is applied on the first
   // pass after start; a link opens only with it.
   if (const TNodConfig* config = ConfigNode(); config != nullptr && !config->Applied()) return;
+  // A client that works only for a requester is opened by that requester.
+  if (!ProtocolClass(record_.ProtocolNumber).StartsAlone(*this)) return;
   SetError(kComOk);
   SetStatus(kNetStart);
   if (status_ == kNetStop) {

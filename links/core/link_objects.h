@@ -181,6 +181,10 @@ class TMessagerieClass {
   virtual void OptionText(TNodConnexion* connection, THTMLBuffer& page) const = 0;
   // A value posted with field code 7 on the connection's page.
   virtual bool ParseOption(TNodConnexion* connection, const TVODRecord& value) const = 0;
+  // Whether AutoStart may open the connection on its own: false for a
+  // client whose sessions only work for a requester that starts them (an
+  // FTP job), which would otherwise connect and leave again and again.
+  virtual bool StartsAlone(const TNodConnexion& connection) const = 0;
   // A new, unlinked instance; nil for the base class (no driver).
   virtual TMessagerie* Make() const = 0;
 };
@@ -195,12 +199,13 @@ class TMessagerieClassOf final : public TMessagerieClass {
   bool ParseOption(TNodConnexion* c, const TVODRecord& v) const override {
     return T::ParseOptionValue(c, v);
   }
+  bool StartsAlone(const TNodConnexion& c) const override { return T::StartsAloneOn(c); }
   TMessagerie* Make() const override { return T::MakeInstance(); }
 };
 
 // In the body of each protocol instance class: its class object. The class
 // provides (or inherits) the static Descriptor, Kinds, InitProps, Options,
-// ParseOptionValue; MakeInstance comes from the macro.
+// ParseOptionValue, StartsAloneOn; MakeInstance comes from the macro.
 #define BRIXY_MESSAGERIE_CLASS(Self)                                         \
  public:                                                                     \
   static const TMessagerieClass& StaticClass() {                             \
@@ -333,6 +338,7 @@ class TMessagerie : public TObjTele {
   static void InitProps(TNodConnexion*) {}
   static void Options(TNodConnexion*, THTMLBuffer&) {}
   static bool ParseOptionValue(TNodConnexion*, const TVODRecord&) { return false; }
+  static bool StartsAloneOn(const TNodConnexion&) { return true; }
   static TMessagerie* MakeInstance() { return nullptr; }
 
   TCv* Channel() const { return channel_; }

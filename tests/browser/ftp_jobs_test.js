@@ -1,9 +1,11 @@
-// The FTP transfer jobs' pages in a real browser: the status with its
-// buttons, the installer's parameters (the connection chosen from the list,
-// the password never shown again), a send with nothing to send ending at
-// once with its parameter error, and the set job's own page. Started by
-// browser_station_runner with a folder job "FTPFOLDER" (class 353) and a set
-// job "FTPSET" (class 354).
+// The FTP transfer jobs' pages in a real browser (the station speaks
+// French): the status with its buttons, the installer's parameters (the
+// connection chosen from the list, the password never shown again), a send
+// or a reload with nothing local ending at once and saying so, a receive
+// from its button on a server connection refused as a settings error, and
+// the set job's own page. Started
+// by browser_station_runner with a folder job "FTPFOLDER" (class 353) and a
+// set job "FTPSET" (class 354).
 "use strict";
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
@@ -14,12 +16,15 @@ const BASE = `http://127.0.0.1:${PORT}`;
 
 const bodyText = async (p) => (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
 // A page button: a table whose row posts the command.
-const CODES = { "Send the files": 25, "Reload the files": 27, "Stop": 29 };
+const CODES = { "Envoyer les fichiers": 25, "Recevoir les fichiers": 26,
+                "Recharger les fichiers": 27, "Arr\u00eat": 29 };
+const FOLDER_BUTTONS = ["Envoyer les fichiers", "Recevoir les fichiers", "Recharger les fichiers",
+                        "Arr\u00eat"];
 const button = (p, caption) =>
   p.locator(`table[wclass="WBP"]:has(tr[onclick*="'BP_${CODES[caption]}'"])`, { hasText: caption });
 
 const tests = [
-  ["the folder job's status shows what it did and its three buttons", async (s) => {
+  ["the folder job's status shows what it did and its four buttons", async (s) => {
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
     s.folder = `${BASE}${s.prefix}/brix/RESS/FTPFOLDER`;
@@ -27,7 +32,7 @@ const tests = [
     await p.goto(`${s.folder}-10`);
     const body = await bodyText(p);
     assert(/Status:\s*---/.test(body), `no transfer yet: ${body}`);
-    for (const caption of ["Send the files", "Reload the files", "Stop"]) {
+    for (const caption of FOLDER_BUTTONS) {
       const b = button(p, caption);
       assertEqual(await b.count(), 1, caption);
       const width = await b.evaluate((e) => e.getBoundingClientRect().width);
@@ -71,28 +76,45 @@ const tests = [
     await shot(p, "ftp_job_parameters.png");
   }],
 
-  ["a send with nothing to send ends at once with the parameter error", async (s) => {
+  ["a send or a reload with nothing local ends at once and says so", async (s) => {
+    const p = s.page;
+    for (const [caption, said] of [["Envoyer les fichiers", "Aucun fichier local \u00e0 envoyer"],
+                                   ["Recharger les fichiers", "Aucun fichier local \u00e0 recharger"]]) {
+      await p.goto(`${s.folder}-10`);
+      await Promise.all([p.waitForNavigation(), button(p, caption).locator("tr").click()]);
+      await p.goto(`${s.folder}-10`);
+      const body = await bodyText(p);
+      assert(body.includes(said), `${caption}: ${body}`);
+      assert(!body.includes("Erreur dans le param"), `${caption}: ${body}`);
+    }
+    await shot(p, "ftp_job_nothing_to_reload.png");
+    // Stop while nothing runs changes nothing.
+    await Promise.all([p.waitForNavigation(), button(p, "Arr\u00eat").locator("tr").click()]);
+    await p.goto(`${s.folder}-10`);
+    assert((await bodyText(p)).includes("Aucun fichier local \u00e0 recharger"));
+  }],
+
+  ["a receive on the station's own server connection says its settings are wrong", async (s) => {
+    // LAN.FTP, chosen above, serves clients: it never carries a job, which
+    // would otherwise wait for it for ever.
     const p = s.page;
     await p.goto(`${s.folder}-10`);
-    await Promise.all([p.waitForNavigation(), button(p, "Send the files").locator("tr").click()]);
-    let body = "";
-    for (let i = 0; i < 20 && !body.includes("Erreur dans le param"); ++i) {
-      await p.goto(`${s.folder}-10`);
-      body = await bodyText(p);
-    }
-    assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
-    // Stop while nothing runs changes nothing.
-    await Promise.all([p.waitForNavigation(), button(p, "Stop").locator("tr").click()]);
+    await Promise.all([p.waitForNavigation(),
+                       button(p, "Recevoir les fichiers").locator("tr").click()]);
     await p.goto(`${s.folder}-10`);
-    assert((await bodyText(p)).includes("Erreur dans le param\u00e8trage du transfert"));
+    const body = await bodyText(p);
+    assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
+    assert(!body.includes("Transfer in process"), body);
+    await shot(p, "ftp_job_receive_on_a_server.png");
   }],
 
   ["the set job picks a set and has no reload button", async (s) => {
     const p = s.page;
     await p.goto(`${s.set}-10`);
-    assertEqual(await button(p, "Send the files").count(), 1, "send");
-    assertEqual(await button(p, "Reload the files").count(), 0, "reload");
-    assertEqual(await button(p, "Stop").count(), 1, "stop");
+    assertEqual(await button(p, "Envoyer les fichiers").count(), 1, "send");
+    assertEqual(await button(p, "Recevoir les fichiers").count(), 0, "receive");
+    assertEqual(await button(p, "Recharger les fichiers").count(), 0, "reload");
+    assertEqual(await button(p, "Arr\u00eat").count(), 1, "stop");
     await p.goto(`${s.set}-13`);
     const body = await bodyText(p);
     assert(body.includes("Set in brixy"), body);

@@ -263,7 +263,9 @@ bool CnxHtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view v
 }
 
 uint16_t CnxConnectionKinds(const TNodConnexion& cnx) {
-  return ProtocolClass(cnx.Record().ProtocolNumber).ConnectionKinds();
+  const TMessagerieClass& protocol = ProtocolClass(cnx.Record().ProtocolNumber);
+  // AutoStart means nothing to a connection that only its requester opens.
+  return protocol.ConnectionKinds() | (protocol.StartsAlone(cnx) ? 0 : kCnxKindsNoAutoStart);
 }
 
 uint8_t ImposedCnxMode(uint16_t flags) {

@@ -6,7 +6,9 @@
 // files of the server's "outgoing" folder and its subfolders into a host
 // folder, TREEJOB sends the web files of a web folder of the tree, SETJOB
 // (an "FTP Set" job) sends the members of a node set taken from two
-// folders, and SLOWJOB waits 30 s after PASV so that it can be stopped. The
+// folders, and SLOWJOB waits 30 s after PASV so that it can be stopped.
+// AUTOJOB sends like SENDJOB through a connection with AutoStart on (every
+// second) to a server of its own, which counts its control connections. The
 // jobs are started and read through the station's console (NOD).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -54,6 +56,8 @@ class FtpJobsSystem : public ::testing::Test {
   static inline bool prepared_ = false;
   static inline bool ready_ = false;
   static inline uint16_t peer_port_ = 0;
+  static inline TBackground* auto_peer_ = nullptr;
+  static inline uint16_t auto_port_ = 0;
 
   static std::string Path(const std::string& sub) { return dir_->Dir() + "/" + sub; }
 
@@ -67,6 +71,8 @@ class FtpJobsSystem : public ::testing::Test {
     const char* Mask;
     const char* PeerRoot;
     int PasvDelay;
+    uint16_t Port = 0;       // the test's server unless given
+    bool AutoStart = false;  // the connection's
   };
 
   static bool AddJob(TNodRoot& root, const TJob& j) {
@@ -78,8 +84,8 @@ class FtpJobsSystem : public ::testing::Test {
     auto* cnx = NodCast<TNodConnexionTCP>(
         lan->AddChild(TNodConnexionTCP::StaticClass(), cnx_name, lan->State() == kNodRunning));
     if (cnx == nullptr) return false;
-    cnx->Setup(false, 1, ":", lan->FullPath(), "", kProtocolFTP, kCnxModeCustomer);
-    cnx->SetDestPort(peer_port_);
+    cnx->Setup(j.AutoStart, 1, ":", lan->FullPath(), "", kProtocolFTP, kCnxModeCustomer);
+    cnx->SetDestPort(j.Port != 0 ? j.Port : peer_port_);
     cnx->SetDestIPText("127.0.0.1");
     cnx->SetBoolean(true);
     auto* job = NodCast<TNodRessFTP>(folder->GetOrCreateChild(j.Class, folder, name));
@@ -113,9 +119,11 @@ class FtpJobsSystem : public ::testing::Test {
     peers_ok_ = true;
     dir_ = new TStationDir();
     peer_port_ = FreePort();
+    auto_port_ = FreePort();
     ASSERT_TRUE(dir_->WriteConfig("FTPJOBS"));
     ASSERT_TRUE(HostForceDirs(Path("peer/outgoing/deep")));
     ASSERT_TRUE(HostForceDirs(Path("send/sub")));
+    ASSERT_TRUE(HostForceDirs(Path("autopeer")));
     ASSERT_TRUE(WriteFile(Path("peer/outgoing/x.csv"), "x;1\n"));
     ASSERT_TRUE(WriteFile(Path("peer/outgoing/y.txt"), "not taken\n"));
     ASSERT_TRUE(WriteFile(Path("peer/outgoing/deep/z.csv"), "z;3\n"));
@@ -142,6 +150,8 @@ class FtpJobsSystem : public ::testing::Test {
           {"TREEJOB", "FTPJOB3", TNodRessFTPFolder::StaticClass(), folder->FullPath(), "", "treeout", 0},
           {"SETJOB", "FTPJOB5", TNodRessFTPSet::StaticClass(), set->FullPath(), "", "setout", 0},
           {"SLOWJOB", "FTPJOB4", TNodRessFTPFolder::StaticClass(), Path("send"), "", "slow", 30},
+          {"AUTOJOB", "FTPJOB6", TNodRessFTPFolder::StaticClass(), Path("send"), "*.csv", "auto", 0,
+           auto_port_, true},
       };
       return std::all_of(std::begin(jobs), std::end(jobs),
                          [&root](const TJob& j) { return AddJob(root, j); });
@@ -153,6 +163,11 @@ class FtpJobsSystem : public ::testing::Test {
                                 " jobuser jobpass",
                             log);
     WaitForText(log, "ready", 30s);
+    auto_peer_ = new TBackground("/usr/bin/python3 " + std::string(FTP_PEERS_DIR) +
+                                     "/ftp_peer.py " + std::to_string(auto_port_) + " " +
+                                     Path("autopeer") + " jobuser jobpass",
+                                 AutoPeerLog());
+    WaitForText(AutoPeerLog(), "ready", 30s);
     station_ = new TStationProcess(*dir_);
     ready_ = station_->WaitReady();
   }
@@ -160,9 +175,11 @@ class FtpJobsSystem : public ::testing::Test {
     if (station_ != nullptr) station_->Kill();
     delete station_;
     delete peer_;
+    delete auto_peer_;
     delete dir_;
     station_ = nullptr;
     peer_ = nullptr;
+    auto_peer_ = nullptr;
     dir_ = nullptr;
   }
   void SetUp() override {
@@ -194,6 +211,17 @@ class FtpJobsSystem : public ::testing::Test {
       std::this_thread::sleep_for(500ms);
     }
     return false;
+  }
+  static std::string AutoPeerLog() { return Path("autopeer.log"); }
+  // The control connections the AutoStart job's server saw.
+  static int AutoPeerConnections() {
+    const std::string log = Read(AutoPeerLog());
+    int n = 0;
+    for (size_t at = log.find("control connection"); at != std::string::npos;
+         at = log.find("control connection", at + 1)) {
+      ++n;
+    }
+    return n;
   }
   static std::string Read(const std::string& path) {
     std::string text;
@@ -249,6 +277,22 @@ TEST_F(FtpJobsSystem, AbortStopsARunningJobWithError17) {
   EXPECT_EQ(Node(":brix.RESS.SLOWJOB.Status"), "0");
   // EventError: the stop is in the journal (Windows-1252 text).
   EXPECT_TRUE(JournalHolds("Arr\xEAt utilisateur"));
+}
+
+// AutoStart on a job's client connection: the connection opens for the
+// job only, never on its own (each opening would find nothing to do and
+// leave, again every second).
+TEST_F(FtpJobsSystem, AutoStartOpensTheClientConnectionOnlyForItsJob) {
+  // Some retry periods of the connection pass before the job and after it.
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(AutoPeerConnections(), 0);
+  ASSERT_TRUE(Press("AUTOJOB", "Send"));
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.AUTOJOB.Action", "0"));
+  EXPECT_EQ(Node(":brix.RESS.AUTOJOB.Error"), "0");
+  EXPECT_EQ(Read(Path("autopeer/auto/a.csv")), "a;1\n");
+  std::this_thread::sleep_for(4s);
+  EXPECT_EQ(AutoPeerConnections(), 1) << Read(AutoPeerLog());
+  EXPECT_EQ(Node(":Net.LAN.FTPJOB6.Status"), "0");
 }
 
 }  // namespace

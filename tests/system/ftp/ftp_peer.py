@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An FTP server for the station's transfer jobs: pyftpdlib on 127.0.0.1,
 one user with every right on the given folder. Prints "ready" once it
-listens. Usage: ftp_peer.py PORT ROOT USER PASSWORD"""
+listens and "control connection" for each client that connects. Usage:
+ftp_peer.py PORT ROOT USER PASSWORD"""
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -9,11 +10,16 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+class CountingHandler(FTPHandler):
+    def on_connect(self):
+        print("control connection", flush=True)
+
+
 def main():
     port, root, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = CountingHandler
     handler.authorizer = authorizer
     handler.passive_ports = None
     server = FTPServer(("127.0.0.1", port), handler)

@@ -426,6 +426,129 @@ TEST_F(FtpServerSystem, AnnouncedSizesBeyondTheRoomAreRefusedAtOnce) {
 // RNFR of a file that is not there answers 550 and the session goes on
 // (421 would say the control connection ends); RNTO without a good RNFR
 // is out of sequence.
+// The lines of a name list, without their line ends.
+std::vector<std::string> NameLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// NLST: the names only, one a line, of the current folder or of the path
+// given, in both file spaces; curl --list-only and lftp's nlist read it.
+TEST_F(FtpServerSystem, NameListsForCurlAndLftpInBothSpaces) {
+  struct Case {
+    std::string Command;
+    std::vector<std::string> Wanted;
+    std::vector<std::string> Unwanted;
+  } cases[] = {
+      {Curl("--list-only " + Tree("/")), {"Net", "System", "WEB", "brix"}, {}},
+      {Curl("--list-only " + Tree("/Net/FlashDisk/")), {"Config.ini"}, {}},
+      {Curl("--list-only " + Shared("/")), {"hello.txt", "sub"}, {"secret.txt"}},
+      {Curl("--list-only " + Shared("/sub/")), {"deep.txt"}, {"hello.txt"}},
+      {Lftp(share_port_, "Admin,.", "nlist /sub"), {"deep.txt"}, {"hello.txt"}},
+      {Lftp(share_port_, "Admin,.", "cd sub; nlist"), {"deep.txt"}, {"hello.txt"}},
+      {Lftp(dir_->FtpPort(), "Admin,.", "nlist /Net"), {"FlashDisk", "LAN"}, {"Net"}},
+      // A level-1 user sees no more in a name list than in a listing.
+      {Curl("--list-only " + Tree("/", "Oper:op")), {}, {"System"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = NameLines(c.Command);
+    for (const std::string& name : c.Wanted) EXPECT_TRUE(Holds(lines, name)) << name << "\n" << c.Command;
+    for (const std::string& name : c.Unwanted) EXPECT_FALSE(Holds(lines, name)) << name << "\n" << c.Command;
+    // Names only: no listing columns.
+    EXPECT_EQ(c.Command.find("rwxrwxrwx"), std::string::npos) << c.Command;
+  }
+  // On the wire: CR LF line ends, a file names itself, a missing path is
+  // refused and the session goes on, nothing before a log-in.
+  for (const auto& [path, names] : {std::pair<std::string, std::string>{"/Net", "FlashDisk\r\n"},
+                                    {"-a /Net/FlashDisk/Config.ini", "Config.ini\r\n"}}) {
+    TPortClient client(dir_->FtpPort());
+    ASSERT_TRUE(client.ReadUntil("220 "));
+    client.Send("NLST\r\n");
+    EXPECT_TRUE(client.ReadUntil("530 \r\n")) << client.Got();
+    client.Send("USER Admin\r\nPASS .\r\nNLST\r\n");
+    EXPECT_TRUE(client.ReadUntil("426 \r\n")) << client.Got();
+    client.Send("PASV\r\n");
+    ASSERT_TRUE(client.ReadUntil(")\r\n")) << client.Got();
+    const std::string got = client.Got();
+    const size_t open = got.rfind("227 (");
+    int a = 0, b = 0, c = 0, d = 0, p1 = 0, p2 = 0;
+    ASSERT_EQ(std::sscanf(got.c_str() + open, "227 (%d,%d,%d,%d,%d,%d)", &a, &b, &c, &d, &p1, &p2), 6);
+    TPortClient data(uint16_t(p1 * 256 + p2));
+    client.Send("NLST " + path + "\r\n");
+    EXPECT_TRUE(client.ReadUntil("226 \r\n")) << client.Got();
+    EXPECT_TRUE(data.WaitEnd(20s));
+    EXPECT_NE(data.Got().find(names), std::string::npos) << path << ": " << data.Got();
+    EXPECT_EQ(data.Got().find("rwx"), std::string::npos) << data.Got();
+    client.Send("PASV\r\n");
+    ASSERT_TRUE(client.ReadUntil("226 \r\n227 ")) << client.Got();
+    client.Send("NLST /nowhere\r\nPWD\r\n");
+    EXPECT_TRUE(client.ReadUntil("550 \r\n257 ")) << client.Got();
+  }
+}
+
+// What LIST and SIZE announce for a node is what its download gives, for
+// values of every kind (numbers and texts go out as their text), to curl
+// and to lftp.
+TEST_F(FtpServerSystem, ListedSizesAreTheDownloadedSizes) {
+  int checked = 0;
+  for (const std::string folder : {"/System/", "/Net/LAN/FTP/"}) {
+    int status = -1;
+    const std::string listing = Curl(Tree(folder), &status);
+    ASSERT_EQ(status, 0) << listing;
+    for (const std::string& line : NameLines(listing)) {
+      char kind = 0;
+      unsigned long size = 0;
+      char name[256] = {};
+      if (std::sscanf(line.c_str(), "%c%*s %*s %*s %*s %lu %*s %*s %*s %255s", &kind, &size, name) != 3 ||
+          kind != '-' || std::string(name).find_first_not_of(
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.") !=
+                             std::string::npos) {
+        continue;
+      }
+      const std::string path = folder + name;
+      const std::string got = Curl(Tree(path), &status);
+      if (status != 0) continue;  // not readable
+      EXPECT_EQ(got.size(), size) << path << ": " << line;
+      const std::string reply = Curl("-I " + Tree(path));
+      EXPECT_NE(reply.find("Content-Length: " + std::to_string(got.size())), std::string::npos)
+          << path << ": " << reply;
+      // lftp's ls and get agree too.
+      if (checked++ < 3) {
+        const std::string local = dir_->Dir() + "/lftp_" + name;
+        const std::string out =
+            Lftp(dir_->FtpPort(), "Admin,.",
+                 "cd " + folder + "; ls; get " + std::string(name) + " -o " + local, &status);
+        EXPECT_EQ(status, 0) << out;
+        const std::vector<std::string> lftp_lines = NameLines(out);
+        EXPECT_TRUE(std::any_of(lftp_lines.begin(), lftp_lines.end(), [&](const std::string& l) {
+          unsigned long listed = 0;
+          char listed_name[256] = {};
+          return std::sscanf(l.c_str(), "%*s %*s %*s %*s %lu %*s %*s %*s %255s", &listed,
+                             listed_name) == 2 &&
+                 listed == size && std::string(listed_name) == name;
+        })) << line << "\n" << out;
+        std::string fetched;
+        HostReadFileText(local, fetched, 1 << 20);
+        EXPECT_EQ(fetched, got) << path;
+      }
+    }
+  }
+  EXPECT_GT(checked, 5);
+}
+
 TEST_F(FtpServerSystem, RenameOfAMissingFileIsRefusedAndTheSessionGoesOn) {
   for (const uint16_t port : {dir_->FtpPort(), share_port_}) {
     SCOPED_TRACE(port);

@@ -37,16 +37,15 @@ bool SameSerialSpec(const TSerialSpec& a, const TSerialSpec& b) {
 }
 
 std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) {
-  const size_t underscore = value.find('_');
-  const std::string_view code = value.substr(0, underscore);
-  const std::string_view field =
-      underscore == std::string_view::npos ? std::string_view() : value.substr(underscore + 1);
+  // An edit code is one letter and "_": a whole link text may begin with a
+  // letter of the codes too ("PIPE1|..."), and is then taken whole.
+  if (value.size() < 2 || value[1] != '_') return std::string(value);
+  const std::string_view field = value.substr(2);
   const bool with_port = !current.PortName.empty();
   std::vector<std::string> fields = {BaudText(current), ParityText(current),
                                      DataBitsText(current), StopBitsText(current)};
   if (with_port) fields.insert(fields.begin(), SerialPortText(current));
-  if (code.empty()) return std::string(value);
-  char letter = code[0];
+  char letter = value[0];
   if (!with_port && letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter + 32);
   const std::string_view letters = with_port ? "VPDS" : "vpds";
   const size_t at = letters.find(letter);
@@ -59,7 +58,19 @@ std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) 
     if (!text.empty()) text.push_back('|');
     text += f;
   }
-  return text;
+  // The line options (RS485, RTS-CTS, ...) stay: a new speed keeps them.
+  return text + SerialOptionsText(current);
+}
+
+std::string SerialSpecWithPort(const TSerialSpec& current, std::string_view port) {
+  TSerialSpec line = current;
+  line.PortName.clear();
+  line.PortNumber = 0;
+  line.Pipe = 0;
+  // The text of settings without port begins with "-".
+  const std::string text = SerialSpecToText(line);
+  const std::string_view name = port.empty() ? std::string_view("-") : port;
+  return std::string(name.substr(0, kSerialPortNameMax)) + text.substr(1);
 }
 
 TSerialSpec FixedLineSettings() {

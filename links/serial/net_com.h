@@ -42,7 +42,11 @@ inline constexpr std::string_view kComDefaultFormat = "-|9600|0|8|1";
 // or an edit code "V_", "P_", "D_" or "S_" followed by the new speed, parity,
 // data-bits or stop-bits field (lower-case codes edit the four fields of
 // settings without port, which then read behind an empty port field "-").
+// The options of the current settings are kept. A value is an edit code
+// only when its second character is "_"; any other value is taken whole.
 std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value);
+// The whole link text of the settings on another port ("-" or empty: none).
+std::string SerialSpecWithPort(const TSerialSpec& current, std::string_view port);
 bool SameSerialSpec(const TSerialSpec& a, const TSerialSpec& b);
 
 class TNodNetCom : public TNodNet {

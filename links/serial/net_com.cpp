@@ -139,6 +139,9 @@ const TPropTable<TNodNetCom>& TNodNetCom::Props() {
                         TextToSerialSpec(ApplyFormatEdit(net.settings_, ValueAsText(rec)));
                     if (!SameSerialSpec(next, net.settings_)) {
                       net.settings_ = next;
+                      // An open line takes the new settings on the next
+                      // pass, once every part posted with this one is in.
+                      if (net.port_) net.reopen_pending_ = true;
                       net.NotifyChildChange(kComPropFormat);
                     }
                     return true;
@@ -185,6 +188,8 @@ void TNodNetCom::DataArrived(TSerial& port) {
 }
 
 void TNodNetCom::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
+  // Opening or closing takes the present settings: no reopen is left over.
+  reopen_pending_ = false;
   const std::string text = "(" + FormatText() + ")";
   if (on) {
     if (!rx_) rx_ = std::make_unique<TBuffer>(kComRingSize, 256);
@@ -209,7 +214,21 @@ void TNodNetCom::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
 }
 
 void TNodNetCom::TickHook() {
+  if (reopen_pending_) ReopenWithSettings();
   if (port_ && port_->OpenResult() == kComOk) port_->Poll();
+}
+
+void TNodNetCom::ReopenWithSettings() {
+  reopen_pending_ = false;
+  if (!port_) return;
+  const std::string text = "(" + FormatText() + ")";
+  if (OpenPort(settings_)) {
+    Trace(kTraceEvent, "=> Reset R\xE9seau " + text, nullptr, 0);
+    return;
+  }
+  ClosePort();
+  SetErrorValue(kComErrorMedia);
+  Trace(kTraceError, "## Error When Open R\xE9seau " + text, nullptr, 0);
 }
 
 TCv* TNodNetCom::CreateCv(const TCnxRequest& record) { return MakeCv<TCvCom>(record, this); }

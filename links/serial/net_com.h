@@ -11,7 +11,8 @@
 //
 // The port is the kernel's TCom (kernel/host/serial.h): rings of 4096 bytes
 // each way, opened non-blocking, polled, never waited on. A changed Format
-// takes effect when the network is switched off and on again.
+// reopens an open port with the new settings on the next pass (the page
+// posts the parts of a line one after the other); the channel stays.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,10 @@ class TNodNetCom : public TNodNet {
   // Variants with fixed settings declare no Format.
   virtual bool HasFormat() const { return true; }
   void ClosePort();
+  // The pending reopen of a changed Format (a failure: error 10, no port).
+  void ReopenWithSettings();
 
+  bool reopen_pending_ = false;
   std::unique_ptr<TCom> port_;
   TSerialSpec settings_;
   std::unique_ptr<TBuffer> rx_;

@@ -40,7 +40,10 @@ std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) 
   // An edit code is one letter and "_": a whole link text may begin with a
   // letter of the codes too ("PIPE1|..."), and is then taken whole.
   if (value.size() < 2 || value[1] != '_') return std::string(value);
-  const std::string_view field = value.substr(2);
+  // The new part is the value's second "_" field, and one field of the
+  // link text: a "|" in it would spill into the parts after it.
+  std::string_view field = value.substr(2);
+  field = field.substr(0, field.find_first_of("_|"));
   const bool with_port = !current.PortName.empty();
   std::vector<std::string> fields = {BaudText(current), ParityText(current),
                                      DataBitsText(current), StopBitsText(current)};

@@ -27,6 +27,10 @@ TEST(NetComFormat, EditCodes) {
       // Anything else is a whole link text.
       {com2, "COM5|460800|Odd|7|2", "COM5|460800|Odd|7|2"},
       {com2, "/dev/ttyUSB0|14400", "/dev/ttyUSB0|14400|None|7|1"},
+      // The new part is one field: what follows a "_" or "|" in it is not
+      // taken.
+      {com2, "P_Even|2|7|2", "COM2|9600|Even|8|1"},
+      {com2, "S_2 Stop Bits_and more", "COM2|9600|None|8|2"},
       // A whole text whose first letter is that of a code is still whole.
       {com2, "PIPE1", "PIPE1"},
   };

@@ -142,9 +142,10 @@ const TPropTable<TNodNetCom>& TNodNetCom::Props() {
                         TextToSerialSpec(ApplyFormatEdit(net.settings_, ValueAsText(rec)));
                     if (!SameSerialSpec(next, net.settings_)) {
                       net.settings_ = next;
-                      // An open line takes the new settings on the next
-                      // pass, once every part posted with this one is in.
-                      if (net.port_) net.reopen_pending_ = true;
+                      // A line that is on (open, or failed to open) takes
+                      // the new settings on the next pass, once every part
+                      // posted with this one is in.
+                      if (net.port_ || net.Value()) net.reopen_pending_ = true;
                       net.NotifyChildChange(kComPropFormat);
                     }
                     return true;
@@ -223,7 +224,12 @@ void TNodNetCom::TickHook() {
 
 void TNodNetCom::ReopenWithSettings() {
   reopen_pending_ = false;
-  if (!port_) return;
+  if (!port_) {
+    // On without a port (it failed to open): opening again sets the
+    // network's status and error as switching it on does.
+    if (Value()) Configure(true);
+    return;
+  }
   const std::string text = "(" + FormatText() + ")";
   if (OpenPort(settings_)) {
     Trace(kTraceEvent, "=> Reset R\xE9seau " + text, nullptr, 0);

@@ -11,8 +11,9 @@
 //
 // The port is the kernel's TCom (kernel/host/serial.h): rings of 4096 bytes
 // each way, opened non-blocking, polled, never waited on. A changed Format
-// reopens an open port with the new settings on the next pass (the page
-// posts the parts of a line one after the other); the channel stays.
+// reopens the port of a network that is on with the new settings on the
+// next pass (the page posts the parts of a line one after the other): an
+// open port opens again under its channel, a port that failed is tried again.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The COM network on a socat pty pair: the port opens from the network's
 // Format (a device path, odd rates through termios2), a Terminal session on
 // the network's own connection answers what the peer writes on the other
-// side, a new speed reopens the open port at once, and switching the
-// network off closes the port.
+// side, a new speed reopens the open port at once, a line that failed
+// opens once its device is chosen, and switching the network off closes
+// the port.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,6 +67,24 @@ class ComSystem : public links_test::LinkFixture {
 void Answer(void*, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int kind) {
   if (kind != kCnxEventTerminal || record.Text.empty()) return;
   for (char& c : record.Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// A network switched on with a device that does not open reports error 10;
+// choosing the right device opens it on the next pass, without switching
+// the network off and on.
+TEST_F(ComSystem, ALineThatFailedOpensOnceItsDeviceIsChosen) {
+  net = static_cast<TNodNetCom*>(root->AddChild(TNodNetCom::StaticClass(), "COM3", true));
+  net->SetChildText(kComPropFormat, "/dev/bx-none|9600|None|8|1");
+  net->SetBoolean(true);
+  Pass();
+  ASSERT_EQ(net->Port(), nullptr);
+  EXPECT_EQ(net->NetError(), kComErrorMedia);
+  net->SetChildText(kComPropFormat, SerialSpecWithPort(net->Settings(), device));
+  Pass();
+  ASSERT_NE(net->Port(), nullptr) << device;
+  EXPECT_EQ(net->NetError(), kComOk);
+  EXPECT_EQ(net->NetStatus(), kNetStart);
+  EXPECT_TRUE(net->Value());
 }
 
 TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {

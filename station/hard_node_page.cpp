@@ -12,6 +12,7 @@
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "web/pages/com_net_pages.h"
 #include "web/pages/modem_net_pages.h"
 #include "web/pages/net_pages.h"
 #include "web/pages/page_registry.h"
@@ -270,4 +271,5 @@ void RegisterHardNodePages() {
   RegisterNodePage(TNodHard::StaticClass(), &WriteHardNodePage);
   RegisterNetPages();
   RegisterModemNetPages();
+  RegisterComNetPages();
 }

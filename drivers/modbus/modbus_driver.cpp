@@ -16,6 +16,7 @@
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "tree/core/node_props.h"
+#include "tree/core/root.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -349,6 +350,11 @@ void TMessagerieModBus::InitProps(TNodConnexion* connection) {
   if (connection == nullptr) return;
   const uint8_t protocol = connection->Record().ProtocolNumber;
   if (protocol != kProtocolModbusSlave && protocol != kProtocolModbusTcpSlave) return;
+  // Choosing the TCP slave listens on Modbus's own port; a stored port is
+  // not replaced while the tree loads.
+  if (protocol == kProtocolModbusTcpSlave && !connection->Root()->Loading()) {
+    if (auto* tcp = NodCast<TNodConnexionTCP>(connection)) tcp->SetHotePort(kModbusTcpPort);
+  }
   connection->DeclareProperty(kModbusCnxPropAllowedMasters, TNodPropString::StaticClass(),
                               kPropFlagsStored, kTextModbusAllowedMasters);
 }

@@ -49,6 +49,9 @@ enum : uint8_t {
   kProtocolModbusDeDietrich = 42,
 };
 
+// The port a "MODBUS-TCP Slave" connection takes when the protocol is chosen.
+inline constexpr uint16_t kModbusTcpPort = 502;
+
 // Session states.
 enum : uint8_t {
   kModbusOpened = 1,
@@ -129,7 +132,8 @@ class TMessagerieModBus : public TMessagerie {
  public:
   static void Descriptor(TProtocolDescriptor& d);
   static uint16_t Kinds() { return 0; }
-  // A slave's "AllowedMasters" (property 49).
+  // A slave's "AllowedMasters" (property 49); a TCP slave's host port
+  // becomes kModbusTcpPort when the protocol is chosen.
   static void InitProps(TNodConnexion* connection);
   // The connection page's rows: an enabled connection starts by itself; a
   // serial line chooses ASCII or RTU framing; a caller its answer delay.

@@ -214,6 +214,37 @@ TEST_F(ModbusPages, ASerialConnectionChoosesItsFramingAndACallerItsAnswerDelay) 
   UnregisterProtocolClass(kProtocolModbusMaster);
 }
 
+// Choosing "MODBUS-TCP Slave" on a connection gives it Modbus's port to
+// listen on, whatever port it had; the other Modbus protocols keep theirs.
+TEST_F(ModbusPages, ChoosingTheTcpSlaveListensOnPort502) {
+  RegisterModbusProtocols();
+  struct Case {
+    uint8_t protocol;
+    int32_t port_before;
+    int32_t port_after;
+  } cases[] = {
+      {kProtocolModbusTcpSlave, 0, kModbusTcpPort},
+      {kProtocolModbusTcpSlave, 2404, kModbusTcpPort},
+      {kProtocolModbusTcpMaster, 1502, 1502},
+      {kProtocolModbusSlave, 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.protocol));
+    auto* cnx = NodCast<TNodConnexionTCP>(root->AddChild(TNodConnexionTCP::StaticClass(),
+                                                         "MBS" + std::to_string(++n), true));
+    ASSERT_NE(cnx, nullptr);
+    cnx->Setup(false, 2, ":", "", "", kProtocolTerminal, kCnxModeMultiServer);
+    cnx->SetHotePort(c.port_before);
+    TVODRecord rec;
+    MakeValueLong(rec, c.protocol);
+    ASSERT_TRUE(cnx->SetProperty(kCnxPropProtocol, rec));
+    EXPECT_EQ(cnx->Record().ProtocolNumber, c.protocol);
+    EXPECT_EQ(cnx->HotePort(), c.port_after);
+  }
+  UnregisterProtocolClass(kProtocolModbusMaster);
+}
+
 // The "Status Format" tab (installers): the template's input and the tags
 // the point fills, the word's own list and a number point's.
 TEST_F(ModbusPages, TheStatusFormatTabListsThePointsTags) {

@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/host/result_codes.h"
 
@@ -185,6 +186,9 @@ class THard {
   // The host device that carries a serial port name ("COM1", "PIPE2");
   // empty when the host has none for it.
   virtual std::string SerialDeviceName(std::string_view /*port*/) { return {}; }
+  // The port names a serial network may take on this host, in the order
+  // to offer them; empty when the host knows none.
+  virtual std::vector<std::string> SerialPortNames() { return {}; }
 
   // ---- non-virtual operations ------------------------------------------------------------
   void ResetStats();

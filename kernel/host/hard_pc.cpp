@@ -7,6 +7,8 @@
 #include "kernel/host/kernel_state.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/host/serial.h"
+#include "kernel/host/serial_port.h"
+#include "kernel/lib/serial_settings.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -276,6 +278,32 @@ std::string THard_Win::SerialDeviceName(std::string_view port) {
   std::string device;
   if (ini_.IsOpen() && ini_.Read(kSerialSection, port, device) && !device.empty()) return device;
   return DefaultSerialDevice(port);
+}
+
+std::vector<std::string> THard_Win::SerialPortNames() {
+  std::vector<std::string> names;
+  const auto add = [&names](std::string name) {
+    if (name.empty() || name.size() > kSerialPortNameMax) return;
+    for (const std::string& n : names)
+      if (StrSameText(n, name)) return;
+    names.push_back(std::move(name));
+  };
+  std::vector<std::string> mapped;
+  if (ini_.IsOpen()) mapped = ini_.Keys(kSerialSection);
+  for (const std::string& key : mapped) add(key);
+  for (const std::string& device : HostSerialDevices()) {
+    constexpr std::string_view kLegacy = "/dev/ttyS";
+    if (device.starts_with(kLegacy)) {
+      const std::string com = "COM" + IntToText(TextToIntLoose(device.substr(kLegacy.size())) + 1);
+      // A name the map sends elsewhere reaches this device only by its path.
+      bool remapped = false;
+      for (const std::string& key : mapped) remapped = remapped || StrSameText(key, com);
+      add(remapped ? device : com);
+    } else {
+      add(device);
+    }
+  }
+  return names;
 }
 
 // ---- window positions --------------------------------------------------------------------------

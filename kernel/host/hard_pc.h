@@ -105,6 +105,11 @@ class THard_Win : public THard {
   void DebugLogSave(bool save) override;
 
   std::string SerialDeviceName(std::string_view port) override;
+  // The names of section "COM" of the INI file (the installer's map, which
+  // may name pseudo-terminals or links), then the host's serial devices:
+  // /dev/ttyS<n> as COM<n+1> unless the map gives that name another device,
+  // the others by their path (when it fits a port name).
+  std::vector<std::string> SerialPortNames() override;
 
   // ---- the unit's operations outside THard ---------------------------------------
   // Reads the key of "WINDOW_POS" (default: the window's present text) and

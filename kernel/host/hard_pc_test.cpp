@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -12,6 +13,7 @@
 #include "kernel/host/host_files.h"
 #include "kernel/host/kernel_state.h"
 #include "kernel/host/result_codes.h"
+#include "kernel/host/serial_port.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -238,6 +240,40 @@ TEST_F(HardPcTest, SerialDevicesComeFromTheComSection) {
   hard_->IniWriteString("COM", "PIPE1", "/tmp/pipe1");
   EXPECT_EQ(hard_->SerialDeviceName("Com1"), "/dev/ttyUSB0");
   EXPECT_EQ(hard_->SerialDeviceName("PIPE1"), "/tmp/pipe1");
+}
+
+// The ports offered to a serial network: the installer's map first, then
+// the host's devices, a legacy port under its COM name unless the map sends
+// that name elsewhere.
+TEST_F(HardPcTest, SerialPortNamesAreTheMapThenTheHostDevices) {
+  const std::vector<std::string> devices = HostSerialDevices();
+  const auto expected = [&](const std::vector<std::string>& mapped) {
+    std::vector<std::string> out = mapped;
+    for (const std::string& d : devices) {
+      std::string name = d;
+      if (d.starts_with("/dev/ttyS")) {
+        const std::string com = "COM" + std::to_string(std::atoi(d.c_str() + 9) + 1);
+        if (std::find(mapped.begin(), mapped.end(), com) == mapped.end()) name = com;
+      }
+      if (name.size() <= 15 && std::find(out.begin(), out.end(), name) == out.end())
+        out.push_back(name);
+    }
+    return out;
+  };
+  for (const std::string& d : devices) {
+    EXPECT_TRUE(d.starts_with("/dev/ttyS") || d.starts_with("/dev/ttyUSB") ||
+                d.starts_with("/dev/ttyACM"))
+        << d;
+  }
+  EXPECT_EQ(hard_->SerialPortNames(), expected({}));
+  hard_->IniWriteString("COM", "COM9", "/tmp/station-line-a");
+  hard_->IniWriteString("COM", "COM1", "/dev/pts/7");
+  EXPECT_EQ(hard_->SerialPortNames(), expected({"COM9", "COM1"}));
+  // A legacy device whose name the map took is offered by its path.
+  if (std::find(devices.begin(), devices.end(), "/dev/ttyS0") != devices.end()) {
+    const std::vector<std::string> names = hard_->SerialPortNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "/dev/ttyS0"), names.end());
+  }
 }
 
 TEST_F(HardPcTest, RestartClearsTheRunFlag) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kernel/host/host_error.h"
 
@@ -59,3 +60,9 @@ class THostSerialPort {
   int fd_ = -1;
   std::string device_;
 };
+
+// The serial devices of this host, each kind in number order: the UARTs the
+// kernel found (/dev/ttyS<n> whose port type is not 0: the kernel makes a
+// node for every possible legacy port), then USB adapters (/dev/ttyUSB<n>)
+// and USB modems (/dev/ttyACM<n>).
+std::vector<std::string> HostSerialDevices();

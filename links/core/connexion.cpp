@@ -75,6 +75,7 @@ void TNodConnexion::Action(int action) {
       UpdateTraceRing();
       return;
     case kActCycle:
+      if (relisten_pending_) Relisten();
       if (connect_pending_) {
         if (Error() == kComWait) {
           Connect();
@@ -286,6 +287,27 @@ void TNodConnexion::CloseLink(TComResult reason) {
   }
   SetStatus(kNetStop);
   SetError(reason);
+}
+
+bool TNodConnexion::IsServerMode() const {
+  return record_.ConnectionMode == kCnxModeMultiServer ||
+         record_.ConnectionMode == kCnxModeMonoServer;
+}
+
+void TNodConnexion::RequestRelisten() {
+  if (!Value() || !IsServerMode() || State() != kNodRunning || Root()->Loading()) return;
+  relisten_pending_ = true;
+  SetScheduled(true);
+}
+
+void TNodConnexion::Relisten() {
+  relisten_pending_ = false;
+  if (!Value() || !IsServerMode()) return;
+  // A server that failed on its old address tries the new one as well.
+  const bool was_open = status_ != kNetStop;
+  CloseLink(kComOk);
+  Started();
+  if (was_open || autostart_) SetStatus(kNetStart);
 }
 
 void TNodConnexion::StartWithRecord(int32_t delay, const TCnxRequest& record) {

@@ -155,6 +155,12 @@ class TNodConnexion : public TNodVarBoolean {
   int32_t RetryLeft() const;
   // Forgets and closes the held session, Status 0, Error := reason.
   void CloseLink(TComResult reason);
+  // A server's own address changed (its local port): while it is on, it
+  // closes and opens again at the next pass, as switching it off and on
+  // does. Not at once: the request that changed it may be served through
+  // it, and its answer goes first.
+  void RequestRelisten();
+  bool RelistenPending() const { return relisten_pending_; }
   // For a requester with its own record (alarm calls, remote actions).
   void StartWithRecord(int32_t delay, const TCnxRequest& record);
   void Setup(bool autostart, int32_t tenta_tempo, std::string_view domain_path,
@@ -204,6 +210,11 @@ class TNodConnexion : public TNodVarBoolean {
   void UpdateTraceRing();
   // Closes every bound session with the reason.
   void CloseBoundSessions(TComResult reason);
+  // The pending relisten (RequestRelisten).
+  void Relisten();
+  bool IsServerMode() const;
+
+  bool relisten_pending_ = false;
 
   uint8_t status_ = 0;
   uint8_t error_ = 0;  // the Error property: a result code's byte

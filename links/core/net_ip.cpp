@@ -272,6 +272,14 @@ void TNodConnexionTCP::Action(int action) {
 
 const TNodClass& TNodConnexionTCP::NetClass() const { return TNodNetIP::StaticClass(); }
 
+void TNodConnexionTCP::Changed(TNod* node) {
+  if (node != nullptr && node != this && node->Parent() == this &&
+      node->PropertyIndex() == kCnxPropHotePort) {
+    RequestRelisten();
+  }
+  TNodConnexionAbstract::Changed(node);
+}
+
 void TNodConnexionTCP::FillRecord(TCnxRequest& record) {
   TNodConnexionAbstract::FillRecord(record);
   record.CallMedium = kCallMediumIP;

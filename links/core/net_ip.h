@@ -196,6 +196,8 @@ class TNodConnexionTCP : public TNodConnexionAbstract {
   void Action(int action) override;
   void FillRecord(TCnxRequest& record) override;
   const TNodClass& NetClass() const override;
+  // A new HotePort while the server is on: it listens on it (RequestRelisten).
+  void Changed(TNod* node) override;
 
   // The address of property 23 (0 when it has none or a name is not
   // resolved).

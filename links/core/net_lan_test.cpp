@@ -93,6 +93,47 @@ TEST_F(LanTest, ServerAcceptsIntoAgentsAndTheHandlerAnswers) {
   EXPECT_EQ(lan->CvCount(), 0);
 }
 
+// A listening server whose local port changes listens on the new one
+// without being switched off and on, and leaves the old one; switched off,
+// a new port waits for the next switch-on.
+TEST_F(LanTest, ServerListensAgainOnAChangedHostPort) {
+  const uint16_t first = ClosedPort();
+  const uint16_t second = ClosedPort();
+  const uint16_t third = ClosedPort();
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  ASSERT_NE(third, 0);
+  TNodConnexionTCP* server = AddTcp("Term", kProtocolTerminal, kCnxModeMultiServer, first);
+  server->SetHandler({&UpperEcho, nullptr});
+  server->SetBoolean(true);
+  ASSERT_TRUE(RunUntil([&] { return ListenPort(server) == first; }));
+
+  server->SetHotePort(second);
+  EXPECT_TRUE(server->RelistenPending());
+  ASSERT_TRUE(RunUntil([&] { return ListenPort(server) == second; }));
+  EXPECT_TRUE(server->Value());
+  TPeer peer;
+  ASSERT_TRUE(peer.Connect(second));
+  ASSERT_TRUE(peer.Send("moved\r\n"));
+  ASSERT_TRUE(RunUntil([&] {
+    peer.Pump();
+    return peer.got == "MOVED\r\n";
+  }));
+  // Nobody listens on the old port any more: it can be bound again.
+  const int probe = HostSocketOpen(false);
+  EXPECT_TRUE(HostSocketBind(probe, kLoopback, first));
+  HostSocketClose(probe);
+
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return server->Session() == nullptr; }));
+  server->SetHotePort(third);
+  EXPECT_FALSE(server->RelistenPending());
+  EXPECT_EQ(server->Session(), nullptr);
+  server->SetBoolean(true);
+  ASSERT_TRUE(RunUntil([&] { return ListenPort(server) == third; }));
+  server->SetBoolean(false);
+}
+
 TEST_F(LanTest, PeerHalfCloseIsAnsweredBeforeTheSessionEnds) {
   TNodConnexionTCP* server = AddTcp("Term", kProtocolTerminal, kCnxModeMultiServer);
   server->SetHandler({&UpperEcho, nullptr});

@@ -38,9 +38,12 @@ bool SameSerialSpec(const TSerialSpec& a, const TSerialSpec& b) {
 
 std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) {
   // An edit code is one letter and "_": a whole link text may begin with a
-  // letter of the codes too ("PIPE1|...", "S..."), and is then taken whole.
+  // letter of the codes too ("PIPE1|..."), and is then taken whole.
   if (value.size() < 2 || value[1] != '_') return std::string(value);
-  const std::string_view field = value.substr(2);
+  // The new part is the value's second "_" field, and one field of the
+  // link text: a "|" in it would spill into the parts after it.
+  std::string_view field = value.substr(2);
+  field = field.substr(0, field.find_first_of("_|"));
   const bool with_port = !current.PortName.empty();
   std::vector<std::string> fields = {BaudText(current), ParityText(current),
                                      DataBitsText(current), StopBitsText(current)};
@@ -63,12 +66,12 @@ std::string ApplyFormatEdit(const TSerialSpec& current, std::string_view value) 
 }
 
 std::string SerialSpecWithPort(const TSerialSpec& current, std::string_view port) {
-  TSerialSpec next = current;
-  next.PortName.clear();
-  next.Pipe = 0;
-  next.PortNumber = 0;
-  std::string text = SerialSpecToText(next);
+  TSerialSpec line = current;
+  line.PortName.clear();
+  line.PortNumber = 0;
+  line.Pipe = 0;
   // The text of settings without port begins with "-".
+  const std::string text = SerialSpecToText(line);
   const std::string_view name = port.empty() ? std::string_view("-") : port;
   return std::string(name.substr(0, kSerialPortNameMax)) + text.substr(1);
 }
@@ -139,6 +142,10 @@ const TPropTable<TNodNetCom>& TNodNetCom::Props() {
                         TextToSerialSpec(ApplyFormatEdit(net.settings_, ValueAsText(rec)));
                     if (!SameSerialSpec(next, net.settings_)) {
                       net.settings_ = next;
+                      // A line that is on (open, or failed to open) takes
+                      // the new settings on the next pass, once every part
+                      // posted with this one is in.
+                      if (net.port_ || net.Value()) net.reopen_pending_ = true;
                       net.NotifyChildChange(kComPropFormat);
                     }
                     return true;
@@ -185,6 +192,8 @@ void TNodNetCom::DataArrived(TSerial& port) {
 }
 
 void TNodNetCom::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
+  // Opening or closing takes the present settings: no reopen is left over.
+  reopen_pending_ = false;
   const std::string text = "(" + FormatText() + ")";
   if (on) {
     if (!rx_) rx_ = std::make_unique<TBuffer>(kComRingSize, 256);
@@ -209,7 +218,26 @@ void TNodNetCom::ConfigureLink(bool on, uint8_t& status, TComResult& error) {
 }
 
 void TNodNetCom::TickHook() {
+  if (reopen_pending_) ReopenWithSettings();
   if (port_ && port_->OpenResult() == kComOk) port_->Poll();
+}
+
+void TNodNetCom::ReopenWithSettings() {
+  reopen_pending_ = false;
+  if (!port_) {
+    // On without a port (it failed to open): opening again sets the
+    // network's status and error as switching it on does.
+    if (Value()) Configure(true);
+    return;
+  }
+  const std::string text = "(" + FormatText() + ")";
+  if (OpenPort(settings_)) {
+    Trace(kTraceEvent, "=> Reset R\xE9seau " + text, nullptr, 0);
+    return;
+  }
+  ClosePort();
+  SetErrorValue(kComErrorMedia);
+  Trace(kTraceError, "## Error When Open R\xE9seau " + text, nullptr, 0);
 }
 
 TCv* TNodNetCom::CreateCv(const TCnxRequest& record) { return MakeCv<TCvCom>(record, this); }

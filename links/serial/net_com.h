@@ -11,7 +11,9 @@
 //
 // The port is the kernel's TCom (kernel/host/serial.h): rings of 4096 bytes
 // each way, opened non-blocking, polled, never waited on. A changed Format
-// takes effect when the network is switched off and on again.
+// reopens the port of a network that is on with the new settings on the
+// next pass (the page posts the parts of a line one after the other): an
+// open port opens again under its channel, a port that failed is tried again.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +83,10 @@ class TNodNetCom : public TNodNet {
   // Variants with fixed settings declare no Format.
   virtual bool HasFormat() const { return true; }
   void ClosePort();
+  // The pending reopen of a changed Format (a failure: error 10, no port).
+  void ReopenWithSettings();
 
+  bool reopen_pending_ = false;
   std::unique_ptr<TCom> port_;
   TSerialSpec settings_;
   std::unique_ptr<TBuffer> rx_;

@@ -27,6 +27,12 @@ TEST(NetComFormat, EditCodes) {
       // Anything else is a whole link text.
       {com2, "COM5|460800|Odd|7|2", "COM5|460800|Odd|7|2"},
       {com2, "/dev/ttyUSB0|14400", "/dev/ttyUSB0|14400|None|7|1"},
+      // The new part is one field: what follows a "_" or "|" in it is not
+      // taken.
+      {com2, "P_Even|2|7|2", "COM2|9600|Even|8|1"},
+      {com2, "S_2 Stop Bits_and more", "COM2|9600|None|8|2"},
+      // A whole text whose first letter is that of a code is still whole.
+      {com2, "PIPE1", "PIPE1"},
   };
   for (const auto& c : cases) {
     const TSerialSpec got = TextToSerialSpec(ApplyFormatEdit(c.current, c.value));
@@ -34,6 +40,32 @@ TEST(NetComFormat, EditCodes) {
         << c.value << " gave " << SerialSpecToText(got);
   }
   EXPECT_EQ(TextToSerialSpec(ApplyFormatEdit(com2, "V_19200 Bauds")).BaudCode, kBaud19200);
+}
+
+// Each part edited on its own keeps the line options; a new port keeps the
+// rest of the line.
+TEST(NetComFormat, EditsKeepTheOptionsAndAPortKeepsTheLine) {
+  const TSerialSpec rs485 = TextToSerialSpec("COM3|9600|Even|8|1|RS485|RTS-CTS");
+  for (const char* edit : {"V_19200 Bauds", "P_None", "D_7 Data Bits", "S_2 Stop Bits"}) {
+    const TSerialSpec got = TextToSerialSpec(ApplyFormatEdit(rs485, edit));
+    EXPECT_EQ(got.Options, rs485.Options) << edit << " gave " << SerialSpecToText(got);
+  }
+  struct Case {
+    const char* current;
+    const char* port;
+    const char* spec;
+  } cases[] = {
+      {"-|19200|Odd|7|2", "COM9", "COM9|19200|Odd|7|2"},
+      {"COM9|19200|Odd|7|2|DTR", "/dev/ttyUSB1", "/dev/ttyUSB1|19200|Odd|7|2|DTR"},
+      {"COM9|19200|Odd|7|2", "-", "-|19200|Odd|7|2"},
+      {"COM9|19200|Odd|7|2", "", "-|19200|Odd|7|2"},
+      {"PIPE2", "COM1", "COM1|110|None|7|1"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = SerialSpecWithPort(TextToSerialSpec(c.current), c.port);
+    EXPECT_TRUE(SameSerialSpec(TextToSerialSpec(text), TextToSerialSpec(c.spec)))
+        << c.current << " on " << c.port << " gave " << text;
+  }
 }
 
 class NetComTest : public links_test::LinkFixture {

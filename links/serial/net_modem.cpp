@@ -149,8 +149,11 @@ const TPropTable<TNodNetU>& TNodNetU::Props() {
                     MakeValueString(rec, SerialSpecToText(net.settings_));
                     return true;
                   },
+                  // A whole link text, or one part of it edited as on a
+                  // COM network (the page's choices post such edits).
                   [](T& net, int32_t index, const TVODRecord& rec) {
-                    const TSerialSpec next = TextToSerialSpec(ValueAsText(rec));
+                    const TSerialSpec next =
+                        TextToSerialSpec(ApplyFormatEdit(net.settings_, ValueAsText(rec)));
                     if (!SameSerialSpec(next, net.settings_)) {
                       net.settings_ = next;
                       net.NotifyChildChange(index);

@@ -41,6 +41,10 @@ const tests = [
     const kinds = p.locator('select[name$="GSM.Kind"] option');
     assertEqual(await kinds.count(), 4, "kinds 0, 1, 6 and 7 on a GSM network");
     assertEqual(await p.locator('select[name$="GSM.Kind"]').inputValue(), "1", "the GSM kind");
+    // The line: port, speed, parity, data and stop bits, each its own list.
+    const line = p.locator('select[name$="GSM.Format"]');
+    assertEqual(await line.count(), 5, "the line's lists");
+    assertEqual(await line.nth(1).inputValue(), "V_9600 Bauds", "the line's speed");
     // The PIN's editor shows nothing and has no name until typed into.
     const pin = p.locator('input[data-wname$="GSM.GSMPin"]');
     assertEqual(await pin.count(), 1, "the PIN editor");

@@ -4,7 +4,7 @@
 //                          [--transfer-law]
 //                          [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--net=CLASS:NAME]...
-//                          [--flash-file=NAME:PATH]...
+//                          [--flash-file=NAME:PATH]... [--serial=COMn:NAME]...
 //                          NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
@@ -19,7 +19,10 @@
 // node ":Net".
 // --resource=CLASS:NAME adds a resource of that class id there (NAME
 // "PARENT/NAME": under a resource added before); each
-// --flash-file=NAME:PATH puts the file at PATH into the flash store as NAME. With
+// --flash-file=NAME:PATH puts the file at PATH into the flash store as NAME;
+// each --serial=COMn:NAME maps the port COMn to the device
+// BRIXY_STATION_DIR/NAME in the host INI file, as an installer maps a line
+// (the script makes the device, a socat pty link, before it uses it). With
 // --synoptic it holds the synoptic page :brix.SYN.SYN_1 (refresh 1 s) with a
 // text T1 and an input I1 on the text :brix.PUB.Label, and a node-bound text
 // O1 and an input I2 on the number :brix.PUB.Level, a drop-down L1, a signal
@@ -381,6 +384,9 @@ int main(int argc, char** argv) {
   constexpr std::string_view kResource = "--resource=";
   constexpr std::string_view kFlashFile = "--flash-file=";
   constexpr std::string_view kNet = "--net=";
+  constexpr std::string_view kSerial = "--serial=";
+  // Serial ports mapped to devices in the station directory: "COM9:ttyA".
+  std::vector<std::pair<std::string, std::string>> serial_map;
   // Files for the flash store: name and path.
   std::vector<std::pair<std::string, std::string>> flash_files;
   std::string analog_point;
@@ -420,6 +426,11 @@ int main(int argc, char** argv) {
       const size_t colon = net.find(':');
       nets.emplace_back(std::atoi(std::string(net.substr(0, colon)).c_str()),
                         std::string(net.substr(colon + 1)));
+    } else if (arg.starts_with(kSerial) && arg.find(':') != std::string_view::npos) {
+      const std::string_view spec = arg.substr(kSerial.size());
+      const size_t colon = spec.find(':');
+      serial_map.emplace_back(std::string(spec.substr(0, colon)),
+                              std::string(spec.substr(colon + 1)));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
       const std::string_view spec = arg.substr(kResource.size());
       const size_t colon = spec.find(':');
@@ -523,6 +534,15 @@ int main(int argc, char** argv) {
   if (graphs && !station_system::PrepareGraphs(dir)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the graphs fixture\n");
     return 1;
+  }
+  if (!serial_map.empty()) {
+    std::string ini = "[COM]\n";
+    for (const auto& [port, name] : serial_map) ini += port + "=" + dir.Dir() + "/" + name + "\n";
+    if (!HostForceDirs(dir.ParamDir()) ||
+        !HostWriteFileAtomic(dir.ParamDir() + "brixy-Data-PC.INI", ini.data(), ini.size())) {
+      std::fprintf(stderr, "browser_station_runner: cannot write the serial map\n");
+      return 1;
+    }
   }
   TStationProcess station(dir);
   if (!station.WaitReady(std::chrono::seconds(60))) {

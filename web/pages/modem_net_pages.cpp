@@ -15,6 +15,7 @@
 #include "web/pages/modem_net_texts.h"
 #include "web/pages/net_pages.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/serial_format_rows.h"
 #include "web/pages/sub_protocol_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -115,8 +116,11 @@ void MainSection(TNodNetU& net, THTMLBuffer& page) {
   const uint8_t kind = net.Kind();
   page.WriteSectionRowId(kTextModemFrame);
   page.WritePropChoiceRow(Lang(kTextModemType), kModemPropKind, KindChoices(net), kSelectWidth);
-  if (kind < kModemKelBusPstn || kind > kModemInternalGsm)
-    page.WritePropInputRowId(kTextModemFormat, kModemPropFormat, 60);
+  if (kind < kModemKelBusPstn || kind > kModemInternalGsm) {
+    TSerialFormatRows rows;
+    rows.FormatIndex = kModemPropFormat;
+    WriteSerialFormatRows(page, net.Settings(), rows);
+  }
   page.WritePropInputRowId(kTextModemIncomingNumber, kModemPropModemNumber, 20);
   page.WriteNodCheckBoxRow(Lang(kTextModemAllowedCall), true,
                            net.PropertyNode(kModemPropEnabledDial));

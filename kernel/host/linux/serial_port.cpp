@@ -3,11 +3,18 @@
 #include "kernel/host/serial_port.h"
 
 #include <asm/termbits.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -170,4 +177,49 @@ bool THostSerialPort::Purge(bool input, bool output, THostError* error) {
   // tcflush is this ioctl.
   if (ioctl(fd_, TCFLSH, which) != 0) return HostFail("ioctl TCFLSH", error);
   return true;
+}
+
+namespace {
+
+// The number after the prefix of a device name ("ttyUSB" in "ttyUSB3"),
+// -1 when the name is not the prefix and digits.
+long DeviceNumber(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
+  const std::string_view digits = name.substr(prefix.size());
+  if (digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return -1;
+  return std::strtol(std::string(digits).c_str(), nullptr, 10);
+}
+
+// A legacy port with a UART behind it: its port type (sysfs) is not 0.
+bool UartPresent(const std::string& name) {
+  std::ifstream type("/sys/class/tty/" + name + "/type");
+  int value = 0;
+  return type >> value && value != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> HostSerialDevices() {
+  static constexpr std::string_view kPrefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
+  std::vector<std::pair<long, std::string>> found[std::size(kPrefixes)];
+  if (DIR* dir = opendir("/dev")) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      for (size_t kind = 0; kind < std::size(kPrefixes); ++kind) {
+        const long number = DeviceNumber(name, kPrefixes[kind]);
+        if (number < 0) continue;
+        if (kind == 0 && !UartPresent(name)) break;
+        found[kind].emplace_back(number, "/dev/" + name);
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  std::vector<std::string> devices;
+  for (auto& kind : found) {
+    std::sort(kind.begin(), kind.end());
+    for (auto& [number, path] : kind) devices.push_back(std::move(path));
+  }
+  return devices;
 }

@@ -1,7 +1,9 @@
 // The COM network on a socat pty pair: the port opens from the network's
 // Format (a device path, odd rates through termios2), a Terminal session on
 // the network's own connection answers what the peer writes on the other
-// side, and switching the network off closes the port.
+// side, a new speed reopens the open port at once, a line that failed
+// opens once its device is chosen, and switching the network off closes
+// the port.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,6 +69,24 @@ void Answer(void*, TNodConnexion*, TNetSocket*, TSocketEventRecord& record, int 
   for (char& c : record.Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
+// A network switched on with a device that does not open reports error 10;
+// choosing the right device opens it on the next pass, without switching
+// the network off and on.
+TEST_F(ComSystem, ALineThatFailedOpensOnceItsDeviceIsChosen) {
+  net = static_cast<TNodNetCom*>(root->AddChild(TNodNetCom::StaticClass(), "COM3", true));
+  net->SetChildText(kComPropFormat, "/dev/bx-none|9600|None|8|1");
+  net->SetBoolean(true);
+  Pass();
+  ASSERT_EQ(net->Port(), nullptr);
+  EXPECT_EQ(net->NetError(), kComErrorMedia);
+  net->SetChildText(kComPropFormat, SerialSpecWithPort(net->Settings(), device));
+  Pass();
+  ASSERT_NE(net->Port(), nullptr) << device;
+  EXPECT_EQ(net->NetError(), kComOk);
+  EXPECT_EQ(net->NetStatus(), kNetStart);
+  EXPECT_TRUE(net->Value());
+}
+
 TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {
   net = static_cast<TNodNetCom*>(root->AddChild(TNodNetCom::StaticClass(), "COM2", true));
   net->SetChildText(kComPropFormat, device + "|14400|Even|7|2");
@@ -100,6 +120,21 @@ TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {
 
   ASSERT_EQ(write(peer, "pump on", 7), 7);
   EXPECT_EQ(PeerReads(7), "PUMP ON");
+
+  // A new speed chosen while the line is open: the port opens again with it
+  // on the next pass (traced), and the session goes on over it.
+  net->SetChildText(kComPropFormat, "V_19200 Bauds");
+  Pass();
+  ASSERT_NE(net->Port(), nullptr);
+  ASSERT_TRUE(net->Port()->HostPort().ReadLine(line));
+  EXPECT_EQ(line.Rate, 19200u);
+  EXPECT_TRUE(net->Value());
+  ring.Clear();
+  net->TraceRing()->Export(ring);
+  EXPECT_NE(ring.View().find("=> Reset R\xE9seau (" + device + "|19200"), std::string::npos)
+      << ring.View();
+  ASSERT_EQ(write(peer, "valve", 5), 5);
+  EXPECT_EQ(PeerReads(5), "VALVE");
 
   // Off: the port is closed (traced), and what the peer sends goes nowhere.
   net->SetBoolean(false);

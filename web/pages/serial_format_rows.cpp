@@ -1,0 +1,121 @@
+#include "web/pages/serial_format_rows.h"
+
+#include "kernel/host/hard.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
+#include "links/serial/net_com.h"
+#include "tree/core/node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+constexpr int32_t kSelectWidth = 220;
+
+struct TOption {
+  std::string Value;
+  std::string Caption;
+  bool Selected = false;
+};
+
+// One labelled list bound to the property; its chosen caption as text when
+// the user may not change the property.
+void WriteListRow(THTMLBuffer& page, TNod& prop, uint32_t label_id,
+                  const std::vector<TOption>& options) {
+  page.BeginLabelRow(GetLangText(label_id), 0);
+  if (page.CanEdit && page.UserLevel >= prop.EditLevel()) {
+    page.BeginSelect(1, kSelectWidth, false, {}, false, prop.FullPath());
+    // The values are link texts and edit codes read back as they are: their
+    // blanks stay blanks (the page's text escape would make them NBSP).
+    for (const TOption& o : options) {
+      page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(o.Value) +
+                       (o.Selected ? "\" selected>" : "\">"));
+      page.WriteText(o.Caption);
+      page.WriteMarkup("</option>");
+    }
+    page.EndSelect();
+  } else {
+    for (const TOption& o : options)
+      if (o.Selected) page.WriteLabel(o.Caption, false, false);
+  }
+  page.EndLabelRow();
+}
+
+// Entry n (from 0) of a "|"-list text in the page's language.
+std::string Caption(uint32_t id, int n) { return StrField(GetLangText(id), n + 1, '|'); }
+
+std::string PortCaption(const std::string& name) {
+  if (name.empty()) return "---";
+  THard* hard = Hard();
+  const std::string device = hard != nullptr ? hard->SerialDeviceName(name) : std::string();
+  return device.empty() || device == name ? name : name + " (" + device + ")";
+}
+
+std::vector<TOption> PortOptions(const TSerialSpec& spec) {
+  std::vector<TOption> out;
+  out.push_back({SerialSpecWithPort(spec, "-"), "---", spec.PortName.empty()});
+  for (const std::string& name : SerialPortChoices(spec))
+    out.push_back({SerialSpecWithPort(spec, name), PortCaption(name),
+                   StrSameText(name, spec.PortName)});
+  return out;
+}
+
+std::vector<TOption> SpeedOptions(const TSerialSpec& spec, uint32_t mask) {
+  std::vector<TOption> out;
+  TSerialSpec line = spec;
+  for (uint8_t code = 0; code <= kBaudCodeMax; ++code) {
+    if (!(mask & (1u << code))) continue;
+    line.BaudCode = code;
+    const std::string text = BaudText(line);
+    out.push_back({"V_" + text, text, code == spec.BaudCode});
+  }
+  return out;
+}
+
+std::vector<TOption> ParityOptions(const TSerialSpec& spec) {
+  std::vector<TOption> out;
+  TSerialSpec line = spec;
+  for (uint8_t parity = kParityNone; parity <= kParitySpace; ++parity) {
+    line.Parity = parity;
+    out.push_back({"P_" + ParityText(line),
+                   Caption(kTextSerialParityNames, parity),
+                   parity == spec.Parity});
+  }
+  return out;
+}
+
+std::vector<TOption> BitsOptions(const TSerialSpec& spec, bool data) {
+  std::vector<TOption> out;
+  TSerialSpec line = spec;
+  for (uint8_t n = 0; n <= 1; ++n) {
+    (data ? line.EightBits : line.TwoStopBits) = n;
+    const uint8_t current = data ? spec.EightBits : spec.TwoStopBits;
+    out.push_back({data ? "D_" + DataBitsText(line) : "S_" + StopBitsText(line),
+                   Caption(data ? kTextSerialDataBitsNames : kTextSerialStopBitsNames, n),
+                   n == current});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SerialPortChoices(const TSerialSpec& spec) {
+  std::vector<std::string> names;
+  if (THard* hard = Hard()) names = hard->SerialPortNames();
+  if (spec.PortName.empty()) return names;
+  for (const std::string& n : names)
+    if (StrSameText(n, spec.PortName)) return names;
+  names.insert(names.begin(), spec.PortName);
+  return names;
+}
+
+void WriteSerialFormatRows(THTMLBuffer& page, const TSerialSpec& spec,
+                           const TSerialFormatRows& rows) {
+  TNod* prop = page.PageNode != nullptr ? page.PageNode->PropertyNode(rows.FormatIndex) : nullptr;
+  if (prop == nullptr) return;
+  if (rows.WithPort) WriteListRow(page, *prop, kTextSerialDestPort, PortOptions(spec));
+  WriteListRow(page, *prop, kTextSerialSpeed, SpeedOptions(spec, rows.BaudMask));
+  WriteListRow(page, *prop, kTextSerialParity, ParityOptions(spec));
+  WriteListRow(page, *prop, kTextSerialData, BitsOptions(spec, true));
+  WriteListRow(page, *prop, kTextSerialStop, BitsOptions(spec, false));
+}

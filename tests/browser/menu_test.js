@@ -47,6 +47,7 @@ const ENTRIES = [
   [768, "Utilisateur", /\/System\/User\?/],
   [768, "R\u00e9seau", /\/Net\?/],
   [768, "Maintenance", /\/System-4\?/],
+  [768, "Options", /\/System-5\?/],
   [768, "Explorateur", /\/\?Explore&/],
   [768, "FlashDisk", /\/Net\/FlashDisk-2(\?|$)/],
 ];
@@ -192,6 +193,20 @@ const tests = [
     const title = await main.evaluate(() => document.title.replace(/\u00a0/g, " "));
     assert(/^Journal des \u00e9v\u00e8nements/.test(title), `the journal's page title: ${title}`);
     const shot = path.join(artifactsDir(), "menu-journal-chromium.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["the Options entry shows the station's options with their boxes", async (s) => {
+    const p = s.page;
+    const bar = await barWithMenu(p, 3);
+    await bar.locator("td[id] span", { hasText: /^Options$/ }).click();
+    const main = await frameAt(p, "WMain", /\/System-5\?/);
+    const rows = await main.locator("fieldset table tr:has(input[type=checkbox])").count();
+    assertEqual(rows, 6, "a row per option");
+    const text = await main.evaluate(() => document.body.innerText.replace(/\u00a0/g, " "));
+    assert(/VidUZ avec CR\+LF/.test(text), "the preferences' caption of an option");
+    const shot = path.join(artifactsDir(), "system-options-chromium.png");
     await p.screenshot({ path: shot });
     console.log(`     screenshot: ${shot}`);
   }],

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // The options in the order the process node declares them, with the
 // caption the preferences page shows them under (0: not shown there; the
 // SIA option is shown under its own name).

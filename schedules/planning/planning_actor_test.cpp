@@ -8,6 +8,8 @@
 #include "kernel/lib/dictionary.h"
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_test_fixture.h"
+#include "synoptics/actors/actor_ids.h"
+#include "synoptics/actors/actor_nod.h"
 #include "web/controls/actor_controls.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -17,7 +19,7 @@ using planning_test::PlanningFixture;
 
 class TActor : public TActorControlHost {
  public:
-  TNod* ActorNode() const override { return nullptr; }
+  TNod* ActorNode() const override { return node; }
   int32_t Index() const override { return 7; }
   std::string Identity() const override { return {}; }
   uint8_t LibAlign() const override { return 0; }
@@ -34,6 +36,7 @@ class TActor : public TActorControlHost {
   void HtmlItemLink(int) override {}
   void SetControlWritesModifiable(bool) override {}
   void ChangeHiddenFeatures(uint32_t, uint32_t) override {}
+  TNod* node = nullptr;
 };
 
 TEST_F(PlanningFixture, ThePlanningEditorAsAnActor) {
@@ -78,6 +81,16 @@ TEST_F(PlanningFixture, ThePlanningEditorAsAnActor) {
   const size_t valid = rows.find(label(kPlnTextValidateButton));
   EXPECT_NE(valid, std::string::npos) << rows;
   EXPECT_LT(valid, rows.find(label(kPlnTextShowForcing))) << rows;
+  // A resource actor's "Modifiable" row comes with the parameters, before
+  // the validate button; other actors write their own.
+  EXPECT_EQ(rows.find(label(kTextActModifiable)), std::string::npos) << rows;
+  actor.node = root->AddChild(TNodWebActRess::StaticClass(), "ACT_7", true);
+  ASSERT_NE(actor.node, nullptr);
+  rows = ask(week, kActPhaseEditRows, 3);
+  const size_t modifiable = rows.find(label(kTextActModifiable));
+  EXPECT_NE(modifiable, std::string::npos) << rows;
+  EXPECT_LT(modifiable, rows.find(label(kPlnTextValidateButton))) << rows;
+  actor.node = nullptr;
   editable = false;
   rows = ask(week, kActPhaseEditRows, 3);
   EXPECT_EQ(rows.find(label(kPlnTextValidateButton)), std::string::npos) << rows;

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TResult whole = Read(answer, answer.size() + 1, head);
   if (cut.Last == THttpFeed::kDone && whole.Last == THttpFeed::kDone) {
     Check(cut.Status == whole.Status);
-    if (cut.Status >= 200 && cut.Status <= 299) Check(cut.Body == whole.Body);
+    Check(cut.Body == whole.Body);
   }
   return 0;
 }

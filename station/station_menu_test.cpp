@@ -73,6 +73,7 @@ TEST_F(StationFixture, TheMenuHoldsEveryEntryOfTheStationsNodes) {
       {3, 7974, ":System.User", 0, 4, false},           // "User"
       {3, 9338, ":Net", 0, 3, false},                   // "Network"
       {3, 109552, ":System", 4, 3, false},              // "Maintenance"
+      {3, 21942, ":System", 5, 3, true},                // "Options": the process options
       {3, 3685, ":", -1, 4, true},                      // "Explorer"
       {3, 24556, ":System.Config", 2, 4, true},         // "FlashDisk": the store's files
   };

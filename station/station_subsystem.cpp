@@ -17,6 +17,7 @@
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "web/gui/gui_menu.h"
+#include "web/pages/system_options.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ void RegisterSystemMenuEntries(TNod& system) {
   RegisterGUIMenuItem(0x0300, 4, 0, kTextUser, system.PropertyNode(18), 0, false, nullptr);
   RegisterGUIMenuItem(0x0300, 3, 0, kTextNetwork, HardNode(), 0, false, nullptr);
   RegisterGUIMenuItem(0x0300, 3, 0, kTextMaintenance, &system, 4, false, nullptr);
+  RegisterGUIMenuItem(0x0300, 3, 2, kTextSystemOptions, &system, kSystemTabOptions, true,
+                      nullptr);
   RegisterGUIMenuItem(0x0300, 4, 2, kTextExplorer, static_cast<TNod*>(system.Root()), -1, true,
                       nullptr);
 }

@@ -185,7 +185,7 @@ void TMessagerieIEC102::InitProps(TNodConnexion* c) {
 
 void TMessagerieIEC102::Options(TNodConnexion* c, THTMLBuffer& page) {
   if (c == nullptr || c->Record().ProtocolMode != kProtocolModeMaster) return;
-  page.WritePropRow("Max. waiting. beginning of answer (S)", kCnxPropWaitDelay);
+  page.WritePropRowId(kTextIec102MaxWait, kCnxPropWaitDelay);
   page.WritePropRowId(kTextIec102LabelSizeLinkAdr, kIec102PropSizeLinkAdr);
   page.WritePropRowId(kTextIec104LabelSizeAsduAdr, kIec102PropSizeAsduAdr);
   page.WritePropRowId(kTextIec102LabelWithChecksum, kIec102PropWithChecksum);

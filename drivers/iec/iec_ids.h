@@ -136,6 +136,7 @@ inline constexpr uint32_t kTextIec102SizeLinkAdr = 289721;
 inline constexpr uint32_t kTextIec102WithChecksum = 289753;
 inline constexpr uint32_t kTextIec102LabelSizeLinkAdr = 289785;
 inline constexpr uint32_t kTextIec102LabelWithChecksum = 289849;
+inline constexpr uint32_t kTextIec102MaxWait = 371713;  // "Max. waiting. beginning of answer (S)"
 inline constexpr uint32_t kTextIec102SiteLabel = 289881;
 inline constexpr uint32_t kTextIec102AdrLink = 289945;
 inline constexpr uint32_t kTextIec102Code = 289977;

@@ -13,6 +13,9 @@
 #include "drivers/iec/iec_registry.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "links/core/connexion.h"
+#include "links/core/net_ip.h"
+#include "links/core/protocol_registry.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_test_fixture.h"
@@ -148,6 +151,36 @@ TEST_F(IecPages, TheMeterOpensItsPageInABiggerWindow) {
     EXPECT_NE(script.find("950"), std::string::npos) << script;
     EXPECT_NE(script.find("600"), std::string::npos) << script;
   }
+}
+
+// A master 102 connection's rows: the reply time-out first, in the
+// station's language, then the frame settings.
+TEST_F(IecPages, TheMeterConnectionLabelsItsReplyTimeOutInEitherLanguage) {
+  auto* cnx = NodCast<TNodConnexionTCP>(root->AddChild(TNodConnexionTCP::StaticClass(), "M102", true));
+  ASSERT_NE(cnx, nullptr);
+  cnx->Setup(false, 2, ":", "", "", kProtocolIec102, kCnxModeCustomer);
+  cnx->SetChildLong(kCnxPropProtocolMode, kProtocolModeMaster);
+  struct TCase {
+    uint8_t Lang;
+    std::string Label;
+  };
+  const TCase cases[] = {
+      {kLangFrench, "Attente&nbsp;max.&nbsp;d\xE9" "but&nbsp;de&nbsp;r\xE9" "ponse&nbsp;(s)"},
+      {kLangEnglish, "Max.&nbsp;waiting.&nbsp;beginning&nbsp;of&nbsp;answer&nbsp;(S)"},
+  };
+  for (const TCase& c : cases) {
+    SetLanguage(c.Lang);
+    THTMLBuffer rows;
+    rows.PageNode = cnx;
+    ProtocolClass(kProtocolIec102).OptionText(cnx, rows);
+    const std::string text(rows.View());
+    std::string next;
+    for (char ch : GetLangText(kTextIec102LabelSizeLinkAdr)) next += ch == ' ' ? "&nbsp;" : std::string(1, ch);
+    const size_t wait = text.find(c.Label);
+    ASSERT_NE(wait, std::string::npos) << text;
+    EXPECT_LT(wait, text.find(next)) << text;
+  }
+  SetLanguage(kLangFrench);
 }
 
 TEST_F(IecPages, TheRangeOffersThePeriodTableAndWarnsOfOverlaps) {

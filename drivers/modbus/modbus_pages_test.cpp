@@ -258,6 +258,7 @@ TEST_F(ModbusPages, TheStatusFormatTabListsThePointsTags) {
   EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Export"));
   EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Import"));
   EXPECT_FALSE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Output")) << "the word has no output";
+  EXPECT_FALSE(Has("Auto/Manual")) << "the word has no ^2";
 
   TNodRessImportExport_* number = AddRange(2, 0x10, 1)->Point(1);
   number->SetKind(kIEKindImport);
@@ -265,6 +266,11 @@ TEST_F(ModbusPages, TheStatusFormatTabListsThePointsTags) {
   EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Output"));
   EXPECT_TRUE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Import"));
   EXPECT_FALSE(Has("Value&nbsp;of&nbsp;the&nbsp;variable&nbsp;Export")) << "an import-only point";
+  EXPECT_TRUE(Has(">^2<")) << answer;
+  EXPECT_TRUE(Has("Value&nbsp;of&nbsp;Auto/Manual<"));
+  number->SetKind(kIEKindBoth);
+  Get(admin, number, kIESecStatusFormat);
+  EXPECT_TRUE(Has("Value&nbsp;of&nbsp;Auto/Manual&nbsp;Export"));
 
   Get(viewer, word, kIESecStatusFormat);
   EXPECT_FALSE(Has("Status&nbsp;HyperText"));

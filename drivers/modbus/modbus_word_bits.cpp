@@ -202,6 +202,12 @@ bool TNodRessIEModBusMOT16B::ExportReal(double& value, uint16_t& number) {
   value = export_;
   return pending;
 }
+bool TNodRessIEModBusMOT16B::ExportRecord(TVODRecord& rec, uint16_t& number,
+                                          std::string& address) {
+  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
+  MakeValueLong(rec, export_);
+  return pending;
+}
 bool TNodRessIEModBusMOT16B::ImportedBool(bool& value, uint16_t& number) {
   const bool pending = TNodRessImportExport_::ExportBool(value, number);
   value = import_ > 0;

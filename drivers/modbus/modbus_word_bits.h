@@ -60,6 +60,8 @@ class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
   bool ImportedBool(bool& value, uint16_t& number) override;
   bool ImportedInt(int32_t& value, uint16_t& number) override;
   bool ImportedReal(double& value, uint16_t& number) override;
+  // A Long value record of the export value.
+  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
 
   int32_t ImportValue() const { return import_; }
   int32_t ExportValue() const { return export_; }

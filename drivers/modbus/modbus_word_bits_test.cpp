@@ -12,6 +12,7 @@
 #include "drivers/modbus/modbus_site.h"
 #include "drivers/modbus/modbus_test_support.h"
 #include "drivers/modbus/modbus_word_bits.h"
+#include "kernel/lib/dictionary.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/values/pins.h"
 
@@ -281,6 +282,71 @@ TEST_F(ModbusWordBitsTest, TheStatusTemplateFillsItsTags) {
   EXPECT_EQ(plain->ValueText(), "-12");
   SetText(plain, kIEPropHyperStatus, "in ^5, out ^3, to export ^4");
   EXPECT_EQ(plain->ValueText(), "in -12, out -12, to export 0");
+}
+
+// A driver that sends value records gets each point's export in the
+// point's own type with its request number; the imported value reads back
+// as text, cut to the length asked for.
+TEST_F(ModbusWordBitsTest, PointsExportARecordOfTheirTypeAndGiveTheirImportAsText) {
+  struct TCase {
+    uint8_t kind;
+    const char* input;   // the export source's text
+    uint8_t type;        // of the exported record
+    double exported;     // its value
+    const char* import;  // stored as text
+    const char* imported;
+  };
+  const TCase cases[] = {
+      {0, "1", kVtBoolean, 1, "0", "0"},
+      {2, "-12", kVtLong, -12, "345", "34"},
+      {4, "1.5", kVtDouble, 1.5, "2.25", "2."},
+      {8, "", kVtLong, 7, "9", "9"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    NewSite();
+    TNodRessImportExport_* point = AddRange(c.kind, 0, 1)->Point(1);
+    ASSERT_NE(point, nullptr);
+    if (c.kind == 8) {
+      Set(point, 46, 7);
+      point->RequestExport();
+    } else {
+      point->PropertyNode(kIEPropInLink)->SetText(c.input);
+    }
+    Pass(100);
+    TVODRecord rec;
+    uint16_t number = 0;
+    std::string address = "old";
+    EXPECT_TRUE(point->ExportRecord(rec, number, address));
+    EXPECT_EQ(number, point->ExportChangeNo());
+    EXPECT_EQ(address, "");
+    ASSERT_EQ(rec.ValueType, c.type);
+    const double value = c.type == kVtBoolean ? rec.BoolValue()
+                         : c.type == kVtLong  ? rec.LongValue()
+                                              : rec.DoubleValue();
+    EXPECT_EQ(value, c.exported);
+    point->ExportDone(number);
+    EXPECT_FALSE(point->ExportRecord(rec, number, address));
+
+    uint16_t request = 0;
+    point->ImportPending(request);
+    ASSERT_TRUE(point->StoreImportText(c.import, request));
+    std::string text;
+    EXPECT_FALSE(point->ImportedText(text, 2, number));
+    EXPECT_EQ(text, c.imported);
+  }
+}
+
+// No one forces a point by hand here: ^2 reads "Automatic" on the typed
+// points; the word of bits has no ^2.
+TEST_F(ModbusWordBitsTest, TheAutoManualTagIsAutomatic) {
+  TNodRessImportExport_* number = AddRange(2, 0x10, 1)->Point(1);
+  TNodRessImportExport_* word = AddRange(8, 0, 1)->Point(1);
+  for (TNod* point : {static_cast<TNod*>(number), static_cast<TNod*>(word)})
+    SetText(point, kIEPropHyperStatus, "[^2]");
+  Pass(100);
+  EXPECT_EQ(number->ValueText(), "[" + std::string(GetLangText(104483)) + "]");
+  EXPECT_EQ(word->ValueText(), "[]");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tree/core/root.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/users_test_tree.h"
+#include "tree/values/pins.h"
 #include "tree/values/variables.h"
 
 namespace {
@@ -232,6 +233,20 @@ TEST_F(MonitorTest, NodWritesAndReadsANodeValue) {
   EXPECT_EQ(Line("NOD " + path + " Hello world"),
             "NOD " + path + " Hello world\r\nWrite OK!\r\nRead OK! =\r\nHello world" + kPrompt);
   EXPECT_EQ(Line("nod " + path), "nod " + path + "\r\nRead OK! =\r\nHello world" + kPrompt);
+}
+
+// A password pin takes a value from the console and never shows it.
+TEST_F(MonitorTest, NodWritesAPasswordPinButReadsItEmpty) {
+  LogInAdmin();
+  TNod* mail = root->AddChild(TNodFolder::StaticClass(), "Mail", false);
+  auto* psw = static_cast<TNodPropIOInString*>(
+      NodDeclarePinNamed(mail, 1, TNodPropIOInString::StaticClass(), "PSW", true, true, 15));
+  ASSERT_NE(psw, nullptr);
+  const std::string path = psw->FullPath();
+  EXPECT_EQ(Line("NOD " + path + " s3cr3t"),
+            "NOD " + path + " s3cr3t\r\nWrite OK!\r\nRead OK! =\r\n" + kPrompt);
+  EXPECT_EQ(psw->Value(), "s3cr3t");
+  EXPECT_EQ(Line("NOD " + path), "NOD " + path + "\r\nRead OK! =\r\n" + kPrompt);
 }
 
 TEST_F(MonitorTest, LongNodeValueGoesOutOnePiecePerRefresh) {

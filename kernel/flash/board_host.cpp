@@ -130,9 +130,13 @@ bool THard_RB417::SaveConfig(TBuffer* buffer) {
   return queued;
 }
 
-TComResult THard_RB417::ConfigState() {
+TComResult THard_RB417::ConfigState() { return StoredFileState(StructureFileName()); }
+
+TComResult THard_RB417::IniState() { return StoredFileState(kConfigFileName); }
+
+TComResult THard_RB417::StoredFileState(std::string_view name) {
   TNodFlashDisk* store = Store();
-  TNodFlashFile* file = store != nullptr ? store->FindFile(StructureFileName(), false) : nullptr;
+  TNodFlashFile* file = store != nullptr ? store->FindFile(name, false) : nullptr;
   if (file == nullptr) return kComEnd;
   const TComResult result = file->ResultCode();
   if (result != kComOk || store->OnDisk(*file)) return result;

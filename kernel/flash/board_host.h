@@ -30,6 +30,8 @@
 // and until the image file is saved (a save is asked for at once), "Error
 // Media" while the image file's saves fail.
 //
+// Config.ini's state after a flush (IniState) reads the same way.
+//
 // The structure file is saved under a new version only when its write can be
 // queued: the previous one is kept under the extension "BAK", and a station
 // whose structure file is missing loads that one.
@@ -87,6 +89,7 @@ class THard_RB417 : public THard_Win {
   void IniClear(std::string_view section) override;
   bool IniReload() override;
   bool IniFlush() override;
+  TComResult IniState() override;
   bool IniReadBool(std::string_view section, std::string_view key, bool def) override;
   void IniWriteBool(std::string_view section, std::string_view key, bool value) override;
   int32_t IniReadInt(std::string_view section, std::string_view key, int32_t def) override;
@@ -116,6 +119,8 @@ class THard_RB417 : public THard_Win {
   // The text of Config.ini as the store holds it now, with the changes
   // not yet flushed made on it.
   bool OpenIni();
+  // ConfigState and IniState: one stored file's way to the disk.
+  TComResult StoredFileState(std::string_view name);
   // The store's Config.ini is still the one the text was read from.
   bool IniCurrent(TNodFlashDisk& store) const;
   // Makes a change on the text and keeps it for the next flush.

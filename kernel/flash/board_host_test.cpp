@@ -318,6 +318,28 @@ TEST_F(BoardHostConfigIni, TheStructureFileIsOkOnlyOnceTheImageFileHoldsIt) {
   EXPECT_EQ(std::string(out.View()), "structure");
 }
 
+// A flush of the settings reads as a structure save does: busy until the
+// image file on the disk holds Config.ini.
+TEST_F(BoardHostConfigIni, AFlushedConfigIniIsBusyUntilTheImageFileHoldsIt) {
+  hard->IniWriteString("SYSTEM", "IDENTITY", "one");
+  ASSERT_TRUE(hard->IniFlush());
+  TNodFlashFile* file = store->FindFile("Config.ini", false);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(hard->IniState(), kComBusy);
+  while (file->FileState() == kFileBusy) Pass();
+  EXPECT_EQ(hard->IniState(), kComBusy);
+  Pass();
+  EXPECT_TRUE(store->SaveRunning());
+  while (store->SaveRunning()) {
+    EXPECT_EQ(hard->IniState(), kComBusy);
+    Pass();
+  }
+  EXPECT_TRUE(store->OnDisk(*file));
+  EXPECT_EQ(hard->IniState(), kComOk);
+  // The structure file's state is its own.
+  EXPECT_EQ(hard->ConfigState(), kComEnd);
+}
+
 TEST_F(BoardHostConfigIni, TheStructureFileIsAnErrorWhileTheImageFileCannotBeSaved) {
   // The station directory becomes unwritable: here a file stands in its way.
   const std::string path = dir.substr(0, dir.size() - 1);

@@ -143,6 +143,10 @@ class THard {
   virtual void IniClear(std::string_view /*section*/) {}
   virtual bool IniReload() { return false; }
   virtual bool IniFlush() { return false; }
+  // The state of the stored configuration file after a flush, read as
+  // ConfigState: kComOk once the disk holds it, kComBusy while it is still
+  // on its way, an error while saves fail.
+  virtual TComResult IniState() { return kComOk; }
   virtual bool IniReadBool(std::string_view /*section*/, std::string_view /*key*/, bool /*def*/) {
     return false;
   }

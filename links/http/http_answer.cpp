@@ -155,12 +155,6 @@ THttpFeed THttpAnswerReader::TakeHeader(THttpExchange& x) {
     if (x.AnswerBody) x.AnswerBody->Clear();
     x.AnswerLength = 0;
     x.ReceivedLength = 0;
-    if (x.HttpStatus < 200 || x.HttpStatus > 299) {
-      // Refused: what came with the header is all the handler gets.
-      if (!AppendBody(x, tail.substr(0, std::min<size_t>(tail.size(), kHttpAnswerBodyMax))))
-        return Fail(kComTooBig);
-      return Finish(x);
-    }
     if (head_request_ || x.HttpStatus == 204 || x.HttpStatus == 304) return Finish(x);
     std::string value;
     if (HeaderValue(header, "Transfer-Encoding", value) && IsChunked(value)) {

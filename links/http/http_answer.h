@@ -6,9 +6,8 @@
 // begin with "HTTP/" has status 0. Interim answers (1xx) are dropped and the
 // next header is read.
 //
-// Body, by the answer's framing (standard HTTP/1.1):
-// - a status outside 200..299 ends the answer with its header: the body is
-//   what came with the header;
+// Body, by the answer's framing (standard HTTP/1.1), whatever the status: a
+// refused answer's body (a server's error text) is read whole like any other;
 // - no body at all for 204, 304 and the answer to a HEAD request;
 // - "Transfer-Encoding: chunked": chunks are joined into the body as they
 //   come; the answer ends after the last chunk (size 0) and its trailer;

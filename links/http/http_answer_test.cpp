@@ -58,14 +58,23 @@ TEST(HttpAnswerReader, FramingsReadTheSameWhateverTheCut) {
       {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
                   "4;x=y\r\nWiki\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\nT: 1\r\n\r\n",
        false, false, THttpFeed::kDone, 200, "Wikipedia in\r\n\r\nchunks."},
-      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 20\r\n\r\nno", false, false,
-       THttpFeed::kDone, 404, "no"},
+      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 12\r\n\r\nno such page", false,
+       false, THttpFeed::kDone, 404, "no such page"},
+      {"refused, ended by the close", "HTTP/1.1 500 Internal Error\r\n\r\nserver broke", true,
+       false, THttpFeed::kDone, 500, "server broke"},
+      {"refused, chunked", "HTTP/1.1 403 Forbidden\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "3\r\nnot\r\n5\r\n here\r\n0\r\n\r\n",
+       false, false, THttpFeed::kDone, 403, "not here"},
+      {"refused, cut short by the close", "HTTP/1.1 404 Not Found\r\nContent-Length: 20\r\n\r\nno",
+       true, false, THttpFeed::kFailed, 404, "no"},
+      {"not modified", "HTTP/1.1 304 Not Modified\r\nContent-Length: 50\r\n\r\n", false, false,
+       THttpFeed::kDone, 304, ""},
       {"interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
        false, false, THttpFeed::kDone, 201, "ok"},
       {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, false, THttpFeed::kDone, 204, ""},
       {"head", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n", false, true, THttpFeed::kDone, 200,
        ""},
-      {"not http", "SSH-2.0-x\r\n\r\nxyz", false, false, THttpFeed::kDone, 0, "xyz"},
+      {"not http", "SSH-2.0-x\r\n\r\nxyz", true, false, THttpFeed::kDone, 0, "xyz"},
       {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\n", false, false,
        THttpFeed::kFailed, 200, ""},
       {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false,
@@ -80,12 +89,8 @@ TEST(HttpAnswerReader, FramingsReadTheSameWhateverTheCut) {
       const TRead r = Read(c.Answer, step, c.Close, c.Head);
       EXPECT_EQ(r.Last, c.Last) << c.Name << " step " << step;
       EXPECT_EQ(r.Status, c.Status) << c.Name << " step " << step;
-      if ((c.Status >= 200 && c.Status <= 299) || step == c.Answer.size()) {
-        EXPECT_EQ(r.Body, c.Body) << c.Name << " step " << step;
-      } else {
-        // A refused answer ends with its header: its body is what came along.
-        EXPECT_EQ(c.Body.rfind(r.Body, 0), 0u) << c.Name << " step " << step;
-      }
+      // A refused answer's body too is whole whatever the cut.
+      EXPECT_EQ(r.Body, c.Body) << c.Name << " step " << step;
     }
   }
 }

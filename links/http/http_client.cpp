@@ -183,6 +183,12 @@ void TSocketHTTPCustomer::WaitStep() {
   }
 }
 
+// Stage 3 is for a served answer's body; a refused one is read whole, in
+// the same way, and handed over only at stage 4.
+void TSocketHTTPCustomer::ReportGrowth() {
+  if (IsSuccess(exchange_.HttpStatus)) SetStage(kHttpStageReceiving);
+}
+
 void TSocketHTTPCustomer::Finish() {
   exchange_.Phase = kHttpPhaseDone;
   if (NetTraceOn()) {
@@ -212,13 +218,13 @@ TComResult TSocketHTTPCustomer::Receive(TBuffer& buffer) {
       exchange_.Phase = kHttpPhaseBody;
       body_mark_ = 0;
       deadline_ = UptimeSecs() + kHttpClientWaitSecs;
-      SetStage(kHttpStageReceiving);
+      ReportGrowth();
       break;
     case THttpFeed::kMore:
-      if (phase == kHttpPhaseBody) SetStage(kHttpStageReceiving);
+      if (phase == kHttpPhaseBody) ReportGrowth();
       break;
     case THttpFeed::kDone:
-      if (phase == kHttpPhaseBody) SetStage(kHttpStageReceiving);
+      if (phase == kHttpPhaseBody) ReportGrowth();
       if (!Closed()) Finish();
       break;
   }

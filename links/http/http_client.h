@@ -8,8 +8,9 @@
 // Http field) to the connection's socket-event handler, kind 3:
 // - stage 1: write the request line and header lines into RequestHeader;
 // - stage 2: write the body into RequestBody (may stay empty);
-// - stage 3: more of the answer's body arrived (ReceivedLength);
-// - stage 4: the answer is complete: read HttpStatus and AnswerBody.
+// - stage 3: more of a 2xx answer's body arrived (ReceivedLength);
+// - stage 4: the answer is complete: read HttpStatus and AnswerBody (a
+//   refused answer's body too, read whole by its framing like any other).
 // The driver adds "Host" (with the port when it is not 80), "Content-Length"
 // for a non-empty body and the blank line, sends, reads the answer
 // (THttpAnswerReader: Content-Length, chunked, or until the server closes)
@@ -59,6 +60,7 @@ class TSocketHTTPCustomer : public TSocketMono {
   void Compose();
   void SendStep();
   void WaitStep();
+  void ReportGrowth();
   void Finish();
   void TraceHead(uint8_t kind, const TBuffer* buffer);
 

@@ -150,7 +150,8 @@ std::string TNodRessImportExport_::ExpandStatus() {
 void TNodRessImportExport_::SetStatusTags(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.WriteTextRow("^1", GetLangText(kTextIESummaryValue));
-  // This code base has no manual forcing of a point: no ^2 to offer.
+  html.WriteTextRow("^2", GetLangText(Kind() == kIEKindBoth ? kTextIEValueAutoManualExport
+                                                            : kTextIEValueAutoManual));
   if (Imports()) html.WriteTextRow("^3", GetLangText(kTextIEValueOutput));
   if (Exports()) html.WriteTextRow("^4", GetLangText(kTextIEValueExport));
   if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
@@ -237,6 +238,20 @@ bool TNodRessImportExport_::ExportText(std::string& value, uint16_t& number) {
   double v = 0;
   const bool pending = ExportReal(v, number);
   value = FloatToTextTrimDot(v);
+  return pending;
+}
+
+bool TNodRessImportExport_::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
+  ClearVODRecord(rec);
+  number = export_change_no_;
+  address = ExportAddressText().substr(0, kIEAddressTextMax);
+  return ExportPending();
+}
+
+bool TNodRessImportExport_::ImportedText(std::string& value, size_t max, uint16_t& number) {
+  double v = 0;
+  const bool pending = ImportedReal(v, number);
+  value = FloatToTextTrimDot(v).substr(0, max);
   return pending;
 }
 
@@ -329,6 +344,7 @@ void TNodRessIEDigital::Cycle() {
 void TNodRessIEDigital::StatusValueText(TCaretArgs& tags) {
   auto text = [](bool v) { return std::string(v ? "ON" : "OFF"); };
   tags[0] = text(Kind() == kIEKindExport ? export_ : import_);
+  tags[1] = std::string(GetLangText(kTextIEAutomatic));
   if (Imports()) tags[2] = text(output_);
   if (Exports()) tags[3] = text(export_);
   if (Imports()) tags[4] = text(import_);
@@ -347,6 +363,11 @@ bool TNodRessIEDigital::StoreImportReal(double value, uint16_t number) {
 }
 bool TNodRessIEDigital::StoreImportText(std::string_view text, uint16_t number) {
   return StoreImportBool(TextToBoolLoose(text), number);
+}
+bool TNodRessIEDigital::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
+  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
+  MakeValueBoolean(rec, export_);
+  return pending;
 }
 bool TNodRessIEDigital::ExportBool(bool& value, uint16_t& number) {
   const bool pending = TNodRessImportExport_::ExportBool(value, number);
@@ -447,6 +468,7 @@ void TNodRessIEAnalog_::Cycle() {
 
 void TNodRessIEAnalog_::StatusValueText(TCaretArgs& tags) {
   tags[0] = FloatToTextTrimDot(Kind() == kIEKindExport ? export_ : import_);
+  tags[1] = std::string(GetLangText(kTextIEAutomatic));
   if (Imports()) tags[2] = FloatToTextTrimDot(output_);
   if (Exports()) tags[3] = FloatToTextTrimDot(export_);
   if (Imports()) tags[4] = FloatToTextTrimDot(import_);
@@ -462,6 +484,14 @@ bool TNodRessIEAnalog_::StoreImportBool(bool value, uint16_t number) {
 }
 bool TNodRessIEAnalog_::StoreImportInt(int32_t value, uint16_t number) {
   return StoreImportReal(value, number);
+}
+bool TNodRessIEAnalog_::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
+  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
+  if (Whole())
+    MakeValueLong(rec, FloatToIntSat(export_));
+  else
+    MakeValueDouble(rec, export_);
+  return pending;
 }
 bool TNodRessIEAnalog_::ExportBool(bool& value, uint16_t& number) {
   const bool pending = TNodRessImportExport_::ExportBool(value, number);
@@ -580,6 +610,7 @@ void TNodRessIEString::Cycle() {
 
 void TNodRessIEString::StatusValueText(TCaretArgs& tags) {
   tags[0] = Kind() == kIEKindExport ? export_ : import_;
+  if (Exports()) tags[1] = std::string(GetLangText(kTextIEAutomatic));
   if (Imports()) tags[2] = output_;
   if (Exports()) tags[3] = export_;
   if (Imports()) tags[4] = import_;
@@ -619,4 +650,24 @@ bool TNodRessIEString::ExportText(std::string& value, uint16_t& number) {
   const bool pending = TNodRessImportExport_::ExportReal(ignored, number);
   value = export_;
   return pending;
+}
+bool TNodRessIEString::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
+  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
+  MakeValueString(rec, export_);
+  return pending;
+}
+bool TNodRessIEString::ImportedText(std::string& value, size_t max, uint16_t& number) {
+  double ignored = 0;
+  const bool pending = TNodRessImportExport_::ExportReal(ignored, number);
+  value = import_.substr(0, max);
+  return pending;
+}
+
+void TNodRessIEString::SetStatusTags(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  html.WriteTextRow("^1", GetLangText(kTextIESummaryValue));
+  if (Exports()) html.WriteTextRow("^2", GetLangText(kTextIEValueAutoManualExport));
+  if (Imports()) html.WriteTextRow("^3", GetLangText(kTextIEValueOutput));
+  if (Exports()) html.WriteTextRow("^4", GetLangText(kTextIEValueExport));
+  if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
 }

@@ -68,6 +68,8 @@ enum : uint8_t {
 
 // The resource page's "Status Format" section (installers).
 inline constexpr int32_t kIESecStatusFormat = 41;
+// The longest address text a point gives a driver.
+inline constexpr size_t kIEAddressTextMax = 127;
 
 // 1..60000, then 1 again.
 uint16_t IENextNumber(uint16_t number);
@@ -93,9 +95,10 @@ class TNodRessImportExport_ : public TNodRess {
   // ---- Status text -------------------------------------------------------
   // The value text is the point's status template (HyperStatus, property
   // 40, "^1" on creation) with its tags "^1".."^9" filled by the class's
-  // StatusValueText: ^1 the summary value, ^2 the automatic/manual value,
-  // ^3 the output, ^4 the export and ^5 the import value; classes may add
-  // their own. An empty template reads "^5 ^7".
+  // StatusValueText: ^1 the summary value, ^2 the automatic/manual state
+  // ("Automatic": points are not forced by hand here), ^3 the output, ^4
+  // the export and ^5 the import value; classes may add their own. An
+  // empty template reads "^5 ^7".
   std::string ValueText() override;
   std::string ExpandStatus();
   const std::string& HyperStatus() const { return hyper_status_; }
@@ -126,10 +129,20 @@ class TNodRessImportExport_ : public TNodRess {
   virtual bool ExportReal(double& value, uint16_t& number);
   // The value to export as text (the number points' decimal text).
   virtual bool ExportText(std::string& value, uint16_t& number);
+  // The value to export as a value record of the point's own type (cleared
+  // here) and the address the remote side knows it by (ExportAddressText,
+  // at most kIEAddressTextMax characters).
+  virtual bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address);
+  // The address of the exported value on the remote side; none here (only
+  // a site whose addresses are texts names one).
+  virtual std::string ExportAddressText() { return {}; }
   // The last imported value, with the export number and result as above.
   virtual bool ImportedBool(bool& value, uint16_t& number);
   virtual bool ImportedInt(int32_t& value, uint16_t& number);
   virtual bool ImportedReal(double& value, uint16_t& number);
+  // The last imported value as text, at most max characters (the number
+  // points' decimal text).
+  virtual bool ImportedText(std::string& value, size_t max, uint16_t& number);
   virtual void RequestImport();
   virtual void RequestExport();
   virtual void ExportDone(uint16_t number);
@@ -229,6 +242,8 @@ class TNodRessIEDigital : public TNodRessImportExport_ {
   bool ImportedBool(bool& value, uint16_t& number) override;
   bool ImportedInt(int32_t& value, uint16_t& number) override;
   bool ImportedReal(double& value, uint16_t& number) override;
+  // A Boolean value record.
+  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
 
   bool ExportValue() const { return export_; }
   bool ImportValue() const { return import_; }
@@ -277,6 +292,8 @@ class TNodRessIEAnalog_ : public TNodRessImportExport_ {
   bool ImportedBool(bool& value, uint16_t& number) override;
   bool ImportedInt(int32_t& value, uint16_t& number) override;
   bool ImportedReal(double& value, uint16_t& number) override;
+  // A Long value record for an integer point, a Double one for a real.
+  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
 
   double ExportValue() const { return export_; }
   double ImportValue() const { return import_; }
@@ -357,6 +374,11 @@ class TNodRessIEString : public TNodRessImportExport_ {
   bool ExportInt(int32_t& value, uint16_t& number) override;
   bool ExportReal(double& value, uint16_t& number) override;
   bool ExportText(std::string& value, uint16_t& number) override;
+  // A String value record.
+  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
+  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
+  // "^2": exporting points only.
+  void SetStatusTags(TRessPage& page) override;
 
   const std::string& ExportValue() const { return export_; }
   const std::string& ImportValue() const { return import_; }

@@ -122,6 +122,14 @@ class TNodPlanning : public TNodPropIOOutAnalog {
                           bool validate);
   // The posted fields of the editor (the section of the resource page).
   virtual void HandlePost(THTMLBuffer& page, int32_t section);
+  // While set, HtmlEditor draws the reduced editor: no row fields and no
+  // row scripts (nothing to paint), and an "All" button that posts the
+  // brush for the whole day or week (an actor in state 1 or 2).
+  void SetReducedEditor(bool on) { reduced_editor_ = on; }
+  bool ReducedEditor() const { return reduced_editor_; }
+  // Whether an actor's parameter page offers the "Validate button" row: on
+  // every planning, so that an actor may do without the Enable button.
+  bool ValidateRow() const { return true; }
   // The posted fields of editor number n (an actor's editor).
   void HandleEditorPost(THTMLBuffer& page, int32_t section, int n) {
     editor_ = n;
@@ -202,6 +210,7 @@ class TNodPlanning : public TNodPropIOOutAnalog {
   int32_t modifier_id_ = 0;
   std::string page_id_;
   bool reduced_ = false;
+  bool reduced_editor_ = false;
 
  private:
   static bool SetManualRow(TNodPlanning& self, int32_t index, const TVODRecord& rec);

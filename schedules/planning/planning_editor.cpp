@@ -59,7 +59,7 @@ class TInitScript {
 
 void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string_view label,
             const TNodPropPlanningDay* profile, bool today, bool editable,
-            const std::string& mark_colour) {
+            const std::string& mark_colour, bool reduced) {
   const std::string k9998 = Key(9998, n);
   page.WriteMarkup("<tr onMouseDown=\"WPS(1,'" + k9998 + "')\" onMouseUp=\"WPS(0,'')\" style=\"font-size:12px\">");
   page.WriteMarkup("<td style=\"background-color:" + PaletteColorText(19) + "\">");
@@ -84,10 +84,12 @@ void DayRow(THTMLBuffer& page, TInitScript& script, int n, int code, std::string
     if (s == current) cell += " style=\"border: 2px solid " + mark_colour + "\"";
     page.WriteMarkup(cell + "></td>");
   }
-  page.WriteMarkup("<input type=\"hidden\" class=\"WHD\" name=\"C_" + Num4(code) + Num4(n) +
-                   "\" id=\"C_" + Num4(code) + Num4(n) + "\" value=\"" + digits + "\">");
+  // The reduced editor keeps no row field: its cells are not painted.
+  if (!reduced)
+    page.WriteMarkup("<input type=\"hidden\" class=\"WHD\" name=\"C_" + Num4(code) + Num4(n) +
+                     "\" id=\"C_" + Num4(code) + Num4(n) + "\" value=\"" + digits + "\">");
   page.WriteMarkup("</tr>\r\n");
-  script.Row(code);
+  if (!reduced) script.Row(code);
 }
 
 }  // namespace
@@ -161,7 +163,14 @@ void TNodPlanning::HtmlFooter(THTMLBuffer& page, int n, bool editable, bool show
                      "><input type=\"hidden\" id=\"" + Key(9994, n) + "\" name=\"" + Key(9994, n) +
                      "\" value=\"" + (return_auto_ ? "TRUE" : "FALSE") + "\"> ");
   }
-  if (editable && all_button) {
+  if (editable && all_button && reduced_editor_) {
+    // No row fields to fill: the station lays the brush over the whole
+    // programme.
+    page.WriteMarkup("<input type=\"submit\" id=\"WPAll" + std::to_string(n) + "\" name=\"" +
+                     Key(9997, n) + "\" value=\"");
+    page.WriteText(Text(kPlnTextAll));
+    page.WriteMarkup("\" style=\"background-color:" + PaletteColorText(22) + ";width:100px\"> ");
+  } else if (editable && all_button) {
     page.WriteMarkup("<input type=\"button\" id=\"WPAll" + std::to_string(n) + "\" value=\"");
     page.WriteText(Text(kPlnTextAll));
     page.WriteMarkup("\" style=\"background-color:" + PaletteColorText(22) +
@@ -192,7 +201,7 @@ void TNodPlanningDay::HtmlEditor(THTMLBuffer& page, int n, bool editable, bool s
     TInitScript script(page, n, *this);
     HtmlHourHeader(page, n);
     DayRow(page, script, n, 104, {}, Profile(), true, editable,
-           Forced() ? PeriodColor(manual_) : "#000000");
+           Forced() ? PeriodColor(manual_) : "#000000", ReducedEditor());
     HtmlPalette(page, n, editable);
     HtmlFooter(page, n, editable, show_forcing, validate, true);
     page.WriteMarkup("</table>\r\n");
@@ -209,7 +218,7 @@ void TNodPlanningWeek::HtmlEditor(THTMLBuffer& page, int n, bool editable, bool 
     const int today = DayOfWeek(Root() != nullptr ? Root()->LocalTime() : LocalNow());
     for (int d = 1; d <= 7; ++d)
       DayRow(page, script, n, d * 100 + 4, DayName(d), Profile(d), d == today, editable,
-             Forced() ? PeriodColor(manual_) : "#000000");
+             Forced() ? PeriodColor(manual_) : "#000000", ReducedEditor());
     HtmlPalette(page, n, editable);
     HtmlFooter(page, n, editable, show_forcing, validate, true);
     page.WriteMarkup("</table>\r\n");
@@ -298,7 +307,7 @@ void TNodPlanningYear::HtmlDayTypeGrid(THTMLBuffer& page, int n, bool editable) 
       TNodPlanningDayType* type = DayTypeNode(t);
       DayRow(page, script, n, (t + 1) * 100 + 4, type != nullptr ? type->AsText() : std::string(),
              type != nullptr ? type->Profile() : nullptr, t == today_type, editable,
-             "#000000");
+             "#000000", ReducedEditor());
     }
     HtmlPalette(page, n, editable);
     HtmlFooter(page, n, editable, false, editable, false);

@@ -158,5 +158,6 @@ inline constexpr uint32_t kPicPlanningSaturdays = 73249;
 inline constexpr uint32_t kPicPlanningSundays = 73361;
 // The planning editor as a synoptic actor (planning_actor.cpp).
 inline constexpr uint32_t kPlnTextShowForcing = 216897;
+inline constexpr uint32_t kPlnTextValidateButton = 217025;
 inline constexpr uint32_t kPlnTextDayTypeTable = 217153;
 inline constexpr uint32_t kPlnTextShowWeekEnds = 217281;

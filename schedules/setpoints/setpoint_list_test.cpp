@@ -4,8 +4,10 @@
 // the status text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "schedules/setpoints/setpoint_test_fixture.h"
 #include "synoptics/sprites/sprite_setpoint.h"
@@ -377,3 +379,47 @@ TEST_F(SetPointFixture, AChangeOfSetpointWritesNothingIntoTheAnswerBeingWritten)
   EXPECT_EQ(Text(list, kSplPropIndex), "3");
   EXPECT_EQ(answer.View(), "");
 }
+
+
+namespace {
+
+// The instruction download on the injected clock, whatever the hour: a
+// daily period 08:00-10:00 on setpoint 2 over the default setpoint 1 gives
+// the instruction in force from now, then every change with the return to
+// setpoint 1 at each period's end. With Default 0 nothing lies under the
+// period, so its setpoint holds past its end (no return to lay).
+TEST_F(SetPointFixture, TheDownloadListsEachChangeWhateverTheHour) {
+  struct TCase {
+    int hour;
+    int default_index;
+    const char* plan;  // the first instructions, dd hh:mm=index
+  };
+  const TCase cases[] = {
+      {7, 1, "16 07:00=1 16 08:00=2 16 10:00=1 17 08:00=2 17 10:00=1 "},
+      {9, 1, "16 09:00=2 16 10:00=1 17 08:00=2 17 10:00=1 18 08:00=2 "},
+      {11, 1, "16 11:00=1 17 08:00=2 17 10:00=1 18 08:00=2 18 10:00=1 "},
+      {9, 0, "16 09:00=2 "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hour) + "h, default " + std::to_string(c.default_index));
+    AtUTC(Midnight() + c.hour * kH);
+    auto* list = MakeList({17, 21.5});
+    Set(list, kSplPropDefault, c.default_index);
+    const TRecurrenceRule daily{kRecDaily, 1, 0, 0, 0, 0};
+    AddPeriod(list, 3, Midnight() - 300 * kDay, kNoEnd, {{8 * kH, 2 * kH, 2}}, &daily);
+    list->Recompute();
+    const std::string plan = Plan(list);
+    EXPECT_EQ(plan.substr(0, std::string(c.plan).size()), c.plan);
+    // The download: one line per instruction, as the timeline holds them.
+    const std::string text = list->InstructionsText();
+    const TInstruction& first = list->Timeline().Items().front();
+    const std::string line = FormatSecs(first.Time, 2) + "\t" +
+                             (first.Index == 1 ? "17\tConsigne 1" : "21,5\tConsigne 2");
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\r')) + 1,
+              list->Timeline().Count());
+    TNod::Free(list);
+  }
+}
+
+}  // namespace

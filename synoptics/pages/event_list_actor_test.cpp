@@ -143,6 +143,30 @@ TEST_F(EventListActorTest, ListsTheEventsOfItsGroupsForTheViewer) {
   EXPECT_TRUE(Shows("SYN_1-13?ITEM=" + list->ElementId(2))) << answer;
 }
 
+// The list's search row posts with the page's form: the text narrows the
+// list to the events whose status or legend holds it, for that session
+// only, until its clear button (10) is pressed.
+TEST_F(EventListActorTest, APostedSearchNarrowsTheListUntilItsClearButton) {
+  const std::string key = "GS_" + IntToText(syn->NodId());
+  ASSERT_EQ(View(admin), 200);
+  EXPECT_TRUE(Shows("name=\"" + key + "\"")) << answer;
+  ASSERT_EQ(Dispatch(admin, kHttpPost, "/SYN/SYN_1-5", {}, WithToken(admin, key + "=two")), 200);
+  ASSERT_EQ(View(admin), 200);
+  EXPECT_TRUE(Shows("seen-two")) << answer;
+  EXPECT_FALSE(Shows("seen-one"));
+  EXPECT_TRUE(Shows("value=\"two\""));
+  // Another session's list is whole.
+  ASSERT_EQ(View(bob_s), 200);
+  EXPECT_TRUE(Shows("seen-one"));
+  // The clear button forgets the text.
+  ASSERT_EQ(Dispatch(admin, kHttpPost, "/SYN/SYN_1-5", {},
+                     WithToken(admin, key + "=two&BP_10.x=3&BP_10.y=4")),
+            200);
+  ASSERT_EQ(View(admin), 200);
+  EXPECT_TRUE(Shows("seen-one")) << answer;
+  EXPECT_TRUE(Shows("seen-two"));
+}
+
 TEST_F(EventListActorTest, FlagsAndLevelGateTheOfferedActions) {
   const std::string ack = "EvAcq=" + std::to_string(b);
   const std::string kill = "EvKill=" + std::to_string(b);

@@ -31,6 +31,8 @@ constexpr int16_t kRefreshMax = 900;
 constexpr int32_t kTicksPerSecond = 4;
 constexpr int32_t kPageHeadKind = 3;
 constexpr uint8_t kButtonClearSearch = 10;
+// The longest search text kept (as the grids read it).
+constexpr size_t kSearchTextMax = 255;
 constexpr int32_t kPaletteCustom = 31;
 
 constexpr std::array<std::string_view, 9> kPropNames = {
@@ -241,6 +243,10 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
     return g_editor_hooks != nullptr && g_editor_hooks->PostedCommand != nullptr &&
            g_editor_hooks->PostedCommand(*this, page, code, a, b, value, new_arg);
   };
+  // The search text of the page's grid widgets (their grids' key); its
+  // clear button below forgets it.
+  const std::string search_key = "GS_" + IntToText(NodId());
+  if (page.IsPosted(search_key, value, kSearchTextMax)) page.SetSessVar(search_key, value);
   page.Seek(0);
   while (page.NextCommand(value, 255, code)) {
     const uint32_t at = page.Position();
@@ -258,7 +264,7 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
         return true;
       }
     } else if (code == kButtonClearSearch) {
-      page.DeleteSessVar("GS_" + IntToText(NodId()));
+      page.DeleteSessVar(search_key);
     } else if (IsEditorButton(code) && editor(0, 0)) {
       return true;
     }

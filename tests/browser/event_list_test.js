@@ -60,6 +60,42 @@ const tests = [
     await shot(p, "event_list_acknowledged.png");
   }],
 
+  ["the list's search narrows it and its clear button brings it back", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}${SYN}`);
+    let f = await listFrame(p);
+    const box = f.locator('input[name^="GS_"]');
+    assert(await box.count() === 1, "the list has a search box");
+    // The box lies inside the page, where a user sees and reaches it.
+    const inside = await box.evaluate((b) => {
+      const r = b.parentElement.getBoundingClientRect();
+      return r.left >= 0 && r.right <= document.documentElement.clientWidth;
+    });
+    assert(inside, "the search box is inside the page");
+    // A text that no status or legend holds: Enter posts the page's form.
+    await box.fill("zzz-nothing");
+    await Promise.all([f.waitForNavigation(), box.press("Enter")]);
+    let levels = 0;
+    for (const g of p.frames())
+      levels += await g.locator("td", { hasText: /^Level$/ }).count().catch(() => 0);
+    assert(levels === 0, "the search leaves Level out");
+    for (const g of p.frames())
+      if (await g.locator('input[name^="GS_"]').count().catch(() => 0)) f = g;
+    assert(await f.locator('input[name^="GS_"]').inputValue() === "zzz-nothing",
+      "the box keeps the text searched");
+    await shot(p, "event_list_searched.png");
+    // Its name: Level is listed again through its legend.
+    await f.locator('input[name^="GS_"]').fill("Level");
+    await Promise.all([f.waitForNavigation(), f.locator('input[name^="GS_"]').press("Enter")]);
+    f = await listFrame(p);
+    // The clear button (present once a text is searched) forgets the text.
+    const clear = f.locator('input[type="image"][name="BP_10"]');
+    assert(await clear.count() === 1, "a clear button beside the searched text");
+    await Promise.all([f.waitForNavigation(), clear.click()]);
+    f = await listFrame(p);
+    assert(await f.locator('input[name^="GS_"]').inputValue() === "", "the search is cleared");
+  }],
+
   ["the list's property page offers its filters and takes a start date", async (s) => {
     const p = s.page;
     await p.goto(`${BASE}${s.prefix}${SYN}/E`);

@@ -47,6 +47,7 @@ const ENTRIES = [
   [768, "Utilisateur", /\/System\/User\?/],
   [768, "R\u00e9seau", /\/Net\?/],
   [768, "Maintenance", /\/System-4\?/],
+  [768, "Options", /\/System-5\?/],
   [768, "Explorateur", /\/\?Explore&/],
   [768, "FlashDisk", /\/Net\/FlashDisk-2(\?|$)/],
 ];
@@ -111,21 +112,50 @@ const tests = [
     const shot = path.join(artifactsDir(), "menu-bar-chromium.png");
     await (await p.$("frame[name=WTopMenu]")).screenshot({ path: shot });
     console.log(`     screenshot: ${shot}`);
-    // Under the pointer an unselected caption turns white with a dark halo,
-    // readable on the light bar; it comes back when the pointer leaves.
+    // Under the pointer an unselected caption turns the skin's hover colour
+    // (white) on the selected tab's dark ground, and comes back when the
+    // pointer leaves. Either way the caption stands out from its ground: the
+    // contrast of its colour with the mean colour of the cell's picture is
+    // measured in the page (WCAG ratio, 3 for large bold text).
     const other = bar.locator("table:first-of-type td[onclick] b").first();
+    const contrast = () => other.evaluate(async (b) => {
+      const td = b.parentNode;
+      const url = getComputedStyle(td).backgroundImage.replace(/^url\("?|"?\)$/g, "");
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      const mean = [0, 0, 0];
+      for (let i = 0; i < d.length; i += 4) for (let k = 0; k < 3; ++k) mean[k] += d[i + k];
+      const n = d.length / 4;
+      const lum = (rgb) => {
+        const f = rgb.map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * f[0] + 0.7152 * f[1] + 0.0722 * f[2];
+      };
+      const text = getComputedStyle(b).color.match(/\d+/g).slice(0, 3).map(Number);
+      const a = lum(text), z = lum(mean.map((v) => v / n));
+      return { colour: getComputedStyle(b).color, url, ratio: (Math.max(a, z) + 0.05) / (Math.min(a, z) + 0.05) };
+    });
+    const before = await contrast();
+    assert(before.ratio >= 3, `a caption reads on the bar (${before.colour} on ${before.url}: ${before.ratio.toFixed(2)})`);
     await other.hover();
-    const over = await other.evaluate((b) => ({
-      colour: getComputedStyle(b).color, shadow: getComputedStyle(b).textShadow,
-    }));
+    const over = await contrast();
     assertEqual(over.colour, "rgb(255, 255, 255)", "caption colour under the pointer");
-    assert(over.shadow !== "none" && over.shadow !== "", `a halo under the pointer (${over.shadow})`);
+    assert(/MenuSM/.test(over.url), `the selected tab's ground under the pointer (${over.url})`);
+    assert(over.ratio >= 3, `the caption under the pointer reads (${over.ratio.toFixed(2)})`);
+    console.log(`     contrast: ${before.ratio.toFixed(2)} on the bar, ${over.ratio.toFixed(2)} under the pointer`);
     const hoverShot = path.join(artifactsDir(), "menu-bar-hover-chromium.png");
     await (await p.$("frame[name=WTopMenu]")).screenshot({ path: hoverShot });
     console.log(`     screenshot: ${hoverShot}`);
     await bar.locator("td[id]").first().hover();
-    const out = await other.evaluate((b) => getComputedStyle(b).textShadow);
-    assertEqual(out, "none", "no halo once the pointer has left");
+    const out = await contrast();
+    assertEqual(out.colour, before.colour, "the caption's colour once the pointer has left");
+    assertEqual(out.url, before.url, "the bar's ground once the pointer has left");
   }],
 
   ["every menu entry opens its page in the main frame", async (s) => {
@@ -163,6 +193,20 @@ const tests = [
     const title = await main.evaluate(() => document.title.replace(/\u00a0/g, " "));
     assert(/^Journal des \u00e9v\u00e8nements/.test(title), `the journal's page title: ${title}`);
     const shot = path.join(artifactsDir(), "menu-journal-chromium.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+  }],
+
+  ["the Options entry shows the station's options with their boxes", async (s) => {
+    const p = s.page;
+    const bar = await barWithMenu(p, 3);
+    await bar.locator("td[id] span", { hasText: /^Options$/ }).click();
+    const main = await frameAt(p, "WMain", /\/System-5\?/);
+    const rows = await main.locator("fieldset table tr:has(input[type=checkbox])").count();
+    assertEqual(rows, 6, "a row per option");
+    const text = await main.evaluate(() => document.body.innerText.replace(/\u00a0/g, " "));
+    assert(/VidUZ avec CR\+LF/.test(text), "the preferences' caption of an option");
+    const shot = path.join(artifactsDir(), "system-options-chromium.png");
     await p.screenshot({ path: shot });
     console.log(`     screenshot: ${shot}`);
   }],

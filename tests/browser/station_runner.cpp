@@ -307,7 +307,8 @@ bool AddEventListFixture(TNodRoot& root) {
   if (list == nullptr) return false;
   list->SetChildLong(kActPropLeft, 10);
   list->SetChildLong(kActPropTop, 10);
-  list->SetChildLong(kActPropWidth, 900);
+  // Inside the page's 800-pixel work area, as a page maker lays it out.
+  list->SetChildLong(kActPropWidth, 780);
   list->SetChildLong(kActPropHeight, 300);
   list->SetChildBoolean(15, true);  // Modify
   // The parameters, as the journal declares them.

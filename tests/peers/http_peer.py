@@ -12,7 +12,8 @@ Paths:
              split in two), an extension and a trailer
   /split     200 with Content-Length 30, the body in three writes a moment
              apart, then bytes past the announced length
-  /missing   404 with a short body
+  /missing   404 with Content-Length, the body a byte per write after the header
+  /broken    500 without Content-Length, the body a byte per write, ended by closing
   /echo      200 echoing the method, the Host line and the request body
   /silent    accepts the request and never answers (until the test ends)
 """
@@ -35,6 +36,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def send(self, data):
         self.wfile.write(data)
         self.wfile.flush()
+
+    def send_bytewise(self, data):
+        for i in range(len(data)):
+            time.sleep(0.02)
+            self.send(data[i:i + 1])
 
     def do_HEAD(self):
         self.send_response(200)
@@ -79,12 +85,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(piece)
                 time.sleep(0.2)
         elif path == "/missing":
-            # The whole answer in one write: of a refused answer the client
-            # hands over only what came with its header.
-            body = b"no such page"
+            # The header, then the body a byte per write: a refused answer
+            # is read whole, whatever the segments.
+            self.send_response(404)
+            self.send_header("Content-Length", "12")
+            self.end_headers()
+            self.send_bytewise(b"no such page")
+        elif path == "/broken":
             self.close_connection = True
-            self.send(b"HTTP/1.1 404 Not Found\r\nContent-Length: " + str(len(body)).encode() +
-                      b"\r\nConnection: close\r\n\r\n" + body)
+            self.send_response(500)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.send_bytewise(b"server broke")
         elif path == "/echo":
             length = int(self.headers.get("Content-Length", "0"))
             data = self.rfile.read(length) if length else b""

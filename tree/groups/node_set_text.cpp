@@ -11,6 +11,7 @@
 #include "tree/groups/groups_resources.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/rights_set.h"
+#include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 
@@ -52,6 +53,8 @@ std::string ColumnText(TNod* node) {
 // Whether a node below a member makes a column.
 bool IsColumnNode(TNod* member, TNod* node) {
   if (node->IsA(TNodFolder::StaticClass()) || !node->IsSettable()) return false;
+  // A password is never exported; an import without its column keeps it.
+  if (NodIsSecretTextPin(*node)) return false;
   if (const TNodClass* script = ScriptResourceClass()) {
     if (node->AncestorOfClass(*script) != nullptr) return false;
   }

@@ -5,6 +5,7 @@
 #include "kernel/lib/number_text.h"
 #include "tree/groups/groups_test_fixture.h"
 #include "tree/groups/node_set.h"
+#include "tree/values/pins.h"
 
 namespace groups_test {
 namespace {
@@ -58,6 +59,22 @@ TEST_F(SetTexts, ExportLeavesOutScriptResourcesAndEmptySets) {
   out.AppendStr("old");
   EXPECT_FALSE(set->ExportCsv(out));
   EXPECT_EQ(out.Count(), 0u);
+}
+
+// A password pin gives no column: an export shows nothing of it, and the
+// export read back keeps the password.
+TEST_F(SetTexts, ExportLeavesOutPasswordPinsAndItsImportKeepsThem) {
+  auto* psw = static_cast<TNodPropIOInString*>(
+      NodDeclarePinNamed(r1, 40, TNodPropIOInString::StaticClass(), "PSW", true, true, 15));
+  ASSERT_NE(psw, nullptr);
+  psw->SetText("s3cr3t");
+  TBuffer out;
+  ASSERT_TRUE(set->ExportCsv(out));
+  const std::string text(out.View());
+  EXPECT_EQ(text.find(".PSW;"), std::string::npos) << text;
+  EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+  ASSERT_TRUE(set->ImportText(out, true, kUserLevelUser));
+  EXPECT_EQ(psw->Value(), "s3cr3t");
 }
 
 TEST_F(SetTexts, ImportAddsTheNodesAndSetsTheirColumns) {

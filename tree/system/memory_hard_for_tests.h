@@ -36,6 +36,7 @@ class TMemoryHard : public THard {
     ++flushes;
     return true;
   }
+  TComResult IniState() override { return ini_state; }
   std::string IniReadString(std::string_view section, std::string_view key,
                             std::string_view def) override {
     std::string out;
@@ -106,6 +107,8 @@ class TMemoryHard : public THard {
   TComResult config_state = kComOk;
   bool storage_busy = false;
   int flushes = 0;
+  // What IniState answers: a test sets where the last flush stands.
+  TComResult ini_state = kComOk;
   int writes = 0;
   int config_saves = 0;
   int restarts = 0;

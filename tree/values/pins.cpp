@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
+#include "tree/core/root.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/value_ids.h"
 
@@ -166,7 +168,9 @@ void TNodPropIOInString::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtString, 23, kIconPinInString, 0);
 }
 bool TNodPropIOInString::GetValue(TVODRecord& rec) {
-  MakeValueString(rec, Value());
+  // Only the structure file may carry the secret (so it survives a restart).
+  const bool hidden = NodIsSecretTextPin(*this) && (Root() == nullptr || !Root()->Saving());
+  MakeValueString(rec, hidden ? std::string() : Value());
   return true;
 }
 bool TNodPropIOInString::SetValue(const TVODRecord& rec) {
@@ -407,4 +411,10 @@ int32_t NodPinDrawKind(TNodPropIO* pin) {
   if (input == nullptr) return 0;
   TNodLinkRCplDyn* link = input->Link();
   return link != nullptr && link->Not() ? kDrawInputNot : kDrawInput;
+}
+
+bool NodIsSecretTextPin(const TNod& node) {
+  if (!node.IsA(TNodPropIOInString::StaticClass())) return false;
+  const std::string name = StrUpper(node.GetName().Str());
+  return name.find("PSW") != std::string::npos || name.find("PASSWORD") != std::string::npos;
 }

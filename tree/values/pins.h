@@ -129,6 +129,9 @@ class TNodPropIOInString : public TNodPropIOIn {
   // Through the web layer's editors (typed_props.h): a text pin named like a
   // password (a mail resource's PSW) is a secret and is never shown.
   bool HtmlEditValue(THTMLBuffer& page, bool editable) override;
+  // A secret pin reads as an empty text to everyone (pages, the web service,
+  // exports, the console) except the structure file being saved; its owner
+  // reads the secret through Value().
   bool GetValue(TVODRecord& rec) override;
   bool SetValue(const TVODRecord& rec) override;
   std::string Value();
@@ -265,6 +268,10 @@ void NodToggleLinkForm(TNod* node);
 bool NodIsPublic(const TNod* node);
 // 0 disabled; 258 an output; an input 136, or 32904 with its "Not" set.
 int32_t NodPinDrawKind(TNodPropIO* pin);
+
+// True for a text input pin named like a password ("PSW", "Password", case
+// ignored): the pin is write-only.
+bool NodIsSecretTextPin(const TNod& node);
 
 // ---- Owners of other layers ----------------------------------------------
 

@@ -106,6 +106,38 @@ TEST_F(Pins, DescriptorsReportTheStoredPropertyIds) {
   EXPECT_EQ(in->PinPath(), ".In");
 }
 
+// A text pin named like a password is write-only: whoever reads its value
+// gets an empty text, its owner and the structure file the secret.
+TEST_F(Pins, PasswordTextPinsReadEmptyExceptToTheirOwnerAndTheStructureFile) {
+  struct Row {
+    const char* name;
+    bool secret;
+  };
+  const Row rows[] = {{"PSW", true}, {"MailPassword", true}, {"pswd", true},
+                      {"Login", false}, {"Status", false}};
+  int32_t index = 10;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* pin = static_cast<TNodPropIOInString*>(
+        NodDeclarePinNamed(block, index, TNodPropIOInString::StaticClass(), r.name, true, true,
+                           index));
+    ++index;
+    ASSERT_NE(pin, nullptr);
+    pin->SetText("s3cr3t");
+    EXPECT_EQ(NodIsSecretTextPin(*pin), r.secret);
+    EXPECT_EQ(pin->AsText(), r.secret ? "" : "s3cr3t");
+    EXPECT_EQ(pin->Value(), "s3cr3t");
+    root->SetSaving(true);
+    EXPECT_EQ(pin->AsText(), "s3cr3t");
+    root->SetSaving(false);
+  }
+  // Other pins named so are no secrets: only text inputs carry one.
+  TNod* out_psw = NodDeclarePinNamed(ress, 20, TNodPropIOOutString::StaticClass(), "OutPSW", true,
+                                     true, 20);
+  ASSERT_NE(out_psw, nullptr);
+  EXPECT_FALSE(NodIsSecretTextPin(*out_psw));
+}
+
 TEST_F(Pins, OutputChangeReachesTheInputAndItsOwner) {
   Wire(in, ":R.Out");
   EXPECT_TRUE(in->IsLinked());

@@ -37,6 +37,8 @@ enum : uint8_t {
   kActPhaseStart = 7,
   kActPhaseEditRows = 8,
   kActPhaseEditPosted = 9,
+  // The actor asks its node to draw it reduced from now on (ActorState).
+  kActPhaseReduce = 10,
 };
 
 // Control kinds.
@@ -106,6 +108,10 @@ struct TActCallCtx {
   TNod* Bound = nullptr;               // bound node; nothing is written without it
   bool ResMode = false;                // values from the resource's status text
   uint8_t Phase = 0;
+  // The actor's state byte, kept by the actor between calls: a planning
+  // draws its editor reduced in states 1 and 2, and a Reduce call answers 2.
+  // Actors that keep no state leave it 0.
+  uint8_t ActorState = 0;
   // Phases 0 and 1.
   uint8_t Mode = 0;  // 0 view, 1 layout, 2 design
   TWebStyleRec Style;

@@ -51,6 +51,10 @@ void RunMenuEntriesHooks(TNod* root) {
 std::string Skin(int n) { return SkinValueText(n); }
 // A skin picture for url(...) inside a double-quoted attribute.
 std::string SkinUrl(int n) { return HtmlAttrEscapeRaw(ResolveLinkURL(SkinValueText(n))); }
+// The same inside a quoted script text of an attribute.
+std::string SkinUrlInScript(int n) {
+  return HtmlAttrEscapeRaw(JSQuoteEscape(ResolveLinkURL(SkinValueText(n))));
+}
 
 std::string Caption(int32_t id) { return id > 0 ? std::string(GetLangText(uint32_t(id))) : ""; }
 
@@ -139,12 +143,14 @@ void TNodGUIMenuFolder::WriteMenuCell(THTMLBuffer& page, int m, std::string_view
                              "MyM.firstChild.style.color='";
     page.WriteMarkup("<TD style=\"width: 200px; color:" + Skin(kSkinMenuTColor) + nowrap +
                      "background-image:url(" + SkinUrl(kSkinMenuBack) + ");\"");
-    // The bar's picture is light: the hover colour (white in the default
-    // skin) gets a dark halo so the caption stays readable under the pointer.
-    const std::string halo = "MyM.firstChild.style.textShadow='";
-    page.WriteMarkup(HtmlOnMouseOverText(over + Skin(kSkinMenuTColorOver) + "';" + halo +
-                                         "0 0 2px #0E2A52,0 0 2px #0E2A52,0 0 4px #0E2A52';}"));
-    page.WriteMarkup(HtmlOnMouseOutText(over + Skin(kSkinMenuTColor) + "';" + halo + "';}"));
+    // The bar's picture is light and the hover colour (white in the default
+    // skin) is meant for a dark ground: under the pointer the cell takes the
+    // selected tab's middle picture, on which the skin puts white captions.
+    const std::string ground = "MyM.style.backgroundImage='url(";
+    page.WriteMarkup(HtmlOnMouseOverText(over + Skin(kSkinMenuTColorOver) + "';" + ground +
+                                         SkinUrlInScript(kSkinMenuSM) + ")';}"));
+    page.WriteMarkup(HtmlOnMouseOutText(over + Skin(kSkinMenuTColor) + "';" + ground +
+                                        SkinUrlInScript(kSkinMenuBack) + ")';}"));
     page.WriteMarkup(HtmlOnClickText("VUMO.H.setUrl(document,'" +
                                      JSQuoteEscape(NodPathURL(this, m << 8)) + "');"));
   }

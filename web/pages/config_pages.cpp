@@ -5,6 +5,7 @@
 
 #include "kernel/host/hard.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
@@ -261,6 +262,16 @@ void WritePreferencesBox(THTMLBuffer& page, const TNodConfig& config) {
   page.EndFieldset();
 }
 
+// Where the last flush of Config.ini stands, as the System page shows the
+// structure file's save: "Busy" until the disk holds it, the page looking
+// again every 3 s meanwhile.
+void WriteFlushState(THTMLBuffer& page, THard& hard) {
+  const TComResult state = hard.IniState();
+  if (state == kComEnd) return;
+  if (state == kComBusy || state == kComWait) page.RefreshSecs = 3;
+  page.WriteLabel(" (" + std::string(ComStatusText(int(state))) + ")", false, true);
+}
+
 }  // namespace
 
 void WriteConfigPage(TNod& node, THTMLBuffer& page) {
@@ -304,7 +315,10 @@ void WriteConfigPage(TNod& node, THTMLBuffer& page) {
     page.WriteMarkup(Input(kEditField, "1", "hidden"));
     WriteSystemBox(page, *hard);
     WriteUserBox(page, *hard);
-    if (edit) page.WriteMarkup("<input type=\"submit\" value=\"OK\">");
+    if (edit) {
+      page.WriteMarkup("<input type=\"submit\" value=\"OK\">");
+      WriteFlushState(page, *hard);
+    }
     page.WriteMarkup("</form>");
   }
   if (edit) WritePreferencesBox(page, *config);

@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "kernel/lib/id_texts.h"
 #include "tree/system/config_node.h"
 #include "tree/system/system_test_fixture.h"
 #include "tree/users/user_folder.h"
 #include "web/pages/page_registry.h"
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -79,6 +81,33 @@ TEST_F(ConfigPagesTest, ChangesNeedPostTokenAndLevel) {
   ExpectOnlyTokenedPostApplies(
       Path(), "CfgEdit=1&S_On1=1&S_Val1=South&U_Path0=:Gone.Value&U_Val0=7&KILL=:Gone.Value",
       [&] { return !IniHas(":Gone.Value"); });
+}
+
+// After the OK button, where the last flush stands: "Busy" (the page looks
+// again in 3 s) until the disk holds the file, then "Ok".
+TEST_F(ConfigPagesTest, AFlushShowsItsSavingStateUntilTheDiskHoldsIt) {
+  const struct {
+    TComResult State;
+    bool Refresh;
+  } cases[] = {{kComBusy, true}, {kComErrorMedia, false}, {kComOk, false}};
+  for (const auto& c : cases) {
+    hard->ini_state = c.State;
+    const int flushes = hard->flushes;
+    ASSERT_EQ(Send(admin, kHttpPost, WithToken(admin, "CfgEdit=1&S_On1=1&S_Val1=South")), 200);
+    EXPECT_EQ(hard->flushes, flushes + 1);
+    const std::string state = "(" + std::string(ComStatusText(int(c.State))) + ")";
+    const size_t ok = answer.find("value=\"OK\"");
+    ASSERT_NE(ok, std::string::npos) << answer;
+    EXPECT_NE(answer.find(HtmlEscapeText(state), ok), std::string::npos)
+        << state << answer.substr(ok, 300);
+    EXPECT_EQ(answer.find("HTTP-EQUIV=\"Refresh\" CONTENT=\"3;") != std::string::npos, c.Refresh)
+        << state;
+  }
+  // Who may not change the settings sees no state.
+  hard->ini_state = kComBusy;
+  ASSERT_EQ(Send(viewer, kHttpGet, {}), 200);
+  EXPECT_EQ(answer.find(HtmlEscapeText("(" + std::string(ComStatusText(int(kComBusy))) + ")")),
+            std::string::npos);
 }
 
 TEST_F(ConfigPagesTest, UserEntriesArePagedFiveAtATimeWithARowForANewOne) {

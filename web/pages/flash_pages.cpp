@@ -184,6 +184,7 @@ void TakeUpload(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) {
     // A file made for this upload only is not left listed.
     if (existing == nullptr) TNod::Free(file);
     r.error = kErrMemory;
+    if (!store.Fits(upload->Count())) r.error_text = NoRoomText(store, name, upload->Count());
     return;
   }
   r.stored = true;
@@ -401,7 +402,8 @@ void WriteConfigFace(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) 
   std::string label = page.GetSessVarStr(kLabelVar, {});
   std::string comment = page.GetSessVarStr(kCommentVar, {});
   if (!advanced && FlashFileExtIs(r.selection, "BAK")) label.clear(), comment.clear();
-  HtmlConfigPanel(store, busy, r.error, editable, comment, label, r.selection, advanced);
+  HtmlConfigPanel(store, busy, r.error, editable, comment, label, r.selection, advanced,
+                  r.error_text);
   page.EndPage();
 }
 
@@ -526,7 +528,7 @@ void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanc
 
 void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
                      std::string_view comment, std::string_view label,
-                     std::string_view selected, bool advanced) {
+                     std::string_view selected, bool advanced, std::string_view error_text) {
   THTMLBuffer* page = CurrentPageBuffer();
   if (page == nullptr) return;
   const int32_t face = advanced ? kFlashFaceAdvanced : kFlashFaceConfig;
@@ -573,6 +575,7 @@ void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
   }
   TFlashRequest shown;
   shown.error = error;
+  shown.error_text = error_text;
   WriteErrorLine(*page, shown);
 }
 

@@ -13,6 +13,7 @@
 #include "kernel/flash/flash_store.h"
 #include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/id_texts.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
@@ -326,6 +327,26 @@ TEST_F(FlashPagesTest, AdvancedFaceTakesOnlyValidConfigurationFiles) {
       EXPECT_EQ(answer.find("FDError"), std::string::npos) << c.name;
     }
   }
+}
+
+// The configuration upload of face 3 that does not fit says which file and
+// how much room is left, as face 1 does.
+TEST_F(FlashPagesTest, AnAdvancedUploadPastTheRoomNamesTheFileAndTheRoom) {
+  const std::string good = Container("G", "good");
+  store->SetSpaceReserve(store->FreeBytes() - good.size() / 2);
+  Send(admin, kHttpPost, "", Multipart(admin, "Big.VZ4", good), 3);
+  Drain();
+  EXPECT_FALSE(Stored("Big.VZ4"));
+  const size_t at = answer.find("<p class=\"FDError\">");
+  ASSERT_NE(at, std::string::npos) << answer;
+  const std::string line = answer.substr(at, answer.find("</p>", at) - at);
+  EXPECT_NE(line.find(HtmlEscapeText(std::string(GetLangText(kTextInsufficientMemory)) +
+                                     ": \"Big.VZ4\" " + SizeToKoText(int64_t(good.size())))),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find(HtmlEscapeText(std::string(GetLangText(kTextBytesAvailable)))),
+            std::string::npos)
+      << line;
 }
 
 TEST_F(FlashPagesTest, FileSelectOffersTheAllowedKindsUnderThePropertysPath) {

@@ -266,6 +266,9 @@ std::unique_ptr<THTMLGridJrnl> NewWidgetGrid(TNodJrnl& jrnl, const TActCallCtx& 
       ApplyJournalGridPrefs(*grid, jrnl);
     grid->ShowHeader = ParamBool(ctx, kPTitle);
     grid->ShowPager = ParamBool(ctx, kPFooter);
+    // The search row: its text and its clear button post with the page's
+    // form, which keeps the text in the session under the grid's key.
+    grid->ShowSearch = context != nullptr;
     grid->RowColours[1] = ParamColour(ctx, kPColorOneShot);
     grid->RowColours[2] = ParamColour(ctx, kPColorBegin);
     grid->RowColours[3] = ParamColour(ctx, kPColorEnd);

@@ -141,7 +141,7 @@ TEST_F(PinRowsTest, PasswordPinsAreWriteOnly) {
   RunFor(30);
   secret->SetText("w1red-pw");
   RunFor(10);
-  ASSERT_EQ(wired_psw->AsText(), "w1red-pw");
+  ASSERT_EQ(static_cast<TNodPropIOInString*>(wired_psw)->Value(), "w1red-pw");
   for (uint32_t session : {admin, viewer}) {
     Get(session, "/Blk");
     EXPECT_FALSE(Has("s3cr3t-pw")) << answer;

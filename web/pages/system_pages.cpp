@@ -23,6 +23,7 @@
 #include "web/controls/node_explorer.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/preferences_page.h"
+#include "web/pages/system_options.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
@@ -123,6 +124,7 @@ TNod* EditedNode(TNodSystem& system, const std::string& name, int tab) {
   }
   TNod* ping = PingNode();
   if (ping != nullptr && ping->FullPath() == name) return ping;
+  if (tab == kSystemTabOptions) return PostedSystemOption(name);
   return nullptr;
 }
 
@@ -602,6 +604,7 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   std::string title = Text(kTextSystem) + " " + system->AsText();
   if (tab == kSystemTabMaintenance) title = Text(kTextSystem) + " - " + Text(kTextMaintenance);
   if (tab == kSystemTabClock) title = Text(kTextClockSetting);
+  if (tab == kSystemTabOptions) title = Text(kTextSystem) + " - " + Text(kTextSystemOptions);
   // While the store is busy the general and maintenance tabs follow it.
   if (StoreBusy() && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);
@@ -609,6 +612,8 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
     WriteMaintenanceTab(*system, page, editable);
   else if (tab == kSystemTabClock)
     WriteClockTab(*system, page, editable);
+  else if (tab == kSystemTabOptions)
+    WriteSystemOptionsTab(*system, page, editable);
   else
     WriteGeneralTab(*system, page, editable);
   page.EndPage();

@@ -13,14 +13,17 @@
 #include <string>
 
 #include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/vz4.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/system_test_fixture.h"
 #include "tree/users/user_folder.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/preferences_page.h"
+#include "web/pages/system_options.h"
 #include "web/pages/value_pages.h"
 #include "web/server/session_test_tree.h"
+#include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
 
 namespace {
@@ -405,6 +408,38 @@ TEST_F(SystemPagesTest, PreferencesChangeOnlyTheirOwnFieldsByTokenedPost) {
   // Viewers see the values, not the editors.
   Send(viewer, kHttpGet, "", "");
   EXPECT_EQ(answer.find("name=\"" + graph->FullPath() + "\""), std::string::npos);
+}
+
+// The Options tab: a row per process-wide option, with the caption the
+// preferences page gives it, and boxes that only the tokened post of an
+// editor applies; on the Options tab only.
+TEST_F(SystemPagesTest, TheOptionsTabListsTheProcessOptionsAndChangesThemByTokenedPost) {
+  TNod* lock = process->PropertyNode(kProcOptLockKeyBox);
+  TNod* led = process->PropertyNode(kProcOptReverseLedDI);
+  ASSERT_TRUE(lock && led);
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", kSystemTabOptions), 200);
+  EXPECT_NE(answer.find(HtmlEscapeText(std::string(GetLangText(kTextSystemOptions)))),
+            std::string::npos);
+  for (int32_t index : {kProcOptVumoNet, kProcOptVNProtocol, kProcOptVNTrsIILF,
+                        kProcOptSIATransInUser, kProcOptLockKeyBox, kProcOptReverseLedDI}) {
+    TNod* option = process->PropertyNode(index);
+    ASSERT_NE(option, nullptr) << index;
+    EXPECT_NE(answer.find("name=\"" + option->FullPath() + "\""), std::string::npos) << index;
+    EXPECT_NE(answer.find(HtmlEscapeText(option->DisplayName())), std::string::npos) << index;
+  }
+  EXPECT_NE(answer.find(HtmlEscapeText(std::string(GetLangText(397001)))), std::string::npos);
+  const std::string body = lock->FullPath() + "=1&" + led->FullPath() + "=1";
+  ExpectOnlyTokenedPostApplies(PagePath(kSystemTabOptions), body, [&] {
+    EXPECT_EQ(lock->AsBoolean(), led->AsBoolean());
+    return lock->AsBoolean();
+  });
+  // An option named on another tab is not taken.
+  Post(admin, lock->FullPath() + "=0", kSystemTabGeneral);
+  EXPECT_TRUE(lock->AsBoolean());
+  // Viewers see the options, not their boxes.
+  ASSERT_EQ(Send(viewer, kHttpGet, "", "", kSystemTabOptions), 200);
+  EXPECT_EQ(answer.find("name=\"" + lock->FullPath() + "\""), std::string::npos);
+  EXPECT_NE(answer.find(HtmlEscapeText(lock->DisplayName())), std::string::npos);
 }
 
 TEST_F(SystemPagesTest, TheMailPasswordsOwnPageIsWriteOnlyToo) {

@@ -16,6 +16,14 @@
 //   the connection's allowed origins only). An OPTIONS request gets the
 //   empty preflight answer. A closed service answers with empty lists.
 //
+// Sessions. The frame's page is always the station's own (a path under
+// /web/ria, never the application's host, which serves only scripts and
+// styles): the application's calls are same-site, so the browser sends the
+// session's cookie (session_key.h) with them, and the "vsid" that leads
+// their query names the session. The id alone binds nothing. A page of
+// another site (an allowed cross-origin caller) never gets the cookie, which
+// is SameSite=Strict: it presents Basic credentials on each call.
+//
 // The two services here carry their application's frame; their commands
 // and data belong to the schedules (agenda) and the trends (grapher), which
 // register fuller classes under the same class names

@@ -14,9 +14,14 @@
 //         if (id) DropRequestSessionNames(page); else id = SessionOfRequest(page);
 //     SessionOfRequest strips a "/VSID" + 10 digits prefix from
 //     page.RequestPath (giving its id), or takes the id of an API path's
-//     query, or logs in with the query parameter "VLOG" (user:password; the
-//     parameter is always deleted from QueryText). A named id counts only
-//     with the session's key (session_key.h). 0: no session.
+//     query (which must begin "vsid=VSID" + id), or logs in with the query
+//     parameter "VLOG" (user:password; the parameter is always deleted from
+//     QueryText). A named id counts only with the session's key
+//     (session_key.h). 0: no session.
+//     So a browser's pages and the rich applications in the station's frame
+//     (same-site calls) present the session by its name and its cookie; a
+//     program (the web service's callers) by Basic on each call, or by the
+//     name and the cookie its log-in answer set, kept as a browser keeps it.
 //  3. Dispatch, before the page:
 //         page.SetSessionUser(nullptr);        // clears the session fields
 //         page.ScanRequest();

@@ -1,7 +1,8 @@
 // The HTTP client (protocol 28) on the real event loop against a Python
 // http.server on loopback (tests/peers/http_peer.py): answers with a
-// length, ended by the close, chunked, in pieces with extra bytes, a 404, a
-// request body echoed back, a refused port and a server that never answers.
+// length, ended by the close, chunked, in pieces with extra bytes, a 404 and
+// a 500 whose bodies come a byte at a time, a request body echoed back, a
+// refused port and a server that never answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -212,6 +213,16 @@ TEST_F(HttpClientSystemTest, NotFoundAndRefusedPortAreFailures) {
   EXPECT_EQ(missing.Answer, "no such page");
   EXPECT_EQ(missing.Count(kHttpStageReceiving), 0);
   EXPECT_EQ(missing.CloseReason, kComRefused);
+  EXPECT_EQ(error, kComRefused);
+
+  // Without a length, a refused answer's body runs to the close.
+  TProbe broken;
+  Exchange(broken, PeerPort(peer), "GET /broken HTTP/1.1");
+  EXPECT_EQ(broken.Status, 500);
+  EXPECT_EQ(broken.Answer, "server broke");
+  EXPECT_EQ(broken.Count(kHttpStageReceiving), 0);
+  EXPECT_EQ(broken.Count(kHttpStageAnswer), 1);
+  EXPECT_EQ(broken.CloseReason, kComRefused);
   EXPECT_EQ(error, kComRefused);
 
   TProbe refused;

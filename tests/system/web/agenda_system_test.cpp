@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "resources/ress_folder.h"
 #include "saved_tree_edit.h"
+#include "schedules/setpoints/setpoint_ids.h"
 #include "schedules/setpoints/setpoint_list.h"
 #include "station_process.h"
 #include "tree/users/rights_set.h"
@@ -52,6 +54,8 @@ class AgendaSystem : public TSharedStationHttpTest<AgendaSystem> {
       list->GroupProperty()->StoreSet(AttribSetOnly(1));
       list->SetPointPin(1)->SetDouble(17);
       list->SetPointPin(2)->SetDouble(21.5);
+      // Setpoint 1 lies under every period: each period ends back on it.
+      if (TNod* def = list->PropertyNode(kSplPropDefault)) def->SetLong(1);
       return AddUser(users, "Agent", 2, "agent2", true) &&
              AddUser(users, "Viewer", 1, "look1", false);
     });
@@ -199,9 +203,14 @@ TEST_F(AgendaSystem, ListPagesAndInstructionDownload) {
   Put("Agent:agent2", id, kPeriods);
   const std::string text = Curl("-D - " + Url(prefix + "/brix/RESS/Heating-41"));
   EXPECT_NE(text.find("Instructions_"), std::string::npos) << text.substr(0, 600);
-  // Setpoint 2 from 08:00 (local), or from now while its period runs.
-  EXPECT_NE(text.find("\t21,5\tConsigne 2"), std::string::npos) << text.substr(0, 600);
-  EXPECT_NE(text.find("\r"), std::string::npos);
+  // Whatever the hour (the first line is the setpoint in force from now),
+  // a later day holds setpoint 1, setpoint 2 from the period's start on the
+  // hour and the return to setpoint 1 two hours later.
+  std::smatch m;
+  const std::regex day("\t17\tConsigne 1\r[0-9/]+ (\\d\\d):00:00\t21,5\tConsigne 2\r"
+                       "[0-9/]+ (\\d\\d):00:00\t17\tConsigne 1");
+  ASSERT_TRUE(std::regex_search(text, m, day)) << text.substr(0, 600);
+  EXPECT_EQ(std::stoi(m[2].str()), (std::stoi(m[1].str()) + 2) % 24) << m[0].str();
   // An empty timeline gives an empty file.
   const std::string empty = Curl(Url(prefix + "/brix/RESS/Hidden-41"));
   EXPECT_EQ(empty, "");

@@ -163,7 +163,7 @@ void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
     html.WritePropChoiceRow(GetLangText(kTextSnmpTextConventionLabel),
                             kSnmpAddrPropTextConvention, conventions, 200);
   }
-  html.WritePropInputRowId(kTextSnmpAddressLabel, kSnmpAddrPropOid, 300);
+  html.WritePropInputRowId(kTextSnmpAddressLabel, kSnmpAddrPropOid, 50);
   html.EndTable();
 }
 

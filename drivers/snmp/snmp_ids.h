@@ -97,6 +97,7 @@ inline constexpr uint32_t kTextSnmpStatusColon = 137365;  // "Status:"
 inline constexpr uint32_t kTextSnmpParameters = 10179;    // "Parameters"
 inline constexpr uint32_t kTextSnmpAdd = 16846;           // "Add"
 inline constexpr uint32_t kTextSnmpDelete = 16749;        // "Delete"
+inline constexpr uint32_t kTextSnmpAddPoint = 415332;     // "Add a point"
 
 // Page sections.
 inline constexpr int32_t kSnmpSecStatus = 10;

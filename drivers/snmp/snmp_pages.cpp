@@ -12,8 +12,10 @@
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/connexion.h"
+#include "remote/core/remote_ids.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
+#include "resources/ress_folder.h"
 #include "resources/ress_info.h"
 #include "resources/ress_page.h"
 #include "tree/groups/node_set.h"
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr int kLevelInstaller = 3;
+// The site's "Add a point" button.
+constexpr uint8_t kCmdAddPoint = 38;
 // The MIB's date line (DD/MM/YYYY hh:mm:ss).
 constexpr int kMibDateFormat = 2;
 constexpr int kHeadKindFrameset = 2;
@@ -159,7 +163,7 @@ void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
     html.WritePropChoiceRow(GetLangText(kTextSnmpTextConventionLabel),
                             kSnmpAddrPropTextConvention, conventions, 200);
   }
-  html.WritePropInputRowId(kTextSnmpAddressLabel, kSnmpAddrPropOid, 300);
+  html.WritePropInputRowId(kTextSnmpAddressLabel, kSnmpAddrPropOid, 50);
   html.EndTable();
 }
 
@@ -170,6 +174,24 @@ void TNodRessIESiteSnmp::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
   if (page.UserLevel() < kLevelInstaller) return;
   page.Html.WriteTabId(kTextSnmpParameters, this, kSnmpSecParameters, 0, {});
+}
+
+// Only a polled site reads points; a trap set lists members instead.
+void TNodRessIESiteSnmp::HtmlToolButtons(TRessPage& page) {
+  if (page.UserLevel() >= kLevelInstaller && !IsA(TNodRessIESiteTrapSnmp::StaticClass()))
+    page.Html.AddTitleSubmitButton(kIconIEPoint, GetLangText(kTextSnmpAddPoint), kCmdAddPoint);
+  TNodRessIESite::HtmlToolButtons(page);
+}
+
+bool TNodRessIESiteSnmp::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
+  if (code != kCmdAddPoint || page.UserLevel() < kLevelInstaller ||
+      IsA(TNodRessIESiteTrapSnmp::StaticClass()))
+    return false;
+  // A number point: most SNMP values are counters, gauges and integers.
+  if (TNodFolderRessource* folder = TNodFolderRessource::Instance())
+    folder->CreateByClassID(kClassIdRessIEReal, this);
+  return false;
 }
 
 void TNodRessIESiteSnmp::HtmlParameters(TRessPage& page, bool communities) {

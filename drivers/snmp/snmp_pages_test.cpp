@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
+#include "remote/core/ie_point.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/points/points_registry.h"
 #include "resources/points/text_point.h"
@@ -117,6 +119,44 @@ TEST_F(TrapSetPages, TheMibTabAnswersWithTheMibTextAlone) {
   Get(admin, set, kSnmpSecMib);
   EXPECT_NE(answer.find("MODULE-IDENTITY"), std::string::npos) << answer;
   EXPECT_TRUE(EndsText(answer, "\nEND\n")) << answer.substr(answer.size() > 80 ? answer.size() - 80 : 0);
+}
+
+// A polled site's "Add a point" button: an installer's tokened post makes a
+// number point under the site, with its SNMP address (Kind and OID) at
+// once. A trap set lists members and has no such button.
+TEST_F(TrapSetPages, APolledSiteAddsAPointWithItsAddressOnAnInstallersPost) {
+  RegisterNodClass(TNodRessIESiteSnmp::StaticClass());
+  RegisterNodClass(TNodRessIEReal::StaticClass());
+  auto* site = NodCast<TNodRessIESiteSnmp>(
+      folder->CreateRessource(TNodRessIESiteSnmp::StaticClass(), nullptr));
+  ASSERT_NE(site, nullptr);
+  root->AssignMissingIDs();
+  auto points = [&] {
+    std::vector<TNodRessImportExport_*> out;
+    for (TNod* c = site->FirstChild(); c != nullptr; c = c->NextSibling())
+      if (auto* p = NodCast<TNodRessImportExport_>(c)) out.push_back(p);
+    return out;
+  };
+  const std::string button = "BP_38&#39;";
+  Get(admin, site, kSnmpSecStatus);
+  EXPECT_TRUE(Has(button)) << answer;
+  EXPECT_TRUE(HasText(kTextSnmpAddPoint));
+  Get(viewer, site, kSnmpSecStatus);
+  EXPECT_FALSE(Has(button));
+  Get(admin, set, kSnmpSecStatus);
+  EXPECT_FALSE(Has(button)) << "a trap set makes no points";
+
+  const std::string press = "BP_38.x=1&BP_38.y=1";
+  Post(admin, site, kSnmpSecStatus, press);
+  Post(viewer, site, kSnmpSecStatus, WithToken(viewer, press));
+  Post(admin, set, kSnmpSecStatus, WithToken(admin, press));
+  EXPECT_TRUE(points().empty());
+  EXPECT_EQ(set->FirstChildOfClass(TNodRessImportExport_::StaticClass()), nullptr);
+  Post(admin, site, kSnmpSecStatus, WithToken(admin, press));
+  ASSERT_EQ(points().size(), 1u);
+  TNodPropIEAddressSnmp* address = SnmpAddressOf(points()[0]);
+  ASSERT_NE(address, nullptr);
+  EXPECT_NE(address->PropertyNode(kSnmpAddrPropOid), nullptr);
 }
 
 }  // namespace

@@ -74,9 +74,12 @@ class TNodRessIESiteSnmp : public TNodRessIESite {
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
   const TNodClass& AddressClass() const override;
-  // Status; Parameters for installers (snmp_pages.cpp).
+  // Status; Parameters for installers; "Add a point" (action 38) makes a
+  // number point with its SNMP address (snmp_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   const std::string& CommunityR() const { return community_r_; }
   const std::string& CommunityW() const { return community_w_; }

@@ -11,6 +11,25 @@
 #include "tree/groups/node_set.h"
 #include "tree/values/pins.h"
 
+// A site of another protocol, with an address class of its own.
+class TTestOtherAddress : public TNodPropIEAddress {
+  BRIXY_NOD_CLASS(TTestOtherAddress)
+
+ protected:
+  TTestOtherAddress() = default;
+};
+class TTestOtherSite : public TNodRessIESite {
+  BRIXY_NOD_CLASS(TTestOtherSite)
+
+ public:
+  const TNodClass& AddressClass() const override { return TTestOtherAddress::StaticClass(); }
+
+ protected:
+  TTestOtherSite() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TTestOtherAddress, TNodPropIEAddress)
+BRIXY_NOD_CLASS_DEFINE(TTestOtherSite, TNodRessIESite)
+
 namespace {
 
 class SnmpSiteTest : public ress_test::RessFixture {
@@ -221,6 +240,67 @@ TEST_F(SiteButtonsTest, ResetStatisticsAndDeleteInvalidPointsActOnDirectChildren
   EXPECT_EQ(site->ChildByName(gone_name), nullptr);
   EXPECT_NE(kept->Parent(), nullptr);
   EXPECT_EQ(inner->Parent(), sub) << "points in sub-folders stay";
+}
+
+// A point made anywhere and moved under a site has the site's address at
+// once, with no restart: moved alone or inside a folder, from another kind
+// of site (whose address it drops), and back after a stay outside any site
+// (its OID kept). A pending point takes its pending state along.
+TEST_F(SnmpSiteTest, PointsMovedUnderASiteTakeItsAddressAtOnce) {
+  auto* site = NodCast<TNodRessIESiteSnmp>(
+      folder->CreateRessource(TNodRessIESiteSnmp::StaticClass(), nullptr));
+  auto* other = NodCast<TTestOtherSite>(
+      folder->CreateRessource(TTestOtherSite::StaticClass(), nullptr));
+  ASSERT_NE(site, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto* alone =
+      NodCast<TNodRessIEReal>(folder->CreateRessource(TNodRessIEReal::StaticClass(), nullptr));
+  auto* sub = folder->CreateFolder(nullptr);
+  auto* inside =
+      NodCast<TNodRessIEString>(folder->CreateRessource(TNodRessIEString::StaticClass(), sub));
+  ASSERT_NE(alone, nullptr);
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(alone->AddressProperty(), nullptr) << "no site, no address";
+  EXPECT_EQ(alone->Site(), nullptr);
+
+  ASSERT_TRUE(alone->MoveToParent(site, false, {}));
+  ASSERT_TRUE(sub->MoveToParent(site, false, {}));
+  for (TNodRessImportExport_* point : {static_cast<TNodRessImportExport_*>(alone),
+                                       static_cast<TNodRessImportExport_*>(inside)}) {
+    SCOPED_TRACE(point->GetName().Str());
+    EXPECT_EQ(point->Site(), site);
+    TNodPropIEAddressSnmp* address = SnmpAddressOf(point);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(point->PropertyNode(kIEPropAddress), address);
+    // Its fields are there to be set: Kind and OID.
+    EXPECT_NE(address->PropertyNode(kSnmpAddrPropKind), nullptr);
+    EXPECT_NE(address->PropertyNode(kSnmpAddrPropOid), nullptr);
+  }
+  SnmpAddressOf(alone)->SetAddressText("1.3.6.1.2.1.1.3.0");
+
+  // Out of any site and back: the OID stays.
+  ASSERT_TRUE(alone->MoveToParent(folder, false, {}));
+  EXPECT_EQ(alone->Site(), nullptr);
+  ASSERT_TRUE(alone->MoveToParent(site, false, {}));
+  ASSERT_NE(SnmpAddressOf(alone), nullptr);
+  EXPECT_EQ(SnmpAddressOf(alone)->Oid(), "1.3.6.1.2.1.1.3.0");
+
+  // Under a site of another kind the SNMP address gives way to its own.
+  ASSERT_TRUE(inside->MoveToParent(other, false, {}));
+  EXPECT_EQ(inside->Site(), other);
+  EXPECT_EQ(SnmpAddressOf(inside), nullptr);
+  EXPECT_NE(NodCast<TTestOtherAddress>(inside->AddressProperty()), nullptr);
+  EXPECT_EQ(inside->AddressProperty(), inside->PropertyNode(kIEPropAddress));
+
+  // A pending point leaves its old site in sync and makes the new one wait.
+  Seconds(1);
+  alone->RequestImport();
+  Seconds(1);
+  ASSERT_TRUE(alone->Synchro());
+  ASSERT_TRUE(site->Synchro());
+  ASSERT_TRUE(alone->MoveToParent(other, false, {}));
+  EXPECT_FALSE(site->Synchro());
+  EXPECT_TRUE(other->Synchro());
 }
 
 }  // namespace

@@ -56,18 +56,35 @@ void TNodRessImportExport_::Action(int action) {
   if (action == kActCreate) {
     site_ = NodCast<TNodRessIESite>(AncestorOfClass(TNodRessIESite::StaticClass()));
     Props().Declare(*this);
-    if (site_ != nullptr && address_ == nullptr && (point_flags_ & kIEPointNoAddress) == 0) {
-      const TNodClass& cls = site_->AddressClass();
-      if (&cls != &TNodPropIEAddress::StaticClass()) {
-        address_ = NodCast<TNodPropIEAddress>(
-            DeclareProperty(kIEPropAddress, cls, kPropFlagsShown, kTextIEAddress));
-      }
-    }
+    AttachAddress();
   } else if (action == kActStart) {
     ApplyKind();
   } else if (action == kActStop) {
     address_ = nullptr;
   }
+}
+
+void TNodRessImportExport_::AttachAddress() {
+  if (address_ == nullptr) address_ = NodCast<TNodPropIEAddress>(PropertyNode(kIEPropAddress));
+  if (site_ == nullptr || (point_flags_ & kIEPointNoAddress) != 0) return;
+  const TNodClass& cls = site_->AddressClass();
+  if (&cls == &TNodPropIEAddress::StaticClass()) return;
+  if (address_ != nullptr && &address_->Class() == &cls) return;
+  address_ = NodCast<TNodPropIEAddress>(
+      DeclareProperty(kIEPropAddress, cls, kPropFlagsShown, kTextIEAddress));
+}
+
+void TNodRessImportExport_::Moved() {
+  TNodRess::Moved();
+  TNodRessIESite* old = site_;
+  site_ = NodCast<TNodRessIESite>(AncestorOfClass(TNodRessIESite::StaticClass()));
+  // A pending point that changed sites: the site it left may be done, the
+  // one it joined is not.
+  if (old != site_ && Synchro()) {
+    if (old != nullptr) old->SynchroChanged(this, false);
+    if (site_ != nullptr) site_->SynchroChanged(this, true);
+  }
+  AttachAddress();
 }
 
 void TNodRessImportExport_::ChildRemoved(TNod* child) {

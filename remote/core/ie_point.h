@@ -83,6 +83,9 @@ class TNodRessImportExport_ : public TNodRess {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Changed(TNod* node) override;
   void ChildRemoved(TNod* child) override;
+  // Moved in the tree: the point takes the site it is now under, and that
+  // site's address property at once (see AttachAddress).
+  void Moved() override;
   // Tells the site when it changes.
   void SetSynchro(bool flag) override;
   void Cycle() override;
@@ -186,6 +189,11 @@ class TNodRessImportExport_ : public TNodRess {
 
  private:
   void ApplyKindChange();
+  // The address property of the site's address class, made when missing; an
+  // address of another class (the point came from another kind of site) is
+  // replaced. Under no site, or a site that names no address class, the
+  // point keeps what it has: moved out and back, it keeps its settings.
+  void AttachAddress();
 
   int8_t kind_ = kIEKindBoth;
   uint8_t point_flags_ = 0;

@@ -16,7 +16,10 @@
 #include "kernel/lib/dictionary.h"
 #include "resources/grid/ress_grid_texts.h"
 #include "resources/pages/ress_child_grid.h"
+#include "resources/pages/ress_page_hooks.h"
+#include "resources/pages/ress_pages.h"
 #include "resources/grid/ress_kinds.h"
+#include "resources/ress_info.h"
 #include "resources/ress_test_fixture.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
@@ -225,6 +228,50 @@ TEST_F(RessFolderPages, TreePageAddsAKindOnlyForATokenedPost) {
   EXPECT_EQ(Count(folder), before);
   EXPECT_EQ(send(admin, true), "#");
   EXPECT_EQ(Count(folder), before + 1);
+}
+
+// The folder's commands as the resource pages reach them.
+class TTestFolderPages final : public TRessFolderPages {
+ public:
+  bool HandleNodCommands(TNod& node, THTMLBuffer& page) override {
+    return ::HandleNodCommands(page, node);
+  }
+  void StatusList(TNod& node, THTMLBuffer& page) override { HtmlRessStatusList(page, node); }
+  void ResourceRow(TNodRess& resource, THTMLBuffer& page) override { (void)resource, (void)page; }
+};
+
+// A resource's children tab: its drop row posts the dropped item with the
+// session's token, and the post makes the dropped kind (or moves the
+// dropped resource) under the resource; a plain link or a GET makes
+// nothing. The answer is the children tab again, with the new child.
+TEST_F(RessFolderPages, ChildrenDropRowOfAResourceMakesWhatIsDropped) {
+  TTestFolderPages pages;
+  SetRessFolderPages(&pages);
+  RegisterRessPages();
+  ASSERT_EQ(Dispatch(admin, kHttpGet, Path(alarm, kRessArgCommandDone), {}, {}), 200);
+  EXPECT_TRUE(Has("f.method=&#39;post&#39;")) << answer;
+  EXPECT_TRUE(Has(alarm->WebPath() + "-36?VODClass=")) << answer;
+  EXPECT_FALSE(Has("WDD3(event,'")) << "no drop row that loads a plain link";
+
+  const int32_t before = Count(alarm);
+  ExpectOnlyTokenedPostApplies(Path(alarm, kRessArgCreateChild), "VODClass=990",
+                               [&] { return Count(alarm) == before + 1; }, kInQuery);
+  ASSERT_EQ(SendCommand(admin, kHttpPost, true, Path(alarm, kRessArgCreateChild), "VODClass=990",
+                        kInQuery),
+            200);
+  EXPECT_EQ(Count(alarm), before + 2);
+  EXPECT_TRUE(Has("Children&nbsp;(" + std::to_string(before + 2) + ")")) << answer;
+
+  // A resource dragged from the tree moves under it.
+  root->AssignMissingIDs();
+  ASSERT_EQ(SendCommand(admin, kHttpPost, true, Path(alarm, kRessArgCreateChild),
+                        "VODClass=" + QueryEncodeValue(idle->FullPath()), kInQuery),
+            200);
+  EXPECT_EQ(idle->Parent(), alarm);
+
+  RegisterNodePage(TNodRess::StaticClass(), nullptr);
+  RegisterNodePage(TNodRessInfo::StaticClass(), nullptr);
+  SetRessFolderPages(nullptr);
 }
 
 }  // namespace

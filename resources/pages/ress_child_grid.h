@@ -57,3 +57,6 @@ enum : int32_t {
 inline constexpr int32_t kRessArgDuplicate = 34;
 inline constexpr int32_t kRessArgMoveUp = 32;
 inline constexpr int32_t kRessArgMoveDown = 33;
+// The children tab's drop row: "VODClass" names a class to make here, a
+// model ("M:" + name) or, with ":", a node to move here.
+inline constexpr int32_t kRessArgCreateChild = 36;

@@ -466,7 +466,7 @@ void TRessPageWriter::ChildrenSection(TNodRess& r) {
   if ((r.Options() & kRessOptChildGrid9) != 0 || UserLevel() < 3)
     grid->Render();
   else
-    grid->RenderWithDropRow(&r, kRessSecChildren, "VODClass");
+    grid->RenderWithDropPostRow(Html.NodURL(&r, kRessArgCreateChild, "VODClass="));
   Html.WriteMarkup("</td></tr>");
 }
 

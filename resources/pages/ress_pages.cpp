@@ -202,12 +202,11 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
   }
   TakeJournalActions(w, page);
   if (r->HandleToggleAction(w)) return;
-  // 3. The folder's commands on the children (move, copy, free, create).
-  if (page.Arg == kRessSecChildren ||
+  // 3. The folder's commands on the children (move, copy, free, create);
+  // the children tab is then written as usual.
+  if (page.Arg == kRessSecChildren || page.Arg == kRessArgCreateChild ||
       (page.Arg >= kRessSecFolderFirst && page.Arg <= kRessSecFolderLast)) {
-    if (TRessFolderPages* folder = RessFolderPages(); folder != nullptr &&
-                                                      folder->HandleNodCommands(*r, page))
-      return;
+    if (TRessFolderPages* folder = RessFolderPages()) folder->HandleNodCommands(*r, page);
   }
   // 4. Posted values and commands.
   if (TakePostedCommands(w, *r, page)) return;

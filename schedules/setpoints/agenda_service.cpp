@@ -275,7 +275,8 @@ void TNodRIAC_AgendaRessourcePeriods::WriteJson(THTMLBuffer& page, bool open) {
       page.AppendStr("{\"code\":403,\"message\":\"Forbidden\"}");
       return;
     }
-    result = list->ImportJson(body_);
+    // The periods it makes are the sender's, made now.
+    result = list->ImportJson(body_, page.User != nullptr ? page.User->NodId() : 0);
   }
   if (result == kImportUnreadable) {
     page.StatusOverride = kStatusError;

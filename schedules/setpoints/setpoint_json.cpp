@@ -282,7 +282,8 @@ void DropRule(TNodPeriod& period) {
 }
 
 // ReadJsonPeriod: the period (nil when none) and the result.
-TNodPeriod* ReadPeriod(TNodRessSetPointsPlannedList& list, const TJsonValue& obj, int& result) {
+TNodPeriod* ReadPeriod(TNodRessSetPointsPlannedList& list, const TJsonValue& obj, int32_t author,
+                       int& result) {
   result = kImportUnreadable;
   const int32_t id = TextToIntLoose(FieldOf(obj, "p.id").Text);
   auto* period = id > 0 ? NodCast<TNodPeriod>(list.FindByID(id)) : nullptr;
@@ -317,6 +318,8 @@ TNodPeriod* ReadPeriod(TNodRessSetPointsPlannedList& list, const TJsonValue& obj
   if (fresh) {
     if (result == kImportAccepted) {
       list.AddImportedPeriod(period);
+      period->SetCreatorId(author);
+      period->SetCreateDate(UTCNow());
     } else {
       list.FreePeriod(period);
       return nullptr;
@@ -360,7 +363,8 @@ int ReadSetPoint(TNodRessSetPointsPlannedList& list, TNodPeriod& period, const T
 
 }  // namespace
 
-int ImportPeriodsJson(TNodRessSetPointsPlannedList& list, std::string_view text) {
+int ImportPeriodsJson(TNodRessSetPointsPlannedList& list, std::string_view text,
+                      int32_t author) {
   list.SetMissingSetPoint(false);
   TJsonValue doc;
   if (!ParseJson(text, doc) || !Readable(doc)) return kImportUnreadable;
@@ -379,7 +383,7 @@ int ImportPeriodsJson(TNodRessSetPointsPlannedList& list, std::string_view text)
   int last = kImportAccepted;
   for (const TJsonValue& obj : items) {
     int result = kImportUnreadable;
-    TNodPeriod* period = ReadPeriod(list, obj, result);
+    TNodPeriod* period = ReadPeriod(list, obj, author, result);
     last = result;
     if (result == kImportUnreadable) return result;
     if (period == nullptr) continue;
@@ -397,6 +401,6 @@ int ImportPeriodsJson(TNodRessSetPointsPlannedList& list, std::string_view text)
   return list.ParseErrors().empty() ? int(kImportAccepted) : int(list.ParseErrors().back().Kind);
 }
 
-int TNodRessSetPointsPlannedList::ImportJson(std::string_view text) {
-  return ImportPeriodsJson(*this, text);
+int TNodRessSetPointsPlannedList::ImportJson(std::string_view text, int32_t author) {
+  return ImportPeriodsJson(*this, text, author);
 }

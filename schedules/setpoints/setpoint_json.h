@@ -47,5 +47,7 @@ std::string SetPointTableJson(TNodRessSetPointsPlannedList& list);
 std::string InstructionsJson(TNodRessSetPointsPlannedList& list);
 
 // Reads posted periods into the list (see the file comment); on 0 the list
-// is recomputed.
-int ImportPeriodsJson(TNodRessSetPointsPlannedList& list, std::string_view text);
+// is recomputed. New periods get the author (a user's node id, 0 none) as
+// their creator and the current UTC time as their creation date.
+int ImportPeriodsJson(TNodRessSetPointsPlannedList& list, std::string_view text,
+                      int32_t author = 0);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/json_reader.h"
 #include "schedules/setpoints/agenda_service.h"
 #include "schedules/setpoints/setpoint_json.h"
@@ -167,6 +168,32 @@ TEST_F(SetPointJson, AnImportReplacesThePlan) {
   // Only "pc" 0: every period but the default goes.
   EXPECT_EQ(list->ImportJson("{\"pc\":0}"), kImportAccepted);
   EXPECT_EQ(list->Periods().size(), 1u);
+}
+
+// A period the text makes is the sender's, made at the station's time; the
+// same period sent again later by someone else keeps its creator and date.
+TEST_F(SetPointJson, AnImportedPeriodIsTheSendersMadeNow) {
+  constexpr int32_t kSender = 4242;
+  const int32_t made = UTCNow();
+  ASSERT_EQ(list->ImportJson(Doc(PeriodText("0", "null", ""), 1), kSender), kImportAccepted);
+  ASSERT_EQ(list->Periods().size(), 2u);
+  TNodPeriod* p = list->Periods()[1];
+  EXPECT_EQ(p->CreatorId(), kSender);
+  EXPECT_EQ(p->CreateDate(), made);
+  EXPECT_NE(PeriodsJson(*list, false).find("\"dc\":\"" + FormatSecs(made, 20) + "\""),
+            std::string::npos)
+      << PeriodsJson(*list, false);
+  EXPECT_EQ(FormatSecs(made, 20).substr(0, 4), "2026");
+
+  AtUTC(made + kH);
+  ASSERT_EQ(list->ImportJson(Doc(PeriodText(Id(p), "null", ""), 1), kSender + 1), kImportAccepted);
+  ASSERT_EQ(list->Periods()[1], p);
+  EXPECT_EQ(p->CreatorId(), kSender);
+  EXPECT_EQ(p->CreateDate(), made);
+  // Without a sender the period names none.
+  ASSERT_EQ(list->ImportJson(Doc(PeriodText("0", "null", "", "Other"), 1)), kImportAccepted);
+  EXPECT_EQ(list->Periods()[1]->CreatorId(), 0);
+  EXPECT_EQ(list->Periods()[1]->CreateDate(), made + kH);
 }
 
 TEST_F(SetPointJson, UnreadableTextsChangeNothing) {

@@ -129,8 +129,10 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
 
   // ---- the agenda's import ----------------------------------------------------------------
   // Reads posted periods (setpoint_json.h): 0 accepted, 1 unreadable, 2 or 3
-  // a period or a setpoint beyond the limits.
-  int ImportJson(std::string_view text);
+  // a period or a setpoint beyond the limits. A period the text creates
+  // is credited to the author (the node id of the user who sent it, 0 none)
+  // and dated now.
+  int ImportJson(std::string_view text, int32_t author = 0);
   const std::vector<TErrorParsing>& ParseErrors() const { return parse_errors_; }
   void AddParseError(uint8_t kind, std::string_view text, int32_t id_item, int32_t id_origin);
   void ClearParseErrors() { parse_errors_.clear(); }

@@ -1,8 +1,9 @@
 // The System node's pages in a real browser: the maintenance tab's upload
 // frame shows its whole form and its button asks before it sends, emptying
-// the journal asks first, the clock tab takes the browser's clock, and the
-// preferences page keeps a changed work area. Started by
-// browser_station_runner (BRIXY_HTTP_PORT). Any console error fails the test.
+// the journal asks first, the clock tab takes the browser's clock and opens
+// from the System page beside the clock, and the preferences page keeps a
+// changed work area. Started by browser_station_runner (BRIXY_HTTP_PORT).
+// Any console error fails the test.
 "use strict";
 
 const path = require("path");
@@ -71,6 +72,25 @@ const tests = [
     await p.locator("table[WClass=\"WBP\"] tr[onclick*=\"SysClockFill(true)\"]").first().click();
     const value = await hidden.inputValue();
     assert(/^\d\d\/\d\d\/\d{4} \d\d:\d\d:\d\d$/.test(value), `date and time filled: "${value}"`);
+  }],
+
+  ["the System page opens the clock setting beside the clock", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/System`);
+    await p.waitForLoadState("load");
+    const button = p.locator("table[WClass=\"WBP\"] tr[onclick*=\"System-1\"]").first();
+    await button.waitFor();
+    const caption = (await button.innerText()).replace(/\u00a0/g, " ").trim();
+    assert(["Réglage de l'horloge", "Clock setting"].includes(caption), `caption: "${caption}"`);
+    await button.click();
+    const frameEl = p.locator("iframe[name^=WSubWindow]").first();
+    await frameEl.waitFor();
+    const frame = await (await frameEl.elementHandle()).contentFrame();
+    await frame.waitForLoadState("load");
+    assert(/\/System-1$/.test(frame.url()), `the clock tab opened: ${frame.url()}`);
+    await frame.locator("#SysClockSet").waitFor({ state: "attached" });
+    await p.screenshot({ path: path.join(artifactsDir(), "system-clock-link.png"), fullPage: true });
+    await p.keyboard.press("Escape");
   }],
 
   ["the preferences page keeps a changed work area", async (s) => {

@@ -375,6 +375,10 @@ class TNod : public TObjQueue {
   virtual bool IsIdle() const { return true; }
   virtual void ChildAdded(TNod* child) { (void)child; }
   virtual void ChildRemoved(TNod* child) { (void)child; }
+  // This node, or one above it, was moved to another parent (MoveToParent
+  // tells every node of the moved branch, top first, once the branch is in
+  // place): a node that keeps something it found above itself looks again.
+  virtual void Moved() {}
   // A child was made here under name; a child that keeps no name of its
   // own (a minor property) is named by its owner's PropertyName, and an
   // owner that names such children by what they were made under keeps it.

@@ -69,6 +69,14 @@ class TNodChain {
   size_t count_ = 0;
 };
 
+// Each node's children are read after its own Moved: what it made there
+// (or dropped) in answer is what is walked.
+void TellMoved(TNod* node) {
+  node->Moved();
+  for (TNod* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+    TellMoved(child);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -593,6 +601,7 @@ bool TNod::MoveToParent(TNod* new_parent, bool keep_place, std::string_view pref
   }
   new_parent->CallSubscribers(kNoticeChildAdded, new_parent);
   if (!keep_place) MoveAmongSiblings(0);
+  TellMoved(this);
   return true;
 }
 

@@ -7,6 +7,21 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// Notes each Moved it is told, by the path it then has.
+Strings* g_moved = nullptr;
+class TMovedProbe : public TNodFolder {
+  BRIXY_NOD_CLASS(TMovedProbe)
+
+ public:
+  void Moved() override {
+    if (g_moved != nullptr) g_moved->push_back(FullPath());
+  }
+
+ protected:
+  TMovedProbe() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TMovedProbe, TNodFolder)
+
 // :System (folder) with X (children A, B), Y (child B) and Z~W.
 class NodPaths : public TreeFixture {
  protected:
@@ -283,6 +298,23 @@ TEST_F(NodPaths, MoveToParent) {
   EXPECT_EQ(xa->Parent(), x);
   xb->SetFlags(xb->RawFlags() | kNodDeclared);
   EXPECT_FALSE(xb->MoveToParent(x, true, ""));
+}
+
+// Every node of a branch moved to another parent is told, top first, once
+// the branch is in place; moves among siblings and refused moves tell no one.
+TEST_F(NodPaths, MoveToParentTellsTheMovedBranchTopFirst) {
+  Strings log;
+  g_moved = &log;
+  TNod* top = Add<TMovedProbe>(x, "P");
+  Add<TMovedProbe>(top, "Q");
+  Add<TMovedProbe>(y, "R");
+  ASSERT_TRUE(top->MoveToParent(y, false, ""));
+  EXPECT_EQ(log, (Strings{":System.Y.P", ":System.Y.P.Q"}));
+  log.clear();
+  EXPECT_FALSE(top->MoveToParent(top->FirstChild(), false, ""));
+  EXPECT_TRUE(top->MoveAfter(yb));
+  EXPECT_TRUE(log.empty());
+  g_moved = nullptr;
 }
 
 // A name that holds blanks (a property's dictionary text) is found by its

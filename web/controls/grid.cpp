@@ -346,6 +346,12 @@ void THTMLGrid::RenderWithDropRow(const TNod* target, int32_t arg, std::string_v
   RenderVariant(false, true, target, arg, param_name);
 }
 
+void THTMLGrid::RenderWithDropPostRow(std::string_view url) {
+  drop_post_url_.assign(url);
+  RenderVariant(false, true, nullptr, 0, {});
+  drop_post_url_.clear();
+}
+
 void THTMLGrid::RenderVariant(bool outset, bool drop_row, const TNod* drop_target,
                               int32_t drop_arg, std::string_view drop_param) {
   THTMLBuffer* page = Buffer();
@@ -374,7 +380,10 @@ void THTMLGrid::RenderVariant(bool outset, bool drop_row, const TNod* drop_targe
       page->BeginTable(24, TableBorder, -100, extra);
   }
   WriteHeader();
-  if (drop_row) HtmlDropTargetRow(drop_target, drop_arg, drop_param);
+  if (drop_row && !drop_post_url_.empty())
+    HtmlDropPostRow(*page, drop_post_url_, 8);
+  else if (drop_row)
+    HtmlDropTargetRow(drop_target, drop_arg, drop_param);
   WriteRows(outset ? 1 : 0);
   WriteFooter();
   WriteFilterBar();

@@ -158,6 +158,9 @@ class THTMLGrid : public THTMLGridAbstract {
   void Render() override;
   void RenderOutset();
   void RenderWithDropRow(const TNod* target, int32_t arg, std::string_view param_name);
+  // The drop row posts the dropped text (appended to url) with the
+  // session's token, for a drop that changes the tree.
+  void RenderWithDropPostRow(std::string_view url);
   void WriteHeader() override;
   void WriteRows(int flag) override;
   void WriteFooter() override;
@@ -243,4 +246,5 @@ class THTMLGrid : public THTMLGridAbstract {
 
   std::unordered_map<void*, std::string> filter_texts_;
   std::string scratch_text_;
+  std::string drop_post_url_;  // set while RenderWithDropPostRow runs
 };

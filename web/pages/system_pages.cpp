@@ -21,10 +21,12 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "web/controls/node_explorer.h"
+#include "web/gui/gui_node.h"
 #include "web/pages/page_registry.h"
 #include "web/pages/preferences_page.h"
 #include "web/pages/system_options.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
 
@@ -244,14 +246,25 @@ std::string ZoneChoice(int32_t zone) {
 }
 
 // The localisation section: UTC time, local clock, summer time, zone and
-// language (of the general tab and of the clock tab).
-void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable) {
+// language (of the general tab and of the clock tab). On the general tab
+// the clock row opens the clock-setting form (tab 1) as a sub-window, for
+// who may set the clock.
+void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable,
+                       bool clock_link = false) {
   page.BeginFieldset(Text(kTextLocalization), 0);
   page.BeginFormTable(200, 0);
   page.WriteTextRow(Text(kTextUTCTime), FormatSecs(UTCNow(), 2));
   TNod* clock = ClockNode(system);
   if (clock != nullptr) {
     page.WriteTextRow(Text(kTextClock), clock->AsText());
+    if (clock_link && editable && page.UserLevel >= clock->EditLevel()) {
+      const std::string url = page.NodURL(&system, kSystemTabClock, {});
+      page.NeedScripts(kFeatureGui);  // the sub-window
+      page.BeginLabelRow({}, 0);
+      page.WriteScriptButton(OpenSubWindowScript(JSEscapeUrl(url), {}, 480, 360, false, false),
+                             Text(kTextClockSetting), {}, 0);
+      page.EndLabelRow();
+    }
     WriteCheckRow(page, kTextWinterSummer, clock->PropertyNode(kClockPropWinSum), editable);
     if (TNod* zone = clock->PropertyNode(kClockPropGMT)) {
       page.BeginLabelRow(Text(kTextTimeZone), 0);
@@ -322,7 +335,7 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   page.EndTable();
   page.EndFieldset();
 
-  WriteLocalization(system, page, editable);
+  WriteLocalization(system, page, editable, true);
 
   page.BeginFieldset(Text(kTextRiaServer), 0);
   page.BeginFormTable(200, 0);

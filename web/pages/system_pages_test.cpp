@@ -297,6 +297,27 @@ TEST_F(SystemPagesTest, TheClockTabIsAFormOnlyForThoseWhoMaySetTheClock) {
   EXPECT_EQ(answer.find("SysClockFill"), std::string::npos);
 }
 
+// The general tab opens the clock tab as a sub-window beside the clock, for
+// who may set the clock; the clock tab does not open itself.
+TEST_F(SystemPagesTest, TheGeneralTabLinksTheClockSettingForThoseWhoMaySetIt) {
+  TNod* clock = Clock();
+  ASSERT_NE(clock, nullptr);
+  // (The URL may carry the session's prefix.)
+  const std::string open = system->WebPath() + "-1', null,";
+  ASSERT_EQ(Send(admin, kHttpGet, "", "", 0), 200);
+  const size_t link = answer.find(open);
+  ASSERT_NE(link, std::string::npos) << answer;
+  EXPECT_NE(answer.rfind("WGUIOpenSubWindow('", link), std::string::npos);
+  EXPECT_NE(answer.find("/WEB/LIB.js-492168"), std::string::npos) << "the sub-window's script";
+  EXPECT_LT(answer.find(clock->AsText().substr(0, 10)), link) << "beside the clock";
+  Send(admin, kHttpGet, "", "", kSystemTabClock);
+  EXPECT_EQ(answer.find(open), std::string::npos);
+  system->SetEditLevel(3);
+  clock->SetEditLevel(4);
+  Send(viewer, kHttpGet, "", "", 0);
+  EXPECT_EQ(answer.find(open), std::string::npos);
+}
+
 TEST_F(SystemPagesTest, EmptyingTheJournalIsAnAdministratorsConfirmedPost) {
   ASSERT_NE(jrnl, nullptr);
   JrnlEvent ev;

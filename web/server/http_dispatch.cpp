@@ -1,5 +1,8 @@
 #include "web/server/http_dispatch.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
@@ -20,6 +23,17 @@ constexpr size_t kShortText = 255;
 
 TVILPathResolver g_vil_resolver = nullptr;
 THttpExplorePage g_explore_page = nullptr;
+std::vector<const TNodClass*> g_program_classes;
+
+bool AnswersProgramsClass(const TNodClass& cls) {
+  return std::find(g_program_classes.begin(), g_program_classes.end(), &cls) !=
+         g_program_classes.end();
+}
+
+bool AnswersPrograms(const TNod& node) {
+  return std::any_of(g_program_classes.begin(), g_program_classes.end(),
+                     [&node](const TNodClass* cls) { return node.IsA(*cls); });
+}
 
 bool HasNoCase(std::string_view where, std::string_view what) {
   return StrUpper(where).find(StrUpper(what)) != std::string::npos;
@@ -215,6 +229,11 @@ int16_t WriteRefusal(THTMLBuffer& page, TNod& node, bool api) {
     page.TBuffer::Clear();
     return page.Method != kHttpOptions ? 410 : 200;
   }
+  if (AnswersPrograms(node)) {
+    page.TBuffer::Clear();
+    page.ContentCode = 2;  // text/plain, empty
+    return page.Method != kHttpOptions ? 401 : 200;
+  }
   // The log-in page itself keeps its argument.
   if (&node != SessionFolder() || page.Arg != 1) {
     page.Arg = 0;
@@ -259,6 +278,10 @@ int16_t FinalStatus(THTMLBuffer& page, int16_t status) {
 
 void SetVILPathResolver(TVILPathResolver resolver) { g_vil_resolver = resolver; }
 void SetHttpExplorePage(THttpExplorePage page) { g_explore_page = page; }
+
+void RegisterProgramNodeClass(const TNodClass& cls) {
+  if (!AnswersProgramsClass(cls)) g_program_classes.push_back(&cls);
+}
 
 bool IsApiPath(std::string_view path) {
   const std::string head = StrLower(path.substr(0, 10));

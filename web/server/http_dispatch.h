@@ -91,6 +91,11 @@ void SetVILPathResolver(TVILPathResolver resolver);
 using THttpExplorePage = void (*)(TNod& node, THTMLBuffer& page);
 void SetHttpExplorePage(THttpExplorePage page);
 
+// Node classes that answer programs rather than people (the web service):
+// a request refused for its level gets 401 and a Basic challenge, which a
+// script can tell from data, instead of the log-in page a browser follows.
+void RegisterProgramNodeClass(const TNodClass& cls);
+
 // Splits a request path at its first '-' into path and numeric argument:
 // "/a/b-3" gives "/a/b" and 3; a path of one character keeps argument 0.
 void SplitPathArg(std::string_view request_path, std::string& path, int32_t& arg);

@@ -43,6 +43,15 @@ class TTestPage : public TNodFolder {
 };
 BRIXY_NOD_CLASS_DEFINE(TTestPage, TNodFolder)
 
+// A page that answers programs (as the web service does).
+class TTestProgramPage : public TTestPage {
+  BRIXY_NOD_CLASS(TTestProgramPage)
+
+ protected:
+  TTestProgramPage() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TTestProgramPage, TTestPage)
+
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -183,6 +192,30 @@ TEST_F(Dispatch, ARefusedApiPathAnswers410AndOptionsTheCrossOriginLinesOnly) {
   EXPECT_EQ(r.Status, 200);
   EXPECT_EQ(Body(), "");
   EXPECT_EQ(r.AllowOrigin, "http://b");
+}
+
+// A program is told 401 with nothing else (no log-in page to follow); a
+// user with the level gets the page.
+TEST_F(Dispatch, ARefusedProgramPageAnswers401) {
+  RegisterProgramNodeClass(TTestProgramPage::StaticClass());
+  TNod* program = served->AddChild(TTestProgramPage::StaticClass(), "Service", false);
+  root->RunTasks();
+  program->SetViewLevel(2);
+  THttpDispatchResult r = Request(kHttpGet, "/Site/Service?BIN=x");
+  EXPECT_EQ(r.Status, 401);
+  EXPECT_EQ(Body(), "");
+  r = Request(kHttpPost, "/Site/Service", "", 0, "x=1");
+  EXPECT_EQ(r.Status, 401);
+  EXPECT_EQ(Body(), "");
+  r = Request(kHttpOptions, "/Site/Service");
+  EXPECT_EQ(r.Status, 200);
+  // Other pages keep the log-in answer.
+  r = Request(kHttpGet, "/Site/Priv-2");
+  EXPECT_NE(r.Status, 401);
+  program->SetViewLevel(0);
+  r = Request(kHttpGet, "/Site/Service");
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_NE(Body().find("page:Service"), std::string::npos) << Body();
 }
 
 TEST_F(Dispatch, CrossOriginLinesOnlyForAnExactEntry) {

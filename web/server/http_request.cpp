@@ -293,6 +293,12 @@ uint32_t WriteResponseHeader(const THttpAnswer& answer, const THTMLBuffer& page,
   line("Date:", HttpDateText(answer.Now));
   line("Expires:", HttpDateText(page.Expires));
   if (page.LastModified > 0) line("Last-Modified:", HttpDateText(page.LastModified));
+  // A refusal of the web service: the client may answer with Basic
+  // credentials (HTTP asks a 401 to name the scheme).
+  if (answer.Status == 401) {
+    head.append("WWW-Authenticate: Basic realm=\"").append(kProductName);
+    line("\"");
+  }
   line("X-Content-Type-Options: nosniff");
   line("Referrer-Policy: same-origin");
   if (!answer.AllowOrigin.empty()) {

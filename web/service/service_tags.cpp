@@ -63,21 +63,17 @@ std::string ReadTaggedField(const TBuffer& buffer, std::string_view name, size_t
   return std::string(buffer.View().substr(from, std::min<size_t>(stop - from, max)));
 }
 
-std::string Base64NoPad(std::string_view bytes) {
+std::string Base64Standard(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t left = bytes.size();
   char group[4];
-  for (; left >= 3; left -= 3, p += 3) {
-    Encode3(p, 3, kCodingBase64, group);
+  for (size_t left = bytes.size(); left != 0; left -= std::min<size_t>(left, 3), p += 3) {
+    // A short last group reads its missing bytes as 0 and is padded with "=".
+    const int count = int(std::min<size_t>(left, 3));
+    Encode3(p, count, kCodingBase64, group);
+    for (int k = count + 1; k < 4; ++k) group[k] = '=';
     out.append(group, 4);
-  }
-  if (left != 0) {
-    // A short last group is completed with blanks; its count + 1
-    // characters carry its bytes.
-    Encode3Blank(p, int(left), kCodingBase64, group);
-    out.append(group, left + 1);
   }
   return out;
 }
@@ -102,7 +98,7 @@ void WriteBlobData64(TBuffer& out, const TBuffer* value) {
   WriteKeywordTag(out, kTextWsObjects, 4, false);
   WriteKeywordTag(out, kTextWsSections, 5, false);
   if (value != nullptr && value->Count() != 0) {
-    out.AppendStr(Base64NoPad(value->View()));
+    out.AppendStr(Base64Standard(value->View()));
     // The closing tag follows the text directly, on the same line.
     out.AppendStr("</" + WsKeyword(kTextWsSections, 5) + ">\r\n");
   } else {

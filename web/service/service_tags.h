@@ -6,10 +6,10 @@
 // line ends with CR LF. Keywords come from the service's keyword lists
 // (dictionary texts whose "|"-separated fields are numbered from 1).
 //
-// Binary blocks travel as Base64 on one line without padding: every 3 bytes
-// give 4 characters, a last group of 1 or 2 bytes gives 2 or 3 (the group is
-// completed with blanks before it is coded, as the remote programs expect).
-// The reader takes any line breaks and "=" padding.
+// Binary blocks travel as standard Base64 (RFC 4648) on one line: a short
+// last group is completed with zero bits and "=" padding, so strict decoders
+// (GNU base64 -d, Python's b64decode with validate) read it. The reader also
+// takes any line breaks, and blocks without padding.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +55,8 @@ bool ExtractTagBlock(TBuffer& source, std::string_view tag, TBuffer* destination
 // missing.
 std::string ReadTaggedField(const TBuffer& buffer, std::string_view name, size_t max);
 
-// The bytes as Base64 without padding (see the file comment).
-std::string Base64NoPad(std::string_view bytes);
+// The bytes as standard Base64 with "=" padding (see the file comment).
+std::string Base64Standard(std::string_view bytes);
 // Base64 text to bytes, in groups of 4 characters; CR and LF are skipped;
 // a group with characters outside the alphabet gives that many bytes less.
 std::string Base64Loose(std::string_view text);

@@ -9,29 +9,39 @@
 
 namespace {
 
-TEST(ServiceTags, Base64WithoutPaddingRoundTrips) {
+// Blocks are written as standard Base64: the short last group has zero
+// bits and "=" padding, as strict decoders want (the figures are Python's
+// base64.b64encode); the reader reads them back.
+TEST(ServiceTags, Base64IsStandardAndRoundTrips) {
   struct TCase {
     std::string Bytes;
-    size_t Chars;
+    std::string Text;
   };
   const TCase cases[] = {
-      {"", 0},
-      {std::string("\x00", 1), 2},
-      {"ab", 3},
-      {"abc", 4},
-      {std::string("\x00\x01\x02\x03", 4), 6},
-      {std::string("\xff\xfe\xfd\xfc\xfb", 5), 7},
+      {"", ""},
+      {std::string("\x00", 1), "AA=="},
+      {"M", "TQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {"Man", "TWFu"},
+      {std::string("\x00\x01\x02\x03", 4), "AAECAw=="},
+      {std::string("\xff\xfe\xfd\xfc\xfb", 5), "//79/Ps="},
   };
   for (const TCase& c : cases) {
-    const std::string text = Base64NoPad(c.Bytes);
-    EXPECT_EQ(text.size(), c.Chars) << text;
-    EXPECT_EQ(text.find('='), std::string::npos);
+    const std::string text = Base64Standard(c.Bytes);
+    EXPECT_EQ(text, c.Text);
     EXPECT_EQ(Base64Loose(text), c.Bytes) << text;
   }
-  // Three bytes are the standard four characters.
-  EXPECT_EQ(Base64NoPad("Man"), "TWFu");
-  // The short group is completed with blanks: "M" + two blanks.
-  EXPECT_EQ(Base64NoPad("M"), "TS");
+  // Every length and byte value: the same text as the buffer's own encoder.
+  std::string bytes;
+  for (int n = 0; n < 300; ++n) {
+    TBuffer b;
+    b.AppendStr(bytes);
+    ASSERT_TRUE(b.Base64Encode());
+    ASSERT_EQ(Base64Standard(bytes), b.View()) << n;
+    ASSERT_EQ(Base64Loose(Base64Standard(bytes)), bytes) << n;
+    bytes += char(n * 37 + 11);
+  }
 }
 
 TEST(ServiceTags, Base64ReaderTakesLinesPaddingAndStrayCharacters) {
@@ -82,9 +92,10 @@ TEST(ServiceTags, BlobBlockAndItsDecoding) {
   value.AppendStr(std::string("\x00\x01\x02\x03", 4));
   TBuffer out;
   WriteBlobData64(out, &value);
-  // The last byte is coded with two blanks after it: "y", where a zero
-  // filled group gives "w"; both read back as the same byte.
-  EXPECT_EQ(out.View(), "<BIN>\r\n<DATA64>\r\nAAECAy</DATA64>\r\n</BIN>\r\n");
+  // The last byte is coded with zero bits after it and padded; a block of
+  // the blank-filled form ("y" for "w", no padding) still reads back.
+  EXPECT_EQ(out.View(), "<BIN>\r\n<DATA64>\r\nAAECAw==</DATA64>\r\n</BIN>\r\n");
+  EXPECT_EQ(Base64Loose("AAECAy"), std::string("\x00\x01\x02\x03", 4));
   TBuffer none;
   WriteBlobData64(none, nullptr);
   EXPECT_EQ(none.View(), "<BIN>\r\n<DATA64>\r\n</DATA64>\r\n</BIN>\r\n");

@@ -49,7 +49,11 @@ BRIXY_NOD_CLASS_DEFINE(TNodWebService, TNodFolder)
 void SetWebServiceTraces(TWebServiceTraces* traces) { g_traces = traces; }
 TWebServiceTraces* WebServiceTraces() { return g_traces; }
 
-void RegisterWebServiceClasses() { RegisterStandardNodeClass(TNodWebService::StaticClass()); }
+void RegisterWebServiceClasses() {
+  RegisterStandardNodeClass(TNodWebService::StaticClass());
+  // Its callers are scripts: a refusal is 401, not the log-in page.
+  RegisterProgramNodeClass(TNodWebService::StaticClass());
+}
 
 TNod* ServiceNodByPath(const THTMLBuffer& page, std::string_view path) {
   std::string web = std::string(path);

@@ -71,7 +71,7 @@ TEST_F(WebServiceTest, FrameAndBinGet) {
   EXPECT_EQ(Ask(""), Reply(""));
   EXPECT_EQ(page->ContentCode, 2);
   EXPECT_EQ(Ask("SYSTEM="), Reply(""));
-  const std::string bin = "<BIN>\r\n<DATA64>\r\nAAECAy</DATA64>\r\n</BIN>\r\n";
+  const std::string bin = "<BIN>\r\n<DATA64>\r\nAAECAw==</DATA64>\r\n</BIN>\r\n";
   EXPECT_EQ(Ask("BIN=/brix/Folder1/Data~VOD"), Reply(bin));
   // The path without its leading "/", and VOD as the kind: the same BIN.
   EXPECT_EQ(Ask("VOD=brix/Folder1/Data~VOD"), Reply(bin));
@@ -79,7 +79,7 @@ TEST_F(WebServiceTest, FrameAndBinGet) {
   EXPECT_EQ(Ask("TRACE=/brix/Folder1/Data~VOD&BIN=/brix/Folder1/Data~VOD"), Reply(bin));
   // Other values travel as their text.
   EXPECT_EQ(Ask("BIN=/brix/Folder1/Number"),
-            Reply("<BIN>\r\n<DATA64>\r\n" + Base64NoPad("42") + "</DATA64>\r\n</BIN>\r\n"));
+            Reply("<BIN>\r\n<DATA64>\r\nNDI=</DATA64>\r\n</BIN>\r\n"));
   EXPECT_EQ(Ask("BIN=/brix/Missing"), Reply(""));
 }
 

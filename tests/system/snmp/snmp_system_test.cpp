@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <string>
@@ -399,6 +400,82 @@ TEST_F(SnmpSystem, SnmpwalkListsTheAgentsPointsInOidOrder) {
     EXPECT_LT(one, two);
     EXPECT_LT(two, ten) << "10 comes after 2, arc by arc";
   }
+}
+
+// What an installer does from the pages alone, with the session's token as
+// the pages post it: "Add a point" on the agent's site, then on the new
+// point's page its OID, SNMP kind, direction and value. snmpget and
+// snmpwalk then read it from the agent, with no restart.
+TEST_F(SnmpSystem, APointAddedThroughThePagesIsServedAtOnce) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(dir_->HttpPort());
+  const std::string jar = dir_->Dir() + "/pages.cookies";
+  auto curl = [&](const std::string& args) {
+    return Shell("curl -s --max-time 10 -b '" + jar + "' -c '" + jar + "' " + args);
+  };
+  auto match = [](const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
+  };
+  const std::string session = match(
+      curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' '" + base + "/System/Session-1'"),
+      "(/VSID[0-9]{10})");
+  ASSERT_FALSE(session.empty());
+  auto page = [&](const std::string& path) { return curl("'" + base + session + path + "'"); };
+  auto post = [&](const std::string& path, const std::string& fields) {
+    const std::string token = match(page(path), "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\"");
+    EXPECT_FALSE(token.empty()) << path;
+    return curl("--data-urlencode 'VTOK=" + token + "' " + fields + " '" + base + session + path +
+                "'");
+  };
+  auto children = [&] {
+    std::vector<std::string> names;
+    const std::string tab = page("/brix/RESS/AGENT-7");
+    const std::regex link("/brix/RESS/AGENT/(R[0-9]+)[-\"']");
+    for (auto it = std::sregex_iterator(tab.begin(), tab.end(), link); it != std::sregex_iterator();
+         ++it) {
+      if (std::find(names.begin(), names.end(), (*it)[1].str()) == names.end())
+        names.push_back((*it)[1].str());
+    }
+    return names;
+  };
+  const std::vector<std::string> before = children();
+  post("/brix/RESS/AGENT-10", "-d 'BP_38.x=4' -d 'BP_38.y=4'");
+  std::vector<std::string> after = children();
+  std::erase_if(after, [&](const std::string& n) {
+    return std::find(before.begin(), before.end(), n) != before.end();
+  });
+  ASSERT_EQ(after.size(), 1u) << page("/brix/RESS/AGENT-7").substr(0, 4000);
+  const std::string point = "/brix/RESS/AGENT/" + after[0];
+
+  // Its page shows the SNMP address at once: Kind and OID.
+  const std::string status = page(point + "-10");
+  const std::string oid_field = match(status, "name=\"([^\"]*Address\\.OID)\"");
+  const std::string kind_field = match(status, "name=\"([^\"]*Address\\.Kind)\"");
+  ASSERT_FALSE(oid_field.empty()) << status.substr(0, 6000);
+  ASSERT_FALSE(kind_field.empty()) << status.substr(0, 6000);
+  const std::string oid = kAgentBase + ".20.0";
+  post(point + "-10", "--data-urlencode '" + oid_field + "=" + oid + "' --data-urlencode '" +
+                          kind_field + "=" + std::to_string(kSnmpKindInteger) + "'");
+  // Export only, its value from its input.
+  const std::string node = ":brix.RESS.AGENT." + after[0];
+  post(point + "-10", "--data-urlencode '" + node + ".Kind=2' --data-urlencode '" + node +
+                          ".InLink=17'");
+  EXPECT_EQ(Node(node + ".Address.OID"), oid);
+
+  std::string got;
+  for (int i = 0; i < 30; ++i) {
+    got = Get("-v2c -c tundra", agent_port_, oid);
+    if (got.find("INTEGER: 17") != std::string::npos) break;
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_NE(got.find("INTEGER: 17"), std::string::npos)
+      << got << "\nKind " << Node(node + ".Kind") << ", InLink " << Node(node + ".InLink")
+      << ", Export " << Node(node + ".Export");
+  const std::string walk = Walk("-v2c -c tundra", kAgentBase);
+  const size_t ten = walk.find("." + kAgentBase + ".10.0 = INTEGER: 1");
+  const size_t twenty = walk.find("." + oid + " = INTEGER: 17");
+  EXPECT_NE(twenty, std::string::npos) << walk;
+  EXPECT_LT(ten, twenty) << walk;
 }
 
 // The pages as an installer sees them: the communities never in a page,

@@ -82,6 +82,15 @@ class AgendaSystem : public TSharedStationHttpTest<AgendaSystem> {
   static std::string ListId() {
     return Match(Body(Call("Agent:agent2", "ressourceCPInfos")), "\"id\":([0-9]+)");
   }
+  // "nc" and the day of "dc" of the period titled so, read by Python's json.
+  static std::string CreatorAndDay(const std::string& json, const std::string& title) {
+    const std::string file = dir_->Dir() + "/periods_answer.json";
+    std::ofstream(file, std::ios::binary) << json;
+    return Shell("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                 "p=[p for p in d[\"periods\"] if p[\"t\"]==sys.argv[2]][0]; "
+                 "print(p.get(\"nc\"), p[\"dc\"][:10], end=\"\")' '" +
+                 file + "' '" + title + "'");
+  }
   // Periods sent as the agenda sends them: PUT, which a browser preflights.
   static std::string Put(const std::string& who, const std::string& id, const std::string& json,
                          const std::string& method = "PUT") {
@@ -152,6 +161,10 @@ TEST_F(AgendaSystem, PostedPeriodsChangeThePlanOnlyWithRights) {
   EXPECT_TRUE(IsJson(Body(reply))) << reply;
   EXPECT_NE(reply.find("\"t\":\"Cours\""), std::string::npos) << reply;
   EXPECT_NE(reply.find("\"t\":\"DAILY\""), std::string::npos) << reply;
+  // The new period is the sender's, made today (UTC).
+  EXPECT_EQ(CreatorAndDay(Body(reply), "Cours"),
+            "Agent " + Shell("date -u +%Y-%m-%d | tr -d '\\n'"))
+      << reply;
 
   // The instructions: 08:00 and 10:00 local each day, in UTC.
   reply = Call("Viewer:look1", "instructions?resourceId=" + id);

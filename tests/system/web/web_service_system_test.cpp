@@ -1,6 +1,6 @@
 // The web service and the RIA frame from outside, with curl against the
-// station program: a BLOB written by PUT and read back in Base64 without
-// padding, the VOD list, a viewer's writes refused and a private variable
+// station program: a BLOB written by PUT and read back in standard Base64
+// (GNU base64 -d reads it), a refusal a script can tell (401), the VOD list, a viewer's writes refused and a private variable
 // kept from the viewer, secrets never served; the RIA service page with its
 // session query, the start page with the host's address, and the
 // cross-origin preflight answered for the allowed origin only.
@@ -88,21 +88,21 @@ TEST_F(WebServiceSystem, BinRoundTripListAndRights) {
   // Four bytes written, read back as six characters.
   Put(kAdmin, "/brix/Shared/Doc~VOD", "AAECAw==");
   reply = Service(kAdmin, "BIN=/brix/Shared/Doc~VOD");
-  EXPECT_EQ(Data64(reply), "AAECAy") << reply;
+  EXPECT_EQ(Data64(reply), "AAECAw==") << reply;
   EXPECT_NE(reply.find("\r\n</BIN>\r\n</VUMO_ASCII>\r\n"), std::string::npos) << reply;
   reply = Service(kAdmin, "VOD=&LIST=");
   EXPECT_NE(reply.find("<LIST>\r\n<VOD>\r\n/brix/Shared/Doc.VOD\t4\t"), std::string::npos) << reply;
   EXPECT_NE(reply.find("/brix/Private/Plan.VOD\t7\t"), std::string::npos) << reply;
 
   // The viewer reads what it may see, and writes nothing.
-  EXPECT_EQ(Data64(Service(kViewer, "BIN=/brix/Shared/Doc~VOD")), "AAECAy");
+  EXPECT_EQ(Data64(Service(kViewer, "BIN=/brix/Shared/Doc~VOD")), "AAECAw==");
   Put(kViewer, "/brix/Shared/Doc~VOD", "////");
   Put(kViewer, "/brix/Shared/New~VOD", "////");
   reply = Service(kAdmin, "VOD=&LIST=");
-  EXPECT_EQ(Data64(Service(kAdmin, "BIN=/brix/Shared/Doc~VOD")), "AAECAy");
+  EXPECT_EQ(Data64(Service(kAdmin, "BIN=/brix/Shared/Doc~VOD")), "AAECAw==");
   EXPECT_EQ(reply.find("New.VOD"), std::string::npos) << reply;
   // Nor what lies above its level, nor in a list.
-  EXPECT_EQ(Data64(Service(kAdmin, "BIN=/brix/Private/Plan~VOD")), "cHJpdmF0ZS");
+  EXPECT_EQ(Data64(Service(kAdmin, "BIN=/brix/Private/Plan~VOD")), "cHJpdmF0ZQ==");
   reply = Service(kViewer, "BIN=/brix/Private/Plan~VOD");
   EXPECT_EQ(reply.find("<BIN>"), std::string::npos) << reply;
   reply = Service(kViewer, "VOD=&LIST=");
@@ -112,6 +112,46 @@ TEST_F(WebServiceSystem, BinRoundTripListAndRights) {
   // Without a log-in there is no service at all.
   reply = Shell("curl -s --max-time 10 " + Url("/WEB/WebService?BIN=/brix/Shared/Doc~VOD"));
   EXPECT_EQ(reply.find("VUMO_ASCII"), std::string::npos) << reply;
+}
+
+// A script tells a refusal from data by the status: 401 with a Basic
+// challenge, without a body, for no credentials and for wrong ones.
+TEST_F(WebServiceSystem, ARefusalIs401WithABasicChallenge) {
+  const std::string query = Url("/WEB/WebService?BIN=/brix/Shared/Doc~VOD");
+  // Asked first without credentials, curl answers the challenge with them.
+  EXPECT_EQ(Shell("curl -s -o /dev/null -w '%{http_code} %{num_connects}' --max-time 10 "
+                  "--anyauth -u 'Admin:.' " + query),
+            "200 1");
+  for (const std::string& credentials : {std::string(), std::string("-u 'Admin:wrong'")}) {
+    SCOPED_TRACE(credentials);
+    const std::string head = Shell("curl -s -i --max-time 10 " + credentials + " " + query);
+    EXPECT_EQ(head.rfind("HTTP/1.1 401", 0), 0u) << head;
+    EXPECT_NE(head.find("WWW-Authenticate: Basic realm="), std::string::npos) << head;
+    EXPECT_NE(head.find("Content-Length:0\r\n"), std::string::npos) << head;
+    const std::string code = Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 " +
+                                   credentials + " " + query);
+    EXPECT_EQ(code, "401");
+  }
+}
+
+// Whatever the length of the last group, a strict decoder reads the block
+// back to the bytes written.
+TEST_F(WebServiceSystem, Base64ReadsBackThroughGnuBase64) {
+  const std::string raw = dir_->Dir() + "/bytes.bin";
+  const std::string text = dir_->Dir() + "/bytes.b64";
+  for (const std::string& bytes : {std::string("A"), std::string("AB"), std::string("ABC"),
+                                   std::string("\x01\xff\x80\x7f", 4)}) {
+    SCOPED_TRACE(bytes.size());
+    std::ofstream(raw, std::ios::binary) << bytes;
+    const std::string b64 = Shell("base64 -w0 '" + raw + "'");
+    Put(kAdmin, "/brix/Shared/Bytes~VOD", b64);
+    const std::string data = Data64(Service(kAdmin, "BIN=/brix/Shared/Bytes~VOD"));
+    EXPECT_EQ(data, b64) << "the same text as GNU base64 writes";
+    std::ofstream(text, std::ios::binary) << data;
+    int status = -1;
+    EXPECT_EQ(Shell("base64 -d '" + text + "'", &status), bytes) << data;
+    EXPECT_EQ(status, 0) << data;
+  }
 }
 
 TEST_F(WebServiceSystem, SecretsAreNeverServed) {

@@ -233,6 +233,18 @@ bool TCvTCPWin::IsIdle() {
   return unread == 0 || now > progress_deadline_;
 }
 
+bool TCvTCPWin::PeerReachable() const {
+  return fd_ >= 0 && !Closed() && !aborting_ && !listening_ && !connecting_ && !peer_closed_ &&
+         State() == kTeleRunning;
+}
+
+bool TCvTCPWin::OutputDelivered() const {
+  // Acknowledged bytes reached the peer even when it has ended its side
+  // since; bytes sent to a peer that has gone are never acknowledged.
+  return fd_ >= 0 && !Closed() && !aborting_ && !listening_ && !connecting_ &&
+         State() == kTeleRunning && OutputDrained() && HostSocketUnacknowledged(fd_) == 0;
+}
+
 int32_t TCvTCPWin::SendBufferSize() const {
   if (fd_ < 0) return 0;
   return send_size_ > 0 ? send_size_ : HostSocketSendBufferSize(fd_);

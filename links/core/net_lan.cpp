@@ -564,15 +564,16 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
     return TReceive::kGot;
   }
   // Only the head of the bytes that a trace line keeps is masked, and only
-  // while a line is recorded.
+  // while a line is recorded; the masking state follows the traffic all
+  // the time, so that a recording that begins within a secret masks it.
+  const std::string_view data(block.data(), static_cast<size_t>(got));
   if (TraceRecording()) {
-    const std::string_view data(block.data(), static_cast<size_t>(got));
     Trace(kTraceRx,
           TraceChunkText(data, false, Params().Password, SecretInputFrom(data),
                          TraceCarry(false)),
           nullptr);
   } else {
-    TraceCarry(false).Clear();
+    TraceChunkPassed(data, Params().Password, TraceCarry(false));
   }
   if (!Closed()) Receive(*rx_);
   // What the session took leaves no block behind.
@@ -596,15 +597,15 @@ bool TCvTCPWin::Flush() {
       failed = sent < 0;
       break;
     }
+    const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
+                                static_cast<size_t>(sent));
     if (TraceRecording()) {
-      const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
-                                  static_cast<size_t>(sent));
       Trace(kTraceTx,
             TraceChunkText(data, true, Params().Password, secret_output_ ? 0 : kTraceNoSecretInput,
                            TraceCarry(true)),
             nullptr);
     } else {
-      TraceCarry(true).Clear();
+      TraceChunkPassed(data, Params().Password, TraceCarry(true));
     }
     taken += static_cast<uint32_t>(sent);
   }

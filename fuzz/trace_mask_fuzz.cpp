@@ -1,7 +1,7 @@
 // The masking of a channel's traffic in trace lines, on arbitrary bytes cut
 // into chunks near a secret: every line keeps at most its 255 data bytes, and
 // a keyword's secret value never shows, wherever the chunks are cut and
-// whatever came before it.
+// whatever came before it, also when the first chunk went unrecorded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,7 @@ constexpr std::string_view kSecret = "QZXJVKWQ";
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const bool sent = (data[0] & 1) != 0;
+  bool unrecorded = (data[0] & 2) != 0;  // the first chunk goes while nobody records
   std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
   // Bytes of the secret already in the input would show as themselves (a
   // received line drops control characters, which may join them).
@@ -40,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TTraceCarry carry;
   for (std::string_view chunk : {all.substr(0, a), all.substr(a, b - a), all.substr(b)}) {
     if (chunk.empty()) continue;
+    if (unrecorded) {
+      unrecorded = false;
+      TraceChunkPassed(chunk, "", carry);
+      continue;
+    }
     const std::string line = TraceChunkText(chunk, sent, "", kTraceNoSecretInput, carry);
     const size_t tab = line.find('\t');
     if (tab == std::string::npos || line.size() - tab - 1 > kTraceDataHead) std::abort();

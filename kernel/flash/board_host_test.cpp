@@ -194,6 +194,25 @@ TEST_F(BoardHost, FileOperations) {
   EXPECT_EQ(hard->DiskFree(), int64_t(store->FreeBytes()));
 }
 
+// An append that comes in the pass where the store's last queued write has
+// just ended (the monitor's log line after line) finds the file and adds
+// to it, as any other append.
+TEST_F(BoardHost, AnAppendRightAfterTheLastQueuedWriteEndsIsKept) {
+  std::string expected;
+  for (int i = 0; i < 5; ++i) {
+    const std::string line = "line " + std::to_string(i) + "\r\n";
+    auto b = Buf(line);
+    ASSERT_TRUE(hard->FileAppend("MONITOR.Txt", b.get())) << i;
+    expected += line;
+    // The store works its queue a step a pass, up to the pass that ends it.
+    for (int n = 0; n < 100000 && store->AgentCount() > 0; ++n) Pass();
+    ASSERT_EQ(store->AgentCount(), 0u);
+  }
+  TBuffer out;
+  ASSERT_TRUE(hard->FileRead("MONITOR.Txt", &out));
+  EXPECT_EQ(std::string(out.View()), expected);
+}
+
 TEST_F(BoardHost, WritesKeepAMegabyteFree) {
   const int64_t free = int64_t(store->FreeBytes());
   TBuffer b;

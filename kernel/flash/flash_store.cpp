@@ -203,6 +203,9 @@ void TNodFlashDisk::Cycle() {
   store_state_ = kFlashBusy;
   // Agents queued by this step go behind the head, which stays in place.
   if (!agents_.front()->Step()) agents_.pop_front();
+  // The last write done, the files read again at once (as after a drain):
+  // a read or an append before the next pass must not find the store busy.
+  if (agents_.empty()) store_state_ = kFlashIdle;
 }
 
 void TNodFlashDisk::StopStore() {

@@ -36,4 +36,5 @@ enum : uint32_t {
   kTextNotAContainer = 175401,        // "not a structure container"
   kTextOtherKeyKind = 175601,         // "written under another key kind"
   kTextCheckValue = 175801,           // "its check value does not match its bytes"
+  kTextStructureGone = 176501,        // "its structure file is gone"
 };

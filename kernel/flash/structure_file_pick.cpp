@@ -5,10 +5,12 @@
 #include "kernel/flash/flash_image.h"
 #include "kernel/flash/flash_image_check.h"
 #include "kernel/flash/flash_image_file.h"
+#include "kernel/flash/flash_image_load.h"
 #include "kernel/flash/flash_store.h"
 #include "kernel/flash/load_fault_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/host/hard.h"
+#include "kernel/host/host_files.h"
 #include "kernel/lib/load_faults.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/vz4.h"
@@ -126,6 +128,19 @@ std::string PickFromPreviousImage(TNodFlashDisk& store, std::string_view name,
   return {};
 }
 
+// The image as it was loaded, kept beside its file under a name no save
+// writes; the words saying so (or why it could not be kept).
+TFaultWords KeepImageAside(TNodFlashDisk& store) {
+  const std::string aside = FreeAsideName(store.ImageFile()->Path());
+  const TFlashImage& image = store.Image();
+  THostError error;
+  if (!aside.empty() && HostWriteFileAtomic(aside, image.Data(), image.Size(), &error)) {
+    return FaultText(kTextKeptAs, {FaultLiteral(aside)});
+  }
+  return FaultText(kTextNotKeptAside,
+                   {FaultLiteral(aside.empty() ? std::string("no free name") : error.Text())});
+}
+
 }  // namespace
 
 std::string StructureBytesFault(TBuffer& bytes) {
@@ -168,11 +183,19 @@ TStructurePick PickStructureFile(TNodFlashDisk& store, std::string_view name,
 
   const TFaultWords joined = FaultSentences(said);
   const TFaultWords file_name = FaultLiteral(std::string(name));
-  if (!pick.Loaded && (damaged || store.ImageDamaged())) {
-    // Both copies of this image are bad: the previous image may hold a
-    // good one (a save keeps it until the next one begins).
+  if (!pick.Loaded) {
+    // Both copies of this image are bad, or both are gone from a sound
+    // image: the previous image may hold a good one (a save keeps it until
+    // the next one begins). One there means this image held a structure
+    // file once and lost it: it is damaged, not a first start.
     if (const std::string found = PickFromPreviousImage(store, name, backup_name, buffer);
         !found.empty()) {
+      TFaultWords image_damage;
+      if (!damaged && !store.ImageDamaged()) {
+        image_damage = FaultText(kTextImageDamaged,
+                                 {FaultLiteral(store.ImageFile()->Path()),
+                                  FaultText(kTextStructureGone), KeepImageAside(store)});
+      }
       const TFaultWords previous = FaultLiteral(store.ImageFile()->PreviousPath());
       const TFaultWords loaded = FaultLiteral(found);
       TFaultWords text = FaultText(kTextPreviousCopyLoaded, {joined, loaded, previous});
@@ -181,6 +204,7 @@ TStructurePick PickStructureFile(TNodFlashDisk& store, std::string_view name,
         text = FaultText(kTextPreviousCopyCopied, {joined, loaded, previous, file_name});
       }
       buffer.Seek(0);
+      if (image_damage.Id != 0) text = FaultSentences({std::move(image_damage), std::move(text)});
       NoteLoadFault(std::move(text));
       pick.Loaded = true;
       pick.Name = found;

@@ -8,10 +8,12 @@
 // A candidate that is there but does not pass is kept aside in the store
 // under a name no save writes ("<name>.BAD", "<name>-2.BAD" ...), so the
 // next saves, which replace the BAK copy, never destroy it.
-// When neither passes and the image is damaged or a candidate was, the same
-// two are looked for in the previous image the last save kept beside the
-// image file; one that passes there is loaded and written back under the
-// file's name.
+// When neither passes, the same two are looked for in the previous image
+// the last save kept beside the image file; one that passes there is
+// loaded and written back under the file's name. When both were simply
+// gone from a sound image, the image held a structure file once and lost
+// it: it is damaged, and kept as it was loaded beside its file
+// ("<file>.bad" ...).
 // Every fault is noted (load_faults.h), also a start with a blank tree when
 // no candidate passed and something was wrong: a candidate found damaged,
 // the copy loaded in place of a missing file, or a flash image that was not

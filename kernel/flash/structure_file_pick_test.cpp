@@ -9,6 +9,7 @@
 
 #include "kernel/flash/flash_image_file.h"
 #include "kernel/flash/flash_test_support.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/load_faults.h"
 #include "kernel/lib/vz4.h"
 
@@ -198,6 +199,63 @@ TEST_F(StructurePickOnce, BothCopiesBadThePreviousImagesCopyIsLoaded) {
   EXPECT_FALSE(PickStructureFile(*store, "Structure.VZ4", "Structure.BAK", buffer).Loaded);
   ASSERT_EQ(LoadFaults().size(), 1u);
   EXPECT_NE(LoadFaults()[0].Text.find("blank tree"), std::string::npos) << LoadFaults()[0].Text;
+}
+
+// Both copies gone from a sound image while the previous image holds one:
+// the image held a structure file once and lost it. It is damaged, kept
+// as it was loaded, and the previous image's copy is loaded and written
+// back. Without one in the previous image nothing tells it from a first
+// start, which says nothing.
+TEST_F(StructurePickOnce, BothCopiesGoneFromASoundImageIsDamageNotAFirstStart) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Write("Structure.VZ4", kGood));
+  ASSERT_TRUE(Write("Structure.BAK", kOlder));
+  RunUntilIdle();
+  ASSERT_TRUE(store->FlushImage());
+  std::string saved;
+  HostReadFileText(ImagePath(), saved, 1 << 24);
+  const std::string previous = store->ImageFile()->PreviousPath();
+  ASSERT_TRUE(HostWriteFileAtomic(previous, saved.data(), saved.size()));
+  ASSERT_TRUE(store->DeleteFile("Structure.VZ4"));
+  ASSERT_TRUE(store->DeleteFile("Structure.BAK"));
+  RunUntilIdle();
+  ASSERT_FALSE(store->ImageDamaged());
+  const std::string lost(reinterpret_cast<const char*>(store->Image().Data()),
+                         store->Image().Size());
+  ClearLoadFaults();
+  TBuffer buffer;
+  const TStructurePick pick = PickStructureFile(*store, "Structure.VZ4", "Structure.BAK", buffer);
+  EXPECT_TRUE(pick.Loaded);
+  EXPECT_TRUE(pick.Fault);
+  EXPECT_EQ(std::string(buffer.View()), kGood);
+  ASSERT_EQ(LoadFaults().size(), 1u);
+  const std::string& text = LoadFaults()[0].Text;
+  EXPECT_NE(text.find("Flash image " + ImagePath() + " is damaged (its structure file is gone)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("kept as " + ImagePath() + ".bad"), std::string::npos) << text;
+  EXPECT_NE(text.find("Structure.VZ4 of the previous image " + previous), std::string::npos)
+      << text;
+  const std::string french = LoadFaults()[0].Words.In(kLangFrench);
+  EXPECT_NE(french.find("son fichier de structure a disparu"), std::string::npos) << french;
+  std::string kept;
+  HostReadFileText(ImagePath() + ".bad", kept, 1 << 24);
+  EXPECT_TRUE(kept == lost) << "kept as it was loaded";
+  EXPECT_EQ(Read("Structure.VZ4"), kGood);
+
+  // Gone again, and the previous image holds none either: quiet.
+  ASSERT_TRUE(store->DeleteFile("Structure.VZ4"));
+  RunUntilIdle();
+  ASSERT_TRUE(store->FlushImage());
+  HostReadFileText(ImagePath(), saved, 1 << 24);
+  ASSERT_TRUE(HostWriteFileAtomic(previous, saved.data(), saved.size()));
+  HostDeleteFile(ImagePath() + ".bad");
+  ClearLoadFaults();
+  const TStructurePick quiet = PickStructureFile(*store, "Structure.VZ4", "Structure.BAK", buffer);
+  EXPECT_FALSE(quiet.Loaded);
+  EXPECT_FALSE(quiet.Fault);
+  EXPECT_TRUE(LoadFaults().empty());
+  EXPECT_FALSE(HostFileExists(ImagePath() + ".bad"));
 }
 
 TEST_F(StructurePickOnce, ABlankStartAfterADamagedImageIsAnnounced) {

@@ -121,6 +121,10 @@ int64_t HostSocketReceiveFrom(int fd, void* data, size_t size, THostSockAddr& fr
 // One datagram to an address: as HostSocketSend.
 int64_t HostSocketSendTo(int fd, const void* data, size_t size, const THostSockAddr& to,
                          THostError* error = nullptr);
+// Bytes of a stream socket that the peer has not acknowledged yet (taken
+// by the host and still queued or on their way); -1 when the host cannot
+// tell.
+int64_t HostSocketUnacknowledged(int fd);
 // Reads and drops urgent (out-of-band) data, so level-triggered priority
 // readiness does not fire again for it; the number of bytes dropped.
 int64_t HostSocketDropUrgent(int fd);

@@ -448,6 +448,12 @@ class TCv : public TObjTele {
   // (at once when nothing waits). The base keeps the idle rules.
   virtual void EndWhenSent() {}
   virtual int32_t SendBufferSize() const { return 1024; }
+  // Whether output handed to the channel can still reach its peer: a
+  // connection being made, or one whose peer has ended its side, cannot.
+  virtual bool PeerReachable() const { return true; }
+  // Whether everything handed to the channel has reached its peer, as far
+  // as the channel can tell (a host TCP socket: sent and acknowledged).
+  virtual bool OutputDelivered() const { return true; }
   // The session on this channel has logged a user in; a channel that
   // limits its connections before log-in stops counting this one.
   virtual void SessionLoggedIn() {}

@@ -233,6 +233,18 @@ bool TCvTCPWin::IsIdle() {
   return unread == 0 || now > progress_deadline_;
 }
 
+bool TCvTCPWin::PeerReachable() const {
+  return fd_ >= 0 && !Closed() && !aborting_ && !listening_ && !connecting_ && !peer_closed_ &&
+         State() == kTeleRunning;
+}
+
+bool TCvTCPWin::OutputDelivered() const {
+  // Acknowledged bytes reached the peer even when it has ended its side
+  // since; bytes sent to a peer that has gone are never acknowledged.
+  return fd_ >= 0 && !Closed() && !aborting_ && !listening_ && !connecting_ &&
+         State() == kTeleRunning && OutputDrained() && HostSocketUnacknowledged(fd_) == 0;
+}
+
 int32_t TCvTCPWin::SendBufferSize() const {
   if (fd_ < 0) return 0;
   return send_size_ > 0 ? send_size_ : HostSocketSendBufferSize(fd_);
@@ -552,15 +564,16 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
     return TReceive::kGot;
   }
   // Only the head of the bytes that a trace line keeps is masked, and only
-  // while a line is recorded.
+  // while a line is recorded; the masking state follows the traffic all
+  // the time, so that a recording that begins within a secret masks it.
+  const std::string_view data(block.data(), static_cast<size_t>(got));
   if (TraceRecording()) {
-    const std::string_view data(block.data(), static_cast<size_t>(got));
     Trace(kTraceRx,
           TraceChunkText(data, false, Params().Password, SecretInputFrom(data),
                          TraceCarry(false)),
           nullptr);
   } else {
-    TraceCarry(false).Clear();
+    TraceChunkPassed(data, Params().Password, TraceCarry(false));
   }
   if (!Closed()) Receive(*rx_);
   // What the session took leaves no block behind.
@@ -584,15 +597,15 @@ bool TCvTCPWin::Flush() {
       failed = sent < 0;
       break;
     }
+    const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
+                                static_cast<size_t>(sent));
     if (TraceRecording()) {
-      const std::string_view data(reinterpret_cast<const char*>(output_->Data() + taken),
-                                  static_cast<size_t>(sent));
       Trace(kTraceTx,
             TraceChunkText(data, true, Params().Password, secret_output_ ? 0 : kTraceNoSecretInput,
                            TraceCarry(true)),
             nullptr);
     } else {
-      TraceCarry(true).Clear();
+      TraceChunkPassed(data, Params().Password, TraceCarry(true));
     }
     taken += static_cast<uint32_t>(sent);
   }

@@ -104,6 +104,12 @@ class TCvTCPWin : public TCvIP {
   bool FlushOutput() override { return Flush(); }
   bool IsIdle() override;
   int32_t SendBufferSize() const override;
+  // Connected, and the peer has not ended its side.
+  bool PeerReachable() const override;
+  // Connected, nothing waits in the channel and the peer's TCP has
+  // acknowledged every byte the socket took: bytes the host took for a
+  // peer that has gone are never counted as arrived.
+  bool OutputDelivered() const override;
   TComResult OpenConnexion(uint8_t kind, uint32_t remote_address, bool udp, uint16_t local_port,
                            uint16_t remote_port) override;
   void Abort(TComResult reason) override;

@@ -135,6 +135,77 @@ TEST(NetTrace, SecretsSplitAcrossChunksAreMasked) {
   }
 }
 
+// A session key handed out in an answer, or sent back by a client, shows
+// nowhere in the lines of its chunks, wherever the sends or receives cut
+// it (in two or in three), and the lines read one after the other still
+// show the masked header.
+TEST(NetTrace, SessionKeyCutAnywhereShowsInNoLine) {
+  AddTraceSecretKey("Cookie:");
+  const std::string key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+  const struct {
+    const char* name;
+    std::string text;
+    bool sent;
+    const char* shown;
+  } cases[] = {
+      {"answer",
+       "HTTP/1.1 200 Ok\r\nContent-Type: text/html\r\nSet-Cookie: VSID0578902727=" + key +
+           "; Path=/; HttpOnly\r\nDate: Wed\r\n\r\n<html>",
+       true, "Set-Cookie: ****"},
+      {"request", "GET /System HTTP/1.1\r\nAccept: */*\r\nCookie: VSID0578902727=" + key +
+                      "\r\n\r\n",
+       false, "*/*Cookie: ****"},
+  };
+  for (const auto& c : cases) {
+    const size_t n = c.text.size();
+    for (size_t a = 1; a < n; ++a) {
+      for (size_t b = a; b <= n; ++b) {
+        std::vector<std::string> chunks = {c.text.substr(0, a), c.text.substr(a, b - a)};
+        if (b < n) chunks.push_back(c.text.substr(b));
+        TTraceCarry carry;
+        std::string joined;
+        for (const std::string& chunk : chunks) {
+          if (chunk.empty()) continue;
+          const std::string line =
+              TraceChunkText(chunk, c.sent, "", kTraceNoSecretInput, carry);
+          joined += line.substr(line.find('\t') + 1);
+          for (size_t k = 0; k + 4 <= key.size(); ++k) {
+            ASSERT_EQ(line.find(key.substr(k, 4)), std::string::npos)
+                << c.name << " cut at " << a << ", " << b << ": " << line;
+          }
+        }
+        ASSERT_NE(joined.find(c.shown), std::string::npos)
+            << c.name << " cut at " << a << ", " << b << ": " << joined;
+      }
+    }
+  }
+}
+
+// Chunks that went while nobody recorded still bring the masking state on:
+// a recording that begins within a secret's value or keyword masks the
+// rest of it.
+TEST(NetTrace, ARecordingThatBeginsWithinASecretMasksItsRest) {
+  AddTraceSecretKey("Cookie:");
+  struct Case {
+    const char* name;
+    std::string passed;  // went unrecorded
+    std::string traced;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"value", "Set-Cookie: VSID0001=0f1e2d", "3c4b5a69\r\nDate: x", "****__Date: x"},
+      {"keyword", "Accept: */*\r\nCoo", "kie: VSID0001=0f1e2d\r\n", "kie: ****__"},
+      {"line ended", "PASSWORD=abc\r\n", "ok", "ok"},
+  };
+  for (const Case& c : cases) {
+    TTraceCarry carry;
+    TraceChunkPassed(c.passed, "", carry);
+    EXPECT_EQ(TraceChunkText(c.traced, true, "", kTraceNoSecretInput, carry),
+              "(L:" + std::to_string(c.traced.size()) + ")\t" + c.line)
+        << c.name;
+  }
+}
+
 TEST(NetTrace, SecretInputOfAChunk) {
   TTraceCarry carry;
   EXPECT_EQ(TraceChunkText("Admin\rswordfish\r", false, "", 6, carry), "(L:16)\tAdmin****");

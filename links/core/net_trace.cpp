@@ -242,3 +242,7 @@ std::string TraceChunkText(std::string_view data, bool sent, std::string_view kn
   CarryOver(data, known_secret, carry);
   return TraceDataText(head, static_cast<uint32_t>(data.size()), sent, false);
 }
+
+void TraceChunkPassed(std::string_view data, std::string_view known_secret, TTraceCarry& carry) {
+  CarryOver(data, known_secret, carry);
+}

@@ -79,3 +79,6 @@ inline constexpr size_t kTraceNoSecretInput = static_cast<size_t>(-1);
 // Data bytes from secret_from on are secret input and show masked.
 std::string TraceChunkText(std::string_view data, bool sent, std::string_view known_secret,
                            size_t secret_from, TTraceCarry& carry);
+// Brings the carry over a chunk that no line shows (nobody records): a
+// recording that begins in the middle of a secret still masks its rest.
+void TraceChunkPassed(std::string_view data, std::string_view known_secret, TTraceCarry& carry);

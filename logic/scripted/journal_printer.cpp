@@ -183,9 +183,10 @@ void TNodRessPrintJrnl::SettleInFlight(TSocketTextPrinter* session) {
     in_flight_id_ = 0;  // its text went with the session: printed again
     return;
   }
-  if (session->Pending() != 0) return;
+  if (!session->Delivered()) return;
   cursor_ = last_printed_ = in_flight_id_;
   in_flight_id_ = 0;
+  session->AwaitVerdict(false);
 }
 
 uint16_t TNodRessPrintJrnl::FollowStep(TNodJrnl& jrnl, TSocketTextPrinter& session) {
@@ -206,8 +207,9 @@ uint16_t TNodRessPrintJrnl::FollowStep(TNodJrnl& jrnl, TSocketTextPrinter& sessi
   if (!session.PrinterWrite(jrnl.FormatEventText(ev, hyper_text_))) return kRetryDelayMs;
   in_flight_id_ = ev.EventID;
   in_flight_session_ = session.Id();
-  // Printed once the link took it; what it cannot take now is settled by a
-  // later step.
+  session.AwaitVerdict(true);
+  // Printed once it reached the printer; settled by a later step while it
+  // is on its way.
   session.SendWaiting();
   SettleInFlight(&session);
   return kNextDelayMs;
@@ -219,7 +221,17 @@ void TNodRessPrintJrnl::Cycle() {
   bool fault = true;
   TNodJrnl* jrnl = TNodJrnl::Instance();
   TSocketTextPrinter* session = jrnl != nullptr ? PrinterSession() : nullptr;
+  // What reached the printer is printed, whatever became of the link since.
   SettleInFlight(session);
+  // A link still being made, or one whose printer has ended its side, takes
+  // nothing: text written into it would be lost while counted as printed.
+  // Such a session counts as none, and its event on the way is printed
+  // again.
+  if (session != nullptr && !session->LinkUp()) {
+    session->AwaitVerdict(false);
+    session = nullptr;
+    SettleInFlight(session);
+  }
   if (session != nullptr) {
     if (!session->PrinterReady()) {
       fault = SecTimerDone(ready_timer_);

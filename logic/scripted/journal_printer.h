@@ -10,11 +10,13 @@
 // PrintAll rewinds to the oldest, PrintAck skips the backlog, PrintHold
 // holds printing, NewPage sends a form feed.
 //
-// An event counts as printed only once its text has left the session (its
-// send buffer emptied into the link): until then the cursor stays before it,
-// so an event whose session went away is printed again on the next session
-// instead of being lost. Fault is on while no printer session is reachable,
-// and after 30 s of a printer that takes nothing.
+// An event counts as printed only once its text has reached the printer as
+// far as the link can tell (a TCP printer has acknowledged it): until then
+// the cursor stays before it, so an event whose session went away, or whose
+// printer ended its side meanwhile, is printed again on the next session
+// instead of being lost. Nothing is written into a link still being made or
+// whose printer has ended its side. Fault is on while no printer session is
+// reachable, and after 30 s of a printer that takes nothing.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +79,7 @@ class TNodRessPrintJrnl : public TNodRess {
   // next step.
   uint16_t FollowStep(TNodJrnl& jrnl, TSocketTextPrinter& session);
   bool PassesKind(uint8_t type) const;
-  // An event in the session's buffer is printed once the buffer is empty;
+  // An event on its way is printed once the session's text was delivered;
   // one whose session went away is dropped (and printed again).
   void SettleInFlight(TSocketTextPrinter* session);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -157,9 +158,7 @@ TEST_F(PrinterPeerTest, CursorWaitsForTheSinkToComeBack) {
     EXPECT_EQ(sink.Data(), Printed(first, "one"));
   }
   EXPECT_EQ(printer->LastPrinted(), first);
-  // The events come once the printer knows its sink is away. (An event
-  // written in the moment the sink closes, into a connection whose peer
-  // has just ended, is counted as printed: a fault noted for mending.)
+  // The events come once the printer knows its sink is away.
   ASSERT_TRUE(RunUntil([&] { return printer->Fault(); }, 20000));
   const int32_t two = Event(kJrnlAppear, "two");
   const int32_t three = Event(kJrnlDisappear, "three");
@@ -176,6 +175,55 @@ TEST_F(PrinterPeerTest, CursorWaitsForTheSinkToComeBack) {
   EXPECT_EQ(printer->LastPrinted(), three);
   EXPECT_FALSE(printer->Fault());
   Hangup(sink);
+}
+
+// The sink closes while the printer works through a backlog: whatever it
+// wrote in that moment (into the closing connection, or before it saw the
+// end) is printed on the next session unless the first one got it, so
+// each event arrives exactly once, in order. Meanwhile the cursor stays on
+// the last event the first sink got and the fault is on.
+TEST_F(PrinterPeerTest, EventsOnTheirWayWhenTheSinkClosesArriveOnceAfterReconnection) {
+  const uint16_t port = ClosedPort();
+  std::vector<int32_t> ids;
+  std::vector<std::string> texts;
+  std::string first_data;
+  {
+    TPeerProcess sink("tcp_sink.py", std::to_string(port) + " 1 " +
+                                         std::to_string(2 * Printed(1, "e1").size()));
+    ASSERT_TRUE(RunUntil([&] { return sink.Port() != 0; }, 20000));
+    Event(kJrnlSystem, "start");
+    StartPrinter(port);
+    ASSERT_TRUE(RunUntil([&] { return printer->Following(); }, 20000));
+    for (int i = 1; i <= 6; ++i) {
+      const std::string status = "e" + std::to_string(i);
+      ids.push_back(Event(kJrnlAppear, status));
+      texts.push_back(Printed(ids.back(), status));
+    }
+    ASSERT_TRUE(RunUntil([&] { return sink.Done() && !Connected(); }, 20000)) << sink.Output();
+    first_data = sink.Data();
+  }
+  // The first sink got whole events from the first on, and at least two.
+  size_t got = 0;
+  std::string prefix;
+  while (got < texts.size() && prefix.size() < first_data.size()) prefix += texts[got++];
+  ASSERT_EQ(first_data, prefix);
+  ASSERT_GE(got, 2u);
+  ASSERT_LT(got, texts.size()) << "the sink closed after the last event";
+  ASSERT_TRUE(RunUntil([&] { return printer->Fault(); }, 20000));
+  EXPECT_EQ(printer->Cursor(), ids[got - 1]);
+  EXPECT_EQ(printer->LastPrinted(), ids[got - 1]);
+
+  TPeerProcess sink("tcp_sink.py", std::to_string(port));
+  std::string rest;
+  for (size_t i = got; i < texts.size(); ++i) rest += texts[i];
+  ASSERT_TRUE(RunUntil([&] { return printer->LastPrinted() == ids.back() &&
+                                    sink.Data().size() >= rest.size(); },
+                       30000))
+      << sink.Output();
+  EXPECT_EQ(sink.Data(), rest);
+  EXPECT_FALSE(printer->Fault());
+  Hangup(sink);
+  EXPECT_EQ(sink.Data(), rest);
 }
 
 }  // namespace

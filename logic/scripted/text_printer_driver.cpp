@@ -1,5 +1,6 @@
 #include "logic/scripted/text_printer_driver.h"
 
+#include "kernel/lib/clock.h"
 #include "links/core/protocol_registry.h"
 
 namespace {
@@ -43,6 +44,29 @@ TComResult TSocketTextPrinter::Receive(TBuffer& buffer) {
 
 bool TSocketTextPrinter::PrinterReady() const {
   return out_ && !Closed() && out_->Count() < kPrinterReadyBelow;
+}
+
+bool TSocketTextPrinter::LinkUp() const {
+  const TCv* channel = Closed() ? nullptr : Cv();
+  return out_ && channel != nullptr && !channel->Closed() && channel->PeerReachable();
+}
+
+bool TSocketTextPrinter::Delivered() const {
+  const TCv* channel = Closed() ? nullptr : Cv();
+  return out_ && Pending() == 0 && channel != nullptr && !channel->Closed() &&
+         channel->OutputDelivered();
+}
+
+void TSocketTextPrinter::AwaitVerdict(bool on) {
+  if (on) {
+    MsTimerStart(verdict_timer_, kPrinterVerdictMs);
+  } else {
+    MsTimerStop(verdict_timer_);
+  }
+}
+
+bool TSocketTextPrinter::WorkPending() const {
+  return verdict_timer_ != kMsTimerStopped && !MsTimerDone(verdict_timer_);
 }
 
 bool TSocketTextPrinter::PrinterWrite(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/load_faults.h"
 #include "services/records/records_test_fixture.h"
 #include "tree/values/pins.h"
@@ -191,6 +192,11 @@ TEST_F(FlowResource, AStoredBlockThatDoesNotMatchIsReportedOnLoad) {
   EXPECT_NE(faults[0].Text.find(".VCA: the stored records do not match its fields (field layout)"),
             std::string::npos)
       << faults[0].Text;
+  // The System page shows it in the reader's language.
+  const std::string french = faults[0].Words.In(kLangFrench);
+  EXPECT_EQ(french.rfind("Table d'enregistrements ", 0), 0u) << french;
+  EXPECT_NE(french.find(".VCA : les enregistrements stock"), std::string::npos) << french;
+  EXPECT_NE(french.find("(field layout)"), std::string::npos) << french;
   auto* again = NodCast<TNodRessVCA>(folder->ChildByName(name));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->Table()->RecordsInMemory(), 0u);

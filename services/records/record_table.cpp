@@ -25,6 +25,8 @@ BRIXY_NOD_CLASS_DEFINE(TNodVCA, TRessRecordTable)
 
 namespace {
 
+// "Record table %s: the stored records do not match its fields (%s); ..."
+constexpr uint32_t kTextRecordsDropped = 176601;
 using namespace virtual_prop_classes;
 
 constexpr uint8_t kStored = kPropFlagsStored;
@@ -156,9 +158,9 @@ void TNodVCA::CheckLayout(bool rebuild) {
   const TVCACheckResult result = VCACheckBlock(*block, table_, rec_max_, rebuild);
   header_known_ = block->Count() >= kVCAHeaderSize;
   if (result.Result == TVCACheck::Dropped) {
-    NoteLoadFault("Record table " + FullPath() + ": the stored records do not match its fields (" +
-                  result.Why + "); " + CardinalToText(result.LostRecords) +
-                  " records could not be kept");
+    NoteLoadFault(FaultText(kTextRecordsDropped,
+                            {FaultLiteral(FullPath()), FaultLiteral(result.Why),
+                             FaultLiteral(CardinalToText(result.LostRecords))}));
   }
 }
 

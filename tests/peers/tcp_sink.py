@@ -5,7 +5,8 @@ accepts connections one after the other and prints what each sends.
 Usage: tcp_sink.py PORT [SESSIONS [CLOSE_AFTER]]
 Prints "ready PORT" once listening, then "D: " and the hex of every chunk
 received, "session end" when a client closes (or, with CLOSE_AFTER, once a
-session brought that many bytes the sink closes it), and "end" after
+session brought that many bytes the sink closes it, after showing what
+else already came), and "end" after
 SESSIONS sessions (default 1) or 30 s without a client."""
 import socket
 import sys
@@ -42,6 +43,17 @@ def main():
                         out("D: " + chunk.hex())
                         got += len(chunk)
                         if close_after and got >= close_after:
+                            # What came meanwhile was acknowledged to the
+                            # client: it is shown, not dropped unseen.
+                            conn.setblocking(False)
+                            try:
+                                while True:
+                                    chunk = conn.recv(65536)
+                                    if not chunk:
+                                        break
+                                    out("D: " + chunk.hex())
+                            except BlockingIOError:
+                                pass
                             break
                 except (socket.timeout, ConnectionError):
                     pass

@@ -13,6 +13,8 @@ BRIXY_NOD_CLASS_DEFINE(TNodRoot, TNodFolder)
 
 namespace {
 
+// "The structure file could not be read (container status %s): ..."
+constexpr uint32_t kTextStructureNotRead = 176201;
 constexpr uint16_t kStatsPeriodMs = 10000;
 constexpr uint32_t kTaskListGranule = 4096;
 // Configuration state while a save runs ("Error Unknown" until the store
@@ -362,9 +364,8 @@ bool TNodRoot::LoadStructure() {
     } else {
       // The file passed its check but its records did not read: what was
       // read stays, and the operator is told.
-      NoteLoadFault("The structure file could not be read (container status " +
-                    std::to_string(container->Status()) +
-                    "): the station starts with what was read of it");
+      NoteLoadFault(FaultText(kTextStructureNotRead,
+                              {FaultLiteral(std::to_string(container->Status()))}));
     }
   } else {
     AssignMissingIDs();

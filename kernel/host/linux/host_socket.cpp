@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -291,6 +293,13 @@ int64_t HostSocketSendTo(int fd, const void* data, size_t size, const THostSockA
     HostFail("sendto", error);
     return full ? 0 : -1;
   }
+}
+
+int64_t HostSocketUnacknowledged(int fd) {
+  // SIOCOUTQ on a TCP socket: sent and not yet acknowledged, plus not sent.
+  int queued = 0;
+  if (ioctl(fd, SIOCOUTQ, &queued) != 0) return -1;
+  return queued;
 }
 
 int64_t HostSocketDropUrgent(int fd) {

@@ -119,6 +119,55 @@ TEST(HostSocket, ConnectAcceptExchangeAndPeerClose) {
   HostSocketClose(accepted);
 }
 
+// What the host took is not yet what the peer has: bytes stay counted
+// while a peer that reads nothing has no room, and none once it has read
+// them.
+TEST(HostSocket, UnacknowledgedBytesStayCountedUntilThePeerTakesThem) {
+  TListener listener;
+  ASSERT_GE(listener.fd, 0);
+  const int client = HostSocketOpen(false);
+  ASSERT_GE(client, 0);
+  ASSERT_NE(HostSocketConnect(client, kLoopback, listener.port), THostConnect::kFailed);
+  auto loop = THostLoop::Create();
+  ASSERT_NE(loop, nullptr);
+  int accepted = -1;
+  ASSERT_TRUE(loop->Watch(listener.fd, kFdRead,
+                          [&](int fd, uint32_t) { accepted = HostSocketAccept(fd); }));
+  ASSERT_EQ(loop->RunUntil([&] { return accepted >= 0; }, kWaitMs), THostLoop::TRunEnd::kDone);
+  loop->Unwatch(listener.fd);
+  EXPECT_EQ(HostSocketUnacknowledged(client), 0);
+
+  // The peer reads nothing: once the host takes no more, what it took is
+  // still waiting for the peer.
+  const std::string block(65536, 'x');
+  int64_t taken = 0;
+  THostError error;
+  for (int i = 0; i < 10000; ++i) {
+    const int64_t n = HostSocketSend(client, block.data(), block.size(), &error);
+    if (n <= 0) break;
+    taken += n;
+  }
+  ASSERT_TRUE(HostSocketWouldBlock(error));
+  EXPECT_GT(HostSocketUnacknowledged(client), 0);
+
+  // The peer reads it all: nothing is left unacknowledged.
+  std::string buf(65536, '\0');
+  int64_t read = 0;
+  ASSERT_TRUE(loop->Watch(accepted, kFdRead, [&](int fd, uint32_t) {
+    const int64_t n = HostSocketReceive(fd, buf.data(), buf.size());
+    if (n > 0) read += n;
+  }));
+  ASSERT_EQ(loop->RunUntil([&] { return read == taken && HostSocketUnacknowledged(client) == 0; },
+                           kWaitMs),
+            THostLoop::TRunEnd::kDone)
+      << read << " of " << taken << ", unacknowledged " << HostSocketUnacknowledged(client);
+  loop->Unwatch(accepted);
+  // A listening socket has no such count.
+  EXPECT_EQ(HostSocketUnacknowledged(listener.fd), -1);
+  HostSocketClose(accepted);
+  HostSocketClose(client);
+}
+
 TEST(HostSocket, ConnectToClosedPortIsRefused) {
   uint16_t port = 0;
   {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "links/core/connexion.h"
 #include "tests/system/desktop/window_close_request.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
@@ -522,6 +523,83 @@ TEST(DesktopSystem, SessionKeysAndPasswordsReachNoTrace) {
           << path << " holds " << start << ": "
           << (at == std::string::npos ? std::string() : bytes.substr(at > 60 ? at - 60 : 0, 160));
     }
+  }
+}
+
+// A link's own password that a peer sends in two pieces (two segments,
+// read as two chunks) shows in no line of the trace: the start at the end
+// of the first chunk is masked as the rest in the next one.
+TEST(DesktopSystem, ALinksPasswordSplitAcrossTwoSendsReachesNoTrace) {
+  if (!BRIXY_DESKTOP_BUILT) GTEST_SKIP() << "the station was built without FLTK: no desktop windows";
+  for (const char* program : {"Xvfb", "xdotool", "nc", "python3"}) {
+    if (!HaveProgram(program)) GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+  }
+  TXvfb xvfb;
+  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.Display().c_str(), 1);
+
+  const std::string password = "Zq9vQx7wK2";
+  TStationDir dir;
+  bool written = false;
+  dir.WithStore([&](TNodFlashDisk& store) {
+    TBuffer buffer;
+    buffer.AppendStr(dir.ConfigText("LinkPsw") + "USER.:Net.LAN.Monitor=1\r");
+    written = store.WriteFile("Config.ini", &buffer) && store.DrainAgents();
+  });
+  ASSERT_TRUE(written);
+  // The web server's link carries the password in its link parameters.
+  ASSERT_TRUE(EditSavedTree(dir, [&](TNodRoot& root) {
+    auto* http = NodCast<TNodConnexion>(root.FindByPath(":Net.LAN.HTTP"));
+    if (http == nullptr) return false;
+    http->SetPasswordText(password);
+    return true;
+  }));
+
+  TStationProcess station(dir, {}, true);
+  ASSERT_TRUE(station.WaitReady()) << station.Output() << station.Errors();
+  const std::vector<std::string> mains = FindWindows("^brixy-Data-PC$");
+  ASSERT_EQ(mains.size(), 1u) << "no main window on " << xvfb.Display();
+  ASSERT_FALSE(OpenSavingMonitor(dir, mains[0]).empty());
+
+  // The request's path holds the password: its first four characters end
+  // the first segment, the rest begins the second.
+  const std::string client =
+      "import socket, sys, time\n"
+      "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+      "s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)\n"
+      "s.sendall(b'GET /x" + password.substr(0, 4) + "')\n"
+      "time.sleep(0.5)\n"
+      "s.sendall(b'" + password.substr(4) + " HTTP/1.0\\r\\n\\r\\n')\n"
+      "s.settimeout(10)\n"
+      "while s.recv(65536): pass\n";
+  const std::string script = dir.Dir() + "/split_client.py";
+  {
+    std::ofstream out(script);
+    out << client;
+  }
+  Shell("timeout 20 python3 '" + script + "' " + std::to_string(dir.HttpPort()) +
+        " >/dev/null 2>&1");
+
+  // Both chunks reached the log, each as a line of its own.
+  std::string log;
+  for (int i = 0; i < 50; ++i) {
+    log = MonitorLog(dir);
+    if (log.find(" HTTP/1.0") != std::string::npos) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_NE(log.find("\tGET /x****"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t**** HTTP/1.0"), std::string::npos) << log;
+  station.Kill();
+
+  // No piece of the password longer than 3 characters in the log (the
+  // structure file keeps the link's password: the image is not searched).
+  for (size_t at = 0; at + 4 <= password.size(); ++at) {
+    const std::string piece = password.substr(at, 4);
+    const size_t found = log.find(piece);
+    EXPECT_EQ(found, std::string::npos)
+        << "MONITOR.Txt holds " << piece << ": "
+        << (found == std::string::npos ? std::string()
+                                       : log.substr(found > 60 ? found - 60 : 0, 160));
   }
 }
 

@@ -331,6 +331,35 @@ TEST_F(StoredFilesSystem, BothCopiesDamagedTheStructureFileOfThePreviousImageIsL
   Run(both);
 }
 
+// The structure file and its copy gone from a sound image, their sectors
+// erased (not zeroed), while the previous image holds them: the image held
+// a structure file once and lost it. It is reported as damaged and kept
+// aside, and the previous image's structure file is loaded.
+TEST_F(StoredFilesSystem, AStructureFileGoneFromASoundImageIsDamageNeverAQuietBlankStart) {
+  TDamageCase gone;
+  gone.name = "structure file and its copy erased, a good previous image";
+  gone.damage = [](std::string& image, std::string&, uint32_t) {
+    for (const char* stored : {"Structure~VZ4", "Structure~BAK"}) {
+      const uint32_t first = FirstSectorOf(image, stored);
+      ASSERT_NE(first, 0u) << stored;
+      const uint16_t id =
+          DecodeSectorHeader(reinterpret_cast<const uint8_t*>(image.data() + first)).FileId;
+      for (size_t at = kSectorSize; at + kSectorSize <= image.size(); at += kSectorSize) {
+        const auto* p = reinterpret_cast<const uint8_t*>(image.data() + at);
+        const TFlashSectorHeader h = DecodeSectorHeader(p);
+        if (h.FileId == id && h.State() == kSectorValid) {
+          image.replace(at, kSectorSize, std::string(kSectorSize, char(0xFF)));
+        }
+      }
+    }
+  };
+  gone.good_tree = true;
+  gone.fault = "is damaged (its structure file is gone)";
+  gone.aside = ".bad";
+  gone.where = TWhere::kImage;
+  Run(gone);
+}
+
 // Zeros over the image, the way a wiped disk leaves it: every 4 KB block
 // that held anything, or only the sector headers (the files' table). No
 // save writes either, so the image is damaged, kept aside and the blank

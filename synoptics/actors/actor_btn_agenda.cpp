@@ -52,8 +52,8 @@ const TPropTable<TNodWebActBtnAgenda>& TNodWebActBtnAgenda::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kPropRessSelect, kVString, kF, 0}, &T::ress_select_, 255),
-      P::Text({kPropSelectValue, kVString, kF, 0}, &T::select_value_, 255),
+      P::Text({kPropRessSelect, kVString, kF, 0}, &T::ress_select_, 255).Named("RessSelect"),
+      P::Text({kPropSelectValue, kVString, kF, 0}, &T::select_value_, 255).Named("SelectValue"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -77,11 +77,8 @@ void TNodWebActBtnAgenda::Action(int action) {
 }
 
 TNodName TNodWebActBtnAgenda::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPropRessSelect: return "RessSelect";
-    case kPropSelectValue: return "SelectValue";
-    default: return TNodWebActBouton::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActBouton::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActBtnAgenda::GetProperty(int32_t index, TVODRecord& rec) {

@@ -187,8 +187,9 @@ const TPropTable<TNodWebActGraphHtml>& TNodWebActGraphHtml::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kPropHeader, kVBool, kF, 0}, &T::header_),
-      P::Bool({kPropFooter, kVBool, kF, 0}, &T::footer_),
+      P::Bool({kPropHeader, kVBool, kF, 0}, &T::header_).Named("Header"),
+      P::Bool({kPropFooter, kVBool, kF, 0}, &T::footer_).Named("Footer"),
+      P::Declared(PropByHand(kPropPrepa)).Named("PrepaGrph"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -205,12 +206,8 @@ void TNodWebActGraphHtml::Action(int action) {
 }
 
 TNodName TNodWebActGraphHtml::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPropPrepa: return "PrepaGrph";
-    case kPropHeader: return "Header";
-    case kPropFooter: return "Footer";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActGraphHtml::GetProperty(int32_t index, TVODRecord& rec) {

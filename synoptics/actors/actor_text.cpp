@@ -191,10 +191,12 @@ const TPropTable<TNodWebActInput>& TNodWebActInput::Props() {
   using T = TNodWebActInput;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Short({kPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255),
-      P::Short({kPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255),
+      P::Short({kPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255).Named("LenMax"),
+      P::Short({kPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255)
+          .Named("InputSize"),
       P::Small({kPropInputType, kVSmall, kActPropFlags, 0}, &T::input_type_, 0, 4)
-          .OnChange(&T::InputTypeChanged),
+          .OnChange(&T::InputTypeChanged)
+          .Named("InputType"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -211,12 +213,8 @@ void TNodWebActInput::Action(int action) {
 }
 
 TNodName TNodWebActInput::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPropLenMax: return "LenMax";
-    case kPropInputSize: return "InputSize";
-    case kPropInputType: return "InputType";
-    default: return TNodWebActTxtEd_::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActTxtEd_::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActInput::GetProperty(int32_t index, TVODRecord& rec) {

@@ -44,7 +44,7 @@ constexpr std::array<std::string_view, 9> kPropNames = {
 // The one answer a user who may not view the page gets (Windows-1252).
 constexpr std::string_view kNotAllowed = "Erreur: Acc\xE8s non autoris\xE9";
 
-const TSynopticEditorHooks* g_editor_hooks = nullptr;
+TSynopticPageEditor* g_editor = nullptr;
 
 bool IsEditorButton(uint8_t code) {
   return code == 12 || code == 13 || code == 15 || code == 25 || code == 26;
@@ -52,7 +52,9 @@ bool IsEditorButton(uint8_t code) {
 
 }  // namespace
 
-void SetSynopticEditorHooks(const TSynopticEditorHooks* hooks) { g_editor_hooks = hooks; }
+void SetSynopticPageEditor(TSynopticPageEditor* editor) {
+  g_editor = editor;
+}
 
 BRIXY_NOD_CLASS_DEFINE(TNodSynoptique, TNodVarBoolean)
 
@@ -242,8 +244,7 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
   uint8_t code = 0;
   int32_t new_arg = arg;
   const auto editor = [&](uint16_t a, uint16_t b) {
-    return g_editor_hooks != nullptr && g_editor_hooks->PostedCommand != nullptr &&
-           g_editor_hooks->PostedCommand(*this, page, code, a, b, value, new_arg);
+    return g_editor != nullptr && g_editor->PostedCommand(*this, page, code, a, b, value, new_arg);
   };
   page.Seek(0);
   while (page.NextCommand(value, 255, code)) {
@@ -290,8 +291,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
   else
     page.MarkActivity();
   std::string arg_text = arg == 0 ? Cut(page.GetQueryParamStr("ArgScript"), 255) : std::string();
-  if (arg >= 9 && arg <= 12 && g_editor_hooks != nullptr && g_editor_hooks->ItemAction != nullptr)
-    g_editor_hooks->ItemAction(*this, page, arg);
+  if (arg >= 9 && arg <= 12 && g_editor != nullptr) g_editor->ItemAction(*this, page, arg);
   if (arg == 9 || arg == 10) {
     arg = 8;
     page.Clear();
@@ -345,8 +345,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
       break;
     default:
       // The editor's layers and panels are the page editor's.
-      if (g_editor_hooks != nullptr && g_editor_hooks->WriteAnswer != nullptr && arg <= 12)
-        g_editor_hooks->WriteAnswer(*this, page, arg);
+      if (g_editor != nullptr && arg <= 12) g_editor->WriteAnswer(*this, page, arg);
       break;
   }
 }

@@ -1,7 +1,5 @@
 #include "synoptics/pages/synoptic_page.h"
 
-#include <array>
-
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "logic/blocks/script_node.h"
@@ -37,10 +35,6 @@ constexpr int32_t kPageHeadKind = 3;
 constexpr uint8_t kButtonClearSearch = 10;
 constexpr int32_t kPaletteCustom = 31;
 
-constexpr std::array<std::string_view, 9> kPropNames = {
-    "Identity", "WorkWidth", "WorkHeight", "PictURL", "PictStretch",
-    "Refresh",  "Style",     "Group",      "Script"};
-
 // The one answer a user who may not view the page gets (Windows-1252).
 constexpr std::string_view kNotAllowed = "Erreur: Acc\xE8s non autoris\xE9";
 
@@ -68,12 +62,15 @@ const TPropTable<TNodSynoptique>& TNodSynoptique::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kSynPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kSynPropIdentity, kVString, kF, 0}, &T::identity_, 255),
-      P::Short({kSynPropWorkWidth, kVShort, kF, 0}, &T::work_width_),
-      P::Short({kSynPropWorkHeight, kVShort, kF, 0}, &T::work_height_),
-      P::Text({kSynPropPictURL, kVString, kF, 0}, &T::pict_url_, 255),
-      P::Bool({kSynPropPictStretch, kVBool, kF, 0}, &T::pict_stretch_),
-      P::Short({kSynPropRefresh, kVShort, kF, 0}, &T::refresh_, 0, kRefreshMax),
+      P::Text({kSynPropIdentity, kVString, kF, 0}, &T::identity_, 255).Named("Identity"),
+      P::Short({kSynPropWorkWidth, kVShort, kF, 0}, &T::work_width_).Named("WorkWidth"),
+      P::Short({kSynPropWorkHeight, kVShort, kF, 0}, &T::work_height_).Named("WorkHeight"),
+      P::Text({kSynPropPictURL, kVString, kF, 0}, &T::pict_url_, 255).Named("PictURL"),
+      P::Bool({kSynPropPictStretch, kVBool, kF, 0}, &T::pict_stretch_).Named("PictStretch"),
+      P::Short({kSynPropRefresh, kVShort, kF, 0}, &T::refresh_, 0, kRefreshMax).Named("Refresh"),
+      P::Declared(PropByHand(kSynPropStyle)).Named("Style"),
+      P::Declared(PropByHand(kSynPropGroup)).Named("Group"),
+      P::Declared(PropByHand(kSynPropScript)).Named("Script"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -93,9 +90,8 @@ void TNodSynoptique::Action(int action) {
 }
 
 TNodName TNodSynoptique::PropertyName(int32_t index) const {
-  if (index >= 1 && index <= int32_t(kPropNames.size()))
-    return TNodName(kPropNames[size_t(index - 1)]);
-  return TNodVarBoolean::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodVarBoolean::PropertyName(index) : TNodName(name);
 }
 
 bool TNodSynoptique::GetProperty(int32_t index, TVODRecord& rec) {

@@ -183,10 +183,6 @@ void TNodSpritePlanningAction::Action(int action) {
   if (action == kActCreate) Props().Declare(*this);
 }
 
-TNodName TNodSpritePlanningAction::PropertyName(int32_t index) const {
-  return TNodSpritePlanning::PropertyName(index);
-}
-
 const TPropTable<TNodSpritePlanningAction>& TNodSpritePlanningAction::Props() {
   using P = TProps<TNodSpritePlanningAction>;
   using T = TNodSpritePlanningAction;

@@ -1,7 +1,6 @@
 #include "synoptics/actors/actor_base.h"
 
 #include <algorithm>
-#include <array>
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
@@ -19,9 +18,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kPropNames = {
-    "Identity", "Hint",     "Enabled", "PopUpLink", "Left",  "Top",   "Width",
-    "Height",   "Style",    "LibAlign", "Alarm",    "Fault", "Syncro"};
 
 // The caption of a legend: escaped, every "^" a line break.
 void WriteCaption(THTMLBuffer& page, std::string_view caption) {
@@ -54,32 +50,45 @@ const TPropTable<TNodWebActeur>& TNodWebActeur::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kActPropIdentity, kVString, kF, 0}, &T::identity_, 63),
+      P::Text({kActPropIdentity, kVString, kF, 0}, &T::identity_, 63).Named("Identity"),
       P::Text({kActPropHint, kVString, kF, 0}, &T::hint_, 255)
-          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideHint); }),
-      P::Bool({kActPropEnabled, kVBool, kF, 0}, &T::enabled_),
-      P::Bool({kActPropPopUpLink, kVBool, kF, 0}, &T::popup_link_),
-      P::Short({kActPropLeft, kVShort, kF, 0}, &T::left_),
-      P::Short({kActPropTop, kVShort, kF, 0}, &T::top_),
+          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideHint); })
+          .Named("Hint"),
+      P::Bool({kActPropEnabled, kVBool, kF, 0}, &T::enabled_).Named("Enabled"),
+      P::Bool({kActPropPopUpLink, kVBool, kF, 0}, &T::popup_link_).Named("PopUpLink"),
+      P::Short({kActPropLeft, kVShort, kF, 0}, &T::left_).Named("Left"),
+      P::Short({kActPropTop, kVShort, kF, 0}, &T::top_).Named("Top"),
       P::Short({kActPropWidth, kVShort, kF, 0}, &T::width_)
-          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideSize); }),
+          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideSize); })
+          .Named("Width"),
       P::Short({kActPropHeight, kVShort, kF, 0}, &T::height_)
-          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideSize); }),
-      P::Declared(PropByHand(kActPropStyle)),
+          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideSize); })
+          .Named("Height"),
+      P::Declared(PropByHand(kActPropStyle)).Named("Style"),
       P::Small({kActPropLibAlign, kVSmall, kF, 0}, &T::lib_align_, 0, 5)
-          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideLibAlign); }),
+          .OnlyIf([](const T& n) { return !HasBit(n.hidden_, kActHideLibAlign); })
+          .Named("LibAlign"),
       P::Computed(
           {kActPropAlarm, kVBool, kF, 0},
           [](T& n, TVODRecord& rec) { return MakeValueBoolean(rec, n.StateFlag(0)), true; },
-          [](T& n, int32_t i, const TVODRecord& rec) { return n.PutBoolean(i, rec, n.states_[0]), true; }),
+          [](T& n, int32_t i, const TVODRecord& rec) {
+            return n.PutBoolean(i, rec, n.states_[0]), true;
+          })
+          .Named("Alarm"),
       P::Computed(
           {kActPropFault, kVBool, kF, 0},
           [](T& n, TVODRecord& rec) { return MakeValueBoolean(rec, n.StateFlag(1)), true; },
-          [](T& n, int32_t i, const TVODRecord& rec) { return n.PutBoolean(i, rec, n.states_[1]), true; }),
+          [](T& n, int32_t i, const TVODRecord& rec) {
+            return n.PutBoolean(i, rec, n.states_[1]), true;
+          })
+          .Named("Fault"),
       P::Computed(
           {kActPropSyncro, kVBool, kF, 0},
           [](T& n, TVODRecord& rec) { return MakeValueBoolean(rec, n.StateFlag(2)), true; },
-          [](T& n, int32_t i, const TVODRecord& rec) { return n.PutBoolean(i, rec, n.states_[2]), true; }),
+          [](T& n, int32_t i, const TVODRecord& rec) {
+            return n.PutBoolean(i, rec, n.states_[2]), true;
+          })
+          .Named("Syncro"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -111,9 +120,8 @@ void TNodWebActeur::DeclareBaseProperties() {
 }
 
 TNodName TNodWebActeur::PropertyName(int32_t index) const {
-  if (index >= 1 && index <= int32_t(kPropNames.size()))
-    return TNodName(kPropNames[size_t(index - 1)]);
-  return TNodVarBoolean::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodVarBoolean::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActeur::GetProperty(int32_t index, TVODRecord& rec) {

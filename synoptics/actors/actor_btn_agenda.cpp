@@ -52,8 +52,15 @@ const TPropTable<TNodWebActBtnAgenda>& TNodWebActBtnAgenda::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kPropRessSelect, kVString, kF, 0}, &T::ress_select_, 255),
-      P::Text({kPropSelectValue, kVString, kF, 0}, &T::select_value_, 255),
+      P::Text({kPropRessSelect, kVString, kF, 0}, &T::ress_select_, 255).Named("RessSelect"),
+      P::Text({kPropSelectValue, kVString, kF, 0}, &T::select_value_, 255).Named("SelectValue"),
+      // The button's URL (declared and read by the button) follows the
+      // selection, whatever was written.
+      P::Declared(PropByHand(kPropURL)).WrittenBy([](T& n, int32_t, const TVODRecord&) {
+        n.url_ = n.SelectionType() == 1 ? std::string(kAgendaWeekURL) + "r=" + n.select_value_
+                                        : std::string(kAgendaWeekURL);
+        return true;
+      }),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -77,11 +84,8 @@ void TNodWebActBtnAgenda::Action(int action) {
 }
 
 TNodName TNodWebActBtnAgenda::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPropRessSelect: return "RessSelect";
-    case kPropSelectValue: return "SelectValue";
-    default: return TNodWebActBouton::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActBouton::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActBtnAgenda::GetProperty(int32_t index, TVODRecord& rec) {
@@ -90,12 +94,6 @@ bool TNodWebActBtnAgenda::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodWebActBtnAgenda::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPropURL) {
-    // The URL follows the selection, whatever was written.
-    url_ = SelectionType() == 1 ? std::string(kAgendaWeekURL) + "r=" + select_value_
-                                : std::string(kAgendaWeekURL);
-    return true;
-  }
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodWebActBouton::SetProperty(index, rec);
 }

@@ -95,15 +95,16 @@ const TPropTable<TNodWebActSignal>& TNodWebActSignal::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kSigIconTrue, kVString, kF, 0}, &T::icon_true_, 255),
-      P::Text({kSigIconFalse, kVString, kF, 0}, &T::icon_false_, 255),
-      P::Text({kSigSoundFalse, kVString, kF, 0}, &T::sound_false_, 255),
-      P::Text({kSigSoundTrue, kVString, kF, 0}, &T::sound_true_, 255),
-      P::Text({kSigURL, kVString, kF, 0}, &T::url_, 255),
-      P::Text({kSigFrame, kVString, kF, 0}, &T::frame_, 31),
-      P::Text({kSigWinHeight, kVString, kF, 0}, &T::win_height_, 255),
-      P::Text({kSigWinWidth, kVString, kF, 0}, &T::win_width_, 255),
-      P::Bool({kSigWinToolBar, kVBool, kF, 0}, &T::win_toolbar_),
+      P::Text({kSigIconTrue, kVString, kF, 0}, &T::icon_true_, 255).Named("IconTrue"),
+      P::Text({kSigIconFalse, kVString, kF, 0}, &T::icon_false_, 255).Named("IconFalse"),
+      P::Text({kSigSoundFalse, kVString, kF, 0}, &T::sound_false_, 255).Named("SoundFalse"),
+      P::Text({kSigSoundTrue, kVString, kF, 0}, &T::sound_true_, 255).Named("SoundTrue"),
+      P::Text({kSigURL, kVString, kF, 0}, &T::url_, 255).Named("URL"),
+      P::Text({kSigFrame, kVString, kF, 0}, &T::frame_, 31).Named("Frame"),
+      P::Text({kSigWinHeight, kVString, kF, 0}, &T::win_height_, 255).Named("WinHeight"),
+      P::Text({kSigWinWidth, kVString, kF, 0}, &T::win_width_, 255).Named("WinWidth"),
+      P::Bool({kSigWinToolBar, kVBool, kF, 0}, &T::win_toolbar_).Named("WinToolBar"),
+      P::Declared(PropByHand(kSigValue)).Named("Value"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -118,19 +119,8 @@ void TNodWebActSignal::Action(int action) {
 }
 
 TNodName TNodWebActSignal::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSigValue: return "Value";
-    case kSigIconTrue: return "IconTrue";
-    case kSigIconFalse: return "IconFalse";
-    case kSigSoundTrue: return "SoundTrue";
-    case kSigSoundFalse: return "SoundFalse";
-    case kSigURL: return "URL";
-    case kSigFrame: return "Frame";
-    case kSigWinHeight: return "WinHeight";
-    case kSigWinWidth: return "WinWidth";
-    case kSigWinToolBar: return "WinToolBar";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActSignal::GetProperty(int32_t index, TVODRecord& rec) {
@@ -255,15 +245,15 @@ const TPropTable<TNodWebActBouton>& TNodWebActBouton::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kBtnAction, kVSmall, kF, 0}, &T::action_, 0, 7),
-      P::Bool({kBtnNoCadre, kVBool, kF, 0}, &T::no_cadre_),
-      P::Text({kBtnIcon, kVString, kF, 0}, &T::icon_, 255),
-      P::Text({kBtnRollOver, kVString, kF, 0}, &T::roll_over_, 255),
-      P::Text({kBtnURL, kVString, kF, 0}, &T::url_, 255),
-      P::Text({kBtnFrame, kVString, kF, 0}, &T::frame_, 31),
-      P::Text({kBtnWinHeight, kVString, kF, 0}, &T::win_height_, 255),
-      P::Text({kBtnWinWidth, kVString, kF, 0}, &T::win_width_, 255),
-      P::Bool({kBtnWinToolBar, kVBool, kF, 0}, &T::win_toolbar_),
+      P::Small({kBtnAction, kVSmall, kF, 0}, &T::action_, 0, 7).Named("Action"),
+      P::Bool({kBtnNoCadre, kVBool, kF, 0}, &T::no_cadre_).Named("NoCadre"),
+      P::Text({kBtnIcon, kVString, kF, 0}, &T::icon_, 255).Named("Icon"),
+      P::Text({kBtnRollOver, kVString, kF, 0}, &T::roll_over_, 255).Named("RollOver"),
+      P::Text({kBtnURL, kVString, kF, 0}, &T::url_, 255).Named("URL"),
+      P::Text({kBtnFrame, kVString, kF, 0}, &T::frame_, 31).Named("Frame"),
+      P::Text({kBtnWinHeight, kVString, kF, 0}, &T::win_height_, 255).Named("WinHeight"),
+      P::Text({kBtnWinWidth, kVString, kF, 0}, &T::win_width_, 255).Named("WinWidth"),
+      P::Bool({kBtnWinToolBar, kVBool, kF, 0}, &T::win_toolbar_).Named("WinToolBar"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -277,18 +267,8 @@ void TNodWebActBouton::Action(int action) {
 }
 
 TNodName TNodWebActBouton::PropertyName(int32_t index) const {
-  switch (index) {
-    case kBtnAction: return "Action";
-    case kBtnNoCadre: return "NoCadre";
-    case kBtnIcon: return "Icon";
-    case kBtnRollOver: return "RollOver";
-    case kBtnURL: return "URL";
-    case kBtnFrame: return "Frame";
-    case kBtnWinHeight: return "WinHeight";
-    case kBtnWinWidth: return "WinWidth";
-    case kBtnWinToolBar: return "WinToolBar";
-    default: return TNodWebActTxtStat_::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActTxtStat_::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActBouton::GetProperty(int32_t index, TVODRecord& rec) {

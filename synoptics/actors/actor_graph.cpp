@@ -83,20 +83,20 @@ const TPropTable<TNodWebActGrph>& TNodWebActGrph::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kPropKind, kVBool, kF, 0}, &T::one_trace_),
-      P::Text({kPropGRPP, kVString, kF, 0}, &T::grpp_, 63),
-      P::Text({kPropGRPPS, kVString, kF, 0}, &T::grpps_, 63),
-      P::Bool({kPropOGRPH, kVBool, kF, 0}, &T::ogrph_),
-      P::Bool({kPropGROPL, kVBool, kF, 0}, &T::gropl_),
-      P::Text({kPropMOTRA, kVString, kF, 0}, &T::motra_, 127),
-      P::Computed({20, kVString, kF, 0}, &ReadJoker<1>, &WriteJoker<1>),
-      P::Computed({21, kVString, kF, 0}, &ReadJoker<2>, &WriteJoker<2>),
-      P::Computed({22, kVString, kF, 0}, &ReadJoker<3>, &WriteJoker<3>),
-      P::Computed({23, kVString, kF, 0}, &ReadJoker<4>, &WriteJoker<4>),
-      P::Computed({24, kVString, kF, 0}, &ReadJoker<5>, &WriteJoker<5>),
-      P::Bool({kPropGRHL, kVBool, kF, 0}, &T::grhl_),
-      P::Bool({kPropGRHN, kVBool, kF, 0}, &T::grhn_),
-      P::Small({kPropGRFF, kVSmall, kF, 0}, &T::grff_, 0, 2),
+      P::Bool({kPropKind, kVBool, kF, 0}, &T::one_trace_).Named("Kind"),
+      P::Text({kPropGRPP, kVString, kF, 0}, &T::grpp_, 63).Named("GRPP"),
+      P::Text({kPropGRPPS, kVString, kF, 0}, &T::grpps_, 63).Named("GRPPS"),
+      P::Bool({kPropOGRPH, kVBool, kF, 0}, &T::ogrph_).Named("OGRPH"),
+      P::Bool({kPropGROPL, kVBool, kF, 0}, &T::gropl_).Named("GROPL"),
+      P::Text({kPropMOTRA, kVString, kF, 0}, &T::motra_, 127).Named("MOTRA"),
+      P::Computed({20, kVString, kF, 0}, &ReadJoker<1>, &WriteJoker<1>).Named("JURL1"),
+      P::Computed({21, kVString, kF, 0}, &ReadJoker<2>, &WriteJoker<2>).Named("JURL2"),
+      P::Computed({22, kVString, kF, 0}, &ReadJoker<3>, &WriteJoker<3>).Named("JURL3"),
+      P::Computed({23, kVString, kF, 0}, &ReadJoker<4>, &WriteJoker<4>).Named("JURL4"),
+      P::Computed({24, kVString, kF, 0}, &ReadJoker<5>, &WriteJoker<5>).Named("JURL5"),
+      P::Bool({kPropGRHL, kVBool, kF, 0}, &T::grhl_).Named("GRHL"),
+      P::Bool({kPropGRHN, kVBool, kF, 0}, &T::grhn_).Named("GRHN"),
+      P::Small({kPropGRFF, kVSmall, kF, 0}, &T::grff_, 0, 2).Named("GRFF"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -111,11 +111,8 @@ void TNodWebActGrph::Action(int action) {
 }
 
 TNodName TNodWebActGrph::PropertyName(int32_t index) const {
-  static constexpr std::string_view kNames[] = {"Kind",  "GRPP",  "GRPPS", "OGRPH", "GROPL",
-                                                "MOTRA", "JURL1", "JURL2", "JURL3", "JURL4",
-                                                "JURL5", "GRHL",  "GRHN",  "GRFF"};
-  if (index >= kPropKind && index <= kPropGRFF) return TNodName(kNames[index - kPropKind]);
-  return TNodWebActeur::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActGrph::GetProperty(int32_t index, TVODRecord& rec) {
@@ -187,8 +184,9 @@ const TPropTable<TNodWebActGraphHtml>& TNodWebActGraphHtml::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kPropHeader, kVBool, kF, 0}, &T::header_),
-      P::Bool({kPropFooter, kVBool, kF, 0}, &T::footer_),
+      P::Bool({kPropHeader, kVBool, kF, 0}, &T::header_).Named("Header"),
+      P::Bool({kPropFooter, kVBool, kF, 0}, &T::footer_).Named("Footer"),
+      P::Declared(PropByHand(kPropPrepa)).Named("PrepaGrph"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -205,12 +203,8 @@ void TNodWebActGraphHtml::Action(int action) {
 }
 
 TNodName TNodWebActGraphHtml::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPropPrepa: return "PrepaGrph";
-    case kPropHeader: return "Header";
-    case kPropFooter: return "Footer";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActGraphHtml::GetProperty(int32_t index, TVODRecord& rec) {

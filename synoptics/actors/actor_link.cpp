@@ -74,13 +74,13 @@ const TPropTable<TNodWebActHyperLink>& TNodWebActHyperLink::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kLinkPropURL, kVString, kF, 0}, &T::url_, 255),
+      P::Text({kLinkPropURL, kVString, kF, 0}, &T::url_, 255).Named("URL"),
       P::Text({kLinkPropFrame, kVString, kF, 0}, &T::frame_, 31)
-          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
-            return PutTarget(n, i, rec, n.frame_);
-          }),
-      P::Bool({kLinkPropUnderline, kVBool, kF, 0}, &T::underline_),
-      P::Text({kLinkPropParam, kVString, kF, 0}, &T::param_, 255),
+          .WrittenBy(
+              [](T& n, int32_t i, const TVODRecord& rec) { return PutTarget(n, i, rec, n.frame_); })
+          .Named("Frame"),
+      P::Bool({kLinkPropUnderline, kVBool, kF, 0}, &T::underline_).Named("Underline"),
+      P::Text({kLinkPropParam, kVString, kF, 0}, &T::param_, 255).Named("Param"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -92,13 +92,8 @@ void TNodWebActHyperLink::Action(int action) {
 }
 
 TNodName TNodWebActHyperLink::PropertyName(int32_t index) const {
-  switch (index) {
-    case kLinkPropURL: return "URL";
-    case kLinkPropFrame: return "Frame";
-    case kLinkPropUnderline: return "Underline";
-    case kLinkPropParam: return "Param";
-    default: return TNodWebActTexteIcon_::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActTexteIcon_::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActHyperLink::GetProperty(int32_t index, TVODRecord& rec) {
@@ -157,13 +152,13 @@ const TPropTable<TNodWebActFrame>& TNodWebActFrame::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kFramePropURL, kVString, kF, 0}, &T::url_, 255),
+      P::Text({kFramePropURL, kVString, kF, 0}, &T::url_, 255).Named("URL"),
       P::Text({kFramePropFrame, kVString, kF, 0}, &T::frame_, 31)
-          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
-            return PutTarget(n, i, rec, n.frame_);
-          }),
-      P::Bool({kFramePropScrolling, kVBool, kF, 0}, &T::scrolling_),
-      P::Bool({kFramePropBorder, kVBool, kF, 0}, &T::border_),
+          .WrittenBy(
+              [](T& n, int32_t i, const TVODRecord& rec) { return PutTarget(n, i, rec, n.frame_); })
+          .Named("Frame"),
+      P::Bool({kFramePropScrolling, kVBool, kF, 0}, &T::scrolling_).Named("Scrolling"),
+      P::Bool({kFramePropBorder, kVBool, kF, 0}, &T::border_).Named("Border"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -179,13 +174,8 @@ void TNodWebActFrame::Action(int action) {
 }
 
 TNodName TNodWebActFrame::PropertyName(int32_t index) const {
-  switch (index) {
-    case kFramePropURL: return "URL";
-    case kFramePropFrame: return "Frame";
-    case kFramePropScrolling: return "Scrolling";
-    case kFramePropBorder: return "Border";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActFrame::GetProperty(int32_t index, TVODRecord& rec) {
@@ -227,11 +217,12 @@ const TPropTable<TNodWebActZoneLink>& TNodWebActZoneLink::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kZonePropURL, kVString, kF, 0}, &T::url_, 255),
+      P::Text({kZonePropURL, kVString, kF, 0}, &T::url_, 255).Named("URL"),
       P::Text({kZonePropFrame, kVString, kF, 0}, &T::frame_, 31)
-          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
-            return PutTarget(n, i, rec, n.frame_);
-          }),
+          .WrittenBy(
+              [](T& n, int32_t i, const TVODRecord& rec) { return PutTarget(n, i, rec, n.frame_); })
+          .Named("Frame"),
+      P::Declared(PropByHand(kZonePropColorCmd)).Named("ColorCmd"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -247,12 +238,8 @@ void TNodWebActZoneLink::Action(int action) {
 }
 
 TNodName TNodWebActZoneLink::PropertyName(int32_t index) const {
-  switch (index) {
-    case kZonePropURL: return "URL";
-    case kZonePropFrame: return "Frame";
-    case kZonePropColorCmd: return "ColorCmd";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActZoneLink::GetProperty(int32_t index, TVODRecord& rec) {

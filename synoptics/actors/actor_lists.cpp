@@ -75,9 +75,9 @@ const TPropTable<TNodWebActDropDownList>& TNodWebActDropDownList::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kListAutoValid, kVBool, kF, 0}, &T::auto_valid_),
-      P::Declared({kListItems, &TNodVarBLOB::StaticClass, kPropFlagsStored, 0}),
-      P::Text({kListValue, kVString, kF, 0}, &T::value_, 255),
+      P::Bool({kListAutoValid, kVBool, kF, 0}, &T::auto_valid_).Named("AutoValid"),
+      P::Declared({kListItems, &TNodVarBLOB::StaticClass, kPropFlagsStored, 0}).Named("ItemList"),
+      P::Text({kListValue, kVString, kF, 0}, &T::value_, 255).Named("Value"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -91,12 +91,8 @@ void TNodWebActDropDownList::Action(int action) {
 }
 
 TNodName TNodWebActDropDownList::PropertyName(int32_t index) const {
-  switch (index) {
-    case kListAutoValid: return "AutoValid";
-    case kListItems: return "ItemList";
-    case kListValue: return "Value";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActDropDownList::GetProperty(int32_t index, TVODRecord& rec) {
@@ -173,9 +169,10 @@ const TPropTable<TNodWebActSiteList>& TNodWebActSiteList::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kListAutoValid, kVBool, kF, 0}, &T::auto_valid_),
-      P::Declared({kSitesGroup, &TNodPropAttribSetGroupe::StaticClass, kPropFlagsStored, 0}),
-      P::Long({kSitesId, kVLong, kF, 0}, &T::site_id_),
+      P::Bool({kListAutoValid, kVBool, kF, 0}, &T::auto_valid_).Named("AutoValid"),
+      P::Declared({kSitesGroup, &TNodPropAttribSetGroupe::StaticClass, kPropFlagsStored, 0})
+          .Named("Group"),
+      P::Long({kSitesId, kVLong, kF, 0}, &T::site_id_).Named("SiteID"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -189,12 +186,8 @@ void TNodWebActSiteList::Action(int action) {
 }
 
 TNodName TNodWebActSiteList::PropertyName(int32_t index) const {
-  switch (index) {
-    case kListAutoValid: return "AutoValid";
-    case kSitesGroup: return "Group";
-    case kSitesId: return "SiteID";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActSiteList::GetProperty(int32_t index, TVODRecord& rec) {

@@ -126,6 +126,8 @@ void TNodPropActNodParam::ChildRemoved(TNod* child) {
   std::erase_if(names_, [child](const auto& entry) { return entry.first == child; });
 }
 
+// The names are what the actor declared its parameters under, kept per
+// child: they depend on the display kind, so no table row can hold them.
 TNodName TNodPropActNodParam::PropertyName(int32_t index) const {
   if (index != 0)
     for (const auto& [child, name] : names_)
@@ -139,13 +141,37 @@ void TNodWebActNOD::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdActNod, kIconActor, kTextActObject);
 }
 
+// Each row is declared only when the kind keeps it; a change of Modify or
+// ReturnAutoLine asks the answering node again. The parameter node is
+// declared by hand (its pointer is kept).
+const TPropTable<TNodWebActNOD>& TNodWebActNOD::Props() {
+  using P = TProps<TNodWebActNOD>;
+  using T = TNodWebActNOD;
+  using namespace virtual_prop_classes;
+  constexpr uint8_t kF = kActPropFlags;
+  constexpr auto kAskAgain = [](T& n) { n.Send(nullptr, kActPhaseCreate); };
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kNodPropPath, &TNodAlias::StaticClass, kF, 0})
+          .OnlyIf([](const T& n) { return !n.no_path_; })
+          .Named("Path"),
+      P::Bool({kNodPropModify, kVBool, kF, 0}, &T::modify_)
+          .OnChange(kAskAgain)
+          .OnlyIf([](const T& n) { return !n.no_modify_; })
+          .Named("Modify"),
+      P::Bool({kNodPropReturnAutoLine, kVBool, kF, 0}, &T::return_auto_line_)
+          .OnChange(kAskAgain)
+          .OnlyIf([](const T& n) { return !n.no_new_line_; })
+          .Named("ReturnAutoLine"),
+      P::Declared(PropByHand(kNodPropParam)).Named("Param"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 void TNodWebActNOD::Action(int action) {
   TNodWebActeur::Action(action);
   if (action == kActCreate) {
-    if (!no_path_) DeclareProperty(kNodPropPath, TNodAlias::StaticClass(), kActPropFlags, 0);
-    const TNodClass& boolean = TNodPropVirtualBoolean::StaticClass();
-    if (!no_modify_) DeclareProperty(kNodPropModify, boolean, kActPropFlags, 0);
-    if (!no_new_line_) DeclareProperty(kNodPropReturnAutoLine, boolean, kActPropFlags, 0);
+    Props().Declare(*this, kNodPropPath, kNodPropReturnAutoLine);
     param_ = DeclareProperty(kNodPropParam, TNodPropActNodParam::StaticClass(), kActPropFlags, 0);
     Send(nullptr, kActPhaseCreate);
   } else if (action == kActStart) {
@@ -154,28 +180,18 @@ void TNodWebActNOD::Action(int action) {
 }
 
 TNodName TNodWebActNOD::PropertyName(int32_t index) const {
-  switch (index) {
-    case kNodPropPath: return "Path";
-    case kNodPropModify: return "Modify";
-    case kNodPropReturnAutoLine: return "ReturnAutoLine";
-    case kNodPropParam: return "Param";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActNOD::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kNodPropModify) return MakeValueBoolean(rec, modify_), true;
-  if (index == kNodPropReturnAutoLine) return MakeValueBoolean(rec, return_auto_line_), true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodWebActeur::GetProperty(index, rec);
 }
 
 bool TNodWebActNOD::SetProperty(int32_t index, const TVODRecord& rec) {
-  bool* field = index == kNodPropModify           ? &modify_
-                : index == kNodPropReturnAutoLine ? &return_auto_line_
-                                                  : nullptr;
-  if (field == nullptr) return TNodWebActeur::SetProperty(index, rec);
-  if (PutBoolean(index, rec, *field)) Send(nullptr, kActPhaseCreate);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodWebActeur::SetProperty(index, rec);
 }
 
 void TNodWebActNOD::Changed(TNod* node) {

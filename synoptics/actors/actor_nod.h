@@ -92,6 +92,8 @@ class TNodWebActNOD : public TNodWebActeur {
   void WriteParamRows(THTMLBuffer& page);
 
  private:
+  static const TPropTable<TNodWebActNOD>& Props();
+
   TNod* param_ = nullptr;
   bool modify_ = false;
   bool return_auto_line_ = false;

@@ -46,23 +46,33 @@ void TNodWebActTxtStat_::Action(int action) {
   if (action != kActCreate) return;
   // Declared after the caption is copied, so that a saved value replaces it.
   value_ = GetCaption();
-  DeclareProperty(kPropValue, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
+  Props().Declare(*this);
+}
+
+const TPropTable<TNodWebActTxtStat_>& TNodWebActTxtStat_::Props() {
+  using P = TProps<TNodWebActTxtStat_>;
+  using T = TNodWebActTxtStat_;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text({kPropValue, kVString, kActPropFlags, 0}, &T::value_, 255).Named("Value"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 TNodName TNodWebActTxtStat_::PropertyName(int32_t index) const {
-  return index == kPropValue ? TNodName("Value") : TNodWebActeur::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActTxtStat_::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index != kPropValue) return TNodWebActeur::GetProperty(index, rec);
-  MakeValueString(rec, value_);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodWebActeur::GetProperty(index, rec);
 }
 
 bool TNodWebActTxtStat_::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kPropValue) return TNodWebActeur::SetProperty(index, rec);
-  PutStringTrunc(index, rec, value_, 255);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodWebActeur::SetProperty(index, rec);
 }
 
 void TNodWebActTxtStat_::EditRows(THTMLBuffer& page) {
@@ -74,24 +84,33 @@ void TNodWebActTxtStat_::EditRows(THTMLBuffer& page) {
 
 void TNodWebActTexteIcon_::Action(int action) {
   TNodWebActTxtStat_::Action(action);
-  if (action == kActCreate)
-    DeclareProperty(kPropIcon, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+const TPropTable<TNodWebActTexteIcon_>& TNodWebActTexteIcon_::Props() {
+  using P = TProps<TNodWebActTexteIcon_>;
+  using T = TNodWebActTexteIcon_;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text({kPropIcon, kVString, kActPropFlags, 0}, &T::icon_, 255).Named("Icon"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 TNodName TNodWebActTexteIcon_::PropertyName(int32_t index) const {
-  return index == kPropIcon ? TNodName("Icon") : TNodWebActTxtStat_::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActTxtStat_::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActTexteIcon_::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index != kPropIcon) return TNodWebActTxtStat_::GetProperty(index, rec);
-  MakeValueString(rec, icon_);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodWebActTxtStat_::GetProperty(index, rec);
 }
 
 bool TNodWebActTexteIcon_::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kPropIcon) return TNodWebActTxtStat_::SetProperty(index, rec);
-  PutStringTrunc(index, rec, icon_, 255);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodWebActTxtStat_::SetProperty(index, rec);
 }
 
 void TNodWebActTexteIcon_::EditRows(THTMLBuffer& page) {
@@ -104,12 +123,23 @@ void TNodWebActTexteIcon_::EditRows(THTMLBuffer& page) {
 void TNodWebActTxtEd_::Action(int action) {
   TNodWebActeur::Action(action);
   if (action != kActCreate) return;
-  TNod* alias = DeclareProperty(kPropValue, TNodAliasString::StaticClass(), kActPropFlags, 0);
-  if (alias != nullptr) alias->SetText(GetCaption());
+  if (TNod* alias = Props().Declare(*this, kPropValue)) alias->SetText(GetCaption());
+}
+
+// The value is an alias of the variable shown: it serves itself.
+const TPropTable<TNodWebActTxtEd_>& TNodWebActTxtEd_::Props() {
+  using P = TProps<TNodWebActTxtEd_>;
+  using T = TNodWebActTxtEd_;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Declared({kPropValue, &TNodAliasString::StaticClass, kActPropFlags, 0}).Named("Value"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
 }
 
 TNodName TNodWebActTxtEd_::PropertyName(int32_t index) const {
-  return index == kPropValue ? TNodName("Value") : TNodWebActeur::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 TNod* TNodWebActTxtEd_::Variable() { return AliasVariable(PropertyNode(kPropValue)); }
@@ -191,10 +221,12 @@ const TPropTable<TNodWebActInput>& TNodWebActInput::Props() {
   using T = TNodWebActInput;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Short({kPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255),
-      P::Short({kPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255),
+      P::Short({kPropLenMax, kVShort, kActPropFlags, 0}, &T::len_max_, 0, 255).Named("LenMax"),
+      P::Short({kPropInputSize, kVShort, kActPropFlags, 0}, &T::input_size_, 1, 255)
+          .Named("InputSize"),
       P::Small({kPropInputType, kVSmall, kActPropFlags, 0}, &T::input_type_, 0, 4)
-          .OnChange(&T::InputTypeChanged),
+          .OnChange(&T::InputTypeChanged)
+          .Named("InputType"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -211,12 +243,8 @@ void TNodWebActInput::Action(int action) {
 }
 
 TNodName TNodWebActInput::PropertyName(int32_t index) const {
-  switch (index) {
-    case kPropLenMax: return "LenMax";
-    case kPropInputSize: return "InputSize";
-    case kPropInputType: return "InputType";
-    default: return TNodWebActTxtEd_::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActTxtEd_::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActInput::GetProperty(int32_t index, TVODRecord& rec) {
@@ -319,24 +347,34 @@ void TNodWebActInputNote::Describe(TNodDescriptor& d) {
 void TNodWebActInputNote::Action(int action) {
   TNodWebActInput::Action(action);
   if (action != kActCreate) return;
-  DeclareProperty(kPropRows, TNodPropVirtualShort::StaticClass(), kActPropFlags, 0);
+  Props().Declare(*this);
   rows_ = 4;
 }
 
+const TPropTable<TNodWebActInputNote>& TNodWebActInputNote::Props() {
+  using P = TProps<TNodWebActInputNote>;
+  using T = TNodWebActInputNote;
+  using namespace virtual_prop_classes;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Short({kPropRows, kVShort, kActPropFlags, 0}, &T::rows_, 1, 100).Named("Rows"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 TNodName TNodWebActInputNote::PropertyName(int32_t index) const {
-  return index == kPropRows ? TNodName("Rows") : TNodWebActInput::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActInput::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActInputNote::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index != kPropRows) return TNodWebActInput::GetProperty(index, rec);
-  MakeValueShort(rec, rows_);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodWebActInput::GetProperty(index, rec);
 }
 
 bool TNodWebActInputNote::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kPropRows) return TNodWebActInput::SetProperty(index, rec);
-  PutShortClamped(index, rec, rows_, 100, 1);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodWebActInput::SetProperty(index, rec);
 }
 
 void TNodWebActInputNote::RenderContent(THTMLBuffer& page, uint8_t mode,

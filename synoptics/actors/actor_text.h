@@ -32,6 +32,8 @@ class TNodWebActTxtStat_ : public TNodWebActeur {
   TNodWebActTxtStat_() = default;
 
  private:
+  static const TPropTable<TNodWebActTxtStat_>& Props();
+
   std::string value_;
 };
 
@@ -50,6 +52,8 @@ class TNodWebActTexteIcon_ : public TNodWebActTxtStat_ {
   TNodWebActTexteIcon_() = default;
 
  private:
+  static const TPropTable<TNodWebActTexteIcon_>& Props();
+
   std::string icon_;
 };
 
@@ -75,6 +79,9 @@ class TNodWebActTxtEd_ : public TNodWebActeur {
   void WriteVariable(const THTMLBuffer& page, std::string_view text);
 
   int16_t len_max_ = 0;
+
+ private:
+  static const TPropTable<TNodWebActTxtEd_>& Props();
 };
 
 class TNodWebActStatic : public TNodWebActTxtEd_ {
@@ -151,6 +158,8 @@ class TNodWebActInputNote : public TNodWebActInput {
   TNodWebActInputNote() = default;
 
  private:
+  static const TPropTable<TNodWebActInputNote>& Props();
+
   int16_t rows_ = 4;
 };
 

@@ -83,13 +83,15 @@ const TPropTable<TNodWebActMenu>& TNodWebActMenu::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kMenuPropHorizontal, kVBool, kF, 0}, &T::horizontal_),
-      P::Bool({kMenuPropFloatable, kVBool, kF, 0}, &T::floatable_),
-      P::Bool({kMenuPropPopUp, kVBool, kF, 0}, &T::popup_),
+      P::Bool({kMenuPropHorizontal, kVBool, kF, 0}, &T::horizontal_).Named("Horizontal"),
+      P::Bool({kMenuPropFloatable, kVBool, kF, 0}, &T::floatable_).Named("Floatable"),
+      P::Bool({kMenuPropPopUp, kVBool, kF, 0}, &T::popup_).Named("PopUp"),
       P::Text({kMenuPropFrame, kVString, kF, 0}, &T::frame_, 31)
-          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
-            return PutTarget(n, i, rec, n.frame_);
-          }),
+          .WrittenBy(
+              [](T& n, int32_t i, const TVODRecord& rec) { return PutTarget(n, i, rec, n.frame_); })
+          .Named("Frame"),
+      P::Declared(PropByHand(kMenuPropStyleActif)).Named("StyleActif"),
+      P::Declared(PropByHand(kMenuPropItem)).Named("Item"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -106,15 +108,8 @@ void TNodWebActMenu::Action(int action) {
 }
 
 TNodName TNodWebActMenu::PropertyName(int32_t index) const {
-  switch (index) {
-    case kMenuPropStyleActif: return "StyleActif";
-    case kMenuPropHorizontal: return "Horizontal";
-    case kMenuPropFloatable: return "Floatable";
-    case kMenuPropPopUp: return "PopUp";
-    case kMenuPropFrame: return "Frame";
-    case kMenuPropItem: return "Item";
-    default: return TNodWebActeur::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodWebActeur::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActMenu::GetProperty(int32_t index, TVODRecord& rec) {
@@ -417,17 +412,21 @@ const TPropTable<TNodWebActMenuItem>& TNodWebActMenuItem::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kActPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kItemPropKind, kVSmall, kF, 0}, &T::kind_, 0, 2),
-      P::Bool({kItemPropEnabled, kVBool, kF, 0}, &T::enabled_),
-      P::Text({kItemPropTitle, kVString, kF, 0}, &T::title_, 63),
-      P::Text({kItemPropLink, kVString, kF, 0}, &T::link_, 127),
-      P::Text({kItemPropParam, kVString, kF, 0}, &T::param_, 255),
+      P::Small({kItemPropKind, kVSmall, kF, 0}, &T::kind_, 0, 2).Named("Kind"),
+      P::Bool({kItemPropEnabled, kVBool, kF, 0}, &T::enabled_).Named("Enabled"),
+      P::Text({kItemPropTitle, kVString, kF, 0}, &T::title_, 63).Named("Title"),
+      P::Text({kItemPropLink, kVString, kF, 0}, &T::link_, 127).Named("Link"),
+      P::Text({kItemPropParam, kVString, kF, 0}, &T::param_, 255).Named("Param"),
       P::Text({kItemPropFrame, kVString, kF, 0}, &T::frame_, 31)
-          .WrittenBy([](T& n, int32_t i, const TVODRecord& rec) {
-            return PutTarget(n, i, rec, n.frame_);
-          }),
-      P::Text({kItemPropIcon, kVString, kF, 0}, &T::icon_, 127),
-      P::Text({kItemPropIconFalse, kVString, kF, 0}, &T::icon_false_, 127),
+          .WrittenBy(
+              [](T& n, int32_t i, const TVODRecord& rec) { return PutTarget(n, i, rec, n.frame_); })
+          .Named("Frame"),
+      P::Text({kItemPropIcon, kVString, kF, 0}, &T::icon_, 127).Named("Icon"),
+      P::Text({kItemPropIconFalse, kVString, kF, 0}, &T::icon_false_, 127).Named("IconFalse"),
+      P::Declared(PropByHand(kItemPropSelected)).Named("Selected"),
+      P::Declared(PropByHand(kItemPropPath)).Named("Path"),
+      P::Text({kItemPropHeight, kVString, kF, 0}, &T::height_, 127).AnswersChange().Named("Height"),
+      P::Text({kItemPropWidth, kVString, kF, 0}, &T::width_, 127).AnswersChange().Named("Width"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -437,12 +436,11 @@ void TNodWebActMenuItem::Action(int action) {
   TNodVarBoolean::Action(action);
   if (action != kActCreate) return;
   SetBoolean(true);
-  Props().Declare(*this);
+  // The window sizes come after the two aliases (properties 9 and 10).
+  Props().Declare(*this, kItemPropKind, kItemPropIconFalse);
   DeclareProperty(kItemPropSelected, TNodAliasBoolean::StaticClass(), kActPropFlags, 0);
   DeclareProperty(kItemPropPath, TNodAlias::StaticClass(), kActPropFlags, 0);
-  DeclareProperty(kItemPropHeight, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
-  DeclareProperty(kItemPropWidth, TNodPropVirtualString::StaticClass(), kActPropFlags, 0);
-  // The window sizes come after the two aliases (properties 9 and 10).
+  Props().Declare(*this, kItemPropHeight, kItemPropWidth);
   title_ = Cut(std::string(GetName().View()), 63);
 }
 
@@ -460,35 +458,16 @@ TNod* TNodWebActMenuItem::CaptionNode() const {
 }
 
 TNodName TNodWebActMenuItem::PropertyName(int32_t index) const {
-  switch (index) {
-    case kItemPropKind: return "Kind";
-    case kItemPropEnabled: return "Enabled";
-    case kItemPropTitle: return "Title";
-    case kItemPropLink: return "Link";
-    case kItemPropParam: return "Param";
-    case kItemPropFrame: return "Frame";
-    case kItemPropIcon: return "Icon";
-    case kItemPropIconFalse: return "IconFalse";
-    case kItemPropSelected: return "Selected";
-    case kItemPropPath: return "Path";
-    case kItemPropHeight: return "Height";
-    case kItemPropWidth: return "Width";
-    default: return TNodVarBoolean::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodVarBoolean::PropertyName(index) : TNodName(name);
 }
 
 bool TNodWebActMenuItem::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kItemPropHeight || index == kItemPropWidth) {
-    MakeValueString(rec, index == kItemPropHeight ? height_ : width_);
-    return true;
-  }
   if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodVarBoolean::GetProperty(index, rec);
 }
 
 bool TNodWebActMenuItem::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kItemPropHeight) return PutStringTrunc(index, rec, height_, 127);
-  if (index == kItemPropWidth) return PutStringTrunc(index, rec, width_, 127);
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodVarBoolean::SetProperty(index, rec);
 }

@@ -176,12 +176,26 @@ void WriteAnswer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {
   }
 }
 
-constexpr TSynopticEditorHooks kHooks{&ItemAction, &PostedCommand, &WriteAnswer};
+class TEditor final : public TSynopticPageEditor {
+ public:
+  void ItemAction(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) override {
+    ::ItemAction(syn, page, arg);
+  }
+  bool PostedCommand(TNodSynoptique& syn, THTMLBuffer& page, uint8_t code, uint16_t a, uint16_t b,
+                     std::string_view value, int32_t& arg) override {
+    return ::PostedCommand(syn, page, code, a, b, value, arg);
+  }
+  void WriteAnswer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) override {
+    ::WriteAnswer(syn, page, arg);
+  }
+};
 
 }  // namespace
 
-void InstallSynopticEditor() { SetSynopticEditorHooks(&kHooks); }
-void UninstallSynopticEditor() { SetSynopticEditorHooks(nullptr); }
+TSynopticPageEditor& SynopticEditor() {
+  static TEditor editor;
+  return editor;
+}
 
 // Designing a page is an installer's work (level 3) on top of the right to
 // change the page itself.

@@ -27,10 +27,11 @@ class TNod;
 class TNodSynoptique;
 class TNodWebActeur;
 class THTMLBuffer;
+class TSynopticPageEditor;
 
-// Installs the editor into the synoptic pages (nil hooks before).
-void InstallSynopticEditor();
-void UninstallSynopticEditor();
+// The one implementation, registered by the subsystem
+// (SetSynopticPageEditor, synoptics/pages/synoptic_page.h).
+TSynopticPageEditor& SynopticEditor();
 
 // Whether the request may change the page in the editor.
 bool SynopticEditorMay(const TNodSynoptique& syn, const THTMLBuffer& page);

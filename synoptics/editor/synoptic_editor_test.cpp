@@ -27,13 +27,13 @@ class SynopticEditorTest : public page_test::PageFixture {
     InstallDefaultActorControl();
     RegisterSynopticActorClasses();
     RegisterNodClass(TNodSynoptique::StaticClass());
-    InstallSynopticEditor();
+    SetSynopticPageEditor(&SynopticEditor());
     folder_syn = NodCast<TNodFolderSynoptique>(
         brix->AddChild(TNodFolderSynoptique::StaticClass(), "SYN", true));
     syn = NodCast<TNodSynoptique>(folder_syn->AddChild(TNodSynoptique::StaticClass(), "SYN_1", true));
   }
   void TearDown() override {
-    UninstallSynopticEditor();
+    SetSynopticPageEditor(nullptr);
     SetDefaultActorControl(nullptr);
     SetDateActorControl(nullptr);
     PageFixture::TearDown();

@@ -5,6 +5,7 @@
 #include "synoptics/editor/menu_actor.h"
 #include "synoptics/editor/schematic_view.h"
 #include "synoptics/editor/synoptic_editor.h"
+#include "synoptics/pages/synoptic_page.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -18,7 +19,7 @@ void Register() {
   // Every resource and block declares its "View" of these classes.
   RegisterRessClass(TRessClassSlot::View, TNodViewRess::StaticClass());
   SetFnctViewClass(&TNodViewFnct::StaticClass());
-  InstallSynopticEditor();
+  SetSynopticPageEditor(&SynopticEditor());
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "synoptics/pages/synoptic_page.h"
 
-#include <array>
-
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "logic/blocks/script_node.h"
@@ -35,14 +33,10 @@ constexpr uint8_t kButtonClearSearch = 10;
 constexpr size_t kSearchTextMax = 255;
 constexpr int32_t kPaletteCustom = 31;
 
-constexpr std::array<std::string_view, 9> kPropNames = {
-    "Identity", "WorkWidth", "WorkHeight", "PictURL", "PictStretch",
-    "Refresh",  "Style",     "Group",      "Script"};
-
 // The one answer a user who may not view the page gets (Windows-1252).
 constexpr std::string_view kNotAllowed = "Erreur: Acc\xE8s non autoris\xE9";
 
-const TSynopticEditorHooks* g_editor_hooks = nullptr;
+TSynopticPageEditor* g_editor = nullptr;
 
 bool IsEditorButton(uint8_t code) {
   return code == 12 || code == 13 || code == 15 || code == 25 || code == 26;
@@ -50,7 +44,9 @@ bool IsEditorButton(uint8_t code) {
 
 }  // namespace
 
-void SetSynopticEditorHooks(const TSynopticEditorHooks* hooks) { g_editor_hooks = hooks; }
+void SetSynopticPageEditor(TSynopticPageEditor* editor) {
+  g_editor = editor;
+}
 
 BRIXY_NOD_CLASS_DEFINE(TNodSynoptique, TNodVarBoolean)
 
@@ -64,12 +60,15 @@ const TPropTable<TNodSynoptique>& TNodSynoptique::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kSynPropFlags;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kSynPropIdentity, kVString, kF, 0}, &T::identity_, 255),
-      P::Short({kSynPropWorkWidth, kVShort, kF, 0}, &T::work_width_),
-      P::Short({kSynPropWorkHeight, kVShort, kF, 0}, &T::work_height_),
-      P::Text({kSynPropPictURL, kVString, kF, 0}, &T::pict_url_, 255),
-      P::Bool({kSynPropPictStretch, kVBool, kF, 0}, &T::pict_stretch_),
-      P::Short({kSynPropRefresh, kVShort, kF, 0}, &T::refresh_, 0, kRefreshMax),
+      P::Text({kSynPropIdentity, kVString, kF, 0}, &T::identity_, 255).Named("Identity"),
+      P::Short({kSynPropWorkWidth, kVShort, kF, 0}, &T::work_width_).Named("WorkWidth"),
+      P::Short({kSynPropWorkHeight, kVShort, kF, 0}, &T::work_height_).Named("WorkHeight"),
+      P::Text({kSynPropPictURL, kVString, kF, 0}, &T::pict_url_, 255).Named("PictURL"),
+      P::Bool({kSynPropPictStretch, kVBool, kF, 0}, &T::pict_stretch_).Named("PictStretch"),
+      P::Short({kSynPropRefresh, kVShort, kF, 0}, &T::refresh_, 0, kRefreshMax).Named("Refresh"),
+      P::Declared(PropByHand(kSynPropStyle)).Named("Style"),
+      P::Declared(PropByHand(kSynPropGroup)).Named("Group"),
+      P::Declared(PropByHand(kSynPropScript)).Named("Script"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -89,9 +88,8 @@ void TNodSynoptique::Action(int action) {
 }
 
 TNodName TNodSynoptique::PropertyName(int32_t index) const {
-  if (index >= 1 && index <= int32_t(kPropNames.size()))
-    return TNodName(kPropNames[size_t(index - 1)]);
-  return TNodVarBoolean::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodVarBoolean::PropertyName(index) : TNodName(name);
 }
 
 bool TNodSynoptique::GetProperty(int32_t index, TVODRecord& rec) {
@@ -240,8 +238,7 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
   uint8_t code = 0;
   int32_t new_arg = arg;
   const auto editor = [&](uint16_t a, uint16_t b) {
-    return g_editor_hooks != nullptr && g_editor_hooks->PostedCommand != nullptr &&
-           g_editor_hooks->PostedCommand(*this, page, code, a, b, value, new_arg);
+    return g_editor != nullptr && g_editor->PostedCommand(*this, page, code, a, b, value, new_arg);
   };
   // The search text of the page's grid widgets (their grids' key); its
   // clear button below forgets it.
@@ -292,8 +289,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
   else
     page.MarkActivity();
   std::string arg_text = arg == 0 ? Cut(page.GetQueryParamStr("ArgScript"), 255) : std::string();
-  if (arg >= 9 && arg <= 12 && g_editor_hooks != nullptr && g_editor_hooks->ItemAction != nullptr)
-    g_editor_hooks->ItemAction(*this, page, arg);
+  if (arg >= 9 && arg <= 12 && g_editor != nullptr) g_editor->ItemAction(*this, page, arg);
   if (arg == 9 || arg == 10) {
     arg = 8;
     page.Clear();
@@ -347,8 +343,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
       break;
     default:
       // The editor's layers and panels are the page editor's.
-      if (g_editor_hooks != nullptr && g_editor_hooks->WriteAnswer != nullptr && arg <= 12)
-        g_editor_hooks->WriteAnswer(*this, page, arg);
+      if (g_editor != nullptr && arg <= 12) g_editor->WriteAnswer(*this, page, arg);
       break;
   }
 }

@@ -8,7 +8,7 @@
 //   7 a click on the "ITEM" actor, answered as 5;
 //  13 the "ITEM" actor writes the whole answer.
 // The editor's arguments (1-4, 8-12) and its posted commands belong to the
-// page editor (synoptics/editor), which installs TSynopticEditorHooks;
+// page editor (synoptics/editor), which registers a TSynopticPageEditor;
 // without it they answer nothing.
 //
 // Requests that change something: values posted to the view layer reach
@@ -120,22 +120,24 @@ class TNodSynoptique : public TNodVarBoolean {
   void WriteRefreshAnswer(THTMLBuffer& page);
 };
 
-// What the page editor does inside a request of the page. Every hook
+// What the page editor does inside a request of the page. Every call
 // checks itself that the request's user may edit the page.
-struct TSynopticEditorHooks {
+class TSynopticPageEditor {
+ public:
+  virtual ~TSynopticPageEditor() = default;
   // Actions 9 to 12 on the actor "ITEM" names (before the actors are
   // renumbered and the body is read).
-  void (*ItemAction)(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) = nullptr;
+  virtual void ItemAction(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) = 0;
   // One posted command of an editor argument (field key code 7 with its
   // numbers a and b, or a button); may change the answer's argument.
   // Answers true when the answer was written (nothing more is done).
-  bool (*PostedCommand)(TNodSynoptique& syn, THTMLBuffer& page, uint8_t code, uint16_t a,
-                        uint16_t b, std::string_view value, int32_t& arg) = nullptr;
+  virtual bool PostedCommand(TNodSynoptique& syn, THTMLBuffer& page, uint8_t code, uint16_t a,
+                             uint16_t b, std::string_view value, int32_t& arg) = 0;
   // The answer of an editor argument (1-4, 8, 11, 12).
-  void (*WriteAnswer)(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) = nullptr;
+  virtual void WriteAnswer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) = 0;
 };
-// Nil removes them.
-void SetSynopticEditorHooks(const TSynopticEditorHooks* hooks);
+// Registered by the editor's subsystem; nil: no editor.
+void SetSynopticPageEditor(TSynopticPageEditor* editor);
 
 // Whether a click request carries the session's token (always true for a
 // request bound to no session: its credentials come with it).

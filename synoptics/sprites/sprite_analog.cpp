@@ -50,18 +50,8 @@ void TNodSpriteVAna::Action(int action) {
 }
 
 TNodName TNodSpriteVAna::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprAnaManual: return "Manual";
-    case kSprAnaStyle: return "Value";
-    case kSprAnaZone1: return "ColorZone1";
-    case kSprAnaZone2: return "ColorZone2";
-    case kSprAnaZone3: return "ColorZone3";
-    case kSprAnaCount: return "Count";
-    case kSprAnaCursor: return "Cursor";
-    case kSprAnaUnit: return "Unit";
-    case kSprAnaKind: return "Kind";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 bool TNodSpriteVAna::SetStyle(TNodSpriteVAna& sprite, int32_t index, const TVODRecord& rec) {
@@ -76,14 +66,18 @@ const TPropTable<TNodSpriteVAna>& TNodSpriteVAna::Props() {
   using T = TNodSpriteVAna;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprAnaManual, kVBool, kFlags, 0}, &T::manual_),
-      P::Small({kSprAnaStyle, kVSmall, kFlags, 0}, &T::style_, 0, 4).WrittenBy(&T::SetStyle),
-      P::Text({kSprAnaZone1, kVString, kFlags, 0}, &T::zone1_, 255),
-      P::Text({kSprAnaZone2, kVString, kFlags, 0}, &T::zone2_, 255),
-      P::Text({kSprAnaZone3, kVString, kFlags, 0}, &T::zone3_, 255),
-      P::Small({kSprAnaCount, kVSmall, kFlags, 0}, &T::count_, 0, 1),
-      P::Small({kSprAnaCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1),
-      P::Bool({kSprAnaUnit, kVBool, kFlags, 0}, &T::unit_),
+      P::Bool({kSprAnaManual, kVBool, kFlags, 0}, &T::manual_).Named("Manual"),
+      P::Small({kSprAnaStyle, kVSmall, kFlags, 0}, &T::style_, 0, 4)
+          .WrittenBy(&T::SetStyle)
+          .Named("Value"),
+      P::Text({kSprAnaZone1, kVString, kFlags, 0}, &T::zone1_, 255).Named("ColorZone1"),
+      P::Text({kSprAnaZone2, kVString, kFlags, 0}, &T::zone2_, 255).Named("ColorZone2"),
+      P::Text({kSprAnaZone3, kVString, kFlags, 0}, &T::zone3_, 255).Named("ColorZone3"),
+      P::Small({kSprAnaCount, kVSmall, kFlags, 0}, &T::count_, 0, 1).Named("Count"),
+      P::Small({kSprAnaCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1).Named("Cursor"),
+      P::Bool({kSprAnaUnit, kVBool, kFlags, 0}, &T::unit_).Named("Unit"),
+      // Served by the import/export sprite's own row; named here for every analogue sprite.
+      P::Declared(PropByHand(kSprAnaKind)).Named("Kind"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -228,13 +222,8 @@ void TNodSpriteAna::Action(int action) {
 }
 
 TNodName TNodSpriteAna::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprAnaSimpleStyle: return "Value";
-    case kSprAnaSimpleColor: return "Color";
-    case kSprAnaSimpleCursor: return "Cursor";
-    case kSprAnaSimpleUnit: return "Unit";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteAna>& TNodSpriteAna::Props() {
@@ -242,10 +231,10 @@ const TPropTable<TNodSpriteAna>& TNodSpriteAna::Props() {
   using T = TNodSpriteAna;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprAnaSimpleStyle, kVSmall, kFlags, 0}, &T::style_, 0, 2),
-      P::Text({kSprAnaSimpleColor, kVString, kFlags, 0}, &T::color_, 255),
-      P::Small({kSprAnaSimpleCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1),
-      P::Bool({kSprAnaSimpleUnit, kVBool, kFlags, 0}, &T::unit_),
+      P::Small({kSprAnaSimpleStyle, kVSmall, kFlags, 0}, &T::style_, 0, 2).Named("Value"),
+      P::Text({kSprAnaSimpleColor, kVString, kFlags, 0}, &T::color_, 255).Named("Color"),
+      P::Small({kSprAnaSimpleCursor, kVSmall, kFlags, 0}, &T::cursor_, 0, 1).Named("Cursor"),
+      P::Bool({kSprAnaSimpleUnit, kVBool, kFlags, 0}, &T::unit_).Named("Unit"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

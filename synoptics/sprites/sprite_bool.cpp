@@ -74,20 +74,8 @@ void TNodSpriteBool::Action(int action) {
 }
 
 TNodName TNodSpriteBool::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprBoolStyle: return "Value";
-    case kSprBoolLabel: return "Libelle";
-    case kSprBoolBreaker: return "Breaker";
-    case kSprBoolValve: return "Valve";
-    case kSprBoolLedTrue: return "LEDTrue";
-    case kSprBoolLedFalse: return "LEDFalse";
-    case kSprBoolIconFalse: return "IconFalse";
-    case kSprBoolIconTrue: return "IconTrue";
-    case kSprBoolManual: return "Manual";
-    case kSprBoolMode: return "Mode";
-    case kSprBoolKind: return "Kind";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteBool>& TNodSpriteBool::Props() {
@@ -95,12 +83,19 @@ const TPropTable<TNodSpriteBool>& TNodSpriteBool::Props() {
   using T = TNodSpriteBool;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprBoolStyle, kVSmall, kFlags, 0}, &T::style_, -1, 14),
-      P::Bool({kSprBoolLabel, kVBool, kFlags, 0}, &T::label_),
-      P::Small({kSprBoolBreaker, kVSmall, kFlags, 0}, &T::breaker_, 0, 1),
-      P::Small({kSprBoolValve, kVSmall, kFlags, 0}, &T::valve_, 0, 1),
-      P::Small({kSprBoolLedTrue, kVSmall, kFlags, 0}, &T::led_true_, 0, 11),
-      P::Small({kSprBoolLedFalse, kVSmall, kFlags, 0}, &T::led_false_, 0, 11),
+      P::Small({kSprBoolStyle, kVSmall, kFlags, 0}, &T::style_, -1, 14).Named("Value"),
+      P::Bool({kSprBoolLabel, kVBool, kFlags, 0}, &T::label_).Named("Libelle"),
+      P::Small({kSprBoolBreaker, kVSmall, kFlags, 0}, &T::breaker_, 0, 1).Named("Breaker"),
+      P::Small({kSprBoolValve, kVSmall, kFlags, 0}, &T::valve_, 0, 1).Named("Valve"),
+      P::Small({kSprBoolLedTrue, kVSmall, kFlags, 0}, &T::led_true_, 0, 11).Named("LEDTrue"),
+      P::Small({kSprBoolLedFalse, kVSmall, kFlags, 0}, &T::led_false_, 0, 11).Named("LEDFalse"),
+      // The pictures are declared by hand; the status, the mode and the kind are the rows of
+      // the subclasses, named here for every Boolean sprite.
+      P::Declared(PropByHand(kSprBoolIconFalse)).Named("IconFalse"),
+      P::Declared(PropByHand(kSprBoolIconTrue)).Named("IconTrue"),
+      P::Declared(PropByHand(kSprBoolManual)).Named("Manual"),
+      P::Declared(PropByHand(kSprBoolMode)).Named("Mode"),
+      P::Declared(PropByHand(kSprBoolKind)).Named("Kind"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

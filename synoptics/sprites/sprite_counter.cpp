@@ -27,17 +27,8 @@ void TNodSpriteCpt::Action(int action) {
 }
 
 TNodName TNodSpriteCpt::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprCptState: return "State";
-    case kSprCptValue: return "Value";
-    case kSprCptUnit: return "Unit";
-    case kSprCptDirection: return "Direction";
-    case kSprCptShot: return "Shot";
-    case kSprCptDelta: return "Delta";
-    case kSprCptBackColor: return "BackColor";
-    case kSprCptTextColor: return "TextColor";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteCpt>& TNodSpriteCpt::Props() {
@@ -45,14 +36,14 @@ const TPropTable<TNodSpriteCpt>& TNodSpriteCpt::Props() {
   using T = TNodSpriteCpt;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprCptState, kVBool, kFlags, 0}, &T::state_),
-      P::Small({kSprCptValue, kVSmall, kFlags, 0}, &T::value_, 0, 1),
-      P::Bool({kSprCptUnit, kVBool, kFlags, 0}, &T::unit_),
-      P::Bool({kSprCptDirection, kVBool, kFlags, 0}, &T::direction_),
-      P::Bool({kSprCptShot, kVBool, kFlags, 0}, &T::shot_),
-      P::Bool({kSprCptDelta, kVBool, kFlags, 0}, &T::delta_),
-      P::Text({kSprCptBackColor, kVString, kFlags, 0}, &T::back_, 255),
-      P::Text({kSprCptTextColor, kVString, kFlags, 0}, &T::text_, 255),
+      P::Bool({kSprCptState, kVBool, kFlags, 0}, &T::state_).Named("State"),
+      P::Small({kSprCptValue, kVSmall, kFlags, 0}, &T::value_, 0, 1).Named("Value"),
+      P::Bool({kSprCptUnit, kVBool, kFlags, 0}, &T::unit_).Named("Unit"),
+      P::Bool({kSprCptDirection, kVBool, kFlags, 0}, &T::direction_).Named("Direction"),
+      P::Bool({kSprCptShot, kVBool, kFlags, 0}, &T::shot_).Named("Shot"),
+      P::Bool({kSprCptDelta, kVBool, kFlags, 0}, &T::delta_).Named("Delta"),
+      P::Text({kSprCptBackColor, kVString, kFlags, 0}, &T::back_, 255).Named("BackColor"),
+      P::Text({kSprCptTextColor, kVString, kFlags, 0}, &T::text_, 255).Named("TextColor"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -68,9 +68,8 @@ void TNodSpriteKelBus::Action(int action) {
 }
 
 TNodName TNodSpriteKelBus::PropertyName(int32_t index) const {
-  if (index == kSprBusState) return "State";
-  if (index == kSprBusCount) return "Count";
-  return TNodSprite::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteKelBus>& TNodSpriteKelBus::Props() {
@@ -78,8 +77,8 @@ const TPropTable<TNodSpriteKelBus>& TNodSpriteKelBus::Props() {
   using T = TNodSpriteKelBus;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprBusState, kVBool, kFlags, 0}, &T::state_),
-      P::Bool({kSprBusCount, kVBool, kFlags, 0}, &T::count_),
+      P::Bool({kSprBusState, kVBool, kFlags, 0}, &T::state_).Named("State"),
+      P::Bool({kSprBusCount, kVBool, kFlags, 0}, &T::count_).Named("Count"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -108,8 +107,8 @@ void TNodSpriteExt::Action(int action) {
 }
 
 TNodName TNodSpriteExt::PropertyName(int32_t index) const {
-  if (index == kSprExtStatus) return "Status";
-  return TNodSprite::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteExt>& TNodSpriteExt::Props() {
@@ -117,7 +116,7 @@ const TPropTable<TNodSpriteExt>& TNodSpriteExt::Props() {
   using T = TNodSpriteExt;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprExtStatus, kVSmall, kFlags, 0}, &T::status_, 0, 1),
+      P::Small({kSprExtStatus, kVSmall, kFlags, 0}, &T::status_, 0, 1).Named("Status"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -145,13 +144,8 @@ void TNodSpriteSVA::Action(int action) {
 }
 
 TNodName TNodSpriteSVA::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprSvaManual: return "Manual";
-    case kSprSvaMeasure: return "Measure";
-    case kSprSvaSetPoint: return "SetPoint";
-    case kSprSvaMode: return "Mode";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteSVA>& TNodSpriteSVA::Props() {
@@ -159,10 +153,10 @@ const TPropTable<TNodSpriteSVA>& TNodSpriteSVA::Props() {
   using T = TNodSpriteSVA;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprSvaManual, kVBool, kFlags, 0}, &T::manual_),
-      P::Bool({kSprSvaMeasure, kVBool, kFlags, 0}, &T::measure_),
-      P::Bool({kSprSvaSetPoint, kVBool, kFlags, 0}, &T::set_point_),
-      P::Bool({kSprSvaMode, kVBool, kFlags, 0}, &T::mode_),
+      P::Bool({kSprSvaManual, kVBool, kFlags, 0}, &T::manual_).Named("Manual"),
+      P::Bool({kSprSvaMeasure, kVBool, kFlags, 0}, &T::measure_).Named("Measure"),
+      P::Bool({kSprSvaSetPoint, kVBool, kFlags, 0}, &T::set_point_).Named("SetPoint"),
+      P::Bool({kSprSvaMode, kVBool, kFlags, 0}, &T::mode_).Named("Mode"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -61,15 +61,8 @@ void TNodSpritePelmo107::Action(int action) {
 }
 
 TNodName TNodSpritePelmo105::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprPelmoStDCnx: return "StDCnx";
-    case kSprPelmoTemp: return "Temp";
-    case kSprPelmoShifted: return "ShiftedSetPoint";
-    case kSprPelmoShiftForced: return "ShiftForced";
-    case kSprPelmoFan: return "Fan";
-    case kSprPelmoFanForced: return "FanForced";
-    default: return TNodSpriteVAna::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSpriteVAna::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpritePelmo105>& TNodSpritePelmo105::Props() {
@@ -77,12 +70,12 @@ const TPropTable<TNodSpritePelmo105>& TNodSpritePelmo105::Props() {
   using T = TNodSpritePelmo105;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprPelmoStDCnx, kVBool, kFlags, 0}, &T::unconnected_),
-      P::Bool({kSprPelmoTemp, kVBool, kFlags, 0}, &T::temp_),
-      P::Bool({kSprPelmoShifted, kVBool, kFlags, 0}, &T::shifted_),
-      P::Bool({kSprPelmoShiftForced, kVBool, kFlags, 0}, &T::shift_forced_),
-      P::Bool({kSprPelmoFan, kVBool, kFlags, 0}, &T::fan_),
-      P::Bool({kSprPelmoFanForced, kVBool, kFlags, 0}, &T::fan_forced_),
+      P::Bool({kSprPelmoStDCnx, kVBool, kFlags, 0}, &T::unconnected_).Named("StDCnx"),
+      P::Bool({kSprPelmoTemp, kVBool, kFlags, 0}, &T::temp_).Named("Temp"),
+      P::Bool({kSprPelmoShifted, kVBool, kFlags, 0}, &T::shifted_).Named("ShiftedSetPoint"),
+      P::Bool({kSprPelmoShiftForced, kVBool, kFlags, 0}, &T::shift_forced_).Named("ShiftForced"),
+      P::Bool({kSprPelmoFan, kVBool, kFlags, 0}, &T::fan_).Named("Fan"),
+      P::Bool({kSprPelmoFanForced, kVBool, kFlags, 0}, &T::fan_forced_).Named("FanForced"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -31,21 +31,8 @@ void TNodSpriteSetPoint::Action(int action) {
 }
 
 TNodName TNodSpriteSetPoint::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprSpState: return "State";
-    case kSprSpIcon: return "Icon";
-    case kSprSpType: return "Type";
-    case kSprSpBold: return "Bold";
-    case kSprSpItalic: return "Italic";
-    case kSprSpTextColor: return "TextColor";
-    case kSprSpBackground: return "Background";
-    case kSprSpBackColor: return "BackColor";
-    case kSprSpBorder: return "Border";
-    case kSprSpFrameColor: return "FrameColor";
-    case kSprSpInteger: return "Integer";
-    case kSprSpDecimal: return "Decimal";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteSetPoint>& TNodSpriteSetPoint::Props() {
@@ -53,16 +40,18 @@ const TPropTable<TNodSpriteSetPoint>& TNodSpriteSetPoint::Props() {
   using T = TNodSpriteSetPoint;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprSpState, kVSmall, kFlags, 0}, &T::state_, 0, 2),
-      P::Small({kSprSpType, kVSmall, kFlags, 0}, &T::type_, 0, 3),
-      P::Bool({kSprSpBold, kVBool, kFlags, 0}, &T::bold_),
-      P::Bool({kSprSpItalic, kVBool, kFlags, 0}, &T::italic_),
-      P::Text({kSprSpTextColor, kVString, kFlags, 0}, &T::text_colour_, 255),
-      P::Bool({kSprSpBackground, kVBool, kFlags, 0}, &T::background_),
-      P::Text({kSprSpBackColor, kVString, kFlags, 0}, &T::back_colour_, 255),
-      P::Bool({kSprSpBorder, kVBool, kFlags, 0}, &T::border_),
-      P::Text({kSprSpFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255),
-      P::Small({kSprSpInteger, kVSmall, kFlags, 0}, &T::integer_, 0, 14),
+      P::Small({kSprSpState, kVSmall, kFlags, 0}, &T::state_, 0, 2).Named("State"),
+      P::Small({kSprSpType, kVSmall, kFlags, 0}, &T::type_, 0, 3).Named("Type"),
+      P::Bool({kSprSpBold, kVBool, kFlags, 0}, &T::bold_).Named("Bold"),
+      P::Bool({kSprSpItalic, kVBool, kFlags, 0}, &T::italic_).Named("Italic"),
+      P::Text({kSprSpTextColor, kVString, kFlags, 0}, &T::text_colour_, 255).Named("TextColor"),
+      P::Bool({kSprSpBackground, kVBool, kFlags, 0}, &T::background_).Named("Background"),
+      P::Text({kSprSpBackColor, kVString, kFlags, 0}, &T::back_colour_, 255).Named("BackColor"),
+      P::Bool({kSprSpBorder, kVBool, kFlags, 0}, &T::border_).Named("Border"),
+      P::Text({kSprSpFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255).Named("FrameColor"),
+      P::Small({kSprSpInteger, kVSmall, kFlags, 0}, &T::integer_, 0, 14).Named("Integer"),
+      P::Declared(PropByHand(kSprSpIcon)).Named("Icon"),
+      P::Declared(PropByHand(kSprSpDecimal)).Named("Decimal"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -147,12 +136,8 @@ void TNodSpritePlanning::Action(int action) {
 }
 
 TNodName TNodSpritePlanning::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprPlanManual: return "Manual";
-    case kSprPlanValue: return "Value";
-    case kSprPlanBackColor: return "BackColor";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpritePlanning>& TNodSpritePlanning::Props() {
@@ -160,8 +145,10 @@ const TPropTable<TNodSpritePlanning>& TNodSpritePlanning::Props() {
   using T = TNodSpritePlanning;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprPlanManual, kVBool, kFlags, 0}, &T::manual_),
-      P::Small({kSprPlanValue, kVSmall, kFlags, 0}, &T::value_, 0, 2),
+      P::Bool({kSprPlanManual, kVBool, kFlags, 0}, &T::manual_).Named("Manual"),
+      P::Small({kSprPlanValue, kVSmall, kFlags, 0}, &T::value_, 0, 2).Named("Value"),
+      // The background colour is a row of the planning action sprite, named here.
+      P::Declared(PropByHand(kSprPlanBackColor)).Named("BackColor"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -194,10 +181,6 @@ void TNodSpritePlanning::HtmlSettings(THTMLBuffer& page) {
 void TNodSpritePlanningAction::Action(int action) {
   TNodSpritePlanning::Action(action);
   if (action == kActCreate) Props().Declare(*this);
-}
-
-TNodName TNodSpritePlanningAction::PropertyName(int32_t index) const {
-  return TNodSpritePlanning::PropertyName(index);
 }
 
 const TPropTable<TNodSpritePlanningAction>& TNodSpritePlanningAction::Props() {

@@ -108,7 +108,6 @@ class TNodSpritePlanningAction : public TNodSpritePlanning {
 
  public:
   void Action(int action) override;
-  TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void HtmlSettings(THTMLBuffer& page) override;

@@ -26,15 +26,8 @@ void TNodSpriteStr::Action(int action) {
 }
 
 TNodName TNodSpriteStr::PropertyName(int32_t index) const {
-  switch (index) {
-    case kSprStrFontStyle: return "FontStyle";
-    case kSprStrTextColor: return "TextColor";
-    case kSprStrBackground: return "Background";
-    case kSprStrBackColor: return "BackColor";
-    case kSprStrBorder: return "Border";
-    case kSprStrFrameColor: return "FrameColor";
-    default: return TNodSprite::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSprite::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteStr>& TNodSpriteStr::Props() {
@@ -42,12 +35,12 @@ const TPropTable<TNodSpriteStr>& TNodSpriteStr::Props() {
   using T = TNodSpriteStr;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kSprStrFontStyle, kVSmall, kFlags, 0}, &T::font_style_, 0, 3),
-      P::Text({kSprStrTextColor, kVString, kFlags, 0}, &T::text_colour_, 255),
-      P::Bool({kSprStrBackground, kVBool, kFlags, 0}, &T::background_),
-      P::Text({kSprStrBackColor, kVString, kFlags, 0}, &T::back_colour_, 255),
-      P::Bool({kSprStrBorder, kVBool, kFlags, 0}, &T::border_),
-      P::Text({kSprStrFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255),
+      P::Small({kSprStrFontStyle, kVSmall, kFlags, 0}, &T::font_style_, 0, 3).Named("FontStyle"),
+      P::Text({kSprStrTextColor, kVString, kFlags, 0}, &T::text_colour_, 255).Named("TextColor"),
+      P::Bool({kSprStrBackground, kVBool, kFlags, 0}, &T::background_).Named("Background"),
+      P::Text({kSprStrBackColor, kVString, kFlags, 0}, &T::back_colour_, 255).Named("BackColor"),
+      P::Bool({kSprStrBorder, kVBool, kFlags, 0}, &T::border_).Named("Border"),
+      P::Text({kSprStrFrameColor, kVString, kFlags, 0}, &T::frame_colour_, 255).Named("FrameColor"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -112,8 +105,8 @@ void TNodSpriteVStr::Action(int action) {
 }
 
 TNodName TNodSpriteVStr::PropertyName(int32_t index) const {
-  if (index == kSprStrState) return "State";
-  return TNodSpriteStr::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSpriteStr::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteVStr>& TNodSpriteVStr::Props() {
@@ -121,7 +114,7 @@ const TPropTable<TNodSpriteVStr>& TNodSpriteVStr::Props() {
   using T = TNodSpriteVStr;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprStrState, kVBool, kFlags, 0}, &T::state_),
+      P::Bool({kSprStrState, kVBool, kFlags, 0}, &T::state_).Named("State"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;
@@ -154,9 +147,8 @@ void TNodSpriteIEStr::Action(int action) {
 }
 
 TNodName TNodSpriteIEStr::PropertyName(int32_t index) const {
-  if (index == kSprStrIEState) return "State";
-  if (index == kSprStrKind) return "Kind";
-  return TNodSpriteStr::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodSpriteStr::PropertyName(index) : TNodName(name);
 }
 
 const TPropTable<TNodSpriteIEStr>& TNodSpriteIEStr::Props() {
@@ -164,8 +156,8 @@ const TPropTable<TNodSpriteIEStr>& TNodSpriteIEStr::Props() {
   using T = TNodSpriteIEStr;
   using namespace virtual_prop_classes;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kSprStrIEState, kVBool, kFlags, 0}, &T::state_),
-      P::Small({kSprStrKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind),
+      P::Bool({kSprStrIEState, kVBool, kFlags, 0}, &T::state_).Named("State"),
+      P::Small({kSprStrKind, kVSmall, kFlags, 0}, &T::kind_, 0, 3).Then(&T::KeepKind).Named("Kind"),
   };
   static constexpr TPropTable<T> kTable(kRows);
   return kTable;

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The caption of a legend: escaped, every "^" a line break.
 void WriteCaption(THTMLBuffer& page, std::string_view caption) {
   size_t from = 0;

@@ -79,9 +79,11 @@ TEST_F(ImageFile, StepsSmallerThanASectorKeepTheSnapshot) {
   const std::string snapshot(image.begin(), image.end());
   ASSERT_TRUE(file.Begin(image.data(), uint32_t(image.size()), kSector, nullptr));
   int steps = 0;
+  int writing_steps = 0;
   while (file.Saving()) {
     ASSERT_TRUE(file.Step(nullptr));
     EXPECT_LE(file.LastStepBytes(), kSector / 4);
+    if (file.LastStepBytes() > 0) ++writing_steps;
     ++steps;
     if (steps == 6) {
       // The cursor is half-way through sector 1.
@@ -91,7 +93,11 @@ TEST_F(ImageFile, StepsSmallerThanASectorKeepTheSnapshot) {
     }
     if (steps == 7) Change(file, kSector + 20, 0xDD, 10);  // the sector again
   }
-  EXPECT_GE(steps, int(kSectors * 4) - 4);
+  // Quarter sectors: four for sector 0, two of sector 1 before the changes
+  // wrote sectors 1 to 3 whole, four for each of sectors 4 to 7. (Steps
+  // that only wait for the flush count apart: how many depends on the disk.)
+  EXPECT_EQ(writing_steps, 4 + 2 + 4 * int(kSectors - 4));
+  EXPECT_GE(steps, writing_steps);
   EXPECT_EQ(FileBytes(), snapshot);
 }
 

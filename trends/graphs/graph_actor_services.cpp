@@ -29,7 +29,11 @@ class TGraphServices : public TGraphActorServices {
  public:
   void HtmlGraph5(std::string_view trace_path, std::string_view prep_filter, uint8_t follow,
                   bool read_only, bool navigation_hidden, bool legend_hidden) override {
-    GrapherFrame(trace_path, prep_filter, follow, read_only, navigation_hidden, legend_hidden);
+    // The graph actor does not hand its page over yet: its frame goes into
+    // the request in flight.
+    if (THTMLBuffer* page = CurrentPageBuffer())
+      GrapherFrame(*page, trace_path, prep_filter, follow, read_only, navigation_hidden,
+                   legend_hidden);
   }
   bool IsPreparation(const TNod* node) const override {
     return node != nullptr && node->IsA(TNodGrphPrep::StaticClass());

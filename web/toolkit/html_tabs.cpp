@@ -8,6 +8,7 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -43,10 +44,13 @@ void THTMLBuffer::BeginTabBar() {
 
 void THTMLBuffer::WriteTab(std::string_view caption, const TNod* node, int32_t arg,
                            uint32_t picture, std::string_view extra) {
-  const THTMLBuffer* previous = CurrentPageBuffer();
-  SetCurrentPageBuffer(this);  // the session prefix of the URL is this page's
-  const std::string url = NodPathURL(node, arg);
-  SetCurrentPageBuffer(const_cast<THTMLBuffer*>(previous));
+  // The session prefix of the URL is this page's.
+  std::string url;
+  if (node != nullptr) {
+    url = SessionPrefixOf(SessionId) + node->WebPath();
+    if (arg > 0) url += "-" + IntToText(arg);
+    if (url.size() > kShortTextMax) url.resize(kShortTextMax);
+  }
   WriteTabLink(caption, url, arg == Arg, picture, extra);
 }
 

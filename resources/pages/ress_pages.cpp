@@ -68,7 +68,9 @@ void ApplyPostedValues(TNodRess& r, THTMLBuffer& page) {
       continue;
     TVODRecord rec;
     MakeValueString(rec, value);
+    const std::string before = target->AsText();
     target->SetValueIfSettable(rec);
+    if (target->AsText() != before) r.HtmlPostedChange(page, *target);
   }
   page.Seek(0);
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartTokenedPost(page, tree.served);
   page.PageNode = tree.served;
   page.CanEdit = true;
-  TreeDropMoveNod(text);
+  TreeDropMoveNod(page, text);
   (void)TreeDropNewPath(text);
   page.TBuffer::Clear();
   {

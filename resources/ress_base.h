@@ -215,6 +215,10 @@ class TNodRess : public TZoneResource {
     return page.BaseFormAction(*this, argument, code);
   }
   virtual void HtmlToolButtons(TRessPage& page) { page.BaseToolButtons(*this); }
+  // A field posted from the resource's page changed target (a node of the
+  // resource's subtree): what the posting session sees may follow. A change
+  // from anywhere else reaches no session.
+  virtual void HtmlPostedChange(THTMLBuffer& page, const TNod& target) { (void)page, (void)target; }
   // The class's own tabs; the base has none.
   virtual void HtmlPageTabs(TRessPage& page) { (void)page; }
   // The section of the page's section code.

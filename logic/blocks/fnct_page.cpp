@@ -113,7 +113,7 @@ void TNodFnct::HtmlPage(THTMLBuffer& page) {
 
   page.Clear();
   page.SetCompact();
-  WriteParamShowHideScript("300", "25");
+  WriteParamShowHideScript(page, "300", "25");
   std::array<bool, 32> buttons{};
   buttons[kActionRefresh] = buttons[kActionCancel] = buttons[kActionEnable] =
       buttons[kActionBack] = true;

@@ -2,7 +2,6 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/text_ops.h"
-#include "logic/formula/eval_call.h"
 #include "logic/blocks/script_node_texts.h"
 #include "logic/formula/eval_call.h"
 #include "tree/core/class_registry.h"
@@ -11,6 +10,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/value_ids.h"
+#include "web/toolkit/html_buffer.h"
 
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodScript, TNodMajor)
 BRIXY_NOD_CLASS_DEFINE(TNodScriptSource, TNodProperty)
@@ -253,6 +253,12 @@ bool TNodScriptSyn::SetProperty(int32_t index, const TVODRecord& rec) {
 void TNodScriptSyn::RunActorEvent(uint8_t event_code, int32_t actor_id, int16_t x, int16_t y,
                                   std::string& value, size_t max_length, TNod* actor,
                                   std::string& url) {
+  RunActorEvent(CurrentPageBuffer(), event_code, actor_id, x, y, value, max_length, actor, url);
+}
+
+void TNodScriptSyn::RunActorEvent(THTMLBuffer* request, uint8_t event_code, int32_t actor_id,
+                                  int16_t x, int16_t y, std::string& value, size_t max_length,
+                                  TNod* actor, std::string& url) {
   actor_path_ = actor != nullptr ? Cut(RelativePathTo(actor), 127) : std::string();
   actor_label_ = actor != nullptr ? actor->GetName().Str() : std::string();
   actor_value_ = Cut(value, 255);
@@ -260,7 +266,7 @@ void TNodScriptSyn::RunActorEvent(uint8_t event_code, int32_t actor_id, int16_t 
   actor_x_ = x;
   actor_y_ = y;
   syn_url_.clear();
-  if (Script() != nullptr) Script()->RunEvent(event_code);
+  if (Script() != nullptr) Script()->RunEvent(event_code, 0, request);
   value = Cut(actor_value_, max_length);
   url = syn_url_;
 }

@@ -145,9 +145,15 @@ class TNodScriptSyn : public TNodScript {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
 
-  // Runs the script for an actor's event: value is the event's value text
-  // in and out (cut to max_length), url receives the address the script
-  // asks the browser to open.
+  // Runs the script for an actor's event of the request: value is the
+  // event's value text in and out (cut to max_length), url receives the
+  // address the script asks the browser to open. The script's session
+  // functions work on the request's session.
+  void RunActorEvent(THTMLBuffer* request, uint8_t event_code, int32_t actor_id, int16_t x,
+                     int16_t y, std::string& value, size_t max_length, TNod* actor,
+                     std::string& url);
+  // The same for the request in flight, for the synoptic page that does not
+  // hand its request over yet.
   void RunActorEvent(uint8_t event_code, int32_t actor_id, int16_t x, int16_t y,
                      std::string& value, size_t max_length, TNod* actor, std::string& url);
 

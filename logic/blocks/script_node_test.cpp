@@ -145,6 +145,31 @@ TEST_F(ScriptNodeTest, SynopticEventsSeeTheActor) {
   EXPECT_EQ(url, "");
 }
 
+TEST_F(ScriptNodeTest, SynopticEventsWorkOnTheirOwnRequestsSession) {
+  // The session's user reaches the script only through the request the
+  // event is run for.
+  auto* syn = static_cast<TNodScriptSyn*>(lib->AddChild(TNodScriptSyn::StaticClass(), "S", true));
+  TBuffer text;
+  text.AppendStr("IF OnClick\r.ActorValue = '<' && SessUserPath && '>'\rEND");
+  syn->SetChildBLOB(1, &text);
+  THTMLBuffer request;
+  request.SessionId = 5;
+  request.User = lib;
+  std::string url;
+  struct Case {
+    THTMLBuffer* request;
+    std::string expected;
+  };
+  // Without request the function has no value: the assignment fails and the
+  // event's value stays as it came.
+  const Case cases[] = {{&request, "<" + lib->FullPath() + ">"}, {nullptr, "before"}};
+  for (const Case& c : cases) {
+    std::string value = "before";
+    syn->RunActorEvent(c.request, 6, 1, 0, 0, value, 255, nullptr, url);
+    EXPECT_EQ(value, c.expected) << (c.request != nullptr ? "with" : "without") << " request";
+  }
+}
+
 TEST_F(ScriptNodeTest, RoutineListIsTheGridOfLib) {
   SetLanguage(kLangEnglish);
   TNodScriptRoutine* sr1 = AddRoutine("SR1", "ARG Analog A\rRESULT = TheA * 2");

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class TBuffer;
+class THTMLBuffer;
 class TMathArg;
 class TNod;
 class TNodVarTableau;
@@ -65,6 +66,11 @@ enum : uint8_t {
 struct TEvalContext {
   TEvalScript* Script = nullptr;  // the running script; nil outside scripts
   uint8_t Flags = 0;
+  // The web request the evaluation runs for: a display script run for a page
+  // event, and the routines it calls. The session functions read and write
+  // its session; nil everywhere else (tasks, formula properties), where no
+  // user asked for anything.
+  THTMLBuffer* Request = nullptr;
 
   bool Trial() const { return Flags & kEvalTrial; }
 };

@@ -119,11 +119,11 @@ void FnFileFromObject(TEvalCall& c) {
 
 // ---- Present directory and host programs ---------------------------------------
 
-// Refused while a page is built for a user below level 4, and unless the
-// configuration store says yes.
-bool HostActionAllowed(std::string_view setting) {
+// Refused when the formula runs for the request of a user below level 4 (a
+// display script's page event), and unless the configuration store says yes.
+bool HostActionAllowed(const TEvalCall& c, std::string_view setting) {
   if (Hard() == nullptr) return false;
-  if (const THTMLBuffer* page = CurrentPageBuffer(); page != nullptr && page->UserLevel < 4) {
+  if (const THTMLBuffer* page = c.Context.Request; page != nullptr && page->UserLevel < 4) {
     return false;
   }
   return Hard()->IniReadBool(kSettingsSection, setting, false);
@@ -143,7 +143,7 @@ void FnDirectorySet(TEvalCall& c) {
   const std::string_view path = c.NextText(s);
   c.Out.SetText({});
   std::string dir;
-  if (!HostActionAllowed(kSettingDirectorySet) || path.size() >= 255 ||
+  if (!HostActionAllowed(c, kSettingDirectorySet) || path.size() >= 255 ||
       !StationDirName(path, dir) || !Hard()->DirExists(Hard()->GetParamDir() + dir)) {
     return;
   }
@@ -156,7 +156,7 @@ void FnWinExecute(TEvalCall& c) {
   const std::string exe = StrTrim(c.NextText(s1));
   const std::string args(c.NextText(s2));
   c.Out.SetBool(false);
-  if (exe.empty() || !HostActionAllowed(kSettingHostExecute)) return;
+  if (exe.empty() || !HostActionAllowed(c, kSettingHostExecute)) return;
   const std::string list = Hard()->IniReadString(kSettingsSection, kSettingHostPrograms, "");
   bool listed = false;
   for (int i = 1; i <= StrFieldCount(list, kFieldBar); ++i) {

@@ -37,7 +37,6 @@ class NodeFileTest : public FormulaFixture {
     SetFormulaDirectory("");
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetFormulaDirectory("");
     hard.reset();
     HostDeleteDirTree(dir);
@@ -49,10 +48,11 @@ class NodeFileTest : public FormulaFixture {
     HostReadFileText(Param(name), text, 1 << 20);
     return text;
   }
-  void Steps(std::span<const TCase> cases, uint8_t flags = 0) {
+  void Steps(std::span<const TCase> cases, uint8_t flags = 0, THTMLBuffer* request = nullptr) {
+    TEvalContext context = script.Context(flags);
+    context.Request = request;
     for (const TCase& c : cases) {
-      EXPECT_EQ(formula_test::EvalOnce(c.formula, owner, kCtxSetFormula, script.Context(flags)),
-                c.expected)
+      EXPECT_EQ(formula_test::EvalOnce(c.formula, owner, kCtxSetFormula, context), c.expected)
           << "formula: " << c.formula;
     }
   }
@@ -172,12 +172,16 @@ TEST_F(NodeFileTest, DirectoryIsVirtualAndOffByDefault) {
   Steps(on);
   EXPECT_EQ(Disk("sub/in.txt"), "x");
   EXPECT_EQ(HostGetCwd(), cwd);  // the process never moved
-  // A page built for a user below level 4 may not move it.
+  // A formula run for the request of a user below level 4 may not move it;
+  // the same formula run for a level 4 user may.
   THTMLBuffer page;
   page.UserLevel = 3;
-  SetCurrentPageBuffer(&page);
   const TCase low[] = {{"DirectorySet('sub')", "t:"}};
-  Steps(low);
+  Steps(low, 0, &page);
+  page.UserLevel = 4;
+  const std::string moved = "t:" + Param("");  // the directory it left
+  const TCase high[] = {{"DirectorySet('sub')", moved}};
+  Steps(high, 0, &page);
 }
 
 TEST_F(NodeFileTest, HostProgramsOnlyFromTheListAndWithoutShell) {
@@ -196,9 +200,8 @@ TEST_F(NodeFileTest, HostProgramsOnlyFromTheListAndWithoutShell) {
   EXPECT_TRUE(AppearsSoon(Param("x")));
   THTMLBuffer page;
   page.UserLevel = 2;
-  SetCurrentPageBuffer(&page);
   const TCase low[] = {{"WinExecute('/usr/bin/touch'; 'made')", "False"}};
-  Steps(low);
+  Steps(low, 0, &page);
 }
 
 TEST_F(NodeFileTest, TrialEvaluationDeletesAndStartsNothing) {

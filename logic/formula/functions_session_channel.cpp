@@ -18,31 +18,33 @@ namespace {
 TChannelContext g_channel;
 
 // ---- Session ------------------------------------------------------------------
+// The session is the one of the request the script runs for (a display
+// script's page event); without a request the functions give their default.
 
-void FnSessStop(TEvalCall&) {
+void FnSessStop(TEvalCall& c) {
   // No value: the result stays the initial error record.
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->SetSessionUser(nullptr);
+  if (THTMLBuffer* page = c.Context.Request) page->SetSessionUser(nullptr);
 }
 
 void FnSessStartDate(TEvalCall& c) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) c.Out.SetNumber(page->SessionCreatedAt());
+  if (THTMLBuffer* page = c.Context.Request) c.Out.SetNumber(page->SessionCreatedAt());
 }
 
 void FnSessUserPath(TEvalCall& c) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = c.Context.Request;
   if (page == nullptr) return;
   c.Out.SetText(page->SessionId != 0 && page->User != nullptr ? page->User->FullPath() : "");
 }
 
 void FnSessVarExiste(TEvalCall& c) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = c.Context.Request;
   if (page == nullptr) return;
   TShortText s;
   c.Out.SetBool(page->HasSessVar(c.NextText(s)));
 }
 
 void FnSessVarWrite(TEvalCall& c) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = c.Context.Request;
   if (page == nullptr) return;
   TShortText s1, s2;
   const std::string name(c.NextText(s1));
@@ -50,7 +52,7 @@ void FnSessVarWrite(TEvalCall& c) {
 }
 
 void FnSessVarRead(TEvalCall& c) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = c.Context.Request;
   if (page == nullptr) return;
   TShortText s1, s2;
   const std::string name(c.NextText(s1));
@@ -61,7 +63,7 @@ void FnSessVarRead(TEvalCall& c) {
 }
 
 void FnSessVarClear(TEvalCall& c) {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = c.Context.Request;
   if (page == nullptr) return;
   TShortText s;
   const std::string name(c.NextText(s));

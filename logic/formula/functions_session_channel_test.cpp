@@ -59,7 +59,6 @@ class TOneSessionStore : public TWebSessionStore {
 class SessionChannelTest : public FormulaFixture {
  protected:
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetWebSessionStore(nullptr);
     ClearChannelContext(ChannelContext());
     FormulaFixture::TearDown();
@@ -82,7 +81,11 @@ TEST_F(SessionChannelTest, Session) {
   THTMLBuffer page;
   page.SessionId = 7;
   page.User = owner;
+  // A request in flight is not the one a formula runs for: without its own
+  // request a script reaches no session.
   SetCurrentPageBuffer(&page);
+  Steps(no_page, kCtxSetDisplay);
+  SetCurrentPageBuffer(nullptr);
   const TCase cases[] = {
       {"SessVarRead('x'; 'none')", "t:none"},
       {"SessVarRead('x')", "t:"},
@@ -100,7 +103,7 @@ TEST_F(SessionChannelTest, Session) {
       {"SessVarExiste('y')", "False"},
       {"SessStop", "error 1"},  // no value
   };
-  Steps(cases, kCtxSetDisplay);
+  Steps(cases, kCtxSetDisplay, TEvalContext{nullptr, 0, &page});
   EXPECT_TRUE(store.ended);
   // Only display scripts know the session functions.
   EXPECT_EQ(EvalFindFunction("SessStartDate", kCtxSetFormula), 0);

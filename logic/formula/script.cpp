@@ -44,18 +44,18 @@ void TScript::RunTaskStep(uint8_t flags) {
     ++run_count_;
     Restart();
   }
-  Execute(flags);
+  Execute(flags, nullptr);
   running_ = false;
 }
 
-void TScript::RunEvent(uint8_t event_code, uint8_t flags) {
+void TScript::RunEvent(uint8_t event_code, uint8_t flags, THTMLBuffer* request) {
   if (running_) return;
   running_ = true;
   const int64_t start = MonotonicMs();
   ++run_count_;
   Restart();
   event_code_ = event_code;
-  Execute(flags);
+  Execute(flags, request);
   RecordDuration(start);
   running_ = false;
 }
@@ -86,7 +86,7 @@ void TScript::CallRoutine(TEvalCall& call) {
       v->SetText(a.Text.View());
     }
   }
-  Execute(call.Context.Flags);
+  Execute(call.Context.Flags, call.Context.Request);
   call.Out.SetText(result_);
   RecordDuration(start);
   running_ = false;

@@ -100,8 +100,9 @@ class TScript : public TEvalScript, public TObject {
 
   // One run of a task: see the file comment.
   void RunTaskStep(uint8_t flags = 0);
-  // One complete run from the top for a page event (display scripts).
-  void RunEvent(uint8_t event_code, uint8_t flags = 0);
+  // One complete run from the top for a page event (display scripts);
+  // request: the request of the event, read by the session functions.
+  void RunEvent(uint8_t event_code, uint8_t flags = 0, THTMLBuffer* request = nullptr);
   // A routine run for a formula call: binds call's arguments to the ARG
   // variables and answers a text record with the RESULT in call.Out.
   void CallRoutine(TEvalCall& call);
@@ -168,7 +169,7 @@ class TScript : public TEvalScript, public TObject {
 
   // ---- Execution (script_execute.cpp) ----
   void Restart();
-  void Execute(uint8_t flags);
+  void Execute(uint8_t flags, THTMLBuffer* request);
   void Step(TScriptInstr& in, const TEvalContext& ctx);
   bool Push(int16_t first, int16_t last);
   void AddLoop(int16_t after);

@@ -37,8 +37,8 @@ void TScript::MarkFailed(TScriptInstr& in, uint8_t state) {
   if (in.Status == 1) in.Status = state;
 }
 
-void TScript::Execute(uint8_t flags) {
-  const TEvalContext ctx{this, flags};
+void TScript::Execute(uint8_t flags, THTMLBuffer* request) {
+  const TEvalContext ctx{this, flags, request};
   const int64_t start = MonotonicMs();
   const int64_t budget = no_task_ ? kScriptRunBudgetMs : kScriptTaskSliceMs;
   run_state_ = kScriptOk;

@@ -185,7 +185,7 @@ void THTMLGridRessource::WriteStateCell(TNod* node) {
   const std::string hint = Lang(r->StateTextId());
   if (MayAcknowledge(r)) {
     if (const TGridActorContext* ctx = ActorContext()) {
-      ctx->HtmlItemLink(kRessAckItemKind);
+      ctx->HtmlItemLink(*page, kRessAckItemKind);
       page->WriteLibImageHint(r->StatePictureId(), hint);
       page->EndLink();
     } else {
@@ -212,7 +212,8 @@ void THTMLGridRessource::WriteIconCell(TNod* node) {
   }
   if (!ShowFolders && ChoiceLinks) {
     page->WriteMarkup("<td>");
-    WriteChoiceLink(TNodFolderRessource::Instance(), node, node->GetCaption(), node->IconID(), 0);
+    WriteChoiceLink(*page, TNodFolderRessource::Instance(), node, node->GetCaption(),
+                    node->IconID(), 0);
     page->WriteMarkup("</td>");
     return;
   }

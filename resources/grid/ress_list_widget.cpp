@@ -68,7 +68,8 @@ class TWidgetContext : public TGridActorContext {
   std::string ElementId(int kind) const override {
     return ctx_.Actor != nullptr ? ctx_.Actor->ElementId(kind) : std::string();
   }
-  void HtmlItemLink(int kind) const override {
+  // The actor opens the link on its own page, the one the grid writes into.
+  void HtmlItemLink(THTMLBuffer&, int kind) const override {
     if (ctx_.Actor != nullptr) ctx_.Actor->HtmlItemLink(kind);
   }
 

@@ -19,6 +19,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void AddFromModel(TNodFolderRessource& folder, std::string_view value, TTreeChoi
 void Dropped(THTMLBuffer& page, TNodFolderRessource& folder, std::string_view value,
              TTreeChoice& choice) {
   if (value.find('^') != std::string_view::npos) {
-    TreeDropMoveNod(value);
+    TreeDropMoveNod(page, value);
     TNod* moved = page.ServedRoot->FindByPath(TreeDropNewPath(value));
     if (moved == nullptr || !moved->IsA(TNodRess::StaticClass()))
       moved = page.ServedRoot->FindByPath(StrField(value, 1, '^'));
@@ -172,7 +173,7 @@ std::string WriteRessFolderTreePage(TNod& node, THTMLBuffer& page) {
   page.BeginSlideText(kRessTextResourcesList, kRessPicFolder, true, 0, true);
   WriteResourcesSlide(page, *folder, choice.chosen);
   page.EndSlide();
-  if (page.CanEdit && page.UserLevel >= folder->EditLevel()) {
+  if (page.CanEdit && page_access::MayChange(page, *folder)) {
     page.BeginSlideText(kRessTextAddResource, kRessPicFolder, true, 0, false);
     WriteAddSlide(page, *folder);
     page.EndSlide();

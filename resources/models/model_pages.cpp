@@ -22,6 +22,7 @@
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TNod* ModelSource(THTMLBuffer& page) {
   if (node == nullptr || node == folder || !node->IsWithin(folder)) return nullptr;
   if (!node->IsA(TNodRess::StaticClass()) && !node->IsA(TNodRessFolder::StaticClass()))
     return nullptr;
-  return page.UserLevel >= node->ViewLevel() ? node : nullptr;
+  return page_access::MayView(page, *node) ? node : nullptr;
 }
 
 std::string PostedField(THTMLBuffer& page, uint16_t b, bool& posted) {
@@ -104,7 +105,7 @@ void DownloadNodeVZ4(TNod& node, THTMLBuffer& page) {
 
 void WriteModelForm(THTMLBuffer& page, TNodRessModel& model) {
   page.Clear();
-  const bool edit = page.CanEdit && page.UserLevel >= model.EditLevel();
+  const bool edit = page.CanEdit && page_access::MayChange(page, model);
   page.BeginForm("Modification of the model", kIconRessModel, false, false,
                  edit ? kFormActions : 0, kArgModelSubmit, &model);
   page.BeginFormTable(100, 0);
@@ -114,7 +115,7 @@ void WriteModelForm(THTMLBuffer& page, TNodRessModel& model) {
 
 void WriteCreateForm(THTMLBuffer& page, TNodFolderRessModel& folder, TNod* source) {
   page.Clear();
-  const bool edit = page.CanEdit && page.UserLevel >= folder.EditLevel() && source != nullptr;
+  const bool edit = page.CanEdit && page_access::MayChange(page, folder) && source != nullptr;
   page.BeginForm("Registrer the ressource as a model", kIconRessModel, false, false,
                  edit ? kFormActions : 0, kArgCreateSubmit, &folder);
   page.BeginFormTable(200, 0);
@@ -155,7 +156,7 @@ void WriteImportForm(THTMLBuffer& page, TNodFolderRessModel& folder, bool refuse
     page.WriteMarkup("</span>");
   }
   page.WriteMarkup("</div>");
-  if (page.CanEdit && page.UserLevel >= folder.EditLevel()) {
+  if (page.CanEdit && page_access::MayChange(page, folder)) {
     page.WriteUploadForm(kTextFile, &folder, kArgImport, kUploadStyle, kUploadWidth, false, 0, 0,
                          0, 0);
     page.WriteMarkup("</form>");

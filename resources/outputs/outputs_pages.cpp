@@ -163,8 +163,8 @@ void TNodRess_SVAxxx::HtmlPageSection(TRessPage& page) {
     auto* owner = alias != nullptr ? NodCast<TNodRess>(alias->Parent()) : nullptr;
     if (owner == nullptr) continue;
     page.Html.BeginLabelRow("Asservi par une autre ressource", 0);
-    WriteChoiceLink(TNodFolderRessource::Instance(), owner, owner->GetCaption(), owner->IconID(),
-                    0);
+    WriteChoiceLink(page.Html, TNodFolderRessource::Instance(), owner, owner->GetCaption(),
+                    owner->IconID(), 0);
     page.Html.EndLabelRow();
   }
 }

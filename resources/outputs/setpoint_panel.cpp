@@ -8,6 +8,7 @@
 #include "resources/small_screen/ppc_resource_parts.h"
 #include "web/pages/small_screen_pages.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void DigitalPanel(TNodRess& resource, THTMLBuffer& page) {
   page.WriteMarkup("<b>");
   page.WriteText(std::string(GetLangText(kTextOutCategorySetPoint)) + ": ");
   page.WriteMarkup("</b>");
-  if (page.CanEdit && value->IsSettable() && page.UserLevel >= value->EditLevel()) {
+  if (page.CanEdit && page_access::MaySet(page, *value)) {
     page.BeginSelect(1, 0, false, {}, false, value->FullPath());
     page.WriteOption("1", sp->TrueStr(), {}, sp->SetPoint());
     page.WriteOption("0", sp->FalseStr(), {}, !sp->SetPoint());

@@ -477,7 +477,7 @@ void TRessPageWriter::Diagram(TNodRess& r) {
       "cellpadding=\"0\"><tr><td style=\"width:400px\" align=\"right\" valign=\"middle\">");
   ForEachDiagramPin(r, true, [&](TNodPropIO* pin) {
     Html.WriteMarkup("<div class=\"ress-pin-in\"><table border=\"0\"><tr><td>");
-    HtmlPinEditRow(pin, false);
+    HtmlPinEditRow(Html, pin, false);
     Html.WriteMarkup("</td><td>");
     Html.WriteLabel(pin->GetCaption(), false, true);
     Html.WriteMarkup("</td><td>");
@@ -496,7 +496,7 @@ void TRessPageWriter::Diagram(TNodRess& r) {
     Html.WriteMarkup("<div class=\"ress-pin-out\"><table border=\"0\"><tr><td>");
     Html.WriteLibImage(kPicRessArrow);
     Html.WriteMarkup("</td><td>");
-    HtmlPinEditRow(pin, false);
+    HtmlPinEditRow(Html, pin, false);
     Html.WriteMarkup("</td></tr></table></div>");
   });
   Html.WriteMarkup("</td></tr></table></td></tr>");

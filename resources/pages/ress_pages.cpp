@@ -22,6 +22,7 @@
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/node_page.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool Within(const TNod* node, const TNod& top) { return node != nullptr && node-
 // answer.
 bool PageRefused(const TNod& node, THTMLBuffer& page) {
   if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
-      page.UserLevel < node.ViewLevel()) {
+      !page_access::MayView(page, node)) {
     page.Clear();
     return true;
   }
@@ -67,7 +68,9 @@ void ApplyPostedValues(TNodRess& r, THTMLBuffer& page) {
       continue;
     TVODRecord rec;
     MakeValueString(rec, value);
+    const std::string before = target->AsText();
     target->SetValueIfSettable(rec);
+    if (target->AsText() != before) r.HtmlPostedChange(page, *target);
   }
   page.Seek(0);
 }
@@ -158,7 +161,7 @@ void WriteFrame(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
                    false, true, 0, page.Arg, &r);
     return;
   }
-  WriteParamShowHideScript("300", "25");
+  WriteParamShowHideScript(page, "300", "25");
   r.HtmlToolButtons(w);
   page.BeginForm(kTxtRessConfiguration, r.IconID(), false, true,
                  ActionBit(kActionRefresh) | ActionBit(kActionCancel) | ActionBit(kActionEnable),

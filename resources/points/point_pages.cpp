@@ -72,7 +72,7 @@ void BeginningValue(TRessPage& page, TNodPropIO* in_link) {
   page.Html.WriteSectionRow(kTxtBeginningValue);
   if (in_link == nullptr) return;
   page.Html.BeginLabelRow(GetLangText(kTxtLink), 0);
-  HtmlPinEditRow(in_link, false);
+  HtmlPinEditRow(page.Html, in_link, false);
   page.Html.EndLabelRow();
 }
 

@@ -176,14 +176,9 @@ bool TNodPlanningDayPlg::SetValue(const TVODRecord& rec) {
   } else {
     ranges_ = PlgParseRanges(ValueAsText(rec), count, nullptr, error);
   }
-  if (!error.empty() && planning != nullptr) {
-    THTMLBuffer* page = CurrentPageBuffer();
-    if (page != nullptr) {
-      page->SetSessVar(planning->PageId() + "_Err", error);
-    } else {
-      planning->SetLastOverlapError(error);
-    }
-  }
+  // The planning keeps the refusal; a page that posted the ranges hands it
+  // to its own session (HandlePost).
+  if (!error.empty() && planning != nullptr) planning->SetLastOverlapError(error);
   TVODRecord text;
   MakeValueString(text, PlgRangesText(ranges_, count));
   return TNodVarString::SetValue(text);

@@ -111,6 +111,10 @@ void TNodPlanningPlages::HandlePost(THTMLBuffer& page, int32_t section) {
   }
   const int32_t user = page.User != nullptr ? page.User->NodId() : 0;
   const int n2 = 2 * plg_count_;
+  // The refusals of this post go to the poster's session; one left by
+  // another source (a terminal) stays for it.
+  const std::string pending = LastOverlapError();
+  ClearLastOverlapError();
   std::string a;
   std::string b;
   int collected = 0;
@@ -153,6 +157,8 @@ void TNodPlanningPlages::HandlePost(THTMLBuffer& page, int32_t section) {
     b.clear();
     collected = 0;
   }
+  if (!LastOverlapError().empty()) page.SetSessVar(page_id_ + "_Err", LastOverlapError());
+  SetLastOverlapError(pending);
   MarkDirty();
   page.Seek(0);
 }

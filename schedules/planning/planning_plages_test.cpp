@@ -7,6 +7,9 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_plages.h"
 #include "schedules/planning/planning_test_fixture.h"
+#include "web/controls/grid_test_support.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -85,6 +88,37 @@ TEST_F(PlagesFixture, AnOverlapWithAnotherPeriodIsRefusedWithItsText) {
   p->DayRanges(p2, 1)->SetText("12:00;13:00");
   EXPECT_EQ(p->DayRanges(p2, 1)->Ranges()[0].Start, 12 * 3600);
   EXPECT_TRUE(p->LastOverlapError().empty());
+}
+
+TEST_F(PlagesFixture, AnOverlapGoesToTheSessionThatPostedItAndNowhereElse) {
+  grid_test::TMemorySessionStore store;
+  SetWebSessionStore(&store);
+  p->DayRanges(p1, 1)->SetText("08:00;12:00");
+  const std::string err_key = p->PageId() + "_Err";
+  // A request being served does not receive a refusal it did not post: the
+  // planning keeps it.
+  THTMLBuffer other;
+  other.SessionId = 1;
+  SetCurrentPageBuffer(&other);
+  p->DayRanges(p2, 1)->SetText("11:00;13:00");
+  SetCurrentPageBuffer(nullptr);
+  EXPECT_EQ(store.vars.count(grid_test::TMemorySessionStore::Key(err_key)), 0u);
+  EXPECT_EQ(p->LastOverlapError(), p1->AsText());
+  // Monday's ranges of the second period posted from the page: the refusal
+  // is that session's; the one kept for another reader stays.
+  p->SetLastOverlapError("kept");
+  THTMLBuffer page;
+  page.SessionId = 1;
+  page.Method = kHttpPost;
+  std::string body = FieldKey(9980, 10) + "=" + std::string(p2->GetName().View()) + "&" +
+                     FieldKey(100, 10) + "=11:00&" + FieldKey(101, 10) + "=13:00&";
+  for (uint16_t code = 102; code <= 107; ++code) body += FieldKey(code, 10) + "=--:--&";
+  page.AppendStr(body);
+  page.ScanRequest();
+  p->HandlePost(page, 10);
+  EXPECT_EQ(page.GetSessVarStr(err_key, ""), p1->AsText());
+  EXPECT_EQ(p->LastOverlapError(), "kept");
+  SetWebSessionStore(nullptr);
 }
 
 TEST_F(PlagesFixture, TheValueIsThePeriodInForce) {

@@ -191,14 +191,13 @@ void TNodRessPlanning::Cycle() {
   if (planning_->Modified()) JournalEdit();
 }
 
-// Who changed the programme: the user of the request in progress, else the
-// noted user, else an outside source.
+// Who changed the programme: the user its editor noted with the change (a
+// page's post, a terminal's step), else an outside source.
 void TNodRessPlanning::JournalEdit() {
   if (one_shot_user_) {
     std::string text(GetLangText(kPlnTextModifiedBy));
-    THTMLBuffer* page = CurrentPageBuffer();
-    TNod* user = page != nullptr ? page->User : nullptr;
-    if (user == nullptr && planning_->ModifierId() != 0 && Root() != nullptr)
+    TNod* user = nullptr;
+    if (planning_->ModifierId() != 0 && Root() != nullptr)
       user = Root()->FindByID(planning_->ModifierId());
     if (user != nullptr) {
       text += ": " + user->GetCaption();

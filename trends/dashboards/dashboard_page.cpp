@@ -14,6 +14,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodDashboard, TNodVarBoolean)
 
@@ -96,7 +97,7 @@ void TNodDashboard::Action(int action) {
 
 TNodRessTDB_* OfferedDashboard(TNod* node, const THTMLBuffer& page, const TAttribSet& view) {
   auto* d = NodCast<TNodRessTDB_>(node);
-  if (d == nullptr || !d->Value() || page.UserLevel < d->ViewLevel()) return nullptr;
+  if (d == nullptr || !d->Value() || !page_access::MayView(page, *d)) return nullptr;
   TAttribSet groups;
   d->GetGroupSet(groups);
   return AttribSetOverlaps(groups, view) ? d : nullptr;

@@ -140,12 +140,13 @@ bool TNodRessTDB_::SetProperty(int32_t index, const TVODRecord& rec) {
   if (value == default_scale_) return true;
   default_scale_ = value;
   NotifyChildChange(kTDBPropPeriod);
-  // The session that changed it sees the new default at once.
-  if (THTMLBuffer* page = CurrentPageBuffer()) {
-    page->DeleteSessVar(SessKey("TDB_Zoom"));
-    page->DeleteSessVar(SessKey("TDB_TScale"));
-  }
   return true;
+}
+
+void TNodRessTDB_::HtmlPostedChange(THTMLBuffer& page, const TNod& target) {
+  if (&target != PropertyNode(kTDBPropPeriod)) return;
+  page.DeleteSessVar(SessKey("TDB_Zoom"));
+  page.DeleteSessVar(SessKey("TDB_TScale"));
 }
 
 void TNodRessTDB_::Cycle() {

@@ -88,6 +88,8 @@ class TNodRessTDB_ : public TNodRess {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // The session that changed the default scale sees it at once.
+  void HtmlPostedChange(THTMLBuffer& page, const TNod& target) override;
   void Cycle() override;
   // The "_" + field input pins that give the table its values.
   void UpdateVCAInputs() override;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/lib/date_text.h"
+#include "resources/pages/ress_pages.h"
 #include "trends/dashboards/dashboard_test_fixture.h"
 
 namespace tdb_test {
@@ -232,17 +233,40 @@ TEST_F(DashboardResource, ChangingTheDefaultScaleResetsTheSessionsChoice) {
   SetSess(s, Key("TDB_TScale"), 0);
   SetSess(s, Key("TDB_Zoom"), 4);
   SetSess(s, Key("TDB_Date"), EncodeSecs(2023, 9, 13, 0, 0, 0));
-  auto page = Request(s, bob);
-  SetCurrentPageBuffer(page.get());
+  // A change that no page posted reaches no session, whatever request is
+  // being served meanwhile.
+  auto other = Request(s, bob);
+  SetCurrentPageBuffer(other.get());
   Set(d, kTDBPropPeriod, 1);
   SetCurrentPageBuffer(nullptr);
   EXPECT_EQ(d->DefaultScale(), 1);
-  EXPECT_EQ(Text(d, kTDBPropPeriod), "1");
-  EXPECT_EQ(SessInt(s, Key("TDB_TScale")), -99);
-  EXPECT_EQ(SessInt(s, Key("TDB_Zoom")), -99);
-  EXPECT_NE(SessInt(s, Key("TDB_Date")), -99) << "the date stays";
-  Prepare(d, s, bob);
-  EXPECT_EQ(d->CurrentScale(), 1);
+  EXPECT_EQ(SessInt(s, Key("TDB_TScale")), 0);
+  EXPECT_EQ(SessInt(s, Key("TDB_Zoom")), 4);
+  // Posted from the resource's page: the posting session sees the new
+  // default at once, the other keeps its choice.
+  TNodUser* ann = NewUser("Ann", kUserLevelAdministrator, "1;");
+  const uint32_t a = Open(ann);
+  SetSess(a, Key("TDB_TScale"), 0);
+  SetSess(a, Key("TDB_Zoom"), 4);
+  SetSess(a, Key("TDB_Date"), EncodeSecs(2023, 9, 13, 0, 0, 0));
+  const std::string field = d->PropertyNode(kTDBPropPeriod)->FullPath() + "=2";
+  auto post = Request(a, ann, {}, field, kTDBSecParameters);
+  post->AppendStr("&VTOK=" + post->SessionToken());
+  post->ScanRequest();
+  post->PostValid = true;
+  post->PageNode = d;
+  post->CanEdit = true;
+  SetCurrentPageBuffer(post.get());  // as the server serves it: its grids are the page's
+  WriteRessPage(*d, *post);
+  SetCurrentPageBuffer(nullptr);
+  post->FreeControls();
+  EXPECT_EQ(d->DefaultScale(), 2);
+  EXPECT_EQ(SessInt(a, Key("TDB_TScale")), -99);
+  EXPECT_EQ(SessInt(a, Key("TDB_Zoom")), -99);
+  EXPECT_NE(SessInt(a, Key("TDB_Date")), -99) << "the date stays";
+  EXPECT_EQ(SessInt(s, Key("TDB_TScale")), 0);
+  Prepare(d, a, ann);
+  EXPECT_EQ(d->CurrentScale(), 2);
 }
 
 TEST_F(DashboardResource, TheTableRecordsOnEveryCycle) {

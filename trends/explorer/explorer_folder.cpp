@@ -218,7 +218,7 @@ void TNodFolderExplore::WritePictureLibrary(THTMLBuffer& page) {
                        "\" class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return "
                        "WDD3(event);\">");
     } else {
-      HtmlDraggablePicture(c, true, 100, c->DisplayName());
+      HtmlDraggablePicture(page, c, true, 100, c->DisplayName());
       page.WriteText(" = \"" + file_name + "\"");
     }
     page.WriteMarkup("</td>");

@@ -44,7 +44,6 @@ constexpr std::string_view kWindow = "WFExplorateur";
 constexpr std::string_view kDropAttrs =
     " class=\"WDDIconDrop\" ondragover=\"return WDD2(event);\" ondrop=\"return WDD3(event);\"";
 
-THTMLBuffer* Buffer() { return CurrentPageBuffer(); }
 
 // The element id of a node: unique within the page.
 std::string ElementIdOf(const TNod* node) {
@@ -61,93 +60,90 @@ struct TChooser {
 };
 
 // The picker widget for node N: input and chooser icon, or the value.
-void WritePicker(TNod* node, const TChooser& chooser, int32_t size, bool always_input,
-                 std::string_view kind) {
-  THTMLBuffer* page = Buffer();
-  if (page == nullptr || node == nullptr || ExplorerFolder() == nullptr || chooser.Page == nullptr)
-    return;
+void WritePicker(THTMLBuffer& page, TNod* node, const TChooser& chooser, int32_t size,
+                 bool always_input, std::string_view kind) {
+  if (node == nullptr || ExplorerFolder() == nullptr || chooser.Page == nullptr) return;
   const std::string id = ElementIdOf(node);
-  page->WriteMarkup("\r<table cellspacing=0 cellpadding=0 " + page->StyleAttr + "><tr><td>");
-  const bool editable = always_input || (page->CanEdit && (node->Flags() & kNodSettable) != 0);
+  page.WriteMarkup("\r<table cellspacing=0 cellpadding=0 " + page.StyleAttr + "><tr><td>");
+  const bool editable = always_input || (page.CanEdit && (node->Flags() & kNodSettable) != 0);
   if (editable) {
-    page->WriteMarkup("<input type=\"text\" id=\"" + id + "_\" name=\"" +
-                      HtmlAttrEscapeRaw(node->FullPath()) + "\" value=\"" +
-                      HtmlEscapeText(node->AsText()) + "\" size=\"" + IntToText(size) +
-                      "\" style=\"" + InputStyleFor(0) + "\"></td><td><img style=\"cursor:pointer;\"");
-    if (!chooser.Title.empty()) page->WriteMarkup(" title=\"" + HtmlEscapeText(chooser.Title) + "\"");
-    const std::string script = page->WindowOpenScript(chooser.Page, chooser.Arg, true, chooser.Height,
-                                                      chooser.Width, kWindow, chooser.Query);
-    page->WriteMarkup(" id=\"" + id + "\" src=\"" + LibFileURL(chooser.Picture) + "\" onclick=\"" +
-                      HtmlAttrEscapeRaw(script) + "\"" + std::string(kDropAttrs) + "></img>");
-    if (!always_input) page->WriteMarkup("\r");
+    page.WriteMarkup(
+        "<input type=\"text\" id=\"" + id + "_\" name=\"" + HtmlAttrEscapeRaw(node->FullPath()) +
+        "\" value=\"" + HtmlEscapeText(node->AsText()) + "\" size=\"" + IntToText(size) +
+        "\" style=\"" + InputStyleFor(0) + "\"></td><td><img style=\"cursor:pointer;\"");
+    if (!chooser.Title.empty())
+      page.WriteMarkup(" title=\"" + HtmlEscapeText(chooser.Title) + "\"");
+    const std::string script = page.WindowOpenScript(
+        chooser.Page, chooser.Arg, true, chooser.Height, chooser.Width, kWindow, chooser.Query);
+    page.WriteMarkup(" id=\"" + id + "\" src=\"" + LibFileURL(chooser.Picture) + "\" onclick=\"" +
+                     HtmlAttrEscapeRaw(script) + "\"" + std::string(kDropAttrs) + "></img>");
+    if (!always_input) page.WriteMarkup("\r");
     if (!kind.empty()) {
-      page->WriteMarkup("</td><td>");
-      page->WriteLabel("(" + Lang(kTextKind) + ": " + std::string(kind) + ")", false, true);
+      page.WriteMarkup("</td><td>");
+      page.WriteLabel("(" + Lang(kTextKind) + ": " + std::string(kind) + ")", false, true);
     }
   } else {
-    page->WriteLabel(node->AsText(), false, true);
+    page.WriteLabel(node->AsText(), false, true);
   }
-  page->WriteMarkup("</td></tr></table>\r");
+  page.WriteMarkup("</td></tr></table>\r");
 }
 
-TNod* PageProperty(int32_t n) {
-  THTMLBuffer* page = Buffer();
-  return page != nullptr && page->PageNode != nullptr ? page->PageNode->PropertyNode(n) : nullptr;
+TNod* PageProperty(THTMLBuffer& page, int32_t n) {
+  return page.PageNode != nullptr ? page.PageNode->PropertyNode(n) : nullptr;
 }
 
 }  // namespace
 
-void HtmlExplorerButton(uint32_t picture, uint32_t hint_id, uint32_t flags) {
-  THTMLBuffer* page = Buffer();
+void HtmlExplorerButton(THTMLBuffer& page, uint32_t picture, uint32_t hint_id, uint32_t flags) {
   TNodFolderExplore* explorer = ExplorerFolder();
-  if (page == nullptr || explorer == nullptr) return;
-  const std::string script = page->WindowOpenScript(explorer, kArgPickerTree, true, 800, 400, kWindow,
-                                                    QueryPairInt("SET", int32_t(flags)));
-  page->AddTitleButton(picture != 0 ? picture : kPicExplorer, Lang(hint_id != 0 ? hint_id : kTextExplorer),
-                       HtmlAttrEscapeRaw(script));
+  if (explorer == nullptr) return;
+  const std::string script = page.WindowOpenScript(explorer, kArgPickerTree, true, 800, 400,
+                                                   kWindow, QueryPairInt("SET", int32_t(flags)));
+  page.AddTitleButton(picture != 0 ? picture : kPicExplorer,
+                      Lang(hint_id != 0 ? hint_id : kTextExplorer), HtmlAttrEscapeRaw(script));
 }
 
-void HtmlNodePicker(TNod* node, uint32_t picture, std::string_view prompt, int32_t size,
-                    uint32_t flags, std::string_view kind) {
+void HtmlNodePicker(THTMLBuffer& page, TNod* node, uint32_t picture, std::string_view prompt,
+                    int32_t size, uint32_t flags, std::string_view kind) {
   TChooser c{ExplorerFolder(), kArgPickerTree,
              QueryPair("PROMPT", prompt) + QueryPairInt("SET", int32_t(flags)), 400, 400,
              std::string(prompt), picture != 0 ? picture : kPicExplorer};
-  WritePicker(node, c, size, false, kind);
+  WritePicker(page, node, c, size, false, kind);
 }
 
-void HtmlPicturePathPicker(TNod* node, int32_t size) {
+void HtmlPicturePathPicker(THTMLBuffer& page, TNod* node, int32_t size) {
   TChooser c{ExplorerFolder(), kArgPictureLibrary, QueryPair("PROMPT", Lang(kTextPictureExplorer)),
              800, 600, Lang(kTextPictureExplorer), kPicPictures};
-  WritePicker(node, c, size, false, {});
+  WritePicker(page, node, c, size, false, {});
 }
 
-void HtmlPictureLibraryPicker(TNod* node, int32_t size) {
+void HtmlPictureLibraryPicker(THTMLBuffer& page, TNod* node, int32_t size) {
   TNod* vil = VILNode();
   TChooser c{vil, 1, QueryPair("PROMPT", Lang(kTextPictureLibrary)), 800, 600,
              Lang(kTextPictureExplorer), kPicPictures};
-  WritePicker(node, c, size, false, {});
+  WritePicker(page, node, c, size, false, {});
 }
 
-void HtmlURLPicker(TNod* node) {
+void HtmlURLPicker(THTMLBuffer& page, TNod* node) {
   TChooser c{SynopticFolder(), kArgURLExplorer, QueryPair("PROMPT", Lang(kTextURLExplorer)), 600,
              600, Lang(kTextURLExplorer), kPicURL};
-  WritePicker(node, c, 50, true, {});
+  WritePicker(page, node, c, 50, true, {});
 }
 
-int HtmlNodePickerRow(uint32_t label_id, int32_t n, uint32_t picture, uint32_t flags,
-                      int32_t size, std::string_view kind) {
-  THTMLBuffer* page = Buffer();
-  TNod* prop = PageProperty(n);
-  if (page == nullptr || prop == nullptr) return 0;
+int HtmlNodePickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n, uint32_t picture,
+                      uint32_t flags, int32_t size, std::string_view kind) {
+  TNod* prop = PageProperty(page, n);
+  if (prop == nullptr) return 0;
   const std::string label = Lang(label_id);
-  page->BeginLabelRow(label, 0);
-  HtmlNodePicker(prop, picture, label, size, flags, kind.substr(0, 127));
-  page->EndLabelRow();
+  page.BeginLabelRow(label, 0);
+  HtmlNodePicker(page, prop, picture, label, size, flags, kind.substr(0, 127));
+  page.EndLabelRow();
   return 1;
 }
 
-int HtmlClassPickerRow(uint32_t label_id, int32_t n, uint32_t picture, uint32_t flags) {
-  TNod* prop = PageProperty(n);
+int HtmlClassPickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n, uint32_t picture,
+                       uint32_t flags) {
+  TNod* prop = PageProperty(page, n);
   if (prop == nullptr) return 0;
   const int32_t id = TextToIntLoose(prop->AsText());
   std::string kind;
@@ -157,74 +153,70 @@ int HtmlClassPickerRow(uint32_t label_id, int32_t n, uint32_t picture, uint32_t 
   } else {
     kind = NodClassLabel(*cls);
   }
-  return HtmlNodePickerRow(label_id, n, picture, flags, 5, kind);
+  return HtmlNodePickerRow(page, label_id, n, picture, flags, 5, kind);
 }
 
-int HtmlObjectTypePickerRow(uint32_t label_id, int32_t n) {
-  return HtmlClassPickerRow(label_id != 0 ? label_id : kTextObjectTypeExplorer, n, kPicObjectType,
-                            kPVTClassTree);
+int HtmlObjectTypePickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n) {
+  return HtmlClassPickerRow(page, label_id != 0 ? label_id : kTextObjectTypeExplorer, n,
+                            kPicObjectType, kPVTClassTree);
 }
 
-int HtmlResourceTypePickerRow(uint32_t label_id, int32_t n) {
-  return HtmlClassPickerRow(label_id != 0 ? label_id : kTextResourceTypeExplorer, n,
+int HtmlResourceTypePickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n) {
+  return HtmlClassPickerRow(page, label_id != 0 ? label_id : kTextResourceTypeExplorer, n,
                             kPicResourceType, kPVTKinds);
 }
 
-int HtmlObjectPickerRow(uint32_t label_id, int32_t n) {
-  return HtmlNodePickerRow(label_id != 0 ? label_id : kTextObjectExplorer, n, kPicObject,
+int HtmlObjectPickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n) {
+  return HtmlNodePickerRow(page, label_id != 0 ? label_id : kTextObjectExplorer, n, kPicObject,
                            kPVTVariablesTraces, 40, {});
 }
 
-int HtmlResourcePickerRow(uint32_t label_id, int32_t n) {
-  return HtmlNodePickerRow(label_id != 0 ? label_id : kTextResourceExplorer, n, kPicResource,
+int HtmlResourcePickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n) {
+  return HtmlNodePickerRow(page, label_id != 0 ? label_id : kTextResourceExplorer, n, kPicResource,
                            kPVTResources | kPVTResourceFolders, 40, {});
 }
 
-int HtmlPicturePickerRow(uint32_t label_id, int32_t n, int32_t size) {
-  THTMLBuffer* page = Buffer();
-  TNod* prop = PageProperty(n);
-  if (page == nullptr || prop == nullptr) return 0;
-  page->BeginLabelRow(Lang(label_id), 0);
-  HtmlPictureLibraryPicker(prop, size);
-  page->EndLabelRow();
+int HtmlPicturePickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n, int32_t size) {
+  TNod* prop = PageProperty(page, n);
+  if (prop == nullptr) return 0;
+  page.BeginLabelRow(Lang(label_id), 0);
+  HtmlPictureLibraryPicker(page, prop, size);
+  page.EndLabelRow();
   return 1;
 }
 
-int HtmlURLPickerRow(uint32_t label_id, int32_t n) {
-  THTMLBuffer* page = Buffer();
-  TNod* prop = PageProperty(n);
-  if (page == nullptr || prop == nullptr) return 0;
-  page->BeginLabelRow(Lang(label_id), 0);
-  HtmlURLPicker(prop);
-  page->EndLabelRow();
+int HtmlURLPickerRow(THTMLBuffer& page, uint32_t label_id, int32_t n) {
+  TNod* prop = PageProperty(page, n);
+  if (prop == nullptr) return 0;
+  page.BeginLabelRow(Lang(label_id), 0);
+  HtmlURLPicker(page, prop);
+  page.EndLabelRow();
   return 1;
 }
 
-void HtmlDraggableNodIcon(const TNod* node, bool web_path, uint32_t picture) {
-  THTMLBuffer* page = Buffer();
-  if (page == nullptr || node == nullptr) return;
-  page->WriteMarkup("<img Border=0 src=\"" + LibFileURL(picture) + "\" value=\"" +
-                    HtmlAttrEscapeRaw(web_path ? node->WebPath() : node->FullPath()) +
-                    "\" class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return "
-                    "WDD3(event);\">");
+void HtmlDraggableNodIcon(THTMLBuffer& page, const TNod* node, bool web_path, uint32_t picture) {
+  if (node == nullptr) return;
+  page.WriteMarkup("<img Border=0 src=\"" + LibFileURL(picture) + "\" value=\"" +
+                   HtmlAttrEscapeRaw(web_path ? node->WebPath() : node->FullPath()) +
+                   "\" class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return "
+                   "WDD3(event);\">");
 }
 
-void HtmlDraggablePicture(const TNod* node, bool web_path, int32_t width, std::string_view title) {
-  THTMLBuffer* page = Buffer();
-  if (page == nullptr || node == nullptr) return;
+void HtmlDraggablePicture(THTMLBuffer& page, const TNod* node, bool web_path, int32_t width,
+                          std::string_view title) {
+  if (node == nullptr) return;
   std::string tag = "<img Border=0";
   if (width > 0) tag += " width=\"" + IntToText(width) + "px\"";
   tag += " title=\"" + HtmlEscapeText(title.empty() ? node->DisplayName() : std::string(title)) + "\"";
   tag += " src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(node->WebPath())) + "\" value=\"" +
          HtmlAttrEscapeRaw(web_path ? node->WebPath() : node->FullPath()) +
          "\" class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return WDD3(event);\">";
-  page->WriteMarkup(tag);
+  page.WriteMarkup(tag);
 }
 
-void HtmlLinkSourceEditor(TNod* link, bool link_row) {
-  THTMLBuffer* page = Buffer();
+void HtmlLinkSourceEditor(THTMLBuffer& page, TNod* link, bool link_row) {
   TNodFolderExplore* explorer = ExplorerFolder();
-  if (page == nullptr || link == nullptr || explorer == nullptr) return;
+  if (link == nullptr || explorer == nullptr) return;
   const std::string id = ElementIdOf(link);
   const std::string source = link->AsText();
   TNod* target = source.empty() ? nullptr : link->FindByPath(source);
@@ -234,23 +226,25 @@ void HtmlLinkSourceEditor(TNod* link, bool link_row) {
     for (TNod* n = target; resource == nullptr && n != nullptr; n = n->Parent())
       resource = NodCast<TNodRess>(n);
   }
-  page->WriteMarkup("<table><tr><td><input type=\"text\" id=\"" + id + "_\" name=\"" +
-                    HtmlAttrEscapeRaw(link->FullPath()) + "\" value=\"" + HtmlEscapeText(source) +
-                    "\"");
-  if (target != nullptr) page->WriteMarkup(" title=\"&quot;" + HtmlEscapeText(target->GetCaption()) + "&quot;\"");
-  page->WriteMarkup(" size=\"20\" style=\"" + std::string(link_row ? "background-color:#C0C0C0;" : "") +
-                    InputStyleFor(0) + "\"></td><td><img Border=\"0\" id=\"" + id + "\" src=\"" +
-                    LibFileURL(kPicLinkExplorer) + "\" style=\"cursor:pointer;\"" +
-                    std::string(kDropAttrs) + " onclick=\"" +
-                    HtmlAttrEscapeRaw(page->WindowOpenScript(explorer, 0, true, 800, 400, "_Explore",
-                                                             QueryPair("ITEM", link->WebPath()))) +
-                    "\"></td><td>");
+  page.WriteMarkup("<table><tr><td><input type=\"text\" id=\"" + id + "_\" name=\"" +
+                   HtmlAttrEscapeRaw(link->FullPath()) + "\" value=\"" + HtmlEscapeText(source) +
+                   "\"");
+  if (target != nullptr)
+    page.WriteMarkup(" title=\"&quot;" + HtmlEscapeText(target->GetCaption()) + "&quot;\"");
+  page.WriteMarkup(" size=\"20\" style=\"" +
+                   std::string(link_row ? "background-color:#C0C0C0;" : "") + InputStyleFor(0) +
+                   "\"></td><td><img Border=\"0\" id=\"" + id + "\" src=\"" +
+                   LibFileURL(kPicLinkExplorer) + "\" style=\"cursor:pointer;\"" +
+                   std::string(kDropAttrs) + " onclick=\"" +
+                   HtmlAttrEscapeRaw(page.WindowOpenScript(explorer, 0, true, 800, 400, "_Explore",
+                                                           QueryPair("ITEM", link->WebPath()))) +
+                   "\"></td><td>");
   if (resource != nullptr) {
-    page->WriteImageLink(page->NodURL(TNodFolderRessource::Instance(), 0,
-                                      QueryPair("ITEM", resource->WebPath())),
-                         resource->GetCaption(), "WChoice", kPicLinkResource);
+    page.WriteImageLink(
+        page.NodURL(TNodFolderRessource::Instance(), 0, QueryPair("ITEM", resource->WebPath())),
+        resource->GetCaption(), "WChoice", kPicLinkResource);
   } else {
-    page->WriteLibImage(kPicLinkNoResource);
+    page.WriteLibImage(kPicLinkNoResource);
   }
-  page->WriteMarkup("</td></tr></table>");
+  page.WriteMarkup("</td></tr></table>");
 }

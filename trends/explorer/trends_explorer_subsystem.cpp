@@ -13,29 +13,24 @@ constexpr std::string_view kNeeds[] = {"resources_grid", "synoptics", "synoptics
 
 // The toolkit's path and link editors are the pickers.
 void PathEditor(THTMLBuffer& page, TNod* node, int32_t width) {
-  (void)page;
-  HtmlNodePicker(node, 0, {}, width, kPVTVariablesTraces, {});
+  HtmlNodePicker(page, node, 0, {}, width, kPVTVariablesTraces, {});
 }
 
 void Picker(THTMLBuffer& page, TNod* node, uint32_t picture, uint32_t flags, int32_t width,
             std::string_view prompt) {
-  (void)page;
-  HtmlNodePicker(node, picture, prompt, width, flags, {});
+  HtmlNodePicker(page, node, picture, prompt, width, flags, {});
 }
 
 void PicturePath(THTMLBuffer& page, TNod* node, int32_t width) {
-  (void)page;
-  HtmlPicturePathPicker(node, width);
+  HtmlPicturePathPicker(page, node, width);
 }
 
 void PicturePicker(THTMLBuffer& page, TNod* property, int32_t width) {
-  (void)page;
-  HtmlPictureLibraryPicker(property, width);
+  HtmlPictureLibraryPicker(page, property, width);
 }
 
 void LinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
-  (void)page;
-  HtmlLinkSourceEditor(node, link_mode);
+  HtmlLinkSourceEditor(page, node, link_mode);
 }
 
 void Register() {

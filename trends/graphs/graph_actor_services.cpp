@@ -32,10 +32,8 @@ class TGraphServices : public TGraphActorServices {
   void HtmlGraph5(THTMLBuffer& page, std::string_view trace_path, std::string_view prep_filter,
                   uint8_t follow, bool read_only, bool navigation_hidden,
                   bool legend_hidden) override {
-    // The grapher's frame is written into the page being served, which is
-    // the one the actor hands here.
-    (void)page;
-    GrapherFrame(trace_path, prep_filter, follow, read_only, navigation_hidden, legend_hidden);
+    GrapherFrame(page, trace_path, prep_filter, follow, read_only, navigation_hidden,
+                 legend_hidden);
   }
   bool IsPreparation(const TNod* node) const override {
     return node != nullptr && node->IsA(TNodGrphPrep::StaticClass());

@@ -172,17 +172,20 @@ void TNodGraphFolder::RenderTraceGraph(TNod* block, int32_t width, std::string_v
   graph->Render();
 }
 
-// Moves, deletions and copies of the preparation named by "ITEM".
+// Moves, deletions and copies of the preparation named by "ITEM": moves and
+// copies come by links that carry the session's token, a deletion only from
+// a posted form with it.
 bool TNodGraphFolder::ApplyPrepActions(THTMLBuffer& page) {
   auto* item = NodCast<TNodGrphPrep>(page.ItemNod(TNodGrphPrep::StaticClass()));
   if (item == nullptr || item->Parent() != this || page.Arg < 4 || page.Arg > 7) return false;
-  if (MayChange(page, *this)) {
+  const bool genuine =
+      page.Arg == 6 ? page_access::IsGenuinePost(page) : page_access::IsGenuineLink(page);
+  if (MayChange(page, *this) && genuine) {
     switch (page.Arg) {
       case 4: item->MoveAmongSiblings(1); break;
       case 5: item->MoveAmongSiblings(2); break;
       case 6:
-        // A deletion only from a posted form with the session's token.
-        if (page_access::IsGenuinePost(page)) item->DeleteLater(true);
+        item->DeleteLater(true);
         break;
       case 7: {
         const std::string caption = item->GetCaption();
@@ -203,7 +206,9 @@ void TNodGraphFolder::HtmlPage(THTMLBuffer& page) {
   // The posted Ids of the trace list, before anything reads the body on.
   if (page.Arg < kGraphFolderArgGraph || page.Arg > 7) ApplyTraceIds(page);
   ApplyPrepActions(page);
-  if (page.LastCommand() == kGraphFolderButtonNewPrep && MayChange(page, *this)) NewPrep({});
+  if (page.LastCommand() == kGraphFolderButtonNewPrep && MayChange(page, *this) &&
+      page_access::IsGenuinePost(page))
+    NewPrep({});
   page.DropNod(nullptr);
   switch (page.Arg) {
     case kGraphFolderArgGraph: WriteGraphView(page); return;
@@ -252,7 +257,7 @@ void TNodGraphFolder::WriteGraphView(THTMLBuffer& page) {
   if (mode == 3) {
     page.TBuffer::Clear();
     page.BeginPage({}, 0, false, 3);
-    GrapherFrame(page.GetQueryParamStr("MoTRA"), {}, 0, page.UserLevel < 3, false, false);
+    GrapherFrame(page, page.GetQueryParamStr("MoTRA"), {}, 0, page.UserLevel < 3, false, false);
     return;
   }
   // The built-in HTML graph.

@@ -16,6 +16,7 @@
 #include "web/gui/gui_menu.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class THTMLGridGraphFolder : public THTMLGrid {
       case kGFColIconRess:
         page.WriteMarkup("<td>");
         if (owner != nullptr)
-          WriteChoiceLink(TNodFolderRessource::Instance(), owner, Lang(kTextSeeOrigin),
+          WriteChoiceLink(page, TNodFolderRessource::Instance(), owner, Lang(kTextSeeOrigin),
                           owner->IconID(), 0);
         page.WriteMarkup("</td>");
         return;
@@ -229,14 +230,19 @@ class THTMLGridGrphPrep : public THTMLGrid {
     auto* prep = static_cast<TNodGrphPrep*>(row);
     THTMLBuffer* page = Buffer();
     WriteRowStart();
-    if (managed_) HtmlMoveUpDownCell(prep, folder_, 4, 5);
+    if (managed_) {
+      // Moving changes the folder: the links carry the session's token.
+      const page_access::TTokenInQuery token(*page);
+      HtmlMoveUpDownCell(prep, folder_, 4, 5);
+    }
     page->WritePopupLinkCell(prep, kPrepArgGraph, 2, {}, {}, prep->GetName().Str(),
                              prep->IconID(), prep->LabelID(), 1040, 768, true, true);
     if (managed_) page->WriteToolLinkCell(prep, kPrepArgEdit, {}, kPicEdit, kTextEdit, {});
     HtmlTextTd(prep->GetCaption());
     if (managed_) {
       HtmlTextTd(prep->GetName().Str());
-      HtmlItemButton(prep, folder_, 7, kTextDuplicate, kPicDuplicate);
+      page->WriteToolLinkCell(folder_, 7, {}, kPicDuplicate, kTextDuplicate,
+                              QueryPair("ITEM", prep->WebPath()) + page_access::LinkToken(*page));
       page->WriteDeleteCell(prep);
     }
     page->WriteMarkup("</tr>");

@@ -93,7 +93,29 @@ TEST_F(GraphFolderPage, PreparationsAreListedAndDuplicated) {
   std::string out = Page(kGraphFolderArgPreps);
   EXPECT_NE(out.find("Boiler"), std::string::npos);
   EXPECT_NE(out.find("Pumps"), std::string::npos);
-  NewPage();
+  // The installer's list: its move and copy links carry the session's token.
+  const std::string token = "VTOK=0123456789abcdef0123456789abcdef&";
+  out = Page(kGraphFolderArgPrepsManaged);
+  for (const char* arg : {"/brix/GRAPH-4?", "/brix/GRAPH-5?", "/brix/GRAPH-7?"}) {
+    const size_t link = out.find(arg);
+    ASSERT_NE(link, std::string::npos) << arg;
+    EXPECT_NE(out.substr(link, out.find('"', link) - link).find(token), std::string::npos) << arg;
+  }
+  // Without the token (or with a wrong one) a link copies and moves nothing.
+  TNod* p2 = p1->NextSibling();
+  for (const int32_t arg : {4, 5, 7}) {
+    for (const std::string_view query : {"", "VTOK=0123456789abcdef0123456789abcdee&"}) {
+      NewPage(query);
+      page->PageNode = folder;
+      page->SetQueryParamNod("ITEM", arg == 4 ? p2 : p1);
+      page->Arg = arg;
+      folder->HtmlPage(*page);
+      EXPECT_EQ(folder->FirstChildOfClass(TNodGrphPrep::StaticClass()), p1) << arg << query;
+      EXPECT_EQ(p1->NextSibling(), p2) << arg << query;
+      EXPECT_EQ(p2->NextSibling(), nullptr) << arg << query;
+    }
+  }
+  NewPage(token);
   page->PageNode = folder;
   page->SetQueryParamNod("ITEM", p1);
   page->Arg = 7;
@@ -102,6 +124,12 @@ TEST_F(GraphFolderPage, PreparationsAreListedAndDuplicated) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetName().Str(), "PREP3");
   EXPECT_EQ(copy->GetCaption(), "Boiler+");
+  NewPage(token);
+  page->PageNode = folder;
+  page->SetQueryParamNod("ITEM", p1);
+  page->Arg = 5;
+  folder->HtmlPage(*page);
+  EXPECT_EQ(copy->NextSibling(), p1);
 }
 
 TEST_F(GraphFolderPage, TheHtmlGraphOfOneTrace) {

@@ -47,14 +47,19 @@ constexpr int32_t kGraphPageWidth = 1040;
 constexpr int32_t kGraphPageHeight = 768;
 
 // A request that may change the preparation: its user reaches the edit
-// level. A deletion also needs a POST that carried the session's token.
-// Preparations are laid out by installers (level 3), on top of the right to
-// change the node itself.
+// level. Preparations are laid out by installers (level 3), on top of the
+// right to change the node itself.
 bool MayChange(const THTMLBuffer& page, const TNod& node) {
   return page.UserLevel >= 3 && page_access::MayChange(page, node);
 }
 
-bool MayDelete(THTMLBuffer& page, const TNod& node) {
+// Moves and copies come by links that carry the session's token; a deletion
+// and an added track only from a posted form with it.
+bool MayActByLink(const THTMLBuffer& page, const TNod& node) {
+  return MayChange(page, node) && page_access::IsGenuineLink(page);
+}
+
+bool MayPost(THTMLBuffer& page, const TNod& node) {
   return MayChange(page, node) && page_access::IsGenuinePost(page);
 }
 
@@ -114,8 +119,11 @@ class THTMLGridGrphTrack : public THTMLGrid {
       page->WriteMarkup("</td></tr>");
       return;
     }
-    HtmlNodRowCells(0, 0, track, false, {}, 1, -1, kPrepArgTrackDown, kPrepArgTrackUp, prep_,
-                    {});
+    {
+      // Moving changes the preparation: the links carry the session's token.
+      const page_access::TTokenInQuery token(*page);
+      HtmlNodRowCells(0, 0, track, false, {}, 1, -1, kPrepArgTrackDown, kPrepArgTrackUp, prep_, {});
+    }
     page->WriteMarkup("<td>");
     page->WriteText(FloatToTextTrim(track->Minimum()));
     page->WriteMarkup("</td><td>");
@@ -123,7 +131,8 @@ class THTMLGridGrphTrack : public THTMLGrid {
     page->WriteMarkup("</td><td style=\"background-color:" +
                       HtmlAttrEscapeRaw(ColorToText(ColorFromText(track->Color(), 0))) +
                       ";\"></td>");
-    HtmlItemButton(track, prep_, kPrepArgTrackDuplicate, kTextDuplicate, kPicDuplicate);
+    page->WriteToolLinkCell(prep_, kPrepArgTrackDuplicate, {}, kPicDuplicate, kTextDuplicate,
+                            QueryPair("ITEM", track->WebPath()) + page_access::LinkToken(*page));
     page->WriteDeleteCell(track);
     page->WriteMarkup("</tr>");
   }
@@ -163,17 +172,17 @@ bool TNodGrphPrep::ApplyActions(THTMLBuffer& page) {
       page.Arg <= kPrepArgTrackDuplicate) {
     switch (page.Arg) {
       case kPrepArgTrackUp:
-        if (MayChange(page, *this)) item->MoveAmongSiblings(1);
+        if (MayActByLink(page, *this)) item->MoveAmongSiblings(1);
         break;
       case kPrepArgTrackDown:
-        if (MayChange(page, *this)) item->MoveAmongSiblings(2);
+        if (MayActByLink(page, *this)) item->MoveAmongSiblings(2);
         break;
       case kPrepArgTrackDelete:
-        if (MayDelete(page, *this)) item->DeleteLater(true);
+        if (MayPost(page, *this)) item->DeleteLater(true);
         item = nullptr;
         break;
       case kPrepArgTrackDuplicate:
-        if (MayChange(page, *this)) {
+        if (MayActByLink(page, *this)) {
           const std::string caption = item->GetCaption();
           if (TNod* copy = item->Duplicate(UniqueChildName(item->NamePrefix()))) {
             copy->SetText(caption + "+");
@@ -198,7 +207,7 @@ bool TNodGrphPrep::ApplyActions(THTMLBuffer& page) {
       return false;
     default: break;
   }
-  if (added != nullptr && MayChange(page, *this)) {
+  if (added != nullptr && MayPost(page, *this)) {
     if (TNod* track = AddChild(*added, UniqueTreeName(prefix, 0, false, *added), true))
       page.SetQueryParamNod("ITEM", track);
   }

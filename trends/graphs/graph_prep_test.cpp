@@ -119,7 +119,22 @@ TEST_F(GraphPrep, TrackActionsMoveDuplicateAndDeleteOnlyWhenAllowed) {
   auto* t1 = AddTrack<TNodGrphTrackTrace>("Boiler");
   t1->Rename("TRKT1");
   auto* t2 = AddTrack<TNodGrphTrackSeuil>("Limit");
+  const std::string token = "VTOK=0123456789abcdef0123456789abcdef&";
+  // A copy or a move by a link without the session's token (or a wrong one)
+  // changes nothing.
+  for (const int32_t arg : {kPrepArgTrackDuplicate, kPrepArgTrackDown, kPrepArgTrackUp}) {
+    for (const std::string_view query : {"", "VTOK=0123456789abcdef0123456789abcdee&"}) {
+      NewPage(query);
+      page->SetQueryParamNod("ITEM", arg == kPrepArgTrackUp ? static_cast<TNod*>(t2) : t1);
+      page->Arg = arg;
+      prep->HtmlPage(*page);
+      EXPECT_EQ(prep->FirstChildOfClass(TNodGrphTrack::StaticClass()), t1) << arg << " " << query;
+      EXPECT_EQ(t1->NextSibling(), t2) << arg << " " << query;
+      EXPECT_EQ(t2->NextSibling(), nullptr) << arg << " " << query;
+    }
+  }
   // Duplicate: the next free name, the label with "+", right after.
+  NewPage(token);
   page->SetQueryParamNod("ITEM", t1);
   page->Arg = kPrepArgTrackDuplicate;
   prep->HtmlPage(*page);
@@ -130,7 +145,7 @@ TEST_F(GraphPrep, TrackActionsMoveDuplicateAndDeleteOnlyWhenAllowed) {
   EXPECT_EQ(copy->GetCaption(), "Boiler+");
   EXPECT_TRUE(copy->IsA(TNodGrphTrackTrace::StaticClass()));
   // Move down.
-  NewPage();
+  NewPage(token);
   page->SetQueryParamNod("ITEM", t1);
   page->Arg = kPrepArgTrackDown;
   prep->HtmlPage(*page);
@@ -152,8 +167,25 @@ TEST_F(GraphPrep, TrackActionsMoveDuplicateAndDeleteOnlyWhenAllowed) {
   prep->HtmlPage(*page);
   Pass();
   EXPECT_EQ(prep->CountChildrenOfClass(TNodGrphTrackSeuil::StaticClass()), 0);
-  // A viewer may not change anything.
-  NewPage();
+  // A track is added from the posted form with the token, never without it.
+  struct Post {
+    const char* body;
+    int added;
+  };
+  for (const Post& post :
+       {Post{"BP_3=x&", 0}, Post{"BP_3=x&VTOK=0123456789abcdef0123456789abcdee", 0},
+        Post{"BP_3=x&VTOK=0123456789abcdef0123456789abcdef", 1}}) {
+    const int before = prep->CountChildrenOfClass(TNodGrphTrackGrid::StaticClass());
+    NewPage();
+    page->Method = kHttpPost;
+    page->AppendStr(post.body);
+    page->ScanRequest();
+    prep->HtmlPage(*page);
+    EXPECT_EQ(prep->CountChildrenOfClass(TNodGrphTrackGrid::StaticClass()), before + post.added)
+        << post.body;
+  }
+  // A viewer may not change anything, token or not.
+  NewPage(token);
   page->UserLevel = 1;
   page->SetQueryParamNod("ITEM", t1);
   page->Arg = kPrepArgTrackUp;

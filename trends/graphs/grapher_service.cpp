@@ -6,6 +6,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/encodings.h"
+#include "kernel/lib/json_reader.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/ress_folder.h"
@@ -15,10 +16,10 @@
 #include "tree/users/user.h"
 #include "trends/graphs/grapher_items.h"
 #include "trends/graphs/grapher_prep.h"
-#include "kernel/lib/json_reader.h"
 #include "trends/traces/trace_blocks.h"
 #include "trends/traces/trace_export.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRIACmdGrph_, TNodRIACmd_)
 
@@ -53,7 +54,7 @@ TNodFnctTrace* TraceOfId(const TNod& from, std::string_view data_id, const THTML
   TNodRoot* root = from.Root();
   if (path.empty() || root == nullptr) return nullptr;
   auto* block = NodCast<TNodFnctTrace>(root->FindByPath(path));
-  if (block == nullptr || page.UserLevel < block->ViewLevel()) return nullptr;
+  if (block == nullptr || !page_access::MayView(page, *block)) return nullptr;
   return block;
 }
 
@@ -90,8 +91,8 @@ std::string GrapherTraceSchema(TNodFnctTrace& block) {
   return json;
 }
 
-void GrapherFrame(std::string_view trace_path, std::string_view prep_id, int full_frame,
-                  bool read_only, bool hn, bool hl) {
+void GrapherFrame(THTMLBuffer& page, std::string_view trace_path, std::string_view prep_id,
+                  int full_frame, bool read_only, bool hn, bool hl) {
   std::string args = "&api=" + IntToText(kApiFrame);
   std::string fragment = "/";
   if (!trace_path.empty()) {
@@ -111,7 +112,7 @@ void GrapherFrame(std::string_view trace_path, std::string_view prep_id, int ful
   if (full_frame == 2) args += "&ff=true";
   if (full_frame == 1) args += "&ff=false";
   if (read_only || !trace_path.empty()) args += "&ro";
-  WriteRIAFrame("grapher", "WGraphRIA", fragment, args);
+  WriteRIAFrame(page, "grapher", "WGraphRIA", fragment, args);
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +155,7 @@ void TNodRIASGrphService::HtmlPage(THTMLBuffer& page) {
   const std::string path = page.GetQueryParamStr("MOTRA");
   page.Clear();
   page.BeginPage("", 0, true, 4);
-  GrapherFrame(path, {}, 0, false, false, false);
+  GrapherFrame(page, path, {}, 0, false, false, false);
   page.EndPage();
 }
 
@@ -298,7 +299,7 @@ void TNodRIAC_GRPHGetItemSchemas::WriteJson(THTMLBuffer& page, bool open) {
     for (TNod* n = folder->NextInTree(folder, false); n != nullptr;
          n = n->NextInTree(folder, false)) {
       auto* block = NodCast<TNodFnctTrace>(n);
-      if (block == nullptr || page.UserLevel < block->ViewLevel()) continue;
+      if (block == nullptr || !page_access::MayView(page, *block)) continue;
       if (!first) json += ",";
       json += GrapherTraceSchema(*block);
       first = false;

@@ -92,7 +92,7 @@ std::string GrapherTraceSchema(TNodFnctTrace& block);
 // "TRA_" + path: the path (127); empty for another kind of id.
 std::string GrapherTracePath(std::string_view data_id);
 // The frame that embeds the grapher (trace path, or a preparation id).
-void GrapherFrame(std::string_view trace_path, std::string_view prep_id, int full_frame,
-                  bool read_only, bool hn, bool hl);
+void GrapherFrame(THTMLBuffer& page, std::string_view trace_path, std::string_view prep_id,
+                  int full_frame, bool read_only, bool hn, bool hl);
 
 void RegisterGrapherClasses();

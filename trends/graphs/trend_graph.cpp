@@ -301,7 +301,7 @@ void THTMLCtrlGrph::WriteNavButton(uint32_t picture, std::string_view key, int32
   } else {
     const std::string saved = page->QueryText;
     page->QueryText = QueryPair(key, Num(value)) + page->QueryText;
-    actor_->HtmlItemLink(3);
+    actor_->HtmlItemLink(*page, 3);
     page->QueryText = saved;
     page->WriteLibImage(picture);
     page->EndLink();

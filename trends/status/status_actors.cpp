@@ -142,9 +142,6 @@ class TActorGridContext : public TGridActorContext {
   std::string ElementId(int kind) const override {
     return ctx_.Actor != nullptr ? ctx_.Actor->ElementId(kind) : std::string();
   }
-  void HtmlItemLink(int kind) const override {
-    if (THTMLBuffer* page = ctx_.Page) page->BeginLink(ItemURL(kind), "", "", false, "");
-  }
 
  private:
   TActCallCtx& ctx_;
@@ -318,7 +315,7 @@ void EditRows(TActCallCtx& ctx) {
   page->PageNode = ctx.Param;
   if (id == kClassIdOneEtat) {
     page->WriteSectionRowId(8654);
-    for_actor([&] { HtmlResourcePickerRow(8654, kActorPropTarget); });
+    for_actor([&] { HtmlResourcePickerRow(*page, 8654, kActorPropTarget); });
     page->PageNode = saved;
     return;
   }
@@ -344,13 +341,14 @@ void EditRows(TActCallCtx& ctx) {
     page->EndSelect();
     page->EndLabelRow();
   }
-  if (kind >= 1 && kind <= 3) for_actor([&] { HtmlResourcePickerRow(8654, kActorPropTarget); });
+  if (kind >= 1 && kind <= 3)
+    for_actor([&] { HtmlResourcePickerRow(*page, 8654, kActorPropTarget); });
   if (kind == 5)
-    for_actor([&] { HtmlNodePickerRow(140156, kActorPropTarget, 388020, 2, 40, {}); });
+    for_actor([&] { HtmlNodePickerRow(*page, 140156, kActorPropTarget, 388020, 2, 40, {}); });
   if (kind == 6)
-    for_actor([&] { HtmlNodePickerRow(22271, kActorPropTarget, 281086, 0x4000, 40, {}); });
+    for_actor([&] { HtmlNodePickerRow(*page, 22271, kActorPropTarget, 281086, 0x4000, 40, {}); });
   page->WriteSectionRowId(282544);
-  HtmlResourceTypePickerRow(89069, kPVODClass);
+  HtmlResourceTypePickerRow(*page, 89069, kPVODClass);
   page->WritePropRowId(283300, kPVODClassIs);
   page->WritePropRowId(283367, kPGridParentSite);
   page->WritePropRowId(283489, kPGridParent);

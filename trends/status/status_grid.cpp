@@ -282,7 +282,7 @@ void THTMLGridRessStatus::WriteHeaderCell(int n) {
   if (ctx != nullptr && column != nullptr && column->FieldId == kGRSColIconRess) {
     THTMLBuffer* page = Buffer();
     page->WriteMarkup("<th align=\"center\">");
-    ctx->HtmlItemLink(kGRSItemUp);
+    ctx->HtmlItemLink(*page, kGRSItemUp);
     page->WriteLibImageHint(kPicBack, Lang(kTextBack));
     page->EndLink();
     page->WriteMarkup("</th>");
@@ -303,7 +303,7 @@ void THTMLGridRessStatus::WriteTypeIcon(TNod* node) {
   }
   if (const TGridActorContext* ctx = ActorContext()) {
     page->WriteMarkup("<td align=\"center\">");
-    ctx->HtmlItemLink(kGRSItemEnter);
+    ctx->HtmlItemLink(*page, kGRSItemEnter);
     page->WriteLibImageHint(node->IconID(), Lang(kTextSubResources));
     page->EndLink();
     page->WriteMarkup("</td>");
@@ -321,7 +321,7 @@ void THTMLGridRessStatus::WriteFlag(TNodRess* r) {
     if (!MayAcknowledge(r)) {
       page->WriteLibImageHint(r->StatePictureId(), hint);
     } else if (const TGridActorContext* ctx = ActorContext()) {
-      ctx->HtmlItemLink(kGRSItemAck);
+      ctx->HtmlItemLink(*page, kGRSItemAck);
       page->WriteLibImageHint(r->StatePictureId(), hint);
       page->EndLink();
     } else {

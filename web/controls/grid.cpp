@@ -67,8 +67,8 @@ std::string PartOf(std::string_view text, int n, char sep) { return StrField(tex
 
 // ---- actor context --------------------------------------------------------------
 
-void TGridActorContext::HtmlItemLink(int kind) const {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->BeginLink(ItemURL(kind), {}, {}, false, {});
+void TGridActorContext::HtmlItemLink(THTMLBuffer& page, int kind) const {
+  page.BeginLink(ItemURL(kind), {}, {}, false, {});
 }
 
 void SetGridWebActorTest(bool (*test)(const TNod* node)) { g_web_actor_test = test; }
@@ -544,7 +544,7 @@ void THTMLGrid::WritePagerButton(uint32_t picture, int32_t page_no, bool enabled
   page->SetQueryParamInt(PageKey, page_no);
   if (navigate && enabled) {
     if (const TGridActorContext* ctx = ActorContext()) {
-      ctx->HtmlItemLink(kActorNavKind);
+      ctx->HtmlItemLink(*page, kActorNavKind);
       HtmlLibImage(picture);
       page->EndLink();
     } else {

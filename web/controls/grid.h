@@ -69,8 +69,9 @@ class TGridActorContext {
   virtual std::string ItemURL(int kind) const = 0;
   // Id of the actor's element of the kind.
   virtual std::string ElementId(int kind) const = 0;
-  // Opens a link to ItemURL(kind); the caller closes it with EndLink.
-  virtual void HtmlItemLink(int kind) const;
+  // Opens a link to ItemURL(kind) on the grid's page; the caller closes it
+  // with EndLink.
+  virtual void HtmlItemLink(THTMLBuffer& page, int kind) const;
   // What the actor lets its grid offer: the action flag (the actor takes
   // clicks) and the edit flag (its clicks may change what it shows). A
   // context that does not tell offers nothing.

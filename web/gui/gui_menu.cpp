@@ -7,15 +7,16 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "tree/core/root.h"
 #include "tree/system/system_children.h"
 #include "tree/users/user.h"
-#include "tree/core/root.h"
 #include "web/gui/gui_node.h"
-#include "web/gui/skins.h"
 #include "web/gui/gui_texts.h"
+#include "web/gui/skins.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::string Caption(int32_t id) { return id > 0 ? std::string(GetLangText(uint32
 
 bool EntryShown(const THTMLBuffer& page, const TNodGUIMenuAbstract* e) {
   if (e == nullptr || !e->Value()) return false;
-  if (page.UserLevel < e->ViewLevel()) return false;
+  if (!page_access::MayView(page, *e)) return false;
   if (e->ExpertOnly && !page.UserExpert) return false;
   return e->EnableFolder == nullptr || e->EnableFolder->AsBoolean();
 }
@@ -258,7 +259,7 @@ void TNodGUIMenuFolder::HtmlPage(THTMLBuffer& page) {
   const auto drawn = [&](int m) {
     if (m < 1 || m > kGUIMenuCount) return false;
     auto* menu = static_cast<TNodGUIMenuAbstract*>(Menus[size_t(m)]);
-    return menu != nullptr && page.UserLevel >= menu->ViewLevel() && menu->Value();
+    return menu != nullptr && page_access::MayView(page, *menu) && menu->Value();
   };
   // The menu whose entries the bar shows is the one drawn selected: the one
   // asked for when the user sees it, else the first (so also when the bar
@@ -459,71 +460,64 @@ TNodGUISubMenu* FindMenuEntry(int32_t key, const TNod* target) {
   return nullptr;
 }
 
-std::string MenuChoiceURL(const TNod* folder, const TNod* node) {
+std::string MenuChoiceURL(const THTMLBuffer& page, const TNod* folder, const TNod* node) {
   if (GUINode() == nullptr || node == nullptr) return {};
   TNodGUISubMenu* entry = FindMenuEntry(0, folder);
   if (entry == nullptr) return {};
-  THTMLBuffer* page = CurrentPageBuffer();
-  const std::string extra = QueryPair("ITEM", node->WebPath());
-  if (page != nullptr) return page->NodURL(entry, 0, extra);
-  return NodPathURL(entry, 0) + "?" + extra;
+  return page.NodURL(entry, 0, QueryPair("ITEM", node->WebPath()));
 }
 
-void WriteChoiceLink(const TNod* folder, const TNod* node, std::string_view text,
+void WriteChoiceLink(THTMLBuffer& page, const TNod* folder, const TNod* node, std::string_view text,
                      uint32_t picture, uint32_t picture_title_id) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WriteLink(MenuChoiceURL(folder, node), text, "WChoice", picture, picture_title_id, false,
-                  0);
+  page.WriteLink(MenuChoiceURL(page, folder, node), text, "WChoice", picture, picture_title_id,
+                 false, 0);
+}
+
+void LoadChoiceScript(THTMLBuffer& page, const TNod* folder, const TNod* node) {
+  page.NeedScripts(kFeatureGui);
+  page.AddOnLoadLine("VUMO.H.setUrl(WAbsMainFrame().WChoice,\"" +
+                     JSEscape(MenuChoiceURL(page, folder, node), false) + "\");");
 }
 
 void LoadChoiceScript(const TNod* folder, const TNod* node) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->NeedScripts(kFeatureGui);
-  page->AddOnLoadLine("VUMO.H.setUrl(WAbsMainFrame().WChoice,\"" +
-                      JSEscape(MenuChoiceURL(folder, node), false) + "\");");
+  if (THTMLBuffer* page = CurrentPageBuffer()) LoadChoiceScript(*page, folder, node);
 }
 
-void ReloadChoiceScript() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->NeedScripts(kFeatureGui);
-  page->AddOnLoadLine("VUMO.H.reload(WAbsMainFrame().WChoice);");
+void ReloadChoiceScript(THTMLBuffer& page) {
+  page.NeedScripts(kFeatureGui);
+  page.AddOnLoadLine("VUMO.H.reload(WAbsMainFrame().WChoice);");
 }
 
-void AddChoiceTitleButton(const TNod* folder, const TNod* node, uint32_t picture,
+void AddChoiceTitleButton(THTMLBuffer& page, const TNod* folder, const TNod* node, uint32_t picture,
                           uint32_t hint_id) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->NeedScripts(kFeatureGui);
-  page->AddTitleButton(picture, GetLangText(hint_id),
-                       "VUMO.H.setUrl(WAbsMainFrame().WChoice,'" +
-                           JSQuoteEscape(MenuChoiceURL(folder, node)) + "');");
+  page.NeedScripts(kFeatureGui);
+  page.AddTitleButton(picture, GetLangText(hint_id),
+                      "VUMO.H.setUrl(WAbsMainFrame().WChoice,'" +
+                          JSQuoteEscape(MenuChoiceURL(page, folder, node)) + "');");
 }
 
-void WriteHomeEntrySelect(const TNod* start) {
-  THTMLBuffer* page = CurrentPageBuffer();
+void WriteHomeEntrySelect(THTMLBuffer& page, const TNod* start) {
   TNodGUIMenuFolder* folder = g_menu_folder;
-  if (page == nullptr || folder == nullptr) return;
+  if (folder == nullptr) return;
   const int32_t current = folder->Value();
-  page->WriteMarkup("<select size=6 name=\"" + HtmlAttrEscapeRaw(folder->FullPath()) + "\">");
-  page->WriteMarkup(std::string("<option value=\"0\"") + (current == 0 ? " selected" : "") + ">");
-  page->WriteText(GetLangText(kTextWelcomePage));
-  page->WriteMarkup("</option>");
+  page.WriteMarkup("<select size=6 name=\"" + HtmlAttrEscapeRaw(folder->FullPath()) + "\">");
+  page.WriteMarkup(std::string("<option value=\"0\"") + (current == 0 ? " selected" : "") + ">");
+  page.WriteText(GetLangText(kTextWelcomePage));
+  page.WriteMarkup("</option>");
   const TNod* from = start != nullptr && start->IsWithin(folder) ? start : folder;
   for (TNod* n = from->NextInTreeOfClass(folder, TNodGUISubMenu::StaticClass()); n != nullptr;
        n = n->NextInTreeOfClass(folder, TNodGUISubMenu::StaticClass())) {
     auto* e = static_cast<TNodGUISubMenu*>(n);
     if (e->MenuTarget != nullptr && e->MenuTarget->Class().Name() == "TNodRIAAgenda") continue;
     auto* menu = NodCast<TNodGUIMenuAbstract>(e->Parent());
-    page->WriteMarkup("<option value=\"" + IntToText(e->MenuId) + "\"" +
-                      (e->MenuId == current ? " selected" : "") + ">");
-    page->WriteText((menu != nullptr ? Caption(menu->CaptionId) : std::string()) + "/" +
-                    Caption(e->CaptionId) + " (" + std::string(GetLangText(UserLevelTextId(e->MenuLevel))) + ")");
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option value=\"" + IntToText(e->MenuId) + "\"" +
+                     (e->MenuId == current ? " selected" : "") + ">");
+    page.WriteText((menu != nullptr ? Caption(menu->CaptionId) : std::string()) + "/" +
+                   Caption(e->CaptionId) + " (" +
+                   std::string(GetLangText(UserLevelTextId(e->MenuLevel))) + ")");
+    page.WriteMarkup("</option>");
   }
-  page->WriteMarkup("</select>");
+  page.WriteMarkup("</select>");
 }
 
 void AddGUIMenuEntries(const TNodClass& cls, TGUIMenuEntries entries) {

@@ -104,15 +104,20 @@ bool FreeGUIMenuItem(uint16_t menu_id);
 // The first entry (tree order) with that key and target.
 TNodGUISubMenu* FindMenuEntry(int32_t key, const TNod* target);
 // URL of the folder's entry (key 0) with "ITEM=" + the node's web path.
-std::string MenuChoiceURL(const TNod* folder, const TNod* node);
-void WriteChoiceLink(const TNod* folder, const TNod* node, std::string_view text,
+// The URL follows the page's own links (NodURL); the writers write into the
+// page they are handed.
+std::string MenuChoiceURL(const THTMLBuffer& page, const TNod* folder, const TNod* node);
+void WriteChoiceLink(THTMLBuffer& page, const TNod* folder, const TNod* node, std::string_view text,
                      uint32_t picture, uint32_t picture_title_id);
+void LoadChoiceScript(THTMLBuffer& page, const TNod* folder, const TNod* node);
+// The same into the request in flight, for the synoptic pages that do not
+// hand their page over yet.
 void LoadChoiceScript(const TNod* folder, const TNod* node);
-void ReloadChoiceScript();
-void AddChoiceTitleButton(const TNod* folder, const TNod* node, uint32_t picture,
+void ReloadChoiceScript(THTMLBuffer& page);
+void AddChoiceTitleButton(THTMLBuffer& page, const TNod* folder, const TNod* node, uint32_t picture,
                           uint32_t hint_id);
 // The home-entry select of the preferences page.
-void WriteHomeEntrySelect(const TNod* start);
+void WriteHomeEntrySelect(THTMLBuffer& page, const TNod* start);
 
 // The entries a node registers in the menu, as it would on its start. Each
 // subsystem adds the hooks of the node classes it owns (or, for classes of

@@ -148,8 +148,9 @@ TEST_F(GUIMenuTest, EntryPanelLoadsTheTargetIntoTheMainFrame) {
   out = Render(system, 0);
   EXPECT_EQ(out.find("destUrl"), std::string::npos);
   // The choice URL of a folder's entry names the item.
-  EXPECT_EQ(MenuChoiceURL(folder, number), "/brix/GUI/Menu/MM3/MS1?ITEM=%2Fbrix%2FFolder1%2FNumber&");
-  EXPECT_EQ(MenuChoiceURL(brix, number), "");
+  EXPECT_EQ(MenuChoiceURL(*page, folder, number),
+            "/brix/GUI/Menu/MM3/MS1?ITEM=%2Fbrix%2FFolder1%2FNumber&");
+  EXPECT_EQ(MenuChoiceURL(*page, brix, number), "");
 }
 
 }  // namespace
@@ -195,14 +196,14 @@ TEST_F(GUIMenuTest, HomeEntrySelectListsEntriesAfterTheStart) {
   RegisterGUIMenuItem(0x0100, 1, 0, 3054, folder, 0, false, nullptr);
   RegisterGUIMenuItem(0x0300, 4, 0, 7974, folder2, 0, false, nullptr);
   menu->SetLong(0x0301);
-  WriteHomeEntrySelect(nullptr);
+  WriteHomeEntrySelect(*page, nullptr);
   std::string out = Out();
   EXPECT_NE(out.find("<select size=6 name=\":brix.GUI.Menu\">"), std::string::npos);
   EXPECT_NE(out.find("<option value=\"0\">"), std::string::npos);
   EXPECT_NE(out.find("<option value=\"257\">"), std::string::npos);
   EXPECT_NE(out.find("<option value=\"769\" selected>"), std::string::npos);
   ClearOut();
-  WriteHomeEntrySelect(GUIMenuItemById(0x0101));
+  WriteHomeEntrySelect(*page, GUIMenuItemById(0x0101));
   out = Out();
   EXPECT_EQ(out.find("value=\"257\""), std::string::npos);
   EXPECT_NE(out.find("value=\"769\""), std::string::npos);

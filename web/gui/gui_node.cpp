@@ -162,21 +162,21 @@ void TNodGUI::WriteFrameset(THTMLBuffer& page) {
   if (title_row) {
     Line(page, "<frameset rows=\"70,*\" frameborder=\"0\" framespacing=\"0\">");
     Line(page, "<frameset cols=\"*," + w + "\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
-    WriteGUIFrame("WTitle", kGUIArgTitle);
+    WriteGUIFrame(page, "WTitle", kGUIArgTitle);
     page.WriteMarkup("\r");
-    WriteGUIFrame("WLogo", kGUIArgLogo);
+    WriteGUIFrame(page, "WLogo", kGUIArgLogo);
     page.WriteMarkup("\r");
     Line(page, "</frameset>");
   }
   Line(page, "<frameset id=FrSWC cols=\"*,0\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
   Line(page, std::string("<frameset id=FrSMM rows=\"") + (page.NoMenu ? "0,*" : "45,*") +
                  "\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
-  WriteGUIFrame("WTopMenu", kGUIArgTopMenu);
+  WriteGUIFrame(page, "WTopMenu", kGUIArgTopMenu);
   page.WriteMarkup("\r");
-  WriteGUIFrame("WMain", page.NoMenu ? kGUIArgNoMenuMain : kGUIArgWelcome);
+  WriteGUIFrame(page, "WMain", page.NoMenu ? kGUIArgNoMenuMain : kGUIArgWelcome);
   page.WriteMarkup("\r");
   Line(page, "</frameset>");
-  WriteGUIFrame("WChoice", kGUIArgChoice);
+  WriteGUIFrame(page, "WChoice", kGUIArgChoice);
   page.WriteMarkup("\r");
   Line(page, "</frameset>");
   if (title_row) Line(page, "</frameset>");
@@ -195,7 +195,7 @@ void TNodGUI::WriteNoMenuMain(THTMLBuffer& page) {
   TNod* ress = page.QueryParamNod("ITEM", *ress_class);
   if (ress == nullptr) ress = folder->FirstChildOfClass(*ress_class);
   if (ress == nullptr) return;
-  const std::string url = MenuChoiceURL(folder, ress);
+  const std::string url = MenuChoiceURL(page, folder, ress);
   page.NeedScripts(kFeatureGui);
   page.AddOnLoadLine("VUMO.H.setUrl(WAbsMainFrame().WChoice,\"" + JSEscape(url, false) + "\");");
 }
@@ -207,13 +207,13 @@ void TNodGUI::HtmlPage(THTMLBuffer& page) {
       break;
     case kGUIArgLogo:
       WriteMinimalHead(page);
-      WriteLogoFrame();
+      WriteLogoFrame(page);
       Line(page, "</html>");
       break;
     case kGUIArgTitle:
       WriteMinimalHead(page);
       Line(page, "<body style=\"");
-      WriteTitleFrameBody();
+      WriteTitleFrameBody(page);
       Line(page, "</body>");
       Line(page, "</html>");
       break;
@@ -259,42 +259,38 @@ std::string GUIHomePath() {
   return gui->WebPath();
 }
 
-void WriteLogoFrame() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void WriteLogoFrame(THTMLBuffer& page) {
   const std::string w = IntToText(SkinRightPanelWidth());
   std::string colour = SkinValueText(kSkinTitleBG);
   if (colour.empty()) colour = std::string(SkinDefaultColor(kSkinTitleBG));
-  page->WriteMarkup("<div style=\"position:absolute;height:auto;bottom:0;top:0;width:" + w +
-                    "px;right:0;background-color:" + colour + ";text-align:right; \">");
-  page->WriteMarkup("<div style=\"position:relative; width: 100%; height: 100%\">");
-  const TNod* from = page->PageNode != nullptr ? page->PageNode : GUINode();
+  page.WriteMarkup("<div style=\"position:absolute;height:auto;bottom:0;top:0;width:" + w +
+                   "px;right:0;background-color:" + colour + ";text-align:right; \">");
+  page.WriteMarkup("<div style=\"position:relative; width: 100%; height: 100%\">");
+  const TNod* from = page.PageNode != nullptr ? page.PageNode : GUINode();
   TNod* logo = from != nullptr ? from->FindByPath(":WEB.LogoOEM~GIF") : nullptr;
   if (logo != nullptr) {
-    page->WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(logo->WebPath())) +
-                      "\" />");
-    page->WriteMarkup("<span style=\"position:absolute;top:43px;right:5px;\">");
-    HtmlLibImage(kFileOEMLogoBadge);
-    page->WriteMarkup("</span>");
+    page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(logo->WebPath())) +
+                     "\" />");
+    page.WriteMarkup("<span style=\"position:absolute;top:43px;right:5px;\">");
+    page.WriteLibImage(kFileOEMLogoBadge);
+    page.WriteMarkup("</span>");
   } else {
-    page->WriteImageLink(kMakerSite, kMakerSiteHint, "_New", kFileMakerLogo);
+    page.WriteImageLink(kMakerSite, kMakerSiteHint, "_New", kFileMakerLogo);
   }
-  page->WriteMarkup(
+  page.WriteMarkup(
       "<span style=\"position:absolute;top:54px;right:124px;\">"
       "<span style=\"font-size:12px;color:#EEEEEE;font-family:Arial;font-weight:bold;\">");
-  page->WriteMarkup(kGUIVersionText);
-  page->WriteMarkup("</span></span></div></div>");
+  page.WriteMarkup(kGUIVersionText);
+  page.WriteMarkup("</span></span></div></div>");
 }
 
-void WriteGUIFrame(std::string_view name, int32_t arg) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  std::string url = NodPathURL(GUINode() != nullptr ? GUINode() : page->PageNode, arg);
-  if (!page->QueryText.empty()) url += "?" + page->QueryText;
-  page->WriteMarkup("\r<frame name=\"" + HtmlAttrEscapeRaw(name) +
-                    "\" frameborder=\"0\" framespacing=\"0\" noresize scrolling=no "
-                    "marginheight=0 marginwidth=0 src=\"" +
-                    HtmlAttrEscapeRaw(url) + "\">");
+void WriteGUIFrame(THTMLBuffer& page, std::string_view name, int32_t arg) {
+  std::string url = NodPathURL(GUINode() != nullptr ? GUINode() : page.PageNode, arg);
+  if (!page.QueryText.empty()) url += "?" + page.QueryText;
+  page.WriteMarkup("\r<frame name=\"" + HtmlAttrEscapeRaw(name) +
+                   "\" frameborder=\"0\" framespacing=\"0\" noresize scrolling=no "
+                   "marginheight=0 marginwidth=0 src=\"" +
+                   HtmlAttrEscapeRaw(url) + "\">");
 }
 
 std::string OpenSubWindowScript(std::string_view url, std::string_view frame, int16_t width,
@@ -346,32 +342,31 @@ std::string FrameDataRef(int kind, int index) {
   return s;
 }
 
-void WriteParamShowHideScript(std::string_view open_height, std::string_view closed_height) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void WriteParamShowHideScript(THTMLBuffer& page, std::string_view open_height,
+                              std::string_view closed_height) {
   const std::string opened = JSQuoteEscape(LibFileURLOfKind(kFileSlideOpened, 2));
   const std::string closed = JSQuoteEscape(LibFileURLOfKind(kFileSlideClosed, 2));
-  page->AddScriptBlockLine("\rfunction WParamDoShowHide(el, TheMode, switchMode){");
-  page->AddScriptBlockLine("var MyFrame=parent.document.getElementsByTagName(\"IFRAME\")[1];");
-  page->AddScriptBlockLine("if(MyFrame && el){");
-  page->AddScriptBlockLine(
+  page.AddScriptBlockLine("\rfunction WParamDoShowHide(el, TheMode, switchMode){");
+  page.AddScriptBlockLine("var MyFrame=parent.document.getElementsByTagName(\"IFRAME\")[1];");
+  page.AddScriptBlockLine("if(MyFrame && el){");
+  page.AddScriptBlockLine(
       "if(TheMode==null){TheMode=(MyFrame.clientHeight<50)?(switchMode?1:2):(switchMode?2:1);}");
-  page->AddScriptBlockLine("if(TheMode==1){");
-  page->AddScriptBlockLine("VUMO.H.showSiblings(document.getElementById(\"VUMOFormBegin\"));");
-  page->AddScriptBlockLine("el.src='" + opened + "';");
-  page->AddScriptBlockLine("MyFrame.style.height=" + std::string(open_height) + ";");
-  page->AddScriptBlockLine("} else {");
-  page->AddScriptBlockLine("VUMO.H.hideSiblings(document.getElementById(\"VUMOFormBegin\"));");
-  page->AddScriptBlockLine("el.src='" + closed + "';");
-  page->AddScriptBlockLine("MyFrame.style.height=" + std::string(closed_height) + ";}");
-  page->AddScriptBlockLine("}}");
-  page->AddScriptBlockLine("\rfunction WParamShowHide(event, TheMode){");
-  page->AddScriptBlockLine("WParamDoShowHide(window.getEvent(event).getTarget(), TheMode, true);");
-  page->AddScriptBlockLine("}");
-  page->ParamToggle = true;
-  page->AddOnLoadLine("var elBtns = document.querySelectorAll('#VUMOFormBegin img[name=\"" +
-                      THTMLBuffer::ButtonKey(0) + "\"]')");
-  page->AddOnLoadLine("WParamDoShowHide(elBtns[elBtns.length -1]);");
+  page.AddScriptBlockLine("if(TheMode==1){");
+  page.AddScriptBlockLine("VUMO.H.showSiblings(document.getElementById(\"VUMOFormBegin\"));");
+  page.AddScriptBlockLine("el.src='" + opened + "';");
+  page.AddScriptBlockLine("MyFrame.style.height=" + std::string(open_height) + ";");
+  page.AddScriptBlockLine("} else {");
+  page.AddScriptBlockLine("VUMO.H.hideSiblings(document.getElementById(\"VUMOFormBegin\"));");
+  page.AddScriptBlockLine("el.src='" + closed + "';");
+  page.AddScriptBlockLine("MyFrame.style.height=" + std::string(closed_height) + ";}");
+  page.AddScriptBlockLine("}}");
+  page.AddScriptBlockLine("\rfunction WParamShowHide(event, TheMode){");
+  page.AddScriptBlockLine("WParamDoShowHide(window.getEvent(event).getTarget(), TheMode, true);");
+  page.AddScriptBlockLine("}");
+  page.ParamToggle = true;
+  page.AddOnLoadLine("var elBtns = document.querySelectorAll('#VUMOFormBegin img[name=\"" +
+                     THTMLBuffer::ButtonKey(0) + "\"]')");
+  page.AddOnLoadLine("WParamDoShowHide(elBtns[elBtns.length -1]);");
 }
 
 void RegisterGUIClasses() {

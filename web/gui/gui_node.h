@@ -65,11 +65,11 @@ TNodGUI* GUINode();
 
 // Web path of the home page (see gui_node.cpp); empty without GUI node.
 std::string GUIHomePath();
-// The logo panel into the current page buffer.
-void WriteLogoFrame();
+// The logo panel.
+void WriteLogoFrame(THTMLBuffer& page);
 // One <frame> tag of the GUI node's page with that argument and the
-// request's query, into the current page buffer.
-void WriteGUIFrame(std::string_view name, int32_t arg);
+// request's query.
+void WriteGUIFrame(THTMLBuffer& page, std::string_view name, int32_t arg);
 
 // Script texts, whole whatever their length (a cut script is broken
 // JavaScript: a deep node's sub-window would not open). Texts given here are
@@ -87,7 +87,8 @@ std::string SlideOpenScript(std::string_view frame, std::string_view caption,
 std::string FrameDataRef(int kind, int index);
 // The show/hide script of a parameter part shown in the parent's second
 // iframe; sets ParamToggle.
-void WriteParamShowHideScript(std::string_view open_height, std::string_view closed_height);
+void WriteParamShowHideScript(THTMLBuffer& page, std::string_view open_height,
+                              std::string_view closed_height);
 
 // Registers the GUI classes (GUI node, menu, skins) and installs the home
 // page source of the toolkit.

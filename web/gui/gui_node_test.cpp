@@ -117,7 +117,7 @@ TEST(GUIScripts, ScriptTexts) {
 
 TEST_F(GUINodeTest, ParamShowHideScriptSetsTheToggle) {
   page->BeginPage("", 0, false, 3);
-  WriteParamShowHideScript("200", "20");
+  WriteParamShowHideScript(*page, "200", "20");
   EXPECT_TRUE(page->ParamToggle);
   const std::string out = Finish();
   EXPECT_NE(out.find("MyFrame.style.height=200;"), std::string::npos);

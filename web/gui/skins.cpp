@@ -265,13 +265,11 @@ std::string SkinTitlePictureURL() {
   return LibFileURL(TitlePictureOfLanguage());
 }
 
-void WriteTitleFrameBody() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->WriteMarkup("background-image:url('" + HtmlAttrEscapeRaw(LibFileURL(kFileTitleBack)) +
-                    "'); background-repeat: repeat;\">");
-  page->WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(SkinTitlePictureURL())) +
-                    "\" />");
+void WriteTitleFrameBody(THTMLBuffer& page) {
+  page.WriteMarkup("background-image:url('" + HtmlAttrEscapeRaw(LibFileURL(kFileTitleBack)) +
+                   "'); background-repeat: repeat;\">");
+  page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(SkinTitlePictureURL())) +
+                   "\" />");
 }
 
 void RegisterSkinClasses() {

@@ -115,7 +115,7 @@ int32_t SkinRightPanelWidth();
 // of the built-in title picture of the current language.
 std::string SkinTitlePictureURL();
 // Appends the rest of the title frame's body tag and the title picture.
-void WriteTitleFrameBody();
+void WriteTitleFrameBody(THTMLBuffer& page);
 
 // True for "#" + 3 or 6 hex digits, or 1..31 ASCII letters (a colour name).
 bool IsCssColor(std::string_view text);

@@ -12,8 +12,8 @@ constexpr std::string_view kNeeds[] = {"web_server", "kernel_flash"};
 // The login page draws its banner with the skin and the logo panel.
 class TGuiLoginBanner : public TLoginBanner {
  public:
-  void WriteSkinTitle() override { WriteTitleFrameBody(); }
-  void WriteLogoPanel() override { WriteLogoFrame(); }
+  void WriteSkinTitle(THTMLBuffer& page) override { WriteTitleFrameBody(page); }
+  void WriteLogoPanel(THTMLBuffer& page) override { WriteLogoFrame(page); }
 };
 
 void Register() {

@@ -37,18 +37,18 @@ constexpr std::array<std::string_view, 6> kPositions = {
     "---", "On the Left", "At the Top", "On the Right", "At the Bottom", "In the Center"};
 
 template <size_t N>
-void WriteNumberSelect(TNod* node, const std::array<std::string_view, N>& captions, size_t count) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || node == nullptr) return;
+void WriteNumberSelect(THTMLBuffer& page, TNod* node,
+                       const std::array<std::string_view, N>& captions, size_t count) {
+  if (node == nullptr) return;
   const int32_t current = std::clamp<int32_t>(node->AsLong(), 0, int32_t(count) - 1);
-  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\">");
+  page.WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\">");
   for (size_t i = 0; i < count; ++i) {
-    page->WriteMarkup("<option value=\"" + IntToText(int32_t(i)) + "\"" +
-                      (int32_t(i) == current ? " selected" : "") + ">");
-    page->WriteText(captions[i]);
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option value=\"" + IntToText(int32_t(i)) + "\"" +
+                     (int32_t(i) == current ? " selected" : "") + ">");
+    page.WriteText(captions[i]);
+    page.WriteMarkup("</option>");
   }
-  page->WriteMarkup("</select>");
+  page.WriteMarkup("</select>");
 }
 
 constexpr uint32_t kFileMoveUp = 11574;
@@ -89,9 +89,7 @@ bool MayActOnList(const THTMLBuffer& page, const TNod& folder) {
 }
 
 std::string ListActionQuery(const THTMLBuffer& page, const TNod* style) {
-  std::string q = QueryPair("ITEM", style->WebPath());
-  if (page.SessionId != 0) q += QueryPair(kSessionTokenKey, page.SessionToken());
-  return q;
+  return QueryPair("ITEM", style->WebPath()) + page_access::LinkToken(page);
 }
 
 uint8_t ClampByte(const TVODRecord& rec, int32_t high) {
@@ -284,55 +282,58 @@ std::string_view TargetName(int choice) {
   return choice >= 0 && choice <= 4 ? kNames[choice] : std::string_view();
 }
 
-void WriteFontStyleSelect(TNod* node) { WriteNumberSelect(node, kFontStyles, 4); }
-void WriteAlignVSelect(TNod* node) { WriteNumberSelect(node, kAlignV, 9); }
-void WriteAlignHSelect(TNod* node) { WriteNumberSelect(node, kAlignH, 5); }
-void WriteEffectSelect(TNod* node) { WriteNumberSelect(node, kEffects, 9); }
-void WritePositionSelect(TNod* node, bool with_center) {
-  WriteNumberSelect(node, kPositions, with_center ? 6 : 5);
+void WriteFontStyleSelect(THTMLBuffer& page, TNod* node) {
+  WriteNumberSelect(page, node, kFontStyles, 4);
+}
+void WriteAlignVSelect(THTMLBuffer& page, TNod* node) {
+  WriteNumberSelect(page, node, kAlignV, 9);
+}
+void WriteAlignHSelect(THTMLBuffer& page, TNod* node) {
+  WriteNumberSelect(page, node, kAlignH, 5);
+}
+void WriteEffectSelect(THTMLBuffer& page, TNod* node) {
+  WriteNumberSelect(page, node, kEffects, 9);
+}
+void WritePositionSelect(THTMLBuffer& page, TNod* node, bool with_center) {
+  WriteNumberSelect(page, node, kPositions, with_center ? 6 : 5);
 }
 
-void WriteStyleSelect(TNod* node) {
-  THTMLBuffer* page = CurrentPageBuffer();
+void WriteStyleSelect(THTMLBuffer& page, TNod* node) {
   TNod* folder = g_styles_folder;
-  if (page == nullptr || node == nullptr || folder == nullptr) return;
+  if (node == nullptr || folder == nullptr) return;
   const std::string current = node->AsText();
   const TNodWebStyle* chosen = nullptr;
   TNod* c = nullptr;
   while (folder->NextChildOfClass(c, TNodWebStyle::StaticClass()))
     if (c->FullPath() == current) chosen = static_cast<TNodWebStyle*>(c);
-  std::string css = chosen != nullptr ? page->StyleToCSS(chosen->Style(), false) : std::string();
+  std::string css = chosen != nullptr ? page.StyleToCSS(chosen->Style(), false) : std::string();
   css += "width: 150px;";
-  page->WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) +
-                    "\" style=\"" + HtmlAttrEscapeRaw(css) + "\">");
-  page->WriteMarkup(std::string("<option value=\"\"") + (current.empty() ? " selected" : "") +
-                    ">");
-  page->WriteText("-" + std::string(GetLangText(kTextNo)) + "-");
-  page->WriteMarkup("</option>");
+  page.WriteMarkup("<select size=1 name=\"" + HtmlAttrEscapeRaw(node->FullPath()) + "\" style=\"" +
+                   HtmlAttrEscapeRaw(css) + "\">");
+  page.WriteMarkup(std::string("<option value=\"\"") + (current.empty() ? " selected" : "") + ">");
+  page.WriteText("-" + std::string(GetLangText(kTextNo)) + "-");
+  page.WriteMarkup("</option>");
   c = nullptr;
   while (folder->NextChildOfClass(c, TNodWebStyle::StaticClass())) {
     auto* s = static_cast<TNodWebStyle*>(c);
-    page->WriteMarkup("<option ");
-    const std::string scss = page->StyleToCSS(s->Style(), false);
-    if (!scss.empty()) page->WriteMarkup("style=\"" + HtmlAttrEscapeRaw(scss) + "\" ");
-    page->WriteMarkup("value=\"" + HtmlAttrEscapeRaw(s->FullPath()) + "\"" +
-                      (s->FullPath() == current ? " selected" : "") + ">");
-    page->WriteText(s->GetCaption());
-    page->WriteMarkup("</option>");
+    page.WriteMarkup("<option ");
+    const std::string scss = page.StyleToCSS(s->Style(), false);
+    if (!scss.empty()) page.WriteMarkup("style=\"" + HtmlAttrEscapeRaw(scss) + "\" ");
+    page.WriteMarkup("value=\"" + HtmlAttrEscapeRaw(s->FullPath()) + "\"" +
+                     (s->FullPath() == current ? " selected" : "") + ">");
+    page.WriteText(s->GetCaption());
+    page.WriteMarkup("</option>");
   }
-  page->WriteMarkup("</select>");
+  page.WriteMarkup("</select>");
 }
-
-
 
 // ---- pages --------------------------------------------------------------------------
 
-void WriteStylesWindowButton(const TNod* style) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || g_styles_folder == nullptr) return;
+void WriteStylesWindowButton(THTMLBuffer& page, const TNod* style) {
+  if (g_styles_folder == nullptr) return;
   const std::string extra = style != nullptr ? QueryPair("STYLE", style->FullPath()) : "";
-  page->WriteWindowButton(g_styles_folder, 0, 65, 800, 530, GetLangText(kTextStyles),
-                          "WFrameStyle", extra);
+  page.WriteWindowButton(g_styles_folder, 0, 65, 800, 530, GetLangText(kTextStyles), "WFrameStyle",
+                         extra);
 }
 
 void TNodFolderWebStyle::HtmlPage(THTMLBuffer& page) {
@@ -444,9 +445,9 @@ void TNodWebStyle::HtmlPage(THTMLBuffer& page) {
     page.WriteMarkup("</select></TD></tr>");
   }
   page.WritePropInputRow("Size (px)", 6, 5);
-  auto select_row = [&](std::string_view label, int32_t n, void (*writer)(TNod*)) {
+  auto select_row = [&](std::string_view label, int32_t n, void (*writer)(THTMLBuffer&, TNod*)) {
     page.BeginLabelRow(label, 0);
-    writer(PropertyNode(n));
+    writer(page, PropertyNode(n));
     page.EndLabelRow();
   };
   select_row("Style", 7, &WriteFontStyleSelect);
@@ -465,12 +466,11 @@ void TNodWebStyle::HtmlPage(THTMLBuffer& page) {
 }
 namespace {
 
-void SelectRow(uint32_t label_id, TNod* node, void (*writer)(TNod*)) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->BeginLabelRow(GetLangText(label_id), 0);
-  writer(node);
-  page->EndLabelRow();
+void SelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node,
+               void (*writer)(THTMLBuffer&, TNod*)) {
+  page.BeginLabelRow(GetLangText(label_id), 0);
+  writer(page, node);
+  page.EndLabelRow();
 }
 
 // The first node of a class named cls_name (or derived) above node: the
@@ -484,48 +484,43 @@ bool IsOfClassNamed(const TNod* node, std::string_view cls_name) {
 
 }  // namespace
 
-void WriteStyleSelectRow(uint32_t label_id, TNod* node) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->BeginLabelRow(GetLangText(label_id), 0);
-  page->WriteMarkup("<table cellSpacing=0 cellPadding=0><tr><td>");
-  WriteStyleSelect(node);
-  page->WriteMarkup("</td><td>");
+void WriteStyleSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node) {
+  page.BeginLabelRow(GetLangText(label_id), 0);
+  page.WriteMarkup("<table cellSpacing=0 cellPadding=0><tr><td>");
+  WriteStyleSelect(page, node);
+  page.WriteMarkup("</td><td>");
   TNod* style = node != nullptr && g_styles_folder != nullptr
                     ? g_styles_folder->FindByPathOfClass(node->AsText(), TNodWebStyle::StaticClass())
                     : nullptr;
-  WriteStylesWindowButton(style);
-  page->WriteMarkup("</td></tr></table>");
-  page->EndLabelRow();
+  WriteStylesWindowButton(page, style);
+  page.WriteMarkup("</td></tr></table>");
+  page.EndLabelRow();
 }
 
-void WriteFontStyleSelectRow(uint32_t label_id, TNod* node) {
-  SelectRow(label_id, node, &WriteFontStyleSelect);
+void WriteFontStyleSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node) {
+  SelectRow(page, label_id, node, &WriteFontStyleSelect);
 }
-void WriteAlignVSelectRow(uint32_t label_id, TNod* node) {
-  SelectRow(label_id, node, &WriteAlignVSelect);
+void WriteAlignVSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node) {
+  SelectRow(page, label_id, node, &WriteAlignVSelect);
 }
-void WriteAlignHSelectRow(uint32_t label_id, TNod* node) {
-  SelectRow(label_id, node, &WriteAlignHSelect);
+void WriteAlignHSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node) {
+  SelectRow(page, label_id, node, &WriteAlignHSelect);
 }
-void WriteEffectSelectRow(uint32_t label_id, TNod* node) {
-  SelectRow(label_id, node, &WriteEffectSelect);
+void WriteEffectSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node) {
+  SelectRow(page, label_id, node, &WriteEffectSelect);
 }
-void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
-  page->BeginLabelRow(GetLangText(label_id), 0);
-  WritePositionSelect(node, with_center);
-  page->EndLabelRow();
+void WritePositionSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node, bool with_center) {
+  page.BeginLabelRow(GetLangText(label_id), 0);
+  WritePositionSelect(page, node, with_center);
+  page.EndLabelRow();
 }
 
-void WriteTargetSelect(TNod* node) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || node == nullptr) return;
-  page->WriteNodComboInput(node, 20);
+void WriteTargetSelect(THTMLBuffer& page, TNod* node) {
+  if (node == nullptr) return;
+  page.WriteNodComboInput(node, 20);
   static constexpr std::string_view kCaptions[] = {"---", "Current Frame", "New frame",
                                                    "Parent frame", "Main frame"};
-  for (int i = 0; i <= 4; ++i) page->WriteOption(TargetName(i), kCaptions[i], "", false);
+  for (int i = 0; i <= 4; ++i) page.WriteOption(TargetName(i), kCaptions[i], "", false);
   TNod* syn = nullptr;
   for (TNod* a = node->Parent(); a != nullptr && syn == nullptr; a = a->Parent())
     if (IsOfClassNamed(a, "TNodFolderSynoptique")) syn = a;
@@ -537,19 +532,31 @@ void WriteTargetSelect(TNod* node) {
       if (frame.empty() || frame == "_self" || frame == "_blank" || frame == "_parent" ||
           frame == "_top")
         continue;
-      page->WriteOption(frame, frame, "", false);
+      page.WriteOption(frame, frame, "", false);
     }
   }
-  page->EndSelect();
+  page.EndSelect();
 }
 
-void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node) {
+void WriteTargetSelectRow(THTMLBuffer& page, uint32_t label_id, int32_t n, TNod* node) {
   TNod* prop = node != nullptr ? node->PropertyNode(n) : nullptr;
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || prop == nullptr) return;
-  page->BeginLabelRow(GetLangText(label_id), 0);
-  WriteTargetSelect(prop);
-  page->EndLabelRow();
+  if (prop == nullptr) return;
+  page.BeginLabelRow(GetLangText(label_id), 0);
+  WriteTargetSelect(page, prop);
+  page.EndLabelRow();
+}
+
+// The synoptic actor pages still reach these rows without their page; they
+// take it from the dispatcher until they hand it over.
+void WriteStyleSelectRow(uint32_t label_id, TNod* node) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) WriteStyleSelectRow(*page, label_id, node);
+}
+void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center) {
+  if (THTMLBuffer* page = CurrentPageBuffer())
+    WritePositionSelectRow(*page, label_id, node, with_center);
+}
+void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node) {
+  if (THTMLBuffer* page = CurrentPageBuffer()) WriteTargetSelectRow(*page, label_id, n, node);
 }
 
 bool PutTargetName(int32_t index, const TVODRecord& rec, std::string& field, TNod* node) {

@@ -93,29 +93,35 @@ std::string_view TargetName(int choice);
 
 // One-line selects named by the node's full path with the node's value
 // (clamped) selected.
-void WriteFontStyleSelect(TNod* node);
-void WriteAlignVSelect(TNod* node);
-void WriteAlignHSelect(TNod* node);
-void WriteEffectSelect(TNod* node);
-void WritePositionSelect(TNod* node, bool with_center);
+// Every writer writes into the page it is handed.
+void WriteFontStyleSelect(THTMLBuffer& page, TNod* node);
+void WriteAlignVSelect(THTMLBuffer& page, TNod* node);
+void WriteAlignHSelect(THTMLBuffer& page, TNod* node);
+void WriteEffectSelect(THTMLBuffer& page, TNod* node);
+void WritePositionSelect(THTMLBuffer& page, TNod* node, bool with_center);
 // The style choice of a property whose text names a style's full path.
-void WriteStyleSelect(TNod* node);
+void WriteStyleSelect(THTMLBuffer& page, TNod* node);
 // Label rows of the selects (label: a dictionary text id).
-void WriteStyleSelectRow(uint32_t label_id, TNod* node);
-void WriteFontStyleSelectRow(uint32_t label_id, TNod* node);
-void WriteAlignVSelectRow(uint32_t label_id, TNod* node);
-void WriteAlignHSelectRow(uint32_t label_id, TNod* node);
-void WriteEffectSelectRow(uint32_t label_id, TNod* node);
-void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center);
+void WriteStyleSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node);
+void WriteFontStyleSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node);
+void WriteAlignVSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node);
+void WriteAlignHSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node);
+void WriteEffectSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node);
+void WritePositionSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node, bool with_center);
 // A link-target text input with a choice of targets (and, inside a synoptic
 // folder, of its frame actors' names).
-void WriteTargetSelect(TNod* node);
+void WriteTargetSelect(THTMLBuffer& page, TNod* node);
+void WriteTargetSelectRow(THTMLBuffer& page, uint32_t label_id, int32_t n, TNod* node);
+// The same rows written into the request in flight, for the synoptic actor
+// pages that do not hand their page over yet.
+void WriteStyleSelectRow(uint32_t label_id, TNod* node);
+void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center);
 void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node);
 // Stores TargetName(choice of the record) cut to 31 characters through the
 // node's setter; nothing without node.
 bool PutTargetName(int32_t index, const TVODRecord& rec, std::string& field, TNod* node);
 
 // A 65-pixel window button "Styles" opening the styles folder's page.
-void WriteStylesWindowButton(const TNod* style);
+void WriteStylesWindowButton(THTMLBuffer& page, const TNod* style);
 
 void RegisterWebStyleClasses();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -96,7 +97,7 @@ TEST_F(WebStylesTest, StyleSelectKeepsOutsideTextOutOfTheMarkup) {
   Set(5, "x\"><script>");
   style->SetText("<b>legend</b>");
   text->SetText(style->FullPath());
-  WriteStyleSelect(text);
+  WriteStyleSelect(*page, text);
   const std::string out = Out();
   EXPECT_EQ(out.find("<script>"), std::string::npos);
   EXPECT_EQ(out.find("<b>"), std::string::npos);
@@ -107,7 +108,7 @@ TEST_F(WebStylesTest, StyleSelectKeepsOutsideTextOutOfTheMarkup) {
 
 TEST_F(WebStylesTest, NumberSelectsClampTheCurrentValue) {
   number->SetLong(42);
-  WriteFontStyleSelect(number);
+  WriteFontStyleSelect(*page, number);
   const std::string out = Out();
   EXPECT_NE(out.find("<option value=\"3\" selected>"), std::string::npos);
   EXPECT_EQ(out.find("value=\"4\""), std::string::npos);
@@ -162,8 +163,34 @@ TEST_F(WebStylePagesTest, EditorShowsTheFields) {
 
 namespace {
 
+TEST_F(WebStylesTest, RowsGoIntoThePageTheyAreHandedNotTheRequestInFlight) {
+  text->SetText(style->FullPath());
+  THTMLBuffer in_flight;
+  SetCurrentPageBuffer(&in_flight);
+  struct Case {
+    const char* what;
+    std::function<void(THTMLBuffer&)> write;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"style row", [&](THTMLBuffer& p) { WriteStyleSelectRow(p, 7451, text); }, "WFrameStyle"},
+      {"font style", [&](THTMLBuffer& p) { WriteFontStyleSelectRow(p, 7451, number); }, "Italic"},
+      {"position", [&](THTMLBuffer& p) { WritePositionSelectRow(p, 7451, number, true); },
+       "In&nbsp;the&nbsp;Center"},
+      {"target", [&](THTMLBuffer& p) { WriteTargetSelect(p, text); }, "_parent"},
+      {"styles button", [&](THTMLBuffer& p) { WriteStylesWindowButton(p, style); }, "STYLE="},
+  };
+  for (const Case& c : cases) {
+    ClearOut();
+    c.write(*page);
+    EXPECT_NE(Out().find(c.expected), std::string::npos) << c.what;
+    EXPECT_EQ(in_flight.Count(), 0u) << c.what;
+  }
+  SetCurrentPageBuffer(page.get());
+}
+
 TEST_F(WebStylesTest, TargetChoiceAndStyleRow) {
-  WriteTargetSelect(text);
+  WriteTargetSelect(*page, text);
   std::string out = Out();
   EXPECT_NE(out.find("value=\"_parent\""), std::string::npos);
   EXPECT_NE(out.find("Main&nbsp;frame"), std::string::npos);
@@ -175,7 +202,7 @@ TEST_F(WebStylesTest, TargetChoiceAndStyleRow) {
   EXPECT_EQ(field, "_blank");
   EXPECT_FALSE(PutTargetName(0, rec, field, nullptr));
   text->SetText(style->FullPath());
-  WriteStyleSelectRow(7451, text);
+  WriteStyleSelectRow(*page, 7451, text);
   out = Out();
   EXPECT_NE(out.find("/brix/Styles?STYLE=:brix%2EStyles%2ES1&','WFrameStyle"), std::string::npos);
 }

@@ -78,7 +78,7 @@ std::vector<TNodAttrib*> FolderMembers(TNodAttribFolder* folder, bool by_number)
 // it: its edit level, and for a user's rights a user not above the viewer.
 TNodPropAttribSet* EditableSetProperty(THTMLBuffer& page, const std::string& path) {
   TNodPropAttribSet* property = NodCast<TNodPropAttribSet>(VisibleNode(page, path));
-  if (property == nullptr || page.UserLevel < property->EditLevel()) return nullptr;
+  if (property == nullptr || !page_access::MayChange(page, *property)) return nullptr;
   if (TNodUser* user = NodCast<TNodUser>(property->Parent()))
     if (user->Kind() > page.UserLevel) return nullptr;
   return property;
@@ -142,14 +142,14 @@ void WriteMemberList(THTMLBuffer& page, TNodAttribFolder& folder) {
     TNod* title = member->PropertyNode(kAttribPropTitle);
     if (member->IsClassGroup() || title == nullptr)
       page.WriteText(member->GetCaption());
-    else if (edit && page.UserLevel >= title->EditLevel())
+    else if (edit && page_access::MayChange(page, *title))
       page.WriteNodInput(kAttribTitleMax, false, {}, false, {}, {}, title);
     else
       page.WriteText(member->GetCaption());
     page.WriteMarkup("</td>");
     if (grp_equip) {
       page.WriteMarkup("<td align=\"center\">");
-      page.WriteNodCheckBox(page.CanEdit && page.UserLevel >= member->EditLevel(), member);
+      page.WriteNodCheckBox(page.CanEdit && page_access::MayChange(page, *member), member);
       page.WriteMarkup("</td><td>");
       page.WriteLibImageHint(member->IconID(), GetLangText(member->LabelID()));
       page.WriteMarkup("</td>");
@@ -165,7 +165,7 @@ void WriteSummary(THTMLBuffer& page, TNodAttribFolder& folder) {
   page.BeginTitledFrame(kTextParameters, 0);
   auto row = [&](uint32_t label, TNod* counted) {
     if (counted == nullptr) return;
-    const bool edit = page.CanEdit && page.UserLevel >= counted->EditLevel();
+    const bool edit = page.CanEdit && page_access::MayChange(page, *counted);
     page.BeginLabelRow(Lang(label), 0);
     if (edit)
       page.WriteNodInput(5, false, {}, false, {}, {}, counted);
@@ -201,7 +201,7 @@ void EndChoiceRow(THTMLBuffer& page, bool as_label_row, bool close_row) {
 
 void WriteMenuNodeLink(THTMLBuffer& page, const TNod* menu_folder, const TNod* node) {
   if (node == nullptr) return;
-  const std::string url = MenuChoiceURL(menu_folder, node);
+  const std::string url = MenuChoiceURL(page, menu_folder, node);
   if (!url.empty())
     page.WriteLink(url, {}, "WChoice", node->IconID(), node->LabelID(), false, 0);
   else
@@ -218,7 +218,7 @@ void HtmlAttribMemberSelectRow(THTMLBuffer& page, TNodAttribFolder* folder, TNod
   TNod* chosen = value >= 0 && folder != nullptr ? AttribMemberNode(folder, value) : nullptr;
   if (chosen != nullptr && NodCast<TNodAttrib>(chosen) == nullptr) chosen = nullptr;
   // The choice is offered only where the value may be written.
-  const bool edit = editable && page.CanEdit && page.UserLevel >= value_node->EditLevel();
+  const bool edit = editable && page.CanEdit && page_access::MayChange(page, *value_node);
   BeginChoiceRow(page, label, as_label_row);
   if (edit) {
     TAttribSet allowed;
@@ -509,7 +509,7 @@ TNodAttribZone* MoveDroppedZone(THTMLBuffer& page, TNodFolderAttribZone& zones,
   if (target != &zones && NodCast<TNodAttribZone>(target) == nullptr) return nullptr;
   if (!target->IsWithin(&zones) || target == zone || target->IsWithin(zone)) return nullptr;
   if (!MayChange(page, *zone) || target == zone->Parent()) return nullptr;
-  TreeDropMoveNod(text);
+  TreeDropMoveNod(page, text);
   return zone->Parent() == target ? zone : nullptr;
 }
 
@@ -552,7 +552,8 @@ std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
     selected = page.ItemNod(TNodAttrib::StaticClass());
     if (selected == nullptr) selected = page.ItemNod(TNodAttribZone::StaticClass());
     page.PageNode = page_node;
-    if (selected != nullptr && (!selected->IsWithin(&node) || page.UserLevel < selected->ViewLevel()))
+    if (selected != nullptr &&
+        (!selected->IsWithin(&node) || !page_access::MayView(page, *selected)))
       selected = nullptr;
   }
   const int8_t level = int8_t(page.UserLevel);
@@ -560,7 +561,7 @@ std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
   page.BeginSlide(kTextAttributes, node.IconID(), true, 0, true);
   auto* tree = new THTMLTree(&node, nullptr, "Att", "WMain", false, false);
   auto family = [&](TNodAttribFolder* folder, uint32_t title, int32_t arg) {
-    if (folder == nullptr || page.UserLevel < folder->ViewLevel()) return;
+    if (folder == nullptr || !page_access::MayView(page, *folder)) return;
     const bool open = selected != nullptr && selected->Parent() == folder;
     TTreeItem* top = tree->AddItem(nullptr, Lang(title), NodPathURL(folder, arg),
                                    THTMLTree::IconOf(folder), false, open, folder->FullPath(), 0);
@@ -576,7 +577,7 @@ std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
     family(equipment, kTextEquipments, kArgEquipmentList);
   family(TNodAttribFolderClass::Instance(), kTextClasses, kArgClassList);
   tree->Render();
-  if (zones != nullptr && page.UserLevel >= zones->ViewLevel()) {
+  if (zones != nullptr && page_access::MayView(page, *zones)) {
     // Zones are dragged onto one another (or the folder) in this tree.
     auto* zone_tree = new THTMLTree(&node, nullptr, FieldKey(kDropFieldA, kDropFieldB), "WMain",
                                     false, page.CanEdit);

@@ -277,7 +277,7 @@ void WriteFlushState(THTMLBuffer& page, THard& hard) {
 void WriteConfigPage(TNod& node, THTMLBuffer& page) {
   auto* config = NodCast<TNodConfig>(&node);
   THard* hard = Hard();
-  if (config == nullptr || hard == nullptr || page.UserLevel < node.ViewLevel()) {
+  if (config == nullptr || hard == nullptr || !page_access::MayView(page, node)) {
     page.Clear();
     return;
   }

@@ -12,11 +12,12 @@
 #include "links/core/link_runtime.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_node.h"
+#include "links/core/protocol_registry.h"
 #include "tree/core/root.h"
 #include "tree/values/links.h"
-#include "links/core/protocol_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void WriteAliasSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
   if (alias == nullptr) return;
   TNod* target = alias->Target();
   page.BeginLabelRow(Lang(label_id), 0);
-  if (page.CanEdit && alias->IsSettable() && page.UserLevel >= alias->EditLevel()) {
+  if (page.CanEdit && page_access::MaySet(page, *alias)) {
     page.BeginSelect(1, 200, false, {}, false, alias->FullPath());
     page.WriteOption({}, "---", {}, target == nullptr);
     bool listed = false;

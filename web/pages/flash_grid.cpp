@@ -228,15 +228,14 @@ void THTMLGridFlashFile::WriteRow(void* row, int32_t pos, int flag) {
 
 // ---- the file chooser row -----------------------------------------------------------
 
-void HTMLFlashFileSelect(TNodFlashDisk* store, uint32_t label_id, int32_t index,
+void HTMLFlashFileSelect(THTMLBuffer& page, TNodFlashDisk* store, uint32_t label_id, int32_t index,
                          const TFlashFileSelectOptions& options) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || page->PageNode == nullptr) return;
-  TNod* property = page->PageNode->PropertyNode(index);
+  if (page.PageNode == nullptr) return;
+  TNod* property = page.PageNode->PropertyNode(index);
   if (property == nullptr) return;
-  page->BeginLabelRow(label_id == 0 ? std::string_view() : GetLangText(label_id), 0);
-  page->BeginSelect(0, 0, !page->CanEdit, {}, true, property->FullPath());
-  page->WriteOption("", "---", {}, options.Current.empty());
+  page.BeginLabelRow(label_id == 0 ? std::string_view() : GetLangText(label_id), 0);
+  page.BeginSelect(0, 0, !page.CanEdit, {}, true, property->FullPath());
+  page.WriteOption("", "---", {}, options.Current.empty());
   bool current_exists = false;
   for (TNod* c = store != nullptr ? store->FirstChild() : nullptr; c != nullptr;
        c = c->NextSibling()) {
@@ -250,14 +249,13 @@ void HTMLFlashFileSelect(TNodFlashDisk* store, uint32_t label_id, int32_t index,
     if (!allowed) continue;
     const bool selected = StrSameText(name, options.Current);
     current_exists |= selected;
-    page->WriteOption(name, name, {}, selected);
+    page.WriteOption(name, name, {}, selected);
   }
-  page->EndSelect();
-  if (options.WithButton && current_exists && page->CanEdit) {
-    page->WriteMarkup("&nbsp;");
-    page->WriteSubmitButtonId(options.Button,
-                              options.UseCaption2 ? options.Caption2Id : options.CaptionId, 100,
-                              1);
+  page.EndSelect();
+  if (options.WithButton && current_exists && page.CanEdit) {
+    page.WriteMarkup("&nbsp;");
+    page.WriteSubmitButtonId(options.Button,
+                             options.UseCaption2 ? options.Caption2Id : options.CaptionId, 100, 1);
   }
-  page->EndLabelRow();
+  page.EndLabelRow();
 }

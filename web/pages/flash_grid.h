@@ -93,10 +93,10 @@ struct TFlashFileSelectOptions {
   std::string Current;      // the file name now chosen
 };
 
-// One form row on the current page: the label, a drop-down named by the
+// One form row on the page: the label, a drop-down named by the
 // path of property `index` of the page's node (posting stores the chosen
 // name there) that posts on change, "---" then the store's files of the
 // allowed kinds; with WithButton and a current file that exists, a submit
 // button. Nothing without a page node or that property.
-void HTMLFlashFileSelect(TNodFlashDisk* store, uint32_t label_id, int32_t index,
+void HTMLFlashFileSelect(THTMLBuffer& page, TNodFlashDisk* store, uint32_t label_id, int32_t index,
                          const TFlashFileSelectOptions& options);

@@ -390,7 +390,7 @@ void WriteConfigFace(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) 
   const bool busy = StoreBusy(store);
   if (busy || r.stored) page.RefreshSecs = 3;
   BeginDiskPage(page, store, r.face);
-  HtmlConfigList(store, r.selection, advanced, MayChange(page, store));
+  HtmlConfigList(page, store, r.selection, advanced, MayChange(page, store));
   if (r.selection_changed) {
     std::string label, comment;
     if (!r.selection.empty() &&
@@ -402,7 +402,7 @@ void WriteConfigFace(TNodFlashDisk& store, THTMLBuffer& page, TFlashRequest& r) 
   std::string label = page.GetSessVarStr(kLabelVar, {});
   std::string comment = page.GetSessVarStr(kCommentVar, {});
   if (!advanced && FlashFileExtIs(r.selection, "BAK")) label.clear(), comment.clear();
-  HtmlConfigPanel(store, busy, r.error, editable, comment, label, r.selection, advanced,
+  HtmlConfigPanel(page, store, busy, r.error, editable, comment, label, r.selection, advanced,
                   r.error_text);
   page.EndPage();
 }
@@ -452,26 +452,24 @@ void WriteDiskManagementTabs(THTMLBuffer& page, const TNod* store, const TNod* c
   page.EndTabBar();
 }
 
-void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanced,
-                    bool editable) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void HtmlConfigList(THTMLBuffer& page, TNodFlashDisk& store, std::string_view selected,
+                    bool advanced, bool editable) {
   const int32_t face = advanced ? kFlashFaceAdvanced : kFlashFaceConfig;
   const std::string in_use = FlashStructureFileInUse();
-  page->WriteMarkup("<table class=\"FDConfig\" border=\"1\" cellspacing=\"0\"><tr>");
-  page->WriteMarkup("<th width=\"20\"></th><th width=\"300\">");
-  page->WriteText(GetLangText(kTextConfigDataFile));
-  page->WriteMarkup("</th><th width=\"60\">");
-  page->WriteText(GetLangText(kTextSize));
-  page->WriteMarkup("</th><th width=\"40\">");
-  page->WriteText(GetLangText(kTextDate));
-  page->WriteMarkup("</th>");
+  page.WriteMarkup("<table class=\"FDConfig\" border=\"1\" cellspacing=\"0\"><tr>");
+  page.WriteMarkup("<th width=\"20\"></th><th width=\"300\">");
+  page.WriteText(GetLangText(kTextConfigDataFile));
+  page.WriteMarkup("</th><th width=\"60\">");
+  page.WriteText(GetLangText(kTextSize));
+  page.WriteMarkup("</th><th width=\"40\">");
+  page.WriteText(GetLangText(kTextDate));
+  page.WriteMarkup("</th>");
   if (advanced) {
-    page->WriteMarkup("<th width=\"20\">");
-    page->WriteText(GetLangText(kTextExport));
-    page->WriteMarkup("</th><th width=\"20\"></th>");
+    page.WriteMarkup("<th width=\"20\">");
+    page.WriteText(GetLangText(kTextExport));
+    page.WriteMarkup("</th><th width=\"20\"></th>");
   }
-  page->WriteMarkup("</tr>");
+  page.WriteMarkup("</tr>");
   int rows = 0;
   for (TNod* c = store.FirstChild(); c != nullptr; c = c->NextSibling()) {
     auto* file = NodCast<TNodFlashFile>(c);
@@ -480,7 +478,7 @@ void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanc
     const std::string& name = file->FileName();
     const bool is_in_use = StrSameText(name, in_use);
     const bool is_selected = StrSameText(name, selected);
-    page->WriteMarkup("<tr><td align=\"center\">");
+    page.WriteMarkup("<tr><td align=\"center\">");
     if (file->FileState() == kFileOk) {
       uint32_t picture = kPicConfigFile;
       uint32_t title = 0;
@@ -492,97 +490,92 @@ void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanc
         title = kTextConfigNextStart;
       }
       // Choosing the file for the panel changes only this session's view.
-      page->WriteLink(page->NodURL(&store, face, QueryPair("SET", name)), {}, {}, picture, title,
-                      false, 0);
+      page.WriteLink(page.NodURL(&store, face, QueryPair("SET", name)), {}, {}, picture, title,
+                     false, 0);
     } else {
-      page->WriteLibImage(kPicFileError);
+      page.WriteLibImage(kPicFileError);
     }
-    page->WriteMarkup("</td><td class=\"FDName\"" +
-                      std::string(is_selected ? " style=\"background-color:" +
-                                                    PaletteColorText(11) + "\""
-                                              : "") +
-                      ">");
-    page->WriteText(name);
-    page->WriteMarkup("</td>");
-    page->WriteAlignedTextCell(SizeToKoText(file->Size()), 3, false);
-    page->WriteAlignedTextCell(FlashDateText(file->Date()), 2, false);
+    page.WriteMarkup(
+        "</td><td class=\"FDName\"" +
+        std::string(is_selected ? " style=\"background-color:" + PaletteColorText(11) + "\"" : "") +
+        ">");
+    page.WriteText(name);
+    page.WriteMarkup("</td>");
+    page.WriteAlignedTextCell(SizeToKoText(file->Size()), 3, false);
+    page.WriteAlignedTextCell(FlashDateText(file->Date()), 2, false);
     if (advanced) {
-      page->WriteMarkup("<td align=\"center\">");
-      if (page->UserLevel >= kFlashInstallerLevel)
-        page->WriteLink(page->NodURL(&store, face, QueryPair("EXP", name)),
-                        GetLangText(kTextExport), {}, 0, 0, true, 0);
-      page->WriteMarkup("</td><td align=\"center\">");
+      page.WriteMarkup("<td align=\"center\">");
+      if (page.UserLevel >= kFlashInstallerLevel)
+        page.WriteLink(page.NodURL(&store, face, QueryPair("EXP", name)), GetLangText(kTextExport),
+                       {}, 0, 0, true, 0);
+      page.WriteMarkup("</td><td align=\"center\">");
       if (editable && !is_in_use && FlashFileDeletable(*file))
-        WriteFlashPostButton(*page, store, face, kFlashKillField, name, kTextDeleteFileQuestion,
+        WriteFlashPostButton(page, store, face, kFlashKillField, name, kTextDeleteFileQuestion,
                              "X");
-      page->WriteMarkup("</td>");
+      page.WriteMarkup("</td>");
     }
-    page->WriteMarkup("</tr>");
+    page.WriteMarkup("</tr>");
   }
-  if (rows == 0) page->WriteSectionRowId(kTextNoConfigFile);
-  page->WriteMarkup("</table><p>");
-  page->WriteText(std::string(GetLangText(kTextBytesAvailable)) + ": " +
-                  SizeToKoText(int64_t(store.FreeBytes())));
-  page->WriteMarkup("</p>");
+  if (rows == 0) page.WriteSectionRowId(kTextNoConfigFile);
+  page.WriteMarkup("</table><p>");
+  page.WriteText(std::string(GetLangText(kTextBytesAvailable)) + ": " +
+                 SizeToKoText(int64_t(store.FreeBytes())));
+  page.WriteMarkup("</p>");
 }
 
-void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
-                     std::string_view comment, std::string_view label,
-                     std::string_view selected, bool advanced, std::string_view error_text) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void HtmlConfigPanel(THTMLBuffer& page, TNodFlashDisk& store, bool busy, int error, bool editable,
+                     std::string_view comment, std::string_view label, std::string_view selected,
+                     bool advanced, std::string_view error_text) {
   const int32_t face = advanced ? kFlashFaceAdvanced : kFlashFaceConfig;
-  const bool may_restart = page->UserLevel >= store.EditLevel() && !selected.empty();
-  page->WriteMarkup("<form method=\"post\" name=\"FDPanel\" action=\"" +
-                    HtmlAttrEscapeRaw(page->NodURL(&store, face, {})) + "\">");
-  page->WriteSessionTokenInput();
-  page->BeginCaptionBox(std::string(GetLangText(kTextFileInformation)) + " " +
-                            std::string(selected),
-                        0);
-  page->WriteMarkup("<table><tr><td valign=\"top\">");
-  page->WriteLibImage(kPicFlashStore);
-  page->WriteMarkup("</td><td><table>");
-  page->BeginLabelRow(GetLangText(kTextLegend), 0);
+  // Offered by the rule its post is taken by (ChangeAllowed).
+  const bool may_restart = MayChange(page, store) && !selected.empty();
+  page.WriteMarkup("<form method=\"post\" name=\"FDPanel\" action=\"" +
+                   HtmlAttrEscapeRaw(page.NodURL(&store, face, {})) + "\">");
+  page.WriteSessionTokenInput();
+  page.BeginCaptionBox(std::string(GetLangText(kTextFileInformation)) + " " + std::string(selected),
+                       0);
+  page.WriteMarkup("<table><tr><td valign=\"top\">");
+  page.WriteLibImage(kPicFlashStore);
+  page.WriteMarkup("</td><td><table>");
+  page.BeginLabelRow(GetLangText(kTextLegend), 0);
   if (editable)
-    page->WriteMarkup("<input type=\"text\" size=\"93\" maxlength=\"63\" name=\"" +
-                      FieldKey(1, 1) + "\" value=\"" + HtmlAttrEscapeRaw(label) + "\">");
+    page.WriteMarkup("<input type=\"text\" size=\"93\" maxlength=\"63\" name=\"" + FieldKey(1, 1) +
+                     "\" value=\"" + HtmlAttrEscapeRaw(label) + "\">");
   else
-    page->WriteText(label);
-  page->EndLabelRow();
-  page->BeginLabelRow(GetLangText(kTextComment), 0);
-  page->WriteMarkup("<textarea cols=\"70\" rows=\"4\" name=\"" + FieldKey(1, 2) + "\"" +
-                    (editable ? "" : " readonly") + ">");
+    page.WriteText(label);
+  page.EndLabelRow();
+  page.BeginLabelRow(GetLangText(kTextComment), 0);
+  page.WriteMarkup("<textarea cols=\"70\" rows=\"4\" name=\"" + FieldKey(1, 2) + "\"" +
+                   (editable ? "" : " readonly") + ">");
   // Blanks stay blanks: the text goes back as it is when the form posts.
-  page->WriteMarkup(HtmlAttrEscapeRaw(comment));
-  page->WriteMarkup("</textarea>");
-  page->EndLabelRow();
-  page->WriteMarkup("<tr><td></td><td>");
-  if (editable)
-    page->WriteMarkup("<input type=\"submit\" value=\"OK\"> ");
+  page.WriteMarkup(HtmlAttrEscapeRaw(comment));
+  page.WriteMarkup("</textarea>");
+  page.EndLabelRow();
+  page.WriteMarkup("<tr><td></td><td>");
+  if (editable) page.WriteMarkup("<input type=\"submit\" value=\"OK\"> ");
   if (may_restart)
-    page->WriteMarkup("<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kRestartButton) +
-                      "\" value=\"" + HtmlAttrEscapeRaw(GetLangText(kTextRestartWithSetting)) +
-                      "\" onclick=\"return confirm(this.value+' ?');\">");
-  page->WriteMarkup("</td></tr></table></td></tr></table>");
-  page->EndCaptionBox();
-  page->WriteMarkup("</form>");
+    page.WriteMarkup("<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kRestartButton) +
+                     "\" value=\"" + HtmlAttrEscapeRaw(GetLangText(kTextRestartWithSetting)) +
+                     "\" onclick=\"return confirm(this.value+' ?');\">");
+  page.WriteMarkup("</td></tr></table></td></tr></table>");
+  page.EndCaptionBox();
+  page.WriteMarkup("</form>");
   if (advanced && editable) {
-    page->BeginFieldset(GetLangText(busy ? kTextMemoryAccess : kTextParametering), 0);
-    page->WriteUploadForm(kTextDownloadingConfig, &store, kFlashFaceAdvanced, {}, 400, false,
-                          kUploadButton, 0, 0, 0);
-    page->WriteMarkup("</form>");
-    page->EndFieldset();
+    page.BeginFieldset(GetLangText(busy ? kTextMemoryAccess : kTextParametering), 0);
+    page.WriteUploadForm(kTextDownloadingConfig, &store, kFlashFaceAdvanced, {}, 400, false,
+                         kUploadButton, 0, 0, 0);
+    page.WriteMarkup("</form>");
+    page.EndFieldset();
   }
   TFlashRequest shown;
   shown.error = error;
   shown.error_text = error_text;
-  WriteErrorLine(*page, shown);
+  WriteErrorLine(page, shown);
 }
 
 void WriteFlashDiskPage(TNod& node, THTMLBuffer& page) {
   auto* store = NodCast<TNodFlashDisk>(&node);
-  if (store == nullptr || page.UserLevel < node.ViewLevel() ||
-      (page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot))) {
+  if (store == nullptr || !page_access::MayView(page, node)) {
     page.Clear();
     return;
   }

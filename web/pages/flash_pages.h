@@ -51,19 +51,18 @@ void WriteFlashDiskPage(TNod& node, THTMLBuffer& page);
 void WriteDiskManagementTabs(THTMLBuffer& page, const TNod* store, const TNod* config,
                              int32_t active);
 
-// The two sections of the configuration faces, written on the current page:
+// The two sections of the configuration faces, written on the page:
 // the list of configuration files (face 3 also lists "BAK" files and shows
 // export and delete), and the panel of the selected file (label, comment,
 // restart button; editable: fields that post). error: 0 none, 2 not a
 // configuration file, 4 data error, 5 bad file name, 6 no room;
 // error_text, when given, is shown in place of the error's own text (the
 // file and the room of an upload that did not fit).
-void HtmlConfigList(TNodFlashDisk& store, std::string_view selected, bool advanced,
-                    bool editable);
-void HtmlConfigPanel(TNodFlashDisk& store, bool busy, int error, bool editable,
-                     std::string_view comment, std::string_view label,
-                     std::string_view selected, bool advanced,
-                     std::string_view error_text = {});
+void HtmlConfigList(THTMLBuffer& page, TNodFlashDisk& store, std::string_view selected,
+                    bool advanced, bool editable);
+void HtmlConfigPanel(THTMLBuffer& page, TNodFlashDisk& store, bool busy, int error, bool editable,
+                     std::string_view comment, std::string_view label, std::string_view selected,
+                     bool advanced, std::string_view error_text = {});
 
 // Gives the flash store class its page (page registry).
 void RegisterFlashPages();

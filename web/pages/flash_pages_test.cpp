@@ -361,14 +361,13 @@ TEST_F(FlashPagesTest, FileSelectOffersTheAllowedKindsUnderThePropertysPath) {
   page.ServedRoot = root.get();
   page.PageNode = user;
   page.CanEdit = true;
-  SetCurrentPageBuffer(&page);
   TFlashFileSelectOptions options;
   options.Kinds = uint32_t(1) << FileKindFromExt("INI");
   options.WithButton = true;
   options.Button = 7;
   options.CaptionId = kTextExport;
   options.Current = "c.ini";
-  HTMLFlashFileSelect(store, kTextFile, index, options);
+  HTMLFlashFileSelect(page, store, kTextFile, index, options);
   std::string out(page.View());
   EXPECT_NE(out.find(HtmlAttrEscapeRaw(user->PropertyNode(index)->FullPath())), std::string::npos);
   EXPECT_NE(out.find("A.INI"), std::string::npos);
@@ -379,11 +378,10 @@ TEST_F(FlashPagesTest, FileSelectOffersTheAllowedKindsUnderThePropertysPath) {
   page.TBuffer::Clear();
   options.Current = "Gone.INI";
   options.Kinds = 0;
-  HTMLFlashFileSelect(store, kTextFile, index, options);
+  HTMLFlashFileSelect(page, store, kTextFile, index, options);
   out = std::string(page.View());
   EXPECT_NE(out.find("B.BIN"), std::string::npos);
   EXPECT_EQ(out.find("BP_7"), std::string::npos);
-  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

@@ -197,9 +197,6 @@ class TEventWidgetContext : public TGridActorContext {
   std::string ElementId(int kind) const override {
     return ctx_.Actor != nullptr ? ctx_.Actor->ElementId(kind) : std::string();
   }
-  void HtmlItemLink(int kind) const override {
-    if (THTMLBuffer* page = ctx_.Page) page->BeginLink(ItemURL(kind), "", "", false, "");
-  }
   bool ActionFlag() const override { return ctx_.Action; }
   bool EditFlag() const override { return ctx_.Editable; }
   bool ScriptsSuppressed() const override { return ctx_.NoScripts; }

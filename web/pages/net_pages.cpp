@@ -119,8 +119,8 @@ bool HasConnexionClass(const TNodNet& net) {
 
 // A disabled connection of the network's connection class, not fixed.
 bool MayDeleteConnexion(const TNodNet& net, const TNodConnexion& cnx, const THTMLBuffer& page) {
-  return HasConnexionClass(net) && cnx.Class().InheritsFrom(net.ConnexionClass()) &&
-         !cnx.Value() && !NodClassIsFixed(cnx.Class()) && page.UserLevel >= cnx.EditLevel();
+  return HasConnexionClass(net) && cnx.Class().InheritsFrom(net.ConnexionClass()) && !cnx.Value() &&
+         !NodClassIsFixed(cnx.Class()) && page_access::MayChange(page, cnx);
 }
 
 void WriteEmptyPage(THTMLBuffer& page) {
@@ -343,7 +343,7 @@ void WriteConnexionNodePage(TNod& node, THTMLBuffer& page) {
   TNodNet* net = nullptr;
   for (TNod* p = cnx->Parent(); p != nullptr && net == nullptr; p = p->Parent())
     net = NodCast<TNodNet>(p);
-  if (net != nullptr && net->IsWithin(page.ServedRoot) && page.UserLevel >= net->ViewLevel()) {
+  if (net != nullptr && net->IsWithin(page.ServedRoot) && page_access::MayView(page, *net)) {
     // The network's page with this connection's tab, at the network's levels.
     page.SetQueryParamNod("ITEM", cnx);
     page.CanEdit = page.UserLevel >= net->EditLevel();

@@ -43,54 +43,52 @@ bool PinConnectedToResources(TNod* pin, TNod*& resource) {
   return false;
 }
 
-void HtmlConnectedResourcesRow(TNod* pin) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || pin == nullptr) return;
-  page->BeginPlainTable(0, {});
-  page->WriteMarkup("<tr><td>");
-  page->WriteLabel(pin->GetCaption(), false, true);
-  page->WriteMarkup("</td><td>");
-  page->WriteLibImage(ValueKindIcon(kKindIconRow, NodClassValueKind(pin->Class())));
-  page->WriteMarkup("</td><td>");
+void HtmlConnectedResourcesRow(THTMLBuffer& page, TNod* pin) {
+  if (pin == nullptr) return;
+  page.BeginPlainTable(0, {});
+  page.WriteMarkup("<tr><td>");
+  page.WriteLabel(pin->GetCaption(), false, true);
+  page.WriteMarkup("</td><td>");
+  page.WriteLibImage(ValueKindIcon(kKindIconRow, NodClassValueKind(pin->Class())));
+  page.WriteMarkup("</td><td>");
   TNod* resource = nullptr;
   if (PinConnectedToResources(pin, resource)) {
     // The URL holds only query-encoded text; it is escaped for the script's
     // string all the same.
     const std::string url =
-        page->NodURL(resource, kArgConnectedInputs, QueryPair("ITEM", pin->FullPath()));
-    page->WriteActionLibImage(OpenSubWindowScript(JSEscape(url, false), "WMain", kConnectedWidth,
-                                                  kConnectedHeight, false, true),
-                              0, true, kTextSeeConnected, kPicConnected);
+        page.NodURL(resource, kArgConnectedInputs, QueryPair("ITEM", pin->FullPath()));
+    page.WriteActionLibImage(OpenSubWindowScript(JSEscape(url, false), "WMain", kConnectedWidth,
+                                                 kConnectedHeight, false, true),
+                             0, true, kTextSeeConnected, kPicConnected);
   } else {
-    page->WriteLibImage(kPicNotConnected);
+    page.WriteLibImage(kPicNotConnected);
   }
-  page->WriteMarkup("</td><td>");
-  page->WriteLabel(pin->AsText(), false, true);
-  page->WriteMarkup("</td></tr>");
-  page->EndTable();
+  page.WriteMarkup("</td><td>");
+  page.WriteLabel(pin->AsText(), false, true);
+  page.WriteMarkup("</td></tr>");
+  page.EndTable();
 }
 
-void HtmlPinEditRow(TNodPropIO* pin, bool deletable) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || pin == nullptr) return;
-  page->BeginTable(0, 0, 0, {});
-  page->WriteMarkup("<tr>");
-  if (deletable && page->CanEdit && page->PageNode != nullptr)
-    page->WriteKillCell(pin, page->PageNode, page->Arg);
+void HtmlPinEditRow(THTMLBuffer& page, TNodPropIO* pin, bool deletable) {
+  if (pin == nullptr) return;
+  page.BeginTable(0, 0, 0, {});
+  page.WriteMarkup("<tr>");
+  if (deletable && page.CanEdit && page.PageNode != nullptr)
+    page.WriteKillCell(pin, page.PageNode, page.Arg);
   if (auto* input = NodCast<TNodPropIOIn>(pin)) {
-    page->WriteMarkup("<td>");
-    page->WriteLabel(pin->GetCaption(), true, false);
-    page->WriteMarkup("</td><td>");
-    if (TNod* link = input->Link()) HtmlLinkEditor(link, true);
-    page->WriteMarkup("</td><td>");
+    page.WriteMarkup("<td>");
+    page.WriteLabel(pin->GetCaption(), true, false);
+    page.WriteMarkup("</td><td>");
+    if (TNod* link = input->Link()) HtmlLinkEditor(page, link, true);
+    page.WriteMarkup("</td><td>");
     // A wired input shows what its source delivers.
-    page->WriteNodValue(pin, !input->IsLinked() && page_access::MaySet(*page, *pin), kPinValueWidth);
-    page->WriteMarkup("</td>");
+    page.WriteNodValue(pin, !input->IsLinked() && page_access::MaySet(page, *pin), kPinValueWidth);
+    page.WriteMarkup("</td>");
   } else {
-    page->WriteMarkup("<td>");
-    HtmlConnectedResourcesRow(pin);
-    page->WriteMarkup("</td>");
+    page.WriteMarkup("<td>");
+    HtmlConnectedResourcesRow(page, pin);
+    page.WriteMarkup("</td>");
   }
-  page->WriteMarkup("</tr>");
-  page->EndTable();
+  page.WriteMarkup("</tr>");
+  page.EndTable();
 }

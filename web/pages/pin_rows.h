@@ -1,5 +1,5 @@
 // The edit row of an I/O pin on a resource or function-block page, written
-// into the current page buffer: a table of one row with, when the pin may be
+// into the page: a table of one row with, when the pin may be
 // deleted, the delete tool cell (it posts "KILL" naming the pin, with the
 // session's token, to the page being shown, after a confirmation); then for
 // an input the editor of its link's target and, beside it, the pin's value,
@@ -8,10 +8,11 @@
 // resources row. Captions and values are escaped.
 #pragma once
 
+class THTMLBuffer;
 class TNod;
 class TNodPropIO;
 
-void HtmlPinEditRow(TNodPropIO* pin, bool deletable);
+void HtmlPinEditRow(THTMLBuffer& page, TNodPropIO* pin, bool deletable);
 
 // Whether a pin is wired to other resources: it lies inside a resource (the
 // nearest one above it is given back in resource) and at least one of its
@@ -25,4 +26,4 @@ bool PinConnectedToResources(TNod* pin, TNod*& resource);
 // argument 19 of its resource's page with "ITEM" naming the pin (the inputs
 // wired to it), else the picture of no connection; last its value as text
 // (italic). Nothing for a nil pin.
-void HtmlConnectedResourcesRow(TNod* pin);
+void HtmlConnectedResourcesRow(THTMLBuffer& page, TNod* pin);

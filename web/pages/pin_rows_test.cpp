@@ -31,11 +31,11 @@ void WritePinsPage(TNod& node, THTMLBuffer& page) {
   page.PageNode = &node;
   page.BeginPage(node.DisplayName(), 18, false, 3);
   for (TNod* child = node.FirstChild(); child != nullptr; child = child->NextSibling())
-    if (auto* pin = NodCast<TNodPropIO>(child)) HtmlPinEditRow(pin, true);
+    if (auto* pin = NodCast<TNodPropIO>(child)) HtmlPinEditRow(page, pin, true);
   // Nil pins write nothing.
   page.WriteMarkup("[nil]");
-  HtmlPinEditRow(nullptr, true);
-  HtmlConnectedResourcesRow(nullptr);
+  HtmlPinEditRow(page, nullptr, true);
+  HtmlConnectedResourcesRow(page, nullptr);
   page.WriteMarkup("[/nil]");
   page.EndPage();
 }

@@ -14,17 +14,18 @@
 #include "tree/core/class_registry.h"
 #include "tree/groups/attribute_model.h"
 #include "tree/groups/attribute_set.h"
-#include "tree/groups/groups_resources.h"
 #include "tree/groups/groups_ids.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/node_set.h"
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/attrib_pages.h"
 #include "web/pages/page_registry.h"
-#include "web/pages/zone_pages.h"
 #include "web/pages/set_pages_common.h"
+#include "web/pages/zone_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 using namespace set_pages;
 
@@ -133,7 +134,7 @@ void WriteClassPickerRow(THTMLBuffer& page, TNodSet& set, uint32_t label_id, boo
   TNod* prop = set.PropertyNode(kSetPropFilterVODClass);
   if (prop == nullptr) return;
   page.BeginLabelRow(Lang(label_id), 0);
-  const bool edit = page.CanEdit && page.UserLevel >= prop->EditLevel();
+  const bool edit = page.CanEdit && page_access::MayChange(page, *prop);
   page.BeginSelect(1, 0, !edit, {}, false, prop->FullPath());
   page.WriteOption("0", "---", {}, set.FilterVODClass() == 0);
   const TNodClass* ress = ResourceClass();
@@ -299,8 +300,7 @@ void THTMLGridSet::WriteRow(void* row, int32_t pos, int flag) {
   page->WriteMarkup("</td><td>");
   page->WriteText(member->FullPath());
   page->WriteMarkup("</td><td>");
-  const std::string value =
-      page->UserLevel >= member->ViewLevel() ? member->AsText() : std::string();
+  const std::string value = page_access::MayView(*page, *member) ? member->AsText() : std::string();
   page->WriteText(StrRemoveCtrlChars(value));
   page->WriteMarkup("</td>");
   if (Editing) {
@@ -342,7 +342,7 @@ void THTMLGridFolderSet::Fill() {
   TNod* cursor = nullptr;
   while (folder_->NextChildOfClass(cursor, TNodSet::StaticClass())) {
     TNodSet* set = NodCast<TNodSet>(cursor);
-    if (set == nullptr || (page != nullptr && page->UserLevel < set->ViewLevel())) continue;
+    if (set == nullptr || (page != nullptr && !page_access::MayView(*page, *set))) continue;
     if (!search.empty() && !StrContainsText(search, set->GetCaption()) &&
         !StrContainsText(search, set->DisplayName()))
       continue;
@@ -393,7 +393,7 @@ void HtmlEnabledFilterRow(THTMLBuffer& page, uint32_t text_id, TNod* node) {
   int32_t value = TextToIntLoose(node->AsText());
   value = value < -1 ? -1 : value > 1 ? 1 : value;
   page.BeginLabelRow(Lang(text_id), 0);
-  const bool edit = page.CanEdit && page.UserLevel >= node->EditLevel();
+  const bool edit = page.CanEdit && page_access::MayChange(page, *node);
   page.BeginSelect(1, 0, !edit, {}, false, node->FullPath());
   page.WriteOption("-1", "---", {}, value == -1);
   page.WriteOption("0", Lang(kTextDisabled), {}, value == 0);

@@ -56,7 +56,7 @@ TNod* ChangeableItem(THTMLBuffer& page, TNod& list, std::string_view path, const
 TNod* VisibleNode(THTMLBuffer& page, std::string_view path) {
   if (page.ServedRoot == nullptr || path.empty()) return nullptr;
   TNod* node = page.ServedRoot->FindByPath(path);
-  if (node == nullptr || !node->IsWithin(page.ServedRoot) || page.UserLevel < node->ViewLevel())
+  if (node == nullptr || !node->IsWithin(page.ServedRoot) || !page_access::MayView(page, *node))
     return nullptr;
   return node;
 }

@@ -90,9 +90,7 @@ TNod* ItemResource(THTMLBuffer& page) {
   std::string path;
   if (!page.GetQueryParam("ITEM", path) || page.ServedRoot == nullptr) return nullptr;
   TNod* node = page.ServedRoot->FindByPath(path);
-  if (node == nullptr || !node->IsWithin(page.ServedRoot) || !IsResource(node) ||
-      page.UserLevel < node->ViewLevel())
-    return nullptr;
+  if (node == nullptr || !IsResource(node) || !page_access::MayView(page, *node)) return nullptr;
   return node;
 }
 
@@ -405,7 +403,7 @@ void HtmlForcedModeRow(THTMLBuffer& page, TNod* mode, std::string_view on_text,
   const std::string captions[3] = {Lang(kTextAutomatic),
                                    Lang(kTextForcedManual) + ": " + std::string(off_text),
                                    Lang(kTextForcedManual) + ": " + std::string(on_text)};
-  if (page.CanEdit && mode->IsSettable() && page.UserLevel >= mode->EditLevel()) {
+  if (page.CanEdit && page_access::MaySet(page, *mode)) {
     page.BeginSelect(1, 0, false, {}, false, mode->FullPath());
     for (int32_t k = 0; k < 3; ++k) page.WriteOption(IntToText(k), captions[k], {}, k == m);
     page.EndSelect();
@@ -421,7 +419,7 @@ void HtmlAutoManualRow(THTMLBuffer& page, TNod* mode, TNod* value, uint32_t labe
   page.WriteMarkup("</b>");
   int32_t m = TextToIntLoose(mode->AsText());
   m = m < 0 ? 0 : m > 2 ? 2 : m;
-  if (page.CanEdit && mode->IsSettable() && page.UserLevel >= mode->EditLevel()) {
+  if (page.CanEdit && page_access::MaySet(page, *mode)) {
     page.BeginSelect(1, 0, false, {}, false, mode->FullPath());
     page.WriteOption("0", Lang(kTextAutomatic), {}, m == 0);
     page.WriteOption("1", Lang(kTextForcedManual), {}, m == 1);
@@ -458,7 +456,7 @@ void HtmlNodValueEditor(THTMLBuffer& page, TNod* node, bool editable, int32_t wi
     page.WriteText("BLOB");
     return;
   }
-  if (editable && page.CanEdit && node->IsSettable() && page.UserLevel >= node->EditLevel()) {
+  if (editable && page.CanEdit && page_access::MaySet(page, *node)) {
     switch (type) {
       case kVtBoolean: {
         const bool on = TextToBoolLoose(node->AsText());

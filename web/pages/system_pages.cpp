@@ -228,7 +228,7 @@ void BeginForm(THTMLBuffer& page, TNod& node, int tab) {
 void WriteCheckRow(THTMLBuffer& page, uint32_t label, TNod* node, bool editable) {
   if (node == nullptr) return;
   page.BeginLabelRow(Text(label), 0);
-  page.WriteCheckBox(node->FullPath(), {}, editable && page.UserLevel >= node->EditLevel(),
+  page.WriteCheckBox(node->FullPath(), {}, editable && page_access::MayChange(page, *node),
                      node->AsBoolean());
   page.EndLabelRow();
 }
@@ -268,7 +268,7 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable,
     WriteCheckRow(page, kTextWinterSummer, clock->PropertyNode(kClockPropWinSum), editable);
     if (TNod* zone = clock->PropertyNode(kClockPropGMT)) {
       page.BeginLabelRow(Text(kTextTimeZone), 0);
-      if (editable && page.UserLevel >= zone->EditLevel())
+      if (editable && page_access::MayChange(page, *zone))
         page.WriteChoiceSelect(ZoneChoice(zone->AsLong()), 0, zone->FullPath());
       else
         page.WriteLabel(zone->AsText(), false, true);
@@ -277,7 +277,7 @@ void WriteLocalization(TNodSystem& system, THTMLBuffer& page, bool editable,
   }
   if (TNod* lang = system.PropertyNode(kSysPropLanguage)) {
     page.BeginLabelRow(Text(kTextLanguage), 0);
-    if (editable && page.UserLevel >= lang->EditLevel())
+    if (editable && page_access::MayChange(page, *lang))
       page.WriteChoiceSelect(LanguageChoiceList(), 0, lang->FullPath());
     else
       page.WriteLabel(LanguageName(CurrentLanguage()), false, true);
@@ -342,7 +342,7 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   WriteCheckRow(page, kTextSysOnPremises, system.PropertyNode(kSysPropOnPremises), editable);
   if (TNod* path = system.PropertyNode(kSysPropRootPath)) {
     page.BeginLabelRow(Text(kTextRiaAddress), 0);
-    if (editable && page.UserLevel >= path->EditLevel())
+    if (editable && page_access::MayChange(page, *path))
       page.WriteNodInput(50, false, Text(kTextRiaExample), false, "off", {}, path);
     else
       page.WriteLabel(path->AsText(), false, true);
@@ -371,7 +371,7 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 // the clock is not touched.
 void WriteClockTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   TNod* clock = ClockNode(system);
-  const bool may_set = editable && clock != nullptr && page.UserLevel >= clock->EditLevel();
+  const bool may_set = editable && clock != nullptr && page_access::MayChange(page, *clock);
   if (may_set) {
     page.AddScriptBlockLine(
         "function SysClockFill(sync){var f=document.getElementById('SysClockDD').form;"
@@ -585,7 +585,7 @@ uint8_t TakeStructureUpload(TNod& system, const std::string& bytes) {
 
 void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   auto* system = NodCast<TNodSystem>(&node);
-  if (system == nullptr || page.UserLevel < node.ViewLevel() ||
+  if (system == nullptr || !page_access::MayView(page, node) ||
       (page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot))) {
     page.Clear();
     return;

@@ -18,9 +18,7 @@ namespace {
 // may not read the node.
 bool WriteContent(TNod& node, THTMLBuffer& page, uint8_t content_code) {
   page.Clear();
-  if ((page.ServedRoot != nullptr && !node.IsWithin(page.ServedRoot)) ||
-      page.UserLevel < node.ViewLevel())
-    return false;
+  if (!page_access::MayView(page, node)) return false;
   page.BeginRaw();
   page.ContentCode = content_code;
   page.CorsAnswer = true;

@@ -8,10 +8,10 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
-#include "tree/groups/groups_resources.h"
-#include "tree/groups/zone_keys.h"
 #include "tree/groups/groups_ids.h"
+#include "tree/groups/groups_resources.h"
 #include "tree/groups/zone.h"
+#include "tree/groups/zone_keys.h"
 #include "tree/users/user.h"
 #include "tree/values/links.h"
 #include "web/gui/gui_menu.h"
@@ -20,6 +20,7 @@
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 using namespace set_pages;
 
@@ -72,7 +73,7 @@ void WriteZoneStates(THTMLBuffer& page, TNodFolderAttribZone& folder) {
   for (TNod* n = folder.NextInTreeOfClass(&folder, cls); n != nullptr;
        n = n->NextInTreeOfClass(&folder, cls)) {
     TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
-    if (zone == nullptr || page.UserLevel < zone->ViewLevel() || !page.ItemOnPage()) continue;
+    if (zone == nullptr || !page_access::MayView(page, *zone) || !page.ItemOnPage()) continue;
     page.WriteMarkup("<tr>");
     if (ress != nullptr)
       page.WriteToolLinkCell(ress, kArgResourceStatus, {}, zone->IconID(), zone->LabelID(),
@@ -141,7 +142,7 @@ void THTMLGridZone::Fill() {
   for (TNod* n = folder_->NextInTreeOfClass(folder_, cls); n != nullptr;
        n = n->NextInTreeOfClass(folder_, cls)) {
     TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
-    if (zone == nullptr || (page != nullptr && page->UserLevel < zone->ViewLevel())) continue;
+    if (zone == nullptr || (page != nullptr && !page_access::MayView(*page, *zone))) continue;
     const bool pass = Filter == 1   ? zone->AlarmIS()
                       : Filter == 2 ? zone->Alarm()
                       : Filter == 3 ? zone->AlarmOS()
@@ -177,7 +178,7 @@ void HtmlZoneSelectRow(THTMLBuffer& page, TNodFolderAttribZone* folder, TNod* al
       label_id != 0 ? Lang(label_id) : folder != nullptr ? folder->GetCaption() : std::string();
   TNodAttribZone* target = NodCast<TNodAttribZone>(NodResolveAlias(alias));
   // The choice is offered only where the alias may be written.
-  const bool edit = editable && page.CanEdit && page.UserLevel >= alias->EditLevel();
+  const bool edit = editable && page.CanEdit && page_access::MayChange(page, *alias);
   BeginChoiceRow(page, label, as_label_row);
   if (edit) {
     page.BeginSelect(1, 0, false, {}, false, alias->FullPath());
@@ -237,7 +238,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   for (TNod* n = folder->NextInTreeOfClass(folder, cls); n != nullptr;
        n = n->NextInTreeOfClass(folder, cls)) {
     TNodAttribZone* zone = NodCast<TNodAttribZone>(n);
-    if (zone != nullptr && page.UserLevel >= zone->ViewLevel()) zones.push_back(zone);
+    if (zone != nullptr && page_access::MayView(page, *zone)) zones.push_back(zone);
   }
 
   page.Clear();

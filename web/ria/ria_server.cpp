@@ -116,7 +116,7 @@ std::string TNodRIAService_::ExtraQuery(THTMLBuffer& page) const {
 
 void TNodRIAService_::HtmlPage(THTMLBuffer& page) {
   page.BeginPage(AppName(), 0, true, 4);
-  WriteRIAFrame(AppName(), FrameName(), Route(page), ExtraQuery(page));
+  WriteRIAFrame(page, AppName(), FrameName(), Route(page), ExtraQuery(page));
 }
 
 std::string TNodRIASGrph::Route(THTMLBuffer& page) const {
@@ -218,26 +218,24 @@ void RIAPageWriter(uint32_t file_id, TBuffer& target, std::string_view app) {
   target.AppendStr(text.substr(from));
 }
 
-void WriteRIAFrame(std::string_view app, std::string_view frame, std::string_view route,
-                   std::string_view extra_query) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr) return;
+void WriteRIAFrame(THTMLBuffer& page, std::string_view app, std::string_view frame,
+                   std::string_view route, std::string_view extra_query) {
   const std::string entry = StationTexts().OnPremisesEnabled() ? "index" : "indext";
   std::string src = "/web/ria/" + std::string(app) + "/" + std::string(kLatest) + "/" + entry +
                     ".html?lang=" + std::string(LanguageCode()) + "&_=" +
                     FrameBuildQuery().substr(3);
   if (!route.empty()) src += "#" + std::string(route);
-  std::string prefix = SessionPrefixOf(page->SessionId);
+  std::string prefix = SessionPrefixOf(page.SessionId);
   if (!prefix.empty()) prefix.erase(0, 1);
   std::string serial = SerialToText(CurrentStationHardware().Serial);
   for (size_t at = serial.find('#'); at != std::string::npos; at = serial.find('#', at + 3))
     serial.replace(at, 1, "%23");
   src += "?vsid=" + prefix + "&vid=" + serial + std::string(extra_query);
-  page->WriteMarkup("<iframe src=\"" + HtmlAttrEscapeRaw(src) + "\" id=\"" +
-                    HtmlAttrEscapeRaw(frame) + "\" name=\"" + HtmlAttrEscapeRaw(frame) +
-                    "\" style=\"top: 0; bottom: 0; right: 0; left: 0; position: absolute; "
-                    "border: 0; border-radius: 0; display: block; width: 100%; "
-                    "height:100%;\"></iframe>");
+  page.WriteMarkup("<iframe src=\"" + HtmlAttrEscapeRaw(src) + "\" id=\"" +
+                   HtmlAttrEscapeRaw(frame) + "\" name=\"" + HtmlAttrEscapeRaw(frame) +
+                   "\" style=\"top: 0; bottom: 0; right: 0; left: 0; position: absolute; "
+                   "border: 0; border-radius: 0; display: block; width: 100%; "
+                   "height:100%;\"></iframe>");
 }
 
 std::string RIAOriginText() {

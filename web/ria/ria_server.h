@@ -157,9 +157,9 @@ void RegisterRIAApp(TNod* ria_folder, std::string_view app, uint32_t file_id,
 // with the placeholder (any case) replaced by RootPath + "/web/ria/" + app +
 // "/Latest/".
 void RIAPageWriter(uint32_t file_id, TBuffer& target, std::string_view app);
-// The iframe of the application into the current page buffer.
-void WriteRIAFrame(std::string_view app, std::string_view frame, std::string_view route,
-                   std::string_view extra_query);
+// The iframe of the application into the page.
+void WriteRIAFrame(THTMLBuffer& page, std::string_view app, std::string_view frame,
+                   std::string_view route, std::string_view extra_query);
 // "RootPath" cut just before its third "/" (the whole text with fewer).
 std::string RIAOriginText();
 

@@ -150,13 +150,13 @@ void WriteLoginBanner(THTMLBuffer& page) {
       "<div style=\"position:absolute;left:0;top:0;bottom:0;right:" +
       IntToText(BannerRightWidth()) + "px;");
   if (g_banner != nullptr) {
-    g_banner->WriteSkinTitle();
+    g_banner->WriteSkinTitle(page);
   } else {
     page.WriteMarkup("background-image:url('" + HtmlAttrEscapeRaw(LibFileURL(kFileTitleBack)) +
                      "'); background-repeat: repeat;\">");
   }
   page.WriteMarkup("</div>");
-  if (g_banner != nullptr) g_banner->WriteLogoPanel();
+  if (g_banner != nullptr) g_banner->WriteLogoPanel(page);
   page.WriteMarkup("</div>");
 }
 

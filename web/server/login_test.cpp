@@ -214,10 +214,10 @@ TEST_F(Login, ANameLockedOutForOneAddressLogsInFromAnother) {
 // Stand-ins of the GUI's banner pieces (the GUI is built on this layer).
 class TFakeLoginBanner : public TLoginBanner {
  public:
-  void WriteSkinTitle() override {
-    CurrentPageBuffer()->WriteMarkup("background:skin;\"><img src=\"/title\" />");
+  void WriteSkinTitle(THTMLBuffer& page) override {
+    page.WriteMarkup("background:skin;\"><img src=\"/title\" />");
   }
-  void WriteLogoPanel() override { CurrentPageBuffer()->WriteMarkup("<div id=\"logo\"></div>"); }
+  void WriteLogoPanel(THTMLBuffer& page) override { page.WriteMarkup("<div id=\"logo\"></div>"); }
 };
 
 TEST_F(Login, TheFormHasTheSkinsBanner) {

@@ -726,7 +726,7 @@ T* THTMLBuffer::FindControl() const {
 // which installs it at start; without it nothing is written.
 using THtmlLinkEditorWriter = void (*)(THTMLBuffer& page, TNod* node, bool link_mode);
 void SetHtmlLinkEditorWriter(THtmlLinkEditorWriter writer);
-void HtmlLinkEditor(TNod* node, bool link_mode);
+void HtmlLinkEditor(THTMLBuffer& page, TNod* node, bool link_mode);
 
 // --- list-row cells (html_cells.cpp) ---
 // Free routines on the current page buffer; nil nodes and missing

@@ -15,6 +15,7 @@
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ void Put(std::string_view markup) {
   if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
 }
 
+// An editor is offered only on an editable page and where its post is
+// taken (the user's level, the served root).
 bool Editable(const THTMLBuffer& page, const TNod* node) {
-  return node && page.CanEdit && node->IsSettable();
+  return node && page.CanEdit && page_access::MaySet(page, *node);
 }
 
 // A script that posts to the URL with the session's token: pictures that

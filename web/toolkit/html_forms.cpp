@@ -13,6 +13,7 @@
 #include "tree/values/links.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ class TCurrentPage {
   THTMLBuffer* previous_;
 };
 
+// An editor is offered only on an editable page and where its post is
+// taken (the user's level, the served root).
 bool NodeEditable(const THTMLBuffer& page, const TNod* node) {
-  return node && page.CanEdit && node->IsSettable();
+  return node && page.CanEdit && page_access::MaySet(page, *node);
 }
 
 // The confirm prefix and suffix around a click script.
@@ -244,9 +247,8 @@ THtmlLinkEditorWriter g_link_editor = nullptr;
 
 void SetHtmlLinkEditorWriter(THtmlLinkEditorWriter writer) { g_link_editor = writer; }
 
-void HtmlLinkEditor(TNod* node, bool link_mode) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page && node && g_link_editor) g_link_editor(*page, node, link_mode);
+void HtmlLinkEditor(THTMLBuffer& page, TNod* node, bool link_mode) {
+  if (node && g_link_editor) g_link_editor(page, node, link_mode);
 }
 
 void THTMLBuffer::WriteNodRow(std::string_view label, TNod* node, bool explore_link) {
@@ -278,13 +280,13 @@ void THTMLBuffer::WritePropRowId(uint32_t label_id, int32_t n) {
 void THTMLBuffer::WriteNodValueAndLink(TNod* node, int32_t width) {
   if (!node) return;
   if (node->IsA(TNodAlias::StaticClass())) {
-    HtmlLinkEditor(node, false);
+    HtmlLinkEditor(*this, node, false);
     return;
   }
   if (TNod* link = node->FirstChildOfClass(TNodLinkR::StaticClass())) {
     BeginPlainTable(0, {});
     WriteMarkup("<tr><td>");
-    HtmlLinkEditor(link, true);
+    HtmlLinkEditor(*this, link, true);
     WriteMarkup("</td><td>");
     WriteNodValue(node, !link->AsBoolean() && NodeEditable(*this, node), width);
     WriteMarkup("</td></tr>");

@@ -19,6 +19,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ uint8_t THTMLBuffer::ProcessFields(TFieldCallback callback, void* context) {
       if (first == 0) first = code;
     } else if (CanEdit && name != kSessionTokenKey) {
       TNod* node = ResolveRequestPath(ServedRoot, ServedRoot, name);
-      if (node && UserLevel >= node->EditLevel()) {
+      if (node && page_access::MayChange(*this, *node)) {
         TVODRecord rec;
         MakeValueBLOB(rec, &value);
         node->SetValueIfSettable(rec);
@@ -339,7 +340,7 @@ uint8_t THTMLBuffer::ProcessFields(TFieldCallback callback, void* context) {
 bool THTMLBuffer::ApplyFormField(std::string_view name, std::string_view value) {
   if (!CanEdit || name == kSessionTokenKey) return false;
   TNod* node = ResolveRequestPath(ServedRoot, ServedRoot, name);
-  if (!node || UserLevel < node->EditLevel()) return false;
+  if (!node || !page_access::MayChange(*this, *node)) return false;
   TVODRecord rec;
   MakeValueString(rec, value);
   return node->SetValueIfSettable(rec);
@@ -353,7 +354,8 @@ TNod* THTMLBuffer::DropNod(const TNod* excluded) {
   TNod* target = ResolveRequestPath(PageNode, ServedRoot, StrField(spec, 2, ';'));
   if (!target || !source->Parent()) return nullptr;
   // A move changes two places of the tree: both need the user's edit level.
-  if (!CanEdit || UserLevel < source->EditLevel() || UserLevel < target->EditLevel())
+  if (!CanEdit || !page_access::MayChange(*this, *source) ||
+      !page_access::MayChange(*this, *target))
     return nullptr;
   return source->MoveToParent(target, false, {}) ? source : nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
@@ -43,10 +45,13 @@ void THTMLBuffer::BeginTabBar() {
 
 void THTMLBuffer::WriteTab(std::string_view caption, const TNod* node, int32_t arg,
                            uint32_t picture, std::string_view extra) {
-  const THTMLBuffer* previous = CurrentPageBuffer();
-  SetCurrentPageBuffer(this);  // the session prefix of the URL is this page's
-  const std::string url = NodPathURL(node, arg);
-  SetCurrentPageBuffer(const_cast<THTMLBuffer*>(previous));
+  // The session prefix of the URL is this page's.
+  std::string url;
+  if (node != nullptr) {
+    url = SessionPrefixOf(SessionId) + node->WebPath();
+    if (arg > 0) url += "-" + IntToText(arg);
+    if (url.size() > kShortTextMax) url.resize(kShortTextMax);
+  }
   WriteTabLink(caption, url, arg == Arg, picture, extra);
 }
 
@@ -135,10 +140,16 @@ void THTMLBuffer::EndSlide() { WriteMarkup("</DIV></td></tr>"); }
 void THTMLBuffer::WriteFrameSlide(uint32_t title_id, uint32_t picture, std::string_view url,
                                   bool open) {
   BeginSlide(title_id, picture, true, 23, open);
-  THTMLBuffer* previous = CurrentPageBuffer();
-  SetCurrentPageBuffer(this);
-  HtmlIFrame({}, {}, url, false, false, 0, -100, -100);
-  SetCurrentPageBuffer(previous);
+  // The frame's address takes this page's session prefix.
+  std::string src(url);
+  const bool prefixed = src.size() > 5 && src.compare(0, 5, "/VSID") == 0;
+  const bool absolute = src.size() >= 4 && StrSameText(src.substr(0, 4), "http");
+  if (!src.empty() && !prefixed && !absolute) src = SessionPrefixOf(SessionId) + src;
+  if (src.size() > kShortTextMax) src.resize(kShortTextMax);
+  WriteMarkup("\r<IFRAME marginwidth=\"0\" marginheight=\"0\" ");
+  if (!src.empty()) WriteMarkup(" src=\"" + HtmlAttrEscapeRaw(src) + "\"");
+  WriteMarkup(" scrolling=\"no\" frameborder=\"0\" style=\"pointer-events: all;" +
+              CssWidthText(-100) + CssHeightText(-100) + "\">\r</IFRAME>");
   EndSlide();
 }
 

@@ -344,7 +344,7 @@ std::unique_ptr<TBuffer> THTMLTree::BuildItemText(int32_t& depth) {
 // ---- rendering ------------------------------------------------------------------
 
 void THTMLTree::Render() {
-  THTMLBuffer* page = CurrentPageBuffer();
+  THTMLBuffer* page = Buffer();
   if (!page) return;
   page->NeedScripts(kFeatureTools | kFeatureTree);
   if (!TreeName.empty())
@@ -389,24 +389,23 @@ void THTMLTree::Render() {
 
 // ---- drops ------------------------------------------------------------------------
 
-bool TreeDropMoveNod(std::string_view text) {
+bool TreeDropMoveNod(THTMLBuffer& page, std::string_view text) {
   if (text.empty() || StrFieldCount(text, '^') != 2) return false;
-  THTMLBuffer* page = CurrentPageBuffer();
   // A move changes the tree: only a POST of the session's own form, by a
   // user who may edit every place the move touches.
-  if (!page || !page_access::IsGenuinePost(*page)) return true;
+  if (!page_access::IsGenuinePost(page)) return true;
   const std::string from = StrField(text, 1, '^');
   const std::string to = StrField(text, 2, '^');
-  TNod* top = page->ServedRoot ? page->ServedRoot : page->PageNode;
+  TNod* top = page.ServedRoot ? page.ServedRoot : page.PageNode;
   if (!top || from.empty() || to.empty() || from[0] != ':' || to[0] != ':') return true;
   TNod* node = top->FindByPath(from);
   TNod* target = top->FindByPath(to);
   if (!node || !target || node->IsFixed() || !node->Parent()) return true;
-  if (page->ServedRoot && (node == page->ServedRoot || !node->IsWithin(page->ServedRoot) ||
-                           !target->IsWithin(page->ServedRoot)))
+  if (page.ServedRoot && (node == page.ServedRoot || !node->IsWithin(page.ServedRoot) ||
+                          !target->IsWithin(page.ServedRoot)))
     return true;
-  if (!page_access::MayChange(*page, *node) || !page_access::MayChange(*page, *node->Parent()) ||
-      !page_access::MayChange(*page, *target))
+  if (!page_access::MayChange(page, *node) || !page_access::MayChange(page, *node->Parent()) ||
+      !page_access::MayChange(page, *target))
     return true;
   node->MoveToParent(target, true, {});
   return true;

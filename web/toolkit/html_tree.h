@@ -155,7 +155,7 @@ class THTMLTree : public THTMLControl {
 // root, the dragged node not fixed, not the served root, and the user's
 // level reaching the edit level of the node, its parent and the target.
 // True whenever the text has that form, moved or not.
-bool TreeDropMoveNod(std::string_view text);
+bool TreeDropMoveNod(THTMLBuffer& page, std::string_view text);
 // The dragged node's path after such a move: target + "." + last part of
 // the dragged path.
 std::string TreeDropNewPath(std::string_view text);

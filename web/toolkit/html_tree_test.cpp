@@ -276,7 +276,7 @@ TEST_F(TreeTest, DropMovesOnlyWhatTheRequestMayMove) {
     page->ScanRequest();
     page->UserLevel = uint8_t(c.level);
     const std::string drop = dragged->FullPath() + "^" + to->FullPath();
-    EXPECT_TRUE(TreeDropMoveNod(drop)) << c.what;
+    EXPECT_TRUE(TreeDropMoveNod(*page, drop)) << c.what;
     EXPECT_EQ(dragged->Parent() == to, c.moved) << c.what;
     EXPECT_EQ(TreeDropNewPath(drop), to->FullPath() + ".Dragged") << c.what;
     if (c.moved) {
@@ -287,10 +287,10 @@ TEST_F(TreeTest, DropMovesOnlyWhatTheRequestMayMove) {
   }
   for (const char* bad : {"", "a^b^c", ":x", ":x^"}) {
     if (std::string(bad) == ":x^") {
-      EXPECT_TRUE(TreeDropMoveNod(bad));  // two fields: a drop, naming nothing
+      EXPECT_TRUE(TreeDropMoveNod(*page, bad));  // two fields: a drop, naming nothing
       continue;
     }
-    EXPECT_FALSE(TreeDropMoveNod(bad)) << bad;
+    EXPECT_FALSE(TreeDropMoveNod(*page, bad)) << bad;
   }
   SetWebSessionStore(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace page_access {
 
@@ -53,6 +54,19 @@ bool IsGenuineLink(const THTMLBuffer& page) {
   uint8_t diff = 0;
   for (size_t i = 0; i < want.size(); ++i) diff |= uint8_t(want[i] ^ got[i]);
   return diff == 0;
+}
+
+std::string LinkToken(const THTMLBuffer& page) {
+  if (page.SessionId == 0) return {};
+  return QueryPair(kSessionTokenKey, page.SessionToken());
+}
+
+TTokenInQuery::TTokenInQuery(THTMLBuffer& page) : page_(page) {
+  if (page.SessionId != 0) page.SetQueryParam(kSessionTokenKey, page.SessionToken());
+}
+
+TTokenInQuery::~TTokenInQuery() {
+  page_.DeleteQueryParam(kSessionTokenKey);
 }
 
 }  // namespace page_access

@@ -23,8 +23,9 @@
 //   a form of another site never changes anything.
 // - IsGenuineLink: for the few links that act without a form (moving or
 //   copying a list's entry, a click on a synoptic page): the query carries
-//   the session's token. A request bound to no session (a public display)
-//   has no token to carry and acts with level 0, which nobody needs to forge.
+//   the session's token (LinkToken, written into the link). A request bound
+//   to no session (a public display) has no token to carry and acts with
+//   level 0, which nobody needs to forge.
 //
 // The served root: the HTTP dispatcher always sets it, so a node outside the
 // tree a connection serves is never seen or changed; a page written without
@@ -35,6 +36,8 @@
 // call, with a comment saying why. Editors are drawn by the same rule
 // (MaySet / MayChange), so a page never offers what its post would refuse.
 #pragma once
+
+#include <string>
 
 class TNod;
 class THTMLBuffer;
@@ -49,5 +52,22 @@ bool IsGenuinePost(THTMLBuffer& page);
 // MayChange and IsGenuinePost.
 bool MayPostChange(THTMLBuffer& page, const TNod& node);
 bool IsGenuineLink(const THTMLBuffer& page);
+// The query pair an acting link carries: "VTOK=<token>&", empty without
+// session.
+std::string LinkToken(const THTMLBuffer& page);
+
+// For its lifetime the page's query carries the token, so that the acting
+// links written from that query (the move cells of a list) carry it; only
+// those links are written inside its scope.
+class TTokenInQuery {
+ public:
+  explicit TTokenInQuery(THTMLBuffer& page);
+  ~TTokenInQuery();
+  TTokenInQuery(const TTokenInQuery&) = delete;
+  TTokenInQuery& operator=(const TTokenInQuery&) = delete;
+
+ private:
+  THTMLBuffer& page_;
+};
 
 }  // namespace page_access

@@ -134,6 +134,28 @@ TEST_F(PageAccessTest, LinksCarryTheTokenInTheirQuery) {
   }
 }
 
+// The links a page writes make themselves genuine: LinkToken is the pair
+// to append, TTokenInQuery puts it in the query for the links written from
+// it, and takes it out again, whatever the query held.
+TEST_F(PageAccessTest, WrittenLinksAreGenuineOnlyWhileTheTokenIsInThem) {
+  for (const uint32_t session : {kSession, uint32_t(0)}) {
+    SCOPED_TRACE(session);
+    page->SessionId = session;
+    page->QueryText = "ITEM=x&";
+    const std::string pair = page_access::LinkToken(*page);
+    EXPECT_EQ(pair, session != 0 ? "VTOK=" + std::string(kTestToken) + "&" : "");
+    {
+      const page_access::TTokenInQuery token(*page);
+      EXPECT_TRUE(page_access::IsGenuineLink(*page));
+      EXPECT_EQ(page->GetQueryParamStr("ITEM"), "x");
+    }
+    EXPECT_EQ(page->GetQueryParamStr("VTOK"), "");
+    EXPECT_EQ(page->GetQueryParamStr("ITEM"), "x");
+    page->QueryText += pair;
+    EXPECT_TRUE(page_access::IsGenuineLink(*page));
+  }
+}
+
 // A page written outside the server has no served root: only the levels
 // and CanEdit decide.
 TEST_F(PageAccessTest, WithoutServedRootTheLevelsDecide) {

@@ -1,8 +1,9 @@
 // The trend graphs in the running station, from outside with curl: the
 // graph folder's trace list and the HTML graph of one trace, a graph
 // preparation's edit and graph pages with their drawing script, the
-// built-in DrawGraph.js, the navigation carried by the session, and a track
-// deletion that needs a posted form with the session's token.
+// built-in DrawGraph.js, the navigation carried by the session, a track
+// deletion that needs a posted form with the session's token, and moves and
+// copies by links that need it in the link.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -118,6 +119,47 @@ TEST_F(GraphsSystem, ATrackIsDeletedOnlyByAPostWithTheToken) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   EXPECT_EQ(edit.find("TRKG1"), std::string::npos);
+}
+
+TEST_F(GraphsSystem, MovesAndCopiesNeedTheTokenInTheLink) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  const auto edit = [&] { return Curl(Url(prefix + "/brix/GRAPH/PREP1-0")); };
+  // Whether the first trace is listed before the second.
+  const auto in_order = [](const std::string& page) {
+    const size_t first = page.find("Supply&nbsp;&lt;water&gt;");
+    const size_t second = page.find("Return&nbsp;water");
+    return first != std::string::npos && second != std::string::npos && first < second;
+  };
+  std::string page = edit();
+  ASSERT_TRUE(in_order(page)) << page.substr(0, 3000);
+  const std::string token = Token(page);
+  ASSERT_FALSE(token.empty());
+  // The page's own move and copy links carry the token.
+  EXPECT_NE(page.find("PREP1-3?"), std::string::npos);
+  EXPECT_NE(Match(page, "(PREP1-3\\?[^\"]*VTOK=" + token + ")"), "");
+  EXPECT_NE(Match(page, "(PREP1-5\\?[^\"]*VTOK=" + token + ")"), "");
+  const std::string folder = Curl(Url(prefix + "/brix/GRAPH-3"));
+  EXPECT_NE(Match(folder, "(GRAPH-7\\?[^\"]*VTOK=" + token + ")"), "") << folder.substr(0, 3000);
+  // Without the token, or with another one, nothing moves and nothing is
+  // copied.
+  const std::string track = "ITEM=/brix/GRAPH/PREP1/TRKT1&";
+  for (const std::string& bad :
+       {std::string(), std::string("VTOK=00000000000000000000000000000000&")}) {
+    Curl(Url(prefix + "/brix/GRAPH/PREP1-3?" + track + bad));
+    Curl(Url(prefix + "/brix/GRAPH/PREP1-5?" + track + bad));
+    Curl(Url(prefix + "/brix/GRAPH-7?ITEM=/brix/GRAPH/PREP1&" + bad));
+  }
+  page = edit();
+  EXPECT_TRUE(in_order(page));
+  EXPECT_EQ(page.find("Supply&nbsp;&lt;water&gt;+"), std::string::npos) << "no copy of the track";
+  EXPECT_EQ(Curl(Url(prefix + "/brix/GRAPH-3")).find("Boiler&nbsp;room+"), std::string::npos)
+      << "no copy of the preparation";
+  // With the token the move is made; moved back, the station is as it was.
+  Curl(Url(prefix + "/brix/GRAPH/PREP1-3?" + track + "VTOK=" + token + "&"));
+  EXPECT_FALSE(in_order(edit()));
+  Curl(Url(prefix + "/brix/GRAPH/PREP1-2?" + track + "VTOK=" + token + "&"));
+  EXPECT_TRUE(in_order(edit()));
 }
 
 }  // namespace

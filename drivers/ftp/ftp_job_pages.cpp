@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
@@ -23,6 +25,11 @@ constexpr uint8_t kButtonRefresh = 27;
 constexpr uint8_t kButtonStop = 29;
 constexpr std::string_view kPasswordKey = "FTPPSW";
 constexpr uint32_t kTextFtpConnection = 364193;
+constexpr TLangText kTextJobParameters{99461};// "Paramètres"
+constexpr TLangText kTextStatusColon{137365}; // "Etat:"
+constexpr TLangText kTextSendFiles{99485};    // "Envoyer les fichiers"
+constexpr TLangText kTextReloadFiles{99523};  // "Recharger les fichiers"
+constexpr TLangText kTextStop{99565};         // "Arrêter"
 constexpr uint32_t kTextFolderExplorer = 364257;
 constexpr uint32_t kTextSetInBrixy = 364321;
 // The explorer's icons and branches for the local root: any folder of the
@@ -49,22 +56,22 @@ void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, i
 
 void TNodRessFTP::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller) page.Html.WriteTab("Parameters", this, kSecParameters, 0, {});
+  if (page.UserLevel() >= kLevelInstaller) page.Html.WriteTab(kTextJobParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessFTP::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kSecStatus) {
-    page.Html.BeginLabelRow("Status:", 0);
+    page.Html.BeginLabelRow(kTextStatusColon, 0);
     page.Html.WriteText(ValueText());
     page.Html.EndLabelRow();
     // The buttons side by side.
     if (page.UserLevel() >= kLevelOperator && IsSetJob()) {
-      page.Html.WriteTwoButtonRow({}, 150, kButtonSend, "Send the files", kButtonStop, "Stop");
+      page.Html.WriteTwoButtonRow({}, 150, kButtonSend, kTextSendFiles, kButtonStop, kTextStop);
     } else if (page.UserLevel() >= kLevelOperator) {
-      page.Html.WriteThreeButtonRow({}, 150, kButtonSend, "Send the files", kButtonRefresh,
-                                    "Reload the files", kButtonStop, "Stop");
+      page.Html.WriteThreeButtonRow({}, 150, kButtonSend, kTextSendFiles, kButtonRefresh,
+                                    kTextReloadFiles, kButtonStop, kTextStop);
     }
     return;
   }
@@ -74,23 +81,23 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
     HtmlConnexionSelect(page.Html, kTextFtpConnection, alias, kJobProtocols,
                         TNodConnexionTCP::StaticClass(), 0, false);
   }
-  ValueRow(page, *this, kPropPASVDelay, "D\xE9lais apr\xE9s commande PASV (s)", 5);
-  page.Html.WriteSectionRow("Access rights to FTP server");
-  ValueRow(page, *this, kPropLogin, "User", 30);
+  ValueRow(page, *this, kPropPASVDelay, TLangText{99850}, 5);
+  page.Html.WriteSectionRow(TLangText{99915});
+  ValueRow(page, *this, kPropLogin, TLangText{99975}, 30);
   // Never the stored password: an empty field keeps it.
-  if (page.Editable()) page.Html.WriteInputRow("Password", kPasswordKey, true, 16, {});
-  page.Html.WriteSectionRow("Data");
+  if (page.Editable()) page.Html.WriteInputRow(TLangText{99994}, kPasswordKey, true, 16, {});
+  page.Html.WriteSectionRow(TLangText{100018});
   if (IsSetJob()) {
     page.Html.WritePickerPropRowId(kTextSetInBrixy, kPropHoteRoot, kPicSetPicker, kSetBranches, 40);
   } else {
     page.Html.WritePickerPropRowId(kTextFolderExplorer, kPropHoteRootPath, kPicFolderPicker,
                                    kFolderBranches, 40);
-    ValueRow(page, *this, kPropFileName, "Nom de fichier", 50);
+    ValueRow(page, *this, kPropFileName, TLangText{100033}, 50);
   }
-  ValueRow(page, *this, kPropPeerRoot, "Folder in server", 50);
-  page.Html.WriteSectionRow("Event");
-  ValueRow(page, *this, kPropEventOk, "If transfer successful", 0);
-  ValueRow(page, *this, kPropEventError, "If transfer failure", 0);
+  ValueRow(page, *this, kPropPeerRoot, TLangText{100060}, 50);
+  page.Html.WriteSectionRow(TLangText{100102});
+  ValueRow(page, *this, kPropEventOk, TLangText{100120}, 0);
+  ValueRow(page, *this, kPropEventError, TLangText{100169}, 0);
 }
 
 bool TNodRessFTP::HandleToggleAction(TRessPage& page) {

@@ -34,6 +34,8 @@ class THTMLBuffer;
 struct TFnctName {
   int32_t Index;
   std::string_view Name;
+  // Its caption on the block page (a dictionary id); 0: the name itself.
+  uint32_t Caption = 0;
 };
 
 // What the schematic view reads to draw a block and group the palette.
@@ -106,6 +108,9 @@ class TNodFnct : public TRessFunctionBlock {
   virtual void HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable);
   virtual void HtmlOutputRow(THTMLBuffer& page, TNod* node, bool side);
   virtual void HtmlDiagramHeader(THTMLBuffer& page);
+  // What the block page calls a pin or parameter: its caption in the
+  // current language where the class gives one, else its name.
+  std::string PinCaption(const TNod* node) const;
 
  protected:
   TNodFnct() = default;

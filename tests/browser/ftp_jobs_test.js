@@ -14,7 +14,8 @@ const BASE = `http://127.0.0.1:${PORT}`;
 
 const bodyText = async (p) => (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
 // A page button: a table whose row posts the command.
-const CODES = { "Send the files": 25, "Reload the files": 27, "Stop": 29 };
+// The buttons in the station's language (French).
+const CODES = { "Envoyer les fichiers": 25, "Recharger les fichiers": 27, "Arr\u00eater": 29 };
 const button = (p, caption) =>
   p.locator(`table[wclass="WBP"]:has(tr[onclick*="'BP_${CODES[caption]}'"])`, { hasText: caption });
 
@@ -26,8 +27,8 @@ const tests = [
     s.set = `${BASE}${s.prefix}/brix/RESS/FTPSET`;
     await p.goto(`${s.folder}-10`);
     const body = await bodyText(p);
-    assert(/Status:\s*---/.test(body), `no transfer yet: ${body}`);
-    for (const caption of ["Send the files", "Reload the files", "Stop"]) {
+    assert(/Etat:\s*---/.test(body), `no transfer yet: ${body}`);
+    for (const caption of ["Envoyer les fichiers", "Recharger les fichiers", "Arr\u00eater"]) {
       const b = button(p, caption);
       assertEqual(await b.count(), 1, caption);
       const width = await b.evaluate((e) => e.getBoundingClientRect().width);
@@ -41,8 +42,9 @@ const tests = [
     const p = s.page;
     await p.goto(`${s.folder}-13`);
     const body = await bodyText(p);
-    for (const caption of ["Communication", "Access rights to FTP server", "Data", "Event",
-                           "FTP Connection", "Nom de fichier", "Folder in server"]) {
+    for (const caption of ["Communication", "Droits d'acc\u00e8s au serveur FTP", "Donn\u00e9es",
+                           "\u00c9v\u00e9nement", "FTP Connection", "Nom de fichier",
+                           "Dossier sur le serveur"]) {
       assert(body.includes(caption), `${caption} in ${body}`);
     }
     // The local root: a path with the explorer's chooser over the tree's folders.
@@ -74,7 +76,7 @@ const tests = [
   ["a send with nothing to send ends at once with the parameter error", async (s) => {
     const p = s.page;
     await p.goto(`${s.folder}-10`);
-    await Promise.all([p.waitForNavigation(), button(p, "Send the files").locator("tr").click()]);
+    await Promise.all([p.waitForNavigation(), button(p, "Envoyer les fichiers").locator("tr").click()]);
     let body = "";
     for (let i = 0; i < 20 && !body.includes("Erreur dans le param"); ++i) {
       await p.goto(`${s.folder}-10`);
@@ -82,7 +84,7 @@ const tests = [
     }
     assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
     // Stop while nothing runs changes nothing.
-    await Promise.all([p.waitForNavigation(), button(p, "Stop").locator("tr").click()]);
+    await Promise.all([p.waitForNavigation(), button(p, "Arr\u00eater").locator("tr").click()]);
     await p.goto(`${s.folder}-10`);
     assert((await bodyText(p)).includes("Erreur dans le param\u00e8trage du transfert"));
   }],
@@ -90,9 +92,9 @@ const tests = [
   ["the set job picks a set and has no reload button", async (s) => {
     const p = s.page;
     await p.goto(`${s.set}-10`);
-    assertEqual(await button(p, "Send the files").count(), 1, "send");
-    assertEqual(await button(p, "Reload the files").count(), 0, "reload");
-    assertEqual(await button(p, "Stop").count(), 1, "stop");
+    assertEqual(await button(p, "Envoyer les fichiers").count(), 1, "send");
+    assertEqual(await button(p, "Recharger les fichiers").count(), 0, "reload");
+    assertEqual(await button(p, "Arr\u00eater").count(), 1, "stop");
     await p.goto(`${s.set}-13`);
     const body = await bodyText(p);
     assert(body.includes("Set in brixy"), body);

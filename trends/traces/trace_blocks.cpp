@@ -64,16 +64,22 @@ void TraceIconRecord(const TNodFnct& block, TFnctIconRecord& rec, uint32_t pictu
 void TNodFnctTrace::Describe(TNodDescriptor& d) { FnctDescribe(d, 0); }
 
 std::span<const TFnctName> TNodFnctTrace::Names() const {
+  // Each with its caption on the block page (dictionary ids).
   static constexpr TFnctName kAcq[] = {
-      {kPropTitle, "Title"},    {kPropId, "Id"},           {kPropExport, "Export"},
-      {kPropStep, "Step"},      {kPropClear, "Clear"},     {kPropTotal, "Total"},
-      {kPropCount, "Count"},    {kPropReset, "Reset"},     {kPropTop, "Top"},
-      {kPropChanged, "Changed"}, {kPropHysteresis, "Hysteresis"}, {kPropDelta, "Delta"},
-      {kPropIn, "In"},          {kPropCmd, "Cmd"},         {kPropHold, "Hold"}};
+      {kPropTitle, "Title", 101893},     {kPropId, "Id", 101907},
+      {kPropExport, "Export", 101938},   {kPropStep, "Step", 101954},
+      {kPropClear, "Clear", 101993},     {kPropTotal, "Total", 102026},
+      {kPropCount, "Count", 102076},     {kPropReset, "Reset", 102139},
+      {kPropTop, "Top", 102177},         {kPropChanged, "Changed", 102221},
+      {kPropHysteresis, "Hysteresis", 102267}, {kPropDelta, "Delta", 102291},
+      {kPropIn, "In", 102335},           {kPropCmd, "Cmd", 102350},
+      {kPropHold, "Hold", 102389}};
   static constexpr TFnctName kIE[] = {
-      {kPropTitle, "Title"}, {kPropId, "Id"},       {kPropExport, "Export"},
-      {kPropStep, "Step"},   {kPropClear, "Clear"}, {kPropTotal, "Total"},
-      {kPropCount, "Count"}, {kPropReset, "Reset"}, {kPropAddress, "Address"}};
+      {kPropTitle, "Title", 101893},   {kPropId, "Id", 101907},
+      {kPropExport, "Export", 101938}, {kPropStep, "Step", 101954},
+      {kPropClear, "Clear", 101993},   {kPropTotal, "Total", 102026},
+      {kPropCount, "Count", 102076},   {kPropReset, "Reset", 102139},
+      {kPropAddress, "Address", 102437}};
   if (IsA(TNodFnctTraceIE::StaticClass())) return kIE;
   return kAcq;
 }

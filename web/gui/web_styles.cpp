@@ -24,8 +24,6 @@ constexpr std::array<std::string_view, 13> kStylePropNames = {
     "TextColor", "BackColor", "FrameColor", "ShadowColor", "FontName",    "FontSize",   "FontStyle",
     "AlignV",    "AlignH",    "Opacity",    "FKindAlarm",  "FKindFault", "FKindSyncro"};
 
-constexpr std::array<std::string_view, 4> kFontStyles = {"---", "Bold", "Italic",
-                                                         "Bold and Italic"};
 constexpr std::array<std::string_view, 9> kAlignV = {
     "---",  "Top", "Middle", "Bottom", "Baseline", "Sub", "Super", "Text-Top", "Text-Bottom"};
 constexpr std::array<std::string_view, 5> kAlignH = {"---", "Left", "Center", "Right", "Justify"};
@@ -284,7 +282,12 @@ std::string_view TargetName(int choice) {
   return choice >= 0 && choice <= 4 ? kNames[choice] : std::string_view();
 }
 
-void WriteFontStyleSelect(TNod* node) { WriteNumberSelect(node, kFontStyles, 4); }
+void WriteFontStyleSelect(TNod* node) {
+  // "---", then "Gras", "Italique", "Gras et italique" in the user's language.
+  const std::array<std::string_view, 4> styles = {"---", GetLangText(101828), GetLangText(101840),
+                                                  GetLangText(101858)};
+  WriteNumberSelect(node, styles, 4);
+}
 void WriteAlignVSelect(TNod* node) { WriteNumberSelect(node, kAlignV, 9); }
 void WriteAlignHSelect(TNod* node) { WriteNumberSelect(node, kAlignH, 5); }
 void WriteEffectSelect(TNod* node) { WriteNumberSelect(node, kEffects, 9); }

@@ -29,6 +29,10 @@
 
 namespace {
 
+// The caption of the on-premises switch (its property name is not a caption).
+constexpr uint32_t kTextOnPremisesCaption = 99659;
+constexpr uint32_t kTextSerialNumber = 99818;  // "Numéro de série"  // "Application installée sur la station"
+
 // Dictionary texts of the page.
 constexpr uint32_t kTextURL = 6747;
 constexpr uint32_t kTextFtpAccess = 110464;
@@ -312,8 +316,12 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   if (editable)
     if (TNod* pass = system.PropertyNode(kSysPropMailPassword))
       page.WriteInputRow(Text(kTextMailPassword), pass->FullPath(), true, 50, {});
-  if (TNod* id = system.PropertyNode(kSysPropId)) {
-    page.BeginLabelRow(Text(kTextSysId), 0);
+  // A host without a hardware header has no serial number: no row of
+  // placeholder hashes then.
+  TNod* id = system.PropertyNode(kSysPropId);
+  if (const uint32_t serial = CurrentStationHardware().Serial;
+      id != nullptr && serial != 0 && serial != 0xFFFFFFFFu) {
+    page.BeginLabelRow(Text(kTextSerialNumber), 0);
     page.WriteNodValue(id, false, 20);
     page.EndLabelRow();
   }
@@ -324,7 +332,7 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 
   page.BeginFieldset(Text(kTextRiaServer), 0);
   page.BeginFormTable(200, 0);
-  WriteCheckRow(page, kTextSysOnPremises, system.PropertyNode(kSysPropOnPremises), editable);
+  WriteCheckRow(page, kTextOnPremisesCaption, system.PropertyNode(kSysPropOnPremises), editable);
   if (TNod* path = system.PropertyNode(kSysPropRootPath)) {
     page.BeginLabelRow(Text(kTextRiaAddress), 0);
     if (editable && page.UserLevel >= path->EditLevel())

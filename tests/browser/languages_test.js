@@ -13,7 +13,7 @@
 // with why. Key pages are also shot at 1366 x 768 and 1920 x 1080.
 "use strict";
 
-const { assert, run, logIn, stationPage, closeBrowser, shot } =
+const { assert, run, logIn, stationPage, closeBrowser, shot, frameAt } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -289,6 +289,29 @@ const tests = [
     for (const name of ["Fran\u00e7ais", "English", "Deutsch", "Italiano", "Espa\u00f1ol"]) {
       assert(options.includes(name), `the language ${name} among ${options.join(", ")}`);
     }
+  }],
+
+  ["a language chosen on the system page reaches the menu at once", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`, { waitUntil: "load" });
+    let bar = await frameAt(p, "WTopMenu", /./);
+    assert((await bar.locator("body").innerText()).includes("Param\u00e9trage"), "the menu in French");
+    const main = await frameAt(p, "WMain", /./);
+    await main.goto(`${BASE}${s.prefix}/System`);
+    await main.locator('select[name$=".Language"]').selectOption("1");
+    await Promise.all([main.waitForNavigation(), main.evaluate(() => document.forms[0].submit())]);
+    // No reload by the user: the bar is drawn again by the system page.
+    const end = Date.now() + 15000;
+    let text = "";
+    while (Date.now() < end) {
+      bar = p.frame({ name: "WTopMenu" });
+      text = bar ? await bar.locator("body").innerText().catch(() => "") : "";
+      if (text.includes("Settings")) break;
+      await p.waitForTimeout(200);
+    }
+    await shot(p, "languages-menu-english.png");
+    await setLanguage(s, 0);
+    assert(text.includes("Settings"), `the menu in English: ${text}`);
   }],
 
   ["the top menu's captions and entries read at 4.5:1 at least on the default skin's bar", async (s) => {

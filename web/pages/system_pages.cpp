@@ -587,7 +587,10 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   int tab = page.Arg;
   // The export is only the answer of the tokened POST that asks for it.
   if (tab == kSystemTabExport) tab = kSystemTabGeneral;
+  const uint8_t language = CurrentLanguage();
   if (editable && page_access::IsGenuinePost(page)) tab = ApplyPost(*system, page, tab);
+  // A new language reaches the menu and the title at once, not at the next load.
+  const bool new_language = CurrentLanguage() != language;
   if (tab == kSystemTabExport) {
     ExportNodVZ4(system->Root(), {}, page);
     return;
@@ -613,6 +616,9 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   // While the store is busy the general and maintenance tabs follow it.
   if (StoreBusy() && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);
+  if (new_language)
+    page.AddOnLoadLine(
+        "if(parent.WTopMenu)VUMO.H.reload(parent.WTopMenu);if(parent.WTitle)VUMO.H.reload(parent.WTitle);");
   if (tab == kSystemTabMaintenance)
     WriteMaintenanceTab(*system, page, editable);
   else if (tab == kSystemTabClock)

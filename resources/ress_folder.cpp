@@ -17,6 +17,7 @@
 #include "tree/groups/groups_resources.h"
 #include "tree/groups/node_set.h"
 #include "tree/groups/zone.h"
+#include "kernel/lib/dictionary.h"
 #include "tree/system/station_texts.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -34,6 +35,15 @@ TNodFolderRessource*& InstanceSlot() {
 }
 
 constexpr uint32_t kIndexGranule = 4096;
+// Captions of the selected resource lists.
+constexpr uint32_t kTextSet = 22271;          // "Ensemble"
+constexpr uint32_t kTextArea = 14954;         // "Zone"
+constexpr uint32_t kTextStatusRoot = 279765;  // "Racine des états"
+constexpr uint32_t kTextSitesStatus = 99609;  // "État des sites"
+constexpr uint32_t kTextAllStatus = 279961;   // "Tous les états"
+constexpr uint32_t kTextStatusOf = 99639;     // "État de"
+
+std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 constexpr uint8_t kFlagsPrefGRS = 191;
 constexpr uint8_t kFlagsStoredBool = kPropFlagsStored;
 constexpr uint8_t kFlagsProcedure = 167;
@@ -444,17 +454,17 @@ std::string TNodFolderRessource::SelectRessources(std::unique_ptr<TObjList>& lis
   } else {
     TPtrList* source = index_.get();
     if (set != nullptr) {
-      caption = "Set " + Quoted(set->GetCaption());
+      caption = Lang(kTextSet) + " " + Quoted(set->GetCaption());
       source = set->MemberList();
     } else if (sel.Root == this) {
-      caption = sel.DirectChildren                         ? "Status root"
-                : sel.ClassId == kClassIdRessIESiteBase ? "Sites status"
-                                                           : "All status";
+      caption = Lang(sel.DirectChildren                         ? kTextStatusRoot
+                     : sel.ClassId == kClassIdRessIESiteBase ? kTextSitesStatus
+                                                                : kTextAllStatus);
     } else {
-      caption = "Status of " + Quoted(sel.Root->GetCaption());
+      caption = Lang(kTextStatusOf) + " " + Quoted(sel.Root->GetCaption());
     }
     if (sel.ZoneNode != nullptr) {
-      caption += ", Area " + Quoted(StrLeft(sel.ZoneNode->GetCaption(), 65));
+      caption += ", " + Lang(kTextArea) + " " + Quoted(StrLeft(sel.ZoneNode->GetCaption(), 65));
     }
     if (source != nullptr) {
       const int32_t count = source->Count();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
+
 #include "kernel/lib/buffer.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/groups/node_set.h"
@@ -200,6 +202,8 @@ TEST_F(RessFolder, GroupsByState) {
 }
 
 TEST_F(RessFolder, SelectionOfTheWholeFolder) {
+  // The captions in the user's language: English here, French at the end.
+  SetLanguage(kLangEnglish);
   TTestRess* a = NewRess();
   TTestRess* b = NewRess();
   NewRess()->GroupProperty()->StoreSet(TAttribSet{});  // no group: not listed
@@ -237,6 +241,12 @@ TEST_F(RessFolder, SelectionOfTheWholeFolder) {
   list.reset();
   sel.Filter = kSelectRunning | kSelectNotRunning;
   EXPECT_EQ(folder->SelectRessources(list, sel), "Status of \"Pumps\"");
+  list.reset();
+  sel = TRessSelection{};
+  sel.Root = folder;
+  AttribSetFill(sel.Groups);
+  SetLanguage(kLangFrench);
+  EXPECT_EQ(folder->SelectRessources(list, sel), "Tous les \xE9tats (3)");
 }
 
 TEST_F(RessFolder, SelectionFilters) {
@@ -290,6 +300,7 @@ TEST_F(RessFolder, SelectionFilters) {
 }
 
 TEST_F(RessFolder, SelectionOfASetAndOfOneNode) {
+  SetLanguage(kLangEnglish);
   TTestRess* a = NewRess();
   TTestRess* b = NewRess();
   a->GroupProperty()->StoreSet(AttribSetOnly(1));

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/clock.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
@@ -109,6 +110,7 @@ class RessFixture : public ::testing::Test {
   }
   void TearDown() override {
     root.reset();
+    SetLanguage(kLangFrench);  // a test may have switched the language
     SetJrnlLinks(nullptr);
     KernelClock().SetSource(nullptr);
   }

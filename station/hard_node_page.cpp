@@ -9,6 +9,7 @@
 #include "station/hard_node.h"
 #include "links/core/connexion.h"
 #include "links/core/net_node.h"
+#include "links/serial/net_modem.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
@@ -195,7 +196,12 @@ void THTMLGridNet::WriteRow(void* row_ptr, int32_t pos, int flag) {
   page->WriteTextCell(row->GetName().Str(), true);
   page->WriteTextCell(GetLangText(row->LabelID()), true);
   auto* net = NodCast<TNodNet>(row);
-  page->WriteTextCell(net != nullptr ? net->StatusText() : std::string(), true);
+  // A modem network's row tells its line's state; its counters are the monitor's.
+  auto* modem = NodCast<TNodNetU>(row);
+  page->WriteTextCell(modem != nullptr ? modem->LineStatusText()
+                      : net != nullptr  ? net->StatusText()
+                                        : std::string(),
+                      true);
   if (edit_) {
     const bool may = !NodClassIsFixed(row->Class()) && !IsStack(*owner_, row);
     if (duplicate_code_ != 0) {

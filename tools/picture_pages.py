@@ -263,6 +263,10 @@ def entries(E):
         (387897, "block-others", "block"),
         # Links and networks.
         (46383, "com-network-terminal", "plug+b_gear"),
+        (47882, "modem-ls-network", "phone+b_gear"),
+        (52044, "dorle-network", "plug"),
+        (342022, "modem-network", "phone"),
+        (345324, "gsm-network", "antenna"),
         (2444479, "terminal-module", "chip"),
         (2250903, "modbus-site", "chip+b_arrow"),
         (2255426, "modbus-range", "grid"),

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/protocol_registry.h"
@@ -30,6 +31,8 @@ constexpr uint32_t kTextReloadFiles = 364737;
 constexpr uint32_t kTextStop = 364801;
 constexpr int32_t kButtonWidth = 150;
 constexpr uint32_t kTextFtpConnection = 364193;
+constexpr TLangText kTextJobParameters{99461};  // "Paramètres"
+constexpr TLangText kTextStatusColon{137365}; // "Etat:"
 constexpr uint32_t kTextFolderExplorer = 364257;
 constexpr uint32_t kTextSetInBrixy = 364321;
 // The explorer's icons and branches for the local root: any folder of the
@@ -80,14 +83,14 @@ bool MayCommandJob(TRessPage& page) {
 
 void TNodRessFTP::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller) page.Html.WriteTab("Parameters", this, kSecParameters, 0, {});
+  if (page.UserLevel() >= kLevelInstaller) page.Html.WriteTab(kTextJobParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessFTP::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kSecStatus) {
-    page.Html.BeginLabelRow("Status:", 0);
+    page.Html.BeginLabelRow(kTextStatusColon, 0);
     page.Html.WriteText(ValueText());
     page.Html.EndLabelRow();
     if (!MayCommandJob(page)) return;
@@ -110,23 +113,23 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
     HtmlConnexionSelect(page.Html, kTextFtpConnection, alias, kJobProtocols,
                         TNodConnexionTCP::StaticClass(), 0, false);
   }
-  ValueRow(page, *this, kPropPASVDelay, "D\xE9lais apr\xE9s commande PASV (s)", 5);
-  page.Html.WriteSectionRow("Access rights to FTP server");
-  ValueRow(page, *this, kPropLogin, "User", 30);
+  ValueRow(page, *this, kPropPASVDelay, TLangText{99850}, 5);
+  page.Html.WriteSectionRow(TLangText{99915});
+  ValueRow(page, *this, kPropLogin, TLangText{99975}, 30);
   // Never the stored password: an empty field keeps it.
-  if (page.Editable()) page.Html.WriteInputRow("Password", kPasswordKey, true, 16, {});
-  page.Html.WriteSectionRow("Data");
+  if (page.Editable()) page.Html.WriteInputRow(TLangText{99994}, kPasswordKey, true, 16, {});
+  page.Html.WriteSectionRow(TLangText{100018});
   if (IsSetJob()) {
     page.Html.WritePickerPropRowId(kTextSetInBrixy, kPropHoteRoot, kPicSetPicker, kSetBranches, 40);
   } else {
     page.Html.WritePickerPropRowId(kTextFolderExplorer, kPropHoteRootPath, kPicFolderPicker,
                                    kFolderBranches, 40);
-    ValueRow(page, *this, kPropFileName, "Nom de fichier", 50);
+    ValueRow(page, *this, kPropFileName, TLangText{100033}, 50);
   }
-  ValueRow(page, *this, kPropPeerRoot, "Folder in server", 50);
-  page.Html.WriteSectionRow("Event");
-  ValueRow(page, *this, kPropEventOk, "If transfer successful", 0);
-  ValueRow(page, *this, kPropEventError, "If transfer failure", 0);
+  ValueRow(page, *this, kPropPeerRoot, TLangText{100060}, 50);
+  page.Html.WriteSectionRow(TLangText{100102});
+  ValueRow(page, *this, kPropEventOk, TLangText{100120}, 0);
+  ValueRow(page, *this, kPropEventError, TLangText{100169}, 0);
 }
 
 bool TNodRessFTP::HandleToggleAction(TRessPage& page) {

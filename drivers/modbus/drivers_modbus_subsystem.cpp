@@ -5,6 +5,7 @@
 #include "drivers/modbus/modbus_range.h"
 #include "drivers/modbus/modbus_site.h"
 #include "drivers/modbus/modbus_word_bits.h"
+#include "resources/ress_site_only.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_c
 void Register() {
   RegisterNodClass(TNodRessIESiteModBus::StaticClass());
   RegisterNodClass(TNodRessIEModBusAddRange::StaticClass());
+  RegisterRessSiteOnlyClass(TNodRessIEModBusAddRange::StaticClass());
   RegisterNodClass(TNodRessIEModBusDigital::StaticClass());
   RegisterNodClass(TNodRessIEModBusMOT::StaticClass());
   RegisterNodClass(TNodRessIEModBusAnalog::StaticClass());

@@ -39,13 +39,14 @@ TEST_F(Dictionary, FatalErrorInEachLanguage) {
 }
 
 TEST_F(Dictionary, LanguageNames) {
-  const char* names[] = {"Francais", "English",  "Deutsch", "Italiano",
-                         "Espagnol", "Francais", "Catalan"};
+  // Each language by its own name (Windows-1252).
+  const char* names[] = {"Fran\xE7" "ais", "English",  "Deutsch", "Italiano",
+                         "Espa\xF1" "ol", "Fran\xE7" "ais", "Catal\xE0"};
   for (uint8_t lang = 0; lang < kLangCount; ++lang) {
     EXPECT_EQ(LanguageName(lang), names[lang]) << int{lang};
   }
   EXPECT_EQ(DictEntrySize(kTextLanguageNames),
-            std::string("Francais|English|Deutsch|Italiano|Espagnol|Catalan").size());
+            std::string("Fran\xE7" "ais|English|Deutsch|Italiano|Espa\xF1" "ol|Catal\xE0").size());
 }
 
 TEST_F(Dictionary, EmptyTranslationFallsBackToFrench) {
@@ -182,10 +183,10 @@ TEST_F(Dictionary, SetLanguage) {
 TEST_F(Dictionary, LanguageChoiceList) {
   SetLanguage(kLangEnglish);
   EXPECT_EQ(LanguageChoiceList(),
-            "0=Francais|#1=English|2=Deutsch|3=Italiano|4=Espagnol|6=Catalan");
+            "0=Fran\xE7" "ais|#1=English|2=Deutsch|3=Italiano|4=Espa\xF1" "ol|6=Catal\xE0");
   SetLanguage(kLangFrench);
   EXPECT_EQ(LanguageChoiceList(),
-            "#0=Francais|1=English|2=Deutsch|3=Italiano|4=Espagnol|6=Catalan");
+            "#0=Fran\xE7" "ais|1=English|2=Deutsch|3=Italiano|4=Espa\xF1" "ol|6=Catal\xE0");
 }
 
 TEST_F(Dictionary, LanguageFromAccept) {

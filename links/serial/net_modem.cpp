@@ -242,6 +242,12 @@ std::string TNodNetU::StatusText() {
   return text;
 }
 
+std::string TNodNetU::LineStatusText() {
+  if (!port_ || port_->OpenResult() != kComOk) return "---";
+  TNodSubProtocol* p = ActiveSubProtocol();
+  return p != nullptr ? p->StatusText() : std::string("---");
+}
+
 void TNodNetU::UpdateMonitor() {
   TNodNetIPVumo::UpdateMonitor();
   for (TNodSubProtocol* p : {static_cast<TNodSubProtocol*>(hayes_), autoconf_, ppp_}) {

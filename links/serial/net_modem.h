@@ -125,6 +125,10 @@ class TNodNetU : public TNodNetIPVumo {
   TComResult Connect(TNod* connection, const TCnxRequest& record) override;
   uint8_t MediaKind() const override;
   std::string StatusText() override;
+  // How the line stands, for the network list: the active sub-protocol's
+  // state ("---" while the port is closed), without the TCP/IP counters
+  // that StatusText gives the monitor.
+  std::string LineStatusText();
   uint32_t PictureId() const override;
 
   // ---- line and phases -----------------------------------------------------

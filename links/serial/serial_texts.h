@@ -7,13 +7,11 @@
 #include "kernel/lib/text_ids.h"
 
 inline constexpr uint32_t kIconNetCom = 46383;
-// Icons the built-in file set does not hold yet are 0 (no icon) until it
-// does: 47882 (modem LS), 52044 (DORLE), 342022 (modem), 345324 (GSM).
-inline constexpr uint32_t kIconNetModemLS = 0;
-inline constexpr uint32_t kIconNetDorle = 0;
+inline constexpr uint32_t kIconNetModemLS = 47882;
+inline constexpr uint32_t kIconNetDorle = 52044;
 inline constexpr uint32_t kIconCnxCom = 2275514;
-inline constexpr uint32_t kIconNetModem = 0;
-inline constexpr uint32_t kIconNetModemGsm = 0;
+inline constexpr uint32_t kIconNetModem = 342022;
+inline constexpr uint32_t kIconNetModemGsm = 345324;
 inline constexpr uint32_t kIconSubProtocol = 26354;
 
 inline constexpr uint32_t kPictureNetCom = 46946;

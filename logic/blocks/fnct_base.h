@@ -101,6 +101,14 @@ class TNodFnct : public TRessFunctionBlock {
   virtual void HtmlValueCell(THTMLBuffer& page, TNod* node, bool editable);
   virtual void HtmlOutputRow(THTMLBuffer& page, TNod* node, bool side);
   virtual void HtmlDiagramHeader(THTMLBuffer& page);
+  // What the block page calls a pin or parameter: its caption in the
+  // current language where the class gives one, else its name.
+  std::string PinCaption(const TNod* node) const;
+  // The dictionary id of pin N's caption; 0: the pin's name is its caption.
+  virtual uint32_t PinCaptionId(int32_t index) const {
+    (void)index;
+    return 0;
+  }
 
  protected:
   TNodFnct() = default;

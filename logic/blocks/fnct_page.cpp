@@ -197,6 +197,11 @@ void TNodFnct::HtmlBlockDiagram(THTMLBuffer& page) {
   Markup(page, "</table></td></tr><tr><td colspan=\"3\" style=\"height:100%\"></td></tr></table>");
 }
 
+std::string TNodFnct::PinCaption(const TNod* node) const {
+  const uint32_t caption = PinCaptionId(node->PropertyIndex());
+  return caption != 0 ? Lang(caption) : std::string(node->GetName().View());
+}
+
 void TNodFnct::HtmlInputRow(THTMLBuffer& page, TNod* node, bool side) {
   if (ValueTypeOf(node) == kVtBLOB) return;
   TNodLinkR* link = LinkOf(node);
@@ -224,7 +229,7 @@ void TNodFnct::HtmlInputRow(THTMLBuffer& page, TNod* node, bool side) {
     return;
   }
   Markup(page, "<tr style=\"height:25px;font-size:12px\"><td align=\"left\"><b>");
-  page.WriteText(node->GetName().View());
+  page.WriteText(PinCaption(node));
   Markup(page, "</b></td><td>");
   bool editable = true;
   if (link != nullptr) {
@@ -267,7 +272,7 @@ void TNodFnct::HtmlOutputRow(THTMLBuffer& page, TNod* node, bool side) {
     return;
   }
   Markup(page, "<tr style=\"height:25px\"><td align=\"left\"><b>");
-  page.WriteText(node->GetName().View());
+  page.WriteText(PinCaption(node));
   Markup(page, "</b></td></tr>");
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
@@ -76,7 +77,7 @@ void TNodRessCptDcpt::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   ParametersTab(page, *this);
   if (page.UserLevel() >= kComputedLevelInstaller)
-    page.Html.WriteTab("Initialization", this, kSecInitialization, 0, {});
+    page.Html.WriteTab(TLangText{102613} /* "Initialisation" */, this, kSecInitialization, 0, {});
 }
 
 void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
@@ -96,7 +97,7 @@ void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
       page.Html.BeginFieldsRow("Unit", 0);
       page.Html.WritePropField({}, kPropUnit, page.Editable(), false);
       page.Html.WritePropField("Number of integers", kPropInteger, page.Editable(), false);
-      page.Html.WritePropField("Number of decimals", kPropDecimal, page.Editable(), true);
+      page.Html.WritePropField(GetLangText(29419)  /* "Nombre de décimales" */, kPropDecimal, page.Editable(), true);
       return;
     }
     case kSecInitialization:

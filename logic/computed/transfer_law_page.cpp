@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "logic/computed/computed_ids.h"
 #include "logic/computed/computed_page_rows.h"
@@ -282,7 +283,7 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
       html.BeginFieldsRow("Unit", 0);
       html.WritePropField({}, kPropUniteY, edit, false);
       html.WritePropField("Number of integers", kPropInteger, edit, false);
-      html.WritePropField("Number of decimals", kPropDecimal, edit, true);
+      html.WritePropField(GetLangText(29419)  /* "Nombre de décimales" */, kPropDecimal, edit, true);
       html.WriteSectionRow("Graphic");
       html.WriteColorPicker(kPropColorCurve, "Curve colour", true, false, 0, false);
       html.WriteColorPicker(kPropColorValue, "Value", false, true, 0, false);

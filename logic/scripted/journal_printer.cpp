@@ -2,6 +2,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
@@ -36,22 +37,25 @@ constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
 constexpr uint32_t kTxtParameters = 10179;
 constexpr uint32_t kTxtCommunication = 112281;
 constexpr std::string_view kTxtFormat = "Format";
-constexpr std::string_view kTxtPrintedEvents = "Printed events";
-constexpr std::string_view kTxtGroup = "Group";
-constexpr std::string_view kTxtThisGroups = "This resource groups";
-constexpr std::string_view kTxtKind = "Kind";
-constexpr std::string_view kTxtIfNotification = "If Notification ";
-constexpr std::string_view kTxtFormatOfEvent = "Format of an event";
-constexpr std::string_view kTxtExample = "Example of result";
-constexpr std::string_view kTxtFormattingSignpost = "Formatting signpost";
-constexpr std::string_view kTxtEventSignpost = "Event signpost";
-constexpr std::string_view kTxtPrintExample = "Print an example of an event";
-constexpr std::string_view kKindChoices[] = {"All", "Apparition", "Apparition/Disappearance",
-                                             "System"};
-constexpr std::string_view kPlaceholders[][2] = {
-    {"^1", "Event id"},      {"^2", "Date"},       {"^3", "Site"},
-    {"^4", "Source"},        {"^5", "Status"},     {"^6", "Event type"},
-    {"^7", "Source address"}, {"^8", "Station"},
+constexpr TLangText kTxtPrintedEvents{102672};
+constexpr TLangText kTxtGroup{102709};
+constexpr TLangText kTxtThisGroups{102724};
+constexpr TLangText kTxtKind{102774};
+constexpr TLangText kTxtIfNotification{102786};
+constexpr TLangText kTxtFormatOfEvent{102822};
+constexpr TLangText kTxtExample{102865};
+constexpr TLangText kTxtFormattingSignpost{102905};
+constexpr TLangText kTxtEventSignpost{102951};
+constexpr TLangText kTxtPrintExample{102987};
+// "Tous", "Apparition", "Apparition/Disparition", "Système".
+constexpr TLangText kKindChoices[] = {{103050}, {103061}, {103085}, {103135}};
+struct TPlaceholder {
+  std::string_view Tag;
+  TLangText Text;
+};
+constexpr TPlaceholder kPlaceholders[] = {
+    {"^1", {103152}}, {"^2", {103185}}, {"^3", {103197}}, {"^4", {103209}},
+    {"^5", {103225}}, {"^6", {103239}}, {"^7", {103269}}, {"^8", {103307}},
 };
 
 template <class P>
@@ -349,7 +353,7 @@ void TNodRessPrintJrnl::HtmlPageSection(TRessPage& page) {
   html.WriteTextRow("^L", "Line Feed");
   html.WriteTextRow("^T", "Tabulation");
   html.WriteSectionRow(kTxtEventSignpost);
-  for (const auto& row : kPlaceholders) html.WriteTextRow(row[0], row[1]);
+  for (const auto& row : kPlaceholders) html.WriteTextRow(row.Tag, row.Text);
   html.EndTable();
   page.EndColumns();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/lang_text.h"
 #include "links/core/connexion.h"
 #include "logic/blocks/script_node.h"
 #include "kernel/lib/text_ids.h"
@@ -21,11 +22,11 @@ constexpr int32_t kSecParameters = 13;
 constexpr int kLevelInstaller = 3;
 constexpr uint32_t kTxtParameters = 10179;
 constexpr uint32_t kTxtCommunication = 112281;
-constexpr std::string_view kTxtRxSize = "Receive Buffer Size (Byte)";
-constexpr std::string_view kTxtTxSize = "Transmit Buffer Size (Byte)";
-constexpr std::string_view kTxtRxStrip = "Screening Kind in Reception";
+constexpr TLangText kTxtRxSize{103325};
+constexpr TLangText kTxtTxSize{103393};
+constexpr TLangText kTxtRxStrip{103460};
 constexpr std::string_view kTxtStripNone = "---";
-constexpr std::string_view kTxtStripAscii = "ASCII Text with CR and TAB";
+constexpr TLangText kTxtStripAscii{103512};
 
 bool PassesStrip(uint8_t b) { return b == 9 || b == 13 || b >= 32; }
 

@@ -127,8 +127,11 @@ void WriteFolderBody(TNod& node, THTMLBuffer& page, bool sub) {
     AddCreateModelButton(page, node);
     if (page.UserLevel >= kUserLevelInstaller) actions |= ActionBit(kActionDelete);
   }
-  page.BeginForm(Lang(kTextRessFolder) + " " + Quoted(node.GetCaption()), node.IconID(), false,
-                 true, actions, page.Arg, &node);
+  // The top folder has no label of its own: its caption would be its path.
+  const std::string title = node.CaptionNode() != nullptr
+                                ? Lang(kTextRessFolder) + " " + Quoted(node.GetCaption())
+                                : Lang(kTextRessFolder);
+  page.BeginForm(title, node.IconID(), false, true, actions, page.Arg, &node);
   if (sub) {
     page.BeginFormTable(200, 23);
     page.WriteNodValueRow(kRessTextFolderName, 60, {}, !page.CanEdit, {}, {}, {}, &node, true,

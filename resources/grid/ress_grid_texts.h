@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/lib/lang_text.h"
+
 #include "kernel/lib/text_ids.h"
 
 // ---- dictionary texts ------------------------------------------------------
@@ -25,31 +27,29 @@ inline constexpr uint32_t kTextRessFoot = 19160;           // "Foot"
 inline constexpr uint32_t kTextRessSite = 16161;           // "Site"
 inline constexpr uint32_t kTextRessConsultingGroups = 49641;
 
-// ---- words without a dictionary entry ---------------------------------------
+// ---- the pages' own words (their own entries where they differ by language) --
 
 inline constexpr std::string_view kRessTextRess = "Ress";
-inline constexpr std::string_view kRessTextOutOfOrder = "Out of order";
-inline constexpr std::string_view kRessTextResourcesList = "Resources list";
-inline constexpr std::string_view kRessTextAddResource = "Add A Resource";
-inline constexpr std::string_view kRessTextModels = "Models";
-inline constexpr std::string_view kRessTextRename = "Rename";
-inline constexpr std::string_view kRessTextFolderName = "Folder name";
-inline constexpr std::string_view kRessTextResourceCount = "Number of resources";
-inline constexpr std::string_view kRessTextCreateModel = "Create a model";
-inline constexpr std::string_view kRessTextStatusOf = "Resources Status of";
-inline constexpr std::string_view kRessTextRam = "M\xE9moire RAM";  // Windows-1252
+inline constexpr TLangText kRessTextOutOfOrder{96800};  // "Hors service"
+inline constexpr TLangText kRessTextResourcesList{96828};  // "Liste des ressources"
+inline constexpr TLangText kRessTextAddResource{96866};  // "Ajouter une ressource"
+inline constexpr TLangText kRessTextModels{96905};  // "Modèles"
+inline constexpr TLangText kRessTextRename{96922};  // "Renommer"
+inline constexpr TLangText kRessTextFolderName{96940};  // "Nom du dossier"
+inline constexpr TLangText kRessTextResourceCount{96969};  // "Nombre de ressources"
+inline constexpr TLangText kRessTextCreateModel{97012};  // "Créer un modèle"
+inline constexpr TLangText kRessTextStatusOf{97045};  // "État des ressources de"
+inline constexpr TLangText kRessTextRam{97090};  // "Mémoire RAM"
 inline constexpr std::string_view kRessTextTotal = "Total";
-inline constexpr std::string_view kRessTextUse = "Utilisation";
-inline constexpr std::string_view kRessTextAlarmedList = "Alarmed resources list";
-inline constexpr std::string_view kRessTextNotAckList = "List of the alarmed resources not acquired";
-inline constexpr std::string_view kRessTextDisabledList = "Not running resources list";
-inline constexpr std::string_view kRessTextNoFault = "No faulty Resource";
-inline constexpr std::string_view kRessTextIconInfo = "Icon Info.";
-inline constexpr std::string_view kRessTextSeeFilter = "See the Filter";
-inline constexpr std::string_view kRessTextSeeSites = "See the Sites";
-inline constexpr std::string_view kRessTextConsultingGroups = "Consulting Groups";
-
-// ---- pictures ------------------------------------------------------------------
+inline constexpr TLangText kRessTextUse{97115};  // "Utilisation"
+inline constexpr TLangText kRessTextAlarmedList{97133};  // "Liste des ressources en alarme"
+inline constexpr TLangText kRessTextNotAckList{97189};  // "Liste des ressources en alarme non acquittées"
+inline constexpr TLangText kRessTextDisabledList{97284};  // "Liste des ressources arrêtées"
+inline constexpr TLangText kRessTextNoFault{97343};  // "Aucune ressource en défaut"
+inline constexpr TLangText kRessTextIconInfo{97391};  // "Icône info."
+inline constexpr TLangText kRessTextSeeFilter{97416};  // "Voir le filtre"
+inline constexpr TLangText kRessTextSeeSites{97448};  // "Voir les sites"
+inline constexpr TLangText kRessTextConsultingGroups{97479};  // "Groupes de consultation"
 
 inline constexpr uint32_t kRessPicInformation = 357116;
 inline constexpr uint32_t kRessPicExport = 20470;

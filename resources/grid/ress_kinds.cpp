@@ -11,6 +11,7 @@
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
+#include "resources/ress_site_only.h"
 #include "tree/core/class_registry.h"
 #include "web/toolkit/html_tree.h"
 
@@ -39,6 +40,8 @@ std::vector<TRessKind> BuildTable() {
     if (std::find(std::begin(kLeftOut), std::end(kLeftOut), id) != std::end(kLeftOut)) continue;
     const TNodClass& cls = NodClassByID(id);
     if (!cls.InheritsFrom(TNodRess::StaticClass()) || NodClassIsFixed(cls)) continue;
+    // A site's address range is added by the site's own button, under it.
+    if (RessClassIsSiteOnly(cls)) continue;
     // A class registered under two ids is one kind.
     if (std::find(seen.begin(), seen.end(), &cls) != seen.end()) continue;
     seen.push_back(&cls);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/outputs/alarm_point.h"
@@ -25,6 +26,11 @@
 #include "web/toolkit/html_buffer.h"
 
 namespace {
+
+// Tab captions.
+constexpr TLangText kTabParameters{99461};    // "Paramètres"
+constexpr TLangText kTabRegulation{102494};   // "Régulation"
+constexpr TLangText kTabStatusFormat{259793}; // "Format de l'état"
 
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
@@ -79,7 +85,7 @@ void ChoiceRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label,
 
 void TNodRessAlarm::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTab("Parameters", this, kSecParameters, 0, {});
+  if (Installer(page)) page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessAlarm::HtmlPageSection(TRessPage& page) {
@@ -95,14 +101,14 @@ void TNodRessAlarm::HtmlPageSection(TRessPage& page) {
   ValueRow(page, *this, kAlmPropOutDelay, "Output delay (s)", kFieldWidth);
   ValueRow(page, *this, kAlmPropInDelay, "Input delay", kFieldWidth);
   ValueRow(page, *this, kAlmPropAlarmMax, "Nb of alarms before inhibition", kFieldWidth);
-  ValueRow(page, *this, kAlmPropNot, "Etat au repos", 0);
+  ValueRow(page, *this, kAlmPropNot, TLangText{102645} /* "Ã‰tat au repos" */, 0);
 }
 
 // ---- PID and valves --------------------------------------------------------------
 
 void TNodRessPID::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTab("Regulation", this, kSecOwn1, 0, {});
+  if (Installer(page)) page.Html.WriteTab(kTabRegulation, this, kSecOwn1, 0, {});
 }
 
 void TNodRessPID::HtmlPageSection(TRessPage& page) {
@@ -115,7 +121,7 @@ void TNodRessPID::HtmlPageSection(TRessPage& page) {
   page.Html.WriteSectionRow("Measurement limits for the Witness");
   page.Html.BeginFieldsRow("Unit", 0);
   page.Html.WritePropField({}, kPidPropUnit, page.Editable(), false);
-  page.Html.WritePropField("Number of decimals", kPidPropDecimal, page.Editable(), true);
+  page.Html.WritePropField(GetLangText(29419)  /* "Nombre de décimales" */, kPidPropDecimal, page.Editable(), true);
   page.Html.BeginFieldsRow("Minimum measurement", 0);
   page.Html.WritePropField({}, kPidPropWMin, page.Editable(), false);
   page.Html.WritePropField("Maximum", kPidPropWMax, page.Editable(), false);
@@ -214,7 +220,7 @@ std::string ModeValueText(bool six) {
 
 void TNodRessBasic_FP::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTab("Parameters", this, kSecParameters, 0, {});
+  if (Installer(page)) page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessBasic_FP::HtmlPageSection(TRessPage& page) {
@@ -267,8 +273,8 @@ void TNodRessBasic_FP::HtmlEventSection(TRessPage& page, bool editable) {
 void TNodRessSetPoint_::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   if (!Installer(page)) return;
-  page.Html.WriteTab("Parameters", this, kSecParameters, 0, {});
-  page.Html.WriteTab("Status Format", this, kSecOwn1, 0, {});
+  page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
+  page.Html.WriteTab(kTabStatusFormat, this, kSecOwn1, 0, {});
 }
 
 void TNodRessSetPoint_::HtmlPageSection(TRessPage& page) {
@@ -319,7 +325,7 @@ void TNodRessSetPointAnalog::HtmlStatusRows(TRessPage& page) {
 void TNodRessSetPointAnalog::HtmlParameterRows(TRessPage& page) {
   page.UnitRow(PropertyNode(kSpPropSetPoint), PropertyNode(kSpPropText41), 0xF, GetCaption());
   page.Html.PageNode = this;
-  ValueRow(page, *this, kSpPropText42, "Number of decimals", 0);
+  ValueRow(page, *this, kSpPropText42, GetLangText(29419), 0);  // "Nombre de décimales"
   page.Html.BeginFieldsRow("Limit values, Minimum", 0);
   page.Html.WritePropField({}, kSpPropMinLimit, page.Editable(), false);
   page.Html.WritePropField("Maximum", kSpPropMaxLimit, page.Editable(), true);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/lib/lang_text.h"
+
 // ---- Section codes (the request's numeric argument) --------------------------
 
 enum : int32_t {
@@ -72,7 +74,7 @@ inline constexpr uint32_t kTxtRessFlowStructure = 134396;
 inline constexpr uint32_t kTxtRessCommands = 11626;
 inline constexpr uint32_t kTxtRessNotes = 21806;
 inline constexpr uint32_t kTxtRessAttributes = 14903;
-inline constexpr uint32_t kTxtRessEnabled = 43741;
+inline constexpr uint32_t kTxtRessEnabled = 17061;  // "Valide" (43741 is a property name)
 inline constexpr uint32_t kTxtRessLegend = 6981;
 inline constexpr uint32_t kTxtRessValue = 9578;
 inline constexpr uint32_t kTxtRessKind = 9458;
@@ -103,54 +105,52 @@ inline constexpr uint32_t kTxtRessHysteresis = 43945;
 inline constexpr uint32_t kTxtRessRepresentation = 5312;
 inline constexpr uint32_t kTxtRessLink = 17608;
 
-// ---- Texts without a dictionary entry -----------------------------------------
+// ---- Texts of the pages' own entries -----------------------------------------
 
-inline constexpr std::string_view kTxtRessConfiguration = "Ressource configuration";
-inline constexpr std::string_view kTxtRessDiagramTitle = "Diagram of the ressource";
-inline constexpr std::string_view kTxtRessVumoNumber = "VUMO-NET resource number ";
-inline constexpr std::string_view kTxtRessStatusFormat = "Status Format";
+inline constexpr TLangText kTxtRessConfiguration{97523};  // "Configuration de la ressource"
+inline constexpr TLangText kTxtRessDiagramTitle{97578};  // "Schéma de la ressource"
+inline constexpr TLangText kTxtRessVumoNumber{97627};  // "Numéro de ressource VUMO-NET "
+inline constexpr TLangText kTxtRessStatusFormat{259793};  // "Format de l'état"
 inline constexpr std::string_view kTxtRessVumoNet = " VUMO-NET";
-inline constexpr std::string_view kTxtRessAttributesSection = "Attributes";
-inline constexpr std::string_view kTxtRessReflectType = "Type de reflet";
-inline constexpr std::string_view kTxtRessFlux = "Flux";
-inline constexpr std::string_view kTxtRessFluxManagement = "Gestion du flux";
-inline constexpr std::string_view kTxtRessSpriteRow = "Graphical representation of status (Sprite)";
-inline constexpr std::string_view kTxtRessOperatingNotes = "Operating Notes";
-inline constexpr std::string_view kTxtRessDescriptive = "Descriptive";
-inline constexpr std::string_view kTxtRessPreview = "Preview";
-inline constexpr std::string_view kTxtRessWitnessManagement = "Witness Management";
-inline constexpr std::string_view kTxtRessActivation = "Activation";
-inline constexpr std::string_view kTxtRessWitnessInfluence = "Witness Influence on Attributes";
-inline constexpr std::string_view kTxtRessWitnessActs = "Witness acts on the alarm";
-inline constexpr std::string_view kTxtRessWitnessFrozen =
-    "Witness Frozen when the area is Uncontrolled";
-inline constexpr std::string_view kTxtRessUpDelay = "Integration apparition (s)";
-inline constexpr std::string_view kTxtRessDownDelay = "Integration disappearance (s)";
-inline constexpr std::string_view kTxtRessInterfDelay = "Anti-beating time delay (s)";
-inline constexpr std::string_view kTxtRessEventManagement = "Event Management";
-inline constexpr std::string_view kTxtRessRecording = "Recording in the Event log";
-inline constexpr std::string_view kTxtRessConnectedTo = "Ressources Connected To";
-inline constexpr std::string_view kTxtRessEditTag = "Edit the tag";
-inline constexpr std::string_view kTxtRessTagOf = "Tag of";
-inline constexpr std::string_view kTxtRessCustomUnit = "Custom unit";
-inline constexpr std::string_view kTxtRessCommandable = "Commandable par un Data-Center";
-inline constexpr std::string_view kTxtRessSentTo = "Envoyé au Data-Center";
-inline constexpr std::string_view kTxtRessBackToOrigin = "Back to Origin";
-inline constexpr std::string_view kTxtRessEditResource = "Edit the resource...";
-inline constexpr std::string_view kTxtRessAutoManual = "Automatique/Manual";
-inline constexpr std::string_view kTxtRessOpen = "Open";
-// Journal modes (long and short lists) and zone conditions.
-inline constexpr std::string_view kTxtRessJrnlLong[6] = {
-    "No",
-    "Apparition",
-    "Apparition with diffusion",
-    "Apparition/Disappearance",
-    "Apparition/Disappearance with apparition diffusion",
-    "Apparition/Disappearance with diffusion"};
-inline constexpr std::string_view kTxtRessJrnlShort[3] = {"No", "Without diffusion",
-                                                          "With diffusion"};
-inline constexpr std::string_view kTxtRessJrnlZone[3] = {
-    "Always", "When the area is Controlled", "When the area is Uncontrolled"};
+inline constexpr TLangText kTxtRessAttributesSection{14903};  // "Attributs"
+inline constexpr TLangText kTxtRessReflectType{97685};  // "Type de reflet"
+inline constexpr TLangText kTxtRessFlux{345901};  // "Flux"
+inline constexpr TLangText kTxtRessFluxManagement{97718};  // "Gestion du flux"
+inline constexpr TLangText kTxtRessSpriteRow{97752};  // "Représentation graphique de l'état (Sprite)"
+inline constexpr TLangText kTxtRessOperatingNotes{97842};  // "Notes d'exploitation"
+inline constexpr TLangText kTxtRessDescriptive{97881};  // "Descriptif"
+inline constexpr TLangText kTxtRessPreview{97906};  // "Aperçu"
+inline constexpr TLangText kTxtRessWitnessManagement{97923};  // "Gestion du témoin"
+inline constexpr TLangText kTxtRessActivation{97962};  // "Activation"
+inline constexpr TLangText kTxtRessWitnessInfluence{97986};  // "Influence du témoin sur les attributs"
+inline constexpr TLangText kTxtRessWitnessActs{98058};  // "Le témoin agit sur l'alarme"
+inline constexpr TLangText kTxtRessWitnessFrozen{98114};  // "Témoin figé quand la zone n'est pas surveillée"
+inline constexpr TLangText kTxtRessUpDelay{98208};  // "Intégration apparition (s)"
+inline constexpr TLangText kTxtRessDownDelay{98264};  // "Intégration disparition (s)"
+inline constexpr TLangText kTxtRessInterfDelay{98324};  // "Temporisation anti-battement (s)"
+inline constexpr TLangText kTxtRessEventManagement{98387};  // "Gestion des événements"
+inline constexpr TLangText kTxtRessRecording{98429};  // "Enregistrement dans le journal"
+inline constexpr TLangText kTxtRessConnectedTo{98489};  // "Ressources connectées à"
+inline constexpr TLangText kTxtRessEditTag{98538};  // "Modifier l'étiquette"
+inline constexpr TLangText kTxtRessTagOf{98574};  // "Étiquette de"
+inline constexpr TLangText kTxtRessCustomUnit{98596};  // "Unité personnalisée"
+inline constexpr TLangText kTxtRessCommandable{98630};  // "Commandable par un Data-Center"
+inline constexpr TLangText kTxtRessSentTo{98692};  // "Envoyé au Data-Center"
+inline constexpr TLangText kTxtRessBackToOrigin{98740};  // "Retour à l'origine"
+inline constexpr TLangText kTxtRessEditResource{98776};  // "Modifier la ressource..."
+inline constexpr TLangText kTxtRessAutoManual{98824};  // "Automatique/Manuel"
+inline constexpr TLangText kTxtRessOpen{98862};  // "Ouvrir"
+inline constexpr TLangText kTxtRessJrnlLong[6] = {
+    {98876},   // "Non"
+    {98885},   // "Apparition"
+    {98909},   // "Apparition avec diffusion"
+    {98963},   // "Apparition/Disparition"
+    {99013},   // "Apparition/Disparition avec diffusion de l'apparition"
+    {99120}};  // "Apparition/Disparition avec diffusion"
+inline constexpr TLangText kTxtRessJrnlShort[3] = {
+    {98876}, {99200}, {99235}};  // "Non", "Sans diffusion", "Avec diffusion"
+inline constexpr TLangText kTxtRessJrnlZone[3] = {
+    {99267}, {99285}, {99344}};  // "Toujours", "Quand la zone est (non) surveillée"
 
 // ---- Pictures -----------------------------------------------------------------------
 

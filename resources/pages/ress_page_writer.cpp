@@ -386,7 +386,7 @@ void TRessPageWriter::BaseWitnessSection(TNodRess& r, bool editable) {
     Html.EndLabelRow();
   }
   if ((r.Options() & kRessOptNoWitnessDelays) != 0) return;
-  static constexpr std::pair<int32_t, std::string_view> kDelays[] = {
+  static constexpr std::pair<int32_t, TLangText> kDelays[] = {
       {kRessPropWUpDelay, kTxtRessUpDelay},
       {kRessPropWDownDelay, kTxtRessDownDelay},
       {kRessPropWInterfDelay, kTxtRessInterfDelay}};

@@ -163,7 +163,9 @@ void WriteFrame(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
   }
   WriteParamShowHideScript(page, "300", "25");
   r.HtmlToolButtons(w);
-  page.BeginForm(kTxtRessConfiguration, r.IconID(), false, true,
+  // The title names the resource that is open.
+  page.BeginForm(std::string(kTxtRessConfiguration) + " \"" + r.GetCaption() + "\"", r.IconID(),
+                 false, true,
                  ActionBit(kActionRefresh) | ActionBit(kActionCancel) | ActionBit(kActionEnable),
                  page.Arg, &r);
   w.WriteTabBar(r);

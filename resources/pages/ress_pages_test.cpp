@@ -107,7 +107,7 @@ TEST_F(RessPages, AnEmptySectionSendsTheBrowserToTheFolderView) {
   EXPECT_FALSE(Has("Witness&nbsp;Management"));
   // The remembered section is back to the identity.
   ASSERT_EQ(Get(admin, r, 0), 200);
-  EXPECT_TRUE(Has("Ressource&nbsp;configuration"));
+  EXPECT_TRUE(Has("Resource&nbsp;configuration"));
   EXPECT_TRUE(Has(std::string(GetLangText(kTxtRessEnabled))));
 }
 
@@ -115,7 +115,7 @@ TEST_F(RessPages, TheSessionRemembersTheSectionButNotTheBigDiagram) {
   ASSERT_EQ(Get(admin, analog, kRessSecWitness), 200);
   ASSERT_TRUE(Has("Witness&nbsp;Management"));
   ASSERT_EQ(Get(admin, analog, kRessSecDiagramWindow), 200);
-  EXPECT_TRUE(Has("Diagram&nbsp;of&nbsp;the&nbsp;ressource"));
+  EXPECT_TRUE(Has("Diagram&nbsp;of&nbsp;the&nbsp;resource"));
   ASSERT_EQ(Get(admin, analog, 0), 200);
   EXPECT_TRUE(Has("Witness&nbsp;Management")) << "section 5 again";
 }
@@ -190,7 +190,7 @@ TEST_F(RessPages, ArgumentNineteenListsTheInputsWiredToAnOutput) {
   ASSERT_EQ(Get(admin, analog, kRessSecConnections,
                 "ITEM=" + analog->PropertyNode(kAnaPropOutput)->FullPath()),
             200);
-  EXPECT_TRUE(Has("Ressources&nbsp;Connected&nbsp;To")) << answer.substr(0, 3000);
+  EXPECT_TRUE(Has("Resources&nbsp;Connected&nbsp;To")) << answer.substr(0, 3000);
   EXPECT_TRUE(Has(">Copy.Copy.InLink<")) << answer.substr(0, 3000);
   EXPECT_TRUE(Has(copy->WebPath())) << "a link to the wired resource";
   // A pin of another resource is not listed from this page.

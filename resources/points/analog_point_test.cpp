@@ -88,7 +88,11 @@ TEST_F(AnalogPoint, MaxLimitBelowMinLimitIsRaised) {
 TEST_F(AnalogPoint, DefaultThresholdsOfZeroSeeEveryPositiveValueAbove) {
   In(1);
   EXPECT_TRUE(a->Witness());
+  EXPECT_EQ(a->ValueText(), "1,0 Alarme seuil max.");
+  // In the user's language.
+  SetLanguage(kLangEnglish);
   EXPECT_EQ(a->ValueText(), "1,0 Max. Threshold Alarm");
+  SetLanguage(kLangFrench);
   In(-3);  // and every negative one below
   EXPECT_TRUE(a->Witness());
   EXPECT_EQ(a->Thresholds().State, kThresholdLow);
@@ -106,7 +110,7 @@ TEST_F(AnalogPoint, ThresholdsDriveTheWitness) {
   EXPECT_TRUE(a->RawWitness());
   EXPECT_EQ(a->ActiveChar(), '+');
   EXPECT_TRUE(a->Witness());
-  EXPECT_EQ(a->ValueText(), "21,0 Max. Threshold Alarm");
+  EXPECT_EQ(a->ValueText(), "21,0 Alarme seuil max.");
   In(19);
   EXPECT_TRUE(a->Witness());
   In(18);
@@ -114,7 +118,7 @@ TEST_F(AnalogPoint, ThresholdsDriveTheWitness) {
   In(5);
   EXPECT_EQ(a->ActiveChar(), '-');
   SetText(a, kAnaPropUnit, "\xB0" "Celsius");
-  EXPECT_EQ(a->ValueText(), "5,0 \xB0" "Celsius Min. Threshold Alarm");
+  EXPECT_EQ(a->ValueText(), "5,0 \xB0" "Celsius Alarme seuil min.");
   // Thresholds are clamped.
   SetDouble(a, kAnaPropWMax, 1e300);
   EXPECT_EQ(a->Thresholds().High, kThresholdLimit);
@@ -136,7 +140,7 @@ TEST_F(AnalogPoint, ShortTextsAndEditing) {
   a->ApplyEditValueText("#42,5");
   EXPECT_EQ(a->Manual(), 1);
   EXPECT_EQ(a->Value(), 42.5);
-  EXPECT_EQ(a->ValueText(), "042,50 \xE9t(Manual)");
+  EXPECT_EQ(a->ValueText(), "042,50 \xE9t(Manuel)");
   a->EditValueText(text, 31);
   EXPECT_EQ(text, "#42,5");
   a->ApplyEditValueText("3");

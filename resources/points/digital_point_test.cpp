@@ -33,7 +33,7 @@ TEST_F(DigitalPoint, FollowsItsLinkAndForcing) {
   EXPECT_TRUE(d->Input());
   EXPECT_FALSE(d->Value());
   EXPECT_FALSE(d->Witness());
-  EXPECT_EQ(d->ValueText(), "OFF(Manual)");
+  EXPECT_EQ(d->ValueText(), "OFF(Manuel)");
   bool forced = false;
   EXPECT_TRUE(d->StateFlag(forced));
   EXPECT_TRUE(forced);
@@ -62,7 +62,7 @@ TEST_F(DigitalPoint, OutputDelays) {
 TEST_F(DigitalPoint, TextsAndEditing) {
   std::string text;
   EXPECT_EQ(d->EditValueText(text, 255), 1);
-  EXPECT_EQ(text, "#0=Automatic|1=ON|2=OFF");
+  EXPECT_EQ(text, "#0=Automatique|1=ON|2=OFF");
   SetText(d, kDigPropTrueStr, "Open");
   SetText(d, kDigPropFalseStr, std::string(40, 'c'));
   EXPECT_EQ(d->FalseStr().size(), kPointStateTextMax);
@@ -70,9 +70,9 @@ TEST_F(DigitalPoint, TextsAndEditing) {
   EXPECT_EQ(d->Manual(), 1);
   EXPECT_TRUE(d->Value());  // the cycle ran at once
   d->EditValueText(text, 12);
-  EXPECT_EQ(text, "0=Automatic|");
+  EXPECT_EQ(text, "0=Automatiqu");
   d->EditValueText(text, 255);
-  EXPECT_EQ(text.substr(0, 20), "0=Automatic|#1=Open|");
+  EXPECT_EQ(text.substr(0, 22), "0=Automatique|#1=Open|");
 }
 
 TEST_F(DigitalPoint, WriteOutputText) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/lib/lang_text.h"
+
 // ---- Class ids -------------------------------------------------------------
 
 inline constexpr int32_t kClassIdRessDigital = 558;
@@ -126,11 +128,11 @@ inline constexpr uint32_t kPointTextIds[] = {
     kTextPtLabelDigital, kTextPtLabelAnalog,  kTextPtLabelString,
 };
 
-// Texts given without a dictionary entry.
-inline constexpr std::string_view kPointManualMark = "(Manual)";
-inline constexpr std::string_view kPointAutomatic = "Automatic";
-inline constexpr std::string_view kPointMaxAlarm = "Max. Threshold Alarm";
-inline constexpr std::string_view kPointMinAlarm = "Min. Threshold Alarm";
+// Status words, in the current language where they differ by language.
+inline constexpr TLangText kPointManualMark{96001};  // "(Manuel)"
+inline constexpr TLangText kPointAutomatic{96021};  // "Automatique"
+inline constexpr TLangText kPointMaxAlarm{96045};  // "Alarme seuil max."
+inline constexpr TLangText kPointMinAlarm{96086};  // "Alarme seuil min."
 inline constexpr std::string_view kPointDefaultTrue = "ON";
 inline constexpr std::string_view kPointDefaultFalse = "OFF";
 inline constexpr std::string_view kPointDefaultForcedText = "---";

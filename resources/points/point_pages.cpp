@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
 #include "resources/points/point_ids.h"
@@ -24,25 +25,25 @@ constexpr int32_t kFieldWidth = 10;
 constexpr int32_t kTextWidth = 31;
 
 // Texts of the sections (the dictionary has no entry for them).
-constexpr std::string_view kTxtInputProcessing = "Input processing";
-constexpr std::string_view kTxtOutputProcessing = "Output processing";
-constexpr std::string_view kTxtOperationValue = "Operation Value";
-constexpr std::string_view kTxtTrueLegend = "True Legend";
-constexpr std::string_view kTxtFalseLegend = "False Legend";
-constexpr std::string_view kTxtDelayUp = "Delay False>True (s)";
-constexpr std::string_view kTxtDelayDown = "Delay True>False (s)";
-constexpr std::string_view kTxtMinTrue = "Minimum duration True (s)";
-constexpr std::string_view kTxtMaxTrue = "Maximum duration True (s)";
-constexpr std::string_view kTxtMaxThreshold = "Maximum threshold";
-constexpr std::string_view kTxtMinThreshold = "Minimum threshold";
-constexpr std::string_view kTxtThresholdHysteresis = "Thresholds Hysteresis";
+constexpr TLangText kTxtInputProcessing{96127};  // "Traitement de l'entrée"
+constexpr TLangText kTxtOutputProcessing{96169};  // "Traitement de la sortie"
+constexpr TLangText kTxtOperationValue{96213};  // "Valeur d'exploitation"
+constexpr TLangText kTxtTrueLegend{96253};  // "Légende Vrai"
+constexpr TLangText kTxtFalseLegend{96280};  // "Légende Faux"
+constexpr TLangText kTxtDelayUp{96308};  // "Retard Faux>Vrai (s)"
+constexpr TLangText kTxtDelayDown{96352};  // "Retard Vrai>Faux (s)"
+constexpr TLangText kTxtMinTrue{96396};  // "Durée minimale Vrai (s)"
+constexpr TLangText kTxtMaxTrue{96448};  // "Durée maximale Vrai (s)"
+constexpr TLangText kTxtMaxThreshold{96500};  // "Seuil maximal"
+constexpr TLangText kTxtMinThreshold{96534};  // "Seuil minimal"
+constexpr TLangText kTxtThresholdHysteresis{96568};  // "Hystérésis des seuils"
 constexpr std::string_view kTxtConversion = "Conversion F(x)=Ax+B";
-constexpr std::string_view kTxtIntegers = "Number of integers";
-constexpr std::string_view kTxtDecimals = "Number of decimals";
-constexpr std::string_view kTxtLimits = "Limit values, Minimum";
+constexpr TLangText kTxtIntegers{96614};  // "Nombre d'entiers"
+constexpr TLangText kTxtDecimals{96652};  // "Nombre de décimales"
+constexpr TLangText kTxtLimits{96693};  // "Valeurs limites, minimum"
 constexpr std::string_view kTxtMaximum = "Maximum";
-constexpr std::string_view kTxtHysteresis = "Hysteresis";
-constexpr std::string_view kTxtBeginningValue = "Beginning Value";
+constexpr TLangText kTxtHysteresis{96742};  // "Hystérésis"
+constexpr TLangText kTxtBeginningValue{96766};  // "Valeur initiale"
 constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
 constexpr uint32_t kTxtValue = 9578;
 constexpr uint32_t kTxtLink = 17608;

@@ -127,7 +127,7 @@ TEST_F(Scenario, AnalogPointThresholdAlarmAcknowledgedAndJournalled) {
 
   EXPECT_EQ(Letters(), "AD");
   ASSERT_TRUE(jrnl->FindOldestEvent(point, 0, 0));
-  EXPECT_EQ(jrnl->CurrentEvent().StatusText.View(), "7,0 Min. Threshold Alarm");
+  EXPECT_EQ(jrnl->CurrentEvent().StatusText.View(), "7,0 Alarme seuil min.");
 }
 
 // The same thresholds with the value starting inside them: the alarm
@@ -151,7 +151,7 @@ TEST_F(Scenario, AlarmAppearsAboveTheHighThreshold) {
   EXPECT_EQ(point->StatusID(), kRessStateInactive);
   EXPECT_EQ(Letters(), "AD");
   ASSERT_TRUE(jrnl->FindOldestEvent(point, 0, 0));
-  EXPECT_EQ(jrnl->CurrentEvent().StatusText.View(), "21,0 Max. Threshold Alarm");
+  EXPECT_EQ(jrnl->CurrentEvent().StatusText.View(), "21,0 Alarme seuil max.");
 }
 
 }  // namespace

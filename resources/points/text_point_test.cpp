@@ -45,7 +45,7 @@ TEST_F(TextPoint, ForcingToTheSameTextWritesNoEvent) {
   Set(t, kStrPropManual, 1);  // the forced text is "---"
   Cycle();
   EXPECT_EQ(Events(t), ".");
-  EXPECT_EQ(t->ValueText(), "---(Manual)");
+  EXPECT_EQ(t->ValueText(), "---(Manuel)");
   Pass(1000);
   SetText(t, kStrPropTrueStr, "Forced");
   Cycle();

@@ -2,8 +2,10 @@
 // settings (13) for installers; the yearly resource's years (11), day types
 // (12) and day-type list (38).
 #include <string>
+#include <utility>
 
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/number_text.h"
 #include "schedules/planning/planning.h"
 #include "schedules/planning/planning_ids.h"
@@ -88,11 +90,17 @@ void TNodRessPlanning::HtmlPageSection(TRessPage& page) {
 
 void TNodRessPlanning::HtmlEventSection(TRessPage& page, bool editable) {
   TNodRessScheduling::HtmlEventSection(page, editable);
-  for (int32_t n : {kPlrPropOneShotWitness, kPlrPropOneShotMode, kPlrPropOneShotMA,
-                    kPlrPropOneShotUserChg}) {
+  // Each journal option by its caption, not its property name.
+  static constexpr std::pair<int32_t, uint32_t> kOptions[] = {
+      {kPlrPropOneShotWitness, 100214},  // "Sur activation du témoin"
+      {kPlrPropOneShotMode, 100263},     // "Sur changement de période"
+      {kPlrPropOneShotMA, 100312},       // "Sur passage Auto/Manuel"
+      {kPlrPropOneShotUserChg, 100364},  // "Sur modification du planning"
+  };
+  for (const auto& [n, caption] : kOptions) {
     TNod* option = PropertyNode(n);
     if (option == nullptr) continue;
-    page.Html.BeginLabelRow(PropertyName(n).View(), 0);
+    page.Html.BeginLabelRow(GetLangText(caption), 0);
     page.Html.WriteNodValue(option, editable, 4);
     page.Html.EndLabelRow();
   }
@@ -121,9 +129,9 @@ bool TNodRessPlanning::HandleFormAction(TRessPage& page, int32_t argument, uint8
 
 void TNodRessPlanningA::HtmlPageTabs(TRessPage& page) {
   TNodRessPlanning::HtmlPageTabs(page);
-  page.Html.WriteTab("Years", this, kPlrSecYears, 0, {});
-  page.Html.WriteTab("Typical days", this, kPlrSecDayTypes, 0, {});
-  page.Html.WriteTab("Days", this, kPlrSecDayTypeList, 0, {});
+  page.Html.WriteTab(TLangText{102518}, this, kPlrSecYears, 0, {});        // "Ann�es"
+  page.Html.WriteTab(TLangText{102533}, this, kPlrSecDayTypes, 0, {});     // "Jours types"
+  page.Html.WriteTab(TLangText{102560}, this, kPlrSecDayTypeList, 0, {});  // "Jours"
 }
 
 void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {

@@ -95,12 +95,12 @@ TEST_F(VumNames, TagText) {
   EXPECT_EQ(VumTagText(kwh, false, false), "Kilowatt-heure, Electricit\xE9, Cumul\xE9, Mesure");
   SetLanguage(kLangEnglish);
   EXPECT_EQ(VumTagText(kwh, true, true),
-            "Unit: kWh, Mati\xE8re: Electricit\xE9, Kind: Cumul\xE9, Function: Mesure");
+            "Unit: kWh, Material: Electricit\xE9, Kind: Cumul\xE9, Function: Measurement");
   // "None" reads as the all-zero code.
   EXPECT_EQ(VumTagText(kVumNone, false, true), VumTagText(0, false, true));
-  EXPECT_EQ(VumTagText(0, false, true), "Undefined, Divers, Instantan\xE9, Mesure");
+  EXPECT_EQ(VumTagText(0, false, true), "Undefined, Various, Instantaneous, Measurement");
   // Unnamed values leave their part empty, the separators stay.
-  EXPECT_EQ(VumTagText(VumEncode(7, 0, 1000, 63, false), false, true), ", , , Mesure");
+  EXPECT_EQ(VumTagText(VumEncode(7, 0, 1000, 63, false), false, true), ", , , Measurement");
 }
 
 }  // namespace

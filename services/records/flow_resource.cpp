@@ -16,7 +16,7 @@ constexpr uint32_t kTextOnCommunicationError = 319386;  // "Quand erreur de comm
 }  // namespace
 
 void TNodRessVCA::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessVCA, kIconRess, 0);
+  NodDescribeEx(d, kVtBoolean, kClassIdRessVCA, kIconRess, kTextVCAFlowClass);
 }
 
 // The pins the class declares itself, with their outputs; writes go to the

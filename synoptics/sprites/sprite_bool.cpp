@@ -317,8 +317,8 @@ void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint
   const bool import_only = point_kind == kSprIEImportOnly;
   const bool export_only = point_kind == kSprIEExportOnly;
   sprite.SelectRow(page, kSprValueToDisplay, index, 0,
-                   {import_only ? "" : kSprInput, import_only ? "" : "Export",
-                    export_only ? "" : kSprImport, export_only ? "" : "Output"});
+                   {import_only ? std::string_view() : kSprInputCaption, import_only ? "" : "Export",
+                    export_only ? "" : kSprImport, export_only ? std::string_view() : kSprOutputCaption});
   std::string_view label = kSprInputValue;
   if (shown == kSprIEExport || shown == kSprIEOutput) {
     sprite.PropRow(page, kSprValueStatus, status_index);

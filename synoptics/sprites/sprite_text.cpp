@@ -85,7 +85,9 @@ void TNodSpriteStr::StyledBox(THTMLBuffer& page, std::string_view text) {
 }
 
 void TNodSpriteStr::StyleRows(THTMLBuffer& page) {
-  SelectRow(page, kSprTextStyle, kSprStrFontStyle, 0, {"---", "Bold", "Italic", "Bold and Italic"});
+  // "Gras", "Italique", "Gras et italique".
+  SelectRow(page, kSprTextStyle, kSprStrFontStyle, 0,
+            {"---", TLangText{101828}, TLangText{101840}, TLangText{101858}});
   ColourPickers(page, {{kSprStrTextColor, kSprTextColour}});
   PropRow(page, kSprBackground, kSprStrBackground);
   if (background_) ColourPickers(page, {{kSprStrBackColor, kSprBackgroundColour}});
@@ -184,8 +186,8 @@ void TNodSpriteIEStr::HtmlSettings(THTMLBuffer& page) {
   const bool import_only = ie_kind_ == kSprIEImportOnly;
   const bool export_only = ie_kind_ == kSprIEExportOnly;
   SelectRow(page, kSprValueToDisplay, kSprStrKind, 0,
-            {import_only ? "" : kSprInput, import_only ? "" : "Export",
-             export_only ? "" : kSprImport, export_only ? "" : "Output"});
+            {import_only ? std::string_view() : kSprInputCaption, import_only ? "" : "Export",
+             export_only ? "" : kSprImport, export_only ? std::string_view() : kSprOutputCaption});
   if (kind_ == kSprIEExport) PropRow(page, kSprValueStatus, kSprStrIEState);
   StyleRows(page);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kernel/lib/lang_text.h"
+
 // Dictionary entries.
 inline constexpr uint32_t kTxtSpriteAutomatic = 24196;
 inline constexpr uint32_t kTxtSpriteForcedManual = 104547;  // "Forced in Manual Mode"
@@ -51,59 +53,62 @@ inline constexpr std::string_view kSprVentilation = "Ventilation";
 inline constexpr std::string_view kSprSpeed = "Speed";
 
 // Captions of the settings rows.
-inline constexpr std::string_view kSprResourceStatus = "Resource status";
-inline constexpr std::string_view kSprWorkingMode = "Working mode";
-inline constexpr std::string_view kSprStoppedRunning = "Stopped/Running";
-inline constexpr std::string_view kSprNormalFault = "Normal/Fault";
-inline constexpr std::string_view kSprBooleanValue = "Boolean value";
-inline constexpr std::string_view kSprPersonalize = "Personalize";
-inline constexpr std::string_view kSprFalseIcon = "False status icon";
-inline constexpr std::string_view kSprTrueIcon = "True status icon";
-inline constexpr std::string_view kSprBreakerStyle = "Circuit breaker style";
-inline constexpr std::string_view kSprTrueColour = "True status colour";
-inline constexpr std::string_view kSprFalseColour = "False status colour";
-inline constexpr std::string_view kSprValveStyle = "Valve style";
-inline constexpr std::string_view kSprStatusName = "Status name";
-inline constexpr std::string_view kSprValueToDisplay = "Value to display";
-inline constexpr std::string_view kSprValueStatus = "Value status";
-inline constexpr std::string_view kSprInputValue = "Input value";
-inline constexpr std::string_view kSprExportValue = "Export value";
-inline constexpr std::string_view kSprImportValue = "Import value";
-inline constexpr std::string_view kSprOutputValue = "Output value";
-inline constexpr std::string_view kSprAnalogueValue = "Analogue value";
-inline constexpr std::string_view kSprTypeOfCursor = "Type of Cursor";
-inline constexpr std::string_view kSprKind = "Kind";
-inline constexpr std::string_view kSprLowColour = "Low level colour";
+inline constexpr TLangText kSprResourceStatus{100414};
+inline constexpr TLangText kSprWorkingMode{100453};
+inline constexpr TLangText kSprStoppedRunning{100491};
+inline constexpr TLangText kSprNormalFault{100522};
+inline constexpr TLangText kSprBooleanValue{100551};
+inline constexpr TLangText kSprPersonalize{100584};
+inline constexpr TLangText kSprFalseIcon{100612};
+inline constexpr TLangText kSprTrueIcon{100653};
+inline constexpr TLangText kSprBreakerStyle{100693};
+inline constexpr TLangText kSprTrueColour{100738};
+inline constexpr TLangText kSprFalseColour{100782};
+inline constexpr TLangText kSprValveStyle{100827};
+inline constexpr TLangText kSprStatusName{100856};
+inline constexpr TLangText kSprValueToDisplay{100884};
+inline constexpr TLangText kSprValueStatus{100921};
+inline constexpr TLangText kSprInputValue{100954};
+inline constexpr TLangText kSprExportValue{100984};
+inline constexpr TLangText kSprImportValue{101015};
+inline constexpr TLangText kSprOutputValue{101046};
+inline constexpr TLangText kSprAnalogueValue{101078};
+inline constexpr TLangText kSprTypeOfCursor{101113};
+inline constexpr TLangText kSprKind{101146};
+inline constexpr TLangText kSprLowColour{101158};
 inline constexpr std::string_view kSprNeutral = "Neutral";
 inline constexpr std::string_view kSprTop = "Top";
-inline constexpr std::string_view kSprBackgroundColour = "Background Colour";
-inline constexpr std::string_view kSprTextColour = "Text Colour";
-inline constexpr std::string_view kSprUnit = "Unit";
+inline constexpr TLangText kSprBackgroundColour{101199};
+inline constexpr TLangText kSprTextColour{101235};
+inline constexpr TLangText kSprUnit{101266};
 inline constexpr std::string_view kSprFlow = "Flow";
-inline constexpr std::string_view kSprColor = "Color";
-inline constexpr std::string_view kSprCounterValue = "Counter value";
-inline constexpr std::string_view kSprCountingWay = "Counting way";
-inline constexpr std::string_view kSprShotValue = "Shot value";
-inline constexpr std::string_view kSprDeltaValue = "Value of Delta";
-inline constexpr std::string_view kSprTextStyle = "Text style";
-inline constexpr std::string_view kSprBackground = "Background";
-inline constexpr std::string_view kSprBoard = "Board";
-inline constexpr std::string_view kSprBorderColour = "Border Colour";
-inline constexpr std::string_view kSprIcon = "Icon";
+inline constexpr TLangText kSprColor{101279};
+inline constexpr TLangText kSprCounterValue{101295};
+inline constexpr TLangText kSprCountingWay{101330};
+inline constexpr TLangText kSprShotValue{101362};
+inline constexpr TLangText kSprDeltaValue{101390};
+inline constexpr TLangText kSprTextStyle{101423};
+inline constexpr TLangText kSprBackground{101451};
+inline constexpr TLangText kSprBoard{101469};
+inline constexpr TLangText kSprBorderColour{101483};
+inline constexpr TLangText kSprIcon{101516};
 inline constexpr std::string_view kSprStyle = "Style";
-inline constexpr std::string_view kSprIntegers = "Number of integers";
-inline constexpr std::string_view kSprDecimals = "Number of decimals";
+inline constexpr TLangText kSprIntegers{101529};
+inline constexpr TLangText kSprDecimals{101567};
 inline constexpr std::string_view kSprBold = "Bold";
 inline constexpr std::string_view kSprItalic = "Italic";
-inline constexpr std::string_view kSprPlanningValue = "Planning value";
-inline constexpr std::string_view kSprBusStatus = "KelBUS status";
-inline constexpr std::string_view kSprConnectedExtensions = "Number of connected extensions";
-inline constexpr std::string_view kSprHint = "Hint";
-inline constexpr std::string_view kSprResourceValue = "Resource value";
+inline constexpr TLangText kSprPlanningValue{101608};
+inline constexpr TLangText kSprBusStatus{101644};
+inline constexpr TLangText kSprConnectedExtensions{101675};
+inline constexpr TLangText kSprHint{101739};
+inline constexpr TLangText kSprResourceValue{101757};
 inline constexpr std::string_view kSprMode = "Mode";
 inline constexpr std::string_view kSprDisconnectedState = "Etat d\xE9" "connect\xE9";
-inline constexpr std::string_view kSprAutoManual = "Automatique/Manual";
-inline constexpr std::string_view kSprFanMode = "Fan mode";
+// The value choices' captions "Entrée" and "Sortie" (the state names stay).
+inline constexpr TLangText kSprInputCaption{103568};
+inline constexpr TLangText kSprOutputCaption{103583};
+inline constexpr TLangText kSprAutoManual{98824};  // "Automatique/Manuel"
+inline constexpr TLangText kSprFanMode{101797};
 
 // Choice captions.
 inline constexpr std::string_view kSprMonochrome = "Monochrome";

@@ -24,7 +24,7 @@ async function treeResources(frame) {
 async function addFromPanel(p, category, kind) {
   const choice = p.frame({ name: "WChoice" });
   const before = await treeResources(choice);
-  await choice.locator("text=Add A Resource").click();
+  await choice.locator("text=Ajouter une ressource").click();
   const cat = choice.locator("td", { has: choice.locator("span", { hasText: category }) }).last();
   await cat.locator("img.WTreeMark").click();
   await choice.locator("span", { hasText: kind }).first().click();
@@ -56,7 +56,7 @@ const tests = [
     assert(entry, "a Resources entry in the menus");
     await entry.click();
     const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    await choice.locator("text=Add A Resource").waitFor();
+    await choice.locator("text=Ajouter une ressource").waitFor();
     s.law = await addFromPanel(p, MEASURE, /Loi.de.transfert|Transfert.law/);
     s.counter = await addFromPanel(p, MEASURE, /Compteur|Counter/);
     s.plan = await addFromPanel(p, /^\s*Planification$/, /Programmation|Action.schedule/);

@@ -31,7 +31,7 @@ const tests = [
     s.set = `${BASE}${s.prefix}/brix/RESS/FTPSET`;
     await p.goto(`${s.folder}-10`);
     const body = await bodyText(p);
-    assert(/Status:\s*---/.test(body), `no transfer yet: ${body}`);
+    assert(/Etat:\s*---/.test(body), `no transfer yet: ${body}`);
     for (const caption of FOLDER_BUTTONS) {
       const b = button(p, caption);
       assertEqual(await b.count(), 1, caption);
@@ -46,8 +46,9 @@ const tests = [
     const p = s.page;
     await p.goto(`${s.folder}-13`);
     const body = await bodyText(p);
-    for (const caption of ["Communication", "Access rights to FTP server", "Data", "Event",
-                           "FTP Connection", "Nom de fichier", "Folder in server"]) {
+    for (const caption of ["Communication", "Droits d'acc\u00e8s au serveur FTP", "Donn\u00e9es",
+                           "\u00c9v\u00e9nement", "FTP Connection", "Nom de fichier",
+                           "Dossier sur le serveur"]) {
       assert(body.includes(caption), `${caption} in ${body}`);
     }
     // The local root: a path with the explorer's chooser over the tree's folders.

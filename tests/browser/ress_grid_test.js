@@ -44,8 +44,8 @@ const tests = [
     assert(entry, "a Resources entry in the menus");
     await entry.click();
     const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    await choice.locator("text=Resources list").waitFor();
-    assert(await choice.locator("text=Add A Resource").count() === 1, "the add panel's slide");
+    await choice.locator("text=Liste des ressources").waitFor();
+    assert(await choice.locator("text=Ajouter une ressource").count() === 1, "the add panel's slide");
     s.choiceUrl = choice.url();
     await shot(p, "ress_tree.png");
   }],
@@ -54,7 +54,7 @@ const tests = [
     const p = s.page;
     const choice = p.frame({ name: "WChoice" });
     const before = await treeResources(choice);
-    await choice.locator("text=Add A Resource").click();
+    await choice.locator("text=Ajouter une ressource").click();
     // The category opens on its mark; the kind is picked by a click.
     const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Variable$/ }) }).last();
     await category.locator("img.WTreeMark").click();

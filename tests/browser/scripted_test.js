@@ -88,7 +88,7 @@ const tests = [
     const strip = p.locator(`select[name="${at}.RxStrip"]`);
     assertEqual(await strip.count(), 1, "the screening select");
     const options = (await strip.locator("option").allTextContents()).map((t) => t.replace(/\u00a0/g, " ").trim());
-    assertEqual(options, ["---", "ASCII Text with CR and TAB"], "screening kinds");
+    assertEqual(options, ["---", "Texte ASCII avec CR et TAB"], "screening kinds");
     await shotFull(p, "scripted_script_driver_typed.png");
   }],
 ];

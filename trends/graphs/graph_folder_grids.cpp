@@ -280,7 +280,10 @@ void WriteGraphFolderPrepGrid(THTMLBuffer& page, TNodGraphFolder& folder, bool m
   grid->EnableSearch();
   page.TBuffer::Clear();
   grid->Prepare();
-  page.BeginForm(folder.GetCaption(), folder.IconID(), false, true, actions,
+  // A folder without a label of its own is titled by its kind, not its path.
+  const std::string title =
+      folder.CaptionNode() != nullptr ? folder.GetCaption() : NodClassLabel(folder.Class());
+  page.BeginForm(title, folder.IconID(), false, true, actions,
                  managed ? kGraphFolderArgPrepsManaged : kGraphFolderArgPreps, &folder);
   grid->WriteFilterBar();
   grid->Render();

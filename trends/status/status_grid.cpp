@@ -28,6 +28,9 @@
 
 namespace {
 
+// The resource-number column's heading.
+constexpr uint32_t kTextResourceNumber = 281905;  // "Numéro de ressource"
+
 constexpr uint32_t kPicNoResource = 5891;
 constexpr uint32_t kPicProperty = 17450;
 constexpr uint32_t kPicInformation = 357116;
@@ -152,7 +155,7 @@ void THTMLGridRessStatus::AddPrefColumn(int n) {
   if (n < 1 || n >= kGRSColumnKinds) return;
   std::string caption;
   if (n == kGRSColRessNum)
-    caption = "Rxxx";
+    caption = Lang(kTextResourceNumber);
   else if (n >= kGRSColKind)
     caption = Lang(GRSColumnCaption(n));
   AddColumn(kDefs[n].Width, kDefs[n].Align, caption, kDefs[n].Sortable, false, n);

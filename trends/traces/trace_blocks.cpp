@@ -60,6 +60,27 @@ void TNodFnctTrace::Describe(TNodDescriptor& d) { FnctDescribe(d, 0); }
 
 BRIXY_FNCT_NAMES(TNodFnctTrace, TNodFnct)
 
+// The captions of the pins and parameters on the block page (dictionary
+// ids); the address of an import/export trace is pin 11, where an
+// acquisition trace has its top.
+uint32_t TNodFnctTrace::PinCaptionId(int32_t index) const {
+  struct TCaption {
+    int32_t Index;
+    uint32_t Text;
+  };
+  static constexpr TCaption kCaptions[] = {
+      {kPropTitle, 101893}, {kPropId, 101907},      {kPropExport, 101938},
+      {kPropStep, 101954},  {kPropClear, 101993},   {kPropTotal, 102026},
+      {kPropCount, 102076}, {kPropReset, 102139},   {kPropTop, 102177},
+      {kPropChanged, 102221}, {kPropHysteresis, 102267}, {kPropDelta, 102291},
+      {kPropIn, 102335},    {kPropCmd, 102350},     {kPropHold, 102389}};
+  if (index == kPropAddress && IsA(TNodFnctTraceIE::StaticClass())) return 102437;
+  for (const TCaption& c : kCaptions) {
+    if (c.Index == index) return c.Text;
+  }
+  return 0;
+}
+
 const TPropTable<TNodFnctTrace>& TNodFnctTrace::Props() {
   using P = TProps<TNodFnctTrace>;
   static constexpr P::Row kRows[] = {

@@ -56,6 +56,7 @@ class TNodFnctTrace : public TNodFnct, public TRessTraceBlock {
 
   static void Describe(TNodDescriptor& d);
   TNodName PropertyName(int32_t index) const override;
+  uint32_t PinCaptionId(int32_t index) const override;
   void Action(int action) override;
   std::string GetCaption() const override { return title_; }
   bool GetProperty(int32_t index, TVODRecord& rec) override;

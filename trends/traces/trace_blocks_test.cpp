@@ -8,6 +8,7 @@
 
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/dictionary.h"
 #include "logic/blocks/blocks_test_fixture.h"
 #include "logic/formula/eval_script_test_support.h"
 #include "logic/formula/function_table.h"
@@ -112,6 +113,34 @@ TEST_F(TraceBlocks, DeclaresItsPropertiesAndPins) {
   EXPECT_EQ(a->PeriodCode(), 13);
   SetD(a, 13, -0.5);
   EXPECT_EQ(D(a, 13), 0.5);
+}
+
+// The block page calls every pin and parameter by a caption in the user's
+// language, never by its property name; the names themselves stay.
+TEST_F(TraceBlocks, PinsHaveCaptionsInEachLanguage) {
+  auto* a = Analog();
+  auto* ie = Add<TNodFnctTraceIEAnalog>("T3");
+  ASSERT_NE(a, nullptr);
+  const uint8_t saved = CurrentLanguage();
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    for (auto* b : {static_cast<TNodFnctTrace*>(a), static_cast<TNodFnctTrace*>(ie)}) {
+      for (TNod* c = b->FirstChild(); c != nullptr; c = c->NextSibling()) {
+        if (c->PropertyIndex() <= 1) continue;
+        const std::string caption = b->PinCaption(c);
+        EXPECT_FALSE(caption.empty()) << c->GetName().View();
+        // In French no caption is the property's name ("Export" reads the same).
+        if (lang == kLangFrench && c->PropertyIndex() != 4)
+          EXPECT_NE(caption, std::string(c->GetName().View())) << int{lang};
+      }
+    }
+  }
+  SetLanguage(kLangEnglish);
+  EXPECT_EQ(a->PinCaption(a->PropertyNode(17)), "Hold the recording");
+  SetLanguage(kLangFrench);
+  EXPECT_EQ(a->PinCaption(a->PropertyNode(17)), "Suspendre l'enregistrement");
+  EXPECT_EQ(a->PropertyNode(17)->GetName().View(), "Hold");
+  SetLanguage(saved);
 }
 
 // Period sampling: one sample each time the bucket of the code changes.

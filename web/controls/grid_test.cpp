@@ -530,8 +530,8 @@ TEST_F(GridTest, SearchRowAsWritten) {
                      "title=\"Cancel\" style=\"position:absolute;left:125px;top:4px;width:13px;"
                      "height:13px;\">\r<input type=\"image\" src=\"/WEB/LIB.gif-162309\" "
                      "name=\"BP_12\" title=\"Enable\" style=\"position:absolute;left:141px;top:4px;"
-                     "width:13px;height:13px;\"></div>La&nbsp;recherche&nbsp;s&#39;effectue&nbsp;"
-                     "sur&nbsp;les&nbsp;colonnes:&nbsp;Name&nbsp;&amp;&nbsp;co</td></tr>"),
+                     "width:13px;height:13px;\"></div>The&nbsp;search&nbsp;covers&nbsp;the&nbsp;"
+                     "columns:&nbsp;Name&nbsp;&amp;&nbsp;co</td></tr>"),  // English page, English words
             std::string::npos)
       << out;
 }

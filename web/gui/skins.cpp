@@ -37,17 +37,20 @@ constexpr std::array<TSkinProp, 30> kSkinProps = {{
     {6, "ChoiceBV", 1, 2066090, ""},
     {7, "ChoiceBH", 1, 2065963, ""},
     {8, "MenuBack", 1, 2060196, ""},
-    {9, "MenuTColor", 2, 0, "#4176B2"},
+    // Darker than the first default (#4176B2, 3.1:1 on the bar): 4.5:1 at least.
+    {9, "MenuTColor", 2, 0, "#1F4E85"},
     {10, "MenuTColorOver", 2, 0, "#FFFFFF"},
     {11, "MenuSL", 1, 2057436, ""},
     {12, "MenuSR", 1, 2059263, ""},
     {13, "MenuSM", 1, 2058369, ""},
     {14, "MenuSColor", 2, 0, "#FFFFFF"},
     {15, "SubMenuBack (osbolete)", 1, 2061090, ""},
-    {16, "SubMenuBackColor", 2, 0, "#346EC2"},
+    // The entries' row: #C0CBD6 on #346EC2 read at 3.1:1; these at 5:1
+    // (the selected and pointed entry, white, at 6.5:1).
+    {16, "SubMenuBackColor", 2, 0, "#2A5DAA"},
     {17, "SubMenuBorderColor", 2, 0, "#749ADC"},
     {18, "SubMenuSeparatorColor", 2, 0, "#F5F5F5"},
-    {19, "SubMenuColor", 2, 0, "#C0CBD6"},
+    {19, "SubMenuColor", 2, 0, "#DCE4EE"},
     {20, "SubMenusColor", 2, 0, "#FFFFFF"},
     {21, "SubTitle", 1, 2060196, ""},
     {22, "TreeBack", 1, 2061152, ""},

@@ -24,8 +24,6 @@ constexpr std::array<std::string_view, 13> kStylePropNames = {
     "TextColor", "BackColor", "FrameColor", "ShadowColor", "FontName",    "FontSize",   "FontStyle",
     "AlignV",    "AlignH",    "Opacity",    "FKindAlarm",  "FKindFault", "FKindSyncro"};
 
-constexpr std::array<std::string_view, 4> kFontStyles = {"---", "Bold", "Italic",
-                                                         "Bold and Italic"};
 constexpr std::array<std::string_view, 9> kAlignV = {
     "---",  "Top", "Middle", "Bottom", "Baseline", "Sub", "Super", "Text-Top", "Text-Bottom"};
 constexpr std::array<std::string_view, 5> kAlignH = {"---", "Left", "Center", "Right", "Justify"};
@@ -283,7 +281,10 @@ std::string_view TargetName(int choice) {
 }
 
 void WriteFontStyleSelect(THTMLBuffer& page, TNod* node) {
-  WriteNumberSelect(page, node, kFontStyles, 4);
+  // "---", then "Gras", "Italique", "Gras et italique" in the user's language.
+  const std::array<std::string_view, 4> styles = {"---", GetLangText(101828), GetLangText(101840),
+                                                  GetLangText(101858)};
+  WriteNumberSelect(page, node, styles, 4);
 }
 void WriteAlignVSelect(THTMLBuffer& page, TNod* node) {
   WriteNumberSelect(page, node, kAlignV, 9);

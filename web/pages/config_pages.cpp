@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr uint32_t kTextAccessPath = 99580;  // "Chemin d'accès"
+
 constexpr std::string_view kEditField = "CfgEdit";
 constexpr std::string_view kKillField = "KILL";
 constexpr std::string_view kCommandField = "ValConf";
@@ -195,10 +197,9 @@ void WriteUserBox(THTMLBuffer& page, THard& hard) {
   page.BeginFieldset(Lang(kTextUser), 0);
   const THTMLBuffer::TGridColumn columns[] = {{20, 2, 0}, {170, 1, 0}, {130, 1, 0}, {10, 2, 0}, {20, 2, 0}};
   page.BeginGridTable(columns, 5, false, 0, 16, 0);
-  // The path column's header has no dictionary text.
   page.WriteMarkup("<tr>");
   page.WriteHeaderCellId(kTextNumber);
-  page.WriteHeaderCell("Access Path");
+  page.WriteHeaderCellId(kTextAccessPath);
   page.WriteHeaderCellId(kTextValue);
   page.WriteHeaderCellId(kTextStatus);
   page.WriteHeaderCell({});

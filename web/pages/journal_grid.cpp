@@ -25,6 +25,9 @@
 
 namespace {
 
+// The resource-number column's heading.
+constexpr uint32_t kTextResourceNumber = 281905;  // "Numéro de ressource"
+
 constexpr uint32_t kTextAcknowledged = 5789;  // "Acquitté"
 constexpr uint32_t kTextLinkToSite = 135868;
 constexpr uint32_t kTextAckHint = 61824;
@@ -202,7 +205,7 @@ void THTMLGridJrnl::AddPrefColumn(int n) {
   if (date && small)
     caption = Lang(kTextDate);
   else if (n == kJrnlColRessNum)
-    caption = resource_number_ ? "Rxxx" : "";
+    caption = resource_number_ ? Lang(kTextResourceNumber) : "";
   else if (!k->IconColumn)
     caption = Lang(JrnlColumnCaption(n));
   const int32_t width = date && small ? -1 : k->Width;

@@ -130,7 +130,7 @@ TEST_F(JournalGridTest, ColumnsFollowTheKindsAndTheScreen) {
       {kJrnlColIconAcq, false, -2, 2, false, true, ""},
       {kJrnlColIconPJ, false, -2, 2, false, true, ""},
       {kJrnlColIconDel, false, -2, 2, false, false, ""},
-      {kJrnlColRessNum, false, -5, 1, true, false, "Rxxx"},
+      {kJrnlColRessNum, false, -5, 1, true, false, Lang(281905)},  // never "Rxxx"
   };
   for (const Case& c : cases) {
     THTMLGridJrnl* grid = Grid(4, {}, c.small);

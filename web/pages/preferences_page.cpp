@@ -21,6 +21,9 @@
 
 namespace {
 
+// The caption of process option 4 (its property name is not a caption).
+constexpr uint32_t kTextSIATransInUsers = 99735;  // "N° de transmetteur SIA dans les utilisateurs"
+
 constexpr uint32_t kTextKeysBox = 395701;
 constexpr uint32_t kTextGraphKind = 395801;
 constexpr uint32_t kTextActiveX = 395901;
@@ -228,7 +231,7 @@ void WritePage(TNod& pref, THTMLBuffer& page, bool editable, bool changed) {
   page.WriteSectionRow(Text(kTextNetwork));
   WriteCheckRow(page, Text(kTextMonitoring), n.monitoring);
   WriteCheckRow(page, Text(kTextVidUZCrLf), n.vid_crlf);
-  if (n.option4 != nullptr) WriteCheckRow(page, n.option4->DisplayName(), n.option4);
+  if (n.option4 != nullptr) WriteCheckRow(page, Text(kTextSIATransInUsers), n.option4);
   page.WriteSectionRow(Text(kTextLedSection));
   WriteCheckRow(page, Text(kTextLedOnClosed), n.led);
   page.EndTable();

@@ -32,6 +32,10 @@
 
 namespace {
 
+// The caption of the on-premises switch (its property name is not a caption).
+constexpr uint32_t kTextOnPremisesCaption = 99659;
+constexpr uint32_t kTextSerialNumber = 99818;  // "Numéro de série"  // "Application installée sur la station"
+
 // Dictionary texts of the page.
 constexpr uint32_t kTextURL = 6747;
 constexpr uint32_t kTextFtpAccess = 110464;
@@ -327,8 +331,12 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   if (editable)
     if (TNod* pass = system.PropertyNode(kSysPropMailPassword))
       page.WriteInputRow(Text(kTextMailPassword), pass->FullPath(), true, 50, {});
-  if (TNod* id = system.PropertyNode(kSysPropId)) {
-    page.BeginLabelRow(Text(kTextSysId), 0);
+  // A host without a hardware header has no serial number: no row of
+  // placeholder hashes then.
+  TNod* id = system.PropertyNode(kSysPropId);
+  if (const uint32_t serial = CurrentStationHardware().Serial;
+      id != nullptr && serial != 0 && serial != 0xFFFFFFFFu) {
+    page.BeginLabelRow(Text(kTextSerialNumber), 0);
     page.WriteNodValue(id, false, 20);
     page.EndLabelRow();
   }
@@ -339,7 +347,7 @@ void WriteGeneralTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
 
   page.BeginFieldset(Text(kTextRiaServer), 0);
   page.BeginFormTable(200, 0);
-  WriteCheckRow(page, kTextSysOnPremises, system.PropertyNode(kSysPropOnPremises), editable);
+  WriteCheckRow(page, kTextOnPremisesCaption, system.PropertyNode(kSysPropOnPremises), editable);
   if (TNod* path = system.PropertyNode(kSysPropRootPath)) {
     page.BeginLabelRow(Text(kTextRiaAddress), 0);
     if (editable && page_access::MayChange(page, *path))
@@ -594,7 +602,10 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   int tab = page.Arg;
   // The export is only the answer of the tokened POST that asks for it.
   if (tab == kSystemTabExport) tab = kSystemTabGeneral;
+  const uint8_t language = CurrentLanguage();
   if (editable && page_access::IsGenuinePost(page)) tab = ApplyPost(*system, page, tab);
+  // A new language reaches the menu and the title at once, not at the next load.
+  const bool new_language = CurrentLanguage() != language;
   if (tab == kSystemTabExport) {
     ExportNodVZ4(system->Root(), {}, page);
     return;
@@ -621,6 +632,9 @@ void WriteSystemPage(TNod& node, THTMLBuffer& page) {
   // While the store is busy the general and maintenance tabs follow it.
   if (StoreBusy() && (tab == 3 || tab == kSystemTabMaintenance)) page.RefreshSecs = 3;
   page.BeginPage(title, 18, false, 3);
+  if (new_language)
+    page.AddOnLoadLine(
+        "if(parent.WTopMenu)VUMO.H.reload(parent.WTopMenu);if(parent.WTitle)VUMO.H.reload(parent.WTitle);");
   if (tab == kSystemTabMaintenance)
     WriteMaintenanceTab(*system, page, editable);
   else if (tab == kSystemTabClock)

@@ -39,6 +39,9 @@ namespace {
 constexpr uint32_t kTextPlanning = 7632;
 constexpr uint32_t kTextExportTxt = 303776;
 constexpr uint32_t kTextExportCsv = 303893;
+// The export buttons' pictures (the record tables' export buttons show the same).
+constexpr uint32_t kPicExportTxt = 2601086;
+constexpr uint32_t kPicExportCsv = 2601275;
 constexpr uint32_t kTextAccount = 2938;
 constexpr uint32_t kTextIdentityUsed = 70133;
 constexpr uint32_t kTextOperationGroups = 50052;
@@ -337,8 +340,8 @@ void WriteUserFolderPage(TNod& node, THTMLBuffer& page) {
   page.Clear();
   if (admin) {
     page.AddTitleSubmitButton(kPicNew, {}, kCmdNewUser);
-    page.AddTitleSubmitButton(0, Lang(kTextExportTxt), kCmdExportTxt);
-    page.AddTitleSubmitButton(0, Lang(kTextExportCsv), kCmdExportCsv);
+    page.AddTitleSubmitButton(kPicExportTxt, Lang(kTextExportTxt), kCmdExportTxt);
+    page.AddTitleSubmitButton(kPicExportCsv, Lang(kTextExportCsv), kCmdExportCsv);
   }
   page.BeginForm(Lang(kTextUsers), kPicUsers, false, true, 0, page.Arg, folder);
   grid->Render();

@@ -8,6 +8,7 @@
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/link_params.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/product_names.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // Texts of the login page.
-constexpr std::string_view kTextRequest = "Identification Request";
+constexpr TLangText kTextRequest{99411};  // "Demande d'identification"
 // Why a log-in failed: "Wrong identity or password.", and "Too many failed
 // log-ins: try again in" followed by the seconds left.
 constexpr uint32_t kTextLoginRefused = 417001;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/users/user.h"
@@ -91,8 +92,8 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
   page.BeginForm("Session (" + IntToText(list->RowCount()) + ")", kIconSession, false, true,
                  kTitleActions, page.Arg, this);
   page.BeginTabBar();
-  page.WriteTab("List", this, 2, 0, {});
-  page.WriteTab("Recording", this, 3, 0, {});
+  page.WriteTab(TLangText{102573}, this, 2, 0, {});  // "Liste"
+  page.WriteTab(TLangText{102586}, this, 3, 0, {});  // "Enregistrement"
   page.EndTabBar();
   if (recordings) {
     auto* grid = new THMLGridSessionRecord(this);

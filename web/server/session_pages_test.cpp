@@ -97,7 +97,8 @@ TEST_F(SessionPages, TheListsAreGridsOfTwentyRowsAPage) {
   for (const char* caption : {"User", "Begin", "Refresh", "User action", "Duration",
                               "Temporizing"})
     EXPECT_NE(html.find(HtmlEscapeText(caption)), std::string::npos) << caption;
-  for (const char* tab : {">List</Font>", ">Recording</Font>"})
+  // The tabs in the station's language (French here).
+  for (const char* tab : {">Liste</Font>", ">Enregistrement</Font>"})
     EXPECT_NE(html.find(tab), std::string::npos) << tab;
   // The list reloads every 10 s; a manager may end the other sessions.
   EXPECT_NE(html.find("CONTENT=\"10; URL="), std::string::npos);

@@ -106,7 +106,7 @@ void THTMLBuffer::BeginFieldset(std::string_view caption, uint32_t picture) {
   const int b = Compact ? 1 : 2;
   WriteMarkup("<fieldset style=\"border:" + Num(b) + "px solid #8D8DB1;padding:" + Num(2 * b) +
               ";\"><legend><b><i>");
-  WriteLibImage(picture);
+  if (picture != 0) WriteLibImage(picture);  // no picture, no empty <img>
   WriteText(caption);
   WriteMarkup("</i></b></legend>");
   ++FieldsetDepth;
@@ -133,7 +133,7 @@ void THTMLBuffer::BeginCaptionBox(std::string_view caption, uint32_t picture) {
     WriteMarkup("<tr><td align=\"right\" width=\"5\">");
     WriteLibImage(kPicCaptionLeft);
     WriteMarkup("</td><td width=\"10\" style=\"background-image:url(" + back + ");\">");
-    WriteLibImage(picture);
+    if (picture != 0) WriteLibImage(picture);  // no picture, no empty <img>
     WriteMarkup(
         "</td><td height=\"18\" align=\"left\" colspan=\"2\" style=\"background-image:url(" +
         back + ");\">&nbsp;");

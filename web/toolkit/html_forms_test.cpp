@@ -263,9 +263,13 @@ TEST_F(Forms, TextAreas) {
 
 TEST_F(Forms, FieldsetsAndBoxes) {
   EXPECT_EQ(Written([&] { page->EndFieldset(); }), "");
+  // Without a picture the legend has no <img> (an empty source is a broken picture).
   EXPECT_EQ(Written([&] { page->BeginFieldset("Cap", 0); }),
-            "<fieldset style=\"border:2px solid #8D8DB1;padding:4;\"><legend><b><i><img "
-            "align=\"middle\" src=\"\" Border=\"0\" >Cap</i></b></legend>");
+            "<fieldset style=\"border:2px solid #8D8DB1;padding:4;\"><legend><b><i>"
+            "Cap</i></b></legend>");
+  page->EndFieldset();
+  EXPECT_NE(Written([&] { page->BeginFieldset("Cap", 20470); }).find("src=\"/WEB/LIB.gif-20470\""),
+            std::string::npos);
   EXPECT_EQ(page->FieldsetDepth, 1);
   EXPECT_EQ(Written([&] { page->EndFieldset(); }), "</fieldset>");
   page->Compact = true;
@@ -281,8 +285,8 @@ TEST_F(Forms, FieldsetsAndBoxes) {
             "<table border=\"0\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" "
             "style=\"font-size:12px;font-weight:Bold;\"><tr><td align=\"right\" width=\"5\"><img "
             "align=\"middle\" src=\"/WEB/LIB.gif-6974\" Border=\"0\" ></td><td width=\"10\" "
-            "style=\"background-image:url(/WEB/LIB.gif-6865);\"><img align=\"middle\" src=\"\" "
-            "Border=\"0\" ></td><td height=\"18\" align=\"left\" colspan=\"2\" "
+            "style=\"background-image:url(/WEB/LIB.gif-6865);\"></td><td height=\"18\" "
+            "align=\"left\" colspan=\"2\" "
             "style=\"background-image:url(/WEB/LIB.gif-6865);\">&nbsp;Cap</td><td width=\"5\"><img "
             "align=\"middle\" src=\"/WEB/LIB.gif-7180\" Border=\"0\" ></td></tr><tr><td></td><td></td>");
   EXPECT_EQ(Written([&] { page->WriteDivOpen("d", "c()", "s:1", "k", "o()", "m()"); }),

@@ -702,6 +702,12 @@ void WriteQueuedTitleButtons(THTMLBuffer& page) {
       page.WriteMarkup("<img align=\"middle\" src=\"" + HtmlAttrEscapeRaw(url) +
                        "\" Border=\"0\" >");
       page.WriteMarkup("</a>");
+    } else if (url.empty() && !script.empty() && !hint.empty()) {
+      // A button with no picture of its own is a small text button, never
+      // a broken picture.
+      page.WriteMarkup("\r<input type=\"button\" onclick=\"" + HtmlAttrEscapeRaw(script) +
+                       "\" value=\"" + HtmlEscapeText(hint) +
+                       "\" style=\"font-size:11px;vertical-align:middle;cursor:pointer;\">");
     } else {
       WriteTitleImage(page, script, 0, hint, url);
     }

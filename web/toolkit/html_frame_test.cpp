@@ -317,6 +317,18 @@ TEST_F(FramePage, QueuedTitleButtonsComeFirstAndAreGivenBack) {
                        "self.location.href=&#39;/brix/Folder1?DO=1\\x26&#39;", "name=\"BP_12\""});
 }
 
+// A title button without a picture is a text button captioned by its hint,
+// never a picture with an empty source.
+TEST_F(FramePage, TitleButtonWithoutPictureIsATextButton) {
+  page->FormTitleBar = true;
+  page->AddTitleSubmitButton(0, "Select <all>", 2);
+  page->BeginFormPage("T", 0, false, true, 0, 18, 0, 0, folder);
+  const std::string body = Body(Finish());
+  EXPECT_EQ(body.find("src=\"\""), std::string::npos);
+  ExpectInOrder(body, {"<input type=\"button\" onclick=\"", "I.name=&#39;BP_2&#39;",
+                       "value=\"Select&nbsp;&lt;all&gt;\""});
+}
+
 TEST_F(FramePage, WindowButtonOpensTheNodePage) {
   page->FormTitleBar = true;
   page->AddTitleWindowButton(155643, 17280, 400, 800, "WFExp", folder2, 2);

@@ -103,7 +103,7 @@ TEST_F(RessGridSystem, TheMenuEntriesLeadToTheFolderPages) {
   ASSERT_FALSE(prefix.empty());
   // The status entry (argument 65): the status page of every resource.
   std::string page = Curl(Url(prefix + "/brix/RESS-65"));
-  EXPECT_NE(page.find("All&nbsp;status"), std::string::npos) << page.substr(0, 2000);
+  EXPECT_NE(page.find("Tous&nbsp;les&nbsp;\xE9" "tats"), std::string::npos) << page.substr(0, 2000);
   // The statistics page.
   page = Curl(Url(prefix + "/brix/RESS-66"));
   EXPECT_TRUE(page.find("Histories&nbsp;(0)") != std::string::npos ||

@@ -51,7 +51,7 @@ TEST_F(RessPageSystem, ThresholdsAreSetOnTheStatusSectionOnlyWithTheToken) {
   ASSERT_FALSE(prefix.empty());
   const std::string status = Url(prefix + "/brix/RESS/Meter-10");
   std::string page = Curl(status);
-  ASSERT_NE(page.find("Maximum&nbsp;threshold"), std::string::npos) << page.substr(0, 3000);
+  ASSERT_NE(page.find("Seuil&nbsp;maximal"), std::string::npos) << page.substr(0, 3000);
   // The tab bar of an installer: the base tabs and the points' own ones.
   for (const char* tab : {"Meter-1\"", "Meter-5\"", "Meter-7\"", "Meter-8\"", "Meter-38\"",
                           "Meter-39\""})
@@ -78,7 +78,7 @@ TEST_F(RessPageSystem, ArgumentNineteenListsTheInputsWiredToAnOutput) {
   ASSERT_FALSE(prefix.empty());
   const std::string page =
       Curl(Url(prefix + "/brix/RESS/Meter-19?ITEM=:brix.RESS.Meter.Output"));
-  EXPECT_NE(page.find("Ressources&nbsp;Connected&nbsp;To"), std::string::npos) << page.substr(0, 3000);
+  EXPECT_NE(page.find("Ressources&nbsp;connect\xE9" "es&nbsp;\xE0"), std::string::npos) << page.substr(0, 3000);
   EXPECT_NE(page.find(">Copy.Copy.InLink<"), std::string::npos) << page.substr(0, 3000);
   // The diagram shows the points' pins.
   const std::string diagram = Curl(Url(prefix + "/brix/RESS/Copy-8"));
@@ -91,7 +91,7 @@ TEST_F(RessPageSystem, TheInformationPageKeepsAnOperatorNote) {
   ASSERT_FALSE(prefix.empty());
   const std::string notes = Url(prefix + "/brix/RESS/Meter/Info-21");
   std::string page = Curl(notes);
-  ASSERT_NE(page.find("Operating&nbsp;Notes"), std::string::npos) << page.substr(0, 3000);
+  ASSERT_NE(page.find("Notes&nbsp;d&#39;exploitation"), std::string::npos) << page.substr(0, 3000);
   const std::string token = Token(page);
   ASSERT_FALSE(token.empty());
   page = Curl("--data-urlencode ':brix.RESS.Meter.Info.Note=Check the pump' -d 'VTOK=" + token +

@@ -87,7 +87,7 @@ TEST_F(StatusSystem, AcknowledgeFilterExportAndCopyToSet) {
     page = Curl(status);
   }
   ASSERT_TRUE(Flagged(page)) << page.substr(0, 4000);
-  EXPECT_NE(Plain(page).find("All status (1)"), std::string::npos) << "the selection's title";
+  EXPECT_NE(Plain(page).find("Tous les \xE9" "tats (1)"), std::string::npos) << "the selection's title";
 
   // Refused: a plain link, a POST without the token, a viewer of level 1,
   // an operator without the point's command group.
@@ -130,7 +130,7 @@ TEST_F(StatusSystem, AcknowledgeFilterExportAndCopyToSet) {
   EXPECT_EQ(Curl(Url(prefix + "/brix/Set")).find("Alarmed"), std::string::npos);
   Curl("-d 'VTOK=" + token + "' " + copy);
   page = Curl(status);
-  EXPECT_NE(Plain(page).find("Set \"Alarmed\" (1)"), std::string::npos) << page.substr(0, 4000);
+  EXPECT_NE(Plain(page).find("Ensemble \"Alarmed\" (1)"), std::string::npos) << page.substr(0, 4000);
 
   // Acknowledged with the token.
   page = Curl("-d 'VTOK=" + token + "' " + ack);

@@ -43,7 +43,6 @@ constexpr uint32_t kTextSitesStatus = 99609;  // "État des sites"
 constexpr uint32_t kTextAllStatus = 279961;   // "Tous les états"
 constexpr uint32_t kTextStatusOf = 99639;     // "État de"
 
-std::string Lang(uint32_t id) { return std::string(GetLangText(id)); }
 constexpr uint8_t kFlagsPrefGRS = 191;
 constexpr uint8_t kFlagsStoredBool = kPropFlagsStored;
 constexpr uint8_t kFlagsProcedure = 167;

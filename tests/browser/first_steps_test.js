@@ -98,7 +98,7 @@ const tests = [
     await shot(p, "first_steps_site_added.png");
   }],
 
-  ["the site's page adds a range with a point", async (s) => {
+  ["the IEC site's page adds a range of inputs", async (s) => {
     const p = s.page;
     const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
     await tree.locator("span", { hasText: exact(s.site) }).first().click();
@@ -109,9 +109,52 @@ const tests = [
     await Promise.all([page.waitForNavigation(), add.click()]);
     await shot(p, "first_steps_range_added.png");
     await follow(page, "Enfants (1)");
-    console.log(await page.$$eval("a", (l) => l.map((a) => a.textContent + " -> " + a.getAttribute("href")).join("\n")));
-    console.log(await text(page));
-    await shot(p, "first_steps_site_children.png");
+    const range = page.locator(`a[href*="/${s.site}/"][href*="ITEM=C_"]`).first();
+    s.range = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
+    // The row opens the range's page in the main frame.
+    await range.click();
+    page = await main(p, new RegExp(`/${s.range}\\?`));
+    await follow(page, "Paramètres");
+    // Inputs of floats from IOA 100: the range's values come from its pins.
+    await page.locator('select[name$=".Type"]').selectOption("4");
+    await page.locator('input[name$=".Address"]').fill("100");
+    await enterIn(page, page.locator('input[name$=".Count"]'));
+    assertEqual(await page.locator('select[name$=".Type"]').inputValue(), "4", "the kind kept");
+    await shot(p, "first_steps_iec_range.png");
+  }],
+
+  ["a Modbus site's range makes a point", async (s) => {
+    const p = s.page;
+    const choice = await menuEntry(p, 2, "Ressources");
+    await choice.locator("text=Add A Resource").click();
+    const before = await resourceNames(choice);
+    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+    await category.locator("img.WTreeMark").click();
+    await choice.locator("span", { hasText: exact("Site Modbus") }).first().click();
+    await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
+    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+    const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
+    assertEqual(added.length, 1, "one new resource");
+    s.mb = added[0];
+    await tree.locator("span", { hasText: exact(s.mb) }).first().click();
+    let page = await openPage(p, s.mb);
+    await follow(page, "Paramètres");
+    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+    assertEqual(await add.count(), 1, "the add button");
+    await Promise.all([page.waitForNavigation(), add.click()]);
+    await follow(page, "Enfants (1)");
+    const range = page.locator(`a[href*="/${s.mb}/"][href*="ITEM=C_"]`).first();
+    s.mbRange = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
+    await range.click();
+    page = await main(p, new RegExp(`/${s.mbRange}\\?`));
+    await follow(page, "Paramètres");
+    await page.locator('select[name$=".Kind"]').selectOption("8");  // words of 16 bits
+    await enterIn(page, page.locator('input[name$=".Count"]'));
+    await shot(p, "first_steps_modbus_range.png");
+    await follow(page, "Enfants (1)");
+    const row = page.locator(`a[href*="/${s.mbRange}/WORD000?"]`);
+    assertEqual(await row.count(), 1, "the range's point in its children");
+    await shot(p, "first_steps_modbus_point.png");
   }],
 ];
 

@@ -156,6 +156,51 @@ const tests = [
     assertEqual(await row.count(), 1, "the range's point in its children");
     await shot(p, "first_steps_modbus_point.png");
   }],
+  ["a point's view adds a trace of it", async (s) => {
+    const p = s.page;
+    const tree = await menuEntry(p, 2, "Ressources");
+    await tree.locator("span", { hasText: exact("Meter") }).first().click();
+    await frameAt(p, "WMain", /\/Meter\/View/);
+    const view = await frameAt(p, "IFViewSchema", /\/Meter\/View-256$/);
+    const add = view.locator('img[title="Ajouter\u00a0une\u00a0Trace"]');
+    assertEqual(await add.count(), 1, "the add-trace button");
+    await add.click();
+    const edit = await frameAt(p, "IFViewSchema", /\/Meter\/View-515/);
+    await edit.waitForFunction(() => window.gCanEdit === true);
+    // The trace block, recording the point's output.
+    assert(/WAddNewObj\("\.FNCT\.F0001",[^\n]*\.In\|\d+\|136\|[^|]*\|\.Output\|/.test(await edit.content()),
+           "a trace block of the point");
+    await shot(p, "first_steps_trace.png");
+  }],
+
+  ["a user is made from the users' page", async (s) => {
+    const p = s.page;
+    await menuEntry(p, 3, "Utilisateur");
+    let page = await frameAt(p, "WMain", /\/System\/User(\?|$)/);
+    await shot(p, "first_steps_users.png");
+    // The title bar's first button (it has no hint) makes a user.
+    const add = page.locator('img[onclick*="BP_13"]');
+    assertEqual(await add.count(), 1, "the new-user button");
+    await Promise.all([page.waitForNavigation(), add.click()]);
+    page = await frameAt(p, "WMain", /\/System\/User\/U\d+/);
+    await page.locator("input[name=C_00010001]").fill("Bob");
+    await page.locator("input[type=password]").fill("bob-secret");
+    const level = page.locator('select[name$=".Kind"]');
+    await level.selectOption({ label: "Utilisateur" });
+    await shot(p, "first_steps_user_form.png");
+    const validate = page.locator('img[title="Valider"], input[name="BP_12"]').first();
+    await Promise.all([page.waitForNavigation(), validate.click()]);
+    assertEqual(await page.locator("input[name=C_00010001]").inputValue(), "Bob", "the identity kept");
+    await shot(p, "first_steps_user.png");
+    // Bob logs in from a browser of his own.
+    const context = await s.browser.newContext();
+    try {
+      const bob = await context.newPage();
+      await logIn(bob, BASE, "Bob", "bob-secret");
+    } finally {
+      await context.close();
+    }
+  }],
 ];
 
 run("first steps", () => stationPage(PORT), tests, closeBrowser);

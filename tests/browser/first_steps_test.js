@@ -1,11 +1,13 @@
 // The README's first steps, done as an installer does them: from the
 // station's address only, by clicks in the menu, the side panel's trees,
 // the tabs and the title-bar buttons (no other address typed, nothing
-// posted by hand). An IEC 104 site is added from the resources' panel, a
-// range with "Ajouter une plage", and the range's point is given a value
-// to export; the point gets a trace with "Ajouter une Trace"; a user is
-// made from the users' page and logs in. Started by browser_station_runner
-// (BRIXY_HTTP_PORT); the station speaks French.
+// posted by hand). An IEC 104 site is added from the resources' panel and
+// opened by a double click on its block in its diagram, a range of inputs
+// added with "Ajouter une plage"; a Modbus site the same way, whose range
+// of one word lists its point; a point's diagram adds a trace of it with
+// "Ajouter une Trace"; a user is made from the users' page, saved with
+// "Valider", and logs in. Started by browser_station_runner with an analog
+// point "Meter" (BRIXY_HTTP_PORT); the station speaks French.
 "use strict";
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, frameAt } =

@@ -221,7 +221,10 @@
     svg.setAttribute("height", grid.offsetHeight || w.gDataTabHeigh * cell());
     svg.style.cssText = "position:absolute;left:0;top:0;pointer-events:none;z-index:2;";
     div.appendChild(svg);
-    objs.forEach(function (o) { fit(o); drawObj(o); if (o.el) o.el.style.zIndex = 3; });
+    // In the view the blocks sit above the frame of live pin labels (which
+    // lie beside them), so a double click on a block still opens its page.
+    var z = w.gCanEdit ? 3 : 5;
+    objs.forEach(function (o) { fit(o); drawObj(o); if (o.el) o.el.style.zIndex = z; });
     var s = byId(w.gSelectedObjId);
     if (s && w.gCanEdit) select(s);
     drawLinks();

@@ -753,7 +753,10 @@ void WriteUserAccountPanel(THTMLBuffer& page, TNodUser* user, int32_t arg, bool 
   page.Clear();
   page.Arg = arg;
   if (account == kAccountOrdinary && editable) page.AddTitleSubmitButton(kPicDelete, {}, kCmdDeleteUser);
-  page.BeginForm(title, user->IconID(), false, true, 0, arg, user);
+  // "Valider" posts what was typed: a form of several inputs has no
+  // submission by Enter.
+  page.BeginForm(title, user->IconID(), false, true, editable ? ActionBit(kActionEnable) : 0, arg,
+                 user);
   page.BeginIconPanel(kPicPanel);
   page.BeginTitledFrame(kTextAccount, kPicAccount);
   page.WriteMarkup("<table>");

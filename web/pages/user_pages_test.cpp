@@ -95,10 +95,13 @@ TEST_F(UserPagesTest, AdministratorMakesAUserWhoseLevelGovernsWhatItSees) {
   TNodUser* made = NodCast<TNodUser>(users->LastChildOfClass(TNodUser::StaticClass()));
   ASSERT_NE(made, nullptr);
   EXPECT_NE(answer.find(made->WebPath()), std::string::npos);  // sent to its page
+  // Its page posts what was typed by its "Valider" button.
+  ASSERT_EQ(Get(admin, made->WebPath()), 200);
+  EXPECT_NE(answer.find("BP_12"), std::string::npos) << answer;
 
   const std::string body = FieldKey(1, 1) + "=Bob&" + Field(made, kUserPropPSW) + "=s3cret&" +
                            Field(made, kUserPropKind) + "=2&" + QueryEncodeValue(made->FullPath()) +
-                           "=1";
+                           "=1&BP_12=1";
   ASSERT_EQ(Post(admin, made->WebPath(), body), 200);
   EXPECT_EQ(made->Identity(), "Bob");
   EXPECT_EQ(made->Kind(), kUserLevelUser);

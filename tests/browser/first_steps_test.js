@@ -1,0 +1,208 @@
+// The README's first steps, done as an installer does them: from the
+// station's address only, by clicks in the menu, the side panel's trees,
+// the tabs and the title-bar buttons (no other address typed, nothing
+// posted by hand). An IEC 104 site is added from the resources' panel and
+// opened by a double click on its block in its diagram, a range of inputs
+// added with "Ajouter une plage"; a Modbus site the same way, whose range
+// of one word lists its point; a point's diagram adds a trace of it with
+// "Ajouter une Trace"; a user is made from the users' page, saved with
+// "Valider", and logs in. Started by browser_station_runner with an analog
+// point "Meter" (BRIXY_HTTP_PORT); the station speaks French.
+"use strict";
+
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, frameAt } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+
+const plain = (t) => t.replace(/\u00a0/g, " ");
+const text = async (f) => plain(await f.locator("body").innerText());
+const exact = (caption) => new RegExp(
+  `^\\s*${caption.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace(/ /g, "[ \u00a0]")}\\s*$`);
+
+// The bar with top menu m open (its cell clicked when it is not).
+async function barWithMenu(p, m) {
+  let bar = await frameAt(p, "WTopMenu", /./);
+  const cell = bar.locator(`td[onclick*='Menu-${m << 8}']`);
+  if (await cell.count()) {
+    await Promise.all([bar.waitForNavigation(), cell.first().click()]);
+    bar = await frameAt(p, "WTopMenu", new RegExp(`Menu-${m << 8}`));
+  }
+  return bar;
+}
+
+// Clicks the entry of top menu m; the side panel shows its tree.
+async function menuEntry(p, m, caption) {
+  const bar = await barWithMenu(p, m);
+  const entry = bar.locator("td[id] span", { hasText: exact(caption) });
+  assertEqual(await entry.count(), 1, `the menu entry ${caption}`);
+  await entry.click();
+  return frameAt(p, "WChoice", /\/GUI\/Menu\//);
+}
+
+// The main frame once it shows a page whose address matches re.
+const main = (p, re) => frameAt(p, "WMain", re);
+
+// Follows a link of the frame (a tab, a child in a list) by its caption.
+async function follow(frame, caption) {
+  const link = frame.locator("a", { hasText: exact(caption) }).first();
+  assert(await link.count(), `the link ${caption} in ${await text(frame)}`);
+  await Promise.all([frame.waitForNavigation(), link.click()]);
+}
+
+// Posts the frame's form by Enter in the input.
+async function enterIn(frame, input) {
+  await Promise.all([frame.waitForNavigation(), input.press("Enter")]);
+}
+
+// The resource's page under its schematic, opened by a double click on its
+// own block (the main frame shows the schematic once the tree's item is
+// clicked).
+async function openPage(p, name) {
+  await frameAt(p, "WMain", new RegExp(`/${name}/View`));
+  // The main frame may load the view twice (its size, then the view).
+  for (let tries = 0; ; ++tries) {
+    try {
+      const view = await frameAt(p, "IFViewSchema", new RegExp(`/${name}/View-256$`));
+      await view.locator("div.WSchObj[data-id='.']").dblclick();
+      break;
+    } catch (e) {
+      if (tries > 3 || !/detached/.test(String(e))) throw e;
+    }
+  }
+  return frameAt(p, "IFViewParam", new RegExp(`/${name}(-\\d+)?(\\?|$)`));
+}
+
+// The names of the resource tree's items (R + 5 digits).
+async function resourceNames(choice) {
+  return new Set((await choice.content()).match(/R\d{5}/g) || []);
+}
+
+const tests = [
+  ["log in at the station's address", async (s) => {
+    s.prefix = await logIn(s.page, BASE, "Admin", ".");
+  }],
+
+  ["an IEC 104 site is added from the resources' panel", async (s) => {
+    const p = s.page;
+    const choice = await menuEntry(p, 2, "Ressources");
+    await choice.locator("text=Add A Resource").click();
+    const before = await resourceNames(choice);
+    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+    await category.locator("img.WTreeMark").click();
+    await choice.locator("span", { hasText: exact("Site IEC 60870-5-104") }).first().click();
+    await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
+    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+    const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
+    assertEqual(added.length, 1, "one new resource");
+    s.site = added[0];
+    await shot(p, "first_steps_site_added.png");
+  }],
+
+  ["the IEC site's page adds a range of inputs", async (s) => {
+    const p = s.page;
+    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+    await tree.locator("span", { hasText: exact(s.site) }).first().click();
+    let page = await openPage(p, s.site);
+    await follow(page, "Paramètres");
+    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+    assertEqual(await add.count(), 1, "the add button");
+    await Promise.all([page.waitForNavigation(), add.click()]);
+    await shot(p, "first_steps_range_added.png");
+    await follow(page, "Enfants (1)");
+    const range = page.locator(`a[href*="/${s.site}/"][href*="ITEM=C_"]`).first();
+    s.range = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
+    // The row opens the range's page in the main frame.
+    await range.click();
+    page = await main(p, new RegExp(`/${s.range}\\?`));
+    await follow(page, "Paramètres");
+    // Inputs of floats from IOA 100: the range's values come from its pins.
+    await page.locator('select[name$=".Type"]').selectOption("4");
+    await page.locator('input[name$=".Address"]').fill("100");
+    await enterIn(page, page.locator('input[name$=".Count"]'));
+    assertEqual(await page.locator('select[name$=".Type"]').inputValue(), "4", "the kind kept");
+    await shot(p, "first_steps_iec_range.png");
+  }],
+
+  ["a Modbus site's range makes a point", async (s) => {
+    const p = s.page;
+    const choice = await menuEntry(p, 2, "Ressources");
+    await choice.locator("text=Add A Resource").click();
+    const before = await resourceNames(choice);
+    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+    await category.locator("img.WTreeMark").click();
+    await choice.locator("span", { hasText: exact("Site Modbus") }).first().click();
+    await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
+    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+    const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
+    assertEqual(added.length, 1, "one new resource");
+    s.mb = added[0];
+    await tree.locator("span", { hasText: exact(s.mb) }).first().click();
+    let page = await openPage(p, s.mb);
+    await follow(page, "Paramètres");
+    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+    assertEqual(await add.count(), 1, "the add button");
+    await Promise.all([page.waitForNavigation(), add.click()]);
+    await follow(page, "Enfants (1)");
+    const range = page.locator(`a[href*="/${s.mb}/"][href*="ITEM=C_"]`).first();
+    s.mbRange = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
+    await range.click();
+    page = await main(p, new RegExp(`/${s.mbRange}\\?`));
+    await follow(page, "Paramètres");
+    await page.locator('select[name$=".Kind"]').selectOption("8");  // words of 16 bits
+    await enterIn(page, page.locator('input[name$=".Count"]'));
+    await shot(p, "first_steps_modbus_range.png");
+    await follow(page, "Enfants (1)");
+    const row = page.locator(`a[href*="/${s.mbRange}/WORD000?"]`);
+    assertEqual(await row.count(), 1, "the range's point in its children");
+    await shot(p, "first_steps_modbus_point.png");
+  }],
+  ["a point's view adds a trace of it", async (s) => {
+    const p = s.page;
+    const tree = await menuEntry(p, 2, "Ressources");
+    await tree.locator("span", { hasText: exact("Meter") }).first().click();
+    await frameAt(p, "WMain", /\/Meter\/View/);
+    const view = await frameAt(p, "IFViewSchema", /\/Meter\/View-256$/);
+    const add = view.locator('img[title="Ajouter\u00a0une\u00a0Trace"]');
+    assertEqual(await add.count(), 1, "the add-trace button");
+    await add.click();
+    const edit = await frameAt(p, "IFViewSchema", /\/Meter\/View-515/);
+    await edit.waitForFunction(() => window.gCanEdit === true);
+    // The trace block, recording the point's output.
+    assert(/WAddNewObj\("\.FNCT\.F0001",[^\n]*\.In\|\d+\|136\|[^|]*\|\.Output\|/.test(await edit.content()),
+           "a trace block of the point");
+    await shot(p, "first_steps_trace.png");
+  }],
+
+  ["a user is made from the users' page", async (s) => {
+    const p = s.page;
+    await menuEntry(p, 3, "Utilisateur");
+    let page = await frameAt(p, "WMain", /\/System\/User(\?|$)/);
+    await shot(p, "first_steps_users.png");
+    // The title bar's first button (it has no hint) makes a user.
+    const add = page.locator('img[onclick*="BP_13"]');
+    assertEqual(await add.count(), 1, "the new-user button");
+    await Promise.all([page.waitForNavigation(), add.click()]);
+    page = await frameAt(p, "WMain", /\/System\/User\/U\d+/);
+    await page.locator("input[name=C_00010001]").fill("Bob");
+    await page.locator("input[type=password]").fill("bob-secret");
+    const level = page.locator('select[name$=".Kind"]');
+    await level.selectOption({ label: "Utilisateur" });
+    await shot(p, "first_steps_user_form.png");
+    const validate = page.locator('img[title="Valider"], input[name="BP_12"]').first();
+    await Promise.all([page.waitForNavigation(), validate.click()]);
+    assertEqual(await page.locator("input[name=C_00010001]").inputValue(), "Bob", "the identity kept");
+    await shot(p, "first_steps_user.png");
+    // Bob logs in from a browser of his own.
+    const context = await s.browser.newContext();
+    try {
+      const bob = await context.newPage();
+      await logIn(bob, BASE, "Bob", "bob-secret");
+    } finally {
+      await context.close();
+    }
+  }],
+];
+
+run("first steps", () => stationPage(PORT), tests, closeBrowser);

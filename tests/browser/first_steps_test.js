@@ -87,7 +87,7 @@ const tests = [
   ["an IEC 104 site is added from the resources' panel", async (s) => {
     const p = s.page;
     const choice = await menuEntry(p, 2, "Ressources");
-    await choice.locator("text=Add A Resource").click();
+    await choice.locator("text=Ajouter une ressource").click();
     const before = await resourceNames(choice);
     const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
     await category.locator("img.WTreeMark").click();
@@ -128,7 +128,7 @@ const tests = [
   ["a Modbus site's range makes a point", async (s) => {
     const p = s.page;
     const choice = await menuEntry(p, 2, "Ressources");
-    await choice.locator("text=Add A Resource").click();
+    await choice.locator("text=Ajouter une ressource").click();
     const before = await resourceNames(choice);
     const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
     await category.locator("img.WTreeMark").click();

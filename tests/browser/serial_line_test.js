@@ -150,7 +150,7 @@ const tests = [
     const entry = bar.locator("td[id] span", { hasText: /^Ressources$|^Resources$/ });
     await entry.first().click();
     const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    await choice.locator("text=Add A Resource").click();
+    await choice.locator("text=Ajouter une ressource").click();
     const before = new Set((await choice.content()).match(/R\d{5}/g) || []);
     const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*(Ressources|Resources)$/ }) }).last();
     await category.locator("img.WTreeMark").click();

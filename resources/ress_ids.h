@@ -103,6 +103,7 @@ inline constexpr int32_t kRessPTCRefreshSecs = 10;
 // and WZone are shared with other layers: kTextProp* of text_ids.h.
 
 inline constexpr uint32_t kTextRessResources = 8689;  // "Resources"
+inline constexpr uint32_t kTextRessStatusColon = 137365;  // "Status:"
 inline constexpr uint32_t kTextRessView = 45458;
 inline constexpr uint32_t kTextRessFnct = 130737;
 inline constexpr uint32_t kTextRessJrnlZone = 130529;

@@ -31,6 +31,9 @@ class TRessPage {
   virtual int32_t Section() const = 0;
   // The session's user level (0 without session).
   virtual int UserLevel() const = 0;
+  // The installer's work (parameter tabs, adding resources) shows from the
+  // installer's level up.
+  bool Installer() const { return UserLevel() >= kInstallerLevel; }
   // Editors are written (user level 3 on the configuration page).
   virtual bool Editable() const = 0;
   // The request is a POST carrying the session's token (decided before
@@ -73,6 +76,13 @@ class TRessPage {
   virtual void ForcingRowDigital(TNod* forcing, std::string_view false_text,
                                  std::string_view true_text) = 0;
   virtual void ForcingRowAnalog(TNod* forcing, TNod* value, std::string_view unit) = 0;
+  // The resource's status row: the label ("Status:" unless label_id names
+  // another), the cell StatusCell writes, and a rule under it when rule is
+  // set.
+  void StatusRow(TNodRess& resource, bool rule = true, uint32_t label_id = 0);
+
+  // The installer's user level (kUserLevelInstaller of the users).
+  static constexpr int kInstallerLevel = 3;
 
   THTMLBuffer& Html;
 };

@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int kLevelOperator = 2;
-constexpr int kLevelInstaller = 3;
 constexpr uint8_t kButtonSend = 25;
 constexpr uint8_t kButtonReceive = 26;
 constexpr uint8_t kButtonRefresh = 27;
@@ -83,7 +82,7 @@ bool MayCommandJob(TRessPage& page) {
 
 void TNodRessFTP::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller) page.Html.WriteTab(kTextJobParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTab(kTextJobParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessFTP::HtmlPageSection(TRessPage& page) {
@@ -107,7 +106,7 @@ void TNodRessFTP::HtmlPageSection(TRessPage& page) {
     }
     return;
   }
-  if (page.Section() != kSecParameters || page.UserLevel() < kLevelInstaller) return;
+  if (page.Section() != kSecParameters || !page.Installer()) return;
   page.Html.WriteSectionRow("Communication");
   if (auto* alias = NodCast<TNodAlias>(PropertyNode(kPropConnexion))) {
     HtmlConnexionSelect(page.Html, kTextFtpConnection, alias, kJobProtocols,
@@ -137,7 +136,7 @@ bool TNodRessFTP::HandleToggleAction(TRessPage& page) {
   // field keeps the stored one.
   THTMLBuffer& html = page.Html;
   std::string password;
-  if (page.Section() == kSecParameters && page.UserLevel() >= kLevelInstaller &&
+  if (page.Section() == kSecParameters && page.Installer() &&
       page.UserLevel() >= EditLevel() && html.Method == kHttpPost && html.PostValid &&
       html.SessionId != 0 && html.IsPosted(kPasswordKey, password, 63) && !password.empty() &&
       html.CheckSessionToken()) {

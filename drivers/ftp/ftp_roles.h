@@ -34,8 +34,30 @@ class TFtpServerRole {
   void LoginRetryDone();
   void Type(std::string_view arg);
   void Port(std::string_view arg);
+  // The commands of each file space, one function per command (or per
+  // pair that shares its lookup), each given where it works.
+  struct TTreeAt;
+  struct TFileAt;
+  TTreeAt TreeAt() const;
   void TreeCommand(const TFtpCommand& c);
+  void TreeChangeDir(const TTreeAt& at, const TFtpCommand& c);
+  void TreeRetrieve(const TTreeAt& at, const TFtpCommand& c);
+  void TreeStore(const TFtpCommand& c);
+  void TreeRenameFrom(const TTreeAt& at, const TFtpCommand& c);
+  void TreeRenameTo(const TTreeAt& at, const TFtpCommand& c);
+  void TreeDelete(const TTreeAt& at, const TFtpCommand& c);
+  void TreeMakeDir(const TTreeAt& at, const TFtpCommand& c);
+  void TreeList(const TTreeAt& at, const TFtpCommand& c);
   void FileCommand(const TFtpCommand& c);
+  void FileChangeDir(TFileAt& at, const TFtpCommand& c);
+  void FileSize(const TFileAt& at);
+  void FileRetrieve(const TFileAt& at);
+  void FileStore(const TFileAt& at);
+  void FileRenameFrom(const TFileAt& at);
+  void FileRenameTo(const TFileAt& at);
+  void FileChangeTree(const TFileAt& at, const TFtpCommand& c);
+  void FileList(const TFileAt& at);
+  void FileNames(TFileAt& at, const TFtpCommand& c);
   void StartSend();
   // A listing (LIST, NLST) to send on the data connection.
   void StartListing(std::string_view text);

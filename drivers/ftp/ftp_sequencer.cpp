@@ -170,119 +170,140 @@ void TFTPCustomSeq::NextStep(int32_t code, TBuffer* listing, TFtpCommand& out) {
   const int32_t hundreds = code / 100 * 100;
   switch (step_) {
     case kSeqGreeting:
-      if (hundreds == 200) {
-        if (!settings_.Login.empty()) {
-          step_ = kSeqUserSent;
-          out.Number = kFtpCmdUser;
-          out.Argument = settings_.Login;
-        } else {
-          AfterLogIn(out);
-        }
-      } else if (hundreds != 0) {
-        Finish(kComNoConnexion);
-      }
-      return;
+      return OnGreeting(hundreds, out);
     case kSeqUserSent:
-      if (hundreds == 200) {
-        AfterLogIn(out);
-      } else if (hundreds == 300) {
-        step_ = kSeqPassSent;
-        out.Number = kFtpCmdPass;
-        out.Argument = settings_.Password;
-      } else {
-        Finish(kComRefused);
-      }
-      return;
+      return OnUser(hundreds, out);
     case kSeqPassSent:
-      if (hundreds == 200) {
-        AfterLogIn(out);
-      } else {
-        Finish(kComRefused);
-      }
-      return;
+      return hundreds == 200 ? AfterLogIn(out) : Finish(kComRefused);
     case kSeqTypeSent:
       // A server without binary type still gets the job; it is its choice.
-      ChangeDir(out);
-      return;
+      return ChangeDir(out);
     case kSeqPasvSent:
-      if (hundreds == 200) {
-        SecTimerStart(pasv_timer_, settings_.PasvDelay);
-        step_ = kSeqPasvDelay;
-        out.Number = kFtpCmdWait;
-      } else {
-        Finish(kComNo);
-      }
-      return;
+      return OnPasv(hundreds, out);
     case kSeqPasvDelay:
-      if (SecTimerDone(pasv_timer_)) {
-        step_ = saved_step_;
-        out.Number = saved_command_;
-        out.Argument = saved_argument_;
-      } else {
-        out.Number = kFtpCmdWait;
-      }
-      return;
+      return OnPasvDelay(out);
     case kSeqCwdSent:
-      if (hundreds == 200) {
-        if (dir_index_ >= dir_count_) {
-          NextFileOrList(out);
-        } else {
-          ++dir_index_;
-          out.Number = kFtpCmdCwd;
-          out.Argument = Field(dir_index_);
-        }
-      } else if (hundreds == 500) {
-        if (settings_.Action == kFtpJobReceive) {
-          Finish(kComErrorMedia);
-        } else {
-          step_ = kSeqMkdSent;
-          out.Number = kFtpCmdMkd;
-          out.Argument = Field(dir_index_);
-        }
-      } else {
-        Finish(kComErrorParam);
-      }
-      return;
+      return OnCwd(hundreds, out);
     case kSeqMkdSent:
-      if (hundreds == 200) {
-        step_ = kSeqCwdSent;
-        out.Number = kFtpCmdCwd;
-        out.Argument = Field(dir_index_);
-      } else {
-        Finish(kComErrorParam);
-      }
-      return;
+      return OnMkd(hundreds, out);
     case kSeqListSent:
-      if (code == 0 || (code >= 100 && code <= 199)) return;
-      if (hundreds == 200) {
-        if (settings_.Action == kFtpJobReceive) {
-          if (!ParseListing(listing)) {
-            Finish(kComErrorMedia);
-            return;
-          }
-          listing_done_ = true;
-        }
-        // The files of this folder first, then the folders still to visit.
-        TFtpFileRecord next;
-        if (GetFile(file_index_, next)) {
-          NextFile(out);
-        } else {
-          ChangeDir(out);
-        }
-        return;
-      }
-      Finish(kComNo);
-      return;
+      return OnList(code, listing, out);
     case kSeqTransferSent:
-      if (code == 0 || (code >= 100 && code <= 199)) return;
-      if (hundreds == 200 || code == 550) {
-        ChangeDir(out);
-      } else {
-        Finish(kComNo);
-      }
-      return;
+      return OnTransfer(code, out);
     default:
       return;
+  }
+}
+
+void TFTPCustomSeq::OnGreeting(int32_t hundreds, TFtpCommand& out) {
+  if (hundreds == 200) {
+    if (!settings_.Login.empty()) {
+      step_ = kSeqUserSent;
+      out.Number = kFtpCmdUser;
+      out.Argument = settings_.Login;
+    } else {
+      AfterLogIn(out);
+    }
+  } else if (hundreds != 0) {
+    Finish(kComNoConnexion);
+  }
+}
+
+void TFTPCustomSeq::OnUser(int32_t hundreds, TFtpCommand& out) {
+  if (hundreds == 200) {
+    AfterLogIn(out);
+  } else if (hundreds == 300) {
+    step_ = kSeqPassSent;
+    out.Number = kFtpCmdPass;
+    out.Argument = settings_.Password;
+  } else {
+    Finish(kComRefused);
+  }
+}
+
+void TFTPCustomSeq::OnPasv(int32_t hundreds, TFtpCommand& out) {
+  if (hundreds != 200) {
+    Finish(kComNo);
+    return;
+  }
+  SecTimerStart(pasv_timer_, settings_.PasvDelay);
+  step_ = kSeqPasvDelay;
+  out.Number = kFtpCmdWait;
+}
+
+// The job's delay after PASV, then the command that waited for it.
+void TFTPCustomSeq::OnPasvDelay(TFtpCommand& out) {
+  if (!SecTimerDone(pasv_timer_)) {
+    out.Number = kFtpCmdWait;
+    return;
+  }
+  step_ = saved_step_;
+  out.Number = saved_command_;
+  out.Argument = saved_argument_;
+}
+
+// One folder of the remote path entered: the next one, or the files; a
+// folder missing is made when sending.
+void TFTPCustomSeq::OnCwd(int32_t hundreds, TFtpCommand& out) {
+  if (hundreds == 200) {
+    if (dir_index_ >= dir_count_) {
+      NextFileOrList(out);
+    } else {
+      ++dir_index_;
+      out.Number = kFtpCmdCwd;
+      out.Argument = Field(dir_index_);
+    }
+  } else if (hundreds == 500) {
+    if (settings_.Action == kFtpJobReceive) {
+      Finish(kComErrorMedia);
+    } else {
+      step_ = kSeqMkdSent;
+      out.Number = kFtpCmdMkd;
+      out.Argument = Field(dir_index_);
+    }
+  } else {
+    Finish(kComErrorParam);
+  }
+}
+
+void TFTPCustomSeq::OnMkd(int32_t hundreds, TFtpCommand& out) {
+  if (hundreds != 200) {
+    Finish(kComErrorParam);
+    return;
+  }
+  step_ = kSeqCwdSent;
+  out.Number = kFtpCmdCwd;
+  out.Argument = Field(dir_index_);
+}
+
+void TFTPCustomSeq::OnList(int32_t code, TBuffer* listing, TFtpCommand& out) {
+  if (code == 0 || (code >= 100 && code <= 199)) return;
+  if (code / 100 != 2) {
+    Finish(kComNo);
+    return;
+  }
+  if (settings_.Action == kFtpJobReceive) {
+    if (!ParseListing(listing)) {
+      Finish(kComErrorMedia);
+      return;
+    }
+    listing_done_ = true;
+  }
+  // The files of this folder first, then the folders still to visit.
+  TFtpFileRecord next;
+  if (GetFile(file_index_, next)) {
+    NextFile(out);
+  } else {
+    ChangeDir(out);
+  }
+}
+
+void TFTPCustomSeq::OnTransfer(int32_t code, TFtpCommand& out) {
+  if (code == 0 || (code >= 100 && code <= 199)) return;
+  if (code / 100 == 2 || code == 550) {
+    ChangeDir(out);
+  } else {
+    Finish(kComNo);
   }
 }
 

@@ -106,6 +106,16 @@ class TFTPCustomSeq {
   void NextFileOrList(TFtpCommand& out);
   void ChangeDir(TFtpCommand& out);
   bool ParseListing(TBuffer* listing);
+  // The reply to each step's command (hundreds: the code's first digit
+  // times 100).
+  void OnGreeting(int32_t hundreds, TFtpCommand& out);
+  void OnUser(int32_t hundreds, TFtpCommand& out);
+  void OnPasv(int32_t hundreds, TFtpCommand& out);
+  void OnPasvDelay(TFtpCommand& out);
+  void OnCwd(int32_t hundreds, TFtpCommand& out);
+  void OnMkd(int32_t hundreds, TFtpCommand& out);
+  void OnList(int32_t code, TBuffer* listing, TFtpCommand& out);
+  void OnTransfer(int32_t code, TFtpCommand& out);
   std::string Field(size_t n) const;  // 1-based "/"-field of current_dir_
 
   TSettings settings_;

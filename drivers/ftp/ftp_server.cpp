@@ -365,199 +365,232 @@ void TFtpServerRole::FailSend() {
 // ---------------------------------------------------------------------------
 // Tree mode
 
+// Where a tree-mode command works: the tree, the current directory (the
+// root when it is gone) and the user's level.
+struct TFtpServerRole::TTreeAt {
+  TNodRoot* root = nullptr;
+  TNod* cwd = nullptr;
+  int level = 0;
+  TNod* Resolve(std::string_view path) const {
+    return FtpResolvePath(root, cwd, path, false, level);
+  }
+};
+
+TFtpServerRole::TTreeAt TFtpServerRole::TreeAt() const {
+  TTreeAt at;
+  at.root = TreeRoot(s_);
+  at.cwd = at.root != nullptr ? at.root->FindByPath(s_.current_dir_) : nullptr;
+  if (at.cwd == nullptr) at.cwd = at.root;
+  at.level = s_.level_;
+  return at;
+}
+
 void TFtpServerRole::TreeCommand(const TFtpCommand& c) {
-  TNodRoot* root = TreeRoot(s_);
-  TNod* cwd = root != nullptr ? root->FindByPath(s_.current_dir_) : nullptr;
-  if (cwd == nullptr) cwd = root;
-  const int level = s_.level_;
-  auto resolve = [&](std::string_view path) { return FtpResolvePath(root, cwd, path, false, level); };
+  const TTreeAt at = TreeAt();
   switch (c.Number) {
     case kFtpCmdCwd:
-    case kFtpCmdCdup: {
-      TNod* target = nullptr;
-      if (c.Number == kFtpCmdCdup || c.Argument == "..") {
-        target = cwd != nullptr ? cwd->Parent() : nullptr;
-        if (target == nullptr || target->ViewLevel() > level) {
-          // 421 would announce the end of the control connection.
-          Reply("550 ");
-          return;
-        }
-      } else {
-        target = resolve(c.Argument);
-      }
-      if (target == nullptr) {
-        Reply("550 ");
-        return;
-      }
-      s_.current_dir_ = target->FullPath();
-      Reply("250 ", FtpQuotedPath(target));
-      return;
-    }
+    case kFtpCmdCdup:
+      return TreeChangeDir(at, c);
     case kFtpCmdSize:
-    case kFtpCmdRetr: {
-      if (c.Number == kFtpCmdRetr && s_.data_session_ == nullptr) {
-        Reply("426 ");
-        return;
-      }
-      TNod* node = resolve(c.Argument);
-      if (node == nullptr) {
-        Reply("550 ");
-        return;
-      }
-      if (!node->IsReadable()) {
-        Reply("530 ");
-        return;
-      }
-      if (c.Number == kFtpCmdSize) {
-        // What the download gives, so a client's resumption and its
-        // progress agree with the bytes that come.
-        Reply("213 ", std::to_string(FtpNodeFileSize(node)));
-        return;
-      }
-      s_.ResetSend();
-      if (auto* file = NodCast<TNodFlashFile>(node)) {
-        // A file of the store goes out of the image a block at a time. It
-        // cannot be read while a write runs: an empty answer would pass
-        // for the whole file.
-        auto download = std::make_unique<TFtpTreeDownload>();
-        if (!download->Begin(root, file, s_.restart_offset_)) {
-          Reply("450 ");
-          return;
-        }
-        s_.download_ = std::move(download);
-        s_.restart_offset_ = 0;
-        s_.transfer_kind_ = kFtpXferRetr;
-        s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
-        Reply("150 ");
-        return;
-      }
-      if (TBuffer* blob = node->AsBLOB()) {
-        s_.data_out_->AppendBuffer(blob);
-      }
-      StartSend();
-      return;
-    }
+    case kFtpCmdRetr:
+      return TreeRetrieve(at, c);
     case kFtpCmdStor:
-      s_.file_name_ = c.Argument;
-      s_.store_announced_ = 0;
-      if (s_.data_session_ != nullptr) {
-        BeginTreeStore();
-      } else {
-        StoreToNode();
-      }
-      return;
-    case kFtpCmdRnfr: {
-      TNod* node = resolve(c.Argument);
-      if (node == nullptr) {
-        // No such file; the session goes on (RFC 959: 421 would announce
-        // the end of the control connection).
-        Reply("550 ");
-      } else if (!node->IsFixed() && level >= node->EditLevel() && !FtpProtectedNode(node)) {
-        s_.rename_from_ = node->FullPath();
-        Reply("350 ");
-      } else {
-        Reply("530 ");
-      }
-      return;
-    }
-    case kFtpCmdRnto: {
-      TNod* node = root != nullptr && !s_.rename_from_.empty() ? root->FindByPath(s_.rename_from_) : nullptr;
-      s_.rename_from_.clear();
-      const std::string name = c.Argument.substr(c.Argument.rfind('/') + 1);
-      if (node == nullptr) {
-        // Without a good RNFR first the sequence is wrong.
-        Reply("503 ");
-        return;
-      }
-      if (name.empty() || FtpProtectedName(name)) {
-        Reply("553 ");
-        return;
-      }
-      if (auto* web = NodCast<TNodForWEB>(node)) {
-        std::string nod_name;
-        std::string ext;
-        if (FileNameToNodName(name, nod_name, ext) && node->Rename(nod_name)) {
-          web->SetFileName("");
-        } else {
-          web->SetFileName(name);
-        }
-        Reply("250 ");
-        return;
-      }
-      if (auto* file = NodCast<TNodFlashFile>(node)) {
-        Reply(file->RenameFile(name) ? "250 " : "553 ");
-        return;
-      }
-      std::string renamed = name;
-      std::replace(renamed.begin(), renamed.end(), '.', '~');
-      Reply(node->Rename(CleanNodName(renamed)) ? "250 " : "553 ");
-      return;
-    }
+      return TreeStore(c);
+    case kFtpCmdRnfr:
+      return TreeRenameFrom(at, c);
+    case kFtpCmdRnto:
+      return TreeRenameTo(at, c);
     case kFtpCmdDele:
-    case kFtpCmdRmd: {
-      TNod* node = resolve(c.Argument);
-      if (node == nullptr || node->Parent() == nullptr) {
-        Reply("521 ");
-        return;
-      }
-      const bool web_parent = NodCast<TNodForWEB>(node->Parent()) != nullptr ||
-                              NodCast<TNodFlashDisk>(node->Parent()) != nullptr;
-      if ((web_parent || !node->IsFixed()) && level >= node->EditLevel() && !FtpProtectedNode(node)) {
-        if (auto* file = NodCast<TNodFlashFile>(node); file != nullptr && file->Store() != nullptr) {
-          Reply(file->Store()->DeleteFile(file->FileName()) ? "250 " : "521 ");
-          return;
-        }
-        node->DeleteLater(true);
-        Reply("250 ");
-      } else {
-        Reply("530 ");
-      }
-      return;
-    }
-    case kFtpCmdMkd: {
-      if (c.Argument.empty() || cwd == nullptr || level < cwd->EditLevel() ||
-          resolve(c.Argument) != nullptr || c.Argument.find('/') != std::string::npos) {
-        Reply("521 ");
-        return;
-      }
-      TNod* folder = CreateWebFolderNod(c.Argument, cwd);
-      if (folder == nullptr) {
-        Reply("521 ");
-        return;
-      }
-      Reply("257 ", FtpQuotedPath(folder));
-      return;
-    }
+    case kFtpCmdRmd:
+      return TreeDelete(at, c);
+    case kFtpCmdMkd:
+      return TreeMakeDir(at, c);
     case kFtpCmdPwd:
-      Reply("257 ", FtpQuotedPath(cwd));
-      return;
+      return Reply("257 ", FtpQuotedPath(at.cwd));
     case kFtpCmdList:
-      if (s_.data_session_ == nullptr) {
-        Reply("426 ");
-        return;
-      }
-      StartListing(FtpTreeListing(cwd, level));
-      return;
-    case kFtpCmdNlst: {
-      if (s_.data_session_ == nullptr) {
-        Reply("426 ");
-        return;
-      }
-      const std::string_view path = FtpListPath(c.Argument);
-      TNod* target = path.empty() ? cwd : resolve(path);
-      if (target == nullptr) {
-        Reply("550 ");
-        return;
-      }
-      // A file names itself.
-      StartListing(FtpIsDirNode(target) ? FtpTreeNames(target, level)
-                                        : FtpNameLine(FtpNodeFileName(target)));
+    case kFtpCmdNlst:
+      return TreeList(at, c);
+    default:
+      return Reply("502 ");
+  }
+}
+
+void TFtpServerRole::TreeChangeDir(const TTreeAt& at, const TFtpCommand& c) {
+  TNod* target = nullptr;
+  if (c.Number == kFtpCmdCdup || c.Argument == "..") {
+    target = at.cwd != nullptr ? at.cwd->Parent() : nullptr;
+    if (target == nullptr || target->ViewLevel() > at.level) {
+      // 421 would announce the end of the control connection.
+      Reply("550 ");
       return;
     }
-    default:
-      Reply("502 ");
-      return;
+  } else {
+    target = at.Resolve(c.Argument);
   }
+  if (target == nullptr) {
+    Reply("550 ");
+    return;
+  }
+  s_.current_dir_ = target->FullPath();
+  Reply("250 ", FtpQuotedPath(target));
+}
+
+// SIZE and RETR: both find the node the same way.
+void TFtpServerRole::TreeRetrieve(const TTreeAt& at, const TFtpCommand& c) {
+  if (c.Number == kFtpCmdRetr && s_.data_session_ == nullptr) {
+    Reply("426 ");
+    return;
+  }
+  TNod* node = at.Resolve(c.Argument);
+  if (node == nullptr) {
+    Reply("550 ");
+    return;
+  }
+  if (!node->IsReadable()) {
+    Reply("530 ");
+    return;
+  }
+  if (c.Number == kFtpCmdSize) {
+    // What the download gives, so a client's resumption and its
+    // progress agree with the bytes that come.
+    Reply("213 ", std::to_string(FtpNodeFileSize(node)));
+    return;
+  }
+  s_.ResetSend();
+  if (auto* file = NodCast<TNodFlashFile>(node)) {
+    // A file of the store goes out of the image a block at a time. It
+    // cannot be read while a write runs: an empty answer would pass
+    // for the whole file.
+    auto download = std::make_unique<TFtpTreeDownload>();
+    if (!download->Begin(at.root, file, s_.restart_offset_)) {
+      Reply("450 ");
+      return;
+    }
+    s_.download_ = std::move(download);
+    s_.restart_offset_ = 0;
+    s_.transfer_kind_ = kFtpXferRetr;
+    s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
+    Reply("150 ");
+    return;
+  }
+  if (TBuffer* blob = node->AsBLOB()) {
+    s_.data_out_->AppendBuffer(blob);
+  }
+  StartSend();
+}
+
+void TFtpServerRole::TreeStore(const TFtpCommand& c) {
+  s_.file_name_ = c.Argument;
+  s_.store_announced_ = 0;
+  if (s_.data_session_ != nullptr) {
+    BeginTreeStore();
+  } else {
+    StoreToNode();
+  }
+}
+
+void TFtpServerRole::TreeRenameFrom(const TTreeAt& at, const TFtpCommand& c) {
+  TNod* node = at.Resolve(c.Argument);
+  if (node == nullptr) {
+    // No such file; the session goes on (RFC 959: 421 would announce
+    // the end of the control connection).
+    Reply("550 ");
+  } else if (!node->IsFixed() && at.level >= node->EditLevel() && !FtpProtectedNode(node)) {
+    s_.rename_from_ = node->FullPath();
+    Reply("350 ");
+  } else {
+    Reply("530 ");
+  }
+}
+
+void TFtpServerRole::TreeRenameTo(const TTreeAt& at, const TFtpCommand& c) {
+  TNod* node = at.root != nullptr && !s_.rename_from_.empty() ? at.root->FindByPath(s_.rename_from_)
+                                                              : nullptr;
+  s_.rename_from_.clear();
+  const std::string name = c.Argument.substr(c.Argument.rfind('/') + 1);
+  if (node == nullptr) {
+    // Without a good RNFR first the sequence is wrong.
+    Reply("503 ");
+    return;
+  }
+  if (name.empty() || FtpProtectedName(name)) {
+    Reply("553 ");
+    return;
+  }
+  if (auto* web = NodCast<TNodForWEB>(node)) {
+    std::string nod_name;
+    std::string ext;
+    if (FileNameToNodName(name, nod_name, ext) && node->Rename(nod_name)) {
+      web->SetFileName("");
+    } else {
+      web->SetFileName(name);
+    }
+    Reply("250 ");
+    return;
+  }
+  if (auto* file = NodCast<TNodFlashFile>(node)) {
+    Reply(file->RenameFile(name) ? "250 " : "553 ");
+    return;
+  }
+  std::string renamed = name;
+  std::replace(renamed.begin(), renamed.end(), '.', '~');
+  Reply(node->Rename(CleanNodName(renamed)) ? "250 " : "553 ");
+}
+
+// DELE and RMD: a node goes with what it holds.
+void TFtpServerRole::TreeDelete(const TTreeAt& at, const TFtpCommand& c) {
+  TNod* node = at.Resolve(c.Argument);
+  if (node == nullptr || node->Parent() == nullptr) {
+    Reply("521 ");
+    return;
+  }
+  const bool web_parent = NodCast<TNodForWEB>(node->Parent()) != nullptr ||
+                          NodCast<TNodFlashDisk>(node->Parent()) != nullptr;
+  if (!(web_parent || !node->IsFixed()) || at.level < node->EditLevel() || FtpProtectedNode(node)) {
+    Reply("530 ");
+    return;
+  }
+  if (auto* file = NodCast<TNodFlashFile>(node); file != nullptr && file->Store() != nullptr) {
+    Reply(file->Store()->DeleteFile(file->FileName()) ? "250 " : "521 ");
+    return;
+  }
+  node->DeleteLater(true);
+  Reply("250 ");
+}
+
+void TFtpServerRole::TreeMakeDir(const TTreeAt& at, const TFtpCommand& c) {
+  if (c.Argument.empty() || at.cwd == nullptr || at.level < at.cwd->EditLevel() ||
+      at.Resolve(c.Argument) != nullptr || c.Argument.find('/') != std::string::npos) {
+    Reply("521 ");
+    return;
+  }
+  TNod* folder = CreateWebFolderNod(c.Argument, at.cwd);
+  if (folder == nullptr) {
+    Reply("521 ");
+    return;
+  }
+  Reply("257 ", FtpQuotedPath(folder));
+}
+
+// LIST lists the current directory; NLST names what its argument names.
+void TFtpServerRole::TreeList(const TTreeAt& at, const TFtpCommand& c) {
+  if (s_.data_session_ == nullptr) {
+    Reply("426 ");
+    return;
+  }
+  if (c.Number == kFtpCmdList) {
+    StartListing(FtpTreeListing(at.cwd, at.level));
+    return;
+  }
+  const std::string_view path = FtpListPath(c.Argument);
+  TNod* target = path.empty() ? at.cwd : at.Resolve(path);
+  if (target == nullptr) {
+    Reply("550 ");
+    return;
+  }
+  // A file names itself.
+  StartListing(FtpIsDirNode(target) ? FtpTreeNames(target, at.level)
+                                    : FtpNameLine(FtpNodeFileName(target)));
 }
 
 void TFtpServerRole::Allo(std::string_view arg) {
@@ -575,9 +608,8 @@ void TFtpServerRole::Allo(std::string_view arg) {
 
 std::string_view TFtpServerRole::TreeTarget(bool create, TNod*& target) {
   target = nullptr;
-  TNodRoot* root = TreeRoot(s_);
-  TNod* cwd = root != nullptr ? root->FindByPath(s_.current_dir_) : nullptr;
-  if (cwd == nullptr) cwd = root;
+  const TTreeAt at = TreeAt();
+  TNod* cwd = at.cwd;
   const std::string& name = s_.file_name_;
   if (cwd == nullptr || name.empty()) return "530 ";
   std::string nod_name;
@@ -589,7 +621,7 @@ std::string_view TFtpServerRole::TreeTarget(bool create, TNod*& target) {
     return "501 ";
   }
   if (FtpProtectedName(base)) return "550 ";
-  TNod* found = FtpResolvePath(root, cwd, name, false, s_.level_);
+  TNod* found = at.Resolve(name);
   if (found == nullptr) {
     if (name.find('/') != std::string::npos) return "553 ";
     if (s_.level_ < cwd->EditLevel()) return "530 ";
@@ -683,172 +715,203 @@ void TFtpServerRole::StoreToNode() {
 // ---------------------------------------------------------------------------
 // File mode
 
-void TFtpServerRole::FileCommand(const TFtpCommand& c) {
-  const TFtpFileSpace space(s_.shared_folder_);
+// Where a file-mode command works: the shared folder, the command's path
+// made absolute (path_ok false when it leaves the folder) and whether the
+// user may write there.
+struct TFtpServerRole::TFileAt {
+  TFileAt(std::string_view folder, std::string_view current_dir, std::string_view argument)
+      : space(folder), path_ok(TFtpFileSpace::Normalize(current_dir, argument, virt)) {}
+  const TFtpFileSpace space;
   std::string virt;
-  const bool path_ok = TFtpFileSpace::Normalize(s_.current_dir_, c.Argument, virt);
+  bool path_ok;
+  bool may_write = false;
+};
+
+void TFtpServerRole::FileCommand(const TFtpCommand& c) {
+  TFileAt at(s_.shared_folder_, s_.current_dir_, c.Argument);
   // Every user logged in reads the folder; writing takes the
   // connection's own edit level.
   TNodConnexion* cnx = s_.Connection();
-  const bool may_write = cnx != nullptr && s_.level_ >= cnx->EditLevel();
+  at.may_write = cnx != nullptr && s_.level_ >= cnx->EditLevel();
   switch (c.Number) {
     case kFtpCmdCwd:
-      if (path_ok && space.IsDir(virt)) {
-        s_.current_dir_ = virt;
-        Reply("250 ", "\"" + virt + "\"");
-      } else {
-        Reply("550 ");
-      }
-      return;
     case kFtpCmdCdup:
-      TFtpFileSpace::Normalize(s_.current_dir_, "..", virt);
-      s_.current_dir_ = virt;
-      Reply("250 ", "\"" + virt + "\"");
-      return;
-    case kFtpCmdSize: {
-      uint32_t size = 0;
-      if (path_ok && space.FileSize(virt, size)) {
-        Reply("213 ", std::to_string(size));
-      } else {
-        Reply("550 ");
-      }
-      return;
-    }
+      return FileChangeDir(at, c);
+    case kFtpCmdSize:
+      return FileSize(at);
     case kFtpCmdRetr:
-      if (s_.data_session_ == nullptr) {
-        Reply("426 ");
-        return;
-      }
-      {
-        // The file is read as the data connection takes it.
-        auto download = std::make_unique<TFtpDownload>();
-        if (!path_ok || !download->Begin(space, virt, s_.restart_offset_)) {
-          Reply("550 ");
-          return;
-        }
-        s_.ResetSend();
-        s_.download_ = std::move(download);
-        s_.restart_offset_ = 0;
-        s_.transfer_kind_ = kFtpXferRetr;
-        s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
-        Reply("150 ");
-      }
-      return;
+      return FileRetrieve(at);
     case kFtpCmdStor:
-      if (!may_write) {
-        Reply("530 ");
-        return;
-      }
-      s_.file_name_ = path_ok ? virt : std::string();
-      if (s_.data_session_ != nullptr) {
-        // The file is begun at once and takes the bytes as they come
-        // (those that came before this command first).
-        // Bytes that came too many before it leave no whole file either.
-        const int64_t announced = std::exchange(s_.announced_size_, -1);
-        const int64_t free = HostDiskFree(space.Root());
-        const bool too_big = s_.overflow_ != 0 || (announced >= 0 && free >= 0 && announced > free);
-        s_.upload_ = std::make_unique<TFtpUpload>();
-        if (too_big || !path_ok || !s_.upload_->Begin(space, virt, kFtpReceiveMax)) {
-          s_.upload_.reset();
-          s_.data_in_->Clear();
-          s_.transfer_kind_ = kFtpXferFinished;
-          Reply(too_big ? "552 " : "553 ");
-          return;
-        }
-        s_.transfer_kind_ = kFtpXferStorePending;
-        s_.upload_->Take(s_.data_in_->Data(), s_.data_in_->Count());
-        s_.data_in_->Clear();
-        s_.store_announced_ = 1;
-        Reply("150 ");
-      } else {
-        s_.store_announced_ = 0;
-        StoreToFile(s_.file_name_);
-      }
-      return;
+      return FileStore(at);
     case kFtpCmdRnfr:
-      if (!path_ok || !space.IsFile(virt)) {
-        Reply("550 ");
-      } else if (may_write) {
-        s_.rename_from_ = virt;
-        Reply("350 ");
-      } else {
-        Reply("530 ");
-      }
-      return;
-    case kFtpCmdRnto: {
-      const std::string from = s_.rename_from_;
-      s_.rename_from_.clear();
-      if (from.empty()) {
-        Reply("503 ");
-        return;
-      }
-      if (!space.IsFile(from)) {
-        Reply("550 ");
-        return;
-      }
-      Reply(may_write && path_ok && space.Rename(from, virt) ? "250 " : "553 ");
-      return;
-    }
+      return FileRenameFrom(at);
+    case kFtpCmdRnto:
+      return FileRenameTo(at);
     case kFtpCmdDele:
-    case kFtpCmdRmd: {
-      const bool ok = may_write && path_ok &&
-                      (c.Number == kFtpCmdDele ? space.Delete(virt) : space.RemoveDir(virt));
-      Reply(ok ? "250 " : "521 ");
-      return;
-    }
+    case kFtpCmdRmd:
     case kFtpCmdMkd:
-      if (may_write && !c.Argument.empty() && path_ok && space.MakeDir(virt)) {
-        Reply("257 ", "\"" + virt + "\"");
-      } else {
-        Reply("521 ");
-      }
-      return;
+      return FileChangeTree(at, c);
     case kFtpCmdPwd:
-      Reply("257 ", "\"" + s_.current_dir_ + "\"");
-      return;
-    case kFtpCmdList: {
-      if (s_.data_session_ == nullptr) {
-        Reply("426 ");
-        return;
-      }
-      std::vector<TFtpFileSpace::TEntry> entries;
-      space.List(s_.current_dir_, entries);
-      const TDateRec now = GetLocalDateRec();
-      const std::string month(GetDictTextField(31728, now.month));
-      std::string listing;
-      for (const auto& e : entries) {
-        listing += FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day, now.hour,
-                                  now.minute, e.Name);
-      }
-      StartListing(listing);
-      return;
-    }
-    case kFtpCmdNlst: {
-      if (s_.data_session_ == nullptr) {
-        Reply("426 ");
-        return;
-      }
-      const std::string_view path = FtpListPath(c.Argument);
-      if (!TFtpFileSpace::Normalize(s_.current_dir_, path, virt) ||
-          (!space.IsDir(virt) && !space.IsFile(virt))) {
-        Reply("550 ");
-        return;
-      }
-      std::string names;
-      if (space.IsDir(virt)) {
-        std::vector<TFtpFileSpace::TEntry> entries;
-        space.List(virt, entries);
-        for (const auto& e : entries) names += FtpNameLine(e.Name);
-      } else {
-        names = FtpNameLine(virt.substr(virt.rfind('/') + 1));
-      }
-      StartListing(names);
-      return;
-    }
+      return Reply("257 ", "\"" + s_.current_dir_ + "\"");
+    case kFtpCmdList:
+      return FileList(at);
+    case kFtpCmdNlst:
+      return FileNames(at, c);
     default:
-      Reply("502 ");
-      return;
+      return Reply("502 ");
   }
+}
+
+void TFtpServerRole::FileChangeDir(TFileAt& at, const TFtpCommand& c) {
+  if (c.Number == kFtpCmdCdup) {
+    TFtpFileSpace::Normalize(s_.current_dir_, "..", at.virt);
+  } else if (!at.path_ok || !at.space.IsDir(at.virt)) {
+    Reply("550 ");
+    return;
+  }
+  s_.current_dir_ = at.virt;
+  Reply("250 ", "\"" + at.virt + "\"");
+}
+
+void TFtpServerRole::FileSize(const TFileAt& at) {
+  uint32_t size = 0;
+  if (at.path_ok && at.space.FileSize(at.virt, size)) {
+    Reply("213 ", std::to_string(size));
+  } else {
+    Reply("550 ");
+  }
+}
+
+void TFtpServerRole::FileRetrieve(const TFileAt& at) {
+  if (s_.data_session_ == nullptr) {
+    Reply("426 ");
+    return;
+  }
+  // The file is read as the data connection takes it.
+  auto download = std::make_unique<TFtpDownload>();
+  if (!at.path_ok || !download->Begin(at.space, at.virt, s_.restart_offset_)) {
+    Reply("550 ");
+    return;
+  }
+  s_.ResetSend();
+  s_.download_ = std::move(download);
+  s_.restart_offset_ = 0;
+  s_.transfer_kind_ = kFtpXferRetr;
+  s_.all_handed_over_ = s_.download_->Done() ? 1 : 0;
+  Reply("150 ");
+}
+
+void TFtpServerRole::FileStore(const TFileAt& at) {
+  if (!at.may_write) {
+    Reply("530 ");
+    return;
+  }
+  s_.file_name_ = at.path_ok ? at.virt : std::string();
+  if (s_.data_session_ == nullptr) {
+    s_.store_announced_ = 0;
+    StoreToFile(s_.file_name_);
+    return;
+  }
+  // The file is begun at once and takes the bytes as they come (those
+  // that came before this command first). Bytes that came too many
+  // before it leave no whole file either.
+  const int64_t announced = std::exchange(s_.announced_size_, -1);
+  const int64_t free = HostDiskFree(at.space.Root());
+  const bool too_big = s_.overflow_ != 0 || (announced >= 0 && free >= 0 && announced > free);
+  s_.upload_ = std::make_unique<TFtpUpload>();
+  if (too_big || !at.path_ok || !s_.upload_->Begin(at.space, at.virt, kFtpReceiveMax)) {
+    s_.upload_.reset();
+    s_.data_in_->Clear();
+    s_.transfer_kind_ = kFtpXferFinished;
+    Reply(too_big ? "552 " : "553 ");
+    return;
+  }
+  s_.transfer_kind_ = kFtpXferStorePending;
+  s_.upload_->Take(s_.data_in_->Data(), s_.data_in_->Count());
+  s_.data_in_->Clear();
+  s_.store_announced_ = 1;
+  Reply("150 ");
+}
+
+void TFtpServerRole::FileRenameFrom(const TFileAt& at) {
+  if (!at.path_ok || !at.space.IsFile(at.virt)) {
+    Reply("550 ");
+  } else if (at.may_write) {
+    s_.rename_from_ = at.virt;
+    Reply("350 ");
+  } else {
+    Reply("530 ");
+  }
+}
+
+void TFtpServerRole::FileRenameTo(const TFileAt& at) {
+  const std::string from = std::exchange(s_.rename_from_, std::string());
+  if (from.empty()) {
+    Reply("503 ");
+    return;
+  }
+  if (!at.space.IsFile(from)) {
+    Reply("550 ");
+    return;
+  }
+  Reply(at.may_write && at.path_ok && at.space.Rename(from, at.virt) ? "250 " : "553 ");
+}
+
+// DELE, RMD and MKD: each writes, each answers 521 when it cannot.
+void TFtpServerRole::FileChangeTree(const TFileAt& at, const TFtpCommand& c) {
+  const bool allowed = at.may_write && at.path_ok;
+  if (c.Number == kFtpCmdMkd) {
+    if (allowed && !c.Argument.empty() && at.space.MakeDir(at.virt)) {
+      Reply("257 ", "\"" + at.virt + "\"");
+    } else {
+      Reply("521 ");
+    }
+    return;
+  }
+  const bool ok =
+      allowed && (c.Number == kFtpCmdDele ? at.space.Delete(at.virt) : at.space.RemoveDir(at.virt));
+  Reply(ok ? "250 " : "521 ");
+}
+
+void TFtpServerRole::FileList(const TFileAt& at) {
+  if (s_.data_session_ == nullptr) {
+    Reply("426 ");
+    return;
+  }
+  std::vector<TFtpFileSpace::TEntry> entries;
+  at.space.List(s_.current_dir_, entries);
+  const TDateRec now = GetLocalDateRec();
+  const std::string month(GetDictTextField(31728, now.month));
+  std::string listing;
+  for (const auto& e : entries) {
+    listing +=
+        FtpListingLine(e.IsDir ? 'd' : '-', e.Size, month, now.day, now.hour, now.minute, e.Name);
+  }
+  StartListing(listing);
+}
+
+// NLST: the names in a folder, or a file's own name.
+void TFtpServerRole::FileNames(TFileAt& at, const TFtpCommand& c) {
+  if (s_.data_session_ == nullptr) {
+    Reply("426 ");
+    return;
+  }
+  const std::string_view path = FtpListPath(c.Argument);
+  std::string& virt = at.virt;
+  if (!TFtpFileSpace::Normalize(s_.current_dir_, path, virt) ||
+      (!at.space.IsDir(virt) && !at.space.IsFile(virt))) {
+    Reply("550 ");
+    return;
+  }
+  std::string names;
+  if (at.space.IsDir(virt)) {
+    std::vector<TFtpFileSpace::TEntry> entries;
+    at.space.List(virt, entries);
+    for (const auto& e : entries) names += FtpNameLine(e.Name);
+  } else {
+    names = FtpNameLine(virt.substr(virt.rfind('/') + 1));
+  }
+  StartListing(names);
 }
 
 void TFtpServerRole::StoreToFile(const std::string& virt) {

@@ -17,6 +17,7 @@
 #include "links/core/net_ip.h"
 #include "links/core/net_node.h"
 #include "links/core/net_trace.h"
+#include "links/core/one_master.h"
 #include "links/core/protocol_registry.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -469,9 +470,8 @@ void TMessagerieFTPData::Descriptor(TProtocolDescriptor& d) {
 }
 
 TComResult TMessagerieFTPData::OpenSocket(TNod* connection, const TCnxRequest& record) {
-  for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
-    if (!s->Closed()) return kComBusy;
-  }
+  // One data connection at a time, whichever session asks for it.
+  if (HasOpenSocket(*this)) return kComBusy;
   return CreateSocket(TSocketFTPData::StaticClass(), record, connection);
 }
 

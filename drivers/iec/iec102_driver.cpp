@@ -11,6 +11,7 @@
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
+#include "links/core/one_master.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -197,12 +198,8 @@ void TMessagerieIEC102::Event(TTeleEvent kind) {
 }
 
 TComResult TMessagerieIEC102::OpenSocket(TNod* connection, const TCnxRequest& record) {
-  if (record.ProtocolMode != kProtocolModeSlave) {
-    if (connection == nullptr) return kComErrorParam;
-    for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
-      if (!s->Closed()) return kComBusy;
-    }
-  }
+  if (record.ProtocolMode != kProtocolModeSlave)
+    return OpenOneMaster(*this, TSocketIEC102::StaticClass(), record, connection);
   return CreateSocket(TSocketIEC102::StaticClass(), record, connection);
 }
 

@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecVariables = 14;
-constexpr int kLevelInstaller = 3;
 constexpr int32_t kLabelWidth = 300;
 // Not 39 and 40: the import/export site's title-bar buttons (reset the
 // statistics, delete the disabled points) post those on every section.
@@ -38,8 +37,6 @@ constexpr int32_t kVariableWidth = 210;
 constexpr int32_t kBigWindowHeight = 600;
 constexpr int32_t kBigWindowWidth = 950;
 
-bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
-
 std::string ModeText(uint8_t mode) {
   switch (mode) {
     case 1: return Lang(kTextIec102Mode1);
@@ -52,14 +49,14 @@ std::string ModeText(uint8_t mode) {
 
 void TNodRessIESiteIEC102::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (!Installer(page)) return;
+  if (!page.Installer()) return;
   page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
   page.Html.WriteTabId(kTextIec102Variables, this, kSecVariables, 0, {});
 }
 
 bool TNodRessIESiteIEC102::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  if (!Installer(page) || argument != kSecVariables) return false;
+  if (!page.Installer() || argument != kSecVariables) return false;
   switch (code) {
     case kCmdPublish: ApplyPostedChoices(page.Html); break;
     case kCmdSelectAll: PublishAll(true); break;
@@ -160,7 +157,7 @@ void TNodRessIESiteIEC102::HtmlPageSection(TRessPage& page) {
       return;
     }
     case kSecParameters: {
-      if (!Installer(page)) return;
+      if (!page.Installer()) return;
       html.BeginFormTable(kLabelWidth, 0);
       html.WritePropInputRowId(kTextIec102LabelAdrLink, kIec102SitePropAdrLink, 6);
       html.WritePropInputRowId(kTextIec102LabelAddress, kIec102SitePropAddress, 6);
@@ -176,7 +173,7 @@ void TNodRessIESiteIEC102::HtmlPageSection(TRessPage& page) {
       return;
     }
     case kSecVariables: {
-      if (!Installer(page)) return;
+      if (!page.Installer()) return;
       html.BeginFormTable(kLabelWidth, 0);
       html.WriteSectionRowId(kTextIec102VariableList);
       WriteVariableTable(html, *this);

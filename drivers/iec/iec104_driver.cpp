@@ -11,6 +11,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
+#include "links/core/one_master.h"
 #include "links/core/protocol_registry.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -180,12 +181,8 @@ void TMessagerieIEC104::Event(TTeleEvent kind) {
 }
 
 TComResult TMessagerieIEC104::OpenSocket(TNod* connection, const TCnxRequest& record) {
-  if (record.ProtocolMode != kProtocolModeSlave) {
-    if (connection == nullptr) return kComErrorParam;
-    for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
-      if (!s->Closed()) return kComBusy;
-    }
-  }
+  if (record.ProtocolMode != kProtocolModeSlave)
+    return OpenOneMaster(*this, TSocketIEC104::StaticClass(), record, connection);
   return CreateSocket(TSocketIEC104::StaticClass(), record, connection);
 }
 

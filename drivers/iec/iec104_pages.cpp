@@ -12,6 +12,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
+#include "remote/core/ie_site_pages.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_page.h"
 #include "tree/values/links.h"
@@ -20,21 +21,9 @@
 
 namespace {
 
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
-constexpr int kLevelInstaller = 3;
+constexpr int32_t kSecParameters = kIeSecParameters;
 constexpr int32_t kLabelWidth = 300;
-constexpr uint8_t kCmdAddRange = 38;
 constexpr uint32_t kPicIecWarning = 22008;
-
-bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
-
-void StatusRows(TRessPage& page, TNodRess& r) {
-  page.Html.BeginFormTable(kLabelWidth, 0);
-  page.Html.WriteTextRowId(kTextIecStatusColon, r.StatusValueText());
-  page.Html.WriteRuleRow();
-  page.Html.EndTable();
-}
 
 // A select of a Small property with its choices.
 template <class F>
@@ -72,29 +61,24 @@ std::string PeriodCaption(int index) { return PeriodWordsText(Iec104PeriodSecs(i
 
 void TNodRessIESiteIEC104::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessIESiteIEC104::HtmlToolButtons(TRessPage& page) {
-  if (Installer(page))
-    page.Html.AddTitleSubmitButton(kIconIecRange, Lang(kTextIec104AddRange), kCmdAddRange);
+  IeAddRangeButton(page, kIconIecRange, kTextIec104AddRange);
   TNodRessIESite::HtmlToolButtons(page);
 }
 
 bool TNodRessIESiteIEC104::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  if (code != kCmdAddRange || !Installer(page)) return false;
-  if (TNodFolderRessource* folder = TNodFolderRessource::Instance())
-    folder->CreateByClassID(kClassIdIec104Range, this);
+  IeAddRangeAction(page, *this, code, kClassIdIec104Range);
   return false;
 }
 
 void TNodRessIESiteIEC104::HtmlPageSection(TRessPage& page) {
   TNodRessIESite::HtmlPageSection(page);
+  if (!IeSectionPreamble(page, *this)) return;
   THTMLBuffer& html = page.Html;
-  html.PageNode = this;
-  if (page.Section() == kSecStatus) return StatusRows(page, *this);
-  if (page.Section() != kSecParameters || !Installer(page)) return;
   html.BeginWideFormTable();
   html.WritePropInputRowId(kTextIec104SlaveAddress, kIec104SitePropAddress, 5);
   if (TNodAlias* alias = ConnexionAlias()) {
@@ -108,15 +92,13 @@ void TNodRessIESiteIEC104::HtmlPageSection(TRessPage& page) {
 
 void TNodRessIEC104AddRange::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextIecParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessIEC104AddRange::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
+  if (!IeSectionPreamble(page, *this)) return;
   THTMLBuffer& html = page.Html;
-  html.PageNode = this;
-  if (page.Section() == kSecStatus) return StatusRows(page, *this);
-  if (page.Section() != kSecParameters || !Installer(page)) return;
   // A sibling's change or removal since: the mark is taken again here.
   CheckOverlap();
   const bool monitor_fifo = kind_ <= 5;

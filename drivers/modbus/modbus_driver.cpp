@@ -14,6 +14,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
+#include "links/core/one_master.h"
 #include "links/core/protocol_registry.h"
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
@@ -403,12 +404,7 @@ TComResult TMessagerieModBus::OpenSocket(TNod* connection, const TCnxRequest& re
   const uint8_t mode = record.ConnectionMode;
   const bool server = mode == kCnxModeMultiServer || mode == kCnxModeMonoServer ||
                       mode == kCnxModeServerAgent;
-  if (!server) {
-    if (connection == nullptr) return kComErrorParam;
-    for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
-      if (!s->Closed()) return kComBusy;
-    }
-  }
+  if (!server) return OpenOneMaster(*this, TSocketModBUS::StaticClass(), record, connection);
   return CreateSocket(TSocketModBUS::StaticClass(), record, connection);
 }
 

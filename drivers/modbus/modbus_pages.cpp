@@ -13,6 +13,7 @@
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "remote/core/ie_point.h"
+#include "remote/core/ie_site_pages.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_page.h"
 #include "tree/values/links.h"
@@ -21,17 +22,15 @@
 
 namespace {
 
-constexpr int32_t kSecStatus = 10;
-constexpr int32_t kSecParameters = 13;
+constexpr int32_t kSecStatus = kIeSecStatus;
+constexpr int32_t kSecParameters = kIeSecParameters;
 constexpr int32_t kSecMemory = 38;
 constexpr int32_t kSecManage = 39;
-constexpr int kLevelInstaller = 3;
 constexpr int32_t kLabelWidth = 300;
 constexpr int32_t kButtonWidth = 100;
 constexpr int kPaletteMemory = 24;
 
 // Posted actions.
-constexpr uint8_t kCmdAddRange = 38;
 constexpr uint8_t kCmdResetStatus = 37;
 constexpr uint8_t kCmdExportOnly = 38;
 constexpr uint8_t kCmdBoth = 39;
@@ -44,14 +43,6 @@ constexpr int kProtocolModbusSerial = 15;
 
 // The kinds in the order of the Kind list; 10 and 11 only with WakeUp.
 constexpr std::array<int, 14> kKindOrder = {0, 1, 2, 3, 12, 13, 4, 5, 6, 7, 8, 9, 10, 11};
-
-bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
-
-void StatusRows(TRessPage& page, TNodRess& r) {
-  page.Html.BeginFormTable(kLabelWidth, 0);
-  page.Html.WriteTextRowId(kTextModbusStatusColon, r.StatusValueText());
-  page.Html.WriteRuleRow();
-}
 
 bool FormatKind(int kind) { return (kind >= 4 && kind <= 7) || kind == 11; }
 bool SignedKind(int kind) { return kind == 2 || kind == 3 || kind == 12 || kind == 13; }
@@ -72,7 +63,7 @@ void ForEachRangePoint(TNodRessIEModBusAddRange& range, F f) {
 
 void TNodRessIESiteModBus::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTabId(kTextModbusParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTabId(kTextModbusParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessIESiteModBus::ExportHook(THTMLBuffer& page) {
@@ -84,25 +75,20 @@ void TNodRessIESiteModBus::ExportHook(THTMLBuffer& page) {
 void TNodRessIESiteModBus::HtmlToolButtons(TRessPage& page) {
   // Adding resources is an installer's work, as everywhere on the page. The
   // button shows the range's own picture.
-  if (Installer(page))
-    page.Html.AddTitleSubmitButton(kIconModbusRange, Lang(kTextModbusAddRange), kCmdAddRange);
+  IeAddRangeButton(page, kIconModbusRange, kTextModbusAddRange);
   TNodRessIESite::HtmlToolButtons(page);
 }
 
 bool TNodRessIESiteModBus::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  if (code != kCmdAddRange || !Installer(page)) return false;
-  if (TNodFolderRessource* folder = TNodFolderRessource::Instance())
-    folder->CreateByClassID(kClassIdModbusRange, this);
+  IeAddRangeAction(page, *this, code, kClassIdModbusRange);
   return false;
 }
 
 void TNodRessIESiteModBus::HtmlPageSection(TRessPage& page) {
   TNodRessIESite::HtmlPageSection(page);
+  if (!IeSectionPreamble(page, *this)) return;
   THTMLBuffer& html = page.Html;
-  html.PageNode = this;
-  if (page.Section() == kSecStatus) return StatusRows(page, *this);
-  if (page.Section() != kSecParameters || !Installer(page)) return;
   html.BeginWideFormTable();
   html.WriteSectionRowId(kTextModbusCommunication);
   html.WritePropRowId(kTextModbusSlaveAddress, kModbusSitePropAddress);
@@ -124,14 +110,14 @@ void TNodRessIESiteModBus::HtmlPageSection(TRessPage& page) {
 void TNodRessIEModBusAddRange::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
   THTMLBuffer& html = page.Html;
-  if (Installer(page)) html.WriteTabId(kTextModbusParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) html.WriteTabId(kTextModbusParameters, this, kSecParameters, 0, {});
   html.WriteTabId(kTextModbusMemory, this, kSecMemory, 0, {});
   if (html.UserExpert) html.WriteTabId(kTextModbusToManage, this, kSecManage, 0, {});
 }
 
 bool TNodRessIEModBusAddRange::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
-  if (argument != kSecManage || !Installer(page)) return false;
+  if (argument != kSecManage || !page.Installer()) return false;
   switch (code) {
     case kCmdResetStatus:
       ForEachRangePoint(*this, [](TNodRessImportExport_& p) { p.ResetStatus(); });
@@ -155,9 +141,9 @@ void TNodRessIEModBusAddRange::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   switch (page.Section()) {
-    case kSecStatus: return StatusRows(page, *this);
+    case kSecStatus: return IeStatusSection(page, *this);
     case kSecParameters: {
-      if (!Installer(page)) return;
+      if (!page.Installer()) return;
       html.BeginFormTable(kLabelWidth, 0);
       html.WriteSectionRowId(kTextModbusFirstAddress);
       const auto* site = NodCast<TNodRessIESiteModBus>(Parent());

@@ -136,6 +136,20 @@ TEST_F(ModbusPages, AnInstallerAddsARangeFromTheSitesPage) {
   EXPECT_EQ(ranges(), 1);
 }
 
+// The site and its range share the status section of the import-export
+// sites: the status text under its label, a rule, and the table closed.
+TEST_F(ModbusPages, SiteAndRangeShowTheirStatusInAClosedTable) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 1);
+  for (TNodRess* r : {static_cast<TNodRess*>(site), static_cast<TNodRess*>(range)}) {
+    Get(viewer, r, 10);
+    const size_t label = answer.find(">Status:<");
+    ASSERT_NE(label, std::string::npos) << answer;
+    const size_t text = answer.find(r->StatusValueText(), label);
+    EXPECT_NE(text, std::string::npos) << r->GetName().View();
+    EXPECT_NE(answer.find("<hr></td></tr></table>", text), std::string::npos) << answer;
+  }
+}
+
 TEST_F(ModbusPages, ManagementShowsToExpertsAndForcesEveryPointsKind) {
   TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 3);
   TNodUser* plain = TNodFolderUser::Instance()->GetOrCreateUser("Plain", 4, false);

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kLevelInstaller = 3;
 constexpr uint32_t kPicBuild = 2258091;   // point import
 constexpr uint32_t kPicRead = 15990;      // refresh
 constexpr uint32_t kPicWrite = 2259591;   // point export
@@ -33,9 +32,7 @@ constexpr uint32_t kPicCancel = 13538;    // cancel
 void StatusRow(TRessPage& page, TNodRess& ress) {
   THTMLBuffer& html = page.Html;
   html.BeginFormTable(300, 0);
-  html.BeginLabelRow(GetLangText(kTextSmaStatusColon), 0);
-  page.StatusCell(ress);
-  html.EndLabelRow();
+  page.StatusRow(ress, false);
   html.EndTable();
 }
 
@@ -187,21 +184,21 @@ void TNodPropIEAddressSMA::HtmlAddressSection(TRessPage& page) {
 // Site
 
 void TNodRessIESiteSMA::HtmlToolButtons(TRessPage& page) {
-  if (page.UserLevel() >= kLevelInstaller)
+  if (page.Installer())
     page.Html.AddTitleSubmitButton(kPicBuild, Lang(kTextSmaBuildDevices), kSmaCmdDiscover);
   TNodRessIESite::HtmlToolButtons(page);
 }
 
 bool TNodRessIESiteSMA::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  if (page.UserLevel() < kLevelInstaller) return false;
+  if (!page.Installer()) return false;
   if (code == kSmaCmdDiscover) Discover();
   return false;
 }
 
 void TNodRessIESiteSMA::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller)
+  if (page.Installer())
     page.Html.WriteTabId(kTextSmaParameters, this, kSmaSecParameters, 0, {});
 }
 
@@ -210,7 +207,7 @@ void TNodRessIESiteSMA::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   if (page.Section() == kSmaSecStatus) return StatusRow(page, *this);
-  if (page.Section() != kSmaSecParameters || page.UserLevel() < kLevelInstaller) return;
+  if (page.Section() != kSmaSecParameters || !page.Installer()) return;
   html.BeginWideFormTable();
   html.WritePropInputRowId(kTextSmaInterval, kSmaSitePropRefresh, 80);
   if (ConnexionAlias() != nullptr) {
@@ -245,7 +242,7 @@ bool TNodRessSMA_Device::HandleFormAction(TRessPage& page, int32_t argument, uin
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   // The page turns its editors off while it runs the commands: the level
   // decides.
-  if (page.UserLevel() < kLevelInstaller) return false;
+  if (!page.Installer()) return false;
   switch (code) {
     case kSmaCmdBuild:
       Rebuild();
@@ -273,7 +270,7 @@ bool TNodRessSMA_Device::HandleFormAction(TRessPage& page, int32_t argument, uin
 
 void TNodRessSMA_Device::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller)
+  if (page.Installer())
     page.Html.WriteTabId(kTextSmaParameters, this, kSmaSecParameters, 0, {});
 }
 
@@ -297,7 +294,7 @@ void TNodRessSMA_Device::HtmlPageSection(TRessPage& page) {
       return;
     }
     case kSmaSecParameters:
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       html.BeginWideFormTable();
       html.WritePropInputRowId(kTextSmaMinRefresh, kSmaDevPropRefresh, 80);
       html.WritePropInputRowId(kTextSmaNumber, kSmaDevPropDevKey, 31);

@@ -14,6 +14,7 @@
 #include "links/core/net_monitor.h"
 #include "links/core/net_node.h"
 #include "links/core/net_trace.h"
+#include "links/core/one_master.h"
 #include "links/core/protocol_registry.h"
 #include "links/core/tele_action.h"
 #include "tree/core/class_registry.h"
@@ -477,12 +478,10 @@ void TMessagerieMono::Event(TTeleEvent kind) {
 }
 
 TComResult TMessagerieMono::OpenSocket(TNod* connection, const TCnxRequest& record) {
-  if (connection == nullptr) return kComErrorParam;
-  if (FirstOpen(FirstSocket()) != nullptr) return kComBusy;
   TProtocolDescriptor d;
   Class().GetDescriptor(d);
-  return CreateSocket(d.SessionClass != nullptr ? *d.SessionClass : BaseSocketClass(), record,
-                      connection);
+  return OpenOneMaster(*this, d.SessionClass != nullptr ? *d.SessionClass : BaseSocketClass(),
+                       record, connection);
 }
 
 TComResult TMessagerieMono::Receive(TBuffer& buffer) {

@@ -4,6 +4,7 @@
 
 #include "links/core/links_test_support.h"
 #include "links/core/net_monitor.h"
+#include "links/core/one_master.h"
 #include "links/core/tele_action.h"
 #include "tree/core/class_registry.h"
 #include "tree/groups/groups_ids.h"
@@ -66,6 +67,21 @@ TEST_F(LinkObjectsTest, SecondSessionOnAMonoInstanceIsBusy) {
   EXPECT_EQ(instance->OpenSocket(cnx, record), kComBusy);
   EXPECT_EQ(instance->OpenSocket(nullptr, record), kComErrorParam);
   EXPECT_EQ(instance->SocketCount(), 1);
+}
+
+// The drivers' master rule: a closed session no longer holds the place,
+// an open one does, and a master always names its connection.
+TEST_F(LinkObjectsTest, OneMasterAtATimeWaitsOnlyForAnOpenSession) {
+  TCnxRequest record = cnx->Record();
+  EXPECT_TRUE(HasOpenSocket(*instance));
+  EXPECT_EQ(OpenOneMaster(*instance, TTestSocket::StaticClass(), record, cnx), kComBusy);
+  EXPECT_EQ(OpenOneMaster(*instance, TTestSocket::StaticClass(), record, nullptr), kComErrorParam);
+  EXPECT_EQ(instance->SocketCount(), 1);
+  session->Close(kComEnd);
+  EXPECT_FALSE(HasOpenSocket(*instance));
+  EXPECT_EQ(OpenOneMaster(*instance, TTestSocket::StaticClass(), record, nullptr), kComErrorParam);
+  EXPECT_EQ(OpenOneMaster(*instance, TTestSocket::StaticClass(), record, cnx), kComOk);
+  EXPECT_TRUE(HasOpenSocket(*instance));
 }
 
 TEST_F(LinkObjectsTest, InstanceWithoutSessionClosesAtTheNextChannelTick) {

@@ -17,10 +17,8 @@
 namespace {
 
 enum : int32_t { kSecStatus = 10, kSecParameters = 13, kSecInitialization = 38 };
-constexpr int kLevelInstaller = 3;
 constexpr uint8_t kButtonYes = 1;
 constexpr uint32_t kTextFlowParameters = 10179;
-constexpr uint32_t kTextFlowStatusColon = 137365;
 constexpr uint32_t kTextFlowMinThreshold = 14354;     // "Minimum threshold"
 constexpr uint32_t kTextFlowMaximum = 415597;         // "Maximum"
 constexpr uint32_t kTextFlowHysteresis = 43945;       // "Hysteresis"
@@ -38,13 +36,6 @@ constexpr uint32_t kTextFlowYes = 7472;
 constexpr uint32_t kTextFlowNo = 7451;
 constexpr uint32_t kPictureRessFlow = 3351875;
 constexpr const char* kUnitSuffix[] = {"s", "min", "h", "d"};
-
-void StatusRows(TRessPage& page, TNodRess& r) {
-  page.Html.BeginLabelRow(GetLangText(kTextFlowStatusColon), 0);
-  page.StatusCell(r);
-  page.Html.EndLabelRow();
-  page.Html.WriteRuleRow();
-}
 
 // A select of dictionary texts on property n (option values 0..).
 void SelectField(TRessPage& page, TNod& owner, int32_t n, std::span<const uint32_t> texts) {
@@ -94,7 +85,7 @@ void TNodRessFlow::UpdateSprite(THTMLBuffer& page) {
 
 void TNodRessFlow::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller)
+  if (page.Installer())
     page.Html.WriteTabId(kTextFlowParameters, this, kSecParameters, 0, {});
 }
 
@@ -114,7 +105,7 @@ void TNodRessFlow::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   switch (page.Section()) {
     case kSecStatus:
-      StatusRows(page, *this);
+      page.StatusRow(*this);
       if (MayCommand(page.UserLevel(), NodCast<TNodUser>(html.User))) {
         html.WriteSectionRow(GetLangText(kTextFlowInitialization));
         html.BeginLabelRow({}, 0);
@@ -126,7 +117,7 @@ void TNodRessFlow::HtmlPageSection(TRessPage& page) {
       }
       return;
     case kSecParameters: {
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       html.BeginLabelRow(GetLangText(kTextFlowCoefficient), 0);
       html.WriteNodValue(PropertyNode(kPropCoef), edit, 10);
       html.EndLabelRow();

@@ -20,8 +20,6 @@ struct TSelectChoice {
   std::string_view Caption;
 };
 
-// "Status:" with the status value text, and a rule.
-void StatusRows(TRessPage& page, TNodRess& r);
 // A labelled value of property n, an editor when the page edits.
 void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width);
 // A labelled select on property n (submitting the form on change when

@@ -22,13 +22,6 @@
 
 namespace computed_rows {
 
-void StatusRows(TRessPage& page, TNodRess& r) {
-  page.Html.BeginLabelRow(GetLangText(kCmpTextStatusColon), 0);
-  page.StatusCell(r);
-  page.Html.EndLabelRow();
-  page.Html.WriteRuleRow();
-}
-
 void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
   TNod* prop = owner.PropertyNode(n);
   if (prop == nullptr) return;
@@ -85,7 +78,7 @@ void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
   page.Html.PageNode = this;
   switch (page.Section()) {
     case kComputedSecStatus:
-      StatusRows(page, *this);
+      page.StatusRow(*this);
       return;
     case kComputedSecParameters: {
       if (page.UserLevel() < kComputedLevelInstaller) return;
@@ -121,7 +114,7 @@ void TNodRessChrono::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kComputedSecStatus) {
-    StatusRows(page, *this);
+    page.StatusRow(*this);
     return;
   }
   if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
@@ -157,7 +150,7 @@ void TNodRessPlanningAction::HtmlPageSection(TRessPage& page) {
   page.Html.PageNode = this;
   switch (page.Section()) {
     case kComputedSecStatus:
-      StatusRows(page, *this);
+      page.StatusRow(*this);
       return;
     case kComputedSecParameters: {
       if (page.UserLevel() < kComputedLevelInstaller) return;

@@ -252,7 +252,7 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
   const bool edit = page.Editable();
   switch (page.Section()) {
     case kComputedSecStatus:
-      StatusRows(page, *this);
+      page.StatusRow(*this);
       page.ForcingRowAnalog(PropertyNode(kPropManual), PropertyNode(kPropManualVal), unite_y_);
       html.BeginFieldsRow("Minimum threshold", 0);
       html.WritePropField({}, kPropWMin, edit, false);

@@ -539,88 +539,40 @@ double TEvalTree::RunThreaded(const double* vars) const {
   const TNumInstr* ip = num_.data();
 #define BRIXY_NUM_NEXT() goto* kSteps[(++ip)->Op]
 #define BRIXY_NUM_PUSH(value) *sp++ = tos, tos = (value)
+  // One line per instruction: its label, its work, the jump to the next.
+#define BRIXY_NUM_STEP(label, ...) \
+  label:                           \
+  __VA_ARGS__;                     \
+  BRIXY_NUM_NEXT()
   goto* kSteps[ip->Op];
-Const:
-  BRIXY_NUM_PUSH(ip->Value);
-  BRIXY_NUM_NEXT();
-Var:
-  BRIXY_NUM_PUSH(vars[ip->Var]);
-  BRIXY_NUM_NEXT();
-Add:
-  tos = *--sp + tos;
-  BRIXY_NUM_NEXT();
-Sub:
-  tos = *--sp - tos;
-  BRIXY_NUM_NEXT();
-Mul:
-  tos = *--sp * tos;
-  BRIXY_NUM_NEXT();
-DivS:
-  --sp;
-  tos = Div(*sp, tos);
-  BRIXY_NUM_NEXT();
-Pow:
-  --sp;
-  tos = FloatPower(*sp, tos);
-  BRIXY_NUM_NEXT();
-AddK:
-  tos += ip->Value;
-  BRIXY_NUM_NEXT();
-SubK:
-  tos -= ip->Value;
-  BRIXY_NUM_NEXT();
-MulK:
-  tos *= ip->Value;
-  BRIXY_NUM_NEXT();
-DivK:
-  tos = Div(tos, ip->Value);
-  BRIXY_NUM_NEXT();
-PowK:
-  tos = FloatPower(tos, ip->Value);
-  BRIXY_NUM_NEXT();
-KSub:
-  tos = ip->Value - tos;
-  BRIXY_NUM_NEXT();
-KDiv:
-  tos = Div(ip->Value, tos);
-  BRIXY_NUM_NEXT();
-KPow:
-  tos = FloatPower(ip->Value, tos);
-  BRIXY_NUM_NEXT();
-Unary:
-  tos = ip->Fn(tos);
-  BRIXY_NUM_NEXT();
-VarAddK:
-  BRIXY_NUM_PUSH(vars[ip->Var] + ip->Value);
-  BRIXY_NUM_NEXT();
-VarSubK:
-  BRIXY_NUM_PUSH(vars[ip->Var] - ip->Value);
-  BRIXY_NUM_NEXT();
-VarMulK:
-  BRIXY_NUM_PUSH(vars[ip->Var] * ip->Value);
-  BRIXY_NUM_NEXT();
-VarDivK:
-  BRIXY_NUM_PUSH(Div(vars[ip->Var], ip->Value));
-  BRIXY_NUM_NEXT();
-VarPowK:
-  BRIXY_NUM_PUSH(FloatPower(vars[ip->Var], ip->Value));
-  BRIXY_NUM_NEXT();
-KSubVar:
-  BRIXY_NUM_PUSH(ip->Value - vars[ip->Var]);
-  BRIXY_NUM_NEXT();
-KDivVar:
-  BRIXY_NUM_PUSH(Div(ip->Value, vars[ip->Var]));
-  BRIXY_NUM_NEXT();
-KPowVar:
-  BRIXY_NUM_PUSH(FloatPower(ip->Value, vars[ip->Var]));
-  BRIXY_NUM_NEXT();
-Square:
-  tos = Square(tos);
-  BRIXY_NUM_NEXT();
-VarSquare:
-  BRIXY_NUM_PUSH(Square(vars[ip->Var]));
-  BRIXY_NUM_NEXT();
+  BRIXY_NUM_STEP(Const, BRIXY_NUM_PUSH(ip->Value));
+  BRIXY_NUM_STEP(Var, BRIXY_NUM_PUSH(vars[ip->Var]));
+  BRIXY_NUM_STEP(Add, tos = *--sp + tos);
+  BRIXY_NUM_STEP(Sub, tos = *--sp - tos);
+  BRIXY_NUM_STEP(Mul, tos = *--sp * tos);
+  BRIXY_NUM_STEP(DivS, --sp; tos = Div(*sp, tos));
+  BRIXY_NUM_STEP(Pow, --sp; tos = FloatPower(*sp, tos));
+  BRIXY_NUM_STEP(AddK, tos += ip->Value);
+  BRIXY_NUM_STEP(SubK, tos -= ip->Value);
+  BRIXY_NUM_STEP(MulK, tos *= ip->Value);
+  BRIXY_NUM_STEP(DivK, tos = Div(tos, ip->Value));
+  BRIXY_NUM_STEP(PowK, tos = FloatPower(tos, ip->Value));
+  BRIXY_NUM_STEP(KSub, tos = ip->Value - tos);
+  BRIXY_NUM_STEP(KDiv, tos = Div(ip->Value, tos));
+  BRIXY_NUM_STEP(KPow, tos = FloatPower(ip->Value, tos));
+  BRIXY_NUM_STEP(Unary, tos = ip->Fn(tos));
+  BRIXY_NUM_STEP(VarAddK, BRIXY_NUM_PUSH(vars[ip->Var] + ip->Value));
+  BRIXY_NUM_STEP(VarSubK, BRIXY_NUM_PUSH(vars[ip->Var] - ip->Value));
+  BRIXY_NUM_STEP(VarMulK, BRIXY_NUM_PUSH(vars[ip->Var] * ip->Value));
+  BRIXY_NUM_STEP(VarDivK, BRIXY_NUM_PUSH(Div(vars[ip->Var], ip->Value)));
+  BRIXY_NUM_STEP(VarPowK, BRIXY_NUM_PUSH(FloatPower(vars[ip->Var], ip->Value)));
+  BRIXY_NUM_STEP(KSubVar, BRIXY_NUM_PUSH(ip->Value - vars[ip->Var]));
+  BRIXY_NUM_STEP(KDivVar, BRIXY_NUM_PUSH(Div(ip->Value, vars[ip->Var])));
+  BRIXY_NUM_STEP(KPowVar, BRIXY_NUM_PUSH(FloatPower(ip->Value, vars[ip->Var])));
+  BRIXY_NUM_STEP(Square, tos = Square(tos));
+  BRIXY_NUM_STEP(VarSquare, BRIXY_NUM_PUSH(Square(vars[ip->Var])));
 End:
+#undef BRIXY_NUM_STEP
 #undef BRIXY_NUM_NEXT
 #undef BRIXY_NUM_PUSH
   return tos;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr size_t kStatusMax = 255;
 constexpr int32_t kSecStatus = 10;
-constexpr int kLevelInstaller = 3;
-constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
 
 template <class P>
 P* Pin(TNod* owner, int32_t index, uint32_t text, int16_t row) {
@@ -115,9 +113,7 @@ void TNodRessDIY::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kSecStatus) return;
   page.Html.PageNode = this;
   page.Html.BeginFormTable(300, 0);
-  page.Html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
-  page.StatusCell(*this);
-  page.Html.EndLabelRow();
+  page.StatusRow(*this, false);
   page.Html.EndTable();
 }
 
@@ -164,7 +160,7 @@ void TNodRessScript::AdjustIconRecord(TRessIconRecord& rec) {
 
 void TNodRessScript::HtmlToolButtons(TRessPage& page) {
   TNodRessDIY::HtmlToolButtons(page);
-  if (task_ == nullptr || page.UserLevel() < kLevelInstaller) return;
+  if (task_ == nullptr || !page.Installer()) return;
   page.Html.AddTitleWindowButton(task_->Class().Descriptor().Icon, kTextScriptButtonHint, 700,
                                  1000, "WF" + std::string(task_->GetName().View()), task_, 0);
 }

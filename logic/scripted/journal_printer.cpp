@@ -32,8 +32,6 @@ constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecFormat = 38;
 constexpr int32_t kActionSample = 40;
-constexpr int kLevelInstaller = 3;
-constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
 constexpr uint32_t kTxtParameters = 10179;
 constexpr uint32_t kTxtCommunication = 112281;
 constexpr std::string_view kTxtFormat = "Format";
@@ -281,21 +279,21 @@ uint32_t TNodRessPrintJrnl::IconId() { return kPictureRessPrintJrnl; }
 
 void TNodRessPrintJrnl::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   page.Html.WriteTabId(kTxtParameters, this, kSecParameters, 0, {});
   page.Html.WriteTab(kTxtFormat, this, kSecFormat, 0, {});
 }
 
 void TNodRessPrintJrnl::HtmlToolButtons(TRessPage& page) {
   TNodRess::HtmlToolButtons(page);
-  if (page.Section() == kSecFormat && page.UserLevel() >= kLevelInstaller) {
+  if (page.Section() == kSecFormat && page.Installer()) {
     page.Html.AddTitleSubmitButton(kPicturePrintExample, kTxtPrintExample, kActionSample);
   }
 }
 
 bool TNodRessPrintJrnl::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (page.Section() == kSecFormat && code == kActionSample &&
-      page.UserLevel() >= kLevelInstaller) {
+      page.Installer()) {
     RequestSample();
     return false;  // the page is drawn again
   }
@@ -309,14 +307,11 @@ void TNodRessPrintJrnl::HtmlPageSection(TRessPage& page) {
   const int32_t section = page.Section();
   if (section == kSecStatus) {
     html.BeginFormTable(300, 0);
-    html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
-    page.StatusCell(*this);
-    html.EndLabelRow();
-    html.WriteRuleRow();
+    page.StatusRow(*this);
     html.EndTable();
     return;
   }
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   if (section == kSecParameters) {
     html.BeginWideFormTable();
     html.WriteSectionRowId(kTxtCommunication);

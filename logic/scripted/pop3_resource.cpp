@@ -16,7 +16,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessScriptPOP3, TNodRessScriptDriver)
 namespace {
 
 constexpr int32_t kSecParameters = 13;
-constexpr int kLevelInstaller = 3;
 constexpr std::string_view kTxtTempo = "Intervalle entre r\xE9" "ceptions (s)";
 constexpr int32_t kCountMax = 2000000000;
 constexpr int32_t kTempoMax = 2000000000;
@@ -398,7 +397,7 @@ void TNodRessScriptPOP3::AdjustIconRecord(TRessIconRecord& rec) {
 
 void TNodRessScriptPOP3::HtmlPageSection(TRessPage& page) {
   TNodRessScriptDriver::HtmlPageSection(page);
-  if (page.Section() != kSecParameters || page.UserLevel() < kLevelInstaller) return;
+  if (page.Section() != kSecParameters || !page.Installer()) return;
   page.Html.PageNode = this;
   page.Html.BeginFormTable(300, 0);
   page.Html.WritePropInputRow(kTxtTempo, kPopPropTempo, 10);

@@ -19,7 +19,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessScriptDriver, TNodRessScript)
 namespace {
 
 constexpr int32_t kSecParameters = 13;
-constexpr int kLevelInstaller = 3;
 constexpr uint32_t kTxtParameters = 10179;
 constexpr uint32_t kTxtCommunication = 112281;
 constexpr TLangText kTxtRxSize{103325};
@@ -177,13 +176,13 @@ void TNodRessScriptDriver::AdjustIconRecord(TRessIconRecord& rec) {
 
 void TNodRessScriptDriver::HtmlPageTabs(TRessPage& page) {
   TNodRessScript::HtmlPageTabs(page);
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   page.Html.WriteTabId(kTxtParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessScriptDriver::HtmlPageSection(TRessPage& page) {
   TNodRessScript::HtmlPageSection(page);
-  if (page.Section() != kSecParameters || page.UserLevel() < kLevelInstaller) return;
+  if (page.Section() != kSecParameters || !page.Installer()) return;
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   html.BeginFormTable(300, 0);

@@ -15,6 +15,7 @@
 #include "web/pages/set_pages_common.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/text_download.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ void ApplyAck(THTMLBuffer& page, TNod& node) {
 void WriteExport(THTMLBuffer& page, THTMLGridRessource& grid) {
   TBuffer text;
   grid.ExportText(text);
-  page.Clear();
-  page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, "ETAT", true, "Txt");
-  page.AppendStr(text.View());
-  page.EndRaw();
+  WriteTextDownload(page, "ETAT", true, "Txt", text.View());
 }
 
 // Back: to the parent's status list below a resource, else to the resource

@@ -36,19 +36,8 @@ constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecOwn1 = 38;
 constexpr int32_t kSecOwn2 = 39;
-constexpr int kLevelInstaller = 3;
 constexpr int32_t kFieldWidth = 10;
 constexpr int32_t kTextWidth = 31;
-constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
-
-bool Installer(TRessPage& page) { return page.UserLevel() >= kLevelInstaller; }
-
-void StatusRow(TRessPage& page, TNodRess& r, bool rule) {
-  page.Html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
-  page.StatusCell(r);
-  page.Html.EndLabelRow();
-  if (rule) page.Html.WriteRuleRow();
-}
 
 // A labelled row of one property, with its editor when the page edits.
 void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
@@ -85,14 +74,14 @@ void ChoiceRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label,
 
 void TNodRessAlarm::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessAlarm::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
-  if (page.Section() == kSecStatus) return StatusRow(page, *this, true);
-  if (page.Section() != kSecParameters || !Installer(page)) return;
+  if (page.Section() == kSecStatus) return page.StatusRow(*this, true);
+  if (page.Section() != kSecParameters || !page.Installer()) return;
   TNodAttribZone* zone = Zone();
   ChoiceRow(page, *this, kAlmPropAlarmMode, "Startup",
             {{0, "by the area " + (zone != nullptr ? zone->GetCaption() : std::string("???"))},
@@ -108,14 +97,14 @@ void TNodRessAlarm::HtmlPageSection(TRessPage& page) {
 
 void TNodRessPID::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTab(kTabRegulation, this, kSecOwn1, 0, {});
+  if (page.Installer()) page.Html.WriteTab(kTabRegulation, this, kSecOwn1, 0, {});
 }
 
 void TNodRessPID::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
-  if (page.Section() == kSecStatus) return StatusRow(page, *this, true);
-  if (page.Section() != kSecOwn1 || !Installer(page)) return;
+  if (page.Section() == kSecStatus) return page.StatusRow(*this, true);
+  if (page.Section() != kSecOwn1 || !page.Installer()) return;
   ChoiceRow(page, *this, kPidPropManual, "Automatique/Manual",
             {{0, "Forced closed"}, {1, "Automatic"}, {2, "Forced open"}}, manual_);
   page.Html.WriteSectionRow("Measurement limits for the Witness");
@@ -144,7 +133,7 @@ void TNodRess_PID_SVAxxx::HtmlRegulationRows(TRessPage& page) {
 }
 
 void TNodRessXXX_AV::HtmlPageSection(TRessPage& page) {
-  if (page.Section() != kSecOwn1 || !Installer(page)) return TNodRessPID::HtmlPageSection(page);
+  if (page.Section() != kSecOwn1 || !page.Installer()) return TNodRessPID::HtmlPageSection(page);
   page.BeginColumns();
   TNodRessPID::HtmlPageSection(page);
   page.NextColumn();
@@ -158,9 +147,9 @@ void TNodRessXXX_AV::HtmlPageSection(TRessPage& page) {
 
 void TNodRess_SVAxxx::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
-  if (page.Section() != kSecStatus || !Installer(page)) return;
+  if (page.Section() != kSecStatus || !page.Installer()) return;
   page.Html.PageNode = this;
-  StatusRow(page, *this, false);
+  page.StatusRow(*this, false);
   // The resources that command the valve hold an alias to it.
   RestartSubscriberScan();
   TMethode method;
@@ -177,7 +166,7 @@ void TNodRess_SVAxxx::HtmlPageSection(TRessPage& page) {
 
 void TNodRessKelBus_SV2DO::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (!Installer(page)) return;
+  if (!page.Installer()) return;
   page.Html.WriteTab("DO1", this, kSecOwn1, 0, {});
   page.Html.WriteTab("DO2", this, kSecOwn2, 0, {});
 }
@@ -185,8 +174,8 @@ void TNodRessKelBus_SV2DO::HtmlPageTabs(TRessPage& page) {
 void TNodRessKelBus_SV2DO::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
-  if (page.Section() == kSecStatus) return StatusRow(page, *this, true);
-  if ((page.Section() != kSecOwn1 && page.Section() != kSecOwn2) || !Installer(page)) return;
+  if (page.Section() == kSecStatus) return page.StatusRow(*this, true);
+  if ((page.Section() != kSecOwn1 && page.Section() != kSecOwn2) || !page.Installer()) return;
   const int i = page.Section() == kSecOwn1 ? 0 : 1;
   const int32_t base = i * kDoSecondOffset;
   page.ForcingRowDigital(PropertyNode(kDoPropDO1Manual + base), false_[i], true_[i]);
@@ -220,19 +209,19 @@ std::string ModeValueText(bool six) {
 
 void TNodRessBasic_FP::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (Installer(page)) page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
+  if (page.Installer()) page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
 }
 
 void TNodRessBasic_FP::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   page.Html.PageNode = this;
   if (page.Section() == kSecStatus) {
-    StatusRow(page, *this, false);
+    page.StatusRow(*this, false);
     ChoiceRow(page, *this, kFpPropManual, "Automatique/Manual", ModeChoices(six_), manual_);
     page.Html.WriteRuleRow();
     return;
   }
-  if (page.Section() != kSecParameters || !Installer(page)) return;
+  if (page.Section() != kSecParameters || !page.Installer()) return;
   page.Html.WriteSectionRow("Configuration");
   ValueRow(page, *this, kFpPropSix, "6 modes", 0);
   ValueRow(page, *this, kFpPropManualDelay, "Return time delay to automatic mode (s) ",
@@ -272,7 +261,7 @@ void TNodRessBasic_FP::HtmlEventSection(TRessPage& page, bool editable) {
 
 void TNodRessSetPoint_::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (!Installer(page)) return;
+  if (!page.Installer()) return;
   page.Html.WriteTab(kTabParameters, this, kSecParameters, 0, {});
   page.Html.WriteTab(kTabStatusFormat, this, kSecOwn1, 0, {});
 }
@@ -284,15 +273,15 @@ void TNodRessSetPoint_::HtmlPageSection(TRessPage& page) {
     case kSecStatus:
       HtmlStatusRows(page);
       page.Html.PageNode = this;
-      StatusRow(page, *this, true);
+      page.StatusRow(*this, true);
       return;
     case kSecParameters:
-      if (!Installer(page)) return;
+      if (!page.Installer()) return;
       page.Html.WriteSectionRow("Consigne d'exploitation");
       HtmlParameterRows(page);
       return;
     case kSecOwn1:
-      if (!Installer(page)) return;
+      if (!page.Installer()) return;
       page.Html.WriteSectionRow("Status Format");
       ValueRow(page, *this, kSpPropKeyStrEtat, "Status input", 100);
       page.Html.WriteSectionRow("Available Tags");

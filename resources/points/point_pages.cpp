@@ -20,7 +20,6 @@ namespace {
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecInput = 38;
 constexpr int32_t kSecOutput = 39;
-constexpr int kLevelInstaller = 3;
 constexpr int32_t kFieldWidth = 10;
 constexpr int32_t kTextWidth = 31;
 
@@ -44,16 +43,8 @@ constexpr TLangText kTxtLimits{96693};  // "Valeurs limites, minimum"
 constexpr std::string_view kTxtMaximum = "Maximum";
 constexpr TLangText kTxtHysteresis{96742};  // "Hystérésis"
 constexpr TLangText kTxtBeginningValue{96766};  // "Valeur initiale"
-constexpr uint32_t kTxtStatusColon = 137365;  // "Status:"
 constexpr uint32_t kTxtValue = 9578;
 constexpr uint32_t kTxtLink = 17608;
-
-void StatusRow(TRessPage& page, TNodRess& r) {
-  page.Html.BeginLabelRow(GetLangText(kTxtStatusColon), 0);
-  page.StatusCell(r);
-  page.Html.EndLabelRow();
-  page.Html.WriteRuleRow();
-}
 
 // A value row of one property with an editor when the page edits.
 void ValueRow(TRessPage& page, TNod& owner, int32_t n, std::string_view label, int32_t width) {
@@ -81,7 +72,7 @@ void BeginningValue(TRessPage& page, TNodPropIO* in_link) {
 
 void TNodRessBasic::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   page.Html.WriteTab(kTxtInputProcessing, this, kSecInput, 0, {});
   page.Html.WriteTab(kTxtOutputProcessing, this, kSecOutput, 0, {});
 }
@@ -93,11 +84,11 @@ void TNodRessBasicDigital_::HtmlPageSection(TRessPage& page) {
   page.Html.PageNode = this;
   switch (page.Section()) {
     case kSecStatus:
-      StatusRow(page, *this);
+      page.StatusRow(*this);
       page.ForcingRowDigital(PropertyNode(kDigPropManual), FalseStr(), TrueStr());
       return;
     case kSecInput:
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       HtmlInputSection(page);
       page.Html.WriteSectionRow(kTxtOperationValue);
       page.ForcingRowDigital(PropertyNode(kDigPropManual), FalseStr(), TrueStr());
@@ -105,7 +96,7 @@ void TNodRessBasicDigital_::HtmlPageSection(TRessPage& page) {
       ValueRow(page, *this, kDigPropFalseStr, kTxtFalseLegend, kTextWidth);
       return;
     case kSecOutput:
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       page.Html.WriteSectionRow(kTxtOutputProcessing);
       ValueRow(page, *this, kDigPropOutUpDelay, kTxtDelayUp, kFieldWidth);
       ValueRow(page, *this, kDigPropOutDownDelay, kTxtDelayDown, kFieldWidth);
@@ -129,14 +120,14 @@ void TNodRessBasicAnalog_::HtmlPageSection(TRessPage& page) {
   page.Html.PageNode = this;
   switch (page.Section()) {
     case kSecStatus:
-      StatusRow(page, *this);
+      page.StatusRow(*this);
       page.ForcingRowAnalog(PropertyNode(kAnaPropManual), PropertyNode(kAnaPropManualVal), Unit());
       ValueRow(page, *this, kAnaPropWMax, kTxtMaxThreshold, kFieldWidth);
       ValueRow(page, *this, kAnaPropWMin, kTxtMinThreshold, kFieldWidth);
       ValueRow(page, *this, kAnaPropWHysteresis, kTxtThresholdHysteresis, kFieldWidth);
       return;
     case kSecInput:
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       HtmlInputSection(page);
       page.Html.WriteSectionRow(kTxtConversion);
       page.Html.WriteCoefficientsRow(kAnaPropInFA, kAnaPropInFB, kAnaPropFArgs, 0, 1);
@@ -152,7 +143,7 @@ void TNodRessBasicAnalog_::HtmlPageSection(TRessPage& page) {
       Field(page, kTxtMaximum, kAnaPropMaxLimit, true);
       return;
     case kSecOutput:
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       page.Html.WriteSectionRow(kTxtConversion);
       page.Html.WriteCoefficientsRow(kAnaPropOutFA, kAnaPropOutFB, kAnaPropFArgs, 0, 1);
       HtmlOutputSection(page);
@@ -181,7 +172,7 @@ void TNodRessBasicString_::HtmlPageSection(TRessPage& page) {
   TNodRess::HtmlPageSection(page);
   if (page.Section() != kSecStatus) return;
   page.Html.PageNode = this;
-  StatusRow(page, *this);
+  page.StatusRow(*this);
   page.ForcingRowAnalog(PropertyNode(kStrPropManual), nullptr, {});
   ValueRow(page, *this, kStrPropTrueStr, GetLangText(kTxtValue), kTextWidth);
 }

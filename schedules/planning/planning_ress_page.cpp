@@ -31,13 +31,6 @@ bool MayChange(TRessPage& page) {
   return page.Editable() && page_access::IsGenuinePost(html);
 }
 
-void StatusRows(TRessPage& page, TNodRess& r) {
-  page.Html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
-  page.StatusCell(r);
-  page.Html.EndLabelRow();
-  page.Html.WriteRuleRow();
-}
-
 }  // namespace
 
 void TNodRessPlanning::HtmlPageTabs(TRessPage& page) {
@@ -53,7 +46,7 @@ void TNodRessPlanning::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   switch (page.Section()) {
     case kPlrSecStatus:
-      StatusRows(page, *this);
+      page.StatusRow(*this, true, kPlnTextStatusColon);
       if (planning_->Advance() && planning_->KindByte() != kPlanningKindYear)
         html.WriteTextRow("AdvTimeStart / AdvTimeStop",
                           IntToText(planning_->AdvTimeStart()) + " / " +
@@ -187,7 +180,7 @@ void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {
 void TNodRessPlanningA::YearStatusSection(TRessPage& page, TNodPlanningYear& year) {
   THTMLBuffer& html = page.Html;
   const bool edit = page.Editable();
-  StatusRows(page, *this);
+  page.StatusRow(*this, true, kPlnTextStatusColon);
   if (forcing_shown_ && !year.ReducedDisplay()) {
     html.WriteSectionRow(Text(kPlnTextManualForcing));
     html.BeginLabelRow(Text(kPlnTextCurrentPeriod), 0);

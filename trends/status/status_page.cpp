@@ -29,6 +29,7 @@
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/text_download.h"
 
 namespace {
 
@@ -108,11 +109,7 @@ void ApplyNumberEdits(THTMLBuffer& page, TNodFolderRessource& folder) {
 void WriteExport(THTMLBuffer& page, THTMLGridRessStatus& grid) {
   TBuffer text;
   grid.ExportText(text);
-  page.Clear();
-  page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, "ETAT", true, "Txt");
-  page.AppendStr(text.View());
-  page.EndRaw();
+  WriteTextDownload(page, "ETAT", true, "Txt", text.View());
 }
 
 // A title-bar prompt whose answer is posted with the session's token.

@@ -30,6 +30,7 @@
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/text_download.h"
 
 namespace {
 
@@ -160,11 +161,7 @@ std::string DateText(uint32_t secs) { return FormatDateRec(SecsToDateRec(int32_t
 void WriteExport(THTMLBuffer& page, THTMLGridJrnl& grid) {
   TBuffer text;
   grid.ExportText(text);
-  page.Clear();
-  page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, "JRNL", true, "Txt");
-  page.AppendStr(text.View());
-  page.EndRaw();
+  WriteTextDownload(page, "JRNL", true, "Txt", text.View());
 }
 
 // The event of the query's "EvID" when the viewer may see it.

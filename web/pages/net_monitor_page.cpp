@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/lib/buffer.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/link_params.h"
@@ -15,6 +16,7 @@
 #include "web/pages/net_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/text_download.h"
 
 namespace {
 
@@ -94,11 +96,9 @@ TNetMonitor* RingOf(TNod& owner) {
 
 void WriteExport(const TNetMonitor& ring, TNod& owner, THTMLBuffer& page) {
   const std::string name(owner.GetName().View().substr(0, kOwnerNameMax));
-  page.Clear();
-  page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, "NetMonitor_" + name, true, "Txt");
-  ring.Export(page);
-  page.EndRaw();
+  TBuffer text;
+  ring.Export(text);
+  WriteTextDownload(page, "NetMonitor_" + name, true, "Txt", text.View());
 }
 
 }  // namespace

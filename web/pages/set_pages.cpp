@@ -26,6 +26,7 @@
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/text_download.h"
 
 using namespace set_pages;
 
@@ -87,11 +88,7 @@ constexpr uint8_t kCmdNewSet = 13;
 void WriteExport(THTMLBuffer& page, TNodSet& set) {
   TBuffer text;
   set.ExportCsv(text);
-  page.Clear();
-  page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, Lang(kTextSet), true, "csv");
-  page.AppendStr(text.View());
-  page.EndRaw();
+  WriteTextDownload(page, Lang(kTextSet), true, "csv", text.View());
 }
 
 bool EndsWithCsv(std::string_view name) {

@@ -32,6 +32,7 @@
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/html_tree.h"
 #include "web/toolkit/page_access.h"
+#include "web/toolkit/text_download.h"
 
 namespace {
 
@@ -308,12 +309,7 @@ void WriteExport(THTMLBuffer& page, TNodFolderUser* folder, bool csv) {
   TBuffer text;
   grid->ExportText(text);
   const std::string stamp = FormatDateRec(SecsToDateRec(LocalNow()), 7).substr(0, 10);
-  page.Clear();
-  page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, Lang(kTextUsers) + "-" + stamp, false,
-                       csv ? "csv" : "txt");
-  page.AppendStr(text.View());
-  page.EndRaw();
+  WriteTextDownload(page, Lang(kTextUsers) + "-" + stamp, false, csv ? "csv" : "txt", text.View());
 }
 
 }  // namespace

@@ -344,6 +344,22 @@ void TSocketFTP::DataPump() {
   // pass.
   uint32_t handed = 0;
   while (handed < kFtpSendPassMax) {
+    // A file of the shared folder goes from the host's file cache to the
+    // socket, never through a block here, where the channel can do so.
+    uint64_t position = 0;
+    uint64_t left = 0;
+    const std::string* file =
+        send_block_->Count() == 0 && download_ ? download_->HostFile(position, left) : nullptr;
+    if (file != nullptr && left != 0) {
+      uint32_t sent = 0;
+      const TComResult result =
+          instance->SendFile(*file, position, uint32_t(std::min<uint64_t>(left, kFtpSendBlock)), sent);
+      download_->Passed(sent);
+      handed += sent;
+      if (result == kComOk) continue;
+      if (result == kComWait) break;
+      // Not this way: the bytes go by blocks.
+    }
     if (send_block_->Count() == 0 && !NextSendBlock()) break;
     if (transfer_kind_ == kFtpXferFinished) return;
     const uint32_t n = send_block_->Count();
@@ -512,6 +528,11 @@ void TSocketFTPData::Event(TTeleEvent kind) {
     default:
       return;
   }
+}
+
+void TSocketFTPData::OutputRoom() {
+  TSocketFTP* control = Control();
+  if (control != nullptr && PeerAccepted()) control->DataPump();
 }
 
 TComResult TSocketFTPData::Receive(TBuffer& buffer) {

@@ -244,6 +244,8 @@ class TSocketFTPData : public TSocketMono {
  public:
   void Event(TTeleEvent kind) override;
   TComResult Receive(TBuffer& buffer) override;
+  // The channel took all it held: the send goes on at once.
+  void OutputRoom() override;
   // The control session that asked for it; nil once that one is gone.
   TSocketFTP* Control() const;
   // The channel is connected to the control peer (see the file comment);

@@ -1,6 +1,7 @@
 #include "drivers/ftp/ftp_session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_roles.h"
@@ -30,6 +31,8 @@ constexpr uint32_t kDataStep = 1048576;
 // Received command or reply bytes kept at most: a peer that sends more
 // without line ends loses them.
 constexpr uint32_t kControlInMax = 65536;
+// Commands a server answers in the receive that brought them.
+constexpr int kCommandsPerReceive = 8;
 constexpr uint32_t kTextSharedFolder = 364001;
 
 }  // namespace
@@ -125,6 +128,19 @@ TComResult TSocketFTP::Receive(TBuffer& buffer) {
   if (!control_in_) return kComErrorMemory;
   if (!control_in_->TakeFrom(&buffer, true)) return kComErrorMemory;
   if (control_in_->Count() > kControlInMax) control_in_->Clear();
+  // A server of a shared folder answers the commands that came at once, not
+  // at its next tick: a client's log-in and transfer take a dozen
+  // exchanges, each of which would otherwise wait for one. In tree mode the
+  // store writes an upload in the background after its 226, a pass a tick,
+  // and a client's next commands keep the pace of the ticks it is written
+  // at.
+  if (ServerRole() && file_mode_ != 0) {
+    for (int n = 0; n < kCommandsPerReceive && !Closed() && state_ == 1 && login_retry_ == 0; ++n) {
+      const uint8_t* data = control_in_->Data();
+      if (data == nullptr || std::memchr(data, '\r', control_in_->Count()) == nullptr) break;
+      Tick();
+    }
+  }
   return kComOk;
 }
 

@@ -10,6 +10,7 @@
 // written through it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,15 @@ class TFtpSendSource {
   // Appends up to n of the next bytes to out.
   virtual TRead ReadNext(TBuffer& out, uint32_t n) = 0;
   virtual bool Done() const = 0;
+  // A source that is a host file as it stands: its path, the position of
+  // the next byte and what is left, for a channel that sends straight from
+  // the file; nil for any other.
+  virtual const std::string* HostFile(uint64_t& position, uint64_t& left) const {
+    (void)position, (void)left;
+    return nullptr;
+  }
+  // n bytes from the position on went out from the file itself.
+  virtual void Passed(uint64_t n) { (void)n; }
 };
 
 // A file of the folder sent by RETR, read a block at a time as the data
@@ -85,6 +95,12 @@ class TFtpDownload final : public TFtpSendSource {
   bool Begin(const TFtpFileSpace& space, std::string_view virt, uint64_t offset);
   TRead ReadNext(TBuffer& out, uint32_t n) override;
   bool Done() const override { return position_ >= size_; }
+  const std::string* HostFile(uint64_t& position, uint64_t& left) const override {
+    position = position_;
+    left = size_ - position_;
+    return &host_;
+  }
+  void Passed(uint64_t n) override { position_ += std::min(n, size_ - position_); }
 
  private:
   std::string host_;

@@ -1,6 +1,7 @@
 #include "drivers/ftp/ftp_session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "drivers/ftp/ftp_file_space.h"
 #include "drivers/ftp/ftp_roles.h"
@@ -31,6 +32,8 @@ constexpr uint32_t kDataStep = 1048576;
 // Received command or reply bytes kept at most: a peer that sends more
 // without line ends loses them.
 constexpr uint32_t kControlInMax = 65536;
+// Commands a server answers in the receive that brought them.
+constexpr int kCommandsPerReceive = 8;
 constexpr uint32_t kTextSharedFolder = 364001;
 
 }  // namespace
@@ -126,6 +129,19 @@ TComResult TSocketFTP::Receive(TBuffer& buffer) {
   if (!control_in_) return kComErrorMemory;
   if (!control_in_->TakeFrom(&buffer, true)) return kComErrorMemory;
   if (control_in_->Count() > kControlInMax) control_in_->Clear();
+  // A server of a shared folder answers the commands that came at once, not
+  // at its next tick: a client's log-in and transfer take a dozen
+  // exchanges, each of which would otherwise wait for one. In tree mode the
+  // store writes an upload in the background after its 226, a pass a tick,
+  // and a client's next commands keep the pace of the ticks it is written
+  // at.
+  if (ServerRole() && file_mode_ != 0) {
+    for (int n = 0; n < kCommandsPerReceive && !Closed() && state_ == 1 && login_retry_ == 0; ++n) {
+      const uint8_t* data = control_in_->Data();
+      if (data == nullptr || std::memchr(data, '\r', control_in_->Count()) == nullptr) break;
+      Tick();
+    }
+  }
   return kComOk;
 }
 
@@ -345,6 +361,22 @@ void TSocketFTP::DataPump() {
   // pass.
   uint32_t handed = 0;
   while (handed < kFtpSendPassMax) {
+    // A file of the shared folder goes from the host's file cache to the
+    // socket, never through a block here, where the channel can do so.
+    uint64_t position = 0;
+    uint64_t left = 0;
+    const std::string* file =
+        send_block_->Count() == 0 && download_ ? download_->HostFile(position, left) : nullptr;
+    if (file != nullptr && left != 0) {
+      uint32_t sent = 0;
+      const TComResult result =
+          instance->SendFile(*file, position, uint32_t(std::min<uint64_t>(left, kFtpSendBlock)), sent);
+      download_->Passed(sent);
+      handed += sent;
+      if (result == kComOk) continue;
+      if (result == kComWait) break;
+      // Not this way: the bytes go by blocks.
+    }
     if (send_block_->Count() == 0 && !NextSendBlock()) break;
     if (transfer_kind_ == kFtpXferFinished) return;
     const uint32_t n = send_block_->Count();
@@ -512,6 +544,11 @@ void TSocketFTPData::Event(TTeleEvent kind) {
     default:
       return;
   }
+}
+
+void TSocketFTPData::OutputRoom() {
+  TSocketFTP* control = Control();
+  if (control != nullptr && PeerAccepted()) control->DataPump();
 }
 
 TComResult TSocketFTPData::Receive(TBuffer& buffer) {

@@ -36,7 +36,13 @@
 //   as the channel takes at once: from dataOut (a node's value, a listing)
 //   by a cursor, or, for a file of the shared folder or of the flash store,
 //   read block by block (TFtpSendSource: TFtpDownload, TFtpTreeDownload),
-//   never held whole.
+//   never held whole. A file of the shared folder goes from the host's file
+//   cache to the socket (TMessagerie::SendFile) where the channel can; the
+//   next part goes as soon as the channel's socket took the last
+//   (OutputRoom), not at the next tick.
+// - Commands. A server session of a shared folder answers the commands
+//   that came in the receive that brought them (at most 8); the rest, and
+//   every command in tree mode, on its ticks.
 // - Who may connect. A data connection is accepted only from the control
 //   connection's peer, and PORT only names that peer and a port of 1024 or
 //   more (no "bounce" through the station).
@@ -244,6 +250,8 @@ class TSocketFTPData : public TSocketMono {
  public:
   void Event(TTeleEvent kind) override;
   TComResult Receive(TBuffer& buffer) override;
+  // The channel took all it held: the send goes on at once.
+  void OutputRoom() override;
   // The control session that asked for it; nil once that one is gone.
   TSocketFTP* Control() const;
   // The channel is connected to the control peer (see the file comment);

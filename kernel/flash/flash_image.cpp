@@ -102,10 +102,11 @@ bool TFlashImage::Create(uint16_t sector_count, uint32_t sector_size) {
   sector_count_ = sector_count;
   sector_size_ = sector_size;
   header_sector_ = uint16_t(kFlashHeaderSectorEnd / sector_size - 1);
-  // Erased flash reads 0xFF: every page of the block is touched here, which
-  // large pages make a few faults instead of thousands (a station answers
-  // sooner after its start).
-  HostMemPreferLargePages(data_, size_);
+  // Erased flash reads 0xFF: every page of the block is touched here. The
+  // pages are had in one call first rather than fault by fault; not large
+  // pages, whose making stalls on the host compacting its memory when it is
+  // short (starts of over a second on a busy machine).
+  HostMemPopulate(data_, size_);
   std::memset(data_, 0xFF, size_);
   file_sectors_.assign((kFlashMaxSectors + 63) / 64, 0);
   file_sector_count_ = 0;

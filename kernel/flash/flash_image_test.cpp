@@ -80,6 +80,34 @@ TEST(Geometry, SupportedOnly) {
   EXPECT_FALSE(TFlashImage::ValidGeometry(4065, 65536));
 }
 
+// A new image reads erased (0xFF) in every byte, at the station's size and
+// at the smallest, and so does one made again over a used one: the pages
+// are had before the fill, never read before it.
+TEST(FlashImage, CreatedImagesReadErasedInEveryByte) {
+  auto all_erased = [](const TFlashImage& image) {
+    const uint8_t* data = image.Data();
+    for (uint32_t i = 0; i < image.Size(); ++i) {
+      if (data[i] != 0xFF) return false;
+    }
+    return true;
+  };
+  struct TCase {
+    uint16_t Sectors;
+    uint32_t SectorSize;
+  };
+  for (const TCase c : {TCase{1024, 65536}, TCase{32, 65536}}) {
+    SCOPED_TRACE(c.Sectors);
+    TFlashImage image;
+    ASSERT_TRUE(image.Create(c.Sectors, c.SectorSize));
+    ASSERT_EQ(image.Size(), uint32_t(c.Sectors) * c.SectorSize);
+    EXPECT_TRUE(all_erased(image));
+    const std::vector<uint8_t> zeros(image.SectorSize(), 0);
+    ASSERT_TRUE(image.Program(zeros.data(), image.SectorOffset(3), image.SectorSize()));
+    ASSERT_TRUE(image.Create(c.Sectors, c.SectorSize));
+    EXPECT_TRUE(all_erased(image));
+  }
+}
+
 // A small image: 32 sectors of 64 KB, header sector 15, last sector 31.
 class SmallImage : public ::testing::Test {
  protected:

@@ -44,3 +44,8 @@ THostHeapStatus HostHeapStatus();
 // one per 4 KB). Blocks under 2 MB, and hosts without the feature, are left
 // as they are.
 void HostMemPreferLargePages(void* block, uint64_t size);
+// Has the host back every page of the block now, in one call, rather than
+// one page fault per 4 KB as it is first written (a hint: hosts without the
+// feature are left as they are). Unlike large pages, it never waits for the
+// host to compact its memory, which under memory pressure took seconds.
+void HostMemPopulate(void* block, uint64_t size);

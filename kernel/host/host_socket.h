@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "kernel/host/host_error.h"
 
@@ -114,6 +115,13 @@ int64_t HostSocketReceive(int fd, void* data, size_t size, THostError* error = n
 // Bytes taken by the host (>= 0; 0 with error->Errno EAGAIN when it has no
 // room), -1 when the call failed. Never raises SIGPIPE.
 int64_t HostSocketSend(int fd, const void* data, size_t size, THostError* error = nullptr);
+// Up to size bytes of the file at path, from offset on, straight from the
+// host's file cache to the socket (no copy through the program): the bytes
+// taken (>= 0; 0 with error->Errno EAGAIN when the socket has no room), -1
+// when the file cannot be opened or ends before the range, or the socket
+// failed. Never raises SIGPIPE.
+int64_t HostSocketSendFile(int fd, const std::string& path, uint64_t offset, size_t size,
+                           THostError* error = nullptr);
 // One datagram with its sender: its bytes (>= 0; an empty datagram gives 0),
 // -1 when nothing waits (error->Errno EAGAIN) or the call failed.
 int64_t HostSocketReceiveFrom(int fd, void* data, size_t size, THostSockAddr& from,

@@ -427,6 +427,15 @@ TComResult TMessagerie::Send(TBuffer& buffer) {
   return channel_->Send(buffer, this);
 }
 
+TComResult TMessagerie::SendFile(const std::string& path, uint64_t offset, uint32_t n,
+                                 uint32_t& sent) {
+  sent = 0;
+  if (channel_ == nullptr) return kComErrorMemory;
+  const TComResult result = channel_->SendFile(path, offset, n, sent, this);
+  if (sent != 0) channel_->StampSend();
+  return result;
+}
+
 void TMessagerie::Kick() {
   if (channel_ != nullptr) channel_->Kick();
 }
@@ -482,6 +491,10 @@ TComResult TMessagerieMono::OpenSocket(TNod* connection, const TCnxRequest& reco
   Class().GetDescriptor(d);
   return OpenOneMaster(*this, d.SessionClass != nullptr ? *d.SessionClass : BaseSocketClass(),
                        record, connection);
+}
+
+void TMessagerieMono::OutputRoom() {
+  if (auto* s = dynamic_cast<TSocketMono*>(FirstOpen(FirstSocket()))) s->OutputRoom();
 }
 
 TComResult TMessagerieMono::Receive(TBuffer& buffer) {
@@ -623,6 +636,13 @@ TComResult TCv::Send(TBuffer& buffer, TMessagerie* instance) {
   (void)instance;
   buffer.Clear();
   return kComErrorMedia;
+}
+
+TComResult TCv::SendFile(const std::string& path, uint64_t offset, uint32_t n, uint32_t& sent,
+                         TMessagerie* instance) {
+  (void)path, (void)offset, (void)n, (void)instance;
+  sent = 0;
+  return kComNo;
 }
 
 std::string TCv::StatusLine() const {

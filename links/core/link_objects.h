@@ -315,6 +315,8 @@ class TSocketMono : public TNetSocket {
  public:
   // Consumes received bytes; the base empties the buffer and answers kComNo.
   virtual TComResult Receive(TBuffer& buffer);
+  // The channel's output room came back (TMessagerie::OutputRoom).
+  virtual void OutputRoom() {}
 
  protected:
   TSocketMono() = default;
@@ -360,7 +362,14 @@ class TMessagerie : public TObjTele {
   // Hands a buffer to the channel: kComErrorMemory without channel, else the
   // channel's answer (kComOk taken, kComWait not now, or a failure).
   virtual TComResult Send(TBuffer& buffer);
+  // Hands the channel n bytes of a host file from offset on, which it sends
+  // straight from the host's file cache (TCv::SendFile).
+  TComResult SendFile(const std::string& path, uint64_t offset, uint32_t n, uint32_t& sent);
   void Kick();
+  // The channel sent all it held after waiting for the peer to take it:
+  // Send takes more now. A session that streams sends on at once rather
+  // than at its next tick; the base does nothing.
+  virtual void OutputRoom() {}
 
   // kComOk on success, kComErrorMemory when no session was made.
   TComResult CreateSocket(const TSocketClass& cls, const TCnxRequest& record, TNod* connection);
@@ -394,6 +403,8 @@ class TMessagerieMono : public TMessagerie {
   // else a session of the descriptor's class.
   TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
   TComResult Receive(TBuffer& buffer) override;
+  // To the session.
+  void OutputRoom() override;
 
  protected:
   TMessagerieMono() = default;
@@ -439,6 +450,14 @@ class TCv : public TObjTele {
   virtual TComResult Receive(TBuffer& buffer);
   // The base empties the buffer and answers kComErrorMedia.
   virtual TComResult Send(TBuffer& buffer, TMessagerie* instance);
+  // Sends up to n bytes of the host file at path from offset on without
+  // copying them through the program; sent: the bytes taken. kComOk all
+  // taken; kComWait when output still waits or the socket has no room (the
+  // instance hears OutputRoom once it has); kComNo when the channel cannot
+  // (no socket, a trace line records its data, the file cannot be read):
+  // the caller sends the bytes by Send. The base answers kComNo.
+  virtual TComResult SendFile(const std::string& path, uint64_t offset, uint32_t n,
+                              uint32_t& sent, TMessagerie* instance);
   virtual bool FlushOutput() { return false; }
   // The channel's status line (see the network's report).
   virtual std::string StatusLine() const;

@@ -29,6 +29,8 @@ constexpr int32_t kProgressSecs = 60;
 // and an idle connection keeps no receive memory.
 constexpr uint32_t kReceiveMinimum = 0;
 constexpr uint32_t kReceiveStep = 4096;
+// What a stream whose reads come full gathers before handing it on.
+constexpr uint32_t kReceiveGather = 1048576;
 constexpr uint32_t kMulticastGroup = 0xEA050607;  // 234.5.6.7
 constexpr int kMulticastTtl = 64;
 // Output up to this size goes out without asking the socket its send size.
@@ -103,6 +105,17 @@ constexpr TWinsockText kWinsockTexts[] = {
     {11002, "Try Again"},
     {11003, "No Recovery"},
     {11004, "No Data"},
+};
+
+// A channel's receive block, which a stream's reads fill in place.
+class TReceiveBlock final : public TBuffer {
+ public:
+  using TBuffer::TBuffer;
+  // Takes in n bytes a read wrote into the free room past Count.
+  void TakeRead(uint32_t n) {
+    FCount += n;
+    FPosition = 0;
+  }
 };
 
 // One read's scratch block, shared by every channel (one thread).
@@ -196,7 +209,7 @@ void TCvTCPWin::Event(TTeleEvent kind) {
       rx_.reset();
       return;
     case kTeleOpened:
-      rx_ = std::make_unique<TBuffer>(kReceiveMinimum, kReceiveStep);
+      rx_ = std::make_unique<TReceiveBlock>(kReceiveMinimum, kReceiveStep);
       fd_ = -1;
       ClearAddresses();
       writable_ = false;
@@ -471,10 +484,20 @@ void TCvTCPWin::HandleEvent(int event, int error) {
         Abort(kComErrorMedia);
         return;
       }
-      SetState(kTeleRunning);
-      if (Closed()) return;
-      writable_ = true;
-      Flush();
+      {
+        SetState(kTeleRunning);
+        if (Closed()) return;
+        writable_ = true;
+        const bool held = file_wait_ || (output_ && output_->Count() != 0);
+        file_wait_ = false;
+        Flush();
+        UpdateWatch();
+        // What waited went: a streaming session hands the next part now
+        // rather than leave the socket idle until its tick.
+        if (held && !Closed() && output_ && output_->Count() < kCvIPOutputLimit) {
+          if (TMessagerie* first = FirstInstance()) first->OutputRoom();
+        }
+      }
       return;
     case kSockEventOob:
       if (TraceRecording()) Trace(kTraceEvent, "FD_OOB", nullptr);
@@ -542,6 +565,13 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
   if (fd_ < 0 || Closed()) return TReceive::kNothing;
   const int size = receive_size_;
   if (size <= 0) return TReceive::kNothing;
+  // A stream whose reads come full keeps its block and reads straight into
+  // it (ReceiveStream); the first read, and every read of a datagram, goes
+  // through the shared scratch block.
+  if (!datagram_server_ && State() == kTeleRunning && rx_ &&
+      rx_->Capacity() - rx_->Count() >= uint32_t(size)) {
+    return ReceiveStream(error_code, 0);
+  }
   std::vector<char>& block = ReadBlock();
   if (block.size() < static_cast<size_t>(size)) block.resize(static_cast<size_t>(size));
   THostError error;
@@ -563,10 +593,67 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
     Abort(kComErrorMemory);
     return TReceive::kGot;
   }
+  // A full read: more is likely waiting, and the bytes keep coming; the
+  // rest is read straight into the block.
+  if (!datagram_server_ && got == size) return ReceiveStream(error_code, uint32_t(got));
+  Deliver(rx_->Count() - uint32_t(got), uint32_t(got));
+  // What the session took leaves no block behind.
+  if (!Closed() && rx_ && rx_->Count() == 0) rx_->Reset();
+  return TReceive::kGot;
+}
+
+TCvTCPWin::TReceive TCvTCPWin::ReceiveStream(int& error_code, uint32_t already) {
+  const uint32_t size = uint32_t(receive_size_);
+  const uint32_t start = rx_->Count() - already;
+  uint32_t total = already;
+  TReceive result = TReceive::kGot;
+  // Reads while they come full, up to kReceiveGather, then one delivery:
+  // a bulk transfer reaches its session (an upload's disk) in large pieces.
+  while (total < kReceiveGather) {
+    const uint32_t at = rx_->Count();
+    if (rx_->Capacity() - at < size && !rx_->Reserve(int32_t(start + kReceiveGather + size))) {
+      Abort(kComErrorMemory);
+      return TReceive::kGot;
+    }
+    THostError error;
+    const int64_t got = HostSocketReceive(fd_, rx_->Data() + at, size, &error);
+    if (got > 0) {
+      static_cast<TReceiveBlock&>(*rx_).TakeRead(uint32_t(got));
+      total += uint32_t(got);
+      if (uint32_t(got) < size) break;
+      continue;
+    }
+    if (got == 0) {
+      result = TReceive::kEnded;
+    } else if (!HostSocketWouldBlock(error)) {
+      error_code = HostSocketErrorOf(error.Errno).Code;
+      result = TReceive::kEnded;
+    }
+    break;
+  }
+  if (total == 0) {
+    if (rx_->Count() == 0) rx_->Reset();
+    return result == TReceive::kEnded ? TReceive::kEnded : TReceive::kNothing;
+  }
+  Deliver(start, total);
+  // The block stays while reads come full (a transfer under way); a short
+  // read gives it back, so an idle connection keeps no receive memory.
+  if (!Closed() && rx_ && rx_->Count() == 0) {
+    if (total >= size) {
+      rx_->Clear();
+    } else {
+      rx_->Reset();
+    }
+  }
+  // An end met while reading on comes after the bytes before it.
+  return Closed() ? TReceive::kGot : result;
+}
+
+void TCvTCPWin::Deliver(uint32_t start, uint32_t n) {
   // Only the head of the bytes that a trace line keeps is masked, and only
   // while a line is recorded; the masking state follows the traffic all
   // the time, so that a recording that begins within a secret masks it.
-  const std::string_view data(block.data(), static_cast<size_t>(got));
+  const std::string_view data(reinterpret_cast<const char*>(rx_->Data()) + start, n);
   if (TraceRecording()) {
     Trace(kTraceRx,
           TraceChunkText(data, false, Params().Password, SecretInputFrom(data),
@@ -576,9 +663,27 @@ TCvTCPWin::TReceive TCvTCPWin::ReceiveOnce(int& error_code) {
     TraceChunkPassed(data, Params().Password, TraceCarry(false));
   }
   if (!Closed()) Receive(*rx_);
-  // What the session took leaves no block behind.
-  if (!Closed() && rx_ && rx_->Count() == 0) rx_->Reset();
-  return TReceive::kGot;
+}
+
+TComResult TCvTCPWin::SendFile(const std::string& path, uint64_t offset, uint32_t n,
+                               uint32_t& sent, TMessagerie* instance) {
+  (void)instance;
+  sent = 0;
+  // A trace line shows what is sent: those bytes go the buffered way.
+  if (fd_ < 0 || Closed() || datagram_server_ || Udp() || TraceRecording()) return kComNo;
+  if (!writable_ || connecting_ || aborting_ || (output_ && output_->Count() != 0)) {
+    return kComWait;
+  }
+  if (n == 0) return kComOk;
+  THostError error;
+  const int64_t got = HostSocketSendFile(fd_, path, offset, n, &error);
+  if (got < 0) return kComNo;
+  sent = uint32_t(got);
+  if (got != 0) progress_deadline_ = UptimeSecs() + kProgressSecs;
+  if (sent == n) return kComOk;
+  file_wait_ = true;
+  UpdateWatch();
+  return kComWait;
 }
 
 bool TCvTCPWin::Flush() {
@@ -658,7 +763,7 @@ bool TCvTCPWin::FlushDatagram() {
 
 void TCvTCPWin::UpdateWatch() {
   if (fd_ < 0 || listening_ || Closed()) return;
-  const bool want_write = connecting_ || (output_ && output_->Count() != 0);
+  const bool want_write = connecting_ || file_wait_ || (output_ && output_->Count() != 0);
   if (want_write == watch_write_) return;
   THostLoop* loop = NetLoop();
   if (loop == nullptr) return;

@@ -6,7 +6,9 @@
 //
 // Socket events. The loop's readiness becomes the six socket events, each
 // handled on the station's thread between ticks:
-//   read         readable data: one receive (sized by SO_RCVBUF)
+//   read         readable data: one receive (sized by SO_RCVBUF); while
+//                reads come full, more, up to 1 MB, into a block the
+//                channel then keeps until a read comes short
 //   write        room to send: the channel runs, output is flushed
 //   out-of-band  urgent data: traced and dropped
 //   accept       a listening socket is readable: one connection accepted
@@ -102,6 +104,8 @@ class TCvTCPWin : public TCvIP {
 
   void Event(TTeleEvent kind) override;
   bool FlushOutput() override { return Flush(); }
+  TComResult SendFile(const std::string& path, uint64_t offset, uint32_t n, uint32_t& sent,
+                      TMessagerie* instance) override;
   bool IsIdle() override;
   int32_t SendBufferSize() const override;
   // Connected, and the peer has not ended its side.
@@ -153,6 +157,12 @@ class TCvTCPWin : public TCvIP {
   // One read: bytes came (and were delivered), nothing waits, or the peer
   // ended its side (error_code 0) or the socket failed (its error number).
   TReceive ReceiveOnce(int& error_code);
+  // Reads of a stream straight into its kept block while they come full
+  // (already: the bytes of this round there before); an end met after
+  // bytes is answered after they were delivered.
+  TReceive ReceiveStream(int& error_code, uint32_t already);
+  // The n bytes at start in the receive block: traced, then to the session.
+  void Deliver(uint32_t start, uint32_t n);
   // Sends what waits while the host takes it; true when bytes went.
   bool Flush();
   bool FlushDatagram();
@@ -180,6 +190,9 @@ class TCvTCPWin : public TCvIP {
   bool accepted_more_ = false;
   bool aborting_ = false;
   bool end_when_sent_ = false;
+  // A file send found the socket full: write readiness is asked for, and
+  // tells the session (OutputRoom).
+  bool file_wait_ = false;
   int receive_size_ = 0;  // SO_RCVBUF of the socket
   int send_size_ = 0;     // SO_SNDBUF of the socket
   uint32_t pending_ = 0;

@@ -99,3 +99,14 @@ void HostMemPreferLargePages(void* block, uint64_t size) {
   const uint64_t end = (reinterpret_cast<uint64_t>(block) + size) & ~(page - 1);
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
+
+void HostMemPopulate(void* block, uint64_t size) {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+  if (block == nullptr || size == 0) return;
+  const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  const uint64_t start = (reinterpret_cast<uint64_t>(block) + page - 1) & ~(page - 1);
+  const uint64_t end = (reinterpret_cast<uint64_t>(block) + size) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}

@@ -4,8 +4,12 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <linux/sockios.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -262,6 +266,59 @@ int64_t HostSocketSend(int fd, const void* data, size_t size, THostError* error)
     HostFail("send", error);
     return full ? 0 : -1;
   }
+}
+
+int64_t HostSocketSendFile(int fd, const std::string& path, uint64_t offset, size_t size,
+                           THostError* error) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    HostFail("open", error);
+    return -1;
+  }
+  // sendfile has no MSG_NOSIGNAL: a SIGPIPE it raises on a closed peer is
+  // held back for this thread and taken away before it is let through.
+  sigset_t pipe, old;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  int64_t taken = 0;
+  off_t at = off_t(offset);
+  while (size_t(taken) < size) {
+    const ssize_t n = sendfile(fd, file, &at, size - size_t(taken));
+    if (n > 0) {
+      taken += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (taken == 0) HostFail("sendfile", error);
+      break;
+    }
+    // The file ended before the range, or the socket failed.
+    if (taken == 0) {
+      if (n == 0) {
+        HostFailWith("sendfile", EIO, error);
+      } else {
+        HostFail("sendfile", error);
+      }
+      taken = -1;
+    }
+    break;
+  }
+  const int saved = errno;
+  if (!was_pending) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  close(file);
+  errno = saved;
+  return taken;
 }
 
 int64_t HostSocketReceiveFrom(int fd, void* data, size_t size, THostSockAddr& from,

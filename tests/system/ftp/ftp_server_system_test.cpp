@@ -298,6 +298,46 @@ TEST_F(FtpServerSystem, SharedFolderDownloadOfSeveralBlocksComesWhole) {
   HostDeleteFile(Share() + "/blocks.bin");
 }
 
+// Uploads of odd sizes (around the 1 MB the data channel gathers from its
+// socket before handing on, and of several such pieces with a tail) reach
+// the disk byte for byte, from curl and from lftp, and come back the same.
+TEST_F(FtpServerSystem, SharedFolderOddSizedUploadsAreStoredByteForByte) {
+  auto bytes = [](size_t n, uint32_t seed) {
+    std::string out(n, '\0');
+    uint32_t x = seed;
+    for (char& c : out) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = char(x >> 24);
+    }
+    return out;
+  };
+  struct TCase {
+    size_t Size;
+    bool Lftp;
+  };
+  uint32_t seed = 0x9E3779B9u;
+  for (const TCase c : {TCase{1048577, false}, TCase{6 * 1048576 + 4099, false},
+                        TCase{3 * 1048576 + 1, true}, TCase{65537, true}}) {
+    SCOPED_TRACE(std::to_string(c.Size) + (c.Lftp ? " lftp" : " curl"));
+    const std::string content = bytes(c.Size, seed++);
+    const std::string local = LocalFile("odd.bin", content);
+    int status = -1;
+    const std::string out =
+        c.Lftp ? Lftp(share_port_, "Admin,.", "put " + local + " -o odd.bin", &status)
+               : Curl("-T '" + local + "' " + Shared("/odd.bin"), &status);
+    ASSERT_EQ(status, 0) << out;
+    std::string stored;
+    HostReadFileText(Share() + "/odd.bin", stored, content.size() + 1);
+    EXPECT_TRUE(stored == content) << stored.size() << " bytes stored of " << content.size();
+    const std::string back = Curl(Shared("/odd.bin"), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(back == content) << back.size() << " bytes back of " << content.size();
+  }
+  HostDeleteFile(Share() + "/odd.bin");
+}
+
 // An upload into the shared folder goes to the disk as it arrives (a
 // temporary file beside the target grows) and becomes the file only once
 // whole: one cut by the end of the control connection, by ABOR or by a new

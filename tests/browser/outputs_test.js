@@ -44,10 +44,19 @@ const tests = [
     assertEqual(await p.locator(`input[name="${at}.AlarmMax"]`).inputValue(), "100", "limited");
     await shot(p, "outputs_alarm_parameters.png");
     // Without a zone the status tells the configuration error.
-    await p.goto(`${BASE}${s.prefix}/brix/RESS/${s.alarm}-10`);
-    // The station speaks French unless told otherwise.
-    assert(/Erreur de configuration|Configuration error/.test(
-               (await p.content()).replace(/&nbsp;/g, " ")), "state 9 in the status");
+    // The state is the resource's next cycle's: the page is asked again
+    // until it shows (the station speaks French unless told otherwise).
+    const stateShown = async () => {
+      await p.goto(`${BASE}${s.prefix}/brix/RESS/${s.alarm}-10`);
+      return /Erreur de configuration|Configuration error/.test(
+          (await p.content()).replace(/&nbsp;/g, " "));
+    };
+    let shown = await stateShown();
+    for (let i = 0; i < 20 && !shown; ++i) {
+      await p.waitForTimeout(250);
+      shown = await stateShown();
+    }
+    assert(shown, "state 9 in the status");
     await shot(p, "outputs_alarm_status.png");
   }],
 

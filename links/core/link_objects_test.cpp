@@ -258,16 +258,31 @@ class TServedSite : public TNodFolder {
 };
 BRIXY_NOD_CLASS_DEFINE(TServedSite, TNodFolder)
 
+// The dial-out layer's telegestion folder, as far as sessions look: the
+// queued actions by id.
+class TActionFolder : public TNodTeleActionFolder {
+  BRIXY_NOD_CLASS(TActionFolder)
+
+ public:
+  static void Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 0); }
+  TATAction* FindAction(uint32_t id) override {
+    for (TATAction* a : *actions)
+      if (a->Id == id) return a;
+    return nullptr;
+  }
+  std::vector<TATAction*>* actions = nullptr;
+
+ protected:
+  TActionFolder() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TActionFolder, TNodTeleActionFolder)
+
 class SessionServesTest : public LinkObjectsTest {
  protected:
   void SetUp() override {
     RegisterUserClasses();
     RegisterNodClassAs(kClassIdRessIESite, TServedSite::StaticClass());
     LinkObjectsTest::SetUp();
-  }
-  void TearDown() override {
-    SetFindActionHook(nullptr);
-    LinkObjectsTest::TearDown();
   }
   // An alias below parent pointing at target.
   TNodAlias* AliasTo(TNod* parent, std::string_view name, TNod* target) {
@@ -289,13 +304,12 @@ class SessionServesTest : public LinkObjectsTest {
     EXPECT_NE(other->Session(), nullptr);
     return other->Session();
   }
-  // The telegestion folder's actions.
+  // The telegestion folder, holding the actions.
   void InstallActions() {
-    SetFindActionHook([this](uint32_t id) -> TATAction* {
-      for (TATAction* a : actions)
-        if (a->Id == id) return a;
-      return nullptr;
-    });
+    auto* folder = NodCast<TActionFolder>(
+        Add(root.get(), TActionFolder::StaticClass(), "Telegestion"));
+    ASSERT_NE(folder, nullptr);
+    folder->actions = &actions;
   }
   std::vector<TATAction*> actions;
 };

@@ -1,18 +1,18 @@
 // The queued remote-management actions of the alarm dial-out, as the link
 // layer sees them. A session whose link was asked for by such an action
 // carries the action's id in its record (ActionId); the session finds the
-// action through the telegestion folder's lookup, which the dial-out layer
-// installs when it starts. Without that layer no action is ever found.
+// action through the station's telegestion folder, whose class the dial-out
+// layer derives from TNodTeleActionFolder. Without that layer there is no
+// such folder and no action is ever found.
 //
 // An action found this way is valid for the current event only: callers
 // use it and drop it, never keep it.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-class TNod;
+#include "tree/core/node.h"
 
 class TATAction {
  public:
@@ -30,9 +30,21 @@ class TATAction {
 // starts looking for the nodes it serves.
 class TATActionTeleSecours : public TATAction {};
 
-// TNodFolderTelegestion.FindAction: the queued action of that id; nil when
-// none. Installed by the dial-out layer; nil removes it.
-using TFindActionHook = std::function<TATAction*(uint32_t id)>;
-void SetFindActionHook(TFindActionHook hook);
-// Nil for id 0, without the hook or when the folder has no such action.
+// The telegestion folder as the link layer sees it. The first one made is
+// the station's until it is released.
+class TNodTeleActionFolder : public TNodFolder {
+  BRIXY_NOD_CLASS(TNodTeleActionFolder)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  // The queued action of that id; nil when none.
+  virtual TATAction* FindAction(uint32_t id) = 0;
+
+ protected:
+  TNodTeleActionFolder() = default;
+};
+
+// Nil for id 0, without an action folder, or when the folder has no such
+// action.
 TATAction* FindTeleAction(uint32_t id);

@@ -93,12 +93,9 @@ void TNodNetCom::Describe(TNodDescriptor& d) {
 TNodNetCom::~TNodNetCom() { ClosePort(); }
 
 TNodName TNodNetCom::PropertyName(int32_t index) const {
-  switch (index) {
-    case kComPropErrorRx: return TNodName("ErrorRx");
-    case kComPropFormat: return TNodName("Format");
-    case kComPropCnx: return TNodName("Cnx");
-    default: return TNodNet::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodNet::PropertyName(index);
 }
 
 void TNodNetCom::Action(int action) {
@@ -129,7 +126,8 @@ const TPropTable<TNodNetCom>& TNodNetCom::Props() {
                   [](T& net, TVODRecord& rec) {
                     MakeValueLong(rec, net.port_ ? static_cast<int32_t>(net.port_->ErrorCount()) : 0);
                     return true;
-                  }),
+                  })
+          .Named("ErrorRx"),
       // Variants with fixed settings neither declare nor take a Format.
       P::Computed({kComPropFormat, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
                   [](T& net, TVODRecord& rec) {
@@ -150,8 +148,10 @@ const TPropTable<TNodNetCom>& TNodNetCom::Props() {
                     }
                     return true;
                   })
-          .OnlyIf([](const T& net) { return net.HasFormat(); }),
-      P::Declared({kComPropCnx, &TNodConnexionCOM::StaticClass, kPropFlagsStored, 0}),
+          .OnlyIf([](const T& net) { return net.HasFormat(); })
+          .Named("Format"),
+      P::Declared({kComPropCnx, &TNodConnexionCOM::StaticClass, kPropFlagsStored, 0})
+          .Named("Cnx"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

@@ -57,27 +57,9 @@ TNodNetU::~TNodNetU() {
 }
 
 TNodName TNodNetU::PropertyName(int32_t index) const {
-  switch (index) {
-    case kModemPropHoteIP: return TNodName("HoteIP");
-    case kModemPropCnxAT: return TNodName("CnxAT");
-    case kModemPropKind: return TNodName("Kind");
-    case kModemPropFormat: return TNodName("Format");
-    case kModemPropPhoneNumber: return TNodName("PhoneNumber");
-    case kModemPropModemNumber: return TNodName("ModemNumber");
-    case kModemPropCall: return TNodName("Call");
-    case kModemPropReset: return TNodName("Reset");
-    case kModemPropEnabledDial: return TNodName("EnabledDial");
-    case kModemPropHayes: return TNodName("Hayes");
-    case kModemPropAutoConf: return TNodName("AutoConf");
-    case kModemPropPPP: return TNodName("PPP");
-    case kModemPropGSMPin: return TNodName("GSMPin");
-    case kModemPropGSMServer: return TNodName("GSMServer");
-    case kModemPropSMSTxEnabled: return TNodName("SMSTxEnabled");
-    case kModemPropSMSRxCount: return TNodName("SMSRxCount");
-    case kModemPropSMSTxCount: return TNodName("SMSTxCount");
-    case kModemPropRadioLevel: return TNodName("RadioLevel");
-    default: return TNodNetIPVumo::PropertyName(index);
-  }
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodNetIPVumo::PropertyName(index);
 }
 
 void TNodNetU::Action(int action) {
@@ -134,7 +116,8 @@ const TPropTable<TNodNetU>& TNodNetU::Props() {
                       stack->RequestFlush(net.InterfaceNumber(), true);
                     }
                     return true;
-                  }),
+                  })
+          .Named("HoteIP"),
       P::Computed({kModemPropKind, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, 0},
                   [](T& net, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(net.kind_));
@@ -143,7 +126,8 @@ const TPropTable<TNodNetU>& TNodNetU::Props() {
                   [](T& net, int32_t, const TVODRecord& rec) {
                     net.SetKind(static_cast<uint8_t>(ValueAsLong(rec)));
                     return true;
-                  }),
+                  })
+          .Named("Kind"),
       P::Computed({kModemPropFormat, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
                   [](T& net, TVODRecord& rec) {
                     MakeValueString(rec, SerialSpecToText(net.settings_));
@@ -159,33 +143,50 @@ const TPropTable<TNodNetU>& TNodNetU::Props() {
                       net.NotifyChildChange(index);
                     }
                     return true;
-                  }),
+                  })
+          .Named("Format"),
       P::Text({kModemPropPhoneNumber, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
-              &T::phone_number_, 47),
+              &T::phone_number_, 47)
+          .Named("PhoneNumber"),
       P::Text({kModemPropModemNumber, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
-              &T::modem_number_, 47),
-      P::Declared({kModemPropCall, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0}),
-      P::Declared({kModemPropReset, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0}),
+              &T::modem_number_, 47)
+          .Named("ModemNumber"),
+      P::Declared({kModemPropCall, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0})
+          .Named("Call"),
+      P::Declared({kModemPropReset, &TNodPropProcedure::StaticClass, kPropFlagsStored, 0})
+          .Named("Reset"),
       P::Bool({kModemPropEnabledDial, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored, 0},
-              &T::enabled_dial_),
-      P::Declared({kModemPropHayes, &TNodProtocolHayes::StaticClass, kPropFlagsStored, 0}),
-      P::Declared({kModemPropAutoConf, &TNodProtocolAutoConf::StaticClass, kPropFlagsStored, 0}),
-      P::Declared({kModemPropPPP, &TNodProtocolPPP::StaticClass, kPropFlagsStored, 0}),
+              &T::enabled_dial_)
+          .Named("EnabledDial"),
+      P::Declared({kModemPropHayes, &TNodProtocolHayes::StaticClass, kPropFlagsStored, 0})
+          .Named("Hayes"),
+      P::Declared({kModemPropAutoConf, &TNodProtocolAutoConf::StaticClass, kPropFlagsStored, 0})
+          .Named("AutoConf"),
+      P::Declared({kModemPropPPP, &TNodProtocolPPP::StaticClass, kPropFlagsStored, 0})
+          .Named("PPP"),
       P::Text({kModemPropGSMPin, &TNodPropSecretString::StaticClass, kPropFlagsStored, 0},
-              &T::gsm_pin_, 4),
+              &T::gsm_pin_, 4)
+          .Named("GSMPin"),
       P::Text({kModemPropGSMServer, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
-              &T::gsm_server_, 47),
+              &T::gsm_server_, 47)
+          .Named("GSMServer"),
       P::Bool({kModemPropSMSTxEnabled, &TNodPropVirtualBoolean::StaticClass, kPropFlagsStored, 0},
-              &T::sms_tx_enabled_),
+              &T::sms_tx_enabled_)
+          .Named("SMSTxEnabled"),
       P::Long({kModemPropSMSRxCount, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, 0},
-              &T::sms_rx_count_),
+              &T::sms_rx_count_)
+          .Named("SMSRxCount"),
       P::Long({kModemPropSMSTxCount, &TNodPropVirtualLong::StaticClass, kPropFlagsStored, 0},
-              &T::sms_tx_count_),
+              &T::sms_tx_count_)
+          .Named("SMSTxCount"),
       P::Computed({kModemPropRadioLevel, &TNodPropVirtualSmall::StaticClass, kFlagsComputed, 0},
                   [](T& net, TVODRecord& rec) {
                     MakeValueSmall(rec, static_cast<int8_t>(net.radio_level_));
                     return true;
-                  }),
+                  })
+          .Named("RadioLevel"),
+      // Declared by hand after the rows: its place among the stored children.
+      P::Declared(PropByHand(kModemPropCnxAT)).Named("CnxAT"),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

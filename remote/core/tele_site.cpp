@@ -46,67 +46,57 @@ void TNodRessIESiteTele::Describe(TNodDescriptor& d) {
 }
 
 TNodName TNodRessIESiteTele::PropertyName(int32_t index) const {
-  if (index == kTeleSitePropPhoneNumber) return TNodName("PhoneNumber");
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
   return TNodRessIESite::PropertyName(index);
 }
 
 void TNodRessIESiteTele::Action(int action) {
   TNodRessIESite::Action(action);
-  if (action != kActCreate) return;
-  DeclareProperty(kTeleSitePropIdentity, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                  kTextPropIdentity);
-  DeclareProperty(kTeleSitePropKind, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored,
-                  kTextIEKind);
-  DeclareProperty(kTeleSitePropLogin, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                  kTextPropLogin);
-  DeclareProperty(kTeleSitePropPSW, TNodPropSecretString::StaticClass(), kPropFlagsStored,
-                  kTextPropPSW);
-  DeclareProperty(kTeleSitePropPhoneNumber, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                  0);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+const TPropTable<TNodRessIESiteTele>& TNodRessIESiteTele::Props() {
+  using T = TNodRessIESiteTele;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      // Each class keeps the identity in its own form (SetIdentity).
+      P::Computed(
+          {kTeleSitePropIdentity, &TNodPropVirtualString::StaticClass, kPropFlagsStored,
+           kTextPropIdentity},
+          [](T& site, TVODRecord& rec) {
+            MakeValueString(rec, site.identity_);
+            return true;
+          },
+          [](T& site, int32_t, const TVODRecord& rec) {
+            site.SetIdentity(ValueAsText(rec));
+            return true;
+          }),
+      P::Small(
+          {kTeleSitePropKind, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, kTextIEKind},
+          &T::kind_, 0, kTeleKindMax),
+      P::Text({kTeleSitePropLogin, &TNodPropVirtualString::StaticClass, kPropFlagsStored,
+               kTextPropLogin},
+              &T::login_, kLoginMax),
+      P::Text(
+          {kTeleSitePropPSW, &TNodPropSecretString::StaticClass, kPropFlagsStored, kTextPropPSW},
+          &T::psw_, kPSWMax),
+      P::Text({kTeleSitePropPhoneNumber, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::phone_, kPhoneMax)
+          .Named("PhoneNumber"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 bool TNodRessIESiteTele::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kTeleSitePropIdentity:
-      MakeValueString(rec, identity_);
-      return true;
-    case kTeleSitePropKind:
-      MakeValueSmall(rec, kind_);
-      return true;
-    case kTeleSitePropLogin:
-      MakeValueString(rec, login_);
-      return true;
-    case kTeleSitePropPSW:
-      MakeValueString(rec, psw_);
-      return true;
-    case kTeleSitePropPhoneNumber:
-      MakeValueString(rec, phone_);
-      return true;
-    default:
-      return TNodRessIESite::GetProperty(index, rec);
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessIESite::GetProperty(index, rec);
 }
 
 bool TNodRessIESiteTele::SetProperty(int32_t index, const TVODRecord& rec) {
-  switch (index) {
-    case kTeleSitePropIdentity:
-      SetIdentity(ValueAsText(rec));
-      return true;
-    case kTeleSitePropKind:
-      PutSmallClamped(index, rec, kind_, kTeleKindMax, 0);
-      return true;
-    case kTeleSitePropLogin:
-      PutStringTrunc(index, rec, login_, kLoginMax);
-      return true;
-    case kTeleSitePropPSW:
-      PutStringTrunc(index, rec, psw_, kPSWMax);
-      return true;
-    case kTeleSitePropPhoneNumber:
-      PutStringTrunc(index, rec, phone_, kPhoneMax);
-      return true;
-    default:
-      return TNodRessIESite::SetProperty(index, rec);
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessIESite::SetProperty(index, rec);
 }
 
 void TNodRessIESiteTele::StoreIdentity(std::string_view text, size_t length) {
@@ -140,7 +130,8 @@ void TNodRessIESiteVN::Describe(TNodDescriptor& d) {
 }
 
 TNodName TNodRessIESiteVN::PropertyName(int32_t index) const {
-  if (index == kVNSitePropReference) return TNodName("Reference");
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
   return TNodRessIESiteTele::PropertyName(index);
 }
 
@@ -148,22 +139,28 @@ void TNodRessIESiteVN::Action(int action) {
   TNodRessIESiteTele::Action(action);
   if (action != kActCreate) return;
   reference_ = "?";
-  DeclareProperty(kVNSitePropReference, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
+  Props().Declare(*this);
+}
+
+const TPropTable<TNodRessIESiteVN>& TNodRessIESiteVN::Props() {
+  using T = TNodRessIESiteVN;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      P::Text({kVNSitePropReference, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
+              &T::reference_, kReferenceMax)
+          .Named("Reference"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
 }
 
 bool TNodRessIESiteVN::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kVNSitePropReference) {
-    MakeValueString(rec, reference_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessIESiteTele::GetProperty(index, rec);
 }
 
 bool TNodRessIESiteVN::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kVNSitePropReference) {
-    PutStringTrunc(index, rec, reference_, kReferenceMax);
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRessIESiteTele::SetProperty(index, rec);
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "remote/core/ie_site.h"
+#include "tree/core/prop_table.h"
 
 enum : int32_t {
   kTeleSitePropIdentity = 47,
@@ -66,6 +67,8 @@ class TNodRessIESiteTele : public TNodRessIESite {
   void StoreIdentity(std::string_view text, size_t length);
 
  private:
+  static const TPropTable<TNodRessIESiteTele>& Props();
+
   std::string identity_;
   std::string login_;
   std::string psw_;
@@ -89,6 +92,8 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
   TNodRessIESiteVN() = default;
 
  private:
+  static const TPropTable<TNodRessIESiteVN>& Props();
+
   std::string reference_ = "?";
 };
 

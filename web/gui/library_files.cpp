@@ -16,6 +16,7 @@
 #include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod_record.h"
 #include "tree/core/class_registry.h"
+#include "tree/system/process_node.h"
 #include "tree/system/standard_classes.h"
 #include "tree/system/system_ids.h"
 #include "tree/system/system_node.h"
@@ -99,8 +100,8 @@ TLayout LayoutOfSize(int size) {
   }
 }
 
-// The explorer folder's page, when the trends give one.
-void (*g_explorer_page)(THTMLBuffer& page, int32_t arg) = nullptr;
+// The explorer folder's argument that shows the picture library.
+constexpr int32_t kExplorerPictureArg = 7;
 
 }  // namespace
 
@@ -110,10 +111,6 @@ BRIXY_NOD_CLASS_DEFINE(TNodVIL, TNodVarLIB)
 
 TNod* VILFolder() { return g_vil_folder; }
 TNodVIL* VILNode() { return g_vil_node; }
-
-void SetPictureExplorerPage(void (*page_writer)(THTMLBuffer& page, int32_t arg)) {
-  g_explorer_page = page_writer;
-}
 
 // ---- TNodFolderWEB ---------------------------------------------------------------
 
@@ -240,9 +237,11 @@ bool ApplyFilterCommands(THTMLBuffer& page, TBrowserFilter& f) {
         }
         break;
       case kCmdExplorer:
-        if (g_explorer_page) {
-          g_explorer_page(page, 7);
-          return false;
+        if (TNodProcess* process = ProcessNode()) {
+          if (TNod* explorer = process->PropertyNode(kProcFolderExplore)) {
+            page.RenderNodPage(explorer, kExplorerPictureArg);
+            return false;
+          }
         }
         break;
       case kCmdSize: f.size = std::clamp(v, 0, 255); break;

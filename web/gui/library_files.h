@@ -92,10 +92,6 @@ bool VILPathArg(std::string_view path, int32_t& arg);
 // keeping its shape; empty when it fits (or its size is unknown).
 std::string PictureFitCss(int32_t w, int32_t h, int32_t m);
 
-// The page that answers the picture browser's "Picture Explorer" button (the
-// explorer folder's page with the given argument); set by the explorer.
-void SetPictureExplorerPage(void (*page_writer)(THTMLBuffer& page, int32_t arg));
-
 // Enters the classes of this folder in the class-id factory and the WEB
 // folder as the station's standard child class.
 void RegisterWebGuiClasses();

@@ -6,6 +6,7 @@
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/number_text.h"
 #include "tree/core/class_registry.h"
+#include "tree/system/process_node.h"
 #include "tree/system/standard_classes.h"
 #include "web/gui/web_folder.h"
 #include "web/toolkit/page_test_support.h"
@@ -145,6 +146,23 @@ TEST_F(LibraryFiles, PictureBrowser) {
   // Kind 40 is stored as 18, which no picture has.
   body = Body(Answer(VILNode(), 1, "BP_28=40&"));
   EXPECT_EQ(body.find("src=\"/VIL"), std::string::npos);
+}
+
+// The browser's "Picture Explorer" button answers the station explorer's
+// picture library (its argument 7); without an explorer the browser stays.
+TEST_F(LibraryFiles, ExplorerButtonAnswersTheExplorersPictureLibrary) {
+  std::string out = Answer(VILNode(), 0, "BP_19=1&");
+  EXPECT_EQ(page->PageNode, VILNode());
+  EXPECT_NE(Body(out).find("Picture&nbsp;library"), std::string::npos);
+
+  TNod* process = root->AddChild(TNodProcess::StaticClass(), "Process", true);
+  ASSERT_EQ(ProcessNode(), process);
+  TNod* explorer = process->PropertyNode(kProcFolderExplore);
+  ASSERT_NE(explorer, nullptr);
+  out = Answer(VILNode(), 0, "BP_19=1&");
+  EXPECT_EQ(page->PageNode, explorer);
+  EXPECT_EQ(page->Arg, 7);
+  EXPECT_EQ(out.find("Picture&nbsp;library"), std::string::npos);
 }
 
 TEST_F(LibraryFiles, StationClassRegistry) {

@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint32_t kTextFormat = 74101;
 
+// A COM line's format on the main tab.
 void ComConfig(TNodNet& base, THTMLBuffer& page) {
-  NetPageOpsFrom(TNodNetCom::StaticClass().Parent()).HtmlConfigSection(base, page);
   auto* net = NodCast<TNodNetCom>(&base);
   if (net == nullptr || page.Arg != kNetTabMain) return;
   if (net->PropertyNode(kComPropFormat) == nullptr) return;
@@ -25,18 +25,28 @@ void ComConfig(TNodNet& base, THTMLBuffer& page) {
   page.PageNode = net;
 }
 
-void ComCnxStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
-  CnxPageOpsFrom(TNodConnexionCOM::StaticClass().Parent()).HtmlStatusPage(cnx, page, flags);
-  CnxHtmlParamPage(cnx, page);
-}
+class TComNetPageSections : public TNetPageSections {
+ public:
+  void HtmlConfigSection(TNodNet& net, THTMLBuffer& page) const override {
+    TNetPageSections::HtmlConfigSection(net, page);
+    ComConfig(net, page);
+  }
+};
+
+// A COM connection shows its parameters below its status.
+class TComCnxPageSections : public TAbstractCnxPageSections {
+ public:
+  void HtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) const override {
+    TAbstractCnxPageSections::HtmlStatusPage(cnx, page, flags);
+    CnxHtmlParamPage(cnx, page);
+  }
+};
 
 }  // namespace
 
 void RegisterComNetPages() {
-  TNetPageOps ops;
-  ops.HtmlConfigSection = &ComConfig;
-  RegisterNetPageOps(TNodNetCom::StaticClass(), ops);
-  TCnxPageOps cnx;
-  cnx.HtmlStatusPage = &ComCnxStatusPage;
-  RegisterCnxPageOps(TNodConnexionCOM::StaticClass(), cnx);
+  static const TComNetPageSections net;
+  static const TComCnxPageSections cnx;
+  RegisterNetPageSections(TNodNetCom::StaticClass(), &net);
+  RegisterCnxPageSections(TNodConnexionCOM::StaticClass(), &cnx);
 }

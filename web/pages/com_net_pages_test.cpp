@@ -46,9 +46,9 @@ class ComNetPagesTest : public net_page_test::NetPageFixture {
     OpenSessions(NewUser("Low", kUserLevelUser, "pw"));
   }
   void TearDown() override {
-    RegisterNetPageOps(TNodNetCom::StaticClass(), {});
-    RegisterNetPageOps(TNodNetU::StaticClass(), {});
-    RegisterCnxPageOps(TNodConnexionCOM::StaticClass(), {});
+    RegisterNetPageSections(TNodNetCom::StaticClass(), nullptr);
+    RegisterNetPageSections(TNodNetU::StaticClass(), nullptr);
+    RegisterCnxPageSections(TNodConnexionCOM::StaticClass(), nullptr);
     NetPageFixture::TearDown();
     hard_.reset();
     HostDeleteDirTree(dir_);

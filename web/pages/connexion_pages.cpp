@@ -28,8 +28,8 @@ constexpr uint8_t kCmdProtocolOption = 7;
 // The resources folder, a child of the process node.
 constexpr std::string_view kResourcesFolderName = "RESS";
 
-std::unordered_map<const TNodClass*, TCnxPageOps>& OpsTable() {
-  static std::unordered_map<const TNodClass*, TCnxPageOps> table;
+std::unordered_map<const TNodClass*, const TCnxPageSections*>& SectionsTable() {
+  static std::unordered_map<const TNodClass*, const TCnxPageSections*> table;
   return table;
 }
 
@@ -231,36 +231,66 @@ void SetBool(TNod* node, bool on) {
 
 }  // namespace
 
-void RegisterCnxPageOps(const TNodClass& cls, const TCnxPageOps& ops) { OpsTable()[&cls] = ops; }
-
-TCnxPageOps CnxPageOpsFrom(const TNodClass* cls) {
-  TCnxPageOps found;
-  const auto& table = OpsTable();
-  for (const TNodClass* c = cls; c != nullptr; c = c->Parent()) {
-    auto it = table.find(c);
-    if (it == table.end()) continue;
-    const TCnxPageOps& o = it->second;
-    if (!found.HtmlStatusPage) found.HtmlStatusPage = o.HtmlStatusPage;
-    if (!found.HtmlParamPage) found.HtmlParamPage = o.HtmlParamPage;
-    if (!found.HtmlActionPage) found.HtmlActionPage = o.HtmlActionPage;
+// The TCP connections: ports, address, UDP.
+class TTcpCnxPageSections : public TAbstractCnxPageSections {
+ public:
+  void HtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) const override {
+    TcpStatusPage(cnx, page, flags);
   }
-  return found;
+};
+
+void TCnxPageSections::HtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page,
+                                      uint16_t flags) const {
+  BaseStatusPage(cnx, page, flags);
+}
+void TCnxPageSections::HtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page) const {
+  BaseParamPage(cnx, page);
+}
+bool TCnxPageSections::HtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page,
+                                      std::string_view value, uint8_t code) const {
+  return BaseActionPage(cnx, page, value, code);
+}
+
+void TAbstractCnxPageSections::HtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page,
+                                              uint16_t flags) const {
+  AbstractStatusPage(cnx, page, flags);
+}
+void TAbstractCnxPageSections::HtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page) const {
+  AbstractParamPage(cnx, page);
+}
+bool TAbstractCnxPageSections::HtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page,
+                                              std::string_view value, uint8_t code) const {
+  return AbstractActionPage(cnx, page, value, code);
+}
+
+void RegisterCnxPageSections(const TNodClass& cls, const TCnxPageSections* sections) {
+  if (sections == nullptr)
+    SectionsTable().erase(&cls);
+  else
+    SectionsTable()[&cls] = sections;
+}
+
+const TCnxPageSections& CnxPageSections(const TNodClass& cls) {
+  static const TCnxPageSections base;
+  const auto& table = SectionsTable();
+  for (const TNodClass* c = &cls; c != nullptr; c = c->Parent()) {
+    auto it = table.find(c);
+    if (it != table.end()) return *it->second;
+  }
+  return base;
 }
 
 void CnxHtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
-  auto proc = CnxPageOpsFrom(&cnx.Class()).HtmlStatusPage;
-  (proc ? proc : &BaseStatusPage)(cnx, page, flags);
+  CnxPageSections(cnx.Class()).HtmlStatusPage(cnx, page, flags);
 }
 
 void CnxHtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page) {
-  auto proc = CnxPageOpsFrom(&cnx.Class()).HtmlParamPage;
-  (proc ? proc : &BaseParamPage)(cnx, page);
+  CnxPageSections(cnx.Class()).HtmlParamPage(cnx, page);
 }
 
 bool CnxHtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
                        uint8_t code) {
-  auto proc = CnxPageOpsFrom(&cnx.Class()).HtmlActionPage;
-  return (proc ? proc : &BaseActionPage)(cnx, page, value, code);
+  return CnxPageSections(cnx.Class()).HtmlActionPage(cnx, page, value, code);
 }
 
 uint16_t CnxConnectionKinds(const TNodConnexion& cnx) {
@@ -324,11 +354,10 @@ void HtmlConnexionSelect(THTMLBuffer& page, uint32_t label_id, TNodAlias* alias,
 }
 
 void RegisterConnexionPageOps() {
-  RegisterCnxPageOps(TNodConnexion::StaticClass(),
-                     {&BaseStatusPage, &BaseParamPage, &BaseActionPage});
-  RegisterCnxPageOps(TNodConnexionAbstract::StaticClass(),
-                     {&AbstractStatusPage, &AbstractParamPage, &AbstractActionPage});
-  RegisterCnxPageOps(TNodConnexionTCP::StaticClass(), {&TcpStatusPage, nullptr, nullptr});
+  static const TAbstractCnxPageSections abstract;
+  static const TTcpCnxPageSections tcp;
+  RegisterCnxPageSections(TNodConnexionAbstract::StaticClass(), &abstract);
+  RegisterCnxPageSections(TNodConnexionTCP::StaticClass(), &tcp);
 }
 
 void SetConnexionSubscriberNote(TCnxSubscriberNote note) {

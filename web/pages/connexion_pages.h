@@ -1,8 +1,9 @@
 // The connection tab of a network page: a connection's status part, its
 // parameter part and the commands posted on it, per connection class.
 //
-// As for networks (net_pages.h), a connection class gives its parts here and
-// the page looks each one up along the class chain. The link layer's
+// As for networks (net_pages.h), a connection class gives its parts here
+// (RegisterCnxPageSections) and the page asks those of the nearest class of
+// the chain that has some; a class's parts derive from its parent class's. The link layer's
 // classes: TNodConnexion (the "Connection" heading), TNodConnexionAbstract
 // (switch, status, legend, monitor, auto-start, connection mode, server
 // wait; the "Application" part with the protocol and its own rows; command
@@ -36,21 +37,38 @@ class TNodConnexion;
 // Posted key of the write-only password editor.
 inline constexpr std::string_view kCnxPasswordKey = "CnxPSW";
 
-struct TCnxPageOps {
+// The parts of a connection class; the base gives every connection's.
+class TCnxPageSections {
+ public:
+  virtual ~TCnxPageSections() = default;
   // The status part; flags are the protocol's connection kinds.
-  void (*HtmlStatusPage)(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) = nullptr;
+  virtual void HtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) const;
   // The parameter part.
-  void (*HtmlParamPage)(TNodConnexion& cnx, THTMLBuffer& page) = nullptr;
+  virtual void HtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page) const;
   // A command posted on the connection's tab; true ends the command loop.
-  bool (*HtmlActionPage)(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
-                         uint8_t code) = nullptr;
+  virtual bool HtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
+                              uint8_t code) const;
 };
 
-void RegisterCnxPageOps(const TNodClass& cls, const TCnxPageOps& ops);
-// Each member from the nearest class of the chain (from cls) that sets it.
-TCnxPageOps CnxPageOpsFrom(const TNodClass* cls);
+// The parts of the connections with a protocol (TNodConnexionAbstract),
+// from which those of its derived classes derive.
+class TAbstractCnxPageSections : public TCnxPageSections {
+ public:
+  void HtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) const override;
+  void HtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page) const override;
+  bool HtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
+                      uint8_t code) const override;
+};
 
-// The parts of the connection's class; never nil.
+// Gives every connection of the class (and of its derived classes without
+// parts of their own) the parts, which stay alive; a second call for the
+// class replaces them, nil removes them.
+void RegisterCnxPageSections(const TNodClass& cls, const TCnxPageSections* sections);
+// The parts of the nearest class of the chain (from cls) that has some; the
+// base's when none has.
+const TCnxPageSections& CnxPageSections(const TNodClass& cls);
+
+// The parts of the connection's class.
 void CnxHtmlStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags);
 void CnxHtmlParamPage(TNodConnexion& cnx, THTMLBuffer& page);
 bool CnxHtmlActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,

@@ -76,7 +76,6 @@ std::string KindChoices(TNodNetU& net) {
 // ---- the sections -------------------------------------------------------------
 
 void ModemHook(TNodNet& base, THTMLBuffer& page) {
-  NetPageOpsFrom(TNodNetU::StaticClass().Parent()).HtmlHook(base, page);
   TNodNetU* net = Modem(base);
   if (net == nullptr || page.Arg != kNetTabMain || !net->Monitor()) return;
   TNodConnexion* cnx = net->CnxAT();
@@ -88,7 +87,6 @@ void ModemHook(TNodNet& base, THTMLBuffer& page) {
 }
 
 void ModemTabs(TNodNet& base, THTMLBuffer& page) {
-  NetPageOpsFrom(TNodNetU::StaticClass().Parent()).HtmlTabs(base, page);
   TNodNetU* net = Modem(base);
   if (net == nullptr) return;
   TNodSubProtocol* subs[3];
@@ -101,8 +99,6 @@ void ModemTabs(TNodNet& base, THTMLBuffer& page) {
 }
 
 bool ModemParse(TNodNet& base, THTMLBuffer& page, std::string_view value, uint8_t code) {
-  if (NetPageOpsFrom(TNodNetU::StaticClass().Parent()).ParseParameter(base, page, value, code))
-    return true;
   TNodNetU* net = Modem(base);
   if (net == nullptr) return false;
   if (code == kModemCmdResetSms && page.Arg == kNetTabMain) net->ResetSMSCounters();
@@ -153,7 +149,6 @@ void MainSection(TNodNetU& net, THTMLBuffer& page) {
 }
 
 void ModemConfig(TNodNet& base, THTMLBuffer& page) {
-  NetPageOpsFrom(TNodNetU::StaticClass().Parent()).HtmlConfigSection(base, page);
   TNodNetU* net = Modem(base);
   if (net == nullptr) return;
   page.PageNode = net;
@@ -185,7 +180,6 @@ void ProcedureButton(TNodNetU& net, THTMLBuffer& page, int32_t index, uint32_t c
 }
 
 void ModemMonitorHook(TNodNet& base, THTMLBuffer& page) {
-  NetPageOpsFrom(TNodNetU::StaticClass().Parent()).MonitorPageHook(base, page);
   TNodNetU* net = Modem(base);
   if (net == nullptr) return;
   TNodSubProtocol* active = ActiveSubProtocol(*net);
@@ -206,6 +200,33 @@ void ModemMonitorHook(TNodNet& base, THTMLBuffer& page) {
   page.WriteMarkup("</table>");
 }
 
+// The modem's parent classes have no sections of their own: the modem's
+// extend the base's.
+class TModemPageSections : public TNetPageSections {
+ public:
+  void HtmlHook(TNodNet& net, THTMLBuffer& page) const override {
+    TNetPageSections::HtmlHook(net, page);
+    ModemHook(net, page);
+  }
+  void HtmlTabs(TNodNet& net, THTMLBuffer& page) const override {
+    TNetPageSections::HtmlTabs(net, page);
+    ModemTabs(net, page);
+  }
+  bool ParseParameter(TNodNet& net, THTMLBuffer& page, std::string_view value,
+                      uint8_t code) const override {
+    if (TNetPageSections::ParseParameter(net, page, value, code)) return true;
+    return ModemParse(net, page, value, code);
+  }
+  void HtmlConfigSection(TNodNet& net, THTMLBuffer& page) const override {
+    TNetPageSections::HtmlConfigSection(net, page);
+    ModemConfig(net, page);
+  }
+  void MonitorPageHook(TNodNet& net, THTMLBuffer& page) const override {
+    TNetPageSections::MonitorPageHook(net, page);
+    ModemMonitorHook(net, page);
+  }
+};
+
 // PPP's own page: a small form with its phase.
 void WritePppPage(TNod& node, THTMLBuffer& page) {
   auto* ppp = NodCast<TNodProtocolPPP>(&node);
@@ -222,11 +243,6 @@ void WritePppPage(TNod& node, THTMLBuffer& page) {
 
 void RegisterModemNetPages() {
   RegisterNodePage(TNodProtocolPPP::StaticClass(), &WritePppPage);
-  TNetPageOps ops;
-  ops.HtmlHook = &ModemHook;
-  ops.HtmlTabs = &ModemTabs;
-  ops.ParseParameter = &ModemParse;
-  ops.HtmlConfigSection = &ModemConfig;
-  ops.MonitorPageHook = &ModemMonitorHook;
-  RegisterNetPageOps(TNodNetU::StaticClass(), ops);
+  static const TModemPageSections sections;
+  RegisterNetPageSections(TNodNetU::StaticClass(), &sections);
 }

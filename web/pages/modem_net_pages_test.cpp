@@ -40,7 +40,7 @@ class ModemNetPagesTest : public net_page_test::NetPageFixture {
     OpenSessions(NewUser("Low", kUserLevelUser, "pw"));
   }
   void TearDown() override {
-    RegisterNetPageOps(TNodNetU::StaticClass(), {});
+    RegisterNetPageSections(TNodNetU::StaticClass(), nullptr);
     NetPageFixture::TearDown();
   }
   int16_t Get(int32_t tab, uint32_t id = 0) {

@@ -26,7 +26,13 @@
 
 namespace {
 
-void MarkHook(TNodNet&, THTMLBuffer& page) { page.WriteMarkup("<p>HookMark</p>"); }
+// Sections of the test network that mark the trace page.
+class TMarkSections : public TNetPageSections {
+ public:
+  void MonitorPageHook(TNodNet&, THTMLBuffer& page) const override {
+    page.WriteMarkup("<p>HookMark</p>");
+  }
+};
 
 // The markup of a built-in picture as the page toolkit writes it.
 std::string Img(uint32_t picture) {
@@ -39,9 +45,8 @@ class NetMonitorPageTest : public net_page_test::NetPageFixture {
  protected:
   void SetUp() override {
     NetPageFixture::SetUp();
-    TNetPageOps ops;
-    ops.MonitorPageHook = &MarkHook;
-    RegisterNetPageOps(links_test::TTestNet::StaticClass(), ops);
+    static const TMarkSections mark;
+    RegisterNetPageSections(links_test::TTestNet::StaticClass(), &mark);
     SetNetTraceOn(true);
 
     net = NodCast<links_test::TTestNet>(
@@ -58,7 +63,7 @@ class NetMonitorPageTest : public net_page_test::NetPageFixture {
     guest = folder->CreateSession(NewUser("Guest", kUserLevelGuest, "pw"))->Id();
   }
   void TearDown() override {
-    RegisterNetPageOps(links_test::TTestNet::StaticClass(), {});
+    RegisterNetPageSections(links_test::TTestNet::StaticClass(), nullptr);
     last.reset();
     NetPageFixture::TearDown();
   }

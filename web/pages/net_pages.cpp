@@ -29,52 +29,25 @@ constexpr int32_t kMonitorWidth = 700;
 constexpr int32_t kMonitorHeight = 500;
 constexpr int32_t kLabelWidth = 180;
 
-std::unordered_map<const TNodClass*, TNetPageOps>& OpsTable() {
-  static std::unordered_map<const TNodClass*, TNetPageOps> table;
+std::unordered_map<const TNodClass*, const TNetPageSections*>& SectionsTable() {
+  static std::unordered_map<const TNodClass*, const TNetPageSections*> table;
   return table;
 }
 
 TNetMonitorPageWriter g_monitor_writer = nullptr;
 
-// ---- the base sections ------------------------------------------------------
-
-void BaseHook(TNodNet&, THTMLBuffer&) {}
-
-void BaseTabs(TNodNet& net, THTMLBuffer& page) {
-  page.WriteTabId(kTextConnection, &net, kNetTabConnections, 0, {});
-}
-
-bool BaseParse(TNodNet&, THTMLBuffer&, std::string_view, uint8_t) { return false; }
-
-void BaseConfig(TNodNet&, THTMLBuffer&) {}
-
-void BaseCvTable(TNodNet& net, THTMLBuffer& page) {
-  page.WriteSectionRowId(kTextNetConnectionsList);
-  page.WriteMarkup("<tr><td colspan=\"2\">");
-  page.BeginTextGridTable(4, "40,60,160,", "ID,CV,PROTOCOL,SOCKET");
-  int32_t n = 0;
-  for (TCv* cv = net.FirstCv(); cv != nullptr; cv = cv->NextCv()) {
-    const std::string line = cv->StatusLine();
-    page.BeginRow(0, 0);
-    page.WriteTextCell(IntToText(++n), true);
-    for (int f = 1; f <= 3; ++f) page.WriteTextCell(StrField(line, f, '\t'), true);
-    page.WriteMarkup("</tr>");
-  }
-  page.EndTable();
-  page.WriteMarkup("</td></tr>");
-}
-
-void BaseMonitorHook(TNodNet&, THTMLBuffer&) {}
-
 // The LAN: its addresses on the main tab.
-void LanConfig(TNodNet& net, THTMLBuffer& page) {
-  NetPageOpsFrom(TNodNetTCPEthernet::StaticClass().Parent()).HtmlConfigSection(net, page);
-  if (page.Arg != kNetTabMain) return;
-  page.PageNode = &net;
-  page.WritePropInputRowId(kTextLanIPAddress, kLanPropHoteIP, 16);
-  page.WritePropInputRowId(kTextLanSubnetMask, kLanPropMaskIP, 16);
-  page.WritePropInputRowId(kTextLanDefaultGateway, kLanPropBridgeIP, 16);
-}
+class TLanPageSections : public TNetPageSections {
+ public:
+  void HtmlConfigSection(TNodNet& net, THTMLBuffer& page) const override {
+    TNetPageSections::HtmlConfigSection(net, page);
+    if (page.Arg != kNetTabMain) return;
+    page.PageNode = &net;
+    page.WritePropInputRowId(kTextLanIPAddress, kLanPropHoteIP, 16);
+    page.WritePropInputRowId(kTextLanSubnetMask, kLanPropMaskIP, 16);
+    page.WritePropInputRowId(kTextLanDefaultGateway, kLanPropBridgeIP, 16);
+  }
+};
 
 // ---- the page ---------------------------------------------------------------
 
@@ -240,54 +213,74 @@ void WriteMainTab(TNodNet& net, THTMLBuffer& page) {
   NetHtmlConfigSection(net, page);
 }
 
-template <class P>
-P Inherited(const TNodClass* cls, P TNetPageOps::*member) {
-  const auto& table = OpsTable();
-  for (const TNodClass* c = cls; c != nullptr; c = c->Parent()) {
-    auto it = table.find(c);
-    if (it != table.end() && it->second.*member != nullptr) return it->second.*member;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-void RegisterNetPageOps(const TNodClass& cls, const TNetPageOps& ops) { OpsTable()[&cls] = ops; }
+// ---- the base sections ------------------------------------------------------
 
-TNetPageOps NetPageOpsFrom(const TNodClass* cls) {
-  TNetPageOps ops;
-  ops.HtmlHook = Inherited(cls, &TNetPageOps::HtmlHook);
-  ops.HtmlTabs = Inherited(cls, &TNetPageOps::HtmlTabs);
-  ops.ParseParameter = Inherited(cls, &TNetPageOps::ParseParameter);
-  ops.HtmlConfigSection = Inherited(cls, &TNetPageOps::HtmlConfigSection);
-  ops.HtmlCvTable = Inherited(cls, &TNetPageOps::HtmlCvTable);
-  ops.MonitorPageHook = Inherited(cls, &TNetPageOps::MonitorPageHook);
-  if (!ops.HtmlHook) ops.HtmlHook = &BaseHook;
-  if (!ops.HtmlTabs) ops.HtmlTabs = &BaseTabs;
-  if (!ops.ParseParameter) ops.ParseParameter = &BaseParse;
-  if (!ops.HtmlConfigSection) ops.HtmlConfigSection = &BaseConfig;
-  if (!ops.HtmlCvTable) ops.HtmlCvTable = &BaseCvTable;
-  if (!ops.MonitorPageHook) ops.MonitorPageHook = &BaseMonitorHook;
-  return ops;
+void TNetPageSections::HtmlHook(TNodNet&, THTMLBuffer&) const {}
+
+void TNetPageSections::HtmlTabs(TNodNet& net, THTMLBuffer& page) const {
+  page.WriteTabId(kTextConnection, &net, kNetTabConnections, 0, {});
+}
+
+bool TNetPageSections::ParseParameter(TNodNet&, THTMLBuffer&, std::string_view, uint8_t) const {
+  return false;
+}
+
+void TNetPageSections::HtmlConfigSection(TNodNet&, THTMLBuffer&) const {}
+
+void TNetPageSections::HtmlCvTable(TNodNet& net, THTMLBuffer& page) const {
+  page.WriteSectionRowId(kTextNetConnectionsList);
+  page.WriteMarkup("<tr><td colspan=\"2\">");
+  page.BeginTextGridTable(4, "40,60,160,", "ID,CV,PROTOCOL,SOCKET");
+  int32_t n = 0;
+  for (TCv* cv = net.FirstCv(); cv != nullptr; cv = cv->NextCv()) {
+    const std::string line = cv->StatusLine();
+    page.BeginRow(0, 0);
+    page.WriteTextCell(IntToText(++n), true);
+    for (int f = 1; f <= 3; ++f) page.WriteTextCell(StrField(line, f, '\t'), true);
+    page.WriteMarkup("</tr>");
+  }
+  page.EndTable();
+  page.WriteMarkup("</td></tr>");
+}
+
+void TNetPageSections::MonitorPageHook(TNodNet&, THTMLBuffer&) const {}
+
+void RegisterNetPageSections(const TNodClass& cls, const TNetPageSections* sections) {
+  if (sections == nullptr)
+    SectionsTable().erase(&cls);
+  else
+    SectionsTable()[&cls] = sections;
+}
+
+const TNetPageSections& NetPageSections(const TNodClass& cls) {
+  static const TNetPageSections base;
+  const auto& table = SectionsTable();
+  for (const TNodClass* c = &cls; c != nullptr; c = c->Parent()) {
+    auto it = table.find(c);
+    if (it != table.end()) return *it->second;
+  }
+  return base;
 }
 
 void NetHtmlHook(TNodNet& net, THTMLBuffer& page) {
-  NetPageOpsFrom(&net.Class()).HtmlHook(net, page);
+  NetPageSections(net.Class()).HtmlHook(net, page);
 }
 void NetHtmlTabs(TNodNet& net, THTMLBuffer& page) {
-  NetPageOpsFrom(&net.Class()).HtmlTabs(net, page);
+  NetPageSections(net.Class()).HtmlTabs(net, page);
 }
 bool NetParseParameter(TNodNet& net, THTMLBuffer& page, std::string_view value, uint8_t code) {
-  return NetPageOpsFrom(&net.Class()).ParseParameter(net, page, value, code);
+  return NetPageSections(net.Class()).ParseParameter(net, page, value, code);
 }
 void NetHtmlConfigSection(TNodNet& net, THTMLBuffer& page) {
-  NetPageOpsFrom(&net.Class()).HtmlConfigSection(net, page);
+  NetPageSections(net.Class()).HtmlConfigSection(net, page);
 }
 void NetHtmlCvTable(TNodNet& net, THTMLBuffer& page) {
-  NetPageOpsFrom(&net.Class()).HtmlCvTable(net, page);
+  NetPageSections(net.Class()).HtmlCvTable(net, page);
 }
 void NetMonitorPageHook(TNodNet& net, THTMLBuffer& page) {
-  NetPageOpsFrom(&net.Class()).MonitorPageHook(net, page);
+  NetPageSections(net.Class()).MonitorPageHook(net, page);
 }
 
 bool IsPageNet(const TNodNet& net, const THTMLBuffer& page) { return page.Net == &net; }
@@ -364,11 +357,8 @@ void WriteConnexionNodePage(TNod& node, THTMLBuffer& page) {
 }
 
 void RegisterNetPages() {
-  RegisterNetPageOps(TNodNet::StaticClass(), {&BaseHook, &BaseTabs, &BaseParse, &BaseConfig,
-                                              &BaseCvTable, &BaseMonitorHook});
-  TNetPageOps lan;
-  lan.HtmlConfigSection = &LanConfig;
-  RegisterNetPageOps(TNodNetTCPEthernet::StaticClass(), lan);
+  static const TLanPageSections lan;
+  RegisterNetPageSections(TNodNetTCPEthernet::StaticClass(), &lan);
   RegisterConnexionPageOps();
   RegisterNetMonitorPage();
   RegisterNodePage(TNodNet::StaticClass(), &WriteNetPage);

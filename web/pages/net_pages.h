@@ -8,11 +8,11 @@
 // child by "ITEM" shows that connection's tab.
 //
 // Per-class sections. The link layer knows nothing of pages: a network
-// class gives its page sections here (RegisterNetPageOps), and the page
-// looks each operation up along the class chain, so a class fills only
-// what it changes and a derived class without an entry inherits its
-// parent's. An override that extends the inherited section calls it with
-// the parent class (NetPageOpsFrom).
+// class gives its page sections here (RegisterNetPageSections), as a class
+// gives its page to the page registry: the page asks the sections of the
+// nearest class of the chain that has some. A class's sections derive from
+// those of its parent class and override only what they change; an
+// override that extends the parent's section calls it.
 //
 // Commands (posted buttons): 1 network reset, 13 add a connection, 15
 // delete the shown connection, 19 back to the parent's page; any other
@@ -47,31 +47,35 @@ enum : uint8_t {
   kNetCmdBack = 19,
 };
 
-// The page sections of a network class; nil members are inherited.
-struct TNetPageOps {
-  // Before the page header (title-bar tools).
-  void (*HtmlHook)(TNodNet& net, THTMLBuffer& page) = nullptr;
+// The page sections of a network class; the base gives every network's.
+class TNetPageSections {
+ public:
+  virtual ~TNetPageSections() = default;
+  // Before the page header (title-bar tools); nothing in the base.
+  virtual void HtmlHook(TNodNet& net, THTMLBuffer& page) const;
   // The network's own tabs (the base: "Connection", code 6).
-  void (*HtmlTabs)(TNodNet& net, THTMLBuffer& page) = nullptr;
+  virtual void HtmlTabs(TNodNet& net, THTMLBuffer& page) const;
   // A value posted on the page with its command code; true ends the page.
-  bool (*ParseParameter)(TNodNet& net, THTMLBuffer& page, std::string_view value,
-                         uint8_t code) = nullptr;
+  virtual bool ParseParameter(TNodNet& net, THTMLBuffer& page, std::string_view value,
+                              uint8_t code) const;
   // The medium's configuration rows (empty in the base).
-  void (*HtmlConfigSection)(TNodNet& net, THTMLBuffer& page) = nullptr;
+  virtual void HtmlConfigSection(TNodNet& net, THTMLBuffer& page) const;
   // The channel table (the base: "Connections List").
-  void (*HtmlCvTable)(TNodNet& net, THTMLBuffer& page) = nullptr;
-  // Called by the trace-ring page of the network after its title.
-  void (*MonitorPageHook)(TNodNet& net, THTMLBuffer& page) = nullptr;
+  virtual void HtmlCvTable(TNodNet& net, THTMLBuffer& page) const;
+  // Called by the trace-ring page of the network after its title; nothing
+  // in the base.
+  virtual void MonitorPageHook(TNodNet& net, THTMLBuffer& page) const;
 };
 
-// Gives the class its sections (a second call replaces them).
-void RegisterNetPageOps(const TNodClass& cls, const TNetPageOps& ops);
-// The sections as the class sees them: each member from the nearest class
-// of the chain (starting at cls) that sets it; nil members when none does.
-TNetPageOps NetPageOpsFrom(const TNodClass* cls);
+// Gives every network of the class (and of its derived classes without
+// sections of their own) the sections, which stay alive; a second call for
+// the class replaces them, nil removes them.
+void RegisterNetPageSections(const TNodClass& cls, const TNetPageSections* sections);
+// The sections of the nearest class of the chain (from cls) that has some;
+// the base's when none has.
+const TNetPageSections& NetPageSections(const TNodClass& cls);
 
-// The sections of the network's class, each never nil (the base's when no
-// class of the chain has one).
+// The sections of the network's class.
 void NetHtmlHook(TNodNet& net, THTMLBuffer& page);
 void NetHtmlTabs(TNodNet& net, THTMLBuffer& page);
 bool NetParseParameter(TNodNet& net, THTMLBuffer& page, std::string_view value, uint8_t code);

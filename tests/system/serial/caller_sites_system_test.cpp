@@ -190,7 +190,7 @@ TEST_F(CallerSites, TracePageOffersTheCallTestWhileTheModemIsIdle) {
   MakeValueString(one, "1");
   net->PropertyNode(kModemPropCall)->SetValueIfSettable(one);
   EXPECT_TRUE(RunUntil([&] { return modem.LogHas("ATD0612345678"); }, 400)) << modem.Log();
-  RegisterNetPageOps(TNodNetU::StaticClass(), {});
+  RegisterNetPageSections(TNodNetU::StaticClass(), nullptr);
 }
 
 }  // namespace

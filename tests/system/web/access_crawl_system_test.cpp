@@ -314,7 +314,11 @@ class AccessCrawlSystem : public TSharedStationTest<AccessCrawlSystem> {
   // What changed from before to after, leaving out what changes by itself.
   // The station's own live measures: its clock and its loop's figures.
   static bool Live(const std::string& path) {
-    return path.rfind(":System.Clock.", 0) == 0 || path.rfind(":System.Exec.", 0) == 0;
+    for (const std::string_view node : {":System.Clock", ":System.Exec"}) {
+      if (path.rfind(node, 0) == 0 && (path.size() == node.size() || path[node.size()] == '.'))
+        return true;
+    }
+    return false;
   }
   static std::vector<std::pair<std::string, std::string>> Changes(const TStructureMap& before,
                                                                   const TStructureMap& after) {

@@ -130,8 +130,9 @@ TEST_F(TraceBlocks, PinsHaveCaptionsInEachLanguage) {
         const std::string caption = b->PinCaption(c);
         EXPECT_FALSE(caption.empty()) << c->GetName().View();
         // In French no caption is the property's name ("Export" reads the same).
-        if (lang == kLangFrench && c->PropertyIndex() != 4)
+        if (lang == kLangFrench && c->PropertyIndex() != 4) {
           EXPECT_NE(caption, std::string(c->GetName().View())) << int{lang};
+        }
       }
     }
   }

@@ -14,7 +14,7 @@ TEST(NetComFormat, EditCodes) {
   struct Case {
     const TSerialSpec& current;
     const char* value;
-    const char* spec;  // what the result reads as
+    const char* expected;  // what the result reads as
   } cases[] = {
       // A speed edit keeps the port, parity, data and stop bits.
       {com2, "V_19200 Bauds", "COM2|19200|None|8|1"},
@@ -36,7 +36,7 @@ TEST(NetComFormat, EditCodes) {
   };
   for (const auto& c : cases) {
     const TSerialSpec got = TextToSerialSpec(ApplyFormatEdit(c.current, c.value));
-    EXPECT_TRUE(SameSerialSpec(got, TextToSerialSpec(c.spec)))
+    EXPECT_TRUE(SameSerialSpec(got, TextToSerialSpec(c.expected)))
         << c.value << " gave " << SerialSpecToText(got);
   }
   EXPECT_EQ(TextToSerialSpec(ApplyFormatEdit(com2, "V_19200 Bauds")).BaudCode, kBaud19200);
@@ -53,7 +53,7 @@ TEST(NetComFormat, EditsKeepTheOptionsAndAPortKeepsTheLine) {
   struct Case {
     const char* current;
     const char* port;
-    const char* spec;
+    const char* expected;
   } cases[] = {
       {"-|19200|Odd|7|2", "COM9", "COM9|19200|Odd|7|2"},
       {"COM9|19200|Odd|7|2|DTR", "/dev/ttyUSB1", "/dev/ttyUSB1|19200|Odd|7|2|DTR"},
@@ -63,7 +63,7 @@ TEST(NetComFormat, EditsKeepTheOptionsAndAPortKeepsTheLine) {
   };
   for (const Case& c : cases) {
     const std::string text = SerialSpecWithPort(TextToSerialSpec(c.current), c.port);
-    EXPECT_TRUE(SameSerialSpec(TextToSerialSpec(text), TextToSerialSpec(c.spec)))
+    EXPECT_TRUE(SameSerialSpec(TextToSerialSpec(text), TextToSerialSpec(c.expected)))
         << c.current << " on " << c.port << " gave " << text;
   }
 }

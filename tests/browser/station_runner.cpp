@@ -418,25 +418,25 @@ int main(int argc, char** argv) {
     } else if (arg.starts_with(kAnalogPoint)) {
       analog_point = std::string(arg.substr(kAnalogPoint.size()));
     } else if (arg.starts_with(kFlashFile) && arg.find(':') != std::string_view::npos) {
-      const std::string_view spec = arg.substr(kFlashFile.size());
-      const size_t colon = spec.find(':');
-      flash_files.emplace_back(std::string(spec.substr(0, colon)),
-                               std::string(spec.substr(colon + 1)));
+      const std::string_view pair = arg.substr(kFlashFile.size());
+      const size_t colon = pair.find(':');
+      flash_files.emplace_back(std::string(pair.substr(0, colon)),
+                               std::string(pair.substr(colon + 1)));
     } else if (arg.starts_with(kNet) && arg.find(':') != std::string_view::npos) {
       const std::string_view net = arg.substr(kNet.size());
       const size_t colon = net.find(':');
       nets.emplace_back(std::atoi(std::string(net.substr(0, colon)).c_str()),
                         std::string(net.substr(colon + 1)));
     } else if (arg.starts_with(kSerial) && arg.find(':') != std::string_view::npos) {
-      const std::string_view spec = arg.substr(kSerial.size());
-      const size_t colon = spec.find(':');
-      serial_map.emplace_back(std::string(spec.substr(0, colon)),
-                              std::string(spec.substr(colon + 1)));
+      const std::string_view pair = arg.substr(kSerial.size());
+      const size_t colon = pair.find(':');
+      serial_map.emplace_back(std::string(pair.substr(0, colon)),
+                              std::string(pair.substr(colon + 1)));
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
-      const std::string_view spec = arg.substr(kResource.size());
-      const size_t colon = spec.find(':');
-      resources.emplace_back(std::atoi(std::string(spec.substr(0, colon)).c_str()),
-                             std::string(spec.substr(colon + 1)));
+      const std::string_view pair = arg.substr(kResource.size());
+      const size_t colon = pair.find(':');
+      resources.emplace_back(std::atoi(std::string(pair.substr(0, colon)).c_str()),
+                             std::string(pair.substr(colon + 1)));
     } else {
       break;
     }

@@ -51,45 +51,45 @@ std::string PortCaption(const std::string& name) {
   return device.empty() || device == name ? name : name + " (" + device + ")";
 }
 
-std::vector<TOption> PortOptions(const TSerialSpec& spec) {
+std::vector<TOption> PortOptions(const TSerialSpec& settings) {
   std::vector<TOption> out;
-  out.push_back({SerialSpecWithPort(spec, "-"), "---", spec.PortName.empty()});
-  for (const std::string& name : SerialPortChoices(spec))
-    out.push_back({SerialSpecWithPort(spec, name), PortCaption(name),
-                   StrSameText(name, spec.PortName)});
+  out.push_back({SerialSpecWithPort(settings, "-"), "---", settings.PortName.empty()});
+  for (const std::string& name : SerialPortChoices(settings))
+    out.push_back({SerialSpecWithPort(settings, name), PortCaption(name),
+                   StrSameText(name, settings.PortName)});
   return out;
 }
 
-std::vector<TOption> SpeedOptions(const TSerialSpec& spec, uint32_t mask) {
+std::vector<TOption> SpeedOptions(const TSerialSpec& settings, uint32_t mask) {
   std::vector<TOption> out;
-  TSerialSpec line = spec;
+  TSerialSpec line = settings;
   for (uint8_t code = 0; code <= kBaudCodeMax; ++code) {
     if (!(mask & (1u << code))) continue;
     line.BaudCode = code;
     const std::string text = BaudText(line);
-    out.push_back({"V_" + text, text, code == spec.BaudCode});
+    out.push_back({"V_" + text, text, code == settings.BaudCode});
   }
   return out;
 }
 
-std::vector<TOption> ParityOptions(const TSerialSpec& spec) {
+std::vector<TOption> ParityOptions(const TSerialSpec& settings) {
   std::vector<TOption> out;
-  TSerialSpec line = spec;
+  TSerialSpec line = settings;
   for (uint8_t parity = kParityNone; parity <= kParitySpace; ++parity) {
     line.Parity = parity;
     out.push_back({"P_" + ParityText(line),
                    Caption(kTextSerialParityNames, parity),
-                   parity == spec.Parity});
+                   parity == settings.Parity});
   }
   return out;
 }
 
-std::vector<TOption> BitsOptions(const TSerialSpec& spec, bool data) {
+std::vector<TOption> BitsOptions(const TSerialSpec& settings, bool data) {
   std::vector<TOption> out;
-  TSerialSpec line = spec;
+  TSerialSpec line = settings;
   for (uint8_t n = 0; n <= 1; ++n) {
     (data ? line.EightBits : line.TwoStopBits) = n;
-    const uint8_t current = data ? spec.EightBits : spec.TwoStopBits;
+    const uint8_t current = data ? settings.EightBits : settings.TwoStopBits;
     out.push_back({data ? "D_" + DataBitsText(line) : "S_" + StopBitsText(line),
                    Caption(data ? kTextSerialDataBitsNames : kTextSerialStopBitsNames, n),
                    n == current});
@@ -99,23 +99,23 @@ std::vector<TOption> BitsOptions(const TSerialSpec& spec, bool data) {
 
 }  // namespace
 
-std::vector<std::string> SerialPortChoices(const TSerialSpec& spec) {
+std::vector<std::string> SerialPortChoices(const TSerialSpec& settings) {
   std::vector<std::string> names;
   if (THard* hard = Hard()) names = hard->SerialPortNames();
-  if (spec.PortName.empty()) return names;
+  if (settings.PortName.empty()) return names;
   for (const std::string& n : names)
-    if (StrSameText(n, spec.PortName)) return names;
-  names.insert(names.begin(), spec.PortName);
+    if (StrSameText(n, settings.PortName)) return names;
+  names.insert(names.begin(), settings.PortName);
   return names;
 }
 
-void WriteSerialFormatRows(THTMLBuffer& page, const TSerialSpec& spec,
+void WriteSerialFormatRows(THTMLBuffer& page, const TSerialSpec& settings,
                            const TSerialFormatRows& rows) {
   TNod* prop = page.PageNode != nullptr ? page.PageNode->PropertyNode(rows.FormatIndex) : nullptr;
   if (prop == nullptr) return;
-  if (rows.WithPort) WriteListRow(page, *prop, kTextSerialDestPort, PortOptions(spec));
-  WriteListRow(page, *prop, kTextSerialSpeed, SpeedOptions(spec, rows.BaudMask));
-  WriteListRow(page, *prop, kTextSerialParity, ParityOptions(spec));
-  WriteListRow(page, *prop, kTextSerialData, BitsOptions(spec, true));
-  WriteListRow(page, *prop, kTextSerialStop, BitsOptions(spec, false));
+  if (rows.WithPort) WriteListRow(page, *prop, kTextSerialDestPort, PortOptions(settings));
+  WriteListRow(page, *prop, kTextSerialSpeed, SpeedOptions(settings, rows.BaudMask));
+  WriteListRow(page, *prop, kTextSerialParity, ParityOptions(settings));
+  WriteListRow(page, *prop, kTextSerialData, BitsOptions(settings, true));
+  WriteListRow(page, *prop, kTextSerialStop, BitsOptions(settings, false));
 }

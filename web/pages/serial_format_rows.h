@@ -38,8 +38,8 @@ struct TSerialFormatRows {
 
 // The port names offered: the host's (THard::SerialPortNames), with the
 // current one added when the host does not list it.
-std::vector<std::string> SerialPortChoices(const TSerialSpec& spec);
+std::vector<std::string> SerialPortChoices(const TSerialSpec& settings);
 
-// The rows for the settings spec, into the open form table of the page.
-void WriteSerialFormatRows(THTMLBuffer& page, const TSerialSpec& spec,
+// The rows for the line settings, into the open form table of the page.
+void WriteSerialFormatRows(THTMLBuffer& page, const TSerialSpec& settings,
                            const TSerialFormatRows& rows);

@@ -19,7 +19,7 @@ import re
 import sys
 
 # Calls outside web/server still waiting for their explicit page.
-ALLOWED = 180
+ALLOWED = 175
 
 CALL = re.compile(r"\b(?:Set)?CurrentPageBuffer\s*\(")
 # The declaration and the definition are not calls.

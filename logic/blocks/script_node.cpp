@@ -250,12 +250,6 @@ bool TNodScriptSyn::SetProperty(int32_t index, const TVODRecord& rec) {
   return false;
 }
 
-void TNodScriptSyn::RunActorEvent(uint8_t event_code, int32_t actor_id, int16_t x, int16_t y,
-                                  std::string& value, size_t max_length, TNod* actor,
-                                  std::string& url) {
-  RunActorEvent(CurrentPageBuffer(), event_code, actor_id, x, y, value, max_length, actor, url);
-}
-
 void TNodScriptSyn::RunActorEvent(THTMLBuffer* request, uint8_t event_code, int32_t actor_id,
                                   int16_t x, int16_t y, std::string& value, size_t max_length,
                                   TNod* actor, std::string& url) {

@@ -152,10 +152,6 @@ class TNodScriptSyn : public TNodScript {
   void RunActorEvent(THTMLBuffer* request, uint8_t event_code, int32_t actor_id, int16_t x,
                      int16_t y, std::string& value, size_t max_length, TNod* actor,
                      std::string& url);
-  // The same for the request in flight, for the synoptic page that does not
-  // hand its request over yet.
-  void RunActorEvent(uint8_t event_code, int32_t actor_id, int16_t x, int16_t y,
-                     std::string& value, size_t max_length, TNod* actor, std::string& url);
 
  protected:
   TNodScriptSyn() = default;

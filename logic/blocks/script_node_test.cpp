@@ -132,15 +132,15 @@ TEST_F(ScriptNodeTest, SynopticEventsSeeTheActor) {
   TNod* actor = lib->AddChild(TNodFolder::StaticClass(), "Pump", true);
   std::string value = "abc";
   std::string url;
-  syn->RunActorEvent(6, 7, 1, 2, value, 10, actor, url);
+  syn->RunActorEvent(nullptr, 6, 7, 1, 2, value, 10, actor, url);
   EXPECT_EQ(value, "Pump-abc7");
   EXPECT_EQ(url, "/x");
   EXPECT_EQ(syn->ChildText(2), "..Pump");
   value = "abcdefghij";
-  syn->RunActorEvent(6, 1234, 1, 2, value, 10, actor, url);
+  syn->RunActorEvent(nullptr, 6, 1234, 1, 2, value, 10, actor, url);
   EXPECT_EQ(value, "Pump-abcde");  // cut to the given length
   value = "v";
-  syn->RunActorEvent(5, 0, 0, 0, value, 10, nullptr, url);  // not a click
+  syn->RunActorEvent(nullptr, 5, 0, 0, 0, value, 10, nullptr, url);  // not a click
   EXPECT_EQ(value, "v");
   EXPECT_EQ(url, "");
 }

@@ -226,7 +226,7 @@ void TNodWebActSignal::EditRows(THTMLBuffer& page) {
   page.WritePathPropRowId(kTextSoundOn, kSigSoundTrue, 35);
   page.WritePathPropRowId(kTextSoundOff, kSigSoundFalse, 35);
   page.WritePathPropRowId(kTextUrlDestination, kSigURL, 35);
-  WriteTargetSelectRow(kTextActFrameLabel, kSigFrame, this);
+  WriteTargetSelectRow(page, kTextActFrameLabel, kSigFrame, this);
   if (frame_ != "_blank") return;
   page.WritePropInputRowId(kTextWinHeight, kSigWinHeight, 10);
   page.WritePropInputRowId(kTextWinWidth, kSigWinWidth, 10);
@@ -365,7 +365,7 @@ void TNodWebActBouton::EditRows(THTMLBuffer& page) {
   page.WritePathPropRowId(kTextActIconURL, kBtnIcon, 35);
   page.WritePathPropRowId(kTextAlternedIcon, kBtnRollOver, 35);
   if (!(row_bits_ & kRowNoURL)) page.WritePathPropRowId(kTextUrlDestination, kBtnURL, 35);
-  WriteTargetSelectRow(kTextActFrameLabel, kBtnFrame, this);
+  WriteTargetSelectRow(page, kTextActFrameLabel, kBtnFrame, this);
   if (frame_ != "_blank") return;
   page.WritePropInputRowId(kTextWinHeight, kBtnWinHeight, 10);
   page.WritePropInputRowId(kTextWinWidth, kBtnWinWidth, 10);

@@ -136,7 +136,7 @@ void TNodWebActHyperLink::EditRows(THTMLBuffer& page) {
   TNodWebActTexteIcon_::EditRows(page);
   page.WritePathPropRowId(kTextUrlDestination, kLinkPropURL, 35);
   page.WritePropInputRowId(kTextActParameters, kLinkPropParam, 50);
-  WriteTargetSelectRow(kTextActFrameLabel, kLinkPropFrame, this);
+  WriteTargetSelectRow(page, kTextActFrameLabel, kLinkPropFrame, this);
   page.WritePropRowId(kTextUnderline, kLinkPropUnderline);
 }
 
@@ -286,6 +286,6 @@ void TNodWebActZoneLink::RefreshScript(THTMLBuffer& page, const TWebStyleRec& st
 
 void TNodWebActZoneLink::EditRows(THTMLBuffer& page) {
   page.WritePathPropRowId(kTextUrlDestination, kZonePropURL, 35);
-  WriteTargetSelectRow(kTextActFrameLabel, kZonePropFrame, this);
+  WriteTargetSelectRow(page, kTextActFrameLabel, kZonePropFrame, this);
   page.WritePropLinkedRowId(kTextLinkCmdColour, kZonePropColorCmd, 30);
 }

@@ -73,9 +73,9 @@ void TNodWebActeur::HtmlPage(THTMLBuffer& page) {
     page.WritePropFieldId(kTextWidth, kActPropWidth, true, false);
     page.WritePropFieldId(kTextHeight, kActPropHeight, true, true);
   }
-  if ((Hidden() & kActHideStyle) == 0) WriteStyleSelectRow(kTextStyle, PropertyNode(kActPropStyle));
+  if ((Hidden() & kActHideStyle) == 0) WriteStyleSelectRow(page, kTextStyle, PropertyNode(kActPropStyle));
   if ((Hidden() & (kActHideLibAlign | kActHideLegendRow)) == 0)
-    WritePositionSelectRow(kTextActLegend, PropertyNode(kActPropLibAlign), true);
+    WritePositionSelectRow(page, kTextActLegend, PropertyNode(kActPropLibAlign), true);
   if ((Hidden() & kActHideStates) == 0) {
     for (int i = 0; i < 3; ++i) StateFlag(i);
     page.WritePropLinkedRowId(kTextActAlarm, kActPropAlarm, 30);

@@ -161,7 +161,7 @@ void WritePropertiesSlide(TNodSynoptique& syn, THTMLBuffer& page) {
   page.WriteMarkup("</table>");
   WritePanelSection(page, Text(kTextStyle));
   page.WriteMarkup("<table>");
-  WriteStyleSelectRow(kTextStyle, syn.PropertyNode(kSynPropStyle));
+  WriteStyleSelectRow(page, kTextStyle, syn.PropertyNode(kSynPropStyle));
   page.WriteMarkup("</table>");
   page.WriteMarkup("</td></tr></TABLE>");
 }

@@ -366,9 +366,9 @@ void TNodWebActMenu::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style)
 }
 
 void TNodWebActMenu::EditRows(THTMLBuffer& page) {
-  WriteStyleSelectRow(kTextDominantStyle, PropertyNode(kMenuPropStyleActif));
+  WriteStyleSelectRow(page, kTextDominantStyle, PropertyNode(kMenuPropStyleActif));
   page.WritePropRowId(kTextHorizontal, kMenuPropHorizontal);
-  WriteTargetSelectRow(kTextDefaultFrame, kMenuPropFrame, this);
+  WriteTargetSelectRow(page, kTextDefaultFrame, kMenuPropFrame, this);
   TNod* folder = ItemFolder();
   if (folder == nullptr) return;
   const int32_t count = folder->CountInTreeOfClass(TNodWebActMenuItem::StaticClass());

@@ -205,7 +205,7 @@ void TNodWebActMenuItem::HtmlPage(THTMLBuffer& page) {
     page.WritePathPropRowId(kTextAlternedIcon, kItemPropIconFalse, 40);
     page.WritePropInputRowId(kTextMenuUrl, kItemPropLink, 40);
     page.WritePropInputRowId(kTextActParameters, kItemPropParam, 40);
-    WriteTargetSelectRow(kTextActFrameLabel, kItemPropFrame, this);
+    WriteTargetSelectRow(page, kTextActFrameLabel, kItemPropFrame, this);
     page.WritePropLinkedRowId(kTextDominantMode, kItemPropSelected, 40);
   } else if (Kind() == kMenuItemVariable) {
     page.WritePathPropRowId(kTextUrlActiveIcon, kItemPropIcon, 40);

@@ -389,7 +389,7 @@ void TNodViewRess::HtmlPage(THTMLBuffer& page) {
     if (page.LastCommand() == kButtonBack) {
       page.Clear();
       page.BeginPage("", 0, false, kHeadKind);
-      LoadChoiceScript(TNodFolderRessource::Instance(), owner->Parent());
+      LoadChoiceScript(page, TNodFolderRessource::Instance(), owner->Parent());
       return;
     }
     if (page.PageCommand >= 1 && page.PageCommand <= 4 && owner->IsA(TNodRess::StaticClass())) {

@@ -179,13 +179,13 @@ void TNodSynoptique::WriteActorRefresh(THTMLBuffer& page) {
   page.WriteMarkup("\r");
 }
 
-std::string TNodSynoptique::RunEvent(uint8_t code, TNodWebActeur* actor, std::string& text,
-                                     int16_t x, int16_t y) {
+std::string TNodSynoptique::RunEvent(THTMLBuffer& page, uint8_t code, TNodWebActeur* actor,
+                                     std::string& text, int16_t x, int16_t y) {
   TNodScriptSyn* script = Script();
   std::string result;
   if (script == nullptr) return result;
-  script->RunActorEvent(code, actor != nullptr ? actor->Index() : 0, x, y, text, 255, actor,
-                        result);
+  script->RunActorEvent(&page, code, actor != nullptr ? actor->Index() : 0, x, y, text, 255,
+                        actor, result);
   return Cut(result, 255);
 }
 
@@ -271,7 +271,7 @@ bool TNodSynoptique::ApplyPosted(THTMLBuffer& page, int32_t& arg) {
   if (item == nullptr || Script() == nullptr) return false;
   int16_t x = 0, y = 0;
   SplitElementKind(kept_kind, x, y);
-  return WriteScriptRedirect(page, RunEvent(kSynEventPosted, item, kept, x, y));
+  return WriteScriptRedirect(page, RunEvent(page, kSynEventPosted, item, kept, x, y));
 }
 
 void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
@@ -304,7 +304,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
     if (actor != nullptr && SynopticClickAllowed(page)) {
       arg_text = Cut(page.GetQueryParamStr("ArgScript"), 255);
       command_script = Cut(actor->Clicked(page, kind), 255);
-      RunEvent(kSynEventClick, actor, arg_text, 0, 0);
+      RunEvent(page, kSynEventClick, actor, arg_text, 0, 0);
       page.Clear();
       force_posted = actor->IsA(TNodWebActRess::StaticClass());
     }
@@ -361,7 +361,7 @@ void TNodSynoptique::WriteViewingPage(THTMLBuffer& page, std::string arg_text) {
   WriteViewingStart(page);
   page.AddOnLoadLine("document.body.style.marginTop = 0;");
   page.AddOnLoadLine("document.body.style.marginLeft = 0;");
-  RunEvent(kSynEventViewStart, nullptr, arg_text, 0, 0);
+  RunEvent(page, kSynEventViewStart, nullptr, arg_text, 0, 0);
   if (!pict_url_.empty())
     WritePositionedPicture(page, pict_url_, 0, pict_stretch_, work_height_, work_width_, false);
   WritePositionedFrame(page, NodPathURL(this, 5), 2, 0, work_width_, work_height_, 0);
@@ -373,7 +373,7 @@ void TNodSynoptique::WriteViewLayer(THTMLBuffer& page, std::string_view command_
   page.AddHeadScriptFile(kFileMenuScript);
   page.AddHeadScriptFile(kFileViewScript);
   std::string text;
-  RunEvent(kSynEventViewLayer, nullptr, text, 0, 0);
+  RunEvent(page, kSynEventViewLayer, nullptr, text, 0, 0);
   WriteActors(page, kActModeView);
   if (refresh_ > 0) {
     page.WriteMarkup("<DIV id=\"WVDyn\"></DIV>");
@@ -396,7 +396,7 @@ void TNodSynoptique::WriteRefreshAnswer(THTMLBuffer& page) {
   page.BeginPage("", 0, false, kPageHeadKind);
   page.AddHeadScriptFile(kFileMenuScript);
   std::string text;
-  RunEvent(kSynEventRefresh, nullptr, text, 0, 0);
+  RunEvent(page, kSynEventRefresh, nullptr, text, 0, 0);
   WriteActorRefresh(page);
   page.AddOnLoadLine("parent.WVDOk();");
 }

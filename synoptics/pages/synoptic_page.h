@@ -108,9 +108,10 @@ class TNodSynoptique : public TNodVarBoolean {
   int16_t refresh_ = 0;
 
   static const TPropTable<TNodSynoptique>& Props();
-  // Runs event code of the page's script; the result text (255).
-  std::string RunEvent(uint8_t code, TNodWebActeur* actor, std::string& text, int16_t x,
-                       int16_t y);
+  // Runs event code of the page's script for the request (its session
+  // functions work on that request's session); the result text (255).
+  std::string RunEvent(THTMLBuffer& page, uint8_t code, TNodWebActeur* actor, std::string& text,
+                       int16_t x, int16_t y);
   // Applies the posted body; true when a redirect page was written.
   bool ApplyPosted(THTMLBuffer& page, int32_t& arg);
   bool WriteScriptRedirect(THTMLBuffer& page, std::string result);

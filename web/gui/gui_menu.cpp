@@ -479,10 +479,6 @@ void LoadChoiceScript(THTMLBuffer& page, const TNod* folder, const TNod* node) {
                      JSEscape(MenuChoiceURL(page, folder, node), false) + "\");");
 }
 
-void LoadChoiceScript(const TNod* folder, const TNod* node) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) LoadChoiceScript(*page, folder, node);
-}
-
 void ReloadChoiceScript(THTMLBuffer& page) {
   page.NeedScripts(kFeatureGui);
   page.AddOnLoadLine("VUMO.H.reload(WAbsMainFrame().WChoice);");

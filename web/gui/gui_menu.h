@@ -110,9 +110,6 @@ std::string MenuChoiceURL(const THTMLBuffer& page, const TNod* folder, const TNo
 void WriteChoiceLink(THTMLBuffer& page, const TNod* folder, const TNod* node, std::string_view text,
                      uint32_t picture, uint32_t picture_title_id);
 void LoadChoiceScript(THTMLBuffer& page, const TNod* folder, const TNod* node);
-// The same into the request in flight, for the synoptic pages that do not
-// hand their page over yet.
-void LoadChoiceScript(const TNod* folder, const TNod* node);
 void ReloadChoiceScript(THTMLBuffer& page);
 void AddChoiceTitleButton(THTMLBuffer& page, const TNod* folder, const TNod* node, uint32_t picture,
                           uint32_t hint_id);

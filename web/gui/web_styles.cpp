@@ -547,19 +547,6 @@ void WriteTargetSelectRow(THTMLBuffer& page, uint32_t label_id, int32_t n, TNod*
   page.EndLabelRow();
 }
 
-// The synoptic actor pages still reach these rows without their page; they
-// take it from the dispatcher until they hand it over.
-void WriteStyleSelectRow(uint32_t label_id, TNod* node) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) WriteStyleSelectRow(*page, label_id, node);
-}
-void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center) {
-  if (THTMLBuffer* page = CurrentPageBuffer())
-    WritePositionSelectRow(*page, label_id, node, with_center);
-}
-void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) WriteTargetSelectRow(*page, label_id, n, node);
-}
-
 bool PutTargetName(int32_t index, const TVODRecord& rec, std::string& field, TNod* node) {
   if (node == nullptr) return false;
   TVODRecord text;

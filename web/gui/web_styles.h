@@ -112,11 +112,6 @@ void WritePositionSelectRow(THTMLBuffer& page, uint32_t label_id, TNod* node, bo
 // folder, of its frame actors' names).
 void WriteTargetSelect(THTMLBuffer& page, TNod* node);
 void WriteTargetSelectRow(THTMLBuffer& page, uint32_t label_id, int32_t n, TNod* node);
-// The same rows written into the request in flight, for the synoptic actor
-// pages that do not hand their page over yet.
-void WriteStyleSelectRow(uint32_t label_id, TNod* node);
-void WritePositionSelectRow(uint32_t label_id, TNod* node, bool with_center);
-void WriteTargetSelectRow(uint32_t label_id, int32_t n, TNod* node);
 // Stores TargetName(choice of the record) cut to 31 characters through the
 // node's setter; nothing without node.
 bool PutTargetName(int32_t index, const TVODRecord& rec, std::string& field, TNod* node);

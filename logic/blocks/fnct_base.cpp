@@ -100,10 +100,30 @@ void TNodFnctDynIO::Action(int action) {
   }
 }
 
-TNodName TNodFnctDynIO::PropertyName(int32_t index) const {
-  if (index == kPropInCount) return TNodName("InCount");
-  return TNodFnct::PropertyName(index);
+// The input count is declared by the create action (its class is a virtual
+// short); setting it declares or frees the dynamic inputs.
+const TPropTable<TNodFnctDynIO>& TNodFnctDynIO::Props() {
+  using P = TProps<TNodFnctDynIO>;
+  static constexpr P::Row kRows[] = {
+      P::Computed(
+           PropByHand(kPropInCount),
+           [](TNodFnctDynIO& b, TVODRecord& rec) {
+             MakeValueShort(rec, b.dyn_count_);
+             return true;
+           },
+           [](TNodFnctDynIO& b, int32_t, const TVODRecord& rec) {
+             const int before = b.dyn_count_;
+             b.SetInputCount(ValueAsShort(rec));
+             if (b.dyn_count_ != before) b.NotifyChildChange(kPropInCount);
+             return true;
+           })
+          .Named("InCount"),
+  };
+  static constexpr TPropTable<TNodFnctDynIO> kTable(kRows);
+  return kTable;
 }
+
+BRIXY_FNCT_NAMES(TNodFnctDynIO, TNodFnct)
 
 std::string TNodFnctDynIO::InputName(int i) const {
   std::string name(dyn_name_.empty() ? GetDictText(dyn_name_id_) : dyn_name_);
@@ -149,20 +169,12 @@ void TNodFnctDynIO::ChildRemoved(TNod* child) {
 }
 
 bool TNodFnctDynIO::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPropInCount) {
-    MakeValueShort(rec, dyn_count_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodFnct::GetProperty(index, rec);
 }
 
 bool TNodFnctDynIO::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPropInCount) {
-    const int before = dyn_count_;
-    SetInputCount(ValueAsShort(rec));
-    if (dyn_count_ != before) NotifyChildChange(kPropInCount);
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodFnct::SetProperty(index, rec);
 }
 
@@ -175,7 +187,8 @@ const TPropTable<TNodFnctNil>& TNodFnctNil::Props() {
   using P = TProps<TNodFnctNil>;
   static constexpr P::Row kRows[] = {
       P::Declared(PropByHand(kPropIn)).Named("In"),
-      P::Declared(PropByHand(kPropOut)).Named("Out"),
+      // The last text passed on, served on the output pin.
+      P::String(PropByHand(kPropOut), &TNodFnctNil::last_text_, 255).Named("Out"),
   };
   static constexpr TPropTable<TNodFnctNil> kTable(kRows);
   return kTable;
@@ -204,17 +217,11 @@ void TNodFnctNil::Compute() {
 }
 
 bool TNodFnctNil::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPropOut) {
-    MakeValueString(rec, last_text_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodFnct::GetProperty(index, rec);
 }
 
 bool TNodFnctNil::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPropOut) {
-    PutString(kPropOut, rec, last_text_, 255);
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodFnct::SetProperty(index, rec);
 }

@@ -170,6 +170,7 @@ class TNodFnctDynIO : public TNodFnct {
   void ChildRemoved(TNod* child) override;
 
  private:
+  static const TPropTable<TNodFnctDynIO>& Props();
   uint8_t show_count_buttons_ = 1;
   std::array<TNodPropIO*, kDynMax> dyn_pins_{};
   int8_t dyn_count_ = 0;

@@ -98,7 +98,18 @@ const TPropTable<TNodFnctLinearisation>& TNodFnctLinearisation::Props() {
       P::Declared(PropByHand(kPropIn)).Named("In"),
       P::Declared(PropByHand(kPropOut)).Named("Out"),
       P::Declared(PropByHand(kPropError)).Named("Error"),
-      P::Declared(PropByHand(kPropCount)).Named("DynVarCount"),
+      // The number of points: setting it declares or frees their pins.
+      P::Computed(
+           PropByHand(kPropCount),
+           [](TNodFnctLinearisation& b, TVODRecord& rec) {
+             MakeValueSmall(rec, b.points_);
+             return true;
+           },
+           [](TNodFnctLinearisation& b, int32_t, const TVODRecord& rec) {
+             b.SetPoints(ValueAsLong(rec));
+             return true;
+           })
+          .Named("DynVarCount"),
   };
   static constexpr TPropTable<TNodFnctLinearisation> kTable(kRows);
   return kTable;
@@ -147,18 +158,12 @@ void TNodFnctLinearisation::SetPoints(int n) {
 }
 
 bool TNodFnctLinearisation::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPropCount) {
-    MakeValueSmall(rec, points_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodFnct::GetProperty(index, rec);
 }
 
 bool TNodFnctLinearisation::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPropCount) {
-    SetPoints(ValueAsLong(rec));
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodFnct::SetProperty(index, rec);
 }
 

@@ -60,6 +60,7 @@ LAYERS = [
     ["synoptics/editor"],  # the page editor, the menu actor and the blocks' schematic views
     ["remote"],
     ["alarms"],
+    ["alarms/mail"],  # mail and its SMTP client, above the agents and actions of alarms
     ["drivers"],
     ["drivers/snmp"],  # SNMP sites, trap sets and driver, on the remote sites
     ["drivers/sma"],  # SMA device managers, on the HTTP client and the remote sites

@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "alarms/mail/alarms_mail_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/iec/drivers_iec_subsystem.h"
 #include "drivers/modbus/drivers_modbus_subsystem.h"
@@ -83,6 +84,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicBlocksSubsystem,
     &kLogicComputedSubsystem,
     &kRemoteCoreSubsystem,
+    &kAlarmsMailSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,

@@ -1,6 +1,7 @@
 #include "kernel/lib/crypto.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <cstring>
@@ -186,4 +187,16 @@ std::string Md5Str(std::string_view text) {
     return {};
   }
   return std::string(reinterpret_cast<const char*>(digest), kMd5DigestSize);
+}
+
+std::string HmacMd5Str(std::string_view key, std::string_view message) {
+  uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+           &size) == nullptr ||
+      size != kMd5DigestSize) {
+    return {};
+  }
+  return std::string(reinterpret_cast<const char*>(digest), size);
 }

@@ -88,3 +88,6 @@ bool Md5Final(TMd5Context& context, uint8_t (&digest)[kMd5DigestSize]);
 // The 16 raw digest bytes of the text's characters (empty when libcrypto
 // fails).
 std::string Md5Str(std::string_view text);
+// HMAC-MD5 (RFC 2104) of the message under the key: the 16 raw bytes
+// (empty when libcrypto fails). SMTP's CRAM-MD5 answers with it.
+std::string HmacMd5Str(std::string_view key, std::string_view message);

@@ -61,6 +61,7 @@ class TMessagerie;
 class TNetSocket;
 struct TVODRecord;
 struct THttpExchange;
+class TMail;
 
 // Link object states. Scoped, like the lifecycle events below, so that
 // neither passes for the other nor for a result code; the names are brought
@@ -233,6 +234,9 @@ struct TSocketEventRecord {
   // The HTTP client's exchange (links/http/http_client.h) while its session
   // lives; nil for every other driver.
   THttpExchange* Http = nullptr;
+  // The mail an SMTP session sends, handed by its requester on the session's
+  // event 3 (alarms/mail/smtp_client.h); the requester keeps it.
+  TMail* Mail = nullptr;
 };
 
 class TNetSocket : public TObjTele {

@@ -1,5 +1,6 @@
 #include "alarms/mail/smtp_client.h"
 
+#include "alarms/mail/digest_md5.h"
 #include "alarms/mail/mail.h"
 #include "alarms/mail/smtp_reply.h"
 #include "kernel/lib/clock.h"
@@ -195,7 +196,7 @@ void TSocketSMTP::Step(int32_t code, const std::string& text) {
       challenge_.clear();
     }
   }
-  if (code == 334) challenge_ = text.substr(0, 255);
+  if (code == 334) challenge_ = text.substr(0, kSmtpReplyMax);
   if (code == 334) {
     const size_t first = challenge_.find_first_not_of(' ');
     challenge_ = first == std::string::npos ? std::string() : challenge_.substr(first);
@@ -260,7 +261,13 @@ void TSocketSMTP::StepAuth(int32_t code) {
     Finish(kMailParameters, kComErrorParam);
     return;
   }
-  if (state_ == kSmtpSecondCredential) {
+  if (state_ == kSmtpSecondCredential && code == 334 && auth_chosen_ == kSmtpAuthDigestMd5 &&
+      !digest_confirmed_) {
+    // RFC 2831: the server's rspauth is acknowledged by an empty answer.
+    digest_confirmed_ = true;
+    out_->AppendCrLf();
+    Expect(kSmtpSecondCredential);
+  } else if (state_ == kSmtpSecondCredential) {
     SendMailFrom();
   } else if (code == 334 && state_ == kSmtpAuthSent) {
     AnswerChallenge();
@@ -339,12 +346,27 @@ void TSocketSMTP::AnswerChallenge() {
     case kSmtpAuthCramMd5:
       SendSecretLine(CramMd5Answer(user, password, challenge_));
       break;
+    case kSmtpAuthDigestMd5:
+      AnswerDigest(user, password);
+      break;
     default:
-      // RFC 4954's cancel: the server's refusal then ends the dialogue.
-      SendLine("*");
       break;
   }
   Expect(kSmtpSecondCredential);
+}
+
+void TSocketSMTP::AnswerDigest(const std::string& user, const std::string& password) {
+  const std::string challenge = Base64Decoded(challenge_);
+  std::string host = DigestMd5Directive(challenge, "realm");
+  if (host.empty()) host = IPToText(params_.DestAddress);
+  const std::string response =
+      DigestMd5Response(challenge, user, password, "smtp/" + host, DigestMd5Cnonce());
+  if (response.empty()) {
+    // RFC 4954's cancel: the server's refusal then ends the dialogue.
+    SendLine("*");
+  } else {
+    SendSecretLine(Base64(response));
+  }
 }
 
 void TSocketSMTP::SendMailFrom() {

@@ -16,7 +16,8 @@
 // the server offers a mechanism (LOGIN, then PLAIN, then CRAM-MD5, then
 // DIGEST-MD5, in that order of choice), MAIL FROM with the mail's sender
 // (also the log-in name), RCPT TO, DATA, the mail with dot-stuffing and the
-// closing ".", QUIT.
+// closing ".", QUIT. DIGEST-MD5 (RFC 2831, "auth" only) answers the
+// challenge and then the server's "rspauth" with an empty line.
 //
 // Outcome: the mail's status and the session's close reason.
 //   sent                                   3 "Sent"        0
@@ -112,6 +113,7 @@ class TSocketSMTP : public TSocketMono {
   void StepData(int32_t code);
   void ChooseAuth();
   void AnswerChallenge();
+  void AnswerDigest(const std::string& user, const std::string& password);
   void SendMailFrom();
   void SendContent();
 
@@ -134,6 +136,8 @@ class TSocketSMTP : public TSocketMono {
   TComResult close_reason_ = kComEnd;
   uint8_t auth_methods_ = 0;
   uint8_t auth_chosen_ = 0;
+  // DIGEST-MD5: the server's proof of the password came and was answered.
+  bool digest_confirmed_ = false;
   std::string challenge_;
 };
 

@@ -106,6 +106,13 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
        "220 hi\n250-mail.test\\n250 AUTH CRAM-MD5\n"
        "334 PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\n235 ok\n",
        kPassword, kMailSent, kComOk, {"C: AUTH CRAM-MD5\n", "CRAM ok"}, {}},
+      {"DIGEST-MD5 answers the challenge, then the server's rspauth with an empty line",
+       "220 hi\n250-mail.test\\n250 AUTH DIGEST-MD5 GSSAPI\n"
+       "334 cmVhbG09InNpdGUudGVzdCIsbm9uY2U9ImFiYzEyMyIscW9wPSJhdXRoIixjaGFyc2V0PXV0Zi04LGFsZ29y"
+       "aXRobT1tZDUtc2Vzcw==\n"
+       "334 cnNwYXV0aD0wMTIzNDU2Nzg5YWJjZGVmMDEyMzQ1Njc4OWFiY2RlZg==\n235 ok\n",
+       kPassword, kMailSent, kComOk, {"C: AUTH DIGEST-MD5\n", "DIGEST ok", "C: \nC: MAIL FROM"},
+       {"DIGEST bad"}},
       {"no mail password: the AUTH line is ignored",
        "220 hi\n250-mail.test\\n250 AUTH LOGIN\n", "", kMailSent, kComOk,
        {"C: MAIL FROM:<station@site.test>\n"}, {"C: AUTH"}},
@@ -158,6 +165,7 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
     for (const std::string& s : c.seen) EXPECT_TRUE(Has(log, s)) << s << "\n" << log;
     for (const std::string& s : c.not_seen) EXPECT_FALSE(Has(log, s)) << s << "\n" << log;
     EXPECT_FALSE(Has(log, "CRAM bad")) << log;
+    EXPECT_FALSE(Has(log, "DIGEST bad")) << log;
     EXPECT_FALSE(Has(Ring(), kPassword));
     lan->DeleteChild(cnx);
     cnx = nullptr;

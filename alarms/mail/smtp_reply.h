@@ -9,8 +9,9 @@
 
 class TBuffer;
 
-// The longest reply line taken at once; a longer line comes in pieces.
-inline constexpr uint32_t kSmtpReplyMax = 255;
+// The longest reply line taken at once (RFC 5321's limit for a reply line,
+// CR LF included); a longer line comes in pieces.
+inline constexpr uint32_t kSmtpReplyMax = 512;
 
 struct TSmtpReply {
   bool Got = false;   // a line was taken
@@ -19,9 +20,9 @@ struct TSmtpReply {
   std::string Text;   // the line from its fifth character on
 };
 
-// Takes the bytes up to and including the next CR (at most 255: a longer
-// line is taken 255 bytes at a time) out of the input; nothing while no CR
-// came and fewer than 255 bytes wait. The code is the three digits that
+// Takes the bytes up to and including the next CR (at most 512: a longer
+// line is taken 512 bytes at a time) out of the input; nothing while no CR
+// came and fewer than 512 bytes wait. The code is the three digits that
 // begin a line of exactly three characters or one whose fourth is a blank.
 TSmtpReply TakeSmtpReply(TBuffer& input);
 

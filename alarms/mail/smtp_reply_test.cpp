@@ -43,17 +43,17 @@ TEST(SmtpReply, OneLinePerCallWithItsCode) {
   EXPECT_EQ(TakeSmtpReply(in).Code, 251);
 }
 
-// A line longer than 255 bytes comes in pieces; a stream without CR never
-// makes the reader wait for more than 255 bytes.
+// A line longer than 512 bytes comes in pieces; a stream without CR never
+// makes the reader wait for more than 512 bytes.
 TEST(SmtpReply, LongLinesComeInPieces) {
   TBuffer in;
-  in.AppendStr("250-" + std::string(400, 'x') + "\r\n250 OK\r\n");
+  in.AppendStr("250-" + std::string(700, 'x') + "\r\n250 OK\r\n");
   TSmtpReply r = TakeSmtpReply(in);
   ASSERT_TRUE(r.Got);
-  EXPECT_EQ(r.Line.size(), 255u);
+  EXPECT_EQ(r.Line.size(), 512u);
   EXPECT_EQ(r.Code, 0);
   r = TakeSmtpReply(in);
-  EXPECT_EQ(r.Line, std::string(149, 'x'));
+  EXPECT_EQ(r.Line, std::string(192, 'x'));
   r = TakeSmtpReply(in);
   EXPECT_EQ(r.Code, 250);
   EXPECT_EQ(in.Count(), 1u);  // the LF of the last line

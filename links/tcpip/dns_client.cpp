@@ -82,6 +82,7 @@ std::vector<uint8_t> BuildDnsQuery(uint16_t id, std::string_view name) {
 
 TDnsAnswer ParseDnsAnswer(std::span<const uint8_t> b) {
   TDnsAnswer answer;
+  if (b.size() >= 2) answer.Id = Get16(b, 0);
   if (b.size() < 12) return answer;
   const uint16_t flags = Get16(b, 2);
   if ((flags & 0x8000) == 0) return answer;
@@ -113,6 +114,8 @@ TDnsAnswer ParseDnsAnswer(std::span<const uint8_t> b) {
     }
     at += length;
   }
+  // Read to its end without an address: the name has none.
+  if (answer.Result != kComOk && (flags & 0x0200) == 0) answer.Result = kComNo;
   return answer;
 }
 
@@ -128,12 +131,12 @@ void TSocketDNS::Event(TTeleEvent kind) {
       // The requester names the host now.
       NotifyConnexion(kCnxEventAttached);
       if (!record.Text.empty()) {
-        record.ResultCode = kComNoConnexion;
+        result_ = kComNoConnexion;
         send_pending_ = true;
         done_ = false;
         deadline_ = UptimeSecs() + (OnModem(*this) ? kModemAnswerSecs : kAnswerSecs);
       } else {
-        record.ResultCode = kComErrorParam;
+        result_ = kComErrorParam;
         done_ = true;
         if (NetTraceOn()) Trace(kTraceError, "Domaine Name ?");
       }
@@ -146,19 +149,18 @@ void TSocketDNS::Event(TTeleEvent kind) {
         const std::vector<uint8_t> q = BuildDnsQuery(query_id_, record.Text);
         TBuffer out(512, 512);
         out.AppendBytes(q.data(), uint32_t(q.size()));
-        if (NetTraceOn()) {
-          const uint32_t server = Cv() != nullptr ? Cv()->Params().DestAddress : 0;
-          Trace(kTraceTx, IPToText(server) + "=>Who is " + record.Text);
-        }
+        server_ = Cv() != nullptr ? Cv()->Params().DestAddress : 0;
+        server_port_ = Cv() != nullptr ? Cv()->Params().DestPort : 0;
+        if (NetTraceOn()) Trace(kTraceTx, IPToText(server_) + "=>Who is " + record.Text);
         instance->Send(out);
       } else if (!done_ && UptimeSecs() > deadline_) {
         done_ = true;
-        record.ResultCode = kComTimeOut;
+        result_ = kComTimeOut;
         if (NetTraceOn()) Trace(kTraceError, record.Text + " Time-Out");
       }
       if (done_) {
         send_pending_ = done_ = false;
-        Close(record.ResultCode);
+        Close(result_);
       }
       return;
     }
@@ -167,12 +169,28 @@ void TSocketDNS::Event(TTeleEvent kind) {
   }
 }
 
+bool TSocketDNS::FromServer() const {
+  auto* cv = dynamic_cast<const TCvIP*>(Cv());
+  if (cv == nullptr) return true;
+  TIPEndpointPair pair;
+  cv->GetAddresses(pair);
+  if (server_ != 0 && pair.Remote.Address != 0 && pair.Remote.Address != server_) return false;
+  return server_port_ == 0 || pair.Remote.Port == 0 || pair.Remote.Port == server_port_;
+}
+
 TComResult TSocketDNS::Receive(TBuffer& buffer) {
   TSocketEventRecord& record = EventRecord();
   const TDnsAnswer answer = ParseDnsAnswer({buffer.Data(), buffer.Count()});
+  const bool has_header = buffer.Count() >= 12;
   buffer.Clear();
+  // Only the answer to this query, from the server it went to, is taken:
+  // anyone else's datagram could otherwise give the name an address.
+  if (!FromServer() || (has_header && answer.Id != query_id_)) {
+    if (NetTraceOn()) Trace(kTraceError, record.Text + " Answer ?");
+    return kComOk;
+  }
   if (answer.Result != kComNoConnexion) {
-    record.ResultCode = answer.Result;
+    result_ = answer.Result;
     record.Address = answer.Address;
     if (NetTraceOn()) {
       if (answer.Result == kComOk) Trace(kTraceRx, record.Text + "=" + IPToText(answer.Address));

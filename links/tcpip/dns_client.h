@@ -3,8 +3,10 @@
 // connection's datagram link. The requester writes the name into the
 // session's event record when the session is attached (connection event 1);
 // the session closes with its result code, the address in the record:
-//   0 resolved, 1 the name does not exist, 7 another server error,
-//   8 no name given, 9 no usable answer, 13 no answer in time.
+//   0 resolved, 1 the name does not exist (or has no address), 7 another
+//   server error, 8 no name given, 9 no usable answer, 13 no answer in time.
+// A datagram that does not answer the query (another id, another sender
+// than the server asked) is dropped and the session waits on.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +24,13 @@ std::vector<uint8_t> BuildDnsQuery(uint16_t id, std::string_view name);
 struct TDnsAnswer {
   TComResult Result = kComNoConnexion;
   uint32_t Address = 0;
+  uint16_t Id = 0;  // the answer's id (0 when shorter than its header)
 };
 // Reads one answer datagram (never past its end, compression pointers
-// followed a bounded number of times).
+// followed a bounded number of times). A whole answer without an A record
+// says the name has no address: result 1, as for a name that does not
+// exist; an answer cut short (or marked truncated) without one is not
+// usable: 9.
 TDnsAnswer ParseDnsAnswer(std::span<const uint8_t> bytes);
 
 class TSocketDNS : public TSocketMono {
@@ -38,7 +44,15 @@ class TSocketDNS : public TSocketMono {
   TSocketDNS() = default;
 
  private:
+  // Whether the datagram comes from the server the query went to.
+  bool FromServer() const;
+
   int32_t deadline_ = 0;  // uptime seconds
+  // The result so far, kept here: the record's code is the link's own until
+  // the close (a link that comes up clears it).
+  TComResult result_ = kComNoConnexion;
+  uint32_t server_ = 0;   // the address and port the query went to
+  uint16_t server_port_ = 0;
   uint16_t query_id_ = 0;
   bool send_pending_ = false;
   bool done_ = false;

@@ -42,6 +42,18 @@ TEST(DnsClient, AnswersAreReadAsTheServerMeantThem) {
   Append(loop, {0xC0, 12});
   std::vector<uint8_t> cut = ok;
   cut.resize(cut.size() - 2);
+  // A whole answer that names only an alias: the name has no address.
+  std::vector<uint8_t> alias_only = Header(0x8180, 1, 1);
+  Append(alias_only, {1, 'a', 1, 'b', 0, 0, 1, 0, 1});
+  Append(alias_only, {0xC0, 12, 0, 5, 0, 1, 0, 0, 0, 60, 0, 4, 1, 'c', 0xC0, 14});
+  std::vector<uint8_t> truncated = alias_only;
+  truncated[2] |= 0x02;  // TC
+  // Two pointers that lead to each other.
+  std::vector<uint8_t> ring = Header(0x8180, 1, 0);
+  Append(ring, {0xC0, 14, 0xC0, 12, 0, 1, 0, 1});
+  // A record whose data length runs past the datagram.
+  std::vector<uint8_t> long_data = Header(0x8180, 0, 1);
+  Append(long_data, {0, 0, 1, 0, 1, 0, 0, 0, 60, 0xFF, 0xFF, 1, 2, 3, 4});
   const Case cases[] = {
       {"CNAME then A", ok, kComOk, 0x0A010203},
       {"no such name", Header(0x8183, 0, 0), kComNo, 0},
@@ -50,12 +62,18 @@ TEST(DnsClient, AnswersAreReadAsTheServerMeantThem) {
       {"shorter than a header", {0, 1, 0x81, 0x80}, kComNoConnexion, 0},
       {"a name pointing at itself", loop, kComNoConnexion, 0},
       {"an answer cut short", cut, kComNoConnexion, 0},
+      {"no A record: no address", alias_only, kComNo, 0},
+      {"truncated without an A record", truncated, kComNoConnexion, 0},
+      {"no answer at all", Header(0x8180, 0, 0), kComNo, 0},
+      {"two pointers in a ring", ring, kComNoConnexion, 0},
+      {"data length past the end", long_data, kComNoConnexion, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TDnsAnswer a = ParseDnsAnswer(c.bytes);
     EXPECT_EQ(a.Result, c.result);
     EXPECT_EQ(a.Address, c.address);
+    if (c.bytes.size() >= 2) EXPECT_EQ(a.Id, 1);
   }
 }
 

@@ -12,12 +12,13 @@ Usage: smtp_scripted.py --script FILE [--cram-password SECRET]
     <close>    close the connection instead of replying
   After a reply starting with "354" the mail's lines are read up to the
   closing "." line; the next reply of the script answers them.
-  --cram-password: the client line that follows a "334" reply is checked as
-  a CRAM-MD5 answer (RFC 2195) to that challenge under this password.
+  --cram-password: the client line that follows the "334" reply to AUTH
+  CRAM-MD5 or AUTH DIGEST-MD5 is checked as the mechanism's answer (RFC 2195,
+  RFC 2831) to that challenge under this password.
 
 Prints "ready PORT" once listening, one line per command ("C: ..."), one
 per mail line ("L: ..." as received, dot-stuffing kept), "CRAM ok" or
-"CRAM bad", and "end" when the client has gone or the script ran out.
+"CRAM bad", "DIGEST ok" or "DIGEST bad", and "end" when the client has gone or the script ran out.
 """
 import argparse
 import base64
@@ -48,12 +49,48 @@ def send(conn, reply):
     conn.sendall(b"".join(l.encode("latin-1") + b"\r\n" for l in reply.split("\\n")))
 
 
+def directives(text):
+    out, at = {}, 0
+    while at < len(text):
+        while at < len(text) and text[at] in ", ":
+            at += 1
+        eq = text.find("=", at)
+        if eq < 0:
+            break
+        key = text[at:eq].strip().lower()
+        at = eq + 1
+        if at < len(text) and text[at] == '"':
+            end = text.index('"', at + 1)
+            out[key] = text[at + 1:end]
+            at = end + 1
+        else:
+            end = text.find(",", at)
+            end = len(text) if end < 0 else end
+            out[key] = text[at:end]
+            at = end
+    return out
+
+
+def digest_ok(challenge, answer, password):
+    c = directives(base64.b64decode(challenge).decode("latin-1"))
+    a = directives(base64.b64decode(answer).decode("latin-1"))
+    md5 = lambda b: hashlib.md5(b).digest()
+    hexmd5 = lambda b: hashlib.md5(b).hexdigest()
+    a1 = md5(("%s:%s:%s" % (a["username"], c.get("realm", ""), password)).encode()) + \
+        (":%s:%s" % (c["nonce"], a["cnonce"])).encode()
+    a2 = ("AUTHENTICATE:%s" % a["digest-uri"]).encode()
+    want = hexmd5(("%s:%s:%s:%s:auth:%s" % (hexmd5(a1), c["nonce"], a["nc"], a["cnonce"],
+                                              hexmd5(a2))).encode())
+    return a.get("response") == want and a.get("nonce") == c["nonce"]
+
+
 def serve(conn, script, cram_password):
     conn.settimeout(60)
     send(conn, script[0])
     step = 1
     in_data = False
     challenge = None
+    mechanism = None
     for line in lines_of(conn):
         if in_data:
             if line == ".":
@@ -63,7 +100,9 @@ def serve(conn, script, cram_password):
                 continue
         else:
             out("C: " + line)
-        if challenge is not None and cram_password is not None:
+        if challenge is not None and cram_password is not None and mechanism == "DIGEST-MD5":
+            out("DIGEST ok" if digest_ok(challenge, line, cram_password) else "DIGEST bad")
+        elif challenge is not None and cram_password is not None:
             want = base64.b64decode(challenge)
             user, _, digest = base64.b64decode(line).decode("latin-1").rpartition(" ")
             good = hmac.new(cram_password.encode(), want, hashlib.md5).hexdigest()
@@ -78,8 +117,9 @@ def serve(conn, script, cram_password):
         if reply == "<silent>":
             continue
         send(conn, reply)
-        if reply.startswith("334 ") and line.upper() == "AUTH CRAM-MD5":
+        if reply.startswith("334 ") and line.upper() in ("AUTH CRAM-MD5", "AUTH DIGEST-MD5"):
             challenge = reply[4:].strip()
+            mechanism = line.upper()[5:]
         if reply.startswith("354"):
             in_data = True
 

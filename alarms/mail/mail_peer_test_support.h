@@ -20,6 +20,10 @@ namespace mail_test {
 
 using scripted_test::TPeerProcess;
 
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 class MailPeerFixture : public links_test::LanFixture {
  protected:
   void SetUp() override {

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "alarms/mail/mail_peer_test_support.h"
+#include "links/core/tele_action.h"
 
 namespace mail_test {
 namespace {
 
 constexpr const char* kPassword = "s3cr3t-Mail-pw";
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 bool AiosmtpdMissing(TPeerProcess& peer) {
   for (int i = 0; i < 200 && !peer.Done() && peer.Port() == 0; ++i) usleep(50000);
@@ -23,6 +20,36 @@ bool AiosmtpdMissing(TPeerProcess& peer) {
 }
 
 class SmtpPeerTest : public MailPeerFixture {};
+
+// The alarm layer as the session sees it: a telegestion folder whose queued
+// actions deliver mail.
+class TMailAction : public TATAction, public TMailSource {
+ public:
+  TMail* BuildMail() override {
+    ++built;
+    return mail;
+  }
+  TMail* mail = nullptr;
+  int built = 0;
+};
+
+class TMailActionFolder : public TNodTeleActionFolder {
+  BRIXY_NOD_CLASS(TMailActionFolder)
+
+ public:
+  static void Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 0); }
+  TATAction* FindAction(uint32_t id) override {
+    for (TATAction* a : actions) {
+      if (a->Id == id) return a;
+    }
+    return nullptr;
+  }
+  std::vector<TATAction*> actions;
+
+ protected:
+  TMailActionFolder() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TMailActionFolder, TNodTeleActionFolder)
 
 // A mail reaches aiosmtpd's mailbox through AUTH LOGIN: the lone "." line
 // and the line that begins with "." arrive as written (stuffed on the wire,
@@ -230,6 +257,49 @@ TEST_F(SmtpPeerTest, BadAddressSendsNothing) {
   EXPECT_EQ(mail->Status, kMailParameters);
   EXPECT_EQ(mail->FailPhase(), kMailFailRecipientRefused);
   EXPECT_EQ(reason, kComErrorParam);
+}
+
+// The mail of a queued action: asked once, sent; an action that goes away
+// while its mail is on the way ends the session ("End"), the mail no
+// longer touched.
+TEST_F(SmtpPeerTest, TheQueuedActionsMail) {
+  auto* folder = NodCast<TMailActionFolder>(
+      root->AddChild(TMailActionFolder::StaticClass(), "Telegestion", true));
+  ASSERT_NE(folder, nullptr);
+  TMailAction action;
+  action.Id = 41;
+  folder->actions.push_back(&action);
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "action lost" : "action kept");
+    const std::string path =
+        Script(lost ? "lost" : "kept", lost ? "220 hi\n<silent>\n"
+                                            : "220 hi\n250 ok\n250 a\n250 b\n354 go\n"
+                                              "250 queued\n221 bye\n");
+    TPeerProcess peer("smtp_scripted.py", "--script " + path);
+    ASSERT_TRUE(RunUntil([&] { return peer.Port() != 0; }, 20000));
+    MakeMail();
+    action.mail = mail.get();
+    action.built = 0;
+    closed = false;
+    cnx = AddTcp("Mail", kProtocolSMTP, kCnxModeCustomer, peer.Port(), false);
+    cnx->SetBoolean(true);
+    // Only the action's own handler-less start: the record carries its id.
+    TCnxRequest record = cnx->Record();
+    record.ActionId = 41;
+    cnx->SetHandler({&MailPeerFixture::Requester, this});
+    cnx->StartWithRecord(1, record);
+    if (lost) {
+      ASSERT_TRUE(RunUntil([&] { return Has(peer.Output(), "C: EHLO"); }, 20000));
+      folder->actions.clear();
+    }
+    ASSERT_TRUE(RunUntil([&] { return closed; }, 20000)) << peer.Output();
+    EXPECT_EQ(action.built, 1);
+    EXPECT_EQ(mail->Status, lost ? kMailToSend : kMailSent) << peer.Output();
+    EXPECT_EQ(reason, lost ? kComEnd : kComOk);
+    RunUntil([&] { return peer.Done(); }, 20000);
+    lan->DeleteChild(cnx);
+    cnx = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "alarms/mail/mail.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/mem_hooks.h"
 
 namespace {
 
@@ -111,13 +116,24 @@ std::string MailDateText(int32_t utc_secs) {
 bool AppendBase64Lines(TBuffer& out, std::string_view bytes) {
   // Three input bytes make four characters: 57 bytes fill one line of 76.
   constexpr size_t kBytesPerLine = kMailBase64Line / 4 * 3;
-  TBuffer line(kMailBase64Line + 4, 0);
+  const uint64_t lines = (bytes.size() + kBytesPerLine - 1) / kBytesPerLine;
+  const uint64_t size = (bytes.size() + 2) / 3 * 4 + (lines > 0 ? (lines - 1) * 2 : 0);
+  const uint32_t start = out.Count();
+  // The whole text is laid out once in place (libcrypto encodes each line):
+  // a large attachment is neither grown step by step nor copied.
+  if (start + size > kHostMemMax || !out.SetSize(uint32_t(start + size))) return false;
+  uint8_t* dst = out.Data() + start;
+  const auto* src = reinterpret_cast<const uint8_t*>(bytes.data());
+  uint8_t line[kMailBase64Line + 1];  // the encoder ends its text with a NUL
   for (size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
-    line.Clear();
-    const std::string_view part = bytes.substr(at, kBytesPerLine);
-    if (!line.AppendStr(part) || !line.Base64Encode()) return false;
-    if (at != 0 && !out.AppendCrLf()) return false;
-    if (!out.AppendBytes(line.Data(), line.Count())) return false;
+    if (at != 0) {
+      *dst++ = '\r';
+      *dst++ = '\n';
+    }
+    const int n = static_cast<int>(std::min(kBytesPerLine, bytes.size() - at));
+    const int chars = EVP_EncodeBlock(line, src + at, n);
+    std::memcpy(dst, line, size_t(chars));
+    dst += chars;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "alarms/mail/smtp_client.h"
 #include "kernel/lib/vod_record.h"
 #include "links/core/lan_test_support.h"
+#include "links/core/link_runtime.h"
 #include "logic/scripted/scripted_peer_process.h"
 #include "tree/system/station_texts.h"
 
@@ -29,6 +30,13 @@ class MailPeerFixture : public links_test::LanFixture {
   void SetUp() override {
     LanFixture::SetUp();
     RegisterSmtpProtocol();
+    // Every trace line of the LAN (the traffic monitor's view, the
+    // channel's bytes included) is kept for the secrets checks.
+    lan->SetMonitor(true);
+    SetNetTraceHook([this](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+      traffic.append(text);
+      traffic.push_back('\n');
+    });
     StationTexts().SetIdentity("Pump Station #1");
     StationTexts().SetMailPassword("");
   }
@@ -91,6 +99,7 @@ class MailPeerFixture : public links_test::LanFixture {
   TNodConnexionTCP* cnx = nullptr;
   bool closed = false;
   TComResult reason = kComOk;
+  std::string traffic;
 };
 
 }  // namespace mail_test

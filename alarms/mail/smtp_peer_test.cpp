@@ -75,6 +75,13 @@ TEST_F(SmtpPeerTest, AiosmtpdReceivesTheMailAfterAuthLogin) {
   EXPECT_TRUE(Has(ring, "AUTH")) << ring;
   EXPECT_FALSE(Has(ring, kPassword)) << ring;
   EXPECT_FALSE(Has(ring, "czNjcjN0LU1haWwtcHc")) << ring;  // base64 of the password
+  // The traffic monitor shows the channel's bytes: the dialogue is there,
+  // the credentials are not.
+  EXPECT_TRUE(Has(traffic, "MAIL FROM:<station@site.test>")) << traffic;
+  EXPECT_TRUE(Has(traffic, "334")) << traffic;
+  EXPECT_TRUE(Has(traffic, "(L:")) << traffic;  // the channel's own data lines
+  EXPECT_FALSE(Has(traffic, kPassword)) << traffic;
+  EXPECT_FALSE(Has(traffic, "czNjcjN0LU1haWwtcHc")) << traffic;
 }
 
 // A wrong password ends the session: the server never sees MAIL FROM.
@@ -194,6 +201,18 @@ TEST_F(SmtpPeerTest, ScriptedRepliesTable) {
     EXPECT_FALSE(Has(log, "CRAM bad")) << log;
     EXPECT_FALSE(Has(log, "DIGEST bad")) << log;
     EXPECT_FALSE(Has(Ring(), kPassword));
+    // No credential line, whatever the mechanism, in any trace line.
+    for (const char* secret : {kPassword, "czNjcjN0LU1haWwtcHc",
+                               "AHN0YXRpb25Ac2l0ZS50ZXN0AHMzY3IzdC1NYWlsLXB3"}) {
+      EXPECT_FALSE(Has(traffic, secret)) << secret << "\n" << traffic;
+    }
+    const size_t auth = traffic.find("AUTH");
+    if (auth != std::string::npos) {
+      // What followed AUTH up to MAIL FROM shows masked.
+      const std::string after = traffic.substr(auth, traffic.find("MAIL FROM", auth) - auth);
+      EXPECT_FALSE(Has(after, "c3RhdGlvbkBzaXRlLnRlc3Q")) << after;  // base64 of the user
+    }
+    traffic.clear();
     lan->DeleteChild(cnx);
     cnx = nullptr;
   }

@@ -22,20 +22,17 @@ namespace {
 constexpr const char* kLines[] = {"-|9600|None|8|1", "COM2|19200|Even|7|2|RS485",
                                   "/dev/ttyUSB0|115200", "PIPE1"};
 
-struct TSetup {
-  TSetup() {
-    RegisterLinksCoreClasses();
-    RegisterLinksSerialClasses();
-    RegisterNetPages();
-    RegisterComNetPages();
-  }
-  page_post_fuzz::TLinkPageSetup post;
-};
+void RegisterClasses() {
+  RegisterLinksCoreClasses();
+  RegisterLinksSerialClasses();
+  RegisterNetPages();
+  RegisterComNetPages();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TSetup setup;
+  static page_post_fuzz::TLinkPageSetup setup(&RegisterClasses);
   if (size == 0) return 0;
   TNodRootPtr root = TNodRoot::CreateRoot();
   auto* net = NodCast<TNodNetCom>(root->AddChild(TNodNetCom::StaticClass(), "LINE", false));
@@ -55,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.BaudCode > kBaudCodeMax || s.Parity > kParitySpace || s.PortName.size() > 15)
     std::abort();
   root.reset();
-  setup.post.loop->DrainDeferred();
+  setup.loop->DrainDeferred();
   return 0;
 }

@@ -17,18 +17,15 @@
 
 namespace {
 
-struct TSetup {
-  TSetup() {
-    RegisterLinksCoreClasses();
-    RegisterNetPages();
-  }
-  page_post_fuzz::TLinkPageSetup post;
-};
+void RegisterClasses() {
+  RegisterLinksCoreClasses();
+  RegisterNetPages();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TSetup setup;
+  static page_post_fuzz::TLinkPageSetup setup(&RegisterClasses);
   if (size == 0) return 0;
   TNodRootPtr root = TNodRoot::CreateRoot();
   auto* ip = NodCast<TNodNetIP>(root->AddChild(TNodNetIP::StaticClass(), "IP", false));
@@ -51,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ClearScriptSlots();
   root.reset();
-  setup.post.loop->DrainDeferred();
+  setup.loop->DrainDeferred();
   return 0;
 }

@@ -20,9 +20,11 @@ namespace page_post_fuzz {
 
 inline constexpr uint32_t kSession = 1;
 
-// Made once per target, after its classes are registered.
+// Made once per target: registers the target's classes, then sets up the
+// loop and the session store.
 struct TLinkPageSetup {
-  TLinkPageSetup() : store(kSession) {
+  explicit TLinkPageSetup(void (*register_classes)()) : store(kSession) {
+    register_classes();
     loop = THostLoop::Create();
     SetLinkHostLoop(loop.get());
     SetWebSessionStore(&store);

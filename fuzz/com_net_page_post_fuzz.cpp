@@ -10,46 +10,29 @@
 #include <memory>
 #include <string>
 
-#include "kernel/host/host_loop.h"
-#include "links/core/link_runtime.h"
+#include "fuzz/page_post_support.h"
 #include "links/core/links_registry.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "links/serial/net_com.h"
-#include "tree/core/root.h"
 #include "web/pages/com_net_pages.h"
 #include "web/pages/net_pages.h"
-#include "web/toolkit/html_buffer.h"
-#include "web/toolkit/html_session_store.h"
-#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
 constexpr const char* kLines[] = {"-|9600|None|8|1", "COM2|19200|Even|7|2|RS485",
                                   "/dev/ttyUSB0|115200", "PIPE1"};
 
-struct TTokenStore : page_test::TTokenStore {
-  TTokenStore() : page_test::TTokenStore(1, kToken) {}
-};
-
-struct TSetup {
-  TSetup() {
-    RegisterLinksCoreClasses();
-    RegisterLinksSerialClasses();
-    RegisterNetPages();
-    RegisterComNetPages();
-    loop = THostLoop::Create();
-    SetLinkHostLoop(loop.get());
-    SetWebSessionStore(&store);
-  }
-  TTokenStore store;
-  std::unique_ptr<THostLoop> loop;
-};
+void RegisterClasses() {
+  RegisterLinksCoreClasses();
+  RegisterLinksSerialClasses();
+  RegisterNetPages();
+  RegisterComNetPages();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TSetup setup;
+  static page_post_fuzz::TLinkPageSetup setup(&RegisterClasses);
   if (size == 0) return 0;
   TNodRootPtr root = TNodRoot::CreateRoot();
   auto* net = NodCast<TNodNetCom>(root->AddChild(TNodNetCom::StaticClass(), "LINE", false));
@@ -57,17 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   net->SetChildText(kComPropFormat, kLines[(data[0] >> 4) % 4]);
   {
     THTMLBuffer page;
-    page.ServedRoot = root.get();
-    page.SessionId = 1;
-    page.UserLevel = 4;
-    page.CanEdit = true;
-    page.Method = kHttpPost;
     const int32_t tabs[] = {kNetTabMain, kNetTabConnections, kNetTabFirstConnexion};
-    page.Arg = tabs[data[0] % 3];
-    page.PageNode = net;
-    page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
-    page.AppendBytes(data + 1, uint32_t(size - 1));
-    page.ScanRequest();
+    page_post_fuzz::BeginPost(page, *root, *net, tabs[data[0] % 3]);
+    page_post_fuzz::PostBody(page, data + 1, size - 1);
     WriteNetPage(*net, page);
     page.EndPage();
     page.FreeControls();

@@ -9,41 +9,23 @@
 #include <memory>
 #include <string>
 
-#include "kernel/host/host_loop.h"
+#include "fuzz/page_post_support.h"
 #include "links/core/connexion.h"
-#include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
 #include "links/core/net_ip.h"
-#include "tree/core/root.h"
 #include "web/pages/net_pages.h"
-#include "web/toolkit/html_buffer.h"
-#include "web/toolkit/html_session_store.h"
-#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
-
-struct TTokenStore : page_test::TTokenStore {
-  TTokenStore() : page_test::TTokenStore(1, kToken) {}
-};
-
-struct TSetup {
-  TSetup() {
-    RegisterLinksCoreClasses();
-    RegisterNetPages();
-    loop = THostLoop::Create();
-    SetLinkHostLoop(loop.get());
-    SetWebSessionStore(&store);
-  }
-  TTokenStore store;
-  std::unique_ptr<THostLoop> loop;
-};
+void RegisterClasses() {
+  RegisterLinksCoreClasses();
+  RegisterNetPages();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TSetup setup;
+  static page_post_fuzz::TLinkPageSetup setup(&RegisterClasses);
   if (size == 0) return 0;
   TNodRootPtr root = TNodRoot::CreateRoot();
   auto* ip = NodCast<TNodNetIP>(root->AddChild(TNodNetIP::StaticClass(), "IP", false));
@@ -55,18 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     THTMLBuffer page;
     SetCurrentPageBuffer(&page);
-    page.ServedRoot = root.get();
-    page.SessionId = 1;
-    page.UserLevel = 4;
-    page.CanEdit = true;
-    page.Method = kHttpPost;
-    page.Arg = data[0] % 12;
+    page_post_fuzz::BeginPost(page, *root, *ip, data[0] % 12);
     if (data[0] & 0x80) page.QueryText = "ITEM=%3AIP.Web";
     if (data[0] & 0x40) page.Net = ip;
-    page.PageNode = ip;
-    page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
-    page.AppendBytes(data + 1, uint32_t(size - 1));
-    page.ScanRequest();
+    page_post_fuzz::PostBody(page, data + 1, size - 1);
     WriteNetPage(*ip, page);
     page.EndPage();
     page.FreeControls();

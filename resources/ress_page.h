@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tree/users/user_levels.h"
+
 class THTMLBuffer;
 class TNod;
 class TNodRess;
@@ -81,8 +83,7 @@ class TRessPage {
   // set.
   void StatusRow(TNodRess& resource, bool rule = true, uint32_t label_id = 0);
 
-  // The installer's user level (kUserLevelInstaller of the users).
-  static constexpr int kInstallerLevel = 3;
+  static constexpr int kInstallerLevel = kUserLevelInstaller;
 
   THTMLBuffer& Html;
 };

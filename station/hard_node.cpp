@@ -212,7 +212,7 @@ void TNodHard_Win::Action(int action) {
         CreateDefaultLanConnexions(lan_, kLanDefaultPresent, kLanDefaultEnabled);
         lan_->SetBoolean(true);
       }
-      DeclareProperty(kHardPropCom1Std, TNodPropVirtualBoolean::StaticClass(), kFlagsStored, 0);
+      Props().Declare(*this);
       BuildSerialLink();
       AfterChildren();
       return;
@@ -229,11 +229,31 @@ void TNodHard_Win::Action(int action) {
   }
 }
 
+// COM1Std chooses what the serial link is: a written value rebuilds it.
+const TPropTable<TNodHard_Win>& TNodHard_Win::Props() {
+  using P = TProps<TNodHard_Win>;
+  using T = TNodHard_Win;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool({kHardPropCom1Std, &TNodPropVirtualBoolean::StaticClass, kFlagsStored, 0},
+              &T::serial_mode_)
+          .WrittenBy([](T& n, int32_t, const TVODRecord& rec) {
+            n.serial_mode_ = ValueAsBoolean(rec);
+            n.BuildSerialLink();
+            return true;
+          }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+bool TNodHard_Win::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodHard::GetProperty(index, rec);
+}
+
 bool TNodHard_Win::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kHardPropCom1Std) return TNodHard::SetProperty(index, rec);
-  serial_mode_ = ValueAsBoolean(rec);
-  BuildSerialLink();
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodHard::SetProperty(index, rec);
 }
 
 void TNodHard_Win::BuildSerialLink() {

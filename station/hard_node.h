@@ -115,12 +115,16 @@ class TNodHard_Win : public TNodHard {
 
  public:
   void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void BuildSerialLink() override;
   std::string PlatformText() const override { return "PC Windows"; }
 
  protected:
   TNodHard_Win() = default;
+
+ private:
+  static const TPropTable<TNodHard_Win>& Props();
 };
 
 class TNodHardBrixIO : public TNodHard_Win {

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kLevelInstaller = 3;
 // The site's "Add a point" button.
 constexpr uint8_t kCmdAddPoint = 38;
 // The MIB's date line (DD/MM/YYYY hh:mm:ss).
@@ -172,20 +171,20 @@ void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
 
 void TNodRessIESiteSnmp::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   page.Html.WriteTabId(kTextSnmpParameters, this, kSnmpSecParameters, 0, {});
 }
 
 // Only a polled site reads points; a trap set lists members instead.
 void TNodRessIESiteSnmp::HtmlToolButtons(TRessPage& page) {
-  if (page.UserLevel() >= kLevelInstaller && !IsA(TNodRessIESiteTrapSnmp::StaticClass()))
+  if (page.Installer() && !IsA(TNodRessIESiteTrapSnmp::StaticClass()))
     page.Html.AddTitleSubmitButton(kIconIEPoint, GetLangText(kTextSnmpAddPoint), kCmdAddPoint);
   TNodRessIESite::HtmlToolButtons(page);
 }
 
 bool TNodRessIESiteSnmp::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
-  if (code != kCmdAddPoint || page.UserLevel() < kLevelInstaller ||
+  if (code != kCmdAddPoint || !page.Installer() ||
       IsA(TNodRessIESiteTrapSnmp::StaticClass()))
     return false;
   // A number point: most SNMP values are counters, gauges and integers.
@@ -230,7 +229,7 @@ void TNodRessIESiteSnmp::HtmlPageSection(TRessPage& page) {
     html.EndTable();
     return;
   }
-  if (page.Section() == kSnmpSecParameters && page.UserLevel() >= kLevelInstaller) {
+  if (page.Section() == kSnmpSecParameters && page.Installer()) {
     HtmlParameters(page, true);
   }
 }
@@ -242,7 +241,7 @@ void TNodRessIESiteTrapSnmp::HtmlPageTabs(TRessPage& page) {
   TNodRessIESite::HtmlPageTabs(page);
   page.Html.WriteTabId(kTextSnmpMemberList, this, kSnmpSecMembers, 0, {});
   page.Html.WriteTabId(kTextSnmpExportMib, this, kSnmpSecMib, 0, {});
-  if (page.UserLevel() >= kLevelInstaller) {
+  if (page.Installer()) {
     page.Html.WriteTabId(kTextSnmpParameters, this, kSnmpSecParameters, 0, {});
   }
 }
@@ -262,7 +261,7 @@ void TNodRessIESiteTrapSnmp::HtmlPageSection(TRessPage& page) {
   if (section == kSnmpSecParameters) {
     TNodRess::HtmlPageSection(page);
     html.PageNode = this;
-    if (page.UserLevel() >= kLevelInstaller) HtmlParameters(page, false);
+    if (page.Installer()) HtmlParameters(page, false);
     return;
   }
   if (section != kSnmpSecMembers) {
@@ -270,7 +269,7 @@ void TNodRessIESiteTrapSnmp::HtmlPageSection(TRessPage& page) {
     return;
   }
   // Added by a drop (query "NOD", with the token) or removed ("ITEM").
-  const bool installer = page.UserLevel() >= kLevelInstaller;
+  const bool installer = page.Installer();
   std::string posted;
   if (installer && set_list_ != nullptr && page.Tokened()) {
     if (html.GetQueryParam("NOD", posted)) {

@@ -98,13 +98,16 @@ std::string THostIniFile::Text() const {
 void THostIniFile::SectionRange(std::string_view section, size_t& header, size_t& end) const {
   header = std::string::npos;
   end = lines_.size();
+  // Names compare in the form a write gives them: a hand-written name that
+  // holds a bracket or a break is found by the name the file lists.
+  const std::string wanted = CleanName(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (!lines_[i].header) continue;
     if (header != std::string::npos) {
       end = i;
       return;
     }
-    if (StrSameText(lines_[i].section, section)) header = i;
+    if (StrSameText(CleanName(lines_[i].section), wanted)) header = i;
   }
 }
 
@@ -114,7 +117,7 @@ size_t THostIniFile::FindKey(std::string_view section, std::string_view key) con
   SectionRange(section, header, end);
   if (header == std::string::npos) return std::string::npos;
   for (size_t i = header + 1; i < end; ++i) {
-    if (lines_[i].entry && StrSameText(lines_[i].key, key)) return i;
+    if (lines_[i].entry && StrSameText(CleanName(lines_[i].key), key)) return i;
   }
   return std::string::npos;
 }

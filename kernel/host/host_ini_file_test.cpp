@@ -76,6 +76,31 @@ TEST_F(HostIniFileTest, NamesAndValuesCannotBreakTheFileShape) {
   EXPECT_FALSE(ini.Write("S", " ", "empty key"));
 }
 
+// Keys lists what the file holds; each listed name, as listed, reads, writes
+// and deletes that very entry, whatever brackets or breaks a hand put in it.
+TEST_F(HostIniFileTest, EveryListedKeyIsFoundByItsListedName) {
+  const std::string text =
+      "[COM]\nCOM[1]=/dev/ttyUSB0\nk\rx=2\na]=3\n[a[b]\nz=4\n";
+  ASSERT_TRUE(HostWriteFileAtomic(path_, text.data(), text.size()));
+  THostIniFile ini;
+  ASSERT_TRUE(ini.Open(path_));
+  const std::vector<std::string> keys = ini.Keys("COM");
+  ASSERT_EQ(keys, (std::vector<std::string>{"COM[1]", "k\rx", "a]"}));
+  const char* values[] = {"/dev/ttyUSB0", "2", "3"};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::string value;
+    EXPECT_TRUE(ini.Read("COM", keys[i], value)) << i;
+    EXPECT_EQ(value, values[i]) << i;
+  }
+  EXPECT_EQ(ini.ReadOr("a[b", "z", "-"), "4");
+  EXPECT_EQ(ini.Keys("a[b"), std::vector<std::string>{"z"});
+  // A write replaces the listed entry in the form a write gives names.
+  ASSERT_TRUE(ini.Write("COM", "COM[1]", "/dev/ttyS1"));
+  ASSERT_TRUE(ini.Write("a[b", "z", "5"));
+  ASSERT_TRUE(ini.DeleteKey("COM", "a]"));
+  EXPECT_EQ(OnDisk(), "[COM]\nCOM1=/dev/ttyS1\nk\rx=2\n[a[b]\nz=5\n");
+}
+
 TEST_F(HostIniFileTest, DeleteKeyAndWriteFailures) {
   THostIniFile ini;
   ASSERT_TRUE(ini.Open(path_));

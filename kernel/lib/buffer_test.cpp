@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,18 +165,68 @@ TEST(Buffer, ANewBlockOnAUsedHeapShowsOnlyZerosWhenGrown) {
   }
 }
 
+// A buffer appended with a view of its own bytes while its block is full:
+// the block grows, and on most heaps moves, before the bytes are copied. What
+// counts is what lands; a source read from the freed block shows as the
+// heap's own bookkeeping in place of the text (and as a use after free under
+// the sanitizers, whose heap always moves a grown block). A plain heap often
+// grows a block where it stands: the cases are many, and a neighbour block is
+// held, so that some move whatever the heap.
 TEST(Buffer, AppendOfItsOwnDataSurvivesTheBlockMoving) {
-  TBuffer b(0, 0);
-  Fill(b, "abcdefghijklmnop");  // 16 bytes in a block of exactly 16
-  ASSERT_EQ(b.FreeSpace(), 0u);
-  const uint8_t* old_block = b.Data();
-  ASSERT_TRUE(b.AppendBytes(b.Data(), b.Count()));
-  EXPECT_NE(b.Data(), old_block);
-  EXPECT_EQ(Str(b), "abcdefghijklmnopabcdefghijklmnop");
-  ASSERT_TRUE(b.AppendTabStr(b.View().substr(0, 3)));
-  ASSERT_TRUE(b.AppendBuffer(&b));
-  EXPECT_EQ(b.Count(), 2u * 36u);
-  EXPECT_EQ(Str(b).substr(32, 4), "\tabc");
+  // Where two long texts part, npos when they are equal: the texts themselves
+  // are too long for a useful failure message.
+  const auto parting = [](const std::string& got, const std::string& want) {
+    const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    return g == got.end() && w == want.end() ? std::string::npos
+                                               : static_cast<size_t>(g - got.begin());
+  };
+  struct Op {
+    const char* name;
+    std::function<bool(TBuffer&, std::string_view)> append;
+    std::function<std::string(std::string_view)> adds;
+    size_t longest = SIZE_MAX;  // the form cuts longer texts
+  };
+  const Op ops[] = {
+      {"Bytes", [](TBuffer& b, std::string_view v) { return b.AppendBytes(v.data(), static_cast<uint32_t>(v.size())); },
+       [](std::string_view v) { return std::string(v); }},
+      {"TabStr", [](TBuffer& b, std::string_view v) { return b.AppendTabStr(v); },
+       [](std::string_view v) { return "\t" + std::string(v); }},
+      {"BarStr", [](TBuffer& b, std::string_view v) { return b.AppendBarStr(v); },
+       [](std::string_view v) { return std::string(v) + "|"; }},
+      {"ShortStrRaw", [](TBuffer& b, std::string_view v) { return b.AppendShortStrRaw(v); },
+       [](std::string_view v) { return std::string(1, static_cast<char>(v.size())) + std::string(v); },
+       255},
+  };
+  struct Slice {
+    const char* name;
+    size_t from, size;  // in sixteenths of the text
+  };
+  const Slice slices[] = {{"whole", 0, 16}, {"head", 0, 3}, {"middle", 5, 6}, {"tail", 13, 3}};
+  for (const uint32_t size : {16u, 4096u, 65536u}) {
+    std::string text(size, '\0');
+    for (uint32_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    for (const Op& op : ops) {
+      for (const Slice& slice : slices) {
+        SCOPED_TRACE(std::string(op.name) + " " + slice.name + " of " + std::to_string(size));
+        TBuffer b(0, 0);
+        Fill(b, text);
+        ASSERT_EQ(b.FreeSpace(), 0u);
+        const std::unique_ptr<TBuffer> neighbour = TBuffer::NewFromBytes(nullptr, "n", 1);
+        ASSERT_NE(neighbour, nullptr);
+        const size_t from = size / 16 * slice.from;
+        const size_t n = std::min<size_t>(size / 16 * slice.size, op.longest);
+        ASSERT_TRUE(op.append(b, b.View().substr(from, n)));
+        EXPECT_EQ(parting(Str(b), text + op.adds(std::string_view(text).substr(from, n))),
+                  std::string::npos);
+      }
+    }
+    // The whole buffer onto itself, twice over.
+    TBuffer b(0, 0);
+    Fill(b, text);
+    ASSERT_TRUE(b.AppendBuffer(&b));
+    ASSERT_TRUE(b.AppendBuffer(&b));
+    EXPECT_EQ(parting(Str(b), text + text + text + text), std::string::npos) << size;
+  }
 }
 
 TEST(Buffer, AppendForms) {

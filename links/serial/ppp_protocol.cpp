@@ -471,6 +471,21 @@ class TPppOptionCopy {
   size_t n_ = 0;
 };
 
+using TOptionBytes = std::span<const uint8_t>;
+
+// The answer to a request's options, written from out on: pick(type, value,
+// whole, copy) adds what each option is answered with. Its size.
+template <class F>
+size_t AnswerOptions(TOptionBytes options, uint8_t* out, F pick) {
+  TPppOptionCopy copy(out);
+  uint8_t type = 0;
+  TOptionBytes value;
+  TOptionBytes whole;
+  TPppOptionWalk walk(options);
+  while (walk.Next(type, value, whole)) pick(type, value, whole, copy);
+  return copy.Size();
+}
+
 }  // namespace
 
 void TNodProtocolPPP::LcpAnswerRequest(const TPppControl& c, std::span<const uint8_t> packet) {
@@ -487,70 +502,63 @@ void TNodProtocolPPP::LcpAnswerRequest(const TPppControl& c, std::span<const uin
 // Configure-Ack: the request's options echoed, and the grants they make
 // taken.
 void TNodProtocolPPP::LcpAck(const TPppControl& c) {
-  TPppOptionCopy copy(Packet() + 4);
-  uint8_t type = 0;
-  std::span<const uint8_t> value;
-  std::span<const uint8_t> whole;
-  TPppOptionWalk walk(c.Body);
-  while (walk.Next(type, value, whole)) {
-    copy.Add(whole);
-    if (type == 2 && value.size() >= 4) accm_ |= PppGet32(value.data());
-    if (type == 7) pfc_granted_ = true;
-    if (type == 8) acfc_granted_ = true;
-  }
+  const size_t n = AnswerOptions(
+      c.Body, Packet() + 4,
+      [this](uint8_t type, TOptionBytes value, TOptionBytes whole, TPppOptionCopy& copy) {
+        copy.Add(whole);
+        if (type == 2 && value.size() >= 4) accm_ |= PppGet32(value.data());
+        if (type == 7) pfc_granted_ = true;
+        if (type == 8) acfc_granted_ = true;
+      });
   // Our Ack goes out before the grants change the header of later frames:
   // LCP frames never compress.
-  SendControl(kPppLcp, 4 + copy.Size(), c.Ident, 2);
+  SendControl(kPppLcp, 4 + n, c.Ident, 2);
   lcp_peer_pending_ = false;
 }
 
 // Configure-Nak: the values we would accept in place of the asked ones.
 void TNodProtocolPPP::LcpNak(const TPppControl& c, bool chap_nak) {
-  TPppOptionCopy copy(Packet() + 4);
-  uint8_t type = 0;
-  std::span<const uint8_t> value;
-  std::span<const uint8_t> whole;
-  TPppOptionWalk walk(c.Body);
-  while (walk.Next(type, value, whole)) {
-    if (type == 1 && value.size() >= 2 && PppGet16(value.data()) < 1500) {
-      copy.Add(whole);
-    } else if (type == 2) {
-      const uint8_t option[6] = {2, 6, uint8_t(accm_ >> 24), uint8_t(accm_ >> 16),
-                                 uint8_t(accm_ >> 8), uint8_t(accm_)};
-      copy.Add(option);
-    } else if (type == 3 && chap_nak) {
-      const uint8_t option[5] = {3, 5, 0xC2, 0x23, 5};
-      copy.Add(option);
-    }
-  }
-  SendControl(kPppLcp, 4 + copy.Size(), c.Ident, 3);
+  const size_t n = AnswerOptions(
+      c.Body, Packet() + 4,
+      [this, chap_nak](uint8_t type, TOptionBytes value, TOptionBytes whole,
+                       TPppOptionCopy& copy) {
+        if (type == 1 && value.size() >= 2 && PppGet16(value.data()) < 1500) {
+          copy.Add(whole);
+        } else if (type == 2) {
+          const uint8_t option[6] = {2, 6, uint8_t(accm_ >> 24), uint8_t(accm_ >> 16),
+                                     uint8_t(accm_ >> 8), uint8_t(accm_)};
+          copy.Add(option);
+        } else if (type == 3 && chap_nak) {
+          const uint8_t option[5] = {3, 5, 0xC2, 0x23, 5};
+          copy.Add(option);
+        }
+      });
+  SendControl(kPppLcp, 4 + n, c.Ident, 3);
 }
 
 // Configure-Reject: the options we do not know or cannot give.
 void TNodProtocolPPP::LcpReject(const TPppControl& c) {
-  TPppOptionCopy copy(Packet() + 4);
-  uint8_t type = 0;
-  std::span<const uint8_t> value;
-  std::span<const uint8_t> whole;
-  TPppOptionWalk walk(c.Body);
-  while (walk.Next(type, value, whole)) {
-    bool refuse = false;
-    switch (type) {
-      case 1:
-      case 2:
-      case 5:
-      case 7:
-      case 8: break;
-      case 3: {
-        const uint16_t proto = value.size() >= 2 ? PppGet16(value.data()) : 0;
-        refuse = (proto == kPppPap && !pap_can_auth_) || (proto != kPppPap && proto != kPppChap);
-        break;
-      }
-      default: refuse = true; break;
-    }
-    if (refuse) copy.Add(whole);
-  }
-  SendControl(kPppLcp, 4 + copy.Size(), c.Ident, 4);
+  const size_t n = AnswerOptions(
+      c.Body, Packet() + 4,
+      [this](uint8_t type, TOptionBytes value, TOptionBytes whole, TPppOptionCopy& copy) {
+        bool refuse = false;
+        switch (type) {
+          case 1:
+          case 2:
+          case 5:
+          case 7:
+          case 8: break;
+          case 3: {
+            const uint16_t proto = value.size() >= 2 ? PppGet16(value.data()) : 0;
+            refuse =
+                (proto == kPppPap && !pap_can_auth_) || (proto != kPppPap && proto != kPppChap);
+            break;
+          }
+          default: refuse = true; break;
+        }
+        if (refuse) copy.Add(whole);
+      });
+  SendControl(kPppLcp, 4 + n, c.Ident, 4);
 }
 
 void TNodProtocolPPP::LcpApplyRefusal(const TPppControl& c) {

@@ -68,21 +68,28 @@ void TNodFnctConv::Action(int action) {
   }
 }
 
+// Pin 3 of a block that splits a value into bits is its coded input, a pin
+// node of its own; of one that joins bits, the coded output. Pin 4 is the
+// splitter's fault output and the joiner's first bit input.
+const TPropTable<TNodFnctConv>& TNodFnctConv::Props() {
+  using P = TProps<TNodFnctConv>;
+  using T = TNodFnctConv;
+  static constexpr P::Row kRows[] = {
+      P::Double(PropByHand(kPropOutput), &T::output_)
+          .ServedIf([](const T& t) { return !t.ToBits(); }),
+      P::Bool(PropByHand(kPropFault), &T::fault_).ServedIf([](const T& t) { return t.ToBits(); }),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 bool TNodFnctConv::GetProperty(int32_t index, TVODRecord& rec) {
-  if (ToBits() && index == kPropFault) {
-    MakeValueBoolean(rec, fault_);
-    return true;
-  }
-  if (!ToBits() && index == kPropOutput) {
-    MakeValueDouble(rec, output_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodFnctDynIO::GetProperty(index, rec);
 }
 
 bool TNodFnctConv::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (ToBits() && index == kPropFault) return PutBoolean(index, rec, fault_), true;
-  if (!ToBits() && index == kPropOutput) return PutDouble(index, rec, output_), true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodFnctDynIO::SetProperty(index, rec);
 }
 

@@ -31,6 +31,7 @@ class TNodFnctConv : public TNodFnctDynIO {
  private:
   bool fault_ = false;
   double output_ = 0;
+  static const TPropTable<TNodFnctConv>& Props();
 };
 BRIXY_FNCT_SUBCLASS(TNodFnctConvAnaBin, TNodFnctConv)
 BRIXY_FNCT_SUBCLASS(TNodFnctConvBinAna, TNodFnctConv)

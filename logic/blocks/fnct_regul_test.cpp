@@ -73,6 +73,43 @@ std::string Bits(TNod* block, int32_t first, int n) {
   return s;
 }
 
+// Pin 3 is the coded value (an input of a splitter, served by its own pin
+// node; the output of a joiner, served by the block), pin 4 the splitter's
+// fault: each read and written by the block in its own type.
+TEST_F(FnctRegul, TheCodedPinsAreTheConvertersOwnByDirection) {
+  struct {
+    const TNodClass& (*cls)();
+    int32_t index;
+    uint8_t type;
+  } const cases[] = {
+      {&TNodFnctConvBinAna::StaticClass, TNodFnctConv::kPropOutput, kVtDouble},
+      {&TNodFnctConvGrayAna::StaticClass, TNodFnctConv::kPropOutput, kVtDouble},
+      {&TNodFnctConvAnaBin::StaticClass, TNodFnctConv::kPropFault, kVtBoolean},
+      {&TNodFnctConvAnaGray::StaticClass, TNodFnctConv::kPropFault, kVtBoolean},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cls().Name()));
+    TNod* block = Add<TNod>(c.cls());
+    ASSERT_NE(block, nullptr);
+    TVODRecord rec;
+    if (c.type == kVtDouble) {
+      MakeValueDouble(rec, 6);
+    } else {
+      MakeValueBoolean(rec, true);
+    }
+    EXPECT_TRUE(block->SetProperty(c.index, rec));
+    TVODRecord read;
+    ASSERT_TRUE(block->GetProperty(c.index, read));
+    EXPECT_EQ(read.ValueType, c.type);
+    EXPECT_EQ(ValueAsText(read), ValueAsText(rec));
+    EXPECT_EQ(block->PropertyNode(c.index)->AsText(), ValueAsText(rec));
+  }
+  // A splitter's pin 3 is its input pin's: the block serves no value there.
+  TNod* bin = Add<TNodFnctConvAnaBin>();
+  TVODRecord rec;
+  EXPECT_FALSE(bin->GetProperty(TNodFnctConv::kPropInput, rec));
+}
+
 TEST_F(FnctRegul, BinaryAndGrayConversions) {
   auto* bin = Add<TNodFnctConvAnaBin>();
   Set(bin, TNodFnctDynIO::kPropInCount, 4);

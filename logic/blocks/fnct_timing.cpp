@@ -417,9 +417,13 @@ const TPropTable<TNodFnctDelayAbstract>& TNodFnctDelayAbstract::Props() {
           .OnChange(&T::RebuildFifo).Named("StepTime"),
       P::Long({kPropDelay, kVLong, kFnctParamFlags, 0}, &T::delay_, 0, kDelayMax)
           .OnChange(&T::RebuildFifo).Named("Delay"),
-      P::Bool(PropByHand(kPropOut), &T::out_digital_).OnlyIf([](const T& t) {
-        return !t.IsAnalog();
-      }).Named("Out"),
+      // The output pin is the kind of the block's signal.
+      P::Bool(PropByHand(kPropOut), &T::out_digital_)
+          .ServedIf([](const T& t) { return !t.IsAnalog(); })
+          .Named("Out"),
+      P::Double(PropByHand(kPropOut), &T::out_analog_)
+          .ServedIf([](const T& t) { return t.IsAnalog(); })
+          .Named("Out"),
       P::Declared(PropByHand(kPropClear)).Named("Clear"),
       P::Declared(PropByHand(kPropIn)).Named("In"),
   };
@@ -428,19 +432,11 @@ const TPropTable<TNodFnctDelayAbstract>& TNodFnctDelayAbstract::Props() {
 }
 
 bool TNodFnctDelayAbstract::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPropOut && IsAnalog()) {
-    MakeValueDouble(rec, out_analog_);
-    return true;
-  }
   if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodFnct::GetProperty(index, rec);
 }
 
 bool TNodFnctDelayAbstract::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPropOut && IsAnalog()) {
-    PutDouble(index, rec, out_analog_);
-    return true;
-  }
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodFnct::SetProperty(index, rec);
 }

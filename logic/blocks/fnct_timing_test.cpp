@@ -95,6 +95,27 @@ TEST_F(FnctTiming, DigitalDelayShowsTheInputThreeStepsLater) {
   EXPECT_TRUE(B(delay, TNodFnctDelayAbstract::kPropOut));
 }
 
+// The output pin is served by the block in the kind of its signal.
+TEST_F(FnctTiming, ADelaysOutputIsOfItsSignalsKind) {
+  TNod* digital = Add<TNodFnctDelayDigital>();
+  TNod* analog = Add<TNodFnctDelayAnalog>();
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  TVODRecord value;
+  MakeValueDouble(value, 2.5);
+  EXPECT_TRUE(digital->SetProperty(TNodFnctDelayAbstract::kPropOut, on));
+  EXPECT_TRUE(analog->SetProperty(TNodFnctDelayAbstract::kPropOut, value));
+  TVODRecord rec;
+  ASSERT_TRUE(digital->GetProperty(TNodFnctDelayAbstract::kPropOut, rec));
+  EXPECT_EQ(rec.ValueType, kVtBoolean);
+  EXPECT_TRUE(ValueAsBoolean(rec));
+  ASSERT_TRUE(analog->GetProperty(TNodFnctDelayAbstract::kPropOut, rec));
+  EXPECT_EQ(rec.ValueType, kVtDouble);
+  EXPECT_EQ(ValueAsDouble(rec), 2.5);
+  EXPECT_EQ(digital->PropertyName(TNodFnctDelayAbstract::kPropOut).View(), "Out");
+  EXPECT_EQ(analog->PropertyName(TNodFnctDelayAbstract::kPropOut).View(), "Out");
+}
+
 TEST_F(FnctTiming, AnalogDelayAndADelayOfZeroSteps) {
   auto* delay = Add<TNodFnctDelayAnalog>();
   Set(delay, TNodFnctDelayAbstract::kPropDelay, 2);

@@ -246,8 +246,7 @@ bool TNodScriptSyn::GetProperty(int32_t index, TVODRecord& rec) {
 
 bool TNodScriptSyn::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
-  // Nothing else of a view's script is written from outside.
-  return false;
+  return TNodScript::SetProperty(index, rec);
 }
 
 void TNodScriptSyn::RunActorEvent(THTMLBuffer* request, uint8_t event_code, int32_t actor_id,

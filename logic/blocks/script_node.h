@@ -163,7 +163,8 @@ class TNodScriptSyn : public TNodScript {
   int32_t actor_id_ = 0;
   int16_t actor_x_ = 0;
   int16_t actor_y_ = 0;
-  std::string syn_url_;  static const TPropTable<TNodScriptSyn>& Props();
+  std::string syn_url_;
+  static const TPropTable<TNodScriptSyn>& Props();
 };
 
 // The routines of the process node's "LIB" folder by name (ASCII letters

@@ -65,20 +65,30 @@ void TNodRessDIY::ChildRemoved(TNod* child) {
   if (child == in_witness_) in_witness_ = nullptr;
 }
 
+// Status is a pin the create action declares (unless suppressed); a write
+// takes only a text, and announces the pin when there is one.
+const TPropTable<TNodRessDIY>& TNodRessDIY::Props() {
+  using P = TProps<TNodRessDIY>;
+  using T = TNodRessDIY;
+  static constexpr P::Row kRows[] = {
+      P::String(PropByHand(kDIYPropStatus), &T::status_, kStatusMax)
+          .WrittenBy([](T& r, int32_t, const TVODRecord& rec) {
+            if (rec.ValueType != kVtString) return false;
+            r.StoreString(kDIYPropStatus, rec.Text(), r.status_, kStatusMax);
+            return true;
+          }),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 bool TNodRessDIY::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kDIYPropStatus) {
-    MakeValueString(rec, status_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRess::GetProperty(index, rec);
 }
 
 bool TNodRessDIY::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kDIYPropStatus) {
-    if (rec.ValueType != kVtString) return false;
-    StoreString(kDIYPropStatus, rec.Text(), status_, kStatusMax);
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRess::SetProperty(index, rec);
 }
 

@@ -60,6 +60,7 @@ class TNodRessDIY : public TNodRess {
   TNodPropIOInBoolean* in_synchro_ = nullptr;
   TNodPropIOInBoolean* in_witness_ = nullptr;
   uint8_t suppress_ = 0;
+  static const TPropTable<TNodRessDIY>& Props();
 };
 
 // The task's IN and OUT variables become pins of the resource; the pins of

@@ -56,6 +56,15 @@ TEST_F(ScriptedScenario, DIYPinsFeedTheResource) {
   diy->WriteOutputText(false, std::string(300, 's'));
   Run(200);
   EXPECT_EQ(diy->StatusText().size(), 255u);
+  // Written as a property, the status takes a text only, cut the same way.
+  TVODRecord number;
+  MakeValueLong(number, 12);
+  EXPECT_FALSE(diy->SetProperty(kDIYPropStatus, number));
+  EXPECT_EQ(diy->StatusText().size(), 255u);
+  TVODRecord text;
+  MakeValueString(text, std::string(256, 't'));
+  EXPECT_TRUE(diy->SetProperty(kDIYPropStatus, text));
+  EXPECT_EQ(diy->StatusText(), std::string(255, 't'));
 }
 
 // The task runs one step per cycle, and none during the first 5 s of

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kLevelInstaller = 3;
 constexpr uint8_t kButtonAddPeriod = 25;
 constexpr uint8_t kButtonRemovePeriod = 26;
 constexpr uint8_t kButtonAddDayType = 27;
@@ -35,7 +34,7 @@ bool MayChange(TRessPage& page) {
 
 void TNodRessPlanning::HtmlPageTabs(TRessPage& page) {
   TNodRessScheduling::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller)
+  if (page.Installer())
     page.Html.WriteTabId(kPlnTextParameters, this, kPlrSecParameters, 0, {});
 }
 
@@ -57,7 +56,7 @@ void TNodRessPlanning::HtmlPageSection(TRessPage& page) {
       html.WriteMarkup("</td></tr>\r\n");
       return;
     case kPlrSecParameters:
-      if (page.UserLevel() < kLevelInstaller) return;
+      if (!page.Installer()) return;
       if (planning_->KindByte() == kPlanningKindPlages) {
         if (TNod* count = planning_->PropertyNode(kPlgPropPlgCount)) {
           html.BeginLabelRow(Text(kPlnTextSlotsPerPeriod), 0);

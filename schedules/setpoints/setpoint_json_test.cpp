@@ -126,7 +126,10 @@ const std::string kDaily =
 
 TEST_F(SetPointJson, AnImportReplacesThePlan) {
   Set(list, kSplPropDefault, 1);
-  TNodPeriod* old = AddPeriod(list, 2, Midnight(), kNoEnd, {{kH, kH, 2}});
+  // The old period is known by its id: the new one may well be made in the
+  // block it left.
+  const int32_t old_id = AddPeriod(list, 2, Midnight(), kNoEnd, {{kH, kH, 2}})->NodId();
+  ASSERT_NE(old_id, 0);
   const std::string text =
       Doc(PeriodText("0", kDaily, SpText("0", 8 * kH, 2, "7200") + "," + SpText("0", 0, 5, "null"),
                      "Cours, soir"),
@@ -136,8 +139,9 @@ TEST_F(SetPointJson, AnImportReplacesThePlan) {
   // The period the text does not name went; the default stayed.
   ASSERT_EQ(list->Periods().size(), 2u);
   EXPECT_EQ(list->Periods()[0], list->DefaultPeriod());
-  EXPECT_NE(list->Periods()[1], old);
   TNodPeriod* p = list->Periods()[1];
+  EXPECT_NE(p->NodId(), old_id);
+  EXPECT_EQ(list->FindByID(old_id), nullptr);
   EXPECT_EQ(p->Type(), kPerTypeImported);
   EXPECT_EQ(p->Status(), 1);
   EXPECT_EQ(p->Label(), "Cours, soir");  // a comma does not cut a text
@@ -160,7 +164,10 @@ TEST_F(SetPointJson, AnImportReplacesThePlan) {
   EXPECT_EQ(Text(list, kSplPropIndex), "2");
   // The same period again by its id, without rule: the rule goes, Type 2.
   const std::string again = Doc(PeriodText(Id(p), "null", SpText(Id(sps[1]), 9 * kH, 1, "60")), 1);
+  const int32_t p_id = p->NodId();
   EXPECT_EQ(list->ImportJson(again), kImportAccepted);
+  ASSERT_EQ(list->Periods().size(), 2u);
+  ASSERT_EQ(list->Periods()[1]->NodId(), p_id);
   EXPECT_EQ(list->Periods()[1], p);
   EXPECT_FALSE(p->HasRecurence());
   EXPECT_EQ(p->Recurrence(), nullptr);

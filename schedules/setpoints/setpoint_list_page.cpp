@@ -11,14 +11,14 @@
 #include "schedules/setpoints/setpoint_list.h"
 #include "schedules/setpoints/setpoint_period.h"
 #include "schedules/setpoints/setpoint_status_row.h"
+#include "tree/users/user_levels.h"
 #include "tree/values/pins.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
 
 namespace {
 
-constexpr int kLevelInstaller = 3;
-constexpr int kLevelOperator = 2;
+constexpr int kLevelOperator = kUserLevelUser;
 constexpr int32_t kSecValue = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecStatusFormat = 38;
@@ -50,7 +50,7 @@ bool MayChange(TRessPage& page) {
 
 void TNodRessSetPointsPlannedList::HtmlPageTabs(TRessPage& page) {
   TNodRessScheduling::HtmlPageTabs(page);
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   page.Html.WriteTabId(kPlnTextParameters, this, kSecParameters, 0, {});
   page.Html.WriteTabId(kSpTextStatusFormat, this, kSecStatusFormat, 0, {});
 }
@@ -87,7 +87,7 @@ void TNodRessSetPointsPlannedList::HtmlPageSection(TRessPage& page) {
     html.EndLabelRow();
     return;
   }
-  if (page.UserLevel() < kLevelInstaller) return;
+  if (!page.Installer()) return;
   if (section == kSecStatusFormat) {
     html.WriteSectionRowId(kSpTextStatusFormat);
     html.BeginLabelRow(Text(kPlnTextStatusColon), 0);
@@ -217,7 +217,7 @@ bool TNodRessSetPointsPlannedList::HandleFormAction(TRessPage& page, int32_t arg
                                                     uint8_t code) {
   if (TNodRessScheduling::HandleFormAction(page, argument, code)) return true;
   if ((code != kButtonAddInput && code != kButtonRemoveInput) ||
-      page.UserLevel() < kLevelInstaller || !MayChange(page))
+      !page.Installer() || !MayChange(page))
     return false;
   SetValueCount(count_val_ + (code == kButtonAddInput ? 1 : -1));
   Recompute();

@@ -8,6 +8,7 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/setpoints/setpoint_status_row.h"
 #include "schedules/setpoints/setpoint_table.h"
+#include "tree/users/user_levels.h"
 #include "tree/values/pins.h"
 #include "tree/values/variables.h"
 #include "web/toolkit/html_buffer.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-constexpr int kLevelInstaller = 3;
-constexpr int kLevelOperator = 2;
+constexpr int kLevelOperator = kUserLevelUser;
 constexpr int32_t kSecValue = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr uint8_t kButtonAddInput = 25;
@@ -36,7 +36,7 @@ bool MayChange(TRessPage& page) {
 
 void TNodRessSetPoint::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kLevelInstaller)
+  if (page.Installer())
     page.Html.WriteTabId(kPlnTextParameters, this, kSecParameters, 0, {});
 }
 
@@ -54,7 +54,7 @@ void TNodRessSetPoint::HtmlPageSection(TRessPage& page) {
     html.EndLabelRow();
     return;
   }
-  if (section != kSecParameters || page.UserLevel() < kLevelInstaller) return;
+  if (section != kSecParameters || !page.Installer()) return;
   html.BeginLabelRow(Text(kPlnTextLegendChoice), 0);
   const std::string kinds = std::string(kind_ == 0 ? "#" : "") + "0=" + Text(kStpTextKindBoth) +
                             "|" + (kind_ == 1 ? "#" : "") + "1=" + Text(kStpTextKindCaption) + "|" +
@@ -100,7 +100,7 @@ void TNodRessSetPoint::HtmlPageSection(TRessPage& page) {
 bool TNodRessSetPoint::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   if ((code != kButtonAddInput && code != kButtonRemoveInput) ||
-      page.UserLevel() < kLevelInstaller || !MayChange(page))
+      !page.Installer() || !MayChange(page))
     return false;
   SetCount(count_index_ + (code == kButtonAddInput ? 1 : -1));
   return false;

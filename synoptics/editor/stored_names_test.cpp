@@ -15,23 +15,12 @@
 #include "synoptics/actors/actor_text.h"
 #include "synoptics/editor/menu_actor.h"
 #include "synoptics/pages/synoptic_page.h"
+#include "tree/core/stored_names_test_support.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
 
-struct TStoredNames {
-  const TNodClass& (*cls)();
-  const char* names;
-};
-
-std::string DeclaredNames(const TNod& node) {
-  std::string out;
-  for (const TNod* c = node.FirstChild(); c != nullptr; c = c->NextSibling()) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(c->PropertyIndex()) + ":" + c->GetName().Str();
-  }
-  return out;
-}
+using stored_names_test::TStoredNames;
 
 class SynopticStoredNames : public page_test::PageFixture {};
 
@@ -117,16 +106,7 @@ TEST_F(SynopticStoredNames, EveryClassDeclaresItsStoredNames) {
        "1:Identity 2:WorkWidth 3:WorkHeight 4:PictURL 5:PictStretch 6:Refresh 7:Style 8:Group "
        "9:Script"},
   };
-  int n = 0;
-  for (const TStoredNames& c : cases) {
-    SCOPED_TRACE(std::string(c.cls().Name()));
-    TNod* node = folder->AddChild(c.cls(), "N" + std::to_string(n++), true);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(DeclaredNames(*node), c.names);
-    // Each property node carries the name its owner gives its index.
-    for (const TNod* p = node->FirstChild(); p != nullptr; p = p->NextSibling())
-      EXPECT_EQ(node->PropertyName(p->PropertyIndex()).View(), p->GetName().View());
-  }
+  stored_names_test::ExpectStoredNames(*folder, cases);
 }
 
 }  // namespace

@@ -13,23 +13,12 @@
 #include "synoptics/sprites/sprite_pelmo.h"
 #include "synoptics/sprites/sprite_setpoint.h"
 #include "synoptics/sprites/sprite_text.h"
+#include "tree/core/stored_names_test_support.h"
 #include "web/toolkit/page_test_support.h"
 
 namespace {
 
-struct TStoredNames {
-  const TNodClass& (*cls)();
-  const char* names;
-};
-
-std::string DeclaredNames(const TNod& node) {
-  std::string out;
-  for (const TNod* c = node.FirstChild(); c != nullptr; c = c->NextSibling()) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(c->PropertyIndex()) + ":" + c->GetName().Str();
-  }
-  return out;
-}
+using stored_names_test::TStoredNames;
 
 class SpriteStoredNames : public page_test::PageFixture {};
 
@@ -79,16 +68,7 @@ TEST_F(SpriteStoredNames, EveryClassDeclaresItsStoredNames) {
       {&TNodSpriteIEStr::StaticClass,
        "2:FontStyle 3:TextColor 4:Background 5:BackColor 6:Border 7:FrameColor 8:State 9:Kind"},
   };
-  int n = 0;
-  for (const TStoredNames& c : cases) {
-    SCOPED_TRACE(std::string(c.cls().Name()));
-    TNod* node = folder->AddChild(c.cls(), "N" + std::to_string(n++), true);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(DeclaredNames(*node), c.names);
-    // Each property node carries the name its owner gives its index.
-    for (const TNod* p = node->FirstChild(); p != nullptr; p = p->NextSibling())
-      EXPECT_EQ(node->PropertyName(p->PropertyIndex()).View(), p->GetName().View());
-  }
+  stored_names_test::ExpectStoredNames(*folder, cases);
 }
 
 }  // namespace

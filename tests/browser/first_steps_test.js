@@ -79,44 +79,57 @@ async function resourceNames(choice) {
   return new Set((await choice.content()).match(/R\d{5}/g) || []);
 }
 
+// Adds a resource of the kind caption from the resources' panel; its name.
+async function addResource(p, caption) {
+  const choice = await menuEntry(p, 2, "Ressources");
+  await choice.locator("text=Ajouter une ressource").click();
+  const before = await resourceNames(choice);
+  const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+  await category.locator("img.WTreeMark").click();
+  await choice.locator("span", { hasText: exact(caption) }).first().click();
+  await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
+  const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+  const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
+  assertEqual(added.length, 1, "one new resource");
+  return added[0];
+}
+
+// Opens the site's page from the panel's tree and adds a range with
+// "Ajouter une plage" (shotName: the picture taken once it is added); the
+// site's only child opens the range's page in the main frame, on its
+// "Paramètres" tab. The range's page and name.
+async function addRange(p, site, shotName) {
+  const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+  await tree.locator("span", { hasText: exact(site) }).first().click();
+  let page = await openPage(p, site);
+  await follow(page, "Paramètres");
+  const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+  assertEqual(await add.count(), 1, "the add button");
+  await Promise.all([page.waitForNavigation(), add.click()]);
+  if (shotName) await shot(p, shotName);
+  await follow(page, "Enfants (1)");
+  const row = page.locator(`a[href*="/${site}/"][href*="ITEM=C_"]`).first();
+  const range = /\/(R\d{5})\?/.exec(await row.getAttribute("href"))[1];
+  await row.click();
+  page = await main(p, new RegExp(`/${range}\\?`));
+  await follow(page, "Paramètres");
+  return { page, range };
+}
+
 const tests = [
   ["log in at the station's address", async (s) => {
     s.prefix = await logIn(s.page, BASE, "Admin", ".");
   }],
 
   ["an IEC 104 site is added from the resources' panel", async (s) => {
-    const p = s.page;
-    const choice = await menuEntry(p, 2, "Ressources");
-    await choice.locator("text=Ajouter une ressource").click();
-    const before = await resourceNames(choice);
-    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
-    await category.locator("img.WTreeMark").click();
-    await choice.locator("span", { hasText: exact("Site IEC 60870-5-104") }).first().click();
-    await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
-    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
-    assertEqual(added.length, 1, "one new resource");
-    s.site = added[0];
-    await shot(p, "first_steps_site_added.png");
+    s.site = await addResource(s.page, "Site IEC 60870-5-104");
+    await shot(s.page, "first_steps_site_added.png");
   }],
 
   ["the IEC site's page adds a range of inputs", async (s) => {
     const p = s.page;
-    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    await tree.locator("span", { hasText: exact(s.site) }).first().click();
-    let page = await openPage(p, s.site);
-    await follow(page, "Paramètres");
-    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
-    assertEqual(await add.count(), 1, "the add button");
-    await Promise.all([page.waitForNavigation(), add.click()]);
-    await shot(p, "first_steps_range_added.png");
-    await follow(page, "Enfants (1)");
-    const range = page.locator(`a[href*="/${s.site}/"][href*="ITEM=C_"]`).first();
-    s.range = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
-    // The row opens the range's page in the main frame.
-    await range.click();
-    page = await main(p, new RegExp(`/${s.range}\\?`));
-    await follow(page, "Paramètres");
+    const { page, range } = await addRange(p, s.site, "first_steps_range_added.png");
+    s.range = range;
     // Inputs of floats from IOA 100: the range's values come from its pins.
     await page.locator('select[name$=".Type"]').selectOption("4");
     await page.locator('input[name$=".Address"]').fill("100");
@@ -127,29 +140,9 @@ const tests = [
 
   ["a Modbus site's range makes a point", async (s) => {
     const p = s.page;
-    const choice = await menuEntry(p, 2, "Ressources");
-    await choice.locator("text=Ajouter une ressource").click();
-    const before = await resourceNames(choice);
-    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
-    await category.locator("img.WTreeMark").click();
-    await choice.locator("span", { hasText: exact("Site Modbus") }).first().click();
-    await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
-    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
-    assertEqual(added.length, 1, "one new resource");
-    s.mb = added[0];
-    await tree.locator("span", { hasText: exact(s.mb) }).first().click();
-    let page = await openPage(p, s.mb);
-    await follow(page, "Paramètres");
-    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
-    assertEqual(await add.count(), 1, "the add button");
-    await Promise.all([page.waitForNavigation(), add.click()]);
-    await follow(page, "Enfants (1)");
-    const range = page.locator(`a[href*="/${s.mb}/"][href*="ITEM=C_"]`).first();
-    s.mbRange = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
-    await range.click();
-    page = await main(p, new RegExp(`/${s.mbRange}\\?`));
-    await follow(page, "Paramètres");
+    s.mb = await addResource(p, "Site Modbus");
+    const { page, range } = await addRange(p, s.mb);
+    s.mbRange = range;
     await page.locator('select[name$=".Kind"]').selectOption("8");  // words of 16 bits
     await enterIn(page, page.locator('input[name$=".Count"]'));
     await shot(p, "first_steps_modbus_range.png");

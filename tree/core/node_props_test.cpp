@@ -55,16 +55,26 @@ TEST_F(NodProps, DeclaredPropertiesCarryIndexFlagsAndDictionaryNames) {
 }
 
 TEST_F(NodProps, RedeclaringKeepsOrReplacesTheChild) {
+  // The child is known by an id of its own: a replacement may well be made
+  // in the block its predecessor left.
+  constexpr int32_t kMark = 4711;
   TNod* address = owner->PropertyNode(3);
+  address->SetNodId(kMark);
   owner->SetChildLong(3, 42);
+  const uint32_t live = root->LiveNodes();
   // Same class and text: the same child, value kept.
   EXPECT_EQ(owner->DeclareProperty(3, TTestPropLong::StaticClass(), 0xB7, kTextAddress), address);
+  EXPECT_EQ(owner->PropertyNode(3)->NodId(), kMark);
   EXPECT_EQ(owner->ChildLong(3), 42);
+  EXPECT_EQ(root->LiveNodes(), live);
   // Another class: the stale child goes, a new one comes.
   TNod* replaced =
       owner->DeclareProperty(3, TTestPropVirtualString::StaticClass(), 0x97, kTextAddress);
   ASSERT_NE(replaced, nullptr);
-  EXPECT_NE(replaced, address);
+  EXPECT_NE(replaced->NodId(), kMark);
+  EXPECT_EQ(root->FindByID(kMark), nullptr);
+  EXPECT_EQ(root->LiveNodes(), live);
+  EXPECT_EQ(replaced->RawFlags(), 0x97);
   EXPECT_EQ(owner->PropertyNode(3), replaced);
   EXPECT_EQ(owner->PropertyNodeOfClass(3, TTestPropLong::StaticClass()), nullptr);
   EXPECT_EQ(owner->CountChildren(), 3);

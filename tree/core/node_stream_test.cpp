@@ -333,11 +333,22 @@ TEST_F(NodStream, InsertFromStreamReplacesWhenAsked) {
   TVOD stream;
   ASSERT_TRUE(t1->WriteRecords(stream, true));
   TNod* holder = Add<TNodFolder>(root.get(), "Holder");
+  // The node in the way is known by an id and a child of its own: the copy
+  // may well be made in the block it left.
+  constexpr int32_t kMark = 4711;
   TNod* old = Add<TNodFolder>(holder, "Copy");
+  old->SetNodId(kMark);
+  Add<TNodPlainLong>(old, "OnlyInTheOld");
   EXPECT_EQ(holder->InsertFromStream(stream, "Copy", 0, false), nullptr);
+  EXPECT_EQ(holder->ChildByName("Copy"), old);
+  EXPECT_NE(old->ChildByName("OnlyInTheOld"), nullptr);
   TNod* copy = holder->InsertFromStream(stream, "Copy", 0, true);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy, old);
+  EXPECT_NE(copy->NodId(), kMark);
+  EXPECT_EQ(root->FindByID(kMark), nullptr);
+  EXPECT_EQ(holder->CountChildren(), 1);
+  EXPECT_EQ(holder->ChildByName("Copy"), copy);
+  EXPECT_EQ(copy->ChildByName("OnlyInTheOld"), nullptr);
   EXPECT_EQ(copy->ChildByName("V")->AsLong(), 5);
   TNod* named = holder->InsertFromStream(stream, "", -1, false);
   ASSERT_NE(named, nullptr);

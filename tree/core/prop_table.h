@@ -33,6 +33,12 @@
 // way to write (ReadOnly, a Computed without setter) is read-only: the
 // write is refused (false) without asking the parent.
 //
+// Serving. A row with a serving condition (ServedIf) answers only for a node
+// the condition holds for; for any other node the index is not the row's, and
+// the next row of the same index whose condition holds answers, else the
+// parent. A class whose property at one index is of a kind chosen by the
+// node (its class id, its mode) gives each kind a row of its own this way.
+//
 // Naming. A row may carry the property's name (Named), for a class whose
 // properties are named by the class and not by a dictionary text: the
 // class's PropertyName answers Name(index) when it is not empty.
@@ -127,6 +133,7 @@ struct TPropRow {
   bool AfterChangeOnly = false;
   bool AnswerChange = false;
   Condition When = nullptr;
+  Condition Serves = nullptr;
   std::string_view Name;
 
   bool Reads() const { return Get != nullptr || Field.index() != 0; }
@@ -161,6 +168,12 @@ struct TPropRow {
   constexpr TPropRow OnlyIf(Condition when) const {
     TPropRow r = *this;
     r.When = when;
+    return r;
+  }
+  // Read and written only for a node the condition holds for.
+  constexpr TPropRow ServedIf(Condition serves) const {
+    TPropRow r = *this;
+    r.Serves = serves;
     return r;
   }
   // Read by the getter (the member, if any, is still written).
@@ -310,6 +323,14 @@ class TPropTable {
     return nullptr;
   }
 
+  // The first row of the index that serves the node.
+  const Row* Serving(const N& node, int32_t index) const {
+    for (const Row& row : rows_) {
+      if (row.Decl.Index == index && (row.Serves == nullptr || row.Serves(node))) return &row;
+    }
+    return nullptr;
+  }
+
   // The name of the row of the index; empty when it has none.
   std::string_view Name(int32_t index) const {
     const Row* row = Find(index);
@@ -339,7 +360,7 @@ class TPropTable {
 
   // Nothing when no row of the index reads.
   std::optional<bool> Get(N& node, int32_t index, TVODRecord& rec) const {
-    const Row* row = Find(index);
+    const Row* row = Serving(node, index);
     if (row == nullptr || !row->Reads()) return std::nullopt;
     if (row->Get != nullptr) return row->Get(node, rec);
     std::visit(
@@ -354,7 +375,7 @@ class TPropTable {
 
   // Nothing when no row of the index reads or writes.
   std::optional<bool> Set(N& node, int32_t index, const TVODRecord& rec) const {
-    const Row* row = Find(index);
+    const Row* row = Serving(node, index);
     if (row == nullptr || (!row->Reads() && !row->Writes())) return std::nullopt;
     if (row->Set != nullptr) return row->Set(node, index, rec);
     if (row->Write == TPropWrite::kNone) return false;

@@ -95,6 +95,12 @@ class TPropTestNode : public TPropTestBase {
                     }),
         P::Declared({8, &TTestPropLong::StaticClass, kPropFlagsHidden, kTextSize}),
         P::Bool({9, kLong, kPropFlagsStored, kTextName}, &T::on).AnswersChange().Named("On"),
+        // Index 10 is of the node's kind; index 1 is the parent's except for
+        // an analog node.
+        P::Double(PropByHand(10), [](T& n) -> double& { return n.gain.Value; })
+            .ServedIf([](const T& n) { return n.analog; }),
+        P::Bool(PropByHand(10), &T::on).ServedIf([](const T& n) { return !n.analog; }),
+        P::Long(PropByHand(1), &T::hand_value).ServedIf([](const T& n) { return n.analog; }),
     };
     static constexpr TPropTable<T> kTable{kRows};
     return kTable;
@@ -108,6 +114,7 @@ class TPropTestNode : public TPropTestBase {
   int8_t mode = 0;
   TGain gain;
   bool on = false;
+  bool analog = false;
   int bumps = 0;
   int writes = 0;
   TNod* hand = nullptr;
@@ -291,6 +298,36 @@ TEST_F(PropTable, AfterWriteCallsAndAnswers) {
   EXPECT_TRUE(node->SetProperty(9, Long(1)));
   EXPECT_FALSE(node->SetProperty(9, Long(1)));
   EXPECT_TRUE(node->on);
+}
+
+TEST_F(PropTable, ARowServesOnlyTheNodesItsConditionHolds) {
+  TPropTestNode* node = Make("Node", true);
+  struct {
+    bool Analog;
+    int32_t Index;
+    TVODRecord Rec;
+    uint8_t Type;
+    std::string Read;
+  } const cases[] = {
+      {false, 10, Long(1), kVtBoolean, "True"},
+      {true, 10, Double(0.75), kVtDouble, "0,75"},
+      {false, 1, Long(4), kVtLong, "4"},
+      {true, 1, Long(6), kVtLong, "6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Index) + (c.Analog ? " analog" : " digital"));
+    node->analog = c.Analog;
+    EXPECT_TRUE(node->SetProperty(c.Index, c.Rec));
+    TVODRecord rec;
+    ASSERT_TRUE(node->GetProperty(c.Index, rec));
+    EXPECT_EQ(rec.ValueType, c.Type);
+    EXPECT_EQ(ValueAsText(rec), c.Read);
+  }
+  // Each write went to the member of the row that served it.
+  EXPECT_TRUE(node->on);
+  EXPECT_DOUBLE_EQ(node->gain.Value, 0.75);
+  EXPECT_EQ(node->level, 4);
+  EXPECT_EQ(node->hand_value, 6);
 }
 
 TEST_F(PropTable, AWriteAnnouncesThePropertyNode) {

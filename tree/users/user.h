@@ -34,6 +34,7 @@
 #include "tree/core/prop_table.h"
 #include "tree/users/password_hash.h"
 #include "tree/users/rights_set.h"
+#include "tree/users/user_levels.h"
 #include "tree/values/typed_props.h"
 #include "tree/values/variables.h"
 
@@ -42,14 +43,6 @@ class TNodFolderUser;
 class TNodPropUserDiffArg;
 struct JrnlEvent;
 
-// Access levels (a user's Kind).
-enum : uint8_t {
-  kUserLevelAnonymous = 0,
-  kUserLevelGuest = 1,
-  kUserLevelUser = 2,
-  kUserLevelInstaller = 3,
-  kUserLevelAdministrator = 4,
-};
 // The level's text id (0..4; other levels are clamped).
 uint32_t UserLevelTextId(int32_t level);
 

@@ -172,6 +172,7 @@ TNodUser* TNodFolderUser::Authenticate(std::string_view login, std::string_view 
   while (NextChildOfClass(cursor, TNodUser::StaticClass())) {
     auto* user = static_cast<TNodUser*>(cursor);
     if (!user->Enabled() || !StrSameTextPadded(user->Identity(), login)) continue;
+    ++password_checks_;
     if (user->CheckPassword(password)) {
       failures_.erase(key);
       return user;

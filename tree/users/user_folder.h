@@ -59,6 +59,10 @@ class TNodFolderUser : public TNodFolder {
                          uint32_t source = 0);
   // Seconds the login name stays locked out for the source; 0 when it is not.
   int32_t LoginLockedFor(std::string_view login, uint32_t source = 0) const;
+  // Passwords Authenticate has checked against a stored hash since the
+  // folder was made: each costs a key derivation, which is why callers that
+  // see the same credentials again (HTTP Basic) remember a verified digest.
+  uint64_t PasswordChecks() const { return password_checks_; }
 
   // The system account when it is enabled, else nil.
   TNodUser* SystemUser() const;
@@ -117,4 +121,5 @@ class TNodFolderUser : public TNodFolder {
   bool change_log_installed_ = false;
   std::string default_password_{kUserBuiltInPassword};
   std::unordered_map<std::string, TLoginFailures> failures_;
+  uint64_t password_checks_ = 0;
 };

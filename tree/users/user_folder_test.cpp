@@ -74,19 +74,25 @@ TEST_F(UsersFolder, TheFirstFolderMakesTheBuiltInAccounts) {
 
 TEST_F(UsersFolder, LogInComparesTheLoginWithoutCaseAndThePasswordExactly) {
   tree->Start();
+  // checked: a stored hash was checked (only for an enabled user of the name).
   struct Case {
     const char* login;
     const char* password;
     bool in;
+    bool checked;
   };
   const Case cases[] = {
-      {"Admin", ".", true},      {"admin", ".", true},     {"ADMIN  ", ".", true},
-      {"Admin", "..", false},    {"Admin", "", false},     {" Admin", ".", false},
-      {"Adm", ".", false},       {"Anonymous", ".", false},  // disabled as made
-      {"SYSTEM", ".", false},    {"", ".", false},
+      {"Admin", ".", true, true},       {"admin", ".", true, true},
+      {"ADMIN  ", ".", true, true},     {"Admin", "..", false, true},
+      {"Admin", "", false, true},       {" Admin", ".", false, false},
+      {"Adm", ".", false, false},       {"Anonymous", ".", false, false},  // disabled as made
+      {"SYSTEM", ".", false, false},    {"", ".", false, false},
   };
   for (const Case& c : cases) {
+    const uint64_t checks = Folder()->PasswordChecks();
     EXPECT_EQ(Folder()->Authenticate(c.login, c.password) != nullptr, c.in)
+        << c.login << "/" << c.password;
+    EXPECT_EQ(Folder()->PasswordChecks() - checks, c.checked ? 1u : 0u)
         << c.login << "/" << c.password;
   }
   ASSERT_TRUE(Admin()->SetPassword("Secret"));
@@ -125,8 +131,11 @@ TEST_F(UsersFolder, RepeatedFailuresLockTheLoginNameOutForAGrowingTime) {
   EXPECT_EQ(Folder()->LoginLockedFor("Admin"), 0);
   EXPECT_EQ(Folder()->Authenticate("admin ", "guess"), nullptr);  // the same name
   EXPECT_EQ(Folder()->LoginLockedFor("ADMIN"), kLoginLockBaseSecs);
-  // Locked: even the right password is refused, other names are not.
+  // Locked: even the right password is refused, unchecked; other names are
+  // not.
+  const uint64_t checks = Folder()->PasswordChecks();
   EXPECT_EQ(Folder()->Authenticate("Admin", "."), nullptr);
+  EXPECT_EQ(Folder()->PasswordChecks(), checks);
   TNodUser* bob = Folder()->GetOrCreateUser("Bob", kUserLevelUser, false);
   EXPECT_EQ(Folder()->Authenticate("Bob", "."), bob);
   // Nor is the same name from another source: the failures were not its.

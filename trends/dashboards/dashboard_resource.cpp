@@ -102,8 +102,7 @@ void TNodRessTDB_::Action(int action) {
   TNodRess::Action(action);
   switch (action) {
     case kActCreate:
-      DeclareNamedChild(kTDBPropPeriod, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored,
-                        "Period");
+      Props().Declare(*this);
       default_scale_ = scale_ = kTDBScaleYear;
       date_picker_ = zoom_picker_ = TTDBPicker{};
       selected_ = zoom_ = SecsToDateRec(LocalNow());
@@ -121,26 +120,43 @@ void TNodRessTDB_::Action(int action) {
   }
 }
 
+// The default scale, stored as "Period": its page's post resets the
+// sessions' zoom (HtmlPostedChange).
+const TPropTable<TNodRessTDB_>& TNodRessTDB_::Props() {
+  using P = TProps<TNodRessTDB_>;
+  using T = TNodRessTDB_;
+  static constexpr P::Row kRows[] = {
+      P::Computed({kTDBPropPeriod, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, 0},
+                  [](T& d, TVODRecord& rec) {
+                    MakeValueSmall(rec, int8_t(d.default_scale_));
+                    return true;
+                  },
+                  [](T& d, int32_t, const TVODRecord& rec) {
+                    const uint8_t value = uint8_t(ValueAsLong(rec));
+                    if (value == d.default_scale_) return true;
+                    d.default_scale_ = value;
+                    d.NotifyChildChange(kTDBPropPeriod);
+                    return true;
+                  })
+          .Named("Period"),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
 TNodName TNodRessTDB_::PropertyName(int32_t index) const {
-  if (index == kTDBPropPeriod) return TNodName("Period");
-  return TNodRess::PropertyName(index);
+  const std::string_view name = Props().Name(index);
+  return name.empty() ? TNodRess::PropertyName(index) : TNodName(name);
 }
 
 bool TNodRessTDB_::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kTDBPropPeriod) {
-    MakeValueSmall(rec, int8_t(default_scale_));
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRess::GetProperty(index, rec);
 }
 
 bool TNodRessTDB_::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kTDBPropPeriod) return TNodRess::SetProperty(index, rec);
-  const uint8_t value = uint8_t(ValueAsLong(rec));
-  if (value == default_scale_) return true;
-  default_scale_ = value;
-  NotifyChildChange(kTDBPropPeriod);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRess::SetProperty(index, rec);
 }
 
 void TNodRessTDB_::HtmlPostedChange(THTMLBuffer& page, const TNod& target) {

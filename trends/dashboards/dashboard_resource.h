@@ -168,4 +168,5 @@ class TNodRessTDB_ : public TNodRess {
   TDateRec zoom_{};
   TTDBPicker date_picker_;
   TTDBPicker zoom_picker_;
+  static const TPropTable<TNodRessTDB_>& Props();
 };

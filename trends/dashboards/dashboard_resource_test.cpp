@@ -9,6 +9,7 @@
 
 #include "kernel/lib/date_text.h"
 #include "resources/pages/ress_pages.h"
+#include "tree/core/stored_names_test_support.h"
 #include "trends/dashboards/dashboard_test_fixture.h"
 
 namespace tdb_test {
@@ -226,6 +227,30 @@ TEST_F(DashboardResource, StatisticsTakeEachStepOfTheZoomPeriod) {
   table->records.clear();
   d->SeriesStatistics(4, stats);
   EXPECT_EQ(stats.Count, 0);
+}
+
+// The default scale is stored as "Period", a small number; a write that
+// changes it announces the property once.
+TEST_F(DashboardResource, TheDefaultScaleIsStoredAsPeriod) {
+  EXPECT_EQ(stored_names_test::DeclaredNames(*d),
+            "2:FNCT 3:Title 4:Group 5:Equipment 6:Zone 7:Class 8:Jrnl 9:JrnlZone 21:StatusID "
+            "22:Fault 23:Synchro 24:Info 25:SpriteEnabled 27:VCAEnabled 29:PTClass 34:VNVarLabel "
+            "36:Period 28:VCA");
+  TNod* period = d->PropertyNode(kTDBPropPeriod);
+  ASSERT_NE(period, nullptr);
+  EXPECT_EQ(period->GetName().View(), "Period");
+  EXPECT_TRUE(period->IsA(TNodPropVirtualSmall::StaticClass()));
+  EXPECT_EQ(period->RawFlags(), kPropFlagsStored);
+  struct TCount : TObject {
+    void OnNotice(TNod*, int notice) { changes += notice == kNoticeChanged; }
+    int changes = 0;
+  } counter;
+  ASSERT_TRUE(period->Subscribe(NodNoticeMethod<&TCount::OnNotice>(&counter)));
+  Set(d, kTDBPropPeriod, 1);
+  Set(d, kTDBPropPeriod, 1);
+  period->Unsubscribe(NodNoticeMethod<&TCount::OnNotice>(&counter));
+  EXPECT_EQ(counter.changes, 1);
+  EXPECT_EQ(d->DefaultScale(), 1);
 }
 
 TEST_F(DashboardResource, ChangingTheDefaultScaleResetsTheSessionsChoice) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tree/users/user_folder.h"
 #include "tree/values/variables.h"
 #include "web/server/http_dispatch.h"
 #include "web/server/login.h"
@@ -73,9 +74,6 @@ class DispatchSessionTest : public session_test::SessionFixture {
   uint32_t session = 0;
   std::unique_ptr<THTMLBuffer> page;
 };
-
-int g_password_checks = 0;
-void CountPasswordCheck(std::string_view) { ++g_password_checks; }
 
 TEST_F(DispatchSessionTest, QueryValuesOfAPostNeedTheSessionToken) {
   const std::string query = value->FullPath() + "=5";
@@ -204,36 +202,37 @@ TEST_F(DispatchSessionTest, UnknownSessionIdsSlowTheAddressDown) {
 TEST_F(DispatchSessionTest, BasicReusesTheSessionThatVerifiedTheSameHeader) {
   using session_test::kAddrA;
   using session_test::kAddrB;
-  g_password_checks = 0;
-  SetLoginCheckHook(&CountPasswordCheck);
+  // The full checks the log-ins below make, counted by the users folder.
+  const uint64_t before = TNodFolderUser::Instance()->PasswordChecks();
+  const auto checks = [before] { return TNodFolderUser::Instance()->PasswordChecks() - before; };
   const uint32_t first = Get("/Site", kAddrA, "Basic", "Admin:.");
   ASSERT_NE(first, 0u);
-  EXPECT_EQ(g_password_checks, 1);
+  EXPECT_EQ(checks(), 1u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Get("/Site", kAddrA, "BASIC", "Admin:."), first);
-  EXPECT_EQ(g_password_checks, 1) << "the same header needs no second check";
+  EXPECT_EQ(checks(), 1u) << "the same header needs no second check";
   // The digest binds the address: another address is checked and gets its
   // own session.
   const uint32_t second = Get("/Site", kAddrB, "Basic", "Admin:.");
   EXPECT_NE(second, 0u);
   EXPECT_NE(second, first);
-  EXPECT_EQ(g_password_checks, 2);
+  EXPECT_EQ(checks(), 2u);
   // A different header is checked in full and refused when wrong: the
   // verified session is not handed out.
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:bad"), 0u);
-  EXPECT_EQ(g_password_checks, 3);
+  EXPECT_EQ(checks(), 3u);
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:.:x"), 0u) << "other bytes, other digest";
-  EXPECT_EQ(g_password_checks, 3) << "refused by the back-off before any check";
+  EXPECT_EQ(checks(), 3u) << "refused by the back-off before any check";
   // The password changed on the station: once the recheck time is over the
   // old header is checked again and refused; the new one is accepted.
   ASSERT_TRUE(Admin()->SetPassword("n3w"));
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:."), first) << "within the recheck time";
   Advance(int64_t(kBasicRecheckSecs) * 1000);
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:."), 0u);
-  EXPECT_EQ(g_password_checks, 4);
+  EXPECT_EQ(checks(), 4u);
   Advance(2000);  // the address's back-off after its second failure
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:n3w"), first) << "its live session again";
   EXPECT_EQ(Get("/Site", kAddrA, "Basic", "Admin:n3w"), first);
-  EXPECT_EQ(g_password_checks, 5);
+  EXPECT_EQ(checks(), 5u);
 }
 
 TEST_F(DispatchSessionTest, AHandHeldBasicRequestLeavesTheOthersOfTheSameCredentialsAlone) {

@@ -58,8 +58,6 @@ constexpr std::string_view kOldBrowserWarning =
 
 TLoginBanner* g_banner = nullptr;
 
-void (*g_login_check_hook)(std::string_view) = nullptr;
-
 // The key of the Basic digests: drawn once per process, never shown.
 struct TBasicDigestKey {
   TBasicDigestKey() { ok = RAND_bytes(bytes.data(), int(bytes.size())) == 1; }
@@ -99,7 +97,6 @@ TNodUser* CheckLogin(std::string_view user, std::string_view password, uint32_t 
   }
   TLoginThrottle& throttle = LoginThrottle();
   TNodFolderUser* users = TNodFolderUser::Instance();
-  if (users && g_login_check_hook) g_login_check_hook(user);
   TNodUser* found = users ? users->Authenticate(user, password, address) : nullptr;
   if (found == nullptr) {
     throttle.NoteFailure(address);
@@ -338,8 +335,6 @@ bool BasicCredentialsDigest(std::string_view text, TBasicDigest& out) {
   }
   return true;
 }
-
-void SetLoginCheckHook(void (*hook)(std::string_view user)) { g_login_check_hook = hook; }
 
 void SetLoginBanner(TLoginBanner* banner) { g_banner = banner; }
 TLoginBanner* LoginBanner() { return g_banner; }

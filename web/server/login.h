@@ -120,10 +120,6 @@ using TBasicDigest = std::array<uint8_t, 32>;
 // when the digest cannot be made (the full check then runs every time).
 bool BasicCredentialsDigest(std::string_view text, TBasicDigest& out);
 
-// Test hook: called before every full password check that a log-in of this
-// file makes (form, VLOG, Basic); nil: none.
-void SetLoginCheckHook(void (*hook)(std::string_view user));
-
 // Splits "user:password" (the password ends at a second ':'); false without
 // ':'. The parser of outside bytes behind VLOG and Basic.
 bool SplitCredentials(std::string_view text, std::string& user, std::string& password);

@@ -44,7 +44,6 @@ inline void RegisterSessionTreeClasses() {
 inline void ResetLoginState() {
   LoginThrottle().Reset();
   SessionGuessThrottle().Reset();
-  SetLoginCheckHook(nullptr);
 }
 
 // A request as the driver hands it over: path, query, method, address.

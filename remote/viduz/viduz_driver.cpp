@@ -391,6 +391,11 @@ void TSocketVidUZ::HandleLine(const TVidUZLine& line) {
     // the same: the peer may ask as soon as it is connected.
     if (state_ != kVidUZAnswering && state_ >= kVidUZWaitLine) StartAnswering();
     if (result == kVidUZNone) ServeRequest(line);
+    // A server that gives the socket up does so once its answer is sent.
+    if (close_requested_) {
+      Close(close_request_);
+      return;
+    }
   } else if (result != kVidUZNoReply) {
     HandleStatus(line, result);
     if (Closed()) return;

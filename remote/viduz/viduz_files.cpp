@@ -147,8 +147,11 @@ void TVidUZCommands::FileLoad(TVidUZRequest& r) {
     const std::string name = r.Field(3);
     s.Abandon();
     auto file = std::make_unique<TBuffer>(0, kFileGranule);
-    if (!SafeFileName(name) || !hard->FileRead(name, file.get()) || file->Count() == 0)
-      return (void)r.Status(kVidUZEnd);
+    if (!SafeFileName(name)) return (void)r.Status(kVidUZEnd);
+    if (!hard->FileRead(name, file.get()) || file->Count() == 0) {
+      // A store still writing cannot be read yet: the peer asks again.
+      return (void)r.Status(hard->StorageBusy() ? kVidUZBusy : kVidUZEnd);
+    }
     r.Reply.AppendStr("FLOAD=\tSTART\t" + name + "\t" + CardinalToText(file->Count()));
     file->AppendCrc32();
     s.file_ = std::move(file);

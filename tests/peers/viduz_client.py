@@ -171,7 +171,11 @@ def main():
     link = Link(tcp=a.tcp, tty=a.tty)
     c = Client(link, parity=a.parity, numbered=a.numbered)
     for r in a.requests:
-        reply = c.request(*r.split("|"))
+        try:
+            reply = c.request(*r.split("|"))
+        except (EOFError, OSError):
+            print("<peer closed>")
+            break
         print("|".join(reply) if reply is not None else "<no reply>")
         sys.stdout.flush()
     link.close()

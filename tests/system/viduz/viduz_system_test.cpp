@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -82,7 +83,9 @@ class VidUZSystem : public ::testing::Test {
         res->SetChildText(kRessPropTitle, name);
         res->SetChildLong(kRessPropVNVarLabel, number);
         if (groups[0] != '\0') res->SetChildText(kRessPropGroupSet, groups);
-        return true;
+        TNod* title = res->PropertyNode(kRessPropTitle);
+        if (title != nullptr) titles_[name] = title->FullPath();
+        return title != nullptr;
       };
       return add(TNodRessAnalog::StaticClass(), "Pump", 5, "1;") &&
              add(TNodRessDigital::StaticClass(), "Hidden", 6, "") &&
@@ -139,6 +142,8 @@ class VidUZSystem : public ::testing::Test {
   static inline uint16_t port_ = 0;
   static inline uint16_t port_bare_ = 0;
   static inline uint16_t port_plus_ = 0;
+  // Each resource's title path.
+  static inline std::map<std::string, std::string> titles_;
 };
 
 TEST_F(VidUZSystem, IdentityClockAndHelpWithoutLogIn) {
@@ -176,14 +181,14 @@ TEST_F(VidUZSystem, ResourcesNeedAUserAndViewRights) {
 TEST_F(VidUZSystem, WritesNeedWriterAndCommandRights) {
   const auto replies =
       Session(port_, {"ACCES|oper:" + std::string(kOperPassword), "ETAT!|7|1", "ACTIF?|7",
-                      "ETAT!|6|1", "ETAT!|9|1", "VAR?|:Ress.Valve.Title", "VAR!|:Ress.Valve.Title|V2",
-                      "VAR?|:Ress.Hidden.Title", "VAR?|:User.oper.PSW", "VAR?|:System.MailPSWD"});
+                      "ETAT!|6|1", "ETAT!|9|1", "VAR?|" + titles_["Valve"],
+                      "VAR!|" + titles_["Valve"] + "|V2", "VAR?|" + titles_["Hidden"], "VAR?|:User.oper.PSW", "VAR?|:System.MailPSWD"});
   ASSERT_EQ(replies.size(), 10u);
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
   EXPECT_EQ(replies[3], "STATUT|132|Err.Acces");
   EXPECT_EQ(replies[4], "STATUT|133|Err.Parameter");
-  EXPECT_EQ(replies[5], "VAR=|:Ress.Valve.Title|Valve");
-  EXPECT_EQ(replies[6], "VAR=|:Ress.Valve.Title|V2");
+  EXPECT_EQ(replies[5], "VAR=|" + titles_["Valve"] + "|Valve");
+  EXPECT_EQ(replies[6], "VAR=|" + titles_["Valve"] + "|V2");
   EXPECT_EQ(replies[7], "STATUT|132|Err.Acces");
   // Secrets are never read, whatever the path.
   for (size_t i : {8u, 9u}) {
@@ -234,14 +239,20 @@ TEST_F(VidUZSystem, FileTransferBothWays) {
   const std::string inst = "ACCES|inst:" + std::string(kInstPassword);
   auto replies = Session(port_, {inst, "FSAVE!|START|viduz_test.txt",
                                  "FSAVE!|RUN|0|" + hex.substr(0, 20),
-                                 "FSAVE!|RUN|10|" + hex.substr(20), "FSAVE!|END",
-                                 "FLOAD?|START|viduz_test.txt", "FLOAD?|RUN|0|200",
-                                 "FLOAD?|RUN|" + std::to_string(content.size() + 4) + "|200"});
-  ASSERT_EQ(replies.size(), 8u);
+                                 "FSAVE!|RUN|10|" + hex.substr(20), "FSAVE!|END"});
+  ASSERT_EQ(replies.size(), 5u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "STATUT|000|Ok") << i;
-  EXPECT_EQ(replies[5], "FLOAD=|START|viduz_test.txt|" + std::to_string(content.size()));
-  EXPECT_EQ(replies[6], "FLOAD=|RUN|0|" + hex);
-  EXPECT_EQ(replies[7], "STATUT|001|End");
+  // The store may still be writing: it answers 002 Busy until it is done.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    replies = Session(port_, {inst, "FLOAD?|START|viduz_test.txt", "FLOAD?|RUN|0|200",
+                              "FLOAD?|RUN|" + std::to_string(content.size() + 4) + "|200"});
+    ASSERT_EQ(replies.size(), 4u);
+    if (replies[1] != "STATUT|002|Busy") break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(replies[1], "FLOAD=|START|viduz_test.txt|" + std::to_string(content.size()));
+  EXPECT_EQ(replies[2], "FLOAD=|RUN|0|" + hex);
+  EXPECT_EQ(replies[3], "STATUT|001|End");
 }
 
 TEST_F(VidUZSystem, FileTransferRefusals) {

@@ -6,11 +6,14 @@
 //   "VZB" (protocol 2, its Login naming "oper") and "VZP" (protocol 29);
 // - users "oper" (level 2, groups 1 to view and command) and "inst"
 //   (level 3), each with its own password;
+// - "COM5", a serial line on the station's side of a socat pty pair,
+//   answering (protocol 2, slave mode) with even parity;
 // - resources: "Pump" (R005, group 1), "Hidden" (R006, no group) and
 //   "Valve" (R007, group 1), the last two digital.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,8 +22,10 @@
 #include <vector>
 
 #include "kernel/flash/flash_store.h"
+#include "kernel/host/linux/pty_pair_for_tests.h"
 #include "kernel/lib/buffer.h"
 #include "links/core/net_ip.h"
+#include "links/serial/net_com.h"
 #include "remote/viduz/viduz_frame.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
@@ -52,6 +57,13 @@ class VidUZSystem : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TStationDir();
     ASSERT_TRUE(dir_->WriteConfig("VIDUZ-STATION"));
+    if (HaveProgram("socat")) {
+      pty_ = new TPtyPair();
+      if (!pty_->Start()) {
+        delete pty_;
+        pty_ = nullptr;
+      }
+    }
     port_ = FreePort();
     port_bare_ = FreePort();
     port_plus_ = FreePort();
@@ -63,6 +75,10 @@ class VidUZSystem : public ::testing::Test {
       auto* vzp = AddLanConnexion(root, "VZP", kVidUZPlus, kCnxModeMultiServer, port_plus_, 0);
       if (vz == nullptr || vzb == nullptr || vzp == nullptr) { ADD_FAILURE() << "no LAN connexions"; return false; }
       vzb->SetChildText(kCnxPropLogin, "oper");
+      if (pty_ != nullptr && !AddSerialLine(root)) {
+        ADD_FAILURE() << "no serial line";
+        return false;
+      }
       TNodFolderUser* users = TNodFolderUser::Instance();
       if (users == nullptr) { ADD_FAILURE() << "no users folder"; return false; }
       TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
@@ -92,6 +108,11 @@ class VidUZSystem : public ::testing::Test {
              add(TNodRessDigital::StaticClass(), "Valve", 7, "1;");
     });
     if (!prepared_) return;
+    if (pty_ != nullptr) {
+      // COM5 is the station's side of the pair.
+      std::ofstream ini(dir_->ParamDir() + "brixy-Data-PC.INI");
+      ini << "[COM]\nCOM5=" << pty_->A() << "\n";
+    }
     station_ = new TStationProcess(*dir_);
     // Ready once it listens on the station's own ports and the three
     // VidUZ connections' ports.
@@ -103,8 +124,26 @@ class VidUZSystem : public ::testing::Test {
       if (!ready_) std::this_thread::sleep_for(50ms);
     }
   }
+  static bool AddSerialLine(TNodRoot& root) {
+    TNod* nets = root.FindByPath(":Net");
+    if (nets == nullptr) return false;
+    auto* net = NodCast<TNodNetCom>(
+        nets->AddChild(TNodNetCom::StaticClass(), "COM5", nets->State() == kNodRunning));
+    if (net == nullptr) return false;
+    net->SetChildText(kComPropFormat, "COM5|9600|None|8|1");
+    net->SetBoolean(true);
+    auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+    if (cnx == nullptr) return false;
+    cnx->Setup(true, 1, ":", "", "", 2, kCnxModeCustomer);
+    cnx->SetChildText(kCnxPropProtocolMode, "2");
+    cnx->SetChildBoolean(kCnxPropParityEven, true);
+    cnx->SetBoolean(true);
+    return true;
+  }
   static void TearDownTestSuite() {
     if (station_ != nullptr) station_->Kill();
+    delete pty_;
+    pty_ = nullptr;
     delete station_;
     delete dir_;
     station_ = nullptr;
@@ -142,6 +181,7 @@ class VidUZSystem : public ::testing::Test {
   static inline uint16_t port_ = 0;
   static inline uint16_t port_bare_ = 0;
   static inline uint16_t port_plus_ = 0;
+  static inline TPtyPair* pty_ = nullptr;
   // Each resource's title path.
   static inline std::map<std::string, std::string> titles_;
 };
@@ -304,6 +344,32 @@ TEST_F(VidUZSystem, AWrongCheckCharacterIsDroppedSilently) {
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0], "None");
   EXPECT_EQ(replies[1].rfind("DATE=|", 0), 0u) << replies[1];
+}
+
+// The same server on a serial line with even parity: every byte the
+// station sends has an even number of one bits, and the client's parity
+// bits are cleared before anything is read.
+TEST_F(VidUZSystem, SerialLineWithEvenParity) {
+  if (pty_ == nullptr) GTEST_SKIP() << "socat is not installed";
+  const std::string script = std::string(
+      "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
+      "l = v.Link(tty='") + pty_->B() + "'); c = v.Client(l, parity=True);"
+      "r = None\n"
+      "for i in range(40):\n"
+      "    r = c.request('IDENT?', timeout=1)\n"
+      "    if r: break\n"
+      "print('|'.join(r or ['<none>']));"
+      "print('|'.join(c.request('ACCES', 'oper:" + std::string(kOperPassword) + "') or ['<none>']));"
+      "print('|'.join(c.request('RESS?', '5', '1') or ['<none>']));"
+      "raw = b''.join(c.received);"
+      "print('even' if all(bin(b).count('1') % 2 == 0 for b in raw) else 'odd')";
+  std::ofstream(dir_->Dir() + "/serial_client.py") << script;
+  const auto replies = Lines(Shell("timeout 120 python3 " + dir_->Dir() + "/serial_client.py 2>&1"));
+  ASSERT_EQ(replies.size(), 4u) << Shell("cat " + dir_->Dir() + "/serial_client.py");
+  EXPECT_EQ(replies[0], "IDENT=|VIDUZ-STATION  |10.2.3|2C");
+  EXPECT_EQ(replies[1], "STATUT|000|Ok");
+  EXPECT_EQ(replies[2].rfind("RESS=|005|", 0), 0u) << replies[2];
+  EXPECT_EQ(replies[3], "even");
 }
 
 }  // namespace

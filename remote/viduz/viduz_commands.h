@@ -58,6 +58,8 @@ struct TVidUZCommands {
   static void Help(TVidUZRequest& r);
   // Resources, values and traces (viduz_server.cpp).
   static TNodRess* Resource(int32_t n);
+  // The resource's number ("R" and three digits in VNVarLabel); -1 when none.
+  static int32_t NumberOf(TNodRess* res);
   static void Ress(TVidUZRequest& r);
   static void Etat(TVidUZRequest& r);
   static void Actif(TVidUZRequest& r);

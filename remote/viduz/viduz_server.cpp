@@ -332,6 +332,14 @@ TNodRess* TVidUZCommands::Resource(int32_t n) {
   return folder->FindByVNNumber(n);
 }
 
+int32_t TVidUZCommands::NumberOf(TNodRess* res) {
+  if (res == nullptr) return -1;
+  std::string text = res->ChildText(kRessPropVNVarLabel);
+  if (!text.empty() && (text[0] == 'R' || text[0] == 'r')) text.erase(0, 1);
+  if (text.empty() || text[0] == '-') return -1;
+  return TextToIntLoose(text);
+}
+
 void TVidUZCommands::Ress(TVidUZRequest& r) {
   if (TNodFolderRessource::Instance() == nullptr) return (void)r.Status(kVidUZEnd);
   const int32_t first = r.Int(2);
@@ -431,7 +439,7 @@ TNod* TVidUZCommands::ResolvePath(TVidUZRequest& r, const std::string& path) {
   const int32_t number = TextToIntLoose(digits);
   for (TNod* n = site->NextInTree(site, false); n != nullptr; n = n->NextInTree(site, false)) {
     auto* res = NodCast<TNodRess>(n);
-    if (res == nullptr || res == site || res->ChildLong(kRessPropVNVarLabel) != number) continue;
+    if (res == nullptr || res == site || NumberOf(res) != number) continue;
     std::string rest;
     for (size_t i = 5; i < parts.size(); ++i) rest += "." + parts[i];
     if (rest.empty()) rest = ".InLink";

@@ -31,14 +31,16 @@ TEventObject ObjectOf(TNodJrnl& jrnl, const JrnlEvent& ev) {
   if (res == nullptr) return out;
   const std::string url(ev.SourceURL.View());
   const size_t q = url.find('?');
-  if (q != std::string::npos) {
+  // A path that names its object ("?" number "&" caption) overrides the
+  // resource's own number and caption.
+  if (q != std::string::npos && q + 1 < url.size() && url[q + 1] >= '0' && url[q + 1] <= '9') {
     const std::string rest = url.substr(q + 1);
     const size_t amp = rest.find('&');
     out.Number = IntToTextPadded(std::clamp(TextToIntLoose(rest.substr(0, amp)), 0, 999), 3);
     if (amp != std::string::npos) out.Caption = rest.substr(amp + 1, 63);
     return out;
   }
-  out.Number = IntToTextPadded(std::clamp(res->ChildLong(kRessPropVNVarLabel), 0, 999), 3);
+  out.Number = IntToTextPadded(std::clamp(TVidUZCommands::NumberOf(res), 0, 999), 3);
   out.Caption = res->GetCaption();
   return out;
 }
@@ -46,7 +48,9 @@ TEventObject ObjectOf(TNodJrnl& jrnl, const JrnlEvent& ev) {
 uint32_t EventTime(const JrnlEvent& ev) { return ev.OriginDate != 0 ? ev.OriginDate : ev.DateRec; }
 
 char StateLetter(const JrnlEvent& ev) {
-  if (!ev.StateLetters.Empty()) return ev.StateLetters.View()[0];
+  // The raising resource's active character, when the event kept one.
+  if (!ev.StateLetters.Empty() && (ev.StateLetters.View()[0] == 'A' || ev.StateLetters.View()[0] == '.'))
+    return ev.StateLetters.View()[0];
   return TNodJrnl::TypeLetter(ev.EventType);
 }
 

@@ -99,6 +99,9 @@ class VidUZSystem : public ::testing::Test {
         res->SetChildText(kRessPropTitle, name);
         res->SetChildLong(kRessPropVNVarLabel, number);
         if (groups[0] != '\0') res->SetChildText(kRessPropGroupSet, groups);
+        // Three events of the resource in the journal.
+        for (int i = 1; i <= 3 && groups[0] != '\0'; ++i)
+          res->NewJournalEntry(2, std::string(name) + " event " + std::to_string(i), true);
         TNod* title = res->PropertyNode(kRessPropTitle);
         if (title != nullptr) titles_[name] = title->FullPath();
         return title != nullptr;
@@ -265,6 +268,34 @@ TEST_F(VidUZSystem, AdministratorCommandsRefuseAWriter) {
   ASSERT_EQ(replies.size(), 7u);
   for (size_t i = 1; i <= 5; ++i) EXPECT_EQ(replies[i], "STATUT|132|Err.Acces") << i;
   EXPECT_EQ(replies[6].rfind("GROUPE=|#ALL#|", 0), 0u) << replies[6];
+}
+
+TEST_F(VidUZSystem, JournalReadAndWalked) {
+  const auto replies = Session(port_, {"J?|#0||2", "ACCES|oper:" + std::string(kOperPassword),
+                                       "J?|#0||2", "J?|#0||0", "JRNL?|<", "JRNL?|+", "JRNL?|-",
+                                       "JRNL?|>", "JRNL?|+", "JRNL?|=", "J?|#999999||1"});
+  ASSERT_EQ(replies.size(), 11u);
+  EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
+  // Two events, each "#" id, compact time, "0000", site, number, caption,
+  // type, text, class and state, and an empty field.
+  const std::string two = replies[2];
+  EXPECT_EQ(two.rfind("J=|#", 0), 0u) << two;
+  EXPECT_NE(two.find("|0000|"), std::string::npos) << two;
+  EXPECT_NE(two.find("Pump event 1|"), std::string::npos) << two;
+  EXPECT_NE(two.find("Pump event 2|"), std::string::npos) << two;
+  EXPECT_NE(two.find("|005|Pump|"), std::string::npos) << two;
+  EXPECT_NE(two.find("|ZA|E"), std::string::npos) << two;
+  EXPECT_EQ(replies[3].find("event 2"), std::string::npos) << "count 0 sends one: " << replies[3];
+  EXPECT_EQ(replies[4].rfind("JRNL=|<|", 0), 0u) << replies[4];
+  EXPECT_NE(replies[4].find("|x|Evenement|"), std::string::npos) << replies[4];
+  EXPECT_EQ(replies[5].rfind("JRNL=|+|", 0), 0u) << replies[5];
+  EXPECT_NE(replies[5], replies[4]);
+  EXPECT_EQ(replies[6].rfind("JRNL=|-|", 0), 0u) << replies[6];
+  EXPECT_EQ(replies[7].rfind("JRNL=|>|", 0), 0u) << replies[7];
+  // Past the newest event: "+" finds nothing, and "=" keeps answering End.
+  EXPECT_EQ(replies[8], "STATUT|001|End");
+  EXPECT_EQ(replies[9], "STATUT|001|End");
+  EXPECT_EQ(replies[10], "STATUT|146|Token Incorrect");
 }
 
 // A file both ways: FSAVE! in chunks with its CRC-32 at the end, then

@@ -555,9 +555,15 @@ TComResult TMessagerieVidUZ::Receive(TBuffer& buffer) {
   }
   if (!stream_) stream_ = std::make_unique<TBuffer>(0, 1024);
   buffer.StripParity();
+  // Only a control byte (an end character, LF, ESC, garbage) can complete
+  // or break a line: a chunk of plain text only waits for more, so a long
+  // line that arrives in many pieces is not scanned again for each.
+  bool has_control = false;
+  for (uint32_t i = 0; i < buffer.Count() && !has_control; ++i)
+    has_control = buffer.Data()[i] < 32 && buffer.Data()[i] != 9;
   stream_->TakeFrom(&buffer, true);
   const bool fresh = stream_->Count() != last_length_;
-  const bool garbage = !HandleNextLine();
+  const bool garbage = has_control && !HandleNextLine();
   if (stream_ && stream_->Count() > kVidUZStreamMax) stream_->Clear();
   TSocketVidUZ* first = FirstVidUZ();
   if (fresh && !garbage && first != nullptr && !answering_ && owner_ != nullptr)

@@ -84,6 +84,13 @@ void TVidUZCommands::FileSave(TVidUZRequest& r) {
       }
       bytes[i] = char(hi << 4 | lo);
     }
+    // The buffer grows by doubling, so a large file is not copied again for
+    // every chunk.
+    if (s.file_->FreeSpace() < bytes.size()) {
+      const uint64_t want = std::max<uint64_t>(uint64_t(s.file_->Count()) * 2,
+                                               uint64_t(s.file_->Count()) + bytes.size());
+      s.file_->Reserve(int32_t(std::min<uint64_t>(want, kVidUZFileMax)));
+    }
     if (!s.file_->AppendStr(bytes)) {
       s.Abandon();
       return (void)r.Status(kVidUZChecksumError);

@@ -344,6 +344,36 @@ TEST_F(VidUZSystem, FileTransferRefusals) {
   EXPECT_EQ(replies[9], "STATUT|130|Err.Checksum");
 }
 
+// FSAVE! takes at most 52,428,800 bytes: the chunk that would pass the cap
+// is refused with 130 and the transfer abandoned.
+TEST_F(VidUZSystem, FileTransferStopsAtTheCap) {
+  const std::string script = std::string(
+      "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
+      "l = v.Link(tcp='127.0.0.1:") + std::to_string(port_) + "'); c = v.Client(l);"
+      "print('|'.join(c.request('ACCES', 'inst:" + std::string(kInstPassword) + "')));"
+      "print('|'.join(c.request('FSAVE!', 'START', 'big.bin')));"
+      "cap = 52428800; chunk = 30000; hexed = ('5A' * chunk).encode(); at = 0; bad = []\n"
+      "while at + chunk <= cap:\n"
+      "    r = c.request(b'FSAVE!', b'RUN', str(at).encode(), hexed, timeout=30)\n"
+      "    if r != ['STATUT', '000', 'Ok']: bad.append((at, r)); break\n"
+      "    at += chunk\n"
+      "rest = cap - at\n"
+      "if rest: print('|'.join(c.request(b'FSAVE!', b'RUN', str(at).encode(), b'5A' * rest)))\n"
+      "else: print('STATUT|000|Ok')\n"
+      "print(bad)\n"
+      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap).encode(), b'00')))\n"
+      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap).encode(), b'00')))\n";
+  std::ofstream(dir_->Dir() + "/cap_client.py") << script;
+  const auto replies = Lines(Shell("timeout 300 python3 " + dir_->Dir() + "/cap_client.py 2>&1"));
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[0], "STATUT|000|Ok");
+  EXPECT_EQ(replies[1], "STATUT|000|Ok");
+  EXPECT_EQ(replies[2], "STATUT|000|Ok");  // exactly the cap
+  EXPECT_EQ(replies[3], "[]");
+  EXPECT_EQ(replies[4], "STATUT|130|Err.Checksum");  // one byte more
+  EXPECT_EQ(replies[5], "STATUT|128|Err.Protocol");  // abandoned
+}
+
 TEST_F(VidUZSystem, PlusNumbersEveryReply) {
   const auto replies = Session(port_plus_, {"IDENT?", "IDENT?"}, "--numbered");
   ASSERT_EQ(replies.size(), 2u);

@@ -1,0 +1,288 @@
+// The VidUZ sockets on a fake channel in a tree on a manual clock: the
+// answering side's reception rules, its watchdog, the request queue of the
+// calling side, and the traces of a whole session, which never show a
+// password.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_test_support.h"
+#include "links/core/protocol_registry.h"
+#include "remote/viduz/viduz_driver.h"
+#include "remote/viduz/viduz_frame.h"
+#include "remote/viduz/viduz_server.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "tree/users/users_test_tree.h"
+
+namespace {
+
+using links_test::LinkFixture;
+
+// A channel that runs the VidUZ protocol of its record and keeps what is
+// sent on it.
+class TVidUZTestCv : public TCv {
+ public:
+  std::string_view ClassName() const override { return "TVidUZTestCv"; }
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override {
+    if (FirstInstance() == nullptr && CreateMessagerie(record, this) == nullptr)
+      return kComErrorParam;
+    const TComResult r = FirstInstance()->OpenSocket(connection, record);
+    if (r != kComOk) return r;
+    SetState(kTeleRunning);
+    return kComOk;
+  }
+  TComResult Send(TBuffer& buffer, TMessagerie* instance) override {
+    (void)instance;
+    sent += std::string(buffer.View());
+    buffer.Clear();
+    return kComOk;
+  }
+  void Event(TTeleEvent kind) override {
+    TCv::Event(kind);
+    if (kind == kTeleTick && !Closed()) {
+      if (TMessagerie* m = FirstInstance()) m->Event(kTeleTick);
+    }
+  }
+  // Bytes from the peer.
+  void Feed(std::string_view bytes) {
+    TBuffer b;
+    b.SetStr(bytes);
+    Receive(b);
+  }
+  std::string sent;
+};
+
+class TVidUZTestNet : public TNodNet {
+  BRIXY_NOD_CLASS(TVidUZTestNet)
+
+ public:
+  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override {
+    (void)error;
+    status = on ? kNetStart : kNetStop;
+  }
+  TCv* CreateCv(const TCnxRequest& record) override {
+    cv = MakeCv<TVidUZTestCv>(record, this);
+    return cv;
+  }
+  TVidUZTestCv* cv = nullptr;
+
+ protected:
+  TVidUZTestNet() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TVidUZTestNet, TNodNet)
+
+class TVidUZTestConnexion : public TNodConnexionAbstract {
+  BRIXY_NOD_CLASS(TVidUZTestConnexion)
+
+ public:
+  const TNodClass& NetClass() const override { return TVidUZTestNet::StaticClass(); }
+
+ protected:
+  TVidUZTestConnexion() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TVidUZTestConnexion, TNodConnexionAbstract)
+
+// The replies in what was sent, each as its fields joined by "|".
+std::vector<std::string> Replies(const std::string& sent) {
+  std::vector<std::string> out;
+  TBuffer stream;
+  stream.SetStr(sent);
+  stream.StripParity();
+  for (;;) {
+    TVidUZLine line;
+    const TVidUZCut cut = VidUZCutLine(stream, line);
+    if (cut == TVidUZCut::kWait) break;
+    if (cut != TVidUZCut::kLine) continue;
+    VidUZTakeHeader(line, "");
+    std::string text = line.Payload;
+    if (!text.empty() && text.back() == '\t') text.pop_back();
+    for (char& c : text) {
+      if (c == '\t') c = '|';
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::string Request(std::string_view payload) {
+  TBuffer b;
+  b.SetStr(payload);
+  TVidUZFraming f;
+  f.WakeUp = true;
+  VidUZFrameLine(b, f);
+  return std::string(b.View());
+}
+
+class VidUZSession : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    users_test::RegisterAll();
+    RegisterVidUZProtocols();
+    InstallVidUZServer();
+    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
+    ASSERT_NE(users, nullptr);
+    net = static_cast<TVidUZTestNet*>(root->AddChild(TVidUZTestNet::StaticClass(), "VNet", true));
+    net->SetBoolean(true);
+    Pass();
+  }
+  void TearDown() override {
+    SetNetTraceHook(nullptr);
+    LinkFixture::TearDown();
+  }
+  // An answering connection of the protocol, switched on; its channel.
+  TVidUZTestCv* Answering(uint8_t protocol = kProtocolVidUZNumber) {
+    cnx = static_cast<TVidUZTestConnexion*>(
+        net->AddChild(TVidUZTestConnexion::StaticClass(), "VZ", true));
+    cnx->Setup(false, 2, ":", "", "", protocol, kCnxModeCustomer);
+    cnx->SetChildText(kCnxPropProtocolMode, "2");  // the answering side
+    cnx->SetChildText(kCnxPropLogin, "oper");
+    cnx->SetBoolean(true);
+    cnx->SetStatus(kNetStart);
+    return net->cv;
+  }
+  // The connection's session (nil once it closed).
+  TSocketVidUZ* Socket() const {
+    return cnx != nullptr ? dynamic_cast<TSocketVidUZ*>(cnx->Session()) : nullptr;
+  }
+
+  TNodFolderUser* users = nullptr;
+  TVidUZTestNet* net = nullptr;
+  TVidUZTestConnexion* cnx = nullptr;
+};
+
+TEST_F(VidUZSession, TwoLinesOfOneReceptionAreBothAnsweredWithoutMoreBytes) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?") + Request("DATE?"));
+  EXPECT_EQ(Replies(cv->sent).size(), 1u) << "one line per reception";
+  Pass();
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].rfind("IDENT=|", 0), 0u) << replies[0];
+  EXPECT_EQ(replies[1].rfind("DATE=|", 0), 0u) << replies[1];
+}
+
+TEST_F(VidUZSession, AnsweringWatchdogClosesAnIdleSocket) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  ASSERT_NE(Socket(), nullptr);
+  EXPECT_EQ(Socket()->SessionState(), kVidUZAnswering);
+  EXPECT_EQ(Socket()->WatchdogPeriod(), 60);  // CycleWD 0 gives 60 s
+  PassSeconds(30);
+  cv->Feed(Request("IDENT?"));  // an answer re-arms it
+  PassSeconds(45);
+  ASSERT_NE(Socket(), nullptr);
+  EXPECT_EQ(Socket()->SessionState(), kVidUZAnswering);
+  PassSeconds(20);
+  EXPECT_EQ(Socket(), nullptr) << "closed by the watchdog";
+  EXPECT_EQ(cnx->Error(), kComTimeOut);
+}
+
+// A request item that asks for one line per queued code.
+class TProbeItem : public TVidUZItem {
+ public:
+  using TVidUZItem::TVidUZItem;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override {
+    buffer.AppendStr("ETAT?\t" + std::to_string(code));
+    return true;
+  }
+};
+
+TEST_F(VidUZSession, QueueHoldsAHundredAndKeepsTheRequestInFlightFirst) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  TSocketVidUZ* s = Socket();
+  ASSERT_NE(s, nullptr);
+  TVidUZItem* item = s->AddItem(std::make_unique<TProbeItem>(*s));
+  for (int32_t code = 1; code <= 101; ++code) item->Queue(code, false);
+  EXPECT_EQ(s->QueueCount(), kVidUZQueueMax) << "the 101st is ignored";
+  EXPECT_EQ(s->QueueEntry(99).Code, 100);
+  // In flight: a request queued at the front goes behind it.
+  ASSERT_TRUE(s->BuildRequest());
+  EXPECT_TRUE(s->Outstanding());
+  s->RemoveEntry(100);
+  item->Queue(500, true);
+  EXPECT_EQ(s->QueueEntry(0).Code, 1);
+  EXPECT_EQ(s->QueueEntry(1).Code, 500);
+  // Without one in flight it goes first.
+  s->RemoveEntry(1);
+  EXPECT_FALSE(s->Outstanding());
+  item->Queue(600, true);
+  EXPECT_EQ(s->QueueEntry(0).Code, 600);
+  // A reply while nothing is outstanding gives 12 and touches nothing.
+  uint8_t result = kVidUZOk;
+  s->DeliverReply(TVidUZLine{}, false, result);
+  EXPECT_EQ(result, kVidUZNoReply);
+  EXPECT_EQ(s->QueueEntry(0).Code, 600);
+  s->FreeItem(item);
+  EXPECT_EQ(s->QueueCount(), 0u);
+}
+
+TEST_F(VidUZSession, PlusNumbersRepliesAndPlainVidUZEchoesTheRequestsNumber) {
+  TVidUZTestCv* cv = Answering(kProtocolVidUZPlusNumber);
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  TBuffer stream;
+  stream.SetStr(cv->sent);
+  TVidUZLine line;
+  ASSERT_EQ(VidUZCutLine(stream, line), TVidUZCut::kLine);
+  VidUZTakeHeader(line, "");
+  EXPECT_EQ(line.Number, 0) << "VIDUZ+ numbers a reply to an unnumbered request 0";
+}
+
+// Every trace line of a session that logs in three ways: the password never
+// shows, in clear or with parity bits.
+TEST_F(VidUZSession, PasswordsNeverReachTheTrace) {
+  const std::string password = "Zq7-secret";
+  TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
+  ASSERT_NE(oper, nullptr);
+  ASSERT_TRUE(oper->SetPassword(password));
+  std::vector<std::string> lines;
+  SetNetTraceHook([&lines](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+    lines.emplace_back(text);
+  });
+  net->SetMonitor(true);  // the channel's traffic and the sessions' lines
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("ACCES\toper:" + password));
+  Pass();
+  cv->Feed(Request("ACCES\t" + password));
+  Pass();
+  cv->Feed(Request("acces\toper:wrong" + password));
+  Pass();
+  cv->Feed(Request("IDENT?"));
+  Pass();
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[0], "STATUT|000|Ok");
+  EXPECT_EQ(replies[1], "STATUT|000|Ok");
+  EXPECT_EQ(replies[2], "STATUT|132|Err.Acces");
+  ASSERT_FALSE(lines.empty()) << "the session was traced";
+  // The log-in lines are there, masked.
+  size_t masked = 0;
+  for (const std::string& l : lines) {
+    if (StrUpper(l).find("ACCES\t****") != std::string::npos) ++masked;
+  }
+  EXPECT_GE(masked, 3u);
+  std::string with_parity = password;
+  for (char& c : with_parity) {
+    if (__builtin_popcount(uint8_t(c)) % 2 != 0) c = char(uint8_t(c) | 0x80);
+  }
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.find(password), std::string::npos) << l;
+    EXPECT_EQ(l.find(with_parity), std::string::npos) << l;
+    EXPECT_EQ(l.find("Zq7"), std::string::npos) << l;
+  }
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "remote/viduz/viduz_driver.h"
 #include "remote/viduz/viduz_frame.h"
 #include "remote/viduz/viduz_server.h"
+#include "remote/viduz/viduz_test_support.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/users_test_tree.h"
@@ -24,70 +25,9 @@
 namespace {
 
 using links_test::LinkFixture;
-
-// A channel that runs the VidUZ protocol of its record and keeps what is
-// sent on it.
-class TVidUZTestCv : public TCv {
- public:
-  std::string_view ClassName() const override { return "TVidUZTestCv"; }
-  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override {
-    if (FirstInstance() == nullptr && CreateMessagerie(record, this) == nullptr)
-      return kComErrorParam;
-    const TComResult r = FirstInstance()->OpenSocket(connection, record);
-    if (r != kComOk) return r;
-    SetState(kTeleRunning);
-    return kComOk;
-  }
-  TComResult Send(TBuffer& buffer, TMessagerie* instance) override {
-    (void)instance;
-    sent += std::string(buffer.View());
-    buffer.Clear();
-    return kComOk;
-  }
-  void Event(TTeleEvent kind) override {
-    TCv::Event(kind);
-    if (kind == kTeleTick && !Closed()) {
-      if (TMessagerie* m = FirstInstance()) m->Event(kTeleTick);
-    }
-  }
-  // Bytes from the peer.
-  void Feed(std::string_view bytes) {
-    TBuffer b;
-    b.SetStr(bytes);
-    Receive(b);
-  }
-  std::string sent;
-};
-
-class TVidUZTestNet : public TNodNet {
-  BRIXY_NOD_CLASS(TVidUZTestNet)
-
- public:
-  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override {
-    (void)error;
-    status = on ? kNetStart : kNetStop;
-  }
-  TCv* CreateCv(const TCnxRequest& record) override {
-    cv = MakeCv<TVidUZTestCv>(record, this);
-    return cv;
-  }
-  TVidUZTestCv* cv = nullptr;
-
- protected:
-  TVidUZTestNet() = default;
-};
-BRIXY_NOD_CLASS_DEFINE(TVidUZTestNet, TNodNet)
-
-class TVidUZTestConnexion : public TNodConnexionAbstract {
-  BRIXY_NOD_CLASS(TVidUZTestConnexion)
-
- public:
-  const TNodClass& NetClass() const override { return TVidUZTestNet::StaticClass(); }
-
- protected:
-  TVidUZTestConnexion() = default;
-};
-BRIXY_NOD_CLASS_DEFINE(TVidUZTestConnexion, TNodConnexionAbstract)
+using viduz_test::TVidUZTestConnexion;
+using viduz_test::TVidUZTestCv;
+using viduz_test::TVidUZTestNet;
 
 // The replies in what was sent, each as its fields joined by "|".
 std::vector<std::string> Replies(const std::string& sent) {

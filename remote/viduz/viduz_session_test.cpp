@@ -18,6 +18,7 @@
 #include "remote/viduz/viduz_frame.h"
 #include "remote/viduz/viduz_server.h"
 #include "remote/viduz/viduz_test_support.h"
+#include "kernel/lib/date_text.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/users_test_tree.h"
@@ -223,6 +224,56 @@ TEST_F(VidUZSession, PasswordsNeverReachTheTrace) {
     EXPECT_EQ(l.find(with_parity), std::string::npos) << l;
     EXPECT_EQ(l.find("Zq7"), std::string::npos) << l;
   }
+}
+
+// A trace store of two blocks: 3 "Flow" (analog, five samples one minute
+// apart) and 12 "Door" (digital, none).
+class TFakeTraces : public TVidUZTraceSource {
+ public:
+  void Blocks(std::vector<TBlock>& out) override {
+    out = {{3, false, true, "Flow", "Flow"}, {12, true, false, "Door", "Door"}};
+  }
+  bool Samples(int32_t id, uint32_t start, int32_t n, int32_t& held,
+               std::vector<TSample>& out) override {
+    out.clear();
+    if (id != 3 && id != 12) return false;
+    held = id == 3 ? 5 : 0;
+    for (int32_t i = 0; i < held && i < n; ++i) {
+      const uint32_t t = kFirst + uint32_t(60 * i);
+      if (t > start) out.push_back({t, std::to_string(i) + ",5"});
+    }
+    return true;
+  }
+  // 02/03/2024 10:00:00
+  static constexpr uint32_t kFirst = 762602400 + 86400;
+};
+
+TEST_F(VidUZSession, TracesAnswerNewestFirstAfterTheNewestDate) {
+  TFakeTraces traces;
+  SetVidUZTraceSource(&traces);
+  TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
+  ASSERT_TRUE(oper->SetPassword("Tr-pw1"));
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  for (const char* r : {"T?\t3\t0", "ACCES\toper:Tr-pw1", "T?\t3\t0", "T?\t3\t2", "T?\t12\t0",
+                        "T?\t4\t0", "TP?\t0", "TP?\t12", "TP?\t5"}) {
+    cv->Feed(Request(r));
+    Pass();
+  }
+  SetVidUZTraceSource(nullptr);
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
+  EXPECT_EQ(replies[1], "STATUT|000|Ok");
+  EXPECT_EQ(replies[2],
+            "T=|03|2|A|0|02|03|2024|10|04|00|20240302100400=4,5|20240302100300=3,5|"
+            "20240302100200=2,5|20240302100100=1,5|20240302100000=0,5");
+  EXPECT_EQ(replies[3], "T=|03|2|A|0|02|03|2024|10|01|00|20240302100100=1,5|20240302100000=0,5");
+  EXPECT_EQ(replies[4], "STATUT|001|End");
+  EXPECT_EQ(replies[5], "STATUT|133|Err.Parameter");
+  EXPECT_EQ(replies[6], "TP=|003|A|Flow|0|5|0|||2|Flow|012|M|Door|0|5|0|||1|Door");
+  EXPECT_EQ(replies[7], "TP=|012|M|Door|0|5|0|||1|Door");
+  EXPECT_EQ(replies[8], "STATUT|001|End");
 }
 
 }  // namespace

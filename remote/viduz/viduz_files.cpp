@@ -71,7 +71,8 @@ void TVidUZCommands::FileSave(TVidUZRequest& r) {
     if (data.empty()) return;  // nothing written: the socket answers 133
     // A received file stops at the cap: no more than the administration
     // exchange would take.
-    if (data.size() % 2 != 0 || s.file_->Count() + data.size() / 2 > kVidUZFileMax) {
+    // The file itself may reach the cap; its CRC-32 follows it.
+    if (data.size() % 2 != 0 || s.file_->Count() + data.size() / 2 > kVidUZFileMax + 4) {
       s.Abandon();
       return (void)r.Status(kVidUZChecksumError);
     }
@@ -89,7 +90,7 @@ void TVidUZCommands::FileSave(TVidUZRequest& r) {
     if (s.file_->FreeSpace() < bytes.size()) {
       const uint64_t want = std::max<uint64_t>(uint64_t(s.file_->Count()) * 2,
                                                uint64_t(s.file_->Count()) + bytes.size());
-      s.file_->Reserve(int32_t(std::min<uint64_t>(want, kVidUZFileMax)));
+      s.file_->Reserve(int32_t(std::min<uint64_t>(want, kVidUZFileMax + 4)));
     }
     if (!s.file_->AppendStr(bytes)) {
       s.Abandon();

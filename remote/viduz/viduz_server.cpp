@@ -131,6 +131,7 @@ void TItemVidUZServeur::Event(uint8_t kind) {
 }
 
 TNodUser* TItemVidUZServeur::BoundUser() const {
+  if (serving_) return serving_user_;
   if (user_path_.empty()) return nullptr;
   TNodFolderUser* users = TNodFolderUser::Instance();
   if (users == nullptr) return nullptr;
@@ -150,27 +151,39 @@ bool TItemVidUZServeur::IsAdministrator() const {
          (u->Kind() >= kUserLevelInstaller || u->AccountKind() == kAccountSystem);
 }
 
-bool TItemVidUZServeur::MayView(TNodRess* resource) const {
+void TItemVidUZServeur::ServingSets() const {
+  if (serving_ && serving_sets_) return;
   TNodUser* u = BoundUser();
-  if (u == nullptr || resource == nullptr) return false;
-  TAttribSet view, mine;
-  u->GetViewGroups(view);
+  view_ = {};
+  cmd_ = {};
+  if (u != nullptr) {
+    u->GetViewGroups(view_);
+    u->GetCmdGroups(cmd_);
+  }
+  serving_sets_ = serving_;
+}
+
+bool TItemVidUZServeur::MayView(TNodRess* resource) const {
+  if (BoundUser() == nullptr || resource == nullptr) return false;
+  ServingSets();
+  TAttribSet mine;
   resource->GetGroupSet(mine);
-  return AttribSetOverlaps(view, mine);
+  return AttribSetOverlaps(view_, mine);
 }
 
 bool TItemVidUZServeur::MayCommand(TNodRess* resource) const {
-  TNodUser* u = BoundUser();
-  if (u == nullptr || resource == nullptr || read_only_) return false;
-  TAttribSet cmd, mine;
-  u->GetCmdGroups(cmd);
+  if (BoundUser() == nullptr || resource == nullptr || read_only_) return false;
+  ServingSets();
+  TAttribSet mine;
   resource->GetGroupSet(mine);
-  return AttribSetOverlaps(cmd, mine);
+  return AttribSetOverlaps(cmd_, mine);
 }
 
 void TItemVidUZServeur::Bind(TNodUser* user, bool read_only) {
   TNodFolderUser* users = TNodFolderUser::Instance();
   user_path_ = user != nullptr && users != nullptr ? user->FullPath() : "";
+  serving_user_ = user_path_.empty() ? nullptr : user;
+  serving_sets_ = false;
   read_only_ = user != nullptr && read_only;
   if (user != nullptr) {
     TAttribSet diff;
@@ -195,6 +208,13 @@ void TItemVidUZServeur::Abandon() {
 bool TItemVidUZServeur::HandleRequest(const TVidUZLine& request, TBuffer& reply) {
   const TVidUZCommand* command = FindCommand(request.Keyword());
   if (command == nullptr) return false;
+  serving_user_ = BoundUser();
+  serving_sets_ = false;
+  serving_ = true;
+  struct TEnd {
+    bool& serving;
+    ~TEnd() { serving = false; }
+  } end{serving_};
   TVidUZRequest r{*this, request, reply};
   switch (command->Access) {
     case kVidUZAccessNone:

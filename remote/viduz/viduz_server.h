@@ -43,6 +43,7 @@
 
 #include "remote/viduz/viduz_driver.h"
 #include "tree/journal/jrnl_event.h"
+#include "tree/users/rights_set.h"
 
 class TBuffer;
 class TNod;
@@ -107,6 +108,8 @@ class TItemVidUZServeur : public TVidUZItem {
   friend struct TVidUZRequest;
   void Bind(TNodUser* user, bool read_only);
   void Abandon();
+  // The user's view and command sets for the request being served.
+  void ServingSets() const;
 
   std::string user_path_;
   bool read_only_ = false;
@@ -120,6 +123,13 @@ class TItemVidUZServeur : public TVidUZItem {
   int32_t modem_count_ = 0;
   int32_t failed_logins_ = 0;
   bool give_up_ = false;
+  // While a request is served: its user and rights, looked up once (an
+  // ETAT? over 1,000 resources asks for them 1,000 times).
+  bool serving_ = false;
+  TNodUser* serving_user_ = nullptr;
+  mutable bool serving_sets_ = false;
+  mutable TAttribSet view_{};
+  mutable TAttribSet cmd_{};
   // The file being sent (FLOAD?) or received (FSAVE!) and its read position.
   uint32_t file_position_ = 0;
 };

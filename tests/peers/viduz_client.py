@@ -12,9 +12,16 @@ Usage as a program (one request per argument, fields separated by "|"):
   viduz_client.py --tcp 127.0.0.1:PORT "ACCES|admin:pw" "IDENT?"
   viduz_client.py --tty /dev/pts/N --parity "IDENT?"
 Each reply is printed as one line, its fields joined by "|".
+  --repeat N     sends the last request N more times and prints
+                 "elapsed SECONDS answers N" (the figures of bench/).
+  --fsave NAME --size BYTES   after the requests, sends a file of that size
+                 with FSAVE! (CRC-32 at its end) and prints "fsave SECONDS".
+  --fload NAME   after the requests, reads the file with FLOAD?, checks its
+                 CRC-32 and prints "fload SECONDS BYTES crc-ok|crc-bad".
 """
 
 import argparse
+import binascii
 import os
 import select
 import socket
@@ -45,10 +52,18 @@ def frame(payload, number=None, wake_up=True, parity=False, end=13):
     return even_parity(line) if parity else line
 
 
+# Clears bit 7 of every byte.
+STRIP = bytes(b & 0x7F for b in range(256))
+
+
+# Control bytes a line's check leaves out (TAB is kept).
+CONTROLS = bytes(c for c in range(32) if c != 9)
+
+
 def check_line(line):
     """The payload of a received line (bytes through its end character)
     without its check character, or None when the check fails."""
-    kept = bytes(b for b in line if b == 9 or b >= 32)
+    kept = line.translate(None, CONTROLS)
     if len(kept) < 2 or sum(kept) % 64 != 0 or kept.strip(b" ") == b"":
         return None
     return kept[:-1]
@@ -101,6 +116,53 @@ class Link:
             os.close(self.fd)
 
 
+def fsave(client, name, size, chunk=10240):
+    data = bytes((i * 7) & 0xFF for i in range(min(size, 65536)))
+    data = (data * (size // len(data) + 1))[:size]
+    # The station's CRC-32 has no final inversion: the register is the
+    # complement of zlib's, and content + register checks to 0 (zlib's
+    # 0xFFFFFFFF).
+    data += (~binascii.crc32(data) & 0xFFFFFFFF).to_bytes(4, "little")
+    start = time.monotonic()
+    ok = ["STATUT", "000", "Ok"]
+    r = client.request("FSAVE!", "START", name)
+    at = 0
+    while r == ok and at < len(data):
+        piece = data[at:at + chunk].hex().upper().encode()
+        r = client.request(b"FSAVE!", b"RUN", str(at).encode(), piece, timeout=60)
+        at += chunk
+    if r == ok:
+        r = client.request("FSAVE!", "END", timeout=120)
+    if r != ok:
+        print("fsave refused at %d: %s" % (at, r))
+        return None
+    return time.monotonic() - start
+
+
+def fload(client, name, chunk=10240):
+    start = time.monotonic()
+    for _ in range(600):
+        head = client.request("FLOAD?", "START", name, timeout=120)
+        if head != ["STATUT", "002", "Busy"]:
+            break
+        time.sleep(0.1)
+    if not head or head[0] != "FLOAD=":
+        return None
+    size = int(head[3])
+    parts = []
+    at = 0
+    while True:
+        r = client.request("FLOAD?", "RUN", str(at), str(chunk), timeout=60)
+        if r is None or r[0] != "FLOAD=":
+            break
+        piece = bytes.fromhex(r[3])
+        parts.append(piece)
+        at += len(piece)
+    data = b"".join(parts)
+    ok = len(data) == size + 4 and binascii.crc32(data) & 0xFFFFFFFF == 0xFFFFFFFF
+    return time.monotonic() - start, size, ok
+
+
 class Client:
     def __init__(self, link, parity=False, numbered=False):
         self.link = link
@@ -143,21 +205,18 @@ class Client:
             data = self.link.recv(min(left, 0.5))
             if data:
                 self.received.append(data)
-                self.pending += bytes(b & 0x7F for b in data)
+                self.pending += data.translate(STRIP)
 
     def _cut(self):
         while True:
-            for i, b in enumerate(self.pending):
-                if b in (3, 13):
-                    line, self.pending = self.pending[: i + 1], self.pending[i + 1:]
-                    if i >= 2:
-                        return line
-                    break
-                if b == 10:
-                    self.pending = self.pending[i + 1:]
-                    break
-            else:
+            ends = [i for i in (self.pending.find(b"\r"), self.pending.find(b"\x03"),
+                                self.pending.find(b"\n")) if i >= 0]
+            if not ends:
                 return None
+            i = min(ends)
+            line, self.pending = self.pending[: i + 1], self.pending[i + 1:]
+            if line[-1] != 10 and i >= 2:
+                return line
 
 
 def main():
@@ -166,6 +225,10 @@ def main():
     p.add_argument("--tty")
     p.add_argument("--parity", action="store_true")
     p.add_argument("--numbered", action="store_true")
+    p.add_argument("--repeat", type=int, default=0)
+    p.add_argument("--fsave")
+    p.add_argument("--size", type=int, default=0)
+    p.add_argument("--fload")
     p.add_argument("requests", nargs="*")
     a = p.parse_args()
     link = Link(tcp=a.tcp, tty=a.tty)
@@ -178,6 +241,21 @@ def main():
             break
         print("|".join(reply) if reply is not None else "<no reply>")
         sys.stdout.flush()
+    if a.repeat and a.requests:
+        last = a.requests[-1].split("|")
+        start = time.monotonic()
+        answered = 0
+        for _ in range(a.repeat):
+            if c.request(*last) is not None:
+                answered += 1
+        print("elapsed %.6f answers %d" % (time.monotonic() - start, answered))
+    if a.fsave:
+        took = fsave(c, a.fsave, a.size)
+        print("fsave %.3f" % took if took is not None else "fsave failed")
+    if a.fload:
+        got = fload(c, a.fload)
+        print("fload %.3f %d %s" % (got[0], got[1], "crc-ok" if got[2] else "crc-bad")
+              if got else "fload failed")
     link.close()
 
 

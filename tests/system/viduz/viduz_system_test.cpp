@@ -344,8 +344,8 @@ TEST_F(VidUZSystem, FileTransferRefusals) {
   EXPECT_EQ(replies[9], "STATUT|130|Err.Checksum");
 }
 
-// FSAVE! takes at most 52,428,800 bytes: the chunk that would pass the cap
-// is refused with 130 and the transfer abandoned.
+// FSAVE! takes a file of at most 52,428,800 bytes (and its CRC-32): the
+// chunk that would pass that is refused with 130 and the transfer abandoned.
 TEST_F(VidUZSystem, FileTransferStopsAtTheCap) {
   const std::string script = std::string(
       "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
@@ -361,17 +361,19 @@ TEST_F(VidUZSystem, FileTransferStopsAtTheCap) {
       "if rest: print('|'.join(c.request(b'FSAVE!', b'RUN', str(at).encode(), b'5A' * rest)))\n"
       "else: print('STATUT|000|Ok')\n"
       "print(bad)\n"
-      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap).encode(), b'00')))\n"
-      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap).encode(), b'00')))\n";
+      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap).encode(), b'00000000')))\n"
+      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap + 4).encode(), b'00')))\n"
+      "print('|'.join(c.request(b'FSAVE!', b'RUN', str(cap + 4).encode(), b'00')))\n";
   std::ofstream(dir_->Dir() + "/cap_client.py") << script;
   const auto replies = Lines(Shell("timeout 300 python3 " + dir_->Dir() + "/cap_client.py 2>&1"));
-  ASSERT_EQ(replies.size(), 6u);
+  ASSERT_EQ(replies.size(), 7u);
   EXPECT_EQ(replies[0], "STATUT|000|Ok");
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
   EXPECT_EQ(replies[2], "STATUT|000|Ok");  // exactly the cap
   EXPECT_EQ(replies[3], "[]");
-  EXPECT_EQ(replies[4], "STATUT|130|Err.Checksum");  // one byte more
-  EXPECT_EQ(replies[5], "STATUT|128|Err.Protocol");  // abandoned
+  EXPECT_EQ(replies[4], "STATUT|000|Ok");            // and its CRC-32
+  EXPECT_EQ(replies[5], "STATUT|130|Err.Checksum");  // one byte more
+  EXPECT_EQ(replies[6], "STATUT|128|Err.Protocol");  // abandoned
 }
 
 TEST_F(VidUZSystem, PlusNumbersEveryReply) {

@@ -226,6 +226,34 @@ TEST_F(VidUZSession, PasswordsNeverReachTheTrace) {
   }
 }
 
+// The anonymous account answers only when the connection lets it in, and
+// then reads only.
+TEST_F(VidUZSession, AnonymousIsOffByDefaultAndReadOnly) {
+  ASSERT_NE(users->AnonymousUser(), nullptr);
+  users->AnonymousUser()->SetBoolean(true);
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("EVEN?"));
+  Pass();
+  EXPECT_EQ(Replies(cv->sent), std::vector<std::string>{"STATUT|132|Err.Acces"});
+  cnx->SetChildBoolean(kCnxPropSysAcces, true);
+  cnx->CloseLink(kComEnd);
+  Pass();
+  net->cv = nullptr;
+  cnx->SetStatus(kNetStart);
+  TVidUZTestCv* second = net->cv;
+  ASSERT_NE(second, nullptr);
+  for (const char* r : {"EVEN?", "MEMOIRE!", "TIME!\t10:00:00"}) {
+    second->Feed(Request(r));
+    Pass();
+  }
+  const auto replies = Replies(second->sent);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0], "STATUT|001|End");  // a user: there is just nothing to send
+  EXPECT_EQ(replies[1], "STATUT|132|Err.Acces");
+  EXPECT_EQ(replies[2], "STATUT|132|Err.Acces");
+}
+
 // A trace store of two blocks: 3 "Flow" (analog, five samples one minute
 // apart) and 12 "Door" (digital, none).
 class TFakeTraces : public TVidUZTraceSource {

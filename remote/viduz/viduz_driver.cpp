@@ -473,6 +473,8 @@ void TMessagerieVidUZ::InitProps(TNodConnexion* connection) {
 void TMessagerieVidUZ::Options(TNodConnexion* connection, THTMLBuffer& page) {
   if (connection == nullptr) return;
   const TCnxRequest& r = connection->Record();
+  page.WriteChoiceRow(GetLangText(kTextVidUZProtocolMode), MasterSlaveChoices(r.ProtocolMode),
+                      connection->PropertyNode(kCnxPropProtocolMode), 0);
   page.WritePropRowId(kTextVidUZEvenParity, kCnxPropParityEven);
   const bool answering = r.ProtocolMode == kProtocolModeSlave ||
                          (r.ProtocolMode == kProtocolModeAuto && r.ConnectionMode != kCnxModeCustomer);

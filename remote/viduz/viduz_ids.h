@@ -15,3 +15,4 @@ inline constexpr uint32_t kTextVidUZSystemRights = 382025;
 inline constexpr uint32_t kTextVidUZEvenParity = 382153;
 inline constexpr uint32_t kTextVidUZMaxWait = 382281;
 inline constexpr uint32_t kTextVidUZBareUser = 382409;
+inline constexpr uint32_t kTextVidUZProtocolMode = 382537;

@@ -254,6 +254,87 @@ TEST_F(VidUZSession, AnonymousIsOffByDefaultAndReadOnly) {
   EXPECT_EQ(replies[2], "STATUT|132|Err.Acces");
 }
 
+// A calling item that records the replies it is handed.
+class TRecordingItem : public TVidUZItem {
+ public:
+  using TVidUZItem::TVidUZItem;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override {
+    buffer.AppendStr("ETAT?\t" + std::to_string(code) + "\t1");
+    return true;
+  }
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override {
+    (void)keep;
+    replies.push_back(std::to_string(code) + ":" + std::to_string(result) + ":" + line.Keyword());
+  }
+  std::vector<std::string> replies;
+};
+
+// The calling side wakes the line, then sends the head of its queue with
+// the wake-up CR and a request number (VIDUZ+), takes the reply with that
+// number, drops one with another, and gives a request without reply
+// result 12 after the connection's waiting time.
+TEST_F(VidUZSession, CallingSideSendsItsQueueAndMatchesReplyNumbers) {
+  cnx = static_cast<TVidUZTestConnexion*>(
+      net->AddChild(TVidUZTestConnexion::StaticClass(), "VC", true));
+  cnx->Setup(false, 2, ":", "", "", kProtocolVidUZPlusNumber, kCnxModeCustomer);
+  cnx->SetChildText(kCnxPropProtocolMode, "1");
+  cnx->SetChildText(kCnxPropWaitDelay, "3");
+  cnx->SetBoolean(true);
+  cnx->SetStatus(kNetStart);
+  TVidUZTestCv* cv = net->cv;
+  ASSERT_NE(cv, nullptr);
+  Pass();
+  EXPECT_EQ(cv->sent, "    \x03\x1bW06") << "the wake-up sequence";
+  cv->sent.clear();
+  // The start-up item of the site-network issue stands here: an item made
+  // while the line settles, with two requests.
+  TSocketVidUZ* s = Socket();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->SessionState(), kVidUZSettling);
+  auto* item = static_cast<TRecordingItem*>(s->AddItem(std::make_unique<TRecordingItem>(*s)));
+  item->Queue(7, false);
+  item->Queue(8, false);
+  PassSeconds(3);
+  EXPECT_EQ(s->SessionState(), kVidUZWaitReply);
+  ASSERT_FALSE(cv->sent.empty());
+  EXPECT_EQ(cv->sent[0], '\r') << "the wake-up byte before a request";
+  TBuffer stream;
+  stream.SetStr(cv->sent);
+  TVidUZLine sent;
+  ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
+  VidUZTakeHeader(sent, "");
+  EXPECT_EQ(sent.Number, 0);
+  EXPECT_EQ(sent.Payload, "ETAT?\t7\t1\t");
+  cv->sent.clear();
+  // A reply with another number is dropped; the right one is taken.
+  auto reply = [](int32_t number, std::string_view payload) {
+    TBuffer b;
+    b.SetStr(payload);
+    TVidUZFraming f;
+    f.Number = number;
+    VidUZFrameLine(b, f);
+    return std::string(b.View());
+  };
+  cv->Feed(reply(5, "ETAT=\t007\tA\tON"));
+  EXPECT_TRUE(item->replies.empty());
+  cv->Feed(reply(0, "ETAT=\t007\tA\tON"));
+  ASSERT_EQ(item->replies.size(), 1u);
+  EXPECT_EQ(item->replies[0], "7:0:ETAT=");
+  EXPECT_EQ(s->QueueCount(), 1u);
+  // The next request goes out numbered 1 and gets no reply: result 12
+  // after the waiting time, and the request is kept for another try.
+  Pass();
+  stream.SetStr(cv->sent);
+  ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
+  VidUZTakeHeader(sent, "");
+  EXPECT_EQ(sent.Number, 1);
+  PassSeconds(4);
+  ASSERT_EQ(item->replies.size(), 2u);
+  EXPECT_EQ(item->replies[1], "8:12:");
+  EXPECT_EQ(s->QueueCount(), 1u);
+  EXPECT_EQ(s->ConsecutiveErrors(), 1);
+}
+
 // A trace store of two blocks: 3 "Flow" (analog, five samples one minute
 // apart) and 12 "Door" (digital, none).
 class TFakeTraces : public TVidUZTraceSource {

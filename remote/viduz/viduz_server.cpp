@@ -517,7 +517,9 @@ bool TVidUZCommands::PropField(TVidUZRequest& r, TNodRess* res, const std::strin
                                bool write) {
   const size_t eq = field.find('=');
   const std::string name = field.substr(0, eq);
-  TNod* prop = name.empty() ? nullptr : res->FindByPath(name);
+  TNodRoot* root = res->Root();
+  TNod* prop =
+      name.empty() || root == nullptr ? nullptr : root->FindByPath(res->FullPath() + "." + name);
   if (prop != nullptr && prop != res && IsSecret(prop, res)) prop = nullptr;
   if (write) {
     if (prop == nullptr || eq == std::string::npos) return false;

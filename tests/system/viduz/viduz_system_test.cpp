@@ -86,6 +86,8 @@ class VidUZSystem : public ::testing::Test {
       if (oper == nullptr || inst == nullptr) { ADD_FAILURE() << "no users"; return false; }
       oper->SetPassword(kOperPassword);
       inst->SetPassword(kInstPassword);
+      if (TNod* psw = oper->PropertyNode(kUserPropPSW)) secrets_.push_back(psw->FullPath());
+      if (TNod* psw = vz->PropertyNode(kCnxPropPSW)) secrets_.push_back(psw->FullPath());
       for (TNodUser* u : {oper, inst}) {
         u->SetChildText(kUserPropGroupView, "1;");
         u->SetChildText(kUserPropGroupCmd, "1;");
@@ -187,6 +189,8 @@ class VidUZSystem : public ::testing::Test {
   static inline TPtyPair* pty_ = nullptr;
   // Each resource's title path.
   static inline std::map<std::string, std::string> titles_;
+  // Paths of secrets: a user's password, a connection's password.
+  static inline std::vector<std::string> secrets_;
 };
 
 TEST_F(VidUZSystem, IdentityClockAndHelpWithoutLogIn) {
@@ -225,19 +229,37 @@ TEST_F(VidUZSystem, WritesNeedWriterAndCommandRights) {
   const auto replies =
       Session(port_, {"ACCES|oper:" + std::string(kOperPassword), "ETAT!|7|1", "ACTIF?|7",
                       "ETAT!|6|1", "ETAT!|9|1", "VAR?|" + titles_["Valve"],
-                      "VAR!|" + titles_["Valve"] + "|V2", "VAR?|" + titles_["Hidden"], "VAR?|:User.oper.PSW", "VAR?|:System.MailPSWD"});
-  ASSERT_EQ(replies.size(), 10u);
+                      "VAR!|" + titles_["Valve"] + "|V2", "VAR?|" + titles_["Hidden"], "VAR?|" + secrets_.at(0), "VAR!|" + secrets_.at(1) + "|x",
+                      "VAR!|" + titles_["Valve"] + "|Valve"});
+  ASSERT_EQ(secrets_.size(), 2u);
+  ASSERT_EQ(replies.size(), 11u);
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
   EXPECT_EQ(replies[3], "STATUT|132|Err.Acces");
   EXPECT_EQ(replies[4], "STATUT|133|Err.Parameter");
   EXPECT_EQ(replies[5], "VAR=|" + titles_["Valve"] + "|Valve");
   EXPECT_EQ(replies[6], "VAR=|" + titles_["Valve"] + "|V2");
   EXPECT_EQ(replies[7], "STATUT|132|Err.Acces");
-  // Secrets are never read, whatever the path.
-  for (size_t i : {8u, 9u}) {
-    EXPECT_TRUE(replies[i] == "STATUT|132|Err.Acces" || replies[i] == "STATUT|133|Err.Parameter")
-        << replies[i];
-  }
+  // Secrets are never read or written, whatever the path.
+  EXPECT_EQ(replies[8], "STATUT|132|Err.Acces");
+  EXPECT_EQ(replies[9], "STATUT|132|Err.Acces");
+}
+
+TEST_F(VidUZSystem, ResourcePropertiesByName) {
+  // The title property's name, as the tree names it.
+  const std::string path = titles_["Valve"];
+  const std::string title = path.substr(path.rfind('.') + 1);
+  const auto replies =
+      Session(port_, {"ACCES|oper:" + std::string(kOperPassword), "eRESS?|5|" + title + "|Nope",
+                      "eRESS?|6|" + title, "eRESS!?|7|" + title + "=Gate", "eRESS!|7|Nope=1",
+                      "eRESSL?|5|3", "eRESS!|7|" + title + "=Valve"});
+  ASSERT_EQ(replies.size(), 7u);
+  EXPECT_EQ(replies[1], "eRESS=|5|" + title + "=Pump|Nope?");
+  EXPECT_EQ(replies[2], "STATUT|133|Err.Parameter");  // no groups: not served
+  EXPECT_EQ(replies[3], "eRESS=|7|" + title + "=Gate");
+  EXPECT_EQ(replies[4], "STATUT|133|Err.Parameter");
+  EXPECT_EQ(replies[5].rfind("eRESSL=|5|", 0), 0u) << replies[5];
+  EXPECT_EQ(replies[5].find("|6|"), std::string::npos) << replies[5];
+  EXPECT_EQ(replies[6], "STATUT|000|Ok");
 }
 
 TEST_F(VidUZSystem, BarePasswordOnlyForTheConnectionsNamedUser) {

@@ -140,8 +140,8 @@ void Requests(benchmark::State& state, const std::string& request, int n) {
     // The client logs in first, then repeats the last request.
     const std::string out =
         Shell("timeout 600 python3 " PEERS_DIR "/viduz_client.py --tcp 127.0.0.1:" +
-              std::to_string(s.port) + " --repeat " + std::to_string(n) + " 'ACCES|bench:" +
-              kPassword + "' '" + request + "' 2>&1");
+              std::to_string(s.port) + " --repeat " + std::to_string(n) +
+              " 'ACCES|bench:" + kPassword + "' '" + request + "' 2>&1");
     cpu += ProcessCpuNs(s.process->Pid()) - before;
     const double elapsed = Figure(out, "elapsed");
     const double got = Figure(out, "elapsed", 2);
@@ -156,13 +156,19 @@ void Requests(benchmark::State& state, const std::string& request, int n) {
   state.counters["station_us/answer"] = double(cpu) / 1000.0 / double(answers);
 }
 
-void BM_ViduzEtat1000(benchmark::State& state) { Requests(state, "ETAT?|0|1000", 50); }
+void BM_ViduzEtat1000(benchmark::State& state) {
+  Requests(state, "ETAT?|0|1000", 50);
+}
 BENCHMARK(BM_ViduzEtat1000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_ViduzJournal100(benchmark::State& state) { Requests(state, "J?|#0||100", 50); }
+void BM_ViduzJournal100(benchmark::State& state) {
+  Requests(state, "J?|#0||100", 50);
+}
 BENCHMARK(BM_ViduzJournal100)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_ViduzIdent(benchmark::State& state) { Requests(state, "IDENT?", 200); }
+void BM_ViduzIdent(benchmark::State& state) {
+  Requests(state, "IDENT?", 200);
+}
 BENCHMARK(BM_ViduzIdent)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A 50 MB file sent with FSAVE! once, then read back with FLOAD? (10,240
@@ -175,10 +181,10 @@ void BM_ViduzFload50MB(benchmark::State& state) {
   }
   static bool saved = false;
   if (!saved) {
-    const std::string out = Shell("timeout 1200 python3 " PEERS_DIR
-                                  "/viduz_client.py --tcp 127.0.0.1:" + std::to_string(s.port) +
-                                  " --fsave big.bin --size " + std::to_string(kFileBytes) +
-                                  " 'ACCES|bench:" + kPassword + "' 2>&1");
+    const std::string out =
+        Shell("timeout 1200 python3 " PEERS_DIR "/viduz_client.py --tcp 127.0.0.1:" +
+              std::to_string(s.port) + " --fsave big.bin --size " + std::to_string(kFileBytes) +
+              " 'ACCES|bench:" + kPassword + "' 2>&1");
     saved = Figure(out, "fsave") > 0;
     state.counters["fsave_s"] = Figure(out, "fsave");
     if (!saved) {
@@ -187,9 +193,9 @@ void BM_ViduzFload50MB(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    const std::string out = Shell("timeout 1200 python3 " PEERS_DIR
-                                  "/viduz_client.py --tcp 127.0.0.1:" + std::to_string(s.port) +
-                                  " --fload big.bin 'ACCES|bench:" + kPassword + "' 2>&1");
+    const std::string out =
+        Shell("timeout 1200 python3 " PEERS_DIR "/viduz_client.py --tcp 127.0.0.1:" +
+              std::to_string(s.port) + " --fload big.bin 'ACCES|bench:" + kPassword + "' 2>&1");
     const double took = Figure(out, "fload");
     if (took <= 0 || out.find("crc-ok") == std::string::npos) {
       state.SkipWithError(("FLOAD? failed: " + out.substr(0, 200)).c_str());
@@ -197,9 +203,8 @@ void BM_ViduzFload50MB(benchmark::State& state) {
     }
     state.SetIterationTime(took);
   }
-  state.counters["MB/s"] =
-      benchmark::Counter(double(kFileBytes) / 1e6 * double(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(double(kFileBytes) / 1e6 * double(state.iterations()),
+                                              benchmark::Counter::kIsRate);
   state.counters["station_peak_MB"] = double(PeakKb(s.process->Pid())) / 1024.0;
 }
 BENCHMARK(BM_ViduzFload50MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

@@ -32,14 +32,18 @@ constexpr int32_t kItemErrorLimit = 3;
 
 TVidUZServerMaker g_server_maker = nullptr;
 
-TNodConnexion* ConnexionOf(const TNetSocket* s) { return NodCast<TNodConnexion>(s->Connexion()); }
+TNodConnexion* ConnexionOf(const TNetSocket* s) {
+  return NodCast<TNodConnexion>(s->Connexion());
+}
 
 // The communication result's text ("Time-Out", "CRC Error").
 std::string ComText(TComResult code) {
   return std::string(GetDictTextOfValue(kTextComStatusNames, int(code)));
 }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+  return std::min(std::max(v, lo), hi);
+}
 
 }  // namespace
 
@@ -57,7 +61,9 @@ void TVidUZItem::Queue(int32_t code, bool at_front) {
 
 TSocketVidUZ::~TSocketVidUZ() = default;
 
-void TSocketVidUZ::SetServerMaker(TVidUZServerMaker maker) { g_server_maker = maker; }
+void TSocketVidUZ::SetServerMaker(TVidUZServerMaker maker) {
+  g_server_maker = maker;
+}
 
 TMessagerieVidUZ* TSocketVidUZ::VidUZ() const {
   return dynamic_cast<TMessagerieVidUZ*>(Instance());
@@ -263,7 +269,9 @@ void TSocketVidUZ::TickWaitReply() {
   work_->Clear();
 }
 
-void TSocketVidUZ::FinishAndClose() { Close(kComEnd); }
+void TSocketVidUZ::FinishAndClose() {
+  Close(kComEnd);
+}
 
 // ---- The queue ---------------------------------------------------------------
 
@@ -337,8 +345,8 @@ TVidUZItem* TSocketVidUZ::AddItem(std::unique_ptr<TVidUZItem> item) {
 }
 
 void TSocketVidUZ::FreeItem(TVidUZItem* item) {
-  auto it = std::find_if(items_.begin(), items_.end(),
-                         [item](const auto& p) { return p.get() == item; });
+  auto it =
+      std::find_if(items_.begin(), items_.end(), [item](const auto& p) { return p.get() == item; });
   if (it == items_.end()) return;
   std::unique_ptr<TVidUZItem> owned = std::move(*it);
   items_.erase(it);
@@ -379,8 +387,8 @@ void TSocketVidUZ::HandleLine(const TVidUZLine& line) {
   const bool answering = m->Answering();
   if (!answering && line.Number != kVidUZNoNumber && number_ != kVidUZNoNumber &&
       line.Number != number_) {
-    TraceLine(kTraceError, "Rx ID #" + IntToTextPadded(line.Number, 5) + "<>#" +
-                               IntToTextPadded(number_, 5));
+    TraceLine(kTraceError,
+              "Rx ID #" + IntToTextPadded(line.Number, 5) + "<>#" + IntToTextPadded(number_, 5));
     return;
   }
   number_ = line.Number;
@@ -476,8 +484,9 @@ void TMessagerieVidUZ::Options(TNodConnexion* connection, THTMLBuffer& page) {
   page.WriteChoiceRow(GetLangText(kTextVidUZProtocolMode), MasterSlaveChoices(r.ProtocolMode),
                       connection->PropertyNode(kCnxPropProtocolMode), 0);
   page.WritePropRowId(kTextVidUZEvenParity, kCnxPropParityEven);
-  const bool answering = r.ProtocolMode == kProtocolModeSlave ||
-                         (r.ProtocolMode == kProtocolModeAuto && r.ConnectionMode != kCnxModeCustomer);
+  const bool answering =
+      r.ProtocolMode == kProtocolModeSlave ||
+      (r.ProtocolMode == kProtocolModeAuto && r.ConnectionMode != kCnxModeCustomer);
   if (answering) {
     page.WritePropRowId(kTextVidUZSystemRights, kCnxPropSysAcces);
     page.WritePropRowId(kTextVidUZBareUser, kCnxPropLogin);
@@ -499,10 +508,9 @@ void TMessagerieVidUZ::DecideSide() {
   } else if (r.ProtocolMode == kProtocolModeSlave) {
     answering_ = true;
   } else {
-    answering_ = r.ConnectionMode == kCnxModeMultiServer ||
-                 r.ConnectionMode == kCnxModeMonoServer ||
-                 r.ConnectionMode == kCnxModeServerAgent ||
-                 StrContainsText("ProtServ", r.LogonText);
+    answering_ =
+        r.ConnectionMode == kCnxModeMultiServer || r.ConnectionMode == kCnxModeMonoServer ||
+        r.ConnectionMode == kCnxModeServerAgent || StrContainsText("ProtServ", r.LogonText);
   }
 }
 
@@ -547,7 +555,9 @@ TSocketVidUZ* TMessagerieVidUZ::FirstVidUZ() const {
   return nullptr;
 }
 
-uint32_t TMessagerieVidUZ::StreamCount() const { return stream_ ? stream_->Count() : 0; }
+uint32_t TMessagerieVidUZ::StreamCount() const {
+  return stream_ ? stream_->Count() : 0;
+}
 
 TComResult TMessagerieVidUZ::Receive(TBuffer& buffer) {
   if (buffer.Count() == 0) return kComOk;
@@ -620,8 +630,9 @@ void TMessagerieVidUZ::Dispatch(TVidUZLine& line) {
   for (TNetSocket* s = FirstSocket(); s != nullptr; s = s->NextSocket()) {
     auto* v = dynamic_cast<TSocketVidUZ*>(s);
     if (v == nullptr || v->Closed()) continue;
-    const bool mine = Shared() ? StrSameText(line.Station, v->StationName())
-                               : line.Station.empty() || StrSameText(line.Station, v->StationName());
+    const bool mine = Shared()
+                          ? StrSameText(line.Station, v->StationName())
+                          : line.Station.empty() || StrSameText(line.Station, v->StationName());
     if (!mine) continue;
     v->TraceLine(kTraceRx, line.Payload);
     v->HandleLine(line);
@@ -644,8 +655,7 @@ TComResult TMessagerieVidUZ::SendLine(TSocketVidUZ& socket, TBuffer& buffer) {
       !(r.ConnectionMode == kCnxModeCustomer && answering_))
     f.Station = socket.StationName();
   if (answering_) {
-    if (socket.Number() >= 0 || Numbered())
-      f.Number = socket.Number() >= 0 ? socket.Number() : 0;
+    if (socket.Number() >= 0 || Numbered()) f.Number = socket.Number() >= 0 ? socket.Number() : 0;
     f.End = end_;
   } else if (socket.Number() >= 0 || Numbered()) {
     socket.SetNumber(VidUZNextNumber(socket.Number()));

@@ -203,7 +203,10 @@ class TSocketVidUZ : public TNetSocket {
   int32_t IdlePeriod() const { return idle_period_; }
   // Closes the socket at the end of its next tick (an item may not close it
   // from inside its own call: closing frees the items).
-  void RequestClose(TComResult reason) { close_request_ = reason; close_requested_ = true; }
+  void RequestClose(TComResult reason) {
+    close_request_ = reason;
+    close_requested_ = true;
+  }
   // Sends the wake-up sequence, unframed.
   void SendWakeUp(int n);
   // A trace line of the socket (masked as every trace line is).

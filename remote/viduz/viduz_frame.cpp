@@ -124,14 +124,18 @@ uint8_t VidUZStatusOf(std::string_view code) {
   }
 }
 
-uint8_t VidUZFoldByte(uint8_t b) { return b < 128 ? b : uint8_t(kFold[b - 128]); }
+uint8_t VidUZFoldByte(uint8_t b) {
+  return b < 128 ? b : uint8_t(kFold[b - 128]);
+}
 
 void VidUZFold(TBuffer& buffer, uint32_t from) {
   uint8_t* data = buffer.Data();
   for (uint32_t i = from; i < buffer.Count(); ++i) data[i] = VidUZFoldByte(data[i]);
 }
 
-int32_t VidUZNextNumber(int32_t n) { return n >= 0 && n < kVidUZNumberMax ? n + 1 : 0; }
+int32_t VidUZNextNumber(int32_t n) {
+  return n >= 0 && n < kVidUZNumberMax ? n + 1 : 0;
+}
 
 bool VidUZFrameLine(TBuffer& buffer, const TVidUZFraming& framing) {
   if (buffer.Count() == 0) return true;
@@ -204,7 +208,8 @@ void VidUZTakeHeader(TVidUZLine& line, std::string_view own) {
   line.Number = kVidUZNoNumber;
   if (!rest.empty() && rest[0] == '#') {
     const size_t tab = rest.find('\t');
-    const std::string digits = rest.substr(1, tab == std::string::npos ? std::string::npos : tab - 1);
+    const std::string digits =
+        rest.substr(1, tab == std::string::npos ? std::string::npos : tab - 1);
     const int32_t n = TextToIntLoose(digits);
     line.Number = n < 0 ? kVidUZNoNumber : n;
     rest.erase(0, tab == std::string::npos ? rest.size() : tab + 1);

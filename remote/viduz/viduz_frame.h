@@ -90,7 +90,7 @@ int32_t VidUZNextNumber(int32_t n);
 
 // How one line is framed.
 struct TVidUZFraming {
-  std::string Station;          // empty: no station field
+  std::string Station;              // empty: no station field
   int32_t Number = kVidUZNoNumber;  // -1: no request number
   uint8_t End = kVidUZCr;
   bool Lf = false;

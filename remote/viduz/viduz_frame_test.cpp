@@ -96,7 +96,8 @@ TEST(VidUZFrame, FoldTable) {
       {252, 'u'}, {253, 'y'}, {254, ' '}, {255, 'y'}, {138, 'S'}, {142, 'Z'}, {159, 'Y'},
       {128, ' '}, {191, ' '},
   };
-  for (const Case& c : cases) EXPECT_EQ(VidUZFoldByte(uint8_t(c.byte)), uint8_t(c.folded)) << c.byte;
+  for (const Case& c : cases)
+    EXPECT_EQ(VidUZFoldByte(uint8_t(c.byte)), uint8_t(c.folded)) << c.byte;
   TBuffer b;
   b.SetStr("Caf\xE9 \xA9");
   VidUZFold(b);

@@ -93,10 +93,16 @@ std::unique_ptr<TVidUZItem> MakeServer(TSocketVidUZ& socket) {
 
 }  // namespace
 
-void SetVidUZTraceSource(TVidUZTraceSource* source) { g_traces = source; }
-TVidUZTraceSource* VidUZTraceSource() { return g_traces; }
+void SetVidUZTraceSource(TVidUZTraceSource* source) {
+  g_traces = source;
+}
+TVidUZTraceSource* VidUZTraceSource() {
+  return g_traces;
+}
 
-void InstallVidUZServer() { TSocketVidUZ::SetServerMaker(&MakeServer); }
+void InstallVidUZServer() {
+  TSocketVidUZ::SetServerMaker(&MakeServer);
+}
 
 // ---------------------------------------------------------------------------
 // TItemVidUZServeur
@@ -242,8 +248,12 @@ bool TItemVidUZServeur::HandleRequest(const TVidUZLine& request, TBuffer& reply)
 // ---------------------------------------------------------------------------
 // Requests
 
-std::string TVidUZRequest::Field(int32_t n) const { return Line.Field(n); }
-int32_t TVidUZRequest::Int(int32_t n) const { return TextToIntLoose(Field(n)); }
+std::string TVidUZRequest::Field(int32_t n) const {
+  return Line.Field(n);
+}
+int32_t TVidUZRequest::Int(int32_t n) const {
+  return TextToIntLoose(Field(n));
+}
 bool TVidUZRequest::Status(uint8_t code) {
   VidUZAppendStatus(&Reply, code);
   return true;
@@ -413,8 +423,12 @@ void TVidUZCommands::WriteOutput(TVidUZRequest& r, bool active) {
   r.Status(kVidUZOk);
 }
 
-void TVidUZCommands::ActifWrite(TVidUZRequest& r) { WriteOutput(r, true); }
-void TVidUZCommands::EtatWrite(TVidUZRequest& r) { WriteOutput(r, false); }
+void TVidUZCommands::ActifWrite(TVidUZRequest& r) {
+  WriteOutput(r, true);
+}
+void TVidUZCommands::EtatWrite(TVidUZRequest& r) {
+  WriteOutput(r, false);
+}
 
 // ---------------------------------------------------------------------------
 // Values by path
@@ -571,8 +585,8 @@ void TVidUZCommands::Trace(TVidUZRequest& r) {
   const int32_t id = r.Int(2);
   std::vector<TVidUZTraceSource::TBlock> blocks;
   if (traces != nullptr) traces->Blocks(blocks);
-  const auto block = std::find_if(blocks.begin(), blocks.end(),
-                                  [id](const auto& b) { return b.Id == id; });
+  const auto block =
+      std::find_if(blocks.begin(), blocks.end(), [id](const auto& b) { return b.Id == id; });
   if (block == blocks.end()) return (void)r.Status(kVidUZBadParameter);
   const std::string from = r.Field(4);
   uint32_t start = 0;

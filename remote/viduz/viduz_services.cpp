@@ -45,11 +45,14 @@ TEventObject ObjectOf(TNodJrnl& jrnl, const JrnlEvent& ev) {
   return out;
 }
 
-uint32_t EventTime(const JrnlEvent& ev) { return ev.OriginDate != 0 ? ev.OriginDate : ev.DateRec; }
+uint32_t EventTime(const JrnlEvent& ev) {
+  return ev.OriginDate != 0 ? ev.OriginDate : ev.DateRec;
+}
 
 char StateLetter(const JrnlEvent& ev) {
   // The raising resource's active character, when the event kept one.
-  if (!ev.StateLetters.Empty() && (ev.StateLetters.View()[0] == 'A' || ev.StateLetters.View()[0] == '.'))
+  if (!ev.StateLetters.Empty() &&
+      (ev.StateLetters.View()[0] == 'A' || ev.StateLetters.View()[0] == '.'))
     return ev.StateLetters.View()[0];
   return TNodJrnl::TypeLetter(ev.EventType);
 }
@@ -68,7 +71,9 @@ std::string SiteLabel(const JrnlEvent& ev) {
   return site;
 }
 
-std::string LastFourDigits(int32_t id) { return IntToTextPadded(id % 10000, 4); }
+std::string LastFourDigits(int32_t id) {
+  return IntToTextPadded(id % 10000, 4);
+}
 
 TNodNetU* ModemNet(TVidUZRequest& r) {
   TNod* cnx = r.Server.Socket().Connexion();
@@ -147,10 +152,12 @@ void TVidUZCommands::JournalWalk(TVidUZRequest& r) {
   const int32_t oldest = std::max(1, last - jrnl->Capacity() + 1);
   switch (letter[0]) {
     case '+':
-      for (int32_t id = std::max(cursor + 1, oldest); id <= last && !found; ++id) found = matches(id);
+      for (int32_t id = std::max(cursor + 1, oldest); id <= last && !found; ++id)
+        found = matches(id);
       break;
     case '-':
-      for (int32_t id = std::min(cursor - 1, last); id >= oldest && !found; --id) found = matches(id);
+      for (int32_t id = std::min(cursor - 1, last); id >= oldest && !found; --id)
+        found = matches(id);
       break;
     case '<':
       for (int32_t id = oldest; id <= last && !found; ++id) found = matches(id);
@@ -235,7 +242,9 @@ void TVidUZCommands::ModemWrite(TVidUZRequest& r) {
   r.Status(kVidUZBadParameter);
 }
 
-void TVidUZCommands::ApplicRead(TVidUZRequest& r) { r.Reply.AppendStr("APPLIC=\tX\t05\t"); }
+void TVidUZCommands::ApplicRead(TVidUZRequest& r) {
+  r.Reply.AppendStr("APPLIC=\tX\t05\t");
+}
 
 void TVidUZCommands::ApplicWrite(TVidUZRequest& r) {
   // Pass-through needs a connected modem line (state "C").

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/link_runtime.h"
@@ -18,7 +19,6 @@
 #include "remote/viduz/viduz_frame.h"
 #include "remote/viduz/viduz_server.h"
 #include "remote/viduz/viduz_test_support.h"
-#include "kernel/lib/date_text.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/users_test_tree.h"
@@ -189,9 +189,8 @@ TEST_F(VidUZSession, PasswordsNeverReachTheTrace) {
   ASSERT_NE(oper, nullptr);
   ASSERT_TRUE(oper->SetPassword(password));
   std::vector<std::string> lines;
-  SetNetTraceHook([&lines](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
-    lines.emplace_back(text);
-  });
+  SetNetTraceHook(
+      [&lines](TNodNet*, uint8_t, TNod*, int, std::string_view text) { lines.emplace_back(text); });
   net->SetMonitor(true);  // the channel's traffic and the sessions' lines
   TVidUZTestCv* cv = Answering();
   ASSERT_NE(cv, nullptr);

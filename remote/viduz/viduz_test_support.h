@@ -68,7 +68,7 @@ class TVidUZTestNet : public TNodNet {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TVidUZTestNet, TNodNet)
 
-class TVidUZTestConnexion : public TNodConnexionAbstract {
+    class TVidUZTestConnexion : public TNodConnexionAbstract {
   BRIXY_NOD_CLASS(TVidUZTestConnexion)
 
  public:

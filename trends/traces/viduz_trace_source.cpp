@@ -25,7 +25,7 @@ class TTraceReader final : public TVidUZTraceSource {
       TBlock b;
       b.Id = block->Id();
       b.Digital = block->Trace() != nullptr ? block->Trace()->IsDigital()
-                                             : block->Kind() == kTraceKindDigital;
+                                            : block->Kind() == kTraceKindDigital;
       b.Mode = NodCast<TNodFnctTraceAcq>(n) != nullptr;
       b.Title = block->Title().substr(0, 63);
       b.Source = b.Title;

@@ -73,17 +73,26 @@ class VidUZSystem : public ::testing::Test {
       auto* vz = AddLanConnexion(root, "VZ", kVidUZ, kCnxModeMultiServer, port_, 0);
       auto* vzb = AddLanConnexion(root, "VZB", kVidUZ, kCnxModeMultiServer, port_bare_, 0);
       auto* vzp = AddLanConnexion(root, "VZP", kVidUZPlus, kCnxModeMultiServer, port_plus_, 0);
-      if (vz == nullptr || vzb == nullptr || vzp == nullptr) { ADD_FAILURE() << "no LAN connexions"; return false; }
+      if (vz == nullptr || vzb == nullptr || vzp == nullptr) {
+        ADD_FAILURE() << "no LAN connexions";
+        return false;
+      }
       vzb->SetChildText(kCnxPropLogin, "oper");
       if (pty_ != nullptr && !AddSerialLine(root)) {
         ADD_FAILURE() << "no serial line";
         return false;
       }
       TNodFolderUser* users = TNodFolderUser::Instance();
-      if (users == nullptr) { ADD_FAILURE() << "no users folder"; return false; }
+      if (users == nullptr) {
+        ADD_FAILURE() << "no users folder";
+        return false;
+      }
       TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
       TNodUser* inst = users->GetOrCreateUser("inst", kUserLevelInstaller, false);
-      if (oper == nullptr || inst == nullptr) { ADD_FAILURE() << "no users"; return false; }
+      if (oper == nullptr || inst == nullptr) {
+        ADD_FAILURE() << "no users";
+        return false;
+      }
       oper->SetPassword(kOperPassword);
       inst->SetPassword(kInstPassword);
       if (TNod* psw = oper->PropertyNode(kUserPropPSW)) secrets_.push_back(psw->FullPath());
@@ -94,10 +103,16 @@ class VidUZSystem : public ::testing::Test {
         u->SetChildText(kUserPropGroupDiff, "1;");
       }
       TNodFolderRessource* folder = TNodFolderRessource::Instance();
-      if (folder == nullptr) { ADD_FAILURE() << "no resource folder"; return false; }
+      if (folder == nullptr) {
+        ADD_FAILURE() << "no resource folder";
+        return false;
+      }
       auto add = [&](const TNodClass& cls, const char* name, int32_t number, const char* groups) {
         auto* res = NodCast<TNodRess>(folder->AddChild(cls, name, true));
-        if (res == nullptr) { ADD_FAILURE() << "no resource " << name; return false; }
+        if (res == nullptr) {
+          ADD_FAILURE() << "no resource " << name;
+          return false;
+        }
         res->SetChildText(kRessPropTitle, name);
         res->SetChildLong(kRessPropVNVarLabel, number);
         if (groups[0] != '\0') res->SetChildText(kRessPropGroupSet, groups);
@@ -205,9 +220,9 @@ TEST_F(VidUZSystem, IdentityClockAndHelpWithoutLogIn) {
 }
 
 TEST_F(VidUZSystem, ResourcesNeedAUserAndViewRights) {
-  const auto replies = Session(port_, {"RESS?|5|3", "ACCES|oper:" + std::string(kOperPassword),
-                                       "RESS?|5|3", "ETAT?|5|3", "ACTIF?|6", "RESS?|998|5",
-                                       "RESS?|1000|1", "ETAT?|7|0", "ACCES|", "RESS?|5|1"});
+  const auto replies = Session(
+      port_, {"RESS?|5|3", "ACCES|oper:" + std::string(kOperPassword), "RESS?|5|3", "ETAT?|5|3",
+              "ACTIF?|6", "RESS?|998|5", "RESS?|1000|1", "ETAT?|7|0", "ACCES|", "RESS?|5|1"});
   ASSERT_EQ(replies.size(), 10u);
   EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
@@ -226,11 +241,11 @@ TEST_F(VidUZSystem, ResourcesNeedAUserAndViewRights) {
 }
 
 TEST_F(VidUZSystem, WritesNeedWriterAndCommandRights) {
-  const auto replies =
-      Session(port_, {"ACCES|oper:" + std::string(kOperPassword), "ETAT!|7|1", "ACTIF?|7",
-                      "ETAT!|6|1", "ETAT!|9|1", "VAR?|" + titles_["Valve"],
-                      "VAR!|" + titles_["Valve"] + "|V2", "VAR?|" + titles_["Hidden"], "VAR?|" + secrets_.at(0), "VAR!|" + secrets_.at(1) + "|x",
-                      "VAR!|" + titles_["Valve"] + "|Valve"});
+  const auto replies = Session(
+      port_, {"ACCES|oper:" + std::string(kOperPassword), "ETAT!|7|1", "ACTIF?|7", "ETAT!|6|1",
+              "ETAT!|9|1", "VAR?|" + titles_["Valve"], "VAR!|" + titles_["Valve"] + "|V2",
+              "VAR?|" + titles_["Hidden"], "VAR?|" + secrets_.at(0),
+              "VAR!|" + secrets_.at(1) + "|x", "VAR!|" + titles_["Valve"] + "|Valve"});
   ASSERT_EQ(secrets_.size(), 2u);
   ASSERT_EQ(replies.size(), 11u);
   EXPECT_EQ(replies[1], "STATUT|000|Ok");
@@ -276,26 +291,26 @@ TEST_F(VidUZSystem, BarePasswordOnlyForTheConnectionsNamedUser) {
 }
 
 TEST_F(VidUZSystem, FailedLogInsEndTheSocket) {
-  const auto replies = Session(port_, {"ACCES|oper:wrong1", "ACCES|oper:wrong2",
-                                       "ACCES|oper:wrong3", "IDENT?"});
+  const auto replies =
+      Session(port_, {"ACCES|oper:wrong1", "ACCES|oper:wrong2", "ACCES|oper:wrong3", "IDENT?"});
   ASSERT_EQ(replies.size(), 4u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(replies[i], "STATUT|132|Err.Acces");
   EXPECT_NE(replies[3].find("peer closed"), std::string::npos) << replies[3];
 }
 
 TEST_F(VidUZSystem, AdministratorCommandsRefuseAWriter) {
-  const auto replies = Session(port_, {"ACCES|oper:" + std::string(kOperPassword),
-                                       "GROUPE!|1=Boilers", "KEYLOCK!|TRUE", "MODEM!|A|0612",
-                                       "FSAVE!|START|x.txt", "BDG?|#0|1", "GROUPE?|#ALL#"});
+  const auto replies = Session(
+      port_, {"ACCES|oper:" + std::string(kOperPassword), "GROUPE!|1=Boilers", "KEYLOCK!|TRUE",
+              "MODEM!|A|0612", "FSAVE!|START|x.txt", "BDG?|#0|1", "GROUPE?|#ALL#"});
   ASSERT_EQ(replies.size(), 7u);
   for (size_t i = 1; i <= 5; ++i) EXPECT_EQ(replies[i], "STATUT|132|Err.Acces") << i;
   EXPECT_EQ(replies[6].rfind("GROUPE=|#ALL#|", 0), 0u) << replies[6];
 }
 
 TEST_F(VidUZSystem, JournalReadAndWalked) {
-  const auto replies = Session(port_, {"J?|#0||2", "ACCES|oper:" + std::string(kOperPassword),
-                                       "J?|#0||2", "J?|#0||0", "JRNL?|<", "JRNL?|+", "JRNL?|-",
-                                       "JRNL?|>", "JRNL?|+", "JRNL?|=", "J?|#999999||1"});
+  const auto replies = Session(
+      port_, {"J?|#0||2", "ACCES|oper:" + std::string(kOperPassword), "J?|#0||2", "J?|#0||0",
+              "JRNL?|<", "JRNL?|+", "JRNL?|-", "JRNL?|>", "JRNL?|+", "JRNL?|=", "J?|#999999||1"});
   ASSERT_EQ(replies.size(), 11u);
   EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
   // Two events, each "#" id, compact time, "0000", site, number, caption,
@@ -330,9 +345,9 @@ TEST_F(VidUZSystem, FileTransferBothWays) {
   b.HexEncode();
   const std::string hex(b.View());
   const std::string inst = "ACCES|inst:" + std::string(kInstPassword);
-  auto replies = Session(port_, {inst, "FSAVE!|START|viduz_test.txt",
-                                 "FSAVE!|RUN|0|" + hex.substr(0, 20),
-                                 "FSAVE!|RUN|10|" + hex.substr(20), "FSAVE!|END"});
+  auto replies =
+      Session(port_, {inst, "FSAVE!|START|viduz_test.txt", "FSAVE!|RUN|0|" + hex.substr(0, 20),
+                      "FSAVE!|RUN|10|" + hex.substr(20), "FSAVE!|END"});
   ASSERT_EQ(replies.size(), 5u);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(replies[i], "STATUT|000|Ok") << i;
   // The store may still be writing: it answers 002 Busy until it is done.
@@ -350,10 +365,10 @@ TEST_F(VidUZSystem, FileTransferBothWays) {
 
 TEST_F(VidUZSystem, FileTransferRefusals) {
   const std::string inst = "ACCES|inst:" + std::string(kInstPassword);
-  auto replies = Session(port_, {inst, "FSAVE!|START|../escape.txt", "FSAVE!|START|a/b.txt",
-                                 "FLOAD?|START|../param/Config.ini", "FSAVE!|START|ok.txt",
-                                 "FSAVE!|RUN|5|00", "FSAVE!|RUN|0|00", "FSAVE!|START|big.bin",
-                                 "FSAVE!|RUN|0|0011", "FSAVE!|END"});
+  auto replies = Session(
+      port_, {inst, "FSAVE!|START|../escape.txt", "FSAVE!|START|a/b.txt",
+              "FLOAD?|START|../param/Config.ini", "FSAVE!|START|ok.txt", "FSAVE!|RUN|5|00",
+              "FSAVE!|RUN|0|00", "FSAVE!|START|big.bin", "FSAVE!|RUN|0|0011", "FSAVE!|END"});
   ASSERT_EQ(replies.size(), 10u);
   EXPECT_EQ(replies[1], "STATUT|133|Err.Parameter");
   EXPECT_EQ(replies[2], "STATUT|133|Err.Parameter");
@@ -369,10 +384,15 @@ TEST_F(VidUZSystem, FileTransferRefusals) {
 // FSAVE! takes a file of at most 52,428,800 bytes (and its CRC-32): the
 // chunk that would pass that is refused with 130 and the transfer abandoned.
 TEST_F(VidUZSystem, FileTransferStopsAtTheCap) {
-  const std::string script = std::string(
-      "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
-      "l = v.Link(tcp='127.0.0.1:") + std::to_string(port_) + "'); c = v.Client(l);"
-      "print('|'.join(c.request('ACCES', 'inst:" + std::string(kInstPassword) + "')));"
+  const std::string script =
+      std::string("import sys; sys.path.insert(0, '" PEERS_DIR
+                  "'); import viduz_client as v;"
+                  "l = v.Link(tcp='127.0.0.1:") +
+      std::to_string(port_) +
+      "'); c = v.Client(l);"
+      "print('|'.join(c.request('ACCES', 'inst:" +
+      std::string(kInstPassword) +
+      "')));"
       "print('|'.join(c.request('FSAVE!', 'START', 'big.bin')));"
       "cap = 52428800; chunk = 30000; hexed = ('5A' * chunk).encode(); at = 0; bad = []\n"
       "while at + chunk <= cap:\n"
@@ -406,9 +426,11 @@ TEST_F(VidUZSystem, PlusNumbersEveryReply) {
 }
 
 TEST_F(VidUZSystem, TwoLinesInOneSegmentAreBothAnswered) {
-  const std::string script = std::string(
-      "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
-      "l = v.Link(tcp='127.0.0.1:") + std::to_string(port_) +
+  const std::string script =
+      std::string("import sys; sys.path.insert(0, '" PEERS_DIR
+                  "'); import viduz_client as v;"
+                  "l = v.Link(tcp='127.0.0.1:") +
+      std::to_string(port_) +
       "'); c = v.Client(l);"
       "c.send_raw(v.frame(b'IDENT?') + v.frame(b'DATE?'));"
       "print('|'.join(c.read_line() or ['<none>'])); print('|'.join(c.read_line() or ['<none>']))";
@@ -419,9 +441,11 @@ TEST_F(VidUZSystem, TwoLinesInOneSegmentAreBothAnswered) {
 }
 
 TEST_F(VidUZSystem, AWrongCheckCharacterIsDroppedSilently) {
-  const std::string script = std::string(
-      "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
-      "l = v.Link(tcp='127.0.0.1:") + std::to_string(port_) +
+  const std::string script =
+      std::string("import sys; sys.path.insert(0, '" PEERS_DIR
+                  "'); import viduz_client as v;"
+                  "l = v.Link(tcp='127.0.0.1:") +
+      std::to_string(port_) +
       "'); c = v.Client(l); bad = bytearray(v.frame(b'IDENT?')); bad[-2] ^= 1;"
       "c.send_raw(bytes(bad)); print(c.read_line(timeout=3));"
       "c.send_raw(b'\\r\\n\\r'); print('|'.join(c.request('DATE?') or ['<none>']))";
@@ -436,20 +460,26 @@ TEST_F(VidUZSystem, AWrongCheckCharacterIsDroppedSilently) {
 // bits are cleared before anything is read.
 TEST_F(VidUZSystem, SerialLineWithEvenParity) {
   if (pty_ == nullptr) GTEST_SKIP() << "socat is not installed";
-  const std::string script = std::string(
-      "import sys; sys.path.insert(0, '" PEERS_DIR "'); import viduz_client as v;"
-      "l = v.Link(tty='") + pty_->B() + "'); c = v.Client(l, parity=True);"
+  const std::string script =
+      std::string("import sys; sys.path.insert(0, '" PEERS_DIR
+                  "'); import viduz_client as v;"
+                  "l = v.Link(tty='") +
+      pty_->B() +
+      "'); c = v.Client(l, parity=True);"
       "r = None\n"
       "for i in range(40):\n"
       "    r = c.request('IDENT?', timeout=1)\n"
       "    if r: break\n"
       "print('|'.join(r or ['<none>']));"
-      "print('|'.join(c.request('ACCES', 'oper:" + std::string(kOperPassword) + "') or ['<none>']));"
+      "print('|'.join(c.request('ACCES', 'oper:" +
+      std::string(kOperPassword) +
+      "') or ['<none>']));"
       "print('|'.join(c.request('RESS?', '5', '1') or ['<none>']));"
       "raw = b''.join(c.received);"
       "print('even' if all(bin(b).count('1') % 2 == 0 for b in raw) else 'odd')";
   std::ofstream(dir_->Dir() + "/serial_client.py") << script;
-  const auto replies = Lines(Shell("timeout 120 python3 " + dir_->Dir() + "/serial_client.py 2>&1"));
+  const auto replies =
+      Lines(Shell("timeout 120 python3 " + dir_->Dir() + "/serial_client.py 2>&1"));
   ASSERT_EQ(replies.size(), 4u) << Shell("cat " + dir_->Dir() + "/serial_client.py");
   EXPECT_EQ(replies[0], "IDENT=|VIDUZ-STATION  |10.2.3|2C");
   EXPECT_EQ(replies[1], "STATUT|000|Ok");

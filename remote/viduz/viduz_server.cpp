@@ -343,8 +343,8 @@ void TVidUZCommands::TimeRead(TVidUZRequest& r) {
 }
 
 void TVidUZCommands::ClockWrite(TVidUZRequest& r) {
-  // The host owns its clock: the request is read as the Part says and
-  // answered, and the clock is left alone.
+  // The host owns its clock: the request is answered as peers expect, and
+  // the clock is left alone.
   r.Status(kVidUZOk);
 }
 

@@ -227,8 +227,9 @@ void TVidUZCommands::DirApp(TVidUZRequest& r) {
 }
 
 void TVidUZCommands::ModemRead(TVidUZRequest& r) {
-  // The modem network's state letters come with the modem-call issue; a
-  // station without modem network answers as the Part says.
+  // The modem driver's state letters come with the modem-call issue: until
+  // then a modem network reads as "V" (no driver state) and "X"; a station
+  // without modem network answers 128.
   if (ModemNet(r) == nullptr) return (void)r.Status(kVidUZProtocolError);
   r.Server.modem_count_ = 0;
   r.Reply.AppendStr("MODEM=\tV\tX\t");

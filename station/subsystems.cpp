@@ -23,6 +23,7 @@
 #include "resources/outputs/resources_outputs_subsystem.h"
 #include "resources/points/resources_points_subsystem.h"
 #include "remote/core/remote_core_subsystem.h"
+#include "remote/viduz/remote_viduz_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -84,6 +85,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicBlocksSubsystem,
     &kLogicComputedSubsystem,
     &kRemoteCoreSubsystem,
+    &kRemoteVidUZSubsystem,
     &kAlarmsMailSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,

@@ -90,6 +90,23 @@ TEST(NetTrace, SecretsAreMaskedInEveryLine) {
   for (const Case& c : cases) EXPECT_EQ(RedactTraceText(c.text, c.secret), c.masked) << c.text;
 }
 
+// A text line sent with even parity (bit 7 set on bytes with an odd count
+// of one bits) hides neither its keyword nor its line end: the value is
+// masked all the same, and the next line shows.
+TEST(NetTrace, SecretsOfLinesWithParityBitsAreMasked) {
+  auto even = [](std::string text) {
+    for (char& c : text) {
+      if (__builtin_popcount(static_cast<unsigned char>(c)) % 2 != 0) c = static_cast<char>(c | 0x80);
+    }
+    return text;
+  };
+  const std::string line = even("PAP PSW:topsecret\rNEXT");
+  const std::string masked = RedactTraceText(line, "");
+  EXPECT_EQ(masked.find(even("topsecret")), std::string::npos) << masked;
+  EXPECT_NE(masked.find("****"), std::string::npos) << masked;
+  EXPECT_NE(masked.find(even("NEXT")), std::string::npos) << masked;
+}
+
 // A secret cut by the end of a send or a receive is masked in the next
 // chunk too, and one at the edge of the 255 bytes a line keeps is masked
 // there; what the station sends keeps its control characters as "_".

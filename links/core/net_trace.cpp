@@ -6,12 +6,25 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Keywords, separators and line ends are matched on seven bits: a line sent
+// with a parity bit (serial text protocols) hides nothing behind it.
+char Seven(char c) { return static_cast<char>(static_cast<unsigned char>(c) & 0x7F); }
 
-bool EndsValue(char c) { return c == '\r' || c == '\n' || c == '&'; }
+char Upper(char c) {
+  c = Seven(c);
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EndsValue(char c) {
+  c = Seven(c);
+  return c == '\r' || c == '\n' || c == '&';
+}
 
 // The separators after a keyword (they stay visible).
-bool IsSeparator(char c) { return c == ' ' || c == ':' || c == '=' || c == '\t'; }
+bool IsSeparator(char c) {
+  c = Seven(c);
+  return c == ' ' || c == ':' || c == '=' || c == '\t';
+}
 
 constexpr size_t kKeyMax = 31;
 // The end of a chunk looked at for the carry when its last line is longer.
@@ -40,6 +53,8 @@ class TSecretKeys {
     const auto first = static_cast<unsigned char>(upper[0]);
     first_[first] = true;
     if (first >= 'A' && first <= 'Z') first_[first + 32] = true;
+    // The same letters with bit 7 set.
+    for (size_t b = 0; b < 128; ++b) first_[b | 0x80] = first_[b];
   }
   // The length of the keyword at text[pos], 0 for none.
   size_t At(std::string_view text, size_t pos) const {

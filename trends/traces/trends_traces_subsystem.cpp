@@ -3,6 +3,7 @@
 #include "tree/core/root.h"
 #include "trends/traces/trace_blocks.h"
 #include "trends/traces/trace_services.h"
+#include "trends/traces/viduz_trace_source.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ TNodRoot* g_root = nullptr;
 void Start(TNodRoot* root) {
   g_root = root;
   InstallTraceServices(true);
+  InstallVidUZTraceSource(true);
 }
 
 // The samples a running station gathered since their last save are written
@@ -23,6 +25,7 @@ void Stop() {
   if (g_root != nullptr) SaveChangedTraces(g_root);
   g_root = nullptr;
   InstallTraceServices(false);
+  InstallVidUZTraceSource(false);
 }
 
 }  // namespace

@@ -1,0 +1,296 @@
+// The VidUZ server's journal, modem line, key base, group and publication
+// commands.
+#include <algorithm>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "kernel/lib/vod_record.h"
+#include "links/serial/net_modem.h"
+#include "remote/viduz/viduz_commands.h"
+#include "remote/viduz/viduz_server.h"
+#include "resources/ress_base.h"
+#include "tree/core/root.h"
+#include "tree/groups/attribute_model.h"
+#include "tree/journal/jrnl_node.h"
+#include "tree/system/process_node.h"
+#include "tree/users/user.h"
+
+namespace {
+
+// The event's object number and caption (J?, JRNL?, EVEN?).
+struct TEventObject {
+  std::string Number = "999";
+  std::string Caption;
+};
+
+TEventObject ObjectOf(TNodJrnl& jrnl, const JrnlEvent& ev) {
+  TEventObject out;
+  auto* res = NodCast<TNodRess>(jrnl.NodeOfId(ev.SourceNod));
+  if (res == nullptr) return out;
+  const std::string url(ev.SourceURL.View());
+  const size_t q = url.find('?');
+  // A path that names its object ("?" number "&" caption) overrides the
+  // resource's own number and caption.
+  if (q != std::string::npos && q + 1 < url.size() && url[q + 1] >= '0' && url[q + 1] <= '9') {
+    const std::string rest = url.substr(q + 1);
+    const size_t amp = rest.find('&');
+    out.Number = IntToTextPadded(std::clamp(TextToIntLoose(rest.substr(0, amp)), 0, 999), 3);
+    if (amp != std::string::npos) out.Caption = rest.substr(amp + 1, 63);
+    return out;
+  }
+  out.Number = IntToTextPadded(std::clamp(TVidUZCommands::NumberOf(res), 0, 999), 3);
+  out.Caption = res->GetCaption();
+  return out;
+}
+
+uint32_t EventTime(const JrnlEvent& ev) {
+  return ev.OriginDate != 0 ? ev.OriginDate : ev.DateRec;
+}
+
+char StateLetter(const JrnlEvent& ev) {
+  // The raising resource's active character, when the event kept one.
+  if (!ev.StateLetters.Empty() &&
+      (ev.StateLetters.View()[0] == 'A' || ev.StateLetters.View()[0] == '.'))
+    return ev.StateLetters.View()[0];
+  return TNodJrnl::TypeLetter(ev.EventType);
+}
+
+char ClassDigit(const JrnlEvent& ev) {
+  const int32_t c = ev.ClassMember >= -1 && ev.ClassMember <= 9 ? ev.ClassMember : -1;
+  return char('0' + c);
+}
+
+std::string SiteLabel(const JrnlEvent& ev) {
+  std::string site;
+  for (char c : ev.OriginSite.View()) {
+    if (static_cast<uint8_t>(c) >= 32) site += c;
+  }
+  site.resize(15, ' ');
+  return site;
+}
+
+std::string LastFourDigits(int32_t id) {
+  return IntToTextPadded(id % 10000, 4);
+}
+
+TNodNetU* ModemNet(TVidUZRequest& r) {
+  TNod* cnx = r.Server.Socket().Connexion();
+  TNodRoot* root = cnx != nullptr ? cnx->Root() : nullptr;
+  if (root == nullptr) return nullptr;
+  return NodCast<TNodNetU>(root->NextInTreeOfClass(root, TNodNetU::StaticClass()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Journal
+
+void TVidUZCommands::Journal(TVidUZRequest& r) {
+  TNodJrnl* jrnl = TNodJrnl::Instance();
+  if (jrnl == nullptr) return (void)r.Status(kVidUZAccessRefused);
+  TItemVidUZServeur& s = r.Server;
+  const std::string start = r.Field(2);
+  JrnlEvent ev;
+  bool found = false;
+  bool by_id = false;
+  int32_t asked = 0;
+  if (!start.empty() && start[0] == '#') {
+    by_id = true;
+    asked = TextToIntLoose(start.substr(1));
+    int32_t cursor = asked;
+    found = jrnl->NextEventForGroups(s.groups_, cursor, ev, false, 0);
+  } else if (s.Socket().TeleAction() != nullptr && StrSameText(r.Field(3), "D*")) {
+    int32_t cursor = s.cursor_;
+    found = jrnl->NextEventForGroups(s.groups_, cursor, ev, false, 0);
+  } else {
+    const uint32_t from = start.empty() ? 0 : uint32_t(ParseSecs(start, 8));
+    int32_t cursor = 0;
+    while ((found = jrnl->NextEventForGroups(s.groups_, cursor, ev, false, 0))) {
+      cursor = ev.EventID;
+      if (EventTime(ev) >= from) break;
+    }
+  }
+  if (!found) {
+    if (TNodUser* u = s.BoundUser()) u->RaiseEventCursors(s.cursor_);
+    s.Socket().SetKindState(kVidUZKindJournal, 3);
+    if (by_id && !jrnl->EventExists(asked)) return (void)r.Status(kVidUZTokenIncorrect);
+    return (void)r.Status(kVidUZEnd);
+  }
+  const int32_t count = std::clamp(r.Int(4), 1, kVidUZJournalMax);
+  r.Reply.AppendStr("J=");
+  for (int32_t k = 0; k < count && found; ++k) {
+    const TEventObject object = ObjectOf(*jrnl, ev);
+    std::string row = "\t#" + IntToText(ev.EventID) + "\t" + FormatSecs(int32_t(EventTime(ev)), 8) +
+                      "\t0000\t" + SiteLabel(ev) + "\t" + object.Number + "\t" + object.Caption +
+                      "\t" + TNodJrnl::TypeLetter(ev.EventType) + "\t" +
+                      std::string(ev.StatusText.View()) + "\tC" + ClassDigit(ev) + "|ZA|E" +
+                      StateLetter(ev) + "\t";
+    r.Reply.AppendStr(row);
+    s.cursor_ = ev.EventID;
+    int32_t cursor = s.cursor_;
+    found = jrnl->NextEventForGroups(s.groups_, cursor, ev, false, 0);
+  }
+  s.Socket().SetKindState(kVidUZKindJournal, 2);
+}
+
+void TVidUZCommands::JournalWalk(TVidUZRequest& r) {
+  TNodJrnl* jrnl = TNodJrnl::Instance();
+  if (jrnl == nullptr) return (void)r.Status(kVidUZAccessRefused);
+  TItemVidUZServeur& s = r.Server;
+  TNodUser* user = s.BoundUser();
+  std::string letter = r.Field(2).substr(0, 1);
+  if (letter.empty()) letter = "=";
+  const int32_t cursor = user != nullptr ? user->LastEventId() : 0;
+  JrnlEvent ev;
+  bool found = false;
+  auto matches = [&](int32_t id) {
+    return jrnl->GetEvent(ev, id) && JrnlSetOverlaps(ev.Groups, s.groups_);
+  };
+  const int32_t last = jrnl->LastId();
+  const int32_t oldest = std::max(1, last - jrnl->Capacity() + 1);
+  switch (letter[0]) {
+    case '+':
+      for (int32_t id = std::max(cursor + 1, oldest); id <= last && !found; ++id)
+        found = matches(id);
+      break;
+    case '-':
+      for (int32_t id = std::min(cursor - 1, last); id >= oldest && !found; --id)
+        found = matches(id);
+      break;
+    case '<':
+      for (int32_t id = oldest; id <= last && !found; ++id) found = matches(id);
+      break;
+    case '>':
+      for (int32_t id = last; id >= oldest && !found; --id) found = matches(id);
+      break;
+    default:
+      if (!s.restart_ && cursor > 0) found = matches(cursor);
+      break;
+  }
+  if (!found) {
+    s.restart_ = true;
+    return (void)r.Status(kVidUZEnd);
+  }
+  s.restart_ = false;
+  if (user != nullptr) {
+    TVODRecord rec;
+    MakeValueLong(rec, ev.EventID);
+    user->SetProperty(kUserPropLastEventId, rec);
+  }
+  const TEventObject object = ObjectOf(*jrnl, ev);
+  const std::string id4 = LastFourDigits(ev.EventID);
+  const int32_t rec_time = int32_t(ev.DateRec);
+  const int32_t ev_time = int32_t(EventTime(ev));
+  r.Reply.AppendStr("JRNL=\t" + letter + "\t" + id4 + "\t" + FormatSecs(rec_time, 3) + "\t" +
+                    FormatSecs(rec_time, 6) + "\t?\t" + SiteLabel(ev) + "\tx\tEvenement\t" + id4 +
+                    "\t" + FormatSecs(ev_time, 3) + "\t" + FormatSecs(ev_time, 6) + "\t" +
+                    object.Number + "\t" + ClassDigit(ev) + "\t" + StateLetter(ev) + "\t" +
+                    std::string(ev.StatusText.View()) + "\t" + object.Caption + "\t?");
+}
+
+void TVidUZCommands::EventRead(TVidUZRequest& r) {
+  TNodJrnl* jrnl = TNodJrnl::Instance();
+  TNodUser* user = r.Server.BoundUser();
+  JrnlEvent ev;
+  if (jrnl == nullptr || user == nullptr || !user->NextEventToSend(ev, 0)) {
+    r.Server.Socket().SetKindState(kVidUZKindJournal, 3);
+    return (void)r.Status(kVidUZEnd);
+  }
+  const TEventObject object = ObjectOf(*jrnl, ev);
+  const int32_t t = int32_t(EventTime(ev));
+  r.Reply.AppendStr("EVEN=\t" + LastFourDigits(ev.EventID) + "\t" + FormatSecs(t, 3) + " " +
+                    FormatSecs(t, 6) + "\t" + object.Number + "\t" + StateLetter(ev) + "\t" +
+                    object.Caption);
+  r.Server.Socket().SetKindState(kVidUZKindJournal, 2);
+}
+
+void TVidUZCommands::EventAck(TVidUZRequest& r) {
+  TNodUser* user = r.Server.BoundUser();
+  JrnlEvent ev;
+  if (TNodJrnl::Instance() == nullptr || user == nullptr || !user->NextEventToSend(ev, 0)) {
+    r.Server.Socket().SetKindState(kVidUZKindJournal, 3);
+    return (void)r.Status(kVidUZEnd);
+  }
+  r.Server.cursor_ = ev.EventID;
+  user->RaiseEventCursors(ev.EventID);
+  r.Status(kVidUZOk);
+}
+
+// ---------------------------------------------------------------------------
+// Modem line
+
+void TVidUZCommands::DirApp(TVidUZRequest& r) {
+  if (ModemNet(r) == nullptr) return (void)r.Status(kVidUZEnd);
+  r.Reply.AppendStr("DIRAPP=\t1");
+}
+
+void TVidUZCommands::ModemRead(TVidUZRequest& r) {
+  // The modem driver's state letters come with the modem-call issue: until
+  // then a modem network reads as "V" (no driver state) and "X"; a station
+  // without modem network answers 128.
+  if (ModemNet(r) == nullptr) return (void)r.Status(kVidUZProtocolError);
+  r.Server.modem_count_ = 0;
+  r.Reply.AppendStr("MODEM=\tV\tX\t");
+}
+
+void TVidUZCommands::ModemWrite(TVidUZRequest& r) {
+  if (ModemNet(r) == nullptr) return (void)r.Status(kVidUZProtocolError);
+  const std::string order = StrUpper(r.Field(2).substr(0, 1));
+  if (order == "C" || order == "V") return (void)r.Status(kVidUZOk);
+  if (order == "A") return (void)r.Status(kVidUZBusy);
+  r.Status(kVidUZBadParameter);
+}
+
+void TVidUZCommands::ApplicRead(TVidUZRequest& r) {
+  r.Reply.AppendStr("APPLIC=\tX\t05\t");
+}
+
+void TVidUZCommands::ApplicWrite(TVidUZRequest& r) {
+  // Pass-through needs a connected modem line (state "C").
+  r.Status(kVidUZAccessRefused);
+}
+
+// ---------------------------------------------------------------------------
+// Key base, groups, publication
+
+void TVidUZCommands::Keys(TVidUZRequest& r) {
+  // A station without key folder: every key command is refused.
+  r.Status(kVidUZAccessRefused);
+}
+
+void TVidUZCommands::Groups(TVidUZRequest& r) {
+  const std::string which = r.Field(2);
+  TNodAttribFolderGroup* folder = TNodAttribFolderGroup::Instance();
+  const bool all = which == "#ALL#";
+  if (!all && which != "#KEY#") return;  // nothing written: the socket answers 133
+  r.Reply.AppendStr("GROUPE=\t" + which + "\t");
+  if (!all || folder == nullptr) return;  // no key reader on this station
+  const int32_t count = folder->MemberCount();
+  for (int32_t g = 0; g <= count; ++g)
+    r.Reply.AppendStr(IntToText(g) + "=" + AttribMemberCaption(folder, g) + "\t");
+}
+
+void TVidUZCommands::GroupsWrite(TVidUZRequest& r) {
+  TNodAttribFolderGroup* folder = TNodAttribFolderGroup::Instance();
+  for (int32_t k = 2; folder != nullptr && !r.Field(k).empty(); ++k) {
+    const std::string field = r.Field(k);
+    const size_t eq = field.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    if (TNod* member = AttribMemberNode(folder, TextToIntLoose(field.substr(0, eq))))
+      member->SetChildText(1, field.substr(eq + 1));
+  }
+  r.Status(kVidUZOk);
+}
+
+void TVidUZCommands::KeyLock(TVidUZRequest& r) {
+  if (TNodProcess* process = ProcessNode())
+    process->SetChildBoolean(kProcOptLockKeyBox, TextToBoolLoose(r.Field(2)));
+  r.Status(kVidUZOk);
+}
+
+void TVidUZCommands::Get(TVidUZRequest& r) {
+  // A station without publication: the VOP issue brings the export reader.
+  r.Status(kVidUZAccessRefused);
+}

@@ -1,0 +1,387 @@
+// The VidUZ sockets on a fake channel in a tree on a manual clock: the
+// answering side's reception rules, its watchdog, the request queue of the
+// calling side, and the traces of a whole session, which never show a
+// password.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/text_ops.h"
+#include "links/core/connexion.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_test_support.h"
+#include "links/core/protocol_registry.h"
+#include "remote/viduz/viduz_driver.h"
+#include "remote/viduz/viduz_frame.h"
+#include "remote/viduz/viduz_server.h"
+#include "remote/viduz/viduz_test_support.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "tree/users/users_test_tree.h"
+
+namespace {
+
+using links_test::LinkFixture;
+using viduz_test::TVidUZTestConnexion;
+using viduz_test::TVidUZTestCv;
+using viduz_test::TVidUZTestNet;
+
+// The replies in what was sent, each as its fields joined by "|".
+std::vector<std::string> Replies(const std::string& sent) {
+  std::vector<std::string> out;
+  TBuffer stream;
+  stream.SetStr(sent);
+  stream.StripParity();
+  for (;;) {
+    TVidUZLine line;
+    const TVidUZCut cut = VidUZCutLine(stream, line);
+    if (cut == TVidUZCut::kWait) break;
+    if (cut != TVidUZCut::kLine) continue;
+    VidUZTakeHeader(line, "");
+    std::string text = line.Payload;
+    if (!text.empty() && text.back() == '\t') text.pop_back();
+    for (char& c : text) {
+      if (c == '\t') c = '|';
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::string Request(std::string_view payload) {
+  TBuffer b;
+  b.SetStr(payload);
+  TVidUZFraming f;
+  f.WakeUp = true;
+  VidUZFrameLine(b, f);
+  return std::string(b.View());
+}
+
+class VidUZSession : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    users_test::RegisterAll();
+    RegisterVidUZProtocols();
+    InstallVidUZServer();
+    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
+    ASSERT_NE(users, nullptr);
+    net = static_cast<TVidUZTestNet*>(root->AddChild(TVidUZTestNet::StaticClass(), "VNet", true));
+    net->SetBoolean(true);
+    Pass();
+  }
+  void TearDown() override {
+    SetNetTraceHook(nullptr);
+    LinkFixture::TearDown();
+  }
+  // An answering connection of the protocol, switched on; its channel.
+  TVidUZTestCv* Answering(uint8_t protocol = kProtocolVidUZNumber) {
+    cnx = static_cast<TVidUZTestConnexion*>(
+        net->AddChild(TVidUZTestConnexion::StaticClass(), "VZ", true));
+    cnx->Setup(false, 2, ":", "", "", protocol, kCnxModeCustomer);
+    cnx->SetChildText(kCnxPropProtocolMode, "2");  // the answering side
+    cnx->SetChildText(kCnxPropLogin, "oper");
+    cnx->SetBoolean(true);
+    cnx->SetStatus(kNetStart);
+    return net->cv;
+  }
+  // The connection's session (nil once it closed).
+  TSocketVidUZ* Socket() const {
+    return cnx != nullptr ? dynamic_cast<TSocketVidUZ*>(cnx->Session()) : nullptr;
+  }
+
+  TNodFolderUser* users = nullptr;
+  TVidUZTestNet* net = nullptr;
+  TVidUZTestConnexion* cnx = nullptr;
+};
+
+TEST_F(VidUZSession, TwoLinesOfOneReceptionAreBothAnsweredWithoutMoreBytes) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?") + Request("DATE?"));
+  EXPECT_EQ(Replies(cv->sent).size(), 1u) << "one line per reception";
+  Pass();
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].rfind("IDENT=|", 0), 0u) << replies[0];
+  EXPECT_EQ(replies[1].rfind("DATE=|", 0), 0u) << replies[1];
+}
+
+TEST_F(VidUZSession, AnsweringWatchdogClosesAnIdleSocket) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  ASSERT_NE(Socket(), nullptr);
+  EXPECT_EQ(Socket()->SessionState(), kVidUZAnswering);
+  EXPECT_EQ(Socket()->WatchdogPeriod(), 60);  // CycleWD 0 gives 60 s
+  PassSeconds(30);
+  cv->Feed(Request("IDENT?"));  // an answer re-arms it
+  PassSeconds(45);
+  ASSERT_NE(Socket(), nullptr);
+  EXPECT_EQ(Socket()->SessionState(), kVidUZAnswering);
+  PassSeconds(20);
+  EXPECT_EQ(Socket(), nullptr) << "closed by the watchdog";
+  EXPECT_EQ(cnx->Error(), kComTimeOut);
+}
+
+// A request item that asks for one line per queued code.
+class TProbeItem : public TVidUZItem {
+ public:
+  using TVidUZItem::TVidUZItem;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override {
+    buffer.AppendStr("ETAT?\t" + std::to_string(code));
+    return true;
+  }
+};
+
+TEST_F(VidUZSession, QueueHoldsAHundredAndKeepsTheRequestInFlightFirst) {
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  TSocketVidUZ* s = Socket();
+  ASSERT_NE(s, nullptr);
+  TVidUZItem* item = s->AddItem(std::make_unique<TProbeItem>(*s));
+  for (int32_t code = 1; code <= 101; ++code) item->Queue(code, false);
+  EXPECT_EQ(s->QueueCount(), kVidUZQueueMax) << "the 101st is ignored";
+  EXPECT_EQ(s->QueueEntry(99).Code, 100);
+  // In flight: a request queued at the front goes behind it.
+  ASSERT_TRUE(s->BuildRequest());
+  EXPECT_TRUE(s->Outstanding());
+  s->RemoveEntry(100);
+  item->Queue(500, true);
+  EXPECT_EQ(s->QueueEntry(0).Code, 1);
+  EXPECT_EQ(s->QueueEntry(1).Code, 500);
+  // Without one in flight it goes first.
+  s->RemoveEntry(1);
+  EXPECT_FALSE(s->Outstanding());
+  item->Queue(600, true);
+  EXPECT_EQ(s->QueueEntry(0).Code, 600);
+  // A reply while nothing is outstanding gives 12 and touches nothing.
+  uint8_t result = kVidUZOk;
+  s->DeliverReply(TVidUZLine{}, false, result);
+  EXPECT_EQ(result, kVidUZNoReply);
+  EXPECT_EQ(s->QueueEntry(0).Code, 600);
+  s->FreeItem(item);
+  EXPECT_EQ(s->QueueCount(), 0u);
+}
+
+TEST_F(VidUZSession, PlusNumbersRepliesAndPlainVidUZEchoesTheRequestsNumber) {
+  TVidUZTestCv* cv = Answering(kProtocolVidUZPlusNumber);
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("IDENT?"));
+  TBuffer stream;
+  stream.SetStr(cv->sent);
+  TVidUZLine line;
+  ASSERT_EQ(VidUZCutLine(stream, line), TVidUZCut::kLine);
+  VidUZTakeHeader(line, "");
+  EXPECT_EQ(line.Number, 0) << "VIDUZ+ numbers a reply to an unnumbered request 0";
+}
+
+// Every trace line of a session that logs in three ways: the password never
+// shows, in clear or with parity bits.
+TEST_F(VidUZSession, PasswordsNeverReachTheTrace) {
+  const std::string password = "Zq7-secret";
+  TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
+  ASSERT_NE(oper, nullptr);
+  ASSERT_TRUE(oper->SetPassword(password));
+  std::vector<std::string> lines;
+  SetNetTraceHook(
+      [&lines](TNodNet*, uint8_t, TNod*, int, std::string_view text) { lines.emplace_back(text); });
+  net->SetMonitor(true);  // the channel's traffic and the sessions' lines
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("ACCES\toper:" + password));
+  Pass();
+  cv->Feed(Request("ACCES\t" + password));
+  Pass();
+  cv->Feed(Request("acces\toper:wrong" + password));
+  Pass();
+  cv->Feed(Request("IDENT?"));
+  Pass();
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[0], "STATUT|000|Ok");
+  EXPECT_EQ(replies[1], "STATUT|000|Ok");
+  EXPECT_EQ(replies[2], "STATUT|132|Err.Acces");
+  ASSERT_FALSE(lines.empty()) << "the session was traced";
+  // The log-in lines are there, masked.
+  size_t masked = 0;
+  for (const std::string& l : lines) {
+    if (StrUpper(l).find("ACCES\t****") != std::string::npos) ++masked;
+  }
+  EXPECT_GE(masked, 3u);
+  std::string with_parity = password;
+  for (char& c : with_parity) {
+    if (__builtin_popcount(uint8_t(c)) % 2 != 0) c = char(uint8_t(c) | 0x80);
+  }
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.find(password), std::string::npos) << l;
+    EXPECT_EQ(l.find(with_parity), std::string::npos) << l;
+    EXPECT_EQ(l.find("Zq7"), std::string::npos) << l;
+  }
+}
+
+// The anonymous account answers only when the connection lets it in, and
+// then reads only.
+TEST_F(VidUZSession, AnonymousIsOffByDefaultAndReadOnly) {
+  ASSERT_NE(users->AnonymousUser(), nullptr);
+  users->AnonymousUser()->SetBoolean(true);
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  cv->Feed(Request("EVEN?"));
+  Pass();
+  EXPECT_EQ(Replies(cv->sent), std::vector<std::string>{"STATUT|132|Err.Acces"});
+  cnx->SetChildBoolean(kCnxPropSysAcces, true);
+  cnx->CloseLink(kComEnd);
+  Pass();
+  net->cv = nullptr;
+  cnx->SetStatus(kNetStart);
+  TVidUZTestCv* second = net->cv;
+  ASSERT_NE(second, nullptr);
+  for (const char* r : {"EVEN?", "MEMOIRE!", "TIME!\t10:00:00"}) {
+    second->Feed(Request(r));
+    Pass();
+  }
+  const auto replies = Replies(second->sent);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0], "STATUT|001|End");  // a user: there is just nothing to send
+  EXPECT_EQ(replies[1], "STATUT|132|Err.Acces");
+  EXPECT_EQ(replies[2], "STATUT|132|Err.Acces");
+}
+
+// A calling item that records the replies it is handed.
+class TRecordingItem : public TVidUZItem {
+ public:
+  using TVidUZItem::TVidUZItem;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override {
+    buffer.AppendStr("ETAT?\t" + std::to_string(code) + "\t1");
+    return true;
+  }
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override {
+    (void)keep;
+    replies.push_back(std::to_string(code) + ":" + std::to_string(result) + ":" + line.Keyword());
+  }
+  std::vector<std::string> replies;
+};
+
+// The calling side wakes the line, then sends the head of its queue with
+// the wake-up CR and a request number (VIDUZ+), takes the reply with that
+// number, drops one with another, and gives a request without reply
+// result 12 after the connection's waiting time.
+TEST_F(VidUZSession, CallingSideSendsItsQueueAndMatchesReplyNumbers) {
+  cnx = static_cast<TVidUZTestConnexion*>(
+      net->AddChild(TVidUZTestConnexion::StaticClass(), "VC", true));
+  cnx->Setup(false, 2, ":", "", "", kProtocolVidUZPlusNumber, kCnxModeCustomer);
+  cnx->SetChildText(kCnxPropProtocolMode, "1");
+  cnx->SetChildText(kCnxPropWaitDelay, "3");
+  cnx->SetBoolean(true);
+  cnx->SetStatus(kNetStart);
+  TVidUZTestCv* cv = net->cv;
+  ASSERT_NE(cv, nullptr);
+  Pass();
+  EXPECT_EQ(cv->sent, "    \x03\x1bW06") << "the wake-up sequence";
+  cv->sent.clear();
+  // The start-up item of the site-network issue stands here: an item made
+  // while the line settles, with two requests.
+  TSocketVidUZ* s = Socket();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->SessionState(), kVidUZSettling);
+  auto* item = static_cast<TRecordingItem*>(s->AddItem(std::make_unique<TRecordingItem>(*s)));
+  item->Queue(7, false);
+  item->Queue(8, false);
+  PassSeconds(3);
+  EXPECT_EQ(s->SessionState(), kVidUZWaitReply);
+  ASSERT_FALSE(cv->sent.empty());
+  EXPECT_EQ(cv->sent[0], '\r') << "the wake-up byte before a request";
+  TBuffer stream;
+  stream.SetStr(cv->sent);
+  TVidUZLine sent;
+  ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
+  VidUZTakeHeader(sent, "");
+  EXPECT_EQ(sent.Number, 0);
+  EXPECT_EQ(sent.Payload, "ETAT?\t7\t1\t");
+  cv->sent.clear();
+  // A reply with another number is dropped; the right one is taken.
+  auto reply = [](int32_t number, std::string_view payload) {
+    TBuffer b;
+    b.SetStr(payload);
+    TVidUZFraming f;
+    f.Number = number;
+    VidUZFrameLine(b, f);
+    return std::string(b.View());
+  };
+  cv->Feed(reply(5, "ETAT=\t007\tA\tON"));
+  EXPECT_TRUE(item->replies.empty());
+  cv->Feed(reply(0, "ETAT=\t007\tA\tON"));
+  ASSERT_EQ(item->replies.size(), 1u);
+  EXPECT_EQ(item->replies[0], "7:0:ETAT=");
+  EXPECT_EQ(s->QueueCount(), 1u);
+  // The next request goes out numbered 1 and gets no reply: result 12
+  // after the waiting time, and the request is kept for another try.
+  Pass();
+  stream.SetStr(cv->sent);
+  ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
+  VidUZTakeHeader(sent, "");
+  EXPECT_EQ(sent.Number, 1);
+  PassSeconds(4);
+  ASSERT_EQ(item->replies.size(), 2u);
+  EXPECT_EQ(item->replies[1], "8:12:");
+  EXPECT_EQ(s->QueueCount(), 1u);
+  EXPECT_EQ(s->ConsecutiveErrors(), 1);
+}
+
+// A trace store of two blocks: 3 "Flow" (analog, five samples one minute
+// apart) and 12 "Door" (digital, none).
+class TFakeTraces : public TVidUZTraceSource {
+ public:
+  void Blocks(std::vector<TBlock>& out) override {
+    out = {{3, false, true, "Flow", "Flow"}, {12, true, false, "Door", "Door"}};
+  }
+  bool Samples(int32_t id, uint32_t start, int32_t n, int32_t& held,
+               std::vector<TSample>& out) override {
+    out.clear();
+    if (id != 3 && id != 12) return false;
+    held = id == 3 ? 5 : 0;
+    for (int32_t i = 0; i < held && i < n; ++i) {
+      const uint32_t t = kFirst + uint32_t(60 * i);
+      if (t > start) out.push_back({t, std::to_string(i) + ",5"});
+    }
+    return true;
+  }
+  // 02/03/2024 10:00:00
+  static constexpr uint32_t kFirst = 762602400 + 86400;
+};
+
+TEST_F(VidUZSession, TracesAnswerNewestFirstAfterTheNewestDate) {
+  TFakeTraces traces;
+  SetVidUZTraceSource(&traces);
+  TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
+  ASSERT_TRUE(oper->SetPassword("Tr-pw1"));
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  for (const char* r : {"T?\t3\t0", "ACCES\toper:Tr-pw1", "T?\t3\t0", "T?\t3\t2", "T?\t12\t0",
+                        "T?\t4\t0", "TP?\t0", "TP?\t12", "TP?\t5"}) {
+    cv->Feed(Request(r));
+    Pass();
+  }
+  SetVidUZTraceSource(nullptr);
+  const auto replies = Replies(cv->sent);
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_EQ(replies[0], "STATUT|132|Err.Acces");
+  EXPECT_EQ(replies[1], "STATUT|000|Ok");
+  EXPECT_EQ(replies[2],
+            "T=|03|2|A|0|02|03|2024|10|04|00|20240302100400=4,5|20240302100300=3,5|"
+            "20240302100200=2,5|20240302100100=1,5|20240302100000=0,5");
+  EXPECT_EQ(replies[3], "T=|03|2|A|0|02|03|2024|10|01|00|20240302100100=1,5|20240302100000=0,5");
+  EXPECT_EQ(replies[4], "STATUT|001|End");
+  EXPECT_EQ(replies[5], "STATUT|133|Err.Parameter");
+  EXPECT_EQ(replies[6], "TP=|003|A|Flow|0|5|0|||2|Flow|012|M|Door|0|5|0|||1|Door");
+  EXPECT_EQ(replies[7], "TP=|012|M|Door|0|5|0|||1|Door");
+  EXPECT_EQ(replies[8], "STATUT|001|End");
+}
+
+}  // namespace

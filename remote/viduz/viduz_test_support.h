@@ -1,0 +1,82 @@
+// Test support of the VidUZ driver: a network on a fake medium whose channel
+// runs the VidUZ protocol of its record and keeps what is sent on it, and a
+// connection class for that network. Used by the session tests and the
+// request reader's fuzz target.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kernel/lib/buffer.h"
+#include "links/core/connexion.h"
+#include "links/core/link_objects.h"
+#include "links/core/net_node.h"
+#include "links/core/protocol_registry.h"
+
+namespace viduz_test {
+
+// A channel that runs the VidUZ protocol of its record and keeps what is
+// sent on it.
+class TVidUZTestCv : public TCv {
+ public:
+  std::string_view ClassName() const override { return "TVidUZTestCv"; }
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override {
+    if (FirstInstance() == nullptr && CreateMessagerie(record, this) == nullptr)
+      return kComErrorParam;
+    const TComResult r = FirstInstance()->OpenSocket(connection, record);
+    if (r != kComOk) return r;
+    SetState(kTeleRunning);
+    return kComOk;
+  }
+  TComResult Send(TBuffer& buffer, TMessagerie* instance) override {
+    (void)instance;
+    sent += std::string(buffer.View());
+    buffer.Clear();
+    return kComOk;
+  }
+  void Event(TTeleEvent kind) override {
+    TCv::Event(kind);
+    if (kind == kTeleTick && !Closed()) {
+      if (TMessagerie* m = FirstInstance()) m->Event(kTeleTick);
+    }
+  }
+  // Bytes from the peer.
+  void Feed(std::string_view bytes) {
+    TBuffer b;
+    b.SetStr(bytes);
+    Receive(b);
+  }
+  std::string sent;
+};
+
+class TVidUZTestNet : public TNodNet {
+  BRIXY_NOD_CLASS(TVidUZTestNet)
+
+ public:
+  void ConfigureLink(bool on, uint8_t& status, TComResult& error) override {
+    (void)error;
+    status = on ? kNetStart : kNetStop;
+  }
+  TCv* CreateCv(const TCnxRequest& record) override {
+    cv = MakeCv<TVidUZTestCv>(record, this);
+    return cv;
+  }
+  TVidUZTestCv* cv = nullptr;
+
+ protected:
+  TVidUZTestNet() = default;
+};
+inline BRIXY_NOD_CLASS_DEFINE(TVidUZTestNet, TNodNet)
+
+    class TVidUZTestConnexion : public TNodConnexionAbstract {
+  BRIXY_NOD_CLASS(TVidUZTestConnexion)
+
+ public:
+  const TNodClass& NetClass() const override { return TVidUZTestNet::StaticClass(); }
+
+ protected:
+  TVidUZTestConnexion() = default;
+};
+inline BRIXY_NOD_CLASS_DEFINE(TVidUZTestConnexion, TNodConnexionAbstract)
+
+}  // namespace viduz_test

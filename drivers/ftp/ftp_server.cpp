@@ -988,13 +988,15 @@ void TFtpServerRole::FinishUpload() {
   s_.received_size_ = -1;
   const TFtpUpload::TState state = s_.upload_->Finish();
   const int64_t size = s_.upload_->Size();
-  s_.upload_.reset();
   if (state == TFtpUpload::kStored) {
     s_.received_size_ = size;
     Reply("226 ");
   } else {
     Reply(state == TFtpUpload::kTooBig ? "552 " : "452 ");
   }
+  // The answer goes before the file replaced is freed.
+  s_.FlushControl();
+  s_.upload_.reset();
 }
 
 void TFtpServerRole::RefuseStore(std::string_view reply) {

@@ -141,9 +141,11 @@ hwm_tree=$(hwm)
 
 share_folder "$work/shared"
 for run in $(seq 1 "$runs"); do
-  add shared_up_station "$(up "ftp://Admin:.@127.0.0.1/up.bin" "$work/big.bin")"
+  # A new name for both servers each run: a file replaced is freed too, which
+  # vsftpd is never asked to do.
+  add shared_up_station "$(up "ftp://Admin:.@127.0.0.1/up$run.bin" "$work/big.bin")"
   add shared_up_vsftpd "$(up "ftp://127.0.0.1:$vport/up/big$run.bin" "$work/big.bin")"
-  cmp -s "$work/shared/up.bin" "$work/big.bin" || { echo "station_vsftpd: shared upload differs"; exit 1; }
+  cmp -s "$work/shared/up$run.bin" "$work/big.bin" || { echo "station_vsftpd: shared upload differs"; exit 1; }
   add shared_down_station "$(down "ftp://Admin:.@127.0.0.1/big.bin")"; same station "$work/big.bin"
   add shared_down_vsftpd "$(down "ftp://127.0.0.1:$vport/big.bin")"; same vsftpd "$work/big.bin"
 done

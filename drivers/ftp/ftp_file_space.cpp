@@ -228,6 +228,9 @@ bool TFtpUpload::Begin(const TFtpFileSpace& space, std::string_view virt, uint64
   state_ = kIdle;
   if (!space.WritablePath(virt, false, host_) || HostDirExists(host_)) return false;
   if (!writer_.Begin(host_)) return false;
+  // The disk writes the file while it arrives: the sync before the 226
+  // then waits for the last few megabytes only.
+  writer_.SetWriteBehind(kWriteBehind);
   cap_ = cap;
   room_ = 0;
   since_room_ = 0;

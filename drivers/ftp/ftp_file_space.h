@@ -112,9 +112,13 @@ class TFtpDownload final : public TFtpSendSource {
 // rather than held in memory: it appears under its name only once whole
 // (THostStreamWrite). An upload that passes its cap or the disk's free
 // room, fails to write, or is abandoned keeps nothing, and a file it was to
-// replace stays as it was.
+// replace stays as it was. Stored means on the disk (synced, renamed into
+// place); the file it replaced is freed when the upload goes.
 class TFtpUpload {
  public:
+  // How much arrives between two starts of the disk's write.
+  static constexpr uint32_t kWriteBehind = 4194304;
+
   enum TState : uint8_t { kIdle, kOpen, kStored, kTooBig, kFailed };
 
   // The file of the virtual path, at most cap bytes; false (nothing begun)

@@ -40,6 +40,12 @@ class TFtpServerRole {
   struct TFileAt;
   TTreeAt TreeAt() const;
   void TreeCommand(const TFtpCommand& c);
+  // True when the command must wait for the flash store (busy): it is held
+  // (see TSocketFTP's Commands), unless it has waited kFtpHoldSecs already
+  // and is to be answered as things stand.
+  bool WaitForStore(const TFtpCommand& c, bool busy);
+  // The held command tried again; false while it still waits.
+  bool AnswerHeld();
   void TreeChangeDir(const TTreeAt& at, const TFtpCommand& c);
   void TreeRetrieve(const TTreeAt& at, const TFtpCommand& c);
   void TreeStore(const TFtpCommand& c);

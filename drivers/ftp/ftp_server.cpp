@@ -1,5 +1,5 @@
-// The server role of TSocketFTP: greeting, one command per tick, the two
-// file spaces, passive and active data links.
+// The server role of TSocketFTP: greeting, the commands, the two file
+// spaces, passive and active data links.
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -54,6 +54,8 @@ void TFtpServerRole::Tick() {
         if (SecTimerDone(s_.login_retry_timer_)) LoginRetryDone();
         break;
       }
+      // Nothing is read past a command that waits for the store.
+      if (s_.held_ != nullptr && !AnswerHeld()) break;
       if (TFtpCommand c; FtpReadCommand(*s_.control_in_, c)) Command(c);
       break;
     case 2:
@@ -365,6 +367,44 @@ void TFtpServerRole::FailSend() {
 // ---------------------------------------------------------------------------
 // Tree mode
 
+bool TFtpServerRole::WaitForStore(const TFtpCommand& c, bool busy) {
+  if (!busy) return false;
+  if (s_.held_due_ == 0) {
+    SecTimerStart(s_.held_due_, kFtpHoldSecs);
+  } else if (SecTimerDone(s_.held_due_)) {
+    return false;
+  }
+  // The client waits for the answer: it is not idle.
+  SecTimerStart(s_.idle_timer_, kFtpIdleSecs);
+  s_.held_ = std::make_unique<TFtpCommand>(c);
+  return true;
+}
+
+bool TFtpServerRole::AnswerHeld() {
+  const std::unique_ptr<TFtpCommand> held = std::move(s_.held_);
+  TreeCommand(*held);
+  if (s_.held_ != nullptr) return false;
+  s_.held_due_ = 0;
+  return true;
+}
+
+namespace {
+
+// The store cannot be read while it writes (any file): a download would
+// find nothing to send.
+bool StoreBusy(const TNodFlashFile* file) {
+  const TNodFlashDisk* store = file != nullptr ? file->Store() : nullptr;
+  return store != nullptr && store->StoreState() == kFlashBusy;
+}
+
+// A file of the store whose write or rename is under way: its size and
+// contents are not yet those of its last STOR.
+bool FileBusy(const TNodFlashFile* file) {
+  return file != nullptr && file->Store() != nullptr && file->FileState() == kFileBusy;
+}
+
+}  // namespace
+
 // Where a tree-mode command works: the tree, the current directory (the
 // root when it is gone) and the user's level.
 struct TFtpServerRole::TTreeAt {
@@ -450,14 +490,18 @@ void TFtpServerRole::TreeRetrieve(const TTreeAt& at, const TFtpCommand& c) {
     Reply("530 ");
     return;
   }
+  auto* file = NodCast<TNodFlashFile>(node);
   if (c.Number == kFtpCmdSize) {
     // What the download gives, so a client's resumption and its
-    // progress agree with the bytes that come.
+    // progress agree with the bytes that come: a file being written has
+    // its size once written.
+    if (WaitForStore(c, FileBusy(file))) return;
     Reply("213 ", std::to_string(FtpNodeFileSize(node)));
     return;
   }
+  if (file != nullptr && WaitForStore(c, StoreBusy(file))) return;
   s_.ResetSend();
-  if (auto* file = NodCast<TNodFlashFile>(node)) {
+  if (file != nullptr) {
     // A file of the store goes out of the image a block at a time. It
     // cannot be read while a write runs: an empty answer would pass
     // for the whole file.
@@ -480,6 +524,9 @@ void TFtpServerRole::TreeRetrieve(const TTreeAt& at, const TFtpCommand& c) {
 }
 
 void TFtpServerRole::TreeStore(const TFtpCommand& c) {
+  // A file of the store takes a new write once its last one is done.
+  const TTreeAt at = TreeAt();
+  if (WaitForStore(c, FileBusy(NodCast<TNodFlashFile>(at.Resolve(c.Argument))))) return;
   s_.file_name_ = c.Argument;
   s_.store_announced_ = 0;
   if (s_.data_session_ != nullptr) {
@@ -579,6 +626,13 @@ void TFtpServerRole::TreeList(const TTreeAt& at, const TFtpCommand& c) {
     return;
   }
   if (c.Number == kFtpCmdList) {
+    // The sizes listed are those of the files once written.
+    bool busy = false;
+    for (TNod* n = at.cwd != nullptr ? at.cwd->FirstChild() : nullptr; n != nullptr && !busy;
+         n = n->NextSibling()) {
+      busy = FileBusy(NodCast<TNodFlashFile>(n));
+    }
+    if (WaitForStore(c, busy)) return;
     StartListing(FtpTreeListing(at.cwd, at.level));
     return;
   }
@@ -934,13 +988,15 @@ void TFtpServerRole::FinishUpload() {
   s_.received_size_ = -1;
   const TFtpUpload::TState state = s_.upload_->Finish();
   const int64_t size = s_.upload_->Size();
-  s_.upload_.reset();
   if (state == TFtpUpload::kStored) {
     s_.received_size_ = size;
     Reply("226 ");
   } else {
     Reply(state == TFtpUpload::kTooBig ? "552 " : "452 ");
   }
+  // The answer goes before the file replaced is freed.
+  s_.FlushControl();
+  s_.upload_.reset();
 }
 
 void TFtpServerRole::RefuseStore(std::string_view reply) {

@@ -129,16 +129,17 @@ TComResult TSocketFTP::Receive(TBuffer& buffer) {
   if (!control_in_) return kComErrorMemory;
   if (!control_in_->TakeFrom(&buffer, true)) return kComErrorMemory;
   if (control_in_->Count() > kControlInMax) control_in_->Clear();
-  // A server of a shared folder answers the commands that came at once, not
-  // at its next tick: a client's log-in and transfer take a dozen
-  // exchanges, each of which would otherwise wait for one. In tree mode the
-  // store writes an upload in the background after its 226, a pass a tick,
-  // and a client's next commands keep the pace of the ticks it is written
-  // at.
-  if (ServerRole() && file_mode_ != 0) {
-    for (int n = 0; n < kCommandsPerReceive && !Closed() && state_ == 1 && login_retry_ == 0; ++n) {
+  // A server answers the commands that came at once, not at its next
+  // tick: a client's log-in and transfer take a dozen exchanges, each of
+  // which would otherwise wait for one. PASV and PORT open their data link
+  // at once too. A command held for the flash store waits for the ticks.
+  if (ServerRole()) {
+    for (int n = 0; n < kCommandsPerReceive && !Closed() && login_retry_ == 0 && !Holding(); ++n) {
+      if (state_ != 1 && state_ != 5 && state_ != 6) break;
       const uint8_t* data = control_in_->Data();
-      if (data == nullptr || std::memchr(data, '\r', control_in_->Count()) == nullptr) break;
+      if (state_ == 1 && (data == nullptr || std::memchr(data, '\r', control_in_->Count()) == nullptr)) {
+        break;
+      }
       Tick();
     }
   }

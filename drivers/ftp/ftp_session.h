@@ -40,9 +40,14 @@
 //   cache to the socket (TMessagerie::SendFile) where the channel can; the
 //   next part goes as soon as the channel's socket took the last
 //   (OutputRoom), not at the next tick.
-// - Commands. A server session of a shared folder answers the commands
-//   that came in the receive that brought them (at most 8); the rest, and
-//   every command in tree mode, on its ticks.
+// - Commands. A server session answers the commands that came in the
+//   receive that brought them (at most 8), the rest on its ticks. In tree
+//   mode the store writes an upload after its 226, in the background; a
+//   command that reads the file meanwhile (RETR, SIZE, a LIST of its
+//   folder, a STOR over it) is held, and tried again on each tick until
+//   the store can answer it, kFtpHoldSecs at most: the commands after it
+//   wait their turn, as on any server, and the session's loop is never
+//   blocked.
 // - Who may connect. A data connection is accepted only from the control
 //   connection's peer, and PORT only names that peer and a port of 1024 or
 //   more (no "bounce" through the station).
@@ -76,6 +81,9 @@ inline constexpr uint32_t kFtpReceiveMax = 1048576000;
 // has come (clients send only after the 150; anything beyond is dropped).
 inline constexpr uint32_t kFtpEarlyReceiveMax = 1048576;
 inline constexpr int32_t kFtpIdleSecs = 120;
+// How long a tree-mode command waits for the flash store (see Commands):
+// the store writes a file of its whole room well within it.
+inline constexpr int32_t kFtpHoldSecs = 120;
 // What a send hands the data channel at a time, and at most in one pass.
 inline constexpr uint32_t kFtpSendBlock = 4194304;
 inline constexpr uint32_t kFtpSendPassMax = 67108864;
@@ -135,6 +143,8 @@ class TSocketFTP : public TSocketMono {
   TBuffer* DataIn() const { return data_in_.get(); }
   TBuffer* DataOut() const { return data_out_.get(); }
   int32_t LastCode() const { return last_code_; }
+  // A command waits for the flash store (see Commands).
+  bool Holding() const { return held_ != nullptr; }
 
  protected:
   TSocketFTP() = default;
@@ -208,6 +218,9 @@ class TSocketFTP : public TSocketMono {
   uint32_t out_cursor_ = 0;
   std::unique_ptr<TFtpSendSource> download_;
   std::unique_ptr<TBuffer> send_block_;
+  // Tree mode: the command that waits for the store, and until when.
+  std::unique_ptr<TFtpCommand> held_;
+  int32_t held_due_ = 0;
   // Failed log-ins and the time before the next command is read.
   int32_t login_failures_ = 0;
   int32_t login_retry_timer_ = 0;

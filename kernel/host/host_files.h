@@ -89,17 +89,31 @@ size_t HostRemoveStaleTemporaries(const std::string& dir);
 // it and renames it over the target. Abort, a failed call or the end of the
 // object before Commit removes the temporary file, so the target is never
 // seen half written and an abandoned write leaves nothing behind.
+//
+// Commit answers once the file is on the disk under its name, and no
+// later: the disk's write of what came is started every WriteBehind bytes
+// as they come (when set), so the sync finds little left; a file it
+// replaces is freed (its blocks and cached pages) only when the object
+// goes or begins anew, so the caller can answer first.
 class THostStreamWrite {
  public:
   THostStreamWrite() = default;
-  ~THostStreamWrite() { Abort(); }
+  ~THostStreamWrite() {
+    Abort();
+    ReleaseReplaced();
+  }
   THostStreamWrite(const THostStreamWrite&) = delete;
   THostStreamWrite& operator=(const THostStreamWrite&) = delete;
 
   bool Begin(const std::string& path, THostError* error = nullptr);
+  // Starts the disk's write of every step bytes appended (0: none, for a
+  // scratch file that is read back soon and never committed).
+  void SetWriteBehind(uint32_t step) { write_behind_ = step; }
   bool Append(const void* data, size_t n, THostError* error = nullptr);
   bool Commit(THostError* error = nullptr);
   void Abort();
+  // Frees the file the commit replaced, if it is still held.
+  void ReleaseReplaced();
   // Begun and neither committed nor abandoned.
   bool Open() const { return fd_ >= 0; }
   int64_t Written() const { return written_; }
@@ -111,6 +125,11 @@ class THostStreamWrite {
   std::string temp_;
   int fd_ = -1;
   int64_t written_ = 0;
+  uint32_t write_behind_ = 0;
+  // Where the write behind has reached.
+  int64_t started_ = 0;
+  // The file the commit replaced, held open until released.
+  int replaced_fd_ = -1;
 };
 
 // Appends, creating the file when absent.

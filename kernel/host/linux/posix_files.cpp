@@ -302,6 +302,8 @@ bool THostStreamWrite::Fail(const char* call, THostError* error) {
 
 bool THostStreamWrite::Begin(const std::string& path, THostError* error) {
   Abort();
+  ReleaseReplaced();
+  started_ = 0;
   if (path.empty()) return HostFailWith("open", ENOENT, error);
   temp_ = TempNameBeside(path);
   // A fresh file only: O_EXCL never opens a link planted under the name.
@@ -324,6 +326,12 @@ bool THostStreamWrite::Append(const void* data, size_t n, THostError* error) {
   if (n == 0) return true;
   if (!WriteAll(fd_, data, n)) return Fail("write", error);
   written_ += static_cast<int64_t>(n);
+  if (write_behind_ != 0 && written_ - started_ >= write_behind_) {
+    // Only starts the write (never waits for it); a failure shows at the
+    // commit's sync.
+    sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+  }
   return true;
 }
 
@@ -338,15 +346,25 @@ bool THostStreamWrite::Commit(THostError* error) {
     temp_.clear();
     return HostFailWith("close", err, error);
   }
+  // Held, the file replaced is freed when released rather than during the
+  // rename (tens of milliseconds for a large one).
+  ReleaseReplaced();
+  replaced_fd_ = open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (rename(temp_.c_str(), path_.c_str()) != 0) {
     const int err = errno;
     unlink(temp_.c_str());
     temp_.clear();
+    ReleaseReplaced();
     return HostFailWith("rename", err, error);
   }
   temp_.clear();
   SyncDir(DirOf(path_));
   return true;
+}
+
+void THostStreamWrite::ReleaseReplaced() {
+  if (replaced_fd_ >= 0) close(replaced_fd_);
+  replaced_fd_ = -1;
 }
 
 void THostStreamWrite::Abort() {

@@ -90,6 +90,59 @@ TEST_F(PosixFilesTest, StreamWriteAppearsOnlyWhenCommitted) {
   EXPECT_FALSE(w.Append("x", 1));
 }
 
+// With the disk's write started as the bytes come (steps that fall inside
+// appends, on their ends and past them) the file commits byte for byte,
+// replacing the last; the file a commit replaced is held only until the
+// writer begins anew or goes: no descriptor is left behind, whether the
+// writer is used again or dropped, and whether there was a file to replace.
+TEST_F(PosixFilesTest, StreamWriteWithWriteBehindCommitsWholeAndLeavesNoDescriptor) {
+  auto open_fds = [] {
+    std::vector<THostDirEntry> entries;
+    HostListDir("/proc/self/fd", entries);
+    return entries.size();
+  };
+  const size_t fds_before = open_fds();
+  struct TCase {
+    uint32_t Step;
+    std::vector<size_t> Pieces;
+  };
+  const TCase cases[] = {
+      {0, {5000, 1}},
+      {4096, {1000, 3096, 4096, 1, 9000, 7}},
+      {4096, {10000}},
+      {1, {1, 2, 3}},
+  };
+  uint32_t seed = 7;
+  {
+    THostStreamWrite reused;
+    for (const TCase& c : cases) {
+      for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(std::to_string(c.Step) + (fresh ? " fresh writer" : " reused writer"));
+        THostStreamWrite own;
+        THostStreamWrite& w = fresh ? own : reused;
+        ASSERT_TRUE(w.Begin(Path("big.bin")));
+        w.SetWriteBehind(c.Step);
+        std::string all;
+        for (const size_t n : c.Pieces) {
+          std::string piece(n, '\0');
+          for (char& ch : piece) ch = char(seed = seed * 1103515245u + 12345u);
+          ASSERT_TRUE(w.Append(piece.data(), piece.size()));
+          all += piece;
+        }
+        ASSERT_TRUE(w.Commit());
+        EXPECT_TRUE(Read("big.bin") == all) << Read("big.bin").size() << " bytes of " << all.size();
+        EXPECT_EQ(Names(), std::vector<std::string>{"big.bin"});
+      }
+    }
+    HostDeleteFile(Path("big.bin"));
+    ASSERT_TRUE(reused.Begin(Path("big.bin")));
+    ASSERT_TRUE(reused.Append("x", 1));
+    ASSERT_TRUE(reused.Commit());
+  }
+  EXPECT_EQ(Read("big.bin"), "x");
+  EXPECT_EQ(open_fds(), fds_before);
+}
+
 TEST_F(PosixFilesTest, WriteFailingMidwayLeavesTheOldFileWhole) {
   const std::string old_text(10000, 'o');
   Put("image.bin", old_text);

@@ -96,6 +96,19 @@ TStorRun StorByHand(uint16_t port, const std::string& name, int64_t total,
   return run;
 }
 
+// n bytes that look random, the same for the same seed.
+std::string RandomBytes(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  uint32_t x = seed;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x >> 24);
+  }
+  return out;
+}
+
 class FtpServerSystem : public ::testing::Test {
  public:
   static inline TStationDir* dir_ = nullptr;
@@ -302,17 +315,7 @@ TEST_F(FtpServerSystem, SharedFolderDownloadOfSeveralBlocksComesWhole) {
 // socket before handing on, and of several such pieces with a tail) reach
 // the disk byte for byte, from curl and from lftp, and come back the same.
 TEST_F(FtpServerSystem, SharedFolderOddSizedUploadsAreStoredByteForByte) {
-  auto bytes = [](size_t n, uint32_t seed) {
-    std::string out(n, '\0');
-    uint32_t x = seed;
-    for (char& c : out) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      c = char(x >> 24);
-    }
-    return out;
-  };
+  const auto bytes = RandomBytes;
   struct TCase {
     size_t Size;
     bool Lftp;
@@ -422,7 +425,7 @@ TEST_F(FtpServerSystem, TreeUploadOfSomeMegabytesStreamsIntoTheStore) {
   int status = -1;
   const std::string out = Curl("-T '" + local + "' " + Tree("/Net/FlashDisk/several.bin"), &status);
   ASSERT_EQ(status, 0) << out;
-  // Readable once the store has written it (450 while it is busy).
+  // Read back at once: the RETR waits for the store's write of the file.
   std::string back;
   for (int i = 0; i < 100 && back != content; ++i) {
     back = Curl(Tree("/Net/FlashDisk/several.bin"), &status);
@@ -483,6 +486,71 @@ std::vector<std::string> NameLines(const std::string& text) {
 
 bool Holds(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The store writes an upload after its 226, in the background, while the
+// session answers the next commands at once: those that read the file
+// meanwhile wait for that write rather than refuse it (450) or tell a size
+// it does not have yet. Each round on one connection: curl's STOR, a
+// second STOR over the file just sent, SIZE (-I) and RETR; lftp's put, ls
+// and get. Sizes from one byte to many of the store's passes.
+TEST_F(FtpServerSystem, TreeCommandsRightAfterAStoreWaitForTheStoresWrite) {
+  const std::string path = "/Net/FlashDisk/atonce.bin";
+  const std::string got = dir_->Dir() + "/atonce.got";
+  // Options of each transfer of the one curl run.
+  const std::string opts = " -v -s -S --max-time 120 ";
+  uint32_t seed = 0x2545F491u;
+  for (const size_t size : {size_t(1), size_t(4000), size_t(100000), size_t(3 * 1048576 + 17)}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, round " + std::to_string(round));
+      const std::string first = LocalFile("first.bin", RandomBytes(size / 2 + 1, seed++));
+      const std::string content = RandomBytes(size, seed++);
+      const std::string local = LocalFile("atonce.bin", content);
+      HostDeleteFile(got);
+      int status = -1;
+      const std::string out =
+          Shell("curl" + opts + "-T '" + first + "' " + Tree(path) + " --next" + opts + "-T '" + local +
+                    "' " + Tree(path) + " --next" + opts + "-I " + Tree(path) + " --next" + opts +
+                    "-o '" + got + "' " + Tree(path),
+                &status);
+      EXPECT_EQ(status, 0) << out;
+      // One connection: each command came as soon as the last was answered.
+      EXPECT_NE(out.find("Re-using existing connection"), std::string::npos) << out;
+      EXPECT_EQ(out.find("< 450"), std::string::npos) << out;
+      EXPECT_NE(out.find("Content-Length: " + std::to_string(size) + "\r"), std::string::npos) << out;
+      std::string back;
+      HostReadFileText(got, back, size + 1);
+      EXPECT_TRUE(back == content) << back.size() << " bytes back of " << size;
+    }
+  }
+  for (const size_t size : {size_t(70000), size_t(2 * 1048576 + 3)}) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::to_string(size) + " bytes through lftp, round " + std::to_string(round));
+      const std::string content = RandomBytes(size, seed++);
+      const std::string local = LocalFile("atonce.bin", content);
+      HostDeleteFile(got);
+      int status = -1;
+      const std::string out =
+          Lftp(dir_->FtpPort(), "Admin,.",
+               "cd /Net/FlashDisk; put " + local + " -o atonce.bin; ls; get atonce.bin -o " + got,
+               &status);
+      EXPECT_EQ(status, 0) << out;
+      // The listing gives the size of the file just sent.
+      const std::vector<std::string> lines = NameLines(out);
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        unsigned long listed = 0;
+        char name[256] = {};
+        return std::sscanf(l.c_str(), "%*s %*s %*s %*s %lu %*s %*s %*s %255s", &listed, name) == 2 &&
+               std::string(name) == "atonce.bin" && listed == size;
+      })) << out;
+      std::string back;
+      HostReadFileText(got, back, size + 1);
+      EXPECT_TRUE(back == content) << back.size() << " bytes back of " << size;
+    }
+  }
+  int status = -1;
+  Curl("-Q 'DELE " + path + "' " + Tree("/Net/FlashDisk/"), &status);
+  EXPECT_EQ(status, 0);
 }
 
 // NLST: the names only, one a line, of the current folder or of the path

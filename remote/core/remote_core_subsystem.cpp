@@ -1,7 +1,8 @@
 #include "remote/core/remote_core_subsystem.h"
 
 #include "remote/core/caller_sites.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/tele_site.h"
 #include "tree/core/class_registry.h"

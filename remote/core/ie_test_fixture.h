@@ -13,6 +13,7 @@
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/root.h"
 #include "tree/values/pins.h"
 
 namespace ie_test {
@@ -66,8 +67,26 @@ class TFakeDriver {
   TNodRessIESite& site_;
 };
 
+// The structure file in memory.
+class TMemoryStore : public TStructureStore {
+ public:
+  bool LoadConfig(TBuffer& buffer) override {
+    if (file.empty()) return false;
+    buffer.Clear();
+    return buffer.AppendStr(file);
+  }
+  bool SaveConfig(TBuffer& buffer) override {
+    file.assign(buffer.View());
+    return true;
+  }
+  void SetConfigState(TComResult) override {}
+  std::string file;
+};
+
 class IEFixture : public ress_test::RessFixture {
  protected:
+  TMemoryStore store;
+
   template <class T>
   T* Make(TNod* parent = nullptr) {
     return NodCast<T>(folder->CreateRessource(T::StaticClass(), parent));

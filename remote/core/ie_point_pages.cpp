@@ -60,7 +60,8 @@ void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   switch (page.Section()) {
     case kIESecStatus: {
-      html.WriteTextRowId(kTextRessStatusColon, StatusValueText());
+      page.StatusRow(*this, false);
+      html.WriteTextRowId(kTxtRessWitnessTab, Lang(StateTextId()));
       // What the point is and what it sends: the kind, and the input that
       // gives the value to export (editable while no link feeds it).
       html.WriteTextRowId(kTextIEKindColon, Lang(KindText(Kind())));

@@ -123,6 +123,8 @@ inline constexpr uint32_t kTextIEImportAll = 330225;
 inline constexpr uint32_t kTextIEInputColon = 330353;
 inline constexpr uint32_t kTextIETrue = 330481;
 inline constexpr uint32_t kTextIEFalse = 330609;
+// The points' category in the add panel (their icon record's kind text).
+inline constexpr uint32_t kTextIECategory = 330737;  // "VOP communication"
 inline constexpr uint32_t kTextIEOperationValue = 96213;
 inline constexpr uint32_t kTextIETrueLegend = 96253;
 inline constexpr uint32_t kTextIEFalseLegend = 96280;
@@ -137,8 +139,9 @@ inline constexpr uint32_t kTextIEIfUnconnected = 371201;
 inline constexpr int kIELevelInstaller = 3;
 inline constexpr uint8_t kIECmdResetStats = 39;
 inline constexpr uint8_t kIECmdDeleteInvalid = 40;
-inline constexpr uint8_t kIECmdExportAll = 41;
-inline constexpr uint8_t kIECmdImportAll = 42;
+// Buttons are numbered 1..40 (kMaxButton).
+inline constexpr uint8_t kIECmdExportAll = 36;
+inline constexpr uint8_t kIECmdImportAll = 37;
 inline constexpr uint32_t kPicIEDeleteInvalid = 13896;  // delete
 inline constexpr uint32_t kPicIEResetStats = 15990;     // refresh
 inline constexpr uint32_t kPicIEExportAll = 15990;

@@ -61,7 +61,7 @@ void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
   switch (page.Section()) {
     case kIESecStatus: {
       page.StatusRow(*this, false);
-      html.WriteTextRowId(kTxtRessWitnessTab, Lang(StateTextId()));
+      html.WriteTextRowId(kTextIEWitnessCaption, Lang(Witness() ? kTextIEWitnessOn : kTextIEWitnessOff));
       // What the point is and what it sends: the kind, and the input that
       // gives the value to export (editable while no link feeds it).
       html.WriteTextRowId(kTextIEKindColon, Lang(KindText(Kind())));

@@ -134,6 +134,10 @@ inline constexpr uint32_t kTextIEThresholdHyst = 96568;
 inline constexpr uint32_t kTextIEMaxAlarm = 96045;
 inline constexpr uint32_t kTextIEMinAlarm = 96086;
 inline constexpr uint32_t kTextIEIfUnconnected = 371201;
+// The witness on the point's page.
+inline constexpr uint32_t kTextIEWitnessCaption = 134252;  // "Witness"
+inline constexpr uint32_t kTextIEWitnessOff = 131382;      // "Inactive alarm"
+inline constexpr uint32_t kTextIEWitnessOn = 131463;       // "Active alarm"
 
 // The site's buttons (installers only).
 inline constexpr int kIELevelInstaller = 3;

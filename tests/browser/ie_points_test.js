@@ -25,8 +25,10 @@ async function addFromPanel(p, category, kind) {
   const before = await treeResources(choice);
   await choice.locator("text=Ajouter une ressource").click();
   const cat = choice.locator("td", { has: choice.locator("span", { hasText: category }) }).last();
-  await cat.locator("img.WTreeMark").click();
-  await choice.locator("span", { hasText: kind }).first().click();
+  const item = choice.locator("span:visible", { hasText: kind });  // blanks are &nbsp;
+  // A category may stand open already.
+  if (!(await item.count())) await cat.locator("img.WTreeMark").first().click();
+  await item.first().click();
   await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
   const added = (await treeResources(choice)).filter((t) => /^R\d{5}$/.test(t) && !before.includes(t));
   assertEqual(added.length, 1, `one new resource (${kind})`);
@@ -60,9 +62,9 @@ const tests = [
     s.prefix = await logIn(p, BASE, "Admin", ".");
     s.res = `${BASE}${s.prefix}/brix/RESS`;
     await openResourcesMenu(p);
-    s.site = await addFromPanel(p, /^\s*(Ressources|Resources)$/, /Site Modbus|Modbus Site/);
-    s.point = await addFromPanel(p, /^\s*(Communication VOP|VOP communication)$/,
-                                 /Import\/Export digital|Digital Import\/Export/);
+    s.site = await addFromPanel(p, /^\s*(Ressources|Resources)$/, /Site\sModbus|Modbus\sSite/);
+    s.point = await addFromPanel(p, /^\s*(Communication\sVOP|VOP\scommunication)$/,
+                                 /Import\/Export\sdigital|Digital\sImport\/Export/);
     await shot(p, "ie_points_added.png");
   }],
 
@@ -104,11 +106,11 @@ const tests = [
       if (await p.locator(`select[name="${name}"]`).inputValue() === "1") break;
       await p.waitForTimeout(250);
     }
+    await shot(p, "ie_point_forced.png");
     assertEqual(await p.locator(`select[name="${name}"]`).inputValue(), "1", "forcing kept");
     assert(/Forcé manuel: ON|Forced in Manual Mode: ON/.test(text), "the forced choice");
     assert(/Témoin|Witness/.test(text), "the witness row");
     assert(/Alarme (in)?active|(In)?active alarm/.test(text), "the witness state");
-    await shot(p, "ie_point_forced.png");
     await p.goto(`${s.url}-11`);
     text = (await p.content()).replace(/&nbsp;/g, " ");
     assert(/Statistiques d'export|Export statistics/.test(text), "export statistics");

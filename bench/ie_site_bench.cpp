@@ -4,8 +4,9 @@
 // - one pass in which every point is acknowledged: each point's Synchro
 //   falls and the site folds it, by its count of pending points;
 // - beside it, the fold done as a walk of the site's subtree on every
-//   point change (what a site without the count would do): 10,000 walks
-//   of 10,000 points.
+//   point change (what a site without the count would do): the pass that
+//   settles 10,000 points makes 10,000 such walks; 100 of them are timed
+//   here (items: walks), the pass costs 100 times as much.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -67,11 +68,13 @@ void BM_SitePassAllAcknowledged(benchmark::State& state) {
 BENCHMARK(BM_SitePassAllAcknowledged)->Unit(benchmark::kMillisecond);
 
 // The same result by a walk of the subtree on every change.
+constexpr int kTimedWalks = 100;
+
 void BM_WalkFoldPerChange(benchmark::State& state) {
   TSiteStation& s = Station();
   for (auto _ : state) {
     bool any = false;
-    for (int change = 0; change < kPoints; ++change) {
+    for (int change = 0; change < kTimedWalks; ++change) {
       bool flag = false;
       ForEachIEPoint(s.site, [&flag](TNodRessImportExport_* p) {
         if (!flag && p->Running() && p->Synchro()) flag = true;
@@ -80,8 +83,8 @@ void BM_WalkFoldPerChange(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(any);
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.SetItemsProcessed(state.iterations() * kTimedWalks);
 }
-BENCHMARK(BM_WalkFoldPerChange)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WalkFoldPerChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -135,8 +135,9 @@ void TNodRessImportExport_::ApplyKindChange() {
 }
 
 void TNodRessImportExport_::ApplyKind() {
-  NodEnablePin(this, kIEPropDoExport, kind_ != kIEKindImport);
-  NodEnablePin(this, kIEPropDoImport, kind_ != kIEKindImport);
+  // The export chain's input serves no import-only point.
+  NodEnablePin(this, kIEPropInLink, kind_ != kIEKindImport);
+  NodEnablePin(this, kIEPropInput, kind_ != kIEKindImport);
 }
 
 void TNodRessImportExport_::SetKind(uint8_t kind) {

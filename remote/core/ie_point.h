@@ -195,7 +195,8 @@ class TNodRessImportExport_ : public TNodRess {
 
   // ---- Class operations --------------------------------------------------
 
-  // Enables the pins of the directions the point serves.
+  // Enables the export chain's pins (InLink, Input) unless the point only
+  // imports; typed points add their own.
   virtual void ApplyKind();
   // Import slots: complete the import of the number; typed points store
   // the value. False when the point does not import.

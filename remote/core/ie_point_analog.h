@@ -101,6 +101,7 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
   TNodRessIEAnalog_() = default;
   // Integer points keep whole values.
   virtual bool Whole() const { return false; }
+  const char* DefaultStatus() const override { return "^5 ^7"; }
   // The export chain's new work value from Input (input_changed) or the
   // forced value; the class's own types.
   virtual double ExportStep(bool input_changed) { return input_changed ? input_ : export_; }

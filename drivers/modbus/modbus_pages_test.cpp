@@ -355,3 +355,27 @@ TEST_F(ModbusPages, TheSitesExportAllNeedsTheInstallersTokenedPost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Legends and status templates are the installer's texts: escaped on every
+// section that shows them.
+TEST_F(ModbusPages, PointTextsAreEscaped) {
+  TNodRessIEModBusAddRange* coils = AddRange(0, 0, 1);
+  TNodRessImportExport_* point = coils->Point(1);
+  ASSERT_NE(NodCast<TNodRessIEDigital>(point), nullptr);
+  SetText(point, kIEDigPropTrueStr, "<i>on</i>");
+  SetText(point, kIEPropHyperStatus, "<script>x</script>^1");
+  Set(point, kIEPropOutManual, 1);
+  Pass(100);
+  for (int32_t section : {kIESecStatus, kIESecStatusFormat}) {
+    ASSERT_EQ(Get(admin, point, section), 200);
+    EXPECT_FALSE(Has("<i>on</i>")) << section;
+    EXPECT_FALSE(Has("<script>x</script>")) << section;
+  }
+  EXPECT_TRUE(Has("&lt;script&gt;x&lt;/script&gt;^1")) << "the template's editor";
+  ASSERT_EQ(Get(admin, point, kIESecStatus), 200);
+  EXPECT_TRUE(Has("&lt;i&gt;on&lt;/i&gt;")) << "the forced legend";
+}
+
+}  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr uint8_t kFlagsProcedure = 0xA7;
-constexpr uint8_t kFlagsAlias = 0xB7;
+constexpr uint8_t kFlagsAlias = kPropFlagsStored;
 // The format of DateExchange's text.
 constexpr int kDateFormat = 8;
 
@@ -262,25 +262,22 @@ void TNodRessIESite::ForgetBuiltPoint(TNodRessImportExport_* point) {
 
 void TNodRessIESite::FinishBuild(int32_t expected) {
   if (point_list_ == nullptr) return;
-  const auto list = std::move(point_list_);
+  // The list goes in every case; a wrong count leaves Build set for another run.
+  const std::unique_ptr<std::vector<TNodRessImportExport_*>> list = std::move(point_list_);
   if (expected != 0 && size_t(expected) != list->size()) return;
   build_ = false;
-  point_list_ = std::make_unique<std::vector<TNodRessImportExport_*>>(*list);
-  MoveListedPoints();
-  const std::vector<TNodRessImportExport_*> listed = *point_list_;
-  point_list_.reset();
+  MoveListedPoints(*list);
   TNod* c = LastChild();
   while (c != nullptr) {
     TNod* previous = c->PrevSibling();
     auto* point = NodCast<TNodRessImportExport_>(c);
-    if (point != nullptr && std::find(listed.begin(), listed.end(), point) == listed.end())
+    if (point != nullptr && std::find(list->begin(), list->end(), point) == list->end())
       DeleteChild(point);
     c = previous;
   }
 }
 
-void TNodRessIESite::MoveListedPoints() {
-  const auto& list = *point_list_;
+void TNodRessIESite::MoveListedPoints(const std::vector<TNodRessImportExport_*>& list) {
   for (size_t i = 1; i < list.size(); ++i) {
     TNod* moved = list[i];
     // After the previous point, or after its ancestor that shares the moved

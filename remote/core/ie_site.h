@@ -172,7 +172,7 @@ class TNodRessIESite : public TNodRess {
   uint16_t SiteFlags() const { return site_flags_; }
 
  private:
-  void MoveListedPoints();
+  void MoveListedPoints(const std::vector<TNodRessImportExport_*>& list);
 
   bool connected_ = false;
   bool need_export_ = false;

@@ -256,10 +256,22 @@ void TNodRessIEAnalog_::SetStatusTags(TRessPage& page) {
 }
 
 void TNodRessIEAnalog_::WriteOutputText(bool raw, std::string_view text) {
-  if (raw || in_link_ == nullptr || in_link_->Link() != nullptr) return;
+  if (raw || in_link_ == nullptr || in_link_->IsLinked()) return;
   TVODRecord rec;
   MakeValueDouble(rec, Whole() ? double(TextToIntLoose(text)) : TextToFloatLoose(text));
   in_link_->SetValue(rec);
+}
+
+bool TNodRessIEAnalog_::TraceSettings(TRessTraceSettings& out) {
+  out = TRessTraceSettings{};
+  out.Kind = 2;
+  out.Sampling = 0;
+  out.Mode = 6;
+  out.PeriodMs = 5000;
+  TNod* output = PropertyNode(kIEAnaPropOutput);
+  out.Path = output != nullptr ? output->FullPath() : std::string();
+  out.Label = GetCaption().substr(0, kRessTitleMax);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

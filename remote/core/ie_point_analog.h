@@ -84,6 +84,8 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
   void HtmlPageSection(TRessPage& page) override;
   void HtmlWitnessSection(TRessPage& page, bool editable) override;
   void WriteOutputText(bool raw, std::string_view text) override;
+  // An analog trace of Output, 5000 ms, mode 6.
+  bool TraceSettings(TRessTraceSettings& out) override;
   virtual TIEValueTexts ValueTexts() { return {}; }
 
   double InputValue() const { return input_; }

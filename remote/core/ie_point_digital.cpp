@@ -170,7 +170,7 @@ void TNodRessIEDigital::StatusValueText(TCaretArgs& tags) {
 }
 
 void TNodRessIEDigital::WriteOutputText(bool raw, std::string_view text) {
-  if (in_link_ == nullptr || in_link_->Link() != nullptr) return;
+  if (in_link_ == nullptr || in_link_->IsLinked()) return;
   bool value = false;
   if (raw)
     value = !text.empty() && (text[0] == '1' || text[0] == 'A' || text[0] == 'a');
@@ -179,6 +179,18 @@ void TNodRessIEDigital::WriteOutputText(bool raw, std::string_view text) {
   TVODRecord rec;
   MakeValueBoolean(rec, value);
   in_link_->SetValue(rec);
+}
+
+bool TNodRessIEDigital::TraceSettings(TRessTraceSettings& out) {
+  out = TRessTraceSettings{};
+  out.Kind = 1;
+  out.Sampling = 1;
+  out.Mode = 0;
+  out.PeriodMs = 1000;
+  TNod* output = PropertyNode(kIEDigPropOutput);
+  out.Path = output != nullptr ? output->FullPath() : std::string();
+  out.Label = GetCaption().substr(0, kRessTitleMax);
+  return true;
 }
 
 std::string TNodRessIEDigital::ImportValueText() {

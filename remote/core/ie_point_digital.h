@@ -85,6 +85,8 @@ class TNodRessIEDigital : public TNodRessIEStandard_ {
   void WriteOutputText(bool raw, std::string_view text) override;
   std::string ImportValueText() override;
   std::string ExportValueText() override;
+  // A Boolean trace of Output, 1000 ms.
+  bool TraceSettings(TRessTraceSettings& out) override;
 
   bool StoreImportBool(bool value, uint16_t number) override;
   bool StoreImportInt(int32_t value, uint16_t number) override;

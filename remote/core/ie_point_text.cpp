@@ -128,7 +128,7 @@ void TNodRessIEString::StatusValueText(TCaretArgs& tags) {
 }
 
 void TNodRessIEString::WriteOutputText(bool raw, std::string_view text) {
-  if (raw || in_link_ == nullptr || in_link_->Link() != nullptr) return;
+  if (raw || in_link_ == nullptr || in_link_->IsLinked()) return;
   in_link_->SetText(text);
 }
 

@@ -256,6 +256,26 @@ TEST_F(IETypedPoints, ThresholdsAndTheirRecord) {
   }
 }
 
+TEST_F(IETypedPoints, TracesRecordTheOutput) {
+  struct {
+    TNodRess* point;
+    uint8_t kind;
+    int32_t period;
+    uint8_t mode;
+  } cases[] = {{Make<TNodRessIEDigital>(site), 1, 1000, 0},
+               {Make<TNodRessIEInteger>(site), 2, 5000, 6},
+               {Make<TNodRessIEReal>(site), 2, 5000, 6}};
+  for (const auto& c : cases) {
+    TRessTraceSettings t;
+    ASSERT_TRUE(c.point->TraceSettings(t));
+    EXPECT_EQ(t.Kind, c.kind);
+    EXPECT_EQ(t.PeriodMs, c.period);
+    EXPECT_EQ(t.Mode, c.mode);
+    EXPECT_EQ(t.Path, c.point->FullPath() + ".Output");
+    EXPECT_EQ(t.Label, c.point->GetCaption());
+  }
+}
+
 TEST_F(IETypedPoints, ValueText16IsAlwaysSixteenCharacters) {
   auto* r = Running<TNodRessIEReal>();
   Set(r, kIEAnaPropDecimal, 2);

@@ -379,3 +379,24 @@ TEST_F(ModbusPages, PointTextsAreEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a site that declares NeedExport, the point's parameters offer the
+// two Mode boxes; an installer's tokened post sets the bits it ticks.
+TEST_F(ModbusPages, ModeBoxesOfAPointUnderASiteThatNeedsExports) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 1);
+  TNodRessImportExport_* point = range->Point(1);
+  ASSERT_EQ(Get(admin, point, kIESecParameters), 200);
+  EXPECT_TRUE(HasText(kTextIEModeRequest)) << answer;
+  EXPECT_TRUE(HasText(kTextIEModeReceipt));
+  const std::string body = "C_00010001=1&" + THTMLBuffer::ButtonKey(12) + "=";
+  Post(viewer, point, kIESecParameters, WithToken(viewer, body));
+  EXPECT_EQ(point->Mode(), 0);
+  Post(admin, point, kIESecParameters, body);  // without the token
+  EXPECT_EQ(point->Mode(), 0);
+  Post(admin, point, kIESecParameters, WithToken(admin, body));
+  EXPECT_EQ(point->Mode(), kIEModeRaiseNeedExport);
+}
+
+}  // namespace

@@ -172,6 +172,8 @@ bool TNodRessImportExport_::HandleFormAction(TRessPage& page, int32_t argument, 
   if (!Exports() || !SiteNeedsExport(site_)) return false;
   THTMLBuffer& html = page.Html;
   int32_t mode = mode_ & ~(kIEModeRaiseNeedExport | kIEModeClearNeedExport);
+  // The page is reading its commands from the same body: its place is kept.
+  const uint32_t at = html.Position();
   html.Seek(0);
   std::string value;
   uint8_t field = 0;
@@ -181,7 +183,7 @@ bool TNodRessImportExport_::HandleFormAction(TRessPage& page, int32_t argument, 
     if (html.FieldCodeB == 1) mode |= kIEModeRaiseNeedExport;
     if (html.FieldCodeB == 2) mode |= kIEModeClearNeedExport;
   }
-  html.Seek(0);
+  html.Seek(at);
   TVODRecord rec;
   MakeValueLong(rec, mode);
   SetProperty(kIEPropMode, rec);

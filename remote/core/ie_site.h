@@ -83,6 +83,8 @@ class TNodPropIEAddress : public TNodProperty {
   // address while it runs).
   virtual void HtmlAddressSection(TRessPage& page) { (void)page; }
   // Takes the posted values of its rows (the point has checked the post).
+  // The page reads its commands from the same body: a reader of the body
+  // puts the read position back where it found it.
   virtual void HandleAddressPost(TRessPage& page) { (void)page; }
 
  protected:

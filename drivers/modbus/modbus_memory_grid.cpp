@@ -8,7 +8,8 @@
 #include "drivers/modbus/modbus_word_bits.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {

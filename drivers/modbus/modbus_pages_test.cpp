@@ -19,6 +19,8 @@
 #include "links/core/protocol_registry.h"
 #include "web/pages/connexion_pages.h"
 #include "remote/core/ie_point.h"
+#include "remote/core/remote_ids.h"
+#include "resources/pages/ress_page_texts.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/points/points_registry.h"
 #include "resources/ress_test_fixture.h"
@@ -289,6 +291,112 @@ TEST_F(ModbusPages, TheStatusFormatTabListsThePointsTags) {
   Get(viewer, word, kIESecStatusFormat);
   EXPECT_FALSE(Has("Status&nbsp;HyperText"));
   EXPECT_FALSE(Has("Status&nbsp;Format")) << "no tab below the installer's level";
+}
+
+}  // namespace
+
+namespace {
+
+// A range's points are fixed children: the children tab still opens each
+// in the main area, as a whole resource page.
+TEST_F(ModbusPages, ARangesPointOpensInTheMainArea) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 2);
+  ASSERT_EQ(Get(admin, range, kRessSecChildren), 200);
+  // The row's link: the point's page and the frame it opens in.
+  const size_t at = answer.find("value=\"" + range->Point(1)->FullPath() + "\"");
+  ASSERT_NE(at, std::string::npos) << answer;
+  const size_t begin = answer.rfind("<a ", at);
+  ASSERT_NE(begin, std::string::npos);
+  const std::string link = answer.substr(begin, answer.find('>', at) - begin);
+  EXPECT_NE(link.find("WMain"), std::string::npos) << link;
+  EXPECT_EQ(link.find("WChoice"), std::string::npos) << "not the narrow side panel: " << link;
+}
+
+// The point's page says what it is and what it sends, in the user's
+// language: the kind, the input that gives the value to export, and its
+// statistics.
+TEST_F(ModbusPages, APointShowsItsKindItsInputAndItsStatistics) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 1);
+  TNodRessImportExport_* point = range->Point(1);
+  for (int lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Get(admin, point, kIESecStatus), 200);
+    EXPECT_TRUE(HasText(kTextIEKindColon)) << answer;
+    EXPECT_TRUE(HasText(kTextIEKindBoth));
+    EXPECT_TRUE(HasText(kTextIEInputColon));
+    EXPECT_TRUE(Has(point->PropertyNode(kIEPropInLink)->FullPath())) << "the input's editor";
+    ASSERT_EQ(Get(admin, point, kIESecStatistics), 200);
+    // Texts are escaped as they enter the page.
+    for (uint32_t id : {kTextIEExportStatistics, kTextIEImportStatistics, kTextIEErrorCount}) {
+      std::string text;
+      for (char c : GetLangText(id)) text += c == ' ' ? "&nbsp;" : c == '\'' ? "&#39;" : std::string(1, c);
+      EXPECT_TRUE(Has(text)) << text;
+    }
+  }
+  SetLanguage(kLangEnglish);
+}
+
+// Export all and import all act on every point: an installer's tokened post
+// only.
+TEST_F(ModbusPages, TheSitesExportAllNeedsTheInstallersTokenedPost) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 2);
+  TNodRessImportExport_* point = range->Point(2);
+  point->ExportDone(point->ExportChangeNo());
+  ASSERT_FALSE(point->ExportPending());
+  const std::string all = THTMLBuffer::ButtonKey(kIECmdExportAll) + "=";
+  Get(admin, site, 10);
+  EXPECT_TRUE(HasText(kTextIEExportAll));
+  Post(viewer, site, 10, WithToken(viewer, all));
+  EXPECT_FALSE(point->ExportPending());
+  Post(admin, site, 10, all);  // without the token
+  EXPECT_FALSE(point->ExportPending());
+  Post(admin, site, 10, WithToken(admin, all));
+  EXPECT_TRUE(point->ExportPending());
+}
+
+}  // namespace
+
+namespace {
+
+// Legends and status templates are the installer's texts: escaped on every
+// section that shows them.
+TEST_F(ModbusPages, PointTextsAreEscaped) {
+  TNodRessIEModBusAddRange* coils = AddRange(0, 0, 1);
+  TNodRessImportExport_* point = coils->Point(1);
+  ASSERT_NE(NodCast<TNodRessIEDigital>(point), nullptr);
+  SetText(point, kIEDigPropTrueStr, "<i>on</i>");
+  SetText(point, kIEPropHyperStatus, "<script>x</script>^1");
+  Set(point, kIEPropOutManual, 1);
+  Pass(100);
+  for (int32_t section : {kIESecStatus, kIESecStatusFormat}) {
+    ASSERT_EQ(Get(admin, point, section), 200);
+    EXPECT_FALSE(Has("<i>on</i>")) << section;
+    EXPECT_FALSE(Has("<script>x</script>")) << section;
+  }
+  EXPECT_TRUE(Has("&lt;script&gt;x&lt;/script&gt;^1")) << "the template's editor";
+  ASSERT_EQ(Get(admin, point, kIESecStatus), 200);
+  EXPECT_TRUE(Has("&lt;i&gt;on&lt;/i&gt;")) << "the forced legend";
+}
+
+}  // namespace
+
+namespace {
+
+// Under a site that declares NeedExport, the point's parameters offer the
+// two Mode boxes; an installer's tokened post sets the bits it ticks.
+TEST_F(ModbusPages, ModeBoxesOfAPointUnderASiteThatNeedsExports) {
+  TNodRessIEModBusAddRange* range = AddRange(2, 0x10, 1);
+  TNodRessImportExport_* point = range->Point(1);
+  ASSERT_EQ(Get(admin, point, kIESecParameters), 200);
+  EXPECT_TRUE(HasText(kTextIEModeRequest)) << answer;
+  EXPECT_TRUE(HasText(kTextIEModeReceipt));
+  const std::string body = "C_00010001=1&" + THTMLBuffer::ButtonKey(12) + "=";
+  Post(viewer, point, kIESecParameters, WithToken(viewer, body));
+  EXPECT_EQ(point->Mode(), 0);
+  Post(admin, point, kIESecParameters, body);  // without the token
+  EXPECT_EQ(point->Mode(), 0);
+  Post(admin, point, kIESecParameters, WithToken(admin, body));
+  EXPECT_EQ(point->Mode(), kIEModeRaiseNeedExport);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 
 class TNodRessIEModBusAddRange;

@@ -180,11 +180,12 @@ bool TNodRessIEModBusMOT16B::StoreImportReal(double value, uint16_t number) {
   return StoreImportInt(FloatToIntSat(value), number);
 }
 
-void TNodRessIEModBusMOT16B::ExportDone(uint16_t number) {
-  TNodRessImportExport_::ExportDone(number);
+bool TNodRessIEModBusMOT16B::ExportDone(uint16_t number) {
+  if (!TNodRessImportExport_::ExportDone(number)) return false;
   for (TNodRessIEModBusMOT16BDigital* bit : bits_) {
     if (bit != nullptr) bit->ExportDone(bit->ExportChangeNo());
   }
+  return true;
 }
 
 bool TNodRessIEModBusMOT16B::ExportBool(bool& value, uint16_t& number) {

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "tree/core/prop_table.h"
 
 class TNodRessIEModBusMOT16BDigital;
@@ -53,7 +54,7 @@ class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
   bool StoreImportReal(double value, uint16_t number) override;
   // Read loosely as a whole number ("12abc" is 12).
   bool StoreImportText(std::string_view text, uint16_t number) override;
-  void ExportDone(uint16_t number) override;
+  bool ExportDone(uint16_t number) override;
   bool ExportBool(bool& value, uint16_t& number) override;
   bool ExportInt(int32_t& value, uint16_t& number) override;
   bool ExportReal(double& value, uint16_t& number) override;

@@ -274,14 +274,15 @@ TEST_F(ModbusWordBitsTest, TheStatusTemplateFillsItsTags) {
     SetText(word, kIEPropHyperStatus, c.tmpl);
     EXPECT_EQ(word->ValueText(), c.text);
   }
-  // A typed point keeps its own value as the summary.
+  // A typed point sums up both sides: export, " > ", import when they differ.
   TNodRessIEModBusAddRange* words = AddRange(2, 0x10, 1);
   auto* plain = NodCast<TNodRessImportExport_>(words->Point(1));
   ASSERT_TRUE(plain->StoreImportInt(-12, plain->ExportChangeNo()));
   Pass(100);
-  EXPECT_EQ(plain->ValueText(), "-12");
+  EXPECT_EQ(plain->ValueText(), "0 > -12");
   SetText(plain, kIEPropHyperStatus, "in ^5, out ^3, to export ^4");
-  EXPECT_EQ(plain->ValueText(), "in -12, out -12, to export 0");
+  // Output in the point's display format (one decimal unless set otherwise).
+  EXPECT_EQ(plain->ValueText(), "in -12, out -12,0, to export 0");
 }
 
 // A driver that sends value records gets each point's export in the
@@ -297,7 +298,7 @@ TEST_F(ModbusWordBitsTest, PointsExportARecordOfTheirTypeAndGiveTheirImportAsTex
     const char* imported;
   };
   const TCase cases[] = {
-      {0, "1", kVtBoolean, 1, "0", "0"},
+      {0, "1", kVtBoolean, 1, "0", "Fa"},  // "False", cut
       {2, "-12", kVtLong, -12, "345", "34"},
       {4, "1.5", kVtDouble, 1.5, "2.25", "2."},
       {8, "", kVtLong, 7, "9", "9"},

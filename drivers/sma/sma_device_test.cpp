@@ -10,7 +10,8 @@
 #include "drivers/sma/sma_rpc.h"
 #include "drivers/sma/sma_site.h"
 #include "kernel/lib/dictionary.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/values/pins.h"
 

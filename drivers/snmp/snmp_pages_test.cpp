@@ -10,7 +10,8 @@
 
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/points/points_registry.h"
 #include "resources/points/text_point.h"

@@ -4,7 +4,8 @@
 
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "resources/points/points_registry.h"
 #include "resources/points/text_point.h"
 #include "resources/ress_test_fixture.h"

@@ -7,45 +7,41 @@
 #include "remote/core/ie_site.h"
 #include "remote/core/remote_ids.h"
 #include "resources/pages/ress_page_texts.h"
-#include "resources/ress_page.h"
+#include "resources/ress_ids.h"
+#include "resources/ress_sprite.h"
 #include "tree/core/node_props.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
-#include "web/toolkit/html_buffer.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessImportExport_, TNodRess)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIEDigital, TNodRessImportExport_)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIEAnalog_, TNodRessImportExport_)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIEInteger, TNodRessIEAnalog_)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIEReal, TNodRessIEAnalog_)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIEString, TNodRessImportExport_)
 
 namespace {
 
 constexpr uint8_t kFlags = kPropFlagsStored;
-
-int32_t IncCounter(int32_t counter) { return counter < kIECountMax ? counter + 1 : counter; }
-
 constexpr size_t kIEStatusMax = 255;
-constexpr int32_t kIEStatusInputWidth = 70;
 
 }  // namespace
 
 uint16_t IENextNumber(uint16_t number) { return number < 60000 ? uint16_t(number + 1) : 1; }
 
-// ---------------------------------------------------------------------------
-// TNodRessImportExport_
+int32_t IEIncCounter(int32_t counter) { return counter < kIECountMax ? counter + 1 : counter; }
 
 const TPropTable<TNodRessImportExport_>& TNodRessImportExport_::Props() {
   using P = TProps<TNodRessImportExport_>;
   using T = TNodRessImportExport_;
+  constexpr auto kSmall = &TNodPropVirtualSmall::StaticClass;
   static constexpr TPropRow<T> kRows[] = {
-      P::Small({kIEPropKind, &TNodPropVirtualSmall::StaticClass, kFlags, kTextIEKind}, &T::kind_,
-               0, 2)
+      P::Small({kIEPropKind, kSmall, kFlags, kTextIEKind}, &T::kind_, 0, 2)
           .OnChange(&T::ApplyKindChange),
+      P::Long({kIEPropMode, &TNodPropVirtualLong::StaticClass, kFlags, kTextIEMode}, &T::mode_),
+      P::Small({kIEPropInManual, kSmall, kFlags, kTextIEInManual}, &T::in_manual_, 0, 2),
+      P::Small({kIEPropOutManual, kSmall, kFlags, kTextIEOutManual}, &T::out_manual_, 0, 2),
       P::Text({kIEPropHyperStatus, &TNodPropVirtualString::StaticClass, kFlags,
                kTextIEHyperStatus},
               &T::hyper_status_, kIEStatusMax),
+      P::Long({kIEPropImportCpt, &TNodPropVirtualLong::StaticClass, kPropFlagsShown,
+               kTextIEImportCpt},
+              &T::import_count_),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -55,12 +51,28 @@ void TNodRessImportExport_::Action(int action) {
   TNodRess::Action(action);
   if (action == kActCreate) {
     site_ = NodCast<TNodRessIESite>(AncestorOfClass(TNodRessIESite::StaticClass()));
-    Props().Declare(*this);
+    NodSetPinState(this, kRessPropFault, false, true, 12);
+    NodSetPinState(this, kRessPropSynchro, false, true, 14);
+    Props().Declare(*this, kIEPropKind, kIEPropOutManual);
     AttachAddress();
+    Props().Declare(*this, kIEPropHyperStatus, kIEPropHyperStatus);
+    if (point_flags_ & kIEPointDoExport) {
+      NodDeclarePin(this, kIEPropDoExport, TNodPropIOInBoolean::StaticClass(), kTextIEDoExport,
+                    false, true, 1);
+    }
+    if (point_flags_ & kIEPointDoImport) {
+      NodDeclarePin(this, kIEPropDoImport, TNodPropIOInBoolean::StaticClass(), kTextIEDoImport,
+                    false, true, 3);
+    }
+    Props().Declare(*this, kIEPropImportCpt, kIEPropImportCpt);
   } else if (action == kActStart) {
-    ApplyKind();
+    ApplyKindChange();
   } else if (action == kActStop) {
     address_ = nullptr;
+  } else if (action == kActRelease) {
+    // A point freed while it waits must not keep its site's Synchro up.
+    if (Synchro() && site_ != nullptr) site_->SynchroChanged(this, false);
+    if (site_ != nullptr) site_->ForgetBuiltPoint(this);
   }
 }
 
@@ -102,9 +114,31 @@ bool TNodRessImportExport_::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodRess::SetProperty(index, rec);
 }
 
-void TNodRessImportExport_::Changed(TNod* node) { TNodRess::Changed(node); }
+void TNodRessImportExport_::Changed(TNod* node) {
+  if (node != nullptr && node != this && node->Parent() == this) {
+    const int32_t index = node->PropertyIndex();
+    if (index == kIEPropDoExport || index == kIEPropDoImport) {
+      TVODRecord rec;
+      if (node->GetValue(rec) && ValueAsBoolean(rec)) {
+        if (index == kIEPropDoExport) RequestExport();
+        if (index == kIEPropDoImport) RequestImport();
+      }
+      return;
+    }
+  }
+  TNodRess::Changed(node);
+}
 
-void TNodRessImportExport_::ApplyKindChange() { ApplyKind(); }
+void TNodRessImportExport_::ApplyKindChange() {
+  ApplyKind();
+  if (TRessSprite* sprite = SpriteChild()) sprite->NotifyChange();
+}
+
+void TNodRessImportExport_::ApplyKind() {
+  // The export chain's input serves no import-only point.
+  NodEnablePin(this, kIEPropInLink, kind_ != kIEKindImport);
+  NodEnablePin(this, kIEPropInput, kind_ != kIEKindImport);
+}
 
 void TNodRessImportExport_::SetKind(uint8_t kind) {
   TVODRecord rec;
@@ -124,35 +158,8 @@ void TNodRessImportExport_::Cycle() {
   SetSynchro(ExportPending() || ImportPending(number));
 }
 
-void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
-  TNodRess::HtmlPageSection(page);
-  if (page.Section() == kIESecStatusFormat && page.UserLevel() >= kIELevelInstaller) {
-    THTMLBuffer& html = page.Html;
-    TNod* saved = html.PageNode;
-    html.PageNode = this;
-    html.WriteSectionRowId(kTextIEStatusFormat);
-    if (TNod* prop = PropertyNode(kIEPropHyperStatus)) {
-      html.BeginLabelRow(GetLangText(kTextIEStatusHyperText), 0);
-      html.WriteNodValue(prop, page.Editable(), kIEStatusInputWidth);
-      html.EndLabelRow();
-    }
-    html.WriteSectionRowId(kTextIEAvailableTags);
-    SetStatusTags(page);
-    html.PageNode = saved;
-    return;
-  }
-  if (page.Section() != kRessSecStatus || address_ == nullptr) return;
-  TNod* saved = page.Html.PageNode;
-  page.Html.PageNode = address_;
-  address_->HtmlAddressSection(page);
-  page.Html.PageNode = saved;
-}
-
-void TNodRessImportExport_::HtmlPageTabs(TRessPage& page) {
-  TNodRess::HtmlPageTabs(page);
-  if (page.UserLevel() >= kIELevelInstaller) {
-    page.Html.WriteTabId(kTextIEStatusFormat, this, kIESecStatusFormat, 0, {});
-  }
+void TNodRessImportExport_::RunStateChanged() {
+  if (!Running()) ResetStatus();
 }
 
 std::string TNodRessImportExport_::ValueText() { return ExpandStatus(); }
@@ -164,19 +171,13 @@ std::string TNodRessImportExport_::ExpandStatus() {
   return ExpandCaretText(hyper_status_.empty() ? std::string_view("^5 ^7") : hyper_status_, tags);
 }
 
-void TNodRessImportExport_::SetStatusTags(TRessPage& page) {
-  THTMLBuffer& html = page.Html;
-  html.WriteTextRow("^1", GetLangText(kTextIESummaryValue));
-  html.WriteTextRow("^2", GetLangText(Kind() == kIEKindBoth ? kTextIEValueAutoManualExport
-                                                            : kTextIEValueAutoManual));
-  if (Imports()) html.WriteTextRow("^3", GetLangText(kTextIEValueOutput));
-  if (Exports()) html.WriteTextRow("^4", GetLangText(kTextIEValueExport));
-  if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
+std::string TNodRessImportExport_::ForcingText(uint8_t manual, std::string_view forced) {
+  if (manual == 0) return Lang(kTxtRessAutomatic);
+  return Lang(kTxtRessForcedManual) + ": " + std::string(forced);
 }
 
-void TNodRessImportExport_::RunStateChanged() {
-  if (!Running()) ResetStatus();
-}
+// ---------------------------------------------------------------------------
+// The exchange state
 
 bool TNodRessImportExport_::ImportPending(uint16_t& number) const {
   number = import_request_no_;
@@ -191,21 +192,30 @@ bool TNodRessImportExport_::ImportDone(uint16_t number) {
   if (!Imports()) return false;
   import_done_no_ = number;
   import_error_ = false;
-  import_count_ = IncCounter(import_count_);
+  import_status_ = kIEStatusOk;
+  StoreLong(kIEPropImportCpt, IEIncCounter(import_count_), import_count_);
   return true;
 }
 
 bool TNodRessImportExport_::ImportFailed() {
   if (!Imports()) return false;
   import_error_ = true;
-  import_errors_ = IncCounter(import_errors_);
+  import_status_ = kIEStatusFailed;
+  import_errors_ = IEIncCounter(import_errors_);
   return true;
 }
 
 bool TNodRessImportExport_::ExportFailed() {
   if (!Exports()) return false;
   export_error_ = true;
-  export_errors_ = IncCounter(export_errors_);
+  export_status_ = kIEStatusFailed;
+  export_errors_ = IEIncCounter(export_errors_);
+  return true;
+}
+
+bool TNodRessImportExport_::ExportRejected(uint16_t number) {
+  if (!ExportFailed()) return false;
+  export_ack_no_ = number;
   return true;
 }
 
@@ -214,43 +224,77 @@ void TNodRessImportExport_::RequestImport() {
 }
 
 void TNodRessImportExport_::RequestExport() {
-  if (Exports()) export_change_no_ = IENextNumber(export_change_no_);
+  if (!Exports()) return;
+  export_change_no_ = IENextNumber(export_change_no_);
+  if (site_ != nullptr && (mode_ & kIEModeRaiseNeedExport) != 0) site_->SetNeedExport(true);
 }
 
-void TNodRessImportExport_::ExportDone(uint16_t number) {
-  if (!Exports()) return;
+bool TNodRessImportExport_::ExportDone(uint16_t number) {
+  if (!Exports()) return false;
   export_ack_no_ = number;
   export_error_ = false;
-  export_count_ = IncCounter(export_count_);
-}
-
-void TNodRessImportExport_::ExportRejected(uint16_t number) {
-  if (!Exports()) return;
-  export_ack_no_ = number;
-  export_error_ = true;
-  export_errors_ = IncCounter(export_errors_);
+  export_status_ = kIEStatusOk;
+  export_count_ = IEIncCounter(export_count_);
+  if (site_ != nullptr && (mode_ & kIEModeClearNeedExport) != 0) site_->SetNeedExport(false);
+  return true;
 }
 
 void TNodRessImportExport_::ResetImportStats() {
-  import_count_ = import_errors_ = 0;
+  StoreLong(kIEPropImportCpt, 0, import_count_);
+  import_errors_ = 0;
 }
 
 void TNodRessImportExport_::ResetStatus() {
   export_change_no_ = export_ack_no_ = import_request_no_ = import_done_no_ = 0;
-  export_count_ = export_errors_ = import_count_ = import_errors_ = 0;
+  export_count_ = export_errors_ = import_errors_ = 0;
   export_error_ = import_error_ = false;
+  export_status_ = import_status_ = kIEStatusOk;
+  StoreLong(kIEPropImportCpt, 0, import_count_);
   SetFault(false);
   SetSynchro(false);
 }
 
+bool TNodRessImportExport_::StoreImportRecord(const TVODRecord& rec, uint16_t number) {
+  switch (rec.ValueType) {
+    case kVtBoolean:
+      return StoreImportBool(ValueAsBoolean(rec), number);
+    case kVtSmall:
+    case kVtShort:
+    case kVtLong:
+    case kVtSingle:
+    case kVtDouble:
+      return StoreImportReal(ValueAsDouble(rec), number);
+    case kVtString:
+      return StoreImportText(rec.Text(), number);
+    default:
+      return false;
+  }
+}
+
+void TNodRessImportExport_::StoreRemoteImport(std::string_view value, std::string_view caption,
+                                              bool error, bool keep_kind) {
+  if (!keep_kind && kind_ != kIEKindImport) SetKind(kIEKindImport);
+  if (!caption.empty() && (Title().empty() || Title().find('?') != std::string::npos)) {
+    TVODRecord rec;
+    MakeValueString(rec, caption.substr(0, kRessTitleMax));
+    SetProperty(kRessPropTitle, rec);
+  }
+  if (Imports()) StoreImportText(value, import_request_no_);
+  import_error_ = error;
+}
+
+// ---------------------------------------------------------------------------
+// Slots and getters of the base: no value of its own
+
 bool TNodRessImportExport_::StoreImportBool(bool, uint16_t number) { return ImportDone(number); }
 bool TNodRessImportExport_::StoreImportInt(int32_t, uint16_t number) { return ImportDone(number); }
 bool TNodRessImportExport_::StoreImportReal(double, uint16_t number) { return ImportDone(number); }
-
-bool TNodRessImportExport_::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportReal(TextToFloatLoose(text), number);
+bool TNodRessImportExport_::StoreImportText(std::string_view, uint16_t number) {
+  return ImportDone(number);
 }
 
+// The base's texts follow its number getters, so that a class that gives
+// only numbers still answers a driver that speaks text.
 bool TNodRessImportExport_::ExportText(std::string& value, uint16_t& number) {
   double v = 0;
   const bool pending = ExportReal(v, number);
@@ -288,403 +332,11 @@ bool TNodRessImportExport_::ExportReal(double& value, uint16_t& number) {
   return ExportPending();
 }
 bool TNodRessImportExport_::ImportedBool(bool& value, uint16_t& number) {
-  return ExportBool(value, number);
+  return TNodRessImportExport_::ExportBool(value, number);
 }
 bool TNodRessImportExport_::ImportedInt(int32_t& value, uint16_t& number) {
-  return ExportInt(value, number);
+  return TNodRessImportExport_::ExportInt(value, number);
 }
 bool TNodRessImportExport_::ImportedReal(double& value, uint16_t& number) {
-  return ExportReal(value, number);
-}
-
-// ---------------------------------------------------------------------------
-// TNodRessIEDigital
-
-void TNodRessIEDigital::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIEDigital, kIconIEPoint, kTextIELabelDigital);
-}
-
-const TPropTable<TNodRessIEDigital>& TNodRessIEDigital::Props() {
-  using P = TProps<TNodRessIEDigital>;
-  using T = TNodRessIEDigital;
-  static constexpr TPropRow<T> kRows[] = {
-      P::Bool(PropByHand(kIEDigPropExport), &T::export_).ReadOnly(),
-      P::Bool(PropByHand(kIEDigPropImport), &T::import_).ReadOnly(),
-      P::Bool(PropByHand(kIEDigPropOutput), &T::output_).ReadOnly(),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-void TNodRessIEDigital::Action(int action) {
-  TNodRessImportExport_::Action(action);
-  if (action != kActCreate) return;
-  in_link_ = NodCast<TNodPropIOInBoolean>(NodDeclarePin(
-      this, kIEPropInLink, TNodPropIOInBoolean::StaticClass(), kTextIEInLink, true, true, 6));
-  const TNodClass& pin = TNodPropIOOutVirtualDigital::StaticClass();
-  NodDeclarePin(this, kIEDigPropExport, pin, kTextIEExport, false, true, 16);
-  NodDeclarePin(this, kIEDigPropImport, pin, kTextIEImport, false, true, 10);
-  NodDeclarePin(this, kIEDigPropOutput, pin, kTextIEOutput, true, true, 6);
-}
-
-void TNodRessIEDigital::ChildRemoved(TNod* child) {
-  TNodRessImportExport_::ChildRemoved(child);
-  if (child == in_link_) in_link_ = nullptr;
-}
-
-bool TNodRessIEDigital::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodRessImportExport_::GetProperty(index, rec);
-}
-
-bool TNodRessIEDigital::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodRessImportExport_::SetProperty(index, rec);
-}
-
-void TNodRessIEDigital::ApplyKind() {
-  NodEnablePin(this, kIEDigPropExport, Kind() != kIEKindImport);
-  NodEnablePin(this, kIEDigPropImport, Kind() != kIEKindExport);
-  NodEnablePin(this, kIEDigPropOutput, Kind() != kIEKindExport);
-}
-
-void TNodRessIEDigital::Cycle() {
-  TNodRessImportExport_::Cycle();
-  if (Exports()) {
-    const bool input = in_link_ != nullptr && in_link_->Value();
-    if (StoreBoolean(kIEDigPropExport, input, export_)) RequestExport();
-  }
-  if (Imports()) StoreBoolean(kIEDigPropOutput, import_, output_);
-  SetWitnessInput(Kind() == kIEKindExport ? export_ : import_);
-}
-
-void TNodRessIEDigital::StatusValueText(TCaretArgs& tags) {
-  auto text = [](bool v) { return std::string(v ? "ON" : "OFF"); };
-  tags[0] = text(Kind() == kIEKindExport ? export_ : import_);
-  tags[1] = std::string(GetLangText(kTextIEAutomatic));
-  if (Imports()) tags[2] = text(output_);
-  if (Exports()) tags[3] = text(export_);
-  if (Imports()) tags[4] = text(import_);
-}
-
-bool TNodRessIEDigital::StoreImportBool(bool value, uint16_t number) {
-  if (!ImportDone(number)) return false;
-  StoreBoolean(kIEDigPropImport, value, import_);
-  return true;
-}
-bool TNodRessIEDigital::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportBool(value > 0, number);
-}
-bool TNodRessIEDigital::StoreImportReal(double value, uint16_t number) {
-  return StoreImportBool(std::isfinite(value) && value > 0, number);
-}
-bool TNodRessIEDigital::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportBool(TextToBoolLoose(text), number);
-}
-bool TNodRessIEDigital::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueBoolean(rec, export_);
-  return pending;
-}
-bool TNodRessIEDigital::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEDigital::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = export_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = import_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_ ? 1 : 0;
-  return pending;
-}
-
-// ---------------------------------------------------------------------------
-// TNodRessIEAnalog_
-
-constexpr size_t kIEUnitMax = 15;
-
-const TPropTable<TNodRessIEAnalog_>& TNodRessIEAnalog_::Props() {
-  using P = TProps<TNodRessIEAnalog_>;
-  using T = TNodRessIEAnalog_;
-  static constexpr TPropRow<T> kRows[] = {
-      P::Double(PropByHand(kIEAnaPropExport), &T::export_).ReadOnly(),
-      P::Double(PropByHand(kIEAnaPropImport), &T::import_).ReadOnly(),
-      P::Double(PropByHand(kIEAnaPropOutput), &T::output_).ReadOnly(),
-      P::Text({kIEAnaPropUnit, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextIEUnit},
-              &T::unit_, kIEUnitMax),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-void TNodRessIEAnalog_::Action(int action) {
-  TNodRessImportExport_::Action(action);
-  if (action != kActCreate) return;
-  in_link_ = NodCast<TNodPropIOInAnalog>(NodDeclarePin(
-      this, kIEPropInLink, TNodPropIOInAnalog::StaticClass(), kTextIEInLink, true, true, 6));
-  const TNodClass& pin = TNodPropIOOutVirtualAnalog::StaticClass();
-  NodDeclarePin(this, kIEAnaPropExport, pin, kTextIEExport, false, true, 16);
-  NodDeclarePin(this, kIEAnaPropImport, pin, kTextIEImport, false, true, 10);
-  NodDeclarePin(this, kIEAnaPropOutput, pin, kTextIEOutput, true, true, 6);
-  Props().Declare(*this, kIEAnaPropUnit, kIEAnaPropUnit);
-}
-
-void TNodRessIEAnalog_::ChildRemoved(TNod* child) {
-  TNodRessImportExport_::ChildRemoved(child);
-  if (child == in_link_) in_link_ = nullptr;
-}
-
-bool TNodRessIEAnalog_::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodRessImportExport_::GetProperty(index, rec);
-}
-
-bool TNodRessIEAnalog_::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodRessImportExport_::SetProperty(index, rec);
-}
-
-void TNodRessIEAnalog_::ApplyKind() {
-  NodEnablePin(this, kIEAnaPropExport, Kind() != kIEKindImport);
-  NodEnablePin(this, kIEAnaPropImport, Kind() != kIEKindExport);
-  NodEnablePin(this, kIEAnaPropOutput, Kind() != kIEKindExport);
-}
-
-double TNodRessIEAnalog_::Keep(double value) const {
-  if (!std::isfinite(value)) return 0;
-  return Whole() ? double(FloatToIntSat(value)) : value;
-}
-
-void TNodRessIEAnalog_::Cycle() {
-  TNodRessImportExport_::Cycle();
-  if (Exports()) {
-    const double input = in_link_ != nullptr ? Keep(in_link_->Value()) : 0;
-    if (StoreDouble(kIEAnaPropExport, input, export_)) RequestExport();
-  }
-  if (Imports()) StoreDouble(kIEAnaPropOutput, import_, output_);
-}
-
-void TNodRessIEAnalog_::StatusValueText(TCaretArgs& tags) {
-  tags[0] = FloatToTextTrimDot(Kind() == kIEKindExport ? export_ : import_);
-  tags[1] = std::string(GetLangText(kTextIEAutomatic));
-  if (Imports()) tags[2] = FloatToTextTrimDot(output_);
-  if (Exports()) tags[3] = FloatToTextTrimDot(export_);
-  if (Imports()) tags[4] = FloatToTextTrimDot(import_);
-}
-
-bool TNodRessIEAnalog_::StoreImportReal(double value, uint16_t number) {
-  if (!ImportDone(number)) return false;
-  StoreDouble(kIEAnaPropImport, Keep(value), import_);
-  return true;
-}
-bool TNodRessIEAnalog_::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportReal(value ? 1 : 0, number);
-}
-bool TNodRessIEAnalog_::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportReal(value, number);
-}
-bool TNodRessIEAnalog_::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  if (Whole())
-    MakeValueLong(rec, FloatToIntSat(export_));
-  else
-    MakeValueDouble(rec, export_);
-  return pending;
-}
-bool TNodRessIEAnalog_::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_ > 0;
-  return pending;
-}
-bool TNodRessIEAnalog_::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(export_);
-  return pending;
-}
-bool TNodRessIEAnalog_::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEAnalog_::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_ > 0;
-  return pending;
-}
-bool TNodRessIEAnalog_::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(import_);
-  return pending;
-}
-bool TNodRessIEAnalog_::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_;
-  return pending;
-}
-
-void TNodRessIEInteger::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIEInteger, kIconIEPoint, kTextIELabelInteger);
-}
-
-void TNodRessIEReal::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIEReal, kIconIEPoint, kTextIELabelReal);
-}
-
-// ---------------------------------------------------------------------------
-// TNodRessIEString
-
-namespace {
-constexpr size_t kIETextMax = 255;
-}  // namespace
-
-void TNodRessIEString::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIEString, kIconIEPoint, kTextIELabelString);
-}
-
-const TPropTable<TNodRessIEString>& TNodRessIEString::Props() {
-  using P = TProps<TNodRessIEString>;
-  using T = TNodRessIEString;
-  static constexpr TPropRow<T> kRows[] = {
-      P::Text(PropByHand(kIEDigPropExport), &T::export_, kIETextMax).ReadOnly(),
-      P::Text(PropByHand(kIEDigPropImport), &T::import_, kIETextMax).ReadOnly(),
-      P::Text(PropByHand(kIEDigPropOutput), &T::output_, kIETextMax).ReadOnly(),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-void TNodRessIEString::Action(int action) {
-  TNodRessImportExport_::Action(action);
-  if (action == kActStart) in_link_changed_ = true;
-  if (action != kActCreate) return;
-  in_link_ = NodCast<TNodPropIOInString>(NodDeclarePin(
-      this, kIEPropInLink, TNodPropIOInString::StaticClass(), kTextIEInLink, true, true, 6));
-  const TNodClass& pin = TNodPropIOOutVirtualString::StaticClass();
-  NodDeclarePin(this, kIEDigPropExport, pin, kTextIEExport, false, true, 16);
-  NodDeclarePin(this, kIEDigPropImport, pin, kTextIEImport, false, true, 10);
-  NodDeclarePin(this, kIEDigPropOutput, pin, kTextIEOutput, true, true, 6);
-}
-
-void TNodRessIEString::ChildRemoved(TNod* child) {
-  TNodRessImportExport_::ChildRemoved(child);
-  if (child == in_link_) in_link_ = nullptr;
-}
-
-void TNodRessIEString::Changed(TNod* node) {
-  if (node != nullptr && node == in_link_) in_link_changed_ = true;
-  TNodRessImportExport_::Changed(node);
-}
-
-bool TNodRessIEString::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodRessImportExport_::GetProperty(index, rec);
-}
-
-bool TNodRessIEString::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodRessImportExport_::SetProperty(index, rec);
-}
-
-void TNodRessIEString::ApplyKind() {
-  NodEnablePin(this, kIEDigPropExport, Kind() != kIEKindImport);
-  NodEnablePin(this, kIEDigPropImport, Kind() != kIEKindExport);
-  NodEnablePin(this, kIEDigPropOutput, Kind() != kIEKindExport);
-}
-
-void TNodRessIEString::Cycle() {
-  TNodRessImportExport_::Cycle();
-  if (Exports() && in_link_ != nullptr && in_link_changed_) {
-    // The pin announces each new text; it is read only then.
-    in_link_changed_ = false;
-    TVODRecord rec;
-    if (in_link_->GetValue(rec) && rec.ValueType == kVtString &&
-        StoreString(kIEDigPropExport, rec.Text(), export_, kIETextMax)) {
-      RequestExport();
-    }
-  }
-  if (Imports()) StoreString(kIEDigPropOutput, import_, output_, kIETextMax);
-  SetWitnessInput(!(Kind() == kIEKindExport ? export_ : import_).empty());
-}
-
-void TNodRessIEString::StatusValueText(TCaretArgs& tags) {
-  tags[0] = Kind() == kIEKindExport ? export_ : import_;
-  if (Exports()) tags[1] = std::string(GetLangText(kTextIEAutomatic));
-  if (Imports()) tags[2] = output_;
-  if (Exports()) tags[3] = export_;
-  if (Imports()) tags[4] = import_;
-}
-
-bool TNodRessIEString::StoreImportText(std::string_view text, uint16_t number) {
-  if (!ImportDone(number)) return false;
-  StoreString(kIEDigPropImport, text, import_, kIETextMax);
-  return true;
-}
-bool TNodRessIEString::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportText(value ? "1" : "0", number);
-}
-bool TNodRessIEString::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportText(std::to_string(value), number);
-}
-bool TNodRessIEString::StoreImportReal(double value, uint16_t number) {
-  return StoreImportText(FloatToTextTrimDot(value), number);
-}
-bool TNodRessIEString::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = TextToBoolLoose(export_);
-  return pending;
-}
-bool TNodRessIEString::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = TextToIntLoose(export_);
-  return pending;
-}
-bool TNodRessIEString::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = TextToFloatLoose(export_);
-  return pending;
-}
-bool TNodRessIEString::ExportText(std::string& value, uint16_t& number) {
-  double ignored = 0;
-  const bool pending = TNodRessImportExport_::ExportReal(ignored, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEString::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueString(rec, export_);
-  return pending;
-}
-bool TNodRessIEString::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  double ignored = 0;
-  const bool pending = TNodRessImportExport_::ExportReal(ignored, number);
-  value = import_.substr(0, max);
-  return pending;
-}
-
-void TNodRessIEString::SetStatusTags(TRessPage& page) {
-  THTMLBuffer& html = page.Html;
-  html.WriteTextRow("^1", GetLangText(kTextIESummaryValue));
-  if (Exports()) html.WriteTextRow("^2", GetLangText(kTextIEValueAutoManualExport));
-  if (Imports()) html.WriteTextRow("^3", GetLangText(kTextIEValueOutput));
-  if (Exports()) html.WriteTextRow("^4", GetLangText(kTextIEValueExport));
-  if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
+  return TNodRessImportExport_::ExportReal(value, number);
 }

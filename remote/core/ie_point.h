@@ -1,28 +1,67 @@
 // Import/export points: TNodRessImportExport_, the resource that mirrors one
-// value of a remote device, and the typed points a driver derives its own
-// from: TNodRessIEDigital (612), TNodRessIEInteger (639), TNodRessIEReal
-// (613), TNodRessIEString (614).
+// value of a remote device or station. Every point of every remote-site
+// driver derives from it (the typed points of ie_point_digital.h,
+// ie_point_text.h and ie_point_analog.h, and the drivers' own). The class
+// owns no protocol: it keeps, per direction, a numbered request and its
+// acknowledgement, the counters and error flags, and turns them into the
+// resource's Fault and Synchro once per cycle.
 //
-// The exchange state. Each direction has a request number and a completion
-// number (16-bit, advanced by NextNumber: 1..60000, then 1 again); a
-// direction is pending while they differ. A driver asks (ImportPending,
-// ExportPending, the export getters, which give the value and the number
-// together), performs the exchange, and reports (the StoreImport* slots,
-// which complete the import whose number they carry; ImportFailed;
-// ExportDone with the number it sent; ExportFailed). A failure never
-// completes: the request stays pending and is tried again. Fault follows
-// the last failure of either direction and Synchro the pending state, both
-// recomputed on every cycle.
+// ---- The exchange contract (every driver, one shape) -------------------------
 //
-// Kind (property 35): 0 import and export, 1 import only, 2 export only. An
-// operation of a direction the point does not work in answers false and
-// changes nothing.
+// Directions. An export carries the local value to the remote side; an
+// import brings the remote value into the station. Kind (property 35): 0
+// both, 1 import only, 2 export only. Every operation of a direction the
+// point does not serve returns false and changes nothing: drivers use that
+// answer to skip the point.
 //
-// The typed points carry an export chain (the InLink pin's value becomes
-// Export; a change of Export requests an export) and an import chain
-// (Import, received from the remote side, becomes Output). This code base
-// keeps the chains plain: no forcing, conversion, limits or output delays
-// yet.
+// Numbers. Each direction has a request number and a completion number
+// (ExportChangeNo / ExportAckNo, ImportRequestNo / ImportDoneNo), 16-bit,
+// advanced by IENextNumber: 1..60000, then 1 again (0 only after
+// ResetStatus). A direction is pending while its two numbers differ; they
+// are compared for inequality only, never for order. The counters
+// (ImportCpt, ImportErrors, ExportCount, ExportErrors) stop at 999,999,999.
+//
+// Who calls what, in order:
+//
+//   Import (remote value into the station)
+//     1. someone requests it: RequestImport (the DoImport pin, the site's
+//        ImportAll, or the driver itself, e.g. after it has written a value);
+//     2. the driver asks ImportPending(number); it gives ImportRequestNo in
+//        every case, so a driver that reads cyclically takes the number when
+//        it prepares the read;
+//     3. on a good answer: StoreImportBool .. StoreImportText (or
+//        StoreImportRecord) with the value and that number; the point
+//        completes the import (ImportDone) and stores the value;
+//        then the site's ExchangeDone;
+//     4. on an error answer or a time-out: ImportFailed. The request stays
+//        pending and is asked again on the next pass.
+//
+//   Export (local value to the remote side)
+//     1. the point requests it when its export value changes (its cycle),
+//        or DoExport, the site's ExportAll, or a driver: RequestExport;
+//     2. the driver asks ExportPending, or the export getter of its wire
+//        type (ExportBool .. ExportRecord), which gives the pending flag,
+//        ExportChangeNo and the value in one call;
+//     3. on the remote side's acknowledgement: ExportDone(number) with the
+//        number it sent, then the site's ExchangeDone. A change made while
+//        the exchange was under way has a newer number and stays pending;
+//     4. on a failure: ExportFailed (stays pending, retried), or
+//        ExportRejected(number) when the remote side refused this very
+//        value for good (counted as an error, no longer pending).
+//
+//   Link lost: the site's MarkDisconnected (ie_site.h).
+//
+// What a driver may assume: the point's numbers change only through these
+// calls and RequestImport/RequestExport; a stopped point has nothing
+// pending (stopping resets numbers, counters, Fault and Synchro); the value
+// a getter gives belongs to the number it gives.
+//
+// What a driver must never do: decide alone that a value travels (it asks
+// the point), complete a request it did not carry (ExportDone with a number
+// it did not send), or keep a point pointer across a pass (points are
+// freed by users, builds and DeleteInvalidPoints).
+//
+// Single thread: the cycle, the drivers' ticks and the pages run in turn.
 #pragma once
 
 #include <cstdint>
@@ -35,16 +74,20 @@
 
 class TNodRessIESite;
 class TNodPropIEAddress;
-class TNodPropIOInBoolean;
-class TNodPropIOInAnalog;
-class TNodPropIOInString;
 
 // Property numbers of the points.
 enum : int32_t {
   kIEPropKind = 35,
+  kIEPropMode = 36,
+  kIEPropInManual = 37,
+  kIEPropOutManual = 38,
   kIEPropAddress = 39,
   kIEPropHyperStatus = 40,
+  kIEPropDoExport = 41,
+  kIEPropDoImport = 42,
   kIEPropInLink = 43,
+  kIEPropInput = 44,
+  kIEPropImportCpt = 45,
   kIEAnaPropUnit = 46,
   kIEDigPropExport = 48,
   kIEDigPropImport = 49,
@@ -60,19 +103,48 @@ enum : uint8_t {
   kIEKindExport = 2,
 };
 
+// Mode bits (property 36).
+enum : int32_t {
+  kIEModeRaiseNeedExport = 1 << 1,  // an export request raises the site's NeedExport
+  kIEModeClearNeedExport = 1 << 2,  // an acknowledged export clears it
+};
+
 // PointFlags bits, set by a class before its create action.
 enum : uint8_t {
   kIEPointNoAddress = 1u << 0,  // no address property, no Kind choice
+  kIEPointDoExport = 1u << 2,   // declare the DoExport pin
+  kIEPointDoImport = 1u << 3,   // declare the DoImport pin
+  kIEPointNoInLink = 1u << 4,   // no InLink / Input pins
   kIEPointKeep = 1u << 5,       // never deleted as an invalid point
 };
 
-// The resource page's "Status Format" section (installers).
+// PageFlags bits, set by a class.
+enum : uint8_t {
+  kIEPageNoExportKind = 1u << 0,    // the Kind select offers no "Export"
+  kIEPageNoModeBlock = 1u << 1,     // no "Operational mode" block
+  kIEPageNoAddress = 1u << 2,       // no address rows
+  kIEPageNoStatusFormat = 1u << 3,  // no "Status Format" tab
+};
+
+// The status codes of the last exchange of each direction.
+inline constexpr uint8_t kIEStatusOk = 0;
+inline constexpr uint8_t kIEStatusFailed = 9;
+
+// The resource page's sections added by the points.
+inline constexpr int32_t kIESecStatus = 10;
+inline constexpr int32_t kIESecStatistics = 11;
+inline constexpr int32_t kIESecParameters = 13;
+inline constexpr int32_t kIESecOutputProcessing = 39;
+inline constexpr int32_t kIESecChain = 40;
 inline constexpr int32_t kIESecStatusFormat = 41;
 // The longest address text a point gives a driver.
 inline constexpr size_t kIEAddressTextMax = 127;
+inline constexpr int32_t kIECountMax = 999999999;
 
 // 1..60000, then 1 again.
 uint16_t IENextNumber(uint16_t number);
+// +1 up to 999,999,999, then it stays.
+int32_t IEIncCounter(int32_t counter);
 
 class TNodRessImportExport_ : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessImportExport_)
@@ -88,20 +160,25 @@ class TNodRessImportExport_ : public TNodRess {
   void Moved() override;
   // Tells the site when it changes.
   void SetSynchro(bool flag) override;
+  // Fault := the last import or export failed; Synchro := one is pending.
   void Cycle() override;
+  // Stopped: ResetStatus.
   void RunStateChanged() override;
-  // The status section ends with the address's own rows; installers get
-  // the "Status Format" section (the template and its tags).
+
+  // ---- Pages (ie_point_pages.cpp) -------------------------------------------
+  // Tabs "Parameters" (13) and "Status Format" (41) for installers; the
+  // "Statistics" tab (11) comes from the resource's caption.
   void HtmlPageTabs(TRessPage& page) override;
+  // 10: "Status:", the kind and the address rows; 11: the counters; 13:
+  // the Kind select and the Mode boxes; 41: the status template and tags.
   void HtmlPageSection(TRessPage& page) override;
+  // Section 13 posts of an installer: the address rows, then the Mode boxes.
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   // ---- Status text -------------------------------------------------------
   // The value text is the point's status template (HyperStatus, property
   // 40, "^1" on creation) with its tags "^1".."^9" filled by the class's
-  // StatusValueText: ^1 the summary value, ^2 the automatic/manual state
-  // ("Automatic": points are not forced by hand here), ^3 the output, ^4
-  // the export and ^5 the import value; classes may add their own. An
-  // empty template reads "^5 ^7".
+  // StatusValueText. An empty template reads "^5 ^7".
   std::string ValueText() override;
   std::string ExpandStatus();
   const std::string& HyperStatus() const { return hyper_status_; }
@@ -113,24 +190,25 @@ class TNodRessImportExport_ : public TNodRess {
   // The value last imported and the value to export, as text; empty here.
   virtual std::string ImportValueText() { return {}; }
   virtual std::string ExportValueText() { return {}; }
+  // 0 here; digital 1, analog 2, text 3 (what an address class offers).
+  virtual uint8_t ValueKind() const { return 0; }
 
   // ---- Class operations --------------------------------------------------
 
-  virtual void ApplyKind() {}
+  // Enables the export chain's pins (InLink, Input) unless the point only
+  // imports; typed points add their own.
+  virtual void ApplyKind();
   // Import slots: complete the import of the number; typed points store
   // the value. False when the point does not import.
   virtual bool StoreImportBool(bool value, uint16_t number);
   virtual bool StoreImportInt(int32_t value, uint16_t number);
   virtual bool StoreImportReal(double value, uint16_t number);
-  // A text: the number points read it loosely, the digital point as a
-  // Boolean word.
   virtual bool StoreImportText(std::string_view text, uint16_t number);
-  // Export getters: the value to export and the number of the latest
-  // export request; the result is ExportPending.
+  // Export getters: the value to export and ExportChangeNo; the result is
+  // ExportPending.
   virtual bool ExportBool(bool& value, uint16_t& number);
   virtual bool ExportInt(int32_t& value, uint16_t& number);
   virtual bool ExportReal(double& value, uint16_t& number);
-  // The value to export as text (the number points' decimal text).
   virtual bool ExportText(std::string& value, uint16_t& number);
   // The value to export as a value record of the point's own type (cleared
   // here) and the address the remote side knows it by (ExportAddressText,
@@ -143,33 +221,55 @@ class TNodRessImportExport_ : public TNodRess {
   virtual bool ImportedBool(bool& value, uint16_t& number);
   virtual bool ImportedInt(int32_t& value, uint16_t& number);
   virtual bool ImportedReal(double& value, uint16_t& number);
-  // The last imported value as text, at most max characters (the number
-  // points' decimal text).
+  // The last imported value as text, at most max characters.
   virtual bool ImportedText(std::string& value, size_t max, uint16_t& number);
+  // Importing points: ImportRequestNo := next number.
   virtual void RequestImport();
+  // Exporting points: ExportChangeNo := next number; with Mode bit 1 the
+  // site's NeedExport is raised.
   virtual void RequestExport();
-  virtual void ExportDone(uint16_t number);
-  // The remote side refused the export of the number: counted as failed
-  // and no longer pending (it is not tried again).
-  void ExportRejected(uint16_t number);
+  // Exporting points: ExportAckNo := number, error cleared, status 0,
+  // ExportCount + 1; with Mode bit 2 the site's NeedExport is cleared.
+  virtual bool ExportDone(uint16_t number);
 
   // ---- Operations --------------------------------------------------------
 
   bool Imports() const { return kind_ == kIEKindBoth || kind_ == kIEKindImport; }
   bool Exports() const { return kind_ == kIEKindBoth || kind_ == kIEKindExport; }
-  // Gives the current import request number in every case.
+  // Gives ImportRequestNo in every case.
   bool ImportPending(uint16_t& number) const;
   bool ExportPending() const;
+  // Importing points: ImportDoneNo := number, error cleared, status 0,
+  // ImportCpt + 1 (reported).
   bool ImportDone(uint16_t number);
+  // ImportError, status 9, ImportErrors + 1; the request stays pending.
   bool ImportFailed();
+  // ExportError, status 9, ExportErrors + 1; the request stays pending.
   bool ExportFailed();
+  // ExportFailed, and the export of the number is closed (not retried).
+  bool ExportRejected(uint16_t number);
+  // A typed value record into the typed slots: Boolean to the Bool slot,
+  // Small, Short, Long, Single and Double to the Real slot, String to the
+  // Text slot; false for other types.
+  bool StoreImportRecord(const TVODRecord& rec, uint16_t number);
+  // A value a remote station announced: unless keep_kind, a point of Kind 0
+  // or 2 becomes import-only; a caption fills an empty or "?" title; an
+  // importing point takes the text as the answer to its current request;
+  // ImportError := error.
+  void StoreRemoteImport(std::string_view value, std::string_view caption, bool error,
+                         bool keep_kind);
+  // Numbers, counters, errors, Fault and Synchro back to 0.
   void ResetStatus();
-  // The import count and import error count := 0.
+  // The import count (reported) and import error count := 0.
   void ResetImportStats();
   uint8_t PointFlags() const { return point_flags_; }
+  uint8_t PageFlags() const { return page_flags_; }
 
-  uint8_t Kind() const { return kind_; }
+  uint8_t Kind() const { return uint8_t(kind_); }
   void SetKind(uint8_t kind);
+  int32_t Mode() const { return mode_; }
+  uint8_t InManual() const { return uint8_t(in_manual_); }
+  uint8_t OutManual() const { return uint8_t(out_manual_); }
   TNodRessIESite* Site() const { return site_; }
   TNodPropIEAddress* AddressProperty() const { return address_; }
   // The point's index within what made it (a driver's range); 0 none.
@@ -181,11 +281,22 @@ class TNodRessImportExport_ : public TNodRess {
   int32_t ExportErrors() const { return export_errors_; }
   bool ImportError() const { return import_error_; }
   bool ExportError() const { return export_error_; }
+  uint8_t ImportStatus() const { return import_status_; }
+  uint8_t ExportStatus() const { return export_status_; }
+  // A driver's own protocol status code, stored after it has reported.
+  void SetImportStatus(uint8_t status) { import_status_ = status; }
+  void SetExportStatus(uint8_t status) { export_status_ = status; }
   uint16_t ExportChangeNo() const { return export_change_no_; }
+  uint16_t ExportAckNo() const { return export_ack_no_; }
+  uint16_t ImportRequestNo() const { return import_request_no_; }
+  uint16_t ImportDoneNo() const { return import_done_no_; }
 
  protected:
   TNodRessImportExport_() = default;
   void SetPointFlags(uint8_t flags) { point_flags_ = flags; }
+  void SetPageFlags(uint8_t flags) { page_flags_ = flags; }
+  // The "^2" text: "Automatic", or "Forced in Manual Mode: " + forced.
+  static std::string ForcingText(uint8_t manual, std::string_view forced);
 
  private:
   void ApplyKindChange();
@@ -194,9 +305,17 @@ class TNodRessImportExport_ : public TNodRess {
   // replaced. Under no site, or a site that names no address class, the
   // point keeps what it has: moved out and back, it keeps its settings.
   void AttachAddress();
+  void KindSelect(TRessPage& page);
+  void StatisticsSection(TRessPage& page);
+  void ParametersSection(TRessPage& page);
+  void StatusFormatSection(TRessPage& page);
 
   int8_t kind_ = kIEKindBoth;
+  int32_t mode_ = 0;
+  int8_t in_manual_ = 0;
+  int8_t out_manual_ = 0;
   uint8_t point_flags_ = 0;
+  uint8_t page_flags_ = 0;
   uint16_t point_index_ = 0;
   uint16_t export_change_no_ = 0;
   uint16_t export_ack_no_ = 0;
@@ -208,200 +327,12 @@ class TNodRessImportExport_ : public TNodRess {
   int32_t export_errors_ = 0;
   bool import_error_ = false;
   bool export_error_ = false;
+  uint8_t import_status_ = kIEStatusOk;
+  uint8_t export_status_ = kIEStatusOk;
   // A tree saved before the template existed reads as created.
   std::string hyper_status_ = "^1";
   TNodRessIESite* site_ = nullptr;
   TNodPropIEAddress* address_ = nullptr;
 
   static const TPropTable<TNodRessImportExport_>& Props();
-};
-
-// ---------------------------------------------------------------------------
-// Typed points
-
-class TNodRessIEDigital : public TNodRessImportExport_ {
-  BRIXY_NOD_CLASS(TNodRessIEDigital)
-
- public:
-  // Boolean, class id 612, label "Digital Import/Export".
-  static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void ChildRemoved(TNod* child) override;
-  void Cycle() override;
-  // ^1 the summary (the export value of an export-only point, else the
-  // import), ^3 output, ^4 export, ^5 import.
-  using TNodRessImportExport_::StatusValueText;
-  void StatusValueText(TCaretArgs& tags) override;
-  void ApplyKind() override;
-  // The import/export sprite: the point's input, export, import and
-  // output values, the one shown chosen on the sprite.
-  const TNodClass* SpriteClass() const override;
-  void UpdateSprite(THTMLBuffer& page) override;
-
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  // A Boolean value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
-
-  bool ExportValue() const { return export_; }
-  bool ImportValue() const { return import_; }
-  bool OutputValue() const { return output_; }
-  TNodPropIOInBoolean* InLink() const { return in_link_; }
-
- protected:
-  TNodRessIEDigital() = default;
-
- private:
-  bool export_ = false;
-  bool import_ = false;
-  bool output_ = false;
-  TNodPropIOInBoolean* in_link_ = nullptr;
-
-  static const TPropTable<TNodRessIEDigital>& Props();
-};
-
-// The number points: Export and Import are 32-bit integers
-// (TNodRessIEInteger) or doubles (TNodRessIEReal); Output is a double.
-class TNodRessIEAnalog_ : public TNodRessImportExport_ {
-  BRIXY_NOD_CLASS(TNodRessIEAnalog_)
-
- public:
-  void Action(int action) override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void ChildRemoved(TNod* child) override;
-  void Cycle() override;
-  // ^1 the summary (the export value of an export-only point, else the
-  // import), ^3 output, ^4 export, ^5 import.
-  using TNodRessImportExport_::StatusValueText;
-  void StatusValueText(TCaretArgs& tags) override;
-  void ApplyKind() override;
-  // The import/export sprite: the point's input, export, import and
-  // output values, the one shown chosen on the sprite.
-  const TNodClass* SpriteClass() const override;
-  void UpdateSprite(THTMLBuffer& page) override;
-
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  // A Long value record for an integer point, a Double one for a real.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
-
-  double ExportValue() const { return export_; }
-  double ImportValue() const { return import_; }
-  double OutputValue() const { return output_; }
-  TNodPropIOInAnalog* InLink() const { return in_link_; }
-  // The unit text (property 46, at most 15 characters).
-  const std::string& Unit() const { return unit_; }
-
- protected:
-  TNodRessIEAnalog_() = default;
-  // Integer points keep whole values.
-  virtual bool Whole() const { return false; }
-
- private:
-  double Keep(double value) const;
-
-  double export_ = 0;
-  double import_ = 0;
-  double output_ = 0;
-  std::string unit_;
-  TNodPropIOInAnalog* in_link_ = nullptr;
-
-  static const TPropTable<TNodRessIEAnalog_>& Props();
-};
-
-class TNodRessIEInteger : public TNodRessIEAnalog_ {
-  BRIXY_NOD_CLASS(TNodRessIEInteger)
-
- public:
-  // Boolean, class id 639, label "Integer Import/Export".
-  static void Describe(TNodDescriptor& d);
-
- protected:
-  TNodRessIEInteger() = default;
-  bool Whole() const override { return true; }
-};
-
-class TNodRessIEReal : public TNodRessIEAnalog_ {
-  BRIXY_NOD_CLASS(TNodRessIEReal)
-
- public:
-  // Boolean, class id 613, label "Real Import/Export".
-  static void Describe(TNodDescriptor& d);
-
- protected:
-  TNodRessIEReal() = default;
-};
-
-// The text point: Export, Import and Output are texts of at most 255
-// characters.
-class TNodRessIEString : public TNodRessImportExport_ {
-  BRIXY_NOD_CLASS(TNodRessIEString)
-
- public:
-  // Boolean, class id 614, label "String Import/Export".
-  static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  void Changed(TNod* node) override;
-  void ChildRemoved(TNod* child) override;
-  void Cycle() override;
-  // ^1 the summary (the export value of an export-only point, else the
-  // import), ^3 output, ^4 export, ^5 import.
-  using TNodRessImportExport_::StatusValueText;
-  void StatusValueText(TCaretArgs& tags) override;
-  void ApplyKind() override;
-  // The import/export sprite: the point's input, export, import and
-  // output values, the one shown chosen on the sprite.
-  const TNodClass* SpriteClass() const override;
-  void UpdateSprite(THTMLBuffer& page) override;
-
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ExportText(std::string& value, uint16_t& number) override;
-  // A String value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
-  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
-  // "^2": exporting points only.
-  void SetStatusTags(TRessPage& page) override;
-
-  const std::string& ExportValue() const { return export_; }
-  const std::string& ImportValue() const { return import_; }
-  const std::string& OutputValue() const { return output_; }
-  TNodPropIOInString* InLink() const { return in_link_; }
-
- protected:
-  TNodRessIEString() = default;
-
- private:
-  std::string export_;
-  std::string import_;
-  std::string output_;
-  bool in_link_changed_ = true;
-  TNodPropIOInString* in_link_ = nullptr;
-
-  static const TPropTable<TNodRessIEString>& Props();
 };

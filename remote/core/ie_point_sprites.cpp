@@ -1,19 +1,13 @@
 // The import/export points' synoptic sprites: each point hands its four
-// values (input, export, import, output) and its import/export kind to the
-// sprite, which shows the one its "Kind" chooses. The points keep their
-// chains plain: nothing is forced.
+// values (input, export, import, output), its forcing and its import/export
+// kind to the sprite, which shows the one its "Kind" chooses.
 #include "kernel/lib/number_text.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "synoptics/sprites/sprite_analog.h"
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_text.h"
 #include "tree/values/pins.h"
-
-namespace {
-
-constexpr int kIESpriteDecimals = 2;
-
-}  // namespace
 
 const TNodClass* TNodRessIEDigital::SpriteClass() const {
   return &TNodSpriteIEBool::StaticClass();
@@ -23,9 +17,8 @@ void TNodRessIEDigital::UpdateSprite(THTMLBuffer& page) {
   auto* sprite = NodCast<TNodSpriteIEBool>(SpriteChild());
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
-  const bool input = in_link_ != nullptr && in_link_->Value();
-  SpriteShowDigitalIE(page, *sprite, input, export_, import_, output_, "OFF", "ON",
-                      kSpriteForcingAuto);
+  SpriteShowDigitalIE(page, *sprite, input_, export_, import_, output_, false_str_, true_str_,
+                      InManual());
 }
 
 const TNodClass* TNodRessIEAnalog_::SpriteClass() const {
@@ -37,12 +30,18 @@ void TNodRessIEAnalog_::UpdateSprite(THTMLBuffer& page) {
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
   TSpriteAnalogIE ie;
-  ie.Input = in_link_ != nullptr ? in_link_->Value() : 0;
+  ie.Input = input_;
   ie.Export = export_;
   ie.Import = import_;
   ie.Output = output_;
+  ie.OutputMin = out_lmin_;
+  ie.OutputMax = out_lmax_;
+  ie.ExportForced = InManual() != 0;
+  ie.OutputForced = OutManual() != 0;
   TSpriteAnalogValue v;
-  v.Decimals = Whole() ? 0 : kIESpriteDecimals;
+  v.IntegerDigits = IntegerDigits();
+  v.Decimals = std::min(Decimals(), 8);
+  v.State = thresholds_.State;
   v.Unit = unit_;
   SpriteShowAnalogIE(page, *sprite, ie, v);
 }
@@ -55,6 +54,5 @@ void TNodRessIEString::UpdateSprite(THTMLBuffer& page) {
   auto* sprite = NodCast<TNodSpriteIEStr>(SpriteChild());
   if (sprite == nullptr) return;
   sprite->SetIEKind(Kind());
-  const std::string input = in_link_ != nullptr ? in_link_->AsText() : std::string();
-  SpriteShowTextIE(page, *sprite, input, export_, import_, output_, false);
+  SpriteShowTextIE(page, *sprite, input_, export_, import_, output_, InManual() != 0);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_text.h"
 #include "resources/ress_test_fixture.h"
 #include "synoptics/sprites/sprite_bool.h"
 #include "synoptics/sprites/sprite_text.h"

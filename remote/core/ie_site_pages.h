@@ -15,6 +15,12 @@ inline constexpr int32_t kIeSecStatus = 10;
 inline constexpr int32_t kIeSecParameters = 13;
 inline constexpr uint8_t kIeCmdAddRange = 38;
 
+class TNod;
+
+// An installer's genuine post (the page's token) that may change the node:
+// the check of every button and posted form of the sites and points.
+bool IePostAllowed(TRessPage& page, const TNod& node);
+
 // The status section: "Status:" and the status text in a form table.
 void IeStatusSection(TRessPage& page, TNodRess& r);
 

@@ -1,14 +1,18 @@
 #include "remote/core/remote_core_subsystem.h"
 
 #include "remote/core/caller_sites.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/tele_site.h"
+#include "remote/core/remote_ids.h"
+#include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "resources_points"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "resources_points",
+                                       "resources_grid"};
 
 void Register() {
   RegisterNodClass(TNodRessIESite::StaticClass());
@@ -19,6 +23,7 @@ void Register() {
   RegisterNodClass(TNodRessIESiteVN::StaticClass());
   RegisterNodClass(TNodRessIESiteVOP::StaticClass());
   RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
+  RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
   InstallIESiteConnexionNote();
   InstallCallerSites();
 }

@@ -114,7 +114,9 @@ void THMLGridRessChild::WriteRow(void* row, int32_t pos, int flag) {
   WriteRowStart();
   if (level3 && node->IsFixed()) {
     page->WriteEmptyCell();
-    HtmlNodRowCells(0, 0, node, false, "WChoice", 0, -1, 0, 0, nullptr, node->GetCaption());
+    // A fixed child (a range's point) is a whole resource page: the main
+    // area, as its movable siblings.
+    HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, 0, 0, nullptr, node->GetCaption());
   } else if (level3) {
     HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, kRessArgMoveDown, kRessArgMoveUp,
                     owner_, node->GetCaption());

@@ -175,6 +175,8 @@ TEST_F(Iec102System, ReadsTheMetersValuesThroughTheSequences) {
   EXPECT_EQ(Node(":brix.RESS.METER.V_L3_OK"), "False");
   EXPECT_EQ(Node(":brix.RESS.METER.BatLoad"), "88");
   EXPECT_EQ(Node(":brix.RESS.METER.Connected"), "True");
+  EXPECT_GT(std::stol(Node(":brix.RESS.METER.CountExchange")), 0);
+  EXPECT_NE(Node(":brix.RESS.METER.DateExchange"), "");
   // The sequences: the status request first, then the link reset, the
   // session with the access code (92 10 00 00 = 4242), the configuration,
   // and the periodic reads.

@@ -95,6 +95,7 @@ class ModbusSystem : public ::testing::Test {
     rtu_server_port_ = FreePort();
     bridge_port_ = FreePort();
     libmodbus_port_ = FreePort();
+    leaving_port_ = FreePort();
     ASSERT_TRUE(dir_->WriteConfig("Modbus_A"));
     prepared_ = EditSavedTree(*dir_, [](TNodRoot& root) {
       TNodConnexionTCP* master = AddConnexion(root, "MBMASTER", kProtocolModbusTcpMaster,
@@ -149,6 +150,15 @@ class ModbusSystem : public ::testing::Test {
       // Polled: 3FC0 0000 at 0 as an IEEE single (Format 0), 0x1234 at 2.
       if (AddRange(folder, polled, "FLOATS", 4, 0, 1) == nullptr) return false;
       if (AddRange(folder, polled, "WORDS", 2, 2, 1) == nullptr) return false;
+      // A site of its own server, which one test stops.
+      TNodConnexionTCP* leaving_cnx = AddConnexion(root, "MBLEAVING", kProtocolModbusTcpMaster,
+                                                   kCnxModeCustomer, 0, leaving_port_);
+      auto* leaving = NodCast<TNodRessIESiteModBus>(
+          folder->GetOrCreateChild(TNodRessIESiteModBus::StaticClass(), folder, "LEAVING"));
+      if (leaving_cnx == nullptr || leaving == nullptr) return false;
+      leaving->SetUnit(1);
+      leaving->SetConnexion(leaving_cnx);
+      if (AddRange(folder, leaving, "WORDS", 2, 2, 1) == nullptr) return false;
       // Served: coils 0..7 that a master writes (import only), and
       // holding registers 0x10.. that export 1234 and 5678.
       if (kLibmodbusServer != nullptr && !AddLibmodbusSite(root, folder)) return false;
@@ -179,6 +189,10 @@ class ModbusSystem : public ::testing::Test {
     rtu_server_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/modbus_server.py " +
                                       std::to_string(rtu_server_port_) + " rtu",
                                   rtu_server_log_);
+    leaving_log_ = dir_->Dir() + "/leaving.log";
+    leaving_ = new TBackground(std::string(MODBUS_PEERS_DIR) + "/modbus_server.py " +
+                                   std::to_string(leaving_port_),
+                               leaving_log_);
     if (kLibmodbusServer != nullptr) {
       libmodbus_log_ = dir_->Dir() + "/libmodbus.log";
       libmodbus_ = new TBackground(
@@ -188,6 +202,7 @@ class ModbusSystem : public ::testing::Test {
     WaitForText(server_log_, "ready", 30s);
     WaitForText(rtu_server_log_, "ready", 30s);
     WaitForText(silent_log_, "ready", 30s);
+    WaitForText(leaving_log_, "ready", 30s);
     station_ = new TStationProcess(*dir_);
     // Up: its own ports and the slave's port listen.
     std::set<uint16_t> wanted = dir_->Ports();
@@ -208,6 +223,8 @@ class ModbusSystem : public ::testing::Test {
     delete silent_;
     delete rtu_server_;
     delete libmodbus_;
+    delete leaving_;
+    leaving_ = nullptr;
     delete dir_;
     libmodbus_ = nullptr;
     rtu_server_ = nullptr;
@@ -300,6 +317,9 @@ class ModbusSystem : public ::testing::Test {
   static inline uint16_t guard_port_ = 0;
   static inline uint16_t rtu_server_port_ = 0;
   static inline uint16_t bridge_port_ = 0;
+  static inline uint16_t leaving_port_ = 0;
+  static inline std::string leaving_log_;
+  static inline TBackground* leaving_ = nullptr;
   static inline std::string server_log_;
   static inline std::string silent_log_;
   static inline uint16_t server_port_ = 0;
@@ -317,6 +337,28 @@ TEST_F(ModbusSystem, MasterReadsTheServersRegistersIntoItsPoints) {
   EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.WORDS.WORD000.Import", "4660"));
   EXPECT_EQ(Node(":brix.RESS.POLLED.FLOATS.Status"), "1");
   EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "True");
+}
+
+// The site's link state and statistics follow the exchanges: its points
+// follow the server's registers, CountExchange grows with every poll, and
+// once the server is gone the site falls unconnected after its
+// DisconnectDelay (60 s) without an exchange.
+TEST_F(ModbusSystem, SiteCountsItsExchangesAndFallsUnconnectedOnceTheServerStops) {
+  const std::string site = ":brix.RESS.LEAVING";
+  ASSERT_TRUE(NodeBecomes(site + ".WORDS.WORD000.Import", "4660"));
+  EXPECT_EQ(Node(site + ".Connected"), "True");
+  EXPECT_NE(Node(site + ".DateExchange"), "");
+  const long before = std::stol(Node(site + ".CountExchange"));
+  int status = -1;
+  const std::string out = Mbpoll("-t 4 -r 2", &status, "4661", leaving_port_);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_TRUE(NodeBecomes(site + ".WORDS.WORD000.Import", "4661"))
+      << Node(site + ".WORDS.WORD000.Import");
+  EXPECT_GT(std::stol(Node(site + ".CountExchange")), before);
+  leaving_->Stop();
+  EXPECT_EQ(Node(site + ".Connected"), "True") << "not before its delay";
+  EXPECT_TRUE(NodeBecomes(site + ".Connected", "False", 120s));
+  EXPECT_NE(Node(site + ".DateExchange"), "") << "the last exchange stays shown";
 }
 
 TEST_F(ModbusSystem, MasterPollsAndWritesALibmodbusServer) {

@@ -140,6 +140,10 @@ TEST_F(SmaSystem, ReadsParametersThenChannelsThenWritesAParameter) {
   EXPECT_EQ(Node(kDevice + ".CHN002.Import"), "Mpp");
   EXPECT_EQ(Node(kDevice + ".CHN001.Title"), "Power");
   EXPECT_EQ(Node(":brix.RESS.SMASITE.Connected"), "True");
+  // The site's statistics count the good answers.
+  const std::string count = Node(":brix.RESS.SMASITE.CountExchange");
+  EXPECT_FALSE(count.empty() || count[0] < '1' || count[0] > '9') << count;
+  EXPECT_NE(Node(":brix.RESS.SMASITE.DateExchange"), "");
 
   // 3. A parameter changed on its export source goes out with SetParameter
   // and is acknowledged by the echo.

@@ -24,7 +24,8 @@
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
 #include "links/core/net_ip.h"
-#include "remote/core/ie_point.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_text.h"
 #include "resources/points/text_point.h"
 #include "resources/ress_folder.h"
 #include "tests/system/station/peer_support.h"
@@ -256,6 +257,9 @@ TEST_F(SnmpSystem, ManagerReadsTheAgentsValuesIntoItsPoints) {
   EXPECT_TRUE(NodeBecomes(":brix.RESS.POLLED.SERVICES.Import", "72"))
       << Node(":brix.RESS.POLLED.SERVICES.Import");
   EXPECT_EQ(Node(":brix.RESS.POLLED.Connected"), "True");
+  // The site's statistics count the good answers.
+  EXPECT_GT(std::stol(Node(":brix.RESS.POLLED.CountExchange")), 0);
+  EXPECT_NE(Node(":brix.RESS.POLLED.DateExchange"), "");
   // The date-and-time convention turns the value's bytes into a date text.
   const std::regex date("20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
   std::string got;

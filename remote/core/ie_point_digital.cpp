@@ -1,0 +1,303 @@
+#include "remote/core/ie_point_digital.h"
+
+#include <cmath>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "remote/core/remote_ids.h"
+#include "resources/ress_ids.h"
+#include "resources/ress_page.h"
+#include "tree/core/node_props.h"
+#include "tree/values/pins.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessIEStandard_, TNodRessImportExport_)
+BRIXY_NOD_CLASS_DEFINE(TNodRessIEDigital, TNodRessIEStandard_)
+
+namespace {
+
+constexpr uint8_t kFlags = kPropFlagsStored;
+constexpr size_t kLegendMax = 31;
+constexpr int32_t kDelayMax = 31536000;  // one year
+constexpr int32_t kSecondsWidth = 10;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TNodRessIEStandard_
+
+void TNodRessIEStandard_::Action(int action) {
+  if (action == kActCreate) SetOptions(uint16_t(Options() | kRessOptWMode));
+  TNodRessImportExport_::Action(action);
+  if (action == kActStart && HyperStatus().empty()) {
+    TVODRecord rec;
+    MakeValueString(rec, Kind() == kIEKindExport ? "^1" : DefaultStatus());
+    SetProperty(kIEPropHyperStatus, rec);
+  }
+}
+
+void TNodRessIEStandard_::DeclareWitnessModes(uint32_t first_caption) {
+  constexpr uint32_t kCaptionStep = 128;
+  for (uint8_t mode = kIEWatchExport; mode <= kIEWatchOutput; ++mode)
+    AddWitnessMode(mode, first_caption + mode * kCaptionStep, mode == kIEWatchImport);
+}
+
+void TNodRessIEStandard_::SetWatched(uint8_t mode) {
+  TVODRecord rec;
+  MakeValueSmall(rec, int8_t(mode));
+  SetProperty(kRessPropWMode, rec);
+}
+
+void TNodRessIEStandard_::ApplyKind() {
+  TNodRessImportExport_::ApplyKind();
+  if (Kind() == kIEKindImport && Watched() == kIEWatchExport) SetWatched(kIEWatchImport);
+  if (Kind() == kIEKindExport && Watched() != kIEWatchExport) SetWatched(kIEWatchExport);
+}
+
+// ---------------------------------------------------------------------------
+// TNodRessIEDigital
+
+void TNodRessIEDigital::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessIEDigital, kIconIEPoint, kTextIELabelDigital);
+}
+
+const TPropTable<TNodRessIEDigital>& TNodRessIEDigital::Props() {
+  using P = TProps<TNodRessIEDigital>;
+  using T = TNodRessIEDigital;
+  constexpr auto kLong = &TNodPropVirtualLong::StaticClass;
+  constexpr auto kStr = &TNodPropVirtualString::StaticClass;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Bool(PropByHand(kIEPropInput), &T::input_).ReadOnly(),
+      P::Text({kIEDigPropTrueStr, kStr, kFlags, kTextIETrueStr}, &T::true_str_, kLegendMax),
+      P::Text({kIEDigPropFalseStr, kStr, kFlags, kTextIEFalseStr}, &T::false_str_, kLegendMax),
+      // Written Export stands until the next cycle recomputes it.
+      P::Bool(PropByHand(kIEDigPropExport), &T::export_),
+      P::Bool(PropByHand(kIEDigPropImport), &T::import_).ReadOnly(),
+      P::Bool(PropByHand(kIEDigPropOutput), &T::output_).ReadOnly(),
+      P::Long({kIEDigPropOutUpDelay, kLong, kFlags, kTextIEOutUpDelay},
+              [](T& n) -> int32_t& { return n.delays_.UpDelay; }, 0, kDelayMax),
+      P::Long({kIEDigPropOutDownDelay, kLong, kFlags, kTextIEOutDownDelay},
+              [](T& n) -> int32_t& { return n.delays_.DownDelay; }, 0, kDelayMax),
+      P::Long({kIEDigPropOutMinDelay, kLong, kFlags, kTextIEOutMinDelay},
+              [](T& n) -> int32_t& { return n.delays_.MinTrue; }, 0, kDelayMax),
+      P::Long({kIEDigPropOutMaxDelay, kLong, kFlags, kTextIEOutMaxDelay},
+              [](T& n) -> int32_t& { return n.delays_.MaxTrue; }, 0, kDelayMax),
+      P::Bool({kIEDigPropReverse, &TNodPropVirtualBoolean::StaticClass, kFlags, kTextIEReverse},
+              &T::reverse_),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+void TNodRessIEDigital::Action(int action) {
+  if (action == kActCreate) SetOptions(uint16_t(Options() | kRessOptGroupCommands));
+  TNodRessIEStandard_::Action(action);
+  if (action != kActCreate) return;
+  if ((PointFlags() & kIEPointNoInLink) == 0) {
+    in_link_ = NodCast<TNodPropIOInBoolean>(NodDeclarePin(
+        this, kIEPropInLink, TNodPropIOInBoolean::StaticClass(), kTextIEInLink, true, true, 6));
+    NodDeclarePin(this, kIEPropInput, TNodPropIOOutVirtualDigital::StaticClass(), kTextIEInput,
+                  false, true, 18);
+  }
+  Props().Declare(*this, kIEDigPropTrueStr, kIEDigPropFalseStr);
+  const TNodClass& pin = TNodPropIOOutVirtualDigital::StaticClass();
+  NodDeclarePin(this, kIEDigPropExport, pin, kTextIEExport, false, true, 16);
+  NodDeclarePin(this, kIEDigPropImport, pin, kTextIEImport, false, true, 10);
+  NodDeclarePin(this, kIEDigPropOutput, pin, kTextIEOutput, true, true, 6);
+  Props().Declare(*this, kIEDigPropOutUpDelay, kIEDigPropReverse);
+  DeclareWitnessModes(kTextIEWitnessDigital);
+}
+
+void TNodRessIEDigital::ChildRemoved(TNod* child) {
+  TNodRessIEStandard_::ChildRemoved(child);
+  if (child == in_link_) in_link_ = nullptr;
+}
+
+bool TNodRessIEDigital::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessIEStandard_::GetProperty(index, rec);
+}
+
+bool TNodRessIEDigital::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessIEStandard_::SetProperty(index, rec);
+}
+
+void TNodRessIEDigital::ApplyKind() {
+  TNodRessIEStandard_::ApplyKind();
+  NodEnablePin(this, kIEDigPropExport, Kind() != kIEKindImport);
+  NodEnablePin(this, kIEDigPropImport, Kind() != kIEKindExport);
+  NodEnablePin(this, kIEDigPropOutput, Kind() != kIEKindExport);
+}
+
+void TNodRessIEDigital::Cycle() {
+  TNodRessIEStandard_::Cycle();
+  if (Exports()) {
+    StoreBoolean(kIEPropInput, in_link_ != nullptr && in_link_->Value(), input_);
+    const bool value = InManual() == 0 ? input_ : InManual() == 1;
+    if (StoreBoolean(kIEDigPropExport, value, export_)) RequestExport();
+  }
+  if (Imports()) {
+    bool request = reverse_ ? !import_ : import_;
+    if (OutManual() != 0) request = OutManual() == 1;
+    StoreBoolean(kIEDigPropOutput, OutputDelay(request, output_, delays_), output_);
+  }
+  const uint8_t watched = Watched();
+  SetWitnessInput(watched == kIEWatchExport   ? export_
+                  : watched == kIEWatchImport ? import_
+                                              : output_);
+}
+
+bool TNodRessIEDigital::StateFlag(bool& out) {
+  out = InManual() != 0 || OutManual() != 0;
+  return true;
+}
+
+void TNodRessIEDigital::StatusValueText(TCaretArgs& tags) {
+  if (Kind() == kIEKindImport) {
+    tags[0] = Legend(import_);
+  } else if (Kind() == kIEKindExport || export_ == import_) {
+    tags[0] = Legend(export_);
+  } else {
+    tags[0] = Legend(export_) + " > " + Legend(import_);
+  }
+  const uint8_t manual = Kind() == kIEKindImport ? OutManual() : InManual();
+  tags[1] = ForcingText(manual, manual == 1 ? true_str_ : false_str_);
+  if (Imports()) tags[2] = Legend(output_);
+  if (Exports()) tags[3] = Legend(export_);
+  if (Imports()) tags[4] = Legend(import_);
+}
+
+void TNodRessIEDigital::WriteOutputText(bool raw, std::string_view text) {
+  if (in_link_ == nullptr || in_link_->IsLinked()) return;
+  bool value = false;
+  if (raw)
+    value = !text.empty() && (text[0] == '1' || text[0] == 'A' || text[0] == 'a');
+  else
+    value = TextToBoolLoose(text);
+  TVODRecord rec;
+  MakeValueBoolean(rec, value);
+  in_link_->SetValue(rec);
+}
+
+bool TNodRessIEDigital::TraceSettings(TRessTraceSettings& out) {
+  out = TRessTraceSettings{};
+  out.Kind = 1;
+  out.Sampling = 1;
+  out.Mode = 0;
+  out.PeriodMs = 1000;
+  TNod* output = PropertyNode(kIEDigPropOutput);
+  out.Path = output != nullptr ? output->FullPath() : std::string();
+  out.Label = GetCaption().substr(0, kRessTitleMax);
+  return true;
+}
+
+std::string TNodRessIEDigital::ImportValueText() {
+  if (!Imports()) return {};
+  return Lang(import_ ? kTextIETrue : kTextIEFalse);
+}
+
+std::string TNodRessIEDigital::ExportValueText() {
+  if (Kind() == kIEKindImport) return {};
+  return Lang(export_ ? kTextIETrue : kTextIEFalse);
+}
+
+bool TNodRessIEDigital::StoreImportBool(bool value, uint16_t number) {
+  if (!ImportDone(number)) return false;
+  StoreBoolean(kIEDigPropImport, value, import_);
+  return true;
+}
+bool TNodRessIEDigital::StoreImportInt(int32_t value, uint16_t number) {
+  return StoreImportBool(value > 0, number);
+}
+bool TNodRessIEDigital::StoreImportReal(double value, uint16_t number) {
+  return StoreImportBool(std::isfinite(value) && value > 0, number);
+}
+bool TNodRessIEDigital::StoreImportText(std::string_view text, uint16_t number) {
+  return StoreImportBool(TextToBoolLoose(text), number);
+}
+
+bool TNodRessIEDigital::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
+  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
+  MakeValueBoolean(rec, export_);
+  return pending;
+}
+bool TNodRessIEDigital::ExportBool(bool& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportBool(value, number);
+  value = export_;
+  return pending;
+}
+bool TNodRessIEDigital::ExportInt(int32_t& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportInt(value, number);
+  value = export_ ? 1 : 0;
+  return pending;
+}
+bool TNodRessIEDigital::ExportReal(double& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportReal(value, number);
+  value = export_ ? 1 : 0;
+  return pending;
+}
+bool TNodRessIEDigital::ExportText(std::string& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportText(value, number);
+  value = export_ ? "True" : "False";
+  return pending;
+}
+bool TNodRessIEDigital::ImportedBool(bool& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportBool(value, number);
+  value = import_;
+  return pending;
+}
+bool TNodRessIEDigital::ImportedInt(int32_t& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportInt(value, number);
+  value = import_ ? 1 : 0;
+  return pending;
+}
+bool TNodRessIEDigital::ImportedReal(double& value, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ExportReal(value, number);
+  value = import_ ? 1 : 0;
+  return pending;
+}
+bool TNodRessIEDigital::ImportedText(std::string& value, size_t max, uint16_t& number) {
+  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
+  value = std::string(import_ ? "True" : "False").substr(0, max);
+  return pending;
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void TNodRessIEDigital::HtmlPageTabs(TRessPage& page) {
+  TNodRessIEStandard_::HtmlPageTabs(page);
+  if (Imports() && page.Installer())
+    page.Html.WriteTabId(kTextIEOutputProcessing, this, kIESecOutputProcessing, 0, {});
+}
+
+void TNodRessIEDigital::HtmlPageSection(TRessPage& page) {
+  TNodRessIEStandard_::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  TNod* saved = html.PageNode;
+  html.PageNode = this;
+  if (page.Section() == kIESecStatus) {
+    if (Exports()) {
+      html.WriteSectionRowId(kTextIEExport);
+      page.ForcingRowDigital(PropertyNode(kIEPropInManual), false_str_, true_str_);
+    }
+    if (Imports()) {
+      html.WriteSectionRowId(kTextIEImport);
+      page.ForcingRowDigital(PropertyNode(kIEPropOutManual), false_str_, true_str_);
+    }
+  } else if (page.Section() == kIESecParameters && page.Installer()) {
+    html.WriteSectionRowId(kTextIEOperationValue);
+    html.WritePropInputRowId(kTextIETrueLegend, kIEDigPropTrueStr, kLegendMax);
+    html.WritePropInputRowId(kTextIEFalseLegend, kIEDigPropFalseStr, kLegendMax);
+  } else if (page.Section() == kIESecOutputProcessing && page.Installer()) {
+    html.WriteSectionRowId(kTextIEOutputProcessing);
+    html.WritePropInputRowId(kTextIEReverseRow, kIEDigPropReverse, kSecondsWidth);
+    html.WritePropInputRowId(kTextIEDelayUp, kIEDigPropOutUpDelay, kSecondsWidth);
+    html.WritePropInputRowId(kTextIEDelayDown, kIEDigPropOutDownDelay, kSecondsWidth);
+    html.WritePropInputRowId(kTextIEMinTrue, kIEDigPropOutMinDelay, kSecondsWidth);
+    html.WritePropInputRowId(kTextIEMaxTrue, kIEDigPropOutMaxDelay, kSecondsWidth);
+  }
+  html.PageNode = saved;
+}

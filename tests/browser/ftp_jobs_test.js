@@ -47,7 +47,7 @@ const tests = [
     await p.goto(`${s.folder}-13`);
     const body = await bodyText(p);
     for (const caption of ["Communication", "Droits d'acc\u00e8s au serveur FTP", "Donn\u00e9es",
-                           "\u00c9v\u00e9nement", "FTP Connection", "Nom de fichier",
+                           "\u00c9v\u00e9nement", "Connexion FTP", "Nom de fichier",
                            "Dossier sur le serveur"]) {
       assert(body.includes(caption), `${caption} in ${body}`);
     }
@@ -118,7 +118,7 @@ const tests = [
     assertEqual(await button(p, "Arr\u00eat").count(), 1, "stop");
     await p.goto(`${s.set}-13`);
     const body = await bodyText(p);
-    assert(body.includes("Set in brixy"), body);
+    assert(body.includes("Ensemble dans brixy"), body);
     const setPicker = p.locator('img[onclick*="WFExplorateur"][onclick*="SET=16384"]');
     assertEqual(await setPicker.count(), 1, "the set chooser");
     assert(!body.includes("Nom de fichier"), "a set job has no file mask");

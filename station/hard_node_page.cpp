@@ -29,7 +29,7 @@ constexpr int kListDelete = 2;
 constexpr int kEditLevel = 3;
 constexpr uint32_t kPicNetwork = 2825;
 // The caption of the form that adds a network.
-constexpr uint32_t kTextAddNetwork = 103780;
+constexpr uint32_t kTextAddNetwork = 92001;
 // The network classes the "Add a Network" form offers, by class id: the
 // serial network, the modem network and the GSM modem network.
 constexpr std::array<int32_t, 3> kAddableNetClassIds = {96, 514, 523};

@@ -185,6 +185,36 @@ const tests = [
     }
   }],
 
+  ["the bar's entries stay where they are when the side panel opens and closes", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`);
+    const bar = await barWithMenu(p, 3);
+    // Where each entry lies on the page (the bar's frame offset added).
+    const places = async () => {
+      const frame = await (await bar.frameElement()).boundingBox();
+      const boxes = await bar.evaluate(() =>
+        [...document.querySelectorAll("td[id] span")].map((e) => {
+          const r = e.getBoundingClientRect();
+          return [e.textContent, Math.round(r.left), Math.round(r.width)];
+        }));
+      return { width: Math.round(frame.width), boxes: boxes.map(([t, l, w]) => [t, l + Math.round(frame.x), w]) };
+    };
+    const closed = await places();
+    assert(closed.boxes.length >= 5, `the entries of the third menu: ${JSON.stringify(closed)}`);
+    await bar.locator("td[id] span", { hasText: /^R\u00e9seau$/ }).click();
+    await frameAt(p, "WChoice", /\/GUI\/Menu\/MM3\//);
+    await p.waitForFunction(() => document.getElementById("FrSWC").cols !== "*,0");
+    const open = await places();
+    const shot = path.join(artifactsDir(), "menu-side-panel-open.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+    assertEqual(open, closed, "the bar and its entries with the panel open");
+    // Closed again from the bar's own arrow.
+    await bar.locator("td[onclick*='WChoiceShowHide']").click();
+    await p.waitForFunction(() => document.getElementById("FrSWC").cols === "*,1");
+    assertEqual(await places(), closed, "the bar and its entries with the panel closed");
+  }],
+
   ["the journal is reached from the menu", async (s) => {
     const p = s.page;
     const bar = await barWithMenu(p, 1);

@@ -11,7 +11,7 @@
 
 const path = require("path");
 const {
-  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt,
+  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt, frameMatching,
 } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -213,6 +213,33 @@ const tests = [
     await bar.locator("td[onclick*='WChoiceShowHide']").click();
     await p.waitForFunction(() => document.getElementById("FrSWC").cols === "*,1");
     assertEqual(await places(), closed, "the bar and its entries with the panel closed");
+  }],
+
+  ["the Agenda entry says so when its application's host cannot be reached", async (s) => {
+    const p = s.page;
+    // The application's files come from the host named in the settings:
+    // here every request outside the station fails, as with a host down.
+    const outside = (url) => !url.href.startsWith(BASE);
+    await s.context.route(outside, (route) => route.abort("connectionrefused"));
+    s.watch.ignored.push(/request failed: GET (?!http:\/\/127\.0\.0\.1)/,
+                         /console error: Failed to load resource/);
+    try {
+      const bar = await barWithMenu(p, 1);
+      await bar.locator("td[id] span", { hasText: /^Agenda$/ }).click();
+      await frameAt(p, "WMain", /\/brix\/RIA\/Agenda(\?|$)/);
+      const app = await frameMatching(p, /\/web\/ria\/agenda\/Latest\/indext?\.html/i);
+      const said = app.locator("#ria-unreachable");
+      await said.waitFor();
+      const text = (await said.innerText()).replace(/\u00a0/g, " ");
+      assert(text.startsWith("L'application ne peut pas \u00eatre charg\u00e9e : son serveur ne r\u00e9pond pas"),
+             `the agenda's message: ${text}`);
+      const shot = path.join(artifactsDir(), "menu-agenda-unreachable.png");
+      await p.screenshot({ path: shot });
+      console.log(`     screenshot: ${shot}`);
+    } finally {
+      await s.context.unroute(outside);
+      s.watch.ignored.length = 0;
+    }
   }],
 
   ["the journal is reached from the menu", async (s) => {

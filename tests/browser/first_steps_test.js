@@ -7,15 +7,40 @@
 // of one word lists its point; a point's diagram adds a trace of it with
 // "Ajouter une Trace"; a user is made from the users' page, saved with
 // "Valider", and logs in. Started by browser_station_runner with an analog
-// point "Meter" (BRIXY_HTTP_PORT); the station speaks French.
+// point "Meter" (BRIXY_HTTP_PORT); the station speaks French, or with
+// BRIXY_LANGUAGE=en the installer first chooses English on the System page
+// and every caption clicked is the English one. BRIXY_VIEWPORT (default
+// 1280x900) sets the window's size.
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, frameAt } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull, frameAt } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
+const LANG = process.env.BRIXY_LANGUAGE === "en" ? "en" : "fr";
+const [WIDTH, HEIGHT] = (process.env.BRIXY_VIEWPORT || "1280x900").split("x").map(Number);
 
+// The captions clicked, in each language.
+const CAPTIONS = {
+  resources: ["Ressources", "Resources"],
+  addResource: ["Ajouter une ressource", "Add A Resource"],
+  iecSite: ["Site IEC 60870-5-104", "IEC 60870-5-104 Site"],
+  modbusSite: ["Site Modbus", "Modbus Site"],
+  parameters: ["Param\u00e8tres", "Parameters"],
+  addRange: ["Ajouter une plage", "Add a range"],
+  children: ["Enfants (1)", "Children (1)"],
+  addTrace: ["Ajouter une Trace", "Add a Trace"],
+  user: ["Utilisateur", "User"],
+  validate: ["Valider", "Enable"],
+};
+const t = (key) => CAPTIONS[key][LANG === "en" ? 1 : 0];
+const nbsp = (caption) => caption.replace(/ /g, "\u00a0");
+// Screenshots of each language and size apart.
+const shotName = (name) =>
+  LANG === "fr" && WIDTH === 1280 ? name : name.replace(/\.png$/, `_${LANG}_${WIDTH}x${HEIGHT}.png`);
+
+const shot = (p, name) => shotFull(p, shotName(name));
 const plain = (t) => t.replace(/\u00a0/g, " ");
 const text = async (f) => plain(await f.locator("body").innerText());
 const exact = (caption) => new RegExp(
@@ -81,17 +106,35 @@ async function resourceNames(choice) {
 
 const tests = [
   ["log in at the station's address", async (s) => {
+    await s.page.setViewportSize({ width: WIDTH, height: HEIGHT });
     s.prefix = await logIn(s.page, BASE, "Admin", ".");
+    if (LANG === "fr") return;
+    // "Configuration" > "Syst\u00e8me": "Langue", then "Sauvegarder".
+    const p = s.page;
+    const bar = await barWithMenu(p, 3);
+    await bar.locator("td[id] span", { hasText: exact("Syst\u00e8me") }).click();
+    const system = await frameAt(p, "WMain", /\/System(\?|$)/);
+    await system.locator('select[name$=".Language"]').selectOption({ label: "English" });
+    const save = system.locator('table[wclass="WBP"] tr', { hasText: exact("Sauvegarder") });
+    await Promise.all([system.waitForNavigation(), save.click()]);
+    // The bar takes the new language without a reload.
+    const end = Date.now() + 15000;
+    while (!(await frameAt(p, "WTopMenu", /./).then((f) => f.locator("body").innerText()))
+             .includes("Settings")) {
+      assert(Date.now() < end, "the menu in English");
+      await p.waitForTimeout(200);
+    }
+    await shot(p, "first_steps_language.png");
   }],
 
   ["an IEC 104 site is added from the resources' panel", async (s) => {
     const p = s.page;
-    const choice = await menuEntry(p, 2, "Ressources");
-    await choice.locator("text=Ajouter une ressource").click();
+    const choice = await menuEntry(p, 2, t("resources"));
+    await choice.locator(`text=${t("addResource")}`).click();
     const before = await resourceNames(choice);
-    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+    const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(t("resources")) }) }).last();
     await category.locator("img.WTreeMark").click();
-    await choice.locator("span", { hasText: exact("Site IEC 60870-5-104") }).first().click();
+    await choice.locator("span", { hasText: exact(t("iecSite")) }).first().click();
     await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
     const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
     const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
@@ -105,18 +148,18 @@ const tests = [
     const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
     await tree.locator("span", { hasText: exact(s.site) }).first().click();
     let page = await openPage(p, s.site);
-    await follow(page, "Paramètres");
-    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+    await follow(page, t("parameters"));
+    const add = page.locator(`img[title="${nbsp(t("addRange"))}"]`);
     assertEqual(await add.count(), 1, "the add button");
     await Promise.all([page.waitForNavigation(), add.click()]);
     await shot(p, "first_steps_range_added.png");
-    await follow(page, "Enfants (1)");
+    await follow(page, t("children"));
     const range = page.locator(`a[href*="/${s.site}/"][href*="ITEM=C_"]`).first();
     s.range = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
     // The row opens the range's page in the main frame.
     await range.click();
     page = await main(p, new RegExp(`/${s.range}\\?`));
-    await follow(page, "Paramètres");
+    await follow(page, t("parameters"));
     // Inputs of floats from IOA 100: the range's values come from its pins.
     await page.locator('select[name$=".Type"]').selectOption("4");
     await page.locator('input[name$=".Address"]').fill("100");
@@ -127,12 +170,12 @@ const tests = [
 
   ["a Modbus site's range makes a point", async (s) => {
     const p = s.page;
-    const choice = await menuEntry(p, 2, "Ressources");
-    await choice.locator("text=Ajouter une ressource").click();
+    const choice = await menuEntry(p, 2, t("resources"));
+    await choice.locator(`text=${t("addResource")}`).click();
     const before = await resourceNames(choice);
-    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+    const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(t("resources")) }) }).last();
     await category.locator("img.WTreeMark").click();
-    await choice.locator("span", { hasText: exact("Site Modbus") }).first().click();
+    await choice.locator("span", { hasText: exact(t("modbusSite")) }).first().click();
     await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
     const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
     const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));
@@ -140,31 +183,31 @@ const tests = [
     s.mb = added[0];
     await tree.locator("span", { hasText: exact(s.mb) }).first().click();
     let page = await openPage(p, s.mb);
-    await follow(page, "Paramètres");
-    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+    await follow(page, t("parameters"));
+    const add = page.locator(`img[title="${nbsp(t("addRange"))}"]`);
     assertEqual(await add.count(), 1, "the add button");
     await Promise.all([page.waitForNavigation(), add.click()]);
-    await follow(page, "Enfants (1)");
+    await follow(page, t("children"));
     const range = page.locator(`a[href*="/${s.mb}/"][href*="ITEM=C_"]`).first();
     s.mbRange = /\/(R\d{5})\?/.exec(await range.getAttribute("href"))[1];
     await range.click();
     page = await main(p, new RegExp(`/${s.mbRange}\\?`));
-    await follow(page, "Paramètres");
+    await follow(page, t("parameters"));
     await page.locator('select[name$=".Kind"]').selectOption("8");  // words of 16 bits
     await enterIn(page, page.locator('input[name$=".Count"]'));
     await shot(p, "first_steps_modbus_range.png");
-    await follow(page, "Enfants (1)");
+    await follow(page, t("children"));
     const row = page.locator(`a[href*="/${s.mbRange}/WORD000?"]`);
     assertEqual(await row.count(), 1, "the range's point in its children");
     await shot(p, "first_steps_modbus_point.png");
   }],
   ["a point's view adds a trace of it", async (s) => {
     const p = s.page;
-    const tree = await menuEntry(p, 2, "Ressources");
+    const tree = await menuEntry(p, 2, t("resources"));
     await tree.locator("span", { hasText: exact("Meter") }).first().click();
     await frameAt(p, "WMain", /\/Meter\/View/);
     const view = await frameAt(p, "IFViewSchema", /\/Meter\/View-256$/);
-    const add = view.locator('img[title="Ajouter\u00a0une\u00a0Trace"]');
+    const add = view.locator(`img[title="${nbsp(t("addTrace"))}"]`);
     assertEqual(await add.count(), 1, "the add-trace button");
     await add.click();
     const edit = await frameAt(p, "IFViewSchema", /\/Meter\/View-515/);
@@ -177,7 +220,7 @@ const tests = [
 
   ["a user is made from the users' page", async (s) => {
     const p = s.page;
-    await menuEntry(p, 3, "Utilisateur");
+    await menuEntry(p, 3, t("user"));
     let page = await frameAt(p, "WMain", /\/System\/User(\?|$)/);
     await shot(p, "first_steps_users.png");
     // The title bar's first button (it has no hint) makes a user.
@@ -188,9 +231,9 @@ const tests = [
     await page.locator("input[name=C_00010001]").fill("Bob");
     await page.locator("input[type=password]").fill("bob-secret");
     const level = page.locator('select[name$=".Kind"]');
-    await level.selectOption({ label: "Utilisateur" });
+    await level.selectOption({ label: t("user") });
     await shot(p, "first_steps_user_form.png");
-    const validate = page.locator('img[title="Valider"], input[name="BP_12"]').first();
+    const validate = page.locator(`img[title="${t("validate")}"], input[name="BP_12"]`).first();
     await Promise.all([page.waitForNavigation(), validate.click()]);
     assertEqual(await page.locator("input[name=C_00010001]").inputValue(), "Bob", "the identity kept");
     await shot(p, "first_steps_user.png");

@@ -28,6 +28,8 @@ constexpr int kListDuplicate = 1;
 constexpr int kListDelete = 2;
 constexpr int kEditLevel = 3;
 constexpr uint32_t kPicNetwork = 2825;
+// The caption of the form that adds a network.
+constexpr uint32_t kTextAddNetwork = 92001;
 // The network classes the "Add a Network" form offers, by class id: the
 // serial network, the modem network and the GSM modem network.
 constexpr std::array<int32_t, 3> kAddableNetClassIds = {96, 514, 523};
@@ -130,7 +132,7 @@ void WriteAddForm(TNodHard& hard, THTMLBuffer& page) {
   page.WriteMarkup("<form method=\"post\" style=\"margin:2px\" action=\"" +
                    HtmlAttrEscapeRaw(action) + "\">");
   page.WriteSessionTokenInput();
-  page.WriteText("Add a Network");
+  page.WriteText(GetLangText(kTextAddNetwork));
   page.WriteMarkup(" <select name=\"" + std::string(kHardNetAddField) +
                    "\" onchange=\"this.form.submit();\">" + options + "</select></form>");
 }

@@ -159,7 +159,9 @@ TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
   std::string address;
   std::string out = tree_page(admin, kHttpGet, {}, false, address);
   EXPECT_EQ(address, "");
-  EXPECT_NE(out.find("Add&nbsp;a&nbsp;Network"), std::string::npos);
+  // The form's caption in the station's language (French here).
+  EXPECT_NE(out.find("Ajouter&nbsp;un&nbsp;r\xE9seau"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Add&nbsp;a&nbsp;Network"), std::string::npos);
   for (const char* id : {"96", "514", "523"})
     EXPECT_NE(out.find("value=\"" + std::string(id) + "\""), std::string::npos) << id;
   // The form posts back within the session.

@@ -121,7 +121,8 @@ TEST_F(ModbusPages, TheMemoryMapListsEveryPointWithItsAddressAndItsSides) {
 
 TEST_F(ModbusPages, AnInstallerAddsARangeFromTheSitesPage) {
   Get(admin, site, 10);
-  EXPECT_TRUE(Has("title=\"Ajouter&nbsp;une&nbsp;plage\"")) << answer;
+  // The button's hint in the page's language (English here).
+  EXPECT_TRUE(Has("title=\"Add&nbsp;a&nbsp;range\"")) << answer;
   EXPECT_TRUE(Has("LIB.gif-" + std::to_string(kIconModbusRange)));
   const std::string add = THTMLBuffer::ButtonKey(38) + "=";
   auto ranges = [&] {

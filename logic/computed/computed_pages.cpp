@@ -59,6 +59,31 @@ using namespace computed_rows;
 
 namespace {
 
+// Captions of the sections and rows.
+constexpr TLangText kTextCoefficient{93910};
+constexpr TLangText kTextSetValue{93935};
+constexpr TLangText kTextRisingEdge{93965};
+constexpr TLangText kTextFallingEdge{93992};
+constexpr TLangText kTextCountingKind{94023};
+constexpr TLangText kTextCounterInit{94055};
+constexpr TLangText kTextValueRow{94132};
+constexpr TLangText kTextTimeFormat{94146};
+constexpr TLangText kTextChronoInit{94177};
+constexpr TLangText kTextCycleInit{94240};
+constexpr TLangText kTextValueInStatus{94290};
+constexpr TLangText kTextEditActions{94346};
+constexpr TLangText kTextActionCount{94386};
+constexpr TLangText kTextImportActions{94422};
+constexpr TLangText kTextEraseActions{94472};
+constexpr TLangText kTextExportActions{94520};
+constexpr TLangText kTextMaxPhotos{94570};
+constexpr TLangText kTextRefusedLine{94685};
+constexpr TLangText kTextLastPhoto{94715};
+constexpr TLangText kTextReceptionVariable{94643};
+constexpr TLangText kTextAnalogueValue{101078};
+constexpr TLangText kTextUnit{101266};
+constexpr TLangText kTextIntegers{29322};
+
 constexpr int32_t kWidth = 10;
 constexpr int32_t kSecInitialization = 38;
 
@@ -82,21 +107,21 @@ void TNodRessCptDcpt::HtmlPageSection(TRessPage& page) {
       return;
     case kComputedSecParameters: {
       if (page.UserLevel() < kComputedLevelInstaller) return;
-      ValueRow(page, *this, kPropCoef, "Coefficient", kWidth);
-      ValueRow(page, *this, kPropSetPoint, "Set value", kWidth);
-      static constexpr TSelectChoice kKinds[] = {
-          {0, "Rising edge"}, {1, "Falling edge"}, {2, "Analogue value"}};
-      SelectRow(page, *this, kPropFall, "Type de comptage", kKinds, true);
-      page.Html.BeginFieldsRow("Unit", 0);
+      ValueRow(page, *this, kPropCoef, kTextCoefficient, kWidth);
+      ValueRow(page, *this, kPropSetPoint, kTextSetValue, kWidth);
+      const TSelectChoice kKinds[] = {
+          {0, kTextRisingEdge}, {1, kTextFallingEdge}, {2, kTextAnalogueValue}};
+      SelectRow(page, *this, kPropFall, kTextCountingKind, kKinds, true);
+      page.Html.BeginFieldsRow(kTextUnit, 0);
       page.Html.WritePropField({}, kPropUnit, page.Editable(), false);
-      page.Html.WritePropField("Number of integers", kPropInteger, page.Editable(), false);
+      page.Html.WritePropField(kTextIntegers, kPropInteger, page.Editable(), false);
       page.Html.WritePropField(GetLangText(29419)  /* "Nombre de décimales" */, kPropDecimal, page.Editable(), true);
       return;
     }
     case kSecInitialization:
       if (page.UserLevel() < kComputedLevelInstaller) return;
-      page.Html.WriteSectionRow("Initialization of the counter value");
-      ValueRow(page, *this, kPropValue, "Value", kWidth);
+      page.Html.WriteSectionRow(kTextCounterInit);
+      ValueRow(page, *this, kPropValue, kTextValueRow, kWidth);
       return;
     default:
       return;
@@ -123,9 +148,9 @@ void TNodRessChrono::HtmlPageSection(TRessPage& page) {
   TSelectChoice choices[std::size(kFormats)];
   for (size_t i = 0; i < std::size(kFormats); ++i)
     choices[i] = {kFormats[i], DateFormatName(kFormats[i])};
-  SelectRow(page, *this, kPropTimeMode, "Time Format", choices, false);
-  ValueRow(page, *this, kPropSetPoint, "Chrono Initialization Value", kWidth);
-  ValueRow(page, *this, kPropModulo, "Cycle with Init. value", kWidth);
+  SelectRow(page, *this, kPropTimeMode, kTextTimeFormat, choices, false);
+  ValueRow(page, *this, kPropSetPoint, kTextChronoInit, kWidth);
+  ValueRow(page, *this, kPropModulo, kTextCycleInit, kWidth);
 }
 
 // ---- action schedule -------------------------------------------------------------
@@ -154,19 +179,19 @@ void TNodRessPlanningAction::HtmlPageSection(TRessPage& page) {
       return;
     case kComputedSecParameters: {
       if (page.UserLevel() < kComputedLevelInstaller) return;
-      ValueRow(page, *this, kPropCaptAndValue, "Display value in status", kWidth);
-      page.Html.WriteSectionRow("Editing of actions");
-      page.Html.WriteTextRow("Number of actions",
+      ValueRow(page, *this, kPropCaptAndValue, kTextValueInStatus, kWidth);
+      page.Html.WriteSectionRow(kTextEditActions);
+      page.Html.WriteTextRow(kTextActionCount,
                              list_ != nullptr ? IntToText(int32_t(list_->List().Count())) : "---");
       if (!last_import_.Ok()) {
-        page.Html.BeginLabelRow("Import action list", 0);
-        page.Html.WriteColorLabel("Refused: line " + IntToText(int32_t(last_import_.BadLine)),
+        page.Html.BeginLabelRow(kTextImportActions, 0);
+        page.Html.WriteColorLabel(kTextRefusedLine.Str() + " " + IntToText(int32_t(last_import_.BadLine)),
                                   "#C00000", false, true);
         page.Html.EndLabelRow();
       }
       if (page.Editable()) {
-        page.Html.WriteButtonRow("Erase action list", GetLangText(kCmpTextClear), 0, kButtonClear);
-        page.Html.WriteButtonRow("Export action list", GetLangText(kCmpTextExport), 0, kButtonExport);
+        page.Html.WriteButtonRow(kTextEraseActions, GetLangText(kCmpTextClear), 0, kButtonClear);
+        page.Html.WriteButtonRow(kTextExportActions, GetLangText(kCmpTextExport), 0, kButtonExport);
         // The upload form in its own frame, so that the file's post does
         // not carry this form's fields.
         page.Html.WriteMarkup("<tr><td colspan=\"2\">");
@@ -247,7 +272,7 @@ void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
     html.WriteMarkup("</td><td width=\"300\">");
     if (TNod* newest = snapshot_->Newest()) {
       const std::string name(newest->GetName().View());
-      html.WriteText("Last photo recorded on " +
+      html.WriteText(kTextLastPhoto.Str() + " " +
                      FormatSecs(UTCToLocal(ShotNameTime(name)), 2) + " (" + name + ")");
     }
     html.WriteMarkup("</td></tr><tr><td><img src=\"" +
@@ -259,6 +284,6 @@ void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
   }
   if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
     return;
-  ValueRow(page, *this, kPropMaxCount, "Maximum number of recorded photos", kWidth);
-  if (snapshot_ != nullptr) html.WriteTextRow("Reception variable", NodPathURL(snapshot_, 0));
+  ValueRow(page, *this, kPropMaxCount, kTextMaxPhotos, kWidth);
+  if (snapshot_ != nullptr) html.WriteTextRow(kTextReceptionVariable, NodPathURL(snapshot_, 0));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "kernel/lib/lang_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "logic/computed/computed_ids.h"
@@ -17,6 +18,24 @@
 using namespace computed_rows;
 
 namespace {
+
+// Captions of the sections and rows.
+constexpr TLangText kTextInputX{94769};
+constexpr TLangText kTextOutputY{94791};
+constexpr TLangText kTextGraphic{94814};
+constexpr TLangText kTextCurveColour{94833};
+constexpr TLangText kTextGraphStepX{94868};
+constexpr TLangText kTextForY{94907};
+constexpr TLangText kTextGridColourX{94919};
+constexpr TLangText kTextShowMinThreshold{94957};
+constexpr TLangText kTextThresholdColour{95017};
+constexpr TLangText kTextMinThreshold{14354};
+constexpr TLangText kTextMaximum{107575};
+constexpr TLangText kTextHysteresis{96742};
+constexpr TLangText kTextUnit{101266};
+constexpr TLangText kTextLimitValues{208040};
+constexpr TLangText kTextIntegers{29322};
+constexpr TLangText kTextValueColour{94132};
 
 constexpr int32_t kWidth = 10;
 constexpr uint16_t kGroup = 1;
@@ -238,10 +257,10 @@ void TNodRessLT::HtmlPageTabs(TRessPage& page) {
 
 void TNodRessLT::HtmlWitnessSection(TRessPage& page, bool editable) {
   page.Html.PageNode = this;
-  page.Html.BeginFieldsRow("Minimum threshold", 0);
+  page.Html.BeginFieldsRow(kTextMinThreshold, 0);
   page.Html.WritePropField({}, kPropWMin, editable, false);
-  page.Html.WritePropField("Maximum", kPropWMax, editable, false);
-  page.Html.WritePropField("Hysteresis", kPropWHysteresis, editable, true);
+  page.Html.WritePropField(kTextMaximum, kPropWMax, editable, false);
+  page.Html.WritePropField(kTextHysteresis, kPropWHysteresis, editable, true);
   TNodRess::HtmlWitnessSection(page, editable);
 }
 
@@ -254,10 +273,10 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
     case kComputedSecStatus:
       page.StatusRow(*this);
       page.ForcingRowAnalog(PropertyNode(kPropManual), PropertyNode(kPropManualVal), unite_y_);
-      html.BeginFieldsRow("Minimum threshold", 0);
+      html.BeginFieldsRow(kTextMinThreshold, 0);
       html.WritePropField({}, kPropWMin, edit, false);
-      html.WritePropField("Maximum", kPropWMax, edit, false);
-      html.WritePropField("Hysteresis", kPropWHysteresis, edit, true);
+      html.WritePropField(kTextMaximum, kPropWMax, edit, false);
+      html.WritePropField(kTextHysteresis, kPropWHysteresis, edit, true);
       return;
     case kComputedSecCoordinates:
       if (page.UserLevel() < 1) return;
@@ -273,30 +292,30 @@ void TNodRessLT::HtmlPageSection(TRessPage& page) {
       return;
     case kComputedSecParameters:
       if (page.UserLevel() < kComputedLevelInstaller) return;
-      html.WriteSectionRow("Input (X)");
-      html.BeginFieldsRow("Unit", 0);
+      html.WriteSectionRow(kTextInputX);
+      html.BeginFieldsRow(kTextUnit, 0);
       html.WritePropField({}, kPropUniteX, edit, true);
-      html.WriteSectionRow("Output (Y)");
-      html.BeginFieldsRow("Limit values, Minimum", 0);
+      html.WriteSectionRow(kTextOutputY);
+      html.BeginFieldsRow(kTextLimitValues, 0);
       html.WritePropField({}, kPropMinLimit, edit, false);
-      html.WritePropField("Maximum", kPropMaxLimit, edit, true);
-      html.BeginFieldsRow("Unit", 0);
+      html.WritePropField(kTextMaximum, kPropMaxLimit, edit, true);
+      html.BeginFieldsRow(kTextUnit, 0);
       html.WritePropField({}, kPropUniteY, edit, false);
-      html.WritePropField("Number of integers", kPropInteger, edit, false);
+      html.WritePropField(kTextIntegers, kPropInteger, edit, false);
       html.WritePropField(GetLangText(29419)  /* "Nombre de décimales" */, kPropDecimal, edit, true);
-      html.WriteSectionRow("Graphic");
-      html.WriteColorPicker(kPropColorCurve, "Curve colour", true, false, 0, false);
-      html.WriteColorPicker(kPropColorValue, "Value", false, true, 0, false);
-      html.BeginFieldsRow("Graph step, for X", 0);
+      html.WriteSectionRow(kTextGraphic);
+      html.WriteColorPicker(kPropColorCurve, kTextCurveColour, true, false, 0, false);
+      html.WriteColorPicker(kPropColorValue, kTextValueColour, false, true, 0, false);
+      html.BeginFieldsRow(kTextGraphStepX, 0);
       html.WritePropField({}, kPropStepX, edit, false);
-      html.WritePropField("for Y", kPropStepY, edit, true);
-      html.WriteColorPicker(kPropColorGridX, "X grid colour", true, false, 0, false);
-      html.WriteColorPicker(kPropColorGridY, "for Y", false, true, 0, false);
-      html.BeginFieldsRow("Displaying of minimum threshold", 0);
+      html.WritePropField(kTextForY, kPropStepY, edit, true);
+      html.WriteColorPicker(kPropColorGridX, kTextGridColourX, true, false, 0, false);
+      html.WriteColorPicker(kPropColorGridY, kTextForY, false, true, 0, false);
+      html.BeginFieldsRow(kTextShowMinThreshold, 0);
       html.WritePropField({}, kPropShowMinLevel, edit, false);
-      html.WritePropField("Maximum", kPropShowMaxLevel, edit, true);
+      html.WritePropField(kTextMaximum, kPropShowMaxLevel, edit, true);
       if (show_min_ || show_max_)
-        html.WriteColorPicker(kPropColorLevel, "Colour of the thresholds ", true, true, 0, false);
+        html.WriteColorPicker(kPropColorLevel, kTextThresholdColour, true, true, 0, false);
       return;
     default:
       return;

@@ -32,6 +32,60 @@ constexpr TLangText kTabParameters{99461};    // "Paramètres"
 constexpr TLangText kTabRegulation{102494};   // "Régulation"
 constexpr TLangText kTabStatusFormat{259793}; // "Format de l'état"
 
+// Captions of the sections and rows.
+constexpr TLangText kTextStartup{107301};
+constexpr TLangText kTextOutputDelay{107326};
+constexpr TLangText kTextInputDelay{107372};
+constexpr TLangText kTextAlarmsBeforeInhibition{107408};
+constexpr TLangText kTextWitnessLimits{107474};
+constexpr TLangText kTextMinimumMeasurement{107538};
+constexpr TLangText kTextMaximum{107575};
+constexpr TLangText kTextHysteresis{107592};
+constexpr TLangText kTextRegulationParameters{107615};
+constexpr TLangText kTextControllerType{107663};
+constexpr TLangText kTextProportionalGain{107699};
+constexpr TLangText kTextIntegral{107737};
+constexpr TLangText kTextDerivative{107765};
+constexpr TLangText kTextLoopTime{107785};
+constexpr TLangText kTextValveStroke{107820};
+constexpr TLangText kTextOutputParameters{107882};
+constexpr TLangText kTextOutputMaximum{107922};
+constexpr TLangText kTextOutputMinimum{107980};
+constexpr TLangText kTextSafetyOutputPercent{108038};
+constexpr TLangText kTextDrivenBy{108096};
+constexpr TLangText kTextTrueLegend{108156};
+constexpr TLangText kTextFalseLegend{108182};
+constexpr TLangText kTextSafetyOutput{108209};
+constexpr TLangText kTextConfiguration{108259};
+constexpr TLangText kTextSixModes{108288};
+constexpr TLangText kTextReturnDelay{108305};
+constexpr TLangText kTextSafetyMode{108381};
+constexpr TLangText kTextModeValue{108408};
+constexpr TLangText kTextDischarge{108437};
+constexpr TLangText kTextLoadShedding{108458};
+constexpr TLangText kTextComfort1{108499};
+constexpr TLangText kTextComfort2{108536};
+constexpr TLangText kTextOtherEvents{108573};
+constexpr TLangText kTextOnModeChange{108605};
+constexpr TLangText kTextOnWitness{108644};
+constexpr TLangText kTextIfModeNotZero{108692};
+constexpr TLangText kTextOperationSetpoint{108741};
+constexpr TLangText kTextStatusInput{108785};
+constexpr TLangText kTextAvailableTags{108815};
+constexpr TLangText kTextNewSetpoint{108851};
+constexpr TLangText kTextOldSetpoint{108883};
+constexpr TLangText kTextSetpoint{108915};
+constexpr TLangText kTextByTheArea{108934};
+constexpr TLangText kTextAutoManual{98824};
+constexpr TLangText kTextAutomatic{104483};
+constexpr TLangText kTextForcedClosed{92508};
+constexpr TLangText kTextForcedOpen{92535};
+constexpr TLangText kTextProportionalBand{104873};
+constexpr TLangText kTextUnit{101266};
+constexpr TLangText kTextLimitValues{208040};
+constexpr TLangText kTextStatusFormat{259793};
+constexpr TLangText kTextUserTag{99975};
+
 constexpr int32_t kSecStatus = 10;
 constexpr int32_t kSecParameters = 13;
 constexpr int32_t kSecOwn1 = 38;
@@ -83,13 +137,14 @@ void TNodRessAlarm::HtmlPageSection(TRessPage& page) {
   if (page.Section() == kSecStatus) return page.StatusRow(*this, true);
   if (page.Section() != kSecParameters || !page.Installer()) return;
   TNodAttribZone* zone = Zone();
-  ChoiceRow(page, *this, kAlmPropAlarmMode, "Startup",
-            {{0, "by the area " + (zone != nullptr ? zone->GetCaption() : std::string("???"))},
+  ChoiceRow(page, *this, kAlmPropAlarmMode, kTextStartup,
+            {{0, kTextByTheArea.Str() + " " +
+                     (zone != nullptr ? zone->GetCaption() : std::string("???"))},
              {1, "H24"}},
             alarm_mode_);
-  ValueRow(page, *this, kAlmPropOutDelay, "Output delay (s)", kFieldWidth);
-  ValueRow(page, *this, kAlmPropInDelay, "Input delay", kFieldWidth);
-  ValueRow(page, *this, kAlmPropAlarmMax, "Nb of alarms before inhibition", kFieldWidth);
+  ValueRow(page, *this, kAlmPropOutDelay, kTextOutputDelay, kFieldWidth);
+  ValueRow(page, *this, kAlmPropInDelay, kTextInputDelay, kFieldWidth);
+  ValueRow(page, *this, kAlmPropAlarmMax, kTextAlarmsBeforeInhibition, kFieldWidth);
   ValueRow(page, *this, kAlmPropNot, TLangText{102645} /* "Ã‰tat au repos" */, 0);
 }
 
@@ -105,31 +160,32 @@ void TNodRessPID::HtmlPageSection(TRessPage& page) {
   page.Html.PageNode = this;
   if (page.Section() == kSecStatus) return page.StatusRow(*this, true);
   if (page.Section() != kSecOwn1 || !page.Installer()) return;
-  ChoiceRow(page, *this, kPidPropManual, "Automatique/Manual",
-            {{0, "Forced closed"}, {1, "Automatic"}, {2, "Forced open"}}, manual_);
-  page.Html.WriteSectionRow("Measurement limits for the Witness");
-  page.Html.BeginFieldsRow("Unit", 0);
+  ChoiceRow(page, *this, kPidPropManual, kTextAutoManual,
+            {{0, kTextForcedClosed.Str()}, {1, kTextAutomatic.Str()}, {2, kTextForcedOpen.Str()}},
+            manual_);
+  page.Html.WriteSectionRow(kTextWitnessLimits);
+  page.Html.BeginFieldsRow(kTextUnit, 0);
   page.Html.WritePropField({}, kPidPropUnit, page.Editable(), false);
   page.Html.WritePropField(GetLangText(29419)  /* "Nombre de décimales" */, kPidPropDecimal, page.Editable(), true);
-  page.Html.BeginFieldsRow("Minimum measurement", 0);
+  page.Html.BeginFieldsRow(kTextMinimumMeasurement, 0);
   page.Html.WritePropField({}, kPidPropWMin, page.Editable(), false);
-  page.Html.WritePropField("Maximum", kPidPropWMax, page.Editable(), false);
-  page.Html.WritePropField("Hysteresis", kPidPropWHysteresis, page.Editable(), true);
-  page.Html.WriteSectionRow("Regulation parameters");
+  page.Html.WritePropField(kTextMaximum, kPidPropWMax, page.Editable(), false);
+  page.Html.WritePropField(kTextHysteresis, kPidPropWHysteresis, page.Editable(), true);
+  page.Html.WriteSectionRow(kTextRegulationParameters);
   std::vector<std::pair<int32_t, std::string>> kinds;
   for (int k = 0; k <= 5; ++k) kinds.emplace_back(k, PidKindText(k));
   const int kind = pid_.Kind;
-  ChoiceRow(page, *this, kPidPropKind, "Controller type", kinds, kind);
-  ValueRow(page, *this, kPidPropCoefP, kind <= 2 ? "Proportional gain" : "Proportional band",
+  ChoiceRow(page, *this, kPidPropKind, kTextControllerType, kinds, kind);
+  ValueRow(page, *this, kPidPropCoefP, kind <= 2 ? kTextProportionalGain : kTextProportionalBand,
            kFieldWidth);
-  if (kind != 0 && kind != 3) ValueRow(page, *this, kPidPropCoefI, "Integral (s)", kFieldWidth);
-  if (kind == 2 || kind == 5) ValueRow(page, *this, kPidPropCoefD, "Derivative", kFieldWidth);
-  ValueRow(page, *this, kPidPropLoopTime, "Temps de cycle (s)", kFieldWidth);
+  if (kind != 0 && kind != 3) ValueRow(page, *this, kPidPropCoefI, kTextIntegral, kFieldWidth);
+  if (kind == 2 || kind == 5) ValueRow(page, *this, kPidPropCoefD, kTextDerivative, kFieldWidth);
+  ValueRow(page, *this, kPidPropLoopTime, kTextLoopTime, kFieldWidth);
   HtmlRegulationRows(page);
 }
 
 void TNodRess_PID_SVAxxx::HtmlRegulationRows(TRessPage& page) {
-  ValueRow(page, *this, kPidPropRangeDelay, "Duration of valve stroke (s)", kFieldWidth);
+  ValueRow(page, *this, kPidPropRangeDelay, kTextValveStroke, kFieldWidth);
 }
 
 void TNodRessXXX_AV::HtmlPageSection(TRessPage& page) {
@@ -138,10 +194,10 @@ void TNodRessXXX_AV::HtmlPageSection(TRessPage& page) {
   TNodRessPID::HtmlPageSection(page);
   page.NextColumn();
   page.Html.PageNode = this;
-  page.Html.WriteSectionRow("Output Parameters");
-  ValueRow(page, *this, kAvPropMaximum, "Valeur maximum de la sortie (%)", kFieldWidth);
-  ValueRow(page, *this, kAvPropMinimum, "Valeur minimum de la sortie (%)", kFieldWidth);
-  ValueRow(page, *this, kAvPropDefAO, "Safety output value (%)", kFieldWidth);
+  page.Html.WriteSectionRow(kTextOutputParameters);
+  ValueRow(page, *this, kAvPropMaximum, kTextOutputMaximum, kFieldWidth);
+  ValueRow(page, *this, kAvPropMinimum, kTextOutputMinimum, kFieldWidth);
+  ValueRow(page, *this, kAvPropDefAO, kTextSafetyOutputPercent, kFieldWidth);
   page.EndColumns();
 }
 
@@ -157,7 +213,7 @@ void TNodRess_SVAxxx::HtmlPageSection(TRessPage& page) {
     auto* alias = dynamic_cast<TNod*>(static_cast<TObject*>(method.data));
     auto* owner = alias != nullptr ? NodCast<TNodRess>(alias->Parent()) : nullptr;
     if (owner == nullptr) continue;
-    page.Html.BeginLabelRow("Asservi par une autre ressource", 0);
+    page.Html.BeginLabelRow(kTextDrivenBy, 0);
     WriteChoiceLink(page.Html, TNodFolderRessource::Instance(), owner, owner->GetCaption(),
                     owner->IconID(), 0);
     page.Html.EndLabelRow();
@@ -179,9 +235,9 @@ void TNodRessKelBus_SV2DO::HtmlPageSection(TRessPage& page) {
   const int i = page.Section() == kSecOwn1 ? 0 : 1;
   const int32_t base = i * kDoSecondOffset;
   page.ForcingRowDigital(PropertyNode(kDoPropDO1Manual + base), false_[i], true_[i]);
-  ValueRow(page, *this, kDoPropDO1True + base, "True Legend", kTextWidth);
-  ValueRow(page, *this, kDoPropDO1False + base, "False Legend", kTextWidth);
-  ValueRow(page, *this, kDoPropDO1Def + base, "Safety output value", 0);
+  ValueRow(page, *this, kDoPropDO1True + base, kTextTrueLegend, kTextWidth);
+  ValueRow(page, *this, kDoPropDO1False + base, kTextFalseLegend, kTextWidth);
+  ValueRow(page, *this, kDoPropDO1Def + base, kTextSafetyOutput, 0);
 }
 
 // ---- pilot wire --------------------------------------------------------------------
@@ -191,7 +247,7 @@ namespace {
 // The mode choices: -1 "Automatic", the four modes, and with six modes the
 // two Comfort minus ones.
 std::vector<std::pair<int32_t, std::string>> ModeChoices(bool six) {
-  std::vector<std::pair<int32_t, std::string>> choices{{-1, "Automatic"}};
+  std::vector<std::pair<int32_t, std::string>> choices{{-1, kTextAutomatic.Str()}};
   for (int m = 0; m < (six ? kFpModeCount : 4); ++m) choices.emplace_back(m, Lang(kTextOutModes[m]));
   return choices;
 }
@@ -217,25 +273,25 @@ void TNodRessBasic_FP::HtmlPageSection(TRessPage& page) {
   page.Html.PageNode = this;
   if (page.Section() == kSecStatus) {
     page.StatusRow(*this, false);
-    ChoiceRow(page, *this, kFpPropManual, "Automatique/Manual", ModeChoices(six_), manual_);
+    ChoiceRow(page, *this, kFpPropManual, kTextAutoManual, ModeChoices(six_), manual_);
     page.Html.WriteRuleRow();
     return;
   }
   if (page.Section() != kSecParameters || !page.Installer()) return;
-  page.Html.WriteSectionRow("Configuration");
-  ValueRow(page, *this, kFpPropSix, "6 modes", 0);
-  ValueRow(page, *this, kFpPropManualDelay, "Return time delay to automatic mode (s) ",
+  page.Html.WriteSectionRow(kTextConfiguration);
+  ValueRow(page, *this, kFpPropSix, kTextSixModes, 0);
+  ValueRow(page, *this, kFpPropManualDelay, kTextReturnDelay,
            kFieldWidth);
-  ChoiceRow(page, *this, kFpPropDefValue, "Safety mode", ModeChoices(six_), def_value_);
-  page.Html.WriteTextRow("Mode value", ModeValueText(six_));
+  ChoiceRow(page, *this, kFpPropDefValue, kTextSafetyMode, ModeChoices(six_), def_value_);
+  page.Html.WriteTextRow(kTextModeValue, ModeValueText(six_));
   if (!six_) return;
-  page.Html.WriteSectionRow("Discharge");
-  page.Html.BeginLabelRow("Load shedding value", 0);
+  page.Html.WriteSectionRow(kTextDischarge);
+  page.Html.BeginLabelRow(kTextLoadShedding, 0);
   page.Html.WriteNodValue(PropertyNode(kFpPropLoad), false, kFieldWidth);
   page.Html.EndLabelRow();
   // A threshold wired from elsewhere is only shown.
-  for (const auto& [n, label] : {std::pair{kFpPropLoadLimit1, "Comfort-1 Threshold"},
-                                 std::pair{kFpPropLoadLimit2, "Comfort-2 Threshold"}}) {
+  for (const auto& [n, label] : {std::pair{kFpPropLoadLimit1, kTextComfort1},
+                                 std::pair{kFpPropLoadLimit2, kTextComfort2}}) {
     TNod* pin = PropertyNode(n);
     if (pin == nullptr) continue;
     page.Html.BeginLabelRow(label, 0);
@@ -247,10 +303,10 @@ void TNodRessBasic_FP::HtmlPageSection(TRessPage& page) {
 void TNodRessBasic_FP::HtmlEventSection(TRessPage& page, bool editable) {
   TNodRess::HtmlEventSection(page, editable);
   page.Html.PageNode = this;
-  page.Html.WriteSectionRow("Other events");
-  for (const auto& [n, label] : {std::pair{kFpPropEvModeChange, "Sur changement de mode"},
-                                 std::pair{kFpPropEvWitnessUp, "Sur activation du t\xE9moin"},
-                                 std::pair{kFpPropEvFPPowered, "Si \"Mode\" est diff\xE9rent de 0"}}) {
+  page.Html.WriteSectionRow(kTextOtherEvents);
+  for (const auto& [n, label] : {std::pair{kFpPropEvModeChange, kTextOnModeChange},
+                                 std::pair{kFpPropEvWitnessUp, kTextOnWitness},
+                                 std::pair{kFpPropEvFPPowered, kTextIfModeNotZero}}) {
     page.Html.BeginLabelRow(label, 0);
     page.Html.WriteNodValue(PropertyNode(n), editable, 0);
     page.Html.EndLabelRow();
@@ -277,18 +333,18 @@ void TNodRessSetPoint_::HtmlPageSection(TRessPage& page) {
       return;
     case kSecParameters:
       if (!page.Installer()) return;
-      page.Html.WriteSectionRow("Consigne d'exploitation");
+      page.Html.WriteSectionRow(kTextOperationSetpoint);
       HtmlParameterRows(page);
       return;
     case kSecOwn1:
       if (!page.Installer()) return;
-      page.Html.WriteSectionRow("Status Format");
-      ValueRow(page, *this, kSpPropKeyStrEtat, "Status input", 100);
-      page.Html.WriteSectionRow("Available Tags");
-      page.Html.WriteTextRow("^1", "User");
-      page.Html.WriteTextRow("^2", "New Setpoint");
-      page.Html.WriteTextRow("^3", "Old Setpoint");
-      if (HasUnitTag()) page.Html.WriteTextRow("^4", "Unit");
+      page.Html.WriteSectionRow(kTextStatusFormat);
+      ValueRow(page, *this, kSpPropKeyStrEtat, kTextStatusInput, 100);
+      page.Html.WriteSectionRow(kTextAvailableTags);
+      page.Html.WriteTextRow("^1", kTextUserTag);
+      page.Html.WriteTextRow("^2", kTextNewSetpoint);
+      page.Html.WriteTextRow("^3", kTextOldSetpoint);
+      if (HasUnitTag()) page.Html.WriteTextRow("^4", kTextUnit);
       return;
     default:
       return;
@@ -296,35 +352,35 @@ void TNodRessSetPoint_::HtmlPageSection(TRessPage& page) {
 }
 
 void TNodRessSetPointDigital::HtmlStatusRows(TRessPage& page) {
-  ChoiceRow(page, *this, kSpPropSetPoint, "Setpoint", {{1, true_str_}, {0, false_str_}},
+  ChoiceRow(page, *this, kSpPropSetPoint, kTextSetpoint, {{1, true_str_}, {0, false_str_}},
             set_point_ ? 1 : 0);
 }
 
 void TNodRessSetPointDigital::HtmlParameterRows(TRessPage& page) {
-  ValueRow(page, *this, kSpPropText41, "True Legend", kTextWidth);
-  ValueRow(page, *this, kSpPropText42, "False Legend", kTextWidth);
-  ChoiceRow(page, *this, kSpPropSetPointSet, "Setpoint", {{1, true_str_}, {0, false_str_}},
+  ValueRow(page, *this, kSpPropText41, kTextTrueLegend, kTextWidth);
+  ValueRow(page, *this, kSpPropText42, kTextFalseLegend, kTextWidth);
+  ChoiceRow(page, *this, kSpPropSetPointSet, kTextSetpoint, {{1, true_str_}, {0, false_str_}},
             set_point_set_ ? 1 : 0);
 }
 
 void TNodRessSetPointAnalog::HtmlStatusRows(TRessPage& page) {
-  ValueRow(page, *this, kSpPropSetPoint, "Setpoint", kFieldWidth);
+  ValueRow(page, *this, kSpPropSetPoint, kTextSetpoint, kFieldWidth);
 }
 
 void TNodRessSetPointAnalog::HtmlParameterRows(TRessPage& page) {
   page.UnitRow(PropertyNode(kSpPropSetPoint), PropertyNode(kSpPropText41), 0xF, GetCaption());
   page.Html.PageNode = this;
   ValueRow(page, *this, kSpPropText42, GetLangText(29419), 0);  // "Nombre de décimales"
-  page.Html.BeginFieldsRow("Limit values, Minimum", 0);
+  page.Html.BeginFieldsRow(kTextLimitValues, 0);
   page.Html.WritePropField({}, kSpPropMinLimit, page.Editable(), false);
-  page.Html.WritePropField("Maximum", kSpPropMaxLimit, page.Editable(), true);
-  ValueRow(page, *this, kSpPropSetPointSet, "Setpoint", kFieldWidth);
+  page.Html.WritePropField(kTextMaximum, kSpPropMaxLimit, page.Editable(), true);
+  ValueRow(page, *this, kSpPropSetPointSet, kTextSetpoint, kFieldWidth);
 }
 
 void TNodRessSetPointString::HtmlStatusRows(TRessPage& page) {
-  ValueRow(page, *this, kSpPropSetPoint, "Setpoint", kTextWidth);
+  ValueRow(page, *this, kSpPropSetPoint, kTextSetpoint, kTextWidth);
 }
 
 void TNodRessSetPointString::HtmlParameterRows(TRessPage& page) {
-  ValueRow(page, *this, kSpPropSetPointSet, "Setpoint", kTextWidth);
+  ValueRow(page, *this, kSpPropSetPointSet, kTextSetpoint, kTextWidth);
 }

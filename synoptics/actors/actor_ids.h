@@ -114,6 +114,8 @@ inline constexpr uint32_t kTextActStatus = 43707;
 inline constexpr uint32_t kTextActEdit = 16802;
 inline constexpr uint32_t kTextActAddress = 15659;
 inline constexpr uint32_t kTextActChooseColor = 42642;
+// The hint of an input the viewer may not change.
+inline constexpr uint32_t kTextActNoRightToChange = 92034;
 inline constexpr uint32_t kTextActId = 346101;
 inline constexpr uint32_t kTextSynopticsFolder = 9065;  // "Synoptics"
 inline constexpr uint32_t kTextUnitDay = 1535;

@@ -163,6 +163,16 @@ void TNodWebActTxtEd_::WriteVariable(const THTMLBuffer& page, std::string_view t
   if (MayWriteNode(page, target)) target->SetText(text);
 }
 
+bool TNodWebActTxtEd_::MayWrite(const THTMLBuffer& page) {
+  TNod* target = Variable();
+  if (target == nullptr) target = PropertyNode(kPropValue);
+  return MayWriteNode(page, target);
+}
+
+std::string TNodWebActTxtEd_::RefusedInputAttrs() {
+  return " readonly title=\"" + HtmlAttrEscapeRaw(GetLangText(kTextActNoRightToChange)) + "\"";
+}
+
 void TNodWebActTxtEd_::WriteTextLines(THTMLBuffer& page, std::string_view text) {
   page.AddOnLoad("if(firstChild) {");
   page.AddOnLoad("while(hasChildNodes()){removeChild(lastChild)}\r\n");
@@ -280,22 +290,28 @@ void TNodWebActInput::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebS
                     IntToText(input_size_) + "\" ";
   if (!text.empty()) out += "value=\"" + HtmlAttrEscapeRaw(text) + "\"";
   out += " maxlength=\"" + IntToText(MaxLength()) + "\"";
+  // Enabled, but not for this user: shown as it is, with the reason.
+  const bool refused = Enabled() && !MayWrite(page);
   if (!Enabled()) out += " readonly";
-  if (type == kInputDate) {
+  else if (refused) out += RefusedInputAttrs();
+  const std::string css = (refused ? "cursor:not-allowed;" : "") + style_css;
+  if (type == kInputDate && !refused) {
     out += " onfocus=\"WCalendar(this," + IntToText(kPicCalendar) +
-           ");\" onchange=\"WCalendarDoClose();\" style=\"" + style_css;
+           ");\" onchange=\"WCalendarDoClose();\" style=\"" + css;
   } else if (type == kInputColor) {
     const int32_t c = ColorFromText(text, -1);
-    out += " style=\"" + style_css + ColorToCSS(c, true);
+    out += " style=\"" + css + ColorToCSS(c, true);
     if (c >= 0 && ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < kDarkColourSum)
       out += ColorToCSS(0xFFFFFF, false);
   } else {
-    out += " style=\"" + style_css;
+    out += " style=\"" + css;
   }
   out += "\">";
   page.WriteMarkup(out);
   const std::string id = ElementId(kActElemContent);
-  if (type == kInputDuration) {
+  if (refused) {
+    // No converter or colour chooser for a value the user may not change.
+  } else if (type == kInputDuration) {
     page.BeginImageTag(kPicSecondsHelp);
     page.WriteMarkup(
         " alt=\"" + HtmlAttrEscapeRaw(GetLangText(kTextSecondsHelp)) +
@@ -319,8 +335,8 @@ void TNodWebActInput::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebS
 
 void TNodWebActInput::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
-  // An enabled input keeps what the operator is typing.
-  if (Enabled()) return;
+  // An input the operator may type into keeps what is being typed.
+  if (Enabled() && MayWrite(page)) return;
   BeginParentScript(page, kActElemContent);
   page.AddOnLoad("value=\"" + JSEscape(DisplayedText(), false) + "\";\r");
   EndParentScript(page);
@@ -386,7 +402,8 @@ void TNodWebActInputNote::RenderContent(THTMLBuffer& page, uint8_t mode,
   // The text is escaped: a "</textarea>" in it stays text.
   page.WriteMarkup("<textarea" + IdNameAttr(kActElemContent) + " cols=\"" + IntToText(input_size_) +
                    "\" rows=\"" + IntToText(rows_) + "\" maxlength=\"" + IntToText(MaxLength()) +
-                   "\"" + (Enabled() ? "" : " readonly") + " style=\"" +
+                   "\"" + (!Enabled() ? " readonly" : MayWrite(page) ? "" : RefusedInputAttrs()) +
+                   " style=\"" +
                    page.StyleToCSS(style, false) + "resize: none;\">" + HtmlTextAreaEscape(text) +
                    "</textarea>");
   WriteLegendClose(page, caption, *this, style);
@@ -394,7 +411,7 @@ void TNodWebActInputNote::RenderContent(THTMLBuffer& page, uint8_t mode,
 
 void TNodWebActInputNote::RefreshScript(THTMLBuffer& page, const TWebStyleRec& style) {
   (void)style;
-  if (Enabled()) return;
+  if (Enabled() && MayWrite(page)) return;
   BeginParentScript(page, kActElemContent);
   WriteTextLines(page, DisplayedText());
   EndParentScript(page);

@@ -77,6 +77,13 @@ class TNodWebActTxtEd_ : public TNodWebActeur {
   // Writes the text into the variable (or the alias without one), for a
   // request whose user may.
   void WriteVariable(const THTMLBuffer& page, std::string_view text);
+  // Whether the request's user may change what the actor shows: an input
+  // the user may not write is drawn read-only and says why, rather than
+  // taking a value that is then dropped.
+  bool MayWrite(const THTMLBuffer& page);
+  // The attributes of an input the user may not write: read-only, with the
+  // reason as its hint.
+  static std::string RefusedInputAttrs();
 
   int16_t len_max_ = 0;
 

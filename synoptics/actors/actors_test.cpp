@@ -344,6 +344,48 @@ TEST_F(ActorsTest, PostedInputWritesItsVariableOnlyForAnEditor) {
   }
 }
 
+// An input whose variable the viewer may not change is not offered as an
+// edit: it is read-only, says why in its hint, and follows the variable on
+// refresh like a disabled one; an editor gets the plain input.
+TEST_F(ActorsTest, AnInputTheViewerMayNotWriteIsReadOnlyAndSaysWhy) {
+  text->SetText("on");
+  text->SetEditLevel(3);
+  auto* input = Add<TNodWebActInput>("I1");
+  Bind(input, 14, text);
+  auto* note = Add<TNodWebActInputNote>("N1");
+  Bind(note, 14, text);
+  const std::string hint = "title=\"" + std::string(GetLangText(kTextActNoRightToChange)) + "\"";
+  ASSERT_GT(hint.size(), 10u);
+  const struct {
+    uint8_t level;
+    uint8_t kind;
+    bool refused;
+  } cases[] = {{2, kInputNormal, true},  {3, kInputNormal, false}, {2, kInputDate, true},
+               {3, kInputDate, false},   {2, kInputDuration, true}, {4, kInputColor, false}};
+  for (const auto& c : cases) {
+    page->UserLevel = c.level;
+    input->SetChildLong(17, c.kind);
+    const std::string out = Render(input, 5);
+    const std::string what = std::to_string(c.level) + "/" + std::to_string(c.kind);
+    EXPECT_EQ(out.find(" readonly") != std::string::npos, c.refused) << what << out;
+    EXPECT_EQ(out.find(hint) != std::string::npos, c.refused) << what << out;
+    EXPECT_EQ(out.find("cursor:not-allowed") != std::string::npos, c.refused) << what;
+    // No calendar or converter behind a refused value.
+    if (c.refused) EXPECT_EQ(out.find("WCalendar(this"), std::string::npos) << what;
+    if (c.refused) EXPECT_EQ(out.find("WFctTimeToSec"), std::string::npos) << what;
+    EXPECT_EQ(RefreshScript(input).find("value=\"on\";") != std::string::npos, c.refused) << what;
+    const std::string area = Render(note, 5);
+    EXPECT_EQ(area.find(hint) != std::string::npos, c.refused) << what << area;
+  }
+  // A disabled input stays plainly read-only, for every user.
+  input->SetChildBoolean(kActPropEnabled, false);
+  input->SetChildLong(17, kInputNormal);
+  page->UserLevel = 2;
+  const std::string out = Render(input, 5);
+  EXPECT_NE(out.find(" readonly"), std::string::npos);
+  EXPECT_EQ(out.find(hint), std::string::npos);
+}
+
 TEST_F(ActorsTest, NodeBoundPostNeedsModifyAndTheEditLevel) {
   auto* a = Add<TNodWebActNOD>("O1");
   a->SetBoundNode(number);

@@ -21,7 +21,8 @@ constexpr uint8_t kAllStyles = 0x1F;
 constexpr uint8_t kFlowStyles = kAllStyles & ~(1u << kSprStyleThermometer);
 constexpr uint8_t kImiStyles =
     (1u << kSprStyleBar) | (1u << kSprStyleGauge) | (1u << kSprStyleMeter);
-constexpr std::string_view kStyleNames[] = {"Bargraph", "Tank", "Thermometer", "Gauge", "Meter"};
+constexpr TLangText kStyleNames[] = {kSprCapStyleBargraph, kSprCapStyleTank,
+                                     kSprCapStyleThermometer, kSprCapStyleGauge, kSprCapStyleMeter};
 
 TSpriteAnalogValue FromShow(const TRessAnalogShow& show) {
   TSpriteAnalogValue v;
@@ -123,15 +124,16 @@ void TNodSpriteVAna::StyleCells(THTMLBuffer& page, const TSpriteAnalogValue& v) 
 
 void TNodSpriteVAna::StyleRows(THTMLBuffer& page, std::string_view label, bool own_label) {
   if (own_label) page.BeginLabelRow(label, 0);
-  std::initializer_list<std::string_view> names = {
-      (allowed_ & 1) != 0 ? kStyleNames[0] : "", (allowed_ & 2) != 0 ? kStyleNames[1] : "",
-      (allowed_ & 4) != 0 ? kStyleNames[2] : "", (allowed_ & 8) != 0 ? kStyleNames[3] : "",
-      (allowed_ & 16) != 0 ? kStyleNames[4] : ""};
+  const auto name = [this](int i) {
+    return (allowed_ & (1 << i)) != 0 ? std::string_view(kStyleNames[i]) : std::string_view();
+  };
+  std::initializer_list<std::string_view> names = {name(0), name(1), name(2), name(3), name(4)};
   Select(page, kSprAnaStyle, 0, names);
   page.EndLabelRow();
   switch (style_) {
     case kSprStyleBar:
-      SelectRow(page, kSprTypeOfCursor, kSprAnaCursor, 0, {"Pointer", "Bar"});
+      SelectRow(page, kSprTypeOfCursor, kSprAnaCursor, 0,
+                {kSprCapCursorPointer, kSprCapCursorBar});
       [[fallthrough]];
     case kSprStyleTank:
     case kSprStyleThermometer:
@@ -258,7 +260,8 @@ void TNodSpriteAna::HtmlSettings(THTMLBuffer& page) {
   SelectRow(page, kSprAnalogueValue, kSprAnaSimpleStyle, 0,
             {kStyleNames[0], kStyleNames[1], kStyleNames[2]});
   if (style_ == kSprStyleBar)
-    SelectRow(page, kSprTypeOfCursor, kSprAnaSimpleCursor, 0, {"Pointer", "Bar"});
+    SelectRow(page, kSprTypeOfCursor, kSprAnaSimpleCursor, 0,
+              {kSprCapCursorPointer, kSprCapCursorBar});
   ColourPickers(page, {{kSprAnaSimpleColor, kSprColor}});
   PropRow(page, kSprUnit, kSprAnaSimpleUnit);
 }

@@ -141,8 +141,10 @@ void TNodSpriteBool::StyleRows(THTMLBuffer& page, bool own_label) {
   if (own_label) page.BeginLabelRow(kSprBooleanValue, 0);
   Select(
       page, kSprBoolStyle, -1,
-      {kSprPersonalize, "Checkbox", "Switch", "Switch", "Circuit breaker", "LED", "Engine", "Pump",
-       "Valve", "Blower", "Burner", "Flowrate controller", "Filter", "Float", "Shutter", "Fan"});
+      {kSprPersonalize, kSprCapBoolCheckbox, kSprCapBoolSwitch, kSprCapBoolSwitch,
+       kSprCapBoolBreaker, kSprCapBoolLed, kSprCapBoolEngine, kSprCapBoolPump, kSprCapBoolValve, kSprCapBoolBlower,
+       kSprCapBoolBurner, kSprCapBoolFlowController, kSprCapBoolFilter, kSprCapBoolFloat,
+       kSprCapBoolShutter, kSprCapBoolFan});
   page.EndLabelRow();
   switch (style_) {
     case kStyleCustom:
@@ -150,19 +152,20 @@ void TNodSpriteBool::StyleRows(THTMLBuffer& page, bool own_label) {
       HtmlFilteredPickerRow(page, kSprTrueIcon, kSprBoolIconTrue);
       break;
     case kStyleBreaker:
-      SelectRow(page, kSprBreakerStyle, kSprBoolBreaker, 0, {"False/True", "Off/On"});
+      SelectRow(page, kSprBreakerStyle, kSprBoolBreaker, 0,
+                {kSprCapBreakerFalseTrue, kSprCapBreakerOffOn});
       break;
     case kStyleLed: {
       const std::initializer_list<std::string_view> colours = {
-          "Off blue",     "Off green",     "Off orange",     "Off red",
-          "Lit blue",     "Lit green",     "Lit orange",     "Lit red",
-          "Flashes blue", "Flashes green", "Flashes orange", "Flashes red"};
+          kSprCapLedOffBlue,   kSprCapLedOffGreen,   kSprCapLedOffOrange,   kSprCapLedOffRed,
+          kSprCapLedLitBlue,   kSprCapLedLitGreen,   kSprCapLedLitOrange,   kSprCapLedLitRed,
+          kSprCapLedFlashBlue, kSprCapLedFlashGreen, kSprCapLedFlashOrange, kSprCapLedFlashRed};
       SelectRow(page, kSprTrueColour, kSprBoolLedTrue, 0, colours);
       SelectRow(page, kSprFalseColour, kSprBoolLedFalse, 0, colours);
       break;
     }
     case kStyleValve:
-      SelectRow(page, kSprValveStyle, kSprBoolValve, 0, {"Ball Valve", "Flap Valve"});
+      SelectRow(page, kSprValveStyle, kSprBoolValve, 0, {kSprCapValveBall, kSprCapValveFlap});
       break;
     default:
       break;
@@ -317,8 +320,10 @@ void SpriteIEKindRows(THTMLBuffer& page, TNodSprite& sprite, int32_t index, uint
   const bool import_only = point_kind == kSprIEImportOnly;
   const bool export_only = point_kind == kSprIEExportOnly;
   sprite.SelectRow(page, kSprValueToDisplay, index, 0,
-                   {import_only ? std::string_view() : kSprInputCaption, import_only ? "" : "Export",
-                    export_only ? "" : kSprImport, export_only ? std::string_view() : kSprOutputCaption});
+                   {import_only ? std::string_view() : std::string_view(kSprInputCaption),
+                    import_only ? std::string_view() : std::string_view(kSprExportCaption),
+                    export_only ? std::string_view() : std::string_view(kSprImport),
+                    export_only ? std::string_view() : std::string_view(kSprOutputCaption)});
   std::string_view label = kSprInputValue;
   if (shown == kSprIEExport || shown == kSprIEOutput) {
     sprite.PropRow(page, kSprValueStatus, status_index);

@@ -84,7 +84,7 @@ void TNodSpriteSetPoint::HtmlSettings(THTMLBuffer& page) {
   HtmlFilteredPickerRow(page, kSprIcon, kSprSpIcon);
   if (state_ != 0)
     SelectRow(page, kSprStyle, kSprSpType, 0,
-              {"Text", kSprMonochrome, kSprTwoColoured, "7-segment display"});
+              {kSprCapSetPointText, kSprMonochrome, kSprTwoColoured, kSprCapSevenSegments});
   const int8_t type = Type();
   if (type >= 1) {
     PropRow(page, kSprIntegers, kSprSpInteger);

@@ -186,8 +186,10 @@ void TNodSpriteIEStr::HtmlSettings(THTMLBuffer& page) {
   const bool import_only = ie_kind_ == kSprIEImportOnly;
   const bool export_only = ie_kind_ == kSprIEExportOnly;
   SelectRow(page, kSprValueToDisplay, kSprStrKind, 0,
-            {import_only ? std::string_view() : kSprInputCaption, import_only ? "" : "Export",
-             export_only ? "" : kSprImport, export_only ? std::string_view() : kSprOutputCaption});
+            {import_only ? std::string_view() : std::string_view(kSprInputCaption),
+             import_only ? std::string_view() : std::string_view(kSprExportCaption),
+             export_only ? std::string_view() : std::string_view(kSprImport),
+             export_only ? std::string_view() : std::string_view(kSprOutputCaption)});
   if (kind_ == kSprIEExport) PropRow(page, kSprValueStatus, kSprStrIEState);
   StyleRows(page);
 }

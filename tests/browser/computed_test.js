@@ -119,7 +119,7 @@ const tests = [
            "the counting kind");
     await shot(p, "counter_parameters.png");
     await p.goto(`${BASE}${s.prefix}/brix/RESS/${s.plan}-13`);
-    assert(await p.locator("text=/Export.action.list/").count() >= 1, "the export row");
+    assert(await p.locator("text=/Exporter.la.liste.des.actions/").count() >= 1, "the export row");
     await shot(p, "action_schedule_parameters.png");
   }],
 ];

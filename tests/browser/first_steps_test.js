@@ -7,15 +7,40 @@
 // of one word lists its point; a point's diagram adds a trace of it with
 // "Ajouter une Trace"; a user is made from the users' page, saved with
 // "Valider", and logs in. Started by browser_station_runner with an analog
-// point "Meter" (BRIXY_HTTP_PORT); the station speaks French.
+// point "Meter" (BRIXY_HTTP_PORT); the station speaks French, or with
+// BRIXY_LANGUAGE=en the installer first chooses English on the System page
+// and every caption clicked is the English one. BRIXY_VIEWPORT (default
+// 1280x900) sets the window's size.
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, frameAt } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull, frameAt } =
   require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
+const LANG = process.env.BRIXY_LANGUAGE === "en" ? "en" : "fr";
+const [WIDTH, HEIGHT] = (process.env.BRIXY_VIEWPORT || "1280x900").split("x").map(Number);
 
+// The captions clicked, in each language.
+const CAPTIONS = {
+  resources: ["Ressources", "Resources"],
+  addResource: ["Ajouter une ressource", "Add A Resource"],
+  iecSite: ["Site IEC 60870-5-104", "IEC 60870-5-104 Site"],
+  modbusSite: ["Site Modbus", "Modbus Site"],
+  parameters: ["Param\u00e8tres", "Parameters"],
+  addRange: ["Ajouter une plage", "Add a range"],
+  children: ["Enfants (1)", "Children (1)"],
+  addTrace: ["Ajouter une Trace", "Add a Trace"],
+  user: ["Utilisateur", "User"],
+  validate: ["Valider", "Enable"],
+};
+const t = (key) => CAPTIONS[key][LANG === "en" ? 1 : 0];
+const nbsp = (caption) => caption.replace(/ /g, "\u00a0");
+// Screenshots of each language and size apart.
+const shotName = (name) =>
+  LANG === "fr" && WIDTH === 1280 ? name : name.replace(/\.png$/, `_${LANG}_${WIDTH}x${HEIGHT}.png`);
+
+const shot = (p, name) => shotFull(p, shotName(name));
 const plain = (t) => t.replace(/\u00a0/g, " ");
 const text = async (f) => plain(await f.locator("body").innerText());
 const exact = (caption) => new RegExp(
@@ -81,10 +106,10 @@ async function resourceNames(choice) {
 
 // Adds a resource of the kind caption from the resources' panel; its name.
 async function addResource(p, caption) {
-  const choice = await menuEntry(p, 2, "Ressources");
-  await choice.locator("text=Ajouter une ressource").click();
+  const choice = await menuEntry(p, 2, t("resources"));
+  await choice.locator(`text=${t("addResource")}`).click();
   const before = await resourceNames(choice);
-  const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*Ressources$/ }) }).last();
+  const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(t("resources")) }) }).last();
   await category.locator("img.WTreeMark").click();
   await choice.locator("span", { hasText: exact(caption) }).first().click();
   await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
@@ -95,34 +120,52 @@ async function addResource(p, caption) {
 }
 
 // Opens the site's page from the panel's tree and adds a range with
-// "Ajouter une plage" (shotName: the picture taken once it is added); the
+// the add-range button (shotName: the picture taken once it is added); the
 // site's only child opens the range's page in the main frame, on its
-// "Paramètres" tab. The range's page and name.
+// parameters tab. The range's page and name.
 async function addRange(p, site, shotName) {
   const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
   await tree.locator("span", { hasText: exact(site) }).first().click();
   let page = await openPage(p, site);
-  await follow(page, "Paramètres");
-  const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
+  await follow(page, t("parameters"));
+  const add = page.locator(`img[title="${nbsp(t("addRange"))}"]`);
   assertEqual(await add.count(), 1, "the add button");
   await Promise.all([page.waitForNavigation(), add.click()]);
   if (shotName) await shot(p, shotName);
-  await follow(page, "Enfants (1)");
+  await follow(page, t("children"));
   const row = page.locator(`a[href*="/${site}/"][href*="ITEM=C_"]`).first();
   const range = /\/(R\d{5})\?/.exec(await row.getAttribute("href"))[1];
   await row.click();
   page = await main(p, new RegExp(`/${range}\\?`));
-  await follow(page, "Paramètres");
+  await follow(page, t("parameters"));
   return { page, range };
 }
 
 const tests = [
   ["log in at the station's address", async (s) => {
+    await s.page.setViewportSize({ width: WIDTH, height: HEIGHT });
     s.prefix = await logIn(s.page, BASE, "Admin", ".");
+    if (LANG === "fr") return;
+    // "Configuration" > "Syst\u00e8me": "Langue", then "Sauvegarder".
+    const p = s.page;
+    const bar = await barWithMenu(p, 3);
+    await bar.locator("td[id] span", { hasText: exact("Syst\u00e8me") }).click();
+    const system = await frameAt(p, "WMain", /\/System(\?|$)/);
+    await system.locator('select[name$=".Language"]').selectOption({ label: "English" });
+    const save = system.locator('table[wclass="WBP"] tr', { hasText: exact("Sauvegarder") });
+    await Promise.all([system.waitForNavigation(), save.click()]);
+    // The bar takes the new language without a reload.
+    const end = Date.now() + 15000;
+    while (!(await frameAt(p, "WTopMenu", /./).then((f) => f.locator("body").innerText()))
+             .includes("Settings")) {
+      assert(Date.now() < end, "the menu in English");
+      await p.waitForTimeout(200);
+    }
+    await shot(p, "first_steps_language.png");
   }],
 
   ["an IEC 104 site is added from the resources' panel", async (s) => {
-    s.site = await addResource(s.page, "Site IEC 60870-5-104");
+    s.site = await addResource(s.page, t("iecSite"));
     await shot(s.page, "first_steps_site_added.png");
   }],
 
@@ -140,24 +183,24 @@ const tests = [
 
   ["a Modbus site's range makes a point", async (s) => {
     const p = s.page;
-    s.mb = await addResource(p, "Site Modbus");
+    s.mb = await addResource(p, t("modbusSite"));
     const { page, range } = await addRange(p, s.mb);
     s.mbRange = range;
     await page.locator('select[name$=".Kind"]').selectOption("8");  // words of 16 bits
     await enterIn(page, page.locator('input[name$=".Count"]'));
     await shot(p, "first_steps_modbus_range.png");
-    await follow(page, "Enfants (1)");
+    await follow(page, t("children"));
     const row = page.locator(`a[href*="/${s.mbRange}/WORD000?"]`);
     assertEqual(await row.count(), 1, "the range's point in its children");
     await shot(p, "first_steps_modbus_point.png");
   }],
   ["a point's view adds a trace of it", async (s) => {
     const p = s.page;
-    const tree = await menuEntry(p, 2, "Ressources");
+    const tree = await menuEntry(p, 2, t("resources"));
     await tree.locator("span", { hasText: exact("Meter") }).first().click();
     await frameAt(p, "WMain", /\/Meter\/View/);
     const view = await frameAt(p, "IFViewSchema", /\/Meter\/View-256$/);
-    const add = view.locator('img[title="Ajouter\u00a0une\u00a0Trace"]');
+    const add = view.locator(`img[title="${nbsp(t("addTrace"))}"]`);
     assertEqual(await add.count(), 1, "the add-trace button");
     await add.click();
     const edit = await frameAt(p, "IFViewSchema", /\/Meter\/View-515/);
@@ -170,7 +213,7 @@ const tests = [
 
   ["a user is made from the users' page", async (s) => {
     const p = s.page;
-    await menuEntry(p, 3, "Utilisateur");
+    await menuEntry(p, 3, t("user"));
     let page = await frameAt(p, "WMain", /\/System\/User(\?|$)/);
     await shot(p, "first_steps_users.png");
     // The title bar's first button (it has no hint) makes a user.
@@ -181,9 +224,9 @@ const tests = [
     await page.locator("input[name=C_00010001]").fill("Bob");
     await page.locator("input[type=password]").fill("bob-secret");
     const level = page.locator('select[name$=".Kind"]');
-    await level.selectOption({ label: "Utilisateur" });
+    await level.selectOption({ label: t("user") });
     await shot(p, "first_steps_user_form.png");
-    const validate = page.locator('img[title="Valider"], input[name="BP_12"]').first();
+    const validate = page.locator(`img[title="${t("validate")}"], input[name="BP_12"]`).first();
     await Promise.all([page.waitForNavigation(), validate.click()]);
     assertEqual(await page.locator("input[name=C_00010001]").inputValue(), "Bob", "the identity kept");
     await shot(p, "first_steps_user.png");

@@ -1,5 +1,6 @@
-// The FTP transfer jobs' pages in a real browser (the station speaks
-// French): the status with its buttons, the installer's parameters (the
+// The FTP transfer jobs' pages in a real browser, reached by clicks only
+// (the resources' side panel, the job's diagram, its tabs; the station
+// speaks French): the status with its buttons, the installer's parameters (the
 // connection chosen from the list, the password never shown again), a send
 // or a reload with nothing local ending at once and saying so, a receive
 // from its button on a server connection refused as a settings error, and
@@ -10,6 +11,7 @@
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
   require("./lib/harness");
+const { follow, openResource } = require("./lib/clicks");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -23,13 +25,21 @@ const FOLDER_BUTTONS = ["Envoyer les fichiers", "Recevoir les fichiers", "Rechar
 const button = (p, caption) =>
   p.locator(`table[wclass="WBP"]:has(tr[onclick*="'BP_${CODES[caption]}'"])`, { hasText: caption });
 
+// The job's tab (by caption): the job opened from the side panel and its
+// diagram, unless its page is already shown.
+async function tab(s, name, caption) {
+  const shown = s.frame && !s.frame.isDetached() &&
+                new RegExp(`/${name}(-\\d+)?(\\?|$)`).test(s.frame.url()) &&
+                (await s.frame.locator("a", { hasText: caption }).count()) > 0;
+  if (!shown) s.frame = await openResource(s.page, "Ressources", name);
+  await follow(s.frame, caption);
+  return s.frame;
+}
+
 const tests = [
   ["the folder job's status shows what it did and its four buttons", async (s) => {
-    const p = s.page;
-    s.prefix = await logIn(p, BASE, "Admin", ".");
-    s.folder = `${BASE}${s.prefix}/brix/RESS/FTPFOLDER`;
-    s.set = `${BASE}${s.prefix}/brix/RESS/FTPSET`;
-    await p.goto(`${s.folder}-10`);
+    s.prefix = await logIn(s.page, BASE, "Admin", ".");
+    const p = await tab(s, "FTPFOLDER", "Etat");
     const body = await bodyText(p);
     assert(/Etat:\s*---/.test(body), `no transfer yet: ${body}`);
     for (const caption of FOLDER_BUTTONS) {
@@ -38,16 +48,15 @@ const tests = [
       const width = await b.evaluate((e) => e.getBoundingClientRect().width);
       assert(Math.abs(width - 150) <= 2, `${caption} is ${width} pixels wide`);
     }
-    await shot(p, "ftp_job_status.png");
+    await shot(s.page, "ftp_job_status.png");
   }],
 
   ["an installer chooses the connection and types the access; the password stays hidden",
    async (s) => {
-    const p = s.page;
-    await p.goto(`${s.folder}-13`);
+    let p = await tab(s, "FTPFOLDER", "Param\u00e8tres");
     const body = await bodyText(p);
     for (const caption of ["Communication", "Droits d'acc\u00e8s au serveur FTP", "Donn\u00e9es",
-                           "\u00c9v\u00e9nement", "FTP Connection", "Nom de fichier",
+                           "\u00c9v\u00e9nement", "Connexion FTP", "Nom de fichier",
                            "Dossier sur le serveur"]) {
       assert(body.includes(caption), `${caption} in ${body}`);
     }
@@ -67,62 +76,60 @@ const tests = [
     const peer = p.locator('input[name$=".PeerRoot"]');
     await peer.fill("incoming");
     await Promise.all([p.waitForNavigation(), peer.press("Enter")]);
-    await p.goto(`${s.folder}-13`);
+    p = await tab(s, "FTPFOLDER", "Param\u00e8tres");
     assertEqual(await p.locator('input[name$=".Login"]').inputValue(), "jobuser");
     assertEqual(await p.locator('input[name$=".PeerRoot"]').inputValue(), "incoming");
     assertEqual(await p.locator('input[name="FTPPSW"]').inputValue(), "", "the password field");
     assert(!(await p.content()).includes("s3cret-pw"), "the password is never written back");
     const chosen = await p.locator('select[name$=".Connexion"] option:checked').innerText();
     assertEqual(chosen.trim(), "LAN.FTP", "the chosen connection");
-    await shot(p, "ftp_job_parameters.png");
+    await shot(s.page, "ftp_job_parameters.png");
   }],
 
   ["a send or a reload with nothing local ends at once and says so", async (s) => {
-    const p = s.page;
+    let p;
     for (const [caption, said] of [["Envoyer les fichiers", "Aucun fichier local \u00e0 envoyer"],
                                    ["Recharger les fichiers", "Aucun fichier local \u00e0 recharger"]]) {
-      await p.goto(`${s.folder}-10`);
+      p = await tab(s, "FTPFOLDER", "Etat");
       await Promise.all([p.waitForNavigation(), button(p, caption).locator("tr").click()]);
-      await p.goto(`${s.folder}-10`);
+      p = await tab(s, "FTPFOLDER", "Etat");
       const body = await bodyText(p);
       assert(body.includes(said), `${caption}: ${body}`);
       assert(!body.includes("Erreur dans le param"), `${caption}: ${body}`);
     }
-    await shot(p, "ftp_job_nothing_to_reload.png");
+    await shot(s.page, "ftp_job_nothing_to_reload.png");
     // Stop while nothing runs changes nothing.
     await Promise.all([p.waitForNavigation(), button(p, "Arr\u00eat").locator("tr").click()]);
-    await p.goto(`${s.folder}-10`);
+    p = await tab(s, "FTPFOLDER", "Etat");
     assert((await bodyText(p)).includes("Aucun fichier local \u00e0 recharger"));
   }],
 
   ["a receive on the station's own server connection says its settings are wrong", async (s) => {
     // LAN.FTP, chosen above, serves clients: it never carries a job, which
     // would otherwise wait for it for ever.
-    const p = s.page;
-    await p.goto(`${s.folder}-10`);
+    let p = await tab(s, "FTPFOLDER", "Etat");
     await Promise.all([p.waitForNavigation(),
                        button(p, "Recevoir les fichiers").locator("tr").click()]);
-    await p.goto(`${s.folder}-10`);
+    p = await tab(s, "FTPFOLDER", "Etat");
     const body = await bodyText(p);
     assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
     assert(!body.includes("Transfer in process"), body);
-    await shot(p, "ftp_job_receive_on_a_server.png");
+    await shot(s.page, "ftp_job_receive_on_a_server.png");
   }],
 
   ["the set job picks a set and has no reload button", async (s) => {
-    const p = s.page;
-    await p.goto(`${s.set}-10`);
+    let p = await tab(s, "FTPSET", "Etat");
     assertEqual(await button(p, "Envoyer les fichiers").count(), 1, "send");
     assertEqual(await button(p, "Recevoir les fichiers").count(), 0, "receive");
     assertEqual(await button(p, "Recharger les fichiers").count(), 0, "reload");
     assertEqual(await button(p, "Arr\u00eat").count(), 1, "stop");
-    await p.goto(`${s.set}-13`);
+    p = await tab(s, "FTPSET", "Param\u00e8tres");
     const body = await bodyText(p);
-    assert(body.includes("Set in brixy"), body);
+    assert(body.includes("Ensemble dans brixy"), body);
     const setPicker = p.locator('img[onclick*="WFExplorateur"][onclick*="SET=16384"]');
     assertEqual(await setPicker.count(), 1, "the set chooser");
     assert(!body.includes("Nom de fichier"), "a set job has no file mask");
-    await shot(p, "ftp_set_parameters.png");
+    await shot(s.page, "ftp_set_parameters.png");
   }],
 ];
 

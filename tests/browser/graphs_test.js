@@ -6,7 +6,8 @@
 // (BRIXY_HTTP_PORT). Any console error fails the test.
 "use strict";
 
-const { stationPage, closeBrowser, assert, assertEqual, run, shot, logIn } = require("./lib/harness");
+const { stationPage, closeBrowser, assert, assertEqual, run, shot, logIn, frameAt } =
+  require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -78,6 +79,32 @@ const tests = [
     await Promise.all([p.waitForNavigation(), p.mouse.dblclick(box.x + 500, box.y + 300)]);
     await p.locator("canvas.jgCanvas").waitFor();
     assertEqual(await p.locator("#MyTimeScale").getAttribute("value"), "3600", "one hour");
+  }],
+
+  ["at 1366 x 768 the legend names its curves and the graph fits above the fold", async (s) => {
+    const p = s.page;
+    await p.setViewportSize({ width: 1366, height: 768 });
+    try {
+      // In the frameset, as a user opens it: the graph below the menu bar.
+      await p.goto(`${BASE}${s.prefix}/`);
+      const main = await frameAt(p, "WMain", /./);
+      await main.goto(`${BASE}${s.prefix}/brix/GRAPH/PREP1-7`);
+      // A window smaller than the graph asks once for a drawing of its size.
+      const graph = await frameAt(p, "WMain", /PREP1-7\?.*GrHeight=/);
+      await graph.locator("canvas.jgCanvas").waitFor();
+      const names = (await graph.locator("td.WGrLegend").allInnerTexts()).map((t) => t.replace(/\u00a0/g, " "));
+      assertEqual(names.slice(0, 2), ["Supply <water> (\u00b0C)", "Return water (\u00b0C)"], "the legend");
+      // The navigation (its newest-data button the last) within the window
+      // (boxes are the page's).
+      const box = await graph.locator("img[src$='-12371']").boundingBox();
+      assert(box && box.y + box.height <= 768, `the navigation within the window: ${JSON.stringify(box)}`);
+      // The time axis's last label says its unit.
+      // (the window is the hour the zoom above chose: minutes)
+      assert(/jg\.dS\("\d+ min",/.test(await graph.content()), "the axis's unit on its last label");
+      await shot(p, "graphs-preparation-1366x768.png");
+    } finally {
+      await p.setViewportSize({ width: 1280, height: 900 });
+    }
   }],
 
   ["the graph folder shows one trace's graph", async (s) => {

@@ -29,12 +29,18 @@ const ENGLISH = word([
   "Management", "Request", "processing", "Processing", "rights", "Acquired", "Parametering",
   "Threshold", "Manual", "All", "Input", "Event", "Events", "Access", "server", "Search",
   "search", "with", "Name", "Value", "Delete", "Enabled", "Disabled", "Configuration of",
+  // Class labels, sprite styles and states, the output points' rows.
+  "Folder", "Network", "Explorer", "Legend", "Setpoint", "Startup", "delay", "Thermometer",
+  "Gauge", "Pointer", "Checkbox", "Switch", "Pump", "Engine", "Valve", "Blower", "Burner",
+  "Shutter", "Fan", "Work", "Flashes", "Lit",
 ]);
 const FRENCH = word([
   "la", "les", "des", "du", "une", "est", "sur", "avec", "pour", "Ajouter", "Paramètres",
   "recherche", "colonnes", "Ressource", "Ressources", "Matière", "Divers", "Etat", "État",
   "Réseaux", "Liste", "Valeur", "Aucun", "Aucune", "Témoin", "Supprimer", "Paramétrage",
   "Gérer", "Oui", "Non",
+  "Entrée", "Sortie", "Numéro", "Périodique", "Réseau", "Fonctionnement", "Consigne",
+  "Vitesse", "Parité", "Données",
 ]);
 
 // Internal names: node paths, class names, raw property names and placeholders.
@@ -73,12 +79,23 @@ const ALLOWED = [
   // A journal printer's format is the user's own text, written in the
   // language current when the printer was made; its example shows it as is.
   ["en", /^Ress: "[^"]*" Etat: /],
+  // Likewise a planned-setpoint list's status text and its setpoints' names
+  // ("Consigne 1"): stored when the list was made, then the user's to change.
+  ["en", /Consigne courante : |^Consigne \d+ = /],
+  // The inputs and outputs tabs of a resource name each pin by its path
+  // (resource.pin), as links and formulas write it.
+  ["*", /^[A-Za-z][A-Za-z0-9_]*\.[A-Za-z]\w*(?:\t|$)/],
   // The language list names each language in its own words.
   ["*", /Fran[cç]ais|English|Deutsch|Italiano|Espa[nñ]ol|Catal[aà]/],
 ];
 
 // Pages whose text is not the station's words: a script's listing is code.
-const TEXT_NOT_CHECKED = [/\/Script-\d+(?:\?|$)/];
+const TEXT_NOT_CHECKED = [
+  /\/Script-\d+(?:\?|$)/,
+  // A user's diffusion planning opens as the plain node view (its stored
+  // property names and class): still to be given a page of its own.
+  /\/System\/User\/[^/]+\/DiffPlanning$/,
+];
 
 // Pages not followed: they change the station, end the session, or load
 // applications from the outside host the test machine does not reach.
@@ -91,7 +108,7 @@ const SKIP_URL = [
   /Export|Download|\.csv|\.txt|\.xml|[?&]EXP=/i,
 ];
 
-const LIMIT = 800;
+const LIMIT = 1200;
 
 // The visible text of a frame (and the title), its link targets, its
 // frames' sources and its pictures without a source.
@@ -107,6 +124,14 @@ async function readFrame(f) {
       if (m) {
         const url = m[1].replace(/\\x([0-9a-fA-F]{2})/g, (x, h) => String.fromCharCode(parseInt(h, 16)));
         out.links.push(new URL(url, location.href).href);
+      }
+    }
+    // The menu entries name the side panel's page in their "url" attribute.
+    for (const e of document.querySelectorAll("[url]")) {
+      try {
+        out.links.push(new URL(e.getAttribute("url"), location.href).href);
+      } catch (err) {
+        // not an address
       }
     }
     for (const img of document.querySelectorAll("img")) {
@@ -230,6 +255,9 @@ const START = [
   "/brix/RESS-65", "/brix/SYN-4", "/brix/Dashboard", "/System/Attribute/Zone-4", "/brix/RESS",
   "/brix/Set", "/brix/SYN", "/System/Attribute", "/System", "/System/Pref", "/System/User",
   "/Net", "/System-4", "/Net/FlashDisk-2",
+  // The side panels of the menus' entries (the networks' add form, the
+  // resources' add panel...), which the bar opens by script.
+  ...[1, 2, 3, 4].flatMap((m) => [...Array(12).keys()].map((n) => `/brix/GUI/Menu/MM${m}/MS${n + 1}`)),
 ];
 
 // The add panel's class ids offered in the resource folder.

@@ -11,7 +11,7 @@
 
 const path = require("path");
 const {
-  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt,
+  assert, assertEqual, run, artifactsDir, logIn, stationPage, closeBrowser, frameAt, frameMatching,
 } = require("./lib/harness");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
@@ -182,6 +182,63 @@ const tests = [
         if (!entry || entry[3] !== "may be empty")
           assert(text.trim().length > 0, `${caption}: WMain is empty (${main.url()})`);
       }
+    }
+  }],
+
+  ["the bar's entries stay where they are when the side panel opens and closes", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`);
+    const bar = await barWithMenu(p, 3);
+    // Where each entry lies on the page (the bar's frame offset added).
+    const places = async () => {
+      const frame = await (await bar.frameElement()).boundingBox();
+      const boxes = await bar.evaluate(() =>
+        [...document.querySelectorAll("td[id] span")].map((e) => {
+          const r = e.getBoundingClientRect();
+          return [e.textContent, Math.round(r.left), Math.round(r.width)];
+        }));
+      return { width: Math.round(frame.width), boxes: boxes.map(([t, l, w]) => [t, l + Math.round(frame.x), w]) };
+    };
+    const closed = await places();
+    assert(closed.boxes.length >= 5, `the entries of the third menu: ${JSON.stringify(closed)}`);
+    await bar.locator("td[id] span", { hasText: /^R\u00e9seau$/ }).click();
+    await frameAt(p, "WChoice", /\/GUI\/Menu\/MM3\//);
+    await p.waitForFunction(() => document.getElementById("FrSWC").cols !== "*,0");
+    const open = await places();
+    const shot = path.join(artifactsDir(), "menu-side-panel-open.png");
+    await p.screenshot({ path: shot });
+    console.log(`     screenshot: ${shot}`);
+    assertEqual(open, closed, "the bar and its entries with the panel open");
+    // Closed again from the bar's own arrow.
+    await bar.locator("td[onclick*='WChoiceShowHide']").click();
+    await p.waitForFunction(() => document.getElementById("FrSWC").cols === "*,1");
+    assertEqual(await places(), closed, "the bar and its entries with the panel closed");
+  }],
+
+  ["the Agenda entry says so when its application's host cannot be reached", async (s) => {
+    const p = s.page;
+    // The application's files come from the host named in the settings:
+    // here every request outside the station fails, as with a host down.
+    const outside = (url) => !url.href.startsWith(BASE);
+    await s.context.route(outside, (route) => route.abort("connectionrefused"));
+    s.watch.ignored.push(/request failed: GET (?!http:\/\/127\.0\.0\.1)/,
+                         /console error: Failed to load resource/);
+    try {
+      const bar = await barWithMenu(p, 1);
+      await bar.locator("td[id] span", { hasText: /^Agenda$/ }).click();
+      await frameAt(p, "WMain", /\/brix\/RIA\/Agenda(\?|$)/);
+      const app = await frameMatching(p, /\/web\/ria\/agenda\/Latest\/indext?\.html/i);
+      const said = app.locator("#ria-unreachable");
+      await said.waitFor();
+      const text = (await said.innerText()).replace(/\u00a0/g, " ");
+      assert(text.startsWith("L'application ne peut pas \u00eatre charg\u00e9e : son serveur ne r\u00e9pond pas"),
+             `the agenda's message: ${text}`);
+      const shot = path.join(artifactsDir(), "menu-agenda-unreachable.png");
+      await p.screenshot({ path: shot });
+      console.log(`     screenshot: ${shot}`);
+    } finally {
+      await s.context.unroute(outside);
+      s.watch.ignored.length = 0;
     }
   }],
 

@@ -33,7 +33,7 @@ const tests = [
     const mode = p.locator(`select[name="${at}.AlarmMode"]`);
     assertEqual(await mode.count(), 1, "the start-up select");
     const options = await mode.locator("option").allTextContents();
-    assert(/by the area \?\?\?/.test(options[0].replace(/\u00a0/g, " ")), `options ${options}`);
+    assert(/par la zone \?\?\?/.test(options[0].replace(/\u00a0/g, " ")), `options ${options}`);
     await mode.selectOption("1");
     await p.fill(`input[name="${at}.OutDelay"]`, "30");
     await p.fill(`input[name="${at}.AlarmMax"]`, "500");

@@ -1,4 +1,5 @@
-// An installer sets up a serial Modbus line from the pages alone: a COM
+// An installer sets up a serial Modbus line from the pages alone, by clicks
+// (no address typed but the station's): a COM
 // network added on the networks page, its port (the line the installer
 // mapped, one end of a socat pty pair), speed and format chosen from their
 // lists; its connection made a "MODBUS Master" in RTU; a Modbus site added
@@ -13,6 +14,7 @@ const path = require("path");
 const { spawn, spawnSync } = require("child_process");
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, skip,
         frameAt } = require("./lib/harness");
+const { menuEntry, follow, followTab, addResource, openResource } = require("./lib/clicks");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -56,20 +58,9 @@ function stopPeers() {
   for (const child of peers.reverse()) child.kill("SIGTERM");
 }
 
-// The bar with top menu m selected (reloaded through its cell when needed).
-async function barWithMenu(p, m) {
-  let bar = await frameAt(p, "WTopMenu", /./);
-  const cell = bar.locator(`td[onclick*='Menu-${m << 8}']`);
-  if (await cell.count()) {
-    await Promise.all([bar.waitForNavigation(), cell.first().click()]);
-    bar = await frameAt(p, "WTopMenu", new RegExp(`Menu-${m << 8}`));
-  }
-  return bar;
-}
-
-// Posts the page's form by Enter in one of its inputs.
-async function submitBy(p, selector) {
-  await Promise.all([p.waitForNavigation(), p.locator(selector).first().press("Enter")]);
+// Posts the frame's form by Enter in one of its inputs.
+async function submitBy(f, selector) {
+  await Promise.all([f.waitForNavigation(), f.locator(selector).first().press("Enter")]);
 }
 
 const tests = [
@@ -79,27 +70,27 @@ const tests = [
     s.prefix = await logIn(p, BASE, "Admin", ".");
     // The Network entry of the third menu: the networks' tree with its add
     // form beside the networks page.
-    const bar = await barWithMenu(p, 3);
-    const entry = bar.locator("td[id] span", { hasText: /^R\u00e9seau$|^Network$/ });
-    assertEqual(await entry.count(), 1, "the Network entry");
-    await entry.click();
-    const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+    const choice = await menuEntry(p, 3, "R\u00e9seau");
     const before = new Set((await choice.content()).match(/Net_\d+/g) || []);
     const add = choice.locator("select", { has: choice.locator("option[value='96']") });
     assertEqual(await add.count(), 1, "the network kinds to add");
+    assertEqual((await add.locator("option[value='96']").innerText()).replace(/\u00a0/g, " ").trim(),
+                "R\u00e9seau COM",
+                "the serial network's kind");
     await Promise.all([choice.waitForNavigation(), add.selectOption("96")]);
     const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
     const added = ((await tree.content()).match(/Net_\d+/g) || []).filter((n) => !before.has(n));
     assert(added.length > 0, "a new network in the tree");
     s.netName = added[0];
-    s.net = `${BASE}${s.prefix}/Net/${s.netName}`;
+    // The new network is the tree's selected item: its page beside it.
+    s.net = await frameAt(p, "WMain", new RegExp(`/Net/${s.netName}(-\\d+)?(\\?|$)`));
     await shot(p, "serial_networks.png");
   }],
 
   ["the line's port, speed and format are chosen from their lists", async (s) => {
     const p = s.page;
-    await p.goto(s.net);
-    const lists = p.locator(`select[name$="${s.netName}.Format"]`);
+    const f = s.net;
+    const lists = f.locator(`select[name$="${s.netName}.Format"]`);
     assertEqual(await lists.count(), 5, "port, speed, parity, data and stop bits");
     const port = lists.nth(0);
     const com9 = port.locator("option", { hasText: "COM9" });
@@ -110,95 +101,87 @@ const tests = [
     await lists.nth(3).selectOption({ index: 1 });
     await lists.nth(4).selectOption({ index: 0 });
     // The network's switch ("Valide").
-    await p.locator(`input[type=checkbox][value="1"][name$=".${s.netName}"]`).check();
-    await submitBy(p, `input[name$="${s.netName}.Title"]`);
-    await p.goto(s.net);
-    const text = (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+    await f.locator(`input[type=checkbox][value="1"][name$=".${s.netName}"]`).check();
+    await submitBy(f, `input[name$="${s.netName}.Title"]`);
+    await follow(f, "Param\u00e8tres");
+    const text = (await f.locator("body").innerText()).replace(/\u00a0/g, " ");
     assertEqual(await lists.nth(0).inputValue(), "COM9|19200 Bauds|None|8 Data Bits|1 Stop Bit",
                 "the port's list after the post");
-    assert(/Vitesse|Speed/.test(text), text);
+    assert(/Vitesse/.test(text), text);
     await shot(p, "serial_network_format.png");
   }],
 
   ["the line's connection becomes a Modbus master in RTU", async (s) => {
     const p = s.page;
-    s.cnx = `${s.net}/Cnx`;
-    await p.goto(s.cnx);
+    const f = s.net;
+    await follow(f, "Cnx");
     await shot(p, "serial_connection_before.png");
-    const protocol = p.locator('select[name$=".Cnx.Protocol"]');
+    const protocol = f.locator('select[name$=".Cnx.Protocol"]');
     assertEqual(await protocol.count(), 1, "the protocol list");
-    await protocol.selectOption("15");  // MODBUS Master
-    await submitBy(p, 'input[name$=".Cnx.Title"]');
-    await p.goto(s.cnx);
+    await protocol.selectOption({ label: "MODBUS Master" });
+    await submitBy(f, 'input[name$=".Cnx.Title"]');
+    await follow(f, "Cnx");
     // The Modbus rows: RTU framing, an answer within a second; then on.
-    await p.locator('input[type=radio][value="True"]').check();
-    await p.locator('input[name$=".Cnx.WaitDelay"]').fill("1");
-    await p.locator('input[type=checkbox][value="1"][name$=".Cnx.AutoStart"]').check();
-    await p.locator('input[type=checkbox][value="1"][name$=".Cnx"]').check();
-    await submitBy(p, 'input[name$=".Cnx.Title"]');
-    await p.goto(s.cnx);
-    const text = (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+    await f.locator('input[type=radio][value="True"]').check();
+    await f.locator('input[name$=".Cnx.WaitDelay"]').fill("1");
+    await f.locator('input[type=checkbox][value="1"][name$=".Cnx.AutoStart"]').check();
+    await f.locator('input[type=checkbox][value="1"][name$=".Cnx"]').check();
+    await submitBy(f, 'input[name$=".Cnx.Title"]');
+    await follow(f, "Cnx");
+    const text = (await f.locator("body").innerText()).replace(/\u00a0/g, " ");
     assert(text.includes("MODBUS Master"), `the protocol shown once on: ${text}`);
-    assertEqual(await p.locator('input[type=radio][value="True"]').isChecked(), true, "RTU");
+    assertEqual(await f.locator('input[type=radio][value="True"]').isChecked(), true, "RTU");
     await shot(p, "serial_connection_modbus.png");
   }],
 
   ["a Modbus site is added from the resources' panel", async (s) => {
     const p = s.page;
-    await p.goto(`${BASE}${s.prefix}/`);
-    const bar = await barWithMenu(p, 2);
-    const entry = bar.locator("td[id] span", { hasText: /^Ressources$|^Resources$/ });
-    await entry.first().click();
-    const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-    await choice.locator("text=Ajouter une ressource").click();
-    const before = new Set((await choice.content()).match(/R\d{5}/g) || []);
-    const category = choice.locator("td", { has: choice.locator("span", { hasText: /^\s*(Ressources|Resources)$/ }) }).last();
-    await category.locator("img.WTreeMark").click();
-    await choice.locator("span", { hasText: /^\s*(Site.Modbus|Modbus.Site)$/ }).first().click();
+    s.site = await addResource(p, "Ressources", "Ajouter une ressource", "Site Modbus");
     await shot(p, "serial_add_panel.png");
-    await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
-    const added = ((await choice.content()).match(/R\d{5}/g) || []).filter((n) => !before.has(n));
-    assert(added.length > 0, "a new resource");
-    s.site = `${BASE}${s.prefix}/brix/RESS/${added[0]}`;
   }],
 
   ["the site answers unit 1 through the line's connection", async (s) => {
     const p = s.page;
-    await p.goto(`${s.site}-13`);
-    await p.locator('input[name$=".Address"]').fill("1");
-    const cnx = p.locator('select[name$=".Connexion"]');
+    const page = await openResource(p, "Ressources", s.site);
+    await follow(page, "Param\u00e8tres");
+    await page.locator('input[name$=".Address"]').fill("1");
+    const cnx = page.locator('select[name$=".Connexion"]');
     const option = cnx.locator("option", { hasText: /Cnx/ });
     assert(await option.count() >= 1, "the line's connection among the Modbus connections");
     await cnx.selectOption(await option.first().getAttribute("value"));
-    await submitBy(p, 'input[name$=".Address"]');
-    await p.goto(`${s.site}-13`);
+    await submitBy(page, 'input[name$=".Address"]');
+    await follow(page, "Param\u00e8tres");
+    assertEqual(await page.locator('input[name$=".Address"]').inputValue(), "1", "the unit kept");
+    s.page_ = page;
     await shot(p, "serial_site_parameters.png");
   }],
 
   ["a range of one word at 2 reads the server's 0x1234", async (s) => {
     const p = s.page;
-    await p.goto(`${s.site}-13`);
-    const add = p.locator('input[title="Ajouter\u00a0une\u00a0plage"], img[title="Ajouter\u00a0une\u00a0plage"]');
+    let page = s.page_;
+    const add = page.locator('img[title="Ajouter\u00a0une\u00a0plage"]');
     assertEqual(await add.count(), 1, "the add button");
-    await Promise.all([p.waitForNavigation(), add.click()]);
-    await p.goto(`${s.site}-7`);
-    const site = s.site.slice(s.site.lastIndexOf("/") + 1);
-    const m = (await p.content()).match(new RegExp(`/brix/RESS/${site}/([A-Za-z0-9_]+)`));
-    assert(m, "a range among the site's children");
-    s.range = `${s.site}/${m[1]}`;
-    await p.goto(`${s.range}-13`);
-    await p.locator('select[name$=".Kind"]').selectOption("2");  // internal words, read by 3
-    await p.locator('input[name$=".Address"]').fill("2");
-    await p.locator('input[name$=".Count"]').fill("1");
-    await submitBy(p, 'input[name$=".Count"]');
-    await p.goto(`${s.range}-13`);
-    await p.locator('input[name$=".ImportDelay"]').fill("1");
-    await submitBy(p, 'input[name$=".ImportDelay"]');
+    await Promise.all([page.waitForNavigation(), add.click()]);
+    await follow(page, "Enfants (1)");
+    const row = page.locator(`a[href*="/${s.site}/"][href*="ITEM=C_"]`).first();
+    assert(await row.count(), "a range among the site's children");
+    const range = /\/(R\d{5}|[A-Za-z0-9_]+)\?/.exec(await row.getAttribute("href"))[1];
+    // The row opens the range's page in the main frame.
+    await row.click();
+    page = await frameAt(p, "WMain", new RegExp(`/${range}\\?`));
+    await follow(page, "Param\u00e8tres");
+    await page.locator('select[name$=".Kind"]').selectOption("2");  // internal words, read by 3
+    await page.locator('input[name$=".Address"]').fill("2");
+    await page.locator('input[name$=".Count"]').fill("1");
+    await submitBy(page, 'input[name$=".Count"]');
+    await follow(page, "Param\u00e8tres");
+    await page.locator('input[name$=".ImportDelay"]').fill("1");
+    await submitBy(page, 'input[name$=".ImportDelay"]');
     await shot(p, "serial_range_parameters.png");
-    // The point's import: 0x1234 is 4660.
+    // The point's import on the memory map's tab: 0x1234 is 4660.
     await until(p, async () => {
-      await p.goto(`${s.range}-38`);
-      return (await p.locator("body").innerText()).includes("4660");
+      await followTab(page, 38);
+      return (await page.locator("body").innerText()).includes("4660");
     }, "the word read from the server", 60000);
     await shot(p, "serial_range_memory.png");
   }],

@@ -44,8 +44,9 @@ function checkStrips(list, where) {
   assert(list.length >= 8, `${where}: eight sprites at least (${list.length}: ${all})`);
   const has = (re) => list.some((s) => re.test(s.text) || s.titles.some((t) => re.test(t)));
   assert(has(/Running/), `${where}: the pump's label (${all})`);
-  // Forced to its true state: the green forced picture, "... (Work)".
-  assert(has(/\(Work\)$/), `${where}: the pump's working mode`);
+  // Forced to its true state: the green forced picture, "... (Fonctionnement)"
+  // in the station's language.
+  assert(has(/\(Fonctionnement\)$/), `${where}: the pump's working mode (${all})`);
   assert(has(/^62,0/), `${where}: the tank's value (${all})`);
   assert(has(/Door <open>/), `${where}: the text box shows its text as text (${all})`);
   assert(list.every((s) => !/<open>/.test(s.html)), `${where}: the text is escaped`);
@@ -96,6 +97,9 @@ const tests = [
     const style = p.locator("select[name=':brix.RESS.Tank.Sprite.Value']");
     await style.waitFor();
     assertEqual(await style.inputValue(), "1", "the tank style selected");
+    // The styles are named in the station's language.
+    assertEqual((await style.locator("option").allInnerTexts()).map((t) => t.trim()),
+                ["Bargraphe", "Cuve", "Thermom\u00e8tre", "Jauge", "Cadran"], "the style names");
     const before = await strips(p.mainFrame());
     assert(before.length === 1 && /^62,0/.test(before[0].text), `one preview row (${JSON.stringify(before)})`);
     await shot(p, "sprites_tab_tank.png");

@@ -5,7 +5,7 @@
 // and the other inputs, untouched, write nothing back; a drop-down posts its
 // choice as soon as it is chosen; a signal toggles its variable; the agenda
 // button opens the agendas of its folder in a new window; a viewer below the
-// variables' edit level changes nothing.
+// variables' edit level is offered no input to type into and changes nothing.
 // Started by browser_station_runner --synoptic (BRIXY_HTTP_PORT). Any
 // console error fails the test.
 "use strict";
@@ -178,6 +178,17 @@ const tests = [
     const prefix = await logIn(q, BASE, "Oper", "oper2");
     await q.goto(`${BASE}${prefix}/brix/SYN/SYN_1-5`);
     assertEqual(await actorText(q.mainFrame(), "C_00030001"), "Pump off", "the viewer sees the text");
+    // The inputs are not offered to the viewer: read-only, with the reason
+    // as their hint, and a key typed in them changes nothing.
+    for (const id of ["#C_00030002", "#C_00030004"]) {
+      const input = q.locator(id);
+      assertEqual(await input.evaluate((e) => e.readOnly), true, `${id} read-only`);
+      assertEqual(await input.getAttribute("title"),
+                  "Vous n'avez pas le droit de modifier cette valeur", `${id}'s hint`);
+    }
+    await q.locator("#C_00030002").click();
+    await q.keyboard.type("Hacked");
+    assertEqual(await q.locator("#C_00030002").inputValue(), "Pump off", "nothing typed");
     // A tokened post of the text, and a click on the signal.
     const token = await q.evaluate(() => document.querySelector("input[name=VTOK]").value);
     const status = await q.evaluate(async ([url, tok]) => {

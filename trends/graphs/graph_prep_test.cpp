@@ -106,12 +106,17 @@ TEST_F(GraphPrep, TracksBecomeDescriptorsInChildOrder) {
 
   Draw();
   const std::string out = Out();
-  // Four legend cells: the track whose block is gone is left out.
-  size_t cells = 0;
-  for (size_t p = out.find("MyValMinMax_0').value="); p != std::string::npos;
-       p = out.find("MyValMinMax_0').value=", p + 1))
+  // Four legend squares, each with its name beside it: the track whose
+  // block is gone is left out.
+  size_t cells = 0, names = 0;
+  for (size_t p = out.find("\" width=20></td>"); p != std::string::npos;
+       p = out.find("\" width=20></td>", p + 1))
     ++cells;
+  for (size_t p = out.find("class=\"WGrLegend\""); p != std::string::npos;
+       p = out.find("class=\"WGrLegend\"", p + 1))
+    ++names;
   EXPECT_EQ(cells, 4u);
+  EXPECT_EQ(names, 4u);
   EXPECT_LT(out.find("#00FF00"), out.find("Limit"));
 }
 

@@ -271,12 +271,20 @@ void THTMLCtrlGrph::WriteLegend() {
     const std::string colour = ColorToText(d.Colour);
     // The label lands in a script string inside an attribute: escaped for
     // the script, and the escape never yields a quote or markup character.
+    const std::string pick = "document.getElementById('MyText_" + n + "').value='" +
+                             JSEscape(d.Label, false) + "';document.getElementById('MyValMinMax_" +
+                             n + "').value='" + FloatToTextTrim(d.Minimum) + "|" +
+                             FloatToTextTrim(d.Maximum) + "';document.getElementById('MyText_" +
+                             n + "').style.color='" + JSEscape(colour, false) + "';";
     page->WriteMarkup("<td style=\"background-color:" + HtmlAttrEscapeRaw(colour) +
-                      ";\" onclick=\"document.getElementById('MyText_" + n + "').value='" +
-                      JSEscape(d.Label, false) + "';document.getElementById('MyValMinMax_" + n +
-                      "').value='" + FloatToTextTrim(d.Minimum) + "|" +
-                      FloatToTextTrim(d.Maximum) + "';document.getElementById('MyText_" + n +
-                      "').style.color='" + JSEscape(colour, false) + "';\" width=20></td>");
+                      ";\" onclick=\"" + pick + "\" width=20></td>");
+    // A square says nothing by itself: the track's name (and unit) beside it.
+    std::string name = d.Label;
+    if (!d.Unit.empty()) name += " (" + d.Unit + ")";
+    page->WriteMarkup("<td class=\"WGrLegend\" style=\"white-space:nowrap;padding:0 8px 0 3px;"
+                      "cursor:pointer;\" onclick=\"" + pick + "\">");
+    page->WriteText(name);
+    page->WriteMarkup("</td>");
   }
   page->WriteMarkup("<td> <input type=\"text\" id=\"MyText_" + n +
                     "\" style=\"width:100%;color=#000000;background-color:" +
@@ -418,6 +426,8 @@ void THTMLCtrlGrphHTML::DrawTimeAxis(std::string& out) {
         division = w / 12;
         break;
     }
+    // The hours, minutes or seconds of the axis: said once, on its last label.
+    if (i == a.n && kind_ <= 4) label += kind_ == 0 ? " s" : kind_ <= 2 ? " min" : " h";
     const int32_t text_width = int32_t(label.size()) * 10;
     // A label centred in a division past the last tick would lie outside.
     if (kind_ >= 5) {
@@ -437,6 +447,13 @@ void THTMLCtrlGrphHTML::DrawTimeAxis(std::string& out) {
 
 std::string THTMLCtrlGrphHTML::DrawingScript() {
   std::string out;
+  std::string unit;
+  for (int i = 0; i < TrackCount() && unit.empty(); ++i)
+    if (Track(i)->Descriptor().Kind == kTrackAnalog) unit = Track(i)->Descriptor().Unit;
+  for (int i = 0; i < TrackCount(); ++i) {
+    const uint8_t kind = Track(i)->Descriptor().Kind;
+    if (kind == kTrackGrid || kind == kTrackThreshold) Track(i)->TakeUnitWhenNone(unit);
+  }
   DrawTimeAxis(out);
   const std::string background = ColorToText(background_);
   for (int i = 0; i < TrackCount(); ++i) Track(i)->Draw(i + 1, background, out);
@@ -461,4 +478,15 @@ void THTMLCtrlGrphHTML::Render() {
   page->WriteMarkup("jg.paint();\rjg.TextID='MyText_" + n + "';\rjg.ValMinMaxID='MyValMinMax_" +
                     n + "';\r}\rDrawFct();</script>\r</Div>");
   if (navigation_) WriteToolbar(25, 10, true, width_);
+  if (actor_ == nullptr && !page->HasQueryParam("GrHeight")) {
+    // Drawn at the preparation's size, the time axis and the navigation may
+    // fall below a small window: the page then asks once for a drawing
+    // smaller by what overflows (sizes sent as the navigation sends them).
+    page->WriteMarkup(
+        "<script type=\"text/javascript\">(function(){var e=document.getElementById('WFORM')||"
+        "document.documentElement,dh=e.scrollHeight-e.clientHeight,dw=e.scrollWidth-e.clientWidth;"
+        "if(dh>0||dw>0){var u=location.href.replace(/#.*$/,'');location.replace(u+"
+        "(u.indexOf('?')<0?'?':'&')+'GrWidth='+(" + Num(width_ + 40) + "-Math.max(dw,0)-4)+"
+        "'&GrHeight='+(" + Num(height_ + 118) + "-Math.max(dh,0)-4));}})();</script>");
+  }
 }

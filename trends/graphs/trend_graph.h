@@ -82,6 +82,11 @@ class THCGTrace {
   THCGTrace(THTMLCtrlGrph* owner, const TrackDescriptor& descriptor);
 
   const TrackDescriptor& Descriptor() const { return d_; }
+  // A grid or threshold without a unit of its own reads in the unit of the
+  // curves it is drawn over.
+  void TakeUnitWhenNone(std::string_view unit) {
+    if (d_.Unit.empty()) d_.Unit = std::string(unit.substr(0, 15));
+  }
   const std::vector<TTrendPoint>& Points() const { return points_; }
   double OverallMin() const { return overall_min_; }
   double OverallMax() const { return overall_max_; }

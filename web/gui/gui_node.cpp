@@ -168,16 +168,19 @@ void TNodGUI::WriteFrameset(THTMLBuffer& page) {
     page.WriteMarkup("\r");
     Line(page, "</frameset>");
   }
-  Line(page, "<frameset id=FrSWC cols=\"*,0\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
+  // The menu bar spans the whole width above the work area and the side
+  // panel: opening or closing the panel changes the main frame's width only,
+  // so the bar's entries never move under the pointer.
   Line(page, std::string("<frameset id=FrSMM rows=\"") + (page.NoMenu ? "0,*" : "45,*") +
                  "\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
   WriteGUIFrame(page, "WTopMenu", kGUIArgTopMenu);
   page.WriteMarkup("\r");
+  Line(page, "<frameset id=FrSWC cols=\"*,0\" frameborder=\"0\" framespacing=\"0\" border=\"0\">");
   WriteGUIFrame(page, "WMain", page.NoMenu ? kGUIArgNoMenuMain : kGUIArgWelcome);
   page.WriteMarkup("\r");
-  Line(page, "</frameset>");
   WriteGUIFrame(page, "WChoice", kGUIArgChoice);
   page.WriteMarkup("\r");
+  Line(page, "</frameset>");
   Line(page, "</frameset>");
   if (title_row) Line(page, "</frameset>");
   Line(page, "</html>");

@@ -34,6 +34,26 @@ TEST_F(GUINodeTest, FramesetHasTheFiveFramesAndBalancedClosers) {
   EXPECT_EQ(out.substr(out.size() - 8), "</html>\r");
 }
 
+// The side panel splits the work area below the menu bar, never the bar:
+// the bar keeps its width (and its entries their places) when the panel
+// opens.
+TEST_F(GUINodeTest, TheSidePanelSplitsTheWorkAreaBelowTheMenuBar) {
+  for (bool no_menu : {false, true}) {
+    page->NoMenu = no_menu;
+    const std::string out = Render(gui, 0);
+    const size_t menu_split = out.find("<frameset id=FrSMM");
+    const size_t bar = out.find("<frame name=\"WTopMenu\"");
+    const size_t panel_split = out.find("<frameset id=FrSWC");
+    const size_t main = out.find("<frame name=\"WMain\"");
+    const size_t panel = out.find("<frame name=\"WChoice\"");
+    ASSERT_NE(panel, std::string::npos) << out;
+    EXPECT_LT(menu_split, bar) << out;
+    EXPECT_LT(bar, panel_split) << out;
+    EXPECT_LT(panel_split, main) << out;
+    EXPECT_LT(main, panel) << out;
+  }
+}
+
 TEST_F(GUINodeTest, FramesetVariantsWithoutTitleRow) {
   struct Case {
     bool no_menu, sscreen;

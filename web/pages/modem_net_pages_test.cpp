@@ -81,7 +81,7 @@ TEST_F(ModemNetPagesTest, RowsFollowTheKindAndSecretsStayOut) {
       {0, "Auto-CF Protocol"},
       {1, "Access Point Name (APN)"},
       {1, "Call prefixes"},
-      {2, "Mode de fonctionnement"},
+      {2, "Working mode"},
       {3, "ACCM Index"},
       {3, "Suggested Address"},
       {6, "Calling number for test"},

@@ -7,6 +7,7 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/embedded_files.h"
+#include "kernel/lib/encodings.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "tree/core/node_props.h"
@@ -197,6 +198,59 @@ void RegisterRIAApp(TNod* ria_folder, std::string_view app, uint32_t file_id,
   AddWebResFile(latest, file_id, "indext.html", &StartPageWriter, service, 0, kWebContentHtml);
 }
 
+namespace {
+
+// The text with every placeholder (in any case) replaced by the value.
+std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder,
+                               std::string_view value) {
+  const std::string lower = StrLower(text);
+  const std::string key = StrLower(placeholder);
+  std::string out;
+  size_t from = 0;
+  for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, from)) {
+    out.append(text.substr(from, at - from));
+    out.append(value);
+    from = at + key.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+// A UTF-8 text as a JSON string that may stand inside a <script>: no quote,
+// backslash, control character or "<" left as is.
+std::string JsonScriptString(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || c == '<' || c == '>' || c == '&') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string RIAUnreachableTexts() {
+  static constexpr std::array<std::string_view, 6> kCodes = {"fr", "en", "de", "it", "es", "ca"};
+  static constexpr std::array<uint8_t, 6> kLanguages = {0, 1, 2, 3, 4, 6};
+  std::string out = "{";
+  for (size_t i = 0; i < kCodes.size(); ++i) {
+    if (i > 0) out += ",";
+    out += "\"" + std::string(kCodes[i]) + "\":" +
+           JsonScriptString(StrAnsiToUtf8(GetLangTextIn(kTextRIAUnreachable, kLanguages[i], true)));
+  }
+  return out + "}";
+}
+
 void RIAPageWriter(uint32_t file_id, TBuffer& target, std::string_view app) {
   TBuffer temp(kTemplateBufferSize, kTemplateBufferStep);
   EmbeddedFileAppend(file_id, temp);
@@ -205,17 +259,8 @@ void RIAPageWriter(uint32_t file_id, TBuffer& target, std::string_view app) {
   while (!root.empty() && root.back() == '/') root.pop_back();
   const std::string origin = Cut(
       root + "/web/ria/" + std::string(app) + "/" + std::string(kLatest) + "/", kShortText);
-  const std::string_view text = temp.View();
-  const std::string lower = StrLower(text);
-  const std::string placeholder = StrLower(kRIAOriginPlaceholder);
-  size_t from = 0;
-  for (size_t at = lower.find(placeholder); at != std::string::npos;
-       at = lower.find(placeholder, from)) {
-    target.AppendStr(text.substr(from, at - from));
-    target.AppendStr(origin);
-    from = at + placeholder.size();
-  }
-  target.AppendStr(text.substr(from));
+  const std::string page = ReplacePlaceholder(temp.View(), kRIAOriginPlaceholder, origin);
+  target.AppendStr(ReplacePlaceholder(page, kRIAUnreachablePlaceholder, RIAUnreachableTexts()));
 }
 
 void WriteRIAFrame(THTMLBuffer& page, std::string_view app, std::string_view frame,

@@ -43,6 +43,11 @@ class TNodRoot;
 
 // The placeholder of the start-page templates.
 inline constexpr std::string_view kRIAOriginPlaceholder = "{{riaOriginUrl}}";
+// The placeholder of the texts a start page shows when the application's
+// files cannot be loaded from its host: a JSON object of the texts by
+// language code (RIAUnreachableTexts).
+inline constexpr std::string_view kRIAUnreachablePlaceholder = "{{riaUnreachable}}";
+inline constexpr uint32_t kTextRIAUnreachable = 91700;
 // The interface version a service starts with.
 inline constexpr int16_t kRIAApiStart = 102;
 // Built-in start-page templates.
@@ -156,6 +161,8 @@ void RegisterRIAApp(TNod* ria_folder, std::string_view app, uint32_t file_id,
 // The start page of the application into the target: the built-in template
 // with the placeholder (any case) replaced by RootPath + "/web/ria/" + app +
 // "/Latest/".
+// {"fr":"...","en":"...",...}: the unreachable host's text in each language.
+std::string RIAUnreachableTexts();
 void RIAPageWriter(uint32_t file_id, TBuffer& target, std::string_view app);
 // The iframe of the application into the page.
 void WriteRIAFrame(THTMLBuffer& page, std::string_view app, std::string_view frame,

@@ -2,6 +2,8 @@
 // frame of a service page, the origin text and the command answer.
 #include "web/ria/ria_server.h"
 
+#include "kernel/lib/encodings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +95,40 @@ TEST_F(RIAServerTest, ServicesRegisterTheirStartPages) {
   // A second registration keeps the one page.
   RegisterRIAApp(RIAFolder(root.get()), "grapher", kFileGrapherStartPage, grph);
   EXPECT_EQ(ResolveWebPath(root.get(), "/WEB/RIA/grapher/Latest")->CountChildren(), 1);
+}
+
+// The start pages carry the "host unreachable" text in every language, as
+// JSON strings that cannot end the script they stand in.
+TEST_F(RIAServerTest, StartPagesSayInEveryLanguageWhenTheirHostIsUnreachable) {
+  const std::string texts = RIAUnreachableTexts();
+  EXPECT_EQ(texts.front(), '{');
+  EXPECT_EQ(texts.back(), '}');
+  const std::string fr = StrAnsiToUtf8(GetLangTextIn(kTextRIAUnreachable, 0, true));
+  const std::string en = StrAnsiToUtf8(GetLangTextIn(kTextRIAUnreachable, 1, true));
+  ASSERT_FALSE(fr.empty());
+  ASSERT_NE(fr, en);
+  // The French text holds an apostrophe and accents: kept, in UTF-8.
+  EXPECT_NE(texts.find("\"fr\":\"" + fr + "\""), std::string::npos) << texts;
+  EXPECT_NE(texts.find("\"en\":\"" + en + "\""), std::string::npos) << texts;
+  for (const char* code : {"de", "it", "es", "ca"})
+    EXPECT_NE(texts.find(std::string("\"") + code + "\":\""), std::string::npos) << code;
+  EXPECT_EQ(texts.find('<'), std::string::npos);
+  for (uint32_t file : {kFileAgendaStartPage, kFileGrapherStartPage}) {
+    TBuffer out;
+    RIAPageWriter(file, out, "agenda");
+    const std::string_view page = out.View();
+    EXPECT_EQ(page.find("{{"), std::string::npos) << page;
+    EXPECT_NE(page.find("var gRIAUnreachable = " + texts + ";"), std::string::npos) << page;
+    // Every file taken from the host says so when it fails.
+    size_t loads = 0, handled = 0;
+    for (size_t at = page.find("/Latest/"); at != std::string::npos; at = page.find("/Latest/", at + 1))
+      ++loads;
+    for (size_t at = page.find("onerror"); at != std::string::npos; at = page.find("onerror", at + 1))
+      ++handled;
+    // The base, then the styles, parameters, language and main script.
+    EXPECT_EQ(loads, 5u) << page;
+    EXPECT_EQ(handled, loads - 1) << page;
+  }
 }
 
 TEST_F(RIAServerTest, PageWriterReplacesThePlaceholderInAnyCase) {

@@ -70,12 +70,14 @@ inline bool AddGraphsTree(TNodRoot& root) {
   trace->SetChildLong(TNodGrphTrack::kPropThickness, 2);
   trace->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
   trace->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
+  trace->SetChildText(TNodGrphTrack::kPropUnit, "\xB0" "C");
   trace2->SetText("Return water");
   trace2->PropertyNode(TNodGrphTrackTrace::kPropTracePath)->SetText(t2->FullPath());
   trace2->SetChildText(TNodGrphTrack::kPropColor, "#00A000");
   trace2->SetChildLong(TNodGrphTrack::kPropThickness, 2);
   trace2->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);
   trace2->SetChildDouble(TNodGrphTrack::kPropMinimum, 0);
+  trace2->SetChildText(TNodGrphTrack::kPropUnit, "\xB0" "C");
   limit->SetText("Limit");
   limit->SetChildText(TNodGrphTrack::kPropColor, "#FF0000");
   limit->SetChildDouble(TNodGrphTrack::kPropMaximum, 100);

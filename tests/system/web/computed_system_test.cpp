@@ -88,7 +88,8 @@ TEST_F(ComputedSystem, APostedJpegIsKeptAndListed) {
   const std::string shot = Match(list, "(Shot_[0-9]{14})");
   ASSERT_FALSE(shot.empty()) << list.substr(0, 2000);
   EXPECT_EQ(Get("/brix/RESS/Camera/SnapShot.jpg-4?ID=0"), jpeg);
-  EXPECT_NE(Plain(Curl(status)).find("Last photo recorded on"), std::string::npos);
+  // The station speaks French.
+  EXPECT_NE(Plain(Curl(status)).find("Derni\xE8re photo enregistr\xE9" "e le"), std::string::npos);
 
   // Not a JPEG, no credentials, too large: refused, the picture stays.
   const std::string gif = File("x.gif", "GIF89a\x01\x00\x01\x00");
@@ -106,7 +107,7 @@ TEST_F(ComputedSystem, AnActionListIsUploadedAndDownloaded) {
   ASSERT_FALSE(prefix.empty());
   const std::string params = Url(prefix + "/brix/RESS/Plan-13");
   std::string page = Curl(params);
-  ASSERT_NE(page.find("Number&nbsp;of&nbsp;actions"), std::string::npos) << page.substr(0, 3000);
+  ASSERT_NE(page.find("Nombre&nbsp;d&#39;actions"), std::string::npos) << page.substr(0, 3000);
   const std::string token = Token(page);
   ASSERT_FALSE(token.empty());
 
@@ -130,7 +131,7 @@ TEST_F(ComputedSystem, AnActionListIsUploadedAndDownloaded) {
   const std::string bad = File("bad.txt", "header\r\n2026\t12\t16\t08\t00\t00\tNew=1\t1\r\n"
                                           "2026\t13\t16\t08\t00\t00\tWrong=1\t2\r\n");
   page = Plain(upload(bad));
-  EXPECT_NE(page.find("Refused: line 3"), std::string::npos) << page.substr(0, 3000);
+  EXPECT_NE(page.find("Refus\xE9 : ligne 3"), std::string::npos) << page.substr(0, 3000);
   EXPECT_EQ(Get("/brix/RESS/Plan-28"), exported);
 }
 

@@ -50,7 +50,13 @@ TEST_F(GraphsSystem, ThePreparationDrawsItsTracks) {
   // The second trace's curve beside it.
   EXPECT_GT(CurveNumbers(page, "#00A000"), 400u);
   EXPECT_NE(page.find("jg.Tw(\"#FF0000\",1,new Array(0,195,999,195));"), std::string::npos);
-  EXPECT_NE(page.find("jg.dS(\" 70  \",35,180,\"#FFFFFF\");"), std::string::npos);
+  // The threshold and the grid read in the unit of the curves (their own is empty).
+  EXPECT_NE(page.find("jg.dS(\" 70 \xB0" "C \",35,180,\"#FFFFFF\");"), std::string::npos);
+  // The legend names each curve with its unit beside its colour, and the
+  // time axis says its unit on its last label (hours over half a day).
+  EXPECT_NE(page.find(">Supply&nbsp;&lt;water&gt;&nbsp;(\xB0" "C)</td>"), std::string::npos);
+  EXPECT_NE(page.find(">Return&nbsp;water&nbsp;(\xB0" "C)</td>"), std::string::npos);
+  EXPECT_NE(page.find(" h\","), std::string::npos);
   // The legend's label from the tree, escaped for the script.
   EXPECT_EQ(page.find("<water>"), std::string::npos);
   EXPECT_NE(page.find("Supply \\x3Cwater\\x3E"), std::string::npos);

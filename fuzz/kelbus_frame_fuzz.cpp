@@ -78,14 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(static_cast<uint8_t>(sent.back()) == kKelBusEtx);
     }
   }
-  for (int i = 0; i < 300 && com->RxCount() > 0; ++i) com->ReceiveBytes();
+  // A slave reads at most one answer header per poll.
+  for (size_t i = 0; i <= size && com->RxCount() > 0; ++i) com->ReceiveBytes();
   Check(com->RxCount() == 0);
   std::string body;
   const std::string_view payload(reinterpret_cast<const char*>(data + 2), std::min<size_t>(size - 2, 251));
   if (data[1] % 2 == 0) {
     KelBusFrame(data[0] & kKelBusCommandMask, vid, payload.substr(0, 247), body);
   } else {
-    KelBusShortFrame(data[0], payload.substr(0, 250), body);
+    KelBusShortFrame(data[0] & 0x7F, payload.substr(0, 250), body);
   }
   RoundTrip(body);
   return 0;

@@ -73,8 +73,13 @@ bool TComKelBUS::TakeByte(uint8_t b) {
 bool TComKelBUS::TakeHeader(uint8_t b) {
   if (other_master_ != 0 || (b & 0x80) != 0) return true;
   const bool answer = (b & kKelBusAnswerBit) != 0;
-  // A slave leaves the rest of a module's answer unread until the next poll.
-  if (answer && mode_ == kModeSlave) return false;
+  // A slave skips a module's answer whole: staying after STX would read the
+  // answer's length byte as the header of a request. The rest waits for the
+  // next poll.
+  if (answer && mode_ == kModeSlave) {
+    rx_state_ = kRxIdle;
+    return false;
+  }
   if (!answer && mode_ == kModeMasterOn) {
     other_master_ = 1;
     return false;

@@ -127,6 +127,19 @@ TEST(KelBusReceiver, SlaveDropsRequestsToOtherVidsAndAnswersOfModules) {
   }
 }
 
+TEST(KelBusReceiver, ASlaveNeverReadsAnAnswerFromItsSecondByte) {
+  // An answer whose bytes after the header happen to form a correct short
+  // request (here a broadcast identification) is still an answer.
+  TBus bus(TComKelBUS::kModeSlave);
+  std::string wire = Wire(Bytes({0x21, 0}));
+  wire.insert(1, 1, '\x41');
+  bus.Feed(wire);
+  bus.com->ReceiveBytes();
+  bus.com->ReceiveBytes();
+  EXPECT_TRUE(bus.answers.empty());
+  EXPECT_EQ(bus.Sent(), "");
+}
+
 TEST(KelBusReceiver, BadCrcAndBadLengthAreCountedNotHandedOver) {
   TBus bus(TComKelBUS::kModeMasterOff);
   std::string wire = Wire(kToOwnVid);

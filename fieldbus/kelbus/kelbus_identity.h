@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct TKelBusIdentity {
   static constexpr size_t kSize = 28;
@@ -38,3 +40,10 @@ struct TKelBusIdentity {
 // A record with the type code of the catalogue index and byte 11 = 0.
 TKelBusIdentity KelBusMakeIdentity(uint32_t vid, uint8_t version, uint8_t di, uint8_t dout, uint8_t ai,
                                    uint8_t ao, uint8_t ports, size_t catalogue_index);
+
+// The record as its site stores it: 56 upper-case hexadecimal digits.
+std::string KelBusIdentityHex(const TKelBusIdentity& identity);
+// Reads a stored record: 56 hexadecimal digits give the whole record, 8 give
+// the VID's four bytes with the rest cleared. Any other text is refused
+// (false, out unchanged).
+bool KelBusIdentityFromHex(std::string_view text, TKelBusIdentity& out);

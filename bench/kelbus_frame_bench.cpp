@@ -39,13 +39,15 @@ void BM_KelBusDecode(benchmark::State& state) {
   std::string wire;
   KelBusWireFrame(body, wire);
   size_t frames = 0;
-  auto com = TComKelBUS::Create("", 0, 12, [&](std::string_view, std::string&) { ++frames; }, nullptr);
+  auto com = TComKelBUS::Create(
+      "", 0, 12, [&](std::string_view, std::string&) { ++frames; }, nullptr);
   com->SetMode(TComKelBUS::kModeMasterOff);
   for (auto _ : state) {
     for (char c : wire) com->PutRxByte(static_cast<uint8_t>(c));
     com->ReceiveBytes();
   }
-  if (static_cast<benchmark::IterationCount>(frames) != state.iterations()) state.SkipWithError("a frame was lost");
+  if (static_cast<benchmark::IterationCount>(frames) != state.iterations())
+    state.SkipWithError("a frame was lost");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_KelBusDecode)->Arg(0)->Arg(1);

@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i <= size && com->RxCount() > 0; ++i) com->ReceiveBytes();
   Check(com->RxCount() == 0);
   std::string body;
-  const std::string_view payload(reinterpret_cast<const char*>(data + 2), std::min<size_t>(size - 2, 251));
+  const std::string_view payload(reinterpret_cast<const char*>(data + 2),
+                                 std::min<size_t>(size - 2, 251));
   if (data[1] % 2 == 0) {
     KelBusFrame(data[0] & kKelBusCommandMask, vid, payload.substr(0, 247), body);
   } else {

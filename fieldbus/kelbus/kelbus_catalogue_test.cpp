@@ -117,6 +117,9 @@ TEST(KelBusCatalogue, KindSelectOffersZeroFirstAndNeverTheLastTwo) {
 TEST(KelBusCatalogue, KindTextAndCarrierSlots) {
   const std::string text = KelBusKindText(1);
   EXPECT_EQ(text, std::string(GetLangText(6558)) + " 8.0.0.0");
+  // The word before the name is the dictionary's, in either language.
+  EXPECT_EQ(GetLangTextIn(6558, kLangFrench, true), "Extension");
+  EXPECT_EQ(GetLangTextIn(6558, kLangEnglish, true), "Expension");
   EXPECT_EQ(KelBusCarrierSlotKind(3).AI, 4);
   EXPECT_EQ(KelBusCarrierSlotKind(5).Name, "DORLE");
   EXPECT_EQ(KelBusCarrierSlotKind(9).Name, "?");

@@ -5,8 +5,9 @@
 #include "kernel/lib/crc.h"
 #include "kernel/lib/serial_settings.h"
 
-std::unique_ptr<TComKelBUS> TComKelBUS::Create(std::string_view port, uint32_t own_vid, uint8_t baud_code,
-                                               TAnswerHandler on_answer, TRequestBuilder on_request) {
+std::unique_ptr<TComKelBUS> TComKelBUS::Create(std::string_view port, uint32_t own_vid,
+                                               uint8_t baud_code, TAnswerHandler on_answer,
+                                               TRequestBuilder on_request) {
   auto on_data = [](TSerial& serial) { static_cast<TComKelBUS&>(serial).ReceiveBytes(); };
   std::unique_ptr<TComKelBUS> com =
       TSerial::Create<TComKelBUS>(port, on_data, kRingSize, kRingSize, baud_code, 0, 1, 0, 0);
@@ -61,11 +62,19 @@ void TComKelBUS::ReceiveBytes() {
 
 bool TComKelBUS::TakeByte(uint8_t b) {
   switch (rx_state_) {
-    case kRxHeader: return TakeHeader(b);
-    case kRxLength: TakeLength(b); break;
-    case kRxAddress: TakeAddress(b); break;
-    case kRxData: TakeData(b); break;
-    default: break;  // idle: outside a frame
+    case kRxHeader:
+      return TakeHeader(b);
+    case kRxLength:
+      TakeLength(b);
+      break;
+    case kRxAddress:
+      TakeAddress(b);
+      break;
+    case kRxData:
+      TakeData(b);
+      break;
+    default:
+      break;  // idle: outside a frame
   }
   return true;
 }
@@ -104,7 +113,8 @@ void TComKelBUS::TakeLength(uint8_t b) {
 
 void TComKelBUS::TakeAddress(uint8_t b) {
   const size_t place = count_ - 2;  // 0 for the most significant byte
-  if (mode_ == kModeSlave && b != static_cast<uint8_t>(own_vid_ >> (8 * (kKelBusVIDSize - 1 - place)))) {
+  if (mode_ == kModeSlave &&
+      b != static_cast<uint8_t>(own_vid_ >> (8 * (kKelBusVIDSize - 1 - place)))) {
     rx_state_ = kRxIdle;
     return;
   }

@@ -35,7 +35,13 @@
 class TComKelBUS : public TCom {
  public:
   enum TMode : uint8_t { kModeSlave = 0, kModeMasterOff = 1, kModeMasterOn = 2 };
-  enum TRxState : uint8_t { kRxIdle = 0, kRxHeader = 1, kRxLength = 2, kRxAddress = 3, kRxData = 4 };
+  enum TRxState : uint8_t {
+    kRxIdle = 0,
+    kRxHeader = 1,
+    kRxLength = 2,
+    kRxAddress = 3,
+    kRxData = 4
+  };
 
   // frame: header, length, address and data of a correct frame (CRC taken
   // off); reply: the body to send back, left empty for none.
@@ -48,8 +54,9 @@ class TComKelBUS : public TCom {
 
   // Opens the port at once, no parity, 8 data bits, 1 stop bit. The caller
   // checks OpenResult and drops the endpoint when the port did not open.
-  static std::unique_ptr<TComKelBUS> Create(std::string_view port, uint32_t own_vid, uint8_t baud_code,
-                                            TAnswerHandler on_answer, TRequestBuilder on_request);
+  static std::unique_ptr<TComKelBUS> Create(std::string_view port, uint32_t own_vid,
+                                            uint8_t baud_code, TAnswerHandler on_answer,
+                                            TRequestBuilder on_request);
 
   // Receiver idle, buffers emptied, then the port is opened.
   TComResult Open() override;

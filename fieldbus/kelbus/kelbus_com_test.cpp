@@ -24,8 +24,8 @@ std::string Wire(std::string_view body) {
 // queued for the line from its transmit ring.
 struct TBus {
   std::vector<std::string> answers;
-  std::vector<std::string> replies;    // what the answer handler replies, in turn
-  std::vector<std::string> requests;   // what the request builder hands out, in turn
+  std::vector<std::string> replies;   // what the answer handler replies, in turn
+  std::vector<std::string> requests;  // what the request builder hands out, in turn
   int builder_calls = 0;
   std::unique_ptr<TComKelBUS> com;
 
@@ -218,7 +218,7 @@ TEST(KelBusReceiver, TransmitSendsWhatTheBuilderGivesAndDropsFramesTooLong) {
   bus.requests.push_back(too_long);
   bus.com->Transmit();
   EXPECT_EQ(bus.Sent(), "");
-  EXPECT_EQ(bus.com->StatsA().TX, 1u);  // TX does not move
+  EXPECT_EQ(bus.com->StatsA().TX, 1u);       // TX does not move
   EXPECT_EQ(bus.com->TooLongDropped(), 1u);  // but the loss is counted
   EXPECT_TRUE(bus.com->PendingOutput().empty());
 }

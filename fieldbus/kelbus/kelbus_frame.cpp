@@ -4,7 +4,9 @@
 
 namespace {
 
-bool NeedsEscape(uint8_t b) { return b == kKelBusStx || b == kKelBusEtx || b == kKelBusDle; }
+bool NeedsEscape(uint8_t b) {
+  return b == kKelBusStx || b == kKelBusEtx || b == kKelBusDle;
+}
 
 void AppendEscaped(std::string& out, uint8_t b) {
   if (NeedsEscape(b)) {
@@ -14,7 +16,9 @@ void AppendEscaped(std::string& out, uint8_t b) {
   out.push_back(static_cast<char>(b));
 }
 
-uint16_t BodyCrc(std::string_view body) { return Crc16Update(kCrc16Start, body.data(), body.size()); }
+uint16_t BodyCrc(std::string_view body) {
+  return Crc16Update(kCrc16Start, body.data(), body.size());
+}
 
 }  // namespace
 
@@ -65,10 +69,13 @@ size_t KelBusEscapedSize(std::string_view content) {
 
 size_t KelBusBodyEscapedSize(std::string_view body) {
   uint16_t crc = BodyCrc(body);
-  return KelBusEscapedSize(body) + (NeedsEscape(crc & 0xFF) ? 2 : 1) + (NeedsEscape(crc >> 8) ? 2 : 1);
+  return KelBusEscapedSize(body) + (NeedsEscape(crc & 0xFF) ? 2 : 1) +
+         (NeedsEscape(crc >> 8) ? 2 : 1);
 }
 
-bool KelBusBodyFits(std::string_view body) { return KelBusBodyEscapedSize(body) <= kKelBusEscapedMax; }
+bool KelBusBodyFits(std::string_view body) {
+  return KelBusBodyEscapedSize(body) <= kKelBusEscapedMax;
+}
 
 bool KelBusWireFrame(std::string_view body, std::string& out) {
   if (!KelBusBodyFits(body)) return false;

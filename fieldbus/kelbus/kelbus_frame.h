@@ -37,18 +37,18 @@ inline constexpr uint8_t kKelBusCommandMask = 0x1F;
 
 // Command codes (bits 0-4 of the header).
 enum TKelBusCommand : uint8_t {
-  kKelBusUnenrolAll = 0,   // short: every module answers the next broadcast identification
-  kKelBusIdentify = 1,     // short: modules not enrolled answer; addressed: that module
-  kKelBusEnrol = 2,        // addressed, no data
-  kKelBusStatus = 3,       // answer only: 1 accepted, 2..7 error codes
+  kKelBusUnenrolAll = 0,  // short: every module answers the next broadcast identification
+  kKelBusIdentify = 1,    // short: modules not enrolled answer; addressed: that module
+  kKelBusEnrol = 2,       // addressed, no data
+  kKelBusStatus = 3,      // answer only: 1 accepted, 2..7 error codes
   kKelBusRead = 4,
   kKelBusWriteDO = 6,
   kKelBusWriteAO = 8,
-  kKelBusDescendant = 9,   // site descendants; a slave station answers it through its hook
+  kKelBusDescendant = 9,  // site descendants; a slave station answers it through its hook
   kKelBusKeyReader = 10,
   kKelBusRegulation = 11,
-  kKelBusToken = 12,       // data: sender's VID and 0x00; answer status 1 taken, 2 refused
-  kKelBusDateTime = 14,    // short, 14 data bytes
+  kKelBusToken = 12,     // data: sender's VID and 0x00; answer status 1 taken, 2 refused
+  kKelBusDateTime = 14,  // short, 14 data bytes
   kKelBusDevice16 = 16,
   kKelBusWinkOn = 27,
   kKelBusWinkOff = 28,

@@ -35,8 +35,8 @@ TEST(KelBusFrame, BodiesBecomeTheseBytesOnTheLine) {
       {"identification to VID 0x102: the 0x02 of the address is escaped", Bytes({1, 4, 0, 0, 1, 2}),
        "0201040000011082705b03"},
       {"short identification, L = 0", Bytes({0x21, 0}), "02210019e003"},
-      {"read request with 0x10, 0x02 and 0x03 in address and data", Bytes({4, 6, 0x10, 2, 3, 4, 0x10, 3}),
-       "020406109010821083041090108350ec03"},
+      {"read request with 0x10, 0x02 and 0x03 in address and data",
+       Bytes({4, 6, 0x10, 2, 3, 4, 0x10, 3}), "020406109010821083041090108350ec03"},
       {"status answer 1 from VID 1", Bytes({0x43, 5, 0, 0, 0, 1, 1}), "0243050000000101a9c103"},
   };
   for (const TWireCase& c : cases) {

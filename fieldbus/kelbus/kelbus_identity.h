@@ -38,8 +38,8 @@ struct TKelBusIdentity {
 };
 
 // A record with the type code of the catalogue index and byte 11 = 0.
-TKelBusIdentity KelBusMakeIdentity(uint32_t vid, uint8_t version, uint8_t di, uint8_t dout, uint8_t ai,
-                                   uint8_t ao, uint8_t ports, size_t catalogue_index);
+TKelBusIdentity KelBusMakeIdentity(uint32_t vid, uint8_t version, uint8_t di, uint8_t dout,
+                                   uint8_t ai, uint8_t ao, uint8_t ports, size_t catalogue_index);
 
 // The record as its site stores it: 56 upper-case hexadecimal digits.
 std::string KelBusIdentityHex(const TKelBusIdentity& identity);

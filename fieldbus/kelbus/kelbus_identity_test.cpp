@@ -10,7 +10,13 @@ TEST(KelBusIdentity, StoredAsFiftySixUpperCaseDigits) {
   TKelBusIdentity id = KelBusMakeIdentity(0x0A0B0C0D, 0x12, 2, 2, 3, 1, 0, 6);
   id.Bytes[TKelBusIdentity::kSlots + 2] = 2;  // slot 3 holds a 4-DO module
   const std::string hex = KelBusIdentityHex(id);
-  EXPECT_EQ(hex, "0D0C0B0A" "12" "0202030100" "00" "00" "00000200000000000000000000000000");
+  EXPECT_EQ(hex,
+            "0D0C0B0A"
+            "12"
+            "0202030100"
+            "00"
+            "00"
+            "00000200000000000000000000000000");
   TKelBusIdentity back;
   ASSERT_TRUE(KelBusIdentityFromHex(hex, back));
   EXPECT_EQ(back, id);
@@ -38,7 +44,8 @@ TEST(KelBusIdentity, TextsReadOrRefused) {
     EXPECT_EQ(KelBusIdentityFromHex(c.text, id), c.ok) << c.what;
     EXPECT_EQ(id.VID(), c.vid) << c.what;
     if (c.ok) {
-      for (size_t i = 4; i < TKelBusIdentity::kSize; ++i) EXPECT_EQ(id.Bytes[i], 0) << c.what << " " << i;
+      for (size_t i = 4; i < TKelBusIdentity::kSize; ++i)
+        EXPECT_EQ(id.Bytes[i], 0) << c.what << " " << i;
     } else {
       EXPECT_EQ(id, start) << c.what;
     }

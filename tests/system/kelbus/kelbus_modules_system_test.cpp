@@ -43,11 +43,11 @@ class KelBusModulesTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(dir), nullptr);
     work_ = dir;
     log_ = work_ + "/log";
-    std::vector<std::string> args = {"python3", std::string(PEERS_DIR) + "/kelbus_modules.py",
+    std::vector<std::string> args = {"python3",   std::string(PEERS_DIR) + "/kelbus_modules.py",
                                      module_side, log_,
-                                     "--module", "1:8,0,0,0,0:0",
-                                     "--module", "3:2,2,3,1,0:0",
-                                     "--module", "0x10020304:0,8,0,0,0:0"};
+                                     "--module",  "1:8,0,0,0,0:0",
+                                     "--module",  "3:2,2,3,1,0:0",
+                                     "--module",  "0x10020304:0,8,0,0,0:0"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -121,7 +121,8 @@ TEST_F(KelBusModulesTest, AddressedIdentificationGivesTheModulesKind) {
     EXPECT_EQ(KelBusVIDOf(answer.substr(2, 4)), c.vid);
     TKelBusIdentity id;
     id.SetVID(c.vid);
-    for (size_t i = 0; i < 8; ++i) id.Bytes[TKelBusIdentity::kVersion + i] = static_cast<uint8_t>(answer[6 + i]);
+    for (size_t i = 0; i < 8; ++i)
+      id.Bytes[TKelBusIdentity::kVersion + i] = static_cast<uint8_t>(answer[6 + i]);
     EXPECT_EQ(KelBusTypeIndex(id), c.index) << c.vid;
   }
   // The VID 0x10020304 travels escaped both ways.

@@ -6,6 +6,7 @@
 #include "drivers/modbus/drivers_modbus_subsystem.h"
 #include "drivers/snmp/drivers_snmp_subsystem.h"
 #include "drivers/sma/drivers_sma_subsystem.h"
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -105,6 +106,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTrendsTracesSubsystem,
     &kTrendsGraphsSubsystem,
     &kTrendsDashboardsSubsystem,
+    &kFieldbusKelBusSubsystem,
     &kStationSubsystem,
 };
 

@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Field-bus modules on one end of a serial line, for the station's tests.
+
+Each module has a VID, channel counts and a type code, and answers the
+master's requests as a module does: identification (broadcast while not
+enrolled, or addressed), enrolment and its release, wink on and off, and the
+output writes, which are acknowledged with status 1 and logged. Any other
+addressed command is answered with status 5 (control code).
+
+Frames: STX, then header, length L (address plus data), the 4-byte VID (most
+significant byte first, absent in a short frame), data, CRC-16 (0xA001
+reflected, start 0xFFFF, low byte first), all escaped (0x02, 0x03 and 0x10
+sent as 0x10 and the byte plus 0x80), then ETX.
+
+Usage: kelbus_modules.py DEVICE LOG --module VID:DI,DO,AI,AO,PORTS:CODE ...
+The log gets "READY" once the line is open, then one line per request heard
+("REQ cmd=.. vid=.. data=<hex>") and per write ("WRITE ...").
+"""
+
+import argparse
+import os
+import select
+import termios
+import tty
+
+STX, ETX, DLE = 0x02, 0x03, 0x10
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def escape(raw):
+    out = bytearray()
+    for b in raw:
+        if b in (STX, ETX, DLE):
+            out += bytes((DLE, b + 0x80))
+        else:
+            out.append(b)
+    return bytes(out)
+
+
+def wire(body):
+    crc = crc16(body)
+    return bytes((STX,)) + escape(body + bytes((crc & 0xFF, crc >> 8))) + bytes((ETX,))
+
+
+class Deframer:
+    """Cuts the byte stream at STX/ETX and undoes the escapes."""
+
+    def __init__(self):
+        self.inside = False
+        self.escaped = False
+        self.buf = bytearray()
+
+    def feed(self, data):
+        frames = []
+        for b in data:
+            if b == STX:
+                self.inside, self.escaped, self.buf = True, False, bytearray()
+            elif b == ETX:
+                if self.inside:
+                    frames.append(bytes(self.buf))
+                self.inside = False
+            elif b == DLE:
+                self.escaped = True
+            elif self.inside:
+                if self.escaped:
+                    b &= 0x7F
+                    self.escaped = False
+                self.buf.append(b)
+        return [f for f in frames if len(f) >= 4 and crc16(f) == 0]
+
+
+class Module:
+    def __init__(self, text):
+        vid, counts, code = text.split(":")
+        self.vid = int(vid, 0)
+        self.counts = [int(x) for x in counts.split(",")]
+        self.code = int(code, 0)
+        self.enrolled = False
+        self.wink = False
+
+    def identity(self):
+        # version, DI, DO, AI, AO, ports, type code, module byte
+        return bytes([0x10] + self.counts + [self.code, 0])
+
+    def vid_bytes(self):
+        return self.vid.to_bytes(4, "big")
+
+    def answer(self, command, data):
+        return bytes((0x40 | command, 4 + len(data))) + self.vid_bytes() + data
+
+    def status(self, value):
+        return self.answer(3, bytes((value,)))
+
+
+def handle(frame, modules, log):
+    body = frame[:-2]
+    header, length = body[0], body[1]
+    command = header & 0x1F
+    if header & 0x40 or length != len(body) - 2:
+        return None
+    if header & 0x20:
+        if command == 0:
+            for m in modules:
+                m.enrolled = False
+        elif command == 1:
+            for m in modules:
+                if not m.enrolled:
+                    return m.answer(1, m.identity())
+        return None
+    vid = int.from_bytes(body[2:6], "big")
+    data = body[6:]
+    log(f"REQ cmd={command} vid={vid} data={data.hex()}")
+    module = next((m for m in modules if m.vid == vid), None)
+    if module is None:
+        return None
+    if command == 1:
+        return module.answer(1, module.identity())
+    if command == 2:
+        module.enrolled = True
+        return None
+    if command in (27, 28):
+        module.wink = command == 27
+        return module.status(1)
+    if command in (6, 8):
+        log(f"WRITE cmd={command} vid={vid} data={data.hex()}")
+        return module.status(1)
+    return module.status(5)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("device")
+    parser.add_argument("log")
+    parser.add_argument("--module", action="append", default=[])
+    args = parser.parse_args()
+    modules = [Module(m) for m in args.module]
+
+    fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+    with open(args.log, "a", buffering=1) as log_file:
+        def log(text):
+            log_file.write(text + "\n")
+
+        log("READY")
+        deframer = Deframer()
+        while True:
+            ready, _, _ = select.select([fd], [], [], 1.0)
+            if not ready:
+                continue
+            try:
+                data = os.read(fd, 512)
+            except OSError:
+                return
+            if not data:
+                return
+            for frame in deframer.feed(data):
+                reply = handle(frame, modules, log)
+                if reply is not None:
+                    os.write(fd, wire(reply))
+
+
+if __name__ == "__main__":
+    main()

@@ -54,7 +54,8 @@ TMBusDeframed TMBusDeframer::Push(std::span<const uint8_t> chunk) {
   if (!Complete()) return {};
   switch (acc_[0]) {
     case kMBusAck:
-      if (acc_.size() != 1) return {};
+      // The acknowledgement is taken out; what came after it in the same
+      // burst is no frame of this dialogue.
       acc_.clear();
       return {.status = EMBusDeframe::Ack, .c = kMBusAck};
     case kMBusShortStart: return TakeShort();

@@ -73,8 +73,11 @@ TEST(MBusDeframerTest, AckChunkDiscardsAPartialFrame) {
   EXPECT_EQ(d.Push(std::span(frame).first(10)).status, EMBusDeframe::Waiting);
   EXPECT_EQ(d.Push(Bytes{kMBusAck}).status, EMBusDeframe::Ack);
   EXPECT_EQ(d.Size(), 0u);
-  // E5 inside a larger chunk is data, not an acknowledgement.
+  // E5 at the head of a larger chunk waits for a stop byte, then is taken
+  // out alone and the rest goes with it.
   EXPECT_EQ(d.Push(Bytes{kMBusAck, 0x00}).status, EMBusDeframe::Waiting);
+  EXPECT_EQ(d.Push(Bytes{0x42, kMBusStop}).status, EMBusDeframe::Ack);
+  EXPECT_EQ(d.Size(), 0u);
 }
 
 TEST(MBusDeframerTest, BadFramesAreDroppedWholeAndTheNextOneReads) {

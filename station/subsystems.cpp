@@ -25,6 +25,7 @@
 #include "resources/points/resources_points_subsystem.h"
 #include "remote/core/remote_core_subsystem.h"
 #include "remote/viduz/remote_viduz_subsystem.h"
+#include "meters/mbus/meters_mbus_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -107,6 +108,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTrendsGraphsSubsystem,
     &kTrendsDashboardsSubsystem,
     &kFieldbusKelBusSubsystem,
+    &kMetersMBusSubsystem,
     &kStationSubsystem,
 };
 

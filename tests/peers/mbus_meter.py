@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""A fake M-Bus meter (EN 13757-2 link layer, EN 13757-3 variable data) on a
+serial line, for the station's tests. Written from the standards alone.
+
+It answers:
+- SND_NKE (C 0x40) with E5, and starts its answer over at the first telegram;
+- REQ_UD2 (C 0x5B/0x7B) with an RSP_UD of BCD, integer, real and date
+  records; with --multi the first telegram ends with DIF 0x1F and the next
+  REQ_UD2 whose frame count bit (FCB, 0x20) differs from the last one gets
+  the second telegram, while a repeated FCB gets the same telegram again;
+- SND_UD (C 0x53/0x73): CI 0x52 to address 253 selects the meter by
+  secondary address (identifier BCD digits F, manufacturer FFFF, version
+  FF and medium FF are wildcards) and is acknowledged only by the meter it
+  selects; CI 0x51 with DIF 0x01 VIF 0x7A sets a new primary address after
+  the E5; other CI 0x51 data is logged as written and acknowledged; CI 0x50
+  (application reset) is acknowledged.
+Addresses answered: its primary address, 254 (test address), and 253 while
+selected. Frames with a bad checksum are logged and ignored.
+
+Log lines (stdout): "ready" once the line is open; "request HEX" for every
+frame received; "answer HEX"; "bad HEX"; "selected"/"deselected";
+"address N"; "write HEX".
+
+Usage: mbus_meter.py DEVICE [--address N] [--ident 12345678]
+                            [--manufacturer KAM] [--multi] [--silent]
+--silent reads and logs but never answers (a meter that is not there).
+"""
+
+import os
+import sys
+import termios
+import tty
+
+
+def option(name, default):
+    if name in sys.argv:
+        return sys.argv[sys.argv.index(name) + 1]
+    return default
+
+
+ACK = b"\xE5"
+CI_RESET, CI_DATA, CI_SELECT, CI_RESPONSE = 0x50, 0x51, 0x52, 0x72
+TEST_ADDRESS, SELECTED_ADDRESS = 254, 253
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def checksum(data):
+    return sum(data) & 0xFF
+
+
+def long_frame(c, a, ci, data):
+    body = bytes([c, a, ci]) + data
+    return bytes([0x68, len(body), len(body), 0x68]) + body + bytes([checksum(body), 0x16])
+
+
+def manufacturer_code(letters):
+    code = 0
+    for ch in letters.upper():
+        code = (code << 5) | (ord(ch) - 64)
+    return code
+
+
+def bcd(number, size):
+    """The number in 2 * size BCD digits, low byte first."""
+    out = bytearray()
+    for _ in range(size):
+        number, low = divmod(number, 10)
+        number, high = divmod(number, 10)
+        out.append(high << 4 | low)
+    return bytes(out)
+
+
+# The records (DIF, VIF, value), each with what a reader must make of it.
+FIRST_TELEGRAM = b"".join([
+    bytes([0x04, 0x13]) + (10000).to_bytes(4, "little"),   # volume 10 m3 (32-bit integer)
+    bytes([0x0C, 0x78]) + bcd(12345678, 4),                  # fabrication number (BCD)
+    bytes([0x0A, 0x5A]) + bcd(212, 2),                       # flow temperature 21.2 C (BCD)
+    bytes([0x05, 0x2B]) + bytes.fromhex("00004841"),         # power 12.5 W (real)
+    bytes([0x04, 0x6D]) + bytes([30, 14, 15 | 7 << 5, 6 | 2 << 4]),  # 15/06/23 14:30 (type F)
+    bytes([0x42, 0x6C]) + bytes([31, 12 | 1 << 4]),          # 31/12/08, storage 1 (type G)
+    bytes([0x02, 0xFD, 0x17]) + bytes([0, 0]),               # error flags
+])
+SECOND_TELEGRAM = b"".join([
+    bytes([0x84, 0x10, 0x03]) + (1000).to_bytes(4, "little"),  # energy 1000 Wh, tariff 1
+    bytes([0x0D, 0xFD, 0x0C, 0x03]) + b"3.1",                   # release "1.3" (text, reversed)
+])
+
+
+class Meter:
+    def __init__(self, write):
+        self.write = write
+        self.rx = b""
+        self.address = int(option("--address", "5"))
+        self.ident = int(option("--ident", "12345678"))
+        self.manufacturer = manufacturer_code(option("--manufacturer", "KAM"))
+        self.version, self.medium = 1, 7
+        self.multi = "--multi" in sys.argv
+        self.silent = "--silent" in sys.argv
+        self.selected = False
+        self.access = 0
+        self.telegram = 0
+        self.last_fcb = None
+
+    # ---- deframing ------------------------------------------------------
+
+    def feed(self, data):
+        self.rx += data
+        while self.rx:
+            start = self.rx[0]
+            if start == 0x10:
+                if len(self.rx) < 5:
+                    return
+                frame, self.rx = self.rx[:5], self.rx[5:]
+                if frame[4] != 0x16 or checksum(frame[1:3]) != frame[3]:
+                    log("bad " + frame.hex())
+                    continue
+                log("request " + frame.hex())
+                self.short(frame[1], frame[2])
+            elif start == 0x68:
+                if len(self.rx) < 4:
+                    return
+                total = self.rx[1] + 6
+                if len(self.rx) < total:
+                    return
+                frame, self.rx = self.rx[:total], self.rx[total:]
+                body = frame[4:-2]
+                if (frame[2] != frame[1] or frame[3] != 0x68 or frame[-1] != 0x16
+                        or len(body) < 3 or checksum(body) != frame[-2]):
+                    log("bad " + frame.hex())
+                    continue
+                log("request " + frame.hex())
+                self.long(body[0], body[1], body[2], body[3:])
+            else:
+                self.rx = self.rx[1:]
+
+    # ---- link layer -----------------------------------------------------
+
+    def mine(self, a):
+        return a == self.address or a == TEST_ADDRESS or (a == SELECTED_ADDRESS and self.selected)
+
+    def answer(self, data):
+        if self.silent:
+            return
+        log("answer " + data.hex())
+        self.write(data)
+
+    def short(self, c, a):
+        function = c & 0x4F
+        if function == 0x40 and a == SELECTED_ADDRESS:
+            # SND_NKE to 253 ends the selection.
+            if self.selected:
+                self.selected = False
+                log("deselected")
+                self.answer(ACK)
+            return
+        if not self.mine(a):
+            return
+        if function == 0x40:
+            self.telegram, self.last_fcb = 0, None
+            self.answer(ACK)
+        elif function == 0x4B:
+            self.request_data(bool(c & 0x20))
+
+    def request_data(self, fcb):
+        # A new FCB takes the next telegram; the same one repeats the last.
+        if self.last_fcb is not None and fcb != self.last_fcb and self.multi:
+            self.telegram = (self.telegram + 1) % 2
+        self.last_fcb = fcb
+        self.access = (self.access + 1) & 0xFF
+        if self.telegram == 0:
+            records = FIRST_TELEGRAM + (b"\x1F" if self.multi else b"")
+        else:
+            records = SECOND_TELEGRAM
+        header = (bcd(self.ident, 4) + self.manufacturer.to_bytes(2, "little")
+                  + bytes([self.version, self.medium, self.access, 0, 0, 0]))
+        self.answer(long_frame(0x08, self.address, CI_RESPONSE, header + records))
+
+    def long(self, c, a, ci, data):
+        if (c & 0x4F) != 0x43:
+            return
+        if ci == CI_SELECT and a == SELECTED_ADDRESS:
+            self.select(data)
+            return
+        if not self.mine(a):
+            return
+        if ci == CI_RESET:
+            self.telegram, self.last_fcb = 0, None
+            self.answer(ACK)
+        elif ci == CI_DATA:
+            self.answer(ACK)
+            if len(data) == 3 and data[0] == 0x01 and data[1] == 0x7A:
+                self.address = data[2]
+                log("address %d" % self.address)
+            else:
+                log("write " + data.hex())
+
+    def select(self, data):
+        if len(data) < 8:
+            return
+        was = self.selected
+        self.selected = self.matches(data[:8])
+        if self.selected:
+            log("selected")
+            self.answer(ACK)
+        elif was:
+            log("deselected")
+
+    def matches(self, pattern):
+        ident = bcd(self.ident, 4)
+        for mine, wanted in zip(ident, pattern[:4]):
+            for shift in (0, 4):
+                nibble = (wanted >> shift) & 0xF
+                if nibble != 0xF and nibble != (mine >> shift) & 0xF:
+                    return False
+        manufacturer = int.from_bytes(pattern[4:6], "little")
+        if manufacturer != 0xFFFF and manufacturer != self.manufacturer:
+            return False
+        if pattern[6] != 0xFF and pattern[6] != self.version:
+            return False
+        return pattern[7] == 0xFF or pattern[7] == self.medium
+
+
+def serve(device):
+    fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ECHO
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    log("ready")
+    meter = Meter(lambda data: os.write(fd, data))
+    while True:
+        data = os.read(fd, 4096)
+        if data:
+            meter.feed(data)
+
+
+if __name__ == "__main__":
+    serve(sys.argv[1])

@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "alarms/core/alarms_core_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/iec/drivers_iec_subsystem.h"
 #include "drivers/modbus/drivers_modbus_subsystem.h"
@@ -82,6 +83,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
     &kLogicComputedSubsystem,
+    &kAlarmsCoreSubsystem,
     &kRemoteCoreSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,

@@ -1,0 +1,59 @@
+// Dictionary texts of the telegestion folder, its agents and actions.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kTextTeleFolderLabel = 326001;
+inline constexpr uint32_t kTextTeleRemoteManagement = 326101;
+inline constexpr uint32_t kTextTeleAgentList = 326201;
+inline constexpr uint32_t kTextTeleAddAgent = 326301;
+inline constexpr uint32_t kTextTeleRemoteAgent = 326401;
+inline constexpr uint32_t kTextTeleRunningActions = 326501;
+inline constexpr uint32_t kTextTeleCustomer = 326601;
+inline constexpr uint32_t kTextTeleLimits = 326701;
+inline constexpr uint32_t kTextTeleDelayOkRow = 326801;
+inline constexpr uint32_t kTextTeleDelayErrorRow = 326901;
+inline constexpr uint32_t kTextTeleDelayTentaRow = 327001;
+inline constexpr uint32_t kTextTeleDelayDisabledRow = 327101;
+inline constexpr uint32_t kTextTeleControlLinks = 327201;
+inline constexpr uint32_t kTextTeleOldOfEventRow = 327301;
+inline constexpr uint32_t kTextTeleHoldOnErrorRow = 327401;
+inline constexpr uint32_t kTextTeleStateWaitCall = 327501;
+inline constexpr uint32_t kTextTeleStateWaitRetry = 327601;
+inline constexpr uint32_t kTextTeleStateInit = 327701;
+inline constexpr uint32_t kTextTeleStateTransmitted = 327801;
+inline constexpr uint32_t kTextTeleStateConfirmed = 327901;
+inline constexpr uint32_t kTextTeleStateError = 328001;
+inline constexpr uint32_t kTextTeleResultOk = 328101;
+inline constexpr uint32_t kTextTeleResultRefused = 328201;
+inline constexpr uint32_t kTextTeleResultInProgress = 328301;
+inline constexpr uint32_t kTextTeleResultEnd = 328401;
+inline constexpr uint32_t kTextTeleResultBusy = 328501;
+inline constexpr uint32_t kTextTeleResultNoConnection = 328601;
+inline constexpr uint32_t kTextTeleResultTooLate = 328701;
+inline constexpr uint32_t kTextTeleResultAbort = 328801;
+inline constexpr uint32_t kTextTeleResultError = 328901;
+inline constexpr uint32_t kTextTeleColumnId = 329001;
+inline constexpr uint32_t kTextTeleColumnAgent = 329101;
+inline constexpr uint32_t kTextTeleStartingDate = 329201;
+inline constexpr uint32_t kTextTeleStatusDate = 329301;
+inline constexpr uint32_t kTextTeleAttempt = 329401;
+inline constexpr uint32_t kTextTeleAddButton = 329501;
+inline constexpr uint32_t kTextTeleAgentInError = 329601;
+inline constexpr uint32_t kTextTeleRecipients = 329701;
+inline constexpr uint32_t kTextTeleAction = 329801;
+inline constexpr uint32_t kTextTeleCancel = 329901;
+inline constexpr uint32_t kTextTeleDeleteAction = 330001;
+inline constexpr uint32_t kTextTeleTestAgentLabel = 330101;
+inline constexpr uint32_t kTextTelePropTitle = 330301;
+inline constexpr uint32_t kTextTelePropAbort = 330333;
+inline constexpr uint32_t kTextTelePropReset = 330365;
+inline constexpr uint32_t kTextTelePropDelayOk = 330397;
+inline constexpr uint32_t kTextTelePropDelayError = 330429;
+inline constexpr uint32_t kTextTelePropDelayTenta = 330461;
+inline constexpr uint32_t kTextTelePropMaxTenta = 330493;
+inline constexpr uint32_t kTextTelePropDelayDisabled = 330525;
+inline constexpr uint32_t kTextTelePropDelayWDExch = 330557;
+inline constexpr uint32_t kTextTelePropModemSet = 330589;
+inline constexpr uint32_t kTextTelePropHoldOnError = 330621;
+inline constexpr uint32_t kTextTelePropOldOfEvent = 330653;

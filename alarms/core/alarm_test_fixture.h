@@ -106,6 +106,7 @@ class AlarmFixture : public ::testing::Test {
     user->SetProperty(kUserPropDiffType, rec);
     user->SelectDiffArg();
     EXPECT_NE(user->ActiveDiffArg(), nullptr);
+    RunMs(20);  // the alias announces its new target on its next pass
     return user;
   }
   static TNodPropUserDiffArg* Entry(TNodUser* user) { return user->DiffArg(1); }

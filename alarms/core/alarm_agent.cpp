@@ -8,6 +8,12 @@
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
 
+namespace {
+
+constexpr uint32_t kTextUserCaption = 7974;  // "Utilisateur" / "User"
+
+}  // namespace
+
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodAgentTeleAlarm, TNodAgentTelegestion)
 
 const TPropTable<TNodAgentTeleAlarm>& TNodAgentTeleAlarm::Props() {
@@ -26,7 +32,10 @@ const TPropTable<TNodAgentTeleAlarm>& TNodAgentTeleAlarm::Props() {
 }
 
 void TNodAgentTeleAlarm::Action(int action) {
-  if (action == kActCreate) recipient_class_ = &TNodUser::StaticClass();
+  if (action == kActCreate) {
+    recipient_class_ = &TNodUser::StaticClass();
+    recipient_caption_ = kTextUserCaption;
+  }
   TNodAgentTelegestion::Action(action);
   if (action == kActCreate) Props().Declare(*this);
 }

@@ -8,7 +8,9 @@
 // the user's cursors raised to the event), another code fails with it; with
 // the list empty the delivery is under way and waits (state 2) until the
 // test adds an outcome. A failure whose shown result is 13 retries on the
-// following step, as the real agents do.
+// following step, as the real agents do. In a station the test drives from
+// a browser (ParamDecides), the entry's "Param" decides instead: "ok"
+// delivers, any other text is refused (12), an empty one waits.
 #pragma once
 
 #include <deque>
@@ -23,6 +25,11 @@
 namespace alarm_test {
 
 inline constexpr int32_t kClassIdTestAgent = 990;
+
+inline bool& ParamDecides() {
+  static bool decides = false;
+  return decides;
+}
 
 class TTestAlarmAgent : public TNodAgentTeleAlarm {
   BRIXY_NOD_CLASS(TTestAlarmAgent)
@@ -83,7 +90,12 @@ class TTestDelivery : public TATAction {
   void Deliver() {
     auto* agent = static_cast<TTestAlarmAgent*>(Agent());
     uint8_t code = 0;
-    if (agent == nullptr || !agent->TakeOutcome(code)) return;
+    if (agent == nullptr) return;
+    if (!agent->TakeOutcome(code)) {
+      const std::string param = EntryParam();
+      if (!ParamDecides() || param.empty()) return;
+      code = param == "ok" ? 0 : uint8_t(kComRefused);
+    }
     if (code != 0) {
       Fail(code, "refused");
       return;

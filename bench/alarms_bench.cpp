@@ -51,7 +51,11 @@ void BM_FirstActionForEveryUser(benchmark::State& state) {
   state.counters["sim_s"] = sim_secs;
   state.counters["passes"] = double(passes);
 }
-BENCHMARK(BM_FirstActionForEveryUser)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstActionForEveryUser)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A tree with n actions queued, one per user, of one disabled agent (its
 // actions are visited, not run).

@@ -24,8 +24,8 @@ const TPropTable<TNodAgentTeleAlarm>& TNodAgentTeleAlarm::Props() {
   static constexpr TPropRow<T> kRows[] = {
       P::Bool({kAlarmPropHoldOnError, kVBool, kFlags, kTextTelePropHoldOnError},
               &T::hold_on_error_),
-      P::Long({kAlarmPropOldOfEvent, kVLong, kFlags, kTextTelePropOldOfEvent}, &T::old_of_event_,
-              0, kOldOfEventMost),
+      P::Long({kAlarmPropOldOfEvent, kVLong, kFlags, kTextTelePropOldOfEvent}, &T::old_of_event_, 0,
+              kOldOfEventMost),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;

@@ -56,8 +56,7 @@ TEST_F(AlarmAgentTest, AnEventInTheUsersGroupsGivesOneActionAndSuccessRaisesTheC
 
 TEST_F(AlarmAgentTest, FailuresRetryAfterDelayTentaEndWithFifteenAndTheEventComesBack) {
   const int32_t id = AddEvent("ON");
-  agent->outcomes = {uint8_t(kComNoConnexion), uint8_t(kComNoConnexion),
-                     uint8_t(kComNoConnexion)};
+  agent->outcomes = {uint8_t(kComNoConnexion), uint8_t(kComNoConnexion), uint8_t(kComNoConnexion)};
   ASSERT_TRUE(RunUntil([&] { return BobsAction() != nullptr; }, 1));
   TATAction* a = BobsAction();
   // First attempt fails at once; the retry waits DelayTenta.
@@ -156,8 +155,8 @@ TEST_F(AlarmAgentTest, MovingTheLocalClockAnHourEitherWayMovesNoRetry) {
     SCOPED_TRACE(shift);
     agent->outcomes = {uint8_t(kComBusy)};
     AddEvent("ON");
-    ASSERT_TRUE(RunUntil([&] { return BobsAction() != nullptr &&
-                                      BobsAction()->State() == kActionWaitRetry; }, 2));
+    ASSERT_TRUE(RunUntil(
+        [&] { return BobsAction() != nullptr && BobsAction()->State() == kActionWaitRetry; }, 2));
     TATAction* a = BobsAction();
     const int32_t failed_at = UptimeSecs();
     // The host clock is set an hour away: uptime and deadlines do not move.

@@ -33,29 +33,44 @@ bool TAlarmUserJournal::NextEventForGroups(const TAttribSet& groups, int32_t aft
 }
 
 uint32_t ActionStateTextId(uint8_t state) {
-  static constexpr uint32_t kStates[] = {kTextTeleStateWaitCall,    kTextTeleStateWaitRetry,
-                                         kTextTeleStateInit,        kTextTeleStateTransmitted,
-                                         kTextTeleStateConfirmed,   kTextTeleStateError};
+  static constexpr uint32_t kStates[] = {kTextTeleStateWaitCall,  kTextTeleStateWaitRetry,
+                                         kTextTeleStateInit,      kTextTeleStateTransmitted,
+                                         kTextTeleStateConfirmed, kTextTeleStateError};
   return state < std::size(kStates) ? kStates[state] : kTextTeleStateError;
 }
 
 uint32_t ActionResultTextId(uint8_t code) {
   switch (code) {
-    case 0: return kTextTeleResultOk;
-    case 1: return kTextTeleResultRefused;
-    case 2: return kTextTeleResultInProgress;
-    case 3: return kTextTeleResultEnd;
-    case 5: return kTextTeleResultBusy;
-    case 9: return kTextTeleResultNoConnection;
-    case 13: return kTextTeleResultTooLate;
-    case 17: return kTextTeleResultAbort;
-    default: return kTextTeleResultError;
+    case 0:
+      return kTextTeleResultOk;
+    case 1:
+      return kTextTeleResultRefused;
+    case 2:
+      return kTextTeleResultInProgress;
+    case 3:
+      return kTextTeleResultEnd;
+    case 5:
+      return kTextTeleResultBusy;
+    case 9:
+      return kTextTeleResultNoConnection;
+    case 13:
+      return kTextTeleResultTooLate;
+    case 17:
+      return kTextTeleResultAbort;
+    default:
+      return kTextTeleResultError;
   }
 }
 
-std::string TAlarmActionTexts::StateText(uint8_t state) { return Lang(ActionStateTextId(state)); }
-std::string TAlarmActionTexts::ResultText(uint8_t code) { return Lang(ActionResultTextId(code)); }
-std::string TAlarmActionTexts::StatusLabel() { return Lang(kTextStatus); }
+std::string TAlarmActionTexts::StateText(uint8_t state) {
+  return Lang(ActionStateTextId(state));
+}
+std::string TAlarmActionTexts::ResultText(uint8_t code) {
+  return Lang(ActionResultTextId(code));
+}
+std::string TAlarmActionTexts::StatusLabel() {
+  return Lang(kTextStatus);
+}
 
 void RegisterAlarmServices() {
   static TAlarmUserAgents agents;

@@ -23,8 +23,7 @@ class TeleActionTest : public AlarmFixture {
   // A queued delivery of event 1 to Bob through the agent.
   TTestDelivery* Queue(TNodUser* to = nullptr) {
     if (to == nullptr) to = user;
-    return Delivery(
-        QueueTeleAction(std::make_unique<TTestDelivery>(agent, Entry(to), to, 1)));
+    return Delivery(QueueTeleAction(std::make_unique<TTestDelivery>(agent, Entry(to), to, 1)));
   }
   void SetMaxTenta(int32_t n) {
     TVODRecord rec;
@@ -218,28 +217,46 @@ TEST_F(TeleActionTest, AbortFailsPendingActionsWithSeventeenAndResetFreesThem) {
 // memory (AddressSanitizer).
 TEST_F(TeleActionTest, DeletionsInEveryStateFreeTheActionAtItsNextVisit) {
   enum What { kUser, kEntry, kAgent };
-  const uint8_t states[] = {kActionWaitCall, kActionWaitRetry, kActionInit, kActionTransmitted,
-                            kActionConfirmed, kActionError};
+  const uint8_t states[] = {kActionWaitCall,    kActionWaitRetry, kActionInit,
+                            kActionTransmitted, kActionConfirmed, kActionError};
   for (What what : {kUser, kEntry, kAgent}) {
     for (uint8_t state : states) {
       SCOPED_TRACE(testing::Message() << "what " << what << " state " << int(state));
       TTestAlarmAgent* own_agent = NewAgent(true);
       TNodUser* bob = NewUser("Victim", own_agent);
-      auto* a = Delivery(QueueTeleAction(
-          std::make_unique<TTestDelivery>(own_agent, Entry(bob), bob, 1)));
+      auto* a =
+          Delivery(QueueTeleAction(std::make_unique<TTestDelivery>(own_agent, Entry(bob), bob, 1)));
       ASSERT_NE(a, nullptr);
       const uint32_t id = a->Id;
       switch (state) {
-        case kActionWaitRetry: a->Start(); a->Fail(kComBusy, {}); a->Retry(); break;
-        case kActionInit: a->Start(); break;  // the delivery is under way
-        case kActionTransmitted: a->Start(); a->Transmitted(); break;
-        case kActionConfirmed: a->Start(); a->Transmitted(); a->Confirmed(); break;
-        case kActionError: a->Start(); a->Fail(kComRefused, {}); break;
-        default: break;
+        case kActionWaitRetry:
+          a->Start();
+          a->Fail(kComBusy, {});
+          a->Retry();
+          break;
+        case kActionInit:
+          a->Start();
+          break;  // the delivery is under way
+        case kActionTransmitted:
+          a->Start();
+          a->Transmitted();
+          break;
+        case kActionConfirmed:
+          a->Start();
+          a->Transmitted();
+          a->Confirmed();
+          break;
+        case kActionError:
+          a->Start();
+          a->Fail(kComRefused, {});
+          break;
+        default:
+          break;
       }
       ASSERT_EQ(a->State(), state);
       if (what == kUser) TNod::Free(bob);
-      if (what == kEntry) bob->DeleteProperty(kUserPropDiffFirst, TNodPropUserDiffArg::StaticClass());
+      if (what == kEntry)
+        bob->DeleteProperty(kUserPropDiffFirst, TNodPropUserDiffArg::StaticClass());
       if (what == kAgent) TNod::Free(own_agent);
       if (what != kEntry) {
         EXPECT_TRUE(a->Orphaned());

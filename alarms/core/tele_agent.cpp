@@ -27,8 +27,7 @@ const TPropTable<TNodAgentTelegestion>& TNodAgentTelegestion::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kFlags = kPropFlagsStored;
   static constexpr TPropRow<T> kRows[] = {
-      P::Text({kAgentPropTitle, kVString, kFlags, kTextTelePropTitle}, &T::title_,
-              kAgentTitleMax),
+      P::Text({kAgentPropTitle, kVString, kFlags, kTextTelePropTitle}, &T::title_, kAgentTitleMax),
       P::Declared({kAgentPropAbort, &TNodAliasBoolean::StaticClass, kFlags, kTextTelePropAbort}),
       P::Declared({kAgentPropReset, &TNodAliasBoolean::StaticClass, kFlags, kTextTelePropReset}),
       P::Long({kAgentPropDelayOk, kVLong, kFlags, kTextTelePropDelayOk}, &T::DelayOkOf, kDelayLeast,
@@ -122,7 +121,8 @@ bool TNodAgentTelegestion::CanQueueFor(const TNod* recipient) const {
   const TNodTeleActionFolder* folder = TeleActionFolder();
   if (folder == nullptr) return true;
   const int32_t now = UptimeSecs();
-  for (TATAction* a = folder->FirstAction(); a != nullptr; a = TNodTeleActionFolder::NextAction(a)) {
+  for (TATAction* a = folder->FirstAction(); a != nullptr;
+       a = TNodTeleActionFolder::NextAction(a)) {
     if (a->Agent() != this || a->Recipient() != recipient) continue;
     if (a->State() < kActionConfirmed) return false;
     if (a->State() == kActionError && a->InhibitedUntil() > now) return false;

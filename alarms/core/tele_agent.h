@@ -142,8 +142,7 @@ class TNodAgentTelegestion : public TNodTeleAgent {
   static int32_t& MaxTentaOf(TNodAgentTelegestion& a) { return a.delays_.MaxTenta; }
   static int32_t& DelayDisabledOf(TNodAgentTelegestion& a) { return a.delays_.DelayDisabled; }
   static int32_t& DelayWDExchOf(TNodAgentTelegestion& a) { return a.delays_.DelayWDExch; }
-  static bool WriteDelayDisabled(TNodAgentTelegestion& agent, int32_t index,
-                                 const TVODRecord& rec);
+  static bool WriteDelayDisabled(TNodAgentTelegestion& agent, int32_t index, const TVODRecord& rec);
   void ClampDelayDisabled();
 
   std::string title_;

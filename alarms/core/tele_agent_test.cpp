@@ -94,7 +94,7 @@ TEST_F(TeleAgentTest, RunStateAndCanQueueForFollowTheAgentsActions) {
   EXPECT_FALSE(agent->CanQueueFor(bob));  // pending
   a->Start();
   a->Fail(kComRefused, {});
-  agent->SetBoolean(false);  // its retry is not run
+  agent->SetBoolean(false);               // its retry is not run
   EXPECT_FALSE(agent->CanQueueFor(bob));  // inhibited
   RunSecs(a->Delays().DelayDisabled - 1);
   EXPECT_FALSE(agent->CanQueueFor(bob));

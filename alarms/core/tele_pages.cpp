@@ -61,8 +61,8 @@ void Cell(THTMLBuffer& page, std::string_view text) {
 }
 
 void HeaderCell(THTMLBuffer& page, std::string_view text, std::string_view width) {
-  page.WriteMarkup("<th" + (width.empty() ? std::string() : " width=\"" + std::string(width) + "\"") +
-                   ">");
+  page.WriteMarkup("<th" +
+                   (width.empty() ? std::string() : " width=\"" + std::string(width) + "\"") + ">");
   page.WriteText(text);
   page.WriteMarkup("</th>");
 }
@@ -91,8 +91,8 @@ void ActionToolCell(THTMLBuffer& page, const TATAction& action) {
     const std::string url =
         page.NodURL(folder, kTeleFolderDeleteAction, "ID=" + IntToText(int32_t(action.Id)));
     page.WriteMarkup("<button type=\"submit\" class=\"ActionTool\" formaction=\"" +
-                     HtmlAttrEscapeRaw(url) + "\" name=\"" + THTMLBuffer::ButtonKey(kCmdActionTool) +
-                     "\" value=\"1\">");
+                     HtmlAttrEscapeRaw(url) + "\" name=\"" +
+                     THTMLBuffer::ButtonKey(kCmdActionTool) + "\" value=\"1\">");
     page.WriteText(Lang(final ? kTextTeleDeleteAction : kTextTeleCancel));
     page.WriteMarkup("</button>");
   }
@@ -185,8 +185,8 @@ void WriteFolderPage(TNod& node, THTMLBuffer& page) {
     page.Arg = kTeleFolderList;
   }
   page.Clear();
-  page.BeginForm(Lang(kTextTeleAgentList), folder->IconID(), false, true,
-                 ActionBit(kActionRefresh), page.Arg, folder);
+  page.BeginForm(Lang(kTextTeleAgentList), folder->IconID(), false, true, ActionBit(kActionRefresh),
+                 page.Arg, folder);
   WriteAgentList(*folder, page);
   if (page_access::MayChange(page, *folder) && !AgentClasses().empty())
     WriteAddAgentRow(*folder, page);
@@ -215,10 +215,11 @@ void WriteAgentPage(TNod& node, THTMLBuffer& page) {
   const int32_t tab = page.Arg;
   page.Clear();
   page.SetCompact();
-  if (tab == kAgentTabRecipients || tab == kAgentTabActions) page.AddHeadLine("<meta http-equiv=\"refresh\" content=\"10\">");
+  if (tab == kAgentTabRecipients || tab == kAgentTabActions)
+    page.AddHeadLine("<meta http-equiv=\"refresh\" content=\"10\">");
   agent->HtmlExtraSection(page);
-  page.BeginForm(agent->GetCaption(), agent->IconID(), false, true, ActionBit(kActionRefresh),
-                 tab, agent);
+  page.BeginForm(agent->GetCaption(), agent->IconID(), false, true, ActionBit(kActionRefresh), tab,
+                 agent);
   page.PageNode = agent;
   // The head rows are edited on the parameters tab only.
   const bool can_edit = page.CanEdit;
@@ -258,7 +259,8 @@ class TTeleUserParts : public TUserAlarmParts {
       return bound_agent != nullptr && bound_agent->UsesParam();
     }
     page.WriteMarkup("<select class=\"AgentSelect\" name=\"" +
-                     HtmlAttrEscapeRaw(property.FullPath()) + "\" size=\"1\"><option value=\"\">---</option>");
+                     HtmlAttrEscapeRaw(property.FullPath()) +
+                     "\" size=\"1\"><option value=\"\">---</option>");
     TNod* cursor = nullptr;
     while (folder != nullptr &&
            folder->NextChildOfClass(cursor, TNodAgentTeleAlarm::StaticClass())) {
@@ -378,7 +380,9 @@ void RegisterAgentClass(const TNodClass& cls) {
   if (std::find(list.begin(), list.end(), &cls) == list.end()) list.push_back(&cls);
 }
 
-std::span<const TNodClass* const> AgentClasses() { return AgentClassList(); }
+std::span<const TNodClass* const> AgentClasses() {
+  return AgentClassList();
+}
 
 void RegisterTelePages() {
   static TTeleUserParts parts;

@@ -109,12 +109,12 @@ TEST_F(TelePagesTest, AnActionIsAbortedThenDeletedOnlyByATokenedPost) {
   ASSERT_NE(a, nullptr);
   const std::string path = "/Telegestion-1?ID=" + std::to_string(a->Id);
   // Pending: the post aborts it (17, shown until it expires).
-  ExpectOnlyTokenedPostApplies(path, "BP_1=1", [&] { return a->State() == kActionError; },
-                               kInQuery);
+  ExpectOnlyTokenedPostApplies(
+      path, "BP_1=1", [&] { return a->State() == kActionError; }, kInQuery);
   EXPECT_EQ(bob->DiffArg(1)->ResultState(), uint8_t(kComAbort));
   // Final: the post frees it.
-  ExpectOnlyTokenedPostApplies(path, "BP_1=1", [&] { return folder->ActionCount() == 0; },
-                               kInQuery);
+  ExpectOnlyTokenedPostApplies(
+      path, "BP_1=1", [&] { return folder->ActionCount() == 0; }, kInQuery);
   // An id of 0 frees nothing and only goes back.
   QueueTeleAction(std::make_unique<TTestDelivery>(agent, bob->DiffArg(1), bob, 1));
   ASSERT_EQ(Dispatch(admin, kHttpPost, "/Telegestion-1", "ID=0", WithToken(admin, "BP_1=1")), 200);

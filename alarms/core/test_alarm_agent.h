@@ -60,7 +60,7 @@ class TTestAlarmAgent : public TNodAgentTeleAlarm {
 };
 inline BRIXY_NOD_CLASS_DEFINE(TTestAlarmAgent, TNodAgentTeleAlarm)
 
-class TTestDelivery : public TATAction {
+    class TTestDelivery : public TATAction {
  public:
   TTestDelivery(TTestAlarmAgent* agent, TNodPropUserDiffArg* entry, TNodUser* user,
                 int32_t event_id)

@@ -32,13 +32,17 @@ bool Matches(const TATAction& a, const TNod* agent, const TNod* recipient, uint3
 bool IsRetryableResult(uint8_t code) {
   if (code >= kResultCodeLimit) return false;
   constexpr uint32_t kRetryable = (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 10) |
-                                  (1u << 11) | (1u << 13) | (1u << 14) | (1u << 16) |
-                                  (1u << 18) | (1u << 20) | (1u << 21);
+                                  (1u << 11) | (1u << 13) | (1u << 14) | (1u << 16) | (1u << 18) |
+                                  (1u << 20) | (1u << 21);
   return (kRetryable & (1u << code)) != 0;
 }
 
-void SetTeleActionTexts(TTeleActionTexts* texts) { Texts() = texts; }
-TTeleActionTexts* TeleActionTexts() { return Texts(); }
+void SetTeleActionTexts(TTeleActionTexts* texts) {
+  Texts() = texts;
+}
+TTeleActionTexts* TeleActionTexts() {
+  return Texts();
+}
 
 // ---------------------------------------------------------------------------
 // TNodTeleAgent
@@ -104,7 +108,8 @@ void TATAction::Watch(TNod* node) {
 void TATAction::Unwatch(TNod* node) {
   if (node == nullptr) return;
   // The notice of the unsubscription clears every role the node plays.
-  if (!node->Unsubscribe(NodNoticeMethod<&TATAction::Heard>(this))) Heard(node, kNoticeUnsubscribed);
+  if (!node->Unsubscribe(NodNoticeMethod<&TATAction::Heard>(this)))
+    Heard(node, kNoticeUnsubscribed);
 }
 
 void TATAction::Heard(TNod* node, int notice) {
@@ -127,7 +132,9 @@ void TATAction::Start() {
   SetState(kActionInit);
 }
 
-void TATAction::SetPending() { result_ = uint8_t(kComWait); }
+void TATAction::SetPending() {
+  result_ = uint8_t(kComWait);
+}
 
 void TATAction::Transmitted() {
   result_ = uint8_t(kComOk);
@@ -187,11 +194,17 @@ void TATAction::KeepFor(int32_t secs) {
   inhibited_until_ = 0;
 }
 
-void TATAction::RunIn(int32_t secs) { next_run_ = UptimeSecs() + secs; }
+void TATAction::RunIn(int32_t secs) {
+  next_run_ = UptimeSecs() + secs;
+}
 
-void TATAction::ArmWatchdog() { watchdog_due_ = UptimeSecs() + watchdog_delay_; }
+void TATAction::ArmWatchdog() {
+  watchdog_due_ = UptimeSecs() + watchdog_delay_;
+}
 
-bool TATAction::WatchdogElapsed() const { return UptimeSecs() >= watchdog_due_; }
+bool TATAction::WatchdogElapsed() const {
+  return UptimeSecs() >= watchdog_due_;
+}
 
 void TATAction::SetMark(int index, uint8_t value) {
   if (index >= 0 && index < kActionMarkCount) marks_[size_t(index)] = value;
@@ -210,11 +223,20 @@ std::string TATAction::MarksText() const {
   for (const auto& [index, label] : kLabels) {
     std::string item;
     switch (Mark(index)) {
-      case kMarkAsked: item = std::string(label) + "?"; break;
-      case kMarkInProgress: item = std::string(label) + "..."; break;
-      case kMarkDone: item = std::string(label) + "!"; break;
-      case kMarkFailed: item = "#" + std::string(label) + "#"; break;
-      default: continue;
+      case kMarkAsked:
+        item = std::string(label) + "?";
+        break;
+      case kMarkInProgress:
+        item = std::string(label) + "...";
+        break;
+      case kMarkDone:
+        item = std::string(label) + "!";
+        break;
+      case kMarkFailed:
+        item = "#" + std::string(label) + "#";
+        break;
+      default:
+        continue;
     }
     if (!items.empty()) items += ",";
     items += item;
@@ -245,9 +267,13 @@ std::string TATAction::StatusText() const {
 
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodTeleActionFolder, TNodFolder)
 
-void TNodTeleActionFolder::Describe(TNodDescriptor& d) { NodDescribe(d, kVtNone, 0); }
+void TNodTeleActionFolder::Describe(TNodDescriptor& d) {
+  NodDescribe(d, kVtNone, 0);
+}
 
-TNodTeleActionFolder::~TNodTeleActionFolder() { FreeAll(); }
+TNodTeleActionFolder::~TNodTeleActionFolder() {
+  FreeAll();
+}
 
 void TNodTeleActionFolder::Action(int action) {
   TNodFolder::Action(action);
@@ -344,8 +370,8 @@ void TNodTeleActionFolder::RunQueueStep() {
   if (cursor_ != nullptr && (cursor_->Expiry() < now || cursor_->Orphaned())) {
     FreeAction(cursor_);  // the cursor moves to its successor
   }
-  if (TATAction* a = cursor_; a != nullptr && now >= a->NextRun() && a->Agent() != nullptr &&
-                              a->Agent()->Enabled()) {
+  if (TATAction* a = cursor_;
+      a != nullptr && now >= a->NextRun() && a->Agent() != nullptr && a->Agent()->Enabled()) {
     running_ = a;
     free_running_ = false;
     a->Execute();
@@ -360,7 +386,9 @@ void TNodTeleActionFolder::RunQueueStep() {
 
 // ---------------------------------------------------------------------------
 
-TNodTeleActionFolder* TeleActionFolder() { return Slot(); }
+TNodTeleActionFolder* TeleActionFolder() {
+  return Slot();
+}
 
 TATAction* QueueTeleAction(std::unique_ptr<TATAction> action) {
   TNodTeleActionFolder* folder = Slot();

@@ -17,7 +17,12 @@ void Register() {
   RegisterAlarmServices();
 }
 
+void Start(TNodRoot* root) {
+  (void)root;
+  if (TNodFolderTelegestion* folder = TelegestionFolder()) folder->RegisterMenuEntry();
+}
+
 }  // namespace
 
 constinit const TSubsystem kAlarmsCoreSubsystem{"alarms_core", kNeeds, &Register,
-                                                &RegisterTelePages};
+                                                &RegisterTelePages, &Start};

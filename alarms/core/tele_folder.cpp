@@ -7,8 +7,10 @@
 
 namespace {
 
-// Top menu 2, as the menu ids count (high byte).
+// Top menu 2, as the menu ids count (high byte); for installers, as the
+// other entries of the settings menu.
 constexpr uint16_t kMenuRemoteManagement = 512;
+constexpr uint8_t kMenuLevel = 3;
 constexpr int kAgentNameDigits = 3;
 
 }  // namespace
@@ -27,10 +29,6 @@ void TNodFolderTelegestion::Action(int action) {
   TNodTeleActionFolder::Action(action);
   switch (action) {
     case kActStart:
-      if (menu_id_ == 0) {
-        menu_id_ = RegisterGUIMenuItem(kMenuRemoteManagement, 0, 0, kTextTeleRemoteManagement, this,
-                                       0, false, nullptr);
-      }
       // Every pass looks at one action of the queue.
       SetScheduled(true);
       break;
@@ -43,6 +41,13 @@ void TNodFolderTelegestion::Action(int action) {
       break;
     default:
       break;
+  }
+}
+
+void TNodFolderTelegestion::RegisterMenuEntry() {
+  if (menu_id_ == 0) {
+    menu_id_ = RegisterGUIMenuItem(kMenuRemoteManagement, kMenuLevel, 0, kTextTeleRemoteManagement,
+                                   this, 0, false, nullptr);
   }
 }
 

@@ -33,6 +33,10 @@ class TNodFolderTelegestion : public TNodTeleActionFolder {
   // the first free name of T001 .. T999; nil when none is free or the class
   // is no agent class that can be made.
   TNodAgentTelegestion* NewAgent(const TNodClass& cls, TNod* parent = nullptr);
+  // Enters "Remote Management" in the web menu (top menu 2), once. Done
+  // when the station has started, after the entries its start makes, so
+  // that theirs keep their places.
+  void RegisterMenuEntry();
 
  protected:
   TNodFolderTelegestion() = default;

@@ -18,6 +18,11 @@
 //
 // The agent keeps its own position in its subscribers: other walks over
 // them (the recipients grid) move the node's shared scan cursor.
+//
+// The event handed to CreateAction and NoEvent is the journal's own record
+// (JrnlEvent, tree/journal/jrnl_event.h, whose file layout is the one the
+// journal reads and writes): one record type for the station, whatever
+// size an older description gives it.
 #pragma once
 
 #include <cstdint>

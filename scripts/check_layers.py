@@ -58,6 +58,10 @@ LAYERS = [
     ["synoptics/pages"],  # the pages run their actors and the pages' script events
     ["synoptics/sprites"],  # the resources' sprites and their sprite tab
     ["synoptics/editor"],  # the page editor, the menu actor and the blocks' schematic views
+    # The telegestion core (its folder, agents, actions and alarm agents)
+    # sits below the remote sites, which queue actions in it; the agents that
+    # speak the remote sites' protocols sit above them.
+    ["alarms/core"],
     ["remote"],
     ["alarms"],
     ["alarms/mail"],  # mail and its SMTP client, above the agents and actions of alarms
@@ -86,7 +90,7 @@ LAYERS = [
 DESIGN_ORDER = [
     ["kernel/lib"], ["kernel/host"], ["tree"], ["kernel/flash"], ["kernel/console"],
     ["links"], ["web"], ["resources"], ["logic"],
-    ["synoptics"], ["remote"], ["alarms"], ["drivers"], ["schedules"], ["trends"],
+    ["synoptics"], ["alarms/core"], ["remote"], ["alarms"], ["drivers"], ["schedules"], ["trends"],
     ["fieldbus"], ["meters"], ["terminals"], ["services"], ["energy"],
     ["station"], ["tests", "bench", "fuzz"],
 ]

@@ -1,5 +1,6 @@
 #include "station/subsystems.h"
 
+#include "alarms/core/alarms_core_subsystem.h"
 #include "alarms/mail/alarms_mail_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/iec/drivers_iec_subsystem.h"
@@ -86,6 +87,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicFormulaSubsystem,
     &kLogicBlocksSubsystem,
     &kLogicComputedSubsystem,
+    &kAlarmsCoreSubsystem,
     &kRemoteCoreSubsystem,
     &kRemoteVidUZSubsystem,
     &kAlarmsMailSubsystem,

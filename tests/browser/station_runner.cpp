@@ -5,6 +5,7 @@
 //                          [--analog-point=NAME]
 //                          [--resource=CLASS:NAME]... [--net=CLASS:NAME]...
 //                          [--flash-file=NAME:PATH]... [--serial=COMn:NAME]...
+//                          [--alarm-user=NAME:PASSWORD]
 //                          NODE SCRIPT [ARGS...]
 //
 // Makes a station directory of its own (ports given through Config.ini),
@@ -19,6 +20,12 @@
 // node ":Net".
 // --resource=CLASS:NAME adds a resource of that class id there (NAME
 // "PARENT/NAME": under a resource added before); each
+// --alarm-user=NAME:PASSWORD adds the user NAME (level 2) who is sent
+// every event to broadcast (all diffusion groups) through the first of its
+// diffusion entries (priority mode); which agent that entry names is left
+// to the test. The resource folder then holds the analog point Boiler,
+// forced into alarm (50 above its threshold of 10) and journalled with
+// its events to broadcast.
 // --flash-file=NAME:PATH puts the file at PATH into the flash store as NAME;
 // each --serial=COMn:NAME maps the port COMn to the device
 // BRIXY_STATION_DIR/NAME in the host INI file, as an installer maps a line
@@ -81,6 +88,32 @@
 #include "tests/system/station/station_process.h"
 
 namespace {
+
+bool AddAlarmUser(TNodRoot& root, const std::string& name, const std::string& password) {
+  TNodFolderUser* users = TNodFolderUser::Instance();
+  if (users == nullptr) return false;
+  TNodUser* user = users->GetOrCreateUser(name, kUserLevelUser, false);
+  if (user == nullptr) return false;
+  user->SetPassword(password);
+  std::string groups;
+  for (int g = 0; g < 256; ++g) groups += std::to_string(g) + ";";
+  user->PropertyNode(kUserPropGroupDiff)->SetText(groups);
+  TVODRecord mode;
+  MakeValueSmall(mode, 2);  // priority: the first entry of one is active
+  user->SetProperty(kUserPropDiffType, mode);
+  TNod* folder = root.FindByPath(":brix.RESS");
+  TNod* boiler = folder != nullptr ? folder->AddChild(TNodRessAnalog::StaticClass(), "Boiler", true)
+                                   : nullptr;
+  if (boiler == nullptr) return false;
+  for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
+                      {kAnaPropWMax, "10"},
+                      {kAnaPropManual, "1"},
+                      {kAnaPropManualVal, "50"},
+                      {kRessPropWAlarm, "1"},
+                      {kRessPropJrnl, "5"}})
+    if (TNod* p = boiler->PropertyNode(n)) p->SetText(v);
+  return true;
+}
 
 bool AddSynopticFixture(TNodRoot& root) {
   TNod* brix = root.FindByPath(":brix");
@@ -386,6 +419,9 @@ int main(int argc, char** argv) {
   constexpr std::string_view kFlashFile = "--flash-file=";
   constexpr std::string_view kNet = "--net=";
   constexpr std::string_view kSerial = "--serial=";
+  constexpr std::string_view kAlarmUser = "--alarm-user=";
+  // The user the alarm suite sends to: name and password.
+  std::pair<std::string, std::string> alarm_user;
   // Serial ports mapped to devices in the station directory: "COM9:ttyA".
   std::vector<std::pair<std::string, std::string>> serial_map;
   // Files for the flash store: name and path.
@@ -432,6 +468,10 @@ int main(int argc, char** argv) {
       const size_t colon = pair.find(':');
       serial_map.emplace_back(std::string(pair.substr(0, colon)),
                               std::string(pair.substr(colon + 1)));
+    } else if (arg.starts_with(kAlarmUser) && arg.find(':') != std::string_view::npos) {
+      const std::string_view pair = arg.substr(kAlarmUser.size());
+      const size_t colon = pair.find(':');
+      alarm_user = {std::string(pair.substr(0, colon)), std::string(pair.substr(colon + 1))};
     } else if (arg.starts_with(kResource) && arg.find(':') != std::string_view::npos) {
       const std::string_view pair = arg.substr(kResource.size());
       const size_t colon = pair.find(':');
@@ -448,6 +488,7 @@ int main(int argc, char** argv) {
                  "usage: browser_station_runner [--synoptic] [--sprites] [--status] [--events] "
                  "[--graphs] [--transfer-law] "
                  "[--analog-point=NAME] [--resource=CLASS:NAME]... [--flash-file=NAME:PATH]... "
+                 "[--alarm-user=NAME:PASSWORD] "
                  "NODE SCRIPT [ARGS...]\n");
     return 2;
   }
@@ -526,6 +567,13 @@ int main(int argc, char** argv) {
   }
   if (events && !station_system::EditSavedTree(dir, &AddEventListFixture)) {
     std::fprintf(stderr, "browser_station_runner: cannot add the event list fixture\n");
+    return 1;
+  }
+  if (!alarm_user.first.empty() &&
+      !station_system::EditSavedTree(dir, [&](TNodRoot& root) {
+        return AddAlarmUser(root, alarm_user.first, alarm_user.second);
+      })) {
+    std::fprintf(stderr, "browser_station_runner: cannot add the alarm user\n");
     return 1;
   }
   if (transfer_law && !station_system::EditSavedTree(dir, &AddTransferLawFixture)) {

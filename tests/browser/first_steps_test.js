@@ -93,7 +93,8 @@ async function openPage(p, name) {
       await view.locator("div.WSchObj[data-id='.']").dblclick();
       break;
     } catch (e) {
-      if (tries > 3 || !/detached/.test(String(e))) throw e;
+      // A reload of the view in between loses the frame's context too.
+      if (tries > 3 || !/detached|Cannot find context|context was destroyed/.test(String(e))) throw e;
     }
   }
   return frameAt(p, "IFViewParam", new RegExp(`/${name}(-\\d+)?(\\?|$)`));

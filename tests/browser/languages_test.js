@@ -76,6 +76,9 @@ const ALLOWED = [
   // A witness condition names the pin it watches by its name, in quotes
   // (Quand "Value" sort des limites).
   ["*", /(?:Quand|When) "\w+"/],
+  // A point's status tags name the variable they show by its pin name
+  // (^8: "Valeur de la variable Input"), as the template's user writes it.
+  ["*", /^\^\d\t(?:Valeur de la variable|Value of the variable) \w+$/],
   // A journal printer's format is the user's own text, written in the
   // language current when the printer was made; its example shows it as is.
   ["en", /^Ress: "[^"]*" Etat: /],

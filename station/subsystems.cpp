@@ -24,6 +24,7 @@
 #include "resources/points/resources_points_subsystem.h"
 #include "remote/core/remote_core_subsystem.h"
 #include "remote/viduz/remote_viduz_subsystem.h"
+#include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -86,6 +87,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicComputedSubsystem,
     &kRemoteCoreSubsystem,
     &kRemoteVidUZSubsystem,
+    &kRemoteVOPSubsystem,
     &kAlarmsMailSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,

@@ -115,6 +115,10 @@ void TVOPReassembler::Feed(std::string_view bytes) {
     FRaw.clear();
 }
 
+bool TVOPReassembler::FrameWaiting() const {
+  return FHaveFrame || FRaw.find(char(kVOPEtx)) != std::string::npos;
+}
+
 // Moves the raw bytes through the first ETX out and keeps the checked
 // segment in FFrame; false when there is no whole good frame.
 bool TVOPReassembler::CutFrame() {

@@ -205,7 +205,10 @@ TEST(VOPLink, BytesAfterTheLastEtxWaitForTheirEtx) {
   const std::string frame = Join(Frames(m, 1024));
   TVOPReassembler in;
   in.Feed(frame + frame.substr(0, 10));
+  EXPECT_TRUE(in.FrameWaiting());
   EXPECT_EQ(in.Step(false), TVOPReceived::kMessage);
+  // Half a frame is no work for the next step.
+  EXPECT_FALSE(in.FrameWaiting());
   EXPECT_EQ(in.Step(false), TVOPReceived::kNothing);
   in.Feed(frame.substr(10));
   EXPECT_EQ(in.Step(false), TVOPReceived::kMessage);
@@ -218,7 +221,9 @@ TEST(VOPLink, FrameWaitsWhileOurMessageIsBeingSent) {
   in.Feed(Join(Frames(m, 1024)));
   EXPECT_EQ(in.Step(true), TVOPReceived::kNothing);
   EXPECT_EQ(in.Step(true), TVOPReceived::kNothing);
+  EXPECT_TRUE(in.FrameWaiting());
   EXPECT_EQ(in.Step(false), TVOPReceived::kMessage);
+  EXPECT_FALSE(in.FrameWaiting());
   EXPECT_EQ(in.Message(), m);
 }
 

@@ -27,6 +27,7 @@
 #include "remote/core/remote_core_subsystem.h"
 #include "remote/viduz/remote_viduz_subsystem.h"
 #include "meters/mbus/meters_mbus_subsystem.h"
+#include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
 #include "resources/small_screen/resources_small_screen_subsystem.h"
@@ -90,6 +91,7 @@ constinit const TSubsystem* const kTable[] = {
     &kAlarmsCoreSubsystem,
     &kRemoteCoreSubsystem,
     &kRemoteVidUZSubsystem,
+    &kRemoteVOPSubsystem,
     &kAlarmsMailSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,

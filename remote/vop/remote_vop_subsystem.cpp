@@ -1,0 +1,15 @@
+#include "remote/vop/remote_vop_subsystem.h"
+
+#include "remote/vop/vop_driver.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_core"};
+
+void Register() {
+  RegisterVOPProtocol();
+}
+
+}  // namespace
+
+constinit const TSubsystem kRemoteVOPSubsystem{"remote_vop", kNeeds, &Register};

@@ -1,0 +1,180 @@
+// The VOP driver pair: TMessagerieVOP carries whole messages over its
+// channel (vop_link.h does the cutting and framing) and TSocketVOP, its one
+// session, speaks the protocol: both ends log in to each other with Ping and
+// Pong and then take turns with one request at a time.
+//
+// TMessagerieVOP
+//   Opened: the send and receive halves are made, both counters at 0.
+//   Tick, only while the channel is connected: the session's tick, then one
+//   frame out and one frame in. A frame the channel cannot take now (busy)
+//   is offered again at the next step; any other refusal closes the
+//   instance with the channel's answer as reason. A frame that arrives while
+//   a message of ours is still going out waits until it has gone.
+//   Received messages reach the session's HandleMessage, which may start a
+//   reply at once (StartMessage); nothing else calls back into the session.
+//   Closing: the halves are freed.
+//   A received message past kVOPMessageMaxDefault bytes (announced or
+//   assembled) is dropped.
+//
+// TSocketVOP states:
+//   0 starting  the first tick sets the option letters and arms the timer
+//               for 1000 ms, then 1
+//   1 idle      when nothing is being sent and the timer is due: a Ping
+//               without log-in until the peer has answered one; after that
+//               the next request (none yet)
+//   2 waiting   a request is out; its reply returns to 1. No reply within
+//               15000 ms (re-armed while bytes move) counts a time-out and
+//               returns to 1; the third in a row closes with kComTimeOut.
+//               Until the peer has sent anything at all, a time-out also
+//               sends the escape (two blanks, ESC, "W20") to wake a line.
+//   The peer's access: 0 unknown, 1 guest (it pinged or answered), 2 a user
+//   of level 3 or more logged in by its Ping. The link: 0 not accepted by
+//   the peer, 1 accepted without log-in (or a legacy peer), 2 accepted after
+//   a log-in. A Pong that refuses a Ping without log-in brings a Ping with
+//   the connection's log-in; one that refuses a log-in, or a refusal when
+//   the connection has none, closes with kComRefused.
+//
+// The log-in travels in clear inside the Ping, as older peers expect: every
+// trace shows the user name only (VOPMaskedLogin).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kernel/host/result_codes.h"
+#include "links/core/link_objects.h"
+#include "remote/vop/vop_link.h"
+#include "remote/vop/vop_message.h"
+
+class TMessagerieVOP;
+
+inline constexpr uint8_t kProtocolVOPNumber = 3;
+
+enum : uint8_t {
+  kVOPStarting = 0,
+  kVOPIdle = 1,
+  kVOPWaiting = 2,
+};
+
+enum : uint8_t {
+  kVOPPeerUnknown = 0,
+  kVOPPeerGuest = 1,
+  kVOPPeerUser = 2,
+};
+
+enum : uint8_t {
+  kVOPLinkRefused = 0,
+  kVOPLinkOpen = 1,
+  kVOPLinkLoggedIn = 2,
+};
+
+inline constexpr uint16_t kVOPReplyMs = 15000;
+inline constexpr uint16_t kVOPFirstPingMs = 1000;
+inline constexpr uint16_t kVOPEscapeMs = 2000;
+inline constexpr int32_t kVOPRetryLimit = 3;
+// The lowest user level a Ping's log-in must have.
+inline constexpr int32_t kVOPLoginLevel = 3;
+inline constexpr size_t kVOPIdentityMax = 63;
+inline constexpr size_t kVOPLoginMax = 127;
+
+class TSocketVOP : public TNetSocket {
+  BRIXY_SOCKET_CLASS(TSocketVOP)
+
+ public:
+  ~TSocketVOP() override;
+  void Event(TTeleEvent kind) override;
+  bool WorkPending() const override;
+
+  // A complete message from the peer (at least two bytes).
+  void HandleMessage(const std::string& message);
+
+  uint8_t SessionState() const { return state_; }
+  uint8_t PeerAccess() const { return peer_access_; }
+  uint8_t LinkState() const { return link_state_; }
+  const std::string& OwnIdentity() const { return identity_; }
+  const std::string& PeerIdentity() const { return peer_identity_; }
+  // The identity of the user the peer logged in as; empty for a guest.
+  const std::string& UserName() const { return user_name_; }
+  int32_t TimeOuts() const { return time_outs_; }
+
+ protected:
+  TSocketVOP() = default;
+
+ private:
+  TMessagerieVOP* VOP() const;
+  void Opened();
+  void Closing();
+  void Tick();
+  void TickWaiting();
+  void TimedOut();
+  void Poll() {}
+
+  // Sends the message built by the caller; false when there was none.
+  bool Send(const std::string& message, std::string_view trace);
+  void AwaitReply(uint8_t kind);
+  uint8_t NewSeq();
+  bool SendPing(bool with_login);
+  std::string LoginOfConnexion() const;
+  void ReplyStatus(uint8_t seq, uint8_t status);
+  void ReferenceError(uint8_t kind, uint8_t seq);
+  bool TraceRecording() const;
+  void TraceMessage(uint8_t kind_of_trace, uint8_t seq, uint8_t kind, std::string_view text);
+
+  void ServePing(const TVOPMessage& m);
+  uint8_t LogIn(std::string_view login);
+  void TakePong(const TVOPMessage& m);
+  void TakeStatus(const TVOPMessage& m);
+  void ReplyDone();
+
+  uint8_t state_ = kVOPStarting;
+  uint8_t outstanding_ = 0;
+  uint16_t reply_timer_ = 0;
+  uint8_t seq_ = 0;
+  int32_t time_outs_ = 0;
+  uint8_t peer_access_ = kVOPPeerUnknown;
+  uint8_t link_state_ = kVOPLinkRefused;
+  bool contact_ = false;
+  bool login_sent_ = false;
+  uint32_t progress_mark_ = 0;
+  std::string identity_;
+  std::string options_;
+  std::string peer_identity_;
+  std::string user_name_;
+};
+
+class TMessagerieVOP : public TMessagerie {
+  BRIXY_MESSAGERIE_CLASS(TMessagerieVOP)
+
+ public:
+  ~TMessagerieVOP() override;
+  static void Descriptor(TProtocolDescriptor& d);
+
+  void Event(TTeleEvent kind) override;
+  // kComErrorParam without a connection, kComBusy when the session exists.
+  TComResult OpenSocket(TNod* connection, const TCnxRequest& record) override;
+  TComResult Receive(TBuffer& buffer) override;
+
+  // The session wrote a whole message: cut it and send the first frame.
+  void StartMessage(std::string message);
+  // Two blanks, ESC, "W20", raw, to wake a line that lost its framing.
+  void SendEscape();
+  bool Sending() const { return out_ != nullptr && (out_->Sending() || !frame_.empty()); }
+  uint32_t Receiving() const { return in_ != nullptr ? in_->Assembled() : 0; }
+  // A whole frame has arrived that no step has taken yet.
+  bool FrameWaiting() const { return in_ != nullptr && in_->FrameWaiting(); }
+
+ protected:
+  TMessagerieVOP() = default;
+
+ private:
+  TSocketVOP* Session() const;
+  void SendStep();
+  void ReceiveStep();
+
+  std::unique_ptr<TVOPSegmenter> out_;
+  std::unique_ptr<TVOPReassembler> in_;
+  std::string frame_;  // a frame the channel has not taken yet
+};
+
+void RegisterVOPProtocol();

@@ -1,0 +1,95 @@
+#include "remote/vop/vop_driver.h"
+
+#include "kernel/lib/buffer.h"
+#include "links/core/protocol_registry.h"
+
+TMessagerieVOP::~TMessagerieVOP() = default;
+
+void TMessagerieVOP::Descriptor(TProtocolDescriptor& d) {
+  SetMessagerieDescriptor("VOP", kProtocolVOPNumber, TSocketVOP::StaticClass(), d);
+}
+
+void TMessagerieVOP::Event(TTeleEvent kind) {
+  switch (kind) {
+    case kTeleOpened:
+      out_ = std::make_unique<TVOPSegmenter>();
+      in_ = std::make_unique<TVOPReassembler>();
+      frame_.clear();
+      // A peer's Ping carries its log-in in clear, inside a binary frame
+      // no keyword rule can find: the channel's traces show no received
+      // byte, and the session traces each message with the password masked.
+      if (Channel() != nullptr) Channel()->SetSecretInput(true);
+      break;
+    case kTeleClosing:
+      out_.reset();
+      in_.reset();
+      frame_.clear();
+      break;
+    case kTeleTick:
+      if (State() != kTeleRunning) return;
+      if (!out_ || !in_) {
+        Close(kComErrorMemory);
+        return;
+      }
+      TickSockets();
+      if (!Closed()) SendStep();
+      if (!Closed()) ReceiveStep();
+      break;
+  }
+}
+
+TComResult TMessagerieVOP::OpenSocket(TNod* connection, const TCnxRequest& record) {
+  if (connection == nullptr) return kComErrorParam;
+  if (FirstSocket() != nullptr) return kComBusy;
+  return CreateSocket(TSocketVOP::StaticClass(), record, connection);
+}
+
+TComResult TMessagerieVOP::Receive(TBuffer& buffer) {
+  if (in_) in_->Feed(buffer.View());
+  buffer.Clear();
+  return kComOk;
+}
+
+TSocketVOP* TMessagerieVOP::Session() const {
+  TNetSocket* s = FirstSocket();
+  return s != nullptr && !s->Closed() ? dynamic_cast<TSocketVOP*>(s) : nullptr;
+}
+
+void TMessagerieVOP::StartMessage(std::string message) {
+  if (!out_) return;
+  out_->Start(std::move(message));
+  SendStep();
+}
+
+void TMessagerieVOP::SendEscape() {
+  TBuffer raw;
+  raw.SetStr("  \x1BW20");
+  Send(raw);
+  frame_.clear();
+}
+
+void TMessagerieVOP::SendStep() {
+  if (frame_.empty() && Channel() != nullptr)
+    out_->NextFrame(uint32_t(std::max(Channel()->SendBufferSize(), 0)), frame_);
+  if (frame_.empty()) return;
+  TBuffer buffer;
+  buffer.SetStr(frame_);
+  const TComResult r = Send(buffer);
+  if (r == kComOk) {
+    frame_.clear();
+  } else if (r != kComWait) {
+    Close(r);
+  }
+}
+
+void TMessagerieVOP::ReceiveStep() {
+  const TVOPReceived r = in_->Step(Sending());
+  if (r != TVOPReceived::kMessage) return;
+  // The handler may send a reply, which must not cut the message short.
+  const std::string message = in_->Message();
+  if (TSocketVOP* s = Session()) s->HandleMessage(message);
+}
+
+void RegisterVOPProtocol() {
+  RegisterProtocolClass(TMessagerieVOP::StaticClass());
+}

@@ -53,12 +53,12 @@ void StatusPage(benchmark::State& state, uint16_t filter) {
     SetCurrentPageBuffer(&page);
     page.Clear();
     {
-      THTMLGridRessStatus probe(st.folder, st.all, st.all, false, 20, nullptr);
+      THTMLGridRessStatus probe(&page, st.folder, st.all, st.all, false, 20, nullptr);
       page.QueryText = probe.PageKey + "=100&FieldOrder=" + IntToText(kGRSColLegend) + "&";
     }
     page.BeginPage("Status", 18, false, 3);
     {
-      THTMLGridRessStatus grid(st.folder, st.all, st.all, false, 20, nullptr);
+      THTMLGridRessStatus grid(&page, st.folder, st.all, st.all, false, 20, nullptr);
       grid.Root = st.folder;
       grid.Filter = filter;
       Columns(grid);
@@ -89,7 +89,7 @@ void BM_StatusExport(benchmark::State& state) {
     THTMLBuffer page;
     page.UserLevel = 4;
     SetCurrentPageBuffer(&page);
-    THTMLGridRessStatus grid(st.folder, st.all, st.all, false, 0, nullptr);
+    THTMLGridRessStatus grid(&page, st.folder, st.all, st.all, false, 0, nullptr);
     grid.Root = st.folder;
     Columns(grid);
     grid.Prepare();

@@ -101,7 +101,7 @@ size_t TrendPage(TStation& st, const std::vector<TNodFnctTraceIE*>& blocks, uint
   page.FormNode = st.ress;
   page.UserLevel = 4;
   SetCurrentPageBuffer(&page);
-  auto* graph = new THTMLCtrlGrphHTML(st.ress, nullptr, nullptr, kWidth, kHeight, st.now,
+  auto* graph = new THTMLCtrlGrphHTML(&page, st.ress, nullptr, nullptr, kWidth, kHeight, st.now,
                                       kDayKind, "#FFFFFF", 10, true, true);
   for (size_t k = 0; k < blocks.size(); ++k) {
     TrackDescriptor d;

@@ -50,7 +50,7 @@ struct TFilled {
     page.ServedRoot = Tree().root.get();
     page.SessionId = 1234567;
     SetCurrentPageBuffer(&page);
-    tree = new THTMLTree(Tree().top, nullptr, "C_00010001", "WMain", true, true);
+    tree = new THTMLTree(&page, Tree().top, nullptr, "C_00010001", "WMain", true, true);
     tree->AddNodTree(nullptr, Tree().top, false, 0, TNod::StaticClass());
   }
   ~TFilled() { SetCurrentPageBuffer(nullptr); }

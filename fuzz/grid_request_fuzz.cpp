@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.ScanRequest();
   {
     // A query naming this grid's keys: the same control id every time.
-    TRowGrid grid(tree.folder, &rows, 0, 0, kFieldGroup);
+    TRowGrid grid(&page, tree.folder, &rows, 0, 0, kFieldGroup);
     grid.EnableSearch();
     grid.Prepare();
     page.Clear();

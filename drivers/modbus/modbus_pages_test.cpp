@@ -113,7 +113,7 @@ TEST_F(ModbusPages, TheMemoryMapListsEveryPointWithItsAddressAndItsSides) {
   for (const char* address : {"0100H", "0102H", "0104H"}) EXPECT_TRUE(Has(address)) << address;
   EXPECT_FALSE(Has("0106H"));
   EXPECT_EQ(Count(">---<"), 3u) << "the export-only point's import, ack. and err. cells";
-  THTMLGridMBMemoryDisplay grid(range);
+  THTMLGridMBMemoryDisplay grid(nullptr, range);
   EXPECT_EQ(grid.AddressText(3), "0104H");
 }
 

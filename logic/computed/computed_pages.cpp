@@ -260,5 +260,5 @@ void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
     return;
   ValueRow(page, *this, kPropMaxCount, "Maximum number of recorded photos", kWidth);
-  if (snapshot_ != nullptr) html.WriteTextRow("Reception variable", NodPathURL(snapshot_, 0));
+  if (snapshot_ != nullptr) html.WriteTextRow("Reception variable", NodPathURL(html, snapshot_, 0));
 }

@@ -31,8 +31,10 @@ class HtmlGraph : public ::testing::Test {
     a.YEnd = 80.5;
     a.YStep = 10;
     a.XStep = 5;
-    return new THTMLGraph(nullptr, nullptr, "G1", 1001, 2002, a, legend, "Out", "\xB0" "C", "%",
-                          1);
+    return new THTMLGraph(&page, nullptr, nullptr, "G1", 1001, 2002, a, legend, "Out",
+                          "\xB0"
+                          "C",
+                          "%", 1);
   }
 
   THTMLBuffer page;

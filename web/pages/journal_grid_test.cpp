@@ -88,7 +88,7 @@ class JournalGridTest : public session_test::SessionFixture {
     SetCurrentPageBuffer(page.get());
     setup.Journal = jrnl;
     if (setup.DefaultOrder == 0) setup.DefaultOrder = -kJrnlColDateOrg;  // the pages' order
-    return new THTMLGridJrnl(jrnl, nullptr, setup);  // freed with the page's controls
+    return new THTMLGridJrnl(page.get(), jrnl, nullptr, setup);  // freed with the page's controls
   }
   // The grid with the journal's default columns, prepared and rendered.
   std::string Rendered(THTMLGridJrnl* grid) {
@@ -201,13 +201,13 @@ TEST_F(JournalGridTest, ListsTheViewersGroupsUnderTheFilters) {
   SetCurrentPageBuffer(page.get());
   TJrnlGridSetup setup;
   setup.Journal = jrnl;
-  grid = new THTMLGridJrnl(jrnl, nullptr, setup);
+  grid = new THTMLGridJrnl(page.get(), jrnl, nullptr, setup);
   grid->Prepare();
   EXPECT_EQ(grid->RowCount(), 0);
   EXPECT_FALSE(grid->MayAcknowledge());
   // A grid without journal stays empty.
   TJrnlGridSetup none;
-  auto* empty = new THTMLGridJrnl(jrnl, nullptr, none);
+  auto* empty = new THTMLGridJrnl(page.get(), jrnl, nullptr, none);
   empty->Prepare();
   EXPECT_EQ(empty->RowCount(), 0);
 }
@@ -423,7 +423,7 @@ TEST_F(JournalGridTest, TheSynopticLinkFollowsTheInformationAlias) {
     const std::string html(page->View());
     // Only the pump's event links to the page, titled with its caption.
     EXPECT_EQ(Count(html, LibFileURL(155643)), allowed ? 1u : 0u) << html;
-    EXPECT_EQ(Count(html, NodPathURL(synoptic, 0)), allowed ? 1u : 0u) << html;
+    EXPECT_EQ(Count(html, NodPathURL(*page, synoptic, 0)), allowed ? 1u : 0u) << html;
     EXPECT_EQ(html.find("Plant") != std::string::npos, allowed);
   }
 }
@@ -500,7 +500,7 @@ TEST_F(JournalGridTest, InsideAnActorItsFlagsNarrowTheActions) {
     setup.Journal = jrnl;
     setup.AcknowledgeAll = true;
     setup.DefaultOrder = -kJrnlColDateOrg;
-    auto* grid = new THTMLGridJrnl(jrnl, &context, setup);
+    auto* grid = new THTMLGridJrnl(page.get(), jrnl, &context, setup);
     const std::string html = Rendered(grid);
     EXPECT_EQ(Count(html, "EvAcq="), c.ack_links) << at;
     // Action links go to the actor's own click address.

@@ -53,7 +53,6 @@ void WritePage(TBenchTree& tree, int32_t order, const std::string& filter, size_
   page.SessionId = 1;
   page.ServedRoot = tree.root.get();
   page.PageNode = tree.folder;
-  SetCurrentPageBuffer(&page);
   page.Clear();  // as every page starts (the script slots are shared)
   {
     TRowGrid probe(&page, tree.folder, &tree.rows, 20);
@@ -69,8 +68,6 @@ void WritePage(TBenchTree& tree, int32_t order, const std::string& filter, size_
   }
   page.EndPage();
   bytes = page.Count();
-
-  SetCurrentPageBuffer(nullptr);
 }
 
 void BM_GridPage_SortedByNumber(benchmark::State& state) {

@@ -47,7 +47,6 @@ void BM_StatusGridPage(benchmark::State& state) {
     page.SessionId = 1;
     page.ServedRoot = st.root.get();
     page.PageNode = st.folder;
-    SetCurrentPageBuffer(&page);
     page.Clear();
     {
       THTMLGridRessource probe(&page, st.folder, 0, st.all, st.all, true, true, false, false, true,
@@ -65,7 +64,6 @@ void BM_StatusGridPage(benchmark::State& state) {
     }
     page.EndPage();
     bytes = page.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["rows"] = rows;
   state.counters["page_bytes"] = double(bytes);

@@ -50,7 +50,6 @@ void StatusPage(benchmark::State& state, uint16_t filter) {
     page.UserLevel = 4;
     page.ServedRoot = st.root.get();
     page.PageNode = st.folder;
-    SetCurrentPageBuffer(&page);
     page.Clear();
     {
       THTMLGridRessStatus probe(&page, st.folder, st.all, st.all, false, 20, nullptr);
@@ -68,7 +67,6 @@ void StatusPage(benchmark::State& state, uint16_t filter) {
     }
     page.EndPage();
     bytes = page.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["rows"] = rows;
   state.counters["page_bytes"] = double(bytes);
@@ -88,7 +86,6 @@ void BM_StatusExport(benchmark::State& state) {
   for (auto _ : state) {
     THTMLBuffer page;
     page.UserLevel = 4;
-    SetCurrentPageBuffer(&page);
     THTMLGridRessStatus grid(&page, st.folder, st.all, st.all, false, 0, nullptr);
     grid.Root = st.folder;
     Columns(grid);
@@ -96,7 +93,6 @@ void BM_StatusExport(benchmark::State& state) {
     TBuffer out;
     grid.ExportText(out);
     bytes = out.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["export_bytes"] = double(bytes);
 }

@@ -42,7 +42,7 @@ TBenchTree& Tree() {
   return tree;
 }
 
-// A page made current, with a tree of every node below the top folder.
+// A page, with a tree of every node below the top folder.
 struct TFilled {
   THTMLBuffer page;
   THTMLTree* tree = nullptr;
@@ -53,7 +53,6 @@ struct TFilled {
     tree = new THTMLTree(&page, Tree().top, nullptr, "C_00010001", "WMain", true, true);
     tree->AddNodTree(nullptr, Tree().top, false, 0, TNod::StaticClass());
   }
-  ~TFilled() { SetCurrentPageBuffer(nullptr); }
 };
 
 void BM_FillItems(benchmark::State& state) {

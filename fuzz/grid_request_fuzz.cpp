@@ -83,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.QueryText = NormalizeQueryText(query);
   page.WriteMarkup(body);
   page.Method = kHttpPost;
-  SetCurrentPageBuffer(&page);
   page.ScanRequest();
   {
     // A query naming this grid's keys: the same control id every time.
@@ -104,6 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tree.pref->ParseValueText(std::string(query) + std::string(body));
   tree.pref->HtmlPage(page);
   page.EndPage();
-  SetCurrentPageBuffer(nullptr);
   return 0;
 }

@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   web->Setup(false, 2, {}, {}, {}, 1, 1);
   {
     THTMLBuffer page;
-    SetCurrentPageBuffer(&page);
     page.ServedRoot = root.get();
     page.SessionId = 1;
     page.UserLevel = 4;
@@ -70,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteNetPage(*ip, page);
     page.EndPage();
     page.FreeControls();
-    SetCurrentPageBuffer(nullptr);
   }
   ClearScriptSlots();
   root.reset();

@@ -50,6 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t->Render();
   }
   page.FreeControls();
-  SetCurrentPageBuffer(nullptr);
   return 0;
 }

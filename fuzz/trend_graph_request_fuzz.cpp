@@ -55,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.UserLevel = 4;
   page.RequestPath = "/brix/GRAPH";
   page.Clear();
-  SetCurrentPageBuffer(&page);
   const uint8_t kind = uint8_t(data[0] & 7);
   // The control id, known from a first control (the session then holds a
   // window unless bit 3 says otherwise).
@@ -83,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   graph->AddTrace(grid);
   graph->Render();
   page.FreeControls();
-  SetCurrentPageBuffer(nullptr);
   ClearScriptSlots();
   SetWebSessionStore(nullptr);
   return 0;

@@ -185,9 +185,7 @@ TEST_F(ModbusPages, TheConnectionsPageShowsTheSlaveAddressAfterTheSite) {
   RegisterConnexionPageOps();
   InstallIESiteConnexionNote();
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
   CnxHtmlParamPage(*cnx, page);
-  SetCurrentPageBuffer(nullptr);
   SetConnexionSubscriberNote(nullptr);
   const std::string text(page.View());
   const size_t link = text.find(site->GetCaption());
@@ -206,9 +204,7 @@ TEST_F(ModbusPages, ASerialConnectionChoosesItsFramingAndACallerItsAnswerDelay) 
   auto rows = [&] {
     THTMLBuffer page;
     page.PageNode = cnx;
-    SetCurrentPageBuffer(&page);
     ProtocolClass(kProtocolModbusMaster).OptionText(cnx, page);
-    SetCurrentPageBuffer(nullptr);
     return std::string(page.View());
   };
   std::string text = rows();

@@ -70,8 +70,8 @@ class TNodGrphPrep : public TNodVarSmall {
   TNod* CaptionNode() const override { return PropertyNode(kPropLabel); }
   void HtmlPage(THTMLBuffer& page) override;
 
-  // Builds, fills and renders one graph of the preparation into the current
-  // page; nothing for a nil preparation.
+  // Builds, fills and renders one graph of the preparation into the page;
+  // nothing for a nil preparation.
   // actor_number: the z-order number of the synoptic actor showing it.
   static void RenderGraph(THTMLBuffer& page, TNod* node, TGridActorContext* context,
                           TNodGrphPrep* prep, bool legend, bool navigation, int32_t height,

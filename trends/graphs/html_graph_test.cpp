@@ -10,11 +10,7 @@ namespace {
 
 class HtmlGraph : public ::testing::Test {
  protected:
-  void SetUp() override { SetCurrentPageBuffer(&page); }
-  void TearDown() override {
-    page.FreeControls();
-    SetCurrentPageBuffer(nullptr);
-  }
+  void TearDown() override { page.FreeControls(); }
 
   THTMLGraph* Make(std::string_view legend = "Temp") {
     TGraphArea a;

@@ -58,7 +58,6 @@ class JournalGridTest : public session_test::SessionFixture {
   }
   void TearDown() override {
     if (page) page->FreeControls();
-    SetCurrentPageBuffer(nullptr);
     page.reset();
     SessionFixture::TearDown();
     SetJrnlPrefClass(nullptr);
@@ -81,11 +80,9 @@ class JournalGridTest : public session_test::SessionFixture {
   THTMLGridJrnl* Grid(int level, TJrnlGridSetup setup = {}, bool small = false,
                       std::string_view query = {}) {
     if (page) page->FreeControls();
-    SetCurrentPageBuffer(nullptr);
     page = Request("/JRNL", query);
     EXPECT_TRUE(page->AttachSession(sessions[level]));
     page->SmallScreen = small;
-    SetCurrentPageBuffer(page.get());
     setup.Journal = jrnl;
     if (setup.DefaultOrder == 0) setup.DefaultOrder = -kJrnlColDateOrg;  // the pages' order
     return new THTMLGridJrnl(page.get(), jrnl, nullptr, setup);  // freed with the page's controls
@@ -195,10 +192,8 @@ TEST_F(JournalGridTest, ListsTheViewersGroupsUnderTheFilters) {
   grid->Prepare();
   EXPECT_EQ(grid->EventIds(), (std::vector<int32_t>{a, b, sys, sent}));
   // No user: nothing.
-  SetCurrentPageBuffer(nullptr);
   page->FreeControls();
   page = Request("/JRNL");
-  SetCurrentPageBuffer(page.get());
   TJrnlGridSetup setup;
   setup.Journal = jrnl;
   grid = new THTMLGridJrnl(page.get(), jrnl, nullptr, setup);

@@ -399,7 +399,8 @@ class THTMLBuffer : public TBuffer {
   void EndButtonBar();
 
   // --- list-row cells (html_cells.cpp) ---
-  // Free routines on the current page buffer: declared after this class.
+  // Free routines writing into the page they are handed: declared after
+  // this class.
 
   // --- property rows (html_props.cpp) ---
   // Property N is the child PropertyNode(N) of PageNode. Label rows open

@@ -102,11 +102,9 @@ TEST_F(Cells, MoveCell) {
   EXPECT_EQ(out.substr(out.size() - 12), "</NoBR></td>");
   EXPECT_EQ(Written([&] { HtmlMoveUpDownCell(*page, text, nullptr, 1, 2); }), "");
 
-  // The page end adds the function, with or without a current page.
-  SetCurrentPageBuffer(nullptr);
+  // The page end adds the function into the script slot.
   ClearScriptSlots();
   AddMoveUpDownScript();
-  SetCurrentPageBuffer(page.get());
   EXPECT_EQ(ScriptSlot(0)->View(),
             "\r\rfunction MoveUpDown(e,el)\r{\rif(e.button==0)\r{\r"
             "if(e.shiftKey){el.href=el.href+\"UpDown=10&\";el.click();}\r"

@@ -9,12 +9,10 @@
 
 namespace {
 
-// A page buffer made current for one test.
+// A page buffer the writers are handed, one per test.
 class PageTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetCurrentPageBuffer(&page_); }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     ClearScriptSlots();
     SetCustomPaletteColor(0xF8E2C7);
   }

@@ -235,10 +235,8 @@ class SystemPageTest : public system_test::SystemFixture {
     page.SessionId = kSession;
     page.UserLevel = 4;
     page.CanEdit = true;  // as the dispatcher sets it for level 4
-    SetCurrentPageBuffer(&page);
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetWebSessionStore(nullptr);
     ClearScriptSlots();
     SystemFixture::TearDown();

@@ -53,24 +53,21 @@ void WritePage(TBenchTree& tree, int32_t order, const std::string& filter, size_
   page.SessionId = 1;
   page.ServedRoot = tree.root.get();
   page.PageNode = tree.folder;
-  SetCurrentPageBuffer(&page);
   page.Clear();  // as every page starts (the script slots are shared)
   {
-    TRowGrid probe(tree.folder, &tree.rows, 20);
+    TRowGrid probe(&page, tree.folder, &tree.rows, 20);
     page.QueryText = probe.PageKey + "=100&FieldOrder=" + std::to_string(order) + "&";
     if (!filter.empty()) page.QueryText += probe.FilterKey + "=" + filter + "&";
   }
   page.BeginPage("Lists", 18, false, 3);
   {
-    TRowGrid grid(tree.folder, &tree.rows, 20, 0, kFieldGroup);
+    TRowGrid grid(&page, tree.folder, &tree.rows, 20, 0, kFieldGroup);
     grid.EnableSearch();
     grid.Prepare();
     grid.Render();
   }
   page.EndPage();
   bytes = page.Count();
-
-  SetCurrentPageBuffer(nullptr);
 }
 
 void BM_GridPage_SortedByNumber(benchmark::State& state) {

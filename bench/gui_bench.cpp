@@ -41,14 +41,12 @@ TBenchTree& Tree() {
 
 std::string Answer(int32_t arg) {
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
   page.ServedRoot = Tree().root.get();
   page.SessionId = 12345;
   page.UserLevel = 4;
   page.RenderNodPage(Tree().gui, arg);
   page.EndPage();
   std::string out(page.View());
-  SetCurrentPageBuffer(nullptr);
   ClearScriptSlots();
   return out;
 }

@@ -50,7 +50,6 @@ void BM_FramePage(benchmark::State& state) {
   for (auto _ : state) {
     // A new page buffer per request, as the HTTP driver makes it.
     THTMLBuffer page;
-    SetCurrentPageBuffer(&page);
     page.FormTitleBar = true;
     page.BeginFormPage("Bench page", 45874, false, true, 0, 18, ActionBit(kActionRefresh), 0,
                        Tree().page_node);
@@ -58,7 +57,6 @@ void BM_FramePage(benchmark::State& state) {
     page.EndPage();
     size = page.Count();
     benchmark::DoNotOptimize(page.Data());
-    SetCurrentPageBuffer(nullptr);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
@@ -68,7 +66,6 @@ void BM_StringPage(benchmark::State& state) {
   const size_t rows = size_t(state.range(0)) * 1024 / kRow.size();
   // The same pieces the frame writes, put together with strings.
   THTMLBuffer sample;
-  SetCurrentPageBuffer(&sample);
   sample.FormTitleBar = true;
   sample.BeginFormPage("Bench page", 45874, false, true, 0, 18, ActionBit(kActionRefresh), 0,
                        Tree().page_node);
@@ -78,7 +75,6 @@ void BM_StringPage(benchmark::State& state) {
   const size_t body_at = whole.find("<BODY");
   const std::string head = whole.substr(0, body_at);
   const std::string body_tag = whole.substr(body_at, whole.find(">\r", body_at) + 2 - body_at);
-  SetCurrentPageBuffer(nullptr);
   size_t size = 0;
   for (auto _ : state) {
     std::string body = form_start;
@@ -111,13 +107,11 @@ void BM_LibFileAnswer(benchmark::State& state) {
   size_t size = 0;
   for (auto _ : state) {
     THTMLBuffer page;
-    SetCurrentPageBuffer(&page);
     page.Arg = int32_t(kCommonScript);
     lib->HtmlPage(page);
     page.EndPage();
     size = page.Count();
     benchmark::DoNotOptimize(page.Data());
-    SetCurrentPageBuffer(nullptr);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }

@@ -47,17 +47,16 @@ void BM_StatusGridPage(benchmark::State& state) {
     page.SessionId = 1;
     page.ServedRoot = st.root.get();
     page.PageNode = st.folder;
-    SetCurrentPageBuffer(&page);
     page.Clear();
     {
-      THTMLGridRessource probe(st.folder, 0, st.all, st.all, true, true, false, false, true, 20,
-                               nullptr);
+      THTMLGridRessource probe(&page, st.folder, 0, st.all, st.all, true, true, false, false, true,
+                               20, nullptr);
       page.QueryText = probe.PageKey + "=100&FieldOrder=3&";
     }
     page.BeginPage("Status", 18, false, 3);
     {
-      THTMLGridRessource grid(st.folder, 0, st.all, st.all, true, true, false, false, true, 20,
-                              nullptr);
+      THTMLGridRessource grid(&page, st.folder, 0, st.all, st.all, true, true, false, false, true,
+                              20, nullptr);
       grid.ShowFilter = false;
       grid.Prepare();
       grid.Render();
@@ -65,7 +64,6 @@ void BM_StatusGridPage(benchmark::State& state) {
     }
     page.EndPage();
     bytes = page.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["rows"] = rows;
   state.counters["page_bytes"] = double(bytes);
@@ -76,7 +74,7 @@ void BM_StatusExport(benchmark::State& state) {
   TStation& st = Station();
   size_t bytes = 0;
   for (auto _ : state) {
-    THTMLGridRessource grid(st.folder, 0, st.all, st.all, true, true, false, false, true, 0,
+    THTMLGridRessource grid(&page, st.folder, 0, st.all, st.all, true, true, false, false, true, 0,
                             nullptr);
     grid.Prepare();
     TBuffer out;

@@ -50,15 +50,14 @@ void StatusPage(benchmark::State& state, uint16_t filter) {
     page.UserLevel = 4;
     page.ServedRoot = st.root.get();
     page.PageNode = st.folder;
-    SetCurrentPageBuffer(&page);
     page.Clear();
     {
-      THTMLGridRessStatus probe(st.folder, st.all, st.all, false, 20, nullptr);
+      THTMLGridRessStatus probe(&page, st.folder, st.all, st.all, false, 20, nullptr);
       page.QueryText = probe.PageKey + "=100&FieldOrder=" + IntToText(kGRSColLegend) + "&";
     }
     page.BeginPage("Status", 18, false, 3);
     {
-      THTMLGridRessStatus grid(st.folder, st.all, st.all, false, 20, nullptr);
+      THTMLGridRessStatus grid(&page, st.folder, st.all, st.all, false, 20, nullptr);
       grid.Root = st.folder;
       grid.Filter = filter;
       Columns(grid);
@@ -68,7 +67,6 @@ void StatusPage(benchmark::State& state, uint16_t filter) {
     }
     page.EndPage();
     bytes = page.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["rows"] = rows;
   state.counters["page_bytes"] = double(bytes);
@@ -88,15 +86,13 @@ void BM_StatusExport(benchmark::State& state) {
   for (auto _ : state) {
     THTMLBuffer page;
     page.UserLevel = 4;
-    SetCurrentPageBuffer(&page);
-    THTMLGridRessStatus grid(st.folder, st.all, st.all, false, 0, nullptr);
+    THTMLGridRessStatus grid(&page, st.folder, st.all, st.all, false, 0, nullptr);
     grid.Root = st.folder;
     Columns(grid);
     grid.Prepare();
     TBuffer out;
     grid.ExportText(out);
     bytes = out.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["export_bytes"] = double(bytes);
 }

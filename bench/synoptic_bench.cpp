@@ -79,12 +79,10 @@ void Answer(benchmark::State& state, int32_t arg) {
     page.ServedRoot = s.st.root.get();
     page.PageNode = page.FormNode = s.syn;
     page.Arg = arg;
-    SetCurrentPageBuffer(&page);
     page.Clear();
     s.syn->HtmlPage(page);
     page.EndPage();
     bytes = page.Count();
-    SetCurrentPageBuffer(nullptr);
   }
   state.counters["actors"] = 4 * kPerKind;
   state.counters["page_bytes"] = double(bytes);

@@ -100,8 +100,7 @@ size_t TrendPage(TStation& st, const std::vector<TNodFnctTraceIE*>& blocks, uint
   page.PageNode = st.ress;
   page.FormNode = st.ress;
   page.UserLevel = 4;
-  SetCurrentPageBuffer(&page);
-  auto* graph = new THTMLCtrlGrphHTML(st.ress, nullptr, nullptr, kWidth, kHeight, st.now,
+  auto* graph = new THTMLCtrlGrphHTML(&page, st.ress, nullptr, nullptr, kWidth, kHeight, st.now,
                                       kDayKind, "#FFFFFF", 10, true, true);
   for (size_t k = 0; k < blocks.size(); ++k) {
     TrackDescriptor d;
@@ -114,7 +113,6 @@ size_t TrendPage(TStation& st, const std::vector<TNodFnctTraceIE*>& blocks, uint
   graph->Render();
   const size_t bytes = page.Count();
   page.FreeControls();
-  SetCurrentPageBuffer(nullptr);
   return bytes;
 }
 

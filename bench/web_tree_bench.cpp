@@ -42,7 +42,7 @@ TBenchTree& Tree() {
   return tree;
 }
 
-// A page made current, with a tree of every node below the top folder.
+// A page, with a tree of every node below the top folder.
 struct TFilled {
   THTMLBuffer page;
   THTMLTree* tree = nullptr;
@@ -50,10 +50,9 @@ struct TFilled {
     page.ServedRoot = Tree().root.get();
     page.SessionId = 1234567;
     SetCurrentPageBuffer(&page);
-    tree = new THTMLTree(Tree().top, nullptr, "C_00010001", "WMain", true, true);
+    tree = new THTMLTree(&page, Tree().top, nullptr, "C_00010001", "WMain", true, true);
     tree->AddNodTree(nullptr, Tree().top, false, 0, TNod::StaticClass());
   }
-  ~TFilled() { SetCurrentPageBuffer(nullptr); }
 };
 
 void BM_FillItems(benchmark::State& state) {

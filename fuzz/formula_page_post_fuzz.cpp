@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.Clear();
   page.Arg = kFormulaPageResult;
   tree.prop->HtmlPage(page);
-  SetCurrentPageBuffer(nullptr);
   ClearScriptSlots();
   return 0;
 }

@@ -64,10 +64,9 @@ struct TFuzzPageTree {
   TNodRootPtr root;
 };
 
-// Makes page the current page, posted to served_root in that session by a
+// Makes page a post to served_root in that session by a
 // user of level 4 who may edit it, its body opening with the session's token.
 inline void StartTokenedPost(THTMLBuffer& page, TNod* served_root) {
-  SetCurrentPageBuffer(&page);
   page.ServedRoot = served_root;
   page.SessionId = kFuzzSession;
   page.UserLevel = 4;

@@ -83,11 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.QueryText = NormalizeQueryText(query);
   page.WriteMarkup(body);
   page.Method = kHttpPost;
-  SetCurrentPageBuffer(&page);
   page.ScanRequest();
   {
     // A query naming this grid's keys: the same control id every time.
-    TRowGrid grid(tree.folder, &rows, 0, 0, kFieldGroup);
+    TRowGrid grid(&page, tree.folder, &rows, 0, 0, kFieldGroup);
     grid.EnableSearch();
     grid.Prepare();
     page.Clear();
@@ -104,6 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tree.pref->ParseValueText(std::string(query) + std::string(body));
   tree.pref->HtmlPage(page);
   page.EndPage();
-  SetCurrentPageBuffer(nullptr);
   return 0;
 }

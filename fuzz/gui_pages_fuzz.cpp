@@ -76,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     node->HtmlPage(page);
     page.EndPage();
   }
-  SetCurrentPageBuffer(nullptr);
   ClearScriptSlots();
   return 0;
 }

@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   web->Setup(false, 2, {}, {}, {}, 1, 1);
   {
     THTMLBuffer page;
-    SetCurrentPageBuffer(&page);
     page_post_fuzz::BeginPost(page, *root, *ip, data[0] % 12);
     if (data[0] & 0x80) page.QueryText = "ITEM=%3AIP.Web";
     if (data[0] & 0x40) page.Net = ip;
@@ -44,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteNetPage(*ip, page);
     page.EndPage();
     page.FreeControls();
-    SetCurrentPageBuffer(nullptr);
   }
   ClearScriptSlots();
   root.reset();

@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value;
   page.IsPosted(std::string(reinterpret_cast<const char*>(data), size < 20 ? size : 20), value);
   WriteGenericNodePage(*tree.owner, page);
-  SetCurrentPageBuffer(nullptr);
   ClearScriptSlots();
   return 0;
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)TreeDropNewPath(text);
   page.TBuffer::Clear();
   {
-    THTMLTree* t = new THTMLTree(tree.served, nullptr, text.substr(0, 40), text, true, true);
+    THTMLTree* t = new THTMLTree(&page, tree.served, nullptr, text.substr(0, 40), text, true, true);
     t->KeyPrefix = text.substr(0, 15);
     t->ContextMenuScript = "'x'";
     TTreeItem* top = t->AddNodTree(nullptr, tree.served, false, 0, TNod::StaticClass());
@@ -50,6 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t->Render();
   }
   page.FreeControls();
-  SetCurrentPageBuffer(nullptr);
   return 0;
 }

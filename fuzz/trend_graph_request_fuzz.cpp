@@ -55,11 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page.UserLevel = 4;
   page.RequestPath = "/brix/GRAPH";
   page.Clear();
-  SetCurrentPageBuffer(&page);
   const uint8_t kind = uint8_t(data[0] & 7);
   // The control id, known from a first control (the session then holds a
   // window unless bit 3 says otherwise).
-  auto* probe = new THTMLCtrlGrphHTML(root, nullptr, nullptr, 400, 300, 757382400, kind,
+  auto* probe = new THTMLCtrlGrphHTML(&page, root, nullptr, nullptr, 400, 300, 757382400, kind,
                                       "#FFFFFF", 10, true, true);
   const std::string id = probe->ControlId();
   page.FreeControls();
@@ -69,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = query.find('@'); at != std::string::npos; at = query.find('@', at + id.size()))
     query.replace(at, 1, id);
   page.QueryText = NormalizeQueryText(query);
-  auto* graph = new THTMLCtrlGrphHTML(root, nullptr, nullptr, 400, 300, 757382400, kind,
+  auto* graph = new THTMLCtrlGrphHTML(&page, root, nullptr, nullptr, 400, 300, 757382400, kind,
                                       "#FFFFFF", 10, true, true);
   TrackDescriptor threshold;
   threshold.Kind = kTrackThreshold;
@@ -83,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   graph->AddTrace(grid);
   graph->Render();
   page.FreeControls();
-  SetCurrentPageBuffer(nullptr);
   ClearScriptSlots();
   SetWebSessionStore(nullptr);
   return 0;

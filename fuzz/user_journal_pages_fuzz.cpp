@@ -104,7 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  : static_cast<TNod*>(jrnl);
   {
     THTMLBuffer page;
-    SetCurrentPageBuffer(&page);
     page.ServedRoot = root.get();
     page.SessionId = kSession;
     page.User = users->PrincipalUser();
@@ -123,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       node->HtmlPage(page);
     page.EndPage();
     page.FreeControls();
-    SetCurrentPageBuffer(nullptr);
   }
   ClearScriptSlots();
   root->RunTasks();

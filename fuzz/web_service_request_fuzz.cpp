@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t lf = input.find('\n');
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
   page.ServedRoot = tree.served;
   page.SessionId = kFuzzSession;
   page.User = tree.files;
@@ -74,6 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   copy.AppendStr(input);
   ReadTaggedField(copy, "Libelle", 255);
   DecodeData64Block(copy);
-  SetCurrentPageBuffer(nullptr);
   return 0;
 }

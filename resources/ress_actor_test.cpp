@@ -45,7 +45,6 @@ class RessActor : public ress_test::RessFixture {
   void SetUp() override {
     RessFixture::SetUp();
     InstallDefaultActorControl();
-    SetCurrentPageBuffer(&page);
     r = NewRess();
     ASSERT_NE(r, nullptr);
     r->GroupProperty()->StoreSet(AttribSetOnly(5));
@@ -54,7 +53,6 @@ class RessActor : public ress_test::RessFixture {
     ASSERT_NE(user, nullptr);
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetDefaultActorControl(nullptr);
     SetDateActorControl(nullptr);
     RessFixture::TearDown();

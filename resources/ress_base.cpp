@@ -540,6 +540,11 @@ void TNodRess::RefreshPTCIfDue() {
 // ---------------------------------------------------------------------------
 // Node queries
 
+void RessMadeByRequest(THTMLBuffer& page, TNod* made) {
+  for (TNod* n = made; n != nullptr; n = n->NextInTree(made, false))
+    if (auto* resource = NodCast<TNodRess>(n)) resource->HtmlMadeByRequest(page);
+}
+
 std::string BuildNodeQuery(TNod* node, int32_t number, std::string_view text) {
   if (node == nullptr) return {};
   std::string query = node->PrefixedWebPath();

@@ -219,6 +219,10 @@ class TNodRess : public TZoneResource {
   // resource's subtree): what the posting session sees may follow. A change
   // from anywhere else reaches no session.
   virtual void HtmlPostedChange(THTMLBuffer& page, const TNod& target) { (void)page, (void)target; }
+  // The resource was just made by the page's request (added from the
+  // resource tree or from a model); the page hands the request that made
+  // it. Nothing in the base.
+  virtual void HtmlMadeByRequest(THTMLBuffer& page) { (void)page; }
   // The class's own tabs; the base has none.
   virtual void HtmlPageTabs(TRessPage& page) { (void)page; }
   // The section of the page's section code.
@@ -417,6 +421,10 @@ class TNodRess : public TZoneResource {
   // Its own properties (tree/core/prop_table.h).
   static const TPropTable<TNodRess>& Props();
 };
+
+// Hands the page's request to every resource of made's subtree (made
+// included) as the one that made them (TNodRess::HtmlMadeByRequest).
+void RessMadeByRequest(THTMLBuffer& page, TNod* made);
 
 // ---- Node queries -----------------------------------------------------------
 

@@ -18,8 +18,10 @@ import os
 import re
 import sys
 
-# Calls outside web/server still waiting for their explicit page.
-ALLOWED = 175
+# Calls outside web/server: tests, benches and fuzz targets that play the
+# dispatcher (a request in flight while another answer is written).
+# No page writer reaches it any more.
+ALLOWED = 22
 
 CALL = re.compile(r"\b(?:Set)?CurrentPageBuffer\s*\(")
 # The declaration and the definition are not calls.

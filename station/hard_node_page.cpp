@@ -126,7 +126,7 @@ void WriteAddForm(TNodHard& hard, THTMLBuffer& page) {
   }
   if (!any) return;
   // Back to the page being answered (the navigation frame), in the session.
-  std::string action = CurrentSessionPrefix() + page.RequestPath;
+  std::string action = SessionPrefixOf(page.SessionId) + page.RequestPath;
   if (!page.QueryText.empty()) action += "?" + page.QueryText;
   (void)hard;
   page.WriteMarkup("<form method=\"post\" style=\"margin:2px\" action=\"" +
@@ -141,8 +141,9 @@ void WriteAddForm(TNodHard& hard, THTMLBuffer& page) {
 
 // ---- the grid ---------------------------------------------------------------
 
-THTMLGridNet::THTMLGridNet(TNodHard* owner, int delete_code, int duplicate_code, bool edit)
-    : THTMLGrid(owner, nullptr, 500, true, 0, 0),
+THTMLGridNet::THTMLGridNet(THTMLBuffer* page, TNodHard* owner, int delete_code, int duplicate_code,
+                           bool edit)
+    : THTMLGrid(page, owner, nullptr, 500, true, 0, 0),
       owner_(owner),
       delete_code_(delete_code),
       duplicate_code_(duplicate_code),
@@ -194,7 +195,7 @@ void THTMLGridNet::WriteRow(void* row_ptr, int32_t pos, int flag) {
   auto* row = static_cast<TNod*>(row_ptr);
   if (page == nullptr || row == nullptr || owner_ == nullptr) return;
   WriteRowStart();
-  HtmlNodRowCells(uint16_t(pos), 0, row, false, {}, 0, -1, 0, 0, nullptr, row->GetCaption());
+  HtmlNodRowCells(*page, uint16_t(pos), 0, row, false, {}, 0, -1, 0, 0, nullptr, row->GetCaption());
   page->WriteTextCell(row->GetName().Str(), true);
   page->WriteTextCell(GetLangText(row->LabelID()), true);
   auto* net = NodCast<TNodNet>(row);
@@ -238,7 +239,7 @@ void WriteHardNodePage(TNod& node, THTMLBuffer& page) {
   page.WriteText(Lang(kTextNetwork));
   page.WriteMarkup("</b></td></tr><tr><td>");
   // Freed with the page's controls when the page ends.
-  auto* grid = new THTMLGridNet(hard, kListDelete, kListDuplicate, edit);
+  auto* grid = new THTMLGridNet(&page, hard, kListDelete, kListDuplicate, edit);
   grid->Prepare();
   grid->Render();
   page.WriteMarkup("</td></tr></table>");
@@ -260,10 +261,10 @@ std::string WriteHardNodeTreePage(TNodHard& hard, THTMLBuffer& page) {
   }
   if (MayEdit(page, hard)) WriteAddForm(hard, page);
   // Freed with the page's controls when the page ends.
-  auto* tree = new THTMLTree(&hard, nullptr, "WMain", "WMain", true, false);
+  auto* tree = new THTMLTree(&page, &hard, nullptr, "WMain", "WMain", true, false);
   for (TNod* c = hard.FirstChild(); c != nullptr; c = c->NextSibling())
     if (IsStack(hard, c))
-      tree->AddItem(nullptr, c->GetCaption(), NodPathURL(c, 0), THTMLTree::IconOf(c),
+      tree->AddItem(nullptr, c->GetCaption(), NodPathURL(page, c, 0), THTMLTree::IconOf(c),
                     c == selected, false, c->FullPath(), 0);
   tree->AddFolderItems(nullptr, &hard, TNodNet::StaticClass(), TNodConnexion::StaticClass(),
                        selected);

@@ -40,7 +40,7 @@ class THTMLGridNet : public THTMLGrid {
     kFieldDuplicate = 5,
     kFieldDelete = 6,
   };
-  THTMLGridNet(TNodHard* owner, int delete_code, int duplicate_code, bool edit);
+  THTMLGridNet(THTMLBuffer* page, TNodHard* owner, int delete_code, int duplicate_code, bool edit);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;

@@ -146,14 +146,12 @@ TEST_F(HardNodePageTest, TreePageAddsOnlyOfferedClassesByTokenedPost) {
     if (method == kHttpGet) page.QueryText = NormalizeQueryText(b);
     page.WriteMarkup(b);
     page.ScanRequest();
-    SetCurrentPageBuffer(&page);
     address = net->HtmlTreePage(page);
     // The tree's items go into the page's onLoad script.
     std::string out(page.View());
     if (const TBuffer* script = ScriptSlot(1)) out += std::string(script->View());
     ClearScriptSlots();
     page.FreeControls();
-    SetCurrentPageBuffer(nullptr);
     return out;
   };
   std::string address;

@@ -335,9 +335,7 @@ std::string OptionRows(TNodConnexion* cnx) {
   page.PageNode = cnx;
   page.CanEdit = true;
   page.UserLevel = 9;
-  SetCurrentPageBuffer(&page);
   ProtocolClass(cnx->Record().ProtocolNumber).OptionText(cnx, page);
-  SetCurrentPageBuffer(nullptr);
   return std::string(page.View());
 }
 

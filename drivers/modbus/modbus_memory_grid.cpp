@@ -53,8 +53,9 @@ std::string ModbusStatusCaption(int status) {
   return Lang(kTextModbusStatusFirst + kTextModbusStep * uint32_t(std::clamp(status, 0, 7)));
 }
 
-THTMLGridMBMemoryDisplay::THTMLGridMBMemoryDisplay(TNodRessIEModBusAddRange* range)
-    : THTMLGrid(range, nullptr, kRowsPerPage, true, 0, 0), range_(range) {
+THTMLGridMBMemoryDisplay::THTMLGridMBMemoryDisplay(THTMLBuffer* page,
+                                                   TNodRessIEModBusAddRange* range)
+    : THTMLGrid(page, range, nullptr, kRowsPerPage, true, 0, 0), range_(range) {
   AddColumn(-1, kAlignLeft, Lang(kTextModbusAddressColumn), false, false, 0);
   AddColumn(-10, kAlignLeft, Lang(kTextModbusLegend), false, false, 0);
   AddColumn(-10, kAlignLeft, Lang(kTextModbusExport), false, false, 0);

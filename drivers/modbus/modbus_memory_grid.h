@@ -23,7 +23,7 @@ std::string ModbusStatusCaption(int status);
 
 class THTMLGridMBMemoryDisplay : public THTMLGrid {
  public:
-  explicit THTMLGridMBMemoryDisplay(TNodRessIEModBusAddRange* range);
+  explicit THTMLGridMBMemoryDisplay(THTMLBuffer* page, TNodRessIEModBusAddRange* range);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;

@@ -186,7 +186,7 @@ void TNodRessIEModBusAddRange::HtmlPageSection(TRessPage& page) {
     }
     case kSecMemory: {
       html.BeginTable(kPaletteMemory, 0, 0, {});
-      THTMLGridMBMemoryDisplay grid(this);
+      THTMLGridMBMemoryDisplay grid(&html, this);
       grid.Prepare();
       grid.Render();
       return;

@@ -115,7 +115,7 @@ TEST_F(ModbusPages, TheMemoryMapListsEveryPointWithItsAddressAndItsSides) {
   for (const char* address : {"0100H", "0102H", "0104H"}) EXPECT_TRUE(Has(address)) << address;
   EXPECT_FALSE(Has("0106H"));
   EXPECT_EQ(Count(">---<"), 3u) << "the export-only point's import, ack. and err. cells";
-  THTMLGridMBMemoryDisplay grid(range);
+  THTMLGridMBMemoryDisplay grid(nullptr, range);
   EXPECT_EQ(grid.AddressText(3), "0104H");
 }
 
@@ -188,9 +188,7 @@ TEST_F(ModbusPages, TheConnectionsPageShowsTheSlaveAddressAfterTheSite) {
   RegisterConnexionPageOps();
   InstallIESiteConnexionNote();
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
   CnxHtmlParamPage(*cnx, page);
-  SetCurrentPageBuffer(nullptr);
   SetConnexionSubscriberNote(nullptr);
   const std::string text(page.View());
   const size_t link = text.find(site->GetCaption());
@@ -209,9 +207,7 @@ TEST_F(ModbusPages, ASerialConnectionChoosesItsFramingAndACallerItsAnswerDelay) 
   auto rows = [&] {
     THTMLBuffer page;
     page.PageNode = cnx;
-    SetCurrentPageBuffer(&page);
     ProtocolClass(kProtocolModbusMaster).OptionText(cnx, page);
-    SetCurrentPageBuffer(nullptr);
     return std::string(page.View());
   };
   std::string text = rows();

@@ -28,9 +28,7 @@ class SnmpConnection : public links_test::LanFixture {
     THTMLBuffer rows;
     rows.PageNode = cnx;
     rows.FormNode = cnx;
-    SetCurrentPageBuffer(&rows);
     TMessagerieSNMP::StaticClass().OptionText(cnx, rows);
-    SetCurrentPageBuffer(nullptr);
     return std::string(rows.View());
   }
   // A dictionary text as a page row writes it.

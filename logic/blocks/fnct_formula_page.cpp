@@ -59,7 +59,7 @@ void TNodFnctFormula::ExtraText(THTMLBuffer& page, std::array<bool, 32>& buttons
 }
 
 void TNodFnctFormula::HtmlBlockDiagram(THTMLBuffer& page) {
-  if (!UserLevelAtLeast(3) || page.Arg != 0) return;
+  if (!UserLevelAtLeast(page, 3) || page.Arg != 0) return;
   TNodPropFormula* formula = Formula();
   const bool error = ChildBoolean(kPropError);
   Markup(page, "<table class=\"fnct-diagram fnct-formula\" style=\"height:100%\" "

@@ -63,9 +63,9 @@ void ToggleInversion(TNodFnct& block, THTMLBuffer& page) {
 }  // namespace
 
 void TNodFnct::HtmlPage(THTMLBuffer& page) {
-  KillQueryNod();
+  KillQueryNod(page);
   ToggleInversion(*this, page);
-  KillQueryNod();
+  KillQueryNod(page);
 
   if (page.Arg >= 4 && page.Arg <= 8) {
     // Moving, duplicating and freeing change the tree: only a posted request
@@ -148,7 +148,7 @@ void TNodFnct::HtmlDiagramHeader(THTMLBuffer& page) {
 }
 
 void TNodFnct::HtmlBlockDiagram(THTMLBuffer& page) {
-  if (!UserLevelAtLeast(3) || page.Arg != 0) return;
+  if (!UserLevelAtLeast(page, 3) || page.Arg != 0) return;
   Markup(page, "<table class=\"fnct-diagram\" style=\"height:100%\" cellspacing=\"0\" "
                "cellpadding=\"0\" border=\"0\">");
   HtmlDiagramHeader(page);

@@ -182,9 +182,7 @@ TEST_F(ScriptNodeTest, RoutineListIsTheGridOfLib) {
   page.UserLevel = 4;
   page.CanEdit = true;
   page.Arg = 8;
-  SetCurrentPageBuffer(&page);
   WriteScriptPage(*sr1, page);
-  SetCurrentPageBuffer(nullptr);
   const std::string html(page.View());
   SetLanguage(kLangFrench);
   // The grid's columns: icon, label, family, last result, count, an empty

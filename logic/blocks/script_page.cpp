@@ -47,9 +47,10 @@ std::string Title(TNodScript& s) {
 }
 
 // A script that loads node-arg into a sibling frame.
-std::string LoadFrame(std::string_view frame, const TNod& node, int32_t arg) {
+std::string LoadFrame(const THTMLBuffer& page, std::string_view frame, const TNod& node,
+                      int32_t arg) {
   return "parent." + std::string(frame) + ".location.replace('" +
-         JSEscapeUrl(AddSessionPrefix(NodPathURL(&node, arg))) + "');";
+         JSEscapeUrl(AddSessionPrefix(page, NodPathURL(page, &node, arg))) + "');";
 }
 
 uint32_t PictureOf(const TNodScript& s) {
@@ -92,7 +93,9 @@ void AddRoutine(THTMLBuffer& page) {
 // ---- frames ---------------------------------------------------------------------
 
 void WriteFrames(TNodScript& s, THTMLBuffer& page) {
-  const auto src = [&](int32_t arg) { return HtmlAttrEscapeRaw(AddSessionPrefix(NodPathURL(&s, arg))); };
+  const auto src = [&](int32_t arg) {
+    return HtmlAttrEscapeRaw(AddSessionPrefix(page, NodPathURL(page, &s, arg)));
+  };
   page.WriteMarkup("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\"><html><head><title>");
   page.WriteText(Title(s));
   page.WriteMarkup(
@@ -111,28 +114,33 @@ void WriteMenu(TNodScript& s, THTMLBuffer& page, int32_t arg) {
   switch (arg) {
     case kArgMenu:
       page.AddTitleButton(kPicScriptInfo, Lang(kTextScriptInformations),
-                          LoadFrame(kMainFrame, s, kArgInfo));
-      page.AddTitleButton(kPicScriptEdit, Lang(kTextScriptEdition), LoadFrame(kMainFrame, s, kArgEdit));
-      page.AddTitleButton(kPicRoutines, Lang(kTextRoutinesList), LoadFrame(kMainFrame, s, kArgRoutines));
-      page.Action8Script = LoadFrame(kMainFrame, s, kArgListing);
+                          LoadFrame(page, kMainFrame, s, kArgInfo));
+      page.AddTitleButton(kPicScriptEdit, Lang(kTextScriptEdition),
+                          LoadFrame(page, kMainFrame, s, kArgEdit));
+      page.AddTitleButton(kPicRoutines, Lang(kTextRoutinesList),
+                          LoadFrame(page, kMainFrame, s, kArgRoutines));
+      page.Action8Script = LoadFrame(page, kMainFrame, s, kArgListing);
       break;
     case kArgMenuEdit:
       actions |= ActionBit(kActionEnable) | ActionBit(kActionCancel);
       page.Action12Script = "WFrameSubmit('" + std::string(kMainFrame) + "');";
-      page.Action10Script = LoadFrame(kMenuFrame, s, kArgMenu) + LoadFrame(kMainFrame, s, kArgListing);
-      page.Action8Script = LoadFrame(kMainFrame, s, kArgEdit);
+      page.Action10Script =
+          LoadFrame(page, kMenuFrame, s, kArgMenu) + LoadFrame(page, kMainFrame, s, kArgListing);
+      page.Action8Script = LoadFrame(page, kMainFrame, s, kArgEdit);
       page.NeedScripts(kFeatureTools | kFeatureGui);
       break;
     case kArgMenuInfo:
       actions |= ActionBit(kActionEnable);
       page.Action12Script = "WFrameSubmit('" + std::string(kMainFrame) + "');";
-      page.Action8Script = LoadFrame(kMainFrame, s, kArgInfo);
-      page.AddTitleButton(kPicBackToScript, Lang(kTextReturnToScript), LoadFrame(kMainFrame, s, kArgListing));
+      page.Action8Script = LoadFrame(page, kMainFrame, s, kArgInfo);
+      page.AddTitleButton(kPicBackToScript, Lang(kTextReturnToScript),
+                          LoadFrame(page, kMainFrame, s, kArgListing));
       page.NeedScripts(kFeatureTools | kFeatureGui);
       break;
     default:  // the routine list
-      page.Action8Script = LoadFrame(kMainFrame, s, kArgRoutines);
-      page.AddTitleButton(kPicBackToScript, Lang(kTextReturnToScript), LoadFrame(kMainFrame, s, kArgListing));
+      page.Action8Script = LoadFrame(page, kMainFrame, s, kArgRoutines);
+      page.AddTitleButton(kPicBackToScript, Lang(kTextReturnToScript),
+                          LoadFrame(page, kMainFrame, s, kArgListing));
       if (NodCast<TNodScriptRoutine>(&s) != nullptr || ProcessNode() != nullptr) {
         actions |= ActionBit(kActionAdd);
       }
@@ -145,7 +153,7 @@ void WriteMenu(TNodScript& s, THTMLBuffer& page, int32_t arg) {
 // The main frame's pages first tell the menu which buttons to show.
 void BeginMain(TNodScript& s, THTMLBuffer& page, int32_t arg, int32_t menu_arg) {
   page.BeginPlainForm(Title(s), &s, false, true, 0, arg);
-  page.AddOnLoad(LoadFrame(kMenuFrame, s, menu_arg));
+  page.AddOnLoad(LoadFrame(page, kMenuFrame, s, menu_arg));
 }
 
 void WriteListing(TNodScript& s, THTMLBuffer& page) {
@@ -241,7 +249,7 @@ std::vector<TNodScriptRoutine*> LibRoutines() {
 
 void WriteRoutines(TNodScript& s, THTMLBuffer& page) {
   BeginMain(s, page, kArgRoutines, kArgMenuRoutines);
-  auto* grid = new THTMLGridScriptRoutine(&s, true);  // freed with the page's controls
+  auto* grid = new THTMLGridScriptRoutine(&page, &s, true);  // freed with the page's controls
   grid->FullHeight = false;
   grid->Prepare();
   page.WriteMarkup("<div id=\"Routines\">");
@@ -263,7 +271,7 @@ constexpr uint32_t kVariableTypes = 0x1FE;
 template <typename Tree, typename Fill>
 void WriteTreeSlide(TNodScript& s, THTMLBuffer& page, std::string_view name, Fill fill) {
   {
-    Tree tree(&s, nullptr, name, {}, false, false);
+    Tree tree(&page, &s, nullptr, name, {}, false, false);
     fill(tree);
     tree.Render();
   }
@@ -346,7 +354,7 @@ void WriteSide(TNodScript& s, THTMLBuffer& page) {
     page.EndSlide();
   }
   page.WriteFrameSlide(kTextMonitorValues, kPicScriptInfo,
-                       AddSessionPrefix(NodPathURL(&s, kArgMonitor)), false);
+                       AddSessionPrefix(page, NodPathURL(page, &s, kArgMonitor)), false);
   page.EndSlidePanel();
   page.EndPage();
 }
@@ -386,7 +394,7 @@ void WriteMonitor(TNodScript& s, THTMLBuffer& page) {
 void WriteScriptPage(TNod& node, THTMLBuffer& page) {
   auto* s = NodCast<TNodScript>(&node);
   if (s == nullptr || s->Script() == nullptr) return;
-  KillQueryNod();
+  KillQueryNod(page);
   int32_t arg = page.Arg;
   // Changes come only from a checked post of a user allowed to edit.
   const bool may_change = page_access::MayPostChange(page, *s);
@@ -402,7 +410,7 @@ void WriteScriptPage(TNod& node, THTMLBuffer& page) {
     added = true;
   }
   page.Clear();
-  if (added) page.AddOnLoad(LoadFrame(kMainFrame, *s, kArgRoutines));
+  if (added) page.AddOnLoad(LoadFrame(page, kMainFrame, *s, kArgRoutines));
   page.Arg = arg;
   if (s->PendingScript() != nullptr) {
     if (arg == kArgMenu) arg = kArgMenuEdit;

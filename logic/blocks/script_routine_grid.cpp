@@ -16,8 +16,9 @@ constexpr int32_t kArgRoutineList = 8;
 
 }  // namespace
 
-THTMLGridScriptRoutine::THTMLGridScriptRoutine(TNodScript* shown, bool with_delete)
-    : THTMLGrid(shown, nullptr, 0, true, 0, 0), shown_(shown), with_delete_(with_delete) {
+THTMLGridScriptRoutine::THTMLGridScriptRoutine(THTMLBuffer* page, TNodScript* shown,
+                                               bool with_delete)
+    : THTMLGrid(page, shown, nullptr, 0, true, 0, 0), shown_(shown), with_delete_(with_delete) {
   AddColumn(-1, 2, {}, false, false, 100);
   AddColumn(-20, 0, Lang(kTextLabel), false, false, 1);
   AddColumn(-20, 0, Lang(kTextFamily), false, false, 2);
@@ -42,9 +43,9 @@ void THTMLGridScriptRoutine::WriteRow(void* row, int32_t pos, int flag) {
   if (r == nullptr || page == nullptr) return;
   WriteRowStart();
   // The icon opens the routine's editor in a window of its own.
-  const std::string open = "window.open('" + JSEscapeUrl(AddSessionPrefix(NodPathURL(r, 0))) +
-                           "','WF" + JSEscape(r->GetName().View(), false) +
-                           "','width=1000,height=700,resizable=yes').focus();";
+  const std::string open =
+      "window.open('" + JSEscapeUrl(AddSessionPrefix(*page, NodPathURL(*page, r, 0))) + "','WF" +
+      JSEscape(r->GetName().View(), false) + "','width=1000,height=700,resizable=yes').focus();";
   page->WriteMarkup("<td align=\"center\" style=\"cursor:pointer;\" onclick=\"" +
                     HtmlAttrEscapeRaw(open) + "\">");
   page->WriteLibImage(kIconScriptRoutine);
@@ -62,7 +63,7 @@ void THTMLGridScriptRoutine::WriteRow(void* row, int32_t pos, int flag) {
     if (r != shown_ && page->CanEdit) {
       // A destructive action: confirmed, then posted with KILL.
       const std::string ask = Lang(kTextWouldYouDelete) + " " + r->GetCaption();
-      const std::string url = AddSessionPrefix(NodPathURL(shown_, kArgRoutineList)) +
+      const std::string url = AddSessionPrefix(*page, NodPathURL(*page, shown_, kArgRoutineList)) +
                               "&KILL=" + QueryEncodeValue(r->FullPath());
       const std::string kill = "if(confirm('" + JSEscape(ask, false) +
                                "')){var f=document.forms[0];f.action='" + JSEscapeUrl(url) +

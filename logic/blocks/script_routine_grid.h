@@ -12,7 +12,7 @@ class THTMLGridScriptRoutine : public THTMLGrid {
  public:
   // shown: the script whose page lists the routines (never deletable from
   // its own page); with_delete: the last column asks to delete a routine.
-  THTMLGridScriptRoutine(TNodScript* shown, bool with_delete);
+  THTMLGridScriptRoutine(THTMLBuffer* page, TNodScript* shown, bool with_delete);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;

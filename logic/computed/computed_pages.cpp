@@ -285,5 +285,5 @@ void TNodRessSnapShot::HtmlPageSection(TRessPage& page) {
   if (page.Section() != kComputedSecParameters || page.UserLevel() < kComputedLevelInstaller)
     return;
   ValueRow(page, *this, kPropMaxCount, kTextMaxPhotos, kWidth);
-  if (snapshot_ != nullptr) html.WriteTextRow(kTextReceptionVariable, NodPathURL(snapshot_, 0));
+  if (snapshot_ != nullptr) html.WriteTextRow(kTextReceptionVariable, NodPathURL(html, snapshot_, 0));
 }

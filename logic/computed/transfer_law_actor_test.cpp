@@ -85,14 +85,12 @@ class TransferLawActor : public ComputedFixture {
     // The parameter page goes the common way (the representation select,
     // then the law's rows).
     InstallDefaultActorControl();
-    SetCurrentPageBuffer(&page);
     SetWebSessionStore(&tokens);
     Ask(kActPhaseCreate);
   }
   void TearDown() override {
     SetRessCurveGraphs(nullptr);
     SetWebSessionStore(nullptr);
-    SetCurrentPageBuffer(nullptr);
     ComputedFixture::TearDown();
   }
   // One request of the actor (kind "Resource graph", bound to the law); the

@@ -47,7 +47,7 @@ void WriteFrame(THTMLBuffer& page, const TNod& node, std::string_view name, int3
   page.WriteMarkup("<frame name=\"" + std::string(name) +
                    "\" frameborder=\"0\" framespacing=\"0\" noresize marginheight=0 "
                    "marginwidth=0 src=\"" +
-                   HtmlAttrEscapeRaw(NodPathURL(&node, arg)) + "\" scrolling=no>\r");
+                   HtmlAttrEscapeRaw(NodPathURL(page, &node, arg)) + "\" scrolling=no>\r");
 }
 
 void WriteFrameset(THTMLBuffer& page, const TNod& node) {
@@ -100,7 +100,7 @@ void WriteEditor(THTMLBuffer& page, TNodPropFormula& prop) {
   if (posted)
     page.AddOnLoadLine("var MyRF=parent.frames[\"" + std::string(kFrameResult) +
                        "\"];if(MyRF)MyRF.location.replace(\"" +
-                       JSEscapeUrl(NodPathURL(&prop, kFormulaPageResult)) + "\");");
+                       JSEscapeUrl(NodPathURL(page, &prop, kFormulaPageResult)) + "\");");
   page.BeginTable(0, 0, -100, {});
   page.BeginRow(0, 0);
   page.WriteHeaderCell(prop.ErrorFlag() ? "Error in formula !" : "Formula");
@@ -175,7 +175,7 @@ void WriteSidePanel(THTMLBuffer& page, TNodPropFormula& prop) {
   {
     // Only the functions that compute: the side panel never offers one
     // that acts, although the formula accepts them.
-    THTMLTreeFonction functions(&prop, nullptr, kFunctionTreeName, {}, false, false);
+    THTMLTreeFonction functions(&page, &prop, nullptr, kFunctionTreeName, {}, false, false);
     FillFunctionTree(functions, EvalContextBit(kFnCtxPure));
     functions.Render();
   }
@@ -183,7 +183,7 @@ void WriteSidePanel(THTMLBuffer& page, TNodPropFormula& prop) {
   EndTreeRow(page);
   BeginTreeRow(page, "Variable");
   {
-    THTMLTree variables(&prop, nullptr, kVariableTreeName, {}, false, false);
+    THTMLTree variables(&page, &prop, nullptr, kVariableTreeName, {}, false, false);
     TNod* top = page.ServedRoot != nullptr ? page.ServedRoot : static_cast<TNod*>(prop.Root());
     variables.AddNodTree(nullptr, top, true, kVariableTypes, TNod::StaticClass());
     OpenAll(variables.FirstRoot());

@@ -47,7 +47,7 @@ class EditorTreesTest : public PageFixture {
 
 TEST_F(EditorTreesTest, FamilyCaptionsFollowTheLanguage) {
   SetLanguage(kLangFrench);
-  THTMLTreeFonction tree(folder, nullptr, "F", {}, false, false);
+  THTMLTreeFonction tree(page.get(), folder, nullptr, "F", {}, false, false);
   FillFunctionTree(tree, EvalContextBit(kFnCtxScript) | EvalContextBit(kFnCtxPure));
   const std::vector<std::string> folders = Folders(tree);
   SetLanguage(kLangEnglish);
@@ -60,7 +60,7 @@ TEST_F(EditorTreesTest, FamilyCaptionsFollowTheLanguage) {
 }
 
 TEST_F(EditorTreesTest, PureFunctionsByFamilySortedByCaption) {
-  THTMLTreeFonction tree(folder, nullptr, "F", {}, false, false);
+  THTMLTreeFonction tree(page.get(), folder, nullptr, "F", {}, false, false);
   FillFunctionTree(tree, EvalContextBit(kFnCtxPure));
   const std::vector<std::string> folders = Folders(tree);
   ASSERT_FALSE(folders.empty());
@@ -96,7 +96,7 @@ TEST_F(EditorTreesTest, ContextSetChoosesTheFamilies) {
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(int(r.set));
-    THTMLTreeFonction tree(folder, nullptr, "F", {}, false, false);
+    THTMLTreeFonction tree(page.get(), folder, nullptr, "F", {}, false, false);
     FillFunctionTree(tree, r.set);
     EXPECT_EQ(Has(Folders(tree), "Session"), r.session);
     EXPECT_EQ(Has(Folders(tree), "Blob"), r.blob);
@@ -127,7 +127,7 @@ TEST_F(EditorTreesTest, StructuresByKindOfScript) {
   };
   for (const TRow& r : rows) {
     SCOPED_TRACE(r.kind);
-    THTMLTreeStructure tree(folder, nullptr, "S", {}, false, false);
+    THTMLTreeStructure tree(page.get(), folder, nullptr, "S", {}, false, false);
     FillStructureTree(tree, r.routine, r.not_a_task);
     const std::vector<std::string> items = Items(tree);
     // Every script: the blocks first, in this order, and the VAR types last.
@@ -147,7 +147,7 @@ TEST_F(EditorTreesTest, ChosenItemIsInsertedIntoTheEditorFrame) {
   page->BeginPage("Script", 0, false, 3);
   {
     // A control lives for the writing of its page only.
-    THTMLTreeStructure tree(folder, nullptr, "Struct<1>", {}, false, false);
+    THTMLTreeStructure tree(page.get(), folder, nullptr, "Struct<1>", {}, false, false);
     FillStructureTree(tree, false, false);
     tree.Render();
   }

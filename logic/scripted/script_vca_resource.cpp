@@ -105,8 +105,8 @@ void TNodRessScriptVCA::HtmlToolButtons(TRessPage& page) {
   TNodRessScript::HtmlToolButtons(page);
   const int32_t section = page.Section();
   if (section != 14 && section != 15) return;
-  const std::string script = "WGUIOpenSubWindow('" + NodPathURL(this, kFlowModelArg) +
-                             "',600,98,true);";
+  const std::string script =
+      "WGUIOpenSubWindow('" + NodPathURL(page.Html, this, kFlowModelArg) + "',600,98,true);";
   page.Html.AddTitleButton(kPictureFlowModel, kTxtFlowModel, script);
 }
 

@@ -24,9 +24,8 @@ constexpr uint32_t kPicFault = 21829;
 
 }  // namespace
 
-THTMLGridRessFolderChildren::THTMLGridRessFolderChildren(TNod* folder)
-    : THMLGridRessChild(folder, 8) {
-  const THTMLBuffer* page = Buffer();
+THTMLGridRessFolderChildren::THTMLGridRessFolderChildren(THTMLBuffer* page, TNod* folder)
+    : THMLGridRessChild(page, folder, 8) {
   installer_ = page != nullptr && page->CanEdit && page->UserLevel >= kUserLevelInstaller;
 }
 

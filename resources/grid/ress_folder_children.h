@@ -16,7 +16,7 @@
 
 class THTMLGridRessFolderChildren : public THMLGridRessChild {
  public:
-  explicit THTMLGridRessFolderChildren(TNod* folder);
+  explicit THTMLGridRessFolderChildren(THTMLBuffer* page, TNod* folder);
 
   void WriteRow(void* row, int32_t pos, int flag) override;
 

@@ -68,9 +68,9 @@ void CreateHere(THTMLBuffer& page, TNod& target, std::string_view what) {
     MoveHere(page, target, what);
   } else if (what.substr(0, kModelPrefix.size()) == kModelPrefix) {
     if (TNod* model = FindRessModel(what.substr(kModelPrefix.size())))
-      MakeRessFromModel(*model, target);
+      RessMadeByRequest(page, MakeRessFromModel(*model, target));
   } else if (const int32_t id = TextToIntLoose(what); CreatableClassId(id)) {
-    folder->CreateByClassID(id, &target);
+    RessMadeByRequest(page, folder->CreateByClassID(id, &target));
   }
 }
 
@@ -119,7 +119,7 @@ void WriteFolderBody(TNod& node, THTMLBuffer& page, bool sub) {
   if (sub && DeleteSubFolder(page, node)) return;
   // The posted label is applied on the way (a tokened POST only).
   set_pages::ForEachPostedCommand(page, [](uint8_t, const std::string&) { return true; });
-  auto* grid = new THTMLGridRessFolderChildren(&node);  // freed with the page's controls
+  auto* grid = new THTMLGridRessFolderChildren(&page, &node);  // freed with the page's controls
   grid->EnableSearch();
   page.Clear();
   uint64_t actions = ActionBit(kActionRefresh) | ActionBit(kActionCancel) | ActionBit(kActionEnable);

@@ -216,10 +216,8 @@ TEST_F(RessFolderPages, TreePageAddsAKindOnlyForATokenedPost) {
     page->CanEdit = true;
     page->PostValid = true;
     page->WriteMarkup(token ? WithToken(id, "C_00000001=990") : std::string("C_00000001=990"));
-    SetCurrentPageBuffer(page.get());
     const std::string address = WriteRessFolderTreePage(*folder, *page);
     page->FreeControls();
-    SetCurrentPageBuffer(nullptr);
     return address;
   };
   const int32_t before = Count(folder);

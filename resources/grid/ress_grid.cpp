@@ -67,12 +67,13 @@ std::string RessExportInfo(TNodRess& r) {
   return {};
 }
 
-THTMLGridRessource::THTMLGridRessource(TNod* node, int32_t mode, const TAttribSet& view_groups,
+THTMLGridRessource::THTMLGridRessource(THTMLBuffer* page, TNod* node, int32_t mode,
+                                       const TAttribSet& view_groups,
                                        const TAttribSet& command_groups, bool allow_ack,
                                        bool show_faults, bool show_folders, bool choice_links,
                                        bool page_button, int32_t page_size,
                                        TGridActorContext* context)
-    : THTMLGrid(node, context, page_size, false, 0, 0),
+    : THTMLGrid(page, node, context, page_size, false, 0, 0),
       Mode(mode),
       ViewGroups(view_groups),
       CommandGroups(command_groups),
@@ -228,9 +229,9 @@ void THTMLGridRessource::WritePageButtonCell(TNodRess* r) {
   if (r != nullptr && r->Info() != nullptr) {
     int width = 0, height = 0;
     r->DefaultPageSize(width, height);
-    const std::string script = OpenSubWindowScript(
-        JSEscapeUrl(NodPathURL(r->Info(), kRessArgInfoPage)), "WMain", int16_t(width),
-        int16_t(height), false, false);
+    const std::string script =
+        OpenSubWindowScript(JSEscapeUrl(NodPathURL(*page, r->Info(), kRessArgInfoPage)), "WMain",
+                            int16_t(width), int16_t(height), false, false);
     page->BeginImageTag(kRessPicInformation);
     page->WriteMarkup(" title=\"" + HtmlEscapeText(Lang(kTextInformation)) +
                       "\" style=\"cursor:pointer;\" onclick=\"" + HtmlAttrEscapeRaw(script) +
@@ -296,17 +297,14 @@ class THTMLGridRessourceRow final : public THTMLGridRessource {
 }  // namespace
 
 void HtmlRessGridRow(THTMLBuffer& page, TNodRess& resource) {
-  THTMLBuffer* previous = CurrentPageBuffer();
-  SetCurrentPageBuffer(&page);
   // Freed with the page's controls.
-  auto* grid = new THTMLGridRessourceRow(&resource, kRessGridAll, {}, {}, false, false, false,
-                                         false, false, 0, nullptr);
+  auto* grid = new THTMLGridRessourceRow(&page, &resource, kRessGridAll, {}, {}, false, false,
+                                         false, false, false, 0, nullptr);
   grid->ShowFilter = false;
   grid->ShowPager = false;
   grid->FullHeight = false;  // the settings rows follow it
   grid->Prepare();
   grid->Render();
-  SetCurrentPageBuffer(previous);
 }
 
 void THTMLGridRessource::ExportText(TBuffer& buffer) {

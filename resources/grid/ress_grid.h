@@ -56,7 +56,7 @@ inline constexpr int32_t kRessNoVumNetOrder = 10000;
 
 class THTMLGridRessource : public THTMLGrid {
  public:
-  THTMLGridRessource(TNod* node, int32_t mode, const TAttribSet& view_groups,
+  THTMLGridRessource(THTMLBuffer* page, TNod* node, int32_t mode, const TAttribSet& view_groups,
                      const TAttribSet& command_groups, bool allow_ack, bool show_faults,
                      bool show_folders, bool choice_links, bool page_button, int32_t page_size,
                      TGridActorContext* context);

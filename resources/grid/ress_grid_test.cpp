@@ -54,9 +54,9 @@ class RessGrid : public ress_test::RessFixture {
     return r;
   }
   std::unique_ptr<THTMLGridRessource> Grid(int32_t mode, bool faults, bool folders,
-                                           const TAttribSet* view = nullptr,
-                                           TNod* node = nullptr) {
-    return std::make_unique<THTMLGridRessource>(node != nullptr ? node : folder, mode,
+                                           const TAttribSet* view = nullptr, TNod* node = nullptr,
+                                           THTMLBuffer* page = nullptr) {
+    return std::make_unique<THTMLGridRessource>(page, node != nullptr ? node : folder, mode,
                                                 view != nullptr ? *view : all, all, true, faults,
                                                 folders, false, false, 0, nullptr);
   }
@@ -160,9 +160,8 @@ TEST_F(RessGrid, ZoneOfTheRequestFiltersAndAddsItsColumn) {
   page.ServedRoot = root.get();
   page.PageNode = folder;
   page.QueryText = NormalizeQueryText(QueryPairNod("ZONE", z1));
-  SetCurrentPageBuffer(&page);
   {
-    auto grid = Grid(kRessGridAll, true, false);
+    auto grid = Grid(kRessGridAll, true, false, nullptr, nullptr, &page);
     EXPECT_EQ(grid->Zone, z1);
     EXPECT_EQ(Listed(*grid), "Idle,Alarm");  // the zone and the zones below it
     TBuffer out;
@@ -171,7 +170,6 @@ TEST_F(RessGrid, ZoneOfTheRequestFiltersAndAddsItsColumn) {
     EXPECT_NE(std::string(out.View()).find("Alarm\tON\tAlarm\t" + z2->GetCaption() + "\r\n"),
               std::string::npos);
   }
-  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

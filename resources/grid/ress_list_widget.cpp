@@ -97,8 +97,9 @@ void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
   AttribSetIntersect(groups, command, command);
   const int32_t mode = ctx.Param != nullptr ? std::clamp(TextToIntLoose(ctx.Param->AsText()), 0, 3) : 0;
   TWidgetContext context(ctx);
-  THTMLGridRessource grid(&folder, mode, view, command, ctx.Editable, !ParamBool(ctx, kParamNoFault),
-                          false, false, ParamBool(ctx, kParamRessInfo),
+  THTMLGridRessource grid(ctx.Page, &folder, mode, view, command, ctx.Editable,
+                          !ParamBool(ctx, kParamNoFault), false, false,
+                          ParamBool(ctx, kParamRessInfo),
                           std::max(ParamLong(ctx, kParamRows), int32_t(1)), &context);
   grid.ShowHeader = ParamBool(ctx, kParamTitle);
   grid.ShowPager = ParamBool(ctx, kParamFooter);

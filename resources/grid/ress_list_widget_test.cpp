@@ -35,11 +35,12 @@ class TWidgetHost : public TActorControlHost {
   void WriteItemButton(int, bool, const TWebStyleRec&, std::string_view, std::string_view) override {}
   void EmitCopyToParent() override { ++copies; }
   void HtmlItemLink(int kind) override {
-    if (THTMLBuffer* page = CurrentPageBuffer())
-      page->WriteMarkup("<a class=\"item" + std::to_string(kind) + "\">");
+    if (page != nullptr) page->WriteMarkup("<a class=\"item" + std::to_string(kind) + "\">");
   }
   void SetControlWritesModifiable(bool) override {}
   void ChangeHiddenFeatures(uint32_t, uint32_t) override {}
+  // The page of the call, as an actor's per-call host holds it.
+  THTMLBuffer* page = nullptr;
   int copies = 0;
 };
 
@@ -48,7 +49,7 @@ class RessListWidget : public ress_test::RessFixture {
   void SetUp() override {
     RessFixture::SetUp();
     SetLanguage(kLangEnglish);
-    SetCurrentPageBuffer(&page);
+    host.page = &page;
     page.ServedRoot = root.get();
     params = root->AddChild(TNodPropLong::StaticClass(), "Params", true);
     for (const char* title : {"Seen", "Other"}) {
@@ -72,7 +73,6 @@ class RessListWidget : public ress_test::RessFixture {
     params->PropertyNode(1)->SetText("20");
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetLanguage(kLangFrench);
     RessFixture::TearDown();
   }

@@ -64,8 +64,8 @@ void HtmlRessStatusList(THTMLBuffer& page, TNod& node, bool with_folders) {
     user->GetCmdGroups(command);
   }
   // Freed with the page's controls.
-  auto* grid = new THTMLGridRessource(&node, kRessGridAll, view, command, true, true, with_folders,
-                                      false, true, 0, nullptr);
+  auto* grid = new THTMLGridRessource(&page, &node, kRessGridAll, view, command, true, true,
+                                      with_folders, false, true, 0, nullptr);
   grid->ShowFilter = false;
   const uint8_t cmd = set_pages::PostedCommand(page);
   if (cmd == kRessCmdRefresh)

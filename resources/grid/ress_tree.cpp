@@ -33,11 +33,14 @@ constexpr int32_t kModelArgExportAll = 5;
 constexpr int32_t kModelArgImport = 3;
 constexpr uint8_t kItemNotRunning = kTreeGrey;
 
-void AfterAdd(void*, TNod* node, TTreeItem* item) {
+// context: the page the tree is written into (its request's session
+// prefixes the links).
+void AfterAdd(void* context, TNod* node, TTreeItem* item) {
   TNodRess* r = NodCast<TNodRess>(node);
-  if (r == nullptr) return;
+  const auto* page = static_cast<const THTMLBuffer*>(context);
+  if (r == nullptr || page == nullptr) return;
   TNod* view = r->PropertyNode(kRessPropView);
-  item->Link = NodPathURL(view != nullptr && view != r ? view : r, 0);
+  item->Link = NodPathURL(*page, view != nullptr && view != r ? view : r, 0);
   if (!r->Running()) item->Style |= kItemNotRunning;
 }
 
@@ -49,7 +52,8 @@ struct TTreeChoice {
   bool created = false;
 };
 
-void AddKind(TNodFolderRessource& folder, std::string_view value, TTreeChoice& choice) {
+void AddKind(THTMLBuffer& page, TNodFolderRessource& folder, std::string_view value,
+             TTreeChoice& choice) {
   const int32_t id = TextToIntLoose(value);
   bool offered = id == kClassIdRessFolder;
   for (const TRessKind& k : RessKindTable()) offered = offered || k.ClassId == id;
@@ -60,10 +64,13 @@ void AddKind(TNodFolderRessource& folder, std::string_view value, TTreeChoice& c
     return;
   }
   TNod* made = folder.CreateRessource(cls, nullptr);
-  if (made != nullptr) choice.chosen = made, choice.created = true;
+  if (made == nullptr) return;
+  choice.chosen = made, choice.created = true;
+  RessMadeByRequest(page, made);
 }
 
-void AddFromModel(TNodFolderRessource& folder, std::string_view value, TTreeChoice& choice) {
+void AddFromModel(THTMLBuffer& page, TNodFolderRessource& folder, std::string_view value,
+                  TTreeChoice& choice) {
   if (choice.created) return;
   TNod* models = ResourceModelFolder();
   if (models == nullptr) return;
@@ -71,7 +78,10 @@ void AddFromModel(TNodFolderRessource& folder, std::string_view value, TTreeChoi
   if (name.substr(0, 2) == "M:") name.remove_prefix(2);
   TNod* model = FindRessModel(name);
   if (model == nullptr) return;
-  if (TNod* made = MakeRessFromModel(*model, folder)) choice.chosen = made, choice.created = true;
+  TNod* made = MakeRessFromModel(*model, folder);
+  if (made == nullptr) return;
+  choice.chosen = made, choice.created = true;
+  RessMadeByRequest(page, made);
 }
 
 void Dropped(THTMLBuffer& page, TNodFolderRessource& folder, std::string_view value,
@@ -94,8 +104,12 @@ void ReadPosted(THTMLBuffer& page, TNodFolderRessource& folder, TTreeChoice& cho
   set_pages::ForEachPostedCommand(page, [&](uint8_t code, const std::string& value) {
     if (code != kCmdFieldKey || page.FieldCodeA != 0) return true;
     switch (page.FieldCodeB) {
-      case kFieldKinds: AddKind(folder, value, choice); break;
-      case kFieldModels: AddFromModel(folder, value, choice); break;
+      case kFieldKinds:
+        AddKind(page, folder, value, choice);
+        break;
+      case kFieldModels:
+        AddFromModel(page, folder, value, choice);
+        break;
       case kFieldResources: Dropped(page, folder, value, choice); break;
     }
     return true;
@@ -118,26 +132,27 @@ std::string ModelRootMenu() {
 }
 
 void WriteResourcesSlide(THTMLBuffer& page, TNodFolderRessource& folder, const TNod* chosen) {
-  auto* tree = new THTMLTreeRess(&folder, nullptr, FieldKey(0, kFieldResources), "WMain", false,
-                                 page.CanEdit);
+  auto* tree = new THTMLTreeRess(&page, &folder, nullptr, FieldKey(0, kFieldResources), "WMain",
+                                 false, page.CanEdit);
   const std::string root_caption =
       Lang(kTextRessResources) + " (" + CardinalToText(folder.TotalCount()) + ")";
-  TTreeItem* root = tree->AddItem(nullptr, root_caption, NodPathURL(&folder, kRessArgTreeRoot),
-                                  kRessPicFolder, chosen == nullptr, true, folder.FullPath(), 0);
+  TTreeItem* root =
+      tree->AddItem(nullptr, root_caption, NodPathURL(page, &folder, kRessArgTreeRoot),
+                    kRessPicFolder, chosen == nullptr, true, folder.FullPath(), 0);
   tree->AddRessItems(root, &folder, chosen);
   tree->Render();
 }
 
 void WriteAddSlide(THTMLBuffer& page, TNodFolderRessource& folder) {
-  auto* kinds = new THTMLTree(&folder, nullptr, FieldKey(0, kFieldKinds), {}, false, false);
+  auto* kinds = new THTMLTree(&page, &folder, nullptr, FieldKey(0, kFieldKinds), {}, false, false);
   FillRessKindTree(*kinds);
   kinds->Render();
-  auto* models = new THTMLTree(&folder, nullptr, FieldKey(0, kFieldModels), {}, false, false);
+  auto* models =
+      new THTMLTree(&page, &folder, nullptr, FieldKey(0, kFieldModels), {}, false, false);
   TNod* model_folder = ResourceModelFolder();
-  TTreeItem* top = models->AddItem(nullptr, kRessTextModels,
-                                   model_folder != nullptr ? NodPathURL(model_folder, 0) : "",
-                                   kRessPicFolder, false, false,
-                                   model_folder != nullptr ? model_folder->FullPath() : "", 0);
+  TTreeItem* top = models->AddItem(
+      nullptr, kRessTextModels, model_folder != nullptr ? NodPathURL(page, model_folder, 0) : "",
+      kRessPicFolder, false, false, model_folder != nullptr ? model_folder->FullPath() : "", 0);
   if (model_folder != nullptr)
     for (TNod* m = model_folder->FirstChild(); m != nullptr; m = m->NextSibling())
       models->AddItem(top, m->GetCaption(), {}, THTMLTree::IconOf(m), false, false,
@@ -153,7 +168,7 @@ void WriteAddSlide(THTMLBuffer& page, TNodFolderRessource& folder) {
 }  // namespace
 
 void THTMLTreeRess::AddRessItems(TTreeItem* parent, TNod* folder, const TNod* chosen) {
-  AddNodBranch(parent, folder, true, &AfterAdd, nullptr, &Shown, nullptr, chosen,
+  AddNodBranch(parent, folder, true, &AfterAdd, Buffer(), &Shown, nullptr, chosen,
                TNodRessFolder::StaticClass(), &TNodRess::StaticClass());
 }
 

@@ -95,7 +95,7 @@ void DownloadNodeVZ4(TNod& node, THTMLBuffer& page) {
   std::unique_ptr<TVZ4> container = CreateVZ4From(nullptr);
   // Saved nodes only, as in the structure file.
   if (container == nullptr || !node.SaveToVZ4(*container, true)) {
-    WriteLowResourcesPage();
+    WriteLowResourcesPage(page);
     return;
   }
   page.Clear();

@@ -34,9 +34,8 @@ std::string PostItemScript(THTMLBuffer& page, const TNod* target, int32_t arg, c
 
 }  // namespace
 
-THMLGridRessChild::THMLGridRessChild(TNod* owner, int layout)
-    : THTMLGrid(owner, nullptr, 0, false, 0, 0), owner_(owner), layout_(layout) {
-  THTMLBuffer* page = Buffer();
+THMLGridRessChild::THMLGridRessChild(THTMLBuffer* page, TNod* owner, int layout)
+    : THTMLGrid(page, owner, nullptr, 0, false, 0, 0), owner_(owner), layout_(layout) {
   const bool level3 = page != nullptr && page->UserLevel >= 3;
   if (level3) AddColumn(-2, 2, {}, false, false, 0);
   AddColumn(-1, 2, {}, false, false, 0);
@@ -116,12 +115,12 @@ void THMLGridRessChild::WriteRow(void* row, int32_t pos, int flag) {
     page->WriteEmptyCell();
     // A fixed child (a range's point) is a whole resource page: the main
     // area, as its movable siblings.
-    HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, 0, 0, nullptr, node->GetCaption());
+    HtmlNodRowCells(*page, 0, 0, node, false, "WMain", 0, -1, 0, 0, nullptr, node->GetCaption());
   } else if (level3) {
-    HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, kRessArgMoveDown, kRessArgMoveUp,
+    HtmlNodRowCells(*page, 0, 0, node, false, "WMain", 0, -1, kRessArgMoveDown, kRessArgMoveUp,
                     owner_, node->GetCaption());
   } else {
-    HtmlNodRowCells(0, 0, node, false, "WMain", 0, -1, 0, 0, nullptr, node->GetCaption());
+    HtmlNodRowCells(*page, 0, 0, node, false, "WMain", 0, -1, 0, 0, nullptr, node->GetCaption());
   }
   // Value and kind.
   page->WriteTextCell(res != nullptr ? res->StatusValueText() : std::string(), false);

@@ -27,7 +27,7 @@ class THMLGridRessChild : public THTMLGrid {
  public:
   // owner: the resource (or resource folder) whose children are listed;
   // layout: 8, or 9 for a resource with option bit 15 (no drop row).
-  THMLGridRessChild(TNod* owner, int layout);
+  THMLGridRessChild(THTMLBuffer* page, TNod* owner, int layout);
 
   void Fill() override;
   void WriteHeaderCell(int n) override;

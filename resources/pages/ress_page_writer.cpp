@@ -448,7 +448,7 @@ void TRessPageWriter::LogSection(TNodRess& r) {
   TJrnlGridSetup setup;
   setup.Journal = jrnl;
   setup.DefaultOrder = -2;
-  auto* grid = new THTMLGridJrnl(&r, nullptr, setup);  // freed with the page's controls
+  auto* grid = new THTMLGridJrnl(&Html, &r, nullptr, setup);  // freed with the page's controls
   grid->ResourceFilter = &r;
   ApplyJournalGridPrefs(*grid, *jrnl);
   grid->RawRows = Section() == kRessSecLogKillAll;

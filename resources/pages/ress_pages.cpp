@@ -202,7 +202,7 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
   if (page.HasQueryParam("KILL")) {
     TNod* kill = page.QueryParamNod("KILL", TNod::StaticClass());
     if (Within(kill, *r) && kill != r && w.Tokened() && page.UserLevel >= kUserLevelInstaller)
-      KillQueryNod();
+      KillQueryNod(page);
     page.DeleteQueryParam("KILL");
   }
   TakeJournalActions(w, page);
@@ -233,7 +233,7 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
     return;
   }
   const int layout = (r->Options() & kRessOptChildGrid9) != 0 ? 9 : 8;
-  auto* grid = new THMLGridRessChild(r, layout);  // freed with the page's controls
+  auto* grid = new THMLGridRessChild(&page, r, layout);  // freed with the page's controls
   grid->EnableSearch();
   grid->Prepare();
   page.Clear();

@@ -41,7 +41,6 @@ class TActor : public TActorControlHost {
 
 TEST_F(PlanningFixture, ThePlanningEditorAsAnActor) {
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
   TActor actor;
   TNod* param = root->AddChild(TNodFolder::StaticClass(), "Param", true);
   bool editable = true;
@@ -128,7 +127,6 @@ TEST_F(PlanningFixture, ThePlanningEditorAsAnActor) {
   ask(Make<TNodRessPlanningA>(), kActPhaseCreate, 3);
   EXPECT_NE(yearly_param->ChildByName("CVSD"), nullptr);
   EXPECT_NE(yearly_param->ChildByName("ViewDayKind"), nullptr);
-  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

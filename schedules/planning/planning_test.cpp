@@ -254,11 +254,9 @@ TEST_F(PlanningFixture, EditorsOfDifferentNumbersDoNotCollide) {
   auto* y = Make<TNodRessPlanningA>();
   THTMLBuffer page;
   page.ServedRoot = root.get();
-  SetCurrentPageBuffer(&page);
   r->Planning()->HtmlEditor(page, 3, true, true, true);
   r->Planning()->HtmlEditor(page, 4, false, true, false);
   NodCast<TNodPlanningYear>(y->Planning())->HtmlDayTypeGrid(page, 5, true);
-  SetCurrentPageBuffer(nullptr);
   const std::string html(page.View());
   for (const std::string_view v : {"3", "4"}) {
     const std::string n(v);

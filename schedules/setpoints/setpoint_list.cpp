@@ -12,6 +12,7 @@
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 using namespace virtual_prop_classes;
 
@@ -122,7 +123,6 @@ void TNodRessSetPointsPlannedList::Action(int action) {
     case kActStart:
       EnableAdvancePins();
       SetValueCount(count_val_);
-      StampCreator();
       SetPeriodCount(count_per_);
       // The periods drop their free setpoint slots before the first build.
       for (TNodPeriod* p : periods_) p->SetCount(p->CountIndex());
@@ -475,13 +475,21 @@ void TNodRessSetPointsPlannedList::SetPeriodCount(int n) {
   StoreShort(kSplPropCountPer, int16_t(periods_.size()), count_per_);
 }
 
-void TNodRessSetPointsPlannedList::StampCreator() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page == nullptr || page->User == nullptr) return;
+// The list names its creator when a user's request makes it, not on every
+// start: a start during some other request (another session's page, a
+// restart) would name whoever happened to be served.
+void TNodRessSetPointsPlannedList::HtmlMadeByRequest(THTMLBuffer& page) {
+  // The page that made the list took the post; the stamp is a change of the
+  // list all the same, asked of the same check.
+  if (page.User == nullptr || !page_access::MayPostChange(page, *this)) return;
+  StampCreator(page.User->NodId());
+}
+
+void TNodRessSetPointsPlannedList::StampCreator(int32_t user_id) {
   TNodPeriod* p = DefaultPeriod();
   if (p == nullptr)
     p = NodCast<TNodPeriod>(ChildByNameOfClass("Period1", TNodPeriod::StaticClass()));
-  if (p != nullptr) p->SetCreatorId(page->User->NodId());
+  if (p != nullptr) p->SetCreatorId(user_id);
 }
 
 // ---- the computation ----------------------------------------------------------------------

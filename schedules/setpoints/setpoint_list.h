@@ -66,6 +66,7 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
   void HtmlToolButtons(TRessPage& page) override;
+  void HtmlMadeByRequest(THTMLBuffer& page) override;
   // Argument 41: the instruction text download; else the resource page.
   void HtmlPage(THTMLBuffer& page) override;
 
@@ -159,7 +160,8 @@ class TNodRessSetPointsPlannedList : public TNodRessScheduling {
   void ClampAdvPin(int32_t index);
   double AdvMinutes(int32_t index) const;
   void ListPeriod(TNodPeriod* period);
-  void StampCreator();
+  // The default period (or "Period1") names the user who made the list.
+  void StampCreator(int32_t user_id);
   // The forcing with FVPerm has met the next planned change.
   bool ForcingEnds(int in_force) const;
   std::string SetPointText(int n, double value, bool with_value) const;

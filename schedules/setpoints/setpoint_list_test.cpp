@@ -13,6 +13,8 @@
 #include "synoptics/sprites/sprite_setpoint.h"
 #include "tree/core/class_registry.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_session_store.h"
+#include "web/toolkit/token_store_test_support.h"
 
 namespace {
 
@@ -423,3 +425,53 @@ TEST_F(SetPointFixture, TheDownloadListsEachChangeWhateverTheHour) {
 }
 
 }  // namespace
+
+// The default period names the user whose request made the list (the
+// resource tree's "add" post hands its page), asked of the pages' access
+// check; a start during some other request names nobody.
+TEST_F(SetPointFixture, TheListNamesTheUserWhoseRequestMadeIt) {
+  TNod* users = root->AddChild(TNodFolder::StaticClass(), "Users", true);
+  auto* user = NodCast<TNodUser>(users->AddChild(TNodUser::StaticClass(), "U1", true));
+  ASSERT_NE(user, nullptr);
+  root->AssignMissingIDs();
+  ASSERT_NE(user->NodId(), 0);
+  page_test::TTokenStore store{7};
+  SetWebSessionStore(&store);
+  const struct {
+    const char* name;
+    bool token;
+    int level;
+    bool named;
+  } cases[] = {
+      {"a tokened post of a user who may change it", true, 4, true},
+      {"a post without the token", false, 4, false},
+      {"a viewer's post", true, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    THTMLBuffer in_flight;
+    in_flight.SessionId = 7;
+    in_flight.User = user;
+    in_flight.UserLevel = 4;
+    SetCurrentPageBuffer(&in_flight);
+    auto* list = MakeList({17, 21});
+    SetCurrentPageBuffer(nullptr);
+    ASSERT_NE(list, nullptr);
+    TNodPeriod* period = list->DefaultPeriod();
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(period->CreatorId(), 0) << "started while another request was served";
+    THTMLBuffer page;
+    page.Method = kHttpPost;
+    page.SessionId = 7;
+    page.User = user;
+    page.UserLevel = uint8_t(c.level);
+    page.CanEdit = true;
+    page.ServedRoot = root.get();
+    page.AppendStr(c.token ? std::string(kSessionTokenKey) + "=" + page_test::kTestToken : "A=1");
+    page.ScanRequest();
+    RessMadeByRequest(page, list);
+    EXPECT_EQ(period->CreatorId(), c.named ? user->NodId() : 0);
+    folder->DeleteChild(list);
+  }
+  SetWebSessionStore(nullptr);
+}

@@ -193,7 +193,6 @@ TEST_F(SetPointTable, TheTerminalShowsOneFieldPerSetPointAndTakesKeys) {
 TEST_F(SetPointTable, TheActorOffersTheChoiceAndTakesItFromCommanders) {
   auto* t = MakeTable({{17, "Eco"}, {21, "Confort"}});
   THTMLBuffer page;
-  SetCurrentPageBuffer(&page);
   TNod* param = root->AddChild(TNodFolder::StaticClass(), "Param", true);
   for (const char* name : {"P1", "P2", "Choice"})
     param->AddChild(TNodVarString::StaticClass(), name, true);
@@ -221,7 +220,6 @@ TEST_F(SetPointTable, TheActorOffersTheChoiceAndTakesItFromCommanders) {
   ask(kActPhasePosted, 3, "2");
   EXPECT_EQ(t->ManualVal(), 2);
   EXPECT_EQ(t->OutValue(), 21);
-  SetCurrentPageBuffer(nullptr);
 }
 
 }  // namespace

@@ -205,8 +205,8 @@ void TNodVCA::HtmlEditorSection(THTMLBuffer& page) {
   page.WriteMarkup("<table border=\"0\"><tr><td valign=\"top\" style=\"width:" +
                    IntToText(kGridWidth) + "px\">");
   // Freed with the page's controls.
-  auto* grid = new THMLGridVCAFieldsEdite(owner_, table, least_fields_, most_fields_, selected,
-                                          series_wording_, editable_);
+  auto* grid = new THMLGridVCAFieldsEdite(&page, owner_, table, least_fields_, most_fields_,
+                                          selected, series_wording_, editable_);
   grid->Prepare();
   grid->Render();
   page.WriteMarkup("</td><td valign=\"top\">");

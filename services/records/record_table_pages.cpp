@@ -368,7 +368,7 @@ void TNodVCA::HtmlResourceSection(THTMLBuffer& page, int section) {
 
 void TNodVCA::HtmlFieldReport(THTMLBuffer& page) {
   // Freed with the page's controls.
-  auto* grid = new THMLGridVCAFieldsReport(owner_, callback_, table_);
+  auto* grid = new THMLGridVCAFieldsReport(&page, owner_, callback_, table_);
   grid->Prepare();
   page.WriteMarkup("<tr><td colspan=\"2\">");
   grid->Render();

@@ -43,10 +43,8 @@ class RecordPages : public RecordsFixture {
     page->ServedRoot = root.get();
     page->UserLevel = 4;
     page->CanEdit = true;
-    SetCurrentPageBuffer(page.get());
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     page.reset();
     RecordsFixture::TearDown();
   }

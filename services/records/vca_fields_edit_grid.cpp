@@ -22,10 +22,10 @@ constexpr uint8_t kAlignCenter = 2;
 
 }  // namespace
 
-THMLGridVCAFieldsEdite::THMLGridVCAFieldsEdite(TNodRess* owner, const TVCAFieldTable& table,
-                                               int least, int most, int selected,
-                                               bool series_wording, bool editable)
-    : THMLGridVCAFields(owner, table),
+THMLGridVCAFieldsEdite::THMLGridVCAFieldsEdite(THTMLBuffer* page, TNodRess* owner,
+                                               const TVCAFieldTable& table, int least, int most,
+                                               int selected, bool series_wording, bool editable)
+    : THMLGridVCAFields(page, owner, table),
       owner_(owner),
       least_(least),
       most_(most),

@@ -18,8 +18,8 @@ class TNodRess;
 
 class THMLGridVCAFieldsEdite : public THMLGridVCAFields {
  public:
-  THMLGridVCAFieldsEdite(TNodRess* owner, const TVCAFieldTable& table, int least, int most,
-                         int selected, bool series_wording, bool editable);
+  THMLGridVCAFieldsEdite(THTMLBuffer* page, TNodRess* owner, const TVCAFieldTable& table, int least,
+                         int most, int selected, bool series_wording, bool editable);
 
   void WriteRow(void* row, int32_t pos, int flag) override;
 

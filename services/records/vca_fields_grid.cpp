@@ -2,8 +2,8 @@
 
 #include "kernel/lib/number_text.h"
 
-THMLGridVCAFields::THMLGridVCAFields(TNod* owner, const TVCAFieldTable& table)
-    : THTMLGrid(owner, nullptr, 0, true, 0, 0), table_(table) {}
+THMLGridVCAFields::THMLGridVCAFields(THTMLBuffer* page, TNod* owner, const TVCAFieldTable& table)
+    : THTMLGrid(page, owner, nullptr, 0, true, 0, 0), table_(table) {}
 
 void THMLGridVCAFields::Fill() {
   for (int n = kVCAFixedFields + 1; n <= table_.Count; ++n)

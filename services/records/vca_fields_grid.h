@@ -23,7 +23,7 @@ class THMLGridVCAFields : public THTMLGrid {
     kFieldFormat = 4,
   };
 
-  THMLGridVCAFields(TNod* owner, const TVCAFieldTable& table);
+  THMLGridVCAFields(THTMLBuffer* page, TNod* owner, const TVCAFieldTable& table);
 
   void Fill() override;
   std::string GetCellText(void* row, int32_t field_id) override;

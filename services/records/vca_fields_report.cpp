@@ -22,9 +22,10 @@ constexpr uint8_t kAlignRight = 3;
 
 }  // namespace
 
-THMLGridVCAFieldsReport::THMLGridVCAFieldsReport(TNodRess* owner, TVCAValueCallback callback,
+THMLGridVCAFieldsReport::THMLGridVCAFieldsReport(THTMLBuffer* page, TNodRess* owner,
+                                                 TVCAValueCallback callback,
                                                  const TVCAFieldTable& table)
-    : THMLGridVCAFields(owner, table), callback_(std::move(callback)) {
+    : THMLGridVCAFields(page, owner, table), callback_(std::move(callback)) {
   AddColumn(-3, kAlignCenter, Lang(kTextVCAFieldId), false, false, kFieldId);
   AddColumn(-3, kAlignCenter, {}, false, false, 0);
   AddColumn(-10, kAlignLeft, Lang(kTextVCAFieldName), false, false, kFieldName);

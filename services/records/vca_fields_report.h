@@ -18,7 +18,8 @@ class THMLGridVCAFieldsReport : public THMLGridVCAFields {
  public:
   // The table is copied: the report shows the fields as they were when the
   // page was asked for.
-  THMLGridVCAFieldsReport(TNodRess* owner, TVCAValueCallback callback, const TVCAFieldTable& table);
+  THMLGridVCAFieldsReport(THTMLBuffer* page, TNodRess* owner, TVCAValueCallback callback,
+                          const TVCAFieldTable& table);
 
   void WriteRow(void* row, int32_t pos, int flag) override;
   std::string GetCellText(void* row, int32_t field_id) override;

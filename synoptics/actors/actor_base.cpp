@@ -179,7 +179,7 @@ std::string TNodWebActeur::IdNameAttr(int kind) const {
 }
 
 std::string TNodWebActeur::ItemURL(const THTMLBuffer& page, int kind) const {
-  std::string url = NodPathURL(Page(), 7) + "?" + QueryPair("ITEM", ElementId(kind));
+  std::string url = NodPathURL(page, Page(), 7) + "?" + QueryPair("ITEM", ElementId(kind));
   if (page.SessionId != 0) url += QueryPair(kSessionTokenKey, page.SessionToken());
   return url;
 }
@@ -202,7 +202,7 @@ void TNodWebActeur::WriteButton(THTMLBuffer& page, int kind, bool enabled,
   page.WriteMarkup(out);
   if (!icon.empty()) {
     page.WriteMarkup("<table><tr><td><img border=\"0\" src=\"" +
-                     HtmlAttrEscapeRaw(ResolveLinkURL(icon)) + "\"></td></tr></table>");
+                     HtmlAttrEscapeRaw(ResolveLinkURL(page, icon)) + "\"></td></tr></table>");
   } else {
     page.WriteText(text);
   }
@@ -336,10 +336,6 @@ void TNodWebActeur::RenderRefresh(THTMLBuffer& page, const TWebStyleRec& page_st
   EndParentScript(page);
   RefreshScript(page, style);
   page.WriteMarkup("\r</span>\r");
-}
-
-bool MayWriteNode(const THTMLBuffer& page, const TNod* node) {
-  return node != nullptr && node->IsSettable() && page.UserLevel >= node->EditLevel();
 }
 
 TNod* AliasVariable(TNod* alias) {

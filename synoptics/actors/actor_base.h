@@ -15,7 +15,7 @@
 //
 // Writes. The page checks the request (session token, user level) before it
 // hands a posted value or a click to an actor; an actor that writes a node of
-// the tree checks that node's edit level itself (MayWriteNode).
+// the tree asks the page toolkit's check for that node (page_access::MaySet).
 //
 // Every writer appends to the answer it is handed, and reads the request
 // (user level, session token) from it; main thread only.
@@ -136,10 +136,6 @@ class TNodWebActeur : public TNodVarBoolean {
                           const TWebStyleRec& style);
   void WriteDesignContent(THTMLBuffer& page, const TWebStyleRec& style);
 };
-
-// Whether the request may write the node: a user whose level reaches the
-// node's edit level, and a settable node.
-bool MayWriteNode(const THTMLBuffer& page, const TNod* node);
 
 // The variable a typed alias (a string or Boolean alias of an actor) stands
 // for: the target of its link; nil when it has none.

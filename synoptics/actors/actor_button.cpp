@@ -13,6 +13,7 @@
 #include "web/gui/web_styles.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ bool PlainFrameName(std::string_view name) {
 }
 
 // "U" of a click: the URL trimmed and resolved, as a script string.
-std::string ScriptURL(std::string_view url) { return JSEscapeUrl(ResolveLinkURL(StrTrim(url))); }
+std::string ScriptURL(const THTMLBuffer& page, std::string_view url) {
+  return JSEscapeUrl(ResolveLinkURL(page, StrTrim(url)));
+}
 
 std::string NewWindowScript(const std::string& u, std::string_view name, std::string_view height,
                             std::string_view width, bool toolbar) {
@@ -139,8 +142,8 @@ bool TNodWebActSignal::Value() {
   return variable != nullptr ? variable->AsBoolean() : alias != nullptr && alias->AsBoolean();
 }
 
-std::string TNodWebActSignal::NavigationScript() const {
-  const std::string u = ScriptURL(url_);
+std::string TNodWebActSignal::NavigationScript(const THTMLBuffer& page) const {
+  const std::string u = ScriptURL(page, url_);
   if (frame_ == "_blank") return NewWindowScript(u, "URL", win_height_, win_width_, win_toolbar_);
   std::string script = FrameScript(u, frame_, "document.location.href='" + u + "';");
   if (!script.empty()) return script;
@@ -162,7 +165,7 @@ void TNodWebActSignal::RenderContent(THTMLBuffer& page, uint8_t mode, const TWeb
   const bool anchor = active && !url_.empty();
   const std::string caption = GetCaption();
   if (anchor)
-    page.WriteMarkup("<a href=# onClick=\"" + NavigationScript() +
+    page.WriteMarkup("<a href=# onClick=\"" + NavigationScript(page) +
                      "return false;\" style=\"cursor:pointer;\">");
   else if (active && !side_legend)
     OpenItemLink(page, kActElemContent);
@@ -171,7 +174,7 @@ void TNodWebActSignal::RenderContent(THTMLBuffer& page, uint8_t mode, const TWeb
     page.WriteMarkup("<div style=\"position: absolute; left: 0px; top: 0px; z-index:0;\">");
   if (!sound.empty()) {
     page.WriteMarkup("<audio " + IdNameAttr(kActElemSound) + " src=\"" +
-                     HtmlAttrEscapeRaw(AddSessionPrefix(sound)) + "\" ></audio>");
+                     HtmlAttrEscapeRaw(AddSessionPrefix(page, sound)) + "\" ></audio>");
     page.AddOnLoadLine("document.getElementById('" + ElementId(kActElemSound) + "').play();");
   }
   // A click on a disabled signal changes nothing: the link is only there
@@ -180,7 +183,7 @@ void TNodWebActSignal::RenderContent(THTMLBuffer& page, uint8_t mode, const TWeb
   if (item_link) OpenItemLink(page, kActElemContent);
   std::string img = "<img" + IdNameAttr(kActElemContent);
   img += picture.empty() ? " alt=\"\" "
-                         : " src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(picture)) + "\"";
+                         : " src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(page, picture)) + "\"";
   img += " style=\"" + page.StyleToCSS(style, true) + "border:none;\">";
   page.WriteMarkup(img);
   if (item_link) page.EndLink();
@@ -203,11 +206,11 @@ void TNodWebActSignal::RefreshScript(THTMLBuffer& page, const TWebStyleRec& styl
   const std::string& picture = value ? icon_true_ : icon_false_;
   const std::string& sound = value ? sound_true_ : sound_false_;
   BeginParentScript(page, kActElemContent);
-  page.AddOnLoadLine("src=\"" + JSEscapeUrl(ResolveLinkURL(picture)) + "\";");
+  page.AddOnLoadLine("src=\"" + JSEscapeUrl(ResolveLinkURL(page, picture)) + "\";");
   EndParentScript(page);
   if (sound.empty()) return;
   BeginParentScript(page, kActElemSound);
-  page.AddOnLoadLine("src=\"" + JSEscapeUrl(AddSessionPrefix(sound)) + "\";");
+  page.AddOnLoadLine("src=\"" + JSEscapeUrl(AddSessionPrefix(page, sound)) + "\";");
   page.AddOnLoadLine("play();");
   EndParentScript(page);
 }
@@ -215,7 +218,8 @@ void TNodWebActSignal::RefreshScript(THTMLBuffer& page, const TWebStyleRec& styl
 std::string TNodWebActSignal::Clicked(THTMLBuffer& page, uint16_t kind) {
   if (!Enabled() || kind != kActElemContent) return {};
   TNod* target = AliasVariable(PropertyNode(kSigValue));
-  if (MayWriteNode(page, target)) target->SetBoolean(!target->AsBoolean());
+  if (target != nullptr && page_access::MaySet(page, *target))
+    target->SetBoolean(!target->AsBoolean());
   return {};
 }
 
@@ -282,7 +286,7 @@ bool TNodWebActBouton::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 std::string TNodWebActBouton::ClickScript(const THTMLBuffer& page) const {
-  const std::string view = JSEscapeUrl(NodPathURL(Page(), 5));
+  const std::string view = JSEscapeUrl(NodPathURL(page, Page(), 5));
   switch (action_) {
     case kButtonValidate:
       return "document.WFORM.action='" + view + "?ITEM='+this.id; document.WFORM.submit();";
@@ -292,7 +296,7 @@ std::string TNodWebActBouton::ClickScript(const THTMLBuffer& page) const {
     case kButtonForward: return "history.forward()";
     case kButtonUp: {
       TNod* up = EnclosingSynoptic(*this);
-      return up != nullptr ? "VUMO.H.setUrl(parent,'" + JSEscapeUrl(NodPathURL(up, 0)) + "');"
+      return up != nullptr ? "VUMO.H.setUrl(parent,'" + JSEscapeUrl(NodPathURL(page, up, 0)) + "');"
                            : std::string();
     }
     case kButtonPrint: return "window.print();";
@@ -319,7 +323,7 @@ void TNodWebActBouton::RenderContent(THTMLBuffer& page, uint8_t mode, const TWeb
          (no_cadre_ ? "display: table-cell;" : "overflow: hidden; padding: 1px 0.5px;") + "\">";
   page.WriteMarkup(out);
   if (!icon_.empty()) {
-    const std::string icon = ResolveLinkURL(icon_);
+    const std::string icon = ResolveLinkURL(page, icon_);
     if (LibAlign() == 5) {
       page.WriteMarkup("<div style=\"position:absolute;left:0;top:0;z-index:1;\">");
       page.WriteText(caption);
@@ -328,7 +332,7 @@ void TNodWebActBouton::RenderContent(THTMLBuffer& page, uint8_t mode, const TWeb
     std::string img = "<table style=\"display: inline-table;\"><tbody><tr><td><img border=\"0\" "
                       "src=\"" + HtmlAttrEscapeRaw(icon) + "\"";
     if (!roll_over_.empty())
-      img += " onmouseover=\"this.src='" + JSEscapeUrl(ResolveLinkURL(roll_over_)) +
+      img += " onmouseover=\"this.src='" + JSEscapeUrl(ResolveLinkURL(page, roll_over_)) +
              "'\" onmouseout=\"this.src='" + JSEscapeUrl(icon) + "'\"";
     page.WriteMarkup(img + "></td>");
     if (!Value().empty()) {
@@ -348,9 +352,8 @@ void TNodWebActBouton::RenderContent(THTMLBuffer& page, uint8_t mode, const TWeb
 }
 
 std::string TNodWebActBouton::Clicked(THTMLBuffer& page, uint16_t kind) {
-  (void)page;
   if (!Enabled() || kind != kActElemContent) return {};
-  const std::string u = ScriptURL(url_);
+  const std::string u = ScriptURL(page, url_);
   if (frame_ == "_blank") return NewWindowScript(u, "Frame", win_height_, win_width_, win_toolbar_);
   std::string script = FrameScript(u, frame_, "VUMO.H.setUrl(document,'" + u + "');");
   if (!script.empty()) return script;

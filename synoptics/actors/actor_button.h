@@ -48,7 +48,7 @@ class TNodWebActSignal : public TNodWebActeur {
   bool win_toolbar_ = false;
 
   static const TPropTable<TNodWebActSignal>& Props();
-  std::string NavigationScript() const;
+  std::string NavigationScript(const THTMLBuffer& page) const;
 };
 
 // Button actions.

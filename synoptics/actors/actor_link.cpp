@@ -106,9 +106,9 @@ bool TNodWebActHyperLink::SetProperty(int32_t index, const TVODRecord& rec) {
   return TNodWebActTexteIcon_::SetProperty(index, rec);
 }
 
-std::string TNodWebActHyperLink::LinkURL() const {
+std::string TNodWebActHyperLink::LinkURL(const THTMLBuffer& page) const {
   const std::string trimmed = StrTrim(url_);
-  std::string url = StrContainsText("file:", trimmed) ? trimmed : ResolveLinkURL(trimmed);
+  std::string url = StrContainsText("file:", trimmed) ? trimmed : ResolveLinkURL(page, trimmed);
   if (!param_.empty()) url += "?ArgScript=" + QueryEncodeValue(param_);
   return url;
 }
@@ -118,11 +118,11 @@ void TNodWebActHyperLink::RenderContent(THTMLBuffer& page, uint8_t mode,
   const std::string caption = GetCaption();
   const bool active = mode == kActModeView && Enabled();
   WriteLegendOpen(page, caption, *this, style);
-  if (active) page.BeginLink(LinkURL(), frame_, "", underline_, "");
+  if (active) page.BeginLink(LinkURL(page), frame_, "", underline_, "");
   const std::string attr = StyleAttr(page, style, true);
   page.WriteMarkup("\r<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" " +
                    attr + "><tr>");
-  HtmlTdStyleClass("vertical-align: middle", "");
+  HtmlTdStyleClass(page, "vertical-align: middle", "");
   page.WriteMarkup("<nobr>");
   if (!Icon().empty() && !IsScriptURL(Icon())) page.WriteImageUrl(Icon());
   page.WriteMarkup("</td><td><font" + attr + ">");
@@ -194,8 +194,8 @@ void TNodWebActFrame::RenderContent(THTMLBuffer& page, uint8_t mode, const TWebS
     page.WriteText("IFrame \"" + GetName().Str() + "\"");
     return;
   }
-  HtmlIFrame(ElementId(kActElemContent), frame_, SafeURL(url_), scrolling_, true, border_ ? 1 : 0,
-             Height(), Width());
+  HtmlIFrame(page, ElementId(kActElemContent), frame_, SafeURL(url_), scrolling_, true,
+             border_ ? 1 : 0, Height(), Width());
 }
 
 void TNodWebActFrame::EditRows(THTMLBuffer& page) {
@@ -265,7 +265,7 @@ void TNodWebActZoneLink::RenderContent(THTMLBuffer& page, uint8_t mode, const TW
                     IntToText(Width()) + "," + IntToText(Height()) + "\"";
   const std::string url = SafeURL(StrTrim(url_));
   if (mode == kActModeView && Enabled() && !url.empty())
-    out += " href=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(url)) + "\" target=\"" +
+    out += " href=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(page, url)) + "\" target=\"" +
            HtmlAttrEscapeRaw(frame_) + "\"";
   if (!Hint().empty()) out += " title=\"" + HtmlAttrEscapeRaw(Hint()) + "\"";
   out += "></map>\r <img" + IdNameAttr(kActElemContent) + " src=\"" +

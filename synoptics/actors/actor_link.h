@@ -24,7 +24,7 @@ class TNodWebActHyperLink : public TNodWebActTexteIcon_ {
   void EditRows(THTMLBuffer& page) override;
   // The link's address: "file:" links as they are, others with the
   // session prefix; "?ArgScript=" + Param when Param is set.
-  std::string LinkURL() const;
+  std::string LinkURL(const THTMLBuffer& page) const;
 
  protected:
   TNodWebActHyperLink() = default;

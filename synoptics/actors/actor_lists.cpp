@@ -31,8 +31,8 @@ constexpr int16_t kListHeight = 22;
 
 // Posts the view's form with "ITEM" naming the list, so the page hands the
 // chosen value to the actor (the form carries the session's token).
-std::string AutoValidScript(const TNodWebActeur& actor) {
-  return " onChange=\"document.WFORM.action='" + JSEscapeUrl(NodPathURL(actor.Page(), 5)) +
+std::string AutoValidScript(const THTMLBuffer& page, const TNodWebActeur& actor) {
+  return " onChange=\"document.WFORM.action='" + JSEscapeUrl(NodPathURL(page, actor.Page(), 5)) +
          "?ITEM='+this.id; document.WFORM.submit();\"";
 }
 
@@ -108,10 +108,10 @@ bool TNodWebActDropDownList::SetProperty(int32_t index, const TVODRecord& rec) {
 void TNodWebActDropDownList::WriteSelect(THTMLBuffer& page, const TWebStyleRec& style) {
   page.WriteMarkup("<select");
   const std::string id = ElementId(kActElemContent);
-  HtmlNameAttr(id);
-  HtmlSizeAttr(1);
-  HtmlIdAttr(id);
-  std::string out = auto_valid_ ? AutoValidScript(*this) : std::string();
+  HtmlNameAttr(page, id);
+  HtmlSizeAttr(page, 1);
+  HtmlIdAttr(page, id);
+  std::string out = auto_valid_ ? AutoValidScript(page, *this) : std::string();
   // One style attribute (a second one would be ignored): the page's current
   // style, then the actor's own, which wins.
   out += " style=\"" +
@@ -220,9 +220,9 @@ void TNodWebActSiteList::RenderContent(THTMLBuffer& page, uint8_t mode, const TW
       "<select style=\"" + HtmlAttrEscapeRaw(page.StyleCss + option_css + WidthCss(*this)) + "\"";
   page.WriteMarkup(out);
   const std::string id = ElementId(kActElemContent);
-  HtmlNameAttr(id);
-  HtmlIdAttr(id);
-  out = auto_valid_ ? AutoValidScript(*this) : std::string();
+  HtmlNameAttr(page, id);
+  HtmlIdAttr(page, id);
+  out = auto_valid_ ? AutoValidScript(page, *this) : std::string();
   page.WriteMarkup(out + ">");
   page.WriteOption("0", GetLangText(kTextAll), {}, choice == "0");
   TAttribSet groups;

@@ -59,12 +59,8 @@ class ListActorsTest : public RessFixture {
     page.CanEdit = true;
     page.SessionId = 7;
     page.Clear();
-    // The actors write into the page they are handed; the toolkit's
-    // attribute writers and page URLs still take the request in flight.
-    SetCurrentPageBuffer(&page);
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetWebSessionStore(nullptr);
     ClearScriptSlots();
     SetLanguage(kLangFrench);

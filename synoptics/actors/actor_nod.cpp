@@ -55,7 +55,9 @@ class TActorCallHost final : public TActorControlHost {
   std::string Hint() const override { return actor_.Hint(); }
   std::string IdNameAttr(int kind) const override { return actor_.IdNameAttr(kind); }
   std::string ElementId(int kind) const override { return actor_.ElementId(kind); }
-  std::string PageURLPath(int32_t arg) const override { return actor_.PageURLPath(arg); }
+  std::string PageURLPath(int32_t arg) const override {
+    return page_ != nullptr ? actor_.PageURLPath(*page_, arg) : std::string();
+  }
   void WriteItemButton(int kind, bool enabled, const TWebStyleRec& style, std::string_view icon,
                        std::string_view text) override {
     if (page_ != nullptr) actor_.WriteButton(*page_, kind, enabled, style, icon, text);
@@ -244,7 +246,9 @@ void TNodWebActNOD::Send(THTMLBuffer* page, uint8_t phase, uint16_t key) {
   Request(phase, key, ctx);
 }
 
-std::string TNodWebActNOD::PageURLPath(int32_t arg) const { return NodPathURL(Parent(), arg); }
+std::string TNodWebActNOD::PageURLPath(const THTMLBuffer& page, int32_t arg) const {
+  return NodPathURL(page, Parent(), arg);
+}
 
 void TNodWebActNOD::ChangeHiddenFeatures(uint32_t set, uint32_t clear) {
   ChangeHidden(uint8_t(set & 0xFF), uint8_t(clear & 0xFF));

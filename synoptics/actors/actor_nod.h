@@ -66,7 +66,7 @@ class TNodWebActNOD : public TNodWebActeur {
 
   // ---- what the answering node asks of the actor (TActorControlHost) ----
   bool ReturnAutoLine() const { return return_auto_line_; }
-  std::string PageURLPath(int32_t arg) const;
+  std::string PageURLPath(const THTMLBuffer& page, int32_t arg) const;
   void SetControlWritesModifiable(bool on) { control_writes_modifiable_ = on; }
   void ChangeHiddenFeatures(uint32_t set, uint32_t clear);
 

@@ -10,6 +10,7 @@
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_frame.h"
 #include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void TNodWebActTxtEd_::WriteVariable(const THTMLBuffer& page, std::string_view t
   // variable, whose change the link then brings back.
   TNod* target = Variable();
   if (target == nullptr) target = PropertyNode(kPropValue);
-  if (MayWriteNode(page, target)) target->SetText(text);
+  if (target != nullptr && page_access::MaySet(page, *target)) target->SetText(text);
 }
 
 bool TNodWebActTxtEd_::MayWrite(const THTMLBuffer& page) {

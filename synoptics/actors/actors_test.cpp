@@ -620,4 +620,31 @@ TEST_F(ActorsTest, ClicksAndPostsAreJudgedByTheirOwnRequest) {
   }
 }
 
+// The node an actor writes is asked of the pages' access check: a node
+// outside the tree the request is served from stays as it is, whatever the
+// user's level.
+TEST_F(ActorsTest, ClicksAndPostsWriteNoNodeOutsideTheServedRoot) {
+  auto* signal = Add<TNodWebActSignal>("S1");
+  Bind(signal, 14, flag);
+  auto* input = Add<TNodWebActInput>("I1");
+  Bind(input, 14, text);
+  const struct {
+    const char* name;
+    TNod* served;
+    bool changed;
+  } cases[] = {{"served from brix", brix, true}, {"served from Folder2", folder2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    flag->SetBoolean(false);
+    text->SetText("before");
+    THTMLBuffer own;
+    own.ServedRoot = c.served;
+    own.UserLevel = 4;
+    EXPECT_EQ(signal->Clicked(own, kActElemContent), "");
+    input->ApplyPostedValue(own, kActElemContent, "after");
+    EXPECT_EQ(flag->AsBoolean(), c.changed);
+    EXPECT_EQ(text->AsText(), c.changed ? "after" : "before");
+  }
+}
+
 }  // namespace

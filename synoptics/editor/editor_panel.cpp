@@ -46,7 +46,8 @@ constexpr std::string_view kResolutions[][2] = {
 
 class THTMLGridActeur : public THTMLGrid {
  public:
-  explicit THTMLGridActeur(TNodSynoptique* syn) : THTMLGrid(syn, nullptr, 1000, true, 0, 0), syn_(syn) {
+  explicit THTMLGridActeur(THTMLBuffer* page, TNodSynoptique* syn)
+      : THTMLGrid(page, syn, nullptr, 1000, true, 0, 0), syn_(syn) {
     FullHeight = false;
     ShowPager = false;
     AddColumn(-1, 2, {}, false, false, 1);
@@ -71,7 +72,7 @@ class THTMLGridActeur : public THTMLGrid {
     // The move links name the actor by "ITEM" and carry the token.
     const std::string saved = page->QueryText;
     if (page->SessionId != 0) page->SetQueryParam(kSessionTokenKey, page->SessionToken());
-    HtmlMoveUpDownCell(actor, syn_, kSynArgUp, kSynArgDown);
+    HtmlMoveUpDownCell(*page, actor, syn_, kSynArgUp, kSynArgDown);
     page->QueryText = saved;
     page->WritePopupLinkCell(actor, 1, 2, {}, {}, "WSAct_" + std::string(actor->GetName().View()),
                              actor->IconID(), actor->LabelID(), 650, 860, true, true);
@@ -81,7 +82,7 @@ class THTMLGridActeur : public THTMLGrid {
                             QueryPair("ITEM", actor->WebPath()) + TokenQuery(*page));
     // Deleting is a POST with the token (a link never deletes).
     const std::string url =
-        NodPathURL(syn_, kSynArgDelete) + "?" + QueryPair("ITEM", actor->WebPath());
+        NodPathURL(*page, syn_, kSynArgDelete) + "?" + QueryPair("ITEM", actor->WebPath());
     page->WriteMarkup("<td style=\"background-color:#D0D0D0;\"><img src=\"" +
                       LibFileURL(kPicDelete) + "\" title=\"" +
                       HtmlEscapeText(Text(kTextDelete) + ": " + actor->GetCaption()) +
@@ -103,13 +104,13 @@ void AddTitleButtons(TNodSynoptique& syn, THTMLBuffer& page) {
   page.AddTitleButton(kPicFormat, Text(kTextFormat),
                       "VUMO.H.setUrl(parent.WSynMain.document.getElementsByTagName('IFRAME')[0]."
                       "contentDocument,'" +
-                          JSEscapeUrl(NodPathURL(&syn, kSynArgDesign)) + "');");
+                          JSEscapeUrl(NodPathURL(page, &syn, kSynArgDesign)) + "');");
   bool graph = false;
   for (TNod* c = syn.FirstChild(); c != nullptr; c = c->NextSibling())
     if (c->Class().Descriptor().ClassId == 537) graph = true;
   if (graph) {
     page.AddTitleButton(kPicView, Text(kTextViewButton),
-                        "window.open('" + JSEscapeUrl(NodPathURL(&syn, 0)) + "','_blank');");
+                        "window.open('" + JSEscapeUrl(NodPathURL(page, &syn, 0)) + "','_blank');");
   } else {
     page.AddTitleButton(kPicView, Text(kTextViewButton),
                         page.WindowOpenScript(&syn, 0, true, 750, 1000,
@@ -166,14 +167,15 @@ void WritePropertiesSlide(TNodSynoptique& syn, THTMLBuffer& page) {
   page.WriteMarkup("</td></tr></TABLE>");
 }
 
-void WriteFolderTree(TNodSynoptique& syn) {
+void WriteFolderTree(THTMLBuffer& page, TNodSynoptique& syn) {
   TNodFolderSynoptique* folder = SynopticFolder();
   if (folder == nullptr) return;
-  auto* tree = new THTMLTree(folder, nullptr, Text(kTextSynopticsFolder), "WMain", false, false);
+  auto* tree =
+      new THTMLTree(&page, folder, nullptr, Text(kTextSynopticsFolder), "WMain", false, false);
   for (TNod* n = folder->NextInTreeOfClass(folder, TNodSynoptique::StaticClass()); n != nullptr;
        n = n->NextInTreeOfClass(folder, TNodSynoptique::StaticClass())) {
-    tree->AddItem(nullptr, n->GetCaption(), NodPathURL(n, kSynArgEditor), n->IconID(), n == &syn,
-                  false, {}, 0);
+    tree->AddItem(nullptr, n->GetCaption(), NodPathURL(page, n, kSynArgEditor), n->IconID(),
+                  n == &syn, false, {}, 0);
   }
   tree->Render();
 }
@@ -229,7 +231,7 @@ void WriteBoardSizeCells(TNodSynoptique& syn, THTMLBuffer& page) {
 
 void WriteActorClassTree(THTMLBuffer& page) {
   (void)page;
-  auto* tree = new THTMLTree(nullptr, nullptr, Text(kTextComponents), "", false, true);
+  auto* tree = new THTMLTree(&page, nullptr, nullptr, Text(kTextComponents), "", false, true);
   tree->AddClassItems(nullptr, TNodWebActeur::StaticClass());
   // The base class itself makes no actor.
   for (TTreeItem* it = tree->FirstRoot(); it != nullptr; it = it->NextSibling)
@@ -262,13 +264,13 @@ void WriteEditorPanel(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {
                    "color:#FFFFFF;background:#4d86da;border:none;\"><TR><TD height=1 valign=top>");
   page.BeginSlidePanel(-100, -100, 0);
   page.BeginSlide(kTextSynopticsFolder, kPicView, true, kPanelColour, false);
-  WriteFolderTree(syn);
+  WriteFolderTree(page, syn);
   page.EndSlide();
   page.BeginSlide(kTextSynProperties, kPicFormat, true, kPanelColour, false);
   WritePropertiesSlide(syn, page);
   page.EndSlide();
   page.BeginSlide(kTextComponents, kPicComponents, true, kPanelColour, true);
-  auto* grid = new THTMLGridActeur(&syn);
+  auto* grid = new THTMLGridActeur(&page, &syn);
   grid->Prepare();
   grid->Render();
   page.EndSlide();

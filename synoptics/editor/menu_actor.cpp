@@ -39,8 +39,8 @@ void WriteJsVarInt(THTMLBuffer& page, std::string_view name, int32_t value) {
 std::string PicURL(uint32_t id) { return LibFileURLOfKind(id, 2); }
 
 // A link of an entry: nothing when its scheme would run script.
-std::string EntryURL(std::string_view url) {
-  return IsScriptUrl(url) ? std::string() : ResolveLinkURL(url);
+std::string EntryURL(const THTMLBuffer& page, std::string_view url) {
+  return IsScriptUrl(url) ? std::string() : ResolveLinkURL(page, url);
 }
 
 bool PutTarget(TNod& node, int32_t index, const TVODRecord& rec, std::string& field) {
@@ -274,9 +274,9 @@ void WriteMenuItemEntry(THTMLBuffer& page, TNodWebActMenuItem& item, TNodWebActM
         if (!item.Param().empty()) link += "ArgScript=" + item.Param();
         out += JSEscapeUrl(link);
       }
-      const std::string icon = JSEscapeUrl(EntryURL(item.Icon()));
+      const std::string icon = JSEscapeUrl(EntryURL(page, item.Icon()));
       const std::string icon2 =
-          JSEscapeUrl(EntryURL(item.IconFalse().empty() ? item.Icon() : item.IconFalse()));
+          JSEscapeUrl(EntryURL(page, item.IconFalse().empty() ? item.Icon() : item.IconFalse()));
       out += "\",\"" + icon + "\",\"" + icon2 + "\",\"\",\"_self";
       if (item.Selected()) out += "\",\"0";
       out += "\"],";
@@ -291,9 +291,9 @@ void WriteMenuItemEntry(THTMLBuffer& page, TNodWebActMenuItem& item, TNodWebActM
       const bool v = target->AsBoolean();
       std::string icon;
       if (v)
-        icon = item.Icon().empty() ? PicURL(kPicMenuItemOn) : EntryURL(item.Icon());
+        icon = item.Icon().empty() ? PicURL(kPicMenuItemOn) : EntryURL(page, item.Icon());
       else
-        icon = EntryURL(item.IconFalse());
+        icon = EntryURL(page, item.IconFalse());
       icon = JSEscapeUrl(icon);
       out += t + "\",\"javascript:WChangeVar" + n + "('" + JSEscape(target->FullPath(), false) +
              "','" + BoolToText(!v) + "')\",\"";
@@ -325,7 +325,7 @@ std::string TNodWebActMenu::Clicked(THTMLBuffer& page, uint16_t kind) {
   std::string u = StrTrim(item->Link());
   if (u.empty() || IsScriptUrl(u)) return {};
   if (!item->Param().empty()) u += "?ArgScript=" + item->Param();
-  const std::string l = JSEscapeUrl(ResolveLinkURL(u));
+  const std::string l = JSEscapeUrl(ResolveLinkURL(page, u));
   std::string script;
   if (t == "_blank") {
     script = "window.open('" + l + "','" + JSEscape(item->GetName().View(), false) + "','height=" +

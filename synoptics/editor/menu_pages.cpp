@@ -78,7 +78,7 @@ std::string TokenQuery(const THTMLBuffer& page) {
 
 void WriteDeleteEntryCell(THTMLBuffer& page, TNod& folder, TNod& entry) {
   const std::string url =
-      NodPathURL(&folder, kFolderArgDelete) + "?" + QueryPair("ITEM", entry.WebPath());
+      NodPathURL(page, &folder, kFolderArgDelete) + "?" + QueryPair("ITEM", entry.WebPath());
   page.WriteMarkup("<td style=\"background-color:#D0D0D0;\"><img src=\"" + LibFileURL(kPicDelete) +
                    "\" title=\"" +
                    HtmlEscapeText(Text(kTextDelete) + ": " + entry.GetCaption()) +
@@ -133,7 +133,7 @@ void TNodWebActMenuFolderItem::HtmlPage(THTMLBuffer& page) {
   int32_t r = 1;
   if (page.ItemOnPage()) {
     page.BeginRow(0, 16);
-    HtmlDragNodCells(0, 1, this, kTextItemsDirectory);
+    HtmlDragNodCells(page, 0, 1, this, kTextItemsDirectory);
     page.WriteMarkup("</tr>\r");
   }
   for (TNod* n = NextInTreeOfClass(this, TNodWebActMenuItem::StaticClass()); n != nullptr;
@@ -142,13 +142,13 @@ void TNodWebActMenuFolderItem::HtmlPage(THTMLBuffer& page) {
     if (!page.ItemOnPage()) continue;
     auto* item = static_cast<TNodWebActMenuItem*>(n);
     page.BeginRow(0, 16);
-    HtmlNodRowCells(0, uint16_t(r), item, true, "", kFolderArgOpen, -1, kFolderArgDown,
+    HtmlNodRowCells(page, 0, uint16_t(r), item, true, "", kFolderArgOpen, -1, kFolderArgDown,
                     kFolderArgUp, this, item->Title());
-    HtmlTextIdTd(kKindTexts[std::min<int>(item->Kind(), 2)]);
-    HtmlTextTd(item->Link());
+    HtmlTextIdTd(page, kKindTexts[std::min<int>(item->Kind(), 2)]);
+    HtmlTextTd(page, item->Link());
     page.WriteMarkup("<td>");
     if (!item->Icon().empty() && !IsScriptUrl(item->Icon()))
-      page.WriteImgTag(ResolveLinkURL(item->Icon()), 0, 0, 18);
+      page.WriteImgTag(ResolveLinkURL(page, item->Icon()), 0, 0, 18);
     page.WriteMarkup("</td>");
     if (item->AsBoolean())
       page.WriteImageCell(kPicTick, 0, 2);

@@ -153,7 +153,7 @@ void WriteTreePage(TNodViewRess& view, THTMLBuffer& page, int32_t arg) {
   page.Clear();
   page.BeginPage("", 0, false, kHeadKind);
   page.NeedScripts(kFeatureDrag);
-  auto* tree = new THTMLTree(&view, nullptr, "", "", false, true);
+  auto* tree = new THTMLTree(&page, &view, nullptr, "", "", false, true);
   tree->KeyPrefix = "RESS";
   if (arg == kArgTreeRess) {
     if (TNod* folder = TNodFolderRessource::Instance())
@@ -179,9 +179,10 @@ void WriteFramePage(TNodViewRess& view, THTMLBuffer& page) {
   page.BeginPage("", 0, false, kHeadKind);
   page.WriteMarkup("<TABLE width=100%  height=100% cellSpacing=\"0\" cellPadding=\"0\" border=\"0\">");
   page.WriteMarkup("<TR height=100% WPrint=\"H\"><TD>");
-  HtmlIFrame("IFViewSchema", "IFViewSchema", NodPathURL(&view, kArgView), false, false, 0, -100, -100);
+  HtmlIFrame(page, "IFViewSchema", "IFViewSchema", NodPathURL(page, &view, kArgView), false, false,
+             0, -100, -100);
   page.WriteMarkup("</TD></TR><TR><TD>");
-  HtmlIFrame("IFViewParam", "IFViewParam", "", false, false, 0, 300, -100);
+  HtmlIFrame(page, "IFViewParam", "IFViewParam", "", false, false, 0, 300, -100);
   page.WriteMarkup("</TD></TR></TABLE>");
 }
 
@@ -233,7 +234,9 @@ void WriteGridAndScripts(TNodViewRess& view, THTMLBuffer& page, bool edit, const
   page.AddScriptBlockLine("gSelectedObjId=\"" + JSEscape(selected, false) + "\";");
   // The live labels of the read-only view (our script loads them over the
   // grid).
-  page.AddScriptBlockLine("gLabelsURL=\"" + (edit ? std::string() : JSEscapeUrl(NodPathURL(&view, kArgLabels))) + "\";");
+  page.AddScriptBlockLine(
+      "gLabelsURL=\"" + (edit ? std::string() : JSEscapeUrl(NodPathURL(page, &view, kArgLabels))) +
+      "\";");
   page.AddScriptBlockLine("function WImageRefToZ4(TheImgRef){");
   page.AddScriptBlockLine("switch(String(TheImgRef)){");
   for (const TRoutePicture& r : kRoutePictures)
@@ -259,11 +262,11 @@ void WriteViewPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg) {
   if (page.CanEdit) {
     page.AddTitleButton(kPicConception, Text(kTextResourceConception),
                         "VUMO.H.setUrl(top.WMain.IFViewSchema.document,'" +
-                            JSEscapeUrl(NodPathURL(&view, kArgEditOpen)) + "');");
+                            JSEscapeUrl(NodPathURL(page, &view, kArgEditOpen)) + "');");
     TRessTraceSettings settings;
     if (auto* ress = NodCast<TNodRess>(owner); ress != nullptr && ress->TraceSettings(settings)) {
       // Adding changes the tree: the link carries the session's token.
-      std::string url = NodPathURL(&view, kArgEditTrace);
+      std::string url = NodPathURL(page, &view, kArgEditTrace);
       if (page.SessionId != 0) url += "?" + QueryPair(kSessionTokenKey, page.SessionToken());
       page.AddTitleButton(settings.Kind == 1 || settings.Kind == 2 ? kPicTraceDigital : kPicAddTrace,
                           Text(kTextAddTrace),
@@ -287,8 +290,8 @@ void WriteCreateModelButton(THTMLBuffer& page, TNod& owner) {
   TNodFolderRessModel* models = TNodFolderRessModel::Instance();
   TNodFolderRessource* folder = TNodFolderRessource::Instance();
   if (models == nullptr || folder == nullptr || !owner.IsWithin(folder)) return;
-  const std::string url =
-      NodPathURL(models, kArgModelCreate) + "?" + QueryPair("NOD", folder->RelativePathTo(&owner));
+  const std::string url = NodPathURL(page, models, kArgModelCreate) + "?" +
+                          QueryPair("NOD", folder->RelativePathTo(&owner));
   page.AddTitleButton(kPicCreateModel, Text(kTextCreateModel),
                       OpenSubWindowScript(JSEscapeUrl(url), "WMain", 750, 150, true, false));
 }
@@ -314,17 +317,17 @@ void WriteEditPage(TNodViewRess& view, THTMLBuffer& page, int32_t arg, const std
     }
   }
   if (owner != nullptr && !owner->IsFixed()) WriteCreateModelButton(page, *owner);
-  page.AddOnLoadLine(kChoiceGuard + SlideAddGroupScript("", JSEscape(caption, false),
-                                                        JSEscape(caption, false),
-                                                        JSEscapeUrl(NodPathURL(&view, tree_arg)),
-                                                        "true"));
+  page.AddOnLoadLine(kChoiceGuard +
+                     SlideAddGroupScript("", JSEscape(caption, false), JSEscape(caption, false),
+                                         JSEscapeUrl(NodPathURL(page, &view, tree_arg)), "true"));
   page.AddScriptLine(7, "WPackSyn();");
   uint64_t actions = Bit(kActionRefresh) | Bit(kActionCancel) | Bit(kActionEnable);
   if (may_delete) actions |= Bit(kActionDelete);
   page.BeginForm(FormTitle(owner), owner->IconID(), false, true, actions, arg, &view);
   page.WriteMarkup("<input type=\"hidden\" name=\"Blob\" value=\"\">");
   WriteClassTemplates(page);
-  page.AddScriptBlockLine("gDropURL=\"" + JSEscapeUrl(NodPathURL(&view, kArgDropped)) + "\";");
+  page.AddScriptBlockLine("gDropURL=\"" + JSEscapeUrl(NodPathURL(page, &view, kArgDropped)) +
+                          "\";");
   WriteGridAndScripts(view, page, true, selected);
 }
 

@@ -211,10 +211,10 @@ void TNodView::WriteAddObjScriptAt(THTMLBuffer& page, const TNodView& r, uint16_
   std::string label;
   if (rec.LabelId > 0) label = "|t>" + std::string(GetLangText(rec.LabelId));
   page.AddOnLoadLine(std::string(call) + "(\"" + JSEscape(r.RelativePath(owner), false) + "\",\"" +
-                     JSEscape(pictures, false) + "\"," + IntToText(x) + "," + IntToText(y) +
-                     "," + IntToText(rec.Width) + "," + IntToText(rec.Height) + ",\"" +
-                     IOText(r) + "\"," + IntToText(owner->ClassID()) + ",\"" +
-                     JSEscapeUrl(NodPathURL(owner, 0)) + "\",\"" + JSEscape(label, false) +
+                     JSEscape(pictures, false) + "\"," + IntToText(x) + "," + IntToText(y) + "," +
+                     IntToText(rec.Width) + "," + IntToText(rec.Height) + ",\"" + IOText(r) +
+                     "\"," + IntToText(owner->ClassID()) + ",\"" +
+                     JSEscapeUrl(NodPathURL(page, owner, 0)) + "\",\"" + JSEscape(label, false) +
                      "\",\"" + JSEscape(owner->GetCaption(), false) + "\",\"" +
                      JSEscape(GetLangText(kTextRemovePicture), false) + "\");");
 }

@@ -134,7 +134,8 @@ void WriteMainFrame(TNodSynoptique& syn, THTMLBuffer& page) {
     WritePositionedPicture(page, syn.PictURL(), 0, syn.PictStretch(), syn.WorkHeight(),
                            syn.WorkWidth(), true);
   const int32_t width = std::clamp<int32_t>(syn.WorkWidth(), 100, 4096);
-  WritePositionedFrame(page, NodPathURL(&syn, kSynArgLayout), 2, 0, width, syn.WorkHeight(), 0);
+  WritePositionedFrame(page, NodPathURL(page, &syn, kSynArgLayout), 2, 0, width, syn.WorkHeight(),
+                       0);
 }
 
 void WriteLayer(TNodSynoptique& syn, THTMLBuffer& page, int32_t arg) {

@@ -281,14 +281,11 @@ TEST_F(EventListActorTest, ExportListsTheViewersEventsAsText) {
 TEST_F(EventListActorTest, LayoutViewWritesNoHeaderScripts) {
   auto page = Request("/SYN/SYN_1");
   ASSERT_TRUE(page->AttachSession(admin));
-  // The journal's grid still reads the request in flight.
-  SetCurrentPageBuffer(page.get());
   list->RenderContent(*page, kActModeLayout, TWebStyleRec{});
   const std::string layout(page->View());
   page->Clear();
   list->RenderContent(*page, kActModeView, TWebStyleRec{});
   const std::string view(page->View());
-  SetCurrentPageBuffer(nullptr);
   page->FreeControls();
   EXPECT_TRUE(view.find("ITEM=" + list->ElementId(5)) != std::string::npos) << view;
   EXPECT_TRUE(layout.find("seen-one") != std::string::npos) << layout;

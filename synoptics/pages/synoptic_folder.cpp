@@ -45,7 +45,7 @@ TNodSynoptique* PageOf(void* row) { return static_cast<TNodSynoptique*>(static_c
 std::string ActionURL(const THTMLBuffer& page, const TNod& folder, const TNod& item, int32_t arg) {
   std::string q = QueryPair("ITEM", item.WebPath());
   if (page.SessionId != 0) q += QueryPair(kSessionTokenKey, page.SessionToken());
-  return NodPathURL(&folder, arg) + "?" + q;
+  return NodPathURL(page, &folder, arg) + "?" + q;
 }
 
 int32_t ActorCount(const TNod& page) {
@@ -59,8 +59,9 @@ class THTMLGridFolderSynoptiqueGrid : public THTMLGrid {
  public:
   enum : int32_t { kFieldTools = 1, kFieldLegend = 2, kFieldAddress = 3, kFieldUrl = 4, kFieldEnd = 5 };
 
-  THTMLGridFolderSynoptiqueGrid(TNodFolderSynoptique* folder, bool url_explorer, bool expert)
-      : THTMLGrid(folder, nullptr, kGridPageSize, true, 0, 0),
+  THTMLGridFolderSynoptiqueGrid(THTMLBuffer* page, TNodFolderSynoptique* folder, bool url_explorer,
+                                bool expert)
+      : THTMLGrid(page, folder, nullptr, kGridPageSize, true, 0, 0),
         folder_(folder),
         url_explorer_(url_explorer),
         expert_(expert) {
@@ -209,7 +210,7 @@ void TNodFolderSynoptique::HtmlPage(THTMLBuffer& page) {
   }
   page.DeleteQueryParam("ITEM");
   page.DeleteQueryParam(kSessionTokenKey);
-  KillQueryNod();
+  KillQueryNod(page);
   page.DeleteQueryParam("KILL");
   if (page.LastCommand() == kButtonAdd && page.UserLevel >= 3 && page.UserLevel >= EditLevel()) {
     const std::string name = UniqueTreeName("SYN_", 0, false, TNodSynoptique::StaticClass());
@@ -218,7 +219,7 @@ void TNodFolderSynoptique::HtmlPage(THTMLBuffer& page) {
   page.DropNod(nullptr);
   const bool url_explorer = arg == kArgUrlExplorer;
   const bool expert = page.UserLevel >= 3;
-  auto* grid = new THTMLGridFolderSynoptiqueGrid(this, url_explorer, expert);
+  auto* grid = new THTMLGridFolderSynoptiqueGrid(&page, this, url_explorer, expert);
   grid->EnableSearch();
   page.Clear();
   page.SetCompact();

@@ -319,7 +319,7 @@ void TNodSynoptique::HtmlPage(THTMLBuffer& page) {
     }
   }
   RenumberActors();
-  KillQueryNod();
+  KillQueryNod(page);
   page.DeleteQueryParam("KILL");
   if (page.HasPostedValues() || force_posted) {
     if (ApplyPosted(page, arg)) return;
@@ -364,7 +364,7 @@ void TNodSynoptique::WriteViewingPage(THTMLBuffer& page, std::string arg_text) {
   RunEvent(page, kSynEventViewStart, nullptr, arg_text, 0, 0);
   if (!pict_url_.empty())
     WritePositionedPicture(page, pict_url_, 0, pict_stretch_, work_height_, work_width_, false);
-  WritePositionedFrame(page, NodPathURL(this, 5), 2, 0, work_width_, work_height_, 0);
+  WritePositionedFrame(page, NodPathURL(page, this, 5), 2, 0, work_width_, work_height_, 0);
   page.EndPage();
 }
 
@@ -377,7 +377,7 @@ void TNodSynoptique::WriteViewLayer(THTMLBuffer& page, std::string_view command_
   WriteActors(page, kActModeView);
   if (refresh_ > 0) {
     page.WriteMarkup("<DIV id=\"WVDyn\"></DIV>");
-    std::string url = NodPathURL(this, 6);
+    std::string url = NodPathURL(page, this, 6);
     if (!page.QueryText.empty()) url += "?" + page.QueryText;
     page.AddOnLoadLine("gWVDynURL=\"" + JSEscapeUrl(url) + "\";");
     page.AddOnLoadLine("gWVDynTime=" + IntToText(int32_t(refresh_) * kTicksPerSecond) + ";");

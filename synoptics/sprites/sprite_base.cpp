@@ -137,7 +137,7 @@ void TNodSprite::ImageHint(THTMLBuffer& page, uint32_t picture, std::string_view
   if (picture == 0) return;
   page.WriteMarkup("<img style=\"border:0px;margin-left:" + std::string(left) +
                    "px;margin-right:" + std::string(right) + "px;\" src=\"" +
-                   HtmlAttrEscapeRaw(ResolveLinkURL(LibFileURL(picture))) + "\" ");
+                   HtmlAttrEscapeRaw(ResolveLinkURL(page, LibFileURL(picture))) + "\" ");
   if (!title.empty()) HtmlAttr(page, "title", title);
   page.WriteMarkup(">");
 }
@@ -147,7 +147,7 @@ void TNodSprite::ImagePopup(THTMLBuffer& page, uint32_t picture, std::string_vie
   if (picture == 0) return;
   page.WriteMarkup("<img style=\"border:0px;cursor:pointer;margin-left:" + std::string(left) +
                    "px;margin-right:" + std::string(right) + "px;\" src=\"" +
-                   HtmlAttrEscapeRaw(ResolveLinkURL(LibFileURL(picture))) + "\" ");
+                   HtmlAttrEscapeRaw(ResolveLinkURL(page, LibFileURL(picture))) + "\" ");
   if (!title.empty()) HtmlAttr(page, "title", title);
   // The URL lands in a script string inside an attribute: JSEscape leaves
   // no quote, apostrophe or markup character in it.

@@ -194,9 +194,7 @@ int main(int argc, char** argv) {
   page.UserLevel = 2;
   page.PageNode = page_node;
   page.RequestPath = "/brix/Dashboard";
-  SetCurrentPageBuffer(&page);
   page_node->HtmlPage(page);
-  SetCurrentPageBuffer(nullptr);
   FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 1;
   const bool written = std::fwrite(page.Data(), 1, page.Count(), out) == page.Count();

@@ -32,7 +32,7 @@ TNodRessTDB_* FirstOffered(TNod* folder, const THTMLBuffer& page, const TAttribS
 
 std::string PageURL(const TNod& self, const THTMLBuffer& page, int32_t arg) {
   (void)page;
-  return NodPathURL(&self, arg);
+  return NodPathURL(page, &self, arg);
 }
 
 void WriteNavigation(THTMLBuffer& page, TNodRessTDB_* chosen) {
@@ -58,9 +58,10 @@ void WriteSidebar(THTMLBuffer& page, const TNodDashboard& self, TNod* folder,
       "\r<aside id=\"sidebar-wrapper\">\r<ul class=\"sidebar-nav\">");
   if (page.Arg != 0) {
     Put(page, "\r<li class=\"sidebar-brand\"><a href=\"" +
-                  HtmlAttrEscapeRaw(AddSessionPrefix("/brix")) + "\" target=\"_blank\" title=\"" +
-                  TDBHtml(Lang(kTDBTextBackHome)) + "\"><img src=\"" +
-                  HtmlAttrEscapeRaw(LibFileURL(kTDBPicBackHome)) + "\" alt=\"\"></a></li>");
+                  HtmlAttrEscapeRaw(AddSessionPrefix(page, "/brix")) +
+                  "\" target=\"_blank\" title=\"" + TDBHtml(Lang(kTDBTextBackHome)) +
+                  "\"><img src=\"" + HtmlAttrEscapeRaw(LibFileURL(kTDBPicBackHome)) +
+                  "\" alt=\"\"></a></li>");
   } else {
     Put(page, "\r<li class=\"sidebar-newwindow\"><a href=\"" +
                   HtmlAttrEscapeRaw(PageURL(self, page, 1)) + "\" target=\"_blank\" title=\"" +

@@ -119,9 +119,7 @@ TEST_F(DashboardPage, PostedCommandsChangeOnlyTheSessionsView) {
 TEST_F(DashboardPage, ThePageIsUtf8WithThePageKit) {
   SetText(north, kRessPropTitle, "Chaufferie \xE9t\xE9 <b>");
   auto request = Request(s, bob);
-  SetCurrentPageBuffer(request.get());
   page_node->HtmlPage(*request);
-  SetCurrentPageBuffer(nullptr);
   const std::string page(request->View());
   EXPECT_EQ(request->CharsetCode, kCharsetUtf8);
   EXPECT_EQ(request->ContentCode, kContentTextHtml);
@@ -173,9 +171,7 @@ class DashboardKit : public DashboardPage {
   std::string Write(const std::function<void(THTMLBuffer&)>& write) {
     auto page = Request(s, bob);
     page->Clear();
-    SetCurrentPageBuffer(page.get());
     write(*page);
-    SetCurrentPageBuffer(nullptr);
     return std::string(page->View());
   }
 };

@@ -432,9 +432,8 @@ void TNodRessTDB_::SectionParameters(TRessPage& page) {
   html.EndLabelRow();
   html.BeginLabelRow({}, 0);
   html.WriteScriptImageButton(
-      html.WindowOpenScript(this, kTDBSecFieldEditor, true, 680, 1300,
-                            "frSCH" + IntToText(NodId()),
-                            BackQueryPair(this, kTDBSecParameters)),
+      html.WindowOpenScript(this, kTDBSecFieldEditor, true, 680, 1300, "frSCH" + IntToText(NodId()),
+                            BackQueryPair(html, this, kTDBSecParameters)),
       Lang(kTDBTextEdit), {}, kTDBPicEditFields, 0);
   html.EndLabelRow();
   table->HtmlOwnerSection(html, kTDBSecParameters);

@@ -281,9 +281,7 @@ TEST_F(DashboardResource, ChangingTheDefaultScaleResetsTheSessionsChoice) {
   post->PostValid = true;
   post->PageNode = d;
   post->CanEdit = true;
-  SetCurrentPageBuffer(post.get());  // as the server serves it: its grids are the page's
   WriteRessPage(*d, *post);
-  SetCurrentPageBuffer(nullptr);
   post->FreeControls();
   EXPECT_EQ(d->DefaultScale(), 2);
   EXPECT_EQ(SessInt(a, Key("TDB_TScale")), -99);

@@ -178,17 +178,13 @@ class DashboardFixture : public ress_test::RessFixture {
   std::string Render(uint32_t session, TNodUser* user, std::string_view query = {},
                      std::string_view body = {}, int32_t arg = 0) {
     auto page = Request(session, user, query, body, arg);
-    SetCurrentPageBuffer(page.get());
     page_node->HtmlPage(*page);
-    SetCurrentPageBuffer(nullptr);
     return std::string(page->View());
   }
   // The dashboard's preparation for the session alone.
   void Prepare(TNodRessTDB_* d, uint32_t session, TNodUser* user) {
     auto page = Request(session, user);
-    SetCurrentPageBuffer(page.get());
     d->PrepareDashboard(*page);
-    SetCurrentPageBuffer(nullptr);
   }
   int32_t SessInt(uint32_t session, std::string_view name, int32_t def = -99) {
     std::string value;

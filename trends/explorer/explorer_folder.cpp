@@ -139,7 +139,7 @@ void TNodFolderExplore::WriteExplorerPage(THTMLBuffer& page) {
   page.SetCompact();
   page.BeginForm(title, kPicForm, false, true, ActionBit(kActionRefresh), arg, this);
   // Freed with the page's controls.
-  auto* tree = new THTMLPublicVarTree(this, class_id, flags, nullptr);
+  auto* tree = new THTMLPublicVarTree(&page, this, class_id, flags, nullptr);
   // Items are dragged onto the pickers of the page that opened the window.
   tree->DragDrop = true;
   tree->Render();

@@ -70,7 +70,7 @@ void WritePicker(THTMLBuffer& page, TNod* node, const TChooser& chooser, int32_t
     page.WriteMarkup(
         "<input type=\"text\" id=\"" + id + "_\" name=\"" + HtmlAttrEscapeRaw(node->FullPath()) +
         "\" value=\"" + HtmlEscapeText(node->AsText()) + "\" size=\"" + IntToText(size) +
-        "\" style=\"" + InputStyleFor(0) + "\"></td><td><img style=\"cursor:pointer;\"");
+        "\" style=\"" + InputStyleFor(page, 0) + "\"></td><td><img style=\"cursor:pointer;\"");
     if (!chooser.Title.empty())
       page.WriteMarkup(" title=\"" + HtmlEscapeText(chooser.Title) + "\"");
     const std::string script = page.WindowOpenScript(
@@ -208,7 +208,7 @@ void HtmlDraggablePicture(THTMLBuffer& page, const TNod* node, bool web_path, in
   std::string tag = "<img Border=0";
   if (width > 0) tag += " width=\"" + IntToText(width) + "px\"";
   tag += " title=\"" + HtmlEscapeText(title.empty() ? node->DisplayName() : std::string(title)) + "\"";
-  tag += " src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(node->WebPath())) + "\" value=\"" +
+  tag += " src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(page, node->WebPath())) + "\" value=\"" +
          HtmlAttrEscapeRaw(web_path ? node->WebPath() : node->FullPath()) +
          "\" class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return WDD3(event);\">";
   page.WriteMarkup(tag);
@@ -232,9 +232,9 @@ void HtmlLinkSourceEditor(THTMLBuffer& page, TNod* link, bool link_row) {
   if (target != nullptr)
     page.WriteMarkup(" title=\"&quot;" + HtmlEscapeText(target->GetCaption()) + "&quot;\"");
   page.WriteMarkup(" size=\"20\" style=\"" +
-                   std::string(link_row ? "background-color:#C0C0C0;" : "") + InputStyleFor(0) +
-                   "\"></td><td><img Border=\"0\" id=\"" + id + "\" src=\"" +
-                   LibFileURL(kPicLinkExplorer) + "\" style=\"cursor:pointer;\"" +
+                   std::string(link_row ? "background-color:#C0C0C0;" : "") +
+                   InputStyleFor(page, 0) + "\"></td><td><img Border=\"0\" id=\"" + id +
+                   "\" src=\"" + LibFileURL(kPicLinkExplorer) + "\" style=\"cursor:pointer;\"" +
                    std::string(kDropAttrs) + " onclick=\"" +
                    HtmlAttrEscapeRaw(page.WindowOpenScript(explorer, 0, true, 800, 400, "_Explore",
                                                            QueryPair("ITEM", link->WebPath()))) +

@@ -51,9 +51,9 @@ bool IsPin(const TNod* n) { return n->IsA(TNodPropIO::StaticClass()); }
 
 }  // namespace
 
-THTMLPublicVarTree::THTMLPublicVarTree(TNod* node, int32_t class_id, uint32_t flags,
-                                       TGridActorContext* context)
-    : THTMLTree(node, context, Lang(kTreeExplorerText), {}, false, false) {
+THTMLPublicVarTree::THTMLPublicVarTree(THTMLBuffer* page, TNod* node, int32_t class_id,
+                                       uint32_t flags, TGridActorContext* context)
+    : THTMLTree(page, node, context, Lang(kTreeExplorerText), {}, false, false) {
   if (flags & (kPVTResources | kPVTResourceFolders)) AddResourceBranch(class_id, flags);
   if (flags & kPVTHistories) AddHistories();
   if (flags & kPVTGroups) AddMemberFolder(TNodAttribFolderGroup::Instance(), TNod::StaticClass());

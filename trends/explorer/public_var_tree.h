@@ -40,7 +40,8 @@ enum : uint32_t {
 class THTMLPublicVarTree : public THTMLTree {
  public:
   // class_id 0: every resource class.
-  THTMLPublicVarTree(TNod* node, int32_t class_id, uint32_t flags, TGridActorContext* context);
+  THTMLPublicVarTree(THTMLBuffer* page, TNod* node, int32_t class_id, uint32_t flags,
+                     TGridActorContext* context);
 
  private:
   void AddResourceBranch(int32_t class_id, uint32_t flags);

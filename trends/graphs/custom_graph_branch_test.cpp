@@ -28,7 +28,7 @@ class CustomGraphBranch : public trend_test::TrendFixture {
   std::string Tree(uint32_t flags) {
     page->TBuffer::Clear();
     ClearScriptSlots();
-    auto tree = std::make_unique<THTMLPublicVarTree>(root.get(), 0, flags, nullptr);
+    auto tree = std::make_unique<THTMLPublicVarTree>(page.get(), root.get(), 0, flags, nullptr);
     tree->Render();
     // The items are in the page's onLoad script.
     const TBuffer* onload = ScriptSlot(1);

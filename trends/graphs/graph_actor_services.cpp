@@ -41,7 +41,7 @@ class TGraphServices : public TGraphActorServices {
   void HtmlPreparationGraph(THTMLBuffer& page, TNod* owner, TNodWebActeur& actor, TNod* prep,
                             bool footer, bool header, int32_t height, int32_t width) override {
     TActorGraphContext context(actor, page);
-    TNodGrphPrep::RenderGraph(owner, &context, NodCast<TNodGrphPrep>(prep), header, footer,
+    TNodGrphPrep::RenderGraph(page, owner, &context, NodCast<TNodGrphPrep>(prep), header, footer,
                               height, width, actor.Index());
   }
 };

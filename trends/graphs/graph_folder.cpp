@@ -153,13 +153,14 @@ TNodGrphPrep* TNodGraphFolder::NewPrep(std::string_view label) {
   return prep;
 }
 
-void TNodGraphFolder::RenderTraceGraph(TNod* block, int32_t width, std::string_view extra_query,
-                                       bool legend, bool navigation, int32_t height) {
+void TNodGraphFolder::RenderTraceGraph(THTMLBuffer& page, TNod* block, int32_t width,
+                                       std::string_view extra_query, bool legend, bool navigation,
+                                       int32_t height) {
   auto* trace = NodCast<TNodFnctTrace>(block);
   if (trace == nullptr) return;
-  auto graph = std::make_unique<THTMLCtrlGrphHTML>(this, nullptr, nullptr, width, height,
-                                                   LocalNow(), 1, "#FFFFFF", 10, legend,
-                                                   navigation);
+  auto graph =
+      std::make_unique<THTMLCtrlGrphHTML>(&page, this, nullptr, nullptr, width, height, LocalNow(),
+                                          1, "#FFFFFF", 10, legend, navigation);
   TrackDescriptor d;
   d.Kind = trace->Kind() == kTraceKindDigital ? kTrackDigital : kTrackAnalog;
   d.Path = trace->FullPath();
@@ -269,17 +270,18 @@ void TNodGraphFolder::WriteGraphView(THTMLBuffer& page) {
   const int32_t node_id = TextToIntLoose(id);
   page.TBuffer::Clear();
   page.BeginPage("Trace", 0, false, 3);
-  page.Action8Script = "var MyWidth=document.body.offsetWidth;var MyHeight=document.body."
-                       "offsetHeight; VUMO.H.setUrl(document,'" +
-                       JSEscapeUrl(AddSessionPrefix(page.RequestPath) + "?MoTRA=" +
-                                   IntToText(node_id) + "&GrWidth=") +
-                       "'+MyWidth+'&GrHeight='+MyHeight);";
+  page.Action8Script =
+      "var MyWidth=document.body.offsetWidth;var MyHeight=document.body."
+      "offsetHeight; VUMO.H.setUrl(document,'" +
+      JSEscapeUrl(AddSessionPrefix(page, page.RequestPath) + "?MoTRA=" + IntToText(node_id) +
+                  "&GrWidth=") +
+      "'+MyWidth+'&GrHeight='+MyHeight);";
   page.BeginForm(Lang(kTextCustomGraph) + " \"" + GetCaption() + "\"", IconID(), false, true,
                  ActionBit(kActionRefresh), kGraphFolderArgGraph, this);
   page.WriteMarkup("<div style=\"position: absolute; left: 0px; top: 25px;\">");
   if (node_id != 0 && Root() != nullptr) {
     if (TNod* block = Root()->FindByID(node_id))
-      RenderTraceGraph(block, kTraceGraphWidth, "MoTRA=" + IntToText(node_id), false, true,
+      RenderTraceGraph(page, block, kTraceGraphWidth, "MoTRA=" + IntToText(node_id), false, true,
                        kTraceGraphHeight);
   }
   page.WriteMarkup("</div>");

@@ -75,9 +75,9 @@ class TNodGraphFolder : public TNodFolder {
 
   // A new preparation (named PREP<n>, started, offered in the pickers).
   TNodGrphPrep* NewPrep(std::string_view label);
-  // The built-in HTML graph of one trace block into the current page.
-  void RenderTraceGraph(TNod* block, int32_t width, std::string_view extra_query, bool legend,
-                        bool navigation, int32_t height);
+  // The built-in HTML graph of one trace block into the page.
+  void RenderTraceGraph(THTMLBuffer& page, TNod* block, int32_t width, std::string_view extra_query,
+                        bool legend, bool navigation, int32_t height);
   // Keeps the "Graph generator" menu entry in step with the graph mode.
   void UpdateGrapherMenu();
 

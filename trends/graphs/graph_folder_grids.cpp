@@ -40,9 +40,8 @@ int CompareInt(int32_t a, int32_t b) { return a == b ? 0 : (a > b ? 1 : 2); }
 
 class THTMLGridGraphFolder : public THTMLGrid {
  public:
-  explicit THTMLGridGraphFolder(TNodGraphFolder* folder)
-      : THTMLGrid(folder, nullptr, 0, false, kGFColRessource, 0), folder_(folder) {
-    THTMLBuffer* page = Buffer();
+  explicit THTMLGridGraphFolder(THTMLBuffer* page, TNodGraphFolder* folder)
+      : THTMLGrid(page, folder, nullptr, 0, false, kGFColRessource, 0), folder_(folder) {
     ress_link_ = page != nullptr && page->UserLevel >= 4;
   }
 
@@ -146,7 +145,7 @@ class THTMLGridGraphFolder : public THTMLGrid {
                                        "left=100').focus();",
                                    {});
         } else {
-          HtmlTdEmptyStyled({});
+          HtmlTdEmptyStyled(page, {});
         }
         return;
       case kGFColIconRess:
@@ -158,11 +157,13 @@ class THTMLGridGraphFolder : public THTMLGrid {
         return;
       case kGFColRessource:
         if (owner != nullptr)
-          HtmlTextTd(owner->GetCaption());
+          HtmlTextTd(page, owner->GetCaption());
         else
-          HtmlTdEmptyStyled({});
+          HtmlTdEmptyStyled(page, {});
         return;
-      case kGFColLegend: HtmlTextTd(block->GetCaption()); return;
+      case kGFColLegend:
+        HtmlTextTd(page, block->GetCaption());
+        return;
       case kGFColNumber:
         if (page.UserLevel >= 3) {
           page.WriteMarkup("<td><input type=\"text\" name=\"C_" +
@@ -170,22 +171,29 @@ class THTMLGridGraphFolder : public THTMLGrid {
                            IntToText(block->Id()) + "\" size=4" +
                            HtmlAttrEscapeRaw(page.StyleAttr) + "></td>");
         } else {
-          HtmlTextTd(IntToText(block->Id()));
+          HtmlTextTd(page, IntToText(block->Id()));
         }
         return;
-      case kGFColKind: HtmlTextTd(GetLangText(block->LabelID())); return;
-      case kGFColCount: HtmlTextTd(IntToText(block->SampleCount())); return;
-      case kGFColLast: HtmlTextTd(FormatSecsOrEmpty(block->LastSampleTime(), 2)); return;
+      case kGFColKind:
+        HtmlTextTd(page, GetLangText(block->LabelID()));
+        return;
+      case kGFColCount:
+        HtmlTextTd(page, IntToText(block->SampleCount()));
+        return;
+      case kGFColLast:
+        HtmlTextTd(page, FormatSecsOrEmpty(block->LastSampleTime(), 2));
+        return;
       case kGFColEquipment:
-        HtmlTextTd(ress != nullptr ? AttribMemberCaption(TNodAttribFolderEquipment::Instance(),
-                                                         ress->Equipment())
-                                   : std::string());
+        HtmlTextTd(page, ress != nullptr
+                             ? AttribMemberCaption(TNodAttribFolderEquipment::Instance(),
+                                                   ress->Equipment())
+                             : std::string());
         return;
       case kGFColZone:
         if (ress != nullptr && ress->Zone() != nullptr)
-          HtmlTextTd(ress->Zone()->GetCaption());
+          HtmlTextTd(page, ress->Zone()->GetCaption());
         else
-          HtmlTdEmptyStyled({});
+          HtmlTdEmptyStyled(page, {});
         return;
       default: return;
     }
@@ -197,8 +205,8 @@ class THTMLGridGraphFolder : public THTMLGrid {
 
 class THTMLGridGrphPrep : public THTMLGrid {
  public:
-  THTMLGridGrphPrep(TNodGraphFolder* folder, bool managed)
-      : THTMLGrid(folder, nullptr, 0, true, 0, 0), folder_(folder), managed_(managed) {
+  THTMLGridGrphPrep(THTMLBuffer* page, TNodGraphFolder* folder, bool managed)
+      : THTMLGrid(page, folder, nullptr, 0, true, 0, 0), folder_(folder), managed_(managed) {
     RowHeight = 30;
     if (managed_) {
       AddColumn(-3, 0, {}, false, false, 1);
@@ -233,14 +241,14 @@ class THTMLGridGrphPrep : public THTMLGrid {
     if (managed_) {
       // Moving changes the folder: the links carry the session's token.
       const page_access::TTokenInQuery token(*page);
-      HtmlMoveUpDownCell(prep, folder_, 4, 5);
+      HtmlMoveUpDownCell(*page, prep, folder_, 4, 5);
     }
     page->WritePopupLinkCell(prep, kPrepArgGraph, 2, {}, {}, prep->GetName().Str(),
                              prep->IconID(), prep->LabelID(), 1040, 768, true, true);
     if (managed_) page->WriteToolLinkCell(prep, kPrepArgEdit, {}, kPicEdit, kTextEdit, {});
-    HtmlTextTd(prep->GetCaption());
+    HtmlTextTd(*page, prep->GetCaption());
     if (managed_) {
-      HtmlTextTd(prep->GetName().Str());
+      HtmlTextTd(*page, prep->GetName().Str());
       page->WriteToolLinkCell(folder_, 7, {}, kPicDuplicate, kTextDuplicate,
                               QueryPair("ITEM", prep->WebPath()) + page_access::LinkToken(*page));
       page->WriteDeleteCell(prep);
@@ -257,7 +265,7 @@ class THTMLGridGrphPrep : public THTMLGrid {
 
 void WriteGraphFolderTraceGrid(THTMLBuffer& page, TNodGraphFolder& folder) {
   // Freed with the page's controls.
-  auto* grid = new THTMLGridGraphFolder(&folder);
+  auto* grid = new THTMLGridGraphFolder(&page, &folder);
   grid->EnableSearch();
   page.TBuffer::Clear();
   grid->ApplyPrefs(folder.TracePrefs());
@@ -276,7 +284,7 @@ void WriteGraphFolderTraceGrid(THTMLBuffer& page, TNodGraphFolder& folder) {
 
 void WriteGraphFolderPrepGrid(THTMLBuffer& page, TNodGraphFolder& folder, bool managed,
                               uint64_t actions) {
-  auto* grid = new THTMLGridGrphPrep(&folder, managed);
+  auto* grid = new THTMLGridGrphPrep(&page, &folder, managed);
   grid->EnableSearch();
   page.TBuffer::Clear();
   grid->Prepare();

@@ -86,12 +86,12 @@ bool TNodGrphPrep::SetProperty(int32_t index, const TVODRecord& rec) {
 
 std::string TNodGrphPrep::GetCaption() const { return NameOr(label_, *this); }
 
-void TNodGrphPrep::RenderGraph(TNod* node, TGridActorContext* context, TNodGrphPrep* prep,
-                               bool legend, bool navigation, int32_t height, int32_t width,
-                               int32_t actor_number) {
+void TNodGrphPrep::RenderGraph(THTMLBuffer& page, TNod* node, TGridActorContext* context,
+                               TNodGrphPrep* prep, bool legend, bool navigation, int32_t height,
+                               int32_t width, int32_t actor_number) {
   if (prep == nullptr) return;
   auto graph = std::make_unique<THTMLCtrlGrphHTML>(
-      node, context, prep, width, height, LocalNow(), uint8_t(ClampPeriodKind(prep->scale_)),
+      &page, node, context, prep, width, height, LocalNow(), uint8_t(ClampPeriodKind(prep->scale_)),
       prep->back_color_, uint8_t(prep->font_size_), legend, navigation);
   graph->SetActorNumber(actor_number);
   for (TNod* c = prep->FirstChild(); c != nullptr; c = c->NextSibling()) {

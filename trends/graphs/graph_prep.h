@@ -70,12 +70,12 @@ class TNodGrphPrep : public TNodVarSmall {
   TNod* CaptionNode() const override { return PropertyNode(kPropLabel); }
   void HtmlPage(THTMLBuffer& page) override;
 
-  // Builds, fills and renders one graph of the preparation into the current
-  // page; nothing for a nil preparation.
+  // Builds, fills and renders one graph of the preparation into the page;
+  // nothing for a nil preparation.
   // actor_number: the z-order number of the synoptic actor showing it.
-  static void RenderGraph(TNod* node, TGridActorContext* context, TNodGrphPrep* prep,
-                          bool legend, bool navigation, int32_t height, int32_t width,
-                          int32_t actor_number = 0);
+  static void RenderGraph(THTMLBuffer& page, TNod* node, TGridActorContext* context,
+                          TNodGrphPrep* prep, bool legend, bool navigation, int32_t height,
+                          int32_t width, int32_t actor_number = 0);
 
   const std::string& Label() const { return label_; }
   const std::string& BackColor() const { return back_color_; }

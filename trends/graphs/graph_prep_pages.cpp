@@ -83,9 +83,8 @@ std::string RenderKindCaption(int k) {
 // The tracks of a preparation.
 class THTMLGridGrphTrack : public THTMLGrid {
  public:
-  explicit THTMLGridGrphTrack(TNodGrphPrep* prep)
-      : THTMLGrid(prep, nullptr, 10, true, 0, 0), prep_(prep) {
-    THTMLBuffer* page = Buffer();
+  explicit THTMLGridGrphTrack(THTMLBuffer* page, TNodGrphPrep* prep)
+      : THTMLGrid(page, prep, nullptr, 10, true, 0, 0), prep_(prep) {
     managed_ = page != nullptr && page->UserLevel >= 3;
     if (managed_) {
       AddColumn(-3, 0, {}, false, false, 1);
@@ -122,7 +121,8 @@ class THTMLGridGrphTrack : public THTMLGrid {
     {
       // Moving changes the preparation: the links carry the session's token.
       const page_access::TTokenInQuery token(*page);
-      HtmlNodRowCells(0, 0, track, false, {}, 1, -1, kPrepArgTrackDown, kPrepArgTrackUp, prep_, {});
+      HtmlNodRowCells(*page, 0, 0, track, false, {}, 1, -1, kPrepArgTrackDown, kPrepArgTrackUp,
+                      prep_, {});
     }
     page->WriteMarkup("<td>");
     page->WriteText(FloatToTextTrim(track->Minimum()));
@@ -157,7 +157,8 @@ class THTMLGridGrphTrack : public THTMLGrid {
 std::string RefreshSizeScript(const THTMLBuffer& page, std::string_view extra) {
   return "var MyWidth=document.body.offsetWidth;var MyHeight=document.body.offsetHeight; "
          "VUMO.H.setUrl(document,'" +
-         JSEscapeUrl(AddSessionPrefix(page.RequestPath) + "?" + std::string(extra) + "GrWidth=") +
+         JSEscapeUrl(AddSessionPrefix(page, page.RequestPath) + "?" + std::string(extra) +
+                     "GrWidth=") +
          "'+MyWidth+'&GrHeight='+MyHeight);";
 }
 
@@ -252,7 +253,7 @@ void TNodGrphPrep::WriteEditPage(THTMLBuffer& page) {
   page.BeginCaptionBox(Lang(kTextItems), kPicCustomGraph);
   page.WriteMarkup("<td colspan=\"2\">");
   {
-    auto grid = std::make_unique<THTMLGridGrphTrack>(this);
+    auto grid = std::make_unique<THTMLGridGrphTrack>(&page, this);
     grid->Prepare();
     grid->WriteFilterBar();
     grid->Render();
@@ -281,7 +282,7 @@ void TNodGrphPrep::WriteGraphPage(THTMLBuffer& page) {
   page.Action8Script = RefreshSizeScript(page, {});
   WriteForm(page, ActionBit(kActionRefresh));
   page.WriteMarkup("<div style=\"position: absolute; left: 0px; top: 25px;\">");
-  RenderGraph(this, nullptr, this, true, true, 650, 1000);
+  RenderGraph(page, this, nullptr, this, true, true, 650, 1000);
   page.WriteMarkup("</div>");
 }
 

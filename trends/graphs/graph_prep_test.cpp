@@ -32,7 +32,7 @@ class GraphPrep : public trend_test::TrendFixture {
   }
   // The graph the preparation draws, kept for inspection.
   THTMLCtrlGrphHTML* Draw() {
-    TNodGrphPrep::RenderGraph(prep, nullptr, prep, true, true, 650, 1000);
+    TNodGrphPrep::RenderGraph(*page, prep, nullptr, prep, true, true, 650, 1000);
     return nullptr;
   }
 

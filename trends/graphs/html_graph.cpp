@@ -95,11 +95,12 @@ std::string THTMLGraphCurve::CallText(std::string_view element_id) const {
 // ---------------------------------------------------------------------------
 // The graph
 
-THTMLGraph::THTMLGraph(TNod* node, TActCallCtx* context, std::string_view element_id,
-                       uint32_t point_picture, uint32_t background_picture, const TGraphArea& area,
+THTMLGraph::THTMLGraph(THTMLBuffer* page, TNod* node, TActCallCtx* context,
+                       std::string_view element_id, uint32_t point_picture,
+                       uint32_t background_picture, const TGraphArea& area,
                        std::string_view x_legend, std::string_view y_legend,
                        std::string_view x_unit, std::string_view y_unit, uint8_t precision)
-    : THTMLControl(node, context),
+    : THTMLControl(page, node, context),
       element_id_(Cut(element_id, 127)),
       point_picture_(point_picture),
       background_picture_(background_picture),

@@ -104,10 +104,10 @@ struct TGraphArea {
 class THTMLGraph : public THTMLControl {
  public:
   // context: the synoptic actor's call that shows the page, or nil.
-  THTMLGraph(TNod* node, TActCallCtx* context, std::string_view element_id, uint32_t point_picture,
-             uint32_t background_picture, const TGraphArea& area, std::string_view x_legend,
-             std::string_view y_legend, std::string_view x_unit, std::string_view y_unit,
-             uint8_t precision);
+  THTMLGraph(THTMLBuffer* page, TNod* node, TActCallCtx* context, std::string_view element_id,
+             uint32_t point_picture, uint32_t background_picture, const TGraphArea& area,
+             std::string_view x_legend, std::string_view y_legend, std::string_view x_unit,
+             std::string_view y_unit, uint8_t precision);
   ~THTMLGraph() override;
 
   THTMLGraphCurve* AddCurve(std::string_view name, int16_t row_base, int16_t column,

@@ -10,11 +10,7 @@ namespace {
 
 class HtmlGraph : public ::testing::Test {
  protected:
-  void SetUp() override { SetCurrentPageBuffer(&page); }
-  void TearDown() override {
-    page.FreeControls();
-    SetCurrentPageBuffer(nullptr);
-  }
+  void TearDown() override { page.FreeControls(); }
 
   THTMLGraph* Make(std::string_view legend = "Temp") {
     TGraphArea a;
@@ -31,8 +27,10 @@ class HtmlGraph : public ::testing::Test {
     a.YEnd = 80.5;
     a.YStep = 10;
     a.XStep = 5;
-    return new THTMLGraph(nullptr, nullptr, "G1", 1001, 2002, a, legend, "Out", "\xB0" "C", "%",
-                          1);
+    return new THTMLGraph(&page, nullptr, nullptr, "G1", 1001, 2002, a, legend, "Out",
+                          "\xB0"
+                          "C",
+                          "%", 1);
   }
 
   THTMLBuffer page;

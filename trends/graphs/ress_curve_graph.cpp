@@ -25,15 +25,12 @@ class TRessCurveGraphsImpl final : public TRessCurveGraphs {
     area.YEnd = c.YEnd;
     // No grid of its own: the resource draws its grid underneath.
     // The control is made for the page being written, which owns it.
-    THTMLBuffer* previous = CurrentPageBuffer();
-    SetCurrentPageBuffer(&page);
-    auto* graph = new THTMLGraph(&node, nullptr, c.Element, 0, 0, area, {}, {}, {}, {},
-                                 c.Precision);
+    auto* graph =
+        new THTMLGraph(&page, &node, nullptr, c.Element, 0, 0, area, {}, {}, {}, {}, c.Precision);
     THTMLGraphCurve* curve = graph->AddCurve(c.Name, c.RowBase, c.Column, c.Colour, kCurveWeight,
                                              c.Editable ? kGraphEditXY : kGraphEditNone);
     for (const TRessGraphPoint& p : points) curve->AddPoint(p.Flags, p.Cell, p.X, p.Y);
     graph->Render();
-    SetCurrentPageBuffer(previous);
   }
 };
 

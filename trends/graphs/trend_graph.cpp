@@ -106,11 +106,11 @@ void JgSegment(std::string& out, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 // ---------------------------------------------------------------------------
 // THTMLCtrlGrph
 
-THTMLCtrlGrph::THTMLCtrlGrph(TNod* node, TGridActorContext* context, TNod* source,
-                             int32_t width, int32_t height, int32_t now, uint8_t default_kind,
-                             std::string_view background, uint8_t font_size, bool legend,
-                             bool navigation)
-    : THTMLControl(node, context), source_(source), actor_(context), now_(now) {
+THTMLCtrlGrph::THTMLCtrlGrph(THTMLBuffer* page, TNod* node, TGridActorContext* context,
+                             TNod* source, int32_t width, int32_t height, int32_t now,
+                             uint8_t default_kind, std::string_view background, uint8_t font_size,
+                             bool legend, bool navigation)
+    : THTMLControl(page, node, context), source_(source), actor_(context), now_(now) {
   const std::string& id = ControlId();
   move_key_ = (id + "_GBp").substr(0, 19);
   mode_key_ = (id + "_GBpl").substr(0, 19);
@@ -118,7 +118,6 @@ THTMLCtrlGrph::THTMLCtrlGrph(TNod* node, TGridActorContext* context, TNod* sourc
   start_key_ = (id + "_GSTi").substr(0, 31);
   width_ = ClampSize(width);
   height_ = ClampSize(height);
-  THTMLBuffer* page = Buffer();
   kind_ = ClampPeriodKind(page != nullptr ? page->GetSessVarInt(kind_key_, default_kind)
                                           : default_kind);
   background_ = ColorFromText(background, 0xFFFFFF);
@@ -299,7 +298,7 @@ void THTMLCtrlGrph::WriteNavButton(uint32_t picture, std::string_view key, int32
   page->WriteMarkup("<td>");
   const std::string pair = std::string(key) + "=" + Num(value);
   if (actor_ == nullptr) {
-    const std::string url = AddSessionPrefix(page->RequestPath) + "?" +
+    const std::string url = AddSessionPrefix(*page, page->RequestPath) + "?" +
                             (extra_query_.empty() ? std::string() : extra_query_ + "&") + pair +
                             "&GrWidth=";
     const std::string script = "window.location.href='" + JSEscapeUrl(url) +
@@ -326,8 +325,9 @@ void THTMLCtrlGrph::WriteScaleSelect() {
   const std::string select_id = ControlId() + "_";
   page->WriteMarkup("<TD> <select id=\"" + select_id +
                     "\" style=\"background-color:#C0C0C0;\" onchange=\"window.location.href='" +
-                    JSEscapeUrl(AddSessionPrefix(path) + "?" + remaining + kind_key_ + "=") +
-                    "'+" + select_id + ".value+'&GrWidth='+document.body.offsetWidth+'&GrHeight='"
+                    JSEscapeUrl(AddSessionPrefix(*page, path) + "?" + remaining + kind_key_ + "=") +
+                    "'+" + select_id +
+                    ".value+'&GrWidth='+document.body.offsetWidth+'&GrHeight='"
                     "+document.body.offsetHeight\";>");
   for (int k = 0; k < kPeriodKindCount; ++k)
     page->WriteOption(Num(k), PeriodCaption(k), {}, k == kind_);
@@ -366,11 +366,11 @@ void THTMLCtrlGrph::WriteToolbar(int32_t top, int32_t left, bool with_dates, int
 // ---------------------------------------------------------------------------
 // THTMLCtrlGrphHTML
 
-THTMLCtrlGrphHTML::THTMLCtrlGrphHTML(TNod* node, TGridActorContext* context, TNod* source,
-                                     int32_t width, int32_t height, int32_t now,
+THTMLCtrlGrphHTML::THTMLCtrlGrphHTML(THTMLBuffer* page, TNod* node, TGridActorContext* context,
+                                     TNod* source, int32_t width, int32_t height, int32_t now,
                                      uint8_t default_kind, std::string_view background,
                                      uint8_t font_size, bool legend, bool navigation)
-    : THTMLCtrlGrph(node, context, source, width, height, now, default_kind, background,
+    : THTMLCtrlGrph(page, node, context, source, width, height, now, default_kind, background,
                     font_size, legend, navigation) {}
 
 int32_t THTMLCtrlGrphHTML::TimeToX(int32_t t) const {

@@ -134,9 +134,9 @@ class THTMLCtrlGrph : public THTMLControl {
   // node: the node whose page shows the graph (paths resolve from it);
   // context: the synoptic actor showing it, or nil; source: the
   // preparation or folder it belongs to (kept only).
-  THTMLCtrlGrph(TNod* node, TGridActorContext* context, TNod* source, int32_t width,
-                int32_t height, int32_t now, uint8_t default_kind, std::string_view background,
-                uint8_t font_size, bool legend, bool navigation);
+  THTMLCtrlGrph(THTMLBuffer* page, TNod* node, TGridActorContext* context, TNod* source,
+                int32_t width, int32_t height, int32_t now, uint8_t default_kind,
+                std::string_view background, uint8_t font_size, bool legend, bool navigation);
   ~THTMLCtrlGrph() override;
 
   virtual int32_t TimeToX(int32_t t) const {
@@ -213,10 +213,9 @@ class THTMLCtrlGrph : public THTMLControl {
 
 class THTMLCtrlGrphHTML : public THTMLCtrlGrph {
  public:
-  THTMLCtrlGrphHTML(TNod* node, TGridActorContext* context, TNod* source, int32_t width,
-                    int32_t height, int32_t now, uint8_t default_kind,
-                    std::string_view background, uint8_t font_size, bool legend,
-                    bool navigation);
+  THTMLCtrlGrphHTML(THTMLBuffer* page, TNod* node, TGridActorContext* context, TNod* source,
+                    int32_t width, int32_t height, int32_t now, uint8_t default_kind,
+                    std::string_view background, uint8_t font_size, bool legend, bool navigation);
 
   void Render() override;
   int32_t TimeToX(int32_t t) const override;

@@ -11,8 +11,8 @@ class TrendGraph : public trend_test::TrendFixture {
  protected:
   THTMLCtrlGrphHTML* Graph(int32_t now, uint8_t kind = 1, int32_t width = 900,
                            bool navigation = true, int32_t height = 400) {
-    return new THTMLCtrlGrphHTML(ress, nullptr, nullptr, width, height, now, kind, "#FFFFFF", 10,
-                                 true, navigation);
+    return new THTMLCtrlGrphHTML(page.get(), ress, nullptr, nullptr, width, height, now, kind,
+                                 "#FFFFFF", 10, true, navigation);
   }
   static TrackDescriptor Track(TNod* block, uint8_t kind = kTrackAnalog) {
     TrackDescriptor d;

@@ -80,12 +80,10 @@ class TrendFixture : public blocks_test::BlocksFixture {
     page->RequestPath = "/brix/RESS/G";
     page->Clear();
     page->QueryText = std::string(query);
-    SetCurrentPageBuffer(page.get());
   }
   void EndPage() {
     if (page == nullptr) return;
     page->FreeControls();
-    SetCurrentPageBuffer(nullptr);
     ClearScriptSlots();
     page.reset();
   }

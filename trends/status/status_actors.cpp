@@ -164,7 +164,8 @@ void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
   TActorGridContext* context = &context_object;
   std::unique_ptr<THTMLGridRessStatus> grid;
   if (id == kClassIdOneEtat) {
-    grid = std::make_unique<THTMLGridRessStatus>(&folder, command, view, false, 1, context);
+    grid =
+        std::make_unique<THTMLGridRessStatus>(ctx.Page, &folder, command, view, false, 1, context);
     grid->Root = ActorTarget(ctx);
     grid->Single = true;
     if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPGridPref))) grid->ApplyPrefs(pref);
@@ -173,7 +174,7 @@ void Render(TNodFolderRessource& folder, TActCallCtx& ctx) {
   } else {
     const int32_t kind = std::clamp(ParamInt(ctx, kPGridSelect, 0), 0, 7);
     grid = std::make_unique<THTMLGridRessStatus>(
-        &folder, command, view, false,
+        ctx.Page, &folder, command, view, false,
         counter ? 0 : std::max(ParamInt(ctx, kPCount, 5), int32_t(1)), context);
     grid->NoResourceColumns = kind == 7;
     TNod* actor = ActorOf(ctx);

@@ -71,10 +71,10 @@ bool IsListRoot(const TNod* n) {
 TNodUser* UserOf(const THTMLBuffer& page) { return NodCast<TNodUser>(page.User); }
 
 // An absolute or library URL stays; another gets the session prefix.
-std::string SiteURL(std::string_view url) {
+std::string SiteURL(const THTMLBuffer& page, std::string_view url) {
   const std::string lower = StrLower(url.substr(0, std::min<size_t>(url.size(), 4)));
   if (lower == "http" || lower == "/lib") return std::string(url);
-  return AddSessionPrefix(url);
+  return AddSessionPrefix(page, url);
 }
 
 std::string ZoneCaption(TNodRess& r) { return r.Zone() != nullptr ? r.Zone()->GetCaption() : ""; }
@@ -128,11 +128,11 @@ std::string GRSCellText(TNod* node, int32_t field_id) {
   }
 }
 
-THTMLGridRessStatus::THTMLGridRessStatus(TNodFolderRessource* folder,
+THTMLGridRessStatus::THTMLGridRessStatus(THTMLBuffer* page, TNodFolderRessource* folder,
                                          const TAttribSet& command_groups,
                                          const TAttribSet& view_groups, bool page_mode,
                                          int32_t page_size, TGridActorContext* context)
-    : THTMLGrid(folder, context, page_size, false, 0, 0),
+    : THTMLGrid(page, folder, context, page_size, false, 0, 0),
       Folder(folder),
       ViewGroups(view_groups),
       CommandGroups(command_groups),
@@ -347,7 +347,7 @@ void THTMLGridRessStatus::WriteInfoPageIcon(TNodRess* r, int32_t arg, uint32_t p
     int width = 0, height = 0;
     r->DefaultPageSize(width, height);
     const std::string script =
-        OpenSubWindowScript(JSEscapeUrl(NodPathURL(r->Info(), arg)), "WMain", int16_t(width),
+        OpenSubWindowScript(JSEscapeUrl(NodPathURL(*page, r->Info(), arg)), "WMain", int16_t(width),
                             int16_t(height), false, false);
     page->BeginImageTag(picture);
     page->WriteMarkup(" title=\"" + HtmlEscapeText(Lang(title_id)) +
@@ -373,7 +373,7 @@ void THTMLGridRessStatus::WriteNumber(TNodRess* r) {
     if (page->UserLevel >= 3 && ActorContext() == nullptr) {
       page->WriteMarkup("<input type=\"text\" name=\"C_" + IntToTextPadded(r->NodId(), 8) +
                         "\" value=\"" + HtmlEscapeText(value) + "\" size=\"4\" style=\"" +
-                        InputStyleFor(0) + "\">");
+                        InputStyleFor(*page, 0) + "\">");
     } else {
       page->WriteText(value);
     }
@@ -402,13 +402,14 @@ void THTMLGridRessStatus::WriteCell(TNod* node, int32_t field_id) {
       page->WriteMarkup("<td align=\"center\">");
       TNod* url = r->Info() != nullptr ? r->Info()->PropertyNode(kRessInfoPropURL) : nullptr;
       const std::string text = url != nullptr ? url->AsText() : std::string();
-      if (!text.empty()) WriteScriptIcon(kPicSiteLink, kTextSiteLink, SiteURL(text));
+      if (!text.empty()) WriteScriptIcon(kPicSiteLink, kTextSiteLink, SiteURL(*page, text));
       page->WriteMarkup("</td>");
       return;
     }
     case kGRSColIconSyn: {
       page->WriteMarkup("<td align=\"center\">");
-      if (TNod* syn = r->ResourceSynoptic()) WriteScriptIcon(kPicSynLink, kTextSynLink, NodPathURL(syn, 0));
+      if (TNod* syn = r->ResourceSynoptic())
+        WriteScriptIcon(kPicSynLink, kTextSynLink, NodPathURL(*page, syn, 0));
       page->WriteMarkup("</td>");
       return;
     }
@@ -438,7 +439,7 @@ void THTMLGridRessStatus::WriteCell(TNod* node, int32_t field_id) {
   }
   const std::string text =
       (r == nullptr && resource_column) ? std::string() : GRSCellText(node, field_id);
-  HtmlTextTd(text);
+  HtmlTextTd(*page, text);
 }
 
 void THTMLGridRessStatus::WriteRow(void* row, int32_t pos, int flag) {

@@ -38,9 +38,9 @@ inline constexpr int kGRSItemUp = 5;
 
 class THTMLGridRessStatus : public THTMLGrid {
  public:
-  THTMLGridRessStatus(TNodFolderRessource* folder, const TAttribSet& command_groups,
-                      const TAttribSet& view_groups, bool page_mode, int32_t page_size,
-                      TGridActorContext* context);
+  THTMLGridRessStatus(THTMLBuffer* page, TNodFolderRessource* folder,
+                      const TAttribSet& command_groups, const TAttribSet& view_groups,
+                      bool page_mode, int32_t page_size, TGridActorContext* context);
 
   void Fill() override;
   int CompareRows(void* a, void* b, int32_t field_id) override;

@@ -117,7 +117,7 @@ void AddCopyToSetButton(THTMLBuffer& page, TNodFolderRessource& folder) {
   TNodFolderSet* sets = TNodFolderSet::Instance();
   if (sets == nullptr) return;
   const std::string id = page.NewElementId();
-  const std::string url = NodPathURL(&folder, kGRSArgStatus) + "?GRSCopyToSet=";
+  const std::string url = NodPathURL(page, &folder, kGRSArgStatus) + "?GRSCopyToSet=";
   page.AddScriptLine(0, "function " + id + "(){");
   page.AddScriptLine(0, "var Mr=prompt(\"" + JSEscape(Lang(kTextNewSet), false) + "\",\"" +
                             JSEscape(Lang(kTextSet), false) + "\");");
@@ -246,7 +246,7 @@ void GRSStatusPage(TNodFolderRessource& folder, THTMLBuffer& page) {
   }
   THTMLGridRessStatus::ApplyPageAck(page, command);
   // Freed with the page's controls.
-  auto* grid = new THTMLGridRessStatus(&folder, command, view, true, 0, nullptr);
+  auto* grid = new THTMLGridRessStatus(&page, &folder, command, view, true, 0, nullptr);
   auto* pref = NodCast<TNodPropGridPref>(folder.PropertyNode(kRessFolderPropPrefGRS));
   if (pref != nullptr) grid->ApplyPrefs(pref);
   grid->Prepare();
@@ -277,12 +277,12 @@ void GRSStatusPage(TNodFolderRessource& folder, THTMLBuffer& page) {
 
 namespace {
 
-std::string PanelLink(const TNod& folder, std::string_view query) {
-  return NodPathURL(&folder, kGRSArgStore) + "?" + std::string(query);
+std::string PanelLink(const THTMLBuffer& page, const TNod& folder, std::string_view query) {
+  return NodPathURL(page, &folder, kGRSArgStore) + "?" + std::string(query);
 }
 
-THTMLTree* NewPanelTree(TNodFolderRessource& folder, std::string_view name) {
-  return new THTMLTree(&folder, nullptr, name, "WMain", false, false);
+THTMLTree* NewPanelTree(THTMLBuffer& page, TNodFolderRessource& folder, std::string_view name) {
+  return new THTMLTree(&page, &folder, nullptr, name, "WMain", false, false);
 }
 
 void Label(THTMLBuffer& page, uint32_t text_id) {
@@ -291,20 +291,23 @@ void Label(THTMLBuffer& page, uint32_t text_id) {
 }
 
 void SelectionTree(THTMLBuffer& page, TNodFolderRessource& folder) {
-  THTMLTree* tree = NewPanelTree(folder, Lang(kTextSelection));
+  THTMLTree* tree = NewPanelTree(page, folder, Lang(kTextSelection));
   TNod* chosen = SessNod(page, "GRSItemSetN");
   const int32_t class_id = page.GetSessVarInt("GRSVODClassN", 0);
-  tree->AddItem(nullptr, Lang(kTextAllStatus),
-                PanelLink(folder, QueryPair("GRSItemSetN", "") + QueryPairInt("GRSVODClassN", 0)),
-                kPicAll, chosen == nullptr && class_id == 0, false, {}, 0);
-  tree->AddItem(nullptr, Lang(kTextStatusRoot),
-                PanelLink(folder, QueryPair("GRSItemSetN", folder.WebPath()) +
-                                      QueryPairInt("GRSVODClassN", 0)),
-                kPicAll, chosen == &folder, false, {}, 0);
+  tree->AddItem(
+      nullptr, Lang(kTextAllStatus),
+      PanelLink(page, folder, QueryPair("GRSItemSetN", "") + QueryPairInt("GRSVODClassN", 0)),
+      kPicAll, chosen == nullptr && class_id == 0, false, {}, 0);
+  tree->AddItem(
+      nullptr, Lang(kTextStatusRoot),
+      PanelLink(page, folder,
+                QueryPair("GRSItemSetN", folder.WebPath()) + QueryPairInt("GRSVODClassN", 0)),
+      kPicAll, chosen == &folder, false, {}, 0);
   if (TNodFolderSet* sets = TNodFolderSet::Instance()) {
     for (TNod* n = sets->NextInTreeOfClass(sets, TNodSet::StaticClass()); n != nullptr;
          n = n->NextInTreeOfClass(sets, TNodSet::StaticClass()))
-      tree->AddItem(nullptr, n->GetCaption(), PanelLink(folder, QueryPair("GRSItemSetN", n->WebPath())),
+      tree->AddItem(nullptr, n->GetCaption(),
+                    PanelLink(page, folder, QueryPair("GRSItemSetN", n->WebPath())),
                     THTMLTree::IconOf(n), chosen == n, false, n->FullPath(), 0);
   }
   // The remote sites, once one exists.
@@ -313,14 +316,16 @@ void SelectionTree(THTMLBuffer& page, TNodFolderRessource& folder) {
   if (first != nullptr) {
     TTreeItem* sites = tree->AddItem(
         nullptr, Lang(kTextSites),
-        PanelLink(folder, QueryPair("GRSItemSetN", "") + QueryPairInt("GRSVODClassN", 0)),
+        PanelLink(page, folder, QueryPair("GRSItemSetN", "") + QueryPairInt("GRSVODClassN", 0)),
         kPicSites, false, true, {}, 0);
     tree->AddItem(sites, Lang(kTextAllSites),
-                  PanelLink(folder, QueryPair("GRSItemSetN", "") +
-                                        QueryPairInt("GRSVODClassN", kClassIdRessIESiteBase)),
+                  PanelLink(page, folder,
+                            QueryPair("GRSItemSetN", "") +
+                                QueryPairInt("GRSVODClassN", kClassIdRessIESiteBase)),
                   kPicSites, class_id == kClassIdRessIESiteBase, false, {}, 0);
     for (TNod* n = first; n != nullptr; n = n->NextInTreeOfClass(&folder, *site_class))
-      tree->AddItem(sites, n->GetCaption(), PanelLink(folder, QueryPair("GRSItemSetN", n->WebPath())),
+      tree->AddItem(sites, n->GetCaption(),
+                    PanelLink(page, folder, QueryPair("GRSItemSetN", n->WebPath())),
                     THTMLTree::IconOf(n), chosen == n, false, n->FullPath(), 0);
   }
   tree->Render();
@@ -334,33 +339,34 @@ void AttributeTrees(THTMLBuffer& page, TNodFolderRessource& folder) {
   if (!has_equipment && !has_zones) return;
   Label(page, kTextAttributesFilter);
   if (has_equipment) {
-    THTMLTree* tree = NewPanelTree(folder, Lang(kTextEquipment));
+    THTMLTree* tree = NewPanelTree(page, folder, Lang(kTextEquipment));
     const int32_t current = page.GetSessVarInt("GRSEquipmentN", -1);
     TTreeItem* root = tree->AddItem(nullptr, Lang(kTextEquipment),
-                                    PanelLink(folder, QueryPairInt("GRSEquipmentN", -1)),
+                                    PanelLink(page, folder, QueryPairInt("GRSEquipmentN", -1)),
                                     kPicEquipment, current < 0, true, {}, 0);
     for (int32_t m = 0; m < equipment->MemberCount(); ++m) {
       TNod* member = AttribMemberNode(equipment, m);
       tree->AddItem(root, AttribMemberCaption(equipment, m),
-                    PanelLink(folder, QueryPairInt("GRSEquipmentN", m)),
+                    PanelLink(page, folder, QueryPairInt("GRSEquipmentN", m)),
                     member != nullptr ? THTMLTree::IconOf(member) : kPicEquipment, current == m,
                     false, {}, 0);
     }
     tree->Render();
   }
   if (has_zones) {
-    THTMLTree* tree = NewPanelTree(folder, Lang(kTextZones));
+    THTMLTree* tree = NewPanelTree(page, folder, Lang(kTextZones));
     TNod* current = page.GetSessVarNod("GRSItemZoneN", nullptr, TNodAttribZone::StaticClass());
     TTreeItem* root = tree->AddItem(nullptr, Lang(kTextZones),
-                                    PanelLink(folder, QueryPair("GRSItemZoneN", "")), kPicZones,
-                                    current == nullptr, true, {}, 0);
+                                    PanelLink(page, folder, QueryPair("GRSItemZoneN", "")),
+                                    kPicZones, current == nullptr, true, {}, 0);
     // Zones nest: each under its parent zone's item.
     std::function<void(TTreeItem*, TNod*)> add = [&](TTreeItem* parent, TNod* under) {
       for (TNod* z = under->FirstChildOfClass(TNodAttribZone::StaticClass()); z != nullptr;
            z = z->NextSiblingOfClass(TNodAttribZone::StaticClass())) {
-        TTreeItem* item = tree->AddItem(parent, z->GetCaption(),
-                                        PanelLink(folder, QueryPair("GRSItemZoneN", z->WebPath())),
-                                        THTMLTree::IconOf(z), z == current, false, z->FullPath(), 0);
+        TTreeItem* item =
+            tree->AddItem(parent, z->GetCaption(),
+                          PanelLink(page, folder, QueryPair("GRSItemZoneN", z->WebPath())),
+                          THTMLTree::IconOf(z), z == current, false, z->FullPath(), 0);
         add(item, z);
       }
     };
@@ -373,12 +379,13 @@ void FilterTree(THTMLBuffer& page, TNodFolderRessource& folder, int pair) {
   const TGRSFilterPair& p = kGRSFilterPairs[pair];
   const std::string key = PanelKey(pair);
   const int32_t current = page.GetSessVarInt(key, 0);
-  THTMLTree* tree = NewPanelTree(folder, Lang(p.Caption));
-  TTreeItem* root = tree->AddItem(nullptr, Lang(p.Caption), PanelLink(folder, QueryPairInt(key, 0)),
-                                  kPairPictures[pair].Root, current == 0, true, {}, 0);
-  tree->AddItem(root, Lang(p.Text1), PanelLink(folder, QueryPairInt(key, 1)),
+  THTMLTree* tree = NewPanelTree(page, folder, Lang(p.Caption));
+  TTreeItem* root =
+      tree->AddItem(nullptr, Lang(p.Caption), PanelLink(page, folder, QueryPairInt(key, 0)),
+                    kPairPictures[pair].Root, current == 0, true, {}, 0);
+  tree->AddItem(root, Lang(p.Text1), PanelLink(page, folder, QueryPairInt(key, 1)),
                 kPairPictures[pair].One, current == 1, false, {}, 0);
-  tree->AddItem(root, Lang(p.Text2), PanelLink(folder, QueryPairInt(key, 2)),
+  tree->AddItem(root, Lang(p.Text2), PanelLink(page, folder, QueryPairInt(key, 2)),
                 kPairPictures[pair].Two, current == 2, false, {}, 0);
   tree->Render();
 }
@@ -400,10 +407,10 @@ void GRSFilterPanel(TNodFolderRessource& folder, THTMLBuffer& page) {
   page.TBuffer::Clear();
   page.BeginSlidePanel(0, 0, 0);
   page.BeginSlide(kTextSelectionOfStatus, kPicSlide, true, 0, true);
-  THTMLTree* cancel = NewPanelTree(folder, Lang(kTextCancelFilters));
+  THTMLTree* cancel = NewPanelTree(page, folder, Lang(kTextCancelFilters));
   cancel->AddItem(nullptr, Lang(kTextCancelFilters),
-                  NodPathURL(&folder, kGRSArgStatus) + "?" + QueryPairInt("GRSClear", 1), kPicCancel,
-                  false, false, {}, 0);
+                  NodPathURL(page, &folder, kGRSArgStatus) + "?" + QueryPairInt("GRSClear", 1),
+                  kPicCancel, false, false, {}, 0);
   cancel->Render();
   page.WriteMarkup("<br>");
   SelectionTree(page, folder);

@@ -152,13 +152,15 @@ void AfterRender(TActCallCtx& ctx) {
 // ---- check box ------------------------------------------------------------
 
 void CheckBoxInput(TActCallCtx& ctx, bool value, bool submit) {
+  if (ctx.Page == nullptr) return;
+  THTMLBuffer& page = *ctx.Page;
   TActorControlHost* actor = ctx.Actor;
   const bool active = ctx.Interactive && ctx.Editable && actor != nullptr;
-  HtmlInputOpen(3);
-  HtmlChecked(value);
+  HtmlInputOpen(page, 3);
+  HtmlChecked(page, value);
   if (active) {
     Put(ctx, actor->IdNameAttr(3));
-    HtmlValueAttr("1");
+    HtmlValueAttr(page, "1");
     std::string click = JSEscape(actor->ElementId(4), false) + ".checked=!" +
                         JSEscape(actor->ElementId(3), false) + ".checked;";
     if (submit)
@@ -171,10 +173,10 @@ void CheckBoxInput(TActCallCtx& ctx, bool value, bool submit) {
   Put(ctx, ">");
   if (active) {
     // The twin posts "0" when the box is not ticked.
-    HtmlInputOpen(3);
+    HtmlInputOpen(page, 3);
     Put(ctx, actor->IdNameAttr(4));
-    HtmlChecked(!value);
-    HtmlValueAttr("0");
+    HtmlChecked(page, !value);
+    HtmlValueAttr(page, "0");
     Put(ctx, " style=\"display:none;\">");
   }
 }
@@ -224,7 +226,7 @@ void IconHandler(TActCallCtx& ctx) {
       const std::string picture = ParamText(ctx, v ? 1 : 2);
       if (!picture.empty() && page != nullptr) {
         std::string img = "<img" + (ctx.Actor ? ctx.Actor->IdNameAttr(3) : std::string()) +
-                          " src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(picture)) + "\"" +
+                          " src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(*page, picture)) + "\"" +
                           " style=\"" + HtmlAttrEscapeRaw(page->StyleToCSS(ctx.Style, true)) +
                           "border:none;\"";
         if (ctx.Mode == 0 && ctx.Actor != nullptr)
@@ -381,17 +383,17 @@ void InfoIcon(TActCallCtx& ctx, bool styled) {
   TNod* info = resource->PropertyNode(24);
   std::string picture = ParamText(ctx, 6);
   if (picture.empty()) picture = "/VIL0040";
-  const std::string script =
-      info != nullptr ? "WGUIOpenSubWindowOn('" + JSEscapeUrl(NodPathURL(info, 10)) +
-                            "',window,'WMain');"
-                      : std::string();
-  page->WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(picture)) + "\" title=\"" +
-                    HtmlAttrEscapeRaw(ctx.Actor ? ctx.Actor->Hint() : std::string()) + "\"" +
-                    (styled ? " style=\"vertical-align: middle;\"" : "") +
-                    (ctx.Mode == 0 && !script.empty()
-                         ? " onclick=\"" + HtmlAttrEscapeRaw(script) + "\""
-                         : std::string()) +
-                    ">");
+  const std::string script = info != nullptr ? "WGUIOpenSubWindowOn('" +
+                                                   JSEscapeUrl(NodPathURL(*page, info, 10)) +
+                                                   "',window,'WMain');"
+                                             : std::string();
+  page->WriteMarkup(
+      "<img src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(*page, picture)) + "\" title=\"" +
+      HtmlAttrEscapeRaw(ctx.Actor ? ctx.Actor->Hint() : std::string()) + "\"" +
+      (styled ? " style=\"vertical-align: middle;\"" : "") +
+      (ctx.Mode == 0 && !script.empty() ? " onclick=\"" + HtmlAttrEscapeRaw(script) + "\""
+                                        : std::string()) +
+      ">");
 }
 
 void TextFamilyHandler(TActCallCtx& ctx) {
@@ -428,7 +430,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
       if (kind == kCtlNameText || kind == kCtlNameTextInput || kind == kCtlNameDigitalInput) {
         const int32_t w = int32_t(ParamDouble(ctx, 2, 0));
         Put(ctx, "<td");
-        if (w != 0) HtmlStyleAttr(CssWidthText(w));
+        if (w != 0) HtmlStyleAttr(*page, CssWidthText(w));
         Put(ctx, ">");
         std::string name = ctx.Actor ? ctx.Actor->Identity() : std::string();
         if (ctx.Actor && ctx.Actor->ReturnAutoLine()) {
@@ -441,7 +443,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
         }
         Put(ctx, "</td>");
       }
-      HtmlTdStyleClass("padding: 1px 0;", {});
+      HtmlTdStyleClass(*page, "padding: 1px 0;", {});
       switch (kind) {
         case kCtlTextInput:
         case kCtlNameTextInput: {
@@ -454,7 +456,7 @@ void TextFamilyHandler(TActCallCtx& ctx) {
           Put(ctx, "<input" + (ctx.Actor ? ctx.Actor->IdNameAttr(3) : std::string()) +
                        (input == 4 ? " type=\"password\" size=\"" : " type=\"text\" size=\"") +
                        IntToText(size) + "\" ");
-          HtmlValueAttr(ControlValueText(ctx));
+          HtmlValueAttr(*page, ControlValueText(ctx));
           if (!(ctx.Interactive && ctx.Editable)) Put(ctx, " disabled");
           TWebStyleRec style = ctx.Style;
           style.BackColor = style.ShadowColor;
@@ -798,14 +800,14 @@ void WritePositionedFrame(THTMLBuffer& page, std::string_view url, int32_t z, in
   if (url.empty()) return;
   page.WriteMarkup("<span style=\"z-index:" + IntToText(z) + ";position:absolute;top:" +
                    IntToText(top) + "px;left:" + IntToText(left) + "px;\">");
-  HtmlIFrame({}, {}, url, false, true, 0, height, width);
+  HtmlIFrame(page, {}, {}, url, false, true, 0, height, width);
   page.WriteMarkup("</span>");
 }
 
 void WritePositionedPicture(THTMLBuffer& page, std::string_view url, int32_t z, bool sized,
                             int32_t height, int32_t width, bool drop_target) {
   if (url.empty()) return;
-  std::string out = "<img src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(url));
+  std::string out = "<img src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(page, url));
   if (drop_target)
     out +=
         "\" class=\"WDDDropNewAct\" ondragover=\"return WDD2(event);\" ondrop=\"return "

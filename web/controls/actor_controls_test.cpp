@@ -33,16 +33,18 @@ class TTestActor : public TActorControlHost {
   std::string PageURLPath(int32_t arg) const override { return "/SYN/P-" + std::to_string(arg); }
   void WriteItemButton(int, bool enabled, const TWebStyleRec&, std::string_view,
                        std::string_view text) override {
-    CurrentPageBuffer()->WriteMarkup(std::string("[button ") + (enabled ? "on " : "off ") +
-                                     std::string(text) + "]");
+    page->WriteMarkup(std::string("[button ") + (enabled ? "on " : "off ") + std::string(text) +
+                      "]");
   }
-  void EmitCopyToParent() override { CurrentPageBuffer()->WriteMarkup("[copy]"); }
+  void EmitCopyToParent() override { page->WriteMarkup("[copy]"); }
   void HtmlItemLink(int) override {}
   void SetControlWritesModifiable(bool on) override { writes_modifiable = on; }
   void ChangeHiddenFeatures(uint32_t set, uint32_t clear) override {
     features = (features | set) & ~clear;
   }
 
+  // The page of the call, as an actor's per-call host holds it.
+  THTMLBuffer* page = nullptr;
   std::string identity;
   uint8_t align = 0;
   int32_t width = 100, height = 20;
@@ -73,6 +75,7 @@ class ActorControlsTest : public page_test::PageFixture {
     PageFixture::SetUp();
     InstallDefaultActorControl();
     param = folder2->AddChild(TNodVarSmall::StaticClass(), "Param", true);
+    actor.page = page.get();
   }
   void TearDown() override {
     SetDefaultActorControl(nullptr);

@@ -43,21 +43,6 @@ constexpr char kPagerFont[] = "<Font style=\"color: #000000; font-size: 13px; fo
 
 bool (*g_web_actor_test)(const TNod*) = nullptr;
 
-// The grid's buffer made the current one for the free writers, whoever
-// calls.
-class TCurrentGridPage {
- public:
-  explicit TCurrentGridPage(THTMLBuffer* page) : previous_(CurrentPageBuffer()) {
-    if (page) SetCurrentPageBuffer(page);
-  }
-  ~TCurrentGridPage() { SetCurrentPageBuffer(previous_); }
-  TCurrentGridPage(const TCurrentGridPage&) = delete;
-  TCurrentGridPage& operator=(const TCurrentGridPage&) = delete;
-
- private:
-  THTMLBuffer* previous_;
-};
-
 bool SameAscii(std::string_view a, std::string_view b) { return StrSameText(a, b); }
 
 // Part n (1-based) of a text split at sep; empty when there is none.
@@ -79,8 +64,8 @@ bool GridNodeIsWebActor(const TNod* node) {
 
 // ---- THTMLGridAbstract ------------------------------------------------------------
 
-THTMLGridAbstract::THTMLGridAbstract(TNod* node, TGridActorContext* context)
-    : THTMLControl(node, context) {}
+THTMLGridAbstract::THTMLGridAbstract(THTMLBuffer* page, TNod* node, TGridActorContext* context)
+    : THTMLControl(page, node, context) {}
 
 THTMLGridAbstract::~THTMLGridAbstract() = default;
 
@@ -115,10 +100,9 @@ void THTMLGridAbstract::NeedRowList(int32_t capacity) {
 
 // ---- THTMLGrid: creation and columns ---------------------------------------------
 
-THTMLGrid::THTMLGrid(TNod* node, TGridActorContext* context, int32_t page_size, bool no_sort,
-                     int32_t default_order, int32_t filter_field)
-    : THTMLGridAbstract(node, context) {
-  THTMLBuffer* page = Buffer();
+THTMLGrid::THTMLGrid(THTMLBuffer* page, TNod* node, TGridActorContext* context, int32_t page_size,
+                     bool no_sort, int32_t default_order, int32_t filter_field)
+    : THTMLGridAbstract(page, node, context) {
   if (context) {
     Style = context->Style();
   } else {
@@ -355,7 +339,6 @@ void THTMLGrid::RenderWithDropPostRow(std::string_view url) {
 void THTMLGrid::RenderVariant(bool outset, bool drop_row, const TNod* drop_target,
                               int32_t drop_arg, std::string_view drop_param) {
   THTMLBuffer* page = Buffer();
-  const TCurrentGridPage current(page);
   if (!page) return;
   const bool framed = page->SmallScreen || ActorContext() || GridNodeIsWebActor(Node());
   if (framed) {
@@ -383,7 +366,7 @@ void THTMLGrid::RenderVariant(bool outset, bool drop_row, const TNod* drop_targe
   if (drop_row && !drop_post_url_.empty())
     HtmlDropPostRow(*page, drop_post_url_, 8);
   else if (drop_row)
-    HtmlDropTargetRow(drop_target, drop_arg, drop_param);
+    HtmlDropTargetRow(*page, drop_target, drop_arg, drop_param);
   WriteRows(outset ? 1 : 0);
   WriteFooter();
   WriteFilterBar();
@@ -396,7 +379,6 @@ void THTMLGrid::RenderVariant(bool outset, bool drop_row, const TNod* drop_targe
 
 void THTMLGrid::WriteHeader() {
   THTMLBuffer* page = Buffer();
-  const TCurrentGridPage current(page);
   if (!page) return;
   // Page size fitted to the window the browser reported.
   if (PageSize <= 0 && page->WindowHeight != 0 && RowHeight != 0 && !ActorContext()) {
@@ -415,7 +397,7 @@ void THTMLGrid::WriteHeader() {
     out += "<col" + HtmlWidthAttrText(Columns[n - 1].Width) + HtmlAlignAttrText(Columns[n - 1].Align) + ">";
   page->WriteMarkup(out + "</colgroup>");
 
-  const std::string skin_picture = HtmlAttrEscapeRaw(SkinPictureURL(kSkinHeaderPicture));
+  const std::string skin_picture = HtmlAttrEscapeRaw(SkinPictureURL(*page, kSkinHeaderPicture));
   if (ShowSearch) {
     const std::string search = SearchText();
     page->WriteMarkup("<tr ");
@@ -430,22 +412,23 @@ void THTMLGrid::WriteHeader() {
         "<div style=\"width:160px;height:21px;margin:2px;padding:0;background:url('" +
         HtmlAttrEscapeRaw(LibFileURL(kPicSearchBox)) +
         "') no-repeat;position:relative;float:right;\">");
-    HtmlInputOpen(0);
-    HtmlStyleAttr(InputStyleFor(0) +
-                  "position:absolute;left:24px;top:1px;width:100px;height:19px;line-height:19px;"
-                  "outline:none;"
-                  "margin:0;padding:0;font-size:12px;color:#000000;background-color:transparent;"
-                  "border:0px;");
-    HtmlNameAttr(SearchKey);
-    HtmlValueAttr(search);
+    HtmlInputOpen(*page, 0);
+    HtmlStyleAttr(
+        *page, InputStyleFor(*page, 0) +
+                   "position:absolute;left:24px;top:1px;width:100px;height:19px;line-height:19px;"
+                   "outline:none;"
+                   "margin:0;padding:0;font-size:12px;color:#000000;background-color:transparent;"
+                   "border:0px;");
+    HtmlNameAttr(*page, SearchKey);
+    HtmlValueAttr(*page, search);
     page->WriteMarkup(
         " onkeypress=\"if(event.which == 13){ event.preventDefault(); this.getForm().submit(); }\">");
     auto image_button = [page](int n, uint32_t picture, uint32_t title_id, std::string_view css) {
       page->WriteMarkup("\r<input type=\"image\"");
-      HtmlAttr("src", LibFileURLOfKind(picture, kKindGif));
-      HtmlNameAttr(THTMLBuffer::ButtonKey(n));
-      HtmlAttr("title", GetLangText(title_id));
-      HtmlStyleAttr(css);
+      HtmlAttr(*page, "src", LibFileURLOfKind(picture, kKindGif));
+      HtmlNameAttr(*page, THTMLBuffer::ButtonKey(n));
+      HtmlAttr(*page, "title", GetLangText(title_id));
+      HtmlStyleAttr(*page, css);
       page->WriteMarkup(">");
     };
     if (!search.empty())
@@ -499,7 +482,6 @@ void THTMLGrid::WriteHeaderCell(int n) {
 
 void THTMLGrid::WriteRows(int flag) {
   THTMLBuffer* page = Buffer();
-  const TCurrentGridPage current(page);
   if (!page) return;
   if (rows_) {
     const bool lead = LeadRowText != 0;
@@ -512,7 +494,7 @@ void THTMLGrid::WriteRows(int flag) {
       std::string colour = FrameSkinValue(kSkinLeadRowColour);
       if (colour.empty()) colour = "#C0C0C0";
       page->WriteMarkup("<tr bgcolor=" + HtmlAttrEscapeRaw(colour) + page->StyleAttr + ">");
-      HtmlDragNodCells(0, 1, Node(), LeadRowText);
+      HtmlDragNodCells(*page, 0, 1, Node(), LeadRowText);
       page->WriteMarkup("</tr>");
     }
     const bool paged = ShowPager && PageSize > 0;
@@ -533,7 +515,7 @@ void THTMLGrid::WriteRows(int flag) {
     }
   }
   if (!page->SmallScreen) {
-    HtmlTrOpen("height: 100%;");
+    HtmlTrOpen(*page, "height: 100%;");
     page->WriteMarkup("<TD colspan=\"" + IntToText(ColCount) + "\"></TD></tr>");
   }
 }
@@ -545,13 +527,13 @@ void THTMLGrid::WritePagerButton(uint32_t picture, int32_t page_no, bool enabled
   if (navigate && enabled) {
     if (const TGridActorContext* ctx = ActorContext()) {
       ctx->HtmlItemLink(*page, kActorNavKind);
-      HtmlLibImage(picture);
+      HtmlLibImage(*page, picture);
       page->EndLink();
     } else {
       page->WriteLink(page->NodURL(Node(), page->Arg, page->QueryText), {}, {}, picture, 0, false, 1);
     }
   } else {
-    HtmlLibImage(kPicBlank);
+    HtmlLibImage(*page, kPicBlank);
   }
   page->WriteMarkup("</td>");
   page->DeleteQueryParam(PageKey);
@@ -559,7 +541,6 @@ void THTMLGrid::WritePagerButton(uint32_t picture, int32_t page_no, bool enabled
 
 void THTMLGrid::WriteFooter() {
   THTMLBuffer* page = Buffer();
-  const TCurrentGridPage current(page);
   if (!page || !ShowPager || !Node()) return;
   const bool navigate = InViewMode();
   TWebStyleRec shade = Style;
@@ -568,8 +549,8 @@ void THTMLGrid::WriteFooter() {
                     " height=\"5px\"");
   page->WriteStyleAttr(shade, false);
   if (Style.Design == 0)
-    page->WriteMarkup(" background=\"" + HtmlAttrEscapeRaw(SkinPictureURL(kSkinHeaderPicture)) +
-                      "\"");
+    page->WriteMarkup(" background=\"" +
+                      HtmlAttrEscapeRaw(SkinPictureURL(*page, kSkinHeaderPicture)) + "\"");
   page->WriteMarkup(">\r<table><tr>");
   WritePagerExtra();
   const int32_t n = RowCount() + (LeadRowText != 0 ? 1 : 0);
@@ -598,7 +579,6 @@ void THTMLGrid::WriteFooter() {
 
 void THTMLGrid::WriteNavSelect(std::string_view key, int32_t width, bool enabled) {
   THTMLBuffer* page = Buffer();
-  const TCurrentGridPage current(page);
   if (!page) return;
   const TGridActorContext* ctx = ActorContext();
   page->WriteMarkup(enabled ? "<select" : "<select disabled");
@@ -606,9 +586,9 @@ void THTMLGrid::WriteNavSelect(std::string_view key, int32_t width, bool enabled
   page->SetStyle(9, 1, false, false, true);
   // One style attribute: the width joins the text style (a second style
   // attribute would be ignored by browsers).
-  HtmlStyleAttr(page->StyleCss + (width != 0 ? CssWidthText(width) : std::string()));
-  if (ctx) HtmlNameAttr(ctx->ElementId(kActorNavKind));
-  HtmlSizeAttr(1);
+  HtmlStyleAttr(*page, page->StyleCss + (width != 0 ? CssWidthText(width) : std::string()));
+  if (ctx) HtmlNameAttr(*page, ctx->ElementId(kActorNavKind));
+  HtmlSizeAttr(*page, 1);
   std::string saved_value;
   const bool had_value = page->GetQueryParam(key, saved_value);
   page->DeleteQueryParam(key);
@@ -629,7 +609,6 @@ void THTMLGrid::WriteNavSelect(std::string_view key, int32_t width, bool enabled
 
 void THTMLGrid::WriteFilterBar() {
   THTMLBuffer* page = Buffer();
-  const TCurrentGridPage current(page);
   if (!page) return;
   page->DeleteQueryParam(FilterKey);
   if (!ShowFilter || FilterField == 0 || !FilterList) return;

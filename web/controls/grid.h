@@ -95,7 +95,7 @@ bool GridNodeIsWebActor(const TNod* node);
 // The list skeleton: a row list and the render order header, rows, footer.
 class THTMLGridAbstract : public THTMLControl {
  public:
-  THTMLGridAbstract(TNod* node, TGridActorContext* context);
+  THTMLGridAbstract(THTMLBuffer* page, TNod* node, TGridActorContext* context);
   ~THTMLGridAbstract() override;
 
   // SetCompact, then WriteHeader, WriteRows(0), WriteFooter.
@@ -131,8 +131,8 @@ class THTMLGrid : public THTMLGridAbstract {
   // page_size <= 0 asks for the window fit (a negative size takes that many
   // rows off it); default_order: field id, negative for descending, used
   // when the query holds no "FieldOrder"; filter_field 0: no filter.
-  THTMLGrid(TNod* node, TGridActorContext* context, int32_t page_size, bool no_sort,
-            int32_t default_order, int32_t filter_field);
+  THTMLGrid(THTMLBuffer* page, TNod* node, TGridActorContext* context, int32_t page_size,
+            bool no_sort, int32_t default_order, int32_t filter_field);
   ~THTMLGrid() override;
 
   // ---- columns ----

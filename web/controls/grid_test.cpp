@@ -42,7 +42,7 @@ class GridTest : public page_test::PageFixture {
   // The node part of the control ids (the folder has no node id: its path
   // hash).
   std::string ControlIdOfFirst() {
-    THTMLGrid probe(folder, nullptr, 20, false, 0, 0);
+    THTMLGrid probe(page.get(), folder, nullptr, 20, false, 0, 0);
     return probe.ControlId();
   }
   TMemorySessionStore store;
@@ -52,8 +52,8 @@ class GridTest : public page_test::PageFixture {
 
 TEST_F(GridTest, KeysFollowTheControlIdAndTheControlsOfThePage) {
   std::vector<TRow> rows;
-  THTMLControl other(folder, nullptr);
-  TRowGrid grid(folder, &rows, 20);
+  THTMLControl other(page.get(), folder, nullptr);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   const std::string id = grid.ControlId();
   ASSERT_EQ(id.substr(0, 2), "HC");
   ASSERT_EQ(id.substr(10), "_2");
@@ -68,13 +68,13 @@ TEST_F(GridTest, PageFromTheQueryGoesIntoTheSessionAndLeavesTheQuery) {
   const std::string key = ("GP_" + ControlIdOfFirst()).substr(0, 18);
   page->QueryText = "X=1&" + key + "=2&";
   {
-    TRowGrid grid(folder, &rows, 20);
+    TRowGrid grid(page.get(), folder, &rows, 20);
     EXPECT_EQ(grid.CurPage, 2);
     EXPECT_EQ(page->QueryText, "X=1&");
   }
   EXPECT_EQ(store.vars[TMemorySessionStore::Key(key)], "2");
   // The next request of the session finds it again.
-  TRowGrid again(folder, &rows, 20);
+  TRowGrid again(page.get(), folder, &rows, 20);
   EXPECT_EQ(again.CurPage, 2);
 }
 
@@ -89,7 +89,7 @@ TEST_F(GridTest, StalePagesArePulledBackAndNegativePagesStartAtTheFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     page->QueryText = key + "=" + c.asked + "&";
-    TRowGrid grid(folder, &rows, 20);
+    TRowGrid grid(page.get(), folder, &rows, 20);
     grid.Prepare();
     grid.Render();
     EXPECT_EQ(grid.CurPage, c.shown);
@@ -104,7 +104,7 @@ TEST_F(GridTest, WithoutSessionStateFallsBackToDefaults) {
   page->SessionId = 0;
   page->WindowHeight = 0;
   std::vector<TRow> rows = Numbered(45);
-  TRowGrid grid(folder, &rows, 0);
+  TRowGrid grid(page.get(), folder, &rows, 0);
   grid.Prepare();
   grid.Render();
   EXPECT_EQ(grid.CurPage, 0);
@@ -137,7 +137,7 @@ TEST_F(GridTest, PageSizeFitsTheWindow) {
     store.vars.clear();
     page->WindowHeight = c.window;
     std::vector<TRow> rows;
-    TRowGrid grid(folder, &rows, c.asked);
+    TRowGrid grid(page.get(), folder, &rows, c.asked);
     if (!c.stored.empty()) store.vars[TMemorySessionStore::Key(grid.FitKey())] = c.stored;
     grid.ShowHeader = c.header;
     grid.ShowPager = c.pager;
@@ -155,7 +155,7 @@ TEST_F(GridTest, PageSizeFitsTheWindow) {
 
 TEST_F(GridTest, TableHeaderAndRowsAsWritten) {
   std::vector<TRow> rows = Numbered(3);
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.Prepare();
   grid.Render();
   const std::string out = Out();
@@ -184,7 +184,7 @@ TEST_F(GridTest, TableHeaderAndRowsAsWritten) {
 TEST_F(GridTest, FramedGridsInSmallScreenMode) {
   page->SmallScreen = true;
   std::vector<TRow> rows = Numbered(2);
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.FixedLayout = true;
   grid.Prepare();
   grid.Render();
@@ -195,7 +195,7 @@ TEST_F(GridTest, FramedGridsInSmallScreenMode) {
             0u);
   EXPECT_EQ(out.find("height: 100%;"), std::string::npos);  // no filler row
   ClearOut();
-  TRowGrid outset(folder, &rows, 20);
+  TRowGrid outset(page.get(), folder, &rows, 20);
   outset.Style.ShadowColor = -1;
   outset.Style.FrameColor = -1;
   outset.RenderOutset();
@@ -205,7 +205,7 @@ TEST_F(GridTest, FramedGridsInSmallScreenMode) {
 
 TEST_F(GridTest, UnframedVariants) {
   std::vector<TRow> rows = Numbered(2);
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.FullHeight = false;
   grid.Prepare();
   grid.RenderOutset();
@@ -215,7 +215,7 @@ TEST_F(GridTest, UnframedVariants) {
                      "border-right-color:#EEEEEE;border-bottom-color:#EEEEEE;"),
             std::string::npos);
   ClearOut();
-  TRowGrid drop(folder, &rows, 20);
+  TRowGrid drop(page.get(), folder, &rows, 20);
   drop.Prepare();
   drop.RenderWithDropRow(folder2, 3, "Add");
   const std::string with_drop = Out();
@@ -229,7 +229,7 @@ TEST_F(GridTest, UnframedVariants) {
 
 TEST_F(GridTest, PreferencesSetTheRowText) {
   std::vector<TRow> rows = Numbered(1);
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.SmallText = true;
   grid.BoldText = true;
   grid.Prepare();
@@ -245,7 +245,7 @@ TEST_F(GridTest, PreferencesSetTheRowText) {
 
 TEST_F(GridTest, LeadRowStandsOnTheFirstPageOnly) {
   std::vector<TRow> rows = Numbered(25);
-  auto& grid = *new TRowGrid(folder, &rows, 20);
+  auto& grid = *new TRowGrid(page.get(), folder, &rows, 20);
   grid.LeadRowText = 91092;
   grid.Prepare();
   grid.Render();
@@ -257,7 +257,7 @@ TEST_F(GridTest, LeadRowStandsOnTheFirstPageOnly) {
   const std::string key = grid.PageKey;
   page->FreeControls();  // the next request's grid is again the first control
   page->QueryText = key + "=1&";
-  TRowGrid second(folder, &rows, 20);
+  TRowGrid second(page.get(), folder, &rows, 20);
   second.LeadRowText = 91092;
   second.Prepare();
   second.Render();
@@ -276,7 +276,7 @@ TEST_F(GridTest, RowsOnThePage) {
       {4, true, false, 4}, {4, false, false, 4}, {20, true, false, 10}, {4, true, true, 0},
   };
   for (const Case& c : cases) {
-    TRowGrid grid(folder, &rows, c.size);
+    TRowGrid grid(page.get(), folder, &rows, c.size);
     grid.ShowPager = c.pager;
     grid.RawRows = c.raw;
     grid.Prepare();
@@ -293,7 +293,7 @@ TEST_F(GridTest, RowsOnThePage) {
 
 TEST_F(GridTest, PagerOf45RowsBy20) {
   std::vector<TRow> rows = Numbered(45);
-  auto& grid = *new TRowGrid(folder, &rows, 20);
+  auto& grid = *new TRowGrid(page.get(), folder, &rows, 20);
   grid.Prepare();
   grid.Render();
   const std::string out = Out();
@@ -324,7 +324,7 @@ TEST_F(GridTest, PagerOf45RowsBy20) {
 
   page->FreeControls();
   page->QueryText = key + "=2&";
-  TRowGrid last(folder, &rows, 20);
+  TRowGrid last(page.get(), folder, &rows, 20);
   last.Prepare();
   last.Render();
   const std::string end = Out();
@@ -346,7 +346,7 @@ TEST_F(GridTest, PageDropDownWidthGrowsWithThePages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     std::vector<TRow> rows = Numbered(c.rows);
-    TRowGrid grid(folder, &rows, c.size);
+    TRowGrid grid(page.get(), folder, &rows, c.size);
     grid.Prepare();
     grid.WriteFooter();
     const std::string out = Out();
@@ -377,7 +377,7 @@ TEST_F(GridTest, SortOrderFromTheQueryOrTheDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query + " " + std::to_string(c.default_order));
     page->QueryText = c.query;
-    TRowGrid grid(folder, &rows, 20, c.default_order);
+    TRowGrid grid(page.get(), folder, &rows, 20, c.default_order);
     grid.Prepare();
     EXPECT_EQ(grid.RowNames(), c.order);
   }
@@ -399,7 +399,7 @@ TEST_F(GridTest, SortByCellTextComparesTwoRows) {
            {"FieldOrder=1&", {"a", "b", "c"}}, {"FieldOrder=-1&", {"c", "b", "a"}}}) {
     SCOPED_TRACE(query);
     page->QueryText = query;
-    TCellTextGrid grid(folder, &rows, 20);
+    TCellTextGrid grid(page.get(), folder, &rows, 20);
     grid.Prepare();
     EXPECT_EQ(grid.RowNames(), order);
   }
@@ -410,7 +410,7 @@ TEST_F(GridTest, HeaderLinksAskForTheOppositeDirection) {
   for (const std::string query : {"FieldOrder=2&", "FieldOrder=-2&"}) {
     SCOPED_TRACE(query);
     page->QueryText = query;
-    TRowGrid grid(folder, &rows, 20);
+    TRowGrid grid(page.get(), folder, &rows, 20);
     grid.Prepare();
     grid.Render();
     const std::string out = Out();
@@ -429,7 +429,7 @@ TEST_F(GridTest, HeaderLinksAskForTheOppositeDirection) {
 
 TEST_F(GridTest, NoSortWritesPlainCaptions) {
   std::vector<TRow> rows = Numbered(1);
-  THTMLGrid grid(folder, nullptr, 20, true, 0, 0);
+  THTMLGrid grid(page.get(), folder, nullptr, 20, true, 0, 0);
   grid.AddColumn(0, 0, "A<b", true, false, 1);
   grid.AddColumn(0, 0, "", true, false, 2);
   grid.Prepare();
@@ -443,7 +443,7 @@ TEST_F(GridTest, NoSortWritesPlainCaptions) {
 // ---- columns ----
 
 TEST_F(GridTest, ColumnsBeyondThirtyAreIgnoredAndCaptionsCut) {
-  THTMLGrid grid(folder, nullptr, 20, false, 0, 0);
+  THTMLGrid grid(page.get(), folder, nullptr, 20, false, 0, 0);
   for (int i = 1; i <= 32; ++i)
     grid.AddColumn(10, 1, std::string(40, char('A' + i % 26)), i % 2 == 0, i == 3, -i);
   EXPECT_EQ(grid.ColCount, 30);
@@ -484,7 +484,7 @@ TEST_F(GridTest, SearchTextPostedKeptAndCancelled) {
     page->TBuffer::Clear();
     page->WriteMarkup(c.body);
     page->PostValid = true;
-    TRowGrid grid(folder, &rows, 20);
+    TRowGrid grid(page.get(), folder, &rows, 20);
     grid.EnableSearch();
     ASSERT_EQ(grid.SearchKey, key);
     auto it = store.vars.find(TMemorySessionStore::Key(key));
@@ -501,7 +501,7 @@ TEST_F(GridTest, SearchIsNotTakenFromAVoidPost) {
   std::vector<TRow> rows;
   page->WriteMarkup("GS_x=1&");
   page->PostValid = false;
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.EnableSearch();
   EXPECT_TRUE(grid.ShowSearch);
   EXPECT_TRUE(store.vars.empty());
@@ -509,7 +509,7 @@ TEST_F(GridTest, SearchIsNotTakenFromAVoidPost) {
 
 TEST_F(GridTest, SearchRowAsWritten) {
   std::vector<TRow> rows = Numbered(1);
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   store.vars[TMemorySessionStore::Key(grid.SearchKey)] = "a \"b\"";
   grid.EnableSearch();
   grid.SearchCols = "Name & co";
@@ -561,7 +561,7 @@ TEST_F(GridFilterTest, FilterKeepsTheValueAndItsSubLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     page->QueryText = c.value.empty() ? "" : Key() + "=" + c.value + "&";
-    TRowGrid grid(folder, &rows, 20, 0, kFieldGroup);
+    TRowGrid grid(page.get(), folder, &rows, 20, 0, kFieldGroup);
     grid.Prepare();
     EXPECT_EQ(grid.RowNames(), c.kept);
     EXPECT_EQ(grid.FilterEmpty, c.empty);
@@ -570,10 +570,10 @@ TEST_F(GridFilterTest, FilterKeepsTheValueAndItsSubLevels) {
 
 TEST_F(GridFilterTest, FilterNeedsAFilterableColumnAndTheFlag) {
   page->QueryText = Key() + "=Z&";
-  TRowGrid by_name(folder, &rows, 20, 0, kFieldName);  // not filterable
+  TRowGrid by_name(page.get(), folder, &rows, 20, 0, kFieldName);  // not filterable
   by_name.Prepare();
   EXPECT_EQ(by_name.RowCount(), 5);
-  TRowGrid hidden(folder, &rows, 20, 0, kFieldGroup);
+  TRowGrid hidden(page.get(), folder, &rows, 20, 0, kFieldGroup);
   hidden.ShowFilter = false;
   hidden.Prepare();
   EXPECT_EQ(hidden.RowCount(), 5);
@@ -583,7 +583,7 @@ TEST_F(GridFilterTest, FilterNeedsAFilterableColumnAndTheFlag) {
 TEST_F(GridFilterTest, FilterBarOfThreeLevels) {
   const std::string key = Key();
   page->QueryText = "FieldOrder=2&" + key + "=A.B&";
-  TRowGrid grid(folder, &rows, 20, 0, kFieldGroup);
+  TRowGrid grid(page.get(), folder, &rows, 20, 0, kFieldGroup);
   grid.Prepare();
   grid.Render();
   const std::string out = Out();
@@ -610,7 +610,7 @@ TEST_F(GridFilterTest, FilterBarOfThreeLevels) {
 
 TEST_F(GridFilterTest, FilterMatchingNothingShowsOneLevelAndTheValue) {
   page->QueryText = Key() + "=Z<&";
-  TRowGrid grid(folder, &rows, 20, 0, kFieldGroup);
+  TRowGrid grid(page.get(), folder, &rows, 20, 0, kFieldGroup);
   grid.Prepare();
   grid.Render();
   const std::string out = Out();
@@ -624,7 +624,7 @@ TEST_F(GridFilterTest, FilterMatchingNothingShowsOneLevelAndTheValue) {
 TEST_F(GridFilterTest, FilterOptionsKeepBlanksAndEscapeMarkup) {
   std::vector<TRow> odd = {{"x", 1, "Room 1.\"A\""}, {"y", 2, "Room 1.<B>"}};
   page->QueryText = Key() + "=Room%201&";
-  TRowGrid grid(folder, &odd, 20, 0, kFieldGroup);
+  TRowGrid grid(page.get(), folder, &odd, 20, 0, kFieldGroup);
   grid.Prepare();
   grid.WriteFilterBar();
   const std::string out = Out();
@@ -659,7 +659,7 @@ TEST_F(GridTest, PreferencesGiveTextFlagsAndColumnsInPlaceOrder) {
   pref->SetPrefColumn(5, 9);  // beyond the places in use
   pref->SetSmallText(true);
   std::vector<TRow> rows;
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.ApplyPrefs(nullptr);
   EXPECT_FALSE(grid.SmallText);
   grid.ApplyPrefs(pref);
@@ -676,20 +676,23 @@ class TTestActor : public TGridActorContext {
   const TWebStyleRec& Style() const override { return style; }
   int32_t ParentNodeId() const override { return 1234; }
   std::string ItemURL(int kind) const override {
-    return "/SYN-7?" + CurrentPageBuffer()->QueryText + "ITEM=C_000" + std::to_string(kind) + "0001&";
+    return "/SYN-7?" + page->QueryText + "ITEM=C_000" + std::to_string(kind) + "0001&";
   }
   std::string ElementId(int kind) const override { return "C_000" + std::to_string(kind) + "0001"; }
+  // The page the actor is drawn on.
+  const THTMLBuffer* page = nullptr;
   uint8_t mode = 0;
   TWebStyleRec style;
 };
 
 TEST_F(GridTest, ActorGridsInViewMode) {
   TTestActor actor;
+  actor.page = page.get();
   actor.style.BackColor = 0x112233;
   actor.style.FontSize = 9;
   std::vector<TRow> rows = Numbered(45);
   page->WindowHeight = 700;
-  TRowGrid grid(folder, &rows, 0, 0, 0, &actor);
+  TRowGrid grid(page.get(), folder, &rows, 0, 0, 0, &actor);
   EXPECT_EQ(grid.SearchKey, "GS_1234");
   EXPECT_EQ(grid.Style.BackColor, 0x112233);
   store.vars[TMemorySessionStore::Key(grid.FitKey())] = "10";
@@ -713,9 +716,10 @@ TEST_F(GridTest, ActorGridsInViewMode) {
 
 TEST_F(GridTest, ActorGridsInLayoutModeDoNotNavigate) {
   TTestActor actor;
+  actor.page = page.get();
   actor.mode = 1;
   std::vector<TRow> rows = Numbered(45);
-  TRowGrid grid(folder, &rows, 20, 0, 0, &actor);
+  TRowGrid grid(page.get(), folder, &rows, 20, 0, 0, &actor);
   grid.Prepare();
   grid.Render();
   const std::string out = Out();
@@ -728,9 +732,10 @@ TEST_F(GridTest, ActorGridsInLayoutModeDoNotNavigate) {
 TEST_F(GridTest, AnActorsPlainDesignLeavesTheSkinPictureOut) {
   for (uint8_t design : {0, 1}) {
     TTestActor actor;
+    actor.page = page.get();
     actor.style.Design = design;
     std::vector<TRow> rows = Numbered(3);
-    TRowGrid grid(folder, &rows, 20, 0, 0, &actor);
+    TRowGrid grid(page.get(), folder, &rows, 20, 0, 0, &actor);
     grid.ShowSearch = true;
     grid.Prepare();
     grid.Render();
@@ -746,7 +751,7 @@ TEST_F(GridTest, AnActorsPlainDesignLeavesTheSkinPictureOut) {
 TEST_F(GridTest, GridsOfActorNodesAreFramed) {
   SetGridWebActorTest([](const TNod* node) { return node->GetName().View() == "Folder2"; });
   std::vector<TRow> rows = Numbered(1);
-  TRowGrid grid(folder2, &rows, 20);
+  TRowGrid grid(page.get(), folder2, &rows, 20);
   grid.Prepare();
   grid.Render();
   SetGridWebActorTest(nullptr);
@@ -755,7 +760,7 @@ TEST_F(GridTest, GridsOfActorNodesAreFramed) {
 
 TEST_F(GridTest, WithoutNodeOnlyRowsAreWritten) {
   std::vector<TRow> rows = Numbered(3);
-  TRowGrid grid(nullptr, &rows, 20);
+  TRowGrid grid(page.get(), nullptr, &rows, 20);
   grid.Prepare();
   grid.Render();
   const std::string out = Out();
@@ -766,7 +771,7 @@ TEST_F(GridTest, WithoutNodeOnlyRowsAreWritten) {
 
 TEST_F(GridTest, EmptyGridWritesTheFillerAndNoButtons) {
   std::vector<TRow> rows;
-  TRowGrid grid(folder, &rows, 20);
+  TRowGrid grid(page.get(), folder, &rows, 20);
   grid.Prepare();
   grid.Render();
   EXPECT_EQ(grid.RowCount(), 0);
@@ -777,7 +782,7 @@ TEST_F(GridTest, EmptyGridWritesTheFillerAndNoButtons) {
 
 TEST_F(GridTest, ControlsFreedWithThePage) {
   std::vector<TRow> rows = Numbered(3);
-  auto* grid = new TRowGrid(folder, &rows, 20);
+  auto* grid = new TRowGrid(page.get(), folder, &rows, 20);
   EXPECT_EQ(page->FindControl<THTMLGrid>(), grid);
   page->FreeControls();
   EXPECT_EQ(page->Controls, nullptr);

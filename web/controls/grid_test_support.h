@@ -27,9 +27,11 @@ enum : int32_t { kFieldName = 1, kFieldValue = 2, kFieldGroup = 3 };
 // filterable); the search matches the name.
 class TRowGrid : public THTMLGrid {
  public:
-  TRowGrid(TNod* node, const std::vector<TRow>* rows, int32_t page_size, int32_t default_order = 0,
-           int32_t filter_field = 0, TGridActorContext* context = nullptr)
-      : THTMLGrid(node, context, page_size, false, default_order, filter_field), rows_in_(rows) {
+  TRowGrid(THTMLBuffer* page, TNod* node, const std::vector<TRow>* rows, int32_t page_size,
+           int32_t default_order = 0, int32_t filter_field = 0,
+           TGridActorContext* context = nullptr)
+      : THTMLGrid(page, node, context, page_size, false, default_order, filter_field),
+        rows_in_(rows) {
     AddColumn(-40, 1, "Name", true, false, kFieldName);
     AddColumn(80, 3, "Value", true, false, kFieldValue);
     AddColumn(0, 0, "Group", true, true, kFieldGroup);

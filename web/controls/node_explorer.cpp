@@ -154,9 +154,9 @@ void WritePropertyTable(THTMLBuffer& page, TNod& node) {
   };
   label_cell(kTextLabel);
   if (NodCast<TNodMajor>(&node) != nullptr && node.Parent() != nullptr)
-    HtmlInputTd(1, 1, node.GetName().View(), 0, 19);
+    HtmlInputTd(page, 1, 1, node.GetName().View(), 0, 19);
   else
-    HtmlTextTd(node.GetName().View());
+    HtmlTextTd(page, node.GetName().View());
   page.WriteMarkup("</tr>");
   const uint8_t type = node.Class().Descriptor().ValueType;
   if (type >= 1 && type <= 8) {
@@ -165,7 +165,7 @@ void WritePropertyTable(THTMLBuffer& page, TNod& node) {
     page.EndLabelRow();
     if ((node.RawFlags() & kNodRefresh) == 0) {
       label_cell(kTextPublic);
-      HtmlCheckBoxTd(1, 2, (node.RawFlags() & kNodPublished) != 0);
+      HtmlCheckBoxTd(page, 1, 2, (node.RawFlags() & kNodPublished) != 0);
       page.WriteMarkup("</tr>");
     }
   }
@@ -217,12 +217,12 @@ void ExploreNod(TNod& node, THTMLBuffer& page) {
   WritePropertyTable(page, node);
 
   if (node.FirstChild() != nullptr) {
-    THTMLGridNod grid(&node, import_error, -1, nullptr);
+    THTMLGridNod grid(&page, &node, import_error, -1, nullptr);
     page.WriteMarkup(
         "<Font style=\"font-size:20px;font-style:italic;color:#606060;\">");
     page.WriteText(std::string(GetLangText(kTextChildren)) + " (" +
                    IntToText(node.CountChildren()) + ")");
-    HtmlFontClose();
+    HtmlFontClose(page);
     grid.ShowHeader = true;
     grid.ShowPager = true;
     grid.Prepare();
@@ -239,7 +239,7 @@ bool ExportNodVZ4(TNod* node, std::string_view suffix, THTMLBuffer& page) {
   // Saved nodes only, as in the structure file: what the file would not
   // hold does not leave the station either.
   if (container == nullptr || !node->SaveToVZ4(*container, true)) {
-    WriteLowResourcesPage();
+    WriteLowResourcesPage(page);
     ShrinkAllBuffers();
     return false;
   }

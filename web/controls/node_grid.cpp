@@ -30,7 +30,7 @@ std::string Text(uint32_t id) { return std::string(GetLangText(id)); }
 // The URL a tool of the row posts to: the explored node's page with the
 // tool argument and the query as it stands (Explore, ITEM = the row).
 std::string ToolURL(const THTMLBuffer& page, const TNod* explored, int32_t arg) {
-  std::string url = NodPathURL(explored, arg);
+  std::string url = NodPathURL(page, explored, arg);
   if (!page.QueryText.empty()) url += "?" + page.QueryText;
   return url;
 }
@@ -68,9 +68,9 @@ void WriteExplorerToolCell(THTMLBuffer& page, std::string_view url, uint32_t pic
   page.WriteMarkup("</td>");
 }
 
-THTMLGridNod::THTMLGridNod(TNod* node, bool import_error, int32_t page_size,
+THTMLGridNod::THTMLGridNod(THTMLBuffer* page, TNod* node, bool import_error, int32_t page_size,
                            TGridActorContext* context)
-    : THTMLGrid(node, context, page_size, true, 0, 0), ImportError(import_error) {
+    : THTMLGrid(page, node, context, page_size, true, 0, 0), ImportError(import_error) {
   AddColumn(-1, 2, {}, false, false, 1);
   AddColumn(-2, 2, {}, false, false, 2);
   AddColumn(-1, 2, {}, false, false, 3);
@@ -117,7 +117,7 @@ void THTMLGridNod::WriteRow(void* row, int32_t pos, int flag) {
     WriteToolImage(*page, ToolURL(*page, explored, kExploreMoveDown), kPicDown, {}, {});
     page->WriteMarkup("</NoBR></td>");
   } else {
-    HtmlTdEmptyStyled({});
+    HtmlTdEmptyStyled(*page, {});
   }
   page->WriteMarkup("<td style=\"background-color:#D0D0D0;\">");
   page->WriteDragNodLink({}, child->IconID(), child->FullPath(), {}, {}, 0, child,
@@ -176,7 +176,7 @@ void THTMLGridNod::WriteFooterRow() {
   if (page == nullptr || explored == nullptr) return;
   // The rows' item is no part of the forms below.
   page->DeleteQueryParam("ITEM");
-  HtmlTrOpen({});
+  HtmlTrOpen(*page, {});
   page->WriteMarkup("<TD Colspan=100>");
   TNod* parent = explored->Parent();
   if (page->UserLevel >= 4 && parent != nullptr && page->ServedRoot != nullptr &&
@@ -190,7 +190,7 @@ void THTMLGridNod::WriteFooterRow() {
 }
 
 void WriteExplorerUploadForm(THTMLBuffer& page, bool import_error, bool childless) {
-  std::string action = AddSessionPrefix(page.RequestPath);
+  std::string action = AddSessionPrefix(page, page.RequestPath);
   action += "?" + page.QueryText;
   if (childless) {
     page.BeginTable(0, 0, -1, {});

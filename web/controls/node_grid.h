@@ -28,7 +28,8 @@ enum : int32_t {
 
 class THTMLGridNod : public THTMLGrid {
  public:
-  THTMLGridNod(TNod* node, bool import_error, int32_t page_size, TGridActorContext* context);
+  THTMLGridNod(THTMLBuffer* page, TNod* node, bool import_error, int32_t page_size,
+               TGridActorContext* context);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;

@@ -51,10 +51,12 @@ void RunMenuEntriesHooks(TNod* root) {
 
 std::string Skin(int n) { return SkinValueText(n); }
 // A skin picture for url(...) inside a double-quoted attribute.
-std::string SkinUrl(int n) { return HtmlAttrEscapeRaw(ResolveLinkURL(SkinValueText(n))); }
+std::string SkinUrl(const THTMLBuffer& page, int n) {
+  return HtmlAttrEscapeRaw(ResolveLinkURL(page, SkinValueText(n)));
+}
 // The same inside a quoted script text of an attribute.
-std::string SkinUrlInScript(int n) {
-  return HtmlAttrEscapeRaw(JSQuoteEscape(ResolveLinkURL(SkinValueText(n))));
+std::string SkinUrlInScript(const THTMLBuffer& page, int n) {
+  return HtmlAttrEscapeRaw(JSQuoteEscape(ResolveLinkURL(page, SkinValueText(n))));
 }
 
 std::string Caption(int32_t id) { return id > 0 ? std::string(GetLangText(uint32_t(id))) : ""; }
@@ -135,31 +137,31 @@ void TNodGUIMenuFolder::WriteMenuCell(THTMLBuffer& page, int m, std::string_view
   const std::string nowrap =
       "; white-space: nowrap; text-overflow: ellipsis; overflow: hidden; padding: 0 10px;";
   if (selected) {
-    page.WriteMarkup("<TD width=7 style=\"background-image:url(" + SkinUrl(kSkinMenuSL) +
+    page.WriteMarkup("<TD width=7 style=\"background-image:url(" + SkinUrl(page, kSkinMenuSL) +
                      ");\" ></TD>");
     page.WriteMarkup("<TD style=\"width: 186px; color:" + Skin(kSkinMenuSColor) + nowrap +
-                     "background-image:url(" + SkinUrl(kSkinMenuSM) + ");\"");
+                     "background-image:url(" + SkinUrl(page, kSkinMenuSM) + ");\"");
   } else {
     const std::string over = "{var MyM=this;if(MyM.tagName=='B') MyM=MyM.parentNode;"
                              "MyM.firstChild.style.color='";
     page.WriteMarkup("<TD style=\"width: 200px; color:" + Skin(kSkinMenuTColor) + nowrap +
-                     "background-image:url(" + SkinUrl(kSkinMenuBack) + ");\"");
+                     "background-image:url(" + SkinUrl(page, kSkinMenuBack) + ");\"");
     // The bar's picture is light and the hover colour (white in the default
     // skin) is meant for a dark ground: under the pointer the cell takes the
     // selected tab's middle picture, on which the skin puts white captions.
     const std::string ground = "MyM.style.backgroundImage='url(";
     page.WriteMarkup(HtmlOnMouseOverText(over + Skin(kSkinMenuTColorOver) + "';" + ground +
-                                         SkinUrlInScript(kSkinMenuSM) + ")';}"));
+                                         SkinUrlInScript(page, kSkinMenuSM) + ")';}"));
     page.WriteMarkup(HtmlOnMouseOutText(over + Skin(kSkinMenuTColor) + "';" + ground +
-                                        SkinUrlInScript(kSkinMenuBack) + ")';}"));
+                                        SkinUrlInScript(page, kSkinMenuBack) + ")';}"));
     page.WriteMarkup(HtmlOnClickText("VUMO.H.setUrl(document,'" +
-                                     JSQuoteEscape(NodPathURL(this, m << 8)) + "');"));
+                                     JSQuoteEscape(NodPathURL(page, this, m << 8)) + "');"));
   }
   page.WriteMarkup("><b>");
   page.WriteText(caption);
   page.WriteMarkup("</b></td>");
   if (selected)
-    page.WriteMarkup("<TD width=7 style=\"background-image:url(" + SkinUrl(kSkinMenuSR) +
+    page.WriteMarkup("<TD width=7 style=\"background-image:url(" + SkinUrl(page, kSkinMenuSR) +
                      ");\"></TD>");
 }
 
@@ -179,7 +181,7 @@ void TNodGUIMenuFolder::WriteSubMenuCells(THTMLBuffer& page, TNodGUIMenu* menu, 
         c16 + ";border-top: 1px solid " + c17 + ";border-bottom: 1px solid " + c18 +
         ";color:" + c19 + ";box-shadow:0px 2px 2px -2px " + c17 + " inset, 0px -4px 1px -3px " +
         c17 + " inset;\" ");
-    page.WriteMarkup(" URL=\"" + HtmlAttrEscapeRaw(NodPathURL(e, 0)) + "\" ");
+    page.WriteMarkup(" URL=\"" + HtmlAttrEscapeRaw(NodPathURL(page, e, 0)) + "\" ");
     page.WriteMarkup(HtmlOnClickText("OnSubMenuClick(event);"));
     page.WriteMarkup(" >");
     page.WriteMarkup("<span style=\"color:" + c19 + "; margin:0 5px;\">");
@@ -194,7 +196,7 @@ void TNodGUIMenuFolder::HtmlPage(THTMLBuffer& page) {
   if (arg == 1) {
     // The keep-alive page, reloaded by a hidden frame of the bar.
     page.WriteMarkup("<HTML><HEAD><META HTTP-EQUIV=\"Refresh\" CONTENT=\"50; URL=" +
-                     HtmlAttrEscapeRaw(NodPathURL(this, 1)) +
+                     HtmlAttrEscapeRaw(NodPathURL(page, this, 1)) +
                      "\"><BODY OnLoad=\"parent.gPong=true;\"></BODY></HTML>");
     return;
   }
@@ -212,7 +214,7 @@ void TNodGUIMenuFolder::HtmlPage(THTMLBuffer& page) {
     page.AddOnLoadLine("MyIF=document.createElement(\"IFRAME\");\r");
     page.AddOnLoadLine(
         "if(MyIF) { MyIF.style.display=\"none\";MyIF.name=\"EdPingServ\";MyIF.src=\"" +
-        JSEscape(NodPathURL(this, 1), false) + "\";");
+        JSEscape(NodPathURL(page, this, 1), false) + "\";");
     page.AddOnLoadLine("document.getElementsByTagName(\"BODY\")[0].appendChild(MyIF); }");
     page.AddOnLoadLine("setInterval(\"PingTimer()\",50*1000+10000); }");
   }
@@ -279,11 +281,11 @@ void TNodGUIMenuFolder::HtmlPage(THTMLBuffer& page) {
     auto* menu = static_cast<TNodGUIMenuAbstract*>(Menus[size_t(m)]);
     WriteMenuCell(page, m, Caption(menu->CaptionId), m == selected_menu);
   }
-  page.WriteMarkup("<TD align=right style=\"background-image:url(" + SkinUrl(kSkinMenuBack) +
+  page.WriteMarkup("<TD align=right style=\"background-image:url(" + SkinUrl(page, kSkinMenuBack) +
                    ");\" onclick=\"WAbsMainFrame().WChoiceShowHide(0,this.firstChild,'" +
                    LibFileURLOfKind(kFileChoiceShow, 2) + "','" +
                    LibFileURLOfKind(kFileChoiceHide, 2) + "');\">");
-  HtmlLibImage(kFileChoiceHide);
+  HtmlLibImage(page, kFileChoiceHide);
   page.WriteMarkup("</TD></tr></TABLE>");
   page.WriteMarkup(
       "<TABLE width=100% cellSpacing=\"0\" cellPadding=\"0\" border=\"0\" "
@@ -328,7 +330,7 @@ std::string TNodGUISubMenu::WriteTreeSide(THTMLBuffer& page) {
   } else {
     page.TBuffer::Clear();
     page.AddOnLoadLine("VUMO.H.setUrl(window,\"" +
-                       JSEscape(NodPathURL(GUINode(), kGUIArgChoice), false) + "\");");
+                       JSEscape(NodPathURL(page, GUINode(), kGUIArgChoice), false) + "\");");
   }
   return address;
 }
@@ -343,10 +345,10 @@ void TNodGUISubMenu::HtmlPage(THTMLBuffer& page) {
   if (address != "#") {
     if (address.empty()) {
       if (MenuTarget != nullptr) {
-        address = MenuKey < 0 ? NodPathURL(MenuTarget, 0) + "?Explore&"
-                              : NodPathURL(MenuTarget, MenuKey);
+        address = MenuKey < 0 ? NodPathURL(page, MenuTarget, 0) + "?Explore&"
+                              : NodPathURL(page, MenuTarget, MenuKey);
       } else {
-        address = NodPathURL(GUINode(), kGUIArgWelcome);
+        address = NodPathURL(page, GUINode(), kGUIArgWelcome);
       }
     }
     if (address.find('?') == std::string::npos) address += "?";
@@ -359,15 +361,16 @@ void TNodGUISubMenu::HtmlPage(THTMLBuffer& page) {
   page.WriteMarkup(
       "<TABLE width=100% height=100% cellSpacing=\"0\" cellPadding=\"0\" border=\"0\">"
       "<TR height=3><TD colspan=2 style=\"background-image:url(" +
-      SkinUrl(kSkinChoiceBV) +
-      ");\"></TD></TR><TR><TD width=3 style=\"background-image:url(" + SkinUrl(kSkinChoiceBH) +
+      SkinUrl(page, kSkinChoiceBV) +
+      ");\"></TD></TR><TR><TD width=3 style=\"background-image:url(" +
+      SkinUrl(page, kSkinChoiceBH) +
       ");\">&nbsp </TD><TD style=\"height: 100%;\">"
       "<TABLE cellSpacing=\"0\" cellPadding=\"0\" style=\"width:100%;height:100%;font-weight:bold;"
       "font-size:11px;color:#FFFFFF;;background-image:url(" +
       LibFileURLOfKind(kFileChoiceBack, 2) +
       ");background-size:contain;border:none;\"><TR><TD height=25><TABLE width=100% "
       "style=\"font-weight:bold;font-size:11px;color:#FFFFFF;\"><TR><TD width=1>");
-  HtmlLibImage(kFileSession);
+  HtmlLibImage(page, kFileSession);
   page.WriteMarkup("</TD><TD align=left>");
   if (page.User != nullptr) page.WriteText(page.User->DisplayName());
   page.WriteMarkup("</TD><TD width=1 align=right>");

@@ -230,7 +230,7 @@ void TNodGUI::HtmlPage(THTMLBuffer& page) {
     case kGUIArgWelcome: {
       page.Clear();
       page.BeginPage("", 0, false, 3);
-      std::string welcome = ResolveLinkURL(SkinValueText(kSkinWelcome));
+      std::string welcome = ResolveLinkURL(page, SkinValueText(kSkinWelcome));
       if (ActiveSkin() == nullptr) welcome = LibFileURL(kFileWelcomeDefault);
       page.WriteMarkup(
           "<TABLE height=\"100%\" width=\"100%\" cellSpacing=\"0\" cellPadding=\"0\" "
@@ -272,7 +272,7 @@ void WriteLogoFrame(THTMLBuffer& page) {
   const TNod* from = page.PageNode != nullptr ? page.PageNode : GUINode();
   TNod* logo = from != nullptr ? from->FindByPath(":WEB.LogoOEM~GIF") : nullptr;
   if (logo != nullptr) {
-    page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(logo->WebPath())) +
+    page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(page, logo->WebPath())) +
                      "\" />");
     page.WriteMarkup("<span style=\"position:absolute;top:43px;right:5px;\">");
     page.WriteLibImage(kFileOEMLogoBadge);
@@ -288,7 +288,7 @@ void WriteLogoFrame(THTMLBuffer& page) {
 }
 
 void WriteGUIFrame(THTMLBuffer& page, std::string_view name, int32_t arg) {
-  std::string url = NodPathURL(GUINode() != nullptr ? GUINode() : page.PageNode, arg);
+  std::string url = NodPathURL(page, GUINode() != nullptr ? GUINode() : page.PageNode, arg);
   if (!page.QueryText.empty()) url += "?" + page.QueryText;
   page.WriteMarkup("\r<frame name=\"" + HtmlAttrEscapeRaw(name) +
                    "\" frameborder=\"0\" framespacing=\"0\" noresize scrolling=no "

@@ -269,11 +269,11 @@ void WritePictureCell(THTMLBuffer& page, int n, int& counter, bool& row_open,
   const bool known = ImageSize(EmbeddedFilePos(n), w, h) && w > 0 && h > 0;
   if (known) page.WriteMarkup(PictureFitCss(w, h, layout.max));
   page.WriteMarkup(" \"");
-  HtmlAttr("src", "/" + name);
-  HtmlAttr("value", "/" + name);
+  HtmlAttr(page, "src", "/" + name);
+  HtmlAttr(page, "value", "/" + name);
   std::string title = name;
   if (known) title += " (" + IntToText(w) + "x" + IntToText(h) + ")";
-  HtmlAttr("title", title);
+  HtmlAttr(page, "title", title);
   page.WriteMarkup(HtmlDragDropAttrText() + "></td>");
   ++counter;
 }

@@ -271,8 +271,8 @@ std::string SkinTitlePictureURL() {
 void WriteTitleFrameBody(THTMLBuffer& page) {
   page.WriteMarkup("background-image:url('" + HtmlAttrEscapeRaw(LibFileURL(kFileTitleBack)) +
                    "'); background-repeat: repeat;\">");
-  page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(AddSessionPrefix(SkinTitlePictureURL())) +
-                   "\" />");
+  page.WriteMarkup("<img src=\"" +
+                   HtmlAttrEscapeRaw(AddSessionPrefix(page, SkinTitlePictureURL())) + "\" />");
 }
 
 void RegisterSkinClasses() {

@@ -227,7 +227,7 @@ void TNodWEBFile::WritePicturePage(THTMLBuffer& page, bool full_size) {
   page.Arg = arg;
   page.FormTitleBar = true;
   page.BeginFormPage(DisplayName(), 0, false, true, 0, 18, 0, arg, this);
-  page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(NodPathURL(this, 0)) + "\"");
+  page.WriteMarkup("<img src=\"" + HtmlAttrEscapeRaw(NodPathURL(page, this, 0)) + "\"");
   if (full_size) page.WriteMarkup(HtmlWidthAttrText(-100) + HtmlHeightAttrText(-100));
   page.WriteMarkup(" border=\"0\"><br>");
   page.WriteText(FormatSecs(ChangeStamp(), 2));

@@ -365,11 +365,13 @@ void TNodFolderWebStyle::HtmlPage(THTMLBuffer& page) {
   if (arg != 1) {
     page.WriteMarkup("<html><title>");
     page.WriteText(GetLangText(kTextStyles));
-    page.WriteMarkup("</title><frameset frameSpacing=\"1\" cols=\"*,380px\"><frame name=\"WStyleList\" src=\"" +
-                     HtmlAttrEscapeRaw(NodPathURL(this, 1)) +
-                     "\" scrolling=\"no\" marginwidth=\"0\" marginheight=\"0\"><frame name=\"WStyleEdite\" src=\"" +
-                     HtmlAttrEscapeRaw(NodPathURL(selected, 0)) +
-                     "\" scrolling=\"no\" marginwidth=\"0\" marginheight=\"0\"></frameset></html>");
+    page.WriteMarkup(
+        "</title><frameset frameSpacing=\"1\" cols=\"*,380px\"><frame name=\"WStyleList\" src=\"" +
+        HtmlAttrEscapeRaw(NodPathURL(page, this, 1)) +
+        "\" scrolling=\"no\" marginwidth=\"0\" marginheight=\"0\"><frame name=\"WStyleEdite\" "
+        "src=\"" +
+        HtmlAttrEscapeRaw(NodPathURL(page, selected, 0)) +
+        "\" scrolling=\"no\" marginwidth=\"0\" marginheight=\"0\"></frameset></html>");
     return;
   }
   page.SetCompact();
@@ -434,8 +436,9 @@ void TNodWebStyle::HtmlPage(THTMLBuffer& page) {
     page.WriteText("Name");
     page.WriteMarkup("</TD><TD><input type=\"text\" id=\"" + id + "\" name=\"" +
                      HtmlAttrEscapeRaw(font->FullPath()) + "\" value=\"" +
-                     HtmlAttrEscapeRaw(style_.FontName) + "\" size=20 " + InputStyleFor(1) + "> ");
-    HtmlLibImage(kFileFontChoice);
+                     HtmlAttrEscapeRaw(style_.FontName) + "\" size=20 " + InputStyleFor(page, 1) +
+                     "> ");
+    HtmlLibImage(page, kFileFontChoice);
     page.WriteMarkup(" <select id=\"" + id + "_\" size=1 style=\"background-color:#C0C0C0;\" "
                      "onchange=\"if(" + id + "_.value!=''){" + id + ".value=" + id +
                      "_.value;}\" ><option value=\"\" selected>---</option>");

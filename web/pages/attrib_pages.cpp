@@ -513,19 +513,17 @@ TNodAttribZone* MoveDroppedZone(THTMLBuffer& page, TNodFolderAttribZone& zones,
   return zone->Parent() == target ? zone : nullptr;
 }
 
-void AddZoneItems(THTMLTree& tree, TTreeItem* parent, TNod* under, const TNod* selected,
-                  int8_t level) {
+void AddZoneItems(const THTMLBuffer& page, THTMLTree& tree, TTreeItem* parent, TNod* under,
+                  const TNod* selected, int8_t level) {
   TNod* cursor = nullptr;
   while (under->NextChildOfClass(cursor, TNodAttribZone::StaticClass())) {
     TNodAttribZone* zone = NodCast<TNodAttribZone>(cursor);
     if (zone == nullptr || level < zone->ViewLevel()) continue;
     const std::string caption = zone->Title().empty() ? zone->DisplayName() : zone->Title();
-    TTreeItem* item =
-        tree.AddItem(parent, caption, NodPathURL(zone, 0), THTMLTree::IconOf(zone),
-                     zone == selected,
-                     selected != nullptr && selected != zone && selected->IsWithin(zone),
-                     zone->FullPath(), 0);
-    AddZoneItems(tree, item, zone, selected, level);
+    TTreeItem* item = tree.AddItem(
+        parent, caption, NodPathURL(page, zone, 0), THTMLTree::IconOf(zone), zone == selected,
+        selected != nullptr && selected != zone && selected->IsWithin(zone), zone->FullPath(), 0);
+    AddZoneItems(page, tree, item, zone, selected, level);
   }
 }
 
@@ -559,16 +557,16 @@ std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
   const int8_t level = int8_t(page.UserLevel);
   page.BeginSlidePanel(0, 0, 0);
   page.BeginSlide(kTextAttributes, node.IconID(), true, 0, true);
-  auto* tree = new THTMLTree(&node, nullptr, "Att", "WMain", false, false);
+  auto* tree = new THTMLTree(&page, &node, nullptr, "Att", "WMain", false, false);
   auto family = [&](TNodAttribFolder* folder, uint32_t title, int32_t arg) {
     if (folder == nullptr || !page_access::MayView(page, *folder)) return;
     const bool open = selected != nullptr && selected->Parent() == folder;
-    TTreeItem* top = tree->AddItem(nullptr, Lang(title), NodPathURL(folder, arg),
+    TTreeItem* top = tree->AddItem(nullptr, Lang(title), NodPathURL(page, folder, arg),
                                    THTMLTree::IconOf(folder), false, open, folder->FullPath(), 0);
     for (TNodAttrib* member : FolderMembers(folder, true)) {
       if (level < member->ViewLevel()) continue;
-      tree->AddItem(top, member->GetCaption(), NodPathURL(member, 0), THTMLTree::IconOf(member),
-                    member == selected, false, member->FullPath(), 0);
+      tree->AddItem(top, member->GetCaption(), NodPathURL(page, member, 0),
+                    THTMLTree::IconOf(member), member == selected, false, member->FullPath(), 0);
     }
   };
   family(TNodAttribFolderGroup::Instance(), kTextGroups, kArgGroupList);
@@ -579,12 +577,12 @@ std::string WriteAttribTreePage(TNod& node, THTMLBuffer& page) {
   tree->Render();
   if (zones != nullptr && page_access::MayView(page, *zones)) {
     // Zones are dragged onto one another (or the folder) in this tree.
-    auto* zone_tree = new THTMLTree(&node, nullptr, FieldKey(kDropFieldA, kDropFieldB), "WMain",
-                                    false, page.CanEdit);
-    TTreeItem* top = zone_tree->AddItem(nullptr, zones->GetCaption(), NodPathURL(zones, 0),
-                                        THTMLTree::IconOf(zones), false, true, zones->FullPath(),
-                                        0);
-    AddZoneItems(*zone_tree, top, zones, selected, level);
+    auto* zone_tree = new THTMLTree(&page, &node, nullptr, FieldKey(kDropFieldA, kDropFieldB),
+                                    "WMain", false, page.CanEdit);
+    TTreeItem* top =
+        zone_tree->AddItem(nullptr, zones->GetCaption(), NodPathURL(page, zones, 0),
+                           THTMLTree::IconOf(zones), false, true, zones->FullPath(), 0);
+    AddZoneItems(page, *zone_tree, top, zones, selected, level);
     zone_tree->Render();
   }
   page.EndSlide();

@@ -115,8 +115,9 @@ void WriteFlashPostButton(THTMLBuffer& page, const TNodFlashDisk& store, int32_t
 
 // ---- the grid -------------------------------------------------------------------------
 
-THTMLGridFlashFile::THTMLGridFlashFile(TNodFlashDisk* store, int filter, bool editable)
-    : THTMLGrid(store, nullptr, kRowsPerPage, false, kFieldName, 0),
+THTMLGridFlashFile::THTMLGridFlashFile(THTMLBuffer* page, TNodFlashDisk* store, int filter,
+                                       bool editable)
+    : THTMLGrid(page, store, nullptr, kRowsPerPage, false, kFieldName, 0),
       store_(store),
       filter_(filter >= 0 && filter < kFlashFilterCount ? filter : 0),
       editable_(editable) {

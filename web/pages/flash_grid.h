@@ -68,7 +68,7 @@ class THTMLGridFlashFile : public THTMLGrid {
   static constexpr int32_t kRowsPerPage = 15;
 
   // filter: 0..10; editable: the viewer may delete (delete buttons shown).
-  THTMLGridFlashFile(TNodFlashDisk* store, int filter, bool editable);
+  THTMLGridFlashFile(THTMLBuffer* page, TNodFlashDisk* store, int filter, bool editable);
 
   void Fill() override;
   int CompareRows(void* a, void* b, int32_t field_id) override;

@@ -345,7 +345,7 @@ void WriteFilesFace(TNodFlashDisk& store, THTMLBuffer& page, const TFlashRequest
   int filter = page.GetSessVarInt(kKindVar, 0);
   if (filter < 0 || filter >= kFlashFilterCount) filter = 0;
   // Freed with the page's controls when the page ends.
-  auto* grid = new THTMLGridFlashFile(&store, filter, editable);
+  auto* grid = new THTMLGridFlashFile(&page, &store, filter, editable);
   grid->Prepare();
   bool killing = editable && KillAllStep(store, page, *grid);
   if (killing) {
@@ -443,7 +443,7 @@ void WriteDiskManagementTabs(THTMLBuffer& page, const TNod* store, const TNod* c
   page.BeginTabBar();
   auto tab = [&page, active](uint32_t caption_id, const TNod* node, int32_t arg, int32_t face) {
     if (node == nullptr) return;
-    page.WriteTabLink(GetLangText(caption_id), NodPathURL(node, arg), face == active, 0, {});
+    page.WriteTabLink(GetLangText(caption_id), NodPathURL(page, node, arg), face == active, 0, {});
   };
   tab(kTextParametering, store, kFlashFaceConfig, kFlashFaceConfig);
   tab(kTextAdvancedParamSetting, store, kFlashFaceAdvanced, kFlashFaceAdvanced);

@@ -242,7 +242,7 @@ void WriteTabs(THTMLBuffer& page, const TChooser& c) {
   for (int32_t tab = kTabFunction; tab <= kTabString; ++tab) {
     const int bit = tab <= kTabExpension ? tab - 1 : tab == kTabDigital ? 2 : tab - 3;
     if ((c.kinds & (1 << bit)) == 0) continue;
-    page.WriteTabLink(Lang(kTabTexts[tab - 1]), NodPathURL(c.self, tab) + "?" + query,
+    page.WriteTabLink(Lang(kTabTexts[tab - 1]), NodPathURL(page, c.self, tab) + "?" + query,
                       tab == c.tab, 0, {});
   }
   page.EndTabBar();
@@ -293,11 +293,11 @@ void WriteOutputRow(THTMLBuffer& page, const TChooser& c, const TCandidate& cand
   page.WriteMarkup("</td><td>");
   page.WriteText(ValueText(cand.node));
   page.WriteMarkup("</td><td><i>");
-  const std::string url = NodPathURL(c.self, 0) + "?" + BackQueryPair(c.self, kTabOutputs) +
+  const std::string url = NodPathURL(page, c.self, 0) + "?" +
+                          BackQueryPair(page, c.self, kTabOutputs) +
                           QueryPair("PROMPT", Lang(kTextOutputLink)) +
-                          QueryPairInt("LinkKind", kOutputLinkKinds) +
-                          QueryPairInt("NodClass", 0) + QueryPairInt("SET", 0) +
-                          QueryPair("LINK", cand.offered->FullPath());
+                          QueryPairInt("LinkKind", kOutputLinkKinds) + QueryPairInt("NodClass", 0) +
+                          QueryPairInt("SET", 0) + QueryPair("LINK", cand.offered->FullPath());
   std::string text;
   if (TNod* target = OutputTarget(cand.offered))
     text = target->GetCaption() + " (" + ValueText(target) + ")";

@@ -255,7 +255,7 @@ std::unique_ptr<THTMLGridJrnl> NewWidgetGrid(TNodJrnl& jrnl, const TActCallCtx& 
   setup.LatestOnly = ParamBool(ctx, kPWitness);
   setup.AcknowledgeAll = list && ParamBool(ctx, kPIconAckAll);
   setup.Groups = ParamGroups(ctx);
-  auto grid = std::make_unique<THTMLGridJrnl>(&jrnl, context, setup);
+  auto grid = std::make_unique<THTMLGridJrnl>(ctx.Page, &jrnl, context, setup);
   if (list) {
     if (auto* pref = NodCast<TNodPropGridPref>(Param(ctx, kPShowPref)))
       grid->ApplyPrefs(pref);

@@ -49,7 +49,7 @@ constexpr uint32_t kJrnlDateOpenEnd = 1893455999u;
 
 THTMLTree* NewTree(const TJrnlFilterPanel& panel, uint32_t caption) {
   // Rendered at once; freed with the page's controls.
-  return new THTMLTree(&panel.Journal, nullptr, Lang(caption), "WMain", false, false);
+  return new THTMLTree(&panel.Page, &panel.Journal, nullptr, Lang(caption), "WMain", false, false);
 }
 
 // A line break, four blanks and the label in bold italics.

@@ -155,14 +155,14 @@ bool Exported(int kind) {
 
 // ---- creation -----------------------------------------------------------------
 
-THTMLGridJrnl::THTMLGridJrnl(TNod* node, TGridActorContext* context, const TJrnlGridSetup& setup)
-    : THTMLGrid(node, context, setup.PageSize, setup.NoSort, setup.DefaultOrder,
+THTMLGridJrnl::THTMLGridJrnl(THTMLBuffer* page, TNod* node, TGridActorContext* context,
+                             const TJrnlGridSetup& setup)
+    : THTMLGrid(page, node, context, setup.PageSize, setup.NoSort, setup.DefaultOrder,
                 setup.FilterField) {
   RowHeight = 21;
   SearchCols = Lang(kTextStatus) + ", " + Lang(kTextLegend);
   jrnl_ = setup.Journal;
   if (jrnl_ == nullptr) return;
-  THTMLBuffer* page = Buffer();
   const bool small = page != nullptr && page->SmallScreen;
   date_from_ = setup.DateFrom;
   date_to_ = setup.DateTo;
@@ -409,8 +409,9 @@ void THTMLGridJrnl::WriteSynopticLinkCell(TNod* resource) {
   TNod* info = synoptic_link_ && resource != nullptr ? resource->PropertyNode(kRessPropInfo) : nullptr;
   auto* alias = info != nullptr ? NodCast<TNodAlias>(info->PropertyNode(kInfoPropSyn)) : nullptr;
   if (TNod* syn = alias != nullptr ? alias->Target() : nullptr)
-    page->WriteImageLink(NodPathURL(syn, 0), Lang(kTextLinkToSynoptic) + "..." + syn->GetCaption(),
-                         "_blank", kPicSynopticLink);
+    page->WriteImageLink(NodPathURL(*page, syn, 0),
+                         Lang(kTextLinkToSynoptic) + "..." + syn->GetCaption(), "_blank",
+                         kPicSynopticLink);
   page->WriteMarkup("</td>");
 }
 
@@ -423,7 +424,7 @@ void THTMLGridJrnl::WriteSiteLinkCell(TNod* resource) {
   if (!url.empty()) {
     const std::string target =
         ActorContext() != nullptr && !SiteLinkTarget.empty() ? SiteLinkTarget : "_blank";
-    page->WriteImageLink(ResolveLinkURL(url), Lang(kTextLinkToSite) + "..." + url, target,
+    page->WriteImageLink(ResolveLinkURL(*page, url), Lang(kTextLinkToSite) + "..." + url, target,
                          kPicSiteLink);
   }
   page->WriteMarkup("</td>");

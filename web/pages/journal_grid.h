@@ -70,7 +70,8 @@ struct TJrnlGridSetup {
 
 class THTMLGridJrnl : public THTMLGrid {
  public:
-  THTMLGridJrnl(TNod* node, TGridActorContext* context, const TJrnlGridSetup& setup);
+  THTMLGridJrnl(THTMLBuffer* page, TNod* node, TGridActorContext* context,
+                const TJrnlGridSetup& setup);
 
   void Fill() override;
   // The journal's scan has sorted the ids already.

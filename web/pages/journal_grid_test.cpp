@@ -58,7 +58,6 @@ class JournalGridTest : public session_test::SessionFixture {
   }
   void TearDown() override {
     if (page) page->FreeControls();
-    SetCurrentPageBuffer(nullptr);
     page.reset();
     SessionFixture::TearDown();
     SetJrnlPrefClass(nullptr);
@@ -81,14 +80,12 @@ class JournalGridTest : public session_test::SessionFixture {
   THTMLGridJrnl* Grid(int level, TJrnlGridSetup setup = {}, bool small = false,
                       std::string_view query = {}) {
     if (page) page->FreeControls();
-    SetCurrentPageBuffer(nullptr);
     page = Request("/JRNL", query);
     EXPECT_TRUE(page->AttachSession(sessions[level]));
     page->SmallScreen = small;
-    SetCurrentPageBuffer(page.get());
     setup.Journal = jrnl;
     if (setup.DefaultOrder == 0) setup.DefaultOrder = -kJrnlColDateOrg;  // the pages' order
-    return new THTMLGridJrnl(jrnl, nullptr, setup);  // freed with the page's controls
+    return new THTMLGridJrnl(page.get(), jrnl, nullptr, setup);  // freed with the page's controls
   }
   // The grid with the journal's default columns, prepared and rendered.
   std::string Rendered(THTMLGridJrnl* grid) {
@@ -195,19 +192,17 @@ TEST_F(JournalGridTest, ListsTheViewersGroupsUnderTheFilters) {
   grid->Prepare();
   EXPECT_EQ(grid->EventIds(), (std::vector<int32_t>{a, b, sys, sent}));
   // No user: nothing.
-  SetCurrentPageBuffer(nullptr);
   page->FreeControls();
   page = Request("/JRNL");
-  SetCurrentPageBuffer(page.get());
   TJrnlGridSetup setup;
   setup.Journal = jrnl;
-  grid = new THTMLGridJrnl(jrnl, nullptr, setup);
+  grid = new THTMLGridJrnl(page.get(), jrnl, nullptr, setup);
   grid->Prepare();
   EXPECT_EQ(grid->RowCount(), 0);
   EXPECT_FALSE(grid->MayAcknowledge());
   // A grid without journal stays empty.
   TJrnlGridSetup none;
-  auto* empty = new THTMLGridJrnl(jrnl, nullptr, none);
+  auto* empty = new THTMLGridJrnl(page.get(), jrnl, nullptr, none);
   empty->Prepare();
   EXPECT_EQ(empty->RowCount(), 0);
 }
@@ -423,7 +418,7 @@ TEST_F(JournalGridTest, TheSynopticLinkFollowsTheInformationAlias) {
     const std::string html(page->View());
     // Only the pump's event links to the page, titled with its caption.
     EXPECT_EQ(Count(html, LibFileURL(155643)), allowed ? 1u : 0u) << html;
-    EXPECT_EQ(Count(html, NodPathURL(synoptic, 0)), allowed ? 1u : 0u) << html;
+    EXPECT_EQ(Count(html, NodPathURL(*page, synoptic, 0)), allowed ? 1u : 0u) << html;
     EXPECT_EQ(html.find("Plant") != std::string::npos, allowed);
   }
 }
@@ -500,7 +495,7 @@ TEST_F(JournalGridTest, InsideAnActorItsFlagsNarrowTheActions) {
     setup.Journal = jrnl;
     setup.AcknowledgeAll = true;
     setup.DefaultOrder = -kJrnlColDateOrg;
-    auto* grid = new THTMLGridJrnl(jrnl, &context, setup);
+    auto* grid = new THTMLGridJrnl(page.get(), jrnl, &context, setup);
     const std::string html = Rendered(grid);
     EXPECT_EQ(Count(html, "EvAcq="), c.ack_links) << at;
     // Action links go to the actor's own click address.

@@ -149,7 +149,7 @@ THTMLGridJrnl* NewListGrid(THTMLBuffer& page, TNod& node, TNodJrnl& jrnl, bool o
   setup.DefaultOrder = -kJrnlColDateOrg;
   setup.LatestOnly = ongoing;
   setup.AcknowledgeAll = page.UserLevel >= kUserLevelInstaller;
-  auto* grid = new THTMLGridJrnl(&node, nullptr, setup);  // freed with the page's controls
+  auto* grid = new THTMLGridJrnl(&page, &node, nullptr, setup);  // freed with the page's controls
   grid->ApplyFilterVars(page, ongoing ? 1 : 0);
   ApplyJournalGridPrefs(*grid, node);
   return grid;
@@ -385,7 +385,7 @@ std::string WriteJournalTreePage(TNod& node, THTMLBuffer& page) {
   JrnlCancelFiltersTree(panel);
   // The whole journal, the station's node sets, the stations and sites.
   const std::string item = panel.Current(key("ItemSet"));
-  auto* tree = new THTMLTree(&node, nullptr, "Jrnl1", "WMain", false, false);
+  auto* tree = new THTMLTree(&page, &node, nullptr, "Jrnl1", "WMain", false, false);
   TTreeItem* root = tree->AddItem(nullptr, Lang(kTextWholeLog), link("ItemSet", {}),
                                   node.IconID(), item.empty(), true, "ALL", 0);
   if (TNodFolderSet* sets = TNodFolderSet::Instance()) {

@@ -90,9 +90,7 @@ class JournalPagesTest : public session_test::DispatchFixture<session_test::Sess
     auto page = Request("/JRNL");
     EXPECT_TRUE(page->AttachSession(id));
     page->Arg = arg;
-    SetCurrentPageBuffer(page.get());
     const std::string address = WriteNodeTreePage(*jrnl, *page);
-    SetCurrentPageBuffer(nullptr);
     EXPECT_EQ(address, "");
     std::string text(page->View());
     for (TBuffer* slot = ScriptSlot(1); slot != nullptr; slot = nullptr) text += slot->View();

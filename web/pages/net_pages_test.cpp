@@ -321,10 +321,8 @@ class CnxSelectTest : public NetPagesTest {
     page->ServedRoot = root.get();
     page->UserLevel = 4;
     page->CanEdit = true;
-    SetCurrentPageBuffer(page.get());
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     page.reset();
     NetPagesTest::TearDown();
   }

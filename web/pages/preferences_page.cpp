@@ -272,8 +272,8 @@ void WritePage(TNod& pref, THTMLBuffer& page, bool editable, bool changed) {
   if (MayEditNode(page, banner)) {
     page.BeginFormTable(250, 0);
     page.BeginLabelRow(Text(kTextBanner), 0);
-    HtmlIFrame("PrefBanner", "PrefBanner", NodPathURL(&pref, kPrefTabBannerForm), false, true, 0,
-               40, 700);
+    HtmlIFrame(page, "PrefBanner", "PrefBanner", NodPathURL(page, &pref, kPrefTabBannerForm), false,
+               true, 0, 40, 700);
     page.EndLabelRow();
     page.EndTable();
   }

@@ -210,9 +210,8 @@ void WriteRunningAction(THTMLBuffer& page) {
 
 // ---- the member grid ----------------------------------------------------------
 
-THTMLGridSet::THTMLGridSet(TNod* list_node, int32_t page_size)
-    : THTMLGrid(list_node, nullptr, page_size, false, 0, kFieldKind), ListNode(list_node) {
-  const THTMLBuffer* page = Buffer();
+THTMLGridSet::THTMLGridSet(THTMLBuffer* page, TNod* list_node, int32_t page_size)
+    : THTMLGrid(page, list_node, nullptr, page_size, false, 0, kFieldKind), ListNode(list_node) {
   Editing = page != nullptr && page->CanEdit && page->UserLevel >= kUserLevelInstaller;
   AddColumn(-1, 2, "ID", false, false, kFieldId);
   if (Editing) AddColumn(-1, 2, "", false, false, 100);
@@ -288,8 +287,8 @@ void THTMLGridSet::WriteRow(void* row, int32_t pos, int flag) {
   page->WriteMarkup("</td><td>");
   if (resource && Editing && member->NodId() > 0) {
     page->WriteMarkup("<input type=\"text\" size=\"63\" maxlength=\"63\"");
-    HtmlNameAttr("C_" + IntToTextPadded(member->NodId(), 8));
-    HtmlAttr("value", member->GetCaption());
+    HtmlNameAttr(*page, "C_" + IntToTextPadded(member->NodId(), 8));
+    HtmlAttr(*page, "value", member->GetCaption());
     page->WriteMarkup(">");
   } else {
     page->WriteText(member->GetCaption());
@@ -311,9 +310,8 @@ void THTMLGridSet::WriteRow(void* row, int32_t pos, int flag) {
 
 // ---- the set folder grid ------------------------------------------------------
 
-THTMLGridFolderSet::THTMLGridFolderSet(TNodFolderSet* folder)
-    : THTMLGrid(folder, nullptr, 0, true, 0, 0), folder_(folder) {
-  const THTMLBuffer* page = Buffer();
+THTMLGridFolderSet::THTMLGridFolderSet(THTMLBuffer* page, TNodFolderSet* folder)
+    : THTMLGrid(page, folder, nullptr, 0, true, 0, 0), folder_(folder) {
   editor_ = page != nullptr && page->UserLevel >= kUserLevelInstaller;
   RowHeight = kFolderRowHeight;
   if (editor_) {
@@ -362,7 +360,7 @@ void THTMLGridFolderSet::WriteRow(void* row, int32_t pos, int flag) {
   WriteRowStart();
   // The standard leading cells: the set's icon linking to its page, the
   // tool link (level 3 and more) and the caption.
-  HtmlNodRowCells(uint16_t(pos), 1, set, false, {}, 0, kArgParameters, 0, 0, nullptr,
+  HtmlNodRowCells(*page, uint16_t(pos), 1, set, false, {}, 0, kArgParameters, 0, 0, nullptr,
                   set->GetCaption());
   if (!editor_) {
     page->WriteMarkup("</tr>");
@@ -493,8 +491,9 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
   }
   if (page.CanEdit) {
     // Emptying is a change: the button posts the token after the question.
-    page.AddTitleButton(0, Lang(kTextEmptySet),
-                        PostScript(page, NodPathURL(set, kArgEmpty), Lang(kTextEmptySet) + " ?"));
+    page.AddTitleButton(
+        0, Lang(kTextEmptySet),
+        PostScript(page, NodPathURL(page, set, kArgEmpty), Lang(kTextEmptySet) + " ?"));
   }
   std::string title = Lang(kTextSet) + " \"" + set->GetCaption() + "\"";
   if (set->MemberCount() > 0)
@@ -522,7 +521,7 @@ void WriteSetPage(TNod& node, THTMLBuffer& page) {
     case kArgRunning: WriteRunningAction(page); break;
     default: {
       // Freed with the page's controls.
-      auto* grid = new THTMLGridSet(set, kMembersPerPage);
+      auto* grid = new THTMLGridSet(&page, set, kMembersPerPage);
       grid->Prepare();
       grid->Render();
       break;
@@ -562,7 +561,7 @@ void WriteSetFolderPage(TNod& node, THTMLBuffer& page) {
   const uint8_t cmd = MayChange(page, *folder) ? PostedCommand(page) : 0;
   if (cmd == kCmdNewSet) folder->CreateSet({}, nullptr, false);
   // The search text is read from the posted body before the page empties it.
-  auto* grid = new THTMLGridFolderSet(folder);  // freed with the page's controls
+  auto* grid = new THTMLGridFolderSet(&page, folder);  // freed with the page's controls
   grid->EnableSearch();
 
   page.Clear();

@@ -35,7 +35,7 @@ class THTMLGridSet : public THTMLGrid {
   static constexpr int32_t kFieldAddress = 4;
   static constexpr int32_t kFieldValue = 5;
 
-  THTMLGridSet(TNod* list_node, int32_t page_size);
+  THTMLGridSet(THTMLBuffer* page, TNod* list_node, int32_t page_size);
 
   void Fill() override;
   std::string GetCellText(void* row, int32_t field_id) override;
@@ -52,7 +52,7 @@ class THTMLGridSet : public THTMLGrid {
 // with the search box over caption and name.
 class THTMLGridFolderSet : public THTMLGrid {
  public:
-  explicit THTMLGridFolderSet(TNodFolderSet* folder);
+  explicit THTMLGridFolderSet(THTMLBuffer* page, TNodFolderSet* folder);
 
   void Fill() override;
   std::string GetCellText(void* row, int32_t field_id) override;

@@ -566,7 +566,7 @@ void WriteChoicePage(TNod& node, THTMLBuffer& page) {
   HtmlZoneSelectRow(page, TNodFolderAttribZone::Instance(), node.PropertyNode(kRessPropZone),
                     true, 0, true, true);
   page.EndTable();
-  auto* grid = new THTMLGridZone(TNodFolderAttribZone::Instance(), nullptr, 20,
+  auto* grid = new THTMLGridZone(&page, TNodFolderAttribZone::Instance(), nullptr, 20,
                                  page.GetQueryParamInt("ZF"));
   grid->Prepare();
   grid->Render();

@@ -127,7 +127,7 @@ void WriteJournalTab(THTMLBuffer& page) {
   const uint32_t from = span > 0 ? uint32_t(LocalNow() - span) : 0;
   TAttribSet all;
   AttribSetFill(all);
-  THTMLGridPPCJrnl grid(page.PageNode, nullptr, nullptr, TNodJrnl::Instance(), from, 0,
+  THTMLGridPPCJrnl grid(&page, page.PageNode, nullptr, nullptr, TNodJrnl::Instance(), from, 0,
                         PPCViewLimit(kind), kind == 5, all);
   grid.Prepare();
   page.WriteMarkup("<table class=\"Grid\" cellspacing=\"0\" width=\"100%\"><tr><th class=\"lastcell\" align=\"center\">");
@@ -167,7 +167,7 @@ void WriteStateTab(THTMLBuffer& page) {
   if (first == nullptr || page.ServedRoot == nullptr) return;
   TNodSet* set = NodCast<TNodSet>(page.ServedRoot->FindByPath(chosen));
   if (set != nullptr && !set->IsWithin(page.ServedRoot)) set = nullptr;
-  THTMLGridPPCEtat grid(page.PageNode, nullptr, set);
+  THTMLGridPPCEtat grid(&page, page.PageNode, nullptr, set);
   grid.Prepare();
   grid.Render();
 }
@@ -247,7 +247,7 @@ void WriteResourceTab(THTMLBuffer& page, TNod* resource, bool editable) {
   }
   TAttribSet all;
   AttribSetFill(all);
-  THTMLGridPPCJrnl grid(page.PageNode, resource, nullptr, TNodJrnl::Instance(), 0, 0,
+  THTMLGridPPCJrnl grid(&page, page.PageNode, resource, nullptr, TNodJrnl::Instance(), 0, 0,
                         kResourceEvents, false, all);
   grid.Prepare();
   const std::string count = grid.Matched() > kResourceEvents ? ">" + IntToText(kResourceEvents)
@@ -262,8 +262,9 @@ void WriteResourceTab(THTMLBuffer& page, TNod* resource, bool editable) {
 void SetSmallScreenResources(TSmallScreenResources* resources) { g_resources = resources; }
 TSmallScreenResources* SmallScreenResources() { return g_resources; }
 
-THTMLGridPPC::THTMLGridPPC(TNod* page_node, TGridActorContext* context, int32_t row_limit)
-    : THTMLGridAbstract(page_node, context), RowLimit(row_limit) {}
+THTMLGridPPC::THTMLGridPPC(THTMLBuffer* page, TNod* page_node, TGridActorContext* context,
+                           int32_t row_limit)
+    : THTMLGridAbstract(page, page_node, context), RowLimit(row_limit) {}
 
 void THTMLGridPPC::WriteHeader() {
   if (THTMLBuffer* page = Buffer()) page->WriteMarkup("<table class=\"Grid\" cellspacing=\"0\">");
@@ -283,8 +284,9 @@ void THTMLGridPPC::WriteFooter() {
   if (THTMLBuffer* page = Buffer()) page->WriteMarkup("</table>");
 }
 
-THTMLGridPPCEtat::THTMLGridPPCEtat(TNod* page_node, TGridActorContext* context, TNodSet* set)
-    : THTMLGridPPC(page_node, context, 0), set_(set) {}
+THTMLGridPPCEtat::THTMLGridPPCEtat(THTMLBuffer* page, TNod* page_node, TGridActorContext* context,
+                                   TNodSet* set)
+    : THTMLGridPPC(page, page_node, context, 0), set_(set) {}
 
 void THTMLGridPPCEtat::Prepare() {
   THTMLBuffer* page = Buffer();
@@ -320,17 +322,17 @@ void THTMLGridPPCEtat::WriteRow(void* row) {
   page->WriteMarkup("</td></tr>");
 }
 
-THTMLGridPPCJrnl::THTMLGridPPCJrnl(TNod* page_node, TNod* resource, TGridActorContext* context,
-                                   TNodJrnl* jrnl, uint32_t start, uint32_t end,
-                                   int32_t row_limit, bool ongoing_only, const TAttribSet& groups)
-    : THTMLGridPPC(page_node, context, row_limit),
+THTMLGridPPCJrnl::THTMLGridPPCJrnl(THTMLBuffer* page, TNod* page_node, TNod* resource,
+                                   TGridActorContext* context, TNodJrnl* jrnl, uint32_t start,
+                                   uint32_t end, int32_t row_limit, bool ongoing_only,
+                                   const TAttribSet& groups)
+    : THTMLGridPPC(page, page_node, context, row_limit),
       jrnl_(jrnl),
       start_(start),
       end_(end),
       ongoing_(ongoing_only),
       resource_(resource) {
   AttribSetClear(groups_);
-  THTMLBuffer* page = Buffer();
   TAttribSet jrnl_groups;
   AttribSetClear(jrnl_groups);
   TNodUser::GetJrnlGroupsOf(page ? page->User : nullptr, jrnl_groups);

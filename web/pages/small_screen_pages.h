@@ -29,7 +29,7 @@ class TNodSet;
 // (0 = none).
 class THTMLGridPPC : public THTMLGridAbstract {
  public:
-  THTMLGridPPC(TNod* page_node, TGridActorContext* context, int32_t row_limit);
+  THTMLGridPPC(THTMLBuffer* page, TNod* page_node, TGridActorContext* context, int32_t row_limit);
   void WriteHeader() override;
   void WriteRows(int flag) override;
   void WriteFooter() override;
@@ -42,7 +42,7 @@ class THTMLGridPPC : public THTMLGridAbstract {
 // user's viewing groups, in member order.
 class THTMLGridPPCEtat : public THTMLGridPPC {
  public:
-  THTMLGridPPCEtat(TNod* page_node, TGridActorContext* context, TNodSet* set);
+  THTMLGridPPCEtat(THTMLBuffer* page, TNod* page_node, TGridActorContext* context, TNodSet* set);
   void Prepare() override;
   void WriteRow(void* row) override;
 
@@ -55,9 +55,9 @@ class THTMLGridPPCEtat : public THTMLGridPPC {
 // resource when given, ongoing only when asked; the newest up to the limit.
 class THTMLGridPPCJrnl : public THTMLGridPPC {
  public:
-  THTMLGridPPCJrnl(TNod* page_node, TNod* resource, TGridActorContext* context, TNodJrnl* jrnl,
-                   uint32_t start, uint32_t end, int32_t row_limit, bool ongoing_only,
-                   const TAttribSet& groups);
+  THTMLGridPPCJrnl(THTMLBuffer* page, TNod* page_node, TNod* resource, TGridActorContext* context,
+                   TNodJrnl* jrnl, uint32_t start, uint32_t end, int32_t row_limit,
+                   bool ongoing_only, const TAttribSet& groups);
   void Prepare() override;
   void WriteRows(int flag) override;
   // The events that matched, before the limit.

@@ -527,7 +527,7 @@ void WriteMaintenanceTab(TNodSystem& system, THTMLBuffer& page, bool editable) {
   page.WriteMarkup("</form>");
   if (editable) {
     const std::string name = system.GetName().Str();
-    HtmlIFrame(name, name, NodPathURL(&system, kSystemTabUpload), false, true, 0,
+    HtmlIFrame(page, name, name, NodPathURL(page, &system, kSystemTabUpload), false, true, 0,
                kUploadFrameHeight, kUploadFrameWidth);
   }
 }

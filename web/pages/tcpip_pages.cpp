@@ -296,10 +296,10 @@ void WriteTcpipPage(TNod& node, THTMLBuffer& page) {
   page.PageNode = stack;
   if (tab == kTabDns && edit) {
     page.AddTitleButton(kPicDefaults, StrTrimRight(Lang(kTextDefaultSettingsSp)),
-                        set_pages::PostScript(page, NodPathURL(stack, kArgHostDns),
+                        set_pages::PostScript(page, NodPathURL(page, stack, kArgHostDns),
                                               Lang(kTextDefaultSettingsSp) + " ?"));
     page.AddTitleButton(kPicEmpty, Lang(kTextEmptyDnsTable),
-                        set_pages::PostScript(page, NodPathURL(stack, kArgEmptyNames),
+                        set_pages::PostScript(page, NodPathURL(page, stack, kArgEmptyNames),
                                               Lang(kTextEmptyDnsTable) + " ?"));
   }
   const bool reduced = tab == kTabNetworks || tab == kTabNatRun;

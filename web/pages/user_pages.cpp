@@ -191,9 +191,9 @@ std::string UserDisplayName(TNod* node, bool bracketed) {
 
 // ---- the user grid -----------------------------------------------------------
 
-THTMLGridUser::THTMLGridUser(TNodFolderUser* folder, bool csv)
-    : THTMLGrid(folder, nullptr, kUserGridRows, false, 0, 0), folder_(folder), csv_(csv) {
-  const bool admin = UserLevelAtLeast(kUserLevelAdministrator);
+THTMLGridUser::THTMLGridUser(THTMLBuffer* page, TNodFolderUser* folder, bool csv)
+    : THTMLGrid(page, folder, nullptr, kUserGridRows, false, 0, 0), folder_(folder), csv_(csv) {
+  const bool admin = page != nullptr && UserLevelAtLeast(*page, kUserLevelAdministrator);
   AddColumn(-1, 2, "", false, false, 0 + 100);
   AddColumn(-10, 1, Lang(kTextLegend), true, false, kFieldName);
   AddColumn(-10, 1, Lang(kTextAuthorization), true, false, kFieldLevel);
@@ -304,7 +304,7 @@ void HandleKill(THTMLBuffer& page, TNodFolderUser* folder) {
 }
 
 void WriteExport(THTMLBuffer& page, TNodFolderUser* folder, bool csv) {
-  auto* grid = new THTMLGridUser(folder, csv);  // freed with the page's controls
+  auto* grid = new THTMLGridUser(&page, folder, csv);  // freed with the page's controls
   grid->Prepare();
   TBuffer text;
   grid->ExportText(text);
@@ -330,7 +330,7 @@ void WriteUserFolderPage(TNod& node, THTMLBuffer& page) {
       return;
     }
   }
-  auto* grid = new THTMLGridUser(folder, false);
+  auto* grid = new THTMLGridUser(&page, folder, false);
   grid->EnableSearch();
   grid->Prepare();
   page.Clear();
@@ -493,7 +493,7 @@ void WriteUserJournalTab(THTMLBuffer& page, TNodUser* user, bool kill_all) {
   setup.DefaultOrder = -kJrnlColDateOrg;
   setup.Groups = {};
   AttribSetToBytes(diff, setup.Groups.data());
-  auto* grid = new THTMLGridJrnl(user, nullptr, setup);  // freed with the page's controls
+  auto* grid = new THTMLGridJrnl(&page, user, nullptr, setup);  // freed with the page's controls
   grid->MinEventId = user->LastEventIdTx();
   grid->ShowPager = false;
   ApplyJournalGridPrefs(*grid, *jrnl);
@@ -897,14 +897,14 @@ std::string WriteUserTreePage(TNod& node, THTMLBuffer& page) {
   if (page.UserLevel >= kUserLevelAdministrator) {
     TNod* sessions = page.ServedRoot ? page.ServedRoot->FindByPath(":System.Session") : nullptr;
     if (sessions != nullptr) {
-      auto* tree = new THTMLTree(&node, nullptr, "Sess1", "WMain", false, false);
-      tree->AddItem(nullptr, Lang(kTextSessionLabel), NodPathURL(sessions, 2),
+      auto* tree = new THTMLTree(&page, &node, nullptr, "Sess1", "WMain", false, false);
+      tree->AddItem(nullptr, Lang(kTextSessionLabel), NodPathURL(page, sessions, 2),
                     THTMLTree::IconOf(sessions), false, false, sessions->FullPath(), 0);
       tree->Render();
     }
   }
-  auto* tree = new THTMLTree(&node, nullptr, "Usr1", "WMain", false, false);
-  TTreeItem* top = tree->AddItem(nullptr, Lang(kTextUsers), NodPathURL(folder, 0), kPicUsers,
+  auto* tree = new THTMLTree(&page, &node, nullptr, "Usr1", "WMain", false, false);
+  TTreeItem* top = tree->AddItem(nullptr, Lang(kTextUsers), NodPathURL(page, folder, 0), kPicUsers,
                                  selected == nullptr, true, folder->FullPath(), 0);
   TNod* cursor = nullptr;
   while (folder->NextChildOfClass(cursor, TNodUser::StaticClass())) {
@@ -913,7 +913,7 @@ std::string WriteUserTreePage(TNod& node, THTMLBuffer& page) {
     const bool built_in =
         user->AccountKind() == kAccountAnonymous || user->AccountKind() == kAccountSystem;
     tree->AddItem(top, UserDisplayName(user, true),
-                  NodPathURL(user, built_in ? kArgGroupsOperation : kArgBroadcast),
+                  NodPathURL(page, user, built_in ? kArgGroupsOperation : kArgBroadcast),
                   user->IconID(), user == selected, false, user->FullPath(), 0);
   }
   tree->Render();

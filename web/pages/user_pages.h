@@ -32,7 +32,7 @@ inline constexpr int32_t kUserGridRows = 21;
 class THTMLGridUser : public THTMLGrid {
  public:
   // csv: semicolons in the text export, else tabs.
-  THTMLGridUser(TNodFolderUser* folder, bool csv);
+  THTMLGridUser(THTMLBuffer* page, TNodFolderUser* folder, bool csv);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;

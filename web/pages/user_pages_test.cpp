@@ -326,9 +326,7 @@ class UserTabsTest : public UserPagesTest {
   std::string TreePage(uint32_t id, std::string_view query, std::string& address) {
     auto page = Request("/User", query);
     EXPECT_TRUE(page->AttachSession(id));
-    SetCurrentPageBuffer(page.get());
     address = WriteNodeTreePage(*users, *page);
-    SetCurrentPageBuffer(nullptr);
     std::string text(page->View());
     if (TBuffer* slot = ScriptSlot(1)) text += slot->View();
     page->FreeControls();

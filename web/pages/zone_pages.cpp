@@ -127,9 +127,9 @@ TNodAttribZone* TakeDroppedZone(THTMLBuffer& page, TNodFolderAttribZone& folder)
 
 // ---- the zone grid --------------------------------------------------------------
 
-THTMLGridZone::THTMLGridZone(TNodFolderAttribZone* folder, TGridActorContext* context,
-                             int32_t rows_per_page, int32_t filter)
-    : THTMLGrid(folder, context, rows_per_page, true, 0, 0), Filter(filter), folder_(folder) {
+THTMLGridZone::THTMLGridZone(THTMLBuffer* page, TNodFolderAttribZone* folder,
+                             TGridActorContext* context, int32_t rows_per_page, int32_t filter)
+    : THTMLGrid(page, folder, context, rows_per_page, true, 0, 0), Filter(filter), folder_(folder) {
   AddColumn(1, 2, "", false, false, kFieldState);
   AddColumn(-100, 1, Lang(kTextLegend), false, false, kFieldCaption);
 }
@@ -270,7 +270,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
   // another zone's icon.
   if (editor && page.ItemOnPage()) {
     page.WriteMarkup("<tr height=\"" + IntToText(kZoneRowHeight) + "px\">");
-    HtmlDragNodCells(kDropFieldA, 1, folder, kTextZoneFolder);
+    HtmlDragNodCells(page, kDropFieldA, 1, folder, kTextZoneFolder);
     page.WriteMarkup("</tr>\r");
   }
   int32_t row = 0;
@@ -279,7 +279,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
     if (!page.ItemOnPage()) continue;
     page.WriteMarkup("<tr height=\"" + IntToText(kZoneRowHeight) + "px\">");
     if (editor) {
-      HtmlNodRowCells(kDropFieldA, uint16_t(row + 1), zone, false, {}, 0, 0, 0, 0, folder,
+      HtmlNodRowCells(page, kDropFieldA, uint16_t(row + 1), zone, false, {}, 0, 0, 0, 0, folder,
                       zone->Title());
     } else {
       page.WriteToolLinkCell(zone, 0, {}, zone->IconID(), zone->LabelID(), {});
@@ -296,7 +296,7 @@ void WriteZoneFolderPage(TNod& node, THTMLBuffer& page) {
     page.WriteMarkup("</tr>\r");
   }
   // The filler takes the height the rows leave; the pager closes the table.
-  HtmlTrOpen("height:100%;");
+  HtmlTrOpen(page, "height:100%;");
   page.WriteMarkup("<td colspan=\"" + IntToText(columns) + "\"></td></tr>\r");
   page.WritePagerRow();
   page.EndTable();

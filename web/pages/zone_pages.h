@@ -23,8 +23,8 @@ class THTMLBuffer;
 // in a 1-pixel column, and the caption.
 class THTMLGridZone : public THTMLGrid {
  public:
-  THTMLGridZone(TNodFolderAttribZone* folder, TGridActorContext* context, int32_t rows_per_page,
-                int32_t filter);
+  THTMLGridZone(THTMLBuffer* page, TNodFolderAttribZone* folder, TGridActorContext* context,
+                int32_t rows_per_page, int32_t filter);
 
   void Fill() override;
   std::string GetCellText(void* row, int32_t field_id) override;

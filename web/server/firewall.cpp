@@ -106,7 +106,7 @@ void TNodFolderFireWall::HtmlPage(THTMLBuffer& page) {
     if (child == PropertyNode(kFireWallPropRead) || child == PropertyNode(kFireWallPropWrite))
       continue;
     page.WriteNodLink(child, 0, "", child->GetName().View(), "", child->IconID(), 0);
-    HtmlBr();
+    HtmlBr(page);
   }
   page.EndTable();
 }

@@ -24,7 +24,7 @@ class TGridPage : public TNodFolder {
  public:
   void HtmlPage(THTMLBuffer& page) override {
     // Freed with the page's controls when the page ends.
-    auto* grid = new TRowGrid(this, &rows, 0);
+    auto* grid = new TRowGrid(&page, this, &rows, 0);
     grid->EnableSearch();  // before the posted body goes
     grid->Prepare();
     page.Clear();

@@ -196,10 +196,9 @@ int16_t WriteRequestPage(THTMLBuffer& page, TNod& node, const THttpDispatchConte
   page.CanEdit = page.UserLevel >= node.EditLevel();
   page.PageNode = &node;
   if (post) {
-    // Query parameters that name properties follow the posted body's rule: a
-    // request bound to a session sets them only with the session's token (a
-    // cross-site form has none).
-    if (page.SessionId == 0 || page.CheckSessionToken()) page.ApplyQueryParams();
+    // Query parameters that name properties follow the posted body's rule
+    // (ApplyQueryParams asks the page toolkit's check).
+    page.ApplyQueryParams();
   } else {
     TakeBackRef(page);
   }
@@ -207,7 +206,7 @@ int16_t WriteRequestPage(THTMLBuffer& page, TNod& node, const THttpDispatchConte
   // A delete icon opens "...?KillConf": the question, whose Yes posts the
   // deletion (argument 32767) with the session's token.
   if (HasNoCase(page.QueryText, "KillConf"))
-    WriteDeleteConfirmPage(&node);
+    WriteDeleteConfirmPage(page, &node);
   else if (explore && g_explore_page != nullptr)
     g_explore_page(node, page);
   else

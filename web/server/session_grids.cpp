@@ -76,9 +76,8 @@ void WriteEndCell(THTMLBuffer& page, uint32_t key) {
 
 // ---- live sessions ------------------------------------------------------------
 
-THMLGridSessionList::THMLGridSessionList(TNodSessionFolder* folder)
-    : THTMLGrid(folder, nullptr, kSessionGridRows, true, 0, 0), folder_(folder) {
-  const THTMLBuffer* page = Buffer();
+THMLGridSessionList::THMLGridSessionList(THTMLBuffer* page, TNodSessionFolder* folder)
+    : THTMLGrid(page, folder, nullptr, kSessionGridRows, true, 0, 0), folder_(folder) {
   manager_ = page != nullptr && page->UserLevel >= kUserLevelInstaller;
   AddColumn(-2, kAlignCenter, {}, false, false, kFieldNumber);
   AddColumn(-1, kAlignCenter, {}, false, false, kFieldVars);
@@ -125,9 +124,8 @@ void THMLGridSessionList::WriteRow(void* row, int32_t pos, int flag) {
 
 // ---- recordings ---------------------------------------------------------------
 
-THMLGridSessionRecord::THMLGridSessionRecord(TNodSessionFolder* folder)
-    : THTMLGrid(folder, nullptr, kSessionGridRows, true, 0, 0), folder_(folder) {
-  const THTMLBuffer* page = Buffer();
+THMLGridSessionRecord::THMLGridSessionRecord(THTMLBuffer* page, TNodSessionFolder* folder)
+    : THTMLGrid(page, folder, nullptr, kSessionGridRows, true, 0, 0), folder_(folder) {
   administrator_ = page != nullptr && page->UserLevel >= kUserLevelAdministrator;
   AddColumn(-10, kAlignLeft, "Date", false, false, kFieldDate);
   AddColumn(-30, kAlignLeft, "File", false, false, kFieldFile);

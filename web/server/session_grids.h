@@ -29,7 +29,7 @@ inline constexpr std::string_view kSessionKillKey = "SessKill";
 // button.
 class THMLGridSessionList : public THTMLGrid {
  public:
-  explicit THMLGridSessionList(TNodSessionFolder* folder);
+  explicit THMLGridSessionList(THTMLBuffer* page, TNodSessionFolder* folder);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;
@@ -44,7 +44,7 @@ class THMLGridSessionList : public THTMLGrid {
 // for administrators (level 4) the delete tool, and a filler.
 class THMLGridSessionRecord : public THTMLGrid {
  public:
-  explicit THMLGridSessionRecord(TNodSessionFolder* folder);
+  explicit THMLGridSessionRecord(THTMLBuffer* page, TNodSessionFolder* folder);
 
   void Fill() override;
   void WriteRow(void* row, int32_t pos, int flag) override;

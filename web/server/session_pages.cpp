@@ -82,7 +82,7 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
   }
   const bool recordings = page.Arg == 3;
   // Both grids are freed with the page's controls when the page ends.
-  auto* list = new THMLGridSessionList(this);
+  auto* list = new THMLGridSessionList(&page, this);
   list->Prepare();
   page.Clear();
   page.SetCompact();
@@ -96,7 +96,7 @@ void TNodSessionFolder::SessionListPage(THTMLBuffer& page) {
   page.WriteTab(TLangText{102586}, this, 3, 0, {});  // "Enregistrement"
   page.EndTabBar();
   if (recordings) {
-    auto* grid = new THMLGridSessionRecord(this);
+    auto* grid = new THMLGridSessionRecord(&page, this);
     grid->Prepare();
     grid->Render();
     return;

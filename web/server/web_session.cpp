@@ -219,18 +219,16 @@ void TSessionItem::WriteVarsText(TBuffer& target) const {
   }
 }
 
-void TSessionItem::WriteVarRows() const {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (!page) return;
+void TSessionItem::WriteVarRows(THTMLBuffer& page) const {
   std::string n, v;
   for (uint32_t i = 1; i <= VarRecordCount(); ++i) {
     VarAt(i, n, v);
     if (n.empty()) continue;
-    page->WriteMarkup("<tr><td><b>var session</b></td><td>");
-    page->WriteText(n);
-    page->WriteMarkup("</td><td>");
-    page->WriteText(" = " + v);
-    page->WriteMarkup("</td></tr>");
+    page.WriteMarkup("<tr><td><b>var session</b></td><td>");
+    page.WriteText(n);
+    page.WriteMarkup("</td><td>");
+    page.WriteText(" = " + v);
+    page.WriteMarkup("</td></tr>");
   }
 }
 

@@ -136,9 +136,9 @@ class TSessionItem : public TBuffer {
   bool DeleteVar(std::string_view name);
   // name "=" value (control bytes as '_') CR, per named record in order.
   void WriteVarsText(TBuffer& target) const;
-  // One table row per variable into the current page: "var session" in
+  // One table row per variable into the page: "var session" in
   // bold, the name, " = " + value (escaped).
-  void WriteVarRows() const;
+  void WriteVarRows(THTMLBuffer& page) const;
 
  private:
   friend class TNodSessionFolder;

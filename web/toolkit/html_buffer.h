@@ -399,7 +399,8 @@ class THTMLBuffer : public TBuffer {
   void EndButtonBar();
 
   // --- list-row cells (html_cells.cpp) ---
-  // Free routines on the current page buffer: declared after this class.
+  // Free routines writing into the page they are handed: declared after
+  // this class.
 
   // --- property rows (html_props.cpp) ---
   // Property N is the child PropertyNode(N) of PageNode. Label rows open
@@ -729,54 +730,59 @@ void SetHtmlLinkEditorWriter(THtmlLinkEditorWriter writer);
 void HtmlLinkEditor(THTMLBuffer& page, TNod* node, bool link_mode);
 
 // --- list-row cells (html_cells.cpp) ---
-// Free routines on the current page buffer; nil nodes and missing
-// properties write nothing.
+// Free routines writing into the page they are handed; nil nodes and
+// missing properties write nothing.
 // Leading cells of a node's row in a list.
-void HtmlNodRowCells(uint16_t a, uint16_t b, TNod* row, bool link_to_list,
-                     std::string_view target, int32_t link_arg, int32_t tool_arg,
-                     int32_t down_arg, int32_t up_arg, TNod* list, std::string_view name);
-void HtmlMoveUpDownCell(TNod* row, TNod* list, int32_t up_arg, int32_t down_arg);
-void HtmlDragNodCells(uint16_t a, uint16_t b, const TNod* node, uint32_t text_id);
-void HtmlDropTargetRow(const TNod* node, int32_t arg, std::string_view param_name);
+void HtmlNodRowCells(THTMLBuffer& page, uint16_t a, uint16_t b, TNod* row, bool link_to_list,
+                     std::string_view target, int32_t link_arg, int32_t tool_arg, int32_t down_arg,
+                     int32_t up_arg, TNod* list, std::string_view name);
+void HtmlMoveUpDownCell(THTMLBuffer& page, TNod* row, TNod* list, int32_t up_arg, int32_t down_arg);
+void HtmlDragNodCells(THTMLBuffer& page, uint16_t a, uint16_t b, const TNod* node,
+                      uint32_t text_id);
+void HtmlDropTargetRow(THTMLBuffer& page, const TNod* node, int32_t arg,
+                       std::string_view param_name);
 // A drop row whose dropped text is appended to url (which ends with its
 // query key, "NOD=" say) and sent as a POST carrying the session's token:
 // a plain link would be refused as a change.
 void HtmlDropPostRow(THTMLBuffer& page, std::string_view url, int colspan);
-void HtmlItemButton(const TNod* item, const TNod* target, int32_t arg, uint32_t title_id,
-                    uint32_t picture);
+void HtmlItemButton(THTMLBuffer& page, const TNod* item, const TNod* target, int32_t arg,
+                    uint32_t title_id, uint32_t picture);
 void AddMoveUpDownScript();
 // Absolutely positioned elements (px); N is a property number of PageNode,
 // its element id "VID_" + N.
-void HtmlPositionedLibImage(int32_t left, int32_t top, int32_t width, std::string_view title,
-                            uint32_t picture, int32_t height);
-void HtmlPositionedLibImageId(int32_t left, int32_t top, int32_t width, uint32_t title_id,
-                              uint32_t picture, int32_t height);
+void HtmlPositionedLibImage(THTMLBuffer& page, int32_t left, int32_t top, int32_t width,
+                            std::string_view title, uint32_t picture, int32_t height);
+void HtmlPositionedLibImageId(THTMLBuffer& page, int32_t left, int32_t top, int32_t width,
+                              uint32_t title_id, uint32_t picture, int32_t height);
 // The extra attributes are trusted markup.
-void HtmlPositionedLibImageAttrs(int32_t left, int32_t top, uint32_t picture,
+void HtmlPositionedLibImageAttrs(THTMLBuffer& page, int32_t left, int32_t top, uint32_t picture,
                                  std::string_view extra_attrs, uint32_t title_id);
-void HtmlPositionedLabel(int32_t left, int32_t top, std::string_view text, int32_t font_size,
-                         bool italic);
-void HtmlPositionedLabelId(int32_t left, int32_t top, uint32_t text_id, int32_t font_size,
-                           bool italic);
-void HtmlPositionedPropInput(int32_t left, int32_t top, int32_t n, int32_t size);
+void HtmlPositionedLabel(THTMLBuffer& page, int32_t left, int32_t top, std::string_view text,
+                         int32_t font_size, bool italic);
+void HtmlPositionedLabelId(THTMLBuffer& page, int32_t left, int32_t top, uint32_t text_id,
+                           int32_t font_size, bool italic);
+void HtmlPositionedPropInput(THTMLBuffer& page, int32_t left, int32_t top, int32_t n, int32_t size);
 // The property's value as an 8-bit number; 255 without property N.
-uint8_t HtmlPositionedPropSelect(int32_t left, int32_t top, int32_t n, bool submit_on_change);
+uint8_t HtmlPositionedPropSelect(THTMLBuffer& page, int32_t left, int32_t top, int32_t n,
+                                 bool submit_on_change);
 // position: 0 top, 1 middle, 2 bottom.
-void HtmlPositionedFunctionPicker(int32_t left, int32_t top, int32_t n, int position, bool flag,
-                                  int32_t p, int32_t q);
+void HtmlPositionedFunctionPicker(THTMLBuffer& page, int32_t left, int32_t top, int32_t n,
+                                  int position, bool flag, int32_t p, int32_t q);
 // Pages that replace the buffer's contents.
-void WriteDeleteConfirmPage(TNod* node);
-void WriteLowResourcesPage();
+void WriteDeleteConfirmPage(THTMLBuffer& page, TNod* node);
+void WriteLowResourcesPage(THTMLBuffer& page);
 // Pictures that ask before they act.
-void HtmlConfirmImageButton(int n, uint32_t picture, std::string_view question,
+void HtmlConfirmImageButton(THTMLBuffer& page, int n, uint32_t picture, std::string_view question,
                             uint32_t title_id);
-void WriteValConfImage(int32_t value, const TNod* node, int32_t arg, uint32_t title_id,
-                       uint32_t question_id, uint32_t picture);
-void WriteParamImage(std::string_view name, std::string_view value, const TNod* node,
-                     uint32_t title_id, uint32_t question_id, uint32_t picture, int32_t arg);
-void HtmlFieldSubmitInput(uint16_t a, uint16_t b, uint32_t caption_id, int32_t width);
+void WriteValConfImage(THTMLBuffer& page, int32_t value, const TNod* node, int32_t arg,
+                       uint32_t title_id, uint32_t question_id, uint32_t picture);
+void WriteParamImage(THTMLBuffer& page, std::string_view name, std::string_view value,
+                     const TNod* node, uint32_t title_id, uint32_t question_id, uint32_t picture,
+                     int32_t arg);
+void HtmlFieldSubmitInput(THTMLBuffer& page, uint16_t a, uint16_t b, uint32_t caption_id,
+                          int32_t width);
 // Value lists.
-void WriteSplitModeSelect(TNod* node, int current, bool editable);
+void WriteSplitModeSelect(THTMLBuffer& page, TNod* node, int current, bool editable);
 // Choice text of the formats whose bit is set in the mask (bit n = format n).
 std::string DateFormatChoiceList(int current, uint32_t mask);
 
@@ -824,7 +830,7 @@ void SetHtmlNodPickerWriter(THtmlNodPickerWriter writer);
 
 // The URL of skin property n of the active skin (a picture); empty while
 // no GUI look (TGuiLook) is registered.
-std::string SkinPictureURL(int n);
+std::string SkinPictureURL(const THTMLBuffer& page, int n);
 
 // The raw URL query as the page buffer keeps it: escapes kept, every byte
 // that is not a query character, a valid escape, '&', '=' or '+' written

@@ -37,7 +37,7 @@ class Cells : public PageFixture {
 
 TEST_F(Cells, RowCellsWithoutListNode) {
   const std::string out =
-      Written([&] { HtmlNodRowCells(1, 2, text, false, {}, 0, 5, 2, 1, nullptr, "Name"); });
+      Written([&] { HtmlNodRowCells(*page, 1, 2, text, false, {}, 0, 5, 2, 1, nullptr, "Name"); });
   EXPECT_EQ(out.find("MoveUpDown"), std::string::npos);
   EXPECT_EQ(out.rfind("<td style=\"background-color:#D0D0D0;width:1%;text-align:center;"
                       "padding:0 5px;\"><a draggable=\"false\" id=\"C_00010002\" ",
@@ -59,7 +59,7 @@ TEST_F(Cells, ToolCellNeedsLevelThreeAndAnArgument) {
   for (const auto& c : cases) {
     page->UserLevel = c.level;
     const std::string out = Written(
-        [&] { HtmlNodRowCells(1, 2, text, false, {}, 0, c.tool_arg, 0, 0, nullptr, "N"); });
+        [&] { HtmlNodRowCells(*page, 1, 2, text, false, {}, 0, c.tool_arg, 0, 0, nullptr, "N"); });
     EXPECT_EQ(out.find("LIB.gif-15622") != std::string::npos, c.tool_link) << int(c.level);
     EXPECT_EQ(out.find("</td><td></td><td class") != std::string::npos, c.empty_cell)
         << int(c.level);
@@ -69,7 +69,7 @@ TEST_F(Cells, ToolCellNeedsLevelThreeAndAnArgument) {
 TEST_F(Cells, DragLinkCarriesTheScreenSize) {
   page->QueryText = "SCD=4&";
   const std::string out =
-      Written([&] { HtmlNodRowCells(1, 2, text, true, "WMain", 3, -1, 0, 0, folder, "N"); });
+      Written([&] { HtmlNodRowCells(*page, 1, 2, text, true, "WMain", 3, -1, 0, 0, folder, "N"); });
   // Linked to the list node, with the row's field key and the SCD pair.
   EXPECT_NE(out.find(" target=\"WMain\""), std::string::npos);
   EXPECT_NE(out.find("href=\"/brix/Folder1-3?ITEM=C_00010002&amp;SCD=4&amp;\""),
@@ -80,17 +80,17 @@ TEST_F(Cells, IndentationIsClampedToTwentyBlanks) {
   TNod* deep = folder;
   for (int i = 0; i < 10; ++i) deep = deep->AddChild(TNodFolder::StaticClass(), "D", false);
   const std::string out =
-      Written([&] { HtmlNodRowCells(1, 2, deep, false, {}, 0, -1, 0, 0, folder, "N"); });
+      Written([&] { HtmlNodRowCells(*page, 1, 2, deep, false, {}, 0, -1, 0, 0, folder, "N"); });
   std::string blanks;
   for (int i = 0; i < 20; ++i) blanks += "&nbsp;";
   EXPECT_NE(out.find("<td class=\"nobr\">" + blanks + "N</td>"), std::string::npos);
   const std::string one =
-      Written([&] { HtmlNodRowCells(1, 2, text, false, {}, 0, -1, 0, 0, folder, "N"); });
+      Written([&] { HtmlNodRowCells(*page, 1, 2, text, false, {}, 0, -1, 0, 0, folder, "N"); });
   EXPECT_NE(one.find("<td class=\"nobr\">&nbsp;&nbsp;&nbsp;N</td>"), std::string::npos);
 }
 
 TEST_F(Cells, MoveCell) {
-  const std::string out = Written([&] { HtmlMoveUpDownCell(text, folder, 1, 2); });
+  const std::string out = Written([&] { HtmlMoveUpDownCell(*page, text, folder, 1, 2); });
   EXPECT_TRUE(page->NeedMoveUpDown);
   EXPECT_NE(page->QueryText.find("ITEM="), std::string::npos);  // stays for the page
   EXPECT_EQ(out.rfind("<td style=\"width:1%;padding:0 5px;\"><NoBR><a href=\"/brix/Folder1-1?ITEM=",
@@ -100,13 +100,11 @@ TEST_F(Cells, MoveCell) {
   EXPECT_NE(out.find("LIB.gif-11574"), std::string::npos);
   EXPECT_NE(out.find("LIB.gif-11650"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 12), "</NoBR></td>");
-  EXPECT_EQ(Written([&] { HtmlMoveUpDownCell(text, nullptr, 1, 2); }), "");
+  EXPECT_EQ(Written([&] { HtmlMoveUpDownCell(*page, text, nullptr, 1, 2); }), "");
 
-  // The page end adds the function, with or without a current page.
-  SetCurrentPageBuffer(nullptr);
+  // The page end adds the function into the script slot.
   ClearScriptSlots();
   AddMoveUpDownScript();
-  SetCurrentPageBuffer(page.get());
   EXPECT_EQ(ScriptSlot(0)->View(),
             "\r\rfunction MoveUpDown(e,el)\r{\rif(e.button==0)\r{\r"
             "if(e.shiftKey){el.href=el.href+\"UpDown=10&\";el.click();}\r"
@@ -114,17 +112,17 @@ TEST_F(Cells, MoveCell) {
 }
 
 TEST_F(Cells, DragCellsDropZoneAndItemButton) {
-  EXPECT_EQ(Written([&] { HtmlDragNodCells(1, 2, text, 16802); }),
+  EXPECT_EQ(Written([&] { HtmlDragNodCells(*page, 1, 2, text, 16802); }),
             "<td><img align=\"middle\" src=\"/WEB/LIB.gif-4272\" Border=\"0\"  id=\"C_00010002\" "
             "name=\"C_00010002\" class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return "
             "WDD3(event);\" value=\":brix.Folder1.Text\"></td><TD align=\"left\" "
             "colspan=100>Edit</td>");
-  EXPECT_EQ(Written([&] { HtmlDragNodCells(1, 2, nullptr, 16802); }), "");
-  const std::string zone = Written([&] { HtmlDropTargetRow(folder, 4, "ADD"); });
+  EXPECT_EQ(Written([&] { HtmlDragNodCells(*page, 1, 2, nullptr, 16802); }), "");
+  const std::string zone = Written([&] { HtmlDropTargetRow(*page, folder, 4, "ADD"); });
   EXPECT_NE(zone.find("ondrop=\"return WDD3(event,'/brix/Folder1-4?ADD=')\""), std::string::npos);
   EXPECT_NE(zone.find("this.style.backgroundColor='#C0C0C0';"), std::string::npos);
   EXPECT_EQ(zone.substr(zone.size() - 16), "</div></td></tr>");
-  const std::string item = Written([&] { HtmlItemButton(text, folder, 6, 16802, 15622); });
+  const std::string item = Written([&] { HtmlItemButton(*page, text, folder, 6, 16802, 15622); });
   EXPECT_NE(item.find("/brix/Folder1-6?ITEM=%2Fbrix%2FFolder1%2FText&amp;"), std::string::npos);
 }
 
@@ -136,13 +134,14 @@ TEST_F(Cells, PositionedElements) {
     std::function<void()> write;
     std::string out;
   } cases[] = {
-      {"picture", [] { HtmlPositionedLibImage(10, 20, 16, "T", 14080, 8); },
+      {"picture", [this] { HtmlPositionedLibImage(*page, 10, 20, 16, "T", 14080, 8); },
        "<img src=\"/WEB/LIB.gif-14080\" style=\"position:absolute;left:10px;top:20px;width:16px;"
        "height:8px;\" title=\"T\">"},
-      {"picture with attributes", [] { HtmlPositionedLibImageAttrs(1, 2, 14080, "data-x=\"1\"", 0); },
+      {"picture with attributes",
+       [this] { HtmlPositionedLibImageAttrs(*page, 1, 2, 14080, "data-x=\"1\"", 0); },
        "<img src=\"/WEB/LIB.gif-14080\" style=\"position:absolute;left:1px;top:2px;"
        "cursor:pointer;\" data-x=\"1\">"},
-      {"label", [] { HtmlPositionedLabel(1, 2, "a<b", 12, true); },
+      {"label", [this] { HtmlPositionedLabel(*page, 1, 2, "a<b", 12, true); },
        "<nobr style=\"position:absolute;left:1px;top:2px; font-size:12px;font-style:italic;\">"
        "a&lt;b</nobr>"},
   };
@@ -153,19 +152,20 @@ TEST_F(Cells, PositionedPropertyEditors) {
   // Folder1's children stand as its properties 1..3 here.
   number->SetPropertyIndex(1);
   uint8_t value = 0;
-  EXPECT_EQ(Written([&] { value = HtmlPositionedPropSelect(1, 2, 9, false); }), "");
+  EXPECT_EQ(Written([&] { value = HtmlPositionedPropSelect(*page, 1, 2, 9, false); }), "");
   EXPECT_EQ(value, 255);
-  EXPECT_EQ(Written([&] { value = HtmlPositionedPropSelect(1, 2, 1, true); }),
+  EXPECT_EQ(Written([&] { value = HtmlPositionedPropSelect(*page, 1, 2, 1, true); }),
             "<select id=\"VID_1\" name=\":brix.Folder1.Number\" size=\"1\" "
             "style=\"position:absolute;left:1px;top:2px;\" onChange=\"this.form.submit()\">");
   EXPECT_EQ(value, 42);
-  EXPECT_EQ(Written([&] { HtmlPositionedPropInput(1, 2, 1, 4); }),
+  EXPECT_EQ(Written([&] { HtmlPositionedPropInput(*page, 1, 2, 1, 4); }),
             "\r<input type=\"text\" style=\"position:absolute;left:1px;top:2px;\" id=\"VID_1\" "
             "name=\":brix.Folder1.Number\" value=\"42\" size=\"4\">");
   page->CanEdit = false;
-  EXPECT_EQ(Written([&] { HtmlPositionedPropInput(1, 2, 1, 4); }),
+  EXPECT_EQ(Written([&] { HtmlPositionedPropInput(*page, 1, 2, 1, 4); }),
             "<nobr style=\"position:absolute;left:1px;top:2px;font-style:italic;\">42</nobr>");
-  const std::string picker = Written([&] { HtmlPositionedFunctionPicker(5, 6, 1, 2, true, 3, 4); });
+  const std::string picker =
+      Written([&] { HtmlPositionedFunctionPicker(*page, 5, 6, 1, 2, true, 3, 4); });
   EXPECT_EQ(picker.rfind("<input type=hidden id=VID_1 name=\":brix.Folder1.Number\" value=\"42\">"
                          "<img src=\"/WEB/LIB.gif-17599\"",
                          0),
@@ -183,7 +183,7 @@ TEST_F(Cells, DeleteConfirmationPostsWithTheToken) {
   SetWebSessionStore(&store);
   page->SessionId = 7;
   page->QueryText = "Refr&";
-  WriteDeleteConfirmPage(text);
+  WriteDeleteConfirmPage(*page, text);
   const std::string body = Out();
   EXPECT_EQ(Count(body, "name=\"VTOK\" value=\"0123456789abcdef0123456789abcdef\""), 1u);
   EXPECT_NE(body.find("<FORM"), std::string::npos);
@@ -196,13 +196,13 @@ TEST_F(Cells, DeleteConfirmationPostsWithTheToken) {
   EXPECT_EQ(body.find("KILL"), std::string::npos);  // nothing is deleted by a link
 
   page->QueryText.clear();
-  WriteDeleteConfirmPage(text);
+  WriteDeleteConfirmPage(*page, text);
   EXPECT_NE(Out().find("WAbsMainFrame().WOnStructureChange(); });"), std::string::npos);
 }
 
 TEST_F(Cells, LowResourcesPage) {
   page->WriteMarkup("old");
-  WriteLowResourcesPage();
+  WriteLowResourcesPage(*page);
   const std::string answer = Out();
   EXPECT_EQ(answer.find("old"), std::string::npos);
   EXPECT_NE(answer.find("<title>Error:&nbsp;Insufficient&nbsp;system&nbsp;resources</title>"),
@@ -215,21 +215,22 @@ TEST_F(Cells, ConfirmingPicturesPostWithTheToken) {
   SetWebSessionStore(&store);
   page->SessionId = 7;
   page->QueryText = "A=1&";
-  const std::string val = Written([&] { WriteValConfImage(3, folder, 0, 0, 41707, 14080); });
+  const std::string val = Written([&] { WriteValConfImage(*page, 3, folder, 0, 0, 41707, 14080); });
   EXPECT_NE(val.find("if (confirm('Would you like to Delete ?')==true){var "
                      "f=document.createElement('form');f.method='post';f.action='/VSID0000000007/"
                      "brix/Folder1?A=1&ValConf=3&'"),
             std::string::npos);
   EXPECT_NE(val.find("i.value='0123456789abcdef0123456789abcdef'"), std::string::npos);
   EXPECT_EQ(page->QueryText, "A=1&");
-  const std::string param = Written([&] { WriteParamImage("A", "x", folder, 0, 41707, 14080, 2); });
+  const std::string param =
+      Written([&] { WriteParamImage(*page, "A", "x", folder, 0, 41707, 14080, 2); });
   EXPECT_NE(param.find("f.action='/VSID0000000007/brix/Folder1-2?A=x&'"), std::string::npos);
   EXPECT_EQ(page->QueryText, "");  // the pair is gone, the old one with it
-  EXPECT_EQ(Written([&] { HtmlConfirmImageButton(3, 14080, "It's?", 0); }),
+  EXPECT_EQ(Written([&] { HtmlConfirmImageButton(*page, 3, 14080, "It's?", 0); }),
             "\r<input type=\"image\"onclick=\"return(confirm('It\\x27s?'))\" "
             "src=\"/WEB/LIB.gif-14080\" name=\"BP_3\" align=\"middle\" width=\"20\" "
             "height=\"20\">");
-  EXPECT_EQ(Written([&] { HtmlFieldSubmitInput(1, 2, 7472, 0); }),
+  EXPECT_EQ(Written([&] { HtmlFieldSubmitInput(*page, 1, 2, 7472, 0); }),
             "\r<input type=\"submit\" name=\"C_00010002\" value=\"Yes\" "
             "style=\"background-color:#ADADD1;\">");
 }
@@ -242,13 +243,13 @@ TEST_F(Cells, ValueLists) {
                 std::string(DateFormatName(5)));
   EXPECT_EQ(DateFormatChoiceList(0, 0), "");
   EXPECT_EQ(DateFormatChoiceList(20, 1u << 20), "#20=");
-  const std::string select = Written([&] { WriteSplitModeSelect(number, 1, true); });
+  const std::string select = Written([&] { WriteSplitModeSelect(*page, number, 1, true); });
   EXPECT_EQ(select.rfind("<select name=\":brix.Folder1.Number\" size=\"1\" "
                          "onChange=\"this.form.submit()\" style=\"\"><option value=\"0\">",
                          0),
             0u);
   EXPECT_NE(select.find("<option value=\"1\" selected>70%/30%</option>"), std::string::npos);
-  EXPECT_EQ(Written([&] { WriteSplitModeSelect(number, 2, false); }),
+  EXPECT_EQ(Written([&] { WriteSplitModeSelect(*page, number, 2, false); }),
             "<span style=\"font-size:12px;font-style:italic;\"><nobr>Minimum</nobr></span>");
 }
 

@@ -39,21 +39,6 @@ enum : uint32_t {
   kTextCoefficients = 42205,
 };
 
-// The page is current while its writers run (the attribute writers of
-// html_text.h append to the current page).
-class TCurrentPage {
- public:
-  explicit TCurrentPage(THTMLBuffer* page) : previous_(CurrentPageBuffer()) {
-    SetCurrentPageBuffer(page);
-  }
-  ~TCurrentPage() { SetCurrentPageBuffer(previous_); }
-  TCurrentPage(const TCurrentPage&) = delete;
-  TCurrentPage& operator=(const TCurrentPage&) = delete;
-
- private:
-  THTMLBuffer* previous_;
-};
-
 std::string_view TextOfId(uint32_t id) { return id == 0 ? std::string_view() : GetLangText(id); }
 std::string JsText(uint32_t id) { return JSEscape(TextOfId(id), false); }
 std::string GifURL(uint32_t id) { return LibFileURLOfKind(id, kGifKind); }
@@ -80,16 +65,15 @@ std::string ColourFieldCss(int32_t colour) {
 // ---- seconds ---------------------------------------------------------------------
 
 void THTMLBuffer::WriteSecondsInput(std::string_view name, std::string_view value) {
-  const TCurrentPage current(this);
   NeedScripts(kFeatureTimeToSec);
   WriteMarkup("<table cellspacing=\"0\" cellpadding=\"0\"><tr><td>");
   const std::string id = NewElementId() + "_";
-  HtmlInputOpen(0);
-  HtmlIdAttr(id);
-  HtmlNameAttr(name);
-  HtmlValueAttr(value);
-  HtmlSizeAttr(8);
-  HtmlStyleAttr(InputStyleFor(0));
+  HtmlInputOpen(*this, 0);
+  HtmlIdAttr(*this, id);
+  HtmlNameAttr(*this, name);
+  HtmlValueAttr(*this, value);
+  HtmlSizeAttr(*this, 8);
+  HtmlStyleAttr(*this, InputStyleFor(*this, 0));
   WriteMarkup("></td><td>&nbsp;");
   BeginImageTag(kPicHelp);
   WriteMarkup(" title=\"" + HtmlAttrEscapeRaw(TextOfId(kTextSecondsHint)) +
@@ -143,7 +127,6 @@ void THTMLBuffer::WritePropSecondsField(uint32_t label_id, int32_t n, bool last)
 
 void THTMLBuffer::WriteColorPicker(int32_t n, std::string_view label, bool begin_row, bool last,
                                    int position, bool as_text) {
-  const TCurrentPage current(this);
   NeedScripts(kFeatureColorPicker);
   TNod* prop = PageNode ? PageNode->PropertyNode(n) : nullptr;
   if (!prop) return;
@@ -158,12 +141,12 @@ void THTMLBuffer::WriteColorPicker(int32_t n, std::string_view label, bool begin
   const int32_t colour = as_text ? ColorFromText(value, -1) : prop->AsLong();
   const std::string id = PositionedElementId(n) + "_";
   WriteMarkup("<td>");
-  HtmlInputOpen(0);
-  HtmlIdAttr(id);
-  HtmlNameAttr(prop->FullPath());
-  HtmlSizeAttr(7);
-  HtmlValueAttr(value);
-  HtmlStyleAttr(InputStyleFor(0) + ColourFieldCss(colour));
+  HtmlInputOpen(*this, 0);
+  HtmlIdAttr(*this, id);
+  HtmlNameAttr(*this, prop->FullPath());
+  HtmlSizeAttr(*this, 7);
+  HtmlValueAttr(*this, value);
+  HtmlStyleAttr(*this, InputStyleFor(*this, 0) + ColourFieldCss(colour));
   WriteMarkup(">");
   WriteMarkup("</td><td>");
   BeginImageTag(kPicHelp);
@@ -184,19 +167,18 @@ void THTMLBuffer::WriteColorPickerId(int32_t n, uint32_t label_id, bool begin_ro
 }
 
 void THTMLBuffer::WriteColorPickerCells(int32_t node_id, int position) {
-  const TCurrentPage current(this);
   NeedScripts(kFeatureColorPicker);
   TNod* node = PageNode ? PageNode->FindByID(node_id) : nullptr;
   if (!node) return;
   const std::string value = node->AsText();
   const std::string id = PositionedElementId(node_id) + "_";
   WriteMarkup("<td>");
-  HtmlInputOpen(0);
-  HtmlIdAttr(id);
-  HtmlNameAttr(node->FullPath());
-  HtmlSizeAttr(7);
-  HtmlValueAttr(value);
-  HtmlStyleAttr(ColourFieldCss(ColorFromText(value, -1)));
+  HtmlInputOpen(*this, 0);
+  HtmlIdAttr(*this, id);
+  HtmlNameAttr(*this, node->FullPath());
+  HtmlSizeAttr(*this, 7);
+  HtmlValueAttr(*this, value);
+  HtmlStyleAttr(*this, ColourFieldCss(ColorFromText(value, -1)));
   WriteMarkup("></td><td>");
   BeginImageTag(kPicHelp);
   WriteMarkup(" title=\"" + HtmlAttrEscapeRaw(TextOfId(kTextChooseColour)) +
@@ -208,7 +190,6 @@ void THTMLBuffer::WriteColorPickerCells(int32_t node_id, int position) {
 // ---- coefficients -------------------------------------------------------------------
 
 void THTMLBuffer::WriteCoefficientsRow(int32_t a, int32_t b, int32_t x, int mode, int position) {
-  const TCurrentPage current(this);
   NeedScripts(kFeatureFnctAff);
   TNod* pa = PageNode ? PageNode->PropertyNode(a) : nullptr;
   TNod* pb = PageNode ? PageNode->PropertyNode(b) : nullptr;
@@ -218,12 +199,12 @@ void THTMLBuffer::WriteCoefficientsRow(int32_t a, int32_t b, int32_t x, int mode
   const std::string id_b = PositionedElementId(b);
   const std::string id_x = PositionedElementId(x);
   auto input = [&](const std::string& id, TNod* prop) {
-    HtmlInputOpen(0);
-    HtmlIdAttr(id);
-    HtmlNameAttr(prop->FullPath());
-    HtmlValueAttr(prop->AsText());
-    HtmlSizeAttr(10);
-    HtmlStyleAttr(InputStyleFor(0));
+    HtmlInputOpen(*this, 0);
+    HtmlIdAttr(*this, id);
+    HtmlNameAttr(*this, prop->FullPath());
+    HtmlValueAttr(*this, prop->AsText());
+    HtmlSizeAttr(*this, 10);
+    HtmlStyleAttr(*this, InputStyleFor(*this, 0));
     WriteMarkup(">");
   };
   BeginFieldsRowId(kTextCoefficients, 0);

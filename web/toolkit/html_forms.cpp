@@ -51,21 +51,6 @@ std::string InQuotes(std::string_view script) {
   return out;
 }
 
-// The attribute writers of html_text.h append to the current page buffer;
-// while one of these writers runs, that is the buffer it is called on.
-class TCurrentPage {
- public:
-  explicit TCurrentPage(THTMLBuffer* page) : previous_(CurrentPageBuffer()) {
-    SetCurrentPageBuffer(page);
-  }
-  ~TCurrentPage() { SetCurrentPageBuffer(previous_); }
-  TCurrentPage(const TCurrentPage&) = delete;
-  TCurrentPage& operator=(const TCurrentPage&) = delete;
-
- private:
-  THTMLBuffer* previous_;
-};
-
 // An editor is offered only on an editable page and where its post is
 // taken (the user's level, the served root).
 bool NodeEditable(const THTMLBuffer& page, const TNod* node) {
@@ -213,14 +198,13 @@ void THTMLBuffer::WriteNodValueRowId(uint32_t label_id, int32_t size,
 
 void THTMLBuffer::WriteInputRow(std::string_view label, std::string_view name, bool password,
                                 int32_t size, std::string_view value) {
-  const TCurrentPage current(this);
   const int kind = password ? 1 : 0;
   BeginLabelRow(label, 0);
-  HtmlInputOpen(kind);
-  HtmlNameAttr(name);
-  HtmlValueAttr(value);
-  HtmlSizeAttr(size);
-  HtmlStyleAttr(InputStyleFor(kind));
+  HtmlInputOpen(*this, kind);
+  HtmlNameAttr(*this, name);
+  HtmlValueAttr(*this, value);
+  HtmlSizeAttr(*this, size);
+  HtmlStyleAttr(*this, InputStyleFor(*this, kind));
   WriteMarkup(">");
   EndLabelRow();
 }
@@ -308,10 +292,9 @@ void THTMLBuffer::WriteImageNote(uint32_t picture, std::string_view text) {
 void THTMLBuffer::BeginSelect(int32_t size, int32_t width, bool disabled,
                               std::string_view extra_css, bool submit_on_change,
                               std::string_view name) {
-  const TCurrentPage current(this);
   WriteMarkup("<select");
-  HtmlNameAttr(name);
-  HtmlSizeAttr(size);
+  HtmlNameAttr(*this, name);
+  HtmlSizeAttr(*this, size);
   if (submit_on_change) WriteMarkup(" onChange=\"this.form.submit()\"");
   if (disabled) WriteMarkup(" disabled=\"true\" ");
   WriteMarkup(" style=\"" +
@@ -322,7 +305,6 @@ void THTMLBuffer::BeginSelect(int32_t size, int32_t width, bool disabled,
 void THTMLBuffer::WriteOptionColor(std::string_view value, std::string_view caption,
                                    std::string_view css, bool colour_as_background, int colour,
                                    bool selected) {
-  const TCurrentPage current(this);
   WriteMarkup("<option");
   if (!css.empty() || colour != 0) {
     std::string style(css);
@@ -403,25 +385,24 @@ void THTMLBuffer::WriteNodChoiceSelect(std::string_view choice, int32_t width, T
 }
 
 void THTMLBuffer::WriteNodComboInput(TNod* node, int32_t size) {
-  const TCurrentPage current(this);
   if (!node) return;
   const bool editable = NodeEditable(*this, node);
   const std::string x = NewElementId();
-  HtmlInputOpen(0);
-  HtmlIdAttr(x);
+  HtmlInputOpen(*this, 0);
+  HtmlIdAttr(*this, x);
   // Without the right to edit, the input is read-only and not posted.
   if (editable)
-    HtmlNameAttr(node->FullPath());
+    HtmlNameAttr(*this, node->FullPath());
   else
     WriteMarkup(" readonly");
-  HtmlValueAttr(node->AsText());
-  HtmlSizeAttr(size);
-  HtmlStyleAttr(InputStyleFor(0));
+  HtmlValueAttr(*this, node->AsText());
+  HtmlSizeAttr(*this, size);
+  HtmlStyleAttr(*this, InputStyleFor(*this, 0));
   WriteMarkup(">&nbsp;");
-  HtmlLibImage(kPicComboArrow);
+  HtmlLibImage(*this, kPicComboArrow);
   WriteMarkup("&nbsp;<select" + StyleAttr);
-  HtmlIdAttr(x + "_");
-  HtmlSizeAttr(1);
+  HtmlIdAttr(*this, x + "_");
+  HtmlSizeAttr(*this, 1);
   if (!editable) WriteMarkup(" disabled=\"true\"");
   WriteMarkup(" style=\"background-color:#C0C0C0;\" onchange=\"if(" + x + "_.value!=''){" + x +
               ".value=" + x + "_.value;}\">");
@@ -462,10 +443,9 @@ void THTMLBuffer::WriteFieldTextArea(int32_t cols, int32_t rows, std::string_vie
 
 void THTMLBuffer::WriteNodTextArea(int32_t cols, int32_t rows, std::string_view overflow,
                                    bool editable, TNod* node, int32_t maximum) {
-  const TCurrentPage current(this);
   if (!node) return;
   WriteMarkup("<textarea");
-  HtmlNameAttr(node->FullPath());
+  HtmlNameAttr(*this, node->FullPath());
   WriteMarkup(" cols=\"" + Num(cols) + "\" rows=\"" + Num(rows) + "\" maxlength=\"" +
               Num(maximum ? maximum : 255) + "\"" +
               TextAreaStyle(editable && NodeEditable(*this, node), overflow, false) + ">");
@@ -475,10 +455,9 @@ void THTMLBuffer::WriteNodTextArea(int32_t cols, int32_t rows, std::string_view 
 
 void THTMLBuffer::WriteNodBlobTextArea(int32_t cols, int32_t rows, std::string_view overflow,
                                        bool editable, TNod* node, int32_t maximum) {
-  const TCurrentPage current(this);
   if (!node) return;
   WriteMarkup("<textarea");
-  HtmlNameAttr(node->FullPath());
+  HtmlNameAttr(*this, node->FullPath());
   WriteMarkup(" cols=\"" + Num(cols) + "\" rows=\"" + Num(rows) + "\"");
   if (maximum) WriteMarkup(" maxlength=\"" + Num(maximum) + "\"");
   WriteMarkup(TextAreaStyle(editable && NodeEditable(*this, node), overflow, true) + ">");
@@ -491,7 +470,6 @@ void THTMLBuffer::WriteNodBlobTextArea(int32_t cols, int32_t rows, std::string_v
 void THTMLBuffer::WriteNodInput(int32_t size, bool password, std::string_view placeholder,
                                 bool disabled, std::string_view autocomplete,
                                 std::string_view extra_css, TNod* node) {
-  const TCurrentPage current(this);
   if (!node) return;
   const std::string value = node->AsText();
   if (!NodeEditable(*this, node)) {
@@ -499,59 +477,56 @@ void THTMLBuffer::WriteNodInput(int32_t size, bool password, std::string_view pl
     return;
   }
   const int kind = password ? 1 : 0;
-  HtmlInputOpen(kind);
+  HtmlInputOpen(*this, kind);
   if (password) {
     // A secret never goes into the page: the editor starts empty and is named
     // (so posted) only once something is typed into it.
-    HtmlAttrRaw("data-wname", node->FullPath());
+    HtmlAttrRaw(*this, "data-wname", node->FullPath());
     WriteMarkup(" oninput=\"this.name=this.getAttribute('data-wname');\"");
   } else {
-    HtmlNameAttr(node->FullPath());
-    HtmlValueAttr(value);
+    HtmlNameAttr(*this, node->FullPath());
+    HtmlValueAttr(*this, value);
   }
   if (!autocomplete.empty())
     WriteMarkup(" autocomplete=\"" + HtmlAttrEscapeRaw(autocomplete) + "\" ");
   if (disabled) WriteMarkup("disabled=\"disabled\"");
-  if (!placeholder.empty()) HtmlAttrRaw("placeholder", placeholder);
+  if (!placeholder.empty()) HtmlAttrRaw(*this, "placeholder", placeholder);
   if (NextInputWidth != 0) {
-    HtmlSizeAttr(NextInputWidth);
+    HtmlSizeAttr(*this, NextInputWidth);
     NextInputWidth = 0;
   } else {
-    HtmlSizeAttr(size);
+    HtmlSizeAttr(*this, size);
   }
-  const std::string css = InputStyleFor(kind) + std::string(extra_css);
+  const std::string css = InputStyleFor(*this, kind) + std::string(extra_css);
   if (!css.empty()) WriteMarkup(" style=\"" + HtmlAttrEscapeRaw(css) + "\"");
   WriteMarkup(">");
 }
 
 void THTMLBuffer::WriteLabelledInput(int32_t size, bool password, std::string_view value,
-                                     std::string_view name, std::string_view text,
-                                     bool read_only) {
-  const TCurrentPage current(this);
+                                     std::string_view name, std::string_view text, bool read_only) {
   const int kind = password ? 1 : 0;
   WriteText(text);
-  HtmlInputOpen(kind);
-  HtmlNameAttr(name);
+  HtmlInputOpen(*this, kind);
+  HtmlNameAttr(*this, name);
   if (read_only) WriteMarkup(" readonly ");
-  HtmlValueAttr(value);
-  HtmlSizeAttr(size);
-  HtmlStyleAttr(InputStyleFor(kind));
+  HtmlValueAttr(*this, value);
+  HtmlSizeAttr(*this, size);
+  HtmlStyleAttr(*this, InputStyleFor(*this, kind));
   WriteMarkup(">");
 }
 
-void THTMLBuffer::WriteBoolRadios(std::string_view name, std::string_view true_caption,
-                                  bool value, std::string_view false_caption) {
-  const TCurrentPage current(this);
+void THTMLBuffer::WriteBoolRadios(std::string_view name, std::string_view true_caption, bool value,
+                                  std::string_view false_caption) {
   const struct {
     std::string_view value;
     bool ticked;
     std::string_view caption;
   } radios[] = {{"False", !value, false_caption}, {"True", value, true_caption}};
   for (const auto& r : radios) {
-    HtmlInputOpen(2);
-    HtmlNameAttr(name);
-    HtmlValueAttr(r.value);
-    HtmlChecked(r.ticked);
+    HtmlInputOpen(*this, 2);
+    HtmlNameAttr(*this, name);
+    HtmlValueAttr(*this, r.value);
+    HtmlChecked(*this, r.ticked);
     WriteMarkup(">");
     WriteText(r.caption);
   }
@@ -559,15 +534,14 @@ void THTMLBuffer::WriteBoolRadios(std::string_view name, std::string_view true_c
 
 void THTMLBuffer::WriteCheckBox(std::string_view name, std::string_view caption, bool enabled,
                                 bool ticked) {
-  const TCurrentPage current(this);
-  HtmlInputOpen(3);
-  HtmlChecked(ticked);
+  HtmlInputOpen(*this, 3);
+  HtmlChecked(*this, ticked);
   std::string x;
   if (enabled) {
     x = NewElementId();
-    HtmlIdAttr(x);
-    HtmlNameAttr(name);
-    HtmlValueAttr("1");
+    HtmlIdAttr(*this, x);
+    HtmlNameAttr(*this, name);
+    HtmlValueAttr(*this, "1");
     WriteMarkup(" onclick=\"var el=document.getElementById('" + x +
                 "_'); if(el){el.checked=!el.checked;}\"");
   } else {
@@ -575,11 +549,11 @@ void THTMLBuffer::WriteCheckBox(std::string_view name, std::string_view caption,
   }
   WriteMarkup(">");
   if (enabled) {
-    HtmlInputOpen(3);
-    HtmlIdAttr(x + "_");
-    HtmlNameAttr(name);
-    HtmlChecked(!ticked);
-    HtmlValueAttr("0");
+    HtmlInputOpen(*this, 3);
+    HtmlIdAttr(*this, x + "_");
+    HtmlNameAttr(*this, name);
+    HtmlChecked(*this, !ticked);
+    HtmlValueAttr(*this, "0");
     WriteMarkup(" style=\"display:none;\">");
   }
   if (!caption.empty()) WriteLabel(caption, false, false);
@@ -591,47 +565,43 @@ void THTMLBuffer::WriteNodCheckBox(bool enabled, TNod* node) {
 }
 
 void THTMLBuffer::WriteNodImageToggle(bool enabled, TNod* node, uint32_t picture) {
-  const TCurrentPage current(this);
   if (!node) return;
   const std::string x = NewElementId();
   WriteMarkup("\r<input type=\"image\"");
-  HtmlAttr("src", LibFileURLOfKind(picture ? picture : kPicToggle, kKindGif));
+  HtmlAttr(*this, "src", LibFileURLOfKind(picture ? picture : kPicToggle, kKindGif));
   if (!(enabled && NodeEditable(*this, node))) {
     WriteMarkup(" style=\"opacity: 0.2;\">");
     return;
   }
   WriteMarkup(" onclick=\"" + x + ".checked=!" + x +
               ".checked;event.getTarget().getForm().submit();\">");
-  HtmlInputOpen(3);
-  HtmlIdAttr(x);
-  HtmlNameAttr(node->FullPath());
-  HtmlValueAttr("1");
+  HtmlInputOpen(*this, 3);
+  HtmlIdAttr(*this, x);
+  HtmlNameAttr(*this, node->FullPath());
+  HtmlValueAttr(*this, "1");
   WriteMarkup(" style=\"display:none;\">");
 }
 
 void THTMLBuffer::WriteShadedSubmitInput(std::string_view name, std::string_view value,
                                          int32_t width, int kind_index) {
-  const TCurrentPage current(this);
   static constexpr int kKinds[] = {4, 5, 6, 5};
   const int kind = kind_index >= 0 && kind_index <= 3 ? kKinds[kind_index] : 5;
-  HtmlInputOpen(kind);
-  HtmlNameAttr(name);
-  HtmlValueAttr(value);
+  HtmlInputOpen(*this, kind);
+  HtmlNameAttr(*this, name);
+  HtmlValueAttr(*this, value);
   WriteMarkup(" style=\"" +
-              HtmlAttrEscapeRaw(InputStyleFor(kind) + "background-color:" +
+              HtmlAttrEscapeRaw(InputStyleFor(*this, kind) + "background-color:" +
                                 PaletteColorText(22) + ";" + CssWidthText(width)) +
               "\">");
 }
 
 // ---- pictures ----------------------------------------------------------------------------
 
-void THTMLBuffer::WriteImgTag(std::string_view url, int32_t width, int32_t border,
-                              int32_t height) {
-  const TCurrentPage current(this);
+void THTMLBuffer::WriteImgTag(std::string_view url, int32_t width, int32_t border, int32_t height) {
   if (url.empty()) return;
   WriteMarkup("\r<img align=\"middle\"");
-  HtmlAttr("Border", Num(border));
-  HtmlAttr("src", url);
+  HtmlAttr(*this, "Border", Num(border));
+  HtmlAttr(*this, "src", url);
   WriteMarkup(HtmlWidthAttrText(width) + HtmlHeightAttrText(height) + ">");
 }
 
@@ -642,9 +612,8 @@ void THTMLBuffer::WriteLibImage(uint32_t picture, std::string_view style) {
 }
 
 void THTMLBuffer::WriteLibImageHint(uint32_t picture, std::string_view title) {
-  const TCurrentPage current(this);
   BeginImageTag(picture);
-  if (!title.empty() && !SmallScreen) HtmlAttr("title", title);
+  if (!title.empty() && !SmallScreen) HtmlAttr(*this, "title", title);
   CloseTag();
 }
 
@@ -660,7 +629,6 @@ void THTMLBuffer::WriteImageUrl(std::string_view url) {
 void THTMLBuffer::WriteActionImage(std::string_view script, int n, std::string_view extra_css,
                                    bool size20, bool enabled, std::string_view title,
                                    std::string_view url) {
-  const TCurrentPage current(this);
   std::string style;
   if (!enabled) {
     WriteMarkup("\r<img");
@@ -668,19 +636,19 @@ void THTMLBuffer::WriteActionImage(std::string_view script, int n, std::string_v
     style += "cursor:pointer;";
     WriteMarkup("\r<img onclick=\"" + InQuotes(script) + "\"");
   } else {
-    HtmlInputOpen(7);
+    HtmlInputOpen(*this, 7);
   }
-  HtmlAttr("src", url);
-  HtmlNameAttr(ButtonKey(n));
+  HtmlAttr(*this, "src", url);
+  HtmlNameAttr(*this, ButtonKey(n));
   WriteMarkup(" align=\"middle\"");
   if (enabled) {
     if (size20) WriteMarkup(" width=\"20\" height=\"20\"");
-    if (!title.empty()) HtmlAttr("title", title);
+    if (!title.empty()) HtmlAttr(*this, "title", title);
   } else {
     style += "opacity: 0.2;";
   }
   style += extra_css;
-  HtmlStyleAttr(style);
+  HtmlStyleAttr(*this, style);
   WriteMarkup(">");
 }
 
@@ -689,24 +657,22 @@ void THTMLBuffer::WriteActionLibImage(std::string_view script, int n, bool enabl
   WriteActionImage(script, n, {}, true, enabled, TextOf(title_id), LibFileURL(picture));
 }
 
-void THTMLBuffer::WriteScriptImageInput(std::string_view script, int n, bool size20,
-                                        bool enabled, std::string_view title,
-                                        std::string_view url) {
-  const TCurrentPage current(this);
+void THTMLBuffer::WriteScriptImageInput(std::string_view script, int n, bool size20, bool enabled,
+                                        std::string_view title, std::string_view url) {
   if (enabled) {
-    HtmlInputOpen(7);
+    HtmlInputOpen(*this, 7);
     WriteMarkup("onclick=\"" + InQuotes(script) + "\"");
   } else {
     WriteMarkup("\r<img");
   }
-  HtmlAttr("src", url);
-  HtmlNameAttr(ButtonKey(n));
+  HtmlAttr(*this, "src", url);
+  HtmlNameAttr(*this, ButtonKey(n));
   WriteMarkup(" align=\"middle\"");
   if (enabled) {
     if (size20) WriteMarkup(" width=\"20\" height=\"20\"");
-    if (!title.empty()) HtmlAttr("title", title);
+    if (!title.empty()) HtmlAttr(*this, "title", title);
   } else {
-    HtmlStyleAttr("opacity: 0.2;");
+    HtmlStyleAttr(*this, "opacity: 0.2;");
   }
   WriteMarkup(">");
 }
@@ -714,17 +680,16 @@ void THTMLBuffer::WriteScriptImageInput(std::string_view script, int n, bool siz
 void THTMLBuffer::WritePositionedActionImage(std::string_view script, int n, int32_t height,
                                              int32_t width, int32_t top, int32_t left,
                                              std::string_view title, std::string_view url) {
-  const TCurrentPage current(this);
   if (!script.empty())
     WriteMarkup("\r<img onclick=\"" + InQuotes(script) + "\"");
   else
-    HtmlInputOpen(7);
-  HtmlAttr("src", url);
-  HtmlNameAttr(ButtonKey(n));
-  if (!title.empty()) HtmlAttr("title", title);
+    HtmlInputOpen(*this, 7);
+  HtmlAttr(*this, "src", url);
+  HtmlNameAttr(*this, ButtonKey(n));
+  if (!title.empty()) HtmlAttr(*this, "title", title);
   WriteMarkup(" style=\"");
   if (!script.empty()) WriteMarkup("cursor:pointer;");
-  HtmlPositionCss(left, top, width, height, false);
+  HtmlPositionCss(*this, left, top, width, height, false);
   WriteMarkup("\">");
 }
 
@@ -738,39 +703,36 @@ void THTMLBuffer::WritePositionedActionLibImage(std::string_view script, int n, 
 void THTMLBuffer::WriteDragNodLink(std::string_view id, uint32_t picture, std::string_view value,
                                    std::string_view target, std::string_view extra, int32_t arg,
                                    const TNod* node, uint32_t title_id) {
-  const TCurrentPage current(this);
   if (LinkOpen || !node) return;
   LinkOpen = true;
   WriteMarkup("<a draggable=\"false\"");
-  HtmlIdNameAttr(id);
-  if (!target.empty()) HtmlAttr("target", target);
-  HtmlAttr("value", value);
-  HtmlAttr("href", NodURL(node, arg, extra));
+  HtmlIdNameAttr(*this, id);
+  if (!target.empty()) HtmlAttr(*this, "target", target);
+  HtmlAttr(*this, "value", value);
+  HtmlAttr(*this, "href", NodURL(node, arg, extra));
   WriteMarkup(HtmlDragDropAttrText() + ">");
   BeginImageTag(picture);
-  HtmlIdNameAttr(id);
-  HtmlAttr("value", value);
-  if (title_id != 0 && !SmallScreen) HtmlAttr("title", TextOf(title_id));
+  HtmlIdNameAttr(*this, id);
+  HtmlAttr(*this, "value", value);
+  if (title_id != 0 && !SmallScreen) HtmlAttr(*this, "title", TextOf(title_id));
   WriteMarkup(HtmlDragDropAttrText());
   CloseTag();
   EndLink();
 }
 
 void THTMLBuffer::WriteDragImage(uint32_t picture, std::string_view value) {
-  const TCurrentPage current(this);
   BeginImageTag(picture);
-  HtmlAttr("value", value);
+  HtmlAttr(*this, "value", value);
   WriteMarkup(HtmlDragDropAttrText());
   CloseTag();
 }
 
-void THTMLBuffer::WriteClickImage(uint32_t picture, std::string_view script,
-                                  std::string_view title, std::string_view question) {
-  const TCurrentPage current(this);
+void THTMLBuffer::WriteClickImage(uint32_t picture, std::string_view script, std::string_view title,
+                                  std::string_view question) {
   if (picture == 0) return;
   BeginImageTag(picture);
   WriteMarkup("style=\"cursor:pointer;\"");
-  if (!title.empty()) HtmlAttr("title", title);
+  if (!title.empty()) HtmlAttr(*this, "title", title);
   WriteMarkup(" OnClick=\"");
   if (!question.empty()) WriteMarkup(ConfirmOpen(question));
   WriteMarkup(InQuotes(script));
@@ -780,11 +742,10 @@ void THTMLBuffer::WriteClickImage(uint32_t picture, std::string_view script,
 
 void THTMLBuffer::WriteConfirmSubmitImage(int n, uint32_t picture, std::string_view title,
                                           std::string_view question) {
-  const TCurrentPage current(this);
   if (picture == 0 || question.empty()) return;
   BeginImageTag(picture);
   WriteMarkup("style=\"cursor:pointer;\"");
-  if (!title.empty()) HtmlAttr("title", title);
+  if (!title.empty()) HtmlAttr(*this, "title", title);
   WriteMarkup("\r OnClick=\"if (confirm('" + JSQuoteEscape(question) +
               "')==true)\r{var Ip=document.createElement('input')\r Ip.type='hidden';\r Ip.name='" +
               ButtonKey(n) +
@@ -967,16 +928,15 @@ void THTMLBuffer::WriteWindowButton(const TNod* node, int32_t arg, int32_t butto
 }
 
 void THTMLBuffer::WriteImageButton(int n, uint32_t picture, bool enabled, uint32_t title_id) {
-  const TCurrentPage current(this);
   if (enabled) {
     WriteMarkup("\r<input type=\"image\"");
-    HtmlAttr("src", LibFileURLOfKind(picture, kKindGif));
-    HtmlNameAttr(ButtonKey(n));
-    if (title_id != 0) HtmlAttr("title", TextOf(title_id));
+    HtmlAttr(*this, "src", LibFileURLOfKind(picture, kKindGif));
+    HtmlNameAttr(*this, ButtonKey(n));
+    if (title_id != 0) HtmlAttr(*this, "title", TextOf(title_id));
     WriteMarkup(">");
   } else {
     WriteMarkup("<img");
-    HtmlAttr("src", LibFileURLOfKind(picture, kKindGif));
+    HtmlAttr(*this, "src", LibFileURLOfKind(picture, kKindGif));
     WriteMarkup(" style=\"opacity: 0.2;\">");
   }
 }

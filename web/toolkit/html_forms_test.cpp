@@ -495,6 +495,8 @@ TEST_F(Forms, NodeAndPropertyRows) {
 }
 
 TEST_F(Forms, WritersFillTheBufferTheyAreCalledOn) {
+  // The page is the request in flight; the writers leave that record alone.
+  SetCurrentPageBuffer(page.get());
   THTMLBuffer other;
   ClearOut();
   other.WriteCheckBox(":a.b", {}, true, false);
@@ -502,6 +504,7 @@ TEST_F(Forms, WritersFillTheBufferTheyAreCalledOn) {
   EXPECT_EQ(Out(), "");
   EXPECT_EQ(CurrentPageBuffer(), page.get());
   EXPECT_NE(std::string(other.View()).find("name=\":a.b\" value=\"1\""), std::string::npos);
+  SetCurrentPageBuffer(nullptr);
 }
 
 TEST_F(Forms, ValueAndLinkGoThroughTheInstalledLinkEditor) {

@@ -99,7 +99,7 @@ bool HasScript(int slot) {
 // The node URL path with its argument and the request's query (kept
 // URL-encoded), for an attribute value.
 std::string PageURLWithQuery(const THTMLBuffer& page, const TNod* node, int32_t arg) {
-  std::string url = NodPathURL(node, arg);
+  std::string url = NodPathURL(page, node, arg);
   if (!page.QueryText.empty()) url += "?" + page.QueryText;
   return url;
 }
@@ -112,8 +112,8 @@ std::string FrameSkinValue(int n) { return TextOfSkin(n); }
 
 // ---- THTMLControl -----------------------------------------------------------
 
-THTMLControl::THTMLControl(TNod* node, void* context) : node_(node), context_(context) {
-  THTMLBuffer* page = CurrentPageBuffer();
+THTMLControl::THTMLControl(THTMLBuffer* page, TNod* node, void* context)
+    : node_(node), context_(context) {
   if (page) {
     buffer_ = page;
     page->Controls = Link(page->Controls, true);
@@ -553,7 +553,8 @@ void THTMLBuffer::FlushRefreshMeta() {
 
 void THTMLBuffer::WriteRedirect(const TNod* node, int32_t arg, std::string_view extra) {
   Clear();
-  const std::string url = node ? NodURL(node, arg, extra) : CurrentSessionPrefix() + HomePagePath();
+  const std::string url =
+      node ? NodURL(node, arg, extra) : SessionPrefixOf(SessionId) + HomePagePath();
   BeginPage("", 0, false, 0);
   AddScriptLine(1, "VUMO.H.setUrl(window,\"" + JSEscape(url, false) + "\");");
 }
@@ -629,7 +630,7 @@ void THTMLBuffer::AddTitleWindowButton(uint32_t picture, uint32_t hint_id, int32
 void THTMLBuffer::AddTitleConfirmButton(uint32_t picture, std::string_view hint,
                                         std::string_view confirm, std::string_view extra_query,
                                         int32_t arg, const TNod* node) {
-  const std::string url = NodPathURL(node, arg) + "?" + std::string(extra_query);
+  const std::string url = NodPathURL(*this, node, arg) + "?" + std::string(extra_query);
   AddTitleButton(picture, hint,
                  "if (confirm('" + JSQuoteEscape(confirm) + "')==true){self.location.href='" +
                      JSEscape(url, false) + "';}");
@@ -645,7 +646,7 @@ void THTMLBuffer::AddTitlePromptButton(uint32_t picture, std::string_view hint,
   AddScriptLine(0, "var Mr=prompt(\"" + JSEscape(prompt, false) + "\",Ms);");
   AddScriptLine(0, "if (Mr!=Ms){");
   // The answer is encoded so that '&' or '#' in it stays inside the value.
-  AddScriptLine(0, " self.location.href=\"" + JSEscape(NodPathURL(node, arg), false) + "?" +
+  AddScriptLine(0, " self.location.href=\"" + JSEscape(NodPathURL(*this, node, arg), false) + "?" +
                        JSEscape(QueryEncodeValue(key), false) + "=\"+encodeURIComponent(Mr);");
   AddScriptLine(0, "}}");
   AddTitleButton(picture, hint, id + "();");
@@ -749,9 +750,9 @@ void WriteTitleAction(THTMLBuffer& page, int action) {
       break;
     case kActionDelete:
       if (page.CanEdit) {
-        const std::string url =
-            page.KillConfNode ? page.NodURL(page.KillConfNode, page.Arg, {})
-                              : CurrentSessionPrefix() + page.RequestPath;
+        const std::string url = page.KillConfNode
+                                    ? page.NodURL(page.KillConfNode, page.Arg, {})
+                                    : SessionPrefixOf(page.SessionId) + page.RequestPath;
         script = "WGUIOpenSubWindow('" + JSEscape(url + "?KillConf", false) +
                  "',WAbsMainFrame().WMain,400,140,false);";
         page.NeedScripts(kFeatureGui);
@@ -834,7 +835,7 @@ void THTMLBuffer::BeginFormPage(std::string_view title, uint32_t icon, bool scro
   WriteMarkup(css);
   WriteMarkup("<FORM style=\"\" METHOD=\"post\" id=\"WFORM\" name=\"WFORM\"");
   if (node) {
-    std::string action = NodPathURL(node, arg);
+    std::string action = NodPathURL(*this, node, arg);
     if (arg < 0)
       action += "?Explore";
     else if (!QueryText.empty())

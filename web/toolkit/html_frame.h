@@ -58,17 +58,17 @@ enum : int {
 };
 constexpr uint64_t ActionBit(int n) { return n >= 0 && n < 48 ? uint64_t(1) << n : 0; }
 
-// Base of the page controls. A control made while a page is written links
-// itself at the end of the current page buffer's Controls; the buffer frees
-// it at EndPage, EndRaw or its own end. A control freed earlier by its maker
-// unlinks itself. A control made outside a request has no buffer and is
+// Base of the page controls. A control is made for the page it is handed
+// and links itself at the end of that page's Controls; the page frees it at
+// EndPage, EndRaw or its own end. A control freed earlier by its maker
+// unlinks itself. A control made without a page (nil) writes nothing and is
 // freed by its owner.
 class THTMLControl : public TObjQueue {
  public:
-  THTMLControl(TNod* node, void* context);
+  THTMLControl(THTMLBuffer* page, TNod* node, void* context);
   ~THTMLControl() override;
 
-  // Writes the control into the current page buffer.
+  // Writes the control into its page.
   virtual void Render() {}
 
   THTMLBuffer* Buffer() const { return buffer_; }

@@ -171,13 +171,11 @@ TEST_F(FramePage, ScriptSlotsBecomeFunctionsAndBodyEvents) {
   EXPECT_EQ(out.find(" OnSubmit=\"WFnctScript7"), std::string::npos);
   // Slots are empty for the next page, even in a new buffer never reset.
   THTMLBuffer next;
-  SetCurrentPageBuffer(&next);
   next.BeginPage("T", 0, false, 4);
   next.EndPage();
   EXPECT_EQ(next.View().find("over();"), std::string::npos);
   EXPECT_EQ(next.View().find("var A=1;"), std::string::npos);
   EXPECT_EQ(CountOf(std::string(next.View()), "MyElem0.name"), 1u);
-  SetCurrentPageBuffer(page.get());
 }
 
 TEST_F(FramePage, OutsideTextsAreEscapedForTheirPlace) {
@@ -446,7 +444,8 @@ TEST_F(FramePage, ResetGivesTheStartState) {
 
 class CountingControl : public THTMLControl {
  public:
-  CountingControl(TNod* node, int* alive) : THTMLControl(node, nullptr), alive_(alive) {
+  CountingControl(THTMLBuffer* page, TNod* node, int* alive)
+      : THTMLControl(page, node, nullptr), alive_(alive) {
     ++*alive_;
   }
   ~CountingControl() override { --*alive_; }
@@ -458,9 +457,9 @@ class CountingControl : public THTMLControl {
 TEST_F(FramePage, ControlsLiveForOnePage) {
   int alive = 0;
   page->BeginPage("T", 0, false, 4);
-  auto* first = new CountingControl(folder, &alive);
-  auto* early = new CountingControl(folder, &alive);
-  auto* third = new CountingControl(folder, &alive);
+  auto* first = new CountingControl(page.get(), folder, &alive);
+  auto* early = new CountingControl(page.get(), folder, &alive);
+  auto* third = new CountingControl(page.get(), folder, &alive);
   EXPECT_EQ(third->ControlId().substr(0, 2), "HC");
   EXPECT_EQ(third->ControlId().size(), 2u + 8u + 2u);
   EXPECT_EQ(third->ControlId().substr(10), "_3");
@@ -472,11 +471,21 @@ TEST_F(FramePage, ControlsLiveForOnePage) {
   EXPECT_EQ(alive, 0);
   EXPECT_EQ(page->Controls, nullptr);
 
-  // Outside a request a control has no buffer and its owner frees it.
-  SetCurrentPageBuffer(nullptr);
-  CountingControl loose(folder2, &alive);
+  // Made without a page a control has no buffer and its owner frees it.
+  CountingControl loose(nullptr, folder2, &alive);
   EXPECT_EQ(loose.Buffer(), nullptr);
   EXPECT_EQ(loose.ControlId().substr(10), "_1");
+
+  // A control joins the page it is made for, whatever request is in flight.
+  THTMLBuffer in_flight;
+  SetCurrentPageBuffer(&in_flight);
+  auto* mine = new CountingControl(page.get(), folder, &alive);
+  SetCurrentPageBuffer(nullptr);
+  EXPECT_EQ(mine->Buffer(), page.get());
+  EXPECT_EQ(page->FindControl<CountingControl>(), mine);
+  EXPECT_EQ(in_flight.Controls, nullptr);
+  page->FreeControls();
+  EXPECT_EQ(alive, 1);  // the loose one
 }
 
 TEST_F(FramePage, AutoLanguageWritesInThePageLanguageAndRestores) {

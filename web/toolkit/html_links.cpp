@@ -262,9 +262,10 @@ bool THTMLBuffer::WritePager() {
 }
 
 bool THTMLBuffer::WritePagerRow() {
-  WriteMarkup("\r<tr><td></td></tr>\r\r<tr><td align=\"center\" colspan=\"100\" "
-              "style=\"background-image:url(" +
-              HtmlAttrEscapeRaw(SkinPictureURL(kSkinPagerBack)) + ");\" height=\"30px\">\r");
+  WriteMarkup(
+      "\r<tr><td></td></tr>\r\r<tr><td align=\"center\" colspan=\"100\" "
+      "style=\"background-image:url(" +
+      HtmlAttrEscapeRaw(SkinPictureURL(*this, kSkinPagerBack)) + ");\" height=\"30px\">\r");
   const bool several = PageSize < ItemCount;
   if (several) {
     const int32_t width = LastPage > 999 ? 60 : LastPage > 99 ? 55 : LastPage > 9 ? 50 : 40;
@@ -343,7 +344,7 @@ void THTMLBuffer::WriteStyleAttr(const TWebStyleRec& style, bool alternate) {
 
 // ---- skin pictures -----------------------------------------------------------
 
-std::string SkinPictureURL(int n) {
+std::string SkinPictureURL(const THTMLBuffer& page, int n) {
   TGuiLook* look = GuiLook();
-  return look != nullptr ? ResolveLinkURL(look->SkinPicture(n)) : std::string();
+  return look != nullptr ? ResolveLinkURL(page, look->SkinPicture(n)) : std::string();
 }

@@ -331,11 +331,11 @@ TEST_F(LinksTest, AutoRefreshToggleFollowsTheSessionVariable) {
 }
 
 TEST_F(LinksTest, SkinPicturesComeFromTheInstalledSource) {
-  EXPECT_EQ(SkinPictureURL(26), "");
+  EXPECT_EQ(SkinPictureURL(*page, 26), "");
   TFakeGuiLook look;
   look.picture_prefix = "/WEB/LIB.gif-";
   TServiceGuard<TGuiLook> guard(SetGuiLook, GuiLook, &look);
-  EXPECT_EQ(SkinPictureURL(26), "/WEB/LIB.gif-26");
+  EXPECT_EQ(SkinPictureURL(*page, 26), "/WEB/LIB.gif-26");
 }
 
 }  // namespace

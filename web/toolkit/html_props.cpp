@@ -273,7 +273,7 @@ void THTMLBuffer::WriteNodFrame(const TNod* node, int32_t arg, int32_t width,
   BeginTable(0, 0, 0, {});
   WriteMarkup("<tr><td>");
   const std::string name = node->GetName().Str();
-  HtmlIFrame(name, name, NodPathURL(node, arg), false, true, 0, 25, width);
+  HtmlIFrame(*this, name, name, NodPathURL(*this, node, arg), false, true, 0, 25, width);
   WriteMarkup("</td>");
   if (!title.empty()) {
     WriteMarkup("<td>");

@@ -512,6 +512,10 @@ bool THTMLBuffer::FindQueryParamNod(std::string_view name, const TNodClass& cls,
 TNod* THTMLBuffer::ItemNod(const TNodClass& cls) const { return QueryParamNod("ITEM", cls); }
 
 void THTMLBuffer::ApplyQueryParams() {
+  // A query that names properties changes them as a posted field would: a
+  // post judged by the posted body's rule, and per node the posted values'
+  // rule (page_access::MaySet), with a user account's own rule beside it.
+  const bool genuine = page_access::IsGenuineQueryPost(*this);
   std::string n, v;
   for (std::string_view field : QueryFields(QueryText)) {
     SplitPair(field, n, v);
@@ -519,8 +523,9 @@ void THTMLBuffer::ApplyQueryParams() {
       BackRef = Cut(v, kShortTextMax);
       continue;
     }
+    if (!genuine) continue;
     TNod* node = ResolveRequestPath(PageNode, ServedRoot, n);
-    if (!node || UserLevel < node->EditLevel() || !RequestMaySetUserNode(*node, UserLevel))
+    if (!node || !page_access::MaySet(*this, *node) || !RequestMaySetUserNode(*node, UserLevel))
       continue;
     TVODRecord rec;
     MakeValueString(rec, v);
@@ -548,7 +553,7 @@ std::string THTMLBuffer::QuerySuffix(std::string_view extra) const {
 
 std::string THTMLBuffer::NodURL(const TNod* node, int32_t arg, std::string_view extra) const {
   if (!node) return {};
-  return Cut(NodPathURL(node, arg) + QuerySuffix(extra), kShortTextMax);
+  return Cut(NodPathURL(*this, node, arg) + QuerySuffix(extra), kShortTextMax);
 }
 
 std::string THTMLBuffer::NewElementId() const { return "vID" + CardinalToText(Count()); }

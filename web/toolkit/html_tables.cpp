@@ -223,7 +223,7 @@ void THTMLBuffer::WriteLabelCell(std::string_view label, bool bold, bool italic)
 
 void THTMLBuffer::WriteHeaderCell(std::string_view text) {
   std::string open = "<TD style=\"background-image:url(" +
-                     HtmlAttrEscapeRaw(SkinPictureURL(kSkinHeaderBack)) + ");";
+                     HtmlAttrEscapeRaw(SkinPictureURL(*this, kSkinHeaderBack)) + ");";
   if (text != GetLangText(kTextLegend) && text != GetLangText(kTextLabel))
     open += "padding:0 5px;";
   WriteMarkup(open + "\">");
@@ -254,7 +254,7 @@ void THTMLBuffer::BeginImageTag(uint32_t picture) {
 }
 
 void THTMLBuffer::BeginImageTagURL(std::string_view url) {
-  WriteMarkup("<img align=\"middle\" src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(url)) +
+  WriteMarkup("<img align=\"middle\" src=\"" + HtmlAttrEscapeRaw(ResolveLinkURL(*this, url)) +
               "\" Border=\"0\" ");
 }
 
@@ -349,7 +349,8 @@ void THTMLBuffer::WriteKillCell(const TNod* node, const TNod* list_node, int32_t
   }
   const std::string question =
       std::string(GetLangText(kTextWouldYouDelete)) + " " + node->GetCaption();
-  const std::string url = NodPathURL(list_node, arg) + "?" + QueryPair("KILL", node->FullPath());
+  const std::string url =
+      NodPathURL(*this, list_node, arg) + "?" + QueryPair("KILL", node->FullPath());
   WriteMarkup("<td style=\"background-color:#D0D0D0;\">");
   BeginImageTag(kPicDelete);
   WriteMarkup(
@@ -390,7 +391,7 @@ void THTMLBuffer::BeginTitleBand(std::string_view text, std::string_view picture
   WriteMarkup(
       "<TABLE width=\"100%\" cellSpacing=\"0\" cellPadding=\"0\" border=\"0\"><TR><TD height=27 "
       "style=\"font-size:11px;font-weight:bold;color:#FFFFFF;background-image:url(" +
-      HtmlAttrEscapeRaw(SkinPictureURL(kSkinTitleBand)) + ");\">");
+      HtmlAttrEscapeRaw(SkinPictureURL(*this, kSkinTitleBand)) + ");\">");
   if (!picture_url.empty()) WriteImageUrl(picture_url);
   WriteMarkup("&nbsp;");
   WriteText(text.substr(0, 255));

@@ -30,7 +30,9 @@ constexpr int kSkinSlideHeader = 28;
 constexpr int kSkinSlideContent = 29;
 constexpr int kGifKind = 2;
 
-std::string SkinURL(int n) { return HtmlAttrEscapeRaw(SkinPictureURL(n)); }
+std::string SkinURL(const THTMLBuffer& page, int n) {
+  return HtmlAttrEscapeRaw(SkinPictureURL(page, n));
+}
 
 }  // namespace
 
@@ -115,14 +117,15 @@ void THTMLBuffer::BeginSlideText(std::string_view title, uint32_t picture, bool 
                                  int colour, bool open) {
   WriteMarkup(std::string("<TR onclick=\"WMSlideOnClickHandler(event);\" WOpened=") +
               (open ? "1" : "0") + " WPersist=1 style=\"cursor:pointer;\">");
-  WriteMarkup("<TD height=\"27\" style=\"font-size:11px;font-weight:bold;color:#FFFFFF;"
-              "white-space:nowrap;text-overflow:ellipsis;line-height:27px;background-image:url(" +
-              SkinURL(kSkinSlideHeader) + ");\">");
+  WriteMarkup(
+      "<TD height=\"27\" style=\"font-size:11px;font-weight:bold;color:#FFFFFF;"
+      "white-space:nowrap;text-overflow:ellipsis;line-height:27px;background-image:url(" +
+      SkinURL(*this, kSkinSlideHeader) + ");\">");
   WriteLibImage(picture, "vertical-align: middle;");
   WriteMarkup("&nbsp;");
   WriteText(title);
   WriteMarkup("</td>");
-  WriteMarkup("<TD style=\"background-image:url(" + SkinURL(kSkinSlideHeader) +
+  WriteMarkup("<TD style=\"background-image:url(" + SkinURL(*this, kSkinSlideHeader) +
               ");text-align:right;\">");
   WriteLibImage(open ? kPicSlideOpened : kPicSlideClosed);
   WriteMarkup("</td></tr><tr><TD colspan=\"2\"><DIV style=\"");
@@ -131,7 +134,7 @@ void THTMLBuffer::BeginSlideText(std::string_view title, uint32_t picture, bool 
   if (colour != 0)
     WriteMarkup("background-color:" + PaletteColorText(colour) + ";");
   else
-    WriteMarkup("background-image:url(" + SkinURL(kSkinSlideContent) + ");");
+    WriteMarkup("background-image:url(" + SkinURL(*this, kSkinSlideContent) + ");");
   WriteMarkup("\">");
 }
 
@@ -154,7 +157,8 @@ void THTMLBuffer::WriteFrameSlide(uint32_t title_id, uint32_t picture, std::stri
 }
 
 void THTMLBuffer::EndSlidePanel() {
-  WriteMarkup("<TR><TD id=\"SlideEnd\" colspan=\"2\" style=\"border-width:1px;border-color:#7477bb;"
-              "border-style:solid;height:24px;background-image:url(" +
-              SkinURL(kSkinSlideHeader) + ");\">&nbsp</TD></TR></TABLE></DIV>");
+  WriteMarkup(
+      "<TR><TD id=\"SlideEnd\" colspan=\"2\" style=\"border-width:1px;border-color:#7477bb;"
+      "border-style:solid;height:24px;background-image:url(" +
+      SkinURL(*this, kSkinSlideHeader) + ");\">&nbsp</TD></TR></TABLE></DIV>");
 }

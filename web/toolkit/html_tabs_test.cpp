@@ -37,7 +37,7 @@ TEST_F(TabsTest, TabOfThePageArgumentIsActive) {
     EXPECT_NE(out.find("background-image:url(/WEB/LIB.gif-" + std::string(c.back)),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find(NodPathURL(folder, c.arg)), std::string::npos);
+    EXPECT_NE(out.find(NodPathURL(*page, folder, c.arg)), std::string::npos);
     EXPECT_NE(out.find(c.colour), std::string::npos) << out;
     EXPECT_NE(out.find("src=\"/WEB/LIB.gif-" + std::string(c.right) +
                        "\" Border=\"0\" ></TD></TR></TABLE></TH><TH>&nbsp;</TH>"),

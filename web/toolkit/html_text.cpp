@@ -15,14 +15,6 @@
 
 namespace {
 
-void Put(std::string_view markup) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteMarkup(markup);
-}
-
-void PutText(std::string_view text) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->WriteText(text);
-}
-
 // "?_=" + version + "_" + the build date in kernel seconds: browsers reload
 // the shared files with each new program version.
 constexpr std::string_view kBuildQuery = "?_=10.2.3_747964800";
@@ -315,8 +307,8 @@ std::string QueryPairNod(std::string_view name, const TNod* node) {
   return QueryPair(name, node ? node->WebPath() : std::string());
 }
 
-std::string BackQueryPair(const TNod* node, int32_t arg) {
-  return Cut("BACK=" + NodPathURL(node, arg) + "&", kShortTextMax);
+std::string BackQueryPair(const THTMLBuffer& page, const TNod* node, int32_t arg) {
+  return Cut("BACK=" + NodPathURL(page, node, arg) + "&", kShortTextMax);
 }
 
 // ---- attribute writers ---------------------------------------------------
@@ -329,54 +321,60 @@ void HtmlAttr(THTMLBuffer& page, std::string_view name, std::string_view value) 
   page.WriteMarkup("\"");
 }
 
-void HtmlAttr(std::string_view name, std::string_view value) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) HtmlAttr(*page, name, value);
+void HtmlAttrRaw(THTMLBuffer& page, std::string_view name, std::string_view value) {
+  page.WriteMarkup(std::string(" ") + std::string(name) + "=\"" + HtmlAttrEscapeRaw(value) + "\"");
 }
 
-void HtmlAttrRaw(std::string_view name, std::string_view value) {
-  Put(std::string(" ") + std::string(name) + "=\"" + HtmlAttrEscapeRaw(value) + "\"");
+void HtmlIdAttr(THTMLBuffer& page, std::string_view text) {
+  if (!text.empty()) HtmlAttr(page, "id", text);
+}
+void HtmlNameAttr(THTMLBuffer& page, std::string_view text) {
+  if (!text.empty()) HtmlAttr(page, "name", text);
+}
+void HtmlValueAttr(THTMLBuffer& page, std::string_view text) {
+  if (!text.empty()) HtmlAttr(page, "value", text);
+}
+void HtmlIdNameAttr(THTMLBuffer& page, std::string_view text) {
+  HtmlIdAttr(page, text);
+  HtmlNameAttr(page, text);
+}
+void HtmlSizeAttr(THTMLBuffer& page, int32_t n) {
+  if (n > 0) HtmlAttr(page, "size", IntToText(n));
+}
+void HtmlChecked(THTMLBuffer& page, bool flag) {
+  if (flag) page.WriteMarkup(" checked");
+}
+void HtmlStyleOpen(THTMLBuffer& page) {
+  page.WriteMarkup(" style=\"");
+}
+void HtmlQuoteClose(THTMLBuffer& page) {
+  page.WriteMarkup("\"");
 }
 
-void HtmlIdAttr(std::string_view text) {
-  if (!text.empty()) HtmlAttr("id", text);
-}
-void HtmlNameAttr(std::string_view text) {
-  if (!text.empty()) HtmlAttr("name", text);
-}
-void HtmlValueAttr(std::string_view text) {
-  if (!text.empty()) HtmlAttr("value", text);
-}
-void HtmlIdNameAttr(std::string_view text) {
-  HtmlIdAttr(text);
-  HtmlNameAttr(text);
-}
-void HtmlSizeAttr(int32_t n) {
-  if (n > 0) HtmlAttr("size", IntToText(n));
-}
-void HtmlChecked(bool flag) {
-  if (flag) Put(" checked");
-}
-void HtmlStyleOpen() { Put(" style=\""); }
-void HtmlQuoteClose() { Put("\""); }
-
-void HtmlStyleAttr(std::string_view css) {
-  if (!css.empty()) HtmlAttrRaw("style", css);
+void HtmlStyleAttr(THTMLBuffer& page, std::string_view css) {
+  if (!css.empty()) HtmlAttrRaw(page, "style", css);
 }
 
-void HtmlStyleAttrBuf(const TBuffer* buffer) {
-  if (buffer && buffer->Count() > 0) HtmlStyleAttr(buffer->View());
+void HtmlStyleAttrBuf(THTMLBuffer& page, const TBuffer* buffer) {
+  if (buffer && buffer->Count() > 0) HtmlStyleAttr(page, buffer->View());
 }
 
-void HtmlSrcAttr(std::string_view url) { HtmlAttrRaw("src", AddSessionPrefix(url)); }
-
-void HtmlNodSrcAttr(const TNod* node, int32_t arg) { HtmlSrcAttr(NodPathURL(node, arg)); }
-
-void HtmlInputOpen(int kind) {
-  Put("\r<input");
-  HtmlAttr("type", InputKindWord(kind));
+void HtmlSrcAttr(THTMLBuffer& page, std::string_view url) {
+  HtmlAttrRaw(page, "src", AddSessionPrefix(page, url));
 }
 
-void HtmlTagClose() { Put(">"); }
+void HtmlNodSrcAttr(THTMLBuffer& page, const TNod* node, int32_t arg) {
+  HtmlSrcAttr(page, NodPathURL(page, node, arg));
+}
+
+void HtmlInputOpen(THTMLBuffer& page, int kind) {
+  page.WriteMarkup("\r<input");
+  HtmlAttr(page, "type", InputKindWord(kind));
+}
+
+void HtmlTagClose(THTMLBuffer& page) {
+  page.WriteMarkup(">");
+}
 
 // ---- attribute texts -------------------------------------------------------
 
@@ -425,11 +423,14 @@ std::string HtmlDragDropAttrText() {
   return " class=\"WDD\" ondragover=\"return WDD2(event);\" ondrop=\"return WDD3(event);\"";
 }
 
-std::string InputStyleFor(int kind) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (!page) return {};
+std::string InputStyleFor(const THTMLBuffer& page, int kind) {
   switch (kind) {
-    case 0: case 1: case 4: case 5: case 6: return page->StyleCss;
+    case 0:
+    case 1:
+    case 4:
+    case 5:
+    case 6:
+      return page.StyleCss;
     default: return {};
   }
 }
@@ -444,167 +445,202 @@ std::string_view InputKindWord(int kind) {
 
 // ---- tags and cells ----------------------------------------------------------
 
-void HtmlBr() { Put("<br>"); }
-void HtmlHr() { Put("<hr>"); }
-void HtmlNbsp() { Put("&nbsp;"); }
-void HtmlBold() { Put("<b>"); }
-void HtmlBoldEnd() { Put("</b>"); }
-void HtmlItalic() { Put("<i>"); }
-void HtmlItalicEnd() { Put("</i>"); }
-
-void HtmlFontOpen(std::string_view face, int32_t size, int colour) {
-  Put("<Font");
-  if (!face.empty()) HtmlAttr("face", face);
-  HtmlSizeAttr(size);
-  if (colour != 0) HtmlAttr("color", PaletteColorText(colour));
-  Put(">");
+void HtmlBr(THTMLBuffer& page) {
+  page.WriteMarkup("<br>");
 }
-void HtmlFontClose() { Put("</Font>"); }
-
-void HtmlTrOpen(std::string_view css) {
-  Put("<tr");
-  HtmlStyleAttr(css);
-  Put(">");
+void HtmlHr(THTMLBuffer& page) {
+  page.WriteMarkup("<hr>");
 }
-void HtmlTrClose() { Put("</tr>"); }
-void HtmlTd() { Put("<td>"); }
-void HtmlTdClose() { Put("</td>"); }
-void HtmlTdNext() { Put("</td><td>"); }
-
-void HtmlTdAlignClass(int code, std::string_view cls) {
-  Put("<td");
-  if (code != 0) HtmlStyleAttr(CssTextAlignText(code));
-  if (!cls.empty()) HtmlAttrRaw("class", cls);
-  Put(">");
+void HtmlNbsp(THTMLBuffer& page) {
+  page.WriteMarkup("&nbsp;");
+}
+void HtmlBold(THTMLBuffer& page) {
+  page.WriteMarkup("<b>");
+}
+void HtmlBoldEnd(THTMLBuffer& page) {
+  page.WriteMarkup("</b>");
+}
+void HtmlItalic(THTMLBuffer& page) {
+  page.WriteMarkup("<i>");
+}
+void HtmlItalicEnd(THTMLBuffer& page) {
+  page.WriteMarkup("</i>");
 }
 
-void HtmlTdCenter() { HtmlTdAlignClass(2, {}); }
-
-void HtmlTdStyleClass(std::string_view css, std::string_view cls) {
-  Put("<td");
-  HtmlStyleAttr(css);
-  if (!cls.empty()) HtmlAttrRaw("class", cls);
-  Put(">");
+void HtmlFontOpen(THTMLBuffer& page, std::string_view face, int32_t size, int colour) {
+  page.WriteMarkup("<Font");
+  if (!face.empty()) HtmlAttr(page, "face", face);
+  HtmlSizeAttr(page, size);
+  if (colour != 0) HtmlAttr(page, "color", PaletteColorText(colour));
+  page.WriteMarkup(">");
+}
+void HtmlFontClose(THTMLBuffer& page) {
+  page.WriteMarkup("</Font>");
 }
 
-void HtmlTdClass(std::string_view cls) { HtmlTdStyleClass({}, cls); }
-
-void HtmlTdEmptyStyled(std::string_view css) {
-  HtmlTdStyleClass(css, {});
-  Put("</td>");
+void HtmlTrOpen(THTMLBuffer& page, std::string_view css) {
+  page.WriteMarkup("<tr");
+  HtmlStyleAttr(page, css);
+  page.WriteMarkup(">");
+}
+void HtmlTrClose(THTMLBuffer& page) {
+  page.WriteMarkup("</tr>");
+}
+void HtmlTd(THTMLBuffer& page) {
+  page.WriteMarkup("<td>");
+}
+void HtmlTdClose(THTMLBuffer& page) {
+  page.WriteMarkup("</td>");
+}
+void HtmlTdNext(THTMLBuffer& page) {
+  page.WriteMarkup("</td><td>");
 }
 
-void HtmlTdTopColspan(std::string_view span, std::string_view css) {
-  Put("<td valign=\"top\"");
-  HtmlAttrRaw("colspan", span);
-  HtmlStyleAttr(css);
-  Put(">");
+void HtmlTdAlignClass(THTMLBuffer& page, int code, std::string_view cls) {
+  page.WriteMarkup("<td");
+  if (code != 0) HtmlStyleAttr(page, CssTextAlignText(code));
+  if (!cls.empty()) HtmlAttrRaw(page, "class", cls);
+  page.WriteMarkup(">");
 }
 
-void HtmlFramedTd(std::string_view colour, int32_t width) {
+void HtmlTdCenter(THTMLBuffer& page) {
+  HtmlTdAlignClass(page, 2, {});
+}
+
+void HtmlTdStyleClass(THTMLBuffer& page, std::string_view css, std::string_view cls) {
+  page.WriteMarkup("<td");
+  HtmlStyleAttr(page, css);
+  if (!cls.empty()) HtmlAttrRaw(page, "class", cls);
+  page.WriteMarkup(">");
+}
+
+void HtmlTdClass(THTMLBuffer& page, std::string_view cls) {
+  HtmlTdStyleClass(page, {}, cls);
+}
+
+void HtmlTdEmptyStyled(THTMLBuffer& page, std::string_view css) {
+  HtmlTdStyleClass(page, css, {});
+  page.WriteMarkup("</td>");
+}
+
+void HtmlTdTopColspan(THTMLBuffer& page, std::string_view span, std::string_view css) {
+  page.WriteMarkup("<td valign=\"top\"");
+  HtmlAttrRaw(page, "colspan", span);
+  HtmlStyleAttr(page, css);
+  page.WriteMarkup(">");
+}
+
+void HtmlFramedTd(THTMLBuffer& page, std::string_view colour, int32_t width) {
   const int64_t w = width < 0 ? -int64_t(width) : width;
-  Put("<td align=\"center\" style=\"background-color:#FFFFFF;border-width:1px;"
+  page.WriteMarkup(
+      "<td align=\"center\" style=\"background-color:#FFFFFF;border-width:1px;"
       "border-style:solid;border-color:#" +
       HtmlAttrEscapeRaw(colour) + ";width:" + Int64ToText(w) + ";height:72px\">");
 }
 
-void HtmlIFrame(std::string_view id, std::string_view name, std::string_view src, bool scrolling,
-                bool transparent, int32_t border, int32_t height, int32_t width) {
-  Put("\r<IFRAME marginwidth=\"0\" marginheight=\"0\" ");
-  HtmlIdAttr(id);
-  HtmlNameAttr(name);
-  if (!src.empty()) HtmlSrcAttr(src);
-  if (transparent) Put(" allowtransparency=\"true\"");
-  if (!scrolling) Put(" scrolling=\"no\"");
-  Put(" frameborder=\"" + IntToText(border) + "\"");
+void HtmlIFrame(THTMLBuffer& page, std::string_view id, std::string_view name, std::string_view src,
+                bool scrolling, bool transparent, int32_t border, int32_t height, int32_t width) {
+  page.WriteMarkup("\r<IFRAME marginwidth=\"0\" marginheight=\"0\" ");
+  HtmlIdAttr(page, id);
+  HtmlNameAttr(page, name);
+  if (!src.empty()) HtmlSrcAttr(page, src);
+  if (transparent) page.WriteMarkup(" allowtransparency=\"true\"");
+  if (!scrolling) page.WriteMarkup(" scrolling=\"no\"");
+  page.WriteMarkup(" frameborder=\"" + IntToText(border) + "\"");
   std::string css = "pointer-events: all;" + CssWidthText(width) + CssHeightText(height);
   if (border != 0) css += "border:" + IntToText(border) + "px solid #CCC;";
-  Put(" style=\"" + css + "\">\r</IFRAME>");
+  page.WriteMarkup(" style=\"" + css + "\">\r</IFRAME>");
 }
 
-void HtmlPositionCss(int32_t left, int32_t top, int32_t width, int32_t height, bool pointer) {
-  Put("position:absolute;left:" + IntToText(left) + "px;top:" + IntToText(top) + "px;" +
-      CssWidthText(width) + CssHeightText(height) + (pointer ? "cursor:pointer;" : ""));
+void HtmlPositionCss(THTMLBuffer& page, int32_t left, int32_t top, int32_t width, int32_t height,
+                     bool pointer) {
+  page.WriteMarkup("position:absolute;left:" + IntToText(left) + "px;top:" + IntToText(top) +
+                   "px;" + CssWidthText(width) + CssHeightText(height) +
+                   (pointer ? "cursor:pointer;" : ""));
 }
 
-void HtmlNobrText(std::string_view text) {
-  Put("<nobr>");
-  PutText(text);
-  Put("</nobr>");
+void HtmlNobrText(THTMLBuffer& page, std::string_view text) {
+  page.WriteMarkup("<nobr>");
+  page.WriteText(text);
+  page.WriteMarkup("</nobr>");
 }
 
-void HtmlTextTd(std::string_view text) {
-  Put("<td>");
-  HtmlNobrText(text);
-  Put("</td>");
+void HtmlTextTd(THTMLBuffer& page, std::string_view text) {
+  page.WriteMarkup("<td>");
+  HtmlNobrText(page, text);
+  page.WriteMarkup("</td>");
 }
 
-void HtmlTextIdTd(uint32_t text_id) { HtmlTextTd(GetLangText(text_id)); }
-
-void HtmlAlignedTextTd(std::string_view text, int code) {
-  HtmlTdAlignClass(code, {});
-  HtmlNobrText(text);
-  Put("</td>");
+void HtmlTextIdTd(THTMLBuffer& page, uint32_t text_id) {
+  HtmlTextTd(page, GetLangText(text_id));
 }
 
-void HtmlTextId(uint32_t text_id) { PutText(GetLangText(text_id)); }
-
-void HtmlInputTd(uint16_t a, uint16_t b, std::string_view value, int kind, int32_t size) {
-  Put("<td>");
-  HtmlInputOpen(kind);
-  HtmlNameAttr(FieldKey(a, b));
-  HtmlValueAttr(value);
-  HtmlSizeAttr(size);
-  HtmlStyleAttr(InputStyleFor(0));
-  Put("></td>");
+void HtmlAlignedTextTd(THTMLBuffer& page, std::string_view text, int code) {
+  HtmlTdAlignClass(page, code, {});
+  HtmlNobrText(page, text);
+  page.WriteMarkup("</td>");
 }
 
-void HtmlLabelCellRowStr(std::string_view text) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (!page) return;
-  page->WriteMarkup(page->LabelsRight ? "<tr><td align=Right>" : "<tr><td align=left>");
-  page->WriteLabel(text, true, false);
-  page->WriteMarkup("</td>");
+void HtmlTextId(THTMLBuffer& page, uint32_t text_id) {
+  page.WriteText(GetLangText(text_id));
 }
 
-void HtmlLabelCellRow(uint32_t text_id) { HtmlLabelCellRowStr(GetLangText(text_id)); }
-void HtmlLabelCellRowEnd() { Put("</tr>"); }
+void HtmlInputTd(THTMLBuffer& page, uint16_t a, uint16_t b, std::string_view value, int kind,
+                 int32_t size) {
+  page.WriteMarkup("<td>");
+  HtmlInputOpen(page, kind);
+  HtmlNameAttr(page, FieldKey(a, b));
+  HtmlValueAttr(page, value);
+  HtmlSizeAttr(page, size);
+  HtmlStyleAttr(page, InputStyleFor(page, 0));
+  page.WriteMarkup("></td>");
+}
 
-void HtmlInputRow(uint16_t a, uint16_t b, std::string_view label, int32_t size,
+void HtmlLabelCellRowStr(THTMLBuffer& page, std::string_view text) {
+  page.WriteMarkup(page.LabelsRight ? "<tr><td align=Right>" : "<tr><td align=left>");
+  page.WriteLabel(text, true, false);
+  page.WriteMarkup("</td>");
+}
+
+void HtmlLabelCellRow(THTMLBuffer& page, uint32_t text_id) {
+  HtmlLabelCellRowStr(page, GetLangText(text_id));
+}
+void HtmlLabelCellRowEnd(THTMLBuffer& page) {
+  page.WriteMarkup("</tr>");
+}
+
+void HtmlInputRow(THTMLBuffer& page, uint16_t a, uint16_t b, std::string_view label, int32_t size,
                   std::string_view value) {
-  HtmlLabelCellRowStr(label);
-  HtmlInputTd(a, b, value, 0, size);
-  Put("</tr>");
+  HtmlLabelCellRowStr(page, label);
+  HtmlInputTd(page, a, b, value, 0, size);
+  page.WriteMarkup("</tr>");
 }
 
-void HtmlLibImage(uint32_t file_id) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page && file_id != 0) page->WriteLibImage(file_id, {});
+void HtmlLibImage(THTMLBuffer& page, uint32_t file_id) {
+  if (file_id != 0) page.WriteLibImage(file_id, {});
 }
 
-void HtmlLibImageHintId(uint32_t file_id, uint32_t text_id) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (page && file_id != 0) page->WriteLibImageHintId(file_id, text_id);
+void HtmlLibImageHintId(THTMLBuffer& page, uint32_t file_id, uint32_t text_id) {
+  if (file_id != 0) page.WriteLibImageHintId(file_id, text_id);
 }
 
-void HtmlLibImageTd(uint32_t file_id) {
-  HtmlTdCenter();
-  HtmlLibImage(file_id);
-  Put("</td>");
+void HtmlLibImageTd(THTMLBuffer& page, uint32_t file_id) {
+  HtmlTdCenter(page);
+  HtmlLibImage(page, file_id);
+  page.WriteMarkup("</td>");
 }
 
-void HtmlLibImageHintTd(uint32_t file_id, uint32_t title_text_id, std::string_view css) {
-  HtmlTdStyleClass("text-align:center;" + std::string(css), {});
-  HtmlLibImageHintId(file_id, title_text_id);
-  Put("</td>");
+void HtmlLibImageHintTd(THTMLBuffer& page, uint32_t file_id, uint32_t title_text_id,
+                        std::string_view css) {
+  HtmlTdStyleClass(page, "text-align:center;" + std::string(css), {});
+  HtmlLibImageHintId(page, file_id, title_text_id);
+  page.WriteMarkup("</td>");
 }
 
-void HtmlCheckBoxTd(uint16_t a, uint16_t b, bool ticked) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  if (!page) return;
-  page->WriteMarkup("<td>");
-  page->WriteCheckBox(FieldKey(a, b), {}, true, ticked);
-  page->WriteMarkup("</td>");
+void HtmlCheckBoxTd(THTMLBuffer& page, uint16_t a, uint16_t b, bool ticked) {
+  page.WriteMarkup("<td>");
+  page.WriteCheckBox(FieldKey(a, b), {}, true, ticked);
+  page.WriteMarkup("</td>");
 }
 
 // ---- THTMLBuffer writers -----------------------------------------------------
@@ -654,7 +690,7 @@ void THTMLBuffer::EndLabelRow() { WriteMarkup("</td></tr>"); }
 void THTMLBuffer::BeginLabelImageRow(std::string_view label, uint32_t file_id) {
   BeginLabelRow(label, 0);
   WriteMarkup("<table><tr><td>");
-  HtmlLibImage(file_id);
+  HtmlLibImage(*this, file_id);
   WriteMarkup("</td><td>");
 }
 
@@ -828,17 +864,12 @@ std::string SessionPrefixOf(uint32_t session_id) {
   return "/VSID" + IntToTextPadded(int32_t(session_id & 0x7FFFFFFF), 10);
 }
 
-std::string CurrentSessionPrefix() {
-  THTMLBuffer* page = CurrentPageBuffer();
-  return page ? SessionPrefixOf(page->SessionId) : std::string();
-}
-
-std::string AddSessionPrefix(std::string_view url) {
+std::string AddSessionPrefix(const THTMLBuffer& page, std::string_view url) {
   if (url.empty()) return {};
   if ((url.size() > 5 && url.substr(0, 5) == "/VSID") ||
       (url.size() >= 4 && StrSameText(url.substr(0, 4), "http")))
     return Cut(std::string(url), kShortTextMax);
-  return Cut(CurrentSessionPrefix() + std::string(url), kShortTextMax);
+  return Cut(SessionPrefixOf(page.SessionId) + std::string(url), kShortTextMax);
 }
 
 bool StripSessionPrefix(std::string& url, uint32_t* id) {
@@ -855,24 +886,24 @@ bool StripSessionPrefix(std::string& url, uint32_t* id) {
   return true;
 }
 
-std::string ResolveLinkURL(std::string_view url) {
+std::string ResolveLinkURL(const THTMLBuffer& page, std::string_view url) {
   if (url.empty()) return {};
   const std::string upper = StrUpper(url);
   if (upper.find("//") != std::string::npos || upper.find("/WEB/LIB") != std::string::npos)
     return Cut(std::string(url), kShortTextMax);
-  return AddSessionPrefix(url);
+  return AddSessionPrefix(page, url);
 }
 
-std::string NodPathURL(const TNod* node, int32_t arg) {
+std::string NodPathURL(const THTMLBuffer& page, const TNod* node, int32_t arg) {
   if (!node) return {};
-  std::string url = CurrentSessionPrefix() + node->WebPath();
+  std::string url = SessionPrefixOf(page.SessionId) + node->WebPath();
   if (arg > 0) url += "-" + IntToText(arg);
   return Cut(url, kShortTextMax);
 }
 
-std::string NodPathTextURL(std::string_view path) {
+std::string NodPathTextURL(const THTMLBuffer& page, std::string_view path) {
   if (path.empty()) return {};
-  return Cut(CurrentSessionPrefix() + NodPathToUrl(path), kShortTextMax);
+  return Cut(SessionPrefixOf(page.SessionId) + NodPathToUrl(path), kShortTextMax);
 }
 
 std::string HomePagePath() { return g_look != nullptr ? g_look->HomePagePath() : std::string(); }
@@ -882,19 +913,18 @@ TGuiLook* GuiLook() { return g_look; }
 
 // ---- nodes by query -------------------------------------------------------
 
-bool KillQueryNod() {
-  THTMLBuffer* page = CurrentPageBuffer();
+bool KillQueryNod(THTMLBuffer& page) {
   // A deletion is a POST carrying the session's token: a cross-site form
   // post has no token, and KILL travels in the query.
-  if (!page || !page_access::IsGenuinePost(*page)) return false;
-  TNod* node = page->QueryParamNod("KILL", TNod::StaticClass());
+  if (!page_access::IsGenuinePost(page)) return false;
+  TNod* node = page.QueryParamNod("KILL", TNod::StaticClass());
   if (!node || !node->Parent() || node->IsFixed() || !node->IsIdle()) return false;
   // The page being written must outlive the deletion.
-  if (page->PageNode && (page->PageNode == node || page->PageNode->IsWithin(node))) return false;
-  if (page->ServedRoot && (node == page->ServedRoot || !node->IsWithin(page->ServedRoot)))
+  if (page.PageNode && (page.PageNode == node || page.PageNode->IsWithin(node))) return false;
+  if (page.ServedRoot && (node == page.ServedRoot || !node->IsWithin(page.ServedRoot)))
     return false;
   // Freeing changes the node's parent as well.
-  if (!page_access::MayChange(*page, *node) || !page_access::MayChange(*page, *node->Parent()))
+  if (!page_access::MayChange(page, *node) || !page_access::MayChange(page, *node->Parent()))
     return false;
   TNod::Free(node);
   return true;
@@ -914,13 +944,12 @@ bool ParseFieldKey(std::string_view text, uint16_t& a, uint16_t& b) {
   return true;
 }
 
-void SetFocusFieldKey(uint16_t a, uint16_t b) {
-  if (THTMLBuffer* page = CurrentPageBuffer()) page->FocusId = FieldKey(a, b);
+void SetFocusFieldKey(THTMLBuffer& page, uint16_t a, uint16_t b) {
+  page.FocusId = FieldKey(a, b);
 }
 
-bool UserLevelAtLeast(int n) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  return page && page->UserLevel >= n;
+bool UserLevelAtLeast(const THTMLBuffer& page, int n) {
+  return page.UserLevel >= n;
 }
 
 // ---- script call texts ----------------------------------------------------------
@@ -944,11 +973,10 @@ std::string WSrcLoadScript(std::string_view frame, std::string_view url) {
              kShortTextMax);
 }
 
-std::string WSrcLoadNodScript(std::string_view frame, const TNod* node, int32_t arg,
-                              std::string_view extra) {
-  THTMLBuffer* page = CurrentPageBuffer();
-  const std::string suffix = page ? page->QuerySuffix(extra) : std::string();
-  return WSrcLoadScript(frame, NodPathURL(node, arg) + suffix);
+std::string WSrcLoadNodScript(const THTMLBuffer& page, std::string_view frame, const TNod* node,
+                              int32_t arg, std::string_view extra) {
+  const std::string suffix = page.QuerySuffix(extra);
+  return WSrcLoadScript(frame, NodPathURL(page, node, arg) + suffix);
 }
 
 std::string WFrameSubmitScript(std::string_view frame) {

@@ -3,9 +3,12 @@
 // writers, label cells, size, alignment and colour texts, built-in file and
 // node URLs, form keys, script call texts.
 //
-// Free writers append to CurrentPageBuffer() and do nothing when there is
-// none. Builders return a text of at most 255 characters (31 for element
-// ids, sizes, colours, alignments and the session prefix) and write nothing.
+// Free writers append to the page they are handed, the answer being
+// written; the ones that read the request (its session for a URL's prefix,
+// its user's level, its query) read it from that same page. None reaches
+// the request in flight. Builders return a text of at most 255 characters
+// (31 for element ids, sizes, colours, alignments and the session prefix)
+// and write nothing.
 //
 // Contexts. Each text goes through the escape of the place it lands in:
 // - element content: HtmlEscapeText / THTMLBuffer::WriteText;
@@ -76,27 +79,26 @@ std::string QueryEncodeValue(std::string_view value);
 std::string QueryPair(std::string_view name, std::string_view value);
 std::string QueryPairInt(std::string_view name, int32_t value);
 std::string QueryPairNod(std::string_view name, const TNod* node);
-std::string BackQueryPair(const TNod* node, int32_t arg);
+std::string BackQueryPair(const THTMLBuffer& page, const TNod* node, int32_t arg);
 
-// ---- attribute writers (current page buffer) -----------------------------
+// ---- attribute writers (into the page handed) -----------------------------
 
 void HtmlAttr(THTMLBuffer& page, std::string_view name, std::string_view value);
-void HtmlAttr(std::string_view name, std::string_view value);
-void HtmlAttrRaw(std::string_view name, std::string_view value);
-void HtmlIdAttr(std::string_view text);
-void HtmlNameAttr(std::string_view text);
-void HtmlValueAttr(std::string_view text);
-void HtmlIdNameAttr(std::string_view text);
-void HtmlSizeAttr(int32_t n);
-void HtmlChecked(bool flag);
-void HtmlStyleOpen();
-void HtmlQuoteClose();
-void HtmlStyleAttr(std::string_view css);
-void HtmlStyleAttrBuf(const TBuffer* buffer);
-void HtmlSrcAttr(std::string_view url);
-void HtmlNodSrcAttr(const TNod* node, int32_t arg);
-void HtmlInputOpen(int kind);
-void HtmlTagClose();
+void HtmlAttrRaw(THTMLBuffer& page, std::string_view name, std::string_view value);
+void HtmlIdAttr(THTMLBuffer& page, std::string_view text);
+void HtmlNameAttr(THTMLBuffer& page, std::string_view text);
+void HtmlValueAttr(THTMLBuffer& page, std::string_view text);
+void HtmlIdNameAttr(THTMLBuffer& page, std::string_view text);
+void HtmlSizeAttr(THTMLBuffer& page, int32_t n);
+void HtmlChecked(THTMLBuffer& page, bool flag);
+void HtmlStyleOpen(THTMLBuffer& page);
+void HtmlQuoteClose(THTMLBuffer& page);
+void HtmlStyleAttr(THTMLBuffer& page, std::string_view css);
+void HtmlStyleAttrBuf(THTMLBuffer& page, const TBuffer* buffer);
+void HtmlSrcAttr(THTMLBuffer& page, std::string_view url);
+void HtmlNodSrcAttr(THTMLBuffer& page, const TNod* node, int32_t arg);
+void HtmlInputOpen(THTMLBuffer& page, int kind);
+void HtmlTagClose(THTMLBuffer& page);
 
 // ---- attribute texts (builders) ------------------------------------------
 
@@ -111,55 +113,58 @@ std::string HtmlOnMouseOutText(std::string_view script);
 std::string HtmlOnClickText(std::string_view script);
 std::string WPrintHideAttrText();
 std::string HtmlDragDropAttrText();
-std::string InputStyleFor(int kind);
+std::string InputStyleFor(const THTMLBuffer& page, int kind);
 std::string PositionedElementId(int32_t n);
 // The word of an input kind 0..9 ("text" .. "file"); empty outside.
 std::string_view InputKindWord(int kind);
 
-// ---- tags and cells (current page buffer) --------------------------------
+// ---- tags and cells (into the page handed) --------------------------------
 
-void HtmlBr();
-void HtmlHr();
-void HtmlNbsp();
-void HtmlBold();
-void HtmlBoldEnd();
-void HtmlItalic();
-void HtmlItalicEnd();
-void HtmlFontOpen(std::string_view face, int32_t size, int colour);
-void HtmlFontClose();
-void HtmlTrOpen(std::string_view css);
-void HtmlTrClose();
-void HtmlTd();
-void HtmlTdClose();
-void HtmlTdNext();
-void HtmlTdAlignClass(int code, std::string_view cls);
-void HtmlTdCenter();
-void HtmlTdStyleClass(std::string_view css, std::string_view cls);
-void HtmlTdClass(std::string_view cls);
-void HtmlTdEmptyStyled(std::string_view css);
-void HtmlTdTopColspan(std::string_view span, std::string_view css);
-void HtmlFramedTd(std::string_view colour, int32_t width);
-void HtmlIFrame(std::string_view id, std::string_view name, std::string_view src, bool scrolling,
-                bool transparent, int32_t border, int32_t height, int32_t width);
-void HtmlPositionCss(int32_t left, int32_t top, int32_t width, int32_t height, bool pointer);
-void HtmlNobrText(std::string_view text);
-void HtmlTextTd(std::string_view text);
-void HtmlTextIdTd(uint32_t text_id);
-void HtmlAlignedTextTd(std::string_view text, int code);
-void HtmlTextId(uint32_t text_id);
-void HtmlInputTd(uint16_t a, uint16_t b, std::string_view value, int kind, int32_t size);
-void HtmlLabelCellRow(uint32_t text_id);
-void HtmlLabelCellRowStr(std::string_view text);
-void HtmlLabelCellRowEnd();
-void HtmlInputRow(uint16_t a, uint16_t b, std::string_view label, int32_t size,
+void HtmlBr(THTMLBuffer& page);
+void HtmlHr(THTMLBuffer& page);
+void HtmlNbsp(THTMLBuffer& page);
+void HtmlBold(THTMLBuffer& page);
+void HtmlBoldEnd(THTMLBuffer& page);
+void HtmlItalic(THTMLBuffer& page);
+void HtmlItalicEnd(THTMLBuffer& page);
+void HtmlFontOpen(THTMLBuffer& page, std::string_view face, int32_t size, int colour);
+void HtmlFontClose(THTMLBuffer& page);
+void HtmlTrOpen(THTMLBuffer& page, std::string_view css);
+void HtmlTrClose(THTMLBuffer& page);
+void HtmlTd(THTMLBuffer& page);
+void HtmlTdClose(THTMLBuffer& page);
+void HtmlTdNext(THTMLBuffer& page);
+void HtmlTdAlignClass(THTMLBuffer& page, int code, std::string_view cls);
+void HtmlTdCenter(THTMLBuffer& page);
+void HtmlTdStyleClass(THTMLBuffer& page, std::string_view css, std::string_view cls);
+void HtmlTdClass(THTMLBuffer& page, std::string_view cls);
+void HtmlTdEmptyStyled(THTMLBuffer& page, std::string_view css);
+void HtmlTdTopColspan(THTMLBuffer& page, std::string_view span, std::string_view css);
+void HtmlFramedTd(THTMLBuffer& page, std::string_view colour, int32_t width);
+void HtmlIFrame(THTMLBuffer& page, std::string_view id, std::string_view name, std::string_view src,
+                bool scrolling, bool transparent, int32_t border, int32_t height, int32_t width);
+void HtmlPositionCss(THTMLBuffer& page, int32_t left, int32_t top, int32_t width, int32_t height,
+                     bool pointer);
+void HtmlNobrText(THTMLBuffer& page, std::string_view text);
+void HtmlTextTd(THTMLBuffer& page, std::string_view text);
+void HtmlTextIdTd(THTMLBuffer& page, uint32_t text_id);
+void HtmlAlignedTextTd(THTMLBuffer& page, std::string_view text, int code);
+void HtmlTextId(THTMLBuffer& page, uint32_t text_id);
+void HtmlInputTd(THTMLBuffer& page, uint16_t a, uint16_t b, std::string_view value, int kind,
+                 int32_t size);
+void HtmlLabelCellRow(THTMLBuffer& page, uint32_t text_id);
+void HtmlLabelCellRowStr(THTMLBuffer& page, std::string_view text);
+void HtmlLabelCellRowEnd(THTMLBuffer& page);
+void HtmlInputRow(THTMLBuffer& page, uint16_t a, uint16_t b, std::string_view label, int32_t size,
                   std::string_view value);
 // Built-in pictures (nothing for file id 0) and the check box cell; the
 // picture and box writers are the form controls' (html_forms.cpp).
-void HtmlLibImage(uint32_t file_id);
-void HtmlLibImageHintId(uint32_t file_id, uint32_t text_id);
-void HtmlLibImageTd(uint32_t file_id);
-void HtmlLibImageHintTd(uint32_t file_id, uint32_t title_text_id, std::string_view css);
-void HtmlCheckBoxTd(uint16_t a, uint16_t b, bool ticked);
+void HtmlLibImage(THTMLBuffer& page, uint32_t file_id);
+void HtmlLibImageHintId(THTMLBuffer& page, uint32_t file_id, uint32_t text_id);
+void HtmlLibImageTd(THTMLBuffer& page, uint32_t file_id);
+void HtmlLibImageHintTd(THTMLBuffer& page, uint32_t file_id, uint32_t title_text_id,
+                        std::string_view css);
+void HtmlCheckBoxTd(THTMLBuffer& page, uint16_t a, uint16_t b, bool ticked);
 
 // ---- sizes, alignment, colours --------------------------------------------
 
@@ -182,18 +187,17 @@ void SetCustomPaletteColor(uint32_t rgb);
 uint8_t LibFileKind(uint32_t file_id);
 std::string LibFileURLOfKind(uint32_t file_id, int kind);
 std::string LibFileURL(uint32_t file_id);
-std::string CurrentSessionPrefix();
-std::string ResolveLinkURL(std::string_view url);
-std::string NodPathURL(const TNod* node, int32_t arg);
-std::string NodPathTextURL(std::string_view path);
+std::string ResolveLinkURL(const THTMLBuffer& page, std::string_view url);
+std::string NodPathURL(const THTMLBuffer& page, const TNod* node, int32_t arg);
+std::string NodPathTextURL(const THTMLBuffer& page, std::string_view path);
 // The GUI's home path (TGuiLook); empty while none is registered.
 std::string HomePagePath();
 
 // Session prefix "/VSID" + 10 digits (empty for 0).
 std::string SessionPrefixOf(uint32_t session_id);
 // Unchanged when empty, beginning "/VSID" (and longer than 5) or "http" (any
-// case); else the current session prefix in front.
-std::string AddSessionPrefix(std::string_view url);
+// case); else the session prefix of the page's request in front.
+std::string AddSessionPrefix(const THTMLBuffer& page, std::string_view url);
 // "/VSID<n>/rest" with n not 0 becomes "/rest"; the id found goes to id.
 bool StripSessionPrefix(std::string& url, uint32_t* id = nullptr);
 
@@ -203,14 +207,14 @@ bool StripSessionPrefix(std::string& url, uint32_t* id = nullptr);
 // POST, a user whose level reaches the edit level of the node and of its
 // parent, a node that is not fixed, is idle and lies within the served root.
 // True when a node was freed.
-bool KillQueryNod();
+bool KillQueryNod(THTMLBuffer& page);
 
 // ---- form keys -------------------------------------------------------------
 
 std::string FieldKey(uint16_t a, uint16_t b);
 bool ParseFieldKey(std::string_view text, uint16_t& a, uint16_t& b);
-void SetFocusFieldKey(uint16_t a, uint16_t b);
-bool UserLevelAtLeast(int n);
+void SetFocusFieldKey(THTMLBuffer& page, uint16_t a, uint16_t b);
+bool UserLevelAtLeast(const THTMLBuffer& page, int n);
 
 // ---- script call texts ------------------------------------------------------
 
@@ -218,6 +222,6 @@ std::string ScriptSlotCall(int n);
 std::string ScriptSlotEventAttr(int n);
 std::string WSrcReLoadScript(std::string_view frame, std::string_view url);
 std::string WSrcLoadScript(std::string_view frame, std::string_view url);
-std::string WSrcLoadNodScript(std::string_view frame, const TNod* node, int32_t arg,
-                              std::string_view extra);
+std::string WSrcLoadNodScript(const THTMLBuffer& page, std::string_view frame, const TNod* node,
+                              int32_t arg, std::string_view extra);
 std::string WFrameSubmitScript(std::string_view frame);

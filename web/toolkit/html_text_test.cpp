@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kernel/lib/embedded_files.h"
 #include "kernel/lib/name_cases_test_support.h"
 
 namespace {
 
-// A page buffer made current for one test.
+// A page buffer the writers are handed, one per test.
 class PageTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetCurrentPageBuffer(&page_); }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     ClearScriptSlots();
     SetCustomPaletteColor(0xF8E2C7);
   }
@@ -177,28 +177,30 @@ TEST(SessionPrefix, AddAndStrip) {
 
 TEST_F(PageTest, SessionPrefixedUrls) {
   page_.SessionId = 42;
-  name_cases::ExpectTexts(AddSessionPrefix, {{"/WEB/x", "/VSID0000000042/WEB/x"},
-                                             {"HTTP://h/x", "HTTP://h/x"},
-                                             {"/VSID0000000001/x", "/VSID0000000001/x"}});
-  name_cases::ExpectTexts(ResolveLinkURL, {{"/web/lib.gif-3", "/web/lib.gif-3"},
-                                           {"//cdn/x", "//cdn/x"},
-                                           {"/a", "/VSID0000000042/a"},
-                                           {"", ""}});
-  EXPECT_EQ(NodPathURL(nullptr, 3), "");
-  EXPECT_EQ(NodPathTextURL(":brix.RESS"), "/VSID0000000042/brix/RESS");
+  name_cases::ExpectTexts([this](std::string_view u) { return AddSessionPrefix(page_, u); },
+                          {{"/WEB/x", "/VSID0000000042/WEB/x"},
+                           {"HTTP://h/x", "HTTP://h/x"},
+                           {"/VSID0000000001/x", "/VSID0000000001/x"}});
+  name_cases::ExpectTexts([this](std::string_view u) { return ResolveLinkURL(page_, u); },
+                          {{"/web/lib.gif-3", "/web/lib.gif-3"},
+                           {"//cdn/x", "//cdn/x"},
+                           {"/a", "/VSID0000000042/a"},
+                           {"", ""}});
+  EXPECT_EQ(NodPathURL(page_, nullptr, 3), "");
+  EXPECT_EQ(NodPathTextURL(page_, ":brix.RESS"), "/VSID0000000042/brix/RESS");
   page_.SessionId = 0;
-  EXPECT_EQ(AddSessionPrefix("/WEB/x"), "/WEB/x");
+  EXPECT_EQ(AddSessionPrefix(page_, "/WEB/x"), "/WEB/x");
 }
 
 TEST_F(PageTest, AttributeWriters) {
-  HtmlAttr("title", "a b\"");
-  HtmlIdAttr("");
-  HtmlNameAttr("n");
-  HtmlSizeAttr(0);
-  HtmlSizeAttr(5);
-  HtmlChecked(true);
-  HtmlStyleAttr("");
-  HtmlStyleAttr("color:red\" onload=\"x");
+  HtmlAttr(page_, "title", "a b\"");
+  HtmlIdAttr(page_, "");
+  HtmlNameAttr(page_, "n");
+  HtmlSizeAttr(page_, 0);
+  HtmlSizeAttr(page_, 5);
+  HtmlChecked(page_, true);
+  HtmlStyleAttr(page_, "");
+  HtmlStyleAttr(page_, "color:red\" onload=\"x");
   EXPECT_EQ(Out(),
             " title=\"a&nbsp;b&quot;\" name=\"n\" size=\"5\" checked"
             " style=\"color:red&quot; onload=&quot;x\"");
@@ -206,7 +208,7 @@ TEST_F(PageTest, AttributeWriters) {
 
 TEST_F(PageTest, InputCellsAndRows) {
   page_.StyleCss = "width:9px;";
-  HtmlInputRow(1, 2, "Name", 20, "v<");
+  HtmlInputRow(page_, 1, 2, "Name", 20, "v<");
   EXPECT_EQ(Out(),
             "<tr><td align=left><span style=\"font-size:12px;font-weight:Bold;\"><nobr>Name"
             "</nobr></span></td><td>\r<input type=\"text\" name=\"C_00010002\" value=\"v&lt;\""
@@ -214,10 +216,10 @@ TEST_F(PageTest, InputCellsAndRows) {
 }
 
 TEST_F(PageTest, CellsAndLabels) {
-  HtmlTdAlignClass(2, "c1");
-  HtmlTdStyleClass("", "");
-  HtmlTdTopColspan("3", "x:y;");
-  HtmlAlignedTextTd("a b", 1);
+  HtmlTdAlignClass(page_, 2, "c1");
+  HtmlTdStyleClass(page_, "", "");
+  HtmlTdTopColspan(page_, "3", "x:y;");
+  HtmlAlignedTextTd(page_, "a b", 1);
   EXPECT_EQ(Out(),
             "<td style=\"text-align:center;\" class=\"c1\"><td><td valign=\"top\" colspan=\"3\""
             " style=\"x:y;\"><td style=\"text-align:left;\"><nobr>a&nbsp;b</nobr></td>");
@@ -236,16 +238,16 @@ TEST_F(PageTest, CellsAndLabels) {
 }
 
 TEST_F(PageTest, FramesAndPositions) {
-  HtmlIFrame("f", "", "", false, true, 1, 0, -100);
+  HtmlIFrame(page_, "f", "", "", false, true, 1, 0, -100);
   EXPECT_EQ(Out(),
             "\r<IFRAME marginwidth=\"0\" marginheight=\"0\"  id=\"f\" allowtransparency=\"true\""
             " scrolling=\"no\" frameborder=\"1\" style=\"pointer-events: all;width:100%;"
             "border:1px solid #CCC;\">\r</IFRAME>");
   page_.Clear();
-  HtmlPositionCss(1, 2, 30, 0, true);
+  HtmlPositionCss(page_, 1, 2, 30, 0, true);
   EXPECT_EQ(Out(), "position:absolute;left:1px;top:2px;width:30px;cursor:pointer;");
   page_.Clear();
-  HtmlFramedTd("00FF00", -40);
+  HtmlFramedTd(page_, "00FF00", -40);
   EXPECT_EQ(Out(),
             "<td align=\"center\" style=\"background-color:#FFFFFF;border-width:1px;"
             "border-style:solid;border-color:#00FF00;width:40;height:72px\">");
@@ -288,11 +290,11 @@ TEST_F(PageTest, ScriptCallsEscapeTheirArguments) {
 TEST_F(PageTest, NextIdAndFocus) {
   EXPECT_EQ(page_.NextId(), "1");
   EXPECT_EQ(page_.NextId(), "2");
-  SetFocusFieldKey(3, 4);
+  SetFocusFieldKey(page_, 3, 4);
   EXPECT_EQ(page_.FocusId, "C_00030004");
   page_.UserLevel = 3;
-  EXPECT_TRUE(UserLevelAtLeast(3));
-  EXPECT_FALSE(UserLevelAtLeast(4));
+  EXPECT_TRUE(UserLevelAtLeast(page_, 3));
+  EXPECT_FALSE(UserLevelAtLeast(page_, 4));
 }
 
 TEST(JSEscape, UrlsKeepTheirPairsButFormNoReference) {
@@ -313,20 +315,21 @@ TEST_F(PageTest, PictureAndCheckBoxCells) {
   const std::string img = "<img align=\"middle\" src=\"/WEB/LIB.gif-14080\" Border=\"0\" >";
   struct Case {
     const char* what;
-    void (*write)();
+    std::function<void()> write;
     std::string out;
   } cases[] = {
-      {"picture 0", [] { HtmlLibImage(0); }, ""},
-      {"hint picture 0", [] { HtmlLibImageHintId(0, 7472); }, ""},
-      {"picture", [] { HtmlLibImage(14080); }, img},
-      {"picture cell", [] { HtmlLibImageTd(14080); },
+      {"picture 0", [this] { HtmlLibImage(page_, 0); }, ""},
+      {"hint picture 0", [this] { HtmlLibImageHintId(page_, 0, 7472); }, ""},
+      {"picture", [this] { HtmlLibImage(page_, 14080); }, img},
+      {"picture cell", [this] { HtmlLibImageTd(page_, 14080); },
        "<td style=\"text-align:center;\">" + img + "</td>"},
-      {"hint cell", [] { HtmlLibImageHintTd(14080, 0, "width:5px;"); },
+      {"hint cell", [this] { HtmlLibImageHintTd(page_, 14080, 0, "width:5px;"); },
        "<td style=\"text-align:center;width:5px;\">" + img + "</td>"},
-      {"label image row", [] { CurrentPageBuffer()->BeginLabelImageRow("L", 14080); },
+      {"label image row", [this] { page_.BeginLabelImageRow("L", 14080); },
        "<tr><td align=left width=\"1%\"><span style=\"font-size:12px;font-weight:Bold;\"><nobr>L"
-       "</nobr></span></td><td style=\"left:0px;\"><table><tr><td>" + img + "</td><td>"},
-      {"check box cell", [] { HtmlCheckBoxTd(1, 2, true); },
+       "</nobr></span></td><td style=\"left:0px;\"><table><tr><td>" +
+           img + "</td><td>"},
+      {"check box cell", [this] { HtmlCheckBoxTd(page_, 1, 2, true); },
        "<td>\r<input type=\"checkbox\" checked id=\"vID35\" name=\"C_00010002\" value=\"1\" "
        "onclick=\"var el=document.getElementById('vID35_'); if(el){el.checked=!el.checked;}\">"
        "\r<input type=\"checkbox\" id=\"vID35_\" name=\"C_00010002\" value=\"0\" "
@@ -339,12 +342,23 @@ TEST_F(PageTest, PictureAndCheckBoxCells) {
   }
 }
 
-TEST(FreeWriters, NothingWithoutPage) {
+TEST(FreeWriters, WriteOnlyIntoThePageTheyAreHanded) {
+  // Another request in flight (the dispatcher's record) is left alone: a
+  // writer and the URLs it builds follow the page it is handed.
+  THTMLBuffer in_flight, page;
+  in_flight.SessionId = 7;
+  in_flight.WriteMarkup("{\"json\":");
+  SetCurrentPageBuffer(&in_flight);
+  page.SessionId = 42;
+  HtmlBr(page);
+  HtmlAttr(page, "a", "b");
+  EXPECT_EQ(std::string(page.View()), "<br> a=\"b\"");
+  EXPECT_EQ(AddSessionPrefix(page, "/x"), "/VSID0000000042/x");
+  EXPECT_FALSE(KillQueryNod(page));
+  EXPECT_EQ(std::string(in_flight.View()), "{\"json\":");
   SetCurrentPageBuffer(nullptr);
-  HtmlBr();
-  HtmlAttr("a", "b");
-  EXPECT_EQ(CurrentSessionPrefix(), "");
-  EXPECT_FALSE(KillQueryNod());
+  // Without a request nothing carries a session.
+  EXPECT_EQ(AddSessionPrefix(THTMLBuffer(), "/x"), "/x");
 }
 
 }  // namespace

@@ -19,6 +19,18 @@ namespace {
 
 constexpr size_t kCaptionMax = 63;
 constexpr size_t kKeyMax = 127;
+
+// A node's link in the tree: prefixed with the session of the page the tree
+// is written for; a tree made without a page links the bare path.
+std::string NodLink(const THTMLBuffer* page, const TNod* node) {
+  if (page) return NodPathURL(*page, node, 0);
+  return node ? Cut(node->WebPath(), kShortTextMax) : std::string();
+}
+
+std::string PathLink(const THTMLBuffer* page, std::string_view path) {
+  if (page) return NodPathTextURL(*page, path);
+  return path.empty() ? std::string() : Cut(NodPathToUrl(path), kShortTextMax);
+}
 constexpr size_t kLinkMax = 255;
 constexpr size_t kPrefixMax = 15;
 // Record bytes before the caption: next (6), length (4), flags (3), icon
@@ -62,9 +74,9 @@ struct THTMLTree::TItemBlock {
   std::array<TTreeItem, 100> Items;
 };
 
-THTMLTree::THTMLTree(TNod* node, void* context, std::string_view name,
+THTMLTree::THTMLTree(THTMLBuffer* page, TNod* node, void* context, std::string_view name,
                      std::string_view target_frame, bool auto_send, bool drag_drop)
-    : THTMLControl(node, context),
+    : THTMLControl(page, node, context),
       TreeName(Cut(std::string(name), kShortTextMax)),
       TargetFrame(Cut(std::string(target_frame), kShortTextMax)),
       AutoSend(auto_send),
@@ -155,9 +167,12 @@ TTreeItem* THTMLTree::AddNodTreeStep(TTreeItem* parent, TNod* node, bool top, bo
   const bool matches = node->IsA(cls) && (!flag6 || (node->Flags() & 0x40) != 0) &&
                        (value_types == 0 || (type < 32 && (value_types >> type) & 1u));
   const std::string path = matches ? node->FullPath() : std::string();
-  TTreeItem* item = NewNodItem(node->GetCaption(), matches ? NodPathTextURL(path) : std::string(),
-                               matches ? 0 : top ? kTreeItalic : kTreeItalic | kTreeGrey, path,
-                               IconOf(node));
+  TTreeItem* item =
+      NewNodItem(node->GetCaption(), matches ? PathLink(Buffer(), path) : std::string(),
+                 matches ? 0
+                 : top   ? kTreeItalic
+                         : kTreeItalic | kTreeGrey,
+                 path, IconOf(node));
   if (!item) return nullptr;
   for (TNod* child = node->FirstChild(); child; child = child->NextSibling())
     if (TTreeItem* sub = AddNodTreeStep(item, child, false, flag6, value_types, cls))
@@ -190,9 +205,9 @@ void THTMLTree::AddBranchChain(TTreeItem* parent, TNod* first, const TNod* selec
     const bool matches = n->IsA(class_a) || (class_b && n->IsA(*class_b));
     if (!matches && !ContainsClass(n, class_a, class_b)) continue;
     if (filter_ && !filter_(filter_context_, n)) continue;
-    TTreeItem* item = AddItem(parent, n->GetCaption(), NodPathURL(n, 0), IconOf(n), n == selected,
-                              false, matches ? n->FullPath() : std::string(),
-                              matches ? 0 : kTreeItalic);
+    TTreeItem* item =
+        AddItem(parent, n->GetCaption(), NodLink(Buffer(), n), IconOf(n), n == selected, false,
+                matches ? n->FullPath() : std::string(), matches ? 0 : kTreeItalic);
     if (!item) return;
     AddBranchChain(item, n->FirstChild(), selected, class_a, class_b);
     if (after_add_) after_add_(after_context_, n, item);
@@ -203,7 +218,7 @@ void THTMLTree::AddFolderItems(TTreeItem* parent, TNod* folder, const TNodClass&
                                const TNodClass& child_class, const TNod* selected) {
   if (!folder) return;
   auto add = [&](TTreeItem* under, TNod* n) {
-    return AddItem(under, n->GetCaption(), NodPathURL(n, 0), IconOf(n), n == selected, false,
+    return AddItem(under, n->GetCaption(), NodLink(Buffer(), n), IconOf(n), n == selected, false,
                    n->FullPath(), 0);
   };
   for (TNod* n = folder->NextInTreeOfClass(folder, node_class); n;

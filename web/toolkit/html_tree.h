@@ -71,8 +71,8 @@ class THTMLTree : public THTMLControl {
   // AddNodBranch leaves out a node for which it answers false.
   using TFilter = bool (*)(void* context, TNod* node);
 
-  THTMLTree(TNod* node, void* context, std::string_view name, std::string_view target_frame,
-            bool auto_send, bool drag_drop);
+  THTMLTree(THTMLBuffer* page, TNod* node, void* context, std::string_view name,
+            std::string_view target_frame, bool auto_send, bool drag_drop);
   ~THTMLTree() override;
 
   // A new item, last child of parent (nil: last root); caption cut to 63,

@@ -31,7 +31,7 @@ class TreeTest : public PageFixture {
     PageFixture::TearDown();
   }
   THTMLTree* NewTree(std::string_view name = "C_00010002") {
-    return new THTMLTree(folder, nullptr, name, "WMain", false, false);
+    return new THTMLTree(page.get(), folder, nullptr, name, "WMain", false, false);
   }
   static std::string Text(THTMLTree& tree, int32_t* depth_out = nullptr) {
     int32_t depth = 0;
@@ -182,7 +182,7 @@ TEST_F(TreeTest, AddNodTreeKeepsMatchesAndTheWayToThem) {
   ASSERT_NE(f1->FirstChild, nullptr);
   EXPECT_EQ(f1->FirstChild->Key, number->FullPath());
   EXPECT_EQ(f1->FirstChild->Style, 0);
-  EXPECT_EQ(f1->FirstChild->Link, NodPathTextURL(number->FullPath()));
+  EXPECT_EQ(f1->FirstChild->Link, NodPathTextURL(*page, number->FullPath()));
   EXPECT_EQ(f1->FirstChild->NextSibling, nullptr);
   // A top node with nothing matching below still gives one root item.
   TTreeItem* lone = tree->AddNodTree(nullptr, folder2, false, 0, TNodVarLong::StaticClass());
@@ -220,7 +220,7 @@ TEST_F(TreeTest, FolderAndClassItems) {
   TTreeItem* f1 = tree->FirstRoot();
   ASSERT_NE(f1, nullptr);
   EXPECT_EQ(f1->Key, folder->FullPath());
-  EXPECT_EQ(f1->Link, NodPathURL(folder, 0));
+  EXPECT_EQ(f1->Link, NodPathURL(*page, folder, 0));
   EXPECT_EQ(f1->Selected, 0);
   ASSERT_NE(f1->FirstChild, nullptr);  // Number only: Text and Flag are not longs
   EXPECT_EQ(f1->FirstChild->Key, number->FullPath());

@@ -235,10 +235,8 @@ class SystemPageTest : public system_test::SystemFixture {
     page.SessionId = kSession;
     page.UserLevel = 4;
     page.CanEdit = true;  // as the dispatcher sets it for level 4
-    SetCurrentPageBuffer(&page);
   }
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     SetWebSessionStore(nullptr);
     ClearScriptSlots();
     SystemFixture::TearDown();
@@ -301,7 +299,7 @@ TEST_F(NodePageTest, KillQueryDeletesOnlyByTokenedPost) {
     page->ScanRequest();
     page->UserLevel = uint8_t(c.level);
     page->QueryText = "KILL=" + target->WebPath();
-    EXPECT_EQ(KillQueryNod(), c.deleted) << c.what;
+    EXPECT_EQ(KillQueryNod(*page), c.deleted) << c.what;
     const bool gone = c.ancestor ? folder->ChildByName("Owner") == nullptr
                                  : folder2->ChildByName("Victim") == nullptr;
     EXPECT_EQ(gone, c.deleted) << c.what;

@@ -45,6 +45,10 @@ bool MayPostChange(THTMLBuffer& page, const TNod& node) {
   return MayChange(page, node) && IsGenuinePost(page);
 }
 
+bool IsGenuineQueryPost(THTMLBuffer& page) {
+  return page.Method == kHttpPost && (page.SessionId == 0 || page.CheckSessionToken());
+}
+
 bool IsGenuineLink(const THTMLBuffer& page) {
   if (page.SessionId == 0) return true;
   const std::string want = page.SessionToken();

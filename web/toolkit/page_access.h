@@ -21,6 +21,12 @@
 // - IsGenuinePost: a POST whose posted values stand (no cancel button), bound
 //   to a session, that carries the session's request token. A GET, a link or
 //   a form of another site never changes anything.
+// - IsGenuineQueryPost: a POST whose URL query names properties to set
+//   (THTMLBuffer::ApplyQueryParams), judged as the dispatcher judges its
+//   posted body: bound to a session, the body carries the session's token;
+//   bound to none (a public display), it acts with level 0 as a link does.
+//   The body may be empty (the query is the change), so PostValid is not
+//   asked.
 // - IsGenuineLink: for the few links that act without a form (moving or
 //   copying a list's entry, a click on a synoptic page): the query carries
 //   the session's token (LinkToken, written into the link). A request bound
@@ -51,6 +57,8 @@ bool MaySet(const THTMLBuffer& page, const TNod& node);
 bool IsGenuinePost(THTMLBuffer& page);
 // MayChange and IsGenuinePost.
 bool MayPostChange(THTMLBuffer& page, const TNod& node);
+// Reads the body for the token (the read position is kept).
+bool IsGenuineQueryPost(THTMLBuffer& page);
 bool IsGenuineLink(const THTMLBuffer& page);
 // The query pair an acting link carries: "VTOK=<token>&", empty without
 // session.

@@ -156,6 +156,46 @@ TEST_F(PageAccessTest, WrittenLinksAreGenuineOnlyWhileTheTokenIsInThem) {
   }
 }
 
+// A posted query that names properties sets them as a posted field would:
+// the posted body's rule for the request, page_access::MaySet for each node.
+// The return reference is taken whatever the request.
+TEST_F(PageAccessTest, AQueryNamingPropertiesSetsThemAsAPostedFieldWould) {
+  struct {
+    const char* name;
+    uint8_t method;
+    uint32_t session;
+    const char* body;  // "TOKEN" stands for the session's token
+    int level;
+    bool can_edit;
+    const char* node;  // as in the table above
+    bool genuine, set;
+  } const cases[] = {
+      {"a tokened post of an editor", kHttpPost, kSession, "TOKEN", 2, true, "number", true, true},
+      {"without the token", kHttpPost, kSession, "A=1", 4, true, "number", false, false},
+      {"an empty body and a session", kHttpPost, kSession, "", 4, true, "number", false, false},
+      {"another session's token", kHttpPost, 8, "TOKEN", 4, true, "number", false, false},
+      {"a GET", kHttpGet, kSession, "TOKEN", 4, true, "number", false, false},
+      {"below the edit level", kHttpPost, kSession, "TOKEN", 1, true, "number", true, false},
+      {"a page the user may not edit", kHttpPost, kSession, "TOKEN", 4, false, "number", true,
+       false},
+      {"no session: level 0 alone", kHttpPost, 0, "", 0, true, "number", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCase request{c.name, c.level, c.can_edit, c.method, c.session, c.body,
+                  c.node, false,   false,      false,    false};
+    Prepare(request);
+    TNod& node = NodeOf(request);
+    node.SetText("1");
+    page->QueryText = NormalizeQueryText(QueryPair(node.FullPath(), "5") + "BACK=/brix-2");
+    EXPECT_EQ(page_access::IsGenuineQueryPost(*page), c.genuine);
+    page->ApplyQueryParams();
+    EXPECT_EQ(node.AsText(), c.set ? "5" : "1");
+    EXPECT_EQ(page->BackRef, "/brix-2");
+    EXPECT_EQ(page->Position(), 0u);
+  }
+}
+
 // A page written outside the server has no served root: only the levels
 // and CanEdit decide.
 TEST_F(PageAccessTest, WithoutServedRootTheLevelsDecide) {

@@ -55,11 +55,9 @@ class PageFixture : public ::testing::Test {
     page->UserLevel = 4;
     page->CanEdit = true;
     page->Clear();
-    SetCurrentPageBuffer(page.get());
   }
 
   void TearDown() override {
-    SetCurrentPageBuffer(nullptr);
     page.reset();
     ClearScriptSlots();
     SetCustomPaletteColor(0);

@@ -167,7 +167,7 @@ void TNodWebActTxtEd_::WriteVariable(const THTMLBuffer& page, std::string_view t
 bool TNodWebActTxtEd_::MayWrite(const THTMLBuffer& page) {
   TNod* target = Variable();
   if (target == nullptr) target = PropertyNode(kPropValue);
-  return MayWriteNode(page, target);
+  return target != nullptr && page_access::MaySet(page, *target);
 }
 
 std::string TNodWebActTxtEd_::RefusedInputAttrs() {

@@ -15,6 +15,7 @@
 
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull, frameAt } =
   require("./lib/harness");
+const { plain, exact, barWithMenu, menuEntry } = require("./lib/clicks");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -41,30 +42,7 @@ const shotName = (name) =>
   LANG === "fr" && WIDTH === 1280 ? name : name.replace(/\.png$/, `_${LANG}_${WIDTH}x${HEIGHT}.png`);
 
 const shot = (p, name) => shotFull(p, shotName(name));
-const plain = (t) => t.replace(/\u00a0/g, " ");
 const text = async (f) => plain(await f.locator("body").innerText());
-const exact = (caption) => new RegExp(
-  `^\\s*${caption.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace(/ /g, "[ \u00a0]")}\\s*$`);
-
-// The bar with top menu m open (its cell clicked when it is not).
-async function barWithMenu(p, m) {
-  let bar = await frameAt(p, "WTopMenu", /./);
-  const cell = bar.locator(`td[onclick*='Menu-${m << 8}']`);
-  if (await cell.count()) {
-    await Promise.all([bar.waitForNavigation(), cell.first().click()]);
-    bar = await frameAt(p, "WTopMenu", new RegExp(`Menu-${m << 8}`));
-  }
-  return bar;
-}
-
-// Clicks the entry of top menu m; the side panel shows its tree.
-async function menuEntry(p, m, caption) {
-  const bar = await barWithMenu(p, m);
-  const entry = bar.locator("td[id] span", { hasText: exact(caption) });
-  assertEqual(await entry.count(), 1, `the menu entry ${caption}`);
-  await entry.click();
-  return frameAt(p, "WChoice", /\/GUI\/Menu\//);
-}
 
 // The main frame once it shows a page whose address matches re.
 const main = (p, re) => frameAt(p, "WMain", re);

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -77,11 +76,8 @@ class MBusMeterPeerTest : public ::testing::Test {
     meter_ = std::make_unique<TMeterPeer>(pty_.B(), std::move(options));
     ASSERT_TRUE(meter_->WaitFor("ready")) << meter_->Log();
     fd_ = open(pty_.A().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // socat made the pair raw without echo ("pty,raw,echo=0").
     ASSERT_GE(fd_, 0);
-    termios t{};
-    tcgetattr(fd_, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd_, TCSANOW, &t);
   }
   void TearDown() override {
     if (fd_ >= 0) close(fd_);

@@ -79,7 +79,7 @@ struct TMBusDeframed {
   uint8_t c = 0;
   uint8_t a = 0;
   uint8_t ci = 0;
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> data{};
 };
 
 // The trace lines of a frame whose checksum failed, the chunk in hex.

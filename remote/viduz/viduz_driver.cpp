@@ -599,7 +599,7 @@ bool TMessagerieVidUZ::HandleNextLine() {
           s->TraceLine(kTraceError, "Rx " + ComText(kComCrcError) + ":" + line.Payload);
         continue;
       case TVidUZCut::kLine:
-        end_ = answering_ ? line.End : kVidUZCr;
+        end_ = answering_ ? line.End : uint8_t(kVidUZCr);
         Dispatch(line);
         return true;
     }

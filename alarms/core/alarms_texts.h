@@ -57,3 +57,4 @@ inline constexpr uint32_t kTextTelePropDelayWDExch = 188557;
 inline constexpr uint32_t kTextTelePropModemSet = 188589;
 inline constexpr uint32_t kTextTelePropHoldOnError = 188621;
 inline constexpr uint32_t kTextTelePropOldOfEvent = 188653;
+inline constexpr uint32_t kTextTeleModemSetRow = 188701;

@@ -297,6 +297,8 @@ void TNodAgentTelegestion::HtmlPageSection(THTMLBuffer& page) {
       page.WriteSectionRowId(kTextTeleControlLinks);
       page.WritePropLinkedRowId(16591, kAgentPropAbort, kLegendWidth);  // "Cancel"
       page.WritePropLinkedRowId(kTextDelete, kAgentPropReset, kLegendWidth);
+      if (PropertyNode(kAgentPropModemSet) != nullptr)
+        page.WritePropLinkedRowId(kTextTeleModemSetRow, kAgentPropModemSet, kLegendWidth);
       page.EndTable();
       if (page.CanEdit) {
         page.BeginButtonBar();

@@ -5,12 +5,12 @@
 #include "alarms/core/alarms_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/product_names.h"
+#include "kernel/lib/text_ops.h"
 #include "tree/groups/node_set.h"
 #include "tree/values/typed_props.h"
 
 namespace {
 
-constexpr uint32_t kTextRunStates = 33414;    // "Stop|Start|Run"
 constexpr uint32_t kTextResultNames = 33430;  // "Ok|No|Wait|End|..."
 constexpr int32_t kDelayLeast = 10;
 constexpr int32_t kDelayMost = 2419200;
@@ -154,7 +154,7 @@ uint8_t TNodAgentTelegestion::RunState() const {
 }
 
 std::string TNodAgentTelegestion::StateCaption() const {
-  std::string text(GetDictTextField(kTextRunStates, RunState() + 1));
+  std::string text = StrField(GetLangText(kTextTeleRunStates), RunState() + 1, kFieldBar);
   if (InError()) text += " (" + std::string(GetDictTextOfValue(kTextResultNames, Flag())) + ")";
   return text.substr(0, kNodCaptionMax);
 }

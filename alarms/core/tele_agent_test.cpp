@@ -5,12 +5,19 @@
 #include <memory>
 
 #include "alarms/core/alarm_test_fixture.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "tree/core/stored_names_test_support.h"
 
 namespace {
 
 using namespace alarm_test;
+
+// English while it lives.
+struct TEnglish {
+  TEnglish() { SetLanguage(kLangEnglish); }
+  ~TEnglish() { SetLanguage(kLangFrench); }
+};
 
 class TeleAgentTest : public AlarmFixture {
  protected:
@@ -121,6 +128,8 @@ TEST_F(TeleAgentTest, RunStateAndCanQueueForFollowTheAgentsActions) {
   TTestAlarmAgent* agent = NewAgent(false);
   TNodUser* bob = NewUser("Bob", agent);
   EXPECT_EQ(agent->RunState(), kAgentStopped);
+  EXPECT_EQ(agent->StateCaption(), "Arr\xEAt\xE9");  // the page's language
+  const TEnglish english;
   EXPECT_EQ(agent->StateCaption(), "Stop");
   agent->SetBoolean(true);
   EXPECT_EQ(agent->RunState(), kAgentStarted);
@@ -143,6 +152,8 @@ TEST_F(TeleAgentTest, RunStateAndCanQueueForFollowTheAgentsActions) {
   EXPECT_TRUE(agent->InError());
   agent->SetBoolean(true);
   EXPECT_EQ(agent->StateCaption(), "Run (No Connexion)");
+  SetLanguage(kLangFrench);
+  EXPECT_EQ(agent->StateCaption(), "En cours (No Connexion)");
   agent->SetFlag(uint8_t(kComWait));
   EXPECT_FALSE(agent->InError());
 }

@@ -99,6 +99,32 @@ void ActionToolCell(THTMLBuffer& page, const TATAction& action) {
   page.WriteMarkup("</td>");
 }
 
+// A picture cell with its text as hint; empty without picture.
+void PictureCell(THTMLBuffer& page, uint32_t picture, uint32_t text_id) {
+  page.WriteMarkup("<td>");
+  if (picture != 0) page.WriteLibImageHintId(picture, text_id);
+  page.WriteMarkup("</td>");
+}
+
+// The action's status line under the "Status" column: the label the line
+// starts with is the column's own caption, so it is not said twice.
+std::string StatusCellText(const TATAction& action) {
+  std::string text = action.StatusText();
+  if (TTeleActionTexts* texts = TeleActionTexts()) {
+    const std::string label = texts->StatusLabel() + ":";
+    if (text.starts_with(label)) text.erase(0, label.size());
+  }
+  return text + action.MarksText();
+}
+
+// "attempt/attempts in all": the attempt made or to be made. A retry that
+// finds no attempt left counts one past the last, which is not shown.
+std::string AttemptText(const TATAction& action) {
+  const int32_t most = std::max(action.Delays().MaxTenta, 1);
+  const int32_t attempt = std::min(int32_t(action.Attempts()) + 1, most);
+  return IntToText(attempt) + "/" + IntToText(most);
+}
+
 uint32_t RecipientCaption(const TNod* agent) {
   auto* a = NodCast<TNodAgentTelegestion>(const_cast<TNod*>(agent));
   return a != nullptr ? a->RecipientCaptionId() : kTextTeleCustomer;
@@ -308,19 +334,25 @@ void TNodAgentTelegestion::HtmlPageSection(THTMLBuffer& page) {
       break;
     case kAgentTabRecipients: {
       page.WriteMarkup("<table class=\"Grid Recipients\" cellspacing=\"0\" width=\"100%\"><tr>");
-      HeaderCell(page, {}, "25");
+      HeaderCell(page, {}, "1%");
       HeaderCell(page, Lang(recipient_caption_), "50%");
       HeaderCell(page, Lang(kTextTeleAction), "2%");
-      page.WriteMarkup("</tr>");
+      page.WriteMarkup("<th></th></tr>");  // the rest of the width
       TNodTeleActionFolder* folder = TeleActionFolder();
       for (TNod* recipient : Recipients()) {
-        page.WriteMarkup("<tr class=\"RecipientRow\"><td style=\"background:#D0D0D0\">");
+        page.WriteMarkup("<tr class=\"RecipientRow\"><td style=\"background:#D0D0D0\"><a href=\"" +
+                         HtmlAttrEscapeRaw(page.NodURL(recipient, 0, {})) + "\">");
         page.WriteLibImage(recipient->IconID());
-        page.WriteMarkup("</td>");
+        page.WriteMarkup("</a></td>");
         Cell(page, recipient->GetCaption());
         TATAction* action = folder != nullptr ? folder->FindAction(this, recipient) : nullptr;
-        Cell(page, action != nullptr ? Lang(ActionStateTextId(action->State())) : std::string());
-        page.WriteMarkup("</tr>");
+        if (action != nullptr) {
+          PictureCell(page, ActionStatePicture(action->State()),
+                      ActionStateTextId(action->State()));
+        } else {
+          Cell(page, {});
+        }
+        page.WriteMarkup("<td></td></tr>");
       }
       page.WriteMarkup("</table>");
       break;
@@ -347,6 +379,8 @@ void WriteActionsGrid(THTMLBuffer& page, const TNod* agent, const TNod* recipien
   HeaderCell(page, Lang(kTextTeleColumnId), "75");
   if (agent == nullptr) HeaderCell(page, Lang(kTextTeleColumnAgent), "200");
   if (recipient == nullptr) HeaderCell(page, Lang(RecipientCaption(agent)), "200");
+  HeaderCell(page, {}, "1%");  // state picture
+  HeaderCell(page, {}, "1%");  // result picture
   HeaderCell(page, Lang(kTextStatus), "30%");
   HeaderCell(page, Lang(kTextTeleStartingDate), "12%");
   HeaderCell(page, Lang(kTextTeleStatusDate), "12%");
@@ -362,11 +396,18 @@ void WriteActionsGrid(THTMLBuffer& page, const TNod* agent, const TNod* recipien
     Cell(page, IntToTextPadded(int32_t(a->Id), kIdDigits));
     if (agent == nullptr) NodeLinkCell(page, a->Agent());
     if (recipient == nullptr) NodeLinkCell(page, a->Recipient());
-    Cell(page, a->StatusText() + a->MarksText());
+    PictureCell(page, ActionStatePicture(a->State()), ActionStateTextId(a->State()));
+    // A retry's wait shows no result.
+    if (a->State() == kActionWaitRetry) {
+      Cell(page, {});
+    } else {
+      PictureCell(page, ActionResultPicture(a->Result()), ActionResultTextId(a->Result()));
+    }
+    Cell(page, StatusCellText(*a));
     Cell(page, FormatSecsOrEmpty(a->Created(), kDateFormat));
     Cell(page, FormatSecsOrEmpty(a->StatusDate(), kDateFormat));
-    page.WriteMarkup("<td align=\"center\">");
-    if (a->Attempts() != 0) page.WriteText(IntToText(a->Attempts()));
+    page.WriteMarkup("<td class=\"Attempt\" align=\"center\">");
+    page.WriteText(AttemptText(*a));
     page.WriteMarkup("</td>");
     if (tool) ActionToolCell(page, *a);
     page.WriteMarkup("</tr>");

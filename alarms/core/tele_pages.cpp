@@ -277,35 +277,51 @@ class TTeleUserParts : public TUserAlarmParts {
     WriteActionsGrid(page, nullptr, &user, true);
   }
   bool WriteAgentSelect(THTMLBuffer& page, TNod& property, bool editable) override {
-    TNodFolderTelegestion* folder = TelegestionFolder();
-    TNod* bound = NodResolveAlias(&property);
-    auto* bound_agent = NodCast<TNodAgentTeleAlarm>(bound);
-    if (!editable) {
-      page.WriteText(bound_agent != nullptr ? bound_agent->GetCaption() : "---");
-      return bound_agent != nullptr && bound_agent->UsesParam();
-    }
-    page.WriteMarkup("<select class=\"AgentSelect\" name=\"" +
-                     HtmlAttrEscapeRaw(property.FullPath()) +
-                     "\" size=\"1\"><option value=\"\">---</option>");
-    TNod* cursor = nullptr;
-    while (folder != nullptr &&
-           folder->NextChildOfClass(cursor, TNodAgentTeleAlarm::StaticClass())) {
-      page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(cursor->FullPath()) + "\"" +
-                       (cursor == bound ? " selected" : "") + ">");
-      page.WriteText(cursor->GetCaption());
-      page.WriteMarkup("</option>");
-    }
-    page.WriteMarkup("</select>");
-    if (bound_agent != nullptr && folder != nullptr) {
-      page.WriteMarkup(" <a href=\"" + HtmlAttrEscapeRaw(page.NodURL(bound_agent, 0, {})) + "\">");
-      page.WriteLibImage(bound_agent->IconID());
-      page.WriteMarkup("</a>");
+    auto* bound_agent = NodCast<TNodAgentTeleAlarm>(NodResolveAlias(&property));
+    if (TNodFolderTelegestion* folder = TelegestionFolder()) {
+      folder->HtmlAgentSelect(page, property, TNodAgentTeleAlarm::StaticClass(), 0, editable);
+    } else {
+      page.WriteText("---");
     }
     return bound_agent != nullptr && bound_agent->UsesParam();
   }
 };
 
 }  // namespace
+
+// ---- The agent choice -------------------------------------------------------------------
+
+void TNodFolderTelegestion::HtmlAgentSelect(THTMLBuffer& page, TNod& property, const TNodClass& cls,
+                                            uint64_t kinds, bool editable) {
+  TNod* bound = NodResolveAlias(&property);
+  auto* agent = NodCast<TNodAgentTelegestion>(bound);
+  if (agent != nullptr && !agent->Class().InheritsFrom(cls)) agent = nullptr;
+  if (!editable) {
+    page.WriteText(agent != nullptr ? agent->GetCaption() : "---");
+    return;
+  }
+  // "---" posts an empty path, which unbinds (a "0" would be kept as a
+  // path that never resolves).
+  page.WriteMarkup("<select class=\"AgentSelect\" name=\"" +
+                   HtmlAttrEscapeRaw(property.FullPath()) +
+                   "\" size=\"1\"><option value=\"\">---</option>");
+  TNod* cursor = nullptr;
+  while (NextChildOfClass(cursor, cls)) {
+    auto* option = NodCast<TNodAgentTelegestion>(cursor);
+    if (option == nullptr || (kinds != 0 && (option->KindSet() & kinds) == 0)) continue;
+    page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(cursor->FullPath()) + "\"" +
+                     (cursor == agent ? " selected" : "") + ">");
+    page.WriteText(cursor->GetCaption());
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select>");
+  if (agent != nullptr) {
+    page.WriteMarkup(" <a class=\"AgentLink\" href=\"" +
+                     HtmlAttrEscapeRaw(page.NodURL(agent, 0, {})) + "\">");
+    page.WriteLibImage(agent->IconID());
+    page.WriteMarkup("</a>");
+  }
+}
 
 // ---- The agent's sections -------------------------------------------------------------
 

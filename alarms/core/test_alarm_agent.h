@@ -41,6 +41,7 @@ class TTestAlarmAgent : public TNodAgentTeleAlarm {
   void CreateAction(TNodUser& user, TNodPropUserDiffArg& entry, const JrnlEvent& event) override;
   void NoEvent(TNodUser&, TNodPropUserDiffArg&, const JrnlEvent&) override { ++no_event; }
   bool UsesParam() const override { return true; }
+  uint64_t KindSet() const override { return kinds; }
 
   // The outcome of the next attempt; nothing while the list is empty.
   bool TakeOutcome(uint8_t& code) {
@@ -54,6 +55,7 @@ class TTestAlarmAgent : public TNodAgentTeleAlarm {
   int created = 0;
   int no_event = 0;
   int32_t last_event = 0;
+  uint64_t kinds = 0;
 
  protected:
   TTestAlarmAgent() = default;

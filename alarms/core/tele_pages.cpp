@@ -9,6 +9,7 @@
 #include "alarms/core/alarms_texts.h"
 #include "alarms/core/tele_agent.h"
 #include "alarms/core/tele_folder.h"
+#include "alarms/core/tele_tree_page.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -17,6 +18,7 @@
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/pages/user_alarm_parts.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -447,5 +449,6 @@ void RegisterTelePages() {
   static TTeleUserParts parts;
   RegisterNodePage(TNodFolderTelegestion::StaticClass(), &WriteFolderPage);
   RegisterNodePage(TNodAgentTelegestion::StaticClass(), &WriteAgentPage);
+  RegisterNodeTreePage(TNodFolderTelegestion::StaticClass(), &WriteTeleFolderTreePage);
   SetUserAlarmParts(&parts);
 }

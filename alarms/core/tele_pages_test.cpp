@@ -11,6 +11,7 @@
 #include "kernel/lib/dictionary.h"
 #include "tree/journal/jrnl_node.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/pages/user_alarm_parts.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -222,6 +223,70 @@ TEST_F(TelePagesTest, TheRunningActionsSayEachThingOnceInThePagesLanguage) {
   // The recipients tab shows Bob's action by its state picture.
   ASSERT_EQ(Get(admin, agent->WebPath() + "-1"), 200);
   EXPECT_TRUE(HasHint("Erreur de notification")) << answer;
+}
+
+// The folder's tree page: its agents, whose links open in the main frame,
+// the chosen one marked; the agent classes and an "Add" button for an
+// installer; an agent is added only by a tokened post, and then opens in
+// the main frame.
+TEST_F(TelePagesTest, TheTreePageListsTheAgentsAndAddsOneOnlyForATokenedPost) {
+  TTestAlarmAgent* first = AddAgent();
+  TVODRecord rec;
+  MakeValueString(rec, "Astreinte <nuit>");
+  first->SetProperty(kAgentPropTitle, rec);
+  root->AssignMissingIDs();
+  auto send = [&](uint32_t id, uint8_t method, bool token, std::string_view query = {}) {
+    auto page = session_test::MakeRequest(root.get(), "/GUI/x", query, method);
+    page->SessionId = id;
+    page->User = id == admin ? static_cast<TNod*>(users->PrincipalUser()) : nullptr;
+    page->UserLevel = id == admin ? kUserLevelAdministrator : kUserLevelUser;
+    page->CanEdit = true;
+    page->PostValid = method == kHttpPost;
+    const std::string body = "C_00000001=" + std::to_string(kClassIdTestAgent);
+    if (method == kHttpPost) page->WriteMarkup(token ? WithToken(id, body) : body);
+    ClearScriptSlots();
+    const std::string address = WriteNodeTreePage(*folder, *page);
+    answer.assign(page->View());
+    // The trees' items are in the page's load script.
+    if (const TBuffer* onload = ScriptSlot(1)) answer += std::string(onload->View());
+    ClearScriptSlots();
+    page->FreeControls();
+    return address;
+  };
+  struct Case {
+    uint8_t lang;
+    const char* agents;
+    const char* add;
+  };
+  const Case cases[] = {
+      {kLangEnglish, "Remote action agent", "Add an Agent"},
+      {kLangFrench, "Agent d'action \xE0 distance", "Ajouter un agent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.lang));
+    SetLanguage(c.lang);
+    EXPECT_EQ(send(admin, kHttpGet, false), "");
+    EXPECT_TRUE(Has(c.agents)) << answer;
+    EXPECT_TRUE(Has(c.add));
+    EXPECT_NE(answer.find("WMain"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(JSEscape(HtmlEscapeText("Astreinte <nuit>"), false)), std::string::npos);
+    EXPECT_EQ(answer.find("Astreinte <nuit>"), std::string::npos);
+    EXPECT_NE(answer.find("id=\"AgentAdd\""), std::string::npos);
+  }
+  SetLanguage(kLangEnglish);
+  // The viewer sees the agents, not the classes.
+  send(viewer, kHttpGet, false);
+  EXPECT_TRUE(Has("Remote action agent"));
+  EXPECT_FALSE(Has("Add an Agent"));
+  // The agent named by ITEM is chosen and stays in the main frame.
+  EXPECT_EQ(send(admin, kHttpGet, false, "ITEM=" + QueryEncodeValue(first->FullPath())), "#");
+  // Only an installer's tokened post adds.
+  EXPECT_EQ(send(admin, kHttpPost, false), "");
+  EXPECT_EQ(send(viewer, kHttpPost, true), "");
+  EXPECT_EQ(AgentCount(), 1);
+  const std::string address = send(admin, kHttpPost, true);
+  ASSERT_EQ(AgentCount(), 2);
+  EXPECT_NE(address.find("/Telegestion/T002"), std::string::npos) << address;
 }
 
 TEST_F(TelePagesTest, TheUsersAgentSelectListsTheAlarmAgentsWithTheBoundOneChosen) {

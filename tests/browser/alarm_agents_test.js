@@ -7,8 +7,9 @@
 // station program has the test agent. Any console error fails the test.
 "use strict";
 
-const { stationPage, assert, assertEqual, run, logIn, submitWith, shotFull } =
+const { stationPage, assert, assertEqual, run, logIn, submitWith, shotFull, frameAt } =
   require("./lib/harness");
+const { plain, exact, menuEntry } = require("./lib/clicks");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -133,6 +134,24 @@ const tests = [
     assert(html.includes("Running actions") && html.includes("Attempt"), "the tab and the column");
     const status = (await p.locator("tr.ActionRow td").nth(4).innerText()).replace(/\u00a0/g, " ");
     assert(status.startsWith("Reception confirmed"), `the status cell (${status})`);
+  }],
+
+  ["the Remote Management side panel lists the agents and adds one", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`, { waitUntil: "load" });
+    const choice = await menuEntry(p, 2, "T\u00e9l\u00e9gestion");
+    const text = plain(await choice.locator("body").innerText());
+    assert(text.includes("Agent d'action \u00e0 distance"), `the agents' slide (${text})`);
+    assert(text.includes("T001"), "the agent in the tree");
+    await choice.locator("text=Ajouter un agent").click();
+    await choice.locator("span", { hasText: exact("Agent de test") }).first().click();
+    await Promise.all([choice.waitForNavigation(), choice.locator("#AgentAdd").click()]);
+    const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
+    assert(plain(await tree.locator("body").innerText()).includes("T002"), "the new agent listed");
+    const main = await frameAt(p, "WMain", /\/Telegestion\/T002/);
+    assert(plain(await main.locator("body").innerText()).includes("Agent de test"),
+           "the new agent's page in the main frame");
+    await shotFull(p, "alarm_agents_side_panel.png");
   }],
 ];
 

@@ -252,12 +252,20 @@ void WriteAgentPage(TNod& node, THTMLBuffer& page) {
   // The head rows are edited on the parameters tab only.
   const bool can_edit = page.CanEdit;
   page.CanEdit = can_edit && may_change && tab == kAgentTabParameters;
+  // The agent's own picture, when its class gives one, beside the head.
+  const uint32_t picture = agent->PagePicture();
+  if (picture != 0) {
+    page.WriteMarkup("<table class=\"AgentHead\" cellspacing=\"0\"><tr><td valign=\"top\">");
+    page.WriteLibImage(picture);
+    page.WriteMarkup("</td><td valign=\"top\">");
+  }
   page.BeginFormTable(kLabelWidth, 0);
   page.WriteCaptionRow(NodClassLabel(agent->Class()));
   page.WriteNodCheckBoxRow(Lang(kTextEnabled), page.CanEdit, agent);
   page.WritePropInputRowId(kTextLegend, kAgentPropTitle, kLegendWidth);
   page.WriteTextRowId(kTextStatus, agent->StateCaption());
   page.EndTable();
+  if (picture != 0) page.WriteMarkup("</td></tr></table>");
   page.BeginTabBar();
   page.WriteTabId(kTextParameters, agent, kAgentTabParameters, 0, {});
   if (&agent->RecipientClass() != &TNod::StaticClass())

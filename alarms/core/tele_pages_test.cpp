@@ -198,6 +198,10 @@ TEST_F(TelePagesTest, TheRunningActionsSayEachThingOnceInThePagesLanguage) {
     EXPECT_TRUE(HasHint(c.hint)) << answer;
     EXPECT_EQ(cell("Attempt"), "1/3");
   }
+  // The agent's picture beside the head rows.
+  ASSERT_EQ(Get(admin, agent->WebPath()), 200);
+  EXPECT_NE(answer.find("class=\"AgentHead\""), std::string::npos);
+  EXPECT_NE(answer.find("LIB.gif-" + std::to_string(kPictTestAgentPage)), std::string::npos);
   // A failure with attempts left shows 13; its retry's wait shows no result
   // and the next attempt.
   a->Start();

@@ -25,6 +25,7 @@
 namespace alarm_test {
 
 inline constexpr int32_t kClassIdTestAgent = 990;
+inline constexpr uint32_t kPictTestAgentPage = 2925601;  // a letter
 
 inline bool& ParamDecides() {
   static bool decides = false;
@@ -37,6 +38,10 @@ class TTestAlarmAgent : public TNodAgentTeleAlarm {
  public:
   static void Describe(TNodDescriptor& d) {
     NodDescribeEx(d, kVtBoolean, kClassIdTestAgent, kIconNode, kTextTeleTestAgentLabel);
+  }
+  void Action(int action) override {
+    if (action == kActCreate) page_picture_ = kPictTestAgentPage;
+    TNodAgentTeleAlarm::Action(action);
   }
   void CreateAction(TNodUser& user, TNodPropUserDiffArg& entry, const JrnlEvent& event) override;
   void NoEvent(TNodUser&, TNodPropUserDiffArg&, const JrnlEvent&) override { ++no_event; }

@@ -157,6 +157,28 @@ bool AddAgent(TNodFolderTelegestion& folder, THTMLBuffer& page) {
   return false;
 }
 
+// The add row, last of the list: the agent classes by caption, and the
+// button that posts the choice to argument 2.
+void WriteAddAgentRow(TNodFolderTelegestion& folder, THTMLBuffer& page) {
+  std::vector<const TNodClass*> classes(AgentClasses().begin(), AgentClasses().end());
+  std::sort(classes.begin(), classes.end(), [](const TNodClass* a, const TNodClass* b) {
+    return NodClassLabel(*a) < NodClassLabel(*b);
+  });
+  page.WriteMarkup("<tr class=\"AddAgent\"><td></td><td colspan=\"3\">");
+  page.WriteText(Lang(kTextTeleAddAgent) + " ");
+  page.WriteMarkup("<select name=\"VODClass\" size=\"1\">");
+  for (const TNodClass* cls : classes) {
+    page.WriteMarkup("<option value=\"" + IntToText(NodClassID(*cls)) + "\">");
+    page.WriteText(NodClassLabel(*cls));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select> <button type=\"submit\" formaction=\"" +
+                   HtmlAttrEscapeRaw(page.NodURL(&folder, kTeleFolderAddAgent, {})) + "\" name=\"" +
+                   THTMLBuffer::ButtonKey(kCmdAddAgent) + "\" value=\"1\">");
+  page.WriteText(Lang(kTextTeleAddButton));
+  page.WriteMarkup("</button></td></tr>");
+}
+
 void WriteAgentList(TNodFolderTelegestion& folder, THTMLBuffer& page) {
   page.WriteMarkup("<table class=\"Grid AgentList\" cellspacing=\"0\" width=\"100%\"><tr>");
   HeaderCell(page, {}, "25");
@@ -174,29 +196,9 @@ void WriteAgentList(TNodFolderTelegestion& folder, THTMLBuffer& page) {
     page.WriteText(cursor->GetCaption());
     page.WriteMarkup("</a></td><td></td></tr>");
   }
+  if (page_access::MayChange(page, folder) && !AgentClasses().empty())
+    WriteAddAgentRow(folder, page);
   page.WriteMarkup("</table>");
-}
-
-// The add row: the agent classes by caption, and the button that posts the
-// choice to argument 2.
-void WriteAddAgentRow(TNodFolderTelegestion& folder, THTMLBuffer& page) {
-  std::vector<const TNodClass*> classes(AgentClasses().begin(), AgentClasses().end());
-  std::sort(classes.begin(), classes.end(), [](const TNodClass* a, const TNodClass* b) {
-    return NodClassLabel(*a) < NodClassLabel(*b);
-  });
-  page.WriteMarkup("<p class=\"AddAgent\">");
-  page.WriteText(Lang(kTextTeleAddAgent) + " ");
-  page.WriteMarkup("<select name=\"VODClass\" size=\"1\">");
-  for (const TNodClass* cls : classes) {
-    page.WriteMarkup("<option value=\"" + IntToText(NodClassID(*cls)) + "\">");
-    page.WriteText(NodClassLabel(*cls));
-    page.WriteMarkup("</option>");
-  }
-  page.WriteMarkup("</select> <button type=\"submit\" formaction=\"" +
-                   HtmlAttrEscapeRaw(page.NodURL(&folder, kTeleFolderAddAgent, {})) + "\" name=\"" +
-                   THTMLBuffer::ButtonKey(kCmdAddAgent) + "\" value=\"1\">");
-  page.WriteText(Lang(kTextTeleAddButton));
-  page.WriteMarkup("</button></p>");
 }
 
 void WriteFolderPage(TNod& node, THTMLBuffer& page) {
@@ -216,8 +218,6 @@ void WriteFolderPage(TNod& node, THTMLBuffer& page) {
   page.BeginForm(Lang(kTextTeleAgentList), folder->IconID(), false, true, ActionBit(kActionRefresh),
                  page.Arg, folder);
   WriteAgentList(*folder, page);
-  if (page_access::MayChange(page, *folder) && !AgentClasses().empty())
-    WriteAddAgentRow(*folder, page);
 }
 
 // ---- The agent's page ---------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Arbitrary bytes as the posted body of the telegestion pages, after the
 // session's token: the first byte picks the page (the folder's list, its
-// delete-action and add-agent arguments, an agent's tabs) and the action
+// delete-action and add-agent arguments, its side panel, an agent's tabs) and the action
 // id in the address; the rest is the body (class ids, field paths,
 // commands). A fresh tree with two agents, a user and two queued actions
 // for every input; afterwards the queue and the agents must still hold
@@ -13,6 +13,7 @@
 
 #include "alarms/core/alarm_test_tree.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_session_store.h"
 #include "web/toolkit/token_store_test_support.h"
@@ -62,7 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     page.WriteMarkup("VTOK=" + std::string(kToken) + "&");
     page.AppendBytes(data + 1, uint32_t(size - 1));
     page.ScanRequest();
-    WriteRegisteredNodePage(*node, page);
+    // Argument 3 of the folder: its side panel, which reads the same post.
+    if (node == tree.folder && page.Arg == 3) {
+      WriteNodeTreePage(*node, page);
+    } else {
+      WriteRegisteredNodePage(*node, page);
+    }
     page.EndPage();
     page.FreeControls();
   }
@@ -77,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++n;
   }
   if (n != tree.folder->ActionCount() || n > 2) std::abort();
+  // One post adds one agent at most.
+  if (tree.folder->CountChildrenOfClass(TNodAgentTelegestion::StaticClass()) > 3) std::abort();
   tree.Free();
   return 0;
 }

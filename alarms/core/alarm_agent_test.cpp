@@ -150,6 +150,32 @@ TEST_F(AlarmAgentTest, OnlyTheActiveEntryOfAnEnabledUserNamingThisAgentIsServed)
   if (!Entry(bob)->Active()) EXPECT_EQ(agent->created, 1);
 }
 
+// A disabled user is not served; enabled again, its cursors stand at the
+// journal's last event: what happened while it was off (and what was
+// still pending when it went off) is not sent, what comes after is.
+TEST_F(AlarmAgentTest, AReEnabledUserIsSentWhatComesAfterItsTimeOff) {
+  SetLong(kAgentPropDelayDisabled, 10);
+  SetLong(kAgentPropMaxTenta, 1);
+  const int32_t pending = AddEvent("BEFORE");
+  agent->outcomes.push_back(uint8_t(kComNoConnexion));
+  ASSERT_TRUE(RunUntil([&] { return BobsAction() != nullptr; }, 1));
+  ASSERT_TRUE(RunUntil([&] { return BobsAction()->Result() == uint8_t(kComEndTenta); }, 2));
+  EXPECT_LT(bob->LastEventIdTx(), pending);  // failed: still to send
+  bob->SetBoolean(false);
+  const int32_t off = AddEvent("WHILE OFF");
+  RunSecs(30);  // past the inhibition: a served user would have had it again
+  EXPECT_EQ(agent->created, 1);
+  bob->SetBoolean(true);
+  EXPECT_EQ(bob->LastEventIdTx(), off);
+  EXPECT_EQ(bob->LastEventId(), off);
+  RunSecs(3);
+  EXPECT_EQ(agent->created, 1);
+  const int32_t after = AddEvent("AFTER");
+  agent->outcomes.push_back(0);
+  ASSERT_TRUE(RunUntil([&] { return agent->created == 2; }, 2));
+  EXPECT_EQ(agent->last_event, after);
+}
+
 TEST_F(AlarmAgentTest, MovingTheLocalClockAnHourEitherWayMovesNoRetry) {
   for (int32_t shift : {-3600, 3600}) {
     SCOPED_TRACE(shift);

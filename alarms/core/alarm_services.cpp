@@ -1,6 +1,7 @@
 #include "alarms/core/alarm_services.h"
 
 #include "alarms/core/alarm_agent.h"
+#include "alarms/core/alarms_pictures.h"
 #include "alarms/core/alarms_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
@@ -32,34 +33,65 @@ bool TAlarmUserJournal::NextEventForGroups(const TAttribSet& groups, int32_t aft
   return journal->NextEventForGroups(members, cursor, out, true, max_age);
 }
 
+namespace {
+
+struct TShown {
+  uint32_t Text;
+  uint32_t Picture;
+};
+
+constexpr TShown kStates[] = {
+    {kTextTeleStateWaitCall, kPictActionWaitCall},
+    {kTextTeleStateWaitRetry, kPictActionWaitRetry},
+    {kTextTeleStateInit, kPictActionInit},
+    {kTextTeleStateTransmitted, kPictActionTransmitted},
+    {kTextTeleStateConfirmed, kPictActionConfirmed},
+    {kTextTeleStateError, kPictActionError},
+};
+
+const TShown& StateShown(uint8_t state) {
+  return kStates[state < std::size(kStates) ? state : kActionError];
+}
+
+TShown ResultShown(uint8_t code) {
+  switch (code) {
+    case 0:
+      return {kTextTeleResultOk, kPictResultOk};
+    case 1:
+      return {kTextTeleResultRefused, kPictResultRefused};
+    case 2:
+      return {kTextTeleResultInProgress, kPictResultInProgress};
+    case 3:
+      return {kTextTeleResultEnd, kPictResultEnd};
+    case 5:
+      return {kTextTeleResultBusy, kPictResultBusy};
+    case 9:
+      return {kTextTeleResultNoConnection, kPictResultNoConnection};
+    case 13:
+      return {kTextTeleResultTooLate, kPictResultTooLate};
+    case 17:
+      return {kTextTeleResultAbort, kPictResultAbort};
+    default:
+      return {kTextTeleResultError, kPictResultError};
+  }
+}
+
+}  // namespace
+
 uint32_t ActionStateTextId(uint8_t state) {
-  static constexpr uint32_t kStates[] = {kTextTeleStateWaitCall,  kTextTeleStateWaitRetry,
-                                         kTextTeleStateInit,      kTextTeleStateTransmitted,
-                                         kTextTeleStateConfirmed, kTextTeleStateError};
-  return state < std::size(kStates) ? kStates[state] : kTextTeleStateError;
+  return StateShown(state).Text;
+}
+
+uint32_t ActionStatePicture(uint8_t state) {
+  return StateShown(state).Picture;
 }
 
 uint32_t ActionResultTextId(uint8_t code) {
-  switch (code) {
-    case 0:
-      return kTextTeleResultOk;
-    case 1:
-      return kTextTeleResultRefused;
-    case 2:
-      return kTextTeleResultInProgress;
-    case 3:
-      return kTextTeleResultEnd;
-    case 5:
-      return kTextTeleResultBusy;
-    case 9:
-      return kTextTeleResultNoConnection;
-    case 13:
-      return kTextTeleResultTooLate;
-    case 17:
-      return kTextTeleResultAbort;
-    default:
-      return kTextTeleResultError;
-  }
+  return ResultShown(code).Text;
+}
+
+uint32_t ActionResultPicture(uint8_t code) {
+  return ResultShown(code).Picture;
 }
 
 std::string TAlarmActionTexts::StateText(uint8_t state) {

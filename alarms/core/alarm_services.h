@@ -34,9 +34,11 @@ class TAlarmActionTexts : public TTeleActionTexts {
   std::string StatusLabel() override;
 };
 
-// Dictionary text ids of a state and of a shown result.
+// Dictionary text ids and pictures of a state and of a shown result.
 uint32_t ActionStateTextId(uint8_t state);
+uint32_t ActionStatePicture(uint8_t state);
 uint32_t ActionResultTextId(uint8_t code);
+uint32_t ActionResultPicture(uint8_t code);
 
 // Registers the three (idempotent).
 void RegisterAlarmServices();

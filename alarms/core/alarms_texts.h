@@ -57,3 +57,6 @@ inline constexpr uint32_t kTextTelePropDelayWDExch = 188557;
 inline constexpr uint32_t kTextTelePropModemSet = 188589;
 inline constexpr uint32_t kTextTelePropHoldOnError = 188621;
 inline constexpr uint32_t kTextTelePropOldOfEvent = 188653;
+inline constexpr uint32_t kTextTeleModemSetRow = 188701;
+// The agent's run states, "Stop|Start|Run" in English.
+inline constexpr uint32_t kTextTeleRunStates = 188761;

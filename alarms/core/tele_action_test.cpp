@@ -151,6 +151,9 @@ TEST_F(TeleActionTest, StatusTextNamesTheStateAndTheShownResult) {
   EXPECT_EQ(a->StatusText(), "Etat:Initialisation");
   a->Fail(kComNoConnexion, {});
   EXPECT_EQ(a->StatusText(), "Etat:Erreur de notification,  Trop tard !");
+  ASSERT_TRUE(a->Retry());
+  EXPECT_EQ(a->Result(), uint8_t(kComWait));
+  EXPECT_EQ(a->StatusText(), "Etat:Attente avant nouvel essai");
 }
 
 // ---- The queue -------------------------------------------------------------

@@ -4,17 +4,24 @@
 
 #include "alarms/core/alarms_texts.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/product_names.h"
+#include "kernel/lib/text_ops.h"
+#include "tree/groups/node_set.h"
 #include "tree/values/typed_props.h"
 
 namespace {
 
-constexpr uint32_t kTextRunStates = 33414;    // "Stop|Start|Run"
 constexpr uint32_t kTextResultNames = 33430;  // "Ok|No|Wait|End|..."
 constexpr int32_t kDelayLeast = 10;
 constexpr int32_t kDelayMost = 2419200;
 constexpr int32_t kDelayTentaMost = 604800;
 constexpr int32_t kMaxTentaMost = 1000000;
 constexpr int32_t kWatchdogMost = 120;
+
+// Only the product that picks its modems among a set offers the modem set.
+bool OffersModemSet(const TNodAgentTelegestion&) {
+  return kProductTypeStation == kProductTypeModemSets;
+}
 
 }  // namespace
 
@@ -45,6 +52,8 @@ const TPropTable<TNodAgentTelegestion>& TNodAgentTelegestion::Props() {
           .WrittenBy(&T::WriteDelayDisabled),
       P::Long({kAgentPropDelayWDExch, kVLong, kFlags, kTextTelePropDelayWDExch}, &T::DelayWDExchOf,
               0, kWatchdogMost),
+      P::Declared({kAgentPropModemSet, &TNodAlias::StaticClass, kFlags, kTextTelePropModemSet})
+          .OnlyIf(&OffersModemSet),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -71,6 +80,8 @@ void TNodAgentTelegestion::Action(int action) {
     case kActCreate:
       if (recipient_caption_ == 0) recipient_caption_ = kTextTeleCustomer;
       Props().Declare(*this);
+      if (auto* modems = NodCast<TNodAlias>(PropertyNode(kAgentPropModemSet)))
+        modems->SetTargetClass(TNodSet::StaticClass());
       break;
     case kActStart:
       SetScheduled(Enabled());
@@ -143,7 +154,7 @@ uint8_t TNodAgentTelegestion::RunState() const {
 }
 
 std::string TNodAgentTelegestion::StateCaption() const {
-  std::string text(GetDictTextField(kTextRunStates, RunState() + 1));
+  std::string text = StrField(GetLangText(kTextTeleRunStates), RunState() + 1, kFieldBar);
   if (InError()) text += " (" + std::string(GetDictTextOfValue(kTextResultNames, Flag())) + ")";
   return text.substr(0, kNodCaptionMax);
 }
@@ -171,7 +182,7 @@ int32_t TNodAgentTelegestion::CountRecipients(const TNodClass& cls) {
   return n;
 }
 
-TNod* TNodAgentTelegestion::ModemSet() const {
+TNodSet* TNodAgentTelegestion::ModemSet() const {
   TNod* prop = PropertyNode(kAgentPropModemSet);
-  return prop != nullptr ? NodResolveAlias(prop) : nullptr;
+  return prop != nullptr ? NodCast<TNodSet>(NodResolveAlias(prop)) : nullptr;
 }

@@ -20,6 +20,9 @@
 // every action of the agent with 17 (they stay shown until they expire),
 // Reset frees them all.
 //
+// ModemSet (10), an alias to a node set, names the modems an action may
+// use; only the product of type 4 has it (see kProductTypeModemSets).
+//
 // Recipients are bound through TNodAliasTeleAgent aliases that point at the
 // agent: the agent finds them among its own subscribers, and the recipient
 // is the alias's nearest ancestor of the agent's recipient class.
@@ -37,6 +40,7 @@
 #include "tree/values/links.h"
 
 class THTMLBuffer;
+class TNodSet;
 
 // Property indexes of the agents.
 enum : int32_t {
@@ -59,6 +63,9 @@ enum : uint8_t { kAgentStopped = 0, kAgentStarted = 1, kAgentRunning = 2 };
 enum : int32_t { kAgentTabParameters = 0, kAgentTabRecipients = 1, kAgentTabActions = 2 };
 
 inline constexpr size_t kAgentTitleMax = 63;
+// The product type whose agents choose their modems in a set (property
+// 10); no other product declares it.
+inline constexpr uint8_t kProductTypeModemSets = 4;
 
 // The alias through which a recipient-side node (a user's diffusion entry,
 // a remote site) names its agent.
@@ -119,8 +126,9 @@ class TNodAgentTelegestion : public TNodTeleAgent {
   int32_t CountRecipients(const TNodClass& cls);
   // For each alias subscriber, its nearest ancestor of the recipient class.
   std::vector<TNod*> Recipients();
-  // The modem set of property 10; nil without one.
-  TNod* ModemSet() const;
+  // The set property 10 resolves to; nil when the property is missing,
+  // empty or not a set.
+  TNodSet* ModemSet() const;
 
   const std::string& Title() const { return title_; }
   const TNodClass& RecipientClass() const { return *recipient_class_; }

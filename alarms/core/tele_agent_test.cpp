@@ -5,11 +5,19 @@
 #include <memory>
 
 #include "alarms/core/alarm_test_fixture.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "tree/core/stored_names_test_support.h"
 
 namespace {
 
 using namespace alarm_test;
+
+// English while it lives.
+struct TEnglish {
+  TEnglish() { SetLanguage(kLangEnglish); }
+  ~TEnglish() { SetLanguage(kLangFrench); }
+};
 
 class TeleAgentTest : public AlarmFixture {
  protected:
@@ -56,6 +64,41 @@ TEST_F(TeleAgentTest, SettingsAreClampedWhenWritten) {
   EXPECT_EQ(agent->Delays().MaxTenta, 1000000);
 }
 
+// Structure files keep the agents' settings under these names, in this
+// order; the modem set (10) is only a property of product type 4.
+TEST_F(TeleAgentTest, TheSettingsAreStoredUnderTheirNamesInTheirOrder) {
+  TTestAlarmAgent* agent = NewAgent();
+  EXPECT_EQ(stored_names_test::DeclaredNames(*agent),
+            "1:Title 2:Abort 3:Reset 4:DelayOk 5:DelayError 6:DelayTenta 7:MaxTenta "
+            "8:DelayDisabled 9:DelayWDExch 11:HoldOnError 12:OldOfEvent");
+  // Read back through the table as written, each row of its own kind.
+  struct Case {
+    int32_t index;
+    uint8_t type;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kAgentPropTitle, kVtString, ""},        {kAgentPropDelayOk, kVtLong, "60"},
+      {kAgentPropDelayError, kVtLong, "3600"}, {kAgentPropDelayTenta, kVtLong, "60"},
+      {kAgentPropMaxTenta, kVtLong, "3"},      {kAgentPropDelayDisabled, kVtLong, "600"},
+      {kAgentPropDelayWDExch, kVtLong, "2"},   {kAlarmPropHoldOnError, kVtBoolean, "1"},
+      {kAlarmPropOldOfEvent, kVtLong, "0"},
+  };
+  for (const Case& c : cases) {
+    TVODRecord rec;
+    ASSERT_TRUE(agent->GetProperty(c.index, rec)) << c.index;
+    EXPECT_EQ(rec.ValueType, c.type) << c.index;
+    EXPECT_EQ(c.type == kVtString ? std::string(rec.Text()) : IntToText(ValueAsLong(rec)), c.text)
+        << c.index;
+  }
+  // No modem set on this product; the abort and reset links are their
+  // alias nodes' own.
+  EXPECT_EQ(agent->PropertyNode(kAgentPropModemSet), nullptr);
+  EXPECT_EQ(agent->ModemSet(), nullptr);
+  TVODRecord rec;
+  EXPECT_FALSE(agent->GetProperty(kAgentPropAbort, rec));
+}
+
 TEST_F(TeleAgentTest, NewAgentsAreNamedT001ToT999AndOnlyAgentClassesAreMade) {
   TTestAlarmAgent* first = NewAgent();
   EXPECT_EQ(first->GetName().Str(), "T001");
@@ -85,6 +128,8 @@ TEST_F(TeleAgentTest, RunStateAndCanQueueForFollowTheAgentsActions) {
   TTestAlarmAgent* agent = NewAgent(false);
   TNodUser* bob = NewUser("Bob", agent);
   EXPECT_EQ(agent->RunState(), kAgentStopped);
+  EXPECT_EQ(agent->StateCaption(), "Arr\xEAt\xE9");  // the page's language
+  const TEnglish english;
   EXPECT_EQ(agent->StateCaption(), "Stop");
   agent->SetBoolean(true);
   EXPECT_EQ(agent->RunState(), kAgentStarted);
@@ -107,6 +152,8 @@ TEST_F(TeleAgentTest, RunStateAndCanQueueForFollowTheAgentsActions) {
   EXPECT_TRUE(agent->InError());
   agent->SetBoolean(true);
   EXPECT_EQ(agent->StateCaption(), "Run (No Connexion)");
+  SetLanguage(kLangFrench);
+  EXPECT_EQ(agent->StateCaption(), "En cours (No Connexion)");
   agent->SetFlag(uint8_t(kComWait));
   EXPECT_FALSE(agent->InError());
 }

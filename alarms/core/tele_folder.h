@@ -33,6 +33,14 @@ class TNodFolderTelegestion : public TNodTeleActionFolder {
   // the first free name of T001 .. T999; nil when none is free or the class
   // is no agent class that can be made.
   TNodAgentTelegestion* NewAgent(const TNodClass& cls, TNod* parent = nullptr);
+  // A select of the agents that the alias property may name, for the
+  // property's own field: "---" (an empty value: unbound), then each child
+  // agent of the class whose kinds share one with kinds (any when kinds is
+  // 0), by caption, valued by its path; the agent the alias resolves to is
+  // chosen. A link to that agent's page follows. Read-only, the bound
+  // agent's caption ("---" without one).
+  void HtmlAgentSelect(THTMLBuffer& page, TNod& property, const TNodClass& cls, uint64_t kinds,
+                       bool editable);
   // Enters "Remote Management" in the web menu (top menu 2), once. Done
   // when the station has started, after the entries its start makes, so
   // that theirs keep their places.

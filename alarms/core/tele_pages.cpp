@@ -9,6 +9,7 @@
 #include "alarms/core/alarms_texts.h"
 #include "alarms/core/tele_agent.h"
 #include "alarms/core/tele_folder.h"
+#include "alarms/core/tele_tree_page.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -17,6 +18,7 @@
 #include "tree/users/user.h"
 #include "web/gui/gui_menu.h"
 #include "web/pages/page_registry.h"
+#include "web/pages/tree_page_registry.h"
 #include "web/pages/user_alarm_parts.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_frame.h"
@@ -99,6 +101,32 @@ void ActionToolCell(THTMLBuffer& page, const TATAction& action) {
   page.WriteMarkup("</td>");
 }
 
+// A picture cell with its text as hint; empty without picture.
+void PictureCell(THTMLBuffer& page, uint32_t picture, uint32_t text_id) {
+  page.WriteMarkup("<td>");
+  if (picture != 0) page.WriteLibImageHintId(picture, text_id);
+  page.WriteMarkup("</td>");
+}
+
+// The action's status line under the "Status" column: the label the line
+// starts with is the column's own caption, so it is not said twice.
+std::string StatusCellText(const TATAction& action) {
+  std::string text = action.StatusText();
+  if (TTeleActionTexts* texts = TeleActionTexts()) {
+    const std::string label = texts->StatusLabel() + ":";
+    if (text.starts_with(label)) text.erase(0, label.size());
+  }
+  return text + action.MarksText();
+}
+
+// "attempt/attempts in all": the attempt made or to be made. A retry that
+// finds no attempt left counts one past the last, which is not shown.
+std::string AttemptText(const TATAction& action) {
+  const int32_t most = std::max(action.Delays().MaxTenta, 1);
+  const int32_t attempt = std::min(int32_t(action.Attempts()) + 1, most);
+  return IntToText(attempt) + "/" + IntToText(most);
+}
+
 uint32_t RecipientCaption(const TNod* agent) {
   auto* a = NodCast<TNodAgentTelegestion>(const_cast<TNod*>(agent));
   return a != nullptr ? a->RecipientCaptionId() : kTextTeleCustomer;
@@ -129,6 +157,28 @@ bool AddAgent(TNodFolderTelegestion& folder, THTMLBuffer& page) {
   return false;
 }
 
+// The add row, last of the list: the agent classes by caption, and the
+// button that posts the choice to argument 2.
+void WriteAddAgentRow(TNodFolderTelegestion& folder, THTMLBuffer& page) {
+  std::vector<const TNodClass*> classes(AgentClasses().begin(), AgentClasses().end());
+  std::sort(classes.begin(), classes.end(), [](const TNodClass* a, const TNodClass* b) {
+    return NodClassLabel(*a) < NodClassLabel(*b);
+  });
+  page.WriteMarkup("<tr class=\"AddAgent\"><td></td><td colspan=\"3\">");
+  page.WriteText(Lang(kTextTeleAddAgent) + " ");
+  page.WriteMarkup("<select name=\"VODClass\" size=\"1\">");
+  for (const TNodClass* cls : classes) {
+    page.WriteMarkup("<option value=\"" + IntToText(NodClassID(*cls)) + "\">");
+    page.WriteText(NodClassLabel(*cls));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select> <button type=\"submit\" formaction=\"" +
+                   HtmlAttrEscapeRaw(page.NodURL(&folder, kTeleFolderAddAgent, {})) + "\" name=\"" +
+                   THTMLBuffer::ButtonKey(kCmdAddAgent) + "\" value=\"1\">");
+  page.WriteText(Lang(kTextTeleAddButton));
+  page.WriteMarkup("</button></td></tr>");
+}
+
 void WriteAgentList(TNodFolderTelegestion& folder, THTMLBuffer& page) {
   page.WriteMarkup("<table class=\"Grid AgentList\" cellspacing=\"0\" width=\"100%\"><tr>");
   HeaderCell(page, {}, "25");
@@ -146,29 +196,9 @@ void WriteAgentList(TNodFolderTelegestion& folder, THTMLBuffer& page) {
     page.WriteText(cursor->GetCaption());
     page.WriteMarkup("</a></td><td></td></tr>");
   }
+  if (page_access::MayChange(page, folder) && !AgentClasses().empty())
+    WriteAddAgentRow(folder, page);
   page.WriteMarkup("</table>");
-}
-
-// The add row: the agent classes by caption, and the button that posts the
-// choice to argument 2.
-void WriteAddAgentRow(TNodFolderTelegestion& folder, THTMLBuffer& page) {
-  std::vector<const TNodClass*> classes(AgentClasses().begin(), AgentClasses().end());
-  std::sort(classes.begin(), classes.end(), [](const TNodClass* a, const TNodClass* b) {
-    return NodClassLabel(*a) < NodClassLabel(*b);
-  });
-  page.WriteMarkup("<p class=\"AddAgent\">");
-  page.WriteText(Lang(kTextTeleAddAgent) + " ");
-  page.WriteMarkup("<select name=\"VODClass\" size=\"1\">");
-  for (const TNodClass* cls : classes) {
-    page.WriteMarkup("<option value=\"" + IntToText(NodClassID(*cls)) + "\">");
-    page.WriteText(NodClassLabel(*cls));
-    page.WriteMarkup("</option>");
-  }
-  page.WriteMarkup("</select> <button type=\"submit\" formaction=\"" +
-                   HtmlAttrEscapeRaw(page.NodURL(&folder, kTeleFolderAddAgent, {})) + "\" name=\"" +
-                   THTMLBuffer::ButtonKey(kCmdAddAgent) + "\" value=\"1\">");
-  page.WriteText(Lang(kTextTeleAddButton));
-  page.WriteMarkup("</button></p>");
 }
 
 void WriteFolderPage(TNod& node, THTMLBuffer& page) {
@@ -188,8 +218,6 @@ void WriteFolderPage(TNod& node, THTMLBuffer& page) {
   page.BeginForm(Lang(kTextTeleAgentList), folder->IconID(), false, true, ActionBit(kActionRefresh),
                  page.Arg, folder);
   WriteAgentList(*folder, page);
-  if (page_access::MayChange(page, *folder) && !AgentClasses().empty())
-    WriteAddAgentRow(*folder, page);
 }
 
 // ---- The agent's page ---------------------------------------------------------------
@@ -224,12 +252,20 @@ void WriteAgentPage(TNod& node, THTMLBuffer& page) {
   // The head rows are edited on the parameters tab only.
   const bool can_edit = page.CanEdit;
   page.CanEdit = can_edit && may_change && tab == kAgentTabParameters;
+  // The agent's own picture, when its class gives one, beside the head.
+  const uint32_t picture = agent->PagePicture();
+  if (picture != 0) {
+    page.WriteMarkup("<table class=\"AgentHead\" cellspacing=\"0\"><tr><td valign=\"top\">");
+    page.WriteLibImage(picture);
+    page.WriteMarkup("</td><td valign=\"top\">");
+  }
   page.BeginFormTable(kLabelWidth, 0);
   page.WriteCaptionRow(NodClassLabel(agent->Class()));
   page.WriteNodCheckBoxRow(Lang(kTextEnabled), page.CanEdit, agent);
   page.WritePropInputRowId(kTextLegend, kAgentPropTitle, kLegendWidth);
   page.WriteTextRowId(kTextStatus, agent->StateCaption());
   page.EndTable();
+  if (picture != 0) page.WriteMarkup("</td></tr></table>");
   page.BeginTabBar();
   page.WriteTabId(kTextParameters, agent, kAgentTabParameters, 0, {});
   if (&agent->RecipientClass() != &TNod::StaticClass())
@@ -251,35 +287,51 @@ class TTeleUserParts : public TUserAlarmParts {
     WriteActionsGrid(page, nullptr, &user, true);
   }
   bool WriteAgentSelect(THTMLBuffer& page, TNod& property, bool editable) override {
-    TNodFolderTelegestion* folder = TelegestionFolder();
-    TNod* bound = NodResolveAlias(&property);
-    auto* bound_agent = NodCast<TNodAgentTeleAlarm>(bound);
-    if (!editable) {
-      page.WriteText(bound_agent != nullptr ? bound_agent->GetCaption() : "---");
-      return bound_agent != nullptr && bound_agent->UsesParam();
-    }
-    page.WriteMarkup("<select class=\"AgentSelect\" name=\"" +
-                     HtmlAttrEscapeRaw(property.FullPath()) +
-                     "\" size=\"1\"><option value=\"\">---</option>");
-    TNod* cursor = nullptr;
-    while (folder != nullptr &&
-           folder->NextChildOfClass(cursor, TNodAgentTeleAlarm::StaticClass())) {
-      page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(cursor->FullPath()) + "\"" +
-                       (cursor == bound ? " selected" : "") + ">");
-      page.WriteText(cursor->GetCaption());
-      page.WriteMarkup("</option>");
-    }
-    page.WriteMarkup("</select>");
-    if (bound_agent != nullptr && folder != nullptr) {
-      page.WriteMarkup(" <a href=\"" + HtmlAttrEscapeRaw(page.NodURL(bound_agent, 0, {})) + "\">");
-      page.WriteLibImage(bound_agent->IconID());
-      page.WriteMarkup("</a>");
+    auto* bound_agent = NodCast<TNodAgentTeleAlarm>(NodResolveAlias(&property));
+    if (TNodFolderTelegestion* folder = TelegestionFolder()) {
+      folder->HtmlAgentSelect(page, property, TNodAgentTeleAlarm::StaticClass(), 0, editable);
+    } else {
+      page.WriteText("---");
     }
     return bound_agent != nullptr && bound_agent->UsesParam();
   }
 };
 
 }  // namespace
+
+// ---- The agent choice -------------------------------------------------------------------
+
+void TNodFolderTelegestion::HtmlAgentSelect(THTMLBuffer& page, TNod& property, const TNodClass& cls,
+                                            uint64_t kinds, bool editable) {
+  TNod* bound = NodResolveAlias(&property);
+  auto* agent = NodCast<TNodAgentTelegestion>(bound);
+  if (agent != nullptr && !agent->Class().InheritsFrom(cls)) agent = nullptr;
+  if (!editable) {
+    page.WriteText(agent != nullptr ? agent->GetCaption() : "---");
+    return;
+  }
+  // "---" posts an empty path, which unbinds (a "0" would be kept as a
+  // path that never resolves).
+  page.WriteMarkup("<select class=\"AgentSelect\" name=\"" +
+                   HtmlAttrEscapeRaw(property.FullPath()) +
+                   "\" size=\"1\"><option value=\"\">---</option>");
+  TNod* cursor = nullptr;
+  while (NextChildOfClass(cursor, cls)) {
+    auto* option = NodCast<TNodAgentTelegestion>(cursor);
+    if (option == nullptr || (kinds != 0 && (option->KindSet() & kinds) == 0)) continue;
+    page.WriteMarkup("<option value=\"" + HtmlAttrEscapeRaw(cursor->FullPath()) + "\"" +
+                     (cursor == agent ? " selected" : "") + ">");
+    page.WriteText(cursor->GetCaption());
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select>");
+  if (agent != nullptr) {
+    page.WriteMarkup(" <a class=\"AgentLink\" href=\"" +
+                     HtmlAttrEscapeRaw(page.NodURL(agent, 0, {})) + "\">");
+    page.WriteLibImage(agent->IconID());
+    page.WriteMarkup("</a>");
+  }
+}
 
 // ---- The agent's sections -------------------------------------------------------------
 
@@ -297,6 +349,8 @@ void TNodAgentTelegestion::HtmlPageSection(THTMLBuffer& page) {
       page.WriteSectionRowId(kTextTeleControlLinks);
       page.WritePropLinkedRowId(16591, kAgentPropAbort, kLegendWidth);  // "Cancel"
       page.WritePropLinkedRowId(kTextDelete, kAgentPropReset, kLegendWidth);
+      if (PropertyNode(kAgentPropModemSet) != nullptr)
+        page.WritePropLinkedRowId(kTextTeleModemSetRow, kAgentPropModemSet, kLegendWidth);
       page.EndTable();
       if (page.CanEdit) {
         page.BeginButtonBar();
@@ -306,19 +360,25 @@ void TNodAgentTelegestion::HtmlPageSection(THTMLBuffer& page) {
       break;
     case kAgentTabRecipients: {
       page.WriteMarkup("<table class=\"Grid Recipients\" cellspacing=\"0\" width=\"100%\"><tr>");
-      HeaderCell(page, {}, "25");
+      HeaderCell(page, {}, "1%");
       HeaderCell(page, Lang(recipient_caption_), "50%");
       HeaderCell(page, Lang(kTextTeleAction), "2%");
-      page.WriteMarkup("</tr>");
+      page.WriteMarkup("<th></th></tr>");  // the rest of the width
       TNodTeleActionFolder* folder = TeleActionFolder();
       for (TNod* recipient : Recipients()) {
-        page.WriteMarkup("<tr class=\"RecipientRow\"><td style=\"background:#D0D0D0\">");
+        page.WriteMarkup("<tr class=\"RecipientRow\"><td style=\"background:#D0D0D0\"><a href=\"" +
+                         HtmlAttrEscapeRaw(page.NodURL(recipient, 0, {})) + "\">");
         page.WriteLibImage(recipient->IconID());
-        page.WriteMarkup("</td>");
+        page.WriteMarkup("</a></td>");
         Cell(page, recipient->GetCaption());
         TATAction* action = folder != nullptr ? folder->FindAction(this, recipient) : nullptr;
-        Cell(page, action != nullptr ? Lang(ActionStateTextId(action->State())) : std::string());
-        page.WriteMarkup("</tr>");
+        if (action != nullptr) {
+          PictureCell(page, ActionStatePicture(action->State()),
+                      ActionStateTextId(action->State()));
+        } else {
+          Cell(page, {});
+        }
+        page.WriteMarkup("<td></td></tr>");
       }
       page.WriteMarkup("</table>");
       break;
@@ -345,6 +405,8 @@ void WriteActionsGrid(THTMLBuffer& page, const TNod* agent, const TNod* recipien
   HeaderCell(page, Lang(kTextTeleColumnId), "75");
   if (agent == nullptr) HeaderCell(page, Lang(kTextTeleColumnAgent), "200");
   if (recipient == nullptr) HeaderCell(page, Lang(RecipientCaption(agent)), "200");
+  HeaderCell(page, {}, "1%");  // state picture
+  HeaderCell(page, {}, "1%");  // result picture
   HeaderCell(page, Lang(kTextStatus), "30%");
   HeaderCell(page, Lang(kTextTeleStartingDate), "12%");
   HeaderCell(page, Lang(kTextTeleStatusDate), "12%");
@@ -360,11 +422,18 @@ void WriteActionsGrid(THTMLBuffer& page, const TNod* agent, const TNod* recipien
     Cell(page, IntToTextPadded(int32_t(a->Id), kIdDigits));
     if (agent == nullptr) NodeLinkCell(page, a->Agent());
     if (recipient == nullptr) NodeLinkCell(page, a->Recipient());
-    Cell(page, a->StatusText() + a->MarksText());
+    PictureCell(page, ActionStatePicture(a->State()), ActionStateTextId(a->State()));
+    // A retry's wait shows no result.
+    if (a->State() == kActionWaitRetry) {
+      Cell(page, {});
+    } else {
+      PictureCell(page, ActionResultPicture(a->Result()), ActionResultTextId(a->Result()));
+    }
+    Cell(page, StatusCellText(*a));
     Cell(page, FormatSecsOrEmpty(a->Created(), kDateFormat));
     Cell(page, FormatSecsOrEmpty(a->StatusDate(), kDateFormat));
-    page.WriteMarkup("<td align=\"center\">");
-    if (a->Attempts() != 0) page.WriteText(IntToText(a->Attempts()));
+    page.WriteMarkup("<td class=\"Attempt\" align=\"center\">");
+    page.WriteText(AttemptText(*a));
     page.WriteMarkup("</td>");
     if (tool) ActionToolCell(page, *a);
     page.WriteMarkup("</tr>");
@@ -388,5 +457,6 @@ void RegisterTelePages() {
   static TTeleUserParts parts;
   RegisterNodePage(TNodFolderTelegestion::StaticClass(), &WriteFolderPage);
   RegisterNodePage(TNodAgentTelegestion::StaticClass(), &WriteAgentPage);
+  RegisterNodeTreePage(TNodFolderTelegestion::StaticClass(), &WriteTeleFolderTreePage);
   SetUserAlarmParts(&parts);
 }

@@ -25,6 +25,7 @@
 namespace alarm_test {
 
 inline constexpr int32_t kClassIdTestAgent = 990;
+inline constexpr uint32_t kPictTestAgentPage = 2925601;  // a letter
 
 inline bool& ParamDecides() {
   static bool decides = false;
@@ -38,9 +39,14 @@ class TTestAlarmAgent : public TNodAgentTeleAlarm {
   static void Describe(TNodDescriptor& d) {
     NodDescribeEx(d, kVtBoolean, kClassIdTestAgent, kIconNode, kTextTeleTestAgentLabel);
   }
+  void Action(int action) override {
+    if (action == kActCreate) page_picture_ = kPictTestAgentPage;
+    TNodAgentTeleAlarm::Action(action);
+  }
   void CreateAction(TNodUser& user, TNodPropUserDiffArg& entry, const JrnlEvent& event) override;
   void NoEvent(TNodUser&, TNodPropUserDiffArg&, const JrnlEvent&) override { ++no_event; }
   bool UsesParam() const override { return true; }
+  uint64_t KindSet() const override { return kinds; }
 
   // The outcome of the next attempt; nothing while the list is empty.
   bool TakeOutcome(uint8_t& code) {
@@ -54,6 +60,7 @@ class TTestAlarmAgent : public TNodAgentTeleAlarm {
   int created = 0;
   int no_event = 0;
   int32_t last_event = 0;
+  uint64_t kinds = 0;
 
  protected:
   TTestAlarmAgent() = default;

@@ -258,7 +258,8 @@ std::string TATAction::StatusText() const {
   TTeleActionTexts* texts = TeleActionTexts();
   if (texts == nullptr) return {};
   std::string line = texts->StatusLabel() + ":" + texts->StateText(state_);
-  if (result_ != 0) line += ",  " + texts->ResultText(result_);
+  // While a retry waits its result (2) says nothing the state does not.
+  if (result_ != 0 && state_ != kActionWaitRetry) line += ",  " + texts->ResultText(result_);
   return line.substr(0, 255);
 }
 

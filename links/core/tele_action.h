@@ -118,8 +118,9 @@ class TATAction : public TObjQueue {
 
   // The action's route text, answered to a peer as the station identity.
   virtual std::string RouteText() const { return {}; }
-  // "Status:" + state text and, for a result other than 0, ",  " + result
-  // text; the texts come through the folder's text source.
+  // "Status:" + state text and, for a result other than 0 (and not while a
+  // retry waits), ",  " + result text; the texts come through the folder's
+  // text source.
   virtual std::string StatusText() const;
 
   uint32_t Id = 0;

@@ -17,7 +17,6 @@
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
 
-BRIXY_NOD_CLASS_DEFINE(TNodRessSystem, TNodRess)
 BRIXY_NOD_CLASS_DEFINE(TNodRessPrintJrnl, TNodRess)
 
 namespace {
@@ -66,11 +65,6 @@ std::string DefaultTemplate() {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// TNodRessSystem
-
-void TNodRessSystem::AdjustIconRecord(TRessIconRecord& rec) { rec.KindTextId = kTextFamilySystem; }
 
 // ---------------------------------------------------------------------------
 // TNodRessPrintJrnl

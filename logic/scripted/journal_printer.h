@@ -1,5 +1,4 @@
-// The system resource base TNodRessSystem, and the journal printer
-// TNodRessPrintJrnl (class id 311, "Line printer").
+// The journal printer TNodRessPrintJrnl (class id 311, "Line printer").
 //
 // The printer follows the journal and prints, through the text template
 // HyperText, each new event that concerns its groups and passes PrintKind
@@ -23,22 +22,13 @@
 #include <string>
 
 #include "resources/ress_base.h"
+#include "resources/ress_system.h"
 #include "tree/core/prop_table.h"
 
 class TNodAlias;
 class TNodJrnl;
 class TNodPropIOInBoolean;
 class TSocketTextPrinter;
-
-class TNodRessSystem : public TNodRess {
-  BRIXY_NOD_CLASS(TNodRessSystem)
-
- public:
-  void AdjustIconRecord(TRessIconRecord& rec) override;
-
- protected:
-  TNodRessSystem() = default;
-};
 
 class TNodRessPrintJrnl : public TNodRess {
   BRIXY_NOD_CLASS(TNodRessPrintJrnl)

@@ -98,7 +98,6 @@ inline constexpr uint32_t kTextFamilyProcess = 262641;       // "Customized proc
 inline constexpr uint32_t kTextFamilyCommunication = 262721; // "Customized communication"
 inline constexpr uint32_t kTextFamilyDataStorage = 27855;    // "Data storage"
 inline constexpr uint32_t kTextFamilyPeripheral = 27798;     // "Peripheral"
-inline constexpr uint32_t kTextFamilySystem = 3054;          // "System"
 inline constexpr uint32_t kTextActivationDIY = 262801;       // When "InWitness" = True
 inline constexpr uint32_t kTextActivationVCA = 262881;       // "Quand erreur de communication"
 inline constexpr uint32_t kTextStatusWord = 8132;            // "Status"

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "resources_points",
+constexpr std::string_view kNeeds[] = {"alarms_core", "links_core", "links_serial", "resources_core", "resources_points",
                                        "resources_grid"};
 
 void Register() {
@@ -23,6 +23,7 @@ void Register() {
   RegisterNodClass(TNodRessIESiteVN::StaticClass());
   RegisterNodClass(TNodRessIESiteVOP::StaticClass());
   RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
+  RegisterNodClass(TNodPropIEAddressVOP::StaticClass());
   RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
   InstallIESiteConnexionNote();
   InstallCallerSites();

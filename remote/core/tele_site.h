@@ -110,8 +110,8 @@ inline constexpr int kTeleProtocolVidUZPlus = 29;
 
 // The page sections of the telegestion sites and their posted buttons.
 inline constexpr int32_t kTeleSecCommunication = 38;
-inline constexpr uint8_t kTeleCmdCall = 41;
-inline constexpr uint8_t kTeleCmdStop = 42;
+inline constexpr uint8_t kTeleCmdCall = 34;
+inline constexpr uint8_t kTeleCmdStop = 35;
 
 class TNodRessIESiteTele : public TNodRessIESite {
   BRIXY_NOD_CLASS(TNodRessIESiteTele)

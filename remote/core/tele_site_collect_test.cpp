@@ -16,65 +16,9 @@
 #include "remote/core/remote_ids.h"
 #include "remote/core/tele_site.h"
 #include "remote/core/tele_site_ids.h"
+#include "remote/core/tele_site_test_support.h"
 #include "resources/ress_ids.h"
 #include "tree/journal/jrnl_event.h"
-
-// A site that shows its process classes and offers every station kind.
-class TTestTeleSite : public TNodRessIESiteTele {
-  BRIXY_NOD_CLASS(TTestTeleSite)
-
- public:
-  static void Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBoolean, 0, 0, 0); }
-  void Action(int action) override {
-    if (action == kActCreate) {
-      SetTeleFlags(kTeleFlagProcessClasses);
-      SetProtocolSet((uint64_t(1) << kTeleProtocolVidUZ) | (uint64_t(1) << kTeleProtocolVidUZPlus));
-      SetKindSet(0x7FFF);
-    }
-    TNodRessIESiteTele::Action(action);
-  }
-
- protected:
-  TTestTeleSite() = default;
-};
-
-// A point whose alarm the test sets.
-class TTestClassPoint : public TNodRessIEProcessClass {
-  BRIXY_NOD_CLASS(TTestClassPoint)
-
- public:
-  static void Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBoolean, 0, 0, 0); }
-  void Cycle() override {
-    TNodRessIEProcessClass::Cycle();
-    SetWitnessInput(alarm);
-  }
-  bool alarm = false;
-
- protected:
-  TTestClassPoint() = default;
-};
-
-// A collection agent for the site's calls.
-class TTestCollectAgent : public TNodAgentTelegestion {
-  BRIXY_NOD_CLASS(TTestCollectAgent)
-
- public:
-  static void Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBoolean, 0, 0, 0); }
-  uint64_t KindSet() const override { return uint64_t(1) << kTeleProtocolVidUZ; }
-
- protected:
-  TTestCollectAgent() = default;
-};
-
-class TTestVOPImportSite : public TNodRessIESiteTeleVOPImport {
-  BRIXY_NOD_CLASS(TTestVOPImportSite)
-
- public:
-  static void Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBoolean, 0, 0, 0); }
-
- protected:
-  TTestVOPImportSite() = default;
-};
 
 BRIXY_NOD_CLASS_DEFINE(TTestTeleSite, TNodRessIESiteTele)
 BRIXY_NOD_CLASS_DEFINE(TTestClassPoint, TNodRessIEProcessClass)

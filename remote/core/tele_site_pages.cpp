@@ -4,6 +4,7 @@
 // preferences) and the "Communication" tab (collection agent, telephone
 // number, local connection). The VOP address of a point writes its own
 // rows.
+#include <algorithm>
 #include <string>
 
 #include "alarms/core/tele_agent.h"
@@ -18,6 +19,7 @@
 #include "remote/core/tele_site_ids.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
+#include "tree/users/user_levels.h"
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
@@ -177,10 +179,12 @@ void TNodRessIESiteTele::CommunicationSection(TRessPage& page) {
 bool TNodRessIESiteTele::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRessIESite::HandleFormAction(page, argument, code)) return true;
   if (code != kTeleCmdCall && code != kTeleCmdStop) return false;
-  // A call costs: the user must be able to change the site, in a genuine
-  // post, whatever the page showed.
-  if (argument != kIeSecStatus || !page.Editable() || !page.Tokened() ||
-      !page_access::MayChange(page.Html, *this))
+  // A call costs: a genuine post of a user of an editable page (level 3)
+  // who may change the site, whatever the page showed. The page's edit
+  // flag is down while commands are taken, so the levels are asked here.
+  const int level = std::max(int(EditLevel()), int(kUserLevelInstaller));
+  if (argument != kIeSecStatus || !page.Tokened() || page.UserLevel() < level ||
+      !page_access::MayView(page.Html, *this))
     return false;
   if (code == kTeleCmdCall) {
     RequestCall();

@@ -5,6 +5,8 @@
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/tele_site.h"
+#include "remote/core/vn_points.h"
+#include "remote/core/vn_site.h"
 #include "remote/core/remote_ids.h"
 #include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
@@ -24,6 +26,11 @@ void Register() {
   RegisterNodClass(TNodRessIESiteVOP::StaticClass());
   RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
   RegisterNodClass(TNodPropIEAddressVOP::StaticClass());
+  RegisterNodClass(TNodPropIEAddressVN::StaticClass());
+  RegisterNodClass(TNodRessIEDORLELWan::StaticClass());
+  RegisterNodClass(TNodRessIEBSelvo::StaticClass());
+  RegisterNodClass(TNodRessIEVNet::StaticClass());
+  RegisterNodClass(TNodRessCmdVidUZ::StaticClass());
   RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
   InstallIESiteConnexionNote();
   InstallCallerSites();

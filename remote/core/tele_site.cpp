@@ -22,7 +22,6 @@
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodRessIESiteTele, TNodRessIESite)
-BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteVN, TNodRessIESiteTele)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodRessIESiteTeleVOPImport, TNodRessIESiteTele)
 BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressVOP, TNodPropIEAddress)
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodRessIEProcessClass, TNodRessImportExport_)
@@ -32,11 +31,9 @@ BRIXY_NOD_CLASS_DEFINE(TNodRessIESiteQuorV, TNodRessIESiteTeleVOPImport)
 namespace {
 
 constexpr size_t kIdentityMax = 63;
-constexpr size_t kVNIdentityMax = 15;
 constexpr size_t kLoginMax = 63;
 constexpr size_t kPSWMax = 15;
 constexpr size_t kPhoneMax = 47;
-constexpr size_t kReferenceMax = 15;
 constexpr size_t kActRunningMax = 255;
 constexpr size_t kVOPAddressMax = 127;
 constexpr int32_t kVOPAddressPropAddress = 1;
@@ -584,50 +581,7 @@ void TNodRessIESiteTeleVOPImport::ClockSyncDone() {
 }
 
 // ---------------------------------------------------------------------------
-// Site network, VOP and QuorV sites
-
-void TNodRessIESiteVN::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdRessIESiteVN, kIconIESite, kTextSiteVNLabel);
-}
-
-TNodName TNodRessIESiteVN::PropertyName(int32_t index) const {
-  const std::string_view name = Props().Name(index);
-  if (!name.empty()) return TNodName(name);
-  return TNodRessIESiteTele::PropertyName(index);
-}
-
-void TNodRessIESiteVN::Action(int action) {
-  TNodRessIESiteTele::Action(action);
-  if (action != kActCreate) return;
-  reference_ = "?";
-  Props().Declare(*this);
-}
-
-const TPropTable<TNodRessIESiteVN>& TNodRessIESiteVN::Props() {
-  using T = TNodRessIESiteVN;
-  using P = TProps<T>;
-  static constexpr P::Row kRows[] = {
-      P::Text({kVNSitePropReference, &TNodPropVirtualString::StaticClass, kPropFlagsStored, 0},
-              &T::reference_, kReferenceMax)
-          .Named("Reference"),
-  };
-  static constexpr TPropTable<T> kTable{kRows};
-  return kTable;
-}
-
-bool TNodRessIESiteVN::GetProperty(int32_t index, TVODRecord& rec) {
-  if (const auto served = Props().Get(*this, index, rec)) return *served;
-  return TNodRessIESiteTele::GetProperty(index, rec);
-}
-
-bool TNodRessIESiteVN::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
-  return TNodRessIESiteTele::SetProperty(index, rec);
-}
-
-void TNodRessIESiteVN::SetIdentity(std::string_view text) {
-  StoreIdentity(StrTrim(text), kVNIdentityMax);
-}
+// VOP and QuorV sites
 
 void TNodRessIESiteVOP::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessIESiteVOP, kIconIESite, kTextSiteVOPLabel);
@@ -647,12 +601,6 @@ void TNodRessIESiteQuorV::Action(int action) {
 }
 
 // ---------------------------------------------------------------------------
-
-TNodRessIESiteVN* CreateVNSite(std::string_view identity, int32_t peer_kind) {
-  TNodRessIESiteVN* site = CreateSite<TNodRessIESiteVN>(identity, nullptr);
-  if (site != nullptr) site->SetKind(peer_kind);
-  return site;
-}
 
 TNodRessIESiteVOP* CreateVOPSite(std::string_view identity, TNod* connection) {
   return CreateSite<TNodRessIESiteVOP>(identity, connection);

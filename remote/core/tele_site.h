@@ -7,8 +7,8 @@
 //   password, station kind, what to collect from it, its telephone number
 //   and call request, the collection agent's report of the last call, and
 //   the process classes (C0..C9) in which one of its points is in alarm;
-// - TNodRessIESiteVN (622): a station of the site network, reached with
-//   VidUZ; its identity is kept trimmed to 15 characters;
+// - TNodRessIESiteVN (622, vn_site.h): a station of the site network,
+//   reached with VidUZ;
 // - TNodRessIESiteTeleVOPImport: the base of the sites fed by VOP imports;
 //   its identity is kept trimmed to 63 characters; it adds the clock-check
 //   schedule;
@@ -71,11 +71,9 @@ enum : int32_t {
   kTeleSitePropActRunning = 76,
   kTeleSitePropDateSynchroMaxWait = 77,
   kTeleSitePropLastDateSynchro = 78,
-  kVNSitePropReference = 80,
 };
 
 inline constexpr int32_t kClassIdRessIESiteVOP = 621;
-inline constexpr int32_t kClassIdRessIESiteVN = 622;
 inline constexpr int32_t kClassIdRessIESiteQuorV = 656;
 
 // Station kinds (the dictionary's list of station types).
@@ -253,27 +251,6 @@ class TNodRessIESiteTele : public TNodRessIESite {
   TNodAlias* agent_ = nullptr;
 };
 
-class TNodRessIESiteVN : public TNodRessIESiteTele {
-  BRIXY_NOD_CLASS(TNodRessIESiteVN)
-
- public:
-  static void Describe(TNodDescriptor& d);
-  void Action(int action) override;
-  TNodName PropertyName(int32_t index) const override;
-  bool GetProperty(int32_t index, TVODRecord& rec) override;
-  bool SetProperty(int32_t index, const TVODRecord& rec) override;
-  // Trimmed, then 15 characters.
-  void SetIdentity(std::string_view text) override;
-
- protected:
-  TNodRessIESiteVN() = default;
-
- private:
-  static const TPropTable<TNodRessIESiteVN>& Props();
-
-  std::string reference_ = "?";
-};
-
 // The address of a point in a VOP peer: the remote node path, 127
 // characters, as its child property 1 "Address".
 class TNodPropIEAddressVOP : public TNodPropIEAddress {
@@ -373,6 +350,5 @@ class TNodRessIEProcessClass : public TNodRessImportExport_ {
 // under the next free resource name, with the identity as their title; nil
 // without a resource folder. A connection given becomes the site's
 // Connexion (property 44).
-TNodRessIESiteVN* CreateVNSite(std::string_view identity, int32_t peer_kind);
 TNodRessIESiteVOP* CreateVOPSite(std::string_view identity, TNod* connection);
 TNodRessIESiteQuorV* CreateQuorVSite(std::string_view identity, TNod* connection);

@@ -79,6 +79,12 @@ void TNodPropIEAddressVN::Action(int action) {
   if (action == kActCreate) Props().Declare(*this);
 }
 
+TNodName TNodPropIEAddressVN::PropertyName(int32_t index) const {
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodPropIEAddress::PropertyName(index);
+}
+
 bool TNodPropIEAddressVN::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodPropIEAddress::GetProperty(index, rec);

@@ -66,6 +66,7 @@ class TNodPropIEAddressVN : public TNodPropIEAddress {
  public:
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string AddressText() const override { return std::to_string(number_); }

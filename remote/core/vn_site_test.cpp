@@ -125,7 +125,12 @@ TEST_F(VNSites, PointsAreFoundByResourceNumberNeverAsARawCommand) {
   state->DeleteLater(true);
   Seconds(1);
   EXPECT_EQ(site->PointByAddress(12), second);
-  EXPECT_EQ(NodCast<TNodPropIEAddressVN>(second->AddressProperty())->AddressText(), "12");
+  auto* address = NodCast<TNodPropIEAddressVN>(second->AddressProperty());
+  EXPECT_EQ(address->AddressText(), "12");
+  // Its settings are children a page writes.
+  ASSERT_NE(address->PropertyNode(kVNAddressPropCmdActif), nullptr);
+  address->SetChildBoolean(kVNAddressPropCmdActif, true);
+  EXPECT_TRUE(address->CmdActif());
 }
 
 TEST_F(VNSites, DorleDevicesAndConcentratorsAreSitesOfTheirOwn) {

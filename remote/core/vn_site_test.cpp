@@ -11,6 +11,7 @@
 #include "remote/core/vn_points.h"
 #include "remote/core/vn_site.h"
 #include "resources/ress_ids.h"
+#include "tree/core/class_registry.h"
 #include "tree/values/pins.h"
 
 // A register point that counts the replies it took.
@@ -313,6 +314,46 @@ TEST_F(VNSites, ARegisterRecordIsWrittenOnlyWhenItsFirstIntegerAllowsIt) {
   EXPECT_EQ(p->RegisterText(), "Label");
   EXPECT_TRUE(p->ExportRequestKind(kind));
   EXPECT_EQ(kind, kVNRequestRegWrite);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VNSites, ASiteAndItsPointsComeBackFromTheStructureFile) {
+  for (const TNodClass* cls : {&TNodRessIESiteVN::StaticClass(), &TNodRessCmdVidUZ::StaticClass()})
+    RegisterNodClass(*cls);
+  RegisterNodClassAs(kClassIdRessIEVNet, TNodRessIEVNet::StaticClass());
+  auto* point = NewPoint<TNodRessIEVNet>(12);
+  NodCast<TNodPropIEAddressVN>(point->PropertyNode(kIEPropAddress))
+      ->SetChildBoolean(kVNAddressPropCmdActif, true);
+  SetText(site, kTeleSitePropPSW, "b-secret");
+  Set(site, kVNSitePropMaxReadRess, 50);
+  Set(site, kIESitePropBuild, 0);
+  Seconds(1);
+  store.file.clear();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  TNodRessIESiteVN* loaded = nullptr;
+  for (TNod* c = folder->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (auto* s = NodCast<TNodRessIESiteVN>(c)) loaded = s;
+  }
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Identity(), "STATION-B");
+  EXPECT_EQ(loaded->PSW(), "b-secret") << "the password travels in the structure file";
+  EXPECT_EQ(loaded->MaxReadRess(), 50);
+  EXPECT_FALSE(loaded->Build());
+  auto* back = NodCast<TNodRessIEVNet>(loaded->PointByAddress(12));
+  ASSERT_NE(back, nullptr);
+  auto* address = NodCast<TNodPropIEAddressVN>(back->PropertyNode(kIEPropAddress));
+  ASSERT_NE(address, nullptr) << "the address keeps its class";
+  EXPECT_EQ(address->Number(), 12);
+  EXPECT_TRUE(address->CmdActif());
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ constexpr int32_t kScanSoonSecs = 1;
 constexpr int32_t kEtatCycleDefault = 10;
 constexpr int kEtatCycleIndex = 1;
 
+// The point's address child, looked up: the point's own pointer to it is
+// only kept while it runs.
 TNodPropIEAddressVN* VNAddress(TNodRessImportExport_& point) {
-  return NodCast<TNodPropIEAddressVN>(point.AddressProperty());
+  return NodCast<TNodPropIEAddressVN>(point.PropertyNode(kIEPropAddress));
 }
 
 // "A" when the text begins with A or reads as true, else "I".

@@ -6,16 +6,21 @@
 // A has the calling connection "ToB" to B's port and a site-network site
 // "B" (its password: oper's; Build off) with two points for R005 and R007.
 // The test reads and writes the points' values through each station's
-// console.
+// console. When socat is there, the same call also runs over a
+// pseudo-terminal pair: B answers on its COM5, A calls from its COM5 with a
+// second site "BS".
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "kernel/host/linux/pty_pair_for_tests.h"
 #include "links/core/net_ip.h"
+#include "links/serial/net_com.h"
 #include "remote/core/vn_points.h"
 #include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_driver.h"
@@ -43,9 +48,23 @@ class VidUZCallingSystem : public ::testing::Test {
     dir_a_ = new TStationDir();
     dir_b_ = new TStationDir();
     port_b_ = FreePort();
+    if (HaveProgram("socat")) {
+      pty_ = new TPtyPair();
+      if (!pty_->Start()) {
+        delete pty_;
+        pty_ = nullptr;
+      }
+    }
     prepared_ = dir_a_->WriteConfig("STATION-A") && dir_b_->WriteConfig("STATION-B") &&
                 EditSavedTree(*dir_b_, PrepareB) && EditSavedTree(*dir_a_, PrepareA);
     if (!prepared_) return;
+    if (pty_ != nullptr) {
+      // Each station's COM5 is its own side of the pair.
+      std::ofstream(dir_b_->ParamDir() + "brixy-Data-PC.INI")
+          << "[COM]\nCOM5=" << pty_->A() << "\n";
+      std::ofstream(dir_a_->ParamDir() + "brixy-Data-PC.INI")
+          << "[COM]\nCOM5=" << pty_->B() << "\n";
+    }
     station_b_ = new TStationProcess(*dir_b_);
     std::set<uint16_t> wanted_b = dir_b_->Ports();
     wanted_b.insert(port_b_);
@@ -59,6 +78,8 @@ class VidUZCallingSystem : public ::testing::Test {
       if (s != nullptr) s->Kill();
       delete s;
     }
+    delete pty_;
+    pty_ = nullptr;
     delete dir_a_;
     delete dir_b_;
     station_a_ = station_b_ = nullptr;
@@ -88,6 +109,11 @@ class VidUZCallingSystem : public ::testing::Test {
     TNodFolderRessource* folder = TNodFolderRessource::Instance();
     if (vzb == nullptr || users == nullptr || folder == nullptr) return false;
     vzb->SetChildText(kCnxPropLogin, "oper");
+    if (pty_ != nullptr) {
+      TNodConnexion* line = AddSerialLine(root, false);
+      if (line == nullptr) return false;
+      line->SetChildText(kCnxPropLogin, "oper");
+    }
     TNodUser* oper = users->GetOrCreateUser("oper", kUserLevelUser, false);
     if (oper == nullptr) return false;
     oper->SetPassword(kOperPassword);
@@ -125,17 +151,57 @@ class VidUZCallingSystem : public ::testing::Test {
     site->SetChildLong(kIESitePropBuild, 0);
     site->SetConnexion(cnx);
     psw_path_ = site->PropertyNode(kTeleSitePropPSW)->FullPath();
+    if (!AddPoints(*site, status_, in_link_)) return false;
+    if (pty_ == nullptr) return true;
+    TNodConnexion* line = AddSerialLine(root, true);
+    auto* serial =
+        NodCast<TNodRessIESiteVN>(folder->AddChild(TNodRessIESiteVN::StaticClass(), "BS", true));
+    if (line == nullptr || serial == nullptr) return false;
+    serial->SetIdentity("STATION-B");
+    serial->SetPSW(kOperPassword);
+    serial->SetChildLong(kIESitePropBuild, 0);
+    serial->SetConnexion(line);
+    std::map<int32_t, std::string> unused;
+    return AddPoints(*serial, serial_status_, unused);
+  }
+
+  // The points of R005 and R007 under the site; the paths of their state
+  // texts and InLink pins.
+  static bool AddPoints(TNodRessIESiteVN& site, std::map<int32_t, std::string>& status,
+                        std::map<int32_t, std::string>& in_link) {
     for (int32_t number : {5, 7}) {
       auto* point = NodCast<TNodRessIEVNet>(
-          site->AddChild(TNodRessIEVNet::StaticClass(), "P" + std::to_string(number), true));
+          site.AddChild(TNodRessIEVNet::StaticClass(), "P" + std::to_string(number), true));
       if (point == nullptr) return false;
-      auto* address = NodCast<TNodPropIEAddressVN>(point->AddressProperty());
+      auto* address = NodCast<TNodPropIEAddressVN>(point->PropertyNode(kIEPropAddress));
       if (address == nullptr) return false;
       address->SetNumber(number);
-      status_[number] = point->PropertyNode(kVNetPropVNStatus)->FullPath();
-      in_link_[number] = point->PropertyNode(kIEPropInLink)->FullPath();
+      status[number] = point->PropertyNode(kVNetPropVNStatus)->FullPath();
+      in_link[number] = point->PropertyNode(kIEPropInLink)->FullPath();
     }
     return true;
+  }
+
+  // COM5 with a VidUZ connection: calling (A) or answering (B).
+  static TNodConnexion* AddSerialLine(TNodRoot& root, bool calling) {
+    TNod* nets = root.FindByPath(":Net");
+    if (nets == nullptr) return nullptr;
+    auto* net = NodCast<TNodNetCom>(
+        nets->AddChild(TNodNetCom::StaticClass(), "COM5", nets->State() == kNodRunning));
+    if (net == nullptr) return nullptr;
+    net->SetChildText(kComPropFormat, "COM5|9600|None|8|1");
+    net->SetBoolean(true);
+    auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+    if (cnx == nullptr) return nullptr;
+    cnx->Setup(true, 1, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
+    cnx->SetChildText(kCnxPropProtocolMode, calling ? "1" : "2");
+    if (calling) {
+      cnx->SetChildText(kCnxPropWaitDelay, "3");
+      for (int32_t p : {kVidUZCnxPropJrnlCycle, kVidUZCnxPropEtatCycle, kVidUZCnxPropTraceCycle})
+        cnx->SetChildText(p, "2");
+    }
+    cnx->SetBoolean(true);
+    return cnx;
   }
 
   // The console's value of the node, after it differs from `not_this`
@@ -162,6 +228,8 @@ class VidUZCallingSystem : public ::testing::Test {
   static inline std::string psw_path_;
   static inline std::map<int32_t, std::string> status_;
   static inline std::map<int32_t, std::string> in_link_;
+  static inline std::map<int32_t, std::string> serial_status_;
+  static inline TPtyPair* pty_ = nullptr;
 };
 
 TEST_F(VidUZCallingSystem, AReadsBsStatesAndFollowsAToggleOfBsResource) {
@@ -188,6 +256,15 @@ TEST_F(VidUZCallingSystem, AWriteOnAsPointReachesBsResource) {
   const bool on = now != "True";
   ASSERT_EQ(ConsoleNode(*dir_a_, in_link_[7], on ? "1" : "0"), "ok");
   EXPECT_EQ(WaitValue(*dir_b_, valve_in_link_, now, 60s), on ? "True" : "False");
+}
+
+TEST_F(VidUZCallingSystem, OverASerialLineTheStatesArriveToo) {
+  if (pty_ == nullptr) GTEST_SKIP() << "socat is missing: no pseudo-terminal pair";
+  for (int32_t number : {5, 7}) {
+    const std::string state = WaitValue(*dir_a_, serial_status_[number], "", 60s);
+    EXPECT_NE(state, "") << number << Describe(*station_a_);
+    EXPECT_NE(state, "?");
+  }
 }
 
 TEST_F(VidUZCallingSystem, ThePasswordIsReadEmptyFromAsConsole) {

@@ -212,6 +212,12 @@ class TNodRessIESiteTele : public TNodRessIESite {
   virtual void HtmlSiteRows(TRessPage& page) { (void)page; }
   // Rows a subclass adds to the "Preferences" block.
   virtual void HtmlPreferenceRows(TRessPage& page) { (void)page; }
+  // Rows a subclass adds after the local connection.
+  virtual void HtmlCommunicationRows(TRessPage& page) { (void)page; }
+  // Rows a subclass adds after what is collected.
+  virtual void HtmlCollectedRows(TRessPage& page) { (void)page; }
+  // "With the events not to be transmitted" under the log (site network).
+  virtual bool HasUndiffusedRow() const { return false; }
 
  private:
   static const TPropTable<TNodRessIESiteTele>& Props();

@@ -11,6 +11,7 @@
 #include "alarms/core/tele_folder.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
 #include "links/core/connexion.h"
 #include "links/core/tele_action.h"
 #include "remote/core/ie_site_pages.h"
@@ -39,7 +40,7 @@ std::string ChoiceText(uint32_t names_id, int32_t current, uint32_t allowed, int
     if ((allowed & (1u << n)) == 0) continue;
     if (!choices.empty()) choices += '|';
     if (n == current) choices += '#';
-    choices += std::to_string(n) + "=" + std::string(PickLangField(GetDictTextField(names_id, n)));
+    choices += std::to_string(n) + "=" + StrField(GetLangText(names_id), n + 1, '|');
   }
   return choices;
 }
@@ -125,11 +126,12 @@ void TNodRessIESiteTele::ParametersSection(TRessPage& page) {
   html.BeginFormTable(kLabelWidth, 0);
   html.WriteSectionRowId(kTextTeleSite);
   if (kind_set_ != 0) {
+    // The site's own kind is offered even outside the set, so that saving
+    // the page never changes it unasked.
+    const int32_t kind = std::clamp<int32_t>(kind_, 0, kTeleKindMax);
     html.WritePropChoiceRow(
         Lang(kTextTeleKind), kTeleSitePropKind,
-        ChoiceText(kTextTeleStationKinds, std::clamp<int32_t>(kind_, 0, kTeleKindMax), kind_set_,
-                   kTeleKindMax + 1),
-        0);
+        ChoiceText(kTextTeleStationKinds, kind, kind_set_ | (1u << kind), kTeleKindMax + 1), 0);
   }
   html.WritePropInputRowId(kTextTeleIdentity, kTeleSitePropIdentity, 30);
   if (SiteFlags() & kTeleSiteLoginRow)
@@ -144,8 +146,11 @@ void TNodRessIESiteTele::ParametersSection(TRessPage& page) {
   HtmlSiteRows(page);
   html.WriteSectionRowId(kTextTeleCollected);
   html.WritePropRowId(kTextTeleLog, kTeleSitePropRecordJrnl);
+  if (HasUndiffusedRow() && record_jrnl_)
+    html.WritePropRowId(kTextTeleWithUndiffused, kTeleSitePropRecordJrnlAll);
   html.WritePropRowId(kTextTeleStatus, kTeleSitePropRecordStatus);
   html.WritePropRowId(kTextTeleHistorical, kTeleSitePropRecordLine);
+  HtmlCollectedRows(page);
   html.EndTable();
   page.NextColumn();
   html.BeginFormTable(kLabelWidth, 0);
@@ -173,6 +178,7 @@ void TNodRessIESiteTele::CommunicationSection(TRessPage& page) {
     HtmlConnexionSelect(html, vop ? kTextTeleVOPConnexion : kTextTeleVidUZConnexion, alias,
                         TProtocolSet(protocol_set_), TNodConnexion::StaticClass(), 0, false);
   }
+  HtmlCommunicationRows(page);
   html.EndTable();
 }
 

@@ -131,6 +131,18 @@ TEST_F(TeleSitePages, TheParametersNeverShowThePassword) {
     for (uint32_t id :
          {kTextTeleCollected, kTextTeleDiffVN, kTextTeleSite, kTextTeleLog, kTextTelePreferences})
       EXPECT_TRUE(HasText(id)) << id << " " << lang;
+    // The transmission choice shows the site's (1 on creation).
+    const std::string diff = site->PropertyNode(kTeleSitePropDiffVN)->FullPath();
+    const size_t select = answer.find("name=\"" + diff + "\"");
+    ASSERT_NE(select, std::string::npos) << answer;
+    const std::string options = answer.substr(select, answer.find("</select>", select) - select);
+    EXPECT_NE(options.find("value=\"1\" selected"), std::string::npos) << options;
+    // Each choice named in the page's language.
+    EXPECT_NE(options.find(lang == kLangEnglish ? ">No<" : ">Non<"), std::string::npos) << options;
+    EXPECT_NE(options.find(lang == kLangEnglish ? "Appearance/Disappearance"
+                                                : "apparitions/disparitions"),
+              std::string::npos)
+        << options;
     // The kinds the site offers, each named.
     EXPECT_EQ(Count("<option"), size_t(kTeleKindMax + 1 + 3)) << "15 kinds and 3 transmissions";
   }

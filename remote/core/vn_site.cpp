@@ -35,7 +35,6 @@ constexpr int32_t kMaxReadRessMax = 1000;
 constexpr int32_t kKeyboardTypeMax = 2;
 // LastEventDate as YYYYMMDDhhmmss.
 constexpr int kCompactDate = 8;
-constexpr int32_t kLabelWidth = 300;
 
 constexpr uint64_t Protocols(std::initializer_list<int> numbers) {
   uint64_t set = 0;
@@ -236,22 +235,16 @@ void TNodRessIESiteVN::HtmlSiteRows(TRessPage& page) {
   page.Html.WriteTextRowId(kTextVNRelease, reference_);
 }
 
-void TNodRessIESiteVN::HtmlPageSection(TRessPage& page) {
-  TNodRessIESiteTele::HtmlPageSection(page);
-  if (page.UserLevel() < kUserLevelInstaller) return;
+void TNodRessIESiteVN::HtmlCollectedRows(TRessPage& page) {
+  page.Html.WritePropRowId(kTextVNCorrelation, kVNSitePropCorrelation);
+}
+
+void TNodRessIESiteVN::HtmlCommunicationRows(TRessPage& page) {
+  if (!HasNetworkRows()) return;
   THTMLBuffer& html = page.Html;
-  html.PageNode = this;
-  if (page.Section() == kIeSecParameters) {
-    html.BeginFormTable(kLabelWidth, 0);
-    html.WritePropRowId(kTextVNCorrelation, kVNSitePropCorrelation);
-    html.EndTable();
-  } else if (page.Section() == kTeleSecCommunication && HasNetworkRows()) {
-    html.BeginFormTable(kLabelWidth, 0);
-    html.WritePropRowId(kTextVNMultiplexed, kVNSitePropMultiM);
-    html.WritePropInputRowId(kTextVNJrnlDir, kVNSitePropJrnlDir, 15);
-    html.WritePropInputRowId(kTextVNMaxReadRess, kVNSitePropMaxReadRess, 5);
-    html.EndTable();
-  }
+  html.WritePropRowId(kTextVNMultiplexed, kVNSitePropMultiM);
+  html.WritePropInputRowId(kTextVNJrnlDir, kVNSitePropJrnlDir, 15);
+  html.WritePropInputRowId(kTextVNMaxReadRess, kVNSitePropMaxReadRess, 5);
 }
 
 // ---------------------------------------------------------------------------

@@ -105,7 +105,6 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
   void SetIdentity(std::string_view text) override;
   // The name this station presents to the remote one: the site's identity.
   std::string RemoteLogin() const override { return Identity(); }
-  void HtmlPageSection(TRessPage& page) override;
 
   // The import/export point of the subtree whose VN address is the number
   // (the first depth first, never a raw command point); nil when none.
@@ -127,6 +126,12 @@ class TNodRessIESiteVN : public TNodRessIESiteTele {
   TNodRessIESiteVN() = default;
   // "Release": the station's version text.
   void HtmlSiteRows(TRessPage& page) override;
+  // "Update of VNCode & VNStatus by the events".
+  void HtmlCollectedRows(TRessPage& page) override;
+  bool HasUndiffusedRow() const override { return true; }
+  // "Multiplexed Site", "Event log Transmission", "Maximum number of
+  // resources by status summary" (not for DORLE devices).
+  void HtmlCommunicationRows(TRessPage& page) override;
   // The communication rows of the site network (none for DORLE devices).
   virtual bool HasNetworkRows() const { return true; }
 

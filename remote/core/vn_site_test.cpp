@@ -348,6 +348,9 @@ TEST_F(VNSites, ASiteAndItsPointsComeBackFromTheStructureFile) {
   EXPECT_EQ(loaded->PSW(), "b-secret") << "the password travels in the structure file";
   EXPECT_EQ(loaded->MaxReadRess(), 50);
   EXPECT_FALSE(loaded->Build());
+  EXPECT_EQ(loaded->DiffVN(), 1);
+  EXPECT_TRUE(loaded->RecordJrnl());
+  EXPECT_TRUE(loaded->DateSyncro());
   auto* back = NodCast<TNodRessIEVNet>(loaded->PointByAddress(12));
   ASSERT_NE(back, nullptr);
   auto* address = NodCast<TNodPropIEAddressVN>(back->PropertyNode(kIEPropAddress));

@@ -295,15 +295,25 @@ bool TNodRessVNR::ExportRequestKind(uint8_t& kind) const {
   return true;
 }
 
-bool TNodRessVNR::StoreReply(std::string_view line, uint16_t number) {
-  ImportDone(number);
+bool VNReadRegisters(std::string_view line, TVNRegisters& out) {
   const std::vector<std::string_view> f = TabFields(line, 8);
   if (f.empty() || f[0] != "R=") return false;
   auto field = [&](size_t n) { return n <= f.size() ? f[n - 1] : std::string_view(); };
-  reg1_ = TextToIntLoose(field(3));
-  reg2_ = TextToIntLoose(field(4));
-  for (size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = HexBytes(field(5 + i), kRegisterMax);
-  reg_text_ = Cut(field(8), kRegisterMax);
+  out.First = TextToIntLoose(field(3));
+  out.Second = TextToIntLoose(field(4));
+  for (size_t i = 0; i < out.Bytes.size(); ++i) out.Bytes[i] = HexBytes(field(5 + i), kRegisterMax);
+  out.Text = Cut(field(8), kRegisterMax);
+  return true;
+}
+
+bool TNodRessVNR::StoreReply(std::string_view line, uint16_t number) {
+  ImportDone(number);
+  TVNRegisters r;
+  if (!VNReadRegisters(line, r)) return false;
+  reg1_ = r.First;
+  reg2_ = r.Second;
+  bytes_ = r.Bytes;
+  reg_text_ = r.Text;
   RegistersChanged();
   return true;
 }

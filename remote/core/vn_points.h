@@ -122,6 +122,18 @@ class TNodRessIEVNet : public TNodRessIEProcessClass {
   TNodPropIOInString* in_link_ = nullptr;
 };
 
+// What an "R=" reply carries (field 1 exactly "R="): fields 3 and 4
+// integers, 5..7 hex byte strings (at most 31 bytes each, decoding stops at
+// the first pair that is not hex), 8 a text (31 characters). False for any
+// other line.
+struct TVNRegisters {
+  int32_t First = 0;
+  int32_t Second = 0;
+  std::array<std::string, 3> Bytes;
+  std::string Text;
+};
+bool VNReadRegisters(std::string_view line, TVNRegisters& out);
+
 // The register record of a remote resource, read with R? and written with
 // R! while its first integer is not 0. Reports the class id of 650: it is
 // made by the configuration build, never by a user.

@@ -1,4 +1,4 @@
-// The replies a called station sends (IDENT=, ETAT=) are read field by
+// The replies a called station sends (IDENT=, ETAT=, J=) are read field by
 // field; none may be read past its line, a scan gives at most a thousand
 // pairs of TAB-free fields, and the product table gives only its kinds.
 #include <cstdint>
@@ -46,6 +46,18 @@ void ReadLine(const TVidUZLine& line) {
     }
   } else {
     Check(pairs.empty());
+  }
+  std::vector<TVidUZRemoteEvent> events;
+  if (VidUZReadJournal(line, events)) {
+    Check(events.size() <= 100);
+    for (const TVidUZRemoteEvent& ev : events) {
+      Check(ev.Cursor.size() >= 2);
+      Check(ev.Label.size() <= 63);
+      Check(ev.Kind <= 4);
+      Check(ev.Text.find('\t') == std::string::npos);
+    }
+  } else {
+    Check(events.empty());
   }
 }
 

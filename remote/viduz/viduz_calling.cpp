@@ -127,13 +127,20 @@ void TSocketVidUZ::LoadKindFlags() {
 
 void TSocketVidUZ::CreateItems() {
   LoadKindFlags();
-  // The state item serves site-network sites; the build, journal and trace
-  // items come with their own collections.
+  // The state and journal items serve site-network sites; the build and
+  // trace items come with their own collections.
   const bool has_etat = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
     return dynamic_cast<TItemEtat*>(item.get()) != nullptr;
   });
   if (kinds_[kVidUZKindStates] != 0 && !has_etat) {
     TVidUZItem* item = AddItem(std::make_unique<TItemEtat>(*this));
+    item->Event(kVidUZItemStart);
+  }
+  const bool has_jrnl = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
+    return dynamic_cast<TItemJrnl*>(item.get()) != nullptr;
+  });
+  if (kinds_[kVidUZKindJournal] != 0 && !has_jrnl && NodCast<TNodRessIESiteVN>(Site()) != nullptr) {
+    TVidUZItem* item = AddItem(std::make_unique<TItemJrnl>(*this));
     item->Event(kVidUZItemStart);
   }
 }

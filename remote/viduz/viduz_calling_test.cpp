@@ -23,6 +23,7 @@
 #include "remote/viduz/viduz_items.h"
 #include "remote/viduz/viduz_test_support.h"
 #include "tree/core/class_registry.h"
+#include "tree/journal/jrnl_event.h"
 #include "tree/values/pins.h"
 
 namespace {
@@ -59,6 +60,8 @@ class VidUZCalling : public ie_test::IEFixture {
     site = CreateSiteVN("STATION-B", "b-secret", 6, false);
     ASSERT_NE(site, nullptr);
     site->SetConnexion(cnx);
+    // The journal is collected only where a test says so.
+    Set(site, kTeleSitePropRecordJrnl, 0);
     root->AssignMissingIDs();
     Step();
   }
@@ -129,6 +132,10 @@ class VidUZCalling : public ie_test::IEFixture {
     for (char& c : text) {
       if (c == '|') c = '\t';
     }
+    ReplyRaw(request, text);
+  }
+  // The same with the payload's own TABs (fields that hold bars).
+  void ReplyRaw(const TSent& request, std::string_view text) {
     if (Socket() == nullptr) return;
     TBuffer b;
     b.SetStr(text);
@@ -370,6 +377,61 @@ TEST_F(VidUZCalling, ARawCommandGoesWithTabsAndItsReplyIsKeptWithBars) {
   // The closing TAB is kept as a bar, as every TAB of the reply.
   EXPECT_EQ(command->Output(), "J=|10|<b>evt</b>|");
   EXPECT_FALSE(command->ExportPending());
+}
+
+TEST_F(VidUZCalling, TheJournalIsFetchedByIndexAndEachEventRecordedOnce) {
+  auto* pump = NewPoint<TNodRessIEVNet>(5);
+  root->AssignMissingIDs();
+  Set(site, kTeleSitePropRecordJrnl, 1);
+  Set(site, kTeleSitePropRecordStatus, 0);
+  SetText(site, kRessPropTitle, "Station B");
+  StartUp();
+  StepSeconds(1);
+  TSent first = Sent();
+  // By date from the station's start the first time.
+  ASSERT_EQ(first.Payload.rfind("J?|", 0), 0u) << first.Payload;
+  EXPECT_EQ(Split(first.Payload).size(), 3u);
+  const std::string reply =
+      "J=\t#41\t20261216093000\t0000\tSTATION-B      \t005\tPump\tA\tNiveau haut\tC2|ZA|EA\t\t"
+      "#42\t20261216093100\t0000\tSTATION-B      \t009\tOther\tD\tFin\tC0|ZA|E.\tOrg\t";
+  ReplyRaw(first, reply);
+  EXPECT_EQ(Events(pump), "A");
+  EXPECT_EQ(Events(site), "D") << "a number without point: the site itself";
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, jrnl->LastId()));
+  EXPECT_EQ(ev.OriginSite.Str(), "Station B");
+  EXPECT_EQ(ev.Extra.Str(), "URLOrg=Org|");
+  EXPECT_EQ(ev.StatusText.Str(), "Fin");
+  EXPECT_EQ(FormatSecs(site->LastEventDate(), 8), "20261216093100");
+  // The next request goes on from the last event's index.
+  StepSeconds(1);
+  TSent next = Sent();
+  EXPECT_EQ(next.Payload, "J?|#42||5");
+  // The same events again (a repeated reply, a wrapped journal) add nothing.
+  ReplyRaw(next, reply);
+  EXPECT_EQ(Events(pump), "A");
+  EXPECT_EQ(Events(site), "D");
+  StepSeconds(1);
+  TSent end = Sent();
+  Reply(end, "STATUT|001|Fin");
+  EXPECT_EQ(Socket()->Kind(kVidUZKindJournal), 3) << "done until JrnlCycle";
+}
+
+TEST(VidUZJournalReply, GroupsOfTenFieldsUntilAShortFirstField) {
+  TVidUZLine line;
+  line.Payload = "J=\t#7\t20261216093000\t0000\tS\t012\tCap\t#\t  x  \tC1|ZA|EA\tO\t\t";
+  std::vector<TVidUZRemoteEvent> events;
+  ASSERT_TRUE(VidUZReadJournal(line, events));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Cursor, "#7");
+  EXPECT_EQ(events[0].Number, 12);
+  EXPECT_EQ(events[0].Label, "0012 Cap");
+  EXPECT_EQ(events[0].Kind, 4) << "# is a system event";
+  EXPECT_EQ(events[0].Text, "x");
+  EXPECT_EQ(events[0].State, 'A');
+  EXPECT_EQ(events[0].Origin, "O");
+  line.Payload = "ETAT=\t1";
+  EXPECT_FALSE(VidUZReadJournal(line, events));
 }
 
 }  // namespace

@@ -141,5 +141,53 @@ class TItemEtat : public TVidUZItem {
   int32_t scan_timer_ = 0;
 };
 
+// Journal request codes (J? by the oldest, by date, by index).
+enum : int32_t {
+  kJrnlOldest = 1,
+  kJrnlByDate = 2,
+  kJrnlByIndex = 3,
+};
+
+// One event of a "J=" reply (groups of ten fields from field 2).
+struct TVidUZRemoteEvent {
+  std::string Cursor;   // the group's first field ("#" and the remote id)
+  uint32_t Date = 0;    // local kernel seconds
+  int32_t Number = -1;  // the remote resource number
+  std::string Label;
+  uint8_t Kind = 0;
+  std::string Text;
+  char State = ' ';
+  std::string Origin;
+};
+// The events of a "J=" reply, at most 100; false for another keyword.
+bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& out);
+
+// The journal of a site-network station, fetched with J? from the last
+// event date the site knows, then from the last event's index; each event
+// is recorded in the local journal on the point of its resource number
+// (the site itself without one). An event already held is not recorded
+// again (the journal refuses an equal event), so a reply asked twice, a
+// restart of either station or a wrapped remote journal adds nothing twice.
+class TItemJrnl : public TVidUZItem {
+ public:
+  explicit TItemJrnl(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+  const std::string& CursorText() const { return cursor_; }
+
+ private:
+  void Record(const TVidUZRemoteEvent& ev);
+  void PollAfter(int32_t secs);
+
+  bool busy_ = false;
+  int32_t next_poll_ = 0;
+  int32_t date_cursor_ = 0;
+  std::string cursor_;
+  std::string direction_;
+};
+
 // The start-up item of a calling socket.
 std::unique_ptr<TVidUZItem> MakeStartItem(TSocketVidUZ& socket);

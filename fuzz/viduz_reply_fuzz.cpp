@@ -1,4 +1,4 @@
-// The replies a called station sends (IDENT=, ETAT=, J=) are read field by
+// The replies a called station sends (IDENT=, ETAT=, J=, EVEN=, FJRNL=) are read field by
 // field; none may be read past its line, a scan gives at most a thousand
 // pairs of TAB-free fields, and the product table gives only its kinds.
 #include <cstdint>
@@ -58,6 +58,13 @@ void ReadLine(const TVidUZLine& line) {
     }
   } else {
     Check(events.empty());
+  }
+  for (bool exact : {false, true}) {
+    TVidUZRemoteEvent ev;
+    if (VidUZReadEven(line, exact, ev)) {
+      Check(ev.Label.size() <= 63);
+      Check(ev.Kind <= 4);
+    }
   }
 }
 

@@ -385,7 +385,7 @@ TEST_F(VidUZCalling, TheJournalIsFetchedByIndexAndEachEventRecordedOnce) {
   Set(site, kTeleSitePropRecordJrnl, 1);
   Set(site, kTeleSitePropRecordStatus, 0);
   SetText(site, kRessPropTitle, "Station B");
-  StartUp();
+  StartUp("IDENT=|STATION-B|10.2.3|2C");  // kind 9: J?
   StepSeconds(1);
   TSent first = Sent();
   // By date from the station's start the first time.
@@ -415,6 +415,35 @@ TEST_F(VidUZCalling, TheJournalIsFetchedByIndexAndEachEventRecordedOnce) {
   TSent end = Sent();
   Reply(end, "STATUT|001|Fin");
   EXPECT_EQ(Socket()->Kind(kVidUZKindJournal), 3) << "done until JrnlCycle";
+}
+
+TEST_F(VidUZCalling, AnOlderStationIsReadEventByEventAndEachEventAcknowledged) {
+  auto* pump = NewPoint<TNodRessIEVNet>(5);
+  root->AssignMissingIDs();
+  SetText(pump, kRessPropTitle, "Pump");
+  Set(site, kTeleSitePropRecordJrnl, 1);
+  Set(site, kTeleSitePropRecordStatus, 0);
+  StartUp("IDENT=|STATION-B|10.2.3|20");  // kind 6, release 3: no J?
+  for (int round = 0; round < 2; ++round) {
+    StepSeconds(1);
+    TSent read = Sent();
+    ASSERT_EQ(read.Payload, "EVEN?|") << round;
+    Reply(read, "EVEN=|004" + std::to_string(round) + "|16/12/26 09:3" + std::to_string(round) +
+                    ":00|005|A|Niveau haut");
+    // EVEN! before the next EVEN?
+    TSent ack = Sent();
+    ASSERT_EQ(ack.Payload, "EVEN!|") << round;
+    Reply(ack, "STATUT|000|Ok");
+  }
+  EXPECT_EQ(Events(pump), "AA");
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, jrnl->LastId()));
+  EXPECT_EQ(ev.SourceLegend.Str(), "0005 Pump") << "the point's caption after the number";
+  EXPECT_EQ(FormatSecs(int32_t(ev.OriginDate), 8), "20261216093100");
+  TSent last = Sent();
+  ASSERT_EQ(last.Payload, "EVEN?|");
+  Reply(last, "STATUT|001|Fin");
+  EXPECT_EQ(Socket()->Kind(kVidUZKindJournal), 3);
 }
 
 TEST(VidUZJournalReply, GroupsOfTenFieldsUntilAShortFirstField) {

@@ -57,6 +57,45 @@ bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& ou
   return true;
 }
 
+bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out) {
+  out = TVidUZRemoteEvent{};
+  const std::string keyword = line.Keyword();
+  if (keyword == "EVEN=") {
+    // dd/mm/yy hh:mm:ss by character positions.
+    const std::string d = line.Field(3);
+    auto part = [&d](size_t at) {
+      return d.size() >= at + 2 ? d.substr(at, 2) : std::string("00");
+    };
+    out.Date = uint32_t(
+        std::max(0, ParseSecs("20" + part(6) + part(3) + part(0) + part(9) + part(12) + part(15),
+                              kCompactDate)));
+    out.Number = TextToIntLoose(line.Field(4));
+    out.Label = IntToTextPadded(out.Number < 0 ? 0 : out.Number % 10000, 4);
+    const std::string letter = line.Field(5);
+    out.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), !exact);
+    out.State = letter.empty() ? ' ' : letter[0];
+    out.Text = StrTrim(line.Field(6));
+    return true;
+  }
+  if (keyword == "FJRNL=") {
+    const std::string when = line.Field(11);  // dd/mm/yy hh:mm:ss
+    out.Date = uint32_t(std::max(0, ParseSecs(when, 1)));
+    const int32_t seconds = TextToIntLoose(when.size() >= 17 ? when.substr(15, 2) : std::string());
+    if (out.Date != 0) out.Date += uint32_t(std::clamp(seconds, 0, 59));
+    out.Number = TextToIntLoose(line.Field(12));
+    out.Label =
+        Cut(IntToTextPadded(out.Number < 0 ? 0 : out.Number % 10000, 4) + " " + line.Field(16),
+            kLabelMax);
+    const std::string letter = line.Field(14);
+    out.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), true);
+    out.State = letter.empty() ? ' ' : letter[0];
+    out.Text = StrTrim(line.Field(15));
+    out.Origin = line.Field(17);
+    return true;
+  }
+  return false;
+}
+
 std::string TItemJrnl::CodeText(int32_t code) {
   switch (code) {
     case kJrnlOldest:
@@ -85,7 +124,32 @@ void TItemJrnl::Event(uint8_t kind) {
   if (busy_ || !s.Started() || site->Build() || UptimeSecs() < next_poll_) return;
   if (KindBlocked(kVidUZKindJournal)) return;
   busy_ = true;
+  if (!AsksByIndex()) {
+    Queue(kJrnlEvenRead, false);
+    return;
+  }
   Queue(cursor_.empty() ? kJrnlByDate : kJrnlByIndex, false);
+}
+
+bool TItemJrnl::AsksByIndex() const {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  if (site == nullptr) return false;
+  const int32_t kind = site->Kind();
+  return kind == 2 || kind == 5 || kind == 7 || kind == 9 || kind == 14 ||
+         VidUZSiteVersionAtLeast(*site, 80);
+}
+
+bool TItemJrnl::HasFJrnl() const {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  return site != nullptr && VidUZSiteVersionAtLeast(*site, 77);
+}
+
+std::string TItemJrnl::EvenDirection() const {
+  if (direction_.size() >= 2 && (direction_[0] == 'D' || direction_[0] == 'Q')) {
+    const char c = direction_[1];
+    if ((c >= '1' && c <= '5') || c == 'I' || c == 'X') return std::string(1, c);
+  }
+  return direction_;
 }
 
 bool TItemJrnl::BuildRequest(int32_t& code, TBuffer& buffer) {
@@ -99,6 +163,12 @@ bool TItemJrnl::BuildRequest(int32_t& code, TBuffer& buffer) {
     cursor_ = t > 0 ? FormatSecs(t, kCompactDate) : std::string();
     date_cursor_ = t > 0 ? t : -1;
   }
+  if (code == kJrnlEvenRead || code == kJrnlEvenAck) {
+    const char* keyword = code == kJrnlEvenRead ? (HasFJrnl() ? "FJRNL?" : "EVEN?")
+                                                : (HasFJrnl() ? "FJRNL!" : "EVEN!");
+    buffer.AppendStr(std::string(keyword) + "\t" + EvenDirection());
+    return true;
+  }
   buffer.AppendStr("J?\t" + cursor_ + "\t" + direction_);
   if (code == kJrnlByIndex) buffer.AppendStr("\t5");
   if (code != kJrnlByIndex) cursor_.clear();
@@ -110,8 +180,40 @@ void TItemJrnl::PollAfter(int32_t secs) {
   next_poll_ = UptimeSecs() + secs;
 }
 
+void TItemJrnl::EvenReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t result) {
+  if (code == kJrnlEvenRead && result == kVidUZNone) {
+    auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+    const int32_t kind = site != nullptr ? site->Kind() : 0;
+    TVidUZRemoteEvent ev;
+    if (VidUZReadEven(line, kind == 7 || kind == 9 || kind == 14, ev) &&
+        TNodJrnl::Instance() != nullptr) {
+      SetKindState(kVidUZKindJournal, 2);
+      Record(ev, line.Keyword() == "EVEN=");
+    }
+    // Every event is acknowledged before the next is asked.
+    code = kJrnlEvenAck;
+    keep = busy_ = true;
+    return;
+  }
+  if (code == kJrnlEvenAck && result == kVidUZOk) {
+    code = kJrnlEvenRead;
+    keep = busy_ = true;
+    return;
+  }
+  if (code == kJrnlEvenRead && result == kVidUZEnd) SetKindState(kVidUZKindJournal, 3);
+  if (result == kVidUZNoReply) {
+    busy_ = keep;
+    return;
+  }
+  PollAfter(kRetrySecs);
+}
+
 void TItemJrnl::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) {
   keep = false;
+  if (code == kJrnlEvenRead || code == kJrnlEvenAck) {
+    EvenReply(line, code, keep, result);
+    return;
+  }
   if (result == kVidUZNone) {
     std::vector<TVidUZRemoteEvent> events;
     if (!VidUZReadJournal(line, events) || TNodJrnl::Instance() == nullptr) {
@@ -125,7 +227,7 @@ void TItemJrnl::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, u
         cursor_ = ev.Cursor;
         code = kJrnlByIndex;
       }
-      Record(ev);
+      Record(ev, false);
     }
     // The next J? goes on from the cursor.
     keep = true;
@@ -151,13 +253,14 @@ void TItemJrnl::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, u
   PollAfter(kRetrySecs);
 }
 
-void TItemJrnl::Record(const TVidUZRemoteEvent& ev) {
+void TItemJrnl::Record(const TVidUZRemoteEvent& ev, bool with_caption) {
   auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
   if (site == nullptr || ev.Kind == 0) return;
   TNodRessImportExport_* point = site->PointByAddress(ev.Number);
   TNodRess& target = point != nullptr ? static_cast<TNodRess&>(*point) : *site;
-  if (!site->RecordRemoteEvent(ev.Origin, ev.Label, nullptr, false, target, ev.Kind, ev.Text,
-                               ev.Date))
+  std::string label = ev.Label;
+  if (with_caption) label = Cut(StrTrim(label + " " + target.GetCaption()), kLabelMax);
+  if (!site->RecordRemoteEvent(ev.Origin, label, nullptr, false, target, ev.Kind, ev.Text, ev.Date))
     return;
   if (int32_t(ev.Date) > site->LastEventDate()) site->SetLastEventDate(int32_t(ev.Date));
   if (auto* vnet = NodCast<TNodRessIEVNet>(point);

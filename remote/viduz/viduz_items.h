@@ -67,6 +67,9 @@ struct TVidUZProduct {
   bool AsksRef = false;
 };
 TVidUZProduct VidUZProductOf(std::string_view product, std::string_view version);
+// A site-network station of kind 6 whose release's last "."-part is at
+// least v.
+bool VidUZSiteVersionAtLeast(const TNodRessIESiteVN& site, int32_t v);
 // "a.b" as 10 x a + b, each part 0..255.
 int32_t VidUZVersionNumber(std::string_view version);
 
@@ -146,6 +149,8 @@ enum : int32_t {
   kJrnlOldest = 1,
   kJrnlByDate = 2,
   kJrnlByIndex = 3,
+  kJrnlEvenRead = 4,  // EVEN? (FJRNL? for the stations that have it)
+  kJrnlEvenAck = 5,   // EVEN! (FJRNL!)
 };
 
 // One event of a "J=" reply (groups of ten fields from field 2).
@@ -161,6 +166,9 @@ struct TVidUZRemoteEvent {
 };
 // The events of a "J=" reply, at most 100; false for another keyword.
 bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& out);
+// The one event of an "EVEN=" or "FJRNL=" reply; the kind read exactly or
+// loosely (JrnlEventTypeFromLetter); false for another keyword.
+bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out);
 
 // The journal of a site-network station, fetched with J? from the last
 // event date the site knows, then from the last event's index; each event
@@ -179,8 +187,15 @@ class TItemJrnl : public TVidUZItem {
   const std::string& CursorText() const { return cursor_; }
 
  private:
-  void Record(const TVidUZRemoteEvent& ev);
+  void Record(const TVidUZRemoteEvent& ev, bool with_caption);
   void PollAfter(int32_t secs);
+  // Stations that answer J? (the others are read event by event).
+  bool AsksByIndex() const;
+  bool HasFJrnl() const;
+  // The direction of EVEN?/EVEN!: D or Q with a second character 1..5, I
+  // or X stands for that character alone.
+  std::string EvenDirection() const;
+  void EvenReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t result);
 
   bool busy_ = false;
   int32_t next_poll_ = 0;

@@ -4,6 +4,7 @@
 
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "remote/core/vn_site.h"
 #include "remote/viduz/viduz_items.h"
 
 namespace {
@@ -22,6 +23,13 @@ bool VidUZReadIdent(const TVidUZLine& line, TVidUZIdent& out) {
   out.Version = line.Field(3);
   out.Product = line.Field(4);
   return true;
+}
+
+bool VidUZSiteVersionAtLeast(const TNodRessIESiteVN& site, int32_t v) {
+  if (site.Kind() != 6) return false;
+  const std::string& reference = site.Reference();
+  const size_t dot = reference.rfind('.');
+  return TextToIntLoose(dot == std::string::npos ? reference : reference.substr(dot + 1)) >= v;
 }
 
 int32_t VidUZVersionNumber(std::string_view version) {

@@ -54,7 +54,7 @@ TVNStation& Station() {
   return station;
 }
 
-// The Part's look-up: the first point of the subtree, depth first, whose
+// The look-up without the index: the first point of the subtree, depth first, whose
 // VN address is the number.
 TNodRessImportExport_* WalkByAddress(TNod* top, int32_t number) {
   for (TNod* c = top->FirstChild(); c != nullptr; c = c->NextSibling()) {

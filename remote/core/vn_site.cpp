@@ -213,7 +213,7 @@ void TNodRessIESiteVN::SetLastEventDate(int32_t time) {
 
 void TNodRessIESiteVN::RebuildIndex() {
   by_address_.clear();
-  // Depth first, the first point of a number wins (the Part's walk);
+  // Depth first, the first point of a number wins (as a walk would find);
   // raw command points are never found by address.
   ForEachIEPoint(this, [&](TNodRessImportExport_* point) {
     if (NodCast<TNodRessCmdVidUZ>(point) != nullptr) return;

@@ -30,8 +30,8 @@ struct TVNStation : TBenchStation {
   TVNStation() {
     site = CreateSiteVN("STATION-B", "", 6, false);
     for (int n = 0; n < kPoints; ++n) {
-      auto* p = NodCast<TNodRessIEVNet>(
-          folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
+      auto* p =
+          NodCast<TNodRessIEVNet>(folder->CreateRessource(TNodRessIEVNet::StaticClass(), site));
       NodCast<TNodPropIEAddressVN>(p->PropertyNode(kIEPropAddress))->SetNumber(n);
     }
     for (int i = 0; i < 300; ++i) Pass();

@@ -7,6 +7,7 @@
 #include "links/core/connexion.h"
 #include "links/core/protocol_registry.h"
 #include "remote/core/tele_site.h"
+#include "remote/core/vn_site.h"
 #include "resources/ress_folder.h"
 #include "tree/values/links.h"
 

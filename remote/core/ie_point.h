@@ -231,6 +231,17 @@ class TNodRessImportExport_ : public TNodRess {
   // Exporting points: ExportAckNo := number, error cleared, status 0,
   // ExportCount + 1; with Mode bit 2 the site's NeedExport is cleared.
   virtual bool ExportDone(uint16_t number);
+  // The request a site-network driver makes for this point's import or
+  // export (vn_points.h: 1 write, 2 read, 4 raw command, 5/6 register
+  // read/write, 7/8 yearly planning read/write); false: none.
+  virtual bool ImportRequestKind(uint8_t& kind) const {
+    (void)kind;
+    return false;
+  }
+  virtual bool ExportRequestKind(uint8_t& kind) const {
+    (void)kind;
+    return false;
+  }
 
   // ---- Operations --------------------------------------------------------
 

@@ -4,15 +4,17 @@
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
-#include "remote/core/tele_site.h"
 #include "remote/core/remote_ids.h"
+#include "remote/core/tele_site.h"
+#include "remote/core/vn_points.h"
+#include "remote/core/vn_site.h"
 #include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "resources_points",
-                                       "resources_grid"};
+constexpr std::string_view kNeeds[] = {"alarms_core",    "links_core",       "links_serial",
+                                       "resources_core", "resources_points", "resources_grid"};
 
 void Register() {
   RegisterNodClass(TNodRessIESite::StaticClass());
@@ -23,6 +25,11 @@ void Register() {
   RegisterNodClass(TNodRessIESiteVN::StaticClass());
   RegisterNodClass(TNodRessIESiteVOP::StaticClass());
   RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
+  RegisterNodClass(TNodRessIEDORLELWan::StaticClass());
+  RegisterNodClass(TNodRessIEBSelvo::StaticClass());
+  // The class table knows 650 by another name ("TNodRessIEVumoNet").
+  RegisterNodClassAs(kClassIdRessIEVNet, TNodRessIEVNet::StaticClass());
+  RegisterNodClass(TNodRessCmdVidUZ::StaticClass());
   RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
   InstallIESiteConnexionNote();
   InstallCallerSites();

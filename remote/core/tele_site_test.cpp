@@ -10,6 +10,7 @@
 #include "links/serial/net_com.h"
 #include "remote/core/caller_sites.h"
 #include "remote/core/tele_site.h"
+#include "remote/core/vn_site.h"
 #include "resources/ress_test_fixture.h"
 
 namespace {

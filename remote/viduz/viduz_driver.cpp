@@ -11,7 +11,9 @@
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "remote/core/ie_site.h"
 #include "remote/viduz/viduz_ids.h"
+#include "remote/viduz/viduz_items.h"
 #include "tree/core/node.h"
 #include "tree/core/root.h"
 #include "tree/system/station_texts.h"
@@ -101,6 +103,9 @@ void TSocketVidUZ::Event(TTeleEvent kind) {
 void TSocketVidUZ::Close(TComResult reason) {
   if (Closed()) return;
   if (TMessagerieVidUZ* m = VidUZ()) m->ReleaseLine(this);
+  if (!Answering()) {
+    if (TNodRessIESite* site = Site()) site->MarkDisconnected();
+  }
   TNetSocket::Close(reason);
 }
 
@@ -126,6 +131,10 @@ void TSocketVidUZ::Opened() {
   watchdog_period_ = Clamp(int32_t(std::min<int64_t>(int64_t(wd) + 60, kVidUZCycleMax)),
                            kVidUZWatchdogMin, kVidUZCycleMax);
   idle_period_ = *std::min_element(cycles_.begin(), cycles_.end()) + kIdleMargin;
+  site_path_.clear();
+  last_point_.clear();
+  if (TNodRessIESite* site = Site(); site != nullptr && !Answering())
+    site->SetDisconnectDelay(idle_period_);
   SecTimerStart(idle_timer_, idle_period_);
   started_ = false;
   state_ = kVidUZWaitLine;
@@ -176,8 +185,9 @@ void TSocketVidUZ::Tick() {
         StartAnswering();
         return;
       } else {
-        // The start-up item comes with the site-network issue; until then a
-        // calling socket has nothing to ask and finishes at once.
+        // The start-up item identifies the station and logs in; the
+        // collection items follow once the station is known.
+        AddItem(MakeStartItem(*this));
         state_ = kVidUZReady;
       }
       ItemsEvent(kVidUZItemStart);
@@ -423,9 +433,12 @@ void TSocketVidUZ::HandleStatus(const TVidUZLine& line, uint8_t result) {
     if (++errors_ >= 3) {
       if (TMessagerieVidUZ* m = VidUZ()) m->ReleaseLine(this);
       Close(kComRefused);
+    } else if (!started_) {
+      RequeueLogin();
     }
   } else {
     errors_ = 0;
+    if (TNodRessIESite* site = Site()) site->ExchangeDone();
   }
 }
 

@@ -56,6 +56,8 @@
 class TBuffer;
 class TSocketVidUZ;
 class TMessagerieVidUZ;
+class TNodRessIESite;
+class TNodRessImportExport_;
 
 // Connection properties the protocol declares.
 enum : int32_t {
@@ -138,11 +140,18 @@ class TVidUZItem {
   int32_t Errors() const { return errors_; }
   void AddError() { ++errors_; }
   void ResetErrors() { errors_ = 0; }
+  // Kind k of the socket failed once the item has 3 errors (it is retried
+  // after 120 s on a socket of its own): true while it is failed.
+  bool KindBlocked(uint8_t k);
+  // The kind's state, and the item's errors reset when it is wanted again
+  // or under way.
+  void SetKindState(uint8_t k, uint8_t s);
 
  private:
   TSocketVidUZ& socket_;
   bool done_ = false;
   int32_t errors_ = 0;
+  int32_t retry_timer_ = 0;
 };
 
 // Makes the server item of an answering socket (viduz_server.h).
@@ -212,6 +221,35 @@ class TSocketVidUZ : public TNetSocket {
   // A trace line of the socket (masked as every trace line is).
   void TraceLine(uint8_t kind, std::string_view text);
 
+  // ---- The calling side (viduz_calling.cpp) -----------------------------------
+  // The site the socket serves: the site whose connection this is, or the
+  // one the remote station named (BindSite). Looked up on every call, so a
+  // site deleted while the socket runs is simply gone.
+  TNodRessIESite* Site() const;
+  // The site-network site of that name in the resource folder; false when
+  // none (the socket keeps its site).
+  bool BindSite(std::string_view identity);
+  // The log-in was accepted.
+  bool Started() const { return started_; }
+  void SetStarted() { started_ = true; }
+  // The wanted kinds (from the site's collection flags), then one item per
+  // wanted kind: build (12), states (4), journal (0), traces (2); items
+  // already there are kept.
+  void CreateItems();
+  void LoadKindFlags();
+  // The next point of the site after the last one exchanged whose import
+  // or export is pending; nil at the end (the next call starts again).
+  TNodRessImportExport_* NextExchangePoint();
+  // Raises the idle period to secs when larger and above 14.
+  void RaiseIdlePeriod(int32_t secs);
+  // JrnlCycle, EtatCycle, TraceCycle (0, 1, 2) as read on opening.
+  int32_t CollectCycle(int i) const { return i >= 0 && i < 3 ? cycles_[size_t(i)] : 0; }
+  // The channel is a direct serial line (no call, no network).
+  bool DirectSerial() const;
+  // A refused log-in is asked again: ACCES at the front of the start-up
+  // item's requests (a start-up item is made when none is left).
+  void RequeueLogin();
+
   // The maker of the answering side's server item (set by the server).
   static void SetServerMaker(TVidUZServerMaker maker);
 
@@ -249,6 +287,8 @@ class TSocketVidUZ : public TNetSocket {
   std::array<int32_t, 3> cycles_{};
   bool close_requested_ = false;
   TComResult close_request_ = kComEnd;
+  std::string site_path_;
+  std::string last_point_;
 };
 
 class TMessagerieVidUZ : public TMessagerie {

@@ -285,8 +285,8 @@ TEST_F(VidUZSession, CallingSideSendsItsQueueAndMatchesReplyNumbers) {
   Pass();
   EXPECT_EQ(cv->sent, "    \x03\x1bW06") << "the wake-up sequence";
   cv->sent.clear();
-  // The start-up item of the site-network issue stands here: an item made
-  // while the line settles, with two requests.
+  // An item made while the line settles, with two requests; the start-up
+  // item asks first (IDENT?; no site here, so no log-in follows).
   TSocketVidUZ* s = Socket();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->SessionState(), kVidUZSettling);
@@ -303,9 +303,8 @@ TEST_F(VidUZSession, CallingSideSendsItsQueueAndMatchesReplyNumbers) {
   ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
   VidUZTakeHeader(sent, "");
   EXPECT_EQ(sent.Number, 0);
-  EXPECT_EQ(sent.Payload, "ETAT?\t7\t1\t");
+  EXPECT_EQ(sent.Payload, "IDENT?\t");
   cv->sent.clear();
-  // A reply with another number is dropped; the right one is taken.
   auto reply = [](int32_t number, std::string_view payload) {
     TBuffer b;
     b.SetStr(payload);
@@ -314,9 +313,19 @@ TEST_F(VidUZSession, CallingSideSendsItsQueueAndMatchesReplyNumbers) {
     VidUZFrameLine(b, f);
     return std::string(b.View());
   };
+  cv->Feed(reply(0, "IDENT=\tNOWHERE\t1.0\t20"));
+  Pass();  // ACCES has no site's password to send: dropped
+  Pass();
+  stream.SetStr(cv->sent);
+  ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
+  VidUZTakeHeader(sent, "");
+  EXPECT_EQ(sent.Number, 1);
+  EXPECT_EQ(sent.Payload, "ETAT?\t7\t1\t");
+  cv->sent.clear();
+  // A reply with another number is dropped; the right one is taken.
   cv->Feed(reply(5, "ETAT=\t007\tA\tON"));
   EXPECT_TRUE(item->replies.empty());
-  cv->Feed(reply(0, "ETAT=\t007\tA\tON"));
+  cv->Feed(reply(1, "ETAT=\t007\tA\tON"));
   ASSERT_EQ(item->replies.size(), 1u);
   EXPECT_EQ(item->replies[0], "7:0:ETAT=");
   EXPECT_EQ(s->QueueCount(), 1u);
@@ -326,7 +335,7 @@ TEST_F(VidUZSession, CallingSideSendsItsQueueAndMatchesReplyNumbers) {
   stream.SetStr(cv->sent);
   ASSERT_EQ(VidUZCutLine(stream, sent), TVidUZCut::kLine);
   VidUZTakeHeader(sent, "");
-  EXPECT_EQ(sent.Number, 1);
+  EXPECT_EQ(sent.Number, 2);
   PassSeconds(4);
   ASSERT_EQ(item->replies.size(), 2u);
   EXPECT_EQ(item->replies[1], "8:12:");

@@ -28,6 +28,7 @@
 #include "links/tcpip/tcpip_node.h"
 #include "remote/core/caller_sites.h"
 #include "remote/core/tele_site.h"
+#include "remote/core/vn_site.h"
 #include "resources/ress_test_fixture.h"
 #include "tests/system/serial/modem_sim_test_support.h"
 #include "tests/system/serial/upper_protocol.h"

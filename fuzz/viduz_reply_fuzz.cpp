@@ -1,0 +1,90 @@
+// The replies a called station sends (IDENT=, ETAT=, J=, EVEN=, FJRNL=) are read field by
+// field; none may be read past its line, a scan gives at most a thousand
+// pairs of TAB-free fields, and the product table gives only its kinds.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/lib/buffer.h"
+#include "remote/viduz/viduz_frame.h"
+#include "remote/viduz/viduz_items.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool KnownKind(int32_t kind) {
+  for (int32_t k : {0, 2, 3, 4, 5, 6, 7, 9, 14}) {
+    if (kind == k) return true;
+  }
+  return false;
+}
+
+void ReadLine(const TVidUZLine& line) {
+  TVidUZIdent ident;
+  if (VidUZReadIdent(line, ident)) {
+    const TVidUZProduct p = VidUZProductOf(ident.Product, ident.Version);
+    Check(KnownKind(p.Kind));
+    Check(!p.AsksRef || p.Numbered);
+    const int32_t v = VidUZVersionNumber(ident.Version);
+    Check(v >= 0 && v <= 10 * 255 + 255);
+  }
+  int32_t first = -1;
+  std::vector<TVidUZStatePair> pairs;
+  if (VidUZReadScan(line, first, pairs)) {
+    Check(first >= 0);
+    Check(pairs.size() <= 1000);
+    for (const TVidUZStatePair& pair : pairs) {
+      Check(pair.Letter.find('\t') == std::string::npos);
+      Check(pair.Value.find('\t') == std::string::npos);
+      const std::string value = VidUZPairValue(pair.Letter, pair.Value);
+      Check(value.size() <= pair.Value.size() || value == "0" || value == "1");
+    }
+  } else {
+    Check(pairs.empty());
+  }
+  std::vector<TVidUZRemoteEvent> events;
+  if (VidUZReadJournal(line, events)) {
+    Check(events.size() <= 100);
+    for (const TVidUZRemoteEvent& ev : events) {
+      Check(ev.Cursor.size() >= 2);
+      Check(ev.Label.size() <= 63);
+      Check(ev.Kind <= 4);
+      Check(ev.Text.find('\t') == std::string::npos);
+    }
+  } else {
+    Check(events.empty());
+  }
+  for (bool exact : {false, true}) {
+    TVidUZRemoteEvent ev;
+    if (VidUZReadEven(line, exact, ev)) {
+      Check(ev.Label.size() <= 63);
+      Check(ev.Kind <= 4);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // As a payload given whole, and as bytes of a stream cut into lines.
+  TVidUZLine line;
+  line.Payload.assign(reinterpret_cast<const char*>(data), size);
+  ReadLine(line);
+  TBuffer stream;
+  Check(stream.AppendBytes(data, static_cast<uint32_t>(size)));
+  stream.StripParity();
+  for (int guard = 0; guard < 1000; ++guard) {
+    TVidUZLine cut;
+    const TVidUZCut result = VidUZCutLine(stream, cut);
+    if (result == TVidUZCut::kWait) break;
+    if (result != TVidUZCut::kLine) continue;
+    VidUZTakeHeader(cut, "");
+    ReadLine(cut);
+  }
+  return 0;
+}

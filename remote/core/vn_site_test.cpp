@@ -1,0 +1,362 @@
+// Site-network sites and points: the site's settings and defaults, the
+// sites made for stations that identify themselves, points found by remote
+// resource number, and what the points make of the state replies, their
+// write-backs, register replies and raw commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/lib/vod_record.h"
+#include "remote/core/ie_test_fixture.h"
+#include "remote/core/vn_points.h"
+#include "remote/core/vn_site.h"
+#include "resources/ress_ids.h"
+#include "tree/core/class_registry.h"
+#include "tree/values/pins.h"
+
+// A register point that counts the replies it took.
+class TTestVNR : public TNodRessVNR {
+  BRIXY_NOD_CLASS(TTestVNR)
+
+ public:
+  void RegistersChanged() override { ++changes; }
+  int changes = 0;
+
+ protected:
+  TTestVNR() = default;
+};
+
+BRIXY_NOD_CLASS_DEFINE(TTestVNR, TNodRessVNR)
+
+namespace {
+
+class VNSites : public ie_test::IEFixture {
+ protected:
+  void SetUp() override {
+    IEFixture::SetUp();
+    site = CreateVNSite("STATION-B", 9);
+    ASSERT_NE(site, nullptr);
+    root->AssignMissingIDs();
+    Seconds(1);
+  }
+
+  template <class T>
+  T* NewPoint(int32_t number, TNod* parent = nullptr) {
+    auto* p =
+        NodCast<T>(folder->CreateRessource(T::StaticClass(), parent != nullptr ? parent : site));
+    EXPECT_NE(p, nullptr);
+    if (auto* address = NodCast<TNodPropIEAddressVN>(p->AddressProperty()))
+      address->SetNumber(number);
+    root->AssignMissingIDs();
+    Seconds(1);
+    return p;
+  }
+
+  static void SetInLink(TNodPropIOInString* pin, std::string_view text) {
+    TVODRecord rec;
+    MakeValueString(rec, text);
+    pin->SetValue(rec);
+  }
+
+  TNodRessIESiteVN* site = nullptr;
+};
+
+TEST_F(VNSites, ASiteMadeForAStationIsReadyToBuildWithoutAPassword) {
+  EXPECT_EQ(site->Identity(), "STATION-B");
+  EXPECT_EQ(site->Title(), "STATION-B");
+  EXPECT_EQ(site->Kind(), 9);
+  EXPECT_TRUE(site->Build()) << "the first state scan creates the points";
+  EXPECT_EQ(site->PSW(), "") << "no built-in password";
+  EXPECT_EQ(site->Reference(), "?");
+  EXPECT_EQ(site->MaxReadRess(), kVNMaxReadRessDefault);
+  EXPECT_EQ(site->RemoteLogin(), "STATION-B");
+  EXPECT_EQ(site->KindSet(),
+            (1u << 4) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9) | (1u << 14));
+  EXPECT_EQ(site->ProtocolSet(), (uint64_t(1) << 2) | (uint64_t(1) << 29));
+  for (int32_t pin : {int32_t(kTeleSitePropC0), int32_t(kTeleSitePropC0 + 9),
+                      int32_t(kIESitePropDoExport), int32_t(kIESitePropDoImport)})
+    EXPECT_NE(site->PropertyNode(pin), nullptr) << pin;
+
+  TNodRessIESiteVN* named = CreateSiteVN("  ABCDEFGHIJKLMNOPQR  ", "a-password-too-long", 4, false);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->Identity(), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(named->PSW(), "a-password-too-");
+  EXPECT_FALSE(named->Build());
+}
+
+TEST_F(VNSites, SettingsAreClampedAndTheLastEventDateIsCompact) {
+  struct {
+    int32_t index;
+    int32_t written;
+    const char* read;
+  } cases[] = {{kVNSitePropMaxReadRess, 5000, "1000"},
+               {kVNSitePropMaxReadRess, -3, "0"},
+               {kVNSitePropKeyboardType, 7, "2"},
+               {kVNSitePropMultiM, 1, "True"}};
+  for (const auto& c : cases) {
+    Set(site, c.index, c.written);
+    EXPECT_EQ(Text(site, c.index), c.read) << c.index << " " << c.written;
+  }
+  SetText(site, kVNSitePropReference, "10.2.3.20260101-long");
+  EXPECT_EQ(site->Reference(), "10.2.3.20260101");
+  SetText(site, kVNSitePropLastEventDate, "20261216101500");
+  EXPECT_EQ(Text(site, kVNSitePropLastEventDate), "20261216101500");
+  const int32_t date = site->LastEventDate();
+  EXPECT_NE(date, 0);
+  site->SetLastEventDate(date + 60);
+  EXPECT_EQ(Text(site, kVNSitePropLastEventDate), "20261216101600");
+}
+
+TEST_F(VNSites, PointsAreFoundByResourceNumberNeverAsARawCommand) {
+  auto* command = NewPoint<TNodRessCmdVidUZ>(12);
+  auto* state = NewPoint<TNodRessIEVNet>(12);
+  auto* other = NewPoint<TNodRessIEVNet>(30);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(site->PointByAddress(12), state);
+  EXPECT_EQ(site->PointByAddress(30), other);
+  EXPECT_EQ(site->PointByAddress(31), nullptr);
+  // A second point of the number: the first, depth first, stays the one.
+  auto* second = NewPoint<TNodRessIEVNet>(12);
+  EXPECT_EQ(site->PointByAddress(12), state);
+  // An address that changes is found at once.
+  NodCast<TNodPropIEAddressVN>(other->AddressProperty())->SetNumber(31);
+  EXPECT_EQ(site->PointByAddress(31), other);
+  EXPECT_EQ(site->PointByAddress(30), nullptr);
+  // A freed point is no longer found.
+  state->DeleteLater(true);
+  Seconds(1);
+  EXPECT_EQ(site->PointByAddress(12), second);
+  auto* address = NodCast<TNodPropIEAddressVN>(second->AddressProperty());
+  EXPECT_EQ(address->AddressText(), "12");
+  // Its settings are children a page writes.
+  ASSERT_NE(address->PropertyNode(kVNAddressPropCmdActif), nullptr);
+  address->SetChildBoolean(kVNAddressPropCmdActif, true);
+  EXPECT_TRUE(address->CmdActif());
+}
+
+TEST_F(VNSites, DorleDevicesAndConcentratorsAreSitesOfTheirOwn) {
+  auto* dorle = NodCast<TNodRessIEDORLELWan>(
+      folder->CreateRessource(TNodRessIEDORLELWan::StaticClass(), nullptr));
+  auto* selvo =
+      NodCast<TNodRessIEBSelvo>(folder->CreateRessource(TNodRessIEBSelvo::StaticClass(), nullptr));
+  ASSERT_NE(dorle, nullptr);
+  ASSERT_NE(selvo, nullptr);
+  EXPECT_EQ(dorle->Class().Descriptor().ClassId, kClassIdRessIEDORLELWan);
+  EXPECT_EQ(selvo->Class().Descriptor().ClassId, kClassIdRessIEBSelvo);
+  EXPECT_EQ(dorle->KindSet(), 1u << 7);
+  EXPECT_EQ(dorle->ProtocolSet(), uint64_t(1) << 2);
+  EXPECT_NE(dorle->TeleFlags() & kTeleFlagNoPhone, 0);
+  EXPECT_FALSE(NodCast<TNodPropIO>(dorle->PropertyNode(kTeleSitePropCall))->Enabled());
+  EXPECT_EQ(selvo->KindSet(), site->KindSet());
+}
+
+// ---- Points ---------------------------------------------------------------------
+
+TEST_F(VNSites, AStateReplyGivesTheStatusAndTheValue) {
+  auto* p = NewPoint<TNodRessIEVNet>(5);
+  struct {
+    char code;
+    const char* status;
+    const char* output;
+  } cases[] = {{'=', "OK:12,5", "12,5"},
+               {'.', "ABCDEFGHIJ", "0"},
+               {'X', "Niveau haut", "eau haut"},
+               {'A', "Marche", "1"},
+               {'p', "Arret", "1"},
+               {'+', "Temp: 21,5 ", "21,5"},
+               {'=', "Compteur 1234567890", "1234567"}};
+  for (const auto& c : cases) {
+    uint16_t number = 0;
+    p->RequestImport();
+    p->ImportPending(number);
+    p->SetCode(c.code);
+    ASSERT_TRUE(p->StoreImportText(c.status, number)) << c.status;
+    EXPECT_EQ(p->VNStatus(), std::string(c.status).substr(0, 16));
+    EXPECT_EQ(p->Output(), c.output) << c.status;
+  }
+  // The template's tags.
+  SetText(p, kIEPropHyperStatus, "^2 ^1 (^3)");
+  EXPECT_EQ(p->ValueText(), "= Compteur 1234567 (1234567)");
+  SetText(p, kIEPropHyperStatus, "");
+  EXPECT_EQ(p->ValueText(), "Compteur 1234567") << "an empty template reads ^1";
+}
+
+TEST_F(VNSites, TheCodeIsOneLetterAndDrivesTheWitness) {
+  auto* p = NewPoint<TNodRessIEVNet>(5);
+  struct {
+    const char* written;
+    char code;
+    bool witness;
+  } cases[] = {{"+", '+', true}, {"=", '=', false}, {"ABC", 'A', true},
+               {"", ' ', false}, {"-", '-', true},  {".", '.', false}};
+  for (const auto& c : cases) {
+    SetText(p, kVNetPropVNCode, c.written);
+    Seconds(1);
+    EXPECT_EQ(p->VNCode(), c.code) << c.written;
+    EXPECT_EQ(p->Witness(), c.witness) << c.written;
+    EXPECT_EQ(p->ActiveChar(), c.code);
+  }
+  // Events: the status compares without case, the code sets the witness.
+  p->SetStatus("MARCHE");
+  p->ApplyEvent(uint32_t(LocalNow()), 'A', "marche");
+  EXPECT_EQ(p->VNStatus(), "MARCHE");
+  EXPECT_EQ(p->VNCode(), 'A');
+  Seconds(1);
+  EXPECT_TRUE(p->Witness());
+}
+
+TEST_F(VNSites, AnInLinkThatChangesIsWrittenBack) {
+  auto* p = NewPoint<TNodRessIEVNet>(5);
+  ASSERT_NE(p->InLink(), nullptr);
+  SetInLink(p->InLink(), "ON");
+  Seconds(1);
+  EXPECT_EQ(p->Input(), "ON");
+  std::string text;
+  uint16_t number = 0;
+  ASSERT_TRUE(p->ExportText(text, number));
+  EXPECT_EQ(text, "ON");
+  p->ExportDone(number);
+  // The same text again asks nothing.
+  SetInLink(p->InLink(), "ON");
+  Seconds(1);
+  EXPECT_FALSE(p->ExportPending());
+  SetInLink(p->InLink(), "OFF");
+  Seconds(1);
+  EXPECT_TRUE(p->ExportText(text, number));
+  EXPECT_EQ(text, "OFF");
+  // An import-only point writes nothing back.
+  p->ExportDone(number);
+  p->SetKind(kIEKindImport);
+  SetInLink(p->InLink(), "AUTO");
+  Seconds(1);
+  EXPECT_FALSE(p->ExportPending());
+}
+
+TEST_F(VNSites, EachPointAsksTheRequestsOfItsClass) {
+  auto* vnet = NewPoint<TNodRessIEVNet>(1);
+  auto* command = NewPoint<TNodRessCmdVidUZ>(2);
+  auto* plain = NewPoint<TNodRessIEString>(3);
+  struct {
+    TNodRessImportExport_* point;
+    bool imports;
+    uint8_t import_kind;
+    bool exports;
+    uint8_t export_kind;
+  } cases[] = {{vnet, true, kVNRequestRead, true, kVNRequestWrite},
+               {command, false, 0, true, kVNRequestCommand},
+               {plain, false, 0, false, 0}};
+  for (const auto& c : cases) {
+    uint8_t kind = 0;
+    EXPECT_EQ(c.point->ImportRequestKind(kind), c.imports) << c.point->FullPath();
+    if (c.imports) EXPECT_EQ(kind, c.import_kind);
+    kind = 0;
+    EXPECT_EQ(c.point->ExportRequestKind(kind), c.exports) << c.point->FullPath();
+    if (c.exports) EXPECT_EQ(kind, c.export_kind);
+  }
+}
+
+TEST_F(VNSites, ARawCommandTravelsWithTabsAndComesBackWithBars) {
+  auto* p = NewPoint<TNodRessCmdVidUZ>(0);
+  SetText(p, kCmdPropSeparator, ";");
+  EXPECT_EQ(p->Separator(), ';');
+  auto* in_link = NodCast<TNodPropIOInString>(p->PropertyNode(kIEPropInLink));
+  ASSERT_NE(in_link, nullptr);
+  SetInLink(in_link, "VAR?;:a.b");
+  Seconds(1);
+  EXPECT_EQ(p->CommandPayload(), "VAR?\t:a.b");
+  std::string text;
+  uint16_t number = 0;
+  ASSERT_TRUE(p->ExportText(text, number));
+  EXPECT_EQ(text, "VAR?;:a.b");
+
+  uint16_t import = 0;
+  p->RequestImport();
+  p->ImportPending(import);
+  ASSERT_TRUE(p->StoreCommandReply("VAR=\t:a.b\t5\t", import));
+  EXPECT_EQ(p->Output(), "VAR=|:a.b|5|");
+  EXPECT_EQ(p->ValueText(), "VAR=") << "the template of a new point: ^1";
+  SetText(p, kIEPropHyperStatus, "^3");
+  EXPECT_EQ(p->ValueText(), "5");
+  SetText(p, kIEPropHyperStatus, "");
+  EXPECT_EQ(p->ValueText(), "VAR=|:a.b|5|") << "no template: the reply";
+  // An empty separator is the bar.
+  SetText(p, kCmdPropSeparator, "");
+  EXPECT_EQ(p->Separator(), '|');
+}
+
+TEST_F(VNSites, ARegisterRecordIsWrittenOnlyWhenItsFirstIntegerAllowsIt) {
+  auto* p = NewPoint<TTestVNR>(7);
+  uint8_t kind = 0;
+  EXPECT_TRUE(p->ImportRequestKind(kind));
+  EXPECT_EQ(kind, kVNRequestRegRead);
+  EXPECT_FALSE(p->ExportRequestKind(kind)) << "first integer 0: read only";
+
+  struct {
+    const char* line;
+    bool taken;
+  } cases[] = {{"R=\t7\t1\t-5\t414243\t00ff\tzz\tLabel", true},
+               {"R?\t7\t2\t2\t\t\t\t", false},
+               {"r=\t7\t2\t2", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    uint16_t number = 0;
+    p->RequestImport();
+    p->ImportPending(number);
+    EXPECT_EQ(p->StoreReply(c.line, number), c.taken) << c.line;
+    EXPECT_FALSE(p->ImportPending(number)) << "completed either way: " << c.line;
+  }
+  EXPECT_EQ(p->changes, 1);
+  EXPECT_EQ(p->Register1(), 1);
+  EXPECT_EQ(p->Register2(), -5);
+  EXPECT_EQ(p->Bytes()[0], "ABC");
+  EXPECT_EQ(p->Bytes()[1], std::string("\x00\xff", 2));
+  EXPECT_EQ(p->Bytes()[2], "");
+  EXPECT_EQ(p->RegisterText(), "Label");
+  EXPECT_TRUE(p->ExportRequestKind(kind));
+  EXPECT_EQ(kind, kVNRequestRegWrite);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VNSites, ASiteAndItsPointsComeBackFromTheStructureFile) {
+  for (const TNodClass* cls : {&TNodRessIESiteVN::StaticClass(), &TNodRessCmdVidUZ::StaticClass()})
+    RegisterNodClass(*cls);
+  RegisterNodClassAs(kClassIdRessIEVNet, TNodRessIEVNet::StaticClass());
+  auto* point = NewPoint<TNodRessIEVNet>(12);
+  NodCast<TNodPropIEAddressVN>(point->PropertyNode(kIEPropAddress))
+      ->SetChildBoolean(kVNAddressPropCmdActif, true);
+  SetText(site, kTeleSitePropPSW, "b-secret");
+  Set(site, kVNSitePropMaxReadRess, 50);
+  Set(site, kIESitePropBuild, 0);
+  Seconds(1);
+  store.file.clear();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  TNodRessIESiteVN* loaded = nullptr;
+  for (TNod* c = folder->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (auto* s = NodCast<TNodRessIESiteVN>(c)) loaded = s;
+  }
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->Identity(), "STATION-B");
+  EXPECT_EQ(loaded->PSW(), "b-secret") << "the password travels in the structure file";
+  EXPECT_EQ(loaded->MaxReadRess(), 50);
+  EXPECT_FALSE(loaded->Build());
+  EXPECT_EQ(loaded->DiffVN(), 1);
+  EXPECT_TRUE(loaded->RecordJrnl());
+  EXPECT_TRUE(loaded->DateSyncro());
+  auto* back = NodCast<TNodRessIEVNet>(loaded->PointByAddress(12));
+  ASSERT_NE(back, nullptr);
+  auto* address = NodCast<TNodPropIEAddressVN>(back->PropertyNode(kIEPropAddress));
+  ASSERT_NE(address, nullptr) << "the address keeps its class";
+  EXPECT_EQ(address->Number(), 12);
+  EXPECT_TRUE(address->CmdActif());
+}
+
+}  // namespace

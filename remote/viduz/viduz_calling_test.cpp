@@ -1,0 +1,466 @@
+// The calling side of VidUZ on a fake channel fed with recorded replies: the
+// start-up (identity, product code, log-in with the site's password, clock
+// check), the state scan by ranges, the write-back of a point as ETAT! or
+// ACTIF!, and a raw command.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/host/host_loop.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/date_text.h"
+#include "links/core/connexion.h"
+#include "links/core/link_runtime.h"
+#include "links/core/links_registry.h"
+#include "links/core/net_trace.h"
+#include "remote/core/ie_test_fixture.h"
+#include "remote/core/vn_points.h"
+#include "remote/core/vn_site.h"
+#include "remote/viduz/viduz_driver.h"
+#include "remote/viduz/viduz_frame.h"
+#include "remote/viduz/viduz_items.h"
+#include "remote/viduz/viduz_test_support.h"
+#include "tree/core/class_registry.h"
+#include "tree/journal/jrnl_event.h"
+#include "tree/values/pins.h"
+
+namespace {
+
+using viduz_test::TVidUZTestConnexion;
+using viduz_test::TVidUZTestCv;
+using viduz_test::TVidUZTestNet;
+
+struct TSent {
+  int32_t Number = kVidUZNoNumber;
+  std::string Payload;  // fields joined by "|", the closing TAB dropped
+  std::string Raw;      // the payload as sent
+};
+
+class VidUZCalling : public ie_test::IEFixture {
+ protected:
+  void SetUp() override {
+    RegisterLinksCoreClasses();
+    RegisterVidUZProtocols();
+    RegisterNodClass(TNodRessIESite::StaticClass());
+    RegisterNodClass(TNodRessIESiteVN::StaticClass());
+    IEFixture::SetUp();
+    loop = THostLoop::Create();
+    ASSERT_NE(loop, nullptr);
+    SetLinkHostLoop(loop.get());
+    SetNetTraceOn(true);
+    net = static_cast<TVidUZTestNet*>(root->AddChild(TVidUZTestNet::StaticClass(), "VNet", true));
+    net->SetBoolean(true);
+    cnx = static_cast<TVidUZTestConnexion*>(
+        net->AddChild(TVidUZTestConnexion::StaticClass(), "VC", true));
+    cnx->Setup(false, 2, ":", "", "", kProtocolVidUZNumber, kCnxModeCustomer);
+    cnx->SetChildText(kCnxPropProtocolMode, "1");
+    cnx->SetChildText(kCnxPropWaitDelay, "3");
+    site = CreateSiteVN("STATION-B", "b-secret", 6, false);
+    ASSERT_NE(site, nullptr);
+    site->SetConnexion(cnx);
+    // The journal is collected only where a test says so.
+    Set(site, kTeleSitePropRecordJrnl, 0);
+    root->AssignMissingIDs();
+    Step();
+  }
+  void TearDown() override {
+    SetNetTraceHook(nullptr);
+    IEFixture::TearDown();
+    loop->DrainDeferred();
+    SetLinkHostLoop(nullptr);
+    SetNetTraceOn(false);
+    loop.reset();
+  }
+
+  void Step(int64_t ms = 10) {
+    Pass(ms);
+    loop->DrainDeferred();
+  }
+  void StepSeconds(int n) {
+    for (int i = 0; i < n * 10; ++i) Step(100);
+  }
+
+  template <class T>
+  T* NewPoint(int32_t number) {
+    auto* p = NodCast<T>(folder->CreateRessource(T::StaticClass(), site));
+    if (auto* address = NodCast<TNodPropIEAddressVN>(p->AddressProperty()))
+      address->SetNumber(number);
+    return p;
+  }
+
+  // Opens the connection and runs until its first request went out.
+  TVidUZTestCv* Open() {
+    cnx->SetBoolean(true);
+    cnx->SetStatus(kNetStart);
+    StepSeconds(3);
+    return net->cv;
+  }
+
+  // The first request sent since the last call.
+  TSent Sent() {
+    TSent out;
+    // The channel goes with its connection's session.
+    if (Socket() == nullptr) return out;
+    TBuffer stream;
+    stream.SetStr(net->cv->sent);
+    net->cv->sent.clear();
+    stream.StripParity();
+    for (;;) {
+      TVidUZLine line;
+      const TVidUZCut cut = VidUZCutLine(stream, line);
+      if (cut == TVidUZCut::kWait) break;
+      if (cut != TVidUZCut::kLine) continue;
+      VidUZTakeHeader(line, "");
+      out.Number = line.Number;
+      std::string text = line.Payload;
+      if (!text.empty() && text.back() == '\t') text.pop_back();
+      out.Raw = text;
+      for (char& c : text) {
+        if (c == '\t') c = '|';
+      }
+      out.Payload = text;
+      break;
+    }
+    return out;
+  }
+
+  // The peer's reply (fields joined by "|") to the request of that number.
+  void Reply(const TSent& request, std::string_view payload) {
+    std::string text(payload);
+    for (char& c : text) {
+      if (c == '|') c = '\t';
+    }
+    ReplyRaw(request, text);
+  }
+  // The same with the payload's own TABs (fields that hold bars).
+  void ReplyRaw(const TSent& request, std::string_view text) {
+    if (Socket() == nullptr) return;
+    TBuffer b;
+    b.SetStr(text);
+    TVidUZFraming f;
+    f.Number = request.Number;
+    VidUZFrameLine(b, f);
+    net->cv->Feed(b.View());
+    Step();
+  }
+
+  // The next request that is not a state scan; scans met on the way are
+  // answered with the letter A and the value for every number asked.
+  TSent NextNotScan(std::string_view value = "x") {
+    for (int i = 0; i < 5; ++i) {
+      TSent sent = Sent();
+      const std::vector<std::string> f = Split(sent.Payload);
+      if (!(f.size() == 3 && f[0] == "ETAT?")) return sent;
+      std::string reply = "ETAT=|" + f[1];
+      for (int32_t n = 0; n < std::stoi(f[2]); ++n) reply += "|A|" + std::string(value);
+      Reply(sent, reply);
+      StepSeconds(1);
+    }
+    return {};
+  }
+  static std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+      const size_t bar = text.find('|', from);
+      out.push_back(text.substr(from, bar - from));
+      if (bar == std::string::npos) return out;
+      from = bar + 1;
+    }
+  }
+
+  // Through identity and log-in; the clock left alone.
+  void StartUp(std::string_view ident = "IDENT=|STATION-B|10.2.3|20") {
+    Set(site, kTeleSitePropDateSyncro, 0);
+    Open();
+    Reply(Sent(), ident);
+    Reply(Sent(), "STATUT|000|Ok");
+  }
+
+  TSocketVidUZ* Socket() const {
+    return cnx != nullptr ? dynamic_cast<TSocketVidUZ*>(cnx->Session()) : nullptr;
+  }
+
+  std::unique_ptr<THostLoop> loop;
+  TVidUZTestNet* net = nullptr;
+  TVidUZTestConnexion* cnx = nullptr;
+  TNodRessIESiteVN* site = nullptr;
+};
+
+TEST(VidUZProduct, TheProductCodeGivesTheKindAndTheNumbering) {
+  struct {
+    const char* product;
+    const char* version;
+    int32_t kind;
+    bool numbered;
+    bool ref;
+  } cases[] = {
+      {"29", "96", 7, true, true},      {"2a", "96", 7, true, true},
+      {"29", "95", 7, false, false},    {"15", "1", 2, false, false},
+      {"16", "1", 4, false, false},     {"13", "1", 3, false, false},
+      {"27", "1", 6, false, false},     {"2B", "1", 5, false, false},
+      {"2C", "10.2.3", 9, true, false}, {"2C", "3.9", 9, false, false},
+      {"2F", "4.0", 14, true, false},   {"2F", "300.300", 14, true, false},
+      {"XY", "99", 0, false, false},    {"", "", 0, false, false},
+  };
+  for (const auto& c : cases) {
+    const TVidUZProduct p = VidUZProductOf(c.product, c.version);
+    EXPECT_EQ(p.Kind, c.kind) << c.product << " " << c.version;
+    EXPECT_EQ(p.Numbered, c.numbered) << c.product << " " << c.version;
+    EXPECT_EQ(p.AsksRef, c.ref) << c.product << " " << c.version;
+  }
+  EXPECT_EQ(VidUZVersionNumber("10.2.3"), 102);
+  EXPECT_EQ(VidUZVersionNumber("300.300"), 2805);
+}
+
+TEST(VidUZProduct, PairValuesAndPointStatuses) {
+  EXPECT_EQ(VidUZPairValue("=", "OK:12,5"), "12,5");
+  EXPECT_EQ(VidUZPairValue(".", "ABCDEFGHIJ"), "0");
+  EXPECT_EQ(VidUZPairValue("X", "Niveau haut"), "eau haut");
+  EXPECT_EQ(VidUZPairValue("", "p"), "p");
+  EXPECT_EQ(VidUZPairValue("a", "x"), "1");
+  struct {
+    uint8_t result;
+    uint8_t status;
+  } statuses[] = {{kVidUZNone, 0},          {kVidUZOk, 0},
+                  {kVidUZEnd, 0},           {kVidUZBusy, 1},
+                  {kVidUZAccessRefused, 3}, {kVidUZNoReply, 6},
+                  {kVidUZBadParameter, 8},  {kVidUZChecksumError, 9},
+                  {kVidUZTokenIncorrect, 9}};
+  for (const auto& s : statuses) EXPECT_EQ(VidUZPointStatus(s.result), s.status) << int(s.result);
+}
+
+TEST_F(VidUZCalling, TheStartUpIdentifiesLogsInWithTheSitesPasswordAndSetsAClockThatIsOff) {
+  // Long cycles keep the socket open for the hourly check.
+  for (int32_t p : {kVidUZCnxPropJrnlCycle, kVidUZCnxPropEtatCycle, kVidUZCnxPropTraceCycle})
+    cnx->SetChildText(p, "4000");
+  std::vector<std::string> traced;
+  SetNetTraceHook([&](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+    traced.push_back(std::string(text));
+  });
+  Open();
+  TSent ident = Sent();
+  EXPECT_EQ(ident.Payload, "IDENT?");
+  // A station 29 of version 96 numbers from 0 and is asked REF? first.
+  Reply(ident, "IDENT=|STATION-B      |96|29");
+  EXPECT_EQ(site->Kind(), 7);
+  EXPECT_EQ(site->Reference(), "96");
+  TSent ref = Sent();
+  EXPECT_EQ(ref.Payload, "REF?");
+  EXPECT_EQ(ref.Number, 0);
+  Reply(ref, "REF=|96.01.7");
+  EXPECT_EQ(site->Reference(), "96.01.7");
+  TSent acces = Sent();
+  EXPECT_EQ(acces.Payload, "ACCES|b-secret");
+  EXPECT_EQ(acces.Number, 1);
+  Reply(acces, "STATUT|000|Ok");
+  EXPECT_TRUE(Socket()->Started());
+  EXPECT_TRUE(site->Connected());
+  // D? for a kind 7 station: 59 s off is left alone, 60 s off is set.
+  for (int32_t offset : {59, 60}) {
+    TSent date = Sent();
+    ASSERT_EQ(date.Payload, "D?") << offset;
+    const int32_t remote = LocalNow() + offset;
+    Reply(date, "D=|" + FormatSecs(remote, 4) + "|" + FormatSecs(remote, 6));
+    if (offset == 59) {
+      EXPECT_EQ(Sent().Payload, "") << "nothing more";
+      // The next check comes an hour later.
+      StepSeconds(3601);
+    }
+  }
+  TSent set = Sent();
+  EXPECT_EQ(set.Payload.substr(0, 3), "D!|");
+  for (const std::string& line : traced)
+    EXPECT_EQ(line.find("b-secret"), std::string::npos) << line;
+}
+
+TEST_F(VidUZCalling, ARefusedLogInIsRepeatedAndThreeRefusalsClose) {
+  Set(site, kTeleSitePropDateSyncro, 0);
+  Open();
+  Reply(Sent(), "IDENT=|STATION-B|10.2.3|20");
+  for (int i = 0; i < 2; ++i) {
+    TSent acces = Sent();
+    ASSERT_EQ(acces.Payload, "ACCES|b-secret") << i;
+    Reply(acces, "STATUT|132|Acces refuse");
+  }
+  ASSERT_NE(Socket(), nullptr);
+  Reply(Sent(), "STATUT|132|Acces refuse");
+  StepSeconds(1);
+  EXPECT_EQ(Socket(), nullptr) << "closed after the third refusal";
+}
+
+TEST_F(VidUZCalling, TheStatesAreScannedByRangesOfMaxReadRess) {
+  std::vector<TNodRessIEVNet*> points;
+  for (int32_t n = 0; n <= 45; ++n) points.push_back(NewPoint<TNodRessIEVNet>(n));
+  root->AssignMissingIDs();
+  cnx->SetChildText(kVidUZCnxPropEtatCycle, "30");
+  StartUp();
+  struct {
+    int32_t first;
+    int32_t count;
+  } scans[] = {{0, 20}, {20, 20}, {40, 6}};
+  for (const auto& s : scans) {
+    StepSeconds(1);
+    TSent scan = Sent();
+    ASSERT_EQ(scan.Payload, "ETAT?|" + std::to_string(s.first) + "|" + std::to_string(s.count));
+    std::string reply = "ETAT=|" + std::to_string(s.first);
+    for (int32_t n = s.first; n < s.first + s.count; ++n)
+      reply += std::string(n % 2 == 0 ? "|A|Marche:" : "|.|Arret:") + std::to_string(n);
+    Reply(scan, reply);
+  }
+  EXPECT_EQ(points[7]->VNCode(), '.');
+  EXPECT_EQ(points[7]->Output(), "7");
+  EXPECT_EQ(points[44]->VNStatus(), "Marche:44");
+  EXPECT_EQ(Socket()->Kind(kVidUZKindStates), 3) << "done";
+  // The next round waits for EtatCycle.
+  StepSeconds(5);
+  EXPECT_EQ(Sent().Payload, "");
+  StepSeconds(30);
+  EXPECT_EQ(Sent().Payload, "ETAT?|0|20");
+}
+
+TEST_F(VidUZCalling, APointIsWrittenBackAsEtatOrActifAndReadBack) {
+  auto* etat = NewPoint<TNodRessIEVNet>(5);
+  auto* actif = NewPoint<TNodRessIEVNet>(6);
+  NodCast<TNodPropIEAddressVN>(actif->AddressProperty())
+      ->SetChildBoolean(kVNAddressPropCmdActif, true);
+  root->AssignMissingIDs();
+  StartUp();
+  struct {
+    TNodRessIEVNet* point;
+    const char* text;
+    const char* sent;
+    const char* read;
+  } cases[] = {{etat, "ON", "ETAT!|5|ON", "ETAT?|5"},
+               {actif, "TRUE", "ACTIF!|6|A", "ACTIF?|6"},
+               {actif, "0", "ACTIF!|6|I", "ACTIF?|6"},
+               {actif, "arret", "ACTIF!|6|A", "ACTIF?|6"}};
+  uint16_t number = 0;
+  for (const auto& c : cases) {
+    TVODRecord rec;
+    MakeValueString(rec, c.text);
+    c.point->InLink()->SetValue(rec);
+    StepSeconds(1);
+    TSent sent = NextNotScan();
+    ASSERT_EQ(sent.Payload, c.sent) << c.text;
+    Reply(sent, "STATUT|000|Ok");
+    EXPECT_FALSE(c.point->ExportPending()) << c.text;
+    StepSeconds(1);
+    // Read back by its own request, or by a scan that came first (which
+    // completes the import the write asked).
+    TSent read = NextNotScan(c.text);
+    if (!read.Payload.empty()) {
+      ASSERT_EQ(read.Payload, c.read) << c.text;
+      const std::vector<std::string> f = Split(read.Payload);
+      std::string keyword = f[0];
+      keyword.back() = '=';
+      Reply(read, keyword + "|" + f[1] + "|A|" + c.text);
+    }
+    EXPECT_FALSE(c.point->ImportPending(number)) << c.text;
+    EXPECT_EQ(c.point->VNStatus(), c.text);
+  }
+}
+
+TEST_F(VidUZCalling, ARawCommandGoesWithTabsAndItsReplyIsKeptWithBars) {
+  auto* command = NewPoint<TNodRessCmdVidUZ>(0);
+  root->AssignMissingIDs();
+  StartUp();
+  TVODRecord rec;
+  MakeValueString(rec, "J?|10");
+  NodCast<TNodPropIOInString>(command->PropertyNode(kIEPropInLink))->SetValue(rec);
+  StepSeconds(1);
+  TSent sent = Sent();
+  ASSERT_EQ(sent.Raw, "J?\t10");
+  Reply(sent, "J=|10|<b>evt</b>");
+  // The closing TAB is kept as a bar, as every TAB of the reply.
+  EXPECT_EQ(command->Output(), "J=|10|<b>evt</b>|");
+  EXPECT_FALSE(command->ExportPending());
+}
+
+TEST_F(VidUZCalling, TheJournalIsFetchedByIndexAndEachEventRecordedOnce) {
+  auto* pump = NewPoint<TNodRessIEVNet>(5);
+  root->AssignMissingIDs();
+  Set(site, kTeleSitePropRecordJrnl, 1);
+  Set(site, kTeleSitePropRecordStatus, 0);
+  SetText(site, kRessPropTitle, "Station B");
+  StartUp("IDENT=|STATION-B|10.2.3|2C");  // kind 9: J?
+  StepSeconds(1);
+  TSent first = Sent();
+  // By date from the station's start the first time.
+  ASSERT_EQ(first.Payload.rfind("J?|", 0), 0u) << first.Payload;
+  EXPECT_EQ(Split(first.Payload).size(), 3u);
+  const std::string reply =
+      "J=\t#41\t20261216093000\t0000\tSTATION-B      \t005\tPump\tA\tNiveau haut\tC2|ZA|EA\t\t"
+      "#42\t20261216093100\t0000\tSTATION-B      \t009\tOther\tD\tFin\tC0|ZA|E.\tOrg\t";
+  ReplyRaw(first, reply);
+  EXPECT_EQ(Events(pump), "A");
+  EXPECT_EQ(Events(site), "D") << "a number without point: the site itself";
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, jrnl->LastId()));
+  EXPECT_EQ(ev.OriginSite.Str(), "Station B");
+  EXPECT_EQ(ev.Extra.Str(), "URLOrg=Org|");
+  EXPECT_EQ(ev.StatusText.Str(), "Fin");
+  EXPECT_EQ(FormatSecs(site->LastEventDate(), 8), "20261216093100");
+  // The next request goes on from the last event's index.
+  StepSeconds(1);
+  TSent next = Sent();
+  EXPECT_EQ(next.Payload, "J?|#42||5");
+  // The same events again (a repeated reply, a wrapped journal) add nothing.
+  ReplyRaw(next, reply);
+  EXPECT_EQ(Events(pump), "A");
+  EXPECT_EQ(Events(site), "D");
+  StepSeconds(1);
+  TSent end = Sent();
+  Reply(end, "STATUT|001|Fin");
+  EXPECT_EQ(Socket()->Kind(kVidUZKindJournal), 3) << "done until JrnlCycle";
+}
+
+TEST_F(VidUZCalling, AnOlderStationIsReadEventByEventAndEachEventAcknowledged) {
+  auto* pump = NewPoint<TNodRessIEVNet>(5);
+  root->AssignMissingIDs();
+  SetText(pump, kRessPropTitle, "Pump");
+  Set(site, kTeleSitePropRecordJrnl, 1);
+  Set(site, kTeleSitePropRecordStatus, 0);
+  StartUp("IDENT=|STATION-B|10.2.3|20");  // kind 6, release 3: no J?
+  for (int round = 0; round < 2; ++round) {
+    StepSeconds(1);
+    TSent read = Sent();
+    ASSERT_EQ(read.Payload, "EVEN?|") << round;
+    Reply(read, "EVEN=|004" + std::to_string(round) + "|16/12/26 09:3" + std::to_string(round) +
+                    ":00|005|A|Niveau haut");
+    // EVEN! before the next EVEN?
+    TSent ack = Sent();
+    ASSERT_EQ(ack.Payload, "EVEN!|") << round;
+    Reply(ack, "STATUT|000|Ok");
+  }
+  EXPECT_EQ(Events(pump), "AA");
+  JrnlEvent ev;
+  ASSERT_TRUE(jrnl->GetEvent(ev, jrnl->LastId()));
+  EXPECT_EQ(ev.SourceLegend.Str(), "0005 Pump") << "the point's caption after the number";
+  EXPECT_EQ(FormatSecs(int32_t(ev.OriginDate), 8), "20261216093100");
+  TSent last = Sent();
+  ASSERT_EQ(last.Payload, "EVEN?|");
+  Reply(last, "STATUT|001|Fin");
+  EXPECT_EQ(Socket()->Kind(kVidUZKindJournal), 3);
+}
+
+TEST(VidUZJournalReply, GroupsOfTenFieldsUntilAShortFirstField) {
+  TVidUZLine line;
+  line.Payload = "J=\t#7\t20261216093000\t0000\tS\t012\tCap\t#\t  x  \tC1|ZA|EA\tO\t\t";
+  std::vector<TVidUZRemoteEvent> events;
+  ASSERT_TRUE(VidUZReadJournal(line, events));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Cursor, "#7");
+  EXPECT_EQ(events[0].Number, 12);
+  EXPECT_EQ(events[0].Label, "0012 Cap");
+  EXPECT_EQ(events[0].Kind, 4) << "# is a system event";
+  EXPECT_EQ(events[0].Text, "x");
+  EXPECT_EQ(events[0].State, 'A');
+  EXPECT_EQ(events[0].Origin, "O");
+  line.Payload = "ETAT=\t1";
+  EXPECT_FALSE(VidUZReadJournal(line, events));
+}
+
+}  // namespace

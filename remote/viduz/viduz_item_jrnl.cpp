@@ -1,0 +1,269 @@
+// TItemJrnl: the journal of a site-network station (viduz_items.h).
+#include <algorithm>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "remote/core/ie_point.h"
+#include "remote/core/vn_points.h"
+#include "remote/core/vn_site.h"
+#include "remote/viduz/viduz_items.h"
+#include "tree/journal/jrnl_event.h"
+#include "tree/journal/jrnl_node.h"
+
+namespace {
+
+constexpr int kGroupFields = 10;
+constexpr size_t kEventsMax = 100;
+constexpr size_t kLabelMax = 63;
+constexpr int32_t kRetrySecs = 5;
+constexpr int32_t kJrnlCycleDefault = 10;
+constexpr int kJrnlCycleIndex = 0;
+// Dates of J? as YYYYMMDDhhmmss.
+constexpr int kCompactDate = 8;
+
+}  // namespace
+
+bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& out) {
+  out.clear();
+  if (line.Keyword() != "J=") return false;
+  // The fields after the keyword, taken once.
+  std::vector<std::string_view> f;
+  std::string_view rest = line.Payload;
+  while (!rest.empty() && f.size() < 1 + kEventsMax * kGroupFields) {
+    const size_t tab = rest.find('\t');
+    f.push_back(rest.substr(0, tab));
+    rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+  }
+  for (size_t at = 1; at < f.size() && out.size() < kEventsMax; at += kGroupFields) {
+    auto field = [&](size_t k) { return at + k < f.size() ? f[at + k] : std::string_view(); };
+    if (field(0).size() < 2) break;
+    TVidUZRemoteEvent ev;
+    ev.Cursor = std::string(field(0));
+    ev.Date = uint32_t(std::max(0, ParseSecs(field(1).substr(0, 14), kCompactDate)));
+    ev.Number = TextToIntLoose(field(4));
+    ev.Label =
+        Cut(IntToTextPadded(ev.Number < 0 ? 0 : ev.Number % 10000, 4) + " " + std::string(field(5)),
+            kLabelMax);
+    ev.Kind = JrnlEventTypeFromLetter(field(6), false);
+    ev.Text = StrTrim(field(7));
+    const std::string_view state = field(8).substr(0, 8);
+    ev.State = state.empty() ? ' ' : state.back();
+    ev.Origin = std::string(field(9));
+    out.push_back(std::move(ev));
+  }
+  return true;
+}
+
+bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out) {
+  out = TVidUZRemoteEvent{};
+  const std::string keyword = line.Keyword();
+  if (keyword == "EVEN=") {
+    // dd/mm/yy hh:mm:ss by character positions.
+    const std::string d = line.Field(3);
+    auto part = [&d](size_t at) {
+      return d.size() >= at + 2 ? d.substr(at, 2) : std::string("00");
+    };
+    out.Date = uint32_t(
+        std::max(0, ParseSecs("20" + part(6) + part(3) + part(0) + part(9) + part(12) + part(15),
+                              kCompactDate)));
+    out.Number = TextToIntLoose(line.Field(4));
+    out.Label = IntToTextPadded(out.Number < 0 ? 0 : out.Number % 10000, 4);
+    const std::string letter = line.Field(5);
+    out.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), !exact);
+    out.State = letter.empty() ? ' ' : letter[0];
+    out.Text = StrTrim(line.Field(6));
+    return true;
+  }
+  if (keyword == "FJRNL=") {
+    const std::string when = line.Field(11);  // dd/mm/yy hh:mm:ss
+    out.Date = uint32_t(std::max(0, ParseSecs(when, 1)));
+    const int32_t seconds = TextToIntLoose(when.size() >= 17 ? when.substr(15, 2) : std::string());
+    if (out.Date != 0) out.Date += uint32_t(std::clamp(seconds, 0, 59));
+    out.Number = TextToIntLoose(line.Field(12));
+    out.Label =
+        Cut(IntToTextPadded(out.Number < 0 ? 0 : out.Number % 10000, 4) + " " + line.Field(16),
+            kLabelMax);
+    const std::string letter = line.Field(14);
+    out.Kind = JrnlEventTypeFromLetter(letter.substr(0, 1), true);
+    out.State = letter.empty() ? ' ' : letter[0];
+    out.Text = StrTrim(line.Field(15));
+    out.Origin = line.Field(17);
+    return true;
+  }
+  return false;
+}
+
+std::string TItemJrnl::CodeText(int32_t code) {
+  switch (code) {
+    case kJrnlOldest:
+      return "J Plus ancien";
+    case kJrnlByDate:
+      return "J Par date";
+    case kJrnlByIndex:
+      return "J Par index";
+    default:
+      return TVidUZItem::CodeText(code);
+  }
+}
+
+void TItemJrnl::Event(uint8_t kind) {
+  TSocketVidUZ& s = Socket();
+  auto* site = NodCast<TNodRessIESiteVN>(s.Site());
+  if (kind == kVidUZItemStart) {
+    next_poll_ = UptimeSecs();
+    cursor_.clear();
+    busy_ = false;
+    direction_ = site != nullptr ? StrUpper(site->JrnlDir()) : std::string();
+    s.RaiseIdlePeriod(s.CollectCycle(kJrnlCycleIndex));
+    return;
+  }
+  if (kind != kVidUZItemTick || site == nullptr) return;
+  if (busy_ || !s.Started() || site->Build() || UptimeSecs() < next_poll_) return;
+  if (KindBlocked(kVidUZKindJournal)) return;
+  busy_ = true;
+  if (!AsksByIndex()) {
+    Queue(kJrnlEvenRead, false);
+    return;
+  }
+  Queue(cursor_.empty() ? kJrnlByDate : kJrnlByIndex, false);
+}
+
+bool TItemJrnl::AsksByIndex() const {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  if (site == nullptr) return false;
+  const int32_t kind = site->Kind();
+  return kind == 2 || kind == 5 || kind == 7 || kind == 9 || kind == 14 ||
+         VidUZSiteVersionAtLeast(*site, 80);
+}
+
+bool TItemJrnl::HasFJrnl() const {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  return site != nullptr && VidUZSiteVersionAtLeast(*site, 77);
+}
+
+std::string TItemJrnl::EvenDirection() const {
+  if (direction_.size() >= 2 && (direction_[0] == 'D' || direction_[0] == 'Q')) {
+    const char c = direction_[1];
+    if ((c >= '1' && c <= '5') || c == 'I' || c == 'X') return std::string(1, c);
+  }
+  return direction_;
+}
+
+bool TItemJrnl::BuildRequest(int32_t& code, TBuffer& buffer) {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  if (site == nullptr) return false;
+  if (code == kJrnlByDate) {
+    // From the last event taken; the first time, from the station's start.
+    int32_t t = site->LastEventDate();
+    TNodJrnl* journal = TNodJrnl::Instance();
+    if (t == 0) t = journal != nullptr && journal->EventOld() ? 0 : UTCToLocal(ClockBootTime());
+    cursor_ = t > 0 ? FormatSecs(t, kCompactDate) : std::string();
+    date_cursor_ = t > 0 ? t : -1;
+  }
+  if (code == kJrnlEvenRead || code == kJrnlEvenAck) {
+    const char* keyword = code == kJrnlEvenRead ? (HasFJrnl() ? "FJRNL?" : "EVEN?")
+                                                : (HasFJrnl() ? "FJRNL!" : "EVEN!");
+    buffer.AppendStr(std::string(keyword) + "\t" + EvenDirection());
+    return true;
+  }
+  buffer.AppendStr("J?\t" + cursor_ + "\t" + direction_);
+  if (code == kJrnlByIndex) buffer.AppendStr("\t5");
+  if (code != kJrnlByIndex) cursor_.clear();
+  return true;
+}
+
+void TItemJrnl::PollAfter(int32_t secs) {
+  busy_ = false;
+  next_poll_ = UptimeSecs() + secs;
+}
+
+void TItemJrnl::EvenReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t result) {
+  if (code == kJrnlEvenRead && result == kVidUZNone) {
+    auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+    const int32_t kind = site != nullptr ? site->Kind() : 0;
+    TVidUZRemoteEvent ev;
+    if (VidUZReadEven(line, kind == 7 || kind == 9 || kind == 14, ev) &&
+        TNodJrnl::Instance() != nullptr) {
+      SetKindState(kVidUZKindJournal, 2);
+      Record(ev, line.Keyword() == "EVEN=");
+    }
+    // Every event is acknowledged before the next is asked.
+    code = kJrnlEvenAck;
+    keep = busy_ = true;
+    return;
+  }
+  if (code == kJrnlEvenAck && result == kVidUZOk) {
+    code = kJrnlEvenRead;
+    keep = busy_ = true;
+    return;
+  }
+  if (code == kJrnlEvenRead && result == kVidUZEnd) SetKindState(kVidUZKindJournal, 3);
+  if (result == kVidUZNoReply) {
+    busy_ = keep;
+    return;
+  }
+  PollAfter(kRetrySecs);
+}
+
+void TItemJrnl::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) {
+  keep = false;
+  if (code == kJrnlEvenRead || code == kJrnlEvenAck) {
+    EvenReply(line, code, keep, result);
+    return;
+  }
+  if (result == kVidUZNone) {
+    std::vector<TVidUZRemoteEvent> events;
+    if (!VidUZReadJournal(line, events) || TNodJrnl::Instance() == nullptr) {
+      busy_ = false;
+      return;
+    }
+    SetKindState(kVidUZKindJournal, 2);
+    cursor_.clear();
+    for (const TVidUZRemoteEvent& ev : events) {
+      if (!ev.Cursor.empty() && ev.Cursor[0] == '#') {
+        cursor_ = ev.Cursor;
+        code = kJrnlByIndex;
+      }
+      Record(ev, false);
+    }
+    // The next J? goes on from the cursor.
+    keep = true;
+    busy_ = true;
+    return;
+  }
+  if (result == kVidUZEnd) {
+    SetKindState(kVidUZKindJournal, 3);
+    const int32_t cycle = Socket().CollectCycle(kJrnlCycleIndex);
+    PollAfter(cycle > 0 ? cycle : kJrnlCycleDefault);
+    return;
+  }
+  if (result == kVidUZStatus137 || result == kVidUZTokenIncorrect) {
+    // The index is gone (a wrapped journal): ask by date again.
+    cursor_.clear();
+    PollAfter(kRetrySecs);
+    return;
+  }
+  if (result == kVidUZNoReply) {
+    busy_ = keep;
+    return;
+  }
+  PollAfter(kRetrySecs);
+}
+
+void TItemJrnl::Record(const TVidUZRemoteEvent& ev, bool with_caption) {
+  auto* site = NodCast<TNodRessIESiteVN>(Socket().Site());
+  if (site == nullptr || ev.Kind == 0) return;
+  TNodRessImportExport_* point = site->PointByAddress(ev.Number);
+  TNodRess& target = point != nullptr ? static_cast<TNodRess&>(*point) : *site;
+  std::string label = ev.Label;
+  if (with_caption) label = Cut(StrTrim(label + " " + target.GetCaption()), kLabelMax);
+  if (!site->RecordRemoteEvent(ev.Origin, label, nullptr, false, target, ev.Kind, ev.Text, ev.Date))
+    return;
+  if (int32_t(ev.Date) > site->LastEventDate()) site->SetLastEventDate(int32_t(ev.Date));
+  if (auto* vnet = NodCast<TNodRessIEVNet>(point);
+      vnet != nullptr && site->Correlation() && ev.State != ' ')
+    vnet->ApplyEvent(ev.Date, ev.State, ev.Text);
+}

@@ -1,0 +1,208 @@
+// The request items of the calling side (viduz_driver.h, TVidUZItem):
+//
+// - TItemStart runs the start-up of every calling socket: IDENT? (which
+//   finds or names the site and sets its kind from the product code), REF?
+//   for the stations that need it, ACCES with the site's password, and the
+//   clock check (DATE?/D?, then DATE!/D!/TIME! when the remote clock is 60 s
+//   or more off; checked again every hour);
+// - TItemEtat keeps the points of a site-network site in step: pending
+//   exports and imports point by point (ETAT!/ETAT?, ACTIF!/ACTIF?, raw
+//   commands, R?/R!), and a scan of the states of every point by ranges of
+//   at most MaxReadRess resources.
+//
+// The reply readers below take only what a line carries; they are bounded
+// and fuzzed (fuzz/viduz_reply_fuzz.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "remote/viduz/viduz_driver.h"
+
+class TNodRessIESiteTele;
+class TNodRessIESiteVN;
+
+// Start-up request codes.
+enum : int32_t {
+  kStartIdent = 1,
+  kStartRef = 2,
+  kStartAcces = 3,
+  kStartDateRead = 4,
+  kStartDateWrite = 5,
+  kStartTimeRead = 6,
+  kStartTimeWrite = 7,
+  kStartBlanks = 8,
+  kStartCancel = 9,
+};
+
+// State item request codes (the point request kinds of vn_points.h, and
+// the scan).
+enum : int32_t {
+  kEtatExport = 1,
+  kEtatImport = 2,
+  kEtatScan = 3,
+  kEtatCommand = 4,
+  kEtatRegRead = 5,
+  kEtatRegWrite = 6,
+};
+
+// ---- Reply readers -------------------------------------------------------------
+
+// What IDENT= tells of the station.
+struct TVidUZIdent {
+  std::string Identity;
+  std::string Version;
+  std::string Product;
+};
+bool VidUZReadIdent(const TVidUZLine& line, TVidUZIdent& out);
+
+// The station kind a product code gives (letter case ignored), and whether
+// its requests are numbered from 0 (the kinds that number by version).
+struct TVidUZProduct {
+  int32_t Kind = 0;
+  bool Numbered = false;
+  bool AsksRef = false;
+};
+TVidUZProduct VidUZProductOf(std::string_view product, std::string_view version);
+// A site-network station of kind 6 whose release's last "."-part is at
+// least v.
+bool VidUZSiteVersionAtLeast(const TNodRessIESiteVN& site, int32_t v);
+// "a.b" as 10 x a + b, each part 0..255.
+int32_t VidUZVersionNumber(std::string_view version);
+
+// A state scan reply: the first resource number and the (letter, value)
+// pairs of consecutive numbers.
+struct TVidUZStatePair {
+  std::string Letter;
+  std::string Value;
+};
+bool VidUZReadScan(const TVidUZLine& line, int32_t& first, std::vector<TVidUZStatePair>& pairs);
+
+// The value a state pair gives a point other than a site-network point: the
+// last ":"-part of the value when it has two or more, else by the letter.
+std::string VidUZPairValue(std::string_view letter, std::string_view value);
+
+// The point status a VidUZ result gives (0 ok, 1 busy, 3 refused, 6 no
+// reply, 8 rejected, 9 failed).
+uint8_t VidUZPointStatus(uint8_t result);
+
+// ---- Items -----------------------------------------------------------------------
+
+class TItemStart : public TVidUZItem {
+ public:
+  explicit TItemStart(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+ private:
+  void Identified(const TVidUZLine& line);
+  void CheckDate(const TVidUZLine& line, int32_t& code, bool& keep);
+  void PlanClockCheck(bool now);
+  int32_t SiteKind() const;
+  bool RemoteDateSyncro() const;
+
+  bool started_ = false;
+  int32_t next_check_ = 0;
+  bool sync_ = false;
+};
+
+class TItemEtat : public TVidUZItem {
+ public:
+  explicit TItemEtat(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+ private:
+  TNodRessIESiteVN* VNSite() const;
+  TNodRessImportExport_* CurrentPoint() const;
+  void Step();
+  void StartExchange(TNodRessImportExport_& point);
+  void StartScan();
+  void ScanReply(const TVidUZLine& line, bool& keep, uint8_t result);
+  void ExportReply(const TVidUZLine& line, int32_t code, uint8_t result);
+  void ImportReply(const TVidUZLine& line, int32_t code, uint8_t result);
+  void EndScanRequest(bool building);
+  bool ComputeRange();
+
+  int32_t lowest_ = 0;
+  int32_t highest_ = -1;
+  bool range_known_ = false;
+  std::string point_path_;
+  bool busy_ = false;
+  uint16_t export_number_ = 0;
+  std::string export_text_;
+  uint16_t import_number_ = 0;
+  int32_t scan_pos_ = -1;
+  int32_t scan_end_ = -2;
+  int32_t scan_timer_ = 0;
+};
+
+// Journal request codes (J? by the oldest, by date, by index).
+enum : int32_t {
+  kJrnlOldest = 1,
+  kJrnlByDate = 2,
+  kJrnlByIndex = 3,
+  kJrnlEvenRead = 4,  // EVEN? (FJRNL? for the stations that have it)
+  kJrnlEvenAck = 5,   // EVEN! (FJRNL!)
+};
+
+// One event of a "J=" reply (groups of ten fields from field 2).
+struct TVidUZRemoteEvent {
+  std::string Cursor;   // the group's first field ("#" and the remote id)
+  uint32_t Date = 0;    // local kernel seconds
+  int32_t Number = -1;  // the remote resource number
+  std::string Label;
+  uint8_t Kind = 0;
+  std::string Text;
+  char State = ' ';
+  std::string Origin;
+};
+// The events of a "J=" reply, at most 100; false for another keyword.
+bool VidUZReadJournal(const TVidUZLine& line, std::vector<TVidUZRemoteEvent>& out);
+// The one event of an "EVEN=" or "FJRNL=" reply; the kind read exactly or
+// loosely (JrnlEventTypeFromLetter); false for another keyword.
+bool VidUZReadEven(const TVidUZLine& line, bool exact, TVidUZRemoteEvent& out);
+
+// The journal of a site-network station, fetched with J? from the last
+// event date the site knows, then from the last event's index; each event
+// is recorded in the local journal on the point of its resource number
+// (the site itself without one). An event already held is not recorded
+// again (the journal refuses an equal event), so a reply asked twice, a
+// restart of either station or a wrapped remote journal adds nothing twice.
+class TItemJrnl : public TVidUZItem {
+ public:
+  explicit TItemJrnl(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+  const std::string& CursorText() const { return cursor_; }
+
+ private:
+  void Record(const TVidUZRemoteEvent& ev, bool with_caption);
+  void PollAfter(int32_t secs);
+  // Stations that answer J? (the others are read event by event).
+  bool AsksByIndex() const;
+  bool HasFJrnl() const;
+  // The direction of EVEN?/EVEN!: D or Q with a second character 1..5, I
+  // or X stands for that character alone.
+  std::string EvenDirection() const;
+  void EvenReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t result);
+
+  bool busy_ = false;
+  int32_t next_poll_ = 0;
+  int32_t date_cursor_ = 0;
+  std::string cursor_;
+  std::string direction_;
+};
+
+// The start-up item of a calling socket.
+std::unique_ptr<TVidUZItem> MakeStartItem(TSocketVidUZ& socket);

@@ -364,15 +364,11 @@ const TPropTable<TNodRessIEInteger>& TNodRessIEInteger::Props() {
             n.PutLong(index, clamped, n.in_lmax_);
             return true;
           }),
-      P::Computed(PropByHand(kIEAnaPropExport),
-                  [](T& n, TVODRecord& rec) {
-                    MakeValueLong(rec, FloatToIntSat(n.export_));
-                    return true;
-                  }),
-      P::Computed(PropByHand(kIEAnaPropImport), [](T& n, TVODRecord& rec) {
-        MakeValueLong(rec, FloatToIntSat(n.import_));
-        return true;
-      }),
+      // Export and Import read and store whole values.
+      P::Computed(PropByHand(kIEAnaPropExport), &T::GetWhole<&T::export_>,
+                  &T::SetWhole<&T::export_>),
+      P::Computed(PropByHand(kIEAnaPropImport), &T::GetWhole<&T::import_>,
+                  &T::SetWhole<&T::import_>),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -388,13 +384,24 @@ bool TNodRessIEInteger::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodRessIEInteger::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kIEAnaPropExport || index == kIEAnaPropImport) {
-    TVODRecord whole;
-    MakeValueDouble(whole, double(FloatToIntSat(ValueAsDouble(rec))));
-    return TNodRessIEAnalog_::SetProperty(index, whole);
-  }
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRessIEAnalog_::SetProperty(index, rec);
+}
+
+template <double TNodRessIEAnalog_::*Value>
+bool TNodRessIEInteger::GetWhole(TNodRessIEInteger& n, TVODRecord& rec) {
+  MakeValueLong(rec, FloatToIntSat(n.*Value));
+  return true;
+}
+
+// Written as the analog row would, once cut to a whole number: until the
+// next cycle recomputes it.
+template <double TNodRessIEAnalog_::*Value>
+bool TNodRessIEInteger::SetWhole(TNodRessIEInteger& n, int32_t index, const TVODRecord& rec) {
+  TVODRecord whole;
+  MakeValueDouble(whole, double(FloatToIntSat(ValueAsDouble(rec))));
+  n.PutDouble(index, whole, n.*Value);
+  return true;
 }
 
 double TNodRessIEInteger::ExportStep(bool input_changed) {

@@ -188,6 +188,10 @@ class TNodRessIEInteger : public TNodRessIEAnalog_ {
   int32_t in_lmax_ = 0;
   int32_t export_work_ = 0;
 
+  template <double TNodRessIEAnalog_::*Value>
+  static bool GetWhole(TNodRessIEInteger& n, TVODRecord& rec);
+  template <double TNodRessIEAnalog_::*Value>
+  static bool SetWhole(TNodRessIEInteger& n, int32_t index, const TVODRecord& rec);
   static const TPropTable<TNodRessIEInteger>& Props();
 };
 

@@ -209,6 +209,22 @@ TEST_F(IETypedPoints, AnalogConversions) {
   }
 }
 
+TEST_F(IETypedPoints, IntegerExportAndImportAreWrittenAsWholeNumbers) {
+  auto* p = Running<TNodRessIEInteger>();
+  struct {
+    double written;
+    const char* read;
+  } cases[] = {{7.6, "7"}, {-7.6, "-7"}, {3e10, "2147483647"}, {-3e10, "-2147483648"}};
+  for (const auto& c : cases) {
+    for (const int32_t index : {kIEAnaPropExport, kIEAnaPropImport}) {
+      SCOPED_TRACE(std::to_string(index) + " " + c.read);
+      SetDoubleProp(p, index, c.written);
+      EXPECT_EQ(Text(p, index), c.read);
+    }
+    EXPECT_EQ(p->ImportValue(), std::stod(c.read)) << "the member holds the whole value";
+  }
+}
+
 TEST_F(IETypedPoints, RealImportRoundsHalfAwayFromZeroAndHonoursForcing) {
   auto* r = Running<TNodRessIEReal>();
   Set(r, kIEAnaPropDecimal, 1);

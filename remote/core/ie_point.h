@@ -69,6 +69,7 @@
 #include <string_view>
 
 #include "kernel/lib/text_ops.h"
+#include "remote/core/ie_value.h"
 #include "resources/ress_base.h"
 #include "tree/core/prop_table.h"
 
@@ -198,14 +199,27 @@ class TNodRessImportExport_ : public TNodRess {
   // Enables the export chain's pins (InLink, Input) unless the point only
   // imports; typed points add their own.
   virtual void ApplyKind();
-  // Import slots: complete the import of the number; typed points store
-  // the value. False when the point does not import.
+  // ---- The value in the drivers' wire types ------------------------------
+  // A typed point names its value once, in its own type, and the slots and
+  // getters below convert by the TIEValue rules (ie_value.h).
+  //
+  // The value to export (exported) or the last imported value; none here.
+  virtual TIEValue WireValue(bool exported) {
+    (void)exported;
+    return {};
+  }
+  // An imported value: completes the import of the number (ImportDone)
+  // and, in a typed point, stores the value converted to its type. False
+  // when the point does not import.
+  virtual bool StoreImportValue(const TIEValue& value, uint16_t number);
+  // Import slots: StoreImportValue of the value.
   virtual bool StoreImportBool(bool value, uint16_t number);
   virtual bool StoreImportInt(int32_t value, uint16_t number);
   virtual bool StoreImportReal(double value, uint16_t number);
   virtual bool StoreImportText(std::string_view text, uint16_t number);
   // Export getters: the value to export and ExportChangeNo; the result is
-  // ExportPending.
+  // ExportPending. Without a WireValue the texts follow the real getters,
+  // so that a class that gives only numbers still answers in text.
   virtual bool ExportBool(bool& value, uint16_t& number);
   virtual bool ExportInt(int32_t& value, uint16_t& number);
   virtual bool ExportReal(double& value, uint16_t& number);

@@ -189,6 +189,14 @@ void TNodRessIEAnalog_::ImportChain() {
   StoreDouble(kIEAnaPropOutput, work, output_);
 }
 
+std::string TNodRessIEAnalog_::ImportValueText() {
+  return Imports() ? NumberText(import_) : std::string();
+}
+
+std::string TNodRessIEAnalog_::ExportValueText() {
+  return Kind() == kIEKindImport ? std::string() : NumberText(export_);
+}
+
 bool TNodRessIEAnalog_::StoreImportNumber(double value, uint16_t number) {
   if (!ImportDone(number)) return false;
   if (!std::isnan(value)) StoreDouble(kIEAnaPropImport, value, import_);
@@ -263,15 +271,7 @@ void TNodRessIEAnalog_::WriteOutputText(bool raw, std::string_view text) {
 }
 
 bool TNodRessIEAnalog_::TraceSettings(TRessTraceSettings& out) {
-  out = TRessTraceSettings{};
-  out.Kind = 2;
-  out.Sampling = 0;
-  out.Mode = 6;
-  out.PeriodMs = 5000;
-  TNod* output = PropertyNode(kIEAnaPropOutput);
-  out.Path = output != nullptr ? output->FullPath() : std::string();
-  out.Label = GetCaption().substr(0, kRessTitleMax);
-  return true;
+  return OutputTrace(out, kIEAnaPropOutput, 2, 0, 6, 5000);
 }
 
 // ---------------------------------------------------------------------------
@@ -426,69 +426,15 @@ TIEValueTexts TNodRessIEInteger::ValueTexts() {
   return t;
 }
 
-std::string TNodRessIEInteger::ImportValueText() {
-  return Imports() ? std::to_string(FloatToIntSat(import_)) : std::string();
-}
-std::string TNodRessIEInteger::ExportValueText() {
-  return Kind() == kIEKindImport ? std::string() : std::to_string(FloatToIntSat(export_));
+std::string TNodRessIEInteger::NumberText(double value) const {
+  return std::to_string(FloatToIntSat(value));
 }
 
-bool TNodRessIEInteger::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportNumber(value, number);
+TIEValue TNodRessIEInteger::WireValue(bool exported) {
+  return TIEValue::Int(FloatToIntSat(exported ? export_ : import_));
 }
-bool TNodRessIEInteger::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportInt(value ? 1 : 0, number);
-}
-bool TNodRessIEInteger::StoreImportReal(double value, uint16_t number) {
-  return StoreImportInt(FloatToIntSat(value), number);
-}
-bool TNodRessIEInteger::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportInt(TextToIntLoose(text), number);
-}
-bool TNodRessIEInteger::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_ > 0;
-  return pending;
-}
-bool TNodRessIEInteger::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(export_);
-  return pending;
-}
-bool TNodRessIEInteger::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEInteger::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = std::to_string(FloatToIntSat(export_));
-  return pending;
-}
-bool TNodRessIEInteger::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueLong(rec, FloatToIntSat(export_));
-  return pending;
-}
-bool TNodRessIEInteger::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_ > 0;
-  return pending;
-}
-bool TNodRessIEInteger::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(import_);
-  return pending;
-}
-bool TNodRessIEInteger::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEInteger::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = std::to_string(FloatToIntSat(import_)).substr(0, max);
-  return pending;
+bool TNodRessIEInteger::StoreImportValue(const TIEValue& value, uint16_t number) {
+  return StoreImportNumber(value.AsInt(), number);
 }
 
 // ---------------------------------------------------------------------------
@@ -552,67 +498,12 @@ TIEValueTexts TNodRessIEReal::ValueTexts() {
   return t;
 }
 
-std::string TNodRessIEReal::ImportValueText() {
-  return Imports() ? FloatToTextTrim(import_) : std::string();
+std::string TNodRessIEReal::NumberText(double value) const { return FloatToTextTrim(value); }
+
+TIEValue TNodRessIEReal::WireValue(bool exported) {
+  return TIEValue::Real(exported ? export_ : import_);
 }
-std::string TNodRessIEReal::ExportValueText() {
-  return Kind() == kIEKindImport ? std::string() : FloatToTextTrim(export_);
+bool TNodRessIEReal::StoreImportValue(const TIEValue& value, uint16_t number) {
+  return StoreImportNumber(value.AsReal(), number);
 }
 
-bool TNodRessIEReal::StoreImportReal(double value, uint16_t number) {
-  return StoreImportNumber(value, number);
-}
-bool TNodRessIEReal::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportReal(value ? 1.0 : 0.0, number);
-}
-bool TNodRessIEReal::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportReal(double(value), number);
-}
-bool TNodRessIEReal::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportReal(TextToFloatLoose(text), number);
-}
-bool TNodRessIEReal::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = Finite(export_) > 0;
-  return pending;
-}
-bool TNodRessIEReal::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(export_);
-  return pending;
-}
-bool TNodRessIEReal::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEReal::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = FloatToTextTrimDot(export_);
-  return pending;
-}
-bool TNodRessIEReal::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueDouble(rec, export_);
-  return pending;
-}
-bool TNodRessIEReal::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = Finite(import_) > 0;
-  return pending;
-}
-bool TNodRessIEReal::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(import_);
-  return pending;
-}
-bool TNodRessIEReal::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEReal::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = FloatToTextTrimDot(import_).substr(0, max);
-  return pending;
-}

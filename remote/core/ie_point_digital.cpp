@@ -49,6 +49,19 @@ void TNodRessIEStandard_::SetWatched(uint8_t mode) {
   SetProperty(kRessPropWMode, rec);
 }
 
+bool TNodRessIEStandard_::OutputTrace(TRessTraceSettings& out, int32_t output, uint8_t kind,
+                                      uint8_t sampling, uint8_t mode, int32_t period_ms) {
+  out = TRessTraceSettings{};
+  out.Kind = kind;
+  out.Sampling = sampling;
+  out.Mode = mode;
+  out.PeriodMs = period_ms;
+  TNod* node = PropertyNode(output);
+  out.Path = node != nullptr ? node->FullPath() : std::string();
+  out.Label = GetCaption().substr(0, kRessTitleMax);
+  return true;
+}
+
 void TNodRessIEStandard_::ApplyKind() {
   TNodRessImportExport_::ApplyKind();
   if (Kind() == kIEKindImport && Watched() == kIEWatchExport) SetWatched(kIEWatchImport);
@@ -182,15 +195,7 @@ void TNodRessIEDigital::WriteOutputText(bool raw, std::string_view text) {
 }
 
 bool TNodRessIEDigital::TraceSettings(TRessTraceSettings& out) {
-  out = TRessTraceSettings{};
-  out.Kind = 1;
-  out.Sampling = 1;
-  out.Mode = 0;
-  out.PeriodMs = 1000;
-  TNod* output = PropertyNode(kIEDigPropOutput);
-  out.Path = output != nullptr ? output->FullPath() : std::string();
-  out.Label = GetCaption().substr(0, kRessTitleMax);
-  return true;
+  return OutputTrace(out, kIEDigPropOutput, 1, 1, 0, 1000);
 }
 
 std::string TNodRessIEDigital::ImportValueText() {
@@ -203,65 +208,10 @@ std::string TNodRessIEDigital::ExportValueText() {
   return Lang(export_ ? kTextIETrue : kTextIEFalse);
 }
 
-bool TNodRessIEDigital::StoreImportBool(bool value, uint16_t number) {
+bool TNodRessIEDigital::StoreImportValue(const TIEValue& value, uint16_t number) {
   if (!ImportDone(number)) return false;
-  StoreBoolean(kIEDigPropImport, value, import_);
+  StoreBoolean(kIEDigPropImport, value.AsBool(), import_);
   return true;
-}
-bool TNodRessIEDigital::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportBool(value > 0, number);
-}
-bool TNodRessIEDigital::StoreImportReal(double value, uint16_t number) {
-  return StoreImportBool(std::isfinite(value) && value > 0, number);
-}
-bool TNodRessIEDigital::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportBool(TextToBoolLoose(text), number);
-}
-
-bool TNodRessIEDigital::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueBoolean(rec, export_);
-  return pending;
-}
-bool TNodRessIEDigital::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEDigital::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = export_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = export_ ? "True" : "False";
-  return pending;
-}
-bool TNodRessIEDigital::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = import_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = std::string(import_ ? "True" : "False").substr(0, max);
-  return pending;
 }
 
 // ---------------------------------------------------------------------------

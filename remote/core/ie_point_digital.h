@@ -55,6 +55,11 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   void DeclareWitnessModes(uint32_t first_caption);
   virtual const char* DefaultStatus() const { return "^5"; }
   void SetWatched(uint8_t mode);
+  // The trend service's record of a trace of the Output pin (its property
+  // index): the kind, options and period the class gives, the pin's path
+  // and the caption as title.
+  bool OutputTrace(TRessTraceSettings& out, int32_t output, uint8_t kind, uint8_t sampling,
+                   uint8_t mode, int32_t period_ms);
 };
 
 class TNodRessIEDigital : public TNodRessIEStandard_ {
@@ -88,21 +93,10 @@ class TNodRessIEDigital : public TNodRessIEStandard_ {
   // A Boolean trace of Output, 1000 ms.
   bool TraceSettings(TRessTraceSettings& out) override;
 
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  // "INAC" / "FALS" first false, "TRUE" / "ACTI" true, else a number > 0.
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ExportText(std::string& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
-  // A Boolean value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
+  TIEValue WireValue(bool exported) override { return TIEValue::Flag(exported ? export_ : import_); }
+  // Import := the value as a flag ("INAC" / "FALS" first false, "TRUE" /
+  // "ACTI" true, else a number > 0).
+  bool StoreImportValue(const TIEValue& value, uint16_t number) override;
 
   bool InputValue() const { return input_; }
   bool ExportValue() const { return export_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -139,6 +140,95 @@ TEST_F(IETypedPoints, ImportedTextReadersOfEveryPoint) {
   // Texts are cut at 255 characters.
   t->StoreImportText(std::string(400, 'x'), 0);
   EXPECT_EQ(t->ImportValue().size(), 255u);
+}
+
+// What a driver reads of each typed point in each wire type: the value to
+// export and the last imported one, the number and the pending flag with it.
+TEST_F(IETypedPoints, GettersOfEveryPointInEveryWireType) {
+  struct TWire {
+    bool b;
+    int32_t i;
+    double r;
+    const char* text;  // cut to 3 by ImportedText
+  };
+  struct {
+    const char* name;
+    TNodRessImportExport_* point;
+    std::function<void(TNodRessImportExport_*, uint16_t)> import;
+    int32_t export_index;
+    std::function<void(TVODRecord&)> exported;
+    TWire imported, exp;
+    uint8_t record_type;
+  } cases[] = {
+      {"digital", Make<TNodRessIEDigital>(site),
+       [](auto* p, uint16_t n) { p->StoreImportReal(2.5, n); }, kIEDigPropExport,
+       [](TVODRecord& r) { MakeValueBoolean(r, true); }, {true, 1, 1, "Tru"},
+       {true, 1, 1, "True"}, kVtBoolean},
+      {"integer", Make<TNodRessIEInteger>(site),
+       [](auto* p, uint16_t n) { p->StoreImportText("12,7", n); }, kIEAnaPropExport,
+       [](TVODRecord& r) { MakeValueDouble(r, -3); }, {true, 12, 12, "12"},
+       {false, -3, -3, "-3"}, kVtLong},
+      {"real", Make<TNodRessIEReal>(site),
+       [](auto* p, uint16_t n) { p->StoreImportBool(true, n); }, kIEAnaPropExport,
+       [](TVODRecord& r) { MakeValueDouble(r, 2.5); }, {true, 1, 1, "1"},
+       {true, 2, 2.5, "2.5"}, kVtDouble},
+      {"text", Make<TNodRessIEString>(site),
+       [](auto* p, uint16_t n) { p->StoreImportInt(4242, n); }, kIEDigPropExport,
+       [](TVODRecord& r) { MakeValueString(r, "ACTIF"); }, {true, 4242, 4242, "424"},
+       {true, 1, 1, "ACTIF"}, kVtString},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNodRessImportExport_* p = c.point;
+    p->RequestImport();
+    uint16_t n = 0;
+    p->ImportPending(n);
+    c.import(p, n);
+    TVODRecord rec;
+    c.exported(rec);
+    ASSERT_TRUE(p->SetProperty(c.export_index, rec));
+    p->RequestExport();
+    const uint16_t change = p->ExportChangeNo();
+
+    TWire got{};
+    std::string text;
+    uint16_t number = 0;
+    EXPECT_TRUE(p->ImportedBool(got.b, number));
+    EXPECT_EQ(number, change) << "the imported getters answer with the export's number";
+    p->ImportedInt(got.i, number);
+    p->ImportedReal(got.r, number);
+    p->ImportedText(text, 3, number);
+    EXPECT_EQ(got.b, c.imported.b);
+    EXPECT_EQ(got.i, c.imported.i);
+    EXPECT_DOUBLE_EQ(got.r, c.imported.r);
+    EXPECT_EQ(text, c.imported.text);
+
+    number = 0;
+    EXPECT_TRUE(p->ExportBool(got.b, number));
+    EXPECT_EQ(number, change);
+    EXPECT_TRUE(p->ExportInt(got.i, number));
+    EXPECT_TRUE(p->ExportReal(got.r, number));
+    EXPECT_TRUE(p->ExportText(text, number));
+    EXPECT_EQ(got.b, c.exp.b);
+    EXPECT_EQ(got.i, c.exp.i);
+    EXPECT_DOUBLE_EQ(got.r, c.exp.r);
+    EXPECT_EQ(text, c.exp.text);
+    std::string address = "stale";
+    EXPECT_TRUE(p->ExportRecord(rec, number, address));
+    EXPECT_EQ(rec.ValueType, c.record_type);
+    EXPECT_EQ(ValueAsText(rec), ValueAsText([&] {
+                TVODRecord want;
+                c.exported(want);
+                if (c.record_type == kVtLong) MakeValueLong(want, c.exp.i);
+                return want;
+              }()));
+    EXPECT_EQ(address, "") << "no address text under a plain site";
+
+    p->ExportDone(change);
+    EXPECT_FALSE(p->ExportBool(got.b, number)) << "acknowledged: nothing pending";
+    p->SetKind(kIEKindImport);
+    EXPECT_FALSE(p->ExportText(text, number)) << "an import-only point exports nothing";
+  }
 }
 
 TEST_F(IETypedPoints, TextPointLengthForcingAndWitness) {

@@ -2,6 +2,7 @@
 
 #include "remote/core/caller_sites.h"
 #include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_panel.h"
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/tele_site.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "resources_points",
-                                       "resources_grid"};
+                                       "resources_grid", "resources_small_screen"};
 
 void Register() {
   RegisterNodClass(TNodRessIESite::StaticClass());
@@ -24,6 +25,7 @@ void Register() {
   RegisterNodClass(TNodRessIESiteVOP::StaticClass());
   RegisterNodClass(TNodRessIESiteQuorV::StaticClass());
   RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
+  RegisterIEPointCommandPanels();
   InstallIESiteConnexionNote();
   InstallCallerSites();
 }

@@ -154,14 +154,6 @@ void TNodRessIEModBusMOT16B::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = IconId();
 }
 
-uint32_t TNodRessIEModBusMOT16B::IconId() {
-  switch (Kind()) {
-    case kIEKindImport: return kPictureModbusWordImport;
-    case kIEKindExport: return kPictureModbusWordExport;
-    default: return kPictureModbusWordBoth;
-  }
-}
-
 bool TNodRessIEModBusMOT16B::StoreImportValue(const TIEValue& value, uint16_t number) {
   if (!ImportDone(number)) return false;
   StoreLong(kPropImport, value.AsInt(), import_);

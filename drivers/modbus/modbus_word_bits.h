@@ -45,9 +45,8 @@ class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
   // Decimal texts: the import unless Kind 2, the export unless Kind 1.
   std::string ImportValueText() override;
   std::string ExportValueText() override;
-  // The picture by Kind: import, export, or both ways.
+  // The picture by Kind (IconId): import, export, or both ways.
   void AdjustIconRecord(TRessIconRecord& rec) override;
-  uint32_t IconId() override;
 
   // The word's values as whole numbers; an imported value is read as one
   // (a text loosely: "12abc" is 12).

@@ -141,6 +141,14 @@ void TNodRessImportExport_::ApplyKind() {
   NodEnablePin(this, kIEPropInput, kind_ != kIEKindImport);
 }
 
+uint32_t TNodRessImportExport_::IconId() {
+  switch (kind_) {
+    case kIEKindImport: return kPictureIEImport;
+    case kIEKindExport: return kPictureIEExport;
+    default: return kPictureIEExchange;
+  }
+}
+
 void TNodRessImportExport_::SetKind(uint8_t kind) {
   TVODRecord rec;
   MakeValueSmall(rec, int8_t(kind));

@@ -191,6 +191,9 @@ class TNodRessImportExport_ : public TNodRess {
   // The value last imported and the value to export, as text; empty here.
   virtual std::string ImportValueText() { return {}; }
   virtual std::string ExportValueText() { return {}; }
+  // The point's picture by Kind: the exchange (0), import (1) or export
+  // (2) picture.
+  uint32_t IconId() override;
   // 0 here; digital 1, analog 2, text 3 (what an address class offers).
   virtual uint8_t ValueKind() const { return 0; }
 

@@ -49,6 +49,15 @@ void TNodRessIEStandard_::SetWatched(uint8_t mode) {
   SetProperty(kRessPropWMode, rec);
 }
 
+uint32_t TNodRessIEStandard_::IconId() {
+  if (Kind() == kIEKindExport) return kPictureIEExport;
+  switch (Watched()) {
+    case kIEWatchOutput: return kPictureIEOutput;
+    case kIEWatchExport: return Kind() == kIEKindImport ? kPictureIEImport : kPictureIEExport;
+    default: return kPictureIEImport;
+  }
+}
+
 bool TNodRessIEStandard_::OutputTrace(TRessTraceSettings& out, int32_t output, uint8_t kind,
                                       uint8_t sampling, uint8_t mode, int32_t period_ms) {
   out = TRessTraceSettings{};

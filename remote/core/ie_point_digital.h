@@ -47,6 +47,10 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   void Action(int action) override;
   // Kind 1 watches Import or Output, Kind 2 watches Export.
   void ApplyKind() override;
+  // The picture of what the witness watches: Export the export picture,
+  // Import the import picture, Output the output picture (Kind 2 always
+  // watches Export, Kind 1 never).
+  uint32_t IconId() override;
   uint8_t Watched() const { return uint8_t(WMode()); }
 
  protected:

@@ -9,7 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "kernel/lib/embedded_files.h"
 #include "remote/core/ie_test_fixture.h"
+#include "remote/core/remote_ids.h"
 
 namespace {
 
@@ -229,6 +231,39 @@ TEST_F(IETypedPoints, GettersOfEveryPointInEveryWireType) {
     p->SetKind(kIEKindImport);
     EXPECT_FALSE(p->ExportText(text, number)) << "an import-only point exports nothing";
   }
+}
+
+// A point's picture: by its direction, and for a point of both directions
+// by what its witness watches.
+TEST_F(IETypedPoints, PicturesByKindAndWitnessMode) {
+  struct {
+    uint8_t kind, mode;
+    uint32_t picture;
+  } cases[] = {
+      {kIEKindBoth, kIEWatchExport, kPictureIEExport},
+      {kIEKindBoth, kIEWatchImport, kPictureIEImport},
+      {kIEKindBoth, kIEWatchOutput, kPictureIEOutput},
+      {kIEKindImport, kIEWatchImport, kPictureIEImport},
+      {kIEKindImport, kIEWatchOutput, kPictureIEOutput},
+      {kIEKindExport, kIEWatchExport, kPictureIEExport},
+  };
+  for (TNodRessIEStandard_* p :
+       {(TNodRessIEStandard_*)Running<TNodRessIEDigital>(),
+        (TNodRessIEStandard_*)Running<TNodRessIEInteger>(),
+        (TNodRessIEStandard_*)Running<TNodRessIEReal>(),
+        (TNodRessIEStandard_*)Running<TNodRessIEString>()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p->Class().Name()) + " kind " + std::to_string(c.kind) +
+                   " mode " + std::to_string(c.mode));
+      p->SetKind(c.kind);
+      Set(p, kRessPropWMode, c.mode);
+      ASSERT_EQ(p->Watched(), c.mode);
+      EXPECT_EQ(p->IconId(), c.picture);
+    }
+  }
+  // The three pictures are built-in files.
+  for (const uint32_t id : {kPictureIEImport, kPictureIEExport, kPictureIEOutput})
+    EXPECT_GT(EmbeddedFileLength(id), 0u) << id;
 }
 
 TEST_F(IETypedPoints, TextPointLengthForcingAndWitness) {

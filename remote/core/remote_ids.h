@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kernel/lib/file_ids.h"
+
 inline constexpr int32_t kClassIdRessIEDigital = 612;
 inline constexpr int32_t kClassIdRessIEReal = 613;
 inline constexpr int32_t kClassIdRessIEString = 614;
@@ -12,6 +14,11 @@ inline constexpr int32_t kClassIdRessIEInteger = 639;
 // own until the import/export pictures come).
 inline constexpr uint32_t kIconIEPoint = 2207167;
 inline constexpr uint32_t kIconIESite = 353173;
+// A point's picture by its direction, and by what its witness watches.
+inline constexpr uint32_t kPictureIEImport = 2258091;
+inline constexpr uint32_t kPictureIEExport = 2259591;
+inline constexpr uint32_t kPictureIEExchange = 2261159;
+inline constexpr uint32_t kPictureIEOutput = kIconIEPointOutput;
 
 // Texts (data/dictionary/remote.tsv; the existing entries are shared).
 inline constexpr uint32_t kTextIEDeleteInvalid = 372481;

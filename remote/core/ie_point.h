@@ -171,7 +171,8 @@ class TNodRessImportExport_ : public TNodRess {
   // "Statistics" tab (11) comes from the resource's caption.
   void HtmlPageTabs(TRessPage& page) override;
   // 10: "Status:", the kind and the address rows; 11: the counters; 13:
-  // the Kind select and the Mode boxes; 41: the status template and tags.
+  // the Kind select and the Mode boxes; 40: the chain drawing; 41: the
+  // status template and tags.
   void HtmlPageSection(TRessPage& page) override;
   // Section 13 posts of an installer: the address rows, then the Mode boxes.
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
@@ -188,6 +189,11 @@ class TNodRessImportExport_ : public TNodRess {
   virtual void StatusValueText(TCaretArgs& tags) { (void)tags; }
   // The "Available Tags" rows of the Status Format section.
   virtual void SetStatusTags(TRessPage& page);
+  // One processing chain (direction 0 export, 1 import) drawn as page
+  // elements placed from (x, y) in section 40; nothing here.
+  virtual void DrawChainDiagram(TRessPage& page, int32_t x, int32_t y, uint8_t direction) {
+    (void)page, (void)x, (void)y, (void)direction;
+  }
   // The value last imported and the value to export, as text; empty here.
   virtual std::string ImportValueText() { return {}; }
   virtual std::string ExportValueText() { return {}; }
@@ -326,6 +332,9 @@ class TNodRessImportExport_ : public TNodRess {
   void StatisticsSection(TRessPage& page);
   void ParametersSection(TRessPage& page);
   void StatusFormatSection(TRessPage& page);
+  // Section 40: the direction blocks, the point's picture between them and
+  // the chain of each direction it serves, at the places the layout fixes.
+  void ChainSection(TRessPage& page);
 
   int8_t kind_ = kIEKindBoth;
   int32_t mode_ = 0;

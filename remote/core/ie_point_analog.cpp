@@ -310,25 +310,8 @@ void TNodRessIEAnalog_::HtmlPageSection(TRessPage& page) {
     html.WritePropInputRowId(kTextIEUnit, kIEAnaPropUnit, int32_t(kUnitMax));
     html.WritePropInputRowId(kTextIEIntegerDigits, kIEAnaPropInteger, 3);
     html.WritePropInputRowId(kTextIEDecimalDigits, kIEAnaPropDecimal, 3);
-  } else if (page.Section() == kIESecChain && page.Installer()) {
-    if (Exports()) ChainRows(page, true);
-    if (Imports()) ChainRows(page, false);
   }
   html.PageNode = saved;
-}
-
-void TNodRessIEAnalog_::ChainRows(TRessPage& page, bool export_side) {
-  THTMLBuffer& html = page.Html;
-  html.WriteSectionRowId(export_side ? kTextIEChainExport : kTextIEChainImport);
-  const int32_t base = export_side ? kIEAnaPropInFArg : kIEAnaPropOutFArg;
-  page.ForcingRowAnalog(PropertyNode(export_side ? kIEPropInManual : kIEPropOutManual),
-                        PropertyNode(base + 4), unit_);
-  html.WritePropInputRowId(export_side ? kTextIEInFArg : kTextIEOutFArg, base, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInFA : kTextIEOutFA, base + 1, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInFB : kTextIEOutFB, base + 2, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInHyst : kTextIEOutHyst, base + 3, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInLMin : kTextIEOutLMin, base + 5, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInLMax : kTextIEOutLMax, base + 6, kValueWidth);
 }
 
 void TNodRessIEAnalog_::HtmlWitnessSection(TRessPage& page, bool editable) {

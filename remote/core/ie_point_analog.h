@@ -83,6 +83,8 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   void HtmlWitnessSection(TRessPage& page, bool editable) override;
+  // A chain with its editors in place (ie_point_chain.cpp).
+  void DrawChainDiagram(TRessPage& page, int32_t x, int32_t y, uint8_t direction) override;
   void WriteOutputText(bool raw, std::string_view text) override;
   // An analog trace of Output, 5000 ms, mode 6.
   bool TraceSettings(TRessTraceSettings& out) override;
@@ -125,7 +127,6 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
 
  private:
   void ImportChain();
-  void ChainRows(TRessPage& page, bool export_side);
 
   std::string unit_;
   double input_ = 0;

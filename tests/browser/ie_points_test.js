@@ -74,6 +74,32 @@ const tests = [
     assert(/Statistiques d'import|Import statistics/.test(text), "import statistics");
     await shot(p, "ie_point_statistics.png");
   }],
+
+  ["a real point's chains are drawn in place with their editors", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`);  // back to the frameset
+    const add = "Ajouter une ressource";
+    const point = await addResource(p, "Ressources", add, "Import/Export r\u00e9el", "Communication VOP");
+    await p.goto(`${s.res}/${point}-40`);
+    const boxes = p.locator("div.IEChain");
+    assertEqual(await boxes.count(), 2, "the export and the import chains");
+    const name = `:brix.RESS.${point}.InFA`;
+    const a = p.locator(`input[name="${name}"]`);
+    assertEqual(await a.count(), 1, "the export conversion's a");
+    // Each editor stands inside its chain's box.
+    const [box, field] = [await boxes.first().boundingBox(), await a.boundingBox()];
+    assert(field.x >= box.x && field.x + field.width <= box.x + box.width + 1 &&
+           field.y >= box.y && field.y + field.height <= box.y + box.height,
+           `a inside the export chain (${JSON.stringify(box)} ${JSON.stringify(field)})`);
+    const text = (await p.content()).replace(/&nbsp;/g, " ");
+    assert(/Préparation de la procédure d&#39;export|Préparation de la procédure d'export/.test(text),
+           "the export chain's caption");
+    await a.fill("2");
+    await Promise.all([p.waitForNavigation(), p.click('input[name="BP_12"]')]);
+    await p.goto(`${s.res}/${point}-40`);
+    assertEqual(await p.locator(`input[name="${name}"]`).inputValue(), "2", "a kept");
+    await shot(p, "ie_point_chains.png");
+  }],
 ];
 
 run("import/export points", () => stationPage(PORT), tests, closeBrowser);

@@ -1,8 +1,9 @@
-// The typed points' command panels on the small-screen resource tab,
-// through the HTTP dispatcher with real sessions: the forcing rows of the
-// directions the point serves and the number points' thresholds, in French
-// and in English; only the tokened post of a user with the command right
-// forces a point.
+// The typed points' pages through the HTTP dispatcher with real sessions:
+// the command panels on the small-screen resource tab (the forcing rows of
+// the directions the point serves and the number points' thresholds, in
+// French and in English; only the tokened post of a user with the command
+// right forces a point), and the chain drawing of section 40 (the blocks,
+// the point's picture and each chain's editors where the layout puts them).
 #include "remote/core/ie_point_panel.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,94 @@ TEST_F(IEPointPanel, OnlyATokenedPostWithTheCommandRightForcesThePoint) {
   Cycle();
   EXPECT_TRUE(digital->ExportValue()) << "forced to its true legend";
   EXPECT_TRUE(digital->ExportPending());
+}
+
+// Where the page places the element named by the property: "left:Lpx;top:Tpx;",
+// or "none".
+class IEPointChain : public IEPointPanel {
+ protected:
+  bool Shows(uint32_t id) const { return Has(HtmlEscapeText(GetLangText(id))); }
+  std::string At(TNod* point, int32_t index) const {
+    const size_t name = answer.find("name=\"" + HtmlAttrEscapeRaw(point->PropertyNode(index)->FullPath()) + "\"");
+    if (name == std::string::npos) return "none";
+    const size_t tag = answer.rfind('<', name);
+    const size_t at = answer.find("position:absolute;", tag);
+    if (at == std::string::npos || at > answer.find('>', name)) return "none";
+    const size_t from = at + 18;
+    const size_t end = answer.find("px;", answer.find("px;", from) + 3) + 3;
+    return answer.substr(from, end - from);
+  }
+  // The n-th chain box's place.
+  std::string BoxAt(size_t n) const {
+    size_t at = 0;
+    for (size_t i = 0; i <= n; ++i) {
+      at = answer.find("class=\"IEChain\"", at == 0 ? 0 : at + 1);
+      if (at == std::string::npos) return "none";
+    }
+    const size_t from = answer.find("position:absolute;", at) + 18;
+    const size_t end = answer.find("px;", answer.find("px;", from) + 3) + 3;
+    return answer.substr(from, end - from);
+  }
+};
+
+TEST_F(IEPointChain, EachDirectionsChainIsDrawnWhereTheLayoutPutsIt) {
+  struct {
+    uint8_t kind;
+    const char* export_box;
+    const char* import_box;
+    int32_t export_left;  // the export chain's editors
+    const char* picture;  // the point's picture between the blocks
+  } cases[] = {
+      {kIEKindBoth, "left:50px;top:70px;", "left:460px;top:70px;", 50, "left:370px;top:70px;"},
+      {kIEKindImport, "none", "left:340px;top:70px;", 0, "left:250px;top:70px;"},
+      {kIEKindExport, "left:300px;top:70px;", "none", 300, "left:620px;top:70px;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    real->SetKind(c.kind);
+    ASSERT_EQ(Get(admin, real, kIESecChain), 200);
+    EXPECT_EQ(BoxAt(0), c.kind == kIEKindImport ? c.import_box : c.export_box) << answer;
+    EXPECT_EQ(BoxAt(1), c.kind == kIEKindBoth ? c.import_box : "none");
+    EXPECT_TRUE(Has("position:absolute;" + std::string(c.picture)));
+    EXPECT_EQ(Shows(kTextIEChainExport), c.kind != kIEKindImport);
+    EXPECT_EQ(Shows(kTextIEChainImport), c.kind != kIEKindExport);
+    if (c.kind == kIEKindImport) continue;
+    const auto place = [&](int dx, int dy) {
+      return "left:" + std::to_string(c.export_left + dx) + "px;top:" + std::to_string(70 + dy) +
+             "px;";
+    };
+    EXPECT_EQ(At(real, kIEPropInManual), place(55, 31));
+    EXPECT_EQ(At(real, kIEAnaPropInMVal), place(55, 51));
+    EXPECT_EQ(At(real, kIEAnaPropInFA), place(55, 151));
+    EXPECT_EQ(At(real, kIEAnaPropInFB), place(55, 171));
+    EXPECT_EQ(At(real, kIEAnaPropInHyst), place(145, 151));
+    EXPECT_EQ(At(real, kIEAnaPropInLMax), place(235, 31));
+    EXPECT_EQ(At(real, kIEAnaPropInLMin), place(235, 151));
+  }
+  real->SetKind(kIEKindBoth);
+  ASSERT_EQ(Get(admin, real, kIESecChain), 200);
+  EXPECT_EQ(At(real, kIEPropOutManual), "left:515px;top:101px;") << "the import chain from 460";
+  EXPECT_EQ(At(real, kIEAnaPropOutLMin), "left:695px;top:221px;");
+}
+
+TEST_F(IEPointChain, TheChainSpeaksTheUsersLanguageAndItsEditorsPost) {
+  SetText(real, kIEAnaPropInFArg, "T<ext>");
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Get(admin, real, kIESecChain), 200);
+    for (const uint32_t id : {kTextIEChainExport, kTextIEChainImport, kTextIEChainValue,
+                              kTextIEChainHysteresis, kTextIEChainMaximum, kTextIEChainMinimum})
+      EXPECT_TRUE(Shows(id)) << int(lang) << " " << id;
+    EXPECT_TRUE(Has(HtmlEscapeText("a \xD7 T<ext> + b"))) << "the argument named, escaped";
+    EXPECT_FALSE(Has("T<ext>"));
+  }
+  // Only installers see the chain.
+  ASSERT_EQ(Get(viewer, real, kIESecChain), 200);
+  EXPECT_EQ(At(real, kIEAnaPropInFA), "none");
+  // Its editors are the point's properties: a tokened post sets them.
+  const std::string field = QueryEncodeValue(real->PropertyNode(kIEAnaPropInFA)->FullPath()) + "=2";
+  ASSERT_EQ(Post(admin, real, kIESecChain, WithToken(admin, field + "&BP_12=1")), 200);
+  EXPECT_EQ(Double(real, kIEAnaPropInFA), 2);
 }
 
 }  // namespace

@@ -286,21 +286,17 @@ void TNodRessIEAnalog_::HtmlPageTabs(TRessPage& page) {
   page.Html.WriteTabId(caption, this, kIESecChain, 0, {});
 }
 
+void TNodRessIEAnalog_::ForcingRow(TRessPage& page, bool export_side) {
+  page.ForcingRowAnalog(PropertyNode(export_side ? kIEPropInManual : kIEPropOutManual),
+                        PropertyNode(export_side ? kIEAnaPropInMVal : kIEAnaPropOutMVal), unit_);
+}
+
 void TNodRessIEAnalog_::HtmlPageSection(TRessPage& page) {
   TNodRessIEStandard_::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    if (Exports()) {
-      html.WriteSectionRowId(kTextIEExport);
-      page.ForcingRowAnalog(PropertyNode(kIEPropInManual), PropertyNode(kIEAnaPropInMVal), unit_);
-    }
-    if (Imports()) {
-      html.WriteSectionRowId(kTextIEImport);
-      page.ForcingRowAnalog(PropertyNode(kIEPropOutManual), PropertyNode(kIEAnaPropOutMVal),
-                            unit_);
-    }
     html.WriteRuleRow();
     html.WritePropInputRowId(kTextIEMaxThreshold, kIEAnaPropWMax, kValueWidth);
     html.WritePropInputRowId(kTextIEMinThreshold, kIEAnaPropWMin, kValueWidth);

@@ -82,6 +82,7 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
   void UpdateSprite(THTMLBuffer& page) override;
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  void ForcingRow(TRessPage& page, bool export_side) override;
   void HtmlWitnessSection(TRessPage& page, bool editable) override;
   // A chain with its editors in place (ie_point_chain.cpp).
   void DrawChainDiagram(TRessPage& page, int32_t x, int32_t y, uint8_t direction) override;

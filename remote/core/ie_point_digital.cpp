@@ -49,6 +49,20 @@ void TNodRessIEStandard_::SetWatched(uint8_t mode) {
   SetProperty(kRessPropWMode, rec);
 }
 
+void TNodRessIEStandard_::HtmlPageSection(TRessPage& page) {
+  TNodRessImportExport_::HtmlPageSection(page);
+  if (page.Section() != kIESecStatus) return;
+  THTMLBuffer& html = page.Html;
+  TNod* saved = html.PageNode;
+  html.PageNode = this;
+  for (const bool export_side : {true, false}) {
+    if (!(export_side ? Exports() : Imports()) || !Forces(export_side)) continue;
+    html.WriteSectionRowId(export_side ? kTextIEExport : kTextIEImport);
+    ForcingRow(page, export_side);
+  }
+  html.PageNode = saved;
+}
+
 uint32_t TNodRessIEStandard_::IconId() {
   if (Kind() == kIEKindExport) return kPictureIEExport;
   switch (Watched()) {
@@ -232,21 +246,17 @@ void TNodRessIEDigital::HtmlPageTabs(TRessPage& page) {
     page.Html.WriteTabId(kTextIEOutputProcessing, this, kIESecOutputProcessing, 0, {});
 }
 
+void TNodRessIEDigital::ForcingRow(TRessPage& page, bool export_side) {
+  page.ForcingRowDigital(PropertyNode(export_side ? kIEPropInManual : kIEPropOutManual), false_str_,
+                         true_str_);
+}
+
 void TNodRessIEDigital::HtmlPageSection(TRessPage& page) {
   TNodRessIEStandard_::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
-  if (page.Section() == kIESecStatus) {
-    if (Exports()) {
-      html.WriteSectionRowId(kTextIEExport);
-      page.ForcingRowDigital(PropertyNode(kIEPropInManual), false_str_, true_str_);
-    }
-    if (Imports()) {
-      html.WriteSectionRowId(kTextIEImport);
-      page.ForcingRowDigital(PropertyNode(kIEPropOutManual), false_str_, true_str_);
-    }
-  } else if (page.Section() == kIESecParameters && page.Installer()) {
+  if (page.Section() == kIESecParameters && page.Installer()) {
     html.WriteSectionRowId(kTextIEOperationValue);
     html.WritePropInputRowId(kTextIETrueLegend, kIEDigPropTrueStr, kLegendMax);
     html.WritePropInputRowId(kTextIEFalseLegend, kIEDigPropFalseStr, kLegendMax);

@@ -51,6 +51,9 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   // Import the import picture, Output the output picture (Kind 2 always
   // watches Export, Kind 1 never).
   uint32_t IconId() override;
+  // Section 10: under "Export" and "Import", the forcing of each direction
+  // the point serves and forces (ForcingRow).
+  void HtmlPageSection(TRessPage& page) override;
   uint8_t Watched() const { return uint8_t(WMode()); }
 
  protected:
@@ -58,6 +61,13 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   // The three witness captions, 128 apart from the first.
   void DeclareWitnessModes(uint32_t first_caption);
   virtual const char* DefaultStatus() const { return "^5"; }
+  // Whether the side (export or import) has a forcing of its own.
+  virtual bool Forces(bool export_side) const {
+    (void)export_side;
+    return true;
+  }
+  // The status section's forcing row of the side.
+  virtual void ForcingRow(TRessPage& page, bool export_side) { (void)page, (void)export_side; }
   void SetWatched(uint8_t mode);
   // The trend service's record of a trace of the Output pin (its property
   // index): the kind, options and period the class gives, the pin's path
@@ -90,6 +100,7 @@ class TNodRessIEDigital : public TNodRessIEStandard_ {
   // Sections 10 (forcing rows), 13 (legends), 39 (output processing).
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  void ForcingRow(TRessPage& page, bool export_side) override;
   // Raw: '1', 'A' or 'a' first; else the loose Boolean rule.
   void WriteOutputText(bool raw, std::string_view text) override;
   std::string ImportValueText() override;

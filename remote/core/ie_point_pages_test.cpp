@@ -257,4 +257,26 @@ TEST_F(IEPointChain, TheChainSpeaksTheUsersLanguageAndItsEditorsPost) {
   EXPECT_EQ(Double(real, kIEAnaPropInFA), 2);
 }
 
+// The status section forces each direction the point serves; the text
+// point forces its export only.
+TEST_F(IEPointPanel, StatusSectionForcesTheDirectionsThePointServes) {
+  auto* text = Make<TNodRessIEString>(site);
+  root->AssignMissingIDs();
+  Seconds(1);
+  struct {
+    TNodRessIEStandard_* point;
+    bool import_forcing;
+  } points[] = {{digital, true}, {real, true}, {text, false}};
+  for (const auto& c : points) {
+    for (const uint8_t kind : {kIEKindBoth, kIEKindImport, kIEKindExport}) {
+      SCOPED_TRACE(std::string(c.point->Class().Name()) + " kind " + std::to_string(kind));
+      c.point->SetKind(kind);
+      ASSERT_EQ(Get(admin, c.point, kIESecStatus), 200);
+      EXPECT_EQ(Select(c.point, kIEPropInManual) != "none", kind != kIEKindImport);
+      EXPECT_EQ(Select(c.point, kIEPropOutManual) != "none",
+                c.import_forcing && kind != kIEKindExport);
+    }
+  }
+}
+
 }  // namespace

@@ -154,15 +154,17 @@ void TNodRessIEString::SetStatusTags(TRessPage& page) {
   if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
 }
 
+void TNodRessIEString::ForcingRow(TRessPage& page, bool export_side) {
+  if (export_side)
+    page.ForcingRowAnalog(PropertyNode(kIEPropInManual), PropertyNode(kIEStrPropManualVal), {});
+}
+
 void TNodRessIEString::HtmlPageSection(TRessPage& page) {
   TNodRessIEStandard_::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
-  if (page.Section() == kIESecStatus && Exports()) {
-    html.WriteSectionRowId(kTextIEExport);
-    page.ForcingRowAnalog(PropertyNode(kIEPropInManual), PropertyNode(kIEStrPropManualVal), {});
-  } else if (page.Section() == kIESecParameters && page.Installer()) {
+  if (page.Section() == kIESecParameters && page.Installer()) {
     html.WriteSectionRowId(kTextIEOperationValue);
     html.WritePropInputRowId(kTextIEMaxLength, kIEStrPropLen, kLenWidth);
   }

@@ -41,8 +41,10 @@ class TNodRessIEString : public TNodRessIEStandard_ {
   uint8_t ValueKind() const override { return 3; }
   const TNodClass* SpriteClass() const override;
   void UpdateSprite(THTMLBuffer& page) override;
-  // Sections 10 (forcing row) and 13 (maximum length).
+  // Section 13 (maximum length); the forcing row of the export side only.
   void HtmlPageSection(TRessPage& page) override;
+  void ForcingRow(TRessPage& page, bool export_side) override;
+  bool Forces(bool export_side) const override { return export_side; }
   // Not raw: the InLink pin's text.
   void WriteOutputText(bool raw, std::string_view text) override;
   std::string ImportValueText() override;

@@ -97,7 +97,8 @@ class TNodRessIEDigital : public TNodRessIEStandard_ {
   // output values, the one shown chosen on the sprite.
   const TNodClass* SpriteClass() const override;
   void UpdateSprite(THTMLBuffer& page) override;
-  // Sections 10 (forcing rows), 13 (legends), 39 (output processing).
+  // Sections 13 (legends) and 39 (output processing); the status
+  // section's forcing rows by ForcingRow.
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   void ForcingRow(TRessPage& page, bool export_side) override;

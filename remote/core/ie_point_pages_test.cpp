@@ -143,6 +143,13 @@ TEST_F(IEPointPanel, AnalogPanelForcesWithTheManualValueAndEditsTheThresholds) {
     EXPECT_FALSE(Has(HtmlAttrEscapeRaw(real->PropertyNode(kIEAnaPropWHysteresis)->FullPath())))
         << "the hysteresis is shown, not edited";
   }
+  // A forcing of 2 forces the number points too: it shows as forced (and a
+  // post of the panel as drawn keeps it forced).
+  Set(real, kIEPropInManual, 2);
+  ASSERT_EQ(Tab(admin, real), 200);
+  EXPECT_NE(Select(real, kIEPropInManual).find("<option value=\"1\" selected>"), std::string::npos)
+      << Select(real, kIEPropInManual);
+  Set(real, kIEPropInManual, 0);
   // Forced, the manual values are edited beside the choice.
   ASSERT_EQ(Force(admin, real, kIEPropOutManual, 1, true), 200);
   ASSERT_EQ(Tab(admin, real), 200);

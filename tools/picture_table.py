@@ -123,6 +123,8 @@ def kernel_entries(E):
     yield ids["kIconFlashBootApp"], "flash-boot-app", icon("chip", "b_star"), None
     yield ids["kIconFlashApp"], "flash-app", icon("chip"), None
     yield ids["kIconFlashError"], "flash-error", icon("document", "b_cross"), None
+    # The import picture (point-import) in the colour of the import chain's end.
+    yield ids["kIconIEPointOutput"], "point-output", icon("pin_in", colours={"green": "orange"}), None
     yield ids["kPictureGroupFamily"], "group-family", panel(64, 64, glyph("tag"), 3), None
     yield ids["kPictureEquipmentFamily"], "equipment-family", panel(64, 64, glyph("machine"), 3), None
     yield ids["kPictureClassFamily"], "class-family", panel(64, 64, glyph("cube"), 3), None

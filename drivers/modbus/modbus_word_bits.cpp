@@ -154,30 +154,10 @@ void TNodRessIEModBusMOT16B::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = IconId();
 }
 
-uint32_t TNodRessIEModBusMOT16B::IconId() {
-  switch (Kind()) {
-    case kIEKindImport: return kPictureModbusWordImport;
-    case kIEKindExport: return kPictureModbusWordExport;
-    default: return kPictureModbusWordBoth;
-  }
-}
-
-bool TNodRessIEModBusMOT16B::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportInt(TextToIntLoose(text), number);
-}
-
-bool TNodRessIEModBusMOT16B::StoreImportInt(int32_t value, uint16_t number) {
-  if (!TNodRessImportExport_::StoreImportInt(value, number)) return false;
-  StoreLong(kPropImport, value, import_);
+bool TNodRessIEModBusMOT16B::StoreImportValue(const TIEValue& value, uint16_t number) {
+  if (!ImportDone(number)) return false;
+  StoreLong(kPropImport, value.AsInt(), import_);
   return true;
-}
-
-bool TNodRessIEModBusMOT16B::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportInt(value ? 1 : 0, number);
-}
-
-bool TNodRessIEModBusMOT16B::StoreImportReal(double value, uint16_t number) {
-  return StoreImportInt(FloatToIntSat(value), number);
 }
 
 bool TNodRessIEModBusMOT16B::ExportDone(uint16_t number) {
@@ -186,43 +166,6 @@ bool TNodRessIEModBusMOT16B::ExportDone(uint16_t number) {
     if (bit != nullptr) bit->ExportDone(bit->ExportChangeNo());
   }
   return true;
-}
-
-bool TNodRessIEModBusMOT16B::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_ > 0;
-  return pending;
-}
-bool TNodRessIEModBusMOT16B::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEModBusMOT16B::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEModBusMOT16B::ExportRecord(TVODRecord& rec, uint16_t& number,
-                                          std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueLong(rec, export_);
-  return pending;
-}
-bool TNodRessIEModBusMOT16B::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_ > 0;
-  return pending;
-}
-bool TNodRessIEModBusMOT16B::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEModBusMOT16B::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_;
-  return pending;
 }
 
 // ---------------------------------------------------------------------------

@@ -45,24 +45,14 @@ class TNodRessIEModBusMOT16B : public TNodRessImportExport_ {
   // Decimal texts: the import unless Kind 2, the export unless Kind 1.
   std::string ImportValueText() override;
   std::string ExportValueText() override;
-  // The picture by Kind: import, export, or both ways.
+  // The picture by Kind (IconId): import, export, or both ways.
   void AdjustIconRecord(TRessIconRecord& rec) override;
-  uint32_t IconId() override;
 
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  // Read loosely as a whole number ("12abc" is 12).
-  bool StoreImportText(std::string_view text, uint16_t number) override;
+  // The word's values as whole numbers; an imported value is read as one
+  // (a text loosely: "12abc" is 12).
+  TIEValue WireValue(bool exported) override { return TIEValue::Int(exported ? export_ : import_); }
+  bool StoreImportValue(const TIEValue& value, uint16_t number) override;
   bool ExportDone(uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  // A Long value record of the export value.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
 
   int32_t ImportValue() const { return import_; }
   int32_t ExportValue() const { return export_; }

@@ -42,6 +42,7 @@ inline constexpr uint32_t kIconFlashConfigNext = 2715361;  // the configuration 
 inline constexpr uint32_t kIconFlashBootApp = 2715873;  // the start application
 inline constexpr uint32_t kIconFlashApp = 2716385;  // another application
 inline constexpr uint32_t kIconFlashError = 2716897;  // a file in error
+inline constexpr uint32_t kIconIEPointOutput = 2717409;  // import/export point watched on its output
 
 // Larger pictures and page pieces.
 inline constexpr uint32_t kPictureGroupFamily = 2800001;  // large picture of the group family

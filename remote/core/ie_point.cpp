@@ -1,5 +1,6 @@
 #include "remote/core/ie_point.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernel/lib/dictionary.h"
@@ -138,6 +139,14 @@ void TNodRessImportExport_::ApplyKind() {
   // The export chain's input serves no import-only point.
   NodEnablePin(this, kIEPropInLink, kind_ != kIEKindImport);
   NodEnablePin(this, kIEPropInput, kind_ != kIEKindImport);
+}
+
+uint32_t TNodRessImportExport_::IconId() {
+  switch (kind_) {
+    case kIEKindImport: return kPictureIEImport;
+    case kIEKindExport: return kPictureIEExport;
+    default: return kPictureIEExchange;
+  }
 }
 
 void TNodRessImportExport_::SetKind(uint8_t kind) {
@@ -284,59 +293,86 @@ void TNodRessImportExport_::StoreRemoteImport(std::string_view value, std::strin
 }
 
 // ---------------------------------------------------------------------------
-// Slots and getters of the base: no value of its own
+// Slots and getters: the point's WireValue in the wire types
 
-bool TNodRessImportExport_::StoreImportBool(bool, uint16_t number) { return ImportDone(number); }
-bool TNodRessImportExport_::StoreImportInt(int32_t, uint16_t number) { return ImportDone(number); }
-bool TNodRessImportExport_::StoreImportReal(double, uint16_t number) { return ImportDone(number); }
-bool TNodRessImportExport_::StoreImportText(std::string_view, uint16_t number) {
+bool TNodRessImportExport_::StoreImportValue(const TIEValue&, uint16_t number) {
   return ImportDone(number);
 }
-
-// The base's texts follow its number getters, so that a class that gives
-// only numbers still answers a driver that speaks text.
-bool TNodRessImportExport_::ExportText(std::string& value, uint16_t& number) {
-  double v = 0;
-  const bool pending = ExportReal(v, number);
-  value = FloatToTextTrimDot(v);
-  return pending;
+bool TNodRessImportExport_::StoreImportBool(bool value, uint16_t number) {
+  return StoreImportValue(TIEValue::Flag(value), number);
+}
+bool TNodRessImportExport_::StoreImportInt(int32_t value, uint16_t number) {
+  return StoreImportValue(TIEValue::Int(value), number);
+}
+bool TNodRessImportExport_::StoreImportReal(double value, uint16_t number) {
+  return StoreImportValue(TIEValue::Real(value), number);
+}
+bool TNodRessImportExport_::StoreImportText(std::string_view text, uint16_t number) {
+  return StoreImportValue(TIEValue::Text(text), number);
 }
 
+bool TNodRessImportExport_::ExportBool(bool& value, uint16_t& number) {
+  value = WireValue(true).AsBool();
+  number = export_change_no_;
+  return ExportPending();
+}
+bool TNodRessImportExport_::ExportInt(int32_t& value, uint16_t& number) {
+  value = WireValue(true).AsInt();
+  number = export_change_no_;
+  return ExportPending();
+}
+bool TNodRessImportExport_::ExportReal(double& value, uint16_t& number) {
+  value = WireValue(true).AsReal();
+  number = export_change_no_;
+  return ExportPending();
+}
+bool TNodRessImportExport_::ExportText(std::string& value, uint16_t& number) {
+  const TIEValue v = WireValue(true);
+  if (v.Kind() != TIEValue::Type::kNone) {
+    value = v.AsText();
+    number = export_change_no_;
+    return ExportPending();
+  }
+  double real = 0;
+  const bool pending = ExportReal(real, number);
+  value = FloatToTextTrimDot(real);
+  return pending;
+}
 bool TNodRessImportExport_::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  ClearVODRecord(rec);
+  WireValue(true).ToRecord(rec);
   number = export_change_no_;
   address = ExportAddressText().substr(0, kIEAddressTextMax);
   return ExportPending();
 }
 
-bool TNodRessImportExport_::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  double v = 0;
-  const bool pending = ImportedReal(v, number);
-  value = FloatToTextTrimDot(v).substr(0, max);
-  return pending;
-}
-
-bool TNodRessImportExport_::ExportBool(bool& value, uint16_t& number) {
-  value = false;
-  number = export_change_no_;
-  return ExportPending();
-}
-bool TNodRessImportExport_::ExportInt(int32_t& value, uint16_t& number) {
-  value = 0;
-  number = export_change_no_;
-  return ExportPending();
-}
-bool TNodRessImportExport_::ExportReal(double& value, uint16_t& number) {
-  value = 0;
-  number = export_change_no_;
-  return ExportPending();
-}
+// The imported getters answer with the export's number and pending flag.
 bool TNodRessImportExport_::ImportedBool(bool& value, uint16_t& number) {
-  return TNodRessImportExport_::ExportBool(value, number);
+  value = WireValue(false).AsBool();
+  number = export_change_no_;
+  return ExportPending();
 }
 bool TNodRessImportExport_::ImportedInt(int32_t& value, uint16_t& number) {
-  return TNodRessImportExport_::ExportInt(value, number);
+  value = WireValue(false).AsInt();
+  number = export_change_no_;
+  return ExportPending();
 }
 bool TNodRessImportExport_::ImportedReal(double& value, uint16_t& number) {
-  return TNodRessImportExport_::ExportReal(value, number);
+  value = WireValue(false).AsReal();
+  number = export_change_no_;
+  return ExportPending();
+}
+bool TNodRessImportExport_::ImportedText(std::string& value, size_t max, uint16_t& number) {
+  const TIEValue v = WireValue(false);
+  bool pending = false;
+  if (v.Kind() != TIEValue::Type::kNone) {
+    value = v.AsText();
+    number = export_change_no_;
+    pending = ExportPending();
+  } else {
+    double real = 0;
+    pending = ImportedReal(real, number);
+    value = FloatToTextTrimDot(real);
+  }
+  value.resize(std::min(value.size(), max));
+  return pending;
 }

@@ -69,6 +69,7 @@
 #include <string_view>
 
 #include "kernel/lib/text_ops.h"
+#include "remote/core/ie_value.h"
 #include "resources/ress_base.h"
 #include "tree/core/prop_table.h"
 
@@ -170,7 +171,8 @@ class TNodRessImportExport_ : public TNodRess {
   // "Statistics" tab (11) comes from the resource's caption.
   void HtmlPageTabs(TRessPage& page) override;
   // 10: "Status:", the kind and the address rows; 11: the counters; 13:
-  // the Kind select and the Mode boxes; 41: the status template and tags.
+  // the Kind select and the Mode boxes; 40: the chain drawing; 41: the
+  // status template and tags.
   void HtmlPageSection(TRessPage& page) override;
   // Section 13 posts of an installer: the address rows, then the Mode boxes.
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
@@ -187,9 +189,17 @@ class TNodRessImportExport_ : public TNodRess {
   virtual void StatusValueText(TCaretArgs& tags) { (void)tags; }
   // The "Available Tags" rows of the Status Format section.
   virtual void SetStatusTags(TRessPage& page);
+  // One processing chain (direction 0 export, 1 import) drawn as page
+  // elements placed from (x, y) in section 40; nothing here.
+  virtual void DrawChainDiagram(TRessPage& page, int32_t x, int32_t y, uint8_t direction) {
+    (void)page, (void)x, (void)y, (void)direction;
+  }
   // The value last imported and the value to export, as text; empty here.
   virtual std::string ImportValueText() { return {}; }
   virtual std::string ExportValueText() { return {}; }
+  // The point's picture by Kind: the exchange (0), import (1) or export
+  // (2) picture.
+  uint32_t IconId() override;
   // 0 here; digital 1, analog 2, text 3 (what an address class offers).
   virtual uint8_t ValueKind() const { return 0; }
 
@@ -198,14 +208,27 @@ class TNodRessImportExport_ : public TNodRess {
   // Enables the export chain's pins (InLink, Input) unless the point only
   // imports; typed points add their own.
   virtual void ApplyKind();
-  // Import slots: complete the import of the number; typed points store
-  // the value. False when the point does not import.
+  // ---- The value in the drivers' wire types ------------------------------
+  // A typed point names its value once, in its own type, and the slots and
+  // getters below convert by the TIEValue rules (ie_value.h).
+  //
+  // The value to export (exported) or the last imported value; none here.
+  virtual TIEValue WireValue(bool exported) {
+    (void)exported;
+    return {};
+  }
+  // An imported value: completes the import of the number (ImportDone)
+  // and, in a typed point, stores the value converted to its type. False
+  // when the point does not import.
+  virtual bool StoreImportValue(const TIEValue& value, uint16_t number);
+  // Import slots: StoreImportValue of the value.
   virtual bool StoreImportBool(bool value, uint16_t number);
   virtual bool StoreImportInt(int32_t value, uint16_t number);
   virtual bool StoreImportReal(double value, uint16_t number);
   virtual bool StoreImportText(std::string_view text, uint16_t number);
   // Export getters: the value to export and ExportChangeNo; the result is
-  // ExportPending.
+  // ExportPending. Without a WireValue the texts follow the real getters,
+  // so that a class that gives only numbers still answers in text.
   virtual bool ExportBool(bool& value, uint16_t& number);
   virtual bool ExportInt(int32_t& value, uint16_t& number);
   virtual bool ExportReal(double& value, uint16_t& number);
@@ -320,6 +343,9 @@ class TNodRessImportExport_ : public TNodRess {
   void StatisticsSection(TRessPage& page);
   void ParametersSection(TRessPage& page);
   void StatusFormatSection(TRessPage& page);
+  // Section 40: the direction blocks, the point's picture between them and
+  // the chain of each direction it serves, at the places the layout fixes.
+  void ChainSection(TRessPage& page);
 
   int8_t kind_ = kIEKindBoth;
   int32_t mode_ = 0;

@@ -189,6 +189,14 @@ void TNodRessIEAnalog_::ImportChain() {
   StoreDouble(kIEAnaPropOutput, work, output_);
 }
 
+std::string TNodRessIEAnalog_::ImportValueText() {
+  return Imports() ? NumberText(import_) : std::string();
+}
+
+std::string TNodRessIEAnalog_::ExportValueText() {
+  return Kind() == kIEKindImport ? std::string() : NumberText(export_);
+}
+
 bool TNodRessIEAnalog_::StoreImportNumber(double value, uint16_t number) {
   if (!ImportDone(number)) return false;
   if (!std::isnan(value)) StoreDouble(kIEAnaPropImport, value, import_);
@@ -263,15 +271,7 @@ void TNodRessIEAnalog_::WriteOutputText(bool raw, std::string_view text) {
 }
 
 bool TNodRessIEAnalog_::TraceSettings(TRessTraceSettings& out) {
-  out = TRessTraceSettings{};
-  out.Kind = 2;
-  out.Sampling = 0;
-  out.Mode = 6;
-  out.PeriodMs = 5000;
-  TNod* output = PropertyNode(kIEAnaPropOutput);
-  out.Path = output != nullptr ? output->FullPath() : std::string();
-  out.Label = GetCaption().substr(0, kRessTitleMax);
-  return true;
+  return OutputTrace(out, kIEAnaPropOutput, 2, 0, 6, 5000);
 }
 
 // ---------------------------------------------------------------------------
@@ -286,21 +286,17 @@ void TNodRessIEAnalog_::HtmlPageTabs(TRessPage& page) {
   page.Html.WriteTabId(caption, this, kIESecChain, 0, {});
 }
 
+void TNodRessIEAnalog_::ForcingRow(TRessPage& page, bool export_side) {
+  page.ForcingRowAnalog(PropertyNode(export_side ? kIEPropInManual : kIEPropOutManual),
+                        PropertyNode(export_side ? kIEAnaPropInMVal : kIEAnaPropOutMVal), unit_);
+}
+
 void TNodRessIEAnalog_::HtmlPageSection(TRessPage& page) {
   TNodRessIEStandard_::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
   if (page.Section() == kIESecStatus) {
-    if (Exports()) {
-      html.WriteSectionRowId(kTextIEExport);
-      page.ForcingRowAnalog(PropertyNode(kIEPropInManual), PropertyNode(kIEAnaPropInMVal), unit_);
-    }
-    if (Imports()) {
-      html.WriteSectionRowId(kTextIEImport);
-      page.ForcingRowAnalog(PropertyNode(kIEPropOutManual), PropertyNode(kIEAnaPropOutMVal),
-                            unit_);
-    }
     html.WriteRuleRow();
     html.WritePropInputRowId(kTextIEMaxThreshold, kIEAnaPropWMax, kValueWidth);
     html.WritePropInputRowId(kTextIEMinThreshold, kIEAnaPropWMin, kValueWidth);
@@ -310,25 +306,8 @@ void TNodRessIEAnalog_::HtmlPageSection(TRessPage& page) {
     html.WritePropInputRowId(kTextIEUnit, kIEAnaPropUnit, int32_t(kUnitMax));
     html.WritePropInputRowId(kTextIEIntegerDigits, kIEAnaPropInteger, 3);
     html.WritePropInputRowId(kTextIEDecimalDigits, kIEAnaPropDecimal, 3);
-  } else if (page.Section() == kIESecChain && page.Installer()) {
-    if (Exports()) ChainRows(page, true);
-    if (Imports()) ChainRows(page, false);
   }
   html.PageNode = saved;
-}
-
-void TNodRessIEAnalog_::ChainRows(TRessPage& page, bool export_side) {
-  THTMLBuffer& html = page.Html;
-  html.WriteSectionRowId(export_side ? kTextIEChainExport : kTextIEChainImport);
-  const int32_t base = export_side ? kIEAnaPropInFArg : kIEAnaPropOutFArg;
-  page.ForcingRowAnalog(PropertyNode(export_side ? kIEPropInManual : kIEPropOutManual),
-                        PropertyNode(base + 4), unit_);
-  html.WritePropInputRowId(export_side ? kTextIEInFArg : kTextIEOutFArg, base, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInFA : kTextIEOutFA, base + 1, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInFB : kTextIEOutFB, base + 2, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInHyst : kTextIEOutHyst, base + 3, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInLMin : kTextIEOutLMin, base + 5, kValueWidth);
-  html.WritePropInputRowId(export_side ? kTextIEInLMax : kTextIEOutLMax, base + 6, kValueWidth);
 }
 
 void TNodRessIEAnalog_::HtmlWitnessSection(TRessPage& page, bool editable) {
@@ -364,15 +343,11 @@ const TPropTable<TNodRessIEInteger>& TNodRessIEInteger::Props() {
             n.PutLong(index, clamped, n.in_lmax_);
             return true;
           }),
-      P::Computed(PropByHand(kIEAnaPropExport),
-                  [](T& n, TVODRecord& rec) {
-                    MakeValueLong(rec, FloatToIntSat(n.export_));
-                    return true;
-                  }),
-      P::Computed(PropByHand(kIEAnaPropImport), [](T& n, TVODRecord& rec) {
-        MakeValueLong(rec, FloatToIntSat(n.import_));
-        return true;
-      }),
+      // Export and Import read and store whole values.
+      P::Computed(PropByHand(kIEAnaPropExport), &T::GetWhole<&T::export_>,
+                  &T::SetWhole<&T::export_>),
+      P::Computed(PropByHand(kIEAnaPropImport), &T::GetWhole<&T::import_>,
+                  &T::SetWhole<&T::import_>),
   };
   static constexpr TPropTable<T> kTable{kRows};
   return kTable;
@@ -388,13 +363,24 @@ bool TNodRessIEInteger::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodRessIEInteger::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kIEAnaPropExport || index == kIEAnaPropImport) {
-    TVODRecord whole;
-    MakeValueDouble(whole, double(FloatToIntSat(ValueAsDouble(rec))));
-    return TNodRessIEAnalog_::SetProperty(index, whole);
-  }
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRessIEAnalog_::SetProperty(index, rec);
+}
+
+template <double TNodRessIEAnalog_::*Value>
+bool TNodRessIEInteger::GetWhole(TNodRessIEInteger& n, TVODRecord& rec) {
+  MakeValueLong(rec, FloatToIntSat(n.*Value));
+  return true;
+}
+
+// Written as the analog row would, once cut to a whole number: until the
+// next cycle recomputes it.
+template <double TNodRessIEAnalog_::*Value>
+bool TNodRessIEInteger::SetWhole(TNodRessIEInteger& n, int32_t index, const TVODRecord& rec) {
+  TVODRecord whole;
+  MakeValueDouble(whole, double(FloatToIntSat(ValueAsDouble(rec))));
+  n.PutDouble(index, whole, n.*Value);
+  return true;
 }
 
 double TNodRessIEInteger::ExportStep(bool input_changed) {
@@ -419,69 +405,15 @@ TIEValueTexts TNodRessIEInteger::ValueTexts() {
   return t;
 }
 
-std::string TNodRessIEInteger::ImportValueText() {
-  return Imports() ? std::to_string(FloatToIntSat(import_)) : std::string();
-}
-std::string TNodRessIEInteger::ExportValueText() {
-  return Kind() == kIEKindImport ? std::string() : std::to_string(FloatToIntSat(export_));
+std::string TNodRessIEInteger::NumberText(double value) const {
+  return std::to_string(FloatToIntSat(value));
 }
 
-bool TNodRessIEInteger::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportNumber(value, number);
+TIEValue TNodRessIEInteger::WireValue(bool exported) {
+  return TIEValue::Int(FloatToIntSat(exported ? export_ : import_));
 }
-bool TNodRessIEInteger::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportInt(value ? 1 : 0, number);
-}
-bool TNodRessIEInteger::StoreImportReal(double value, uint16_t number) {
-  return StoreImportInt(FloatToIntSat(value), number);
-}
-bool TNodRessIEInteger::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportInt(TextToIntLoose(text), number);
-}
-bool TNodRessIEInteger::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_ > 0;
-  return pending;
-}
-bool TNodRessIEInteger::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(export_);
-  return pending;
-}
-bool TNodRessIEInteger::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEInteger::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = std::to_string(FloatToIntSat(export_));
-  return pending;
-}
-bool TNodRessIEInteger::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueLong(rec, FloatToIntSat(export_));
-  return pending;
-}
-bool TNodRessIEInteger::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_ > 0;
-  return pending;
-}
-bool TNodRessIEInteger::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(import_);
-  return pending;
-}
-bool TNodRessIEInteger::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEInteger::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = std::to_string(FloatToIntSat(import_)).substr(0, max);
-  return pending;
+bool TNodRessIEInteger::StoreImportValue(const TIEValue& value, uint16_t number) {
+  return StoreImportNumber(value.AsInt(), number);
 }
 
 // ---------------------------------------------------------------------------
@@ -545,67 +477,12 @@ TIEValueTexts TNodRessIEReal::ValueTexts() {
   return t;
 }
 
-std::string TNodRessIEReal::ImportValueText() {
-  return Imports() ? FloatToTextTrim(import_) : std::string();
+std::string TNodRessIEReal::NumberText(double value) const { return FloatToTextTrim(value); }
+
+TIEValue TNodRessIEReal::WireValue(bool exported) {
+  return TIEValue::Real(exported ? export_ : import_);
 }
-std::string TNodRessIEReal::ExportValueText() {
-  return Kind() == kIEKindImport ? std::string() : FloatToTextTrim(export_);
+bool TNodRessIEReal::StoreImportValue(const TIEValue& value, uint16_t number) {
+  return StoreImportNumber(value.AsReal(), number);
 }
 
-bool TNodRessIEReal::StoreImportReal(double value, uint16_t number) {
-  return StoreImportNumber(value, number);
-}
-bool TNodRessIEReal::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportReal(value ? 1.0 : 0.0, number);
-}
-bool TNodRessIEReal::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportReal(double(value), number);
-}
-bool TNodRessIEReal::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportReal(TextToFloatLoose(text), number);
-}
-bool TNodRessIEReal::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = Finite(export_) > 0;
-  return pending;
-}
-bool TNodRessIEReal::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(export_);
-  return pending;
-}
-bool TNodRessIEReal::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEReal::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = FloatToTextTrimDot(export_);
-  return pending;
-}
-bool TNodRessIEReal::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueDouble(rec, export_);
-  return pending;
-}
-bool TNodRessIEReal::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = Finite(import_) > 0;
-  return pending;
-}
-bool TNodRessIEReal::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = FloatToIntSat(import_);
-  return pending;
-}
-bool TNodRessIEReal::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEReal::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = FloatToTextTrimDot(import_).substr(0, max);
-  return pending;
-}

@@ -82,11 +82,17 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
   void UpdateSprite(THTMLBuffer& page) override;
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  void ForcingRow(TRessPage& page, bool export_side) override;
   void HtmlWitnessSection(TRessPage& page, bool editable) override;
+  // A chain with its editors in place (ie_point_chain.cpp).
+  void DrawChainDiagram(TRessPage& page, int32_t x, int32_t y, uint8_t direction) override;
   void WriteOutputText(bool raw, std::string_view text) override;
   // An analog trace of Output, 5000 ms, mode 6.
   bool TraceSettings(TRessTraceSettings& out) override;
   virtual TIEValueTexts ValueTexts() { return {}; }
+  // Import and Export in the class's own number text.
+  std::string ImportValueText() override;
+  std::string ExportValueText() override;
 
   double InputValue() const { return input_; }
   double ExportValue() const { return export_; }
@@ -103,6 +109,8 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
   TNodRessIEAnalog_() = default;
   // Integer points keep whole values.
   virtual bool Whole() const { return false; }
+  // A value as the page's import and export texts show it.
+  virtual std::string NumberText(double value) const { return FixedText(value); }
   const char* DefaultStatus() const override { return "^5 ^7"; }
   // The export chain's new work value from Input (input_changed) or the
   // forced value; the class's own types.
@@ -120,7 +128,6 @@ class TNodRessIEAnalog_ : public TNodRessIEStandard_ {
 
  private:
   void ImportChain();
-  void ChainRows(TRessPage& page, bool export_side);
 
   std::string unit_;
   double input_ = 0;
@@ -157,29 +164,17 @@ class TNodRessIEInteger : public TNodRessIEAnalog_ {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   TIEValueTexts ValueTexts() override;
-  std::string ImportValueText() override;
-  std::string ExportValueText() override;
 
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ExportText(std::string& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
-  // A Long value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
+  TIEValue WireValue(bool exported) override;
+  bool StoreImportValue(const TIEValue& value, uint16_t number) override;
 
  protected:
   TNodRessIEInteger() = default;
   void DeclareInChain() override;
   bool Whole() const override { return true; }
   double ExportStep(bool input_changed) override;
+  // Whole numbers.
+  std::string NumberText(double value) const override;
 
  private:
   int32_t in_hyst_ = 0;
@@ -188,6 +183,10 @@ class TNodRessIEInteger : public TNodRessIEAnalog_ {
   int32_t in_lmax_ = 0;
   int32_t export_work_ = 0;
 
+  template <double TNodRessIEAnalog_::*Value>
+  static bool GetWhole(TNodRessIEInteger& n, TVODRecord& rec);
+  template <double TNodRessIEAnalog_::*Value>
+  static bool SetWhole(TNodRessIEInteger& n, int32_t index, const TVODRecord& rec);
   static const TPropTable<TNodRessIEInteger>& Props();
 };
 
@@ -200,28 +199,16 @@ class TNodRessIEReal : public TNodRessIEAnalog_ {
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   TIEValueTexts ValueTexts() override;
-  std::string ImportValueText() override;
-  std::string ExportValueText() override;
 
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ExportText(std::string& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
-  // A Double value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
+  TIEValue WireValue(bool exported) override;
+  // Not-a-number completes the import and leaves Import as it is.
+  bool StoreImportValue(const TIEValue& value, uint16_t number) override;
 
  protected:
   TNodRessIEReal() = default;
   void DeclareInChain() override;
   double ExportStep(bool input_changed) override;
+  std::string NumberText(double value) const override;
 
  private:
   double in_hyst_ = 0;

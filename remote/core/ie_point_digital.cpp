@@ -49,6 +49,42 @@ void TNodRessIEStandard_::SetWatched(uint8_t mode) {
   SetProperty(kRessPropWMode, rec);
 }
 
+void TNodRessIEStandard_::HtmlPageSection(TRessPage& page) {
+  TNodRessImportExport_::HtmlPageSection(page);
+  if (page.Section() != kIESecStatus) return;
+  THTMLBuffer& html = page.Html;
+  TNod* saved = html.PageNode;
+  html.PageNode = this;
+  for (const bool export_side : {true, false}) {
+    if (!(export_side ? Exports() : Imports()) || !Forces(export_side)) continue;
+    html.WriteSectionRowId(export_side ? kTextIEExport : kTextIEImport);
+    ForcingRow(page, export_side);
+  }
+  html.PageNode = saved;
+}
+
+uint32_t TNodRessIEStandard_::IconId() {
+  if (Kind() == kIEKindExport) return kPictureIEExport;
+  switch (Watched()) {
+    case kIEWatchOutput: return kPictureIEOutput;
+    case kIEWatchExport: return Kind() == kIEKindImport ? kPictureIEImport : kPictureIEExport;
+    default: return kPictureIEImport;
+  }
+}
+
+bool TNodRessIEStandard_::OutputTrace(TRessTraceSettings& out, int32_t output, uint8_t kind,
+                                      uint8_t sampling, uint8_t mode, int32_t period_ms) {
+  out = TRessTraceSettings{};
+  out.Kind = kind;
+  out.Sampling = sampling;
+  out.Mode = mode;
+  out.PeriodMs = period_ms;
+  TNod* node = PropertyNode(output);
+  out.Path = node != nullptr ? node->FullPath() : std::string();
+  out.Label = GetCaption().substr(0, kRessTitleMax);
+  return true;
+}
+
 void TNodRessIEStandard_::ApplyKind() {
   TNodRessImportExport_::ApplyKind();
   if (Kind() == kIEKindImport && Watched() == kIEWatchExport) SetWatched(kIEWatchImport);
@@ -182,15 +218,7 @@ void TNodRessIEDigital::WriteOutputText(bool raw, std::string_view text) {
 }
 
 bool TNodRessIEDigital::TraceSettings(TRessTraceSettings& out) {
-  out = TRessTraceSettings{};
-  out.Kind = 1;
-  out.Sampling = 1;
-  out.Mode = 0;
-  out.PeriodMs = 1000;
-  TNod* output = PropertyNode(kIEDigPropOutput);
-  out.Path = output != nullptr ? output->FullPath() : std::string();
-  out.Label = GetCaption().substr(0, kRessTitleMax);
-  return true;
+  return OutputTrace(out, kIEDigPropOutput, 1, 1, 0, 1000);
 }
 
 std::string TNodRessIEDigital::ImportValueText() {
@@ -203,65 +231,10 @@ std::string TNodRessIEDigital::ExportValueText() {
   return Lang(export_ ? kTextIETrue : kTextIEFalse);
 }
 
-bool TNodRessIEDigital::StoreImportBool(bool value, uint16_t number) {
+bool TNodRessIEDigital::StoreImportValue(const TIEValue& value, uint16_t number) {
   if (!ImportDone(number)) return false;
-  StoreBoolean(kIEDigPropImport, value, import_);
+  StoreBoolean(kIEDigPropImport, value.AsBool(), import_);
   return true;
-}
-bool TNodRessIEDigital::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportBool(value > 0, number);
-}
-bool TNodRessIEDigital::StoreImportReal(double value, uint16_t number) {
-  return StoreImportBool(std::isfinite(value) && value > 0, number);
-}
-bool TNodRessIEDigital::StoreImportText(std::string_view text, uint16_t number) {
-  return StoreImportBool(TextToBoolLoose(text), number);
-}
-
-bool TNodRessIEDigital::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueBoolean(rec, export_);
-  return pending;
-}
-bool TNodRessIEDigital::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEDigital::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = export_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = export_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = export_ ? "True" : "False";
-  return pending;
-}
-bool TNodRessIEDigital::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = import_;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = import_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = import_ ? 1 : 0;
-  return pending;
-}
-bool TNodRessIEDigital::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = std::string(import_ ? "True" : "False").substr(0, max);
-  return pending;
 }
 
 // ---------------------------------------------------------------------------
@@ -273,21 +246,17 @@ void TNodRessIEDigital::HtmlPageTabs(TRessPage& page) {
     page.Html.WriteTabId(kTextIEOutputProcessing, this, kIESecOutputProcessing, 0, {});
 }
 
+void TNodRessIEDigital::ForcingRow(TRessPage& page, bool export_side) {
+  page.ForcingRowDigital(PropertyNode(export_side ? kIEPropInManual : kIEPropOutManual), false_str_,
+                         true_str_);
+}
+
 void TNodRessIEDigital::HtmlPageSection(TRessPage& page) {
   TNodRessIEStandard_::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
-  if (page.Section() == kIESecStatus) {
-    if (Exports()) {
-      html.WriteSectionRowId(kTextIEExport);
-      page.ForcingRowDigital(PropertyNode(kIEPropInManual), false_str_, true_str_);
-    }
-    if (Imports()) {
-      html.WriteSectionRowId(kTextIEImport);
-      page.ForcingRowDigital(PropertyNode(kIEPropOutManual), false_str_, true_str_);
-    }
-  } else if (page.Section() == kIESecParameters && page.Installer()) {
+  if (page.Section() == kIESecParameters && page.Installer()) {
     html.WriteSectionRowId(kTextIEOperationValue);
     html.WritePropInputRowId(kTextIETrueLegend, kIEDigPropTrueStr, kLegendMax);
     html.WritePropInputRowId(kTextIEFalseLegend, kIEDigPropFalseStr, kLegendMax);

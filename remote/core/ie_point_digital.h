@@ -47,6 +47,13 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   void Action(int action) override;
   // Kind 1 watches Import or Output, Kind 2 watches Export.
   void ApplyKind() override;
+  // The picture of what the witness watches: Export the export picture,
+  // Import the import picture, Output the output picture (Kind 2 always
+  // watches Export, Kind 1 never).
+  uint32_t IconId() override;
+  // Section 10: under "Export" and "Import", the forcing of each direction
+  // the point serves and forces (ForcingRow).
+  void HtmlPageSection(TRessPage& page) override;
   uint8_t Watched() const { return uint8_t(WMode()); }
 
  protected:
@@ -54,7 +61,19 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   // The three witness captions, 128 apart from the first.
   void DeclareWitnessModes(uint32_t first_caption);
   virtual const char* DefaultStatus() const { return "^5"; }
+  // Whether the side (export or import) has a forcing of its own.
+  virtual bool Forces(bool export_side) const {
+    (void)export_side;
+    return true;
+  }
+  // The status section's forcing row of the side.
+  virtual void ForcingRow(TRessPage& page, bool export_side) { (void)page, (void)export_side; }
   void SetWatched(uint8_t mode);
+  // The trend service's record of a trace of the Output pin (its property
+  // index): the kind, options and period the class gives, the pin's path
+  // and the caption as title.
+  bool OutputTrace(TRessTraceSettings& out, int32_t output, uint8_t kind, uint8_t sampling,
+                   uint8_t mode, int32_t period_ms);
 };
 
 class TNodRessIEDigital : public TNodRessIEStandard_ {
@@ -78,9 +97,11 @@ class TNodRessIEDigital : public TNodRessIEStandard_ {
   // output values, the one shown chosen on the sprite.
   const TNodClass* SpriteClass() const override;
   void UpdateSprite(THTMLBuffer& page) override;
-  // Sections 10 (forcing rows), 13 (legends), 39 (output processing).
+  // Sections 13 (legends) and 39 (output processing); the status
+  // section's forcing rows by ForcingRow.
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  void ForcingRow(TRessPage& page, bool export_side) override;
   // Raw: '1', 'A' or 'a' first; else the loose Boolean rule.
   void WriteOutputText(bool raw, std::string_view text) override;
   std::string ImportValueText() override;
@@ -88,21 +109,10 @@ class TNodRessIEDigital : public TNodRessIEStandard_ {
   // A Boolean trace of Output, 1000 ms.
   bool TraceSettings(TRessTraceSettings& out) override;
 
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  // "INAC" / "FALS" first false, "TRUE" / "ACTI" true, else a number > 0.
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ExportText(std::string& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
-  // A Boolean value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
+  TIEValue WireValue(bool exported) override { return TIEValue::Flag(exported ? export_ : import_); }
+  // Import := the value as a flag ("INAC" / "FALS" first false, "TRUE" /
+  // "ACTI" true, else a number > 0).
+  bool StoreImportValue(const TIEValue& value, uint16_t number) override;
 
   bool InputValue() const { return input_; }
   bool ExportValue() const { return export_; }

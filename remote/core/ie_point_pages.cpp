@@ -84,6 +84,9 @@ void TNodRessImportExport_::HtmlPageSection(TRessPage& page) {
     case kIESecParameters:
       if (page.Installer()) ParametersSection(page);
       break;
+    case kIESecChain:
+      if (page.Installer()) ChainSection(page);
+      break;
     case kIESecStatusFormat:
       if (page.Installer() && (page_flags_ & kIEPageNoStatusFormat) == 0) StatusFormatSection(page);
       break;

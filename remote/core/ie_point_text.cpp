@@ -138,64 +138,11 @@ std::string TNodRessIEString::ExportValueText() {
   return Kind() == kIEKindImport ? std::string() : export_;
 }
 
-bool TNodRessIEString::StoreImportText(std::string_view text, uint16_t number) {
+bool TNodRessIEString::StoreImportValue(const TIEValue& value, uint16_t number) {
   if (!ImportDone(number)) return false;
-  StoreString(kIEDigPropImport, text.substr(0, kTextMax), import_, kTextMax);
+  const std::string text = value.AsText();
+  StoreString(kIEDigPropImport, std::string_view(text).substr(0, kTextMax), import_, kTextMax);
   return true;
-}
-bool TNodRessIEString::StoreImportBool(bool value, uint16_t number) {
-  return StoreImportText(value ? "True" : "False", number);
-}
-bool TNodRessIEString::StoreImportInt(int32_t value, uint16_t number) {
-  return StoreImportText(std::to_string(value), number);
-}
-bool TNodRessIEString::StoreImportReal(double value, uint16_t number) {
-  return StoreImportText(FloatToTextTrimDot(value), number);
-}
-bool TNodRessIEString::ExportBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = TextToBoolLoose(export_);
-  return pending;
-}
-bool TNodRessIEString::ExportInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = TextToIntLoose(export_);
-  return pending;
-}
-bool TNodRessIEString::ExportReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = TextToFloatLoose(export_);
-  return pending;
-}
-bool TNodRessIEString::ExportText(std::string& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportText(value, number);
-  value = export_;
-  return pending;
-}
-bool TNodRessIEString::ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) {
-  const bool pending = TNodRessImportExport_::ExportRecord(rec, number, address);
-  MakeValueString(rec, export_);
-  return pending;
-}
-bool TNodRessIEString::ImportedBool(bool& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportBool(value, number);
-  value = TextToBoolLoose(import_);
-  return pending;
-}
-bool TNodRessIEString::ImportedInt(int32_t& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportInt(value, number);
-  value = TextToIntLoose(import_);
-  return pending;
-}
-bool TNodRessIEString::ImportedReal(double& value, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ExportReal(value, number);
-  value = TextToFloatLoose(import_);
-  return pending;
-}
-bool TNodRessIEString::ImportedText(std::string& value, size_t max, uint16_t& number) {
-  const bool pending = TNodRessImportExport_::ImportedText(value, max, number);
-  value = import_.substr(0, max);
-  return pending;
 }
 
 void TNodRessIEString::SetStatusTags(TRessPage& page) {
@@ -207,15 +154,17 @@ void TNodRessIEString::SetStatusTags(TRessPage& page) {
   if (Imports()) html.WriteTextRow("^5", GetLangText(kTextIEValueImport));
 }
 
+void TNodRessIEString::ForcingRow(TRessPage& page, bool export_side) {
+  if (export_side)
+    page.ForcingRowAnalog(PropertyNode(kIEPropInManual), PropertyNode(kIEStrPropManualVal), {});
+}
+
 void TNodRessIEString::HtmlPageSection(TRessPage& page) {
   TNodRessIEStandard_::HtmlPageSection(page);
   THTMLBuffer& html = page.Html;
   TNod* saved = html.PageNode;
   html.PageNode = this;
-  if (page.Section() == kIESecStatus && Exports()) {
-    html.WriteSectionRowId(kTextIEExport);
-    page.ForcingRowAnalog(PropertyNode(kIEPropInManual), PropertyNode(kIEStrPropManualVal), {});
-  } else if (page.Section() == kIESecParameters && page.Installer()) {
+  if (page.Section() == kIESecParameters && page.Installer()) {
     html.WriteSectionRowId(kTextIEOperationValue);
     html.WritePropInputRowId(kTextIEMaxLength, kIEStrPropLen, kLenWidth);
   }

@@ -41,27 +41,18 @@ class TNodRessIEString : public TNodRessIEStandard_ {
   uint8_t ValueKind() const override { return 3; }
   const TNodClass* SpriteClass() const override;
   void UpdateSprite(THTMLBuffer& page) override;
-  // Sections 10 (forcing row) and 13 (maximum length).
+  // Section 13 (maximum length); the forcing row of the export side only.
   void HtmlPageSection(TRessPage& page) override;
+  void ForcingRow(TRessPage& page, bool export_side) override;
+  bool Forces(bool export_side) const override { return export_side; }
   // Not raw: the InLink pin's text.
   void WriteOutputText(bool raw, std::string_view text) override;
   std::string ImportValueText() override;
   std::string ExportValueText() override;
 
-  bool StoreImportBool(bool value, uint16_t number) override;
-  bool StoreImportInt(int32_t value, uint16_t number) override;
-  bool StoreImportReal(double value, uint16_t number) override;
-  bool StoreImportText(std::string_view text, uint16_t number) override;
-  bool ExportBool(bool& value, uint16_t& number) override;
-  bool ExportInt(int32_t& value, uint16_t& number) override;
-  bool ExportReal(double& value, uint16_t& number) override;
-  bool ExportText(std::string& value, uint16_t& number) override;
-  bool ImportedBool(bool& value, uint16_t& number) override;
-  bool ImportedInt(int32_t& value, uint16_t& number) override;
-  bool ImportedReal(double& value, uint16_t& number) override;
-  bool ImportedText(std::string& value, size_t max, uint16_t& number) override;
-  // A String value record.
-  bool ExportRecord(TVODRecord& rec, uint16_t& number, std::string& address) override;
+  TIEValue WireValue(bool exported) override { return TIEValue::Text(exported ? export_ : import_); }
+  // Import := the value as text, cut to 255 characters.
+  bool StoreImportValue(const TIEValue& value, uint16_t number) override;
   // "^2": exporting points only.
   void SetStatusTags(TRessPage& page) override;
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
+#include "kernel/lib/embedded_files.h"
 #include "remote/core/ie_test_fixture.h"
+#include "remote/core/remote_ids.h"
 
 namespace {
 
@@ -141,6 +144,128 @@ TEST_F(IETypedPoints, ImportedTextReadersOfEveryPoint) {
   EXPECT_EQ(t->ImportValue().size(), 255u);
 }
 
+// What a driver reads of each typed point in each wire type: the value to
+// export and the last imported one, the number and the pending flag with it.
+TEST_F(IETypedPoints, GettersOfEveryPointInEveryWireType) {
+  struct TWire {
+    bool b;
+    int32_t i;
+    double r;
+    const char* text;  // cut to 3 by ImportedText
+  };
+  struct {
+    const char* name;
+    TNodRessImportExport_* point;
+    std::function<void(TNodRessImportExport_*, uint16_t)> import;
+    int32_t export_index;
+    std::function<void(TVODRecord&)> exported;
+    TWire imported, exp;
+    uint8_t record_type;
+  } cases[] = {
+      {"digital", Make<TNodRessIEDigital>(site),
+       [](auto* p, uint16_t n) { p->StoreImportReal(2.5, n); }, kIEDigPropExport,
+       [](TVODRecord& r) { MakeValueBoolean(r, true); }, {true, 1, 1, "Tru"},
+       {true, 1, 1, "True"}, kVtBoolean},
+      {"integer", Make<TNodRessIEInteger>(site),
+       [](auto* p, uint16_t n) { p->StoreImportText("12,7", n); }, kIEAnaPropExport,
+       [](TVODRecord& r) { MakeValueDouble(r, -3); }, {true, 12, 12, "12"},
+       {false, -3, -3, "-3"}, kVtLong},
+      {"real", Make<TNodRessIEReal>(site),
+       [](auto* p, uint16_t n) { p->StoreImportBool(true, n); }, kIEAnaPropExport,
+       [](TVODRecord& r) { MakeValueDouble(r, 2.5); }, {true, 1, 1, "1"},
+       {true, 2, 2.5, "2.5"}, kVtDouble},
+      {"text", Make<TNodRessIEString>(site),
+       [](auto* p, uint16_t n) { p->StoreImportInt(4242, n); }, kIEDigPropExport,
+       [](TVODRecord& r) { MakeValueString(r, "ACTIF"); }, {true, 4242, 4242, "424"},
+       {true, 1, 1, "ACTIF"}, kVtString},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNodRessImportExport_* p = c.point;
+    p->RequestImport();
+    uint16_t n = 0;
+    p->ImportPending(n);
+    c.import(p, n);
+    TVODRecord rec;
+    c.exported(rec);
+    ASSERT_TRUE(p->SetProperty(c.export_index, rec));
+    p->RequestExport();
+    const uint16_t change = p->ExportChangeNo();
+
+    TWire got{};
+    std::string text;
+    uint16_t number = 0;
+    EXPECT_TRUE(p->ImportedBool(got.b, number));
+    EXPECT_EQ(number, change) << "the imported getters answer with the export's number";
+    p->ImportedInt(got.i, number);
+    p->ImportedReal(got.r, number);
+    p->ImportedText(text, 3, number);
+    EXPECT_EQ(got.b, c.imported.b);
+    EXPECT_EQ(got.i, c.imported.i);
+    EXPECT_DOUBLE_EQ(got.r, c.imported.r);
+    EXPECT_EQ(text, c.imported.text);
+
+    number = 0;
+    EXPECT_TRUE(p->ExportBool(got.b, number));
+    EXPECT_EQ(number, change);
+    EXPECT_TRUE(p->ExportInt(got.i, number));
+    EXPECT_TRUE(p->ExportReal(got.r, number));
+    EXPECT_TRUE(p->ExportText(text, number));
+    EXPECT_EQ(got.b, c.exp.b);
+    EXPECT_EQ(got.i, c.exp.i);
+    EXPECT_DOUBLE_EQ(got.r, c.exp.r);
+    EXPECT_EQ(text, c.exp.text);
+    std::string address = "stale";
+    EXPECT_TRUE(p->ExportRecord(rec, number, address));
+    EXPECT_EQ(rec.ValueType, c.record_type);
+    EXPECT_EQ(ValueAsText(rec), ValueAsText([&] {
+                TVODRecord want;
+                c.exported(want);
+                if (c.record_type == kVtLong) MakeValueLong(want, c.exp.i);
+                return want;
+              }()));
+    EXPECT_EQ(address, "") << "no address text under a plain site";
+
+    p->ExportDone(change);
+    EXPECT_FALSE(p->ExportBool(got.b, number)) << "acknowledged: nothing pending";
+    p->SetKind(kIEKindImport);
+    EXPECT_FALSE(p->ExportText(text, number)) << "an import-only point exports nothing";
+  }
+}
+
+// A point's picture: by its direction, and for a point of both directions
+// by what its witness watches.
+TEST_F(IETypedPoints, PicturesByKindAndWitnessMode) {
+  struct {
+    uint8_t kind, mode;
+    uint32_t picture;
+  } cases[] = {
+      {kIEKindBoth, kIEWatchExport, kPictureIEExport},
+      {kIEKindBoth, kIEWatchImport, kPictureIEImport},
+      {kIEKindBoth, kIEWatchOutput, kPictureIEOutput},
+      {kIEKindImport, kIEWatchImport, kPictureIEImport},
+      {kIEKindImport, kIEWatchOutput, kPictureIEOutput},
+      {kIEKindExport, kIEWatchExport, kPictureIEExport},
+  };
+  for (TNodRessIEStandard_* p :
+       {(TNodRessIEStandard_*)Running<TNodRessIEDigital>(),
+        (TNodRessIEStandard_*)Running<TNodRessIEInteger>(),
+        (TNodRessIEStandard_*)Running<TNodRessIEReal>(),
+        (TNodRessIEStandard_*)Running<TNodRessIEString>()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p->Class().Name()) + " kind " + std::to_string(c.kind) +
+                   " mode " + std::to_string(c.mode));
+      p->SetKind(c.kind);
+      Set(p, kRessPropWMode, c.mode);
+      ASSERT_EQ(p->Watched(), c.mode);
+      EXPECT_EQ(p->IconId(), c.picture);
+    }
+  }
+  // The three pictures are built-in files.
+  for (const uint32_t id : {kPictureIEImport, kPictureIEExport, kPictureIEOutput})
+    EXPECT_GT(EmbeddedFileLength(id), 0u) << id;
+}
+
 TEST_F(IETypedPoints, TextPointLengthForcingAndWitness) {
   auto* t = Running<TNodRessIEString>();
   Set(t, kIEStrPropLen, 3);
@@ -206,6 +331,22 @@ TEST_F(IETypedPoints, AnalogConversions) {
     Cycle();
     EXPECT_EQ(p->ExportValue(), c.exported);
     EXPECT_EQ(Text(p, kIEAnaPropExport), std::to_string(int(c.exported)));
+  }
+}
+
+TEST_F(IETypedPoints, IntegerExportAndImportAreWrittenAsWholeNumbers) {
+  auto* p = Running<TNodRessIEInteger>();
+  struct {
+    double written;
+    const char* read;
+  } cases[] = {{7.6, "7"}, {-7.6, "-7"}, {3e10, "2147483647"}, {-3e10, "-2147483648"}};
+  for (const auto& c : cases) {
+    for (const int32_t index : {kIEAnaPropExport, kIEAnaPropImport}) {
+      SCOPED_TRACE(std::to_string(index) + " " + c.read);
+      SetDoubleProp(p, index, c.written);
+      EXPECT_EQ(Text(p, index), c.read);
+    }
+    EXPECT_EQ(p->ImportValue(), std::stod(c.read)) << "the member holds the whole value";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "remote/core/caller_sites.h"
 #include "remote/core/ie_point_analog.h"
+#include "remote/core/ie_point_panel.h"
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "remote/core/remote_ids.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"alarms_core",    "links_core",       "links_serial",
-                                       "resources_core", "resources_points", "resources_grid"};
+constexpr std::string_view kNeeds[] = {"alarms_core",      "links_core",       "links_serial",          "resources_core",
+                                       "resources_points", "resources_grid", "resources_small_screen"};
 
 void Register() {
   RegisterNodClass(TNodRessIESite::StaticClass());
@@ -31,6 +32,7 @@ void Register() {
   RegisterNodClassAs(kClassIdRessIEVNet, TNodRessIEVNet::StaticClass());
   RegisterNodClass(TNodRessCmdVidUZ::StaticClass());
   RegisterRessKindCategory(TNodRessImportExport_::StaticClass(), kTextIECategory);
+  RegisterIEPointCommandPanels();
   InstallIESiteConnexionNote();
   InstallCallerSites();
 }

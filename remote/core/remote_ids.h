@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kernel/lib/file_ids.h"
+
 inline constexpr int32_t kClassIdRessIEDigital = 612;
 inline constexpr int32_t kClassIdRessIEReal = 613;
 inline constexpr int32_t kClassIdRessIEString = 614;
@@ -12,6 +14,14 @@ inline constexpr int32_t kClassIdRessIEInteger = 639;
 // own until the import/export pictures come).
 inline constexpr uint32_t kIconIEPoint = 2207167;
 inline constexpr uint32_t kIconIESite = 353173;
+// A point's picture by its direction, and by what its witness watches.
+inline constexpr uint32_t kPictureIEImport = 2258091;
+inline constexpr uint32_t kPictureIEExport = 2259591;
+inline constexpr uint32_t kPictureIEExchange = 2261159;
+inline constexpr uint32_t kPictureIEOutput = kIconIEPointOutput;
+// Whether a chain is forced.
+inline constexpr uint32_t kPictureIEManual = 357250;
+inline constexpr uint32_t kPictureIEAutomatic = 357439;
 
 // Texts (data/dictionary/remote.tsv; the existing entries are shared).
 inline constexpr uint32_t kTextIEDeleteInvalid = 372481;
@@ -117,6 +127,12 @@ inline constexpr uint32_t kTextIEUnitValue = 329457;
 inline constexpr uint32_t kTextIEValueInput = 329585;
 inline constexpr uint32_t kTextIEChainExport = 329713;
 inline constexpr uint32_t kTextIEChainImport = 329841;
+// The chain drawing's captions (shared entries).
+inline constexpr uint32_t kTextIEChainValue = 9578;         // "Value"
+inline constexpr uint32_t kTextIEChainHysteresis = 96742;   // "Hysteresis"
+inline constexpr uint32_t kTextIEChainConversion = 415212;  // "Conversion"
+inline constexpr uint32_t kTextIEChainMaximum = 415597;     // "Maximum"
+inline constexpr uint32_t kTextIEChainMinimum = 415578;     // "Minimum"
 inline constexpr uint32_t kTextIEKindColon = 329969;
 inline constexpr uint32_t kTextIEExportAll = 330097;
 inline constexpr uint32_t kTextIEImportAll = 330225;

@@ -7,64 +7,21 @@
 // console error fails the test.
 "use strict";
 
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, frameAt, shotFull: shot } =
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
   require("./lib/harness");
+const { addResource } = require("./lib/clicks");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
-
-async function treeResources(frame) {
-  return frame.evaluate(() => Array.from(document.querySelectorAll("td span"))
-    .map((s) => s.textContent.replace(/\u00a0/g, " ").trim()));
-}
-
-// Adds a resource of the kind from the add panel of the choice frame; its
-// name.
-async function addFromPanel(p, category, kind) {
-  const choice = p.frame({ name: "WChoice" });
-  const before = await treeResources(choice);
-  await choice.locator("text=Ajouter une ressource").click();
-  const cat = choice.locator("td", { has: choice.locator("span", { hasText: category }) }).last();
-  const item = choice.locator("span:visible", { hasText: kind });  // blanks are &nbsp;
-  // A category may stand open already.
-  if (!(await item.count())) await cat.locator("img.WTreeMark").first().click();
-  await item.first().click();
-  await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
-  const added = (await treeResources(choice)).filter((t) => /^R\d{5}$/.test(t) && !before.includes(t));
-  assertEqual(added.length, 1, `one new resource (${kind})`);
-  return added[0];
-}
-
-async function openResourcesMenu(p) {
-  let bar = await frameAt(p, "WTopMenu", /GUI/);
-  let entry = null;
-  for (const id of [512, 256, 768, 1024]) {
-    const menu = bar.locator(`td[onclick*='Menu-${id}']`);
-    if (await menu.count()) {
-      await Promise.all([bar.waitForNavigation(), menu.first().click()]);
-      bar = await frameAt(p, "WTopMenu", new RegExp(`Menu-${id}`));
-    }
-    const found = bar.locator("td[id] span", { hasText: /^Ressources$|^Resources$/ });
-    if (await found.count()) {
-      entry = found.first();
-      break;
-    }
-  }
-  assert(entry, "a Resources entry in the menus");
-  await entry.click();
-  const choice = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
-  await choice.locator("text=Ajouter une ressource").waitFor();
-}
 
 const tests = [
   ["a site and a digital point are added from the add panel", async (s) => {
     const p = s.page;
     s.prefix = await logIn(p, BASE, "Admin", ".");
     s.res = `${BASE}${s.prefix}/brix/RESS`;
-    await openResourcesMenu(p);
-    s.site = await addFromPanel(p, /^\s*(Ressources|Resources)$/, /Site\sModbus|Modbus\sSite/);
-    s.point = await addFromPanel(p, /^\s*(Communication\sVOP|VOP\scommunication)$/,
-                                 /Import\/Export\sdigital|Digital\sImport\/Export/);
+    const add = "Ajouter une ressource";
+    s.site = await addResource(p, "Ressources", add, "Site Modbus");
+    s.point = await addResource(p, "Ressources", add, "Import/Export digital", "Communication VOP");
     await shot(p, "ie_points_added.png");
   }],
 
@@ -116,6 +73,32 @@ const tests = [
     assert(/Statistiques d'export|Export statistics/.test(text), "export statistics");
     assert(/Statistiques d'import|Import statistics/.test(text), "import statistics");
     await shot(p, "ie_point_statistics.png");
+  }],
+
+  ["a real point's chains are drawn in place with their editors", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/`);  // back to the frameset
+    const add = "Ajouter une ressource";
+    const point = await addResource(p, "Ressources", add, "Import/Export r\u00e9el", "Communication VOP");
+    await p.goto(`${s.res}/${point}-40`);
+    const boxes = p.locator("div.IEChain");
+    assertEqual(await boxes.count(), 2, "the export and the import chains");
+    const name = `:brix.RESS.${point}.InFA`;
+    const a = p.locator(`input[name="${name}"]`);
+    assertEqual(await a.count(), 1, "the export conversion's a");
+    // Each editor stands inside its chain's box.
+    const [box, field] = [await boxes.first().boundingBox(), await a.boundingBox()];
+    assert(field.x >= box.x && field.x + field.width <= box.x + box.width + 1 &&
+           field.y >= box.y && field.y + field.height <= box.y + box.height,
+           `a inside the export chain (${JSON.stringify(box)} ${JSON.stringify(field)})`);
+    const text = (await p.content()).replace(/&nbsp;/g, " ");
+    assert(/Préparation de la procédure d&#39;export|Préparation de la procédure d'export/.test(text),
+           "the export chain's caption");
+    await a.fill("2");
+    await Promise.all([p.waitForNavigation(), p.click('input[name="BP_12"]')]);
+    await p.goto(`${s.res}/${point}-40`);
+    assertEqual(await p.locator(`input[name="${name}"]`).inputValue(), "2", "a kept");
+    await shot(p, "ie_point_chains.png");
   }],
 ];
 

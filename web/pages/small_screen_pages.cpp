@@ -419,8 +419,8 @@ void HtmlAutoManualRow(THTMLBuffer& page, TNod* mode, TNod* value, uint32_t labe
   page.WriteMarkup("<b>");
   page.WriteText(Lang(label_id) + ": ");
   page.WriteMarkup("</b>");
-  int32_t m = TextToIntLoose(mode->AsText());
-  m = m < 0 ? 0 : m > 2 ? 2 : m;
+  // Any forcing shows as forced: the resources force on every value but 0.
+  const int32_t m = TextToIntLoose(mode->AsText()) != 0 ? 1 : 0;
   if (page.CanEdit && page_access::MaySet(page, *mode)) {
     page.BeginSelect(1, 0, false, {}, false, mode->FullPath());
     page.WriteOption("0", Lang(kTextAutomatic), {}, m == 0);

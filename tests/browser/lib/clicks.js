@@ -72,15 +72,20 @@ async function openPage(p, name) {
   return frameAt(p, "IFViewParam", new RegExp(`/${name}(-\\d+)?(\\?|$)`));
 }
 
-// Adds a resource of the kind captioned kind (in the category "Ressources")
-// from the resources' side panel; gives the new resource's name.
-async function addResource(p, resources, addCaption, kind) {
+// Adds a resource of the kind captioned kind (in the category captioned
+// category, by default the menu entry's own caption) from the resources'
+// side panel; gives the new resource's name.
+async function addResource(p, resources, addCaption, kind, category = resources) {
   const choice = await menuEntry(p, 2, resources);
   await choice.locator(`text=${addCaption}`).click();
   const before = new Set((await choice.content()).match(/R\d{5}/g) || []);
-  const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(resources) }) }).last();
-  await category.locator("img.WTreeMark").click();
-  await choice.locator("span", { hasText: exact(kind) }).first().click();
+  const item = choice.locator("span:visible", { hasText: exact(kind) });
+  // A category opened by an earlier add may stand open still.
+  if (!(await item.count())) {
+    const cat = choice.locator("td", { has: choice.locator("span", { hasText: exact(category) }) }).last();
+    await cat.locator("img.WTreeMark").click();
+  }
+  await item.first().click();
   await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
   const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
   const added = ((await tree.content()).match(/R\d{5}/g) || []).filter((n) => !before.has(n));

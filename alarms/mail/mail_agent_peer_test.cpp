@@ -2,7 +2,8 @@
 // tree on the real event loop: a journal event of a user's groups, the
 // agent's action, the SMTP connection started for it, the session taking
 // the action's mail, the server's answer. A mail with the right password
-// is delivered with the user's event and the cursors move; a refused
+// is delivered with the user's event and its journal file, and the cursors
+// move; a refused
 // password ends the session before MAIL FROM and the action fails with 8
 // ("Parameters"), reported to the user's entry; a refused recipient fails
 // with 8 and the address.
@@ -70,7 +71,9 @@ class MailAgentPeerTest : public MailPeerFixture {
     bob->SelectDiffArg();
     bob->DiffArg(1)->PropertyNode(2)->SetText(recipient);
   }
-  int32_t AddEvent(std::string_view status) {
+  // The event, with a journal file when a name is given.
+  int32_t AddEvent(std::string_view status, std::string_view file = {},
+                   std::string_view content = {}) {
     JrnlEvent ev;
     ev.StatusText = status;
     ev.EventType = kJrnlAppear;
@@ -78,6 +81,11 @@ class MailAgentPeerTest : public MailPeerFixture {
     ev.Diffuse = 1;
     JrnlSetInclude(ev.Groups, 1, true);
     jrnl->AddEvent(source, ev);
+    if (!file.empty()) {
+      TBuffer bytes;
+      bytes.AppendStr(content);
+      EXPECT_TRUE(jrnl->AttachFile(jrnl->LastId(), file, bytes));
+    }
     RunUntil([&] { return false; }, 50);  // the journal takes it on its next run
     return jrnl->LastId();
   }
@@ -99,7 +107,7 @@ TEST_F(MailAgentPeerTest, AnEventReachesTheMailboxAndTheCursorsMove) {
                                            kPassword);
   Prepare(peer, "ops@site.test");
   if (Has(peer.Output(), "missing aiosmtpd")) GTEST_SKIP() << "python3-aiosmtpd is not installed";
-  const int32_t id = AddEvent("Tank 3 high");
+  const int32_t id = AddEvent("Tank 3 high", "level.txt", "level 97 %\n");
   ASSERT_TRUE(RunUntil([&] { return Action() != nullptr && Action()->State() == kActionConfirmed; },
                        20000))
       << peer.Output();
@@ -109,6 +117,9 @@ TEST_F(MailAgentPeerTest, AnEventReachesTheMailboxAndTheCursorsMove) {
   EXPECT_TRUE(Has(log, "AUTH ok station@site.test")) << log;
   EXPECT_TRUE(Has(log, "RCPT TO <ops@site.test>")) << log;
   EXPECT_TRUE(Has(log, "\tTank 3 high\t")) << log;
+  // The event's journal file, base64 in its own part.
+  EXPECT_TRUE(Has(log, "L: Content-Disposition: attachment; filename=level.txt\n")) << log;
+  EXPECT_TRUE(Has(log, "L: bGV2ZWwgOTcgJQo=\n")) << log;
   EXPECT_TRUE(Has(log, "delivered")) << log;
   EXPECT_FALSE(Has(traffic, kPassword)) << traffic;
 }

@@ -61,9 +61,12 @@ void TNodAgentTeleAlarmMail::HtmlPageSection(THTMLBuffer& page) {
 }
 
 void TNodAgentTeleAlarmMail::WriteFormatSection(THTMLBuffer& page) {
-  // The agent page edits its head on the parameters tab only; this tab
-  // edits its own rows, by the same rule.
+  // The agent page edits its head on the parameters tab only and turns the
+  // page's edit right off for the others; this tab edits its own rows, by
+  // the one access check (the user's level against the agent's, the served
+  // root), as the post that applies them does.
   const bool saved_can_edit = page.CanEdit;
+  page.CanEdit = true;
   page.CanEdit = page_access::MayChange(page, *this);
   page.BeginFormTable(kLabelWidth, 24);
   page.WriteSectionRowId(kTextMailFormatFrame);

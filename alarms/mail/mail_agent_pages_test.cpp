@@ -128,6 +128,16 @@ TEST_F(MailPagesTest, OnlyAnInstallersTokenedPostSetsTheConnectionAndTheTemplate
       [&] { return agent->Gather(); }, false, true);
 }
 
+TEST_F(MailPagesTest, TheFormatTabOffersItsEditorsOnlyToThoseWhoMayChangeTheAgent) {
+  const std::string subject = "name=\"" + agent->PropertyNode(kMailAgentPropHyperObject)->FullPath();
+  ASSERT_EQ(Get(agent->WebPath() + "-4"), 200);
+  EXPECT_NE(answer.find(subject), std::string::npos) << answer;
+  EXPECT_NE(answer.find("BP_12"), std::string::npos);
+  ASSERT_EQ(Dispatch(viewer, kHttpGet, agent->WebPath() + "-4", {}, {}), 200);
+  EXPECT_EQ(answer.find(subject), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("BP_12"), std::string::npos);
+}
+
 TEST_F(MailPagesTest, ASubjectNamingAnEventFieldShowsGatherReadOnlyWithItsNote) {
   SetLanguage(kLangEnglish);
   agent->PropertyNode(kMailAgentPropHyperObject)->SetText("Alarm ^4");

@@ -8,7 +8,12 @@
 //   ticked every 10 ms as the station is, beside curl's SMTP client sending
 //   the same message bytes; time from start to the server's 250, and the
 //   station's cost per scheduler pass while it sends. The session reads one
-//   reply line per tick: about ten ticks per dialogue, a floor of ~100 ms.
+//   reply line per tick: about ten ticks per dialogue, a floor of ~100 ms;
+// - journal events to mails through the mail alarm agent, to the same
+//   aiosmtpd: ten events of one user (ten mails), one event of each of ten
+//   users sharing the agent's one connection (ten mails), ten events of one
+//   user gathered (one mail); beside curl sending ten small mails one after
+//   the other.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -17,7 +22,10 @@
 #include <memory>
 #include <string>
 
+#include "alarms/core/alarm_test_tree.h"
 #include "alarms/mail/mail.h"
+#include "alarms/mail/mail_action.h"
+#include "alarms/mail/mail_agent.h"
 #include "alarms/mail/smtp_client.h"
 #include "kernel/host/host_loop.h"
 #include "kernel/lib/clock.h"
@@ -231,5 +239,178 @@ void BM_SmtpSend1MB_Curl(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_SmtpSend1MB_Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Journal events to mails through the mail agent ----------------------------
+
+// The station's alarm road on the host loop, ticked every 10 ms (the clock
+// advancing 10 ms a tick, as the station's): users, a RAM journal, the
+// telegestion folder with one mail agent on one SMTP connection to the
+// server.
+class TAgentStation {
+ public:
+  TAgentStation(uint16_t port, int users, bool gather) {
+    using namespace alarm_test;
+    RegisterLinksCoreClasses();
+    RegisterSmtpProtocol();
+    RegisterAlarmTestClasses();
+    RegisterMailAgents();
+    SetJrnlLinks(&links_);
+    KernelClock().SetSource(&clock_);
+    ClockInit();
+    ClockTick();
+    loop_ = THostLoop::Create();
+    SetLinkHostLoop(loop_.get());
+    root_ = TNodRoot::CreateRoot();
+    root_->RunTasks();
+    auto* lan = static_cast<TNodNetTCPEthernet*>(
+        root_->AddChild(TNodNetTCPEthernet::StaticClass(), "LAN", true));
+    lan->SetBoolean(true);
+    users_ = NodCast<TNodFolderUser>(root_->AddChild(TNodFolderUser::StaticClass(), "User", true));
+    root_->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
+    jrnl_ = NodCast<TNodJrnl>(root_->AddChild(TNodJrnlRAM::StaticClass(), "JRNL", true));
+    folder_ = NodCast<TNodFolderTelegestion>(
+        root_->AddChild(TNodFolderTelegestion::StaticClass(), "Telegestion", true));
+    source_ = root_->AddChild(TNodFolder::StaticClass(), "Pump", true);
+    root_->AssignMissingIDs();
+    auto* cnx = static_cast<TNodConnexionTCP*>(
+        lan->AddChild(TNodConnexionTCP::StaticClass(), "Mail", true));
+    cnx->Setup(false, 2, ":", lan->FullPath(), "", kProtocolSMTP, kCnxModeCustomer);
+    cnx->SetDestIPText("127.0.0.1");
+    cnx->SetDestPort(port);
+    cnx->SetBoolean(true);
+    loop_->SetTickHandler([this] {
+      clock_.Advance(10);
+      ClockTick();
+      root_->RunTasks();
+    });
+    Run([&] { return jrnl_->Loaded(); }, 15000);
+    StationTexts().SetMail(kUser);
+    StationTexts().SetMailPassword(kPassword);
+    agent_ = NodCast<TNodAgentTeleAlarmMail>(
+        folder_->NewAgent(TNodAgentTeleAlarmMail::StaticClass()));
+    agent_->ConnexionAlias()->SetTargetPath(cnx->FullPath());
+    TVODRecord on;
+    MakeValueBoolean(on, gather);
+    agent_->SetProperty(kMailAgentPropGather, on);
+    agent_->SetBoolean(true);
+    for (int i = 0; i < users; ++i) {
+      TNodUser* user = users_->GetOrCreateUser("U" + std::to_string(i), kUserLevelUser, false);
+      user->PropertyNode(kUserPropGroupDiff)->SetText("1;");
+      TAlarmTestTree::Bind(user, agent_);
+      TVODRecord mode;
+      MakeValueSmall(mode, 2);
+      user->SetProperty(kUserPropDiffType, mode);
+      user->SelectDiffArg();
+      user->DiffArg(1)->PropertyNode(2)->SetText("ops@site.test");
+      list_.push_back(user);
+    }
+  }
+  ~TAgentStation() {
+    loop_->SetTickHandler(nullptr);
+    root_.reset();
+    loop_->DrainDeferred();
+    SetLinkHostLoop(nullptr);
+    SetJrnlLinks(nullptr);
+    KernelClock().SetSource(nullptr);
+    StationTexts().SetMail("");
+    StationTexts().SetMailPassword("");
+  }
+  // Raises events and runs until every user's cursors stand at the last
+  // one; false on time-out.
+  bool Deliver(int events) {
+    for (int i = 0; i < events; ++i) {
+      JrnlEvent ev;
+      ev.StatusText = "Level " + std::to_string(++serial_);
+      ev.EventType = kJrnlAppear;
+      ev.Equipment = -1;
+      ev.Diffuse = 1;
+      JrnlSetInclude(ev.Groups, 1, true);
+      jrnl_->AddEvent(source_, ev);
+    }
+    const int32_t last = jrnl_->LastId();
+    return Run([&] {
+      for (TNodUser* u : list_) {
+        if (u->LastEventIdTx() < last) return false;
+      }
+      return true;
+    }, 300000);
+  }
+  template <class F>
+  bool Run(F done, int64_t ms) {
+    return loop_->RunUntil(done, ms) == THostLoop::TRunEnd::kDone;
+  }
+
+ private:
+  TManualClockSource clock_;
+  journal_test::TUserGroupJrnlLinks links_{20};
+  std::unique_ptr<THostLoop> loop_;
+  TNodRootPtr root_;
+  TNodFolderUser* users_ = nullptr;
+  TNodJrnl* jrnl_ = nullptr;
+  TNodFolderTelegestion* folder_ = nullptr;
+  TNod* source_ = nullptr;
+  TNodAgentTeleAlarmMail* agent_ = nullptr;
+  std::vector<TNodUser*> list_;
+  int serial_ = 0;
+};
+
+// Arguments: users, events per user's batch, gather.
+void BM_EventsToMails_Agent(benchmark::State& state) {
+  if (Server().Port() == 0) {
+    state.SkipWithError("aiosmtpd did not start");
+    return;
+  }
+  const int users = int(state.range(0));
+  const int events = int(state.range(1));
+  const bool gather = state.range(2) != 0;
+  TAgentStation station(Server().Port(), users, gather);
+  for (auto _ : state) {
+    if (!station.Deliver(events)) {
+      state.SkipWithError("the events were not all mailed");
+      return;
+    }
+  }
+  // Each user receives every event: users x events deliveries.
+  const double delivered = double(users) * events * double(state.iterations());
+  state.counters["events_per_s"] = benchmark::Counter(delivered, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventsToMails_Agent)
+    ->Args({1, 10, 0})
+    ->Args({10, 1, 0})
+    ->Args({1, 10, 1})
+    ->ArgNames({"users", "events", "gather"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Ten small mails sent one after the other by curl's SMTP client.
+void BM_TenMails_Curl(benchmark::State& state) {
+  if (Server().Port() == 0) {
+    state.SkipWithError("aiosmtpd did not start");
+    return;
+  }
+  auto mail = TMail::Create(kUser, true, "Level 1", "ops@site.test");
+  mail->AddPart(kMailPartText, "");
+  mail->AppendStr("0000000001\t01/01/2026 00:00:00\t\tPump\tLevel 1\tAppearance\r\n");
+  mail->Close();
+  const std::string path = "/tmp/mail_bench_small_" + std::to_string(getpid()) + ".eml";
+  std::ofstream(path, std::ios::binary) << mail->View();
+  const std::string command = "curl -s -S smtp://127.0.0.1:" + std::to_string(Server().Port()) +
+                              " --mail-from " + kUser + " --mail-rcpt ops@site.test" +
+                              " --user " + kUser + ":" + kPassword +
+                              " --login-options AUTH=LOGIN --upload-file " + path;
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i) {
+      if (std::system(command.c_str()) != 0) {
+        state.SkipWithError("curl failed");
+        break;
+      }
+    }
+  }
+  std::remove(path.c_str());
+  state.counters["mails_per_s"] =
+      benchmark::Counter(10.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TenMails_Curl)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

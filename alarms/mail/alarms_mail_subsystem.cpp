@@ -1,12 +1,16 @@
 #include "alarms/mail/alarms_mail_subsystem.h"
 
+#include "alarms/mail/mail_agent.h"
 #include "alarms/mail/smtp_client.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_tcpip", "tree_system"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_tcpip", "tree_system", "alarms_core"};
 
-void Register() { RegisterSmtpProtocol(); }
+void Register() {
+  RegisterSmtpProtocol();
+  RegisterMailAgents();
+}
 
 }  // namespace
 

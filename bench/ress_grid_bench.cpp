@@ -74,6 +74,10 @@ void BM_StatusExport(benchmark::State& state) {
   TStation& st = Station();
   size_t bytes = 0;
   for (auto _ : state) {
+    THTMLBuffer page;
+    page.SessionId = 1;
+    page.ServedRoot = st.root.get();
+    page.PageNode = st.folder;
     THTMLGridRessource grid(&page, st.folder, 0, st.all, st.all, true, true, false, false, true, 0,
                             nullptr);
     grid.Prepare();

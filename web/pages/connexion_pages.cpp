@@ -124,13 +124,17 @@ void AbstractParamPage(TNodConnexion& cnx, THTMLBuffer& page) {
   WriteSubscribers(cnx, page);
 }
 
+// The protocol's option is one field of the form among others: taking it
+// never ends the loop, or the fields posted after it (the answer delay
+// below the framing) would be dropped unread.
 bool AbstractActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
                         uint8_t code) {
   (void)page;
   if (code != kCmdProtocolOption) return false;
   TVODRecord rec;
   MakeValueString(rec, value);
-  return ProtocolClass(cnx.Record().ProtocolNumber).ParseOption(&cnx, rec);
+  ProtocolClass(cnx.Record().ProtocolNumber).ParseOption(&cnx, rec);
+  return false;
 }
 
 // ---- TNodConnexionTCP ------------------------------------------------------

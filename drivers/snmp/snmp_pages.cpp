@@ -154,7 +154,7 @@ void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
     if (k == kind_) kinds += '#';
     kinds += std::to_string(k) + "=" + kKindNames[k] + "|";
   }
-  html.WritePropChoiceRow(GetLangText(kTextSnmpKind), kSnmpAddrPropKind, kinds, 200);
+  html.WritePropChoiceRow(GetLangText(kTextSnmpKindCaption), kSnmpAddrPropKind, kinds, 200);
   if (kind_ == kSnmpKindOctetString) {
     std::string conventions = text_convention_ == 0 ? "#0=---|" : "0=---|";
     conventions += std::string(text_convention_ == 1 ? "#" : "") + "1=" +

@@ -5,9 +5,12 @@
 // answers with the MIB text alone.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
+#include "kernel/lib/dictionary.h"
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
 #include "remote/core/ie_point_analog.h"
@@ -158,6 +161,16 @@ TEST_F(TrapSetPages, APolledSiteAddsAPointWithItsAddressOnAnInstallersPost) {
   TNodPropIEAddressSnmp* address = SnmpAddressOf(points()[0]);
   ASSERT_NE(address, nullptr);
   EXPECT_NE(address->PropertyNode(kSnmpAddrPropOid), nullptr);
+  // The address's kind list is captioned in the user's language.
+  root->AssignMissingIDs();
+  for (const auto& [language, caption, other] :
+       {std::tuple{kLangFrench, "Type", "Kind"}, std::tuple{kLangEnglish, "Kind", "Type"}}) {
+    SetLanguage(language);
+    Get(admin, points()[0], 10);
+    EXPECT_TRUE(Has(std::string(">") + caption + "<")) << answer;
+    EXPECT_FALSE(Has(std::string(">") + other + "<")) << answer;
+  }
+  SetLanguage(kLangFrench);
 }
 
 }  // namespace

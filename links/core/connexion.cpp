@@ -4,6 +4,7 @@
 
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ids.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_monitor.h"
@@ -585,13 +586,19 @@ void TNodAliasConnexion::SetEventHandler(const TNodConnexion::THandler& handler)
 
 TNodConnexion* TNodAliasConnexion::Connexion() const { return NodCast<TNodConnexion>(HeldTarget()); }
 
+std::string CnxModeText(int32_t mode) {
+  constexpr uint32_t kTextCnxModeNames = 242101;
+  if (mode < 0 || mode > kCnxModeServerAgent) return {};
+  return StrField(GetLangText(kTextCnxModeNames), mode + 1, '|');
+}
+
 void HtmlCnxModeChoices(uint8_t current, std::string& text) {
   text.clear();
   for (uint8_t mode = kCnxModeCustomer; mode <= kCnxModeMonoServer; ++mode) {
     if (mode == current) text += '#';
     text += std::to_string(mode);
     text += '=';
-    text += ConnectionModeText(mode);
+    text += CnxModeText(mode);
     text += '|';
   }
 }

@@ -290,3 +290,6 @@ class TNodAliasConnexion : public TNodAlias {
 // text and "|" for the modes 1 to 3, "#" before the current one; the page
 // toolkit makes the drop-down list of it. The text is replaced.
 void HtmlCnxModeChoices(uint8_t current, std::string& text);
+// The name of a connection mode 0..4 in the user's language ("---",
+// "Customer", "Multi-Server", "Mono-Server", "Server Agent" in English).
+std::string CnxModeText(int32_t mode);

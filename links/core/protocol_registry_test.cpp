@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
+
 #include "links/core/connexion.h"
 #include "links/core/links_registry.h"
 
@@ -41,10 +43,18 @@ TEST(ProtocolChoices, ModesAreClamped) {
 
 TEST(CnxModeChoices, TheThreeEditableModesWithTheCurrentMarked) {
   std::string text;
+  SetLanguage(kLangEnglish);
   HtmlCnxModeChoices(kCnxModeMultiServer, text);
   EXPECT_EQ(text, "1=Customer|#2=Multi-Server|3=Mono-Server|");
   HtmlCnxModeChoices(kCnxModeServerAgent, text);
   EXPECT_EQ(text, "1=Customer|2=Multi-Server|3=Mono-Server|");
+  // In the user's language.
+  SetLanguage(kLangFrench);
+  HtmlCnxModeChoices(kCnxModeCustomer, text);
+  EXPECT_EQ(text, "#1=Client|2=Multi-serveur|3=Mono-serveur|");
+  EXPECT_EQ(CnxModeText(kCnxModeServerAgent), "Agent serveur");
+  EXPECT_EQ(CnxModeText(kCnxModeNone), "---");
+  EXPECT_EQ(CnxModeText(5), "");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void AbstractStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
     HtmlCnxModeChoices(kind, choices);
     page.WritePropChoiceRow(Lang(kTextCnxMode), kCnxPropKind, choices, 120);
   } else {
-    page.WriteTextRowId(kTextCnxMode, ConnectionModeText(kind));
+    page.WriteTextRowId(kTextCnxMode, CnxModeText(kind));
   }
   if (kind == kCnxModeMultiServer || kind == kCnxModeMonoServer)
     page.WritePropInputRowId(kTextCnxServerWait, kCnxPropWDServer, 10);

@@ -169,6 +169,16 @@ TEST_F(TrapSetPages, APolledSiteAddsAPointWithItsAddressOnAnInstallersPost) {
     Get(admin, points()[0], 10);
     EXPECT_TRUE(Has(std::string(">") + caption + "<")) << answer;
     EXPECT_FALSE(Has(std::string(">") + other + "<")) << answer;
+    // Its rows are rows of the page's form table: no table opened between
+    // them (a browser would end the form table there).
+    const size_t form = answer.find("class=\"fsgrid\"");
+    const size_t end = answer.find("<tr height=\"100%\">", form);
+    ASSERT_NE(form, std::string::npos) << answer;
+    ASSERT_NE(end, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(form, end - form).find("<table"), std::string::npos)
+        << answer.substr(form, end - form);
+    EXPECT_NE(answer.substr(form, end - form).find(std::string(">") + caption + "<"),
+              std::string::npos);
   }
   SetLanguage(kLangFrench);
 }

@@ -38,20 +38,6 @@ constexpr uint32_t kTextTransferRunning = 241065;
 constexpr uint32_t kTextTransferSettings = 241129;
 constexpr uint32_t kTextUserStop = 241257;
 constexpr uint32_t kTextTransferFailure = 241321;
-// The result codes' names in the user's language: 0-12, then 13-25.
-constexpr uint32_t kTextResultNamesLow = 241401;
-constexpr uint32_t kTextResultNamesHigh = 241701;
-constexpr int kResultNamesSplit = 13;
-
-// The name of a result code as the user reads it; the code's own name
-// when it has none in the table.
-std::string ResultName(int code) {
-  if (code < 0 || code > 25) return std::string(ComStatusText(code));
-  const bool low = code < kResultNamesSplit;
-  const std::string name = StrField(GetLangText(low ? kTextResultNamesLow : kTextResultNamesHigh),
-                                    (low ? code : code - kResultNamesSplit) + 1, '|');
-  return name.empty() ? std::string(ComStatusText(code)) : name;
-}
 constexpr uint16_t kJobOptions = kRessOptNoWitness | kRessOptJrnlPulses | kRessOptNoWitnessDelays;
 // Class ids of the nodes a folder job sends (flash files, web files, BLOB
 // properties and variables, balance records) and of the folders it walks.
@@ -481,6 +467,6 @@ std::string TNodRessFTP::ValueText() {
     case kComAbort:
       return std::string(GetLangText(kTextUserStop));
     default:
-      return std::string(GetLangText(kTextTransferFailure)) + " " + ResultName(int(error_));
+      return std::string(GetLangText(kTextTransferFailure)) + " " + ComResultLangText(int(error_));
   }
 }

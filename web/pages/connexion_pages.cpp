@@ -54,9 +54,9 @@ bool KindEditable(uint16_t flags, const THTMLBuffer& page) {
 void AbstractStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
   BaseStatusPage(cnx, page, flags);
   page.WriteNodCheckBoxRow(Lang(kTextEnabled), true, &cnx);
-  std::string status(RunStateText(cnx.Status()));
+  std::string status = RunStateLangText(cnx.Status());
   status += ", ";
-  status += ComStatusText(ComCode(cnx.Error()));
+  status += ComResultLangText(ComCode(cnx.Error()));
   page.WriteTextRowId(kTextStatus, status);
   page.WritePropInputRowId(kTextLegend, kCnxPropTitle, 32);
   if (NetTraceOn())

@@ -77,6 +77,10 @@ TEST_F(UserPlanningTab, TheTabDrawsTheEditorWithTheArgumentsAsChoices) {
   EXPECT_EQ(planning->GetPeriodText(1), "Day team");
   EXPECT_EQ(planning->GetPeriodText(2), "Night team");
   EXPECT_TRUE(Has(HtmlEscapeText("Night team"))) << answer;
+  // The cells' pictures by addresses the server answers (with their kind).
+  EXPECT_TRUE(Has("/WEB/LIB.gif-73121")) << answer;
+  EXPECT_TRUE(Has("/WEB/LIB.gif-73185"));
+  EXPECT_FALSE(Has("/WEB/LIB-73121"));
   // One argument fewer: its choice goes; drawing again changes nothing more.
   SetLong(kUserPropDiffCount, 1);
   ASSERT_EQ(Dispatch(admin, kHttpGet, TabPath(), {}, {}), 200);

@@ -30,6 +30,7 @@ constexpr int kEditLevel = 3;
 constexpr uint32_t kPicNetwork = 2825;
 // The caption of the form that adds a network.
 constexpr uint32_t kTextAddNetwork = 92001;
+constexpr uint32_t kTextNodeName = 4824;  // "Nom" / "Name"
 // The network classes the "Add a Network" form offers, by class id: the
 // serial network, the modem network and the GSM modem network.
 constexpr std::array<int32_t, 3> kAddableNetClassIds = {96, 514, 523};
@@ -152,7 +153,9 @@ THTMLGridNet::THTMLGridNet(THTMLBuffer* page, TNodHard* owner, int delete_code, 
   ShowFilter = false;
   AddColumn(20, 2, {}, false, false, kFieldNode);
   AddColumn(200, 1, Lang(kTextLegend), false, false, kFieldNode);
-  AddColumn(120, 1, Lang(kTextLabel), false, false, kFieldLabel);
+  // The node's own name: "Nom" / "Name" (the "Label" text reads the same in
+  // every language).
+  AddColumn(120, 1, Lang(kTextNodeName), false, false, kFieldLabel);
   AddColumn(200, 1, Lang(kTextKind), false, false, kFieldKind);
   AddColumn(200, 1, Lang(kTextStatus), false, false, kFieldStatus);
   if (edit_ && duplicate_code_ != 0) AddColumn(20, 2, {}, false, false, kFieldDuplicate);

@@ -107,9 +107,13 @@ TEST_F(HardNodePageTest, GridListsResourceNetworksAndActsOnThemByPath) {
   TNod* rnet = ress->AddChild(AddableNet(), "RNet", true);
   ASSERT_NE(rnet, nullptr);
   EXPECT_EQ(Send(admin, kHttpGet, {}), 200);
-  for (uint32_t header : {kTextLegend, kTextLabel, kTextKind, kTextStatus})
+  // The name column is headed "Nom" / "Name": the "Label" text is the same
+  // word in every language.
+  constexpr uint32_t kTextNodeName = 4824;
+  for (uint32_t header : {kTextLegend, kTextNodeName, kTextKind, kTextStatus})
     EXPECT_NE(answer.find(">" + HtmlEscapeText(GetLangText(header)) + "<"), std::string::npos)
         << header;
+  EXPECT_EQ(answer.find(">" + HtmlEscapeText(GetLangText(kTextLabel)) + "<"), std::string::npos);
   EXPECT_NE(answer.find(">RNet<"), std::string::npos);
   const std::string path = rnet->FullPath();
   EXPECT_NE(answer.find("value=\"" + HtmlAttrEscapeRaw(path) + "\""), std::string::npos);

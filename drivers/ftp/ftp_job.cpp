@@ -33,6 +33,11 @@ constexpr uint32_t kTextFtpFolder = 364065;
 constexpr uint32_t kTextFtpSet = 364129;
 constexpr uint32_t kTextNothingToSend = 364865;
 constexpr uint32_t kTextNothingToReload = 364929;
+constexpr uint32_t kTextTransferOk = 241001;
+constexpr uint32_t kTextTransferRunning = 241065;
+constexpr uint32_t kTextTransferSettings = 241129;
+constexpr uint32_t kTextUserStop = 241257;
+constexpr uint32_t kTextTransferFailure = 241321;
 constexpr uint16_t kJobOptions = kRessOptNoWitness | kRessOptJrnlPulses | kRessOptNoWitnessDelays;
 // Class ids of the nodes a folder job sends (flash files, web files, BLOB
 // properties and variables, balance records) and of the folders it walks.
@@ -449,19 +454,19 @@ std::string TNodRessFTP::ValueText() {
     case kComOk:
     case kComEnd: {
       if (start_time_ == 0) return "---";
-      return "Transfer successful (" + FormatSecs(start_time_, 2) + ")";
+      return std::string(GetLangText(kTextTransferOk)) + " (" + FormatSecs(start_time_, 2) + ")";
     }
     case kComWait:
-      return "Transfer in process";
+      return std::string(GetLangText(kTextTransferRunning));
     case kComErrorParam:
       if (found_nothing_ != 0) {
         return std::string(GetLangText(found_nothing_ == kFtpJobRefresh ? kTextNothingToReload
                                                                          : kTextNothingToSend));
       }
-      return "Erreur dans le param\xE8trage du transfert";
+      return std::string(GetLangText(kTextTransferSettings));
     case kComAbort:
-      return "Arr\xEAt utilisateur";
+      return std::string(GetLangText(kTextUserStop));
     default:
-      return "Transfer failure: " + std::string(ComStatusText(int(error_)));
+      return std::string(GetLangText(kTextTransferFailure)) + " " + ComResultLangText(int(error_));
   }
 }

@@ -92,6 +92,8 @@ class TNodRessFTP : public TNodRess {
   void FillHostFiles(const std::string& host_dir, const std::string& remote_dir, bool recursive);
   void Report(uint8_t action, uint8_t status, uint8_t error);
   void ReleaseConnection(bool close);
+  // The answer to a button of the status tab: the way back to that tab.
+  bool AnswerStatusPage(TRessPage& page, int32_t argument);
 
   uint8_t action_ = 0;
   uint8_t status_ = 0;

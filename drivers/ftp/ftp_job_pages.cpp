@@ -154,19 +154,28 @@ bool TNodRessFTP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t co
     switch (code) {
       case kButtonSend:
         StartAction(kFtpJobSend);
-        return true;
+        return AnswerStatusPage(page, argument);
       case kButtonReceive:
         if (!IsSetJob()) StartAction(kFtpJobReceive);
-        return true;
+        return AnswerStatusPage(page, argument);
       case kButtonRefresh:
         if (!IsSetJob()) StartAction(kFtpJobRefresh);
-        return true;
+        return AnswerStatusPage(page, argument);
       case kButtonStop:
         StartAction(kFtpJobAbort);
-        return true;
+        return AnswerStatusPage(page, argument);
       default:
         break;
     }
   }
   return TNodRess::HandleFormAction(page, argument, code);
+}
+
+bool TNodRessFTP::AnswerStatusPage(TRessPage& page, int32_t argument) {
+  // The post answers by sending the browser to the status page: the job
+  // runs its first step there, on the next request, and a reload of the
+  // page shown starts nothing again. Drawn in this request, the page would
+  // run the job's step inside the post that started it.
+  page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument, {});
+  return true;
 }

@@ -17,9 +17,11 @@
 #include "tree/core/root.h"
 #include "tree/users/user.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/vod_record.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
 
 namespace {
 
@@ -177,6 +179,78 @@ TEST_F(FtpJobPages, TheButtonsActOnTheStatusTabOnly) {
   EXPECT_EQ(job->JobError(), kComOk);
   Post(admin, job, kSecStatus, WithToken(admin, send));
   EXPECT_EQ(job->JobError(), kComErrorParam);
+}
+
+// Each button answers with the way back to the status page, never with
+// the posted form (its token) nor a page drawn in the post. A receive on a
+// connection that refuses at once (its network is off) has not run a step
+// inside the post; the status page that follows runs it once, ends the job
+// with the refusal and says so; drawing it again starts nothing.
+TEST_F(FtpJobPages, TheButtonsAnswerWithTheWayBackToTheStatusPage) {
+  Connect(job);
+  auto* cnx = NodCast<TNodConnexionTCP>(
+      NodCast<TNodAlias>(job->PropertyNode(TNodRessFTP::kPropConnexion))->Target());
+  ASSERT_NE(cnx, nullptr);
+  const std::string status_url = job->WebPath() + "-" + std::to_string(kSecStatus);
+  for (const uint8_t button : {25, 27, 29, 26}) {
+    SCOPED_TRACE(int(button));
+    Post(admin, job, kSecStatus, WithToken(admin, THTMLBuffer::ButtonKey(button) + "="));
+    EXPECT_NE(answer.find("VUMO.H.setUrl("), std::string::npos) << answer;
+    EXPECT_NE(answer.find(status_url + "\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find(Token(admin)), std::string::npos) << answer;
+    EXPECT_EQ(answer.find(THTMLBuffer::ButtonKey(button)), std::string::npos) << answer;
+  }
+  // The receive posted last waits for the page that follows.
+  EXPECT_EQ(job->JobAction(), kFtpJobReceive);
+  EXPECT_EQ(job->JobError(), kComWait);
+  EXPECT_EQ(cnx->Error(), kComOk) << "no opening inside the post";
+  Get(admin, job, kSecStatus);
+  EXPECT_EQ(job->JobAction(), 0);
+  EXPECT_EQ(job->JobError(), kComDisabled);
+  EXPECT_TRUE(cnx->Handler() == TNodConnexion::THandler{});
+  EXPECT_TRUE(Has(HtmlEscapeText(job->ValueText()))) << answer;
+  cnx->SetError(kComOk);
+  Get(admin, job, kSecStatus);
+  EXPECT_EQ(job->JobAction(), 0);
+  EXPECT_EQ(cnx->Error(), kComOk) << "tried again";
+}
+
+// The status reads in the user's language, a failure with its result's name
+// in that language too; in English the names are the result codes' own.
+TEST_F(FtpJobPages, TheStatusIsSaidInTheUsersLanguage) {
+  struct Case {
+    TComResult error;
+    const char* french;
+    const char* english;
+  } cases[] = {
+      {kComOk, "---", "---"},
+      {kComWait, "Transfert en cours", "Transfer in process"},
+      {kComErrorParam, "Erreur dans le param\xE8trage du transfert", "Error in the transfer settings"},
+      {kComAbort, "Arr\xEAt utilisateur", "User stop"},
+      {kComDisabled, "Echec du transfert: D\xE9sactiv\xE9", "Transfer failure: Disabled"},
+      {kComTimeOut, "Echec du transfert: Time-Out", "Transfer failure: Time-Out"},
+      {kComRefused, "Echec du transfert: Refus\xE9", "Transfer failure: Refused"},
+      {ComResultOf(25), "Echec du transfert: Pas de certificat", "Transfer failure: No Certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(ComCode(c.error)));
+    TVODRecord rec;
+    MakeValueLong(rec, ComCode(c.error));
+    job->SetProperty(TNodRessFTP::kPropError, rec);
+    SetLanguage(kLangFrench);
+    EXPECT_EQ(job->ValueText(), c.french);
+    SetLanguage(kLangEnglish);
+    EXPECT_EQ(job->ValueText(), c.english);
+  }
+  // Every failure's English name is the result code's own.
+  for (int code = 1; code <= 25; ++code) {
+    if (code == 2 || code == 3 || code == 8 || code == 17) continue;  // said otherwise
+    TVODRecord rec;
+    MakeValueLong(rec, code);
+    job->SetProperty(TNodRessFTP::kPropError, rec);
+    EXPECT_EQ(job->ValueText(), "Transfer failure: " + std::string(ComStatusText(code))) << code;
+  }
+  SetLanguage(kLangFrench);
 }
 
 }  // namespace

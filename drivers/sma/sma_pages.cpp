@@ -173,12 +173,13 @@ class THTMLGridSMA_Param {
 // ---------------------------------------------------------------------------
 // Address
 
+// Rows of the point's own form table: a table opened here, between its
+// rows, would end that table in the browser (the rows above it then spread
+// over the page's height).
 void TNodPropIEAddressSMA::HtmlAddressSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
-  html.BeginWideFormTable();
   html.WriteSectionRowId(kTextSmaOriginalLabel);
   html.WritePropInputRowId(kTextSmaLabel, kSmaAddrPropLibOri, 300);
-  html.EndTable();
 }
 
 // ---------------------------------------------------------------------------

@@ -143,18 +143,20 @@ std::string SnmpTrapSetMib(TNodRessIESiteTrapSnmp& set, int32_t now) {
 // ---------------------------------------------------------------------------
 // TNodPropIEAddressSnmp
 
+// Rows of the point's own form table: a table opened here, between its
+// rows, would end that table in the browser (the rows above it then spread
+// over the page's height).
 void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
   static constexpr const char* kKindNames[] = {"Integer", "BitString", "OctetString", "Null",
                                                "IP Address", "Meter", "Gauge", "TimeTicks",
                                                "UInteger32", "Table"};
   THTMLBuffer& html = page.Html;
-  html.BeginWideFormTable();
   std::string kinds;
   for (int k = 0; k < 10; ++k) {
     if (k == kind_) kinds += '#';
     kinds += std::to_string(k) + "=" + kKindNames[k] + "|";
   }
-  html.WritePropChoiceRow(GetLangText(kTextSnmpKind), kSnmpAddrPropKind, kinds, 200);
+  html.WritePropChoiceRow(GetLangText(kTextSnmpKindCaption), kSnmpAddrPropKind, kinds, 200);
   if (kind_ == kSnmpKindOctetString) {
     std::string conventions = text_convention_ == 0 ? "#0=---|" : "0=---|";
     conventions += std::string(text_convention_ == 1 ? "#" : "") + "1=" +
@@ -163,7 +165,6 @@ void TNodPropIEAddressSnmp::HtmlAddressSection(TRessPage& page) {
                             kSnmpAddrPropTextConvention, conventions, 200);
   }
   html.WritePropInputRowId(kTextSnmpAddressLabel, kSnmpAddrPropOid, 50);
-  html.EndTable();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,9 +5,12 @@
 // answers with the MIB text alone.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
+#include "kernel/lib/dictionary.h"
 #include "drivers/snmp/snmp_ids.h"
 #include "drivers/snmp/snmp_site.h"
 #include "remote/core/ie_point_analog.h"
@@ -158,6 +161,26 @@ TEST_F(TrapSetPages, APolledSiteAddsAPointWithItsAddressOnAnInstallersPost) {
   TNodPropIEAddressSnmp* address = SnmpAddressOf(points()[0]);
   ASSERT_NE(address, nullptr);
   EXPECT_NE(address->PropertyNode(kSnmpAddrPropOid), nullptr);
+  // The address's kind list is captioned in the user's language.
+  root->AssignMissingIDs();
+  for (const auto& [language, caption, other] :
+       {std::tuple{kLangFrench, "Type", "Kind"}, std::tuple{kLangEnglish, "Kind", "Type"}}) {
+    SetLanguage(language);
+    Get(admin, points()[0], 10);
+    EXPECT_TRUE(Has(std::string(">") + caption + "<")) << answer;
+    EXPECT_FALSE(Has(std::string(">") + other + "<")) << answer;
+    // Its rows are rows of the page's form table: no table opened between
+    // them (a browser would end the form table there).
+    const size_t form = answer.find("class=\"fsgrid\"");
+    const size_t end = answer.find("<tr height=\"100%\">", form);
+    ASSERT_NE(form, std::string::npos) << answer;
+    ASSERT_NE(end, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(form, end - form).find("<table"), std::string::npos)
+        << answer.substr(form, end - form);
+    EXPECT_NE(answer.substr(form, end - form).find(std::string(">") + caption + "<"),
+              std::string::npos);
+  }
+  SetLanguage(kLangFrench);
 }
 
 }  // namespace

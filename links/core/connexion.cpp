@@ -4,6 +4,8 @@
 
 #include "kernel/host/result_codes.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
 #include "kernel/lib/text_ids.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_monitor.h"
@@ -585,13 +587,36 @@ void TNodAliasConnexion::SetEventHandler(const TNodConnexion::THandler& handler)
 
 TNodConnexion* TNodAliasConnexion::Connexion() const { return NodCast<TNodConnexion>(HeldTarget()); }
 
+std::string CnxModeText(int32_t mode) {
+  constexpr uint32_t kTextCnxModeNames = 242101;
+  if (mode < 0 || mode > kCnxModeServerAgent) return {};
+  return StrField(GetLangText(kTextCnxModeNames), mode + 1, '|');
+}
+
+std::string ComResultLangText(int code) {
+  constexpr uint32_t kTextResultNamesLow = 241401;   // 0-12
+  constexpr uint32_t kTextResultNamesHigh = 241701;  // 13-25
+  constexpr int kSplit = 13;
+  if (code < 0 || code > 25) return std::string(ComStatusText(code));
+  const bool low = code < kSplit;
+  std::string name = StrField(GetLangText(low ? kTextResultNamesLow : kTextResultNamesHigh),
+                              (low ? code : code - kSplit) + 1, '|');
+  return name.empty() ? std::string(ComStatusText(code)) : name;
+}
+
+std::string RunStateLangText(int state) {
+  constexpr uint32_t kTextRunStates = 242401;
+  if (state < 0 || state > 2) return std::string(RunStateText(state));
+  return StrField(GetLangText(kTextRunStates), state + 1, '|');
+}
+
 void HtmlCnxModeChoices(uint8_t current, std::string& text) {
   text.clear();
   for (uint8_t mode = kCnxModeCustomer; mode <= kCnxModeMonoServer; ++mode) {
     if (mode == current) text += '#';
     text += std::to_string(mode);
     text += '=';
-    text += ConnectionModeText(mode);
+    text += CnxModeText(mode);
     text += '|';
   }
 }

@@ -290,3 +290,11 @@ class TNodAliasConnexion : public TNodAlias {
 // text and "|" for the modes 1 to 3, "#" before the current one; the page
 // toolkit makes the drop-down list of it. The text is replaced.
 void HtmlCnxModeChoices(uint8_t current, std::string& text);
+// The name of a connection mode 0..4 in the user's language ("---",
+// "Customer", "Multi-Server", "Mono-Server", "Server Agent" in English).
+std::string CnxModeText(int32_t mode);
+// A result code's name (0..25) and a link state's name (0..2) in the user's
+// language, for pages; their English texts are ComStatusText's and
+// RunStateText's, which traces and status properties keep.
+std::string ComResultLangText(int code);
+std::string RunStateLangText(int state);

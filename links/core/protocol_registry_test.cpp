@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/id_texts.h"
+
 #include "links/core/connexion.h"
 #include "links/core/links_registry.h"
 
@@ -41,10 +44,35 @@ TEST(ProtocolChoices, ModesAreClamped) {
 
 TEST(CnxModeChoices, TheThreeEditableModesWithTheCurrentMarked) {
   std::string text;
+  SetLanguage(kLangEnglish);
   HtmlCnxModeChoices(kCnxModeMultiServer, text);
   EXPECT_EQ(text, "1=Customer|#2=Multi-Server|3=Mono-Server|");
   HtmlCnxModeChoices(kCnxModeServerAgent, text);
   EXPECT_EQ(text, "1=Customer|2=Multi-Server|3=Mono-Server|");
+  // In the user's language.
+  SetLanguage(kLangFrench);
+  HtmlCnxModeChoices(kCnxModeCustomer, text);
+  EXPECT_EQ(text, "#1=Client|2=Multi-serveur|3=Mono-serveur|");
+  EXPECT_EQ(CnxModeText(kCnxModeServerAgent), "Agent serveur");
+  EXPECT_EQ(CnxModeText(kCnxModeNone), "---");
+  EXPECT_EQ(CnxModeText(5), "");
+}
+
+// Pages name results and link states in the user's language; in English
+// the names are the codes' own, code for code.
+TEST(CnxModeChoices, ResultsAndStatesAreNamedInTheUsersLanguage) {
+  SetLanguage(kLangEnglish);
+  for (int code = 0; code <= 25; ++code)
+    EXPECT_EQ(ComResultLangText(code), ComStatusText(code)) << code;
+  for (int state = 0; state <= 2; ++state)
+    EXPECT_EQ(RunStateLangText(state), RunStateText(state)) << state;
+  SetLanguage(kLangFrench);
+  EXPECT_EQ(ComResultLangText(4), "D\xE9sactiv\xE9");
+  EXPECT_EQ(ComResultLangText(13), "Time-Out");
+  EXPECT_EQ(ComResultLangText(25), "Pas de certificat");
+  EXPECT_EQ(ComResultLangText(40), std::string(ComStatusText(40)));
+  EXPECT_EQ(RunStateLangText(0), "Arr\xEAt");
+  EXPECT_EQ(RunStateLangText(2), "Marche");
 }
 
 }  // namespace

@@ -98,9 +98,9 @@ void THMLGridRessChild::WriteHeaderCell(int n) {
     THTMLGrid::WriteHeaderCell(n);
     return;
   }
-  page->WriteMarkup("<th>");
+  // The grid has opened the column's cell: the link is its content (a cell
+  // of its own here would push every caption one column right).
   page->WriteNodLink(resource, page->Arg, {}, {}, {}, kPicRessBackToOrigin, 0);
-  page->WriteMarkup("</th>");
 }
 
 void THMLGridRessChild::WriteRow(void* row, int32_t pos, int flag) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 
 #include "kernel/lib/dictionary.h"
@@ -169,6 +171,30 @@ TEST_F(RessPages, TheDropRowCreatesAChildOnlyWithTheToken) {
   ASSERT_EQ(Get(admin, analog, kRessSecChildren), 200);
   EXPECT_TRUE(HasTab(analog, kRessSecChildren));
   EXPECT_TRUE(Has("Children&nbsp;(1)") || Has("Children (1)"));
+}
+
+// The children grid's header has one cell per column, as each row has: the
+// back link of its first column is that cell's content, not a cell of its
+// own inside it (a browser would move every caption one column right).
+TEST_F(RessPages, TheChildrenGridsHeaderHasACellPerColumnAsItsRows) {
+  Post(admin, analog, kRessSecChildren,
+       WithToken(admin, "C_00000001=" + std::to_string(kClassIdRessDigital)));
+  ASSERT_EQ(Get(admin, analog, kRessSecChildren), 200);
+  const auto cells = [](std::string row) {
+    for (char& c : row) c = char(std::tolower(static_cast<unsigned char>(c)));
+    size_t n = 0;
+    for (size_t at = row.find("<t"); at != std::string::npos; at = row.find("<t", at + 1))
+      if (row[at + 2] == 'd' || row[at + 2] == 'h') ++n;
+    return n;
+  };
+  const auto row_at = [&](size_t at) { return answer.substr(at, answer.find("</tr>", at) - at); };
+  const size_t head = answer.find("<tr style=\"padding:0 2px;");
+  ASSERT_NE(head, std::string::npos) << answer;
+  const std::string header = row_at(head);
+  EXPECT_EQ(header.find("<th"), std::string::npos) << header;
+  const size_t row = answer.find("<tr border=\"1\"", head);
+  ASSERT_NE(row, std::string::npos) << answer;
+  EXPECT_EQ(cells(header), cells(row_at(row))) << header << "\n" << row_at(row);
 }
 
 TEST_F(RessPages, ATogglePostedWithTheTokenInvertsABooleanOfTheResource) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kLibKindGif = 2;  // LibFileURLOfKind's ".gif"
+
 constexpr char kHex[] = "0123456789ABCDEF";
 
 std::string Key(int code, int n) { return FieldKey(uint16_t(code), uint16_t(n)); }
@@ -44,8 +46,11 @@ class TInitScript {
   }
   void Row(int code) {
     const std::string id = Num4(code) + Num4(n_);
-    init_ += "WDA(\"" + id + ":0\",\"\",'" + JSEscapeUrl(LibFileURLOfKind(kPicPlanningWeekendOn, 0)) +
-             "','" + JSEscapeUrl(LibFileURLOfKind(kPicPlanningWeekendOff, 0)) + "','" +
+    // The cells' pictures are GIF files: their address carries the kind, or
+    // the server has no file by that name.
+    init_ += "WDA(\"" + id + ":0\",\"\",'" +
+             JSEscapeUrl(LibFileURLOfKind(kPicPlanningWeekendOn, kLibKindGif)) + "','" +
+             JSEscapeUrl(LibFileURLOfKind(kPicPlanningWeekendOff, kLibKindGif)) + "','" +
              std::to_string(n_) + "');\r\n";
     all_ += "WPDA(\"C_" + id + "\"," + std::to_string(n_) + ");\r\n";
   }

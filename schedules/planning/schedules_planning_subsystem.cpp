@@ -2,6 +2,7 @@
 
 #include "schedules/planning/planning_month_service.h"
 #include "schedules/planning/planning_registry.h"
+#include "schedules/planning/planning_user_tab.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "reso
 void Register() {
   RegisterSchedulesPlanningClasses();
   SetEvalPlanningService(&PlanningMonthService());
+  RegisterUserPlanningPages();
 }
 
 }  // namespace

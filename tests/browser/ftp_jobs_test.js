@@ -25,6 +25,19 @@ const FOLDER_BUTTONS = ["Envoyer les fichiers", "Recevoir les fichiers", "Rechar
 const button = (p, caption) =>
   p.locator(`table[wclass="WBP"]:has(tr[onclick*="'BP_${CODES[caption]}'"])`, { hasText: caption });
 
+// Presses a status button: the post answers with the way back to the status
+// page, which the frame then shows by itself (its buttons again, in a new
+// document), never the posted form.
+async function press(p, caption) {
+  await p.evaluate(() => document.body.setAttribute("data-pressed", "1"));
+  await button(p, caption).locator("tr").click();
+  await p.locator('body:not([data-pressed]) table[wclass="WBP"]').first().waitFor();
+  assert(/-10(\?|$)/.test(p.url()), `the status page after ${caption}: ${p.url()}`);
+  const body = await bodyText(p);
+  assert(!/VTOK|BP_\d+=/.test(body), `${caption} answered the posted form: ${body}`);
+  return body;
+}
+
 // The job's tab (by caption): the job opened from the side panel and its
 // diagram, unless its page is already shown.
 async function tab(s, name, caption) {
@@ -87,31 +100,23 @@ const tests = [
   }],
 
   ["a send or a reload with nothing local ends at once and says so", async (s) => {
-    let p;
+    const p = await tab(s, "FTPFOLDER", "Etat");
     for (const [caption, said] of [["Envoyer les fichiers", "Aucun fichier local \u00e0 envoyer"],
                                    ["Recharger les fichiers", "Aucun fichier local \u00e0 recharger"]]) {
-      p = await tab(s, "FTPFOLDER", "Etat");
-      await Promise.all([p.waitForNavigation(), button(p, caption).locator("tr").click()]);
-      p = await tab(s, "FTPFOLDER", "Etat");
-      const body = await bodyText(p);
+      const body = await press(p, caption);
       assert(body.includes(said), `${caption}: ${body}`);
       assert(!body.includes("Erreur dans le param"), `${caption}: ${body}`);
     }
     await shot(s.page, "ftp_job_nothing_to_reload.png");
     // Stop while nothing runs changes nothing.
-    await Promise.all([p.waitForNavigation(), button(p, "Arr\u00eat").locator("tr").click()]);
-    p = await tab(s, "FTPFOLDER", "Etat");
-    assert((await bodyText(p)).includes("Aucun fichier local \u00e0 recharger"));
+    assert((await press(p, "Arr\u00eat")).includes("Aucun fichier local \u00e0 recharger"));
   }],
 
   ["a receive on the station's own server connection says its settings are wrong", async (s) => {
     // LAN.FTP, chosen above, serves clients: it never carries a job, which
     // would otherwise wait for it for ever.
-    let p = await tab(s, "FTPFOLDER", "Etat");
-    await Promise.all([p.waitForNavigation(),
-                       button(p, "Recevoir les fichiers").locator("tr").click()]);
-    p = await tab(s, "FTPFOLDER", "Etat");
-    const body = await bodyText(p);
+    const p = await tab(s, "FTPFOLDER", "Etat");
+    const body = await press(p, "Recevoir les fichiers");
     assert(body.includes("Erreur dans le param\u00e8trage du transfert"), body);
     assert(!body.includes("Transfer in process"), body);
     await shot(s.page, "ftp_job_receive_on_a_server.png");

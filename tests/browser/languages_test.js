@@ -33,6 +33,10 @@ const ENGLISH = word([
   "Folder", "Network", "Explorer", "Legend", "Setpoint", "Startup", "delay", "Thermometer",
   "Gauge", "Pointer", "Checkbox", "Switch", "Pump", "Engine", "Valve", "Blower", "Burner",
   "Shutter", "Fan", "Work", "Flashes", "Lit",
+  // The connection modes, a job's status and the page of a path that
+  // names nothing. ("Label" is text 15623, French "Label" by its own
+  // entry; "Kind" still heads the points' kind list, text 44090.)
+  "Customer", "Transfer", "failure", "Found",
 ]);
 const FRENCH = word([
   "la", "les", "des", "du", "une", "est", "sur", "avec", "pour", "Ajouter", "Paramètres",
@@ -41,6 +45,8 @@ const FRENCH = word([
   "Gérer", "Oui", "Non",
   "Entrée", "Sortie", "Numéro", "Périodique", "Réseau", "Fonctionnement", "Consigne",
   "Vitesse", "Parité", "Données",
+  "Erreur", "Echec", "Échec", "Transfert", "Désactivé", "Attente", "réponse", "Dossier",
+  "Fichier", "fichiers", "Envoyer", "Recevoir", "Introuvable", "Libellé", "Utilisateur",
 ]);
 
 // Internal names: node paths, class names, raw property names and placeholders.
@@ -88,6 +94,8 @@ const ALLOWED = [
   // The inputs and outputs tabs of a resource name each pin by its path
   // (resource.pin), as links and formulas write it.
   ["*", /^[A-Za-z][A-Za-z0-9_]*\.[A-Za-z]\w*(?:\t|$)/],
+  // The transfer law's class label as the system names it.
+  ["en", /(?:^|\t)Transfert law(?:\t|$)/],
   // The language list names each language in its own words.
   ["*", /Fran[cç]ais|English|Deutsch|Italiano|Espa[nñ]ol|Catal[aà]/],
 ];
@@ -95,9 +103,6 @@ const ALLOWED = [
 // Pages whose text is not the station's words: a script's listing is code.
 const TEXT_NOT_CHECKED = [
   /\/Script-\d+(?:\?|$)/,
-  // A user's diffusion planning opens as the plain node view (its stored
-  // property names and class): still to be given a page of its own.
-  /\/System\/User\/[^/]+\/DiffPlanning$/,
 ];
 
 // Pages not followed: they change the station, end the session, or load

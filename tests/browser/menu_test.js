@@ -177,7 +177,7 @@ const tests = [
         await frameAt(p, "WChoice", new RegExp(`/GUI/Menu/MM${m}/MS${Number(id) & 255}(\\?|$)`));
         const main = await frameAt(p, "WMain", re);
         const text = await main.evaluate(() => document.body ? document.body.innerText : "");
-        assert(!/Not Found \(404\)/.test(text), `${caption}: WMain shows Not Found`);
+        assert(!/(?:Not\sFound|Introuvable)\s\(404\)/.test(text), `${caption}: WMain shows Not Found`);
         assertEqual(await main.locator("input[name=C_00010001]").count(), 0,
                     `${caption}: WMain shows the log-in form`);
         const entry = want.find((e) => e[1] === caption);

@@ -131,6 +131,9 @@ const tests = [
     const text = (await f.locator("body").innerText()).replace(/\u00a0/g, " ");
     assert(text.includes("MODBUS Master"), `the protocol shown once on: ${text}`);
     assertEqual(await f.locator('input[type=radio][value="True"]').isChecked(), true, "RTU");
+    // Every field of the post reads back, the delay typed below the framing too.
+    assertEqual(await f.locator('input[name$=".Cnx.WaitDelay"]').inputValue(), "1", "the answer delay");
+    assert(/Mode de connexion\s*Client/.test(text), `the mode in French: ${text}`);
     await shot(p, "serial_connection_modbus.png");
   }],
 

@@ -63,6 +63,21 @@ const tests = [
     assert(!html.includes("bob-secret"), "the password is never shown");
   }],
 
+  ["the planning tab draws the week's editor; the planning's own address leads to it",
+   async (s) => {
+    const p = s.admin.page;
+    await p.goto(`${BASE}${s.admin.prefix}${s.userPath}`);
+    await Promise.all([p.waitForNavigation(), p.locator(`a[href$="${s.userPath}-2"]`).first().click()]);
+    assert((await p.locator("table.WPlanning").count()) === 1, "the week's editor");
+    assert((await p.locator(`a[href*="${s.userPath}/DiffPlanning"]`).count()) === 0,
+           "no link to the bare planning node");
+    await p.screenshot({ path: require("path").join(process.env.BRIXY_ARTIFACTS || "/tmp",
+                                                    "users_planning_tab.png") });
+    await p.goto(`${BASE}${s.admin.prefix}${s.userPath}/DiffPlanning`);
+    await p.waitForURL(new RegExp(`${s.userPath}-2$`));
+    assert((await p.locator("table.WPlanning").count()) === 1, "the planning's address shows the tab");
+  }],
+
   ["Bob logs in; his level governs what he may change", async (s) => {
     const p = s.bob.page;
     s.bob.prefix = await logInAs(p, "Bob", "bob-secret");

@@ -208,6 +208,9 @@ class THTMLGridGrphPrep : public THTMLGrid {
   THTMLGridGrphPrep(THTMLBuffer* page, TNodGraphFolder* folder, bool managed)
       : THTMLGrid(page, folder, nullptr, 0, true, 0, 0), folder_(folder), managed_(managed) {
     RowHeight = 30;
+    // The search box says which columns it reads: the legend, and the name
+    // where the grid shows it.
+    SearchCols = managed_ ? Lang(kTextLegend) + ", " + Lang(kTextLabel) : Lang(kTextLegend);
     if (managed_) {
       AddColumn(-3, 0, {}, false, false, 1);
       AddColumn(-2, 0, {}, false, false, 2);

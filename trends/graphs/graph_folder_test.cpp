@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "tree/system/system_children.h"
 #include "web/toolkit/html_text.h"
@@ -93,6 +94,18 @@ TEST_F(GraphFolderPage, PreparationsAreListedAndDuplicated) {
   std::string out = Page(kGraphFolderArgPreps);
   EXPECT_NE(out.find("Boiler"), std::string::npos);
   EXPECT_NE(out.find("Pumps"), std::string::npos);
+  // The search box names the columns it reads (blanks written as &nbsp;).
+  const auto written = [](const std::string& text) {
+    std::string out;
+    for (char c : HtmlEscapeText(text)) out += c == ' ' ? std::string("&nbsp;") : std::string(1, c);
+    return out;
+  };
+  const std::string legend(GetLangText(6981));
+  const std::string search = std::string(GetLangText(90930)) + ": " + legend;
+  EXPECT_NE(out.find(written(search) + "</td>"), std::string::npos) << out;
+  EXPECT_NE(Page(kGraphFolderArgPrepsManaged)
+                .find(written(search + ", " + std::string(GetLangText(15623))) + "</td>"),
+            std::string::npos);
   // The installer's list: its move and copy links carry the session's token.
   const std::string token = "VTOK=0123456789abcdef0123456789abcdef&";
   out = Page(kGraphFolderArgPrepsManaged);

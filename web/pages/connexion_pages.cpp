@@ -54,9 +54,9 @@ bool KindEditable(uint16_t flags, const THTMLBuffer& page) {
 void AbstractStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
   BaseStatusPage(cnx, page, flags);
   page.WriteNodCheckBoxRow(Lang(kTextEnabled), true, &cnx);
-  std::string status(RunStateText(cnx.Status()));
+  std::string status = RunStateLangText(cnx.Status());
   status += ", ";
-  status += ComStatusText(ComCode(cnx.Error()));
+  status += ComResultLangText(ComCode(cnx.Error()));
   page.WriteTextRowId(kTextStatus, status);
   page.WritePropInputRowId(kTextLegend, kCnxPropTitle, 32);
   if (NetTraceOn())
@@ -70,7 +70,7 @@ void AbstractStatusPage(TNodConnexion& cnx, THTMLBuffer& page, uint16_t flags) {
     HtmlCnxModeChoices(kind, choices);
     page.WritePropChoiceRow(Lang(kTextCnxMode), kCnxPropKind, choices, 120);
   } else {
-    page.WriteTextRowId(kTextCnxMode, ConnectionModeText(kind));
+    page.WriteTextRowId(kTextCnxMode, CnxModeText(kind));
   }
   if (kind == kCnxModeMultiServer || kind == kCnxModeMonoServer)
     page.WritePropInputRowId(kTextCnxServerWait, kCnxPropWDServer, 10);
@@ -124,13 +124,17 @@ void AbstractParamPage(TNodConnexion& cnx, THTMLBuffer& page) {
   WriteSubscribers(cnx, page);
 }
 
+// The protocol's option is one field of the form among others: taking it
+// never ends the loop, or the fields posted after it (the answer delay
+// below the framing) would be dropped unread.
 bool AbstractActionPage(TNodConnexion& cnx, THTMLBuffer& page, std::string_view value,
                         uint8_t code) {
   (void)page;
   if (code != kCmdProtocolOption) return false;
   TVODRecord rec;
   MakeValueString(rec, value);
-  return ProtocolClass(cnx.Record().ProtocolNumber).ParseOption(&cnx, rec);
+  ProtocolClass(cnx.Record().ProtocolNumber).ParseOption(&cnx, rec);
+  return false;
 }
 
 // ---- TNodConnexionTCP ------------------------------------------------------

@@ -207,7 +207,10 @@ void WriteMainTab(TNodNet& net, THTMLBuffer& page) {
     page.WriteTextRowId(kTextEnabled, BoolToText(net.Value()));
   else
     page.WriteNodCheckBoxRow(Lang(kTextEnabled), true, &net);
-  page.WriteTextRowId(kTextStatus, net.StatusErrorText());
+  // The status property keeps the English names; the page says them in the
+  // user's language.
+  page.WriteTextRowId(kTextStatus, RunStateLangText(net.NetStatus()) + ", " +
+                                       ComResultLangText(ComCode(net.NetError())));
   page.WritePropInputRowId(kTextLegend, kNetPropTitle, 60);
   page.WriteNodCheckBoxRow(Lang(kTextNetMonitor), true, net.PropertyNode(kNetPropMonitor));
   NetHtmlConfigSection(net, page);

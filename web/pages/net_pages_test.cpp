@@ -111,6 +111,16 @@ TEST_F(NetPagesTest, MainTabShowsTabsRowsAndEditorsByLevel) {
   EXPECT_TRUE(Has(">Monitor<"));
   EXPECT_TRUE(Has("BP_1"));
   EXPECT_TRUE(Has("BP_13"));
+  // The status in the user's language, the network's and its connection's.
+  SetLanguage(kLangFrench);
+  ASSERT_EQ(Send(admin, kHttpGet, Path(ip), {}, false), 200);
+  EXPECT_TRUE(Has("Arr\xEAt, Ok")) << answer;
+  EXPECT_FALSE(Has("Stop, Ok"));
+  web->SetError(kComDisabled);
+  ASSERT_EQ(Send(admin, kHttpGet, web->WebPath(), {}, false), 200);
+  EXPECT_TRUE(Has("Arr\xEAt, D\xE9sactiv\xE9")) << answer;
+  web->SetError(kComOk);
+  SetLanguage(kLangEnglish);
 
   // A viewer below the edit level gets values, no editors, no commands.
   ASSERT_EQ(Send(viewer, kHttpGet, Path(ip), {}, false), 200);

@@ -26,6 +26,7 @@
 #include "web/pages/page_registry.h"
 #include "web/pages/tree_page_registry.h"
 #include "web/pages/user_alarm_parts.h"
+#include "web/pages/user_planning_page.h"
 #include "web/pages/user_terminal_page.h"
 #include "web/server/web_session.h"
 #include "web/toolkit/html_buffer.h"
@@ -89,7 +90,7 @@ constexpr uint8_t kCmdBack = 19;
 // Page arguments of the user page.
 constexpr int32_t kArgPreferences = 0;
 constexpr int32_t kArgBroadcast = 1;
-constexpr int32_t kArgPlanning = 2;
+constexpr int32_t kArgPlanning = kUserPageArgPlanning;
 constexpr int32_t kArgActions = 3;
 constexpr int32_t kArgJournal = 4;
 constexpr int32_t kArgTerminal = 8;
@@ -503,6 +504,8 @@ void WriteUserJournalTab(THTMLBuffer& page, TNodUser* user, bool kill_all) {
   grid->Render();
 }
 
+const TUserPlanningPage* g_planning_page = nullptr;
+
 // The planning tab: the choices the weekly planning offers (no argument,
 // then the texts of the arguments), then the planning's own editor.
 void WriteUserPlanningTab(THTMLBuffer& page, TNodUser* user, bool editable) {
@@ -516,7 +519,10 @@ void WriteUserPlanningTab(THTMLBuffer& page, TNodUser* user, bool editable) {
     page.WriteMarkup("</td></tr>");
   }
   page.WriteMarkup("</table>");
-  if (planning != nullptr && !planning->HtmlEditValue(page, editable))
+  if (planning == nullptr) return;
+  if (g_planning_page != nullptr)
+    g_planning_page->WritePlanningTab(page, *user, *planning, editable);
+  else if (!planning->HtmlEditValue(page, editable))
     page.WriteNodLink(planning, 0, {}, planning->GetCaption(), {}, planning->IconID(), 0);
 }
 
@@ -700,6 +706,10 @@ void ApplyUserPost(THTMLBuffer& page, TNodUser* user, int32_t arg, TUserPageStat
   if (!MayEdit(page, user) || arg != kArgPlanning || page.ServedRoot == nullptr) return;
   TNod* planning = user->PropertyNode(kUserPropDiffPlanning);
   if (planning == nullptr) return;
+  if (g_planning_page != nullptr) {
+    g_planning_page->TakePlanningPost(page, *user, *planning);
+    return;
+  }
   std::string name, value;
   page.Seek(0);
   while (page.NextPair(name, value, 255, 255)) {
@@ -879,6 +889,8 @@ void WriteUserPage(TNod& node, THTMLBuffer& page) {
 void SetUserAlarmParts(TUserAlarmParts* parts) { g_alarm_parts = parts; }
 TUserAlarmParts* UserAlarmParts() { return g_alarm_parts; }
 void SetUserTerminalPage(TUserTerminalPage* page) { g_terminal_page = page; }
+void SetUserPlanningPage(const TUserPlanningPage* page) { g_planning_page = page; }
+const TUserPlanningPage* UserPlanningPage() { return g_planning_page; }
 TUserTerminalPage* UserTerminalPage() { return g_terminal_page; }
 
 // ---- the users' navigation tree ------------------------------------------------

@@ -88,7 +88,10 @@ void WriteMinimalPage(THTMLBuffer& page, std::string_view title, std::string_vie
 }
 
 void WriteNotFoundPage(THTMLBuffer& page) {
-  WriteMinimalPage(page, "Not Found", "Not Found (404) \"" + page.RequestPath + "\"",
+  constexpr uint32_t kTextNotFoundTitle = 242301;  // "Introuvable" / "Not Found"
+  constexpr uint32_t kTextNotFound = 242365;       // "... (404)"
+  WriteMinimalPage(page, GetLangText(kTextNotFoundTitle),
+                   std::string(GetLangText(kTextNotFound)) + " \"" + page.RequestPath + "\"",
                    kPicNotFound);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "tree/core/node.h"
 #include "tree/core/root.h"
 #include "tree/values/typed_props.h"
@@ -159,7 +160,17 @@ TEST_F(Dispatch, APageIsWrittenWithItsArgumentAndLevels) {
 }
 
 TEST_F(Dispatch, AnUnknownPathAnswers404WithThePathEscaped) {
+  // Said in the user's language, the title too.
+  SetLanguage(kLangFrench);
   EXPECT_EQ(Request(kHttpGet, "/Site/No<b>").Status, 404);
+  EXPECT_NE(Body().find("Introuvable&nbsp;(404)&nbsp;&quot;/Site/No&lt;b&gt;&quot;"),
+            std::string::npos)
+      << Body();
+  EXPECT_NE(Body().find("<title>Introuvable</title>"), std::string::npos) << Body();
+  EXPECT_EQ(Body().find("Not Found"), std::string::npos) << Body();
+  SetLanguage(kLangEnglish);
+  EXPECT_EQ(Request(kHttpGet, "/Site/No<b>").Status, 404);
+  SetLanguage(kLangFrench);
   EXPECT_NE(Body().find("Not&nbsp;Found&nbsp;(404)&nbsp;&quot;/Site/No&lt;b&gt;&quot;"),
             std::string::npos)
       << Body();

@@ -237,8 +237,9 @@ TEST_F(FtpJobsSystem, SendJobWalksAndMakesTheRemoteFolders) {
   EXPECT_EQ(Read(Path("peer/incoming/a.csv")), "a;1\n");
   EXPECT_EQ(Read(Path("peer/incoming/sub/c.csv")), "c;3\n");
   EXPECT_FALSE(HostFileExists(Path("peer/incoming/b.txt")));
-  // EventOk: the end of the job is in the journal.
-  EXPECT_TRUE(JournalHolds("Transfer successful ("));
+  // EventOk: the end of the job is in the journal, in the station's
+  // language (French here).
+  EXPECT_TRUE(JournalHolds("Transfert r\xE9ussi ("));
 }
 
 TEST_F(FtpJobsSystem, ReceiveJobListsAndFetchesMatchingFiles) {

@@ -236,11 +236,13 @@ TEST(LimitsSystem, ABusyPortIsReportedAndTakenOnceFreed) {
                          120s))
       << station.Errors();
   EXPECT_EQ(ListeningPorts(station.Pid()).count(dir.TelnetPort()), 0u);
-  // The connection's page says so too: stopped, port busy.
+  // The connection's page says so too, in the station's language (French
+  // here): stopped, port busy.
   const std::string tab =
       Shell("curl -s --max-time 10 -u Admin:. 'http://127.0.0.1:" + std::to_string(dir.HttpPort()) +
             "/Net/LAN/TELNET'");
-  EXPECT_NE(tab.find("<nobr>Stop,&nbsp;Busy</nobr>"), std::string::npos) << tab.substr(0, 3000);
+  EXPECT_NE(tab.find("<nobr>Arr\xEAt,&nbsp;Occup\xE9</nobr>"), std::string::npos)
+      << tab.substr(0, 3000);
   // Said once, not at every retry.
   std::this_thread::sleep_for(10s);
   const std::string errors = station.Errors();

@@ -122,10 +122,12 @@ TEST_F(WebSystem, AnswersWithTheStationsHeaderLines) {
 }
 
 TEST_F(WebSystem, AnUnknownPathAnswersTheNotFoundPageWithItsPathEscaped) {
+  // Without a session the page speaks the station's language (French here).
   const std::string out = Shell("curl -s -i --max-time 10 '" + Url("/No/Such/Node%3Cb%3E") + "'");
   EXPECT_EQ(StatusLine(out), "HTTP/1.1 404 Not Found") << out;
-  EXPECT_NE(out.find("Not&nbsp;Found&nbsp;(404)&nbsp;&quot;/No/Such/Node&lt;b&gt;&quot;"), std::string::npos)
+  EXPECT_NE(out.find("Introuvable&nbsp;(404)&nbsp;&quot;/No/Such/Node&lt;b&gt;&quot;"), std::string::npos)
       << out;
+  EXPECT_NE(out.find("<title>Introuvable</title>"), std::string::npos) << out;
   EXPECT_EQ(out.find("Node<b>"), std::string::npos);
   // In a fieldset whose legend is picture 8464.
   EXPECT_NE(out.find("<legend><b><i><img align=\"middle\" src=\"/WEB/LIB.gif-8464\""),

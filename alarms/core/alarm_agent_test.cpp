@@ -237,3 +237,68 @@ TEST_F(AlarmAgentTest, MessageTemplatesExpandTheEventsCodes) {
 }
 
 }  // namespace
+
+namespace {
+// The structure file in memory.
+class TMemoryStructure : public TStructureStore {
+ public:
+  bool LoadConfig(TBuffer& buffer) override {
+    if (file.empty()) return false;
+    buffer.Clear();
+    return buffer.AppendStr(file);
+  }
+  bool SaveConfig(TBuffer& buffer) override {
+    file.assign(buffer.View());
+    return true;
+  }
+  void SetConfigState(TComResult) override {}
+  std::string file;
+};
+}  // namespace
+
+TEST_F(AlarmAgentTest, AUsersBoundEntryComesBackWithItsAgentAndParameterAfterARestart) {
+  TTestAlarmAgent* agent = NewAgent();
+  ASSERT_NE(agent, nullptr);
+  TNodUser* bob = NewUser("Bob", agent);
+  ASSERT_NE(bob, nullptr);
+  Entry(bob)->PropertyNode(2)->SetText("bob@site.test");
+  // Ann has three entries: those past the default count come back too.
+  TNodUser* ann = NewUser("Ann", agent);
+  ASSERT_NE(ann, nullptr);
+  TVODRecord count;
+  MakeValueSmall(count, 3);
+  ASSERT_TRUE(ann->SetProperty(kUserPropDiffCount, count));
+  ASSERT_NE(ann->DiffArg(3), nullptr);
+  ann->DiffArg(3)->PropertyNode(2)->SetText("+33600000003");
+  const std::string agent_path = agent->FullPath();
+  TMemoryStructure store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  ASSERT_FALSE(store.file.empty());
+
+  // The station again: its tree loaded from the file, then started.
+  Free();
+  SetJrnlLinks(&links);
+  KernelClock().SetSource(&clock);
+  root = TNodRoot::CreateRoot();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  root->ApplyAction(kActStart);
+  RunSecs(1);
+  users = TNodFolderUser::Instance();
+  ASSERT_NE(users, nullptr);
+  TNodUser* again = users->FindOrClaimUser("Bob");
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(Entry(again), nullptr);
+  TNod* alias = Entry(again)->PropertyNode(1);
+  ASSERT_NE(alias, nullptr) << "the entry's Agent property";
+  TNod* bound = NodResolveAlias(alias);
+  ASSERT_NE(bound, nullptr) << "the entry names no agent after the restart";
+  EXPECT_EQ(bound->FullPath(), agent_path);
+  ASSERT_NE(Entry(again)->PropertyNode(2), nullptr);
+  EXPECT_EQ(Entry(again)->PropertyNode(2)->AsText(), "bob@site.test");
+  TNodUser* ann_again = users->FindOrClaimUser("Ann");
+  ASSERT_NE(ann_again, nullptr);
+  ASSERT_NE(ann_again->DiffArg(3), nullptr);
+  EXPECT_EQ(ann_again->DiffArg(3)->PropertyNode(2)->AsText(), "+33600000003");
+}

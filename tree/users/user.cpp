@@ -195,6 +195,11 @@ void TNodUser::Action(int action) {
       const int32_t last = JournalLastId(have);
       if (have) last_event_id_ = last;
       DeclareProperties();
+      // The entries of the default count are declared now: a loaded user's
+      // stored entries (agent, parameter) are read into them. Left to the
+      // start, the loader would take them for properties no longer declared
+      // and drop them.
+      SyncDiffArgs();
       break;
     }
     case kActStart:

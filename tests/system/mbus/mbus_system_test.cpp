@@ -14,6 +14,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <regex>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -146,6 +147,26 @@ class MBusSystem : public ::testing::Test {
   }
 
   static std::string Node(const std::string& path) { return ConsoleNode(*dir_, path); }
+  static bool Write(const std::string& path, const std::string& value) {
+    return ConsoleNode(*dir_, path, value) == "ok";
+  }
+  // Pages through curl, as Admin with the session's cookies.
+  static std::string Curl(const std::string& args) {
+    const std::string jar = dir_->Dir() + "/cookies";
+    return Shell("curl -s --max-time 20 -b '" + jar + "' -c '" + jar + "' " + args);
+  }
+  static std::string Url(const std::string& path) {
+    return "'http://127.0.0.1:" + std::to_string(dir_->HttpPort()) + path + "'";
+  }
+  static std::string Match(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m.str(1) : std::string();
+  }
+  static std::string LogIn() {
+    return Match(Curl("-d 'C_00010001=Admin&C_00010002=.&BP_12=Enable' " + Url("/System/Session-1")),
+                 "(/VSID[0-9]{10})");
+  }
+  static std::string Token(const std::string& page) { return Match(page, "name=\"VTOK\" value=\"([0-9A-Fa-f]+)\""); }
   static bool NodeBecomes(const std::string& path, const std::string& value, std::chrono::seconds limit = 60s) {
     return ConsoleNodeBecomes(*dir_, path, value, limit);
   }
@@ -227,6 +248,83 @@ TEST_F(MBusSystem, ThreeSilentRequestsMakeTheSiteUnconnectedAndItComesBack) {
   EXPECT_TRUE(NodeBecomes(":brix.RESS.LOST.Connected", "False", 90s));
   lone_->Signal(SIGCONT);
   EXPECT_TRUE(NodeBecomes(":brix.RESS.LOST.Connected", "True", 90s)) << ReadLog(lone_log_);
+}
+
+TEST_F(MBusSystem, AnExportWriteSendsOneByteAndRefusesAValueThatDoesNotFit) {
+  const std::string point = ":brix.RESS.METER5.FLOAT001";
+  ASSERT_TRUE(NodeBecomes(point + ".Import", "10"));
+  // Written by hand: 300 does not fit the byte the write carries.
+  ASSERT_TRUE(Write(point + ".Kind", "0"));
+  ASSERT_TRUE(Write(point + ".InMVal", "300"));
+  ASSERT_TRUE(Write(point + ".InManual", "1"));
+  // Refused as an error of the export, on the point's statistics.
+  const std::string prefix = LogIn();
+  auto statistic = [&prefix](const std::string& label) {
+    const std::string page = Curl(Url(prefix + "/brix/RESS/METER5/FLOAT001-11"));
+    return Match(page, "Statistiques&nbsp;d&#39;export[\\s\\S]*?" + label + "[\\s\\S]*?<nobr>([0-9]+)</nobr>");
+  };
+  auto export_errors = [&statistic] { return statistic("Nombre&nbsp;d&#39;erreurs"); };
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (export_errors() != "1" && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(export_errors(), "1") << Curl(Url(prefix + "/brix/RESS/METER5/FLOAT001-11"));
+  EXPECT_EQ(ReadLog(bus_log_).find("write 0f7f01"), std::string::npos) << "nothing cut was sent";
+  // 12 fits: SND_UD 0F 7F, the record number 1, the value 0C.
+  ASSERT_TRUE(Write(point + ".InMVal", "12"));
+  EXPECT_TRUE(WaitForText(bus_log_, "write 0f7f010c", 60s)) << ReadLog(bus_log_);
+  EXPECT_EQ(export_errors(), "1");
+  const auto acked = std::chrono::steady_clock::now() + 30s;
+  while (statistic("Nombre&nbsp;d&#39;exports") != "1" && std::chrono::steady_clock::now() < acked)
+    std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(statistic("Nombre&nbsp;d&#39;exports"), "1") << "the meter's E5 acknowledged the write";
+  ASSERT_TRUE(Write(point + ".InManual", "0"));
+  ASSERT_TRUE(Write(point + ".Kind", "1"));
+}
+
+TEST_F(MBusSystem, ThePagesScanTheLineAndOfferOnlyFreeAddresses) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  ASSERT_TRUE(NodeBecomes(":brix.RESS.RENUM.PrimAddress", "20"));
+  // The new address: 5 chosen, 20 taken by RENUM on the same line.
+  const std::string change = Curl(Url(prefix + "/brix/RESS/METER5-1041"));
+  EXPECT_NE(change.find("Nouvelle&nbsp;adresse&nbsp;primaire"), std::string::npos) << change;
+  EXPECT_NE(change.find("value=\"5\" selected"), std::string::npos) << change;
+  EXPECT_NE(change.find("value=\"7\""), std::string::npos);
+  EXPECT_EQ(change.find("value=\"20\""), std::string::npos) << "an address another site uses";
+
+  std::string list = Curl(Url(prefix + "/brix/RESS/METER5-1042"));
+  EXPECT_NE(list.find("Liste&nbsp;des&nbsp;\xE9quipements&nbsp;M-Bus&nbsp;connect\xE9s"), std::string::npos) << list;
+  const std::string token = Token(list);
+  ASSERT_FALSE(token.empty()) << list;
+  // Without the token the button does nothing.
+  Curl("-d 'BP_6=x' " + Url(prefix + "/brix/RESS/METER5-1042"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(ReadLog(bus_log_).find("request 105b005b16"), std::string::npos) << "no scan without the token";
+  Curl("-d 'BP_6=x' -d 'VTOK=" + token + "' " + Url(prefix + "/brix/RESS/METER5-1042"));
+  // Addresses 0..4 are silent (2 s each), then 5, 6 found; 7 moved to 20.
+  ASSERT_TRUE(WaitForText(bus_log_, "request 105b066116", 60s)) << ReadLog(bus_log_);
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end) {
+    list = Curl(Url(prefix + "/brix/RESS/METER5-1042"));
+    if (list.find("12345679") != std::string::npos) break;
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_NE(list.find("Scan&nbsp;en&nbsp;cours"), std::string::npos) << list;
+  EXPECT_NE(list.find("12345678"), std::string::npos) << list;
+  EXPECT_NE(list.find("12345679"), std::string::npos) << list;
+  EXPECT_NE(list.find(">Vrai<"), std::string::npos) << list;
+  EXPECT_NE(list.find(">Faux<"), std::string::npos) << list;
+  // Cancelled by its button; the sites are read again.
+  Curl("-d 'BP_11=x' -d 'VTOK=" + Token(list) + "' " + Url(prefix + "/brix/RESS/METER5-1042"));
+  list = Curl(Url(prefix + "/brix/RESS/METER5-1042"));
+  EXPECT_EQ(list.find("Scan&nbsp;en&nbsp;cours"), std::string::npos) << list;
+  const size_t cancelled = ReadLog(bus_log_).size();
+  EXPECT_TRUE(NodeBecomes(":brix.RESS.METER5.Connected", "True"));
+  const auto again = std::chrono::steady_clock::now() + 30s;
+  while (ReadLog(bus_log_).find("request 1040054516", cancelled) == std::string::npos &&
+         std::chrono::steady_clock::now() < again) {
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_NE(ReadLog(bus_log_).find("request 1040054516", cancelled), std::string::npos);
 }
 
 }  // namespace

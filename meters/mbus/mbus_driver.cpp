@@ -91,6 +91,8 @@ void TSocketMBus::Event(TTeleEvent kind) {
   switch (kind) {
     case kTeleOpened:
       frame_buffer_ = true;
+      // Each row of the scan list names its address before it is asked.
+      for (size_t a = 0; a < scan_table_.size(); ++a) scan_table_[a] = {false, uint16_t(a), 0, 0};
       site_path_.clear();
       deadline_ = 0;
       timeouts_ = 0;

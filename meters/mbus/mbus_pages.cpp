@@ -16,6 +16,7 @@
 #include "meters/mbus/mbus_ids.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
+#include "meters/mbus/mbus_texts.h"
 #include "remote/core/ie_site_pages.h"
 #include "resources/ress_page.h"
 #include "web/pages/connexion_pages.h"
@@ -35,7 +36,7 @@ void StateSection(TRessPage& page, TNodRessIESiteMBus& site) {
   html.WriteTextRowId(kTextMBusManufacturer, MBusManufacturerName(site.Manufacturer()));
   const bool letter = site.LetterForm() && site.Manufacturer() == kMBusLetterFormManufacturer;
   if (!letter) {
-    html.WriteTextRowId(kTextMBusMedium, MBusMediumName(site.Medium()));
+    html.WriteTextRowId(kTextMBusMedium, MBusMediumCaption(site.Medium()));
     html.WriteTextRowId(kTextMBusRelease, IntToText(site.Version()));
   }
   TVODRecord rec;
@@ -47,7 +48,7 @@ void StateSection(TRessPage& page, TNodRessIESiteMBus& site) {
     html.WriteSectionRowId(kTextMBusReceiver);
     html.WriteTextRowId(kTextMBusManufacturer, MBusManufacturerName(site.RadioConstr()));
     html.WriteTextRowId(kTextMBusMedium, site.GetProperty(kMBusPropRadioMedium, rec)
-                                             ? MBusMediumName(uint8_t(ValueAsLong(rec)))
+                                             ? MBusMediumCaption(uint8_t(ValueAsLong(rec)))
                                              : "");
     html.WriteTextRowId(kTextMBusRelease, site.GetProperty(kMBusPropRadioVersion, rec) ? ValueAsText(rec) : "");
   }

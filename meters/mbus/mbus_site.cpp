@@ -9,6 +9,7 @@
 #include "meters/mbus/mbus_frame.h"
 #include "meters/mbus/mbus_ids.h"
 #include "meters/mbus/mbus_site_ids.h"
+#include "meters/mbus/mbus_texts.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
@@ -323,7 +324,7 @@ TNodRessImportExport_* TNodRessIESiteMBus::CreatePoint(uint8_t point_kind, std::
   }
   point->SetKind(writable ? kIEKindBoth : kIEKindImport);
   TVODRecord rec;
-  MakeValueString(rec, PointTitle(description));
+  MakeValueString(rec, PointTitle(MBusText(description)));
   point->SetProperty(kRessPropTitle, rec);
   return point;
 }

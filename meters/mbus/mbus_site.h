@@ -131,7 +131,8 @@ class TNodRessIESiteMBus : public TNodRessIESite {
   // The point a record goes to: made when create is set; else the point of
   // that VarNum (or the n-th point when the first has no VarNum).
   TNodRessImportExport_* PointForRecord(const MBusRecord& record, int number, bool create);
-  // A new point of the record's kind, "FLOAT001" and so on.
+  // A new point of the record's kind, "FLOAT001" and so on, titled with the
+  // description's text in the current language.
   TNodRessImportExport_* CreatePoint(uint8_t point_kind, std::string_view description, bool writable);
   int32_t CountPoints();
 

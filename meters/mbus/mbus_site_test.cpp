@@ -12,6 +12,9 @@
 #include "meters/mbus/mbus_record.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
+#include "meters/mbus/mbus_tables.h"
+#include "meters/mbus/mbus_texts.h"
+#include "kernel/lib/dictionary.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
@@ -90,6 +93,7 @@ TEST_F(MBusSiteTest, RecordsMakeOnePointEachAndLaterReadsUpdateThemByNumber) {
   EXPECT_EQ(Prop(volume, kIEAnaPropUnit), "m\xB3");
   EXPECT_EQ(volume->Kind(), kIEKindImport);
   EXPECT_EQ(volume->Title(), "Volume");
+  EXPECT_EQ(Point<TNodRessIEReal>("FLOAT003")->Title(), "Temp\xE9rature") << "titled in French";
   EXPECT_DOUBLE_EQ(Point<TNodRessIEReal>("FLOAT003")->ImportValue(), 21.2);
   EXPECT_EQ(Point<TNodRessIEString>("STRING005")->ImportValue(), "1.3");
   auto* address = NodCast<TNodPropIEAddressMBus>(Point<TNodRessIEString>("STRING005")->AddressProperty());
@@ -114,6 +118,40 @@ TEST_F(MBusSiteTest, RecordsMakeOnePointEachAndLaterReadsUpdateThemByNumber) {
   // Fewer records than points: the others keep their values.
   Store(Bytes(kRecords.begin(), kRecords.begin() + 6), false);
   EXPECT_EQ(Point<TNodRessIEString>("STRING005")->ImportValue(), "1.3");
+}
+
+TEST_F(MBusSiteTest, TitlesAndMediaReadInTheUsersLanguage) {
+  struct TCase {
+    std::string_view table;
+    const char* french;
+    const char* english;
+  };
+  const TCase cases[] = {
+      {"Temperature", "Temp\xE9rature", "Temperature"},
+      {"Fabrication number", "Num\xE9ro de fabrication", "Fabrication number"},
+      {"Puissance signal radio", "Puissance signal radio", "Radio signal strength"},
+      {"Dur\xE9" "e de vie r\xE9" "siduelle", "Dur\xE9" "e de vie r\xE9" "siduelle", "Remaining lifetime"},
+      {"A meter's own unit text", "A meter's own unit text", "A meter's own unit text"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(MBusText(c.table), c.french) << c.table;
+    SetLanguage(kLangEnglish);
+    EXPECT_EQ(MBusText(c.table), c.english) << c.table;
+    SetLanguage(kLangFrench);
+  }
+  EXPECT_EQ(MBusMediumCaption(7), "Eau");
+  EXPECT_EQ(MBusMediumCaption(15), "Inconnu");
+  EXPECT_EQ(MBusMediumCaption(0x30), "48");
+  // Every text of the tables has its dictionary entry.
+  for (uint8_t code = 0; code < 0x80; ++code) {
+    for (const TMBusVifEntry& e : {MBusPrimaryVif(code), MBusFbVif(code), MBusFdVif(code)}) {
+      if (!e.description.empty()) EXPECT_NE(MBusTextId(e.description), 0u) << e.description;
+    }
+  }
+  for (uint8_t medium = 0; medium <= 0x18; ++medium) {
+    const std::string name = MBusMediumName(medium);
+    EXPECT_TRUE(name == "Unknown" || MBusTextId(name) != 0) << name;
+  }
 }
 
 TEST_F(MBusSiteTest, AReadIsAskedAtCreationThenEveryFrequenceAndAtEachRefreshChange) {

@@ -145,7 +145,7 @@ const tests = [
     const list = plain(await page.locator("body").innerText());
     // The points by their records' descriptions, with the values read.
     assert(/Volume\s+10,0/.test(list), `10 m3 on the first point in ${list}`);
-    assert(/Temperature\s+21,2/.test(list), `21.2 C on the third in ${list}`);
+    assert(/Temp\u00e9rature\s+21,2/.test(list), `21.2 C on the third, titled in French, in ${list}`);
     await shot(p, "mbus_site_points.png");
   }],
 

@@ -12,6 +12,7 @@
 #include "links/core/one_master.h"
 #include "links/core/protocol_registry.h"
 #include "meters/mbus/mbus_ids.h"
+#include "meters/mbus/mbus_radio.h"
 #include "meters/mbus/mbus_record.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
@@ -320,9 +321,9 @@ void TSocketMBus::WriteExportPoint() {
     const double rounded = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
     if (rounded < 0 || rounded > 255) {
       point->ExportRejected(export_number_);
-      point->JournalEvent(kJrnlPulse, point->JrnlMode(),
-                          std::string(GetLangText(kTextMBusExportRefused)) + " (" + FloatToTextTrimDot(value) + ")",
-                          0, true);
+      point->NewJournalEntry(kJrnlSystem,
+                             std::string(GetLangText(kTextMBusExportRefused)) + " (" + FloatToTextTrimDot(value) + ")",
+                             false);
       TraceLine(kTraceError, "Export refused: " + FloatToTextTrimDot(value));
       state_ = kMBusSendData;
       return;
@@ -599,13 +600,59 @@ void TSocketMBus::TakeVariableData(TNodRessIESiteMBus& site, const std::vector<u
   site.SetAccess(data[kMBusHeaderAccess]);
   site.SetStatus(data[kMBusHeaderStatus]);
   if (!more_records_) record_counter_ = 0;
-  const TMBusRecordsResult result =
-      MBusDecodeRecords(bytes.subspan(kMBusHeaderSize), site.LetterForm(), int(record_counter_) + 1,
-                        [this, &site](int number, const MBusRecord& record) {
-                          MBusStoreRecord(site, record, number, create_points_);
-                        });
+  // Records a receiver forwards encrypted: dropped when the key fails.
+  std::vector<uint8_t> plain = data;
+  if (site.IsRadio() && MBusRadioFrameKind(plain) == 3 && !MBusDecryptForwarded(plain, site.KeyEncode())) {
+    more_records_ = false;
+    return;
+  }
+  auto store = [this, &site](int number, const MBusRecord& record) {
+    MBusStoreRecord(site, record, number, create_points_);
+  };
+  const std::span<const uint8_t> records = std::span<const uint8_t>(plain).subspan(kMBusHeaderSize);
+  const TMBusRecordsResult result = MBusDecodeRecords(records, site.LetterForm(), int(record_counter_) + 1, store);
   record_counter_ += uint32_t(std::max(result.count, 0));
   more_records_ = result.end == EMBusRecordsEnd::MoreFollows;
+  if (result.end == EMBusRecordsEnd::Manufacturer) TakeBlock(site, records.subspan(result.offset));
+}
+
+// A block after the records: a radio meter's body, or a controller's own
+// fields. The telegram's decoding ends with it.
+void TSocketMBus::TakeBlock(TNodRessIESiteMBus& site, std::span<const uint8_t> block) {
+  const size_t skip = site.IsRadio() && site.LetterForm() ? 14 : 9;
+  if (block.size() <= skip) {
+    create_points_ = false;
+    return;
+  }
+  block = block.subspan(skip);
+  if (site.IsRadio()) {
+    std::vector<uint8_t> body(block.begin(), block.end());
+    const TMBusRadioSender sender{site.Manufacturer(), site.Version(), site.Medium(),
+                                  MBusRadioMeterIdent(site.ReceiverAddr(), site.LetterForm()), site.ReceiverAddr()};
+    std::string key = site.KeyEncode();
+    const EMBusRadioMode mode = MBusRadioDecryptTryKeys(body, sender, key);
+    if (mode != EMBusRadioMode::None && key != site.KeyEncode()) site.SetKeyEncode(key);
+    auto store = [this, &site](int number, const MBusRecord& record) {
+      MBusStoreRecord(site, record, number, create_points_);
+    };
+    int count = 0;
+    if (mode == EMBusRadioMode::Records && body.size() > 5) {
+      count = MBusDecodeRecords(std::span<const uint8_t>(body).subspan(5), site.LetterForm(),
+                                int(record_counter_) + 1, store)
+                  .count;
+    } else if (mode == EMBusRadioMode::MakerBlock) {
+      count = MBusDecodeRadioCiBlock(body, int(record_counter_) + 1, store);
+    }
+    record_counter_ += uint32_t(std::max(count, 0));
+  } else if (site.Manufacturer() == kMBusControllerManufacturer) {
+    const int count = MBusDecodeControllerBlock(
+        block, int(record_counter_) + 1, [this, &site](int number, const MBusRecord& record, bool writable) {
+          MBusStoreRecord(site, record, number, create_points_, writable);
+        });
+    record_counter_ += uint32_t(std::max(count, 0));
+  }
+  more_records_ = false;
+  create_points_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -141,6 +141,7 @@ class TSocketMBus : public TSocketMono {
   void ContinueScan();
   void TakeResponse(const TMBusDeframed& frame);
   void TakeVariableData(TNodRessIESiteMBus& site, const std::vector<uint8_t>& data);
+  void TakeBlock(TNodRessIESiteMBus& site, std::span<const uint8_t> block);
   void EmptyAccumulator();
 
   uint8_t state_ = 0;

@@ -61,6 +61,12 @@ void ParametersSection(TRessPage& page, TNodRessIESiteMBus& site) {
   html.WriteSectionRowId(kTextMBusParameters);
   html.WritePropInputRowId(kTextMBusPrimaryAddress, kMBusPropPrimAddress, 3);
   html.WritePropRowId(kTextMBusRadioMeter, kMBusPropIsRadio);
+  if (site.IsRadio()) {
+    html.WritePropInputRowId(kTextMBusRadioMeterAddress, kMBusPropReceiverAddr, 16);
+    // Write-only: the key's property never reads back.
+    html.WriteNodValueRowId(kTextMBusKey, 16, "new-password", 0, !page.Editable(),
+                            site.PropertyNode(kMBusPropKeyEncode), true, true);
+  }
   html.WritePropInputRowId(kTextMBusSecondaryAddress, kMBusPropSecAddress, 8);
   html.WritePropSecondsRowId(kTextMBusTemporizing, kMBusPropTempo);
   html.WritePropRowId(kTextMBusReset, kMBusPropReset);

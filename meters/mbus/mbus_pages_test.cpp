@@ -82,6 +82,19 @@ TEST_F(MBusPages, EverySectionReadsInFrenchAndInEnglish) {
       EXPECT_TRUE(Shows(id)) << GetLangText(id);
     EXPECT_FALSE(Shows(kTextMBusRadioList)) << "the radio list is a radio meter's";
   }
+  // A radio meter's parameters add its address and the key, whose editor
+  // never shows it.
+  site->SetKeyEncode("0011223344556677");
+  TVODRecord radio;
+  MakeValueBoolean(radio, true);
+  site->SetProperty(kMBusPropIsRadio, radio);
+  Get(admin, site, 13);
+  EXPECT_TRUE(Shows(kTextMBusKey)) << answer;
+  EXPECT_TRUE(Shows(kTextMBusRadioMeterAddress));
+  EXPECT_TRUE(Has("type=\"password\"")) << answer;
+  EXPECT_FALSE(Has("0011223344556677"));
+  Get(admin, site, 10);
+  EXPECT_TRUE(Shows(kTextMBusReceiver));
   // The medium in the page's language: 7 is water.
   site->SetHeader(0x2C2D, 1, 7);
   SetLanguage(kLangEnglish);

@@ -16,6 +16,9 @@
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "tree/core/node_props.h"
+#include "tree/core/root.h"
+#include "tree/journal/jrnl_event.h"
+#include "tree/system/system_node.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -151,7 +154,11 @@ const TPropTable<TNodRessIESiteMBus>& TNodRessIESiteMBus::Props() {
       P::Bool({kMBusPropPresetValues, kBool, kFlags, kTextMBusPresetValues}, &T::preset_values_),
       P::Bool({kMBusPropIsRadio, kBool, kFlags, kTextMBusIsRadio}, &T::is_radio_)
           .OnChange(&T::OnIsRadioChanged),
-      P::Text({kMBusPropKeyEncode, kStr, kFlags, kTextMBusKeyEncode}, &T::key_, kMBusKeyMax),
+      // The key reads as empty except into the structure file: its editor is
+      // write-only, and no trace or page shows it.
+      P::Text({kMBusPropKeyEncode, &TNodPropSecretString::StaticClass, kFlags, kTextMBusKeyEncode}, &T::key_,
+              kMBusKeyMax)
+          .OnChange(&T::OnKeyChanged),
       P::Bool({kMBusPropSendRst, kBool, kFlags, kTextMBusSendRst}, &T::send_rst_),
   };
   static constexpr TPropTable<T> kTable{kRows};
@@ -234,6 +241,18 @@ void TNodRessIESiteMBus::OnIsRadioChanged() {
   StoreShort(kMBusPropRadioVersion, 0, radio_version_);
   letter_form_ = false;
   DeletePoints();
+}
+
+void TNodRessIESiteMBus::OnKeyChanged() {
+  if (Root() != nullptr && Root()->Loading()) return;
+  // Journaled whatever the site's journal settings: a key change matters.
+  NewJournalEntry(kJrnlSystem, GetLangText(kTextMBusKeyChanged), false);
+}
+
+void TNodRessIESiteMBus::SetKeyEncode(std::string_view key) {
+  TVODRecord rec;
+  MakeValueString(rec, key);
+  SetProperty(kMBusPropKeyEncode, rec);
 }
 
 void TNodRessIESiteMBus::ClearReset() { StoreBoolean(kMBusPropReset, false, reset_); }
@@ -329,9 +348,10 @@ TNodRessImportExport_* TNodRessIESiteMBus::CreatePoint(uint8_t point_kind, std::
   return point;
 }
 
-TNodRessImportExport_* TNodRessIESiteMBus::PointForRecord(const MBusRecord& record, int number, bool create) {
+TNodRessImportExport_* TNodRessIESiteMBus::PointForRecord(const MBusRecord& record, int number, bool create,
+                                                           bool writable) {
   if (create) {
-    TNodRessImportExport_* point = CreatePoint(record.point_kind, record.description, false);
+    TNodRessImportExport_* point = CreatePoint(record.point_kind, record.description, writable);
     if (point != nullptr && point->PropertyNode(kIEAnaPropUnit) != nullptr) {
       TVODRecord rec;
       MakeValueString(rec, record.unit);
@@ -361,8 +381,8 @@ void TNodRessIESiteMBus::SetConnexionPath(std::string_view path) {
 
 // ---------------------------------------------------------------------------
 
-void MBusStoreRecord(TNodRessIESiteMBus& site, const MBusRecord& record, int number, bool create) {
-  TNodRessImportExport_* point = site.PointForRecord(record, number, create);
+void MBusStoreRecord(TNodRessIESiteMBus& site, const MBusRecord& record, int number, bool create, bool writable) {
+  TNodRessImportExport_* point = site.PointForRecord(record, number, create, writable);
   if (point == nullptr) return;
   if (auto* address = NodCast<TNodPropIEAddressMBus>(point->AddressProperty())) {
     address->SetFromRecord(record, number);

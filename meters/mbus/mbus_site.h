@@ -124,13 +124,15 @@ class TNodRessIESiteMBus : public TNodRessIESite {
   void SetLastAddress(int32_t address) { last_address_ = address; }
   void SetReceiverAddr(double value);
   void SetConnexionPath(std::string_view path);
+  // The key a trial found: stored and the change journaled (never the key).
+  void SetKeyEncode(std::string_view key);
   void ClearRebuild() { rebuild_ = false; }
 
   // Deletes every import/export point of the site.
   void DeletePoints();
   // The point a record goes to: made when create is set; else the point of
   // that VarNum (or the n-th point when the first has no VarNum).
-  TNodRessImportExport_* PointForRecord(const MBusRecord& record, int number, bool create);
+  TNodRessImportExport_* PointForRecord(const MBusRecord& record, int number, bool create, bool writable = false);
   // A new point of the record's kind, "FLOAT001" and so on, titled with the
   // description's text in the current language.
   TNodRessImportExport_* CreatePoint(uint8_t point_kind, std::string_view description, bool writable);
@@ -145,6 +147,7 @@ class TNodRessIESiteMBus : public TNodRessIESite {
   void OnRadioVersionChanged();
   void OnFrequenceChanged();
   void OnIsRadioChanged();
+  void OnKeyChanged();
   void UpdateDisconnectDelay();
 
   int16_t prim_address_ = 0;
@@ -182,7 +185,9 @@ class TNodRessIESiteMBus : public TNodRessIESite {
 
 // Stores one decoded record into the site's point number n (mbus_site.cpp):
 // in create mode the point is made first and takes the record's unit.
-void MBusStoreRecord(TNodRessIESiteMBus& site, const MBusRecord& record, int number, bool create);
+// A writable point (a setting of a controller) is made import and export.
+void MBusStoreRecord(TNodRessIESiteMBus& site, const MBusRecord& record, int number, bool create,
+                     bool writable = false);
 // Whether no other M-Bus site listening on the site's connection uses the
 // primary address.
 bool MBusPrimaryAddressFree(TNodRessIESiteMBus& site, int address);

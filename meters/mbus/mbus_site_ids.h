@@ -127,3 +127,4 @@ inline constexpr uint32_t kTextMBusSelect = 247971;
 inline constexpr uint32_t kTextMBusExportRefused = 248001;
 inline constexpr uint32_t kTextMBusTrue = 248091;
 inline constexpr uint32_t kTextMBusFalse = 248111;
+inline constexpr uint32_t kTextMBusKeyChanged = 250921;

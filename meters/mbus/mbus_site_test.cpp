@@ -187,9 +187,20 @@ TEST_F(MBusSiteTest, PropertiesKeepTheirRules) {
   site->ClearRebuild();
   Set(kMBusPropPrimAddress, "12");
   EXPECT_TRUE(site->Rebuild()) << "a new address learns the header again";
-  // The key is cut to 63 characters.
+  // The key is cut to 63 characters, never read back, and its change is
+  // journaled without the key.
   Set(kMBusPropKeyEncode, std::string(80, 'A'));
   EXPECT_EQ(site->KeyEncode().size(), 63u);
+  TNod* key = site->PropertyNode(kMBusPropKeyEncode);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->AsText(), "") << "a secret reads as empty";
+  site->SetKeyEncode("0011223344556677");
+  EXPECT_EQ(site->KeyEncode(), "0011223344556677");
+  ASSERT_TRUE(jrnl->FindNewestEvent(site, 0, 0));
+  const std::string event = std::string(jrnl->CurrentEvent().StatusText.View()) +
+                            std::string(jrnl->CurrentEvent().Extra.View());
+  EXPECT_NE(event.find("Cl\xE9 de d\xE9" "cryptage chang\xE9" "e"), std::string::npos) << event;
+  EXPECT_EQ(event.find("0011223344556677"), std::string::npos);
   // Becoming a radio meter forgets the meter and its points.
   Store(kRecords, true);
   site->SetHeader(0x2C2D, 1, 7);

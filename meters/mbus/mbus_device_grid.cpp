@@ -88,7 +88,17 @@ void THTMLGridMBusDevice::WriteRadioRow(const TMBusRadioEntry& entry) {
   const std::string current = MBusIdentToText(site_->ReceiverAddr(), letter && site_->Manufacturer() == kMBusLetterFormManufacturer);
   const bool chosen = !identity.empty() && identity == current;
   page->WriteMarkup(chosen ? "<tr style=\"background-color:#C4D6F1\">" : "<tr>");
-  page->WriteAlignedTextCell(" ", kAlignCentre, false);
+  page->WriteMarkup("<td align=\"center\">");
+  if (!identity.empty() && !chosen) {
+    // A post of the page's form (with its token), never a plain link:
+    // choosing a meter deletes the site's points.
+    const size_t index = size_t(&entry - session_->RadioList().data());
+    page->WriteMarkup("<button type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(kMBusButtonChoose) +
+                      "\" value=\"" + std::to_string(index) + "\">");
+    page->WriteText(Lang(kTextMBusSelect));
+    page->WriteMarkup("</button>");
+  }
+  page->WriteMarkup("</td>");
   page->WriteAlignedTextCell(identity, kAlignLeft, false);
   page->WriteAlignedTextCell(MBusManufacturerName(entry.manufacturer), kAlignLeft, false);
   page->WriteAlignedTextCell(" ", kAlignLeft, false);

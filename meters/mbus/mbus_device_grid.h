@@ -1,8 +1,9 @@
 // THTMLGridMBusDevice: the list of an M-Bus site's page in one of two modes.
 // Scan mode: what the last primary-address scan of the site's connection
 // found, addresses 0 to 250 ("Active", address, identifier, manufacturer).
-// Radio mode: the meters a radio receiver heard (the site's current radio
-// meter highlighted).
+// Radio mode: the meters a radio receiver heard, each with a button that
+// makes it the site's radio meter by a tokened post of the page's form (the
+// current one highlighted, without a button).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 //
 // Every button is a tokened post checked in its handler (IePostAllowed);
 // the new-address select posts property 59 as any other field.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "kernel/lib/date_text.h"
@@ -131,6 +133,20 @@ void ListSection(TRessPage& page, TNodRessIESiteMBus& site, bool radio) {
   grid.Render();
 }
 
+// A field of the posted body, the read position of the commands kept.
+std::string PostedValue(THTMLBuffer& html, std::string_view key) {
+  const uint32_t at = html.Position();
+  html.Seek(0);
+  std::string name;
+  std::string value;
+  std::string found;
+  while (html.NextPair(name, value)) {
+    if (name == key) found = value;
+  }
+  html.Seek(at);
+  return found;
+}
+
 }  // namespace
 
 TSocketMBus* TNodRessIESiteMBus::Session() const { return MBusSessionOf(Connexion()); }
@@ -159,6 +175,12 @@ bool TNodRessIESiteMBus::HandleFormAction(TRessPage& page, int32_t argument, uin
   } else if (argument == kMBusArgRadioList) {
     if (code == kMBusButtonUpdate) radio_list_request_ = true;
     if (code == kMBusButtonCancel) radio_list_request_ = false;
+    if (code == kMBusButtonChoose && session != nullptr) {
+      const std::string posted = PostedValue(page.Html, THTMLBuffer::ButtonKey(kMBusButtonChoose));
+      const auto& list = session->RadioList();
+      const size_t index = size_t(std::max<int64_t>(0, std::atoll(posted.c_str())));
+      if (!posted.empty() && index < list.size()) ChooseRadioMeter(list[index]);
+    }
   } else if (code == kMBusButtonInit) {
     init_request_ = true;
   }

@@ -6,6 +6,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
+#include "meters/mbus/mbus_driver.h"
 #include "meters/mbus/mbus_frame.h"
 #include "meters/mbus/mbus_ids.h"
 #include "meters/mbus/mbus_site_ids.h"
@@ -253,6 +254,14 @@ void TNodRessIESiteMBus::SetKeyEncode(std::string_view key) {
   TVODRecord rec;
   MakeValueString(rec, key);
   SetProperty(kMBusPropKeyEncode, rec);
+}
+
+void TNodRessIESiteMBus::ChooseRadioMeter(const TMBusRadioEntry& entry) {
+  const bool letter = letter_form_ && entry.manufacturer == kMBusLetterFormManufacturer;
+  const uint64_t letter_value = uint64_t(entry.version) | uint64_t(entry.medium) << 8 | uint64_t(entry.ident) << 16;
+  SetReceiverAddr(letter ? double(letter_value) : MBusIdentToNumeric(entry.ident));
+  SetHeader(entry.manufacturer, entry.version, entry.medium);
+  DeletePoints();
 }
 
 void TNodRessIESiteMBus::ClearReset() { StoreBoolean(kMBusPropReset, false, reset_); }

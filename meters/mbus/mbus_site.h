@@ -24,6 +24,7 @@
 #include "tree/core/prop_table.h"
 
 class TSocketMBus;
+struct TMBusRadioEntry;
 
 class TNodPropIEAddressMBus : public TNodPropIEAddress {
   BRIXY_NOD_CLASS(TNodPropIEAddressMBus)
@@ -128,6 +129,10 @@ class TNodRessIESiteMBus : public TNodRessIESite {
   void SetKeyEncode(std::string_view key);
   void ClearRebuild() { rebuild_ = false; }
 
+  // Makes a meter of the receiver's list the site's radio meter: its
+  // address, maker, medium and version; the points go (the next read makes
+  // them again).
+  void ChooseRadioMeter(const TMBusRadioEntry& entry);
   // Deletes every import/export point of the site.
   void DeletePoints();
   // The point a record goes to: made when create is set; else the point of

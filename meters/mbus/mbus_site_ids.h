@@ -53,6 +53,8 @@ enum : int32_t {
 enum : uint8_t {
   kMBusButtonInit = 5,
   kMBusButtonUpdate = 6,
+  // 7 is the posted-field code and 8, 12-15, 18-24 are the page's own.
+  kMBusButtonChoose = 30,
   kMBusButtonCancel = 11,
 };
 

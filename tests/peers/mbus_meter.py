@@ -25,6 +25,11 @@ Usage: mbus_meter.py DEVICE [--address N] [--ident 12345678]
                             [--manufacturer KAM] [--multi] [--silent]
                             [--count N]
 --silent reads and logs but never answers (a meter that is not there).
+--receiver makes the meters radio receivers too: a selected one answers
+the device-list request (SND_UD CI 0x50, data B1 00, to 253) with a list
+frame (D8 N N 00 D8, a lead-in through 0F, 8-byte entries, CS 16) naming
+two radio meters (KAM 87654321 water, SON 11223344 heat) and one unused
+entry of identifier FF FF FF FF. Log line: "list".
 --count N puts N meters on the line, as on a real bus: the first at
 --address and --ident, each next one at the next address and identifier
 (all hear every frame; each answers what is addressed to it).
@@ -93,6 +98,19 @@ SECOND_TELEGRAM = b"".join([
 ])
 
 
+def device_list():
+    """A receiver's list of the radio meters it hears, as a list frame."""
+    entries = b"".join([
+        manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + bcd(87654321, 4),
+        manufacturer_code("SON").to_bytes(2, "little") + bytes([2, 4]) + bcd(11223344, 4),
+        manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + b"\xFF" * 4,
+    ])
+    body = bytes([0x72, 0x0F]) + entries
+    n = len(body) - 1
+    return (bytes([0xD8, n & 0xFF, n >> 8, 0x00, 0xD8]) + body
+            + bytes([checksum(body), 0x16]))
+
+
 class Meter:
     def __init__(self, write, offset=0):
         self.write = write
@@ -102,6 +120,7 @@ class Meter:
         self.version, self.medium = 1, 7
         self.multi = "--multi" in sys.argv
         self.silent = "--silent" in sys.argv
+        self.receiver = "--receiver" in sys.argv
         self.selected = False
         self.access = 0
         self.telegram = 0
@@ -157,7 +176,10 @@ class Meter:
             return
         if not self.mine(a):
             return
-        if ci == CI_RESET:
+        if ci == CI_RESET and self.receiver and bytes(data) == b"\xB1\x00":
+            log("list")
+            self.answer(device_list())
+        elif ci == CI_RESET:
             self.telegram, self.last_fcb = 0, None
             self.answer(ACK)
         elif ci == CI_DATA:

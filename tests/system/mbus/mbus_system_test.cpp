@@ -8,6 +8,8 @@
 // - METER5 reads address 5 by primary address;
 // - BYID has no primary address (255) and reads 12345679 by selection;
 // - RENUM at address 7 is given the new address 20.
+// - RADIO reads the receiver 12345680 by selection, lists the radio meters
+//   it hears and makes one of them its own.
 // Line COM6 carries one meter at address 5 read by LOST; the test stops
 // that meter's process to silence it.
 #include <gtest/gtest.h>
@@ -106,6 +108,13 @@ class MBusSystem : public ::testing::Test {
         return false;
       }
       by_id->SetSecAddress(0x12345679);
+      // The meter at 12345680 is also a radio receiver.
+      TNodRessIESiteMBus* radio = AddSite(bus, "RADIO", 255);
+      if (radio == nullptr) return false;
+      radio->SetSecAddress(0x12345680);
+      TVODRecord on;
+      MakeValueBoolean(on, true);
+      radio->SetProperty(kMBusPropIsRadio, on);
       renum->SetNewPrimAddress(20);
       return true;
     });
@@ -117,7 +126,7 @@ class MBusSystem : public ::testing::Test {
     const std::string meter = "/usr/bin/python3 " + std::string(MBUS_PEERS_DIR) + "/mbus_meter.py ";
     bus_log_ = dir_->Dir() + "/bus.log";
     lone_log_ = dir_->Dir() + "/lone.log";
-    bus_ = new TBackground(meter + pairs_[0]->B() + " --count 3 --multi", bus_log_);
+    bus_ = new TBackground(meter + pairs_[0]->B() + " --count 3 --multi --receiver", bus_log_);
     lone_ = new TBackground(meter + pairs_[1]->B(), lone_log_);
     WaitForText(bus_log_, "ready", 30s);
     WaitForText(lone_log_, "ready", 30s);
@@ -278,6 +287,39 @@ TEST_F(MBusSystem, AnExportWriteSendsOneByteAndRefusesAValueThatDoesNotFit) {
   EXPECT_EQ(statistic("Nombre&nbsp;d&#39;exports"), "1") << "the meter's E5 acknowledged the write";
   ASSERT_TRUE(Write(point + ".InManual", "0"));
   ASSERT_TRUE(Write(point + ".Kind", "1"));
+}
+
+TEST_F(MBusSystem, AReceiversRadioMetersAreListedAndOneIsChosenByATokenedPost) {
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  const std::string url = Url(prefix + "/brix/RESS/RADIO-1043");
+  std::string list = Curl(url);
+  EXPECT_NE(list.find("Liste&nbsp;des&nbsp;compteurs&nbsp;radio"), std::string::npos) << list;
+  Curl("-d 'BP_6=x' -d 'VTOK=" + Token(list) + "' " + url);
+  // After the selection of the receiver: SND_UD CI 50, data B1 00, to 253.
+  ASSERT_TRUE(WaitForText(bus_log_, "list", 60s)) << ReadLog(bus_log_);
+  EXPECT_NE(ReadLog(bus_log_).find("53fd50b100"), std::string::npos);
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end) {
+    list = Curl(url);
+    if (list.find("87654321") != std::string::npos) break;
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_NE(list.find("87654321"), std::string::npos) << list;
+  EXPECT_NE(list.find("11223344"), std::string::npos);
+  EXPECT_EQ(list.find("FFFFFFFF"), std::string::npos) << "an unused entry is left out";
+  EXPECT_NE(list.find("S\xE9lectionner"), std::string::npos);
+  // Without the token the choice changes nothing.
+  Curl("-d 'BP_30=1' " + url);
+  EXPECT_EQ(Node(":brix.RESS.RADIO.ReceiverAddr"), "0");
+  Curl("-d 'BP_30=0' -d 'VTOK=" + Token(list) + "' " + url);
+  EXPECT_EQ(Node(":brix.RESS.RADIO.ReceiverAddr"), "87654321");
+  EXPECT_EQ(Node(":brix.RESS.RADIO.Manufacturer"), "11309");
+  EXPECT_EQ(Node(":brix.RESS.RADIO.Medium"), "7");
+  // The chosen meter's row is marked and has no button.
+  list = Curl(url);
+  EXPECT_NE(list.find("#C4D6F1"), std::string::npos) << list;
+  EXPECT_EQ(std::string(Node(":brix.RESS.RADIO.KeyEncode")), "") << "the key never reads back";
 }
 
 TEST_F(MBusSystem, ThePagesScanTheLineAndOfferOnlyFreeAddresses) {

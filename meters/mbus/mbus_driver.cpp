@@ -27,13 +27,6 @@ constexpr size_t kRadioListMax = 255;
 
 TMessagerieMBus* MBusInstance(const TNetSocket* s) { return dynamic_cast<TMessagerieMBus*>(s->Instance()); }
 
-TNodRessIESiteMBus* SubscriberSite(TNod* connection, int32_t position) {
-  const TMethode m = connection->SubscriberAt(position);
-  if (m.IsNil() || m.data == nullptr) return nullptr;
-  auto* node = dynamic_cast<TNod*>(static_cast<TObject*>(m.data));
-  return node != nullptr ? NodCast<TNodRessIESiteMBus>(node->Parent()) : nullptr;
-}
-
 void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -131,7 +124,7 @@ void TSocketMBus::NextSite() {
   if (cnx == nullptr) return;
   const int32_t count = cnx->SubscriberCount();
   while (++cursor_ <= count) {
-    TNodRessIESiteMBus* site = SubscriberSite(cnx, cursor_);
+    TNodRessIESiteMBus* site = MBusSubscriberSite(cnx, cursor_);
     if (site == nullptr || !site->ReadRequested() || !site->Running()) continue;
     site->ClearReadRequest();
     site_path_ = site->FullPath();

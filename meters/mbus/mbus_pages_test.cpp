@@ -8,6 +8,7 @@
 #include "kernel/lib/dictionary.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
+#include "meters/mbus/mbus_test_support.h"
 #include "remote/core/ie_point_analog.h"
 #include "remote/core/ie_point_digital.h"
 #include "remote/core/ie_point_text.h"
@@ -22,13 +23,7 @@ namespace {
 class MBusTree : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    RegisterResourcesPointsClasses();
-    RegisterNodClass(TNodRessIEDigital::StaticClass());
-    RegisterNodClass(TNodRessIEInteger::StaticClass());
-    RegisterNodClass(TNodRessIEReal::StaticClass());
-    RegisterNodClass(TNodRessIEString::StaticClass());
-    RegisterNodClass(TNodPropIEAddressMBus::StaticClass());
-    RegisterNodClass(TNodRessIESiteMBus::StaticClass());
+    mbus_test::RegisterMBusClasses();
     RessFixture::SetUp();
     root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
     root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);

@@ -31,15 +31,6 @@ namespace {
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr size_t kTitleMax = 63;
 
-// The site listening on a connection through its alias, at a position of
-// the connection's subscriber list.
-TNodRessIESiteMBus* SubscriberSite(TNod* connection, int32_t position) {
-  const TMethode m = connection->SubscriberAt(position);
-  if (m.IsNil() || m.data == nullptr) return nullptr;
-  auto* node = dynamic_cast<TNod*>(static_cast<TObject*>(m.data));
-  return node != nullptr ? NodCast<TNodRessIESiteMBus>(node->Parent()) : nullptr;
-}
-
 bool ReadSecAddress(TNodRessIESiteMBus& site, TVODRecord& rec) {
   MakeValueString(rec, IntToHexText(site.SecAddress(), 8));
   return true;
@@ -413,12 +404,19 @@ void MBusStoreRecord(TNodRessIESiteMBus& site, const MBusRecord& record, int num
   }
 }
 
+TNodRessIESiteMBus* MBusSubscriberSite(TNod* connection, int32_t position) {
+  const TMethode m = connection != nullptr ? connection->SubscriberAt(position) : TMethode{};
+  if (m.IsNil() || m.data == nullptr) return nullptr;
+  auto* node = dynamic_cast<TNod*>(static_cast<TObject*>(m.data));
+  return node != nullptr ? NodCast<TNodRessIESiteMBus>(node->Parent()) : nullptr;
+}
+
 bool MBusPrimaryAddressFree(TNodRessIESiteMBus& site, int address) {
   TNodConnexion* cnx = site.Connexion();
   if (cnx == nullptr) return true;
   const int32_t count = cnx->SubscriberCount();
   for (int32_t i = 1; i <= count; ++i) {
-    TNodRessIESiteMBus* other = SubscriberSite(cnx, i);
+    TNodRessIESiteMBus* other = MBusSubscriberSite(cnx, i);
     if (other != nullptr && other != &site && other->PrimAddress() == address) return false;
   }
   return true;

@@ -193,6 +193,10 @@ class TNodRessIESiteMBus : public TNodRessIESite {
 // A writable point (a setting of a controller) is made import and export.
 void MBusStoreRecord(TNodRessIESiteMBus& site, const MBusRecord& record, int number, bool create,
                      bool writable = false);
+// The M-Bus site listening on a connection (through its connection alias)
+// at a position (1..) of the connection's subscriber list; nil for another
+// kind of subscriber.
+TNodRessIESiteMBus* MBusSubscriberSite(TNod* connection, int32_t position);
 // Whether no other M-Bus site listening on the site's connection uses the
 // primary address.
 bool MBusPrimaryAddressFree(TNodRessIESiteMBus& site, int address);

@@ -12,6 +12,7 @@
 #include "meters/mbus/mbus_record.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
+#include "meters/mbus/mbus_test_support.h"
 #include "meters/mbus/mbus_tables.h"
 #include "meters/mbus/mbus_texts.h"
 #include "kernel/lib/dictionary.h"
@@ -37,13 +38,7 @@ const Bytes kRecords = {0x04, 0x13, 0x10, 0x27, 0x00, 0x00,              // bina
 class MBusSiteTest : public ress_test::RessFixture {
  protected:
   void SetUp() override {
-    RegisterResourcesPointsClasses();
-    RegisterNodClass(TNodRessIEDigital::StaticClass());
-    RegisterNodClass(TNodRessIEInteger::StaticClass());
-    RegisterNodClass(TNodRessIEReal::StaticClass());
-    RegisterNodClass(TNodRessIEString::StaticClass());
-    RegisterNodClass(TNodPropIEAddressMBus::StaticClass());
-    RegisterNodClass(TNodRessIESiteMBus::StaticClass());
+    mbus_test::RegisterMBusClasses();
     RessFixture::SetUp();
     site = NodCast<TNodRessIESiteMBus>(folder->CreateRessource(TNodRessIESiteMBus::StaticClass(), nullptr));
     ASSERT_NE(site, nullptr);

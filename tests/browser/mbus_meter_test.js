@@ -9,61 +9,22 @@
 // Started by browser_station_runner with --serial=COM9:ttyStation.
 "use strict";
 
-const fs = require("fs");
 const path = require("path");
-const { spawn, spawnSync } = require("child_process");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, skip,
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot,
         frameAt } = require("./lib/harness");
 const { menuEntry, follow, followTab, addResource, openResource } = require("./lib/clicks");
+const { until, startSerialPeer, stopSerialPeers, submitBy } = require("./lib/serial_peers");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const DIR = process.env.BRIXY_STATION_DIR || "";
 const METER = path.join(__dirname, "..", "peers", "mbus_meter.py");
-const peers = [];
 const plain = (t) => t.replace(/\u00a0/g, " ");
-
-function have(program) {
-  return spawnSync("sh", ["-c", `command -v ${program}`]).status === 0;
-}
-
-async function until(p, check, what, ms = 30000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert(Date.now() < end, `waited in vain for ${what}`);
-    await p.waitForTimeout(200);
-  }
-}
-
-async function startPeers(p) {
-  if (!have("socat")) skip("socat is missing");
-  if (spawnSync("/usr/bin/python3", ["-c", "import serial"]).status !== 0)
-    skip("python3-serial is missing");
-  const station = path.join(DIR, "ttyStation");
-  const peer = path.join(DIR, "ttyPeer");
-  peers.push(spawn("socat", [`pty,raw,echo=0,link=${station}`, `pty,raw,echo=0,link=${peer}`],
-                   { stdio: "ignore" }));
-  await until(p, () => fs.existsSync(station) && fs.existsSync(peer), "the pty pair");
-  const meter = spawn("/usr/bin/python3", [METER, peer, "--address", "5"],
-                      { stdio: ["ignore", "pipe", "inherit"] });
-  peers.push(meter);
-  let said = "";
-  meter.stdout.on("data", (d) => { said += d; });
-  await until(p, () => said.includes("ready"), "the fake meter");
-}
-
-function stopPeers() {
-  for (const child of peers.reverse()) child.kill("SIGTERM");
-}
-
-async function submitBy(f, selector) {
-  await Promise.all([f.waitForNavigation(), f.locator(selector).first().press("Enter")]);
-}
 
 const tests = [
   ["a COM network at 2400 bauds, even parity, on the mapped line", async (s) => {
     const p = s.page;
-    await startPeers(p);
+    await startSerialPeer(p, DIR, METER, ["--address", "5"], "serial");
     s.prefix = await logIn(p, BASE, "Admin", ".");
     const choice = await menuEntry(p, 3, "R\u00e9seau");
     const before = new Set((await choice.content()).match(/Net_\d+/g) || []);
@@ -174,6 +135,6 @@ const tests = [
 ];
 
 run("mbus meter", () => stationPage(PORT), tests, async (s) => {
-  stopPeers();
+  stopSerialPeers();
   await closeBrowser(s);
 });

@@ -1,5 +1,19 @@
 #include "meters/mbus/meters_mbus_subsystem.h"
 
-// The wire format and identities register nothing yet: the driver and the
-// meter site that use them bring their classes with them.
-constinit const TSubsystem kMetersMBusSubsystem{"meters_mbus", {}, nullptr};
+#include "meters/mbus/mbus_driver.h"
+#include "meters/mbus/mbus_site.h"
+#include "tree/core/class_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_core"};
+
+void Register() {
+  RegisterNodClass(TNodRessIESiteMBus::StaticClass());
+  RegisterNodClass(TNodPropIEAddressMBus::StaticClass());
+  RegisterMBusProtocol();
+}
+
+}  // namespace
+
+constinit const TSubsystem kMetersMBusSubsystem{"meters_mbus", kNeeds, &Register};

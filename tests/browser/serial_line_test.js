@@ -9,64 +9,22 @@
 // Started by browser_station_runner with --serial=COM9:ttyStation.
 "use strict";
 
-const fs = require("fs");
 const path = require("path");
-const { spawn, spawnSync } = require("child_process");
-const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, skip,
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot,
         frameAt } = require("./lib/harness");
 const { menuEntry, follow, followTab, addResource, openResource } = require("./lib/clicks");
+const { until, startSerialPeer, stopSerialPeers, submitBy } = require("./lib/serial_peers");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const DIR = process.env.BRIXY_STATION_DIR || "";
 const SERVER = path.join(__dirname, "..", "system", "modbus", "serial_server.py");
-const peers = [];
-
-function have(program) {
-  return spawnSync("sh", ["-c", `command -v ${program}`]).status === 0;
-}
-
-// Waits (bounded) until check() holds.
-async function until(p, check, what, ms = 30000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert(Date.now() < end, `waited in vain for ${what}`);
-    await p.waitForTimeout(200);
-  }
-}
-
-// The socat pair (ttyStation for the station, ttyPeer for the server) and
-// the pymodbus RTU server at 19200 bauds on the peer's end.
-async function startPeers(p) {
-  if (!have("socat")) skip("socat is missing");
-  if (spawnSync("/usr/bin/python3", ["-c", "import pymodbus.server, serial"]).status !== 0)
-    skip("python3-pymodbus or python3-serial is missing");
-  const station = path.join(DIR, "ttyStation");
-  const peer = path.join(DIR, "ttyPeer");
-  peers.push(spawn("socat", [`pty,raw,echo=0,link=${station}`, `pty,raw,echo=0,link=${peer}`],
-                   { stdio: "ignore" }));
-  await until(p, () => fs.existsSync(station) && fs.existsSync(peer), "the pty pair");
-  const server = spawn("/usr/bin/python3", [SERVER, peer, "rtu", "19200"],
-                       { stdio: ["ignore", "pipe", "inherit"] });
-  peers.push(server);
-  let said = "";
-  server.stdout.on("data", (d) => { said += d; });
-  await until(p, () => said.includes("ready"), "the pymodbus server");
-}
-
-function stopPeers() {
-  for (const child of peers.reverse()) child.kill("SIGTERM");
-}
-
-// Posts the frame's form by Enter in one of its inputs.
-async function submitBy(f, selector) {
-  await Promise.all([f.waitForNavigation(), f.locator(selector).first().press("Enter")]);
-}
 
 const tests = [
   ["a COM network is added on the networks page", async (s) => {
     const p = s.page;
-    await startPeers(p);
+    // The pymodbus RTU server at 19200 bauds on the peer's end.
+    await startSerialPeer(p, DIR, SERVER, ["rtu", "19200"], "pymodbus.server, serial");
     s.prefix = await logIn(p, BASE, "Admin", ".");
     // The Network entry of the third menu: the networks' tree with its add
     // form beside the networks page.
@@ -191,6 +149,6 @@ const tests = [
 ];
 
 run("serial line", () => stationPage(PORT), tests, async (s) => {
-  stopPeers();
+  stopSerialPeers();
   await closeBrowser(s);
 });

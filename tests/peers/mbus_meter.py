@@ -12,7 +12,7 @@ It answers:
   secondary address (identifier BCD digits F, manufacturer FFFF, version
   FF and medium FF are wildcards) and is acknowledged only by the meter it
   selects; CI 0x51 with DIF 0x01 VIF 0x7A sets a new primary address after
-  the E5; other CI 0x51 data is logged as written and acknowledged; CI 0x50
+  the E5 (also after the meter's own 8-byte secondary address); other CI 0x51 data is logged as written and acknowledged; CI 0x50
   (application reset) is acknowledged.
 Addresses answered: its primary address, 254 (test address), and 253 while
 selected. Frames with a bad checksum are logged and ignored.
@@ -23,7 +23,16 @@ frame received; "answer HEX"; "bad HEX"; "selected"/"deselected";
 
 Usage: mbus_meter.py DEVICE [--address N] [--ident 12345678]
                             [--manufacturer KAM] [--multi] [--silent]
+                            [--count N]
 --silent reads and logs but never answers (a meter that is not there).
+--receiver makes the meters radio receivers too: a selected one answers
+the device-list request (SND_UD CI 0x50, data B1 00, to 253) with a list
+frame (D8 N N 00 D8, a lead-in through 0F, 8-byte entries, CS 16) naming
+two radio meters (KAM 87654321 water, SON 11223344 heat) and one unused
+entry of identifier FF FF FF FF. Log line: "list".
+--count N puts N meters on the line, as on a real bus: the first at
+--address and --ident, each next one at the next address and identifier
+(all hear every frame; each answers what is addressed to it).
 """
 
 import os
@@ -89,52 +98,33 @@ SECOND_TELEGRAM = b"".join([
 ])
 
 
+def device_list():
+    """A receiver's list of the radio meters it hears, as a list frame."""
+    entries = b"".join([
+        manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + bcd(87654321, 4),
+        manufacturer_code("SON").to_bytes(2, "little") + bytes([2, 4]) + bcd(11223344, 4),
+        manufacturer_code("KAM").to_bytes(2, "little") + bytes([1, 7]) + b"\xFF" * 4,
+    ])
+    body = bytes([0x72, 0x0F]) + entries
+    n = len(body) - 1
+    return (bytes([0xD8, n & 0xFF, n >> 8, 0x00, 0xD8]) + body
+            + bytes([checksum(body), 0x16]))
+
+
 class Meter:
-    def __init__(self, write):
+    def __init__(self, write, offset=0):
         self.write = write
-        self.rx = b""
-        self.address = int(option("--address", "5"))
-        self.ident = int(option("--ident", "12345678"))
+        self.address = int(option("--address", "5")) + offset
+        self.ident = int(option("--ident", "12345678")) + offset
         self.manufacturer = manufacturer_code(option("--manufacturer", "KAM"))
         self.version, self.medium = 1, 7
         self.multi = "--multi" in sys.argv
         self.silent = "--silent" in sys.argv
+        self.receiver = "--receiver" in sys.argv
         self.selected = False
         self.access = 0
         self.telegram = 0
         self.last_fcb = None
-
-    # ---- deframing ------------------------------------------------------
-
-    def feed(self, data):
-        self.rx += data
-        while self.rx:
-            start = self.rx[0]
-            if start == 0x10:
-                if len(self.rx) < 5:
-                    return
-                frame, self.rx = self.rx[:5], self.rx[5:]
-                if frame[4] != 0x16 or checksum(frame[1:3]) != frame[3]:
-                    log("bad " + frame.hex())
-                    continue
-                log("request " + frame.hex())
-                self.short(frame[1], frame[2])
-            elif start == 0x68:
-                if len(self.rx) < 4:
-                    return
-                total = self.rx[1] + 6
-                if len(self.rx) < total:
-                    return
-                frame, self.rx = self.rx[:total], self.rx[total:]
-                body = frame[4:-2]
-                if (frame[2] != frame[1] or frame[3] != 0x68 or frame[-1] != 0x16
-                        or len(body) < 3 or checksum(body) != frame[-2]):
-                    log("bad " + frame.hex())
-                    continue
-                log("request " + frame.hex())
-                self.long(body[0], body[1], body[2], body[3:])
-            else:
-                self.rx = self.rx[1:]
 
     # ---- link layer -----------------------------------------------------
 
@@ -186,13 +176,20 @@ class Meter:
             return
         if not self.mine(a):
             return
-        if ci == CI_RESET:
+        if ci == CI_RESET and self.receiver and bytes(data) == b"\xB1\x00":
+            log("list")
+            self.answer(device_list())
+        elif ci == CI_RESET:
             self.telegram, self.last_fcb = 0, None
             self.answer(ACK)
         elif ci == CI_DATA:
             self.answer(ACK)
             if len(data) == 3 and data[0] == 0x01 and data[1] == 0x7A:
                 self.address = data[2]
+                log("address %d" % self.address)
+            elif len(data) == 11 and data[8] == 0x01 and data[9] == 0x7A and self.matches(data[:8]):
+                # The new address after the meter's secondary address.
+                self.address = data[10]
                 log("address %d" % self.address)
             else:
                 log("write " + data.hex())
@@ -223,6 +220,46 @@ class Meter:
         return pattern[7] == 0xFF or pattern[7] == self.medium
 
 
+class Bus:
+    """The line: cuts frames out of the bytes and hands each to every meter."""
+
+    def __init__(self, meters):
+        self.meters = meters
+        self.rx = b""
+
+    def feed(self, data):
+        self.rx += data
+        while self.rx:
+            start = self.rx[0]
+            if start == 0x10:
+                if len(self.rx) < 5:
+                    return
+                frame, self.rx = self.rx[:5], self.rx[5:]
+                if frame[4] != 0x16 or checksum(frame[1:3]) != frame[3]:
+                    log("bad " + frame.hex())
+                    continue
+                log("request " + frame.hex())
+                for meter in self.meters:
+                    meter.short(frame[1], frame[2])
+            elif start == 0x68:
+                if len(self.rx) < 4:
+                    return
+                total = self.rx[1] + 6
+                if len(self.rx) < total:
+                    return
+                frame, self.rx = self.rx[:total], self.rx[total:]
+                body = frame[4:-2]
+                if (frame[2] != frame[1] or frame[3] != 0x68 or frame[-1] != 0x16
+                        or len(body) < 3 or checksum(body) != frame[-2]):
+                    log("bad " + frame.hex())
+                    continue
+                log("request " + frame.hex())
+                for meter in self.meters:
+                    meter.long(body[0], body[1], body[2], body[3:])
+            else:
+                self.rx = self.rx[1:]
+
+
 def serve(device):
     fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
@@ -230,11 +267,12 @@ def serve(device):
     attrs[3] &= ~termios.ECHO
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
     log("ready")
-    meter = Meter(lambda data: os.write(fd, data))
+    write = lambda data: os.write(fd, data)
+    bus = Bus([Meter(write, i) for i in range(int(option("--count", "1")))])
     while True:
         data = os.read(fd, 4096)
         if data:
-            meter.feed(data)
+            bus.feed(data)
 
 
 if __name__ == "__main__":

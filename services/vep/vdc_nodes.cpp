@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kernel/host/hard.h"
 #include "kernel/lib/clock.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/standard_classes.h"
@@ -31,6 +32,15 @@ void TNodVDC_Server::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 0)
 void TNodVDC_Server::Action(int action) {
   TNodVarBoolean::Action(action);
   switch (action) {
+    case kActCreate:
+      // Offered files come from the station's file store.
+      server_.SetFileReader([](std::string_view name) -> std::optional<std::string> {
+        THard* hard = Hard();
+        TBuffer file;
+        if (hard == nullptr || !hard->FileRead(name, &file)) return std::nullopt;
+        return std::string(file.View());
+      });
+      break;
     case kActStart:
       SetScheduled(true);
       break;

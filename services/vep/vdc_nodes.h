@@ -15,6 +15,9 @@ class TNodVDC_Server : public TNodVarBoolean {
  public:
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
+  // Its switch and the units callers created, to remove
+  // (vdc_server_page.cpp).
+  void HtmlPage(THTMLBuffer& page) override;
 
   // Running: switched on and registered as the station's server.
   bool Ready() const { return ready_; }

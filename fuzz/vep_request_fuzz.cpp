@@ -14,6 +14,7 @@
 #include "kernel/lib/vep_record.h"
 #include "services/vep/vep_exchange.h"
 #include "services/vep/vep_front_end.h"
+#include "services/vep/vep_unit.h"
 
 namespace {
 
@@ -78,14 +79,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
   const std::string body = Expand(data, size);
 
-  // The reader alone: bounded in records and bytes.
+  // The reader alone: bounded in records and bytes. Each record also goes to
+  // a unit as it is (points made by its PTPAR records, values and commands
+  // of its PTVAL records, transfers), and its data to a point of every kind.
+  static TVepUnit unit(42);
   TVepBodyReader reader(body);
   VepRecord record;
   TBuffer record_data;
   int count = 0;
   while (reader.Next(record, record_data)) {
     if (++count > TVepBodyReader::kMaxRecords || record_data.Count() > body.size()) std::abort();
+    TBuffer reply_data;
+    VepRecord reply;
+    reply.Data = &reply_data;
+    const uint8_t status =
+        unit.HandleRecord(record, reply, [](std::string_view) { return std::string(100, 'f'); });
+    if (status > 16 || unit.Points().size() > TVepUnit::kMaxPoints) std::abort();
+    for (uint16_t kind : {1, 2, 3, 4, 5, 6, 9}) {
+      TSharedPoint point(*PtsKind(kind), "P");
+      point.SetPTInfo(kind | kPtsCommandableBit);
+      point.HandlePTPAR(record);
+      point.RequestSend();
+      point.HandlePTVAL(record, reply);
+      if (point.Status() > 99 || point.CmdState() > 5) std::abort();
+    }
   }
+  if (unit.Points().size() > 512) unit.InvalidateAll(), unit.RemoveInvalid();
 
   // The whole exchange, with a session key taken from the body when it has
   // one, so that known-key requests are reached too.

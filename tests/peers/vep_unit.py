@@ -10,8 +10,9 @@ one, else with the unit's birth text), then each RECORD, given as
 "CMD|ST|ARG|DATA" where DATA may hold \\t, \\r and \\x18 (CAN). --no-vid
 leaves the VID out; --lie makes the last record's DATA length run past the
 body. Prints one line per reply record, "CMD status ARG data" with the data
-escaped the same way, or "<no reply>" when the server closed the connection
-without answering; the reply's key goes into FILE.
+escaped the same way; "<no reply>" when the server closed the connection
+without answering, "<http STATUS>" for an answer without records; the
+reply's key goes into FILE.
 """
 import argparse
 import base64
@@ -150,7 +151,8 @@ def main():
         conn.request("POST", "/brix/VEPServer", body=body, headers={
             "Accept": "*/*", "Content-Type": "application/x-www-form-urlencoded",
             "Connection": "Keep-Alive"})
-        reply = conn.getresponse().read()
+        response = conn.getresponse()
+        reply = response.read()
     except (http.client.HTTPException, ConnectionError):
         print("<no reply>")
         return 0
@@ -158,7 +160,8 @@ def main():
         conn.close()
     records = parse(reply)
     if not records:
-        print("<no reply>")
+        # An HTTP answer that carries no record (a page, an error).
+        print("<http %d>" % response.status)
         return 0
     for cmd, st, arg, data in records:
         status = st.split("|")[0]

@@ -126,5 +126,24 @@ TEST_F(VepSystem, ABodyWhoseDataLengthLiesEndsTheReading) {
   EXPECT_EQ(lines[1].substr(0, 8), "EVENT 2 ");
 }
 
+// A station whose server was never switched on answers nobody, not even a
+// unit with valid birth parameters.
+TEST(VepSystemOff, NothingIsAnsweredWhileTheServerIsOff) {
+  TStationDir dir;
+  ASSERT_TRUE(dir.WriteConfig("VEP-OFF"));
+  TStationProcess station(dir);
+  const auto end = std::chrono::steady_clock::now() + 120s;
+  bool ready = false;
+  while (!ready && station.Running() && std::chrono::steady_clock::now() < end) {
+    ready = ListeningPorts(station.Pid()).count(dir.HttpPort()) == 1;
+    if (!ready) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(ready) << Describe(station);
+  const std::string command = "timeout 60 python3 " PEERS_DIR "/vep_unit.py --port " +
+                              std::to_string(dir.HttpPort()) + " --vid 105 'PTVAL||T~S~|0\\t1\\t'";
+  EXPECT_EQ(Lines(Shell(command + " 2>&1")), std::vector<std::string>{"<no reply>"});
+  station.Kill();
+}
+
 }  // namespace
 }  // namespace station_system

@@ -33,6 +33,7 @@
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
+#include "services/vep/services_vep_subsystem.h"
 #include "station/station_subsystem.h"
 #include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
@@ -108,6 +109,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
+    &kServicesVepSubsystem,
     &kTrendsTracesSubsystem,
     &kTrendsGraphsSubsystem,
     &kTrendsDashboardsSubsystem,

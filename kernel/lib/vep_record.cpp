@@ -132,12 +132,16 @@ TBuffer::TVepParse TBuffer::ParseVepTag(VepRecord& record) {
   const std::string_view data_attr = FindAttr(tag, "DATA");
   const size_t bar = data_attr.find('|');
   const uint32_t length = static_cast<uint32_t>(DigitsToInt(data_attr.substr(0, bar)));
-  if (length > 0 && bar != std::string_view::npos && bar + 1 < data_attr.size()) {
+  if (length > 0) {
+    // Data of a coding not named, or named by a letter not known, cannot be
+    // told from what follows it: the reading ends there.
+    if (bar == std::string_view::npos || bar + 1 >= data_attr.size()) return fail();
     switch (data_attr[bar + 1]) {
+      case 'N': record.Coding = kVepCodingNone; break;
       case 'B': record.Coding = kVepCodingBase64; break;
       case 'H': record.Coding = kVepCodingHex; break;
       case 'R': record.Coding = kVepCodingR; break;
-      default: record.Coding = kVepCodingNone; break;
+      default: return fail();
     }
   }
 

@@ -1,0 +1,13 @@
+#include "services/vep/services_vep_subsystem.h"
+
+#include "services/vep/vdc_nodes.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"web_pages", "services_records"};
+
+void Register() { RegisterVdcNodeClasses(); }
+
+}  // namespace
+
+constinit const TSubsystem kServicesVepSubsystem{"services_vep", kNeeds, &Register};

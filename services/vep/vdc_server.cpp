@@ -1,0 +1,85 @@
+#include "services/vep/vdc_server.h"
+
+#include <algorithm>
+
+#include "services/vep/vep_exchange.h"
+
+TVdcServer::TVdcServer(size_t max_units, size_t max_sessions)
+    : FMaxUnits(max_units), FSessions(max_sessions) {}
+
+bool TVdcServer::Serve(std::string_view body, uint32_t uptime, int32_t now, TBuffer& reply) {
+  reply.Clear();
+  if (!FOn) return false;
+  FNow = now;
+  FCurrent = nullptr;
+  const bool sent = VepServeExchange(body, FSessions, *this, uptime, now, reply);
+  FCurrent = nullptr;
+  return sent;
+}
+
+void TVdcServer::Second(uint32_t uptime) {
+  if (FOn) FSessions.Expire(uptime);
+}
+
+TVepUnit* TVdcServer::FindUnit(uint32_t vid) {
+  const auto it = FUnits.find(vid);
+  return it == FUnits.end() ? nullptr : it->second.Unit.get();
+}
+
+TVepUnit* TVdcServer::Add(uint32_t vid, bool by_caller) {
+  if (vid == 0 || vid == 0xFFFFFFFFu || FUnits.contains(vid) || FUnits.size() >= FMaxUnits) {
+    return nullptr;
+  }
+  Entry& e = FUnits[vid];
+  e.Unit = std::make_unique<TVepUnit>(vid);
+  e.ByCaller = by_caller;
+  e.Order = ++FOrder;
+  return e.Unit.get();
+}
+
+TVepUnit* TVdcServer::AddUnit(uint32_t vid) { return Add(vid, false); }
+
+bool TVdcServer::RemoveUnit(uint32_t vid) {
+  const auto it = FUnits.find(vid);
+  if (it == FUnits.end()) return false;
+  if (FCurrent == it->second.Unit.get()) FCurrent = nullptr;
+  FUnits.erase(it);
+  return true;
+}
+
+std::vector<TVepUnit*> TVdcServer::UnitsMadeByCallers() const {
+  std::vector<const Entry*> entries;
+  for (const auto& [vid, e] : FUnits) {
+    if (e.ByCaller) entries.push_back(&e);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry* a, const Entry* b) { return a->Order < b->Order; });
+  std::vector<TVepUnit*> units;
+  for (const Entry* e : entries) units.push_back(e->Unit.get());
+  return units;
+}
+
+uint8_t TVdcServer::Identify(const TVACSession& session, const VepRecord& request) {
+  FCurrent = nullptr;
+  TVepUnit* unit = FindUnit(session.VID);
+  if (unit == nullptr) unit = Add(session.VID, true);
+  // Past the cap of units the caller is refused: its session is dropped
+  // and the connection closes without a reply.
+  if (unit == nullptr) return kVepStatusRefused;
+  if (!unit->Active()) return kVepStatusUnitInactive;
+  const uint8_t status = unit->Identify(request, FNow);
+  if (status == kVepStatusOk || status == kVepStatusNeedSchema || status == kVepStatusNeedData) {
+    FCurrent = unit;
+  }
+  return status;
+}
+
+uint8_t TVdcServer::HandleRecord(const TVACSession&, const VepRecord& request, VepRecord& reply) {
+  return FCurrent == nullptr ? kVepStatusRefused : FCurrent->HandleRecord(request, reply, FRead);
+}
+
+uint8_t TVdcServer::EndExchange(const TVACSession&, VepRecord& reply) {
+  const uint8_t status = FCurrent == nullptr ? kVepStatusRefused : FCurrent->EndExchange(reply);
+  FCurrent = nullptr;
+  return status;
+}

@@ -89,9 +89,7 @@ class MailSystem : public TSharedStationHttpTest<MailSystem> {
     BindBob();
   }
   // Bob's first entry bound to the agent with the recipient, on his page
-  // as the administrator does it, once per suite. (An entry's agent and
-  // parameter written into the stored tree before the start are not found
-  // there after the station's load.)
+  // as the administrator does it, once per suite.
   static void BindBob() {
     if (bound_) return;
     bound_ = true;

@@ -108,7 +108,21 @@ class TSocketVOP : public TNetSocket {
   void Tick();
   void TickWaiting();
   void TimedOut();
-  void Poll() {}
+  void Poll();
+
+  // Serving the peer's requests (vop_serve.cpp).
+  // The logged-in user's level as it stands now; -1 for a guest.
+  int32_t UserLevel() const;
+  TNod* Reach(std::string_view path) const;
+  void ServeRequest(const TVOPMessage& m, bool parsed);
+  void ServeReadVOD(const TVOPMessage& m, int32_t level);
+  void ServeWriteVOD(const TVOPMessage& m, int32_t level);
+  void ServeReadValue(const TVOPMessage& m, int32_t level);
+  void ServeWriteValue(const TVOPMessage& m, int32_t level);
+  void ServeEdite(const TVOPMessage& m, int32_t level);
+  bool EditNode(TNod& node, const TVOPMessage& m, int32_t level);
+  void ServePush(const TVOPMessage& m);
+  void ServeAgent(const TVOPMessage& m);
 
   // Sends the message built by the caller; false when there was none.
   bool Send(const std::string& message, std::string_view trace);

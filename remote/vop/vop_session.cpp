@@ -226,15 +226,10 @@ void TSocketVOP::HandleMessage(const std::string& message) {
       }
       break;
     case kVOPAgent:
+      if (ok) ServeAgent(m);
       break;
     default:
-      // The requests a logged-in peer may make come with the services of
-      // the tree; a guest is refused them all.
-      if (!ok) {
-        ReplyStatus(m.Seq, kVOPErrTrame);
-      } else {
-        ReplyStatus(m.Seq, peer_access_ == kVOPPeerUser ? kVOPErrTrame : kVOPNotPermiss);
-      }
+      ServeRequest(m, ok);
       break;
   }
 }
@@ -304,3 +299,7 @@ void TSocketVOP::ReplyDone() {
   MsTimerStop(reply_timer_);
   state_ = kVOPIdle;
 }
+
+// The calling side's next request. The points of VOP sites and the clock
+// check come with the sites; what a poll sends today is the push.
+void TSocketVOP::Poll() {}

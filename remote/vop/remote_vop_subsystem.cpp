@@ -1,6 +1,7 @@
 #include "remote/vop/remote_vop_subsystem.h"
 
 #include "remote/vop/vop_driver.h"
+#include "remote/vop/vop_publication.h"
 
 namespace {
 
@@ -8,6 +9,7 @@ constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_c
 
 void Register() {
   RegisterVOPProtocol();
+  RegisterVOPPublicationClasses();
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "remote/vop/vop_message.h"
 
 class TMessagerieVOP;
+class TNodRessVOPExport;
 
 inline constexpr uint8_t kProtocolVOPNumber = 3;
 
@@ -108,7 +109,12 @@ class TSocketVOP : public TNetSocket {
   void Tick();
   void TickWaiting();
   void TimedOut();
+  // The calling side's next request (vop_poll.cpp): the push of the
+  // connection's publication. The points of VOP sites and the clock check
+  // come with the sites.
   void Poll();
+  void StatusReceived(uint8_t status);
+  TNodRessVOPExport* Publication() const;
 
   // Serving the peer's requests (vop_serve.cpp).
   // The logged-in user's level as it stands now; -1 for a guest.
@@ -150,6 +156,7 @@ class TSocketVOP : public TNetSocket {
   uint8_t link_state_ = kVOPLinkRefused;
   bool contact_ = false;
   bool login_sent_ = false;
+  bool push_outstanding_ = false;
   uint32_t progress_mark_ = 0;
   std::string identity_;
   std::string options_;

@@ -179,19 +179,7 @@ TEST_F(VOPServe, APeerActsWithItsUsersLevelAsItStandsNow) {
   EXPECT_EQ(level->AsLong(), 9);
 }
 
-// A receiver standing for the import: takes pushes from logged-in users.
-class TakeLoggedIn : public TVOPPushReceiver {
- public:
-  uint8_t ReceivePush(const TVOPPushFrom& from, const TVODRecord& rec) override {
-    ++calls;
-    if (from.UserLevel < kUserLevelInstaller) return kVOPNotPermiss;
-    text = rec.ValueType == kVtBLOB && rec.Blob != nullptr ? std::string(rec.Blob->View()) : "";
-    peer = from.PeerIdentity;
-    return kVOPOk;
-  }
-  int calls = 0;
-  std::string text, peer;
-};
+using vop_test::TakeLoggedIn;
 
 TEST_F(VOPServe, APushIsTakenOnlyByTheImportFromALoggedInSession) {
   TBuffer text;

@@ -302,9 +302,12 @@ void TSocketVOP::TakeStatus(const TVOPMessage& m) {
   // A request refused to a guest is asked again by a later poll, once the
   // Ping with the log-in has been answered.
   if (m.Status == kVOPNotPermiss && link_state_ == kVOPLinkOpen) {
+    const bool push = push_outstanding_;
     push_outstanding_ = false;
-    SendPing(true);
-    return;
+    if (SendPing(true)) return;
+    // No log-in to offer: the refusal stands, and a push counts it (three
+    // in a row stop the publication) instead of trying forever.
+    push_outstanding_ = push;
   }
   if (outstanding == kVOPReadValue || outstanding == kVOPWriteValue) StatusReceived(m.Status);
 }

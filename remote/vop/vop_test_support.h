@@ -10,6 +10,7 @@
 #include "links/core/lan_test_support.h"
 #include "links/core/protocol_registry.h"
 #include "remote/vop/vop_driver.h"
+#include "remote/vop/vop_push_receiver.h"
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
@@ -80,6 +81,20 @@ class VOPFixture : public links_test::LanFixture {
   }
 
   TNodFolderUser* users = nullptr;
+};
+
+// A receiver standing for the import: takes pushes from logged-in users.
+class TakeLoggedIn : public TVOPPushReceiver {
+ public:
+  uint8_t ReceivePush(const TVOPPushFrom& from, const TVODRecord& rec) override {
+    ++calls;
+    if (from.UserLevel < kUserLevelInstaller) return kVOPNotPermiss;
+    text = rec.ValueType == kVtBLOB && rec.Blob != nullptr ? std::string(rec.Blob->View()) : "";
+    peer = from.PeerIdentity;
+    return kVOPOk;
+  }
+  int calls = 0;
+  std::string text, peer;
 };
 
 }  // namespace vop_test

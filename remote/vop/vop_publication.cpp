@@ -6,10 +6,13 @@
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "remote/vop/remote_vop_texts.h"
+#include "remote/core/ie_site.h"
 #include "remote/vop/vop_push_text.h"
+#include "kernel/lib/text_ops.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/system/station_texts.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -24,6 +27,9 @@ namespace {
 constexpr uint8_t kFlags = kPropFlagsStored;
 constexpr int32_t kConnectedSecs = 10;
 constexpr std::string_view kDefaultIdentity = "brixy-Data-PC";
+// VidUZ statuses of a GET? answer.
+constexpr int kVidUZNothingToSend = 3;
+constexpr int kVidUZLineGone = 17;
 
 // The resource a node belongs to: itself or its nearest resource ancestor.
 const TNodRess* ResourceOf(TNod* node) {
@@ -341,6 +347,17 @@ void TNodRessVOPExport::AddMarker(std::string_view text) {
   if (ring_) ring_->AppendMarker(text, UTCNow());
 }
 
+void TNodRessVOPExport::AddJournalLine(std::string_view text, bool build) {
+  if (!ring_) return;
+  TVOPRingEntry entry;
+  entry.Used = 1;
+  entry.Kind = build ? kVOPEntryListing : kVOPEntryEvent;
+  entry.Type = 7;
+  entry.Time = build ? 0 : UTCNow();
+  entry.SetText(text);
+  ring_->Append(entry);
+}
+
 void TNodRessVOPExport::ApplyOptions(std::string_view letters) {
   constexpr std::pair<char, uint8_t> kLetters[] = {
       {'E', kPubReqEvents}, {'T', kPubReqTraces}, {'V', kPubReqValues}, {'B', kPubReqBuild}};
@@ -385,6 +402,7 @@ void TNodRessVOPExport::Cycle() {
 
 void TNodRessVOPExport::BuildStep() {
   bool listing = false;
+  const bool build_asked = requests_[kPubReqBuild] == kPubReqAsked;
   for (uint8_t index : {kPubReqBuild, kPubReqTraces, kPubReqValues}) {
     if (requests_[index] == kPubReqAsked) {
       requests_[index] = kPubReqListing;
@@ -404,12 +422,35 @@ void TNodRessVOPExport::BuildStep() {
     ++build_count_;
   }
   item_cursor_ = int32_t(items_.size()) + 1;
+  // Journaled resources are listed only by a build that runs in the very
+  // pass it was asked in (one asked while entries waited lists the items
+  // alone).
+  if (jrnl_ && build_asked) ListJournaledResources();
   if (ring_) {
     const uint32_t at = ring_->AppendMarker("BuildEnd", UTCNow());
     const_cast<TVOPRingEntry&>(ring_->At(at)).Number.Long = build_count_;
   }
   for (uint8_t& r : requests_) {
     if (r == kPubReqListing) r = kPubReqDone;
+  }
+}
+
+void TNodRessVOPExport::ListJournaledResources() {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (folder == nullptr) return;
+  TAttribSet own;
+  GetGroupSet(own);
+  const std::string date = VOPDateText(UTCNow());
+  for (TNod* n = folder->NextInTreeOfClass(folder, TNodRess::StaticClass()); n != nullptr;
+       n = n->NextInTreeOfClass(folder, TNodRess::StaticClass())) {
+    auto* r = NodCast<TNodRess>(n);
+    if (r == this || !r->Running() || r->JrnlMode() <= 0) continue;
+    TAttribSet groups;
+    r->GetGroupSet(groups);
+    if (!AttribSetOverlaps(own, groups)) continue;
+    AddJournalLine(r->FullPath() + "|" + r->GetCaption() + "|" + date + "|" +
+                       r->StatusValueText() + "|#",
+                   true);
   }
 }
 
@@ -454,6 +495,20 @@ std::string TNodRessVOPExport::PushLine(const TVOPRingEntry& e) const {
     line += VOPBlankControls(e.TextView());
     return line;
   }
+  if (e.Kind == kVOPEntryEvent || e.Kind == kVOPEntryListing) {
+    // Object path; caption; the kind; the journal text from its third field on.
+    const std::string_view text = e.TextView();
+    const size_t first = text.find('|');
+    const size_t second = first == std::string_view::npos ? first : text.find('|', first + 1);
+    line += VOPBlankControls(text.substr(0, first)) + '\t';
+    line += first == std::string_view::npos
+                ? std::string()
+                : VOPBlankControls(text.substr(first + 1, second - first - 1));
+    line += e.Kind == kVOPEntryEvent ? "\tE7.R.\t" : "\tJ7.R.\t";
+    if (second != std::string_view::npos) line += VOPBlankControls(text.substr(second + 1));
+    return line;
+  }
+  if (e.Node == nullptr) return {};
   line += e.Node->FullPath() + '\t';
   line += VOPBlankControls(e.Node->GetCaption()) + '\t';
   line += VOPKindColumn('V', e.Type, e.Node->IsSettable(), e.Node->IsReadable(), e.Flag != 0);
@@ -468,16 +523,13 @@ bool TNodRessVOPExport::BuildPush(std::string& text) {
   if (!Running() || !ring_ || PropertyNode(kPubPropPushCnx) == nullptr ||
       fail_count_ >= kPubFailLimit)
     return false;
-  const bool hold = push_hold_ != nullptr && push_hold_->Value();
-  if ((hold_memory_ && hold) || ring_->Waiting() == 0) {
-    hold_memory_ = hold;
-    if (!hold && watchdog_secs_ > 0 && LocalNow() >= watchdog_due_) {
+  if (HeldOrEmpty()) {
+    if (!hold_memory_ && watchdog_secs_ > 0 && LocalNow() >= watchdog_due_) {
       AddMarker("WATCHDOG");
       ArmWatchdog();
     }
     return false;
   }
-  hold_memory_ = false;
   text = VOPPushHeaderLine(PublishedIdentity(), login_, TimeZoneSecs(), KernelClock().SummerTime());
   uint32_t last = ring_->ReadIndex();
   bool taken = false;
@@ -504,6 +556,18 @@ bool TNodRessVOPExport::BuildPush(std::string& text) {
   return true;
 }
 
+// A hold takes effect once an attempt found nothing waiting while it was
+// asked, and lasts while it stays asked.
+bool TNodRessVOPExport::HeldOrEmpty() {
+  const bool hold = push_hold_ != nullptr && push_hold_->Value();
+  if ((hold_memory_ && hold) || ring_->Waiting() == 0) {
+    hold_memory_ = hold;
+    return true;
+  }
+  hold_memory_ = false;
+  return false;
+}
+
 void TNodRessVOPExport::PushDone(uint8_t status) {
   status = std::min<uint8_t>(status, 9);
   last_status_ = status;
@@ -516,4 +580,79 @@ void TNodRessVOPExport::PushDone(uint8_t status) {
   } else if (status == 3 && fail_count_ < kPubFailLimit) {
     ++fail_count_;
   }
+}
+
+// ---------------------------------------------------------------------------
+// A VidUZ peer's GET?
+
+std::string TNodRessVOPExport::GetLine(uint32_t index) const {
+  if (!ring_) return {};
+  const TVOPRingEntry& e = ring_->At(index);
+  if (!e.Used) return {};
+  std::string line = "#" + std::to_string(uint64_t(index) + 1) + '\t';
+  switch (e.Kind) {
+    case kVOPEntryMarker:
+      return line + "SITE." + PublishedIdentity() + '\t' + VOPBlankControls(e.TextView());
+    case kVOPEntryEvent:
+    case kVOPEntryListing: {
+      // The caption (second field), the journal's path, the date (third).
+      std::vector<std::string_view> fields;
+      std::string_view text = e.TextView();
+      for (size_t at = 0; fields.size() < 3;) {
+        const size_t bar = text.find('|', at);
+        fields.push_back(text.substr(at, bar == std::string_view::npos ? bar : bar - at));
+        if (bar == std::string_view::npos) break;
+        at = bar + 1;
+      }
+      fields.resize(3);
+      const TNodJrnl* journal = TNodJrnl::Instance();
+      return line + VOPBlankControls(fields[1]) + '\t' +
+             (journal != nullptr ? journal->FullPath() : std::string()) + '\t' +
+             std::string(fields[2]);
+    }
+    default:
+      break;
+  }
+  if (e.Node == nullptr) return {};
+  std::string value = EntryValueText(e);
+  if (e.Type == 1 || e.Type == 7) value = StrUpper(value);
+  const TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  const auto* site = NodCast<TNodRessIESite>(e.Node->AncestorOfClass(TNodRessIESite::StaticClass()));
+  const std::string where = site != nullptr ? site->GetCaption() : StationTexts().Identity();
+  line += VOPDateText(e.Time) + '\t';
+  line += (folder != nullptr ? folder->FullPath() : std::string()) + "." + where + ".Var.";
+  line += '\t' + VOPBlankControls(value);
+  return line;
+}
+
+int TNodRessVOPExport::AnswerGet(int64_t acknowledged, std::string& answer, int32_t max_lines) {
+  answer.clear();
+  connected_until_ = UptimeSecs() + kConnectedSecs;
+  if (!Running() || !ring_ || fail_count_ >= kPubFailLimit) return kGetNothing;
+  if (HeldOrEmpty()) return kVidUZNothingToSend;
+  uint32_t at = ring_->LastSent();
+  if (acknowledged >= 0) {
+    bool empty = false;
+    while (int64_t(at) != acknowledged && at != ring_->ReadIndex()) {
+      if (GetLine(at).empty()) {
+        empty = true;
+        break;
+      }
+      at = ring_->Next(at);
+    }
+    if (empty || int64_t(ring_->LastSent()) == acknowledged) return kVidUZLineGone;
+  }
+  const uint32_t count = std::max<uint32_t>(1, std::min<uint32_t>(uint32_t(std::max(max_lines, 1)),
+                                                                  ring_->Waiting()));
+  for (uint32_t i = 0; i < count && at != ring_->WriteIndex(); ++i) {
+    const std::string line = GetLine(at);
+    if (line.empty()) break;
+    if (answer.empty()) answer = "GET=";
+    answer += '\t';
+    answer += line;
+    // Lines answered to a VidUZ peer count as taken.
+    ring_->HandOutAndTake(at);
+    at = ring_->Next(at);
+  }
+  return answer.empty() ? kVidUZNothingToSend : kGetLines;
 }

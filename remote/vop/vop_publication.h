@@ -104,6 +104,10 @@ class TNodRessVOPExport : public TNodRess {
   // ---- Entries ---------------------------------------------------------------
   void AddValue(TNod* node, bool from_change);
   void AddMarker(std::string_view text);
+  // A journal text: "|"-separated object path, caption, date (14 digits),
+  // event text, letter and number; a build listing of a resource with its
+  // date left 0. Cut to 127 characters.
+  void AddJournalLine(std::string_view text, bool build);
   void RequestBuildAll() { requests_[kPubReqBuild] = kPubReqAsked; }
   // The Ping's option letters: each present letter asks, each absent one
   // returns to idle.
@@ -116,6 +120,19 @@ class TNodRessVOPExport : public TNodRess {
   void PushDone(uint8_t status);
   // The line of a ring entry; empty for one that gives none.
   std::string PushLine(const TVOPRingEntry& entry) const;
+
+  // ---- A VidUZ peer's GET? ------------------------------------------------
+  // The answer to a GET? whose "#" named line acknowledged (-1: none): the
+  // lines after the last one handed out, at most max_lines, counted as
+  // taken. Returns kGetLines with "GET=" and the lines in answer, or the
+  // VidUZ status to answer (3: nothing to send, 17: the line named is the
+  // one before the last handed out), or kGetNothing for no answer at all.
+  static constexpr int kGetNothing = -1;
+  static constexpr int kGetLines = 0;
+  int AnswerGet(int64_t acknowledged, std::string& answer, int32_t max_lines);
+  // The GET line of the entry at index (TAB-separated, "#" and index + 1
+  // first); empty for an entry that gives none.
+  std::string GetLine(uint32_t index) const;
   std::string PublishedIdentity() const;
   // PushIdentity as set; empty when the station's identity stands.
   const std::string& PublishedIdentityOwn() const { return identity_; }
@@ -137,6 +154,8 @@ class TNodRessVOPExport : public TNodRess {
   void AddListedItems(std::string_view list);
   std::string ItemListText() const;
   void BuildStep();
+  void ListJournaledResources();
+  bool HeldOrEmpty();
   void WatchdogStep();
   void AutoStartStep();
   bool PinRose(TNodPropIOInBoolean* pin, bool& last);

@@ -182,4 +182,88 @@ TEST_F(VOPPublication, ARemovedItemLeavesNoLineAndTheLoginIsWriteOnly) {
   EXPECT_EQ(Text(pub, kPubPropItemList), ":Plant.Level\r");
 }
 
+TEST_F(VOPPublication, JournalLinesAndTheJournaledResourcesOfABuild) {
+  pub->AddJournalLine(":brix.RESS.R1|Pump\x01" "A|20260101120000|Started|A|12", false);
+  auto lines = Push();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], (Lines{lines[1][0], ":brix.RESS.R1", "Pump A", "E7.R.",
+                             "20260101120000|Started|A|12"}));
+  Acknowledge();
+
+  ress_test::TTestRess* listed = NewRess();
+  ress_test::TTestRess* other = NewRess();
+  for (TNod* r : {static_cast<TNod*>(pub), static_cast<TNod*>(listed)})
+    r->SetChildText(kRessPropGroupSet, "1;");
+  other->SetChildText(kRessPropGroupSet, "2;");
+  for (TNod* r : {listed, other}) r->SetChildLong(kRessPropJrnl, 1);
+  Seconds(1);
+  Set(pub, kPubPropPushJrnl, 1);
+  Set(pub, kPubPropPushAll, 1);
+  Seconds(1);
+  lines = Push();
+  ASSERT_EQ(lines.size(), 3u) << lines.size();
+  EXPECT_EQ(lines[0].back(), "BuildBegin");
+  EXPECT_EQ(lines[1][1], listed->FullPath());
+  EXPECT_EQ(lines[1][3], "J7.R.");
+  EXPECT_EQ(lines[1][4].substr(14), "|" + listed->StatusValueText() + "|#");
+  EXPECT_EQ(lines[2][3], "V7.R.|0");
+  Acknowledge();
+
+  // Asked while an entry waits: the items alone once it is acknowledged.
+  Set(pub, kPubPropPushAll, 0);
+  pub->AddMarker("WAIT");
+  Set(pub, kPubPropPushAll, 1);
+  Seconds(1);
+  EXPECT_EQ(Last(Push()), Lines{"WAIT"});
+  Acknowledge();
+  Seconds(1);
+  EXPECT_EQ(Last(Push()), (Lines{"BuildBegin", "BuildEnd"}));
+}
+
+TEST_F(VOPPublication, AVidUZGetTakesTheLinesAfterTheLastOneHandedOut) {
+  pub->AddItem(level);
+  std::string answer;
+  // No line named: from the last handed out (the START, never handed yet).
+  ASSERT_EQ(pub->AnswerGet(-1, answer, 10), TNodRessVOPExport::kGetLines);
+  EXPECT_EQ(answer, "GET=\t#1\tSITE.STATION-B\tSTART");
+  EXPECT_EQ(pub->AnswerGet(-1, answer, 10), 3);
+  EXPECT_EQ(answer, "");
+
+  level->SetLong(7);
+  level->SetLong(8);
+  struct TCase {
+    const char* what;
+    int32_t change;  // a new value first, 0 none
+    int64_t acknowledged;
+    int32_t max;
+    int status;
+    std::string lines;  // the answer's lines, the date field left out
+  } cases[] = {
+      {"the last line taken", 0, 1, 1, 0, "#2|:brix.RESS..Var.|7"},
+      {"again: the next one", 0, 2, 10, 0, "#3|:brix.RESS..Var.|8"},
+      {"nothing left", 0, 3, 10, 3, ""},
+      {"the line before the last", 9, 2, 10, 17, ""},
+      {"an older line: after the last handed out", 0, 1, 10, 0, "#4|:brix.RESS..Var.|9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.change != 0) level->SetLong(c.change);
+    ASSERT_EQ(pub->AnswerGet(c.acknowledged, answer, c.max), c.status);
+    std::string lines;
+    if (c.status == 0) {
+      ASSERT_EQ(answer.substr(0, 4), "GET=");
+      // #n, date, address, value.
+      std::vector<std::string> fields;
+      size_t at = 5;
+      for (size_t tab; (tab = answer.find('\t', at)) != std::string::npos; at = tab + 1)
+        fields.push_back(answer.substr(at, tab - at));
+      fields.push_back(answer.substr(at));
+      ASSERT_EQ(fields.size(), 4u) << answer;
+      EXPECT_EQ(fields[1].size(), 14u);
+      lines = fields[0] + "|" + fields[2] + "|" + fields[3];
+    }
+    EXPECT_EQ(lines, c.lines) << answer;
+  }
+}
+
 }  // namespace

@@ -37,6 +37,7 @@ uint32_t TVOPRing::Append(const TVOPRingEntry& entry) { return Put(entry, 1); }
 uint32_t TVOPRing::AppendMarker(std::string_view text, int32_t time) {
   TVOPRingEntry marker;
   marker.Used = 1;
+  marker.Kind = kVOPEntryMarker;
   marker.Type = 7;
   marker.Time = time;
   marker.SetText(text);

@@ -29,12 +29,21 @@ class TNod;
 inline constexpr uint32_t kVOPRingSize = 100000;
 inline constexpr size_t kVOPRingTextMax = 127;
 
+// What an entry holds.
+enum : uint8_t {
+  kVOPEntryValue = 0,
+  kVOPEntryMarker = 1,
+  kVOPEntryEvent = 2,    // a live journal event
+  kVOPEntryListing = 3,  // a journaled resource listed by a build
+};
+
 struct TVOPRingEntry {
   uint8_t Used = 0;
+  uint8_t Kind = kVOPEntryValue;
   uint8_t Flag = 0;
   uint8_t Type = 0;  // 1 Boolean, 2-4 integers, 5-6 reals, 7 text
   int32_t Time = 0;  // kernel seconds (UTC); 0 for a build listing
-  TNod* Node = nullptr;  // the item, the journal for journal lines, nil for markers
+  TNod* Node = nullptr;  // the item; nil for markers and journal lines
   union {
     bool Bool;
     int32_t Long;
@@ -45,7 +54,7 @@ struct TVOPRingEntry {
 
   std::string_view TextView() const { return {Text, TextLength}; }
   void SetText(std::string_view text);
-  bool IsMarker() const { return Used && Node == nullptr; }
+  bool IsMarker() const { return Used && Kind == kVOPEntryMarker; }
 };
 
 class TVOPRing {

@@ -2,6 +2,7 @@
 
 #include "remote/vop/vop_driver.h"
 #include "remote/vop/vop_publication.h"
+#include "remote/vop/vop_publication_folder.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_c
 void Register() {
   RegisterVOPProtocol();
   RegisterVOPPublicationClasses();
+  RegisterVOPPublicationFolderClass();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "links/core/connexion.h"
 #include "remote/vop/remote_vop_texts.h"
 #include "remote/core/ie_site.h"
+#include "remote/vop/vop_publication_folder.h"
 #include "remote/vop/vop_push_text.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/ress_folder.h"
@@ -185,6 +186,7 @@ void TNodRessVOPExport::Action(int action) {
       break;
     }
     case kActStart: {
+      if (TNodVOPExport* folder = TNodVOPExport::Instance()) folder->Register(this);
       ResetRing();
       if (on_cnx_) RequestBuildAll();
       const std::string list = std::move(pending_list_);
@@ -194,6 +196,8 @@ void TNodRessVOPExport::Action(int action) {
     }
     case kActStop:
     case kActRelease:
+      // Every folder forgets it (the station's may have changed since).
+      if (TNodVOPExport* folder = TNodVOPExport::Instance()) folder->Unregister(this);
       ClearItems();
       ring_.reset();
       break;
@@ -227,7 +231,11 @@ void TNodRessVOPExport::Changed(TNod* node) {
 }
 
 void TNodRessVOPExport::RunStateChanged() {
-  if (Running()) fail_count_ = 0;
+  if (Running()) {
+    fail_count_ = 0;
+    // A folder made after this publication started knows it from now on.
+    if (TNodVOPExport* folder = TNodVOPExport::Instance()) folder->Register(this);
+  }
   ResetRing();
 }
 
@@ -388,7 +396,11 @@ void TNodRessVOPExport::ResetRing() {
 
 void TNodRessVOPExport::Cycle() {
   BuildStep();
-  NotifyChildChange(kPubPropPushWaiting);
+  const int32_t waiting = ring_ ? int32_t(ring_->Waiting()) : 0;
+  if (waiting != last_waiting_) {
+    last_waiting_ = waiting;
+    NotifyChildChange(kPubPropPushWaiting);
+  }
   const bool connected = Connected();
   if (connected != was_connected_) {
     was_connected_ = connected;

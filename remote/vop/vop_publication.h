@@ -144,6 +144,7 @@ class TNodRessVOPExport : public TNodRess {
   uint8_t LastStatus() const { return last_status_; }
   uint8_t Request(int index) const { return requests_[size_t(index) % requests_.size()]; }
   bool Connected() const;
+  bool PublishesJournal() const { return jrnl_; }
 
  protected:
   TNodRessVOPExport() = default;
@@ -171,6 +172,7 @@ class TNodRessVOPExport : public TNodRess {
   bool hold_memory_ = false;
   bool bulk_ = false;
   bool was_connected_ = false;
+  int32_t last_waiting_ = -1;
   int32_t connected_until_ = 0;  // uptime seconds
   int32_t watchdog_due_ = 0;     // local seconds
   uint8_t last_status_ = 0;

@@ -195,6 +195,9 @@ bool TSocketVOP::EditNode(TNod& node, const TVOPMessage& m, int32_t level) {
   const bool structural = m.Command == kVOPChildCreate || m.Command == kVOPKill ||
                           m.Command == kVOPRename || m.Command == kVOPDuplique;
   if (structural && VOPIsProtectedNode(node)) return false;
+  // A declared property is part of its owner: it is not deleted, renamed
+  // or copied on its own.
+  if (structural && m.Command != kVOPChildCreate && node.IsDeclared()) return false;
   switch (m.Command) {
     case kVOPChildCreate: {
       const std::string name = CleanNodName(m.Argument);

@@ -50,6 +50,12 @@ class VOPServe : public vop_test::VOPFixture {
     ASSERT_EQ(pong.Kind, kVOPPong);
     ASSERT_EQ(pong.Status, kVOPOk);
   }
+  static TNod* DeclaredChild(TNod* node) {
+    for (TNod* c = node->FirstChild(); c != nullptr; c = c->NextSibling()) {
+      if (c->IsDeclared()) return c;
+    }
+    return node;
+  }
   TNodUser* AddUser(const char* name, uint8_t kind, const char* password) {
     auto* user = NodCast<TNodUser>(users->AddChild(TNodUser::StaticClass(), name, true));
     user->PropertyNode(kUserPropIdentity)->SetText(name);
@@ -99,7 +105,9 @@ TEST_F(VOPServe, ALoggedInPeerReadsWritesAndEditsInsideItsRoot) {
        kVOPNotPermiss},
       {"sub-tree inserted under the users", VOPWriteVOD(12, 0, ":User", ""), kVOPNotPermiss},
       {"above the root", VOPReadValue(13, ".."), kVOPNotFound},
-      {"Kill", VOPEdite(14, kVOPKill, 0, ":Plant.Named", ""), kVOPOk},
+      {"Kill of a declared property", VOPEdite(14, kVOPKill, 0, DeclaredChild(server)->FullPath(), ""),
+       kVOPNotPermiss},
+      {"Kill", VOPEdite(15, kVOPKill, 0, ":Plant.Named", ""), kVOPOk},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +115,8 @@ TEST_F(VOPServe, ALoggedInPeerReadsWritesAndEditsInsideItsRoot) {
   }
   EXPECT_EQ(level->AsLong(), 7);
   EXPECT_FALSE(system->DeletePending());
+  EXPECT_FALSE(DeclaredChild(server)->DeletePending());
+  EXPECT_NE(DeclaredChild(server), server);
   EXPECT_EQ(root->FindByPath(":User.Eve"), nullptr);
   Pass();
   EXPECT_EQ(plant->FindByPath("Named"), nullptr);

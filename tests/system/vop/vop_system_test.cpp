@@ -6,7 +6,9 @@
 //   announcement dropped with the next message served;
 // - as the peer the station's publication calls: its Ping answered, each
 //   push read and acknowledged, the station's PushCount read back through
-//   its console.
+//   its console;
+// and a second station process, A, that B's second publication calls
+// without a log-in: A refuses its pushes.
 //
 // The station starts with a user "inst" (level 4: the tree's own nodes ask
 // for it), a variable ":Plant.Level",
@@ -122,6 +124,12 @@ class TVOPWire {
 class VOPSystem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Station A: a second station with its own directory and ports, as
+    // shipped (no import: every push to it is refused).
+    dir_a_ = new TStationDir();
+    ASSERT_TRUE(dir_a_->WriteConfig("VOP-A"));
+    station_a_ = new TStationProcess(*dir_a_);
+    ready_a_ = station_a_->WaitReady();
     dir_ = new TStationDir();
     ASSERT_TRUE(dir_->WriteConfig("VOP-B"));
     // The port the station's publication calls: the test listens there.
@@ -154,6 +162,13 @@ class VOPSystem : public ::testing::Test {
       pub->SetProperty(kPubPropItemList, rec);
       pub->SetBoolean(true);
       pub_path_ = pub->FullPath();
+      // A second publication calls station A without a log-in.
+      TNodConnexionTCP* to_a = AddLanConnexion(root, "TOA", kVOP, kCnxModeCustomer, 0, dir_a_->VopPort());
+      auto* pub2 = NodCast<TNodRessVOPExport>(folder->AddChild(TNodRessVOPExport::StaticClass(), "PUB2", true));
+      if (to_a == nullptr || pub2 == nullptr) return false;
+      NodCast<TNodAlias>(pub2->PropertyNode(kPubPropPushCnx))->SetTargetPath(to_a->FullPath());
+      pub2->SetBoolean(true);
+      pub2_path_ = pub2->FullPath();
       return true;
     });
     if (!prepared_) return;
@@ -161,6 +176,11 @@ class VOPSystem : public ::testing::Test {
     ready_ = station_->WaitReady();
   }
   static void TearDownTestSuite() {
+    if (station_a_ != nullptr) station_a_->Kill();
+    delete station_a_;
+    delete dir_a_;
+    station_a_ = nullptr;
+    dir_a_ = nullptr;
     if (station_ != nullptr) station_->Kill();
     HostSocketClose(listener_);
     delete station_;
@@ -171,6 +191,7 @@ class VOPSystem : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(prepared_) << "the station's tree could not be prepared";
     ASSERT_TRUE(ready_) << (station_ != nullptr ? Describe(*station_) : "");
+    ASSERT_TRUE(ready_a_) << (station_a_ != nullptr ? Describe(*station_a_) : "");
   }
   // The station's call on the test's port.
   static int AcceptCall(std::chrono::seconds limit = 60s) {
@@ -192,6 +213,10 @@ class VOPSystem : public ::testing::Test {
   static inline uint16_t push_port_ = 0;
   static inline std::string inst_path_;
   static inline std::string pub_path_;
+  static inline std::string pub2_path_;
+  static inline TStationDir* dir_a_ = nullptr;
+  static inline TStationProcess* station_a_ = nullptr;
+  static inline bool ready_a_ = false;
 };
 
 TEST_F(VOPSystem, APeersRequestsAreServedWithinItsRights) {
@@ -284,6 +309,19 @@ TEST_F(VOPSystem, APublicationPushesToItsPeerAndCountsTheAcknowledgements) {
   }
   EXPECT_TRUE(seen);
   EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pub_path_ + ".PushWaiting", "0")) << Describe(*station_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
+// Station B's second publication calls station A without a log-in: the
+// two stations ping each other and link, A refuses each push, B offers no
+// log-in and, refused three times, stops pushing; its START stays waiting.
+TEST_F(VOPSystem, ASecondStationRefusesThePushOfASessionNotLoggedIn) {
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pub2_path_ + ".PushConnected", "True", 60s))
+      << ConsoleNode(*dir_, pub2_path_ + ".PushConnected");
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(ConsoleNode(*dir_, pub2_path_ + ".PushCount"), "0");
+  EXPECT_EQ(ConsoleNode(*dir_, pub2_path_ + ".PushWaiting"), "1");
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
 }
 

@@ -29,7 +29,10 @@ bool VOPIsSecretNode(const TNod& node) {
   for (std::string_view key : {"PSW", "PASSWORD", "PASSWD", "PWD", "SECRET"}) {
     if (name.find(key) != std::string::npos) return true;
   }
-  return name == "PIN" || name == "CODEPIN";
+  // A user's Code opens the terminals as a PIN does.
+  if (name == "CODE" && node.Parent() != nullptr && node.Parent()->IsA(TNodUser::StaticClass()))
+    return true;
+  return name.ends_with("PIN");
 }
 
 bool VOPMayRead(int32_t user_level, const TNod& node) {

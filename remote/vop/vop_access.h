@@ -7,8 +7,9 @@
 // - protected: the tree root, the System node and the users folder (and all
 //   below them) are never created under, deleted, renamed, duplicated or
 //   overwritten by a WriteVOD;
-// - secret: a password, PIN or key travels in no reply; a ReadValue of one
-//   is refused and a ReadVOD carries its record with an empty value.
+// - secret: a password, PIN, key or a user's terminal Code travels in no
+//   reply; a ReadValue of one is refused and a ReadVOD carries its record
+//   with an empty value.
 #pragma once
 
 #include <cstdint>

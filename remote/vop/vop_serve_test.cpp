@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kernel/lib/vod.h"
+#include "remote/vop/vop_access.h"
 #include "remote/vop/vop_push_receiver.h"
 #include "remote/vop/vop_test_support.h"
 #include "tree/core/node.h"
@@ -155,12 +156,12 @@ TEST_F(VOPServe, ReadVODCarriesTheSubTreeButNoPassword) {
   stream.SetStr(rep.Records);
   TVODRecord rec;
   int records = 0;
-  bool bob = false;
+  bool bob_listed = false;
   while (stream.ReadRecord(rec)) {
     ++records;
-    if (rec.Name() == "Bob") bob = true;
+    if (rec.Name() == "Bob") bob_listed = true;
   }
-  EXPECT_TRUE(bob);
+  EXPECT_TRUE(bob_listed);
   EXPECT_GT(records, 10);
   for (const char* part : {"swordfish", "$pbkdf2"})
     EXPECT_EQ(rep.Records.find(part), std::string::npos) << part;
@@ -172,6 +173,29 @@ TEST_F(VOPServe, ReadVODCarriesTheSubTreeButNoPassword) {
   while (stream.ReadRecord(rec)) ++records;
   EXPECT_EQ(records, 2);
   EXPECT_EQ(StatusOf(VOPReadValue(4, ":User.Bob.PSW")), kVOPNotPermiss);
+}
+
+TEST_F(VOPServe, SecretsAreKnownByKindAndName) {
+  TNodUser* bob = AddUser("Bob", kUserLevelUser, "pw");
+  TNod* other_code = plant->AddChild(TNodVarString::StaticClass(), "Code", true);
+  struct TCase {
+    const char* what;
+    TNod* node;
+    bool secret;
+  } cases[] = {
+      {"a user's password", bob->PropertyNode(kUserPropPSW), true},
+      {"a user's terminal code", bob->PropertyNode(kUserPropCode), true},
+      {"a variable named Code elsewhere", other_code, false},
+      {"a GSM PIN", plant->AddChild(TNodVarString::StaticClass(), "GSMPin", true), true},
+      {"a mail password", plant->AddChild(TNodVarString::StaticClass(), "MailPassword", true), true},
+      {"a value", level, false},
+      {"a user", bob, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.node, nullptr);
+    EXPECT_EQ(VOPIsSecretNode(*c.node), c.secret);
+  }
 }
 
 TEST_F(VOPServe, APeerActsWithItsUsersLevelAsItStandsNow) {

@@ -1,11 +1,10 @@
-// Dictionary ids of the VOP texts.
+// Dictionary ids of the VOP texts (data/dictionary/remote_vop.tsv).
 #pragma once
 
 #include <cstdint>
 
 #include "remote/core/remote_ids.h"
 
-// The publication's class label ("Push Publication") has no dictionary entry
-// yet: the class is listed by its name until it gets one.
-inline constexpr uint32_t kTextVOPPublication = 0;
+inline constexpr uint32_t kTextVOPPublication = 193501;        // "Push Publication"
+inline constexpr uint32_t kTextVOPPublicationFolder = 193629;  // "Push Publication Directory"
 inline constexpr uint32_t kTextVOPIfUnconnected = kTextIEIfUnconnected;

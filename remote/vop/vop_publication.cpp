@@ -10,6 +10,7 @@
 #include "remote/vop/vop_publication_folder.h"
 #include "remote/vop/vop_push_text.h"
 #include "kernel/lib/text_ops.h"
+#include "resources/grid/ress_kinds.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
@@ -62,7 +63,11 @@ void TNodRessVOPExport::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdVOPExport, kIconRess, kTextVOPPublication);
 }
 
-void RegisterVOPPublicationClasses() { RegisterNodClass(TNodRessVOPExport::StaticClass()); }
+void RegisterVOPPublicationClasses() {
+  RegisterNodClass(TNodRessVOPExport::StaticClass());
+  // Offered beside the VOP sites.
+  RegisterRessKindCategory(TNodRessVOPExport::StaticClass(), kTextIECategory);
+}
 
 TNodName TNodRessVOPExport::PropertyName(int32_t index) const {
   static constexpr const char* kNames[] = {

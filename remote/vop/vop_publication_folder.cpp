@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "remote/vop/remote_vop_texts.h"
 #include "remote/vop/vop_publication.h"
 #include "resources/ress_folder.h"
 #include "tree/core/class_registry.h"
@@ -37,7 +38,7 @@ int32_t PublicationIndexOf(int32_t folder_index) {
 }  // namespace
 
 void TNodVOPExport::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdVOPExportFolder, kIconRess, 0);
+  NodDescribeEx(d, kVtBoolean, kClassIdVOPExportFolder, kIconRess, kTextVOPPublicationFolder);
 }
 
 void RegisterVOPPublicationFolderClass() { RegisterNodClass(TNodVOPExport::StaticClass()); }

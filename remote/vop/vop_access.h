@@ -16,6 +16,7 @@
 #include <string_view>
 
 class TNod;
+class TVOD;
 
 // The node at the path when it lies inside root (the root itself
 // included); nil otherwise or when there is none.
@@ -24,3 +25,8 @@ bool VOPIsProtectedNode(const TNod& node);
 bool VOPIsSecretNode(const TNod& node);
 bool VOPMayRead(int32_t user_level, const TNod& node);
 bool VOPMayChange(int32_t user_level, const TNod& node);
+
+// The records a RepVOD carries for the ReadVOD flags (full records, the
+// children only), secrets emptied; false when they would pass max_bytes or
+// the stream refuses one.
+bool VOPSubTreeRecords(TNod& top, uint8_t flags, uint32_t max_bytes, TVOD& stream);

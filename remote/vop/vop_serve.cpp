@@ -1,6 +1,7 @@
 // The requests a VOP peer makes of this station: reads and writes of values
 // and sub-trees and remote editing. Each is answered at once with its reply
 // or a status, under the rules of vop_access.h.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,28 @@ void ReplyRecordOf(TNod& node, bool full, TVODRecord& rec) {
   rec.Blob = nullptr;
   if (type == kVtBLOB) rec.ValueType = kVtString;
 }
+
+}  // namespace
+
+bool VOPSubTreeRecords(TNod& top, uint8_t flags, uint32_t max_bytes, TVOD& stream) {
+  const bool full = flags & kVOPFullRecords;
+  const bool children_only = flags & kVOPChildrenOnly;
+  TVODRecord rec;
+  ReplyRecordOf(top, full, rec);
+  bool ok = stream.AppendRecord(rec, full);
+  for (TNod* n = top.FirstChild(); ok && n != nullptr;
+       n = children_only ? n->NextSibling() : n->NextInTree(&top, false)) {
+    // The buffer grows by steps of its granule: doubling the step keeps a
+    // reply of a large sub-tree from being copied over at every step.
+    if (stream.FreeSpace() < kVODRecordMax && stream.Granule() < stream.Capacity())
+      stream.SetGranule(std::min<uint32_t>(stream.Capacity(), 1u << 24));
+    ReplyRecordOf(*n, full, rec);
+    ok = stream.AppendRecord(rec, full) && stream.Count() <= max_bytes;
+  }
+  return ok;
+}
+
+namespace {
 
 bool DecodeOne(const std::string& bytes, TVODRecord& rec) {
   TVOD stream;
@@ -92,20 +115,8 @@ void TSocketVOP::ServeReadVOD(const TVOPMessage& m, int32_t level) {
     ReplyStatus(m.Seq, kVOPNotPermiss);
     return;
   }
-  const bool full = m.Flags & kVOPFullRecords;
-  const bool children_only = m.Flags & kVOPChildrenOnly;
   TVOD stream;
-  TVODRecord rec;
-  bool ok = true;
-  ReplyRecordOf(*top, full, rec);
-  ok = stream.AppendRecord(rec, full);
-  for (TNod* n = top->FirstChild(); ok && n != nullptr;
-       n = children_only ? n->NextSibling() : n->NextInTree(top, false)) {
-    ReplyRecordOf(*n, full, rec);
-    ok = stream.AppendRecord(rec, full);
-    if (stream.Count() > kVOPMessageMaxDefault) ok = false;
-  }
-  if (!ok) {
+  if (!VOPSubTreeRecords(*top, m.Flags, kVOPMessageMaxDefault, stream)) {
     ReplyStatus(m.Seq, kVOPTooBig);
     return;
   }

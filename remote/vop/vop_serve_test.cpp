@@ -175,6 +175,20 @@ TEST_F(VOPServe, ReadVODCarriesTheSubTreeButNoPassword) {
   EXPECT_EQ(StatusOf(VOPReadValue(4, ":User.Bob.PSW")), kVOPNotPermiss);
 }
 
+TEST_F(VOPServe, ASubTreeThatWouldPassTheLimitIsRefused) {
+  for (int i = 0; i < 20; ++i) plant->AddChild(TNodVarLong::StaticClass(), "V" + std::to_string(i), true);
+  TVOD all;
+  ASSERT_TRUE(VOPSubTreeRecords(*plant, kVOPFullRecords, 1u << 20, all));
+  TVOD cut;
+  EXPECT_FALSE(VOPSubTreeRecords(*plant, kVOPFullRecords, all.Count() - 1, cut));
+  TVOD children;
+  ASSERT_TRUE(VOPSubTreeRecords(*root, kVOPChildrenOnly, 1u << 20, children));
+  TVODRecord rec;
+  int records = 0;
+  while (children.ReadRecord(rec)) ++records;
+  EXPECT_EQ(records, 1 + root->CountChildren());
+}
+
 TEST_F(VOPServe, SecretsAreKnownByKindAndName) {
   TNodUser* bob = AddUser("Bob", kUserLevelUser, "pw");
   TNod* other_code = plant->AddChild(TNodVarString::StaticClass(), "Code", true);

@@ -1,4 +1,7 @@
-// The VOP publication:
+// VOP:
+// - the records of a ReadVOD of a 10,000-node sub-tree (full records), as
+//   the session builds its RepVOD;
+// and the publication:
 // - a value written into the 100,000-entry ring (items: entries);
 // - PushLast on a full ring: the item's waiting entry found through the
 //   ring's per-node index, beside the backward search through the ring
@@ -14,6 +17,10 @@
 #include <vector>
 
 #include "bench/support/bench_station.h"
+#include "kernel/lib/vod.h"
+#include "remote/vop/vop_access.h"
+#include "remote/vop/vop_link.h"
+#include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_ring.h"
 #include "tree/values/variables.h"
@@ -108,6 +115,25 @@ void BM_PushRound(benchmark::State& state) {
   state.counters["largest_push"] = double(bytes);
 }
 BENCHMARK(BM_PushRound);
+
+void BM_ReadVODRecords(benchmark::State& state) {
+  TBenchStation station;
+  TNod* top = station.root->AddChild(TNodFolder::StaticClass(), "Plant", true);
+  for (int f = 0; f < 100; ++f) {
+    TNod* folder = top->AddChild(TNodFolder::StaticClass(), "F" + std::to_string(f), true);
+    for (int i = 0; i < 99; ++i)
+      folder->AddChild(TNodVarLong::StaticClass(), "V" + std::to_string(i), true)->SetLong(i);
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    TVOD stream;
+    VOPSubTreeRecords(*top, kVOPFullRecords, kVOPMessageMaxDefault, stream);
+    bytes = stream.Count();
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+  state.counters["reply_bytes"] = double(bytes);
+}
+BENCHMARK(BM_ReadVODRecords);
 
 void BM_RingMemory(benchmark::State& state) {
   for (auto _ : state) {

@@ -8,3 +8,5 @@
 inline constexpr uint32_t kTextVOPPublication = 193501;        // "Push Publication"
 inline constexpr uint32_t kTextVOPPublicationFolder = 193629;  // "Push Publication Directory"
 inline constexpr uint32_t kTextVOPIfUnconnected = kTextIEIfUnconnected;
+inline constexpr uint32_t kTextVOPConnected = 355641;     // "Connected"
+inline constexpr uint32_t kTextVOPUnconnected = 17747;    // "Unconnected"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "links/core/connexion.h"
 #include "remote/vop/remote_vop_texts.h"
@@ -484,6 +485,10 @@ void TNodRessVOPExport::AutoStartStep() {
 }
 
 void TNodRessVOPExport::ArmWatchdog() { watchdog_due_ = LocalNow() + watchdog_secs_; }
+
+std::string TNodRessVOPExport::ValueText() {
+  return std::string(GetLangText(Connected() ? kTextVOPConnected : kTextVOPUnconnected));
+}
 
 bool TNodRessVOPExport::Connected() const { return UptimeSecs() < connected_until_; }
 

@@ -94,6 +94,8 @@ class TNodRessVOPExport : public TNodRess {
   void ChildRemoved(TNod* child) override;
   void Cycle() override;
   void RunStateChanged() override;
+  // "Connected" while a peer asked within the last 10 s, else "Unconnected".
+  std::string ValueText() override;
 
   // ---- Items ---------------------------------------------------------------
   void AddItem(TNod* node);

@@ -68,6 +68,13 @@ TEST_F(VOPPublication, StartThenEachChangeAsALineUntilAcknowledged) {
   Acknowledge();
   EXPECT_EQ(pub->PushCount(), 1);
   EXPECT_TRUE(Push().empty());
+  // Asked a moment ago: connected, in the user's language.
+  SetLanguage(kLangEnglish);
+  EXPECT_EQ(pub->ValueText(), "Connected");
+  SetLanguage(kLangFrench);
+  EXPECT_EQ(pub->ValueText(), "Connect\xE9");
+  Seconds(11);
+  EXPECT_EQ(pub->ValueText(), "Non connect\xE9");
 
   pub->AddItem(pump);
   pub->AddItem(level);

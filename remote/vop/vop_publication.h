@@ -96,6 +96,12 @@ class TNodRessVOPExport : public TNodRess {
   void RunStateChanged() override;
   // "Connected" while a peer asked within the last 10 s, else "Unconnected".
   std::string ValueText() override;
+  // Pages (vop_publication_pages.cpp): the status, and for installers the
+  // "Parameters" tab; its log-in field is write-only and taken from an
+  // installer's tokened post only.
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleToggleAction(TRessPage& page) override;
 
   // ---- Items ---------------------------------------------------------------
   void AddItem(TNod* node);

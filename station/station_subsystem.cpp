@@ -1,6 +1,7 @@
 #include "station/station_subsystem.h"
 
 #include "kernel/lib/text_ids.h"
+#include "remote/vop/vop_publication_folder.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_registry.h"
 #include "station/hard_node.h"
@@ -53,6 +54,11 @@ class TStationJrnlLinks final : public TRessJrnlLinks {
     return true;
   }
   bool IsNodeSet(TNod* node) override { return NodCast<TNodSet>(node) != nullptr; }
+  // Journal events go on to the VOP publications that publish the journal.
+  bool ExportEnabled() override { return VOPJournalExportEnabled(); }
+  void PostExportLine(std::string_view line, const TJrnlMemberSet& groups) override {
+    VOPJournalExport(line, groups.data());
+  }
   bool SetHolds(TNod* set, TNod* node) override {
     auto* node_set = NodCast<TNodSet>(set);
     return node_set != nullptr && node_set->HasMember(node);

@@ -1,6 +1,8 @@
 #include "remote/vop/remote_vop_subsystem.h"
 
 #include "remote/vop/vop_driver.h"
+#include "remote/vop/vop_publication.h"
+#include "remote/vop/vop_publication_folder.h"
 
 namespace {
 
@@ -8,6 +10,8 @@ constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_c
 
 void Register() {
   RegisterVOPProtocol();
+  RegisterVOPPublicationClasses();
+  RegisterVOPPublicationFolderClass();
 }
 
 }  // namespace

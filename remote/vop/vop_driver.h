@@ -48,6 +48,7 @@
 #include "remote/vop/vop_message.h"
 
 class TMessagerieVOP;
+class TNodRessVOPExport;
 
 inline constexpr uint8_t kProtocolVOPNumber = 3;
 
@@ -108,7 +109,26 @@ class TSocketVOP : public TNetSocket {
   void Tick();
   void TickWaiting();
   void TimedOut();
-  void Poll() {}
+  // The calling side's next request (vop_poll.cpp): the push of the
+  // connection's publication. The points of VOP sites and the clock check
+  // come with the sites.
+  void Poll();
+  void StatusReceived(uint8_t status);
+  TNodRessVOPExport* Publication() const;
+
+  // Serving the peer's requests (vop_serve.cpp).
+  // The logged-in user's level as it stands now; -1 for a guest.
+  int32_t UserLevel() const;
+  TNod* Reach(std::string_view path) const;
+  void ServeRequest(const TVOPMessage& m, bool parsed);
+  void ServeReadVOD(const TVOPMessage& m, int32_t level);
+  void ServeWriteVOD(const TVOPMessage& m, int32_t level);
+  void ServeReadValue(const TVOPMessage& m, int32_t level);
+  void ServeWriteValue(const TVOPMessage& m, int32_t level);
+  void ServeEdite(const TVOPMessage& m, int32_t level);
+  bool EditNode(TNod& node, const TVOPMessage& m, int32_t level);
+  void ServePush(const TVOPMessage& m);
+  void ServeAgent(const TVOPMessage& m);
 
   // Sends the message built by the caller; false when there was none.
   bool Send(const std::string& message, std::string_view trace);
@@ -136,6 +156,7 @@ class TSocketVOP : public TNetSocket {
   uint8_t link_state_ = kVOPLinkRefused;
   bool contact_ = false;
   bool login_sent_ = false;
+  bool push_outstanding_ = false;
   uint32_t progress_mark_ = 0;
   std::string identity_;
   std::string options_;

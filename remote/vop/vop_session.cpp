@@ -8,6 +8,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
+#include "remote/vop/vop_publication.h"
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
@@ -65,7 +66,11 @@ void TSocketVOP::Opened() {
   login_sent_ = false;
   peer_identity_.clear();
   user_name_.clear();
-  identity_ = StationTexts().Identity().substr(0, kVOPIdentityMax);
+  const TNodRessVOPExport* publication = Publication();
+  identity_ = publication != nullptr && !publication->PublishedIdentityOwn().empty()
+                  ? publication->PublishedIdentityOwn()
+                  : StationTexts().Identity();
+  identity_ = identity_.substr(0, kVOPIdentityMax);
   if (identity_.empty()) identity_ = "*";
   MsTimerStop(reply_timer_);
 }
@@ -90,6 +95,7 @@ void TSocketVOP::Tick() {
       MsTimerStart(reply_timer_, kVOPFirstPingMs);
       break;
     case kVOPIdle:
+      push_outstanding_ = false;
       if (m->Sending() || !MsTimerDone(reply_timer_)) return;
       if (!peer_identity_.empty() && link_state_ != kVOPLinkRefused) {
         Poll();
@@ -226,15 +232,10 @@ void TSocketVOP::HandleMessage(const std::string& message) {
       }
       break;
     case kVOPAgent:
+      if (ok) ServeAgent(m);
       break;
     default:
-      // The requests a logged-in peer may make come with the services of
-      // the tree; a guest is refused them all.
-      if (!ok) {
-        ReplyStatus(m.Seq, kVOPErrTrame);
-      } else {
-        ReplyStatus(m.Seq, peer_access_ == kVOPPeerUser ? kVOPErrTrame : kVOPNotPermiss);
-      }
+      ServeRequest(m, ok);
       break;
   }
 }
@@ -247,6 +248,9 @@ void TSocketVOP::ServePing(const TVOPMessage& m) {
     TraceMessage(kTraceRx, m.Seq, m.Kind, m.Identity + " (VOP vI)");
   } else {
     if (!m.Login.empty()) status = LogIn(m.Login);
+    if (!m.Options.empty()) {
+      if (TNodRessVOPExport* publication = Publication()) publication->ApplyOptions(m.Options);
+    }
     TraceMessage(kTraceRx, m.Seq, m.Kind,
                  m.Identity + "|" + VOPMaskedLogin(m.Login) + "|" + m.Options);
   }
@@ -293,10 +297,19 @@ void TSocketVOP::TakePong(const TVOPMessage& m) {
 void TSocketVOP::TakeStatus(const TVOPMessage& m) {
   TraceMessage(kTraceRx, m.Seq, m.Kind, VOPStatusName(m.Status));
   ReplyDone();
+  const uint8_t outstanding = outstanding_;
   outstanding_ = 0;
   // A request refused to a guest is asked again by a later poll, once the
   // Ping with the log-in has been answered.
-  if (m.Status == kVOPNotPermiss && link_state_ == kVOPLinkOpen) SendPing(true);
+  if (m.Status == kVOPNotPermiss && link_state_ == kVOPLinkOpen) {
+    const bool push = push_outstanding_;
+    push_outstanding_ = false;
+    if (SendPing(true)) return;
+    // No log-in to offer: the refusal stands, and a push counts it (three
+    // in a row stop the publication) instead of trying forever.
+    push_outstanding_ = push;
+  }
+  if (outstanding == kVOPReadValue || outstanding == kVOPWriteValue) StatusReceived(m.Status);
 }
 
 void TSocketVOP::ReplyDone() {

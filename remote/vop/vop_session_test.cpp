@@ -5,80 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "links/core/lan_test_support.h"
-#include "links/core/protocol_registry.h"
-#include "remote/vop/vop_driver.h"
-#include "tree/system/station_texts.h"
-#include "tree/users/user.h"
-#include "tree/users/user_folder.h"
+#include "remote/vop/vop_test_support.h"
 
 namespace {
 
 using links_test::TPeer;
-
-class VOPSession : public links_test::LanFixture {
- protected:
-  void SetUp() override {
-    LanFixture::SetUp();
-    RegisterVOPProtocol();
-    StationTexts().SetIdentity("STATION-A");
-    users = NodCast<TNodFolderUser>(root->AddChild(TNodFolderUser::StaticClass(), "User", true));
-    ASSERT_NE(users, nullptr);
-    users->ApplyAction(kActStart);
-  }
-  void TearDown() override {
-    UnregisterProtocolClass(kProtocolVOPNumber);
-    StationTexts().ResetAll();
-    LanFixture::TearDown();
-  }
-
-  TNodConnexionTCP* StartServer() {
-    TNodConnexionTCP* server = AddTcp("VOPIN", kProtocolVOPNumber, kCnxModeMultiServer);
-    server->SetBoolean(true);
-    EXPECT_TRUE(RunUntil([&] { return ListenPort(server) != 0; }));
-    return server;
-  }
-  // The session of the first client the server accepted.
-  TSocketVOP* Answering(TNodConnexion* server) {
-    TCvTCPWin* listener = Listener(server);
-    if (listener == nullptr || listener->Agents().empty()) return nullptr;
-    TMessagerie* m = listener->Agents().front()->FirstInstance();
-    return m != nullptr ? dynamic_cast<TSocketVOP*>(m->FirstSocket()) : nullptr;
-  }
-
-  // The raw peer's side of the framing.
-  void Say(TPeer& peer, const std::string& message) {
-    TVOPSegmenter out;
-    out.Start(message);
-    std::string frame;
-    while (out.NextFrame(1024, frame)) {
-    }
-    ASSERT_TRUE(peer.Send(frame));
-  }
-  // The next message from the station that is not a Ping (the station
-  // pings the raw peer too); empty on time-out.
-  std::string Hear(TPeer& peer, TVOPReassembler& in, std::vector<std::string>* pings = nullptr) {
-    std::string got;
-    RunUntil([&] {
-      peer.Pump();
-      in.Feed(peer.got);
-      peer.got.clear();
-      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
-        if (r != TVOPReceived::kMessage) continue;
-        if (uint8_t(in.Message()[0]) >> 4 == kVOPPing) {
-          if (pings != nullptr) pings->push_back(in.Message());
-          continue;
-        }
-        got = in.Message();
-        return true;
-      }
-      return false;
-    });
-    return got;
-  }
-
-  TNodFolderUser* users = nullptr;
-};
+using VOPSession = vop_test::VOPFixture;
 
 TEST_F(VOPSession, BothEndsPingAndLearnTheOthersIdentityBeforePolling) {
   TNodConnexionTCP* server = StartServer();

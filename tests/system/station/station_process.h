@@ -252,6 +252,7 @@ class TStationDir {
   uint16_t HttpPort() const { return http_; }
   uint16_t TelnetPort() const { return telnet_; }
   uint16_t FtpPort() const { return ftp_; }
+  uint16_t VopPort() const { return vop_; }
   std::set<uint16_t> Ports() const { return {http_, ftp_, telnet_, vop_}; }
   // A further line of Config.ini ("SECTION.KEY=value").
   void AddConfigLine(std::string line) { extra_config_.push_back(std::move(line)); }

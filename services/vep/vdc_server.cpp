@@ -75,11 +75,13 @@ uint8_t TVdcServer::Identify(const TVACSession& session, const VepRecord& reques
 }
 
 uint8_t TVdcServer::HandleRecord(const TVACSession&, const VepRecord& request, VepRecord& reply) {
-  return FCurrent == nullptr ? kVepStatusRefused : FCurrent->HandleRecord(request, reply, FRead);
+  if (FCurrent == nullptr) return kVepStatusRefused;
+  return FCurrent->HandleRecord(request, reply, FRead);
 }
 
 uint8_t TVdcServer::EndExchange(const TVACSession&, VepRecord& reply) {
-  const uint8_t status = FCurrent == nullptr ? kVepStatusRefused : FCurrent->EndExchange(reply);
+  const uint8_t status =
+      FCurrent == nullptr ? uint8_t(kVepStatusRefused) : FCurrent->EndExchange(reply);
   FCurrent = nullptr;
   return status;
 }

@@ -3,9 +3,11 @@
 
 Each module has a VID, channel counts and a type code, and answers the
 master's requests as a module does: identification (broadcast while not
-enrolled, or addressed), enrolment and its release, wink on and off, and the
-output writes, which are acknowledged with status 1 and logged. Any other
-addressed command is answered with status 5 (control code).
+enrolled, or addressed), enrolment and its release, wink on and off, the
+read request (command 4: two bytes per DI, DO, AI and AO channel, in that
+order), and the output writes, which are acknowledged with status 1 and
+logged. Any other addressed command is answered with status 5 (control
+code). Short frames other than 0 and 1 (the time broadcast) are logged.
 
 Frames: STX, then header, length L (address plus data), the 4-byte VID (most
 significant byte first, absent in a short frame), data, CRC-16 (0xA001
@@ -85,6 +87,17 @@ class Module:
         self.code = int(code, 0)
         self.enrolled = False
         self.wink = False
+        self.di = [0] * self.counts[0]
+        self.do = [0] * self.counts[1]
+
+    def read_answer(self):
+        data = bytearray()
+        for state in self.di:
+            data += bytes((state & 1, 0))
+        for state in self.do:
+            data += bytes((state & 1, 0))
+        data += bytes(2 * (self.counts[2] + self.counts[3]))
+        return self.answer(4, bytes(data))
 
     def identity(self):
         # version, DI, DO, AI, AO, ports, type code, module byte
@@ -114,6 +127,8 @@ def handle(frame, modules, log):
             for m in modules:
                 if not m.enrolled:
                     return m.answer(1, m.identity())
+        else:
+            log(f"SHORT cmd={command} data={body[2:].hex()}")
         return None
     vid = int.from_bytes(body[2:6], "big")
     data = body[6:]
@@ -126,6 +141,8 @@ def handle(frame, modules, log):
     if command == 2:
         module.enrolled = True
         return None
+    if command == 4:
+        return module.read_answer()
     if command in (27, 28):
         module.wink = command == 27
         return module.status(1)

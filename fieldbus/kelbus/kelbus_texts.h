@@ -1,0 +1,15 @@
+// Dictionary texts of the field bus (data/dictionary/fieldbus.tsv).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t kTextKelBusConnectedPin = 44532;  // "Connected" (pin name)
+inline constexpr uint32_t kTextKelBusConnected = 355641;    // "Connected" (value text)
+inline constexpr uint32_t kTextKelBusUnconnected = 355705;  // "Unconnected"
+inline constexpr uint32_t kTextKelBusInhibited = 427001;
+inline constexpr uint32_t kTextKelBusSiteLabel = 427021;      // "Module KelBUS"
+inline constexpr uint32_t kTextKelBusFolderLabel = 427061;    // "KelBUS Network"
+inline constexpr uint32_t kTextKelBusMasterLabel = 427101;    // "Network KelBUS-Master"
+inline constexpr uint32_t kTextKelBusSlaveLabel = 427161;     // "Network KelBUS-Slave"
+inline constexpr uint32_t kTextKelBusIfUnconnected = 371201;  // "If unconnected"
+inline constexpr uint32_t kTextKelBusWhenUnitDisappears = 427221;

@@ -2,6 +2,7 @@
 
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "tree/core/class_registry.h"
 
@@ -14,6 +15,10 @@ void Register() {
   RegisterNodClass(TNodNetKlBSlave::StaticClass());
   RegisterNodClass(TNodRessKelBusFolder::StaticClass());
   RegisterNodClass(TNodRessKelBusSite::StaticClass());
+  RegisterNodClass(TNodRessKelBus_DI::StaticClass());
+  RegisterNodClass(TNodRessKelBus_DO::StaticClass());
+  RegisterNodClass(TNodRessKelBus_AI::StaticClass());
+  RegisterNodClass(TNodRessKelBus_AO::StaticClass());
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
+#include "resources/ress_folder.h"
+#include "tree/core/root.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -129,6 +132,8 @@ void TNodRessKelBusSite::Action(int action) {
       answer_.clear();
       MsTimerStart(answer_timer_, 3000);
       run_timer_ = 0;
+      // Points loaded with the structure file take their channels.
+      BuildPoints();
       return;
     case kActCycle:
       // The exchange runs every 25 ms; the resource's own processing keeps
@@ -259,7 +264,9 @@ void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
   if (identity_ != identity) {
     identity_ = identity;
     type_index_ = KelBusTypeIndex(identity_);
-    BuildPoints();
+    // While the structure file loads, the points are still to come: they
+    // take their channels when the site starts.
+    if (Root() == nullptr || !Root()->Loading()) BuildPoints();
   } else {
     type_index_ = KelBusTypeIndex(identity_);
   }
@@ -332,7 +339,18 @@ void TNodRessKelBusSite::PrepareRequest() {
       FrameHeader(request, wink_request_ == 1 ? kKelBusWinkOn : kKelBusWinkOff);
       wink_request_ = 0;
     } else if (!write_sent_) {
-      BuildSpecialRequest(request);
+      if (write_requests_[kKelBusWriteDOChanged] != 0) {
+        write_requests_[kKelBusWriteDOChanged] = 0;
+        AppendOutputWrite(request, kKelBusWriteDO, TNodRessKelBus_DO::StaticClass());
+      } else if (write_requests_[kKelBusWriteAOChanged] != 0) {
+        write_requests_[kKelBusWriteAOChanged] = 0;
+        AppendOutputWrite(request, kKelBusWriteAO, TNodRessKelBus_AO::StaticClass());
+      }
+      if (!request.empty()) {
+        write_sent_ = true;
+      } else {
+        BuildSpecialRequest(request);
+      }
     }
     if (request.empty()) {
       FrameHeader(request, kKelBusRead);
@@ -346,15 +364,98 @@ void TNodRessKelBusSite::PrepareRequest() {
   request_.swap(request);
 }
 
+TNodRess* TNodRessKelBusSite::Channel(size_t n) const {
+  return n >= 1 && n <= channel_count_ ? channels_[n - 1] : nullptr;
+}
+
+void TNodRessKelBusSite::ChildRemoved(TNod* child) {
+  TNodRess::ChildRemoved(child);
+  for (TNodRess*& c : channels_) {
+    if (c == child) c = nullptr;
+  }
+}
+
+void TNodRessKelBusSite::AppendOutputWrite(std::string& request, uint8_t command,
+                                           const TNodClass& cls) {
+  FrameHeader(request, command);
+  for (size_t i = 0; i < channel_count_; ++i) {
+    if (channels_[i] == nullptr || &channels_[i]->Class() != &cls) continue;
+    if (auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i])) {
+      channel->EncodeOutputWrite(request);
+    }
+  }
+  if (request.size() == kKelBusDataStart) request.clear();
+}
+
 void TNodRessKelBusSite::AppendReadRequest(std::string& request) {
-  (void)request;
   const uint8_t ports = identity_.Bytes[TKelBusIdentity::kPorts];
   current_port_ = static_cast<uint8_t>(current_port_ >= ports ? 1 : current_port_ + 1);
+  for (size_t i = 0; i < channel_count_ && channels_[i] != nullptr; ++i) {
+    auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
+    if (channel == nullptr) break;
+    // A request too long for a frame once escaped is never sent: the
+    // channels that do not fit are left out.
+    std::string next = request;
+    channel->EncodeChannel(next);
+    next[1] = static_cast<char>(next.size() - 2);
+    if (!KelBusBodyFits(next)) break;
+    request.swap(next);
+  }
 }
 
 void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t& position) {
-  (void)frame;
-  position = end;
+  write_requests_[kKelBusWriteDOChanged] = 0;
+  write_requests_[kKelBusWriteAOChanged] = 0;
+  for (size_t i = 0; i < channel_count_ && position < end && channels_[i] != nullptr; ++i) {
+    auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
+    if (channel == nullptr) break;
+    channel->DecodeChannel(frame, end, position);
+  }
+}
+
+void TNodRessKelBusSite::CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count,
+                                      size_t& channel) {
+  for (uint8_t k = 1; k <= count && channel < kKelBusChannelMax; ++k) {
+    TNodRess*& slot = channels_[channel++];
+    if (slot != nullptr && &slot->Class() != &cls) DeleteChild(slot);  // clears the slot
+    if (slot != nullptr) continue;
+    const std::string name = std::string(base) + std::to_string(k);
+    auto* point = NodCast<TNodRess>(ChildByNameOfClass(name, cls));
+    if (point != nullptr) {
+      // A point of another channel before the layout changed moves here.
+      for (TNodRess*& other : channels_) {
+        if (other == point) other = nullptr;
+      }
+    } else {
+      if (TNod* old = ChildByName(name)) DeleteChild(old);
+      const bool start = State() == kNodStarting || State() == kNodRunning;
+      if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
+        point = NodCast<TNodRess>(ress->GetOrCreateChild(cls, this, name));
+      } else {
+        point = NodCast<TNodRess>(AddChild(cls, name, start));
+      }
+      if (point == nullptr) continue;
+      point->SetBoolean(false);  // points run once a user enables them
+    }
+    if (auto* c = dynamic_cast<TKelBusChannel*>(point)) c->SetModuleVariant(5);
+    slot = point;
+  }
+}
+
+void TNodRessKelBusSite::BuildPoints() {
+  size_t channel = 0;
+  if (type_index_ < 52 || type_index_ > 54) {
+    const auto& b = identity_.Bytes;
+    CreatePoints(TNodRessKelBus_DI::StaticClass(), "DI", b[TKelBusIdentity::kDI], channel);
+    CreatePoints(TNodRessKelBus_DO::StaticClass(), "DO", b[TKelBusIdentity::kDO], channel);
+    CreatePoints(TNodRessKelBus_AI::StaticClass(), "AI", b[TKelBusIdentity::kAI], channel);
+    CreatePoints(TNodRessKelBus_AO::StaticClass(), "AO", b[TKelBusIdentity::kAO], channel);
+  }
+  for (size_t i = channel; i < kKelBusChannelMax; ++i) {
+    if (channels_[i] != nullptr) DeleteChild(channels_[i]);
+    channels_[i] = nullptr;
+  }
+  channel_count_ = channel;
 }
 
 // ---- The factory ----------------------------------------------------------------

@@ -47,6 +47,15 @@ inline constexpr uint16_t kKelBusSiteRunMs = 25;
 inline constexpr uint16_t kKelBusAnswerTimeoutMs = 500;
 inline constexpr int32_t kKelBusLostSecs = 20;
 inline constexpr uint16_t kKelBusUnidentifiedPollEvery = 500;
+inline constexpr size_t kKelBusChannelMax = 64;
+
+// The write requests the points raise.
+enum : uint8_t {
+  kKelBusWriteDOChanged = 0,
+  kKelBusWriteAOChanged = 1,
+};
+
+class TKelBusChannel;
 
 // "aaaaa-bbbbb": the low 16 bits, then the high 16 bits, five digits each.
 std::string KelBusVIDText(uint32_t vid);
@@ -66,14 +75,17 @@ class TNodRessKelBusSite : public TNodRess {
   // "Inhibited" when not enabled, else "Connected" or "Unconnected".
   std::string ValueText() override;
   void Cycle() override;
+  void ChildRemoved(TNod* child) override;
 
   // ---- What a device family overrides ------------------------------------
   // Decodes the data of an answer from position up to end (L + 2).
   virtual void DecodeAnswer(std::string_view frame, size_t end, size_t& position);
   // Appends the data of a read request (command 4) after its header.
   virtual void AppendReadRequest(std::string& request);
-  // Builds the channels from the identity; the base has none of its own.
-  virtual void BuildPoints() {}
+  // Builds the channels from the identity: DI, DO, AI and AO points in that
+  // order, named by kind and number; a point already there of the same
+  // class keeps its settings.
+  virtual void BuildPoints();
   // Appends a whole request of the family's own, when it has one.
   virtual void BuildSpecialRequest(std::string& request) { (void)request; }
 
@@ -95,6 +107,11 @@ class TNodRessKelBusSite : public TNodRess {
   // rebuilding the channels.
   void TakeIdentificationData(std::string_view data);
   void ClearStatistics();
+  // A point asks for an output write (kKelBusWrite...).
+  void RaiseWrite(uint8_t which) { write_requests_[which] = 1; }
+  size_t ChannelCount() const { return channel_count_; }
+  // The point of channel n (1-based); nil when empty.
+  TNodRess* Channel(size_t n) const;
   bool IsStation() const { return identity_.TypeCode() > 191; }
   bool HasErrors() const;
 
@@ -129,6 +146,9 @@ class TNodRessKelBusSite : public TNodRess {
   void Lost();
   void PrepareRequest();
   void SetConnected(bool on);
+  // The output write of one kind (command 6 or 8) when a point asked.
+  void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
+  void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
 
   TKelBusIdentity identity_;
   size_t type_index_ = 0;
@@ -151,6 +171,9 @@ class TNodRessKelBusSite : public TNodRess {
   uint8_t last_status_ = 0;
   uint16_t skip_counter_ = 0;
   uint16_t answer_timeout_ms_ = kKelBusAnswerTimeoutMs;
+  uint8_t write_requests_[2] = {0, 0};
+  size_t channel_count_ = 0;
+  TNodRess* channels_[kKelBusChannelMax] = {};
 
   static const TPropTable<TNodRessKelBusSite>& Props();
 };

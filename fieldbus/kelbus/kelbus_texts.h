@@ -13,3 +13,7 @@ inline constexpr uint32_t kTextKelBusMasterLabel = 427101;    // "Network KelBUS
 inline constexpr uint32_t kTextKelBusSlaveLabel = 427161;     // "Network KelBUS-Slave"
 inline constexpr uint32_t kTextKelBusIfUnconnected = 371201;  // "If unconnected"
 inline constexpr uint32_t kTextKelBusWhenUnitDisappears = 427221;
+inline constexpr uint32_t kTextKelBusDILabel = 427301;
+inline constexpr uint32_t kTextKelBusDOLabel = 427341;
+inline constexpr uint32_t kTextKelBusAILabel = 427381;
+inline constexpr uint32_t kTextKelBusAOLabel = 427441;

@@ -24,11 +24,13 @@
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "links/core/link_runtime.h"
 #include "links/core/links_registry.h"
 #include "links/core/net_monitor.h"
+#include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
 
 namespace {
@@ -54,6 +56,7 @@ class KelBusNetworkTest : public ress_test::RessFixture {
 
   void TearDown() override {
     StopModules();
+    unlink(Control().c_str());
     root.reset();
     pair_.Stop();
     unlink(log_.c_str());
@@ -62,8 +65,9 @@ class KelBusNetworkTest : public ress_test::RessFixture {
   }
 
   void StartModules(const std::vector<std::string>& modules) {
-    std::vector<std::string> args = {"python3", std::string(PEERS_DIR) + "/kelbus_modules.py",
-                                     module_side_, log_};
+    std::vector<std::string> args = {"python3",    std::string(PEERS_DIR) + "/kelbus_modules.py",
+                                     module_side_, log_,
+                                     "--control",  Control()};
     for (const std::string& m : modules) {
       args.push_back("--module");
       args.push_back(m);
@@ -84,11 +88,25 @@ class KelBusNetworkTest : public ress_test::RessFixture {
     }
   }
 
+  std::string Control() const { return work_ + "/control"; }
+  // Hands the simulator a line of its control file (written whole, then
+  // renamed into place) and waits until it took it.
+  void Tell(const std::string& line) {
+    const std::string tmp = work_ + "/control.tmp";
+    {
+      std::ofstream out(tmp);
+      out << line << "\n";
+    }
+    ASSERT_EQ(rename(tmp.c_str(), Control().c_str()), 0);
+    ASSERT_TRUE(RunUntil([&] { return LogHas("CONTROL " + line); }, 3000)) << line;
+  }
+
   TNodNetKlBMaster* AddMaster() {
     auto* net =
         NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", true));
     net->SetChildText(kKelBusNetPropFormat, station_side_ + "|96000");
     net->SetBoolean(true);
+    net_ = net;
     return net;
   }
 
@@ -100,19 +118,27 @@ class KelBusNetworkTest : public ress_test::RessFixture {
   }
   bool LogHas(std::string_view text) const { return Log().find(text) != std::string::npos; }
 
-  // Scheduler passes of 10 ms until done holds, at most max_passes; the
-  // simulator gets a moment between passes.
+  // Scheduler passes of 10 ms until done holds, at most max_passes. While a
+  // request waits for its answer and the simulator runs, a pass waits (a
+  // little) for the answer's bytes, so a slow simulator on a loaded machine
+  // does not look like a silent module to the station's clock.
   bool RunUntil(const std::function<bool()>& done, int max_passes) {
     for (int i = 0; i < max_passes; ++i) {
       if (done()) return true;
       Pass(10);
-      usleep(300);
+      if (pid_ > 0 && net_ != nullptr && net_->Endpoint() != nullptr &&
+          net_->Phase() == kKelBusPhaseWaitAnswer) {
+        WaitForFd(net_->Endpoint()->HostFd(), false, 5);
+      } else {
+        usleep(300);
+      }
     }
     return done();
   }
 
   TPtyPair pair_;
   pid_t pid_ = -1;
+  TNodNetKlBMaster* net_ = nullptr;
   std::string station_side_;
   std::string module_side_;
   std::string work_;
@@ -188,6 +214,48 @@ TEST_F(KelBusNetworkTest, ModulesAreFoundReadInTurnAndLostWhenTheBusFallsSilent)
   }
   EXPECT_EQ(bus->Count(), 3);
   EXPECT_TRUE(net->Fault());
+}
+
+// Values both ways: a module's input reaches its enabled point, a command
+// on the station reaches the module as a DO write; a module that falls
+// silent is lost alone and found again when it answers.
+TEST_F(KelBusNetworkTest, InputsAndOutputsGoBothWaysAndAMissingModuleComesBack) {
+  StartModules({"1:8,0,0,0,0:0", "3:2,2,3,1,0:0"});
+  TNodNetKlBMaster* net = AddMaster();
+  Pass(10);
+  TNodRessKelBusFolder* bus = net->Folder();
+  ASSERT_NE(bus, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
+  TNodRessKelBusSite* inputs = bus->SiteOfVID(1);
+  TNodRessKelBusSite* mixed = bus->SiteOfVID(3);
+  auto* di3 = NodCast<TNodRessKelBus_DI>(inputs->Channel(3));
+  auto* do2 = NodCast<TNodRessKelBus_DO>(mixed->Channel(4));
+  ASSERT_NE(di3, nullptr);
+  ASSERT_NE(do2, nullptr);
+  di3->SetBoolean(true);
+  do2->SetBoolean(true);
+
+  Tell("DI 1 3 1");
+  ASSERT_TRUE(RunUntil([&] { return di3->Input(); }, 3000));
+  Tell("DI 1 3 0");
+  ASSERT_TRUE(RunUntil([&] { return !di3->Input(); }, 3000));
+
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  do2->PropertyNode(kDigPropInLink)->SetValue(on);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("WRITE cmd=6 vid=3 data=0001"); }, 3000)) << Log();
+  // The module now reports DO2 on: the echo settles and the writes stop.
+  ASSERT_TRUE(RunUntil([&] { return do2->BackValue(); }, 3000));
+
+  Tell("MUTE 3");
+  ASSERT_TRUE(RunUntil([&] { return !mixed->Connected(); }, 3000));
+  EXPECT_TRUE(inputs->Connected());
+  EXPECT_TRUE(mixed->Fault());
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 1; }, 500));
+  Tell("UNMUTE 3");
+  ASSERT_TRUE(RunUntil([&] { return mixed->Connected(); }, 30000)) << "phase " << int(net->Phase());
+  EXPECT_FALSE(mixed->Fault());
+  ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2; }, 500));
 }
 
 // A master whose line is missing says so once and keeps trying quietly; it

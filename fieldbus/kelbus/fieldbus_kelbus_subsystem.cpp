@@ -2,13 +2,14 @@
 
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_points.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "tree/core/class_registry.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "resources_core"};
+constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "web_pages"};
 
 void Register() {
   RegisterNodClass(TNodNetKlBMaster::StaticClass());
@@ -27,4 +28,5 @@ void RegisterFieldbusKelBusClasses() {
   Register();
 }
 
-constinit const TSubsystem kFieldbusKelBusSubsystem{"fieldbus_kelbus", kNeeds, &Register};
+constinit const TSubsystem kFieldbusKelBusSubsystem{"fieldbus_kelbus", kNeeds, &Register,
+                                                    &RegisterKelBusNetPages};

@@ -189,6 +189,9 @@ class TNodNetKlBMaster : public TNodNetKlB {
   void RebuildSites();
   // The discovery ring's entries not yet made into sites.
   size_t DiscoveryPending() const;
+  // The error text id the page shows after a refused command; 0 none.
+  uint32_t PageError() const { return page_error_; }
+  void SetPageError(uint32_t text_id) { page_error_ = text_id; }
 
  protected:
   TNodNetKlBMaster() = default;
@@ -226,6 +229,7 @@ class TNodNetKlBMaster : public TNodNetKlB {
   bool need_init_ = true;
   bool empty_folder_ = false;
   bool fault_ = false;
+  uint32_t page_error_ = 0;
 
   static const TPropTable<TNodNetKlBMaster>& Props();
 };

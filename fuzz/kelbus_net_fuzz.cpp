@@ -1,8 +1,9 @@
 // Frames from the field bus as the master network's answer handler meets
 // them, in each of the endpoint's modes, with the network's own pass and
-// request builder between frames. Whatever arrives, every reply and request
-// is a whole body that fits a frame, and the sites made from what modules
-// announced stay within the folder's bounds.
+// request builder between frames; then every site decodes the answer it
+// was handed through its points and prepares its next request. Whatever arrives, every reply and
+// request is a whole body that fits a frame, and the sites made from what modules announced stay
+// within the folder's bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_net.h"
@@ -79,6 +81,14 @@ TShared& Shared() {
     s.net = NodCast<TFuzzMaster>(s.root->AddChild(TFuzzMaster::StaticClass(), "KelBUS", false));
     s.root->AssignMissingIDs();
     s.root->ApplyAction(kActStart);
+    // Sites of VID 1 to 3 stay for every input: inputs, mixed I/O, the
+    // module whose inputs read in sixteenths.
+    if (TNodRessKelBusFolder* folder = s.net->Folder()) {
+      const size_t kinds[] = {1, 6, 10};
+      for (uint32_t vid = 1; vid <= 3; ++vid) {
+        KelBusSiteFactory(*folder, KelBusIdentityOf(kinds[vid - 1], vid));
+      }
+    }
     return s;
   }();
   return shared;
@@ -100,10 +110,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TNodRessKelBusFolder* folder = s.net->Folder();
   Check(folder->CountChildren() < 1200);
-  // The next input starts from an empty folder.
+  // The sites decode what they were handed, through their channels' points.
+  for (TNod* c = folder->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (auto* site = NodCast<TNodRessKelBusSite>(c)) {
+      site->SiteRun();
+      std::string request;
+      site->TakeRequest(request);
+      CheckBody(request);
+    }
+  }
+  // The next input starts with the three first sites only.
   for (TNod* c = folder->FirstChild(); c != nullptr;) {
     TNod* next = c->NextSibling();
-    if (NodCast<TNodRessKelBusSite>(c) != nullptr) folder->DeleteChild(c);
+    if (auto* site = NodCast<TNodRessKelBusSite>(c); site != nullptr && site->VID() > 3) {
+      folder->DeleteChild(c);
+    }
     c = next;
   }
   return 0;

@@ -10,10 +10,30 @@
 #include "links/core/links_registry.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/root.h"
 #include "tree/values/conversions.h"
 #include "tree/values/pins.h"
 
 namespace {
+
+constexpr size_t kStructureHeaderBytes = 64;
+constexpr size_t kStructureCheckBytes = 4;
+
+// The structure file in memory.
+class TMemoryStore : public TStructureStore {
+ public:
+  bool LoadConfig(TBuffer& buffer) override {
+    if (file.empty()) return false;
+    buffer.Clear();
+    return buffer.AppendStr(file);
+  }
+  bool SaveConfig(TBuffer& buffer) override {
+    file.assign(buffer.View());
+    return true;
+  }
+  void SetConfigState(TComResult) override {}
+  std::string file;
+};
 
 std::string Bytes(std::initializer_list<int> list) {
   std::string out;
@@ -198,6 +218,44 @@ TEST_F(KelBusPointsTest, OutputsScaleTheirCommandAndAskForAWriteUntilTheModuleEc
   }
   ASSERT_FALSE(write.empty());
   EXPECT_EQ(write.substr(kKelBusDataStart), Bytes({0x01, 0x00})) << "DO1 on, DO2 off";
+}
+
+// A folder with sites and their points saves and loads unchanged: the
+// loaded points take their channels again, none is made twice.
+TEST_F(KelBusPointsTest, AFolderWithSitesAndPointsSavesAndLoadsUnchanged) {
+  TNodRessKelBusSite* a = Site(6, 31);
+  TNodRessKelBusSite* b = Site(1, 32);
+  Set(Point<TNodRessKelBus_DI>(b, 2), kKelBusDIPropMinPulse, 7);
+  Set(Point<TNodRessKelBus_AO>(a, 8), kKelBusAOPropDefAO, 40);
+  Set(a, kKelBusSitePropOption, 1);
+  Seconds(1);
+  TMemoryStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  const std::string first = store.file;
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  auto* loaded = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
+  ASSERT_NE(loaded, nullptr);
+  TNodRessKelBusSite* la = loaded->SiteOfVID(31);
+  TNodRessKelBusSite* lb = loaded->SiteOfVID(32);
+  ASSERT_NE(la, nullptr);
+  ASSERT_NE(lb, nullptr);
+  EXPECT_EQ(la->TypeIndex(), 6u);
+  EXPECT_EQ(la->ChannelCount(), 8u);
+  EXPECT_EQ(lb->ChannelCount(), 8u);
+  EXPECT_EQ(la->CountChildrenOfClass(TNodRessKelBus_DI::StaticClass()), 2);
+  EXPECT_EQ(Text(lb->Channel(2), kKelBusDIPropMinPulse), "7");
+  EXPECT_EQ(Text(la->Channel(8), kKelBusAOPropDefAO), "40");
+  ASSERT_TRUE(root->SaveStructure());
+  EXPECT_EQ(store.file.size(), first.size());
+  const size_t end = first.size() - kStructureCheckBytes;
+  size_t at = kStructureHeaderBytes;
+  while (at < end && first[at] == store.file[at]) ++at;
+  EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
 }
 
 }  // namespace

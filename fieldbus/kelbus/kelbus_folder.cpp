@@ -11,6 +11,53 @@ namespace {
 
 constexpr uint16_t kLoopWindowMs = 10000;
 
+// The kind of a point by its class id (DI, DO, AI, AO, SV, FP: 0..5), -1
+// for any other; the two-output point counts twice.
+int PointKind(int32_t class_id, int& weight) {
+  weight = 1;
+  switch (class_id) {
+    case 565:
+    case 225:
+    case 350:
+      return 0;
+    case 561:
+      weight = 2;
+      return 1;
+    case 566:
+    case 226:
+    case 229:
+      return 1;
+    case 567:
+    case 227:
+      return 2;
+    case 568:
+    case 574:
+    case 228:
+    case 231:
+      return 3;
+    case 507:
+    case 570:
+    case 230:
+    case 232:
+      return 4;
+    case 575:
+    case 233:
+    case 234:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+bool IsInputClass(int32_t id) {
+  return id == 225 || id == 227 || id == 350 || id == 565 || id == 567;
+}
+
+bool IsOutputClass(int32_t id) {
+  return id == 226 || (id >= 228 && id <= 234) || id == 507 || id == 561 || id == 566 ||
+         id == 568 || id == 570 || id == 574 || id == 575;
+}
+
 }  // namespace
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessKelBusFolder, TNodRess)
@@ -136,6 +183,32 @@ void TNodRessKelBusFolder::DeleteSites() {
     if (NodCast<TNodRessKelBusSite>(n) != nullptr) n->DeleteLater(true);
   }
   current_ = nullptr;
+}
+
+TNodRessKelBusFolder::TPointCounts TNodRessKelBusFolder::CountPoints() const {
+  TPointCounts counts;
+  for (TNod* n = NextInTree(this, false); n != nullptr; n = n->NextInTree(this, false)) {
+    auto* ress = NodCast<TNodRess>(n);
+    if (ress == nullptr) continue;
+    int weight = 1;
+    const int kind = PointKind(ress->ClassID(), weight);
+    if (kind < 0) continue;
+    counts.Total[kind] += weight;
+    if (ress->AsBoolean()) counts.Enabled[kind] += weight;
+  }
+  return counts;
+}
+
+void TNodRessKelBusFolder::EnableInputs(bool on) {
+  for (TNod* n = NextInTree(this, false); n != nullptr; n = n->NextInTree(this, false)) {
+    if (NodCast<TNodRess>(n) != nullptr && IsInputClass(n->ClassID())) n->SetBoolean(on);
+  }
+}
+
+void TNodRessKelBusFolder::EnableOutputs(bool on) {
+  for (TNod* n = NextInTree(this, false); n != nullptr; n = n->NextInTree(this, false)) {
+    if (NodCast<TNodRess>(n) != nullptr && IsOutputClass(n->ClassID())) n->SetBoolean(on);
+  }
 }
 
 void TNodRessKelBusFolder::ResetPolling() {

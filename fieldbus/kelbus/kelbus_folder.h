@@ -46,6 +46,10 @@ class TNodRessKelBusFolder : public TNodRess {
   std::string ValueText() override;
   void Cycle() override;
   void ChildRemoved(TNod* child) override;
+  // Installers: "I/O Management" (38) and "Statistics" (39).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   // The polling step: hands the bus statistics to the site polled last,
   // steps on (unless that site holds the bus) and gives the statistics of
@@ -61,6 +65,17 @@ class TNodRessKelBusFolder : public TNodRess {
     restart_ = 0;
     return r;
   }
+  // Resources below the folder by kind (DI, DO, AI, AO, SV, FP): the
+  // total and the enabled ones. A two-output point counts as two outputs.
+  struct TPointCounts {
+    int32_t Total[6] = {};
+    int32_t Enabled[6] = {};
+  };
+  TPointCounts CountPoints() const;
+  // Switches every input point (DI, AI) or every output point below the
+  // folder.
+  void EnableInputs(bool on);
+  void EnableOutputs(bool on);
   // Restarts the loop figures.
   void RestartLoopStatistics() { loop_started_ = false; }
 

@@ -220,6 +220,58 @@ TEST_F(KelBusPointsTest, OutputsScaleTheirCommandAndAskForAWriteUntilTheModuleEc
   EXPECT_EQ(write.substr(kKelBusDataStart), Bytes({0x01, 0x00})) << "DO1 on, DO2 off";
 }
 
+// The folder counts its points by kind and switches all inputs or all
+// outputs at once.
+TEST_F(KelBusPointsTest, TheFolderCountsItsPointsAndEnablesThemByKind) {
+  Site(6, 41);  // 2 DI, 2 DO, 3 AI, 1 AO
+  Site(1, 42);  // 8 DI
+  auto counts = bus->CountPoints();
+  EXPECT_EQ(counts.Total[0], 10);
+  EXPECT_EQ(counts.Total[1], 2);
+  EXPECT_EQ(counts.Total[2], 3);
+  EXPECT_EQ(counts.Total[3], 1);
+  EXPECT_EQ(counts.Enabled[0] + counts.Enabled[1] + counts.Enabled[2] + counts.Enabled[3], 0);
+  bus->EnableInputs(true);
+  counts = bus->CountPoints();
+  EXPECT_EQ(counts.Enabled[0], 10);
+  EXPECT_EQ(counts.Enabled[2], 3);
+  EXPECT_EQ(counts.Enabled[1] + counts.Enabled[3], 0);
+  bus->EnableOutputs(true);
+  bus->EnableInputs(false);
+  counts = bus->CountPoints();
+  EXPECT_EQ(counts.Enabled[0] + counts.Enabled[2], 0);
+  EXPECT_EQ(counts.Enabled[1], 2);
+  EXPECT_EQ(counts.Enabled[3], 1);
+  EXPECT_TRUE(bus->SiteOfVID(41)->AsBoolean()) << "the sites themselves stay on";
+}
+
+// The turn: Count and CountOk after a whole turn, LoopAverage 100 on the
+// first turn after a restart, then the turns of a 10 s window.
+TEST_F(KelBusPointsTest, TheFolderCountsTurnsAndTheirTime) {
+  TNodRessKelBusSite* a = Site(1, 51);
+  Site(1, 52);
+  TNodRessKelBusSite* c = Site(1, 53);
+  Seconds(25);  // all three lost: nothing answers here
+  a->MarkExchange(0);
+  Pass(30);
+  TKelBusStats bus_stats;
+  for (int i = 0; i < 4; ++i) bus->NextSite(bus_stats);
+  EXPECT_EQ(bus->Count(), 3);
+  EXPECT_EQ(bus->CountOk(), 1);
+  EXPECT_EQ(bus->LoopAverage(), 100);
+  EXPECT_EQ(bus->CurrentSite(), a);
+  // 50 turns of 200 ms.
+  for (int turn = 0; turn < 50; ++turn) {
+    clock.Advance(200);
+    ClockTick();
+    for (int i = 0; i < 3; ++i) bus->NextSite(bus_stats);
+  }
+  EXPECT_EQ(bus->LoopAverage(), 200);
+  EXPECT_EQ(bus->LoopMin(), 200);
+  EXPECT_EQ(bus->LoopMax(), 200);
+  (void)c;
+}
+
 // A folder with sites and their points saves and loads unchanged: the
 // loaded points take their channels again, none is made twice.
 TEST_F(KelBusPointsTest, AFolderWithSitesAndPointsSavesAndLoadsUnchanged) {

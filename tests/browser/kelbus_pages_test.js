@@ -2,7 +2,8 @@
 // line (COM1, mapped to one end of a socat pty pair) finds the simulated
 // module on the other end; on the "Extension" tab an installer adds a
 // module by its VID and kind, moves it up the polling order, changes its
-// VID and winks the module that answers, by clicks alone.
+// VID and winks the module that answers, by clicks alone; on the field-bus
+// folder's page all inputs are enabled at once.
 // Started by browser_station_runner with --serial=COM1:ttyStation.
 "use strict";
 
@@ -129,6 +130,24 @@ const tests = [
     await until(p, () => modulesLog().includes("REQ cmd=27 vid=5 "), "the wink request");
   }],
 
+  ["the folder counts the points and enables all inputs at once", async (s) => {
+    const p = s.page;
+    const io = `${BASE}${s.prefix}/brix/RESS/KelBUS-38`;
+    await p.goto(io);
+    // The resource page's sections (drawn in the form's own scrolling box).
+    const content = async () => (await p.evaluate(() => document.body.textContent)).replace(/\u00a0/g, " ");
+    let text = await content();
+    // 8 inputs of module 5 and 2 of the 2.2.3.1 module; all made disabled.
+    assert(text.includes("0 / 10 DI"), text);
+    assert(text.includes("0 / 3 AI"), text);
+    const row = p.locator("tr", { hasText: "Ressources d'entr\u00e9e" }).last();
+    const enable = row.locator('table[wclass="WBP"] th', { hasText: /^Valider$/ });
+    await Promise.all([p.waitForNavigation(), enable.click()]);
+    await p.goto(io);
+    text = await content();
+    assert(text.includes("10 / 10 DI") && text.includes("3 / 3 AI") && text.includes("0 / 2 DO"), text);
+    await shot(p, "kelbus_folder_io.png");
+  }],
 ];
 
 run("kelbus pages", () => stationPage(PORT), tests, async (s) => {

@@ -62,7 +62,8 @@ struct TBusStation : TBenchStation {
     if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return;
     for (int i = 0; i < 1000 && !LogHas("READY"); ++i) usleep(10000);
     for (int i = 0; i < 300; ++i) Pass();  // the resources' first seconds
-    net = NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", true));
+    net =
+        NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", true));
     net->SetChildText(kKelBusNetPropFormat, std::string(station_side) + "|96000");
     net->SetBoolean(true);
     RealPass();
@@ -97,8 +98,7 @@ struct TBusStation : TBenchStation {
       WaitForFd(net->Endpoint()->HostFd(), false, 10);
     }
     const auto now = std::chrono::steady_clock::now();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
     last = now;
     clock.Advance(ms < 1 ? 1 : ms);
     ClockTick();
@@ -144,10 +144,10 @@ void BM_KelBusPollTurn32(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kModules);
-  state.counters["tx_frames"] = benchmark::Counter(s.net->Endpoint()->StatsA().TX - tx0,
-                                                   benchmark::Counter::kIsRate);
-  state.counters["rx_frames"] = benchmark::Counter(s.net->Endpoint()->StatsA().RX - rx0,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["tx_frames"] =
+      benchmark::Counter(s.net->Endpoint()->StatsA().TX - tx0, benchmark::Counter::kIsRate);
+  state.counters["rx_frames"] =
+      benchmark::Counter(s.net->Endpoint()->StatsA().RX - rx0, benchmark::Counter::kIsRate);
   state.counters["passes_per_turn"] =
       benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
   state.counters["loop_average_ms"] = folder->LoopAverage();

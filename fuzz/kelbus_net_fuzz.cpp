@@ -83,7 +83,7 @@ TShared& Shared() {
     s.root->ApplyAction(kActStart);
     // Sites of VID 1 to 3 stay for every input: inputs, mixed I/O, the
     // module whose inputs read in sixteenths.
-    if (TNodRessKelBusFolder* folder = s.net->Folder()) {
+    if (TNodRessKelBusFolder* folder = s.net->EnsureFolder()) {
       const size_t kinds[] = {1, 6, 10};
       for (uint32_t vid = 1; vid <= 3; ++vid) {
         KelBusSiteFactory(*folder, KelBusIdentityOf(kinds[vid - 1], vid));

@@ -490,7 +490,9 @@ void TNodNetKlBMaster::Action(int action) {
     case kActStart:
       SecTimerStart(time_timer_, time_period_);
       own_identity_ = KelBusIdentityOf(kKelBusMasterIndex, StationHardwareHeader().Serial);
-      FindFolder();
+      // The folder is made with the first module (found or added): a
+      // station without a bus carries no empty one.
+      FindFolder(false);
       TNodNetKlB::Action(action);
       return;
     case kActRelease:
@@ -524,13 +526,18 @@ void TNodNetKlBMaster::BindFolder(TNodRessKelBusFolder* folder) {
   }
 }
 
-void TNodNetKlBMaster::FindFolder() {
+TNodRessKelBusFolder* TNodNetKlBMaster::EnsureFolder() {
+  if (folder_ == nullptr) FindFolder(true);
+  return folder_;
+}
+
+void TNodNetKlBMaster::FindFolder(bool create) {
   TNodFolderRessource* ress = TNodFolderRessource::Instance();
   if (ress == nullptr) return;
   const std::string name(GetName().View());
   auto* folder = NodCast<TNodRessKelBusFolder>(
       ress->ChildByNameOfClass(name, TNodRessKelBusFolder::StaticClass()));
-  if (folder == nullptr) {
+  if (folder == nullptr && create) {
     folder = NodCast<TNodRessKelBusFolder>(
         ress->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), ress, name));
     if (folder != nullptr) folder->SetBoolean(true);
@@ -575,10 +582,9 @@ void TNodNetKlBMaster::GoScan() {
 }
 
 void TNodNetKlBMaster::MasterTick() {
-  if (folder_ == nullptr) return;
-  if (folder_->Connected() != connected_) folder_->SetConnected(connected_);
+  if (folder_ != nullptr && folder_->Connected() != connected_) folder_->SetConnected(connected_);
   if (com_->OtherMaster()) phase_ = kKelBusPhaseInit;
-  if (discovery_read_ != discovery_write_) {
+  if (discovery_read_ != discovery_write_ && EnsureFolder() != nullptr) {
     while (discovery_read_ != discovery_write_) {
       KelBusSiteFactory(*folder_, discovery_[discovery_read_]);
       discovery_read_ = static_cast<uint8_t>((discovery_read_ + 1) % discovery_.size());
@@ -629,7 +635,7 @@ void TNodNetKlBMaster::MasterTick() {
         while (alive_read_ != alive_write_) {
           const uint32_t vid = alive_ring_[alive_read_];
           alive_read_ = static_cast<uint8_t>((alive_read_ + 1) % alive_ring_.size());
-          if (TNodRessKelBusSite* site = folder_->SiteOfVID(vid)) {
+          if (TNodRessKelBusSite* site = folder_ != nullptr ? folder_->SiteOfVID(vid) : nullptr) {
             site->MarkExchange(0);
           } else if (vid_to_identify_ == 0) {
             vid_to_identify_ = vid;
@@ -640,16 +646,15 @@ void TNodNetKlBMaster::MasterTick() {
     default:
       break;
   }
-  SetFault(folder_->Count() != folder_->CountOk());
+  SetFault(folder_ != nullptr && folder_->Count() != folder_->CountOk());
 }
 
 void TNodNetKlBMaster::MasterRequest(std::string& request) {
-  if (folder_ == nullptr) return;
   if (reset_request_) {
     phase_ = kKelBusPhaseInit;
     return;
   }
-  if (token_received_ || folder_->TakeRestart()) GoScan();
+  if (token_received_ || (folder_ != nullptr && folder_->TakeRestart())) GoScan();
   switch (phase_) {
     case kKelBusPhaseInitIdent:
       if (!need_init_) {
@@ -682,7 +687,9 @@ void TNodNetKlBMaster::MasterRequest(std::string& request) {
     case kKelBusPhaseWaitStatus:
     case kKelBusPhaseWaitAckToken:
       if (MsTimerDone(phase_timer_)) {
-        if (TNodRessKelBusSite* site = folder_->CurrentSite()) site->ClearHold();
+        if (folder_ != nullptr) {
+          if (TNodRessKelBusSite* site = folder_->CurrentSite()) site->ClearHold();
+        }
         phase_ = return_phase_;
       }
       return;
@@ -719,7 +726,7 @@ void TNodNetKlBMaster::MasterRequest(std::string& request) {
     return;
   }
   if (polls_ > kPollCounterLimit) polls_ = 0;
-  TNodRessKelBusSite* site = folder_->NextSite(com_->StatsB());
+  TNodRessKelBusSite* site = folder_ != nullptr ? folder_->NextSite(com_->StatsB()) : nullptr;
   if (site == nullptr) {
     empty_folder_ = true;
     phase_ = kKelBusPhaseInit;
@@ -752,7 +759,7 @@ void TNodNetKlBMaster::Discovered(uint32_t vid, std::string_view data) {
 
 void TNodNetKlBMaster::HandleAnswer(std::string_view frame, uint8_t command, uint32_t vid,
                                     std::string& reply) {
-  if (folder_ == nullptr || frame.size() < 2) return;
+  if (frame.size() < 2) return;
   const bool is_short = (static_cast<uint8_t>(frame[0]) & kKelBusShortBit) != 0;
   if (com_->Mode() == TComKelBUS::kModeMasterOff) {
     if (!is_short) NoteAlive(vid);
@@ -766,7 +773,7 @@ void TNodNetKlBMaster::HandleAnswer(std::string_view frame, uint8_t command, uin
   SetBusAlive();
   if (is_short) return;
   const uint8_t length = static_cast<uint8_t>(frame[1]);
-  TNodRessKelBusSite* site = folder_->SiteOfVID(vid);
+  TNodRessKelBusSite* site = folder_ != nullptr ? folder_->SiteOfVID(vid) : nullptr;
   switch (command) {
     case kKelBusIdentify: {
       if (phase_ == kKelBusPhaseGetIdent) MsTimerStop(phase_timer_);

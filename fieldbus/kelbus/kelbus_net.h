@@ -15,7 +15,8 @@
 // 4 Send-GetIdent, 5 Scan, 6 Wait-Answer, 7 Wait-Status, 8 Wait-AckToken.
 //
 // The master's folder is the resources folder's field-bus folder named as
-// the network, made there when missing. The network never frees it: the
+// the network, made there with the first module found or added (a station
+// without a bus carries no empty folder). The network never frees it: the
 // modules' configuration stays with the tree when the network goes.
 //
 // Main thread only: the endpoint is polled from the network's pass.
@@ -184,6 +185,8 @@ class TNodNetKlBMaster : public TNodNetKlB {
 
   uint8_t Phase() const { return phase_; }
   TNodRessKelBusFolder* Folder() const { return folder_; }
+  // The folder, made in the resources folder when there is none yet.
+  TNodRessKelBusFolder* EnsureFolder();
   bool Fault() const { return fault_; }
   // Deletes every site and restarts from Init (property Build).
   void RebuildSites();
@@ -203,7 +206,8 @@ class TNodNetKlBMaster : public TNodNetKlB {
   void MasterRequest(std::string& request) override;
 
  private:
-  void FindFolder();
+  // The field-bus folder named as the network, made there when asked.
+  void FindFolder(bool create);
   void GoScan();
   void Discovered(uint32_t vid, std::string_view data);
   void SetFault(bool on);

@@ -9,6 +9,7 @@
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "web/pages/net_pages.h"
 #include "web/toolkit/html_buffer.h"
@@ -108,10 +109,8 @@ std::string KindChoices() {
 }
 
 // The modules' grid: one row per site in polling order, a tick to pick the
-// row the buttons act on, and the add row.
-void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
-  TNodRessKelBusFolder* folder = net.Folder();
-  if (folder == nullptr) return;
+// row the buttons act on.
+void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
   page.WriteMarkup("<tr><td colspan=\"2\">");
   static const THTMLBuffer::TGridColumn kColumns[] = {{20, 2, 0},
                                                       {90, 1, kTextKelBusId},
@@ -123,7 +122,7 @@ void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
                                                       {200, 1, kTextStatistics}};
   page.BeginGridTable(kColumns, 8, false, 21, 20, 23);
   uint16_t row = 0;
-  for (TNod* n = folder->FirstChild(); n != nullptr; n = n->NextSibling()) {
+  for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
     auto* site = NodCast<TNodRessKelBusSite>(n);
     if (site == nullptr) continue;
     page.BeginRow(0, 16);
@@ -133,15 +132,17 @@ void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
     HtmlTextTd(page, site->GetCaption());
     HtmlTextTd(page, std::string(site->GetName().View()));
     HtmlTextTd(page, site->Connected() ? Lang(kTextKelBusConnected) : Lang(kTextKelBusUnconnected));
-    HtmlTextTd(page, site->LastExchange() != 0
-                         ? std::to_string(UptimeSecs() - site->LastExchange()) + " s"
-                         : std::string("---"));
+    // The local time of the last exchange (date-time format 2).
+    HtmlTextTd(page, FormatSecs(LocalNow() - (UptimeSecs() - site->LastExchange()), 2));
     HtmlTextTd(page, StatsText(*site));
     page.WriteMarkup("</tr>\r");
   }
   page.EndTable();
   page.WriteMarkup("</td></tr>");
-  if (!page.CanEdit) return;
+}
+
+// The rows that act on the picked module and the row that adds one.
+void ModulesButtons(TNodNetKlBMaster& net, THTMLBuffer& page) {
   page.BeginFieldsRowId(kTextExpension, 0);
   page.WriteSubmitButtonField(kKelBusCmdUp, Lang(kTextKelBusUp), {}, 0, 90, 0, false);
   page.WriteSubmitButtonField(kKelBusCmdDown, Lang(kTextKelBusDown), {}, 0, 90, 0, false);
@@ -153,9 +154,14 @@ void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
   page.WriteChoiceSelect(KindChoices(), 260, FieldKey(kKelBusFieldKind, 0));
   page.WriteSubmitButtonField(kKelBusCmdAdd, Lang(kTextAdd), {}, 0, 90, 0, false);
   page.WriteSubmitButtonField(kKelBusCmdChangeId, Lang(kTextKelBusChangeId), {}, 0, 120, 0, true);
-  if (net.PageError() != 0) {
-    page.WriteTextRow(" ### ", Lang(net.PageError()));
-  }
+  if (net.PageError() != 0) page.WriteTextRow(" ### ", Lang(net.PageError()));
+}
+
+// The modules' tab: the grid once the bus has its folder, and the buttons
+// for a user who may edit the network.
+void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
+  if (TNodRessKelBusFolder* folder = net.Folder()) ModulesGrid(*folder, page);
+  if (page.CanEdit) ModulesButtons(net, page);
 }
 
 class TKelBusMasterSections : public TNetPageSections {
@@ -179,14 +185,16 @@ class TKelBusMasterSections : public TNetPageSections {
         Lang(kTextSpeed), kKelBusNetPropFormat,
         "V_9600 Bauds=9600 Bauds|V_19200 Bauds=19200 Bauds|V_96000 Bauds=96000 Bauds", 120);
     page.WriteTextRowId(kTextCommunication, net->StatusText());
+    int32_t sites = 0;
+    int32_t connected = 0;
     if (TNodRessKelBusFolder* folder = net->Folder()) {
-      int32_t sites = 0;
       for (TNod* n = folder->FirstChild(); n != nullptr; n = n->NextSibling()) {
         if (NodCast<TNodRessKelBusSite>(n) != nullptr) ++sites;
       }
-      page.WriteTextRowId(kTextKelBusQuantity,
-                          std::to_string(folder->CountOk()) + "/" + std::to_string(sites));
+      connected = folder->CountOk();
     }
+    page.WriteTextRowId(kTextKelBusQuantity,
+                        std::to_string(connected) + "/" + std::to_string(sites));
   }
 
   // Reached only from a POST with the session's token by a user at the
@@ -195,7 +203,9 @@ class TKelBusMasterSections : public TNetPageSections {
                       uint8_t code) const override {
     (void)value;
     auto* net = NodCast<TNodNetKlBMaster>(&base);
-    TNodRessKelBusFolder* folder = net != nullptr ? net->Folder() : nullptr;
+    if (net == nullptr) return false;
+    // Adding the first module by hand makes the folder.
+    TNodRessKelBusFolder* folder = code == kKelBusCmdAdd ? net->EnsureFolder() : net->Folder();
     if (folder == nullptr) return false;
     std::string vid_text;
     std::string kind_text;

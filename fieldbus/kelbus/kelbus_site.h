@@ -76,6 +76,9 @@ class TNodRessKelBusSite : public TNodRess {
   std::string ValueText() override;
   void Cycle() override;
   void ChildRemoved(TNod* child) override;
+  // The status section: for installers the module's VID and version
+  // (kelbus_site_pages.cpp).
+  void HtmlPageSection(TRessPage& page) override;
 
   // ---- What a device family overrides ------------------------------------
   // Decodes the data of an answer from position up to end (L + 2).

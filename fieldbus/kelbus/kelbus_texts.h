@@ -40,3 +40,4 @@ inline constexpr uint32_t kTextKelBusInitialize = 398401;
 inline constexpr uint32_t kTextKelBusMinimum = 415578;
 inline constexpr uint32_t kTextKelBusAverage = 415616;
 inline constexpr uint32_t kTextKelBusMaximum = 415597;
+inline constexpr uint32_t kTextKelBusRelease = 226040;  // "Version" / "Release"

@@ -148,6 +148,17 @@ const tests = [
     assert(text.includes("10 / 10 DI") && text.includes("3 / 3 AI") && text.includes("0 / 2 DO"), text);
     await shot(p, "kelbus_folder_io.png");
   }],
+
+  ["a module's page gives its VID and version", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001-10`);
+    // The page may load once more (its refresh): read it once it settled.
+    await p.waitForLoadState("networkidle");
+    const text = (await p.evaluate(() => document.body.textContent)).replace(/\u00a0/g, " ");
+    assert(text.includes("00005-00000"), text);
+    assert(text.includes("1.0.0"), text);  // the simulator's version byte 0x10
+    await shot(p, "kelbus_site.png");
+  }],
 ];
 
 run("kelbus pages", () => stationPage(PORT), tests, async (s) => {

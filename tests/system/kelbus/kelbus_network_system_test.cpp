@@ -150,8 +150,9 @@ TEST_F(KelBusNetworkTest, ModulesAreFoundReadInTurnAndLostWhenTheBusFallsSilent)
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
   ASSERT_NE(net->Endpoint(), nullptr) << net->StatusErrorText();
+  // The folder comes with the first module found.
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
   TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_NE(bus, nullptr);
   EXPECT_EQ(bus->GetName().View(), "KelBUS");
   EXPECT_EQ(bus->Parent(), folder);
 
@@ -223,8 +224,8 @@ TEST_F(KelBusNetworkTest, InputsAndOutputsGoBothWaysAndAMissingModuleComesBack) 
   StartModules({"1:8,0,0,0,0:0", "3:2,2,3,1,0:0"});
   TNodNetKlBMaster* net = AddMaster();
   Pass(10);
+  ASSERT_TRUE(RunUntil([&] { return net->Folder() != nullptr; }, 3000)) << Log();
   TNodRessKelBusFolder* bus = net->Folder();
-  ASSERT_NE(bus, nullptr);
   ASSERT_TRUE(RunUntil([&] { return bus->CountOk() == 2 && bus->Count() == 2; }, 3000)) << Log();
   TNodRessKelBusSite* inputs = bus->SiteOfVID(1);
   TNodRessKelBusSite* mixed = bus->SiteOfVID(3);
@@ -271,6 +272,9 @@ TEST_F(KelBusNetworkTest, AMissingLineIsErrorMediaOnceAndIsTriedAgainQuietly) {
   EXPECT_EQ(net->Endpoint(), nullptr);
   EXPECT_EQ(net->NetError(), kComErrorMedia);
   EXPECT_EQ(net->Phase(), kKelBusPhaseClosed);
+  // No bus, no folder: the resources carry no empty one.
+  EXPECT_EQ(net->Folder(), nullptr);
+  EXPECT_EQ(folder->ChildByName("KelBUS"), nullptr);
   ASSERT_NE(net->TraceRing(), nullptr);
   int errors = 0;
   for (int i = 0; i < TNetMonitor::kSlots; ++i) {

@@ -1,5 +1,32 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 
-// Frames, the serial endpoint and the module catalogue register nothing yet:
-// the networks, sites and points that use them come with their own classes.
-constinit const TSubsystem kFieldbusKelBusSubsystem{"fieldbus_kelbus", {}, nullptr};
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_net_pages.h"
+#include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_site.h"
+#include "tree/core/class_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "web_pages"};
+
+void Register() {
+  RegisterNodClass(TNodNetKlBMaster::StaticClass());
+  RegisterNodClass(TNodNetKlBSlave::StaticClass());
+  RegisterNodClass(TNodRessKelBusFolder::StaticClass());
+  RegisterNodClass(TNodRessKelBusSite::StaticClass());
+  RegisterNodClass(TNodRessKelBus_DI::StaticClass());
+  RegisterNodClass(TNodRessKelBus_DO::StaticClass());
+  RegisterNodClass(TNodRessKelBus_AI::StaticClass());
+  RegisterNodClass(TNodRessKelBus_AO::StaticClass());
+}
+
+}  // namespace
+
+void RegisterFieldbusKelBusClasses() {
+  Register();
+}
+
+constinit const TSubsystem kFieldbusKelBusSubsystem{"fieldbus_kelbus", kNeeds, &Register,
+                                                    &RegisterKelBusNetPages};

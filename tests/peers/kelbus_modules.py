@@ -3,16 +3,22 @@
 
 Each module has a VID, channel counts and a type code, and answers the
 master's requests as a module does: identification (broadcast while not
-enrolled, or addressed), enrolment and its release, wink on and off, and the
-output writes, which are acknowledged with status 1 and logged. Any other
-addressed command is answered with status 5 (control code).
+enrolled, or addressed), enrolment and its release, wink on and off, the
+read request (command 4: two bytes per DI, DO, AI and AO channel, in that
+order), and the output writes, which are acknowledged with status 1 and
+logged. Any other addressed command is answered with status 5 (control
+code). Short frames other than 0 and 1 (the time broadcast) are logged.
 
 Frames: STX, then header, length L (address plus data), the 4-byte VID (most
 significant byte first, absent in a short frame), data, CRC-16 (0xA001
 reflected, start 0xFFFF, low byte first), all escaped (0x02, 0x03 and 0x10
 sent as 0x10 and the byte plus 0x80), then ETX.
 
-Usage: kelbus_modules.py DEVICE LOG --module VID:DI,DO,AI,AO,PORTS:CODE ...
+Usage: kelbus_modules.py DEVICE LOG [--control FILE] --module VID:DI,DO,AI,AO,PORTS:CODE ...
+A control file, read and removed as soon as it appears, changes the modules:
+"DI vid n 0|1" sets input n, "MUTE vid" makes the module silent, "UNMUTE
+vid" brings it back. A DO write (command 6) sets the outputs the module
+reports.
 The log gets "READY" once the line is open, then one line per request heard
 ("REQ cmd=.. vid=.. data=<hex>") and per write ("WRITE ...").
 """
@@ -85,6 +91,18 @@ class Module:
         self.code = int(code, 0)
         self.enrolled = False
         self.wink = False
+        self.muted = False
+        self.di = [0] * self.counts[0]
+        self.do = [0] * self.counts[1]
+
+    def read_answer(self):
+        data = bytearray()
+        for state in self.di:
+            data += bytes((state & 1, 0))
+        for state in self.do:
+            data += bytes((state & 1, 0))
+        data += bytes(2 * (self.counts[2] + self.counts[3]))
+        return self.answer(4, bytes(data))
 
     def identity(self):
         # version, DI, DO, AI, AO, ports, type code, module byte
@@ -112,13 +130,15 @@ def handle(frame, modules, log):
                 m.enrolled = False
         elif command == 1:
             for m in modules:
-                if not m.enrolled:
+                if not m.enrolled and not m.muted:
                     return m.answer(1, m.identity())
+        else:
+            log(f"SHORT cmd={command} data={body[2:].hex()}")
         return None
     vid = int.from_bytes(body[2:6], "big")
     data = body[6:]
     log(f"REQ cmd={command} vid={vid} data={data.hex()}")
-    module = next((m for m in modules if m.vid == vid), None)
+    module = next((m for m in modules if m.vid == vid and not m.muted), None)
     if module is None:
         return None
     if command == 1:
@@ -126,13 +146,32 @@ def handle(frame, modules, log):
     if command == 2:
         module.enrolled = True
         return None
+    if command == 4:
+        return module.read_answer()
     if command in (27, 28):
         module.wink = command == 27
         return module.status(1)
     if command in (6, 8):
         log(f"WRITE cmd={command} vid={vid} data={data.hex()}")
+        if command == 6:
+            for n, b in enumerate(data[: len(module.do)]):
+                module.do[n] = b & 1
         return module.status(1)
     return module.status(5)
+
+
+def apply_control(words, modules):
+    if len(words) < 2:
+        return
+    module = next((m for m in modules if m.vid == int(words[1], 0)), None)
+    if module is None:
+        return
+    if words[0] == "DI" and len(words) == 4:
+        module.di[int(words[2]) - 1] = int(words[3])
+    elif words[0] == "MUTE":
+        module.muted = True
+    elif words[0] == "UNMUTE":
+        module.muted = False
 
 
 def main():
@@ -140,6 +179,7 @@ def main():
     parser.add_argument("device")
     parser.add_argument("log")
     parser.add_argument("--module", action="append", default=[])
+    parser.add_argument("--control")
     args = parser.parse_args()
     modules = [Module(m) for m in args.module]
 
@@ -156,7 +196,14 @@ def main():
         log("READY")
         deframer = Deframer()
         while True:
-            ready, _, _ = select.select([fd], [], [], 1.0)
+            if args.control and os.path.exists(args.control):
+                with open(args.control) as control:
+                    lines = control.read().splitlines()
+                os.unlink(args.control)
+                for line in lines:
+                    apply_control(line.split(), modules)
+                log("CONTROL " + "; ".join(lines))
+            ready, _, _ = select.select([fd], [], [], 0.02)
             if not ready:
                 continue
             try:

@@ -140,12 +140,13 @@ TEST(StationProgram, UnknownArgumentsAreRefused) {
 // Config.ini: it opens the device the host INI file's section "COM" gives
 // for COM1 (here one side of a socat pty pair). "COM1" exists only in
 // serial mode ("COM1Std"); otherwise the hardware node's serial child is
-// the field-bus master "KelBUS" and a line for ":Net.COM1" finds nothing.
+// the field-bus master "KelBUS", which holds the same device at 96000 baud,
+// and a line for ":Net.COM1" finds nothing.
 TEST(StationProgram, Com1ComesOnOnTheDeviceOfTheHostIniFile) {
   struct Case {
     bool serial_mode;
     bool opens;
-  } cases[] = {{true, true}, {false, false}};
+  } cases[] = {{true, true}, {false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial_mode ? "COM1Std=1" : "no COM1Std");
     TPtyPair pair;

@@ -1,0 +1,253 @@
+#include "fieldbus/kelbus/kelbus_net_pages.h"
+
+#include <cstdio>
+#include <string>
+
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_site.h"
+#include "fieldbus/kelbus/kelbus_texts.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "web/pages/net_pages.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+constexpr uint32_t kTextFormat = 74101;
+constexpr uint32_t kTextSpeed = 92764;
+constexpr uint32_t kTextCommunication = 75637;
+constexpr uint32_t kTextExpension = 92435;
+constexpr uint32_t kTextKind = 9458;
+constexpr uint32_t kTextLegend = 6981;
+constexpr uint32_t kTextLabel = 346151;
+constexpr uint32_t kTextUpdating = 4759;
+constexpr uint32_t kTextStatistics = 423151;
+constexpr uint32_t kTextAdd = 16846;
+constexpr uint32_t kTextDelete = 16749;
+
+// The site picked on the grid: the first ticked row.
+TNodRessKelBusSite* PickedSite(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
+  uint16_t row = 0;
+  for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
+    auto* site = NodCast<TNodRessKelBusSite>(n);
+    if (site == nullptr) continue;
+    std::string value;
+    // An unticked box posts "0" (its twin), a ticked one "1".
+    if (page.IsFieldKeyPosted(kKelBusFieldPick, ++row, value) && value == "1") return site;
+  }
+  return nullptr;
+}
+
+uint32_t AddModule(TNodRessKelBusFolder& folder, std::string_view vid_text,
+                   std::string_view kind_text) {
+  uint32_t vid = 0;
+  if (!KelBusVIDFromText(vid_text, vid) || vid == 0) return kTextKelBusIDError;
+  if (folder.SiteOfVID(vid) != nullptr) return kTextKelBusIDExists;
+  int kind = -1;
+  if (!kind_text.empty() && kind_text.size() <= 2) {
+    kind = 0;
+    for (char c : kind_text) kind = c >= '0' && c <= '9' ? kind * 10 + (c - '0') : -1000;
+  }
+  if (kind < 1 || kind > static_cast<int>(kKelBusOfferedLast)) return kTextKelBusKindError;
+  if (KelBusSiteFactory(folder, KelBusIdentityOf(static_cast<size_t>(kind), vid)) == nullptr) {
+    return kTextKelBusKindError;
+  }
+  return 0;
+}
+
+uint32_t ChangeId(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site,
+                  std::string_view vid_text) {
+  uint32_t vid = 0;
+  if (site == nullptr || !KelBusVIDFromText(vid_text, vid) || vid == 0) return kTextKelBusIDError;
+  if (folder.SiteOfVID(vid) != nullptr) return kTextKelBusIDExists;
+  TKelBusIdentity identity = site->Identity();
+  identity.SetVID(vid);
+  site->ApplyIdentity(identity);
+  return 0;
+}
+
+void Move(TNodRessKelBusFolder& folder, TNodRessKelBusSite* site, bool up) {
+  if (site == nullptr) return;
+  TNodRessKelBusSite* before = nullptr;
+  TNodRessKelBusSite* after = nullptr;
+  bool seen = false;
+  for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
+    auto* s = NodCast<TNodRessKelBusSite>(n);
+    if (s == nullptr) continue;
+    if (s == site) {
+      seen = true;
+    } else if (!seen) {
+      before = s;
+    } else if (after == nullptr) {
+      after = s;
+    }
+  }
+  // The first site does not move up, nor the last down.
+  if (up && before != nullptr) site->MoveToPositionOf(before);
+  if (!up && after != nullptr) site->MoveAfter(after);
+  folder.ResetPolling();
+}
+
+std::string StatsText(TNodRessKelBusSite& site) {
+  char text[48];
+  std::snprintf(text, sizeof text, "Tx:%08u Rx:%08u", site.Stats().TX, site.Stats().RX);
+  return text;
+}
+
+std::string KindChoices() {
+  std::string choices;
+  for (size_t index : KelBusOfferedKinds(false)) {
+    if (index == 0) continue;
+    if (!choices.empty()) choices += '|';
+    choices += std::to_string(index) + "=" + KelBusKindText(index);
+  }
+  return choices;
+}
+
+// The modules' grid: one row per site in polling order, a tick to pick the
+// row the buttons act on.
+void ModulesGrid(TNodRessKelBusFolder& folder, THTMLBuffer& page) {
+  page.WriteMarkup("<tr><td colspan=\"2\">");
+  static const THTMLBuffer::TGridColumn kColumns[] = {{20, 2, 0},
+                                                      {90, 1, kTextKelBusId},
+                                                      {160, 1, kTextKind},
+                                                      {160, 1, kTextLegend},
+                                                      {80, 1, kTextLabel},
+                                                      {80, 1, kTextCommunication},
+                                                      {140, 1, kTextUpdating},
+                                                      {200, 1, kTextStatistics}};
+  page.BeginGridTable(kColumns, 8, false, 21, 20, 23);
+  uint16_t row = 0;
+  for (TNod* n = folder.FirstChild(); n != nullptr; n = n->NextSibling()) {
+    auto* site = NodCast<TNodRessKelBusSite>(n);
+    if (site == nullptr) continue;
+    page.BeginRow(0, 16);
+    HtmlCheckBoxTd(page, kKelBusFieldPick, ++row, false);
+    HtmlTextTd(page, KelBusVIDText(site->VID()));
+    HtmlTextTd(page, KelBusKindText(site->TypeIndex()));
+    HtmlTextTd(page, site->GetCaption());
+    HtmlTextTd(page, std::string(site->GetName().View()));
+    HtmlTextTd(page, site->Connected() ? Lang(kTextKelBusConnected) : Lang(kTextKelBusUnconnected));
+    // The local time of the last exchange (date-time format 2).
+    HtmlTextTd(page, FormatSecs(LocalNow() - (UptimeSecs() - site->LastExchange()), 2));
+    HtmlTextTd(page, StatsText(*site));
+    page.WriteMarkup("</tr>\r");
+  }
+  page.EndTable();
+  page.WriteMarkup("</td></tr>");
+}
+
+// The rows that act on the picked module and the row that adds one.
+void ModulesButtons(TNodNetKlBMaster& net, THTMLBuffer& page) {
+  page.BeginFieldsRowId(kTextExpension, 0);
+  page.WriteSubmitButtonField(kKelBusCmdUp, Lang(kTextKelBusUp), {}, 0, 90, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdDown, Lang(kTextKelBusDown), {}, 0, 90, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdWink, Lang(kTextKelBusWink), {}, 0, 90, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdDelete, Lang(kTextDelete), Lang(kTextDelete) + " ?", 0, 90,
+                              0, true);
+  page.WriteFieldInputRowId(kTextKelBusId, kKelBusFieldVID, 0, {}, true, 16);
+  page.BeginFieldsRowId(kTextKelBusKindLabel, 0);
+  page.WriteChoiceSelect(KindChoices(), 260, FieldKey(kKelBusFieldKind, 0));
+  page.WriteSubmitButtonField(kKelBusCmdAdd, Lang(kTextAdd), {}, 0, 90, 0, false);
+  page.WriteSubmitButtonField(kKelBusCmdChangeId, Lang(kTextKelBusChangeId), {}, 0, 120, 0, true);
+  if (net.PageError() != 0) page.WriteTextRow(" ### ", Lang(net.PageError()));
+}
+
+// The modules' tab: the grid once the bus has its folder, and the buttons
+// for a user who may edit the network.
+void ModulesTab(TNodNetKlBMaster& net, THTMLBuffer& page) {
+  if (TNodRessKelBusFolder* folder = net.Folder()) ModulesGrid(*folder, page);
+  if (page.CanEdit) ModulesButtons(net, page);
+}
+
+class TKelBusMasterSections : public TNetPageSections {
+ public:
+  void HtmlTabs(TNodNet& net, THTMLBuffer& page) const override {
+    page.WriteTabId(kTextExpension, &net, kKelBusTabModules, 0, {});
+    TNetPageSections::HtmlTabs(net, page);
+  }
+
+  void HtmlConfigSection(TNodNet& base, THTMLBuffer& page) const override {
+    auto* net = NodCast<TNodNetKlBMaster>(&base);
+    if (net == nullptr) return;
+    if (page.Arg == kKelBusTabModules) {
+      ModulesTab(*net, page);
+      return;
+    }
+    if (page.Arg != kNetTabMain) return;
+    page.PageNode = net;
+    page.WritePropInputRowId(kTextFormat, kKelBusNetPropFormat, 25);
+    page.WritePropChoiceRow(
+        Lang(kTextSpeed), kKelBusNetPropFormat,
+        "V_9600 Bauds=9600 Bauds|V_19200 Bauds=19200 Bauds|V_96000 Bauds=96000 Bauds", 120);
+    page.WriteTextRowId(kTextCommunication, net->StatusText());
+    int32_t sites = 0;
+    int32_t connected = 0;
+    if (TNodRessKelBusFolder* folder = net->Folder()) {
+      for (TNod* n = folder->FirstChild(); n != nullptr; n = n->NextSibling()) {
+        if (NodCast<TNodRessKelBusSite>(n) != nullptr) ++sites;
+      }
+      connected = folder->CountOk();
+    }
+    page.WriteTextRowId(kTextKelBusQuantity,
+                        std::to_string(connected) + "/" + std::to_string(sites));
+  }
+
+  // Reached only from a POST with the session's token by a user at the
+  // network's edit level (net_pages.h).
+  bool ParseParameter(TNodNet& base, THTMLBuffer& page, std::string_view value,
+                      uint8_t code) const override {
+    (void)value;
+    auto* net = NodCast<TNodNetKlBMaster>(&base);
+    if (net == nullptr) return false;
+    // Adding the first module by hand makes the folder.
+    TNodRessKelBusFolder* folder = code == kKelBusCmdAdd ? net->EnsureFolder() : net->Folder();
+    if (folder == nullptr) return false;
+    std::string vid_text;
+    std::string kind_text;
+    page.IsFieldKeyPosted(kKelBusFieldVID, 0, vid_text);
+    page.IsFieldKeyPosted(kKelBusFieldKind, 0, kind_text);
+    switch (code) {
+      case kKelBusCmdAdd:
+        net->SetPageError(AddModule(*folder, vid_text, kind_text));
+        break;
+      case kKelBusCmdChangeId:
+        net->SetPageError(ChangeId(*folder, PickedSite(*folder, page), vid_text));
+        break;
+      case kKelBusCmdUp:
+      case kKelBusCmdDown:
+        Move(*folder, PickedSite(*folder, page), code == kKelBusCmdUp);
+        break;
+      case kKelBusCmdWink:
+        if (TNodRessKelBusSite* site = PickedSite(*folder, page)) {
+          TVODRecord on;
+          MakeValueBoolean(on, true);
+          site->SetProperty(kKelBusSitePropWink, on);
+        }
+        break;
+      case kKelBusCmdDelete:
+        if (TNodRessKelBusSite* site = PickedSite(*folder, page)) site->DeleteLater(true);
+        break;
+      case kKelBusCmdResetStats:
+        net->ResetStatistics();
+        for (TNod* n = folder->FirstChild(); n != nullptr; n = n->NextSibling()) {
+          if (auto* site = NodCast<TNodRessKelBusSite>(n)) site->ClearStatistics();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void RegisterKelBusNetPages() {
+  static const TKelBusMasterSections master;
+  RegisterNetPageSections(TNodNetKlBMaster::StaticClass(), &master);
+}

@@ -1,0 +1,87 @@
+#include "fieldbus/kelbus/kelbus_net.h"
+
+#include <gtest/gtest.h>
+
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_frame.h"
+#include "kernel/flash/hardware_header.h"
+#include "links/core/links_registry.h"
+#include "tree/core/root.h"
+#include "tree/values/values_registry.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> list) {
+  std::string out;
+  for (int b : list) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+class KelBusNetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterTreeValuesClasses();
+    RegisterLinksCoreClasses();
+    RegisterFieldbusKelBusClasses();
+    StationHardwareHeader().Serial = 0x00070005;
+    root = TNodRoot::CreateRoot();
+    root->RunTasks();
+    slave = NodCast<TNodNetKlBSlave>(root->AddChild(TNodNetKlBSlave::StaticClass(), "Slave", true));
+  }
+  void TearDown() override { StationHardwareHeader().Serial = 0; }
+
+  std::string Answer(uint8_t command, std::string_view data) {
+    std::string request;
+    KelBusFrame(command, slave->OwnVID(), data, request);
+    std::string reply;
+    slave->HandleFrame(request, reply);
+    return reply;
+  }
+
+  TNodRootPtr root;
+  TNodNetKlBSlave* slave = nullptr;
+};
+
+// A token offered to a station that does not share its bus is refused in
+// that answer only: the acknowledgements after it still accept.
+TEST_F(KelBusNetTest, ATokenRefusalLeavesLaterAcknowledgementsAccepted) {
+  ASSERT_EQ(slave->OwnVID(), 0x00070005u);
+  ASSERT_FALSE(slave->MultiM());
+  const std::string vid = KelBusVIDBytes(0x00070005);
+  EXPECT_EQ(Answer(kKelBusToken, Bytes({0, 0, 0, 9, 0})),
+            Bytes({0x43, 5}) + vid + Bytes({kKelBusTokenRefused}));
+  EXPECT_EQ(Answer(kKelBusWinkOn, {}), Bytes({0x43, 5}) + vid + Bytes({kKelBusStatusAccepted}));
+  EXPECT_EQ(Answer(kKelBusToken, Bytes({0, 0, 0, 9, 0})),
+            Bytes({0x43, 5}) + vid + Bytes({kKelBusTokenRefused}));
+  EXPECT_EQ(Answer(kKelBusWinkOff, {}), Bytes({0x43, 5}) + vid + Bytes({kKelBusStatusAccepted}));
+}
+
+// The slave answers an addressed identification always, with its kind and
+// two ports; a broadcast one only while not enrolled.
+TEST_F(KelBusNetTest, TheSlaveIdentifiesItselfAsAModuleWithTwoPorts) {
+  const std::string answer = Answer(kKelBusIdentify, {});
+  ASSERT_EQ(answer.size(), 14u);
+  EXPECT_EQ(answer.substr(0, 6), Bytes({0x41, 0x0C}) + KelBusVIDBytes(0x00070005));
+  EXPECT_EQ(static_cast<uint8_t>(answer[6 + 5]), 2);    // ports
+  EXPECT_EQ(static_cast<uint8_t>(answer[6 + 6]), 135);  // type code
+  std::string broadcast;
+  KelBusShortFrame(kKelBusIdentify, {}, broadcast);
+  std::string reply;
+  slave->HandleFrame(broadcast, reply);
+  EXPECT_EQ(reply, answer);  // no master heard yet: it answers
+  EXPECT_TRUE(Answer(kKelBusEnrol, {}).empty());
+  reply.clear();
+  slave->HandleFrame(broadcast, reply);
+  EXPECT_TRUE(reply.empty());  // enrolled, and a master spoke to it
+  EXPECT_EQ(Answer(kKelBusIdentify, {}), answer);
+}
+
+TEST(KelBusTimeBroadcast, CarriesTheLocalDateAndTheInverseOfNightLink) {
+  const TDateRec date = MakeDateRec(2026, 12, 16, 19, 15, 42, 370);
+  EXPECT_EQ(KelBusTimeBroadcast(date, 3, false),
+            Bytes({0x2E, 0x0E, 1, 26, 12, 16, 19, 15, 42, 37, 3, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(KelBusTimeBroadcast(date, 7, true),
+            Bytes({0x2E, 0x0E, 1, 26, 12, 16, 19, 15, 42, 37, 7, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The points of a plain module's channels, children of its site:
+// TNodRessKelBus_DI (565), TNodRessKelBus_DO (566), TNodRessKelBus_AI (567)
+// and TNodRessKelBus_AO (568).
+//
+// A point never talks to the bus. The site walks its channels in order and
+// hands each point its place in the frame: DecodeChannel reads the point's
+// bytes of a read answer and advances the position, EncodeChannel appends
+// its bytes of the read request, EncodeOutputWrite its bytes of an output
+// write (command 6 for DO, 8 for AO). The point's own cycle (every 100 ms
+// while enabled) turns the last decoded value into Input, and Output into
+// the byte the next frame carries.
+//
+// Points are made disabled: a point runs once a user enables it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "resources/points/analog_point.h"
+#include "resources/points/digital_point.h"
+#include "resources/ress_toolbox.h"
+#include "tree/core/prop_table.h"
+
+class TNodPropConvert;
+class TNodPropIOInBoolean;
+class TNodRessKelBusSite;
+
+inline constexpr int32_t kClassIdKelBusDI = 565;
+inline constexpr int32_t kClassIdKelBusDO = 566;
+inline constexpr int32_t kClassIdKelBusAI = 567;
+inline constexpr int32_t kClassIdKelBusAO = 568;
+
+enum : int32_t {
+  kKelBusDIPropIntegration = 45,
+  kKelBusDIPropNot = 46,
+  kKelBusDIPropMinPulse = 47,
+  kKelBusDIPropFall = 48,
+  kKelBusDIPropClear = 49,
+  kKelBusDIPropCountIndex = 50,
+  kKelBusDOPropBackValue = 46,
+  kKelBusDOPropNotDO = 47,
+  kKelBusDOPropDefDO = 48,
+  kKelBusAIPropFilter = 56,
+  kKelBusAIPropOffset = 57,
+  kKelBusAIPropConvert = 58,
+  kKelBusAOPropDefAO = 57,
+};
+
+// What the site asks of a channel's point.
+class TKelBusChannel {
+ public:
+  virtual ~TKelBusChannel() = default;
+  // Reads the point's bytes of a read answer from position (which it
+  // advances); never past end.
+  virtual void DecodeChannel(std::string_view frame, size_t end, size_t& position) = 0;
+  virtual void EncodeChannel(std::string& request) = 0;
+  virtual void EncodeOutputWrite(std::string& request) { (void)request; }
+
+  uint8_t ModuleVariant() const { return module_variant_; }
+  void SetModuleVariant(uint8_t v) { module_variant_ = v; }
+
+ protected:
+  TNodRessKelBusSite* SiteOf(TNod* point) const;
+
+ private:
+  uint8_t module_variant_ = 5;
+};
+
+class TNodRessKelBus_DI : public TNodRessDI_, public TKelBusChannel {
+  BRIXY_NOD_CLASS(TNodRessKelBus_DI)
+
+ public:
+  // Boolean, class id 565, label "Digital Input (DI)", fixed.
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Cycle() override;
+  void ReadInput() override;
+
+  void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
+  void EncodeChannel(std::string& request) override;
+
+  int32_t CountIndex() const { return count_index_; }
+  bool AcceptedState() const { return accepted_; }
+
+ protected:
+  TNodRessKelBus_DI() = default;
+
+ private:
+  int8_t integration_ = 0;
+  bool not_ = false;
+  int32_t min_pulse_ = 0;
+  bool fall_ = false;
+  int32_t count_index_ = 0;
+  TNodPropIOInBoolean* clear_ = nullptr;
+  int32_t pulse_timer_ = 0;
+  bool accepted_ = false;
+  uint8_t last_counter_ = 0;
+
+  static const TPropTable<TNodRessKelBus_DI>& Props();
+};
+
+class TNodRessKelBus_DO : public TNodRessDO_, public TKelBusChannel {
+  BRIXY_NOD_CLASS(TNodRessKelBus_DO)
+
+ public:
+  // Boolean, class id 566, label "Digital Output (DO)", fixed.
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ComputeOutput() override;
+
+  void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
+  void EncodeChannel(std::string& request) override;
+  void EncodeOutputWrite(std::string& request) override;
+
+  bool Command() const { return command_; }
+  bool BackValue() const { return back_value_; }
+
+ protected:
+  TNodRessKelBus_DO() = default;
+
+ private:
+  bool back_value_ = false;
+  bool not_do_ = false;
+  bool def_do_ = false;
+  bool command_ = false;
+
+  static const TPropTable<TNodRessKelBus_DO>& Props();
+};
+
+class TNodRessKelBus_AI : public TNodRessAI_, public TKelBusChannel {
+  BRIXY_NOD_CLASS(TNodRessKelBus_AI)
+
+ public:
+  // Boolean, class id 567, label "Analogue Input (AI)", fixed.
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ChildRemoved(TNod* child) override;
+  void ReadInput() override;
+
+  void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
+  void EncodeChannel(std::string& request) override;
+
+  int32_t Raw() const { return raw_; }
+
+ protected:
+  TNodRessKelBus_AI() = default;
+
+ private:
+  bool filter_ = false;
+  int32_t offset_ = 0;
+  TNodPropConvert* convert_ = nullptr;
+  int32_t raw_ = 0;
+  Sample5Record samples_{};
+
+  static const TPropTable<TNodRessKelBus_AI>& Props();
+};
+
+class TNodRessKelBus_AO : public TNodRessAO_, public TKelBusChannel {
+  BRIXY_NOD_CLASS(TNodRessKelBus_AO)
+
+ public:
+  // Boolean, class id 568, label "Analogue Output (AO)", fixed.
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ComputeOutput() override;
+
+  void DecodeChannel(std::string_view frame, size_t end, size_t& position) override;
+  void EncodeChannel(std::string& request) override;
+  void EncodeOutputWrite(std::string& request) override;
+
+  uint8_t Command() const { return static_cast<uint8_t>(command_); }
+
+ protected:
+  TNodRessKelBus_AO() = default;
+
+ private:
+  int32_t def_ao_ = 0;
+  int16_t command_ = 0;
+
+  static const TPropTable<TNodRessKelBus_AO>& Props();
+};
+
+// A percentage as the module's output byte: times 2.55, truncated toward
+// zero, 0..255.
+uint8_t KelBusPercentByte(double percent);

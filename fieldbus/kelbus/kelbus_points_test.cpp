@@ -1,0 +1,313 @@
+#include "fieldbus/kelbus/kelbus_points.h"
+
+#include <gtest/gtest.h>
+
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_site.h"
+#include "links/core/links_registry.h"
+#include "resources/points/point_ids.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/core/root.h"
+#include "tree/values/conversions.h"
+#include "tree/values/pins.h"
+
+namespace {
+
+constexpr size_t kStructureHeaderBytes = 64;
+constexpr size_t kStructureCheckBytes = 4;
+
+// The structure file in memory.
+class TMemoryStore : public TStructureStore {
+ public:
+  bool LoadConfig(TBuffer& buffer) override {
+    if (file.empty()) return false;
+    buffer.Clear();
+    return buffer.AppendStr(file);
+  }
+  bool SaveConfig(TBuffer& buffer) override {
+    file.assign(buffer.View());
+    return true;
+  }
+  void SetConfigState(TComResult) override {}
+  std::string file;
+};
+
+std::string Bytes(std::initializer_list<int> list) {
+  std::string out;
+  for (int b : list) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+class KelBusPointsTest : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RessFixture::SetUp();
+    RegisterLinksCoreClasses();
+    RegisterFieldbusKelBusClasses();
+    bus = NodCast<TNodRessKelBusFolder>(
+        folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
+    bus->SetBoolean(true);
+  }
+
+  // A site for a module of the catalogue index with that VID.
+  TNodRessKelBusSite* Site(size_t index, uint32_t vid) {
+    return KelBusSiteFactory(*bus, KelBusIdentityOf(index, vid));
+  }
+  template <class T>
+  T* Point(TNodRessKelBusSite* site, size_t channel) {
+    return NodCast<T>(site->Channel(channel));
+  }
+  // A read answer of the module carrying data, decoded by the site.
+  static void Answer(TNodRessKelBusSite* site, const std::string& data) {
+    std::string frame;
+    KelBusFrame(kKelBusAnswerBit | kKelBusRead, site->VID(), data, frame);
+    size_t position = kKelBusDataStart;
+    site->DecodeAnswer(frame, frame.size(), position);
+    EXPECT_EQ(position, frame.size());
+  }
+  static void SetBoolPin(TNod* owner, int32_t index, bool on) {
+    TVODRecord rec;
+    MakeValueBoolean(rec, on);
+    owner->PropertyNode(index)->SetValue(rec);
+  }
+  static void SetDouble(TNod* owner, int32_t index, double v) {
+    TVODRecord rec;
+    MakeValueDouble(rec, v);
+    Put(owner, index, rec);
+  }
+
+  TNodRessKelBusFolder* bus = nullptr;
+};
+
+// The layout follows the identity; a point keeps its channel's class, and
+// a smaller identity frees the channels past it.
+TEST_F(KelBusPointsTest, TheChannelsFollowTheIdentity) {
+  TKelBusIdentity id = KelBusMakeIdentity(7, 0x10, 8, 2, 0, 0, 0, 0);
+  TNodRessKelBusSite* site = KelBusSiteFactory(*bus, id);
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->ChannelCount(), 10u);
+  for (size_t n = 1; n <= 8; ++n) {
+    ASSERT_NE(Point<TNodRessKelBus_DI>(site, n), nullptr) << n;
+    EXPECT_EQ(site->Channel(n)->GetName().View(), "DI" + std::to_string(n));
+    EXPECT_FALSE(site->Channel(n)->AsBoolean()) << "a point is made disabled";
+  }
+  EXPECT_EQ(site->Channel(9)->GetName().View(), "DO1");
+  EXPECT_EQ(site->Channel(10)->GetName().View(), "DO2");
+  TNod* do1 = site->Channel(9);
+  id.Bytes[TKelBusIdentity::kDI] = 4;
+  site->ApplyIdentity(id);
+  ASSERT_EQ(site->ChannelCount(), 6u);
+  EXPECT_EQ(site->ChildByName("DI5"), nullptr);
+  EXPECT_EQ(site->Channel(5), do1);
+  EXPECT_EQ(site->Channel(6)->GetName().View(), "DO2");
+}
+
+TEST_F(KelBusPointsTest, ADigitalInputTakesItsStateOncePerMinPulseAndCountsTheModulesPulses) {
+  TNodRessKelBusSite* site = Site(1, 11);  // 8.0.0.0
+  auto* di = Point<TNodRessKelBus_DI>(site, 1);
+  ASSERT_NE(di, nullptr);
+  Set(di, kKelBusDIPropMinPulse, 5);
+  const std::string rest(14, '\0');  // the seven other inputs
+  Answer(site, Bytes({0x01, 250}) + rest);
+  EXPECT_TRUE(di->AcceptedState());
+  EXPECT_EQ(di->CountIndex(), 250);
+  Answer(site, Bytes({0x00, 4}) + rest);  // within 5 s: not taken yet
+  EXPECT_TRUE(di->AcceptedState());
+  EXPECT_EQ(di->CountIndex(), 260) << "250 to 4 adds 10";
+  Seconds(5);
+  Answer(site, Bytes({0x00, 250}) + rest);
+  EXPECT_FALSE(di->AcceptedState());
+  EXPECT_EQ(di->CountIndex(), 506) << "4 to 250 adds 246";
+  // The fault bit, and the byte the read request carries.
+  Set(di, kKelBusDIPropIntegration, 3);
+  Answer(site, Bytes({0x11, 250}) + rest);
+  std::string request;
+  di->EncodeChannel(request);
+  EXPECT_EQ(request, Bytes({0x06 | 0x10}));  // accepted state taken only after 5 s
+  // While Clear is on nothing counts and the count is held at 0.
+  di->SetBoolean(true);
+  SetBoolPin(di, kKelBusDIPropClear, true);
+  Seconds(1);
+  EXPECT_EQ(di->CountIndex(), 0);
+  Answer(site, Bytes({0x00, 3}) + rest);
+  Seconds(1);
+  EXPECT_EQ(di->CountIndex(), 0);
+  SetBoolPin(di, kKelBusDIPropClear, false);
+  Answer(site, Bytes({0x00, 5}) + rest);
+  EXPECT_EQ(di->CountIndex(), 2) << "counting resumes from the module's counter";
+}
+
+TEST_F(KelBusPointsTest, AnInputWithNotReadsTheModulesOneAsFalseAndItsZeroAsTrue) {
+  TNodRessKelBusSite* site = Site(1, 12);
+  auto* di = Point<TNodRessKelBus_DI>(site, 1);
+  Set(di, kKelBusDIPropNot, 1);
+  di->SetBoolean(true);
+  Answer(site, Bytes({0x01, 0}) + std::string(14, '\0'));
+  Seconds(1);
+  EXPECT_FALSE(di->Input());
+  Answer(site, Bytes({0x00, 0}) + std::string(14, '\0'));
+  Seconds(1);
+  EXPECT_TRUE(di->Input());
+}
+
+TEST_F(KelBusPointsTest, AnalogInputsDecodeTheRawCountWithOffsetAndConversion) {
+  struct TCase {
+    size_t index;  // 5: 0.0.4.0; 10: IAV (AI after its 3 DO)
+    size_t channel;
+    int high, low;
+    int32_t offset;
+    int32_t raw;
+    double input;
+  } cases[] = {
+      {5, 1, 0xC0, 0x00, 0, -16383, -16383},
+      {5, 1, 0x40, 0x12, 0, 16383, 16383},
+      {5, 1, 0x01, 0x2C, 0, 300, 300},
+      {10, 4, 0x01, 0x2C, -20, 300, 17.5},
+  };
+  uint32_t vid = 100;
+  for (const TCase& c : cases) {
+    TNodRessKelBusSite* site = Site(c.index, ++vid);
+    auto* ai = Point<TNodRessKelBus_AI>(site, c.channel);
+    ASSERT_NE(ai, nullptr) << c.index;
+    Set(ai, kKelBusAIPropOffset, c.offset);
+    std::string data(2 * site->ChannelCount(), '\0');
+    data[2 * (c.channel - 1)] = static_cast<char>(c.high);
+    data[2 * (c.channel - 1) + 1] = static_cast<char>(c.low);
+    Answer(site, data);
+    EXPECT_EQ(ai->Raw(), c.raw);
+    ai->SetBoolean(true);
+    Seconds(1);
+    EXPECT_DOUBLE_EQ(ai->Input(), c.input) << c.index << " " << c.high;
+  }
+}
+
+TEST_F(KelBusPointsTest, OutputsScaleTheirCommandAndAskForAWriteUntilTheModuleEchoesIt) {
+  TNodRessKelBusSite* site = Site(6, 21);  // 2.2.3.1: DI1-2, DO1-2, AI1-3, AO1
+  auto* ao = Point<TNodRessKelBus_AO>(site, 8);
+  auto* dout = Point<TNodRessKelBus_DO>(site, 3);
+  ASSERT_NE(ao, nullptr);
+  ASSERT_NE(dout, nullptr);
+  ao->SetBoolean(true);
+  dout->SetBoolean(true);
+  for (const auto& [percent, byte] : {std::pair{100.0, 255}, {50.0, 127}, {0.3, 0}}) {
+    SetDouble(ao, kAnaPropInLink, percent);
+    Seconds(1);
+    EXPECT_EQ(ao->Command(), byte) << percent;
+  }
+  SetDouble(ao, kAnaPropInLink, 50);
+  SetBoolPin(dout, kDigPropInLink, true);
+  Set(dout, kKelBusDOPropDefDO, 1);
+  Seconds(1);
+  std::string request;
+  dout->EncodeChannel(request);
+  EXPECT_EQ(request, Bytes({0x81}));
+  // The module reports both outputs off: the next requests write them.
+  Answer(site, std::string(16, '\0'));
+  std::string write;
+  for (int i = 0; i < 10 && write.empty(); ++i) {
+    site->SiteRun();
+    site->TakeRequest(write);
+    if (!write.empty() && static_cast<uint8_t>(write[0]) != kKelBusWriteDO) {
+      // Anything else is answered "accepted", which lets the next request go.
+      write.clear();
+      site->MarkExchange(kKelBusStatusAccepted);
+    }
+  }
+  ASSERT_FALSE(write.empty());
+  EXPECT_EQ(write.substr(kKelBusDataStart), Bytes({0x01, 0x00})) << "DO1 on, DO2 off";
+}
+
+// The folder counts its points by kind and switches all inputs or all
+// outputs at once.
+TEST_F(KelBusPointsTest, TheFolderCountsItsPointsAndEnablesThemByKind) {
+  Site(6, 41);  // 2 DI, 2 DO, 3 AI, 1 AO
+  Site(1, 42);  // 8 DI
+  auto counts = bus->CountPoints();
+  EXPECT_EQ(counts.Total[0], 10);
+  EXPECT_EQ(counts.Total[1], 2);
+  EXPECT_EQ(counts.Total[2], 3);
+  EXPECT_EQ(counts.Total[3], 1);
+  EXPECT_EQ(counts.Enabled[0] + counts.Enabled[1] + counts.Enabled[2] + counts.Enabled[3], 0);
+  bus->EnableInputs(true);
+  counts = bus->CountPoints();
+  EXPECT_EQ(counts.Enabled[0], 10);
+  EXPECT_EQ(counts.Enabled[2], 3);
+  EXPECT_EQ(counts.Enabled[1] + counts.Enabled[3], 0);
+  bus->EnableOutputs(true);
+  bus->EnableInputs(false);
+  counts = bus->CountPoints();
+  EXPECT_EQ(counts.Enabled[0] + counts.Enabled[2], 0);
+  EXPECT_EQ(counts.Enabled[1], 2);
+  EXPECT_EQ(counts.Enabled[3], 1);
+  EXPECT_TRUE(bus->SiteOfVID(41)->AsBoolean()) << "the sites themselves stay on";
+}
+
+// The turn: Count and CountOk after a whole turn, LoopAverage 100 on the
+// first turn after a restart, then the turns of a 10 s window.
+TEST_F(KelBusPointsTest, TheFolderCountsTurnsAndTheirTime) {
+  TNodRessKelBusSite* a = Site(1, 51);
+  Site(1, 52);
+  TNodRessKelBusSite* c = Site(1, 53);
+  Seconds(25);  // all three lost: nothing answers here
+  a->MarkExchange(0);
+  Pass(30);
+  TKelBusStats bus_stats;
+  for (int i = 0; i < 4; ++i) bus->NextSite(bus_stats);
+  EXPECT_EQ(bus->Count(), 3);
+  EXPECT_EQ(bus->CountOk(), 1);
+  EXPECT_EQ(bus->LoopAverage(), 100);
+  EXPECT_EQ(bus->CurrentSite(), a);
+  // 50 turns of 200 ms.
+  for (int turn = 0; turn < 50; ++turn) {
+    clock.Advance(200);
+    ClockTick();
+    for (int i = 0; i < 3; ++i) bus->NextSite(bus_stats);
+  }
+  EXPECT_EQ(bus->LoopAverage(), 200);
+  EXPECT_EQ(bus->LoopMin(), 200);
+  EXPECT_EQ(bus->LoopMax(), 200);
+  (void)c;
+}
+
+// A folder with sites and their points saves and loads unchanged: the
+// loaded points take their channels again, none is made twice.
+TEST_F(KelBusPointsTest, AFolderWithSitesAndPointsSavesAndLoadsUnchanged) {
+  TNodRessKelBusSite* a = Site(6, 31);
+  TNodRessKelBusSite* b = Site(1, 32);
+  Set(Point<TNodRessKelBus_DI>(b, 2), kKelBusDIPropMinPulse, 7);
+  Set(Point<TNodRessKelBus_AO>(a, 8), kKelBusAOPropDefAO, 40);
+  Set(a, kKelBusSitePropOption, 1);
+  Seconds(1);
+  TMemoryStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  const std::string first = store.file;
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  auto* loaded = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
+  ASSERT_NE(loaded, nullptr);
+  TNodRessKelBusSite* la = loaded->SiteOfVID(31);
+  TNodRessKelBusSite* lb = loaded->SiteOfVID(32);
+  ASSERT_NE(la, nullptr);
+  ASSERT_NE(lb, nullptr);
+  EXPECT_EQ(la->TypeIndex(), 6u);
+  EXPECT_EQ(la->ChannelCount(), 8u);
+  EXPECT_EQ(lb->ChannelCount(), 8u);
+  EXPECT_EQ(la->CountChildrenOfClass(TNodRessKelBus_DI::StaticClass()), 2);
+  EXPECT_EQ(Text(lb->Channel(2), kKelBusDIPropMinPulse), "7");
+  EXPECT_EQ(Text(la->Channel(8), kKelBusAOPropDefAO), "40");
+  ASSERT_TRUE(root->SaveStructure());
+  EXPECT_EQ(store.file.size(), first.size());
+  const size_t end = first.size() - kStructureCheckBytes;
+  size_t at = kStructureHeaderBytes;
+  while (at < end && first[at] == store.file[at]) ++at;
+  EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+#include "fieldbus/kelbus/kelbus_site.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_texts.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "resources/ress_folder.h"
+#include "tree/core/root.h"
+#include "tree/values/pins.h"
+#include "tree/values/typed_props.h"
+
+std::string KelBusVIDText(uint32_t vid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%05u-%05u", vid & 0xFFFFu, vid >> 16);
+  return text;
+}
+
+bool KelBusVIDFromText(std::string_view text, uint32_t& out) {
+  if (text.size() != 11 || text[5] != '-') return false;
+  uint32_t parts[2] = {0, 0};
+  for (int p = 0; p < 2; ++p) {
+    for (char c : text.substr(p * 6, 5)) {
+      if (c < '0' || c > '9') return false;
+      parts[p] = parts[p] * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (parts[p] > 0xFFFF) return false;
+  }
+  out = parts[0] | (parts[1] << 16);
+  return true;
+}
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessKelBusSite, TNodRess)
+
+void TNodRessKelBusSite::Describe(TNodDescriptor& d) {
+  NodDescribeFixed(d, kVtBoolean, kClassIdKelBusSite, kIconRess, kTextKelBusSiteLabel);
+}
+
+const TPropTable<TNodRessKelBusSite>& TNodRessKelBusSite::Props() {
+  using T = TNodRessKelBusSite;
+  using P = TProps<T>;
+  using namespace virtual_prop_classes;
+  static constexpr P::Row kRows[] = {
+      P::Computed(
+          {kKelBusSitePropId, kVString, kPropFlagsShown, 0},
+          [](T& n, TVODRecord& rec) {
+            MakeValueString(rec, KelBusVIDText(n.VID()));
+            return true;
+          },
+          [](T& n, int32_t, const TVODRecord& rec) {
+            uint32_t vid = 0;
+            if (!KelBusVIDFromText(ValueAsText(rec), vid)) return false;
+            TKelBusIdentity next = n.identity_;
+            next.SetVID(vid);
+            n.ApplyIdentity(next);
+            return true;
+          })
+          .Named("Id"),
+      P::Short({kKelBusSitePropError, kVShort, kPropFlagsStored, 0}, &T::error_).Named("Error"),
+      P::Computed({kKelBusSitePropKind, kVString, kPropFlagsShown, 0},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, KelBusKindText(n.type_index_));
+                    return true;
+                  })
+          .Named("Kind"),
+      P::Bool(PropByHand(kKelBusSitePropConnected), &T::connected_).ReadOnly(),
+      P::Bool({kKelBusSitePropWink, kVBool, kPropFlagsShown, 0}, &T::wink_)
+          .OnChange([](T& n) { n.wink_request_ = n.wink_ ? 1 : 2; })
+          .Named("Wink"),
+      P::Long({kKelBusSitePropOption, kVLong, kPropFlagsStored, 0}, &T::option_)
+          .OnChange([](T& n) { n.rebuild_ = true; })
+          .Named("Option"),
+      P::Computed(
+          {kKelBusSitePropFormat, kVString, kPropFlagsStored, 0},
+          [](T& n, TVODRecord& rec) {
+            MakeValueString(rec, KelBusIdentityHex(n.identity_));
+            return true;
+          },
+          [](T& n, int32_t, const TVODRecord& rec) {
+            TKelBusIdentity next;
+            if (!KelBusIdentityFromHex(ValueAsText(rec), next)) return false;
+            n.ApplyIdentity(next);
+            return true;
+          })
+          .Named("Format"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+TNodName TNodRessKelBusSite::PropertyName(int32_t index) const {
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodRess::PropertyName(index);
+}
+
+bool TNodRessKelBusSite::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRess::GetProperty(index, rec);
+}
+
+bool TNodRessKelBusSite::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRess::SetProperty(index, rec);
+}
+
+void TNodRessKelBusSite::Action(int action) {
+  switch (action) {
+    case kActCreate:
+      TNodRess::Action(action);
+      answer_timeout_ms_ = kKelBusAnswerTimeoutMs;
+      Props().Declare(*this, kKelBusSitePropId, kKelBusSitePropKind);
+      NodDeclarePin(this, kKelBusSitePropConnected, TNodPropIOOutVirtualDigital::StaticClass(),
+                    kTextKelBusConnectedPin, false, true, 10);
+      Props().Declare(*this, kKelBusSitePropWink, kKelBusSitePropFormat);
+      NodSetPinState(this, kRessPropWitness, false, true, 4);
+      NodSetPinState(this, kRessPropFault, false, true, 12);
+      NodSetPinState(this, kRessPropSynchro, false, true, 14);
+      SetActivationTextId(kTextKelBusIfUnconnected);
+      return;
+    case kActStart:
+      TNodRess::Action(action);
+      ClearStatistics();
+      connected_ = false;
+      MarkExchange(0);
+      request_.clear();
+      answer_.clear();
+      MsTimerStart(answer_timer_, 3000);
+      run_timer_ = 0;
+      // Points loaded with the structure file take their channels.
+      BuildPoints();
+      return;
+    case kActCycle:
+      // The exchange runs every 25 ms; the resource's own processing keeps
+      // its 100 ms rate inside the base.
+      if (DeletePending()) return;
+      if (MsTimerDone(run_timer_)) {
+        MsTimerStart(run_timer_, kKelBusSiteRunMs);
+        SiteRun();
+      }
+      TNodRess::Action(action);
+      if (Running()) ScheduleIn(kKelBusSiteRunMs);
+      return;
+    case kActStop:
+      if (TNodRessKelBusFolder* folder = Folder();
+          folder != nullptr && folder->State() == kNodRunning) {
+        SetConnected(false);
+        folder->RequestRestart();
+      }
+      TNodRess::Action(action);
+      return;
+    default:
+      TNodRess::Action(action);
+      return;
+  }
+}
+
+TNodRessKelBusFolder* TNodRessKelBusSite::Folder() const {
+  return NodCast<TNodRessKelBusFolder>(Parent());
+}
+
+std::string TNodRessKelBusSite::ValueText() {
+  if (!Value()) return Lang(kTextKelBusInhibited);
+  return Lang(connected_ ? kTextKelBusConnected : kTextKelBusUnconnected);
+}
+
+void TNodRessKelBusSite::Cycle() {
+  if (rebuild_) {
+    rebuild_ = false;
+    BuildPoints();
+  }
+  SetWitnessInput(Value() && !connected_);
+}
+
+void TNodRessKelBusSite::SetConnected(bool on) {
+  if (connected_ == on) return;
+  connected_ = on;
+  NotifyChildChange(kKelBusSitePropConnected);
+}
+
+// ---- The exchange ---------------------------------------------------------------
+
+void TNodRessKelBusSite::FrameHeader(std::string& request, uint8_t command) const {
+  request.clear();
+  request.push_back(static_cast<char>(command));
+  request.push_back(0);
+  request += KelBusVIDBytes(VID());
+}
+
+void TNodRessKelBusSite::MarkExchange(uint8_t status) {
+  last_exchange_ = UptimeSecs();
+  alive_ = true;
+  if (status == 0) return;
+  last_status_ = status;
+  switch (status) {
+    case 1:
+      MsTimerStop(answer_timer_);
+      break;
+    case 3:
+      KelBusCount(stats_.Eeprom);
+      break;
+    case 4:
+      KelBusCount(stats_.ModuleLen);
+      break;
+    case 5:
+      KelBusCount(stats_.Code);
+      break;
+    case 6:
+      KelBusCount(stats_.Busy);
+      break;
+    case 7:
+      KelBusCount(stats_.VID);
+      break;
+    default:
+      KelBusCount(stats_.Misc);
+      break;
+  }
+}
+
+void TNodRessKelBusSite::StoreAnswer(std::string_view frame) {
+  MarkExchange(0);
+  if (request_.empty() && answer_.empty() && !frame.empty()) answer_.assign(frame);
+  KelBusCount(stats_.RX);
+}
+
+void TNodRessKelBusSite::ApplyStatus(std::string_view frame) {
+  const uint8_t status =
+      frame.size() > kKelBusDataStart ? static_cast<uint8_t>(frame[kKelBusDataStart]) : 0;
+  MarkExchange(status);
+  KelBusCount(stats_.RX);
+}
+
+void TNodRessKelBusSite::TakeRequest(std::string& out) {
+  out.clear();
+  if (request_.empty()) return;
+  out.swap(request_);
+  MsTimerStart(answer_timer_, static_cast<uint16_t>(2 * answer_timeout_ms_));
+  KelBusCount(stats_.TX);
+}
+
+bool TNodRessKelBusSite::ReadyToPoll() {
+  if (connected_ || alive_) {
+    skip_counter_ = 0;
+    return true;
+  }
+  if (++skip_counter_ >= kKelBusUnidentifiedPollEvery) {
+    skip_counter_ = 0;
+    return true;
+  }
+  return false;
+}
+
+void TNodRessKelBusSite::ApplyIdentity(const TKelBusIdentity& identity) {
+  MarkExchange(1);
+  // The VID, the version and the module byte are taken at once.
+  identity_.SetVID(identity.VID());
+  identity_.Bytes[TKelBusIdentity::kVersion] = identity.Bytes[TKelBusIdentity::kVersion];
+  identity_.Bytes[TKelBusIdentity::kModuleByte] = identity.Bytes[TKelBusIdentity::kModuleByte];
+  if (identity_ != identity) {
+    identity_ = identity;
+    type_index_ = KelBusTypeIndex(identity_);
+    // While the structure file loads, the points are still to come: they
+    // take their channels when the site starts.
+    if (Root() == nullptr || !Root()->Loading()) BuildPoints();
+  } else {
+    type_index_ = KelBusTypeIndex(identity_);
+  }
+  NotifyChildChange(kKelBusSitePropFormat);
+}
+
+void TNodRessKelBusSite::TakeIdentificationData(std::string_view data) {
+  const size_t n = std::min(data.size(), TKelBusIdentity::kSize - TKelBusIdentity::kVersion);
+  std::copy_n(data.begin(), n, identity_.Bytes.begin() + TKelBusIdentity::kVersion);
+}
+
+void TNodRessKelBusSite::ClearStatistics() {
+  KelBusStatsClear(1, stats_);
+}
+
+bool TNodRessKelBusSite::HasErrors() const {
+  const TKelBusStats& s = stats_;
+  if (s.Valid == 0) return false;
+  return (s.Frame | s.Parity | s.Overload | s.CRC | s.Len | s.Misc | s.Eeprom | s.ModuleLen |
+          s.Code | s.Busy | s.VID) != 0;
+}
+
+void TNodRessKelBusSite::Lost() {
+  SetConnected(false);
+}
+
+void TNodRessKelBusSite::SiteRun() {
+  if (alive_) {
+    alive_ = false;
+    SetConnected(true);
+  }
+  if (last_status_ > 1) {
+    if (last_status_ <= 16) {
+      const int16_t next = static_cast<int16_t>(error_ | (1 << (last_status_ - 2)));
+      if (next != error_) {
+        error_ = next;
+        NotifyChildChange(kKelBusSitePropError);
+      }
+    }
+    last_status_ = 0;
+  } else if (last_status_ == 1) {
+    last_status_ = 0;
+  }
+  if (connected_ && UptimeSecs() - last_exchange_ >= kKelBusLostSecs) {
+    Lost();
+    SetFault(Value() && !connected_);
+    return;
+  }
+  if (answer_.size() > 1) {
+    const size_t end = static_cast<uint8_t>(answer_[1]) + 2u;
+    if (end > kKelBusDataStart && end <= answer_.size()) {
+      size_t position = kKelBusDataStart;
+      DecodeAnswer(answer_, end, position);
+    }
+    answer_.clear();
+    const uint16_t left = MsTimerLeft(answer_timer_);
+    const int32_t delay =
+        2 * answer_timeout_ms_ - (left == kMsTimerStopped ? 2 * answer_timeout_ms_ : left);
+    stats_.DelayMax = static_cast<uint16_t>(std::max<int32_t>(stats_.DelayMax, delay));
+    MsTimerStop(answer_timer_);
+  }
+  if (MsTimerDone(answer_timer_) && request_.empty()) PrepareRequest();
+  SetFault(Value() && !connected_);
+}
+
+void TNodRessKelBusSite::PrepareRequest() {
+  std::string request;
+  if (connected_) {
+    if (wink_request_ != 0) {
+      FrameHeader(request, wink_request_ == 1 ? kKelBusWinkOn : kKelBusWinkOff);
+      wink_request_ = 0;
+    } else if (!write_sent_) {
+      if (write_requests_[kKelBusWriteDOChanged] != 0) {
+        write_requests_[kKelBusWriteDOChanged] = 0;
+        AppendOutputWrite(request, kKelBusWriteDO, TNodRessKelBus_DO::StaticClass());
+      } else if (write_requests_[kKelBusWriteAOChanged] != 0) {
+        write_requests_[kKelBusWriteAOChanged] = 0;
+        AppendOutputWrite(request, kKelBusWriteAO, TNodRessKelBus_AO::StaticClass());
+      }
+      if (!request.empty()) {
+        write_sent_ = true;
+      } else {
+        BuildSpecialRequest(request);
+      }
+    }
+    if (request.empty()) {
+      FrameHeader(request, kKelBusRead);
+      AppendReadRequest(request);
+      write_sent_ = false;
+    }
+  } else {
+    FrameHeader(request, kKelBusIdentify);
+  }
+  request[1] = static_cast<char>(request.size() - 2);
+  request_.swap(request);
+}
+
+TNodRess* TNodRessKelBusSite::Channel(size_t n) const {
+  return n >= 1 && n <= channel_count_ ? channels_[n - 1] : nullptr;
+}
+
+void TNodRessKelBusSite::ChildRemoved(TNod* child) {
+  TNodRess::ChildRemoved(child);
+  for (TNodRess*& c : channels_) {
+    if (c == child) c = nullptr;
+  }
+}
+
+void TNodRessKelBusSite::AppendOutputWrite(std::string& request, uint8_t command,
+                                           const TNodClass& cls) {
+  FrameHeader(request, command);
+  for (size_t i = 0; i < channel_count_; ++i) {
+    if (channels_[i] == nullptr || &channels_[i]->Class() != &cls) continue;
+    if (auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i])) {
+      channel->EncodeOutputWrite(request);
+    }
+  }
+  if (request.size() == kKelBusDataStart) request.clear();
+}
+
+void TNodRessKelBusSite::AppendReadRequest(std::string& request) {
+  const uint8_t ports = identity_.Bytes[TKelBusIdentity::kPorts];
+  current_port_ = static_cast<uint8_t>(current_port_ >= ports ? 1 : current_port_ + 1);
+  for (size_t i = 0; i < channel_count_ && channels_[i] != nullptr; ++i) {
+    auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
+    if (channel == nullptr) break;
+    // A request too long for a frame once escaped is never sent: the
+    // channels that do not fit are left out.
+    std::string next = request;
+    channel->EncodeChannel(next);
+    next[1] = static_cast<char>(next.size() - 2);
+    if (!KelBusBodyFits(next)) break;
+    request.swap(next);
+  }
+}
+
+void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t& position) {
+  write_requests_[kKelBusWriteDOChanged] = 0;
+  write_requests_[kKelBusWriteAOChanged] = 0;
+  for (size_t i = 0; i < channel_count_ && position < end && channels_[i] != nullptr; ++i) {
+    auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
+    if (channel == nullptr) break;
+    channel->DecodeChannel(frame, end, position);
+  }
+}
+
+void TNodRessKelBusSite::CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count,
+                                      size_t& channel) {
+  for (uint8_t k = 1; k <= count && channel < kKelBusChannelMax; ++k) {
+    TNodRess*& slot = channels_[channel++];
+    if (slot != nullptr && &slot->Class() != &cls) DeleteChild(slot);  // clears the slot
+    if (slot != nullptr) continue;
+    const std::string name = std::string(base) + std::to_string(k);
+    auto* point = NodCast<TNodRess>(ChildByNameOfClass(name, cls));
+    if (point != nullptr) {
+      // A point of another channel before the layout changed moves here.
+      for (TNodRess*& other : channels_) {
+        if (other == point) other = nullptr;
+      }
+    } else {
+      if (TNod* old = ChildByName(name)) DeleteChild(old);
+      const bool start = State() == kNodStarting || State() == kNodRunning;
+      if (TNodFolderRessource* ress = TNodFolderRessource::Instance()) {
+        point = NodCast<TNodRess>(ress->GetOrCreateChild(cls, this, name));
+      } else {
+        point = NodCast<TNodRess>(AddChild(cls, name, start));
+      }
+      if (point == nullptr) continue;
+      point->SetBoolean(false);  // points run once a user enables them
+    }
+    if (auto* c = dynamic_cast<TKelBusChannel*>(point)) c->SetModuleVariant(5);
+    slot = point;
+  }
+}
+
+void TNodRessKelBusSite::BuildPoints() {
+  size_t channel = 0;
+  if (type_index_ < 52 || type_index_ > 54) {
+    const auto& b = identity_.Bytes;
+    CreatePoints(TNodRessKelBus_DI::StaticClass(), "DI", b[TKelBusIdentity::kDI], channel);
+    CreatePoints(TNodRessKelBus_DO::StaticClass(), "DO", b[TKelBusIdentity::kDO], channel);
+    CreatePoints(TNodRessKelBus_AI::StaticClass(), "AI", b[TKelBusIdentity::kAI], channel);
+    CreatePoints(TNodRessKelBus_AO::StaticClass(), "AO", b[TKelBusIdentity::kAO], channel);
+  }
+  for (size_t i = channel; i < kKelBusChannelMax; ++i) {
+    if (channels_[i] != nullptr) DeleteChild(channels_[i]);
+    channels_[i] = nullptr;
+  }
+  channel_count_ = channel;
+}
+
+// ---- The factory ----------------------------------------------------------------
+
+TNodRessKelBusSite* KelBusSiteFactory(TNodRessKelBusFolder& folder,
+                                      const TKelBusIdentity& identity) {
+  TNodRessKelBusSite* site = folder.SiteOfVID(identity.VID());
+  const size_t index = KelBusTypeIndex(identity);
+  if (site == nullptr) {
+    if (index == 0 || index == 59 || index == 60) return nullptr;
+    std::string name;
+    for (int n = 1; n <= 999; ++n) {
+      char text[8];
+      std::snprintf(text, sizeof text, "EXT%03d", n);
+      if (folder.ChildByName(text) == nullptr) {
+        name = text;
+        break;
+      }
+    }
+    if (name.empty()) return nullptr;
+    const bool start = folder.State() == kNodStarting || folder.State() == kNodRunning;
+    site = NodCast<TNodRessKelBusSite>(
+        folder.AddChild(TNodRessKelBusSite::StaticClass(), name, start));
+    if (site == nullptr) return nullptr;
+    // A module found on the bus is polled at once; its points wait for a
+    // user to enable them.
+    site->SetBoolean(true);
+  }
+  site->ApplyIdentity(identity);
+  TVODRecord rec;
+  MakeValueString(rec, KelBusKindText(site->TypeIndex()));
+  site->SetProperty(kRessPropTitle, rec);
+  return site;
+}

@@ -1,0 +1,189 @@
+// TNodRessKelBusSite (564): the resource of one module on the field bus, a
+// child of the field-bus folder (kelbus_folder.h).
+//
+// The site keeps the module's identity (stored as the Format property, 56
+// hexadecimal digits), prepares the next request for the master network
+// every 25 ms and decodes the answers the network hands back. The master
+// takes one request at a time (TakeRequest) and gives back what came of it:
+// StoreAnswer for data, ApplyStatus for a status, MarkExchange for anything
+// heard from the module.
+//
+// A module that is not Connected is sent only addressed identification
+// requests, and the master polls it once in 500 turns (ReadyToPoll). Twenty
+// seconds without an exchange and the site is lost.
+//
+// Device families derive from the site and override, in this order,
+// DecodeAnswer, AppendReadRequest, BuildPoints and BuildSpecialRequest.
+// Frames are handed as bodies: header at 0, length L at 1, VID at 2 to 5,
+// data from 6 up to L + 2.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fieldbus/kelbus/kelbus_identity.h"
+#include "fieldbus/kelbus/kelbus_stats.h"
+#include "resources/ress_base.h"
+#include "tree/core/prop_table.h"
+
+class TNodRessKelBusFolder;
+
+enum : int32_t {
+  kKelBusSitePropId = 35,
+  kKelBusSitePropError = 36,
+  kKelBusSitePropKind = 37,
+  kKelBusSitePropConnected = 38,
+  kKelBusSitePropWink = 39,
+  kKelBusSitePropOption = 40,
+  kKelBusSitePropFormat = 41,
+};
+
+inline constexpr int32_t kClassIdKelBusSite = 564;
+inline constexpr size_t kKelBusDataStart = 6;  // first data byte of a body
+inline constexpr uint16_t kKelBusSiteRunMs = 25;
+inline constexpr uint16_t kKelBusAnswerTimeoutMs = 500;
+inline constexpr int32_t kKelBusLostSecs = 20;
+inline constexpr uint16_t kKelBusUnidentifiedPollEvery = 500;
+inline constexpr size_t kKelBusChannelMax = 64;
+
+// The write requests the points raise.
+enum : uint8_t {
+  kKelBusWriteDOChanged = 0,
+  kKelBusWriteAOChanged = 1,
+};
+
+class TKelBusChannel;
+
+// "aaaaa-bbbbb": the low 16 bits, then the high 16 bits, five digits each.
+std::string KelBusVIDText(uint32_t vid);
+// Reads that text back; false (out unchanged) for any other form.
+bool KelBusVIDFromText(std::string_view text, uint32_t& out);
+
+class TNodRessKelBusSite : public TNodRess {
+  BRIXY_NOD_CLASS(TNodRessKelBusSite)
+
+ public:
+  // Boolean, class id 564, label "Module KelBUS", fixed.
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // "Inhibited" when not enabled, else "Connected" or "Unconnected".
+  std::string ValueText() override;
+  void Cycle() override;
+  void ChildRemoved(TNod* child) override;
+  // The status section: for installers the module's VID and version
+  // (kelbus_site_pages.cpp).
+  void HtmlPageSection(TRessPage& page) override;
+
+  // ---- What a device family overrides ------------------------------------
+  // Decodes the data of an answer from position up to end (L + 2).
+  virtual void DecodeAnswer(std::string_view frame, size_t end, size_t& position);
+  // Appends the data of a read request (command 4) after its header.
+  virtual void AppendReadRequest(std::string& request);
+  // Builds the channels from the identity: DI, DO, AI and AO points in that
+  // order, named by kind and number; a point already there of the same
+  // class keeps its settings.
+  virtual void BuildPoints();
+  // Appends a whole request of the family's own, when it has one.
+  virtual void BuildSpecialRequest(std::string& request) { (void)request; }
+
+  // ---- What the master network calls -------------------------------------
+  // request = command, length 0 (set once the request is whole), the VID.
+  void FrameHeader(std::string& request, uint8_t command) const;
+  // Anything heard from the module; status 0 only marks it alive, 1 an
+  // accepted request, 2 and above a module error (counted).
+  void MarkExchange(uint8_t status);
+  void StoreAnswer(std::string_view frame);
+  void ApplyStatus(std::string_view frame);
+  // The prepared request, taken (empty when none).
+  void TakeRequest(std::string& out);
+  bool ReadyToPoll();
+  // A whole identity (factory, Format): applied, the channels rebuilt when
+  // the layout changed.
+  void ApplyIdentity(const TKelBusIdentity& identity);
+  // The eight bytes of an identification answer, copied in without
+  // rebuilding the channels.
+  void TakeIdentificationData(std::string_view data);
+  void ClearStatistics();
+  // A point asks for an output write (kKelBusWrite...).
+  void RaiseWrite(uint8_t which) { write_requests_[which] = 1; }
+  size_t ChannelCount() const { return channel_count_; }
+  // The point of channel n (1-based); nil when empty.
+  TNodRess* Channel(size_t n) const;
+  bool IsStation() const { return identity_.TypeCode() > 191; }
+  bool HasErrors() const;
+
+  // One 25 ms step: alive, errors, loss, decoding, the next request.
+  void SiteRun();
+
+  const TKelBusIdentity& Identity() const { return identity_; }
+  uint32_t VID() const { return identity_.VID(); }
+  size_t TypeIndex() const { return type_index_; }
+  bool Connected() const { return connected_; }
+  uint16_t ErrorBits() const { return static_cast<uint16_t>(error_); }
+  TKelBusStats& Stats() { return stats_; }
+  bool Hold() const { return hold_ != 0; }
+  bool HoldReset() const { return hold_reset_ != 0; }
+  void ClearHold() { hold_ = hold_reset_ = 0; }
+  uint16_t AnswerTimeoutMs() const { return answer_timeout_ms_; }
+  bool RequestPrepared() const { return !request_.empty(); }
+  const std::string& PreparedRequest() const { return request_; }
+  int32_t LastExchange() const { return last_exchange_; }
+
+ protected:
+  TNodRessKelBusSite() = default;
+  void SetHold(bool reset_after) {
+    hold_ = 1;
+    hold_reset_ = reset_after ? 1 : 0;
+  }
+  TNodRessKelBusFolder* Folder() const;
+
+  uint8_t wink_request_ = 0;  // 1 on, 2 off
+
+ private:
+  void Lost();
+  void PrepareRequest();
+  void SetConnected(bool on);
+  // The output write of one kind (command 6 or 8) when a point asked.
+  void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
+  void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
+
+  TKelBusIdentity identity_;
+  size_t type_index_ = 0;
+  bool connected_ = false;
+  int16_t error_ = 0;
+  bool wink_ = false;
+  int32_t option_ = 0;
+  uint8_t current_port_ = 0;
+  bool write_sent_ = false;
+  uint16_t answer_timer_ = 0xFFFF;
+  uint16_t run_timer_ = 0;
+  uint8_t hold_ = 0;
+  uint8_t hold_reset_ = 0;
+  TKelBusStats stats_;
+  bool rebuild_ = false;
+  bool alive_ = false;
+  int32_t last_exchange_ = 0;
+  std::string answer_;
+  std::string request_;
+  uint8_t last_status_ = 0;
+  uint16_t skip_counter_ = 0;
+  uint16_t answer_timeout_ms_ = kKelBusAnswerTimeoutMs;
+  uint8_t write_requests_[2] = {0, 0};
+  size_t channel_count_ = 0;
+  TNodRess* channels_[kKelBusChannelMax] = {};
+
+  static const TPropTable<TNodRessKelBusSite>& Props();
+};
+
+// The folder's site of the identity's VID; a new one under the folder when
+// none, of the class the catalogue index chooses, named "EXT" and the first
+// free three-digit number. Nil for the indexes that have no site (0, 59,
+// 60). The site applies the identity and is titled by its kind.
+TNodRessKelBusSite* KelBusSiteFactory(TNodRessKelBusFolder& folder,
+                                      const TKelBusIdentity& identity);

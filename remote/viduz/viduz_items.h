@@ -204,5 +204,50 @@ class TItemJrnl : public TVidUZItem {
   std::string direction_;
 };
 
+// The trace item's one request code (T? or TRACE? for one block).
+enum : int32_t { kTraceRead = 1 };
+
+struct TVidUZTraceSample {
+  int32_t Time = 0;  // local kernel seconds
+  std::string Value;
+};
+// A "T=", "TC=" or "TRACE=" reply: the block number (-1 when out of
+// 0..65535), the sampling period in seconds (0 when the samples carry
+// their own times), the newest sample's time, the samples oldest first
+// (none after the newest time) and how many sample fields the line held.
+struct TVidUZTraceReply {
+  int32_t Number = -1;
+  double Period = 0;
+  int32_t Newest = 0;
+  std::vector<TVidUZTraceSample> Samples;
+  size_t Fields = 0;
+};
+// False for another keyword. A digital block reads the TRACE= letter "A"
+// as "True", any other as "False".
+bool VidUZReadTrace(const TVidUZLine& line, bool digital, TVidUZTraceReply& out);
+
+class TRessImportTrace;
+
+// The trace blocks of a station: block after block of the site's function
+// folder (the import trace blocks whose address is a 3-digit number), the
+// samples newer than the local block's last one are asked and appended.
+// A sample not newer than the block's last one is skipped, so a repeated
+// reply adds nothing.
+class TItemTrace : public TVidUZItem {
+ public:
+  explicit TItemTrace(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+ private:
+  TRessImportTrace* Block(int32_t number) const;
+
+  int32_t number_ = 0;
+  int32_t next_poll_ = 0;
+  bool busy_ = false;
+};
+
 // The start-up item of a calling socket.
 std::unique_ptr<TVidUZItem> MakeStartItem(TSocketVidUZ& socket);

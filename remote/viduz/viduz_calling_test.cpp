@@ -546,6 +546,25 @@ TEST_F(VidUZCallingTraces, ATReplyOfPeriodSixtyAddsItsSamplesOldestFirstAndOnlyO
   EXPECT_EQ(block->samples, "09:58:00=1,5 09:59:00=2,5 10:00:00=3,5 ") << "a repeated reply";
 }
 
+TEST_F(VidUZCallingTraces, AFullReplyWithoutPeriodIsFollowedFromTheBlocksLastSample) {
+  TTraceDouble* block = AddBlock("001");
+  CollectTracesOnly();
+  StartUp("IDENT=|STATION-B|10.2.3|2C");
+  StepSeconds(1);
+  TSent first = Sent();
+  ASSERT_EQ(first.Payload, "T?|001|200|");
+  // 199 samples one a minute from 2026-12-16 00:00, newest first.
+  const int32_t t0 = ParseSecs("20261216000000", 8);
+  std::string reply = "T=|001|2|A|0|16|12|2026|03|18|00";
+  for (int32_t i = 198; i >= 0; --i) reply += "|" + FormatSecs(t0 + 60 * i, 8) + "=" + std::to_string(i);
+  Reply(first, reply);
+  EXPECT_EQ(block->times.size(), 199u);
+  TSent rest = Sent();
+  EXPECT_EQ(rest.Payload, "T?|001|200|20261216031800") << "the same block again for the rest";
+  Reply(rest, "T=|001|2|A|0|16|12|2026|03|19|00|20261216031900=199|20261216031800=198");
+  EXPECT_EQ(block->times.size(), 200u) << "the sample already held is skipped";
+}
+
 TEST_F(VidUZCallingTraces, BlocksFollowInNumberOrderAndAReplyOfAnotherNumberIsIgnored) {
   TTraceDouble* b3 = AddBlock("003");
   TTraceDouble* b1 = AddBlock("001");

@@ -556,7 +556,8 @@ TEST_F(VidUZCallingTraces, AFullReplyWithoutPeriodIsFollowedFromTheBlocksLastSam
   // 199 samples one a minute from 2026-12-16 00:00, newest first.
   const int32_t t0 = ParseSecs("20261216000000", 8);
   std::string reply = "T=|001|2|A|0|16|12|2026|03|18|00";
-  for (int32_t i = 198; i >= 0; --i) reply += "|" + FormatSecs(t0 + 60 * i, 8) + "=" + std::to_string(i);
+  for (int32_t i = 198; i >= 0; --i)
+    reply += "|" + FormatSecs(t0 + 60 * i, 8) + "=" + std::to_string(i);
   Reply(first, reply);
   EXPECT_EQ(block->times.size(), 199u);
   TSent rest = Sent();

@@ -47,6 +47,8 @@ enum : int32_t {
   kEtatCommand = 4,
   kEtatRegRead = 5,
   kEtatRegWrite = 6,
+  kEtatPlanRead = 7,   // PA?
+  kEtatPlanWrite = 8,  // PA!, a month a request
 };
 
 // ---- Reply readers -------------------------------------------------------------
@@ -128,6 +130,7 @@ class TItemEtat : public TVidUZItem {
   void ScanReply(const TVidUZLine& line, bool& keep, uint8_t result);
   void ExportReply(const TVidUZLine& line, int32_t code, uint8_t result);
   void ImportReply(const TVidUZLine& line, int32_t code, uint8_t result);
+  void PlanWriteReply(bool& keep, uint8_t result);
   void EndScanRequest(bool building);
   bool ComputeRange();
 

@@ -44,6 +44,12 @@ class TNodRessVNPA : public TNodRessImportExport_, public TVNPlanExchange {
   bool ImportRequestKind(uint8_t& kind) const override;
   bool ExportRequestKind(uint8_t& kind) const override;
   bool ExportText(std::string& value, uint16_t& number) override;
+  // Pages (planning_vn_point_page.cpp): the year (11) and the day types
+  // (38, tab "Days") of the planning; their posts go to the planning.
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleToggleAction(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   void StorePlanReply(std::string_view line, uint16_t number) override;
   int32_t PlanOffset() const override { return offset_; }

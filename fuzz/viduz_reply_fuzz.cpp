@@ -1,5 +1,5 @@
 // The replies a called station sends (IDENT=, ETAT=, J=, EVEN=, FJRNL=,
-// T=, TC=, TRACE=) are read field by
+// T=, TC=, TRACE=, RESS=) are read field by
 // field; none may be read past its line, a scan gives at most a thousand
 // pairs of TAB-free fields, and the product table gives only its kinds.
 #include <cstdint>
@@ -47,6 +47,18 @@ void ReadLine(const TVidUZLine& line) {
     }
   } else {
     Check(pairs.empty());
+  }
+  int32_t ress_first = 0;
+  std::vector<TVidUZRessEntry> ress;
+  if (VidUZReadRessList(line, ress_first, ress)) {
+    Check(ress_first >= -1 && ress_first <= 999);
+    Check(ress.size() <= 1000);
+    for (size_t i = 0; i < ress.size(); ++i) {
+      Check(ress[i].Number == ress_first + int32_t(i) && ress[i].Number <= 999);
+      Check(ress[i].Caption.size() <= 63 && ress[i].Caption.find('\t') == std::string::npos);
+    }
+  } else {
+    Check(ress.empty());
   }
   for (bool digital : {false, true}) {
     TVidUZTraceReply trace;

@@ -650,4 +650,54 @@ TEST(VidUZTraceReply, TheTAndTraceLayouts) {
   EXPECT_FALSE(VidUZReadTrace(other, false, r));
 }
 
+TEST_F(VidUZCalling, WhileBuildingTheResourceListMakesOnePointPerCaptionThenBuildGoesOff) {
+  auto* kept = NewPoint<TNodRessIEVNet>(5);
+  SetText(kept, kRessPropTitle, "Old title");
+  root->AssignMissingIDs();
+  Set(site, kTeleSitePropRecordStatus, 0);
+  Set(site, kIESitePropBuild, 1);
+  StartUp("IDENT=|STATION-B|10.2.3|20");
+  StepSeconds(1);
+  TSent first = Sent();
+  ASSERT_EQ(first.Payload, "RESS?|0|10");
+  std::string reply = "RESS=|000";
+  for (int n = 0; n < 10; ++n)
+    reply += n == 3 ? "|Ressource Non Utilisee...|||" : "|Label|A|0|Res " + std::to_string(n);
+  Reply(first, reply);
+  EXPECT_EQ(kept->GetCaption(), "Res 5") << "the point of that number takes the caption";
+  for (int n : {0, 1, 2, 4, 9}) {
+    TNodRessImportExport_* point = site->PointByAddress(n);
+    ASSERT_NE(point, nullptr) << n;
+    EXPECT_EQ(point->GetCaption(), "Res " + std::to_string(n));
+  }
+  EXPECT_EQ(site->PointByAddress(3), nullptr) << "an empty caption makes no point";
+  TSent next = Sent();
+  ASSERT_EQ(next.Payload, "RESS?|10|10");
+  EXPECT_TRUE(site->Build());
+  Reply(next, "STATUT|001|Fin");
+  EXPECT_FALSE(site->Build()) << "the end of the list ends the build";
+  int points = 0;
+  ForEachIEPoint(site, [&](TNodRessImportExport_*) { ++points; });
+  EXPECT_EQ(points, 9);
+}
+
+TEST(VidUZRessReply, GroupsOfFourFieldsWithTheCaptionLast) {
+  TVidUZLine line;
+  line.Payload = "RESS=\t998\tL\tA\t0\t  Pump  \tL\tA\t0\t\tL\tA\t0\tPast the end";
+  int32_t first = 0;
+  std::vector<TVidUZRessEntry> entries;
+  ASSERT_TRUE(VidUZReadRessList(line, first, entries));
+  EXPECT_EQ(first, 998);
+  ASSERT_EQ(entries.size(), 2u) << "nothing past 999";
+  EXPECT_EQ(entries[0].Caption, "Pump");
+  EXPECT_EQ(entries[1].Number, 999);
+  EXPECT_EQ(entries[1].Caption, "");
+  line.Payload = "RESS=\t1000\tL\tA\t0\tX";
+  ASSERT_TRUE(VidUZReadRessList(line, first, entries));
+  EXPECT_EQ(first, -1);
+  EXPECT_TRUE(entries.empty());
+  line.Payload = "ETAT=\t1";
+  EXPECT_FALSE(VidUZReadRessList(line, first, entries));
+}
+
 }  // namespace

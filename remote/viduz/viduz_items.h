@@ -14,6 +14,7 @@
 // and fuzzed (fuzz/viduz_reply_fuzz.cpp).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -250,6 +251,42 @@ class TItemTrace : public TVidUZItem {
   int32_t number_ = 0;
   int32_t next_poll_ = 0;
   bool busy_ = false;
+};
+
+// The build item's request code.
+enum : int32_t { kBuildRessRead = 1 };  // RESS? from a number, ten at a time
+
+struct TVidUZRessEntry {
+  int32_t Number = 0;
+  std::string Caption;  // trimmed, at most 63 characters; empty: unused
+};
+// A "RESS=" reply: the first number (-1 when out of 0..999) and one entry
+// per group of four fields (the fourth the caption), up to number 999;
+// false for another keyword.
+bool VidUZReadRessList(const TVidUZLine& line, int32_t& first, std::vector<TVidUZRessEntry>& out);
+
+// While a site-network site's Build is on: the remote resource list, ten
+// numbers a request, gives one site-network point per resource that has a
+// caption (an existing point of that number takes the caption; a point of
+// another class is replaced); at the end of the list Build goes off, which
+// releases the site's other items.
+class TItemBuildDorle : public TVidUZItem {
+ public:
+  explicit TItemBuildDorle(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+ private:
+  // The site while it builds; nil otherwise.
+  TNodRessIESiteVN* Site() const;
+  void MakePoint(TNodRessIESiteVN& site, int32_t number, const std::string& caption);
+  void Finish(TNodRessIESiteVN& site);
+
+  int32_t step_ = 0;
+  int32_t list_start_ = 0;
+  std::bitset<1000> found_;
 };
 
 // The start-up item of a calling socket.

@@ -176,6 +176,21 @@ class VidUZCallingSystem : public ::testing::Test {
     trace->SetChildLong(TNodFnctTrace::kPropStep, int32_t(kTraceCapacity));
     trace->SetChildText(TNodFnctTrace::kPropAddress, "001");
     trace_total_ = trace->PropertyNode(TNodFnctTrace::kPropTotal)->FullPath();
+    // A second site of B, which builds its points from B's resource list
+    // when the test switches Build on.
+    auto* build_cnx =
+        AddLanConnexion(root, "ToB2", kProtocolVidUZNumber, kCnxModeCustomer, 0, port_b_);
+    auto* builder =
+        NodCast<TNodRessIESiteVN>(folder->AddChild(TNodRessIESiteVN::StaticClass(), "BB", true));
+    if (build_cnx == nullptr || builder == nullptr) return false;
+    build_cnx->SetChildText(kCnxPropProtocolMode, "1");
+    build_cnx->SetChildText(kCnxPropWaitDelay, "3");
+    builder->SetIdentity("STATION-B");
+    builder->SetPSW(kOperPassword);
+    builder->SetChildLong(kTeleSitePropRecordJrnl, 0);
+    builder->SetChildLong(kIESitePropBuild, 0);
+    builder->SetConnexion(build_cnx);
+    build_path_ = builder->PropertyNode(kIESitePropBuild)->FullPath();
     if (!AddPoints(*site, status_, in_link_)) return false;
     if (pty_ == nullptr) return true;
     TNodConnexion* line = AddSerialLine(root, true);
@@ -267,6 +282,7 @@ class VidUZCallingSystem : public ::testing::Test {
   static inline std::string psw_path_;
   static inline std::string trace_image_;
   static inline std::string trace_total_;
+  static inline std::string build_path_;
   static inline std::map<int32_t, std::string> status_;
   static inline std::map<int32_t, std::string> in_link_;
   static inline std::map<int32_t, std::string> serial_status_;
@@ -321,6 +337,12 @@ TEST_F(VidUZCallingSystem, BsTraceSamplesLandInAsTraceBlockOnce) {
   // Later polls (every TraceCycle, 2 s) add nothing.
   std::this_thread::sleep_for(5s);
   EXPECT_EQ(ConsoleNode(*dir_a_, trace_total_), total);
+}
+
+TEST_F(VidUZCallingSystem, ASiteThatBuildsReadsBsResourceListAndSwitchesBuildOff) {
+  // Build is switched on as an installer does on the site's page.
+  ASSERT_EQ(ConsoleNode(*dir_a_, build_path_, "1"), "ok");
+  EXPECT_EQ(WaitValue(*dir_a_, build_path_, "True", 120s), "False") << Describe(*station_a_);
 }
 
 TEST_F(VidUZCallingSystem, ThePasswordIsReadEmptyFromAsConsole) {

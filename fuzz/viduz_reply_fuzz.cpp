@@ -1,4 +1,5 @@
-// The replies a called station sends (IDENT=, ETAT=, J=, EVEN=, FJRNL=) are read field by
+// The replies a called station sends (IDENT=, ETAT=, J=, EVEN=, FJRNL=,
+// T=, TC=, TRACE=, RESS=) are read field by
 // field; none may be read past its line, a scan gives at most a thousand
 // pairs of TAB-free fields, and the product table gives only its kinds.
 #include <cstdint>
@@ -46,6 +47,35 @@ void ReadLine(const TVidUZLine& line) {
     }
   } else {
     Check(pairs.empty());
+  }
+  int32_t ress_first = 0;
+  std::vector<TVidUZRessEntry> ress;
+  if (VidUZReadRessList(line, ress_first, ress)) {
+    Check(ress_first >= -1 && ress_first <= 999);
+    Check(ress.size() <= 1000);
+    for (size_t i = 0; i < ress.size(); ++i) {
+      Check(ress[i].Number == ress_first + int32_t(i) && ress[i].Number <= 999);
+      Check(ress[i].Caption.size() <= 63 && ress[i].Caption.find('\t') == std::string::npos);
+    }
+  } else {
+    Check(ress.empty());
+  }
+  for (bool digital : {false, true}) {
+    TVidUZTraceReply trace;
+    if (VidUZReadTrace(line, digital, trace)) {
+      Check(trace.Number >= -1 && trace.Number <= 65535);
+      Check(trace.Period >= 0 && trace.Period <= kVidUZCycleMax);
+      Check(trace.Samples.size() <= trace.Fields && trace.Fields <= 2000);
+      for (size_t i = 0; i < trace.Samples.size(); ++i) {
+        Check(trace.Samples[i].Time > 0);
+        Check(trace.Newest == 0 || trace.Samples[i].Time <= trace.Newest);
+        Check(i == 0 || trace.Samples[i - 1].Time <= trace.Samples[i].Time || trace.Period == 0);
+        if (digital && trace.Period > 0 && line.Keyword() == "TRACE=")
+          Check(trace.Samples[i].Value == "True" || trace.Samples[i].Value == "False");
+      }
+    } else {
+      Check(trace.Samples.empty());
+    }
   }
   std::vector<TVidUZRemoteEvent> events;
   if (VidUZReadJournal(line, events)) {

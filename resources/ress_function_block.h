@@ -16,10 +16,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "tree/core/node.h"
 
 class TRessTraceBlock;
+class TRessImportTrace;
 
 class TRessFunctionBlock : public TNodMajor {
   BRIXY_NOD_CLASS(TRessFunctionBlock)
@@ -37,9 +40,34 @@ class TRessTraceBlock {
  public:
   virtual void SaveTrace() = 0;
   virtual void SetTraceNumber(int16_t number) = 0;
+  // The side that takes the samples a remote site hands the block; nil for
+  // a block that records its own.
+  virtual TRessImportTrace* ImportTrace() { return nullptr; }
 
  protected:
   ~TRessTraceBlock() = default;
+};
+
+// A trace block fed by a remote site: the remote sites find it by its
+// address and append the remote samples, each only when newer than the
+// block's last one.
+class TRessImportTrace {
+ public:
+  virtual const std::string& ImportAddress() const = 0;
+  virtual bool ImportDigital() const = 0;
+  // The time of the newest sample (local kernel seconds); 0 when empty.
+  virtual int32_t ImportLastTime() const = 0;
+  virtual int32_t ImportSampleCount() const = 0;
+  // The sampling period in seconds; 0 when the samples carry their times.
+  virtual double ImportPeriod() const = 0;
+  virtual void SetImportPeriod(double seconds) = 0;
+  // Whole periods elapsed since the last sample (0 .. capacity - 1).
+  virtual int32_t ImportPeriodsDue() const = 0;
+  // Stores a sample at time; false when it is not after the last one.
+  virtual bool AppendImported(std::string_view value, int32_t time) = 0;
+
+ protected:
+  ~TRessImportTrace() = default;
 };
 
 // The trace side of a node; nil when it is no trace block.

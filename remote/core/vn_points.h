@@ -49,6 +49,22 @@ enum : uint8_t {
   kVNRequestPlanWrite = 8,  // PA!
 };
 
+// A point whose remote value is a yearly planning: the whole "PA=" reply
+// line is its import, and its export goes month by month ("PA!", twelve
+// parts, each at its grid position).
+class TVNPlanExchange {
+ public:
+  // The reply line (TABs as received) completes the import of number.
+  virtual void StorePlanReply(std::string_view line, uint16_t number) = 0;
+  // The grid position of the part ExportText gives.
+  virtual int32_t PlanOffset() const = 0;
+  // After an accepted part: the next one; false past the twelfth.
+  virtual bool NextPlanPart() = 0;
+
+ protected:
+  ~TVNPlanExchange() = default;
+};
+
 inline constexpr int32_t kClassIdRessIEVNet = 650;
 inline constexpr int32_t kClassIdRessCmdVidUZ = 660;
 inline constexpr size_t kVNetTextMax = 16;

@@ -127,8 +127,9 @@ void TSocketVidUZ::LoadKindFlags() {
 
 void TSocketVidUZ::CreateItems() {
   LoadKindFlags();
-  // The state and journal items serve site-network sites; the build and
-  // trace items come with their own collections.
+  // The state, journal and build items serve site-network sites (the build
+  // item works while the site's Build is on), the trace item every site
+  // with a function folder.
   const bool has_etat = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
     return dynamic_cast<TItemEtat*>(item.get()) != nullptr;
   });
@@ -141,6 +142,21 @@ void TSocketVidUZ::CreateItems() {
   });
   if (kinds_[kVidUZKindJournal] != 0 && !has_jrnl && NodCast<TNodRessIESiteVN>(Site()) != nullptr) {
     TVidUZItem* item = AddItem(std::make_unique<TItemJrnl>(*this));
+    item->Event(kVidUZItemStart);
+  }
+  const bool has_build = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
+    return dynamic_cast<TItemBuildDorle*>(item.get()) != nullptr;
+  });
+  if (!has_build && NodCast<TNodRessIESiteVN>(Site()) != nullptr) {
+    TVidUZItem* item = AddItem(std::make_unique<TItemBuildDorle>(*this));
+    item->Event(kVidUZItemStart);
+  }
+  const bool has_trace = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
+    return dynamic_cast<TItemTrace*>(item.get()) != nullptr;
+  });
+  if (kinds_[kVidUZKindTraces] != 0 && !has_trace && Site() != nullptr &&
+      Site()->FnctFolder() != nullptr) {
+    TVidUZItem* item = AddItem(std::make_unique<TItemTrace>(*this));
     item->Event(kVidUZItemStart);
   }
 }

@@ -22,11 +22,54 @@
 #include "remote/viduz/viduz_frame.h"
 #include "remote/viduz/viduz_items.h"
 #include "remote/viduz/viduz_test_support.h"
+#include "resources/ress_function_block.h"
 #include "tree/core/class_registry.h"
 #include "tree/journal/jrnl_event.h"
 #include "tree/values/pins.h"
 
 namespace {
+
+// An import trace block that keeps what it is handed (time=value).
+class TTraceDouble : public TRessFunctionBlock, public TRessTraceBlock, public TRessImportTrace {
+  BRIXY_NOD_CLASS(TTraceDouble)
+
+ public:
+  void Compute() override {}
+  TRessTraceBlock* TraceBlock() override { return this; }
+  void SaveTrace() override {}
+  void SetTraceNumber(int16_t) override {}
+  TRessImportTrace* ImportTrace() override { return this; }
+  const std::string& ImportAddress() const override { return address; }
+  bool ImportDigital() const override { return digital; }
+  int32_t ImportLastTime() const override { return times.empty() ? 0 : times.back(); }
+  int32_t ImportSampleCount() const override { return int32_t(times.size()); }
+  double ImportPeriod() const override { return period; }
+  void SetImportPeriod(double seconds) override { period = seconds; }
+  int32_t ImportPeriodsDue() const override { return due; }
+  bool AppendImported(std::string_view value, int32_t time) override {
+    if (!times.empty() && time <= times.back()) return false;
+    times.push_back(time);
+    samples += FormatSecs(time, 6) + "=" + std::string(value) + " ";
+    return true;
+  }
+
+  std::string address;
+  bool digital = false;
+  double period = 0;
+  int32_t due = 0;
+  std::vector<int32_t> times;
+  std::string samples;
+
+ protected:
+  TTraceDouble() = default;
+};
+
+const TNodClass& TTraceDouble::StaticClass() {
+  static const TNodClass cls(
+      "TTraceDouble", &TRessFunctionBlock::StaticClass(),
+      []() -> TNod* { return new TTraceDouble(); }, &TTraceDouble::Describe);
+  return cls;
+}
 
 using viduz_test::TVidUZTestConnexion;
 using viduz_test::TVidUZTestCv;
@@ -45,6 +88,7 @@ class VidUZCalling : public ie_test::IEFixture {
     RegisterVidUZProtocols();
     RegisterNodClass(TNodRessIESite::StaticClass());
     RegisterNodClass(TNodRessIESiteVN::StaticClass());
+    RegisterNodClass(TTraceDouble::StaticClass());
     IEFixture::SetUp();
     loop = THostLoop::Create();
     ASSERT_NE(loop, nullptr);
@@ -461,6 +505,199 @@ TEST(VidUZJournalReply, GroupsOfTenFieldsUntilAShortFirstField) {
   EXPECT_EQ(events[0].Origin, "O");
   line.Payload = "ETAT=\t1";
   EXPECT_FALSE(VidUZReadJournal(line, events));
+}
+
+// Trace blocks: a local import block "001" fed from the remote block 1.
+class VidUZCallingTraces : public VidUZCalling {
+ protected:
+  TTraceDouble* AddBlock(const std::string& address) {
+    EXPECT_NE(site->FnctFolder(), nullptr);
+    auto* block = static_cast<TTraceDouble*>(
+        site->FnctFolder()->AddChild(TTraceDouble::StaticClass(), "T" + address, true));
+    block->address = address;
+    return block;
+  }
+  void CollectTracesOnly() {
+    Set(site, kTeleSitePropRecordStatus, 0);
+    Set(site, kTeleSitePropRecordLine, 1);
+    root->AssignMissingIDs();
+  }
+};
+
+TEST_F(VidUZCallingTraces, ATReplyOfPeriodSixtyAddsItsSamplesOldestFirstAndOnlyOnce) {
+  TTraceDouble* block = AddBlock("001");
+  AddBlock("x07");  // no 3-digit number: never asked
+  CollectTracesOnly();
+  StartUp("IDENT=|STATION-B|10.2.3|2C");  // kind 9: T? with the last time
+  StepSeconds(1);
+  TSent first = Sent();
+  EXPECT_EQ(first.Payload, "T?|001|200|");
+  const std::string reply = "T=|001|2|A|60|16|12|2026|10|00|00|3,5|2,5|1,5";
+  Reply(first, reply);
+  EXPECT_EQ(block->samples, "09:58:00=1,5 09:59:00=2,5 10:00:00=3,5 ");
+  EXPECT_EQ(block->period, 60);
+  StepSeconds(1);
+  EXPECT_EQ(Sent().Payload, "") << "one block only: done until TraceCycle";
+  EXPECT_EQ(Socket()->Kind(kVidUZKindTraces), 3);
+  StepSeconds(11);
+  TSent again = Sent();
+  EXPECT_EQ(again.Payload, "T?|001|200|20261216100000") << "from the block's last sample";
+  Reply(again, reply);
+  EXPECT_EQ(block->samples, "09:58:00=1,5 09:59:00=2,5 10:00:00=3,5 ") << "a repeated reply";
+}
+
+TEST_F(VidUZCallingTraces, AFullReplyWithoutPeriodIsFollowedFromTheBlocksLastSample) {
+  TTraceDouble* block = AddBlock("001");
+  CollectTracesOnly();
+  StartUp("IDENT=|STATION-B|10.2.3|2C");
+  StepSeconds(1);
+  TSent first = Sent();
+  ASSERT_EQ(first.Payload, "T?|001|200|");
+  // 199 samples one a minute from 2026-12-16 00:00, newest first.
+  const int32_t t0 = ParseSecs("20261216000000", 8);
+  std::string reply = "T=|001|2|A|0|16|12|2026|03|18|00";
+  for (int32_t i = 198; i >= 0; --i)
+    reply += "|" + FormatSecs(t0 + 60 * i, 8) + "=" + std::to_string(i);
+  Reply(first, reply);
+  EXPECT_EQ(block->times.size(), 199u);
+  TSent rest = Sent();
+  EXPECT_EQ(rest.Payload, "T?|001|200|20261216031800") << "the same block again for the rest";
+  Reply(rest, "T=|001|2|A|0|16|12|2026|03|19|00|20261216031900=199|20261216031800=198");
+  EXPECT_EQ(block->times.size(), 200u) << "the sample already held is skipped";
+}
+
+TEST_F(VidUZCallingTraces, BlocksFollowInNumberOrderAndAReplyOfAnotherNumberIsIgnored) {
+  TTraceDouble* b3 = AddBlock("003");
+  TTraceDouble* b1 = AddBlock("001");
+  CollectTracesOnly();
+  StartUp("IDENT=|STATION-B|10.2.3|2C");
+  StepSeconds(1);
+  TSent one = Sent();
+  ASSERT_EQ(one.Payload, "T?|001|200|");
+  Reply(one, "T=|002|2|A|0|16|12|2026|10|00|00|20261216100000=7");
+  EXPECT_EQ(b1->samples, "");
+  TSent three = Sent();
+  ASSERT_EQ(three.Payload, "T?|003|200|") << "the next block at once";
+  Reply(three, "STATUT|001|Fin");
+  EXPECT_EQ(b3->samples, "");
+}
+
+TEST_F(VidUZCallingTraces, TheRequestFollowsTheStationKind) {
+  struct Case {
+    const char* ident;
+    double period;
+    int32_t due;
+    bool held;
+    const char* request;
+  } cases[] = {
+      {"IDENT=|STATION-B|10.2.3|20", 0, 0, false, "TRACE?|001"},
+      {"IDENT=|STATION-B|50|29", 60, 4, true, "T?|001|5"},
+      {"IDENT=|STATION-B|50|29", 0, 4, true, "T?|001|200|20261216100000"},
+      {"IDENT=|STATION-B|10.2.3|2B", 0, 0, true, "T?|001||20261216100000"},
+      {"IDENT=|STATION-B|10.2.3|2F", 0, 0, false, "T?|001|200|"},
+  };
+  TTraceDouble* block = AddBlock("001");
+  CollectTracesOnly();
+  for (const Case& c : cases) {
+    block->period = c.period;
+    block->due = c.due;
+    block->times.clear();
+    if (c.held) block->times.push_back(ParseSecs("20261216100000", 8));
+    StartUp(c.ident);
+    StepSeconds(1);
+    EXPECT_EQ(Sent().Payload, c.request) << c.ident;
+    cnx->SetStatus(kNetStop);
+    StepSeconds(2);
+  }
+}
+
+TEST(VidUZTraceReply, TheTAndTraceLayouts) {
+  struct Case {
+    const char* payload;
+    bool digital;
+    int32_t number;
+    double period;
+    const char* samples;  // hh:mm:ss=value, oldest first
+  } cases[] = {
+      // Without period each sample carries its time; one after the newest
+      // time is dropped.
+      {"T=\t5\t1\tA\t0\t16\t12\t26\t10\t00\t00\t20261216100100=9\t20261216100000=1\t"
+       "20261216095000=0",
+       false, 5, 0, "09:50:00=0 10:00:00=1 "},
+      // TRACE= with a period that is not 5 characters: minutes, values from
+      // field 11, oldest first.
+      {"TRACE=\t7\t\t\t15\t16\t12\t2026\t10\t00\t4\t5\t6", false, 7, 900,
+       "09:30:00=4 09:45:00=5 10:00:00=6 "},
+      // A 5-character period is seconds, the second in field 11.
+      {"TRACE=\t7\t\t\t00030\t16\t12\t2026\t10\t00\t30\tA\tD\t\tA", true, 7, 30,
+       "10:00:00=True 10:00:30=False "},
+      {"TC=\t70000\t\t\t60\t16\t12\t2026\t10\t00\t00\t1", false, -1, 60, "10:00:00=1 "},
+  };
+  for (const Case& c : cases) {
+    TVidUZLine line;
+    line.Payload = c.payload;
+    TVidUZTraceReply r;
+    ASSERT_TRUE(VidUZReadTrace(line, c.digital, r)) << c.payload;
+    EXPECT_EQ(r.Number, c.number) << c.payload;
+    EXPECT_EQ(r.Period, c.period) << c.payload;
+    std::string got;
+    for (const auto& s : r.Samples) got += FormatSecs(s.Time, 6) + "=" + s.Value + " ";
+    EXPECT_EQ(got, c.samples) << c.payload;
+  }
+  TVidUZLine other;
+  other.Payload = "ETAT=\t1";
+  TVidUZTraceReply r;
+  EXPECT_FALSE(VidUZReadTrace(other, false, r));
+}
+
+TEST_F(VidUZCalling, WhileBuildingTheResourceListMakesOnePointPerCaptionThenBuildGoesOff) {
+  auto* kept = NewPoint<TNodRessIEVNet>(5);
+  SetText(kept, kRessPropTitle, "Old title");
+  root->AssignMissingIDs();
+  Set(site, kTeleSitePropRecordStatus, 0);
+  Set(site, kIESitePropBuild, 1);
+  StartUp("IDENT=|STATION-B|10.2.3|20");
+  StepSeconds(1);
+  TSent first = Sent();
+  ASSERT_EQ(first.Payload, "RESS?|0|10");
+  std::string reply = "RESS=|000";
+  for (int n = 0; n < 10; ++n)
+    reply += n == 3 ? "|Ressource Non Utilisee...|||" : "|Label|A|0|Res " + std::to_string(n);
+  Reply(first, reply);
+  EXPECT_EQ(kept->GetCaption(), "Res 5") << "the point of that number takes the caption";
+  for (int n : {0, 1, 2, 4, 9}) {
+    TNodRessImportExport_* point = site->PointByAddress(n);
+    ASSERT_NE(point, nullptr) << n;
+    EXPECT_EQ(point->GetCaption(), "Res " + std::to_string(n));
+  }
+  EXPECT_EQ(site->PointByAddress(3), nullptr) << "an empty caption makes no point";
+  TSent next = Sent();
+  ASSERT_EQ(next.Payload, "RESS?|10|10");
+  EXPECT_TRUE(site->Build());
+  Reply(next, "STATUT|001|Fin");
+  EXPECT_FALSE(site->Build()) << "the end of the list ends the build";
+  int points = 0;
+  ForEachIEPoint(site, [&](TNodRessImportExport_*) { ++points; });
+  EXPECT_EQ(points, 9);
+}
+
+TEST(VidUZRessReply, GroupsOfFourFieldsWithTheCaptionLast) {
+  TVidUZLine line;
+  line.Payload = "RESS=\t998\tL\tA\t0\t  Pump  \tL\tA\t0\t\tL\tA\t0\tPast the end";
+  int32_t first = 0;
+  std::vector<TVidUZRessEntry> entries;
+  ASSERT_TRUE(VidUZReadRessList(line, first, entries));
+  EXPECT_EQ(first, 998);
+  ASSERT_EQ(entries.size(), 2u) << "nothing past 999";
+  EXPECT_EQ(entries[0].Caption, "Pump");
+  EXPECT_EQ(entries[1].Number, 999);
+  EXPECT_EQ(entries[1].Caption, "");
+  line.Payload = "RESS=\t1000\tL\tA\t0\tX";
+  ASSERT_TRUE(VidUZReadRessList(line, first, entries));
+  EXPECT_EQ(first, -1);
+  EXPECT_TRUE(entries.empty());
+  line.Payload = "ETAT=\t1";
+  EXPECT_FALSE(VidUZReadRessList(line, first, entries));
 }
 
 }  // namespace

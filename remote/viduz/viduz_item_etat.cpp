@@ -55,6 +55,10 @@ std::string TItemEtat::CodeText(int32_t code) {
       return "R Read";
     case kEtatRegWrite:
       return "R Write";
+    case kEtatPlanRead:
+      return "PA Read";
+    case kEtatPlanWrite:
+      return "PA Write";
     default:
       return TVidUZItem::CodeText(code);
   }
@@ -191,6 +195,17 @@ bool TItemEtat::BuildRequest(int32_t& code, TBuffer& buffer) {
       buffer.AppendStr("R!\t" + n + "\t" + text);
       return true;
     }
+    case kEtatPlanRead:
+      buffer.AppendStr("PA?\t" + n + "\t#0");
+      return true;
+    case kEtatPlanWrite: {
+      auto* plan = dynamic_cast<TVNPlanExchange*>(point);
+      if (plan == nullptr) return false;
+      std::string text = export_text_;
+      std::replace(text.begin(), text.end(), '|', '\t');
+      buffer.AppendStr("PA!\t" + n + "\t#" + std::to_string(plan->PlanOffset()) + "\t" + text);
+      return true;
+    }
     default:
       return false;
   }
@@ -202,6 +217,10 @@ void TItemEtat::HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, u
     return;
   }
   if (!busy_) return;
+  if (code == kEtatPlanWrite) {
+    PlanWriteReply(keep, result);
+    return;
+  }
   busy_ = false;
   if (code == kEtatExport || code == kEtatRegWrite || code == kEtatCommand) {
     ExportReply(line, code, result);
@@ -253,6 +272,12 @@ void TItemEtat::ImportReply(const TVidUZLine& line, int32_t code, uint8_t result
     StorePair(*point, {line.Field(3), line.Field(4)}, import_number_);
     return;
   }
+  if (auto* plan = dynamic_cast<TVNPlanExchange*>(point);
+      code == kEtatPlanRead && result == kVidUZNone && plan != nullptr) {
+    SetKindState(kVidUZKindStates, 2);
+    plan->StorePlanReply(line.Payload, import_number_);
+    return;
+  }
   auto* registers = NodCast<TNodRessVNR>(point);
   if (code == kEtatRegRead && result == kVidUZNone && registers != nullptr) {
     registers->StoreReply(line.Payload, import_number_);
@@ -260,6 +285,31 @@ void TItemEtat::ImportReply(const TVidUZLine& line, int32_t code, uint8_t result
   }
   point->ImportFailed();
   point->SetImportStatus(status);
+}
+
+void TItemEtat::PlanWriteReply(bool& keep, uint8_t result) {
+  TNodRessImportExport_* point = CurrentPoint();
+  auto* plan = dynamic_cast<TVNPlanExchange*>(point);
+  if (plan == nullptr || result != kVidUZOk) {
+    // The part transfer ends; a time-out keeps the request as the socket
+    // decided.
+    busy_ = false;
+    if (point != nullptr && result != kVidUZNoReply) {
+      point->ExportFailed();
+      point->SetExportStatus(VidUZPointStatus(result));
+    }
+    return;
+  }
+  point->ExportDone(export_number_);
+  if (plan->NextPlanPart()) {
+    // The next month goes at once.
+    point->ExportText(export_text_, export_number_);
+    keep = true;
+    return;
+  }
+  busy_ = false;
+  point->SetExportStatus(0);
+  point->RequestImport();
 }
 
 void TItemEtat::ScanReply(const TVidUZLine& line, bool& keep, uint8_t result) {

@@ -14,6 +14,7 @@
 // and fuzzed (fuzz/viduz_reply_fuzz.cpp).
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ enum : int32_t {
   kEtatCommand = 4,
   kEtatRegRead = 5,
   kEtatRegWrite = 6,
+  kEtatPlanRead = 7,   // PA?
+  kEtatPlanWrite = 8,  // PA!, a month a request
 };
 
 // ---- Reply readers -------------------------------------------------------------
@@ -128,6 +131,7 @@ class TItemEtat : public TVidUZItem {
   void ScanReply(const TVidUZLine& line, bool& keep, uint8_t result);
   void ExportReply(const TVidUZLine& line, int32_t code, uint8_t result);
   void ImportReply(const TVidUZLine& line, int32_t code, uint8_t result);
+  void PlanWriteReply(bool& keep, uint8_t result);
   void EndScanRequest(bool building);
   bool ComputeRange();
 
@@ -202,6 +206,87 @@ class TItemJrnl : public TVidUZItem {
   int32_t date_cursor_ = 0;
   std::string cursor_;
   std::string direction_;
+};
+
+// The trace item's one request code (T? or TRACE? for one block).
+enum : int32_t { kTraceRead = 1 };
+
+struct TVidUZTraceSample {
+  int32_t Time = 0;  // local kernel seconds
+  std::string Value;
+};
+// A "T=", "TC=" or "TRACE=" reply: the block number (-1 when out of
+// 0..65535), the sampling period in seconds (0 when the samples carry
+// their own times), the newest sample's time, the samples oldest first
+// (none after the newest time) and how many sample fields the line held.
+struct TVidUZTraceReply {
+  int32_t Number = -1;
+  double Period = 0;
+  int32_t Newest = 0;
+  std::vector<TVidUZTraceSample> Samples;
+  size_t Fields = 0;
+};
+// False for another keyword. A digital block reads the TRACE= letter "A"
+// as "True", any other as "False".
+bool VidUZReadTrace(const TVidUZLine& line, bool digital, TVidUZTraceReply& out);
+
+class TRessImportTrace;
+
+// The trace blocks of a station: block after block of the site's function
+// folder (the import trace blocks whose address is a 3-digit number), the
+// samples newer than the local block's last one are asked and appended.
+// A sample not newer than the block's last one is skipped, so a repeated
+// reply adds nothing.
+class TItemTrace : public TVidUZItem {
+ public:
+  explicit TItemTrace(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+ private:
+  TRessImportTrace* Block(int32_t number) const;
+
+  int32_t number_ = 0;
+  int32_t next_poll_ = 0;
+  bool busy_ = false;
+};
+
+// The build item's request code.
+enum : int32_t { kBuildRessRead = 1 };  // RESS? from a number, ten at a time
+
+struct TVidUZRessEntry {
+  int32_t Number = 0;
+  std::string Caption;  // trimmed, at most 63 characters; empty: unused
+};
+// A "RESS=" reply: the first number (-1 when out of 0..999) and one entry
+// per group of four fields (the fourth the caption), up to number 999;
+// false for another keyword.
+bool VidUZReadRessList(const TVidUZLine& line, int32_t& first, std::vector<TVidUZRessEntry>& out);
+
+// While a site-network site's Build is on: the remote resource list, ten
+// numbers a request, gives one site-network point per resource that has a
+// caption (an existing point of that number takes the caption; a point of
+// another class is replaced); at the end of the list Build goes off, which
+// releases the site's other items.
+class TItemBuildDorle : public TVidUZItem {
+ public:
+  explicit TItemBuildDorle(TSocketVidUZ& socket) : TVidUZItem(socket) {}
+  std::string CodeText(int32_t code) override;
+  void Event(uint8_t kind) override;
+  bool BuildRequest(int32_t& code, TBuffer& buffer) override;
+  void HandleReply(const TVidUZLine& line, int32_t& code, bool& keep, uint8_t& result) override;
+
+ private:
+  // The site while it builds; nil otherwise.
+  TNodRessIESiteVN* Site() const;
+  void MakePoint(TNodRessIESiteVN& site, int32_t number, const std::string& caption);
+  void Finish(TNodRessIESiteVN& site);
+
+  int32_t step_ = 0;
+  int32_t list_start_ = 0;
+  std::bitset<1000> found_;
 };
 
 // The start-up item of a calling socket.

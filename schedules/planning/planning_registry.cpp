@@ -7,6 +7,7 @@
 #include "schedules/planning/planning_ids.h"
 #include "schedules/planning/planning_plages.h"
 #include "schedules/planning/planning_ress.h"
+#include "schedules/planning/planning_vn_point.h"
 #include "tree/core/class_registry.h"
 
 void RegisterSchedulesPlanningClasses() {
@@ -22,6 +23,7 @@ void RegisterSchedulesPlanningClasses() {
   RegisterNodClass(TNodRessPlanningQ::StaticClass());
   RegisterNodClass(TNodRessPlanningH::StaticClass());
   RegisterNodClass(TNodRessPlanningA::StaticClass());
+  RegisterNodClass(TNodRessVNPA::StaticClass());
   RegisterNodClass(TNodRessPlanningPA::StaticClass());
   for (const TNodClass* cls : {&TNodRessPlanningQ::StaticClass(), &TNodRessPlanningH::StaticClass(),
                                &TNodRessPlanningA::StaticClass(), &TNodRessPlanningPA::StaticClass()})

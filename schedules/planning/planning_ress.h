@@ -30,6 +30,11 @@
 class TNodPlanning;
 class TNodPlanningYear;
 class TNodPlanningPeriod;
+class TRessPage;
+
+// The rows of a yearly planning's day types (names, colours, the add and
+// remove buttons), as the yearly resource's page shows them.
+void PlanningDayTypeRows(TRessPage& page, TNodPlanningYear& year);
 
 // What one resource shows on the operator terminals (planning_terminal.cpp):
 // the screen on display and the choices made on the way. Times are hours

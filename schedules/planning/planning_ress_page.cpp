@@ -117,6 +117,29 @@ bool TNodRessPlanning::HandleFormAction(TRessPage& page, int32_t argument, uint8
   return false;
 }
 
+// The day types: their names and colours, and the add and remove buttons.
+void PlanningDayTypeRows(TRessPage& page, TNodPlanningYear& year) {
+  THTMLBuffer& html = page.Html;
+  if (page.Editable() && page.UserLevel() >= 2) {
+    html.WriteMarkup("<tr><td colspan=\"2\"><input type=\"submit\" name=\"BP_27\" value=\"+\"" +
+                     std::string(year.DayTypeCount() < kPlanningMaxDayTypes ? "" : " disabled") +
+                     "> <input type=\"submit\" name=\"BP_28\" value=\"-\"" +
+                     std::string(year.DayTypeCount() > kPlanningMinDayTypes ? "" : " disabled") +
+                     "></td></tr>\r\n");
+  }
+  for (int t = 0; t < year.DayTypeCount(); ++t) {
+    TNodPlanningDayType* type = year.DayTypeNode(t);
+    if (type == nullptr) continue;
+    html.BeginLabelRow("Day " + std::to_string(t), 0);
+    html.WriteNodValue(type, page.Editable(), 31);
+    if (TNod* colour = type->PropertyNode(kDayTypePropColor)) {
+      html.WriteMarkup(" ");
+      html.WriteNodValue(colour, page.Editable(), 8);
+    }
+    html.EndLabelRow();
+  }
+}
+
 // ---- the yearly resource ------------------------------------------------------------------
 
 void TNodRessPlanningA::HtmlPageTabs(TRessPage& page) {
@@ -144,25 +167,7 @@ void TNodRessPlanningA::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   if (s == kPlrSecDayTypeList) {
-    // The day types: their names and colours, and the add and remove buttons.
-    if (page.Editable() && page.UserLevel() >= 2) {
-      html.WriteMarkup("<tr><td colspan=\"2\"><input type=\"submit\" name=\"BP_27\" value=\"+\"" +
-                       std::string(year->DayTypeCount() < kPlanningMaxDayTypes ? "" : " disabled") +
-                       "> <input type=\"submit\" name=\"BP_28\" value=\"-\"" +
-                       std::string(year->DayTypeCount() > kPlanningMinDayTypes ? "" : " disabled") +
-                       "></td></tr>\r\n");
-    }
-    for (int t = 0; t < year->DayTypeCount(); ++t) {
-      TNodPlanningDayType* type = year->DayTypeNode(t);
-      if (type == nullptr) continue;
-      html.BeginLabelRow("Day " + std::to_string(t), 0);
-      html.WriteNodValue(type, page.Editable(), 31);
-      if (TNod* colour = type->PropertyNode(kDayTypePropColor)) {
-        html.WriteMarkup(" ");
-        html.WriteNodValue(colour, page.Editable(), 8);
-      }
-      html.EndLabelRow();
-    }
+    PlanningDayTypeRows(page, *year);
     return;
   }
   html.WriteMarkup("<tr><td colspan=\"2\">");

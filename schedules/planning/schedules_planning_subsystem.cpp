@@ -7,7 +7,7 @@
 namespace {
 
 constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "resources_pages",
-                                       "logic_formula"};
+                                       "logic_formula", "remote_core"};
 
 void Register() {
   RegisterSchedulesPlanningClasses();

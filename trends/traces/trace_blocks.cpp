@@ -536,6 +536,13 @@ void TNodFnctTraceIE::ImportSample(std::string_view value, std::string_view titl
   CountSample();
 }
 
+bool TNodFnctTraceIE::AppendImported(std::string_view value, int32_t time) {
+  if (time < 1 || Trace() == nullptr || (SampleCount() > 0 && time <= LastSampleTime()))
+    return false;
+  ImportSample(value, {}, time);
+  return true;
+}
+
 void TNodFnctTraceIEDigital::Describe(TNodDescriptor& d) {
   DescribeTrace(d, kClassIdFnctTraceIEDigital, kIconTraceIEDigital, kTextTraceIEDigital);
 }

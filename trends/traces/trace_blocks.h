@@ -154,10 +154,19 @@ class TNodFnctTraceAcq : public TNodFnctTrace {
   bool first_delta_ = false;
 };
 
-class TNodFnctTraceIE : public TNodFnctTrace {
+class TNodFnctTraceIE : public TNodFnctTrace, public TRessImportTrace {
   BRIXY_NOD_CLASS(TNodFnctTraceIE)
 
  public:
+  TRessImportTrace* ImportTrace() override { return this; }
+  const std::string& ImportAddress() const override { return address_; }
+  bool ImportDigital() const override { return Kind() == kTraceKindDigital; }
+  int32_t ImportLastTime() const override { return SampleCount() > 0 ? LastSampleTime() : 0; }
+  int32_t ImportSampleCount() const override { return SampleCount(); }
+  double ImportPeriod() const override { return Trace() != nullptr ? Trace()->SamplePeriod() : 0; }
+  void SetImportPeriod(double seconds) override { SetSamplePeriod(seconds); }
+  int32_t ImportPeriodsDue() const override { return PeriodsSinceLast(); }
+  bool AppendImported(std::string_view value, int32_t time) override;
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;

@@ -6,19 +6,23 @@
 // A has the calling connection "ToB" to B's port and a site-network site
 // "B" (its password: oper's; Build off) with two points for R005 and R007.
 // The test reads and writes the points' values through each station's
-// console. When socat is there, the same call also runs over a
+// console. B's Pump keeps the trace block 1 (150 samples, one a minute,
+// read from its image); A's site keeps the import trace block "001". When socat is there, the same call also runs over a
 // pseudo-terminal pair: B answers on its COM5, A calls from its COM5 with a
 // second site "BS".
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "kernel/flash/flash_store.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
+#include "kernel/lib/buffer.h"
 #include "links/core/net_ip.h"
 #include "links/serial/net_com.h"
 #include "remote/core/vn_points.h"
@@ -32,8 +36,10 @@
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
+#include "tests/system/station/trace_image.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
+#include "trends/traces/trace_blocks.h"
 
 namespace station_system {
 namespace {
@@ -41,6 +47,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kOperPassword = "Oper-Pw7x";
+constexpr uint32_t kTraceSamples = 150;
+constexpr uint32_t kTraceCapacity = 1000;
 
 class VidUZCallingSystem : public ::testing::Test {
  protected:
@@ -56,7 +64,8 @@ class VidUZCallingSystem : public ::testing::Test {
       }
     }
     prepared_ = dir_a_->WriteConfig("STATION-A") && dir_b_->WriteConfig("STATION-B") &&
-                EditSavedTree(*dir_b_, PrepareB) && EditSavedTree(*dir_a_, PrepareA);
+                EditSavedTree(*dir_b_, PrepareB) && EditSavedTree(*dir_a_, PrepareA) &&
+                WriteTraceImage();
     if (!prepared_) return;
     if (pty_ != nullptr) {
       // Each station's COM5 is its own side of the pair.
@@ -128,7 +137,15 @@ class VidUZCallingSystem : public ::testing::Test {
       return res;
     };
     TNodRess* valve = add(TNodRessDigital::StaticClass(), "Valve", 7);
-    if (add(TNodRessAnalog::StaticClass(), "Pump", 5) == nullptr || valve == nullptr) return false;
+    TNodRess* pump = add(TNodRessAnalog::StaticClass(), "Pump", 5);
+    if (pump == nullptr || valve == nullptr || pump->FnctFolder() == nullptr) return false;
+    auto* trace = NodCast<TNodFnctTrace>(
+        pump->FnctFolder()->AddChild(TNodFnctTraceAnalog::StaticClass(), "T1", true));
+    if (trace == nullptr) return false;
+    trace->SetChildLong(TNodFnctTrace::kPropStep, int32_t(kTraceCapacity));
+    trace->SetChildText(TNodFnctTrace::kPropTitle, "Pump flow");
+    trace->SetChildLong(TNodFnctTrace::kPropId, 1);
+    trace_image_ = trace->ImageFileName();
     TNod* in_link = valve->PropertyNode(kDigPropInLink);
     if (in_link == nullptr) return false;
     valve_in_link_ = in_link->FullPath();
@@ -151,6 +168,29 @@ class VidUZCallingSystem : public ::testing::Test {
     site->SetChildLong(kIESitePropBuild, 0);
     site->SetConnexion(cnx);
     psw_path_ = site->PropertyNode(kTeleSitePropPSW)->FullPath();
+    site->SetChildLong(kTeleSitePropRecordLine, 1);
+    if (site->FnctFolder() == nullptr) return false;
+    auto* trace = NodCast<TNodFnctTrace>(
+        site->FnctFolder()->AddChild(TNodFnctTraceIEAnalog::StaticClass(), "T1", true));
+    if (trace == nullptr) return false;
+    trace->SetChildLong(TNodFnctTrace::kPropStep, int32_t(kTraceCapacity));
+    trace->SetChildText(TNodFnctTrace::kPropAddress, "001");
+    trace_total_ = trace->PropertyNode(TNodFnctTrace::kPropTotal)->FullPath();
+    // A second site of B, which builds its points from B's resource list
+    // when the test switches Build on.
+    auto* build_cnx =
+        AddLanConnexion(root, "ToB2", kProtocolVidUZNumber, kCnxModeCustomer, 0, port_b_);
+    auto* builder =
+        NodCast<TNodRessIESiteVN>(folder->AddChild(TNodRessIESiteVN::StaticClass(), "BB", true));
+    if (build_cnx == nullptr || builder == nullptr) return false;
+    build_cnx->SetChildText(kCnxPropProtocolMode, "1");
+    build_cnx->SetChildText(kCnxPropWaitDelay, "3");
+    builder->SetIdentity("STATION-B");
+    builder->SetPSW(kOperPassword);
+    builder->SetChildLong(kTeleSitePropRecordJrnl, 0);
+    builder->SetChildLong(kIESitePropBuild, 0);
+    builder->SetConnexion(build_cnx);
+    build_path_ = builder->PropertyNode(kIESitePropBuild)->FullPath();
     if (!AddPoints(*site, status_, in_link_)) return false;
     if (pty_ == nullptr) return true;
     TNodConnexion* line = AddSerialLine(root, true);
@@ -163,6 +203,20 @@ class VidUZCallingSystem : public ::testing::Test {
     serial->SetConnexion(line);
     std::map<int32_t, std::string> unused;
     return AddPoints(*serial, serial_status_, unused);
+  }
+
+  // B's samples: one a minute, the newest an hour ago.
+  static bool WriteTraceImage() {
+    const int32_t first =
+        int32_t(std::time(nullptr) - 946684800) - 3600 - int32_t(kTraceSamples) * 60;
+    bool written = false;
+    dir_b_->WithStore([&](TNodFlashDisk& store) {
+      TBuffer image;
+      image.AppendStr(AnalogTraceImage(kTraceCapacity, kTraceSamples, first,
+                                       [](uint32_t i) { return double(i); }));
+      written = store.WriteFile(trace_image_, &image) && store.DrainAgents();
+    });
+    return written;
   }
 
   // The points of R005 and R007 under the site; the paths of their state
@@ -226,6 +280,9 @@ class VidUZCallingSystem : public ::testing::Test {
   static inline uint16_t port_b_ = 0;
   static inline std::string valve_in_link_;
   static inline std::string psw_path_;
+  static inline std::string trace_image_;
+  static inline std::string trace_total_;
+  static inline std::string build_path_;
   static inline std::map<int32_t, std::string> status_;
   static inline std::map<int32_t, std::string> in_link_;
   static inline std::map<int32_t, std::string> serial_status_;
@@ -265,6 +322,27 @@ TEST_F(VidUZCallingSystem, OverASerialLineTheStatesArriveToo) {
     EXPECT_NE(state, "") << number << Describe(*station_a_);
     EXPECT_NE(state, "?");
   }
+}
+
+TEST_F(VidUZCallingSystem, BsTraceSamplesLandInAsTraceBlockOnce) {
+  // B's samples after A's block's last one, all in one reply.
+  const std::string total = std::to_string(kTraceSamples);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  std::string held = ConsoleNode(*dir_a_, trace_total_);
+  while (held != total && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(500ms);
+    held = ConsoleNode(*dir_a_, trace_total_);
+  }
+  ASSERT_EQ(held, total) << Describe(*station_a_);
+  // Later polls (every TraceCycle, 2 s) add nothing.
+  std::this_thread::sleep_for(5s);
+  EXPECT_EQ(ConsoleNode(*dir_a_, trace_total_), total);
+}
+
+TEST_F(VidUZCallingSystem, ASiteThatBuildsReadsBsResourceListAndSwitchesBuildOff) {
+  // Build is switched on as an installer does on the site's page.
+  ASSERT_EQ(ConsoleNode(*dir_a_, build_path_, "1"), "ok");
+  EXPECT_EQ(WaitValue(*dir_a_, build_path_, "True", 120s), "False") << Describe(*station_a_);
 }
 
 TEST_F(VidUZCallingSystem, ThePasswordIsReadEmptyFromAsConsole) {

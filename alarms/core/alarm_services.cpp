@@ -50,7 +50,7 @@ constexpr TShown kStates[] = {
 };
 
 const TShown& StateShown(uint8_t state) {
-  return kStates[state < std::size(kStates) ? state : kActionError];
+  return kStates[state < std::size(kStates) ? size_t(state) : size_t(kActionError)];
 }
 
 TShown ResultShown(uint8_t code) {

@@ -65,7 +65,8 @@ uint8_t TVepUnit::HandleRecord(const VepRecord& request, VepRecord& reply,
     case kCmdPTPAR: return HandlePTPAR(request);
     case kCmdPTVAL: {
       TSharedPoint* point = FindPoint(VepPointName(VepField(request.Arg, 1)));
-      return point == nullptr ? kVepStatusNeedSchema : point->HandlePTVAL(request, reply);
+      if (point == nullptr) return kVepStatusNeedSchema;
+      return point->HandlePTVAL(request, reply);
     }
     default: return kVepStatusRefused;
   }

@@ -12,7 +12,9 @@
 #include "logic/blocks/blocks_test_fixture.h"
 #include "logic/formula/eval_script_test_support.h"
 #include "logic/formula/function_table.h"
+#include "remote/viduz/viduz_server.h"
 #include "trends/traces/trace_services.h"
+#include "trends/traces/viduz_trace_source.h"
 #include "resources/ress_folder.h"
 #include "tree/system/memory_hard_for_tests.h"
 
@@ -270,6 +272,43 @@ TEST_F(TraceBlocks, ImportSamplesAndFindImportTrace) {
   EXPECT_EQ(FindImportTrace(folder, "001"), d);
   EXPECT_EQ(FindImportTrace(folder, "abcdefghij"), ie);
   EXPECT_EQ(FindImportTrace(folder, "002"), nullptr);
+}
+
+// T? of a collecting station: the first samples from its start time on,
+// so that asking again from the last one received walks the whole store.
+TEST_F(TraceBlocks, VidUZReadsTheFirstSamplesFromTheStartTimeOn) {
+  auto* ie = Add<TNodFnctTraceIEAnalog>("I1");
+  SetS(ie, 2, "Flow|7");
+  ie->Action(kActStart);
+  ASSERT_EQ(ie->Id(), 7);
+  for (int32_t i = 1; i <= 100; ++i) ie->ImportSample(std::to_string(i), "", 100000 + 60 * i);
+  ASSERT_EQ(Held(ie), 100);
+  InstallVidUZTraceSource(true);
+  TVidUZTraceSource* source = VidUZTraceSource();
+  ASSERT_NE(source, nullptr);
+  struct Case {
+    uint32_t start;
+    int32_t n;
+    const char* first;
+    const char* last;
+    size_t count;
+  } cases[] = {
+      // The server asks from a second before the start time it was given.
+      {0, 10, "1", "10", 10},                        // from the oldest
+      {100000 + 60 * 50 - 1, 20, "50", "69", 20},  // from a time inside the store
+      {100000 + 60 * 95 - 1, 20, "95", "100", 6},  // fewer left than asked
+  };
+  for (const Case& c : cases) {
+    std::vector<TVidUZTraceSource::TSample> samples;
+    int32_t held = 0;
+    ASSERT_TRUE(source->Samples(7, c.start, c.n, held, samples));
+    EXPECT_EQ(held, 100);
+    ASSERT_EQ(samples.size(), c.count) << c.start;
+    EXPECT_EQ(samples.front().Value, c.first) << c.start;
+    EXPECT_EQ(samples.back().Value, c.last) << c.start;
+    EXPECT_LT(samples.front().Time, samples.back().Time);
+  }
+  InstallVidUZTraceSource(false);
 }
 
 TEST_F(TraceBlocks, TitleWithANumberGivesTheId) {

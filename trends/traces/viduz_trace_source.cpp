@@ -3,12 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lib/buffer.h"
-#include "kernel/lib/date_text.h"
+#include "kernel/lib/number_text.h"
 #include "remote/viduz/viduz_server.h"
 #include "resources/ress_folder.h"
 #include "trends/traces/trace_blocks.h"
-#include "trends/traces/trace_export.h"
 
 namespace {
 
@@ -33,30 +31,30 @@ class TTraceReader final : public TVidUZTraceSource {
     }
   }
 
+  // The first n samples of the window from start to the newest, as T?
+  // reads them one after the other: a collecting station asks again from
+  // the last one it got, so taking the newest n would skip the older ones.
   bool Samples(int32_t id, uint32_t start, int32_t n, int32_t& held,
                std::vector<TSample>& out) override {
     out.clear();
     TNodFnctTrace* block = Find(id);
     if (block == nullptr) return false;
     held = block->SampleCount();
-    if (n <= 0) return true;
-    TBuffer text;
-    TraceExportText(*block, &text, uint32_t(n), int32_t(start), 0, kTraceExportYMDHMS);
-    std::string_view rest = text.View();
-    while (!rest.empty()) {
-      const size_t end = rest.find("\r\n");
-      const std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 2);
-      const size_t tab = line.find('\t');
-      if (tab == std::string_view::npos) continue;
+    TTrace* trace = block->Trace();
+    if (n <= 0 || trace == nullptr || trace->Count() == 0) return true;
+    if (!trace->SelectTimeRange(int32_t(start), block->LastSampleTime(), false, false)) return true;
+    const bool digital = trace->IsDigital();
+    uint8_t rec[kTraceRecordAnalog];
+    while (int32_t(out.size()) < n) {
       TSample s;
-      s.Time = uint32_t(ParseSecs(line.substr(0, tab), kTraceExportYMDHMS));
-      const std::string_view value = line.substr(tab + 1);
-      if (value == "True" || value == "False") {
-        s.Value = value == "True" ? "1" : "0";
+      if (digital) {
+        if (!trace->ReadDigital(rec)) break;
+        s.Value = rec[5] != 0 ? "1" : "0";
       } else {
-        s.Value = std::string(value);
+        if (!trace->IsAnalog() || !trace->ReadAnalog(rec)) break;
+        s.Value = FloatToTextTrim(TraceRecordAnalog(rec));
       }
+      s.Time = uint32_t(TraceRecordTime(rec));
       out.push_back(std::move(s));
     }
     return true;

@@ -81,7 +81,7 @@ TNodAgentTelegestion* TNodRessTelegestion::BindAgent() const {
 
 void TNodRessTelegestion::Follow() {
   TNodAgentTelegestion* agent = BindAgent();
-  const uint8_t state = agent != nullptr ? agent->RunState() : kAgentStopped;
+  const uint8_t state = agent != nullptr ? agent->RunState() : uint8_t(kAgentStopped);
   if (state != run_state_) {
     run_state_ = state;
     NotifyChildChange(kTeleRessPropStatus);

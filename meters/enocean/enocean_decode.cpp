@@ -180,3 +180,41 @@ double EnOceanIlluminance(uint32_t data) {
   if (Db(data, 1) != 0) return 600 + Db(data, 1) * 59400.0 / 255.0;
   return 300 + Db(data, 2) * 29700.0 / 255.0;
 }
+
+std::array<uint8_t, 4> EnOceanValveCommandBytes(const TEnOceanValveCommand& c) {
+  std::array<uint8_t, 4> db{};
+  const auto temperatureByte = [](double celsius) {
+    return static_cast<uint8_t>(std::clamp(FloatToIntSat(std::clamp(celsius, 0.0, 40.0) * 255.0 / 40.0 + 0.5), 0, 255));
+  };
+  db[0] = c.spKind ? temperatureByte(c.setPoint) : static_cast<uint8_t>(std::clamp(FloatToIntSat(c.setPoint), 0, 255));
+  db[1] = c.hasMeasure ? static_cast<uint8_t>(255 - temperatureByte(c.measure)) : 255;
+  uint8_t bits = 0;
+  if (c.spKind) bits |= 0x04;
+  if (c.manuPos == 1) bits |= 0x21;
+  if (c.manuPos == 2) bits |= 0x11;
+  if (c.summerMode) bits |= 0x08;
+  if (c.changeOver) bits |= 0x02;
+  db[2] = bits;
+  db[3] = 0x08;
+  return db;
+}
+
+TEnOceanValveStatus EnOceanValveStatus(uint32_t data) {
+  TEnOceanValveStatus s;
+  s.valve = std::min<int>(Db(data, 3), 100);
+  s.lowBattery = (Db(data, 2) & 0x10) == 0;
+  s.windowOpen = (Db(data, 2) & 0x02) != 0;
+  s.valveFault = (Db(data, 2) & 0x01) != 0;
+  s.tempFault = (Db(data, 2) & 0x04) != 0;
+  s.temperature = Db(data, 1) * 40.0 / 255.0;
+  return s;
+}
+
+uint8_t EnOceanFirstFreeOffset(std::span<const uint8_t> used) {
+  std::array<bool, 128> taken{};
+  for (uint8_t u : used)
+    if (u < taken.size()) taken[u] = true;
+  for (size_t i = 0; i < taken.size(); ++i)
+    if (!taken[i]) return static_cast<uint8_t>(i);
+  return 128;
+}

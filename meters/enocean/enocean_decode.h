@@ -121,3 +121,40 @@ double EnOceanTemperatureValue(const TEnOceanAnalogInputs& in);
 
 // Light sensor ---------------------------------------------------------------
 double EnOceanIlluminance(uint32_t data);
+
+// Valve actuator (A5-20-01) ---------------------------------------------------
+// The humidity fall-back input of the CO2 sensor with humidity: stored in
+// trees, so fixed once (62, 63 and 64 are rH, CO2 and CO2Fault).
+inline constexpr int32_t kEnOceanPropRhFaultOfCo2Rh = 65;
+
+// The teach-in response: function 0x20, type 0x01, manufacturer 0x002,
+// learn accepted.
+inline constexpr std::array<uint8_t, 4> kEnOceanValveTeachInAnswer{0x80, 0x08, 0x02, 0xF0};
+
+struct TEnOceanValveCommand {
+  bool spKind = true;  // the set point is a temperature (else a position, %)
+  double setPoint = 21.0;
+  bool hasMeasure = false;
+  double measure = 0;
+  uint8_t manuPos = 0;  // 1: bits 0x21, 2: bits 0x11
+  bool summerMode = false;
+  bool changeOver = false;
+};
+// DB3..DB0 of the regular command. A set point or measure outside its range
+// (0..40 °C, a position 0..255) is clamped before it is encoded, instead of
+// wrapping to its low 8 bits.
+std::array<uint8_t, 4> EnOceanValveCommandBytes(const TEnOceanValveCommand& command);
+
+struct TEnOceanValveStatus {
+  int valve = 0;  // %, 0..100
+  bool lowBattery = false;
+  bool windowOpen = false;
+  bool valveFault = false;
+  bool tempFault = false;
+  double temperature = 0;
+};
+TEnOceanValveStatus EnOceanValveStatus(uint32_t data);
+
+// The lowest sender offset 0..127 that no sibling uses; kNone (128) when
+// all are taken.
+uint8_t EnOceanFirstFreeOffset(std::span<const uint8_t> used);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -168,6 +169,47 @@ TEST(EnOceanTemperatureTest, SetPointHumidityCo2AndLight) {
   EXPECT_DOUBLE_EQ(EnOceanIlluminance(Data(0, 255, 0, 0)), 30000.0);
   EXPECT_DOUBLE_EQ(EnOceanIlluminance(Data(0, 0, 0, 0)), 300.0);
   EXPECT_DOUBLE_EQ(EnOceanIlluminance(Data(0, 255, 255, 0)), 60000.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EnOceanValveTest, CommandBytesStatusAndOffsets) {
+  using DB = std::array<uint8_t, 4>;
+  const struct {
+    const char* name;
+    TEnOceanValveCommand command;
+    DB want;
+  } cases[] = {
+      {"21.0 set, 20.0 measured", {.setPoint = 21.0, .hasMeasure = true, .measure = 20.0}, {134, 127, 0x04, 0x08}},
+      {"position 40 %, no measure", {.spKind = false, .setPoint = 40}, {40, 255, 0x00, 0x08}},
+      {"manual 2, summer, change-over",
+       {.spKind = false, .setPoint = 0, .manuPos = 2, .summerMode = true, .changeOver = true},
+       {0, 255, 0x11 | 0x08 | 0x02, 0x08}},
+      {"manual 1", {.spKind = false, .setPoint = 0, .manuPos = 1}, {0, 255, 0x21, 0x08}},
+      // Out of range: clamped, not wrapped to the low 8 bits.
+      {"45 C set, -5 C measured", {.setPoint = 45.0, .hasMeasure = true, .measure = -5.0}, {255, 255, 0x04, 0x08}},
+      {"position 300", {.spKind = false, .setPoint = 300}, {255, 255, 0x00, 0x08}},
+      {"position -4", {.spKind = false, .setPoint = -4}, {0, 255, 0x00, 0x08}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EnOceanValveCommandBytes(c.command), c.want) << c.name;
+
+  const TEnOceanValveStatus s = EnOceanValveStatus(Data(120, 0x17, 255, 0));
+  EXPECT_EQ(s.valve, 100);
+  EXPECT_FALSE(s.lowBattery);
+  EXPECT_TRUE(s.tempFault);
+  EXPECT_TRUE(s.windowOpen);
+  EXPECT_TRUE(s.valveFault);
+  EXPECT_DOUBLE_EQ(s.temperature, 40.0);
+  EXPECT_TRUE(EnOceanValveStatus(Data(0, 0x00, 0, 0)).lowBattery);
+
+  EXPECT_EQ(EnOceanFirstFreeOffset(std::vector<uint8_t>{0, 1}), 2);
+  EXPECT_EQ(EnOceanFirstFreeOffset(std::vector<uint8_t>{1, 128}), 0);
+  std::vector<uint8_t> all(128);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i);
+  EXPECT_EQ(EnOceanFirstFreeOffset(all), 128);
+  EXPECT_EQ(kEnOceanPropRhFaultOfCo2Rh, 65);
 }
 
 }  // namespace

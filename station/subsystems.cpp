@@ -27,6 +27,7 @@
 #include "remote/core/remote_core_subsystem.h"
 #include "remote/viduz/remote_viduz_subsystem.h"
 #include "meters/mbus/meters_mbus_subsystem.h"
+#include "meters/enocean/meters_enocean_subsystem.h"
 #include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
@@ -115,6 +116,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTrendsDashboardsSubsystem,
     &kFieldbusKelBusSubsystem,
     &kMetersMBusSubsystem,
+    &kMetersEnOceanSubsystem,
     &kStationSubsystem,
 };
 

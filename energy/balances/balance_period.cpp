@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -90,14 +91,19 @@ bool BilanPeriodDue(int kind, int32_t lastTime, int32_t now, const TBilanStart& 
   TDateRec lt = SecsToDateRec(lastTime);
   TDateRec n = SecsToDateRec(now);
   bool fromHour = start.hour <= n.hour;
+  // The day, week and month are compared with their year: a last time of
+  // the same day number in another month (or the same week or month of
+  // another year, after a long stop or a settings change) is another day.
+  bool otherDay = TruncToDay(lastTime) != TruncToDay(now);
   switch (kind) {
     case kBilanDay:
-      return lt.hour < n.hour || lt.day != n.day;
+      return lt.hour < n.hour || otherDay;
     case kBilanWeek:
-      return (DayOfWeek(lastTime) < DayOfWeek(now) || WeekOfYear(lastTime) != WeekOfYear(now)) &&
+      return (DayOfWeek(lastTime) < DayOfWeek(now) || WeekOfYear(lastTime) != WeekOfYear(now) ||
+              (otherDay && std::abs(now - lastTime) >= 7 * kSecsPerDay)) &&
              fromHour;
     case kBilanMonth:
-      return (lt.day < n.day || lt.month != n.month) && fromHour;
+      return (lt.day < n.day || lt.month != n.month || lt.year != n.year) && fromHour;
     case kBilanYearDay:
       return (DayOfYear(lt) < DayOfYear(n) || lt.year != n.year) && fromHour;
     case kBilanYearMonth:

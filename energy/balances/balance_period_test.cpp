@@ -77,6 +77,11 @@ TEST(BilanPeriod, ConditionsHoldOncePerHourDayOrMonthFromTheStartHour) {
       {kBilanDay, T(2023, 9, 14, 23, 59), T(2023, 9, 15, 0, 0), true},
       // The hour repeated when summer time ends writes no second row.
       {kBilanDay, T(2023, 10, 29, 2, 59), T(2023, 10, 29, 2, 0), false},
+      // The same day number, week or month in another month or year.
+      {kBilanDay, T(2023, 9, 14, 10), T(2023, 10, 14, 10), true},
+      {kBilanDay, T(2000, 1, 1, 0), T(2024, 1, 1, 0), true},
+      {kBilanMonth, T(2023, 9, 20, 8), T(2024, 9, 5, 8), true},
+      {kBilanWeek, T(2023, 9, 14, 8), T(2024, 9, 12, 8), true},
       {kBilanWeek, T(2023, 9, 14, 8), T(2023, 9, 15, 7, 59), false},
       {kBilanWeek, T(2023, 9, 14, 8), T(2023, 9, 15, 8, 0), true},
       {kBilanWeek, T(2023, 9, 17, 8), T(2023, 9, 18, 8, 0), true},  // Sunday to Monday

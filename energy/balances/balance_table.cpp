@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <tuple>
 
 #include "kernel/lib/clock.h"
 
 namespace {
 
-constexpr size_t kRowBytes = kBilanColumns * 8;
-constexpr size_t kOldRowBytes = 50 * 8;
 
 void PutDouble(uint8_t* out, double v) {
   uint64_t bits = std::bit_cast<uint64_t>(v);
@@ -80,23 +77,4 @@ bool TBilanTable::LoadData(std::span<const uint8_t> block) {
   if (block.size() != values_.size() * 8) return false;
   for (size_t i = 0; i < values_.size(); ++i) values_[i] = GetDouble(block.data() + i * 8);
   return true;
-}
-
-bool BilanDataNeedsConversion(const TBilanFileVersion& v) {
-  auto t = std::tie(v.major, v.minor, v.release, v.build);
-  return t >= std::make_tuple(10, 0, 2, 0) && t < std::make_tuple(10, 0, 4, 0);
-}
-
-std::vector<uint8_t> BilanConvertOldData(std::span<const uint8_t> block) {
-  size_t rows = block.size() / kOldRowBytes;
-  std::vector<uint8_t> out;
-  out.reserve(block.size());
-  for (size_t e = 0; e < rows; ++e) {
-    const uint8_t* row = block.data() + e * kOldRowBytes;
-    out.insert(out.end(), row, row + kRowBytes);
-  }
-  // Bytes past the last whole row stay: a damaged block keeps a length that
-  // no table takes, so it is still ignored on load.
-  out.insert(out.end(), block.begin() + rows * kOldRowBytes, block.end());
-  return out;
 }

@@ -4,8 +4,9 @@
 // Stored form of the rows ("Data"): element e, column c (1..20) at byte
 // e x 160 + (c - 1) x 8, each an IEEE 754 double, little-endian; exactly the
 // size of the period's table. Files of program versions 10.0.2.0 up to, not
-// including, 10.0.4.0 hold 50 values (400 bytes) per row: their blocks are
-// cut to the first 20 values of each row on load.
+// including, 10.0.4.0 hold 50 values (400 bytes) per row: the station's
+// structure-file converter cuts their blocks to the first 20 values of each
+// row before they are applied.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +52,3 @@ class TBilanTable {
   int lastRow_ = 0;
   std::vector<double> values_;
 };
-
-// Program version of a structure file, as its loader reads it.
-struct TBilanFileVersion {
-  int major = 0, minor = 0, release = 0, build = 0;
-};
-// Files from 10.0.2.0 up to, not including, 10.0.4.0 store 50 values a row.
-bool BilanDataNeedsConversion(const TBilanFileVersion& v);
-// The old block cut to the first 160 bytes of every whole 400-byte row;
-// bytes past the last whole row are kept.
-std::vector<uint8_t> BilanConvertOldData(std::span<const uint8_t> block);

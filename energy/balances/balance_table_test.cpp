@@ -46,38 +46,6 @@ TEST(BilanTable, DataBlockIsLittleEndianDoublesOfTheExactSize) {
   EXPECT_EQ(week.At(7, 1), 1.0);
 }
 
-TEST(BilanTable, OldLayoutIsCutToTwentyValuesARow) {
-  struct Case {
-    TBilanFileVersion v;
-    bool convert;
-  } cases[] = {{{10, 0, 1, 9}, false}, {{10, 0, 2, 0}, true}, {{10, 0, 3, 0}, true},
-               {{10, 0, 3, 99}, true}, {{10, 0, 4, 0}, false}, {{10, 2, 3, 0}, false},
-               {{9, 9, 9, 9}, false}};
-  for (auto c : cases)
-    EXPECT_EQ(BilanDataNeedsConversion(c.v), c.convert)
-        << c.v.major << "." << c.v.minor << "." << c.v.release << "." << c.v.build;
-  // A daily block of 24 rows of 50 values: value = row x 100 + column.
-  std::vector<uint8_t> old(9600);
-  for (int e = 0; e < 24; ++e)
-    for (int c = 0; c < 50; ++c) {
-      double v = e * 100 + c + 1;
-      std::memcpy(old.data() + e * 400 + c * 8, &v, 8);  // the test host is little-endian
-    }
-  std::vector<uint8_t> cut = BilanConvertOldData(old);
-  ASSERT_EQ(cut.size(), 3840u);
-  TBilanTable t(kBilanDay, "D");
-  ASSERT_TRUE(t.LoadData(cut));
-  EXPECT_EQ(t.At(0, 1), 1);
-  EXPECT_EQ(t.At(0, 20), 20);
-  EXPECT_EQ(t.At(23, 1), 2301);
-  EXPECT_EQ(t.At(23, 20), 2320);
-  // A damaged block keeps its odd tail and is still ignored.
-  old.push_back(7);
-  cut = BilanConvertOldData(old);
-  EXPECT_EQ(cut.size(), 3841u);
-  EXPECT_FALSE(t.LoadData(cut));
-}
-
 // A balance with two inputs and a day table of two rows.
 struct TTextFixture {
   TBilan bilan;

@@ -173,6 +173,9 @@ TEST(BilanRun, DayStartingAtEightAndClosingWithCsv) {
   EXPECT_EQ(e.body.substr(0, 56),
             ";Column 01;Column 02;Column 03;Column 04\r14/09/23 08:00;");
   EXPECT_EQ(std::count(e.body.begin(), e.body.end(), '\r'), 25);
+  // The value text names the current table of the period shown.
+  EXPECT_EQ(run.bilan.LastCaption(kBilanDay), "Daily Summary : 15/09/2023");
+  EXPECT_EQ(run.bilan.LastCaption(kBilanMonth), "");  // the month period is off
 }
 
 TEST(BilanRun, ClosingWithAnHtmlAttachmentAndWithoutAJournalEvent) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "energy/balances/balance_folder.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/root.h"
@@ -94,6 +95,22 @@ TEST_F(BilanTableNode, DataOfAnotherLengthLeavesTheRowsAndCountsAsHandled) {
   ASSERT_TRUE(week->GetProperty(kBilanPropData, out));
   ASSERT_NE(out.Blob, nullptr);
   EXPECT_EQ(out.Blob->Count(), 1120u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BilanTableNode, ArchiveFoldersAreCaptionedFromTheDictionary) {
+  auto* f = NodCast<TNodFolderWithLibelle>(
+      folder->AddChild(TNodFolderWithLibelle::StaticClass(), "BilanDay", true));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetCaption(), "BilanDay");
+  f->SetCaptionTextId(BilanFolderTextId(kBilanDay));
+  SetLanguage(1);
+  EXPECT_EQ(f->GetCaption(), "Daily summaries");
+  SetLanguage(0);
+  EXPECT_EQ(f->GetCaption(), "Bilans journaliers");
 }
 
 }  // namespace

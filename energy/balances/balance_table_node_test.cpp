@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "energy/balances/balance_folder.h"
+#include "energy/balances/balance_pin.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/root.h"
@@ -111,6 +112,59 @@ TEST_F(BilanTableNode, ArchiveFoldersAreCaptionedFromTheDictionary) {
   EXPECT_EQ(f->GetCaption(), "Daily summaries");
   SetLanguage(0);
   EXPECT_EQ(f->GetCaption(), "Bilans journaliers");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BilanTableNode, InputPinsKeepTheirSettingsAndPeriodValuesThroughSaveAndLoad) {
+  auto* rel = NodCast<TNodPropIOInBilanTrack>(
+      folder->AddChild(*BilanPinClass(kBilanInputRelative), "TR01", true));
+  auto* abs = NodCast<TNodPropIOInBilanTrack>(
+      folder->AddChild(*BilanPinClass(kBilanInputAbsolute), "TR02", true));
+  ASSERT_NE(rel, nullptr);
+  ASSERT_NE(abs, nullptr);
+  EXPECT_EQ(rel->ClassID(), 87);
+  // Only the change kinds carry their per-period values.
+  EXPECT_NE(rel->PropertyNode(kBilanPinFirstPeriodValue), nullptr);
+  EXPECT_EQ(abs->PropertyNode(kBilanPinFirstPeriodValue), nullptr);
+  EXPECT_EQ(rel->PropertyName(kBilanPinFirstPeriodValue + 2).View(), "LastValueBMonth");
+  TVODRecord rec;
+  MakeValueDouble(rec, 10);
+  ASSERT_TRUE(abs->SetProperty(kBilanPinMinLimit, rec));
+  MakeValueDouble(rec, 0);
+  ASSERT_TRUE(abs->SetProperty(kBilanPinMaxLimit, rec));
+  EXPECT_EQ(abs->Settings().MaxLimit(), 11);  // MinLimit 10 then MaxLimit 0: 10..11
+  MakeValueString(rec, "Gas");
+  abs->SetProperty(kBilanPinLibelle, rec);
+  MakeValueString(rec, "m3");
+  abs->SetProperty(kBilanPinUnit, rec);
+  MakeValueDouble(rec, 50);
+  abs->SetValue(rec);
+  EXPECT_EQ(abs->Input().PeriodValue(kBilanDay), 11);
+  MakeValueDouble(rec, 42.5);
+  rel->SetValue(rec);
+  EXPECT_EQ(rel->Input().PeriodValue(kBilanWeek), 42.5);
+  ASSERT_TRUE(root->SaveStructure());
+
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  auto* rel2 = NodCast<TNodPropIOInBilanTrack>(folder->ChildByName("TR01"));
+  auto* abs2 = NodCast<TNodPropIOInBilanTrack>(folder->ChildByName("TR02"));
+  ASSERT_NE(rel2, nullptr);
+  ASSERT_NE(abs2, nullptr);
+  EXPECT_EQ(abs2->Settings().MinLimit(), 10);
+  EXPECT_EQ(abs2->Settings().MaxLimit(), 11);
+  EXPECT_EQ(abs2->Settings().Libelle(), "Gas");
+  EXPECT_EQ(abs2->Settings().Unit(), "m3");
+  // The last value of the week survives: the next change counts from it.
+  EXPECT_EQ(rel2->Input().Last()[kBilanWeek], 42.5);
+  MakeValueDouble(rec, 50);
+  rel2->SetValue(rec);
+  EXPECT_EQ(rel2->Input().PeriodValue(kBilanWeek), 7.5);
 }
 
 }  // namespace

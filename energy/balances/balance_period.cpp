@@ -220,11 +220,9 @@ TBilanTableStart BilanTableStartOf(int kind, int32_t now, int32_t shifted,
 }
 
 std::string BilanTableNameForNow(int kind, int32_t now) {
-  if (kind == kBilanWeek) {
-    // The calendar year with the ISO week, as the settings change names it.
-    TDateRec d = SecsToDateRec(now);
-    return "W" + Digits(FullYear(d), 4) + Digits(WeekOfYear(now), 2) + "~txt";
-  }
+  // The week is named with its ISO year, as the tables are: with the
+  // calendar year, a change made in the last days of December would miss
+  // the current table and delete week 1 of the year before instead.
   return BilanTableName(kind, now);
 }
 

@@ -130,6 +130,24 @@ TEST(BilanPeriod, SettingsChangeGivesAValidLastTimeOnFirstDaysAndInJanuary) {
   }
 }
 
+TEST(BilanPeriod, ASettingsChangeNamesTodaysTablesForDeletion) {
+  struct Case {
+    int kind;
+    int32_t now;
+    const char* name;
+  } cases[] = {
+      {kBilanDay, T(2024, 3, 1, 10), "D20240301~txt"},
+      // Monday 30/12/2024 lies in ISO week 1 of 2025: its table, never the
+      // closed W202401 of the year before.
+      {kBilanWeek, T(2024, 12, 30, 10), "W202501~txt"},
+      {kBilanWeek, T(2021, 1, 2, 10), "W202053~txt"},
+      {kBilanMonth, T(2024, 3, 1, 10), "M202403~txt"},
+      {kBilanYearDay, T(2024, 3, 1, 10), "YD2024~txt"},
+      {kBilanYearMonth, T(2024, 3, 1, 10), "YM2024~txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BilanTableNameForNow(c.kind, c.now), c.name);
+}
+
 TEST(BilanPeriod, PeriodTextsAndCaptions) {
   SetLanguage(1);
   EXPECT_EQ(BilanPeriodCaption(kBilanDay, T(2023, 9, 14, 8)), "Daily Summary : 14/09/2023");

@@ -7,6 +7,7 @@
 #include "drivers/modbus/drivers_modbus_subsystem.h"
 #include "drivers/snmp/drivers_snmp_subsystem.h"
 #include "drivers/sma/drivers_sma_subsystem.h"
+#include "energy/balances/energy_balances_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
@@ -117,6 +118,7 @@ constinit const TSubsystem* const kTable[] = {
     &kFieldbusKelBusSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
+    &kEnergyBalancesSubsystem,
     &kStationSubsystem,
 };
 

@@ -384,6 +384,9 @@ def entries(E):
         (2601657, "summary-day", "calendar"),
         (2601803, "summary-week", "calendar:red=green"),
         (2601951, "summary-month", "calendar:red=blue"),
+        # The yearly summaries (by day, by month).
+        (2602100, "summary-year-day", "calendar:red=purple"),
+        (2602247, "summary-year-month", "calendar:red=orange"),
         (2611196, "unit-stopped", "warning"),
         (2613713, "attempts", "refresh"),
         (2614294, "running-time", "clock"),

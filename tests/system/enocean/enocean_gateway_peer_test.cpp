@@ -2,12 +2,9 @@
 // gateway simulator at the other end of a pty pair or a TCP connection:
 // teach-in, each class's values, repetitions, and the valve actuator's
 // pairing (base-ID query, answer from base ID + offset).
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/host/host_socket.h"
 #include "kernel/host/linux/pty_pair_for_tests.h"
 #include "meters/enocean/enocean_decode.h"
 #include "meters/enocean/enocean_link.h"
@@ -155,12 +153,11 @@ class EnOceanGatewayPeerTest : public ::testing::TestWithParam<TMode> {
       ASSERT_TRUE(gateway_->WaitFor("port ")) << gateway_->Log();
       const std::string log = gateway_->Log();
       const int port = std::stoi(log.substr(log.find("port ") + 5));
-      fd_ = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_port = htons(static_cast<uint16_t>(port));
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ASSERT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      fd_ = HostSocketOpen(false);
+      ASSERT_GE(fd_, 0);
+      const THostConnect connect = HostSocketConnect(fd_, 0x7F000001, uint16_t(port));
+      ASSERT_NE(connect, THostConnect::kFailed);
+      if (connect == THostConnect::kInProgress) ASSERT_TRUE(WaitForFd(fd_, true, 5000));
     } else {
       fd_ = open(pty_.A().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       ASSERT_GE(fd_, 0);

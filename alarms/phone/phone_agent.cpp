@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "alarms/phone/modem_lines.h"
+#include "alarms/phone/phone_texts.h"
+#include "kernel/lib/dictionary.h"
+#include "web/toolkit/html_buffer.h"
 #include "kernel/host/result_codes.h"
 #include "tree/journal/jrnl_links.h"
 #include "tree/users/user.h"
@@ -51,6 +54,13 @@ uint64_t TNodAgentTARTC::KindSet() const { return uint64_t(1) << (protocol_ & 63
 
 void TNodAgentTARTC::CreateAction(TNodUser& user, TNodPropUserDiffArg& entry, const JrnlEvent&) {
   QueueTeleAction(std::make_unique<TATActionTeleAlarmRTC>(this, &entry, &user));
+}
+
+void TNodAgentTARTC::HtmlSettingsSection(THTMLBuffer& page) {
+  TNodAgentTeleAlarm::HtmlSettingsSection(page);
+  page.WriteSectionRowId(kTextPhoneParameters);
+  page.WritePropInputRowId(kTextPhoneDelayWDExch, kAgentPropDelayWDExch, 6);
+  page.WritePropInputRowId(kTextPhoneNumberRow, kPhoneAgentPropPhoneNumber, 20);
 }
 
 // ---- TATActionTeleAlarmRTC ----------------------------------------------------

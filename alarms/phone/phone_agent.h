@@ -38,6 +38,8 @@ class TNodAgentTARTC : public TNodAgentTeleAlarm {
   // The protocol number as a kind.
   uint64_t KindSet() const override;
   void CreateAction(TNodUser& user, TNodPropUserDiffArg& entry, const JrnlEvent& event) override;
+  // A "Parameters" frame: the settling time and the telephone number.
+  void HtmlSettingsSection(THTMLBuffer& page) override;
 
   const std::string& PhoneNumber() const { return phone_number_; }
   uint8_t ProtocolNumber() const { return protocol_; }

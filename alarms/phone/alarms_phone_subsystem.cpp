@@ -1,0 +1,13 @@
+#include "alarms/phone/alarms_phone_subsystem.h"
+
+#include "alarms/phone/pc_agent.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core"};
+
+void Register() { RegisterPhoneAgents(); }
+
+}  // namespace
+
+constinit const TSubsystem kAlarmsPhoneSubsystem{"alarms_phone", kNeeds, &Register};

@@ -1,12 +1,16 @@
 #include "alarms/phone/alarms_phone_subsystem.h"
 
 #include "alarms/phone/pc_agent.h"
+#include "alarms/phone/remote_reading.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core", "remote_core"};
 
-void Register() { RegisterPhoneAgents(); }
+void Register() {
+  RegisterPhoneAgents();
+  RegisterRemoteReadingAgent();
+}
 
 }  // namespace
 

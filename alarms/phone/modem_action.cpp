@@ -170,7 +170,8 @@ void TATActionTeleAlarmData::Execute() {
 void TATActionTeleAlarmData::Search() {
   DropModem();
   FillCallRequest(request_);
-  if (request_.Phone.empty()) {
+  // No number, or one that is no dial string, is a parameter error.
+  if (!IsDialString(request_.Phone)) {
     Fail(kComErrorParam, {});
     return;
   }

@@ -169,3 +169,31 @@ TEST_F(ModemActionTest, NoNumberFailsWith8WithoutTakingAModem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialString, OnlyDigitsAndDialCharactersReachTheModem) {
+  const struct {
+    const char* text;
+    bool dialled;
+  } cases[] = {
+      {"0140506070", true},  {"+33 140", false},  {"0,,123#*", true},   {"P0140", true},
+      {"T0140W22", true},    {"123;", true},      {"12;3", false},      {"", false},
+      {"0140\rATH", false}, {"0140\nAT", false}, {"0140ATZ", false},  {"1;;", false},
+      {"0123456789012345678901234567890123456789012345678", false},  // 49
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDialString(c.text), c.dialled) << c.text;
+}
+
+TEST_F(ModemActionTest, ANumberThatIsNoDialStringIsNeverDialled) {
+  TNod* a = AddLine(fake.hardware, "ModemA");
+  agent->PropertyNode(kPhoneAgentPropPhoneNumber)->SetText("0140\rATH0");
+  SetAgentLong(kAgentPropMaxTenta, 1);
+  TATActionTeleAlarmRTC* action = Queue();
+  ASSERT_TRUE(RunUntil([&] { return action->State() == kActionError; }));
+  ASSERT_FALSE(agent->failures.empty());
+  EXPECT_EQ(agent->failures.front(), uint8_t(kComErrorParam));
+  EXPECT_TRUE(fake.lines[a].dialled.empty());
+}
+
+}  // namespace

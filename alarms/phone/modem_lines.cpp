@@ -61,6 +61,25 @@ TModemLines* g_lines = nullptr;
 
 }  // namespace
 
+bool IsDialString(std::string_view text) {
+  if (text.empty() || text.size() > kCnxPhoneMax) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') continue;
+    switch (c) {
+      case '*': case '#': case '+': case ',':
+      case 'P': case 'T': case 'W': case 'p': case 't': case 'w':
+        continue;
+      case ';':
+        if (i + 1 == text.size()) continue;
+        return false;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 TModemLines& ModemLines() { return g_lines != nullptr ? *g_lines : NetULines(); }
 
 void SetModemLines(TModemLines* lines) { g_lines = lines; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "kernel/lib/link_params.h"
 
@@ -36,6 +37,13 @@ class TModemLines {
   // Hangs up, with the action's result code as the reason.
   virtual void EndCall(TNod& line, uint8_t code) = 0;
 };
+
+// Whether the text may be dialled: not empty, at most 47 characters of
+// digits and the dial characters * # + , P T W (either case), with one ';'
+// (back to command mode) allowed as the last character. Nothing else may
+// reach the modem's dial command: a line end or a letter there would be
+// read as a command of its own.
+bool IsDialString(std::string_view text);
 
 // The station's lines (the modem networks); never nil.
 TModemLines& ModemLines();

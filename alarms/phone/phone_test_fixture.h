@@ -1,6 +1,5 @@
-// Simulated modem lines for the tests of the telephone dial-out: a test
-// line class, lines that answer or not at once (TFakeLines, put in place of
-// the modem networks), a telephone agent of protocol 2, and the fixture
+// The fixture of the telephone dial-out's tests: the simulated lines
+// (phone_test_lines.h), a telephone agent of protocol 2, and the fixture
 // over the telegestion core's test tree with a hardware and a resource
 // folder for the lines.
 #pragma once
@@ -14,6 +13,7 @@
 
 #include "alarms/core/alarm_test_fixture.h"
 #include "alarms/phone/modem_lines.h"
+#include "alarms/phone/phone_test_lines.h"
 #include "alarms/phone/phone_agent.h"
 #include "kernel/host/result_codes.h"
 #include "tree/groups/node_set.h"
@@ -21,19 +21,6 @@
 namespace phone_test {
 
 using namespace alarm_test;
-
-// A modem line of the tests.
-class TTestModemLine : public TNodVarBoolean {
-  BRIXY_NOD_CLASS(TTestModemLine)
-
- public:
-  static void Describe(TNodDescriptor& d) { NodDescribeEx(d, kVtBoolean, 993, kIconNode, 0); }
-
- protected:
-  TTestModemLine() = default;
-};
-
-inline BRIXY_NOD_CLASS_DEFINE(TTestModemLine, TNodVarBoolean)
 
 class TTestPhoneAgent : public TNodAgentTARTC {
   BRIXY_NOD_CLASS(TTestPhoneAgent)
@@ -68,51 +55,6 @@ class TSetAction : public TATActionTeleAlarmRTC {
 
  private:
   const TNodSet* set_;
-};
-
-// What the far end does with a call.
-enum class Far { kAnswer, kNoAnswer };
-
-// Lines that dial at once: an answering far end connects on the next look.
-class TFakeLines : public TModemLines {
- public:
-  struct Line {
-    bool ready = true;
-    bool connected = false;
-    bool calling = false;
-    Far far = Far::kAnswer;
-    std::vector<std::string> dialled;
-    int ends = 0;
-  };
-  const TNodClass& LineClass() override { return TTestModemLine::StaticClass(); }
-  TNod* HardwareTree() override { return hardware; }
-  TNod* ResourceTree() override { return resources; }
-  bool IsReady(TNod& l) override { return lines[&l].ready && !lines[&l].calling; }
-  bool HasDriver(TNod&) override { return true; }
-  bool HasDataLink(TNod&) override { return true; }
-  void StartCall(TNod& l, const TCnxRequest& request) override {
-    Line& line = lines[&l];
-    line.dialled.push_back(request.Phone);
-    line.calling = true;
-    line.connected = line.far == Far::kAnswer;
-  }
-  bool CallState(TNod& l, uint8_t& status, uint8_t& result) override {
-    const Line& line = lines[&l];
-    status = line.calling && line.far == Far::kAnswer ? 1 : 0;
-    result = line.far == Far::kAnswer ? 0 : 9;
-    return true;
-  }
-  bool IsConnected(TNod& l) override { return lines[&l].connected; }
-  void EndCall(TNod& l, uint8_t) override {
-    Line& line = lines[&l];
-    line.calling = false;
-    line.connected = false;
-    ++line.ends;
-  }
-
-  TNod* hardware = nullptr;
-  TNod* resources = nullptr;
-  std::map<TNod*, Line> lines;
 };
 
 class PhoneFixture : public AlarmFixture {

@@ -25,6 +25,7 @@ class PhonePagesTree : public session_test::SessionFixture {
     RegisterAlarmTestClasses();
     RegisterLinksCoreClasses();
     RegisterPhoneAgents();
+    RegisterRemoteReadingAgent();
     SetJrnlLinks(&links);
     SessionFixture::SetUp();
     root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
@@ -115,6 +116,42 @@ TEST_F(PhonePagesTest, OnlyAnInstallersTokenedPostSetsTheNumbersAndTheProtocol) 
                      WithToken(admin, Field(kPCAgentPropProtocol) + "=3&BP_12=1")),
             200);
   EXPECT_EQ(agent->ProtocolNumber(), 0);
+}
+
+TEST_F(PhonePagesTest, TheRemoteReadingAgentsParametersSpeakBothLanguages) {
+  auto* reader = NodCast<TNodAgentTeleReleve>(folder->NewAgent(TNodAgentTeleReleve::StaticClass()));
+  ASSERT_NE(reader, nullptr);
+  struct Case {
+    uint8_t language;
+    std::vector<std::string_view> captions;
+  } cases[] = {
+      {kLangFrench,
+       {"Param\xE8tres", "Protocole", "Lien d'appel de tous les sites", "Relev\xE9", "Journal",
+        "Etat", "Historique"}},
+      {kLangEnglish,
+       {"Parameters", "Protocol", "Calling link of all sites", "Statement", "Log", "Status",
+        "Historical"}},
+  };
+  for (const Case& c : cases) {
+    SetLanguage(c.language);
+    SCOPED_TRACE(int(c.language));
+    ASSERT_EQ(Get("/Telegestion"), 200);
+    EXPECT_NE(answer.find("value=\"116\""), std::string::npos);
+    ASSERT_EQ(Get(reader->WebPath()), 200);
+    for (std::string_view caption : c.captions) EXPECT_TRUE(Has(caption)) << caption;
+  }
+  const std::string field =
+      QueryEncodeValue(reader->PropertyNode(kRelevePropProtocol)->FullPath());
+  ExpectOnlyTokenedPostChanges(
+      reader->WebPath(), field + "=29&BP_12=1", [&] { return int(reader->ProtocolNumber()); }, 0,
+      29);
+  // Protocol 5 is no choice: stored as 0.
+  ASSERT_EQ(Dispatch(admin, kHttpPost, reader->WebPath(), {},
+                     WithToken(admin, QueryEncodeValue(reader->PropertyNode(kRelevePropProtocol)
+                                                           ->FullPath()) +
+                                          "=5&BP_12=1")),
+            200);
+  EXPECT_EQ(reader->ProtocolNumber(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "kernel/lib/vod_record.h"
 #include "links/core/protocol_registry.h"
 #include "remote/core/tele_site.h"
+#include "tree/values/links.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -34,6 +35,7 @@ const TPropTable<TNodAgentTeleReleve>& TNodAgentTeleReleve::Props() {
   static constexpr P::Row kRows[] = {
       P::Computed({kRelevePropProtocol, kVSmall, kFlags, 0}, &T::ReadProtocol, &T::WriteProtocol)
           .Named("Protocol"),
+      P::Declared({kRelevePropCall, &TNodAliasBoolean::StaticClass, kFlags, 0}).Named("Call"),
       P::Bool({kRelevePropJrnl, kVBool, kFlags, 0}, &T::jrnl_).Named("Jrnl"),
       P::Bool({kRelevePropStatus, kVBool, kFlags, 0}, &T::status_).Named("Status"),
       P::Bool({kRelevePropLine, kVBool, kFlags, 0}, &T::line_).Named("Line"),
@@ -78,6 +80,15 @@ bool TNodAgentTeleReleve::WriteProtocol(TNodAgentTeleReleve& agent, int32_t,
                                         const TVODRecord& rec) {
   agent.protocol_ = CheckProtocolNumber(ValueAsLong(rec), kReleveProtocols);
   return true;
+}
+
+void TNodAgentTeleReleve::Changed(TNod* node) {
+  TNodAgentTelegestion::Changed(node);
+  if (node == nullptr || node == this || node->Parent() != this) return;
+  if (node->PropertyIndex() != kRelevePropCall) return;
+  const bool on = node->AsBoolean();
+  if (on && !call_seen_) CallAll();  // the rising edge only
+  call_seen_ = on;
 }
 
 void TNodAgentTeleReleve::Dispatch() {
@@ -128,6 +139,7 @@ void TNodAgentTeleReleve::HtmlSettingsSection(THTMLBuffer& page) {
     choices += std::to_string(number) + "=" + ProtocolName(number) + "|";
   }
   page.WritePropChoiceRow(Lang(kTextPhoneProtocol), kRelevePropProtocol, choices, 160);
+  page.WritePropLinkedRowId(kTextReleveCallAll, kRelevePropCall, 160);
   page.WriteSectionRowId(kTextReleveStatement);
   page.WriteNodCheckBoxRow(Lang(kTextReleveLog), page.CanEdit, PropertyNode(kRelevePropJrnl));
   page.WriteNodCheckBoxRow(Lang(kTextReleveStatus), page.CanEdit, PropertyNode(kRelevePropStatus));

@@ -30,6 +30,7 @@ class TNodRessIESiteTele;
 
 enum : int32_t {
   kRelevePropProtocol = 11,
+  kRelevePropCall = 12,
   kRelevePropJrnl = 13,
   kRelevePropStatus = 14,
   kRelevePropLine = 15,
@@ -50,6 +51,8 @@ class TNodAgentTeleReleve : public TNodAgentTelegestion {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // Call (12) rising to true: CallAll.
+  void Changed(TNod* node) override;
   void Dispatch() override;
   void HtmlSettingsSection(THTMLBuffer& page) override;
   uint64_t KindSet() const override { return uint64_t(1) << (protocol_ & 63); }
@@ -78,6 +81,7 @@ class TNodAgentTeleReleve : public TNodAgentTelegestion {
   bool line_ = true;
   int8_t nb_modem_dispo_ = 0;
   size_t scan_position_ = 0;
+  bool call_seen_ = false;
   static const TPropTable<TNodAgentTeleReleve>& Props();
 };
 

@@ -174,9 +174,11 @@ TEST_F(RemoteReadingTest, OnlyVidUZVOPAndVidUZPlusAreStoredAsProtocol) {
 }
 
 TEST_F(RemoteReadingTest, CallAllQueuesOneCallPerSiteThatCanBeCalled) {
-  agent->CallAll();
-  agent->CallAll();
+  agent->PropertyNode(kRelevePropCall)->SetBoolean(true);  // rising: every site
   EXPECT_EQ(tele->ActionCount(agent), 1);
+  agent->CallAll();  // a pending call is not queued twice
+  EXPECT_EQ(tele->ActionCount(agent), 1);
+  EXPECT_NE(Call(), nullptr);
   site->PropertyNode(kTeleSitePropPhoneNumber)->SetText("");
   tele->FreeActions(agent, nullptr);
   agent->CallAll();

@@ -7,13 +7,34 @@
 #include <string>
 
 #include "alarms/core/alarm_test_tree.h"
+#include "alarms/phone/message_agent.h"
 #include "alarms/phone/pc_agent.h"
+#include "alarms/phone/phone_texts.h"
 #include "alarms/phone/remote_reading.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/links_registry.h"
 #include "web/pages/page_registry.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
+
+namespace {
+
+// A message agent as the pager agents make one.
+class TTestMessAgent : public TNodATARTCMess {
+  BRIXY_NOD_CLASS(TTestMessAgent)
+
+ public:
+  static void Describe(TNodDescriptor& d) {
+    NodDescribeEx(d, kVtBoolean, 996, kIconNode, kTextPhonePCLabel);
+  }
+
+ protected:
+  TTestMessAgent() = default;
+};
+
+}  // namespace
+
+BRIXY_NOD_CLASS_DEFINE(TTestMessAgent, TNodATARTCMess)
 
 namespace {
 
@@ -26,6 +47,7 @@ class PhonePagesTree : public session_test::SessionFixture {
     RegisterLinksCoreClasses();
     RegisterPhoneAgents();
     RegisterRemoteReadingAgent();
+    RegisterAgentClass(TTestMessAgent::StaticClass());
     SetJrnlLinks(&links);
     SessionFixture::SetUp();
     root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
@@ -152,6 +174,40 @@ TEST_F(PhonePagesTest, TheRemoteReadingAgentsParametersSpeakBothLanguages) {
                                           "=5&BP_12=1")),
             200);
   EXPECT_EQ(reader->ProtocolNumber(), 0);
+}
+
+TEST_F(PhonePagesTest, TheMessageTemplateHasItsDefaultAndItsFormatTab) {
+  struct Case {
+    uint8_t language;
+    std::string made;  // the default of an agent made in that language
+    std::vector<std::string_view> captions;
+  } cases[] = {
+      {kLangFrench, "^2 <<^8>> Ress: ^4 Etat: ^5",
+       {"Format du message", "Corps du message", "Exemple de r\xE9sultat", "Balises disponibles",
+        "Identit\xE9 de la station", "Saut de ligne"}},
+      {kLangEnglish, "^2 <<^8>> Ress: ^4 Status: ^5",
+       {"Message Format", "Core of the message", "Example of result", "Available Tags",
+        "Station identity", "Line feed"}},
+  };
+  for (const Case& c : cases) {
+    SetLanguage(c.language);
+    SCOPED_TRACE(int(c.language));
+    auto* mess = NodCast<TTestMessAgent>(folder->NewAgent(TTestMessAgent::StaticClass()));
+    ASSERT_NE(mess, nullptr);
+    EXPECT_EQ(mess->MessageTemplate(), c.made);
+    ASSERT_EQ(Get(mess->WebPath()), 200);
+    EXPECT_TRUE(Has(Lang(kTextMessFormatTab)));
+    ASSERT_EQ(Get(mess->WebPath() + "-4"), 200);
+    for (std::string_view caption : c.captions) EXPECT_TRUE(Has(caption)) << caption;
+    EXPECT_TRUE(Has("Ress0001")) << "the sample event's source in the example";
+    TNod::Free(mess);
+  }
+  auto* mess = NodCast<TTestMessAgent>(folder->NewAgent(TTestMessAgent::StaticClass()));
+  ExpectOnlyTokenedPostChanges(
+      mess->WebPath() + "-4",
+      QueryEncodeValue(mess->PropertyNode(kMessAgentPropHyperText)->FullPath()) +
+          "=Alarm+%5E4&BP_12=1",
+      [&] { return mess->MessageTemplate(); }, mess->MessageTemplate(), std::string("Alarm ^4"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "alarms/core/alarms_core_subsystem.h"
 #include "alarms/mail/alarms_mail_subsystem.h"
+#include "alarms/phone/alarms_phone_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/iec/drivers_iec_subsystem.h"
 #include "drivers/modbus/drivers_modbus_subsystem.h"
@@ -96,6 +97,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteVidUZSubsystem,
     &kRemoteVOPSubsystem,
     &kAlarmsMailSubsystem,
+    &kAlarmsPhoneSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,

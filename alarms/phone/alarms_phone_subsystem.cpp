@@ -1,0 +1,17 @@
+#include "alarms/phone/alarms_phone_subsystem.h"
+
+#include "alarms/phone/pc_agent.h"
+#include "alarms/phone/remote_reading.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core", "remote_core"};
+
+void Register() {
+  RegisterPhoneAgents();
+  RegisterRemoteReadingAgent();
+}
+
+}  // namespace
+
+constinit const TSubsystem kAlarmsPhoneSubsystem{"alarms_phone", kNeeds, &Register};

@@ -1,6 +1,7 @@
 #include "station/subsystems.h"
 
 #include "alarms/core/alarms_core_subsystem.h"
+#include "alarms/drivers/alarms_drivers_subsystem.h"
 #include "alarms/mail/alarms_mail_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
 #include "drivers/iec/drivers_iec_subsystem.h"
@@ -94,6 +95,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteVidUZSubsystem,
     &kRemoteVOPSubsystem,
     &kAlarmsMailSubsystem,
+    &kAlarmsDriversSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,

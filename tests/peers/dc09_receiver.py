@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """An SIA DC-09 alarm receiver for tests, on 127.0.0.1 over TCP or UDP.
 
-Usage: dc09_receiver.py PORT tcp|udp [ANSWERS]
+Usage: dc09_receiver.py PORT tcp|udp [ANSWERS [SESSIONS]]
 PORT 0 takes a free port. ANSWERS is a comma-separated list, one per frame
 received, used in order (the last one repeats; default "ack"):
   ack      "ACK" with the frame's sequence, receiver, prefix and account
@@ -12,7 +12,8 @@ received, used in order (the last one repeats; default "ack"):
   silent   no answer
 Prints "ready PORT" once listening; then for every frame "F: " and its body,
 "V: ok" or "V: " and what is wrong with it (crc, length, framing), and
-"end" once the station closed its TCP connection, or over UDP once every
+"end" once the station closed its TCP connection (the SESSIONS-th one,
+default 1: each message of the station is a connection of its own), or over UDP once every
 answer listed was used; in any case after 20 s without traffic."""
 import socket
 import sys
@@ -115,9 +116,14 @@ def frames_of(data):
         data = data[cr + 1:]
 
 
-def serve_tcp(srv, answers):
+def serve_tcp(srv, answers, sessions):
     srv.listen(4)
     srv.settimeout(TIMEOUT)
+    for _ in range(sessions):
+        serve_tcp_session(srv, answers)
+
+
+def serve_tcp_session(srv, answers):
     try:
         conn, _ = srv.accept()
     except socket.timeout:
@@ -167,13 +173,14 @@ def main():
     port = int(sys.argv[1])
     mode = sys.argv[2]
     answers = Answers(sys.argv[3] if len(sys.argv) > 3 else "")
+    sessions = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     kind = socket.SOCK_STREAM if mode == "tcp" else socket.SOCK_DGRAM
     with socket.socket(socket.AF_INET, kind) as srv:
         srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         srv.bind(("127.0.0.1", port))
         out("ready %d" % srv.getsockname()[1])
         if mode == "tcp":
-            serve_tcp(srv, answers)
+            serve_tcp(srv, answers, sessions)
         else:
             serve_udp(srv, answers)
     out("end")

@@ -36,14 +36,16 @@ class TcpipAgentTest : public AlarmFixture {
   }
   // A TCP connection node for a path of the agent, enabled or not.
   TNodConnexionTCP* Connect(TNodATTCPIP* agent, uint8_t path, bool enabled) {
-    auto* cnx = static_cast<TNodConnexionTCP*>(root->AddChild(
-        TNodConnexionTCP::StaticClass(), path == 0 ? "Primary" : "Secondary", false));
+    const std::string name = (path == 0 ? "Primary" : "Secondary") + std::to_string(++made);
+    auto* cnx = static_cast<TNodConnexionTCP*>(
+        root->AddChild(TNodConnexionTCP::StaticClass(), name, false));
     if (cnx == nullptr) return nullptr;
     cnx->SetBoolean(enabled);
     agent->ConnexionAlias(path)->SetTargetPath(cnx->FullPath());
     RunMs(20);
     return cnx;
   }
+  int made = 0;
   static void SetParam(TNodUser* user, std::string_view text) {
     Entry(user)->PropertyNode(2)->SetText(text);
   }
@@ -224,6 +226,34 @@ TEST_F(TcpipAgentTest, TcpipAgentLetsAnEventAgeSixtySeconds) {
   EXPECT_EQ(folder->ActionCount(agent), 0);
   ASSERT_TRUE(RunUntil([&] { return folder->ActionCount(agent) == 1; }, 40));
   EXPECT_NE(dynamic_cast<TATActionTCPIP*>(ActionOf(agent, bob)), nullptr);
+}
+
+// Without a network behind them the connections do not start: each
+// attempt fails, and the retry takes the other
+// path; a disabled primary sends the first attempt to the secondary.
+TEST_F(TcpipAgentTest, ActionsAlternatePathsAndSkipADisabledPrimary) {
+  for (bool primary_on : {true, false}) {
+    SCOPED_TRACE(primary_on ? "both enabled" : "primary disabled");
+    auto* agent = NewAgentOf<TNodATTCPIP>(false);
+    ASSERT_NE(agent, nullptr);
+    Connect(agent, 0, primary_on);
+    Connect(agent, 1, true);
+    TNodUser* bob = NewUser(primary_on ? "Bob" : "Eve", agent);
+    ASSERT_NE(bob, nullptr);
+    auto owned = std::make_unique<TATActionTCPIP>(agent, Entry(bob), bob, 0);
+    auto* a = static_cast<TATActionTCPIP*>(QueueTeleAction(std::move(owned)));
+    ASSERT_NE(a, nullptr);
+    a->Execute();
+    EXPECT_EQ(a->Path(), primary_on ? 0 : 1);
+    EXPECT_EQ(a->State(), kActionError);
+    // Shown as 13 while attempts remain (the actions' retry rule).
+    EXPECT_EQ(a->Result(), uint8_t(kComTimeOut));
+    a->Execute();  // the failure prepares the retry
+    ASSERT_EQ(a->State(), kActionWaitRetry);
+    a->Execute();
+    EXPECT_EQ(a->Path(), 1);  // the other path, or the only usable one
+    folder->FreeAction(a);
+  }
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ def answer(kind, body):
 
 
 class Answers:
-    def __init__(self, spec):
-        self.list = spec.split(",") if spec else ["ack"]
+    def __init__(self, text):
+        self.list = text.split(",") if text else ["ack"]
         self.n = 0
 
     def next(self):

@@ -1,6 +1,7 @@
 #include "station/subsystems.h"
 
 #include "alarms/core/alarms_core_subsystem.h"
+#include "alarms/drivers/alarms_drivers_subsystem.h"
 #include "alarms/mail/alarms_mail_subsystem.h"
 #include "alarms/phone/alarms_phone_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
@@ -98,6 +99,7 @@ constinit const TSubsystem* const kTable[] = {
     &kRemoteVOPSubsystem,
     &kAlarmsMailSubsystem,
     &kAlarmsPhoneSubsystem,
+    &kAlarmsDriversSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,

@@ -60,3 +60,9 @@ inline constexpr uint32_t kTextTelePropOldOfEvent = 188653;
 inline constexpr uint32_t kTextTeleModemSetRow = 188701;
 // The agent's run states, "Stop|Start|Run" in English.
 inline constexpr uint32_t kTextTeleRunStates = 188761;
+// The codes a message template may hold and their meaning, in the order
+// ^1 .. ^8, ^R, ^L, ^T, under "Available Tags".
+inline constexpr uint32_t kTextTemplateTags = 108815;
+inline constexpr uint32_t kTextTemplateTagLegend[] = {167101, 167201, 167301, 167401,
+                                                      167501, 167601, 167701, 167801,
+                                                      167901, 168001, 168101};

@@ -453,6 +453,15 @@ std::span<const TNodClass* const> AgentClasses() {
   return AgentClassList();
 }
 
+void WriteTemplateTagLegend(THTMLBuffer& page) {
+  static constexpr std::string_view kCodes[] = {"^1", "^2", "^3", "^4", "^5", "^6",
+                                                "^7", "^8", "^R", "^L", "^T"};
+  static_assert(std::size(kCodes) == std::size(kTextTemplateTagLegend));
+  page.WriteSectionRowId(kTextTemplateTags);
+  for (size_t i = 0; i < std::size(kCodes); ++i)
+    page.WriteTextRow(kCodes[i], Lang(kTextTemplateTagLegend[i]));
+}
+
 void RegisterTelePages() {
   static TTeleUserParts parts;
   RegisterNodePage(TNodFolderTelegestion::StaticClass(), &WriteFolderPage);

@@ -26,5 +26,9 @@ std::span<const TNodClass* const> AgentClasses();
 // queue order, with the abort/delete button when tool is set.
 void WriteActionsGrid(THTMLBuffer& page, const TNod* agent, const TNod* recipient, bool tool);
 
+// The legend of a message template's codes (^1 .. ^8, ^R, ^L, ^T) as rows
+// of the open form table, under its "Available Tags" section row.
+void WriteTemplateTagLegend(THTMLBuffer& page);
+
 // The folder's and agents' pages and the user page's alarm parts.
 void RegisterTelePages();

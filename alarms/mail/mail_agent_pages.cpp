@@ -6,6 +6,7 @@
 // here: it is the station's (System page), write-only there.
 #include <string>
 
+#include "alarms/core/tele_pages.h"
 #include "alarms/mail/mail_agent.h"
 #include "alarms/mail/mail_texts.h"
 #include "kernel/lib/dictionary.h"
@@ -23,9 +24,6 @@ constexpr int32_t kTemplateWidth = 70;
 constexpr uint8_t kCmdSave = 12;
 constexpr uint32_t kTextSave = 424151;  // "Save"
 
-constexpr std::string_view kTagCodes[] = {"^1", "^2", "^3", "^4", "^5", "^6",
-                                          "^7", "^8", "^R", "^L", "^T"};
-static_assert(std::size(kTagCodes) == std::size(kTextMailTagLegend));
 
 // A template's editor and the sample event it gives.
 void TemplateRows(THTMLBuffer& page, uint32_t label, int32_t index, const std::string& tmpl) {
@@ -77,9 +75,7 @@ void TNodAgentTeleAlarmMail::WriteFormatSection(THTMLBuffer& page) {
                            PropertyNode(kMailAgentPropGather));
   TemplateRows(page, kTextMailSubjectRow, kMailAgentPropHyperObject, subject_);
   TemplateRows(page, kTextMailBodyRow, kMailAgentPropHyperText, body_);
-  page.WriteSectionRowId(kTextMailAvailableTags);
-  for (size_t i = 0; i < std::size(kTagCodes); ++i)
-    page.WriteTextRow(kTagCodes[i], Lang(kTextMailTagLegend[i]));
+  WriteTemplateTagLegend(page);
   page.EndTable();
   if (page.CanEdit) {
     page.BeginButtonBar();

@@ -15,12 +15,7 @@ inline constexpr uint32_t kTextMailPropCnx = 307701;
 inline constexpr uint32_t kTextMailPropGather = 307733;
 inline constexpr uint32_t kTextMailPropHyperObject = 307765;
 inline constexpr uint32_t kTextMailPropHyperText = 307797;
-// The legend of the template codes ^1 .. ^8, ^R, ^L, ^T, in that order.
-inline constexpr uint32_t kTextMailTagLegend[] = {307901, 308001, 308101, 308201,
-                                                  308301, 308401, 308501, 308601,
-                                                  308701, 308801, 308901};
 // Captions shared with other pages.
 inline constexpr uint32_t kTextMailConnection = 17819;   // "Connection"
 inline constexpr uint32_t kTextMailFormatTab = 74101;    // "Format"
 inline constexpr uint32_t kTextMailExample = 102865;     // "Example of result"
-inline constexpr uint32_t kTextMailAvailableTags = 108815;  // "Available Tags"

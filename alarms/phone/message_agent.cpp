@@ -1,3 +1,4 @@
+#include "alarms/core/tele_pages.h"
 #include "alarms/phone/message_agent.h"
 
 #include <iterator>
@@ -13,9 +14,6 @@
 BRIXY_NOD_ABSTRACT_CLASS_DEFINE(TNodATARTCMess, TNodAgentTARTC)
 
 namespace {
-constexpr std::string_view kTagCodes[] = {"^1", "^2", "^3", "^4", "^5", "^6",
-                                          "^7", "^8", "^R", "^L", "^T"};
-static_assert(std::size(kTagCodes) == std::size(kTextMessTagLegend));
 constexpr int32_t kLabelWidth = 320;
 constexpr uint8_t kCmdSave = 12;
 constexpr uint32_t kTextSave = 424151;  // "Save"
@@ -79,9 +77,7 @@ void TNodATARTCMess::WriteFormatSection(THTMLBuffer& page) {
   page.WriteSectionRowId(kTextMessFormatFrame);
   page.WritePropInputRowId(kTextMessCoreRow, kMessAgentPropHyperText, kTemplateWidth);
   page.WriteTextRowId(kTextMessExample, JrnlSampleEventText(template_));
-  page.WriteSectionRowId(kTextMessAvailableTags);
-  for (size_t i = 0; i < std::size(kTagCodes); ++i)
-    page.WriteTextRow(kTagCodes[i], Lang(kTextMessTagLegend[i]));
+  WriteTemplateTagLegend(page);
   page.EndTable();
   if (page.CanEdit) {
     page.BeginButtonBar();

@@ -26,9 +26,4 @@ inline constexpr uint32_t kTextReleveCallAll = 166701;      // "Calling link of 
 inline constexpr uint32_t kTextMessFormatTab = 166801;       // "Format"
 inline constexpr uint32_t kTextMessFormatFrame = 166901;     // "Message Format"
 inline constexpr uint32_t kTextMessCoreRow = 167001;         // "Core of the message"
-// The legend of ^1 .. ^8, ^R, ^L, ^T.
-inline constexpr uint32_t kTextMessTagLegend[] = {167101, 167201, 167301, 167401,
-                                                  167501, 167601, 167701, 167801,
-                                                  167901, 168001, 168101};
 inline constexpr uint32_t kTextMessExample = 102865;         // "Example of result"
-inline constexpr uint32_t kTextMessAvailableTags = 108815;   // "Available Tags"

@@ -10,6 +10,7 @@
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "tree/core/node_props.h"
 #include "meters/enocean/enocean_ids.h"
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr size_t kTraceTextMax = 1000;
-constexpr uint8_t kPropFlags = 183;
+constexpr uint8_t kPropFlags = kPropFlagsStored;
 
 TNod* ConnectionProp(TNod* connection, int32_t index) {
   return connection != nullptr ? connection->PropertyNode(index) : nullptr;

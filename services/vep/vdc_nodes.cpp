@@ -1,5 +1,7 @@
 #include "services/vep/vdc_nodes.h"
 
+#include "services/vep/vep_unit_nodes.h"
+
 #include <string>
 
 #include "kernel/host/hard.h"
@@ -33,6 +35,8 @@ void TNodVDC_Server::Action(int action) {
   TNodVarBoolean::Action(action);
   switch (action) {
     case kActCreate:
+      // Units live as resources of the station's unit folder.
+      server_.SetUnitHost(&StationVepUnits());
       // Offered files come from the station's file store.
       server_.SetFileReader([](std::string_view name) -> std::optional<std::string> {
         THard* hard = Hard();

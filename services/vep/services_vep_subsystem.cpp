@@ -1,6 +1,7 @@
 #include "services/vep/services_vep_subsystem.h"
 
 #include "services/vep/vdc_nodes.h"
+#include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_unit_nodes.h"
 
 namespace {
@@ -10,6 +11,7 @@ constexpr std::string_view kNeeds[] = {"web_pages", "services_records"};
 void Register() {
   RegisterVdcNodeClasses();
   RegisterVepUnitNodeClasses();
+  RegisterVepPointNodeClasses();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "services/records/vca_text.h"
+#include "services/vep/vep_point_nodes.h"
+#include "kernel/lib/text_ops.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -423,8 +425,44 @@ void TNodRessVEPUTL::SyncTitle() {
   }
 }
 
+void TNodRessVEPUTL::SyncPoints() {
+  synced_count_ = unit_.CountExchange();
+  synced_points_ = unit_.Points().size();
+  const bool start = State() == kNodRunning || State() == kNodStarting;
+  // Nodes whose point went (or changed kind) go first, so that a new node
+  // may take the name.
+  std::vector<TNod*> gone;
+  for (TNod* n = FirstChild(); n != nullptr; n = n->NextSibling()) {
+    auto* node = NodCast<TNodRessPTS>(n);
+    if (node != nullptr && node->Point() == nullptr) gone.push_back(node);
+  }
+  for (TNod* node : gone) TNod::Free(node);
+  for (const auto& point : unit_.Points()) {
+    TNodRessPTS* node = nullptr;
+    bool taken = false;
+    for (TNod* n = FirstChild(); n != nullptr; n = n->NextSibling()) {
+      if (!StrSameText(n->GetName().View(), point->Name())) continue;
+      node = NodCast<TNodRessPTS>(n);
+      taken = node == nullptr;
+      break;
+    }
+    // A point named like one of the unit's own properties has no node.
+    if (taken) continue;
+    if (node == nullptr) {
+      const TNodClass* cls = PtsNodeClass(point->Kind().Kind);
+      if (cls == nullptr) continue;
+      node = NodCast<TNodRessPTS>(AddChild(*cls, point->Name(), start));
+      if (node == nullptr) continue;
+    }
+    node->Refresh();
+  }
+}
+
 void TNodRessVEPUTL::Cycle() {
   unit_.SetActive(Enabled());
+  if (unit_.CountExchange() != synced_count_ || unit_.Points().size() != synced_points_) {
+    SyncPoints();
+  }
   ShowExchange();
   SyncTitle();
   SetWitnessInput(unit_.WitnessActive(UTCNow()));

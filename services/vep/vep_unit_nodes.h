@@ -95,6 +95,8 @@ class TNodRessVEPUTL : public TNodRess {
   void Index(bool on);
   void ShowExchange();
   void SyncTitle();
+  // The point nodes follow the unit's points: made, freed, refreshed.
+  void SyncPoints();
   static const TPropTable<TNodRessVEPUTL>& Props();
 
   TVepUnit unit_{0};
@@ -107,6 +109,8 @@ class TNodRessVEPUTL : public TNodRess {
   bool send_in_ = false;
   bool cancel_in_ = false;
   std::string shown_start_;
+  uint32_t synced_count_ = 0;
+  size_t synced_points_ = 0;
 };
 
 // The units of the station's unit folder as the VDC server's host; the

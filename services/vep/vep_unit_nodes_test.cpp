@@ -12,6 +12,7 @@
 #include "kernel/lib/vod.h"
 #include "resources/ress_test_fixture.h"
 #include "services/vep/vdc_nodes.h"
+#include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_test_support.h"
 #include "tree/core/node_stream.h"
 
@@ -27,6 +28,7 @@ class VepUnitNodes : public ress_test::RessFixture {
   void SetUp() override {
     RegisterVdcNodeClasses();
     RegisterVepUnitNodeClasses();
+    RegisterVepPointNodeClasses();
     RessFixture::SetUp();
     AddServer();
   }
@@ -48,9 +50,21 @@ class VepUnitNodes : public ress_test::RessFixture {
   static std::string Vid(uint32_t vid, std::string_view data = "SoftName=Unit\tIdentity=Boiler room\t") {
     return Record("ID1", "VID", "20261227120000|", BirthArg(vid), data);
   }
-  static std::string Ptpar(std::string_view name, uint32_t code) {
-    return Record("P", "PTPAR", "", std::string(name) + "|" + std::to_string(code) + "|S1",
-                  "Label\r\r\r\r0\r0\t\t\t-30|50|1|C\t\r");
+  static std::string Ptpar(std::string_view name, uint32_t code,
+                           std::string_view lines = "Label\r\r\r\r0\r0\t\t\t-30|50|1|C\t\r") {
+    return Record("P", "PTPAR", "", std::string(name) + "|" + std::to_string(code) + "|S1", lines);
+  }
+  static std::string Ptval(std::string_view name, std::string_view key, std::string_view line,
+                           std::string_view stamp = "S1") {
+    return Record("V", "PTVAL", "",
+                  std::string(name) + "|" + std::string(stamp) + "|" + std::string(key), line);
+  }
+  // The point node of that name below the unit; nil when none.
+  static TNodRessPTS* PointNode(TNod* unit, std::string_view name) {
+    for (TNod* n = unit->FirstChild(); n != nullptr; n = n->NextSibling()) {
+      if (n->GetName().View() == name) return NodCast<TNodRessPTS>(n);
+    }
+    return nullptr;
   }
 
   TNodRessVEPUTL* Unit(uint32_t vid) {
@@ -198,6 +212,121 @@ TEST_F(VepUnitNodes, AnInactiveUnitTakesNoRecord) {
   Seconds(1);
   Post(Vid(kVid), &reply);
   EXPECT_EQ(reply.rfind("\r<VEP CMD=\"VID\" ID=\"ID1\" ST=\"1|", 0), 0u) << reply;
+}
+
+constexpr uint32_t kCommandable = 1u << 24;
+
+TEST_F(VepUnitNodes, EachPointIsANodeOfItsKindShowingTheUnitsValues) {
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Temp", 2) + Ptpar("Relay", 1 | kCommandable, "Pump\r\r\r\r0\r") +
+                   Ptval("Temp", "", "0\t12,34\t\r") + Ptval("Relay", "", "0\t1\t")));
+  TNodRessVEPUTL* unit = Unit(kVid);
+  ASSERT_NE(unit, nullptr);
+  Seconds(1);
+  struct Case {
+    std::string name;
+    int32_t class_id;
+    std::string title;
+    int32_t prop;
+    std::string value;
+    std::string value_text;
+  } cases[] = {
+      {"Temp", 705, "Label", 41, "12,3", "12,3"},
+      {"Temp", 705, "Label", 44, "50", "12,3"},
+      {"Relay", 704, "Pump", 41, "True", "ON"},
+      {"Relay", 704, "Pump", 44, "OFF", "ON"},
+  };
+  for (const Case& c : cases) {
+    TNodRessPTS* node = PointNode(unit, c.name);
+    ASSERT_NE(node, nullptr) << c.name;
+    EXPECT_EQ(node->ClassID(), c.class_id) << c.name;
+    EXPECT_EQ(node->Title(), c.title) << c.name;
+    EXPECT_TRUE(node->Value()) << c.name;
+    EXPECT_EQ(Text(node, c.prop), c.value) << c.name << " " << c.prop;
+    EXPECT_EQ(node->ValueText(), c.value_text) << c.name;
+  }
+  EXPECT_EQ(Text(PointNode(unit, "Relay"), kPtsPropPTInfo),
+            std::to_string(1 | kCommandable) + "|S1|0|False|");
+  // A PTPAR of another kind replaces the node under the same name.
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Temp", 1, "Now digital\r")));
+  Seconds(1);
+  ASSERT_NE(PointNode(unit, "Temp"), nullptr);
+  EXPECT_EQ(PointNode(unit, "Temp")->ClassID(), 704);
+  // A rebuild invalidates every point: their nodes read false until the
+  // unit describes them again.
+  unit->Unit().RebuildAsked = true;
+  ASSERT_TRUE(Post(Vid(kVid)));
+  Seconds(1);
+  EXPECT_FALSE(PointNode(unit, "Relay")->Value());
+  // A user deletes a node: the unit forgets the point.
+  TNod::Free(PointNode(unit, "Relay"));
+  EXPECT_EQ(unit->Unit().FindPoint("Relay"), nullptr);
+}
+
+TEST_F(VepUnitNodes, ACommandPreparedOnThePointNodeLeavesWithTheNextReply) {
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Relay", 1 | kCommandable, "Pump\r\r\r\r0\r") +
+                   Ptval("Relay", "", "0\t0\t")));
+  TNodRessVEPUTL* unit = Unit(kVid);
+  ASSERT_NE(unit, nullptr);
+  Seconds(1);
+  TNodRessPTS* relay = PointNode(unit, "Relay");
+  ASSERT_NE(relay, nullptr);
+  Set(relay, 43, 1);
+  EXPECT_EQ(Text(relay, kPtsPropCmdPh), "1");
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  relay->PropertyNode(kPtsPropCmdSend)->SetValue(on);
+  EXPECT_EQ(Text(relay, kPtsPropCmdPh), "2");
+  const std::string key = relay->Point()->CmdKey();
+  std::string reply;
+  ASSERT_TRUE(Post(Vid(kVid) + Ptval("Relay", "", "0\t0\t"), &reply));
+  EXPECT_NE(reply.find("ARG=\"" + key + "|\""), std::string::npos) << reply;
+  EXPECT_EQ(Text(relay, kPtsPropCmdPh), "3");
+  ASSERT_TRUE(Post(Vid(kVid) + Ptval("Relay", key, "0\t1\t")));
+  EXPECT_EQ(Text(relay, kPtsPropCmdPh), "4");
+  EXPECT_EQ(Text(relay, 41), "True");
+}
+
+TEST_F(VepUnitNodes, PointsComeBackFromTheStructureFileWithTheirStamp) {
+  ASSERT_TRUE(Post(Vid(kVid) + Ptpar("Temp", 2) + Ptpar("Relay", 1 | kCommandable, "Pump\r\r\r\r0\r") +
+                   Ptval("Temp", "", "0\t12,34\t\r")));
+  Seconds(1);
+  TNodRessPTS* temp = PointNode(Unit(kVid), "Temp");
+  ASSERT_NE(temp, nullptr);
+  SetText(temp, 47, "degC");
+  Set(temp, kPtsPropParLocal, 1);
+
+  TVOD stream(0, 1 << 20);
+  root->SetSaving(true);
+  ASSERT_TRUE(folder->WriteRecords(stream, true));
+  root->SetSaving(false);
+  const std::string saved(stream.View());
+  root.reset();
+  Build();
+  TVOD in(0, 1 << 20);
+  in.AppendStr(saved);
+  root->SetLoading(true);
+  ASSERT_TRUE(folder->LoadFromStream(in));
+  root->SetLoading(false);
+  Seconds(1);
+  AddServer();
+
+  TNodRessVEPUTL* unit = Unit(kVid);
+  ASSERT_NE(unit, nullptr);
+  ASSERT_EQ(unit->Unit().Points().size(), 2u);
+  TSharedPoint* point = unit->Unit().FindPoint("Temp");
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(point->Kind().ClassId, 705);
+  EXPECT_EQ(point->Prop(47), "degC");
+  EXPECT_EQ(point->Number(41), 12.3);
+  EXPECT_TRUE(point->ParLocal());
+  EXPECT_TRUE(unit->Unit().FindPoint("Relay")->Commandable());
+  EXPECT_EQ(PointNode(unit, "Relay")->Title(), "Pump");
+  // The stamp came back: the unit's values are taken without a new
+  // description.
+  std::string reply;
+  ASSERT_TRUE(Post(Vid(kVid) + Ptval("Relay", "", "0\t1\t"), &reply));
+  EXPECT_NE(reply.find("CMD=\"PTVAL\" ID=\"V\" ST=\"1|"), std::string::npos) << reply;
+  EXPECT_EQ(unit->Unit().FindPoint("Relay")->Number(41), 1);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ class TNodRessPTS : public TNodRess {
   // The kind's value text with the status suffix.
   std::string ValueText() override;
 
+  // Pages (vep_point_pages.cpp): the status with the value and the
+  // remote-control rows, whose buttons release or withdraw the command.
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
   // The point kind of the node's class.
   virtual uint16_t KindNumber() const { return 0; }
   // The unit's point of the node's name and kind; nil when the node is not
@@ -50,6 +55,9 @@ class TNodRessPTS : public TNodRess {
 
  private:
   void ApplyPTInfo();
+  // The kind's rows of the status page; whether the command rows show.
+  bool HtmlKindRows(TRessPage& page, TSharedPoint& point);
+  void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
 
   bool send_in_ = false;
   bool cancel_in_ = false;

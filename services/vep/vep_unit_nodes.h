@@ -76,6 +76,13 @@ class TNodRessVEPUTL : public TNodRess {
   // "Déconnecté" while the witness is on, "Connecté" otherwise.
   std::string ValueText() override;
 
+  // Pages (vep_unit_pages.cpp): the status with the unit's description,
+  // the installers' tab with the requests to the unit.
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleToggleAction(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
   TVepUnit& Unit() { return unit_; }
   uint32_t VID() const { return unit_.VID(); }
   // Refused when another unit holds it or the unit is outside a unit

@@ -416,9 +416,11 @@ void TNodRessVEPUTL::ShowExchange() {
 
 void TNodRessVEPUTL::SyncTitle() {
   // The unit names itself in its identification; the resource follows.
+  // A resource an operator made keeps its name as caption until then.
   if (unit_.Title() == shown_title_) return;
   shown_title_ = unit_.Title();
-  if (shown_title_ != Title()) {
+  const bool named = shown_title_ != "UTL [" + SerialToText(unit_.VID()) + "]";
+  if (shown_title_ != Title() && (named || !Title().empty())) {
     TVODRecord rec;
     MakeValueString(rec, std::string_view(shown_title_).substr(0, kRessTitleMax));
     TNodRess::SetProperty(kRessPropTitle, rec);

@@ -56,10 +56,10 @@ void Button(THTMLBuffer& html, uint8_t code, uint32_t caption) {
   html.WriteSubmitButtonStr(code, GetLangText(caption), {}, kButtonWidth, 1);
 }
 
-// A row: its caption, a text and a button (none for code 0).
+// A row: its caption (none for 0), a text and a button (none for code 0).
 void RequestRow(THTMLBuffer& html, uint32_t caption, std::string_view text, uint8_t code,
                 uint32_t button) {
-  html.BeginLabelRow(GetLangText(caption), 0);
+  html.BeginLabelRow(caption == 0 ? std::string_view() : GetLangText(caption), 0);
   if (!text.empty()) {
     html.WriteText(text);
     html.WriteText(" ");
@@ -166,24 +166,24 @@ void TNodRessVEPUTL::HtmlPageSection(TRessPage& page) {
   html.EndLabelRow();
   switch (offer.State()) {
     case kVepTransferIdle:
-      RequestRow(html, kTextUtlFileToSend, {}, may ? kActOffer : 0, kTextUtlSend);
+      RequestRow(html, 0, {}, may ? kActOffer : 0, kTextUtlSend);
       break;
     case kVepTransferAsked:
-      RequestRow(html, kTextUtlFileToSend, offer.Name(), may ? kActOfferClear : 0, kTextCancel);
+      RequestRow(html, 0, offer.Name(), may ? kActOfferClear : 0, kTextCancel);
       break;
     case kVepTransferRunning:
-      RequestRow(html, kTextUtlFileToSend,
+      RequestRow(html, 0,
                  std::string(GetLangText(kTextInProgress)) + " " +
                      Progress(offer.Offset(), offer.Size()) + " " + offer.Name(),
                  may ? kActOfferAbort : 0, kTextCancel);
       break;
     case kVepTransferDone:
-      RequestRow(html, kTextUtlFileToSend,
+      RequestRow(html, 0,
                  std::string(GetLangText(kTextUtlFileSent)) + " " + offer.Name(),
                  may ? kActOfferClear : 0, kTextClear);
       break;
     default:
-      RequestRow(html, kTextUtlFileToSend, GetLangText(kTextErrorWord), may ? kActOfferClear : 0,
+      RequestRow(html, 0, GetLangText(kTextErrorWord), may ? kActOfferClear : 0,
                  kTextClear);
       break;
   }

@@ -30,21 +30,26 @@ const TNodClass& PropClass(TPtsPropType type) {
 
 }  // namespace
 
-#define BRIXY_PTS_DEFINE(Name, KindNo)                                     \
-  BRIXY_NOD_CLASS_DEFINE(Name, TNodRessPTS)                                \
-  void Name::Describe(TNodDescriptor& d) {                                 \
-    const TPtsKind* kind = PtsKind(KindNo);                                \
-    NodDescribeEx(d, kVtBoolean, kind->ClassId, kIconRess, 0);            \
-  }                                                                        \
+// Labels: "Reflet numérique" .. "Reflet zone TOR", one text apart.
+constexpr uint32_t kTextPtsLabel = 267541;
+constexpr uint32_t kTextPtsLabelStep = 96;
+
+#define BRIXY_PTS_DEFINE(Name, KindNo, LabelNo)                                         \
+  BRIXY_NOD_CLASS_DEFINE(Name, TNodRessPTS)                                             \
+  void Name::Describe(TNodDescriptor& d) {                                              \
+    const TPtsKind* kind = PtsKind(KindNo);                                             \
+    NodDescribeEx(d, kVtBoolean, kind->ClassId, kIconRess,                              \
+                  kTextPtsLabel + kTextPtsLabelStep * (LabelNo));                       \
+  }                                                                                     \
   uint16_t Name::KindNumber() const { return KindNo; }
 
-BRIXY_PTS_DEFINE(TNodRessPTS_Digital, kPtsKindDigital)
-BRIXY_PTS_DEFINE(TNodRessPTS_Analog, kPtsKindAnalog)
-BRIXY_PTS_DEFINE(TNodRessPTS_PlanningQ, kPtsKindPlanningQ)
-BRIXY_PTS_DEFINE(TNodRessPTS_ZoneDTFP, kPtsKindZoneFP)
-BRIXY_PTS_DEFINE(TNodRessPTS_Text, kPtsKindText)
-BRIXY_PTS_DEFINE(TNodRessPTS_Etat, kPtsKindEtat)
-BRIXY_PTS_DEFINE(TNodRessPTS_ZoneDTTOR, kPtsKindZoneTOR)
+BRIXY_PTS_DEFINE(TNodRessPTS_Digital, kPtsKindDigital, 0)
+BRIXY_PTS_DEFINE(TNodRessPTS_Analog, kPtsKindAnalog, 1)
+BRIXY_PTS_DEFINE(TNodRessPTS_PlanningQ, kPtsKindPlanningQ, 2)
+BRIXY_PTS_DEFINE(TNodRessPTS_ZoneDTFP, kPtsKindZoneFP, 3)
+BRIXY_PTS_DEFINE(TNodRessPTS_Text, kPtsKindText, 4)
+BRIXY_PTS_DEFINE(TNodRessPTS_Etat, kPtsKindEtat, 5)
+BRIXY_PTS_DEFINE(TNodRessPTS_ZoneDTTOR, kPtsKindZoneTOR, 6)
 
 #undef BRIXY_PTS_DEFINE
 

@@ -30,11 +30,16 @@ function call(...records) {
                       { encoding: "latin1", timeout: 60000 }).split("\n").filter((l) => l);
 }
 
-// Posts the page's form with the button's code, as its script button does.
+// Posts the page's form with the button's code, as its script button does;
+// the post answers with the way back to the page, which the browser then
+// follows: done once a new document with buttons shows.
 async function press(p, code) {
   const b = p.locator(`table[wclass="WBP"] tr[onclick*="'BP_${code}'"]`);
   assertEqual(await b.count(), 1, `button ${code}`);
-  await Promise.all([p.waitForNavigation(), b.click()]);
+  await p.evaluate(() => document.body.setAttribute("data-pressed", "1"));
+  await b.click();
+  await p.locator('body:not([data-pressed]) table[wclass="WBP"]').first().waitFor();
+  await p.waitForLoadState("load");
 }
 
 async function waitForText(p, url, re, what) {

@@ -1,12 +1,18 @@
 #include "services/vep/services_vep_subsystem.h"
 
 #include "services/vep/vdc_nodes.h"
+#include "services/vep/vep_point_nodes.h"
+#include "services/vep/vep_unit_nodes.h"
 
 namespace {
 
 constexpr std::string_view kNeeds[] = {"web_pages", "services_records"};
 
-void Register() { RegisterVdcNodeClasses(); }
+void Register() {
+  RegisterVdcNodeClasses();
+  RegisterVepUnitNodeClasses();
+  RegisterVepPointNodeClasses();
+}
 
 }  // namespace
 

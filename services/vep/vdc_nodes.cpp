@@ -1,11 +1,15 @@
 #include "services/vep/vdc_nodes.h"
 
+#include "services/vep/vep_texts.h"
+#include "services/vep/vep_unit_nodes.h"
+
 #include <string>
 
 #include "kernel/host/hard.h"
 #include "kernel/lib/clock.h"
 #include "tree/core/class_registry.h"
 #include "tree/system/standard_classes.h"
+#include "web/gui/gui_menu.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -14,6 +18,7 @@ TNodVDC_Server* g_server = nullptr;
 
 // A switch change is followed within 100 ms.
 constexpr uint16_t kSwitchDelayMs = 100;
+constexpr uint16_t kMenuId = 768;
 
 }  // namespace
 
@@ -33,6 +38,8 @@ void TNodVDC_Server::Action(int action) {
   TNodVarBoolean::Action(action);
   switch (action) {
     case kActCreate:
+      // Units live as resources of the station's unit folder.
+      server_.SetUnitHost(&StationVepUnits());
       // Offered files come from the station's file store.
       server_.SetFileReader([](std::string_view name) -> std::optional<std::string> {
         THard* hard = Hard();
@@ -45,6 +52,11 @@ void TNodVDC_Server::Action(int action) {
       SetScheduled(true);
       break;
     case kActCycle:
+      // The server's page in the third top menu, once the menu is there.
+      if (menu_id_ == 0) {
+        menu_id_ = RegisterGUIMenuItem(kMenuId, 3, 2, int32_t(kTextVdcServer), this, 0, false,
+                                       nullptr);
+      }
       if (Value() != ready_) {
         if (Value()) {
           Start();

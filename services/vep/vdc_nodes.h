@@ -31,6 +31,7 @@ class TNodVDC_Server : public TNodVarBoolean {
   void Stop();
 
   bool ready_ = false;
+  uint16_t menu_id_ = 0;
   int32_t last_second_ = -1;
   TVdcServer server_;
 };

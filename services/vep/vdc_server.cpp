@@ -21,15 +21,25 @@ void TVdcServer::Second(uint32_t uptime) {
   if (FOn) FSessions.Expire(uptime);
 }
 
+bool TVdcServer::Hosted() const { return FHost != nullptr && FHost->HostsUnits(); }
+
+size_t TVdcServer::UnitCount() const {
+  return FUnits.size() + (Hosted() ? FHost->HostedUnitCount() : 0);
+}
+
 TVepUnit* TVdcServer::FindUnit(uint32_t vid) {
+  if (Hosted()) {
+    if (TVepUnit* unit = FHost->FindHostedUnit(vid)) return unit;
+  }
   const auto it = FUnits.find(vid);
   return it == FUnits.end() ? nullptr : it->second.Unit.get();
 }
 
 TVepUnit* TVdcServer::Add(uint32_t vid, bool by_caller) {
-  if (vid == 0 || vid == 0xFFFFFFFFu || FUnits.contains(vid) || FUnits.size() >= FMaxUnits) {
+  if (vid == 0 || vid == 0xFFFFFFFFu || FindUnit(vid) != nullptr || UnitCount() >= FMaxUnits) {
     return nullptr;
   }
+  if (Hosted()) return FHost->MakeHostedUnit(vid, by_caller);
   Entry& e = FUnits[vid];
   e.Unit = std::make_unique<TVepUnit>(vid);
   e.ByCaller = by_caller;
@@ -40,9 +50,9 @@ TVepUnit* TVdcServer::Add(uint32_t vid, bool by_caller) {
 TVepUnit* TVdcServer::AddUnit(uint32_t vid) { return Add(vid, false); }
 
 bool TVdcServer::RemoveUnit(uint32_t vid) {
+  if (FCurrent != nullptr && FCurrent->VID() == vid) FCurrent = nullptr;
   const auto it = FUnits.find(vid);
-  if (it == FUnits.end()) return false;
-  if (FCurrent == it->second.Unit.get()) FCurrent = nullptr;
+  if (it == FUnits.end()) return Hosted() && FHost->RemoveHostedUnit(vid);
   FUnits.erase(it);
   return true;
 }
@@ -56,6 +66,9 @@ std::vector<TVepUnit*> TVdcServer::UnitsMadeByCallers() const {
             [](const Entry* a, const Entry* b) { return a->Order < b->Order; });
   std::vector<TVepUnit*> units;
   for (const Entry* e : entries) units.push_back(e->Unit.get());
+  if (Hosted()) {
+    for (TVepUnit* unit : FHost->HostedUnitsMadeByCallers()) units.push_back(unit);
+  }
   return units;
 }
 

@@ -17,6 +17,24 @@
 #include "services/vep/vep_front_end.h"
 #include "services/vep/vep_unit.h"
 
+// Where the station keeps its units as resources (the unit folder). While a
+// host hosts units, the server makes and finds units there; units it made
+// before a host was there stay its own and are still found.
+class TVepUnitHost {
+ public:
+  virtual bool HostsUnits() const = 0;
+  virtual TVepUnit* FindHostedUnit(uint32_t vid) = 0;
+  // A new unit resource for the identifier; nil when none can be made.
+  virtual TVepUnit* MakeHostedUnit(uint32_t vid, bool by_caller) = 0;
+  virtual bool RemoveHostedUnit(uint32_t vid) = 0;
+  virtual size_t HostedUnitCount() const = 0;
+  // The units that callers made, in the order they came.
+  virtual std::vector<TVepUnit*> HostedUnitsMadeByCallers() const = 0;
+
+ protected:
+  ~TVepUnitHost() = default;
+};
+
 class TVdcServer : private TVepUnitDirectory {
  public:
   static constexpr size_t kDefaultMaxUnits = 2000;
@@ -28,6 +46,7 @@ class TVdcServer : private TVepUnitDirectory {
   // and the sessions do not expire.
   bool On() const { return FOn; }
   void SetOn(bool on) { FOn = on; }
+  void SetUnitHost(TVepUnitHost* host) { FHost = host; }
   // Where GF reads the files an operator offers.
   void SetFileReader(TVepFileReader read) { FRead = std::move(read); }
 
@@ -41,7 +60,7 @@ class TVdcServer : private TVepUnitDirectory {
   // taken, or the cap is reached.
   TVepUnit* AddUnit(uint32_t vid);
   bool RemoveUnit(uint32_t vid);
-  size_t UnitCount() const { return FUnits.size(); }
+  size_t UnitCount() const;
   // The units that callers made, in the order they came.
   std::vector<TVepUnit*> UnitsMadeByCallers() const;
   TVACSessionTable& Sessions() { return FSessions; }
@@ -53,6 +72,7 @@ class TVdcServer : private TVepUnitDirectory {
     uint64_t Order = 0;
   };
   TVepUnit* Add(uint32_t vid, bool by_caller);
+  bool Hosted() const;
   uint8_t Identify(const TVACSession& session, const VepRecord& request) override;
   uint8_t HandleRecord(const TVACSession& session, const VepRecord& request,
                        VepRecord& reply) override;
@@ -66,4 +86,5 @@ class TVdcServer : private TVepUnitDirectory {
   TVepUnit* FCurrent = nullptr;  // the unit of the request being served
   int32_t FNow = 0;
   TVepFileReader FRead;
+  TVepUnitHost* FHost = nullptr;
 };

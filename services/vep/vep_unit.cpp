@@ -32,6 +32,11 @@ std::string VepPointName(std::string_view text) {
 
 TVepUnit::TVepUnit(uint32_t vid) : FVID(vid), FTitle("UTL [" + SerialToText(vid) + "]") {}
 
+void TVepUnit::SetVID(uint32_t vid) {
+  FVID = vid;
+  FTitle = "UTL [" + SerialToText(vid) + "]";
+}
+
 bool TVepUnit::WitnessActive(int32_t now) const {
   return FWatchDelay != 0 && int64_t(FDateExchange) + FWatchDelay < now;
 }

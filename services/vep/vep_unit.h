@@ -27,6 +27,10 @@ class TVepUnit {
   uint32_t VID() const { return FVID; }
   // "UTL [" + the VID as serial-number text + "]" until the unit names itself.
   const std::string& Title() const { return FTitle; }
+  // A unit resource keeps both in its properties; a new identifier gives
+  // the default title.
+  void SetVID(uint32_t vid);
+  void SetTitle(std::string_view title) { FTitle = std::string(title.substr(0, 255)); }
   bool Active() const { return FActive; }
   void SetActive(bool active) { FActive = active; }
   int32_t DateExchange() const { return FDateExchange; }

@@ -52,6 +52,8 @@ const ENTRIES = [
   [768, "Options", /\/System-5\?/],
   [768, "Explorateur", /\/\?Explore&/],
   [768, "FlashDisk", /\/Net\/FlashDisk-2(\?|$)/],
+  // The VDC server's switch and the units callers made.
+  [768, "Serveur VDC", /\/brix\/VDCServer(\?|$)/],
 ];
 
 // The bar with top menu m selected (reloaded through its cell when needed).

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/host/hard.h"
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/number_text.h"
+#include "resources/ress_folder.h"
+#include "services/vep/vep_unit_nodes.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
 #include "tree/core/root.h"
@@ -143,6 +148,86 @@ TEST(VepSystemOff, NothingIsAnsweredWhileTheServerIsOff) {
                               std::to_string(dir.HttpPort()) + " --vid 105 'PTVAL||T~S~|0\\t1\\t'";
   EXPECT_EQ(Lines(Shell(command + " 2>&1")), std::vector<std::string>{"<no reply>"});
   station.Kill();
+}
+
+// An operator offers a station file on a unit's page; at its next call the
+// unit is told to fetch it and fetches it in chunks. The unit resource and
+// its folder come from the structure file.
+class VepOperatorSystem : public TSharedStationHttpTest<VepOperatorSystem> {
+ public:
+  static constexpr std::string_view kIdentity = "VEP-OPERATOR";
+  static constexpr uint32_t kVid = 201;
+  static bool Prepare(TStationDir& dir) {
+    return EditSavedTree(dir, [](TNodRoot& root) {
+      TNod* server = root.FindByPath(":brix.VDCServer");
+      TNodFolderRessource* ress = TNodFolderRessource::Instance();
+      if (server == nullptr || ress == nullptr || Hard() == nullptr) return false;
+      server->SetBoolean(true);
+      auto* folder = NodCast<TNodRessVEPFolder>(
+          ress->GetOrCreateChild(TNodRessVEPFolder::StaticClass(), nullptr, "VEP"));
+      if (folder == nullptr) return false;
+      auto* unit = NodCast<TNodRessVEPUTL>(
+          folder->AddChild(TNodRessVEPUTL::StaticClass(), "Boiler", true));
+      if (unit == nullptr || !unit->SetVID(kVid)) return false;
+      TBuffer file;
+      file.AppendStr(Offered());
+      return Hard()->FileWrite("Offer.txt", &file);
+    });
+  }
+  static std::string Offered() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(1000 + i) + ".";
+    return text;  // 1,000 bytes
+  }
+
+ protected:
+  static std::vector<std::string> Call(const std::vector<std::string>& records) {
+    std::string command = "timeout 60 python3 " PEERS_DIR "/vep_unit.py --port " +
+                          std::to_string(dir_->HttpPort()) + " --vid " + std::to_string(kVid);
+    for (const std::string& r : records) command += " '" + r + "'";
+    return Lines(Shell(command + " 2>&1"));
+  }
+};
+
+TEST_F(VepOperatorSystem, AFileOfferedByTheOperatorIsFetchedByTheUnit) {
+  // The unit calls; nothing is offered yet.
+  auto lines = Call({});
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].substr(0, 8), "VID 1 | ") << lines[0];
+
+  const std::string prefix = LogIn();
+  ASSERT_FALSE(prefix.empty());
+  const std::string path = prefix + "/brix/RESS/VEP/Boiler-13";
+  const std::string page = Curl(Url(path));
+  const std::string field = Match(page, "name=\"([^\"]*\\.GFileName)\"");
+  ASSERT_FALSE(field.empty()) << page.substr(0, 3000);
+  const std::string token = Token(page);
+  ASSERT_FALSE(token.empty());
+  // Without the token nothing is offered.
+  Curl("-d '" + field + "=Offer.txt&BP_37=' " + Url(path));
+  lines = Call({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 8), "VID 1 | ") << lines[0];
+  // The installer's tokened post offers it.
+  Curl("-d 'VTOK=" + token + "&" + field + "=Offer.txt&BP_37=' " + Url(path));
+  lines = Call({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "VID 1 |GF|Offer.txt| ") << lines[0];
+
+  // The unit fetches it in chunks of 400; past the end it gets 4.
+  lines = Call({"GF|3|Offer.txt~0~400|", "GF|3|Offer.txt~400~400|", "GF|3|Offer.txt~800~400|",
+                "GF|1|Offer.txt~1000~400|"});
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  std::string fetched;
+  for (size_t i = 1; i <= 3; ++i) {
+    const std::string head = "GF 1 Offer.txt|1000|" + std::to_string((i - 1) * 400) + "| ";
+    ASSERT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
+    fetched += lines[i].substr(head.size());
+  }
+  EXPECT_EQ(fetched, Offered());
+  EXPECT_EQ(lines[4].substr(0, 5), "GF 4 ");
+  // The page says the file was sent.
+  EXPECT_NE(Curl(Url(path)).find("Offer.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,313 @@
+#include "services/vep/vep_point_nodes.h"
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "services/vep/vep_unit_nodes.h"
+#include "tree/core/class_registry.h"
+#include "tree/core/root.h"
+#include "tree/values/pins.h"
+#include "tree/values/typed_props.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessPTS, TNodRess)
+
+namespace {
+
+constexpr uint32_t kTextManual = 2753;     // "Manuel"
+
+constexpr std::string_view kBaseNames[] = {"_PTInfo", "_Status", "_CmdPh",
+                                           "_CmdSend", "_CmdCancel", "_ParLocal"};
+
+bool Loading(const TNod& node) { return node.Root() != nullptr && node.Root()->Loading(); }
+
+const TNodClass& PropClass(TPtsPropType type) {
+  switch (type) {
+    case TPtsPropType::Bool: return TNodPropVirtualBoolean::StaticClass();
+    case TPtsPropType::Double: return TNodPropVirtualDouble::StaticClass();
+    case TPtsPropType::Int: return TNodPropVirtualLong::StaticClass();
+    default: return TNodPropVirtualString::StaticClass();
+  }
+}
+
+}  // namespace
+
+// Labels: "Reflet numérique" .. "Reflet zone TOR", one text apart.
+constexpr uint32_t kTextPtsLabel = 267541;
+constexpr uint32_t kTextPtsLabelStep = 96;
+
+#define BRIXY_PTS_DEFINE(Name, KindNo, LabelNo)                                         \
+  BRIXY_NOD_CLASS_DEFINE(Name, TNodRessPTS)                                             \
+  void Name::Describe(TNodDescriptor& d) {                                              \
+    const TPtsKind* kind = PtsKind(KindNo);                                             \
+    NodDescribeEx(d, kVtBoolean, kind->ClassId, kIconRess,                              \
+                  kTextPtsLabel + kTextPtsLabelStep * (LabelNo));                       \
+  }                                                                                     \
+  uint16_t Name::KindNumber() const { return KindNo; }
+
+BRIXY_PTS_DEFINE(TNodRessPTS_Digital, kPtsKindDigital, 0)
+BRIXY_PTS_DEFINE(TNodRessPTS_Analog, kPtsKindAnalog, 1)
+BRIXY_PTS_DEFINE(TNodRessPTS_PlanningQ, kPtsKindPlanningQ, 2)
+BRIXY_PTS_DEFINE(TNodRessPTS_ZoneDTFP, kPtsKindZoneFP, 3)
+BRIXY_PTS_DEFINE(TNodRessPTS_Text, kPtsKindText, 4)
+BRIXY_PTS_DEFINE(TNodRessPTS_Etat, kPtsKindEtat, 5)
+BRIXY_PTS_DEFINE(TNodRessPTS_ZoneDTTOR, kPtsKindZoneTOR, 6)
+
+#undef BRIXY_PTS_DEFINE
+
+const TNodClass* PtsNodeClass(uint16_t kind) {
+  switch (kind) {
+    case kPtsKindDigital: return &TNodRessPTS_Digital::StaticClass();
+    case kPtsKindAnalog: return &TNodRessPTS_Analog::StaticClass();
+    case kPtsKindPlanningQ: return &TNodRessPTS_PlanningQ::StaticClass();
+    case kPtsKindZoneFP: return &TNodRessPTS_ZoneDTFP::StaticClass();
+    case kPtsKindText: return &TNodRessPTS_Text::StaticClass();
+    case kPtsKindEtat: return &TNodRessPTS_Etat::StaticClass();
+    case kPtsKindZoneTOR: return &TNodRessPTS_ZoneDTTOR::StaticClass();
+    default: return nullptr;
+  }
+}
+
+void RegisterVepPointNodeClasses() {
+  for (uint16_t kind : {kPtsKindDigital, kPtsKindAnalog, kPtsKindPlanningQ, kPtsKindZoneFP,
+                        kPtsKindText, kPtsKindEtat, kPtsKindZoneTOR}) {
+    RegisterNodClass(*PtsNodeClass(kind));
+  }
+}
+
+void TNodRessPTS::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, 0, kIconRess, 0);
+}
+
+TNodRessVEPUTL* TNodRessPTS::UnitNode() const { return NodCast<TNodRessVEPUTL>(Parent()); }
+
+TSharedPoint* TNodRessPTS::Point() const {
+  TNodRessVEPUTL* unit = UnitNode();
+  if (unit == nullptr) return nullptr;
+  TSharedPoint* point = unit->Unit().FindPoint(GetName().View());
+  return point != nullptr && point->Kind().Kind == KindNumber() ? point : nullptr;
+}
+
+TNodName TNodRessPTS::PropertyName(int32_t index) const {
+  if (index >= kPtsPropPTInfo && index < kPtsPropFirstKind) {
+    return TNodName(kBaseNames[index - kPtsPropPTInfo]);
+  }
+  if (const TPtsKind* kind = PtsKind(KindNumber())) {
+    if (const TPtsProp* prop = PtsProp(*kind, index)) return TNodName(prop->Name);
+  }
+  return TNodRess::PropertyName(index);
+}
+
+void TNodRessPTS::Action(int action) {
+  // A shared point has no alarm of its own.
+  if (action == kActCreate) SetOptions(kRessOptNoWitness | kRessOptOwnWitness);
+  TNodRess::Action(action);
+  switch (action) {
+    case kActCreate: {
+      // The unit's point of that name, made when the node comes first (from
+      // the structure file or a user).
+      TNodRessVEPUTL* unit = UnitNode();
+      if (unit != nullptr && Point() == nullptr &&
+          unit->Unit().FindPoint(GetName().View()) == nullptr) {
+        unit->Unit().CreatePoint(KindNumber(), GetName().View());
+      }
+      using namespace virtual_prop_classes;
+      DeclareProperty(kPtsPropPTInfo, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
+      NodDeclarePinNamed(this, kPtsPropStatus, TNodPropIOOutVirtualInteger::StaticClass(),
+                         "_Status", true, true, 1);
+      NodDeclarePinNamed(this, kPtsPropCmdPh, TNodPropIOOutVirtualInteger::StaticClass(),
+                         "_CmdPh", true, true, 3);
+      NodDeclarePinNamed(this, kPtsPropCmdSend, TNodPropIOInBoolean::StaticClass(), "_CmdSend",
+                         true, true, 1);
+      NodDeclarePinNamed(this, kPtsPropCmdCancel, TNodPropIOInBoolean::StaticClass(),
+                         "_CmdCancel", true, true, 3);
+      DeclareProperty(kPtsPropParLocal, TNodPropVirtualBoolean::StaticClass(), kPropFlagsStored,
+                      0);
+      if (const TPtsKind* kind = PtsKind(KindNumber())) {
+        for (const TPtsProp& prop : kind->Props) {
+          DeclareProperty(prop.N, PropClass(prop.Type), kPropFlagsStored, 0);
+        }
+      }
+      break;
+    }
+    case kActStart:
+      // Loaded values to send are not a change an operator made.
+      if (TSharedPoint* point = Point(); point != nullptr && Loading(*this)) {
+        point->SetCommandState(kPtsCmdNone);
+      }
+      ApplyPTInfo();
+      Refresh();
+      break;
+    case kActRelease: {
+      // A user's deletion takes the unit's point with it.
+      TNodRessVEPUTL* unit = UnitNode();
+      if (TSharedPoint* point = Point(); point != nullptr && unit != nullptr) {
+        unit->Unit().RemovePoint(point);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TNodRessPTS::ApplyPTInfo() {
+  TSharedPoint* point = Point();
+  const bool commandable = point != nullptr && point->Commandable();
+  NodSwitchPin(this, kPtsPropCmdSend, commandable);
+  NodSwitchPin(this, kPtsPropCmdCancel, commandable);
+}
+
+bool TNodRessPTS::GetProperty(int32_t index, TVODRecord& rec) {
+  if (index < kPtsPropPTInfo) return TNodRess::GetProperty(index, rec);
+  TSharedPoint* point = Point();
+  switch (index) {
+    case kPtsPropPTInfo:
+      MakeValueString(rec, point != nullptr ? point->PTInfoText() : std::string());
+      return true;
+    case kPtsPropStatus:
+      MakeValueLong(rec, point != nullptr ? point->Status() : 0);
+      return true;
+    case kPtsPropCmdPh:
+      MakeValueLong(rec, point != nullptr ? point->CmdState() : 0);
+      return true;
+    case kPtsPropParLocal:
+      MakeValueBoolean(rec, point != nullptr && point->ParLocal());
+      return true;
+    case kPtsPropCmdSend:
+    case kPtsPropCmdCancel:
+      return TNodRess::GetProperty(index, rec);
+    default:
+      break;
+  }
+  const TPtsKind* kind = PtsKind(KindNumber());
+  const TPtsProp* prop = kind != nullptr ? PtsProp(*kind, index) : nullptr;
+  if (prop == nullptr) return TNodRess::GetProperty(index, rec);
+  switch (prop->Type) {
+    case TPtsPropType::Bool:
+      MakeValueBoolean(rec, point != nullptr && point->Number(index) != 0);
+      break;
+    case TPtsPropType::Double:
+      MakeValueDouble(rec, point != nullptr ? point->Number(index) : 0);
+      break;
+    case TPtsPropType::Int:
+      MakeValueLong(rec, point != nullptr ? int32_t(point->Number(index)) : 0);
+      break;
+    default:
+      MakeValueString(rec, point != nullptr ? point->Prop(index) : std::string());
+      break;
+  }
+  return true;
+}
+
+bool TNodRessPTS::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (index < kPtsPropPTInfo) return TNodRess::SetProperty(index, rec);
+  TSharedPoint* point = Point();
+  switch (index) {
+    case kPtsPropPTInfo: {
+      if (point == nullptr) return false;
+      const std::string before = point->PTInfoText();
+      point->SetPTInfoText(ValueAsText(rec));
+      if (point->PTInfoText() != before) {
+        ApplyPTInfo();
+        NotifyChildChange(index);
+      }
+      return true;
+    }
+    case kPtsPropStatus:
+      if (point == nullptr) return false;
+      point->SetStatus(ValueAsLong(rec));
+      NotifyChildChange(index);
+      return true;
+    case kPtsPropCmdPh:
+      return false;
+    case kPtsPropParLocal: {
+      if (point == nullptr) return false;
+      const bool local = ValueAsBoolean(rec);
+      if (local != point->ParLocal()) {
+        point->SetParLocal(local);
+        NotifyChildChange(index);
+      }
+      return true;
+    }
+    case kPtsPropCmdSend:
+    case kPtsPropCmdCancel:
+      return TNodRess::SetProperty(index, rec);
+    default:
+      break;
+  }
+  const TPtsKind* kind = PtsKind(KindNumber());
+  if (kind == nullptr || PtsProp(*kind, index) == nullptr) return TNodRess::SetProperty(index, rec);
+  if (point == nullptr) return false;
+  const uint8_t state = point->CmdState();
+  const std::string before = point->Prop(index);
+  point->SetProp(index, ValueAsText(rec));
+  if (point->Prop(index) != before) NotifyChildChange(index);
+  if (point->CmdState() != state) NotifyChildChange(kPtsPropCmdPh);
+  return true;
+}
+
+void TNodRessPTS::Changed(TNod* node) {
+  const int32_t index = node == this ? 0 : node->Parent() == this ? node->PropertyIndex() : -1;
+  TSharedPoint* point = Point();
+  if (index == 0 && point != nullptr) {
+    // The node's value is the point's validity and its switch.
+    point->SetValid(Enabled());
+    point->SetActive(Enabled());
+  } else if (index == kRessPropTitle) {
+    shown_title_ = Title();
+  } else if ((index == kPtsPropCmdSend || index == kPtsPropCmdCancel) && point != nullptr) {
+    auto* pin = NodCast<TNodPropIOInBoolean>(node);
+    const bool value = pin != nullptr && pin->Value();
+    bool& last = index == kPtsPropCmdSend ? send_in_ : cancel_in_;
+    const bool rose = value && !last;
+    last = value;
+    if (rose && !Loading(*this)) {
+      if (index == kPtsPropCmdSend) {
+        point->RequestSend();
+      } else {
+        point->RequestCancel();
+      }
+      NotifyChildChange(kPtsPropCmdPh);
+    }
+  }
+  TNodRess::Changed(node);
+}
+
+void TNodRessPTS::Refresh() {
+  TSharedPoint* point = Point();
+  if (point == nullptr) return;
+  if (Enabled() != point->Valid()) SetBoolean(point->Valid());
+  // The unit's label, unless an operator keeps the labels here.
+  if (!point->Title().empty() && point->Title() != shown_title_ && !point->ParLocal()) {
+    shown_title_ = point->Title();
+    TVODRecord rec;
+    MakeValueString(rec, std::string_view(shown_title_).substr(0, kRessTitleMax));
+    TNodRess::SetProperty(kRessPropTitle, rec);
+  }
+  NotifyChildChange(kPtsPropStatus);
+  NotifyChildChange(kPtsPropCmdPh);
+  if (const TPtsKind* kind = PtsKind(KindNumber())) {
+    for (const TPtsProp& prop : kind->Props) NotifyChildChange(prop.N);
+  }
+}
+
+std::string TNodRessPTS::ValueText() {
+  TSharedPoint* point = Point();
+  std::string text = point == nullptr ? std::string(kRessNoValueText) : std::string();
+  if (point != nullptr) {
+    const TPtsKind& kind = point->Kind();
+    // The value: the first property of the kind that the unit fills.
+    if (kind.Kind == kPtsKindDigital) {
+      text = point->Prop(point->Number(41) != 0 ? 45 : 44);
+    } else if (!kind.Props.empty()) {
+      text = point->Prop(kind.Props.front().N);
+    }
+    switch (PtsStatusClass(point->Status())) {
+      case 2: text += " (" + std::string(GetLangText(kTextManual)) + ")"; break;
+      case 3:
+        text += " (" + std::string(GetLangText(kTextError)) + ":" + IntToText(point->Status()) + ")";
+        break;
+      default: break;
+    }
+  }
+  return text;
+}

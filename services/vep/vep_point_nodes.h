@@ -1,0 +1,91 @@
+// Shared points as resources: one child of a unit resource per point of the
+// unit, of the class of the point's kind (704..710). The node shows and
+// sets the point that the unit keeps under the node's name (the one copy of
+// its state); the unit makes and frees the nodes as its points come and go,
+// and a node loaded from the structure file gives the unit its point back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "resources/ress_base.h"
+#include "services/vep/shared_point.h"
+
+class TNodRessVEPUTL;
+
+enum : int32_t {
+  kPtsPropPTInfo = 35,
+  kPtsPropStatus = 36,
+  kPtsPropCmdPh = 37,
+  kPtsPropCmdSend = 38,
+  kPtsPropCmdCancel = 39,
+  kPtsPropParLocal = 40,
+  kPtsPropFirstKind = 41,
+};
+
+class TNodRessPTS : public TNodRess {
+  BRIXY_NOD_CLASS(TNodRessPTS)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Changed(TNod* node) override;
+  // The kind's value text with the status suffix.
+  std::string ValueText() override;
+
+  // Pages (vep_point_pages.cpp): the status with the value and the
+  // remote-control rows, whose buttons release or withdraw the command.
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
+  // The point kind of the node's class.
+  virtual uint16_t KindNumber() const { return 0; }
+  // The unit's point of the node's name and kind; nil when the node is not
+  // (or no longer) a point of a unit.
+  TSharedPoint* Point() const;
+  TNodRessVEPUTL* UnitNode() const;
+  // Follows the point after an exchange: value, title and the pins.
+  void Refresh();
+
+ protected:
+  TNodRessPTS() = default;
+
+ private:
+  void ApplyPTInfo();
+  // The kind's rows of the status page; whether the command rows show.
+  bool HtmlKindRows(TRessPage& page, TSharedPoint& point);
+  void HtmlCommandRow(TRessPage& page, TSharedPoint& point, bool shown);
+
+  bool send_in_ = false;
+  bool cancel_in_ = false;
+  std::string shown_title_;
+};
+
+#define BRIXY_PTS_CLASS(Name)                                  \
+  class Name : public TNodRessPTS {                            \
+    BRIXY_NOD_CLASS(Name)                                      \
+                                                               \
+   public:                                                     \
+    static void Describe(TNodDescriptor& d);                   \
+    uint16_t KindNumber() const override;                      \
+                                                               \
+   protected:                                                  \
+    Name() = default;                                          \
+  };
+
+BRIXY_PTS_CLASS(TNodRessPTS_Digital)
+BRIXY_PTS_CLASS(TNodRessPTS_Analog)
+BRIXY_PTS_CLASS(TNodRessPTS_PlanningQ)
+BRIXY_PTS_CLASS(TNodRessPTS_ZoneDTFP)
+BRIXY_PTS_CLASS(TNodRessPTS_Text)
+BRIXY_PTS_CLASS(TNodRessPTS_Etat)
+BRIXY_PTS_CLASS(TNodRessPTS_ZoneDTTOR)
+
+#undef BRIXY_PTS_CLASS
+
+// The node class of a point kind; nil for a kind without one.
+const TNodClass* PtsNodeClass(uint16_t kind);
+void RegisterVepPointNodeClasses();

@@ -1,0 +1,224 @@
+// The pages of a remote unit: its status (the last exchange and what the
+// unit says of its software) and, for installers, the "Parameters" tab with
+// its identifier, its watch delay and the requests told to the unit at its
+// next exchange: wink, parameter save, rebuild, parameter upload, file
+// offer. Every request is taken only from an installer's tokened post.
+#include <string>
+
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "services/records/vca_text.h"
+#include "services/vep/vep_point_nodes.h"
+#include "services/vep/vep_texts.h"
+#include "services/vep/vep_unit_nodes.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int32_t kSecStatus = 10;
+constexpr int32_t kSecParameters = 13;
+constexpr int32_t kButtonWidth = 120;
+constexpr std::string_view kWinkField = "VEPWINK";
+
+enum : uint8_t {
+  kActRebuild = 33,
+  kActFetch = 34,
+  kActFetchClear = 35,
+  kActFetchAbort = 36,
+  kActOffer = 37,
+  kActOfferClear = 38,
+  kActOfferAbort = 39,
+  kActSavePar = 40,
+};
+
+std::string LocalDate(int32_t utc) { return utc == 0 ? "---" : FormatSecs(UTCToLocal(utc), 0); }
+
+std::string CompactDate(const std::string& compact) {
+  const int32_t t = CompactTextToTime(compact);
+  return t == 0 ? "---" : FormatSecs(t, 0);
+}
+
+// "+01:00" from seconds east of Greenwich.
+std::string GMTOffsetText(int32_t seconds) {
+  const int32_t a = seconds < 0 ? -seconds : seconds;
+  return std::string(seconds < 0 ? "-" : "+") + IntToText(a / 3600) + ":" +
+         IntToTextPadded((a / 60) % 60, 2);
+}
+
+// "12 / 1 000 Ko": the progress of a transfer.
+std::string Progress(uint32_t done, uint32_t total) {
+  return IntToTextGrouped(int32_t(done / 1024)) + " / " + IntToTextGrouped(int32_t(total / 1024)) +
+         " " + std::string(GetLangText(kTextKb));
+}
+
+void Button(THTMLBuffer& html, uint8_t code, uint32_t caption) {
+  html.WriteSubmitButtonStr(code, GetLangText(caption), {}, kButtonWidth, 1);
+}
+
+// A row: its caption (none for 0), a text and a button (none for code 0).
+void RequestRow(THTMLBuffer& html, uint32_t caption, std::string_view text, uint8_t code,
+                uint32_t button) {
+  html.BeginLabelRow(caption == 0 ? std::string_view() : GetLangText(caption), 0);
+  if (!text.empty()) {
+    html.WriteText(text);
+    html.WriteText(" ");
+  }
+  if (code != 0) Button(html, code, button);
+  html.EndLabelRow();
+}
+
+// What the first enabled zone point is: the pack of the unit.
+std::string PackType(TNodRessVEPUTL& unit) {
+  for (TNod* n = unit.FirstChild(); n != nullptr; n = n->NextSibling()) {
+    auto* point = NodCast<TNodRessPTS>(n);
+    if (point == nullptr || !point->Enabled()) continue;
+    if (point->KindNumber() == kPtsKindZoneFP) return std::string(GetLangText(kTextUtlPilotWire));
+    if (point->KindNumber() == kPtsKindZoneTOR) return std::string(GetLangText(kTextUtlOnOff));
+  }
+  return "---";
+}
+
+bool MayRequest(TRessPage& page) { return page.Installer() && page.Editable(); }
+
+}  // namespace
+
+void TNodRessVEPUTL::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.Installer()) page.Html.WriteTabId(kTextVepParametersTab, this, kSecParameters, 0, {});
+}
+
+void TNodRessVEPUTL::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (page.Section() == kSecStatus) {
+    const TSoftHeader& h = unit_.Header();
+    const auto text = [&](TSoftKey key) {
+      return h.Values[key].empty() ? std::string("---") : h.Values[key];
+    };
+    html.WriteTextRowId(kTextUtlLastExchange, LocalDate(unit_.DateExchange()));
+    html.WriteTextRowId(kTextUtlExchangeCount, IntToText(int32_t(unit_.CountExchange())));
+    html.WriteRuleRow();
+    html.WriteTextRowId(kTextUtlSoftName, text(kSoftName));
+    html.WriteTextRowId(kTextUtlSoftVersion, text(kSoftVersion));
+    html.WriteTextRowId(kTextUtlSoftDate, CompactDate(h.Values[kSoftDate]));
+    html.WriteTextRowId(kTextUtlPackType, PackType(*this));
+    html.WriteTextRowId(kTextUtlURL, text(kSoftURL));
+    html.WriteTextRowId(kTextUtlGMTOffset, GMTOffsetText(h.Int(kSoftGMTOffset)));
+    html.WriteTextRowId(kTextUtlWinSum, GetLangText(h.Int(kSoftWinSum) != 0 ? kTextYes : kTextNo));
+    html.WriteTextRowId(kTextUtlNextCall, CompactDate(h.Values[kSoftNextCall]));
+    html.WriteTextRowId(kTextUtlStartDate, CompactDate(h.Values[kSoftStartDate]));
+    return;
+  }
+  if (page.Section() != kSecParameters || !page.Installer()) return;
+  const bool may = MayRequest(page);
+  html.BeginLabelRow(GetLangText(kTextUtlVID), 0);
+  html.WriteNodValue(PropertyNode(kUtlPropVID), may, 12);
+  html.EndLabelRow();
+  html.BeginLabelRow(GetLangText(kTextUtlWDDelay), 0);
+  html.WriteNodValue(PropertyNode(kUtlPropWDDelay), may, 8);
+  html.EndLabelRow();
+  html.BeginLabelRow({}, 0);
+  html.WriteCheckBox(kWinkField, GetLangText(kTextUtlWink), may, unit_.Wink);
+  html.EndLabelRow();
+  if (unit_.SaveParAsked) {
+    RequestRow(html, kTextUtlSavePar, GetLangText(kTextUtlWaitingSend), 0, 0);
+  } else {
+    RequestRow(html, kTextUtlSavePar, {}, may ? kActSavePar : 0, kTextUtlAsk);
+  }
+  if (unit_.RebuildAsked) {
+    RequestRow(html, kTextUtlRebuild, GetLangText(kTextUtlWaitingRebuild), 0, 0);
+  } else {
+    RequestRow(html, kTextUtlRebuild, {}, may ? kActRebuild : 0, kTextUtlAsk);
+  }
+  html.WriteRuleRow();
+
+  const TVepParamUpload& up = unit_.Upload;
+  switch (up.State()) {
+    case kVepTransferIdle:
+      RequestRow(html, kTextUtlFetchPar, {}, may ? kActFetch : 0, kTextUtlFetch);
+      break;
+    case kVepTransferAsked:
+      RequestRow(html, kTextUtlFetchPar, {}, may ? kActFetchClear : 0, kTextCancel);
+      break;
+    case kVepTransferRunning:
+      RequestRow(html, kTextUtlFetchPar,
+                 std::string(GetLangText(kTextInProgress)) + " " +
+                     Progress(uint32_t(up.Received().size()), up.Total()) + " " + up.Name(),
+                 may ? kActFetchAbort : 0, kTextCancel);
+      break;
+    case kVepTransferDone:
+      RequestRow(html, kTextUtlFetchPar,
+                 std::string(GetLangText(kTextUtlParFetched)) + " " + up.Name(),
+                 may ? kActFetchClear : 0, kTextClear);
+      break;
+    default:
+      RequestRow(html, kTextUtlFetchPar, GetLangText(kTextErrorWord), may ? kActFetchClear : 0,
+                 kTextClear);
+      break;
+  }
+
+  const TVepFileOffer& offer = unit_.Offer;
+  const bool choosing = offer.State() == kVepTransferIdle || offer.State() == kVepTransferDone;
+  html.BeginLabelRow(GetLangText(kTextUtlFileToSend), 0);
+  html.WriteNodValue(PropertyNode(kUtlPropGFileName), may && choosing, 30);
+  html.EndLabelRow();
+  switch (offer.State()) {
+    case kVepTransferIdle:
+      RequestRow(html, 0, {}, may ? kActOffer : 0, kTextUtlSend);
+      break;
+    case kVepTransferAsked:
+      RequestRow(html, 0, offer.Name(), may ? kActOfferClear : 0, kTextCancel);
+      break;
+    case kVepTransferRunning:
+      RequestRow(html, 0,
+                 std::string(GetLangText(kTextInProgress)) + " " +
+                     Progress(offer.Offset(), offer.Size()) + " " + offer.Name(),
+                 may ? kActOfferAbort : 0, kTextCancel);
+      break;
+    case kVepTransferDone:
+      RequestRow(html, 0,
+                 std::string(GetLangText(kTextUtlFileSent)) + " " + offer.Name(),
+                 may ? kActOfferClear : 0, kTextClear);
+      break;
+    default:
+      RequestRow(html, 0, GetLangText(kTextErrorWord), may ? kActOfferClear : 0,
+                 kTextClear);
+      break;
+  }
+}
+
+bool TNodRessVEPUTL::HandleToggleAction(TRessPage& page) {
+  // The wink box posts "1" or "0" with every post of the tab.
+  THTMLBuffer& html = page.Html;
+  std::string value;
+  if (page.Section() == kSecParameters && MayRequest(page) && html.Method == kHttpPost &&
+      html.IsPosted(kWinkField, value, 8) && page.Tokened()) {
+    unit_.Wink = value == "1";
+  }
+  return TNodRess::HandleToggleAction(page);
+}
+
+bool TNodRessVEPUTL::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (argument != kSecParameters || code < kActRebuild || code > kActSavePar) {
+    return TNodRess::HandleFormAction(page, argument, code);
+  }
+  if (!MayRequest(page) || !page.Tokened()) return TNodRess::HandleFormAction(page, argument, code);
+  switch (code) {
+    case kActRebuild: unit_.RebuildAsked = true; break;
+    case kActFetch: unit_.Upload.Ask(); break;
+    case kActFetchClear: unit_.Upload.Clear(); break;
+    case kActFetchAbort: unit_.Upload.Abort(); break;
+    case kActOffer: unit_.Offer.Offer(); break;
+    case kActOfferClear:
+      unit_.Offer.Clear();
+      NotifyChildChange(kUtlPropGFileName);
+      break;
+    case kActOfferAbort: unit_.Offer.Abort(); break;
+    case kActSavePar: unit_.SaveParAsked = true; break;
+    default: break;
+  }
+  page.Html.WriteRedirect(page.Html.FormNode != nullptr ? page.Html.FormNode : this, argument, {});
+  return true;
+}

@@ -1,0 +1,124 @@
+// A remote unit's pages in a real browser, with the remote unit of
+// tests/peers calling the station: the installer switches the VDC server on
+// from its page and gives the unit resource its identifier, the unit
+// publishes a commandable digital point, the unit's page lists it, and a
+// command prepared on the point's page (value chosen, "Envoyer") reaches
+// the unit with its next exchange, which confirms it. Started by
+// browser_station_runner with the unit folder "VEP" (class 172) holding the
+// unit "Boiler" (class 173).
+"use strict";
+
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot } =
+  require("./lib/harness");
+
+const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
+const BASE = `http://127.0.0.1:${PORT}`;
+const PEER = path.join(__dirname, "..", "peers", "vep_unit.py");
+const VID = 0x00a1b2c3;
+// The identifier as the pages write it: low word, "-", high word.
+const VID_TEXT = `${String(VID & 0xffff).padStart(5, "0")}-${String(VID >>> 16).padStart(5, "0")}`;
+const UNIT = "/brix/RESS/VEP/Boiler";
+const COMMANDABLE_DIGITAL = String(1 + (1 << 24));
+
+const bodyText = async (p) => (await p.locator("body").innerText()).replace(/\u00a0/g, " ");
+
+// One exchange of the unit: its reply records, one line each.
+function call(...records) {
+  return execFileSync("python3", [PEER, "--port", String(PORT), "--vid", String(VID), ...records],
+                      { encoding: "latin1", timeout: 60000 }).split("\n").filter((l) => l);
+}
+
+// Posts the page's form with the button's code, as its script button does;
+// the post answers with the way back to the page, which the browser then
+// follows: done once a new document with buttons shows.
+async function press(p, code) {
+  const b = p.locator(`table[wclass="WBP"] tr[onclick*="'BP_${code}'"]`);
+  assertEqual(await b.count(), 1, `button ${code}`);
+  await p.evaluate(() => document.body.setAttribute("data-pressed", "1"));
+  await b.click();
+  await p.locator('body:not([data-pressed]) table[wclass="WBP"]').first().waitFor();
+  await p.waitForLoadState("load");
+}
+
+async function waitForText(p, url, re, what) {
+  for (let i = 0; i < 50; i++) {
+    await p.goto(url);
+    if (re.test(await bodyText(p))) return;
+    await p.waitForTimeout(200);
+  }
+  throw new Error(`${what}: ${await bodyText(p)}`);
+}
+
+const tests = [
+  ["the installer switches the server on and names the unit", async (s) => {
+    const p = s.page;
+    s.prefix = await logIn(p, BASE, "Admin", ".");
+    await p.goto(`${BASE}${s.prefix}/brix/VDCServer`);
+    // The switch: a box whose hidden twin posts "0" while it is not ticked.
+    const box = p.locator('input[type="checkbox"][name=":brix.VDCServer"][value="1"]');
+    assertEqual(await box.count(), 1, "the server's switch");
+    await box.check();
+    await press(p, 2);
+    const unitUrl = `${BASE}${s.prefix}${UNIT}-13`;
+    await p.goto(unitUrl);
+    await p.fill(`input[name=":brix.RESS.VEP.Boiler.VID"]`, VID_TEXT);
+    await Promise.all([p.waitForNavigation(), p.press(`input[name=":brix.RESS.VEP.Boiler.VID"]`, "Enter")]);
+    await p.goto(unitUrl);
+    assertEqual(await p.locator(`input[name=":brix.RESS.VEP.Boiler.VID"]`).inputValue(), VID_TEXT,
+                "the unit's identifier");
+    await shot(p, "vep_unit_parameters.png");
+  }],
+
+  ["the unit calls and its page lists its shared point", async (s) => {
+    const p = s.page;
+    const lines = call(`PTPAR||Relay~${COMMANDABLE_DIGITAL}~S1|Pump\\r\\r\\r\\r0\\r`,
+                       "PTVAL||Relay~S1~|0\\t0\\t");
+    assert(/^VID 1 /.test(lines[0]), `the identification: ${lines}`);
+    assert(/^PTPAR 1 /.test(lines[1]) && /^PTVAL 1 /.test(lines[2]), `the point: ${lines}`);
+    await waitForText(p, `${BASE}${s.prefix}${UNIT}-10`, /vep_unit/, "the unit's software");
+    const body = await bodyText(p);
+    for (const caption of ["Date locale du dernier échange", "Nombre d'échanges",
+                           "Nom du logiciel"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    await shot(p, "vep_unit_status.png");
+    await waitForText(p, `${BASE}${s.prefix}${UNIT}-7`, /Relay|Pump/, "the unit's points");
+    await shot(p, "vep_unit_points.png");
+  }],
+
+  ["a command prepared on the digital point reaches the unit", async (s) => {
+    const p = s.page;
+    const pointUrl = `${BASE}${s.prefix}${UNIT}/Relay-10`;
+    await p.goto(pointUrl);
+    let body = await bodyText(p);
+    for (const caption of ["Télécommande", "Valeur à envoyer", "Statut", "Aucune"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    const select = p.locator('select[name=":brix.RESS.VEP.Boiler.Relay._ValueCmd"]');
+    assertEqual(await select.count(), 1, "the value to send");
+    await select.selectOption("1");
+    await press(p, 38);
+    await p.goto(pointUrl);
+    body = await bodyText(p);
+    assert(body.includes("En attente d'émission"), `the command waits: ${body}`);
+    await shot(p, "vep_point_waiting.png");
+
+    const lines = call("PTVAL||Relay~S1~|0\\t0\\t");
+    const reply = lines.find((l) => l.startsWith("PTVAL "));
+    const m = /^PTVAL 1 (\S+)\| (.*)$/.exec(reply || "");
+    assert(m, `the command in the reply: ${lines}`);
+    assert(m[2].includes("1\\t"), `the value sent: ${m[2]}`);
+    await p.goto(pointUrl);
+    assert((await bodyText(p)).includes("Envoyée"), "the command was sent");
+
+    call(`PTVAL||Relay~S1~${m[1]}|0\\t1\\t`);
+    await p.goto(pointUrl);
+    body = await bodyText(p);
+    assert(body.includes("Confirmée"), `the unit confirmed it: ${body}`);
+    await shot(p, "vep_point_confirmed.png");
+  }],
+];
+
+run("vep unit pages", () => stationPage(PORT), tests, closeBrowser);

@@ -247,7 +247,9 @@ std::vector<uint8_t> EnOceanEsp3Answer(std::span<const uint8_t, 5> typeAndData, 
 std::vector<uint8_t> EnOceanEsp2Answer(std::span<const uint8_t, 5> typeAndData, uint32_t senderId,
                                        bool serial, uint8_t addressByte) {
   std::vector<uint8_t> out{0xA5, 0x5A, 0x6B};
-  out.insert(out.end(), typeAndData.begin(), typeAndData.end());
+  // Byte by byte: gcc's optimised build takes a range insert into this
+  // three-byte vector for a copy out of bounds.
+  for (const uint8_t b : typeAndData) out.push_back(b);
   AppendBigEndian32(out, senderId);
   out.push_back(0x00);
   out.push_back(EnOceanESP2Checksum(true, out));

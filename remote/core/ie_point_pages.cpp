@@ -120,7 +120,7 @@ void TNodRessImportExport_::KindSelect(TRessPage& page) {
     if (k == kind) choices += '#';
     choices += std::to_string(k) + "=" + Lang(KindText(uint8_t(k))) + "|";
   }
-  page.Html.WritePropChoiceRow(GetLangText(kTextIEKind), kIEPropKind, choices, 200);
+  page.Html.WritePropChoiceRow(Lang(kTextIEKindCaption), kIEPropKind, choices, 200);
 }
 
 void TNodRessImportExport_::ParametersSection(TRessPage& page) {

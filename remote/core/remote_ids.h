@@ -27,6 +27,8 @@ inline constexpr uint32_t kPictureIEAutomatic = 357439;
 inline constexpr uint32_t kTextIEDeleteInvalid = 372481;
 inline constexpr uint32_t kTextIEResetStats = 372609;
 inline constexpr uint32_t kTextIEKind = 44090;          // "Kind"
+// The caption of the kind on the pages: "Type" / "Kind".
+inline constexpr uint32_t kTextIEKindCaption = 9458;
 inline constexpr uint32_t kTextIEConnected = 44532;     // "Connected"
 inline constexpr uint32_t kTextIEConnexion = 44556;     // "Connexion"
 inline constexpr uint32_t kTextIEInput = 45091;         // "Input"

@@ -11,6 +11,7 @@
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
+#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -70,9 +71,10 @@ bool TNodRessVOPExport::HandleToggleAction(TRessPage& page) {
   // whoever else may post there; an empty field keeps the stored one.
   THTMLBuffer& html = page.Html;
   std::string login;
-  if (page.Section() == kSecParameters && page.Installer() && page.UserLevel() >= EditLevel() &&
-      html.Method == kHttpPost && html.PostValid && html.SessionId != 0 &&
-      html.IsPosted(kLoginKey, login, 127) && !login.empty() && html.CheckSessionToken()) {
+  // Its own condition beside the one check: installers on the parameters tab.
+  if (page.Section() == kSecParameters && page.Installer() &&
+      page_access::MayPostChange(html, *this) && html.IsPosted(kLoginKey, login, 127) &&
+      !login.empty()) {
     login_ = login;
   }
   std::fill(login.begin(), login.end(), '\0');

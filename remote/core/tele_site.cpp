@@ -479,23 +479,39 @@ void TNodPropIEAddressVOP::Describe(TNodDescriptor& d) {
   NodDescribe(d, kVtString, 0);
 }
 
+// Its one property: the address text, cut to kVOPAddressMax.
+const TPropTable<TNodPropIEAddressVOP>& TNodPropIEAddressVOP::Props() {
+  using P = TProps<TNodPropIEAddressVOP>;
+  using T = TNodPropIEAddressVOP;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kVOPAddressPropAddress, &TNodPropVirtualString::StaticClass, kPropFlagsStored,
+                   kTextIEAddress},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, n.address_);
+                    return true;
+                  },
+                  [](T& n, int32_t, const TVODRecord& rec) {
+                    n.SetVariableAddress(ValueAsText(rec));
+                    return true;
+                  }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 void TNodPropIEAddressVOP::Action(int action) {
   TNodPropIEAddress::Action(action);
-  if (action == kActCreate)
-    DeclareProperty(kVOPAddressPropAddress, TNodPropVirtualString::StaticClass(), kPropFlagsStored,
-                    kTextIEAddress);
+  if (action == kActCreate) Props().Declare(*this);
 }
 
 bool TNodPropIEAddressVOP::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index != kVOPAddressPropAddress) return TNodPropIEAddress::GetProperty(index, rec);
-  MakeValueString(rec, address_);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodPropIEAddress::GetProperty(index, rec);
 }
 
 bool TNodPropIEAddressVOP::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index != kVOPAddressPropAddress) return TNodPropIEAddress::SetProperty(index, rec);
-  SetVariableAddress(ValueAsText(rec));
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodPropIEAddress::SetProperty(index, rec);
 }
 
 void TNodPropIEAddressVOP::SetVariableAddress(std::string_view text) {

@@ -278,6 +278,8 @@ class TNodPropIEAddressVOP : public TNodPropIEAddress {
 
  private:
   std::string address_;
+
+  static const TPropTable<TNodPropIEAddressVOP>& Props();
 };
 
 class TNodRessIESiteTeleVOPImport : public TNodRessIESiteTele {

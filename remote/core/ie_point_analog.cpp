@@ -153,9 +153,7 @@ std::string TNodRessIEAnalog_::FixedText(double value) const {
 
 void TNodRessIEAnalog_::ApplyKind() {
   TNodRessIEStandard_::ApplyKind();
-  NodEnablePin(this, kIEAnaPropExport, Kind() != kIEKindImport);
-  NodEnablePin(this, kIEAnaPropImport, Kind() != kIEKindExport);
-  NodEnablePin(this, kIEAnaPropOutput, Kind() != kIEKindExport);
+  EnableDirectionPins(kIEAnaPropExport, kIEAnaPropImport, kIEAnaPropOutput);
 }
 
 void TNodRessIEAnalog_::Cycle() {

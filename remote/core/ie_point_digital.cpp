@@ -91,6 +91,13 @@ void TNodRessIEStandard_::ApplyKind() {
   if (Kind() == kIEKindExport && Watched() != kIEWatchExport) SetWatched(kIEWatchExport);
 }
 
+void TNodRessIEStandard_::EnableDirectionPins(int32_t export_pin, int32_t import_pin,
+                                              int32_t output_pin) {
+  NodEnablePin(this, export_pin, Kind() != kIEKindImport);
+  NodEnablePin(this, import_pin, Kind() != kIEKindExport);
+  NodEnablePin(this, output_pin, Kind() != kIEKindExport);
+}
+
 // ---------------------------------------------------------------------------
 // TNodRessIEDigital
 
@@ -162,9 +169,7 @@ bool TNodRessIEDigital::SetProperty(int32_t index, const TVODRecord& rec) {
 
 void TNodRessIEDigital::ApplyKind() {
   TNodRessIEStandard_::ApplyKind();
-  NodEnablePin(this, kIEDigPropExport, Kind() != kIEKindImport);
-  NodEnablePin(this, kIEDigPropImport, Kind() != kIEKindExport);
-  NodEnablePin(this, kIEDigPropOutput, Kind() != kIEKindExport);
+  EnableDirectionPins(kIEDigPropExport, kIEDigPropImport, kIEDigPropOutput);
 }
 
 void TNodRessIEDigital::Cycle() {

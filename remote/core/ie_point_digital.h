@@ -57,6 +57,9 @@ class TNodRessIEStandard_ : public TNodRessImportExport_ {
   uint8_t Watched() const { return uint8_t(WMode()); }
 
  protected:
+  // The value pins of each direction: export and import shown as the kind
+  // serves them, the output with any kind that imports.
+  void EnableDirectionPins(int32_t export_pin, int32_t import_pin, int32_t output_pin);
   TNodRessIEStandard_() = default;
   // The three witness captions, 128 apart from the first.
   void DeclareWitnessModes(uint32_t first_caption);

@@ -93,9 +93,7 @@ bool TNodRessIEString::SetProperty(int32_t index, const TVODRecord& rec) {
 
 void TNodRessIEString::ApplyKind() {
   TNodRessIEStandard_::ApplyKind();
-  NodEnablePin(this, kIEDigPropExport, Kind() != kIEKindImport);
-  NodEnablePin(this, kIEDigPropImport, Kind() != kIEKindExport);
-  NodEnablePin(this, kIEDigPropOutput, Kind() != kIEKindExport);
+  EnableDirectionPins(kIEDigPropExport, kIEDigPropImport, kIEDigPropOutput);
 }
 
 void TNodRessIEString::Cycle() {

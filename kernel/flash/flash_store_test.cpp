@@ -621,6 +621,8 @@ TEST_F(FlashDefault, AMissingImageFileBecomesABlankImageWithTheHeader) {
   EXPECT_EQ(store->FreeBytes(), 66710558u);
   for (uint32_t n : {0u, 7u, 511u}) EXPECT_FALSE(store->Image().IsFileSector(n));
   RunUntilIdle();
+  // A full disk shows here as the save's own error, not as a missing file.
+  ASSERT_EQ(store->LastSaveError(), "");
   TBuffer file;
   ASSERT_TRUE(HostReadFile(ImagePath(), file));
   ASSERT_EQ(file.Count(), 67108864u);

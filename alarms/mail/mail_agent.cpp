@@ -80,7 +80,8 @@ const TPropTable<TNodAgentTeleAlarmMail>& TNodAgentTeleAlarmMail::Props() {
   using namespace virtual_prop_classes;
   constexpr uint8_t kFlags = kPropFlagsStored;
   static constexpr TPropRow<T> kRows[] = {
-      P::Bool({kMailAgentPropGather, kVBool, kFlags, kTextMailPropGather}, &T::gather_),
+      P::Bool({kMailAgentPropGather, kVBool, kFlags, kTextMailPropGather}, &T::gather_)
+          .WrittenBy(&T::SetGather),
       P::Text({kMailAgentPropHyperObject, kVString, kFlags, kTextMailPropHyperObject}, &T::subject_,
               kMailTemplateMax)
           .OnChange(&T::ApplySubjectRule),
@@ -108,9 +109,15 @@ bool TNodAgentTeleAlarmMail::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodAgentTeleAlarmMail::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kMailAgentPropGather && !GatherWritable()) return false;
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodAgentTeleAlarmWEB::SetProperty(index, rec);
+}
+
+bool TNodAgentTeleAlarmMail::SetGather(TNodAgentTeleAlarmMail& agent, int32_t index,
+                                       const TVODRecord& rec) {
+  if (!agent.GatherWritable()) return false;
+  agent.PutBoolean(index, rec, agent.gather_);
+  return true;
 }
 
 bool TNodAgentTeleAlarmMail::GatherWritable() const {
@@ -124,7 +131,7 @@ void TNodAgentTeleAlarmMail::ApplySubjectRule() {
   if (!writable && gather_) {
     TVODRecord off;
     MakeValueBoolean(off, false);
-    Props().Set(*this, kMailAgentPropGather, off);
+    PutBoolean(kMailAgentPropGather, off, gather_);
   }
   const uint8_t flags = gather->RawFlags();
   gather->SetFlags(writable ? uint8_t(flags | kNodSettable) : uint8_t(flags & ~kNodSettable));

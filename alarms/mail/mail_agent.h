@@ -104,6 +104,8 @@ class TNodAgentTeleAlarmMail : public TNodAgentTeleAlarmWEB {
  private:
   // The subject rule: Gather off and read-only, or writable.
   void ApplySubjectRule();
+  // Gather is written only while the subject names no event field.
+  static bool SetGather(TNodAgentTeleAlarmMail& agent, int32_t index, const TVODRecord& rec);
   void WriteFormatSection(THTMLBuffer& page);
 
   bool gather_ = false;

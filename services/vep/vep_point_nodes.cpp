@@ -4,6 +4,7 @@
 #include "kernel/lib/number_text.h"
 #include "services/vep/vep_unit_nodes.h"
 #include "tree/core/class_registry.h"
+#include "tree/core/prop_table.h"
 #include "tree/core/root.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
@@ -156,28 +157,81 @@ void TNodRessPTS::ApplyPTInfo() {
   NodSwitchPin(this, kPtsPropCmdCancel, commandable);
 }
 
+// The fixed rows 35..40: the node declares them itself (two of them are
+// pins); the command inputs 38 and 39 are the base's pins.
+const TPropTable<TNodRessPTS>& TNodRessPTS::Props() {
+  using P = TProps<TNodRessPTS>;
+  using T = TNodRessPTS;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed(PropByHand(kPtsPropPTInfo), &T::GetPTInfo, &T::SetPTInfo),
+      P::Computed(PropByHand(kPtsPropStatus), &T::GetStatus, &T::SetStatus),
+      P::Computed(PropByHand(kPtsPropCmdPh), &T::GetCmdPh),
+      P::Computed(PropByHand(kPtsPropParLocal), &T::GetParLocal, &T::SetParLocal),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+bool TNodRessPTS::GetPTInfo(TNodRessPTS& node, TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  MakeValueString(rec, point != nullptr ? point->PTInfoText() : std::string());
+  return true;
+}
+
+bool TNodRessPTS::SetPTInfo(TNodRessPTS& node, int32_t index, const TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  if (point == nullptr) return false;
+  const std::string before = point->PTInfoText();
+  point->SetPTInfoText(ValueAsText(rec));
+  if (point->PTInfoText() != before) {
+    node.ApplyPTInfo();
+    node.NotifyChildChange(index);
+  }
+  return true;
+}
+
+bool TNodRessPTS::GetStatus(TNodRessPTS& node, TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  MakeValueLong(rec, point != nullptr ? point->Status() : 0);
+  return true;
+}
+
+bool TNodRessPTS::SetStatus(TNodRessPTS& node, int32_t index, const TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  if (point == nullptr) return false;
+  point->SetStatus(ValueAsLong(rec));
+  node.NotifyChildChange(index);
+  return true;
+}
+
+bool TNodRessPTS::GetCmdPh(TNodRessPTS& node, TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  MakeValueLong(rec, point != nullptr ? point->CmdState() : 0);
+  return true;
+}
+
+bool TNodRessPTS::GetParLocal(TNodRessPTS& node, TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  MakeValueBoolean(rec, point != nullptr && point->ParLocal());
+  return true;
+}
+
+bool TNodRessPTS::SetParLocal(TNodRessPTS& node, int32_t index, const TVODRecord& rec) {
+  TSharedPoint* point = node.Point();
+  if (point == nullptr) return false;
+  const bool local = ValueAsBoolean(rec);
+  if (local != point->ParLocal()) {
+    point->SetParLocal(local);
+    node.NotifyChildChange(index);
+  }
+  return true;
+}
+
 bool TNodRessPTS::GetProperty(int32_t index, TVODRecord& rec) {
   if (index < kPtsPropPTInfo) return TNodRess::GetProperty(index, rec);
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  if (index < kPtsPropFirstKind) return TNodRess::GetProperty(index, rec);
   TSharedPoint* point = Point();
-  switch (index) {
-    case kPtsPropPTInfo:
-      MakeValueString(rec, point != nullptr ? point->PTInfoText() : std::string());
-      return true;
-    case kPtsPropStatus:
-      MakeValueLong(rec, point != nullptr ? point->Status() : 0);
-      return true;
-    case kPtsPropCmdPh:
-      MakeValueLong(rec, point != nullptr ? point->CmdState() : 0);
-      return true;
-    case kPtsPropParLocal:
-      MakeValueBoolean(rec, point != nullptr && point->ParLocal());
-      return true;
-    case kPtsPropCmdSend:
-    case kPtsPropCmdCancel:
-      return TNodRess::GetProperty(index, rec);
-    default:
-      break;
-  }
   const TPtsKind* kind = PtsKind(KindNumber());
   const TPtsProp* prop = kind != nullptr ? PtsProp(*kind, index) : nullptr;
   if (prop == nullptr) return TNodRess::GetProperty(index, rec);
@@ -200,40 +254,9 @@ bool TNodRessPTS::GetProperty(int32_t index, TVODRecord& rec) {
 
 bool TNodRessPTS::SetProperty(int32_t index, const TVODRecord& rec) {
   if (index < kPtsPropPTInfo) return TNodRess::SetProperty(index, rec);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  if (index < kPtsPropFirstKind) return TNodRess::SetProperty(index, rec);
   TSharedPoint* point = Point();
-  switch (index) {
-    case kPtsPropPTInfo: {
-      if (point == nullptr) return false;
-      const std::string before = point->PTInfoText();
-      point->SetPTInfoText(ValueAsText(rec));
-      if (point->PTInfoText() != before) {
-        ApplyPTInfo();
-        NotifyChildChange(index);
-      }
-      return true;
-    }
-    case kPtsPropStatus:
-      if (point == nullptr) return false;
-      point->SetStatus(ValueAsLong(rec));
-      NotifyChildChange(index);
-      return true;
-    case kPtsPropCmdPh:
-      return false;
-    case kPtsPropParLocal: {
-      if (point == nullptr) return false;
-      const bool local = ValueAsBoolean(rec);
-      if (local != point->ParLocal()) {
-        point->SetParLocal(local);
-        NotifyChildChange(index);
-      }
-      return true;
-    }
-    case kPtsPropCmdSend:
-    case kPtsPropCmdCancel:
-      return TNodRess::SetProperty(index, rec);
-    default:
-      break;
-  }
   const TPtsKind* kind = PtsKind(KindNumber());
   if (kind == nullptr || PtsProp(*kind, index) == nullptr) return TNodRess::SetProperty(index, rec);
   if (point == nullptr) return false;

@@ -10,6 +10,7 @@
 
 #include "resources/ress_base.h"
 #include "services/vep/shared_point.h"
+#include "tree/core/prop_table.h"
 
 class TNodRessVEPUTL;
 
@@ -54,6 +55,14 @@ class TNodRessPTS : public TNodRess {
   TNodRessPTS() = default;
 
  private:
+  static const TPropTable<TNodRessPTS>& Props();
+  static bool GetPTInfo(TNodRessPTS& node, TVODRecord& rec);
+  static bool SetPTInfo(TNodRessPTS& node, int32_t index, const TVODRecord& rec);
+  static bool GetStatus(TNodRessPTS& node, TVODRecord& rec);
+  static bool SetStatus(TNodRessPTS& node, int32_t index, const TVODRecord& rec);
+  static bool GetCmdPh(TNodRessPTS& node, TVODRecord& rec);
+  static bool GetParLocal(TNodRessPTS& node, TVODRecord& rec);
+  static bool SetParLocal(TNodRessPTS& node, int32_t index, const TVODRecord& rec);
   void ApplyPTInfo();
   // The kind's rows of the status page; whether the command rows show.
   bool HtmlKindRows(TRessPage& page, TSharedPoint& point);

@@ -11,6 +11,7 @@
 #include "resources/ress_ids.h"
 #include "resources/ress_sprite.h"
 #include "tree/core/node_props.h"
+#include "tree/system/process_node.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -280,13 +281,20 @@ bool TNodRessImportExport_::StoreImportRecord(const TVODRecord& rec, uint16_t nu
   }
 }
 
-void TNodRessImportExport_::StoreRemoteImport(std::string_view value, std::string_view caption,
-                                              bool error, bool keep_kind) {
+void TNodRessImportExport_::StoreRemoteImport(std::string_view value, std::string_view label,
+                                              std::string_view caption, bool error,
+                                              bool keep_kind) {
   if (!keep_kind && kind_ != kIEKindImport) SetKind(kIEKindImport);
   if (!caption.empty() && (Title().empty() || Title().find('?') != std::string::npos)) {
     TVODRecord rec;
     MakeValueString(rec, caption.substr(0, kRessTitleMax));
     SetProperty(kRessPropTitle, rec);
+  }
+  const TNodProcess* process = ProcessNode();
+  if (!label.empty() && process != nullptr && process->Option(kProcOptVumoNet)) {
+    TVODRecord rec;
+    MakeValueString(rec, label);
+    SetProperty(kRessPropVNVarLabel, rec);
   }
   if (Imports()) StoreImportText(value, import_request_no_);
   import_error_ = error;

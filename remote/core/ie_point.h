@@ -287,11 +287,12 @@ class TNodRessImportExport_ : public TNodRess {
   // Text slot; false for other types.
   bool StoreImportRecord(const TVODRecord& rec, uint16_t number);
   // A value a remote station announced: unless keep_kind, a point of Kind 0
-  // or 2 becomes import-only; a caption fills an empty or "?" title; an
-  // importing point takes the text as the answer to its current request;
-  // ImportError := error.
-  void StoreRemoteImport(std::string_view value, std::string_view caption, bool error,
-                         bool keep_kind);
+  // or 2 becomes import-only; a caption fills an empty or "?" title; with
+  // the station's site-network option on, a label becomes the variable
+  // label; an importing point takes the text as the answer to its current
+  // request; ImportError := error.
+  void StoreRemoteImport(std::string_view value, std::string_view label,
+                         std::string_view caption, bool error, bool keep_kind);
   // Numbers, counters, errors, Fault and Synchro back to 0.
   void ResetStatus();
   // The import count (reported) and import error count := 0.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "remote/core/ie_test_fixture.h"
+#include "tree/system/process_node.h"
 
 namespace {
 
@@ -216,12 +217,29 @@ TEST_F(IEContract, StoreImportRecordHandsEachTypeToItsSlot) {
 TEST_F(IEContract, RemoteAnnouncementMakesAnImportPointAndCompletesIt) {
   auto* p = Make<TNodRessIEInteger>(NewSite());
   p->RequestImport();
-  p->StoreRemoteImport("17", "Pump ?", true, false);
+  p->StoreRemoteImport("17", "R012", "Pump ?", true, false);
   uint16_t n = 0;
   EXPECT_EQ(p->Kind(), kIEKindImport);
   EXPECT_FALSE(p->ImportPending(n));
   EXPECT_EQ(p->ImportValue(), 17);
   EXPECT_TRUE(p->ImportError());
+  // No process node, so no site-network option: the label is not taken.
+  EXPECT_EQ(p->VNNumber(), -1);
+}
+
+TEST_F(IEContract, TheAnnouncedLabelBecomesTheVariableLabelOnlyOnASiteNetwork) {
+  auto* process = NodCast<TNodProcess>(root->AddChild(TNodProcess::StaticClass(), "Process", false));
+  ASSERT_NE(process, nullptr);
+  auto* p = Make<TNodRessIEInteger>(NewSite());
+  p->StoreRemoteImport("1", "R012", "", false, false);
+  EXPECT_EQ(p->VNNumber(), -1);
+  process->SetChildBoolean(kProcOptVumoNet, true);
+  p->StoreRemoteImport("2", "R012", "", false, false);
+  EXPECT_EQ(p->VNNumber(), 12);
+  EXPECT_EQ(p->ChildText(kRessPropVNVarLabel), "R012");
+  // An empty label keeps the one there.
+  p->StoreRemoteImport("3", "", "", false, false);
+  EXPECT_EQ(p->VNNumber(), 12);
 }
 
 TEST_F(IEContract, FakeDriverMovesValuesBothWaysAndTheSiteCountsExchanges) {

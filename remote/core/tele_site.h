@@ -198,6 +198,8 @@ class TNodRessIESiteTele : public TNodRessIESite {
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The site's widget on synoptic pages: the call button and the status.
+  void HtmlStateIcon(TActCallCtx& ctx) override;
 
  protected:
   TNodRessIESiteTele() = default;
@@ -223,6 +225,9 @@ class TNodRessIESiteTele : public TNodRessIESite {
   static const TPropTable<TNodRessIESiteTele>& Props();
   void WaitForAgent();
   void StatusSection(TRessPage& page);
+  // Whether the page's user may have the site called (level 3, or the
+  // site's edit level when higher, and a view of the site).
+  bool MayCall(const THTMLBuffer& html);
   void ParametersSection(TRessPage& page);
   void CommunicationSection(TRessPage& page);
   // A bit of the set, reported through its pin.

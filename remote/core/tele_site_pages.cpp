@@ -20,8 +20,10 @@
 #include "remote/core/tele_site_ids.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
+#include "synoptics/actors/actor_ids.h"
 #include "tree/users/user_levels.h"
 #include "tree/values/links.h"
+#include "web/controls/actor_controls.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/page_access.h"
@@ -188,10 +190,7 @@ bool TNodRessIESiteTele::HandleFormAction(TRessPage& page, int32_t argument, uin
   // A call costs: a genuine post of a user of an editable page (level 3)
   // who may change the site, whatever the page showed. The page's edit
   // flag is down while commands are taken, so the levels are asked here.
-  const int level = std::max(int(EditLevel()), int(kUserLevelInstaller));
-  if (argument != kIeSecStatus || !page.Tokened() || page.UserLevel() < level ||
-      !page_access::MayView(page.Html, *this))
-    return false;
+  if (argument != kIeSecStatus || !page.Tokened() || !MayCall(page.Html)) return false;
   if (code == kTeleCmdCall) {
     RequestCall();
     return false;
@@ -199,6 +198,66 @@ bool TNodRessIESiteTele::HandleFormAction(TRessPage& page, int32_t argument, uin
   call_request_ = false;
   if (TATAction* action = RunningAction()) action->Fail(kComAbort, {});
   return false;
+}
+
+bool TNodRessIESiteTele::MayCall(const THTMLBuffer& html) {
+  const int level = std::max(int(EditLevel()), int(kUserLevelInstaller));
+  return html.UserLevel >= level && page_access::MayView(html, *this);
+}
+
+// Elements of the widget: the call button (3) and the stop button (4).
+constexpr uint16_t kWidgetCall = 3;
+constexpr uint16_t kWidgetStop = 4;
+// The actor's own "Modify" switch.
+constexpr int32_t kWidgetModify = 15;
+
+void TNodRessIESiteTele::HtmlStateIcon(TActCallCtx& ctx) {
+  THTMLBuffer* html = ctx.Page;
+  switch (ctx.Phase) {
+    case kActPhaseSizeMode:
+      ctx.AnswerSizeMode = 1;
+      return;
+    case kActPhaseRender:
+    case kActPhaseRefresh: {
+      if (html == nullptr) return;
+      html->WriteMarkup("<table>");
+      if (!phone_.empty() && TelegestionFolder() != nullptr && ctx.Actor != nullptr) {
+        const bool running = RunningAction() != nullptr;
+        html->WriteMarkup("<tr><td colspan=\"2\">");
+        ctx.Actor->WriteItemButton(running ? kWidgetStop : kWidgetCall,
+                                   ctx.Interactive && ctx.Editable && MayCall(*html), ctx.Style,
+                                   {}, Lang(running ? kTextTeleStop : kTextTeleCall));
+        html->WriteMarkup("</td></tr>");
+      }
+      html->WriteMarkup("<tr><td>");
+      html->WriteText(Lang(kTextRessStatusColon));
+      html->WriteMarkup("</td><td>");
+      html->WriteText(StatusValueText());
+      html->WriteMarkup("</td></tr></table>");
+      if (ctx.Phase == kActPhaseRefresh && ctx.Actor != nullptr) ctx.Actor->EmitCopyToParent();
+      return;
+    }
+    case kActPhaseClick:
+      // The same rule as the status section's buttons: a call costs.
+      if (!ctx.Editable || html == nullptr || !MayCall(*html)) return;
+      if (ctx.Key == kWidgetCall) {
+        RequestCall();
+      } else if (ctx.Key == kWidgetStop) {
+        call_request_ = false;
+        if (TATAction* action = RunningAction()) action->Fail(kComAbort, {});
+      }
+      return;
+    case kActPhaseEditRows:
+      if (html != nullptr && ctx.Actor != nullptr && ctx.Actor->ActorNode() != nullptr) {
+        TNod* keep = html->PageNode;
+        html->PageNode = ctx.Actor->ActorNode();
+        html->WritePropRowId(kTextActModifiable, kWidgetModify);
+        html->PageNode = keep;
+      }
+      return;
+    default:
+      return;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/users/user.h"
+#include "web/controls/actor_controls.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
@@ -46,20 +47,19 @@ class TeleSiteTree : public ress_test::RessFixture {
     RessFixture::TearDown();
   }
 
+  TATAction* QueueCall() {
+    auto action = std::make_unique<TATAction>(collect, nullptr, site);
+    action->Target = site;
+    return QueueTeleAction(std::move(action));
+  }
+
   TNodFolderTelegestion* tele = nullptr;
   TTestCollectAgent* collect = nullptr;
   TTestCollectAgent* other = nullptr;
   TTestTeleSite* site = nullptr;
 };
 
-class TeleSitePages : public ress_test::RessPagesFixture<TeleSiteTree> {
- protected:
-  TATAction* QueueCall() {
-    auto action = std::make_unique<TATAction>(collect, nullptr, site);
-    action->Target = site;
-    return QueueTeleAction(std::move(action));
-  }
-};
+class TeleSitePages : public ress_test::RessPagesFixture<TeleSiteTree> {};
 
 TEST_F(TeleSitePages, TheStatusOffersACallAndShowsTheLastReading) {
   Get(admin, site, 10);
@@ -165,6 +165,96 @@ TEST_F(TeleSitePages, TheCommunicationTabOffersTheAgentsOfTheSitesProtocols) {
   EXPECT_TRUE(Has(collect->FullPath())) << "a VidUZ agent";
   EXPECT_FALSE(Has(other->FullPath())) << "a VOP agent";
   EXPECT_TRUE(Has(">---<"));
+}
+
+// The site's widget on a synoptic page: an actor host that records the
+// buttons it is asked to draw.
+class TWidgetHost : public TActorControlHost {
+ public:
+  TNod* ActorNode() const override { return nullptr; }
+  int32_t Index() const override { return 2; }
+  std::string Identity() const override { return {}; }
+  uint8_t LibAlign() const override { return 0; }
+  bool ReturnAutoLine() const override { return false; }
+  int32_t Width() const override { return 120; }
+  int32_t Height() const override { return 40; }
+  std::string Hint() const override { return {}; }
+  std::string IdNameAttr(int) const override { return {}; }
+  std::string ElementId(int) const override { return {}; }
+  std::string PageURLPath(int32_t) const override { return {}; }
+  void WriteItemButton(int kind, bool enabled, const TWebStyleRec&, std::string_view,
+                       std::string_view text) override {
+    buttons += std::to_string(kind) + (enabled ? "+" : "-") + std::string(text) + ";";
+  }
+  void EmitCopyToParent() override {}
+  void HtmlItemLink(int) override {}
+  void SetControlWritesModifiable(bool) override {}
+  void ChangeHiddenFeatures(uint32_t, uint32_t) override {}
+
+  std::string buttons;
+};
+
+class TeleSiteWidget : public TeleSiteTree {
+ protected:
+  void SetUp() override {
+    TeleSiteTree::SetUp();
+    folder->SetViewLevel(1);
+    folder->SetEditLevel(3);
+  }
+  // One request of the widget by a user of that level; the page drawn.
+  std::string Ask(uint8_t phase, uint8_t level, uint16_t key = 3) {
+    html.Clear();
+    html.UserLevel = level;
+    host.buttons.clear();
+    TActCallCtx ctx;
+    ctx.Page = &html;
+    ctx.Actor = &host;
+    ctx.Bound = site;
+    ctx.ResMode = true;
+    ctx.Kind = kCtlResourceGraph;
+    ctx.Phase = phase;
+    ctx.Key = key;
+    ctx.Editable = true;
+    ctx.Interactive = true;
+    site->HtmlStateIcon(ctx);
+    return std::string(html.View());
+  }
+
+  THTMLBuffer html;
+  TWidgetHost host;
+};
+
+TEST_F(TeleSiteWidget, ShowsTheStatusAndCallsOrStopsForAnInstallerOnly) {
+  std::string out = Ask(kActPhaseRender, 3);
+  EXPECT_NE(out.find(site->StatusValueText()), std::string::npos) << out;
+  EXPECT_EQ(host.buttons, "") << "no telephone number: no call";
+
+  SetText(site, kTeleSitePropPhoneNumber, "0102030405");
+  Ask(kActPhaseRender, 3);
+  EXPECT_EQ(host.buttons, "3+Call;");
+  Ask(kActPhaseRender, 2);
+  EXPECT_EQ(host.buttons, "3-Call;") << "an operator sees the button greyed";
+
+  Ask(kActPhaseClick, 2);
+  EXPECT_FALSE(site->CallRequestPending()) << "an operator's click";
+  Ask(kActPhaseClick, 3);
+  EXPECT_TRUE(site->CallRequestPending());
+
+  TATAction* action = QueueCall();
+  const uint32_t id = action->Id;
+  Ask(kActPhaseRender, 3);
+  EXPECT_EQ(host.buttons, "4+Stop;");
+  Ask(kActPhaseClick, 2, 4);
+  EXPECT_LT(FindTeleAction(id)->State(), kActionConfirmed) << "an operator's click";
+  Ask(kActPhaseClick, 3, 4);
+  EXPECT_FALSE(site->CallRequestPending());
+  ASSERT_NE(FindTeleAction(id), nullptr);
+  EXPECT_EQ(FindTeleAction(id)->State(), kActionError);
+
+  TActCallCtx size;
+  size.Phase = kActPhaseSizeMode;
+  site->HtmlStateIcon(size);
+  EXPECT_EQ(size.AnswerSizeMode, 1);
 }
 
 }  // namespace

@@ -46,11 +46,51 @@ bool TBilanArchive::Remove(std::string_view name) {
   return true;
 }
 
+TBilanMemoryStore::TBilanMemoryStore() {
+  // The folders are declared on creation.
+  for (TBilanArchive& a : archives) a.exists = true;
+}
+
+bool TBilanMemoryStore::DeclareArchive(int kind) {
+  archives[kind].exists = true;
+  return true;
+}
+
+void TBilanMemoryStore::DropArchive(int kind) {
+  archives[kind].tables.clear();
+  archives[kind].exists = false;
+}
+
+TBilanTable* TBilanMemoryStore::FindTable(int kind, std::string_view name) {
+  return archives[kind].Find(name);
+}
+
+TBilanTable* TBilanMemoryStore::AddTable(int kind, std::string_view name) {
+  archives[kind].tables.push_back(std::make_unique<TBilanTable>(kind, std::string(name)));
+  return archives[kind].tables.back().get();
+}
+
+void TBilanMemoryStore::RemoveOldestTable(int kind) {
+  auto& tables = archives[kind].tables;
+  if (!tables.empty()) tables.erase(tables.begin());
+}
+
+TBilanInput* TBilanMemoryStore::Input(int column) {
+  return column >= 1 && column <= kBilanColumns ? inputs[column - 1].get() : nullptr;
+}
+
+const TBilanInput* TBilanMemoryStore::Input(int column) const {
+  return column >= 1 && column <= kBilanColumns ? inputs[column - 1].get() : nullptr;
+}
+
+void TBilanMemoryStore::ReplaceInput(int column, int32_t kind) {
+  if (column < 1 || column > kBilanColumns) return;
+  inputs[column - 1].reset();
+  if (IsBilanInputKind(kind)) inputs[column - 1] = std::make_unique<TBilanInput>(kind);
+}
+
 TBilan::TBilan() : backColor(PaletteColorText(24)) {
-  for (int k = 0; k < kBilanPeriodCount; ++k) {
-    periods_[k].maxTables = kDefaultMax[k];
-    archives_[k].exists = true;  // the folders are declared on creation
-  }
+  for (int k = 0; k < kBilanPeriodCount; ++k) periods_[k].maxTables = kDefaultMax[k];
   periods_[kBilanDay].enabled = true;
   periods_[kBilanWeek].enabled = true;
 }
@@ -97,32 +137,30 @@ void TBilan::SetYearStartMonth(int month) {
 void TBilan::SetColumnKind(int column, int32_t kind) {
   if (column < 1 || column > kBilanColumns || kinds_[column - 1] == kind) return;
   kinds_[column - 1] = kind;
-  inputs_[column - 1].reset();
-  if (IsBilanInputKind(kind)) inputs_[column - 1] = std::make_unique<TBilanInput>(kind);
+  store_->ReplaceInput(column, kind);
+}
+
+void TBilan::SetKindRaw(int column, int32_t kind) {
+  if (column >= 1 && column <= kBilanColumns) kinds_[column - 1] = kind;
 }
 
 int32_t TBilan::ColumnKind(int column) const {
   return column >= 1 && column <= kBilanColumns ? kinds_[column - 1] : 0;
 }
 
-TBilanInput* TBilan::Column(int column) {
-  return column >= 1 && column <= kBilanColumns ? inputs_[column - 1].get() : nullptr;
-}
+TBilanInput* TBilan::Column(int column) { return store_->Input(column); }
 
-const TBilanInput* TBilan::Column(int column) const {
-  return column >= 1 && column <= kBilanColumns ? inputs_[column - 1].get() : nullptr;
-}
+const TBilanInput* TBilan::Column(int column) const { return store_->Input(column); }
 
 void TBilan::ApplyPeriodSettings(int kind, bool reset) {
+  if (kind < 0 || kind >= kBilanPeriodCount) return;
   TBilanPeriod& p = periods_[kind];
-  TBilanArchive& a = archives_[kind];
-  if (reset && a.exists) a.Remove(BilanTableNameForNow(kind, now_));
+  if (reset && store_->ArchiveExists(kind)) store_->RemoveTable(kind, BilanTableNameForNow(kind, now_));
+  if (p.enabled && !store_->DeclareArchive(kind)) p.enabled = false;
   if (p.enabled) {
-    a.exists = true;
     p.lastTime = BilanLastTimeAfterSettings(kind, p.lastTime, now_, start_);
   } else {
-    a.tables.clear();
-    a.exists = false;
+    store_->DropArchive(kind);
   }
   p.currentName.clear();
 }
@@ -136,8 +174,8 @@ void TBilan::Cycle(int32_t uptimeSecs, int32_t localNow) {
     lastMinute_ = minute;
     std::array<bool, kBilanPeriodCount> on{};
     for (int k = 0; k < kBilanPeriodCount; ++k) on[k] = periods_[k].enabled;
-    for (auto& in : inputs_)
-      if (in) in->MinuteTick(on);
+    for (int c = 1; c <= kBilanColumns; ++c)
+      if (TBilanInput* in = store_->Input(c)) in->MinuteTick(on);
   }
   for (int k = 0; k < kBilanPeriodCount; ++k) {
     TBilanPeriod& p = periods_[k];
@@ -148,22 +186,24 @@ void TBilan::Cycle(int32_t uptimeSecs, int32_t localNow) {
 
 void TBilan::RecordPeriod(int kind, int32_t now, const TBilanSlot& slot) {
   TBilanPeriod& p = periods_[kind];
-  TBilanArchive& a = archives_[kind];
   p.lastTime = now;
-  if (!a.exists) return;
+  if (!store_->ArchiveExists(kind)) return;
   const std::string& name = slot.name;
-  TBilanTable* table = a.Find(name);
+  TBilanTable* table = store_->FindTable(kind, name);
   if (!table) {
     if (journal_ && (p.event == 1 || p.event == 2) && !p.currentName.empty())
-      if (const TBilanTable* closed = a.Find(p.currentName)) WriteClosing(kind, *closed);
+      if (const TBilanTable* closed = store_->FindTable(kind, p.currentName))
+        WriteClosing(kind, *closed);
     p.currentName = name.substr(0, 19);
-    a.tables.push_back(std::make_unique<TBilanTable>(kind, name));
-    table = a.tables.back().get();
+    // A table that cannot be made writes no row; the next recording tries
+    // again.
+    table = store_->AddTable(kind, name);
+    if (!table) return;
     TBilanTableStart ts = BilanTableStartOf(kind, now, slot.shifted, start_);
     table->SetStart(ts.start);
-    for (auto& in : inputs_)
-      if (in) in->PeriodStart(kind, ts.atBoundary);
-    if (static_cast<int32_t>(a.tables.size()) > p.maxTables) a.tables.erase(a.tables.begin());
+    for (int c = 1; c <= kBilanColumns; ++c)
+      if (TBilanInput* in = store_->Input(c)) in->PeriodStart(kind, ts.atBoundary);
+    if (store_->TableCount(kind) > p.maxTables) store_->RemoveOldestTable(kind);
   }
   int row = slot.row;
   int e = row - BilanFirstRow(kind);
@@ -171,18 +211,19 @@ void TBilan::RecordPeriod(int kind, int32_t now, const TBilanSlot& slot) {
   table->SetLastRow(row);
   auto values = CollectInputValues(kind);
   table->WriteRow(row, values);
+  store_->RowWritten(kind, *table);
 }
 
 std::array<double, kBilanColumns> TBilan::CollectInputValues(int kind) {
   std::array<double, kBilanColumns> v{};
-  for (int c = 0; c < kBilanColumns; ++c)
-    if (inputs_[c]) v[c] = inputs_[c]->PeriodValue(kind);
+  for (int c = 1; c <= kBilanColumns; ++c)
+    if (TBilanInput* in = store_->Input(c)) v[c - 1] = in->PeriodValue(kind);
   return v;
 }
 
 std::string TBilan::LastCaption(int kind) const {
   if (kind < 0 || kind >= kBilanPeriodCount || !periods_[kind].enabled) return {};
-  const TBilanTable* t = archives_[kind].Last();
+  const TBilanTable* t = store_->LastTable(kind);
   return t ? BilanPeriodCaption(kind, t->Start()) : std::string();
 }
 

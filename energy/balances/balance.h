@@ -42,6 +42,35 @@ struct TBilanPeriod {
   std::string currentName;
 };
 
+// Where a balance keeps its archives and finds its inputs: the balance
+// resource keeps them as tree nodes (folders of table nodes, input pins);
+// without one, the balance keeps them in memory.
+class TBilanStore {
+ public:
+  virtual ~TBilanStore() = default;
+  virtual bool ArchiveExists(int kind) const = 0;
+  // Makes the period's archive when it is missing; false when it cannot.
+  virtual bool DeclareArchive(int kind) = 0;
+  // The archive with all its tables.
+  virtual void DropArchive(int kind) = 0;
+  virtual TBilanTable* FindTable(int kind, std::string_view name) = 0;
+  // The newest table; nil when none.
+  virtual const TBilanTable* LastTable(int kind) const = 0;
+  // A new newest table; nil when it cannot be made.
+  virtual TBilanTable* AddTable(int kind, std::string_view name) = 0;
+  virtual int TableCount(int kind) const = 0;
+  virtual void RemoveOldestTable(int kind) = 0;
+  virtual void RemoveTable(int kind, std::string_view name) = 0;
+  // The input of a column (1..20); nil when it has none.
+  virtual TBilanInput* Input(int column) = 0;
+  virtual const TBilanInput* Input(int column) const = 0;
+  // A new input of that kind for the column, or none for a kind that is no
+  // balance input.
+  virtual void ReplaceInput(int column, int32_t kind) = 0;
+  // A row of the table was written.
+  virtual void RowWritten(int kind, TBilanTable& table) { (void)kind, (void)table; }
+};
+
 // An archive folder: the tables of one period, oldest first.
 struct TBilanArchive {
   bool exists = false;
@@ -50,6 +79,27 @@ struct TBilanArchive {
   TBilanTable* Find(std::string_view name);
   const TBilanTable* Last() const;
   bool Remove(std::string_view name);
+};
+
+// The archives and inputs of a balance kept in memory.
+class TBilanMemoryStore : public TBilanStore {
+ public:
+  TBilanMemoryStore();
+  bool ArchiveExists(int kind) const override { return archives[kind].exists; }
+  bool DeclareArchive(int kind) override;
+  void DropArchive(int kind) override;
+  TBilanTable* FindTable(int kind, std::string_view name) override;
+  const TBilanTable* LastTable(int kind) const override { return archives[kind].Last(); }
+  TBilanTable* AddTable(int kind, std::string_view name) override;
+  int TableCount(int kind) const override { return int(archives[kind].tables.size()); }
+  void RemoveOldestTable(int kind) override;
+  void RemoveTable(int kind, std::string_view name) override { archives[kind].Remove(name); }
+  TBilanInput* Input(int column) override;
+  const TBilanInput* Input(int column) const override;
+  void ReplaceInput(int column, int32_t kind) override;
+
+  std::array<TBilanArchive, kBilanPeriodCount> archives;
+  std::array<std::unique_ptr<TBilanInput>, kBilanColumns> inputs;
 };
 
 class TBilan {
@@ -68,6 +118,10 @@ class TBilan {
   void SetYearStartMonth(int month);
   void SetCaption(std::string_view caption) { caption_ = caption; }
   void SetJournal(TBilanJournal* journal) { journal_ = journal; }
+  // Archives and inputs kept elsewhere (nil: in memory).
+  void SetStore(TBilanStore* store) { store_ = store != nullptr ? store : &memory_; }
+  TBilanStore& Store() { return *store_; }
+  const TBilanStore& Store() const { return *store_; }
   // The clock the settings changes read; the cycle is handed its time.
   void SetLocalNow(int32_t now) { now_ = now; }
 
@@ -80,9 +134,16 @@ class TBilan {
 
   const TBilanStart& Start() const { return start_; }
   const TBilanPeriod& Period(int kind) const { return periods_[kind]; }
+  // The settings as stored, set without applying them (a structure file
+  // being loaded); ApplyPeriodSettings applies a change as the running
+  // balance does.
   TBilanPeriod& MutablePeriod(int kind) { return periods_[kind]; }
-  TBilanArchive& Archive(int kind) { return archives_[kind]; }
-  const TBilanArchive& Archive(int kind) const { return archives_[kind]; }
+  TBilanStart& MutableStart() { return start_; }
+  void SetKindRaw(int column, int32_t kind);
+  void ApplyPeriodSettings(int kind, bool reset);
+  // The archives kept in memory (without a store of its own).
+  TBilanArchive& Archive(int kind) { return memory_.archives[kind]; }
+  const TBilanArchive& Archive(int kind) const { return memory_.archives[kind]; }
 
   // Presentation.
   bool colName = true;
@@ -104,15 +165,14 @@ class TBilan {
   std::string WriteText(const TBilanTable& table, bool csv) const;
 
  private:
-  void ApplyPeriodSettings(int kind, bool reset);
   void RecordPeriod(int kind, int32_t now, const TBilanSlot& slot);
   void WriteClosing(int kind, const TBilanTable& closed);
 
   TBilanStart start_;
   std::array<TBilanPeriod, kBilanPeriodCount> periods_;
-  std::array<TBilanArchive, kBilanPeriodCount> archives_;
   std::array<int32_t, kBilanColumns> kinds_{};
-  std::array<std::unique_ptr<TBilanInput>, kBilanColumns> inputs_;
+  TBilanMemoryStore memory_;
+  TBilanStore* store_ = &memory_;
   std::string caption_;
   TBilanJournal* journal_ = nullptr;
   int32_t now_ = 0;

@@ -214,6 +214,14 @@ class TNodRess : public TZoneResource {
   virtual bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
     return page.BaseFormAction(*this, argument, code);
   }
+  // A posted field of the page named by its key (a, b) rather than by a
+  // node's path: a choice of what the page shows, which the resource checks
+  // and takes itself; true when the request was answered.
+  virtual bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
+                              std::string_view value) {
+    (void)page, (void)argument, (void)a, (void)b, (void)value;
+    return false;
+  }
   virtual void HtmlToolButtons(TRessPage& page) { page.BaseToolButtons(*this); }
   // A field posted from the resource's page changed target (a node of the
   // resource's subtree): what the posting session sees may follow. A change

@@ -10,6 +10,8 @@
 #include "tree/core/prop_table.h"
 #include "tree/values/pins.h"
 
+class THTMLBuffer;
+
 enum : int32_t {
   kBilanPinLibelle = 2,
   kBilanPinMinLimit = 3,
@@ -35,6 +37,9 @@ class TNodPropIOInBilanTrack : public TNodPropIOInAnalog {
   // The column's input, its value and decimals read from the pin first.
   TBilanInput& Input();
   const TBilanInput& Settings() const { return input_; }
+  // The settings' rows on the balance's "Columns" tab, the pin being the
+  // page's node (balance_pages.cpp).
+  void HtmlSettings(THTMLBuffer& html, bool edit);
 
  protected:
   explicit TNodPropIOInBilanTrack(int32_t kind = kBilanInputNone) : input_(kind) {}

@@ -22,6 +22,8 @@ class TBilanTable {
 
   int Kind() const { return kind_; }
   const std::string& Name() const { return name_; }
+  // Tables kept as nodes take their node's name.
+  void SetName(std::string_view name) { name_ = name; }
   // The name as shown and served: "~" stands for ".".
   std::string DisplayName() const;
   int32_t Start() const { return start_; }

@@ -149,7 +149,8 @@ bool TakePostedCommands(TRessPageWriter& w, TNodRess& r, THTMLBuffer& page) {
         return true;
       }
     }
-    if (code == kCmdFieldKey) return false;
+    if (code == kCmdFieldKey)
+      return r.HandleFieldKey(w, page.Arg, page.FieldCodeA, page.FieldCodeB, value);
     return r.HandleFormAction(w, page.Arg, code);
   });
 }

@@ -1,0 +1,102 @@
+// The balance's page through the HTTP dispatcher with real sessions: the
+// installers' tabs, the columns' kinds set by a tokened post of an
+// installer only, the period shown on "Status" chosen by any viewer, and
+// the last table drawn under it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "energy/balances/balance_pin.h"
+#include "energy/balances/balance_resource.h"
+#include "energy/balances/energy_balances_subsystem.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/text_ops.h"
+#include "resources/pages/ress_page_texts.h"
+#include "resources/pages/ress_pages_test_support.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/users/user.h"
+#include "web/toolkit/html_text.h"
+
+namespace {
+
+class BilanTree : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RessFixture::SetUp();
+    RegisterEnergyBalancesClasses();
+    SetLanguage(kLangEnglish);
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    bilan = NodCast<TNodRessBilan>(folder->CreateRessource(TNodRessBilan::StaticClass(), nullptr));
+    root->AssignMissingIDs();
+    Pass(100);
+  }
+  void TearDown() override {
+    SetLanguage(kLangFrench);
+    RessFixture::TearDown();
+  }
+
+  TNodRessBilan* bilan = nullptr;
+};
+
+class BilanPages : public ress_test::RessPagesFixture<BilanTree> {
+ protected:
+  std::string Field(int32_t index) const {
+    return QueryEncodeValue(bilan->PropertyNode(index)->FullPath());
+  }
+};
+
+TEST_F(BilanPages, InstallersGetTheSettingsTabsInBothLanguages) {
+  for (int lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Get(admin, bilan, kBilanSecParameters), 200);
+    for (uint32_t id : {179101u, 23489u, 177001u, 178601u, 177701u}) EXPECT_TRUE(HasText(id)) << id;
+    ASSERT_EQ(Get(admin, bilan, kBilanSecTable), 200);
+    EXPECT_EQ(Count("name=\"" + bilan->PropertyNode(kBilanPropKindFirst)->FullPath() + "\""), 1u);
+  }
+  SetLanguage(kLangEnglish);
+  ASSERT_EQ(Get(admin, bilan, kBilanSecTable), 200);
+  EXPECT_EQ(Count(">Input&nbsp;average<"), size_t(kBilanColumns)) << answer;
+  SetLanguage(kLangEnglish);
+  ASSERT_EQ(Get(viewer, bilan, kRessSecStatus), 200);
+  EXPECT_FALSE(HasText(177001)) << "no settings tab for a viewer";
+  ASSERT_EQ(Get(viewer, bilan, kBilanSecParameters), 200);
+  EXPECT_FALSE(HasText(177001));
+}
+
+TEST_F(BilanPages, OnlyAnInstallersTokenedPostSetsAColumnsKind) {
+  const std::string body = Field(kBilanPropKindFirst + 1) + "=86&BP_12=1";
+  Post(viewer, bilan, kBilanSecTable, WithToken(viewer, body));
+  EXPECT_EQ(bilan->ColumnPin(2), nullptr) << "viewer";
+  Post(admin, bilan, kBilanSecTable, body);
+  EXPECT_EQ(bilan->ColumnPin(2), nullptr) << "no token";
+  Post(admin, bilan, kBilanSecTable, WithToken(admin, body));
+  ASSERT_NE(bilan->ColumnPin(2), nullptr);
+  EXPECT_EQ(&bilan->ColumnPin(2)->Class(), &TNodPropIOInBilanAbsolute::StaticClass());
+  // The column is offered on "Columns" with its settings.
+  bilan->SetChildLong(kBilanPropConfig, 2);
+  ASSERT_EQ(Get(admin, bilan, kBilanSecColumns), 200);
+  EXPECT_TRUE(Has("Column&nbsp;02")) << answer;
+  EXPECT_TRUE(Has(bilan->ColumnPin(2)->PropertyNode(kBilanPinLibelle)->FullPath()));
+}
+
+TEST_F(BilanPages, AViewerChoosesThePeriodShownAndSeesItsLastTable) {
+  Set(bilan, kBilanPropKindFirst, kBilanInputAbsolute);
+  Seconds(3);
+  ASSERT_EQ(Get(viewer, bilan, kRessSecStatus), 200);
+  const std::string day = bilan->Engine().LastCaption(kBilanDay);
+  ASSERT_FALSE(day.empty());
+  EXPECT_TRUE(Has(HtmlEscapeText(day))) << answer;
+  EXPECT_TRUE(Has("class=\"bilan\"")) << "the day table under the choice";
+  EXPECT_EQ(bilan->ValueText(), day);
+  const std::string none = FieldKey(1, 1) + "=0";
+  Post(viewer, bilan, kRessSecStatus, none);
+  EXPECT_EQ(bilan->State(), 1) << "no token";
+  Post(viewer, bilan, kRessSecStatus, WithToken(viewer, none));
+  EXPECT_EQ(bilan->State(), 0);
+  EXPECT_EQ(bilan->ValueText(), "");
+  ASSERT_EQ(Get(viewer, bilan, kRessSecStatus), 200);
+  EXPECT_FALSE(Has("class=\"bilan\""));
+}
+
+}  // namespace

@@ -69,6 +69,17 @@ constexpr int kArchiveRows = 50;
 
 std::string TwoDigits(int n) { return IntToTextPadded(n, 2); }
 
+constexpr uint32_t kTextBiggerWindow = 301858;
+constexpr uint32_t kTextSeeSummary = 304010;
+constexpr uint32_t kPicSeeSummary = 2600973;
+
+// Opens a table's own page in the tables' window.
+std::string TableWindowScript(const THTMLBuffer& html, const TNod& table) {
+  return "var w=window.open('" + JSEscapeUrl(html.NodURL(&table, 1, {})) +
+         "','TGrid','width=950,height=600,resizable=yes,toolbar=no,scrollbars=yes,top=150,"
+         "left=50');if(w)w.focus();";
+}
+
 bool AnyPeriodOn(const TBilan& b) {
   for (int k = 0; k < kBilanPeriodCount; ++k)
     if (b.Period(k).enabled) return true;
@@ -158,10 +169,15 @@ void TNodRessBilan::WriteStatusSection(TRessPage& page) {
     html.WriteOption(IntToText(k + 1), caption, {}, state_ == k + 1);
   }
   html.EndSelect();
+  const bool shown = state_ >= 1 && state_ <= kBilanPeriodCount && bilan_.Period(state_ - 1).enabled;
+  TNodBilan* node = shown ? LastTableNode(state_ - 1) : nullptr;
+  if (node != nullptr) {
+    html.WriteMarkup("&nbsp;");
+    html.WriteScriptButton(TableWindowScript(html, *node), Lang(kTextBiggerWindow), {}, 0);
+  }
   html.EndLabelRow();
   html.EndTable();
-  if (state_ < 1 || state_ > kBilanPeriodCount || !bilan_.Period(state_ - 1).enabled) return;
-  if (const TBilanTable* table = LastTable(state_ - 1))
+  if (const TBilanTable* table = node != nullptr ? LastTable(state_ - 1) : nullptr)
     html.WriteMarkup(BilanHtmlTable(bilan_, *table));
 }
 
@@ -188,8 +204,11 @@ void TNodRessBilan::WriteArchivesSection(TRessPage& page) {
       auto* table = NodCast<TNodBilan>(cursor);
       if (table == nullptr) continue;
       table->Table().SetName(table->GetName().Str());
-      html.WriteTextRow(table->Table().DisplayName(),
-                        BilanPeriodCaption(kind, table->Table().Start()));
+      html.BeginLabelRow(table->Table().DisplayName(), 0);
+      html.WriteScriptImageButton(TableWindowScript(html, *table), Lang(kTextSeeSummary), {},
+                                  kPicSeeSummary, 0);
+      html.WriteText(" " + BilanPeriodCaption(kind, table->Table().Start()));
+      html.EndLabelRow();
       ++shown;
     }
   }

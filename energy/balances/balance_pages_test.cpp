@@ -8,6 +8,7 @@
 
 #include "energy/balances/balance_pin.h"
 #include "energy/balances/balance_resource.h"
+#include "energy/balances/balance_table_node.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ops.h"
@@ -89,6 +90,15 @@ TEST_F(BilanPages, AViewerChoosesThePeriodShownAndSeesItsLastTable) {
   EXPECT_TRUE(Has(HtmlEscapeText(day))) << answer;
   EXPECT_TRUE(Has("class=\"bilan\"")) << "the day table under the choice";
   EXPECT_EQ(bilan->ValueText(), day);
+  // The table's own page opens from there, and gives its text forms.
+  TNodBilan* table = bilan->LastTableNode(kBilanDay);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(Has(JSEscapeUrl(table->WebPath() + "-1"))) << answer;
+  ASSERT_EQ(Get(viewer, table, 1), 200);
+  EXPECT_TRUE(Has("class=\"bilan\""));
+  EXPECT_TRUE(HasText(303893));
+  ASSERT_EQ(Post(viewer, table, 1, WithToken(viewer, "BP_26=1")), 200);
+  EXPECT_EQ(answer.substr(0, 1), ";") << "the CSV form, its titles first: " << answer;
   const std::string none = FieldKey(1, 1) + "=0";
   Post(viewer, bilan, kRessSecStatus, none);
   EXPECT_EQ(bilan->State(), 1) << "no token";

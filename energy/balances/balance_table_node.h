@@ -27,6 +27,9 @@ class TNodBilan : public TNodForWEB {
   TNodName PropertyName(int32_t index) const override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // Argument 1: the table's own page, with its TXT and CSV exports
+  // (balance_table_page.cpp); the plain node page otherwise.
+  void HtmlPage(THTMLBuffer& page) override;
 
   TBilanTable& Table() { return *table_; }
   const TBilanTable& Table() const { return *table_; }

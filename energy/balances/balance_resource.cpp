@@ -4,6 +4,7 @@
 
 #include "energy/balances/balance_folder.h"
 #include "energy/balances/balance_pin.h"
+#include "energy/balances/balance_sprite.h"
 #include "energy/balances/balance_table_node.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -381,6 +382,12 @@ void TNodRessBilan::AdjustIconRecord(TRessIconRecord& rec) {
 void TNodRessBilan::DefaultPageSize(int& width, int& height) {
   TNodRess::DefaultPageSize(width, height);
   width = kPageWidth;
+}
+
+const TNodClass* TNodRessBilan::SpriteClass() const { return &TNodSpriteBilan::StaticClass(); }
+
+void TNodRessBilan::UpdateSprite(THTMLBuffer& page) {
+  if (auto* sprite = NodCast<TNodSpriteBilan>(SpriteChild())) sprite->Refresh(page, *this);
 }
 
 // ---- the archives as nodes ----------------------------------------------------

@@ -65,6 +65,8 @@ class TNodRessBilan : public TNodRess, private TBilanStore, private TBilanJourna
   std::string ValueText() override;
   void AdjustIconRecord(TRessIconRecord& rec) override;
   void DefaultPageSize(int& width, int& height) override;
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   // Pages (balance_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;

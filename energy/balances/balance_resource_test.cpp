@@ -10,6 +10,7 @@
 
 #include "energy/balances/balance_folder.h"
 #include "energy/balances/balance_pin.h"
+#include "energy/balances/balance_sprite.h"
 #include "energy/balances/balance_table_node.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "kernel/lib/clock.h"
@@ -17,6 +18,7 @@
 #include "resources/ress_test_fixture.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/system_test_fixture.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -204,6 +206,33 @@ TEST_F(BilanResource, ComesBackWholeFromTheStructureFile) {
   EXPECT_EQ(&Pin(3)->Class(), &TNodPropIOInBilanRelCum::StaticClass());
   EXPECT_EQ(Pin(3)->ChildText(kBilanPinLibelle), "Gas");
   EXPECT_EQ(Pin(1), nullptr);
+}
+
+TEST_F(BilanResource, ItsSpriteShowsTheCurrentTablesOfThePeriodsOnAndChosen) {
+  At(2024, 1, 15, 9, 0);  // a Monday
+  Seconds(3);
+  auto* sprite = NodCast<TNodSpriteBilan>(bilan->SpriteChild());
+  ASSERT_NE(sprite, nullptr);
+  for (int k = 0; k < kBilanPeriodCount; ++k) sprite->SetChildBoolean(kSprBilanFirst + k, true);
+  const auto draw = [&](uint8_t level) {
+    THTMLBuffer page;
+    page.UserLevel = level;
+    sprite->Refresh(page, *bilan);
+    return std::string(page.View());
+  };
+  // Day and week are on and have their table; the month is off.
+  std::string out = draw(2);
+  EXPECT_NE(out.find("15/01/2024"), std::string::npos) << out;
+  EXPECT_NE(out.find("Week&nbsp;3"), std::string::npos) << out;
+  EXPECT_EQ(out.find("2610670"), std::string::npos) << "no month line: " << out;
+  EXPECT_NE(out.find(bilan->LastTableNode(kBilanDay)->WebPath() + "-1"), std::string::npos);
+  // A visitor sees the lines without their links.
+  out = draw(1);
+  EXPECT_NE(out.find("15/01/2024"), std::string::npos);
+  EXPECT_EQ(out.find(bilan->LastTableNode(kBilanDay)->WebPath()), std::string::npos) << out;
+  // A period the sprite does not show.
+  sprite->SetChildBoolean(kSprBilanFirst + kBilanWeek, false);
+  EXPECT_EQ(draw(2).find("Week&nbsp;3"), std::string::npos);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ void RegisterEnergyBalancesClasses() {
 }
 
 namespace {
-constexpr std::string_view kNeeds[] = {"tree_values", "web_gui", "resources_core", "resources_grid"};
+constexpr std::string_view kNeeds[] = {"tree_values", "web_gui", "resources_core", "resources_grid", "synoptics_sprites"};
 }  // namespace
 
 constinit const TSubsystem kEnergyBalancesSubsystem{"energy_balances", kNeeds,

@@ -10,6 +10,7 @@
 #include "drivers/snmp/drivers_snmp_subsystem.h"
 #include "drivers/sma/drivers_sma_subsystem.h"
 #include "energy/balances/energy_balances_subsystem.h"
+#include "energy/dashboards/energy_dashboards_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
@@ -123,6 +124,7 @@ constinit const TSubsystem* const kTable[] = {
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kEnergyBalancesSubsystem,
+    &kEnergyDashboardsSubsystem,
     &kStationSubsystem,
 };
 

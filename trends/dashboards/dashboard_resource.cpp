@@ -345,6 +345,12 @@ bool TNodRessTDB_::PeriodOfZoom(int32_t& from, int32_t& to, int32_t& step, int& 
   return from > 0 && to > from;
 }
 
+bool TNodRessTDB_::ZoomPeriod(int32_t& from, int32_t& to) {
+  int32_t step = 0;
+  int format = 0;
+  return PeriodOfZoom(from, to, step, format);
+}
+
 void TNodRessTDB_::SeriesStatistics(int field, TTDBStatistics& out) {
   out = TTDBStatistics{};
   int32_t from = 0, to = 0, step = 0;

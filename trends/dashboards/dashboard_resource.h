@@ -116,6 +116,9 @@ class TNodRessTDB_ : public TNodRess {
   void ColumnValues(int field, std::vector<TTDBColumn>& out);
   // Field n's per-step differences over the zoom period.
   void SeriesStatistics(int field, TTDBStatistics& out);
+  // The zoom period in UTC (the zoomed hour, day or month); false when
+  // there is none.
+  bool ZoomPeriod(int32_t& from, int32_t& to);
 
   // ---- page kit (dashboard_kit.cpp) ----
   static void WriteScripts(THTMLBuffer& page);

@@ -1,0 +1,258 @@
+#include "energy/dashboards/distribution_dashboard.h"
+
+#include <vector>
+
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "resources/ress_page.h"
+#include "resources/ress_record_table.h"
+#include "services/records/record_table.h"
+#include "trends/dashboards/dashboard_kit.h"
+#include "trends/dashboards/dashboard_texts.h"
+#include "tree/core/prop_table.h"
+#include "tree/users/user_levels.h"
+#include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessTDB_Rep, TNodRessTDB_)
+
+namespace {
+
+constexpr uint32_t kIconRep = 4122160;
+constexpr uint32_t kPictureRep = 4122430;
+constexpr uint32_t kTextRepLabel = 414723;
+constexpr uint32_t kTextSeriesColours = 411702;
+constexpr uint32_t kTextDistribution = 412478;
+constexpr uint32_t kTextDetail = 412541;
+constexpr uint32_t kTextNoRecord = 413097;
+constexpr uint16_t kOptionAlways = 0x1000;
+constexpr int kFirstSeriesField = 4;
+constexpr std::string_view kDefaultColours[kTDBRepSeriesMax] = {
+    "#FF3433", "#FFAC33", "#FFE533", "#33FF77", "#33A4FF", "#6333FF", "#FF33B7"};
+constexpr std::string_view kColourNames[kTDBRepSeriesMax] = {
+    "Color001", "Color002", "Color003", "Color004", "Color005", "Color006", "Color007"};
+
+void Put(THTMLBuffer& page, std::string_view s) { page.AppendStr(s); }
+
+std::string SeriesClass(int s) { return "ColorSerie" + IntToText(s); }
+
+// "#" in front when missing, at most 7 characters.
+std::string ColourText(std::string text) {
+  if (text.empty() || text.front() != '#') text.insert(0, 1, '#');
+  return text.substr(0, 7);
+}
+
+}  // namespace
+
+TNodRessTDB_Rep::TNodRessTDB_Rep() {
+  for (int s = 0; s < kTDBRepSeriesMax; ++s) colours_[size_t(s)] = kDefaultColours[s];
+}
+
+void TNodRessTDB_Rep::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdRessTDBRep, kIconRep, kTextRepLabel);
+}
+
+void TNodRessTDB_Rep::Action(int action) {
+  SetOptions(uint16_t(Options() | kOptionAlways));
+  TNodRessTDB_::Action(action);
+  // Every colour is declared with the resource so that a loaded one finds
+  // its property; the record table's start keeps those of its series.
+  if (action == kActCreate)
+    for (int s = 1; s <= kTDBRepSeriesMax; ++s)
+      DeclareProperty(kTDBRepPropFirstColour + s - 1, TNodPropVirtualString::StaticClass(),
+                      kPropFlagsStored, 0);
+}
+
+TNodName TNodRessTDB_Rep::PropertyName(int32_t index) const {
+  const int s = index - kTDBRepPropFirstColour + 1;
+  if (s >= 1 && s <= kTDBRepSeriesMax) return TNodName(kColourNames[s - 1]);
+  return TNodRessTDB_::PropertyName(index);
+}
+
+bool TNodRessTDB_Rep::GetProperty(int32_t index, TVODRecord& rec) {
+  const int s = index - kTDBRepPropFirstColour + 1;
+  if (s < 1 || s > kTDBRepSeriesMax) return TNodRessTDB_::GetProperty(index, rec);
+  MakeValueString(rec, colours_[size_t(s - 1)]);
+  return true;
+}
+
+bool TNodRessTDB_Rep::SetProperty(int32_t index, const TVODRecord& rec) {
+  const int s = index - kTDBRepPropFirstColour + 1;
+  if (s < 1 || s > kTDBRepSeriesMax) return TNodRessTDB_::SetProperty(index, rec);
+  const std::string colour = ColourText(ValueAsText(rec));
+  if (colour != colours_[size_t(s - 1)]) {
+    colours_[size_t(s - 1)] = colour;
+    NotifyChildChange(index);
+  }
+  return true;
+}
+
+int TNodRessTDB_Rep::SeriesCount() const {
+  TRessRecordTable* table = Table();
+  return table != nullptr ? std::max(0, table->SeriesFieldCount() - (kFirstSeriesField - 1)) : 0;
+}
+
+void TNodRessTDB_Rep::SetupVCAFields() {
+  TNodRessTDB_::SetupVCAFields();
+  // Four to ten fields: one to seven series.
+  if (auto* table = NodCast<TNodVCA>(Table())) table->SetFieldLimits(1, kTDBRepSeriesMax);
+}
+
+void TNodRessTDB_Rep::UpdateVCAInputs() {
+  TRessRecordTable* table = Table();
+  if (table == nullptr) return;
+  table->BuildOwnerInputs(*this, kTDBRepPropFirstInput);
+  const int count = SeriesCount();
+  for (int s = 1; s <= kTDBRepSeriesMax; ++s) {
+    const int32_t index = kTDBRepPropFirstColour + s - 1;
+    TNod* property = PropertyNode(index);
+    if (s > count) {
+      if (property != nullptr && property != this) DeleteChild(property);
+    } else if (property == nullptr || property == this) {
+      colours_[size_t(s - 1)] = kDefaultColours[s - 1];
+      DeclareProperty(index, TNodPropVirtualString::StaticClass(), kPropFlagsStored, 0);
+    }
+  }
+}
+
+std::string TNodRessTDB_Rep::ValueText() {
+  TRessRecordTable* table = Table();
+  if (table == nullptr || table->SeriesFieldCount() < kFirstSeriesField) return {};
+  std::string text;
+  for (int n = kFirstSeriesField; n <= table->SeriesFieldCount(); ++n) {
+    if (!text.empty()) text += ", ";
+    text += FieldLabel(n);
+  }
+  return text + " (" + FieldUnit(kFirstSeriesField) + ")";
+}
+
+void TNodRessTDB_Rep::AdjustIconRecord(TRessIconRecord& rec) {
+  rec.Picture = kPictureRep;
+  rec.KindTextId = kTDBTextDashboard;
+}
+
+void TNodRessTDB_Rep::HtmlPageSection(TRessPage& page) {
+  TNodRessTDB_::HtmlPageSection(page);
+  if (page.Section() != kTDBSecParameters || page.UserLevel() < kUserLevelInstaller ||
+      Table() == nullptr)
+    return;
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  html.BeginFormTable(0, 0);
+  const int count = SeriesCount();
+  html.BeginFieldsRow(Lang(kTextSeriesColours) + " :", 1);
+  if (count == 0) {
+    html.WriteMarkup("<td>---</td>");
+    html.EndFieldsRow();
+  }
+  for (int s = 1; s <= count; ++s)
+    html.WriteColorPicker(kTDBRepPropFirstColour + s - 1, FieldLabel(s + kFirstSeriesField - 1),
+                          false, s == count, 0, true);
+  html.EndTable();
+}
+
+void TNodRessTDB_Rep::RenderDashboard(THTMLBuffer& page) {
+  TNodRessTDB_::RenderDashboard(page);
+  TRessRecordTable* table = Table();
+  const int count = SeriesCount();
+  if (table == nullptr || count == 0) return;
+  const auto legend = [&] {
+    LegendOpen(page);
+    for (int s = 1; s <= count; ++s)
+      LegendItem(page, s + kFirstSeriesField - 1, "glyphicon glyphicon-asterisk " + SeriesClass(s));
+    DivClose(page);
+  };
+  Put(page, "\r<style>");
+  for (int s = 1; s <= count; ++s) WriteSeriesStyle(page, SeriesClass(s), Colour(s));
+  Put(page, "\r</style>");
+  Put(page, "\r<div class=\"row\">");
+  const bool records = table->StepRecordCount() > 0;
+  if (records)
+    WriteTimeScaleMenu(page);
+  else
+    WriteCallout(page, GetLangText(kTextNoRecord));
+  Put(page, "\r<!-- Section Repartition -->\r<section class=\"col-xs-12\">");
+  WritePickerHeader(page, kTextDistribution, false);
+  PanelOpen(page, "GraphRep");
+  legend();
+  ChartPlaceholder(page);
+  PanelClose(page);
+  Put(page, "\r</section>\r<!-- /Section Repartition -->");
+  Put(page, "\r<!-- Section D\xC3\xA9tails -->\r<section class=\"col-xs-12\">");
+  WritePickerHeader(page, kTextDetail, true);
+  Put(page, "\r<div class=\"row\">\r<!-- Camembert -->\r<div class=\"col-lg-5 col-md-6\">");
+  PanelOpen(page, "GraphPie");
+  legend();
+  ChartPlaceholder(page);
+  PanelClose(page);
+  Put(page, "\r</div>\r<!-- /Camembert -->\r<!-- Statistiques -->\r<div class=\"col-lg-7 col-md-6\">");
+  PanelOpen(page, {});
+  StatsTableHead(page);
+  for (int s = 1; s <= count; ++s) {
+    TTDBStatistics stats;
+    SeriesStatistics(s + kFirstSeriesField - 1, stats);
+    StatsRow(page, s + kFirstSeriesField - 1, "glyphicon glyphicon-asterisk " + SeriesClass(s),
+             stats);
+  }
+  StatsTableEnd(page);
+  PanelClose(page);
+  Put(page, "\r</div>\r<!-- /Statistiques -->\r</div>\r</section>\r<!-- /Section D\xC3\xA9tails -->\r</div>");
+
+  WriteScripts(page);
+  ScriptOpen(page);
+  if (records) TimeScaleScript(page);
+  PickerScript(page, DatePicker());
+  PickerScript(page, ZoomPicker());
+  WriteResizeScript(page);
+  int charts = 0;
+  ChartOpen(page, charts, "GraphRep", false, true, true);
+  for (int s = 1; s <= count; ++s)
+    ColumnsSeries(page, s + kFirstSeriesField - 1, Colour(s), "\\u002a", "Glyphicons Halflings",
+                  true, s == 1, false);
+  ChartClose(page);
+  // The pie: each series' consumption over the zoom period, in field order.
+  std::vector<TTDBPieItem> items;
+  int32_t from = 0, to = 0;
+  int found = 0;
+  if (ZoomPeriod(from, to)) {
+    for (int s = 1; s <= count; ++s) {
+      double v = 0;
+      if (!table->FieldDelta(from, to, s + kFirstSeriesField - 1, v)) continue;
+      if (++found > kTDBPieMaxItems) continue;
+      items.push_back({FloatToTextTrimDot(RoundFloat(2, v)),
+                       FieldLabel(s + kFirstSeriesField - 1), Colour(s)});
+    }
+  }
+  // More items than the pie takes: none shown.
+  if (found > kTDBPieMaxItems) items.clear();
+  PieChart(page, charts, "GraphPie", items);
+  MenuToggleScript(page, charts);
+  ScriptClose(page);
+}
+
+void TNodRessTDB_Rep::WriteResizeScript(THTMLBuffer& page) {
+  Put(page,
+      "\r$(window).on(\"resize\",function(){"
+      "var MyNav=$(\"nav\").outerHeight(true)||0;"
+      "var MySectMess=$(\"#CallOutMess\").outerHeight(true)||0;"
+      "var MySectTScale=$(\"#TimeScale\").outerHeight(true)||0;"
+      "var MySectRep=($(\"#FormTDBPicker .section-header\").outerHeight(true)||0)"
+      "+($(\"#GraphRep\").outerHeight(true)-$(\"#GraphRep\").innerHeight())"
+      "+($(\"#GraphRep > .panel-legend\").outerHeight(true)||0);"
+      "var MySectZoom=($(\"#FormZoomPicker .section-header\").outerHeight(true)||0)"
+      "+($(\"#GraphPie\").outerHeight(true)-$(\"#GraphPie\").innerHeight())"
+      "+($(\"#GraphPie > .panel-legend\").outerHeight(true)||0);"
+      "var MyChartHeight;"
+      "if(window.matchMedia(\"(min-width: 768px)\").matches){"
+      "MyChartHeight=$(window).height()-MyNav-MySectMess-MySectTScale-MySectRep-MySectZoom;"
+      "if(window.matchMedia(\"(min-width: 992px)\").matches)"
+      "MyChartHeight-=($(\"footer\").outerHeight(true)||0);"
+      "MyChartHeight=Math.round(MyChartHeight/2);"
+      "$(\"#GraphRep > .panel-vurara\").height(MyChartHeight);"
+      "$(\"#GraphPie > .panel-vurara\").height(MyChartHeight);"
+      "}else{"
+      "$(\"#GraphRep > .panel-vurara\").height(Math.round($(window).height()-MyNav-MySectRep));"
+      "$(\"#GraphPie > .panel-vurara\").height(Math.round($(window).height()-MyNav-MySectZoom));"
+      "}});"
+      "\r$(window).trigger(\"resize\");");
+}

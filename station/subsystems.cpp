@@ -11,6 +11,7 @@
 #include "drivers/sma/drivers_sma_subsystem.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "energy/dashboards/energy_dashboards_subsystem.h"
+#include "energy/heat/energy_heat_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
@@ -125,6 +126,7 @@ constinit const TSubsystem* const kTable[] = {
     &kMetersEnOceanSubsystem,
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
+    &kEnergyHeatSubsystem,
     &kStationSubsystem,
 };
 

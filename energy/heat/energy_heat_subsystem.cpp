@@ -1,5 +1,6 @@
 #include "energy/heat/energy_heat_subsystem.h"
 
+#include "energy/heat/degree_days.h"
 #include "energy/heat/heat_integrator.h"
 #include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
@@ -14,6 +15,8 @@ constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid"};
 void RegisterEnergyHeatClasses() {
   RegisterNodClass(TNodRessHVAC_IET::StaticClass());
   RegisterRessKindCategory(TNodRessHVAC_IET::StaticClass(), kTextHVAC);
+  RegisterNodClass(TNodRessHVAC_DJU::StaticClass());
+  RegisterRessKindCategory(TNodRessHVAC_DJU::StaticClass(), kTextHVAC);
 }
 
 constinit const TSubsystem kEnergyHeatSubsystem{"energy_heat", kNeeds, &RegisterEnergyHeatClasses};

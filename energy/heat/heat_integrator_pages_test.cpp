@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "energy/heat/degree_days.h"
 #include "energy/heat/energy_heat_subsystem.h"
 #include "energy/heat/heat_integrator.h"
 #include "kernel/lib/dictionary.h"
@@ -24,6 +25,7 @@ class IETTree : public ress_test::RessFixture {
     root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
     root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
     iet = NodCast<TNodRessHVAC_IET>(folder->CreateRessource(TNodRessHVAC_IET::StaticClass(), nullptr));
+    dju = NodCast<TNodRessHVAC_DJU>(folder->CreateRessource(TNodRessHVAC_DJU::StaticClass(), nullptr));
     root->AssignMissingIDs();
     Pass(100);
   }
@@ -32,12 +34,13 @@ class IETTree : public ress_test::RessFixture {
     RessFixture::TearDown();
   }
   TNodRessHVAC_IET* iet = nullptr;
+  TNodRessHVAC_DJU* dju = nullptr;
 };
 
 class IETPages : public ress_test::RessPagesFixture<IETTree> {
  protected:
-  std::string Name(int32_t index) const {
-    return "name=\"" + iet->PropertyNode(index)->FullPath() + "\"";
+  std::string Name(int32_t index, TNod* node = nullptr) const {
+    return "name=\"" + (node != nullptr ? node : iet)->PropertyNode(index)->FullPath() + "\"";
   }
 };
 
@@ -63,6 +66,24 @@ TEST_F(IETPages, InstallersSetThePeriodTheUnitAndTheTotalisers) {
        WithToken(admin, QueryEncodeValue(iet->PropertyNode(kIETTotalVolume)->FullPath()) +
                             "=250&BP_12=1"));
   EXPECT_EQ(iet->TotalVolume(), 250);
+}
+
+TEST_F(IETPages, TheDegreeDayCounterOffersItsMethodsAndStartsAgainOnAnInstallersButton) {
+  for (int lang : {kLangEnglish, kLangFrench}) {
+    SetLanguage(lang);
+    ASSERT_EQ(Get(admin, dju, 13), 200);
+    for (int32_t n : {kDJUType, kDJUMode, kDJUReference, kDJUTop, kDJUStateKind})
+      EXPECT_TRUE(Has(Name(n, dju))) << n;
+    EXPECT_TRUE(HasText(143001)) << "the professional method";
+    EXPECT_TRUE(Has("BP_25")) << "the calculation's start button";
+  }
+  SetLanguage(kLangEnglish);
+  dju->SetChildLong(kDJUEventInitCalcul, 1);
+  const int32_t before = jrnl->LastId();
+  Post(viewer, dju, 13, WithToken(viewer, "BP_25=1"));
+  EXPECT_EQ(jrnl->LastId(), before) << "a viewer";
+  Post(admin, dju, 13, WithToken(admin, "BP_25=1"));
+  EXPECT_EQ(jrnl->LastId(), before + 1) << "the calculation starts again";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "energy/heat/heat_sprites.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -375,4 +376,10 @@ std::string TNodRessHVAC_DJU::ValueText16() {
 void TNodRessHVAC_DJU::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = kPictureDJU;
   rec.KindTextId = kTextHVAC;
+}
+
+const TNodClass* TNodRessHVAC_DJU::SpriteClass() const { return &TNodSpriteHVACDJU::StaticClass(); }
+
+void TNodRessHVAC_DJU::UpdateSprite(THTMLBuffer& page) {
+  if (auto* sprite = NodCast<TNodSpriteHVACDJU>(SpriteChild())) sprite->Refresh(page, OutDoor(), value_, old_value_, double(total_));
 }

@@ -57,6 +57,8 @@ class TNodRessHVAC_DJU : public TNodRess {
   std::string ValueText16() override;
   void WriteOutputText(bool raw, std::string_view text) override;
   void AdjustIconRecord(TRessIconRecord& rec) override;
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   // Pages (degree_days_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint32_t kTextHVAC = 181001;  // "HVAC & ECS"
-constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid"};
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "synoptics_sprites"};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "energy/heat/heat_sprites.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
@@ -349,4 +350,17 @@ void TNodRessHVAC_IET::AdjustIconRecord(TRessIconRecord& rec) {
   rec.Picture = kPictureIET;
   rec.Height = 23;
   rec.KindTextId = kTextHVAC;
+}
+
+const TNodClass* TNodRessHVAC_IET::SpriteClass() const { return &TNodSpriteHVACIET::StaticClass(); }
+
+void TNodRessHVAC_IET::UpdateSprite(THTMLBuffer& page) {
+  if (auto* sprite = NodCast<TNodSpriteHVACIET>(SpriteChild())) {
+    const auto temp = [&](int32_t index) {
+      auto* pin = NodCast<TNodPropIOInAnalog>(PropertyNode(index));
+      return pin != nullptr ? pin->Value() : 0.0;
+    };
+    sprite->Refresh(page, delta_, flow_, temp(kIETTempOut), temp(kIETTempIn), energy_raw_,
+                    total_energy_raw_, count_energy_raw_);
+  }
 }

@@ -54,6 +54,8 @@ class TNodRessHVAC_IET : public TNodRess {
   std::string ValueText() override;
   std::string ValueText16() override;
   void AdjustIconRecord(TRessIconRecord& rec) override;
+  const TNodClass* SpriteClass() const override;
+  void UpdateSprite(THTMLBuffer& page) override;
 
   // Pages (heat_integrator_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;

@@ -16,6 +16,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_test_fixture.h"
+#include "resources/small_screen/ppc_resource_parts.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/system_test_fixture.h"
 #include "web/toolkit/html_buffer.h"
@@ -230,6 +231,13 @@ TEST_F(BilanResource, ItsSpriteShowsTheCurrentTablesOfThePeriodsOnAndChosen) {
   out = draw(1);
   EXPECT_NE(out.find("15/01/2024"), std::string::npos);
   EXPECT_EQ(out.find(bilan->LastTableNode(kBilanDay)->WebPath()), std::string::npos) << out;
+  // The small-screen panel links the current tables on an editable page.
+  THTMLBuffer panel;
+  panel.CanEdit = true;
+  HtmlRessCommandPanel(*bilan, panel);
+  EXPECT_NE(std::string(panel.View()).find(bilan->LastTableNode(kBilanWeek)->WebPath() + "-1"),
+            std::string::npos)
+      << panel.View();
   // A period the sprite does not show.
   sprite->SetChildBoolean(kSprBilanFirst + kBilanWeek, false);
   EXPECT_EQ(draw(2).find("Week&nbsp;3"), std::string::npos);

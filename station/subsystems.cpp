@@ -12,6 +12,7 @@
 #include "energy/balances/energy_balances_subsystem.h"
 #include "energy/dashboards/energy_dashboards_subsystem.h"
 #include "energy/heat/energy_heat_subsystem.h"
+#include "energy/production/energy_production_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
@@ -127,6 +128,7 @@ constinit const TSubsystem* const kTable[] = {
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,
+    &kEnergyProductionSubsystem,
     &kStationSubsystem,
 };
 

@@ -1,0 +1,21 @@
+#include "energy/production/energy_production_subsystem.h"
+
+#include "energy/production/up_sequence.h"
+#include "energy/production/up_unit.h"
+#include "resources/grid/ress_kinds.h"
+#include "tree/core/class_registry.h"
+
+namespace {
+
+constexpr uint32_t kTextSmartGrid = 296101;
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "synoptics_sprites"};
+
+}  // namespace
+
+void RegisterEnergyProductionClasses() {
+  RegisterNodClass(TNodRessUP::StaticClass());
+  RegisterRessKindCategory(TNodRessUP::StaticClass(), kTextSmartGrid);
+}
+
+constinit const TSubsystem kEnergyProductionSubsystem{"energy_production", kNeeds,
+                                                      &RegisterEnergyProductionClasses};

@@ -1,0 +1,241 @@
+// The unit of production's page: its state (availability, power, coupling,
+// running times), its commands (the plan, the immediate commands through
+// a small dialog, the fault acknowledgement), its parameters and its
+// status format. Commands and settings come from a genuine post of a user
+// who may command or change the unit, checked here.
+#include <string>
+
+#include "energy/production/up_sequence.h"
+#include "energy/production/up_unit.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
+#include "resources/pages/ress_page_texts.h"
+#include "resources/ress_page.h"
+#include "tree/users/user.h"
+#include "tree/users/user_levels.h"
+#include "web/gui/gui_node.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
+
+namespace {
+
+constexpr int32_t kSecCommands = 11;
+constexpr int32_t kSecParameters = 13;
+constexpr int32_t kSecStatusFormat = 39;
+constexpr int32_t kSecDialogStop = 1042;
+constexpr int32_t kSecDialogStandby = 1043;
+constexpr int32_t kSecDialogRun = 1044;
+constexpr uint8_t kCmdOk = 1;
+constexpr uint8_t kCmdAck = 2;
+constexpr int32_t kDurationMax = 126230400;  // four years of 365.25 days
+constexpr int32_t kLabelWidth = 300;
+constexpr int32_t kButtonWidth = 100;
+
+constexpr uint32_t kTextParametersTab = 99461;
+constexpr uint32_t kTextStatusFormatTab = 259793;
+constexpr uint32_t kTextStatusColon = 137365;
+constexpr uint32_t kTextUnit = 296001;
+constexpr uint32_t kTextAvailable = 298801;
+constexpr uint32_t kTextUnavailable = 297601;
+constexpr uint32_t kTextRunTime = 95124;
+constexpr uint32_t kTextTotalRunTime = 27577;
+constexpr uint32_t kTextAttempts = 95926;
+constexpr uint32_t kTextFault = 297001;
+constexpr uint32_t kTextAcknowledge = 146101;
+constexpr uint32_t kTextNotAcknowledged = 146201;
+constexpr uint32_t kTextImmediate = 297701;
+constexpr uint32_t kTextStop = 92160;
+constexpr uint32_t kTextStandby = 92494;
+constexpr uint32_t kTextRun = 92276;
+constexpr uint32_t kTextPlanned = 367112;
+constexpr uint32_t kTextMode = 92830;
+constexpr uint32_t kTextProduction = 298901;
+constexpr uint32_t kTextCurtailment = 299001;
+constexpr uint32_t kTextPreheat = 297501;
+constexpr uint32_t kTextQuestion = 299101;
+constexpr uint32_t kTextPermanentStop = 299201;
+constexpr uint32_t kTextPermanentStandby = 299301;
+constexpr uint32_t kTextRunFor = 299401;
+
+std::string CommandText(uint8_t command) {
+  return Lang(command == kUPRun ? kTextRun : command == kUPStandby ? kTextStandby : kTextStop);
+}
+
+}  // namespace
+
+void TNodRessUP::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.UserLevel() < 2) return;
+  page.Html.WriteTabId(kTextParametersTab, this, kSecParameters, 0, {});
+  page.Html.WriteTabId(kTextStatusFormatTab, this, kSecStatusFormat, 0, {});
+}
+
+void TNodRessUP::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  const bool edit = page.Editable();
+  const int32_t section = page.Section();
+  if (section == kSecDialogStop || section == kSecDialogStandby || section == kSecDialogRun) {
+    if (!edit) return;
+    TNodUPSequence* plan = Plan();
+    const bool has_next = plan != nullptr && plan->Plan().Entry(1).Filled();
+    std::string next = "---";
+    if (has_next)
+      next = CommandText(plan->Plan().Entry(1).command) + " - " +
+             FormatSecs(UTCToLocal(plan->Plan().Entry(1).date), 2);
+    html.BeginFormTable(20, 24);
+    html.WriteSectionRowId(kTextQuestion);
+    html.WriteMarkup("<tr><td><input type=\"radio\" name=\"" + FieldKey(2, 2) +
+                     "\" value=\"True\" checked></td><td><b>");
+    if (section == kSecDialogRun) {
+      html.WriteText(Lang(kTextRunFor) + " (s) ");
+      html.WriteMarkup("</b><input type=\"text\" size=\"8\" name=\"" + FieldKey(2, 3) +
+                       "\" value=\"" + IntToText(run_time_min_) + "\"> (");
+      html.WriteText("Minimum: " + IntToText(run_time_min_) + " s) ");
+      html.BeginSelect(1, 0, false, {}, false, FieldKey(2, 4));
+      html.WriteOption("0", Lang(kTextStop), {}, false);
+      html.WriteOption("1", Lang(kTextStandby), {}, true);
+      html.EndSelect();
+    } else {
+      html.WriteText(Lang(section == kSecDialogStop ? kTextPermanentStop : kTextPermanentStandby));
+      html.WriteMarkup("</b>");
+    }
+    html.WriteMarkup("</td></tr><tr><td><input type=\"radio\" name=\"" + FieldKey(2, 2) +
+                     "\" value=\"false\"" + (has_next ? "" : " disabled") + "></td><td>");
+    html.WriteText(CommandText(section == kSecDialogStop      ? kUPStop
+                               : section == kSecDialogStandby ? kUPStandby
+                                                              : kUPRun) +
+                   ": " + next);
+    html.WriteMarkup("</td></tr>");
+    html.EndTable();
+    html.WriteSubmitButtonStr(kCmdOk, "OK", {}, kButtonWidth, 0);
+    return;
+  }
+  switch (section) {
+    case kRessSecStatus: {
+      html.BeginFormTable(kLabelWidth, 24);
+      html.WriteTextRowId(kTextStatusColon, StatusValueText());
+      html.WriteRuleRow();
+      html.BeginLabelRow(Lang(kTextUnit), 0);
+      if (!edit || Linked(kUPUnavailable)) {
+        html.WriteText(Lang(availability_ ? kTextAvailable : kTextUnavailable));
+      } else if (TNod* node = PropertyNode(kUPAvailability)) {
+        html.BeginSelect(1, 0, false, {}, false, node->FullPath());
+        html.WriteOption("0", Lang(kTextUnavailable), {}, !availability_);
+        html.WriteOption("1", Lang(kTextAvailable), {}, availability_);
+        html.EndSelect();
+      }
+      html.EndLabelRow();
+      html.WriteTextRow(Lang(kTextRun), StatusText(6) + " / " + StatusText(7) + " (" +
+                                            FloatToTextDec(2, perf_ratio_) + " %)");
+      html.WriteTextRow("", StatusText(9));
+      html.WriteTextRowId(kTextRunTime, FormatSecs(run_time_, 12));
+      html.WriteTextRowId(kTextTotalRunTime, FormatSecs(total_run_time_, 12));
+      html.WriteTextRowId(kTextAttempts, IntToText(RetryCount()) + "/" + IntToText(retry_max_));
+      html.EndTable();
+      return;
+    }
+    case kSecCommands: {
+      html.BeginFormTable(kLabelWidth, 24);
+      html.WriteTextRowId(kTextStatusColon, StatusValueText());
+      if (edit && step_ == -50 && !ack_request_) {
+        if (Linked(kUPAck))
+          html.WriteTextRowId(kTextFault, Lang(kTextNotAcknowledged));
+        else
+          html.WriteButtonRow(Lang(kTextFault), Lang(kTextAcknowledge), kButtonWidth, kCmdAck);
+      } else if (edit && step_ >= 0 && step_ <= 100) {
+        html.BeginLabelRow(Lang(kTextImmediate), 0);
+        for (const auto& [section_code, text] :
+             {std::pair{kSecDialogStop, kTextStop}, std::pair{kSecDialogStandby, kTextStandby},
+              std::pair{kSecDialogRun, kTextRun}}) {
+          html.WriteScriptButton(
+              OpenSubWindowScript(JSEscapeUrl(html.NodURL(this, section_code, {})), "", 550, 150,
+                                  true, false),
+              Lang(text), {}, kButtonWidth);
+        }
+        html.EndLabelRow();
+      } else {
+        html.WriteRuleRow();
+      }
+      html.WriteSectionRowId(kTextPlanned);
+      if (TNodUPSequence* plan = Plan()) {
+        for (int i = 0; i < plan->Plan().FilledCount(); ++i) {
+          const TUPEntry& e = plan->Plan().Entry(i);
+          html.WriteTextRow(FormatSecs(UTCToLocal(e.date), 2), CommandText(e.command));
+        }
+      }
+      html.EndTable();
+      return;
+    }
+    case kSecParameters:
+      if (page.UserLevel() < kUserLevelInstaller) return;
+      html.BeginFormTable(kLabelWidth, 24);
+      html.WriteSectionRowId(kTextUnit);
+      html.BeginLabelRow(Lang(kTextMode), 0);
+      if (TNod* node = PropertyNode(kUPMode)) {
+        html.BeginSelect(1, 0, !edit, {}, false, node->FullPath());
+        html.WriteOption("0", Lang(kTextProduction), {}, !mode_);
+        html.WriteOption("1", Lang(kTextCurtailment), {}, mode_);
+        html.EndSelect();
+      }
+      html.EndLabelRow();
+      html.WritePropInputRowId(kTextUnit, kUPPowerCapacity, 15);
+      html.WriteSectionRowId(kTextPreheat);
+      html.WritePropInputRowId(kTextPreheat, kUPDelayPreheat, 8);
+      html.WriteSectionRowId(kTextRun);
+      html.WritePropInputRowId(kTextRun, kUPReturnRun, 8);
+      html.WritePropInputRowId(kTextStop, kUPReturnStop, 8);
+      html.WritePropInputRowId(kTextAttempts, kUPRetryMax, 4);
+      html.WritePropInputRowId(kTextRunTime, kUPRunTimeMin, 8);
+      html.EndTable();
+      return;
+    case kSecStatusFormat:
+      if (page.UserLevel() < kUserLevelInstaller) return;
+      html.BeginFormTable(kLabelWidth, 24);
+      html.WriteSectionRowId(kTextStatusFormatTab);
+      html.WritePropInputRowId(kTextStatusFormatTab, kUPStatus, 100);
+      for (int n = 1; n <= 9; ++n) html.WriteTextRow("^" + IntToText(n), StatusText(n));
+      html.EndTable();
+      return;
+    default:
+      return;
+  }
+}
+
+bool TNodRessUP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRess::HandleFormAction(page, argument, code)) return true;
+  // Commands cost: a genuine post of a user who may command the unit.
+  if (!page.Tokened() || !MayCommand(page.UserLevel(), NodCast<TNodUser>(page.Html.User)))
+    return false;
+  if (argument == kSecCommands && code == kCmdAck) RequestAck();
+  if (code != kCmdOk || step_ < 0 || step_ > 100) return false;
+  TNodUPSequence* plan = Plan();
+  if (plan == nullptr) return false;
+  std::string permanent = "True", duration, back = "1";
+  page.Html.IsFieldKeyPosted(2, 2, permanent);
+  page.Html.IsFieldKeyPosted(2, 3, duration);
+  page.Html.IsFieldKeyPosted(2, 4, back);
+  const bool is_permanent = TextToBoolLoose(permanent);
+  if (argument == kSecDialogStop) plan->CommandStop(is_permanent);
+  if (argument == kSecDialogStandby) plan->CommandStandby(is_permanent);
+  if (argument == kSecDialogRun) {
+    if (is_permanent) {
+      const int32_t secs = std::clamp(TextToIntLoose(duration), run_time_min_, kDurationMax);
+      plan->CommandRunFor(secs, TextToBoolLoose(back) ? kUPStandby : kUPStop);
+    } else {
+      plan->CommandRunUntilNext();
+    }
+  }
+  return false;
+}
+
+bool TNodRessUP::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
+                                std::string_view value) {
+  (void)page, (void)argument, (void)a, (void)b, (void)value;
+  // The dialog's fields are read with its OK button (HandleFormAction).
+  return false;
+}

@@ -44,6 +44,10 @@ class TDolmecTerminal {
   virtual void LeaveScreen(TNodScreen* screen) = 0;
   // The home screen went away: forget it.
   virtual void HomeGone(TNodScreen* screen) = 0;
+  // The access code typed on this panel: it unlocks this panel only, and
+  // outlives the screen's context (leaving and showing the home screen
+  // again keeps it).
+  virtual std::string& AccessCode() = 0;
 };
 
 // Property numbers of a screen.

@@ -14,6 +14,7 @@ void TDolmecSession::Open(TNodScreen* home) {
   state_ = kDolmecNoScreen;
   output_.clear();
   reader_.Clear();
+  code_.clear();
   home_ = home;
   if (home_ != nullptr) home_->Attach(this);
 }
@@ -24,6 +25,7 @@ void TDolmecSession::Close() {
   home_ = nullptr;
   open_ = false;
   output_.clear();
+  code_.clear();
 }
 
 void TDolmecSession::Poll() {

@@ -62,6 +62,7 @@ class TDolmecSession final : public TDolmecTerminal {
   void ShowScreen(TNodScreen* screen) override;
   void LeaveScreen(TNodScreen* screen) override;
   void HomeGone(TNodScreen* screen) override;
+  std::string& AccessCode() override { return code_; }
 
   TNodScreen* Current() const { return current_; }
   TNodScreen* Home() const { return home_; }
@@ -81,4 +82,5 @@ class TDolmecSession final : public TDolmecTerminal {
   TDolmecKeyReader reader_;
   uint16_t start_timer_ = 0xFFFF;
   bool started_ = false;
+  std::string code_;
 };

@@ -1,5 +1,7 @@
 #include "terminals/text/terminals_text_subsystem.h"
 
+#include "terminals/text/dolmec_std.h"
+#include "terminals/text/text_terminal_ids.h"
 #include "tree/core/class_registry.h"
 #include "tree/values/values_registry.h"
 
@@ -11,6 +13,10 @@ constexpr std::string_view kNeeds[] = {"links_core"};
 
 void RegisterTerminalsTextClasses() {
   RegisterTreeValuesClasses();
+  // The id table names these classes by an older spelling (the one files
+  // written so far carry); the id is what is stored, so each class takes
+  // its id whichever name it goes by.
+  RegisterNodClassAs(kClassIdDolmecStd, TNodDolmecStd::StaticClass());
 }
 
 constinit const TSubsystem kTerminalsTextSubsystem{"terminals_text", kNeeds,

@@ -47,3 +47,8 @@ inline constexpr uint32_t kTextDolmecStateLists = 275194;
 inline constexpr uint32_t kTextDolmecJournalGroups = 275363;
 inline constexpr uint32_t kTextDolmecSiteLabel = 275487;
 inline constexpr uint32_t kTextDolmecNetLabel = 275623;
+
+// The site's properties the screen reaches.
+inline constexpr int32_t kDolmecSitePropScreen = 43;
+inline constexpr int32_t kDolmecSitePropSetList = 44;
+inline constexpr int32_t kDolmecSitePropToggleBeep = 45;

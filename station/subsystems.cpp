@@ -11,6 +11,7 @@
 #include "drivers/sma/drivers_sma_subsystem.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "terminals/text/terminals_text_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -122,6 +123,7 @@ constinit const TSubsystem* const kTable[] = {
     &kFieldbusKelBusSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
+    &kTerminalsTextSubsystem,
     &kEnergyBalancesSubsystem,
     &kStationSubsystem,
 };

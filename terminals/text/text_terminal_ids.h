@@ -52,3 +52,6 @@ inline constexpr uint32_t kTextDolmecNetLabel = 275623;
 inline constexpr int32_t kDolmecSitePropScreen = 43;
 inline constexpr int32_t kDolmecSitePropSetList = 44;
 inline constexpr int32_t kDolmecSitePropToggleBeep = 45;
+
+// Texts of our own.
+inline constexpr uint32_t kTextDolmecNoControlCode = 276001;

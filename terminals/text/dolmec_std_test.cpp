@@ -308,3 +308,49 @@ TEST_F(DolmecStd, CodesAreWriteOnly) {
 
 }  // namespace
 }  // namespace dolmec_test
+
+#include "trends/traces/trace_blocks.h"
+
+namespace dolmec_test {
+namespace {
+
+TEST_F(DolmecStd, TracesAndTheirSamples) {
+  RegisterTraceBlockClasses();
+  Seconds(8);  // traces keep nothing in the first 10 s of uptime
+  auto* block = NodCast<TNodFnctTraceAnalog>(
+      folder->AddChild(TNodFnctTraceAnalog::StaticClass(), "T1", true));
+  ASSERT_NE(block, nullptr);
+  SetText(block, TNodFnctTrace::kPropTitle, "Outdoor");
+  ASSERT_NE(block->Trace(), nullptr);
+  const int32_t t0 = LocalNow() - 100;
+  const double values[] = {10.0, 12.5, 12.5};
+  for (int i = 0; i < 3; ++i) {
+    uint8_t rec[kTraceRecordAnalog];
+    TraceMakeAnalog(rec, t0 + i * 10, values[i]);
+    ASSERT_TRUE(block->Trace()->Append(rec)) << i;
+  }
+  Set(screen, kDolmecPropTraceEnabled, 1);
+  TPanel& p = NewPanel();
+  Keys(p, "23");  // before the first item, the last: the traces
+  ASSERT_EQ(Ctx(p).Page, kDolmecPageTraces);
+  EXPECT_EQ(p.screen.Trimmed(1), "Traces");
+  EXPECT_EQ(p.screen.Trimmed(2), "Outdoor");
+  Keys(p, "3");
+  ASSERT_EQ(Ctx(p).Page, kDolmecPageSamples);
+  EXPECT_EQ(p.screen.Trimmed(2), FormatSecs(t0, 1));
+  EXPECT_EQ(p.screen.Trimmed(3), "10.0000 (0.00%)");
+  EXPECT_EQ(p.screen.Trimmed(4), "  {1}    {2}   1er   {3}{5}");
+  Keys(p, "1");  // towards the newest
+  EXPECT_EQ(p.screen.Trimmed(3), "12.5000 (+25.00%)");
+  Keys(p, "1");
+  EXPECT_EQ(p.screen.Trimmed(3), "12.5000 (0.00%)");
+  Keys(p, "1");  // no newer one
+  EXPECT_EQ(p.screen.short_beeps, 1);
+  Keys(p, "3");  // the first again
+  EXPECT_EQ(p.screen.Trimmed(3), "10.0000 (0.00%)");
+  Keys(p, "4");
+  EXPECT_EQ(Ctx(p).Page, kDolmecPageHome);
+}
+
+}  // namespace
+}  // namespace dolmec_test

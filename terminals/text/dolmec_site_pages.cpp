@@ -13,7 +13,10 @@
 #include "terminals/text/text_terminal_ids.h"
 #include "trends/explorer/node_pickers.h"
 #include "tree/groups/node_set.h"
+#include "tree/groups/attribute_set.h"
+#include "tree/users/rights_set.h"
 #include "web/controls/grid.h"
+#include "web/pages/attrib_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
 #include "web/toolkit/page_access.h"
@@ -112,6 +115,11 @@ void ParametersSection(TRessPage& page, TNodRessKelBusDolmec& site) {
   html.BeginLabelRow(Lang(kTextDolmecCodeProtect), 0);
   for (int i = 0; i < 4; ++i) CheckRow(html, screen, kDolmecPropJrnlCodeProtect + i, labels[i]);
   html.EndLabelRow();
+  // The groups whose events the journal pages show, in the set editor of
+  // the attribute model (its post checks the right to change the property).
+  HtmlAttribSetRow(html, AttribFamilyFolder(kAttribFamilyGroup),
+                   NodCast<TNodPropAttribSet>(screen->PropertyNode(kDolmecPropGroup)), editable,
+                   kTextDolmecJournalGroups, kTextDolmecJournalGroups, screen);
   // The codes are write-only: an empty field keeps the stored code.
   html.WriteNodValueRowId(kTextDolmecViewCode, 16, "new-password", 0, !editable,
                           screen->PropertyNode(kDolmecPropCodeCons), true, true);

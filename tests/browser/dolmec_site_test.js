@@ -21,7 +21,7 @@ const tests = [
     await p.goto(`${s.site}-39`);
     let text = plain(await p.locator("body").innerText());
     for (const caption of ["Param\u00e8tres", "Ensembles", "Affichage", "Protection par code",
-                           "Journal", "Zones", "Etat", "Traces", "Code consultation",
+                           "Journal", "Zones", "Etat", "Traces", "Groupes du journal", "Code consultation",
                            "Code commande", "Temporisation (Sec)", "Actualiser"])
       assert(text.includes(caption), `${caption} in ${text}`);
     assertEqual(await p.locator(".dolmec-warning").count(), 1, "the warning without a control code");
@@ -68,6 +68,26 @@ const tests = [
     await Promise.all([p.waitForNavigation(), p.locator("img.dolmec-remove").click()]);
     await p.goto(`${s.site}-42`);
     assertEqual(await p.locator("img.dolmec-remove").count(), 0, "removed by the tool's post");
+  }],
+
+  ["the same captions in English", async (s) => {
+    const p = s.page;
+    const setLanguage = async (lang) => {
+      const html = await (await p.request.get(`${BASE}${s.prefix}/System`)).text();
+      const token = /name="VTOK" value="([0-9A-Fa-f]+)"/.exec(html)[1];
+      const res = await p.request.post(`${BASE}${s.prefix}/System?:System.Language=${lang}&`,
+                                       { form: { VTOK: token } });
+      assertEqual(res.status(), 200, "the system page takes the language");
+    };
+    await setLanguage(1);
+    await p.goto(`${s.site}-39`);
+    const text = plain(await p.locator("body").innerText());
+    for (const caption of ["Parameters", "Sets", "Display", "Code protection", "Log", "Status",
+                           "Histories", "Log groups", "Consultation code", "Command code",
+                           "Time delay (Sec)", "Refresh"])
+      assert(text.includes(caption), `${caption} in ${text}`);
+    await shot(p, "dolmec_site_parameters_en.png");
+    await setLanguage(0);
   }],
 ];
 

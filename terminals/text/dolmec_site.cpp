@@ -47,6 +47,11 @@ void TNodRessKelBusDolmec::Changed(TNod* node) {
   if (TNodDolmecStd* screen = Screen()) screen->SetBeepFlag(node->AsBoolean());
 }
 
+void TNodRessKelBusDolmec::IconRecord(TRessIconRecord& out) {
+  TNodRessKelBusSite::IconRecord(out);
+  out.Picture = kIconDolmecSite;
+}
+
 TNodDolmecStd* TNodRessKelBusDolmec::Screen() const {
   return NodCast<TNodDolmecStd>(PropertyNode(kDolmecSitePropScreen));
 }

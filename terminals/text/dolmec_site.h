@@ -28,6 +28,8 @@ class TNodRessKelBusDolmec : public TNodRessKelBusSite {
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   void Changed(TNod* node) override;
+  // The panel's own picture among the resources.
+  void IconRecord(TRessIconRecord& out) override;
   // dolmec_site_pages.cpp
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;

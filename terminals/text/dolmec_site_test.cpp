@@ -51,6 +51,8 @@ TEST_F(DolmecSite, SiteOwnsItsScreenSetListAndBeepInput) {
   TNod* beep = site->PropertyNode(kDolmecSitePropToggleBeep);
   ASSERT_NE(beep, nullptr);
   EXPECT_EQ(beep->GetName().Str(), "ToggleBeep");
+  EXPECT_EQ(site->IconId(), kIconDolmecSite);
+  EXPECT_EQ(TNodRessKelBusDolmec::StaticClass().Descriptor().Icon, kIconDolmecSiteClass);
 
   // The input makes the panel beep; a key silences it and resets the input.
   panels.push_back(std::make_unique<TPanel>());

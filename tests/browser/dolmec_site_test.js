@@ -89,6 +89,18 @@ const tests = [
     await shot(p, "dolmec_site_parameters_en.png");
     await setLanguage(0);
   }],
+
+  ["a panel line's COM network edits its line and speaks Dolmec", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/Net/DOL`);
+    assert((await p.locator('select[name$="DOL.Format"]').count()) > 0, "the line's settings");
+    await shot(p, "dolmec_com_network.png");
+    await p.goto(`${BASE}${s.prefix}/Net/DOL/Cnx`);
+    const text = plain(await p.locator("body").innerText());
+    assert(/Protocole\s*Dolmec/.test(text), `protocol 6 on the connection: ${text}`);
+    assert(/Mode de connexion\s*Client/.test(text), `the station drives the panel: ${text}`);
+    await shot(p, "dolmec_com_connection.png");
+  }],
 ];
 
 run("dolmec site", () => stationPage(PORT), tests, closeBrowser);

@@ -69,6 +69,8 @@ class TNodScreen : public TNodVarBoolean {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Changed(TNod* node) override;
   std::string GetCaption() const override;
+  // The screen's own page (dolmec_screen_page.cpp).
+  void HtmlPage(THTMLBuffer& page) override;
 
   // ---- the panel operations (the base refuses every panel) ----------------
   // Accepts the panel and makes its context; false: the panel cannot show it.

@@ -90,6 +90,19 @@ const tests = [
     await setLanguage(0);
   }],
 
+  ["the screen's own page: its title and the button that shows it", async (s) => {
+    const p = s.page;
+    await p.goto(`${s.site}/Dolmec`);
+    const title = p.locator('input[name$="PANEL.Dolmec.Title"]');
+    assertEqual(await title.count(), 1, "the title field");
+    assert(plain(await p.locator("body").innerText()).includes("Afficher"), "the show button");
+    await title.fill("Accueil");
+    await Promise.all([p.waitForNavigation(), title.press("Enter")]);
+    await p.goto(`${s.site}/Dolmec`);
+    assertEqual(await p.locator('input[name$="PANEL.Dolmec.Title"]').inputValue(), "Accueil");
+    await shot(p, "dolmec_screen_page.png");
+  }],
+
   ["a panel line's COM network edits its line and speaks Dolmec", async (s) => {
     const p = s.page;
     await p.goto(`${BASE}${s.prefix}/Net/DOL`);

@@ -1,7 +1,8 @@
-// The station drives a Dolmec panel: the panel simulator of
-// tests/peers/dolmec_panel.py on the far end of a socat pty pair, the
-// station's side a panel site ("PANEL", titled "Lobby") with its COM
-// network below it on COM7. The site's list of states holds the set
+// The station drives Dolmec panels: the panel simulator of
+// tests/peers/dolmec_panel.py on the far end of socat pty pairs, the
+// station's side a panel site ("PANEL", titled "Lobby") with two COM
+// networks below it, LINE on COM7 and DESK on COM8: two panels showing the
+// one screen. The site's list of states holds the set
 // "Heating" with the analog variable "TEMP"; the states page is protected:
 // the viewing code "34" shows it, the control code "12" also edits.
 //
@@ -11,7 +12,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <array>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -60,8 +63,10 @@ bool PrepareTree(TNodRoot&) {
   heating->AddMember(temp);
   site->SetList()->AddMember(heating);
   auto* net = NodCast<TNodNetComDolmec>(site->AddChild(TNodNetComDolmec::StaticClass(), "LINE", true));
-  if (net == nullptr) return false;
+  auto* desk = NodCast<TNodNetComDolmec>(site->AddChild(TNodNetComDolmec::StaticClass(), "DESK", true));
+  if (net == nullptr || desk == nullptr) return false;
   net->SetChildText(kComPropFormat, "COM7|9600|None|8|1");
+  desk->SetChildText(kComPropFormat, "COM8|9600|None|8|1");
   site->SetBoolean(true);
   // One event for the journal pages (stored once the journal has read its
   // file, saved with the tree).
@@ -77,6 +82,16 @@ bool PrepareTree(TNodRoot&) {
   return true;
 }
 
+// One panel simulator: its pty pair, process, log and control file, and
+// the count of commands sent to it.
+struct TPanelPeer {
+  TPtyPair pair;
+  std::unique_ptr<TBackground> process;
+  std::string log;
+  std::string control;
+  int sent = 0;
+};
+
 class DolmecSystem : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -86,33 +101,38 @@ class DolmecSystem : public ::testing::Test {
     }
     peers_ok_ = true;
     dir_ = new TStationDir();
-    pair_ = new TPtyPair();
-    if (!pair_->Start()) return;
+    for (TPanelPeer& panel : panels_)
+      if (!panel.pair.Start()) return;
     ASSERT_TRUE(dir_->WriteConfig("Dolmec_A"));
     prepared_ = EditSavedTree(*dir_, PrepareTree);
     if (!prepared_) return;
     {
       std::ofstream ini(dir_->ParamDir() + "brixy-Data-PC.INI");
-      ini << "[COM]\nCOM7=" << pair_->A() << "\n";
+      ini << "[COM]\nCOM7=" << panels_[0].pair.A() << "\nCOM8=" << panels_[1].pair.A() << "\n";
     }
-    log_ = dir_->Dir() + "/panel.log";
-    control_ = dir_->Dir() + "/panel.control";
-    panel_ = new TBackground("/usr/bin/python3 " + std::string(DOLMEC_PEERS_DIR) + "/dolmec_panel.py " +
-                                 pair_->B() + " " + log_ + " --control " + control_,
-                             dir_->Dir() + "/panel.out");
-    WaitForText(log_, "READY", 30s);
+    for (size_t i = 0; i < panels_.size(); ++i) {
+      TPanelPeer& panel = panels_[i];
+      const std::string base = dir_->Dir() + "/panel" + std::to_string(i);
+      panel.log = base + ".log";
+      panel.control = base + ".control";
+      panel.process = std::make_unique<TBackground>(
+          "/usr/bin/python3 " + std::string(DOLMEC_PEERS_DIR) + "/dolmec_panel.py " +
+              panel.pair.B() + " " + panel.log + " --control " + panel.control,
+          base + ".out");
+      WaitForText(panel.log, "READY", 30s);
+    }
     station_ = new TStationProcess(*dir_);
     ready_ = station_->WaitReady();
   }
   static void TearDownTestSuite() {
     if (station_ != nullptr) station_->Kill();
     delete station_;
-    delete panel_;
-    delete pair_;
+    for (TPanelPeer& panel : panels_) {
+      panel.process.reset();
+      panel.pair.Stop();
+    }
     delete dir_;
     station_ = nullptr;
-    panel_ = nullptr;
-    pair_ = nullptr;
     dir_ = nullptr;
   }
   void SetUp() override {
@@ -128,12 +148,13 @@ class DolmecSystem : public ::testing::Test {
     const size_t end = log.find('\n', at);
     return log.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
   }
-  // Waits until the last screen holds text.
-  static std::string ScreenWith(const std::string& text, std::chrono::seconds limit = 20s) {
+  // Waits until the last screen of panel n holds text.
+  static std::string ScreenWith(const std::string& text, size_t n = 0,
+                                std::chrono::seconds limit = 20s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::string screen;
     while (std::chrono::steady_clock::now() < end) {
-      screen = LastScreen(ReadLog(log_));
+      screen = LastScreen(ReadLog(panels_[n].log));
       if (screen.find(text) != std::string::npos) return screen;
       std::this_thread::sleep_for(50ms);
     }
@@ -142,27 +163,30 @@ class DolmecSystem : public ::testing::Test {
   }
   // Presses a key (or a key split over three writes) and waits for the
   // panel to have sent it and for the screen it brings.
-  static std::string Press(const std::string& command, const std::string& expect) {
-    static int sent = 0;
-    const std::string tmp = control_ + ".tmp";
+  static std::string Press(const std::string& command, const std::string& expect, size_t n = 0) {
+    TPanelPeer& panel = panels_[n];
+    const std::string tmp = panel.control + ".tmp";
     {
       std::ofstream out(tmp);
       out << command << "\n";
     }
-    EXPECT_EQ(rename(tmp.c_str(), control_.c_str()), 0);
-    ++sent;
+    EXPECT_EQ(rename(tmp.c_str(), panel.control.c_str()), 0);
+    ++panel.sent;
     // Wait for the panel to take it: the count of CONTROL lines grows.
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
-      const std::string log = ReadLog(log_);
-      int n = 0;
-      for (size_t at = log.find("CONTROL "); at != std::string::npos; at = log.find("CONTROL ", at + 1)) ++n;
-      if (n >= sent) break;
+      const std::string log = ReadLog(panel.log);
+      int taken = 0;
+      for (size_t at = log.find("CONTROL "); at != std::string::npos; at = log.find("CONTROL ", at + 1))
+        ++taken;
+      if (taken >= panel.sent) break;
       std::this_thread::sleep_for(20ms);
     }
-    return ScreenWith(expect);
+    return ScreenWith(expect, n);
   }
-  static std::string Key(int n, const std::string& expect) { return Press("KEY " + std::to_string(n), expect); }
+  static std::string Key(int key, const std::string& expect, size_t n = 0) {
+    return Press("KEY " + std::to_string(key), expect, n);
+  }
   static std::vector<std::string> Lines(const std::string& screen) {
     std::vector<std::string> lines;
     size_t from = 0;
@@ -176,10 +200,7 @@ class DolmecSystem : public ::testing::Test {
 
   static inline TStationDir* dir_ = nullptr;
   static inline TStationProcess* station_ = nullptr;
-  static inline TPtyPair* pair_ = nullptr;
-  static inline TBackground* panel_ = nullptr;
-  static inline std::string log_;
-  static inline std::string control_;
+  static inline std::array<TPanelPeer, 2> panels_;
   static inline bool peers_ok_ = false;
   static inline bool prepared_ = false;
   static inline bool ready_ = false;
@@ -192,7 +213,7 @@ TEST_F(DolmecSystem, MenuJournalAndAValueEditedWithTheControlCode) {
   ASSERT_EQ(l.size(), 4u) << screen;
   EXPECT_EQ(l[0], "Lobby               ");
   EXPECT_EQ(l[3].substr(0, 17), "  {1}    {2}   {3");
-  EXPECT_NE(ReadLog(log_).find("GLYPH 0 0000040e1f0e0400"), std::string::npos);
+  EXPECT_NE(ReadLog(panels_[0].log).find("GLYPH 0 0000040e1f0e0400"), std::string::npos);
 
   // The journal: the newest event, a key split across three writes.
   Key(3, ">Evenement ancien");
@@ -244,9 +265,9 @@ namespace station_system {
 namespace {
 
 TEST_F(DolmecSystem, TheBeepInputMakesThePanelBeepUntilAKey) {
-  ScreenWith("{");
+  ScreenWith("{", 1);
   auto beeps = [] {
-    const std::string log = ReadLog(log_);
+    const std::string log = ReadLog(panels_[1].log);
     int n = 0;
     for (size_t at = log.find("\nBEEP\n"); at != std::string::npos; at = log.find("\nBEEP\n", at + 1)) ++n;
     return n;
@@ -255,9 +276,9 @@ TEST_F(DolmecSystem, TheBeepInputMakesThePanelBeepUntilAKey) {
   ASSERT_EQ(ConsoleNode(*dir_, ":brix.RESS.PANEL.ToggleBeep", "1"), "ok");
   const auto end = std::chrono::steady_clock::now() + 20s;
   while (beeps() < before + 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
-  EXPECT_GE(beeps(), before + 2) << ReadLog(log_);  // every 2 s while it is on
+  EXPECT_GE(beeps(), before + 2) << ReadLog(panels_[1].log);  // every 2 s while it is on
   const std::string on = ConsoleNode(*dir_, ":brix.RESS.PANEL.ToggleBeep");
-  Key(2, "{");
+  Key(2, "{", 1);  // a key on the other panel
   // The key sets the input back.
   const auto reset_by = std::chrono::steady_clock::now() + 20s;
   while (ConsoleNode(*dir_, ":brix.RESS.PANEL.ToggleBeep") == on &&
@@ -268,6 +289,45 @@ TEST_F(DolmecSystem, TheBeepInputMakesThePanelBeepUntilAKey) {
   const int after = beeps();
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(beeps(), after);  // silent once a key was pressed
+}
+
+}  // namespace
+}  // namespace station_system
+
+namespace station_system {
+namespace {
+
+TEST_F(DolmecSystem, TwoPanelsOnOneScreenKeepTheirOwnCodes) {
+  // The second panel goes to the states: it has typed no code, whatever
+  // the first one did.
+  std::string screen = ScreenWith("Lobby", 1);
+  for (int i = 0; i < 4 && Lines(screen)[1].find(">Etats") != 0; ++i) screen = Key(1, "Lobby", 1);
+  ASSERT_EQ(Lines(screen)[1].find(">Etats"), 0u) << screen;
+  Key(3, "Code:", 1);
+  for (int d = 1; d <= 3; ++d) Key(2, "  -  " + std::to_string(d) + "  +", 1);
+  Key(3, "Code:*", 1);
+  Key(2, "  -  4  +", 1);
+  Key(3, "Code:**", 1);  // "34", the viewing code
+  Key(4, "Listes d'etats", 1);
+  screen = Key(3, "Temp", 1);
+  EXPECT_EQ(screen.find("{6}{7}"), std::string::npos) << screen;  // view only
+  const auto short_beeps = [] {
+    const std::string log = ReadLog(panels_[1].log);
+    int n = 0;
+    for (size_t at = log.find("SHORTBEEP"); at != std::string::npos; at = log.find("SHORTBEEP", at + 1)) ++n;
+    return n;
+  };
+  const int refused = short_beeps();
+  Key(3, "Temp", 1);  // no edit page: refused
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (short_beeps() == refused && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(short_beeps(), refused + 1);
+
+  // The first panel still commands with the code it typed.
+  if (!HasFailure() && LastScreen(ReadLog(panels_[0].log)).find("Temp") != std::string::npos) {
+    screen = Key(1, "{6}{7}", 0);
+    EXPECT_NE(screen.find("{6}{7}"), std::string::npos) << screen;
+  }
 }
 
 }  // namespace

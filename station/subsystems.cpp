@@ -14,6 +14,7 @@
 #include "energy/heat/energy_heat_subsystem.h"
 #include "energy/production/energy_production_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "terminals/text/terminals_text_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -125,6 +126,7 @@ constinit const TSubsystem* const kTable[] = {
     &kFieldbusKelBusSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
+    &kTerminalsTextSubsystem,
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,

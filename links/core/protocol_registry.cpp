@@ -24,7 +24,7 @@ constexpr TProtocolRow kRows[] = {
     {2, "VIDUZ", 0, "TSocketVidUZ"},
     {3, "VOP", 0, "TSocketVOP"},
     {5, "Script Driver", 0, "TSocketScriptDriver"},
-    {6, "Zorizu", 0, "TSocketVisual"},
+    {6, "Dolmec", 0, "TSocketDolmec"},
     {7, "Terminal", 0, "TSocketTerminal"},
     {8, "HTTP", 0, "TSocketHTTP"},
     {9, "SMTP", 0, "TSocketSMTP"},

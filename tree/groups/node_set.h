@@ -120,6 +120,10 @@ class TNodSet : public TNodMajor {
   bool AddMember(TNod* node);
   // The mirror of AddMember.
   bool RemoveMember(TNod* node);
+  // Nested sets are expanded (on by default) or held as members themselves
+  // (a list of sets, such as a panel's lists of states).
+  void SetExpandSets(bool on) { expand_sets_ = on; }
+  bool ExpandSets() const { return expand_sets_; }
   bool HasMember(const TNod* node) const;
   // Removes the members one by one from the end.
   void Clear();

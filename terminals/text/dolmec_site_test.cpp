@@ -1,0 +1,90 @@
+#include "terminals/text/dolmec_site.h"
+
+#include <gtest/gtest.h>
+
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "links/core/connexion.h"
+#include "links/core/links_registry.h"
+#include "links/core/protocol_registry.h"
+#include "links/serial/links_serial_subsystem.h"
+#include "terminals/text/dolmec_std.h"
+#include "terminals/text/dolmec_std_test_fixture.h"
+#include "terminals/text/text_terminal_ids.h"
+
+namespace dolmec_test {
+namespace {
+
+class DolmecSite : public DolmecStdFixture {
+ protected:
+  void SetUp() override {
+    DolmecStdFixture::SetUp();
+    RegisterLinksCoreClasses();
+    RegisterLinksSerialClasses();
+    RegisterFieldbusKelBusClasses();
+    RegisterTerminalsTextClasses();
+  }
+  TNodRessKelBusDolmec* NewSite() {
+    return NodCast<TNodRessKelBusDolmec>(
+        folder->CreateRessource(TNodRessKelBusDolmec::StaticClass(), nullptr));
+  }
+};
+
+TEST_F(DolmecSite, ClassIdsTakeEitherSpelling) {
+  // Files carry ids; the table's older names stay, the classes take the ids.
+  EXPECT_EQ(&NodClassByID(kClassIdNetComDolmec), &TNodNetComDolmec::StaticClass());
+  EXPECT_EQ(&NodClassByID(kClassIdKelBusDolmec), &TNodRessKelBusDolmec::StaticClass());
+  EXPECT_EQ(&NodClassByID(kClassIdDolmecStd), &TNodDolmecStd::StaticClass());
+  EXPECT_EQ(TNodRessKelBusDolmec::StaticClass().Descriptor().ClassId, kClassIdKelBusDolmec);
+  EXPECT_EQ(TNodNetComDolmec::StaticClass().Descriptor().ClassId, kClassIdNetComDolmec);
+  EXPECT_EQ(ProtocolName(kProtocolDolmec), "Dolmec");
+  EXPECT_TRUE(ProtocolHasDriver(kProtocolDolmec));
+}
+
+TEST_F(DolmecSite, SiteOwnsItsScreenSetListAndBeepInput) {
+  TNodRessKelBusDolmec* site = NewSite();
+  ASSERT_NE(site, nullptr);
+  ASSERT_NE(site->Screen(), nullptr);
+  ASSERT_NE(site->SetList(), nullptr);
+  EXPECT_FALSE(site->SetList()->ExpandSets());
+  EXPECT_EQ(site->Screen()->GetName().Str(), "Dolmec");
+  EXPECT_EQ(site->SetList()->GetName().Str(), "SetList");
+  TNod* beep = site->PropertyNode(kDolmecSitePropToggleBeep);
+  ASSERT_NE(beep, nullptr);
+  EXPECT_EQ(beep->GetName().Str(), "ToggleBeep");
+  EXPECT_EQ(site->IconId(), kIconDolmecSite);
+  EXPECT_EQ(TNodRessKelBusDolmec::StaticClass().Descriptor().Icon, kIconDolmecSiteClass);
+
+  // The input makes the panel beep; a key silences it and resets the input.
+  panels.push_back(std::make_unique<TPanel>());
+  TPanel& p = *panels.back();
+  p.session.Open(site->Screen());
+  Run(4100);
+  site->SetChildBoolean(kDolmecSitePropToggleBeep, true);
+  EXPECT_TRUE(site->Screen()->BeepFlag());
+  Run(2100);
+  EXPECT_GE(p.screen.beeps, 1);
+  Keys(p, "1");
+  EXPECT_FALSE(site->Screen()->BeepFlag());
+  EXPECT_FALSE(beep->AsBoolean());
+  EXPECT_GE(p.screen.beeper_offs, 1);
+}
+
+TEST_F(DolmecSite, NewNetworkComesUpOnProtocolSix) {
+  TNodRessKelBusDolmec* site = NewSite();
+  ASSERT_NE(site, nullptr);
+  site->SetBoolean(false);
+  auto* net = NodCast<TNodNetComDolmec>(site->AddChild(TNodNetComDolmec::StaticClass(), "LINE", true));
+  ASSERT_NE(net, nullptr);
+  auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+  ASSERT_NE(cnx, nullptr);
+  EXPECT_TRUE(cnx->AsBoolean());
+  EXPECT_TRUE(cnx->AutoStart());
+  TVODRecord rec;
+  ASSERT_TRUE(cnx->GetProperty(kCnxPropProtocol, rec));
+  EXPECT_EQ(ValueAsLong(rec), kProtocolDolmec);
+  EXPECT_TRUE(net->AsBoolean());
+  EXPECT_TRUE(site->AsBoolean());
+}
+
+}  // namespace
+}  // namespace dolmec_test

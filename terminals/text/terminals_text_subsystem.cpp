@@ -1,0 +1,28 @@
+#include "terminals/text/terminals_text_subsystem.h"
+
+#include "terminals/text/dolmec_driver.h"
+#include "terminals/text/dolmec_site.h"
+#include "terminals/text/dolmec_std.h"
+#include "terminals/text/text_terminal_ids.h"
+#include "tree/core/class_registry.h"
+#include "tree/values/values_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "fieldbus_kelbus"};
+
+}  // namespace
+
+void RegisterTerminalsTextClasses() {
+  RegisterTreeValuesClasses();
+  // The id table names these classes by an older spelling (the one files
+  // written so far carry); the id is what is stored, so each class takes
+  // its id whichever name it goes by.
+  RegisterNodClassAs(kClassIdDolmecStd, TNodDolmecStd::StaticClass());
+  RegisterNodClassAs(kClassIdNetComDolmec, TNodNetComDolmec::StaticClass());
+  RegisterNodClassAs(kClassIdKelBusDolmec, TNodRessKelBusDolmec::StaticClass());
+  RegisterDolmecProtocol();
+}
+
+constinit const TSubsystem kTerminalsTextSubsystem{"terminals_text", kNeeds,
+                                                   &RegisterTerminalsTextClasses};

@@ -2,6 +2,8 @@
 
 #include "meters/enocean/enocean_address.h"
 #include "meters/enocean/enocean_driver.h"
+#include "meters/enocean/enocean_sensors.h"
+#include "meters/enocean/enocean_site.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -11,6 +13,8 @@ constexpr std::string_view kNeeds[] = {"links_core", "remote_core"};
 void Register() {
   RegisterNodClass(TNodRessIEEnOceanAdd::StaticClass());
   RegisterEnOceanProtocol();
+  RegisterEnOceanSiteClass();
+  RegisterEnOceanSensorClasses();
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class TNodRessIEEOM : public TNodRessImportExport_ {
   virtual void StatusArgs(TCaretArgs& tags) { (void)tags; }
   // The parameter rows of an installer (section 13).
   virtual void HtmlDeviceParams(TRessPage& page);
+  // The device's teach-in query was heard (before the driver answers it).
+  virtual void TeachInHeard() {}
   // The point as the driver answers it; nil for receive-only classes.
   virtual TEnOceanDeviceRef* DeviceRef() { return nullptr; }
 

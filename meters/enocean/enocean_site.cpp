@@ -118,6 +118,7 @@ bool TNodRessIE_BXSNet::HandleTelegram(const TEnOceanTelegram& telegram, TNodRes
   TEnOceanProfile profile;
   if (EnOceanTeachInProfile(telegram, profile)) {
     point->StoreProfile(profile);
+    if (EnOceanIsTeachInQuery(telegram)) point->TeachInHeard();
     device = point;
     return true;
   }

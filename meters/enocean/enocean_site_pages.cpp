@@ -40,7 +40,7 @@ constexpr int32_t kFirstClassId = 360;
 constexpr int32_t kLastClassId = 375;
 
 uint32_t ClassLabel(int32_t class_id) {
-  if (class_id == 375) return 0;
+  if (class_id == kClassIdEnOceanValve) return kTextEnoLabelSAB05;
   return EnOceanClassLabelText(class_id);
 }
 

@@ -4,6 +4,7 @@
 #include "meters/enocean/enocean_driver.h"
 #include "meters/enocean/enocean_sensors.h"
 #include "meters/enocean/enocean_site.h"
+#include "meters/enocean/enocean_valve.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -15,6 +16,7 @@ void Register() {
   RegisterEnOceanProtocol();
   RegisterEnOceanSiteClass();
   RegisterEnOceanSensorClasses();
+  RegisterEnOceanValveClass();
 }
 
 }  // namespace

@@ -131,7 +131,11 @@ void TMessagerieEnOcean::Options(TNodConnexion* c, THTMLBuffer& page) {
   TNod* esp3 = c->PropertyNode(kEnOceanPropProtocESP3);
   if (esp3 != nullptr && !esp3->AsBoolean()) {
     if (NodCast<TNodConnexionTCP>(c) != nullptr) {
-      const std::string choices = "0=" + Lang(kTextEnOceanSrc) + "|1=" + Lang(kTextEnOceanStc);
+      // The current receiver type is marked for the select.
+      TNod* type = c->PropertyNode(kEnOceanPropReceptType);
+      const bool stc = type != nullptr && type->AsText() == "1";
+      const std::string choices = std::string(stc ? "" : "#") + "0=" + Lang(kTextEnOceanSrc) + "|" +
+                                  (stc ? "#" : "") + "1=" + Lang(kTextEnOceanStc);
       page.WritePropChoiceRow(Lang(kTextEnOceanLabelReceptType), kEnOceanPropReceptType, choices, 160);
     } else {
       page.WritePropRowId(kTextEnOceanLabelEsp2StdSum, kEnOceanPropEsp2StdSum);

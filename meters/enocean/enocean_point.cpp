@@ -30,6 +30,17 @@ std::string Hashed(uint32_t text_id) { return "#" + Lang(text_id) + "#"; }
 
 }  // namespace
 
+std::string EnOceanChoices(std::initializer_list<std::string> captions, int current) {
+  std::string choices;
+  int value = 0;
+  for (const std::string& caption : captions) {
+    if (!choices.empty()) choices += '|';
+    if (value == current) choices += '#';
+    choices += std::to_string(value++) + "=" + caption;
+  }
+  return choices;
+}
+
 const TPropTable<TNodRessIEEOM>& TNodRessIEEOM::Props() {
   using P = TProps<TNodRessIEEOM>;
   using T = TNodRessIEEOM;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "meters/enocean/enocean_frame.h"
@@ -19,6 +20,10 @@
 #include "tree/core/prop_table.h"
 
 class TEnOceanDeviceRef;
+
+// The choices of a select of values 0..n-1 with these captions, the current
+// one marked for the page writer ("#1=...").
+std::string EnOceanChoices(std::initializer_list<std::string> captions, int current);
 
 class TNodRessIEEOM : public TNodRessImportExport_ {
   BRIXY_NOD_CLASS(TNodRessIEEOM)

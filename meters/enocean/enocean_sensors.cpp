@@ -160,8 +160,8 @@ void TNodRessIEEOM_BrixClick::SetStatusTags(TRessPage& page) {
 
 void TNodRessIEEOM_BrixClick::HtmlDeviceParams(TRessPage& page) {
   TNodRessIEEOM::HtmlDeviceParams(page);
-  const std::string choices = "0=" + Lang(kTextEnoPulse1s) + "|1=" + Lang(kTextEnoPulse5s) + "|2=" +
-                              Lang(kTextEnoOneOfFour) + "|3=" + Lang(kTextEnoPairsAbCd);
+  const std::string choices = EnOceanChoices(
+      {Lang(kTextEnoPulse1s), Lang(kTextEnoPulse5s), Lang(kTextEnoOneOfFour), Lang(kTextEnoPairsAbCd)}, mode_);
   page.Html.WritePropChoiceRow(Lang(kTextEnoButtonMode), kEnoPropSwitchMode, choices, 200);
 }
 

@@ -32,12 +32,20 @@ constexpr uint16_t kWaitRefreshS = 4;
 constexpr uint8_t kProtocolDisplayTerminals = 37;
 constexpr int kListDateFormat = 2;
 
-// The class choice of the learning page: one submit code per class, so the
-// choice travels in a tokened post like every other button of the page.
-constexpr uint8_t kEnoCmdCancelLearning = 99;
-constexpr uint8_t kEnoCmdClassBase = 100;
-constexpr int32_t kFirstClassId = 360;
-constexpr int32_t kLastClassId = 375;
+// The class choice of the learning page: each class's button posts the
+// form with the create command and the class id in a field, so the choice
+// travels in a tokened post like every other button of the page.
+constexpr uint8_t kEnoCmdCreatePoint = 34;
+constexpr uint8_t kEnoCmdCancelLearning = 35;
+constexpr std::string_view kClassField = "EnoClass";
+
+std::string ClassButtonScript(int32_t class_id) {
+  return "var Fm=this.parentNode;while(Fm.tagName!='FORM')Fm=Fm.parentNode;"
+         "var Ip=document.createElement('input');Ip.type='hidden';Ip.name='" +
+         THTMLBuffer::ButtonKey(kEnoCmdCreatePoint) +
+         "';Fm.appendChild(Ip);var Ic=document.createElement('input');Ic.type='hidden';Ic.name='" +
+         std::string(kClassField) + "';Ic.value='" + std::to_string(class_id) + "';Fm.appendChild(Ic);Fm.submit();";
+}
 
 uint32_t ClassLabel(int32_t class_id) {
   if (class_id == kClassIdEnOceanValve) return kTextEnoLabelSAB05;
@@ -140,7 +148,7 @@ void TNodRessIE_BXSNet::ParametersSection(TRessPage& page) {
   }
   html.WriteSectionRowId(kTextEnoSensorBuilding);
   const std::string choices =
-      "0=" + Lang(kTextEnoSearchNo) + "|1=" + Lang(kTextEnoLearning) + "|2=" + Lang(kTextEnoSearchAny);
+      EnOceanChoices({Lang(kTextEnoSearchNo), Lang(kTextEnoLearning), Lang(kTextEnoSearchAny)}, search_mode_);
   html.WritePropChoiceRow(Lang(kTextEnoSearchRow), kEnoPropSearchMode, choices, 200);
   html.EndTable();
 }
@@ -164,7 +172,11 @@ void TNodRessIE_BXSNet::LearningSection(TRessPage& page) {
   }
   html.WriteButtonRow("", Lang(kTextEnoCancel), 160, kEnoCmdCancelLearning);
   html.WriteSectionRowId(kTextEnoChooseClass);
-  for (int32_t id : OfferedClasses()) html.WriteButtonRow("", ClassCaption(id), kButtonWidth, kEnoCmdClassBase + (id - kFirstClassId));
+  for (int32_t id : OfferedClasses()) {
+    html.BeginLabelRow("", 0);
+    html.WriteScriptButton(ClassButtonScript(id), ClassCaption(id), {}, kButtonWidth);
+    html.EndLabelRow();
+  }
   html.EndTable();
 }
 
@@ -174,14 +186,15 @@ bool TNodRessIE_BXSNet::HandleFormAction(TRessPage& page, int32_t argument, uint
     ResetAllStatistics();
     return false;
   }
-  if (code == kEnoCmdCancelLearning || (code >= kEnoCmdClassBase && code <= kEnoCmdClassBase + (kLastClassId - kFirstClassId))) {
+  if (code == kEnoCmdCancelLearning || code == kEnoCmdCreatePoint) {
     // Making a point is an installer's genuine post at the site's edit
     // level; a plain link could make points on anyone's behalf.
     if (!IePostAllowed(page, *this)) return false;
-    if (code == kEnoCmdCancelLearning)
-      ClearLearningSlot();
+    std::string value;
+    if (code == kEnoCmdCreatePoint && page.Html.IsPosted(kClassField, value, 8))
+      CreateLearntPoint(TextToIntLoose(value));
     else
-      CreateLearntPoint(kFirstClassId + (code - kEnoCmdClassBase));
+      ClearLearningSlot();
     return false;
   }
   return TNodRessIESite::HandleFormAction(page, argument, code);

@@ -281,7 +281,7 @@ void TNodRessIEEOM_SAB05::HtmlPageSection(TRessPage& page) {
   if (page.Section() == kIESecParameters && page.Installer()) {
     page.Html.BeginFormTable(kLabelWidth, 0);
     page.Html.WriteSectionRowId(kTextEnoSetPointTitle);
-    const std::string choices = "0=" + Lang(kTextEnoValvePosition) + "|1=" + Lang(kTextEnoTemperature);
+    const std::string choices = EnOceanChoices({Lang(kTextEnoValvePosition), Lang(kTextEnoTemperature)}, sp_kind_);
     page.Html.WritePropChoiceRow(Lang(kTextEnoSetPointKind), kEnoPropSPKind, choices, 200);
     page.Html.WritePropRowId(kTextEnoOnLowBattery, kEnoPropOneShotLowBatt);
     page.Html.EndTable();

@@ -27,8 +27,10 @@ constexpr int32_t kOfferOrder[] = {360, 361, 362, 368, 363, 364, 365, 366, 369, 
 
 void ForEachDevice(TNod* root, const std::function<bool(TNodRessIEEOM*)>& f) {
   for (TNod* child = root->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    // A device point holds only its properties: no walk below it.
     if (auto* point = NodCast<TNodRessIEEOM>(child)) {
       if (f(point)) return;
+      continue;
     }
     if (child->FirstChild() != nullptr && NodCast<TNodRess>(child) != nullptr) ForEachDevice(child, f);
   }

@@ -84,8 +84,11 @@ void WriteDeviceRow(THTMLBuffer& html, TNodRessIEEOM& point) {
 
 void CollectDevices(TNod* root, std::vector<TNodRessIEEOM*>& out) {
   for (TNod* child = root->FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (auto* point = NodCast<TNodRessIEEOM>(child)) out.push_back(point);
-    if (child->FirstChild() != nullptr && NodCast<TNodRess>(child) != nullptr) CollectDevices(child, out);
+    if (auto* point = NodCast<TNodRessIEEOM>(child)) {
+      out.push_back(point);
+    } else if (child->FirstChild() != nullptr && NodCast<TNodRess>(child) != nullptr) {
+      CollectDevices(child, out);
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 #include "meters/enocean/enocean_sensors.h"
 #include "meters/enocean/enocean_site.h"
 #include "remote/core/ie_test_fixture.h"
+#include "links/core/connexion.h"
+#include "links/core/net_ip.h"
 #include "tree/core/class_registry.h"
 
 namespace {
@@ -320,6 +322,54 @@ TEST_F(EnOceanNodes, SiteAndPointsComeBackFromTheStructureFile) {
   for (TNod* c = loaded->FirstChild(); c != nullptr; c = c->NextSibling())
     if (NodCast<TNodRessIEEOM>(c) != nullptr) again += Dump(c);
   EXPECT_EQ(again, points);
+}
+
+}  // namespace
+
+namespace {
+
+// Stands for the display terminals' driver (protocol 37) until it lands: it
+// hands what its terminals hear to the site that names its connection among
+// its four gateways, as the gateway sessions do.
+class TFakeTerminalDriver {
+ public:
+  TFakeTerminalDriver(TNodFolderRessource& folder, TNod& connection) : folder_(folder), connection_(connection) {}
+  TNodRessIE_BXSNet* Site() const {
+    for (TNod* c = folder_.FirstChild(); c != nullptr; c = c->NextSibling()) {
+      auto* site = NodCast<TNodRessIE_BXSNet>(c);
+      if (site != nullptr && site->ServesConnexion(&connection_)) return site;
+    }
+    return nullptr;
+  }
+  bool Heard(const TEnOceanTelegram& t) {
+    TNodRessIEEOM* device = nullptr;
+    TNodRessIE_BXSNet* site = Site();
+    return site != nullptr && site->HandleTelegram(t, device);
+  }
+
+ private:
+  TNodFolderRessource& folder_;
+  TNod& connection_;
+};
+
+TEST_F(EnOceanNodes, ATerminalOnAnyOfTheFourGatewaysHandsTheSiteItsTelegrams) {
+  TNod* lines = root->AddChild(TNodFolder::StaticClass(), "Lines", true);
+  std::vector<TNod*> connections;
+  for (const char* name : {"C1", "C2", "C3", "C4", "C5"})
+    connections.push_back(lines->AddChild(TNodConnexionTCP::StaticClass(), name, true));
+  for (TNod* c : connections) ASSERT_NE(c, nullptr);
+  root->AssignMissingIDs();
+  site->SetConnexion(connections[0]);
+  for (int i = 0; i < 3; ++i) SetText(site, kEnoPropCnx2 + i, connections[size_t(i) + 1]->FullPath());
+  auto* temp = Device<TNodRessIEEOM_SR04>(0x42);
+  for (size_t i = 0; i < 4; ++i) {
+    TFakeTerminalDriver terminal(*folder, *connections[i]);
+    EXPECT_EQ(terminal.Site(), site) << i;
+    EXPECT_TRUE(terminal.Heard(FourBs(0x42, 0, 0, uint8_t(128 + i), 0x08)));
+  }
+  EXPECT_EQ(temp->RxCount(), 4);
+  TFakeTerminalDriver stranger(*folder, *connections[4]);
+  EXPECT_EQ(stranger.Site(), nullptr) << "a connection the site does not name";
 }
 
 }  // namespace

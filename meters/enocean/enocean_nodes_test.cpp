@@ -222,6 +222,7 @@ TEST_F(EnOceanNodes, RockerModesAndPulses) {
   EXPECT_TRUE(rocker->Button(0));
   Seconds(3);
   EXPECT_FALSE(rocker->Button(0)) << "the pulse fell";
+  EXPECT_FALSE(Events(rocker).empty()) << "the press is journaled";
 
   Set(rocker, kEnoPropSwitchMode, 3);
   Hear(OneByte(kEnOceanRps, 9, 0x30, 0x30));  // A

@@ -7,6 +7,7 @@
 #include "kernel/lib/number_text.h"
 #include "meters/enocean/enocean_node_ids.h"
 #include "remote/core/remote_ids.h"
+#include "resources/ress_ids.h"
 #include "resources/ress_page.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/node_props.h"
@@ -137,9 +138,14 @@ bool TNodRessIEEOM_BrixClick::DecodeTelegram(const TEnOceanTelegram& telegram) {
 void TNodRessIEEOM_BrixClick::Cycle() {
   TNodRessIEEOM::Cycle();
   if (JustUnconnected()) journal_due_ = true;
-  // The journal entry of a press is the witness's own: it is written when
-  // the witness input moves below.
-  journal_due_ = false;
+  // A press (or the loss of the device) is journaled once, with the
+  // point's text; the witness itself writes none (option 0x10).
+  if (journal_due_) {
+    const uint8_t state = StatusID();
+    NewJournalEntry(1, ValueText(), state == kRessStateActiveAck || state == kRessStateDisabled ||
+                                        state == kRessStateFault);
+    journal_due_ = false;
+  }
   const auto before = rocker_.on;
   rocker_.Tick(uint32_t(UptimeSecs()));
   ReportButtons(before);

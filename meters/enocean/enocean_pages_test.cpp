@@ -106,7 +106,8 @@ TEST_F(EnOceanPages, EverySectionReadsInFrenchAndInEnglish) {
                                  kTextEnoKind, kTextEnoLabelSR04, kTextEnoLabelSR04P, kTextEnoLabelSAB05}},
         {site, kEnoSecSensorList, {kTextEnoLegend, kTextEnoValue, kTextEnoKind, kTextEnoAddressRow, kTextEnoRSSI,
                                    kTextEnoLabelSR04P, kTextEnoLabelSAB05}},
-        {temp, kIESecStatus, {kTextEnoRadioReception, kTextEnoReceptionLevel, kTextEnoTemperature}},
+        {temp, kIESecStatus, {kTextEnoRadioReception, kTextEnoReceptionLevel, kTextEnoTemperature,
+                              kTextEnoSensor, kTextEnoAddressRow}},
         {temp, kIESecParameters, {kTextEnoWatchDogRow, kTextEnoProbeOffset, kTextEnoOperationValue,
                                   kTextEnoMinThreshold, kTextEnoMaxThreshold, kTextEnoHysteresis,
                                   kTextEnoSetPointTitle, kTextEnoMaxValue, kTextEnoMinValue}},
@@ -154,6 +155,20 @@ TEST_F(EnOceanPages, OnlyAnInstallersTokenedPostMakesAPointFromTheLearningSlot) 
   site->HandleTelegram(TeachIn(0x00000098), device);
   Post(admin, site, kEnoSecLearning, WithToken(admin, THTMLBuffer::ButtonKey(35) + "="));
   EXPECT_FALSE(site->SlotHolds());
+}
+
+TEST_F(EnOceanPages, AnInstallerTypesADevicesAddressOnItsPage) {
+  auto* temp = Device<TNodRessIEEOM_SR04>(0);
+  TNod* address = temp->PropertyNode(kIEPropAddress);
+  ASSERT_NE(address, nullptr);
+  Get(admin, temp, kIESecStatus);
+  EXPECT_TRUE(Has("name=\"" + address->FullPath() + "\"")) << answer;
+  const std::string field = address->FullPath() + "=0a1b2c3d";
+  Post(viewer, temp, kIESecStatus, WithToken(viewer, field));
+  EXPECT_EQ(temp->SenderId(), 0u);
+  Post(admin, temp, kIESecStatus, WithToken(admin, field));
+  EXPECT_EQ(temp->SenderId(), 0x0A1B2C3Du);
+  EXPECT_EQ(address->AsText(), "0A1B2C3D");
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 
 #include "meters/enocean/enocean_decode.h"
 #include "meters/enocean/enocean_frame.h"
+#include "meters/enocean/enocean_address.h"
+#include "meters/enocean/enocean_sensors.h"
+#include "meters/enocean/enocean_site.h"
+#include "bench/support/bench_station.h"
+#include "tree/core/class_registry.h"
 
 namespace {
 
@@ -99,5 +104,39 @@ void BM_DispatchIndexed(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DispatchIndexed);
+
+// The radio network site itself: 500 temperature sensors under it, each
+// telegram found by the site's walk of its subtree and decoded by its point.
+struct TRadioStation : TBenchStation {
+  TRadioStation() {
+    RegisterNodClass(TNodRessIEEnOceanAdd::StaticClass());
+    RegisterEnOceanSiteClass();
+    RegisterEnOceanSensorClasses();
+    site = NodCast<TNodRessIE_BXSNet>(folder->CreateRessource(TNodRessIE_BXSNet::StaticClass(), nullptr));
+    for (uint32_t id : Senders()) {
+      auto* point = NodCast<TNodRessIEEOM>(folder->CreateRessource(TNodRessIEEOM_SR04::StaticClass(), site));
+      point->SetSenderId(id);
+    }
+    for (int i = 0; i < 100; ++i) Pass();
+  }
+  TNodRessIE_BXSNet* site = nullptr;
+};
+
+void BM_SiteHandleTelegram(benchmark::State& state) {
+  static TRadioStation station;
+  const std::vector<uint32_t> senders = Senders();
+  TEnOceanTelegram t;
+  t.type = kEnOcean4bs;
+  t.data = 0x00008008;
+  for (auto _ : state) {
+    for (uint32_t id : senders) {
+      t.senderId = id;
+      TNodRessIEEOM* device = nullptr;
+      benchmark::DoNotOptimize(station.site->HandleTelegram(t, device));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kDevices);
+}
+BENCHMARK(BM_SiteHandleTelegram);
 
 }  // namespace

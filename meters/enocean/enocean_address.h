@@ -17,6 +17,8 @@ class TNodRessIEEnOceanAdd : public TNodPropIEAddress {
   static void Describe(TNodDescriptor& d);
   std::string AddressText() const override;
   void SetAddressText(std::string_view text) override;
+  // "Sensor" and the address's own input, 8 characters.
+  void HtmlAddressSection(TRessPage& page) override;
   uint32_t Id() const { return id_; }
   void SetId(uint32_t id) { id_ = id; }
 

@@ -12,6 +12,8 @@
 #include "links/core/protocol_registry.h"
 #include "tree/core/node_props.h"
 #include "meters/enocean/enocean_ids.h"
+#include "meters/enocean/enocean_point.h"
+#include "meters/enocean/enocean_site.h"
 #include "tree/core/node.h"
 #include "web/toolkit/html_buffer.h"
 
@@ -67,13 +69,21 @@ TComResult TSocketEnOcean::Receive(TBuffer& buffer) {
   return kComOk;
 }
 
-// The radio network site comes with its own class; until one is found the
-// telegrams are only traced.
-bool TSocketEnOcean::HasSite() const { return false; }
+// The site whose Connexion or Cnx2..Cnx4 names this session's connection.
+TNodRessIE_BXSNet* TSocketEnOcean::Site() const {
+  return NodCast<TNodRessIE_BXSNet>(FindNode(TNodRessIE_BXSNet::StaticClass()));
+}
 
-bool TSocketEnOcean::HandleTelegram(const TEnOceanTelegram&, TEnOceanDeviceRef*& device) {
+bool TSocketEnOcean::HasSite() const { return Site() != nullptr; }
+
+bool TSocketEnOcean::HandleTelegram(const TEnOceanTelegram& telegram, TEnOceanDeviceRef*& device) {
   device = nullptr;
-  return false;
+  TNodRessIE_BXSNet* site = Site();
+  if (site == nullptr) return false;
+  TNodRessIEEOM* point = nullptr;
+  const bool taken = site->HandleTelegram(telegram, point);
+  if (point != nullptr) device = point->DeviceRef();
+  return taken;
 }
 
 void TSocketEnOcean::StoreBaseId(const std::string& text) {
@@ -121,7 +131,11 @@ void TMessagerieEnOcean::Options(TNodConnexion* c, THTMLBuffer& page) {
   TNod* esp3 = c->PropertyNode(kEnOceanPropProtocESP3);
   if (esp3 != nullptr && !esp3->AsBoolean()) {
     if (NodCast<TNodConnexionTCP>(c) != nullptr) {
-      const std::string choices = "0=" + Lang(kTextEnOceanSrc) + "|1=" + Lang(kTextEnOceanStc);
+      // The current receiver type is marked for the select.
+      TNod* type = c->PropertyNode(kEnOceanPropReceptType);
+      const bool stc = type != nullptr && type->AsText() == "1";
+      const std::string choices = std::string(stc ? "" : "#") + "0=" + Lang(kTextEnOceanSrc) + "|" +
+                                  (stc ? "#" : "") + "1=" + Lang(kTextEnOceanStc);
       page.WritePropChoiceRow(Lang(kTextEnOceanLabelReceptType), kEnOceanPropReceptType, choices, 160);
     } else {
       page.WritePropRowId(kTextEnOceanLabelEsp2StdSum, kEnOceanPropEsp2StdSum);

@@ -20,6 +20,8 @@
 #include "links/core/link_objects.h"
 #include "meters/enocean/enocean_link.h"
 
+class TNodRessIE_BXSNet;
+
 class TSocketEnOcean : public TSocketMono, private TEnOceanLinkPeer {
   BRIXY_SOCKET_CLASS(TSocketEnOcean)
 
@@ -33,6 +35,7 @@ class TSocketEnOcean : public TSocketMono, private TEnOceanLinkPeer {
 
  private:
   TEnOceanLinkSettings ReadSettings() const;
+  TNodRessIE_BXSNet* Site() const;
   // TEnOceanLinkPeer
   bool HasSite() const override;
   bool HandleTelegram(const TEnOceanTelegram& telegram, TEnOceanDeviceRef*& device) override;

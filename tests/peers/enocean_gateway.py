@@ -25,7 +25,8 @@ Commands, one per line on stdin (numbers in hex):
 Log lines (stdout): "ready"; "sent HEX"; "query"; "answer SENDER DEST DATA";
 "bad HEX" for what fails its check.
 
-Usage: enocean_gateway.py (--serial DEVICE | --tcp PORT) [--esp2] [--hex]
+Usage: enocean_gateway.py (--serial DEVICE | DEVICE | --tcp PORT) [--esp2] [--hex]
+                          [--commands FILE]
                           [--standard-sum] [--base-id FF800000] [--dbm 45]
 """
 
@@ -45,7 +46,12 @@ def option(name, default):
 
 ESP2 = "--esp2" in sys.argv
 HEX = "--hex" in sys.argv
-SERIAL = option("--serial", None)
+# The serial device: --serial DEVICE, or a first argument that is no option
+# (as the browser tests' pty helper passes it).
+SERIAL = option("--serial", None) or (sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("--") else None)
+# Commands also come as lines appended to this file (for a test that cannot
+# write to the gateway's standard input).
+COMMANDS = option("--commands", None)
 STANDARD_SUM = "--standard-sum" in sys.argv or not SERIAL
 BASE_ID = int(option("--base-id", "FF800000"), 16)
 DBM = int(option("--dbm", "45"))
@@ -202,13 +208,29 @@ def serve(read_fd, write):
     gateway = Gateway(write)
     log("ready")
     stdin = sys.stdin.fileno()
+    watched = [read_fd, stdin]
     pending = b""
+    file_pending = b""
+    file_offset = 0
     while True:
-        ready, _, _ = select.select([read_fd, stdin], [], [])
+        ready, _, _ = select.select(watched, [], [], 0.2 if COMMANDS else None)
+        if COMMANDS and os.path.exists(COMMANDS):
+            with open(COMMANDS, "rb") as f:
+                f.seek(file_offset)
+                chunk = f.read()
+            file_offset += len(chunk)
+            file_pending += chunk
+            while b"\n" in file_pending:
+                line, file_pending = file_pending.split(b"\n", 1)
+                gateway.command(line.decode())
         if stdin in ready:
             chunk = os.read(stdin, 4096)
             if not chunk:
-                return
+                # No more commands on stdin; a command file may still bring some.
+                watched = [read_fd]
+                if not COMMANDS:
+                    return
+                continue
             pending += chunk
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)

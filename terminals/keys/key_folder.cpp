@@ -1,0 +1,170 @@
+#include "terminals/keys/key_folder.h"
+
+#include "terminals/keys/key_constants.h"
+#include "terminals/keys/key_list.h"
+#include "terminals/keys/key_texts.h"
+#include "tree/core/class_registry.h"
+#include "tree/core/root.h"
+#include "tree/groups/zone.h"
+#include "tree/groups/zone_keys.h"
+#include "tree/system/standard_classes.h"
+#include "tree/users/user_key_records.h"
+#include "tree/values/typed_props.h"
+
+namespace {
+
+TNodEKeyFolder* g_current = nullptr;
+
+// What the tree's zones and users ask of the key store: always the current
+// folder's, nothing when the station has none.
+class TKeyAccess final : public TZoneKeys, public TUserKeyRecords {
+ public:
+  void CancelZoneKeys(TNodAttribZone* zone) override {
+    if (g_current != nullptr && zone != nullptr) g_current->Box().LeaveZone(uint32_t(zone->NodId()));
+  }
+  void KeyRecord(TNodUser*, const uint8_t*, uint32_t) override {}
+  void KeyRecordStream(TNodUser*, const uint8_t* stream, uint32_t size) override {
+    if (g_current == nullptr) return;
+    ImportKeyRecords(g_current->Box(),
+                     std::string_view(reinterpret_cast<const char*>(stream), size));
+  }
+};
+
+TKeyAccess g_access;
+
+}  // namespace
+
+BRIXY_NOD_CLASS_DEFINE(TNodEKeyFolder, TNodVarBoolean)
+
+void RegisterKeyFolder() {
+  RegisterNodClass(TNodEKeyFolder::StaticClass());
+  RegisterStandardNodeClass(TNodEKeyFolder::StaticClass());
+  SetZoneKeys(&g_access);
+  SetUserKeyRecords(&g_access);
+}
+
+TNodEKeyFolder* CurrentKeyFolder() { return g_current; }
+
+void SetKeyPresence(TEKeyRecord& key, uint32_t zone_id, uint32_t reader_id, uint8_t mode) {
+  if (g_current != nullptr) g_current->SetPresence(key, zone_id, reader_id, mode);
+}
+
+void TNodEKeyFolder::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdEKeyFolder, kIconNode, kTextKeysBox);
+}
+
+void TNodEKeyFolder::NoteChange(void* self) { static_cast<TNodEKeyFolder*>(self)->changed_ = true; }
+
+const TPropTable<TNodEKeyFolder>& TNodEKeyFolder::Props() {
+  using P = TProps<TNodEKeyFolder>;
+  using T = TNodEKeyFolder;
+  using namespace virtual_prop_classes;
+  constexpr uint8_t kStored = kPropFlagsStored;
+  static constexpr P::Row kRows[] = {
+      P::Computed(
+          {kKeyFolderPropExport, kVBLOB, kStored, kTextKeyExport},
+          [](T& f, TVODRecord& rec) {
+            if (!f.export_) f.export_ = std::make_unique<TBuffer>();
+            // PINs go into the structure file, nowhere else.
+            const bool saving = f.Root() != nullptr && f.Root()->Saving();
+            f.export_->SetStr(f.ExportKeys(false, saving, false));
+            MakeValueBLOB(rec, f.export_.get());
+            return true;
+          },
+          [](T& f, int32_t, const TVODRecord& rec) {
+            const TBuffer* text = ValueAsBLOB(rec);
+            if (text == nullptr) return true;
+            // A structure loaded over a store that already holds keys
+            // leaves it as it is.
+            if (f.Root() != nullptr && f.Root()->Loading() && f.box_->Count() > 0) return true;
+            ImportKeyList(*f.box_, text->View(), TKeyImportOptions{});
+            return true;
+          }),
+      P::Small({kKeyFolderPropKeySize, kVSmall, kStored, kTextKeySize}, &T::key_size_, 0, 4)
+          .OnChange([](T& f) {
+            f.box_->SetKeySize(f.key_size_);
+            f.box_->MarkDuplicates();
+          }),
+      P::Bool({kKeyFolderPropCodeAsDec, kVBool, kStored, kTextKeyCodeAsDec}, &T::code_as_dec_),
+      P::Small({kKeyFolderPropSiteFChar, kVSmall, kStored, kTextKeyCodeConvSiteFChar},
+               &T::site_first_, 0, 12),
+      P::Small({kKeyFolderPropSiteLen, kVSmall, kStored, kTextKeyCodeConvSiteLen}, &T::site_len_,
+               0, 12),
+      P::Small({kKeyFolderPropCodeFChar, kVSmall, kStored, kTextKeyCodeConvCodeFChar},
+               &T::code_first_, 0, 12),
+      P::Small({kKeyFolderPropCodeLen, kVSmall, kStored, kTextKeyCodeConvCodeLen}, &T::code_len_,
+               0, 12),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+void TNodEKeyFolder::Action(int action) {
+  if (action == kActCreate) {
+    box_ = std::make_unique<TEKeyBox>(kKeyStoreCapacity);
+    box_->SetDefaultKind(kKeyKindWiegand);
+    box_->SetPresenceHook(&NoteChange, this);
+  }
+  TNodVarBoolean::Action(action);
+  switch (action) {
+    case kActCreate:
+      Props().Declare(*this);
+      if (g_current == nullptr) g_current = this;
+      break;
+    case kActStart:
+      SetScheduled(true);
+      break;
+    case kActCycle:
+      if (first_cycle_) {
+        first_cycle_ = false;
+        box_->Recount();
+      }
+      break;
+    case kActRelease:
+      if (g_current == this) g_current = nullptr;
+      break;
+    default:
+      break;
+  }
+}
+
+bool TNodEKeyFolder::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodVarBoolean::GetProperty(index, rec);
+}
+
+bool TNodEKeyFolder::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodVarBoolean::SetProperty(index, rec);
+}
+
+TNodAttribZone* TNodEKeyFolder::ZoneOfKey(uint32_t zone_id) const {
+  TNodFolderAttribZone* zones = TNodFolderAttribZone::Instance();
+  if (zones == nullptr || zone_id == 0) return nullptr;
+  return NodCast<TNodAttribZone>(zones->FindByID(int32_t(zone_id)));
+}
+
+int32_t TNodEKeyFolder::CountInZone() {
+  int32_t n = 0;
+  for (int32_t slot = 1; slot <= box_->HighWater(); ++slot)
+    if (const TEKeyRecord* key = box_->GetKey(slot); key != nullptr && ZoneOfKey(key->PresenceZone))
+      ++n;
+  return n;
+}
+
+void TNodEKeyFolder::SetPresence(TEKeyRecord& key, uint32_t zone_id, uint32_t reader_id,
+                                 uint8_t mode) {
+  box_->SetPresence(key, zone_id, reader_id, mode);
+}
+
+std::string TNodEKeyFolder::ExportKeys(bool semicolon, bool with_pins, bool zone_only) {
+  TKeyListOptions options;
+  options.Semicolon = semicolon;
+  options.WithPins = with_pins;
+  options.ZoneOnly = zone_only;
+  if (zone_only) {
+    // Only keys present in a zone that still exists.
+    options.ZoneExists = [this](uint32_t id) { return ZoneOfKey(id) != nullptr; };
+  }
+  return ExportKeyList(*box_, options);
+}

@@ -1,0 +1,89 @@
+// TNodEKeyFolder: child "EKey" of the process node, owner of the station's
+// key store.
+//
+// While it exists it is the station's current key folder (CurrentKeyFolder):
+// the readers, the key pages, the exchanges and the tree's zones and users
+// reach the store through it. The store is saved in the structure file as
+// the key list of its KeyExport property: presence, last use and duplicate
+// marks are not saved.
+//
+// KeyExport carries the keys' PINs only while the tree saves its structure;
+// read at any other time (the explorer, a property page) the PIN fields are
+// empty, and importing an empty PIN field keeps the key's PIN.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kernel/lib/buffer.h"
+#include "terminals/keys/key_box.h"
+#include "tree/core/prop_table.h"
+#include "tree/values/variables.h"
+
+class TNodAttribZone;
+
+enum : int32_t {
+  kKeyFolderPropExport = 1,
+  kKeyFolderPropKeySize = 2,
+  kKeyFolderPropCodeAsDec = 3,
+  kKeyFolderPropSiteFChar = 4,
+  kKeyFolderPropSiteLen = 5,
+  kKeyFolderPropCodeFChar = 6,
+  kKeyFolderPropCodeLen = 7,
+};
+
+inline constexpr int32_t kClassIdEKeyFolder = 14;
+
+class TNodEKeyFolder : public TNodVarBoolean {
+  BRIXY_NOD_CLASS(TNodEKeyFolder)
+
+ public:
+  // Boolean, class id 14, label "Boite à clés" / "Keys Box".
+  static void Describe(TNodDescriptor& d);
+
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+
+  TEKeyBox& Box() { return *box_; }
+
+  // The zone whose node id is given, when it is a zone; nil otherwise.
+  TNodAttribZone* ZoneOfKey(uint32_t zone_id) const;
+  int32_t CountInZone();
+  // Sets a key's presence and raises the changed flag.
+  void SetPresence(TEKeyRecord& key, uint32_t zone_id, uint32_t reader_id, uint8_t mode);
+  bool PresenceChanged() const { return changed_; }
+
+  // The key list as text; PINs only when asked (a key manager's export).
+  std::string ExportKeys(bool semicolon, bool with_pins, bool zone_only);
+
+ protected:
+  TNodEKeyFolder() = default;
+
+ private:
+  static void NoteChange(void* self);
+  static const TPropTable<TNodEKeyFolder>& Props();
+
+  std::unique_ptr<TEKeyBox> box_;
+  std::unique_ptr<TBuffer> export_;
+  bool first_cycle_ = true;
+  bool changed_ = false;
+  int8_t key_size_ = 4;
+  bool code_as_dec_ = false;
+  int8_t site_first_ = 0;
+  int8_t site_len_ = 0;
+  int8_t code_first_ = 0;
+  int8_t code_len_ = 0;
+};
+
+// The station's key folder; nil when it has none.
+TNodEKeyFolder* CurrentKeyFolder();
+// The current folder's presence setter; nothing without a folder.
+void SetKeyPresence(TEKeyRecord& key, uint32_t zone_id, uint32_t reader_id, uint8_t mode);
+
+// Makes the folder class known and registers the key access the tree's
+// zones and users call.
+void RegisterKeyFolder();

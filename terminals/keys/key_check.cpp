@@ -377,8 +377,9 @@ void TKeyCheck::BuildStatus(const TEKeyRecord* key, const std::string& value, co
   TCaretArgs args;
   ClearCaretArgs(args);
   TNodEKeyFolder* folder = CurrentKeyFolder();
-  std::string code = value;
-  if (folder != nullptr && settings_.Format == 4) code = folder->Box().SignificantCode(value, true);
+  // Shown as stored: cleaned.
+  std::string code = CleanKeyCode(value);
+  if (folder != nullptr && settings_.Format == 4) code = folder->Box().SignificantCode(code, true);
   const std::string apb = c.apb_refusal && settings_.DoorKind != kPassStandard
                               ? "(" + Lang(kTextAntiPassback) + ")"
                               : std::string();

@@ -77,7 +77,9 @@ const TPropTable<TNodEKeyFolder>& TNodEKeyFolder::Props() {
             // A structure loaded over a store that already holds keys
             // leaves it as it is.
             if (f.Root() != nullptr && f.Root()->Loading() && f.box_->Count() > 0) return true;
-            ImportKeyList(*f.box_, text->View(), TKeyImportOptions{});
+            TKeyImportOptions options;
+            options.AllowClear = false;  // the saved list of a store holding the key CLEAR
+            ImportKeyList(*f.box_, text->View(), options);
             return true;
           }),
       P::Small({kKeyFolderPropKeySize, kVSmall, kStored, kTextKeySize}, &T::key_size_, 0, 4)

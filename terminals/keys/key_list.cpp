@@ -93,8 +93,10 @@ void ImportLine(TEKeyBox& box, std::string_view line, const TKeyImportOptions& o
                 bool& any) {
   TLineFields fields(line, options.Semicolon ? ';' : '\t');
   std::string code = CleanKeyCode(fields.Next().Text);
-  if (code == "[CLEAR]") {
-    if (options.AllowClear) box.Clear();
+  // Where the command is not obeyed the line is the key "CLEAR": the list
+  // of a store holding that key then reads back whole.
+  if (code == "[CLEAR]" && options.AllowClear) {
+    box.Clear();
     return;
   }
   if (code.size() <= 2) return;

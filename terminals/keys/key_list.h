@@ -37,8 +37,8 @@ std::string ExportKeyList(TEKeyBox& box, const TKeyListOptions& options);
 
 struct TKeyImportOptions {
   bool Semicolon = false;
-  // A "[CLEAR]" line empties the store only when allowed (never from the
-  // network).
+  // A "[CLEAR]" line empties the store only when allowed (an operator's
+  // upload); elsewhere (the structure, other stations) it is the key CLEAR.
   bool AllowClear = true;
 };
 

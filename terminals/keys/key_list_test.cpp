@@ -118,7 +118,10 @@ TEST_F(KeyList, AClearLineEmptiesTheStoreOnlyWhereAllowed) {
   network.AllowClear = false;
   ImportKeyList(Box(), text, network);
   EXPECT_NE(Box().FindExact("OLD1", 0), nullptr);
-  EXPECT_EQ(Box().Count(), 3);
+  // Not obeyed, the line is the key CLEAR, which a list writes back so.
+  EXPECT_NE(Box().FindExact("CLEAR", 0), nullptr);
+  EXPECT_EQ(Box().Count(), 4);
+  EXPECT_NE(ExportKeyList(Box(), TKeyListOptions{}).find("\r\n[CLEAR]\t"), std::string::npos);
   ImportKeyList(Box(), text, TKeyImportOptions{});
   EXPECT_EQ(Box().FindExact("OLD1", 0), nullptr);
   EXPECT_EQ(Box().FindExact("OLD2", 0), nullptr);

@@ -216,3 +216,52 @@ TEST_F(KeyBox, ALeavingZoneCancelsThePresenceOfItsKeys) {
 
 }  // namespace
 }  // namespace keys_test
+
+namespace keys_test {
+namespace {
+
+// The key base as the remote badge commands reach it: the tree's interface,
+// filled by the key folder.
+TEST_F(KeyBox, TheBadgeCommandsReachTheStoreThroughTheTreesInterface) {
+  TUserKeyRecords* base = UserKeyRecords();
+  ASSERT_NE(base, nullptr);
+  EXPECT_TRUE(base->HasKeyBase());
+  EXPECT_EQ(base->KeyCapacity(), kKeyStoreCapacity);
+  const int32_t position = base->AddEnabledKey(" badge 1");
+  ASSERT_EQ(position, 1);
+  EXPECT_EQ(base->FindKeyPosition("BADGE1"), 1);
+  TKeyBadgeWrite w;
+  w.Label = "Front door";
+  w.Groups = groups_test::SetOf({1, 2, 3, 40});
+  w.Applic = "dkcAz";
+  w.Kind = "Dallas";
+  w.UseLimit = 2;
+  EXPECT_TRUE(base->WriteKey(position, w));
+  TKeyBadge b;
+  ASSERT_TRUE(base->ReadKey(position, b));
+  EXPECT_EQ(b.Code, "BADGE1");
+  EXPECT_EQ(b.Label, "Front door");
+  EXPECT_EQ(b.Applic, "dkcAz");
+  EXPECT_EQ(b.Kind, "Dallas");
+  EXPECT_EQ(b.Status, "Enabled");
+  EXPECT_EQ(AttribSetText(b.Groups, 1000, false), "1-3;40;");
+  // A key at its use limit is not enabled again.
+  Box().GetKey(position)->KeyUseCount = 2;
+  TKeyBadgeWrite status;
+  status.Status = 3;
+  base->WriteKey(position, status);
+  status.Status = 2;
+  base->WriteKey(position, status);
+  EXPECT_EQ(Box().GetKey(position)->KeyStatus, kKeyDisabled);
+  status.Status = 9;  // clamped to obsolete
+  base->WriteKey(position, status);
+  EXPECT_EQ(Box().GetKey(position)->KeyStatus, kKeyObsolete);
+  EXPECT_TRUE(base->DeleteKey(position));
+  EXPECT_FALSE(base->ReadKey(position, b));
+  base->AddEnabledKey("OTHER");
+  base->ClearKeys();
+  EXPECT_EQ(Box().Count(), 0);
+}
+
+}  // namespace
+}  // namespace keys_test

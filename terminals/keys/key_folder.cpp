@@ -1,5 +1,7 @@
 #include "terminals/keys/key_folder.h"
 
+#include <algorithm>
+
 #include "terminals/keys/key_constants.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_texts.h"
@@ -27,6 +29,58 @@ class TKeyAccess final : public TZoneKeys, public TUserKeyRecords {
     if (g_current == nullptr) return;
     ImportKeyRecords(g_current->Box(),
                      std::string_view(reinterpret_cast<const char*>(stream), size));
+  }
+
+  // The remote badge commands.
+  bool HasKeyBase() const override { return g_current != nullptr; }
+  int32_t KeyCapacity() const override { return g_current ? g_current->Box().Capacity() : 0; }
+  void ClearKeys() override {
+    if (g_current != nullptr) g_current->Box().Clear();
+  }
+  int32_t FindKeyPosition(std::string_view code) override {
+    return g_current ? g_current->Box().FindKey(code, false, kKeyKindUndefined) : 0;
+  }
+  bool ReadKey(int32_t position, TKeyBadge& out) override {
+    const TEKeyRecord* key = g_current ? g_current->Box().GetKey(position) : nullptr;
+    if (key == nullptr) return false;
+    out.Code = key->Code;
+    out.Label = key->Label;
+    out.Groups = key->Groups;
+    out.Applic = KeyApplicText(key->KeyApplic);
+    out.Kind = KeyKindName(key->KeyKind);
+    out.BirthTime = key->GMTBirthTime;
+    out.DeadTime = key->GMTDeadTime;
+    out.UseLimit = key->KeyUseLimit;
+    out.Status = std::string(KeyStatusText(key->KeyStatus));
+    return true;
+  }
+  int32_t AddEnabledKey(std::string_view code) override {
+    TEKeyRecord* key = g_current ? g_current->Box().FindOrAddKey(code, kKeyKindUndefined) : nullptr;
+    if (key == nullptr) return 0;
+    key->KeyStatus = kKeyEnabled;
+    return key->Slot;
+  }
+  bool WriteKey(int32_t position, const TKeyBadgeWrite& in) override {
+    TEKeyRecord* key = g_current ? g_current->Box().GetKey(position) : nullptr;
+    if (key == nullptr) return false;
+    if (in.Label) key->Label = in.Label->substr(0, kKeyTextMax);
+    if (in.Groups) key->Groups = *in.Groups;
+    if (in.FirstGroups) key->Groups.Words[0] = *in.FirstGroups;
+    if (in.Applic) key->KeyApplic = KeyApplicFromText(*in.Applic);
+    if (in.Kind) key->KeyKind = KeyKindFromText(*in.Kind);
+    if (in.BirthTime) key->GMTBirthTime = *in.BirthTime;
+    if (in.DeadTime) key->GMTDeadTime = *in.DeadTime;
+    if (in.UseLimit) key->KeyUseLimit = *in.UseLimit;
+    if (in.Status) {
+      const auto status = uint8_t(std::clamp<int32_t>(*in.Status, kKeyNew, kKeyObsolete));
+      // A key at its use limit is not enabled again.
+      const bool usable = key->KeyUseLimit == 0 || key->KeyUseCount < key->KeyUseLimit;
+      if (status != kKeyEnabled || usable) key->KeyStatus = status;
+    }
+    return true;
+  }
+  bool DeleteKey(int32_t position) override {
+    return g_current != nullptr && g_current->Box().DeleteKey(position);
   }
 };
 

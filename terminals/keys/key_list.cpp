@@ -14,20 +14,6 @@ namespace {
 constexpr int kDateDigits = 8;  // YYYYMMDDhhmmss
 constexpr size_t kFieldMax = 255;
 
-std::string GroupRanges(const TAttribSet& set, char after) {
-  std::string out;
-  for (int32_t m = 0; m <= kAttribMemberMax; ++m) {
-    if (!AttribSetHas(set, m)) continue;
-    int32_t last = m;
-    while (last < kAttribMemberMax && AttribSetHas(set, last + 1)) ++last;
-    out += std::to_string(m);
-    if (last != m) out += "-" + std::to_string(last);
-    out += after;
-    m = last;
-  }
-  return out;
-}
-
 uint32_t ReadUnsigned(std::string_view text) {
   uint64_t n = 0;
   for (char c : text) {
@@ -36,28 +22,6 @@ uint32_t ReadUnsigned(std::string_view text) {
     n = std::min<uint64_t>(n * 10 + uint64_t(c - '0'), 0xFFFFFFFFu);
   }
   return uint32_t(n);
-}
-
-// Ranges "a" or "a-b" between ";" or "|"; members outside 0..999 dropped,
-// b clamped to 999, b below a sets a alone.
-TAttribSet GroupsFromRanges(std::string_view text) {
-  TAttribSet set;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of(";|", pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view range = text.substr(pos, end - pos);
-    pos = end + 1;
-    const size_t dash = range.find('-');
-    if (range.empty() || (dash != std::string_view::npos && dash > 9)) continue;
-    const uint32_t a = ReadUnsigned(range.substr(0, dash));
-    if (a > uint32_t(kAttribMemberMax)) continue;
-    uint32_t b = dash == std::string_view::npos ? a : ReadUnsigned(range.substr(dash + 1));
-    b = std::min<uint32_t>(b, uint32_t(kAttribMemberMax));
-    if (b < a) b = a;
-    for (uint32_t m = a; m <= b; ++m) AttribSetInclude(set, int32_t(m), true);
-  }
-  return set;
 }
 
 // The fields of one line, each cut at 255 characters; "ended" tells
@@ -126,7 +90,8 @@ void ImportLine(TEKeyBox& box, std::string_view line, const TKeyImportOptions& o
   if (!status.Text.empty()) key->KeyStatus = KeyStatusFromText(status.Text);
   if (!roles.Text.empty()) key->KeyApplic = KeyApplicFromText(roles.Text);
   if (!pin.Text.empty()) key->KeyPIN = Cut(pin.Text);
-  if (groups.Ended) key->Groups = GroupsFromRanges(groups.Text);
+  // Ranges end with ";" in the TAB form, with "|" in the csv form.
+  if (groups.Ended) key->Groups = AttribSetFromString(groups.Text, !options.Semicolon);
   key->KeyKind = kind;
 }
 
@@ -143,7 +108,6 @@ std::string Counted(const uint8_t* p) {
 
 std::string ExportKeyList(TEKeyBox& box, const TKeyListOptions& options) {
   const char sep = options.Semicolon ? ';' : '\t';
-  const char range_end = options.Semicolon ? '|' : ';';
   std::string out;
   out.reserve(size_t(box.Count()) * 128 + 128);
   const std::string headers[] = {Lang(kTextKeyListCode), Lang(kTextKeyListLabel),
@@ -165,7 +129,7 @@ std::string ExportKeyList(TEKeyBox& box, const TKeyListOptions& options) {
     }
     const std::string fields[] = {"[" + key->Code + "]",
                                   key->Label,
-                                  GroupRanges(key->Groups, range_end),
+                                  AttribSetText(key->Groups, kAttribMemberCount, options.Semicolon),
                                   FormatSecs(key->GMTBirthTime, kDateDigits),
                                   FormatSecs(key->GMTDeadTime, kDateDigits),
                                   std::to_string(key->KeyUseCount),

@@ -24,6 +24,7 @@
 #include "tree/values/variables.h"
 
 class TNodAttribZone;
+class THTMLBuffer;
 
 enum : int32_t {
   kKeyFolderPropExport = 1,
@@ -47,6 +48,10 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void Action(int action) override;
   bool GetProperty(int32_t index, TVODRecord& rec) override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // Key managers (level 2) change keys (key_pages.cpp).
+  int8_t ViewLevel() const override { return 1; }
+  int8_t EditLevel() const override { return 2; }
+  void HtmlPage(THTMLBuffer& page) override;
 
   TEKeyBox& Box() { return *box_; }
 
@@ -65,6 +70,11 @@ class TNodEKeyFolder : public TNodVarBoolean {
 
  private:
   static void NoteChange(void* self);
+  bool ApplyPost(THTMLBuffer& page);
+  void WriteTabs(THTMLBuffer& page, int32_t section, int32_t id);
+  void WriteList(THTMLBuffer& page, int32_t section);
+  void WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key);
+  void WriteManagement(THTMLBuffer& page);
   static const TPropTable<TNodEKeyFolder>& Props();
 
   std::unique_ptr<TEKeyBox> box_;

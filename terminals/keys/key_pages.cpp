@@ -103,7 +103,9 @@ void Download(THTMLBuffer& page, TNodEKeyFolder& folder, bool csv, bool zone_onl
   const std::string text = folder.ExportKeys(csv, pins, zone_only);
   page.Clear();
   page.BeginRaw();
-  page.SetDownloadName(kContentTextPlain, Lang(kTextKeysBox), true, csv ? "csv" : "txt");
+  // The English name: a file name in plain ASCII survives every header.
+  page.SetDownloadName(kContentTextPlain, GetLangTextIn(kTextKeysBox, kLangEnglish, true), true,
+                       csv ? "csv" : "txt");
   page.AppendStr(text);
   page.EndRaw();
 }
@@ -263,7 +265,7 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
   const bool manager = KeyManager(page);
   const bool level3 = page.UserLevel >= 3;
   page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr><th>");
-  page.WriteText("ID");
+  page.WriteText(Lang(kTextKeyIdCaption));
   page.WriteMarkup("</th><th>");
   page.WriteText(Lang(kTextKeyListCode));
   page.WriteMarkup("</th><th>");
@@ -322,7 +324,7 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
                                          std::pair{kSecDelete, kTextKeyDelete}}) {
         page.WriteMarkup("<td>");
         if (arg == kSecDelete || key->KeyStatus != kKeyObsolete) {
-          page.WriteMarkup("<form method=\"post\" action=\"" +
+          page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" +
                            HtmlAttrEscapeRaw(page.NodURL(this, arg, id)) + "\">");
           page.WriteSessionTokenInput();
           page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" +
@@ -475,9 +477,12 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
   if (section < kSecEnabled || section > kSecKey || section == 8) section = kSecEnabled;
   page.Clear();
   page.PageNode = this;
-  page.BeginPage(Lang(kTextKeysBox) + " (" + std::to_string(box_->Count()) + "/" +
-                     std::to_string(box_->Capacity()) + ")",
-                 18, false, 3);
+  const std::string title = Lang(kTextKeysBox) + " (" + std::to_string(box_->Count()) + "/" +
+                            std::to_string(box_->Capacity()) + ")";
+  page.BeginPage(title, 18, false, 3);
+  page.WriteMarkup("<h3 class=\"ekey-title\">");
+  page.WriteText(title);
+  page.WriteMarkup("</h3>");
   WriteTabs(page, section, id);
   if (section == kSecKey) {
     WriteKeyPage(page, *key);

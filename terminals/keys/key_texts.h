@@ -9,6 +9,7 @@ inline constexpr uint32_t kTextKeyListLabel = 6981;    // "Libellé" / "Legend"
 inline constexpr uint32_t kTextKeyListGroups = 8420;   // "Groupe" / "Group"
 inline constexpr uint32_t kTextKeyStatusCaption = 167501;  // "Etat" / "Status"
 inline constexpr uint32_t kTextKeyKindCaption = 9458;  // "Type" / "Kind"
+inline constexpr uint32_t kTextKeyIdCaption = 346101;  // "ID"
 
 inline constexpr uint32_t kTextKeyKindUndefined = 34000;
 inline constexpr uint32_t kTextKeyAllowed = 34016;

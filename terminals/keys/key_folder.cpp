@@ -4,8 +4,10 @@
 
 #include "terminals/keys/key_constants.h"
 #include "terminals/keys/key_list.h"
+#include "terminals/keys/key_presence.h"
 #include "terminals/keys/key_texts.h"
 #include "tree/core/class_registry.h"
+#include "kernel/lib/clock.h"
 #include "tree/core/root.h"
 #include "tree/groups/zone.h"
 #include "tree/groups/zone_keys.h"
@@ -175,6 +177,7 @@ void TNodEKeyFolder::Action(int action) {
         first_cycle_ = false;
         box_->Recount();
       }
+      AdvanceQueue();
       break;
     case kActRelease:
       if (g_current == this) g_current = nullptr;
@@ -223,4 +226,112 @@ std::string TNodEKeyFolder::ExportKeys(bool semicolon, bool with_pins, bool zone
     options.ZoneExists = [this](uint32_t id) { return ZoneOfKey(id) != nullptr; };
   }
   return ExportKeyList(*box_, options);
+}
+
+const TNod* TNodEKeyFolder::ZoneRootOf(const TNod* zone) const {
+  const TNod* zones = TNodFolderAttribZone::Instance();
+  if (zone != nullptr && zones != nullptr && zone->IsWithin(zones)) return zone;
+  return zones;
+}
+
+std::string TNodEKeyFolder::ZonePath(const TNod* root, uint32_t zone_id) const {
+  const TNodAttribZone* zone = ZoneOfKey(zone_id);
+  if (root == nullptr || zone == nullptr || zone == root || !zone->IsWithin(root)) return {};
+  return zone->PathBetween(root, false);
+}
+
+std::string TNodEKeyFolder::ExportAllPresence(const TNod* zone) {
+  const TNod* root = ZoneRootOf(zone);
+  TPresenceExport options;
+  options.ZonePath = [this, root](uint32_t id) { return ZonePath(root, id); };
+  return ExportPresenceLines(*box_, options, nullptr);
+}
+
+std::string TNodEKeyFolder::ExportChangedPresence(const TNod* zone, uint16_t bit,
+                                                  std::vector<int32_t>* slots) {
+  const TNod* root = ZoneRootOf(zone);
+  TPresenceExport options;
+  options.All = false;
+  options.Bit = bit;
+  options.ZonePath = [this, root](uint32_t id) { return ZonePath(root, id); };
+  return ExportPresenceLines(*box_, options, slots);
+}
+
+bool TNodEKeyFolder::QueueImport(const TNod* zone, std::string& text, bool save_after,
+                                 bool presence) {
+  if (text.empty()) return false;
+  const TNod* root = ZoneRootOf(zone);
+  TQueuedImport job;
+  job.ZoneRoot = root != nullptr ? uint32_t(root->NodId()) : 0;
+  job.Presence = presence;
+  job.SaveAfter = save_after;
+  job.Text = std::move(text);
+  text.clear();
+  queue_.push_back(std::move(job));
+  return true;
+}
+
+void TNodEKeyFolder::AdvanceQueue() {
+  constexpr size_t kLinesPerPass = 100;
+  if (queue_.empty()) return;
+  TQueuedImport& job = queue_.front();
+  if (job.Presence) {
+    const TNod* zones = TNodFolderAttribZone::Instance();
+    const TNod* root = Root() != nullptr ? Root()->FindByID(int32_t(job.ZoneRoot)) : nullptr;
+    if (root == nullptr) root = zones;
+    const std::string base = root != nullptr ? root->FullPath() : std::string();
+    const size_t used = ImportPresenceLines(
+        *box_, job.Text, kLinesPerPass, [this, &base](std::string_view path) -> uint32_t {
+          if (path.empty() || Root() == nullptr) return 0;
+          const TNod* zone = Root()->FindByPathOfClass(base + "." + std::string(path),
+                                                       TNodAttribZone::StaticClass());
+          return zone != nullptr ? uint32_t(zone->NodId()) : 0;
+        });
+    job.Text.erase(0, used);
+    if (job.Text.find('\r') == std::string::npos) job.Text.clear();
+  } else {
+    // A chunk of whole lines; a received list never empties the store.
+    size_t used = 0;
+    for (size_t n = 0; n < kLinesPerPass; ++n) {
+      const size_t end = job.Text.find('\r', used);
+      if (end == std::string::npos) break;
+      used = end + 1;
+    }
+    TKeyImportOptions options;
+    options.AllowClear = false;
+    ImportKeyList(*box_, std::string_view(job.Text).substr(0, used), options);
+    job.Text.erase(0, used);
+    if (job.Text.find('\r') == std::string::npos) job.Text.clear();
+  }
+  if (!job.Text.empty()) return;
+  const bool save = job.SaveAfter;
+  queue_.pop_front();
+  if (save && Root() != nullptr) Root()->SaveStructure();
+}
+
+void TNodEKeyFolder::SetChangeBits(uint16_t bits) {
+  if (!box_->BeginScan()) return;
+  while (TEKeyRecord* key = box_->NextKey(true, 0)) {
+    key->ChangeBits = bits;
+    key->PresenceTime = UTCNow();
+  }
+}
+
+void TNodEKeyFolder::ClearChangeBits(uint16_t bits) {
+  if (!box_->BeginScan()) return;
+  while (TEKeyRecord* key = box_->NextKey(true, 0)) key->ChangeBits = uint16_t(key->ChangeBits & ~bits);
+}
+
+uint16_t TNodEKeyFolder::TestChangeBits(uint16_t bits) {
+  if (changed_) {
+    changed_ = false;
+    return bits;
+  }
+  uint16_t found = 0;
+  if (!box_->BeginScan()) return 0;
+  while (TEKeyRecord* key = box_->NextKey(true, 0)) {
+    found = uint16_t(found | (key->ChangeBits & bits));
+    if (found == bits) break;
+  }
+  return found;
 }

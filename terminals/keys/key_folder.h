@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/lib/buffer.h"
 #include "terminals/keys/key_box.h"
@@ -65,6 +67,22 @@ class TNodEKeyFolder : public TNodVarBoolean {
   // The key list as text; PINs only when asked (a key manager's export).
   std::string ExportKeys(bool semicolon, bool with_pins, bool zone_only);
 
+  // Presence lines relative to a zone root (the node when it is a zone
+  // within the zones root, else the zones root): every key, or those whose
+  // change bits hold the bit (500 at most); the slots written go to slots.
+  std::string ExportAllPresence(const TNod* zone);
+  std::string ExportChangedPresence(const TNod* zone, uint16_t bit, std::vector<int32_t>* slots);
+  // Received texts, worked through a hundred lines per scheduler pass (one
+  // queued text per pass, in order): key lists (never obeying "[CLEAR]")
+  // or presence lines. The text is taken over (left empty). With
+  // save_after the tree is saved once the text is used up.
+  bool QueueImport(const TNod* zone, std::string& text, bool save_after, bool presence);
+  size_t QueuedImports() const { return queue_.size(); }
+  // Per share domain, one bit each.
+  void SetChangeBits(uint16_t bits);
+  void ClearChangeBits(uint16_t bits);
+  uint16_t TestChangeBits(uint16_t bits);
+
  protected:
   TNodEKeyFolder() = default;
 
@@ -77,7 +95,18 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void WriteManagement(THTMLBuffer& page);
   static const TPropTable<TNodEKeyFolder>& Props();
 
+  struct TQueuedImport {
+    uint32_t ZoneRoot = 0;
+    bool Presence = false;
+    bool SaveAfter = false;
+    std::string Text;
+  };
+  const TNod* ZoneRootOf(const TNod* zone) const;
+  std::string ZonePath(const TNod* root, uint32_t zone_id) const;
+  void AdvanceQueue();
+
   std::unique_ptr<TEKeyBox> box_;
+  std::deque<TQueuedImport> queue_;
   std::unique_ptr<TBuffer> export_;
   bool first_cycle_ = true;
   bool changed_ = false;

@@ -14,6 +14,7 @@
 #include "tree/system/standard_classes.h"
 #include "tree/users/user_key_records.h"
 #include "tree/values/typed_props.h"
+#include "web/gui/gui_menu.h"
 
 namespace {
 
@@ -177,6 +178,9 @@ void TNodEKeyFolder::Action(int action) {
         first_cycle_ = false;
         box_->Recount();
       }
+      // Its entry in the third top menu, once the menu is there.
+      if (menu_id_ == 0)
+        menu_id_ = RegisterGUIMenuItem(0x0300, 2, 1, int32_t(kTextKeysBox), this, 1, false, nullptr);
       AdvanceQueue();
       break;
     case kActRelease:

@@ -109,6 +109,7 @@ class TNodEKeyFolder : public TNodVarBoolean {
   std::deque<TQueuedImport> queue_;
   std::unique_ptr<TBuffer> export_;
   bool first_cycle_ = true;
+  uint16_t menu_id_ = 0;
   bool changed_ = false;
   int8_t key_size_ = 4;
   bool code_as_dec_ = false;

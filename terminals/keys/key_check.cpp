@@ -387,9 +387,10 @@ void TKeyCheck::BuildStatus(const TEKeyRecord* key, const std::string& value, co
   args[1] = key != nullptr ? key->Label : "?";
   args[2] = key != nullptr ? apb : "?";
   args[3] = key != nullptr ? std::to_string(key->KeyUseCount) : "?";
-  args[4] = code;
+  args[4] = folder != nullptr ? folder->DisplayCode(code, true) : code;
   args[5] = std::to_string(count_run_);
   args[6] = std::to_string(count_ack_);
+  code = args[4];
   if (result_ == kDoorAccepted) {
     if (c.pin_matched) pin_awaited_ = false;
     status_ = !settings_.KeyStrAck.empty()

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "terminals/keys/key_constants.h"
+#include "terminals/keys/key_display.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_presence.h"
 #include "terminals/keys/key_texts.h"
 #include "tree/core/class_registry.h"
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "tree/core/root.h"
 #include "tree/groups/zone.h"
 #include "tree/groups/zone_keys.h"
@@ -338,4 +340,26 @@ uint16_t TNodEKeyFolder::TestChangeBits(uint16_t bits) {
     if (found == bits) break;
   }
   return found;
+}
+
+std::string TNodEKeyFolder::DisplayCode(std::string_view code, bool marker) const {
+  TKeyDisplay d;
+  d.AsDecimal = code_as_dec_;
+  d.SiteFirst = site_first_;
+  d.SiteLen = site_len_;
+  d.CodeFirst = code_first_;
+  d.CodeLen = code_len_;
+  d.Marker = Lang(kTextDecimalMarker);
+  return DisplayKeyCode(d, code, marker);
+}
+
+std::string TNodEKeyFolder::ParseDisplayCode(std::string_view text) const {
+  TKeyDisplay d;
+  d.AsDecimal = code_as_dec_;
+  d.SiteFirst = site_first_;
+  d.SiteLen = site_len_;
+  d.CodeFirst = code_first_;
+  d.CodeLen = code_len_;
+  d.Marker = Lang(kTextDecimalMarker);
+  return ParseKeyCode(d, text);
 }

@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel/lib/buffer.h"
@@ -64,6 +65,10 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void SetPresence(TEKeyRecord& key, uint32_t zone_id, uint32_t reader_id, uint8_t mode);
   bool PresenceChanged() const { return changed_; }
 
+  // A code as users see it and as they type it (key_display.h).
+  std::string DisplayCode(std::string_view code, bool marker) const;
+  std::string ParseDisplayCode(std::string_view text) const;
+
   // The key list as text; PINs only when asked (a key manager's export).
   std::string ExportKeys(bool semicolon, bool with_pins, bool zone_only);
 
@@ -93,6 +98,7 @@ class TNodEKeyFolder : public TNodVarBoolean {
   void WriteList(THTMLBuffer& page, int32_t section);
   void WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key);
   void WriteManagement(THTMLBuffer& page);
+  void WriteTree(THTMLBuffer& page);
   static const TPropTable<TNodEKeyFolder>& Props();
 
   struct TQueuedImport {

@@ -41,6 +41,7 @@ enum : int32_t {
   kSecDuplicates = 6,
   kSecManagement = 7,
   kSecKey = 9,
+  kSecTree = 10,
   kSecToggle = 11,
   kSecDelete = 12,
 };
@@ -110,7 +111,8 @@ void Download(THTMLBuffer& page, TNodEKeyFolder& folder, bool csv, bool zone_onl
   page.EndRaw();
 }
 
-void ApplyKeyFields(TEKeyBox& box, TEKeyRecord& key, const std::map<std::string, std::string>& f) {
+void ApplyKeyFields(const TNodEKeyFolder& folder, TEKeyBox& box, TEKeyRecord& key,
+                    const std::map<std::string, std::string>& f) {
   auto field = [&f](const char* name) -> const std::string* {
     const auto it = f.find(name);
     return it == f.end() ? nullptr : &it->second;
@@ -128,7 +130,7 @@ void ApplyKeyFields(TEKeyBox& box, TEKeyRecord& key, const std::map<std::string,
   if (const std::string* s = field("KL")) key.Label = s->substr(0, kKeyTextMax);
   bool remark = false;
   if (const std::string* s = field("KC")) {
-    const std::string code = CleanKeyCode(*s);
+    const std::string code = CleanKeyCode(folder.ParseDisplayCode(*s));
     if (!code.empty() && !KeyTextEqual(code, key.Code)) {
       key.Code = code;
       remark = true;
@@ -210,7 +212,7 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
       }
       return false;
     case kCmdRecord:
-      if (key != nullptr) ApplyKeyFields(*box_, *key, fields);
+      if (key != nullptr) ApplyKeyFields(*this, *box_, *key, fields);
       return false;
     case kCmdNewKey:
       if (TEKeyRecord* fresh = box_->FindOrAddKey("?", kKeyKindUndefined)) {
@@ -257,6 +259,7 @@ void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
   tab(kSecInZone, counted(kTextKeysInZone, CountInZone()), {});
   if (box_->DuplicatesPresent()) tab(kSecDuplicates, Lang(kTextDuplicateKeys), {});
   if (KeyManager(page)) tab(kSecManagement, Lang(kTextKeyManagement), {});
+  tab(kSecTree, Lang(kTextListOfKeys), {});
   if (section == kSecKey) tab(kSecKey, Lang(kTextKeyTab), "ID=" + std::to_string(id));
   page.WriteMarkup("</div>");
 }
@@ -303,7 +306,7 @@ void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
                      "\">");
     page.WriteText(SlotText(slot));
     page.WriteMarkup("</a></td><td>");
-    page.WriteText("[" + key->Code + "]");
+    page.WriteText("[" + DisplayCode(key->Code, true) + "]");
     page.WriteMarkup("</td><td>");
     page.WriteText(key->Label);
     page.WriteMarkup("</td><td>");
@@ -379,7 +382,7 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
   input("KL", key.Label, "text");
   page.WriteMarkup("</td></tr>");
   row(kTextKeyListCode);
-  input("KC", key.Code, "text");
+  input("KC", DisplayCode(key.Code, false), "text");
   page.WriteMarkup("</td></tr>");
   // Write-only: the PIN itself never goes back to the browser.
   row(kTextKeyPin);
@@ -424,6 +427,38 @@ void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
   page.WriteMarkup("</td></tr></table>");
   if (manager) page.WriteMarkup(Button(kCmdRecord, kTextKeyRecord));
   page.WriteMarkup("</form>");
+}
+
+// The keys by status as a tree of links; above 500 keys a note instead.
+void TNodEKeyFolder::WriteTree(THTMLBuffer& page) {
+  page.WriteMarkup("<div class=\"ekey-tree\">");
+  if (box_->Count() > kKeyTreeViewLimit) {
+    page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) +
+                   Lang(kTextTreeOffBadges));
+    page.WriteMarkup("</div>");
+    return;
+  }
+  const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
+                                                   {kKeyDisabled, kTextKeysDisactivated},
+                                                   {kKeyNew, kTextNewKeys},
+                                                   {kKeyObsolete, kTextOldKeys}};
+  page.WriteMarkup("<ul>");
+  for (const auto& [status, caption] : branches) {
+    page.WriteMarkup("<li>");
+    page.WriteText(Lang(caption));
+    page.WriteMarkup("<ul>");
+    for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
+      const TEKeyRecord* key = box_->GetKey(slot);
+      if (key == nullptr || key->KeyStatus != status) continue;
+      page.WriteMarkup("<li><a href=\"" +
+                       HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(slot))) +
+                       "\">");
+      page.WriteText(key->Label.empty() ? "[" + key->Code + "]" : key->Label);
+      page.WriteMarkup("</a></li>");
+    }
+    page.WriteMarkup("</ul></li>");
+  }
+  page.WriteMarkup("</ul></div>");
 }
 
 void TNodEKeyFolder::WriteManagement(THTMLBuffer& page) {
@@ -474,7 +509,7 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
   TEKeyRecord* key = box_->GetKey(id);
   if (section == kSecKey && key == nullptr) section = kSecEnabled;
   if (section == kSecManagement && !KeyManager(page)) section = kSecEnabled;
-  if (section < kSecEnabled || section > kSecKey || section == 8) section = kSecEnabled;
+  if (section < kSecEnabled || section > kSecTree || section == 8) section = kSecEnabled;
   page.Clear();
   page.PageNode = this;
   const std::string title = Lang(kTextKeysBox) + " (" + std::to_string(box_->Count()) + "/" +
@@ -484,7 +519,9 @@ void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
   page.WriteText(title);
   page.WriteMarkup("</h3>");
   WriteTabs(page, section, id);
-  if (section == kSecKey) {
+  if (section == kSecTree) {
+    WriteTree(page);
+  } else if (section == kSecKey) {
     WriteKeyPage(page, *key);
   } else if (section == kSecManagement) {
     WriteManagement(page);

@@ -144,5 +144,33 @@ TEST_F(KeyPages, ManagementPurgesAndClearsOnTokenedPostsOnly) {
   EXPECT_EQ(Box().Count(), 0);
 }
 
+TEST_F(KeyPages, TheTreeGivesWayToANoteAbove500Keys) {
+  for (int n = 0; n < 500; ++n) Key("K" + std::to_string(1000 + n));
+  std::string tree = Page(10, 1);
+  EXPECT_NE(tree.find("Label&nbsp;K1499"), std::string::npos);
+  EXPECT_EQ(tree.find("Arbre"), std::string::npos);
+  Key("K2000");
+  tree = Page(10, 1);
+  EXPECT_NE(tree.find("Arbre&nbsp;d\xE9sactiv\xE9&nbsp;au&nbsp;del\xE0&nbsp;de&nbsp;500&nbsp;badges"),
+            std::string::npos)
+      << tree.substr(tree.find("ekey-tree"), 200);
+  EXPECT_EQ(tree.find("Label&nbsp;K1499"), std::string::npos);
+}
+
+TEST_F(KeyPages, CodesAreShownAndTypedInDecimalWhenAsked) {
+  TEKeyRecord& key = Key("1A2B3C");
+  const struct {
+    int32_t index;
+    int value;
+  } settings[] = {{kKeyFolderPropCodeAsDec, 1}, {kKeyFolderPropSiteFChar, 1},
+                  {kKeyFolderPropSiteLen, 2},   {kKeyFolderPropCodeFChar, 3},
+                  {kKeyFolderPropCodeLen, 4}};
+  for (const auto& setting : settings) folder->SetChildText(setting.index, std::to_string(setting.value));
+  EXPECT_NE(Page(1, 2).find("[(D)26-11068]"), std::string::npos);
+  EXPECT_NE(Page(9, 2, {}, "1").find("value=\"26-11068\""), std::string::npos);
+  Page(9, 2, Token() + "&KC=26-11069&BP_5=1", "1");
+  EXPECT_EQ(key.Code, "1A2B3D");
+}
+
 }  // namespace
 }  // namespace keys_test

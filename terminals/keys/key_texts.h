@@ -72,3 +72,4 @@ inline constexpr uint32_t kTextKeyExportCsv = 36344;
 inline constexpr uint32_t kTextKeyImport = 36380;
 inline constexpr uint32_t kTextKeyManagement = 36404;
 inline constexpr uint32_t kTextKeyInit = 36432;
+inline constexpr uint32_t kTextDecimalMarker = 36468;

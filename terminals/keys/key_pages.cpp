@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/date_text.h"
@@ -53,6 +54,7 @@ enum : int {
   kCmdLeaveZone = 4,
   kCmdRecord = 5,
   kCmdImport = 6,
+  kCmdPreferences = 7,
   kCmdNewKey = 13,
   kCmdExportTxt = 25,
   kCmdExportCsv = 26,
@@ -214,6 +216,22 @@ bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
     case kCmdRecord:
       if (key != nullptr) ApplyKeyFields(*this, *box_, *key, fields);
       return false;
+    case kCmdPreferences: {
+      // Through the properties: their clamps and their re-marking apply.
+      auto value = [&fields](const char* name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+      };
+      SetChildText(kKeyFolderPropKeySize, value("KSZ"));
+      SetChildBoolean(kKeyFolderPropCodeAsDec, fields.count("DEC") != 0);
+      const std::pair<int32_t, const char*> split[] = {{kKeyFolderPropSiteFChar, "SF"},
+                                                       {kKeyFolderPropSiteLen, "SL"},
+                                                       {kKeyFolderPropCodeFChar, "CF"},
+                                                       {kKeyFolderPropCodeLen, "CL"}};
+      for (const auto& [index, name] : split)
+        if (fields.count(name) != 0) SetChildText(index, value(name));
+      return false;
+    }
     case kCmdNewKey:
       if (TEKeyRecord* fresh = box_->FindOrAddKey("?", kKeyKindUndefined)) {
         fresh->KeyStatus = kKeyNew;
@@ -488,7 +506,31 @@ void TNodEKeyFolder::WriteManagement(THTMLBuffer& page) {
     page.WriteMarkup("</option>");
   }
   page.WriteMarkup("</select>" + Button(kCmdApplyKind, kTextApply) + "</p><p>" +
-                   Button(kCmdNewKey, kTextNewKey) + "</p></form>");
+                   Button(kCmdNewKey, kTextNewKey) + "</p><fieldset class=\"ekey-prefs\"><p>");
+  // Preferences: significant characters (4..12) and the decimal display.
+  page.WriteText(Lang(kTextSignificant) + " ");
+  page.WriteMarkup("<select name=\"KSZ\">");
+  for (int size = 0; size <= 4; ++size) {
+    page.WriteMarkup("<option value=\"" + std::to_string(size) + "\"" +
+                     (size == key_size_ ? " selected" : "") + ">" + std::to_string(2 * size + 4) +
+                     "</option>");
+  }
+  page.WriteMarkup("</select></p><p><label><input type=\"checkbox\" name=\"DEC\" value=\"1\"" +
+                   std::string(code_as_dec_ ? " checked" : "") + ">");
+  page.WriteText(Lang(kTextShowDecimal));
+  page.WriteMarkup("</label></p>");
+  if (code_as_dec_) {
+    const std::tuple<const char*, uint32_t, int8_t> split[] = {
+        {"SF", kTextSiteFirst, site_first_}, {"SL", kTextSiteLen, site_len_},
+        {"CF", kTextBadgeFirst, code_first_}, {"CL", kTextBadgeLen, code_len_}};
+    for (const auto& [name, caption, value] : split) {
+      page.WriteMarkup("<p>");
+      page.WriteText(Lang(caption) + " ");
+      page.WriteMarkup(std::string("<input type=\"number\" min=\"0\" max=\"12\" name=\"") + name +
+                       "\" value=\"" + std::to_string(value) + "\"></p>");
+    }
+  }
+  page.WriteMarkup(Button(kCmdPreferences, kTextKeyRecord) + "</fieldset></form>");
   // The upload: a form of its own, its body is the file.
   page.WriteMarkup("<form method=\"post\" enctype=\"multipart/form-data\" class=\"ekey-import\" action=\"" +
                    action + "\">");

@@ -172,5 +172,18 @@ TEST_F(KeyPages, CodesAreShownAndTypedInDecimalWhenAsked) {
   EXPECT_EQ(key.Code, "1A2B3D");
 }
 
+TEST_F(KeyPages, PreferencesAreKeyManagersPostsThroughTheFoldersProperties) {
+  Page(7, 1, Token() + "&KSZ=0&DEC=1&BP_7=1");  // a viewer: nothing
+  EXPECT_EQ(folder->ChildSmall(kKeyFolderPropKeySize), 4);
+  Page(7, 2, Token() + "&KSZ=9&DEC=1&BP_7=1");
+  EXPECT_EQ(folder->ChildSmall(kKeyFolderPropKeySize), 4);  // clamped to 0..4
+  EXPECT_TRUE(folder->ChildBoolean(kKeyFolderPropCodeAsDec));
+  EXPECT_EQ(Box().SignificantCode("AB1234567890123", true), "000234567890123");
+  Page(7, 2, Token() + "&KSZ=1&SF=1&SL=2&BP_7=1");
+  EXPECT_EQ(Box().KeySize(), 1);
+  EXPECT_FALSE(folder->ChildBoolean(kKeyFolderPropCodeAsDec));
+  EXPECT_EQ(folder->ChildSmall(kKeyFolderPropSiteLen), 2);
+}
+
 }  // namespace
 }  // namespace keys_test

@@ -366,10 +366,15 @@ void TVidUZCommands::Groups(TVidUZRequest& r) {
   const bool all = which == "#ALL#";
   if (!all && which != "#KEY#") return;  // nothing written: the socket answers 133
   r.Reply.AppendStr("GROUPE=\t" + which + "\t");
-  if (!all || folder == nullptr) return;  // no key reader on this station
+  if (folder == nullptr) return;
+  // "#KEY#": the groups the station's key readers use.
+  TUserKeyRecords* keys = UserKeyRecords();
+  const TAttribSet used = keys != nullptr ? keys->KeyReaderGroups() : TAttribSet{};
   const int32_t count = folder->MemberCount();
-  for (int32_t g = 0; g <= count; ++g)
-    r.Reply.AppendStr(IntToText(g) + "=" + AttribMemberCaption(folder, g) + "\t");
+  for (int32_t g = 0; g <= count; ++g) {
+    if (all || AttribSetHas(used, g))
+      r.Reply.AppendStr(IntToText(g) + "=" + AttribMemberCaption(folder, g) + "\t");
+  }
 }
 
 void TVidUZCommands::GroupsWrite(TVidUZRequest& r) {

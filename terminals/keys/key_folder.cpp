@@ -6,6 +6,7 @@
 #include "terminals/keys/key_display.h"
 #include "terminals/keys/key_list.h"
 #include "terminals/keys/key_presence.h"
+#include "terminals/keys/key_reader.h"
 #include "terminals/keys/key_texts.h"
 #include "tree/core/class_registry.h"
 #include "kernel/lib/clock.h"
@@ -87,6 +88,7 @@ class TKeyAccess final : public TZoneKeys, public TUserKeyRecords {
   bool DeleteKey(int32_t position) override {
     return g_current != nullptr && g_current->Box().DeleteKey(position);
   }
+  TAttribSet KeyReaderGroups() override { return AllKeyReaderGroups(); }
 };
 
 TKeyAccess g_access;

@@ -1,6 +1,7 @@
 #include "terminals/keys/key_reader.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "terminals/keys/key_folder.h"
 #include "terminals/keys/key_list.h"
@@ -12,6 +13,29 @@
 #include "tree/values/typed_props.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodRessEBKeyReader, TNodRess)
+
+namespace {
+
+// The readers alive, for the groups they use.
+std::vector<TNodRessEBKeyReader*>& Readers() {
+  static std::vector<TNodRessEBKeyReader*> readers;
+  return readers;
+}
+
+}  // namespace
+
+TAttribSet AllKeyReaderGroups() {
+  TAttribSet all;
+  for (const TNodRessEBKeyReader* reader : Readers()) AttribSetUnion(all, reader->AllGroups());
+  return all;
+}
+
+TAttribSet TNodRessEBKeyReader::AllGroups() const {
+  TAttribSet all = GroupSetOf(kReaderPropCmdGroup);
+  AttribSetUnion(all, GroupSetOf(kReaderPropDoorGroup));
+  AttribSetUnion(all, GroupSetOf(kReaderPropZoneGroup));
+  return all;
+}
 
 void RegisterKeyReader() { RegisterNodClass(TNodRessEBKeyReader::StaticClass()); }
 
@@ -153,6 +177,10 @@ void TNodRessEBKeyReader::Action(int action) {
       NodDeclarePinNamed(this, kReaderPropZoneDisable, TNodPropIOInBoolean::StaticClass(),
                          "ZoneDisable", true, true, 9);
       Props().Declare(*this, kReaderPropZoneMode, kReaderPropTempoWaitPIN);
+      Readers().push_back(this);
+      break;
+    case kActRelease:
+      std::erase(Readers(), this);
       break;
     case kActStart:
       // The wait for a PIN is 15 s from every start.

@@ -63,6 +63,8 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
   std::string ValueText() override;
 
   TKeyCheck& Check() { return check_; }
+  // The union of its output, passage and zone groups.
+  TAttribSet AllGroups() const;
 
  protected:
   TNodRessEBKeyReader() = default;
@@ -112,3 +114,5 @@ class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
 };
 
 void RegisterKeyReader();
+// The union of AllGroups over the station's readers.
+TAttribSet AllKeyReaderGroups();

@@ -113,4 +113,15 @@ TEST_F(KeyReader, ZoneKeysToggleTheZoneAndTheOutputPinPulses) {
   EXPECT_FALSE(reader->ChildBoolean(kReaderPropOutput));
 }
 
+TEST_F(KeyReader, TheGroupsReadersUseReachTheBadgeCommandsThroughTheTreesInterface) {
+  reader->PropertyNode(kReaderPropZoneGroup)->SetText("3;");
+  auto* second = NodCast<TNodRessEBKeyReader>(
+      folder->CreateRessource(TNodRessEBKeyReader::StaticClass(), nullptr));
+  ASSERT_NE(second, nullptr);
+  second->PropertyNode(kReaderPropCmdGroup)->SetText("5-6;");
+  ASSERT_NE(UserKeyRecords(), nullptr);
+  // A set not written holds group 0, as every group set does when made.
+  EXPECT_EQ(AttribSetText(UserKeyRecords()->KeyReaderGroups(), 1000, false), "0-1;3;5-6;");
+}
+
 }  // namespace

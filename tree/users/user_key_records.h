@@ -65,6 +65,9 @@ class TUserKeyRecords {
   virtual int32_t AddEnabledKey(std::string_view /*code*/) { return 0; }
   virtual bool WriteKey(int32_t /*position*/, const TKeyBadgeWrite& /*in*/) { return false; }
   virtual bool DeleteKey(int32_t /*position*/) { return false; }
+  // The groups the key readers use: the union of their output, passage and
+  // zone groups.
+  virtual TAttribSet KeyReaderGroups() { return {}; }
 };
 
 void SetUserKeyRecords(TUserKeyRecords* records);

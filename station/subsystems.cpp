@@ -35,6 +35,7 @@
 #include "remote/viduz/remote_viduz_subsystem.h"
 #include "meters/mbus/meters_mbus_subsystem.h"
 #include "meters/enocean/meters_enocean_subsystem.h"
+#include "terminals/keys/terminals_keys_subsystem.h"
 #include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
@@ -131,6 +132,7 @@ constinit const TSubsystem* const kTable[] = {
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,
     &kEnergyProductionSubsystem,
+    &kTerminalsKeysSubsystem,
     &kStationSubsystem,
 };
 

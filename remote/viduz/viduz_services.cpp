@@ -16,6 +16,7 @@
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/process_node.h"
 #include "tree/users/user.h"
+#include "tree/users/user_key_records.h"
 
 namespace {
 
@@ -255,9 +256,108 @@ void TVidUZCommands::ApplicWrite(TVidUZRequest& r) {
 // ---------------------------------------------------------------------------
 // Key base, groups, publication
 
+namespace {
+
+// Characters 33..126 only, at most 31: a key code as the key base keeps it.
+std::string BadgeCode(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 33 && u <= 126 && out.size() < 31) out.push_back(c);
+  }
+  return out;
+}
+
+// Control characters dropped, at most 31.
+std::string BadgeText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 32 && out.size() < 31) out.push_back(c);
+  }
+  return out;
+}
+
+void BadgeRow(const TKeyBadge& b, bool full, TBuffer& reply) {
+  std::string row = BadgeText(b.Code) + "\t" + BadgeText(b.Label) + "\t";
+  if (full) {
+    row += AttribSetText(b.Groups, kAttribMemberCount, false) + "\t" + b.Applic + "\t" + b.Kind +
+           "\t" + IntToText(b.BirthTime) + "\t" + IntToText(b.DeadTime) + "\t" +
+           std::to_string(b.UseLimit) + "\t" + b.Status + "\t";
+  } else {
+    row += IntToHexText(b.Groups.Words[0], 8) + "\t" + b.Applic + "\t";
+  }
+  reply.AppendStr(row);
+}
+
+// The fields of a BDG! or BDG+! that are not empty.
+TKeyBadgeWrite BadgeWrite(TVidUZRequest& r, bool full) {
+  TKeyBadgeWrite w;
+  if (const std::string f = r.Field(3); !f.empty()) w.Label = BadgeText(f);
+  if (const std::string f = r.Field(4); !f.empty()) {
+    if (full) {
+      w.Groups = AttribSetFromString(f, true);
+    } else {
+      w.FirstGroups = HexTextToInt(f);
+    }
+  }
+  if (const std::string f = r.Field(5); !f.empty()) w.Applic = f;
+  if (!full) return w;
+  if (const std::string f = r.Field(6); !f.empty()) w.Kind = f;
+  if (!r.Field(7).empty()) w.BirthTime = r.Int(7);
+  if (!r.Field(8).empty()) w.DeadTime = r.Int(8);
+  if (!r.Field(9).empty()) w.UseLimit = uint32_t(std::max(0, r.Int(9)));
+  if (!r.Field(10).empty()) w.Status = r.Int(10);
+  return w;
+}
+
+}  // namespace
+
 void TVidUZCommands::Keys(TVidUZRequest& r) {
-  // A station without key folder: every key command is refused.
-  r.Status(kVidUZAccessRefused);
+  // The station's key base, reached through the tree's key interface.
+  TUserKeyRecords* base = UserKeyRecords();
+  if (base == nullptr || !base->HasKeyBase()) return (void)r.Status(kVidUZAccessRefused);
+  const std::string keyword = StrUpper(r.Line.Keyword());
+  const bool full = keyword.find('+') != std::string::npos;
+  const bool write = !keyword.empty() && keyword.back() == '!';
+  const std::string selection = r.Field(2);
+  if (StrUpper(selection) == "#CLEAR_ALL#") {
+    base->ClearKeys();
+    return (void)r.Status(kVidUZOk);
+  }
+  std::string code;
+  int32_t position = 0;
+  if (!selection.empty() && selection[0] == '#') {
+    position = TextToIntLoose(selection.substr(1)) + 1;
+  } else {
+    code = BadgeCode(selection);
+    position = base->FindKeyPosition(code);
+  }
+  if (position < 0 || position > base->KeyCapacity()) position = 0;
+  TKeyBadge badge;
+  const bool found = position > 0 && base->ReadKey(position, badge);
+  if (!write) {
+    if (position == 0) return (void)r.Status(kVidUZAccessRefused);
+    r.Reply.AppendStr(full ? "BDG+=\t" : "BDG=\t");
+    const int32_t wanted = std::max(1, r.Int(3));
+    for (int32_t n = 0; n < wanted && position + n <= base->KeyCapacity(); ++n) {
+      if (base->ReadKey(position + n, badge)) {
+        BadgeRow(badge, full, r.Reply);
+      } else {
+        r.Reply.AppendStr(std::string(8, '\t'));
+      }
+    }
+    return;
+  }
+  const std::string first = r.Field(3);
+  if (!first.empty() && first[0] == '\x7f') {
+    if (found) base->DeleteKey(position);
+    return (void)r.Status(kVidUZOk);
+  }
+  if (!found && !code.empty()) position = base->AddEnabledKey(code);
+  if (!found && position == 0) return (void)r.Status(kVidUZAccessRefused);
+  if (!found && !base->ReadKey(position, badge)) return (void)r.Status(kVidUZAccessRefused);
+  base->WriteKey(position, BadgeWrite(r, full));
+  r.Status(kVidUZOk);
 }
 
 void TVidUZCommands::Groups(TVidUZRequest& r) {
@@ -266,10 +366,15 @@ void TVidUZCommands::Groups(TVidUZRequest& r) {
   const bool all = which == "#ALL#";
   if (!all && which != "#KEY#") return;  // nothing written: the socket answers 133
   r.Reply.AppendStr("GROUPE=\t" + which + "\t");
-  if (!all || folder == nullptr) return;  // no key reader on this station
+  if (folder == nullptr) return;
+  // "#KEY#": the groups the station's key readers use.
+  TUserKeyRecords* keys = UserKeyRecords();
+  const TAttribSet used = keys != nullptr ? keys->KeyReaderGroups() : TAttribSet{};
   const int32_t count = folder->MemberCount();
-  for (int32_t g = 0; g <= count; ++g)
-    r.Reply.AppendStr(IntToText(g) + "=" + AttribMemberCaption(folder, g) + "\t");
+  for (int32_t g = 0; g <= count; ++g) {
+    if (all || AttribSetHas(used, g))
+      r.Reply.AppendStr(IntToText(g) + "=" + AttribMemberCaption(folder, g) + "\t");
+  }
 }
 
 void TVidUZCommands::GroupsWrite(TVidUZRequest& r) {

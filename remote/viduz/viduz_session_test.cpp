@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/users_test_tree.h"
+#include "tree/users/user_key_records.h"
+#include "tree/core/service_guard.h"
 
 namespace {
 
@@ -391,6 +394,104 @@ TEST_F(VidUZSession, TracesAnswerNewestFirstAfterTheNewestDate) {
   EXPECT_EQ(replies[6], "TP=|003|A|Flow|0|5|0|||2|Flow|012|M|Door|0|5|0|||1|Door");
   EXPECT_EQ(replies[7], "TP=|012|M|Door|0|5|0|||1|Door");
   EXPECT_EQ(replies[8], "STATUT|001|End");
+}
+
+}  // namespace
+
+namespace {
+
+// A key base of three positions that answers as the key folder does.
+class TFakeKeyBase : public TUserKeyRecords {
+ public:
+  void KeyRecord(TNodUser*, const uint8_t*, uint32_t) override {}
+  bool HasKeyBase() const override { return true; }
+  int32_t KeyCapacity() const override { return 3; }
+  void ClearKeys() override {
+    for (auto& k : keys) k.reset();
+  }
+  int32_t FindKeyPosition(std::string_view code) override {
+    for (int32_t i = 0; i < 3; ++i)
+      if (keys[size_t(i)] && keys[size_t(i)]->Code == StrUpper(code)) return i + 1;
+    return 0;
+  }
+  bool ReadKey(int32_t position, TKeyBadge& out) override {
+    if (position < 1 || position > 3 || !keys[size_t(position - 1)]) return false;
+    out = *keys[size_t(position - 1)];
+    return true;
+  }
+  int32_t AddEnabledKey(std::string_view code) override {
+    for (int32_t i = 0; i < 3; ++i) {
+      if (keys[size_t(i)]) continue;
+      keys[size_t(i)] = TKeyBadge{};
+      keys[size_t(i)]->Code = StrUpper(code);  // stored cleaned, as the store does
+      keys[size_t(i)]->Status = "Enabled";
+      return i + 1;
+    }
+    return 0;
+  }
+  bool WriteKey(int32_t position, const TKeyBadgeWrite& in) override {
+    TKeyBadge& k = *keys[size_t(position - 1)];
+    if (in.Label) k.Label = *in.Label;
+    if (in.Groups) k.Groups = *in.Groups;
+    if (in.FirstGroups) k.Groups.Words[0] = *in.FirstGroups;
+    if (in.Applic) k.Applic = *in.Applic;
+    if (in.UseLimit) k.UseLimit = *in.UseLimit;
+    return true;
+  }
+  bool DeleteKey(int32_t position) override {
+    keys[size_t(position - 1)].reset();
+    return true;
+  }
+  std::optional<TKeyBadge> keys[3];
+};
+
+// The badge commands of an administrator on the key base: read by code or
+// position, add, write the short and the full record, delete, empty; a
+// station without key base refuses them.
+TEST_F(VidUZSession, BadgeCommandsReadAndWriteTheKeyBase) {
+  TNodUser* admin = users->GetOrCreateUser("oper", kUserLevelAdministrator, false);
+  ASSERT_NE(admin, nullptr);
+  ASSERT_TRUE(admin->SetPassword("Bdg-pw1"));
+  TFakeKeyBase base;
+  TServiceGuard<TUserKeyRecords> guard(SetUserKeyRecords, UserKeyRecords, &base);
+  TVidUZTestCv* cv = Answering();
+  ASSERT_NE(cv, nullptr);
+  const char* requests[] = {
+      "ACCES\toper:Bdg-pw1",
+      "BDG?\tNOBODY",
+      "BDG!\tcard 7\tAlice\t0000000E\tdkCAz",
+      "BDG?\tCARD7",
+      "BDG+!\t#0\t\t1-3;40\t\tDallas\t0\t0\t5\t2",
+      "BDG+?\t#0\t2",
+      "BDG!\t#0\t\x7f",
+      "BDG?\tCARD7",
+      "BDG!\t#1\tNobody there",
+      "BDG!\tNEW1",
+      "BDG?\t#CLEAR_ALL#",
+      "BDG?\tNEW1",
+  };
+  for (const char* r : requests) {
+    cv->Feed(Request(r));
+    Pass();
+  }
+  const std::string ok = "STATUT|000|Ok";
+  const std::string refused = "STATUT|132|Err.Acces";
+  const std::vector<std::string> expected = {
+      ok,
+      refused,  // no such key
+      ok,
+      "BDG=|CARD7|Alice|0000000E|dkCAz|",
+      ok,
+      // The second position holds no key: eight TABs.
+      "BDG+=|CARD7|Alice|1-3;40;|dkCAz||0|0|5|Enabled|||||||||",
+      ok,       // deleted
+      refused,  // gone
+      refused,  // nothing at the position and no code to add
+      ok,
+      ok,
+      refused,  // emptied
+  };
+  EXPECT_EQ(Replies(cv->sent), expected);
 }
 
 }  // namespace

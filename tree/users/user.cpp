@@ -110,7 +110,10 @@ const TPropTable<TNodUser>& TNodUser::Props() {
             if (data == nullptr || data->Count() < 2 + 84) return true;
             const uint8_t* p = data->Data();
             TUserKeyRecords* records = UserKeyRecords();
-            if ((p[0] | p[1] << 8) == 1 && records != nullptr) records->KeyRecord(&n, p + 2, 84);
+            if ((p[0] | p[1] << 8) != 1 || records == nullptr) return true;
+            records->KeyRecord(&n, p + 2, 84);
+            if (data->Count() > 2 + 84)
+              records->KeyRecordStream(&n, p + 2 + 84, uint32_t(data->Count() - 2 - 84));
             return true;
           })
           .Named("UserData"),

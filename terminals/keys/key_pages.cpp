@@ -1,0 +1,574 @@
+// The pages of the key folder "EKey": the key lists by status, the key page,
+// and the management page (exports, import, purge, default kind, KeySize).
+//
+// Sections (the page's argument): 1 enabled, 2 disabled, 3 new, 4 obsolete,
+// 5 keys present in a zone, 6 enabled duplicates, 7 management, 9 the key
+// named by "ID"; 11 and 12 toggle and delete that key (posts only).
+//
+// Everything that changes keys is a tokened POST checked in its handler:
+// the one access check of the pages, and the key-manager level (2) on top,
+// since the folder's own edit level is not what makes a key manager.
+// PINs never go back to the browser: the key page's PIN input is always
+// empty and an empty one keeps the PIN. Exports carry PINs only when a key
+// manager ticks it, and the exports of the keys in a zone need a key
+// manager too.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/date_text.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/link_params.h"
+#include "kernel/lib/number_text.h"
+#include "terminals/keys/key_constants.h"
+#include "terminals/keys/key_folder.h"
+#include "terminals/keys/key_list.h"
+#include "terminals/keys/key_texts.h"
+#include "tree/groups/zone.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/html_text.h"
+#include "web/toolkit/page_access.h"
+
+namespace {
+
+enum : int32_t {
+  kSecEnabled = 1,
+  kSecDisabled = 2,
+  kSecNew = 3,
+  kSecObsolete = 4,
+  kSecInZone = 5,
+  kSecDuplicates = 6,
+  kSecManagement = 7,
+  kSecKey = 9,
+  kSecTree = 10,
+  kSecToggle = 11,
+  kSecDelete = 12,
+};
+
+enum : int {
+  kCmdApplyKind = 1,
+  kCmdPurge = 2,
+  kCmdClear = 3,
+  kCmdLeaveZone = 4,
+  kCmdRecord = 5,
+  kCmdImport = 6,
+  kCmdPreferences = 7,
+  kCmdNewKey = 13,
+  kCmdExportTxt = 25,
+  kCmdExportCsv = 26,
+  kCmdExportZoneTxt = 27,
+  kCmdExportZoneCsv = 28,
+};
+
+constexpr uint8_t kKeyManagerLevel = 2;
+constexpr size_t kImportMax = 4 * 1024 * 1024;
+constexpr int kDateFormat = 2;  // DD/MM/YYYY hh:mm:ss
+
+bool KeyManager(const THTMLBuffer& page) { return page.UserLevel >= kKeyManagerLevel; }
+
+// A change asked by a key manager in a genuine post.
+bool ManagerPost(THTMLBuffer& page, TNodEKeyFolder& folder) {
+  return KeyManager(page) && page_access::MayView(page, folder) &&
+         page_access::IsGenuinePost(page);
+}
+
+std::string Button(int n, uint32_t caption) {
+  return "<input type=\"submit\" name=\"" + THTMLBuffer::ButtonKey(n) + "\" value=\"" +
+         HtmlAttrEscapeRaw(Lang(caption)) + "\">";
+}
+
+std::string SlotText(int32_t slot) {
+  std::string text = std::to_string(slot);
+  const size_t digits = std::to_string(kKeyStoreCapacity).size();
+  if (text.size() < digits) text.insert(0, digits - text.size(), '0');
+  return text;
+}
+
+std::string LocalText(int32_t utc) { return utc == 0 ? std::string() : FormatSecs(UTCToLocal(utc), kDateFormat); }
+int32_t LocalRead(std::string_view text) {
+  const int32_t t = ParseSecs(text, kDateFormat);
+  return t == 0 ? 0 : LocalToUTC(t);
+}
+
+// The posted fields by name (the last value of each).
+std::map<std::string, std::string> Fields(THTMLBuffer& page) {
+  std::map<std::string, std::string> out;
+  std::string name, value;
+  page.Seek(0);
+  while (page.NextPair(name, value)) out[name] = value;
+  page.Seek(0);
+  return out;
+}
+
+void Download(THTMLBuffer& page, TNodEKeyFolder& folder, bool csv, bool zone_only, bool pins) {
+  const std::string text = folder.ExportKeys(csv, pins, zone_only);
+  page.Clear();
+  page.BeginRaw();
+  // The English name: a file name in plain ASCII survives every header.
+  page.SetDownloadName(kContentTextPlain, GetLangTextIn(kTextKeysBox, kLangEnglish, true), true,
+                       csv ? "csv" : "txt");
+  page.AppendStr(text);
+  page.EndRaw();
+}
+
+void ApplyKeyFields(const TNodEKeyFolder& folder, TEKeyBox& box, TEKeyRecord& key,
+                    const std::map<std::string, std::string>& f) {
+  auto field = [&f](const char* name) -> const std::string* {
+    const auto it = f.find(name);
+    return it == f.end() ? nullptr : &it->second;
+  };
+  if (const std::string* s = field("KS")) {
+    const int32_t status = TextToIntLoose(*s);
+    if (status == -1) {
+      key.KeyUseCount = 0;
+    } else {
+      const auto wanted = uint8_t(std::clamp<int32_t>(status, kKeyNew, kKeyObsolete));
+      const bool used_up = key.KeyUseLimit != 0 && key.KeyUseCount >= key.KeyUseLimit;
+      if (!(wanted == kKeyEnabled && used_up)) key.KeyStatus = wanted;
+    }
+  }
+  if (const std::string* s = field("KL")) key.Label = s->substr(0, kKeyTextMax);
+  bool remark = false;
+  if (const std::string* s = field("KC")) {
+    const std::string code = CleanKeyCode(folder.ParseDisplayCode(*s));
+    if (!code.empty() && !KeyTextEqual(code, key.Code)) {
+      key.Code = code;
+      remark = true;
+    }
+  }
+  // Write-only: an empty input keeps the PIN.
+  if (const std::string* s = field("KP"); s != nullptr && !s->empty())
+    key.KeyPIN = s->substr(0, kKeyTextMax);
+  if (const std::string* s = field("KB")) key.GMTBirthTime = LocalRead(*s);
+  if (const std::string* s = field("KD")) {
+    key.GMTDeadTime = LocalRead(*s);
+    if (key.GMTDeadTime != 0 && key.GMTDeadTime < key.GMTBirthTime) key.GMTDeadTime = key.GMTBirthTime;
+  }
+  if (const std::string* s = field("KU")) key.KeyUseLimit = uint32_t(std::max(0, TextToIntLoose(*s)));
+  if (const std::string* s = field("KK")) {
+    const auto kind = uint8_t(std::clamp<int32_t>(TextToIntLoose(*s), 0, 4));
+    if (kind != key.KeyKind) remark = true;
+    key.KeyKind = kind;
+  }
+  if (const std::string* s = field("KG")) key.Groups = AttribSetFromString(*s, true);
+  uint8_t roles = 0;
+  const char* names[] = {"KRD", "KRK", "KRC", "KRA", "KRZ"};
+  for (int i = 0; i < 5; ++i)
+    if (field(names[i]) != nullptr) roles = uint8_t(roles | (1u << i));
+  // A suppression key has no other role.
+  key.KeyApplic = (roles & kKeyRoleSuppress) != 0 ? uint8_t(kKeyRoleSuppress) : roles;
+  if (remark) box.MarkDuplicates();
+}
+
+}  // namespace
+
+// Posted commands; answers true when the answer is written (a download or a
+// redirect).
+bool TNodEKeyFolder::ApplyPost(THTMLBuffer& page) {
+  if (page.Method != kHttpPost) return false;
+  const int32_t id = page.GetQueryParamInt("ID");
+  TEKeyRecord* key = box_->GetKey(id);
+  const uint8_t cmd = page.PostValid ? page.LastCommand() : uint8_t{0};
+  // The upload first: its body is the file.
+  if (page.Arg == kSecManagement && cmd == 0 && KeyManager(page)) {
+    std::string name;
+    std::unique_ptr<TBuffer> file = page.ExtractUpload(name);
+    if (file != nullptr && page_access::IsGenuinePost(page) && file->Count() <= kImportMax) {
+      std::string ext = name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.') + 1);
+      TKeyImportOptions options;
+      options.Semicolon = KeyTextEqual(ext, "csv");
+      ImportKeyList(*box_, file->View(), options);
+    }
+    return false;
+  }
+  if (!ManagerPost(page, *this)) return false;
+  const auto fields = Fields(page);
+  const bool pins = fields.count("WithPins") != 0;
+  switch (page.Arg == kSecToggle || page.Arg == kSecDelete ? 0 : cmd) {
+    case kCmdExportTxt:
+    case kCmdExportCsv:
+    case kCmdExportZoneTxt:
+    case kCmdExportZoneCsv:
+      Download(page, *this, cmd == kCmdExportCsv || cmd == kCmdExportZoneCsv,
+               cmd == kCmdExportZoneTxt || cmd == kCmdExportZoneCsv, pins);
+      return true;
+    case kCmdApplyKind:
+      if (const auto it = fields.find("DefKind"); it != fields.end())
+        box_->SetDefaultKind(uint8_t(std::clamp<int32_t>(TextToIntLoose(it->second), 1, 4)));
+      box_->ApplyDefaultKind();
+      return false;
+    case kCmdPurge:
+      box_->PurgeObsolete();
+      return false;
+    case kCmdClear:
+      box_->Clear();
+      return false;
+    case kCmdLeaveZone:
+      if (key != nullptr) {
+        const TNodAttribZone* zone = ZoneOfKey(key->PresenceZone);
+        const TNodAttribZone* above = zone != nullptr ? NodCast<TNodAttribZone>(zone->Parent()) : nullptr;
+        SetPresence(*key, above != nullptr ? uint32_t(above->NodId()) : 0, 0, kPresenceCancelled);
+        key->PresenceExpiry = 0;
+      }
+      return false;
+    case kCmdRecord:
+      if (key != nullptr) ApplyKeyFields(*this, *box_, *key, fields);
+      return false;
+    case kCmdPreferences: {
+      // Through the properties: their clamps and their re-marking apply.
+      auto value = [&fields](const char* name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+      };
+      SetChildText(kKeyFolderPropKeySize, value("KSZ"));
+      SetChildBoolean(kKeyFolderPropCodeAsDec, fields.count("DEC") != 0);
+      const std::pair<int32_t, const char*> split[] = {{kKeyFolderPropSiteFChar, "SF"},
+                                                       {kKeyFolderPropSiteLen, "SL"},
+                                                       {kKeyFolderPropCodeFChar, "CF"},
+                                                       {kKeyFolderPropCodeLen, "CL"}};
+      for (const auto& [index, name] : split)
+        if (fields.count(name) != 0) SetChildText(index, value(name));
+      return false;
+    }
+    case kCmdNewKey:
+      if (TEKeyRecord* fresh = box_->FindOrAddKey("?", kKeyKindUndefined)) {
+        fresh->KeyStatus = kKeyNew;
+        fresh->Label = Lang(kTextKeyTab) + " " + std::to_string(fresh->Slot);
+        page.Clear();
+        page.WriteRedirect(this, kSecKey, "ID=" + std::to_string(fresh->Slot));
+        return true;
+      }
+      return false;
+    default:
+      break;
+  }
+  if (page.Arg == kSecToggle && key != nullptr) {
+    if (key->KeyStatus == kKeyNew || key->KeyStatus == kKeyDisabled) {
+      key->KeyStatus = kKeyEnabled;
+    } else if (key->KeyStatus == kKeyEnabled) {
+      key->KeyStatus = kKeyDisabled;
+    }
+  }
+  if (page.Arg == kSecDelete && key != nullptr) box_->DeleteKey(id);
+  if (page.Arg == kSecToggle || page.Arg == kSecDelete) {
+    page.Clear();
+    page.WriteRedirect(this, kSecEnabled, {});
+    return true;
+  }
+  return false;
+}
+
+void TNodEKeyFolder::WriteTabs(THTMLBuffer& page, int32_t section, int32_t id) {
+  page.WriteMarkup("<div class=\"ekey-tabs\">");
+  auto tab = [&](int32_t arg, std::string caption, const std::string& extra) {
+    const bool active = arg == section;
+    page.WriteMarkup(std::string(active ? "<b>" : "") + "<a href=\"" +
+                     HtmlAttrEscapeRaw(page.NodURL(this, arg, extra)) + "\">");
+    page.WriteText(caption);
+    page.WriteMarkup(std::string("</a>") + (active ? "</b>" : "") + " | ");
+  };
+  auto counted = [](uint32_t text, int32_t n) { return Lang(text) + " (" + std::to_string(n) + ")"; };
+  tab(kSecEnabled, counted(kTextKeysActivated, box_->CountEnabled()), {});
+  tab(kSecDisabled, counted(kTextKeysDisactivated, box_->CountDisabled()), {});
+  tab(kSecNew, counted(kTextNewKeys, box_->CountNew()), {});
+  tab(kSecObsolete, counted(kTextOldKeys, box_->CountObsolete()), {});
+  tab(kSecInZone, counted(kTextKeysInZone, CountInZone()), {});
+  if (box_->DuplicatesPresent()) tab(kSecDuplicates, Lang(kTextDuplicateKeys), {});
+  if (KeyManager(page)) tab(kSecManagement, Lang(kTextKeyManagement), {});
+  tab(kSecTree, Lang(kTextListOfKeys), {});
+  if (section == kSecKey) tab(kSecKey, Lang(kTextKeyTab), "ID=" + std::to_string(id));
+  page.WriteMarkup("</div>");
+}
+
+void TNodEKeyFolder::WriteList(THTMLBuffer& page, int32_t section) {
+  const bool manager = KeyManager(page);
+  const bool level3 = page.UserLevel >= 3;
+  page.WriteMarkup("<table class=\"ekey-list\" border=\"1\"><tr><th>");
+  page.WriteText(Lang(kTextKeyIdCaption));
+  page.WriteMarkup("</th><th>");
+  page.WriteText(Lang(kTextKeyListCode));
+  page.WriteMarkup("</th><th>");
+  page.WriteText(Lang(kTextKeyListLabel));
+  page.WriteMarkup("</th><th>");
+  page.WriteText(Lang(kTextKeyKindCaption));
+  page.WriteMarkup("</th><th>");
+  page.WriteText(Lang(kTextLastZone));
+  page.WriteMarkup("</th>");
+  if (manager) {
+    page.WriteMarkup("<th>");
+    page.WriteText(Lang(kTextValidationDate));
+    page.WriteMarkup("</th><th>");
+    page.WriteText(Lang(kTextValidationCount));
+    page.WriteMarkup("</th>");
+  }
+  if (level3) page.WriteMarkup("<th></th><th></th>");
+  page.WriteMarkup("</tr>");
+  for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
+    const TEKeyRecord* key = box_->GetKey(slot);
+    if (key == nullptr) continue;
+    const TNodAttribZone* zone = ZoneOfKey(key->PresenceZone);
+    bool shown = false;
+    switch (section) {
+      case kSecDisabled: shown = key->KeyStatus == kKeyDisabled; break;
+      case kSecNew: shown = key->KeyStatus == kKeyNew; break;
+      case kSecObsolete: shown = key->KeyStatus == kKeyObsolete; break;
+      case kSecInZone: shown = key->KeyStatus == kKeyEnabled && zone != nullptr; break;
+      case kSecDuplicates: shown = key->KeyStatus == kKeyEnabled && key->Duplicate; break;
+      default: shown = key->KeyStatus == kKeyEnabled; break;
+    }
+    if (!shown) continue;
+    const std::string id = "ID=" + std::to_string(slot);
+    page.WriteMarkup("<tr><td><a href=\"" + HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, id)) +
+                     "\">");
+    page.WriteText(SlotText(slot));
+    page.WriteMarkup("</a></td><td>");
+    page.WriteText("[" + DisplayCode(key->Code, true) + "]");
+    page.WriteMarkup("</td><td>");
+    page.WriteText(key->Label);
+    page.WriteMarkup("</td><td>");
+    page.WriteText(KeyKindName(key->KeyKind));
+    page.WriteMarkup("</td><td>");
+    if (zone != nullptr) page.WriteText(zone->GetCaption());
+    page.WriteMarkup("</td>");
+    if (manager) {
+      page.WriteMarkup("<td>");
+      page.WriteText(LocalText(key->LastUse));
+      page.WriteMarkup("</td><td>");
+      page.WriteText(std::to_string(key->KeyUseCount));
+      page.WriteMarkup("</td>");
+    }
+    if (level3) {
+      // Toggling and deleting are posts with the session's token.
+      for (const auto& [arg, caption] : {std::pair{kSecToggle, kTextToggle},
+                                         std::pair{kSecDelete, kTextKeyDelete}}) {
+        page.WriteMarkup("<td>");
+        if (arg == kSecDelete || key->KeyStatus != kKeyObsolete) {
+          page.WriteMarkup("<form method=\"post\" style=\"margin:0\" action=\"" +
+                           HtmlAttrEscapeRaw(page.NodURL(this, arg, id)) + "\">");
+          page.WriteSessionTokenInput();
+          page.WriteMarkup("<input type=\"submit\" name=\"Go\" value=\"" +
+                           HtmlAttrEscapeRaw(Lang(caption)) + "\"></form>");
+        }
+        page.WriteMarkup("</td>");
+      }
+    }
+    page.WriteMarkup("</tr>");
+  }
+  page.WriteMarkup("</table>");
+}
+
+void TNodEKeyFolder::WriteKeyPage(THTMLBuffer& page, TEKeyRecord& key) {
+  const bool manager = KeyManager(page);
+  const std::string ro = manager ? "" : " readonly";
+  page.WriteMarkup("<form method=\"post\" class=\"ekey-key\" action=\"" +
+                   HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(key.Slot))) +
+                   "\">");
+  page.WriteSessionTokenInput();
+  page.WriteMarkup("<table>");
+  auto row = [&page](uint32_t label) {
+    page.WriteMarkup("<tr><td>");
+    page.WriteText(Lang(label));
+    page.WriteMarkup("</td><td>");
+  };
+  auto input = [&page, &ro](const char* name, const std::string& value, const char* type) {
+    page.WriteMarkup(std::string("<input type=\"") + type + "\" name=\"" + name + "\" value=\"" +
+                     HtmlAttrEscapeRaw(value) + "\"" + ro + ">");
+  };
+  page.WriteMarkup("<tr><td>ID: </td><td>");
+  page.WriteText(SlotText(key.Slot));
+  page.WriteMarkup("</td></tr>");
+  row(kTextKeyStatusCaption);
+  page.WriteMarkup("<select name=\"KS\">");
+  for (const auto& [value, caption] : {std::pair{2, kTextKeysActivated}, std::pair{3, kTextKeysDisactivated},
+                                       std::pair{1, kTextNewKeys}, std::pair{4, kTextOldKeys},
+                                       std::pair{-1, kTextKeyInit}}) {
+    page.WriteMarkup("<option value=\"" + std::to_string(value) + "\"" +
+                     (value == key.KeyStatus ? " selected" : "") + ">");
+    page.WriteText(Lang(caption));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select></td></tr>");
+  if (const TNodAttribZone* zone = ZoneOfKey(key.PresenceZone)) {
+    row(kTextLastZone);
+    page.WriteText(zone->GetCaption() + " ");
+    if (manager) page.WriteMarkup(Button(kCmdLeaveZone, kTextLeaveZone));
+    page.WriteMarkup("</td></tr>");
+  }
+  row(kTextKeyListLabel);
+  input("KL", key.Label, "text");
+  page.WriteMarkup("</td></tr>");
+  row(kTextKeyListCode);
+  input("KC", DisplayCode(key.Code, false), "text");
+  page.WriteMarkup("</td></tr>");
+  // Write-only: the PIN itself never goes back to the browser.
+  row(kTextKeyPin);
+  page.WriteMarkup(std::string("<input type=\"password\" name=\"KP\" value=\"\" autocomplete=\"new-password\"") + ro + "> ");
+  page.WriteText(Lang(kTextKeyPinKept));
+  page.WriteMarkup("</td></tr>");
+  row(kTextKeyKindCaption);
+  page.WriteMarkup("<select name=\"KK\">");
+  for (int kind = 0; kind <= 4; ++kind) {
+    page.WriteMarkup("<option value=\"" + std::to_string(kind) + "\"" +
+                     (kind == key.KeyKind ? " selected" : "") + ">");
+    page.WriteText(KeyKindName(uint8_t(kind)));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select></td></tr>");
+  row(kTextKeyRoles);
+  const std::pair<const char*, uint32_t> roles[] = {{"KRD", kTextRoleDup}, {"KRK", kTextRoleSup},
+                                                    {"KRC", kTextRoleOut}, {"KRA", kTextRolePass},
+                                                    {"KRZ", kTextRoleZone}};
+  for (int i = 0; i < 5; ++i) {
+    page.WriteMarkup(std::string("<label><input type=\"checkbox\" name=\"") + roles[i].first +
+                     "\" value=\"1\"" + (key.Has(uint8_t(1u << i)) ? " checked" : "") +
+                     (manager ? "" : " disabled") + ">");
+    page.WriteText(Lang(roles[i].second));
+    page.WriteMarkup("</label> ");
+  }
+  page.WriteMarkup("</td></tr>");
+  row(kTextBirth);
+  input("KB", LocalText(key.GMTBirthTime), "text");
+  page.WriteMarkup("</td></tr>");
+  row(kTextDead);
+  input("KD", LocalText(key.GMTDeadTime), "text");
+  page.WriteMarkup("</td></tr>");
+  row(kTextUseLimit);
+  input("KU", key.KeyUseLimit == 0 ? std::string() : std::to_string(key.KeyUseLimit), "text");
+  page.WriteMarkup("</td></tr>");
+  row(kTextUseCount);
+  page.WriteText(std::to_string(key.KeyUseCount));
+  page.WriteMarkup("</td></tr>");
+  row(kTextKeyGroups);
+  input("KG", AttribSetText(key.Groups, kAttribMemberCount, false), "text");
+  page.WriteMarkup("</td></tr></table>");
+  if (manager) page.WriteMarkup(Button(kCmdRecord, kTextKeyRecord));
+  page.WriteMarkup("</form>");
+}
+
+// The keys by status as a tree of links; above 500 keys a note instead.
+void TNodEKeyFolder::WriteTree(THTMLBuffer& page) {
+  page.WriteMarkup("<div class=\"ekey-tree\">");
+  if (box_->Count() > kKeyTreeViewLimit) {
+    page.WriteText(Lang(kTextTreeOff) + " " + std::to_string(kKeyTreeViewLimit) +
+                   Lang(kTextTreeOffBadges));
+    page.WriteMarkup("</div>");
+    return;
+  }
+  const std::pair<uint8_t, uint32_t> branches[] = {{kKeyEnabled, kTextKeysActivated},
+                                                   {kKeyDisabled, kTextKeysDisactivated},
+                                                   {kKeyNew, kTextNewKeys},
+                                                   {kKeyObsolete, kTextOldKeys}};
+  page.WriteMarkup("<ul>");
+  for (const auto& [status, caption] : branches) {
+    page.WriteMarkup("<li>");
+    page.WriteText(Lang(caption));
+    page.WriteMarkup("<ul>");
+    for (int32_t slot = 1; slot <= box_->HighWater(); ++slot) {
+      const TEKeyRecord* key = box_->GetKey(slot);
+      if (key == nullptr || key->KeyStatus != status) continue;
+      page.WriteMarkup("<li><a href=\"" +
+                       HtmlAttrEscapeRaw(page.NodURL(this, kSecKey, "ID=" + std::to_string(slot))) +
+                       "\">");
+      page.WriteText(key->Label.empty() ? "[" + key->Code + "]" : key->Label);
+      page.WriteMarkup("</a></li>");
+    }
+    page.WriteMarkup("</ul></li>");
+  }
+  page.WriteMarkup("</ul></div>");
+}
+
+void TNodEKeyFolder::WriteManagement(THTMLBuffer& page) {
+  const std::string action = HtmlAttrEscapeRaw(page.NodURL(this, kSecManagement, {}));
+  page.WriteMarkup("<form method=\"post\" class=\"ekey-manage\" action=\"" + action + "\">");
+  page.WriteSessionTokenInput();
+  page.WriteMarkup("<p>");
+  page.WriteText(Lang(kTextExportAll) + " (" + std::to_string(box_->Count()) + ") ");
+  page.WriteMarkup(Button(kCmdExportTxt, kTextKeyExportTxt) + Button(kCmdExportCsv, kTextKeyExportCsv) +
+                   "</p><p>");
+  page.WriteText(Lang(kTextExportZone) + " (" + std::to_string(CountInZone()) + ") ");
+  page.WriteMarkup(Button(kCmdExportZoneTxt, kTextKeyExportTxt) +
+                   Button(kCmdExportZoneCsv, kTextKeyExportCsv) +
+                   "</p><p><label><input type=\"checkbox\" name=\"WithPins\" value=\"1\">");
+  page.WriteText(Lang(kTextWithPins));
+  page.WriteMarkup("</label></p><p>");
+  page.WriteText(Lang(kTextPurgeObsolete) + " (" + std::to_string(box_->CountObsolete()) + ") ");
+  page.WriteMarkup(Button(kCmdPurge, kTextKeyDelete) + "</p><p>");
+  page.WriteText(Lang(kTextDeleteAll) + " (" + std::to_string(box_->Count()) + ") ");
+  page.WriteMarkup(Button(kCmdClear, kTextKeyDelete) + "</p><p>");
+  page.WriteText(Lang(kTextApplyKind) + " ");
+  page.WriteMarkup("<select name=\"DefKind\">");
+  for (int kind = 1; kind <= 4; ++kind) {
+    page.WriteMarkup("<option value=\"" + std::to_string(kind) + "\"" +
+                     (kind == box_->DefaultKind() ? " selected" : "") + ">");
+    page.WriteText(KeyKindName(uint8_t(kind)));
+    page.WriteMarkup("</option>");
+  }
+  page.WriteMarkup("</select>" + Button(kCmdApplyKind, kTextApply) + "</p><p>" +
+                   Button(kCmdNewKey, kTextNewKey) + "</p><fieldset class=\"ekey-prefs\"><p>");
+  // Preferences: significant characters (4..12) and the decimal display.
+  page.WriteText(Lang(kTextSignificant) + " ");
+  page.WriteMarkup("<select name=\"KSZ\">");
+  for (int size = 0; size <= 4; ++size) {
+    page.WriteMarkup("<option value=\"" + std::to_string(size) + "\"" +
+                     (size == key_size_ ? " selected" : "") + ">" + std::to_string(2 * size + 4) +
+                     "</option>");
+  }
+  page.WriteMarkup("</select></p><p><label><input type=\"checkbox\" name=\"DEC\" value=\"1\"" +
+                   std::string(code_as_dec_ ? " checked" : "") + ">");
+  page.WriteText(Lang(kTextShowDecimal));
+  page.WriteMarkup("</label></p>");
+  if (code_as_dec_) {
+    const std::tuple<const char*, uint32_t, int8_t> split[] = {
+        {"SF", kTextSiteFirst, site_first_}, {"SL", kTextSiteLen, site_len_},
+        {"CF", kTextBadgeFirst, code_first_}, {"CL", kTextBadgeLen, code_len_}};
+    for (const auto& [name, caption, value] : split) {
+      page.WriteMarkup("<p>");
+      page.WriteText(Lang(caption) + " ");
+      page.WriteMarkup(std::string("<input type=\"number\" min=\"0\" max=\"12\" name=\"") + name +
+                       "\" value=\"" + std::to_string(value) + "\"></p>");
+    }
+  }
+  page.WriteMarkup(Button(kCmdPreferences, kTextKeyRecord) + "</fieldset></form>");
+  // The upload: a form of its own, its body is the file.
+  page.WriteMarkup("<form method=\"post\" enctype=\"multipart/form-data\" class=\"ekey-import\" action=\"" +
+                   action + "\">");
+  page.WriteSessionTokenInput();
+  page.WriteText(Lang(kTextImportFile) + " ");
+  page.WriteMarkup("<input type=\"file\" name=\"File\"> <input type=\"submit\" name=\"Up\" value=\"" +
+                   HtmlAttrEscapeRaw(Lang(kTextKeyImport)) + "\"></form>");
+}
+
+void TNodEKeyFolder::HtmlPage(THTMLBuffer& page) {
+  if (!page_access::MayView(page, *this)) {
+    page.Clear();
+    return;
+  }
+  if (ApplyPost(page)) return;
+  int32_t section = page.Arg;
+  const int32_t id = page.GetQueryParamInt("ID");
+  TEKeyRecord* key = box_->GetKey(id);
+  if (section == kSecKey && key == nullptr) section = kSecEnabled;
+  if (section == kSecManagement && !KeyManager(page)) section = kSecEnabled;
+  if (section < kSecEnabled || section > kSecTree || section == 8) section = kSecEnabled;
+  page.Clear();
+  page.PageNode = this;
+  const std::string title = Lang(kTextKeysBox) + " (" + std::to_string(box_->Count()) + "/" +
+                            std::to_string(box_->Capacity()) + ")";
+  page.BeginPage(title, 18, false, 3);
+  page.WriteMarkup("<h3 class=\"ekey-title\">");
+  page.WriteText(title);
+  page.WriteMarkup("</h3>");
+  WriteTabs(page, section, id);
+  if (section == kSecTree) {
+    WriteTree(page);
+  } else if (section == kSecKey) {
+    WriteKeyPage(page, *key);
+  } else if (section == kSecManagement) {
+    WriteManagement(page);
+  } else {
+    WriteList(page, section);
+  }
+  page.EndPage();
+}

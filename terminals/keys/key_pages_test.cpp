@@ -1,0 +1,189 @@
+// The key folder's pages as a browser reaches them: lists and key page in
+// both languages, the PIN never sent back, every change a tokened post of a
+// key manager, and exports with PINs only on request.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "terminals/keys/key_texts.h"
+#include "terminals/keys/keys_test_fixture.h"
+#include "web/toolkit/html_buffer.h"
+#include "web/toolkit/token_store_test_support.h"
+
+namespace keys_test {
+namespace {
+
+class KeyPages : public KeysFixture {
+ protected:
+  void SetUp() override {
+    KeysFixture::SetUp();
+    SetWebSessionStore(&store_);
+  }
+  void TearDown() override {
+    SetWebSessionStore(nullptr);
+    SetLanguage(kLangFrench);
+    KeysFixture::TearDown();
+  }
+
+  // The page of a section for a user of that level; a body makes it a post.
+  std::string Page(int32_t section, int level, std::string_view body = {},
+                   std::string_view query = {}, std::string* download = nullptr) {
+    THTMLBuffer page;
+    page.ServedRoot = root.get();
+    page.SessionId = 7;
+    page.UserLevel = uint8_t(level);
+    page.CanEdit = level >= folder->EditLevel();
+    page.PageNode = folder;
+    page.Arg = uint16_t(section);
+    if (!query.empty()) page.SetQueryParam("ID", query);
+    if (!body.empty()) {
+      page.Method = kHttpPost;
+      page.AppendStr(body);
+      page.ScanRequest();
+    }
+    folder->HtmlPage(page);
+    if (download != nullptr) *download = page.DownloadName;
+    if (page.TableDepth == 0) page.EndPage();
+    return std::string(page.View());
+  }
+  static std::string Token() {
+    return std::string(kSessionTokenKey) + "=" + page_test::kTestToken;
+  }
+
+  page_test::TTokenStore store_{7};
+};
+
+TEST_F(KeyPages, ListsAndTheKeyPageInBothLanguagesWithoutThePin) {
+  TEKeyRecord& key = Key("CARD1", "A", {1});
+  key.KeyPIN = "8642";
+  key.Label = "Alice";
+  const struct {
+    uint8_t lang;
+    const char* tab;
+    const char* pin_caption;
+  } langs[] = {{kLangFrench, "Cl\xE9s&nbsp;activ\xE9" "es&nbsp;(1)", "Code&nbsp;de&nbsp;confirmation"},
+               {kLangEnglish, "Keys&nbsp;activated&nbsp;(1)", "Confirmation&nbsp;code"}};
+  for (const auto& l : langs) {
+    SetLanguage(l.lang);
+    const std::string list = Page(1, 2);
+    EXPECT_NE(list.find(l.tab), std::string::npos) << list;
+    EXPECT_NE(list.find("[CARD1]"), std::string::npos);
+    const std::string key_page = Page(9, 4, {}, "1");
+    EXPECT_NE(key_page.find(l.pin_caption), std::string::npos) << key_page;
+    EXPECT_NE(key_page.find("Alice"), std::string::npos);
+    EXPECT_EQ(key_page.find("8642"), std::string::npos) << key_page;
+  }
+}
+
+TEST_F(KeyPages, StatusAndDeletionAreTokenedPostsOfAKeyManager) {
+  TEKeyRecord& key = Key("CARD1");
+  Page(11, 4);                   // a link: nothing
+  Page(11, 4, "Go=1");           // no token: nothing
+  Page(11, 1, Token() + "&Go=1");  // a viewer: nothing
+  EXPECT_EQ(key.KeyStatus, kKeyEnabled);
+  Page(11, 3, Token() + "&Go=1", "1");
+  EXPECT_EQ(key.KeyStatus, kKeyDisabled);
+  Page(11, 3, Token() + "&Go=1", "1");
+  EXPECT_EQ(key.KeyStatus, kKeyEnabled);
+  Page(12, 1, Token() + "&Go=1", "1");
+  EXPECT_EQ(Box().Count(), 1);
+  Page(12, 2, Token() + "&Go=1", "1");
+  EXPECT_EQ(Box().Count(), 0);
+}
+
+TEST_F(KeyPages, TheKeyPageRecordsItsFieldsAndKeepsAnUntypedPin) {
+  TEKeyRecord& key = Key("CARD1", "A", {1});
+  key.KeyPIN = "8642";
+  const std::string fields = "KS=3&KL=Bob&KC=card+2&KP=&KK=3&KRC=1&KRZ=1&KU=7&KG=4-6%3B9&BP_5=1";
+  Page(9, 1, Token() + "&" + fields, "1");  // not a key manager
+  EXPECT_EQ(key.Label, "Label CARD1");
+  Page(9, 2, Token() + "&" + fields, "1");
+  EXPECT_EQ(key.KeyStatus, kKeyDisabled);
+  EXPECT_EQ(key.Label, "Bob");
+  EXPECT_EQ(key.Code, "CARD2");
+  EXPECT_EQ(key.KeyPIN, "8642");
+  EXPECT_EQ(key.KeyKind, kKeyKindDallas);
+  EXPECT_EQ(KeyApplicText(key.KeyApplic), "dkCaZ");
+  EXPECT_EQ(key.KeyUseLimit, 7u);
+  EXPECT_EQ(AttribSetText(key.Groups, 1000, false), "4-6;9;");
+  Page(9, 2, Token() + "&KP=0077&BP_5=1", "1");
+  EXPECT_EQ(key.KeyPIN, "0077");
+}
+
+TEST_F(KeyPages, ExportsCarryPinsOnlyWhenAKeyManagerAsks) {
+  TNodAttribZone* hall = NewZone("Hall");
+  TEKeyRecord& key = Key("CARD1");
+  key.KeyPIN = "8642";
+  folder->SetPresence(key, uint32_t(hall->NodId()), 0, kPresenceStd);
+  std::string name;
+  std::string text = Page(7, 2, Token() + "&BP_25=1", {}, &name);
+  EXPECT_NE(text.find("[CARD1]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("8642"), std::string::npos);
+  EXPECT_NE(name.find(".txt"), std::string::npos) << name;
+  text = Page(7, 2, Token() + "&WithPins=1&BP_26=1", {}, &name);
+  EXPECT_NE(text.find(";8642;"), std::string::npos) << text;
+  EXPECT_NE(name.find(".csv"), std::string::npos) << name;
+  // The keys in a zone: a key manager's export too.
+  name.clear();
+  Page(7, 1, Token() + "&BP_27=1", {}, &name);
+  EXPECT_EQ(name, "");
+  text = Page(7, 2, Token() + "&BP_27=1", {}, &name);
+  EXPECT_NE(text.find("[CARD1]"), std::string::npos);
+  EXPECT_NE(name, "");
+}
+
+TEST_F(KeyPages, ManagementPurgesAndClearsOnTokenedPostsOnly) {
+  Key("OLD1").KeyStatus = kKeyObsolete;
+  Key("LIVE1");
+  Page(7, 4, "BP_2=1");
+  EXPECT_EQ(Box().Count(), 2);
+  Page(7, 4, Token() + "&BP_2=1");
+  EXPECT_EQ(Box().Count(), 1);
+  Page(7, 4, Token() + "&BP_3=1");
+  EXPECT_EQ(Box().Count(), 0);
+}
+
+TEST_F(KeyPages, TheTreeGivesWayToANoteAbove500Keys) {
+  for (int n = 0; n < 500; ++n) Key("K" + std::to_string(1000 + n));
+  std::string tree = Page(10, 1);
+  EXPECT_NE(tree.find("Label&nbsp;K1499"), std::string::npos);
+  EXPECT_EQ(tree.find("Arbre"), std::string::npos);
+  Key("K2000");
+  tree = Page(10, 1);
+  EXPECT_NE(tree.find("Arbre&nbsp;d\xE9sactiv\xE9&nbsp;au&nbsp;del\xE0&nbsp;de&nbsp;500&nbsp;badges"),
+            std::string::npos)
+      << tree.substr(tree.find("ekey-tree"), 200);
+  EXPECT_EQ(tree.find("Label&nbsp;K1499"), std::string::npos);
+}
+
+TEST_F(KeyPages, CodesAreShownAndTypedInDecimalWhenAsked) {
+  TEKeyRecord& key = Key("1A2B3C");
+  const struct {
+    int32_t index;
+    int value;
+  } settings[] = {{kKeyFolderPropCodeAsDec, 1}, {kKeyFolderPropSiteFChar, 1},
+                  {kKeyFolderPropSiteLen, 2},   {kKeyFolderPropCodeFChar, 3},
+                  {kKeyFolderPropCodeLen, 4}};
+  for (const auto& setting : settings) folder->SetChildText(setting.index, std::to_string(setting.value));
+  EXPECT_NE(Page(1, 2).find("[(D)26-11068]"), std::string::npos);
+  EXPECT_NE(Page(9, 2, {}, "1").find("value=\"26-11068\""), std::string::npos);
+  Page(9, 2, Token() + "&KC=26-11069&BP_5=1", "1");
+  EXPECT_EQ(key.Code, "1A2B3D");
+}
+
+TEST_F(KeyPages, PreferencesAreKeyManagersPostsThroughTheFoldersProperties) {
+  Page(7, 1, Token() + "&KSZ=0&DEC=1&BP_7=1");  // a viewer: nothing
+  EXPECT_EQ(folder->ChildSmall(kKeyFolderPropKeySize), 4);
+  Page(7, 2, Token() + "&KSZ=9&DEC=1&BP_7=1");
+  EXPECT_EQ(folder->ChildSmall(kKeyFolderPropKeySize), 4);  // clamped to 0..4
+  EXPECT_TRUE(folder->ChildBoolean(kKeyFolderPropCodeAsDec));
+  EXPECT_EQ(Box().SignificantCode("AB1234567890123", true), "000234567890123");
+  Page(7, 2, Token() + "&KSZ=1&SF=1&SL=2&BP_7=1");
+  EXPECT_EQ(Box().KeySize(), 1);
+  EXPECT_FALSE(folder->ChildBoolean(kKeyFolderPropCodeAsDec));
+  EXPECT_EQ(folder->ChildSmall(kKeyFolderPropSiteLen), 2);
+}
+
+}  // namespace
+}  // namespace keys_test

@@ -1,0 +1,118 @@
+// TNodRessEBKeyReader (class id 344): the resource of one access-control
+// reader. A code written to its Value runs the key check (key_check.h)
+// against the current key folder's store; the reader stands in the zone its
+// Zone alias names, toggles it, pulses its Output for 2 s, counts the keys
+// read and accepted, and shows the check's status text as its value text.
+//
+// The module link on a field-bus site (status and key reports, fallback
+// keys, door points) is not here yet: without it the door output and input
+// points are absent (no passage confirmation opens a door).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "resources/ress_base.h"
+#include "terminals/keys/key_check.h"
+#include "tree/core/prop_table.h"
+
+inline constexpr int32_t kClassIdKeyReader = 344;
+
+enum : int32_t {
+  kReaderPropKeyData = 35,
+  kReaderPropValue = 36,
+  kReaderPropStrAck = 37,
+  kReaderPropStrNak = 38,
+  kReaderPropCountRun = 39,
+  kReaderPropCountAck = 40,
+  kReaderPropSearch = 41,
+  kReaderPropWMode = 42,
+  kReaderPropEncode = 43,
+  kReaderPropCmdGroup = 44,
+  kReaderPropOutput = 45,
+  kReaderPropPinActif = 46,
+  kReaderPropDoorGroup = 47,
+  kReaderPropDoorDisable = 48,
+  kReaderPropDoorKind = 49,
+  kReaderPropDoorTempo = 50,
+  kReaderPropDoorDI = 51,
+  kReaderPropDoorNotDO = 52,
+  kReaderPropDOFree = 53,
+  kReaderPropDoorTL = 54,
+  kReaderPropDoorConf = 55,
+  kReaderPropExitFree = 56,
+  kReaderPropConfTL = 57,
+  kReaderPropZoneGroup = 58,
+  kReaderPropAPBDisable = 59,
+  kReaderPropZoneDisable = 60,
+  kReaderPropZoneMode = 61,
+  kReaderPropTempoWaitPIN = 62,
+};
+
+class TNodRessEBKeyReader : public TNodRess, private TKeyReaderPlace {
+  BRIXY_NOD_CLASS(TNodRessEBKeyReader)
+
+ public:
+  // Boolean, class id 344, label "Keys Reader".
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Cycle() override;
+  std::string ValueText() override;
+
+  TKeyCheck& Check() { return check_; }
+  // The union of its output, passage and zone groups.
+  TAttribSet AllGroups() const;
+
+ protected:
+  TNodRessEBKeyReader() = default;
+
+ private:
+  static const TPropTable<TNodRessEBKeyReader>& Props();
+  void ProcessValue(const std::string& code);
+  void ApplySettings();
+  TAttribSet GroupSetOf(int32_t index) const;
+  TNodAttribZone* ZoneById(uint32_t id) const;
+
+  // TKeyReaderPlace: the reader in the tree.
+  uint32_t ReaderId() const override;
+  uint32_t ReaderZone() const override;
+  bool ZoneExists(uint32_t zone) const override;
+  bool ZoneWithin(uint32_t zone, uint32_t other) const override;
+  uint32_t ZoneAbove(uint32_t zone) const override;
+  bool ZoneInService(uint32_t zone) const override;
+  void ToggleZone(uint32_t zone) override;
+  TAttribSet DefinedGroups() const override;
+  void PulseGroups(const TAttribSet& groups) override;
+  void SetDoorOutput(bool) override {}
+  bool DoorInput() const override { return false; }
+
+  TKeyCheck check_{*this};
+  std::string value_;
+  std::string str_ack_;
+  std::string str_nak_;
+  int8_t wmode_ = 0;
+  int8_t encode_ = 0;
+  bool pin_actif_ = false;
+  int8_t door_kind_ = 0;
+  int8_t door_tempo_ = 0;
+  bool door_di_ = false;
+  bool door_not_do_ = false;
+  bool do_free_ = false;
+  int32_t door_tl_ = 0;
+  bool door_conf_ = false;
+  bool exit_free_ = true;
+  int32_t conf_tl_ = 15;
+  int8_t zone_mode_ = 0;
+  int8_t tempo_wait_pin_ = 15;
+  // What the pins last showed.
+  int32_t shown_run_ = 0;
+  int32_t shown_ack_ = 0;
+  bool shown_output_ = false;
+};
+
+void RegisterKeyReader();
+// The union of AllGroups over the station's readers.
+TAttribSet AllKeyReaderGroups();

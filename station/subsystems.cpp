@@ -128,11 +128,11 @@ constinit const TSubsystem* const kTable[] = {
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kTerminalsTextSubsystem,
+    &kTerminalsKeysSubsystem,
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,
     &kEnergyProductionSubsystem,
-    &kTerminalsKeysSubsystem,
     &kStationSubsystem,
 };
 

@@ -193,14 +193,7 @@ void TNodRessHVAC_DJU::Action(int action) {
   switch (action) {
     case kActCreate: {
       SetOptions(uint16_t(Options() | kRessOptGroupCommands));
-      struct TPin {
-        int32_t index;
-        const TNodClass& (*cls)();
-        const char* name;
-        int16_t position;
-        bool is_public;
-      };
-      static constexpr TPin kPins[] = {
+      static constexpr TPinDecl kPins[] = {
           {kDJUOutDoorTemp, &TNodPropIOInAnalog::StaticClass, "OutDoorTemp", 6, true},
           {kDJUClearCount, &TNodPropIOInBoolean::StaticClass, "ClearCount", 18, false},
           {kDJUOldValue, &TNodPropIOOutVirtualAnalog::StaticClass, "OldValue", 3, false},
@@ -210,9 +203,7 @@ void TNodRessHVAC_DJU::Action(int action) {
           {kDJUMaximum, &TNodPropIOOutVirtualAnalog::StaticClass, "Maximum", 15, false},
           {kDJUMinimum, &TNodPropIOOutVirtualAnalog::StaticClass, "Minimum", 18, false},
       };
-      for (const TPin& pin : kPins)
-        NodDeclarePinNamed(this, pin.index, pin.cls(), pin.name, pin.is_public, true,
-                           pin.position);
+      NodDeclarePins(this, kPins);
       Props().Declare(*this);
       cycle_day_ = CycleDayForNow();
       break;

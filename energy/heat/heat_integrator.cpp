@@ -199,14 +199,7 @@ void TNodRessHVAC_IET::Action(int action) {
   switch (action) {
     case kActCreate: {
       SetOptions(uint16_t(Options() | kRessOptGroupCommands));
-      struct TPin {
-        int32_t index;
-        const TNodClass& (*cls)();
-        const char* name;
-        int16_t position;
-        bool is_public;
-      };
-      static constexpr TPin kPins[] = {
+      static constexpr TPinDecl kPins[] = {
           {kIETTempOut, &TNodPropIOInAnalog::StaticClass, "TempOut", 3, true},
           {kIETTempIn, &TNodPropIOInAnalog::StaticClass, "TempIn", 6, true},
           {kIETVolume, &TNodPropIOInInteger::StaticClass, "Volume", 15, true},
@@ -219,9 +212,7 @@ void TNodRessHVAC_IET::Action(int action) {
           {kIETCountEnergy, &TNodPropIOOutVirtualInteger::StaticClass, "CountEnergy", 18, false},
           {kIETCountVolume, &TNodPropIOOutVirtualInteger::StaticClass, "CountVolume", 21, false},
       };
-      for (const TPin& pin : kPins)
-        NodDeclarePinNamed(this, pin.index, pin.cls(), pin.name, pin.is_public, true,
-                           pin.position);
+      NodDeclarePins(this, kPins);
       Props().Declare(*this);
       break;
     }

@@ -182,14 +182,7 @@ void TNodRessUP::Action(int action) {
   TNodRess::Action(action);
   switch (action) {
     case kActCreate: {
-      struct TPin {
-        int32_t index;
-        const TNodClass& (*cls)();
-        const char* name;
-        int16_t position;
-        bool is_public;
-      };
-      static constexpr TPin kPins[] = {
+      static constexpr TPinDecl kPins[] = {
           {kUPUnavailable, &TNodPropIOInBoolean::StaticClass, "Unavailable", 6, false},
           {kUPReturn, &TNodPropIOInBoolean::StaticClass, "Return", 8, true},
           {kUPReady, &TNodPropIOInBoolean::StaticClass, "Ready", 10, true},
@@ -209,9 +202,7 @@ void TNodRessUP::Action(int action) {
           {kUPTotalRunTime, &TNodPropIOOutVirtualInteger::StaticClass, "TotalRunTime", 20, false},
           {kUPPerfRatio, &TNodPropIOOutVirtualAnalog::StaticClass, "PerfRatio", 14, false},
       };
-      for (const TPin& pin : kPins)
-        NodDeclarePinNamed(this, pin.index, pin.cls(), pin.name, pin.is_public, true,
-                           pin.position);
+      NodDeclarePins(this, kPins);
       Props().Declare(*this);
       if (TNodUPSequence* plan = Plan()) plan->Reset();
       break;

@@ -259,6 +259,11 @@ bool TNodPropIOOutString::SetValue(const TVODRecord& rec) {
 // ---------------------------------------------------------------------------
 // Declaring and setting up
 
+void NodDeclarePins(TNod* owner, std::span<const TPinDecl> pins) {
+  for (const TPinDecl& pin : pins)
+    NodDeclarePinNamed(owner, pin.index, pin.cls(), pin.name, pin.is_public, true, pin.position);
+}
+
 TNodPropIO* NodDeclarePinNamed(TNod* owner, int32_t index, const TNodClass& pin_class,
                                std::string_view name, bool is_public, bool enabled,
                                int16_t position) {

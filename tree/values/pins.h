@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -233,6 +234,15 @@ class TNodPropIOOutString : public TNodPropIOOutVirtualString {
 TNodPropIO* NodDeclarePinNamed(TNod* owner, int32_t index, const TNodClass& pin_class,
                                std::string_view name, bool is_public, bool enabled,
                                int16_t position);
+// One row of a class's table of pins, each declared enabled.
+struct TPinDecl {
+  int32_t index;
+  const TNodClass& (*cls)();
+  const char* name;
+  int16_t position;
+  bool is_public;
+};
+void NodDeclarePins(TNod* owner, std::span<const TPinDecl> pins);
 // The same, named by a dictionary text.
 TNodPropIO* NodDeclarePin(TNod* owner, int32_t index, const TNodClass& pin_class,
                           uint32_t name_text_id, bool is_public, bool enabled, int16_t position);

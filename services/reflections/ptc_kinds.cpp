@@ -52,6 +52,26 @@ std::string PipeList(std::initializer_list<std::string_view> parts, bool trailin
 
 }  // namespace
 
+std::optional<bool> PtcReadDigitalCommand(std::string_view body) {
+  const auto field = TabEndedField(body, 4);
+  if (!field) return std::nullopt;
+  return TextToBoolLoose(*field);
+}
+
+std::optional<double> PtcReadAnalogCommand(std::string_view body) {
+  const auto field = TabEndedField(body, 4);
+  if (!field) return std::nullopt;
+  return SanitizeDouble(TextToFloatLoose(*field));
+}
+
+std::optional<std::string> PtcReadTextCommand(std::string_view body, int32_t max_length) {
+  auto field = TabEndedField(body, 4);
+  if (!field) return std::nullopt;
+  const auto limit = size_t(std::clamp(std::min(max_length, TNodPTC_Text::kSlotTextMax), 0, 255));
+  if (field->size() > limit) field->resize(limit);
+  return field;
+}
+
 int32_t PtcClassIdOfKind(int32_t kind) {
   static constexpr int32_t kIds[] = {0,   720, 721, 723, 724, 722, 725, 726, 727, 728, 729, 730,
                                      731, 732, 733, 734, 742, 744, 746, 747, 748, 749, 750};
@@ -166,11 +186,11 @@ void TNodPTC_Digital::WriteValue(std::string& out) {
 }
 
 uint8_t TNodPTC_Digital::AcceptCommand(int32_t date, int32_t id, std::string_view body) {
-  const auto field = TabEndedField(body, 4);
-  if (!field) return kPtcRefused;
+  const auto value = PtcReadDigitalCommand(body);
+  if (!value) return kPtcRefused;
   int slot = 0;
   const uint8_t result = AddPlannedCommand(date, id, slot);
-  if (result == kPtcAccepted) Slots().Payload(slot)[0] = TextToBoolLoose(*field) ? 1 : 0;
+  if (result == kPtcAccepted) Slots().Payload(slot)[0] = *value ? 1 : 0;
   return result;
 }
 
@@ -240,12 +260,12 @@ void TNodPTC_Analog::WriteValue(std::string& out) {
 }
 
 uint8_t TNodPTC_Analog::AcceptCommand(int32_t date, int32_t id, std::string_view body) {
-  const auto field = TabEndedField(body, 4);
-  if (!field) return kPtcRefused;
+  const auto value = PtcReadAnalogCommand(body);
+  if (!value) return kPtcRefused;
   int slot = 0;
   const uint8_t result = AddPlannedCommand(date, id, slot);
   if (result != kPtcAccepted) return result;
-  const uint64_t bits = std::bit_cast<uint64_t>(SanitizeDouble(TextToFloatLoose(*field)));
+  const uint64_t bits = std::bit_cast<uint64_t>(*value);
   auto bytes = Slots().Payload(slot);
   for (size_t i = 0; i < 8; ++i) bytes[i] = uint8_t(bits >> (8 * i));
   return result;
@@ -303,12 +323,12 @@ void TNodPTC_Text::WriteValue(std::string& out) {
 }
 
 uint8_t TNodPTC_Text::AcceptCommand(int32_t date, int32_t id, std::string_view body) {
-  const auto field = TabEndedField(body, 4);
+  const auto field = PtcReadTextCommand(body, max_length_);
   if (!field) return kPtcRefused;
   int slot = 0;
   const uint8_t result = AddPlannedCommand(date, id, slot);
   if (result != kPtcAccepted) return result;
-  const size_t n = std::min<size_t>(field->size(), size_t(std::min(max_length_, kSlotTextMax)));
+  const size_t n = field->size();
   auto bytes = Slots().Payload(slot);
   std::fill(bytes.begin(), bytes.end(), uint8_t(0));
   bytes[0] = uint8_t(n);

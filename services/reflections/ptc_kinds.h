@@ -18,6 +18,13 @@
 
 #include "services/reflections/ptc_node.h"
 
+// The command body readers of the kinds: the slot's payload, or nullopt
+// when the body is refused.
+std::optional<bool> PtcReadDigitalCommand(std::string_view body);
+std::optional<double> PtcReadAnalogCommand(std::string_view body);
+// Cut to the smaller of max_length and 63.
+std::optional<std::string> PtcReadTextCommand(std::string_view body, int32_t max_length);
+
 // Class ids by kind index (0..22); 0 past the table.
 int32_t PtcClassIdOfKind(int32_t kind);
 

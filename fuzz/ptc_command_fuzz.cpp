@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PtcReadDigitalCommand(body);
   PtcReadAnalogCommand(body);
+  if (const auto forced = PtcReadForcedDigitalCommand(body)) {
+    if (forced->ForcedMode > 2) std::abort();
+  }
   if (const auto text = PtcReadTextCommand(body, max_length)) {
     if (text->size() > 63 || int32_t(text->size()) > std::max(max_length, 0)) std::abort();
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "services/reflections/ptc_lines.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kTextPtcLabel = 25621;
+constexpr uint32_t kTextAutomatic = 104483;
 
 // Stores value into field when they differ; true on a change.
 template <class T>
@@ -64,6 +66,18 @@ std::optional<double> PtcReadAnalogCommand(std::string_view body) {
   return SanitizeDouble(TextToFloatLoose(*field));
 }
 
+std::optional<TPtcForcedCommand> PtcReadForcedDigitalCommand(std::string_view body) {
+  const auto value = TabEndedField(body, 4);
+  const auto mode = PtcCommandField(body, 6);
+  if (!value || !mode) return std::nullopt;
+  TPtcForcedCommand command;
+  command.Value = TextToBoolLoose(*value);
+  // An empty mode means automatic (0): the range of the mode is 0..2.
+  command.ForcedMode =
+      mode->Text.empty() ? 0 : uint8_t(std::clamp(TextToIntLoose(mode->Text), 0, 2));
+  return command;
+}
+
 std::optional<std::string> PtcReadTextCommand(std::string_view body, int32_t max_length) {
   auto field = TabEndedField(body, 4);
   if (!field) return std::nullopt;
@@ -84,6 +98,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodPTC_Digital, TNodPTC)
 BRIXY_NOD_CLASS_DEFINE(TNodPTC_Analog, TNodPTC)
 BRIXY_NOD_CLASS_DEFINE(TNodPTC_Text, TNodPTC)
 BRIXY_NOD_CLASS_DEFINE(TNodPTC_DC, TNodPTC)
+BRIXY_NOD_CLASS_DEFINE(TNodPTC_DigitalWForcage, TNodPTC_Digital)
 
 void TNodPTC_Etat::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdPtcEtat, kIconNode, kTextPtcLabel);
@@ -97,6 +112,9 @@ void TNodPTC_Analog::Describe(TNodDescriptor& d) {
 void TNodPTC_Text::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdPtcText, kIconNode, kTextPtcLabel);
 }
+void TNodPTC_DigitalWForcage::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcDigitalWForcage, kIconNode, kTextPtcLabel);
+}
 void TNodPTC_DC::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdPtcDC, kIconNode, kTextPtcLabel);
 }
@@ -105,6 +123,7 @@ void TNodPTC_DC::Describe(TNodDescriptor& d) {
 // State
 
 void TNodPTC_Etat::UpdateState(uint8_t mode, bool witness, bool fault, std::string_view status) {
+  KeepRegistered();
   const std::string text(status.substr(0, 255));
   if (mode == Mode() && witness == witness_ && fault == fault_ && text == state_text_) return;
   StoreMode(mode);
@@ -172,8 +191,10 @@ std::string TNodPTC_Digital::CommandText(int slot) const {
   return on ? "True" : "False";
 }
 
+std::string TNodPTC_Digital::StateLabel() const { return PipeList({off_text_, on_text_}, true); }
+
 void TNodPTC_Digital::WriteDescription(std::string& out) {
-  const std::string label = PipeList({off_text_, on_text_}, true);
+  const std::string label = StateLabel();
   PtcDigitLine(out, value_ ? 1 : 0, label, 0);
   PtcDateLine(out, value_time_, FieldUnit(2));
   PtcLine(out, std::nullopt, FieldUnit(3, 6), label);
@@ -191,6 +212,42 @@ uint8_t TNodPTC_Digital::AcceptCommand(int32_t date, int32_t id, std::string_vie
   int slot = 0;
   const uint8_t result = AddPlannedCommand(date, id, slot);
   if (result == kPtcAccepted) Slots().Payload(slot)[0] = *value ? 1 : 0;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Forced digital
+
+void TNodPTC_DigitalWForcage::SetForcedMode(uint8_t mode) {
+  if (Store(forced_mode_, mode)) MarkValueChanged();
+}
+
+uint8_t TNodPTC_DigitalWForcage::SlotForcedMode(int slot) const {
+  const auto bytes = Slots().Payload(slot);
+  return bytes.size() < 2 ? 0 : bytes[1];
+}
+
+void TNodPTC_DigitalWForcage::WriteDescription(std::string& out) {
+  TNodPTC_Digital::WriteDescription(out);
+  const std::string label2 = Lang(kTextAutomatic) + "|" + StateLabel();
+  PtcLine(out, IntToText(forced_mode_), 0, label2);
+  PtcLine(out, std::nullopt, FieldUnit(5, 6), label2);
+}
+
+void TNodPTC_DigitalWForcage::WriteValue(std::string& out) {
+  TNodPTC_Digital::WriteValue(out);
+  PtcValue(out, IntToText(forced_mode_));
+  PtcNoValue(out);
+}
+
+uint8_t TNodPTC_DigitalWForcage::AcceptCommand(int32_t date, int32_t id, std::string_view body) {
+  const auto command = PtcReadForcedDigitalCommand(body);
+  if (!command) return kPtcRefused;
+  int slot = 0;
+  const uint8_t result = AddPlannedCommand(date, id, slot);
+  if (result != kPtcAccepted) return result;
+  Slots().Payload(slot)[0] = command->Value ? 1 : 0;
+  Slots().Payload(slot)[1] = command->ForcedMode;
   return result;
 }
 
@@ -385,4 +442,5 @@ void RegisterReflectionClasses() {
   RegisterNodClass(TNodPTC_Analog::StaticClass());
   RegisterNodClass(TNodPTC_Text::StaticClass());
   RegisterNodClass(TNodPTC_DC::StaticClass());
+  RegisterNodClass(TNodPTC_DigitalWForcage::StaticClass());
 }

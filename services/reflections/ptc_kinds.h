@@ -22,6 +22,13 @@
 // when the body is refused.
 std::optional<bool> PtcReadDigitalCommand(std::string_view body);
 std::optional<double> PtcReadAnalogCommand(std::string_view body);
+// The value and the forced mode: field 4 ended by a TAB and field 6 present;
+// an empty field 6 gives mode 0 (automatic).
+struct TPtcForcedCommand {
+  bool Value = false;
+  uint8_t ForcedMode = 0;
+};
+std::optional<TPtcForcedCommand> PtcReadForcedDigitalCommand(std::string_view body);
 // Cut to the smaller of max_length and 63.
 std::optional<std::string> PtcReadTextCommand(std::string_view body, int32_t max_length);
 
@@ -33,6 +40,7 @@ enum : int32_t {
   kClassIdPtcAnalog = 721,
   kClassIdPtcText = 722,
   kClassIdPtcEtat = 725,
+  kClassIdPtcDigitalWForcage = 732,
   kClassIdPtcDC = 750,
 };
 
@@ -73,11 +81,35 @@ class TNodPTC_Digital : public TNodPTC {
   void WriteDescription(std::string& out) override;
   void WriteValue(std::string& out) override;
   uint8_t AcceptCommand(int32_t date, int32_t id, std::string_view body) override;
+  // The off and on texts as the description's label: "off|on|".
+  std::string StateLabel() const;
 
- private:
   bool value_ = false;
   int32_t value_time_ = 0;
   std::string on_text_, off_text_;
+};
+
+// A digital output that may be forced: the digital fields and the forced
+// mode (0..2) the owner reports; a command carries the value and the mode.
+class TNodPTC_DigitalWForcage : public TNodPTC_Digital {
+  BRIXY_NOD_CLASS(TNodPTC_DigitalWForcage)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void SetForcedMode(uint8_t mode);
+  uint8_t ForcedMode() const { return forced_mode_; }
+  // The forced mode of a slot's command.
+  uint8_t SlotForcedMode(int slot) const;
+
+ protected:
+  TNodPTC_DigitalWForcage() = default;
+  TPtcKindInfo InitKind() override { return {13, 2, kPtcSlotMax}; }
+  void WriteDescription(std::string& out) override;
+  void WriteValue(std::string& out) override;
+  uint8_t AcceptCommand(int32_t date, int32_t id, std::string_view body) override;
+
+ private:
+  uint8_t forced_mode_ = 0;
 };
 
 class TNodPTC_Analog : public TNodPTC {

@@ -185,7 +185,12 @@ void TNodPTC::StoreLabel(std::string_view label) {
   MarkDescriptionChanged();
 }
 
+void TNodPTC::KeepRegistered() {
+  if (send_ && !registered_ && State() == kNodRunning) Register(true);
+}
+
 void TNodPTC::StoreMode(uint8_t mode) {
+  KeepRegistered();
   if (mode == mode_) return;
   mode_ = mode;
   MarkValueChanged();

@@ -112,6 +112,9 @@ class TNodPTC : public TRessPointExchange, public TVepChannel {
   virtual bool IsCommandable() const { return Commandable(); }
   // The point's label (255); a change marks the description changed.
   void StoreLabel(std::string_view label);
+  // Registers with the customer when Send is on and it is not yet (the
+  // customer may have started after this object); every exchange asks.
+  void KeepRegistered();
   // Stores the mode; a change marks the value changed.
   void StoreMode(uint8_t mode);
   // Slot of a command to apply now, or 0.

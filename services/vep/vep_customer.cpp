@@ -33,8 +33,6 @@ int32_t AskedCallIn(std::string_view data) {
 
 }  // namespace
 
-TVepCustomer::TVepCustomer() { SetVepChannelHost(this); }
-
 TVepCustomer::~TVepCustomer() {
   if (VepChannelHost() == this) SetVepChannelHost(nullptr);
 }

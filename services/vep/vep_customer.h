@@ -78,7 +78,8 @@ struct TVepCustomerSettings {
 
 class TVepCustomer : public TVepChannelHost {
  public:
-  TVepCustomer();
+  TVepCustomer() = default;
+  // Leaves the channel host's place when it holds it.
   ~TVepCustomer();
   TVepCustomer(const TVepCustomer&) = delete;
   TVepCustomer& operator=(const TVepCustomer&) = delete;
@@ -88,6 +89,9 @@ class TVepCustomer : public TVepChannelHost {
   std::vector<uint8_t> HardwareHeader;
 
   // ---- Channels (TVepChannelHost) ----------------------------------------
+  // Becomes the station's channel host (vep_channel.h): the resource
+  // folder's own customer does when it starts.
+  void Install() { SetVepChannelHost(this); }
   bool RegisterChannel(bool add, TVepChannel& channel) override;
   void RequestCallAt(int32_t time) override;
   void SetActive(bool active);

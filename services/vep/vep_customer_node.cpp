@@ -123,10 +123,15 @@ void TNodVEPCustomerRess::Action(int action) {
         alias->SetTargetClass(TNodConnexion::StaticClass());
       }
       break;
-    case kActStart:
+    case kActStart: {
       ApplyHardwareSerialSetting();
+      TNodFolderRessource* folder = TNodFolderRessource::Instance();
+      if (folder != nullptr && Parent() == folder && GetName().View() == "RVEPCust") {
+        customer_.Install();
+      }
       customer_.SetActive(Enabled());
       break;
+    }
     case kActStop:
       Release();
       customer_.Disconnect();

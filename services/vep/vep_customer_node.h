@@ -58,6 +58,8 @@ class TNodVEPCustomerRess : public TNodRess {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Cycle() override;
   std::string ValueText() override { return customer_.StatusText(); }
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
   bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
   void CreatePTC() override;
   int32_t PTCKind() override;

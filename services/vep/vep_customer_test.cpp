@@ -47,6 +47,9 @@ class CustomerToServer : public outputs_test::OutputsFixture {
   void SetUp() override {
     RegisterReflectionClasses();
     OutputsFixture::SetUp();
+    // This test's customer, in place of the folder's own when the tree made
+    // one.
+    customer.Install();
     customer.HardwareHeader = HeaderWithSerial(kSerial);
   }
 

@@ -229,6 +229,35 @@ TEST_F(Reflections, CancellationAndCommandsOutsideModesZeroToNine) {
   EXPECT_EQ(ptc->CmdAck(), -7);
 }
 
+TEST_F(Reflections, JournalEventsAreSentAndARefusalDoesNotBlockTheValues) {
+  auto* r = NewRess();
+  Set(r, kRessPropPTClass, kClassIdPtcEtat);
+  auto* ptc = NodCast<TNodPTC_Etat>(r->PTChild());
+  ASSERT_NE(ptc, nullptr);
+  Set(ptc, kPtcPropSend, 1);
+  Describe(ptc);
+  Seconds(2);
+  ASSERT_TRUE(r->NewJournalEntry(1, "Boom", false));
+  EXPECT_TRUE(Ask(*ptc, kVepEvFollowUp));
+  auto events = ptc_test::Build(*ptc);
+  ASSERT_EQ(events.Cmd, 8);
+  EXPECT_NE(events.Data.find("\t1\t" + kCan + "Boom\t"), std::string::npos) << events.Data;
+  EXPECT_EQ(events.Data.back(), '\r');
+  // A failure sends them again; a refusal does not, and the value goes.
+  Answer(*ptc, 8, "15|");
+  EXPECT_EQ(ptc_test::Build(*ptc).Cmd, 8);
+  Answer(*ptc, 8, "2|");
+  EXPECT_EQ(ptc_test::Build(*ptc).Cmd, kPTVAL);
+  // Accepted events are not sent again either.
+  Seconds(2);
+  ASSERT_TRUE(r->NewJournalEntry(1, "Again", false));
+  events = ptc_test::Build(*ptc);
+  ASSERT_EQ(events.Cmd, 8);
+  EXPECT_EQ(events.Data.find("Boom"), std::string::npos) << events.Data;
+  Answer(*ptc, 8, "1|");
+  EXPECT_EQ(ptc_test::Build(*ptc).Cmd, kPTVAL);
+}
+
 TEST_F(Reflections, StateReflectionSendsOnlyOnChange) {
   auto* r = NewRess();
   Set(r, kRessPropPTClass, kClassIdPtcEtat);

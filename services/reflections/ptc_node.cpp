@@ -23,6 +23,7 @@ constexpr uint32_t kTextPtcLabel = 25621;
 constexpr uint32_t kTextPtcData = 44968;
 constexpr uint32_t kTextPtcSend = 44361;
 constexpr uint8_t kCmdPTPAR = 6, kCmdPTVAL = 7, kCmdEVENT = 8;
+constexpr uint8_t kVepRefusedCode = 2;
 constexpr char kCr = '\r';
 constexpr char kTab = '\t';
 constexpr char kCan = '\x18';
@@ -298,8 +299,9 @@ bool TNodPTC::BuildEvents(VepRecord& record) {
   TNodJrnl* jrnl = TNodJrnl::Instance();
   batch_event_time_ = 0;
   std::string out;
-  for (bool f = jrnl->FindOldestEvent(owner_, uint32_t(events_sent_time_), kJrnlDateMax); f;
-       f = jrnl->NextEvent()) {
+  const auto from = uint32_t(std::max(events_sent_time_, 0));
+  for (bool f = jrnl->FindOldestEvent(owner_, from, kJrnlDateMax); f;
+       f = jrnl->NextEventOf(owner_, jrnl->CurrentEvent().EventID, from, kJrnlDateMax)) {
     const JrnlEvent& ev = jrnl->CurrentEvent();
     // The bound is inclusive: an event at the accepted time was sent.
     if (int32_t(ev.DateRec) <= events_sent_time_) continue;
@@ -352,6 +354,12 @@ void TNodPTC::HandleResponse(VepRecord& record) {
   const int32_t code = TextToIntLoose(StrField(record.St, 1, '|'));
   last_code_ = TransferStatusClamp(code);
   par_pending_ = last_code_ == 10;
+  // A centre that refuses events (2) would be sent the same events before
+  // every value report, and no value report would ever leave: the refused
+  // batch counts as delivered. Other failures send it again.
+  if (record.Cmd == kCmdEVENT && last_code_ == kVepRefusedCode) {
+    events_sent_time_ = batch_event_time_;
+  }
   if (last_code_ != 1) return;
   switch (record.Cmd) {
     case kCmdPTPAR: par_pending_ = false; break;

@@ -208,8 +208,11 @@ void TNodVEPCustomerRess::Second() {
   customer_.Step(UTCNow(), UptimeSecs());
   if (customer_.State() == kVepCustConnect) Open();
   if (customer_.TakeFailedNotice()) NewJournalEntry(1, Lang(kTextConnectionError), false);
+  // A customer switched off (5) is no fault: a station that calls no data
+  // centre would otherwise show one for good.
   const uint8_t f = customer_.FaultCode();
-  SetFault(!(f == 0 || f == kVepFaultOk || f == kVepFaultConnecting || f == kVepFaultInitial));
+  SetFault(!(f == 0 || f == kVepFaultOk || f == kVepFaultConnecting || f == kVepFaultInitial ||
+             f == kVepFaultInactive));
 }
 
 void TNodVEPCustomerRess::Open() {

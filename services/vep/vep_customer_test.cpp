@@ -280,6 +280,36 @@ TEST_F(CustomerRules, VidStatusOtherThanOneFailsAndAttemptsAreRetried) {
   EXPECT_TRUE(customer.TakeFailedNotice());
 }
 
+TEST_F(CustomerRules, ConnectionCutBeforeTheReplyIsTriedAgainThenGivenUp) {
+  FakeChannel c;
+  customer.RegisterChannel(true, c);
+  customer.Settings.Tenta = 2;
+  customer.RequestMode(kVepModeOptimised);
+  Advance(1);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(customer.TakeConnectRequest()) << attempt;
+    customer.ConnectionOpened(UptimeSecs());
+    customer.BuildBody(UTCNow(), UptimeSecs());
+    customer.ConnectionClosed(UptimeSecs());
+    // Each attempt's channels hear that the session ended.
+    EXPECT_EQ(std::count(c.asked.begin(), c.asked.end(), kVepEvEnded), attempt);
+  }
+  EXPECT_FALSE(customer.TakeConnectRequest());
+  EXPECT_EQ(customer.LastResult(), 2);
+  EXPECT_EQ(customer.FaultCode(), kVepFaultFailed);
+  EXPECT_EQ(customer.ExchangeCount(), 0);
+  // A close after the reply was read fails nothing.
+  customer.RequestMode(kVepModeOptimised);
+  Advance(1);
+  ASSERT_TRUE(customer.TakeConnectRequest());
+  customer.ConnectionOpened(UptimeSecs());
+  const std::string body = customer.BuildBody(UTCNow(), UptimeSecs());
+  EXPECT_FALSE(customer.ReplyReceived(Reply(1, body), UTCNow(), UptimeSecs()));
+  customer.ConnectionClosed(UptimeSecs());
+  EXPECT_EQ(customer.LastResult(), 1);
+  EXPECT_EQ(customer.ErrorCount(), 2);
+}
+
 TEST_F(CustomerRules, SessionLongerThanDelayCnxMaxEndsWithSeven) {
   FakeChannel c;
   customer.RegisterChannel(true, c);

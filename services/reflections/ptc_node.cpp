@@ -100,6 +100,7 @@ void TNodPTC::Action(int action) {
       if (send_) Register(true);
       break;
     case kActStop:
+    case kActRelease:
       Register(false);
       break;
     default:

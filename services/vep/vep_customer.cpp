@@ -41,13 +41,14 @@ TVepCustomer::~TVepCustomer() {
 // Channels
 
 bool TVepCustomer::RegisterChannel(bool add, TVepChannel& channel) {
-  if (!FActive) return false;
   const auto it = std::find(FChannels.begin(), FChannels.end(), &channel);
   if (!add) {
-    // The slot stays, emptied: channel numbers of the others keep.
+    // Always taken, switched off or not: the channel is going away. The
+    // slot stays, emptied: channel numbers of the others keep.
     if (it != FChannels.end()) *it = nullptr;
     return true;
   }
+  if (!FActive) return false;
   if (it != FChannels.end()) return true;
   const auto hole = std::find(FChannels.begin(), FChannels.end(), nullptr);
   if (hole != FChannels.end()) {

@@ -233,6 +233,19 @@ TEST_F(CustomerRules, NoSessionWhileNoChannelEverRegistered) {
   EXPECT_TRUE(customer.TakeConnectRequest());
 }
 
+TEST_F(CustomerRules, ASwitchedOffCustomerTakesNoChannelButLetsOneGo) {
+  FakeChannel a, b;
+  ASSERT_TRUE(customer.RegisterChannel(true, a));
+  customer.SetActive(false);
+  EXPECT_FALSE(customer.RegisterChannel(true, b));
+  // A channel that goes away while the customer is off is forgotten.
+  EXPECT_TRUE(customer.RegisterChannel(false, a));
+  EXPECT_EQ(customer.Channel(1), nullptr);
+  customer.SetActive(true);
+  ASSERT_TRUE(customer.RegisterChannel(true, b));
+  EXPECT_EQ(customer.Channel(1), &b);  // the freed slot is taken again
+}
+
 TEST_F(CustomerRules, FifteenChannelsGoInTwoRequestsOfOneSession) {
   std::vector<FakeChannel> channels(15);
   for (auto& c : channels) customer.RegisterChannel(true, c);

@@ -13,7 +13,13 @@
 
 namespace {
 
-constexpr uint32_t kTextPtcLabel = 25621;
+// Class labels.
+constexpr uint32_t kTextPtcEtat = 155700;
+constexpr uint32_t kTextPtcDigital = 155400;
+constexpr uint32_t kTextPtcAnalog = 155500;
+constexpr uint32_t kTextPtcText = 155600;
+constexpr uint32_t kTextPtcDigitalWForcage = 155900;
+constexpr uint32_t kTextPtcDC = 155800;
 constexpr uint32_t kTextAutomatic = 104483;
 
 // Stores value into field when they differ; true on a change.
@@ -101,22 +107,22 @@ BRIXY_NOD_CLASS_DEFINE(TNodPTC_DC, TNodPTC)
 BRIXY_NOD_CLASS_DEFINE(TNodPTC_DigitalWForcage, TNodPTC_Digital)
 
 void TNodPTC_Etat::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdPtcEtat, kIconNode, kTextPtcLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcEtat, kIconNode, kTextPtcEtat);
 }
 void TNodPTC_Digital::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdPtcDigital, kIconNode, kTextPtcLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcDigital, kIconNode, kTextPtcDigital);
 }
 void TNodPTC_Analog::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdPtcAnalog, kIconNode, kTextPtcLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcAnalog, kIconNode, kTextPtcAnalog);
 }
 void TNodPTC_Text::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdPtcText, kIconNode, kTextPtcLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcText, kIconNode, kTextPtcText);
 }
 void TNodPTC_DigitalWForcage::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdPtcDigitalWForcage, kIconNode, kTextPtcLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcDigitalWForcage, kIconNode, kTextPtcDigitalWForcage);
 }
 void TNodPTC_DC::Describe(TNodDescriptor& d) {
-  NodDescribeEx(d, kVtBoolean, kClassIdPtcDC, kIconNode, kTextPtcLabel);
+  NodDescribeEx(d, kVtBoolean, kClassIdPtcDC, kIconNode, kTextPtcDC);
 }
 
 // ---------------------------------------------------------------------------

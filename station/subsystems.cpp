@@ -42,6 +42,7 @@
 #include "resources/small_screen/resources_small_screen_subsystem.h"
 #include "services/codes/services_codes_subsystem.h"
 #include "services/records/services_records_subsystem.h"
+#include "services/reflections/services_reflections_subsystem.h"
 #include "services/vep/services_vep_subsystem.h"
 #include "station/station_subsystem.h"
 #include "synoptics/editor/synoptics_editor_subsystem.h"
@@ -120,6 +121,7 @@ constinit const TSubsystem* const kTable[] = {
     &kLogicScriptedSubsystem,
     &kServicesCodesSubsystem,
     &kServicesRecordsSubsystem,
+    &kServicesReflectionsSubsystem,
     &kServicesVepSubsystem,
     &kTrendsTracesSubsystem,
     &kTrendsGraphsSubsystem,

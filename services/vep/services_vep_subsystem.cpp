@@ -1,6 +1,7 @@
 #include "services/vep/services_vep_subsystem.h"
 
 #include "services/vep/vdc_nodes.h"
+#include "services/vep/vep_customer_node.h"
 #include "services/vep/vep_point_nodes.h"
 #include "services/vep/vep_unit_nodes.h"
 
@@ -12,6 +13,7 @@ void Register() {
   RegisterVdcNodeClasses();
   RegisterVepUnitNodeClasses();
   RegisterVepPointNodeClasses();
+  RegisterVepCustomerClasses();
 }
 
 }  // namespace

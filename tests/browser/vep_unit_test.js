@@ -5,7 +5,8 @@
 // command prepared on the point's page (value chosen, "Envoyer") reaches
 // the unit with its next exchange, which confirms it. Started by
 // browser_station_runner with the unit folder "VEP" (class 172) holding the
-// unit "Boiler" (class 173).
+// unit "Boiler" (class 173). Last, the page of the station's own
+// data-centre customer.
 "use strict";
 
 const path = require("path");
@@ -118,6 +119,25 @@ const tests = [
     body = await bodyText(p);
     assert(body.includes("Confirmée"), `the unit confirmed it: ${body}`);
     await shot(p, "vep_point_confirmed.png");
+  }],
+
+  ["the data-centre customer's page shows its state and its manual connections", async (s) => {
+    const p = s.page;
+    const url = `${BASE}${s.prefix}/brix/RESS/RVEPCust-10`;
+    await p.goto(url);
+    const body = await bodyText(p);
+    for (const caption of ["Etat:", "Repos", "Statistiques des échanges avec le Data-Center",
+                           "Echanges en erreur", "Initialiser les statistiques",
+                           "Connexion manuelle au Data-Center", "Envoi des données optimisées",
+                           "Envoi de toutes les données", "Synchronisation des structures",
+                           "Suspendre la connexion"]) {
+      assert(body.includes(caption), `${caption} in ${body}`);
+    }
+    await shot(p, "vep_customer_status.png");
+    // The customer is switched off: a connection asked stays idle.
+    await press(p, 26);
+    await p.goto(url);
+    assert((await bodyText(p)).includes("Repos"), "still idle");
   }],
 ];
 

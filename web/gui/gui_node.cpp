@@ -196,7 +196,15 @@ void TNodGUI::WriteNoMenuMain(THTMLBuffer& page) {
   const TNodClass* ress_class = ResourceClass();
   if (folder == nullptr || ress_class == nullptr) return;
   TNod* ress = page.QueryParamNod("ITEM", *ress_class);
-  if (ress == nullptr) ress = folder->FirstChildOfClass(*ress_class);
+  if (ress == nullptr) {
+    // The folder's own data-centre customer ("RVEPCust", which the folder
+    // makes for itself) is the station's, not a resource an operator made:
+    // the first of those opens.
+    ress = folder->FirstChildOfClass(*ress_class);
+    if (ress != nullptr && ress->GetName().View() == "RVEPCust") {
+      ress = ress->NextSiblingOfClass(*ress_class);
+    }
+  }
   if (ress == nullptr) return;
   const std::string url = MenuChoiceURL(page, folder, ress);
   page.NeedScripts(kFeatureGui);

@@ -1,0 +1,13 @@
+#include "services/reflections/vep_channel.h"
+
+namespace {
+
+TVepChannelHost*& Slot() {
+  static TVepChannelHost* host = nullptr;
+  return host;
+}
+
+}  // namespace
+
+TVepChannelHost* VepChannelHost() { return Slot(); }
+void SetVepChannelHost(TVepChannelHost* host) { Slot() = host; }

@@ -1,0 +1,75 @@
+// The customer's status page through the HTTP dispatcher with real
+// sessions: its connection buttons act only on a tokened post of a user who
+// may change the resource, and its captions come in both languages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/lib/dictionary.h"
+#include "resources/ress_test_fixture.h"
+#include "resources/pages/ress_pages_test_support.h"
+#include "services/vep/vep_customer_node.h"
+#include "tree/users/user.h"
+#include "web/gui/gui_node.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+constexpr int32_t kSecStatus = 10;
+
+class CustomerTree : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    RegisterVepCustomerClasses();
+    RessFixture::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    customer = NodCast<TNodVEPCustomerRess>(folder->ChildByName("RVEPCust"));
+    ASSERT_NE(customer, nullptr);
+    root->AssignMissingIDs();
+  }
+  TNodVEPCustomerRess* customer = nullptr;
+};
+
+class CustomerPages : public ress_test::RessPagesFixture<CustomerTree> {
+ protected:
+  bool HasCaption(uint32_t id) const {
+    std::string text;
+    for (char c : GetLangText(id)) {
+      text += c == ' ' ? std::string("&nbsp;") : c == '\'' ? std::string("&#39;") : std::string(1, c);
+    }
+    return Has(text) || HasText(id);
+  }
+  std::string Path() const { return customer->WebPath() + "-" + std::to_string(kSecStatus); }
+};
+
+TEST_F(CustomerPages, ConnectionButtonsTakeOnlyATokenedPost) {
+  struct Case {
+    uint8_t button;
+    uint8_t mode;
+  } cases[] = {{26, kVepModeOptimised}, {27, kVepModeAll}, {28, kVepModeSync}};
+  ASSERT_EQ(customer->Customer().PendingMode(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.button));
+    // The modes rise from case to case: each is seen only once its own
+    // button applied (the customer is switched off, nothing consumes them).
+    ExpectOnlyTokenedPostApplies(Path(), THTMLBuffer::ButtonKey(c.button) + "=",
+                                 [&] { return customer->Customer().PendingMode() >= c.mode; });
+  }
+}
+
+TEST_F(CustomerPages, StatusPageSpeaksBothLanguages) {
+  for (const uint8_t lang : {kLangFrench, kLangEnglish}) {
+    SetLanguage(lang);
+    Get(admin, customer, kSecStatus);
+    for (uint32_t id : {137365u, 154600u, 154700u, 154800u, 372609u, 154900u, 155000u, 155100u,
+                        155200u, 155300u}) {
+      EXPECT_TRUE(HasCaption(id)) << int(lang) << " " << id;
+    }
+    EXPECT_TRUE(HasCaption(154100));  // "Repos": idle
+    EXPECT_TRUE(Has("'BP_26'"));
+  }
+  SetLanguage(kLangFrench);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ Datagrams that begin with "!" are the test's orders, one a datagram:
   !key Z           touch zone Z (event 253)
   !text T          an entered text (event 38)
   !status S        a status event
+  !probe V         a probe value (event 8)
   !mute 0|1        stop (1) or go on (0) answering status requests
   !dropacks N      acknowledge nothing for the next N frames of the station
   !repeat          send the last event frame again, same sequence number
@@ -23,7 +24,7 @@ Datagrams that begin with "!" are the test's orders, one a datagram:
   !quit            end
 Lines printed: "F seq=S n=N ack=A" per new frame, "dup seq=S" per repetition,
 "zone Z kind K x,y wxh caption" per touch zone defined, "text T" per text
-drawn, "lib done mark=290", "app header NAME" and "app block OFFSET COUNT",
+drawn, "lib done mark=290", "delays DIM OFF", "app header NAME" and "app block OFFSET COUNT",
 "shot PATH", "ev seq=S hex" per event frame sent.
 """
 import os
@@ -180,6 +181,7 @@ class Terminal:
                 self.pending.append(bytes([9, 1]))
             return 2
         if c == 13:
+            out("delays %d %d" % (i16(p, at + 1), i16(p, at + 3)))
             return 5
         if c in (22, 23):
             rgb = tuple(p[at + 1:at + 4])
@@ -339,6 +341,8 @@ class Terminal:
         elif word == "text":
             t = arg.encode("cp1252")
             self.pending.append(bytes([38, len(t)]) + t)
+        elif word == "probe":
+            self.pending.append(bytes([8]) + struct.pack("<f", float(arg)))
         elif word == "status":
             self.pending.append(bytes([9, int(arg)]))
         elif word == "mute":

@@ -1,0 +1,50 @@
+// Class id, property numbers and texts of the graphic terminal resource.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int32_t kClassIdRessDolmec2 = 155;
+
+enum : int32_t {
+  kD2PropConnexion = 35,
+  kD2PropConnected = 36,
+  kD2PropMessAlarm = 37,
+  kD2PropSetAlarm = 38,
+  kD2PropStateAlarm = 39,
+  kD2PropTimeOut = 40,
+  kD2PropTempoRetro = 41,
+  kD2PropTempoExtinc = 42,
+  kD2PropFileUpd = 43,
+  kD2PropSVMode = 44,
+  kD2PropSVPath = 45,
+  kD2PropSVAcces = 46,
+  kD2PropSVMenu = 47,
+  kD2PropSVDvlList = 48,
+  kD2PropMessHome = 49,
+  kD2PropPEnCours = 56,
+};
+
+inline constexpr uint32_t kTextD2Connexion = 85000;
+inline constexpr uint32_t kTextD2Connected = 85040;
+inline constexpr uint32_t kTextD2MessAlarm = 85080;
+inline constexpr uint32_t kTextD2SetAlarm = 85120;
+inline constexpr uint32_t kTextD2StateAlarm = 85160;
+inline constexpr uint32_t kTextD2TimeOut = 85200;
+inline constexpr uint32_t kTextD2TempoRetro = 85240;
+inline constexpr uint32_t kTextD2TempoExtinc = 85280;
+inline constexpr uint32_t kTextD2FileUpd = 85320;
+inline constexpr uint32_t kTextD2SVMode = 85360;
+inline constexpr uint32_t kTextD2SVPath = 85400;
+inline constexpr uint32_t kTextD2SVAcces = 85440;
+inline constexpr uint32_t kTextD2SVMenu = 85480;
+inline constexpr uint32_t kTextD2SVDvlList = 85520;
+inline constexpr uint32_t kTextD2MessHome = 85560;
+inline constexpr uint32_t kTextD2PEnCours = 85600;
+inline constexpr uint32_t kTextD2Caption = 85640;  // "brixy-dolmec"
+inline constexpr uint32_t kTextD2Downloading = 85700;
+inline constexpr uint32_t kTextD2WrongFormat = 85780;
+// Shared with other subsystems.
+inline constexpr uint32_t kTextD2Peripheral = 27798;  // "Périphérique"
+inline constexpr uint32_t kTextD2ConnectedState = 355641;
+inline constexpr uint32_t kTextD2Unconnected = 355705;
+inline constexpr uint32_t kTextD2Probe = 75189;  // "Sonde"

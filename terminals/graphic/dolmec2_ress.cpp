@@ -10,9 +10,11 @@
 #include "links/core/connexion.h"
 #include "remote/core/ie_point_analog.h"
 #include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_pages.h"
 #include "terminals/graphic/vgp_driver.h"
 #include "tree/core/node_props.h"
 #include "tree/core/root.h"
+#include "tree/users/user.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 
@@ -33,6 +35,14 @@ TNodFlashDisk* FindFlashStore(TNod* node) {
 }
 
 }  // namespace
+
+TNodRessDolmec2::TNodRessDolmec2() {
+  pages_[0] = std::make_unique<TD2PageHome>();
+  pages_[1] = std::make_unique<TD2PageLogin>();
+  pages_[2] = std::make_unique<TD2PageMenu>();
+}
+
+TNodRessDolmec2::~TNodRessDolmec2() = default;
 
 void TNodRessDolmec2::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessDolmec2, kIconRess, kTextD2Caption);
@@ -125,6 +135,16 @@ std::string TNodRessDolmec2::ValueText() {
   return text;
 }
 
+std::string TNodRessDolmec2::MessAlarmText() {
+  auto* pin = NodCast<TNodPropIOInString>(PropertyNode(kD2PropMessAlarm));
+  return pin != nullptr ? std::string(pin->Value()) : std::string();
+}
+
+void TNodRessDolmec2::LogIn(TNodUser* user, int level) {
+  user_path_ = user != nullptr ? user->FullPath() : std::string();
+  user_level_ = user != nullptr ? level : 0;
+}
+
 void TNodRessDolmec2::SetConnected(bool on) { StoreBoolean(kD2PropConnected, on, connected_); }
 
 void TNodRessDolmec2::SetStateAlarm(bool on) { StoreBoolean(kD2PropStateAlarm, on, state_alarm_); }
@@ -138,8 +158,15 @@ void TNodRessDolmec2::RunStateChanged() {
 // Cycle: activity, inactivity, supervision, the alarm request, the witness
 
 void TNodRessDolmec2::Cycle() {
+  if (activity_) {
+    activity_ = false;
+    if (time_out_ != 0) SecTimerStart(inactivity_timer_, time_out_);
+  }
   if (time_out_ != 0 && SecTimerDone(inactivity_timer_) && instruction_.Operation != 13) {
-    if (instruction_.Page != 51) instruction_ = {51, 1, 0, 0};
+    if (!at_home_) {
+      LogIn(nullptr, 0);
+      instruction_ = {51, 1, 0, 0};
+    }
     SecTimerStart(inactivity_timer_, time_out_);
   }
   if (SecTimerDone(supervision_timer_)) {
@@ -213,11 +240,18 @@ void TNodRessDolmec2::Tick(TSocketVGP& session) {
   }
   float probe = 0;
   if (display.TakeProbe(probe)) StoreProbe(probe);
-  TVUIIdent ident;
-  if (display.TakeIdent(ident)) ident_ = ident;
   uint8_t status = 0;
   if (display.TakeStatus(status)) TakeStatus(status);
   if (instruction_.Page < 51 || instruction_.Page > 60) instruction_ = {51, 0, 0, 0};
+  TD2Input input;
+  input.HasKey = display.TakeKey(input.Key);
+  input.HasText = display.TakeText(input.Text);
+  input.HasIdent = display.TakeIdent(input.Ident);
+  input.Activity = display.TakeActivity();
+  if (input.HasIdent) ident_ = input.Ident;
+  if (connected_) {
+    if (TD2Page* page = pages_[size_t(instruction_.Page - 51)].get()) page->Handle(display, *this, input);
+  }
   if (instruction_.Page != page_before) {
     SecTimerStart(supervision_timer_, kD2SupervisionSecs);
     if (time_out_ != 0) SecTimerStart(inactivity_timer_, time_out_);

@@ -18,13 +18,17 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "resources/ress_base.h"
 #include "terminals/graphic/vui_display.h"
 
 class TNodAliasConnexion;
+class TNodUser;
+class TD2Page;
 class TNodConnexion;
 class TNetSocket;
 class TSocketVGP;
@@ -85,8 +89,31 @@ class TNodRessDolmec2 : public TNodRess {
   int16_t TempoRetro() const { return tempo_retro_; }
   int16_t TempoExtinc() const { return tempo_extinc_; }
 
+  // ---- What the pages (dolmec2_pages.h) read and change ------------------
+  TD2Instruction& MutableInstruction() { return instruction_; }
+  void SetAlarmState(uint8_t state) { alarm_state_ = state; }
+  void ShowStateAlarm(bool on) { SetStateAlarm(on); }
+  std::string MessAlarmText();
+  const std::string& MessHome() const { return mess_home_; }
+  void SetIdent(const TVUIIdent& ident) { ident_ = ident; }
+  // The logged-in user (nil: nobody) and its level (0 nobody).
+  void LogIn(TNodUser* user, int level);
+  const std::string& UserPath() const { return user_path_; }
+  int UserLevel() const { return user_level_; }
+  void SetAtHome(bool on) { at_home_ = on; }
+  bool AtHome() const { return at_home_; }
+  // The terminal's own menu was left: the inactivity delay starts again.
+  void MarkActivity() { activity_ = true; }
+  // The terminal runs an application older than the reference and the
+  // station has none to give it: the session goes on, the resource says so.
+  void SetNeedsUpdate(bool on) { needs_update_ = on; }
+  bool NeedsUpdate() const { return needs_update_; }
+  bool LibraryConfirmed() const { return library_confirmed_; }
+  void SetLibraryConfirmed(bool on) { library_confirmed_ = on; }
+
  protected:
-  TNodRessDolmec2() = default;
+  TNodRessDolmec2();
+  ~TNodRessDolmec2() override;
 
  private:
   void Opened();
@@ -129,6 +156,14 @@ class TNodRessDolmec2 : public TNodRess {
   bool update_requested_ = false;
   bool update_running_ = false;
   uint8_t update_status_ = kD2UpdateNone;
+  std::string user_path_;  // a path, not a pointer: the user may go away
+  int user_level_ = 0;
+  bool at_home_ = false;
+  bool activity_ = false;
+  bool needs_update_ = false;
+  bool library_confirmed_ = false;
+  // Pages 51 to 60 by number (nil: not built).
+  std::array<std::unique_ptr<TD2Page>, 10> pages_;
 
   static const TPropTable<TNodRessDolmec2>& Props();
 };

@@ -15,7 +15,12 @@
 #include "remote/core/ie_point_analog.h"
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/vgp_driver.h"
+#include "terminals/graphic/dolmec2_profile.h"
+#include "terminals/graphic/terminals_graphic_subsystem.h"
 #include "tree/core/class_registry.h"
+#include "tree/users/user.h"
+#include "tree/users/user_folder.h"
+#include "tree/users/user_terminals.h"
 
 #ifndef VGP_ARTIFACTS_DIR
 #error "VGP_ARTIFACTS_DIR names the folder of the pictures"
@@ -34,9 +39,8 @@ int Count(const std::string& text, const std::string& part) {
 class Dolmec2Test : public scripted_test::ScriptedLanFixture {
  protected:
   void SetUp() override {
-    RegisterNodClass(TNodRessDolmec2::StaticClass());
+    RegisterTerminalsGraphicClasses();
     ScriptedLanFixture::SetUp();
-    RegisterVGPProtocol();
     tick_ms = 100;
   }
   void TearDown() override {
@@ -44,6 +48,7 @@ class Dolmec2Test : public scripted_test::ScriptedLanFixture {
     if (cnx != nullptr) cnx->SetBoolean(false);
     UnregisterProtocolClass(kProtocolVGP);
     ScriptedLanFixture::TearDown();
+    SetUserTerminals(nullptr);
   }
   void Start(TPeerProcess& peer) {
     ASSERT_TRUE(RunUntil([&] { return peer.Port() != 0 || peer.Done(); }, 20000));
@@ -63,6 +68,16 @@ class Dolmec2Test : public scripted_test::ScriptedLanFixture {
   void Order(const std::string& text) {
     const std::string datagram = "!" + text;
     ASSERT_EQ(HostSocketSend(control, datagram.data(), datagram.size()), int64_t(datagram.size()));
+  }
+  // The picture once every frame queued so far reached the terminal.
+  void Shot(TPeerProcess& peer, const std::string& name) {
+    auto* session = dynamic_cast<TSocketVGP*>(cnx->Session());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return session->Waiting() == 0; })) << peer.Output();
+    RunUntil([&] { return false; }, 100);
+    const int shots = Count(peer.Output(), "shot ");
+    Order("shot " + name);
+    ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "shot ") > shots; })) << peer.Output();
   }
   void Quit(TPeerProcess& peer) {
     Order("quit");
@@ -96,8 +111,9 @@ TEST_F(Dolmec2Test, SupervisionLosesAndFindsTheTerminal) {
   // Answering again: connected at the next status request, home page.
   Order("mute 0");
   ASSERT_TRUE(RunUntil([&] { return ress->Connected(); }, 20000)) << peer.Output();
+  // The home page starts the session again: it waits for the identification.
   EXPECT_EQ(ress->Instruction().Page, 51);
-  EXPECT_EQ(ress->Instruction().Operation, 0);
+  EXPECT_EQ(ress->Instruction().Operation, 9);
   Quit(peer);
 }
 
@@ -134,6 +150,83 @@ TEST_F(Dolmec2Test, AnUpdateFileThatIsNotThereIsAWrongFile) {
   ress->ToggleUpdate();
   ress->ToggleUpdate();  // off again clears the status
   EXPECT_EQ(ress->UpdateStatus(), kD2UpdateNone);
+  Quit(peer);
+}
+
+// A user with a terminal profile: its code logs it in.
+TNodUser* AddUser(TNodRoot& root, const char* name, int32_t code) {
+  TNod* users = TNodFolderUser::Instance();
+  if (users == nullptr) users = root.AddChild(TNodFolderUser::StaticClass(), "USERS", true);
+  auto* user = NodCast<TNodUser>(users->AddChild(TNodUser::StaticClass(), name, true));
+  if (user == nullptr) return nullptr;
+  user->SetBoolean(true);
+  user->SetChildBoolean(kUserPropVarava2Ena, true);
+  TNodDolmec2* profile = TNodDolmec2::Of(user);
+  if (profile == nullptr) return nullptr;
+  profile->SetCode(code);
+  return user;
+}
+
+TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
+  TNodUser* bob = AddUser(*root, "bob", 123456);
+  ASSERT_NE(bob, nullptr);
+  // A second profile asking for the same code keeps the negative of its own.
+  TNodUser* ann = AddUser(*root, "ann", 42);
+  ASSERT_NE(ann, nullptr);
+  TNodDolmec2::Of(ann)->SetCode(123456);
+  EXPECT_EQ(TNodDolmec2::Of(ann)->Code(), -42);
+  EXPECT_EQ(TNodDolmec2::Of(ann)->GetName().Str(), "VARAVA2");
+
+  TPeerProcess peer("vgp_terminal.py", VGP_ARTIFACTS_DIR);
+  Start(peer);
+  scripted_test::SetS(ress, kD2PropMessHome, "Bienvenue en chaufferie");
+  // Session start: identification, no library mark yet, so the library
+  // goes; the terminal restarts with it and reports the mark; home screen.
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 10; }, 20000)) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 4; }, 30000)) << peer.Output();
+  EXPECT_EQ(Count(peer.Output(), "lib done mark=290"), 1);
+  EXPECT_TRUE(ress->LibraryConfirmed());
+  EXPECT_EQ(ress->Ident().ImageMark, 290u);
+  EXPECT_TRUE(ress->AtHome());
+  Shot(peer, "tour-1-home");
+
+  // A touch opens the code entry; a text that is no code, then code 0 (a
+  // profile without login), keep it open; the right code logs in.
+  Order("key 1");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 52 &&
+                                    ress->Instruction().Operation == 5; })) << peer.Output();
+  Shot(peer, "tour-2-login");
+  for (const char* wrong : {"abc", "0", "000000"}) {
+    SCOPED_TRACE(wrong);
+    const int entries = Count(peer.Output(), "entry kind=0");
+    Order(std::string("text ") + wrong);
+    ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "entry kind=0") > entries; }))
+        << peer.Output();
+    EXPECT_EQ(ress->UserLevel(), 0);
+  }
+  Order("text 123456");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  EXPECT_EQ(ress->UserPath(), bob->FullPath());
+  EXPECT_FALSE(ress->AtHome());
+  Shot(peer, "tour-3-menu");
+
+  // An alarm overlays the menu; its key brings the menu back.
+  scripted_test::SetS(ress, kD2PropMessAlarm, "Chaufferie : d\xe9" "faut br\xfb" "leur");
+  scripted_test::SetB(ress, kD2PropSetAlarm, true);
+  ASSERT_TRUE(RunUntil([&] { return ress->StateAlarm(); })) << peer.Output();
+  Shot(peer, "tour-4-alarm");
+  const int menus = Count(peer.Output(), "text Menu Principal");
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "text Menu Principal") > menus; }))
+      << peer.Output();
+  EXPECT_FALSE(ress->StateAlarm());
+  EXPECT_EQ(ress->Instruction().Page, 53);
+  Shot(peer, "tour-5-menu-again");
+  // The home button of the menu leads home.
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 51 && ress->AtHome(); }))
+      << peer.Output();
   Quit(peer);
 }
 

@@ -166,7 +166,9 @@ class Terminal:
     def command(self, c, p, at):
         if c in (3, 21, 27, 50, 100, 250):
             if c == 250:
-                self.draw.rectangle([0, 0, 319, 239], fill=self.back)
+                # The screen clears to black; the background colour (23) is
+                # the one texts and entries are drawn on.
+                self.draw.rectangle([0, 0, 319, 239], fill=(0, 0, 0))
             if c == 3:
                 self.pending.append(self.ident())
             return 1

@@ -55,3 +55,22 @@ inline constexpr uint32_t kTextD2Journal = 166401;  // "Journal"
 inline constexpr uint32_t kTextD2Ongoing = 15892;   // "En cours"
 inline constexpr uint32_t kTextD2States = 8171;     // "Etats"
 inline constexpr uint32_t kTextD2Ok = 186101;       // "OK"
+inline constexpr uint32_t kTextD2UpdateRow = 85900;
+inline constexpr uint32_t kTextD2Start = 85960;
+inline constexpr uint32_t kTextD2Communication = 86000;
+inline constexpr uint32_t kTextD2Display = 11112;  // "Affichage"
+inline constexpr uint32_t kTextD2HomeMessage = 86060;
+inline constexpr uint32_t kTextD2Timing = 16382;  // "Temporisation"
+inline constexpr uint32_t kTextD2InactivityDelay = 86120;
+inline constexpr uint32_t kTextD2Backlight = 86200;
+inline constexpr uint32_t kTextD2SwitchOff = 86260;
+inline constexpr uint32_t kTextD2Release = 86320;
+inline constexpr uint32_t kTextD2Vid = 86360;
+inline constexpr uint32_t kTextD2Parameters = 86400;
+inline constexpr uint32_t kTextD2NeedsUpdate = 86460;
+inline constexpr uint32_t kTextD2ConnectionRow = 86600;
+
+// Page sections and the form action of the update.
+inline constexpr int32_t kD2SecStatus = 10;
+inline constexpr int32_t kD2SecParameters = 13;
+inline constexpr uint8_t kD2ActionUpdate = 25;

@@ -69,6 +69,11 @@ class TNodRessDolmec2 : public TNodRess {
   // "Connected"/"Unconnected", and while connected the update's state.
   std::string ValueText() override;
   void IconRecord(TRessIconRecord& out) override;
+  // Pages (dolmec2_ress_page.cpp): the status (10) with the update for
+  // installers, and the tab "Parameters" (13).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   // The connection's event handler (data: the resource).
   static void OnConnexionEvent(void* data, TNodConnexion* connection, TNetSocket* session,

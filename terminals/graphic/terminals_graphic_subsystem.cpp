@@ -4,6 +4,7 @@
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_ress.h"
 #include "terminals/graphic/vgp_driver.h"
+#include "resources/grid/ress_kinds.h"
 #include "tree/core/class_registry.h"
 
 void RegisterTerminalsGraphicClasses();
@@ -19,6 +20,7 @@ void Register() { RegisterTerminalsGraphicClasses(); }
 void RegisterTerminalsGraphicClasses() {
   // Class 155 keeps its stored id under the resource's name.
   RegisterNodClassAs(kClassIdRessDolmec2, TNodRessDolmec2::StaticClass(), false);
+  RegisterRessKindCategory(TNodRessDolmec2::StaticClass(), kTextD2Peripheral);
   InstallDolmec2Profiles();
   RegisterVGPProtocol();
 }

@@ -51,6 +51,7 @@ class Dolmec2Test : public scripted_test::ScriptedLanFixture {
     SetUserTerminals(nullptr);
   }
   void Start(TPeerProcess& peer) {
+    peer_ = &peer;
     ASSERT_TRUE(RunUntil([&] { return peer.Port() != 0 || peer.Done(); }, 20000));
     ASSERT_NE(peer.Port(), 0) << peer.Output();
     control = HostSocketOpen(true);
@@ -65,9 +66,14 @@ class Dolmec2Test : public scripted_test::ScriptedLanFixture {
     cnx->SetBoolean(true);
     cnx->StartWithRecord(1, cnx->Record());
   }
+  // Sends an order and waits until the terminal took it.
   void Order(const std::string& text) {
     const std::string datagram = "!" + text;
+    const int taken = Count(peer_->Output(), "order " + text + "\n");
     ASSERT_EQ(HostSocketSend(control, datagram.data(), datagram.size()), int64_t(datagram.size()));
+    if (text == "quit") return;
+    ASSERT_TRUE(RunUntil([&] { return Count(peer_->Output(), "order " + text + "\n") > taken; }))
+        << peer_->Output();
   }
   // The picture once every frame queued so far reached the terminal.
   void Shot(TPeerProcess& peer, const std::string& name) {
@@ -87,6 +93,7 @@ class Dolmec2Test : public scripted_test::ScriptedLanFixture {
   TNodConnexionTCP* cnx = nullptr;
   TNodRessDolmec2* ress = nullptr;
   int control = -1;
+  TPeerProcess* peer_ = nullptr;
 };
 
 TEST_F(Dolmec2Test, SupervisionLosesAndFindsTheTerminal) {
@@ -95,7 +102,9 @@ TEST_F(Dolmec2Test, SupervisionLosesAndFindsTheTerminal) {
   // The opening frame asks the status and gives the light delays; the
   // answer marks the terminal connected on its home page.
   ASSERT_TRUE(RunUntil([&] { return ress->Connected(); })) << peer.Output();
-  EXPECT_NE(peer.Output().find("delays 10 180"), std::string::npos) << peer.Output();
+  // (The terminal's lines may come after its answer.)
+  EXPECT_TRUE(RunUntil([&] { return Count(peer.Output(), "delays 10 180") > 0; }))
+      << peer.Output();
   EXPECT_EQ(ress->Instruction().Page, 51);
   EXPECT_EQ(ress->ValueText(), "Connect\xe9");
   RunUntil([&] { return ress->RawWitness(); }, 300);
@@ -184,6 +193,7 @@ TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
   // goes; the terminal restarts with it and reports the mark; home screen.
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 10; }, 20000)) << peer.Output();
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Operation == 4; }, 30000)) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "lib done mark=290") > 0; }));
   EXPECT_EQ(Count(peer.Output(), "lib done mark=290"), 1);
   EXPECT_TRUE(ress->LibraryConfirmed());
   EXPECT_EQ(ress->Ident().ImageMark, 290u);
@@ -196,11 +206,12 @@ TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 52 &&
                                     ress->Instruction().Operation == 5; })) << peer.Output();
   Shot(peer, "tour-2-login");
+  int entries = 1;  // the entry opened by the touch
   for (const char* wrong : {"abc", "0", "000000"}) {
     SCOPED_TRACE(wrong);
-    const int entries = Count(peer.Output(), "entry kind=0");
     Order(std::string("text ") + wrong);
-    ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "entry kind=0") > entries; }))
+    ++entries;
+    ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "entry kind=0") >= entries; }))
         << peer.Output();
     EXPECT_EQ(ress->UserLevel(), 0);
   }

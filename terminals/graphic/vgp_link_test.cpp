@@ -48,6 +48,7 @@ class VgpLinkTest : public links_test::LanFixture {
   // Starts the terminal and a connection to it; waits for the session's
   // first tick.
   void Start(TPeerProcess& peer) {
+    peer_ = &peer;
     ASSERT_TRUE(RunUntil([&] { return peer.Port() != 0 || peer.Done(); }, 20000));
     ASSERT_NE(peer.Port(), 0) << peer.Output();
     control = HostSocketOpen(true);
@@ -60,9 +61,14 @@ class VgpLinkTest : public links_test::LanFixture {
     cnx->StartWithRecord(1, cnx->Record());
     ASSERT_TRUE(RunUntil([&] { return session != nullptr; })) << peer.Output();
   }
+  // Sends an order and waits until the terminal took it.
   void Order(const std::string& text) {
     const std::string datagram = "!" + text;
+    const int taken = Count(peer_->Output(), "order " + text + "\n");
     ASSERT_EQ(HostSocketSend(control, datagram.data(), datagram.size()), int64_t(datagram.size()));
+    if (text == "quit") return;
+    ASSERT_TRUE(RunUntil([&] { return Count(peer_->Output(), "order " + text + "\n") > taken; }))
+        << peer_->Output();
   }
   bool Wait(TPeerProcess& peer, const std::string& part, int times = 1) {
     return RunUntil([&] { return Count(peer.Output(), part) >= times || closed; }, 20000) &&
@@ -97,6 +103,7 @@ class VgpLinkTest : public links_test::LanFixture {
   TNodConnexionTCP* cnx = nullptr;
   TSocketVGP* session = nullptr;
   int control = -1;
+  TPeerProcess* peer_ = nullptr;
   bool closed = false;
   TComResult reason = kComWait;
   int ticks = 0;
@@ -155,7 +162,6 @@ TEST_F(VgpLinkTest, LostAcknowledgementsRepeatTheFrameThenTheSessionEnds) {
   // Two acknowledgements lost: the frame goes three times with its number,
   // then the link moves on.
   Order("dropacks 2");
-  RunUntil([&] { return false; }, 200);  // the order reaches the terminal first
   DrawScreen(Display(), "Repeat");
   DrawScreen(Display(), "Next");
   ASSERT_TRUE(Wait(peer, "F seq=2 ")) << peer.Output();
@@ -166,10 +172,10 @@ TEST_F(VgpLinkTest, LostAcknowledgementsRepeatTheFrameThenTheSessionEnds) {
   // A terminal that acknowledges nothing sees the frame ten times, then the
   // session closes with 15.
   Order("dropacks 1000");
-  RunUntil([&] { return false; }, 200);
   DrawScreen(Display(), "Silence");
   ASSERT_TRUE(RunUntil([&] { return closed; }, 30000)) << peer.Output();
   EXPECT_EQ(reason, kComEndTenta);
+  RunUntil([&] { return Count(peer.Output(), "dup seq=3") >= 9; });
   log = peer.Output();
   EXPECT_EQ(Count(log, "F seq=3 "), 1) << log;
   EXPECT_EQ(Count(log, "dup seq=3"), 9) << log;
@@ -188,22 +194,23 @@ TEST_F(VgpLinkTest, RepeatedAndReorderedEventFrames) {
   };
   // A repeated event frame is taken once.
   Order("key 7");
-  ASSERT_TRUE(Wait(peer, "ev seq=1 ")) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return keys.size() == 1; })) << peer.Output();
   Order("repeat");
   ASSERT_TRUE(Wait(peer, "ev repeat seq=1")) << peer.Output();
-  RunUntil([&] { return false; }, 300);
-  EXPECT_EQ(keys, (std::vector<int>{7}));
+  // The next key comes after the repetition on the same path.
+  Order("key 9");
+  ASSERT_TRUE(RunUntil([&] { return keys.size() >= 2; })) << peer.Output();
+  EXPECT_EQ(keys, (std::vector<int>{7, 9}));
   // Reordered: the later frame comes first; each differs from the last
   // number seen, so both are taken, and both are acknowledged.
   keys.clear();
   Order("reorder");
   Order("key 1");
   Order("key 2");
-  ASSERT_TRUE(Wait(peer, "ev late seq=2")) << peer.Output();
-  RunUntil([&] { return false; }, 300);
-  EXPECT_EQ(keys.size(), 1u);  // both came within one tick: the later value wins
-  ASSERT_FALSE(keys.empty());
-  EXPECT_EQ(keys.back(), 1);
+  ASSERT_TRUE(Wait(peer, "ev late seq=3")) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return !keys.empty() && keys.back() == 1; })) << peer.Output();
+  // Within one tick the later value wins the slot; across two both come.
+  EXPECT_TRUE(keys == std::vector<int>{1} || keys == (std::vector<int>{2, 1}));
   EXPECT_FALSE(closed);
   Quit(peer);
 }

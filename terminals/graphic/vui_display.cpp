@@ -99,8 +99,10 @@ bool TVUIDisplayAbstract::Rect(uint8_t code, int16_t x, int16_t y, int16_t w, in
 
 bool TVUIDisplayAbstract::Counted(uint8_t code, std::span<const uint8_t> before,
                                   std::string_view text) {
+  // At most 2 bytes before the text (a limit, or a kind and a length).
+  if (before.size() > 2) return false;
   const size_t length = std::min<size_t>(text.size(), 255);
-  uint8_t c[2 + 4 + 255];
+  uint8_t c[2 + 2 + 255];
   c[0] = code;
   if (!before.empty()) std::memcpy(c + 1, before.data(), before.size());
   c[1 + before.size()] = uint8_t(length);

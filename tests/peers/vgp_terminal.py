@@ -22,7 +22,7 @@ Datagrams that begin with "!" are the test's orders, one a datagram:
   !reorder         hold the next event frame and send it after the one that follows
   !shot NAME       save the picture as ARTIFACT_DIR/NAME.png
   !quit            end
-Lines printed: "F seq=S n=N ack=A" per new frame, "dup seq=S" per repetition,
+Lines printed: "order TEXT" as each order is taken, "F seq=S n=N ack=A" per new frame, "dup seq=S" per repetition,
 "zone Z kind K x,y wxh caption" per touch zone defined, "text T" per text
 drawn, "lib done mark=290", "delays DIM OFF", "app header NAME" and "app block OFFSET COUNT",
 "shot PATH", "ev seq=S hex" per event frame sent.
@@ -337,6 +337,7 @@ class Terminal:
             sock.sendto(held, self.station)
 
     def order(self, text, sock):
+        out("order " + text)
         word, _, arg = text.partition(" ")
         if word == "key":
             self.pending.append(bytes([253, int(arg)]))

@@ -14,6 +14,7 @@
 #include "logic/scripted/scripted_test_fixture.h"
 #include "remote/core/ie_point_analog.h"
 #include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_pages.h"
 #include "terminals/graphic/vgp_driver.h"
 #include "terminals/graphic/dolmec2_profile.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
@@ -238,6 +239,29 @@ TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
   Order("key 8");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 51 && ress->AtHome(); }))
       << peer.Output();
+  Quit(peer);
+}
+
+// A terminal older than the reference version keeps its application (the
+// station carries none of its own) and the session goes on to the home
+// page; the resource says the terminal needs an update.
+TEST_F(Dolmec2Test, AnOlderTerminalGoesOnAndIsMarkedForUpdate) {
+  struct Case {
+    uint32_t model, version;
+    bool old;
+  };
+  for (const Case& c : {Case{1, 8510, true}, Case{1, 8511, false}, Case{18704, 4366, true},
+                        Case{18704, 4367, false}}) {
+    EXPECT_EQ(c.version < D2ReferenceVersion(c.model), c.old) << c.model << " " << c.version;
+  }
+  TPeerProcess peer("vgp_terminal.py", std::string(VGP_ARTIFACTS_DIR) + " 8000 1");
+  Start(peer);
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 51 &&
+                                    ress->Instruction().Operation == 4; }, 30000))
+      << peer.Output();
+  EXPECT_EQ(ress->Ident().Version, 8000u);
+  EXPECT_TRUE(ress->NeedsUpdate());
+  EXPECT_EQ(Count(peer.Output(), "app header"), 0) << peer.Output();
   Quit(peer);
 }
 

@@ -74,3 +74,5 @@ inline constexpr uint32_t kTextD2ConnectionRow = 86600;
 inline constexpr int32_t kD2SecStatus = 10;
 inline constexpr int32_t kD2SecParameters = 13;
 inline constexpr uint8_t kD2ActionUpdate = 25;
+inline constexpr uint32_t kTextD2Resource = 86660;
+inline constexpr uint32_t kTextD2Caption2 = 86700;  // "Libellé"

@@ -1,5 +1,8 @@
 #include "terminals/graphic/dolmec2_pages.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -7,7 +10,13 @@
 #include "terminals/graphic/dolmec2_ids.h"
 #include "terminals/graphic/dolmec2_profile.h"
 #include "terminals/graphic/vui_draw.h"
+#include "resources/ress_base.h"
+#include "resources/ress_folder.h"
+#include "terminals/graphic/vui_frame_display.h"
+#include "tree/core/root.h"
+#include "tree/users/rights_set.h"
 #include "tree/users/user.h"
+#include "kernel/lib/ptr_list.h"
 
 namespace {
 
@@ -232,8 +241,11 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
       case 8:
         GoTo(i, 51, 1, 0, 0);
         break;
+      case 11:
+        GoTo(i, 57, 0, 53, 0);
+        break;
       default:
-        break;  // journal, states and screen views: their pages come later
+        break;  // the journal and the screen views: their pages come later
     }
     return;
   }
@@ -241,4 +253,175 @@ void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input&
     r.MarkActivity();
     i.Operation = 0;
   }
+}
+
+// ---------------------------------------------------------------------------
+// 57: states
+
+namespace {
+
+TNodUser* UserAt(TNodRessDolmec2& r) {
+  if (r.UserPath().empty() || r.Root() == nullptr) return nullptr;
+  return NodCast<TNodUser>(r.Root()->FindByPath(r.UserPath()));
+}
+
+// The user's view groups; all groups without a user (the screen-view home).
+void ViewGroups(TNodRessDolmec2& r, TAttribSet& out) {
+  AttribSetClear(out);
+  if (TNodUser* user = UserAt(r))
+    user->GetViewGroups(out);
+  else
+    AttribSetFill(out);
+}
+
+}  // namespace
+
+void TD2PageStates::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  switch (i.Operation) {
+    case 0:
+      list_page_ = 1;
+      i.Operation = 1;
+      [[fallthrough]];
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      if (i.Operation == 7 && has_saved_) {
+        i.BackPage = saved_.BackPage;
+        i.BackOperation = saved_.BackOperation;
+        has_saved_ = false;
+      }
+      Draw(d, r);
+      i.Operation = 4;
+      return;
+    case 4:
+      break;
+    default:
+      return;
+  }
+  if (!in.HasKey) return;
+  if (in.Key == kVUIZoneHome) {
+    GoTo(i, 53, 0, 0, 0);
+  } else if (in.Key == kVUIZoneBackKey) {
+    GoTo(i, i.BackPage, i.BackOperation, 57, 0);
+  } else if (in.Key == kVUIZoneUp || in.Key == kVUIZoneDown) {
+    list_page_ = in.Key == kVUIZoneUp ? std::max(1, list_page_ - 1) : list_page_ + 1;
+    i.Operation = 7;
+  } else if (in.Key >= 8 && in.Key <= 15 && !rows_[size_t(in.Key - 8)].empty()) {
+    r.SetPanelPath(rows_[size_t(in.Key - 8)]);
+    saved_ = i;
+    has_saved_ = true;
+    GoTo(i, 58, 0, 57, 7);
+  }
+}
+
+void TD2PageStates::Draw(TVUIDisplaySender& d, TNodRessDolmec2& r) {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  std::unique_ptr<TObjList> list;
+  std::string caption;
+  if (folder != nullptr) {
+    TRessSelection sel;
+    sel.Root = folder;
+    ViewGroups(r, sel.Groups);
+    caption = folder->SelectRessources(list, sel);
+  }
+  const int32_t count = list ? list->Count() : 0;
+  const int32_t pages = std::max<int32_t>(1, (count + 7) / 8);
+  list_page_ = std::clamp(list_page_, 1, pages);
+  VUINewScreen(d);
+  VUIPageHeader(Text(kTextD2States), caption, true, 19, d);
+  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  if (list_page_ > 1)
+    VUIImageButton(194, 60, 54, 28, kVUIImgScrollUp, kVUIImgScrollUpPressed, kVUIZoneScroll,
+                   kVUIZoneUp, d);
+  if (list_page_ * 8 < count)
+    VUIImageButton(194, 194, 54, 28, kVUIImgScrollDown, kVUIImgScrollDownPressed, kVUIZoneScroll,
+                   kVUIZoneDown, d);
+  for (int o = 1; o <= 8; ++o) {
+    const int32_t n = (list_page_ - 1) * 8 + o;
+    auto* ress = n <= count ? NodCast<TNodRess>(static_cast<TNod*>(static_cast<TObject*>(list->Item(n))))
+                            : nullptr;
+    rows_[size_t(o - 1)] = ress != nullptr ? ress->FullPath() : std::string();
+    if (ress == nullptr) continue;
+    const int16_t y = int16_t(25 * o + 17);
+    VUITextRow(0, y, 100, 25, 13, 13, ress->GetCaption(), 179, uint8_t(o + 7), 8, -1, kVUIZoneRow, d);
+    d.SetFont(1);
+    d.SetTextPos(181, int16_t(25 * o + 30));
+    d.TextCut(319, ress->StatusValueText());
+  }
+  d.SendFrame();
+}
+
+// ---------------------------------------------------------------------------
+// 58: one resource and its panel
+
+void TD2PageRess::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  auto* ress = r.Root() != nullptr ? NodCast<TNodRess>(r.Root()->FindByPath(r.PanelPath())) : nullptr;
+  if (ress == nullptr) {
+    GoTo(i, 57, 7, i.BackPage, i.BackOperation);
+    return;
+  }
+  if (i.Operation == 0 || i.Operation == 2 || i.Operation == 6) {
+    step_ = TTerminalStep{};
+    step_.User = UserAt(r);
+    TAttribSet mine, groups;
+    ress->GetGroupSet(groups);
+    if (step_.User != nullptr) step_.User->GetCmdGroups(mine);
+    step_.MayCommand = r.UserLevel() >= 2 && AttribSetOverlaps(groups, mine);
+    step_.Step = kTermStepOpen;
+    RunPanel(d, r, *ress);
+    return;
+  }
+  if (i.Operation == 4 && in.HasKey) {
+    if (in.Key == kVUIZoneHome) {
+      GoTo(i, 53, 0, 0, 0);
+      return;
+    }
+    if (in.Key == kVUIZoneBackKey && step_.BackStep == 0) {
+      GoTo(i, i.BackPage, i.BackOperation, 57, 1);
+      return;
+    }
+    if (in.Key == kVUIZoneBackKey) {
+      step_.Step = step_.BackStep;
+    } else {
+      step_.Step = kTermStepWaitKey;
+      step_.Key = in.Key;
+    }
+    RunPanel(d, r, *ress);
+    return;
+  }
+  if (i.Operation == 5 && in.HasText) {
+    step_.Step = kTermStepText;
+    step_.Text = in.Text;
+    RunPanel(d, r, *ress);
+  }
+}
+
+void TD2PageRess::RunPanel(TVUIDisplaySender& d, TNodRessDolmec2& r, TNodRess& ress) {
+  const bool opening = step_.Step == kTermStepOpen;
+  TVUIFrameDisplay display(d);
+  ress.TerminalPageStep(step_, display);
+  for (int guard = 0; guard < 4 && step_.Step != kTermStepWaitKey && step_.Step != kTermStepText;
+       ++guard)
+    ress.TerminalPageStep(step_, display);
+  // A resource without a panel of its own shows its caption and state.
+  if (opening && display.FramesSent() == 0 && step_.Step != kTermStepText) DrawPlain(d, ress);
+  TD2Instruction& i = r.MutableInstruction();
+  i.Operation = step_.Step == kTermStepText ? 5 : 4;
+  step_.Key = 0;
+}
+
+void TD2PageRess::DrawPlain(TVUIDisplaySender& d, TNodRess& ress) {
+  VUINewScreen(d);
+  VUITitleBarClear(d);
+  VUIPageHeader(Text(kTextD2Resource), "", false, 116, d);
+  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetFont(1);
+  d.SetTextPos(2, 56);
+  d.TextCut(319, std::string(Text(kTextD2Caption2)) + " : " + ress.GetCaption());
+  d.SetTextPos(2, 81);
+  d.TextCut(319, std::string(Text(kTextD2States)) + " : " + ress.StatusValueText());
+  d.SendFrame();
 }

@@ -13,9 +13,11 @@
 // screen; a key on it clears the alarm and the page draws itself again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "resources/ress_terminal.h"
 #include "terminals/graphic/dolmec2_ress.h"
 #include "terminals/graphic/vui_display.h"
 
@@ -68,6 +70,32 @@ class TD2PageLogin : public TD2Page {
 class TD2PageMenu : public TD2Page {
  protected:
   void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+};
+
+// 57: the resources that pass the user's groups, 8 rows a page.
+class TD2PageStates : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  void Draw(TVUIDisplaySender& d, TNodRessDolmec2& r);
+  int32_t list_page_ = 1;
+  std::array<std::string, 8> rows_;
+  TD2Instruction saved_;
+  bool has_saved_ = false;
+};
+
+// 58: one resource, which draws its own panel through the resource layer's
+// drawing contract (resources/ress_terminal.h).
+class TD2PageRess : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  // Calls the panel until it waits for a key or a text.
+  void RunPanel(TVUIDisplaySender& d, TNodRessDolmec2& r, TNodRess& ress);
+  void DrawPlain(TVUIDisplaySender& d, TNodRess& ress);
+  TTerminalStep step_;
 };
 
 // The reference version of the terminal application for a model.

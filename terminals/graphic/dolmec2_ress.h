@@ -113,6 +113,9 @@ class TNodRessDolmec2 : public TNodRess {
   // station has none to give it: the session goes on, the resource says so.
   void SetNeedsUpdate(bool on) { needs_update_ = on; }
   bool NeedsUpdate() const { return needs_update_; }
+  // The resource page 58 shows (a path).
+  const std::string& PanelPath() const { return panel_path_; }
+  void SetPanelPath(std::string path) { panel_path_ = std::move(path); }
   bool LibraryConfirmed() const { return library_confirmed_; }
   void SetLibraryConfirmed(bool on) { library_confirmed_ = on; }
 
@@ -161,7 +164,8 @@ class TNodRessDolmec2 : public TNodRess {
   bool update_requested_ = false;
   bool update_running_ = false;
   uint8_t update_status_ = kD2UpdateNone;
-  std::string user_path_;  // a path, not a pointer: the user may go away
+  std::string user_path_;
+  std::string panel_path_;  // a path, not a pointer: the user may go away
   int user_level_ = 0;
   bool at_home_ = false;
   bool activity_ = false;

@@ -19,6 +19,10 @@
 #include "terminals/graphic/dolmec2_profile.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
 #include "tree/core/class_registry.h"
+#include "schedules/planning/planning.h"
+#include "schedules/planning/planning_registry.h"
+#include "schedules/planning/planning_ress.h"
+#include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/user_terminals.h"
@@ -41,6 +45,7 @@ class Dolmec2Test : public scripted_test::ScriptedLanFixture {
  protected:
   void SetUp() override {
     RegisterTerminalsGraphicClasses();
+    RegisterSchedulesPlanningClasses();
     ScriptedLanFixture::SetUp();
     tick_ms = 100;
   }
@@ -170,7 +175,11 @@ TNodUser* AddUser(TNodRoot& root, const char* name, int32_t code) {
   auto* user = NodCast<TNodUser>(users->AddChild(TNodUser::StaticClass(), name, true));
   if (user == nullptr) return nullptr;
   user->SetBoolean(true);
+  scripted_test::SetL(user, kUserPropKind, 2);  // a user who may command
   user->SetChildBoolean(kUserPropVarava2Ena, true);
+  for (int32_t groups : {kUserPropGroupView, kUserPropGroupCmd}) {
+    if (auto* set = NodCast<TNodPropAttribSet>(user->PropertyNode(groups))) set->SelectAll();
+  }
   TNodDolmec2* profile = TNodDolmec2::Of(user);
   if (profile == nullptr) return nullptr;
   profile->SetCode(code);
@@ -178,6 +187,9 @@ TNodUser* AddUser(TNodRoot& root, const char* name, int32_t code) {
 }
 
 TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
+  auto* planning = tree.New<TNodRessPlanningQ>();
+  ASSERT_NE(planning, nullptr);
+  if (auto* set = NodCast<TNodPropAttribSet>(planning->PropertyNode(kRessPropGroupSet))) set->SelectAll();
   TNodUser* bob = AddUser(*root, "bob", 123456);
   ASSERT_NE(bob, nullptr);
   // A second profile asking for the same code keeps the negative of its own.
@@ -235,6 +247,32 @@ TEST_F(Dolmec2Test, TourFromSessionStartThroughLoginToTheMenuAndAnAlarm) {
   EXPECT_FALSE(ress->StateAlarm());
   EXPECT_EQ(ress->Instruction().Page, 53);
   Shot(peer, "tour-5-menu-again");
+  // The states: the planning in the list; its own panel on the terminal,
+  // where a key commands it; back to the list, then to the menu.
+  Order("key 11");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 57 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "text " + planning->GetCaption()) > 0; }))
+      << peer.Output();
+  Shot(peer, "tour-6-states");
+  Order("key 8");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 58 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Shot(peer, "tour-7-planning-panel");
+  EXPECT_EQ(planning->Planning()->Manual(), TNodPlanning::kAutomatic);
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "Automatique") > 0; })) << peer.Output();
+  Order("key 9");  // forced manual: the periods to choose from
+  ASSERT_TRUE(RunUntil([&] { return Count(peer.Output(), "Inactif") >= 2; })) << peer.Output();
+  Shot(peer, "tour-8-planning-forcing");
+  // Back from the panel's list to the states (a touch counts once the page
+  // waits for one again).
+  Order("key 2");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 57 &&
+                                    ress->Instruction().Operation == 4; })) << peer.Output();
+  Order("key 1");
+  ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 53 &&
+                                    ress->Instruction().Operation == 4; }))
+      << ress->Instruction().Page << "/" << ress->Instruction().Operation << peer.Output();
   // The home button of the menu leads home.
   Order("key 8");
   ASSERT_TRUE(RunUntil([&] { return ress->Instruction().Page == 51 && ress->AtHome(); }))

@@ -11,7 +11,10 @@ int16_t ImageOrNone(uint16_t image) { return image == 0 ? int16_t(-1) : int16_t(
 
 void TVUIFrameDisplay::BeginFrame() { VUINewScreen(d_); }
 
-void TVUIFrameDisplay::EndFrame() { d_.SendFrame(); }
+void TVUIFrameDisplay::EndFrame() {
+  d_.SendFrame();
+  ++sent_;
+}
 
 void TVUIFrameDisplay::TitledFrame(std::string_view title) {
   VUIPageHeader(title, "", true, -1, d_);
@@ -53,4 +56,5 @@ void TVUIFrameDisplay::ToggleKey(int x, int y, int width, int height, uint8_t ke
 
 void TVUIFrameDisplay::SendTextFrame(std::string_view prompt) {
   VUISendTextFrame(kVUIZoneEdit, prompt, d_);
+  ++sent_;
 }

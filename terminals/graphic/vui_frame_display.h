@@ -23,7 +23,10 @@ class TVUIFrameDisplay : public TVUIDisplay {
                  std::string_view caption) override;
   // A frame of its own with the entry keypad.
   void SendTextFrame(std::string_view prompt) override;
+  // Frames handed to the session so far.
+  int FramesSent() const { return sent_; }
 
  private:
   TVUIDisplayAbstract& d_;
+  int sent_ = 0;
 };

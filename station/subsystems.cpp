@@ -36,6 +36,7 @@
 #include "meters/mbus/meters_mbus_subsystem.h"
 #include "meters/enocean/meters_enocean_subsystem.h"
 #include "terminals/keys/terminals_keys_subsystem.h"
+#include "terminals/graphic/terminals_graphic_subsystem.h"
 #include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
@@ -131,6 +132,7 @@ constinit const TSubsystem* const kTable[] = {
     &kMetersEnOceanSubsystem,
     &kTerminalsTextSubsystem,
     &kTerminalsKeysSubsystem,
+    &kTerminalsGraphicSubsystem,
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,

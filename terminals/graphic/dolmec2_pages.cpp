@@ -1,0 +1,427 @@
+#include "terminals/graphic/dolmec2_pages.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "kernel/lib/buffer.h"
+#include "kernel/lib/clock.h"
+#include "kernel/lib/dictionary.h"
+#include "kernel/lib/embedded_files.h"
+#include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_profile.h"
+#include "terminals/graphic/vui_draw.h"
+#include "resources/ress_base.h"
+#include "resources/ress_folder.h"
+#include "terminals/graphic/vui_frame_display.h"
+#include "tree/core/root.h"
+#include "tree/users/rights_set.h"
+#include "tree/users/user.h"
+#include "kernel/lib/ptr_list.h"
+
+namespace {
+
+constexpr uint8_t kBlue[3] = {52, 110, 194};
+constexpr uint8_t kGrey[3] = {176, 176, 176};
+constexpr int32_t kRestartWaitSecs = 15;
+constexpr uint32_t kLibraryMark = 290;
+
+std::string_view Text(uint32_t id) { return GetLangText(id); }
+
+}  // namespace
+
+uint32_t D2ReferenceVersion(uint32_t model) { return model == kD2ModelDolmec3 ? 4367 : 8511; }
+
+int32_t D2CodeOfText(std::string_view text) {
+  if (text.empty() || text.size() > 6) return 0;
+  int32_t code = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// The alarm overlay
+
+void TD2Page::Handle(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  if (r.AlarmState() == 1 && i.Operation != 5 && i.Operation != 13) {
+    r.SetAlarmState(2);
+    r.ShowStateAlarm(true);
+    DrawAlarm(d, r);
+    i.Operation = 4;
+  } else if (r.AlarmState() == 2 && i.Operation == 4 && in.HasKey) {
+    in.HasKey = false;  // the key closes the alarm screen only
+    r.SetAlarmState(0);
+    r.ShowStateAlarm(false);
+    d.BeginFrame(0);
+    d.ClearScreen();
+    d.SetLightDelays(r.TempoRetro(), r.TempoExtinc());
+    d.SendFrame();
+    i.Operation = 2;
+  }
+  if (r.AlarmState() == 2) return;  // the alarm screen stays until a key
+  HandlePage(d, r, in);
+}
+
+void TD2Page::DrawAlarm(TVUIDisplaySender& d, TNodRessDolmec2& r) {
+  VUINewScreen(d);
+  d.SetLight(100);
+  d.SetLightDelays(0, 0);
+  d.ResetDraw();
+  d.SetColour(48, 48, 48);
+  d.FillRect(9, 50, 300, 179);
+  d.SetColour(252, 19, 21);
+  d.FrameRect(9, 50, 300, 179);
+  d.DrawImage(146, 29, 60);
+  d.SetFont(2);
+  d.SetColour(252, 19, 21);
+  d.SetTextPos(159, 100);
+  d.TextCentred(Text(kTextD2Alarm));
+  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetFont(1);
+  d.SetTextPos(19, 139);
+  d.TextCut(280, r.MessAlarmText());
+  d.SendFrame();
+  d.BeginFrame(0);
+  d.ResetDraw();
+  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  VUIAddEditField(88, 186, 140, 32, Text(kTextD2Ok), 8, kVUIImgOk, kVUIImgOkPressed, false, false,
+                  d);
+  d.SendFrame();
+}
+
+// ---------------------------------------------------------------------------
+// 51: home
+
+void TD2PageHome::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  switch (i.Operation) {
+    case 0:
+      d.BeginFrame(0);
+      d.StartSession();
+      d.SetLanguage(CurrentLanguage());
+      d.SetLight(100);
+      d.SetLightDelays(r.TempoRetro(), r.TempoExtinc());
+      d.AskIdent();
+      d.SendFrame();
+      i.Operation = 9;
+      return;
+    case 9:
+      if (in.HasIdent) Identified(d, r, in.Ident);
+      return;
+    case 10:
+      if (d.FileState() == kVUIFileDone) {
+        SecTimerStart(timer_, kRestartWaitSecs);
+        i.Operation = 11;
+      } else if (d.FileState() == kVUIFileFailed) {
+        i.Operation = 0;
+      }
+      return;
+    case 11:
+      if (SecTimerDone(timer_)) i.Operation = 0;
+      return;
+    case 1:
+    case 2:
+    case 6: {
+      r.SetAtHome(true);
+      VUINewScreen(d);
+      d.AddZone(kVUIZoneHome, kVUIZoneImage, 0, 0, 320, 240, -1, i.Operation == 6 ? -1 : 0, "");
+      if (i.Operation != 6) d.DrawImage(3, 260, 10);
+      d.SetColour(kBlue[0], kBlue[1], kBlue[2]);
+      d.SetFont(2);
+      VUIFitText(159, 220, 320, 2, r.MessHome(), d);
+      d.SendFrame();
+      i.Operation = 4;
+      return;
+    }
+    case 4:
+      if (in.HasKey) GoTo(i, 52, 0, 51, 6);
+      return;
+    default:
+      return;
+  }
+}
+
+void TD2PageHome::Identified(TVUIDisplaySender& d, TNodRessDolmec2& r, const TVUIIdent& ident) {
+  TD2Instruction& i = r.MutableInstruction();
+  r.SetIdent(ident);
+  // The terminal applications are the terminals' own software: the station
+  // sends one only when an installer put it in the flash store (the manual
+  // update). Without one an older terminal keeps its application and the
+  // session goes on; the resource shows that it needs an update.
+  r.SetNeedsUpdate(ident.Version < D2ReferenceVersion(ident.Model));
+  if (ident.ImageMark == kLibraryMark) {
+    r.SetLibraryConfirmed(true);
+    i.Operation = 1;
+    return;
+  }
+  TBuffer package;
+  if (!BuildTerminalPackage(package)) {
+    i.Operation = 1;  // nothing to send: the home page without pictures
+    return;
+  }
+  d.SendImageLibrary({package.Data(), package.Count()});
+  i.Operation = 10;
+}
+
+// ---------------------------------------------------------------------------
+// 52: login
+
+void TD2PageLogin::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  if (i.Operation == 0 || i.Operation == 2) {
+    d.BeginFrame(0);
+    d.SetLight(100);
+    d.OpenEntry(0, 6, "");
+    d.SendFrame();
+    i.Operation = 5;
+    return;
+  }
+  if (i.Operation != 5 || !in.HasText) return;
+  if (in.Text.empty()) {
+    GoTo(i, i.BackPage, i.BackOperation, 0, 0);
+    return;
+  }
+  TNodUser* user = TNodDolmec2::UserOfCode(D2CodeOfText(in.Text));
+  if (user == nullptr) {
+    i.Operation = 0;
+    return;
+  }
+  r.LogIn(user, user->Kind());
+  r.SetAtHome(false);
+  // The other home screens lead to the journal, state and screen-view
+  // pages; until a user's home screen page is there, the menu opens.
+  GoTo(i, 53, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// 53: main menu
+
+void TD2PageMenu::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  if (i.Operation == 0 || i.Operation == 2) {
+    VUINewScreen(d);
+    d.MenuMark();
+    d.SetBackColour(kBlue[0], kBlue[1], kBlue[2]);
+    d.DrawImage(18, 0, 38);
+    VUITitle(Text(kTextD2MainMenu), d);
+    d.SetFont(1);
+    d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+    if (r.UserLevel() > 1) VUIImageButton(5, 0, 40, 40, 84, -1, kVUIZoneImage, kVUIZoneBackKey, d);
+    VUIImageButton(277, 0, 38, 38, 85, -1, kVUIZoneImage, 8, d);
+    struct Button {
+      uint8_t zone;
+      int16_t x, dy, image, pressed;
+      uint32_t label;
+    };
+    // Without the screen-view pages the one row stands lower.
+    const Button buttons[] = {{9, 25, 0, 90, 91, kTextD2Journal},
+                              {10, 125, 0, 86, 87, kTextD2Ongoing},
+                              {11, 225, 0, 88, 89, kTextD2States}};
+    for (const Button& b : buttons) {
+      const int16_t y = int16_t(105 + b.dy);
+      VUIImageButton(b.x, y, 70, 70, b.image, b.pressed, kVUIZoneImage, b.zone, d);
+      d.SetTextPos(int16_t(b.x + 35), int16_t(y + 82));
+      d.TextCentred(Text(b.label));
+    }
+    d.SendFrame();
+    i.Operation = 4;
+    return;
+  }
+  if (i.Operation == 4 && in.HasKey) {
+    switch (in.Key) {
+      case kVUIZoneBackKey:
+        d.BeginFrame(0);
+        d.HandOver();
+        d.SendFrame();
+        i.Operation = 13;
+        break;
+      case 8:
+        GoTo(i, 51, 1, 0, 0);
+        break;
+      case 11:
+        GoTo(i, 57, 0, 53, 0);
+        break;
+      default:
+        break;  // the journal and the screen views: their pages come later
+    }
+    return;
+  }
+  if (i.Operation == 13 && in.Activity) {
+    r.MarkActivity();
+    i.Operation = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 57: states
+
+namespace {
+
+TNodUser* UserAt(TNodRessDolmec2& r) {
+  if (r.UserPath().empty() || r.Root() == nullptr) return nullptr;
+  return NodCast<TNodUser>(r.Root()->FindByPath(r.UserPath()));
+}
+
+// The user's view groups; all groups without a user (the screen-view home).
+void ViewGroups(TNodRessDolmec2& r, TAttribSet& out) {
+  AttribSetClear(out);
+  if (TNodUser* user = UserAt(r))
+    user->GetViewGroups(out);
+  else
+    AttribSetFill(out);
+}
+
+}  // namespace
+
+void TD2PageStates::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  switch (i.Operation) {
+    case 0:
+      list_page_ = 1;
+      i.Operation = 1;
+      [[fallthrough]];
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      if (i.Operation == 7 && has_saved_) {
+        i.BackPage = saved_.BackPage;
+        i.BackOperation = saved_.BackOperation;
+        has_saved_ = false;
+      }
+      Draw(d, r);
+      i.Operation = 4;
+      return;
+    case 4:
+      break;
+    default:
+      return;
+  }
+  if (!in.HasKey) return;
+  if (in.Key == kVUIZoneHome) {
+    GoTo(i, 53, 0, 0, 0);
+  } else if (in.Key == kVUIZoneBackKey) {
+    GoTo(i, i.BackPage, i.BackOperation, 57, 0);
+  } else if (in.Key == kVUIZoneUp || in.Key == kVUIZoneDown) {
+    list_page_ = in.Key == kVUIZoneUp ? std::max(1, list_page_ - 1) : list_page_ + 1;
+    i.Operation = 7;
+  } else if (in.Key >= 8 && in.Key <= 15 && !rows_[size_t(in.Key - 8)].empty()) {
+    r.SetPanelPath(rows_[size_t(in.Key - 8)]);
+    saved_ = i;
+    has_saved_ = true;
+    GoTo(i, 58, 0, 57, 7);
+  }
+}
+
+void TD2PageStates::Draw(TVUIDisplaySender& d, TNodRessDolmec2& r) {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  std::unique_ptr<TObjList> list;
+  std::string caption;
+  if (folder != nullptr) {
+    TRessSelection sel;
+    sel.Root = folder;
+    ViewGroups(r, sel.Groups);
+    caption = folder->SelectRessources(list, sel);
+  }
+  const int32_t count = list ? list->Count() : 0;
+  const int32_t pages = std::max<int32_t>(1, (count + 7) / 8);
+  list_page_ = std::clamp(list_page_, 1, pages);
+  VUINewScreen(d);
+  VUIPageHeader(Text(kTextD2States), caption, true, 19, d);
+  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  if (list_page_ > 1)
+    VUIImageButton(194, 60, 54, 28, kVUIImgScrollUp, kVUIImgScrollUpPressed, kVUIZoneScroll,
+                   kVUIZoneUp, d);
+  if (list_page_ * 8 < count)
+    VUIImageButton(194, 194, 54, 28, kVUIImgScrollDown, kVUIImgScrollDownPressed, kVUIZoneScroll,
+                   kVUIZoneDown, d);
+  for (int o = 1; o <= 8; ++o) {
+    const int32_t n = (list_page_ - 1) * 8 + o;
+    auto* ress = n <= count ? NodCast<TNodRess>(static_cast<TNod*>(static_cast<TObject*>(list->Item(n))))
+                            : nullptr;
+    rows_[size_t(o - 1)] = ress != nullptr ? ress->FullPath() : std::string();
+    if (ress == nullptr) continue;
+    const int16_t y = int16_t(25 * o + 17);
+    VUITextRow(0, y, 100, 25, 13, 13, ress->GetCaption(), 179, uint8_t(o + 7), 8, -1, kVUIZoneRow, d);
+    d.SetFont(1);
+    d.SetTextPos(181, int16_t(25 * o + 30));
+    d.TextCut(319, ress->StatusValueText());
+  }
+  d.SendFrame();
+}
+
+// ---------------------------------------------------------------------------
+// 58: one resource and its panel
+
+void TD2PageRess::HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) {
+  TD2Instruction& i = r.MutableInstruction();
+  auto* ress = r.Root() != nullptr ? NodCast<TNodRess>(r.Root()->FindByPath(r.PanelPath())) : nullptr;
+  if (ress == nullptr) {
+    GoTo(i, 57, 7, i.BackPage, i.BackOperation);
+    return;
+  }
+  if (i.Operation == 0 || i.Operation == 2 || i.Operation == 6) {
+    step_ = TTerminalStep{};
+    step_.User = UserAt(r);
+    TAttribSet mine, groups;
+    ress->GetGroupSet(groups);
+    if (step_.User != nullptr) step_.User->GetCmdGroups(mine);
+    step_.MayCommand = r.UserLevel() >= 2 && AttribSetOverlaps(groups, mine);
+    step_.Step = kTermStepOpen;
+    RunPanel(d, r, *ress);
+    return;
+  }
+  if (i.Operation == 4 && in.HasKey) {
+    if (in.Key == kVUIZoneHome) {
+      GoTo(i, 53, 0, 0, 0);
+      return;
+    }
+    if (in.Key == kVUIZoneBackKey && step_.BackStep == 0) {
+      GoTo(i, i.BackPage, i.BackOperation, 57, 1);
+      return;
+    }
+    if (in.Key == kVUIZoneBackKey) {
+      step_.Step = step_.BackStep;
+    } else {
+      step_.Step = kTermStepWaitKey;
+      step_.Key = in.Key;
+    }
+    RunPanel(d, r, *ress);
+    return;
+  }
+  if (i.Operation == 5 && in.HasText) {
+    step_.Step = kTermStepText;
+    step_.Text = in.Text;
+    RunPanel(d, r, *ress);
+  }
+}
+
+void TD2PageRess::RunPanel(TVUIDisplaySender& d, TNodRessDolmec2& r, TNodRess& ress) {
+  const bool opening = step_.Step == kTermStepOpen;
+  TVUIFrameDisplay display(d);
+  ress.TerminalPageStep(step_, display);
+  for (int guard = 0; guard < 4 && step_.Step != kTermStepWaitKey && step_.Step != kTermStepText;
+       ++guard)
+    ress.TerminalPageStep(step_, display);
+  // A resource without a panel of its own shows its caption and state.
+  if (opening && display.FramesSent() == 0 && step_.Step != kTermStepText) DrawPlain(d, ress);
+  TD2Instruction& i = r.MutableInstruction();
+  i.Operation = step_.Step == kTermStepText ? 5 : 4;
+  step_.Key = 0;
+}
+
+void TD2PageRess::DrawPlain(TVUIDisplaySender& d, TNodRess& ress) {
+  VUINewScreen(d);
+  VUITitleBarClear(d);
+  VUIPageHeader(Text(kTextD2Resource), "", false, 116, d);
+  d.SetColour(kGrey[0], kGrey[1], kGrey[2]);
+  d.SetFont(1);
+  d.SetTextPos(2, 56);
+  d.TextCut(319, std::string(Text(kTextD2Caption2)) + " : " + ress.GetCaption());
+  d.SetTextPos(2, 81);
+  d.TextCut(319, std::string(Text(kTextD2States)) + " : " + ress.StatusValueText());
+  d.SendFrame();
+}

@@ -1,0 +1,105 @@
+// The pages of the graphic terminal: each draws when its operation asks
+// for drawing, or waits for the terminal's answer and then moves the
+// instruction (page, operation, back page, back operation) on. The
+// terminal resource calls the current page on every tick of its session.
+//
+// Operations: 0 first entry, 1/2/6 draw again, 4 idle waiting for a key,
+// 5 waiting for an entered text, 9..11 session start and update (home),
+// 13 the terminal's own menu. Zones: 1 home, 2 back, 3/4 scroll, 8 and up
+// the page's own.
+//
+// Before every page's own handling the alarm overlay runs: a requested
+// alarm (not during a text entry or the terminal's menu) draws the alarm
+// screen; a key on it clears the alarm and the page draws itself again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "resources/ress_terminal.h"
+#include "terminals/graphic/dolmec2_ress.h"
+#include "terminals/graphic/vui_display.h"
+
+// What the terminal said since the last tick.
+struct TD2Input {
+  bool HasKey = false;
+  uint8_t Key = 0;
+  bool HasText = false;
+  std::string Text;
+  bool Activity = false;
+  bool HasIdent = false;
+  TVUIIdent Ident;
+};
+
+class TD2Page {
+ public:
+  virtual ~TD2Page() = default;
+  // The overlay, then the page's own handling.
+  void Handle(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in);
+
+ protected:
+  virtual void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) = 0;
+  static void GoTo(TD2Instruction& i, int16_t page, int16_t op, int16_t back_page,
+                   int16_t back_op) {
+    i = {page, op, back_page, back_op};
+  }
+
+ private:
+  static void DrawAlarm(TVUIDisplaySender& d, TNodRessDolmec2& r);
+};
+
+// 51: session start (identification, application and image library) and
+// the home screen.
+class TD2PageHome : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  void Identified(TVUIDisplaySender& d, TNodRessDolmec2& r, const TVUIIdent& ident);
+  int32_t timer_ = 0;
+};
+
+// 52: login by code.
+class TD2PageLogin : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+};
+
+// 53: the main menu.
+class TD2PageMenu : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+};
+
+// 57: the resources that pass the user's groups, 8 rows a page.
+class TD2PageStates : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  void Draw(TVUIDisplaySender& d, TNodRessDolmec2& r);
+  int32_t list_page_ = 1;
+  std::array<std::string, 8> rows_;
+  TD2Instruction saved_;
+  bool has_saved_ = false;
+};
+
+// 58: one resource, which draws its own panel through the resource layer's
+// drawing contract (resources/ress_terminal.h).
+class TD2PageRess : public TD2Page {
+ protected:
+  void HandlePage(TVUIDisplaySender& d, TNodRessDolmec2& r, TD2Input& in) override;
+
+ private:
+  // Calls the panel until it waits for a key or a text.
+  void RunPanel(TVUIDisplaySender& d, TNodRessDolmec2& r, TNodRess& ress);
+  void DrawPlain(TVUIDisplaySender& d, TNodRess& ress);
+  TTerminalStep step_;
+};
+
+// The reference version of the terminal application for a model.
+uint32_t D2ReferenceVersion(uint32_t model);
+// The code an entered text gives: its digits, 1..999999; 0 (no login) for
+// an empty text, other characters or a longer number.
+int32_t D2CodeOfText(std::string_view text);

@@ -1,0 +1,178 @@
+// TNodRessDolmec2: the resource that stands for one graphic operator
+// terminal. It is bound through its "Connexion" alias to a VGP connection
+// (vgp_driver.h), whose session events it handles:
+//  - opened: Connected 0; the first tick with the session's display asks
+//    the terminal's status and sends the light delays;
+//  - every tick: a running update's progress (pages wait meanwhile), the
+//    status request when supervision asks for one, changed light delays,
+//    the probe value (into the child point "Sonde"), the status answers,
+//    and the identification record;
+//  - closed: Connected, the alarm state and StateAlarm 0.
+// Supervision: every 15 s a status request goes out; a terminal that
+// answered none since the previous expiry is marked disconnected, and the
+// resource's witness input is 1 while the terminal is lost.
+// Manual update: action 25 toggles the request; the flash-store file named
+// by FileUpd is sent when its header names the application of the
+// terminal's model. The request stays set while the transfer runs, so its
+// status reaches 2 (done) or 3 (transfer error); 4 is a wrong file.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "resources/ress_base.h"
+#include "terminals/graphic/vui_display.h"
+
+class TNodAliasConnexion;
+class TNodUser;
+class TD2Page;
+class TNodConnexion;
+class TNetSocket;
+class TSocketVGP;
+struct TSocketEventRecord;
+
+enum : uint8_t {
+  kD2UpdateNone = 0,
+  kD2UpdateRunning = 1,
+  kD2UpdateDone = 2,
+  kD2UpdateError = 3,
+  kD2UpdateWrongFile = 4,
+};
+
+inline constexpr int32_t kD2SupervisionSecs = 15;
+inline constexpr int16_t kD2LightMax = 600;
+inline constexpr uint32_t kD2ModelDolmec3 = 18704;
+
+// What the terminal is told to show next (page 51..60, operation).
+struct TD2Instruction {
+  int16_t Page = 51;
+  int16_t Operation = 0;
+  int16_t BackPage = 0;
+  int16_t BackOperation = 0;
+};
+
+class TNodRessDolmec2 : public TNodRess {
+  BRIXY_NOD_CLASS(TNodRessDolmec2)
+
+ public:
+  // Boolean, class id 155, caption "brixy-dolmec".
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void ChildRemoved(TNod* child) override;
+  void Cycle() override;
+  void RunStateChanged() override;
+  // "Connected"/"Unconnected", and while connected the update's state.
+  std::string ValueText() override;
+  void IconRecord(TRessIconRecord& out) override;
+  // Pages (dolmec2_ress_page.cpp): the status (10) with the update for
+  // installers, and the tab "Parameters" (13).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
+  // The connection's event handler (data: the resource).
+  static void OnConnexionEvent(void* data, TNodConnexion* connection, TNetSocket* session,
+                               TSocketEventRecord& record, int kind);
+  TNodConnexion* Connexion() const;
+  void SetConnexion(TNod* connection);
+  // Web action 25: the update request on or off (off also ends a running
+  // one and clears its status).
+  void ToggleUpdate();
+
+  bool Connected() const { return connected_; }
+  bool StateAlarm() const { return state_alarm_; }
+  uint8_t AlarmState() const { return alarm_state_; }
+  uint8_t UpdateStatus() const { return update_status_; }
+  bool UpdateRequested() const { return update_requested_; }
+  const TVUIIdent& Ident() const { return ident_; }
+  const TD2Instruction& Instruction() const { return instruction_; }
+  int16_t TempoRetro() const { return tempo_retro_; }
+  int16_t TempoExtinc() const { return tempo_extinc_; }
+
+  // ---- What the pages (dolmec2_pages.h) read and change ------------------
+  TD2Instruction& MutableInstruction() { return instruction_; }
+  void SetAlarmState(uint8_t state) { alarm_state_ = state; }
+  void ShowStateAlarm(bool on) { SetStateAlarm(on); }
+  std::string MessAlarmText();
+  const std::string& MessHome() const { return mess_home_; }
+  void SetIdent(const TVUIIdent& ident) { ident_ = ident; }
+  // The logged-in user (nil: nobody) and its level (0 nobody).
+  void LogIn(TNodUser* user, int level);
+  const std::string& UserPath() const { return user_path_; }
+  int UserLevel() const { return user_level_; }
+  void SetAtHome(bool on) { at_home_ = on; }
+  bool AtHome() const { return at_home_; }
+  // The terminal's own menu was left: the inactivity delay starts again.
+  void MarkActivity() { activity_ = true; }
+  // The terminal runs an application older than the reference and the
+  // station has none to give it: the session goes on, the resource says so.
+  void SetNeedsUpdate(bool on) { needs_update_ = on; }
+  bool NeedsUpdate() const { return needs_update_; }
+  // The resource page 58 shows (a path).
+  const std::string& PanelPath() const { return panel_path_; }
+  void SetPanelPath(std::string path) { panel_path_ = std::move(path); }
+  bool LibraryConfirmed() const { return library_confirmed_; }
+  void SetLibraryConfirmed(bool on) { library_confirmed_ = on; }
+
+ protected:
+  TNodRessDolmec2();
+  ~TNodRessDolmec2() override;
+
+ private:
+  void Opened();
+  void Closed();
+  void Tick(TSocketVGP& session);
+  // Step 2 of a tick; false while a transfer runs (the tick ends there).
+  bool StepUpdate(TVUIDisplaySender& display);
+  void StartUpdate(TVUIDisplaySender& display);
+  void TakeStatus(uint8_t status);
+  void StoreProbe(float value);
+  void SetConnected(bool on);
+  void SetStateAlarm(bool on);
+  void LightDelaysChanged() { light_changed_ = true; }
+
+  TNodAliasConnexion* connexion_ = nullptr;
+  bool connected_ = false;
+  bool state_alarm_ = false;
+  bool set_alarm_memo_ = false;
+  uint8_t alarm_state_ = 0;
+  int16_t time_out_ = 60;
+  int16_t tempo_retro_ = 10;
+  int16_t tempo_extinc_ = 180;
+  std::string file_upd_;
+  bool sv_mode_ = false;
+  std::string sv_path_;
+  bool sv_acces_ = true;
+  bool sv_menu_ = false;
+  bool sv_dvl_list_ = true;
+  std::string mess_home_;
+  bool pen_cours_ = true;
+
+  TVUIIdent ident_;
+  TD2Instruction instruction_;
+  bool opening_ = false;
+  int32_t inactivity_timer_ = 0;
+  int32_t supervision_timer_ = 0;
+  bool probe_due_ = false;
+  bool answered_ = false;
+  bool light_changed_ = false;
+  bool update_requested_ = false;
+  bool update_running_ = false;
+  uint8_t update_status_ = kD2UpdateNone;
+  std::string user_path_;
+  std::string panel_path_;  // a path, not a pointer: the user may go away
+  int user_level_ = 0;
+  bool at_home_ = false;
+  bool activity_ = false;
+  bool needs_update_ = false;
+  bool library_confirmed_ = false;
+  // Pages 51 to 60 by number (nil: not built).
+  std::array<std::unique_ptr<TD2Page>, 10> pages_;
+
+  static const TPropTable<TNodRessDolmec2>& Props();
+};

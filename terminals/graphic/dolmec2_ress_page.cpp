@@ -1,0 +1,84 @@
+// The graphic terminal resource's web page: the status section (the
+// terminal's identity and the manual update, for installers) and the
+// "Parameters" tab (its connection, what the menu offers, the home message
+// and the delays).
+#include <string>
+
+#include "kernel/flash/flash_store.h"
+#include "kernel/lib/dictionary.h"
+#include "links/core/connexion.h"
+#include "resources/ress_page.h"
+#include "terminals/graphic/dolmec2_ids.h"
+#include "terminals/graphic/dolmec2_ress.h"
+#include "terminals/graphic/vgp_driver.h"
+#include "tree/core/root.h"
+#include "web/pages/connexion_pages.h"
+#include "web/pages/flash_grid.h"
+#include "web/toolkit/html_buffer.h"
+
+namespace {
+
+TNodFlashDisk* FlashStoreBelow(TNod* node) {
+  if (node == nullptr) return nullptr;
+  if (auto* store = NodCast<TNodFlashDisk>(node)) return store;
+  for (TNod* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (TNodFlashDisk* store = FlashStoreBelow(child)) return store;
+  }
+  return nullptr;
+}
+
+void InputRow(THTMLBuffer& html, uint32_t label, int32_t n, int32_t width) {
+  html.WritePropInputRowId(label, n, width);
+}
+
+}  // namespace
+
+void TNodRessDolmec2::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.Installer()) page.Html.WriteTabId(kTextD2Parameters, this, kD2SecParameters, 0, {});
+}
+
+void TNodRessDolmec2::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (page.Section() == kD2SecStatus) {
+    page.StatusRow(*this, true);
+    // Rows of the section's own table.
+    if (!page.Installer()) return;
+    if (connected_) {
+      html.WriteTextRowId(kTextD2Vid, VUISerialText(ident_.Serial));
+      html.WriteTextRowId(kTextD2Release, ident_.Release);
+    }
+    if (needs_update_) html.WriteTextRowId(kTextD2UpdateRow, GetLangText(kTextD2NeedsUpdate));
+    TFlashFileSelectOptions options;
+    options.CaptionId = kTextD2Start;
+    options.Button = kD2ActionUpdate;
+    options.WithButton = connected_;
+    options.Current = file_upd_;
+    HTMLFlashFileSelect(html, FlashStoreBelow(Root()), kTextD2UpdateRow, kD2PropFileUpd, options);
+    return;
+  }
+  if (page.Section() != kD2SecParameters || !page.Installer()) return;
+  html.BeginWideFormTable();
+  html.WriteSectionRowId(kTextD2Communication);
+  if (connexion_ != nullptr)
+    HtmlConnexionSelect(html, kTextD2ConnectionRow, connexion_, TProtocolSet(1) << kProtocolVGP,
+                        TNodConnexion::StaticClass(), 0, false);
+  html.WriteSectionRowId(kTextD2Display);
+  html.WriteNodCheckBoxRow(GetLangText(kTextD2Ongoing), page.Editable(),
+                           PropertyNode(kD2PropPEnCours));
+  InputRow(html, kTextD2HomeMessage, kD2PropMessHome, 40);
+  html.WriteSectionRowId(kTextD2Timing);
+  InputRow(html, kTextD2InactivityDelay, kD2PropTimeOut, 6);
+  InputRow(html, kTextD2Backlight, kD2PropTempoRetro, 6);
+  InputRow(html, kTextD2SwitchOff, kD2PropTempoExtinc, 6);
+  html.EndTable();
+}
+
+bool TNodRessDolmec2::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
+  if (TNodRess::HandleFormAction(page, argument, code)) return true;
+  // Starting a transfer to the terminal is an installer's work.
+  if (code == kD2ActionUpdate && page.Installer()) ToggleUpdate();
+  return false;
+}

@@ -11,6 +11,7 @@
 #include "drivers/sma/drivers_sma_subsystem.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -120,6 +121,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTrendsGraphsSubsystem,
     &kTrendsDashboardsSubsystem,
     &kFieldbusKelBusSubsystem,
+    &kFieldbusTavelSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kEnergyBalancesSubsystem,

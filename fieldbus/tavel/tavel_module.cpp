@@ -151,8 +151,18 @@ void TNodRessTAVEL::Rearm() {
   SetConnected(true);
 }
 
+void TNodRessTAVEL::SetRequestPlaced(bool placed) {
+  request_placed_ = placed ? 1 : 0;
+  if (placed || !block_built_) return;
+  block_built_ = false;
+  image_position_ = block_position_;
+  block_counter_ = block_counter_before_;
+  if (fw_state_ == 5) fw_state_ = 2;
+}
+
 bool TNodRessTAVEL::BuildRequest(std::string& sub, size_t budget) {
   sub.clear();
+  block_built_ = false;
   if (!connected_) {
     AbsentHook();
     sub = TavelIdentifyRequest(identification_.VID);
@@ -248,8 +258,10 @@ void TNodRessTAVEL::FirmwareStep(std::string& sub, size_t budget) {
         FirmwareStep(sub, budget);
         return;
       }
-      if (TavelNextBlock(image_, image_position_, block_counter_, budget, sub) &&
-          image_position_ >= image_.size()) {
+      block_position_ = image_position_;
+      block_counter_before_ = block_counter_;
+      block_built_ = TavelNextBlock(image_, image_position_, block_counter_, budget, sub);
+      if (block_built_ && image_position_ >= image_.size()) {
         fw_state_ = 5;
         SecTimerStart(fw_wait_timer_, kTavelVerdictWaitSecs);
       }

@@ -68,7 +68,8 @@ class TNodRessTAVEL : public TNodRess {
   // ---- What the interface module calls ------------------------------------
   bool BuildRequest(std::string& sub, size_t budget);
   bool DecodeReply(std::string_view sub);
-  void SetRequestPlaced(bool placed) { request_placed_ = placed ? 1 : 0; }
+  // A block that did not go into the frame is sent again next time.
+  void SetRequestPlaced(bool placed);
   uint8_t RequestPlaced() const { return request_placed_; }
 
   uint8_t OwnTypeCode() const { return own_type_code_; }
@@ -115,6 +116,10 @@ class TNodRessTAVEL : public TNodRess {
   uint8_t block_counter_ = 0;
   std::string image_;
   size_t image_position_ = 0;
+  // Where the block of this bus cycle began, while one was built.
+  bool block_built_ = false;
+  size_t block_position_ = 0;
+  uint8_t block_counter_before_ = 0;
 
   static const TPropTable<TNodRessTAVEL>& Props();
 };

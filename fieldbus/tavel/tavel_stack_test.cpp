@@ -268,6 +268,21 @@ TEST_F(TavelStackTest, ModuleFirmwareInBlocksWithVerdictsAndWithdrawal) {
   EXPECT_EQ(m->FirmwareState(), 0);
   EXPECT_NE(m->ValueText().find("chargement Ok"), std::string::npos) << m->ValueText();
 
+  // A block the frame could not take is built again, same counter.
+  m->RequestUpdate(true);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));  // loads
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  const std::string refused = sub;
+  m->SetRequestPlaced(false);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub, refused);
+  m->SetRequestPlaced(true);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub[2], 1);
+  m->RequestUpdate(false);
+  m->BuildRequest(sub, 200);
+  m->FirmwareResultSeen();
+
   // Another model's file: "Mauvais format", nothing sent.
   SetText(m, kTavelPropFileUpd, "other.Z9APP");
   m->RequestUpdate(true);

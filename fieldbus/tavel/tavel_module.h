@@ -53,6 +53,9 @@ class TNodRessTAVEL : public TNodRess {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string ValueText() override;
   void Cycle() override;
+  // Release and firmware rows (main section), VID and software (status).
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   // ---- What a model overrides --------------------------------------------
   virtual bool DecodeData(std::string_view sub) {

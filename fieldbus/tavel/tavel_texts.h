@@ -55,8 +55,11 @@ inline constexpr uint32_t kTextTavelDONegative = 222055;  // "Negative pulse"
 inline constexpr uint32_t kTextTavelDOTeleBreaker = 222090;  // "TeleBreaker"
 inline constexpr uint32_t kTextTavelPulseMs = 222115;  // "Pulse duration (ms)"
 inline constexpr uint32_t kTextTavelPoints = 222159;  // "Module points"
+inline constexpr uint32_t kTextTavelApply = 222191;  // "Apply"
+inline constexpr uint32_t kTextTavelStatus = 222208;  // "Status:"
+inline constexpr uint32_t kTextTavelFirmwareResult = 222224;  // "Update result"
 
 // The module classes' labels by type code (0 where the class has none).
 inline constexpr uint32_t kTextTavelModelLabel[29] = {
-    0, 0, 222191, 222250, 222329, 222404, 222469, 222506, 222579, 222628, 222665, 222738, 222817, 222894, 222983, 223010, 223041, 223078, 223105, 223166, 223225, 223276, 223329, 223360, 223411, 223464, 223501, 223538, 223617,
+    0, 0, 222266, 222325, 222404, 222479, 222544, 222581, 222654, 222703, 222740, 222813, 222892, 222969, 223058, 223085, 223116, 223153, 223180, 223241, 223300, 223351, 223404, 223435, 223486, 223539, 223576, 223613, 223692,
 };

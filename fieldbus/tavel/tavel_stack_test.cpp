@@ -15,6 +15,7 @@
 #include "fieldbus/tavel/tavel_subframe.h"
 #include "links/core/links_registry.h"
 #include "resources/ress_test_fixture.h"
+#include "kernel/lib/vod.h"
 #include "tree/system/memory_hard_for_tests.h"
 
 namespace {
@@ -168,6 +169,40 @@ TEST_F(TavelStackTest, A903AnnouncedWhereA503StandsConvertsKeepingItsPoints) {
   // Another kind outside the window leaves the module and refuses its reply.
   Reply(Bytes({1}) + Identification(4));
   EXPECT_EQ(site->Place(1), fresh);
+}
+
+TEST_F(TavelStackTest, AStoredStackComesBackAndItsOlderModuleConvertsKeepingSettings) {
+  Config("06000000000000000002");
+  TNodRess* ai = NodCast<TNodRessTAVELIO>(site->Place(1))->ChannelPoint(2);
+  TVODRecord rec;
+  MakeValueDouble(rec, -2.25);
+  ai->SetProperty(kTavelAIPropOffset, rec);
+  Set(ai, kTavelAIPropConvert, 6);
+  // The stack as a structure file holds it, then read back in place of it.
+  TVOD stream(4096, 4096);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  Pass(10);
+  EXPECT_EQ(ConfigText(), "06000000000000000002");
+  auto* io = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(site->CountChildrenOfClass(TNodRessTAVELIO::StaticClass()), 1);
+  ASSERT_NE(io->ChannelPoint(2), nullptr);
+  io->ChannelPoint(2)->GetProperty(kTavelAIPropOffset, rec);
+  EXPECT_DOUBLE_EQ(ValueAsDouble(rec), -2.25);
+
+  // Its module now announces itself as a 903: converted, settings kept.
+  Reply(Bytes({1}) + Identification(25));
+  io = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->ClassID(), 218);
+  io->ChannelPoint(2)->GetProperty(kTavelAIPropOffset, rec);
+  EXPECT_DOUBLE_EQ(ValueAsDouble(rec), -2.25);
+  io->ChannelPoint(2)->GetProperty(kTavelAIPropConvert, rec);
+  EXPECT_EQ(ValueAsLong(rec), 6);
+  EXPECT_EQ(ConfigText(), "19000000000000000002");
 }
 
 TEST_F(TavelStackTest, OwnStatusGivesCarrierLightAndVoltages) {

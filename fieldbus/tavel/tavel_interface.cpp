@@ -357,8 +357,13 @@ void TNodRessTAVEL507::ModuleCycle(std::string& request) {
     if (!m->BuildRequest(sub, TavelFrameBudget(request))) continue;
     const bool placed = TavelAppendSubFrame(request, next_place_, sub);
     m->SetRequestPlaced(placed);
-    if (!placed) return;
+    if (!placed) {
+      last_frame_bytes_ = request.size();
+      return;
+    }
   }
+  last_frame_bytes_ = request.size();
+  ++cycles_done_;
   next_place_ = 1;
   if (fw_state_ != 0) {
     firmware_turn_ = true;

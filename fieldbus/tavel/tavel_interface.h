@@ -101,6 +101,10 @@ class TNodRessTAVEL507 : public TNodRessKelBusSite {
   uint8_t FirmwareState() const { return fw_state_; }
   uint8_t FirmwareResult() const { return fw_result_; }
   std::string UpToDateName() const;
+  // Module cycles completed and the bytes of the module cycle's last frame,
+  // for the figures of the bus.
+  uint32_t CyclesDone() const { return cycles_done_; }
+  size_t LastFrameBytes() const { return last_frame_bytes_; }
 
  protected:
   TNodRessTAVEL507() = default;
@@ -141,6 +145,8 @@ class TNodRessTAVEL507 : public TNodRessKelBusSite {
   uint8_t fw_result_ = 0;
   uint8_t retries_ = 0;
   std::array<TNodRessTAVEL*, kTavelPlaces> places_{};
+  uint32_t cycles_done_ = 0;
+  size_t last_frame_bytes_ = 0;
 
   static const TPropTable<TNodRessTAVEL507>& Props();
 };

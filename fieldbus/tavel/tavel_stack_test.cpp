@@ -273,6 +273,39 @@ TEST_F(TavelStackTest, PresenceIdentifyAndTypeCodeZero) {
   EXPECT_FALSE(m->Connected());
 }
 
+TEST_F(TavelStackTest, CheckSumOnRequestsAndRepliesAndNothingForAnEmptyRequest) {
+  Config("04000014");
+  TNodRessTAVEL* di = site->Place(1);
+  ASSERT_TRUE(di->DecodeReply(Identification(4, 0x0300, 1 | kTavelFlagUsesCheckSum)));
+  std::string sub;
+  ASSERT_TRUE(di->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 24u);
+  EXPECT_EQ(sub[0], 24);
+  std::string request = sub.substr(0, 22);
+  request[0] = 22;
+  const uint16_t sent = TavelCheckSum(request);
+  EXPECT_EQ(static_cast<uint8_t>(sub[22]), sent & 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(sub[23]), sent >> 8);
+  // A reply checks over itself with its full length in byte 0.
+  std::string reply(25, '\0');
+  reply[0] = 25;
+  reply[2] = 4;
+  const uint16_t crc = TavelCheckSum(std::string_view(reply).substr(0, 23));
+  reply[23] = static_cast<char>(crc & 0xFF);
+  reply[24] = static_cast<char>(crc >> 8);
+  EXPECT_TRUE(di->DecodeReply(reply));
+  reply[5] ^= 0x40;
+  EXPECT_FALSE(di->DecodeReply(reply));
+
+  // An M-Bus module (its port is not built) has no request of its own: with
+  // the check sum on it still sends nothing, never [2][0].
+  TNodRessTAVEL* mbus = site->Place(4);
+  ASSERT_NE(mbus, nullptr);
+  ASSERT_TRUE(mbus->DecodeReply(Identification(20, 0x0300, 1 | kTavelFlagUsesCheckSum)));
+  EXPECT_FALSE(mbus->BuildRequest(sub, 100));
+  EXPECT_TRUE(sub.empty());
+}
+
 TEST_F(TavelStackTest, ModuleFirmwareInBlocksWithVerdictsAndWithdrawal) {
   Config("09");
   TNodRessTAVEL* m = site->Place(1);

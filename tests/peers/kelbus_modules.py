@@ -29,7 +29,8 @@ empty). It answers command 16: its own entry with a status, an
 identification for a search entry (type code 0 at an empty place), and
 each module's data reply of its model's length; each module sub-frame
 heard is logged as "TAVEL place=P sub=<hex>". Firmware blocks (0x88) are
-accepted and logged ("BLOCK place=P counter=C n=N"), command 31 lines too
+accepted and logged ("BLOCK place=P counter=C n=N"), a block shorter than
+60 bytes taken for the last and answered with the verdict 2 (Ok), command 31 lines too
 ("HEXLINES n=N"). Control lines: "TDI vid place channel state count" sets a
 DI channel, "TAI vid place channel value" an analog input's raw value.
 """
@@ -218,7 +219,8 @@ class TavelInterface(Module):
                 continue
             elif len(sub) >= 3 and sub[1] == 0x88:
                 log(f"BLOCK place={place} counter={sub[2]} n={n - 3}")
-                reply = bytes((4, 2, module.code, 1))
+                # A short block is the image's last: the verdict "Ok" (2).
+                reply = bytes((4, 2, module.code, 1 if n - 3 == 60 else 2))
             else:
                 reply = module.data_reply(sub)
             out += bytes((place,)) + reply

@@ -32,6 +32,8 @@ const TNodClass* TavelPointClass(int32_t class_id) {
       return &TNodRessTavelAI::StaticClass();
     case kClassIdTavelAO:
       return &TNodRessTavelAO::StaticClass();
+    case kClassIdTavelFP:
+      return &TNodRessTavelFP::StaticClass();
     default:
       return nullptr;
   }
@@ -43,6 +45,7 @@ void RegisterTavelPointClasses() {
   RegisterNodClass(TNodRessTavelDOCP::StaticClass());
   RegisterNodClass(TNodRessTavelAI::StaticClass());
   RegisterNodClass(TNodRessTavelAO::StaticClass());
+  RegisterNodClass(TNodRessTavelFP::StaticClass());
 }
 
 // ---- Digital input --------------------------------------------------------------
@@ -459,4 +462,29 @@ void TNodRessTavelAO::EncodeRecord(char* request, const TNodRessTAVELIO& module)
   const uint8_t convert = static_cast<uint8_t>(convert_);
   const int32_t scaled = TavelAnalogOutputScale(convert, average_, safety ? def_ao_ : command_);
   TavelAnalogOutputEncode(convert, Forced(), safety, scaled, request);
+}
+
+// ---- Pilot wire -----------------------------------------------------------------
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessTavelFP, TNodRessBasic_FP)
+
+void TNodRessTavelFP::Describe(TNodDescriptor& d) {
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelFP, kIconRess, kTextTavelPointFP);
+}
+
+void TNodRessTavelFP::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {
+  (void)module;
+  if (reply.empty()) return;
+  record_.Decode(static_cast<uint8_t>(reply[0]), Mode());
+  SetFault(record_.Fault);
+}
+
+void TNodRessTavelFP::EncodeRecord(char* request, const TNodRessTAVELIO& module) {
+  (void)module;
+  if (DefValue() != default_sent_) {
+    record_.DefaultPending = true;
+    default_sent_ = DefValue();
+  }
+  request[0] = static_cast<char>(
+      record_.Encode(Mode(), static_cast<uint8_t>(DefValue()), Manual() != -1));
 }

@@ -5,7 +5,8 @@
 // are in tavel_records.h.
 //
 // Built: TNodRessTavelDI (225), TNodRessTavelDO (226), TNodRessTavelAI
-// (227), TNodRessTavelAO (228) and TNodRessTavelDOCP (229). Points are made
+// (227), TNodRessTavelAO (228), TNodRessTavelDOCP (229) and the pilot wire's
+// TNodRessTavelFP (233). Points are made
 // disabled: a point runs once a user enables it.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "fieldbus/tavel/tavel_records.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
+#include "resources/outputs/pilot_wire.h"
 #include "tree/core/prop_table.h"
 
 class TNodRessTAVELIO;
@@ -209,4 +211,23 @@ class TNodRessTavelAO : public TNodRessAO_, public TTavelChannelPoint {
   bool safety_pending_ = true;
 
   static const TPropTable<TNodRessTavelAO>& Props();
+};
+
+// The pilot wire of a 519 channel: the order goes out (the default order
+// once, first and whenever DefValue changes); the module's echo that
+// differs seven times in a row sets Fault, and a matching echo clears it.
+class TNodRessTavelFP : public TNodRessBasic_FP, public TTavelChannelPoint {
+  BRIXY_NOD_CLASS(TNodRessTavelFP)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
+  void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
+
+ protected:
+  TNodRessTavelFP() = default;
+
+ private:
+  TTavelPilotWire record_;
+  int8_t default_sent_ = -1;
 };

@@ -249,6 +249,68 @@ TEST_F(TavelStackTest, AFullFrameStopsAtTheModuleThatDoesNotFitAndStartsWithItNe
   EXPECT_EQ(second.back(), 9);
 }
 
+TEST_F(TavelStackTest, ChannelLayoutsIOKindAndPointNames) {
+  Config("0F10095000000000000000");  // 519, 520, 511 (0x50 names no class)
+  auto* fp = NodCast<TNodRessTAVELIO>(site->Place(1));
+  auto* mixed = NodCast<TNodRessTAVELIO>(site->Place(2));
+  auto* analog = NodCast<TNodRessTAVELIO>(site->Place(3));
+  ASSERT_TRUE(fp && mixed && analog);
+  auto text = [](TNodRessTAVELIO* m) {
+    TVODRecord rec;
+    m->GetProperty(kTavelIOPropIOKind, rec);
+    return std::string(ValueAsText(rec));
+  };
+  EXPECT_EQ(text(fp), "[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|");
+  auto names = [](TNodRessTAVELIO* m) {
+    std::string out;
+    for (size_t n = 1; n <= m->ChannelCount(); ++n) {
+      out += m->ChannelPoint(n) ? std::string(m->ChannelPoint(n)->GetName().View()) : "-";
+      out += ' ';
+    }
+    return out;
+  };
+  EXPECT_EQ(names(mixed), "DI1 DI2 DI3 DO1 DO2 ");
+  EXPECT_EQ(names(analog), "AI1 AI2 AO1 AO2 ");
+  // Fewer fields than channels empty the rest; a field that is no class id
+  // in brackets counts as 0.
+  SetText(mixed, kTavelIOPropIOKind, "[000000E1]|E1|");
+  EXPECT_EQ(names(mixed), "DI1 - - - - ");
+  EXPECT_EQ(text(mixed), "[000000E1]|[00000000]|[00000000]|[00000000]|[00000000]|");
+
+  // A three-point command on a 520's channel 4 keeps channel 5 for itself.
+  mixed->ChooseChannel(4, kClassIdTavelSVA);
+  mixed->ChooseChannel(5, kClassIdTavelDO);
+  EXPECT_EQ(mixed->ChannelPoint(5), nullptr);
+  EXPECT_EQ(mixed->Channel(5).Chosen, 0);
+}
+
+TEST_F(TavelStackTest, PilotWireOrdersEchoesAndFault) {
+  Config("0F");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_TRUE(m->DecodeReply(Identification(15)));
+  m->ChooseChannel(1, kClassIdTavelFP);
+  auto* fp = NodCast<TNodRessTavelFP>(m->ChannelPoint(1));
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(fp->GetName().View(), "FP1");
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 8u);
+  EXPECT_EQ(static_cast<uint8_t>(sub[2]), 0x80 | fp->DefValue()) << "the default order once";
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[2]), fp->Mode());
+  std::string reply(9, '\0');
+  reply[0] = 9;
+  reply[2] = 15;
+  reply[3] = static_cast<char>((fp->Mode() + 1) & 7);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(m->DecodeReply(reply));
+  EXPECT_FALSE(fp->Fault());
+  m->DecodeReply(reply);
+  EXPECT_TRUE(fp->Fault());
+  reply[3] = static_cast<char>(fp->Mode());
+  m->DecodeReply(reply);
+  EXPECT_FALSE(fp->Fault()) << "a matching echo clears the fault";
+}
+
 TEST_F(TavelStackTest, PresenceIdentifyAndTypeCodeZero) {
   Config("04");
   TNodRessTAVEL* m = site->Place(1);

@@ -308,11 +308,16 @@ void TNodRessTAVELIO::ApplyIOKind(std::string_view text) {
 
 bool TNodRessTAVELIO::DecodeData(std::string_view sub) {
   if (layout_.ReplyLength == 0 || sub.size() != layout_.ReplyLength) return false;
+  TTavelChannelPoint* previous = nullptr;
   for (size_t n = 1; n <= layout_.Count; ++n) {
     const TTavelChannel& c = layout_.Channels[n - 1];
-    if (auto* point = dynamic_cast<TTavelChannelPoint*>(c.Point)) {
+    auto* point = dynamic_cast<TTavelChannelPoint*>(c.Point);
+    if (point != nullptr) {
       point->DecodeRecord(sub.substr(c.ReplyAt), *this);
+    } else if (previous != nullptr && previous->DrivesNextChannel()) {
+      previous->DecodeSecond(sub.substr(c.ReplyAt));
     }
+    previous = point;
   }
   return true;
 }
@@ -325,11 +330,16 @@ void TNodRessTAVELIO::BuildData(std::string& sub, size_t budget) {
   const uint8_t code = OwnTypeCode();
   const bool led = LedOnClosed() && (code == 4 || code == 3 || code == 10 || code == 16);
   sub[1] = static_cast<char>(led ? 24 : 8);
+  TTavelChannelPoint* previous = nullptr;
   for (size_t n = 1; n <= layout_.Count; ++n) {
     const TTavelChannel& c = layout_.Channels[n - 1];
-    if (auto* point = dynamic_cast<TTavelChannelPoint*>(c.Point)) {
+    auto* point = dynamic_cast<TTavelChannelPoint*>(c.Point);
+    if (point != nullptr) {
       point->EncodeRecord(sub.data() + c.RequestAt, *this);
+    } else if (previous != nullptr && previous->DrivesNextChannel()) {
+      previous->EncodeSecond(sub.data() + c.RequestAt);
     }
+    previous = point;
   }
 }
 

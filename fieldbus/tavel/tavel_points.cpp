@@ -34,6 +34,8 @@ const TNodClass* TavelPointClass(int32_t class_id) {
       return &TNodRessTavelAO::StaticClass();
     case kClassIdTavelFP:
       return &TNodRessTavelFP::StaticClass();
+    case kClassIdTavelSVA:
+      return &TNodRessTavel_SVA::StaticClass();
     default:
       return nullptr;
   }
@@ -46,6 +48,7 @@ void RegisterTavelPointClasses() {
   RegisterNodClass(TNodRessTavelAI::StaticClass());
   RegisterNodClass(TNodRessTavelAO::StaticClass());
   RegisterNodClass(TNodRessTavelFP::StaticClass());
+  RegisterNodClass(TNodRessTavel_SVA::StaticClass());
 }
 
 // ---- Digital input --------------------------------------------------------------
@@ -487,4 +490,40 @@ void TNodRessTavelFP::EncodeRecord(char* request, const TNodRessTAVELIO& module)
   }
   request[0] = static_cast<char>(
       record_.Encode(Mode(), static_cast<uint8_t>(DefValue()), Manual() != -1));
+}
+
+// ---- Three-point command --------------------------------------------------------
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessTavel_SVA, TNodRess_SVAxxx)
+
+void TNodRessTavel_SVA::Describe(TNodDescriptor& d) {
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelSVA, kIconRess, kTextTavelPointSVA);
+}
+
+void TNodRessTavel_SVA::TakeMovement() {
+  int32_t movement = 0;
+  if (TakeCommand(movement)) record_.Move(movement);
+}
+
+void TNodRessTavel_SVA::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {
+  (void)module;
+  if (reply.empty()) return;
+  opening_ = (static_cast<uint8_t>(reply[0]) & 0x01) != 0;
+  ApplyMovement(opening_ ? 1 : closing_ ? -1 : 0);
+}
+
+void TNodRessTavel_SVA::DecodeSecond(std::string_view reply) {
+  if (reply.empty()) return;
+  closing_ = (static_cast<uint8_t>(reply[0]) & 0x01) != 0;
+  ApplyMovement(opening_ ? 1 : closing_ ? -1 : 0);
+}
+
+void TNodRessTavel_SVA::EncodeRecord(char* request, const TNodRessTAVELIO& module) {
+  (void)module;
+  TakeMovement();
+  record_.Encode(Running(), false, request);
+}
+
+void TNodRessTavel_SVA::EncodeSecond(char* request) {
+  record_.Encode(Running(), true, request);
 }

@@ -6,7 +6,7 @@
 //
 // Built: TNodRessTavelDI (225), TNodRessTavelDO (226), TNodRessTavelAI
 // (227), TNodRessTavelAO (228), TNodRessTavelDOCP (229) and the pilot wire's
-// TNodRessTavelFP (233). Points are made
+// TNodRessTavelFP (233) and the three-point command TNodRessTavel_SVA (232). Points are made
 // disabled: a point runs once a user enables it.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
 #include "resources/outputs/pilot_wire.h"
+#include "resources/outputs/valve_outputs.h"
 #include "tree/core/prop_table.h"
 
 class TNodRessTAVELIO;
@@ -30,6 +31,11 @@ class TTavelChannelPoint {
   virtual void EncodeRecord(char* request, const TNodRessTAVELIO& module) = 0;
   // The module was absent: what the point sends is worked out again.
   virtual void Refresh() {}
+  // A three-point command also drives the next channel, which has no
+  // point of its own.
+  virtual bool DrivesNextChannel() const { return false; }
+  virtual void DecodeSecond(std::string_view reply) { (void)reply; }
+  virtual void EncodeSecond(char* request) { (void)request; }
 };
 
 // The registered class of a point class id; nil for ids without a class.
@@ -230,4 +236,29 @@ class TNodRessTavelFP : public TNodRessBasic_FP, public TTavelChannelPoint {
  private:
   TTavelPilotWire record_;
   int8_t default_sent_ = -1;
+};
+
+// A three-point valve command on a pair of digital outputs: the first
+// channel opens, the second closes; a movement goes out once (command 9
+// with its time), then the channel holds (command 8) while it lasts.
+class TNodRessTavel_SVA : public TNodRess_SVAxxx, public TTavelChannelPoint {
+  BRIXY_NOD_CLASS(TNodRessTavel_SVA)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
+  void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
+  bool DrivesNextChannel() const override { return true; }
+  void DecodeSecond(std::string_view reply) override;
+  void EncodeSecond(char* request) override;
+
+ protected:
+  TNodRessTavel_SVA() = default;
+
+ private:
+  void TakeMovement();
+
+  TTavelThreePoint record_;
+  bool opening_ = false;
+  bool closing_ = false;
 };

@@ -284,6 +284,31 @@ TEST_F(TavelStackTest, ChannelLayoutsIOKindAndPointNames) {
   EXPECT_EQ(mixed->Channel(5).Chosen, 0);
 }
 
+TEST_F(TavelStackTest, ThreePointCommandOnAPairOfOutputs) {
+  Config("05");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_TRUE(m->DecodeReply(Identification(5)));
+  m->ChooseChannel(1, kClassIdTavelSVA);
+  m->ChooseChannel(2, kClassIdTavelDO);  // ignored: channel 2 is the valve's
+  auto* sva = NodCast<TNodRessTavel_SVA>(m->ChannelPoint(1));
+  ASSERT_NE(sva, nullptr);
+  EXPECT_EQ(sva->GetName().View(), "SV1");
+  EXPECT_EQ(m->ChannelPoint(2), nullptr);
+  sva->SetBoolean(true);
+  Pass(100);
+  sva->SetCommand(30);
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 14u);
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x09, 0x2C, 0x01, 0x04, 0, 0})) << "opening by +30: 300 once";
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x08, 0, 0, 0x04, 0, 0}));
+  // The module's echo of the second channel shows the valve closing.
+  ASSERT_TRUE(m->DecodeReply(Bytes({7, 0, 5, 0, 1, 0, 0})));
+  EXPECT_TRUE(sva->CloseOut());
+  EXPECT_FALSE(sva->OpenOut());
+}
+
 TEST_F(TavelStackTest, PilotWireOrdersEchoesAndFault) {
   Config("0F");
   auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));

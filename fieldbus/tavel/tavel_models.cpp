@@ -180,6 +180,7 @@ void TNodRessTAVELIO::Action(int action) {
     Props().Declare(*this);
     for (size_t n = 1; n <= layout_.Count; ++n) ApplyChannel(n);
   } else if (action == kActStart) {
+    AdoptOlderOutputNames();
     // Points loaded with the structure file take their channels again.
     for (size_t n = 1; n <= layout_.Count; ++n) {
       TTavelChannel& c = layout_.Channels[n - 1];
@@ -187,6 +188,26 @@ void TNodRessTAVELIO::Action(int action) {
         c.Point = NodCast<TNodRess>(ChildByName(PointName(n, c.Chosen)));
       }
     }
+  }
+}
+
+void TNodRessTAVELIO::AdoptOlderOutputNames() {
+  const uint8_t code = OwnTypeCode();
+  if (code != 9 && code != 26) return;
+  // Older trees named a 511's outputs after their channel (AO3, AO4).
+  for (size_t n = 3; n <= 4; ++n) {
+    const std::string old_name = "AO" + std::to_string(n);
+    auto* old = NodCast<TNodRess>(ChildByNameOfClass(old_name, *TavelPointClass(kClassIdTavelAO)));
+    if (old == nullptr) continue;
+    TTavelChannel& c = layout_.Channels[n - 1];
+    if (c.Point != nullptr && c.Point != old) {
+      TNodRess* replaced = c.Point;
+      c.Point = nullptr;
+      DeleteChild(replaced);
+    }
+    old->Rename("AO" + std::to_string(n - 2));
+    c.Point = old;
+    c.Chosen = kClassIdTavelAO;
   }
 }
 

@@ -110,6 +110,7 @@ class TNodRessTAVELIO : public TNodRessTAVEL {
 
  private:
   std::string PointName(size_t n, int32_t class_id) const;
+  void AdoptOlderOutputNames();
   void OrderChannels();
   bool IsThreePoint(size_t n) const;
 

@@ -309,6 +309,30 @@ TEST_F(TavelStackTest, ThreePointCommandOnAPairOfOutputs) {
   EXPECT_FALSE(sva->OpenOut());
 }
 
+TEST_F(TavelStackTest, A511OfAnOlderTreeKeepsItsOutputsUnderTheirNewNames) {
+  Config("09");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  TNodRess* ao3 = m->ChannelPoint(3);
+  ASSERT_NE(ao3, nullptr);
+  Set(ao3, kTavelAOPropConvert, 1);
+  // As an older tree names it, stored and read back.
+  ASSERT_TRUE(ao3->Rename("AO3"));
+  TVOD stream(4096, 4096);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(m, nullptr);
+  TNodRess* ao1 = m->ChannelPoint(3);
+  ASSERT_NE(ao1, nullptr);
+  EXPECT_EQ(ao1->GetName().View(), "AO1");
+  EXPECT_EQ(m->ChildByName("AO3"), nullptr);
+  TVODRecord rec;
+  ao1->GetProperty(kTavelAOPropConvert, rec);
+  EXPECT_EQ(ValueAsLong(rec), 1);
+}
+
 TEST_F(TavelStackTest, PilotWireOrdersEchoesAndFault) {
   Config("0F");
   auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));

@@ -115,8 +115,8 @@ void TNodRessTAVEL507::HtmlPageSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.PageNode = this;
   const bool editable = page.Installer() && page.Editable();
+  // Sections 1 and 10 go on in the table the base's rows opened.
   if (page.Section() == kSectionMain && page.Installer()) {
-    html.BeginFormTable(kLabelWidth, 0);
     html.WriteSectionRowId(kTextTavelTavelUpdate);
     html.WritePropRowId(kTextTavelTavelUpdate, kTavelIfPropFileUpd);
     if (fw_result_ != 0) {
@@ -127,7 +127,6 @@ void TNodRessTAVEL507::HtmlPageSection(TRessPage& page) {
       html.WriteButtonRow({}, Lang(update_requested_ ? kTextTavelCancel : kTextTavelStart), 100,
                           kButtonToggle);
     }
-    html.EndTable();
     return;
   }
   if (page.Section() != kSectionStack || !page.Installer()) return;
@@ -202,19 +201,17 @@ void TNodRessTAVEL::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   if (page.Section() == kSectionStatus) {
     page.StatusRow(*this, true);
+    // Rows of the table the base's status row opened.
     if (identification_.Version != 0 || connected_) {
-      html.BeginFormTable(kLabelWidth, 0);
-      html.WriteTextRowId(kTextTavelRelease, KelBusVIDText(identification_.VID));
+      html.WriteTextRowId(kTextTavelVID, KelBusVIDText(identification_.VID));
       html.WriteTextRowId(identification_.BootMode() ? kTextTavelBoot : kTextTavelSoftware,
                           TavelVersionText(identification_.Version));
-      html.EndTable();
     }
     return;
   }
   if (page.Section() != kSectionMain || identification_.Version == 0) return;
-  html.BeginFormTable(kLabelWidth, 0);
   html.WriteSectionRowId(kTextTavelRelease);
-  html.WriteTextRowId(kTextTavelRelease, KelBusVIDText(identification_.VID));
+  html.WriteTextRowId(kTextTavelVID, KelBusVIDText(identification_.VID));
   html.WriteTextRowId(identification_.BootMode() ? kTextTavelBoot : kTextTavelSoftware,
                       TavelVersionText(identification_.Version));
   if (fw_result_ != 0) {
@@ -228,7 +225,6 @@ void TNodRessTAVEL::HtmlPageSection(TRessPage& page) {
                           kButtonToggle);
     }
   }
-  html.EndTable();
 }
 
 bool TNodRessTAVEL::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {

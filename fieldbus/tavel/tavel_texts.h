@@ -56,10 +56,11 @@ inline constexpr uint32_t kTextTavelDOTeleBreaker = 222090;  // "TeleBreaker"
 inline constexpr uint32_t kTextTavelPulseMs = 222115;  // "Pulse duration (ms)"
 inline constexpr uint32_t kTextTavelPoints = 222159;  // "Module points"
 inline constexpr uint32_t kTextTavelApply = 222191;  // "Apply"
-inline constexpr uint32_t kTextTavelStatus = 222208;  // "Status:"
-inline constexpr uint32_t kTextTavelFirmwareResult = 222224;  // "Update result"
+inline constexpr uint32_t kTextTavelVID = 222208;  // "VID"
+inline constexpr uint32_t kTextTavelStatus = 222217;  // "Status:"
+inline constexpr uint32_t kTextTavelFirmwareResult = 222233;  // "Update result"
 
 // The module classes' labels by type code (0 where the class has none).
 inline constexpr uint32_t kTextTavelModelLabel[29] = {
-    0, 0, 222266, 222325, 222404, 222479, 222544, 222581, 222654, 222703, 222740, 222813, 222892, 222969, 223058, 223085, 223116, 223153, 223180, 223241, 223300, 223351, 223404, 223435, 223486, 223539, 223576, 223613, 223692,
+    0, 0, 222275, 222334, 222413, 222488, 222553, 222590, 222663, 222712, 222749, 222822, 222901, 222978, 223067, 223094, 223125, 223162, 223189, 223250, 223309, 223360, 223413, 223444, 223495, 223548, 223585, 223622, 223701,
 };

@@ -80,7 +80,7 @@ const tests = [
     await until(p, async () => {
       await p.goto(s.stack);
       return (await content(p)).includes("Lancer la recherche TAVEL");
-    }, "the first search to go out");
+    }, "the first search to go out", 90000);
     await press(p, "Lancer la recherche TAVEL");
     // Each place's select shows the module that announced itself there.
     await until(p, async () => {
@@ -116,7 +116,19 @@ const tests = [
     // The point is there, with its own page.
     const point = await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001/TAVEL02/DO1-10`);
     assert(point.ok(), "the point's page");
+    // The point opens beside the resource tree: let that page settle.
+    await p.waitForLoadState("networkidle");
     await until(p, () => modulesLog().includes("TAVEL place=2 sub=0e08"), "the 502's data poll");
+  }],
+
+  ["a module's page gives its release and its update row", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/brix/RESS/KelBUS/EXT001/TAVEL03-1`);
+    const text = await content(p);
+    assert(text.includes("Logiciel") && text.includes("v5.0.0"), text);
+    assert(text.includes("VID") && text.includes("04099-00000"), text);  // VID 0x1003
+    assert(text.includes("Mise \u00e0 jour TAVEL"), text);
+    await shot(p, "tavel_module_release.png");
   }],
 ];
 

@@ -36,6 +36,8 @@ const TNodClass* TavelPointClass(int32_t class_id) {
       return &TNodRessTavelFP::StaticClass();
     case kClassIdTavelSVA:
       return &TNodRessTavel_SVA::StaticClass();
+    case kClassIdTavelAlarm:
+      return &TNodRessTavelAlarm::StaticClass();
     default:
       return nullptr;
   }
@@ -49,6 +51,7 @@ void RegisterTavelPointClasses() {
   RegisterNodClass(TNodRessTavelAO::StaticClass());
   RegisterNodClass(TNodRessTavelFP::StaticClass());
   RegisterNodClass(TNodRessTavel_SVA::StaticClass());
+  RegisterNodClass(TNodRessTavelAlarm::StaticClass());
 }
 
 // ---- Digital input --------------------------------------------------------------
@@ -526,4 +529,59 @@ void TNodRessTavel_SVA::EncodeRecord(char* request, const TNodRessTAVELIO& modul
 
 void TNodRessTavel_SVA::EncodeSecond(char* request) {
   record_.Encode(Running(), true, request);
+}
+
+// ---- Intrusion alarm ------------------------------------------------------------
+
+BRIXY_NOD_CLASS_DEFINE(TNodRessTavelAlarm, TNodRessAlarm)
+
+void TNodRessTavelAlarm::Describe(TNodDescriptor& d) {
+  NodDescribeFixed(d, kVtBoolean, kClassIdTavelAlarm, kIconRess, kTextTavelPointAlarm);
+}
+
+const TPropTable<TNodRessTavelAlarm>& TNodRessTavelAlarm::Props() {
+  using T = TNodRessTavelAlarm;
+  using P = TProps<T>;
+  using namespace virtual_prop_classes;
+  static constexpr P::Row kRows[] = {
+      P::Long({kTavelDIPropFall, kVLong, kPropFlagsStored, 0}, &T::integration_, 0, 60000)
+          .Named("Integration"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+TNodName TNodRessTavelAlarm::PropertyName(int32_t index) const {
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodRessAlarm::PropertyName(index);
+}
+
+bool TNodRessTavelAlarm::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessAlarm::GetProperty(index, rec);
+}
+
+bool TNodRessTavelAlarm::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessAlarm::SetProperty(index, rec);
+}
+
+void TNodRessTavelAlarm::Action(int action) {
+  TNodRessAlarm::Action(action);
+  if (action == kActCreate) Props().Declare(*this);
+}
+
+void TNodRessTavelAlarm::DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) {
+  (void)module;
+  if (reply.empty()) return;
+  const uint8_t status = static_cast<uint8_t>(reply[0]);
+  raw_ = (status & 0x01) != 0;
+  SetFault((status & 0x02) != 0);
+}
+
+void TNodRessTavelAlarm::EncodeRecord(char* request, const TNodRessTAVELIO& module) {
+  (void)module;
+  request[0] = static_cast<char>(Running() ? 0x08 : 0x00);
+  TavelPutU32(request + 1, static_cast<uint32_t>(integration_));
 }

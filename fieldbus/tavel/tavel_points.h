@@ -6,7 +6,8 @@
 //
 // Built: TNodRessTavelDI (225), TNodRessTavelDO (226), TNodRessTavelAI
 // (227), TNodRessTavelAO (228), TNodRessTavelDOCP (229) and the pilot wire's
-// TNodRessTavelFP (233) and the three-point command TNodRessTavel_SVA (232). Points are made
+// TNodRessTavelFP (233), the three-point command TNodRessTavel_SVA (232) and
+// the intrusion alarm TNodRessTavelAlarm (350). Points are made
 // disabled: a point runs once a user enables it.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "fieldbus/tavel/tavel_records.h"
 #include "resources/points/analog_point.h"
 #include "resources/points/digital_point.h"
+#include "resources/outputs/alarm_point.h"
 #include "resources/outputs/pilot_wire.h"
 #include "resources/outputs/valve_outputs.h"
 #include "tree/core/prop_table.h"
@@ -261,4 +263,29 @@ class TNodRessTavel_SVA : public TNodRess_SVAxxx, public TTavelChannelPoint {
   TTavelThreePoint record_;
   bool opening_ = false;
   bool closing_ = false;
+};
+
+// An intrusion alarm on a digital input: the module's contact is the
+// alarm's detection input (the base applies Not and its delays).
+class TNodRessTavelAlarm : public TNodRessAlarm, public TTavelChannelPoint {
+  BRIXY_NOD_CLASS(TNodRessTavelAlarm)
+
+ public:
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  bool DetectionInput() override { return raw_; }
+  void DecodeRecord(std::string_view reply, const TNodRessTAVELIO& module) override;
+  void EncodeRecord(char* request, const TNodRessTAVELIO& module) override;
+
+ protected:
+  TNodRessTavelAlarm() = default;
+
+ private:
+  bool raw_ = false;
+  int32_t integration_ = 100;
+
+  static const TPropTable<TNodRessTavelAlarm>& Props();
 };

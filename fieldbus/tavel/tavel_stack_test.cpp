@@ -333,6 +333,27 @@ TEST_F(TavelStackTest, A511OfAnOlderTreeKeepsItsOutputsUnderTheirNewNames) {
   EXPECT_EQ(ValueAsLong(rec), 1);
 }
 
+TEST_F(TavelStackTest, IntrusionAlarmOnADigitalInput) {
+  Config("04");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_TRUE(m->DecodeReply(Identification(4)));
+  m->ChooseChannel(2, kClassIdTavelAlarm);
+  auto* alarm = NodCast<TNodRessTavelAlarm>(m->ChannelPoint(2));
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->GetName().View(), "DI2");
+  EXPECT_EQ(alarm->InLink(), nullptr) << "the module gives the detection input";
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(7, 5), Bytes({0x00, 100, 0, 0, 0})) << "stopped; Integration 100 ms";
+  std::string reply(23, '\0');
+  reply[0] = 23;
+  reply[2] = 4;
+  reply[8] = 0x03;  // channel 2: contact and fault
+  ASSERT_TRUE(m->DecodeReply(reply));
+  EXPECT_TRUE(alarm->DetectionInput());
+  EXPECT_TRUE(alarm->Fault());
+}
+
 TEST_F(TavelStackTest, PilotWireOrdersEchoesAndFault) {
   Config("0F");
   auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));

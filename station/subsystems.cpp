@@ -15,6 +15,7 @@
 #include "energy/production/energy_production_subsystem.h"
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "terminals/text/terminals_text_subsystem.h"
+#include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -128,6 +129,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTrendsGraphsSubsystem,
     &kTrendsDashboardsSubsystem,
     &kFieldbusKelBusSubsystem,
+    &kFieldbusTavelSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kTerminalsTextSubsystem,

@@ -356,6 +356,8 @@ void TNodRessKelBusSite::PrepareRequest() {
       FrameHeader(request, kKelBusRead);
       AppendReadRequest(request);
       write_sent_ = false;
+      // A family may leave the frame empty: nothing to send this time.
+      if (request.empty()) return;
     }
   } else {
     FrameHeader(request, kKelBusIdentify);
@@ -460,6 +462,21 @@ void TNodRessKelBusSite::BuildPoints() {
 
 // ---- The factory ----------------------------------------------------------------
 
+namespace {
+
+const TNodClass* site_classes[kKelBusKindCount] = {};
+
+const TNodClass& SiteClassOf(size_t index) {
+  if (index < kKelBusKindCount && site_classes[index] != nullptr) return *site_classes[index];
+  return TNodRessKelBusSite::StaticClass();
+}
+
+}  // namespace
+
+void KelBusRegisterSiteClass(size_t catalogue_index, const TNodClass& cls) {
+  if (catalogue_index < kKelBusKindCount) site_classes[catalogue_index] = &cls;
+}
+
 TNodRessKelBusSite* KelBusSiteFactory(TNodRessKelBusFolder& folder,
                                       const TKelBusIdentity& identity) {
   TNodRessKelBusSite* site = folder.SiteOfVID(identity.VID());
@@ -477,8 +494,7 @@ TNodRessKelBusSite* KelBusSiteFactory(TNodRessKelBusFolder& folder,
     }
     if (name.empty()) return nullptr;
     const bool start = folder.State() == kNodStarting || folder.State() == kNodRunning;
-    site = NodCast<TNodRessKelBusSite>(
-        folder.AddChild(TNodRessKelBusSite::StaticClass(), name, start));
+    site = NodCast<TNodRessKelBusSite>(folder.AddChild(SiteClassOf(index), name, start));
     if (site == nullptr) return nullptr;
     // A module found on the bus is polled at once; its points wait for a
     // user to enable them.

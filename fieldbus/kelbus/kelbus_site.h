@@ -181,6 +181,11 @@ class TNodRessKelBusSite : public TNodRess {
   static const TPropTable<TNodRessKelBusSite>& Props();
 };
 
+// A device family whose modules need a site class of their own registers
+// it for their catalogue indexes at start (the TAVEL interface module for
+// 52 to 54); every other index gets TNodRessKelBusSite.
+void KelBusRegisterSiteClass(size_t catalogue_index, const TNodClass& cls);
+
 // The folder's site of the identity's VID; a new one under the folder when
 // none, of the class the catalogue index chooses, named "EXT" and the first
 // free three-digit number. Nil for the indexes that have no site (0, 59,

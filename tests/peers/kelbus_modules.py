@@ -21,6 +21,18 @@ vid" brings it back. A DO write (command 6) sets the outputs the module
 reports.
 The log gets "READY" once the line is open, then one line per request heard
 ("REQ cmd=.. vid=.. data=<hex>") and per write ("WRITE ...").
+
+A module given with --tavel VID:PLACE=CODE,... is an interface module
+(type code 8) holding modules at places 1..10 (501, 502, 511 and 505 I/O
+modules, 508 and 522 power modules; other codes identify and answer
+empty). It answers command 16: its own entry with a status, an
+identification for a search entry (type code 0 at an empty place), and
+each module's data reply of its model's length; each module sub-frame
+heard is logged as "TAVEL place=P sub=<hex>". Firmware blocks (0x88) are
+accepted and logged ("BLOCK place=P counter=C n=N"), a block shorter than
+60 bytes taken for the last and answered with the verdict 2 (Ok), command 31 lines too
+("HEXLINES n=N"). Control lines: "TDI vid place channel state count" sets a
+DI channel, "TAI vid place channel value" an analog input's raw value.
 """
 
 import argparse
@@ -118,6 +130,103 @@ class Module:
         return self.answer(3, bytes((value,)))
 
 
+TAVEL_REPLY_LENGTHS = {4: 23, 10: 23, 3: 38, 27: 38, 5: 7, 12: 7, 11: 10, 28: 10,
+                       6: 23, 25: 23, 9: 15, 26: 15, 2: 8, 7: 8, 8: 8, 18: 16, 19: 16}
+TAVEL_DI = {4: 4, 10: 4, 3: 7, 27: 7}
+
+
+class TavelModule:
+    def __init__(self, place, code):
+        self.place, self.code = place, code
+        self.vid = 0x1000 + place
+        self.counts = [0] * 7
+        self.states = [0] * 7
+        self.outputs = [0] * 7
+        self.ai = [0] * 4
+        self.ai_ranges = [0] * 4
+        self.ao_signals = [0] * 2
+
+    def identification(self):
+        return bytes((9, 1, self.code, 0x00, 0x05)) + self.vid.to_bytes(4, "little")
+
+    def data_reply(self, sub):
+        n = TAVEL_REPLY_LENGTHS.get(self.code)
+        if n is None:
+            return bytes((3, 0, self.code))
+        out = bytearray(n)
+        out[0], out[2] = n, self.code
+        if self.code in TAVEL_DI:
+            for ch in range(TAVEL_DI[self.code]):
+                req = sub[2 + 5 * ch: 7 + 5 * ch]
+                if len(req) == 5 and req[0] & 0x04:
+                    self.counts[ch] = int.from_bytes(req[1:5], "little")
+                at = 3 + 5 * ch
+                out[at] = (self.states[ch] & 1) | 0x04
+                out[at + 1: at + 5] = self.counts[ch].to_bytes(4, "little")
+        elif self.code in (5, 12):
+            for ch in range(4):
+                req = sub[2 + 3 * ch: 5 + 3 * ch]
+                if len(req) == 3:
+                    self.outputs[ch] = req[0] & 1
+                out[3 + ch] = self.outputs[ch]
+        elif self.code in (9, 26):
+            for ch in range(2):
+                req = sub[2 + 3 * ch: 5 + 3 * ch]
+                if len(req) == 3:
+                    self.ai_ranges[ch] = req[0] & 0x0F
+                at = 3 + 5 * ch
+                out[at] = self.ai_ranges[ch]
+                out[at + 1: at + 5] = (self.ai[ch] & 0xFFFFFFFF).to_bytes(4, "little")
+            for ch in range(2):
+                req = sub[8 + 5 * ch: 13 + 5 * ch]
+                if len(req) == 5:
+                    self.ao_signals[ch] = req[0] & 0x1F
+                out[13 + ch] = self.ao_signals[ch]
+        elif self.code in (2, 7, 8):
+            out[3] = 0x17 if (len(sub) > 2 and sub[2] & 0x10) else 0x07
+            out[4] = 137
+        elif self.code in (18, 19):
+            out[3], out[5], out[6], out[7] = 0x01, 0x03, 137, 150
+            for i, v in enumerate((200, 300, 0, 100)):
+                out[8 + 2 * i: 10 + 2 * i] = v.to_bytes(2, "little")
+        return bytes(out)
+
+
+class TavelInterface(Module):
+    def __init__(self, text):
+        vid, places = text.split(":", 1)
+        super().__init__(f"{vid}:0,0,0,0,1:8")
+        self.places = {}
+        for item in filter(None, places.split(",")):
+            place, code = item.split("=")
+            self.places[int(place)] = TavelModule(int(place), int(code, 0))
+
+    def command16(self, data, log):
+        out = bytearray()
+        at = 0
+        while at + 2 <= len(data):
+            place, n = data[at], data[at + 1]
+            sub = data[at + 1: at + 1 + n]
+            at += 1 + n
+            if place == 0:
+                out += bytes((0, 6, 0, 1, 0x00, 120, 50))
+                continue
+            log(f"TAVEL place={place} sub={sub.hex()}")
+            module = self.places.get(place)
+            if len(sub) >= 2 and sub[1] == 13:
+                reply = module.identification() if module else bytes((3, 0, 0))
+            elif module is None:
+                continue
+            elif len(sub) >= 3 and sub[1] == 0x88:
+                log(f"BLOCK place={place} counter={sub[2]} n={n - 3}")
+                # A short block is the image's last: the verdict "Ok" (2).
+                reply = bytes((4, 2, module.code, 1 if n - 3 == 60 else 2))
+            else:
+                reply = module.data_reply(sub)
+            out += bytes((place,)) + reply
+        return self.answer(16, bytes(out))
+
+
 def handle(frame, modules, log):
     body = frame[:-2]
     header, length = body[0], body[1]
@@ -148,6 +257,11 @@ def handle(frame, modules, log):
         return None
     if command == 4:
         return module.read_answer()
+    if command == 16 and isinstance(module, TavelInterface):
+        return module.command16(data, log)
+    if command == 31 and isinstance(module, TavelInterface):
+        log("HEXLINES n=%d" % data.count(b"\n"))
+        return module.answer(31, bytes((1,)))
     if command in (27, 28):
         module.wink = command == 27
         return module.status(1)
@@ -168,6 +282,12 @@ def apply_control(words, modules):
         return
     if words[0] == "DI" and len(words) == 4:
         module.di[int(words[2]) - 1] = int(words[3])
+    elif words[0] == "TDI" and len(words) == 6 and isinstance(module, TavelInterface):
+        t = module.places[int(words[2])]
+        t.states[int(words[3]) - 1] = int(words[4])
+        t.counts[int(words[3]) - 1] = int(words[5])
+    elif words[0] == "TAI" and len(words) == 5 and isinstance(module, TavelInterface):
+        module.places[int(words[2])].ai[int(words[3]) - 1] = int(words[4])
     elif words[0] == "MUTE":
         module.muted = True
     elif words[0] == "UNMUTE":
@@ -179,9 +299,10 @@ def main():
     parser.add_argument("device")
     parser.add_argument("log")
     parser.add_argument("--module", action="append", default=[])
+    parser.add_argument("--tavel", action="append", default=[])
     parser.add_argument("--control")
     args = parser.parse_args()
-    modules = [Module(m) for m in args.module]
+    modules = [Module(m) for m in args.module] + [TavelInterface(t) for t in args.tavel]
 
     fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)

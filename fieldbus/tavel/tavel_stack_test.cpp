@@ -1,0 +1,560 @@
+// The interface module and its modules as the bus sees them: the poll's
+// frame, the reply's entries, Config, conversions, presence and firmware.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
+#include "fieldbus/tavel/tavel_interface.h"
+#include "fieldbus/tavel/tavel_models.h"
+#include "fieldbus/tavel/tavel_points.h"
+#include "fieldbus/tavel/tavel_subframe.h"
+#include "links/core/links_registry.h"
+#include "resources/ress_test_fixture.h"
+#include "kernel/lib/vod.h"
+#include "tree/system/memory_hard_for_tests.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> list) {
+  std::string out;
+  for (int b : list) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+class TFilesHard : public TMemoryHard {
+ public:
+  bool FileRead(std::string_view name, TBuffer* buffer) override {
+    auto it = files.find(std::string(name));
+    if (it == files.end() || buffer == nullptr) return false;
+    buffer->Clear();
+    return buffer->AppendStr(it->second);
+  }
+};
+
+class TavelStackTest : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    hard = THard::Create<TFilesHard>();
+    RessFixture::SetUp();
+    RegisterLinksCoreClasses();
+    RegisterFieldbusKelBusClasses();
+    RegisterFieldbusTavelClasses();
+    bus = NodCast<TNodRessKelBusFolder>(
+        folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
+    bus->SetBoolean(true);
+    site = NodCast<TNodRessTAVEL507>(KelBusSiteFactory(*bus, KelBusIdentityOf(52, 0x11223344)));
+    ASSERT_NE(site, nullptr);
+    Poll();  // the search the new identity asks
+  }
+  void TearDown() override {
+    RessFixture::TearDown();
+    hard.reset();
+  }
+
+  // The frame of the next poll.
+  std::string Poll() {
+    std::string request;
+    site->FrameHeader(request, kKelBusRead);
+    site->AppendReadRequest(request);
+    return request;
+  }
+  // A command-16 reply carrying entries [place][sub].
+  void Reply(const std::string& entries, uint8_t command = kKelBusDevice16) {
+    std::string frame;
+    KelBusFrame(command | kKelBusAnswerBit, site->VID(), entries, frame);
+    size_t position = kKelBusDataStart;
+    site->DecodeAnswer(frame, frame.size(), position);
+  }
+  static std::string Identification(uint8_t type_code, uint16_t version = 0x0100,
+                                    uint8_t flags = 1) {
+    return Bytes({9, flags, type_code, version & 0xFF, version >> 8, 0x44, 0x33, 0x22, 0x11});
+  }
+  void Config(std::string_view text) { SetText(site, kTavelIfPropConfig, text); }
+  std::string ConfigText() {
+    TVODRecord rec;
+    site->GetProperty(kTavelIfPropConfig, rec);
+    return ValueAsText(rec);
+  }
+
+  THardPtr<TFilesHard> hard;
+  TNodRessKelBusFolder* bus = nullptr;
+  TNodRessTAVEL507* site = nullptr;
+};
+
+TEST_F(TavelStackTest, ANewInterfaceSearchesThenPollsOnlyItself) {
+  // The search happened in SetUp; the next poll is the module cycle.
+  const std::string poll = Poll();
+  ASSERT_EQ(poll.size(), 10u);
+  EXPECT_EQ(static_cast<uint8_t>(poll[0]), kKelBusDevice16);
+  EXPECT_EQ(poll.substr(6), Bytes({0, 3, 8, 6}));
+
+  site->ToggleSearch();
+  const std::string search = Poll();
+  EXPECT_EQ(search.size(), 6u + 10 * 7);
+  EXPECT_EQ(search.substr(6, 7), Bytes({1, 6, 13, 0, 0, 0, 0}));
+  EXPECT_TRUE(site->ReplacementAllowed());
+  Seconds(31);
+  EXPECT_FALSE(site->ReplacementAllowed()) << "the window lasts 30 s";
+}
+
+TEST_F(TavelStackTest, SearchRepliesMakeTheStackAndConfigReadsIt) {
+  site->ToggleSearch();
+  Poll();
+  Reply(Bytes({1}) + Identification(4) + Bytes({2}) + Identification(5) + Bytes({3}) +
+        Identification(9) + Bytes({4}) + Identification(20) + Bytes({10}) + Identification(2));
+  EXPECT_EQ(ConfigText(), "04050914000000000002");
+  ASSERT_NE(site->Place(1), nullptr);
+  EXPECT_EQ(site->Place(1)->GetName().View(), "TAVEL01");
+  EXPECT_EQ(site->Place(10)->GetName().View(), "TAVEL10");
+  EXPECT_TRUE(site->Place(1)->Connected());
+  // The places follow each other among the children, in place order.
+  std::vector<TNod*> order;
+  for (int32_t i = 1; i <= site->CountChildren(); ++i) {
+    if (NodCast<TNodRessTAVEL>(site->ChildAt(i)) != nullptr) order.push_back(site->ChildAt(i));
+  }
+  EXPECT_EQ(order, (std::vector<TNod*>{site->Place(1), site->Place(2), site->Place(3),
+                                        site->Place(4), site->Place(10)}));
+  auto* io = NodCast<TNodRessTAVELIO>(site->Place(3));
+  ASSERT_NE(io, nullptr);
+  ASSERT_NE(io->ChannelPoint(3), nullptr);
+  EXPECT_EQ(io->ChannelPoint(3)->GetName().View(), "AO1");
+}
+
+TEST_F(TavelStackTest, ConfigCreatesConvertsAndFrees) {
+  struct Step {
+    const char* config;
+    uint8_t carrier;
+    const char* expect;
+  } steps[] = {
+      {"0405", 0, "04050000000000000000"},
+      {"04", 0, "04000000000000000000"},    // missing pairs count as 0
+      {"0405", 6, "04000000000000000000"},  // one I/O place on carrier 6
+      {"00060000000000000002", 0, "00060000000000000002"},
+  };
+  for (const Step& s : steps) {
+    Set(site, kTavelIfPropMotherKind, s.carrier);
+    Config(s.config);
+    EXPECT_EQ(ConfigText(), s.expect) << s.config << " on carrier " << int(s.carrier);
+  }
+}
+
+TEST_F(TavelStackTest, A903AnnouncedWhereA503StandsConvertsKeepingItsPoints) {
+  Config("06");
+  auto* old = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(old, nullptr);
+  TNodRess* ai = old->ChannelPoint(2);
+  ASSERT_NE(ai, nullptr);
+  TVODRecord rec;
+  MakeValueDouble(rec, 1.5);
+  ai->SetProperty(kTavelAIPropOffset, rec);
+  ai->SetBoolean(true);
+  // Outside any search window: a compatible module still converts.
+  Reply(Bytes({1}) + Identification(25));
+  auto* fresh = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->ClassID(), 218);
+  EXPECT_EQ(fresh->GetName().View(), "TAVEL01");
+  EXPECT_EQ(ConfigText().substr(0, 2), "19");
+  ASSERT_NE(fresh->ChannelPoint(2), nullptr);
+  fresh->ChannelPoint(2)->GetProperty(kTavelAIPropOffset, rec);
+  EXPECT_DOUBLE_EQ(ValueAsDouble(rec), 1.5);
+  EXPECT_TRUE(fresh->ChannelPoint(2)->AsBoolean());
+  EXPECT_EQ(site->ChildByName("TAVEL01_"), nullptr);
+
+  // Another kind outside the window leaves the module and refuses its reply.
+  Reply(Bytes({1}) + Identification(4));
+  EXPECT_EQ(site->Place(1), fresh);
+}
+
+TEST_F(TavelStackTest, AStoredStackComesBackAndItsOlderModuleConvertsKeepingSettings) {
+  Config("06000000000000000002");
+  TNodRess* ai = NodCast<TNodRessTAVELIO>(site->Place(1))->ChannelPoint(2);
+  TVODRecord rec;
+  MakeValueDouble(rec, -2.25);
+  ai->SetProperty(kTavelAIPropOffset, rec);
+  Set(ai, kTavelAIPropConvert, 6);
+  // The stack as a structure file holds it, then read back in place of it.
+  TVOD stream(4096, 4096);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  Pass(10);
+  EXPECT_EQ(ConfigText(), "06000000000000000002");
+  auto* io = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(site->CountChildrenOfClass(TNodRessTAVELIO::StaticClass()), 1);
+  ASSERT_NE(io->ChannelPoint(2), nullptr);
+  io->ChannelPoint(2)->GetProperty(kTavelAIPropOffset, rec);
+  EXPECT_DOUBLE_EQ(ValueAsDouble(rec), -2.25);
+
+  // Its module now announces itself as a 903: converted, settings kept.
+  Reply(Bytes({1}) + Identification(25));
+  io = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->ClassID(), 218);
+  io->ChannelPoint(2)->GetProperty(kTavelAIPropOffset, rec);
+  EXPECT_DOUBLE_EQ(ValueAsDouble(rec), -2.25);
+  io->ChannelPoint(2)->GetProperty(kTavelAIPropConvert, rec);
+  EXPECT_EQ(ValueAsLong(rec), 6);
+  EXPECT_EQ(ConfigText(), "19000000000000000002");
+}
+
+TEST_F(TavelStackTest, OwnStatusGivesCarrierLightAndVoltages) {
+  Reply(Bytes({0, 6, 0, 1, 0x68, 120, 50}));
+  EXPECT_EQ(site->MotherKind(), 3);
+  EXPECT_TRUE(site->Light());
+  EXPECT_DOUBLE_EQ(site->Power15v(), 12.0);
+  EXPECT_DOUBLE_EQ(site->Power5v(), 5.0);
+  EXPECT_EQ(TavelCarrierPlaces(site->MotherKind()), 4);
+  // 0x30: bits 5-7 give 1, bit 4 adds 8: carrier 9, which no table knows.
+  // Taken for carrier 8 (three places) it would free places 4 to 9.
+  Reply(Bytes({0, 6, 0, 1, 0x30, 120, 50}));
+  EXPECT_EQ(site->MotherKind(), 9);
+  EXPECT_FALSE(site->CarrierKnown());
+  Config("04040404040404040400");
+  EXPECT_EQ(ConfigText(), "04040404040404040400");
+  Set(site, kTavelIfPropMotherKind, 8);
+  EXPECT_EQ(ConfigText(), "04040400000000000000");
+}
+
+TEST_F(TavelStackTest, AFullFrameStopsAtTheModuleThatDoesNotFitAndStartsWithItNext) {
+  Config("03030303030303030300");  // nine 505s: 37-byte requests
+  std::vector<int> first, second;
+  auto places = [](const std::string& frame) {
+    std::vector<int> out;
+    for (size_t at = 10; at < frame.size(); at += 1 + static_cast<uint8_t>(frame[at + 1])) {
+      out.push_back(frame[at]);
+    }
+    return out;
+  };
+  Poll();  // after a search the cycle starts at place 10
+  // Every module first identifies (6 bytes): they all fit.
+  EXPECT_EQ(places(Poll()).size(), 9u);
+  Reply([] {
+    std::string all;
+    for (int p = 1; p <= 9; ++p) all += Bytes({p}) + Identification(3);
+    return all;
+  }());
+  first = places(Poll());
+  second = places(Poll());
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), 9u);
+  EXPECT_EQ(second.front(), first.back() + 1);
+  EXPECT_EQ(second.back(), 9);
+}
+
+TEST_F(TavelStackTest, ChannelLayoutsIOKindAndPointNames) {
+  Config("0F10095000000000000000");  // 519, 520, 511 (0x50 names no class)
+  auto* fp = NodCast<TNodRessTAVELIO>(site->Place(1));
+  auto* mixed = NodCast<TNodRessTAVELIO>(site->Place(2));
+  auto* analog = NodCast<TNodRessTAVELIO>(site->Place(3));
+  ASSERT_TRUE(fp && mixed && analog);
+  auto text = [](TNodRessTAVELIO* m) {
+    TVODRecord rec;
+    m->GetProperty(kTavelIOPropIOKind, rec);
+    return std::string(ValueAsText(rec));
+  };
+  EXPECT_EQ(text(fp), "[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|[000000EA]|");
+  auto names = [](TNodRessTAVELIO* m) {
+    std::string out;
+    for (size_t n = 1; n <= m->ChannelCount(); ++n) {
+      out += m->ChannelPoint(n) ? std::string(m->ChannelPoint(n)->GetName().View()) : "-";
+      out += ' ';
+    }
+    return out;
+  };
+  EXPECT_EQ(names(mixed), "DI1 DI2 DI3 DO1 DO2 ");
+  EXPECT_EQ(names(analog), "AI1 AI2 AO1 AO2 ");
+  // Fewer fields than channels empty the rest; a field that is no class id
+  // in brackets counts as 0.
+  SetText(mixed, kTavelIOPropIOKind, "[000000E1]|E1|");
+  EXPECT_EQ(names(mixed), "DI1 - - - - ");
+  EXPECT_EQ(text(mixed), "[000000E1]|[00000000]|[00000000]|[00000000]|[00000000]|");
+
+  // A three-point command on a 520's channel 4 keeps channel 5 for itself.
+  mixed->ChooseChannel(4, kClassIdTavelSVA);
+  mixed->ChooseChannel(5, kClassIdTavelDO);
+  EXPECT_EQ(mixed->ChannelPoint(5), nullptr);
+  EXPECT_EQ(mixed->Channel(5).Chosen, 0);
+}
+
+TEST_F(TavelStackTest, ThreePointCommandOnAPairOfOutputs) {
+  Config("05");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_TRUE(m->DecodeReply(Identification(5)));
+  m->ChooseChannel(1, kClassIdTavelSVA);
+  m->ChooseChannel(2, kClassIdTavelDO);  // ignored: channel 2 is the valve's
+  auto* sva = NodCast<TNodRessTavel_SVA>(m->ChannelPoint(1));
+  ASSERT_NE(sva, nullptr);
+  EXPECT_EQ(sva->GetName().View(), "SV1");
+  EXPECT_EQ(m->ChannelPoint(2), nullptr);
+  sva->SetBoolean(true);
+  Pass(100);
+  sva->SetCommand(30);
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 14u);
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x09, 0x2C, 0x01, 0x04, 0, 0})) << "opening by +30: 300 once";
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(2, 6), Bytes({0x08, 0, 0, 0x04, 0, 0}));
+  // The module's echo of the second channel shows the valve closing.
+  ASSERT_TRUE(m->DecodeReply(Bytes({7, 0, 5, 0, 1, 0, 0})));
+  EXPECT_TRUE(sva->CloseOut());
+  EXPECT_FALSE(sva->OpenOut());
+}
+
+TEST_F(TavelStackTest, A511OfAnOlderTreeKeepsItsOutputsUnderTheirNewNames) {
+  Config("09");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  TNodRess* ao3 = m->ChannelPoint(3);
+  ASSERT_NE(ao3, nullptr);
+  Set(ao3, kTavelAOPropConvert, 1);
+  // As an older tree names it, stored and read back.
+  ASSERT_TRUE(ao3->Rename("AO3"));
+  TVOD stream(4096, 4096);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_NE(m, nullptr);
+  TNodRess* ao1 = m->ChannelPoint(3);
+  ASSERT_NE(ao1, nullptr);
+  EXPECT_EQ(ao1->GetName().View(), "AO1");
+  EXPECT_EQ(m->ChildByName("AO3"), nullptr);
+  TVODRecord rec;
+  ao1->GetProperty(kTavelAOPropConvert, rec);
+  EXPECT_EQ(ValueAsLong(rec), 1);
+}
+
+TEST_F(TavelStackTest, IntrusionAlarmOnADigitalInput) {
+  Config("04");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_TRUE(m->DecodeReply(Identification(4)));
+  m->ChooseChannel(2, kClassIdTavelAlarm);
+  auto* alarm = NodCast<TNodRessTavelAlarm>(m->ChannelPoint(2));
+  ASSERT_NE(alarm, nullptr);
+  EXPECT_EQ(alarm->GetName().View(), "DI2");
+  EXPECT_EQ(alarm->InLink(), nullptr) << "the module gives the detection input";
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.substr(7, 5), Bytes({0x00, 100, 0, 0, 0})) << "stopped; Integration 100 ms";
+  std::string reply(23, '\0');
+  reply[0] = 23;
+  reply[2] = 4;
+  reply[8] = 0x03;  // channel 2: contact and fault
+  ASSERT_TRUE(m->DecodeReply(reply));
+  EXPECT_TRUE(alarm->DetectionInput());
+  EXPECT_TRUE(alarm->Fault());
+}
+
+TEST_F(TavelStackTest, PilotWireOrdersEchoesAndFault) {
+  Config("0F");
+  auto* m = NodCast<TNodRessTAVELIO>(site->Place(1));
+  ASSERT_TRUE(m->DecodeReply(Identification(15)));
+  m->ChooseChannel(1, kClassIdTavelFP);
+  auto* fp = NodCast<TNodRessTavelFP>(m->ChannelPoint(1));
+  ASSERT_NE(fp, nullptr);
+  EXPECT_EQ(fp->GetName().View(), "FP1");
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 8u);
+  EXPECT_EQ(static_cast<uint8_t>(sub[2]), 0x80 | fp->DefValue()) << "the default order once";
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(static_cast<uint8_t>(sub[2]), fp->Mode());
+  std::string reply(9, '\0');
+  reply[0] = 9;
+  reply[2] = 15;
+  reply[3] = static_cast<char>((fp->Mode() + 1) & 7);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(m->DecodeReply(reply));
+  EXPECT_FALSE(fp->Fault());
+  m->DecodeReply(reply);
+  EXPECT_TRUE(fp->Fault());
+  reply[3] = static_cast<char>(fp->Mode());
+  m->DecodeReply(reply);
+  EXPECT_FALSE(fp->Fault()) << "a matching echo clears the fault";
+}
+
+TEST_F(TavelStackTest, PresenceIdentifyAndTypeCodeZero) {
+  Config("04");
+  TNodRessTAVEL* m = site->Place(1);
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub, Bytes({6, 13, 0, 0, 0, 0}));
+  EXPECT_TRUE(m->DecodeReply(Identification(4)));
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub.size(), 22u);
+  EXPECT_EQ(sub[1], 8);
+  // A reply with type code 0: not Connected at the next cycle, then the
+  // identify request with the VID it knows.
+  EXPECT_FALSE(m->DecodeReply(Bytes({3, 0, 0})));
+  Pass(100);
+  EXPECT_FALSE(m->Connected());
+  ASSERT_TRUE(m->BuildRequest(sub, 100));
+  EXPECT_EQ(sub, Bytes({6, 13, 0x44, 0x33, 0x22, 0x11}));
+  // A data reply of the wrong length is refused and keeps nothing alive.
+  EXPECT_TRUE(m->DecodeReply(Identification(4)));
+  EXPECT_FALSE(m->DecodeReply(std::string(22, '\0').replace(0, 3, Bytes({22, 0, 4}))));
+  Seconds(21);
+  EXPECT_FALSE(m->Connected());
+}
+
+TEST_F(TavelStackTest, CheckSumOnRequestsAndRepliesAndNothingForAnEmptyRequest) {
+  Config("04000014");
+  TNodRessTAVEL* di = site->Place(1);
+  ASSERT_TRUE(di->DecodeReply(Identification(4, 0x0300, 1 | kTavelFlagUsesCheckSum)));
+  std::string sub;
+  ASSERT_TRUE(di->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 24u);
+  EXPECT_EQ(sub[0], 24);
+  std::string request = sub.substr(0, 22);
+  request[0] = 22;
+  const uint16_t sent = TavelCheckSum(request);
+  EXPECT_EQ(static_cast<uint8_t>(sub[22]), sent & 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(sub[23]), sent >> 8);
+  // A reply checks over itself with its full length in byte 0.
+  std::string reply(25, '\0');
+  reply[0] = 25;
+  reply[2] = 4;
+  const uint16_t crc = TavelCheckSum(std::string_view(reply).substr(0, 23));
+  reply[23] = static_cast<char>(crc & 0xFF);
+  reply[24] = static_cast<char>(crc >> 8);
+  EXPECT_TRUE(di->DecodeReply(reply));
+  reply[5] ^= 0x40;
+  EXPECT_FALSE(di->DecodeReply(reply));
+
+  // An M-Bus module (its port is not built) has no request of its own: with
+  // the check sum on it still sends nothing, never [2][0].
+  TNodRessTAVEL* mbus = site->Place(4);
+  ASSERT_NE(mbus, nullptr);
+  ASSERT_TRUE(mbus->DecodeReply(Identification(20, 0x0300, 1 | kTavelFlagUsesCheckSum)));
+  EXPECT_FALSE(mbus->BuildRequest(sub, 100));
+  EXPECT_TRUE(sub.empty());
+}
+
+TEST_F(TavelStackTest, ModuleFirmwareInBlocksWithVerdictsAndWithdrawal) {
+  Config("09");
+  TNodRessTAVEL* m = site->Place(1);
+  ASSERT_TRUE(m->DecodeReply(Identification(9, 0x0500)));
+  ASSERT_TRUE(m->UpdateAllowed());
+  std::string image = "TAVEL2AI2AO  ";
+  image.resize(125, 'f');
+  hard->files["fw511.Z9APP"] = image;
+  hard->files["other.Z9APP"] = "TAVEL4AI     xxxx";
+  SetText(m, kTavelPropFileUpd, "fw511.Z9APP");
+  m->RequestUpdate(true);
+  std::string sub;
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub[1], 8) << "the file is read; its first block goes next";
+  std::vector<int> counters, sizes;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(m->BuildRequest(sub, 200));
+    ASSERT_EQ(static_cast<uint8_t>(sub[1]), 0x88);
+    counters.push_back(sub[2]);
+    sizes.push_back(sub[0] - 3);
+  }
+  EXPECT_EQ(counters, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(sizes, (std::vector<int>{60, 60, 5}));
+  EXPECT_EQ(m->FirmwareState(), 5);
+  EXPECT_TRUE(m->DecodeReply(Bytes({4, 2, 9, 2})));
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(m->FirmwareResult(), kTavelFwOk);
+  EXPECT_EQ(m->FirmwareState(), 0);
+  EXPECT_NE(m->ValueText().find("chargement Ok"), std::string::npos) << m->ValueText();
+
+  // A block the frame could not take is built again, same counter.
+  m->RequestUpdate(true);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));  // loads
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  const std::string refused = sub;
+  m->SetRequestPlaced(false);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub, refused);
+  m->SetRequestPlaced(true);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub[2], 1);
+  m->RequestUpdate(false);
+  m->BuildRequest(sub, 200);
+  m->FirmwareResultSeen();
+
+  // Another model's file: "Mauvais format", nothing sent.
+  SetText(m, kTavelPropFileUpd, "other.Z9APP");
+  m->RequestUpdate(true);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub[1], 8);
+  EXPECT_EQ(m->FirmwareResult(), kTavelFwBadFormat);
+
+  // Withdrawn half-way: result 3 and no further block.
+  SetText(m, kTavelPropFileUpd, "fw511.Z9APP");
+  m->RequestUpdate(true);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(static_cast<uint8_t>(sub[1]), 0x88);
+  m->RequestUpdate(false);
+  ASSERT_TRUE(m->BuildRequest(sub, 200));
+  EXPECT_EQ(sub[1], 8) << "the normal poll, no block";
+  EXPECT_EQ(m->FirmwareResult(), kTavelFwInterrupted);
+
+  // A path is never taken for a flash-store file.
+  SetText(m, kTavelPropFileUpd, "../fw511.Z9APP");
+  m->RequestUpdate(true);
+  m->BuildRequest(sub, 200);
+  EXPECT_EQ(m->FirmwareResult(), kTavelFwFileAccess);
+}
+
+TEST_F(TavelStackTest, InterfaceFirmwareByHexLines) {
+  Reply(Bytes({0, 6, 0, 1, 0x00, 120, 50}));
+  auto record = [](int address) {
+    std::string bytes = Bytes({16, address >> 8, address & 0xFF, 0});
+    bytes += std::string(16, 'h');
+    unsigned sum = 0;
+    for (char c : bytes) sum += static_cast<uint8_t>(c);
+    bytes.push_back(static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF));
+    std::string line = ":";
+    for (char c : bytes) {
+      char pair[3];
+      std::snprintf(pair, sizeof pair, "%02X", static_cast<uint8_t>(c));
+      line += pair;
+    }
+    return line + "\r\n";
+  };
+  std::string file = ":TAVEL507.HEX|22\r\n";
+  for (int i = 0; i < 8; ++i) file += record(i * 16);
+  hard->files["if.HEX"] = file;
+  hard->files["same.HEX"] = ":TAVEL507.HEX|00\r\n" + record(0);
+  hard->files["bad.HEX"] = file.substr(0, file.size() - 5) + "00\r\n";
+
+  auto run = [&](const char* name) {
+    SetText(site, kTavelIfPropFileUpd, name);
+    site->RequestUpdate(true);
+    std::string sent;
+    for (int i = 0; i < 30 && site->UpdateRequested(); ++i) {
+      const std::string frame = Poll();
+      if (!frame.empty() && static_cast<uint8_t>(frame[0]) == kKelBusDevice31) {
+        sent += frame.substr(6);
+        Reply(Bytes({1}), kKelBusDevice31);
+      }
+    }
+    return sent;
+  };
+  EXPECT_EQ(run("bad.HEX"), "") << "a damaged file is refused before any line goes out";
+  EXPECT_EQ(site->FirmwareResult(), kTavelFwBadFormat);
+  EXPECT_EQ(run("same.HEX"), "");
+  EXPECT_EQ(site->FirmwareResult(), kTavelFwUpToDate);
+  EXPECT_NE(site->ValueText().find("TAVEL507 \xE0 jour"), std::string::npos) << site->ValueText();
+  std::string expected;
+  for (int i = 0; i < 8; ++i) {
+    std::string line = record(i * 16);
+    expected += line.substr(0, line.size() - 2) + "\n";
+  }
+  EXPECT_EQ(run("if.HEX"), expected);
+  EXPECT_EQ(site->FirmwareResult(), kTavelFwOk);
+}
+
+}  // namespace

@@ -57,8 +57,9 @@ TEspaPiece TEspaReader::Next() {
       if (etx + 1 >= held_.size()) return {};  // its BCC has not come yet
       std::string block = held_.substr(0, etx + 2);
       held_.erase(0, etx + 2);
+      // The SOH must come before ETX: the BCC byte may have any value.
       const size_t soh = block.find(espa::kSOH);
-      if (soh != std::string::npos) {
+      if (soh != std::string::npos && soh < etx) {
         block.erase(0, soh + 1);
         // The BCC covers every byte after SOH through ETX.
         const uint8_t bcc = uint8_t(block.back());

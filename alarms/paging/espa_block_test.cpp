@@ -57,6 +57,8 @@ TEST(EspaReader, CutsControlsAndBlocksAndDropsABadBcc) {
       {"noise before a block", {"zz" + good}, {"B:" + S({'2', kSTX, '1', kUS}) + "100"}, 0},
       {"earliest control first", {S({kACK, 'x', kENQ})}, {"C:" + S({kACK}), "C:" + S({'x', kENQ})}, 0},
       {"etx without its bcc waits", {S({kSOH, 'a', kETX})}, {}, 0},
+      // A BCC that happens to be SOH opens no block.
+      {"soh as the bcc", {S({kSTX, kETX, kSOH, kACK})}, {"C:" + S({kACK})}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,13 +16,15 @@ std::string TapCleanField(std::string_view field) {
 }
 
 std::string TapBlock(std::string_view pager_id, std::string_view message) {
+  // The cut at 255 bytes shortens the message (then the id), never drops
+  // a field's CR: a block without it is no block at the service.
+  std::string id = TapCleanField(pager_id.substr(0, kTapTextMost - 4));
   std::string text;
   text += tap::kSTX;
-  text += TapCleanField(pager_id);
+  text += id;
   text += tap::kCR;
-  text += TapCleanField(message);
+  text += TapCleanField(message.substr(0, kTapTextMost - text.size() - 1));
   text += tap::kCR;
-  if (text.size() > kTapTextMost) text.resize(kTapTextMost);
   text += tap::kETX;
   text += TapChecksum(text);
   text += tap::kCR;

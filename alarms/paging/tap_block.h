@@ -7,7 +7,8 @@
 // characters and CR. The checksum is the sum of the low 7 bits of every
 // byte from STX through ETX; its bits 11-8, 7-4 and 3-0 each go as one
 // character 0x30 + value. The text from STX through the CR after the
-// message is cut at 255 bytes.
+// message is at most 255 bytes: the message is cut (and a longer id) so
+// that both CRs stay.
 //
 // A line end inside a field (a "^R" of the template) would split the field
 // at the service, and the other control bytes would end the block: every

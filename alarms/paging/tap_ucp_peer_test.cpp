@@ -93,6 +93,10 @@ TEST_F(TapPeerTest, ABlockTheServiceChecksOnA7BitLine) {
   EXPECT_EQ(TapChecksum("\x02" "12\rAB\r\x03"), "105");
   EXPECT_EQ(TapLogon(std::string(20, 'p')), "\x1bPG1" + std::string(15, 'p') + "\r");
   EXPECT_EQ(TapLogon(""), "\x1bPG1\r");
+  // A long message is cut, its CR kept: STX through that CR is 255 bytes.
+  const std::string cut = TapBlock("12", std::string(300, 'm'));
+  EXPECT_EQ(cut.size(), 255u + 5);
+  EXPECT_EQ(cut.substr(252, 4), "mm\r\x03");
 }
 
 TEST_F(TapPeerTest, CentreResultsDriveTheSubmission) {

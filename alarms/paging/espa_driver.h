@@ -31,6 +31,8 @@
 #include "kernel/lib/buffer.h"
 #include "links/core/link_objects.h"
 
+class TNodConnexion;
+
 class TPagerFeed;
 
 inline constexpr uint8_t kProtocolESPA = 23;
@@ -89,6 +91,8 @@ class TMessagerieESPA : public TMessagerieMono {
 
  public:
   static void Descriptor(TProtocolDescriptor& d);
+  // Sessions serve the action that starts them: AutoStart opens none.
+  static bool StartsAloneOn(const TNodConnexion&) { return false; }
 
  protected:
   TMessagerieESPA() = default;

@@ -30,6 +30,8 @@
 #include "kernel/lib/buffer.h"
 #include "links/core/link_objects.h"
 
+class TNodConnexion;
+
 inline constexpr uint8_t kProtocolTAP = 25;
 inline constexpr int32_t kTapPromptSecs = 5;
 inline constexpr int32_t kTapAnswerSecs = 12;
@@ -86,6 +88,8 @@ class TMessagerieTAP : public TMessagerieMono {
 
  public:
   static void Descriptor(TProtocolDescriptor& d);
+  // Sessions serve the action that starts them: AutoStart opens none.
+  static bool StartsAloneOn(const TNodConnexion&) { return false; }
 
  protected:
   TMessagerieTAP() = default;

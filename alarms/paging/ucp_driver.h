@@ -25,6 +25,8 @@
 #include "kernel/lib/buffer.h"
 #include "links/core/link_objects.h"
 
+class TNodConnexion;
+
 inline constexpr uint8_t kProtocolUCP = 26;
 inline constexpr int32_t kUcpAnswerSecs = 12;
 inline constexpr int32_t kUcpTriesMost = 3;
@@ -75,6 +77,8 @@ class TMessagerieEMI_UCP : public TMessagerieMono {
 
  public:
   static void Descriptor(TProtocolDescriptor& d);
+  // Sessions serve the action that starts them: AutoStart opens none.
+  static bool StartsAloneOn(const TNodConnexion&) { return false; }
 
  protected:
   TMessagerieEMI_UCP() = default;

@@ -76,9 +76,15 @@ def main():
                 message = bytes.fromhex(fields[13]).decode("latin-1") if len(fields) > 13 else "?"
                 out("S: %s|%s|%s" % (fields[4], fields[5], message))
                 out("fields %d" % len(fields))
-                answer = reply(answers.next())
+                kind = answers.next()
+                answer = reply(kind)
                 if answer:
                     line.send(answer)
+                if line.kind != "tcp" and kind in ("ack", "nak", "other"):
+                    held = None  # a serial line has no end of its own: this call is over
+                    break
+            if held is None:
+                break
         line.end_session()
     out("end")
 

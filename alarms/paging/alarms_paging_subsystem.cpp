@@ -2,14 +2,16 @@
 
 #include "alarms/paging/espa_agent.h"
 #include "alarms/paging/pager_agents.h"
+#include "alarms/paging/router_sms_agent.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_core", "alarms_phone"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "links_http", "alarms_core", "alarms_phone"};
 
 void Register() {
   RegisterEspaAgent();
   RegisterPagerAgents();
+  RegisterRouterSmsAgent();
 }
 
 }  // namespace

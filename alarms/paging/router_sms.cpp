@@ -56,8 +56,8 @@ std::string RouterTarget(uint8_t kind, std::string_view user, std::string_view p
       if (token.empty()) return {};
       return "/api/logout?token=" + RouterUrlEncode(token);
     case kRouterSubmit:
-      if (token.empty() || sms.recipient.empty() || sms.message.empty()) return {};
-      return "/api/sms/outbox?data=" + RouterUrlEncode(RouterMessageJson(sms.recipient, sms.message)) +
+      if (token.empty() || sms.Phone.empty() || sms.Text.empty()) return {};
+      return "/api/sms/outbox?data=" + RouterUrlEncode(RouterMessageJson(sms.Phone, sms.Text)) +
              "&token=" + RouterUrlEncode(token) + "&method=POST";
     default:
       return {};
@@ -153,7 +153,7 @@ void TSocketRouterSms::Tick() {
     Finish(request_ == kRouterLogout && submitted_ ? uint8_t(kComOk) : uint8_t(kComTimeOut), {});
     return;
   }
-  if (request_ == kRouterSubmit && source->Sms().status == kSmsToSend) source->Sms().status = kSmsSending;
+  if (request_ == kRouterSubmit && source->Sms().State == kSmsToSend) source->Sms().State = kSmsSending;
   SendRequest();
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "kernel/lib/buffer.h"
+#include "kernel/lib/sms_queue.h"
 #include "links/core/link_objects.h"
 #include "links/http/http_answer.h"
 #include "links/http/http_exchange.h"
@@ -53,15 +54,9 @@ enum : uint8_t {
   kSmsOtherError = 7,
 };
 
-inline constexpr size_t kSmsRecipientMost = 47;
-inline constexpr size_t kSmsTextMost = 160;
-
-struct TSmsRecord {
-  uint8_t status = kSmsNotPrepared;
-  int32_t created = 0;  // local seconds
-  std::string recipient;
-  std::string message;
-};
+// The message goes in the record of the modems' SMS queue
+// (kernel/lib/sms_queue.h): State, Value (its creation, local seconds),
+// Phone and Text.
 
 class TRouterSmsSource {
  public:

@@ -117,7 +117,7 @@ std::string TNodAgentTAMultitechSMS::MessageOf(const JrnlEvent& event) const {
   std::string text = journal != nullptr ? journal->FormatEventText(event, template_) : std::string();
   if (replace_accents_) text = StrRemoveAccents(text);
   text = TabsAsBlanks(std::move(text));
-  if (text.size() > kSmsTextMost) text.resize(kSmsTextMost);
+  if (text.size() > kSmsTextMax) text.resize(kSmsTextMax);
   return text;
 }
 
@@ -201,15 +201,15 @@ void TATAActionMultitechSMS::Prepare(const JrnlEvent& event) {
     Fail(kComErrorParam, {});
     return;
   }
-  sms_.recipient = TabsAsBlanks(EntryParam().substr(0, kSmsRecipientMost));
-  if (sms_.recipient.empty()) {
+  sms_.Phone = TabsAsBlanks(EntryParam().substr(0, kSmsPhoneMax));
+  if (sms_.Phone.empty()) {
     Fail(kComErrorParam, Lang(kTextRouterPhone) + " ?");
     return;
   }
   event_id_ = event.EventID;
-  sms_.message = agent->MessageOf(event);
-  sms_.created = LocalNow();
-  sms_.status = kSmsToSend;
+  sms_.Text = agent->MessageOf(event);
+  sms_.Value = uint32_t(LocalNow());
+  sms_.State = kSmsToSend;
   SetPending();
 }
 
@@ -222,7 +222,7 @@ void TATAActionMultitechSMS::Execute() {
   switch (State()) {
     case kActionWaitCall:
     case kActionWaitRetry: {
-      if (sms_.created == 0) return;
+      if (sms_.Value == 0) return;
       TNodConnexionTCP* cnx = agent != nullptr ? agent->Connexion() : nullptr;
       // A connection busy with another message: this one waits.
       if (cnx == nullptr || cnx->Status() != 0) return;
@@ -237,9 +237,9 @@ void TATAActionMultitechSMS::Execute() {
       return;
     }
     case kActionInit:
-      if (sms_.status == kSmsSent) {
+      if (sms_.State == kSmsSent) {
         Transmitted();
-      } else if (sms_.status == kSmsToSend || sms_.status == kSmsSending) {
+      } else if (sms_.State == kSmsToSend || sms_.State == kSmsSending) {
         TNodConnexionTCP* cnx = agent != nullptr ? agent->Connexion() : nullptr;
         if (cnx == nullptr || cnx->Status() == 0) Fail(kComNoConnexion, {});
       }
@@ -250,7 +250,7 @@ void TATAActionMultitechSMS::Execute() {
         user->RaiseEventCursors(event_id_);
       return;
     case kActionError:
-      if (IsRetryableResult(Result()) && !TriesExhausted() && Retry()) sms_.status = kSmsToSend;
+      if (IsRetryableResult(Result()) && !TriesExhausted() && Retry()) sms_.State = kSmsToSend;
       return;
     default:
       return;
@@ -258,13 +258,13 @@ void TATAActionMultitechSMS::Execute() {
 }
 
 void TATAActionMultitechSMS::RouterSent() {
-  sms_.status = kSmsSent;
+  sms_.State = kSmsSent;
   SetMark(kMarkLog, kMarkDone);
   Transmitted();
 }
 
 void TATAActionMultitechSMS::RouterFailed(uint8_t code, std::string_view why) {
-  sms_.status = code == uint8_t(kComErrorParam) ? kSmsRefused
+  sms_.State = code == uint8_t(kComErrorParam) ? kSmsRefused
                 : code == uint8_t(kComTimeOut)  ? kSmsTimeOut
                                                 : kSmsOtherError;
   SetMark(kMarkLog, kMarkFailed);
@@ -272,8 +272,8 @@ void TATAActionMultitechSMS::RouterFailed(uint8_t code, std::string_view why) {
 }
 
 std::string TATAActionMultitechSMS::StatusText() const {
-  return TATAction::StatusText() + " " + Lang(kTextRouterSendSms) + " " + sms_.recipient + "\r" +
-         sms_.message;
+  return TATAction::StatusText() + " " + Lang(kTextRouterSendSms) + " " + sms_.Phone + "\r" +
+         sms_.Text;
 }
 
 void RegisterRouterSmsAgent() {

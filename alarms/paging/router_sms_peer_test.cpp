@@ -83,8 +83,8 @@ TEST_F(RouterSmsPeerTest, TheRoutersAnswersDecideTheMessage) {
 
 TEST(RouterSms, RequestsAndAnswers) {
   TSmsRecord sms;
-  sms.recipient = "+33 6";
-  sms.message = "a\"b";
+  sms.Phone = "+33 6";
+  sms.Text = "a\"b";
   EXPECT_EQ(RouterTarget(kRouterSubmit, "u", "p", "T", sms),
             "/api/sms/outbox?data=" + RouterUrlEncode("{\"recipients\": [\"+33 6\"], \"message\": \"a\\\"b\"}") +
                 "&token=T&method=POST");

@@ -29,6 +29,7 @@
 
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/sms_queue.h"
+#include "links/serial/net_modem.h"
 #include "links/core/link_objects.h"
 #include "links/http/http_answer.h"
 #include "links/http/http_exchange.h"
@@ -43,16 +44,9 @@ inline constexpr int32_t kRouterTlsPort = 443;
 
 enum : int32_t { kRouterPropUsername = 40, kRouterPropPassword = 41 };
 
-// SMS record states.
-enum : uint8_t {
-  kSmsNotPrepared = 0,
-  kSmsToSend = 1,
-  kSmsSending = 2,
-  kSmsSent = 3,
-  kSmsTimeOut = 4,
-  kSmsRefused = 6,
-  kSmsOtherError = 7,
-};
+// SMS record states: the modems' (kSmsFree .. kSmsRefused, net_modem.h;
+// kSmsFailed for a time-out), and one of the router's own.
+inline constexpr uint8_t kSmsOtherError = 7;
 
 // The message goes in the record of the modems' SMS queue
 // (kernel/lib/sms_queue.h): State, Value (its creation, local seconds),

@@ -265,7 +265,7 @@ void TATAActionMultitechSMS::RouterSent() {
 
 void TATAActionMultitechSMS::RouterFailed(uint8_t code, std::string_view why) {
   sms_.State = code == uint8_t(kComErrorParam) ? kSmsRefused
-                : code == uint8_t(kComTimeOut)  ? kSmsTimeOut
+                : code == uint8_t(kComTimeOut)  ? kSmsFailed
                                                 : kSmsOtherError;
   SetMark(kMarkLog, kMarkFailed);
   Fail(code, why);

@@ -1,6 +1,7 @@
 #include "alarms/paging/alarms_paging_subsystem.h"
 
 #include "alarms/paging/espa_agent.h"
+#include "alarms/paging/gsm_sms_agent.h"
 #include "alarms/paging/pager_agents.h"
 #include "alarms/paging/router_sms_agent.h"
 
@@ -12,6 +13,7 @@ void Register() {
   RegisterEspaAgent();
   RegisterPagerAgents();
   RegisterRouterSmsAgent();
+  RegisterGsmSmsAgent();
 }
 
 }  // namespace

@@ -30,3 +30,5 @@ inline constexpr uint32_t kTextRouterAccents = 321160;  // "Replace accented cha
 inline constexpr uint32_t kTextRouterNoTls = 321360;  // "Port 443 (HTTPS) cannot be used: the station has no TLS; cho"
 inline constexpr uint32_t kTextRouterSendSms = 321560;  // "send SMS to"
 inline constexpr uint32_t kTextRouterPhone = 321620;  // "Phone"
+inline constexpr uint32_t kTextGsmSmsAgentLabel = 321800;  // "Media Type -> GSM-SMS"
+inline constexpr uint32_t kTextGsmSmsAddress = 321860;  // "Address"

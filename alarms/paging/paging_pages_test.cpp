@@ -9,10 +9,14 @@
 
 #include "alarms/core/alarm_test_tree.h"
 #include "alarms/paging/espa_agent.h"
+#include "alarms/paging/gsm_sms_agent.h"
 #include "alarms/paging/pager_agents.h"
+#include "alarms/paging/router_sms_agent.h"
 #include "alarms/phone/phone_texts.h"
 #include "kernel/lib/dictionary.h"
 #include "links/core/links_registry.h"
+#include "links/core/net_ip.h"
+#include "links/core/net_lan.h"
 #include "web/pages/page_registry.h"
 #include "web/server/session_test_tree.h"
 #include "web/toolkit/html_text.h"
@@ -28,6 +32,8 @@ class PagingPagesTree : public session_test::SessionFixture {
     RegisterLinksCoreClasses();
     RegisterEspaAgent();
     RegisterPagerAgents();
+    RegisterRouterSmsAgent();
+    RegisterGsmSmsAgent();
     SetJrnlLinks(&links);
     SessionFixture::SetUp();
     root->AddChild(TNodAttribFolderSet::StaticClass(), "Attribute", true);
@@ -129,6 +135,52 @@ TEST_F(PagingPagesTest, SettingsChangeOnlyByATokenedPostAndThePasswordStaysUnsee
       [&] { return tap->Logon().password; }, std::string(), std::string("s3cr3tPW"));
   ASSERT_EQ(Get(tap->WebPath()), 200);
   EXPECT_EQ(answer.find("s3cr3tPW"), std::string::npos);
+}
+
+TEST_F(PagingPagesTest, TheSmsAgentsSpeakBothLanguagesAndKeepTheRouterPasswordUnseen) {
+  auto* router =
+      NodCast<TNodAgentTAMultitechSMS>(folder->NewAgent(TNodAgentTAMultitechSMS::StaticClass()));
+  auto* gsm = NodCast<TNodAgentTeleAlarmSMS>(folder->NewAgent(TNodAgentTeleAlarmSMS::StaticClass()));
+  ASSERT_NE(router, nullptr);
+  ASSERT_NE(gsm, nullptr);
+  auto* lan = root->AddChild(TNodNetTCPEthernet::StaticClass(), "LAN", true);
+  auto* cnx = NodCast<TNodConnexionTCP>(lan->AddChild(TNodConnexionTCP::StaticClass(), "Router", true));
+  ASSERT_NE(cnx, nullptr);
+  cnx->SetProtocol(kProtocolRouterSms);
+  cnx->SetDestPort(443);
+  cnx->PropertyNode(kRouterPropPassword)->SetText("r0uterPW");
+  NodCast<TNodAlias>(router->PropertyNode(kRouterAgentPropConnexion))->SetTargetPath(cnx->FullPath());
+  ASSERT_EQ(router->Connexion(), cnx);
+  struct Case {
+    uint8_t language;
+    std::vector<std::string_view> router_captions;
+    std::vector<std::string_view> format_captions;
+  } cases[] = {
+      {kLangFrench,
+       {"Choix de la connexion", "Nom d'utilisateur", "Mot de passe", "Port 443 (HTTPS) impossible"},
+       {"Format du SMS", "Remplacer les caract\xE8res accentu\xE9s", "Corps du message"}},
+      {kLangEnglish,
+       {"Choice of the connection", "Username", "Password", "Port 443 (HTTPS) cannot be used"},
+       {"SMS Format", "Replace accented characters", "Core of the message"}},
+  };
+  for (const Case& c : cases) {
+    SetLanguage(c.language);
+    SCOPED_TRACE(int(c.language));
+    ASSERT_EQ(Get("/Telegestion"), 200);
+    for (const char* id : {"\"130\"", "\"117\""})
+      EXPECT_NE(answer.find(std::string("value=") + id), std::string::npos) << id;
+    ASSERT_EQ(Get(router->WebPath()), 200);
+    for (std::string_view caption : c.router_captions) EXPECT_TRUE(Has(caption)) << caption;
+    EXPECT_EQ(answer.find("r0uterPW"), std::string::npos);
+    ASSERT_EQ(Get(router->WebPath() + "-4"), 200);
+    for (std::string_view caption : c.format_captions) EXPECT_TRUE(Has(caption)) << caption;
+    ASSERT_EQ(Get(gsm->WebPath() + "-4"), 200);
+    EXPECT_TRUE(Has(c.format_captions[0]));
+  }
+  ExpectOnlyTokenedPostChanges(
+      router->WebPath(), Field(cnx, kRouterPropPassword) + "=n3wPW&BP_12=1",
+      [&] { return cnx->PropertyNode(kRouterPropPassword)->AsText(); }, std::string("r0uterPW"),
+      std::string("n3wPW"));
 }
 
 }  // namespace

@@ -226,6 +226,10 @@ void TATAActionMultitechSMS::Execute() {
       TNodConnexionTCP* cnx = agent != nullptr ? agent->Connexion() : nullptr;
       // A connection busy with another message: this one waits.
       if (cnx == nullptr || cnx->Status() != 0) return;
+      if (cnx->DestPort() == kRouterTlsPort) {
+        RefuseTls(*cnx);
+        return;
+      }
       TCnxRequest record = cnx->Record();
       record.ActionId = int32_t(Id);
       cnx->StartWithRecord(0, record);
@@ -255,6 +259,24 @@ void TATAActionMultitechSMS::Execute() {
     default:
       return;
   }
+}
+
+void TATAActionMultitechSMS::RefuseTls(TNodConnexionTCP& cnx) {
+  // The station has no TLS: nothing goes to the router's HTTPS port, and
+  // the journal says why the message does not leave.
+  const std::string why = Lang(kTextRouterNoTls);
+  if (TNodJrnl* journal = TNodJrnl::Instance()) {
+    JrnlEvent ev;
+    ev.EventType = kJrnlSystem;
+    ev.SourceLegend = cnx.GetCaption().substr(0, 63);
+    ev.StatusText = why.substr(0, 127);
+    ev.Equipment = -1;
+    ev.Diffuse = 0;
+    journal->AddEvent(&cnx, ev);
+  }
+  sms_.State = kSmsRefused;
+  SetMark(kMarkLog, kMarkFailed);
+  Fail(kComErrorParam, why);
 }
 
 void TATAActionMultitechSMS::RouterSent() {

@@ -85,6 +85,7 @@ class TATAActionMultitechSMS : public TATAction, public TRouterSmsSource {
 
  private:
   TNodAgentTAMultitechSMS* RouterAgent() const;
+  void RefuseTls(TNodConnexionTCP& cnx);
 
   int32_t event_id_ = 0;
   TSmsRecord sms_;

@@ -81,6 +81,32 @@ TEST_F(RouterSmsPeerTest, TheRoutersAnswersDecideTheMessage) {
   }
 }
 
+// The station has no TLS: a router on port 443 gets nothing, and the
+// journal and the action say why.
+TEST_F(RouterSmsPeerTest, ARouterOnPort443IsRefusedAndTheJournalSaysWhy) {
+  auto* cnx = AddTcp("Router443", kProtocolRouterSms, kCnxModeCustomer, 443, false);
+  cnx->PropertyNode(kRouterPropUsername)->SetText("admin");
+  cnx->PropertyNode(kRouterPropPassword)->SetText("pw");
+  cnx->SetBoolean(true);
+  auto* agent =
+      NodCast<TNodAgentTAMultitechSMS>(folder->NewAgent(TNodAgentTAMultitechSMS::StaticClass()));
+  NodCast<TNodAlias>(agent->PropertyNode(kRouterAgentPropConnexion))->SetTargetPath(cnx->FullPath());
+  agent->SetBoolean(true);
+  TNodUser* bob = NewUser(agent, "+3361");
+  const int32_t before = jrnl->LastId();
+  const int32_t id = AddEvent("Overheat");
+  RunFor(5000);
+  EXPECT_LT(bob->LastEventIdTx(), id);
+  EXPECT_EQ(cnx->Status(), 0);  // never connected
+  bool said = false;
+  for (int32_t n = before + 1; n <= jrnl->LastId(); ++n) {
+    JrnlEvent ev;
+    if (jrnl->GetEvent(ev, n) && ev.StatusText.Str().find("443") != std::string::npos) said = true;
+  }
+  EXPECT_TRUE(said);
+  agent->SetBoolean(false);
+}
+
 TEST(RouterSms, RequestsAndAnswers) {
   TSmsRecord sms;
   sms.Phone = "+33 6";

@@ -128,17 +128,22 @@ void TNodAgentTAESPA::HtmlPageSection(THTMLBuffer& page) {
 }
 
 void TNodAgentTAESPA::WriteParameters(THTMLBuffer& page) {
-  const std::string beep = " " + Lang(kTextEspaBeep);
-  std::string beeps = "0=" + Lang(kTextEspaSiren);
-  for (const int n : {1, 2, 3, 4, 5, 10}) beeps += "|" + std::to_string(n) + "=" + std::to_string(n) + beep;
-  const std::string priorities = "1=" + Lang(kTextEspaAlarm) + "|2=" + Lang(kTextEspaImportant) +
-                                 "|3=" + Lang(kTextEspaNormal);
+  // The choices as the select takes them, the current one marked "#".
+  const auto option = [](int32_t value, int32_t current, const std::string& caption) {
+    return (value == current ? "#" : "") + std::to_string(value) + "=" + caption;
+  };
+  std::string beeps = option(0, info_beep_, Lang(kTextEspaSiren));
+  for (const int n : {1, 2, 3, 4, 5, 10})
+    beeps += "|" + option(n, info_beep_, std::to_string(n) + " " + Lang(kTextEspaBeep));
+  const std::string priorities = option(1, priority_, Lang(kTextEspaAlarm)) + "|" +
+                                 option(2, priority_, Lang(kTextEspaImportant)) + "|" +
+                                 option(3, priority_, Lang(kTextEspaNormal));
   page.BeginFormTable(kLabelWidth, 24);
   page.WriteSectionRowId(kTextPhoneParameters);
-  page.WritePropChoiceRow(Lang(kTextEspaBeepRow), kEspaPropInfoBeep, beeps, 20);
+  page.WritePropChoiceRow(Lang(kTextEspaBeepRow), kEspaPropInfoBeep, beeps, 120);
   page.WritePropRowId(kTextEspaCallType, kEspaPropCall);
   page.WritePropInputRowId(kTextEspaSendCount, kEspaPropSendCount, 20);
-  page.WritePropChoiceRow(Lang(kTextEspaPriority), kEspaPropPriority, priorities, 20);
+  page.WritePropChoiceRow(Lang(kTextEspaPriority), kEspaPropPriority, priorities, 120);
   if (TNodAlias* alias = ConnexionAlias()) {
     HtmlConnexionSelect(page, kTextEspaConnection, alias, KindSet(), TNodConnexion::StaticClass(),
                         0, false);

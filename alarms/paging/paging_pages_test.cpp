@@ -125,6 +125,9 @@ TEST_F(PagingPagesTest, SettingsChangeOnlyByATokenedPostAndThePasswordStaysUnsee
   ExpectOnlyTokenedPostChanges(
       espa->WebPath(), Field(espa, kEspaPropInfoBeep) + "=10&BP_12=1",
       [&] { return espa->Codes().beep; }, 1, 10);
+  // The select shows the value stored.
+  ASSERT_EQ(Get(espa->WebPath()), 200);
+  EXPECT_NE(answer.find("<option value=\"10\" selected"), std::string::npos);
   // The call type and the number of transmissions stay within 1..9.
   ASSERT_EQ(Dispatch(admin, kHttpPost, espa->WebPath(), {},
                      WithToken(admin, Field(espa, kEspaPropSendCount) + "=40&BP_12=1")),

@@ -172,7 +172,10 @@ void TSocketRouterSms::SendRequest() {
   out_->Clear();
   out_->AppendStr("GET " + target + tail);
   if (Instance() != nullptr && Instance()->TraceRecording(Connexion())) {
-    const std::string shown = RouterTarget(request_, user_, kTraceMask, token_, source->Sms());
+    const std::string shown =
+        request_ == kRouterLogin
+            ? "/api/login?username=" + RouterUrlEncode(user_) + "&password=" + std::string(kTraceMask)
+            : target;
     TraceLine(kTraceTx, "GET " + shown + " HTTP/1.1");
   }
   exchange_.Free();
@@ -274,4 +277,8 @@ void TMessagerieRouterSms::InitProps(TNodConnexion* c) {
   if (tcp->DestPort() == 0) tcp->SetDestPort(80);
 }
 
-void RegisterRouterSmsProtocol() { RegisterProtocolClass(TMessagerieRouterSms::StaticClass()); }
+void RegisterRouterSmsProtocol() {
+  RegisterProtocolClass(TMessagerieRouterSms::StaticClass());
+  // The log-in query's password, in the line's raw trace.
+  AddTraceSecretKey("password=");
+}

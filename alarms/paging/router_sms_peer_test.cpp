@@ -12,6 +12,7 @@
 #include "alarms/paging/paging_agent_fixture.h"
 #include "alarms/paging/router_sms.h"
 #include "alarms/paging/router_sms_agent.h"
+#include "links/core/link_runtime.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ TEST_F(RouterSmsPeerTest, TheRoutersAnswersDecideTheMessage) {
       {"", "wrong", false, false, false},
       {"big", "pa ss&word", false, false, false},
   };
+  std::string trace;
+  SetNetTraceHook([&](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+    trace += text;
+    trace += '\n';
+  });
+  lan->SetMonitor(true);
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.modes) + " " + c.password);
@@ -79,6 +86,12 @@ TEST_F(RouterSmsPeerTest, TheRoutersAnswersDecideTheMessage) {
     TNod::Free(agent);
     TNod::Free(bob);
   }
+  // The password goes in the log-in query, never into a trace.
+  EXPECT_NE(trace.find("GET /api/login?username=admin&password=****"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("pa%20ss"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("pa ss"), std::string::npos) << trace;
+  lan->SetMonitor(false);
+  SetNetTraceHook(nullptr);
 }
 
 // The station has no TLS: a router on port 443 gets nothing, and the

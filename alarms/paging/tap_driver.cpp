@@ -67,6 +67,8 @@ void TSocketTAP::Tick() {
         seven_bits_ = !logon.eight_bits;
         password_ = logon.password.substr(0, kTapPasswordMost);
       }
+      // The line's raw trace masks it as the link's own password.
+      if (TCv* cv = Cv(); cv != nullptr && !password_.empty()) cv->SetRecordPassword(password_);
       state_ = kTapWake;
       return;
     case kTapWake:

@@ -11,6 +11,8 @@
 #include "alarms/paging/paging_peer_fixture.h"
 #include "alarms/paging/tap_driver.h"
 #include "alarms/paging/ucp_driver.h"
+#include "kernel/lib/encodings.h"
+#include "links/core/link_runtime.h"
 
 namespace {
 
@@ -77,6 +79,27 @@ TEST_F(TapPeerTest, ServiceAnswersDriveTheCall) {
     EXPECT_EQ(Count(log, "logoff\n"), c.mark == kMarkDone ? 1 : 0) << log;
     EXPECT_EQ(a.Mark(kMarkLog), c.mark);
   }
+}
+
+// The log-on's password never reaches a trace line; the rest of the
+// dialogue does.
+TEST_F(TapPeerTest, ThePasswordIsMaskedInTraces) {
+  std::string trace;
+  SetNetTraceHook([&](TNodNet*, uint8_t, TNod*, int, std::string_view text) {
+    trace += text;
+    trace += '\n';
+  });
+  lan->SetMonitor(true);
+  TFeedAction& a = Connected();
+  a.logon = {true, "Zq9secret"};
+  TPeerProcess peer("tap_service.py", "0 tcp ack Zq9secret 8bit");
+  Run(peer, kProtocolTAP);
+  EXPECT_EQ(a.Mark(kMarkLog), kMarkDone) << peer.Output();
+  EXPECT_NE(trace.find("<ESC><PG1>****<CR>"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Zq9secret"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(BytesToHexText("Zq9secret", false)), std::string::npos) << trace;
+  lan->SetMonitor(false);
+  SetNetTraceHook(nullptr);
 }
 
 TEST_F(TapPeerTest, ABlockTheServiceChecksOnA7BitLine) {

@@ -286,9 +286,12 @@ void TATAActionMultitechSMS::RouterSent() {
 }
 
 void TATAActionMultitechSMS::RouterFailed(uint8_t code, std::string_view why) {
-  sms_.State = code == uint8_t(kComErrorParam) ? kSmsRefused
-                : code == uint8_t(kComTimeOut)  ? kSmsFailed
-                                                : kSmsOtherError;
+  // Written plainly: gcc's optimised build refuses an enum and a number
+  // on the two sides of a conditional.
+  uint8_t state = kSmsOtherError;
+  if (code == uint8_t(kComErrorParam)) state = kSmsRefused;
+  if (code == uint8_t(kComTimeOut)) state = kSmsFailed;
+  sms_.State = state;
   SetMark(kMarkLog, kMarkFailed);
   Fail(code, why);
 }

@@ -2,6 +2,7 @@
 
 #include "alarms/core/alarms_core_subsystem.h"
 #include "alarms/drivers/alarms_drivers_subsystem.h"
+#include "alarms/paging/alarms_paging_subsystem.h"
 #include "alarms/mail/alarms_mail_subsystem.h"
 #include "alarms/phone/alarms_phone_subsystem.h"
 #include "drivers/ftp/drivers_ftp_subsystem.h"
@@ -108,6 +109,7 @@ constinit const TSubsystem* const kTable[] = {
     &kAlarmsMailSubsystem,
     &kAlarmsPhoneSubsystem,
     &kAlarmsDriversSubsystem,
+    &kAlarmsPagingSubsystem,
     &kDriversModbusSubsystem,
     &kDriversSnmpSubsystem,
     &kDriversSmaSubsystem,

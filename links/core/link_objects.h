@@ -505,6 +505,11 @@ class TCv : public TObjTele {
   // The channel's own record takes another protocol (a session switching
   // protocols on it).
   void SetRecordProtocol(uint8_t protocol) { params_.ProtocolNumber = protocol; }
+  // A session that sends a secret of its own (a log-on password) names it:
+  // the channel's trace lines mask it as they mask the link's password.
+  void SetRecordPassword(std::string_view password) {
+    params_.Password = std::string(password.substr(0, kCnxPasswordMax));
+  }
   bool SecretInput() const { return secret_input_ != TSecretInput::kNone; }
 
   // The constructor steps of every channel kind, run once by MakeCv: copy of

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "kernel/lib/subsystem.h"
+
+extern const TSubsystem kAlarmsPagingSubsystem;

@@ -64,6 +64,24 @@ class TTicMeter {
   }
 };
 
+// The readers' bookkeeping of failed frames: a meter that sends a bad frame
+// now and then is not in error; the third failure in a row counts one error
+// and the count starts again.
+class TTicFailureCount {
+ public:
+  void Decoded() { count_ = 0; }
+  // True when this failure counts as an error.
+  bool Failed() {
+    if (++count_ <= 2) return false;
+    count_ = 0;
+    return true;
+  }
+  uint8_t Count() const { return count_; }
+
+ private:
+  uint8_t count_ = 0;
+};
+
 // False for an empty frame, a frame without groups, and on a PME-PMI meter
 // for a bad checksum anywhere, more than 61 groups or two "PTCOUR1" groups.
 bool TicDecodeFrame(TTicMeter& meter, std::string_view frame);

@@ -1,5 +1,7 @@
 #include "meters/teleinfo/meter_catalogue.h"
 
+#include "meters/teleinfo/teleinfo_ids.h"
+
 #include <array>
 #include <iterator>
 
@@ -18,31 +20,31 @@ constexpr uint32_t Bits(std::initializer_list<int> options) {
   return mask;
 }
 
-// Dictionary ids of the type and option names (data/dictionary/meters_teleinfo.tsv).
 const std::array<TMeterType, kMeterTypeCount> kTypes = {{
-    {76450, kMeterGroupTeleinfo, Bits({0, 3}), 0, kTableA},
-    {76517, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableB},
-    {76609, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableC},
-    {76699, kMeterGroupTeleinfo, 0, 0, kTableD},
+    {kTextTypeCJE, kMeterGroupTeleinfo, Bits({0, 3}), 0, kTableA},
+    {kTextTypeCBEMM, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableB},
+    {kTextTypeCBETM, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableC},
+    {kTextTypeMAEC, kMeterGroupTeleinfo, 0, 0, kTableD},
     // The two-quadrant meter reads the first 113 variables of the table.
-    {76739, kMeterGroupTeleinfo, Bits({1, 2, 4, 5, 6}), 1, std::span<const TMeterVariable>(kTableE, 113)},
-    {76859, kMeterGroupTeleinfo, Bits({1, 2, 4, 5}), 1, kTableE},
-    {76979, kMeterGroupEuridis, 0, 0, kTableI},
-    {77043, kMeterGroupEuridis, 0, 0, kTableJ},
-    {77124, kMeterGroupEuridis, 0, 0, kTableK},
-    {77177, kMeterGroupEuridis, 0, 0, kTableL},
-    {77214, kMeterGroupEuridis, 0, 0, kTableM},
-    {77269, kMeterGroupEuridis, 0, 0, kTableN},
-    {77340, kMeterGroupPmePmi, Bits({10, 11}), 10, kTableF},
-    {77374, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableB},
-    {77485, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableC},
-    {77594, kMeterGroupTeleinfo, Bits({12, 13, 14, 15}), 12, kTableG},
-    {77626, kMeterGroupTeleinfo, Bits({10, 11}), 10, kTableH},
-    {77735, kMeterGroupTeleinfo, Bits({10, 11}), 10, kTableH},
+    {kTextTypeICE2Q, kMeterGroupTeleinfo, Bits({1, 2, 4, 5, 6}), 1, std::span<const TMeterVariable>(kTableE, 113)},
+    {kTextTypeICE4Q, kMeterGroupTeleinfo, Bits({1, 2, 4, 5}), 1, kTableE},
+    {kTextTypeCBE, kMeterGroupEuridis, 0, 0, kTableI},
+    {kTextTypeEGE, kMeterGroupEuridis, 0, 0, kTableJ},
+    {kTextTypeElec, kMeterGroupEuridis, 0, 0, kTableK},
+    {kTextTypeGas, kMeterGroupEuridis, 0, 0, kTableL},
+    {kTextTypeMAECv2, kMeterGroupEuridis, 0, 0, kTableM},
+    {kTextTypeMAECv3, kMeterGroupEuridis, 0, 0, kTableN},
+    {kTextTypePmePmi, kMeterGroupPmePmi, Bits({10, 11}), 10, kTableF},
+    {kTextTypeLinkyMonoHist, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableB},
+    {kTextTypeLinkyTriHist, kMeterGroupTeleinfo, Bits({0, 3, 8, 9}), 0, kTableC},
+    {kTextTypeSaphir, kMeterGroupTeleinfo, Bits({12, 13, 14, 15}), 12, kTableG},
+    {kTextTypeLinkyMonoStd, kMeterGroupTeleinfo, Bits({10, 11}), 10, kTableH},
+    {kTextTypeLinkyTriStd, kMeterGroupTeleinfo, Bits({10, 11}), 10, kTableH},
 }};
 
-const std::array<int32_t, 16> kOptionNames = {77842, 77855, 77874, 77893, 77904, 77921, 77938, 77968,
-                                              77991, 78022, 78057, 78082, 78131, 78200, 78268, 78335};
+const std::array<uint32_t, 16> kOptionNames = {
+    kTextOptBase, kTextOptA5Base, kTextOptA8Base, kTextOptEJP, kTextOptA5EJP, kTextOptA8EJP, kTextOptA8Mod, kTextOptInjection,
+    kTextOptHC, kTextOptBBR, kTextOptSoutirage, kTextOptSoutInj, kTextOptConsShort, kTextOptConsLong, kTextOptProdShort, kTextOptProdLong};
 
 const std::array<uint8_t, kMeterTypeCount> kDisplayOrder = {1, 2, 4, 5, 15, 0, 13, 14, 16, 17, 3, 6, 7, 8, 9, 10, 11, 12};
 
@@ -56,7 +58,7 @@ const TMeterType& MeterType(int type) {
   return kTypes[size_t(type)];
 }
 
-int32_t MeterOptionNameId(int option) {
+uint32_t MeterOptionNameId(int option) {
   if (option < 0 || option >= int(kOptionNames.size())) return 0;
   return kOptionNames[size_t(option)];
 }

@@ -46,7 +46,7 @@ inline constexpr int kMeterOptionCount = 18;  // 16 and 17 have no text and are 
 inline constexpr int kMeterTypePmePmi = 12;
 
 struct TMeterType {
-  int32_t name_id;  // dictionary
+  uint32_t name_id;  // dictionary
   uint8_t group;
   uint32_t options;  // bit n: option n offered
   uint8_t default_option;
@@ -56,7 +56,7 @@ struct TMeterType {
 // Type 0..17 (clamped).
 const TMeterType& MeterType(int type);
 // The dictionary id of option 0..15's name; 0 for 16, 17 and beyond.
-int32_t MeterOptionNameId(int option);
+uint32_t MeterOptionNameId(int option);
 // The variable of a type, index clamped to the table; nil for an empty table.
 const TMeterVariable* MeterVariable(int type, int index);
 int MeterVariableCount(int type);

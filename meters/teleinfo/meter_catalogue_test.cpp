@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/lib/dictionary.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -123,8 +125,16 @@ TEST(MeterCatalogue, TypesOptionsAndDisplayOrder) {
   EXPECT_EQ(MeterType(12).group, kMeterGroupPmePmi);
   EXPECT_EQ(MeterType(9).group, kMeterGroupEuridis);
   EXPECT_EQ(MeterType(99).name_id, MeterType(17).name_id);
-  EXPECT_NE(MeterOptionNameId(15), 0);
-  EXPECT_EQ(MeterOptionNameId(16), 0);
+  // Names come from the dictionary in both languages.
+  EXPECT_EQ(GetLangTextIn(MeterType(12).name_id, kLangFrench, false), "Compteur PME-PMI");
+  EXPECT_EQ(GetLangTextIn(MeterType(12).name_id, kLangEnglish, false), "PME-PMI Meter");
+  EXPECT_EQ(GetLangTextIn(MeterOptionNameId(11), kLangFrench, false), "Soutirage & Injection");
+  for (int type = 0; type < kMeterTypeCount; ++type) {
+    EXPECT_FALSE(GetLangTextIn(MeterType(type).name_id, kLangEnglish, false).empty()) << type;
+  }
+  for (int option = 0; option < 16; ++option) EXPECT_FALSE(GetLangTextIn(MeterOptionNameId(option), kLangFrench, false).empty());
+  EXPECT_NE(MeterOptionNameId(15), 0u);
+  EXPECT_EQ(MeterOptionNameId(16), 0u);
   EXPECT_TRUE(MeterStandardMode(16));
   EXPECT_FALSE(MeterStandardMode(14));
   // An index past the table reads its last variable.

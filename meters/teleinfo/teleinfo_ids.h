@@ -66,7 +66,7 @@ inline constexpr uint32_t kTextOptProdLong = 77855;
 // Texts of the sites, their properties and pages.
 inline constexpr uint32_t kTextEKind = 77911;
 inline constexpr uint32_t kTextOptTarif = 77918;
-inline constexpr uint32_t kTextError = 77928;
+inline constexpr uint32_t kTextEuridisError = 77928;
 inline constexpr uint32_t kTextClearError = 77935;
 inline constexpr uint32_t kTextAddressProp = 77947;
 inline constexpr uint32_t kTextKeyStrEtat = 77956;
@@ -129,3 +129,8 @@ inline constexpr uint32_t kTextTagVarhPosOut = 80111;
 inline constexpr uint32_t kTextTagVarhNegOut = 80173;
 inline constexpr uint32_t kTextTagPower = 80235;
 inline constexpr uint32_t kTextTagActivity = 80273;
+// Built-in pictures: the class icons.
+inline constexpr uint32_t kIconTicSite = 3701362;
+inline constexpr uint32_t kIconPmePmiSite = 3704726;
+inline constexpr uint32_t kIconEuridisSite = 3708983;
+inline constexpr uint32_t kIconTariffPeriod = 3691356;

@@ -31,6 +31,7 @@
 #include "remote/viduz/remote_viduz_subsystem.h"
 #include "meters/mbus/meters_mbus_subsystem.h"
 #include "meters/enocean/meters_enocean_subsystem.h"
+#include "meters/teleinfo/meters_teleinfo_subsystem.h"
 #include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
@@ -122,6 +123,7 @@ constinit const TSubsystem* const kTable[] = {
     &kFieldbusKelBusSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
+    &kMetersTeleinfoSubsystem,
     &kEnergyBalancesSubsystem,
     &kStationSubsystem,
 };

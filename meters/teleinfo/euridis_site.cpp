@@ -34,10 +34,32 @@ void TNodPropIEAddressEuridisXXX::Describe(TNodDescriptor& d) { NodDescribe(d, k
 
 void TNodPropIEAddressCptEuridisTIC::Describe(TNodDescriptor& d) { NodDescribe(d, kVtString, 0); }
 
+const TPropTable<TNodPropIEAddressEuridisXXX>& TNodPropIEAddressEuridisXXX::Props() {
+  using P = TProps<TNodPropIEAddressEuridisXXX>;
+  using T = TNodPropIEAddressEuridisXXX;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Short({kEuridisAddrPropVarNum, &TNodPropVirtualShort::StaticClass, kFlags, kTextVarNum}, &T::index_, 0,
+               32767),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 void TNodPropIEAddressEuridisXXX::Action(int action) {
   TNodPropIEAddress::Action(action);
-  // The variable was read before the site knew its type: clamp it now.
+  if (action == kActCreate) Props().Declare(*this);
+  // The variable may be read before the site's type: clamped once started.
   if (action == kActStart) SetVariable(index_);
+}
+
+bool TNodPropIEAddressEuridisXXX::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodPropIEAddress::GetProperty(index, rec);
+}
+
+bool TNodPropIEAddressEuridisXXX::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodPropIEAddress::SetProperty(index, rec);
 }
 
 TNodRessIEEuridisXXX* TNodPropIEAddressEuridisXXX::Site() const {
@@ -50,17 +72,14 @@ TNodRessIEEuridisXXX* TNodPropIEAddressEuridisXXX::Site() const {
 std::string TNodPropIEAddressEuridisXXX::AddressText() const { return IntToText(index_); }
 
 void TNodPropIEAddressEuridisXXX::SetAddressText(std::string_view text) {
-  // Kept as read while the tree loads; SetVariable clamps it once the site
-  // is known.
-  index_ = int16_t(std::clamp(TextToIntLoose(text), 0, 32767));
-  SetVariable(index_);
+  SetVariable(std::clamp(TextToIntLoose(text), 0, 32767));
 }
 
 void TNodPropIEAddressEuridisXXX::SetVariable(int index) {
   TNodRessIEEuridisXXX* site = Site();
   if (site == nullptr) return;
   const int last = MeterVariableCount(site->MeterTypeIndex()) - 1;
-  index_ = int16_t(std::clamp(index, 0, std::max(last, 0)));
+  StoreShort(kEuridisAddrPropVarNum, int16_t(std::clamp(index, 0, std::max(last, 0))), index_);
 }
 
 const TMeterVariable* TNodPropIEAddressEuridisXXX::Row() const {

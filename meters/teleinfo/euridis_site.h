@@ -8,7 +8,8 @@
 // each ticked variable is one import point "VAR" + index on three digits,
 // a text, real or integer point by the variable's kind.
 //
-// TNodPropIEAddressEuridisXXX: a point's address, the variable index; what
+// TNodPropIEAddressEuridisXXX: a point's address, the variable index (its
+// property 1 "VarNum", what the structure file keeps); what
 // the variable reads (label, fields, kind, unit) comes from the catalogue
 // by the site's meter type. A site's type and option are changed only while
 // it has no points, so the two stay in step.
@@ -36,6 +37,8 @@ class TNodPropIEAddressEuridisXXX : public TNodPropIEAddress {
  public:
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
   std::string AddressText() const override;
   void SetAddressText(std::string_view text) override;
   // "Variable du compteur" and its rows, read-only (teleinfo_pages.cpp).
@@ -57,6 +60,8 @@ class TNodPropIEAddressEuridisXXX : public TNodPropIEAddress {
  private:
   int16_t index_ = 0;
   std::string timestamp_;
+
+  static const TPropTable<TNodPropIEAddressEuridisXXX>& Props();
 };
 
 // The address of tele-information points: the label and timestamp rows too.

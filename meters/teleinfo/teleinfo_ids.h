@@ -20,6 +20,10 @@ enum : int32_t {
   kEuridisPropFrequence = 51,
 };
 
+// The address of a meter point: the variable's index.
+inline constexpr int32_t kEuridisAddrPropVarNum = 1;
+inline constexpr uint32_t kTextVarNum = 246351;  // "VarNum"
+
 enum : int32_t {
   kPeriodPropKind = 35,
   kPeriodPropKeyStrEtat = 36,

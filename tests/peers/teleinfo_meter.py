@@ -19,10 +19,15 @@ A GROUP is LABEL=VALUE, LABEL@STAMP=VALUE (standard timestamp), with a "!"
 in front for a wrong checksum; %20 and the like stand for blanks in values.
 Log lines (stdout): "ready"; "sent N" (bytes) after each command.
 
-Usage: teleinfo_meter.py --serial DEVICE [--baud 1200]
+With --loop "COMMAND;COMMAND;...", those commands are sent again and again,
+one every --every seconds (0.3), without reading stdin.
+
+Usage: teleinfo_meter.py --serial DEVICE [--baud 1200] [--loop COMMANDS [--every S]]
 """
 
+import itertools
 import sys
+import time
 import urllib.parse
 
 import serial
@@ -82,10 +87,18 @@ def main():
     line = serial.Serial(option("--serial", None), int(option("--baud", "1200")), bytesize=serial.SEVENBITS,
                          parity=serial.PARITY_EVEN, stopbits=serial.STOPBITS_ONE)
     log("ready")
-    for command in sys.stdin:
+    loop = option("--loop", None)
+    if loop:
+        every = float(option("--every", "0.3"))
+        commands = itertools.cycle([c for c in loop.split(";") if c.strip()])
+    else:
+        commands = sys.stdin
+    for command in commands:
         words = command.split()
         if not words:
             continue
+        if loop:
+            time.sleep(every)
         if words[0] == "historic":
             data = frame(words[1:], False)
         elif words[0] == "standard":

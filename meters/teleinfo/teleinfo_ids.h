@@ -138,3 +138,7 @@ inline constexpr uint32_t kIconTicSite = 3701362;
 inline constexpr uint32_t kIconPmePmiSite = 3704726;
 inline constexpr uint32_t kIconEuridisSite = 3708983;
 inline constexpr uint32_t kIconTariffPeriod = 3691356;
+
+// Texts the pages share with the rest of the station.
+// (kTextParameters, kTextSelectAll and kTextUnselectAll: kernel/lib/text_ids.h)
+inline constexpr uint32_t kTextConnexion = 295513;  // "Connexion" / "Connection"

@@ -16,81 +16,23 @@
 #include "meters/teleinfo/tic_decode.h"
 #include "meters/teleinfo/tic_frame.h"
 #include "meters/teleinfo/tic_test_support.h"
+#include "tests/system/teleinfo/peer_process.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;  // a bound on each wait, never a measure
-constexpr const char* kPython = "/usr/bin/python3";
-
-class TMeterPeer {
- public:
-  explicit TMeterPeer(const std::string& device) : log_(TempLog()) {
-    std::vector<std::string> args{kPython, std::string(TELEINFO_PEERS_DIR) + "/teleinfo_meter.py", "--serial",
-                                  device};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int in[2];
-    if (pipe(in) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    commands_ = in[1];
-  }
-  ~TMeterPeer() {
-    if (commands_ >= 0) close(commands_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    unlink(log_.c_str());
-  }
-  void Command(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(commands_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  std::string Log() const {
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool WaitFor(const std::string& text) const {
-    for (int waited = 0; waited < kWaitMs; waited += 20) {
-      if (Log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  static std::string TempLog() {
-    char name[] = "/tmp/teleinfo_meterXXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return name;
-  }
-  std::string log_;
-  pid_t pid_ = -1;
-  int commands_ = -1;
-};
+using teleinfo_peers::kWaitMs;
+using TMeterPeer = teleinfo_peers::TPeerProcess;
 
 class TeleinfoMeterPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kPython, X_OK) != 0 || system("/usr/bin/python3 -c 'import serial' 2>/dev/null") != 0) {
+    if (!teleinfo_peers::PeersAvailable()) {
       GTEST_SKIP() << "python3-serial is not installed";
     }
     if (!pty_.Start()) GTEST_SKIP() << "socat is not installed";
     fd_ = open(pty_.A().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd_, 0);
-    peer_ = std::make_unique<TMeterPeer>(pty_.B());
+    peer_ = std::make_unique<TMeterPeer>("teleinfo_meter.py", std::vector<std::string>{"--serial", pty_.B()});
     ASSERT_TRUE(peer_->WaitFor("ready")) << peer_->Log();
   }
   void TearDown() override {
@@ -101,7 +43,7 @@ class TeleinfoMeterPeerTest : public ::testing::Test {
   // Sends the commands and decodes what arrives until `frames` frames have
   // been taken (or the wait's bound passes). Returns the decode results.
   std::vector<bool> Run(TFakeTicMeter& meter, const std::vector<std::string>& commands, size_t frames) {
-    for (const auto& c : commands) peer_->Command(c);
+    for (const auto& c : commands) EXPECT_TRUE(peer_->Command(c));
     std::vector<bool> results;
     for (int waited = 0; waited < kWaitMs && results.size() < frames;) {
       if (!WaitForFd(fd_, false, 50)) {

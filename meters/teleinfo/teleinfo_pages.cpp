@@ -19,6 +19,7 @@
 #include "remote/core/ie_site_pages.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
+#include "web/gui/gui_node.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
@@ -40,8 +41,8 @@ constexpr int kPeriodColumns = 4;
 constexpr uint32_t kPictureSelectAll = 3001201;
 constexpr uint32_t kPictureUnselectAll = 3033969;
 constexpr uint32_t kPictureHelp = 278501;
-constexpr int32_t kHelpWidth = 600;
-constexpr int32_t kHelpHeight = 98;
+constexpr int16_t kHelpWidth = 600;
+constexpr int16_t kHelpHeight = 98;
 constexpr uint32_t kContractTexts[kPmePmiContractCount] = {0,           kTextContract1, kTextContract2, kTextContract3,
                                                            kTextContract4, kTextContract5, kTextContract6};
 
@@ -240,8 +241,11 @@ void TNodRessIECptPmePmi::HtmlPageTabs(TRessPage& page) {
 
 void TNodRessIECptPmePmi::HtmlToolButtons(TRessPage& page) {
   if (page.Installer() && page.Section() == kSecPeriods) {
-    page.Html.AddTitleWindowButton(kPictureHelp, kTextPeriodHelp, kHelpHeight, kHelpWidth, "PTHELP", this,
-                                   kSecContract);
+    // A sub-window of the page: its answer reloads the page (its parent).
+    THTMLBuffer& html = page.Html;
+    html.AddTitleButton(kPictureHelp, GetLangText(kTextPeriodHelp),
+                        OpenSubWindowScript(JSEscapeUrl(html.NodURL(this, kSecContract, {})), {}, kHelpWidth,
+                                            kHelpHeight, false, false));
   }
   TNodRessIECptEuridisTIC::HtmlToolButtons(page);
 }

@@ -17,6 +17,7 @@ BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressEuridisXXX, TNodPropIEAddress)
 BRIXY_NOD_CLASS_DEFINE(TNodPropIEAddressCptEuridisTIC, TNodPropIEAddressEuridisXXX)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIEEuridisXXX, TNodRessIESite)
 BRIXY_NOD_CLASS_DEFINE(TNodRessIECptEuridisTIC, TNodRessIEEuridisXXX)
+BRIXY_NOD_CLASS_DEFINE(TNodRessIECptEuridisBUS, TNodRessIEEuridisXXX)
 
 namespace {
 
@@ -233,6 +234,56 @@ void TNodRessIECptEuridisTIC::Action(int action) {
     SetMeter(kMeterGroupTeleinfo, MeterTypeIndex(), 0);
     NodSetPinState(this, kRessPropSynchro, false, false, 19);
   }
+}
+
+// ---------------------------------------------------------------------------
+// TNodRessIECptEuridisBUS
+
+void TNodRessIECptEuridisBUS::Describe(TNodDescriptor& d) {
+  NodDescribeEx(d, kVtBoolean, kClassIdEuridisBusSite, kIconEuridisSite, kTextEuridisSiteLabel);
+}
+
+const TPropTable<TNodRessIECptEuridisBUS>& TNodRessIECptEuridisBUS::Props() {
+  using P = TProps<TNodRessIECptEuridisBUS>;
+  using T = TNodRessIECptEuridisBUS;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Text({kEuridisPropAddress, &TNodPropVirtualString::StaticClass, kFlags, kTextAddressProp}, &T::address_,
+              kEuridisAddressMax),
+      P::Long({kEuridisPropFrequence, &TNodPropVirtualLong::StaticClass, kFlags, kTextFrequence}, &T::frequence_)
+          .OnChange(&T::OnFrequenceChanged),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+void TNodRessIECptEuridisBUS::Action(int action) {
+  // The DoImport input: a reading on demand.
+  if (action == kActCreate) SetSiteFlags(uint16_t(SiteFlags() | kIESiteDoImport));
+  TNodRessIEEuridisXXX::Action(action);
+  if (action == kActCreate) {
+    Props().Declare(*this);
+    SetMeter(kMeterGroupEuridis, kEuridisFirstBusType, 0);
+  }
+  if (action == kActStart) next_read_ = UptimeSecs() + frequence_;
+}
+
+bool TNodRessIECptEuridisBUS::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessIEEuridisXXX::GetProperty(index, rec);
+}
+
+bool TNodRessIECptEuridisBUS::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessIEEuridisXXX::SetProperty(index, rec);
+}
+
+void TNodRessIECptEuridisBUS::OnFrequenceChanged() { next_read_ = UptimeSecs() + frequence_; }
+
+void TNodRessIECptEuridisBUS::Cycle() {
+  TNodRessIEEuridisXXX::Cycle();
+  if (frequence_ <= 0 || UptimeSecs() - next_read_ < 0) return;
+  ImportAll();
+  next_read_ = UptimeSecs() + frequence_;
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,8 @@ class TNodRessIEEuridisXXX : public TNodRessIESite {
   void SetMeter(uint8_t group, int type, int option);
   // After the tariff option changed (the PME-PMI meter's periods follow).
   virtual void OnOptionChanged() {}
+  // Rows a class adds to the meter section of its parameters.
+  virtual void HtmlSiteRows(TRessPage& page) { (void)page; }
   // Section 13's meter rows, for the concrete classes' pages.
   void HtmlMeterSection(TRessPage& page);
   void HtmlVariablesSection(TRessPage& page);
@@ -161,6 +163,44 @@ class TNodRessIECptEuridisTIC : public TNodRessIEEuridisXXX {
 
  private:
   TTicFailureCount failures_;
+};
+
+// TNodRessIECptEuridisBUS (683): a meter or concentrator read on request
+// over Euridis by the meter-reading module that hosts it (types 6 to 11):
+// its 12-character bus address (property 50) and its reading period in
+// seconds (property 51, 60 at creation); every period each point is asked
+// for a new import, which the module serves.
+inline constexpr size_t kEuridisAddressMax = 12;
+inline constexpr int32_t kEuridisDefaultFrequence = 60;
+
+class TNodRessIECptEuridisBUS : public TNodRessIEEuridisXXX {
+  BRIXY_NOD_CLASS(TNodRessIECptEuridisBUS)
+
+ public:
+  // Boolean, class id 683, label "Site EURIDIS TAVEL".
+  static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  void Cycle() override;
+
+  const std::string& Address() const { return address_; }
+  int32_t Frequence() const { return frequence_; }
+  TTicFailureCount& Failures() { return failures_; }
+
+ protected:
+  TNodRessIECptEuridisBUS() = default;
+  void HtmlSiteRows(TRessPage& page) override;
+
+ private:
+  void OnFrequenceChanged();
+
+  std::string address_;
+  int32_t frequence_ = kEuridisDefaultFrequence;
+  int32_t next_read_ = 0;
+  TTicFailureCount failures_;
+
+  static const TPropTable<TNodRessIECptEuridisBUS>& Props();
 };
 
 // Decodes one frame into the site's points, and for a PME-PMI site its

@@ -138,4 +138,25 @@ TEST_F(EuridisSiteTest, FramesFillThePointsAndOnlyTheThirdFailureCounts) {
   EXPECT_EQ(Get(site, kEuridisPropError), 0);
 }
 
+TEST_F(EuridisSiteTest, AnEuridisBusMeterAsksItsPointsEveryPeriod) {
+  auto* bus = NodCast<TNodRessIECptEuridisBUS>(folder->CreateRessource(TNodRessIECptEuridisBUS::StaticClass(), nullptr));
+  ASSERT_NE(bus, nullptr);
+  EXPECT_EQ(bus->MeterTypeIndex(), 6);
+  EXPECT_EQ(bus->Group(), kMeterGroupEuridis);
+  EXPECT_EQ(Get(bus, kEuridisPropFrequence), 60);
+  TVODRecord rec;
+  MakeValueString(rec, "0123456789ABCDEF");
+  bus->SetProperty(kEuridisPropAddress, rec);
+  EXPECT_EQ(bus->Address(), "0123456789AB");
+  bus->SetVariableSelected(12, false);  // Index 1, 3 bytes from byte 14
+  auto* index1 = NodCast<TNodRessIEInteger>(bus->VariablePoint(12));
+  ASSERT_NE(index1, nullptr);
+  EXPECT_EQ(index1->Unit(), "kWh");
+  Set(bus, kEuridisPropFrequence, 5);
+  Pass(100);
+  const uint16_t before = index1->ImportRequestNo();
+  Seconds(6);
+  EXPECT_NE(index1->ImportRequestNo(), before);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ void Register() {
   RegisterNodClass(TNodPropIEAddressEuridisXXX::StaticClass());
   RegisterNodClass(TNodPropIEAddressCptEuridisTIC::StaticClass());
   RegisterNodClass(TNodRessIECptEuridisTIC::StaticClass());
+  RegisterNodClass(TNodRessIECptEuridisBUS::StaticClass());
   RegisterNodClass(TNodRessIECptPmePmi::StaticClass());
   RegisterNodClass(TNodRessPTarifaire::StaticClass());
   RegisterPmePmiProtocol();

@@ -88,6 +88,10 @@ class TNodRessPTarifaire : public TNodRess {
   std::string ValueText() override;
   uint32_t IconId() override;
 
+  // ---- Pages (teleinfo_pages.cpp) ----------------------------------------------
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+
   // The three produced-energy pins exist unless the meter's option is 10
   // (consumption only).
   void ApplyDirectionPins();

@@ -10,6 +10,9 @@ inline constexpr int32_t kClassIdPmePmiSite = 690;
 inline constexpr int32_t kClassIdTariffPeriod = 394;
 
 inline constexpr uint8_t kProtocolPmePmi = 39;
+// The first of the Euridis bus meter types of the catalogue (6..11).
+inline constexpr int kEuridisFirstBusType = 6;
+inline constexpr uint32_t kTextFrequence = 246031;  // "Frequence"
 
 enum : int32_t {
   kEuridisPropEKind = 46,

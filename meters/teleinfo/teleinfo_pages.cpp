@@ -6,6 +6,7 @@
 //
 // Every change is an installer's tokened post, checked in its handler
 // (IePostAllowed); a ticked box posts "1", an unticked one "0".
+#include <functional>
 #include <string>
 
 #include "kernel/lib/dictionary.h"
@@ -17,6 +18,7 @@
 #include "meters/teleinfo/pmepmi_site.h"
 #include "meters/teleinfo/teleinfo_ids.h"
 #include "remote/core/ie_site_pages.h"
+#include "remote/core/remote_ids.h"
 #include "resources/ress_ids.h"
 #include "resources/ress_page.h"
 #include "web/gui/gui_node.h"
@@ -35,6 +37,10 @@ constexpr int kButtonSelectAll = 31;
 constexpr int kButtonUnselectAll = 32;
 constexpr int kButtonBoxes = 33;  // rides with every post of a check-box section
 constexpr int kButtonContract = 34;
+constexpr int32_t kSecPeriodStatusFormat = 38;
+constexpr uint32_t kTextReadingFrequency = 359833;  // "Fréquence de lecture" / "Reading frequency"
+constexpr int kOptionBothWays = 11;
+constexpr uint32_t kTextAvailableTags = 108815;  // "Balises disponibles" / "Available Tags"
 constexpr int kColumns = 5;
 constexpr int kRowsPerPage = 8;
 constexpr int kPeriodColumns = 4;
@@ -87,7 +93,7 @@ void ForEachPostedBox(THTMLBuffer& html, F f) {
   html.Seek(at);
 }
 
-void MeterSection(TRessPage& page, TNodRessIEEuridisXXX& site) {
+void MeterSection(TRessPage& page, TNodRessIEEuridisXXX& site, const std::function<void()>& more) {
   THTMLBuffer& html = page.Html;
   const bool fixed = site.HasPoints() || !page.Editable();
   html.BeginFormTable(kLabelWidth, 0);
@@ -125,6 +131,7 @@ void MeterSection(TRessPage& page, TNodRessIEEuridisXXX& site) {
     }
     html.EndLabelRow();
   }
+  more();
   html.EndTable();
 }
 
@@ -133,7 +140,19 @@ void MeterSection(TRessPage& page, TNodRessIEEuridisXXX& site) {
 // ---------------------------------------------------------------------------
 // Meter sites
 
-void TNodRessIEEuridisXXX::HtmlMeterSection(TRessPage& page) { MeterSection(page, *this); }
+void TNodRessIEEuridisXXX::HtmlMeterSection(TRessPage& page) {
+  MeterSection(page, *this, [this, &page] { HtmlSiteRows(page); });
+}
+
+void TNodRessIECptEuridisBUS::HtmlSiteRows(TRessPage& page) {
+  THTMLBuffer& html = page.Html;
+  if (HasPoints() || !page.Editable()) {
+    html.WriteTextRowId(kTextAddressProp, address_);
+  } else {
+    html.WritePropInputRowId(kTextAddressProp, kEuridisPropAddress, 12);
+  }
+  html.WritePropSecondsRowId(kTextReadingFrequency, kEuridisPropFrequence);
+}
 
 void TNodRessIEEuridisXXX::HtmlVariablesSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
@@ -324,4 +343,47 @@ void TNodRessIECptPmePmi::HtmlPageSection(TRessPage& page) {
   }
   html.WriteMarkup("</table>");
   if (page.Editable()) WriteBoxesCode(html);
+}
+
+// ---------------------------------------------------------------------------
+// Tariff periods
+
+void TNodRessPTarifaire::HtmlPageTabs(TRessPage& page) {
+  TNodRess::HtmlPageTabs(page);
+  if (page.Installer()) page.Html.WriteTabId(kTextIEStatusFormat, this, kSecPeriodStatusFormat, 0, {});
+}
+
+void TNodRessPTarifaire::HtmlPageSection(TRessPage& page) {
+  TNodRess::HtmlPageSection(page);
+  THTMLBuffer& html = page.Html;
+  html.PageNode = this;
+  if (page.Section() == kIeSecStatus) {
+    html.BeginFormTable(kLabelWidth, 0);
+    html.WriteTextRowId(kTextRessStatusColon, ValueText());
+    html.WriteRuleRow();
+    html.EndTable();
+    return;
+  }
+  if (page.Section() != kSecPeriodStatusFormat || !page.Installer()) return;
+  TNodRessIECptPmePmi* meter = Meter();
+  const bool produced = meter != nullptr && meter->TariffOption() == kOptionBothWays;
+  html.BeginFormTable(kLabelWidth, 0);
+  html.WriteSectionRowId(kTextIEStatusFormat);
+  html.WritePropInputRowId(kTextIEStatusHyperText, kPeriodPropKeyStrEtat, 70);
+  html.WriteSectionRowId(kTextAvailableTags);
+  struct TTag {
+    const char* tag;
+    uint32_t text;
+    bool produced;
+  };
+  static constexpr TTag kTags[] = {
+      {"^1", kTextTagWhIn, false},      {"^2", kTextTagVarhPosIn, false}, {"^3", kTextTagVarhNegIn, false},
+      {"^4", kTextTagWhOut, true},      {"^5", kTextTagVarhPosOut, true}, {"^6", kTextTagVarhNegOut, true},
+      {"^7", kTextTagPower, false},     {"^8", kTextTagActivity, false},
+  };
+  for (const TTag& t : kTags) {
+    if (t.produced && !produced) continue;
+    html.WriteTextRow(t.tag, GetLangText(t.text));
+  }
+  html.EndTable();
 }

@@ -158,4 +158,31 @@ TEST_F(MeterPages, TheContractPopUpMakesThePeriodsAndReloadsTheCaller) {
   EXPECT_EQ(meter->PeriodFolder(), nullptr);
 }
 
+TEST_F(MeterPages, TariffPeriodsShowTheirStatusAndTheirTags) {
+  meter->SetTariffPeriod(2, false);
+  TNodRessPTarifaire* hph = meter->PeriodResource(2);
+  ASSERT_NE(hph, nullptr);
+  root->AssignMissingIDs();
+  TVODRecord tmpl;
+  MakeValueString(tmpl, "^1 (^8)");
+  hph->SetProperty(kPeriodPropKeyStrEtat, tmpl);
+  for (uint8_t language : {kLangFrench, kLangEnglish}) {
+    SetLanguage(language);
+    Get(admin, hph, 38);
+    for (uint32_t id : {kTextTagWhIn, kTextTagPower, kTextTagActivity}) EXPECT_TRUE(Shows(id)) << GetLangText(id);
+    // Option 10: no produced energies among the tags.
+    EXPECT_FALSE(Shows(kTextTagWhOut));
+    Get(admin, hph, 10);
+    EXPECT_TRUE(Has(std::string("0 (") + std::string(GetLangText(kTextPeriodInactive)) + ")") ||
+                Has("0&nbsp;(")) << GetLangText(kTextPeriodInactive);
+    EXPECT_TRUE(Shows(kTextPeriodInactive));
+  }
+  TVODRecord rec;
+  MakeValueLong(rec, 11);
+  meter->SetProperty(kEuridisPropOptTarif, rec);
+  SetLanguage(kLangFrench);
+  Get(admin, hph, 38);
+  EXPECT_TRUE(Shows(kTextTagWhOut));
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ inline void RegisterTeleinfoClasses() {
   RegisterNodClass(TNodPropIEAddressEuridisXXX::StaticClass());
   RegisterNodClass(TNodPropIEAddressCptEuridisTIC::StaticClass());
   RegisterNodClass(TNodRessIECptEuridisTIC::StaticClass());
+  RegisterNodClass(TNodRessIECptEuridisBUS::StaticClass());
   RegisterNodClass(TNodRessIECptPmePmi::StaticClass());
   RegisterNodClass(TNodRessPTarifaire::StaticClass());
 }

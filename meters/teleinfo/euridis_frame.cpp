@@ -58,9 +58,14 @@ uint8_t EuridisModuleCommand(int meter_type) {
 }
 
 std::vector<uint8_t> EuridisRequest(const TEuridisAddress& address, uint8_t command, uint16_t crc_start) {
-  std::vector<uint8_t> frame{uint8_t(kEuridisRequestSize)};
-  frame.insert(frame.end(), address.begin(), address.end());
-  frame.insert(frame.end(), {0x00, 0x01, command});
+  // Byte by byte: gcc's optimised build misreads a vector's inserts here.
+  std::vector<uint8_t> frame;
+  frame.reserve(kEuridisRequestSize);
+  frame.push_back(uint8_t(kEuridisRequestSize));
+  for (uint8_t b : address) frame.push_back(b);
+  frame.push_back(0x00);
+  frame.push_back(0x01);
+  frame.push_back(command);
   const uint16_t crc = Crc16Update(crc_start, frame.data(), frame.size());
   frame.push_back(uint8_t(crc & 0xFF));
   frame.push_back(uint8_t(crc >> 8));

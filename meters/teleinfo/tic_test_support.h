@@ -58,8 +58,8 @@ class TFakeTicMeter : public TTicMeter {
   bool PointHasUnit(size_t p) const override { return !points[p].unit.empty(); }
   void SetPointUnit(size_t p, std::string_view u) override { points[p].unit = u; }
   void StoreText(size_t p, std::string_view t) override { Store(p, std::string(t)); }
-  void StoreReal(size_t p, double v) override { Store(p, "r" + std::to_string(v)); }
-  void StoreInteger(size_t p, int32_t v) override { Store(p, "i" + std::to_string(v)); }
+  void StoreReal(size_t p, double v) override { Store(p, Tagged('r', std::to_string(v))); }
+  void StoreInteger(size_t p, int32_t v) override { Store(p, Tagged('i', std::to_string(v))); }
   void StorePeriod(uint8_t p, const TTicEnergies& e) override {
     periods.push_back(p);
     energies.push_back(e);
@@ -72,6 +72,13 @@ class TFakeTicMeter : public TTicMeter {
   int32_t now = 0;
 
  private:
+  // The kind's letter, then the number (appended: gcc's optimised build
+  // misreads a concatenation here).
+  static std::string Tagged(char kind, const std::string& number) {
+    std::string out(1, kind);
+    out.append(number);
+    return out;
+  }
   void Store(size_t p, std::string v) {
     points[p].value = std::move(v);
     ++points[p].stores;

@@ -158,6 +158,23 @@ TEST_F(MeterPages, TheContractPopUpMakesThePeriodsAndReloadsTheCaller) {
   EXPECT_EQ(meter->PeriodFolder(), nullptr);
 }
 
+TEST_F(MeterPages, APointShowsTheMeterVariableItReads) {
+  SetMeter(0, 0);
+  site->SetVariableSelected(1, false);  // JAUNE, the tariff post: field 5
+  TNodRessImportExport_* point = site->VariablePoint(1);
+  ASSERT_NE(point, nullptr);
+  root->AssignMissingIDs();
+  for (uint8_t language : {kLangFrench, kLangEnglish}) {
+    SetLanguage(language);
+    Get(admin, point, 13);
+    EXPECT_TRUE(Shows(kTextMeterVariable)) << GetLangText(kTextMeterVariable);
+    EXPECT_TRUE(Shows(kTextLabelRow)) << GetLangText(kTextLabelRow);
+    EXPECT_TRUE(Has(":&nbsp;Offset&nbsp;=&nbsp;4&nbsp;&nbsp;Octet&nbsp;=&nbsp;1") || Has(": Offset = 4  Octet = 1"))
+        << answer;
+    EXPECT_TRUE(Has(":&nbsp;JAUNE") || Has(": JAUNE"));
+  }
+}
+
 TEST_F(MeterPages, TariffPeriodsShowTheirStatusAndTheirTags) {
   meter->SetTariffPeriod(2, false);
   TNodRessPTarifaire* hph = meter->PeriodResource(2);

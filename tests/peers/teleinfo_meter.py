@@ -47,11 +47,11 @@ def checksum(covered):
     return bytes([(sum(covered) & 0x3F) + 0x20])
 
 
-def group(spec, standard):
-    bad = spec.startswith("!")
+def group(text, standard):
+    bad = text.startswith("!")
     if bad:
-        spec = spec[1:]
-    label, _, value = spec.partition("=")
+        text = text[1:]
+    label, _, value = text.partition("=")
     label, _, stamp = label.partition("@")
     value = urllib.parse.unquote(value).encode("ascii")
     label = label.encode("ascii")
@@ -70,17 +70,17 @@ def group(spec, standard):
     return b"\n" + body + sum_char + b"\r"
 
 
-def frame(specs, standard):
-    return b"\x02" + b"".join(group(s, standard) for s in specs) + b"\x03"
+def frame(groups, standard):
+    return b"\x02" + b"".join(group(s, standard) for s in groups) + b"\x03"
 
 
 def pmepmi(period, eap, erp, ps):
-    specs = ["ADS=041436028024", "MESURES1=BT%204%20SUP36", "DATE=14/06/26%2008:30:00", "EA_s=12345"]
-    specs.append("PTCOUR1=" + period)
+    groups = ["ADS=041436028024", "MESURES1=BT%204%20SUP36", "DATE=14/06/26%2008:30:00", "EA_s=12345"]
+    groups.append("PTCOUR1=" + period)
     for label, value in (("EAP_s", eap), ("ER+P_s", erp), ("PS", ps)):
         if value != "-":
-            specs.append(label + "=" + value)
-    return frame(specs, False)
+            groups.append(label + "=" + value)
+    return frame(groups, False)
 
 
 def main():

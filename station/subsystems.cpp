@@ -39,6 +39,7 @@
 #include "meters/enocean/meters_enocean_subsystem.h"
 #include "terminals/keys/terminals_keys_subsystem.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
+#include "meters/teleinfo/meters_teleinfo_subsystem.h"
 #include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
@@ -137,6 +138,7 @@ constinit const TSubsystem* const kTable[] = {
     &kTerminalsTextSubsystem,
     &kTerminalsKeysSubsystem,
     &kTerminalsGraphicSubsystem,
+    &kMetersTeleinfoSubsystem,
     &kEnergyBalancesSubsystem,
     &kEnergyDashboardsSubsystem,
     &kEnergyHeatSubsystem,

@@ -27,6 +27,9 @@ async function addFromPanel(p, category, kind) {
   await choice.locator("text=Ajouter une ressource").click();
   const cat = choice.locator("td", { has: choice.locator("span", { hasText: category }) }).last();
   await cat.locator("img.WTreeMark").click();
+  // The kind among the open category's entries: a closed category's
+  // entries (a meter site or a counter whose label holds "Compteur") are
+  // not clickable.
   await choice.locator("span:visible", { hasText: kind }).first().click();
   await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
   const added = (await treeResources(choice)).filter((t) => /^R\d{5}$/.test(t) && !before.includes(t));

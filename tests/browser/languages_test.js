@@ -65,6 +65,10 @@ const INTERNAL = [
 // Texts the pages show on purpose, by language ("*" both) with why. A hit
 // is forgiven when the text around it (the line) matches the pattern.
 const ALLOWED = [
+  // An Euridis meter's variables are known by the names of its registers
+  // ("Mot Etat 1", "Etat Sortie tele."), the same for every user: the first
+  // row of a blue electronic meter's variable list.
+  ["en", /^Mot Etat 1\t\s*Mot Etat 2\t/],
   // The names a user gave: resource, site, trace and user names of this
   // station, and the automatic names of new nodes (R00001, WORD000).
   ["*", /^(?:MB|IEC|R1|GSM|Oper|Admin|R\d{5}|[A-Z]+\d{3})$/],

@@ -1,0 +1,24 @@
+#include "meters/teleinfo/meters_teleinfo_subsystem.h"
+
+#include "meters/teleinfo/euridis_site.h"
+#include "meters/teleinfo/pmepmi_driver.h"
+#include "meters/teleinfo/pmepmi_site.h"
+#include "tree/core/class_registry.h"
+
+namespace {
+
+constexpr std::string_view kNeeds[] = {"links_core", "remote_core"};
+
+void Register() {
+  RegisterNodClass(TNodPropIEAddressEuridisXXX::StaticClass());
+  RegisterNodClass(TNodPropIEAddressCptEuridisTIC::StaticClass());
+  RegisterNodClass(TNodRessIECptEuridisTIC::StaticClass());
+  RegisterNodClass(TNodRessIECptEuridisBUS::StaticClass());
+  RegisterNodClass(TNodRessIECptPmePmi::StaticClass());
+  RegisterNodClass(TNodRessPTarifaire::StaticClass());
+  RegisterPmePmiProtocol();
+}
+
+}  // namespace
+
+constinit const TSubsystem kMetersTeleinfoSubsystem{"meters_teleinfo", kNeeds, &Register};

@@ -124,6 +124,20 @@ TEST_F(UnitReflection, APlanFromTheCentreRewritesThePlanAtTheNextExchange) {
   EXPECT_NE(val.Data.find("\t" + plan->Plan().Text() + "\t"), std::string::npos) << val.Data;
 }
 
+TEST_F(UnitReflection, APlanOlderThanTheCommandInForceIsAcceptedAndChangesNothing) {
+  auto* ptc = Reflect();
+  ASSERT_NE(ptc, nullptr);
+  Seconds(12);
+  Describe(ptc);
+  const int32_t before = plan->LastChange();
+  const std::string old = TimeToCompactText(plan->Plan().Entry(0).date - 600) + "=2|";
+  Command(ptc, 77, PlanBody(old));
+  EXPECT_EQ(ptc->CmdAck(), 77);
+  Seconds(11);
+  EXPECT_EQ(plan->LastChange(), before);
+  EXPECT_EQ(plan->CurrentCommand(), kUPStop);
+}
+
 TEST_F(UnitReflection, CommandsTheReflectionRefuses) {
   struct Case {
     const char* what;

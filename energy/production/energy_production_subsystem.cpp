@@ -1,5 +1,6 @@
 #include "energy/production/energy_production_subsystem.h"
 
+#include "energy/production/up_reflection.h"
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_unit.h"
 #include "resources/grid/ress_kinds.h"
@@ -8,12 +9,14 @@
 namespace {
 
 constexpr uint32_t kTextSmartGrid = 296101;
-constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "synoptics_sprites"};
+constexpr std::string_view kNeeds[] = {"resources_core", "resources_grid", "synoptics_sprites",
+                                      "services_reflections"};
 
 }  // namespace
 
 void RegisterEnergyProductionClasses() {
   RegisterNodClass(TNodRessUP::StaticClass());
+  RegisterUnitOfProdReflection();
   RegisterRessKindCategory(TNodRessUP::StaticClass(), kTextSmartGrid);
 }
 

@@ -227,7 +227,13 @@ bool TNodRessUP::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodRessUP::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  if (const auto served = Props().Set(*this, index, rec)) {
+    // The reflection object describes these settings.
+    if (index == kUPMode || index == kUPPowerCapacity || index == kUPRunTimeMin ||
+        index == kUPDelayPreheat)
+      RefreshPTC();
+    return *served;
+  }
   return TNodRess::SetProperty(index, rec);
 }
 

@@ -17,6 +17,8 @@
 class TNodUPSequence;
 
 inline constexpr int32_t kClassIdRessUP = 168;
+// The unit's class in the point-type tables.
+inline constexpr int32_t kUPPTClass = 19;
 
 // Inputs.
 inline constexpr int32_t kUPUnavailable = 35;
@@ -77,6 +79,13 @@ class TNodRessUP : public TNodRess {
   void RefreshCommands() override;
   const TNodClass* SpriteClass() const override;
   void UpdateSprite(THTMLBuffer& page) override;
+  // The reflection object (class 726 only, see up_reflection.h).
+  int PTClassIndex() const override { return kUPPTClass; }
+  bool AcceptsPTClass(int32_t class_id, bool& commandable) const override;
+  bool HasPTC() const override { return PTChild() != nullptr; }
+  uint8_t CommandKind() override;
+  int32_t PTCKind() override;
+  void CreatePTC() override;
 
   // Pages (up_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;

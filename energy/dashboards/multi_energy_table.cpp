@@ -102,7 +102,13 @@ bool TNodVCA_TDB_ME::HandleExtraPost(THTMLBuffer& page, uint16_t part, uint16_t 
                                      std::string_view value) {
   if (what != kTDBMEKeyEnergies || page.UserLevel < kUserLevelInstaller) return false;
   if (part != kTDBMEKeyWater && part != kTDBMEKeyGas && part != kTDBMEKeyElec) return false;
-  if (WorkingCopy() == nullptr && !ReadWorkingCopy()) return false;
+  // Compared with what the working copy holds now (another page may have
+  // changed it since this one was shown), unless this post already did.
+  if (changed_) {
+    if (WorkingCopy() == nullptr) return false;
+  } else if (!ReadWorkingCopy()) {
+    return false;
+  }
   if (part == kTDBMEKeyElec) {
     const int32_t elec = TextToIntLoose(value);
     // Only the three choices the select offers.

@@ -207,6 +207,18 @@ TEST_F(MultiEnergyEditor, AChangeHoldsBackTheRestOfThePost) {
   EXPECT_EQ(table->WorkingCopy()->Table.Field(4).Caption, "Renamed");
 }
 
+// A page shown before the structure changed elsewhere posts the values it
+// showed: they are compared with the working copy as it is now.
+TEST_F(MultiEnergyEditor, AnOlderPageIsComparedWithTheWorkingCopy) {
+  SetFields({"Water", "Gas", "Elec"});
+  Show();
+  table->DropWorkingCopy();
+  SetFields({"Gas", "Elec"});
+  Post(Key(kTDBMEKeyWater) + "=0&" + Key(kTDBMEKeyElec) + "=1&UP=5", 3, 5);
+  EXPECT_FALSE(table->ExtraPostHolds()) << "nothing of the block changed";
+  EXPECT_EQ(Working(), "Elec,Gas") << "so the grid's button applies";
+}
+
 TEST_F(MultiEnergyEditor, BelowTheInstallersLevelNothingShowsOrChanges) {
   SetFields({"Water", "Elec"});
   EXPECT_EQ(Show(2), "");

@@ -75,8 +75,17 @@ const tests = [
     // Saved: the editor sends the window back to the structure.
     await Promise.all([p.waitForURL(/R\d{5}-14/),
                        p.getByText("Enregistrer les changements", { exact: true }).click()]);
-    await p.goto(`${s.url}-13`);
-    const html = await text(p);
+    // The structure's page may send the window on again: retry until the
+    // parameters tab is the page shown.
+    let html = "";
+    for (let i = 0; i < 20 && !html.includes("ColorGas"); ++i) {
+      try {
+        await p.goto(`${s.url}-13`);
+        html = await text(p);
+      } catch (e) {
+        if (!/interrupted/.test(String(e))) throw e;
+      }
+    }
     assert(html.includes("ColorEOffPeak"), "the off-peak colour");
     assert(!html.includes("ColorWater"), "no water colour");
     await p.goto(`${s.url}-16`);

@@ -1,5 +1,7 @@
 #include "energy/dashboards/multi_energy_dashboard.h"
 
+#include "energy/dashboards/multi_energy_table.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -82,7 +84,10 @@ void TNodRessTDB_ME::Describe(TNodDescriptor& d) {
 
 void TNodRessTDB_ME::Action(int action) {
   TNodRessTDB_::Action(action);
+  if (action == kActRelease) SetVCAClass(nullptr);
   if (action != kActCreate) return;
+  // Its table's editor offers the energies.
+  SetVCAClass(&TNodVCA_TDB_ME::StaticClass());
   DeclareProperty(kTDBMEPropArea, TNodPropVirtualDouble::StaticClass(), kPropFlagsStored, 0);
   // Every energy's settings are declared with the resource so that loaded
   // ones find their property; the record table's start keeps those of the

@@ -4,7 +4,8 @@
 // share one), a key figure per energy over the zoom period (also per
 // square metre of the building's area) and a statistics row each. Every
 // energy that has a field has its colour (38..42) and its hide-negatives
-// switch (43..47).
+// switch (43..47). Its record table (multi_energy_table.h) lets the
+// structure editor choose the energies.
 //
 // Main thread only.
 #pragma once

@@ -121,8 +121,17 @@ int TNodVCA::SelectedField(const THTMLBuffer& page) const {
 }
 
 void TNodVCA::ApplyEditorPost(THTMLBuffer& page) {
-  int selected = SelectedField(page);
   std::string name, value;
+  // The owner's block first: once it changed the working copy, the field
+  // numbers the rest of the page posted may no longer hold.
+  page.Seek(0);
+  while (page.NextPair(name, value)) {
+    uint16_t part = 0, what = 0;
+    if (ParseFieldKey(name, part, what)) HandleExtraPost(page, part, what, value);
+  }
+  page.Seek(0);
+  if (ExtraPostHolds()) return;
+  int selected = SelectedField(page);
   // In this order, whatever the order they came in.
   for (const char* key : {"UP", "DW", "ANNULER", "DUPLIQUER"}) {
     page.Seek(0);
@@ -202,6 +211,7 @@ void TNodVCA::HtmlEditorSection(THTMLBuffer& page) {
   page.WriteSubmitButtonStr(6, Lang(send_ ? kTextVCASaveAndSend : kTextVCASaveChanges), question,
                             0, 0);
   page.EndButtonBar();
+  HtmlExtraSettings(page);
   page.WriteMarkup("<table border=\"0\"><tr><td valign=\"top\" style=\"width:" +
                    IntToText(kGridWidth) + "px\">");
   // Freed with the page's controls.

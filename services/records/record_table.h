@@ -242,6 +242,21 @@ class TNodVCA : public TRessRecordTable {
   const TVCAValueCallback& ValueCallback() const { return callback_; }
   bool OpenWorkingCopy();
   void DropWorkingCopy();
+  // The owner's own block of the editor, written between the button row and
+  // the grid; tables of an owner with choices of its own override it.
+  virtual void HtmlExtraSettings(THTMLBuffer& page) { (void)page; }
+  // A posted field of the editor page (key numbers part and what), offered
+  // to the owner's block before the grid and the panel; true when the block
+  // took it.
+  virtual bool HandleExtraPost(THTMLBuffer& page, uint16_t part, uint16_t what,
+                               std::string_view value) {
+    (void)page, (void)part, (void)what, (void)value;
+    return false;
+  }
+  // True once the block changed the working copy: the fields may have
+  // moved, so the page's other posted values (grid buttons, the panel, add,
+  // cancel and confirm) wait for the editor to be shown again.
+  virtual bool ExtraPostHolds() const { return false; }
   bool ConfirmWorkingCopy();
   int LeastFields() const { return least_fields_; }
   int MostFields() const { return most_fields_; }

@@ -461,19 +461,19 @@ bool TNodVCA::HandleFormPost(THTMLBuffer& page, int action, std::string_view val
       return false;
     }
     case kCmdAddField: {
-      if (!level_ok || !IsGenuinePost(page) || !editable_) return false;
+      if (!level_ok || ExtraPostHolds() || !IsGenuinePost(page) || !editable_) return false;
       OpenWorkingCopy();
       int selected = page.GetSessVarInt(kVCASelectedField, 0);
       if (edit_->Add(selected)) page.SetSessVarInt(kVCASelectedField, selected);
       return false;
     }
     case kCmdCancelEdit:
-      if (!level_ok || !IsGenuinePost(page)) return false;
+      if (!level_ok || ExtraPostHolds() || !IsGenuinePost(page)) return false;
       DropWorkingCopy();
       edit_cancelled_ = true;
       return false;
     case kCmdConfirmEdit:
-      if (!level_ok || !IsGenuinePost(page)) return false;
+      if (!level_ok || ExtraPostHolds() || !IsGenuinePost(page)) return false;
       ConfirmWorkingCopy();
       edit_cancelled_ = true;
       return false;

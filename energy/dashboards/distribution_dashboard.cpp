@@ -63,28 +63,55 @@ void TNodRessTDB_Rep::Action(int action) {
                       kPropFlagsStored, 0);
 }
 
+// The colour of series S (1..7), property 36 + S.
+template <int S>
+struct TRepColourRow {
+  static bool Get(TNodRessTDB_Rep& n, TVODRecord& rec) {
+    MakeValueString(rec, n.colours_[size_t(S - 1)]);
+    return true;
+  }
+  static bool Set(TNodRessTDB_Rep& n, int32_t index, const TVODRecord& rec) {
+    const std::string colour = ColourText(ValueAsText(rec));
+    if (colour != n.colours_[size_t(S - 1)]) {
+      n.colours_[size_t(S - 1)] = colour;
+      n.NotifyChildChange(index);
+    }
+    return true;
+  }
+};
+
+#define REP_COLOUR_ROW(S)                                                                    \
+  P::Computed(PropByHand(kTDBRepPropFirstColour + S - 1), &TRepColourRow<S>::Get,          \
+              &TRepColourRow<S>::Set)                                                        \
+      .Named(kColourNames[S - 1])
+
+// The colours are declared by the class itself (they come and go with the
+// series).
+const TPropTable<TNodRessTDB_Rep>& TNodRessTDB_Rep::Props() {
+  using P = TProps<TNodRessTDB_Rep>;
+  static constexpr P::Row kRows[] = {
+      REP_COLOUR_ROW(1), REP_COLOUR_ROW(2), REP_COLOUR_ROW(3), REP_COLOUR_ROW(4),
+      REP_COLOUR_ROW(5), REP_COLOUR_ROW(6), REP_COLOUR_ROW(7),
+  };
+  static constexpr TPropTable<TNodRessTDB_Rep> kTable(kRows);
+  return kTable;
+}
+
+#undef REP_COLOUR_ROW
+
 TNodName TNodRessTDB_Rep::PropertyName(int32_t index) const {
-  const int s = index - kTDBRepPropFirstColour + 1;
-  if (s >= 1 && s <= kTDBRepSeriesMax) return TNodName(kColourNames[s - 1]);
+  if (const std::string_view name = Props().Name(index); !name.empty()) return TNodName(name);
   return TNodRessTDB_::PropertyName(index);
 }
 
 bool TNodRessTDB_Rep::GetProperty(int32_t index, TVODRecord& rec) {
-  const int s = index - kTDBRepPropFirstColour + 1;
-  if (s < 1 || s > kTDBRepSeriesMax) return TNodRessTDB_::GetProperty(index, rec);
-  MakeValueString(rec, colours_[size_t(s - 1)]);
-  return true;
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessTDB_::GetProperty(index, rec);
 }
 
 bool TNodRessTDB_Rep::SetProperty(int32_t index, const TVODRecord& rec) {
-  const int s = index - kTDBRepPropFirstColour + 1;
-  if (s < 1 || s > kTDBRepSeriesMax) return TNodRessTDB_::SetProperty(index, rec);
-  const std::string colour = ColourText(ValueAsText(rec));
-  if (colour != colours_[size_t(s - 1)]) {
-    colours_[size_t(s - 1)] = colour;
-    NotifyChildChange(index);
-  }
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessTDB_::SetProperty(index, rec);
 }
 
 int TNodRessTDB_Rep::SeriesCount() const {

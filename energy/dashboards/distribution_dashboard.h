@@ -13,6 +13,7 @@
 #include <string>
 
 #include "trends/dashboards/dashboard_resource.h"
+#include "tree/core/prop_table.h"
 
 inline constexpr int32_t kClassIdRessTDBRep = 698;
 inline constexpr int32_t kTDBRepPropFirstColour = 37;  // 37..43
@@ -45,6 +46,9 @@ class TNodRessTDB_Rep : public TNodRessTDB_ {
 
  private:
   static constexpr int32_t kPTClassDistribution = 21;
+  static const TPropTable<TNodRessTDB_Rep>& Props();
+  template <int S>
+  friend struct TRepColourRow;
   void WriteResizeScript(THTMLBuffer& page);
 
   std::array<std::string, kTDBRepSeriesMax> colours_;

@@ -66,12 +66,6 @@ std::string ColourText(std::string text) {
   return text.substr(0, 7);
 }
 
-// The energy of a colour (38..42) or hide-negatives (43..47) property; -1.
-int EnergyOf(int32_t index, int32_t first) {
-  const int e = int(index - first);
-  return e >= 0 && e < kTDBMEEnergies ? e : -1;
-}
-
 }  // namespace
 
 TNodRessTDB_ME::TNodRessTDB_ME() {
@@ -100,50 +94,74 @@ void TNodRessTDB_ME::Action(int action) {
   }
 }
 
+// The colour (38 + E) and the hide-negatives switch (43 + E) of energy E.
+template <int E>
+struct TMEEnergyRows {
+  static bool GetColour(TNodRessTDB_ME& n, TVODRecord& rec) {
+    MakeValueString(rec, n.energies_[size_t(E)].colour);
+    return true;
+  }
+  static bool SetColour(TNodRessTDB_ME& n, int32_t index, const TVODRecord& rec) {
+    const std::string colour = ColourText(ValueAsText(rec));
+    if (colour != n.energies_[size_t(E)].colour) {
+      n.energies_[size_t(E)].colour = colour;
+      n.NotifyChildChange(index);
+    }
+    return true;
+  }
+  static bool GetHide(TNodRessTDB_ME& n, TVODRecord& rec) {
+    MakeValueBoolean(rec, n.energies_[size_t(E)].hide_negatives);
+    return true;
+  }
+  static bool SetHide(TNodRessTDB_ME& n, int32_t index, const TVODRecord& rec) {
+    const bool v = ValueAsBoolean(rec);
+    if (v != n.energies_[size_t(E)].hide_negatives) {
+      n.energies_[size_t(E)].hide_negatives = v;
+      n.NotifyChildChange(index);
+    }
+    return true;
+  }
+};
+
+#define ME_COLOUR_ROW(E)                                                                     \
+  P::Computed(PropByHand(kTDBMEPropFirstColour + E), &TMEEnergyRows<E>::GetColour,         \
+              &TMEEnergyRows<E>::SetColour)                                                  \
+      .Named(kEnergies[E].colour_name)
+#define ME_HIDE_ROW(E)                                                                       \
+  P::Computed(PropByHand(kTDBMEPropFirstMNV + E), &TMEEnergyRows<E>::GetHide,              \
+              &TMEEnergyRows<E>::SetHide)                                                    \
+      .Named(kEnergies[E].mnv_name)
+
+// Declared by the class itself: the energies' settings come and go with
+// their fields.
+const TPropTable<TNodRessTDB_ME>& TNodRessTDB_ME::Props() {
+  using T = TNodRessTDB_ME;
+  using P = TProps<T>;
+  static constexpr P::Row kRows[] = {
+      P::Double(PropByHand(kTDBMEPropArea), &T::area_, 0, kAreaMax).Named("Area"),
+      ME_COLOUR_ROW(0), ME_COLOUR_ROW(1), ME_COLOUR_ROW(2), ME_COLOUR_ROW(3), ME_COLOUR_ROW(4),
+      ME_HIDE_ROW(0),   ME_HIDE_ROW(1),   ME_HIDE_ROW(2),   ME_HIDE_ROW(3),   ME_HIDE_ROW(4),
+  };
+  static constexpr TPropTable<T> kTable(kRows);
+  return kTable;
+}
+
+#undef ME_COLOUR_ROW
+#undef ME_HIDE_ROW
+
 TNodName TNodRessTDB_ME::PropertyName(int32_t index) const {
-  if (index == kTDBMEPropArea) return TNodName("Area");
-  if (const int e = EnergyOf(index, kTDBMEPropFirstColour); e >= 0)
-    return TNodName(kEnergies[e].colour_name);
-  if (const int e = EnergyOf(index, kTDBMEPropFirstMNV); e >= 0)
-    return TNodName(kEnergies[e].mnv_name);
+  if (const std::string_view name = Props().Name(index); !name.empty()) return TNodName(name);
   return TNodRessTDB_::PropertyName(index);
 }
 
 bool TNodRessTDB_ME::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kTDBMEPropArea) {
-    MakeValueDouble(rec, area_);
-    return true;
-  }
-  if (const int e = EnergyOf(index, kTDBMEPropFirstColour); e >= 0) {
-    MakeValueString(rec, energies_[size_t(e)].colour);
-    return true;
-  }
-  if (const int e = EnergyOf(index, kTDBMEPropFirstMNV); e >= 0) {
-    MakeValueBoolean(rec, energies_[size_t(e)].hide_negatives);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessTDB_::GetProperty(index, rec);
 }
 
 bool TNodRessTDB_ME::SetProperty(int32_t index, const TVODRecord& rec) {
-  bool changed = false;
-  if (index == kTDBMEPropArea) {
-    const double v = std::clamp(ValueAsDouble(rec), 0.0, kAreaMax);
-    changed = v != area_;
-    area_ = v;
-  } else if (const int e = EnergyOf(index, kTDBMEPropFirstColour); e >= 0) {
-    const std::string colour = ColourText(ValueAsText(rec));
-    changed = colour != energies_[size_t(e)].colour;
-    energies_[size_t(e)].colour = colour;
-  } else if (const int m = EnergyOf(index, kTDBMEPropFirstMNV); m >= 0) {
-    const bool v = ValueAsBoolean(rec);
-    changed = v != energies_[size_t(m)].hide_negatives;
-    energies_[size_t(m)].hide_negatives = v;
-  } else {
-    return TNodRessTDB_::SetProperty(index, rec);
-  }
-  if (changed) NotifyChildChange(index);
-  return true;
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessTDB_::SetProperty(index, rec);
 }
 
 void TNodRessTDB_ME::SetupVCAFields() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "trends/dashboards/dashboard_resource.h"
+#include "tree/core/prop_table.h"
 
 inline constexpr int32_t kClassIdRessTDBME = 697;
 inline constexpr int32_t kTDBMEPropArea = 37;
@@ -54,6 +55,9 @@ class TNodRessTDB_ME : public TNodRessTDB_ {
 
  private:
   static constexpr int32_t kPTClassMultiEnergy = 20;
+  static const TPropTable<TNodRessTDB_ME>& Props();
+  template <int E>
+  friend struct TMEEnergyRows;
   struct TEnergy {
     int field = 0;
     std::string colour;

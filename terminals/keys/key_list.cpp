@@ -181,7 +181,8 @@ bool ImportKeyRecords(TEKeyBox& box, std::string_view stream) {
     key->KeyUseCount = Le32(r + 200);
     key->KeyUseLimit = Le32(r + 204);
     // A record of status 0 frees the slot, as the stored bytes say.
-    key->KeyStatus = r[208] > kKeyObsolete ? kKeyDisabled : r[208];
+    key->KeyStatus = r[208];
+    if (r[208] > kKeyObsolete) key->KeyStatus = kKeyDisabled;
     key->KeyKind = r[209];
     key->KeyApplic = r[210];
     key->KeyPIN.clear();

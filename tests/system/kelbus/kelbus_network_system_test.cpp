@@ -32,117 +32,13 @@
 #include "links/core/net_monitor.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
+#include "tests/system/kelbus/kelbus_simulator_fixture.h"
 
 namespace {
 
-class KelBusNetworkTest : public ress_test::RessFixture {
+class KelBusNetworkTest : public kelbus_test::KelBusSimulatorFixture {
  protected:
-  void SetUp() override {
-    RessFixture::SetUp();
-    RegisterLinksCoreClasses();
-    RegisterFieldbusKelBusClasses();
-    ASSERT_TRUE(pair_.Start()) << pair_.Failure();
-    char station_side[PATH_MAX];
-    char module_side[PATH_MAX];
-    ASSERT_NE(realpath(pair_.A().c_str(), station_side), nullptr);
-    ASSERT_NE(realpath(pair_.B().c_str(), module_side), nullptr);
-    station_side_ = station_side;
-    module_side_ = module_side;
-    char dir[] = "/tmp/bxkelnetXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    work_ = dir;
-    log_ = work_ + "/log";
-  }
-
-  void TearDown() override {
-    StopModules();
-    unlink(Control().c_str());
-    root.reset();
-    pair_.Stop();
-    unlink(log_.c_str());
-    rmdir(work_.c_str());
-    RessFixture::TearDown();
-  }
-
-  void StartModules(const std::vector<std::string>& modules) {
-    std::vector<std::string> args = {"python3",    std::string(PEERS_DIR) + "/kelbus_modules.py",
-                                     module_side_, log_,
-                                     "--control",  Control()};
-    for (const std::string& m : modules) {
-      args.push_back("--module");
-      args.push_back(m);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawnp(&pid_, "python3", nullptr, nullptr, argv.data(), environ), 0);
-    for (int i = 0; i < 1000 && !LogHas("READY"); ++i) usleep(10000);
-    ASSERT_TRUE(LogHas("READY")) << "the module simulator did not start";
-  }
-
-  void StopModules() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
-  std::string Control() const { return work_ + "/control"; }
-  // Hands the simulator a line of its control file (written whole, then
-  // renamed into place) and waits until it took it.
-  void Tell(const std::string& line) {
-    const std::string tmp = work_ + "/control.tmp";
-    {
-      std::ofstream out(tmp);
-      out << line << "\n";
-    }
-    ASSERT_EQ(rename(tmp.c_str(), Control().c_str()), 0);
-    ASSERT_TRUE(RunUntil([&] { return LogHas("CONTROL " + line); }, 3000)) << line;
-  }
-
-  TNodNetKlBMaster* AddMaster() {
-    auto* net =
-        NodCast<TNodNetKlBMaster>(root->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", true));
-    net->SetChildText(kKelBusNetPropFormat, station_side_ + "|96000");
-    net->SetBoolean(true);
-    net_ = net;
-    return net;
-  }
-
-  std::string Log() const {
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool LogHas(std::string_view text) const { return Log().find(text) != std::string::npos; }
-
-  // Scheduler passes of 10 ms until done holds, at most max_passes. While a
-  // request waits for its answer and the simulator runs, a pass waits (a
-  // little) for the answer's bytes, so a slow simulator on a loaded machine
-  // does not look like a silent module to the station's clock.
-  bool RunUntil(const std::function<bool()>& done, int max_passes) {
-    for (int i = 0; i < max_passes; ++i) {
-      if (done()) return true;
-      Pass(10);
-      if (pid_ > 0 && net_ != nullptr && net_->Endpoint() != nullptr &&
-          net_->Phase() == kKelBusPhaseWaitAnswer) {
-        WaitForFd(net_->Endpoint()->HostFd(), false, 5);
-      } else {
-        usleep(300);
-      }
-    }
-    return done();
-  }
-
-  TPtyPair pair_;
-  pid_t pid_ = -1;
-  TNodNetKlBMaster* net_ = nullptr;
-  std::string station_side_;
-  std::string module_side_;
-  std::string work_;
-  std::string log_;
+  void StartModules(const std::vector<std::string>& modules) { StartSimulator("--module", modules); }
 };
 
 TEST_F(KelBusNetworkTest, ModulesAreFoundReadInTurnAndLostWhenTheBusFallsSilent) {

@@ -88,9 +88,14 @@ async function addResource(p, caption) {
   const choice = await menuEntry(p, 2, t("resources"));
   await choice.locator(`text=${t("addResource")}`).click();
   const before = await resourceNames(choice);
-  const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(t("resources")) }) }).last();
-  await category.locator("img.WTreeMark").click();
-  await choice.locator("span", { hasText: exact(caption) }).first().click();
+  const item = choice.locator("span:visible", { hasText: exact(caption) });
+  // The category an earlier add opened may stand open still: a click on its
+  // mark would close it.
+  if (!(await item.count())) {
+    const category = choice.locator("td", { has: choice.locator("span", { hasText: exact(t("resources")) }) }).last();
+    await category.locator("img.WTreeMark").click();
+  }
+  await item.first().click();
   await Promise.all([choice.waitForNavigation(), choice.locator("#RessAdd").click()]);
   const tree = await frameAt(p, "WChoice", /\/GUI\/Menu\//);
   const added = [...(await resourceNames(tree))].filter((n) => !before.has(n));

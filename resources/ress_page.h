@@ -42,6 +42,23 @@ class TRessPage {
   // the page is written over the request's body).
   virtual bool Tokened() = 0;
 
+  // ---- commands a resource takes from its page ---------------------------
+  // A resource takes its own commands (a button, a dialog's OK, a viewer's
+  // choice of what is shown) in HandleFormAction and HandleFieldKey, where
+  // the page's edit flag is already down, so page_access::MayPostChange
+  // answers no there. These are the one check for such commands: a genuine
+  // post (Tokened), the resource inside the served root and visible to the
+  // user, and the right the command needs. A handler that asks more adds
+  // its condition beside the call.
+  //  - MayPostView: the user is shown the resource's page (a viewer's own
+  //    choice).
+  //  - MayPostCommand: the user may command it (TNodRess::MayCommand).
+  //  - MayPostSetting: the level reaches min_level and the resource's
+  //    EditLevel (an installer's command on the parameters).
+  bool MayPostView(TNodRess& resource);
+  bool MayPostCommand(TNodRess& resource);
+  bool MayPostSetting(TNodRess& resource, int min_level);
+
   // ---- the base's part ----------------------------------------------------
   virtual void BaseToolButtons(TNodRess& resource) = 0;
   virtual void BaseSection(TNodRess& resource) = 0;

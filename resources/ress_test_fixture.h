@@ -12,6 +12,7 @@
 #include "kernel/lib/clock.h"
 #include "resources/ress_base.h"
 #include "resources/ress_folder.h"
+#include "resources/ress_page.h"
 #include "resources/ress_test_doubles.h"
 #include "resources/ress_registry.h"
 #include "tree/core/class_registry.h"
@@ -45,12 +46,26 @@ class TTestRess : public TNodRess {
   }
   std::string ValueText() override { return condition ? "ON" : "OFF"; }
   void RunStateChanged() override { ++run_changes; }
+  // A page command of code kProbeCommand records the page's three answers.
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override {
+    if (TNodRess::HandleFormAction(page, argument, code)) return true;
+    if (code == kProbeCommand) {
+      ++probes;
+      posted_view = page.MayPostView(*this);
+      posted_command = page.MayPostCommand(*this);
+      posted_setting = page.MayPostSetting(*this, 3);
+    }
+    return false;
+  }
 
   static inline uint16_t next_options = 0;
   bool condition = false;
   bool feed = true;  // the cycle sets the witness input from condition
   int cycles = 0;
   int run_changes = 0;
+  static constexpr uint8_t kProbeCommand = 37;
+  int probes = 0;
+  bool posted_view = false, posted_command = false, posted_setting = false;
 
  protected:
   TTestRess() = default;

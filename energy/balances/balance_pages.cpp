@@ -18,7 +18,6 @@
 #include "resources/ress_page.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -145,7 +144,7 @@ bool TNodRessBilan::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a
                                    std::string_view value) {
   // The period shown and the archive listed: any viewer's own choice, from
   // a genuine post.
-  if (b != 1 || !page.Tokened() || !page_access::MayView(page.Html, *this)) return false;
+  if (b != 1 || !page.MayPostView(*this)) return false;
   int32_t index = 0;
   if (argument == kRessSecStatus && a == 1) index = kBilanPropState;
   if (argument == kRessSecExtra1 && a == 2) index = kBilanPropArchives;

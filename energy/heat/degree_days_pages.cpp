@@ -61,8 +61,8 @@ void TNodRessHVAC_DJU::HtmlToolButtons(TRessPage& page) {
 
 bool TNodRessHVAC_DJU::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
-  if (argument == kSecParameters && code == kCmdStartCalcul && page.Tokened() &&
-      page.UserLevel() >= std::max<int>(kUserLevelInstaller, EditLevel()))
+  if (argument == kSecParameters && code == kCmdStartCalcul &&
+      page.MayPostSetting(*this, kUserLevelInstaller))
     ResetCycle(false);
   return false;
 }

@@ -13,12 +13,10 @@
 #include "kernel/lib/text_ops.h"
 #include "resources/pages/ress_page_texts.h"
 #include "resources/ress_page.h"
-#include "tree/users/user.h"
 #include "tree/users/user_levels.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
 #include "web/toolkit/html_text.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -209,8 +207,7 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
 bool TNodRessUP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   if (TNodRess::HandleFormAction(page, argument, code)) return true;
   // Commands cost: a genuine post of a user who may command the unit.
-  if (!page.Tokened() || !MayCommand(page.UserLevel(), NodCast<TNodUser>(page.Html.User)))
-    return false;
+  if (!page.MayPostCommand(*this)) return false;
   if (argument == kSecCommands && code == kCmdAck) RequestAck();
   if (code != kCmdOk || step_ < 0 || step_ > 100) return false;
   TNodUPSequence* plan = Plan();

@@ -190,7 +190,8 @@ bool TNodRessIESiteTele::HandleFormAction(TRessPage& page, int32_t argument, uin
   // A call costs: a genuine post of a user of an editable page (level 3)
   // who may change the site, whatever the page showed. The page's edit
   // flag is down while commands are taken, so the levels are asked here.
-  if (argument != kIeSecStatus || !page.Tokened() || !MayCall(page.Html)) return false;
+  // Call and Stop: an installer's command (the site's edit level at least).
+  if (argument != kIeSecStatus || !page.MayPostSetting(*this, kUserLevelInstaller)) return false;
   if (code == kTeleCmdCall) {
     RequestCall();
     return false;

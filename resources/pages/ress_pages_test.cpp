@@ -267,4 +267,42 @@ TEST_F(RessPages, TheSiteLinkButtonOpensOnlyWebAddresses) {
   }
 }
 
+// A command a resource takes from its page asks the page's one check: a
+// genuine post, then the right the command needs (shown the page; may
+// command it; an installer's level and the resource's edit level).
+TEST_F(RessPages, ACommandTakenFromThePageAsksTheTokenAndTheRightItNeeds) {
+  auto* probe = Make<ress_test::TTestRess>();
+  probe->SetEditLevel(4);
+  root->AssignMissingIDs();
+  TNodFolderUser* users = TNodFolderUser::Instance();
+  const uint32_t installer = sessions->CreateSession(users->GetOrCreateUser("Inst", 3, false))->Id();
+  const std::string button = "BP_" + std::to_string(ress_test::TTestRess::kProbeCommand) + "=1";
+  struct Case {
+    const char* who;
+    uint32_t session;
+    bool token;
+    bool view, command, setting;
+  };
+  const Case cases[] = {
+      {"administrator, no token", admin, false, false, false, false},
+      {"administrator", admin, true, true, true, true},
+      {"installer below the edit level", installer, true, true, true, false},
+      {"operator of level 2, no groups on either side", viewer, true, true, true, false},
+      {"operator of level 1", LevelOne(), true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    // A post the dispatcher drops never reaches the resource: no to all.
+    const int before = probe->probes;
+    probe->posted_view = probe->posted_command = probe->posted_setting = false;
+    Post(c.session, probe, kRessSecStatus, c.token ? WithToken(c.session, button) : button);
+    if (c.token) ASSERT_EQ(probe->probes, before + 1) << c.who;
+    EXPECT_EQ(probe->posted_view, c.view) << c.who;
+    EXPECT_EQ(probe->posted_command, c.command) << c.who;
+    EXPECT_EQ(probe->posted_setting, c.setting) << c.who;
+  }
+  probe->SetEditLevel(3);
+  Post(installer, probe, kRessSecStatus, WithToken(installer, button));
+  EXPECT_TRUE(probe->posted_setting) << "an installer at the edit level";
+}
+
 }  // namespace

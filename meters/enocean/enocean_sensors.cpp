@@ -519,16 +519,23 @@ void TNodRessIEEOM_SR04rh::Action(int action) {
   NodDeclarePin(this, kEnoPropRhFault, TNodPropIOInAnalog::StaticClass(), kTextEnoPropRHFault, false, true, 3);
 }
 
+const TPropTable<TNodRessIEEOM_SR04rh>& TNodRessIEEOM_SR04rh::Props() {
+  using P = TProps<TNodRessIEEOM_SR04rh>;
+  using T = TNodRessIEEOM_SR04rh;
+  static constexpr TPropRow<T> kRows[] = {
+      P::Double(PropByHand(kEnoPropRh), &T::rh_),  // a pin, declared with the action
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessIEEOM_SR04rh::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kEnoPropRh) {
-    MakeValueDouble(rec, rh_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessIEEOM_SR04::GetProperty(index, rec);
 }
 
 bool TNodRessIEEOM_SR04rh::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kEnoPropRh) return PutDouble(index, rec, rh_);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRessIEEOM_SR04::SetProperty(index, rec);
 }
 
@@ -572,21 +579,25 @@ void TNodRessIEEOM_SR04CO2::Action(int action) {
   }
 }
 
+const TPropTable<TNodRessIEEOM_SR04CO2>& TNodRessIEEOM_SR04CO2::Props() {
+  using P = TProps<TNodRessIEEOM_SR04CO2>;
+  using T = TNodRessIEEOM_SR04CO2;
+  // Pins, declared with the action; the humidity only on the model with it.
+  static constexpr TPropRow<T> kRows[] = {
+      P::Long(PropByHand(kEnoPropCo2), &T::co2_),
+      P::Double(PropByHand(kEnoPropRh), &T::rh_).ServedIf([](const T& n) { return n.WithHumidity(); }),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessIEEOM_SR04CO2::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kEnoPropCo2) {
-    MakeValueLong(rec, co2_);
-    return true;
-  }
-  if (index == kEnoPropRh && WithHumidity()) {
-    MakeValueDouble(rec, rh_);
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRessIEEOM_SR04::GetProperty(index, rec);
 }
 
 bool TNodRessIEEOM_SR04CO2::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kEnoPropCo2) return PutLong(index, rec, co2_);
-  if (index == kEnoPropRh && WithHumidity()) return PutDouble(index, rec, rh_);
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRessIEEOM_SR04::SetProperty(index, rec);
 }
 

@@ -249,6 +249,7 @@ class TNodRessIEEOM_SR04rh : public TNodRessIEEOM_SR04 {
 
  protected:
   TNodRessIEEOM_SR04rh() = default;
+  static const TPropTable<TNodRessIEEOM_SR04rh>& Props();
 
  private:
   double rh_ = 0;
@@ -273,6 +274,7 @@ class TNodRessIEEOM_SR04CO2 : public TNodRessIEEOM_SR04 {
  protected:
   TNodRessIEEOM_SR04CO2() = default;
   virtual bool WithHumidity() const { return false; }
+  static const TPropTable<TNodRessIEEOM_SR04CO2>& Props();
 
  private:
   int32_t co2_ = 0;

@@ -174,8 +174,7 @@ void TNodRessPTarifaire::Action(int action) {
   TNodRess::Action(action);
   if (action == kActCreate) {
     SetActivationTextId(kTextPeriodActivation);
-    DeclareProperty(kPeriodPropKind, TNodPropVirtualSmall::StaticClass(), kPropFlagsStored, kTextIEKind);
-    DeclareProperty(kPeriodPropKeyStrEtat, TNodPropVirtualString::StaticClass(), kPropFlagsStored, kTextKeyStrEtat);
+    Props().Declare(*this, kPeriodPropKind, kPeriodPropKeyStrEtat);
     for (int i = 0; i < kTicEnergyCount; ++i) DeclareEnergyPin(this, i);
     NodDeclarePin(this, kPeriodPropDateExchange, TNodPropIOOutVirtualString::StaticClass(), kTextDateExchange, false,
                   true, 24);
@@ -186,43 +185,51 @@ void TNodRessPTarifaire::Action(int action) {
   }
 }
 
+const TPropTable<TNodRessPTarifaire>& TNodRessPTarifaire::Props() {
+  using P = TProps<TNodRessPTarifaire>;
+  using T = TNodRessPTarifaire;
+  // The energies and the exchange date are pins, declared with the action.
+  static constexpr TPropRow<T> kRows[] = {
+      P::Computed({kPeriodPropKind, &TNodPropVirtualSmall::StaticClass, kPropFlagsStored, kTextIEKind},
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueSmall(rec, n.period_);
+                    return true;
+                  },
+                  [](T& n, int32_t, const TVODRecord& rec) {
+                    n.SetPeriod(ValueAsLong(rec));
+                    return true;
+                  }),
+      P::Text({kPeriodPropKeyStrEtat, &TNodPropVirtualString::StaticClass, kPropFlagsStored, kTextKeyStrEtat},
+              &T::template_, kTemplateMax),
+      P::Double(PropByHand(kPeriodPropWhIn + 0), [](T& n) -> double& { return n.energies_[0]; }),
+      P::Double(PropByHand(kPeriodPropWhIn + 1), [](T& n) -> double& { return n.energies_[1]; }),
+      P::Double(PropByHand(kPeriodPropWhIn + 2), [](T& n) -> double& { return n.energies_[2]; }),
+      P::Double(PropByHand(kPeriodPropWhIn + 3), [](T& n) -> double& { return n.energies_[3]; }),
+      P::Double(PropByHand(kPeriodPropWhIn + 4), [](T& n) -> double& { return n.energies_[4]; }),
+      P::Double(PropByHand(kPeriodPropWhIn + 5), [](T& n) -> double& { return n.energies_[5]; }),
+      P::Double(PropByHand(kPeriodPropWhIn + 6), [](T& n) -> double& { return n.energies_[6]; }),
+      P::Computed(PropByHand(kPeriodPropDateExchange),
+                  [](T& n, TVODRecord& rec) {
+                    MakeValueString(rec, FormatSecsOrEmpty(n.date_, kDateFormatCompact));
+                    return true;
+                  },
+                  [](T& n, int32_t index, const TVODRecord& rec) {
+                    n.StoreLong(index, ParseSecs(ValueAsText(rec), kDateFormatCompact), n.date_);
+                    return true;
+                  }),
+  };
+  static_assert(kTicEnergyCount == 7, "one row per energy");
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
 bool TNodRessPTarifaire::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index == kPeriodPropKind) {
-    MakeValueSmall(rec, period_);
-    return true;
-  }
-  if (index == kPeriodPropKeyStrEtat) {
-    MakeValueString(rec, template_);
-    return true;
-  }
-  if (index >= kPeriodPropWhIn && index < kPeriodPropWhIn + kTicEnergyCount) {
-    MakeValueDouble(rec, energies_[size_t(index - kPeriodPropWhIn)]);
-    return true;
-  }
-  if (index == kPeriodPropDateExchange) {
-    MakeValueString(rec, FormatSecsOrEmpty(date_, kDateFormatCompact));
-    return true;
-  }
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRess::GetProperty(index, rec);
 }
 
 bool TNodRessPTarifaire::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index == kPeriodPropKind) {
-    SetPeriod(ValueAsLong(rec));
-    return true;
-  }
-  if (index == kPeriodPropKeyStrEtat) {
-    PutStringTrunc(index, rec, template_, kTemplateMax);
-    return true;
-  }
-  if (index >= kPeriodPropWhIn && index < kPeriodPropWhIn + kTicEnergyCount) {
-    PutDouble(index, rec, energies_[size_t(index - kPeriodPropWhIn)]);
-    return true;
-  }
-  if (index == kPeriodPropDateExchange) {
-    StoreLong(index, ParseSecs(ValueAsText(rec), kDateFormatCompact), date_);
-    return true;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRess::SetProperty(index, rec);
 }
 

@@ -106,6 +106,8 @@ class TNodRessPTarifaire : public TNodRess {
   TNodRessPTarifaire() = default;
 
  private:
+  static const TPropTable<TNodRessPTarifaire>& Props();
+
   int8_t period_ = 0;
   std::string template_ = "^1";
   std::array<double, kTicEnergyCount> energies_{};

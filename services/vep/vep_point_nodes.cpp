@@ -228,8 +228,8 @@ bool TNodRessPTS::SetParLocal(TNodRessPTS& node, int32_t index, const TVODRecord
 }
 
 bool TNodRessPTS::GetProperty(int32_t index, TVODRecord& rec) {
-  if (index < kPtsPropPTInfo) return TNodRess::GetProperty(index, rec);
   if (const auto served = Props().Get(*this, index, rec)) return *served;
+  // Below the kind's rows: the base's; from them on, the kind's own rows.
   if (index < kPtsPropFirstKind) return TNodRess::GetProperty(index, rec);
   TSharedPoint* point = Point();
   const TPtsKind* kind = PtsKind(KindNumber());
@@ -253,8 +253,8 @@ bool TNodRessPTS::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodRessPTS::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (index < kPtsPropPTInfo) return TNodRess::SetProperty(index, rec);
   if (const auto served = Props().Set(*this, index, rec)) return *served;
+  // Below the kind's rows: the base's; from them on, the kind's own rows.
   if (index < kPtsPropFirstKind) return TNodRess::SetProperty(index, rec);
   TSharedPoint* point = Point();
   const TPtsKind* kind = PtsKind(KindNumber());

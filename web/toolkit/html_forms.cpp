@@ -312,9 +312,9 @@ void THTMLBuffer::WriteOptionColor(std::string_view value, std::string_view capt
       style += (colour_as_background ? "background:" : "color:") + PaletteColorText(colour);
     WriteMarkup(" style=\"" + HtmlAttrEscapeRaw(style) + "\"");
   }
-  WriteMarkup(" value=\"");
-  WriteText(value);
-  WriteMarkup(selected ? "\" selected>" : "\">");
+  // The value comes back as posted: blanks stay blanks (a text's &nbsp;
+  // would post as byte 0xA0 and change what is stored).
+  WriteMarkup(" value=\"" + HtmlAttrEscapeRaw(value) + (selected ? "\" selected>" : "\">"));
   WriteText(caption);
   WriteMarkup("</option>\r");
 }

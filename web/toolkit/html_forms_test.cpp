@@ -193,6 +193,10 @@ TEST_F(Forms, SelectParts) {
             "<option style=\"a:b;background:#FF0000\" value=\"v\">C</option>\r");
   EXPECT_EQ(Written([&] { page->WriteOption("", "C", {}, true); }),
             "<option value=\"\" selected>C</option>\r");
+  // The value posts back as written: blanks stay blanks (not &nbsp;, which
+  // a browser posts as 0xA0), quotes are escaped; the caption is text.
+  EXPECT_EQ(Written([&] { page->WriteOption("Pump 1 \"A\"", "Pump 1", {}, false); }),
+            "<option value=\"Pump 1 &quot;A&quot;\">Pump&nbsp;1</option>\r");
 }
 
 TEST_F(Forms, NodeChoiceSelectShowsTheChosenCaptionWithoutRights) {

@@ -99,6 +99,7 @@ void TNodRessIESite::Action(int action) {
   if (action == kActStart) {
     SynchroChanged(nullptr, false);
     exchanged_ = false;
+    witness_primed_ = false;
     return;
   }
   if (action == kActRelease) {
@@ -168,6 +169,10 @@ void TNodRessIESite::Cycle() {
   // Counted on the uptime: a clock change moves no deadline (see the header).
   if (connected_ && (!exchanged_ || UptimeSecs() - exchange_uptime_ > disconnect_delay_))
     MarkDisconnected();
+  if (!witness_primed_) {
+    witness_primed_ = true;
+    SetWitnessInput(!connected_);
+  }
 }
 
 std::string TNodRessIESite::ValueText() {

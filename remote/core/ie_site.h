@@ -182,6 +182,9 @@ class TNodRessIESite : public TNodRess {
   bool build_by_src_ = false;
   // No exchange since start: a site saved as connected falls at once.
   bool exchanged_ = false;
+  // The witness ("If unconnected") has been set since the start: a site
+  // loaded unconnected sees no change of Connected to set it from.
+  bool witness_primed_ = false;
   int32_t date_exchange_ = 0;
   // The uptime of the last exchange: what DisconnectDelay is counted from.
   int32_t exchange_uptime_ = 0;

@@ -260,4 +260,31 @@ TEST_F(IESite, SiteWithPointsOfEveryClassSavesAndLoadsByteForByte) {
                               << first.substr(at > 40 ? at - 40 : 0, 80);
 }
 
+// A site saved while connected falls unconnected at its first cycle, with
+// its witness on; one saved unconnected comes back with its witness on too
+// (it sees no change of Connected to set it from).
+TEST_F(IESite, ASiteSavedConnectedComesBackUnconnectedAtEveryStart) {
+  RegisterNodClass(TNodRessIESiteVOP::StaticClass());
+  TNodRessIESite* site = CreateVOPSite("S1", nullptr);
+  ASSERT_NE(site, nullptr);
+  site->ExchangeDone();
+  Seconds(1);
+  ASSERT_TRUE(site->Connected());
+  ASSERT_FALSE(site->RawWitness());
+  root->SetStructureStore(&store);
+  for (int start = 1; start <= 4; ++start) {
+    store.file.clear();
+    ASSERT_TRUE(root->SaveStructure()) << start;
+    root.reset();
+    Build();
+    root->SetStructureStore(&store);
+    ASSERT_TRUE(root->LoadStructure()) << start;
+    Seconds(2);
+    site = NodCast<TNodRessIESite>(root->FindByPath(":brix.RESS.R00001"));
+    ASSERT_NE(site, nullptr) << start;
+    EXPECT_FALSE(site->Connected()) << "start " << start;
+    EXPECT_TRUE(site->RawWitness()) << "start " << start;
+  }
+}
+
 }  // namespace

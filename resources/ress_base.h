@@ -235,6 +235,13 @@ class TNodRess : public TZoneResource {
   virtual void HtmlPageTabs(TRessPage& page) { (void)page; }
   // The section of the page's section code.
   virtual void HtmlPageSection(TRessPage& page) { page.BaseSection(*this); }
+  // A section that is a page of its own (a pop-up dialog): written alone,
+  // without the resource's frame and tabs, and never remembered as the
+  // section to reopen.
+  virtual bool SectionIsOwnPage(int32_t section) const {
+    (void)section;
+    return false;
+  }
   // Called when the information page ends its tab bar; nothing.
   virtual void HtmlExtraHook(TRessPage& page, TNod* node) { (void)page, (void)node; }
 

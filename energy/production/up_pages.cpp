@@ -57,6 +57,11 @@ constexpr uint32_t kTextQuestion = 299101;
 constexpr uint32_t kTextPermanentStop = 299201;
 constexpr uint32_t kTextPermanentStandby = 299301;
 constexpr uint32_t kTextRunFor = 299401;
+constexpr uint32_t kTextPermanentReturn = 277101;
+constexpr uint32_t kTextStopUntilNext = 277201;
+constexpr uint32_t kTextStandbyUntilNext = 277301;
+constexpr uint32_t kTextRunUntilNext = 277401;
+constexpr uint32_t kTextMinimum = 415578;
 
 std::string CommandText(uint8_t command) {
   return Lang(command == kUPRun ? kTextRun : command == kUPStandby ? kTextStandby : kTextStop);
@@ -77,7 +82,8 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
   html.PageNode = this;
   const bool edit = page.Editable();
   const int32_t section = page.Section();
-  if (section == kSecDialogStop || section == kSecDialogStandby || section == kSecDialogRun) {
+  if (SectionIsOwnPage(section)) {
+    // The command dialog, a pop-up page of its own.
     if (!edit) return;
     TNodUPSequence* plan = Plan();
     const bool has_next = plan != nullptr && plan->Plan().Entry(1).Filled();
@@ -85,32 +91,54 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
     if (has_next)
       next = CommandText(plan->Plan().Entry(1).command) + " - " +
              FormatSecs(UTCToLocal(plan->Plan().Entry(1).date), 2);
+    html.Clear();
+    html.SetCompact();
+    html.SetPopupCloseURL(html.NodURL(this, kSecCommands, {}));
+    html.BeginForm(Lang(kTextQuestion), IconId(), false, false, 0, section, this);
     html.BeginFormTable(20, 24);
-    html.WriteSectionRowId(kTextQuestion);
-    html.WriteMarkup("<tr><td><input type=\"radio\" name=\"" + FieldKey(2, 2) +
-                     "\" value=\"True\" checked></td><td><b>");
+    html.WriteMarkup("<tr><td align=\"right\"><input type=\"radio\" name=\"" + FieldKey(2, 2) +
+                     "\" value=\"True\" checked></td><td>");
     if (section == kSecDialogRun) {
-      html.WriteText(Lang(kTextRunFor) + " (s) ");
-      html.WriteMarkup("</b><input type=\"text\" size=\"8\" name=\"" + FieldKey(2, 3) +
-                       "\" value=\"" + IntToText(run_time_min_) + "\"> (");
-      html.WriteText("Minimum: " + IntToText(run_time_min_) + " s) ");
+      html.BeginTable(0, 0, 0, {});  // the page's text size
+      html.WriteMarkup("<tr><td><b>");
+      html.WriteText(Lang(kTextRunFor) + " (s)");
+      html.WriteMarkup("</b></td><td><input type=\"text\" size=\"8\" name=\"" + FieldKey(2, 3) +
+                       "\" value=\"" + IntToText(run_time_min_) + "\"></td><td>");
+      html.WriteText("(" + Lang(kTextMinimum) + ": " + IntToText(run_time_min_) + " s)");
+      html.WriteMarkup("</td><td><b>");
+      html.WriteText(Lang(kTextPermanentReturn));
+      html.WriteMarkup("</b></td><td>");
       html.BeginSelect(1, 0, false, {}, false, FieldKey(2, 4));
       html.WriteOption("0", Lang(kTextStop), {}, false);
       html.WriteOption("1", Lang(kTextStandby), {}, true);
       html.EndSelect();
+      html.WriteMarkup("</td></tr>");
+      html.EndTable();
     } else {
+      html.WriteMarkup("<b>");
       html.WriteText(Lang(section == kSecDialogStop ? kTextPermanentStop : kTextPermanentStandby));
       html.WriteMarkup("</b>");
     }
-    html.WriteMarkup("</td></tr><tr><td><input type=\"radio\" name=\"" + FieldKey(2, 2) +
-                     "\" value=\"false\"" + (has_next ? "" : " disabled") + "></td><td>");
-    html.WriteText(CommandText(section == kSecDialogStop      ? kUPStop
-                               : section == kSecDialogStandby ? kUPStandby
-                                                              : kUPRun) +
+    html.WriteMarkup("</td></tr><tr><td align=\"right\"><input type=\"radio\" name=\"" +
+                     FieldKey(2, 2) + "\" value=\"false\"");
+    if (!has_next)
+      html.WriteMarkup(" disabled title=\"" + HtmlAttrEscapeRaw(Lang(kTextUnavailable)) + "\"");
+    html.WriteMarkup(has_next ? "></td><td><b>" : "></td><td><i>");
+    html.WriteText(Lang(section == kSecDialogStop      ? kTextStopUntilNext
+                        : section == kSecDialogStandby ? kTextStandbyUntilNext
+                                                       : kTextRunUntilNext) +
                    ": " + next);
+    html.WriteMarkup(has_next ? "</b></td></tr>" : "</i></td></tr>");
+    html.WriteMarkup("<tr><td></td><td>");
+    html.BeginTable(0, 0, 0, {});
+    html.WriteMarkup("<tr><td align=\"right\">");
+    html.WriteSubmitButtonStr(kCmdOk, "OK", {}, kButtonWidth, 0);
+    html.WriteMarkup("</td><td align=\"left\">");
+    html.WriteScriptButton("WThisWinDoClose();", Lang(kTextCancel), {}, kButtonWidth);
     html.WriteMarkup("</td></tr>");
     html.EndTable();
-    html.WriteSubmitButtonStr(kCmdOk, "OK", {}, kButtonWidth, 0);
+    html.WriteMarkup("</td></tr>");
+    html.EndTable();
     return;
   }
   switch (section) {
@@ -227,7 +255,16 @@ bool TNodRessUP::HandleFormAction(TRessPage& page, int32_t argument, uint8_t cod
       plan->CommandRunUntilNext();
     }
   }
-  return false;
+  if (!SectionIsOwnPage(argument)) return false;
+  // The dialog's answer: the page under the pop-up shows the new plan.
+  page.Html.Clear();
+  page.Html.BeginPage({}, 0, false, 3);
+  page.Html.AddOnLoadLine("VUMO.H.reload(parent);");
+  return true;
+}
+
+bool TNodRessUP::SectionIsOwnPage(int32_t section) const {
+  return section == kSecDialogStop || section == kSecDialogStandby || section == kSecDialogRun;
 }
 
 bool TNodRessUP::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,

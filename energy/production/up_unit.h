@@ -90,6 +90,7 @@ class TNodRessUP : public TNodRess {
   // Pages (up_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
+  bool SectionIsOwnPage(int32_t section) const override;
   bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
   bool HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                       std::string_view value) override;

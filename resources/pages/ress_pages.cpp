@@ -218,7 +218,7 @@ void WriteRessPage(TNod& node, THTMLBuffer& page) {
   if (TakePostedCommands(w, *r, page)) return;
 
   // 5. The page.
-  if (page.Arg == kRessSecAlone1 || page.Arg == kRessSecAlone2) {
+  if (page.Arg == kRessSecAlone1 || page.Arg == kRessSecAlone2 || r->SectionIsOwnPage(page.Arg)) {
     // A post to a lone section is an upload the section reads first; it
     // empties the buffer itself.
     if (page.Method != kHttpPost) page.Clear();

@@ -528,7 +528,8 @@ void TNodRess::PTCNoteEvent(uint32_t time) {
 void TNodRess::RefreshPTCIfDue() {
   if (ptc_ == nullptr) return;
   const int32_t now = UptimeSecs();
-  if (now <= kRessPTCRefreshSecs || next_ptc_refresh_ >= now) return;
+  // Due once the delay the last refresh gave has passed: every 10 s, not 11.
+  if (now <= kRessPTCRefreshSecs || next_ptc_refresh_ > now) return;
   if (ptc_->ClassID() == kClassIdPTCState) {
     ptc_->UpdateState(CommandKind(), witness_, fault_, StatusValueText());
     next_ptc_refresh_ = now + kRessPTCRefreshSecs;

@@ -229,6 +229,9 @@ TEST_F(RessBase, StateImageIsRefreshedEveryTenSeconds) {
   EXPECT_EQ(ptc->updates, 2);
   EXPECT_EQ(ptc->kind, 1);
   EXPECT_EQ(ptc->status, "OFF");
+  // Every 10 s from the first, not 11: uptime 11, 21, 31, 41, 51, 61.
+  Seconds(33);  // uptime 61
+  EXPECT_EQ(ptc->updates, 6);
   Set(r, kRessPropPTClass, 0);
   EXPECT_EQ(r->PTChild(), nullptr);
 }

@@ -83,8 +83,13 @@
     else this.drawColumns(box, series);
   };
 
+  // The chart takes the height its panel box was given (a page that sizes
+  // its charts to the window), else its own.
   VUrara.prototype.svg = function (box, height) {
     var width = Math.max(box.clientWidth || 0, 260);
+    var given = box.parentNode && box.parentNode.style && box.parentNode.style.height ?
+      box.parentNode.clientHeight : 0;
+    if (given >= 120) height = given;
     var svg = el('svg', {
       width: width, height: height, viewBox: '0 0 ' + width + ' ' + height,
       'font-family': this.options.fontFamilyName || 'sans-serif', role: 'img'

@@ -7,7 +7,11 @@
 // the browser suite sees the page kit's markup, built-in files and script
 // calls working together.
 //
-//   browser_dashboard_fixture FILE
+// With a kind, the page is that of one of the station's energy
+// dashboards over its own table's default fields, recorded the same way:
+// "multi" (multi-energy: water, gas, electricity) or "distribution".
+//
+//   browser_dashboard_fixture FILE [multi|distribution]
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
+#include "energy/dashboards/distribution_dashboard.h"
+#include "energy/dashboards/multi_energy_dashboard.h"
 #include "resources/ress_folder.h"
 #include "resources/ress_ids.h"
 #include "services/records/record_table.h"
@@ -73,10 +79,12 @@ class TDemoDashboard : public TNodRessTDB_ {
     StatsRow(page, 5, "serie2", gas);
     StatsTableEnd(page);
     put("\r</section>\r</div>");
+    put("\r<style>");
     WriteSeriesStyle(page, "serie1", "#2a9fd6");
     WriteSeriesStyle(page, "serie2", "#e67e22");
     WriteSeriesStyle(page, "key1", "#2a9fd6");
     WriteSeriesStyle(page, "key2", "#e67e22");
+    put("\r</style>");
     WriteScripts(page);
     ScriptOpen(page);
     TimeScaleScript(page);
@@ -139,13 +147,46 @@ bool Fill(TNodRessTDB_& board) {
   return true;
 }
 
+// Hourly records of every field after the fixed three of the board's own
+// table: meters that grow by day, more in the working hours.
+bool FillOwnFields(TNodRessTDB_& board) {
+  auto* table = NodCast<TNodVCA>(board.Table());
+  if (table == nullptr) return false;
+  TVODRecord period;
+  MakeValueSmall(period, 13);  // hourly
+  table->SetProperty(kVCAPropTopPeriod, period);
+  board.UpdateVCAInputs();
+  const TVCAFieldTable& t = table->FieldTable();
+  std::vector<TNod*> inputs;
+  for (int f = 4; f <= t.Count; ++f)
+    if (TNod* input = board.ChildByName("_" + t.Field(f).Name)) inputs.push_back(input);
+  if (inputs.empty()) return false;
+  std::vector<double> meters(inputs.size(), 1000);
+  const int32_t start = EncodeSecs(2023, 8, 1, 0, 0, 0);
+  for (int h = 0; h < 45 * 24; ++h) {
+    const int hour = h % 24, day = h / 24;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      meters[i] += (hour >= 7 && hour <= 19 ? 1.5 : 0.4) * double(i + 1) * (1 + day % 7 / 10.0);
+      TVODRecord rec;
+      MakeValueDouble(rec, meters[i]);
+      inputs[i]->SetValue(rec);
+    }
+    if (!table->StoreRecord(kVCARecPeriodic, start + h * 3600)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: browser_dashboard_fixture FILE\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: browser_dashboard_fixture FILE [multi|distribution]\n");
     return 2;
   }
+  const std::string kind = argc == 3 ? argv[2] : "";
+  const TNodClass* board_class = &TDemoDashboard::StaticClass();
+  if (kind == "multi") board_class = &TNodRessTDB_ME::StaticClass();
+  if (kind == "distribution") board_class = &TNodRessTDB_Rep::StaticClass();
   if (!RegisterStationClasses().empty()) return 1;
   RegisterNodClassAs(993, TDemoDashboard::StaticClass());
   ClockInit();
@@ -169,7 +210,7 @@ int main(int argc, char** argv) {
   TNodRessTDB_* first = nullptr;
   for (const char* title : titles) {
     auto* board =
-        NodCast<TNodRessTDB_>(folder->CreateRessource(TDemoDashboard::StaticClass(), nullptr));
+        NodCast<TNodRessTDB_>(folder->CreateRessource(*board_class, nullptr));
     if (board == nullptr) return 1;
     TVODRecord rec;
     MakeValueString(rec, title);
@@ -183,7 +224,7 @@ int main(int argc, char** argv) {
     if (first == nullptr) first = board;
   }
   for (int i = 0; i < 20; ++i) root->RunTasks();
-  if (!Fill(*first)) return 1;
+  if (!(kind.empty() ? Fill(*first) : FillOwnFields(*first))) return 1;
   TNodUser* user = users->GetOrCreateUser("Operator", 2, false);
   if (user == nullptr) return 1;
   user->PropertyNode(kUserPropGroupView)->SetText("1;");

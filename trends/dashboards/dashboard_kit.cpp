@@ -124,8 +124,8 @@ void TNodRessTDB_::WriteScripts(THTMLBuffer& page) { DashboardScripts(page); }
 void TNodRessTDB_::WriteSeriesStyle(THTMLBuffer& page, std::string_view css_class,
                                     std::string_view colour) {
   const std::string c = TDBHtml(colour);
-  Put(page, "\r<style>." + TDBHtml(css_class) + " {color:" + c + ";background-color:" + c +
-                ";}</style>");
+  // A rule: the caller holds the style element around the rules it writes.
+  Put(page, "\r." + TDBHtml(css_class) + " {color:" + c + ";background-color:" + c + ";}");
 }
 
 void TNodRessTDB_::WriteCallout(THTMLBuffer& page, std::string_view text) {

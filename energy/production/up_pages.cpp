@@ -13,6 +13,8 @@
 #include "kernel/lib/text_ops.h"
 #include "resources/pages/ress_page_texts.h"
 #include "resources/ress_page.h"
+#include "services/codes/vum_names.h"
+#include "services/records/record_table.h"
 #include "tree/users/user_levels.h"
 #include "web/gui/gui_node.h"
 #include "web/toolkit/html_buffer.h"
@@ -49,7 +51,6 @@ constexpr uint32_t kTextStop = 92160;
 constexpr uint32_t kTextStandby = 92494;
 constexpr uint32_t kTextRun = 92276;
 constexpr uint32_t kTextPlanned = 367112;
-constexpr uint32_t kTextMode = 92830;
 constexpr uint32_t kTextProduction = 298901;
 constexpr uint32_t kTextCurtailment = 299001;
 constexpr uint32_t kTextPreheat = 297501;
@@ -62,6 +63,13 @@ constexpr uint32_t kTextStopUntilNext = 277201;
 constexpr uint32_t kTextStandbyUntilNext = 277301;
 constexpr uint32_t kTextRunUntilNext = 277401;
 constexpr uint32_t kTextMinimum = 415578;
+constexpr uint32_t kTextWorkingMode = 221954;
+constexpr uint32_t kTextPowerUnit = 277501;
+constexpr uint32_t kTextPowerCapacity = 277601;
+constexpr uint32_t kTextPreheatDelay = 277701;
+constexpr uint32_t kTextReturnDelay = 277801;
+constexpr uint32_t kTextRunTimeMin = 277901;
+constexpr uint32_t kTextEngine = 93269;
 
 std::string CommandText(uint8_t command) {
   return Lang(command == kUPRun ? kTextRun : command == kUPStandby ? kTextStandby : kTextStop);
@@ -197,11 +205,11 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
       html.EndTable();
       return;
     }
-    case kSecParameters:
+    case kSecParameters: {
       if (page.UserLevel() < kUserLevelInstaller) return;
       html.BeginFormTable(kLabelWidth, 24);
       html.WriteSectionRowId(kTextUnit);
-      html.BeginLabelRow(Lang(kTextMode), 0);
+      html.BeginLabelRow(Lang(kTextWorkingMode), 0);
       if (TNod* node = PropertyNode(kUPMode)) {
         html.BeginSelect(1, 0, !edit, {}, false, node->FullPath());
         html.WriteOption("0", Lang(kTextProduction), {}, !mode_);
@@ -209,16 +217,35 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
         html.EndSelect();
       }
       html.EndLabelRow();
-      html.WritePropInputRowId(kTextUnit, kUPPowerCapacity, 15);
+      // The power unit is fixed once a reflection or a table identity
+      // carries it to others.
+      const int key = PowerUnitKey();
+      const auto* vca = NodCast<TNodVCA>(VCAChild());
+      if (PTChild() != nullptr || (vca != nullptr && vca->Identity() != 0)) {
+        html.WriteTextRowId(kTextPowerUnit, VumUnitText(key, false));
+      } else {
+        html.BeginLabelRow(Lang(kTextPowerUnit), 0);
+        html.BeginSelect(1, 0, !edit, {}, false, FieldKey(1, 1));
+        for (int k = kUPPowerUnitFirst; k <= kUPPowerUnitLast; ++k)
+          html.WriteOption(IntToText(k), VumUnitText(k, false), {}, k == key);
+        html.EndSelect();
+        html.EndLabelRow();
+      }
+      html.BeginLabelRow(Lang(kTextPowerCapacity), 0);
+      html.WriteNodValue(PropertyNode(kUPPowerCapacity), edit, 15);
+      html.WriteText(" " + VumUnitText(key, false));
+      html.EndLabelRow();
       html.WriteSectionRowId(kTextPreheat);
-      html.WritePropInputRowId(kTextPreheat, kUPDelayPreheat, 8);
-      html.WriteSectionRowId(kTextRun);
-      html.WritePropInputRowId(kTextRun, kUPReturnRun, 8);
-      html.WritePropInputRowId(kTextStop, kUPReturnStop, 8);
+      html.WritePropSecondsRowId(kTextPreheatDelay, kUPDelayPreheat);
+      html.WriteSectionRowId(kTextEngine);
+      html.BeginFieldsRowId(kTextReturnDelay, 0);
+      html.WritePropSecondsField(0, kUPReturnRun, false);
+      html.WritePropSecondsField(kTextStop, kUPReturnStop, true);
       html.WritePropInputRowId(kTextAttempts, kUPRetryMax, 4);
-      html.WritePropInputRowId(kTextRunTime, kUPRunTimeMin, 8);
+      html.WritePropSecondsRowId(kTextRunTimeMin, kUPRunTimeMin);
       html.EndTable();
       return;
+    }
     case kSecStatusFormat:
       if (page.UserLevel() < kUserLevelInstaller) return;
       html.BeginFormTable(kLabelWidth, 24);
@@ -269,7 +296,14 @@ bool TNodRessUP::SectionIsOwnPage(int32_t section) const {
 
 bool TNodRessUP::HandleFieldKey(TRessPage& page, int32_t argument, uint16_t a, uint16_t b,
                                 std::string_view value) {
-  (void)page, (void)argument, (void)a, (void)b, (void)value;
-  // The dialog's fields are read with its OK button (HandleFormAction).
+  // The dialog's fields are read with its OK button (HandleFormAction); the
+  // power unit is an installer's choice on the parameters.
+  if (argument != kSecParameters || a != 1 || b != 1) return false;
+  if (!page.MayPostSetting(*this, kUserLevelInstaller)) return false;
+  const int key = TextToIntClamp(value, 0, 65535);
+  if (key >= kUPPowerUnitFirst && key <= kUPPowerUnitLast) {
+    SetPowerUnit(key);
+    RefreshPTC();
+  }
   return false;
 }

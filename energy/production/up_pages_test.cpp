@@ -12,6 +12,7 @@
 #include "resources/pages/ress_page_texts.h"
 #include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
+#include "services/codes/vum_code.h"
 #include "tree/users/user.h"
 #include "web/toolkit/html_text.h"
 
@@ -71,6 +72,35 @@ TEST_F(UPPages, InstallersTabsAndAViewersPage) {
   EXPECT_FALSE(Has(unit->PropertyNode(kUPRetryMax)->FullPath()));
   ASSERT_EQ(Get(viewer, unit, kRessSecStatus), 200);
   EXPECT_TRUE(HasText(296001));
+}
+
+// The power unit: an installer's tokened choice gives the four power
+// values its unit key (the other parts of their codes kept); anything
+// else changes nothing.
+TEST_F(UPPages, ThePowerUnitChoiceRewritesTheFourPowerCodes) {
+  const auto key = [&](int32_t index) {
+    return VumDecode(unit->PropertyNode(index)->UnitCode()).unit;
+  };
+  const int32_t powers[] = {kUPPowerWanted, kUPInstantPower, kUPPowerCapacity, kUPPowerSP};
+  for (int32_t index : powers) EXPECT_EQ(key(index), 136) << "MW at first: " << index;
+  ASSERT_EQ(Get(admin, unit, 13), 200);
+  EXPECT_TRUE(Has(FieldKey(1, 1))) << "the unit's choice";
+  EXPECT_TRUE(HasText(277501));
+  const std::string kw = FieldKey(1, 1) + "=135";
+  Post(admin, unit, 13, kw);
+  EXPECT_EQ(key(kUPPowerCapacity), 136) << "no token";
+  Post(viewer, unit, 13, WithToken(viewer, kw));
+  EXPECT_EQ(key(kUPPowerCapacity), 136) << "a viewer";
+  Post(admin, unit, 13, WithToken(admin, FieldKey(1, 1) + "=200"));
+  EXPECT_EQ(key(kUPPowerCapacity), 136) << "not a power unit";
+  Post(admin, unit, 13, WithToken(admin, kw));
+  for (int32_t index : powers) EXPECT_EQ(key(index), 135) << "kW: " << index;
+  EXPECT_EQ(VumDecode(unit->PropertyNode(kUPPowerCapacity)->UnitCode()).function, 2)
+      << "the parameter keeps its function";
+  EXPECT_EQ(VumDecode(unit->PropertyNode(kUPInstantPower)->UnitCode()).function, 0)
+      << "the measure keeps its function";
+  ASSERT_EQ(Get(admin, unit, 13), 200);
+  EXPECT_TRUE(Has("<option value=\"135\" selected>kW</option>")) << answer;
 }
 
 }  // namespace

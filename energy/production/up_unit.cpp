@@ -1,6 +1,7 @@
 #include "energy/production/up_unit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_sprite.h"
@@ -9,6 +10,7 @@
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
+#include "services/codes/vum_code.h"
 #include "tree/core/root.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -204,6 +206,12 @@ void TNodRessUP::Action(int action) {
       };
       NodDeclarePins(this, kPins);
       Props().Declare(*this);
+      // The power values' codes: setpoints, measure and parameter, in MW.
+      const std::pair<int32_t, uint32_t> kPowerCodes[] = {
+          {kUPPowerWanted, 1}, {kUPInstantPower, 0}, {kUPPowerCapacity, 2}, {kUPPowerSP, 1}};
+      for (const auto& [index, function] : kPowerCodes)
+        if (TNod* node = PropertyNode(index))
+          node->SetUnitCode(VumEncode(0, function, kUPPowerUnitDefault, 0, false));
       if (TNodUPSequence* plan = Plan()) plan->Reset();
       break;
     }
@@ -641,4 +649,19 @@ void TNodRessUP::UpdateSprite(THTMLBuffer& page) {
   texts.error_step = StatusText(4);
   texts.attempts = IntToText(retry_count_) + "/" + IntToText(retry_max_);
   sprite->Refresh(page, step_, run_time_, total_run_time_, texts);
+}
+
+int TNodRessUP::PowerUnitKey() const {
+  const TNod* capacity = PropertyNode(kUPPowerCapacity);
+  return capacity != nullptr ? VumDecode(capacity->UnitCode()).unit : kUPPowerUnitDefault;
+}
+
+void TNodRessUP::SetPowerUnit(int key) {
+  for (int32_t index : {kUPPowerWanted, kUPInstantPower, kUPPowerCapacity, kUPPowerSP}) {
+    TNod* node = PropertyNode(index);
+    if (node == nullptr) continue;
+    VumFields fields = VumDecode(node->UnitCode());
+    fields.unit = uint16_t(key);
+    node->SetUnitCode(VumPack(fields));
+  }
 }

@@ -46,6 +46,11 @@ inline constexpr int32_t kUPAvailability = 54;
 inline constexpr int32_t kUPStatus = 55;
 inline constexpr int32_t kUPMode = 56;
 inline constexpr int32_t kUPPowerCapacity = 57;
+// The power unit's choice: the unit keys "W", "kW", "MW" (the default) and
+// "GW" of the four power values' codes.
+inline constexpr int kUPPowerUnitFirst = 134;
+inline constexpr int kUPPowerUnitDefault = 136;
+inline constexpr int kUPPowerUnitLast = 137;
 inline constexpr int32_t kUPRunTimeMin = 58;
 inline constexpr int32_t kUPReturnRun = 59;
 inline constexpr int32_t kUPReturnStop = 60;
@@ -113,6 +118,11 @@ class TNodRessUP : public TNodRess {
   std::string StatusText(int n);
   // The operator's acknowledgement of a fault (the page's button).
   void RequestAck();
+  // The unit key of the power values (that of PowerCapacity's code).
+  int PowerUnitKey() const;
+  // Gives the four power values (PowerWanted, InstantPower, PowerCapacity,
+  // PowerSP) the unit key, keeping the other parts of their codes.
+  void SetPowerUnit(int key);
 
  protected:
   TNodRessUP() = default;

@@ -133,6 +133,20 @@ const tests = [
     const runs = (after.match(/Marche/g) || []).length;
     assert(runs > (before.match(/Marche/g) || []).length, "the planned run listed");
     await shot(p, "up_commands_planned.png");
+    // The installer gives the unit its power in kW on the parameters.
+    await p.goto(`${url}-13`);
+    await p.selectOption('select[name="C_00010001"]', "135");
+    await save(p);
+    await p.goto(`${url}-13`);
+    assertEqual(await p.locator('select[name="C_00010001"]').inputValue(), "135", "kW kept");
+    const params = await text(p);
+    french(params, "unit parameters");
+    for (const caption of ["Mode de fonctionnement", "Capacité de puissance",
+                           "Temporisation de préchauffage (s)", "Durée de marche minimum (s)"])
+      assert(params.includes(caption), caption);
+    assertEqual(await p.locator(`input[name=":brix.RESS.${name}.RetryMax"]`).inputValue(), "1",
+                "the attempts as a number");
+    await shot(p, "up_parameters.png");
   }],
 ];
 

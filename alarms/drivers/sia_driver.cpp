@@ -1,11 +1,13 @@
 #include "alarms/drivers/sia_driver.h"
 
+#include "alarms/drivers/sia_crypt.h"
 #include "alarms/drivers/sia_texts.h"
 #include "kernel/lib/clock.h"
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
 #include "links/core/tele_action.h"
+#include "tree/core/root.h"
 #include "tree/system/process_node.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -23,6 +25,23 @@ std::string TextProp(TNodConnexion* c, int32_t index, std::string_view fallback)
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// TNodPropSiaKey
+
+BRIXY_NOD_CLASS_DEFINE(TNodPropSiaKey, TNodPropStr127)
+
+bool TNodPropSiaKey::GetValue(TVODRecord& rec) {
+  if (Root() != nullptr && Root()->Saving()) return TNodPropStr127::GetValue(rec);
+  MakeValueString(rec, "");
+  return true;
+}
+
+bool TNodPropSiaKey::SetValue(const TVODRecord& rec) {
+  // The page never shows the key: its empty field posts nothing to change.
+  if (ValueAsText(rec).empty()) return true;
+  return TNodPropStr127::SetValue(rec);
+}
+
+// ---------------------------------------------------------------------------
 // TSocketSIA
 
 void TSocketSIA::Event(TTeleEvent kind) {
@@ -35,6 +54,10 @@ void TSocketSIA::Event(TTeleEvent kind) {
       message_.prefix = TextProp(c, kSiaPropAccPrefix, "");
       TNod* crypt = c != nullptr ? c->PropertyNode(kSiaPropCryptEn) : nullptr;
       crypt_ = crypt != nullptr && crypt->AsBoolean();
+      auto* key = NodCast<TNodPropSiaKey>(c != nullptr ? c->PropertyNode(kSiaPropCryptKey) : nullptr);
+      message_.encrypted_mark = crypt_;
+      if (!crypt_ || key == nullptr || !SiaKeyFromHex(key->Value(), message_.key))
+        message_.key.clear();
       state_ = kSiaFetch;
       tries_ = 0;
       cutter_.Clear();
@@ -65,10 +88,10 @@ void TSocketSIA::Step() {
   if (source == nullptr) return;
   switch (state_) {
     case kSiaFetch:
-      if (crypt_) {
+      if (crypt_ && message_.key.empty()) {
         // A marked frame with a plain body is refused by every receiver:
         // nothing goes out rather than a frame that cannot be read.
-        TraceLine(kTraceError, "Encryption not available: CryptEn must be off");
+        TraceLine(kTraceError, "Encryption: no valid AES key (32, 48 or 64 hex digits)");
         Close(kComErrorParam);
         return;
       }
@@ -174,15 +197,22 @@ void TMessagerieSIA::InitProps(TNodConnexion* c) {
                      kTextSiaNameAccPrefix);
   c->DeclareProperty(kSiaPropCryptEn, TNodPropBoolean::StaticClass(), kPropFlags,
                      kTextSiaNameCryptEn);
+  c->DeclareProperty(kSiaPropCryptKey, TNodPropSiaKey::StaticClass(), kPropFlags,
+                     kTextSiaNameKey);
 }
 
 void TMessagerieSIA::Options(TNodConnexion* c, THTMLBuffer& page) {
   if (c == nullptr) return;
   // The accounts come from the recipients when the process says so.
   const TNodProcess* process = ProcessNode();
-  if (process != nullptr && process->Option(kProcOptSIATransInUser)) return;
-  page.WritePropRowId(kTextSiaAccNumber, kSiaPropAccNumber);
-  page.WritePropRowId(kTextSiaAccPrefix, kSiaPropAccPrefix);
+  if (process == nullptr || !process->Option(kProcOptSIATransInUser)) {
+    page.WritePropRowId(kTextSiaAccNumber, kSiaPropAccNumber);
+    page.WritePropRowId(kTextSiaAccPrefix, kSiaPropAccPrefix);
+  }
+  page.WritePropRowId(kTextSiaCryptEn, kSiaPropCryptEn);
+  // Never the stored key: an empty field, whose empty post keeps it.
+  if (TNod* key = c->PropertyNode(kSiaPropCryptKey))
+    page.WriteInputRow(GetLangText(kTextSiaKey), key->FullPath(), true, 64, {});
 }
 
 void RegisterSiaProtocol() { RegisterProtocolClass(TMessagerieSIA::StaticClass()); }

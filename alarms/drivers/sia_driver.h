@@ -22,11 +22,13 @@
 //             frames a session; then close 15 "End Tenta"
 //   "DUH"     the receiver refuses for good: the action is told; close 3
 //
-// Encryption. A connection whose CryptEn is set asks for the DC-09 "*"
-// frames, whose body the receiver expects enciphered. The station has no
-// key for them, and a marked frame with a plain body is refused by every
-// receiver: such a session sends nothing and closes with 8 ("Error Param")
-// after an error line that says why.
+// Encryption. A connection whose CryptEn is set sends the DC-09 "*" frames,
+// the data block enciphered with the receiver's AES key (CryptKey, 32, 48
+// or 64 hexadecimal digits; sia_crypt.h). The key is write-only: it reads
+// as an empty text everywhere but in the structure file, is never traced,
+// and an empty post keeps it. Without a valid key such a session sends
+// nothing (a marked frame with a plain body is refused by every receiver)
+// and closes with 8 ("Error Param") after an error line that says why.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include "alarms/drivers/sia_frame.h"
 #include "kernel/lib/buffer.h"
 #include "links/core/link_objects.h"
+#include "tree/values/typed_props.h"
 
 inline constexpr uint8_t kProtocolSIA = 40;
 
@@ -43,6 +46,20 @@ enum : int32_t {
   kSiaPropAccNumber = 40,
   kSiaPropAccPrefix = 41,
   kSiaPropCryptEn = 42,
+  kSiaPropCryptKey = 43,
+};
+
+// The receiver's key on the connection: a text that reads as empty except
+// into the structure file; an empty write keeps it.
+class TNodPropSiaKey : public TNodPropStr127 {
+  BRIXY_NOD_CLASS(TNodPropSiaKey)
+
+ public:
+  bool GetValue(TVODRecord& rec) override;
+  bool SetValue(const TVODRecord& rec) override;
+
+ protected:
+  TNodPropSiaKey() = default;
 };
 
 inline constexpr int32_t kSiaReplySecs = 10;

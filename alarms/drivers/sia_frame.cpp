@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "alarms/drivers/sia_crypt.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/encodings.h"
@@ -64,13 +65,15 @@ std::string SiaBody(const TSiaMessage& m) {
   body += '#';
   const std::string account = SiaZeroPadded(m.account.substr(0, kSiaFieldMax), 8);
   body += account;
-  if (m.link_test) {
-    body += "[]";
-  } else {
-    body += "[" + account + "|N" + m.code.substr(0, 2) + IntToHexText(m.zone, 4) + "^" +
-            SiaPlainText(m.label) + ":" + SiaPlainText(m.status) + "^]";
+  // What follows the data block's "[": the data, "]" and the time stamp.
+  std::string data;
+  if (!m.link_test) {
+    data = account + "|N" + m.code.substr(0, 2) + IntToHexText(m.zone, 4) + "^" +
+           SiaPlainText(m.label) + ":" + SiaPlainText(m.status) + "^";
   }
-  body += SiaTimeStamp(m.utc);
+  data += "]" + SiaTimeStamp(m.utc);
+  body += '[';
+  body += m.encrypted_mark && !m.key.empty() ? SiaEncipher(m.key, data) : data;
   return body;
 }
 
@@ -115,7 +118,8 @@ TSiaReply SiaReadReply(std::string_view frame, uint16_t sequence_sent) {
   const size_t close = body.find('"', 1);
   const std::string_view token =
       close == std::string_view::npos ? body.substr(1) : body.substr(1, close - 1);
-  reply.word = SiaReplyIndex(token);
+  // The "*" of a reply to an enciphered frame is no part of the word.
+  reply.word = SiaReplyIndex(token.starts_with('*') ? token.substr(1) : token);
   std::string_view rest =
       close == std::string_view::npos ? std::string_view() : body.substr(close + 1);
   rest = rest.substr(0, rest.find('L'));

@@ -3,15 +3,17 @@
 // The CRC is CRC-16/ARC (reflected 0xA001, start 0, no final XOR) over the
 // body; the length counts the body only. The body the station sends:
 //   "SIA-DCS" or "NULL" (a link test), quoted; "*" before the word when the
-//   connection asks for encryption
+//   connection asks for encryption, and then everything after the data
+//   block's "[" enciphered (sia_crypt.h)
 //   sequence (4 digits), "L" + prefix (6, "0" filled) + "#" or "L0#",
 //   account (8, "0" filled), data block, "_hh:mm:ss,MM-DD-YYYY" (UTC)
 // The data block of an event: "[" account "|N" code zone(4 hex) "^" label
 // ":" status "^" "]"; of a link test: "[]".
 //
 // The receiver's reply is a frame of the same form whose id token is
-// "ACK", "NAK" or "DUH". The reader checks the length and the CRC and reads
-// the sequence number that follows the token.
+// "ACK", "NAK" or "DUH" ("*ACK" and so on to an enciphered frame). The
+// reader checks the length and the CRC and reads the sequence number that
+// follows the token.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,7 @@ inline constexpr uint16_t kSiaZoneUnknownMember = 0x9999;
 struct TSiaMessage {
   bool link_test = true;  // "NULL" and "[]" when true
   bool encrypted_mark = false;
+  std::string key;  // the AES key bytes that encipher a marked frame
   uint16_t sequence = 1;
   std::string prefix;   // empty: "L0#"
   std::string account;  // "0" by default

@@ -1,5 +1,6 @@
 // The DC-09 frames the station sends and the receiver's replies it reads.
 #include "alarms/drivers/sia_frame.h"
+#include "alarms/drivers/sia_crypt.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,8 @@ TEST(SiaFrame, RepliesReadAgainstTheSequenceSent) {
       {"ack wrong sequence", Reply("\"ACK\"0002" + tail), 1, TSiaVerdict::kNak},
       {"nak", Reply("\"NAK\"0000R0L0#0[]_10:20:31,01-31-2024"), 1, TSiaVerdict::kNak},
       {"duh", Reply("\"DUH\"0001" + tail), 1, TSiaVerdict::kDuh},
+      {"ack to an enciphered frame", Reply("\"*ACK\"0001R0L0#00001234[0123456789ABCDEF"), 1,
+       TSiaVerdict::kAck},
       {"duh wrong sequence", Reply("\"DUH\"0007" + tail), 1, TSiaVerdict::kNak},
       {"unknown word", Reply("\"HELLO\"0001" + tail), 1, TSiaVerdict::kIgnored},
       {"empty word", Reply("\"\"0001" + tail), 1, TSiaVerdict::kIgnored},
@@ -142,6 +145,69 @@ TEST(SiaFrame, CutterTakesFramesFromTheStream) {
   cutter.Append(one);
   ASSERT_TRUE(cutter.Next(frame));
   EXPECT_EQ(frame, one);
+}
+
+// Keys of 128, 192 and 256 bits as hex digits; the data block after "[" is
+// enciphered with a random pad, so two frames of one event differ, and
+// deciphers back to the plain data with the key, never with another.
+TEST(SiaCrypt, KeysAndTheEncipheredDataBlock) {
+  std::string key;
+  const struct {
+    const char* hex;
+    size_t bytes;
+  } good[] = {
+      {"000102030405060708090A0B0C0D0E0F", 16},
+      {"00010203 04050607 08090a0b 0c0d0e0f", 16},
+      {"000102030405060708090A0B0C0D0E0F1011121314151617", 24},
+      {"000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F", 32},
+  };
+  for (const auto& k : good) {
+    ASSERT_TRUE(SiaKeyFromHex(k.hex, key)) << k.hex;
+    EXPECT_EQ(key.size(), k.bytes) << k.hex;
+  }
+  for (const char* bad : {"", "000102030405060708090A0B0C0D0E0", "000102030405060708090A0B0C0D0E0F0",
+                          "G00102030405060708090A0B0C0D0E0F", "secret"})
+    EXPECT_FALSE(SiaKeyFromHex(bad, key)) << bad;
+
+  const std::string plain = "00001234|NBA000A^Porte:Alarme^]_10:20:30,01-31-2024";
+  for (const auto& k : good) {
+    ASSERT_TRUE(SiaKeyFromHex(k.hex, key));
+    TSiaMessage m;
+    m.link_test = false;
+    m.sequence = 12;
+    m.account = "1234";
+    m.code = "BA";
+    m.zone = 10;
+    m.label = "Porte";
+    m.status = "Alarme";
+    m.utc = kAt;
+    m.encrypted_mark = true;
+    m.key = key;
+    const std::string body = SiaBody(m);
+    ASSERT_EQ(body.rfind("\"*SIA-DCS\"0012L0#00001234[", 0), 0u) << body;
+    const std::string hex = body.substr(body.find('[') + 1);
+    EXPECT_EQ(hex.size() % 32, 0u) << body;
+    EXPECT_EQ(body.find("Porte"), std::string::npos) << "the data is enciphered: " << body;
+    std::string data;
+    ASSERT_TRUE(SiaDecipher(key, hex, data)) << k.hex;
+    EXPECT_EQ(data, plain);
+    EXPECT_NE(SiaBody(m), body) << "a new pad every frame";
+    std::string other;
+    ASSERT_TRUE(SiaKeyFromHex("FF0102030405060708090A0B0C0D0E0F", other));
+    std::string wrong;
+    EXPECT_FALSE(SiaDecipher(other, hex, wrong) && wrong == plain);
+  }
+  // A link test: only "]" and the time stamp, enciphered.
+  TSiaMessage test;
+  test.utc = kAt;
+  test.encrypted_mark = true;
+  test.key = key;
+  const std::string body = SiaBody(test);
+  std::string data;
+  ASSERT_TRUE(SiaDecipher(key, body.substr(body.find('[') + 1), data)) << body;
+  EXPECT_EQ(data, "]_10:20:30,01-31-2024");
+  EXPECT_FALSE(SiaDecipher(key, "0123", data)) << "not whole blocks";
+  EXPECT_FALSE(SiaDecipher(key, std::string(32, 'Z'), data)) << "not hex";
 }
 
 }  // namespace

@@ -168,14 +168,42 @@ TEST_F(SiaPeerTest, LinkTestWithTheConnectionsDefaults) {
   EXPECT_EQ(action.acknowledged, 1);
 }
 
-// A connection that asks for encrypted frames sends nothing: the station
-// has no key, and a marked frame with a plain body is refused by receivers.
+// A connection that asks for encrypted frames without a valid key sends
+// nothing: a marked frame with a plain body is refused by receivers.
 TEST_F(SiaPeerTest, EncryptionRequestSendsNothing) {
   TPeerProcess peer("dc09_receiver.py", "0 tcp ack");
   Run(peer, false, [](TNodConnexionTCP& k) { k.PropertyNode(kSiaPropCryptEn)->SetBoolean(true); });
   EXPECT_EQ(reason, kComErrorParam);
   EXPECT_FALSE(Has(peer.Output(), "F: ")) << peer.Output();
   EXPECT_EQ(action.fetched, 0);
+}
+
+// With the receiver's key the event's data block goes enciphered: the
+// receiver deciphers it, answers "*ACK" enciphered too, and the session
+// ends acknowledged; the key reads as an empty text.
+TEST_F(SiaPeerTest, EncipheredFramesReachAReceiverThatHoldsTheKey) {
+  for (const std::string key : {"000102030405060708090A0B0C0D0E0F",
+                                "2B7E151628AED2A6ABF7158809CF4F3C2B7E151628AED2A6ABF7158809CF4F3C"}) {
+    SCOPED_TRACE(key);
+    action.Reset();
+    closed = false;
+    TPeerProcess peer("dc09_receiver.py", "0 tcp ack 1 " + key);
+    Run(peer, false, [&](TNodConnexionTCP& k) {
+      k.PropertyNode(kSiaPropAccNumber)->SetText("1234");
+      k.PropertyNode(kSiaPropAccPrefix)->SetText("12");
+      k.PropertyNode(kSiaPropCryptEn)->SetBoolean(true);
+      k.PropertyNode(kSiaPropCryptKey)->SetText(key);
+      EXPECT_EQ(k.PropertyNode(kSiaPropCryptKey)->AsText(), "") << "write-only";
+      k.PropertyNode(kSiaPropCryptKey)->SetText("");  // an empty post keeps it
+    });
+    const std::string log = peer.Output();
+    EXPECT_EQ(reason, kComOk) << log;
+    EXPECT_TRUE(Has(log, "F: \"*SIA-DCS\"0007L000012#00001234[")) << log;
+    EXPECT_FALSE(Has(log, "F: \"*SIA-DCS\"0007L000012#00001234[00001234|")) << "enciphered: " << log;
+    EXPECT_TRUE(Has(log, "D: 00001234|NBA000A^Porte  2:Alarme^]_")) << log;
+    EXPECT_EQ(action.acknowledged, 1);
+    cnx->SetBoolean(false);
+  }
 }
 
 }  // namespace

@@ -19,3 +19,7 @@ inline constexpr uint32_t kTextSiaNameSetList = 125001;
 inline constexpr uint32_t kTextTcpipCnx1 = 125101;
 inline constexpr uint32_t kTextTcpipCnx2 = 125201;
 inline constexpr uint32_t kTextSiaWDDelay = 125301;
+// The receiver's AES key and the encryption switch on the connection page.
+inline constexpr uint32_t kTextSiaCryptEn = 278001;
+inline constexpr uint32_t kTextSiaKey = 278101;
+inline constexpr uint32_t kTextSiaNameKey = 278201;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """An SIA DC-09 alarm receiver for tests, on 127.0.0.1 over TCP or UDP.
 
-Usage: dc09_receiver.py PORT tcp|udp [ANSWERS [SESSIONS]]
+Usage: dc09_receiver.py PORT tcp|udp [ANSWERS [SESSIONS [KEY]]]
 PORT 0 takes a free port. ANSWERS is a comma-separated list, one per frame
 received, used in order (the last one repeats; default "ack"):
   ack      "ACK" with the frame's sequence, receiver, prefix and account
@@ -14,12 +14,44 @@ Prints "ready PORT" once listening; then for every frame "F: " and its body,
 "V: ok" or "V: " and what is wrong with it (crc, length, framing), and
 "end" once the station closed its TCP connection (the SESSIONS-th one,
 default 1: each message of the station is a connection of its own), or over UDP once every
-answer listed was used; in any case after 20 s without traffic."""
+answer listed was used; in any case after 20 s without traffic.
+KEY (32, 48 or 64 hexadecimal digits) deciphers the frames whose id token
+starts with "*" (AES-CBC, IV of zeros, through the openssl command): "D: "
+and the data after "[" with its pad removed, or "D: undecipherable"; the
+answer to such a frame is enciphered the same way ("*ACK")."""
+import os
 import socket
+import subprocess
 import sys
 import time
 
 TIMEOUT = 20
+
+
+KEY = ""
+
+
+def aes(data, decrypt):
+    """AES-CBC of data under KEY with an IV of zeros, no padding."""
+    bits = len(KEY) * 4
+    args = ["openssl", "enc", "-d" if decrypt else "-e", "-aes-%d-cbc" % bits, "-K", KEY,
+            "-iv", "0" * 32, "-nopad"]
+    return subprocess.run(args, input=data, capture_output=True, check=True).stdout
+
+
+def decipher(text):
+    try:
+        plain = aes(bytes.fromhex(text), True).decode("latin-1")
+    except (ValueError, subprocess.CalledProcessError):
+        return None
+    bar = plain.find("|")
+    return None if bar < 0 else plain[bar + 1:]
+
+
+def encipher(data):
+    pad = 16 - (len(data) + 1) % 16
+    plain = (os.urandom(pad).hex()[:pad].upper() + "|" + data).encode("latin-1")
+    return aes(plain, False).hex().upper()
 
 
 def out(text):
@@ -76,6 +108,9 @@ def stamp():
 def answer(kind, body):
     seq, prefix, account = fields(body)
     tail = "R0L%s#%s[]%s" % (prefix, account, stamp())
+    if kind == "ack" and body.startswith('"*') and KEY:
+        tail = "R0L%s#%s[%s" % (prefix, account, encipher("]" + stamp()))
+        return wrap('"*ACK"%s%s' % (seq, tail))
     if kind == "ack":
         return wrap('"ACK"%s%s' % (seq, tail))
     if kind == "nak":
@@ -164,6 +199,9 @@ def handle(frame, answers):
     body, fault = check(frame)
     out("F: " + body)
     out("V: " + (fault or "ok"))
+    if body.startswith('"*') and KEY and not fault:
+        data = decipher(body[body.find("[") + 1:])
+        out("D: " + (data if data is not None else "undecipherable"))
     if fault:
         return b""
     return answer(answers.next(), body)
@@ -174,6 +212,8 @@ def main():
     mode = sys.argv[2]
     answers = Answers(sys.argv[3] if len(sys.argv) > 3 else "")
     sessions = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    global KEY
+    KEY = sys.argv[5] if len(sys.argv) > 5 else ""
     kind = socket.SOCK_STREAM if mode == "tcp" else socket.SOCK_DGRAM
     with socket.socket(socket.AF_INET, kind) as srv:
         srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

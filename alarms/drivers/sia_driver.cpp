@@ -2,6 +2,7 @@
 
 #include "alarms/drivers/sia_crypt.h"
 #include "alarms/drivers/sia_texts.h"
+#include "kernel/lib/dictionary.h"
 #include "kernel/lib/clock.h"
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"

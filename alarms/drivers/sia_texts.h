@@ -22,4 +22,4 @@ inline constexpr uint32_t kTextSiaWDDelay = 125301;
 // The receiver's AES key and the encryption switch on the connection page.
 inline constexpr uint32_t kTextSiaCryptEn = 278001;
 inline constexpr uint32_t kTextSiaKey = 278101;
-inline constexpr uint32_t kTextSiaNameKey = 278201;
+inline constexpr uint32_t kTextSiaNameKey = 278301;

@@ -39,7 +39,9 @@ class TDolmec2Terminals : public TUserTerminals {
 
 }  // namespace
 
-void TNodDolmec2::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, 0); }
+// Its own class id, so that a saved profile loads back as a profile (with
+// id 0 it came back as a plain value and the user's code was lost).
+void TNodDolmec2::Describe(TNodDescriptor& d) { NodDescribe(d, kVtBoolean, kClassIdDolmec2Profile); }
 
 const TPropTable<TNodDolmec2>& TNodDolmec2::Props() {
   using P = TProps<TNodDolmec2>;

@@ -22,6 +22,7 @@ enum : int32_t {
 };
 
 inline constexpr int32_t kD2CodeMax = 999999;
+inline constexpr int32_t kClassIdDolmec2Profile = 3001;
 
 class TNodDolmec2 : public TNodVarBoolean {
   BRIXY_NOD_CLASS(TNodDolmec2)

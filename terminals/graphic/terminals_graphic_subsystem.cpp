@@ -21,6 +21,7 @@ void RegisterTerminalsGraphicClasses() {
   // Class 155 keeps its stored id under the resource's name.
   RegisterNodClassAs(kClassIdRessDolmec2, TNodRessDolmec2::StaticClass(), false);
   RegisterRessKindCategory(TNodRessDolmec2::StaticClass(), kTextD2Peripheral);
+  RegisterNodClass(TNodDolmec2::StaticClass());
   InstallDolmec2Profiles();
   RegisterVGPProtocol();
 }

@@ -173,7 +173,10 @@ const TPropTable<TNodUser>& TNodUser::Props() {
                   }).Named("DiffID"),
       P::Bool({kUserPropVarava2Ena, kVBool, kStored, 0}, &T::varava2_ena_)
           .OnChange([](T& n) {
-            if (n.State() == kNodRunning) n.FollowTerminal();
+            // While a structure file loads, the profile is declared before
+            // its stored record (which follows this one) is read into it.
+            const bool loading = n.Root() != nullptr && n.Root()->Loading();
+            if (n.State() == kNodRunning || loading) n.FollowTerminal();
           }).Named("Varava2Ena"),
       P::Bool({kUserPropTruncJrnl, kVBool, kStored, 0}, &T::trunc_jrnl_).Named("TruncJrnl"),
       P::Declared(PropByHand(kUserPropTerminal)).Named("VARAVA2"),

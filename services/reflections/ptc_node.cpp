@@ -225,6 +225,7 @@ bool TNodPTC::EventsPending() const {
 
 bool TNodPTC::AnythingToSend(bool leave_commandable_out) {
   if (!leave_commandable_out && par_pending_) return true;
+  if (HasPending()) return true;
   if (EventsPending() || ValueReportDue()) return true;
   const bool fresh = slots_.TakeNewCommand();
   if (fresh || (Commandable() && !leave_commandable_out)) return true;
@@ -256,8 +257,11 @@ bool TNodPTC::HandleVepEvent(VepClientEvent& event) {
       BuildRequest(*event.Record);
       return true;
     case kVepEvResponse:
-      if (event.Record != nullptr) HandleResponse(*event.Record);
+      if (event.Record != nullptr && !HandleKindReply(*event.Record)) HandleResponse(*event.Record);
       return true;
+    case kVepEvEnded:
+      SessionEnded();
+      return false;
     default: return false;
   }
 }
@@ -266,7 +270,7 @@ void TNodPTC::BuildRequest(VepRecord& record) {
   val_sent_time_ = val_change_time_;
   if (par_pending_) {
     BuildDescription(record);
-  } else if (!BuildEvents(record)) {
+  } else if (!BuildKindRequest(record) && !BuildEvents(record)) {
     BuildValue(record);
   }
   last_cmd_ = record.Cmd;

@@ -53,6 +53,7 @@ uint32_t FreeFlash() {
 
 uint8_t AdminReplyCode(std::string_view status) {
   const std::string field = StrField(status, 1, '|');
+  if (field.size() > 10) return kAdmResError;
   const int64_t code = TextToInt64Loose(field);
   return code >= 0 && code <= 16 ? uint8_t(code) : kAdmResError;
 }
@@ -284,6 +285,9 @@ void TNodPTC_Admin::BuildUploadRequest(VepRecord& record) {
   if (record.Arg.size() > kVepArgMax) record.Arg.resize(kVepArgMax);
   record.Data->Clear();
   const uint32_t n = std::min(kAdminChunkSize, length - offset);
+  // The chunk says whether more follow (1) or it is the last (4), as a
+  // unit's upload does, so a server that counts on it knows the end.
+  record.St = offset + n < length ? "1|" : "4|";
   if (n == 0) return;
   if (!record.Data->AppendBytes(buffer_->Data() + offset, n)) {
     record.Cmd = 0;

@@ -19,6 +19,8 @@
 #include "kernel/host/host_files.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/encodings.h"
+#include "kernel/lib/number_text.h"
+#include "kernel/lib/text_ops.h"
 #include "kernel/lib/vz4.h"
 #include "resources/ress_test_fixture.h"
 #include "services/admin/admin_ress.h"

@@ -10,6 +10,7 @@
 #include "kernel/lib/text_ops.h"
 #include "services/admin/admin_test_support.h"
 #include "services/records/vca_text.h"
+#include "tree/values/pins.h"
 
 namespace {
 
@@ -38,6 +39,32 @@ class AdminCommands : public AdminFixture {
                      body);
   }
 };
+
+TEST_F(AdminCommands, InputPinsStayDisabledUntilAnInstallerWiresThem) {
+  for (int32_t index = kAdminPropCmdScript; index <= kAdminPropAbort; ++index) {
+    auto* pin = NodCast<TNodPropIO>(admin->PropertyNode(index));
+    ASSERT_NE(pin, nullptr) << index;
+    EXPECT_FALSE(pin->Enabled()) << index;
+  }
+  for (int32_t index : {kAdminPropRunID, kAdminPropLastCmdScript}) {
+    auto* pin = NodCast<TNodPropIO>(admin->PropertyNode(index));
+    ASSERT_NE(pin, nullptr) << index;
+    EXPECT_TRUE(pin->Enabled()) << index;
+  }
+  const auto pin = [&](int32_t index) {
+    TVODRecord rec;
+    return admin->PropertyNode(index)->GetValue(rec) ? ValueAsText(rec) : std::string("?");
+  };
+  EXPECT_EQ(pin(kAdminPropCmdScript), "1");
+  EXPECT_EQ(pin(kAdminPropCmdTrack), "1");
+  // An unlinked Start falls back once the command is queued.
+  StartFromPins(11);
+  EXPECT_EQ(admin->Pending().Code, 11);
+  EXPECT_EQ(pin(kAdminPropStart), "False");
+  // The outputs are the machine's own.
+  Set(admin, kAdminPropRunID, 99);
+  EXPECT_EQ(admin->RunID(), 0);
+}
 
 TEST_F(AdminCommands, SavingTheSettingsFromThePinsJournalsEachStage) {
   StartFromPins(11);
@@ -290,6 +317,82 @@ TEST_F(AdminCommands, AbortFromThePinsEndsARunningDownload) {
   EXPECT_TRUE(Logged("117 Interruption de la commande: " + admin_test::NameOf(4))) << JournalText();
   EXPECT_EQ(FileText("slow.txt"), "<none>");
   EXPECT_EQ(ex->TransferState(), kAdmXferIdle);
+}
+
+}  // namespace
+
+namespace {
+
+// A settings container of the test's own tree, as a centre would send it.
+std::string SettingsContainer(TNod* node) {
+  std::unique_ptr<TVZ4> container = CreateVZ4From(nullptr);
+  if (container == nullptr || !node->SaveToVZ4(*container, true)) return {};
+  return std::string(container->View());
+}
+
+TEST_F(AdminCommands, CompleteSettingsAreLoadedThenActivatedAtRestart) {
+  const std::string settings = SettingsContainer(folder);
+  ASSERT_FALSE(settings.empty());
+  {
+    TScriptedFile centre{"#5", settings};
+    StartFromPins(2, "#5", "new.VZ4");
+    ASSERT_TRUE(RunCommand([&] { centre.Serve(*ex); }));
+    EXPECT_EQ(FileText("new.VZ4"), settings);
+    EXPECT_TRUE(Logged("100 Commande terminée avec succès")) << JournalText();
+    // Without "Restart" the loaded file is not made the active one.
+    EXPECT_NE(hard->IniReadString("SYSTEM", "FILE_VZ4", ""), "new.VZ4");
+  }
+  {
+    TScriptedFile centre{"#6", settings};
+    StartFromPins(2, "#6", "next.VZ4", "Restart");
+    ASSERT_TRUE(RunCommand([&] { centre.Serve(*ex); }));
+    EXPECT_EQ(hard->IniReadString("SYSTEM", "FILE_VZ4", ""), "next.VZ4");
+    EXPECT_TRUE(hard->RestartPending());
+    EXPECT_TRUE(Logged("206 Redémarrage UTL dans 15 secondes")) << JournalText();
+  }
+  {
+    TScriptedFile centre{"#7", "not a container"};
+    StartFromPins(2, "#7", "bad.VZ4");
+    ASSERT_TRUE(RunCommand([&] { centre.Serve(*ex); }));
+    EXPECT_TRUE(Logged("116 Checksum global érroné")) << JournalText();
+    EXPECT_EQ(FileText("bad.VZ4"), "<none>");
+  }
+}
+
+TEST_F(AdminCommands, CompleteSettingsAreSavedThenFetched) {
+  TUploadSink sink;
+  StartFromPins(7);
+  ASSERT_TRUE(RunCommand([&] { sink.Take(*ex); }));
+  const std::string settings = TNodRessAdmin::SettingsFileName();
+  EXPECT_EQ(sink.reference, settings);
+  EXPECT_EQ(sink.received, FileText(settings));
+  EXPECT_FALSE(sink.received.empty());
+}
+
+TEST_F(AdminCommands, APartialSettingsExportCarriesNoSecretInClear) {
+  auto* r = NewRess();
+  ASSERT_NE(r, nullptr);
+  TNod* secret = NodDeclarePinNamed(r, 0, TNodPropIOInString::StaticClass(), "PSW", false, true, 4);
+  TNod* label = NodDeclarePinNamed(r, 0, TNodPropIOInString::StaticClass(), "Hint", false, true, 6);
+  ASSERT_NE(secret, nullptr);
+  ASSERT_NE(label, nullptr);
+  TVODRecord rec;
+  MakeValueString(rec, "hunter2-secret");
+  secret->SetValue(rec);
+  MakeValueString(rec, "visible-hint");
+  label->SetValue(rec);
+  TUploadSink sink;
+  StartFromPins(8, r->FullPath(), "part.VZ4");
+  ASSERT_TRUE(RunCommand([&] { sink.Take(*ex); }));
+  ASSERT_FALSE(sink.received.empty()) << JournalText();
+  TBuffer bytes;
+  bytes.AppendStr(sink.received);
+  std::unique_ptr<TVZ4> container = CreateVZ4From(&bytes);
+  ASSERT_NE(container, nullptr);
+  ASSERT_TRUE(container->Unpack());
+  const std::string body(container->View());
+  EXPECT_NE(body.find("visible-hint"), std::string::npos);
+  EXPECT_EQ(body.find("hunter2-secret"), std::string::npos);
 }
 
 }  // namespace

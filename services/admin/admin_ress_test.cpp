@@ -396,3 +396,27 @@ TEST_F(AdminCommands, APartialSettingsExportCarriesNoSecretInClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdminCommands, AStartDuringTheSettingsLoadIsJournalled) {
+  // A resource started while the settings load (as the structure file
+  // makes it) notes the station's start once it runs.
+  root->SetLoading(true);
+  auto* loaded = NodCast<TNodRessAdmin>(folder->CreateRessource(TNodRessAdmin::StaticClass(), nullptr));
+  root->SetLoading(false);
+  root->AssignMissingIDs();  // as after a load
+  ASSERT_NE(loaded, nullptr);
+  Seconds(5);
+  admin = loaded;
+  const std::vector<std::string> expected = {"214 Démarrage de l'UTL"};
+  EXPECT_EQ(Journal(), expected);
+  EXPECT_EQ(loaded->RunID(), 0);
+  // The resource made outside a load says nothing.
+  admin = NodCast<TNodRessAdmin>(folder->CreateRessource(TNodRessAdmin::StaticClass(), nullptr));
+  root->AssignMissingIDs();
+  Seconds(5);
+  EXPECT_TRUE(Journal().empty());
+}
+
+}  // namespace

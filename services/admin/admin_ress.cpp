@@ -291,12 +291,15 @@ void TNodRessAdmin::Fail(int index, std::string_view extra) {
 }
 
 void TNodRessAdmin::Finish() {
+  TNodPTC_Admin* ex = Exchange();
+  // A download may have taken the container after the last look at it.
+  if (ex != nullptr && ex->TransferBuffer() != nullptr) lease_held_ = true;
   if (lease_held_) ReleaseScratchVZ4();
   lease_held_ = false;
   upload_ = nullptr;
   resume_ = false;
   progress_ = false;
-  if (TNodPTC_Admin* ex = Exchange()) ex->ResetTransfer(false);
+  if (ex != nullptr) ex->ResetTransfer(false);
   step_ = 0;
   command_id_ = 0;
   abort_ = false;

@@ -144,6 +144,8 @@ TEST_F(AdminCommands, AnyFileIsDownloadedInChunksIntoTheStore) {
   ASSERT_TRUE(RunCommand([&] { centre.Serve(*ex); }));
   EXPECT_EQ(FileText("notes.txt"), bytes);
   EXPECT_EQ(centre.calls, 3);  // 16384 + 16384 + 7232
+  EXPECT_NE(AcquireScratchVZ4(nullptr, true, true), nullptr);
+  ReleaseScratchVZ4();
   EXPECT_TRUE(Logged("202 Le nouveau fichier est enregistré dans la flash (notes.txt)"))
       << JournalText();
 }
@@ -317,6 +319,9 @@ TEST_F(AdminCommands, AbortFromThePinsEndsARunningDownload) {
   EXPECT_TRUE(Logged("117 Interruption de la commande: " + admin_test::NameOf(4))) << JournalText();
   EXPECT_EQ(FileText("slow.txt"), "<none>");
   EXPECT_EQ(ex->TransferState(), kAdmXferIdle);
+  // The scratch container's lease ended with the command.
+  EXPECT_NE(AcquireScratchVZ4(nullptr, true, true), nullptr);
+  ReleaseScratchVZ4();
 }
 
 }  // namespace

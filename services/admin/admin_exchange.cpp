@@ -55,7 +55,8 @@ uint8_t AdminReplyCode(std::string_view status) {
   const std::string field = StrField(status, 1, '|');
   if (field.size() > 10) return kAdmResError;
   const int64_t code = TextToInt64Loose(field);
-  return code >= 0 && code <= 16 ? uint8_t(code) : kAdmResError;
+  if (code < 0 || code > 16) return kAdmResError;
+  return uint8_t(code);
 }
 
 int64_t AdminStampFromText(std::string_view text) {

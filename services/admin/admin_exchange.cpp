@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_site.h"
+#include "kernel/flash/flash_store.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -47,6 +51,22 @@ uint32_t FreeFlash() {
 }
 
 }  // namespace
+
+TAdminModuleCount AdminFieldBusModules() {
+  TAdminModuleCount count;
+  TNodFlashDisk* store = AdminFlashStore();
+  TNod* hard = store != nullptr ? store->Parent() : nullptr;
+  if (hard == nullptr) return count;
+  auto* master =
+      NodCast<TNodNetKlBMaster>(hard->NextInTreeOfClass(hard, TNodNetKlBMaster::StaticClass()));
+  TNodRessKelBusFolder* folder = master != nullptr ? master->Folder() : nullptr;
+  if (folder == nullptr) return count;
+  count.Answering = folder->CountOk();
+  for (TNod* n = folder->FirstChild(); n != nullptr; n = n->NextSibling()) {
+    if (NodCast<TNodRessKelBusSite>(n) != nullptr) ++count.Sites;
+  }
+  return count;
+}
 
 // ---------------------------------------------------------------------------
 // Readers
@@ -144,10 +164,10 @@ void TNodPTC_Admin::WriteDescription(std::string& out) {
   out += hard != nullptr ? Int64ToText(hard->MemSize()) : std::string("0");
   out += kTab;
   out += kCr;
-  // The field-bus modules: none is counted here yet.
-  Number(out, 0);
+  const TAdminModuleCount modules = AdminFieldBusModules();
+  Number(out, modules.Answering);
   Number(out, kUnitCount);
-  out += "0";
+  out += IntToText(modules.Sites);
   out += kTab;
   out += kCr;
 }
@@ -158,7 +178,7 @@ void TNodPTC_Admin::WriteValue(std::string& out) {
   Number(out, last_cmd_id_);
   Number(out, FreeFlash());
   Number(out, hard != nullptr ? hard->MemFree() : 0);
-  Number(out, 0);
+  Number(out, AdminFieldBusModules().Answering);
 }
 
 uint8_t TNodPTC_Admin::AcceptCommand(int32_t date, int32_t id, std::string_view body) {

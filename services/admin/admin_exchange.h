@@ -31,6 +31,7 @@
 #include "services/reflections/ptc_node.h"
 
 class TBuffer;
+class TNodFlashDisk;
 class TVZ4;
 
 inline constexpr int32_t kClassIdPtcAdmin = 727;
@@ -153,5 +154,15 @@ class TNodPTC_Admin : public TNodPTC {
   int64_t stamp_ms_ = 0;
   uint32_t upload_offset_ = 0;
 };
+
+// The flash store the board host writes to; nil on another host.
+TNodFlashDisk* AdminFlashStore();
+// The field-bus modules of the first KelBUS master network under the
+// hardware node (the flash store's owner): those answering and those made.
+struct TAdminModuleCount {
+  int32_t Answering = 0;
+  int32_t Sites = 0;
+};
+TAdminModuleCount AdminFieldBusModules();
 
 void RegisterAdminExchangeClass();

@@ -8,6 +8,10 @@
 
 #include <string>
 
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_net.h"
+#include "fieldbus/kelbus/kelbus_site.h"
 #include "services/admin/admin_test_support.h"
 #include "services/records/vca_text.h"
 #include "services/vep/vep_customer.h"
@@ -59,6 +63,26 @@ TEST_F(AdminExchange, DescriptionAndStatusLines) {
   const auto val = ptc_test::Build(*ex);
   ASSERT_EQ(val.Cmd, kPTVAL);
   EXPECT_NE(val.Data.find("\t0\t0\t" + free + "\t" + mem + "\t0\t"), std::string::npos);
+}
+
+TEST_F(AdminExchange, TheFieldBusModulesOfTheFirstMasterNetworkAreCounted) {
+  RegisterFieldbusKelBusClasses();
+  // The flash store's owner stands for the hardware node here.
+  auto* master = NodCast<TNodNetKlBMaster>(
+      store->Parent()->AddChild(TNodNetKlBMaster::StaticClass(), "KelBUS", true));
+  ASSERT_NE(master, nullptr);
+  TNodRessKelBusFolder* modules = master->EnsureFolder();
+  ASSERT_NE(modules, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(folder->CreateRessource(TNodRessKelBusSite::StaticClass(), modules), nullptr);
+  }
+  const TAdminModuleCount count = AdminFieldBusModules();
+  EXPECT_EQ(count.Sites, 3);
+  EXPECT_EQ(count.Answering, modules->CountOk());
+  Describe();
+  const std::string line5 = std::to_string(modules->CountOk()) + "\t8192\t3\t\r";
+  ASSERT_GE(description.size(), line5.size());
+  EXPECT_EQ(description.substr(description.size() - line5.size()), line5);
 }
 
 TEST_F(AdminExchange, PlannedCommandsAreReadFromFieldsSevenToTwelve) {

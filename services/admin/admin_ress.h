@@ -180,7 +180,4 @@ class TNodRessAdmin : public TNodRess {
 // A bare name of the flash store: not empty, at most 255 characters, no
 // directory part ("/", "\\", ":"), no "..", no control character.
 bool AdminSafeFileName(std::string_view name);
-// The flash store the board host writes to; nil on another host.
-TNodFlashDisk* AdminFlashStore();
-
 void RegisterAdminClasses();

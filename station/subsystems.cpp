@@ -48,6 +48,7 @@
 #include "services/records/services_records_subsystem.h"
 #include "services/reflections/services_reflections_subsystem.h"
 #include "services/vep/services_vep_subsystem.h"
+#include "services/admin/services_admin_subsystem.h"
 #include "station/station_subsystem.h"
 #include "synoptics/editor/synoptics_editor_subsystem.h"
 #include "synoptics/pages/synoptics_subsystem.h"
@@ -128,6 +129,7 @@ constinit const TSubsystem* const kTable[] = {
     &kServicesRecordsSubsystem,
     &kServicesReflectionsSubsystem,
     &kServicesVepSubsystem,
+    &kServicesAdminSubsystem,
     &kTrendsTracesSubsystem,
     &kTrendsGraphsSubsystem,
     &kTrendsDashboardsSubsystem,

@@ -225,7 +225,14 @@ bool TNodPTC::EventsPending() const {
 
 bool TNodPTC::AnythingToSend(bool leave_commandable_out) {
   if (!leave_commandable_out && par_pending_) return true;
-  if (EventsPending() || ValueReportDue()) return true;
+  if (HasPending()) return true;
+  // Within a session a value report goes once: a centre that answers it
+  // "need schema" while refusing the description would otherwise be asked
+  // the same two records until the session's time limit.
+  const bool value_due = leave_commandable_out
+                             ? val_change_time_ != val_sent_time_ || cmd_ack_ != 0
+                             : ValueReportDue();
+  if (EventsPending() || value_due) return true;
   const bool fresh = slots_.TakeNewCommand();
   if (fresh || (Commandable() && !leave_commandable_out)) return true;
   return false;
@@ -243,7 +250,9 @@ bool TNodPTC::HandleVepEvent(VepClientEvent& event) {
       return true;
     case kVepEvOptimised: return AnythingToSend(false);
     case kVepEvFollowUp: return AnythingToSend(true);
-    case kVepEvUrgent: return false;  // the journal's transmit flag: see EventsPending
+    // The journal's transmit flag: see EventsPending. A kind's transfer under
+    // way needs its next exchange now, whatever mode the session was asked.
+    case kVepEvUrgent: return HasPending();
     case kVepEvDeclare:
       if (event.Record != nullptr) {
         event.Record->Arg = PointKey() + "|" + IntToText(int32_t(pt_info_)) + "|";
@@ -256,17 +265,19 @@ bool TNodPTC::HandleVepEvent(VepClientEvent& event) {
       BuildRequest(*event.Record);
       return true;
     case kVepEvResponse:
-      if (event.Record != nullptr) HandleResponse(*event.Record);
+      if (event.Record != nullptr && !HandleKindReply(*event.Record)) HandleResponse(*event.Record);
       return true;
+    case kVepEvEnded:
+      SessionEnded();
+      return false;
     default: return false;
   }
 }
 
 void TNodPTC::BuildRequest(VepRecord& record) {
-  val_sent_time_ = val_change_time_;
   if (par_pending_) {
     BuildDescription(record);
-  } else if (!BuildEvents(record)) {
+  } else if (!BuildKindRequest(record) && !BuildEvents(record)) {
     BuildValue(record);
   }
   last_cmd_ = record.Cmd;
@@ -339,6 +350,7 @@ bool TNodPTC::BuildEvents(VepRecord& record) {
 }
 
 void TNodPTC::BuildValue(VepRecord& record) {
+  val_sent_time_ = val_change_time_;
   record.Cmd = kCmdPTVAL;
   std::string out = IntToText(std::clamp<int>(mode_, 0, 99));
   out += kTab;

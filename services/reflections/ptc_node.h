@@ -123,6 +123,21 @@ class TNodPTC : public TRessPointExchange, public TVepChannel {
   uint8_t AddPlannedCommand(int32_t date, int32_t id, int& slot);
   // Unit code of field n of the kind (PT field table).
   int32_t FieldUnit(int n, int32_t function = -1) const;
+  // A kind that carries requests of its own (file transfers): while
+  // HasPending it takes part in every exchange; BuildKindRequest fills the
+  // record (false lets the base build its own, after the description);
+  // HandleKindReply consumes the reply to it (false: not the kind's).
+  // SessionEnded follows every session the channel took part in.
+  virtual bool HasPending() const { return false; }
+  virtual bool BuildKindRequest(VepRecord& record) {
+    (void)record;
+    return false;
+  }
+  virtual bool HandleKindReply(VepRecord& record) {
+    (void)record;
+    return false;
+  }
+  virtual void SessionEnded() {}
 
  private:
   static const TPropTable<TNodPTC>& Props();

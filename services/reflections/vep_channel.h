@@ -58,6 +58,10 @@ class TVepChannelHost {
   virtual bool RegisterChannel(bool add, TVepChannel& channel) = 0;
   // Asks for a session no later than the time (UTC).
   virtual void RequestCallAt(int32_t time) = 0;
+  // Asks for a session of at least that mode (vep_customer.h's modes), so
+  // that a result the centre waits for leaves at once; hosts without modes
+  // ignore it.
+  virtual void RaiseCallLevel(uint8_t mode) { (void)mode; }
 
  protected:
   ~TVepChannelHost() = default;

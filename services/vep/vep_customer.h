@@ -94,6 +94,7 @@ class TVepCustomer : public TVepChannelHost {
   void Install() { SetVepChannelHost(this); }
   bool RegisterChannel(bool add, TVepChannel& channel) override;
   void RequestCallAt(int32_t time) override;
+  void RaiseCallLevel(uint8_t mode) override { RequestMode(mode); }
   void SetActive(bool active);
   bool Active() const { return FActive; }
   size_t ChannelCount() const { return FChannels.size(); }

@@ -11,6 +11,7 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ops.h"
 #include "services/codes/vum_code.h"
+#include "services/records/record_table.h"
 #include "tree/core/root.h"
 #include "tree/values/links.h"
 #include "tree/values/pins.h"
@@ -178,6 +179,7 @@ TNodName TNodRessUP::PropertyName(int32_t index) const {
 
 void TNodRessUP::Action(int action) {
   if (action == kActCreate) {
+    SetOptions(uint16_t(Options() | kRessOptVCA));
     SetActivationTextId(kTextWitness);
     SetExtraTabTexts(kTextCommands, 0);
   }
@@ -223,6 +225,7 @@ void TNodRessUP::Action(int action) {
       error_kind_ = 0;
       error_step_ = 0;
       assumed_return_ = true;
+      vca_pending_ = true;
       break;
     default:
       break;
@@ -283,7 +286,14 @@ void TNodRessUP::Changed(TNod* node) {
       case kUPAck:
         ack_request_ = step_ == -50 && InBool(kUPAck);
         break;
+      case kUPReturn:
+      case kUPReady:
+      case kUPAbort:
+      case kUPCoupling:
+        vca_pending_ = true;
+        break;
       case kUPWarning: {
+        vca_pending_ = true;
         const bool warning = InBool(kUPWarning);
         if (warning && !warning_in_) Event(Lang(kTextWarning));
         warning_in_ = warning;
@@ -315,23 +325,36 @@ void TNodRessUP::UpdatePower() {
         power_capacity_ != 0 ? InDouble(kUPInstantPower) * 100 / power_capacity_ : 0.0);
 }
 
-void TNodRessUP::SetStep(int step) { Store(kUPRunID, step_, step); }
+void TNodRessUP::SetStep(int step) {
+  if (Store(kUPRunID, step_, step)) vca_pending_ = true;
+}
 
 void TNodRessUP::SetUnitState(uint8_t state) {
   if (state == unit_state_) return;
   unit_state_ = state;
   unit_state_time_ = UTCNow();
+  auto* table = NodCast<TNodVCA>(VCAChild());
+  // Periodic records only while the unit produces.
   if (state == kUPStateRun) {
     run_start_ = UptimeSecs();
     total_at_run_start_ = total_run_time_;
+    if (table != nullptr) table->SetNoPeriodicRecord(false);
   } else if (state != kUPStateAskStop) {
     run_start_ = 0;
+    if (table != nullptr) table->SetNoPeriodicRecord(true);
   }
 }
 
-void TNodRessUP::SetOut(int32_t index, bool& member, bool v) { Store(index, member, v); }
+void TNodRessUP::SetOut(int32_t index, bool& member, bool v) {
+  if (Store(index, member, v)) vca_pending_ = true;
+}
 
-void TNodRessUP::SetAssumedReturn(bool v) { assumed_return_ = v; }
+void TNodRessUP::SetAssumedReturn(bool v) {
+  // The recorded confirmation is the input while it is linked.
+  const bool before = Linked(kUPReturn) ? false : assumed_return_;
+  if (v != before) vca_pending_ = true;
+  assumed_return_ = v;
+}
 
 bool TNodRessUP::CheckAvailable() {
   if (availability_) return true;
@@ -362,6 +385,13 @@ void TNodRessUP::Error(uint8_t kind) {
 }
 
 void TNodRessUP::Cycle() {
+  if (auto* table = NodCast<TNodVCA>(VCAChild())) {
+    table->StepRecording(false, false);
+    if (vca_pending_) {
+      vca_pending_ = false;
+      table->StoreRecord(kVCARecStart, 0);
+    }
+  }
   const int32_t now = UptimeSecs();
   if (now == last_second_) return;
   last_second_ = now;
@@ -664,4 +694,73 @@ void TNodRessUP::SetPowerUnit(int key) {
     fields.unit = uint16_t(key);
     node->SetUnitCode(VumPack(fields));
   }
+  UpdateVCAInputs();
+}
+
+// ---------------------------------------------------------------------------
+// The record table
+
+int TNodRessUP::DeclareVCAInput(std::string_view name, TVODRecord& rec) {
+  ClearVODRecord(rec);
+  const auto boolean = [&](bool v) {
+    MakeValueBoolean(rec, v);
+    return 0;
+  };
+  if (name == "RunID") {
+    MakeValueSmall(rec, int8_t(std::clamp(step_, -128, 127)));
+    return 0;
+  }
+  if (name == "Return") return boolean(Linked(kUPReturn) ? InBool(kUPReturn) : assumed_return_);
+  if (name == "Ready") return boolean(Linked(kUPReady) ? InBool(kUPReady) : step_ >= 60 && step_ <= 100);
+  if (name == "Abort") return boolean(InBool(kUPAbort));
+  if (name == "Warning") return boolean(InBool(kUPWarning));
+  if (name == "Coupling") return boolean(InBool(kUPCoupling));
+  if (name == "Run") return boolean(run_);
+  if (name == "Stop") return boolean(stop_);
+  if (name == "CanPreheat") return boolean(can_preheat_);
+  if (name == "InstantPower") {
+    MakeValueDouble(rec, InDouble(kUPInstantPower));
+    return 0;
+  }
+  if (name == "PowerSP") {
+    MakeValueDouble(rec, power_sp_);
+    return 0;
+  }
+  if (name == "TotalRunTime") {
+    MakeValueLong(rec, total_run_time_);
+    return 0;
+  }
+  return 2;
+}
+
+void TNodRessUP::SetupVCAFields() {
+  auto* table = NodCast<TNodVCA>(VCAChild());
+  if (table == nullptr) return;
+  TVODRecord rec;
+  MakeValueLong(rec, 50);
+  table->SetProperty(kVCAPropRecMax, rec);
+  MakeValueSmall(rec, 5);  // 15 s
+  table->SetProperty(kVCAPropTopPeriod, rec);
+  // What a change records: the names of the fields whose change counts.
+  std::string list;
+  for (int32_t index : {kUPRunID, kUPReturn, kUPReady, kUPAbort, kUPWarning, kUPCoupling,
+                        kUPOutRun, kUPOutStop, kUPCanPreheat}) {
+    if (!list.empty()) list += ", ";
+    list += PropertyName(index).Str();
+  }
+  table->SetAutoRecordText(list);
+  table->SetNoPeriodicRecord(unit_state_ != kUPStateRun && unit_state_ != kUPStateAskStop);
+}
+
+void TNodRessUP::UpdateVCAInputs() {
+  auto* table = NodCast<TNodVCA>(VCAChild());
+  if (table == nullptr) return;
+  // Only the unit key follows the pins' codes (the power unit's choice).
+  const auto unit = [&](int32_t index) {
+    const TNod* pin = PropertyNode(index);
+    return pin != nullptr ? uint32_t(pin->UnitCode()) : 0u;
+  };
+  table->SetFieldUnit(table->FieldIndex("InstantPower"), unit(kUPInstantPower), false, false, true,
+                      false);
+  table->SetFieldUnit(table->FieldIndex("PowerSP"), unit(kUPPowerSP), false, false, true, false);
 }

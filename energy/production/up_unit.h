@@ -91,6 +91,10 @@ class TNodRessUP : public TNodRess {
   uint8_t CommandKind() override;
   int32_t PTCKind() override;
   void CreatePTC() override;
+  // The record table (PT class 19's fields from field 4 on).
+  int DeclareVCAInput(std::string_view name, TVODRecord& rec) override;
+  void SetupVCAFields() override;
+  void UpdateVCAInputs() override;
 
   // Pages (up_pages.cpp).
   void HtmlPageTabs(TRessPage& page) override;
@@ -185,4 +189,6 @@ class TNodRessUP : public TNodRess {
   bool assumed_return_ = true;
   bool clear_in_ = false;
   bool warning_in_ = false;
+  // A value the record table records changed: a record at the next cycle.
+  bool vca_pending_ = true;
 };

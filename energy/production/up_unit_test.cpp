@@ -13,6 +13,9 @@
 #include "energy/production/up_sprite.h"
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_test_fixture.h"
+#include "services/codes/vum_code.h"
+#include "services/records/record_table.h"
+#include "services/records/records_registry.h"
 #include "tree/values/pins.h"
 #include "tree/values/typed_props.h"
 #include "web/toolkit/html_buffer.h"
@@ -158,6 +161,53 @@ TEST_F(UnitOfProduction, ItsSpriteShowsTheStepAndWhatFailed) {
   EXPECT_EQ(draw(100).find("2614294"), std::string::npos);
   sprite->SetChildLong(4, 2);
   EXPECT_NE(draw(100).find("2614294"), std::string::npos);
+}
+
+// The record table: PT class 19's fields, a record at each change of a
+// recorded value (the step, the pulses), periodic records only while the
+// unit produces, and the power unit's key in the power fields.
+TEST_F(UnitOfProduction, TheRecordTableRecordsTheStepsAndFollowsThePowerUnit) {
+  // A unit made once record tables exist.
+  RegisterServicesRecordsClasses();
+  unit = NodCast<TNodRessUP>(folder->CreateRessource(TNodRessUP::StaticClass(), nullptr));
+  ASSERT_NE(unit, nullptr);
+  plan = unit->Plan();
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  unit->SetProperty(kRessPropVCAEnabled, on);
+  auto* table = NodCast<TNodVCA>(unit->VCAChild());
+  ASSERT_NE(table, nullptr);
+  Seconds(1);
+  const char* fields[] = {"RunID", "Return", "Ready", "Abort", "Warning", "InstantPower",
+                          "Coupling", "Run", "Stop", "CanPreheat", "PowerSP", "TotalRunTime"};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(table->FieldIndex(fields[i]), 4 + i) << fields[i];
+  EXPECT_TRUE(table->NoPeriodicRecord()) << "the unit is not running";
+  const uint32_t at_start = table->RecordsInMemory();
+  EXPECT_GE(at_start, 1u) << "the start records the unit's state";
+  // The stop pulse and its end: records of the step and of Stop.
+  ASSERT_TRUE(Until(20));
+  const uint32_t pulse = table->RecordsInMemory();
+  EXPECT_GT(pulse, at_start);
+  ASSERT_TRUE(Until(0, 15));
+  EXPECT_GT(table->RecordsInMemory(), pulse);
+  // Nothing changes: no record.
+  Seconds(1);
+  const uint32_t quiet = table->RecordsInMemory();
+  Seconds(20);
+  EXPECT_EQ(table->RecordsInMemory(), quiet);
+  // Running: periodic records allowed.
+  plan->CommandRunFor(3600, kUPStandby);
+  ASSERT_TRUE(Until(100, 40));
+  Seconds(3);
+  EXPECT_FALSE(table->NoPeriodicRecord());
+  // The power unit's choice reaches the two power fields (their key only).
+  unit->SetPowerUnit(135);
+  for (const char* name : {"InstantPower", "PowerSP"}) {
+    const VumFields f = VumDecode(int32_t(table->FieldTable().Field(table->FieldIndex(name)).Unit));
+    EXPECT_EQ(f.unit, 135) << name;
+  }
+  EXPECT_EQ(VumDecode(int32_t(table->FieldTable().Field(table->FieldIndex("PowerSP")).Unit)).function,
+            1) << "the setpoint keeps its function";
 }
 
 }  // namespace

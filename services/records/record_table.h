@@ -115,6 +115,7 @@ class TNodVCA : public TRessRecordTable {
   bool Editable() const { return editable_; }
   TNodRess* Owner() const { return owner_; }
   void SetNoPeriodicRecord(bool on) { no_periodic_ = on; }
+  bool NoPeriodicRecord() const { return no_periodic_; }
   void SetAutoRecordText(std::string_view text) { auto_record_text_ = std::string(text); }
 
   // ---- Recording -----------------------------------------------------------

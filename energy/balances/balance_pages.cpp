@@ -8,6 +8,7 @@
 #include <string>
 
 #include "energy/balances/balance_folder.h"
+#include "energy/balances/balance_grids.h"
 #include "energy/balances/balance_html.h"
 #include "energy/balances/balance_pin.h"
 #include "energy/balances/balance_resource.h"
@@ -63,21 +64,14 @@ constexpr uint32_t kTextMonths[12] = {409, 452, 500, 533, 570, 596, 629, 667, 70
 constexpr int32_t kInputKinds[] = {kBilanInputNone, kBilanInputAbsolute, kBilanInputRelative,
                                    kBilanInputRelCum, kBilanInputIntegral};
 constexpr int32_t kLabelWidth = 250;
-// The archive lists at most this many tables, newest first.
-constexpr int kArchiveRows = 50;
+// Rows a page: the archive's tables, the status's table.
+constexpr int kArchiveRows = 8;
+constexpr int kStatusRows = 11;
 
 std::string TwoDigits(int n) { return IntToTextPadded(n, 2); }
 
 constexpr uint32_t kTextBiggerWindow = 301858;
-constexpr uint32_t kTextSeeSummary = 304010;
-constexpr uint32_t kPicSeeSummary = 2600973;
 
-// Opens a table's own page in the tables' window.
-std::string TableWindowScript(const THTMLBuffer& html, const TNod& table) {
-  return "var w=window.open('" + JSEscapeUrl(html.NodURL(&table, 1, {})) +
-         "','TGrid','width=950,height=600,resizable=yes,toolbar=no,scrollbars=yes,top=150,"
-         "left=50');if(w)w.focus();";
-}
 
 bool AnyPeriodOn(const TBilan& b) {
   for (int k = 0; k < kBilanPeriodCount; ++k)
@@ -172,12 +166,19 @@ void TNodRessBilan::WriteStatusSection(TRessPage& page) {
   TNodBilan* node = shown ? LastTableNode(state_ - 1) : nullptr;
   if (node != nullptr) {
     html.WriteMarkup("&nbsp;");
-    html.WriteScriptButton(TableWindowScript(html, *node), Lang(kTextBiggerWindow), {}, 0);
+    html.WriteScriptButton(BilanTableWindowScript(html, *node), Lang(kTextBiggerWindow), {}, 0);
   }
   html.EndLabelRow();
   html.EndTable();
-  if (const TBilanTable* table = node != nullptr ? LastTable(state_ - 1) : nullptr)
-    html.WriteMarkup(BilanHtmlTable(bilan_, *table));
+  if (const TBilanTable* table = node != nullptr ? LastTable(state_ - 1) : nullptr) {
+    // Freed with the page's controls.
+    auto* grid = new THTMLGridBilan(&html, this, bilan_, *table, kStatusRows);
+    grid->ShowHeader = bilan_.colName;
+    grid->SmallText = true;
+    grid->FullHeight = false;
+    grid->Prepare();
+    grid->Render();
+  }
 }
 
 void TNodRessBilan::WriteArchivesSection(TRessPage& page) {
@@ -195,23 +196,14 @@ void TNodRessBilan::WriteArchivesSection(TRessPage& page) {
   html.EndLabelRow();
   const int kind = archives_ - 1;
   TNodFolderWithLibelle* folder = ArchiveFolder(kind);
-  if (kind >= 0 && folder != nullptr && bilan_.Period(kind).enabled) {
-    html.WriteSectionRowId(BilanFolderTextId(kind));
-    TNod* cursor = nullptr;
-    int shown = 0;
-    while (shown < kArchiveRows && folder->PrevChildOfClass(cursor, BilanTableClass(kind))) {
-      auto* table = NodCast<TNodBilan>(cursor);
-      if (table == nullptr) continue;
-      table->Table().SetName(table->GetName().Str());
-      html.BeginLabelRow(table->Table().DisplayName(), 0);
-      html.WriteScriptImageButton(TableWindowScript(html, *table), Lang(kTextSeeSummary), {},
-                                  kPicSeeSummary, 0);
-      html.WriteText(" " + BilanPeriodCaption(kind, table->Table().Start()));
-      html.EndLabelRow();
-      ++shown;
-    }
-  }
   html.EndTable();
+  if (kind >= 0 && folder != nullptr && bilan_.Period(kind).enabled) {
+    // Freed with the page's controls.
+    auto* grid = new THTMLGridBilanFolder(&html, folder, kind, kArchiveRows);
+    grid->FullHeight = false;
+    grid->Prepare();
+    grid->Render();
+  }
 }
 
 void TNodRessBilan::WriteParametersSection(TRessPage& page) {

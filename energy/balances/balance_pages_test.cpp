@@ -10,6 +10,7 @@
 #include "energy/balances/balance_resource.h"
 #include "energy/balances/balance_table_node.h"
 #include "energy/balances/energy_balances_subsystem.h"
+#include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
 #include "kernel/lib/text_ops.h"
 #include "resources/pages/ress_page_texts.h"
@@ -88,7 +89,13 @@ TEST_F(BilanPages, AViewerChoosesThePeriodShownAndSeesItsLastTable) {
   const std::string day = bilan->Engine().LastCaption(kBilanDay);
   ASSERT_FALSE(day.empty());
   EXPECT_TRUE(Has(HtmlEscapeText(day))) << answer;
-  EXPECT_TRUE(Has("class=\"bilan\"")) << "the day table under the choice";
+  // The day table under the choice, as a grid: its first row's time stamp.
+  TNodBilan* last_node = bilan->LastTableNode(kBilanDay);
+  ASSERT_NE(last_node, nullptr);
+  const TBilanTable* last = &last_node->Table();
+  ASSERT_NE(last, nullptr);
+  const std::string first_row = FormatSecs(last->RowTime(last->FirstShownRow()), 1);
+  EXPECT_TRUE(Has(HtmlEscapeText(first_row))) << first_row << answer;
   EXPECT_EQ(bilan->ValueText(), day);
   // The table's own page opens from there, and gives its text forms.
   TNodBilan* table = bilan->LastTableNode(kBilanDay);
@@ -106,7 +113,25 @@ TEST_F(BilanPages, AViewerChoosesThePeriodShownAndSeesItsLastTable) {
   EXPECT_EQ(bilan->State(), 0);
   EXPECT_EQ(bilan->ValueText(), "");
   ASSERT_EQ(Get(viewer, bilan, kRessSecStatus), 200);
-  EXPECT_FALSE(Has("class=\"bilan\""));
+  EXPECT_FALSE(Has(HtmlEscapeText(first_row))) << "no table shown";
+}
+
+// The archive: the chosen period's tables as a grid with its view cell;
+// the delete cell only for installers.
+TEST_F(BilanPages, TheArchiveListsThePeriodsTablesWithDeleteForInstallers) {
+  Set(bilan, kBilanPropKindFirst, kBilanInputAbsolute);
+  Seconds(3);
+  TNodBilan* table = bilan->LastTableNode(kBilanDay);
+  ASSERT_NE(table, nullptr);
+  const std::string day = FieldKey(2, 1) + "=1";
+  for (uint32_t who : {viewer, admin}) {
+    Post(who, bilan, kRessSecExtra1, WithToken(who, day));
+    ASSERT_EQ(Get(who, bilan, kRessSecExtra1), 200);
+    table->Table().SetName(table->GetName().Str());
+    EXPECT_TRUE(Has(table->Table().DisplayName())) << answer;
+    EXPECT_TRUE(Has(JSEscapeUrl(table->WebPath() + "-1"))) << "the view cell";
+    EXPECT_EQ(Has("KillConf"), who == admin) << "the delete cell, for installers only";
+  }
 }
 
 }  // namespace

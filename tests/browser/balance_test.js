@@ -71,7 +71,7 @@ const tests = [
     let found = false;
     for (let i = 0; i < 40 && !found; ++i) {
       await p.goto(`${s.url}-10`);
-      found = (await p.locator("table.bilan").count()) === 1;
+      found = (await p.content()).replace(/&nbsp;/g, " ").includes("Gaz");
       if (!found) await p.waitForTimeout(250);
     }
     assert(found, "the daily table under the status");

@@ -31,8 +31,8 @@ constexpr size_t kKeyMax = 31;
 constexpr size_t kCarryScan = 512;
 
 // Keywords whose value is a secret, upper case, longest first (so that one
-// that begins another is tried first); the first characters of them all in a
-// table, so that most bytes are passed over with one look-up.
+// that begins another is tried first); their first two characters in a
+// table, so that most bytes are passed over with one or two look-ups.
 class TSecretKeys {
  public:
   TSecretKeys() {
@@ -55,10 +55,18 @@ class TSecretKeys {
     if (first >= 'A' && first <= 'Z') first_[first + 32] = true;
     // The same letters with bit 7 set.
     for (size_t b = 0; b < 128; ++b) first_[b | 0x80] = first_[b];
+    // A one-letter keyword matches whatever follows it.
+    const size_t second = upper.size() > 1 ? static_cast<unsigned char>(upper[1]) : 0;
+    for (size_t b = 0; b < 128; ++b)
+      if (upper.size() == 1 || b == second) pair_[first][b] = true;
   }
   // The length of the keyword at text[pos], 0 for none.
   size_t At(std::string_view text, size_t pos) const {
     if (!first_[static_cast<unsigned char>(text[pos])]) return 0;
+    if (pos + 1 < text.size() &&
+        !pair_[static_cast<unsigned char>(Upper(text[pos]))]
+              [static_cast<unsigned char>(Upper(text[pos + 1]))])
+      return 0;
     for (const std::string& key : keys_) {
       if (text.size() - pos < key.size()) continue;
       size_t i = 0;
@@ -71,6 +79,8 @@ class TSecretKeys {
  private:
   std::vector<std::string> keys_;
   std::array<bool, 256> first_{};
+  // [first][second] upper-case, seven-bit characters of a keyword.
+  std::array<std::array<bool, 128>, 128> pair_{};
 };
 
 TSecretKeys& SecretKeys() {

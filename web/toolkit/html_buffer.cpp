@@ -42,6 +42,19 @@ void THTMLBuffer::WriteText(std::string_view text) {
 
 void THTMLBuffer::WriteMarkup(std::string_view markup) { AppendStr(markup); }
 
+void THTMLBuffer::WriteAttrValue(std::string_view value) {
+  size_t at = 0;
+  while (at < value.size()) {
+    const size_t end = HtmlAttrPlainRunEnd(value, at);
+    if (end > at) AppendBytes(value.data() + at, uint32_t(end - at));
+    if (end == value.size()) break;
+    const std::string_view entity = HtmlAttrEscapeChar(uint8_t(value[end]));
+    if (!entity.empty()) AppendStr(entity);
+    else if (uint8_t(value[end]) >= 32) AppendBytes(value.data() + end, 1);
+    at = end + 1;
+  }
+}
+
 THTMLBuffer* CurrentPageBuffer() { return g_current_page; }
 void SetCurrentPageBuffer(THTMLBuffer* page) { g_current_page = page; }
 

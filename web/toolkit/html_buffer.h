@@ -90,6 +90,8 @@ class THTMLBuffer : public TBuffer {
   void WriteText(std::string_view text);
   // Trusted markup, appended as it is.
   void WriteMarkup(std::string_view markup);
+  // An attribute's value as HtmlAttrEscapeRaw gives it, written in place.
+  void WriteAttrValue(std::string_view value);
 
   // --- request reading (html_request.cpp) ---
   // Posted body.

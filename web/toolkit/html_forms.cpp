@@ -310,11 +310,15 @@ void THTMLBuffer::WriteOptionColor(std::string_view value, std::string_view capt
     std::string style(css);
     if (colour != 0)
       style += (colour_as_background ? "background:" : "color:") + PaletteColorText(colour);
-    WriteMarkup(" style=\"" + HtmlAttrEscapeRaw(style) + "\"");
+    WriteMarkup(" style=\"");
+    WriteAttrValue(style);
+    WriteMarkup("\"");
   }
   // The value comes back as posted: blanks stay blanks (a text's &nbsp;
   // would post as byte 0xA0 and change what is stored).
-  WriteMarkup(" value=\"" + HtmlAttrEscapeRaw(value) + (selected ? "\" selected>" : "\">"));
+  WriteMarkup(" value=\"");
+  WriteAttrValue(value);
+  WriteMarkup(selected ? "\" selected>" : "\">");
   WriteText(caption);
   WriteMarkup("</option>\r");
 }

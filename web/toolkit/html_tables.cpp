@@ -70,9 +70,15 @@ void THTMLBuffer::SetStyle(int size_px, int colour, bool bold, bool italic, bool
 
 void THTMLBuffer::BeginTable(int colour, int32_t border, int32_t width,
                              std::string_view extra_css) {
-  WriteMarkup("<table " + BorderAttrText(border) + HtmlWidthAttrText(width) +
-              HtmlBgColorAttrText(colour) + " cellpadding=\"1\" cellspacing=\"0\" style=\"" +
-              StyleCss + HtmlAttrEscapeRaw(extra_css) + "border-collapse:collapse;\">");
+  // In pieces: a page writes dozens of tables per request.
+  WriteMarkup("<table ");
+  if (border > 0) WriteMarkup(BorderAttrText(border));
+  if (width != 0) WriteMarkup(HtmlWidthAttrText(width));
+  if (colour != 0) WriteMarkup(HtmlBgColorAttrText(colour));
+  WriteMarkup(" cellpadding=\"1\" cellspacing=\"0\" style=\"");
+  WriteMarkup(StyleCss);
+  WriteAttrValue(extra_css);
+  WriteMarkup("border-collapse:collapse;\">");
   if (TableDepth < 255) ++TableDepth;
 }
 
@@ -136,7 +142,9 @@ void THTMLBuffer::EndTable() {
 
 void THTMLBuffer::BeginFormTable(int32_t first_width, int colour) {
   BeginTable(colour, 0, -100, {});
-  WriteMarkup("<col" + HtmlWidthAttrText(first_width) + " align=\"right\">");
+  WriteMarkup("<col");
+  if (first_width != 0) WriteMarkup(HtmlWidthAttrText(first_width));
+  WriteMarkup(" align=\"right\">");
 }
 
 void THTMLBuffer::BeginFullHeightFormTable(int32_t first_width, int colour) {

@@ -126,6 +126,22 @@ std::string HtmlEscapeText(std::string_view text) {
   return out;
 }
 
+size_t HtmlAttrPlainRunEnd(std::string_view text, size_t from) {
+  while (from < text.size() && kEscape.AttrPlain[uint8_t(text[from])]) ++from;
+  return from;
+}
+
+std::string_view HtmlAttrEscapeChar(uint8_t c) {
+  switch (c) {
+    case '"': return "&quot;";
+    case '&': return "&amp;";
+    case '\'': return "&#39;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return {};
+  }
+}
+
 std::string HtmlAttrEscapeRaw(std::string_view text) {
   size_t plain = 0;
   while (plain < text.size() && kEscape.AttrPlain[uint8_t(text[plain])]) ++plain;

@@ -48,6 +48,12 @@ std::string HtmlEscapeText(std::string_view text);
 // For attribute values that must keep their blanks (CSS, URLs, class
 // names): '"', '&', '\'', '<' and '>' as entities, control bytes dropped.
 std::string HtmlAttrEscapeRaw(std::string_view text);
+// The end of the run of bytes from `from` on that HtmlAttrEscapeRaw keeps
+// as they are.
+size_t HtmlAttrPlainRunEnd(std::string_view text, size_t from);
+// What HtmlAttrEscapeRaw writes for one byte that is not plain: an entity,
+// or nothing (a control byte).
+std::string_view HtmlAttrEscapeChar(uint8_t c);
 // A script string's content. Every backslash, quote and apostrophe is
 // escaped (a backslash in the text never un-escapes what follows), '<', '>'
 // and '&' are written as \x3C, \x3E, \x26, CR LF or CR or LF as "\n", TAB as

@@ -18,6 +18,7 @@
 #include "terminals/text/terminals_text_subsystem.h"
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 #include "fieldbus/energy/fieldbus_energy_subsystem.h"
+#include "fieldbus/pelmo/fieldbus_pelmo_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -135,6 +136,7 @@ constinit const TSubsystem* const kTable[] = {
     &kFieldbusKelBusSubsystem,
     &kFieldbusTavelSubsystem,
     &kFieldbusEnergySubsystem,
+    &kFieldbusPelmoSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kMetersTeleinfoSubsystem,

@@ -19,6 +19,9 @@ class TEnergyNodeHost {
   // The meter on the field bus: presets are slots of its measuring group,
   // titles are its labels.
   virtual bool EnergyIsMeter() const { return false; }
+  // True while the device hands the node a title it read from the module
+  // (no label to send back).
+  virtual bool EnergyLabelsFromDevice() const { return false; }
   // The node's title changed (the meter sends its labels).
   virtual void EnergyLabelsChanged() {}
   // A preset was confirmed on the node (the meter sends its presets).

@@ -201,7 +201,7 @@ void TNodRessNEM::Changed(TNod* node) {
   switch (node->PropertyIndex()) {
     case kRessPropTitle: {
       TEnergyNodeHost* host = Host();
-      if (host == nullptr || !host->EnergyIsMeter()) return;
+      if (host == nullptr || !host->EnergyIsMeter() || host->EnergyLabelsFromDevice()) return;
       // The meter keeps labels of 20 characters.
       if (Title().size() > 20) SetChildText(kRessPropTitle, Title().substr(0, 20));
       label_changed_ = 1;

@@ -70,10 +70,9 @@ void DescribeKind(TNodDescriptor& d, TImportKind kind) {
                    kind <= kImportApparentEnergy ? kPictureCounter : kPictureInstant, leaf.label);
 }
 
-int PropSmall(const TNod& node, int32_t index) {
+int PropSmall(TNod* property) {
   TVODRecord rec;
-  TNod* property = node.PropertyNode(index);
-  if (property == nullptr || property == &node || !property->GetValue(rec)) return 0;
+  if (property == nullptr || !property->GetValue(rec)) return 0;
   return ValueAsLong(rec);
 }
 
@@ -143,8 +142,14 @@ void TNodRessImportMesure::Action(int action) {
   NodDeclarePinNamed(this, kImportPropValue, TNodPropIOOutVirtualAnalog::StaticClass(), "Value",
                      true, true, kValuePosition);
   Props().Declare(*this, kImportPropWeight);
-  DeclareNamedChild(kImportPropDecimal, TNodPropDecimalCount::StaticClass(), kPropFlagsStored,
-                    "Decimal");
+  decimal_node_ = DeclareNamedChild(kImportPropDecimal, TNodPropDecimalCount::StaticClass(),
+                                    kPropFlagsStored, "Decimal");
+}
+
+void TNodRessImportMesure::ChildRemoved(TNod* child) {
+  TNodRess::ChildRemoved(child);
+  if (child == decimal_node_) decimal_node_ = nullptr;
+  if (child == integer_node_) integer_node_ = nullptr;
 }
 
 TNodName TNodRessImportMesure::PropertyName(int32_t index) const {
@@ -164,18 +169,33 @@ bool TNodRessImportMesure::SetProperty(int32_t index, const TVODRecord& rec) {
 }
 
 int TNodRessImportMesure::Decimals() const {
-  const int n = PropSmall(*this, kImportPropDecimal);
+  const int n = PropSmall(decimal_node_);
   return n >= 0 && n <= 8 ? n : 0;
 }
 
 int TNodRessImportMesure::Integers() const {
-  const int n = PropSmall(*this, kImportPropInteger);
+  const int n = PropSmall(integer_node_);
   return n >= 0 && n <= 15 ? n : 0;
 }
 
 void TNodRessImportMesure::PublishScaled(double raw) {
   const double x = manual_ != 0 ? manual_value_ : raw / Divisor();
-  StoreDouble(kImportPropValue, ImportDisplayRound(Integers(), Decimals(), x), value_);
+  const int integers = Integers();
+  const int decimals = Decimals();
+  // Most cycles see the value of the last record again: the text round
+  // trip runs only when the value or the format changed.
+  if (x != rounded_from_ || integers != rounded_integers_ || decimals != rounded_decimals_) {
+    rounded_from_ = x;
+    rounded_integers_ = integers;
+    rounded_decimals_ = decimals;
+    rounded_ = ImportDisplayRound(integers, decimals, x);
+  }
+  StoreDouble(kImportPropValue, rounded_, value_);
+}
+
+void TNodRessImportMesure::DeclareInteger() {
+  integer_node_ = DeclareNamedChild(kImportPropInteger, TNodPropIntegerCount::StaticClass(),
+                                    kPropFlagsStored, "Integer");
 }
 
 std::string TNodRessImportMesure::ForcedSuffix() const {
@@ -204,8 +224,7 @@ void TNodRessImportMC::Action(int action) {
   TNodRessImportMesure::Action(action);
   switch (action) {
     case kActCreate: {
-      DeclareNamedChild(kImportPropInteger, TNodPropIntegerCount::StaticClass(), kPropFlagsStored,
-                        "Integer");
+      DeclareInteger();
       TNodRessImportMesure::Props().Declare(*this, kImportPropManual, kImportPropManualVal);
       NodDeclarePinNamed(this, kImportPropTop, TNodPropIOInBoolean::StaticClass(), "Top", false,
                          true, kCounterTop);
@@ -382,8 +401,7 @@ void TNodRessImportMI::IconRecord(TRessIconRecord& out) {
 void TNodRessImportMIP::Action(int action) {
   TNodRessImportMI::Action(action);
   if (action != kActCreate) return;
-  DeclareNamedChild(kImportPropInteger, TNodPropIntegerCount::StaticClass(), kPropFlagsStored,
-                    "Integer");
+  DeclareInteger();
   TNodRessImportMesure::Props().Declare(*this, kImportPropManual, kImportPropManualVal);
   NodDeclarePinNamed(this, kImportPropMeasure, TNodPropIOOutVirtualAnalog::StaticClass(),
                      "Measure", false, true, 12);

@@ -110,6 +110,9 @@ class TNodRessImportMesure : public TNodRess {
  protected:
   TNodRessImportMesure() = default;
   void DescribeImport(TNodDescriptor& d);
+  void ChildRemoved(TNod* child) override;
+  // The "Integer" count (counters and powers).
+  void DeclareInteger();
   // " (Manual)" while forced.
   std::string ForcedSuffix() const;
 
@@ -121,6 +124,15 @@ class TNodRessImportMesure : public TNodRess {
 
  protected:
   static const TPropTable<TNodRessImportMesure>& Props();
+
+ private:
+  double rounded_from_ = 0;
+  int rounded_integers_ = 0;
+  int rounded_decimals_ = 0;
+  double rounded_ = 0;
+  // The format's property children, read on every cycle.
+  TNod* decimal_node_ = nullptr;
+  TNod* integer_node_ = nullptr;
 };
 
 // ---- Counters ------------------------------------------------------------

@@ -79,6 +79,10 @@ class TNodRessNEM : public TNodRess {
   void IconRecord(TRessIconRecord& out) override;
   void AdjustIconRecord(TRessIconRecord& rec) override;
   uint32_t IconId() override;
+  // Pages (energy_node_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   // ---- For the measuring device --------------------------------------------
 
@@ -135,6 +139,8 @@ class TNodRessNEM : public TNodRess {
   void CreateChannel(int channel, int16_t position);
   TNod* ChannelChild(int channel) const;
   int PresetShift() const;
+  void HtmlPresetTable(TRessPage& page);
+  void HtmlVariablesSection(TRessPage& page);
   void SetViewMode(int mode);
   bool SetValueProperty(int32_t index, const TVODRecord& rec);
 

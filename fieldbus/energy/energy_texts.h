@@ -13,6 +13,7 @@ inline constexpr uint32_t kTextEnergyNormal = 92145;  // "Normal"
 inline constexpr uint32_t kTextEnergyResources = 8689;  // "Resources"
 inline constexpr uint32_t kTextEnergyCancel = 221128;  // "Cancel"
 inline constexpr uint32_t kTextEnergyStart = 221112;  // "Start"
+inline constexpr uint32_t kTextEnergyApply = 222191;  // "Apply"
 
 inline constexpr uint32_t kTextImportLabelMCEA = 125400;  // "Cumulated measurement Active Energy"
 inline constexpr uint32_t kTextImportLabelMCER = 125468;  // "Cumulated measurement Reactive Energy"

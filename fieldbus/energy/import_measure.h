@@ -88,8 +88,16 @@ class TNodRessImportMesure : public TNodRess {
     return true;
   }
 
+  // Pages (import_measure_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+
   // The raw value of the channel, in the base unit (Wh, W, A, ...).
   virtual void FeedValue(double raw) { (void)raw; }
+  // The unit and format row of the parameters page.
+  virtual void HtmlUnitRow(TRessPage& page);
+  // The family's rows after the forcing row of the parameters page.
+  virtual void HtmlParameterRows(TRessPage& page) { (void)page; }
 
   TImportKind Kind() const { return kind_; }
   double Value() const { return value_; }
@@ -153,6 +161,9 @@ class TNodRessImportMC : public TNodRessImportMesure {
   std::string ValueText16() override;
   void IconRecord(TRessIconRecord& out) override;
   void AdjustIconRecord(TRessIconRecord& rec) override { rec.Width = 25; }
+  void HtmlPageSection(TRessPage& page) override;
+  void HtmlWitnessSection(TRessPage& page, bool editable) override;
+  void HtmlParameterRows(TRessPage& page) override;
   void FeedValue(double raw) override { StoreDouble(kImportPropIndex, raw, index_); }
 
   double Index() const { return index_; }
@@ -205,6 +216,8 @@ class TNodRessImportMI : public TNodRessImportMesure {
   std::string ValueText16() override;
   char ActiveChar() override;
   void IconRecord(TRessIconRecord& out) override;
+  void HtmlPageSection(TRessPage& page) override;
+  void HtmlWitnessSection(TRessPage& page, bool editable) override;
   void FeedValue(double raw) override { StoreDouble(kImportPropMeasure, raw, measure_); }
 
   double Measure() const { return measure_; }

@@ -96,6 +96,10 @@ class TNodRessKelBusPelmo : public TNodRessKelBusSite, public TEnergyNodeHost {
   void ChildRemoved(TNod* child) override;
   // The site's text, the module's issues and the firmware state.
   std::string ValueText() override;
+  // Pages (pelmo_pages.cpp).
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
 
   void DecodeAnswer(std::string_view frame, size_t end, size_t& position) override;
   void AppendReadRequest(std::string& request) override;
@@ -149,6 +153,7 @@ class TNodRessKelBusPelmo : public TNodRessKelBusSite, public TEnergyNodeHost {
   TNodRessKelBusPelmo() = default;
 
  private:
+  void HtmlParametersSection(TRessPage& page);
   void SetGroupProperty(int32_t index, int32_t value);
   bool StoreSmall(int32_t index, int8_t value, int8_t& field);
   void TakePollReply(std::string_view payload);

@@ -79,19 +79,26 @@ const tests = [
     assert(await p.locator('select[name$=".SectorType1"]').inputValue() === "1", "three-phase kept");
     text = await content(p);
     assert(text.includes("Type de boucle") && text.includes("Tension de r\u00e9f\u00e9rence"), text);
-    await until(p, () => /CONFIG .*net=\[1, 0, 0\]/.test(modulesLog()), "the configuration frame");
+    try {
+      // The master takes a while to poll a module it has just enrolled.
+      await until(p, () => /CONFIG .*net=\[1, 0, 0\]/.test(modulesLog()), "the configuration frame",
+                  90000);
+    } catch (e) {
+      throw new Error(`${e.message}: ${modulesLog().split("\n").slice(-30).join("\n")}`);
+    }
     await shot(p, "pelmo_parameters.png");
   }],
 
   ["the node's title goes to the module as its label", async (s) => {
     const p = s.page;
     s.node = `${s.site}/NEMTri1`;
-    await p.goto(s.node);
+    await p.goto(`${s.node}-1`);
     const title = p.locator('input[name$="NEMTri1.Title"]');
     assert(await title.count() === 1, "the title field");
     await title.fill("Tableau principal");
     await Promise.all([p.waitForNavigation(), title.press("Enter")]);
-    await until(p, () => modulesLog().includes("index=0 text=Tableau principal"), "the label frame");
+    await until(p, () => modulesLog().includes("index=0 text=Tableau principal"), "the label frame",
+                90000);
   }],
 
   ["the node in Resources mode shows its imported measurements", async (s) => {
@@ -105,10 +112,10 @@ const tests = [
     const list = await content(p);
     for (const caption of ["Liste des variables", "Energie Active L1", "Intensit\u00e9 Totale", "Fr\u00e9quence"])
       assert(list.includes(caption), `${caption} in ${list}`);
-    const measure = await p.goto(`${s.node}/Active_Energy_1`);
+    const measure = await p.goto(`${s.node}/Active_Energy_1-10`);
     assert(measure.ok(), "the imported measurement's page");
-    await p.waitForLoadState("networkidle");
-    assert((await content(p)).includes("Energie cumul\u00e9e"), "the counter's rows");
+    const rows = await content(p);
+    assert(rows.includes("Energie cumul\u00e9e") && rows.includes("Energie partielle"), rows);
     await shot(p, "pelmo_node_resources.png");
   }],
 

@@ -267,6 +267,9 @@ void TNodRessKelBusPelmo::Changed(TNod* node) {
       if (Title().size() > kPelmoCaptionMax) {
         SetChildText(kRessPropTitle, Title().substr(0, kPelmoCaptionMax));
       }
+      // The kind's name a new site is given is no configuration: a module
+      // found with a configuration of its own keeps it (its date wins).
+      if (date_config_ == 0 && !Connected()) return;
       ConfigChanged();
       return;
     case kKelBusSitePropConnected:

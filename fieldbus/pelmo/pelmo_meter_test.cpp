@@ -234,6 +234,16 @@ TEST_F(PelmoMeterTest, DatesDecideWhichWayConfigurationAndLabelsGo) {
   EXPECT_NE(Node("NEM3"), nullptr);
 }
 
+TEST_F(PelmoMeterTest, ANewSiteTakesTheConfigurationOfTheModuleItFinds) {
+  // The factory titles a new site by its kind: no configuration of ours.
+  meter->SetChildText(kRessPropTitle, "Extension PELMO");
+  EXPECT_EQ(meter->DateConfig(), 0);
+  Poll();
+  Answer(kPelmoPoll, pelmo_test::PollHead(0x10, 0, 5000, 0, 0));
+  EXPECT_EQ(meter->WritePending(), 0);
+  EXPECT_EQ(meter->ReadPending(), kPelmoReadConfig);
+}
+
 TEST_F(PelmoMeterTest, AStationChangeAfterTheClockWasSetBackIsStillSent) {
   Set(meter, kPelmoPropSectorType, 1);
   const int32_t synced = meter->DateConfig();

@@ -142,7 +142,7 @@ TNodName TNodRessNEM::PropertyName(int32_t index) const {
 
 bool TNodRessNEM::GetProperty(int32_t index, TVODRecord& rec) {
   if (const auto served = Props().Get(*this, index, rec)) return *served;
-  if (index >= kNemPropFirstValue && index <= (ThreePhase() ? kNemPropLastValue : 49)) {
+  if (index >= kNemPropFirstValue && index <= LastValueProperty()) {
     MakeValueDouble(rec, values_[size_t(index - kNemPropFirstValue)]);
     return true;
   }
@@ -151,7 +151,7 @@ bool TNodRessNEM::GetProperty(int32_t index, TVODRecord& rec) {
 
 bool TNodRessNEM::SetProperty(int32_t index, const TVODRecord& rec) {
   if (const auto served = Props().Set(*this, index, rec)) return *served;
-  if (index >= kNemPropFirstValue && index <= (ThreePhase() ? kNemPropLastValue : 49)) {
+  if (index >= kNemPropFirstValue && index <= LastValueProperty()) {
     return SetValueProperty(index, rec);
   }
   return TNodRess::SetProperty(index, rec);

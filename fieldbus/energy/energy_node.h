@@ -105,6 +105,10 @@ class TNodRessNEM : public TNodRess {
   // ---- Profile and children ------------------------------------------------
 
   bool ThreePhase() const { return phase_kind_ == 2; }
+  // The last published value's property: 49 single-phase, 74 three-phase.
+  int32_t LastValueProperty() const {
+    return ThreePhase() ? int32_t{kNemPropLastValue} : int32_t{kNemPropLastValue - 25};
+  }
   bool DeltaWiring() const;
   bool Applies(int channel) const;
   std::string DefaultProfile() const;

@@ -322,6 +322,19 @@ TEST_F(PelmoMeterTest, BluetoothWaitingBehindPresetsIsNotLost) {
   EXPECT_FALSE(meter->RequestPinSend()) << "no PIN entered";
 }
 
+TEST_F(PelmoMeterTest, TheToggleInputRequestsTheBluetoothFrame) {
+  TNod* toggle = meter->PropertyNode(kPelmoPropToggleBLE);
+  ASSERT_NE(toggle, nullptr);
+  TVODRecord rec;
+  MakeValueBoolean(rec, false);
+  toggle->SetValue(rec);
+  EXPECT_EQ(meter->WritePending(), 0);
+  MakeValueBoolean(rec, true);
+  toggle->SetValue(rec);
+  EXPECT_EQ(meter->WritePending(), kPelmoWriteBluetooth);
+  EXPECT_EQ(Special(), std::string("\x83\x01", 2) + "      ");
+}
+
 TEST_F(PelmoMeterTest, ThePinIsNeitherSavedNorShown) {
   SetText(meter, kPelmoPropCode, "1234567");
   EXPECT_TRUE(meter->PinWaiting());

@@ -293,12 +293,12 @@ def apply_control(words, modules):
         t.counts[int(words[3]) - 1] = int(words[5])
     elif words[0] == "TAI" and len(words) == 5 and isinstance(module, TavelInterface):
         module.places[int(words[2])].ai[int(words[3]) - 1] = int(words[4])
-    elif hasattr(module, "control"):
-        module.control(words)
     elif words[0] == "MUTE":
         module.muted = True
     elif words[0] == "UNMUTE":
         module.muted = False
+    elif hasattr(module, "control"):  # modules of their own (kelbus_pelmo.py)
+        module.control(words)
 
 
 def main():

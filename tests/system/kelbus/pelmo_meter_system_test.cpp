@@ -118,6 +118,20 @@ TEST_F(PelmoMeterNetworkTest, GroupsPresetsLabelsAndTheModulesConfiguration) {
   EXPECT_EQ(net_->Endpoint()->ErrorCount(), 0u);
 }
 
+TEST_F(PelmoMeterNetworkTest, AChangeMadeWhileTheLinkIsLostGoesOutOnceItIsBack) {
+  TNodRessKelBusPelmo* meter = Connect();
+  ASSERT_NE(meter, nullptr);
+  Set(meter, kPelmoPropSectorType, 1);
+  ASSERT_TRUE(RunUntil([&] { return LogHas("net=[1, 0, 0]"); }, 3000)) << Log();
+  Tell("MUTE 0x3000");
+  ASSERT_TRUE(RunUntil([&] { return !meter->Connected(); }, 5000));
+  Set(meter, kPelmoPropSensorType, 1);
+  EXPECT_EQ(meter->WritePending(), 0) << "nothing waits for a lost module";
+  Tell("UNMUTE 0x3000");
+  // The next reply's dates bring the configuration back.
+  ASSERT_TRUE(RunUntil([&] { return LogHas("loops=[[1, 1, 1]"); }, 5000)) << Log();
+}
+
 TEST_F(PelmoMeterNetworkTest, FirmwareGoesOutInBlocks) {
   auto hard = THard::Create<TFirmwareFilesHard>();
   hard->files["PELMOV2.Z9APP"] = pelmo_test::FirmwareFile(300, 0);

@@ -77,6 +77,8 @@ LAYERS = [
     ["trends/traces"],  # the trace store and blocks, on the function blocks
     ["trends/graphs"],  # the grapher service and graph controls, on the traces
     ["fieldbus"],
+    ["fieldbus/energy"],  # energy nodes and imported measurements, fed by the measuring devices
+    ["fieldbus/pelmo"],  # the energy meter on the field bus, owner of energy nodes
     ["meters"],
     ["terminals"],
     ["services"],

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fieldbus/energy/energy_channels.h"
 #include "kernel/host/hard.h"
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
@@ -257,6 +258,12 @@ void ConvertOnLoad(TNod* node, TVODRecord& rec, int code) {
 
 TNodRootPtr BuildStationTree() {
   g_converter_state = kConvertNone;
+  // Older files name the energy nodes' channels by their first names.
+  if (!g_meter_renaming.current_name) {
+    g_meter_renaming.current_name = [](TNod*, std::string_view old_name, std::string& current) {
+      return EnergyRenameOldChannel(old_name, current);
+    };
+  }
   TNodRootPtr root = TNodRoot::CreateRoot(ConvertOnLoad, nullptr);
   if (root == nullptr) return root;
   root->SetStructureStore(&StationStructureStore());

@@ -13,6 +13,7 @@
 #include "tree/groups/attribute_model.h"
 #include "tree/journal/jrnl_node.h"
 #include "tree/system/process_node.h"
+#include "tree/core/class_registry.h"
 #include "tree/values/links.h"
 
 namespace {
@@ -296,6 +297,24 @@ TEST_F(ConverterTest, BalanceRecordsKeepTheFirst160BytesOfEachEntry) {
   MakeValueBLOB(rec, &other);
   ConvertOnLoad(plain, rec, kLoadPass2Record);
   EXPECT_EQ(other.Count(), 800u);
+  EndLoad();
+}
+
+TEST_F(ConverterTest, OldChannelNamesOfEnergyNodes) {
+  root = BuildStationTree();
+  TNod* ress = root->FindByPath(":brix.RESS");
+  ASSERT_NE(ress, nullptr);
+  TNod* node = ress->AddChild(NodClassByID(149), "NEMTri1", true);
+  ASSERT_NE(node, nullptr);
+  BeginLoad(Version(6, 0, 0, 0));
+  for (const auto& [old_name, name] :
+       {std::pair{"wh_l2", "Active_Energy_2"}, std::pair{"Hz", "Frequency"}, std::pair{"Mine", "Mine"}}) {
+    TVODRecord rec;
+    ClearVODRecord(rec);
+    rec.SetName(old_name);
+    ConvertOnLoad(node, rec, kLoadBeforeChild);
+    EXPECT_EQ(rec.Name(), name) << old_name;
+  }
   EndLoad();
 }
 

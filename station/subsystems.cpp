@@ -17,6 +17,8 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 #include "terminals/text/terminals_text_subsystem.h"
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
+#include "fieldbus/energy/fieldbus_energy_subsystem.h"
+#include "fieldbus/pelmo/fieldbus_pelmo_subsystem.h"
 #include "kernel/console/kernel_console_subsystem.h"
 #include "kernel/flash/kernel_flash_subsystem.h"
 #include "links/core/links_core_subsystem.h"
@@ -135,6 +137,8 @@ constinit const TSubsystem* const kTable[] = {
     &kTrendsDashboardsSubsystem,
     &kFieldbusKelBusSubsystem,
     &kFieldbusTavelSubsystem,
+    &kFieldbusEnergySubsystem,
+    &kFieldbusPelmoSubsystem,
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kMetersTeleinfoSubsystem,

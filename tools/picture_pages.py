@@ -402,6 +402,8 @@ def entries(E):
         (3226208, "smartview", "window"),
         (3374976, "energy-node", "energy"),
         (3462580, "energy-node-3", "energy+b_plus"),
+        (3523293, "counter-measure", "meter+b_plus"),
+        (3526860, "instant-measure", "meter"),
         (3537958, "see-resource", "sensor+b_arrow"),
         (3539164, "flow-readings", "flow"),
         (3539462, "edit-fields", "pencil"),

@@ -350,6 +350,8 @@ void TNodRessKelBusSite::PrepareRequest() {
         write_sent_ = true;
       } else {
         BuildSpecialRequest(request);
+        // A family's own write waits for a poll in between too.
+        if (!request.empty()) write_sent_ = true;
       }
     }
     if (request.empty()) {

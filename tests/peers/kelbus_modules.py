@@ -33,6 +33,7 @@ accepted and logged ("BLOCK place=P counter=C n=N"), a block shorter than
 60 bytes taken for the last and answered with the verdict 2 (Ok), command 31 lines too
 ("HEXLINES n=N"). Control lines: "TDI vid place channel state count" sets a
 DI channel, "TAI vid place channel value" an analog input's raw value.
+A module given with --pelmo VID is the energy meter (kelbus_pelmo.py).
 """
 
 import argparse
@@ -255,6 +256,10 @@ def handle(frame, modules, log):
     if command == 2:
         module.enrolled = True
         return None
+    if hasattr(module, "command"):  # modules of their own (kelbus_pelmo.py)
+        reply = module.command(command, data, log)
+        if reply is not None:
+            return reply
     if command == 4:
         return module.read_answer()
     if command == 16 and isinstance(module, TavelInterface):
@@ -292,6 +297,8 @@ def apply_control(words, modules):
         module.muted = True
     elif words[0] == "UNMUTE":
         module.muted = False
+    elif hasattr(module, "control"):  # modules of their own (kelbus_pelmo.py)
+        module.control(words)
 
 
 def main():
@@ -300,9 +307,13 @@ def main():
     parser.add_argument("log")
     parser.add_argument("--module", action="append", default=[])
     parser.add_argument("--tavel", action="append", default=[])
+    parser.add_argument("--pelmo", action="append", default=[])
     parser.add_argument("--control")
     args = parser.parse_args()
     modules = [Module(m) for m in args.module] + [TavelInterface(t) for t in args.tavel]
+    if args.pelmo:
+        from kelbus_pelmo import PelmoModule
+        modules += [PelmoModule(p) for p in args.pelmo]
 
     fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)

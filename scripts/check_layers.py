@@ -78,6 +78,7 @@ LAYERS = [
     ["trends/graphs"],  # the grapher service and graph controls, on the traces
     ["fieldbus"],
     ["meters"],
+    ["meters/dali"],  # the DALI sectors and ballasts, on the TAVEL DALI module
     ["terminals"],
     ["services"],
     ["energy"],

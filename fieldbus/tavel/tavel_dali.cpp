@@ -9,6 +9,7 @@
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_folder.h"
+#include "resources/ress_ids.h"
 #include "tree/core/class_registry.h"
 #include "tree/core/root.h"
 #include "tree/values/pins.h"
@@ -143,7 +144,9 @@ TNodDaliSectorBase* TNodRessTAVELDali::AddSector() {
       NodCast<TNodDaliSectorBase>(resources->CreateByClassID(kClassIdDaliSector, this));
   if (sector == nullptr) return nullptr;
   sector->SetBoolean(true);
-  sector->SetTitle(sector->GetName().View());
+  TVODRecord title;
+  MakeValueString(title, sector->GetName().View());
+  sector->SetProperty(kRessPropTitle, title);
   recount_ = true;
   return sector;
 }

@@ -34,9 +34,6 @@ class TNodDaliSectorBase : public TNodRess {
   // time).
   virtual bool BuildCommands(TDaliQueue& queue) = 0;
   virtual void CountBallasts() = 0;
-  // The title shown in the grids and selects.
-  virtual std::string Title() = 0;
-  virtual void SetTitle(std::string_view title) = 0;
 
  protected:
   TNodDaliSectorBase() = default;

@@ -78,3 +78,13 @@ inline constexpr uint32_t kTextDaliManualRow = 158060;  // "Forcing"
 inline constexpr uint32_t kTextDaliManualAuto = 158077;  // "Automatic"
 inline constexpr uint32_t kTextDaliManualForced = 158100;  // "Forced"
 inline constexpr uint32_t kTextDaliManualOff = 158114;  // "Forced off"
+
+// Texts other tables hold, used here as they stand.
+inline constexpr uint32_t kTextDaliFault = 408251;  // "Fault"
+inline constexpr uint32_t kTextDaliNormal = 320300;  // "Normal"
+inline constexpr uint32_t kTextDaliManual = 252201;  // "Manual"
+inline constexpr uint32_t kTextDaliInhibited = 426861;  // "Inhibited"
+inline constexpr uint32_t kTextDaliStatusRow = 222217;  // "Status:"
+inline constexpr uint32_t kTextDaliParameters = 165401;  // "Parameters"
+inline constexpr uint32_t kTextDaliConnected = 355641;  // "Connected"
+inline constexpr uint32_t kTextDaliUnconnected = 355705;  // "Unconnected"

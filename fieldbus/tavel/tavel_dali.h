@@ -82,6 +82,12 @@ class TNodRessTAVELDali : public TNodRessTAVEL {
   void BuildData(std::string& sub, size_t budget) override;
   bool DecodeData(std::string_view sub) override;
 
+  // Pages (tavel_dali_pages.cpp).
+  void HtmlPage(THTMLBuffer& page) override;
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  void HtmlToolButtons(TRessPage& page) override;
+
   // ---- What the sectors and ballasts use --------------------------------
   TDaliQueue& Queue() { return queue_; }
   TNodFolder* BallastFolder() const;
@@ -132,6 +138,12 @@ class TNodRessTAVELDali : public TNodRessTAVEL {
   void ApplySearchMap(uint64_t map);
   void ApplyAnswer(const TDaliAnswer& answer);
   std::string NewBallastName() const;
+  // What an editor posted on page 1042 (addresses, search, wink, adds and
+  // deletes) or 1043 (sectors).
+  void TakePost(THTMLBuffer& page, int32_t arg);
+  // A posted address: 0..63 or 255; taking one another ballast has swaps
+  // the two's addresses, sectors and physical minimums.
+  void PostAddress(TNodDaliBallastBase& ballast, std::string_view text);
 
   TDaliQueue queue_;
   uint8_t count_ = 0;

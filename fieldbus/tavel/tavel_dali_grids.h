@@ -31,6 +31,7 @@ enum : int {
   kDaliButtonRebuild = 28,
   kDaliButtonWink = 29,
   kDaliButtonDelete = 30,
+  kDaliButtonApply = 31,  // posts the grid's fields
 };
 
 class THTMLGridDaliBallastList : public THTMLGrid {
@@ -59,6 +60,9 @@ class THTMLGridDaliEditSector : public THTMLGrid {
   THTMLGridDaliEditSector(THTMLBuffer* page, TNodRessTAVELDali* module, int32_t sectors);
 
   void Fill() override;
+  int CompareRows(void* a, void* b, int32_t field_id) override {
+    return CompareRowText(a, b, field_id);
+  }
   std::string GetCellText(void* row, int32_t field_id) override;
   void WriteRow(void* row, int32_t pos, int flag) override;
 

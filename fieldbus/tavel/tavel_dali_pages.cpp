@@ -188,6 +188,7 @@ void TNodRessTAVELDali::HtmlPage(THTMLBuffer& page) {
       grid.Prepare();
       grid.Render();
     }
+    page.WriteSubmitButtonStr(kDaliButtonApply, Lang(kTextDaliApply), {}, 120, 1);
     if (static_cast<size_t>(SectorCount()) < kDaliSectorsMax) {
       page.WriteSubmitButtonStr(kDaliButtonStop, Lang(kTextDaliAddSector), {}, 200, 1);
     }
@@ -201,6 +202,7 @@ void TNodRessTAVELDali::HtmlPage(THTMLBuffer& page) {
   }
   if (arg == kPageEdit) {
     page.WriteMarkup("<p class=\"dali-buttons\">");
+    page.WriteSubmitButtonStr(kDaliButtonApply, Lang(kTextDaliApply), {}, 120, 1);
     if (search_in_progress_) {
       page.WriteSubmitButtonStr(readdress_ ? kDaliButtonStop : kDaliButtonSearch,
                                 Lang(readdress_ ? kTextDaliStopRebuild : kTextDaliStopSearch), {},

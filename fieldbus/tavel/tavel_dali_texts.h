@@ -78,6 +78,7 @@ inline constexpr uint32_t kTextDaliManualRow = 158060;  // "Forcing"
 inline constexpr uint32_t kTextDaliManualAuto = 158077;  // "Automatic"
 inline constexpr uint32_t kTextDaliManualForced = 158100;  // "Forced"
 inline constexpr uint32_t kTextDaliManualOff = 158114;  // "Forced off"
+inline constexpr uint32_t kTextDaliApply = 158142;  // "Apply"
 
 // Texts other tables hold, used here as they stand.
 inline constexpr uint32_t kTextDaliFault = 408251;  // "Fault"
@@ -88,3 +89,7 @@ inline constexpr uint32_t kTextDaliStatusRow = 222217;  // "Status:"
 inline constexpr uint32_t kTextDaliParameters = 165401;  // "Parameters"
 inline constexpr uint32_t kTextDaliConnected = 355641;  // "Connected"
 inline constexpr uint32_t kTextDaliUnconnected = 355705;  // "Unconnected"
+inline constexpr uint32_t kTextDaliPropManual = 158606;  // "Manual" (the property)
+inline constexpr uint32_t kTextDaliPropManualVal = 158635;  // "ManualVal"
+inline constexpr uint32_t kTextDaliPropMinLevel = 158666;  // "MinLevel"
+inline constexpr uint32_t kTextDaliPropMaxLevel = 158676;  // "MaxLevel"

@@ -112,6 +112,7 @@ TEST_F(DaliModuleTest, ALevelGoesToTheGroupAsDirectArcPowerOnTheCurve) {
   TNodRessSecteurDali* s = SectorAt(1);
   ASSERT_TRUE(BallastAt(1)->IsConnected());
   ASSERT_TRUE(BallastAt(1)->Synchronised());
+  EXPECT_EQ(s->StatusValueText(), Lang(kTextDaliNormal)) << "no fault once its ballasts answer";
   const uint8_t group = DaliGroupAddressByte(s->Group());
   struct Case {
     int min_level;

@@ -112,11 +112,18 @@ TEST_F(DaliPages, OnlyAnEditorsTokenedPostSearchesOrSwapsAddresses) {
 
 TEST_F(DaliPages, ASectorsSendPostsItsLevel) {
   Search({3});
+  TNodDaliSectorBase* added = module->AddSector();
+  ASSERT_NE(added, nullptr);
+  module->Ballast(1)->SetSectorPath(added->FullPath());
   BringUp();
   root->AssignMissingIDs();
-  TNodRessSecteurDali* s = SectorAt(1);
+  TNodRessSecteurDali* s = SectorAt(2);
+  ASSERT_EQ(s, added);
   TNod* set_point = s->PropertyNode(kDaliSectorPropSetPoint);
   ASSERT_NE(set_point, nullptr);
+  Get(admin, s, 10);
+  EXPECT_FALSE(Has("##")) << answer;
+  EXPECT_NE(s->PropertyNode(kDaliSectorPropManual), nullptr);
   const std::string body = set_point->FullPath() + "=50&" + Button(25);
   Post(admin, s, 10, body);
   EXPECT_EQ(s->Requests(), 0) << "without the token nothing is asked";
@@ -129,6 +136,9 @@ TEST_F(DaliPages, ASectorsSendPostsItsLevel) {
     }
   }
   EXPECT_TRUE(sent);
+  Seconds(2);
+  Get(admin, s, 10);
+  EXPECT_FALSE(Has("##")) << "no fault mark after the post: " << s->ValueText();
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ const TPropTable<TNodRessSecteurDali>& TNodRessSecteurDali::Props() {
           .OnChange(&T::SyncChanged),
       P::Small({kDaliSectorPropGroupDali, kVSmall, kStored, kTextDaliPropGroupDali}, &T::group_,
                0, kDaliNoGroup),
-      P::Small({kDaliSectorPropMaxLevel, kVSmall, kStored, kTextDaliMaximum}, &T::max_)
+      P::Small({kDaliSectorPropMaxLevel, kVSmall, kStored, kTextDaliPropMaxLevel}, &T::max_)
           .WrittenBy(&T::WriteMax),
-      P::Small({kDaliSectorPropMinLevel, kVSmall, kStored, kTextDaliMinLevelRow}, &T::min_)
+      P::Small({kDaliSectorPropMinLevel, kVSmall, kStored, kTextDaliPropMinLevel}, &T::min_)
           .WrittenBy(&T::WriteMin),
       P::Small({kDaliSectorPropFadeTime, kVSmall, kStored, kTextDaliPropFadeTime}, &T::fade_, 0,
                kDaliFadeChoices - 1)
@@ -120,9 +120,9 @@ const TPropTable<TNodRessSecteurDali>& TNodRessSecteurDali::Props() {
           .WrittenBy(&T::WriteLevel),
       P::Small({kDaliSectorPropDefLevel, kVSmall, kStored, kTextDaliPropDefLevel}, &T::failure_)
           .WrittenBy(&T::WriteLevel),
-      P::Small({kDaliSectorPropManual, kVSmall, kStored, kTextDaliManual}, &T::manual_, 0, 2)
+      P::Small({kDaliSectorPropManual, kVSmall, kStored, kTextDaliPropManual}, &T::manual_, 0, 2)
           .OnChange(&T::RequestLevel),
-      P::Small({kDaliSectorPropManualVal, kVSmall, kStored, kTextDaliManual}, &T::manual_val_)
+      P::Small({kDaliSectorPropManualVal, kVSmall, kStored, kTextDaliPropManualVal}, &T::manual_val_)
           .ReadBy(&T::ReadManualVal)
           .WrittenBy(&T::WriteManualVal),
   };
@@ -131,19 +131,7 @@ const TPropTable<TNodRessSecteurDali>& TNodRessSecteurDali::Props() {
 }
 
 TNodName TNodRessSecteurDali::PropertyName(int32_t index) const {
-  // The persisted names of the level properties are the resources' own.
-  switch (index) {
-    case kDaliSectorPropMaxLevel:
-      return TNodName("MaxLevel");
-    case kDaliSectorPropMinLevel:
-      return TNodName("MinLevel");
-    case kDaliSectorPropManual:
-      return TNodName("Manual");
-    case kDaliSectorPropManualVal:
-      return TNodName("ManualVal");
-    default:
-      return TNodDaliSectorBase::PropertyName(index);
-  }
+  return TNodDaliSectorBase::PropertyName(index);
 }
 
 bool TNodRessSecteurDali::GetProperty(int32_t index, TVODRecord& rec) {

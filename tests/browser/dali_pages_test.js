@@ -146,6 +146,8 @@ const tests = [
                 "the level at the ballasts", 60000);
     assert(!/DALI LEVEL a=2 arc=229/.test(modulesLog()), "only the sector's ballasts");
     await p.goto(sector);
+    const status = await content(p);
+    assert(status.includes("Normal") && !status.includes("##"), `the sector's status: ${status}`);
     await shot(p, "dali_sector_level.png");
   }],
 ];

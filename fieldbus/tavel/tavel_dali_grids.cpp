@@ -114,7 +114,8 @@ void THTMLGridDaliBallastList::WriteSectorCell(TNodDaliBallastBase& ballast) {
     page.WriteText(SectorCaption(ballast.Sector()));
   } else {
     page.BeginSelect(1, 0, false, {}, false, alias->FullPath());
-    page.WriteOption("---", "---", {}, ballast.Sector() == nullptr);
+    // An empty path takes the ballast out of every sector.
+    page.WriteOption("", "---", {}, ballast.Sector() == nullptr);
     for (int32_t n = 1; TNodDaliSectorBase* s = module_->Sector(n); ++n) {
       page.WriteOption(s->FullPath(), s->GetCaption(), {}, ballast.Sector() == s);
     }

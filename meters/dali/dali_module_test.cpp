@@ -7,6 +7,7 @@
 
 #include "meters/dali/dali_test_support.h"
 #include "fieldbus/tavel/tavel_dali_texts.h"
+#include "kernel/lib/vod.h"
 #include "kernel/lib/dictionary.h"
 #include "resources/ress_ids.h"
 #include "tree/values/pins.h"
@@ -240,6 +241,50 @@ TEST_F(DaliModuleTest, ASilentBallastDropsAfter120sAndIsAskedItsStatusEvery5s) {
   Seconds(1);
   EXPECT_EQ(SectorAt(1)->ValueText(),
             Lang(kTextDaliFault) + " (" + Lang(kTextDaliLampFault) + ")");
+}
+
+TEST_F(DaliModuleTest, SectorsAndBallastsComeBackFromTheStructureFile) {
+  Search({4, 7});
+  TNodDaliSectorBase* second = module->AddSector();
+  ASSERT_NE(second, nullptr);
+  BallastAt(2)->SetSectorPath(second->FullPath());
+  BallastAt(1)->SetLegend("Hall");
+  Set(SectorAt(2), kDaliSectorPropMaxLevel, 80);
+  Set(SectorAt(2), kDaliSectorPropFadeTime, 3);
+  Set(SectorAt(2), kDaliSectorPropManual, 1);
+  Set(SectorAt(2), kDaliSectorPropManualVal, 30);
+  TVOD stream(16384, 16384);
+  ASSERT_TRUE(site->WriteRecords(stream, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(stream, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  Seconds(1);
+  module = NodCast<TNodRessTAVELDali>(site->Place(1));
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(module->SectorCount(), 2);
+  ASSERT_EQ(module->BallastCount(), 2);
+  EXPECT_EQ(BallastAt(1)->Address(), 4);
+  EXPECT_EQ(BallastAt(2)->Address(), 7);
+  EXPECT_EQ(BallastAt(1)->GetCaption(), "Hall");
+  EXPECT_EQ(BallastAt(1)->Sector(), module->Sector(1));
+  EXPECT_EQ(BallastAt(2)->Sector(), module->Sector(2));
+  TNodRessSecteurDali* s = SectorAt(2);
+  EXPECT_EQ(s->Group(), 1);
+  EXPECT_EQ(s->MaxLevel(), 80);
+  EXPECT_EQ(Text(s, kDaliSectorPropFadeTime), "3");
+  EXPECT_EQ(s->SectorLevel(), 30) << "forced to 30 %";
+  EXPECT_EQ(s->Count(), 1);
+  // An unaddressed ballast keeps 255.
+  module->AddBallast(kDaliNoAddress);
+  TVOD again(16384, 16384);
+  ASSERT_TRUE(site->WriteRecords(again, true));
+  ASSERT_TRUE(bus->DeleteChild(site));
+  site = NodCast<TNodRessTAVEL507>(bus->InsertFromStream(again, "", 0, false));
+  ASSERT_NE(site, nullptr);
+  module = NodCast<TNodRessTAVELDali>(site->Place(1));
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(module->BallastCount(), 3);
+  EXPECT_EQ(BallastAt(3)->Address(), kDaliNoAddress);
 }
 
 TEST_F(DaliModuleTest, CommandsWaitWhileTheBusIsShortedAndStatusIsAskedAtOnce) {

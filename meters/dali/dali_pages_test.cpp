@@ -102,6 +102,19 @@ TEST_F(DaliPages, OnlyAnEditorsTokenedPostSearchesOrSwapsAddresses) {
   Post(admin, module, 1042, WithToken(admin, DaliNodeIdKey(b1->NodId()) + "=64"));
   EXPECT_EQ(b1->Address(), 2);
 
+  // The sector select: another sector, then none ("---").
+  TNodDaliSectorBase* second = module->AddSector();
+  ASSERT_NE(second, nullptr);
+  root->AssignMissingIDs();
+  const std::string alias = b2->PropertyNode(kDaliBallastPropSector)->FullPath();
+  Post(admin, module, 1042, WithToken(admin, alias + "=" + second->FullPath()));
+  EXPECT_EQ(b2->Sector(), second);
+  Post(admin, module, 1042, WithToken(admin, alias + "="));
+  EXPECT_EQ(b2->Sector(), nullptr);
+  EXPECT_FALSE(b2->AsBoolean()) << "not assigned";
+  Post(viewer, module, 1042, WithToken(viewer, alias + "=" + second->FullPath()));
+  EXPECT_EQ(b2->Sector(), nullptr) << "a viewer changes nothing";
+
   // The rebuild is a post too; a link to its page does nothing.
   Get(admin, module, 1045);
   EXPECT_EQ(b1->Address(), 2);

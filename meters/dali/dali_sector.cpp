@@ -317,6 +317,9 @@ void TNodRessSecteurDali::CountBallasts() {
     count_ok_ = ok;
     NotifyChildChange(kDaliSectorPropCountOk);
   }
+  // The fault follows the counts at once, not at the next second: the
+  // status never reads a fault the counts no longer show.
+  UpdateFault();
 }
 
 void TNodRessSecteurDali::Cycle() {
@@ -332,19 +335,23 @@ void TNodRessSecteurDali::Cycle() {
     });
     lamp_fault_ &= 0x02;
   }
+  UpdateFault();
+}
+
+bool TNodRessSecteurDali::FaultNow() {
   const bool missing = count_ != count_ok_;
-  bool fault = false;
   switch (WMode()) {
     case 0:
-      fault = missing;
-      break;
+      return missing;
     case 1:
-      fault = lamp_fault_ != 0;
-      break;
+      return lamp_fault_ != 0;
     default:
-      fault = missing || lamp_fault_ != 0;
-      break;
+      return missing || lamp_fault_ != 0;
   }
+}
+
+void TNodRessSecteurDali::UpdateFault() {
+  const bool fault = FaultNow();
   SetFault(fault);
   SetWitnessInput(fault);
 }
@@ -390,28 +397,16 @@ std::string TNodRessSecteurDali::ValueText() {
   if (!Running()) return Lang(kTextDaliInhibited);
   const bool missing = count_ != count_ok_;
   const bool lamp = lamp_fault_ != 0;
-  bool fault = false;
-  std::string text;
-  const std::string missing_text = " (" + std::to_string(count_ok_) + "/" +
-                                   std::to_string(count_) + ") (" + Lang(kTextDaliNoAnswer) + ")";
-  const std::string lamp_text = " (" + Lang(kTextDaliLampFault) + ")";
-  switch (WMode()) {
-    case 0:
-      fault = missing;
-      if (fault) text = Lang(kTextDaliFault) + missing_text;
-      break;
-    case 1:
-      fault = lamp;
-      if (fault) text = Lang(kTextDaliFault) + lamp_text;
-      break;
-    default:
-      fault = missing || lamp;
-      if (fault) {
-        text = Lang(kTextDaliFault) + (missing ? missing_text : "") + (lamp ? lamp_text : "");
-      }
-      break;
+  std::string text = Lang(kTextDaliNormal);
+  if (FaultNow()) {
+    const uint8_t mode = static_cast<uint8_t>(WMode());
+    text = Lang(kTextDaliFault);
+    if (missing && mode != 1) {
+      text += " (" + std::to_string(count_ok_) + "/" + std::to_string(count_) + ") (" +
+              Lang(kTextDaliNoAnswer) + ")";
+    }
+    if (lamp && mode != 0) text += " (" + Lang(kTextDaliLampFault) + ")";
   }
-  if (!fault) text = Lang(kTextDaliNormal);
   if (manual_ != 0) text += " (" + Lang(kTextDaliManual) + ")";
   return text;
 }

@@ -94,6 +94,9 @@ class TNodRessSecteurDali : public TNodDaliSectorBase {
 
  private:
   void SyncChanged();
+  // The fault by "WMode" from the counts and the lamp-fault byte.
+  bool FaultNow();
+  void UpdateFault();
   void StoreGroup(uint8_t group);
   bool SetPointInput(int32_t& value) const;
   bool SetInput() const;

@@ -80,6 +80,7 @@ LAYERS = [
     ["fieldbus/energy"],  # energy nodes and imported measurements, fed by the measuring devices
     ["fieldbus/pelmo"],  # the energy meter on the field bus, owner of energy nodes
     ["meters"],
+    ["meters/dali"],  # the DALI sectors and ballasts, on the TAVEL DALI module
     ["terminals"],
     ["services"],
     ["energy"],

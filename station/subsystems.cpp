@@ -42,6 +42,7 @@
 #include "terminals/keys/terminals_keys_subsystem.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
 #include "meters/teleinfo/meters_teleinfo_subsystem.h"
+#include "meters/dali/meters_dali_subsystem.h"
 #include "remote/vop/remote_vop_subsystem.h"
 #include "resources/resources_core_subsystem.h"
 #include "logic/scripted/logic_scripted_subsystem.h"
@@ -142,6 +143,7 @@ constinit const TSubsystem* const kTable[] = {
     &kMetersMBusSubsystem,
     &kMetersEnOceanSubsystem,
     &kMetersTeleinfoSubsystem,
+    &kMetersDaliSubsystem,
     &kTerminalsTextSubsystem,
     &kTerminalsKeysSubsystem,
     &kTerminalsGraphicSubsystem,

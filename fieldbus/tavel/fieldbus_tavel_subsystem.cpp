@@ -1,6 +1,7 @@
 #include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
 
 #include "fieldbus/kelbus/kelbus_site.h"
+#include "fieldbus/tavel/tavel_dali.h"
 #include "fieldbus/tavel/tavel_interface.h"
 #include "fieldbus/tavel/tavel_models.h"
 #include "tree/core/class_registry.h"
@@ -18,6 +19,7 @@ void Register() {
     KelBusRegisterSiteClass(index, TNodRessTAVEL507::StaticClass());
   }
   RegisterTavelModelClasses();
+  RegisterTavelDaliClasses();
 }
 
 }  // namespace

@@ -34,15 +34,24 @@ accepted and logged ("BLOCK place=P counter=C n=N"), a block shorter than
 ("HEXLINES n=N"). Control lines: "TDI vid place channel state count" sets a
 DI channel, "TAI vid place channel value" an analog input's raw value.
 A module given with --pelmo VID is the energy meter (kelbus_pelmo.py).
+Type code 22 is a DALI module with ten ballasts on its line (dali_line.py;
+control lines "DALI vid place ...").
 """
 
 import argparse
 import os
+import sys
 import select
 import termios
 import tty
 
 STX, ETX, DLE = 0x02, 0x03, 0x10
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dali_line import DaliModule  # noqa: E402  (type code 22: a DALI module and its line)
+
+# Where modules made before the log opens write their lines.
+LOG_SINK = [lambda text: None]
 
 
 def crc16(data):
@@ -200,7 +209,10 @@ class TavelInterface(Module):
         self.places = {}
         for item in filter(None, places.split(",")):
             place, code = item.split("=")
-            self.places[int(place)] = TavelModule(int(place), int(code, 0))
+            if int(code, 0) == 22:
+                self.places[int(place)] = DaliModule(int(place), 22, lambda t: LOG_SINK[0](t))
+            else:
+                self.places[int(place)] = TavelModule(int(place), int(code, 0))
 
     def command16(self, data, log):
         out = bytearray()
@@ -293,6 +305,8 @@ def apply_control(words, modules):
         t.counts[int(words[3]) - 1] = int(words[5])
     elif words[0] == "TAI" and len(words) == 5 and isinstance(module, TavelInterface):
         module.places[int(words[2])].ai[int(words[3]) - 1] = int(words[4])
+    elif words[0] == "DALI" and len(words) >= 5 and isinstance(module, TavelInterface):
+        module.places[int(words[2])].control(words[3:])
     elif words[0] == "MUTE":
         module.muted = True
     elif words[0] == "UNMUTE":
@@ -325,6 +339,7 @@ def main():
         def log(text):
             log_file.write(text + "\n")
 
+        LOG_SINK[0] = log
         log("READY")
         deframer = Deframer()
         while True:

@@ -4,7 +4,8 @@ modem tests. No package provides one: this plays a GSM or PSTN modem well
 enough for the station's modem dialogue.
 
     hayes_modem.py DEVICE LOG [--pin 1234] [--creg 1] [--csq 20]
-                   [--sms-pdu HEX] [--control DIR]
+                   [--sms-pdu HEX] [--control DIR] [--busy NUMBERS]
+                   [--no-answer NUMBERS] [--drop-after N]
 
 Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
@@ -15,6 +16,13 @@ logged as "DATA:" + hex.
 Answers: OK to what it does not know; ATD connects ("CONNECT 9600"); in the
 data phase "+++" returns to command mode; the SMS commands work in PDU mode
 with one stored message when --sms-pdu is given.
+
+Every dial string is also logged as "DIAL:" + the string. A dial string
+ending with ";" (digits sent, back to command mode, as a DTMF pager's) is
+answered OK. A number of --busy (comma-separated) is answered BUSY, one of
+--no-answer NO ANSWER; the number is the dial string without a leading
+"T" or "P" and without what follows the first "," or "&". --drop-after N
+ends every call with NO CARRIER once N bytes of data came in it ("EVENT:DROP").
 """
 import argparse
 import os
@@ -37,7 +45,21 @@ def main():
     # answers the kind question (ENQ), the identity question (ESC 9z) and
     # the application question (ESC W?); an empty field stays silent.
     ap.add_argument("--caller", default="")
+    ap.add_argument("--busy", default="")
+    ap.add_argument("--no-answer", default="")
+    ap.add_argument("--drop-after", type=int, default=0)
     args = ap.parse_args()
+    busy = set(filter(None, args.busy.split(",")))
+    no_answer = set(filter(None, args.no_answer.split(",")))
+
+    def number_of(dialled):
+        text = dialled
+        if text[:1] in ("T", "P", "t", "p"):
+            text = text[1:]
+        for stop in (",", "&"):
+            if stop in text:
+                text = text[:text.index(stop)]
+        return text.rstrip(";")
 
     fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
@@ -53,6 +75,7 @@ def main():
     pin_ok = args.pin == ""
     stored = args.sms_pdu
     data_mode = False
+    data_bytes = 0
     pdu_expected = False
     buf = b""
     while True:
@@ -102,7 +125,12 @@ def main():
                 say("OK")
             else:
                 log.write("DATA:" + buf.hex() + "\n")
+                data_bytes += len(buf)
                 buf = b""
+                if args.drop_after and data_bytes >= args.drop_after:
+                    data_mode = False
+                    log.write("EVENT:DROP\n")
+                    say("NO CARRIER")
             continue
         if pdu_expected:
             if b"\x1a" not in buf:
@@ -168,9 +196,20 @@ def main():
                 stored = ""
                 say("OK")
             elif up.startswith("ATD"):
-                say("CONNECT 9600")
-                data_mode = True
-                break
+                dialled = cmd[3:].strip()
+                log.write("DIAL:" + dialled + "\n")
+                number = number_of(dialled)
+                if number in busy:
+                    say("BUSY")
+                elif number in no_answer:
+                    say("NO ANSWER")
+                elif dialled.endswith(";"):
+                    say("OK")
+                else:
+                    say("CONNECT 9600")
+                    data_mode = True
+                    data_bytes = 0
+                    break
             else:
                 say("OK")
 

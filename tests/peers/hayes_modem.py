@@ -5,7 +5,7 @@ enough for the station's modem dialogue.
 
     hayes_modem.py DEVICE LOG [--pin 1234] [--creg 1] [--csq 20]
                    [--sms-pdu HEX] [--control DIR] [--busy NUMBERS]
-                   [--no-answer NUMBERS] [--drop-after N]
+                   [--no-answer NUMBERS] [--drop-after N] [--bridge DEVICE]
 
 Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
@@ -23,6 +23,11 @@ answered OK. A number of --busy (comma-separated) is answered BUSY, one of
 --no-answer NO ANSWER; the number is the dial string without a leading
 "T" or "P" and without what follows the first "," or "&". --drop-after N
 ends every call with NO CARRIER once N bytes of data came in it ("EVENT:DROP").
+
+With --bridge, the data leg of a call the station places goes to DEVICE
+(the serial line of a second station, through its own socat pair): what the
+station sends after CONNECT is written there, and what comes back from
+there is sent to the station, until the call ends ("+++", a drop).
 """
 import argparse
 import os
@@ -48,6 +53,7 @@ def main():
     ap.add_argument("--busy", default="")
     ap.add_argument("--no-answer", default="")
     ap.add_argument("--drop-after", type=int, default=0)
+    ap.add_argument("--bridge", default="")
     args = ap.parse_args()
     busy = set(filter(None, args.busy.split(",")))
     no_answer = set(filter(None, args.no_answer.split(",")))
@@ -67,6 +73,13 @@ def main():
     attrs[3] &= ~termios.ECHO
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
     log = open(args.log, "a", buffering=1)
+    bridge = None
+    if args.bridge:
+        bridge = os.open(args.bridge, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(bridge)
+        battrs = termios.tcgetattr(bridge)
+        battrs[3] &= ~termios.ECHO
+        termios.tcsetattr(bridge, termios.TCSANOW, battrs)
     log.write("READY\n")
 
     def say(text):
@@ -99,8 +112,14 @@ def main():
                 os.unlink(nocarrier)
                 data_mode = False
                 say("NO CARRIER")
-        r, _, _ = select.select([fd], [], [], 0.02)
-        if not r:
+        watched = [fd] + ([bridge] if bridge is not None else [])
+        r, _, _ = select.select(watched, [], [], 0.02)
+        if bridge is not None and bridge in r:
+            far = os.read(bridge, 4096)
+            if data_mode and far:
+                os.write(fd, far)
+                log.write("FAR:" + far.hex() + "\n")
+        if fd not in r:
             continue
         try:
             chunk = os.read(fd, 4096)
@@ -119,12 +138,16 @@ def main():
             if caller and b"\x1bW?" in plain and len(caller) > 2 and caller[2]:
                 os.write(fd, b"\x1bw" + caller[2].encode())
             if b"+++" in buf:
+                if bridge is not None and buf.index(b"+++") > 0:
+                    os.write(bridge, buf[:buf.index(b"+++")])
                 buf = buf[buf.index(b"+++") + 3:]
                 data_mode = False
                 log.write("EVENT:ESCAPE\n")
                 say("OK")
             else:
                 log.write("DATA:" + buf.hex() + "\n")
+                if bridge is not None:
+                    os.write(bridge, buf)
                 data_bytes += len(buf)
                 buf = b""
                 if args.drop_after and data_bytes >= args.drop_after:

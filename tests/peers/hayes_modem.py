@@ -5,7 +5,7 @@ enough for the station's modem dialogue.
 
     hayes_modem.py DEVICE LOG [--pin 1234] [--creg 1] [--csq 20]
                    [--sms-pdu HEX] [--control DIR] [--busy NUMBERS]
-                   [--no-answer NUMBERS] [--drop-after N] [--bridge DEVICE]
+                   [--no-answer NUMBERS] [--bridge DEVICE]
 
 Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
@@ -21,8 +21,8 @@ Every dial string is also logged as "DIAL:" + the string. A dial string
 ending with ";" (digits sent, back to command mode, as a DTMF pager's) is
 answered OK. A number of --busy (comma-separated) is answered BUSY, one of
 --no-answer NO ANSWER; the number is the dial string without a leading
-"T" or "P" and without what follows the first "," or "&". --drop-after N
-ends every call with NO CARRIER once N bytes of data came in it ("EVENT:DROP").
+"T" or "P" and without what follows the first "," or "&". A call in
+progress is dropped by the control file "nocarrier" (above).
 
 With --bridge, the data leg of a call the station places goes to DEVICE
 (the serial line of a second station, through its own socat pair): what the
@@ -52,7 +52,6 @@ def main():
     ap.add_argument("--caller", default="")
     ap.add_argument("--busy", default="")
     ap.add_argument("--no-answer", default="")
-    ap.add_argument("--drop-after", type=int, default=0)
     ap.add_argument("--bridge", default="")
     args = ap.parse_args()
     busy = set(filter(None, args.busy.split(",")))
@@ -88,7 +87,6 @@ def main():
     pin_ok = args.pin == ""
     stored = args.sms_pdu
     data_mode = False
-    data_bytes = 0
     pdu_expected = False
     buf = b""
     while True:
@@ -148,12 +146,7 @@ def main():
                 log.write("DATA:" + buf.hex() + "\n")
                 if bridge is not None:
                     os.write(bridge, buf)
-                data_bytes += len(buf)
                 buf = b""
-                if args.drop_after and data_bytes >= args.drop_after:
-                    data_mode = False
-                    log.write("EVENT:DROP\n")
-                    say("NO CARRIER")
             continue
         if pdu_expected:
             if b"\x1a" not in buf:
@@ -231,7 +224,6 @@ def main():
                 else:
                     say("CONNECT 9600")
                     data_mode = True
-                    data_bytes = 0
                     break
             else:
                 say("OK")

@@ -1,5 +1,6 @@
 #include "alarms/phone/alarms_phone_subsystem.h"
 
+#include "alarms/phone/dtmf_agent.h"
 #include "alarms/phone/pc_agent.h"
 #include "alarms/phone/remote_reading.h"
 
@@ -10,6 +11,7 @@ constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "alarms_cor
 void Register() {
   RegisterPhoneAgents();
   RegisterRemoteReadingAgent();
+  RegisterDtmfPagerAgent();
 }
 
 }  // namespace

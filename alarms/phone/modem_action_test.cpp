@@ -181,6 +181,9 @@ TEST(DialString, OnlyDigitsAndDialCharactersReachTheModem) {
       {"T0140W22", true},    {"123;", true},      {"12;3", false},      {"", false},
       {"0140\rATH", false}, {"0140\nAT", false}, {"0140ATZ", false},  {"1;;", false},
       {"0123456789012345678901234567890123456789012345678", false},  // 49
+      // A DTMF page: the invitation tone, a pause, digits A to D.
+      {"T0140&,4711A*12*2#;", true}, {"0140@5", true}, {"0140ATDL", false},
+      {"0140S=1", false},           {"0140E", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsDialString(c.text), c.dialled) << c.text;
 }

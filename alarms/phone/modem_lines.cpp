@@ -67,7 +67,8 @@ bool IsDialString(std::string_view text) {
     const char c = text[i];
     if (c >= '0' && c <= '9') continue;
     switch (c) {
-      case '*': case '#': case '+': case ',':
+      case '*': case '#': case '+': case ',': case '&': case '@':
+      case 'A': case 'B': case 'C': case 'D':
       case 'P': case 'T': case 'W': case 'p': case 't': case 'w':
         continue;
       case ';':

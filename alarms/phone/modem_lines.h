@@ -39,10 +39,10 @@ class TModemLines {
 };
 
 // Whether the text may be dialled: not empty, at most 47 characters of
-// digits and the dial characters * # + , P T W (either case), with one ';'
-// (back to command mode) allowed as the last character. Nothing else may
-// reach the modem's dial command: a line end or a letter there would be
-// read as a command of its own.
+// digits, the DTMF letters A to D and the dial characters * # + , & @ and
+// P T W (either case), with one ';' (back to command mode) allowed as the
+// last character. Nothing else may reach the modem's dial command: a line
+// end or another letter there would be read as a command of its own.
 bool IsDialString(std::string_view text);
 
 // The station's lines (the modem networks); never nil.

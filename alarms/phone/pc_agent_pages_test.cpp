@@ -7,6 +7,7 @@
 #include <string>
 
 #include "alarms/core/alarm_test_tree.h"
+#include "alarms/phone/dtmf_agent.h"
 #include "alarms/phone/message_agent.h"
 #include "alarms/phone/pc_agent.h"
 #include "alarms/phone/phone_texts.h"
@@ -47,6 +48,7 @@ class PhonePagesTree : public session_test::SessionFixture {
     RegisterLinksCoreClasses();
     RegisterPhoneAgents();
     RegisterRemoteReadingAgent();
+    RegisterDtmfPagerAgent();
     RegisterAgentClass(TTestMessAgent::StaticClass());
     SetJrnlLinks(&links);
     SessionFixture::SetUp();
@@ -208,6 +210,49 @@ TEST_F(PhonePagesTest, TheMessageTemplateHasItsDefaultAndItsFormatTab) {
       QueryEncodeValue(mess->PropertyNode(kMessAgentPropHyperText)->FullPath()) +
           "=Alarm+%5E4&BP_12=1",
       [&] { return mess->MessageTemplate(); }, mess->MessageTemplate(), std::string("Alarm ^4"));
+}
+
+TEST_F(PhonePagesTest, TheDtmfPagerAgentsParametersSpeakBothLanguages) {
+  auto* pager =
+      NodCast<TNodAgentRTCPagerDTMF>(folder->NewAgent(TNodAgentRTCPagerDTMF::StaticClass()));
+  ASSERT_NE(pager, nullptr);
+  struct Case {
+    uint8_t language;
+    std::vector<std::string_view> captions;
+  } cases[] = {
+      {kLangFrench,
+       {"Param\xE8tres", "Num\xE9ro de t\xE9l\xE9phone", "Identit\xE9", "Mode",
+        "Attente Tonalit\xE9 d'invitation, Format=Identit\xE9*Code*Statut",
+        "Attente fixe (S8), Format=Identit\xE9*Code*Statut",
+        "Attente fixe (S8), Format=Identit\xE9" "CodeStatut"}},
+      {kLangEnglish,
+       {"Parameters", "Telephone number", "Identity", "Mode",
+        "Wait for the invitation tone, Format=Identity*Code*Status",
+        "Fixed wait (S8), Format=Identity*Code*Status",
+        "Fixed wait (S8), Format=IdentityCodeStatus"}},
+  };
+  for (const Case& c : cases) {
+    SetLanguage(c.language);
+    SCOPED_TRACE(int(c.language));
+    ASSERT_EQ(Get("/Telegestion"), 200);
+    EXPECT_NE(answer.find("value=\"123\""), std::string::npos);
+    ASSERT_EQ(Get(pager->WebPath()), 200);
+    for (std::string_view caption : c.captions) EXPECT_TRUE(Has(caption)) << caption;
+  }
+  // Changed only by an installer's tokened post; what is no dial character
+  // is dropped.
+  const auto field = [&](int32_t index) {
+    return QueryEncodeValue(pager->PropertyNode(index)->FullPath());
+  };
+  ExpectOnlyTokenedPostChanges(
+      pager->WebPath(), field(kDtmfPropIdentity) + "=47-11+A&BP_12=1",
+      [&] { return pager->Identity(); }, std::string(), std::string("4711A"));
+  ExpectOnlyTokenedPostChanges(
+      pager->WebPath(), field(kDtmfPropPhoneNumber) + "=01+40%0D%0AATH&BP_12=1",
+      [&] { return pager->PhoneNumber(); }, std::string(), std::string("0140AT"));
+  ExpectOnlyTokenedPostChanges(
+      pager->WebPath(), field(kDtmfPropFormat) + "=2&BP_12=1", [&] { return int(pager->Mode()); },
+      0, 2);
 }
 
 }  // namespace

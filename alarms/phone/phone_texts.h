@@ -27,3 +27,13 @@ inline constexpr uint32_t kTextMessFormatTab = 166801;       // "Format"
 inline constexpr uint32_t kTextMessFormatFrame = 166901;     // "Message Format"
 inline constexpr uint32_t kTextMessCoreRow = 167001;         // "Core of the message"
 inline constexpr uint32_t kTextMessExample = 102865;         // "Example of result"
+
+// The DTMF pager agent (data/dictionary/alarms_phone2.tsv, and shared words).
+inline constexpr uint32_t kTextDtmfLabel = 270950;      // "Media Type -> DTMF Pager"
+inline constexpr uint32_t kTextDtmfWaitTone = 271050;   // "Attente Tonalité d'invitation"
+inline constexpr uint32_t kTextDtmfFixedWait = 271150;  // "Attente fixe (S8)"
+inline constexpr uint32_t kTextDtmfMessage = 271250;    // "Message" ("Mail")
+inline constexpr uint32_t kTextDtmfIdentity = 6690;     // "Identity"
+inline constexpr uint32_t kTextDtmfCode = 5445;         // "Code"
+inline constexpr uint32_t kTextDtmfMode = 7292;         // "Mode"
+inline constexpr uint32_t kTextDtmfStatus = 266005;     // "Status"

@@ -218,6 +218,11 @@ void TATActionTeleReleve::CallEvent(uint8_t kind) {
     TNodRessIESiteTele* site = Site();
     call_requested_ = site != nullptr && site->CallRequested();
     if (call_requested_) return;  // the running call serves the new request
+    // A site whose Build is off has no configuration to read: the build
+    // kind, asked of every call, would otherwise stay asked and the call
+    // never end.
+    if (site != nullptr && !site->BuildRequested() && Mark(kMarkBuild) == kMarkAsked)
+      SetMark(kMarkBuild, kMarkDone);
     for (int i = 0; i < kActionMarkCount; ++i) {
       const uint8_t mark = Mark(i);
       if (mark == kMarkAsked || mark == kMarkInProgress) return;  // still collecting

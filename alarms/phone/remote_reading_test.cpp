@@ -185,4 +185,29 @@ TEST_F(RemoteReadingTest, CallAllQueuesOneCallPerSiteThatCanBeCalled) {
   EXPECT_EQ(tele->ActionCount(agent), 0);  // no number: cannot be called
 }
 
+// The build kind is asked of every call, but only a site whose Build is on
+// has a configuration to read: with Build off the call ends once the other
+// kinds are collected; with Build on it waits for the build too.
+TEST_F(RemoteReadingTest, TheBuildKindWaitsOnlyForASiteThatBuilds) {
+  for (const bool build : {false, true}) {
+    SCOPED_TRACE(build);
+    site->SetChildLong(kIESitePropBuild, build ? 1 : 0);
+    site->RequestCall();
+    ASSERT_TRUE(Until([&] { return Call() != nullptr && Call()->CallStep() == kCallConnected; }, 5));
+    TATActionTeleReleve* call = Call();
+    for (int mark : {kMarkLog, int(kMarkHistorical), int(kMarkStatus)}) call->SetMark(mark, kMarkDone);
+    Seconds(2);
+    if (build) {
+      EXPECT_EQ(call->State(), kActionInit);  // the build is still to come
+      EXPECT_EQ(call->Mark(kMarkBuild), kMarkAsked);
+      call->SetMark(kMarkBuild, kMarkDone);
+    }
+    ASSERT_TRUE(Until([&] { return call->State() == kActionConfirmed; }, 5));
+    EXPECT_EQ(call->Mark(kMarkBuild), kMarkDone);
+    Seconds(1);
+    tele->FreeActions(agent, nullptr);
+    Seconds(1);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,8 @@ modem tests. No package provides one: this plays a GSM or PSTN modem well
 enough for the station's modem dialogue.
 
     hayes_modem.py DEVICE LOG [--pin 1234] [--creg 1] [--csq 20]
-                   [--sms-pdu HEX] [--control DIR]
+                   [--sms-pdu HEX] [--control DIR] [--busy NUMBERS]
+                   [--no-answer NUMBERS] [--bridge DEVICE]
 
 Every command line it receives is appended to LOG (one line each, the PDU
 of an SMS as "PDU:" + hex). In DIR, a file named "ring" makes it ring and
@@ -15,6 +16,18 @@ logged as "DATA:" + hex.
 Answers: OK to what it does not know; ATD connects ("CONNECT 9600"); in the
 data phase "+++" returns to command mode; the SMS commands work in PDU mode
 with one stored message when --sms-pdu is given.
+
+Every dial string is also logged as "DIAL:" + the string. A dial string
+ending with ";" (digits sent, back to command mode, as a DTMF pager's) is
+answered OK. A number of --busy (comma-separated) is answered BUSY, one of
+--no-answer NO ANSWER; the number is the dial string without a leading
+"T" or "P" and without what follows the first "," or "&". A call in
+progress is dropped by the control file "nocarrier" (above).
+
+With --bridge, the data leg of a call the station places goes to DEVICE
+(the serial line of a second station, through its own socat pair): what the
+station sends after CONNECT is written there, and what comes back from
+there is sent to the station, until the call ends ("+++", a drop).
 """
 import argparse
 import os
@@ -37,7 +50,21 @@ def main():
     # answers the kind question (ENQ), the identity question (ESC 9z) and
     # the application question (ESC W?); an empty field stays silent.
     ap.add_argument("--caller", default="")
+    ap.add_argument("--busy", default="")
+    ap.add_argument("--no-answer", default="")
+    ap.add_argument("--bridge", default="")
     args = ap.parse_args()
+    busy = set(filter(None, args.busy.split(",")))
+    no_answer = set(filter(None, args.no_answer.split(",")))
+
+    def number_of(dialled):
+        text = dialled
+        if text[:1] in ("T", "P", "t", "p"):
+            text = text[1:]
+        for stop in (",", "&"):
+            if stop in text:
+                text = text[:text.index(stop)]
+        return text.rstrip(";")
 
     fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
@@ -45,6 +72,13 @@ def main():
     attrs[3] &= ~termios.ECHO
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
     log = open(args.log, "a", buffering=1)
+    bridge = None
+    if args.bridge:
+        bridge = os.open(args.bridge, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(bridge)
+        battrs = termios.tcgetattr(bridge)
+        battrs[3] &= ~termios.ECHO
+        termios.tcsetattr(bridge, termios.TCSANOW, battrs)
     log.write("READY\n")
 
     def say(text):
@@ -76,8 +110,14 @@ def main():
                 os.unlink(nocarrier)
                 data_mode = False
                 say("NO CARRIER")
-        r, _, _ = select.select([fd], [], [], 0.02)
-        if not r:
+        watched = [fd] + ([bridge] if bridge is not None else [])
+        r, _, _ = select.select(watched, [], [], 0.02)
+        if bridge is not None and bridge in r:
+            far = os.read(bridge, 4096)
+            if data_mode and far:
+                os.write(fd, far)
+                log.write("FAR:" + far.hex() + "\n")
+        if fd not in r:
             continue
         try:
             chunk = os.read(fd, 4096)
@@ -96,12 +136,16 @@ def main():
             if caller and b"\x1bW?" in plain and len(caller) > 2 and caller[2]:
                 os.write(fd, b"\x1bw" + caller[2].encode())
             if b"+++" in buf:
+                if bridge is not None and buf.index(b"+++") > 0:
+                    os.write(bridge, buf[:buf.index(b"+++")])
                 buf = buf[buf.index(b"+++") + 3:]
                 data_mode = False
                 log.write("EVENT:ESCAPE\n")
                 say("OK")
             else:
                 log.write("DATA:" + buf.hex() + "\n")
+                if bridge is not None:
+                    os.write(bridge, buf)
                 buf = b""
             continue
         if pdu_expected:
@@ -168,9 +212,19 @@ def main():
                 stored = ""
                 say("OK")
             elif up.startswith("ATD"):
-                say("CONNECT 9600")
-                data_mode = True
-                break
+                dialled = cmd[3:].strip()
+                log.write("DIAL:" + dialled + "\n")
+                number = number_of(dialled)
+                if number in busy:
+                    say("BUSY")
+                elif number in no_answer:
+                    say("NO ANSWER")
+                elif dialled.endswith(";"):
+                    say("OK")
+                else:
+                    say("CONNECT 9600")
+                    data_mode = True
+                    break
             else:
                 say("OK")
 

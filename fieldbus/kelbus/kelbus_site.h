@@ -56,6 +56,7 @@ enum : uint8_t {
 };
 
 class TKelBusChannel;
+class TNodKelBUS_COM;
 
 // "aaaaa-bbbbb": the low 16 bits, then the high 16 bits, five digits each.
 std::string KelBusVIDText(uint32_t vid);
@@ -115,6 +116,9 @@ class TNodRessKelBusSite : public TNodRess {
   size_t ChannelCount() const { return channel_count_; }
   // The point of channel n (1-based); nil when empty.
   TNodRess* Channel(size_t n) const;
+  // The serial port n (1 or 2; kelbus_port.h); nil when the module has none.
+  TNodKelBUS_COM* Port(size_t n) const { return n >= 1 && n <= 2 ? ports_[n - 1] : nullptr; }
+  uint8_t CurrentPort() const { return current_port_; }
   bool IsStation() const { return identity_.TypeCode() > 191; }
   bool HasErrors() const;
 
@@ -152,6 +156,8 @@ class TNodRessKelBusSite : public TNodRess {
   // The output write of one kind (command 6 or 8) when a point asked.
   void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
   void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
+  // One port child per port of the identity, the others freed.
+  void BuildPorts();
 
   TKelBusIdentity identity_;
   size_t type_index_ = 0;
@@ -177,6 +183,9 @@ class TNodRessKelBusSite : public TNodRess {
   uint8_t write_requests_[2] = {0, 0};
   size_t channel_count_ = 0;
   TNodRess* channels_[kKelBusChannelMax] = {};
+  // The ports follow the points in a request and an answer; they are not
+  // resources, so they are kept apart from the point channels.
+  TNodKelBUS_COM* ports_[2] = {};
 
   static const TPropTable<TNodRessKelBusSite>& Props();
 };

@@ -13,6 +13,7 @@
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
 #include "links/serial/ppp_protocol.h"
+#include "links/serial/serial_endpoint.h"
 #include "links/serial/serial_texts.h"
 #include "links/serial/sub_protocol.h"
 #include "links/tcpip/tcpip_node.h"
@@ -274,8 +275,12 @@ bool TNodNetU::ReopenPort(bool open) {
   }
   TSerialSpec spec = settings_;
   spec.Options = 0;
-  port_ = TSerial::Create<TCom>(
-      spec, [this](TSerial& port) { LineArrived(port); }, kModemRingSize, kModemRingSize);
+  if (TSerialEndpointOwner* owner = SerialEndpointOwnerOf(this)) {
+    port_ = owner->CreateEndpoint(*this, [this](TSerial& port) { LineArrived(port); });
+  } else {
+    port_ = TSerial::Create<TCom>(
+        spec, [this](TSerial& port) { LineArrived(port); }, kModemRingSize, kModemRingSize);
+  }
   if (port_ && port_->OpenResult() == kComOk) {
     Trace(kTraceEvent, (had_port ? "=> Reset R\xE9seau " : "=> Open  R\xE9seau ") + text, nullptr,
           0);
@@ -660,7 +665,7 @@ TComResult TCvComDirect::Send(TBuffer& buffer, TMessagerie* instance) {
   (void)instance;
   if (!ready_) return kComWait;
   TNodNetU* net = ModemNet();
-  TCom* port = net != nullptr ? net->Port() : nullptr;
+  TSerial* port = net != nullptr ? net->Port() : nullptr;
   if (port == nullptr) {
     buffer.Clear();
     return kComNo;

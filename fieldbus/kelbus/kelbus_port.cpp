@@ -220,7 +220,6 @@ void TNodKelBUS_COM::EncodeRequest(std::string& request, const TNodRessKelBusSit
   if (!Value()) {
     outgoing_.clear();
   } else if (can_send_ != 0 && outgoing_.empty() && endpoint_ != nullptr) {
-    const uint32_t waiting = endpoint_->TxPending();
     uint8_t b = 0;
     while (outgoing_.size() < limit && endpoint_->PeekTxByte(b) &&
            escaped + EscapedCost(b) <= kKelBusEscapedMax) {
@@ -228,7 +227,11 @@ void TNodKelBUS_COM::EncodeRequest(std::string& request, const TNodRessKelBusSit
       outgoing_.push_back(static_cast<char>(b));
       escaped += EscapedCost(b);
     }
-    if (waiting > outgoing_.size() && waiting < 256) control &= ~kKelBusPortControlAllFits;
+  }
+  // Bit 5 tells the module whether more bytes follow these, on a repeat as
+  // on the first sending, however many wait.
+  if (Value() && endpoint_ != nullptr && endpoint_->TxPending() > 0) {
+    control &= ~kKelBusPortControlAllFits;
   }
   if (ack_bit_ != 0) control |= kKelBusPortControlAck;
   std::string part(1, static_cast<char>(control));

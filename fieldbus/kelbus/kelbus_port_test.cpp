@@ -18,6 +18,21 @@
 
 namespace {
 
+class TMemoryStore : public TStructureStore {
+ public:
+  bool LoadConfig(TBuffer& buffer) override {
+    if (file.empty()) return false;
+    buffer.Clear();
+    return buffer.AppendStr(file);
+  }
+  bool SaveConfig(TBuffer& buffer) override {
+    file.assign(buffer.View());
+    return true;
+  }
+  void SetConfigState(TComResult) override {}
+  std::string file;
+};
+
 std::string Bytes(std::initializer_list<int> list) {
   std::string out;
   for (int b : list) out.push_back(static_cast<char>(b));
@@ -72,6 +87,8 @@ TEST(KelBusPortCodec, AnswerPartIsReadWithinItsFrame) {
   EXPECT_EQ(answer.Data, "");
   EXPECT_FALSE(KelBusReadPortAnswer(frame, frame.size(), frame.size(), answer));
 }
+
+std::string FormatOf(std::string_view text) { return SerialSpecToText(TextToSerialSpec(text)); }
 
 class KelBusPortNodeTest : public ress_test::RessFixture {
  protected:
@@ -230,6 +247,59 @@ TEST_F(KelBusPortNodeTest, EveryModuleKindGetsItsPortNetwork) {
       EXPECT_EQ(port->PortNet()->Parent(), port);
     }
   }
+}
+
+// A 2COM module whose port 1 runs a Modbus master on RS485 at 19200 comes
+// back from the structure file as it was, and saves the same bytes again.
+TEST_F(KelBusPortNodeTest, APortAndItsNetworkSaveAndLoadUnchanged) {
+  TNodKelBUS_COM* port = OpenPort(30, 21);
+  ASSERT_NE(port, nullptr);
+  auto* net = NodCast<TNodNetCom>(port->PortNet());
+  ASSERT_NE(net, nullptr);
+  net->SetChildText(kComPropFormat, "-|19200|E|8|1");
+  auto* cnx = NodCast<TNodConnexion>(net->PropertyNode(kComPropCnx));
+  ASSERT_NE(cnx, nullptr);
+  cnx->Setup(false, 1, ":", "", "", 15, kCnxModeCustomer);
+  cnx->LinkParamSetText("RTU");
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  ASSERT_TRUE(port->SetProperty(kKelBusComPropRS485, on));
+  Seconds(1);
+  const std::string format = net->FormatText();
+  EXPECT_EQ(format, FormatOf("-|19200|E|8|1"));
+  TMemoryStore store;
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->SaveStructure());
+  const std::string first = store.file;
+  root.reset();
+  Build();
+  root->SetStructureStore(&store);
+  ASSERT_TRUE(root->LoadStructure());
+  Seconds(1);
+  auto* loaded = NodCast<TNodRessKelBusFolder>(folder->ChildByName("KelBUS"));
+  ASSERT_NE(loaded, nullptr);
+  TNodRessKelBusSite* s = loaded->SiteOfVID(21);
+  ASSERT_NE(s, nullptr);
+  TNodKelBUS_COM* back = s->Port(1);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(s->Port(2), nullptr);
+  EXPECT_EQ(s->CountChildrenOfClass(TNodKelBUS_COM::StaticClass()), 2);
+  EXPECT_TRUE(back->Value());
+  EXPECT_TRUE(back->RS485());
+  EXPECT_EQ(back->ModuleKind(), 30);
+  auto* back_net = NodCast<TNodNetCom>(back->PortNet());
+  ASSERT_NE(back_net, nullptr);
+  EXPECT_EQ(back->CountChildrenOfClass(TNodNetCom::StaticClass()), 1);
+  EXPECT_EQ(back_net->FormatText(), format);
+  EXPECT_NE(back->Endpoint(), nullptr);
+  ASSERT_NE(back->Connection(), nullptr);
+  EXPECT_EQ(back->Connection()->Record().ProtocolNumber, 15);
+  ASSERT_TRUE(root->SaveStructure());
+  EXPECT_EQ(store.file.size(), first.size());
+  const size_t end = first.size() - 4;
+  size_t at = 64;
+  while (at < end && first[at] == store.file[at]) ++at;
+  EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ void TNodKelBUS_COM::Action(int action) {
       return;
     }
     case kActStart:
+      // A value set before the tree ran reached nobody: the network takes
+      // the port's now.
+      if (net_ != nullptr && net_->Value() != Value()) net_->SetBoolean(Value());
       if (Value()) reconfigure_ = 1;
       return;
     default:
@@ -294,15 +297,20 @@ bool TNodKelBUS_COM::EncodeTavelRequest(std::string& out, size_t room) {
   } else {
     uint8_t flags = 0;
     const uint32_t waiting = endpoint_ != nullptr && Value() ? endpoint_->TxPending() : 0;
-    const size_t fit = room > 2 ? std::min(room - 2, kTavelDataMax) : 0;
     if (waiting == 0) {
       // An empty request only every second time.
       if (++empty_polls_ % 2 != 0) return false;
     }
+    // Counted as the bus sends them: the command and flags (which may be
+    // escaped), then each byte escaped or not.
+    size_t used = 3;
     std::string data;
     uint8_t b = 0;
-    while (data.size() < fit && waiting > 0 && endpoint_->GetTxByte(b)) {
+    while (data.size() < kTavelDataMax && waiting > 0 && endpoint_->PeekTxByte(b) &&
+           used + EscapedCost(b) <= room) {
+      endpoint_->GetTxByte(b);
       data.push_back(static_cast<char>(b));
+      used += EscapedCost(b);
     }
     if (waiting > 0 && data.size() == waiting) flags |= 0x02;
     sub.push_back(static_cast<char>(flags));

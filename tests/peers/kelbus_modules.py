@@ -49,6 +49,14 @@ the frame. A port wants its configuration from the start until a command
 9 brings it ("CONFIG vid=V port=N data=<hex>", status 1). Control lines:
 "NOACK vid port" stops taking data (the toggle stays), "ACK vid port"
 takes again, "RECONF vid port" asks for the configuration again.
+
+TAVEL serial modules (codes 20, 21, 23, 24, the M-Bus interfaces) carry a
+line: --tport VID:PLACE=DEVICE relays it. A data sub-frame (8, flags,
+bytes) with flags bit 0 is the line configuration ("TCONFIG place=P
+data=<hex>"); otherwise its bytes go to DEVICE ("TDATA place=P
+data=<hex>"). The reply is 4 bytes (length, 0, code, the module's
+sequence bit as bit 2), followed by up to 60 bytes DEVICE sent, the
+sequence bit turned for each reply that carries bytes.
 """
 
 import argparse
@@ -193,6 +201,7 @@ class Port:
 TAVEL_REPLY_LENGTHS = {4: 23, 10: 23, 3: 38, 27: 38, 5: 7, 12: 7, 11: 10, 28: 10,
                        6: 23, 25: 23, 9: 15, 26: 15, 2: 8, 7: 8, 8: 8, 18: 16, 19: 16}
 TAVEL_DI = {4: 4, 10: 4, 3: 7, 27: 7}
+TAVEL_SERIAL = (20, 21, 23, 24)
 
 
 class TavelModule:
@@ -205,11 +214,28 @@ class TavelModule:
         self.ai = [0] * 4
         self.ai_ranges = [0] * 4
         self.ao_signals = [0] * 2
+        self.port = Port()
 
     def identification(self):
         return bytes((9, 1, self.code, 0x00, 0x05)) + self.vid.to_bytes(4, "little")
 
-    def data_reply(self, sub):
+    def serial_reply(self, sub, log):
+        port = self.port
+        if len(sub) >= 3 and sub[2] & 0x01:
+            log(f"TCONFIG place={self.place} data={sub[3:].hex()}")
+        elif len(sub) > 3:
+            log(f"TDATA place={self.place} data={sub[3:].hex()}")
+            if port.fd is not None:
+                os.write(port.fd, sub[3:])
+        data = bytes(port.received[:60])
+        del port.received[:60]
+        if data:
+            port.toggle ^= 1
+        return bytes((4 + len(data), 0, self.code, port.toggle << 2)) + data
+
+    def data_reply(self, sub, log=None):
+        if self.code in TAVEL_SERIAL:
+            return self.serial_reply(sub, log)
         n = TAVEL_REPLY_LENGTHS.get(self.code)
         if n is None:
             return bytes((3, 0, self.code))
@@ -282,7 +308,7 @@ class TavelInterface(Module):
                 # A short block is the image's last: the verdict "Ok" (2).
                 reply = bytes((4, 2, module.code, 1 if n - 3 == 60 else 2))
             else:
-                reply = module.data_reply(sub)
+                reply = module.data_reply(sub, log)
             out += bytes((place,)) + reply
         return self.answer(16, bytes(out))
 
@@ -369,6 +395,7 @@ def main():
     parser.add_argument("--module", action="append", default=[])
     parser.add_argument("--tavel", action="append", default=[])
     parser.add_argument("--port", action="append", default=[])
+    parser.add_argument("--tport", action="append", default=[])
     parser.add_argument("--control")
     args = parser.parse_args()
     modules = [Module(m) for m in args.module] + [TavelInterface(t) for t in args.tavel]
@@ -378,6 +405,14 @@ def main():
         vid, number = where.split(":")
         module = next(m for m in modules if m.vid == int(vid, 0))
         port = module.ports[int(number)]
+        port.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(port.fd)
+        devices[port.fd] = port
+    for item in args.tport:
+        where, device = item.split("=", 1)
+        vid, place = where.split(":")
+        module = next(m for m in modules if m.vid == int(vid, 0))
+        port = module.places[int(place)].port
         port.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
         tty.setraw(port.fd)
         devices[port.fd] = port

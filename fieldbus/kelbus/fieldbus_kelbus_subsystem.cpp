@@ -1,6 +1,7 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 
 #include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_gsm.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_points.h"
@@ -22,6 +23,9 @@ void Register() {
   RegisterNodClass(TNodRessKelBus_AI::StaticClass());
   RegisterNodClass(TNodRessKelBus_AO::StaticClass());
   RegisterNodClass(TNodKelBUS_COM::StaticClass());
+  RegisterNodClass(TNodRessKelBusGSM::StaticClass());
+  RegisterNodClass(TNodRessKelBusGSMTerra::StaticClass());
+  RegisterKelBusGSMSites();
 }
 
 }  // namespace

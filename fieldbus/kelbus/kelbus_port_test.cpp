@@ -6,6 +6,7 @@
 #include "fieldbus/kelbus/kelbus_catalogue.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_gsm.h"
 #include "fieldbus/kelbus/kelbus_port_codec.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "links/core/connexion.h"
@@ -300,6 +301,35 @@ TEST_F(KelBusPortNodeTest, APortAndItsNetworkSaveAndLoadUnchanged) {
   size_t at = 64;
   while (at < end && first[at] == store.file[at]) ++at;
   EXPECT_EQ(at, end) << "the second save differs from the first at byte " << at;
+}
+
+// The GSM entries get the GSM site classes, which take the reports of the
+// modems below them; a modem on another module's port reports nowhere.
+TEST_F(KelBusPortNodeTest, GsmSitesTakeTheReportsOfTheModemsBelowThem) {
+  TNodRessKelBusSite* gsm = KelBusSiteFactory(*bus, KelBusIdentityOf(32, 41));
+  TNodRessKelBusSite* one = KelBusSiteFactory(*bus, KelBusIdentityOf(33, 42));
+  TNodRessKelBusSite* terra = KelBusSiteFactory(*bus, KelBusIdentityOf(41, 43));
+  TNodRessKelBusSite* plain = KelBusSiteFactory(*bus, KelBusIdentityOf(30, 44));
+  ASSERT_TRUE(gsm && one && terra && plain);
+  EXPECT_EQ(gsm->ClassID(), kClassIdKelBusGSM);
+  EXPECT_EQ(one->ClassID(), kClassIdKelBusGSM);
+  EXPECT_EQ(terra->ClassID(), kClassIdKelBusGSMTerra);
+  EXPECT_EQ(plain->ClassID(), kClassIdKelBusSite);
+  auto* site = NodCast<TNodRessKelBusGSM>(gsm);
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(ModemReportSinkAbove(gsm->Port(2)->PortNet()), static_cast<TModemReportSink*>(site));
+  EXPECT_EQ(ModemReportSinkAbove(plain->Port(1)->PortNet()), nullptr);
+  ASSERT_NE(site->PropertyNode(kKelBusGSMPropRadioLevel), nullptr);
+  EXPECT_EQ(site->PropertyNode(kKelBusGSMPropRadioLevel)->GetName().Str(), "RadioLevel");
+  EXPECT_EQ(site->PropertyName(kKelBusGSMPropHoteIP).View(), "HoteIP");
+  site->ModemRadioLevel(120);
+  EXPECT_EQ(site->RadioLevel(), 100.0);
+  site->ModemLinkAddress("192.168.100.200.5");
+  EXPECT_EQ(site->HoteIP(), "192.168.100.200");
+  // Started again, it shows nothing it learned before.
+  site->Action(kActStart);
+  EXPECT_EQ(site->RadioLevel(), 0.0);
+  EXPECT_EQ(site->HoteIP(), "");
 }
 
 }  // namespace

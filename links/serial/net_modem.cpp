@@ -12,6 +12,7 @@
 #include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
+#include "links/serial/modem_report.h"
 #include "links/serial/ppp_protocol.h"
 #include "links/serial/serial_endpoint.h"
 #include "links/serial/serial_texts.h"
@@ -571,6 +572,13 @@ void TNodNetU::SetPPPCredentials(const TCnxRequest& record) {
 
 // ---------------------------------------------------------------------------
 // SMS
+
+TModemReportSink* ModemReportSinkAbove(const TNod* node) {
+  for (const TNod* n = node != nullptr ? node->Parent() : nullptr; n != nullptr; n = n->Parent()) {
+    if (auto* sink = dynamic_cast<TModemReportSink*>(const_cast<TNod*>(n))) return sink;
+  }
+  return nullptr;
+}
 
 void TNodNetU::SetRadioLevel(uint8_t level) {
   if (level == radio_level_) return;

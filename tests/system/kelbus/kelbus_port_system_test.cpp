@@ -18,6 +18,7 @@
 #include "drivers/modbus/modbus_range.h"
 #include "drivers/modbus/modbus_site.h"
 #include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_gsm.h"
 #include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "kernel/host/serial_port.h"
@@ -25,6 +26,9 @@
 #include "links/core/connexion.h"
 #include "links/serial/links_serial_subsystem.h"
 #include "links/serial/net_com.h"
+#include "links/serial/net_modem.h"
+#include "links/tcpip/links_tcpip_subsystem.h"
+#include "links/tcpip/tcpip_node.h"
 #include "resources/points/points_registry.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
 
@@ -51,6 +55,7 @@ class KelBusPortTest : public kelbus_test::KelBusSimulatorFixture {
     device_pair_.Stop();
   }
   void RegisterMoreClasses() override {
+    RegisterLinksTcpipClasses();
     RegisterLinksSerialClasses();
     RegisterResourcesPointsClasses();
     kDriversModbusSubsystem.Register();
@@ -266,6 +271,46 @@ TEST_F(KelBusPortTest, ModbusMasterPollsAnRtuSlaveBehindTheModule) {
       6000))
       << Log();
   EXPECT_FALSE(LogLines("PORTDATA vid=" VID_TEXT " port=1 data=01030000000").empty()) << Log();
+}
+
+// A GSM modem behind port 2 of a "2COM GSM" module: the modem network on
+// that port runs its dialogue through the module, and the radio level it
+// reads shows on the module's site.
+TEST_F(KelBusPortTest, AGsmModulesSiteShowsTheRadioLevelOfTheModemBehindItsPort) {
+  root->AddChild(TNodTCPIP::StaticClass(), "TCPIP", true);
+  const std::string modem_log = work_ + "/modem.log";
+  const std::string command = "exec /usr/bin/python3 " + std::string(PEERS_DIR) +
+                              "/hayes_modem.py " + device_pair_.B() + " " + modem_log +
+                              " --csq 10";
+  char sh[] = "/bin/sh";
+  char dash_c[] = "-c";
+  std::vector<char*> argv = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
+  ASSERT_EQ(posix_spawn(&server_pid_, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+  StartSimulator("--module", {"0x10021003:0,0,0,0,2:130"},
+                 {"--port", "0x10021003:2=" + device_pair_.A()});
+  AddMaster();
+  TNodRessKelBusGSM* gsm = nullptr;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (net_->Folder() == nullptr) return false;
+        gsm = NodCast<TNodRessKelBusGSM>(net_->Folder()->SiteOfVID(kModuleVID));
+        return gsm != nullptr && gsm->Connected();
+      },
+      3000))
+      << Log();
+  EXPECT_EQ(gsm->ClassID(), kClassIdKelBusGSM);
+  EXPECT_EQ(gsm->RadioLevel(), 0.0);
+  EXPECT_EQ(gsm->HoteIP(), "");
+  TNodKelBUS_COM* modem_port = gsm->Port(2);
+  ASSERT_NE(modem_port, nullptr);
+  auto* modem = NodCast<TNodNetModemGSM>(modem_port->PortNet());
+  ASSERT_NE(modem, nullptr);
+  modem_port->SetBoolean(true);
+  // CSQ 10 is 32 %.
+  ASSERT_TRUE(RunUntil([&] { return gsm->RadioLevel() != 0; }, 6000)) << Log();
+  EXPECT_EQ(gsm->RadioLevel(), 32.0);
+  EXPECT_EQ(modem->RadioLevel(), 32);
+  EXPECT_TRUE(LogHas("CONFIG vid=" VID_TEXT " port=2")) << Log();
 }
 
 }  // namespace

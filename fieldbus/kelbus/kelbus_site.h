@@ -146,6 +146,9 @@ class TNodRessKelBusSite : public TNodRess {
     hold_reset_ = reset_after ? 1 : 0;
   }
   TNodRessKelBusFolder* Folder() const;
+  // One port child per port of the identity, the others freed (a family
+  // that lays out its own channels calls it from its BuildPoints).
+  void BuildPorts();
 
   uint8_t wink_request_ = 0;  // 1 on, 2 off
 
@@ -156,8 +159,6 @@ class TNodRessKelBusSite : public TNodRess {
   // The output write of one kind (command 6 or 8) when a point asked.
   void AppendOutputWrite(std::string& request, uint8_t command, const TNodClass& cls);
   void CreatePoints(const TNodClass& cls, std::string_view base, uint8_t count, size_t& channel);
-  // One port child per port of the identity, the others freed.
-  void BuildPorts();
 
   TKelBusIdentity identity_;
   size_t type_index_ = 0;

@@ -39,11 +39,26 @@ class TNodRessTAVELCom : public TNodRessTAVEL {
 
  protected:
   TNodRessTAVELCom() = default;
+  // A model's last word on a new sub-frame before it is kept for sending
+  // (and sent again as it is when the frame did not take it).
+  virtual void FinishSub(std::string& sub, size_t budget) { (void)sub, (void)budget; }
 
  private:
   TNodKelBUS_COM* port_ = nullptr;
   std::string last_sub_;
 };
+
+// Pins and properties of the M-Bus modules.
+enum : int32_t {
+  kTavelMBusPropCount = 37,
+  kTavelMBusPropCountOk = 38,
+  kTavelMBusPropBusError = 39,
+  kTavelMBusPropPower = 40,       // 524 and 525
+  kTavelMBusPropRescuedBat = 41,  // 524 and 525
+};
+
+// The class id of the meter sites made under an M-Bus module (meters/mbus).
+inline constexpr int32_t kClassIdMBusSiteTavel = 695;
 
 class TNodRessTAVELMBus : public TNodRessTAVELCom {
   BRIXY_NOD_CLASS(TNodRessTAVELMBus)
@@ -52,9 +67,41 @@ class TNodRessTAVELMBus : public TNodRessTAVELCom {
   static constexpr uint8_t kProtocolMBus = 31;
   static void Describe(TNodDescriptor& d);
   void Action(int action) override;
-  // A module that comes (back) is sent the line settings.
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // A module that comes (back) is sent the line settings, and so is a
+  // change of RescuedBat.
   void Changed(TNod* node) override;
+  // Once a second: meters past the limit are freed, one at a time; the
+  // others counted.
+  void Cycle() override;
+  // The port's reading, then the line status of byte 3.
+  bool DecodeData(std::string_view sub) override;
+
+  // The 524 and 525 have the power and battery-backup items.
+  bool HasPowerItems() const { return ClassID() == 212 || ClassID() == 213; }
+  uint8_t MeterLimit() const { return ClassID() == 212 ? 5 : 30; }
+  uint8_t Count() const { return count_; }
+  uint8_t CountOk() const { return count_ok_; }
+  uint8_t BusError() const { return bus_error_; }
+  bool Power() const { return power_; }
 
  protected:
   TNodRessTAVELMBus() = default;
+  // A configuration gets the battery-backup byte; without room for it and
+  // its check sum, it waits for the next cycle.
+  void FinishSub(std::string& sub, size_t budget) override;
+
+ private:
+  void Store(uint8_t& field, uint8_t value, int32_t index);
+
+  uint8_t count_ = 0;
+  uint8_t count_ok_ = 0;
+  uint8_t bus_error_ = 0;
+  bool power_ = false;
+  bool rescued_bat_ = false;
+  int32_t last_second_ = -1;
+
+  static const TPropTable<TNodRessTAVELMBus>& Props();
 };

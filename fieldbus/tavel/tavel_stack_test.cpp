@@ -436,8 +436,8 @@ TEST_F(TavelStackTest, CheckSumOnRequestsAndRepliesAndNothingForAnEmptyRequest) 
   ASSERT_NE(mbus, nullptr);
   ASSERT_TRUE(mbus->DecodeReply(Identification(20, 0x0300, 1 | kTavelFlagUsesCheckSum)));
   ASSERT_TRUE(mbus->BuildRequest(sub, 100));
-  ASSERT_EQ(sub.size(), 7u);
-  EXPECT_EQ(sub.substr(0, 5), std::string("\x07\x08\x05\x04\x05", 5));
+  ASSERT_EQ(sub.size(), 8u);  // with the battery-backup byte, then the check sum
+  EXPECT_EQ(sub.substr(0, 6), std::string("\x08\x08\x05\x04\x05\x00", 6));
   TNod* port = mbus->ChildByName("COM1");
   ASSERT_NE(port, nullptr);
   mbus->DeleteChild(port);

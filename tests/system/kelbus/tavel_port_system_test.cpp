@@ -32,6 +32,7 @@
 #include "links/serial/net_com.h"
 #include "meters/mbus/mbus_site.h"
 #include "meters/mbus/mbus_site_ids.h"
+#include "meters/mbus/mbus_site_tavel.h"
 #include "meters/mbus/meters_mbus_subsystem.h"
 #include "resources/points/points_registry.h"
 #include "tests/system/kelbus/kelbus_simulator_fixture.h"
@@ -116,15 +117,15 @@ TEST_F(TavelPortTest, AMeterIsReadThroughTheMBusModulesPort) {
   // parity and 8 data bits (2 x 2 + 1).
   ASSERT_TRUE(RunUntil([&] { return LogHas("TCONFIG place=1 data=0405"); }, 3000)) << Log();
 
-  // A meter site on the module's connection reads through the module.
-  auto* site = NodCast<TNodRessIESiteMBus>(
-      folder->GetOrCreateChild(TNodRessIESiteMBus::StaticClass(), folder, "METER5"));
+  // A meter site made under the module reads through the module's line.
+  auto* site = NodCast<TNodRessIESiteMBusTavel>(
+      folder->GetOrCreateChild(TNodRessIESiteMBusTavel::StaticClass(), module, "METER5"));
   ASSERT_NE(site, nullptr);
+  EXPECT_EQ(site->Connexion(), cnx);
   site->SetPrimAddress(5);
   TVODRecord rec;
   MakeValueLong(rec, 10);  // the module's round trips run on the test's clock
   site->SetProperty(kMBusPropTempo, rec);
-  site->SetConnexion(cnx);
   TNod* volume = nullptr;
   ASSERT_TRUE(RunUntil(
       [&] {
@@ -138,6 +139,8 @@ TEST_F(TavelPortTest, AMeterIsReadThroughTheMBusModulesPort) {
       << int(line->NetStatus()) << " cv " << line->CvCount() << " endpoint "
       << (port->Endpoint() != nullptr) << " site " << site->ValueText() << "\n"
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+  // The module counts its meter, read.
+  EXPECT_TRUE(RunUntil([&] { return module->Count() == 1 && module->CountOk() == 1; }, 300));
   // SND_NKE to 5 went through the module.
   EXPECT_TRUE(LogHas("TDATA place=1 data=1040054516")) << Log();
 }

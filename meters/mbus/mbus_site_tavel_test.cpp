@@ -1,0 +1,104 @@
+// Meter sites under a TAVEL M-Bus module: bound to the module's line when
+// made, counted by the module and kept within its limit; the module's line
+// settings carry the battery backup and its replies the line status.
+#include "meters/mbus/mbus_site_tavel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
+#include "fieldbus/kelbus/kelbus_port.h"
+#include "fieldbus/tavel/fieldbus_tavel_subsystem.h"
+#include "fieldbus/tavel/tavel_com.h"
+#include "links/core/connexion.h"
+#include "links/core/links_registry.h"
+#include "links/serial/links_serial_subsystem.h"
+#include "meters/mbus/mbus_test_support.h"
+#include "resources/ress_test_fixture.h"
+#include "tree/core/class_registry.h"
+
+namespace {
+
+class MBusTavelTest : public ress_test::RessFixture {
+ protected:
+  void SetUp() override {
+    mbus_test::RegisterMBusClasses();
+    RegisterNodClass(TNodRessIESiteMBusTavel::StaticClass());
+    RessFixture::SetUp();
+    RegisterLinksCoreClasses();
+    RegisterLinksSerialClasses();
+    RegisterFieldbusKelBusClasses();
+    RegisterFieldbusTavelClasses();
+  }
+  // A module of that class id, as the interface module's place makes it.
+  TNodRessTAVELMBus* Module(int32_t class_id, const char* name) {
+    auto* m = NodCast<TNodRessTAVELMBus>(
+        folder->GetOrCreateChild(NodClassByID(class_id), folder, name));
+    Pass(100);
+    return m;
+  }
+  TNod* AddMeter(TNodRessTAVELMBus* module) {
+    return folder->GetOrCreateChild(TNodRessIESiteMBusTavel::StaticClass(), module,
+                                    module->UniqueChildName("MBUS"));
+  }
+  static std::string Sub(TNodRessTAVELMBus* m, size_t budget) {
+    std::string sub;
+    m->BuildData(sub, budget);
+    return sub;
+  }
+};
+
+TEST_F(MBusTavelTest, MetersAreBoundToTheModulesLineAndKeptWithinItsLimit) {
+  TNodRessTAVELMBus* m524 = Module(212, "TAVEL01");
+  TNodRessTAVELMBus* m528 = Module(216, "TAVEL02");
+  ASSERT_TRUE(m524 && m528);
+  ASSERT_NE(m524->Port(), nullptr);
+  TNodConnexion* line = m524->Port()->Connection();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Record().ProtocolNumber, TNodRessTAVELMBus::kProtocolMBus);
+  EXPECT_TRUE(line->AutoStart());
+  auto* meter = NodCast<TNodRessIESiteMBusTavel>(AddMeter(m524));
+  ASSERT_NE(meter, nullptr);
+  EXPECT_EQ(meter->ClassID(), 695);
+  EXPECT_EQ(meter->Connexion(), line);
+  // A 524 takes 5 meters and frees a sixth within a second; a 528 takes
+  // 30 although its label says 5.
+  for (int i = 0; i < 5; ++i) AddMeter(m524);
+  for (int i = 0; i < 6; ++i) AddMeter(m528);
+  Seconds(2);
+  EXPECT_EQ(m524->CountChildrenOfClass(TNodRessIESiteMBusTavel::StaticClass()), 5);
+  EXPECT_EQ(m524->Count(), 5);
+  EXPECT_EQ(m528->CountChildrenOfClass(TNodRessIESiteMBusTavel::StaticClass()), 6);
+  EXPECT_EQ(m528->Count(), 6);
+  EXPECT_EQ(m528->CountOk(), 0);  // none read yet
+}
+
+TEST_F(MBusTavelTest, BatteryBackupInTheSettingsAndLineStatusFromTheReplies) {
+  TNodRessTAVELMBus* m524 = Module(212, "TAVEL01");
+  TNodRessTAVELMBus* m528 = Module(216, "TAVEL02");
+  ASSERT_TRUE(m524 && m528);
+  // The settings: 2400 baud (4), even parity and 8 bits (5), then the
+  // battery byte.
+  EXPECT_EQ(Sub(m524, 100), std::string("\x06\x08\x05\x04\x05\x00", 6));
+  TVODRecord on;
+  MakeValueBoolean(on, true);
+  ASSERT_TRUE(m524->SetProperty(kTavelMBusPropRescuedBat, on));
+  // With a budget of 5 no settings go this time; they go at the next, the
+  // sequence bit turned from the last one sent.
+  EXPECT_EQ(Sub(m524, 5), "");
+  EXPECT_EQ(Sub(m524, 8), "");  // the settings fit, not with their battery byte
+  EXPECT_EQ(Sub(m524, 100), std::string("\x06\x08\x01\x04\x05\x01", 6));
+  // Line status of a reply's byte 3: 0x98 is 7 on a 528, 1 and power on a
+  // 524.
+  const std::string reply("\x04\x00\x14\x98", 4);
+  ASSERT_TRUE(m528->DecodeData(reply));
+  EXPECT_EQ(m528->BusError(), 7);
+  ASSERT_TRUE(m524->DecodeData(std::string("\x04\x00\x14\x9C", 4)));
+  EXPECT_EQ(m524->BusError(), 1);
+  EXPECT_TRUE(m524->Power());
+  // The 528 has no battery backup: its settings carry 0.
+  EXPECT_EQ(m528->PropertyNode(kTavelMBusPropRescuedBat), nullptr);
+}
+
+}  // namespace

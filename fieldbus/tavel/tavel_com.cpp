@@ -183,6 +183,14 @@ bool TNodRessTAVELMBus::DecodeData(std::string_view sub) {
   return true;
 }
 
+uint8_t TNodRessTAVELMBus::MeterCount() const {
+  uint8_t n = 0;
+  for (TNod* c = FirstChild(); c != nullptr; c = c->NextSibling()) {
+    if (c->ClassID() == kClassIdMBusSiteTavel && n < 255) ++n;
+  }
+  return n;
+}
+
 void TNodRessTAVELMBus::Cycle() {
   TNodRessTAVELCom::Cycle();
   const TNodRoot* root = Root();

@@ -79,6 +79,16 @@ class TNodRessTAVELMBus : public TNodRessTAVELCom {
   // The port's reading, then the line status of byte 3.
   bool DecodeData(std::string_view sub) override;
 
+  // ---- Pages (tavel_com_pages.cpp) -----------------------------------------
+  // "Add an M-Bus meter" for an installer while the module has room.
+  void HtmlToolButtons(TRessPage& page) override;
+  // "Parameters" (524 and 525): the battery backup.
+  void HtmlPageTabs(TRessPage& page) override;
+  void HtmlPageSection(TRessPage& page) override;
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+  // The module's meter sites.
+  uint8_t MeterCount() const;
+
   // The 524 and 525 have the power and battery-backup items.
   bool HasPowerItems() const { return ClassID() == 212 || ClassID() == 213; }
   uint8_t MeterLimit() const { return ClassID() == 212 ? 5 : 30; }

@@ -14,9 +14,14 @@
 #include "links/core/connexion.h"
 #include "links/core/links_registry.h"
 #include "links/serial/links_serial_subsystem.h"
+#include "fieldbus/tavel/tavel_com_texts.h"
+#include "kernel/lib/dictionary.h"
 #include "meters/mbus/mbus_test_support.h"
+#include "resources/pages/ress_pages_test_support.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/class_registry.h"
+#include "tree/users/user.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -99,6 +104,54 @@ TEST_F(MBusTavelTest, BatteryBackupInTheSettingsAndLineStatusFromTheReplies) {
   EXPECT_TRUE(m524->Power());
   // The 528 has no battery backup: its settings carry 0.
   EXPECT_EQ(m528->PropertyNode(kTavelMBusPropRescuedBat), nullptr);
+}
+
+class MBusTavelTree : public MBusTavelTest {
+ protected:
+  void SetUp() override {
+    MBusTavelTest::SetUp();
+    root->AddChild(TNodFolderUser::StaticClass(), "User", false)->ApplyAction(kActStart);
+    root->AddChild(TNodSessionFolder::StaticClass(), "Session", false)->ApplyAction(kActStart);
+    m524 = Module(212, "TAVEL01");
+    root->AssignMissingIDs();
+    Pass(100);
+  }
+  void TearDown() override {
+    SetLanguage(kLangFrench);
+    MBusTavelTest::TearDown();
+  }
+
+  TNodRessTAVELMBus* m524 = nullptr;
+};
+
+class MBusTavelPages : public ress_test::RessPagesFixture<MBusTavelTree> {};
+
+// The add button and the battery-backup parameter, in both languages; a
+// meter is added only by an installer's tokened post, within the limit.
+TEST_F(MBusTavelPages, AnInstallerAddsMetersAndSetsTheBatteryBackup) {
+  ASSERT_NE(m524, nullptr);
+  for (uint8_t language : {kLangFrench, kLangEnglish}) {
+    SetLanguage(language);
+    Get(admin, m524, 7);
+    EXPECT_TRUE(HasText(kTextTavelAddMBusMeter)) << answer;
+    EXPECT_TRUE(HasText(kTextTavelMBusParameters));
+    Get(admin, m524, 13);
+    EXPECT_TRUE(HasText(kTextTavelMBusSupply)) << answer;
+    EXPECT_TRUE(HasText(kTextTavelMBusRescued));
+  }
+  Get(viewer, m524, 7);
+  EXPECT_FALSE(HasText(kTextTavelAddMBusMeter));
+  Get(viewer, m524, 13);
+  EXPECT_FALSE(HasText(kTextTavelMBusRescued));
+
+  const std::string add = THTMLBuffer::ButtonKey(25) + "=";
+  Post(viewer, m524, 7, WithToken(viewer, add));
+  Post(admin, m524, 7, add);  // without the token
+  EXPECT_EQ(m524->MeterCount(), 0);
+  for (int i = 0; i < 7; ++i) Post(admin, m524, 7, WithToken(admin, add));
+  EXPECT_EQ(m524->MeterCount(), 5);  // the 524's limit
+  Get(admin, m524, 7);
+  EXPECT_FALSE(HasText(kTextTavelAddMBusMeter));
 }
 
 }  // namespace

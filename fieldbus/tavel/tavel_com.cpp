@@ -12,6 +12,11 @@
 BRIXY_NOD_CLASS_DEFINE(TNodRessTAVELCom, TNodRessTAVEL)
 BRIXY_NOD_CLASS_DEFINE(TNodRessTAVELMBus, TNodRessTAVELCom)
 
+bool TavelMBusModelPair(uint8_t a, uint8_t b) {
+  return (a == 20 && b == 23) || (a == 23 && b == 20) || (a == 21 && b == 24) ||
+         (a == 24 && b == 21);
+}
+
 void TNodRessTAVELCom::Describe(TNodDescriptor& d) {
   NodDescribeFixed(d, kVtBoolean, 0, kIconRess, kTextTavelModuleLabel);
 }

@@ -60,6 +60,11 @@ enum : int32_t {
 // The class id of the meter sites made under an M-Bus module (meters/mbus).
 inline constexpr int32_t kClassIdMBusSiteTavel = 695;
 
+// Whether a place going from one type code to the other is an M-Bus module
+// replaced by its newer or older model (524 and 528, 525 and 529): the
+// module's line and meter sites move into the new model's node.
+bool TavelMBusModelPair(uint8_t a, uint8_t b);
+
 class TNodRessTAVELMBus : public TNodRessTAVELCom {
   BRIXY_NOD_CLASS(TNodRessTAVELMBus)
 

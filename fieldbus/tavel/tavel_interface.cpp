@@ -5,6 +5,7 @@
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
+#include "fieldbus/tavel/tavel_com.h"
 #include "fieldbus/tavel/tavel_firmware.h"
 #include "fieldbus/tavel/tavel_module.h"
 #include "fieldbus/tavel/tavel_subframe.h"
@@ -272,8 +273,12 @@ bool TNodRessTAVEL507::EnsureModule(uint8_t place, uint8_t type_code, bool repla
       changed = true;
     } else if (!replacement_allowed) {
       return false;
+    } else if (TavelMBusModelPair(old_code, type_code)) {
+      // The line, its settings and the meter sites go to the new model
+      // through the module's records, as a compatible module's do.
+      ConvertModule(place, type_code);
+      changed = true;
     } else {
-      // M-Bus pairs migrate their meters (not built yet: replaced).
       FreePlace(place);
     }
   }

@@ -14,7 +14,12 @@
 #include "links/core/connexion.h"
 #include "links/core/links_registry.h"
 #include "links/serial/links_serial_subsystem.h"
+#include "fieldbus/kelbus/kelbus_catalogue.h"
+#include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_site.h"
 #include "fieldbus/tavel/tavel_com_texts.h"
+#include "fieldbus/tavel/tavel_interface.h"
+#include "links/serial/net_com.h"
 #include "kernel/lib/dictionary.h"
 #include "meters/mbus/mbus_test_support.h"
 #include "resources/pages/ress_pages_test_support.h"
@@ -104,6 +109,48 @@ TEST_F(MBusTavelTest, BatteryBackupInTheSettingsAndLineStatusFromTheReplies) {
   EXPECT_TRUE(m524->Power());
   // The 528 has no battery backup: its settings carry 0.
   EXPECT_EQ(m528->PropertyNode(kTavelMBusPropRescuedBat), nullptr);
+}
+
+// A 524 replaced by a 528 at its place: the new model's node takes the
+// module's name, its line settings and its meter sites, still bound to
+// the module's line.
+TEST_F(MBusTavelTest, AModuleReplacedByItsNewerModelKeepsItsMeters) {
+  auto* bus = NodCast<TNodRessKelBusFolder>(
+      folder->GetOrCreateChild(TNodRessKelBusFolder::StaticClass(), folder, "KelBUS"));
+  ASSERT_NE(bus, nullptr);
+  auto* stack = NodCast<TNodRessTAVEL507>(KelBusSiteFactory(*bus, KelBusIdentityOf(52, 0x2000)));
+  ASSERT_NE(stack, nullptr);
+  ASSERT_TRUE(stack->EnsureModule(1, 20, true));
+  Pass(100);
+  auto* old = NodCast<TNodRessTAVELMBus>(stack->Place(1));
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->ClassID(), 212);
+  auto* meter = NodCast<TNodRessIESiteMBusTavel>(AddMeter(old));
+  ASSERT_NE(meter, nullptr);
+  const std::string meter_name = meter->GetName().Str();
+  meter->SetPrimAddress(7);
+  auto* line = NodCast<TNodNetCom>(old->Port()->PortNet());
+  ASSERT_NE(line, nullptr);
+  line->SetChildText(kComPropFormat, "-|9600|E|8|1");
+  const std::string format = line->FormatText();
+  Seconds(1);
+
+  ASSERT_TRUE(stack->EnsureModule(1, 23, true));
+  Seconds(1);
+  auto* fresh = NodCast<TNodRessTAVELMBus>(stack->Place(1));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->ClassID(), 216);
+  EXPECT_EQ(fresh->GetName().Str(), "TAVEL01");
+  EXPECT_EQ(stack->CountChildrenOfClass(TNodRessTAVELMBus::StaticClass()), 1);
+  ASSERT_NE(fresh->Port(), nullptr);
+  auto* fresh_line = NodCast<TNodNetCom>(fresh->Port()->PortNet());
+  ASSERT_NE(fresh_line, nullptr);
+  EXPECT_EQ(fresh_line->FormatText(), format);
+  auto* moved = NodCast<TNodRessIESiteMBusTavel>(fresh->ChildByName(meter_name));
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->PrimAddress(), 7);
+  EXPECT_EQ(moved->Connexion(), fresh->Port()->Connection());
+  EXPECT_EQ(fresh->Count(), 1);
 }
 
 class MBusTavelTree : public MBusTavelTest {

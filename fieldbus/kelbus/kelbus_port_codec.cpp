@@ -24,7 +24,8 @@ bool KelBusPortRateKept(uint8_t baud_code) {
 uint8_t KelBusPortFormatCode(const TSerialSpec& line) {
   static constexpr uint8_t kEight[] = {0x04, 0x01, 0x00, 0x06, 0x05};
   static constexpr uint8_t kSeven[] = {0x07, 0x03, 0x02, 0x09, 0x08};
-  const size_t parity = line.Parity <= kParitySpace ? line.Parity : kParityNone;
+  size_t parity = line.Parity;
+  if (parity > kParitySpace) parity = kParityNone;
   uint8_t code = line.EightBits != 0 ? kEight[parity] : kSeven[parity];
   if (line.TwoStopBits != 0) code |= 0x40;
   return code;
@@ -32,8 +33,9 @@ uint8_t KelBusPortFormatCode(const TSerialSpec& line) {
 
 std::string KelBusPortConfigBytes(const TKelBusPortConfig& config) {
   std::string out(kKelBusPortConfigSize, '\0');
-  out[0] = static_cast<char>(kKelBusPortControlAllFits |
-                             (config.Port == 2 ? kKelBusPortControlPort2 : 0));
+  uint8_t control = kKelBusPortControlAllFits;
+  if (config.Port == 2) control |= kKelBusPortControlPort2;
+  out[0] = static_cast<char>(control);
   out[1] = static_cast<char>(KelBusPortSpeedCode(config.Line.BaudCode));
   out[2] = static_cast<char>(KelBusPortFormatCode(config.Line));
   out[3] = static_cast<char>((config.ModbusRtu ? 0x30 : 0x00) | (config.RS485 ? 0x08 : 0x00));

@@ -10,6 +10,7 @@
 #include "links/serial/net_com.h"
 #include "links/serial/net_modem.h"
 #include "tree/values/typed_props.h"
+#include "web/toolkit/html_buffer.h"
 
 BRIXY_NOD_CLASS_DEFINE(TNodKelBUS_COM, TNodVarBoolean)
 
@@ -157,6 +158,14 @@ void TNodKelBUS_COM::Changed(TNod* node) {
     return;
   }
   TNodVarBoolean::Changed(node);
+}
+
+void TNodKelBUS_COM::HtmlPage(THTMLBuffer& page) {
+  if (Parent() == nullptr) {
+    TNodVarBoolean::HtmlPage(page);
+    return;
+  }
+  page.WriteRedirect(Parent(), 0, {});
 }
 
 std::unique_ptr<TSerial> TNodKelBUS_COM::CreateEndpoint(TNodNet& net,

@@ -64,6 +64,8 @@ class TNodKelBUS_COM : public TNodVarBoolean, public TSerialEndpointOwner {
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
   void Changed(TNod* node) override;
   void ChildRemoved(TNod* child) override;
+  // A port has no page of its own: its module's opens.
+  void HtmlPage(THTMLBuffer& page) override;
 
   // The endpoint the port network asks for (it owns it).
   std::unique_ptr<TSerial> CreateEndpoint(TNodNet& net, TSerial::TDataArrived on_data) override;

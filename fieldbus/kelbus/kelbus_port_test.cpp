@@ -16,6 +16,7 @@
 #include "links/serial/net_modem.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/core/root.h"
+#include "web/toolkit/html_buffer.h"
 
 namespace {
 
@@ -180,6 +181,17 @@ TEST_F(KelBusPortNodeTest, DataWaitForTheTogglePastTheLimitAndWhileTheModuleIsFu
   EXPECT_EQ(port->AcknowledgeBit(), 0);
   Request();
   EXPECT_EQ(Request().substr(kKelBusDataStart), Bytes({0x21}) + "abc");
+}
+
+TEST_F(KelBusPortNodeTest, APortsPageIsItsModules) {
+  TNodKelBUS_COM* port = OpenPort(30, 13);
+  ASSERT_NE(port, nullptr);
+  THTMLBuffer page;
+  port->HtmlPage(page);
+  page.EndPage();
+  const std::string out(page.View());
+  EXPECT_NE(out.find("VUMO.H.setUrl(window,\"/"), std::string::npos) << out;
+  EXPECT_NE(out.find(site->WebPath() + "\""), std::string::npos) << out;
 }
 
 TEST_F(KelBusPortNodeTest, AZorizuPortTakesFiftySixBytesAfterItsChannels) {

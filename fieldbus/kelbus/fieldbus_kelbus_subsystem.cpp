@@ -1,15 +1,17 @@
 #include "fieldbus/kelbus/fieldbus_kelbus_subsystem.h"
 
 #include "fieldbus/kelbus/kelbus_folder.h"
+#include "fieldbus/kelbus/kelbus_gsm.h"
 #include "fieldbus/kelbus/kelbus_net.h"
 #include "fieldbus/kelbus/kelbus_net_pages.h"
 #include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_site.h"
 #include "tree/core/class_registry.h"
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "web_pages"};
+constexpr std::string_view kNeeds[] = {"links_core", "links_serial", "resources_core", "web_pages"};
 
 void Register() {
   RegisterNodClass(TNodNetKlBMaster::StaticClass());
@@ -20,6 +22,10 @@ void Register() {
   RegisterNodClass(TNodRessKelBus_DO::StaticClass());
   RegisterNodClass(TNodRessKelBus_AI::StaticClass());
   RegisterNodClass(TNodRessKelBus_AO::StaticClass());
+  RegisterNodClass(TNodKelBUS_COM::StaticClass());
+  RegisterNodClass(TNodRessKelBusGSM::StaticClass());
+  RegisterNodClass(TNodRessKelBusGSMTerra::StaticClass());
+  RegisterKelBusGSMSites();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fieldbus/kelbus/kelbus_folder.h"
 #include "fieldbus/kelbus/kelbus_frame.h"
 #include "fieldbus/kelbus/kelbus_points.h"
+#include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -291,6 +292,10 @@ bool TNodRessKelBusSite::HasErrors() const {
 
 void TNodRessKelBusSite::Lost() {
   SetConnected(false);
+  // The module may have restarted: its ports get their settings again.
+  for (TNodKelBUS_COM* port : ports_) {
+    if (port != nullptr) port->RequestReconfigure();
+  }
 }
 
 void TNodRessKelBusSite::SiteRun() {
@@ -377,6 +382,9 @@ void TNodRessKelBusSite::ChildRemoved(TNod* child) {
   for (TNodRess*& c : channels_) {
     if (c == child) c = nullptr;
   }
+  for (TNodKelBUS_COM*& p : ports_) {
+    if (p == child) p = nullptr;
+  }
 }
 
 void TNodRessKelBusSite::AppendOutputWrite(std::string& request, uint8_t command,
@@ -402,9 +410,12 @@ void TNodRessKelBusSite::AppendReadRequest(std::string& request) {
     std::string next = request;
     channel->EncodeChannel(next);
     next[1] = static_cast<char>(next.size() - 2);
-    if (!KelBusBodyFits(next)) break;
+    if (!KelBusBodyFits(next)) return;
     request.swap(next);
   }
+  // Only the current port, after the points; its data are budgeted on what
+  // the points left.
+  if (TNodKelBUS_COM* port = Port(current_port_)) port->EncodeRequest(request, *this);
 }
 
 void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t& position) {
@@ -414,6 +425,11 @@ void TNodRessKelBusSite::DecodeAnswer(std::string_view frame, size_t end, size_t
     auto* channel = dynamic_cast<TKelBusChannel*>(channels_[i]);
     if (channel == nullptr) break;
     channel->DecodeChannel(frame, end, position);
+  }
+  // The port the answer's status byte names takes the rest.
+  if (position < end && position < frame.size()) {
+    const size_t n = (static_cast<uint8_t>(frame[position]) & 0x80) != 0 ? 2 : 1;
+    if (TNodKelBUS_COM* port = Port(n)) port->DecodeAnswer(frame, end, position);
   }
 }
 
@@ -460,6 +476,27 @@ void TNodRessKelBusSite::BuildPoints() {
     channels_[i] = nullptr;
   }
   channel_count_ = channel;
+  BuildPorts();
+}
+
+void TNodRessKelBusSite::BuildPorts() {
+  const uint8_t ports = std::min<uint8_t>(identity_.Bytes[TKelBusIdentity::kPorts], 2);
+  const bool start = State() == kNodStarting || State() == kNodRunning;
+  for (uint8_t n = 1; n <= 2; ++n) {
+    const std::string name = "COM" + std::to_string(n);
+    TNod* found = ChildByNameOfClass(name, TNodKelBUS_COM::StaticClass());
+    if (n > ports) {
+      if (found != nullptr) DeleteChild(found);  // clears the slot
+      ports_[n - 1] = nullptr;
+      continue;
+    }
+    if (found == nullptr) {
+      if (TNod* old = ChildByName(name)) DeleteChild(old);
+      current_port_ = n;
+      found = AddFixedChild(TNodKelBUS_COM::StaticClass(), name, start, -1);
+    }
+    ports_[n - 1] = NodCast<TNodKelBUS_COM>(found);
+  }
 }
 
 // ---- The factory ----------------------------------------------------------------

@@ -56,6 +56,7 @@ enum : uint8_t {
 };
 
 class TKelBusChannel;
+class TNodKelBUS_COM;
 
 // "aaaaa-bbbbb": the low 16 bits, then the high 16 bits, five digits each.
 std::string KelBusVIDText(uint32_t vid);
@@ -115,6 +116,9 @@ class TNodRessKelBusSite : public TNodRess {
   size_t ChannelCount() const { return channel_count_; }
   // The point of channel n (1-based); nil when empty.
   TNodRess* Channel(size_t n) const;
+  // The serial port n (1 or 2; kelbus_port.h); nil when the module has none.
+  TNodKelBUS_COM* Port(size_t n) const { return n >= 1 && n <= 2 ? ports_[n - 1] : nullptr; }
+  uint8_t CurrentPort() const { return current_port_; }
   bool IsStation() const { return identity_.TypeCode() > 191; }
   bool HasErrors() const;
 
@@ -142,6 +146,9 @@ class TNodRessKelBusSite : public TNodRess {
     hold_reset_ = reset_after ? 1 : 0;
   }
   TNodRessKelBusFolder* Folder() const;
+  // One port child per port of the identity, the others freed (a family
+  // that lays out its own channels calls it from its BuildPoints).
+  void BuildPorts();
 
   uint8_t wink_request_ = 0;  // 1 on, 2 off
 
@@ -177,6 +184,9 @@ class TNodRessKelBusSite : public TNodRess {
   uint8_t write_requests_[2] = {0, 0};
   size_t channel_count_ = 0;
   TNodRess* channels_[kKelBusChannelMax] = {};
+  // The ports follow the points in a request and an answer; they are not
+  // resources, so they are kept apart from the point channels.
+  TNodKelBUS_COM* ports_[2] = {};
 
   static const TPropTable<TNodRessKelBusSite>& Props();
 };

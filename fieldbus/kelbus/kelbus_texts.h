@@ -41,3 +41,7 @@ inline constexpr uint32_t kTextKelBusMinimum = 415578;
 inline constexpr uint32_t kTextKelBusAverage = 415616;
 inline constexpr uint32_t kTextKelBusMaximum = 415597;
 inline constexpr uint32_t kTextKelBusRelease = 226040;  // "Version" / "Release"
+
+// The GSM modules (data/dictionary/fieldbus_port.tsv).
+inline constexpr uint32_t kTextKelBusGSMLabel = 62700;       // "Module KelBUS GSM"
+inline constexpr uint32_t kTextKelBusGSMTerraLabel = 62750;  // "Module KelBUS GSM Terra"

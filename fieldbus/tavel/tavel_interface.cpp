@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "fieldbus/kelbus/kelbus_frame.h"
+#include "fieldbus/kelbus/kelbus_port.h"
 #include "fieldbus/kelbus/kelbus_texts.h"
+#include "fieldbus/tavel/tavel_com.h"
 #include "fieldbus/tavel/tavel_firmware.h"
 #include "fieldbus/tavel/tavel_module.h"
 #include "fieldbus/tavel/tavel_subframe.h"
@@ -271,8 +273,12 @@ bool TNodRessTAVEL507::EnsureModule(uint8_t place, uint8_t type_code, bool repla
       changed = true;
     } else if (!replacement_allowed) {
       return false;
+    } else if (TavelMBusModelPair(old_code, type_code)) {
+      // The line, its settings and the meter sites go to the new model
+      // through the module's records, as a compatible module's do.
+      ConvertModule(place, type_code);
+      changed = true;
     } else {
-      // M-Bus pairs migrate their meters (not built yet: replaced).
       FreePlace(place);
     }
   }
@@ -321,6 +327,8 @@ void TNodRessTAVEL507::BuildPoints() {
   for (TNodRessTAVEL* m : places_) {
     if (m != nullptr) m->SetBoolean(true);
   }
+  // The interface module's own serial port, "COM1".
+  if (Port(1) == nullptr) BuildPorts();
   search_requested_ = true;
 }
 
@@ -338,12 +346,31 @@ void TNodRessTAVEL507::AppendReadRequest(std::string& request) {
     search_window_open_ = true;
     return;
   }
+  if (port_turn_) {
+    port_turn_ = false;
+    if (TNodKelBUS_COM* port = Port(1)) {
+      // A plain read request carrying the port's part (or its settings);
+      // the master takes it at once, then goes on with the bus.
+      port->EncodeRequest(request, *this);
+      SetHold(true);
+    } else {
+      ClearHold();
+    }
+    return;
+  }
   if (firmware_turn_) {
     firmware_turn_ = false;
     FirmwareStep(request);
     return;
   }
   ModuleCycle(request);
+}
+
+void TNodRessTAVEL507::AskPortTurn() {
+  TNodKelBUS_COM* port = Port(1);
+  if (port == nullptr || !port->Value()) return;
+  port_turn_ = true;
+  SetHold(false);
 }
 
 void TNodRessTAVEL507::ModuleCycle(std::string& request) {
@@ -359,9 +386,11 @@ void TNodRessTAVEL507::ModuleCycle(std::string& request) {
     m->SetRequestPlaced(placed);
     if (!placed) {
       last_frame_bytes_ = request.size();
+      AskPortTurn();
       return;
     }
   }
+  AskPortTurn();
   last_frame_bytes_ = request.size();
   ++cycles_done_;
   next_place_ = 1;
@@ -382,7 +411,12 @@ void TNodRessTAVEL507::DecodeAnswer(std::string_view frame, size_t end, size_t& 
     position = end;
     return;
   }
-  if (command != kKelBusDevice16) return;
+  if (command != kKelBusDevice16) {
+    // Anything else answers the serial port's own request.
+    if (TNodKelBUS_COM* port = Port(1)) port->DecodeAnswer(frame, end, position);
+    position = end;
+    return;
+  }
   TavelWalkReply(frame, position, end, [&](uint8_t place, std::string_view sub) {
     const uint8_t type_code = static_cast<uint8_t>(sub[2 < sub.size() ? 2 : 0]);
     if (sub.size() < 3) return;

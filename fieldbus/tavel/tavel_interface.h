@@ -120,6 +120,8 @@ class TNodRessTAVEL507 : public TNodRessKelBusSite {
   void OrderPlaces();
   void AdoptPlaces();
   void ModuleCycle(std::string& request);
+  // The port's turn after this frame, while it is on.
+  void AskPortTurn();
 
   int8_t mother_kind_ = 0;
   bool light_ = false;
@@ -129,6 +131,8 @@ class TNodRessTAVEL507 : public TNodRessKelBusSite {
   int32_t com_class_ = 96;
   std::string file_upd_;
   bool search_requested_ = false;
+  // The serial port's own exchange comes next (it has something to say).
+  bool port_turn_ = false;
   bool replacement_locked_ = true;
   uint8_t next_place_ = 1;
   int32_t search_timer_ = 0;

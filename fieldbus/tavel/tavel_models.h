@@ -162,20 +162,5 @@ class TNodRessTAVELPwr2 : public TNodRessTAVEL {
   static const TPropTable<TNodRessTAVELPwr2>& Props();
 };
 
-class TNodRessTAVELMBus : public TNodRessTAVEL {
-  BRIXY_NOD_CLASS(TNodRessTAVELMBus)
-
- public:
-  static void Describe(TNodDescriptor& d);
-  // The serial port is not built: nothing to send, nothing accepted.
-  bool DecodeData(std::string_view sub) override {
-    (void)sub;
-    return false;
-  }
-
- protected:
-  TNodRessTAVELMBus() = default;
-};
-
 // Registers every model class under its class id.
 void RegisterTavelModelClasses();

@@ -1,5 +1,6 @@
 // The model classes: each differs from its family by its class id, label
 // and type code.
+#include "fieldbus/tavel/tavel_com.h"
 #include "fieldbus/tavel/tavel_models.h"
 #include "fieldbus/tavel/tavel_points.h"
 #include "fieldbus/tavel/tavel_texts.h"
@@ -43,11 +44,6 @@ TAVEL_MODEL(TNodRessTAVEL525, TNodRessTAVELMBus, 213, 21)
 TAVEL_MODEL(TNodRessTAVEL528, TNodRessTAVELMBus, 216, 23)
 TAVEL_MODEL(TNodRessTAVEL529, TNodRessTAVELMBus, 217, 24)
 
-BRIXY_NOD_CLASS_DEFINE(TNodRessTAVELMBus, TNodRessTAVEL)
-
-void TNodRessTAVELMBus::Describe(TNodDescriptor& d) {
-  NodDescribeFixed(d, kVtBoolean, 0, kIconRess, kTextTavelModuleLabel);
-}
 
 void RegisterTavelModelClasses() {
   RegisterNodClass(TNodRessTAVEL501::StaticClass());

@@ -429,11 +429,18 @@ TEST_F(TavelStackTest, CheckSumOnRequestsAndRepliesAndNothingForAnEmptyRequest) 
   reply[5] ^= 0x40;
   EXPECT_FALSE(di->DecodeReply(reply));
 
-  // An M-Bus module (its port is not built) has no request of its own: with
-  // the check sum on it still sends nothing, never [2][0].
+  // An M-Bus module sends its port's sub-frame, the line settings first,
+  // check sum included; without its port it has no request of its own:
+  // with the check sum on it still sends nothing, never [2][0].
   TNodRessTAVEL* mbus = site->Place(4);
   ASSERT_NE(mbus, nullptr);
   ASSERT_TRUE(mbus->DecodeReply(Identification(20, 0x0300, 1 | kTavelFlagUsesCheckSum)));
+  ASSERT_TRUE(mbus->BuildRequest(sub, 100));
+  ASSERT_EQ(sub.size(), 8u);  // with the battery-backup byte, then the check sum
+  EXPECT_EQ(sub.substr(0, 6), std::string("\x08\x08\x05\x04\x05\x00", 6));
+  TNod* port = mbus->ChildByName("COM1");
+  ASSERT_NE(port, nullptr);
+  mbus->DeleteChild(port);
   EXPECT_FALSE(mbus->BuildRequest(sub, 100));
   EXPECT_TRUE(sub.empty());
 }

@@ -512,7 +512,7 @@ void TNodProtocolAutoConf::DataStep() {
     ResetNet(kComErrorUnknown);
     return;
   }
-  TCom* port = net->Port();
+  TSerial* port = net->Port();
   if (port != nullptr && port->TxPending() > 0) {
     SetTimer(tempo_);
   } else if (TimerDue()) {

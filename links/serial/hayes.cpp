@@ -11,6 +11,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_trace.h"
 #include "links/serial/at_reply.h"
+#include "links/serial/modem_report.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/serial_texts.h"
 #include "tree/system/system_node.h"
@@ -240,7 +241,12 @@ bool TNodProtocolHayes::StepDue() const { return step_at_ == 0 || UptimeSecs() >
 bool TNodProtocolHayes::DelayDue() const { return delay_at_ == 0 || UptimeSecs() >= delay_at_; }
 
 void TNodProtocolHayes::SetRadio(int32_t csq) {
-  if (TNodNetU* net = Net()) net->SetRadioLevel(CsqToRadioLevel(csq));
+  if (TNodNetU* net = Net()) {
+    net->SetRadioLevel(CsqToRadioLevel(csq));
+    if (TModemReportSink* sink = ModemReportSinkAbove(net)) {
+      sink->ModemRadioLevel(CsqToRadioLevel(csq));
+    }
+  }
 }
 
 void TNodProtocolHayes::SendRaw(std::string_view bytes) {

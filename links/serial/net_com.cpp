@@ -7,6 +7,7 @@
 #include "kernel/lib/vod_record.h"
 #include "links/core/net_trace.h"
 #include "links/core/protocol_registry.h"
+#include "links/serial/serial_endpoint.h"
 #include "links/serial/serial_texts.h"
 #include "tree/core/prop_table.h"
 #include "tree/values/typed_props.h"
@@ -74,6 +75,10 @@ std::string SerialSpecWithPort(const TSerialSpec& current, std::string_view port
   const std::string text = SerialSpecToText(line);
   const std::string_view name = port.empty() ? std::string_view("-") : port;
   return std::string(name.substr(0, kSerialPortNameMax)) + text.substr(1);
+}
+
+TSerialEndpointOwner* SerialEndpointOwnerOf(const TNod* node) {
+  return node != nullptr ? dynamic_cast<TSerialEndpointOwner*>(node->Parent()) : nullptr;
 }
 
 TSerialSpec FixedLineSettings() {
@@ -176,6 +181,10 @@ bool TNodNetCom::OpenPort(const TSerialSpec& settings) {
   ClosePort();
   settings_ = settings;
   if (UnderSuspended(this)) return false;
+  if (TSerialEndpointOwner* owner = SerialEndpointOwnerOf(this)) {
+    port_ = owner->CreateEndpoint(*this, [this](TSerial& port) { DataArrived(port); });
+    return port_ != nullptr && port_->OpenResult() == kComOk;
+  }
   port_ = TSerial::Create<TCom>(
       settings_, [this](TSerial& port) { DataArrived(port); }, kComRingSize, kComRingSize);
   return port_ != nullptr && port_->OpenResult() == kComOk;
@@ -303,7 +312,7 @@ TComResult TCvCom::OpenSocket(TNod* connection, const TCnxRequest& record) {
 TComResult TCvCom::Send(TBuffer& buffer, TMessagerie* instance) {
   (void)instance;
   TNodNetCom* net = ComNet();
-  TCom* port = net != nullptr ? net->Port() : nullptr;
+  TSerial* port = net != nullptr ? net->Port() : nullptr;
   if (port == nullptr || port->OpenResult() != kComOk) {
     buffer.Clear();
     return kComNo;

@@ -10,7 +10,9 @@
 //   the network's own "Cnx" child.
 //
 // The port is the kernel's TCom (kernel/host/serial.h): rings of 4096 bytes
-// each way, opened non-blocking, polled, never waited on. A changed Format
+// each way, opened non-blocking, polled, never waited on; under a node that
+// gives endpoints (serial_endpoint.h: a field-bus module's port) it is that
+// node's endpoint instead, whatever the Format says. A changed Format
 // reopens the port of a network that is on with the new settings on the
 // next pass (the page posts the parts of a line one after the other): an
 // open port opens again under its channel, a port that failed is tried again.
@@ -72,7 +74,9 @@ class TNodNetCom : public TNodNet {
   // Received bytes to the first channel (dropped without one).
   virtual void DataArrived(TSerial& port);
 
-  TCom* Port() const { return port_.get(); }
+  TSerial* Port() const { return port_.get(); }
+  // The host port when the line is one (nil under an endpoint owner).
+  TCom* LocalPort() const { return dynamic_cast<TCom*>(port_.get()); }
   const TSerialSpec& Settings() const { return settings_; }
   TBuffer* ReceiveBuffer() const { return rx_.get(); }
   std::string FormatText() const;
@@ -87,7 +91,7 @@ class TNodNetCom : public TNodNet {
   void ReopenWithSettings();
 
   bool reopen_pending_ = false;
-  std::unique_ptr<TCom> port_;
+  std::unique_ptr<TSerial> port_;
   TSerialSpec settings_;
   std::unique_ptr<TBuffer> rx_;
 

@@ -12,7 +12,9 @@
 #include "links/serial/auto_conf.h"
 #include "links/serial/hayes.h"
 #include "links/serial/net_com.h"
+#include "links/serial/modem_report.h"
 #include "links/serial/ppp_protocol.h"
+#include "links/serial/serial_endpoint.h"
 #include "links/serial/serial_texts.h"
 #include "links/serial/sub_protocol.h"
 #include "links/tcpip/tcpip_node.h"
@@ -274,8 +276,12 @@ bool TNodNetU::ReopenPort(bool open) {
   }
   TSerialSpec spec = settings_;
   spec.Options = 0;
-  port_ = TSerial::Create<TCom>(
-      spec, [this](TSerial& port) { LineArrived(port); }, kModemRingSize, kModemRingSize);
+  if (TSerialEndpointOwner* owner = SerialEndpointOwnerOf(this)) {
+    port_ = owner->CreateEndpoint(*this, [this](TSerial& port) { LineArrived(port); });
+  } else {
+    port_ = TSerial::Create<TCom>(
+        spec, [this](TSerial& port) { LineArrived(port); }, kModemRingSize, kModemRingSize);
+  }
   if (port_ && port_->OpenResult() == kComOk) {
     Trace(kTraceEvent, (had_port ? "=> Reset R\xE9seau " : "=> Open  R\xE9seau ") + text, nullptr,
           0);
@@ -567,6 +573,13 @@ void TNodNetU::SetPPPCredentials(const TCnxRequest& record) {
 // ---------------------------------------------------------------------------
 // SMS
 
+TModemReportSink* ModemReportSinkAbove(const TNod* node) {
+  for (const TNod* n = node != nullptr ? node->Parent() : nullptr; n != nullptr; n = n->Parent()) {
+    if (auto* sink = dynamic_cast<TModemReportSink*>(const_cast<TNod*>(n))) return sink;
+  }
+  return nullptr;
+}
+
 void TNodNetU::SetRadioLevel(uint8_t level) {
   if (level == radio_level_) return;
   radio_level_ = level;
@@ -660,7 +673,7 @@ TComResult TCvComDirect::Send(TBuffer& buffer, TMessagerie* instance) {
   (void)instance;
   if (!ready_) return kComWait;
   TNodNetU* net = ModemNet();
-  TCom* port = net != nullptr ? net->Port() : nullptr;
+  TSerial* port = net != nullptr ? net->Port() : nullptr;
   if (port == nullptr) {
     buffer.Clear();
     return kComNo;

@@ -173,7 +173,7 @@ class TNodNetU : public TNodNetIPVumo {
   // ---- state -------------------------------------------------------------------
   uint8_t Kind() const { return kind_; }
   uint8_t Phase() const { return phase_; }
-  TCom* Port() const { return port_.get(); }
+  TSerial* Port() const { return port_.get(); }
   const TSerialSpec& Settings() const { return settings_; }
   bool EnabledDial() const { return enabled_dial_; }
   // For the name cache: a dial-up link, asked last and only while it may dial.
@@ -218,7 +218,7 @@ class TNodNetU : public TNodNetIPVumo {
   uint8_t reopen_request_ = 0;
   bool pin_refused_ = false;
   uint8_t kind_ = kModemPstn;
-  std::unique_ptr<TCom> port_;
+  std::unique_ptr<TSerial> port_;
   TSerialSpec settings_;
   std::string phone_number_;
   std::string modem_number_;

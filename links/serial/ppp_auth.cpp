@@ -10,6 +10,7 @@
 #include "kernel/lib/link_params.h"
 #include "links/core/link_runtime.h"
 #include "links/core/net_trace.h"
+#include "links/serial/modem_report.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/ppp_protocol.h"
 #include "links/serial/ppp_texts.h"
@@ -421,6 +422,9 @@ void TNodProtocolPPP::IpUp() {
   net->SetInterfaceAddress(local_address_, net->Mask(), net->Gateway());
   net->LinkUp();
   net->NotifyChildChange(kModemPropHoteIP);
+  if (TModemReportSink* sink = ModemReportSinkAbove(net)) {
+    sink->ModemLinkAddress(IPToText(local_address_));
+  }
   stack->SetLocalAddress(local_address_, net->InterfaceNumber());
   const bool permanent = HasHayes() && GprsMode() == 2;
   SetTimer(hold_timer_, permanent && time_no_rx_ != 0 ? time_no_rx_ : 120);

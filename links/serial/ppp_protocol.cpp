@@ -12,6 +12,7 @@
 #include "links/core/link_runtime.h"
 #include "links/core/net_trace.h"
 #include "links/serial/hayes.h"
+#include "links/serial/modem_report.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/ppp_texts.h"
 #include "links/serial/serial_texts.h"
@@ -226,6 +227,8 @@ void TNodProtocolPPP::OnStart() {
   unanswered_ = 0;
   no_traffic_ = false;
   result_ = kComWait;
+  // A new connection has no address until it is up.
+  if (TModemReportSink* sink = ModemReportSinkAbove(Net())) sink->ModemLinkAddress("");
   Trace(kTraceEvent, "PPP Start");
 }
 

@@ -14,6 +14,7 @@
 #include "links/core/links_test_support.h"
 #include "links/serial/hayes.h"
 #include "links/serial/links_serial_subsystem.h"
+#include "links/serial/modem_report.h"
 #include "links/serial/net_modem.h"
 #include "links/serial/ppp_wire.h"
 #include "links/tcpip/ip_wire.h"
@@ -48,6 +49,22 @@ Bytes Digest(uint8_t ident, std::string_view secret, const Bytes& challenge) {
   const std::string d = Md5Str(text);
   return Bytes(d.begin(), d.end());
 }
+
+// A node above a modem network that takes its reports, as a field-bus GSM
+// module's site does.
+class TReportedNode : public TNodFolder, public TModemReportSink {
+  BRIXY_NOD_CLASS(TReportedNode)
+
+ public:
+  void ModemRadioLevel(uint8_t percent) override { levels.push_back(percent); }
+  void ModemLinkAddress(std::string_view dotted) override { addresses.emplace_back(dotted); }
+  std::vector<int> levels;
+  std::vector<std::string> addresses;
+
+ protected:
+  TReportedNode() = default;
+};
+BRIXY_NOD_CLASS_DEFINE(TReportedNode, TNodFolder)
 
 class PppTest : public links_test::LinkFixture {
  protected:
@@ -482,6 +499,34 @@ TEST_F(PppTest, ConnectionGivesUpOnANameNotResolvedWithinAMinute) {
   }
   EXPECT_GE(gave_up_at, 59);
   EXPECT_LE(gave_up_at, 62);
+}
+
+}  // namespace
+
+namespace {
+
+// The address of the link reaches the node above the modem: empty when a
+// connection starts, the local address once IP is up.
+TEST_F(PppTest, TheNodeAboveTheModemIsToldTheLinksAddress) {
+  auto* above = NodCast<TReportedNode>(root->AddChild(TReportedNode::StaticClass(), "Gsm", true));
+  ASSERT_NE(above, nullptr);
+  net = static_cast<TNodNetU*>(above->AddChild(TNodNetU::StaticClass(), "Modem", true));
+  ASSERT_NE(net, nullptr);
+  net->Hayes()->SetBoolean(false);
+  net->AutoConf()->SetBoolean(false);
+  ppp = dynamic_cast<TNodProtocolPPP*>(net->PPP());
+  ASSERT_NE(ppp, nullptr);
+  EXPECT_EQ(ModemReportSinkAbove(net), static_cast<TModemReportSink*>(above));
+  Start(false);
+  ASSERT_EQ(above->addresses, std::vector<std::string>{""});
+  ASSERT_NO_FATAL_FAILURE(OpenLcp());
+  for (int i = 0; i < 200 && ppp->Phase() == kPppPhaseAuth; ++i) Steps();
+  ASSERT_NO_FATAL_FAILURE(OpenIpcp());
+  ASSERT_EQ(ppp->Phase(), kPppPhaseIp);
+  ASSERT_EQ(above->addresses.size(), 2u);
+  EXPECT_EQ(above->addresses[1], "192.168.2.10");
+  // A modem with nothing above it reports to nobody.
+  EXPECT_EQ(ModemReportSinkAbove(root->ChildByName("Modem")), nullptr);
 }
 
 }  // namespace

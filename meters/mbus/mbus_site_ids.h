@@ -61,6 +61,8 @@ enum : uint8_t {
 // Texts (data/dictionary/meters.tsv), beside the record modes of mbus_record.h.
 inline constexpr uint32_t kIconMBusSite = 353173;
 inline constexpr uint32_t kTextMBusSiteLabel = 245501;
+// "Site M-Bus TAVEL" (data/dictionary/fieldbus_port.tsv).
+inline constexpr uint32_t kTextMBusSiteTavelLabel = 62800;
 inline constexpr uint32_t kTextMBusPrimAddress = 245531;
 inline constexpr uint32_t kTextMBusSecAddress = 245571;
 inline constexpr uint32_t kTextMBusManufacturerProp = 245601;

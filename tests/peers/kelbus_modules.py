@@ -36,6 +36,30 @@ DI channel, "TAI vid place channel value" an analog input's raw value.
 A module given with --pelmo VID is the energy meter (kelbus_pelmo.py).
 Type code 22 is a DALI module with ten ballasts on its line (dali_line.py;
 control lines "DALI vid place ...").
+
+A module given ports (the fifth count) carries serial ports. --port
+VID:N=DEVICE relays its port N to DEVICE (the station side of a device
+such as a Modbus slave): the port part of a read request (after one
+request byte per I/O channel) is a control byte (bit 7 port 2, bit 6 the
+station's acknowledge bit, bit 0 a data request) and the data. Data whose
+acknowledge bit equals the port's toggle are new: written to DEVICE,
+logged ("PORTDATA vid=V port=N data=<hex>") and the toggle flips; the
+same data again (the station missed the toggle) are not written twice.
+Every port request is logged ("PORT vid=V port=N ctl=CC n=LEN"). The
+answer's port part is a status byte (bit 7 port 2, bit 6 the toggle, bit
+4 configuration wanted) and the bytes DEVICE sent since, as many as fit
+the frame. A port wants its configuration from the start until a command
+9 brings it ("CONFIG vid=V port=N data=<hex>", status 1). Control lines:
+"NOACK vid port" stops taking data (the toggle stays), "ACK vid port"
+takes again, "RECONF vid port" asks for the configuration again.
+
+TAVEL serial modules (codes 20, 21, 23, 24, the M-Bus interfaces) carry a
+line: --tport VID:PLACE=DEVICE relays it. A data sub-frame (8, flags,
+bytes) with flags bit 0 is the line configuration ("TCONFIG place=P
+data=<hex>"); otherwise its bytes go to DEVICE ("TDATA place=P
+data=<hex>"). The reply is 4 bytes (length, 0, code, the module's
+sequence bit as bit 2), followed by up to 60 bytes DEVICE sent, the
+sequence bit turned for each reply that carries bytes.
 """
 
 import argparse
@@ -116,15 +140,50 @@ class Module:
         self.muted = False
         self.di = [0] * self.counts[0]
         self.do = [0] * self.counts[1]
+        self.ports = {n: Port() for n in range(1, self.counts[4] + 1)} if len(self.counts) > 4 else {}
 
-    def read_answer(self):
+    def read_answer(self, request, log):
         data = bytearray()
         for state in self.di:
             data += bytes((state & 1, 0))
         for state in self.do:
             data += bytes((state & 1, 0))
         data += bytes(2 * (self.counts[2] + self.counts[3]))
+        at = sum(self.counts[:4])
+        if self.ports and len(request) > at:
+            data += self.port_exchange(request[at], request[at + 1:], len(data), log)
         return self.answer(4, bytes(data))
+
+    def port_exchange(self, control, payload, used, log):
+        number = 2 if control & 0x80 else 1
+        port = self.ports.get(number)
+        if port is None:
+            return b""
+        log(f"PORT vid={self.vid} port={number} ctl={control:02x} n={len(payload)}")
+        if control & 0x01 and payload and not port.noack:
+            if (control >> 6) & 1 == port.toggle:
+                log(f"PORTDATA vid={self.vid} port={number} data={payload.hex()}")
+                if port.fd is not None:
+                    os.write(port.fd, payload)
+                port.toggle ^= 1
+        status = (0x80 if number == 2 else 0) | (port.toggle << 6) | (0x10 if port.want_config else 0)
+        out = bytearray((status,))
+        # The answer's escaped size stays within the bus's 253 bytes:
+        # header, length, VID, the channel bytes, CRC (4 at worst).
+        size = 3 + 8 + len(escape(bytes(used))) + 1 + 4
+        while port.received and size + len(escape(port.received[:1])) <= 253:
+            size += len(escape(port.received[:1]))
+            out.append(port.received.pop(0))
+        return bytes(out)
+
+    def configure(self, data, log):
+        number = 2 if data and data[0] & 0x80 else 1
+        port = self.ports.get(number)
+        if port is None or len(data) != 8:
+            return self.status(5)
+        log(f"CONFIG vid={self.vid} port={number} data={data.hex()}")
+        port.want_config = False
+        return self.status(1)
 
     def identity(self):
         # version, DI, DO, AI, AO, ports, type code, module byte
@@ -140,9 +199,19 @@ class Module:
         return self.answer(3, bytes((value,)))
 
 
+class Port:
+    def __init__(self):
+        self.toggle = 0
+        self.want_config = True
+        self.noack = False
+        self.fd = None
+        self.received = bytearray()
+
+
 TAVEL_REPLY_LENGTHS = {4: 23, 10: 23, 3: 38, 27: 38, 5: 7, 12: 7, 11: 10, 28: 10,
                        6: 23, 25: 23, 9: 15, 26: 15, 2: 8, 7: 8, 8: 8, 18: 16, 19: 16}
 TAVEL_DI = {4: 4, 10: 4, 3: 7, 27: 7}
+TAVEL_SERIAL = (20, 21, 23, 24)
 
 
 class TavelModule:
@@ -155,11 +224,28 @@ class TavelModule:
         self.ai = [0] * 4
         self.ai_ranges = [0] * 4
         self.ao_signals = [0] * 2
+        self.port = Port()
 
     def identification(self):
         return bytes((9, 1, self.code, 0x00, 0x05)) + self.vid.to_bytes(4, "little")
 
-    def data_reply(self, sub):
+    def serial_reply(self, sub, log):
+        port = self.port
+        if len(sub) >= 3 and sub[2] & 0x01:
+            log(f"TCONFIG place={self.place} data={sub[3:].hex()}")
+        elif len(sub) > 3:
+            log(f"TDATA place={self.place} data={sub[3:].hex()}")
+            if port.fd is not None:
+                os.write(port.fd, sub[3:])
+        data = bytes(port.received[:60])
+        del port.received[:60]
+        if data:
+            port.toggle ^= 1
+        return bytes((4 + len(data), 0, self.code, port.toggle << 2)) + data
+
+    def data_reply(self, sub, log=None):
+        if self.code in TAVEL_SERIAL:
+            return self.serial_reply(sub, log)
         n = TAVEL_REPLY_LENGTHS.get(self.code)
         if n is None:
             return bytes((3, 0, self.code))
@@ -235,7 +321,7 @@ class TavelInterface(Module):
                 # A short block is the image's last: the verdict "Ok" (2).
                 reply = bytes((4, 2, module.code, 1 if n - 3 == 60 else 2))
             else:
-                reply = module.data_reply(sub)
+                reply = module.data_reply(sub, log)
             out += bytes((place,)) + reply
         return self.answer(16, bytes(out))
 
@@ -273,7 +359,9 @@ def handle(frame, modules, log):
         if reply is not None:
             return reply
     if command == 4:
-        return module.read_answer()
+        return module.read_answer(data, log)
+    if command == 9 and module.ports:
+        return module.configure(data, log)
     if command == 16 and isinstance(module, TavelInterface):
         return module.command16(data, log)
     if command == 31 and isinstance(module, TavelInterface):
@@ -307,6 +395,12 @@ def apply_control(words, modules):
         module.places[int(words[2])].ai[int(words[3]) - 1] = int(words[4])
     elif words[0] == "DALI" and len(words) >= 5 and isinstance(module, TavelInterface):
         module.places[int(words[2])].control(words[3:])
+    elif words[0] in ("NOACK", "ACK", "RECONF") and len(words) == 3:
+        port = module.ports.get(int(words[2]))
+        if port is not None and words[0] == "RECONF":
+            port.want_config = True
+        elif port is not None:
+            port.noack = words[0] == "NOACK"
     elif words[0] == "MUTE":
         module.muted = True
     elif words[0] == "UNMUTE":
@@ -322,12 +416,31 @@ def main():
     parser.add_argument("--module", action="append", default=[])
     parser.add_argument("--tavel", action="append", default=[])
     parser.add_argument("--pelmo", action="append", default=[])
+    parser.add_argument("--port", action="append", default=[])
+    parser.add_argument("--tport", action="append", default=[])
     parser.add_argument("--control")
     args = parser.parse_args()
     modules = [Module(m) for m in args.module] + [TavelInterface(t) for t in args.tavel]
     if args.pelmo:
         from kelbus_pelmo import PelmoModule
         modules += [PelmoModule(p) for p in args.pelmo]
+    devices = {}
+    for item in args.port:
+        where, device = item.split("=", 1)
+        vid, number = where.split(":")
+        module = next(m for m in modules if m.vid == int(vid, 0))
+        port = module.ports[int(number)]
+        port.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(port.fd)
+        devices[port.fd] = port
+    for item in args.tport:
+        where, device = item.split("=", 1)
+        vid, place = where.split(":")
+        module = next(m for m in modules if m.vid == int(vid, 0))
+        port = module.places[int(place)].port
+        port.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(port.fd)
+        devices[port.fd] = port
 
     fd = os.open(args.device, os.O_RDWR | os.O_NOCTTY)
     tty.setraw(fd)
@@ -350,8 +463,11 @@ def main():
                 for line in lines:
                     apply_control(line.split(), modules)
                 log("CONTROL " + "; ".join(lines))
-            ready, _, _ = select.select([fd], [], [], 0.02)
-            if not ready:
+            ready, _, _ = select.select([fd] + list(devices), [], [], 0.02)
+            for device_fd in ready:
+                if device_fd in devices:
+                    devices[device_fd].received += os.read(device_fd, 512)
+            if fd not in ready:
                 continue
             try:
                 data = os.read(fd, 512)

@@ -62,8 +62,9 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
   virtual void RegisterMoreClasses() {}
 
   // Starts the simulator with each item after the flag ("--module",
-  // "--tavel").
-  void StartSimulator(std::string_view flag, const std::vector<std::string>& items) {
+  // "--tavel"), then the further arguments as they are.
+  void StartSimulator(std::string_view flag, const std::vector<std::string>& items,
+                      const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = {"python3",    std::string(PEERS_DIR) + "/kelbus_modules.py",
                                      module_side_, log_,
                                      "--control",  Control()};
@@ -71,6 +72,7 @@ class KelBusSimulatorFixture : public ress_test::RessFixture {
       args.push_back(std::string(flag));
       args.push_back(m);
     }
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

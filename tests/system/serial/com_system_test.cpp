@@ -97,7 +97,7 @@ TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {
   EXPECT_EQ(net->NetError(), kComOk);
   // The driver holds the rate the classic speed table lacks.
   THostSerialLine line;
-  ASSERT_TRUE(net->Port()->HostPort().ReadLine(line));
+  ASSERT_TRUE(net->LocalPort()->HostPort().ReadLine(line));
   EXPECT_EQ(line.Rate, 14400u);
   // (A pty keeps 8 bits without parity whatever it is told; the settings
   // record keeps what the Format asked.)
@@ -126,7 +126,7 @@ TEST_F(ComSystem, TerminalSessionOverTheLineAtAnOddRate) {
   net->SetChildText(kComPropFormat, "V_19200 Bauds");
   Pass();
   ASSERT_NE(net->Port(), nullptr);
-  ASSERT_TRUE(net->Port()->HostPort().ReadLine(line));
+  ASSERT_TRUE(net->LocalPort()->HostPort().ReadLine(line));
   EXPECT_EQ(line.Rate, 19200u);
   EXPECT_TRUE(net->Value());
   ring.Clear();

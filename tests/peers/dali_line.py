@@ -135,7 +135,7 @@ class DaliModule:
         self.log(f"DALI SEARCH map={data.hex()}")
         return data
 
-    def data_reply(self, sub):
+    def data_reply(self, sub, log=None):
         if len(sub) < 4:
             return self.reply(READY)
         mode = sub[2]

@@ -1,6 +1,8 @@
 #include "remote/vop/remote_vop_subsystem.h"
 
 #include "remote/vop/vop_driver.h"
+#include "remote/vop/vop_event_point.h"
+#include "remote/vop/vop_import.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_publication_folder.h"
 
@@ -12,6 +14,8 @@ void Register() {
   RegisterVOPProtocol();
   RegisterVOPPublicationClasses();
   RegisterVOPPublicationFolderClass();
+  RegisterVOPImportClass();
+  RegisterVOPEventPointClass();
 }
 
 }  // namespace

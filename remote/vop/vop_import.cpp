@@ -182,12 +182,14 @@ void TNodVOPImport::ExchangeStatus(std::string_view path, uint8_t status, bool i
   }
   if (status != 0) {
     point->ExportFailed();
-  } else {
-    point->ExportDone(number);
+  } else if (point->ExportDone(number) && point->Site() != nullptr) {
+    point->Site()->ExchangeDone();
   }
   point->SetExportStatus(status);
 }
 
 void TNodVOPImport::ImportValue(std::string_view path, const TVODRecord& rec, uint16_t number) {
-  if (TNodRessImportExport_* point = PointAt(path)) point->StoreImportRecord(rec, number);
+  TNodRessImportExport_* point = PointAt(path);
+  if (point != nullptr && point->StoreImportRecord(rec, number) && point->Site() != nullptr)
+    point->Site()->ExchangeDone();
 }

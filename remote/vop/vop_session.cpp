@@ -8,6 +8,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
+#include "remote/core/tele_site.h"
 #include "remote/vop/vop_publication.h"
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
@@ -64,6 +65,8 @@ void TSocketVOP::Opened() {
   outstanding_ = 0;
   time_outs_ = 0;
   login_sent_ = false;
+  push_outstanding_ = export_outstanding_ = import_outstanding_ = false;
+  point_cursor_ = 0;
   peer_identity_.clear();
   user_name_.clear();
   const TNodRessVOPExport* publication = Publication();
@@ -96,6 +99,8 @@ void TSocketVOP::Tick() {
       break;
     case kVOPIdle:
       push_outstanding_ = false;
+      export_outstanding_ = false;
+      import_outstanding_ = false;
       if (m->Sending() || !MsTimerDone(reply_timer_)) return;
       if (!peer_identity_.empty() && link_state_ != kVOPLinkRefused) {
         Poll();
@@ -180,7 +185,14 @@ std::string TSocketVOP::LoginOfConnexion() const {
 bool TSocketVOP::SendPing(bool with_login) {
   std::string login;
   if (with_login) {
-    login = LoginOfConnexion().substr(0, kVOPLoginMax);
+    // The peer's site knows the log-in its station gave us; else the
+    // connection's own.
+    if (const TNodRessIESiteTeleVOPImport* site = PeerSite()) {
+      login = site->RemoteLogin() + ":" + site->PSW();
+      if (login == ":") login.clear();
+    }
+    if (login.empty()) login = LoginOfConnexion();
+    login = login.substr(0, kVOPLoginMax);
     if (login.empty()) return false;
   }
   const std::string ping = VOPPing(NewSeq(), identity_, login, options_);
@@ -222,8 +234,14 @@ void TSocketVOP::HandleMessage(const std::string& message) {
       }
       break;
     case kVOPRepValue:
+      if (m.Seq != seq_) {
+        ReferenceError(m.Kind, m.Seq);
+      } else {
+        TakeRepValue(m);
+      }
+      break;
     case kVOPRepVOD:
-      // Nothing asks for values yet; a reply with the session's number
+      // Nothing asks for sub-trees yet; a reply with the session's number
       // still ends the wait.
       if (m.Seq != seq_) {
         ReferenceError(m.Kind, m.Seq);

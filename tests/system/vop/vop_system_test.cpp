@@ -17,21 +17,31 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kernel/host/host_socket.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/vod.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/tele_site.h"
+#include "remote/vop/vop_import.h"
 #include "remote/vop/vop_link.h"
 #include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_push_text.h"
+#include "resources/points/analog_point.h"
+#include "resources/points/point_ids.h"
 #include "resources/ress_folder.h"
+#include "resources/ress_ids.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/values/links.h"
@@ -128,6 +138,8 @@ class VOPSystem : public ::testing::Test {
     // shipped (no import: every push to it is refused).
     dir_a_ = new TStationDir();
     ASSERT_TRUE(dir_a_->WriteConfig("VOP-A"));
+    prepared_a_ = EditSavedTree(*dir_a_, PrepareA);
+    ASSERT_TRUE(prepared_a_);
     station_a_ = new TStationProcess(*dir_a_);
     ready_a_ = station_a_->WaitReady();
     dir_ = new TStationDir();
@@ -169,7 +181,7 @@ class VOPSystem : public ::testing::Test {
       NodCast<TNodAlias>(pub2->PropertyNode(kPubPropPushCnx))->SetTargetPath(to_a->FullPath());
       pub2->SetBoolean(true);
       pub2_path_ = pub2->FullPath();
-      return true;
+      return PrepareBForA(root, *folder, *plant, *pub);
     });
     if (!prepared_) return;
     station_ = new TStationProcess(*dir_);
@@ -205,6 +217,105 @@ class VOPSystem : public ::testing::Test {
   }
   static std::string PushCount() { return ConsoleNode(*dir_, pub_path_ + ".PushCount"); }
 
+  // Station A: the installer "inst" (B's publications log in as it), the
+  // site of B as an installer set it up (its log-in that of B's own
+  // "inst") with an export point written to B's ":Plant.Setpoint".
+  static bool PrepareA(TNodRoot& root) {
+    TNodFolderUser* users = TNodFolderUser::Instance();
+    TNodUser* inst =
+        users != nullptr ? users->GetOrCreateUser("inst", kUserLevelAdministrator, false) : nullptr;
+    TNod* vop = root.FindByPath(":Net.LAN.VOP");
+    TNodVOPImport* import = TNodVOPImport::Instance();
+    TNodFolderRessource* folder = TNodFolderRessource::Instance();
+    if (inst == nullptr || vop == nullptr || import == nullptr || folder == nullptr) return false;
+    inst->SetPassword(kInstPassword);
+    TNodRessIESiteVOP* site = CreateVOPSite("VOP-B", vop);
+    if (site == nullptr) return false;
+    site->SetLogin("inst");
+    site->SetPSW(kInstPassword);
+    site->SetBoolean(true);
+    auto* sp = NodCast<TNodRessIEInteger>(
+        folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+    if (sp == nullptr || sp->AddressProperty() == nullptr) return false;
+    sp->SetKind(kIEKindExport);
+    NodCast<TNodPropIEAddressVOP>(sp->AddressProperty())->SetVariableAddress(":Plant.Setpoint");
+    sp->SetBoolean(true);
+    a_import_path_ = import->WebPath();
+    a_site_path_ = site->WebPath();
+    a_journal_path_ = TNodJrnl::Instance() != nullptr ? TNodJrnl::Instance()->WebPath() : "";
+    a_setpoint_in_ = sp->PropertyNode(kIEPropInLink)->FullPath();
+    return true;
+  }
+  // Station B towards A: ":Plant.Setpoint" for A to write, the analog
+  // point "Boiler" in alarm (group 1, journalled), and two publications
+  // calling A with the log-in of A's "inst": PUB3 (B's own identity, its
+  // header log-in the one A's site of B knows) publishing the level and the
+  // journal events of group 1, PUB4 under the identity "VOP-B2", which A
+  // does not know yet.
+  static bool PrepareBForA(TNodRoot& root, TNodFolderRessource& folder, TNod& plant,
+                           TNodRessVOPExport& pub) {
+    (void)pub;
+    TNod* setpoint = plant.AddChild(TNodVarLong::StaticClass(), "Setpoint", true);
+    if (setpoint == nullptr) return false;
+    setpoint->SetFlags(uint8_t(setpoint->RawFlags() | kNodReadable | kNodSettable));
+    TNod* boiler = folder.AddChild(TNodRessAnalog::StaticClass(), "Boiler", true);
+    if (boiler == nullptr) return false;
+    for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
+                        {kAnaPropWMax, "10"},
+                        {kAnaPropManual, "1"},
+                        {kAnaPropManualVal, "50"},
+                        {kRessPropWAlarm, "1"},
+                        {kRessPropJrnl, "5"},
+                        {kRessPropGroupSet, "1;"}})
+      if (TNod* p = boiler->PropertyNode(n)) p->SetText(v);
+    boiler_manual_ = boiler->PropertyNode(kAnaPropManualVal)->FullPath();
+    const struct {
+      const char* connection;
+      const char* publication;
+      const char* identity;
+      std::string* path;
+    } pubs[] = {{"TOA3", "PUB3", "", &pub3_path_}, {"TOA4", "PUB4", "VOP-B2", &pub4_path_}};
+    for (const auto& p : pubs) {
+      TNodConnexionTCP* cnx =
+          AddLanConnexion(root, p.connection, kVOP, kCnxModeCustomer, 0, dir_a_->VopPort());
+      auto* publication = NodCast<TNodRessVOPExport>(
+          folder.AddChild(TNodRessVOPExport::StaticClass(), p.publication, true));
+      if (cnx == nullptr || publication == nullptr) return false;
+      cnx->PropertyNode(kCnxPropLogin)->SetText("inst");
+      cnx->PropertyNode(kCnxPropPSW)->SetText(kInstPassword);
+      NodCast<TNodAlias>(publication->PropertyNode(kPubPropPushCnx))->SetTargetPath(cnx->FullPath());
+      TVODRecord rec;
+      MakeValueString(rec, ":Plant.Level\r");
+      publication->SetProperty(kPubPropItemList, rec);
+      MakeValueString(rec, p.identity);
+      publication->SetProperty(kPubPropPushIdentity, rec);
+      MakeValueString(rec, std::string("inst:") + kInstPassword);
+      publication->SetProperty(kPubPropPushLogin, rec);
+      MakeValueBoolean(rec, true);
+      publication->SetProperty(kPubPropPushJrnl, rec);
+      publication->PropertyNode(kRessPropGroupSet)->SetText("1;");
+      publication->SetBoolean(true);
+      *p.path = publication->FullPath();
+    }
+    return true;
+  }
+  static std::string PageOfA(const std::string& path) {
+    return Shell("curl -sS --max-time 10 -u 'Admin:.' 'http://127.0.0.1:" +
+                 std::to_string(dir_a_->HttpPort()) + path + "'");
+  }
+  static bool PageOfABecomes(const std::string& path, const std::vector<std::string>& texts,
+                             std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string page = PageOfA(path);
+      bool all = true;
+      for (const std::string& t : texts) all = all && page.find(t) != std::string::npos;
+      if (all) return true;
+      std::this_thread::sleep_for(500ms);
+    }
+    return false;
+  }
+
   static inline bool prepared_ = false;
   static inline bool ready_ = false;
   static inline TStationDir* dir_ = nullptr;
@@ -217,6 +328,14 @@ class VOPSystem : public ::testing::Test {
   static inline TStationDir* dir_a_ = nullptr;
   static inline TStationProcess* station_a_ = nullptr;
   static inline bool ready_a_ = false;
+  static inline bool prepared_a_ = false;
+  static inline std::string a_import_path_;
+  static inline std::string a_journal_path_;
+  static inline std::string a_site_path_;
+  static inline std::string a_setpoint_in_;
+  static inline std::string boiler_manual_;
+  static inline std::string pub3_path_;
+  static inline std::string pub4_path_;
 };
 
 TEST_F(VOPSystem, APeersRequestsAreServedWithinItsRights) {
@@ -321,6 +440,45 @@ TEST_F(VOPSystem, ASecondStationRefusesThePushOfASessionNotLoggedIn) {
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(ConsoleNode(*dir_, pub2_path_ + ".PushCount"), "0");
   EXPECT_EQ(ConsoleNode(*dir_, pub2_path_ + ".PushWaiting"), "1");
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
+}  // namespace
+}  // namespace station_system
+
+namespace station_system {
+namespace {
+
+// B publishes to A over two logged-in connections: A takes the pushes into
+// the site its installer set up for B and into a site it makes for the
+// identity it did not know; B's changes and journal events land on A; A's
+// export point writes B's node; B counts A's acknowledgements.
+TEST_F(VOPSystem, TwoStationsPublicationLandsOnTheSubscribersSitesPointsAndJournal) {
+  // A acknowledges B's pushes: B counts them.
+  std::string count = ConsoleNode(*dir_, pub3_path_ + ".PushCount");
+  for (int i = 0; i < 120 && (count == "0" || count == "?"); ++i) {
+    std::this_thread::sleep_for(500ms);
+    count = ConsoleNode(*dir_, pub3_path_ + ".PushCount");
+  }
+  EXPECT_GT(std::atoi(count.c_str()), 0) << count << Describe(*station_a_);
+  // The level's change on B shows on A's Subscription page.
+  ASSERT_EQ(ConsoleNode(*dir_, ":Plant.Level", "7031"), "ok");
+  EXPECT_TRUE(PageOfABecomes(a_import_path_ + "-1", {":Plant.Level", "7031"}))
+      << PageOfA(a_import_path_ + "-1");
+  // Both sites listed: B's and the one made for "VOP-B2".
+  EXPECT_TRUE(PageOfABecomes(a_import_path_, {"VOP-B", "VOP-B2"})) << PageOfA(a_import_path_);
+  // B's Boiler leaves and enters its alarm: both events reach A's journal.
+  ASSERT_EQ(ConsoleNode(*dir_, boiler_manual_, "5"), "ok");
+  std::this_thread::sleep_for(2s);
+  ASSERT_EQ(ConsoleNode(*dir_, boiler_manual_, "50"), "ok");
+  // Each event is attached to the site it came through.
+  EXPECT_TRUE(PageOfABecomes(a_journal_path_, {"<td>Boiler</td>", a_site_path_ + "/Info"}))
+      << PageOfA(a_journal_path_);
+  // A's export point writes B's setpoint.
+  ASSERT_EQ(ConsoleNode(*dir_a_, a_setpoint_in_, "4321"), "ok");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, ":Plant.Setpoint", "4321", 60s))
+      << ConsoleNode(*dir_, ":Plant.Setpoint");
   ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_core"};
+constexpr std::string_view kNeeds[] = {"links_core", "resources_core", "remote_core", "remote_viduz"};
 
 void Register() {
   RegisterVOPProtocol();
@@ -16,6 +16,7 @@ void Register() {
   RegisterVOPPublicationFolderClass();
   RegisterVOPImportClass();
   RegisterVOPEventPointClass();
+  RegisterVOPGetSource();
 }
 
 }  // namespace

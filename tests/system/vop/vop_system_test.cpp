@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -181,11 +182,30 @@ class VOPSystem : public ::testing::Test {
       NodCast<TNodAlias>(pub2->PropertyNode(kPubPropPushCnx))->SetTargetPath(to_a->FullPath());
       pub2->SetBoolean(true);
       pub2_path_ = pub2->FullPath();
-      return PrepareBForA(root, *folder, *plant, *pub);
+      if (!PrepareBForA(root, *folder, *plant, *pub)) return false;
+      // A VidUZ server connection whose publication VidUZ peers read with GET?.
+      get_port_ = FreePort();
+      TNodConnexionTCP* vz = AddLanConnexion(root, "VGET", 2, kCnxModeMultiServer, get_port_, 0);
+      auto* pubv =
+          NodCast<TNodRessVOPExport>(folder->AddChild(TNodRessVOPExport::StaticClass(), "PUBV", true));
+      if (vz == nullptr || pubv == nullptr) return false;
+      NodCast<TNodAlias>(pubv->PropertyNode(kPubPropPushCnx))->SetTargetPath(vz->FullPath());
+      MakeValueString(rec, ":Plant.Level\r");
+      pubv->SetProperty(kPubPropItemList, rec);
+      pubv->SetBoolean(true);
+      pubv_path_ = pubv->FullPath();
+      return true;
     });
     if (!prepared_) return;
     station_ = new TStationProcess(*dir_);
-    ready_ = station_->WaitReady();
+    // Ready once it listens on its own ports and the VidUZ server's.
+    std::set<uint16_t> wanted = dir_->Ports();
+    wanted.insert(get_port_);
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!ready_ && station_->Running() && std::chrono::steady_clock::now() < end) {
+      ready_ = ListeningPorts(station_->Pid()) == wanted;
+      if (!ready_) std::this_thread::sleep_for(50ms);
+    }
   }
   static void TearDownTestSuite() {
     if (station_a_ != nullptr) station_a_->Kill();
@@ -336,6 +356,8 @@ class VOPSystem : public ::testing::Test {
   static inline std::string boiler_manual_;
   static inline std::string pub3_path_;
   static inline std::string pub4_path_;
+  static inline uint16_t get_port_ = 0;
+  static inline std::string pubv_path_;
 };
 
 TEST_F(VOPSystem, APeersRequestsAreServedWithinItsRights) {
@@ -481,6 +503,55 @@ TEST_F(VOPSystem, TwoStationsPublicationLandsOnTheSubscribersSitesPointsAndJourn
       << ConsoleNode(*dir_, ":Plant.Setpoint");
   ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
+}  // namespace
+}  // namespace station_system
+
+namespace station_system {
+namespace {
+
+// A VidUZ peer (the client of tests/peers) reads a publication with GET?:
+// from the ring's START on, then, after the last line it acknowledged, the
+// build its first GET? asked for; nothing left is status 3.
+TEST_F(VOPSystem, AVidUZPeerReadsThePublicationsLinesWithGet) {
+  auto session = [](const std::vector<std::string>& requests) {
+    std::string command = "timeout 120 python3 " PEERS_DIR "/viduz_client.py --tcp 127.0.0.1:" +
+                          std::to_string(get_port_);
+    for (const std::string& r : requests) command += " '" + r + "'";
+    const std::string out = Shell(command + " 2>&1");
+    std::vector<std::string> replies;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      replies.push_back(out.substr(at, end - at));
+    return replies;
+  };
+  const std::string login = std::string("ACCES|inst:") + kInstPassword;
+  // Not logged in: refused. Logged in, no line named: from the ring's START
+  // on; this first GET? of the session asks for a build.
+  std::vector<std::string> replies = session({"GET?||20", login, "GET?||20"});
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0].find("GET="), std::string::npos) << replies[0];
+  // (The lines of the level's changes the suite made before follow it.)
+  EXPECT_EQ(replies[2].rfind("GET=|#1|SITE.VOP-B|START", 0), 0u) << replies[2];
+  const size_t last = replies[2].rfind("|#");
+  const int taken = last != std::string::npos ? std::atoi(replies[2].c_str() + last + 2) : 0;
+  ASSERT_GE(taken, 1) << replies[2];
+  // The build runs once the lines before it are taken (and the station has
+  // settled: resources cycle from its third second on).
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pubv_path_ + ".PushWaiting", "3"))
+      << ConsoleNode(*dir_, pubv_path_ + ".PushWaiting");
+  // The lines after the last one taken: the build, its value line and its
+  // end with the count; once all are taken nothing is left (status 3).
+  replies = session({login, "GET?|#" + std::to_string(taken) + "|20",
+                     "GET?|#" + std::to_string(taken + 3) + "|20"});
+  ASSERT_EQ(replies.size(), 3u);
+  const std::string begin = "GET=|#" + std::to_string(taken + 1) + "|SITE.VOP-B|BuildBegin|#";
+  EXPECT_EQ(replies[1].rfind(begin, 0), 0u) << replies[1];
+  EXPECT_NE(replies[1].find("|#" + std::to_string(taken + 3) + "|SITE.VOP-B|BuildEnd"),
+            std::string::npos)
+      << replies[1];
+  EXPECT_NE(replies[1].find("Var.|"), std::string::npos) << replies[1];
+  EXPECT_EQ(replies[2], "STATUT|001|FIN");
 }
 
 }  // namespace

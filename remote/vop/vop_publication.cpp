@@ -283,6 +283,15 @@ void TNodRessVOPExport::RemoveItem(TNod* node) {
   node->Unsubscribe(NodNoticeMethod<&TNodRessVOPExport::ItemEvent>(this));
 }
 
+bool TNodRessVOPExport::MoveItem(TNod* node, int delta) {
+  const auto it = std::find(items_.begin(), items_.end(), node);
+  if (it == items_.end() || (delta != -1 && delta != 1)) return false;
+  const auto other = it + delta;
+  if (other < items_.begin() || other >= items_.end()) return false;
+  std::iter_swap(it, other);
+  return true;
+}
+
 void TNodRessVOPExport::ClearItems() {
   bulk_ = true;
   while (!items_.empty()) {

@@ -99,6 +99,8 @@ class TNodRessVOPExport : public TNodRess {
   // Pages (vop_publication_pages.cpp): the status, and for installers the
   // "Parameters" tab; its log-in field is write-only and taken from an
   // installer's tokened post only.
+  // Installers: a button opening the folder's links page for it.
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleToggleAction(TRessPage& page) override;
@@ -107,6 +109,9 @@ class TNodRessVOPExport : public TNodRess {
   void AddItem(TNod* node);
   void RemoveItem(TNod* node);
   void ClearItems();
+  // Moves an item one place up (-1) or down (+1) in the list; false when
+  // it is no item or already at that end.
+  bool MoveItem(TNod* node, int delta);
   const std::vector<TNod*>& Items() const { return items_; }
 
   // ---- Entries ---------------------------------------------------------------

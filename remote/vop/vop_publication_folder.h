@@ -48,6 +48,8 @@ class TNodVOPExport : public TNodVarBoolean {
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // The links page of a publication (vop_links_page.h).
+  void HtmlPage(THTMLBuffer& page) override;
 
   bool RouteEnabled() { return AsBoolean(); }
   void Register(TNodRessVOPExport* publication);

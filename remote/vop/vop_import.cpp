@@ -4,6 +4,7 @@
 
 #include "kernel/lib/text_ops.h"
 #include "remote/core/tele_site.h"
+#include "remote/vop/vop_import_lines.h"
 #include "remote/vop/vop_import_texts.h"
 #include "resources/ress_folder.h"
 #include "web/gui/gui_menu.h"
@@ -115,11 +116,11 @@ bool TNodVOPImport::Admits(const TVOPPushFrom& from, std::string_view site_key) 
 
 uint8_t TNodVOPImport::ReceivePush(const TVOPPushFrom& from, const TVODRecord& record) {
   if (record.ValueType != kVtBLOB || record.Blob == nullptr) return kVOPOk;
-  // The header's identity: what the listed station must push under.
-  const std::string_view text = record.Blob->View();
-  const std::string_view header = text.substr(0, std::min(text.find('\r'), size_t(255)));
-  const std::string key = Cut(StrTrim(header.substr(0, header.find('\t'))), 63);
-  if (!Admits(from, key)) return kVOPNotPermiss;
+  // The header's identity: what a listed station must push under.
+  TVOPImportReader reader;
+  TVOPImportHeader header;
+  reader.Start(record.Blob->View(), header);
+  if (!Admits(from, header.SiteKey)) return kVOPNotPermiss;
   return ReceiveExport(from.Connexion, from.Socket, record);
 }
 

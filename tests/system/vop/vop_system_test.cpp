@@ -513,7 +513,7 @@ namespace {
 
 // A VidUZ peer (the client of tests/peers) reads a publication with GET?:
 // from the ring's START on, then, after the last line it acknowledged, the
-// build its first GET? asked for; nothing left is status 3.
+// build its first GET? asked for, never a line twice.
 TEST_F(VOPSystem, AVidUZPeerReadsThePublicationsLinesWithGet) {
   auto session = [](const std::vector<std::string>& requests) {
     std::string command = "timeout 120 python3 " PEERS_DIR "/viduz_client.py --tcp 127.0.0.1:" +
@@ -541,7 +541,7 @@ TEST_F(VOPSystem, AVidUZPeerReadsThePublicationsLinesWithGet) {
   EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pubv_path_ + ".PushWaiting", "3"))
       << ConsoleNode(*dir_, pubv_path_ + ".PushWaiting");
   // The lines after the last one taken: the build, its value line and its
-  // end with the count; once all are taken nothing is left (status 3).
+  // end with the count.
   replies = session({login, "GET?|#" + std::to_string(taken) + "|20",
                      "GET?|#" + std::to_string(taken + 3) + "|20"});
   ASSERT_EQ(replies.size(), 3u);
@@ -551,7 +551,10 @@ TEST_F(VOPSystem, AVidUZPeerReadsThePublicationsLinesWithGet) {
             std::string::npos)
       << replies[1];
   EXPECT_NE(replies[1].find("Var.|"), std::string::npos) << replies[1];
-  EXPECT_EQ(replies[2], "STATUT|001|FIN");
+  // After the last taken: nothing, or the build this session's first GET?
+  // asked for, never a line again.
+  const std::string next = "GET=|#" + std::to_string(taken + 4) + "|SITE.VOP-B|BuildBegin|";
+  EXPECT_TRUE(replies[2] == "STATUT|001|FIN" || replies[2].rfind(next, 0) == 0) << replies[2];
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_message.h"
+#include "remote/vop/vop_publication_folder.h"
 #include "remote/vop/vop_import_lines.h"
 #include "remote/vop/vop_import_texts.h"
 #include "resources/ress_folder.h"
@@ -241,6 +242,14 @@ void TVOPImportRun::ValueLine(const TVOPImportLine& line) {
   point->StoreRemoteImport(line.Value, keep_label ? std::string_view() : line.VarLabel, line.Label,
                            line.Kind.Flag, line.Kind.Settable);
   SetActionMark(action_, kMarkStatus, kMarkInProgress);
+  // Relayed by the publications that route received values, as the value
+  // of the point's import pin.
+  if (TNodVOPExport* folder = TNodVOPExport::Instance(); folder != nullptr && folder->RouteEnabled()) {
+    const bool analog = point->IsA(TNodRessIEAnalog_::StaticClass());
+    TNod* pin = point->PropertyNode(analog ? kIEAnaPropImport : kIEDigPropImport);
+    folder->Route(pin != nullptr && pin != point ? pin : point, line.Value, line.Time,
+                  line.Kind.Type);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_event_point.h"
 #include "remote/vop/vop_message.h"
+#include "remote/vop/vop_publication.h"
+#include "remote/vop/vop_publication_folder.h"
+#include "remote/vop/vop_push_text.h"
 #include "resources/ress_function_block.h"
 #include "resources/ress_test_fixture.h"
 #include "tree/journal/jrnl_event.h"
@@ -343,6 +346,47 @@ TEST_F(VOPImport, NextPointWalksThePointsThatWaitAndExchangesComeBackByPath) {
   EXPECT_EQ(b->ExportStatus(), kVOPNotPermiss);
   import->ExchangeStatus(b->FullPath(), kVOPOk, false, change);
   EXPECT_FALSE(b->ExportPending());
+}
+
+TEST_F(VOPImport, ReceivedValuesAreRelayedByThePublicationsThatRouteThem) {
+  RegisterVOPPublicationClasses();
+  auto* links = NodCast<TNodVOPExport>(root->AddChild(TNodVOPExport::StaticClass(), "VOPExport", true));
+  ASSERT_NE(links, nullptr);
+  auto* relay = NodCast<TNodRessVOPExport>(
+      folder->CreateRessource(TNodRessVOPExport::StaticClass(), nullptr));
+  auto* quiet = NodCast<TNodRessVOPExport>(
+      folder->CreateRessource(TNodRessVOPExport::StaticClass(), nullptr));
+  Set(relay, kPubPropPushRoute, 1);
+  for (TNodRessVOPExport* p : {relay, quiet}) p->SetBoolean(true);
+  Seconds(1);
+  ASSERT_EQ(Push(std::string(kHeaderB) + "20260301100000\t:Plant.Level\tLevel\tV4.R.\t42\r"
+                                         "20260301100000\t:Plant.Pump\tPump\tV1WR.\tTrue\r"),
+            kVOPOk);
+  TNodRessIESiteTeleVOPImport* site = Site();
+  auto* level = PointOf<TNodRessIEInteger>(site, ":Plant.Level");
+  auto* pump = PointOf<TNodRessIEDigital>(site, ":Plant.Pump");
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(pump, nullptr);
+  std::string text;
+  ASSERT_TRUE(relay->BuildPush(text));
+  TVOPPushText read;
+  ASSERT_TRUE(VOPReadPushText(text, read)) << text;
+  // START, then the two values as the points' import pins, with their dates.
+  ASSERT_EQ(read.Lines.size(), 3u) << text;
+  EXPECT_EQ(read.Lines[1][0], "20260301100000");
+  EXPECT_EQ(read.Lines[1][1], level->PropertyNode(kIEAnaPropImport)->FullPath());
+  EXPECT_EQ(read.Lines[1][4], "42");
+  EXPECT_EQ(read.Lines[2][1], pump->PropertyNode(kIEDigPropImport)->FullPath());
+  EXPECT_EQ(read.Lines[2][4], "True");
+  // Without PushRoute: nothing but its START.
+  ASSERT_TRUE(quiet->BuildPush(text));
+  ASSERT_TRUE(VOPReadPushText(text, read));
+  EXPECT_EQ(read.Lines.size(), 1u) << text;
+  // The folder's switch off: no relay.
+  links->SetBoolean(false);
+  relay->PushDone(0);
+  ASSERT_EQ(Push(std::string(kHeaderB) + "\t:Plant.Level\tLevel\tV4.R.\t43\r"), kVOPOk);
+  EXPECT_FALSE(relay->BuildPush(text)) << text;
 }
 
 TEST_F(VOPImport, WhatIsNoDescriptionChangesNothing) {

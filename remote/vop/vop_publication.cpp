@@ -366,6 +366,36 @@ void TNodRessVOPExport::AddValue(TNod* node, bool from_change) {
   ring_->Append(entry);
 }
 
+void TNodRessVOPExport::AddRouted(TNod* node, std::string_view value, int32_t date,
+                                  uint8_t type) {
+  if (!ring_ || node == nullptr) return;
+  TVOPRingEntry entry;
+  switch (type) {
+    case 1:
+      entry.Number.Bool = TextToBoolLoose(value);
+      break;
+    case 2:
+    case 3:
+    case 4:
+      entry.Number.Long = TextToIntLoose(value);
+      break;
+    case 5:
+    case 6:
+      entry.Number.Real = TextToFloatLoose(value);
+      break;
+    case 7:
+      entry.SetText(value);
+      break;
+    default:
+      return;
+  }
+  entry.Used = 1;
+  entry.Type = type;
+  entry.Node = node;
+  entry.Time = date != 0 ? date : UTCNow();
+  ring_->Append(entry);
+}
+
 void TNodRessVOPExport::AddMarker(std::string_view text) {
   if (ring_) ring_->AppendMarker(text, UTCNow());
 }

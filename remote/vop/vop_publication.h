@@ -117,6 +117,10 @@ class TNodRessVOPExport : public TNodRess {
   // ---- Entries ---------------------------------------------------------------
   void AddValue(TNod* node, bool from_change);
   void AddMarker(std::string_view text);
+  // A value another station published, relayed (PushRoute): the entry's
+  // node is the point's import pin (node), the value parsed from the text
+  // by type (1..7), dated date (UTC).
+  void AddRouted(TNod* node, std::string_view value, int32_t date, uint8_t type);
   // A journal text: "|"-separated object path, caption, date (14 digits),
   // event text, letter and number; a build listing of a resource with its
   // date left 0. Cut to 127 characters.
@@ -158,6 +162,7 @@ class TNodRessVOPExport : public TNodRess {
   uint8_t Request(int index) const { return requests_[size_t(index) % requests_.size()]; }
   bool Connected() const;
   bool PublishesJournal() const { return jrnl_; }
+  bool RoutesValues() const { return route_; }
 
  protected:
   TNodRessVOPExport() = default;

@@ -17,8 +17,9 @@
 //   assembled) is dropped.
 //
 // TSocketVOP states:
-//   0 starting  the first tick sets the option letters and arms the timer
-//               for 1000 ms, then 1
+//   0 starting  the first tick sets the option letters (from the session's
+//               remote-management action, else from what the VOP site on the
+//               connection collects) and arms the timer for 1000 ms, then 1
 //   1 idle      when nothing is being sent and the timer is due: a Ping
 //               without log-in until the peer has answered one; after that
 //               the next request (none yet)
@@ -128,6 +129,11 @@ class TSocketVOP : public TNetSocket {
   TNodRessVOPExport* Publication() const;
   // The VOP import site of the peer on this connection; nil when none.
   TNodRessIESiteTeleVOPImport* PeerSite() const;
+  // The running VOP import site whose connection is this session's, when
+  // only one is (before the peer has said who it is); nil otherwise.
+  TNodRessIESiteTeleVOPImport* ConnexionSite() const;
+  // The Ping's option letters: E events, T traces, V values, B a build.
+  std::string OptionLetters() const;
   bool SendRequest(const std::string& message, std::string_view trace, uint8_t kind);
 
   // Serving the peer's requests (vop_serve.cpp).

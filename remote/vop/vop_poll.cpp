@@ -14,6 +14,7 @@
 #include "remote/vop/vop_import.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_push_receiver.h"
+#include "resources/ress_folder.h"
 #include "tree/system/system_children.h"
 #include "tree/system/system_node.h"
 
@@ -44,6 +45,24 @@ TNodRessIESiteTeleVOPImport* TSocketVOP::PeerSite() const {
       static_cast<const void*>(site->Connexion()) != static_cast<const void*>(Connexion()))
     return nullptr;
   return site;
+}
+
+TNodRessIESiteTeleVOPImport* TSocketVOP::ConnexionSite() const {
+  TNodFolderRessource* folder = TNodFolderRessource::Instance();
+  if (folder == nullptr || Connexion() == nullptr) return nullptr;
+  const TNodClass& cls = TNodRessIESiteTeleVOPImport::StaticClass();
+  TNodRessIESiteTeleVOPImport* found = nullptr;
+  for (TNod* n = folder->NextInTreeOfClass(folder, cls); n != nullptr;
+       n = n->NextInTreeOfClass(folder, cls)) {
+    auto* site = NodCast<TNodRessIESiteTeleVOPImport>(n);
+    if (!site->Running() ||
+        static_cast<const void*>(site->Connexion()) != static_cast<const void*>(Connexion()))
+      continue;
+    // A connection several stations call in on names none of them.
+    if (found != nullptr) return nullptr;
+    found = site;
+  }
+  return found;
 }
 
 bool TSocketVOP::SendRequest(const std::string& message, std::string_view trace, uint8_t kind) {

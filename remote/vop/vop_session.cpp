@@ -1,6 +1,8 @@
 #include "remote/vop/vop_driver.h"
 
+#include <array>
 #include <cstdio>
+#include <utility>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -8,6 +10,7 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
+#include "links/core/tele_action.h"
 #include "remote/core/tele_site.h"
 #include "remote/vop/vop_publication.h"
 #include "tree/system/station_texts.h"
@@ -78,6 +81,25 @@ void TSocketVOP::Opened() {
   MsTimerStop(reply_timer_);
 }
 
+std::string TSocketVOP::OptionLetters() const {
+  // What to ask of the peer's publication: the marks of the session's
+  // remote-management action, else what the VOP site on this connection
+  // collects.
+  std::array<bool, kTeleRecordFlagCount> marks{};
+  if (const TATAction* action = TeleAction()) {
+    for (int i = 0; i < kTeleRecordFlagCount; ++i) marks[size_t(i)] = action->Mark(i) != 0;
+  } else if (const TNodRessIESiteTeleVOPImport* site = ConnexionSite()) {
+    marks = site->RecordFlags();
+  }
+  static constexpr std::pair<int, char> kLetters[] = {
+      {kTeleRecordJrnl, 'E'}, {kTeleRecordLine, 'T'}, {kTeleRecordStatus, 'V'}, {kTeleRecordBuild, 'B'}};
+  std::string letters;
+  for (const auto& [mark, letter] : kLetters) {
+    if (marks[size_t(mark)]) letters += letter;
+  }
+  return letters;
+}
+
 void TSocketVOP::Closing() {
   g_next_seq = seq_ + 1 == 16 ? 1 : uint8_t(seq_ + 1);
   user_name_.clear();
@@ -90,10 +112,7 @@ void TSocketVOP::Tick() {
     case kVOPStarting:
       peer_access_ = kVOPPeerUnknown;
       link_state_ = kVOPLinkRefused;
-      // The letters asking the peer's publication for events, traces,
-      // values or a rebuild come with the remote-reading actions and the
-      // VOP sites; until then a Ping asks for nothing.
-      options_.clear();
+      options_ = OptionLetters();
       state_ = kVOPIdle;
       MsTimerStart(reply_timer_, kVOPFirstPingMs);
       break;

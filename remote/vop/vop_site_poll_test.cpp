@@ -175,4 +175,41 @@ TEST_F(VOPSitePoll, TheClockIsWrittenOnlyWhenThePeersIsAMinuteOrMoreAway) {
   ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
 }
 
+TEST_F(VOPSitePoll, ThePingAsksThePeersPublicationForWhatTheSiteCollects) {
+  TNodConnexionTCP* server = StartServer();
+  TNodRessIESiteVOP* site = Site("PEER", server);
+  const struct {
+    bool jrnl, line, status;
+    const char* letters;
+  } cases[] = {{true, true, true, "ETV"}, {false, true, false, "T"}, {false, false, false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    site->SetChildBoolean(kTeleSitePropRecordJrnl, c.jrnl);
+    site->SetChildBoolean(kTeleSitePropRecordLine, c.line);
+    site->SetChildBoolean(kTeleSitePropRecordStatus, c.status);
+    {
+      TPeer peer;
+      ASSERT_TRUE(peer.Connect(ListenPort(server)));
+      TVOPReassembler in;
+      std::string first;
+      ASSERT_TRUE(RunUntil([&] {
+        peer.Pump();
+        in.Feed(peer.got);
+        peer.got.clear();
+        for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+          if (r == TVOPReceived::kMessage && first.empty()) first = in.Message();
+        }
+        return !first.empty();
+      }));
+      TVOPMessage ping;
+      ASSERT_EQ(VOPParseMessage(first, ping), TVOPParse::kOk);
+      ASSERT_EQ(ping.Kind, kVOPPing);
+      EXPECT_EQ(ping.Options, c.letters);
+    }
+    ASSERT_TRUE(RunUntil([&] { return Answering(server) == nullptr; }));
+  }
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
 }  // namespace

@@ -269,8 +269,8 @@ class VOPSystem : public ::testing::Test {
   // Station B towards A: ":Plant.Setpoint" for A to write, the analog
   // point "Boiler" in alarm (group 1, journalled), and two publications
   // calling A with the log-in of A's "inst": PUB3 (B's own identity, its
-  // header log-in the one A's site of B knows) publishing the level and the
-  // journal events of group 1, PUB4 under the identity "VOP-B2", which A
+  // header log-in the one A's site of B knows) publishing the level, the
+  // setpoint and the journal events of group 1, PUB4 under the identity "VOP-B2", which A
   // does not know yet.
   static bool PrepareBForA(TNodRoot& root, TNodFolderRessource& folder, TNod& plant,
                            TNodRessVOPExport& pub) {
@@ -305,7 +305,9 @@ class VOPSystem : public ::testing::Test {
       cnx->PropertyNode(kCnxPropPSW)->SetText(kInstPassword);
       NodCast<TNodAlias>(publication->PropertyNode(kPubPropPushCnx))->SetTargetPath(cnx->FullPath());
       TVODRecord rec;
-      MakeValueString(rec, ":Plant.Level\r");
+      // The setpoint too: a listing of B's items (A's Ping asks for one)
+      // keeps on A's site only the points it lists.
+      MakeValueString(rec, ":Plant.Level\r:Plant.Setpoint\r");
       publication->SetProperty(kPubPropItemList, rec);
       MakeValueString(rec, p.identity);
       publication->SetProperty(kPubPropPushIdentity, rec);

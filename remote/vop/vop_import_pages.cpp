@@ -70,6 +70,8 @@ THTMLGridVOPImportSite::THTMLGridVOPImportSite(THTMLBuffer* page, TNod* node)
   AddColumn(-20, kLeft, Lang(kTextTeleStatus), false, false, 0);
   AddColumn(-20, kLeft, Lang(kTextVOPConnectionCol), false, false, 0);
   AddColumn(1, kRight, Lang(kTextVOPTransaction), false, false, 0);
+  SearchCols = Lang(kTextVOPDate) + ", " + Lang(kTextTeleSite) + ", " + Lang(kTextTeleStatus) +
+               ", " + Lang(kTextVOPConnectionCol);
 }
 
 void THTMLGridVOPImportSite::Fill() {
@@ -115,6 +117,7 @@ THTMLGridVOPImportItem::THTMLGridVOPImportItem(THTMLBuffer* page, TNod* node)
   AddColumn(-2, kCentre, "W", false, false, 0);
   AddColumn(-2, kCentre, "R", false, false, 0);
   AddColumn(-2, kCentre, "?", false, false, 0);
+  SearchCols = Lang(kTextVOPDate) + ", " + Lang(kTextTeleSite) + ", " + Lang(kTextVOPLegend);
 }
 
 void THTMLGridVOPImportItem::Fill() {

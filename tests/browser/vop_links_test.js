@@ -73,6 +73,20 @@ const tests = [
     assert(body.includes("Liste des liens (0)"), body);
   }],
 
+  ["the Subscription page's two tabs", async (s) => {
+    const p = s.page;
+    await p.goto(`${BASE}${s.prefix}/brix/VOPImport`);
+    const sites = (await p.content()).replace(/&nbsp;/g, " ");
+    for (const c of ["Abonnement", "Liste des sites", "Liste des abonnements", "Connexion", "Transactions"])
+      assert(sites.includes(c), `"${c}" on the sites tab`);
+    await shot(p, "vop_subscription_sites.png");
+    await p.goto(`${BASE}${s.prefix}/brix/VOPImport-1`);
+    const items = (await p.content()).replace(/&nbsp;/g, " ");
+    for (const c of ["Légende", "Valeur importée", "Valeur exportée", "Adresse"])
+      assert(items.includes(c), `"${c}" on the subscriptions tab`);
+    await shot(p, "vop_subscription_items.png");
+  }],
+
   ["in English", async (s) => {
     const p = s.page;
     const html = await (await p.request.get(`${BASE}${s.prefix}/System`)).text();
@@ -82,6 +96,10 @@ const tests = [
     const body = (await p.content()).replace(/&nbsp;/g, " ");
     assert(body.includes("Links List (0)"), body);
     assert(body.includes("The Last 50 Changes"), body);
+    await p.goto(`${BASE}${s.prefix}/brix/VOPImport`);
+    const sites = (await p.content()).replace(/&nbsp;/g, " ");
+    for (const c of ["Subscription", "Site List", "Subscription List", "Connection", "Transaction"])
+      assert(sites.includes(c), `"${c}" on the English sites tab`);
     await shot(p, "vop_links_en.png");
   }],
 ];

@@ -9,7 +9,12 @@
 //   oldest, the search's worst case);
 // - push texts built and acknowledged from a publication of 100 items, each
 //   changed once per round (items: lines pushed);
-// - the memory of one ring.
+// - the memory of one ring;
+// and the import:
+// - a push of 1,000 value lines applied to a site of 1,000 points (items:
+//   lines), the points found through one index of the site's addresses per
+//   push, beside the walk of the site's addresses per line that older
+//   stations make (items: look-ups; the whole import is 1,000 of them).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,8 +22,11 @@
 #include <vector>
 
 #include "bench/support/bench_station.h"
+#include "kernel/lib/text_ops.h"
 #include "kernel/lib/vod.h"
+#include "remote/core/tele_site.h"
 #include "remote/vop/vop_access.h"
+#include "remote/vop/vop_import.h"
 #include "remote/vop/vop_link.h"
 #include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
@@ -144,5 +152,65 @@ void BM_RingMemory(benchmark::State& state) {
   state.counters["entry_bytes"] = double(sizeof(TVOPRingEntry));
 }
 BENCHMARK(BM_RingMemory);
+
+// A station with the import and a site of 1,000 integer points made by a
+// first push of their lines.
+struct TImportBench {
+  TBenchStation station;
+  TNodVOPImport* import = nullptr;
+  TBuffer text;
+  TImportBench() {
+    import = NodCast<TNodVOPImport>(
+        station.root->AddChild(TNodVOPImport::StaticClass(), "VOPImport", true));
+    Lines(0);
+    Push();
+  }
+  void Lines(int32_t round) {
+    std::string t = "BENCH-B\t\t2C\t0\tFalse\t\r";
+    for (int i = 0; i < 1000; ++i)
+      t += "20260301100000\t:Plant.V" + std::to_string(i) + "\tV" + std::to_string(i) +
+           "\tV4.R.\t" + std::to_string(round + i) + "\r";
+    text.SetStr(t);
+  }
+  void Push() {
+    TVODRecord rec;
+    MakeValueBLOB(rec, &text);
+    TVOPPushFrom from;
+    from.UserLevel = 4;
+    import->ReceivePush(from, rec);
+  }
+};
+
+void BM_Import1000Lines(benchmark::State& state) {
+  TImportBench bench;
+  int32_t round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.Lines(++round);
+    state.ResumeTiming();
+    bench.Push();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_Import1000Lines);
+
+void BM_ImportLookUpByWalk(benchmark::State& state) {
+  TImportBench bench;
+  TNod* site = TNodVOPImport::FindSiteByCaption("BENCH-B");
+  const TNodClass& cls = TNodPropIEAddressVOP::StaticClass();
+  int i = 0;
+  for (auto _ : state) {
+    const std::string name = ":Plant.V" + std::to_string(i++ % 1000);
+    TNod* found = nullptr;
+    for (TNod* n = site->NextInTreeOfClass(site, cls); n != nullptr && found == nullptr;
+         n = n->NextInTreeOfClass(site, cls)) {
+      if (StrSameText(NodCast<TNodPropIEAddressVOP>(n)->VariableAddress(), name))
+        found = n->Parent();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ImportLookUpByWalk);
 
 }  // namespace

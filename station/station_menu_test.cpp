@@ -63,6 +63,7 @@ TEST_F(StationFixture, TheMenuHoldsEveryEntryOfTheStationsNodes) {
       {1, kTextSynoptic, ":brix.SYN", 4, 1, false},     // "Synoptic": the first page
       {1, 214590, ":brix.Dashboard", 0, 1, false},      // "Dashboards"
       {1, 14980, ":System.Attribute.Zone", 4, 1, false},  // "Zones"
+      {2, 242553, ":brix.VOPImport", 0, 3, false},      // "Subscription"
       {2, 9185, ":brix.GRAPH", 3, 3, false},            // "Graphic": preparations to edit
       {2, 8689, ":brix.RESS", 0, 3, false},             // "Resources"
       {2, 22310, ":brix.Set", 0, 3, false},             // "Sets"

@@ -589,6 +589,29 @@ void TNodRessIESiteTeleVOPImport::RequestClockSync() {
   if (DateSyncro()) SetClockRequest(true);
 }
 
+bool TNodRessIESiteTeleVOPImport::CredentialsMatch(std::string_view login) {
+  const size_t colon = login.find(':');
+  const std::string_view user = login.substr(0, colon);
+  const std::string_view psw =
+      colon == std::string_view::npos ? std::string_view() : login.substr(colon + 1);
+  if (!Login().empty() || !PSW().empty()) return StrSameText(user, Login()) && psw == PSW();
+  if (!login.empty()) {
+    offered_user_ = Cut(user, kLoginMax);
+    offered_psw_ = Cut(psw, kPSWMax);
+  }
+  return true;
+}
+
+bool TNodRessIESiteTeleVOPImport::AdoptOfferedLogin() {
+  if (offered_user_.empty() && offered_psw_.empty()) return false;
+  if (!Login().empty() || !PSW().empty()) return false;
+  SetLogin(offered_user_);
+  SetPSW(offered_psw_);
+  offered_user_.clear();
+  offered_psw_.clear();
+  return true;
+}
+
 void TNodRessIESiteTeleVOPImport::ClockSyncDone() {
   TVODRecord rec;
   MakeValueLong(rec, UTCNow());
@@ -601,6 +624,50 @@ void TNodRessIESiteTeleVOPImport::ClockSyncDone() {
 
 void TNodRessIESiteVOP::Describe(TNodDescriptor& d) {
   NodDescribeEx(d, kVtBoolean, kClassIdRessIESiteVOP, kIconIESite, kTextSiteVOPLabel);
+}
+
+const TPropTable<TNodRessIESiteVOP>& TNodRessIESiteVOP::Props() {
+  using T = TNodRessIESiteVOP;
+  using P = TProps<T>;
+  constexpr auto kBool = &TNodPropVirtualBoolean::StaticClass;
+  static constexpr P::Row kRows[] = {
+      P::Bool({kVOPSitePropEvtEnable, kBool, kPropFlagsStored, 0}, &T::evt_enable_)
+          .Named("VOPEvtEnable"),
+      P::Bool({kVOPSitePropEvtGrpPropag, kBool, kPropFlagsStored, 0}, &T::evt_grp_propag_)
+          .Named("VOPEvtGrpPropag"),
+  };
+  static constexpr TPropTable<T> kTable{kRows};
+  return kTable;
+}
+
+TNodName TNodRessIESiteVOP::PropertyName(int32_t index) const {
+  const std::string_view name = Props().Name(index);
+  if (!name.empty()) return TNodName(name);
+  return TNodRessIESiteTeleVOPImport::PropertyName(index);
+}
+
+bool TNodRessIESiteVOP::GetProperty(int32_t index, TVODRecord& rec) {
+  if (const auto served = Props().Get(*this, index, rec)) return *served;
+  return TNodRessIESiteTeleVOPImport::GetProperty(index, rec);
+}
+
+bool TNodRessIESiteVOP::SetProperty(int32_t index, const TVODRecord& rec) {
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
+  return TNodRessIESiteTeleVOPImport::SetProperty(index, rec);
+}
+
+void TNodRessIESiteVOP::Action(int action) {
+  if (action == kActCreate) {
+    SetSiteFlags(uint16_t(SiteFlags() | kIESiteDoExport | kIESiteDoImport | kTeleSiteLoginRow));
+    // Only VOP agents and connections; no station kind to choose.
+    SetProtocolSet(uint64_t(1) << kTeleProtocolVOP);
+    SetKindSet(0);
+  }
+  TNodRessIESiteTeleVOPImport::Action(action);
+  if (action != kActCreate) return;
+  Props().Declare(*this);
+  NodSetPinState(this, kIESitePropConnected, false, true, 16);
+  NodSetPinState(this, kIESitePropDateExchange, false, true, 17);
 }
 
 void TNodRessIESiteQuorV::Describe(TNodDescriptor& d) {

@@ -110,6 +110,7 @@ inline constexpr int kTeleProtocolVidUZPlus = 29;
 inline constexpr int32_t kTeleSecCommunication = 38;
 inline constexpr uint8_t kTeleCmdCall = 34;
 inline constexpr uint8_t kTeleCmdStop = 35;
+inline constexpr uint8_t kTeleCmdAdoptLogin = 36;
 
 class TNodRessIESiteTele : public TNodRessIESite {
   BRIXY_NOD_CLASS(TNodRessIESiteTele)
@@ -311,15 +312,40 @@ class TNodRessIESiteTeleVOPImport : public TNodRessIESiteTele {
   int32_t DateSynchroMaxWait() const { return max_wait_; }
   int32_t LastDateSynchro() const { return last_sync_; }
 
+  // ---- Credentials of a pushing station ----------------------------------
+  // The "user:password" a push carries, against the site's: with a log-in
+  // or a password set, the user must match (letter case ignored) and the
+  // password exactly. A site with neither takes the push; older stations
+  // then adopted its credentials, so that whoever pushed first owned the
+  // site: here they are only kept as offered, for an installer to adopt on
+  // the site's page (AdoptOfferedLogin, a tokened post).
+  bool CredentialsMatch(std::string_view login);
+  const std::string& OfferedLogin() const { return offered_user_; }
+  bool AdoptOfferedLogin();
+  bool HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) override;
+
  protected:
   TNodRessIESiteTeleVOPImport() = default;
   void HtmlPreferenceRows(TRessPage& page) override;
+  void HtmlSiteRows(TRessPage& page) override;
 
  private:
   static const TPropTable<TNodRessIESiteTeleVOPImport>& Props();
 
   int32_t max_wait_ = 0;
   int32_t last_sync_ = INT32_MAX;
+  // Offered by a push while the site had no credentials; never stored.
+  std::string offered_user_;
+  std::string offered_psw_;
+};
+
+// The remote journal's events of a VOP site may be mirrored by event points
+// in its folder "Events" (VOPEvtEnable, 80), and the groups they carry (a
+// mask of the first 32) may become the groups of those points and of the
+// journal entries (VOPEvtGrpPropag, 81).
+enum : int32_t {
+  kVOPSitePropEvtEnable = 80,
+  kVOPSitePropEvtGrpPropag = 81,
 };
 
 class TNodRessIESiteVOP : public TNodRessIESiteTeleVOPImport {
@@ -327,9 +353,22 @@ class TNodRessIESiteVOP : public TNodRessIESiteTeleVOPImport {
 
  public:
   static void Describe(TNodDescriptor& d);
+  void Action(int action) override;
+  TNodName PropertyName(int32_t index) const override;
+  bool GetProperty(int32_t index, TVODRecord& rec) override;
+  bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  bool EventPointsEnabled() const { return evt_enable_; }
+  bool GroupsCarried() const { return evt_grp_propag_; }
 
  protected:
   TNodRessIESiteVOP() = default;
+  void HtmlPreferenceRows(TRessPage& page) override;
+
+ private:
+  static const TPropTable<TNodRessIESiteVOP>& Props();
+
+  bool evt_enable_ = false;
+  bool evt_grp_propag_ = false;
 };
 
 class TNodRessIESiteQuorV : public TNodRessIESiteTeleVOPImport {

@@ -25,6 +25,11 @@ inline constexpr uint32_t kTextTeleVidUZConnexion = 310105;
 inline constexpr uint32_t kTextTeleCommunication = 310146;
 inline constexpr uint32_t kTextTeleStationKinds = 310183;
 inline constexpr uint32_t kTextTeleVariableAddress = 310540;
+// The VOP import sites' texts (data/dictionary/remote_vop2.tsv).
+inline constexpr uint32_t kTextTeleOfferedLogin = 242822;
+inline constexpr uint32_t kTextTeleAdoptLogin = 242890;
+inline constexpr uint32_t kTextVOPEvtEnable = 242953;
+inline constexpr uint32_t kTextVOPEvtGrpPropag = 243021;
 
 // Shared texts.
 inline constexpr uint32_t kTextTeleStatus = 8132;          // "Status"

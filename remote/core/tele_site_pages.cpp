@@ -268,6 +268,37 @@ void TNodRessIESiteTeleVOPImport::HtmlPreferenceRows(TRessPage& page) {
     page.Html.WritePropInputRowId(kTextTeleMaxWait, kTeleSitePropDateSynchroMaxWait, 10);
 }
 
+void TNodRessIESiteTeleVOPImport::HtmlSiteRows(TRessPage& page) {
+  // A log-in offered by the station: its user name, and for whoever may
+  // change the site the button that adopts it (the password is never shown).
+  if (offered_user_.empty() && offered_psw_.empty()) return;
+  THTMLBuffer& html = page.Html;
+  html.BeginLabelRow(Lang(kTextTeleOfferedLogin), 0);
+  html.WriteLabel(offered_user_, false, true);
+  html.EndLabelRow();
+  if (html.CanEdit && page_access::MayChange(html, *this))
+    html.WriteButtonRow("", Lang(kTextTeleAdoptLogin), kButtonWidth, kTeleCmdAdoptLogin);
+}
+
+bool TNodRessIESiteTeleVOPImport::HandleFormAction(TRessPage& page, int32_t argument,
+                                                   uint8_t code) {
+  if (code != kTeleCmdAdoptLogin) return TNodRessIESiteTele::HandleFormAction(page, argument, code);
+  // Adopting credentials decides who may feed the site: an installer's
+  // genuine post, whatever the page showed.
+  const int level = std::max(int(EditLevel()), int(kUserLevelInstaller));
+  if (!page.Tokened() || page.Html.UserLevel < level || !page_access::MayView(page.Html, *this))
+    return false;
+  AdoptOfferedLogin();
+  return false;
+}
+
+void TNodRessIESiteVOP::HtmlPreferenceRows(TRessPage& page) {
+  TNodRessIESiteTeleVOPImport::HtmlPreferenceRows(page);
+  if (page.Html.UserLevel < kUserLevelInstaller) return;
+  page.Html.WritePropRowId(kTextVOPEvtEnable, kVOPSitePropEvtEnable);
+  page.Html.WritePropRowId(kTextVOPEvtGrpPropag, kVOPSitePropEvtGrpPropag);
+}
+
 void TNodPropIEAddressVOP::HtmlAddressSection(TRessPage& page) {
   THTMLBuffer& html = page.Html;
   html.WriteSectionRowId(kTextTeleVariableAddress);

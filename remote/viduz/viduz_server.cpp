@@ -27,6 +27,7 @@
 namespace {
 
 TVidUZTraceSource* g_traces = nullptr;
+TVidUZGetSource* g_get = nullptr;
 
 // The command table, in the order HELP? lists it.
 const std::vector<TVidUZCommand>& Table() {
@@ -92,6 +93,9 @@ std::unique_ptr<TVidUZItem> MakeServer(TSocketVidUZ& socket) {
 }
 
 }  // namespace
+
+void SetVidUZGetSource(TVidUZGetSource* source) { g_get = source; }
+TVidUZGetSource* VidUZGetSource() { return g_get; }
 
 void SetVidUZTraceSource(TVidUZTraceSource* source) {
   g_traces = source;

@@ -82,6 +82,23 @@ class TVidUZTraceSource {
 void SetVidUZTraceSource(TVidUZTraceSource* source);
 TVidUZTraceSource* VidUZTraceSource();
 
+// The publication a VidUZ peer reads with GET?: the VOP subsystem sits
+// above this one and registers its reader at start.
+class TVidUZGetSource {
+ public:
+  virtual ~TVidUZGetSource() = default;
+  static constexpr int kNoPublication = -2;  // answered with status 8
+  static constexpr int kNoAnswer = -1;       // nothing at all is answered
+  static constexpr int kLines = 0;           // the answer holds "GET=" and the lines
+  // The answer of the publication nearest to the session: at most
+  // max_lines lines after the one acknowledged (-1: none named), a build
+  // asked first at the session's first GET?. Else a VidUZ status to answer.
+  virtual int AnswerGet(TNetSocket& session, bool first, int64_t acknowledged, int32_t max_lines,
+                        std::string& answer) = 0;
+};
+void SetVidUZGetSource(TVidUZGetSource* source);
+TVidUZGetSource* VidUZGetSource();
+
 class TItemVidUZServeur : public TVidUZItem {
  public:
   explicit TItemVidUZServeur(TSocketVidUZ& socket);

@@ -396,6 +396,25 @@ void TVidUZCommands::KeyLock(TVidUZRequest& r) {
 }
 
 void TVidUZCommands::Get(TVidUZRequest& r) {
-  // A station without publication: the VOP issue brings the export reader.
-  r.Status(kVidUZAccessRefused);
+  TVidUZGetSource* source = VidUZGetSource();
+  // "#n": the last line the peer took; anything else is a date, not used.
+  // A negative number names no line.
+  const std::string from = r.Field(2);
+  int64_t acknowledged = -1;
+  if (!from.empty() && from[0] == '#') acknowledged = std::max<int64_t>(-1, TextToIntLoose(from.substr(1)));
+  const bool first = !r.Server.export_started_;
+  std::string answer;
+  const int result = source != nullptr
+                         ? source->AnswerGet(r.Server.Socket(), first, acknowledged, r.Int(3), answer)
+                         : TVidUZGetSource::kNoPublication;
+  if (result == TVidUZGetSource::kNoPublication) {
+    r.Status(kVidUZAccessRefused);
+    return;
+  }
+  r.Server.export_started_ = true;
+  if (result == TVidUZGetSource::kLines) {
+    r.Reply.AppendStr(answer);
+  } else if (result > 0) {
+    r.Status(uint8_t(result));
+  }
 }

@@ -17,8 +17,9 @@
 //   assembled) is dropped.
 //
 // TSocketVOP states:
-//   0 starting  the first tick sets the option letters and arms the timer
-//               for 1000 ms, then 1
+//   0 starting  the first tick sets the option letters (from the session's
+//               remote-management action, else from what the VOP site on the
+//               connection collects) and arms the timer for 1000 ms, then 1
 //   1 idle      when nothing is being sent and the timer is due: a Ping
 //               without log-in until the peer has answered one; after that
 //               the next request (none yet)
@@ -49,6 +50,8 @@
 
 class TMessagerieVOP;
 class TNodRessVOPExport;
+class TNodRessIESiteTeleVOPImport;
+class TNodRessImportExport_;
 
 inline constexpr uint8_t kProtocolVOPNumber = 3;
 
@@ -109,12 +112,29 @@ class TSocketVOP : public TNetSocket {
   void Tick();
   void TickWaiting();
   void TimedOut();
-  // The calling side's next request (vop_poll.cpp): the push of the
-  // connection's publication. The points of VOP sites and the clock check
-  // come with the sites.
+  // The next request (vop_poll.cpp), once both ends know each other: for
+  // the VOP site of the peer on this connection (its caption the peer's
+  // identity), the clock written when the site asks, else the clock check
+  // when due, else the next point whose Synchro is set (its export written,
+  // else its import read, at the point's remote address); with nothing to
+  // do for the site, on a calling connection, the push of the connection's
+  // publication.
   void Poll();
+  bool PollSite(TNodRessIESiteTeleVOPImport& site);
+  bool PollPoint(TNodRessImportExport_& point);
   void StatusReceived(uint8_t status);
+  // A RepValue for the outstanding clock check or point import.
+  void TakeRepValue(const TVOPMessage& m);
+  void ClockChecked(const TVODRecord& rec);
   TNodRessVOPExport* Publication() const;
+  // The VOP import site of the peer on this connection; nil when none.
+  TNodRessIESiteTeleVOPImport* PeerSite() const;
+  // The running VOP import site whose connection is this session's, when
+  // only one is (before the peer has said who it is); nil otherwise.
+  TNodRessIESiteTeleVOPImport* ConnexionSite() const;
+  // The Ping's option letters: E events, T traces, V values, B a build.
+  std::string OptionLetters() const;
+  bool SendRequest(const std::string& message, std::string_view trace, uint8_t kind);
 
   // Serving the peer's requests (vop_serve.cpp).
   // The logged-in user's level as it stands now; -1 for a guest.
@@ -157,6 +177,14 @@ class TSocketVOP : public TNetSocket {
   bool contact_ = false;
   bool login_sent_ = false;
   bool push_outstanding_ = false;
+  bool export_outstanding_ = false;
+  bool import_outstanding_ = false;
+  uint16_t exchange_number_ = 0;
+  int32_t point_cursor_ = 0;
+  // The full path of the point (or of the clock) of the outstanding
+  // exchange, and of the site whose clock is checked.
+  std::string outstanding_path_;
+  std::string clock_site_path_;
   uint32_t progress_mark_ = 0;
   std::string identity_;
   std::string options_;

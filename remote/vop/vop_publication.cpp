@@ -283,6 +283,15 @@ void TNodRessVOPExport::RemoveItem(TNod* node) {
   node->Unsubscribe(NodNoticeMethod<&TNodRessVOPExport::ItemEvent>(this));
 }
 
+bool TNodRessVOPExport::MoveItem(TNod* node, int delta) {
+  const auto it = std::find(items_.begin(), items_.end(), node);
+  if (it == items_.end() || (delta != -1 && delta != 1)) return false;
+  const auto other = it + delta;
+  if (other < items_.begin() || other >= items_.end()) return false;
+  std::iter_swap(it, other);
+  return true;
+}
+
 void TNodRessVOPExport::ClearItems() {
   bulk_ = true;
   while (!items_.empty()) {
@@ -354,6 +363,36 @@ void TNodRessVOPExport::AddValue(TNod* node, bool from_change) {
       return;
     }
   }
+  ring_->Append(entry);
+}
+
+void TNodRessVOPExport::AddRouted(TNod* node, std::string_view value, int32_t date,
+                                  uint8_t type) {
+  if (!ring_ || node == nullptr) return;
+  TVOPRingEntry entry;
+  switch (type) {
+    case 1:
+      entry.Number.Bool = TextToBoolLoose(value);
+      break;
+    case 2:
+    case 3:
+    case 4:
+      entry.Number.Long = TextToIntLoose(value);
+      break;
+    case 5:
+    case 6:
+      entry.Number.Real = TextToFloatLoose(value);
+      break;
+    case 7:
+      entry.SetText(value);
+      break;
+    default:
+      return;
+  }
+  entry.Used = 1;
+  entry.Type = type;
+  entry.Node = node;
+  entry.Time = date != 0 ? date : UTCNow();
   ring_->Append(entry);
 }
 

@@ -99,6 +99,8 @@ class TNodRessVOPExport : public TNodRess {
   // Pages (vop_publication_pages.cpp): the status, and for installers the
   // "Parameters" tab; its log-in field is write-only and taken from an
   // installer's tokened post only.
+  // Installers: a button opening the folder's links page for it.
+  void HtmlToolButtons(TRessPage& page) override;
   void HtmlPageTabs(TRessPage& page) override;
   void HtmlPageSection(TRessPage& page) override;
   bool HandleToggleAction(TRessPage& page) override;
@@ -107,11 +109,18 @@ class TNodRessVOPExport : public TNodRess {
   void AddItem(TNod* node);
   void RemoveItem(TNod* node);
   void ClearItems();
+  // Moves an item one place up (-1) or down (+1) in the list; false when
+  // it is no item or already at that end.
+  bool MoveItem(TNod* node, int delta);
   const std::vector<TNod*>& Items() const { return items_; }
 
   // ---- Entries ---------------------------------------------------------------
   void AddValue(TNod* node, bool from_change);
   void AddMarker(std::string_view text);
+  // A value another station published, relayed (PushRoute): the entry's
+  // node is the point's import pin (node), the value parsed from the text
+  // by type (1..7), dated date (UTC).
+  void AddRouted(TNod* node, std::string_view value, int32_t date, uint8_t type);
   // A journal text: "|"-separated object path, caption, date (14 digits),
   // event text, letter and number; a build listing of a resource with its
   // date left 0. Cut to 127 characters.
@@ -153,6 +162,7 @@ class TNodRessVOPExport : public TNodRess {
   uint8_t Request(int index) const { return requests_[size_t(index) % requests_.size()]; }
   bool Connected() const;
   bool PublishesJournal() const { return jrnl_; }
+  bool RoutesValues() const { return route_; }
 
  protected:
   TNodRessVOPExport() = default;

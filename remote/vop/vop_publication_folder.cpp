@@ -124,6 +124,14 @@ void TNodVOPExport::Unregister(TNodRessVOPExport* publication) {
   std::erase(publications_, publication);
 }
 
+void TNodVOPExport::Route(TNod* node, std::string_view value, int32_t date, uint8_t type) {
+  if (!RouteEnabled()) return;
+  for (TNodRessVOPExport* publication : publications_) {
+    if (publication->Running() && publication->RoutesValues())
+      publication->AddRouted(node, value, date, type);
+  }
+}
+
 void TNodVOPExport::JournalEvent(const TAttribSet& groups, std::string_view line) {
   if (!RouteEnabled()) return;
   for (TNodRessVOPExport* publication : publications_) {

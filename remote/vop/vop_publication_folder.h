@@ -48,11 +48,16 @@ class TNodVOPExport : public TNodVarBoolean {
   void Action(int action) override;
   TNodName PropertyName(int32_t index) const override;
   bool SetProperty(int32_t index, const TVODRecord& rec) override;
+  // The links page of a publication (vop_links_page.h).
+  void HtmlPage(THTMLBuffer& page) override;
 
   bool RouteEnabled() { return AsBoolean(); }
   void Register(TNodRessVOPExport* publication);
   void Unregister(TNodRessVOPExport* publication);
   const std::vector<TNodRessVOPExport*>& Publications() const { return publications_; }
+  // A value received from another station (the import's V lines): every
+  // running publication with PushRoute relays it (AddRouted).
+  void Route(TNod* node, std::string_view value, int32_t date, uint8_t type);
   // A journal event (the journal's export line) with its groups.
   void JournalEvent(const TAttribSet& groups, std::string_view line);
 

@@ -7,7 +7,10 @@
 #include "links/core/connexion.h"
 #include "remote/vop/remote_vop_texts.h"
 #include "remote/vop/vop_driver.h"
+#include "remote/vop/vop_import_texts.h"
 #include "remote/vop/vop_publication.h"
+#include "remote/vop/vop_publication_folder.h"
+#include "web/toolkit/html_text.h"
 #include "tree/values/links.h"
 #include "web/pages/connexion_pages.h"
 #include "web/toolkit/html_buffer.h"
@@ -20,6 +23,7 @@ constexpr int32_t kSecParameters = 13;
 constexpr TLangText kTextParametersTab{99461};  // "Paramètres"
 constexpr TLangText kTextStatusColon{137365}; // "Etat:"
 constexpr std::string_view kLoginKey = "VOPPUBLOGIN";
+constexpr uint32_t kPicLinks = 162420;  // the preferences' window picture
 constexpr TProtocolSet kVOPProtocols = TProtocolSet(1) << kProtocolVOPNumber;
 
 void ValueRow(TRessPage& page, TNod& owner, int32_t n, uint32_t label, int32_t width) {
@@ -31,6 +35,16 @@ void ValueRow(TRessPage& page, TNod& owner, int32_t n, uint32_t label, int32_t w
 }
 
 }  // namespace
+
+void TNodRessVOPExport::HtmlToolButtons(TRessPage& page) {
+  TNodRess::HtmlToolButtons(page);
+  TNodVOPExport* folder = TNodVOPExport::Instance();
+  if (!page.Installer() || folder == nullptr) return;
+  const std::string url = page.Html.NodURL(folder, 0, "ITEM=" + WebPath());
+  page.Html.AddTitleButton(kPicLinks, Lang(kTextVOPLinksList),
+                           "window.open('" + JSEscape(url, false) +
+                               "','VOPExport','width=1000,height=700,resizable=yes').focus();");
+}
 
 void TNodRessVOPExport::HtmlPageTabs(TRessPage& page) {
   TNodRess::HtmlPageTabs(page);

@@ -274,3 +274,19 @@ TEST_F(VOPPublication, AVidUZGetTakesTheLinesAfterTheLastOneHandedOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VOPPublication, ABuildAskedAtAGetPeersFirstRequestFollowsTheLinesItTook) {
+  pub->AddItem(level);
+  std::string answer;
+  ASSERT_EQ(pub->AnswerGet(-1, answer, 20), TNodRessVOPExport::kGetLines);
+  EXPECT_EQ(answer, "GET=\t#1\tSITE.STATION-B\tSTART");
+  pub->RequestBuildAll();
+  Seconds(1);
+  ASSERT_EQ(pub->AnswerGet(1, answer, 20), TNodRessVOPExport::kGetLines);
+  EXPECT_NE(answer.find("#2\tSITE.STATION-B\tBuildBegin\t#3\t"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("#4\tSITE.STATION-B\tBuildEnd"), std::string::npos) << answer;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "kernel/lib/vod_record.h"
 
 class TNod;
+class TNetSocket;
 
 inline constexpr std::string_view kVOPImportPath = "VOPImport";
 
@@ -24,6 +25,7 @@ struct TVOPPushFrom {
   int32_t UserLevel = -1;    // -1: the session is not logged in
   std::string User;          // the logged-in user's identity, else empty
   std::string PeerIdentity;  // the identity the peer gave in its Ping or Pong
+  TNetSocket* Socket = nullptr;  // the session; nil from tests without one
 };
 
 class TVOPPushReceiver {

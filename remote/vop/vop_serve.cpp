@@ -249,7 +249,7 @@ void TSocketVOP::ServePush(const TVOPMessage& m) {
     ReplyStatus(m.Seq, kVOPNotPermiss);
     return;
   }
-  const TVOPPushFrom from{Connexion(), UserLevel(), user_name_, peer_identity_};
+  const TVOPPushFrom from{Connexion(), UserLevel(), user_name_, peer_identity_, this};
   ReplyStatus(m.Seq, receiver->ReceivePush(from, rec));
 }
 

@@ -1,6 +1,8 @@
 #include "remote/vop/vop_driver.h"
 
+#include <array>
 #include <cstdio>
+#include <utility>
 
 #include "kernel/lib/clock.h"
 #include "kernel/lib/dictionary.h"
@@ -8,6 +10,8 @@
 #include "links/core/connexion.h"
 #include "links/core/net_ip.h"
 #include "links/core/net_trace.h"
+#include "links/core/tele_action.h"
+#include "remote/core/tele_site.h"
 #include "remote/vop/vop_publication.h"
 #include "tree/system/station_texts.h"
 #include "tree/users/user.h"
@@ -64,6 +68,8 @@ void TSocketVOP::Opened() {
   outstanding_ = 0;
   time_outs_ = 0;
   login_sent_ = false;
+  push_outstanding_ = export_outstanding_ = import_outstanding_ = false;
+  point_cursor_ = 0;
   peer_identity_.clear();
   user_name_.clear();
   const TNodRessVOPExport* publication = Publication();
@@ -73,6 +79,25 @@ void TSocketVOP::Opened() {
   identity_ = identity_.substr(0, kVOPIdentityMax);
   if (identity_.empty()) identity_ = "*";
   MsTimerStop(reply_timer_);
+}
+
+std::string TSocketVOP::OptionLetters() const {
+  // What to ask of the peer's publication: the marks of the session's
+  // remote-management action, else what the VOP site on this connection
+  // collects.
+  std::array<bool, kTeleRecordFlagCount> marks{};
+  if (const TATAction* action = TeleAction()) {
+    for (int i = 0; i < kTeleRecordFlagCount; ++i) marks[size_t(i)] = action->Mark(i) != 0;
+  } else if (const TNodRessIESiteTeleVOPImport* site = ConnexionSite()) {
+    marks = site->RecordFlags();
+  }
+  static constexpr std::pair<int, char> kLetters[] = {
+      {kTeleRecordJrnl, 'E'}, {kTeleRecordLine, 'T'}, {kTeleRecordStatus, 'V'}, {kTeleRecordBuild, 'B'}};
+  std::string letters;
+  for (const auto& [mark, letter] : kLetters) {
+    if (marks[size_t(mark)]) letters += letter;
+  }
+  return letters;
 }
 
 void TSocketVOP::Closing() {
@@ -87,15 +112,14 @@ void TSocketVOP::Tick() {
     case kVOPStarting:
       peer_access_ = kVOPPeerUnknown;
       link_state_ = kVOPLinkRefused;
-      // The letters asking the peer's publication for events, traces,
-      // values or a rebuild come with the remote-reading actions and the
-      // VOP sites; until then a Ping asks for nothing.
-      options_.clear();
+      options_ = OptionLetters();
       state_ = kVOPIdle;
       MsTimerStart(reply_timer_, kVOPFirstPingMs);
       break;
     case kVOPIdle:
       push_outstanding_ = false;
+      export_outstanding_ = false;
+      import_outstanding_ = false;
       if (m->Sending() || !MsTimerDone(reply_timer_)) return;
       if (!peer_identity_.empty() && link_state_ != kVOPLinkRefused) {
         Poll();
@@ -180,7 +204,14 @@ std::string TSocketVOP::LoginOfConnexion() const {
 bool TSocketVOP::SendPing(bool with_login) {
   std::string login;
   if (with_login) {
-    login = LoginOfConnexion().substr(0, kVOPLoginMax);
+    // The peer's site knows the log-in its station gave us; else the
+    // connection's own.
+    if (const TNodRessIESiteTeleVOPImport* site = PeerSite()) {
+      login = site->RemoteLogin() + ":" + site->PSW();
+      if (login == ":") login.clear();
+    }
+    if (login.empty()) login = LoginOfConnexion();
+    login = login.substr(0, kVOPLoginMax);
     if (login.empty()) return false;
   }
   const std::string ping = VOPPing(NewSeq(), identity_, login, options_);
@@ -222,8 +253,14 @@ void TSocketVOP::HandleMessage(const std::string& message) {
       }
       break;
     case kVOPRepValue:
+      if (m.Seq != seq_) {
+        ReferenceError(m.Kind, m.Seq);
+      } else {
+        TakeRepValue(m);
+      }
+      break;
     case kVOPRepVOD:
-      // Nothing asks for values yet; a reply with the session's number
+      // Nothing asks for sub-trees yet; a reply with the session's number
       // still ends the wait.
       if (m.Seq != seq_) {
         ReferenceError(m.Kind, m.Seq);

@@ -42,6 +42,8 @@ const ENTRIES = [
   [512, "Ensembles", /\/brix\/Set\?/],
   [512, "Synoptique", /\/brix\/SYN\?/],
   [512, "Attributs", /\/System\/Attribute\?/],
+  // The subscriptions of the stations that publish to this one.
+  [512, "Abonnement", /\/brix\/VOPImport(\?|$)/],
   // The telegestion folder's agents list.
   [512, "T\u00e9l\u00e9gestion", /\/brix\/Telegestion\?/],
   [768, "Syst\u00e8me", /\/System\?/],

@@ -17,21 +17,32 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kernel/host/host_socket.h"
 #include "kernel/lib/crc.h"
 #include "kernel/lib/vod.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/tele_site.h"
+#include "remote/vop/vop_import.h"
 #include "remote/vop/vop_link.h"
 #include "remote/vop/vop_message.h"
 #include "remote/vop/vop_publication.h"
 #include "remote/vop/vop_push_text.h"
+#include "resources/points/analog_point.h"
+#include "resources/points/point_ids.h"
 #include "resources/ress_folder.h"
+#include "resources/ress_ids.h"
 #include "tests/system/station/peer_support.h"
 #include "tests/system/station/saved_tree_edit.h"
 #include "tests/system/station/station_process.h"
+#include "tree/journal/jrnl_node.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/values/links.h"
@@ -128,6 +139,8 @@ class VOPSystem : public ::testing::Test {
     // shipped (no import: every push to it is refused).
     dir_a_ = new TStationDir();
     ASSERT_TRUE(dir_a_->WriteConfig("VOP-A"));
+    prepared_a_ = EditSavedTree(*dir_a_, PrepareA);
+    ASSERT_TRUE(prepared_a_);
     station_a_ = new TStationProcess(*dir_a_);
     ready_a_ = station_a_->WaitReady();
     dir_ = new TStationDir();
@@ -169,11 +182,30 @@ class VOPSystem : public ::testing::Test {
       NodCast<TNodAlias>(pub2->PropertyNode(kPubPropPushCnx))->SetTargetPath(to_a->FullPath());
       pub2->SetBoolean(true);
       pub2_path_ = pub2->FullPath();
+      if (!PrepareBForA(root, *folder, *plant, *pub)) return false;
+      // A VidUZ server connection whose publication VidUZ peers read with GET?.
+      get_port_ = FreePort();
+      TNodConnexionTCP* vz = AddLanConnexion(root, "VGET", 2, kCnxModeMultiServer, get_port_, 0);
+      auto* pubv =
+          NodCast<TNodRessVOPExport>(folder->AddChild(TNodRessVOPExport::StaticClass(), "PUBV", true));
+      if (vz == nullptr || pubv == nullptr) return false;
+      NodCast<TNodAlias>(pubv->PropertyNode(kPubPropPushCnx))->SetTargetPath(vz->FullPath());
+      MakeValueString(rec, ":Plant.Level\r");
+      pubv->SetProperty(kPubPropItemList, rec);
+      pubv->SetBoolean(true);
+      pubv_path_ = pubv->FullPath();
       return true;
     });
     if (!prepared_) return;
     station_ = new TStationProcess(*dir_);
-    ready_ = station_->WaitReady();
+    // Ready once it listens on its own ports and the VidUZ server's.
+    std::set<uint16_t> wanted = dir_->Ports();
+    wanted.insert(get_port_);
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (!ready_ && station_->Running() && std::chrono::steady_clock::now() < end) {
+      ready_ = ListeningPorts(station_->Pid()) == wanted;
+      if (!ready_) std::this_thread::sleep_for(50ms);
+    }
   }
   static void TearDownTestSuite() {
     if (station_a_ != nullptr) station_a_->Kill();
@@ -205,6 +237,107 @@ class VOPSystem : public ::testing::Test {
   }
   static std::string PushCount() { return ConsoleNode(*dir_, pub_path_ + ".PushCount"); }
 
+  // Station A: the installer "inst" (B's publications log in as it), the
+  // site of B as an installer set it up (its log-in that of B's own
+  // "inst") with an export point written to B's ":Plant.Setpoint".
+  static bool PrepareA(TNodRoot& root) {
+    TNodFolderUser* users = TNodFolderUser::Instance();
+    TNodUser* inst =
+        users != nullptr ? users->GetOrCreateUser("inst", kUserLevelAdministrator, false) : nullptr;
+    TNod* vop = root.FindByPath(":Net.LAN.VOP");
+    TNodVOPImport* import = TNodVOPImport::Instance();
+    TNodFolderRessource* folder = TNodFolderRessource::Instance();
+    if (inst == nullptr || vop == nullptr || import == nullptr || folder == nullptr) return false;
+    inst->SetPassword(kInstPassword);
+    TNodRessIESiteVOP* site = CreateVOPSite("VOP-B", vop);
+    if (site == nullptr) return false;
+    site->SetLogin("inst");
+    site->SetPSW(kInstPassword);
+    site->SetBoolean(true);
+    auto* sp = NodCast<TNodRessIEInteger>(
+        folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+    if (sp == nullptr || sp->AddressProperty() == nullptr) return false;
+    sp->SetKind(kIEKindExport);
+    NodCast<TNodPropIEAddressVOP>(sp->AddressProperty())->SetVariableAddress(":Plant.Setpoint");
+    sp->SetBoolean(true);
+    a_import_path_ = import->WebPath();
+    a_site_path_ = site->WebPath();
+    a_journal_path_ = TNodJrnl::Instance() != nullptr ? TNodJrnl::Instance()->WebPath() : "";
+    a_setpoint_in_ = sp->PropertyNode(kIEPropInLink)->FullPath();
+    return true;
+  }
+  // Station B towards A: ":Plant.Setpoint" for A to write, the analog
+  // point "Boiler" in alarm (group 1, journalled), and two publications
+  // calling A with the log-in of A's "inst": PUB3 (B's own identity, its
+  // header log-in the one A's site of B knows) publishing the level, the
+  // setpoint and the journal events of group 1, PUB4 under the identity "VOP-B2", which A
+  // does not know yet.
+  static bool PrepareBForA(TNodRoot& root, TNodFolderRessource& folder, TNod& plant,
+                           TNodRessVOPExport& pub) {
+    (void)pub;
+    TNod* setpoint = plant.AddChild(TNodVarLong::StaticClass(), "Setpoint", true);
+    if (setpoint == nullptr) return false;
+    setpoint->SetFlags(uint8_t(setpoint->RawFlags() | kNodReadable | kNodSettable));
+    TNod* boiler = folder.AddChild(TNodRessAnalog::StaticClass(), "Boiler", true);
+    if (boiler == nullptr) return false;
+    for (auto [n, v] : {std::pair<int32_t, const char*>{kAnaPropMaxLimit, "100"},
+                        {kAnaPropWMax, "10"},
+                        {kAnaPropManual, "1"},
+                        {kAnaPropManualVal, "50"},
+                        {kRessPropWAlarm, "1"},
+                        {kRessPropJrnl, "5"},
+                        {kRessPropGroupSet, "1;"}})
+      if (TNod* p = boiler->PropertyNode(n)) p->SetText(v);
+    boiler_manual_ = boiler->PropertyNode(kAnaPropManualVal)->FullPath();
+    const struct {
+      const char* connection;
+      const char* publication;
+      const char* identity;
+      std::string* path;
+    } pubs[] = {{"TOA3", "PUB3", "", &pub3_path_}, {"TOA4", "PUB4", "VOP-B2", &pub4_path_}};
+    for (const auto& p : pubs) {
+      TNodConnexionTCP* cnx =
+          AddLanConnexion(root, p.connection, kVOP, kCnxModeCustomer, 0, dir_a_->VopPort());
+      auto* publication = NodCast<TNodRessVOPExport>(
+          folder.AddChild(TNodRessVOPExport::StaticClass(), p.publication, true));
+      if (cnx == nullptr || publication == nullptr) return false;
+      cnx->PropertyNode(kCnxPropLogin)->SetText("inst");
+      cnx->PropertyNode(kCnxPropPSW)->SetText(kInstPassword);
+      NodCast<TNodAlias>(publication->PropertyNode(kPubPropPushCnx))->SetTargetPath(cnx->FullPath());
+      TVODRecord rec;
+      // The setpoint too: a listing of B's items (A's Ping asks for one)
+      // keeps on A's site only the points it lists.
+      MakeValueString(rec, ":Plant.Level\r:Plant.Setpoint\r");
+      publication->SetProperty(kPubPropItemList, rec);
+      MakeValueString(rec, p.identity);
+      publication->SetProperty(kPubPropPushIdentity, rec);
+      MakeValueString(rec, std::string("inst:") + kInstPassword);
+      publication->SetProperty(kPubPropPushLogin, rec);
+      MakeValueBoolean(rec, true);
+      publication->SetProperty(kPubPropPushJrnl, rec);
+      publication->PropertyNode(kRessPropGroupSet)->SetText("1;");
+      publication->SetBoolean(true);
+      *p.path = publication->FullPath();
+    }
+    return true;
+  }
+  static std::string PageOfA(const std::string& path) {
+    return Shell("curl -sS --max-time 10 -u 'Admin:.' 'http://127.0.0.1:" +
+                 std::to_string(dir_a_->HttpPort()) + path + "'");
+  }
+  static bool PageOfABecomes(const std::string& path, const std::vector<std::string>& texts,
+                             std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string page = PageOfA(path);
+      bool all = true;
+      for (const std::string& t : texts) all = all && page.find(t) != std::string::npos;
+      if (all) return true;
+      std::this_thread::sleep_for(500ms);
+    }
+    return false;
+  }
+
   static inline bool prepared_ = false;
   static inline bool ready_ = false;
   static inline TStationDir* dir_ = nullptr;
@@ -217,6 +350,16 @@ class VOPSystem : public ::testing::Test {
   static inline TStationDir* dir_a_ = nullptr;
   static inline TStationProcess* station_a_ = nullptr;
   static inline bool ready_a_ = false;
+  static inline bool prepared_a_ = false;
+  static inline std::string a_import_path_;
+  static inline std::string a_journal_path_;
+  static inline std::string a_site_path_;
+  static inline std::string a_setpoint_in_;
+  static inline std::string boiler_manual_;
+  static inline std::string pub3_path_;
+  static inline std::string pub4_path_;
+  static inline uint16_t get_port_ = 0;
+  static inline std::string pubv_path_;
 };
 
 TEST_F(VOPSystem, APeersRequestsAreServedWithinItsRights) {
@@ -323,6 +466,97 @@ TEST_F(VOPSystem, ASecondStationRefusesThePushOfASessionNotLoggedIn) {
   EXPECT_EQ(ConsoleNode(*dir_, pub2_path_ + ".PushWaiting"), "1");
   ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
   ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
+}  // namespace
+}  // namespace station_system
+
+namespace station_system {
+namespace {
+
+// B publishes to A over two logged-in connections: A takes the pushes into
+// the site its installer set up for B and into a site it makes for the
+// identity it did not know; B's changes and journal events land on A; A's
+// export point writes B's node; B counts A's acknowledgements.
+TEST_F(VOPSystem, TwoStationsPublicationLandsOnTheSubscribersSitesPointsAndJournal) {
+  // A acknowledges B's pushes: B counts them.
+  std::string count = ConsoleNode(*dir_, pub3_path_ + ".PushCount");
+  for (int i = 0; i < 120 && (count == "0" || count == "?"); ++i) {
+    std::this_thread::sleep_for(500ms);
+    count = ConsoleNode(*dir_, pub3_path_ + ".PushCount");
+  }
+  EXPECT_GT(std::atoi(count.c_str()), 0) << count << Describe(*station_a_);
+  // The level's change on B shows on A's Subscription page.
+  ASSERT_EQ(ConsoleNode(*dir_, ":Plant.Level", "7031"), "ok");
+  EXPECT_TRUE(PageOfABecomes(a_import_path_ + "-1", {":Plant.Level", "7031"}))
+      << PageOfA(a_import_path_ + "-1");
+  // Both sites listed: B's and the one made for "VOP-B2".
+  EXPECT_TRUE(PageOfABecomes(a_import_path_, {"VOP-B", "VOP-B2"})) << PageOfA(a_import_path_);
+  // B's Boiler leaves and enters its alarm: both events reach A's journal.
+  ASSERT_EQ(ConsoleNode(*dir_, boiler_manual_, "5"), "ok");
+  std::this_thread::sleep_for(2s);
+  ASSERT_EQ(ConsoleNode(*dir_, boiler_manual_, "50"), "ok");
+  // Each event is attached to the site it came through.
+  EXPECT_TRUE(PageOfABecomes(a_journal_path_, {"<td>Boiler</td>", a_site_path_ + "/Info"}))
+      << PageOfA(a_journal_path_);
+  // A's export point writes B's setpoint.
+  ASSERT_EQ(ConsoleNode(*dir_a_, a_setpoint_in_, "4321"), "ok");
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, ":Plant.Setpoint", "4321", 60s))
+      << ConsoleNode(*dir_, ":Plant.Setpoint");
+  ASSERT_TRUE(station_a_->Running()) << Describe(*station_a_);
+  ASSERT_TRUE(station_->Running()) << Describe(*station_);
+}
+
+}  // namespace
+}  // namespace station_system
+
+namespace station_system {
+namespace {
+
+// A VidUZ peer (the client of tests/peers) reads a publication with GET?:
+// from the ring's START on, then, after the last line it acknowledged, the
+// build its first GET? asked for, never a line twice.
+TEST_F(VOPSystem, AVidUZPeerReadsThePublicationsLinesWithGet) {
+  auto session = [](const std::vector<std::string>& requests) {
+    std::string command = "timeout 120 python3 " PEERS_DIR "/viduz_client.py --tcp 127.0.0.1:" +
+                          std::to_string(get_port_);
+    for (const std::string& r : requests) command += " '" + r + "'";
+    const std::string out = Shell(command + " 2>&1");
+    std::vector<std::string> replies;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+      replies.push_back(out.substr(at, end - at));
+    return replies;
+  };
+  const std::string login = std::string("ACCES|inst:") + kInstPassword;
+  // Not logged in: refused. Logged in, no line named: from the ring's START
+  // on; this first GET? of the session asks for a build.
+  std::vector<std::string> replies = session({"GET?||20", login, "GET?||20"});
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0].find("GET="), std::string::npos) << replies[0];
+  // (The lines of the level's changes the suite made before follow it.)
+  EXPECT_EQ(replies[2].rfind("GET=|#1|SITE.VOP-B|START", 0), 0u) << replies[2];
+  const size_t last = replies[2].rfind("|#");
+  const int taken = last != std::string::npos ? std::atoi(replies[2].c_str() + last + 2) : 0;
+  ASSERT_GE(taken, 1) << replies[2];
+  // The build runs once the lines before it are taken (and the station has
+  // settled: resources cycle from its third second on).
+  EXPECT_TRUE(ConsoleNodeBecomes(*dir_, pubv_path_ + ".PushWaiting", "3"))
+      << ConsoleNode(*dir_, pubv_path_ + ".PushWaiting");
+  // The lines after the last one taken: the build, its value line and its
+  // end with the count.
+  replies = session({login, "GET?|#" + std::to_string(taken) + "|20",
+                     "GET?|#" + std::to_string(taken + 3) + "|20"});
+  ASSERT_EQ(replies.size(), 3u);
+  const std::string begin = "GET=|#" + std::to_string(taken + 1) + "|SITE.VOP-B|BuildBegin|#";
+  EXPECT_EQ(replies[1].rfind(begin, 0), 0u) << replies[1];
+  EXPECT_NE(replies[1].find("|#" + std::to_string(taken + 3) + "|SITE.VOP-B|BuildEnd"),
+            std::string::npos)
+      << replies[1];
+  EXPECT_NE(replies[1].find("Var.|"), std::string::npos) << replies[1];
+  // After the last taken: nothing, or the build this session's first GET?
+  // asked for, never a line again.
+  const std::string next = "GET=|#" + std::to_string(taken + 4) + "|SITE.VOP-B|BuildBegin|";
+  EXPECT_TRUE(replies[2] == "STATUT|001|FIN" || replies[2].rfind(next, 0) == 0) << replies[2];
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// A VOP session polling the VOP site of its peer on loopback: the site's
+// points read and written at their remote addresses after the session logs
+// in with the site's credentials, and the clock check against a raw peer
+// whose clock is 59 s and then 60 s away.
+#include <string>
+
+#include "kernel/lib/clock.h"
+#include "kernel/lib/vod.h"
+#include "remote/core/ie_point_analog.h"
+#include "remote/core/tele_site.h"
+#include "remote/vop/vop_import.h"
+#include "remote/vop/vop_test_support.h"
+#include "resources/ress_folder.h"
+#include "resources/ress_registry.h"
+#include "tree/system/system_children.h"
+#include "tree/system/system_node.h"
+#include "tree/users/user_ids.h"
+#include "tree/values/variables.h"
+
+namespace {
+
+using links_test::TPeer;
+
+class VOPSitePoll : public vop_test::VOPFixture {
+ protected:
+  void SetUp() override {
+    VOPFixture::SetUp();
+    RegisterResourcesCoreClasses();
+    tick_ms = 100;
+    system = NodCast<TNodSystem>(
+        root->DeclareProperty(2, TNodSystem::StaticClass(), 0xB7, kTextNameSystem));
+    ASSERT_NE(system, nullptr);
+    system->ApplyAction(kActStart);
+    folder = NodCast<TNodFolderRessource>(
+        root->AddChild(TNodFolderRessource::StaticClass(), "RESS", true));
+    import = NodCast<TNodVOPImport>(root->AddChild(TNodVOPImport::StaticClass(), "VOPImport", true));
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(import, nullptr);
+    level = NodCast<TNodVarLong>(root->AddChild(TNodVarLong::StaticClass(), "Level", true));
+    target = NodCast<TNodVarLong>(root->AddChild(TNodVarLong::StaticClass(), "Target", true));
+    for (TNod* n : {static_cast<TNod*>(level), static_cast<TNod*>(target)})
+      n->SetFlags(uint8_t(n->RawFlags() | kNodReadable | kNodSettable));
+    level->SetLong(31);
+  }
+  TNodRessIESiteVOP* Site(std::string_view identity, TNod* connection) {
+    TNodRessIESiteVOP* site = CreateVOPSite(identity, connection);
+    EXPECT_NE(site, nullptr);
+    site->SetBoolean(true);
+    EXPECT_TRUE(RunUntil([&] { return site->Running(); }));
+    return site;
+  }
+  TNodRessIEInteger* Point(TNodRessIESiteVOP* site, std::string_view address, uint8_t kind) {
+    auto* point = NodCast<TNodRessIEInteger>(
+        folder->CreateRessource(TNodRessIEInteger::StaticClass(), site));
+    EXPECT_NE(point, nullptr);
+    point->SetKind(kind);
+    NodCast<TNodPropIEAddressVOP>(point->AddressProperty())->SetVariableAddress(address);
+    point->SetBoolean(true);
+    EXPECT_TRUE(RunUntil([&] { return point->Running(); }));
+    return point;
+  }
+  static void Set(TNod* node, int32_t index, int32_t value) {
+    TVODRecord rec;
+    MakeValueLong(rec, value);
+    node->SetProperty(index, rec);
+  }
+  static void SetText(TNod* node, int32_t index, std::string_view text) {
+    TVODRecord rec;
+    MakeValueString(rec, text);
+    node->SetProperty(index, rec);
+  }
+  // The next message that is not a Ping; each Ping is answered at once, as
+  // the peer it plays: known, its site is polled.
+  std::string HearAnswering(TPeer& peer, TVOPReassembler& in) {
+    std::string got;
+    RunUntil([&] {
+      peer.Pump();
+      in.Feed(peer.got);
+      peer.got.clear();
+      for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+        if (r != TVOPReceived::kMessage) continue;
+        const std::string message = in.Message();
+        if (uint8_t(message[0]) >> 4 == kVOPPing) {
+          Say(peer, VOPPong(uint8_t(message[0]) & 0x0F, "PEER", kVOPOk));
+          continue;
+        }
+        got = message;
+        return true;
+      }
+      return false;
+    });
+    return got;
+  }
+  std::string ClockPath() const {
+    return system->PropertyNode(kSysChildClock)->PropertyNode(kClockPropUTC)->FullPath();
+  }
+
+  TNodSystem* system = nullptr;
+  TNodFolderRessource* folder = nullptr;
+  TNodVOPImport* import = nullptr;
+  TNodVarLong* level = nullptr;
+  TNodVarLong* target = nullptr;
+};
+
+TEST_F(VOPSitePoll, ThePeersPointsAreReadAndWrittenOnceTheSessionLogsInWithTheSitesLogIn) {
+  TNodConnexionTCP* server = StartServer();
+  TNodConnexionTCP* client = AddTcp("VOPOUT", kProtocolVOPNumber, kCnxModeCustomer, ListenPort(server));
+  // The station calling in is this one: its site on the answering
+  // connection, with the log-in that station's users know.
+  TNodRessIESiteVOP* site = Site("STATION-A", server);
+  SetText(site, kTeleSitePropLogin, "Admin");
+  SetText(site, kTeleSitePropPSW, ".");
+  TNodRessIEInteger* in = Point(site, ":Level", kIEKindImport);
+  TNodRessIEInteger* out = Point(site, ":Target", kIEKindExport);
+  client->SetBoolean(true);
+  in->RequestImport();
+  ASSERT_TRUE(RunUntil([&] { return in->ImportValueText() == "31"; })) << in->ImportValueText();
+  EXPECT_EQ(in->ImportCount(), 1);
+  TVODRecord rec;
+  MakeValueLong(rec, 55);
+  // The export chain's input.
+  ASSERT_TRUE(out->PropertyNode(kIEPropInLink)->SetValue(rec));
+  ASSERT_TRUE(RunUntil([&] { return target->AsLong() == 55 && !out->ExportPending(); }));
+  EXPECT_EQ(out->ExportCount(), 1);
+  EXPECT_TRUE(site->Connected());
+  // A point whose remote node is missing fails its import (and stays pending).
+  TNodRessIEInteger* gone = Point(site, ":Missing", kIEKindImport);
+  gone->RequestImport();
+  ASSERT_TRUE(RunUntil([&] { return gone->ImportErrors() > 0; }));
+  EXPECT_EQ(gone->ImportStatus(), kVOPNotFound);
+  uint16_t number = 0;
+  EXPECT_TRUE(gone->ImportPending(number));
+  client->SetBoolean(false);
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
+TEST_F(VOPSitePoll, TheClockIsWrittenOnlyWhenThePeersIsAMinuteOrMoreAway) {
+  TNodConnexionTCP* server = StartServer();
+  TNodRessIESiteVOP* site = Site("PEER", server);
+  Set(site, kTeleSitePropDateSynchroMaxWait, 1);
+  TPeer peer;
+  ASSERT_TRUE(peer.Connect(ListenPort(server)));
+  TVOPReassembler in;
+  const struct {
+    int64_t offset;
+    bool written;
+  } cases[] = {{59, false}, {-59, false}, {60, true}, {-61, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    // Due: the last check a minute and more ago.
+    site->ClockSyncDone();
+    clock.Advance(61000);
+    TVOPMessage request;
+    const std::string m = HearAnswering(peer, in);
+    ASSERT_EQ(VOPParseMessage(m, request), TVOPParse::kOk);
+    ASSERT_EQ(request.Kind, kVOPReadValue);
+    EXPECT_EQ(request.Path, ClockPath());
+    TVODRecord rec;
+    MakeValueLong(rec, int32_t(UTCNow() + c.offset));
+    Say(peer, VOPRepValue(request.Seq, rec));
+    if (c.written) {
+      const std::string write = HearAnswering(peer, in);
+      ASSERT_EQ(VOPParseMessage(write, request), TVOPParse::kOk);
+      EXPECT_EQ(request.Kind, kVOPWriteValue);
+      EXPECT_EQ(request.Path, ClockPath());
+      Say(peer, VOPStatusMessage(request.Seq, kVOPOk));
+    } else {
+      ASSERT_TRUE(RunUntil([&] { return !site->ClockCheckDue(); }));
+      EXPECT_FALSE(site->ClockRequested());
+    }
+    ASSERT_TRUE(RunUntil([&] { return !site->ClockCheckDue() && !site->ClockRequested(); }));
+  }
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
+TEST_F(VOPSitePoll, ThePingAsksThePeersPublicationForWhatTheSiteCollects) {
+  TNodConnexionTCP* server = StartServer();
+  TNodRessIESiteVOP* site = Site("PEER", server);
+  const struct {
+    bool jrnl, line, status;
+    const char* letters;
+  } cases[] = {{true, true, true, "ETV"}, {false, true, false, "T"}, {false, false, false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    site->SetChildBoolean(kTeleSitePropRecordJrnl, c.jrnl);
+    site->SetChildBoolean(kTeleSitePropRecordLine, c.line);
+    site->SetChildBoolean(kTeleSitePropRecordStatus, c.status);
+    {
+      TPeer peer;
+      ASSERT_TRUE(peer.Connect(ListenPort(server)));
+      TVOPReassembler in;
+      std::string first;
+      ASSERT_TRUE(RunUntil([&] {
+        peer.Pump();
+        in.Feed(peer.got);
+        peer.got.clear();
+        for (TVOPReceived r = in.Step(false); r != TVOPReceived::kNothing; r = in.Step(false)) {
+          if (r == TVOPReceived::kMessage && first.empty()) first = in.Message();
+        }
+        return !first.empty();
+      }));
+      TVOPMessage ping;
+      ASSERT_EQ(VOPParseMessage(first, ping), TVOPParse::kOk);
+      ASSERT_EQ(ping.Kind, kVOPPing);
+      EXPECT_EQ(ping.Options, c.letters);
+    }
+    ASSERT_TRUE(RunUntil([&] { return Answering(server) == nullptr; }));
+  }
+  server->SetBoolean(false);
+  ASSERT_TRUE(RunUntil([&] { return lan->CvCount() == 0; }));
+}
+
+}  // namespace

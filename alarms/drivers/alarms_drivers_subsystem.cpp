@@ -1,6 +1,7 @@
 #include "alarms/drivers/alarms_drivers_subsystem.h"
 
 #include "alarms/drivers/sia_driver.h"
+#include "alarms/drivers/sia_pages.h"
 #include "alarms/drivers/tcpip_agents.h"
 
 namespace {
@@ -10,6 +11,7 @@ constexpr std::string_view kNeeds[] = {"links_core", "links_tcpip", "tree_system
 void Register() {
   RegisterSiaProtocol();
   RegisterTcpipAgents();
+  RegisterSiaAgentPages();
 }
 
 }  // namespace

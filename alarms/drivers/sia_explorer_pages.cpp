@@ -107,7 +107,7 @@ void WriteSiaExplorerCodes(TNodATTCPIPSIA& agent, THTMLBuffer& page) {
                      "</script>");
   page.BeginFormTable(100, 0);
   page.BeginLabelRow(Lang(kTextSiaSearch), 0);
-  page.WriteMarkup("<input type=\"text\" size=\"30\" class=\"SiaSearch\" name=\"" + FieldKey(1, 1) + "\" value=\"" +
+  page.WriteMarkup("<input type=\"text\" size=\"24\" class=\"SiaSearch\" name=\"" + FieldKey(1, 1) + "\" value=\"" +
                    HtmlAttrEscapeRaw(search) + "\"> ");
   page.WriteSubmitButtonStr(kSiaButtonSearch, Lang(kTextSiaSearch), {}, 0, 0);
   page.EndLabelRow();
@@ -123,7 +123,7 @@ void WriteSiaExplorerCodes(TNodATTCPIPSIA& agent, THTMLBuffer& page) {
     page.WriteMarkup("<li class=\"SiaCodeItem\" draggable=\"true\" style=\"cursor:move;\" value=\"" +
                      HtmlAttrEscapeRaw(c->code.substr(0, kSiaCodeMost)) + "\" ondragstart=\"" +
                      HtmlAttrEscapeRaw(drag) + "\">");
-    page.WriteLibImage(kPicSiaCode, "vertical-align:middle;");
+    page.WriteLibImage(kPicSiaCode, "vertical-align:middle;width:16px;height:16px;");
     page.WriteText(" " + c->code + ": " + c->description.substr(0, kSiaDescriptionShown));
     page.WriteMarkup("</li>");
   }

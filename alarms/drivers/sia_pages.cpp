@@ -32,6 +32,8 @@ constexpr uint32_t kPicDropCode = 160649;
 constexpr uint32_t kPicSelectAll = 3001201;
 constexpr uint32_t kPicUnselectAll = 3033969;
 constexpr int32_t kEditorRows = 14;
+constexpr int kSiaButtonSave = 27;
+constexpr uint32_t kTextSave = 424151;  // "Enregistrer" / "Save"
 constexpr int32_t kListRows = 24;
 // The resource explorer folder's class; its page shows the tree whose nodes
 // are dragged onto the drop row.
@@ -285,6 +287,8 @@ void WriteEditor(TNodATTCPIPSIA& agent, THTMLBuffer& page, bool posted) {
   page.Arg = kSiaSectionEditor;
   // The search box reads the post before the page is emptied.
   THTMLGridSIASet grid(&page, &agent, true, posted ? selection : 0, editable);
+  // The save button stays in the pop-up's 400 pixels below the rows.
+  grid.FullHeight = false;
   grid.EnableSearch();
   page.Clear();
   page.SetCompact();
@@ -300,6 +304,13 @@ void WriteEditor(TNodATTCPIPSIA& agent, THTMLBuffer& page, bool posted) {
   page.WriteMarkup(kDropScript);
   grid.Prepare();
   grid.Render();
+  // The codes dropped and the zones typed go with this button or with the
+  // title-bar ones.
+  if (editable) {
+    page.BeginButtonBar();
+    page.WriteSubmitButtonStr(kSiaButtonSave, Lang(kTextSave), {}, 0, 0);
+    page.EndButtonBar();
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "kernel/lib/number_text.h"
 #include "kernel/lib/text_ids.h"
 #include "kernel/lib/text_ops.h"
-#include "tree/core/class_registry.h"
 #include "tree/groups/groups_resources.h"
+#include "tree/system/process_node.h"
 #include "tree/users/rights_set.h"
 #include "tree/users/user.h"
 #include "web/controls/grid.h"
@@ -27,6 +27,9 @@ constexpr uint32_t kPicDelete = 13896;
 constexpr uint32_t kPicEdit = 15622;
 constexpr uint32_t kPicDuplicate = 15827;
 constexpr uint32_t kPicExplorer = 158810;
+constexpr uint32_t kPicResourceExplorer = 159650;
+// The explorer folder's page of the resources tree.
+constexpr int32_t kExplorerResources = 8;
 constexpr uint32_t kPicWarning = 22008;
 constexpr uint32_t kPicDropCode = 160649;
 constexpr uint32_t kPicSelectAll = 3001201;
@@ -35,9 +38,6 @@ constexpr int32_t kEditorRows = 14;
 constexpr int kSiaButtonSave = 27;
 constexpr uint32_t kTextSave = 424151;  // "Enregistrer" / "Save"
 constexpr int32_t kListRows = 24;
-// The resource explorer folder's class; its page shows the tree whose nodes
-// are dragged onto the drop row.
-constexpr int32_t kClassIdResourceExplorer = 546;
 
 enum : int32_t { kColId = 1, kColIcon, kColCaption, kColKind, kColAlarm, kColRestore, kColZone, kColWarn, kColSelect, kColTool };
 
@@ -387,13 +387,10 @@ void TNodATTCPIPSIA::HtmlExtraSection(THTMLBuffer& page) {
   // Decided here: the agent page takes the edit flag down on every tab but
   // its parameters before the section is drawn.
   list_editable_ = page_access::MayChange(page, *this);
-  if (TNod* root = page.ServedRoot; root != nullptr && NodClassKnown(kClassIdResourceExplorer)) {
-    const TNodClass& explorer_class = NodClassByID(kClassIdResourceExplorer);
-    TNod* explorer = nullptr;
-    for (TNod* cursor = nullptr; explorer == nullptr && root->NextChildOfClass(cursor, explorer_class);)
-      explorer = cursor;
-    if (explorer != nullptr)
-      page.AddTitleWindowButton(kPicExplorer, 90071, 400, 400, "frSIARess", explorer, 1);  // "Resource explorer"
+  if (TNodProcess* process = ProcessNode()) {
+    if (TNod* explorer = process->PropertyNode(kProcFolderExplore); explorer != nullptr && page_access::MayView(page, *explorer))
+      page.AddTitleWindowButton(kPicResourceExplorer, 90071, 400, 400, "frSIARess", explorer,
+                                kExplorerResources);  // "Resource explorer"
   }
   if (list_editable_)
     page.AddTitleWindowButton(kPicEdit, kTextSiaEdit, 400, 1200, "frSIAEdit", this, kSiaSectionEditor);

@@ -61,6 +61,12 @@ const tests = [
     for (const caption of ["Code apparition", "Code disparition", "Référence", "Libellé"]) {
       assert(list.includes(caption), `${caption} heads the grid`);
     }
+    // The resource explorer, whose nodes are dragged onto the list.
+    const [explorer] = await Promise.all([p.waitForEvent("popup"), p.click('img[src$="-159650"]')]);
+    await explorer.waitForLoadState();
+    assert(explorer.url().includes("/brix/Explore"), `the explorer opens: ${explorer.url()}`);
+    await shotFull(explorer, "sia_resource_explorer.png");
+    await explorer.close();
   }],
 
   ["resources dropped on the list become members", async (s) => {

@@ -2,6 +2,7 @@
 
 #include "alarms/drivers/selvo_driver.h"
 #include "alarms/drivers/sia_driver.h"
+#include "alarms/drivers/sia_pages.h"
 #include "alarms/drivers/tcpip_agents.h"
 
 namespace {
@@ -12,6 +13,7 @@ void Register() {
   RegisterSiaProtocol();
   RegisterSelvoProtocol();
   RegisterTcpipAgents();
+  RegisterSiaAgentPages();
 }
 
 }  // namespace

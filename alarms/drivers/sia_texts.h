@@ -23,3 +23,17 @@ inline constexpr uint32_t kTextSiaWDDelay = 125301;
 inline constexpr uint32_t kTextSiaCryptEn = 278001;
 inline constexpr uint32_t kTextSiaKey = 278101;
 inline constexpr uint32_t kTextSiaNameKey = 278301;
+// The SIA agent's pages: the set grid, the code editor and the explorer.
+inline constexpr uint32_t kTextSiaAlarmCode = 292301;
+inline constexpr uint32_t kTextSiaRestoreCode = 292401;
+inline constexpr uint32_t kTextSiaZone = 292501;
+inline constexpr uint32_t kTextSiaDropCode = 292601;
+inline constexpr uint32_t kTextSiaNoBroadcastGroup = 292701;
+inline constexpr uint32_t kTextSiaDuplicate = 292901;
+inline constexpr uint32_t kTextSiaDuplicateAsk = 293101;
+inline constexpr uint32_t kTextSiaEditorTitle = 293301;
+inline constexpr uint32_t kTextSiaExplorerTitle = 293401;
+inline constexpr uint32_t kTextSiaCodes = 293501;
+inline constexpr uint32_t kTextSiaCode = 293601;
+inline constexpr uint32_t kTextSiaSearch = 293701;
+inline constexpr uint32_t kTextSiaEdit = 293801;

@@ -84,6 +84,13 @@ class TNodATTCPIPSIA : public TNodATTCPIP {
   uint16_t SequenceOf(uint8_t path) const { return sequence_[path & 1]; }
   void AdvanceSequence(uint8_t path);
 
+  // Pages (sia_pages.cpp): the "Resources list" tab and the link-test
+  // interval among the parameters.
+  void HtmlTabs(THTMLBuffer& page) override;
+  void HtmlPageSection(THTMLBuffer& page) override;
+  void HtmlSettingsSection(THTMLBuffer& page) override;
+  void HtmlExtraSection(THTMLBuffer& page) override;
+
  protected:
   TNodATTCPIPSIA() = default;
   void QueueAction(TNodUser& user, TNodPropUserDiffArg& entry, uint8_t path) override;
@@ -94,6 +101,9 @@ class TNodATTCPIPSIA : public TNodATTCPIP {
   int32_t wd_delay_ = 60;
   uint16_t sequence_[2] = {1, 1};
   int32_t link_test_due_[2] = {0, 0};  // uptime seconds
+  // May the viewer of the resources list change the set (decided before the
+  // agent page takes its edit flag down).
+  bool list_editable_ = false;
 
   static const TPropTable<TNodATTCPIPSIA>& Props();
 };

@@ -95,8 +95,8 @@ TEST_F(AdminPages, StatusAndCommandsSpeakBothLanguages) {
   SetLanguage(kLangEnglish);
   EXPECT_EQ(GetLangText(kTextAdminStatus), "Status:");
   EXPECT_EQ(GetLangText(kTextAdminRest), "Rest");
-  // The administration's own texts stay French in English.
-  EXPECT_EQ(GetLangText(kTextAdminImmediate), GetLangTextIn(kTextAdminImmediate, kLangFrench, true));
+  EXPECT_EQ(GetLangText(kTextAdminImmediate), "Immediate command");
+  EXPECT_NE(GetLangText(kTextAdminImmediate), GetLangTextIn(kTextAdminImmediate, kLangFrench, true));
   SetLanguage(kLangFrench);
 }
 

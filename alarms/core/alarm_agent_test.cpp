@@ -8,6 +8,7 @@
 
 #include "alarms/core/alarm_test_fixture.h"
 #include "kernel/lib/number_text.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/journal/jrnl_node.h"
 
 namespace {
@@ -239,21 +240,7 @@ TEST_F(AlarmAgentTest, MessageTemplatesExpandTheEventsCodes) {
 }  // namespace
 
 namespace {
-// The structure file in memory.
-class TMemoryStructure : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
-};
+using TMemoryStructure = TMemoryStore;
 }  // namespace
 
 TEST_F(AlarmAgentTest, AUsersBoundEntryComesBackWithItsAgentAndParameterAfterARestart) {

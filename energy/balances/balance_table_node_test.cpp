@@ -8,24 +8,10 @@
 #include "energy/balances/balance_pin.h"
 #include "energy/balances/energy_balances_subsystem.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 
 namespace {
-
-class TMemoryStore : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
-};
 
 class BilanTableNode : public ress_test::RessFixture {
  protected:

@@ -10,6 +10,7 @@
 #include "links/core/links_registry.h"
 #include "resources/points/point_ids.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 #include "tree/values/conversions.h"
 #include "tree/values/pins.h"
@@ -18,22 +19,6 @@ namespace {
 
 constexpr size_t kStructureHeaderBytes = 64;
 constexpr size_t kStructureCheckBytes = 4;
-
-// The structure file in memory.
-class TMemoryStore : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
-};
 
 std::string Bytes(std::initializer_list<int> list) {
   std::string out;

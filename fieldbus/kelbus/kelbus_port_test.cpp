@@ -15,25 +15,11 @@
 #include "links/serial/net_com.h"
 #include "links/serial/net_modem.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 #include "web/toolkit/html_buffer.h"
 
 namespace {
-
-class TMemoryStore : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
-};
 
 std::string Bytes(std::initializer_list<int> list) {
   std::string out;

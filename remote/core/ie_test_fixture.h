@@ -13,6 +13,7 @@
 #include "remote/core/ie_point_text.h"
 #include "remote/core/ie_site.h"
 #include "resources/ress_test_fixture.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 #include "tree/values/pins.h"
 
@@ -65,22 +66,6 @@ class TFakeDriver {
   }
 
   TNodRessIESite& site_;
-};
-
-// The structure file in memory.
-class TMemoryStore : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
 };
 
 class IEFixture : public ress_test::RessFixture {

@@ -14,25 +14,10 @@
 #include "services/records/flow_resource.h"
 #include "services/records/record_table.h"
 #include "services/records/records_registry.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 
 namespace records_test {
-
-// The structure file in memory.
-class TMemoryStore : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
-};
 
 struct TFieldSpec {
   std::string Name;

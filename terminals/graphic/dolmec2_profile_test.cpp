@@ -9,27 +9,13 @@
 #include "kernel/lib/buffer.h"
 #include "kernel/lib/clock.h"
 #include "terminals/graphic/terminals_graphic_subsystem.h"
+#include "tree/core/memory_store_for_tests.h"
 #include "tree/core/root.h"
 #include "tree/users/user.h"
 #include "tree/users/user_folder.h"
 #include "tree/users/user_terminals.h"
 
 namespace {
-
-class TMemoryStore : public TStructureStore {
- public:
-  bool LoadConfig(TBuffer& buffer) override {
-    if (file.empty()) return false;
-    buffer.Clear();
-    return buffer.AppendStr(file);
-  }
-  bool SaveConfig(TBuffer& buffer) override {
-    file.assign(buffer.View());
-    return true;
-  }
-  void SetConfigState(TComResult) override {}
-  std::string file;
-};
 
 class Dolmec2Profile : public ::testing::Test {
  protected:

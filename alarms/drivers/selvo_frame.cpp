@@ -109,7 +109,14 @@ bool SelvoReadAlarm(std::string_view frame, TSelvoAlarm& out) {
   out.Present = at(6, 4) != "....";
   if (!out.Present) return true;
   out.TypeChar = frame[49 - 1];
-  out.Point = TextToIntLoose(at(55, 3));
+  // Three digits (a "-" first for the negative ones); anything else is no
+  // point number ("9e9" read as a number would be a billion).
+  const std::string_view point = at(55, 3);
+  const std::string_view digits = point.substr(point.front() == '-' ? 1 : 0);
+  const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  out.Point = number ? TextToIntLoose(point) : 0;
   out.Status = Trimmed(at(89, 16));
   out.Label = Trimmed(at(107, 31));
   // DDMMYYhhmmss reordered to YYMMDDhhmmss.

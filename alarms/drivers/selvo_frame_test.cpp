@@ -94,6 +94,18 @@ TEST(SelvoFrame, AlarmReadBackFromAReply) {
   ASSERT_TRUE(SelvoReadAlarm(SelvoQFrame(nullptr), a));
   EXPECT_FALSE(a.Present);
   EXPECT_FALSE(SelvoReadAlarm("\x1b" "5QN[....]", a));
+  // The point field: three digits, "-" first for a negative one; anything
+  // else reads as no point (the fuzz target found "9e9" read as a number).
+  const struct {
+    const char* field;
+    int point;
+  } points[] = {{"007", 7}, {"-12", -12}, {"999", 999}, {"9e9", 0}, {"1 2", 0}, {"---", 0}};
+  for (const auto& c : points) {
+    std::string frame = SelvoQFrame(&e);
+    frame.replace(54, 3, c.field);
+    ASSERT_TRUE(SelvoReadAlarm(frame, a)) << c.field;
+    EXPECT_EQ(a.Point, c.point) << c.field;
+  }
 }
 
 TEST(SelvoReader, FramesOutOfTheStream) {

@@ -62,8 +62,10 @@ void TTapLineReader::Append(std::string_view bytes) {
 
 bool TTapLineReader::Next(std::string& line) {
   const size_t cr = held_.find(tap::kCR);
-  if (cr == std::string::npos) {
-    if (held_.size() <= kTapLineMost) return false;
+  // A line past the bound is given in pieces of the bound, whether its CR
+  // has come or not.
+  if (cr == std::string::npos || cr > kTapLineMost) {
+    if (cr == std::string::npos && held_.size() <= kTapLineMost) return false;
     line = held_.substr(0, kTapLineMost);
     held_.erase(0, kTapLineMost);
     return true;

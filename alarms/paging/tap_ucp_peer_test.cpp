@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alarms/paging/paging_peer_fixture.h"
+#include "alarms/paging/tap_block.h"
 #include "alarms/paging/tap_driver.h"
 #include "alarms/paging/ucp_driver.h"
 #include "kernel/lib/encodings.h"
@@ -185,6 +186,24 @@ TEST(UcpFrame, ReaderTakesResultsWithARightChecksumOnly) {
   EXPECT_EQ(UcpReadResult("01/00019/O/30/A//").verdict, TUcpVerdict::kNone);
   for (int i = 0; i < 10; ++i) reader.Append(std::string(1000, '\x02'));
   EXPECT_EQ(reader.Held(), kUcpHeldMost);
+}
+
+// Lines of the service: cut at CR, and a line past the bound given in
+// pieces of the bound even when its CR has come (the fuzz target found a
+// long line with its CR given whole).
+TEST(TapLines, CutAtCrAndAtTheBound) {
+  TTapLineReader reader;
+  const std::string longer(kTapLineMost + 10, 'x');
+  reader.Append("ID=\r\n" + longer + "\r" + "pend");
+  std::string line;
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "ID=");
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line.size(), kTapLineMost);
+  ASSERT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, std::string(10, 'x'));
+  EXPECT_FALSE(reader.Next(line)) << "a line without its CR waits";
+  EXPECT_EQ(reader.Partial(), "pend");
 }
 
 }  // namespace

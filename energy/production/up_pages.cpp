@@ -6,6 +6,7 @@
 #include <string>
 
 #include "energy/production/up_sequence.h"
+#include "energy/production/up_sequence_grid.h"
 #include "energy/production/up_unit.h"
 #include "kernel/lib/date_text.h"
 #include "kernel/lib/dictionary.h"
@@ -50,7 +51,6 @@ constexpr uint32_t kTextImmediate = 297701;
 constexpr uint32_t kTextStop = 92160;
 constexpr uint32_t kTextStandby = 92494;
 constexpr uint32_t kTextRun = 92276;
-constexpr uint32_t kTextPlanned = 367112;
 constexpr uint32_t kTextProduction = 298901;
 constexpr uint32_t kTextCurtailment = 299001;
 constexpr uint32_t kTextPreheat = 297501;
@@ -195,14 +195,15 @@ void TNodRessUP::HtmlPageSection(TRessPage& page) {
       } else {
         html.WriteRuleRow();
       }
-      html.WriteSectionRowId(kTextPlanned);
-      if (TNodUPSequence* plan = Plan()) {
-        for (int i = 0; i < plan->Plan().FilledCount(); ++i) {
-          const TUPEntry& e = plan->Plan().Entry(i);
-          html.WriteTextRow(FormatSecs(UTCToLocal(e.date), 2), CommandText(e.command));
-        }
-      }
       html.EndTable();
+      if (TNodUPSequence* plan = Plan()) {
+        // Freed with the page's controls.
+        auto* grid = new THTMLGridUPSequence(&html, this, edit ? 10 : 11, plan->Plan());
+        grid->SmallText = true;
+        grid->FullHeight = false;
+        grid->Prepare();
+        grid->Render();
+      }
       return;
     }
     case kSecParameters: {

@@ -6,7 +6,6 @@
 #include "resources/ress_folder.h"
 #include "resources/ress_page.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -55,8 +54,7 @@ bool TNodRessTAVELMBus::HandleFormAction(TRessPage& page, int32_t argument, uint
   if (code != kActionAddMeter || !MeterSection(argument)) return false;
   // The page decided whether the post is genuine while its body was there;
   // adding a meter is an installer's work, within the module's limit.
-  if (!page.Tokened() || page.UserLevel() < kInstaller || !page_access::MayView(page.Html, *this) ||
-      MeterCount() >= MeterLimit()) {
+  if (!page.MayPostSetting(*this, kInstaller) || MeterCount() >= MeterLimit()) {
     return false;
   }
   if (TNodFolderRessource* folder = TNodFolderRessource::Instance()) {

@@ -15,7 +15,6 @@
 #include "meters/dali/dali_sector.h"
 #include "resources/ress_page.h"
 #include "web/toolkit/html_buffer.h"
-#include "web/toolkit/page_access.h"
 
 namespace {
 
@@ -97,8 +96,7 @@ bool TNodRessSecteurDali::HandleFormAction(TRessPage& page, int32_t argument, ui
   // The resource page's answer on the post (taken before the body is read)
   // and the sector's own edit level: sending a level is an operator's
   // command, not an installer's.
-  if (argument == kSectionStatus && code == kButtonSend && page.Tokened() &&
-      page.UserLevel() >= int(EditLevel()) && page_access::MayView(page.Html, *this)) {
+  if (argument == kSectionStatus && code == kButtonSend && page.MayPostSetting(*this, 0)) {
     RequestLevel();
   }
   return false;

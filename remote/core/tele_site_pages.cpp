@@ -285,9 +285,7 @@ bool TNodRessIESiteTeleVOPImport::HandleFormAction(TRessPage& page, int32_t argu
   if (code != kTeleCmdAdoptLogin) return TNodRessIESiteTele::HandleFormAction(page, argument, code);
   // Adopting credentials decides who may feed the site: an installer's
   // genuine post, whatever the page showed.
-  const int level = std::max(int(EditLevel()), int(kUserLevelInstaller));
-  if (!page.Tokened() || page.Html.UserLevel < level || !page_access::MayView(page.Html, *this))
-    return false;
+  if (!page.MayPostSetting(*this, kUserLevelInstaller)) return false;
   AdoptOfferedLogin();
   return false;
 }

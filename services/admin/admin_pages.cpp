@@ -23,8 +23,9 @@ enum : uint8_t {
   kActCancel = 29,
 };
 
-bool MayAct(TRessPage& page) {
-  return page.UserLevel() >= kUserLevelAdministrator && page.Editable() && page.Tokened();
+// The page's own check, and an editable page (buttons are drawn only there).
+bool MayAct(TRessPage& page, TNodRess& admin) {
+  return page.Editable() && page.MayPostSetting(admin, kUserLevelAdministrator);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ void TNodRessAdmin::HtmlPageSection(TRessPage& page) {
 bool TNodRessAdmin::HandleFormAction(TRessPage& page, int32_t argument, uint8_t code) {
   const bool ours = (argument == kSecStatus || argument == kSecCommands) &&
                     code >= kActSaveSettings && code <= kActCancel;
-  if (!ours || !MayAct(page)) return TNodRess::HandleFormAction(page, argument, code);
+  if (!ours || !MayAct(page, *this)) return TNodRess::HandleFormAction(page, argument, code);
   switch (code) {
     case kActSaveSettings: {
       const std::string settings = SettingsFileName();

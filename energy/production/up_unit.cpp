@@ -128,7 +128,13 @@ const TPropTable<TNodRessUP>& TNodRessUP::Props() {
   using P = TProps<T>;
   using namespace virtual_prop_classes;
   constexpr uint8_t kF = kPropFlagsStored;
-  constexpr auto kPower = [](T& n) { n.UpdatePower(); };
+  // The reflection object describes the mode, capacity, minimum run time and
+  // preheat delay: every write of them refreshes it.
+  constexpr auto kSettings = [](T& n) { n.RefreshPTC(); };
+  constexpr auto kCapacity = [](T& n) {
+    n.UpdatePower();
+    n.RefreshPTC();
+  };
   static constexpr P::Row kRows[] = {
       P::Declared(PropByHand(kUPUnavailable)).Named("Unavailable"),
       P::Declared(PropByHand(kUPReturn)).Named("Return"),
@@ -151,14 +157,17 @@ const TPropTable<TNodRessUP>& TNodRessUP::Props() {
       P::Declared({kUPCmd, &TNodUPSequence::StaticClass, kF, 0}).Named("Cmd"),
       P::Bool({kUPAvailability, kVBool, kF, 0}, &T::availability_).Named("Availability"),
       P::Text({kUPStatus, kVString, kF, 0}, &T::status_, 127).Named("Status"),
-      P::Bool({kUPMode, kVBool, kF, 0}, &T::mode_).Named("Mode"),
+      P::Bool({kUPMode, kVBool, kF, 0}, &T::mode_).Then(kSettings).Named("Mode"),
       P::Double({kUPPowerCapacity, kVDouble, kF, 0}, &T::power_capacity_, 0, kDoubleMax)
-          .OnChange(kPower)
+          .Then(kCapacity)
           .Named("PowerCapacity"),
-      P::Long({kUPRunTimeMin, kVLong, kF, 0}, &T::run_time_min_, 0, kLongMax).Named("RunTimeMin"),
+      P::Long({kUPRunTimeMin, kVLong, kF, 0}, &T::run_time_min_, 0, kLongMax)
+          .Then(kSettings)
+          .Named("RunTimeMin"),
       P::Long({kUPReturnRun, kVLong, kF, 0}, &T::return_run_, 0, kLongMax).Named("ReturnRun"),
       P::Long({kUPReturnStop, kVLong, kF, 0}, &T::return_stop_, 0, kLongMax).Named("ReturnStop"),
       P::Long({kUPDelayPreheat, kVLong, kF, 0}, &T::delay_preheat_, 0, kLongMax)
+          .Then(kSettings)
           .Named("DelayPreheat"),
       P::Small({kUPRetryMax, kVSmall, kF, 0}, &T::retry_max_, 0, 127).Named("RetryMax"),
   };
@@ -238,13 +247,7 @@ bool TNodRessUP::GetProperty(int32_t index, TVODRecord& rec) {
 }
 
 bool TNodRessUP::SetProperty(int32_t index, const TVODRecord& rec) {
-  if (const auto served = Props().Set(*this, index, rec)) {
-    // The reflection object describes these settings.
-    if (index == kUPMode || index == kUPPowerCapacity || index == kUPRunTimeMin ||
-        index == kUPDelayPreheat)
-      RefreshPTC();
-    return *served;
-  }
+  if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRess::SetProperty(index, rec);
 }
 

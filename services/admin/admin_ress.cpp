@@ -67,7 +67,19 @@ const TPropTable<TNodRessAdmin>& TNodRessAdmin::Props() {
   using P = TProps<TNodRessAdmin>;
   using T = TNodRessAdmin;
   using namespace virtual_prop_classes;
+  // The outputs RunID and LastCmdScript are the machine's: pins declared by
+  // hand, read here, written by nothing from outside (no setter).
   static constexpr TPropRow<T> kRows[] = {
+      P::Computed(PropByHand(kAdminPropRunID),
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueLong(rec, t.run_id_);
+                    return true;
+                  }),
+      P::Computed(PropByHand(kAdminPropLastCmdScript),
+                  [](T& t, TVODRecord& rec) {
+                    MakeValueLong(rec, t.last_cmd_script_);
+                    return true;
+                  }),
       P::Computed({kAdminPropLastCmdId, kVLong, 0, 0},
                   [](T& t, TVODRecord& rec) {
                     MakeValueLong(rec, t.last_cmd_id_);
@@ -85,18 +97,11 @@ TNodName TNodRessAdmin::PropertyName(int32_t index) const {
 }
 
 bool TNodRessAdmin::GetProperty(int32_t index, TVODRecord& rec) {
-  switch (index) {
-    case kAdminPropRunID: MakeValueLong(rec, run_id_); return true;
-    case kAdminPropLastCmdScript: MakeValueLong(rec, last_cmd_script_); return true;
-    default: break;
-  }
   if (const auto served = Props().Get(*this, index, rec)) return *served;
   return TNodRess::GetProperty(index, rec);
 }
 
 bool TNodRessAdmin::SetProperty(int32_t index, const TVODRecord& rec) {
-  // The outputs are the machine's: nothing from outside writes them.
-  if (index == kAdminPropRunID || index == kAdminPropLastCmdScript) return false;
   if (const auto served = Props().Set(*this, index, rec)) return *served;
   return TNodRess::SetProperty(index, rec);
 }

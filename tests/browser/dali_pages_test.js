@@ -6,51 +6,18 @@
 // Started by browser_station_runner with --serial=COM1:ttyStation.
 "use strict";
 
-const fs = require("fs");
-const path = require("path");
-const { spawn, spawnSync } = require("child_process");
 const { assert, run, logIn, stationPage, closeBrowser, shotFull: shot, skip } =
   require("./lib/harness");
+const { until, KelBusSimulator } = require("./lib/kelbus_sim");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const DIR = process.env.BRIXY_STATION_DIR || "";
-const MODULES = path.join(__dirname, "..", "peers", "kelbus_modules.py");
-const LOG = path.join(DIR, "modules.log");
-const peers = [];
-
-function have(program) {
-  return spawnSync("sh", ["-c", `command -v ${program}`]).status === 0;
-}
-
-async function until(p, check, what, ms = 30000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert(Date.now() < end, `waited in vain for ${what}`);
-    await p.waitForTimeout(200);
-  }
-}
-
-function modulesLog() {
-  return fs.existsSync(LOG) ? fs.readFileSync(LOG, "utf8") : "";
-}
-
-async function startPeers(p) {
-  if (!have("socat")) skip("socat is missing");
-  const station = path.join(DIR, "ttyStation");
-  const peer = path.join(DIR, "ttyPeer");
-  peers.push(spawn("socat", [`pty,raw,echo=0,link=${station}`, `pty,raw,echo=0,link=${peer}`],
-                   { stdio: "ignore" }));
-  await until(p, () => fs.existsSync(station) && fs.existsSync(peer), "the pty pair");
-  // An interface module (VID 7) with a DALI module at place 1.
-  peers.push(spawn("/usr/bin/python3", [MODULES, peer, LOG, "--tavel", "7:1=22"],
-                   { stdio: "ignore" }));
-  await until(p, () => modulesLog().includes("READY"), "the module simulator");
-}
-
-function stopPeers() {
-  for (const child of peers.reverse()) child.kill("SIGTERM");
-}
+const sim = new KelBusSimulator(DIR);
+const modulesLog = () => sim.output();
+// An interface module (VID 7) with a DALI module at place 1.
+const startPeers = (p) => sim.start(p, ["--tavel", "7:1=22"]);
+const stopPeers = () => sim.stop();
 
 async function content(p) {
   return (await p.evaluate(() => document.body.textContent)).replace(/\u00a0/g, " ");

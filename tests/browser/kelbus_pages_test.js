@@ -7,51 +7,18 @@
 // Started by browser_station_runner with --serial=COM1:ttyStation.
 "use strict";
 
-const fs = require("fs");
-const path = require("path");
-const { spawn, spawnSync } = require("child_process");
 const { assert, assertEqual, run, logIn, stationPage, closeBrowser, shotFull: shot, skip } =
   require("./lib/harness");
+const { until, KelBusSimulator } = require("./lib/kelbus_sim");
 
 const PORT = Number(process.env.BRIXY_HTTP_PORT || 0);
 const BASE = `http://127.0.0.1:${PORT}`;
 const DIR = process.env.BRIXY_STATION_DIR || "";
-const MODULES = path.join(__dirname, "..", "peers", "kelbus_modules.py");
-const LOG = path.join(DIR, "modules.log");
-const peers = [];
-
-function have(program) {
-  return spawnSync("sh", ["-c", `command -v ${program}`]).status === 0;
-}
-
-async function until(p, check, what, ms = 30000) {
-  const end = Date.now() + ms;
-  while (!(await check())) {
-    assert(Date.now() < end, `waited in vain for ${what}`);
-    await p.waitForTimeout(200);
-  }
-}
-
-function modulesLog() {
-  return fs.existsSync(LOG) ? fs.readFileSync(LOG, "utf8") : "";
-}
-
-async function startPeers(p) {
-  if (!have("socat")) skip("socat is missing");
-  const station = path.join(DIR, "ttyStation");
-  const peer = path.join(DIR, "ttyPeer");
-  peers.push(spawn("socat", [`pty,raw,echo=0,link=${station}`, `pty,raw,echo=0,link=${peer}`],
-                   { stdio: "ignore" }));
-  await until(p, () => fs.existsSync(station) && fs.existsSync(peer), "the pty pair");
-  // One module with eight inputs, VID 5 ("00005-00000").
-  peers.push(spawn("/usr/bin/python3", [MODULES, peer, LOG, "--module", "5:8,0,0,0,0:0"],
-                   { stdio: "ignore" }));
-  await until(p, () => modulesLog().includes("READY"), "the module simulator");
-}
-
-function stopPeers() {
-  for (const child of peers.reverse()) child.kill("SIGTERM");
-}
+const sim = new KelBusSimulator(DIR);
+const modulesLog = () => sim.output();
+// One module with eight inputs, VID 5 ("00005-00000").
+const startPeers = (p) => sim.start(p, ["--module", "5:8,0,0,0,0:0"]);
+const stopPeers = () => sim.stop();
 
 async function bodyText(p) {
   return (await p.locator("body").innerText()).replace(/\u00a0/g, " ");

@@ -75,21 +75,21 @@ const tests = [
     // Saved: the editor sends the window back to the structure.
     await Promise.all([p.waitForURL(/R\d{5}-14/),
                        p.getByText("Enregistrer les changements", { exact: true }).click()]);
-    // The structure's page may send the window on again: retry until the
-    // parameters tab is the page shown.
+    // The structure's page sends the window on to the tree once the save is
+    // through; the parameters tab is read in a tab of its own so that no
+    // navigation of the first one can cut it short.
+    const q = await p.context().newPage();
     let html = "";
     for (let i = 0; i < 20 && !html.includes("ColorGas"); ++i) {
-      try {
-        await p.goto(`${s.url}-13`);
-        html = await text(p);
-      } catch (e) {
-        if (!/interrupted/.test(String(e))) throw e;
-      }
+      await q.goto(`${s.url}-13`);
+      html = await text(q);
+      if (!html.includes("ColorGas")) await q.waitForTimeout(250);
     }
     assert(html.includes("ColorEOffPeak"), "the off-peak colour");
     assert(!html.includes("ColorWater"), "no water colour");
-    await p.goto(`${s.url}-16`);
-    assertEqual(await gridNames(p), "Gas,ElecOnPeak,ElecOffPeak", "kept");
+    await q.goto(`${s.url}-16`);
+    assertEqual(await gridNames(q), "Gas,ElecOnPeak,ElecOffPeak", "kept");
+    await q.close();
   }],
 ];
 

@@ -24,6 +24,9 @@ namespace {
 constexpr uint32_t kIconUP = 4141808;
 constexpr uint32_t kPictureUP = 4142006;
 constexpr uint32_t kTextUPLabel = 296001;
+// The captions of the record table's recording rows.
+constexpr uint32_t kTextUPAutoRecord = 147100;      // "Relevé automatique sur changement des données"
+constexpr uint32_t kTextUPPeriodicRecord = 147250;  // "Relevé périodique pendant la production"
 constexpr uint32_t kTextSmartGrid = 296101;
 constexpr uint32_t kTextWitness = 298701;
 constexpr uint32_t kTextCommands = 11626;
@@ -752,6 +755,7 @@ void TNodRessUP::SetupVCAFields() {
     list += PropertyName(index).Str();
   }
   table->SetAutoRecordText(list);
+  table->SetRecordCaptions(kTextUPAutoRecord, kTextUPPeriodicRecord);
   table->SetNoPeriodicRecord(unit_state_ != kUPStateRun && unit_state_ != kUPStateAskStop);
 }
 

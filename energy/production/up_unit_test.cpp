@@ -12,6 +12,7 @@
 #include "energy/production/up_sequence.h"
 #include "energy/production/up_sprite.h"
 #include "kernel/lib/dictionary.h"
+#include "kernel/lib/encodings.h"
 #include "resources/ress_test_fixture.h"
 #include "services/codes/vum_code.h"
 #include "services/records/record_table.h"
@@ -208,6 +209,19 @@ TEST_F(UnitOfProduction, TheRecordTableRecordsTheStepsAndFollowsThePowerUnit) {
   }
   EXPECT_EQ(VumDecode(int32_t(table->FieldTable().Field(table->FieldIndex("PowerSP")).Unit)).function,
             1) << "the setpoint keeps its function";
+  // The table's settings name what the unit records, in the unit's words.
+  THTMLBuffer page;
+  page.ServedRoot = root.get();
+  page.UserLevel = 4;
+  page.PageNode = table;
+  table->HtmlSettingsSection(page, true);
+  std::string html(page.View());
+  for (size_t at = 0; (at = html.find("&nbsp;", at)) != std::string::npos;) html.replace(at, 6, " ");
+  for (const char* text : {"Relevé automatique sur changement des données",
+                           "RunID, Return, Ready, Abort, Warning, Coupling, Run, Stop, CanPreheat",
+                           "Relevé périodique pendant la production"}) {
+    EXPECT_NE(html.find(StrUtf8ToAnsi(text)), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -117,6 +117,12 @@ class TNodVCA : public TRessRecordTable {
   void SetNoPeriodicRecord(bool on) { no_periodic_ = on; }
   bool NoPeriodicRecord() const { return no_periodic_; }
   void SetAutoRecordText(std::string_view text) { auto_record_text_ = std::string(text); }
+  // The captions of the automatic and periodic recording rows where the owner
+  // names its own (text ids; 0 keeps the table's).
+  void SetRecordCaptions(uint32_t auto_caption, uint32_t periodic_caption) {
+    auto_caption_ = auto_caption;
+    periodic_caption_ = periodic_caption;
+  }
 
   // ---- Recording -----------------------------------------------------------
 
@@ -305,6 +311,8 @@ class TNodVCA : public TRessRecordTable {
   std::string schema_sent_;
   std::string schema_acked_;
   std::string auto_record_text_;
+  uint32_t auto_caption_ = 0;
+  uint32_t periodic_caption_ = 0;
   bool edit_cancelled_ = false;
   bool series_wording_ = false;
   std::string new_field_prefix_ = "F";

@@ -252,7 +252,7 @@ bool TNodVCA::SettingsEditable(const THTMLBuffer& page) const {
 
 void TNodVCA::HtmlPeriodRow(THTMLBuffer& page, int least, int greatest, std::string_view hint,
                             bool edit) {
-  page.BeginLabelRow(GetLangText(kTextVCAPeriodicRecord), 0);
+  page.BeginLabelRow(GetLangText(periodic_caption_ != 0 ? periodic_caption_ : kTextVCAPeriodicRecord), 0);
   HtmlPeriodSelect(page, PropertyNode(kVCAPropTopPeriod), least, greatest, edit);
   if (top_period_ == 0 && !hint.empty()) {
     page.WriteMarkup("<br>");
@@ -269,10 +269,10 @@ void TNodVCA::HtmlSettingsSection(THTMLBuffer& page, bool show_periods) {
   if (send_) page.WriteTextRow(GetLangText(kTextVCAFlowVci), IntToVciCode(vci_));
   page.WriteTextRow(GetLangText(kTextVCAFlowClass), PTClassText(class_));
   if (!auto_record_text_.empty()) {
-    page.WriteTextRow(GetLangText(kTextVCAAutoRecord), auto_record_text_);
+    page.WriteTextRow(GetLangText(auto_caption_ != 0 ? auto_caption_ : kTextVCAAutoRecord), auto_record_text_);
   }
   if (show_periods) {
-    page.BeginLabelRow(GetLangText(kTextVCAPeriodicRecord), 0);
+    page.BeginLabelRow(GetLangText(periodic_caption_ != 0 ? periodic_caption_ : kTextVCAPeriodicRecord), 0);
     HtmlPeriodSelect(page, PropertyNode(kVCAPropTopPeriod), kPeriodLeast, kPeriodGreatest, edit);
     page.EndLabelRow();
     if (top_period_ != 0) {
